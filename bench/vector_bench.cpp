@@ -1,0 +1,73 @@
+// Throughput of the most used vector kernels over lengths from cache
+// resident (64) to memory bound (1 << 20). Bytes counted are those read and
+// written per call.
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "numlib/vector.hpp"
+
+namespace {
+
+constexpr int64_t kDouble = sizeof(double);
+
+std::vector<double> ramp(int64_t n, double seed) {
+  std::vector<double> v(n);
+  for (int64_t k = 0; k < n; ++k) v[k] = seed + 1e-3 * (k % 1000);
+  return v;
+}
+
+void BM_dot(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const auto a = ramp(n, 1.0), b = ramp(n, 2.0);
+  for (auto _ : state) benchmark::DoNotOptimize(qv::dot(a.data(), b.data(), n));
+  state.SetBytesProcessed(state.iterations() * 2 * n * kDouble);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_add(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  auto a = ramp(n, 1.0);
+  const auto b = ramp(n, 2.0);
+  double x = 1e-9;
+  for (auto _ : state) {
+    qv::add(a.data(), b.data(), n, x);
+    x = -x;  // keeps a bounded over many iterations
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 3 * n * kDouble);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_copy(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  auto a = ramp(n, 0.0);
+  const auto b = ramp(n, 2.0);
+  for (auto _ : state) {
+    qv::copy(a.data(), b.data(), n);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * n * kDouble);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_scale(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  auto a = ramp(n, 1.0);
+  double x = 2.0;
+  for (auto _ : state) {
+    qv::scale(a.data(), n, x);
+    x = 1.0 / x;  // alternating 2 and 1/2 keeps a exact
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * n * kDouble);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_dot)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_add)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_copy)->Arg(64)->Arg(4096)->Arg(1 << 20);
+BENCHMARK(BM_scale)->Arg(64)->Arg(4096)->Arg(1 << 20);
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Memory arena: one block per process handed out in stack order.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// memm(pointer, bytes, op): the arena manager; see arena.cpp for the ops.
+//   0 create, 1 allocate on top / resize the last block, -1 release a block
+//   and all after it, 2 resize an inner block moving the later ones,
+//   3 next block, 'u' high-water mark, 'v' reset the mark, 'm' free space,
+//   'z'/'Z' print the chain.
+using MemFn = void* (*)(void* pointer, uint64_t bytes, int op);
+extern MemFn memm;
+
+void* memfunc(void* pointer, uint64_t bytes, int op);
+// Hex dump of count bytes, 32 a line, aligned to the address.
+void memdump(const void* address, uint64_t count);
+
+// Typed shorthands for the two common operations.
+template <class T>
+inline T* arena_alloc(int64_t n) {
+  return static_cast<T*>(memm(nullptr, static_cast<uint64_t>(n) * sizeof(T), 1));
+}
+inline void arena_free(void* block) { memm(block, 0, -1); }
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+// Task and method dispatch, the input readers of the control area and the
+// test tasks.
+#pragma once
+#include <cstdio>
+
+namespace qv {
+
+struct MoleculeBlock;
+
+// The job: reads "control", then runs the driver the task word names.
+void Task();
+// Energy (level 0), gradient (1) or Hessian (2) of "Molecule" with the method
+// of "theory"; negative levels are special modes passed on to the methods.
+int Energy(int level);
+// Reads the group "control" (and "d2edr2") on the master and writes the
+// control records; other processes return at once.
+void Input0();
+void input0_from(FILE* deck);
+// Reads the molecule, the basis sets and the theory's groups into records.
+void Input1();
+// Reads a molecule into the record; -1 when the group is absent.
+int inpmol(const char* record, const char* file, const char* group, int option_a, int option_b);
+
+// Test tasks.
+void mpitest();
+void Test(const char* task);
+
+// Readers and methods of this area that later work completes.
+void Script(int level);
+void inpeng(const char* group, MoleculeBlock* molecule, int natom, int hessian, int npolariz);
+void preng(const char* energy, const char* gradient, const char* hessian, const char* dipole,
+           const char* polariz, const char* dipolex, const char* polarizx, const char* e6, int natom,
+           const char* tag, int number);
+void inpscf();
+void inpgrid(const char* theory);
+void inpci();
+void inpesp();
+void inpmcscf();
+void inppath();
+
+}  // namespace qv

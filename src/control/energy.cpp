@@ -1,0 +1,267 @@
+// The energy dispatcher: one entry for the energy, gradient and Hessian of
+// "Molecule" with the method of "theory". It dispatches on the theory word,
+// then adds the restraints, counts the evaluation and prints the result
+// block. It keeps nothing between calls but the records.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "control/drivers.hpp"
+#include "control/message.hpp"
+#include "control/print_keys.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "correlation/correlation.hpp"
+#include "dft/dft.hpp"
+#include "geometry/geometry.hpp"
+#include "models/am/am.hpp"
+#include "models/bm/bm.hpp"
+#include "models/dm/dm.hpp"
+#include "models/mm/mm.hpp"
+#include "models/qm/qm.hpp"
+#include "properties/properties.hpp"
+#include "relativistic/relativistic.hpp"
+#include "scf/scf.hpp"
+
+namespace qv {
+
+namespace {
+
+// How an evaluation ends: A always prints the restraints and the result
+// block, B only when the print flag asks for them.
+enum class Finish { A, B };
+
+struct Dispatch {
+  char theory[rec::kWordBytes];
+  char keys[rec::kWordBytes];
+  int32_t natom;
+  int32_t counter;
+  int32_t level;
+};
+
+bool is(const char* word, const char* w) { return std::strcmp(word, w) == 0; }
+
+int32_t read_int32(const char* record) {
+  int32_t v = 0;
+  disk_read(record, 0, &v, sizeof v);
+  return v;
+}
+
+template <class T>
+T at(const unsigned char* bytes, int offset) {
+  T v;
+  std::memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
+
+// The model families, SCRIPT and NONE. Returns false for the
+// electronic-structure path.
+bool model_theory(const Dispatch& d, int& print, Finish& finish) {
+  const char* t = d.theory;
+  const int level = d.level;
+  finish = Finish::B;
+  if (is(t, "NONE")) return true;
+  if (is(t, "SCRIPT")) {
+    Script(level);
+    finish = Finish::A;
+    return true;
+  }
+  if (is(t, "FREP")) {
+    frep_en(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule, "frep", level);
+    print = 0;
+    return true;
+  }
+  if (is(t, "H0")) {
+    EnH0(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule);
+    return true;
+  }
+  if (is(t, "6-12")) {
+    En612(rec::kEnergy, rec::kGradient, rec::kMolecule, level);
+    return true;
+  }
+  if (is(t, "MMA")) {
+    mma_energy(rec::kEnergy, rec::kGradient, rec::kMolecule, level);
+    return true;
+  }
+  if (is(t, "DM_1")) {
+    dmEnergy(level, 0);
+    return true;
+  }
+  if (is(t, "BM_1")) {
+    bmEnergy(level, 0);
+    return true;
+  }
+  if (is(t, "MM_1")) {
+    MMEnergy(level, 0);
+    return true;
+  }
+  if (is(t, "MM")) {
+    MMEnergy(level, 1);
+    return true;
+  }
+  if (is(t, "MM0")) {
+    MM0Energy(level, 0);
+    return true;
+  }
+  if (is(t, "MM0_N2")) {
+    MM0Energy(level, 2);
+    return true;
+  }
+  if (is(t, "QM")) {
+    QMEnergy(level, 0, d.counter);
+    print = strkey(d.keys, "ENERGY") < 0 ? 0 : 1;
+    return true;
+  }
+  static constexpr struct {
+    const char* word;
+    int variant;
+  } kQmVariants[] = {{"QM_N3", 3},  {"QM_N2", 2},   {"QM_N2D", 6},  {"QM_N2B", 8},
+                     {"QM_N2B3", 9}, {"QM_N2C", 4}, {"QM_N2C0", 5}, {"QM_N2F", 16}};
+  for (const auto& v : kQmVariants) {
+    if (is(t, v.word)) {
+      QMEnergy(level, v.variant, d.counter);
+      return true;
+    }
+  }
+  if (is(t, "AM1")) {
+    am_energy1(level);
+    finish = Finish::A;
+    return true;
+  }
+  if (is(t, "AM")) {
+    am_energy(0);
+    finish = Finish::A;
+    return true;
+  }
+  if (is(t, "AM_N1")) {
+    am_energy(1);
+    print = 0;
+    return true;
+  }
+  return false;
+}
+
+// Densities of the guess orbitals only (theory GUESS).
+void guess_densities(const unsigned char* scf, int level) {
+  if (level != 0) stopf(" theory GUESS gives energies only (level %d asked)\n", level);
+  const int nbf = at<int32_t>(scf, rec::scf_data::kNbf);
+  const int na = at<int32_t>(scf, rec::scf_data::kNa);
+  const int nb = at<int32_t>(scf, rec::scf_data::kNb);
+  const bool restricted = at<int32_t>(scf, rec::scf_data::kRestricted) != 0;
+  const int64_t npack = static_cast<int64_t>(nbf) * (nbf + 1) / 2;
+  scfDnn("Da", nullptr, "Ca", nbf, na);
+  if (na == nb && restricted) {
+    if (master) add_Xn("D", "Da", "Da", 0, 0, 0, 2.0, 0.0, npack);
+  } else {
+    scfDnn("Db", nullptr, na != nb && restricted ? "Ca" : "Cb", nbf, na == nb ? na : nb);
+    if (master) add_Xn("D", "Da", "Db", 0, 0, 0, 1.0, 1.0, npack);
+  }
+}
+
+void electronic_structure(const Dispatch& d) {
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  int32_t fit = 0;
+  int32_t direct = 0;
+  char save[rec::kNameBytes] = {};
+  if (master) {
+    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    fit = read_int32(rec::kFit);
+    direct = read_int32(rec::kDirect);
+    double field[3];
+    disk_read(rec::kField, 0, field, sizeof field);
+    disk_read(rec::kScfSave, 0, save, sizeof save);
+    if (std::fmax(std::fabs(field[0]), std::fmax(std::fabs(field[1]), std::fabs(field[2]))) > 0.0)
+      std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", field[0], field[1], field[2]);
+  }
+  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&fit, 1, kMsgInt32, 0, 'b');
+  mpi_message(&direct, 1, kMsgInt32, 0, 'b');
+
+  if (d.counter == 0) Guess();
+
+  const char* t = d.theory;
+  const int hamiltonian = at<int32_t>(scf, rec::scf_data::kHamiltonian);
+  for (const char* w : {"DFT", "TDDFT", "RIDFT", "DFT_N4", "OSDFT", "DFCIS", "LE1DFT", "LEDFT"}) {
+    if (is(t, w)) {
+      df_Energy(t, d.keys, hamiltonian, d.level);
+      return;
+    }
+  }
+  if (std::strncmp(t, "PS_", 3) == 0) {
+    Energy_ps(t, d.keys, hamiltonian, d.level);
+    return;
+  }
+  if (is(t, "GUESS")) {
+    guess_densities(scf, d.level);
+    scfprint(t, d.keys);
+    return;
+  }
+  if (hamiltonian >= 2) {
+    const int nbf = at<int32_t>(scf, rec::scf_data::kNbf);
+    const int core = at<int32_t>(scf, rec::scf_data::kCore);
+    const int active = at<int32_t>(scf, rec::scf_data::kNa) + at<int32_t>(scf, rec::scf_data::kNb) - 2 * core;
+    const int iterations = at<int32_t>(scf, rec::scf_data::kIterations);
+    const double convergence[2] = {at<double>(scf, rec::scf_data::kConvergence),
+                                   at<double>(scf, rec::scf_data::kConvergence + 8)};
+    const double cutoffs[2] = {at<double>(scf, rec::scf_data::kCutoffs), at<double>(scf, rec::scf_data::kCutoffs + 8)};
+    if (fit != 0)
+      Energy_HF4RI(rec::kMolecule, "Basis", "Basis2", "Ca", "ea", rec::kGradient, save, t, d.level, 2 * nbf,
+                   2 * core, active, at<int32_t>(scf, rec::scf_data::kNfit), iterations, convergence, cutoffs,
+                   at<double>(scf, rec::scf_data::kFitCutoff));
+    else
+      Energy_HF4(rec::kMolecule, "Basis", "Ca", "ea", rec::kGradient, save, t, d.level, 2 * nbf, 2 * core, active,
+                 iterations, convergence, cutoffs);
+    return;
+  }
+  if (direct == -255)
+    Energy_HF2_M(rec::kMolecule, "Basis", "Ca", rec::kEnergy, t, d.level);
+  else if (direct == -2047)
+    InCore();
+  else if (fit != 0)
+    Energy_HF2RI(t, d.level);
+  else
+    Energy_HF2(t, d.level);
+  scfprint(t, d.keys);
+}
+
+}  // namespace
+
+int Energy(int level) {
+  Dispatch d{};
+  if (master) {
+    disk_read(rec::kTheory, 0, d.theory, rec::kWordBytes);
+    disk_read(rec::kPrint, 0, d.keys, rec::kWordBytes);
+    disk_read(rec::kNatom, 0, &d.natom, sizeof d.natom);
+    d.counter = read_int32(rec::kNEval);
+  }
+  d.level = level;
+  mpi_message(d.theory, rec::kWordBytes, kMsgChar, 0, 'b');
+  mpi_message(d.keys, rec::kWordBytes, kMsgChar, 0, 'b');
+  mpi_message(&d.natom, 1, kMsgInt32, 0, 'b');
+  mpi_message(&d.counter, 1, kMsgInt32, 0, 'b');
+  mpi_message(&d.level, 1, kMsgInt32, 0, 'b');
+  d.theory[rec::kWordBytes - 1] = '\0';
+  d.keys[rec::kWordBytes - 1] = '\0';
+
+  int print = strkey(d.keys, "ENERGY") > 0 ? 1 : 0;
+  Finish finish = Finish::A;
+  if (!model_theory(d, print, finish)) electronic_structure(d);
+  if (finish == Finish::A) print = 1;
+
+  if (!master) return 0;
+  Econfine(rec::kMolecule, rec::kEnergy, rec::kGradient, rec::kHessian, "confine.k", "confine.o", "confine.h",
+           "confine.r", "confine.g", "confine.p", "confine.L", "confine.M", d.level, print);
+  Eanchor(rec::kMolecule, rec::kEnergy, rec::kGradient, rec::kHessian, "anchor.k", "anchor.o", "anchor.h",
+          "anchor.N", d.level, print);
+  const int32_t counter = d.counter + 1;
+  disk_write(rec::kNEval, 0, &counter, sizeof counter);
+  if (print)
+    preng(rec::kEnergy, d.level >= 1 ? rec::kGradient : nullptr, d.level >= 2 ? rec::kHessian : nullptr,
+          rec::kDipole, d.level >= 2 ? rec::kPolarizability : nullptr, d.level >= 2 ? rec::kDipoleX : nullptr,
+          nullptr, rec::kE6, d.natom, "eng>", -1);
+  return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,281 @@
+// The group "control": task and theory words, states, speed of light,
+// relativistic level, nucleus model, fit and dual-basis selections, field,
+// wavelengths, print keys, save files and the library path.
+//
+// | key        | type, count | default    | record                               |
+// |------------|-------------|------------|--------------------------------------|
+// | task       | text 64     | "gradient" | "task" (upper case)                  |
+// | theory     | text 64     | "dft"      | "theory" (upper case)                |
+// | a137       | text 64     | "old"      | "a137": OLD, NEW or a number         |
+// | four       | int 1       | 0          | "four"                               |
+// | state      | int 2       | 0, -1      | "state": index, number (-1 choose)   |
+// | weight     | double 1024 | 0          | "weight" (normalised)                |
+// | nucleus    | text 64     | ""         | "nuc": -1 none, 1 FINITE, 2 NEW, 0   |
+// | basis      | text 128    | ""         | "bfname": library file               |
+// | derivative | text 64     | ""         | ANALYTIC or NUMERIC: "num_*"         |
+// | field      | double 3    | 0, 0, 0    | "field"                              |
+// | wavelength | double 128  | -1         | nm, ended by a negative: "wave"      |
+// | fit        | text        | ""         | "fit": first character               |
+// | save       | text 128    | ""         | "scfsave" and, after ':', "nosave"   |
+// | print      | text 128    | ""         | "PRINT" (upper case)                 |
+//
+// Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
+// displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/arena.hpp"
+#include "control/drivers.hpp"
+#include "control/namelist.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "control/theory_words.hpp"
+#include "numlib/strings.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kMaxStates = 1024;
+constexpr int kMaxWavelengths = 128;
+constexpr double kA137Old = 137.0359895;
+constexpr double kA137New = 137.035999173;
+constexpr double kHartreeInverseCm = 219474.6;  // cm^-1 per hartree
+constexpr double kNmPerInverseCm = 10000000.0;   // nm = 1e7 / (cm^-1)
+
+struct ControlInput {
+  char task[64];
+  char theory[64];
+  char a137[64];
+  int32_t four;
+  int32_t state[2];
+  double* weight;  // kMaxStates, in the arena
+  char nucleus[64];
+  char basis[rec::kNameBytes];
+  char derivative[64];
+  double field[3];
+  double wavelength[kMaxWavelengths];
+  char fit[64];
+  char save[rec::kNameBytes];
+  char print[rec::kNameBytes];
+};
+
+void write_text(const char* record, const char* text, int width) {
+  char buf[rec::kNameBytes] = {};
+  std::memcpy(buf, text, strnlen(text, static_cast<size_t>(width) - 1));
+  disk_write(record, 0, buf, width);
+}
+
+void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
+
+bool is_excited_state_theory(const char* theory) {
+  return std::strcmp(theory, "CIS") == 0 || std::strcmp(theory, "TDDFT") == 0;
+}
+
+bool analytic_by_default(const char* theory, int four) {
+  if (std::strcmp(theory, "DFT") == 0) return four == 0 || four == 1;
+  for (const char* w : {"DFT_N4", "QM", "DM_1", "BM_1", "MM_1", "MM0", "H0", "SCRIPT"})
+    if (std::strcmp(theory, w) == 0) return true;
+  return false;
+}
+
+double speed_of_light(const char* text) {
+  if (std::strcmp(text, "OLD") == 0) return kA137Old;
+  if (std::strcmp(text, "NEW") == 0) return kA137New;
+  char* end = nullptr;
+  const double c = std::strtod(text, &end);
+  if (end == text) stopf(" ? %s\n", text);
+  return c;
+}
+
+// Settles the state index s and count m from the theory.
+void settle_states(const char* theory, int32_t& s, int32_t& m) {
+  if (is_excited_state_theory(theory)) {
+    if (s == 0) {
+      s = 1;
+      if (m == -1)
+        m = 6;
+      else if (m < 2)
+        m = 2;
+    } else if (m == -1) {
+      m = s + 1 > 6 ? s + 1 : 6;
+    } else if (s >= m) {
+      m = s + 1;
+    }
+  } else if (m == -1) {
+    m = 1;
+  }
+  if (s < 0 || s >= kMaxStates || m < 1 || m > kMaxStates)
+    stopf("*** error in '$control' : state %d of %d states is out of range (index 0 to %d, at most %d states)\n", s,
+          m, kMaxStates - 1, kMaxStates);
+}
+
+// "~" means the home directory; any other name that does not begin with "."
+// is looked up under the directory in the variable "basis" when it is set.
+void library_path(const char* name, char* out) {
+  const char* dir = nullptr;
+  const char* rest = name;
+  if (name[0] == '~') {
+    dir = std::getenv("HOME");
+    rest = name + 1;
+  } else if (name[0] != '\0' && name[0] != '.') {
+    dir = std::getenv("basis");
+  }
+  int n = 0;
+  if (dir == nullptr)
+    n = std::snprintf(out, rec::kNameBytes, "%s", rest);
+  else
+    n = std::snprintf(out, rec::kNameBytes, "%s%s%s", dir, rest[0] == '/' ? "" : "/", rest);
+  if (n < 0 || n >= rec::kNameBytes)
+    stopf("*** error in '$control' : library path longer than %d characters: '%s'\n", rec::kNameBytes - 1, name);
+}
+
+}  // namespace
+
+void Input0() {
+  if (!master) return;
+  input0_from(stdin);
+}
+
+void input0_from(FILE* deck) {
+  ControlInput in{};
+  std::strcpy(in.task, "gradient");
+  std::strcpy(in.theory, "dft");
+  std::strcpy(in.a137, "old");
+  in.state[0] = 0;
+  in.state[1] = -1;
+  in.weight = arena_alloc<double>(kMaxStates);  // kept: the weights outlive this reader
+  for (int i = 0; i < kMaxStates; ++i) in.weight[i] = 0.0;
+  for (double& w : in.wavelength) w = -1.0;
+
+  const int rc = namelist(deck, "control",
+                          {{"task", kGroupText, sizeof in.task, in.task},
+                           {"theory", kGroupText, sizeof in.theory, in.theory},
+                           {"a137", kGroupText, sizeof in.a137, in.a137},
+                           {"four", kGroupInt, 1, &in.four},
+                           {"state", kGroupInt, 2, in.state},
+                           {"weight", kGroupReal, kMaxStates, in.weight},
+                           {"nucleus", kGroupText, sizeof in.nucleus, in.nucleus},
+                           {"basis", kGroupText, sizeof in.basis, in.basis},
+                           {"derivative", kGroupText, sizeof in.derivative, in.derivative},
+                           {"field", kGroupReal, 3, in.field},
+                           {"wavelength", kGroupReal, kMaxWavelengths, in.wavelength},
+                           {"fit", kGroupText, sizeof in.fit, in.fit},
+                           {"save", kGroupText, sizeof in.save, in.save},
+                           {"print", kGroupText, sizeof in.print, in.print}});
+  if (rc != 0) stop();
+
+  ucase(in.a137);
+  const double c = speed_of_light(in.a137);
+  disk_write(rec::kA137, 0, &c, sizeof c);
+
+  ucase(in.task);
+  ucase(in.theory);
+  ucase(in.nucleus);
+  ucase(in.fit);
+  ucase(in.derivative);
+  ucase(in.print);
+
+  int32_t s = in.state[0];
+  int32_t m = in.state[1];
+  settle_states(in.theory, s, m);
+  double sum = 0.0;
+  for (int i = 0; i < m; ++i) sum += in.weight[i];
+  if (sum != 0.0) {
+    for (int i = 0; i < m; ++i) in.weight[i] /= sum;
+  } else {
+    in.weight[s] = 1.0;
+  }
+
+  int32_t nuc = 0;
+  if (in.nucleus[0] == '\0')
+    nuc = -1;
+  else if (std::strcmp(in.nucleus, "FINITE") == 0)
+    nuc = 1;
+  else if (std::strcmp(in.nucleus, "NEW") == 0)
+    nuc = 2;
+
+  const int32_t dual = ntheory(in.theory, "DUAL");
+
+  int32_t fit = 0;
+  if (in.fit[0] != '\0')
+    fit = in.fit[0] == '0' ? 0 : static_cast<unsigned char>(in.fit[0]);
+  else if (ntheory(in.theory, "FIT") > 0)
+    fit = 'V';
+  if (std::strncmp(in.theory, "RI", 2) == 0) fit = 'V';
+  write_int(rec::kFit, fit);
+
+  int32_t num_nd = 0;
+  double num_dx = 0.001;
+  int32_t num_kd[3] = {0, -1, 0};
+  bool numeric = false;
+  if (std::strcmp(in.derivative, "ANALYTIC") == 0)
+    numeric = false;
+  else if (std::strcmp(in.derivative, "NUMERIC") == 0)
+    numeric = true;
+  else if (in.derivative[0] != '\0')
+    stopf(" %s?\n", in.derivative);
+  else
+    numeric = !analytic_by_default(in.theory, in.four);
+  if (numeric) {
+    num_nd = 2;
+    if (namelist(deck, "d2edr2",
+                 {{"length", kGroupReal, 1, &num_dx},
+                  {"displace", kGroupInt, 1, &num_nd},
+                  {"steps", kGroupInt, 3, num_kd}}) != 0)
+      stop();
+  }
+
+  write_text(rec::kTask, in.task, rec::kWordBytes);
+  write_text(rec::kTheory, in.theory, rec::kWordBytes);
+  const int32_t state[3] = {s, s, m};
+  disk_write(rec::kState, 0, state, sizeof state);
+  disk_write(rec::kWeight, 0, in.weight, 8 * static_cast<int64_t>(m));
+  write_int(rec::kFour, in.four);
+  write_int(rec::kNuc, nuc);
+  write_int(rec::kDual, dual);
+  disk_write(rec::kField, 0, in.field, sizeof in.field);
+  write_int(rec::kNumNd, num_nd);
+  disk_write(rec::kNumDx, 0, &num_dx, sizeof num_dx);
+  disk_write(rec::kNumKd, 0, num_kd, sizeof num_kd);
+
+  double wave[kMaxWavelengths];
+  int32_t nwave = 0;
+  if (in.wavelength[0] >= 0.0) std::printf("\n");
+  while (nwave < kMaxWavelengths && in.wavelength[nwave] >= 0.0) {
+    const double w = in.wavelength[nwave];
+    const double e = w > 0.0 ? kNmPerInverseCm / (w * kHartreeInverseCm) : 0.0;
+    if (e != 0.0)
+      std::printf(" wavelength=%10.5lf nm : energy=%10.8lf au\n", kNmPerInverseCm / (kHartreeInverseCm * e), e);
+    wave[nwave++] = e;
+  }
+  if (nwave == 0) wave[0] = 0.0;
+  write_int(rec::kNwave, nwave);
+  disk_write(rec::kWave, 0, wave, 8 * static_cast<int64_t>(nwave > 0 ? nwave : 1));
+  const int32_t polariz[2] = {0, std::strcmp(in.theory, "DFT") == 0 && in.four == 0 && nwave > 0 ? 1 : 0};
+  disk_write(rec::kPolariz, 0, polariz, sizeof polariz);
+  write_text(rec::kPrint, in.print, rec::kNameBytes);
+  write_int(rec::kNEval, 0);
+  write_int(rec::kGrid, 0);
+  write_int(rec::kMagnetic, 0);
+
+  char scfsave[rec::kNameBytes] = {};
+  char nosave[rec::kNameBytes] = {};
+  const char* colon = std::strchr(in.save, ':');
+  if (colon == nullptr) {
+    std::strcpy(scfsave, in.save);
+  } else {
+    std::memcpy(scfsave, in.save, static_cast<size_t>(colon - in.save));
+    std::strcpy(nosave, colon + 1);
+  }
+  disk_write(rec::kScfSave, 0, scfsave, rec::kNameBytes);
+  disk_write(rec::kNoSave, 0, nosave, rec::kNameBytes);
+
+  char bfname[rec::kNameBytes] = {};
+  library_path(in.basis, bfname);
+  disk_write(rec::kBfName, 0, bfname, rec::kNameBytes);
+}
+
+}  // namespace qv

@@ -1,0 +1,174 @@
+// The theory input: before every task that needs a molecule, the molecule,
+// the basis sets and the groups of the theory are read into records. Phase A
+// runs on the master (readers that build records from the deck and the
+// library); phase B on every process (the per-theory group readers).
+#include <cstring>
+#include <initializer_list>
+#include <span>
+
+#include "control/drivers.hpp"
+#include "control/message.hpp"
+#include "control/print_keys.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "geometry/geometry.hpp"
+#include "models/am/am.hpp"
+#include "models/bm/bm.hpp"
+#include "models/dm/dm.hpp"
+#include "models/mm/mm.hpp"
+#include "models/qm/qm.hpp"
+#include "molecule/molecule.hpp"
+#include "scf/scf.hpp"
+
+namespace qv {
+
+namespace {
+
+bool one_of(const char* word, std::span<const char* const> words) {
+  for (const char* w : words)
+    if (std::strcmp(word, w) == 0) return true;
+  return false;
+}
+
+bool one_of(const char* word, std::initializer_list<const char*> words) {
+  return one_of(word, std::span<const char* const>(words.begin(), words.size()));
+}
+
+constexpr const char* kQmWords[] = {"QM",      "QM_N3",  "QM_N2",   "QM_N2D", "QM_N2B",
+                                    "QM_N2B3", "QM_N2C", "QM_N2C0", "QM_N2F"};
+
+void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
+
+struct TheoryInput {
+  double c;
+  char task[rec::kWordBytes];
+  char theory[rec::kWordBytes];
+  char library[rec::kNameBytes];
+  int32_t four;
+  int32_t dual;
+  int32_t fit;
+  char keys[rec::kNameBytes];
+};
+
+void phase_a(TheoryInput& in) {
+  disk_read(rec::kA137, 0, &in.c, sizeof in.c);
+  disk_read(rec::kTask, 0, in.task, sizeof in.task);
+  disk_read(rec::kTheory, 0, in.theory, sizeof in.theory);
+  disk_read(rec::kBfName, 0, in.library, sizeof in.library);
+  disk_read(rec::kFour, 0, &in.four, sizeof in.four);
+  disk_read(rec::kDual, 0, &in.dual, sizeof in.dual);
+  disk_read(rec::kFit, 0, &in.fit, sizeof in.fit);
+  disk_read(rec::kPrint, 0, in.keys, sizeof in.keys);
+
+  if (one_of(in.task, {"PATH0", "PATH", "PATHR", "SADDLE", "TRANSIT"})) {
+    inppath();
+  } else if (inpmol(rec::kMolecule, "", "molecule", 1, 1) != 0) {
+    stopf("\n molecule?\n");
+  }
+
+  write_int("Nbasis", 0);
+  const int64_t necp = 0;
+  disk_write("Necp", 0, &necp, sizeof necp);
+
+  const char* t = in.theory;
+  if (one_of(t, {"NONE", "SCRIPT", "H0", "6-12", "DM_1", "BM_1", "MM_1", "MM", "MMA", "MM0", "MM0_N2"})) {
+    // no further input
+  } else if (std::strcmp(t, "FREP") == 0) {
+    frep_inp(in.library, "frep", "frep");
+  } else if (one_of(t, kQmWords)) {
+    inpqm(in.library, "qmdata", "qmctrl", 0);
+  } else if (one_of(t, {"AM", "AM_N1", "AM1"})) {
+    not_available("theory %s input", t);
+  } else {
+    int32_t nucleus = 0;
+    disk_read(rec::kNuc, 0, &nucleus, sizeof nucleus);
+    inpatm("Atoms", rec::kMolecule, t);
+    if (in.four == 0 && inpecp(in.library, "ECP", rec::kMolecule, "Atoms") == 0)
+      inpkin(in.library, "ECP", rec::kMolecule, &nucleus);
+    inpbas(in.library, "basis", "Basis", rec::kMolecule, "Nbasis", "n_basis", in.c, &nucleus, in.four, 0, 0, 0);
+    if (in.dual != 0)
+      inpbas(in.library, "basis", "Basis1", rec::kMolecule, "Nbasis1", "n_basis1", in.c, &nucleus, in.four, 1, 0,
+             0);
+    else
+      write_int("Nbasis1", 0);
+    if (nucleus < 0) nucleus = in.four != 0 ? 1 : 0;
+    molnuc(rec::kMolecule, nucleus);
+  }
+
+  if (in.fit != 0 || strkey(in.keys, "D2F1") > 0 || strkey(in.keys, "DFIT") > 0 || strkey(in.keys, "AFIT") > 0)
+    inpbas(in.library, "basis2", "Basis2", rec::kMolecule, "Nfit", "n_fit", 0.0, nullptr, 0, 1,
+           in.fit == 'S' ? 0 : 1, 0);
+  else
+    write_int("Nfit", in.fit);
+
+  if (std::strcmp(in.task, "FUNCTIONAL") == 0)
+    inpbas(in.library, "basis2", "Basis3", rec::kMolecule, "esp_na", nullptr, 0.0, nullptr, 0, 2, 1, 0);
+  else
+    write_int("esp_na", 0);
+
+  if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", "sGrid", rec::kMolecule, 1);
+}
+
+}  // namespace
+
+int inpmol(const char* record, const char* file, const char* group, int option_a, int option_b) {
+  MoleculeBlock* molecule = mol_input(file, group, option_a, option_b);
+  if (molecule == nullptr) return -1;
+  not_available("the molecule record ('%s')", record);
+}
+
+void Input1() {
+  TheoryInput in{};
+  if (master) phase_a(in);
+
+  // Every process needs the library path: the DM and BM readers open the
+  // library file on every process.
+  mpi_message(in.theory, rec::kWordBytes, kMsgChar, 0, 'b');
+  mpi_message(in.library, rec::kNameBytes, kMsgChar, 0, 'b');
+  mpi_message(in.task, rec::kWordBytes, kMsgChar, 0, 'b');
+  const char* t = in.theory;
+  int hessian = 1;
+  if (one_of(t, {"MM_1", "MM"})) {
+    inpmm(in.library, "mmdata", "mmfrag");
+    MMType(rec::kMolecule, "mmfrag");
+  } else if (one_of(t, {"MM0", "MM0_N2"})) {
+    inpmm0(in.library, "mm0data", "mmfrag", 1);
+    MMType(rec::kMolecule, "mmfrag");
+  } else if (std::strcmp(t, "MMA") == 0) {
+    inpmma(in.library, "mma_data");
+  } else if (std::strcmp(t, "DM_1") == 0) {
+    inpdm(in.library, "dmdata", 0);
+  } else if (std::strcmp(t, "BM_1") == 0) {
+    inpbm(in.library, "bmdata", 0);
+  } else if (std::strcmp(t, "AM1") == 0) {
+    inp_am1();
+  } else if (std::strcmp(t, "AM_N1") == 0) {
+    hessian = 0;
+  } else if (one_of(t, kQmWords) || one_of(t, {"AM", "H0", "6-12", "FREP", "NONE", "SCRIPT"})) {
+    // no group of their own
+  } else {
+    inpscf();
+    if (std::strncmp(t, "PS_", 3) != 0) inpgrid(t);
+    inpci();
+    inpesp();
+    inpguess();
+  }
+
+  if (one_of(t, {"MCSCF", "CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})) inpmcscf();
+  inpcon();
+
+  if (one_of(in.task, {"OPT_N1", "THERMOSTAT", "GRADIENT", "VC"})) hessian = 0;
+  if (master) {
+    int32_t nwave = 0;
+    int32_t natom[2] = {0, 0};
+    disk_read(rec::kNwave, 0, &nwave, sizeof nwave);
+    disk_read(rec::kNatom, 0, natom, sizeof natom);
+    inpeng("energy", nullptr, natom[0], hessian, nwave > 1 ? nwave : 1);
+  }
+  if (one_of(in.task, {"OPTIMIZE", "OPTIMIZE+HESSIAN", "SCAN", "CHAIN", "STRETCH", "CONICAL", "LOOP", "SADDLE",
+                       "IRC", "EXTREMAL", "EXTREMAL2", "IRC4", "TRANSIT"}))
+    inpopt();
+}
+
+}  // namespace qv

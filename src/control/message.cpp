@@ -1,0 +1,265 @@
+// Message passing over MPI.
+//
+// Long messages go in pieces (131,072 bytes for transfers, 32,768 bytes for
+// reductions) so that no temporary of message size is ever taken; the
+// reduction buffer is taken once for the run. 64-bit sums are done by
+// explicit messages so that they are exact whatever the library supports.
+// With one process every operation returns at once.
+#include "control/message.hpp"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/process.hpp"
+
+namespace qv {
+
+namespace {
+
+int send_piece_bytes = 131072;
+int reduce_piece_bytes = 32768;
+char* reduce_buffer = nullptr;
+
+int32_t n_sent = 0;
+int32_t n_received = 0;
+int64_t bytes_sent = 0;
+int64_t bytes_received = 0;
+double seconds_sent = 0.0;
+double seconds_received = 0.0;
+
+// Type 0 is "char"; MPI admits only the signed and unsigned integer kinds of
+// char in reductions, so signed char serves for every operation.
+MPI_Datatype mpi_dtyp(int type) {
+  switch (type) {
+    case kMsgChar: return MPI_SIGNED_CHAR;
+    case kMsgInt32: return MPI_INT32_T;
+    case kMsgDouble: return MPI_DOUBLE;
+    case kMsgInt64: return MPI_INT64_T;
+    default: return MPI_DATATYPE_NULL;
+  }
+}
+
+void count_sent(int64_t bytes, double t0) {
+  n_sent += 1;
+  bytes_sent += bytes;
+  seconds_sent += cputime() - t0;
+}
+
+void count_received(int64_t bytes, double t0) {
+  n_received += 1;
+  bytes_received += bytes;
+  seconds_received += cputime() - t0;
+}
+
+template <class T>
+void add_into(void* dst, const void* src, int64_t n) {
+  T* d = static_cast<T*>(dst);
+  const T* s = static_cast<const T*>(src);
+  for (int64_t k = 0; k < n; ++k) d[k] += s[k];
+}
+
+void reduce_int64_sum(char* buffer, int64_t count, int root) {
+  const int64_t piece = std::max<int64_t>(1, reduce_piece_bytes / 8);
+  for (int64_t done = 0; done < count; done += piece) {
+    const int m = static_cast<int>(std::min(piece, count - done));
+    char* at = buffer + done * 8;
+    if (Iproc == root) {
+      for (int p = 0; p < Nproc; ++p) {
+        if (p == root) continue;
+        mpi_recv(reduce_buffer, m, kMsgInt64, p);
+        add_into<int64_t>(at, reduce_buffer, m);
+      }
+    } else {
+      mpi_send(at, m, kMsgInt64, root);
+    }
+  }
+}
+
+void reduce_pieces(char* buffer, int64_t count, int type, int root, int op) {
+  const int size = mpi_type_size(type);
+  const int64_t piece = std::max<int64_t>(1, reduce_piece_bytes / size);
+  for (int64_t done = 0; done < count; done += piece) {
+    const int m = static_cast<int>(std::min(piece, count - done));
+    char* at = buffer + done * size;
+    mpi_reduce(at, reduce_buffer, m, type, op, root);
+    if (Iproc == root) std::memcpy(at, reduce_buffer, static_cast<size_t>(m) * size);
+  }
+}
+
+}  // namespace
+
+int mpi_type_size(int type) {
+  switch (type) {
+    case kMsgChar: return 1;
+    case kMsgInt32: return 4;
+    case kMsgDouble: return 8;
+    case kMsgInt64: return 8;
+    default: return 0;
+  }
+}
+
+void mpi_message(void* buffer, int64_t count, int type, int proc, int op) {
+  if (Nproc <= 1) return;
+  if (op == 0) {
+    const int* sizes = static_cast<const int*>(buffer);
+    send_piece_bytes = sizes[0];
+    reduce_piece_bytes = sizes[1];
+    std::free(reduce_buffer);
+    // A piece holds at least one element, so the buffer holds at least the
+    // largest element (8 bytes) whatever size was asked for.
+    const int reduce_bytes = std::max(reduce_piece_bytes, 8);
+    reduce_buffer = static_cast<char*>(std::malloc(static_cast<size_t>(reduce_bytes)));
+    if (reduce_buffer == nullptr) stopf("\n malloc(%d) failed.\n", reduce_bytes);
+    n_sent = n_received = 0;
+    bytes_sent = bytes_received = 0;
+    seconds_sent = seconds_received = 0.0;
+    return;
+  }
+  if (op == -1) {
+    std::free(reduce_buffer);
+    reduce_buffer = nullptr;
+    return;
+  }
+  if (op == 'i') {
+    MessageStats s{n_sent, n_received, static_cast<int32_t>(bytes_sent / 1024),
+                   static_cast<int32_t>(bytes_received / 1024), seconds_sent, seconds_received};
+    std::memcpy(buffer, &s, sizeof s);
+    return;
+  }
+  const int size = mpi_type_size(type);
+  if (size == 0) return;
+  const int64_t bytes = count > 0 ? count * size : 0;
+  char* data = static_cast<char*>(buffer);
+  const int64_t piece = std::max<int64_t>(1, send_piece_bytes / size);
+  const double t0 = cputime();
+  switch (op) {
+    case 's':
+      for (int64_t done = 0; done < count; done += piece)
+        mpi_send(data + done * size, static_cast<int>(std::min(piece, count - done)), type, proc);
+      count_sent(bytes, t0);
+      break;
+    case 'r':
+      for (int64_t done = 0; done < count; done += piece)
+        mpi_recv(data + done * size, static_cast<int>(std::min(piece, count - done)), type, proc);
+      count_received(bytes, t0);
+      break;
+    case 'b':
+      for (int64_t done = 0; done < count; done += piece)
+        mpi_bcast(data + done * size, static_cast<int>(std::min(piece, count - done)), type, proc);
+      if (Iproc == proc)
+        count_sent(bytes, t0);
+      else
+        count_received(bytes, t0);
+      break;
+    case '+':
+    case '<':
+    case '>':
+      if (type == kMsgInt64 && op == '+')
+        reduce_int64_sum(data, count, proc);
+      else
+        reduce_pieces(data, count, type, proc, op);
+      if (Iproc == proc)
+        count_received(bytes, t0);
+      else
+        count_sent(bytes, t0);
+      break;
+    default:
+      break;
+  }
+}
+
+void mpi_message_print(void* buffer, int64_t count, int type, int proc, int op, const char* source,
+                       int line) {
+  std::printf("%04d: %s:%d message(%p,%d,%d,%d,%c)\n", Iproc, source, line, buffer,
+              static_cast<int>(count), type, proc, op);
+  std::fflush(stdout);
+  mpi_message(buffer, count, type, proc, op);
+}
+
+void parstat() {
+  if (Nproc <= 1) return;
+  MessageStats own{};
+  mpi_message(&own, 1, kMsgChar, 0, 'i');
+  auto line = [](int p, const MessageStats& s) {
+    std::printf(" %4d  %10d %7d %7.1lf  %10d %7d %7.1lf\n", p, s.kb_sent, s.sent, s.send_seconds,
+                s.kb_received, s.received, s.receive_seconds);
+  };
+  if (master) {
+    std::printf(" Message passing statistics:\n node     sent KB   # msg    time          received      time\n");
+    line(0, own);
+    for (int p = 1; p < Nproc; ++p) {
+      MessageStats other{};
+      mpi_message(&other, sizeof other, kMsgChar, p, 'r');
+      line(p, other);
+    }
+    std::fflush(stdout);
+  } else {
+    mpi_message(&own, sizeof own, kMsgChar, 0, 's');
+  }
+}
+
+void mpi_init(int* argc, char*** argv) { MPI_Init(argc, argv); }
+
+void mpi_init_thread(int* argc, char*** argv, int* level) {
+  int provided = 0;
+  MPI_Init_thread(argc, argv, MPI_THREAD_FUNNELED, &provided);
+  if (provided == MPI_THREAD_SINGLE || provided <= 0)
+    *level = 0;
+  else if (provided == MPI_THREAD_FUNNELED)
+    *level = 1;
+  else if (provided == MPI_THREAD_SERIALIZED)
+    *level = 2;
+  else if (provided == MPI_THREAD_MULTIPLE)
+    *level = 3;
+  else
+    *level = -1;
+}
+
+void mpi_comm_size(int* size) { MPI_Comm_size(MPI_COMM_WORLD, size); }
+void mpi_comm_rank(int* rank) { MPI_Comm_rank(MPI_COMM_WORLD, rank); }
+
+void mpi_send(const void* buffer, int count, int type, int destination) {
+  MPI_Send(buffer, count, mpi_dtyp(type), destination, 0, MPI_COMM_WORLD);
+}
+
+void mpi_recv(void* buffer, int count, int type, int source) {
+  MPI_Recv(buffer, count, mpi_dtyp(type), source, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+}
+
+void mpi_bcast(void* buffer, int count, int type, int root) {
+  MPI_Bcast(buffer, count, mpi_dtyp(type), root, MPI_COMM_WORLD);
+}
+
+void mpi_reduce(const void* send, void* receive, int count, int type, int op, int root) {
+  const MPI_Op mop = op == '>' ? MPI_MAX : op == '<' ? MPI_MIN : MPI_SUM;
+  MPI_Reduce(send, receive, count, mpi_dtyp(type), mop, root, MPI_COMM_WORLD);
+}
+
+void mpi_barrier() { MPI_Barrier(MPI_COMM_WORLD); }
+void mpi_finalize() { MPI_Finalize(); }
+
+void mpi_abort() {
+  MPI_Abort(MPI_COMM_WORLD, 1);
+  _Exit(1);
+}
+
+double mpi_wtime() { return MPI_Wtime(); }
+
+void mpi_bsiz(int sizes[2]) {
+  sizes[0] = 131072;
+  sizes[1] = 32768;
+}
+
+bool mpi_active() {
+  int initialized = 0;
+  int finalized = 0;
+  MPI_Initialized(&initialized);
+  MPI_Finalized(&finalized);
+  return initialized != 0 && finalized == 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+// Process group, fatal stop and clocks.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// Process globals, set once by beginp. Before beginp (unit tests, tools) the
+// program behaves as one process: Iproc 0, Nproc 1, master 1, Mhost 1.
+extern int Iproc;   // this process, 0 .. Nproc-1
+extern int Nproc;   // number of processes
+extern int master;  // 1 on process 0
+extern int Mhost;   // processes per host (heading only)
+
+// Starts the MPI group; the addresses let MPI consume its own arguments.
+void beginp(int* argc, char*** argv);
+// Gives back the reduction buffer and ends the MPI group.
+void endp();
+// Processes per host, from the host names in rank order; collective.
+int mhost();
+// Fatal end of the whole group: flushes standard output, removes the record
+// store's files, aborts the group with code 1. Every fatal error prints its
+// one-line reason first.
+[[noreturn]] void stop();
+// printf-style reason on standard output, then stop().
+[[noreturn]] void stopf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A driver that is not built yet: prints " <what> is not available yet" and stops.
+[[noreturn]] void not_available(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// CPU seconds of this process, user plus system.
+double cputime();
+// Local date and time, 24 characters and a newline (static buffer).
+const char* cdate();
+// Seconds since the wall-clock origin; the first call before beginp sets it.
+double walltime();
+// MPI barrier on the world communicator (no-op for one process).
+void barrier();
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+// Record store: named, contiguous byte ranges of one process, in memory or in
+// temporary files of 1 GiB. Every misuse is fatal and names the record.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+constexpr int kRecordNameBytes = 16;  // names are cut after 16 characters
+constexpr int kMaxRecords = 4095;
+constexpr int64_t kStoreFileBytes = int64_t{1} << 30;
+
+// disk <= 0: in memory, -disk MB; disk > 0: that many files under path
+// (a ':'-separated list gives process i its i-th element; the ':' ending it
+// is overwritten).
+void disk_open(char* path, int64_t disk);
+// Closes and deletes the store files; the record count becomes 0.
+void disk_close();
+void disk_alloc(const char* name, int64_t bytes);
+// offset < 0 continues at the record's position; an unknown name creates
+// the record (offset must be 0).
+void disk_write(const char* name, int64_t offset, const void* buffer, int64_t bytes);
+void disk_read(const char* name, int64_t offset, void* buffer, int64_t bytes);
+void disk_seek(const char* name, int64_t offset, int64_t delta);
+int disk_inquire(const char* name);
+void disk_free(const char* name);
+void disk_copy(const char* destination, const char* source, int64_t destination_offset,
+               int64_t source_offset, int64_t bytes);
+// Usage lines of the final report; collective.
+void diskused();
+// The single general entry: op 'a','c','f','i','o','r','s','u','w'.
+void DiskIO(const char* name, int64_t offset, void* buffer, int64_t bytes, int op);
+// Store files are unlinked as soon as they are made; this unlinks one still
+// being made and touches nothing else: async-signal-safe, for the fatal stop
+// and the signal handler.
+void disk_remove_files();
+
+}  // namespace qv

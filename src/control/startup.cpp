@@ -1,0 +1,278 @@
+// Start-up and shutdown: binding of the deck and the report, heading, host
+// list, the "system" group, arena and record store, and the usage report.
+#include "control/startup.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/arena.hpp"
+#include "control/message.hpp"
+#include "control/namelist.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/timer.hpp"
+#include "control/version.hpp"
+#include "numlib/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kHostBytes = 256;
+constexpr int kOutputNameBytes = 1032;
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// Decimal digits of a non-negative int into buf; returns the length.
+int put_int(char* buf, int value) {
+  char digits[12];
+  int n = 0;
+  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  int len = 0;
+  if (value < 0) buf[len++] = '-';
+  while (n > 0) buf[len++] = digits[--n];
+  return len;
+}
+
+void write_all(int fd, const char* text, int len) {
+  while (len > 0) {
+    const ssize_t done = write(fd, text, static_cast<size_t>(len));
+    if (done <= 0) return;
+    text += done;
+    len -= static_cast<int>(done);
+  }
+}
+
+// A deck is read again from its start by every group reader, so it must be a
+// regular file that can be rewound.
+bool rewindable(FILE* f) {
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return std::fseek(f, 0, SEEK_SET) == 0;
+}
+
+// Builds the output name of this process from a name holding "####".
+bool expand_marker(const char* name, char* out) {
+  const char* at = std::strstr(name, "####");
+  const size_t head = static_cast<size_t>(at - name);
+  const char* tail = at + 4;
+  const int n = std::snprintf(out, kOutputNameBytes, "%.*s%04d%s", static_cast<int>(head), name, Iproc, tail);
+  return n >= 0 && n < kOutputNameBytes;
+}
+
+}  // namespace
+
+void sigh(int signal_number) {
+  // Only async-signal-safe calls: no stdio, no allocation, no exit handlers.
+  char line[64];
+  int len = 0;
+  const char* head = "\n  process ";
+  const char* mid = " got signal ";
+  for (const char* c = head; *c != '\0'; ++c) line[len++] = *c;
+  len += put_int(line + len, Iproc);
+  for (const char* c = mid; *c != '\0'; ++c) line[len++] = *c;
+  len += put_int(line + len, signal_number);
+  line[len++] = '\n';
+  write_all(2, line, len);
+  write_all(1, line, len);
+  disk_remove_files();
+  _exit(1);
+}
+
+void setsig() {
+  const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGPIPE, SIGALRM, SIGTERM};
+  for (const int s : signals) {
+    struct sigaction action {};
+    action.sa_handler = sigh;
+    sigemptyset(&action.sa_mask);
+    sigaction(s, &action, nullptr);
+  }
+}
+
+void setfio(char** names, int count) {
+  if (master) {
+    const char* input = count >= 1 ? names[0] : std::getenv("input");
+    if (input == nullptr || input[0] == '\0') {
+      std::fprintf(stderr, " no input file: name it on the command line or in the variable 'input'\n");
+      stop();
+    }
+    if (std::freopen(input, "r", stdin) == nullptr || !rewindable(stdin)) {
+      std::fprintf(stderr, " input file '%s'?.\n", input);
+      std::fflush(stderr);
+      stop();
+    }
+  } else {
+    std::fclose(stdin);
+  }
+
+  const char* output = nullptr;
+  char expanded[kOutputNameBytes];
+  if (count == Nproc + 1) {
+    output = names[Iproc + 1];
+  } else {
+    output = count >= 2 ? names[1] : std::getenv("output");
+    if (output == nullptr) return;
+    if (std::strstr(output, "####") != nullptr) {
+      if (!expand_marker(output, expanded)) {
+        std::fprintf(stderr, "%d: output file name too long: '%s'\n", Iproc, output);
+        stop();
+      }
+      output = expanded;
+    } else if (!master) {
+      // Only the master reports; the others write nowhere. Their stdout is
+      // sent to the null device rather than closed, so that a stray line of
+      // theirs is harmless.
+      output = "/dev/null";
+    }
+  }
+  if (output[0] == '\0') return;
+  if (std::freopen(output, "w", stdout) == nullptr) {
+    std::fprintf(stderr, "%d: output file '%s'?\n", Iproc, output);
+    std::fflush(stderr);
+    stop();
+  }
+}
+
+void banner() {
+  if (!master) return;
+  std::printf("\n %s %s (%s)\n quantum chemistry and molecular modelling\n\n", kProduct, kVersion, kReleaseDate);
+  std::printf(" date: %s\n", cdate());
+  if (Nproc > 1) {
+    if (Mhost < 2)
+      std::printf(" parallel on %d processors\n", Nproc);
+    else
+      std::printf(" parallel on %d (%d*%d) processors\n", Nproc, Mhost, Nproc / Mhost);
+  }
+  std::fflush(stdout);
+}
+
+void hostnam() {
+  char name[kHostBytes] = {};
+  gethostname(name, kHostBytes);
+  name[kHostBytes - 1] = '\0';
+  if (master) {
+    std::printf(" node %3d: '%s'\n", 0, name);
+    std::fflush(stdout);
+    for (int p = 1; p < Nproc; ++p) {
+      mpi_message(name, kHostBytes, kMsgChar, p, 'r');
+      name[kHostBytes - 1] = '\0';
+      std::printf(" node %3d: '%s'\n", p, name);
+      std::fflush(stdout);
+    }
+  } else {
+    mpi_message(name, kHostBytes, kMsgChar, 0, 's');
+  }
+}
+
+void defmem(int32_t memory[2], int32_t disk[2], char* path) {
+  memory[0] = 256;
+  memory[1] = -1;
+  disk[0] = -512;
+  disk[1] = 0;
+  path[0] = '\0';
+}
+
+void fix_system_pairs(SystemSettings& s) {
+  if (s.memory[1] <= 0) s.memory[1] = s.memory[0];
+  const bool other_sign = (s.disk[0] < 0) != (s.disk[1] < 0);
+  if (s.disk[1] == 0 || other_sign) s.disk[1] = s.disk[0];
+}
+
+void prepare() {
+  SystemSettings s{};
+  if (master) {
+    defmem(s.memory, s.disk, s.path);
+    const int rc = namelist(stdin, "system",
+                            {{"memory", kGroupInt, 2, s.memory},
+                             {"disk", kGroupInt, 2, s.disk},
+                             {"path", kGroupText, kPathBytes, s.path}});
+    if (rc != 0) stop();
+    fix_system_pairs(s);
+    if (s.memory[0] <= 0 || s.memory[1] <= 0)
+      stopf("*** error in '$system' : memory must be a positive number of megabytes, not %d\n",
+            s.memory[0] <= 0 ? s.memory[0] : s.memory[1]);
+  }
+  mpi_message(s.memory, 2, kMsgInt32, 0, 'b');
+  mpi_message(s.disk, 2, kMsgInt32, 0, 'b');
+  mpi_message(s.path, kPathBytes, kMsgChar, 0, 'b');
+  s.path[kPathBytes - 1] = '\0';
+
+  if (s.path[0] == '\0') {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp == nullptr || tmp[0] == '\0') tmp = "/tmp";
+    if (std::strlen(tmp) >= kPathBytes) stopf("%d: TMPDIR is too long: '%.64s...'\n", Iproc, tmp);
+    std::strcpy(s.path, tmp);
+  }
+
+  if (master) {
+    if (s.disk[0] <= 0)
+      std::printf("\n Memory: %dm + %dm (%dm + %dm)\n\n", s.memory[0], -s.disk[0], s.memory[1], -s.disk[1]);
+    else
+      std::printf("\n Memory: %dm (%dm)\n Disk:   %dg '%s'\n\n", s.memory[0], s.memory[1], s.disk[0], s.path);
+    std::fflush(stdout);
+  }
+
+  const int k = master ? 0 : 1;
+  memm(nullptr, static_cast<uint64_t>(s.memory[k]) * kMegabyte, 0);
+  disk_open(s.path, s.disk[k]);
+  std::atexit(disk_close);
+}
+
+void memused(int flag) {
+  int64_t mark = 0;
+  memm(&mark, 0, flag == 0 ? 'u' : 'v');
+  int32_t kb = static_cast<int32_t>(mark >> 10);
+  if (master) {
+    std::printf(" Memory used = %8d KB\n", kb);
+    for (int p = 1; p < Nproc; ++p) {
+      mpi_message(&kb, 1, kMsgInt32, p, 'r');
+      std::printf(" Memory used = %8d KB\n", kb);
+    }
+    std::fflush(stdout);
+  } else {
+    mpi_message(&kb, 1, kMsgInt32, 0, 's');
+  }
+}
+
+void used() {
+  if (master) std::printf("\n ============================================================\n\n");
+  memused(0);
+  diskused();
+  parstat();
+
+  // The block is never given back: nothing runs after the report.
+  double* cpu = arena_alloc<double>(Nproc + 1);
+  clear(cpu, Nproc, 0.0);
+  cpu[Iproc] = cputime();
+  mpi_message(cpu, Nproc, kMsgDouble, 0, '+');
+  const double w = walltime();
+  if (master) {
+    cpu[Nproc] = 0.0;
+    for (int p = 0; p < Nproc; ++p) cpu[Nproc] += cpu[p];
+    for (int p = 0; p < Nproc; ++p)
+      std::printf("\n CPU  time =%8.2lf sec =%6.2lf min =%5.2lf hr =%8.2lf%%", cpu[p], cpu[p] / 60,
+                  cpu[p] / 3600, 100 * cpu[p] / w);
+    std::printf("\n REAL time =%8.2lf sec =%6.2lf min =%5.2lf hr\n ratio     =%8.2lf%%\n", w, w / 60, w / 3600,
+                100 * cpu[Nproc] / w);
+    std::printf("\n date: %s\n", cdate());
+    std::fflush(stdout);
+  }
+  timer(nullptr, 'r');
+}
+
+void finish() {
+  used();
+  endp();
+  std::exit(0);
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// Start-up and shutdown of a run.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+constexpr int kPathBytes = 1024;
+
+// The "system" group: memory (MB) and disk for the master and the others.
+struct SystemSettings {
+  int32_t memory[2];
+  int32_t disk[2];
+  char path[kPathBytes];
+};
+
+void setsig();
+// Async-signal-safe: the signal line on both streams, store files removed, _exit(1).
+void sigh(int signal_number);
+// Binds standard input to the deck and standard output to the report.
+void setfio(char** names, int count);
+void banner();
+void hostnam();
+// Reads "system", creates the arena and opens the record store; collective.
+void prepare();
+void defmem(int32_t memory[2], int32_t disk[2], char* path);
+// Second values <= 0 (memory) or 0 / of the other sign (disk) take the first.
+void fix_system_pairs(SystemSettings& s);
+void used();
+void memused(int flag);
+// Orderly early end: usage report, end of the group, exit status 0.
+[[noreturn]] void finish();
+
+}  // namespace qv

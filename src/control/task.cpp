@@ -1,0 +1,164 @@
+// The task dispatcher: reads "control", takes the task word and calls the
+// driver it names. Tasks that need no molecule run at once; all others run
+// after the theory input.
+#include <cstdlib>
+#include <cstring>
+
+#include "control/drivers.hpp"
+#include "control/message.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "correlation/correlation.hpp"
+#include "geometry/geometry.hpp"
+#include "models/am/am.hpp"
+#include "models/mm/mm.hpp"
+#include "molbf/molbf.hpp"
+#include "molecule/molecule.hpp"
+#include "numlib/numlib.hpp"
+#include "param/param.hpp"
+#include "properties/properties.hpp"
+#include "scf/scf.hpp"
+
+namespace qv {
+
+namespace {
+
+struct WordAction {
+  const char* word;
+  void (*run)();
+};
+
+// Tasks without a molecule.
+constexpr WordAction kNoMolecule[] = {
+    {"MPITEST", mpitest},
+    {"MULTIPLY", test_multiply},
+    {"AM_INTEGRAL", am_Integral},
+    {"QM", [] { Parametrize(8); }},
+    {"DM", [] { Parametrize(6); }},
+    {"BM", [] { Parametrize(5); }},
+    {"IM", [] { Parametrize(3); }},
+    {"MM", [] { Parametrize(2); }},
+    {"MM0", [] { Parametrize(1); }},
+    {"NQ", [] { Parametrize(-4); }},
+    {"ABT", [] { Parametrize(-5); }},
+    {"DMTYPE", DMType},
+    {"MOLBF", MolBFn},
+    {"MOLDF", MolDF},
+    {"UNIQ", Uniq},
+    {"ORIENT", Orient},
+};
+
+void write_flag(const char* record) {
+  const int32_t one = 1;
+  disk_write(record, 0, &one, sizeof one);
+}
+
+void numhess_then_vibran() {
+  if (NumHess() == 0) vibran();
+}
+
+// Tasks after the theory input, in order of comparison. Every word is
+// distinct, so the first match is the only one.
+constexpr WordAction kWithMolecule[] = {
+    {"ENERGY", [] { Energy(0); }},
+    {"GUESS", Guess},
+    {"FRAGMENT_GUESS", [] { atwfn(0); frag_guess(); }},
+    {"GRADIENT", [] { Energy(1); }},
+    {"OPTIMIZE", [] { Optimize(); }},
+    {"HESSIAN", numhess_then_vibran},
+    {"OPTIMIZE+HESSIAN", [] { Optimize(); numhess_then_vibran(); }},
+    {"CONICAL", Conical},
+    {"LOOP", Loop},
+    {"ANHARMONIC", [] { NumHess(); Anharmonic(); }},
+    {"DIPOLE", [] { Dipole(1, 1); }},
+    {"DIPOLE1X", [] { Dipole(1, 0); }},
+    {"DIPOLE1", [] { Dipole(0, 0); }},
+    {"DIPOLE2", [] { Dipole(0, 1); }},
+    {"POLARIZABILITY", [] { write_flag(rec::kPolariz); Energy(0); }},
+    {"NMR", [] { write_flag(rec::kMagnetic); Energy(0); }},
+    {"NSS_NUM", NSS_num},
+    {"SCAN", Scan},
+    {"STRETCH", Stretch},
+    {"OPT_N1", Optim1},
+    {"THERMOSTAT", Thermostat},
+    {"DYNAMIC", Dynamic},
+    {"WALK", Walk},
+    {"DYNAMICN2", DynamicN2},
+    {"DYNAMIC1P", Dynamic1p},
+    {"MM0DIMER", MMDimer},
+    {"SADDLE", Saddle},
+    {"IRC", IRCX},
+    {"IRC4", IRCX4},
+    {"EXTREMAL", Extremal1},
+    {"EXTREMAL2", Extremal},
+    {"CHAIN", Chain},
+    {"PATH0", Path0},
+    {"PATH", PathN1},
+    {"PATHR", PathR},
+    {"PATHX", PathX},
+    {"TRANSIT", TransitR},
+    {"PRESS", Press},
+    {"FORCECONST", ForceConst},
+    {"POTENTIAL", Potential},
+    {"R_N", mol_r_n},
+    {"ETEST", [] { Energy(-255); }},
+    {"VC", [] { Energy(-5); }},
+    {"VXC", [] { Energy(-4); vxc_param(); }},
+    {"MBF", [] { Energy(-1); }},
+    {"MBF2", [] { Energy(-2); }},
+    {"DF1_N4", [] { Energy(-8); }},
+    {"DF2_N4", [] { Energy(-9); }},
+    {"DF2_E_N4", [] { Energy(-9); Energy(0); }},
+    {"D1FIT", D1fit},
+    {"FUNCTIONAL", DFunc},
+    {"ISOGRID", [] { Energy(0); IsoGrid(); }},
+    {"STERIC", Steric},
+    {"DIMER", Dimer},
+    {"COMPARE",
+     [] {
+       if (master) {
+         inp_Dnn("Da_0", "Db_0", "matrix", "da", "db", "n");
+         inp_Dnn("Da_1", "Db_1", "matrix1", "da", "db", "n");
+       }
+       Dnn_compare("Molecule", "Basis", "Da_0", "Db_0", "Da_1", "Db_1", 0);
+     }},
+    {"FMTEST", FmTest},
+    {"NUMERIC", [] { Energy(0); Numeric(); }},
+    {"RITEST", RITest},
+    {"RIOPT", RIOpt},
+    {"TEST_V", [] { test_v_lineq("Molecule", "Basis2"); }},
+};
+
+}  // namespace
+
+void Task() {
+  Input0();
+  char task[rec::kWordBytes] = {};
+  if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);
+  mpi_message(task, rec::kWordBytes, kMsgChar, 0, 'b');
+  task[rec::kWordBytes - 1] = '\0';
+
+  for (const auto& t : kNoMolecule) {
+    if (std::strcmp(task, t.word) == 0) {
+      t.run();
+      return;
+    }
+  }
+
+  Input1();
+  for (const auto& t : kWithMolecule) {
+    if (std::strcmp(task, t.word) == 0) {
+      t.run();
+      return;
+    }
+  }
+  if (std::strncmp(task, "TEST_VINV", 9) == 0) {
+    test_Vinv("Molecule", "Basis2", std::atoi(task + 9));
+    return;
+  }
+  if (std::strncmp(task, "TEST", 4) == 0) Test(task);
+  // Any other word: the input has been read and printed; nothing more runs.
+}
+
+}  // namespace qv

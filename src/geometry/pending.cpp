@@ -1,0 +1,53 @@
+// Entry points of the geometry area that are not built yet.
+#include "control/process.hpp"
+#include "geometry/geometry.hpp"
+
+namespace qv {
+
+void Econfine(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+              const char*, const char*, const char*, const char*, const char*, int, int) {
+  not_available("the confinement restraints");
+}
+void Eanchor(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+             const char*, int, int) {
+  not_available("the anchor restraints");
+}
+void inpcon() { not_available("the restraint input"); }
+void EnH0(const char*, const char*, const char*, const char*) { not_available("theory H0"); }
+int Optimize() { not_available("task OPTIMIZE"); }
+int NumHess() { not_available("the numerical Hessian"); }
+void vibran() { not_available("the vibrational analysis"); }
+void Anharmonic() { not_available("task ANHARMONIC"); }
+void Conical() { not_available("task CONICAL"); }
+void Loop() { not_available("task LOOP"); }
+void Optim1() { not_available("task OPT_N1"); }
+void Path0() { not_available("task PATH0"); }
+void PathN1() { not_available("task PATH"); }
+void Chain() { not_available("task CHAIN"); }
+void Press() { not_available("task PRESS"); }
+void ForceConst() { not_available("task FORCECONST"); }
+void Stretch() { not_available("task STRETCH"); }
+void Steric() { not_available("task STERIC"); }
+void IRCX() { not_available("task IRC"); }
+void IRCX4() { not_available("task IRC4"); }
+void Extremal1() { not_available("task EXTREMAL"); }
+void Extremal() { not_available("task EXTREMAL2"); }
+void PathR() { not_available("task PATHR"); }
+void PathX() { not_available("task PATHX"); }
+void Saddle() { not_available("task SADDLE"); }
+void Scan() { not_available("task SCAN"); }
+void TransitR() { not_available("task TRANSIT"); }
+void inpopt() { not_available("the optimiser input"); }
+void frep_en(const char*, const char*, const char*, const char*, const char*, int) { not_available("theory FREP"); }
+void frep_inp(const char*, const char*, const char*) { not_available("theory FREP"); }
+void Orient() { not_available("task ORIENT"); }
+void Uniq() { not_available("task UNIQ"); }
+void Thermostat() { not_available("task THERMOSTAT"); }
+void Dynamic() { not_available("task DYNAMIC"); }
+void Walk() { not_available("task WALK"); }
+void DynamicN2() { not_available("task DYNAMICN2"); }
+void Dynamic1p() { not_available("task DYNAMIC1P"); }
+void Dimer() { not_available("task DIMER"); }
+void mol_r_n() { not_available("task R_N"); }
+
+}  // namespace qv

@@ -1,0 +1,8 @@
+// Angular transforms, integral auxiliaries and the integrals.
+#pragma once
+
+namespace qv {
+
+void test_V44bba();  // check of the four-component integrals (task TEST_V44BBA)
+
+}  // namespace qv

@@ -1,0 +1,10 @@
+// Entry points of the BM model that are not built yet.
+#include "control/process.hpp"
+#include "models/bm/bm.hpp"
+
+namespace qv {
+
+void bmEnergy(int, int) { not_available("theory BM_1"); }
+void inpbm(const char*, const char*, int) { not_available("the BM parameter input"); }
+
+}  // namespace qv

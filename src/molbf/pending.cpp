@@ -1,0 +1,10 @@
+// Entry points of the molecular-basis area that are not built yet.
+#include "control/process.hpp"
+#include "molbf/molbf.hpp"
+
+namespace qv {
+
+void MolBFn() { not_available("task MOLBF"); }
+void MolDF() { not_available("task MOLDF"); }
+
+}  // namespace qv

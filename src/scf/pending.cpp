@@ -1,0 +1,22 @@
+// Entry points of the SCF area that are not built yet.
+#include "control/process.hpp"
+#include "scf/scf.hpp"
+
+namespace qv {
+
+void add_Xn(const char*, const char*, const char*, int64_t, int64_t, int64_t, double, double, int64_t) {
+  not_available("density arithmetic (add_Xn)");
+}
+void Energy_HF2(const char* theory, int) { not_available("theory %s", theory); }
+void Energy_HF2_M(const char*, const char*, const char*, const char*, const char*, int) {}
+void Energy_HF2RI(const char* theory, int) { not_available("theory %s with density fitting", theory); }
+void Energy_ps(const char* theory, const char*, int, int) { not_available("theory %s", theory); }
+void frag_guess() { not_available("task FRAGMENT_GUESS"); }
+void Guess() { not_available("the initial guess"); }
+int inp_Dnn(const char*, const char*, const char* group, const char*, const char*, const char*) {
+  not_available("density input group '%s'", group);
+}
+void inpguess() { not_available("the guess input"); }
+void scfDnn(const char*, const char*, const char*, int, int) { not_available("density from orbitals (scfDnn)"); }
+
+}  // namespace qv

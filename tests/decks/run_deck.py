@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Runs one input deck through the real quorvel binary and checks the report.
+
+The deck NAME.in is run in a fresh working directory with a fresh TMPDIR;
+NAME.expect says how to run it and what must hold afterwards, one directive
+a line ('#' starts a comment):
+
+  np: N                 processes (1: no launcher; more: mpiexec -n N)
+  argv: WORDS           arguments instead of the deck's name ({deck} is the deck)
+  env: NAME=VALUE       extra environment (VALUE may use {tmpdir})
+  unsetenv: NAME        removed from the environment
+  stdin: pipe           the deck is also sent through a pipe on standard input
+  signal: SIG AFTER     send signal number SIG to the program after AFTER seconds
+  status: N             exit status (default 0)
+  line: TEXT            a line of standard output equals TEXT (right blanks ignored)
+  contains: TEXT        standard output contains TEXT
+  absent: TEXT          standard output does not contain TEXT
+  count: N TEXT         exactly N lines of standard output contain TEXT
+  stderr: TEXT          standard error contains TEXT
+  number: REGEX VALUE TOL   the first group of REGEX in standard output is VALUE within TOL
+  file: NAME            NAME exists in the working directory afterwards
+  filecontains: NAME | TEXT   file NAME contains TEXT
+  nofile: NAME          NAME does not exist afterwards
+  tmpfiles: N           TMPDIR holds N files afterwards (default 0: nothing left behind)
+
+Exit status 0 when every check holds; otherwise each failed check is printed.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def parse_expect(path):
+    directives = []
+    with open(path) as f:
+        for raw in f:
+            line = raw.rstrip("\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            key, _, value = line.partition(":")
+            directives.append((key.strip(), value[1:] if value.startswith(" ") else value))
+    return directives
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--mpiexec", default="mpiexec.mpich")
+    ap.add_argument("--deck", required=True)
+    ap.add_argument("--timeout", type=float, default=240)
+    args = ap.parse_args()
+
+    deck = os.path.abspath(args.deck)
+    expect = parse_expect(os.path.splitext(deck)[0] + ".expect")
+    get = lambda k: [v for key, v in expect if key == k]
+
+    work = tempfile.mkdtemp(prefix="qvdeck.")
+    tmpdir = os.path.join(work, "tmp")
+    os.mkdir(tmpdir)
+    shutil.copy(deck, os.path.join(work, "deck.in"))
+
+    env = dict(os.environ)
+    env["TMPDIR"] = tmpdir
+    for name in get("unsetenv"):
+        env.pop(name.strip(), None)
+    for item in get("env"):
+        name, _, value = item.partition("=")
+        env[name.strip()] = value.replace("{tmpdir}", tmpdir)
+
+    np_ = int((get("np") or ["1"])[0])
+    argv = (get("argv") or ["{deck}"])[0].split()
+    argv = [a.replace("{deck}", "deck.in") for a in argv]
+    cmd = [os.path.abspath(args.binary)] + argv
+    if np_ > 1:
+        cmd = [args.mpiexec, "-n", str(np_)] + cmd
+
+    stdin_data = None
+    if (get("stdin") or [""])[0].strip() == "pipe":
+        with open(deck, "rb") as f:
+            stdin_data = f.read()
+
+    proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
+    sig = get("signal")
+    try:
+        if sig:
+            number, after = sig[0].split()
+            time.sleep(float(after))
+            proc.send_signal(int(number))
+        out, err = proc.communicate(input=stdin_data, timeout=args.timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        print(f"FAIL: timed out after {args.timeout} s")
+        sys.stdout.write(out.decode(errors="replace"))
+        return 1
+    out = out.decode(errors="replace")
+    err = err.decode(errors="replace")
+    lines = out.splitlines()
+
+    failures = []
+    want_status = int((get("status") or ["0"])[0])
+    if proc.returncode != want_status:
+        failures.append(f"exit status {proc.returncode}, expected {want_status}")
+    for key, value in expect:
+        if key == "line":
+            if value.rstrip() not in (l.rstrip() for l in lines):
+                failures.append(f"no line equal to {value!r}")
+        elif key == "contains":
+            if value not in out:
+                failures.append(f"standard output lacks {value!r}")
+        elif key == "absent":
+            if value in out:
+                failures.append(f"standard output holds {value!r}")
+        elif key == "count":
+            n, _, text = value.partition(" ")
+            got = sum(1 for l in lines if text in l)
+            if got != int(n):
+                failures.append(f"{got} lines hold {text!r}, expected {n}")
+        elif key == "stderr":
+            if value not in err:
+                failures.append(f"standard error lacks {value!r}")
+        elif key == "number":
+            regex, value_s, tol_s = value.rsplit(" ", 2)
+            m = re.search(regex, out)
+            if not m:
+                failures.append(f"no match for {regex!r}")
+            elif abs(float(m.group(1)) - float(value_s)) > float(tol_s):
+                failures.append(f"{regex!r} gave {m.group(1)}, expected {value_s} within {tol_s}")
+        elif key == "file":
+            if not os.path.exists(os.path.join(work, value.strip())):
+                failures.append(f"file {value.strip()!r} missing")
+        elif key == "filecontains":
+            name, _, text = value.partition(" | ")
+            path = os.path.join(work, name.strip())
+            if not os.path.exists(path) or text not in open(path, errors="replace").read():
+                failures.append(f"file {name.strip()!r} lacks {text!r}")
+        elif key == "nofile":
+            if os.path.exists(os.path.join(work, value.strip())):
+                failures.append(f"file {value.strip()!r} exists")
+    left = os.listdir(tmpdir)
+    want_tmp = int((get("tmpfiles") or ["0"])[0])
+    if len(left) != want_tmp:
+        failures.append(f"TMPDIR holds {left}, expected {want_tmp} files")
+
+    if failures:
+        print("command:", " ".join(cmd))
+        for f in failures:
+            print("FAIL:", f)
+        print("---- standard output ----")
+        sys.stdout.write(out)
+        print("---- standard error ----")
+        sys.stdout.write(err)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"deck {os.path.basename(deck)}: {len(expect)} directives hold")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Set-up, build and checks of Quorvel on a Debian machine.
+#   tools/dev.sh example   install what is missing, build, run examples/first.in
+#   tools/dev.sh test      install what is missing, build (Release and
+#                          AddressSanitizer+UBSan), run the whole test suite
+set -euo pipefail
+
+mode=${1:-example}
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# The compiler cache lives outside the clone so that every clone shares it.
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+
+configure() {  # build dir, extra cmake arguments
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
+}
+
+configure "$top/build"
+cmake --build "$top/build" -j "$jobs"
+
+case "$mode" in
+  example)
+    cd "$top/examples"
+    "$top/build/quorvel" first.in
+    ;;
+  test)
+    start=$(date +%s)
+    ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
+    # Sanitizers catch memory and undefined-behaviour faults that pass silently
+    # in Release. The unit tests run without MPI and are checked for leaks too;
+    # the decks start MPICH, whose plugins keep allocations in libraries it has
+    # already unloaded, so there only memory errors and undefined behaviour count.
+    configure "$top/build-asan" -DQV_SANITIZE=ON
+    cmake --build "$top/build-asan" -j "$jobs"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900 -L unit
+    ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900 -L deck
+    echo "test suite took $(($(date +%s) - start)) s"
+    ;;
+  *)
+    echo "usage: tools/dev.sh example|test" >&2
+    exit 2
+    ;;
+esac
