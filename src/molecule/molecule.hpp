@@ -1,5 +1,10 @@
 // Molecule, symmetry and basis sets: the entry points of the area.
 #pragma once
+#include "molecule/connectivity.hpp"
+#include "molecule/elements.hpp"
+#include "molecule/molecule_parser.hpp"
+#include "molecule/molecule_record.hpp"
+#include "molecule/zmatrix.hpp"
 
 namespace qv {
 

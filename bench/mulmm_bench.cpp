@@ -1,0 +1,148 @@
+// Speed of the serial product mulmm beside a plain triple loop and, when
+// the build found OpenBLAS, beside its single-threaded dgemm (and dsyrk for
+// the packed result A A^T), for square sizes 256, 1024 and 2048.
+//
+// The counter GFLOPS counts the products the result needs: 2 n^3 for a full
+// C, n (n + 1) n for a packed one (its triangle only).
+//
+//   bench_mulmm --benchmark_filter='/1024'
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "numlib/mulmm.hpp"
+
+#ifdef QV_BENCH_OPENBLAS
+extern "C" {
+void dgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc);
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
+            const int* lda, const double* beta, double* c, const int* ldc);
+void openblas_set_num_threads(int);
+}
+#endif
+
+namespace {
+
+// Values in [-1, 1) from a linear congruential sequence: no denormals, no
+// structure a kernel could exploit.
+std::vector<double> fill(int64_t count, uint64_t seed) {
+  std::vector<double> v(count);
+  for (auto& x : v) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    x = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
+  }
+  return v;
+}
+
+int64_t stored(int n, int code) {
+  const int64_t nn = n;
+  if (code == 0 || code == 2 || code == -2) return nn * (nn + 1) / 2;
+  if (code == 3 || code == -3) return nn * (nn - 1) / 2;
+  return nn * nn;
+}
+
+void set_flops(benchmark::State& state, int n, bool packed) {
+  const double nn = n;
+  const double flops = packed ? nn * (nn + 1) * nn : 2 * nn * nn * nn;
+  state.counters["GFLOPS"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Arguments: n, codeA, codeB, codeC.
+void BM_mulmm(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int ca = static_cast<int>(state.range(1)), cb = static_cast<int>(state.range(2));
+  const int cc = static_cast<int>(state.range(3));
+  const auto a = fill(stored(n, ca), 1), b = fill(stored(n, cb), 2);
+  auto c = fill(stored(n, cc), 3);
+  for (auto _ : state) {
+    qv::mulmm(a.data(), b.data(), c.data(), n, n, n, 1.0, 0.0, ca, cb, cc);
+    benchmark::ClobberMemory();
+  }
+  set_flops(state, n, cc != 1 && cc != -1);
+}
+
+// C = A B column by column, the inner loop down a column of A.
+void BM_triple_loop(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int64_t nn = n;
+  const auto a = fill(nn * nn, 1), b = fill(nn * nn, 2);
+  std::vector<double> c(nn * nn);
+  for (auto _ : state) {
+    for (int64_t j = 0; j < nn; ++j) {
+      double* cj = c.data() + j * nn;
+      for (int64_t i = 0; i < nn; ++i) cj[i] = 0.0;
+      for (int64_t l = 0; l < nn; ++l) {
+        const double blj = b[l + j * nn];
+        const double* al = a.data() + l * nn;
+        for (int64_t i = 0; i < nn; ++i) cj[i] += al[i] * blj;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  set_flops(state, n, false);
+}
+
+#ifdef QV_BENCH_OPENBLAS
+// Arguments: n, transa (0 or 1), transb (0 or 1).
+void BM_dgemm(benchmark::State& state) {
+  openblas_set_num_threads(1);
+  const int n = static_cast<int>(state.range(0));
+  const char ta = state.range(1) ? 'T' : 'N', tb = state.range(2) ? 'T' : 'N';
+  const int64_t nn = n;
+  const auto a = fill(nn * nn, 1), b = fill(nn * nn, 2);
+  std::vector<double> c(nn * nn);
+  const double one = 1.0, zero = 0.0;
+  for (auto _ : state) {
+    dgemm_(&ta, &tb, &n, &n, &n, &one, a.data(), &n, b.data(), &n, &zero, c.data(), &n);
+    benchmark::ClobberMemory();
+  }
+  set_flops(state, n, false);
+}
+
+// Upper triangle of A A^T, the counterpart of mulmm codes (1, -1, 0).
+void BM_dsyrk(benchmark::State& state) {
+  openblas_set_num_threads(1);
+  const int n = static_cast<int>(state.range(0));
+  const int64_t nn = n;
+  const auto a = fill(nn * nn, 1);
+  std::vector<double> c(nn * nn);
+  const double one = 1.0, zero = 0.0;
+  const char uplo = 'U', trans = 'N';
+  for (auto _ : state) {
+    dsyrk_(&uplo, &trans, &n, &n, &one, a.data(), &n, &zero, c.data(), &n);
+    benchmark::ClobberMemory();
+  }
+  set_flops(state, n, true);
+}
+#endif
+
+constexpr int kSizes[] = {256, 1024, 2048};
+
+void mulmm_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "codeA", "codeB", "codeC"});
+  // Full (1, 1, 1), (-1, 1, 1), (1, -1, 1); packed operand (0, 1, 1);
+  // packed results (1, -1, 0) = A A^T and (0, 0, 0).
+  const int triples[][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {0, 1, 1}, {1, -1, 0}, {0, 0, 0}};
+  for (int n : kSizes)
+    for (const auto& t : triples) b->Args({n, t[0], t[1], t[2]});
+}
+
+}  // namespace
+
+BENCHMARK(BM_mulmm)->Apply(mulmm_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_triple_loop)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+#ifdef QV_BENCH_OPENBLAS
+BENCHMARK(BM_dgemm)
+    ->ArgNames({"n", "transA", "transB"})
+    ->Args({256, 0, 0})
+    ->Args({1024, 0, 0})
+    ->Args({2048, 0, 0})
+    ->Args({1024, 1, 0})
+    ->Args({1024, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dsyrk)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+#endif

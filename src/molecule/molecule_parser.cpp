@@ -1,0 +1,777 @@
+// The molecule group parser. The group is a line language of its own, read
+// token by token:
+//   header   charge = q | multiplicity = m | units = XY | symmetry = l [,] tol
+//            | radius = r | connect [= a [, b]] | periodic a b c alpha beta gamma na nb nc
+//   mode     a prefix of "cartesian" or of "z-matrix0"
+//   atoms    Cartesian lines "Z x y z" or Z-matrix lines "Z i r j v k w", each
+//            followed by the options a = exp, mass = u, type = text, k = n(order), ...
+//   between  "/" (next fragment), charge = q, multiplicity = m, set(Z) = name
+//   "$end"
+// Lengths are converted from angstrom by 1/0.529177249 at the end, angles from
+// degrees at once. Tokens are matched with look-ahead of whole words (an
+// option "mass" must not swallow the "m" of "multiplicity"), so the reader
+// keeps its own push-back and returns what is left to the stream at the end.
+// Tested by tests/molecule/molecule_parser_test.cpp.
+#include "molecule/molecule_parser.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "control/arena.hpp"
+#include "control/namelist.hpp"
+#include "control/process.hpp"
+#include "molecule/connectivity.hpp"
+#include "molecule/zmatrix.hpp"
+#include "numlib/strings.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kNumberMax = INT32_MAX;  // |numbers| read; keeps n - 1 and |n| in range
+constexpr int kHeaderItems = 5;        // the fifth item's word is the mode word as well
+constexpr int kNameSlots = kMaxZ + 1;
+constexpr int64_t kEntryBytes = sizeof(AtomEntry);
+
+bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
+bool is_digit(int c) { return c != EOF && std::isdigit(c) != 0; }
+// A number must not run on into a word ("8.0" is no atomic number, "1e5x" no real).
+bool ends_number(int c) { return c == EOF || !(std::isalnum(c) != 0 || c == '.' || c == '_'); }
+bool is_prefix(const std::string& w, const char* full) {
+  return !w.empty() && std::strncmp(w.c_str(), full, w.size()) == 0 && w.size() <= std::strlen(full);
+}
+std::string lower(std::string w) {
+  lcase(w.data());
+  return w;
+}
+
+// Characters of a stream with unlimited push-back: what was read since the
+// last commit is kept, so that a failed match can be undone whole.
+class Scanner {
+ public:
+  explicit Scanner(FILE* f) : f_(f) {}
+
+  // Gives the look-ahead back to the stream (normally one character).
+  void release() {
+    for (char c : back_) std::ungetc(static_cast<unsigned char>(c), f_);
+    back_.clear();
+  }
+  int get() {
+    int c;
+    if (!back_.empty()) {
+      c = static_cast<unsigned char>(back_.back());
+      back_.pop_back();
+    } else {
+      c = std::getc(f_);
+    }
+    if (c != EOF) taken_.push_back(static_cast<char>(c));
+    return c;
+  }
+  void unget(int c) {
+    if (c == EOF) return;
+    taken_.pop_back();
+    back_.push_back(static_cast<char>(c));
+  }
+  int peek() {
+    const int c = get();
+    unget(c);
+    return c;
+  }
+  size_t mark() const { return taken_.size(); }
+  void reset(size_t m) {
+    while (taken_.size() > m) {
+      back_.push_back(taken_.back());
+      taken_.pop_back();
+    }
+  }
+  void commit() { taken_.clear(); }
+  void skip_space() {
+    int c;
+    do c = get();
+    while (is_space(c));
+    unget(c);
+  }
+  // The next non-blank character, when it is ch.
+  bool literal(char ch) {
+    const size_t m = mark();
+    skip_space();
+    if (get() == static_cast<unsigned char>(ch)) return true;
+    reset(m);
+    return false;
+  }
+  // Characters up to white space or one of stops (empty at a stop or EOF).
+  std::string word(const char* stops) {
+    skip_space();
+    std::string w;
+    int c = get();
+    while (c != EOF && !is_space(c) && (c == 0 || std::strchr(stops, c) == nullptr)) {
+      w.push_back(static_cast<char>(c));
+      c = get();
+    }
+    unget(c);
+    return w;
+  }
+  bool integer(int* v) {
+    const size_t m = mark();
+    skip_space();
+    std::string t;
+    int c = get();
+    if (c == '+' || c == '-') {
+      t.push_back(static_cast<char>(c));
+      c = get();
+    }
+    int digits = 0;
+    while (is_digit(c)) {
+      t.push_back(static_cast<char>(c));
+      ++digits;
+      c = get();
+    }
+    unget(c);
+    errno = 0;
+    const long long x = digits > 0 ? std::strtoll(t.c_str(), nullptr, 10) : 0;
+    if (digits == 0 || !ends_number(peek()) || errno != 0 || x > kNumberMax || x < -kNumberMax) {
+      reset(m);
+      return false;
+    }
+    *v = static_cast<int>(x);
+    return true;
+  }
+  // [sign] digits [. digits] [e [sign] digits], at least one digit, finite.
+  bool real(double* v) {
+    const size_t m = mark();
+    skip_space();
+    std::string t;
+    int c = get();
+    if (c == '+' || c == '-') {
+      t.push_back(static_cast<char>(c));
+      c = get();
+    }
+    int digits = 0;
+    while (is_digit(c)) {
+      t.push_back(static_cast<char>(c));
+      ++digits;
+      c = get();
+    }
+    if (c == '.') {
+      t.push_back('.');
+      c = get();
+      while (is_digit(c)) {
+        t.push_back(static_cast<char>(c));
+        ++digits;
+        c = get();
+      }
+    }
+    if (digits > 0 && (c == 'e' || c == 'E')) {
+      const size_t e = mark() - 1;
+      std::string x(1, 'e');
+      c = get();
+      if (c == '+' || c == '-') {
+        x.push_back(static_cast<char>(c));
+        c = get();
+      }
+      int exponent_digits = 0;
+      while (is_digit(c)) {
+        x.push_back(static_cast<char>(c));
+        ++exponent_digits;
+        c = get();
+      }
+      if (exponent_digits > 0) {
+        t += x;
+      } else {
+        unget(c);
+        reset(e);
+        c = get();
+      }
+    }
+    unget(c);
+    const double x = digits > 0 ? std::strtod(t.c_str(), nullptr) : 0.0;
+    if (digits == 0 || !ends_number(peek()) || !std::isfinite(x)) {
+      reset(m);
+      return false;
+    }
+    *v = x;
+    return true;
+  }
+
+ private:
+  FILE* f_;
+  std::string back_;   // push-back, the next character last
+  std::string taken_;  // read since the last commit
+};
+
+// " name = " and what read() takes, all or nothing; name in lower case.
+template <class Read>
+bool option(Scanner& in, const char* name, Read read) {
+  const size_t m = in.mark();
+  if (lower(in.word("=")) == name && in.literal('=') && read()) return true;
+  in.reset(m);
+  return false;
+}
+
+// Exponent, mass and type of the atom e->z; -1 when the type does not fit.
+int read_options(Scanner& in, AtomEntry* e) {
+  e->nucexp = 0.0;
+  e->mass = atmass(e->z);
+  std::memset(e->setname, 0, sizeof e->setname);
+  std::memset(e->atomtype, 0, sizeof e->atomtype);
+  option(in, "a", [&] { return in.real(&e->nucexp); });
+  option(in, "mass", [&] { return in.real(&e->mass); });
+  std::string type;
+  if (!option(in, "type", [&] { return !(type = in.word("")).empty(); })) return 0;
+  if (type.size() >= sizeof e->atomtype) {
+    std::printf("'%s' ?\n", type.c_str());
+    return -1;
+  }
+  std::memcpy(e->atomtype, type.c_str(), type.size());
+  return 1;
+}
+
+// An optional bond order "( n )" into *order.
+void read_order(Scanner& in, int32_t* order) {
+  const size_t m = in.mark();
+  int v;
+  if (in.literal('(') && in.integer(&v) && in.literal(')')) {
+    *order = v;
+    return;
+  }
+  in.reset(m);
+}
+
+// "k = n (order), n (order), ..." into k slots; returns the partners read.
+int read_bonds(Scanner& in, int32_t* bonds, int32_t* orders, int k) {
+  for (int s = 0; s < k; ++s) {
+    bonds[s] = -1;
+    orders[s] = 0;
+  }
+  if (k < 1) return 0;
+  int n = 0;
+  int v;
+  if (!option(in, "k", [&] { return in.integer(&v); })) return 0;
+  bonds[0] = v - 1;
+  orders[0] = 1;
+  read_order(in, &orders[0]);
+  for (n = 1; n < k; ++n) {
+    const size_t m = in.mark();
+    if (!(in.literal(',') && in.integer(&v))) {
+      in.reset(m);
+      break;
+    }
+    bonds[n] = v - 1;
+    orders[n] = 1;
+    read_order(in, &orders[n]);
+  }
+  return n;
+}
+
+// A Z-matrix reference: a number, or a caret and a count back from the atom.
+struct Ref {
+  int value;
+  bool caret;
+};
+
+bool read_ref(Scanner& in, Ref* r) {
+  const size_t m = in.mark();
+  const bool caret = in.literal('^');
+  if (in.integer(&r->value)) {
+    r->caret = caret;
+    return true;
+  }
+  in.reset(m);
+  return false;
+}
+
+// Z and `pairs` (reference, value) pairs, all or nothing.
+bool read_zmt(Scanner& in, int* z, Ref* ref, double* value, int pairs) {
+  const size_t m = in.mark();
+  bool ok = in.integer(z);
+  for (int p = 0; ok && p < pairs; ++p) ok = read_ref(in, &ref[p]) && in.real(&value[p]);
+  if (!ok) in.reset(m);
+  return ok;
+}
+
+std::string ref_text(const Ref& r) { return (r.caret ? "^" : "") + std::to_string(r.value); }
+
+enum Key { kCharge, kMultiplicity, kUnits, kSymmetry, kRadius, kConnect, kPeriodic, kKeys };
+constexpr const char* kKeyWords[kKeys] = {"charge", "multiplicity", "units",   "symmetry",
+                                          "radius", "connect",      "periodic"};
+
+// One call of inp_coord.
+class Parser {
+ public:
+  Parser(FILE* stream, int* symlevel, double* symtol, int* bohrout, double* radius, double* cell, int* repeat,
+         int* charge, int* multiplicity, int* connect)
+      : in_(stream),
+        symlevel_(symlevel),
+        symtol_(symtol),
+        bohrout_(bohrout),
+        radius_(radius),
+        cell_(cell),
+        repeat_(repeat),
+        charge_(charge),
+        multiplicity_(multiplicity),
+        connect_(connect) {}
+
+  // The group after its "$name": the number of atoms or -1.
+  int run(AtomEntry** entries) {
+    entries_ = static_cast<AtomEntry*>(memm(nullptr, 0, 1));
+    const int n = group();
+    in_.release();
+    if (n < 0) {
+      arena_free(entries_);
+      entries_ = nullptr;
+    }
+    *entries = entries_;
+    return n;
+  }
+
+ private:
+  int group() {
+    std::string w;
+    int items = 0;
+    for (;;) {
+      w = lower(in_.word(" =$"));
+      if (w.empty()) {
+        const std::string t = in_.word("");
+        std::printf("'%s' ?\n", t.empty() ? "$end" : t.c_str());
+        return -1;
+      }
+      int key = 0;
+      while (key < kKeys && !is_prefix(w, kKeyWords[key])) ++key;
+      if (key == kKeys) break;
+      if (!header_value(static_cast<Key>(key))) {
+        std::printf("\n %s?\n", w.c_str());
+        return -1;
+      }
+      if (++items == kHeaderItems) break;
+    }
+    // Tagged copies of a group in a listing are skipped.
+    if (items == 0 && (w.find('>') != std::string::npos || w[0] == '<')) return -1;
+    fragcharge_ = *charge_;
+    fragmult_ = *multiplicity_;
+    if (is_prefix(w, "cartesian")) return cartesian();
+    if (is_prefix(w, "z-matrix0")) {
+      if (periodic_) {
+        std::printf("p + z ?");
+        return -1;
+      }
+      keep_ = w != "z-matrix0";
+      return zmatrix();
+    }
+    std::printf("'%s' ?\n", w.c_str());
+    return -1;
+  }
+
+  bool header_value(Key key) {
+    switch (key) {
+      case kCharge:
+        return in_.literal('=') && in_.integer(charge_);
+      case kMultiplicity:
+        return in_.literal('=') && in_.integer(multiplicity_);
+      case kUnits: {
+        if (!in_.literal('=')) return false;
+        const std::string code = in_.word("$");
+        if (code.empty()) return false;
+        unit_ = code.substr(0, 2);
+        return true;
+      }
+      case kSymmetry: {
+        if (!(in_.literal('=') && in_.integer(symlevel_))) return false;
+        const size_t m = in_.mark();
+        in_.literal(',');
+        if (!in_.real(symtol_)) in_.reset(m);
+        return true;
+      }
+      case kRadius:
+        return in_.literal('=') && in_.real(radius_);
+      case kConnect: {
+        connect_[0] = -5;
+        const size_t m = in_.mark();
+        int first;
+        if (!(in_.literal('=') && in_.integer(&first))) {
+          in_.reset(m);
+          return true;
+        }
+        connect_[0] = first;
+        const size_t after = in_.mark();
+        if (!(in_.literal(',') && in_.integer(&connect_[1]))) in_.reset(after);
+        return true;
+      }
+      case kPeriodic: {
+        for (int i = 0; i < 6; ++i)
+          if (!in_.real(&cell_[i])) return false;
+        for (int i = 0; i < 3; ++i)
+          if (!in_.integer(&repeat_[i])) return false;
+        for (int i = 3; i < 6; ++i) cell_[i] *= kDegree;
+        periodic_ = true;
+        return true;
+      }
+      case kKeys:
+        break;
+    }
+    return false;
+  }
+
+  // Body word: up to white space, "(" or "="; a lone "(" or "=" is a word.
+  std::string body_word() {
+    std::string w = lower(in_.word("(="));
+    if (w.empty()) {
+      const int c = in_.get();
+      if (c != EOF) w.push_back(static_cast<char>(c));
+    }
+    return w;
+  }
+
+  int missing_end() {
+    std::printf("\n'%s' ?\n", "$end");
+    return -1;
+  }
+
+  int cartesian() {
+    for (;;) {
+      in_.commit();
+      const size_t m = in_.mark();
+      int z;
+      double x[3];
+      if (in_.integer(&z) && in_.real(&x[0]) && in_.real(&x[1]) && in_.real(&x[2])) {
+        AtomEntry* e = new_atom(z);
+        if (!e) return -1;
+        std::memcpy(e->xyz, x, sizeof x);
+        if (!finish_atom(e)) return -1;
+        continue;
+      }
+      in_.reset(m);
+      const std::string w = body_word();
+      if (w.empty()) return missing_end();
+      if (w == "$end") return end(w);
+      if (w == "set") {
+        if (!basis_set()) return -1;
+      } else if (w == "/") {
+        if (count_ > 0) {
+          ++frag_;
+          fragcharge_ = 0;
+          fragmult_ = 1;
+        }
+      } else if (is_prefix(w, "charge") || is_prefix(w, "multiplicity")) {
+        int v;
+        if (!(in_.literal('=') && in_.integer(&v))) {
+          std::printf("\n'%s' ?\n", w.c_str());
+          return -1;
+        }
+        (is_prefix(w, "charge") ? fragcharge_ : fragmult_) = v;
+      } else if (is_prefix(w, "z-matrix0")) {
+        if (periodic_ && count_ == 0) {
+          std::printf("p + z ?");
+          return -1;
+        }
+        keep_ = w != "z-matrix0";
+        base_ = 1;
+        return zmatrix();
+      } else {
+        std::printf("\n'%s' ?\n", w.c_str());
+        return -1;
+      }
+    }
+  }
+
+  int zmatrix() {
+    for (;;) {
+      in_.commit();
+      const int n = count_ + 1;  // atom number, counting from 1
+      int z;
+      Ref ref[3];
+      double value[3];
+      if (read_zmt(in_, &z, ref, value, n - 1 < 3 ? n - 1 : 3)) {
+        AtomEntry* e = new_atom(z);
+        if (!e || !place(e, n, ref, value) || !finish_atom(e)) return -1;
+        continue;
+      }
+      const std::string w = body_word();
+      if (w.empty()) return missing_end();
+      if (w == "$end") return end(w);
+      if (w != "set" || !basis_set()) return -1;
+    }
+  }
+
+  // 0-based index of a reference on the line of atom n; -1 when it names no
+  // earlier atom. A caret counts back from atom n whatever the base.
+  int64_t index(const Ref& r, int n) const {
+    int64_t i;
+    if (r.caret)
+      i = (r.value > 0 ? int64_t{n} - r.value : int64_t{n} + r.value) - 1;
+    else
+      i = std::llabs(r.value) - int64_t{base_};
+    return i >= 0 && i < n - 1 ? i : -1;
+  }
+  static bool positive(const Ref& r) { return r.value > 0; }
+
+  // Position and coordinate entries of Z-matrix atom n (entry e = n - 1).
+  bool place(AtomEntry* x, int n, const Ref* ref, const double* value) {
+    const int e = n - 1;
+    int32_t* f = x->zmat;
+    if (n == 1) return true;  // at the origin
+    if (n == 2) {
+      // The number given for the first atom sets the numbering of the references.
+      if (ref[0].caret ? ref[0].value != 1 : ref[0].value < 0) return bad_ref(ref[0]);
+      base_ = ref[0].caret ? 1 : ref[0].value;
+      x->xyz[2] = value[0];
+      const int32_t stretch[5] = {keep_ ? 1 : 0, 1, 0, 0, 0};
+      std::memcpy(f, stretch, sizeof stretch);
+      return true;
+    }
+    int64_t at[3] = {-1, -1, -1};
+    const int refs = n == 3 ? 2 : 3;
+    for (int p = 0; p < refs; ++p) {
+      at[p] = index(ref[p], n);
+      for (int q = 0; q < p && at[p] >= 0; ++q)
+        if (at[q] == at[p]) at[p] = -1;
+      if (at[p] < 0) return bad_ref(ref[p]);
+    }
+    const int i = static_cast<int>(at[0]);
+    const int j = static_cast<int>(at[1]);
+    const double* a = entries_[i].xyz;
+    const double* b = entries_[j].xyz;
+    const double r = value[0];
+    const bool angle_j = positive(ref[1]);
+    const double v = angle_j ? value[1] * kDegree : value[1];
+    // Entries: the stretch to i, then the angle e-i-j or the distance to j.
+    const int32_t first[5] = {1, e, i, 0, 0};
+    const int32_t second[5] = {angle_j ? 2 : 1, e, angle_j ? i : j, angle_j ? j : 0, 0};
+    std::memcpy(f, first, sizeof first);
+    std::memcpy(f + 5, second, sizeof second);
+    if (n == 3) {
+      if (angle_j)
+        zmrab(x->xyz, a, b, nullptr, r, v, 0.0, n);
+      else
+        zmrrb(x->xyz, a, b, nullptr, r, v, 0.0, n);
+      return true;
+    }
+    const int k = static_cast<int>(at[2]);
+    const double* c = entries_[k].xyz;
+    const bool torsion_k = positive(ref[2]);
+    const double w = torsion_k || angle_j ? value[2] * kDegree : value[2];
+    if (angle_j && torsion_k)
+      zmrab(x->xyz, a, b, c, r, v, w, n);
+    else if (angle_j)
+      zmraa(x->xyz, a, b, c, r, v, w, n);
+    else if (torsion_k)
+      zmrrb(x->xyz, a, b, c, r, v, w, n);
+    else
+      zmrrr(x->xyz, a, b, c, r, v, w, n);
+    // Third entry: the torsion e-i-j-k, the angle e-i-k or the distance to k.
+    const int32_t third[5] = {torsion_k ? 3
+                              : angle_j ? 2
+                                        : 1,
+                              e, torsion_k || angle_j ? i : k,
+                              torsion_k ? j
+                              : angle_j ? k
+                                        : 0,
+                              torsion_k ? k : 0};
+    std::memcpy(f + 10, third, sizeof third);
+    return true;
+  }
+
+  bool bad_ref(const Ref& r) {
+    std::printf("'%s' ?\n", ref_text(r).c_str());
+    return false;
+  }
+
+  // A cleared entry for atom z on top of the entries; null when z is refused.
+  AtomEntry* new_atom(int z) {
+    if (z < -kMaxZ || z > kMaxZ) {
+      std::printf("'%d' ?\n", z);
+      return nullptr;
+    }
+    const int64_t bytes = kEntryBytes * (int64_t{count_} + 1);
+    entries_ = static_cast<AtomEntry*>(memm(entries_, static_cast<uint64_t>(bytes), 1));
+    AtomEntry* e = entries_ + count_;
+    std::memset(e, 0, sizeof *e);
+    e->z = z;
+    return e;
+  }
+
+  // Options, bond list and the state in force; counts the atom.
+  bool finish_atom(AtomEntry* e) {
+    if (read_options(in_, e) < 0) return false;
+    const int n = read_bonds(in_, e->bonds, e->bondorder, kMolMaxBond);
+    for (int s = 0; s < n; ++s) {
+      if (e->bonds[s] < 0) {
+        std::printf("'%d' ?\n", e->bonds[s] + 1);
+        return false;
+      }
+    }
+    std::memcpy(e->setname, names_[e->z < 0 ? -e->z : e->z], sizeof e->setname);
+    e->setidx = setidx_;
+    e->frag = frag_;
+    e->fragcharge = fragcharge_;
+    e->fragmult = fragmult_;
+    ++count_;
+    return true;
+  }
+
+  // "set [( Z )] = name" after the word "set".
+  bool basis_set() {
+    int z = -1;
+    if (in_.literal('(')) {
+      if (!(in_.integer(&z) && in_.literal(')'))) return false;
+      if (z > kMaxZ) {
+        std::printf("'%d' ?\n", z);
+        return false;
+      }
+    }
+    if (!in_.literal('=')) return false;
+    // A name is required; "$end" is none.
+    const std::string name = in_.word("");
+    if (name.empty() || name[0] == '$') return false;
+    if (name.size() >= static_cast<size_t>(kMolLabelBytes)) {
+      std::printf("'%s' ?\n", name.c_str());
+      return false;
+    }
+    if (z >= 0) {
+      std::memset(names_[z], 0, kMolLabelBytes);
+      std::memcpy(names_[z], name.c_str(), name.size());
+    } else {
+      for (auto& slot : names_) {
+        std::memset(slot, 0, kMolLabelBytes);
+        std::memcpy(slot, name.c_str(), name.size());
+      }
+    }
+    if (count_ > 0) ++setidx_;
+    return true;
+  }
+
+  // "$end": bond partners known now, then the unit conversion.
+  int end(const std::string& w) {
+    if (count_ == 0) {
+      std::printf("'%s' ?\n", w.c_str());
+      return -1;
+    }
+    for (int a = 0; a < count_; ++a) {
+      for (int s = 0; s < kMolMaxBond; ++s) {
+        const int32_t b = entries_[a].bonds[s];
+        if (b >= count_ || b == a) {
+          std::printf("'%d' ?\n", b + 1);
+          return -1;
+        }
+      }
+    }
+    std::string code = unit_;
+    ucase(code.data());
+    if (code == "A" || code == "AB") {
+      for (int a = 0; a < count_; ++a)
+        for (double& x : entries_[a].xyz) x *= kAngstromToBohr;
+      for (int i = 0; i < 3; ++i) cell_[i] *= kAngstromToBohr;
+      *radius_ *= kAngstromToBohr;
+    } else if (code != "B" && code != "BA") {
+      std::printf("'%s' ?\n", code.c_str());
+      return -1;
+    }
+    *bohrout_ = code == "B" || code == "AB" ? 1 : 0;
+    return count_;
+  }
+
+  Scanner in_;
+  int* symlevel_;
+  double* symtol_;
+  int* bohrout_;
+  double* radius_;
+  double* cell_;
+  int* repeat_;
+  int* charge_;
+  int* multiplicity_;
+  int* connect_;
+  std::string unit_ = "A";
+  bool periodic_ = false;
+  AtomEntry* entries_ = nullptr;
+  int count_ = 0;
+  int frag_ = 0;
+  int fragcharge_ = 0;
+  int fragmult_ = 1;
+  int setidx_ = 0;
+  int base_ = 1;      // number by which the Z-matrix references call the first atom
+  bool keep_ = true;  // the second atom's stretch starts a coordinate list
+  char names_[kNameSlots][kMolLabelBytes] = {};
+};
+
+}  // namespace
+
+int inp_coord(FILE* stream, const char* group, AtomEntry** entries, int* symlevel, double* symtol, int* bohrout,
+              double* radius, double cell[6], int repeat[3], int* charge, int* multiplicity, int connect[2],
+              int occurrence) {
+  *entries = nullptr;
+  *symlevel = 0;
+  *symtol = 0.0;
+  *bohrout = 0;
+  *radius = 0.0;
+  for (int i = 0; i < 6; ++i) cell[i] = 0.0;
+  for (int i = 0; i < 3; ++i) repeat[i] = 0;
+  *charge = 0;
+  *multiplicity = 1;
+  connect[0] = connect[1] = 0;
+
+  std::string name = lower(group);
+  if (occurrence > 0) {
+    std::rewind(stream);
+    for (int i = 0; i < occurrence; ++i)
+      if (keyword(stream, name.c_str(), 1) == 0) return 0;
+  } else if (keyword(stream, name.c_str(), 1) == 0) {
+    return 0;
+  }
+  Parser p(stream, symlevel, symtol, bohrout, radius, cell, repeat, charge, multiplicity, connect);
+  return p.run(entries);
+}
+
+int inp_conn_1(FILE* stream, int32_t* bonds, int32_t* orders, int k) {
+  Scanner in(stream);
+  const int n = read_bonds(in, bonds, orders, k);
+  in.release();
+  return n;
+}
+
+int inp_at_1(FILE* stream, AtomEntry* entry) {
+  Scanner in(stream);
+  const int r = read_options(in, entry);
+  in.release();
+  return r;
+}
+
+int inp_zmt_1(FILE* stream, int* z, int* i, int* j, int* k, double* r, double* theta, double* phi, int n) {
+  Scanner in(stream);
+  const int pairs = !i ? 0 : !j ? 1 : !k ? 2 : 3;
+  Ref ref[3];
+  double value[3];
+  const bool ok = read_zmt(in, z, ref, value, pairs);
+  in.release();
+  if (!ok) return -1;
+  int* out[3] = {i, j, k};
+  double* val[3] = {r, theta, phi};
+  for (int p = 0; p < pairs; ++p) {
+    const int m = ref[p].value;
+    *out[p] = !ref[p].caret ? m : m > 0 ? n - m : -(n + m);
+    *val[p] = value[p];
+  }
+  return 0;
+}
+
+void inp_conn_n(int32_t* bonds, int32_t* orders, int k, int n) {
+  for (int j = 0; j < n; ++j) {
+    for (int s = 0; s < k; ++s) {
+      const int32_t b = bonds[int64_t{k} * j + s];
+      if (b == -1) break;
+      if (b < 0 || b >= n) stopf("'%d' ?\n", b + 1);
+      int32_t* row = bonds + int64_t{k} * b;
+      int t = 0;
+      while (t < k && row[t] != j && row[t] != -1) ++t;
+      if (t == k) stop();
+      row[t] = j;
+      orders[int64_t{k} * b + t] = orders[int64_t{k} * j + s];
+    }
+  }
+}
+
+}  // namespace qv
