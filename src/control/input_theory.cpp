@@ -2,10 +2,12 @@
 // the basis sets and the groups of the theory are read into records. Phase A
 // runs on the master (readers that build records from the deck and the
 // library); phase B on every process (the per-theory group readers).
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <span>
 
+#include "control/arena.hpp"
 #include "control/drivers.hpp"
 #include "control/message.hpp"
 #include "control/print_keys.hpp"
@@ -19,6 +21,7 @@
 #include "models/mm/mm.hpp"
 #include "models/qm/qm.hpp"
 #include "molecule/molecule.hpp"
+#include "molecule/molecule_record.hpp"
 #include "scf/scf.hpp"
 
 namespace qv {
@@ -38,6 +41,8 @@ bool one_of(const char* word, std::initializer_list<const char*> words) {
 constexpr const char* kQmWords[] = {"QM",      "QM_N3",  "QM_N2",   "QM_N2D", "QM_N2B",
                                     "QM_N2B3", "QM_N2C", "QM_N2C0", "QM_N2F"};
 
+constexpr int kElementMask = 128;  // flags by atomic number for the AM parameter reader
+
 void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
 
 struct TheoryInput {
@@ -51,7 +56,9 @@ struct TheoryInput {
   char keys[rec::kNameBytes];
 };
 
-void phase_a(TheoryInput& in) {
+// The master's half: molecule, basis sets and the library groups. Returns
+// the molecule block, kept (topmost in the arena) until the end of Input1.
+MoleculeBlock* phase_a(TheoryInput& in) {
   disk_read(rec::kA137, 0, &in.c, sizeof in.c);
   disk_read(rec::kTask, 0, in.task, sizeof in.task);
   disk_read(rec::kTheory, 0, in.theory, sizeof in.theory);
@@ -67,6 +74,8 @@ void phase_a(TheoryInput& in) {
     stopf("\n molecule?\n");
   }
 
+  MoleculeBlock* m = rdmol(0, rec::kMolecule);
+
   write_int("Nbasis", 0);
   const int64_t necp = 0;
   disk_write("Necp", 0, &necp, sizeof necp);
@@ -79,7 +88,12 @@ void phase_a(TheoryInput& in) {
   } else if (one_of(t, kQmWords)) {
     inpqm(in.library, "qmdata", "qmctrl", 0);
   } else if (one_of(t, {"AM", "AM_N1", "AM1"})) {
-    not_available("theory %s input", t);
+    // The elements present, by atomic number (below 0 counted as 0, above 126 as 127).
+    int32_t* mask = arena_alloc<int32_t>(kElementMask);
+    for (int i = 0; i < kElementMask; ++i) mask[i] = 0;
+    for (int i = 0; i < m->natom; ++i) mask[std::clamp(m->z[i], 0, kElementMask - 1)] = 1;
+    am_input(in.library, "am_data", mask);
+    arena_free(mask);
   } else {
     int32_t nucleus = 0;
     disk_read(rec::kNuc, 0, &nucleus, sizeof nucleus);
@@ -108,19 +122,30 @@ void phase_a(TheoryInput& in) {
     write_int("esp_na", 0);
 
   if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", "sGrid", rec::kMolecule, 1);
+  return m;
 }
 
 }  // namespace
 
 int inpmol(const char* record, const char* file, const char* group, int option_a, int option_b) {
-  MoleculeBlock* molecule = mol_input(file, group, option_a, option_b);
-  if (molecule == nullptr) return -1;
-  not_available("the molecule record ('%s')", record);
+  MoleculeBlock* m = mol_input(file, group, option_a, option_b);
+  if (m == nullptr) return -1;
+  const int32_t natom[2] = {m->natom, m->natom0};
+  const int32_t na[2] = {m->nalpha, m->fragnalpha[0]};
+  const int32_t nb[2] = {m->nbeta, m->fragnbeta[0]};
+  const int32_t ncore[2] = {0, 0};
+  disk_write(rec::kNatom, 0, natom, sizeof natom);
+  disk_write("Na", 0, na, sizeof na);
+  disk_write("Nb", 0, nb, sizeof nb);
+  disk_write("Ncore", 0, ncore, sizeof ncore);
+  wrmol(record, m);
+  arena_free(m);
+  return 0;
 }
 
 void Input1() {
   TheoryInput in{};
-  if (master) phase_a(in);
+  MoleculeBlock* molecule = master ? phase_a(in) : nullptr;
 
   // Every process needs the library path: the DM and BM readers open the
   // library file on every process.
@@ -161,14 +186,14 @@ void Input1() {
   if (one_of(in.task, {"OPT_N1", "THERMOSTAT", "GRADIENT", "VC"})) hessian = 0;
   if (master) {
     int32_t nwave = 0;
-    int32_t natom[2] = {0, 0};
     disk_read(rec::kNwave, 0, &nwave, sizeof nwave);
-    disk_read(rec::kNatom, 0, natom, sizeof natom);
-    inpeng("energy", nullptr, natom[0], hessian, nwave > 1 ? nwave : 1);
+    inpeng("energy", molecule, molecule->natom, hessian, nwave > 1 ? nwave : 1);
   }
   if (one_of(in.task, {"OPTIMIZE", "OPTIMIZE+HESSIAN", "SCAN", "CHAIN", "STRETCH", "CONICAL", "LOOP", "SADDLE",
                        "IRC", "EXTREMAL", "EXTREMAL2", "IRC4", "TRANSIT"}))
     inpopt();
+  // The arena gives the block back with everything taken after it.
+  if (master) arena_free(molecule);
 }
 
 }  // namespace qv

@@ -1,6 +1,10 @@
 // Internal coordinates, restraints, model Hessian, optimisers, paths,
 // vibrations, structure comparison and dynamics.
 #pragma once
+#include "geometry/coordinates.hpp"         // coord1, coord2, coord3: stretch, bend and torsion values
+#include "geometry/rotation_kernels.hpp"    // rot33q, rotq33, rot33p, umat1n, orth33: rotations and quaternions
+#include "geometry/structure_distance.hpp"  // moldist, rotdist: distance of two structures over rotations
+#include "geometry/structure_match.hpp"     // molcmp: matching of structures numbered differently
 
 namespace qv {
 

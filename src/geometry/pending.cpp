@@ -4,15 +4,6 @@
 
 namespace qv {
 
-void Econfine(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
-              const char*, const char*, const char*, const char*, const char*, int, int) {
-  not_available("the confinement restraints");
-}
-void Eanchor(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
-             const char*, int, int) {
-  not_available("the anchor restraints");
-}
-void inpcon() { not_available("the restraint input"); }
 void EnH0(const char*, const char*, const char*, const char*) { not_available("theory H0"); }
 int Optimize() { not_available("task OPTIMIZE"); }
 int NumHess() { not_available("the numerical Hessian"); }

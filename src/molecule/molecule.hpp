@@ -2,18 +2,21 @@
 #pragma once
 #include "molecule/connectivity.hpp"
 #include "molecule/elements.hpp"
+#include "molecule/geometry_print.hpp"
+#include "molecule/molecule_input.hpp"
 #include "molecule/molecule_parser.hpp"
 #include "molecule/molecule_record.hpp"
+#include "molecule/orientation.hpp"
+#include "molecule/periodic.hpp"
+#include "molecule/point_group.hpp"
+#include "molecule/symmetry_ops.hpp"
+#include "molecule/symmetry_unique.hpp"
 #include "molecule/zmatrix.hpp"
 
 namespace qv {
 
 struct MoleculeBlock;
 
-// Reads a molecule group (empty file name: the input deck); null when absent.
-MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, int print);
-// Sets the nucleus model of the molecule in the record (master only).
-void molnuc(const char* record, int model);
 // The "atoms" group (master only).
 void inpatm(const char* record, const char* molecule, const char* theory);
 // ECPs from the library: 1 when the library has an "ecp" group.

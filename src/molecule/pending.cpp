@@ -4,8 +4,6 @@
 
 namespace qv {
 
-MoleculeBlock* mol_input(const char*, const char*, int, int) { not_available("molecule input"); }
-void molnuc(const char*, int) { not_available("the nucleus model"); }
 void inpatm(const char*, const char*, const char*) { not_available("the atoms input"); }
 int inpecp(const char*, const char*, const char*, const char*) { not_available("ECP input"); }
 void inpkin(const char*, const char*, const char*, int*) { not_available("kinetic corrections"); }

@@ -21,11 +21,13 @@ a line ('#' starts a comment):
   file: NAME            NAME exists in the working directory afterwards
   filecontains: NAME | TEXT   file NAME contains TEXT
   nofile: NAME          NAME does not exist afterwards
+  noglob: PATTERN       no file of the working directory matches PATTERN afterwards
   tmpfiles: N           TMPDIR holds N files afterwards (default 0: nothing left behind)
 
 Exit status 0 when every check holds; otherwise each failed check is printed.
 """
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -141,6 +143,10 @@ def main():
             path = os.path.join(work, name.strip())
             if not os.path.exists(path) or text not in open(path, errors="replace").read():
                 failures.append(f"file {name.strip()!r} lacks {text!r}")
+        elif key == "noglob":
+            hits = glob.glob(os.path.join(work, value.strip()))
+            if hits:
+                failures.append(f"files {[os.path.basename(h) for h in hits]} match {value.strip()!r}")
         elif key == "nofile":
             if os.path.exists(os.path.join(work, value.strip())):
                 failures.append(f"file {value.strip()!r} exists")

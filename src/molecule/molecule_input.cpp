@@ -1,0 +1,207 @@
+// The molecule input driver: one molecule group becomes a finished
+// MoleculeBlock: parsed, expanded over its periodic cell, bonded, its
+// electrons counted and checked against the charges and multiplicities,
+// oriented, optionally symmetrised, and printed.
+#include "molecule/molecule_input.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/arena.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "molecule/connectivity.hpp"
+#include "molecule/elements.hpp"
+#include "molecule/geometry_print.hpp"
+#include "molecule/molecule_parser.hpp"
+#include "molecule/molecule_record.hpp"
+#include "molecule/orientation.hpp"
+#include "molecule/periodic.hpp"
+#include "numlib/matrix_print.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kListAtomsUpTo = 127;  // formula and bonded distances are listed up to this size
+
+}  // namespace
+
+int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int multiplicity, int n) {
+  int64_t e = -static_cast<int64_t>(charge);
+  for (int i = 0; i < n; ++i) e += std::max(z[i], 0);
+  int64_t b = 0;
+  int64_t a = 0;
+  if (multiplicity > 0) {
+    b = (e - multiplicity + 1) / 2;  // truncated toward zero
+    a = multiplicity + b - 1;
+  } else {
+    b = e / 2;
+    a = e - b;
+  }
+  *alpha = static_cast<int32_t>(a);
+  *beta = static_cast<int32_t>(b);
+  // More unpaired electrons than electrons, or more charge than electrons,
+  // would pass the parity test with a negative count: not a molecule.
+  if (a < 0 || b < 0) return 1;
+  return static_cast<int>(e - a - b);
+}
+
+MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, int print) {
+  if (print) std::printf("\n molecule input: '%s'\n", file);
+  FILE* stream = stdin;
+  if (file[0] != '\0') {
+    stream = std::fopen(file, "r");
+    if (stream == nullptr) stopf(" '%s': error!\n", file);
+  }
+  AtomEntry* entries = nullptr;
+  int symlevel = 0;
+  double symtol = 0.0;
+  int bohrout = 0;
+  double radius = 0.0;
+  double cell[6] = {};
+  int repeat[3] = {};
+  int charge = 0;
+  int mult = 1;
+  int connect[2] = {};
+  const int nbase = inp_coord(stream, group, &entries, &symlevel, &symtol, &bohrout, &radius, cell, repeat, &charge,
+                              &mult, connect, occurrence);
+  if (stream != stdin) std::fclose(stream);
+  if (nbase < 0) stop();
+  if (nbase == 0) return nullptr;
+
+  const int ncell = mol_pxyz(nullptr, repeat[0], repeat[1], repeat[2]);
+  if (ncell < 1) stopf(" periodic repeat counts %d %d %d give no cell\n", repeat[0], repeat[1], repeat[2]);
+  const int64_t natom64 = static_cast<int64_t>(nbase) * ncell;
+  if (natom64 > INT32_MAX) stopf(" %d * %d atoms are too many\n", nbase, ncell);
+  const int natom = static_cast<int>(natom64);
+  MoleculeBlock* m = mol_conv(entries, nbase, natom);
+
+  m->fragcharge[0] = charge;
+  m->fragmult[0] = mult;
+  m->ncell = ncell;
+  m->bohrout = bohrout;
+  if (symlevel != 0 && symtol <= 0.0) symtol = 0.01;
+  m->symlevel = symlevel;
+  m->symtol = symtol;
+  std::copy(cell, cell + 6, m->cell);
+  std::copy(repeat, repeat + 3, m->ncellrep);
+
+  if (ncell > 1) {
+    mol_xabc(m->cellvec, m->cell);
+    int32_t* list = arena_alloc<int32_t>(3 * static_cast<int64_t>(ncell));
+    mol_pxyz(list, repeat[0], repeat[1], repeat[2]);
+    mol_oxyz(list, m->cellvec, ncell);
+    mol_bxyz(m->xyz, m->xyz, m->cellvec, list, nbase, ncell);
+    arena_free(list);
+  }
+
+  m->connect = connect[0];
+  m->connectarg = connect[1];
+  inp_conn_n(m->bonds, m->bondorder, m->maxbond, natom);
+  if (m->connect == -5) mol_conn(m->bonds, m->bondorder, m->maxbond, m->xyz, m->z, natom);
+
+  for (int i = 0; i < natom; ++i) {
+    m->charge[i] = std::max(m->z[i], 0);
+    m->nuccoef[i] = 0.0;
+  }
+  m->nucmodel = 0;
+
+  if (mol_ne(m->z, &m->nalpha, &m->nbeta, charge, mult, natom) != 0) stopf(" illegal charge/multiplicity\n");
+  const int electrons = m->nalpha + m->nbeta;
+  if (m->fragmult[0] <= 0) m->fragmult[0] = electrons % 2 + 1;
+  if (print) {
+    if (ncell == 1)
+      std::printf(" %d atoms, %d electrons\n", natom, electrons);
+    else
+      std::printf(" %d * %d = %d atoms, %d electrons\n", nbase, ncell, natom, electrons);
+  }
+
+  int64_t sum_alpha = 0;
+  int64_t sum_beta = 0;
+  int first = 0;
+  for (int k = 0; k < m->nfrag; ++k) {
+    const int count = m->fragnatom[k];
+    if (mol_ne(m->z + first, &m->fragnalpha[k], &m->fragnbeta[k], m->fragcharge[k + 1], m->fragmult[k + 1],
+               count) != 0) {
+      std::printf("  illegal charge/multiplicity\n");
+      primat(m->z + first, count, 1, 0);
+      stop();
+    }
+    if (m->nfrag > 1 && print)
+      std::printf(" fragment %2d: %d atoms, %d electrons\n", k + 1, count, m->fragnalpha[k] + m->fragnbeta[k]);
+    sum_alpha += m->fragnalpha[k];
+    sum_beta += m->fragnbeta[k];
+    first += count;
+  }
+  if (sum_alpha != m->nalpha || sum_beta != m->nbeta) stopf(" charge/multiplicity???\n");
+
+  const bool zmatrix = m->zmat[0] != 0;
+  if (zmatrix) mol_axes(m->xyz, m->xyz, nullptr, nullptr, nullptr, nullptr, natom);
+
+  m->pgroup[0] = 'C';
+  m->pgroup[1] = 1;
+  m->pgroup[2] = 0;
+  for (int i = 0; i < 9; ++i) m->orient[i] = i % 4 == 0 ? 1.0 : 0.0;
+
+  if (symlevel != 0) {
+    int32_t* classes = arena_alloc<int32_t>(natom);
+    double displacement = symtol;
+    int32_t order = 0;
+    char symbol[8] = {};
+    const int unique =
+        mol_symm(m, &displacement, classes, m->pgroup, &order, symbol, symtol, m->z, m->xyz, natom);
+    if (!print) {
+      arena_free(classes);
+      return m;
+    }
+    if (unique >= 1) {
+      std::printf(" symmetry: %-4s %3d, unique: %4d, d = %10.8lf\n", symbol, order, unique, displacement);
+      if (symlevel >= 2) {
+        int32_t highest = -1;
+        for (int i = 0; i < natom; ++i) {
+          if (classes[i] <= highest) continue;
+          highest = classes[i];
+          std::printf(" %3d %12.8lf %12.8lf %12.8lf\n", m->z[i], m->xyz[3 * i], m->xyz[3 * i + 1],
+                      m->xyz[3 * i + 2]);
+        }
+      }
+    } else {
+      std::printf(" symmetry: ?\n");
+    }
+    arena_free(classes);
+    przmat(stdout, m, "<", 1);
+  } else {
+    if (!print) return m;
+    if (zmatrix) przmat(stdout, m, "<", 1);
+  }
+  prcoord(m->z, m->xyz, natom, natom <= kListAtomsUpTo);
+  return m;
+}
+
+void molnuc(const char* record, int model) {
+  MoleculeBlock* m = rdmol(0, record);
+  m->nucmodel = model;
+  if (model != 0) {
+    std::printf("\n Finite nucleus model (%d):\n", model);
+    for (int i = 0; i < m->natom; ++i) {
+      const int z = std::abs(m->z[i]);
+      if (m->nucexp[i] > 0.0)
+        anuc(&m->nucexp[i], &m->nuccoef[i], z, -1);
+      else
+        anuc(&m->nucexp[i], &m->nuccoef[i], z, model > 1 ? 1 : 0);
+    }
+    for (int i = 0; i < m->natom; ++i) {
+      if (m->z[i] < 0) continue;
+      bool seen = false;
+      for (int j = 0; j < i && !seen; ++j) seen = m->z[j] == m->z[i] && m->nucexp[j] == m->nucexp[i];
+      if (!seen)
+        std::printf(" atomic number %3d:  a = %12.6e, c = %12.6e\n", m->z[i], m->nucexp[i], m->nuccoef[i]);
+    }
+  }
+  wrmol(record, m);
+  arena_free(m);
+}
+
+}  // namespace qv
