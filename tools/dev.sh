@@ -42,6 +42,8 @@ case "$mode" in
     ;;
   test)
     start=$(date +%s)
+    # Generated kernels must be exactly what the generator writes today.
+    python3 "$top/tools/gen/generate.py" --check
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release. The unit tests run without MPI and are checked for leaks too;

@@ -1,6 +1,16 @@
 // Angular transforms, integral auxiliaries and the integrals.
 #pragma once
 
+#include "integrals/angular_index.hpp"         // ncart, cartoff, cartlist, cartpos, harmpos, solid_cl, solid_dl: angular order
+#include "integrals/attenuated.hpp"            // F2int, F6sum1, F6int: sequences of erf(w r)/r and damped inverse powers
+#include "integrals/boys.hpp"                  // Fint, Fsum, Ftab: Boys function and the scaled 1/r sequence
+#include "integrals/cartesian_assembly.hpp"    // Cxyz, Cxyzr, Cxyzrr, Cxyzh, Cxyzm, Cxyzmh: 3-D Hermite coefficient sets
+#include "integrals/derivative_tables.hpp"     // CxxI .. CxxIJJJ: Hermite tables differentiated by the centres
+#include "integrals/hermite_coefficients.hpp"  // xxcoef: 1-D Hermite expansion of a Gaussian pair
+#include "integrals/hermite_coulomb.hpp"       // Wint, Wint9: Hermite Coulomb values R_tuv in the HermiteCube
+#include "integrals/hermite_packed.hpp"        // Wmul, wneg, wdot, cube_offsets: contractions of packed Hermite arrays
+#include "integrals/overlap_tables.hpp"        // sxint, txint, s0xint: 1-D overlap, kinetic and moment tables
+
 namespace qv {
 
 void test_V44bba();  // check of the four-component integrals (task TEST_V44BBA)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "numlib/cubic.hpp"    // rcubic, r0cubic: real roots of cubics
+#include "numlib/cyclic_rows.hpp"  // colm, colmr, colmv, colvm, rowm, rowmr: rows dealt out by i mod Nproc
 #include "numlib/denominators.hpp"    // addvo, divvo, divoo, devomin: orbital-energy differences
+#include "numlib/factorisation.hpp"   // orthogonalize, tridec, trislv, tridecomp, triinv: metric Gram-Schmidt, L D L^T
 #include "numlib/index_arrays.hpp"  // iclear, isum, iieq, count_ni, copy_ni: integer arrays, offset-indexed lists
 #include "numlib/index_lists.hpp"   // iamax, imin, nimin, ilist, itlist, iucopy: index searches, list builders
 #include "numlib/jacobi.hpp"   // jacdiag, jacdiagh, ordev, cordev, ordv: Jacobi eigensolver, eigenpair order
@@ -16,6 +18,7 @@
 #include "numlib/sorting.hpp"    // nsort, iisort, ivsort, icsort, merge_index, reordm: sorting
 #include "numlib/splines.hpp"  // cspline, fspline, vrand, rnrand, absmax, rnmax: splines, random vectors, maxima
 #include "numlib/strings.hpp"  // ucase, lcase, nstrcmp
+#include "numlib/tridiagonal.hpp"  // eigen3, eigval3, eigvec3, solv3, solv3a2, mul3v: tridiagonal T
 #include "numlib/vector.hpp"   // clear, copy, add, scale, dot and kin
 
 namespace qv {

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Generator of Quorvel's straight-line kernels and of their reference data.
+
+  python3 tools/gen/generate.py            write every generated file in place
+  python3 tools/gen/generate.py --check    regenerate into a temporary directory
+                                           and exit 1 with a diff when the
+                                           committed files differ
+  python3 tools/gen/generate.py --out DIR  write the tree under DIR instead
+
+Each family is a module of qvgen with a function files() that returns
+{path relative to the repository root: content}; a new family is a new
+module added to FAMILIES. Standard library only; constants are computed in
+exact rational arithmetic (fractions) or in decimal at high precision and
+rounded once to double.
+"""
+import argparse
+import difflib
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from qvgen import boys_reference, hermite_coulomb, hermite_packed  # noqa: E402
+
+FAMILIES = [hermite_coulomb, hermite_packed, boys_reference]
+
+# Directories owned entirely by the generator: a file found there that no
+# family produces is stale and fails the check.
+OWNED_DIRS = ["src/integrals/gen", "tests/integrals/gen"]
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def generate():
+    out = {}
+    for family in FAMILIES:
+        for path, text in family.files().items():
+            if path in out:
+                raise SystemExit("generate.py: %s produced twice" % path)
+            out[path] = text
+    return out
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def check(files):
+    with tempfile.TemporaryDirectory() as tmp:
+        write_tree(tmp, files)
+        bad = 0
+        for path in sorted(files):
+            fresh = read(os.path.join(tmp, path))
+            committed = read(os.path.join(REPO, path))
+            if committed == fresh:
+                continue
+            bad += 1
+            if committed is None:
+                print("missing: %s" % path)
+                continue
+            sys.stdout.writelines(difflib.unified_diff(
+                committed.splitlines(True), fresh.splitlines(True),
+                "a/" + path, "b/" + path, n=2))
+        for d in OWNED_DIRS:
+            full = os.path.join(REPO, d)
+            if not os.path.isdir(full):
+                continue
+            for name in sorted(os.listdir(full)):
+                path = d + "/" + name
+                if path not in files:
+                    bad += 1
+                    print("stale (no family produces it): %s" % path)
+    if bad:
+        print("generate.py --check: %d generated file(s) differ; run python3 tools/gen/generate.py" % bad)
+        return 1
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="compare with the committed files")
+    parser.add_argument("--out", help="write under this directory instead of the repository")
+    args = parser.parse_args()
+    files = generate()
+    if args.check:
+        return check(files)
+    write_tree(args.out or REPO, files)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,1 @@
+"""Families of generated code; see tools/gen/generate.py."""
