@@ -49,7 +49,7 @@ case "$mode" in
     # in Release. The unit tests run without MPI and are checked for leaks too;
     # the decks start MPICH, whose plugins keep allocations in libraries it has
     # already unloaded, so there only memory errors and undefined behaviour count.
-    configure "$top/build-asan" -DQV_SANITIZE=ON
+    configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     cmake --build "$top/build-asan" -j "$jobs"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900 -L unit

@@ -24,6 +24,8 @@ int inpmol(const char* record, const char* file, const char* group, int option_a
 // Test tasks.
 void mpitest();
 void Test(const char* task);
+void TestSbbb();     // check of the pair fit kernels over the atoms of "Molecule"
+void test_reordm();  // check of reordm on the neighbour matrix of a 5 x 5 x 5 grid
 
 // Readers and methods of this area that later work completes.
 void Script(int level);

@@ -58,6 +58,25 @@ inline constexpr int kNfit = 124;        // int32
 inline constexpr int kHamiltonian = 128; // int32: relativistic level; >= 2 four-component
 inline constexpr int kRestricted = 136;  // int32
 inline constexpr int kIterations = 144;  // int32: first iteration limit
+inline constexpr int kTemperature = 0;   // double
+inline constexpr int kFraction = 8;      // double
+inline constexpr int kWv = 16;           // double
+inline constexpr int kAw = 24;           // double
+inline constexpr int kXmax = 48;         // double: step bound
+inline constexpr int kQuarter = 56;      // double: fixed 0.25
+inline constexpr int kEemin = 64;        // double
+inline constexpr int kFitCutoff2 = 96;   // double: second fit cut-off
+inline constexpr int kAtoms = 104;       // int32: number of atoms
+inline constexpr int kNecp = 132;        // int32: first value of "Necp"
+inline constexpr int kTtype = 140;       // int32
+inline constexpr int kIterations2 = 148; // int32: second iteration limit
+inline constexpr int kN1 = 152;          // int32: 3 max(n1, 2)
+inline constexpr int kProcedure = 156;   // int32: -1 DIIS, 1, 2
+inline constexpr int kDiagm = 160;       // int32: diagonalisation choice
+inline constexpr int kD1small = 164;     // int32: 0 or 1
+inline constexpr int kInvert = 168;      // int32: fit inversion mode
+inline constexpr int kMab = 172;         // 2 int32
+inline constexpr int kReserved = 180;    // int32: 0
 }  // namespace scf_data
 
 // Widths of the text records.

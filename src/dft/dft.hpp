@@ -1,5 +1,6 @@
 // Kohn-Sham DFT.
 #pragma once
+#include "dft/grid_services.hpp"
 
 namespace qv {
 

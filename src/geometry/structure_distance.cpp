@@ -21,6 +21,7 @@
 
 #include "control/arena.hpp"
 #include "geometry/rotation_kernels.hpp"
+#include "numlib/diis.hpp"
 #include "numlib/jacobi.hpp"
 #include "numlib/vector.hpp"
 
@@ -68,32 +69,6 @@ void remove_centroid_term(double* G, const double* w, double W, int n) {
   double S[3] = {0.0, 0.0, 0.0};
   for (int i = 0; i < n; i++) add(S, G + 3 * i, 3, 1.0);
   for (int i = 0; i < n; i++) add(G + 3 * i, S, 3, -weight(w, i) / W);
-}
-
-// The restricted step in an eigenbasis: s = -g/(e + mu), mu raised by
-// bisection until |s| <= radius. A stand-in with the algorithm of the
-// numerical library's rstep, which is not built yet; to be replaced by it.
-void restricted_step(double* s, const double* g, const double* e, int n, double radius) {
-  double emin = e[0];
-  for (int i = 1; i < n; i++) emin = std::fmin(emin, e[i]);
-  double lo = emin < 0 ? -1.000000000001 * emin : (emin == 0 ? 1e-12 : 0.0);
-  auto step = [&](double mu) {
-    for (int i = 0; i < n; i++) s[i] = -g[i] / (e[i] + mu);
-    return dot(s, s, n);
-  };
-  const double r2 = radius * radius;
-  if (step(lo) <= r2) return;
-  double hi = std::sqrt(dot(g, g, n)) / radius + lo;
-  for (;;) {
-    const double mu = 0.5 * (lo + hi);
-    if (step(mu) > r2) {
-      lo = mu;
-      if (hi - mu <= 1e-12 * hi) return;
-    } else {
-      hi = mu;
-      if (mu - lo <= 1e-12 * mu) return;
-    }
-  }
 }
 
 // Value, gradient g (3) and packed Hessian H at t = 0 of the basis U built on q.
@@ -225,7 +200,7 @@ int moldist(double* E, double* G1, double* G2, double* X1, const double* X2, con
     for (int i = 0; i < 3; i++) gV[i] = dot(V + 3 * i, g, 3);
     double radius = kRadius;
     for (int tries = 1;; tries++) {
-      restricted_step(dx, gV, e, 3, radius);
+      rstep(dx, gV, e, nullptr, nullptr, 3, radius);
       L = std::sqrt(dot(dx, dx, 3));
       for (int k = 0; k < 3; k++) t[k] = V[k] * dx[0] + V[3 + k] * dx[1] + V[6 + k] * dx[2];
       rot33p(M, q0, U, t, 0);

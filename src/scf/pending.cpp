@@ -16,7 +16,6 @@ void Guess() { not_available("the initial guess"); }
 int inp_Dnn(const char*, const char*, const char* group, const char*, const char*, const char*) {
   not_available("density input group '%s'", group);
 }
-void inpguess() { not_available("the guess input"); }
 void scfDnn(const char*, const char*, const char*, int, int) { not_available("density from orbitals (scfDnn)"); }
 
 }  // namespace qv

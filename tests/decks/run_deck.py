@@ -7,7 +7,8 @@ a line ('#' starts a comment):
 
   np: N                 processes (1: no launcher; more: mpiexec -n N)
   argv: WORDS           arguments instead of the deck's name ({deck} is the deck)
-  env: NAME=VALUE       extra environment (VALUE may use {tmpdir})
+  env: NAME=VALUE       extra environment (VALUE may use {tmpdir} and {data}, the
+                        project's data directory)
   unsetenv: NAME        removed from the environment
   stdin: pipe           the deck is also sent through a pipe on standard input
   signal: SIG AFTER     send signal number SIG to the program after AFTER seconds
@@ -73,7 +74,8 @@ def main():
         env.pop(name.strip(), None)
     for item in get("env"):
         name, _, value = item.partition("=")
-        env[name.strip()] = value.replace("{tmpdir}", tmpdir)
+        data = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
+        env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data)
 
     np_ = int((get("np") or ["1"])[0])
     argv = (get("argv") or ["{deck}"])[0].split()

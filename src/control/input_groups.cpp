@@ -1,0 +1,150 @@
+// Three small readers of the theory input, each on the master only: the
+// active space of the multiconfiguration methods ("mcscf"), the iteration
+// settings of the correlated methods ("ci") and the electrostatic-potential
+// map ("espmap").
+//
+// Group "mcscf":
+// | key         | type, count | default                   | record         |
+// |-------------|-------------|---------------------------|----------------|
+// | core        | int 1       | first value of "Ncore"    | "MCSCF.Nc"     |
+// | occupied    | int 1       | -1: Na - Nb + 1           | active alpha   |
+// | virtual     | int 1       | -1: 1                     | active virtual |
+// | excitation  | int 1       | -1: the full level        | "MCSCF.NCI"    |
+// | program     | int 1       | 0 (1: level not the full) | "MCSCF.prog"   |
+// | convergence | double 2    | 1e-6, 1e-6                | "MCSCF.conv"   |
+// | iterations  | int 1       | 32                        | "MCSCF.Niter"  |
+// | diagonalize | int 1       | 1                         | "MCSCF.diag"   |
+//
+// Group "ci":
+// | key        | type, count | default                        | record     |
+// |------------|-------------|--------------------------------|------------|
+// | ndiis      | int 2       | 5, 8                           | "ci_ndiis" |
+// | iterations | int 1       | first iteration limit of SCF   | "ci_Niter" |
+// | v4         | int 1       | 0                              | "ci_v4"    |
+// | ecut       | double 1    | 1e-8                           | "ci_ecut"  |
+//
+// Group "espmap":
+// | key | type, count | default   | record               |
+// |-----|-------------|-----------|----------------------|
+// | d   | double 2    | 1e-4, 0   | "esp_d"              |
+// | n   | int 1       | 0         | "esp_n" holds -n     |
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "control/arena.hpp"
+#include "control/drivers.hpp"
+#include "control/namelist.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "numlib/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+int32_t first_of(const char* record) {
+  int32_t v[2] = {0, 0};
+  disk_read(record, 0, v, sizeof v);
+  return v[0];
+}
+
+void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
+
+void read_group(const char* group, std::initializer_list<GroupEntry> entries) {
+  if (namelist(stdin, group, entries) != 0) stop();
+}
+
+}  // namespace
+
+void inpmcscf() {
+  if (!master) return;
+  const int32_t na = first_of("Na");
+  const int32_t nb = first_of("Nb");
+  int32_t nc = first_of("Ncore");
+  int32_t occupied = -1;
+  int32_t virt = -1;
+  int32_t level = -1;
+  int32_t program = 0;
+  double convergence[2] = {0.000001, 0.000001};
+  int32_t iterations = 32;
+  int32_t diagonalize = 1;
+  read_group("mcscf", {{"core", kGroupInt, 1, &nc},
+                       {"occupied", kGroupInt, 1, &occupied},
+                       {"virtual", kGroupInt, 1, &virt},
+                       {"excitation", kGroupInt, 1, &level},
+                       {"program", kGroupInt, 1, &program},
+                       {"convergence", kGroupReal, 2, convergence},
+                       {"iterations", kGroupInt, 1, &iterations},
+                       {"diagonalize", kGroupInt, 1, &diagonalize}});
+
+  // Active alpha orbitals hold at least the unpaired electrons; by default
+  // one doubly occupied orbital more.
+  const int32_t a = std::max(na - nb, occupied == -1 ? na - nb + 1 : occupied);
+  const int32_t v = virt == -1 ? 1 : virt;
+  const int32_t no = a + v;
+  const int32_t b = nb - (na - a);  // active beta electrons
+  const int32_t nd = na - a - nc;   // doubly occupied inactive orbitals
+  // Full excitation level: every beta electron and every alpha hole.
+  const int32_t full = std::min(b, no - b) + std::min(v, a);
+  if (level == -1)
+    level = full;
+  else if (level != full)
+    program = 1;
+
+  std::printf("\n MCSCF parameters:\n Nc = %2d, Nd = %3d, Na = %2d, Nb = %2d, No = %2d\n excitation level = %2d\n", nc,
+              nd, a, b, no, level);
+  if (nc < 0 || nd < 0 || v < 0 || b < 0 || b > no)
+    stopf("\n MCSCF: %d core and %d active orbitals do not hold %d alpha and %d beta electrons\n", nc, no, na, nb);
+
+  write_int("MCSCF.Nc", nc);
+  write_int("MCSCF.Nd", nd);
+  write_int("MCSCF.Na", a);
+  write_int("MCSCF.Nb", b);
+  write_int("MCSCF.No", no);
+  write_int("MCSCF.NCI", level);
+  write_int("MCSCF.prog", program);
+  disk_write("MCSCF.conv", 0, convergence, sizeof convergence);
+  write_int("MCSCF.Niter", iterations);
+  write_int("MCSCF.diag", diagonalize);
+  write_int("restrict", 1);
+}
+
+void inpci() {
+  if (!master) return;
+  int32_t ndiis[2] = {5, 8};
+  int32_t iterations = 0;
+  disk_read(rec::kScfData, rec::scf_data::kIterations, &iterations, sizeof iterations);
+  int32_t v4 = 0;
+  double ecut = 1e-08;
+  read_group("ci", {{"ndiis", kGroupInt, 2, ndiis},
+                    {"iterations", kGroupInt, 1, &iterations},
+                    {"v4", kGroupInt, 1, &v4},
+                    {"ecut", kGroupReal, 1, &ecut}});
+  disk_write("ci_ndiis", 0, ndiis, sizeof ndiis);
+  write_int("ci_Niter", iterations);
+  write_int("ci_v4", v4);
+  disk_write("ci_ecut", 0, &ecut, sizeof ecut);
+}
+
+void inpesp() {
+  if (!master) return;
+  double d[2] = {0.0001, 0.0};
+  int32_t n = 0;
+  read_group("espmap", {{"d", kGroupReal, 2, d}, {"n", kGroupInt, 1, &n}});
+  if (n < 0) stopf("\n espmap: n = %d points?\n", n);
+  disk_write("esp_d", 0, d, sizeof d);
+  write_int("esp_n", -n);
+  const int64_t points = n;
+  disk_alloc("esp_rwg", 8 * 7 * points);
+  disk_alloc("esp_v", 8 * 4 * points);
+  // The charges start at zero.
+  double* q = arena_alloc<double>(std::max<int64_t>(points, 1));
+  clear(q, points, 0.0);
+  disk_write("esp_q", 0, q, 8 * points);
+  arena_free(q);
+}
+
+}  // namespace qv

@@ -1,0 +1,471 @@
+// The groups "scf", "integral" and "dft": the electron counts, the SCF and
+// integral settings and the functional of an electronic-structure run, the
+// summary box, and the records the SCF and DFT drivers start from. Master only.
+//
+// Group "scf":
+// | key         | type, count    | default                          | goes to                        |
+// |-------------|----------------|----------------------------------|--------------------------------|
+// | restrict    | int 1          | -1: 1 when Na = Nb, else 0       | "restrict", scf_data           |
+// | core        | int 2          | core orbitals from "Atoms"       | "Ncore" (molecule, fragment 1) |
+// | occupation  | double Nbasis  | 2, then 1 up to max(Na, Nb), 0   | "oa", "ob" (halved)            |
+// | wv          | double 1       | 16                               | scf_data                       |
+// | fraction    | double 1       | 0                                | scf_data                       |
+// | temperature | double 1       | 0                                | scf_data                       |
+// | ttype       | int 1          | 0 (non-zero: restricted, DIIS)   | scf_data                       |
+// | aw          | double 1       | 0                                | scf_data                       |
+// | mab         | int 2          | 0, 0                             | scf_data                       |
+// | convergence | double 2       | -1, -1: 1e-6 and 1e-3            | energy and density thresholds  |
+// | eemin       | double 1       | 1e-6                             | scf_data                       |
+// | fitxc       | int 1          | the fit code; 0 unless DFT       | "fitxc", default procedure     |
+// | procedure   | text 64        | "": by fitxc and theory          | DIIS, BFGS or NR               |
+// | iterations  | int 2          | -1, -1: 64 or 32, and 16         | iteration limits               |
+// | n1          | int 1          | 4                                | stored as 3 max(n1, 2)         |
+// | xmax        | double 1       | 0.125; 0.25 for DFT theories     | step bound                     |
+// | diagm       | int 1          | 2                                | scf_data, "scf_diag"           |
+// | d1small     | int 1          | 0                                | 1 when 7 was given, else 0     |
+//
+// Group "integral":
+// | key     | type, count | default                  | goes to                                 |
+// |---------|-------------|--------------------------|-----------------------------------------|
+// | cutij   | double 2    | -1, -1: 1e-10, F 1e-10   | integral cut-offs (F 100, DFT 10000)    |
+// | vcut    | double 2    | 0, 0: 2^-16, the first   | fit cut-offs                            |
+// | invert  | int 1       | 2                        | fit inversion mode                      |
+// | direct  | int 1       | -8: 1 for DFT, else 0    | "direct"                                |
+// | storage | int 1       | 1                        | "v_typ"                                 |
+// | routine | int 1       | 1                        | "v_alg"                                 |
+//
+// Group "dft" (into the functional record before the name is resolved):
+// | key        | type, count | default                               | goes to            |
+// |------------|-------------|---------------------------------------|--------------------|
+// | functional | text 64     | PBE1 for RIDFT, PBE for DFT, else HF  | xcname             |
+// | p          | double 32   | 0                                     | form parameters    |
+// | n          | int 5       | 0                                     | parametrised sizes |
+// | zero       | double 2    | -1, -1: by theory and exchange code   | density thresholds |
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "control/arena.hpp"
+#include "control/drivers.hpp"
+#include "control/namelist.hpp"
+#include "control/process.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "control/theory_words.hpp"
+#include "dft/functional_names.hpp"
+#include "molecule/atom_options.hpp"
+#include "molecule/molecule_record.hpp"
+#include "numlib/strings.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kTwoM13 = 0.0001220703125;        // 2^-13
+constexpr double kTwoM14 = 6.103515625e-05;        // 2^-14
+constexpr double kTwoM16 = 1.52587890625e-05;      // 2^-16
+constexpr double kTwoM17 = 7.62939453125e-06;      // 2^-17
+constexpr double kTwoM24 = 5.960464477539063e-08;  // 2^-24
+
+constexpr int kDiis = -1;  // procedure codes
+constexpr int kFirstOrder = 1;
+constexpr int kNewton = 2;
+
+struct ScfGroup {
+  int32_t restricted = -1;
+  int32_t core[2] = {0, 0};
+  double* occupation = nullptr;  // Nbasis, in the arena
+  double wv = 16.0;
+  double fraction = 0.0;
+  double temperature = 0.0;
+  int32_t ttype = 0;
+  double aw = 0.0;
+  int32_t mab[2] = {0, 0};
+  double convergence[2] = {-1.0, -1.0};
+  double eemin = 0.000001;
+  int32_t fitxc = 0;
+  char procedure[rec::kWordBytes] = {};
+  int32_t iterations[2] = {-1, -1};
+  int32_t n1 = 4;
+  double xmax = 0.125;
+  int32_t diagm = 2;
+  int32_t d1small = 0;
+};
+
+struct IntegralGroup {
+  double cutij[2] = {-1.0, -1.0};
+  double vcut[2] = {0.0, 0.0};
+  int32_t invert = 2;
+  int32_t direct = -8;
+  int32_t storage = 1;
+  int32_t routine = 1;
+};
+
+// What the reader starts from, from the records of the theory input.
+struct Setting {
+  char theory[rec::kWordBytes];
+  double c;
+  int32_t four;
+  int32_t necp;
+  int32_t dual;
+  int32_t nbasis;
+  int32_t nbasis1;
+  int32_t fit;
+  int32_t nfit;
+  int dft;  // the DFT predicate: 0, 1, 2 for DFT_N4
+};
+
+struct Counts {
+  int32_t na[2];  // alpha electrons: molecule, first fragment
+  int32_t nb[2];
+  int32_t core[2];    // core orbitals of atoms with Z > 0
+  int32_t active[2];  // minimal-basis orbitals
+};
+
+int32_t read_int(const char* record) {
+  int32_t v = 0;
+  disk_read(record, 0, &v, sizeof v);
+  return v;
+}
+
+void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
+void write_pair(const char* record, const int32_t v[2]) { disk_write(record, 0, v, 2 * sizeof(int32_t)); }
+void write_zero8(const char* record) {
+  const int64_t zero = 0;
+  disk_write(record, 0, &zero, sizeof zero);
+}
+
+template <class T>
+void put(unsigned char* bytes, int offset, T value) {
+  std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+Setting read_setting() {
+  Setting s{};
+  disk_read(rec::kTheory, 0, s.theory, sizeof s.theory);
+  disk_read(rec::kA137, 0, &s.c, sizeof s.c);
+  s.four = read_int(rec::kFour);
+  int32_t necp[2] = {0, 0};
+  disk_read("Necp", 0, necp, sizeof necp);
+  s.necp = necp[0];
+  s.dual = read_int(rec::kDual);
+  s.nbasis = read_int("Nbasis");
+  s.nbasis1 = s.dual != 0 ? read_int("Nbasis1") : 0;
+  s.fit = read_int(rec::kFit);
+  s.nfit = read_int("Nfit");
+  s.dft = ntheory(s.theory, "DFT");
+  return s;
+}
+
+// Alpha and beta electrons of n electrons with multiplicity m (m <= 0: the
+// lowest spin): Nb = floor((n - m + 1) / 2), Na = Nb + m - 1. False when the
+// counts are negative or the parity does not match.
+bool split_electrons(int64_t n, int m, int32_t* na, int32_t* nb) {
+  if (m <= 0) m = n % 2 == 0 ? 1 : 2;
+  if (n < 0 || (n - m + 1) % 2 != 0 || n - m + 1 < 0) return false;
+  *nb = static_cast<int32_t>((n - m + 1) / 2);
+  *na = static_cast<int32_t>(*nb + m - 1);
+  return true;
+}
+
+// Electrons from the nuclear charges less the pairs an ECP replaces, for the
+// molecule and for its first fragment.
+Counts count_electrons(const MoleculeBlock* m, const int32_t* atoms) {
+  Counts n{};
+  for (int pass = 0; pass < 2; ++pass) {  // 0: the molecule; 1: the first fragment
+    int64_t electrons = -static_cast<int64_t>(m->fragcharge[pass]);
+    for (int i = 0; i < m->natom; ++i) {
+      if (pass == 1 && m->frag[i] != 0) continue;
+      const int32_t* a = atoms + static_cast<int64_t>(atoms_entry::kInts) * i;
+      if (m->z[i] > 0) {
+        electrons += m->z[i] - 2 * static_cast<int64_t>(a[atoms_entry::kEcpOrbitals]);
+        n.core[pass] += a[atoms_entry::kCoreOrbitals];
+      }
+      n.active[pass] += a[atoms_entry::kOrbitals];
+    }
+    if (!split_electrons(electrons, m->fragmult[pass], &n.na[pass], &n.nb[pass]))
+      stopf(" illegal charge/multiplicity\n");
+  }
+  return n;
+}
+
+void read_group(const char* group, std::initializer_list<GroupEntry> entries) {
+  if (namelist(stdin, group, entries) != 0) stop();
+}
+
+// Energy and density thresholds.
+void settle_convergence(double c[2]) {
+  if (c[0] < 0.0) {
+    c[0] = 0.000001;
+    c[1] = 0.001;
+    return;
+  }
+  c[0] = std::max(c[0], 1e-12);
+  c[1] = c[1] < 0.0 ? std::max(1000.0 * c[0], 0.001) : std::max(c[1], c[0]);
+}
+
+// Integral cut-offs; the second is F times the first unless given.
+void settle_cutoffs(double c[2], double f) {
+  if (c[0] < 0.0) {
+    c[0] = 1e-10;
+    if (c[1] < 0.0) c[1] = f * 1e-10;
+  } else if (c[0] == 0.0) {
+    if (c[1] < 0.0)
+      c[1] = 0.0;
+    else
+      c[0] = 1e-10;
+  } else if (c[0] <= 1e-15) {
+    if (c[1] < 0.0) {
+      c[0] = 1e-15;
+      c[1] = f * 1e-15;
+    } else {
+      c[0] = 1e-10;
+    }
+  } else if (c[1] < 0.0) {
+    c[1] = f * c[0];
+  } else {
+    c[0] = std::max(c[0], 1e-10);
+  }
+}
+
+// Small-density thresholds by theory and exchange code (Becke 88 and OPTX
+// need the larger ones).
+void settle_zero(FunctionalDescriptor& f, int dft) {
+  const bool becke = f.xcode == 8 || f.xcode == 10;
+  if (f.zero[0] < 0.0) f.zero[0] = dft == 2 ? kTwoM24 : becke ? kTwoM16 : kTwoM17;
+  if (f.zero[1] < 0.0) f.zero[1] = dft == 2 ? 0.0 : becke ? kTwoM13 : kTwoM14;
+}
+
+// Procedure code and iteration limits.
+int settle_procedure(ScfGroup& g, const char* theory) {
+  ucase(g.procedure);
+  int code = g.fitxc != 0 ? kNewton : kFirstOrder;
+  if (std::strcmp(theory, "RIDFT") == 0 || std::strcmp(theory, "OSDFT") == 0) code = kFirstOrder;
+  const bool diis = std::strcmp(g.procedure, "DIIS") == 0;
+  if (std::strcmp(g.procedure, "NR") == 0)
+    code = kNewton;
+  else if (std::strcmp(g.procedure, "BFGS") == 0)
+    code = kFirstOrder;
+  else if (!diis && g.procedure[0] != '\0')
+    stopf("\n unknown procedure '%s'\n", g.procedure);
+  if (diis || g.ttype != 0) {
+    code = kDiis;
+    if (g.iterations[0] < 0) g.iterations[0] = 64;
+  } else if (g.iterations[0] < 0) {
+    g.iterations[0] = code == kNewton ? 32 : 64;
+  }
+  if (g.iterations[1] < 0) g.iterations[1] = 16;
+  g.n1 = 3 * std::max(g.n1, 2);
+  return code;
+}
+
+void print_summary(const MoleculeBlock* m, const Setting& s, const Counts& n, const ScfGroup& g,
+                   const IntegralGroup& in, const FunctionalDescriptor& f, const char* functional) {
+  std::printf(
+      "\n +---------------------------------------\n | Number of atoms                  %5d\n"
+      " | Charge of molecule               %5d\n | Spin multiplicity                %5d\n"
+      " | Number of alpha electrons        %5d\n | Number of beta  electrons        %5d\n"
+      " | Number of core  electrons        %5d\n | Theoretical Method        %12s\n",
+      m->natom, m->fragcharge[0], m->fragmult[0], n.na[0], n.nb[0], g.core[0], s.theory);
+  if (s.dft > 0) std::printf(" | Approximation to E(xc) %15s\n", functional);
+  std::printf(" | Dimension of wavefunction basis  %5d\n", s.nbasis);
+  if (s.dual != 0) std::printf(" | dimension of wavefunction basis  %5d\n", s.nbasis1);
+  if (s.nfit > 0) std::printf(" | Dimension of   auxiliary  basis  %5d\n", s.nfit);
+  std::printf(" | Hamiltonian: %s\n", s.four == 0   ? "non-relativistic"
+                                      : s.four == 1 ? "scalar-relativistic"
+                                                    : "Dirac-Coulomb");
+  if (s.four > 0) std::printf(" | Speed of Light = %14.10lf\n", s.c);
+  std::printf(" +---------------------------------------");
+  std::printf("\n scf: conv = %7.1e, %7.1e; iter=%d,%d; xmax = %7.5lf; %ds; n1=%d\n", g.convergence[0],
+              g.convergence[1], g.iterations[0], g.iterations[1], g.xmax, g.d1small, g.n1);
+  std::printf(" cut-off for S,T,V integrals: %7.1e (%7.1e)\n", in.cutij[0], in.cutij[1]);
+  if (s.nfit > 0 && in.invert != 0) {
+    std::printf(" inv=%d", in.invert);
+    std::printf(": v = %7.1e", in.vcut[0]);
+    if (in.vcut[1] != in.vcut[0])
+      std::printf(", %7.1e\n", in.vcut[1]);
+    else
+      std::printf("\n");
+  }
+  if (s.dft > 0) std::printf(" d0 = %7.1e, %7.1e\n", f.zero[0], f.zero[1]);
+  std::fflush(stdout);
+}
+
+// The 184-byte "scf_data".
+void write_scf_data(const MoleculeBlock* m, const Setting& s, const Counts& n, const ScfGroup& g,
+                    const IntegralGroup& in, int procedure) {
+  namespace o = rec::scf_data;
+  unsigned char d[o::kBytes] = {};
+  put(d, o::kTemperature, g.temperature);
+  put(d, o::kFraction, g.fraction);
+  put(d, o::kWv, g.wv);
+  put(d, o::kAw, g.aw);
+  put(d, o::kConvergence, g.convergence[0]);
+  put(d, o::kConvergence + 8, g.convergence[1]);
+  put(d, o::kXmax, g.xmax);
+  put(d, o::kQuarter, 0.25);
+  put(d, o::kEemin, g.eemin);
+  put(d, o::kCutoffs, in.cutij[0]);
+  put(d, o::kCutoffs + 8, in.cutij[1]);
+  put(d, o::kFitCutoff, in.vcut[0]);
+  put(d, o::kFitCutoff2, in.vcut[1]);
+  put(d, o::kAtoms, m->natom);
+  put(d, o::kNa, n.na[0]);
+  put(d, o::kNb, n.nb[0]);
+  put(d, o::kCore, g.core[0]);
+  put(d, o::kNbf, s.nbasis);
+  put(d, o::kNfit, s.nfit);
+  put(d, o::kHamiltonian, s.four);
+  put(d, o::kNecp, s.necp);
+  put(d, o::kRestricted, g.restricted);
+  put(d, o::kTtype, g.ttype);
+  put(d, o::kIterations, g.iterations[0]);
+  put(d, o::kIterations2, g.iterations[1]);
+  put(d, o::kN1, g.n1);
+  put(d, o::kProcedure, static_cast<int32_t>(procedure));
+  put(d, o::kDiagm, g.diagm);
+  put(d, o::kD1small, g.d1small);
+  put(d, o::kInvert, in.invert);
+  put(d, o::kMab, g.mab[0]);
+  put(d, o::kMab + 4, g.mab[1]);
+  put(d, o::kReserved, int32_t{0});
+  disk_write(rec::kScfData, 0, d, sizeof d);
+}
+
+// Space of the density, Fock and fit arrays (sizes in doubles).
+void reserve_space(const Setting& s, int natom) {
+  const int64_t nb = s.nbasis;
+  const int64_t p = nb * (nb + 1) / 2;
+  const int64_t m = std::strcmp(s.theory, "OSDFT") == 0 ? 2 : std::strcmp(s.theory, "TDDFT") == 0 ? 3 : 1;
+  const bool four = s.four > 1;  // complex four-component matrices
+  for (const char* r : {"Da", "Db", "Fa", "Fb"}) disk_alloc(r, 8 * m * (four ? 2 * p : p));
+  for (const char* r : {"D", "H0"}) disk_alloc(r, 8 * (four ? 4 * p : p));
+  for (const char* r : {"W", "S"}) disk_alloc(r, 8 * (four ? 2 * p : p));
+  if (s.nfit > 0) {
+    const int64_t nf = s.nfit;
+    for (const char* r : {"da", "db", "d", "v"}) disk_alloc(r, 8 * m * nf);
+    for (const char* r : {"fa", "fb"}) disk_alloc(r, 8 * (m + 1) * nf);
+    disk_alloc("s", 8 * 4 * nf);
+    disk_alloc("p", 8 * nf);
+    for (const char* r : {"ua", "ub"}) disk_alloc(r, 8);
+    disk_alloc("d6", 8 * 8 * nf);
+  }
+  disk_alloc("ns_v", 8 * static_cast<int64_t>(natom));
+}
+
+}  // namespace
+
+void inpscf() {
+  if (!master) return;
+  const Setting s = read_setting();
+  MoleculeBlock* m = rdmol(0, rec::kMolecule);
+  const int natom = m->natom;
+  int32_t* atoms = arena_alloc<int32_t>(static_cast<int64_t>(atoms_entry::kInts) * std::max(natom, 1));
+  disk_read("Atoms", 0, atoms, 4 * static_cast<int64_t>(atoms_entry::kInts) * natom);
+  const Counts n = count_electrons(m, atoms);
+
+  ScfGroup g;
+  g.core[0] = n.core[0];
+  g.core[1] = n.core[1];
+  g.fitxc = s.fit;
+  if (s.dft > 0) g.xmax = 0.25;
+  const int nbasis = std::max(s.nbasis, 0);
+  g.occupation = arena_alloc<double>(std::max(nbasis, 1));
+  const int lo = std::min(n.na[0], n.nb[0]);
+  const int hi = std::max(n.na[0], n.nb[0]);
+  for (int i = 0; i < nbasis; ++i) g.occupation[i] = i < lo ? 2.0 : i < hi ? 1.0 : 0.0;
+
+  read_group("scf", {{"restrict", kGroupInt, 1, &g.restricted},
+                     {"core", kGroupInt, 2, g.core},
+                     {"occupation", kGroupReal, nbasis, g.occupation},
+                     {"wv", kGroupReal, 1, &g.wv},
+                     {"fraction", kGroupReal, 1, &g.fraction},
+                     {"temperature", kGroupReal, 1, &g.temperature},
+                     {"ttype", kGroupInt, 1, &g.ttype},
+                     {"aw", kGroupReal, 1, &g.aw},
+                     {"mab", kGroupInt, 2, g.mab},
+                     {"convergence", kGroupReal, 2, g.convergence},
+                     {"eemin", kGroupReal, 1, &g.eemin},
+                     {"fitxc", kGroupInt, 1, &g.fitxc},
+                     {"procedure", kGroupText, sizeof g.procedure, g.procedure},
+                     {"iterations", kGroupInt, 2, g.iterations},
+                     {"n1", kGroupInt, 1, &g.n1},
+                     {"xmax", kGroupReal, 1, &g.xmax},
+                     {"diagm", kGroupInt, 1, &g.diagm},
+                     {"d1small", kGroupInt, 1, &g.d1small}});
+  settle_convergence(g.convergence);
+  g.d1small = g.d1small == 7 ? 1 : 0;
+  if (g.restricted == -1) g.restricted = n.na[0] == n.nb[0] ? 1 : 0;
+  if (g.ttype != 0) g.restricted = 1;
+  const int32_t closed = g.restricted == 1 && n.na[0] == n.nb[0] ? 1 : 0;
+
+  IntegralGroup in;
+  read_group("integral", {{"cutij", kGroupReal, 2, in.cutij},
+                          {"vcut", kGroupReal, 2, in.vcut},
+                          {"invert", kGroupInt, 1, &in.invert},
+                          {"direct", kGroupInt, 1, &in.direct},
+                          {"storage", kGroupInt, 1, &in.storage},
+                          {"routine", kGroupInt, 1, &in.routine}});
+  settle_cutoffs(in.cutij, s.dft > 0 ? 10000.0 : 100.0);
+  if (in.vcut[0] <= 0.0) in.vcut[0] = kTwoM16;
+  if (in.vcut[1] <= 0.0) in.vcut[1] = in.vcut[0];
+  if (in.direct == -8) in.direct = std::strcmp(s.theory, "DFT") == 0 ? 1 : 0;
+
+  FunctionalDescriptor f{};
+  f.rho_floor = kRhoFloor;
+  f.zero[0] = -1.0;
+  f.zero[1] = -1.0;
+  char functional[rec::kWordBytes] = {};
+  read_group("dft", {{"functional", kGroupText, sizeof functional, functional},
+                     {"p", kGroupReal, 32, f.p},
+                     {"n", kGroupInt, 5, f.n},
+                     {"zero", kGroupReal, 2, f.zero}});
+  ucase(functional);
+  if (functional[0] == '\0')
+    std::strcpy(functional, std::strcmp(s.theory, "RIDFT") == 0 ? "PBE1" : s.dft > 0 ? "PBE" : "HF");
+  if (s.dft == 0) g.fitxc = 0;
+  if (xcname(&f, functional) < 0) stopf("\n unknown '%s'\n", functional);
+  if (std::strcmp(s.theory, "DFT") == 0 && f.hf_frac != 0.0)
+    stopf("\n functional '%s' has exact exchange: not with theory DFT\n", functional);
+  settle_zero(f, s.dft);
+
+  const int procedure = settle_procedure(g, s.theory);
+
+  print_summary(m, s, n, g, in, f, functional);
+
+  write_pair("Na", n.na);
+  write_pair("Nb", n.nb);
+  write_pair("Ncore", g.core);
+  write_pair("Nactive", n.active);
+  write_int("No", 0);
+  disk_write(kFunctionalRecord, 0, &f, sizeof f);
+  write_int("restrict", g.restricted);
+  write_int("closed", closed);
+  write_int(rec::kDirect, in.direct);
+  write_int("v_typ", in.storage);
+  write_int("v_alg", in.routine);
+  write_int("fitxc", g.fitxc);
+  write_scf_data(m, s, n, g, in, procedure);
+  disk_write("scf_Gmax", 0, g.convergence, sizeof g.convergence);
+  write_int("scf_iter", 0);
+  const int32_t diag[2] = {g.diagm, g.diagm};
+  write_pair("scf_diag", diag);
+  for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1", "NevalF"}) write_zero8(r);
+  for (const char* r : {"ID1", "ND1", "useD1"}) write_int(r, 0);
+  // Spin-orbital occupations: half the spatial ones.
+  for (int i = 0; i < nbasis; ++i) g.occupation[i] *= 0.5;
+  disk_write("oa", 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
+  disk_write("ob", 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
+  const int32_t grid = ntheory(s.theory, "GRID");
+  for (const char* r : {rec::kGrid, "grid_adapt", "grid_new"}) write_int(r, grid);
+  write_int("ns_i", -1);
+  write_int("ns_n", natom);
+  write_zero8("ns_d");
+  reserve_space(s, natom);
+
+  // The arena gives back the molecule with everything taken after it.
+  arena_free(m);
+}
+
+}  // namespace qv

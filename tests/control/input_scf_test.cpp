@@ -1,0 +1,405 @@
+// The groups "scf", "integral" and "dft": electron counts, defaults by
+// theory, the thresholds' rules, the functional record and the records the
+// SCF drivers start from.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/arena.hpp"
+#include "control/drivers.hpp"
+#include "control/record_store.hpp"
+#include "control/records.hpp"
+#include "dft/functional_names.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+constexpr const char* kWater = "$molecule cartesian\n 8 0 0 0.1173\n 1 0 0.7572 -0.4692\n 1 0 -0.7572 -0.4692\n$end\n";
+constexpr const char* kWaterCation =
+    "$molecule charge=1 multiplicity=2 cartesian\n 8 0 0 0.1173\n 1 0 0.7572 -0.4692\n 1 0 -0.7572 -0.4692\n$end\n";
+
+// One "Atoms" entry: minimal-basis orbitals, core orbitals, orbitals
+// replaced by an ECP (the remaining 43 integers are not read here).
+struct AtomOrbitals {
+  int32_t minimal, core, ecp;
+};
+constexpr AtomOrbitals kO{5, 1, 0};
+constexpr AtomOrbitals kH{1, 0, 0};
+
+struct Basis {
+  int32_t nbasis = 7;  // a minimal basis of water
+  int32_t nfit = 0;
+  int32_t necp = 0;
+  int32_t nbasis1 = 0;
+};
+
+class ScfInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, 64u << 20, 0);
+    char path[] = "";
+    disk_open(path, -64);
+    char name[] = "/tmp/qv_scf_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    deck_ = name;
+  }
+  void TearDown() override {
+    disk_close();
+    std::remove(deck_.c_str());
+  }
+  // A new arena, store and deck for the next case of a table.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+
+  // Reads the control group and the molecule of the deck, writes what the
+  // basis, ECP and atom readers would, then runs the reader; returns its report.
+  std::string run(const std::string& deck, const std::vector<AtomOrbitals>& atoms, Basis b = {}) {
+    prepare(deck, atoms, b);
+    testing::internal::CaptureStdout();
+    inpscf();
+    return testing::internal::GetCapturedStdout();
+  }
+  // The same without capturing the report (for the fatal cases).
+  void read(const std::string& deck, const std::vector<AtomOrbitals>& atoms) {
+    prepare(deck, atoms, {});
+    inpscf();
+  }
+  void prepare(const std::string& deck, const std::vector<AtomOrbitals>& atoms, Basis b) {
+    std::FILE* f = std::fopen(deck_.c_str(), "w");
+    std::fputs(deck.c_str(), f);
+    std::fclose(f);
+    ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
+    input0_from(stdin);
+    ASSERT_EQ(inpmol("Molecule", "", "molecule", 1, 0), 0);
+    std::vector<int32_t> entries(46 * atoms.size(), 0);
+    for (size_t i = 0; i < atoms.size(); ++i) {
+      entries[46 * i] = atoms[i].minimal;
+      entries[46 * i + 1] = atoms[i].core;
+      entries[46 * i + 2] = atoms[i].ecp;
+    }
+    disk_write("Atoms", 0, entries.data(), 4 * static_cast<int64_t>(entries.size()));
+    disk_write("Nbasis", 0, &b.nbasis, 4);
+    const int32_t necp[2] = {b.necp, 0};
+    disk_write("Necp", 0, necp, 8);
+    disk_write("Nfit", 0, &b.nfit, 4);
+    disk_write("Nbasis1", 0, &b.nbasis1, 4);
+  }
+
+  template <class T>
+  static std::vector<T> values(const char* record, int n) {
+    std::vector<T> v(n);
+    disk_read(record, 0, v.data(), n * static_cast<int64_t>(sizeof(T)));
+    return v;
+  }
+  template <class T>
+  static T scf(int offset) {
+    T v;
+    disk_read(rec::kScfData, offset, &v, sizeof v);
+    return v;
+  }
+  static FunctionalDescriptor functional() {
+    FunctionalDescriptor f;
+    disk_read("functional", 0, &f, sizeof f);
+    return f;
+  }
+
+  std::string deck_;
+};
+
+namespace o = rec::scf_data;
+
+const std::vector<AtomOrbitals> kWaterAtoms = {kO, kH, kH};
+
+TEST_F(ScfInput, ClosedShellHartreeFockDefaults) {
+  const std::string out = run(std::string("$control theory=hf $end\n") + kWater, kWaterAtoms);
+  // 10 electrons, singlet.
+  EXPECT_EQ(values<int32_t>("Na", 2), (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(values<int32_t>("Nb", 2), (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(values<int32_t>("Ncore", 2), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(values<int32_t>("Nactive", 2), (std::vector<int32_t>{7, 7}));
+  EXPECT_EQ(values<int32_t>("restrict", 1)[0], 1);
+  EXPECT_EQ(values<int32_t>("closed", 1)[0], 1);
+  EXPECT_EQ(values<double>("oa", 7), (std::vector<double>{1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(values<double>("ob", 7), (std::vector<double>{1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(values<int32_t>("fitxc", 1)[0], 0);
+  EXPECT_EQ(values<int32_t>("direct", 1)[0], 0);
+  EXPECT_EQ(values<int32_t>("v_typ", 1)[0], 1);
+  EXPECT_EQ(values<int32_t>("v_alg", 1)[0], 1);
+  EXPECT_EQ(values<int32_t>("grid", 1)[0], 0);
+  EXPECT_EQ(values<int32_t>("ns_i", 1)[0], -1);
+  EXPECT_EQ(values<int32_t>("ns_n", 1)[0], 3);
+  EXPECT_EQ(values<int32_t>("scf_diag", 2), (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(values<double>("scf_Gmax", 2), (std::vector<double>{1e-6, 1e-3}));
+  for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1"}) EXPECT_EQ(values<double>(r, 1)[0], 0.0);
+
+  EXPECT_EQ(scf<int32_t>(o::kProcedure), 1);
+  EXPECT_EQ(scf<int32_t>(o::kIterations), 64);
+  EXPECT_EQ(scf<int32_t>(o::kIterations2), 16);
+  EXPECT_EQ(scf<int32_t>(o::kN1), 12);
+  EXPECT_EQ(scf<double>(o::kXmax), 0.125);
+  EXPECT_EQ(scf<double>(o::kQuarter), 0.25);
+  EXPECT_EQ(scf<double>(o::kWv), 16.0);
+  EXPECT_EQ(scf<double>(o::kEemin), 1e-6);
+  EXPECT_EQ(scf<double>(o::kConvergence), 1e-6);
+  EXPECT_EQ(scf<double>(o::kConvergence + 8), 1e-3);
+  EXPECT_EQ(scf<double>(o::kCutoffs), 1e-10);
+  EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs + 8), 1e-8);  // 100 x 1e-10
+  EXPECT_EQ(scf<double>(o::kFitCutoff), std::ldexp(1.0, -16));
+  EXPECT_EQ(scf<double>(o::kFitCutoff2), std::ldexp(1.0, -16));
+  EXPECT_EQ(scf<int32_t>(o::kAtoms), 3);
+  EXPECT_EQ(scf<int32_t>(o::kNa), 5);
+  EXPECT_EQ(scf<int32_t>(o::kNb), 5);
+  EXPECT_EQ(scf<int32_t>(o::kCore), 1);
+  EXPECT_EQ(scf<int32_t>(o::kNbf), 7);
+  EXPECT_EQ(scf<int32_t>(o::kRestricted), 1);
+  EXPECT_EQ(scf<int32_t>(o::kDiagm), 2);
+  EXPECT_EQ(scf<int32_t>(o::kInvert), 2);
+
+  const FunctionalDescriptor f = functional();
+  EXPECT_EQ(f.hf_frac, 1.0);
+  EXPECT_EQ(f.dft_frac, 0.0);
+  EXPECT_EQ(f.xcode, 0);
+  EXPECT_EQ(f.rho_floor, std::ldexp(1.0, -50));
+  EXPECT_EQ(f.zero[0], std::ldexp(1.0, -17));
+  EXPECT_EQ(f.zero[1], std::ldexp(1.0, -14));
+
+  // Space for the matrices: P = 7 x 8 / 2 = 28 doubles.
+  double last = 0.0;
+  for (const char* r : {"Da", "Db", "Fa", "Fb", "D", "H0", "W", "S"}) disk_read(r, 8 * 27, &last, 8);
+  EXPECT_EQ(disk_inquire("da"), 0);  // no fit basis
+  EXPECT_EQ(disk_inquire("ns_v"), 1);
+
+  EXPECT_NE(out.find(" | Number of atoms                      3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" | Number of core  electrons            1\n"), std::string::npos);
+  EXPECT_NE(out.find(" | Theoretical Method                  HF\n"), std::string::npos);
+  EXPECT_NE(out.find(" | Hamiltonian: non-relativistic\n +---------------------------------------\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("Approximation"), std::string::npos);
+  EXPECT_NE(out.find("\n scf: conv = 1.0e-06, 1.0e-03; iter=64,16; xmax = 0.12500; 0s; n1=12\n"
+                     " cut-off for S,T,V integrals: 1.0e-10 (1.0e-08)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(" d0 ="), std::string::npos);
+}
+
+TEST_F(ScfInput, DftDefaultsWithAFitBasis) {
+  Basis b;
+  b.nfit = 20;
+  const std::string out = run(std::string("$control theory=dft $end\n") + kWater, kWaterAtoms, b);
+  EXPECT_EQ(values<int32_t>("fitxc", 1)[0], 'V');
+  EXPECT_EQ(values<int32_t>("direct", 1)[0], 1);
+  EXPECT_EQ(values<int32_t>("grid", 1)[0], 1);
+  EXPECT_EQ(values<int32_t>("grid_new", 1)[0], 1);
+  EXPECT_EQ(scf<int32_t>(o::kProcedure), 2);
+  EXPECT_EQ(scf<int32_t>(o::kIterations), 32);
+  EXPECT_EQ(scf<double>(o::kXmax), 0.25);
+  EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs + 8), 1e-6);  // 10000 x 1e-10
+  EXPECT_EQ(scf<int32_t>(o::kNfit), 20);
+  const FunctionalDescriptor f = functional();
+  EXPECT_EQ(f.xcode, 2);
+  EXPECT_EQ(f.ccode, 3);
+  EXPECT_EQ(f.hf_frac, 0.0);
+  double last = 0.0;
+  disk_read("fa", 8 * (2 * 20 - 1), &last, 8);
+  disk_read("d6", 8 * (8 * 20 - 1), &last, 8);
+  disk_read("ua", 0, &last, 8);
+  EXPECT_NE(out.find(" | Approximation to E(xc)             PBE\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" | Dimension of   auxiliary  basis     20\n"), std::string::npos);
+  EXPECT_NE(out.find(" inv=2: v = 1.5e-05\n d0 = 7.6e-06, 6.1e-05\n"), std::string::npos) << out;
+}
+
+TEST_F(ScfInput, DoubletIsUnrestrictedWithHalfOccupations) {
+  run(std::string("$control theory=hf $end\n") + kWaterCation, kWaterAtoms);
+  EXPECT_EQ(values<int32_t>("Na", 2), (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(values<int32_t>("Nb", 2), (std::vector<int32_t>{4, 4}));
+  EXPECT_EQ(values<int32_t>("restrict", 1)[0], 0);
+  EXPECT_EQ(values<int32_t>("closed", 1)[0], 0);
+  EXPECT_EQ(values<double>("oa", 7), (std::vector<double>{1, 1, 1, 1, 0.5, 0, 0}));
+  EXPECT_EQ(values<double>("ob", 7), (std::vector<double>{1, 1, 1, 1, 0.5, 0, 0}));
+}
+
+TEST_F(ScfInput, EcpRemovesElectronPairsAndTtypeForcesRestricted) {
+  // An ECP replacing 1 orbital of oxygen takes 2 electrons: 8 left.
+  const std::vector<AtomOrbitals> atoms = {{5, 1, 1}, kH, kH};
+  run(std::string("$control theory=hf $end\n$scf ttype=1 $end\n") + kWaterCation, atoms);
+  EXPECT_EQ(values<int32_t>("Na", 2), (std::vector<int32_t>{4, 4}));
+  EXPECT_EQ(values<int32_t>("Nb", 2), (std::vector<int32_t>{3, 3}));
+  EXPECT_EQ(values<int32_t>("restrict", 1)[0], 1);
+  EXPECT_EQ(values<int32_t>("closed", 1)[0], 0);
+  EXPECT_EQ(scf<int32_t>(o::kProcedure), -1);
+  EXPECT_EQ(scf<int32_t>(o::kIterations), 64);
+  EXPECT_EQ(scf<int32_t>(o::kTtype), 1);
+}
+
+TEST_F(ScfInput, FirstFragmentCountsItsOwnAtoms) {
+  const std::string deck =
+      "$control theory=hf $end\n$molecule cartesian\n 8 0 0 0.1173\n 1 0 0.7572 -0.4692\n"
+      " 1 0 -0.7572 -0.4692\n /\n 1 3 0 0\n 1 3 0 0.74\n$end\n";
+  run(deck, {kO, kH, kH, kH, kH});
+  EXPECT_EQ(values<int32_t>("Na", 2), (std::vector<int32_t>{6, 5}));
+  EXPECT_EQ(values<int32_t>("Nb", 2), (std::vector<int32_t>{6, 5}));
+  EXPECT_EQ(values<int32_t>("Nactive", 2), (std::vector<int32_t>{9, 7}));
+}
+
+struct SettingCase {
+  const char* groups;
+  const char* theory;
+  int32_t procedure, iterations;
+  double e, d, c0, c1;
+};
+
+TEST_F(ScfInput, ThresholdsAndProcedures) {
+  const SettingCase cases[] = {
+      // convergence: given energy only -> density max(1000 e, 1e-3)
+      {"$scf convergence=1e-8 $end", "hf", 1, 64, 1e-8, 1e-3, 1e-10, 1e-8},
+      {"$scf convergence=1e-5 $end", "hf", 1, 64, 1e-5, 1e-2, 1e-10, 1e-8},
+      {"$scf convergence=1e-14 1e-20 $end", "hf", 1, 64, 1e-12, 1e-12, 1e-10, 1e-8},
+      {"$scf convergence=1e-7 1e-4 $end", "hf", 1, 64, 1e-7, 1e-4, 1e-10, 1e-8},
+      // procedure words
+      {"$scf procedure=nr $end", "hf", 2, 32, 1e-6, 1e-3, 1e-10, 1e-8},
+      {"$scf procedure=diis iterations=-1 20 $end", "hf", -1, 64, 1e-6, 1e-3, 1e-10, 1e-8},
+      {"$scf procedure=bfgs $end", "dft", 1, 64, 1e-6, 1e-3, 1e-10, 1e-6},
+      {"$scf fitxc=0 $end", "dft", 1, 64, 1e-6, 1e-3, 1e-10, 1e-6},
+      {"$scf iterations=5 $end", "dft", 2, 5, 1e-6, 1e-3, 1e-10, 1e-6},
+      {"", "ridft", 1, 64, 1e-6, 1e-3, 1e-10, 1e-6},
+      // integral cut-offs, F = 100 (HF) or 10000 (DFT)
+      {"$integral cutij=1e-12 $end", "dft", 2, 32, 1e-6, 1e-3, 1e-12, 1e-8},
+      {"$integral cutij=1e-12 $end", "hf", 1, 64, 1e-6, 1e-3, 1e-12, 1e-10},
+      {"$integral cutij=1e-12 1e-9 $end", "hf", 1, 64, 1e-6, 1e-3, 1e-10, 1e-9},
+      {"$integral cutij=0 $end", "hf", 1, 64, 1e-6, 1e-3, 0, 0},
+      {"$integral cutij=0 1e-6 $end", "hf", 1, 64, 1e-6, 1e-3, 1e-10, 1e-6},
+      {"$integral cutij=1e-16 $end", "hf", 1, 64, 1e-6, 1e-3, 1e-15, 1e-13},
+      {"$integral cutij=1e-16 1e-8 $end", "hf", 1, 64, 1e-6, 1e-3, 1e-10, 1e-8},
+      {"$integral cutij=-1 1e-7 $end", "hf", 1, 64, 1e-6, 1e-3, 1e-10, 1e-7},
+  };
+  for (const SettingCase& c : cases) {
+    fresh();
+    run(std::string("$control theory=") + c.theory + " $end\n" + c.groups + "\n" + kWater, kWaterAtoms);
+    EXPECT_EQ(scf<int32_t>(o::kProcedure), c.procedure) << c.groups << c.theory;
+    EXPECT_EQ(scf<int32_t>(o::kIterations), c.iterations) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf<double>(o::kConvergence), c.e) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf<double>(o::kConvergence + 8), c.d) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs), c.c0) << c.groups << c.theory;
+    EXPECT_DOUBLE_EQ(scf<double>(o::kCutoffs + 8), c.c1) << c.groups << c.theory;
+  }
+}
+
+TEST_F(ScfInput, GivenScfValuesReachScfData) {
+  run(std::string("$control theory=hf $end\n"
+                  "$scf restrict=0 temperature=0.01 fraction=0.5 wv=8 aw=0.3 mab=2 3 eemin=1e-5 n1=1 xmax=0.5\n"
+                  " diagm=1 d1small=7 occupation=2 2 2 2 1 1 $end\n"
+                  "$integral vcut=1e-6 invert=0 storage=3 routine=4 direct=5 $end\n") +
+          kWater,
+      kWaterAtoms);
+  EXPECT_EQ(scf<double>(o::kTemperature), 0.01);
+  EXPECT_EQ(scf<double>(o::kFraction), 0.5);
+  EXPECT_EQ(scf<double>(o::kWv), 8.0);
+  EXPECT_EQ(scf<double>(o::kAw), 0.3);
+  EXPECT_EQ(scf<int32_t>(o::kMab), 2);
+  EXPECT_EQ(scf<int32_t>(o::kMab + 4), 3);
+  EXPECT_EQ(scf<double>(o::kEemin), 1e-5);
+  EXPECT_EQ(scf<int32_t>(o::kN1), 6);  // 3 max(1, 2)
+  EXPECT_EQ(scf<double>(o::kXmax), 0.5);
+  EXPECT_EQ(scf<int32_t>(o::kDiagm), 1);
+  EXPECT_EQ(scf<int32_t>(o::kD1small), 1);
+  EXPECT_EQ(scf<int32_t>(o::kInvert), 0);
+  EXPECT_EQ(scf<double>(o::kFitCutoff), 1e-6);
+  EXPECT_EQ(scf<double>(o::kFitCutoff2), 1e-6);
+  EXPECT_EQ(scf<int32_t>(o::kRestricted), 0);
+  EXPECT_EQ(values<int32_t>("closed", 1)[0], 0);
+  EXPECT_EQ(values<int32_t>("direct", 1)[0], 5);
+  EXPECT_EQ(values<int32_t>("v_typ", 1)[0], 3);
+  EXPECT_EQ(values<int32_t>("v_alg", 1)[0], 4);
+  EXPECT_EQ(values<double>("oa", 7), (std::vector<double>{1, 1, 1, 1, 0.5, 0.5, 0}));
+}
+
+struct ZeroCase {
+  const char* theory;
+  const char* dft;
+  double z0, z1;
+};
+
+TEST_F(ScfInput, DensityThresholdsByTheoryAndExchange) {
+  const ZeroCase cases[] = {
+      {"dft", "", std::ldexp(1.0, -17), std::ldexp(1.0, -14)},
+      {"dft", "functional=blyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
+      {"dft", "functional=olyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
+      {"tddft", "functional=b3lyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
+      {"dft_n4", "", std::ldexp(1.0, -24), 0.0},
+      {"dft", "zero=1e-10", 1e-10, std::ldexp(1.0, -14)},
+      {"dft", "zero=-1 1e-3", std::ldexp(1.0, -17), 1e-3},
+  };
+  for (const ZeroCase& c : cases) {
+    fresh();
+    run(std::string("$control theory=") + c.theory + " $end\n$dft " + c.dft + " $end\n" + kWater, kWaterAtoms);
+    const FunctionalDescriptor f = functional();
+    EXPECT_EQ(f.zero[0], c.z0) << c.theory << " " << c.dft;
+    EXPECT_EQ(f.zero[1], c.z1) << c.theory << " " << c.dft;
+  }
+}
+
+TEST_F(ScfInput, FunctionalDefaultsAndGroupValues) {
+  run(std::string("$control theory=ridft $end\n") + kWater, kWaterAtoms);
+  FunctionalDescriptor f = functional();
+  EXPECT_EQ(f.xcode, 12);
+  EXPECT_EQ(f.hf_frac, 0.25);
+  fresh();
+  const std::string out =
+      run(std::string("$control theory=dft $end\n$dft functional=vgga p=0.5 n=2 3 4 $end\n") + kWater, kWaterAtoms);
+  f = functional();
+  EXPECT_EQ(f.xcode, 128);
+  EXPECT_EQ(f.p[0], 0.5);
+  EXPECT_EQ(f.nvgga, 2 * 3 * 4 + 2);
+  EXPECT_NE(out.find(" | Approximation to E(xc)            VGGA\n"), std::string::npos) << out;
+  fresh();
+  // A non-DFT theory keeps a named functional but never fits its exchange.
+  run(std::string("$control theory=rimp2 $end\n$dft functional=pbe $end\n") + kWater, kWaterAtoms);
+  EXPECT_EQ(values<int32_t>("fitxc", 1)[0], 0);
+  EXPECT_EQ(functional().xcode, 2);
+}
+
+TEST_F(ScfInput, RelativisticLevelsAndSecondBasisAreReported) {
+  Basis b;
+  b.nbasis1 = 11;
+  const std::string out = run(std::string("$control theory=ccd&mp2 four=1 $end\n") + kWater, kWaterAtoms, b);
+  EXPECT_NE(out.find(" | dimension of wavefunction basis     11\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" | Hamiltonian: scalar-relativistic\n | Speed of Light = 137.0359895000\n"), std::string::npos)
+      << out;
+  fresh();
+  const std::string four = run(std::string("$control theory=hf four=2 $end\n") + kWater, kWaterAtoms);
+  EXPECT_NE(four.find(" | Hamiltonian: Dirac-Coulomb\n"), std::string::npos) << four;
+  // Four-component matrices: twice (D, H0 four times) the packed size.
+  double last = 0.0;
+  disk_read("Da", 8 * (2 * 28 - 1), &last, 8);
+  disk_read("H0", 8 * (4 * 28 - 1), &last, 8);
+}
+
+TEST_F(ScfInput, FatalInputStops) {
+  const std::string hf = "$control theory=hf $end\n";
+  QV_EXPECT_STOP(read(hf + "$dft functional=pbe7 $end\n" + kWater, kWaterAtoms), "\n unknown 'PBE7'\n");
+  QV_EXPECT_STOP(read("$control theory=dft $end\n$dft functional=b3lyp $end\n" + std::string(kWater), kWaterAtoms),
+                 "functional 'B3LYP' has exact exchange");
+  QV_EXPECT_STOP(read(hf + "$scf procedure=sd $end\n" + kWater, kWaterAtoms), "unknown procedure 'SD'");
+  QV_EXPECT_STOP(read(hf + "$scf procedure=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$scf' reading variable 'procedure'");
+  QV_EXPECT_STOP(read(hf + "$dft functional=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$dft' reading variable 'functional'");
+  QV_EXPECT_STOP(read(hf + "$integral cutx=1 $end\n" + kWater, kWaterAtoms), "unknown name cutx");
+  // More electrons replaced by the ECP than the molecule has.
+  QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}), " illegal charge/multiplicity");
+}
+
+}  // namespace
+}  // namespace qv
