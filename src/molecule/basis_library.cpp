@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,12 +67,6 @@ int read_word(FILE* f, int c, char* word, int size) {
   return too_long || size < 2 ? -1 : n;
 }
 
-bool same_word(const char* word, const char* lower) {
-  char w[kNumberBytes];
-  std::snprintf(w, sizeof w, "%s", word);
-  lcase(w);
-  return std::strcmp(w, lower) == 0;
-}
 
 // Coefficients per primitive in a mode and for an l.
 int coefficient_count(int mode, int l) {
@@ -151,7 +146,7 @@ int read_segmented(const Reader& r, StagedShell* out, int count) {
     }
     double scale = 1.0;
     int first = 0;
-    if (ok && nw > 0 && same_word(w[0], "s")) {
+    if (ok && nw > 0 && lib_word_is(w[0], "s")) {
       ok = nw >= 3 && std::strcmp(w[1], "=") == 0 && word_real(w[2], &scale) && scale > 0.0;
       first = 3;
     }
@@ -439,12 +434,12 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
   char value[kNumberBytes];
   int len = lib_word(f, w, sizeof w);
   for (;; len = lib_word(f, w, sizeof w)) {
-    if (len > 0 && same_word(w, "c137")) {
+    if (len > 0 && lib_word_is(w, "c137")) {
       double file_c = 0.0;
       if (lib_value(f, value, sizeof value) <= 0 || !word_real(value, &file_c))
         stopf("\n'%s': 'c137 = ' needs a number\n", group);
       if (c > 0.0 && std::fabs(c - file_c) > kC137Tolerance) stopf("c137 = %16.12lf != %16.12lf!\n", c, file_c);
-    } else if (len > 0 && same_word(w, "nuc")) {
+    } else if (len > 0 && lib_word_is(w, "nuc")) {
       int32_t code = 0;
       if (lib_value(f, value, sizeof value) <= 0 || !word_int(value, &code))
         stopf("\n'%s': 'nuc = ' needs an integer\n", group);
@@ -452,7 +447,7 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
         if (*nucleus < 0) *nucleus = code;
         if (*nucleus != code) stopf("nuc = %d != %d!\n", *nucleus, code);
       }
-    } else if (len > 0 && same_word(w, "type")) {
+    } else if (len > 0 && lib_word_is(w, "type")) {
       if (lib_value(f, value, sizeof value) <= 0) stopf("\n'%s': 'type = ' needs a word\n", group);
       lcase(value);
       slater = std::strcmp(value, "sto") == 0;
@@ -462,7 +457,7 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
                                                    : kBasisSegmented;
       if (slater && mode != 0) stopf("\n'%s': type sto needs the non-relativistic mode\n", group);
       if (slater) *type = kBasisSegmented;
-    } else if (len > 0 && same_word(w, "default")) {
+    } else if (len > 0 && lib_word_is(w, "default")) {
       read_setting(fallback.data(), "default");
     } else {
       break;
@@ -472,9 +467,9 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
 
   const size_t lw = static_cast<size_t>(label_width);
   for (;; len = lib_word(f, w, sizeof w)) {
-    if (len == 0 || (w[0] == '$' && !same_word(w, "$end"))) stopf("\n'%s': no $end\n", group);
-    if (same_word(w, "$end")) break;
-    if (same_word(w, "set")) {
+    if (len == 0 || (w[0] == '$' && !lib_word_is(w, "$end"))) stopf("\n'%s': no $end\n", group);
+    if (lib_word_is(w, "$end")) break;
+    if (lib_word_is(w, "set")) {
       read_setting(pattern.data(), "set");
       continue;
     }
@@ -524,6 +519,12 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
     }
   }
   *shells = area;
+}
+
+bool lib_word_is(const char* word, const char* lower) {
+  for (; *word != '\0' && *lower != '\0'; ++word, ++lower)
+    if (std::tolower(static_cast<unsigned char>(*word)) != *lower) return false;
+  return *word == *lower;
 }
 
 }  // namespace qv

@@ -79,6 +79,8 @@ void lib_close(FILE* f);
 // then skipped and word holds its first size - 1 characters).
 int lib_word(FILE* f, char* word, int size);
 // A whole word as a 32-bit integer / a finite double.
+// Whether a library word equals a lower-case key word, in either case.
+bool lib_word_is(const char* word, const char* lower);
 bool word_int(const char* word, int32_t* value);
 bool word_real(const char* word, double* value);
 // Next word as a 32-bit integer / a finite double; false when it is none.

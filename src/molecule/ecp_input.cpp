@@ -30,13 +30,6 @@ namespace {
 // Pattern and default words: 255 characters.
 constexpr int kWordBytes = 256;
 
-// The word in lower case, for comparing key words.
-bool is_word(const char* word, const char* lower) {
-  char w[kWordBytes];
-  std::snprintf(w, sizeof w, "%s", word);
-  lcase(w);
-  return std::strcmp(w, lower) == 0;
-}
 
 // Writes the entry of an atom without a potential.
 void clear_entry(EcpEntry* e) {
@@ -131,13 +124,13 @@ EcpEntry* ecp_input(FILE* f, const int32_t* z, const char* labels, int label_wid
       std::printf(" error: word of more than 255 characters in line %d\n", stream_line(f));
       stop();
     }
-    if (is_word(word, "$end")) break;
-    if (is_word(word, "default")) {
+    if (lib_word_is(word, "$end")) break;
+    if (lib_word_is(word, "default")) {
       read_setting(f, "default", fallback);
       if (!have_set) std::strcpy(pattern, fallback);
       continue;
     }
-    if (is_word(word, "set")) {
+    if (lib_word_is(word, "set")) {
       read_setting(f, "set", pattern);
       have_set = true;
       continue;

@@ -35,13 +35,6 @@ constexpr int kWordBytes = 256;                 // any word of the groups
 constexpr int kNecpKinetic = -1;                // "Necp" marks kinetic corrections
 constexpr int kKineticPower = 2;                // the correction terms are c r^2 exp(-a r^2)
 
-// The word in lower case, for comparing key words.
-bool is_word(const char* word, const char* lower) {
-  char w[kWordBytes];
-  std::snprintf(w, sizeof w, "%s", word);
-  lcase(w);
-  return std::strcmp(w, lower) == 0;
-}
 
 // ------------------------------------------------------------ kinetic
 
@@ -132,7 +125,7 @@ void read_points(GridReader& g, GridSetEntry* e) {
   char w[kWordBytes];
   const long here = std::ftell(g.f);
   const int n = lib_word(g.f, w, sizeof w);
-  if (n > 0 && is_word(w, "a")) {
+  if (n > 0 && lib_word_is(w, "a")) {
     double alpha;
     if (!lib_real(g.f, &alpha)) grid_error(g, nullptr);
     if (!(alpha > 0.0)) grid_error(g, "scale %g", alpha);
@@ -146,7 +139,7 @@ void read_points(GridReader& g, GridSetEntry* e) {
     return;
   }
   double s = 1.0;
-  if (n > 0 && is_word(w, "r")) {
+  if (n > 0 && lib_word_is(w, "r")) {
     // The scale is the rest of the line, 1 when the line ends after "r".
     const int k = lib_line_word(g.f, w, sizeof w);
     if (k != 0) {
@@ -186,7 +179,7 @@ EcpEntry* ukin_input(FILE* f, const int32_t* z, int natom) {
       std::printf(" error: no '$end' after '$kinetic' (line %d)\n", stream_line(f));
       stop();
     }
-    if (n > 0 && is_word(w, "$end")) break;
+    if (n > 0 && lib_word_is(w, "$end")) break;
     int32_t zz;
     clear_kinetic(e);
     if (n < 0 || !word_int(w, &zz) || !lib_int(f, &e->nlocal)) kinetic_error();
@@ -266,14 +259,14 @@ void inp1sgrid(GridSetEntry* entries, const int32_t* kind_z, const char* kind_la
       std::printf("\n'%s': no '$end' (line %d)\n", group, stream_line(f));
       stop();
     }
-    if (n > 0 && is_word(w, "$end")) break;
-    if (n > 0 && is_word(w, "default")) {
+    if (n > 0 && lib_word_is(w, "$end")) break;
+    if (n > 0 && lib_word_is(w, "default")) {
       read_setting(f, "default", fallback, kGridSetDefaultBytes);
       // The default word serves as pattern until a set line comes.
       if (!have_set) std::snprintf(pattern, sizeof pattern, "%s", fallback);
       continue;
     }
-    if (n > 0 && is_word(w, "set")) {
+    if (n > 0 && lib_word_is(w, "set")) {
       read_setting(f, "set", pattern, kGridSetPatternBytes);
       have_set = true;
       continue;

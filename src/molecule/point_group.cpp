@@ -253,17 +253,28 @@ int syminv(const int32_t* types, const double* xyz, int natoms, double tol) {
   return symtr(types, xyz, M, natoms, tol);
 }
 
-int symlin(double* axis, const double* xyz, int natoms, double tol) {
-  const double tol2 = tol * tol;
+namespace {
+
+// The atom farthest from the origin and its squared distance (-1 for none).
+int64_t farthest(const double* xyz, int natoms, double* r2max) {
   int64_t far = 0;
-  double r2max = -1.0;
+  *r2max = -1.0;
   for (int64_t i = 0; i < natoms; ++i) {
     const double r2 = r3dot(xyz + 3 * i, xyz + 3 * i);
-    if (r2 > r2max) {
-      r2max = r2;
+    if (r2 > *r2max) {
+      *r2max = r2;
       far = i;
     }
   }
+  return far;
+}
+
+}  // namespace
+
+int symlin(double* axis, const double* xyz, int natoms, double tol) {
+  const double tol2 = tol * tol;
+  double r2max = 0.0;
+  const int64_t far = farthest(xyz, natoms, &r2max);
   if (natoms <= 0 || r2max <= tol2) return -1;
   double u[3];
   copy(u, xyz + 3 * far, 3);
@@ -284,15 +295,8 @@ int symlin(double* axis, const double* xyz, int natoms, double tol) {
 
 int sympln(double* normal, const double* xyz, int natoms, double tol) {
   const double tol2 = tol * tol;
-  int64_t far = 0;
-  double r2max = -1.0;
-  for (int64_t i = 0; i < natoms; ++i) {
-    const double r2 = r3dot(xyz + 3 * i, xyz + 3 * i);
-    if (r2 > r2max) {
-      r2max = r2;
-      far = i;
-    }
-  }
+  double r2max = 0.0;
+  const int64_t far = farthest(xyz, natoms, &r2max);
   if (natoms <= 0 || r2max <= tol2) return -1;
   double q[3];
   copy(q, xyz + 3 * far, 3);
