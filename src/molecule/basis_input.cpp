@@ -97,6 +97,48 @@ void bfmem(BasisBlock* b, double* xyz) {
   b->fshell = ints(int64_t{b->nshell} + 1);
 }
 
+void bas_tables(BasisBlock* b) {
+  const int natom = b->natom;
+  b->lmax = 0;
+  b->nfmax = 0;
+  // Running sums are 64-bit until they are known to fit.
+  int64_t f = 0;
+  int64_t f2 = 0;
+  int64_t fm = 0;
+  int64_t s = 0;
+  for (int i = 0; i < natom; ++i) {
+    const AtomicBasisBlock* a = b->atoms[i];
+    b->fatom[i] = static_cast<int32_t>(f);
+    b->f2atom[i] = static_cast<int32_t>(f2);
+    b->fmin[i] = static_cast<int32_t>(fm);
+    b->satom[i] = static_cast<int32_t>(s);
+    f += a->nf;
+    f2 += int64_t{a->nf} * a->nf;
+    fm += a->nmin;
+    s += a->ns;
+    b->lmax = std::max(b->lmax, a->lmax);
+    b->nfmax = std::max(b->nfmax, a->nf);
+  }
+  if (f2 > kSizeMax) stopf("\n basis of %d atoms: %lld squared functions\n", natom, static_cast<long long>(f2));
+  b->fatom[natom] = static_cast<int32_t>(f);
+  b->f2atom[natom] = static_cast<int32_t>(f2);
+  b->fmin[natom] = static_cast<int32_t>(fm);
+  b->satom[natom] = static_cast<int32_t>(s);
+  b->nbf = static_cast<int32_t>(f);
+  b->nshell = static_cast<int32_t>(s);
+
+  int64_t k = 0;
+  int32_t g = 0;
+  for (int i = 0; i < natom; ++i) {
+    const AtomicBasisBlock* a = b->atoms[i];
+    for (int t = 0; t < a->ns; ++t) {
+      b->fshell[k++] = g;
+      g += 2 * a->lshell[t] + 1;
+    }
+  }
+  b->fshell[k] = g;
+}
+
 BasisBlock* bfset(int natom, const int32_t* kind_of_atom, AtomicBasisBlock* const* kind_blocks, double* xyz) {
   int64_t blocks = 0;
   int64_t shells = 0;
@@ -122,41 +164,7 @@ BasisBlock* bfset(int natom, const int32_t* kind_of_atom, AtomicBasisBlock* cons
   }
   bfmem(b, xyz);
 
-  // Running sums are 64-bit until they are known to fit.
-  int64_t f = 0;
-  int64_t f2 = 0;
-  int64_t fm = 0;
-  int64_t s = 0;
-  for (int i = 0; i < natom; ++i) {
-    const AtomicBasisBlock* a = b->atoms[i];
-    b->fatom[i] = static_cast<int32_t>(f);
-    b->f2atom[i] = static_cast<int32_t>(f2);
-    b->fmin[i] = static_cast<int32_t>(fm);
-    b->satom[i] = static_cast<int32_t>(s);
-    f += a->nf;
-    f2 += int64_t{a->nf} * a->nf;
-    fm += a->nmin;
-    s += a->ns;
-    b->lmax = std::max(b->lmax, a->lmax);
-    b->nfmax = std::max(b->nfmax, a->nf);
-  }
-  if (f2 > kSizeMax) stopf("\n basis of %d atoms: %lld squared functions\n", natom, static_cast<long long>(f2));
-  b->fatom[natom] = static_cast<int32_t>(f);
-  b->f2atom[natom] = static_cast<int32_t>(f2);
-  b->fmin[natom] = static_cast<int32_t>(fm);
-  b->satom[natom] = static_cast<int32_t>(s);
-  b->nbf = static_cast<int32_t>(f);
-
-  int64_t k = 0;
-  int32_t g = 0;
-  for (int i = 0; i < natom; ++i) {
-    const AtomicBasisBlock* a = b->atoms[i];
-    for (int t = 0; t < a->ns; ++t) {
-      b->fshell[k++] = g;
-      g += 2 * a->lshell[t] + 1;
-    }
-  }
-  b->fshell[k] = g;
+  bas_tables(b);
   return b;
 }
 

@@ -64,6 +64,10 @@ void inpbas(const char* library, const char* group, const char* record, const ch
 int64_t bfsize(int64_t natom, int64_t nshell, int64_t block_bytes);
 // Assembles a Basis block on top of the arena: atom i gets a copy of
 // kind_blocks[kind_of_atom[i]]; xyz is the coordinates pointer.
+// The per-atom running tables of a basis (function, squared-function,
+// minimal-function and shell offsets, function offset of every shell) and its
+// maxima, from its atomic blocks.
+void bas_tables(BasisBlock* b);
 BasisBlock* bfset(int natom, const int32_t* kind_of_atom, AtomicBasisBlock* const* kind_blocks, double* xyz);
 // Rebuilds every pointer of a block (after a copy, read or receive) from its
 // counts; xyz becomes the coordinates pointer.

@@ -1,9 +1,12 @@
 // Molecule, symmetry and basis sets: the entry points of the area.
 #pragma once
 #include "molecule/atom_options.hpp"
+#include "molecule/atomic_matrices.hpp"
+#include "molecule/atomic_two_electron.hpp"
 #include "molecule/basis_block.hpp"
 #include "molecule/basis_input.hpp"
 #include "molecule/basis_library.hpp"
+#include "molecule/basis_queries.hpp"
 #include "molecule/connectivity.hpp"
 #include "molecule/ecp_input.hpp"
 #include "molecule/elements.hpp"

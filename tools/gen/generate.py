@@ -22,9 +22,9 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import boys_reference, hermite_coulomb, hermite_packed, solid_harmonics  # noqa: E402
+from qvgen import boys_reference, cartesian_rotation, coupling, hermite_coulomb, hermite_packed, solid_harmonics  # noqa: E402
 
-FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics]
+FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics, cartesian_rotation, coupling]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.
