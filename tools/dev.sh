@@ -24,6 +24,10 @@ fi
 # The compiler cache lives outside the clone so that every clone shares it.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# CI builds in a fresh clone in another folder: hash paths relative to the
+# clone so that its objects are found again.
+export CCACHE_BASEDIR=$top
+export CCACHE_NOHASHDIR=true
 
 configure() {  # build dir, extra cmake arguments
   local dir=$1

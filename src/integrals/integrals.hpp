@@ -19,6 +19,7 @@
 #include "integrals/shell_rotation.hpp"        // CLLrot: harmonic shell rotation matrices, degrees 0-6
 #include "integrals/solid_harmonics.hpp"       // spharm, spharm2: Cartesian <-> real solid harmonic transforms
 #include "integrals/spherical_harmonics.hpp"   // sharm: spherical harmonics of a direction, any degree, with derivatives
+#include "integrals/spinor_transforms.hpp"     // Snn/Vnn/Vij/Dij, Vnij, Vkl/Dkl, Vnnnn/Dnnnn_spinor: real blocks <-> two-spinors
 #include "integrals/two_spinor.hpp"            // C_spinor, mulmm_*: two-spinor coefficients, complex products
 
 namespace qv {
