@@ -43,12 +43,6 @@ struct Dispatch {
 
 bool is(const char* word, const char* w) { return std::strcmp(word, w) == 0; }
 
-int32_t read_int32(const char* record) {
-  int32_t v = 0;
-  disk_read(record, 0, &v, sizeof v);
-  return v;
-}
-
 template <class T>
 T at(const unsigned char* bytes, int offset) {
   T v;
@@ -167,8 +161,8 @@ void electronic_structure(const Dispatch& d) {
   char save[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfData, 0, scf, sizeof scf);
-    fit = read_int32(rec::kFit);
-    direct = read_int32(rec::kDirect);
+    fit = disk_read_int32(rec::kFit);
+    direct = disk_read_int32(rec::kDirect);
     double field[3];
     disk_read(rec::kField, 0, field, sizeof field);
     disk_read(rec::kScfSave, 0, save, sizeof save);
@@ -234,7 +228,7 @@ int Energy(int level) {
     disk_read(rec::kTheory, 0, d.theory, rec::kWordBytes);
     disk_read(rec::kPrint, 0, d.keys, rec::kWordBytes);
     disk_read(rec::kNatom, 0, &d.natom, sizeof d.natom);
-    d.counter = read_int32(rec::kNEval);
+    d.counter = disk_read_int32(rec::kNEval);
   }
   d.level = level;
   mpi_message(d.theory, rec::kWordBytes, kMsgChar, 0, 'b');

@@ -68,8 +68,6 @@ void write_text(const char* record, const char* text, int width) {
   disk_write(record, 0, buf, width);
 }
 
-void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
-
 bool is_excited_state_theory(const char* theory) {
   return std::strcmp(theory, "CIS") == 0 || std::strcmp(theory, "TDDFT") == 0;
 }
@@ -205,7 +203,7 @@ void input0_from(FILE* deck) {
   else if (ntheory(in.theory, "FIT") > 0)
     fit = 'V';
   if (std::strncmp(in.theory, "RI", 2) == 0) fit = 'V';
-  write_int(rec::kFit, fit);
+  disk_write_int32(rec::kFit, fit);
 
   int32_t num_nd = 0;
   double num_dx = 0.001;
@@ -233,11 +231,11 @@ void input0_from(FILE* deck) {
   const int32_t state[3] = {s, s, m};
   disk_write(rec::kState, 0, state, sizeof state);
   disk_write(rec::kWeight, 0, in.weight, 8 * static_cast<int64_t>(m));
-  write_int(rec::kFour, in.four);
-  write_int(rec::kNuc, nuc);
-  write_int(rec::kDual, dual);
+  disk_write_int32(rec::kFour, in.four);
+  disk_write_int32(rec::kNuc, nuc);
+  disk_write_int32(rec::kDual, dual);
   disk_write(rec::kField, 0, in.field, sizeof in.field);
-  write_int(rec::kNumNd, num_nd);
+  disk_write_int32(rec::kNumNd, num_nd);
   disk_write(rec::kNumDx, 0, &num_dx, sizeof num_dx);
   disk_write(rec::kNumKd, 0, num_kd, sizeof num_kd);
 
@@ -252,14 +250,14 @@ void input0_from(FILE* deck) {
     wave[nwave++] = e;
   }
   if (nwave == 0) wave[0] = 0.0;
-  write_int(rec::kNwave, nwave);
+  disk_write_int32(rec::kNwave, nwave);
   disk_write(rec::kWave, 0, wave, 8 * static_cast<int64_t>(nwave > 0 ? nwave : 1));
   const int32_t polariz[2] = {0, std::strcmp(in.theory, "DFT") == 0 && in.four == 0 && nwave > 0 ? 1 : 0};
   disk_write(rec::kPolariz, 0, polariz, sizeof polariz);
   write_text(rec::kPrint, in.print, rec::kNameBytes);
-  write_int(rec::kNEval, 0);
-  write_int(rec::kGrid, 0);
-  write_int(rec::kMagnetic, 0);
+  disk_write_int32(rec::kNEval, 0);
+  disk_write_int32(rec::kGrid, 0);
+  disk_write_int32(rec::kMagnetic, 0);
 
   char scfsave[rec::kNameBytes] = {};
   char nosave[rec::kNameBytes] = {};

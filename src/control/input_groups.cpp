@@ -51,8 +51,6 @@ int32_t first_of(const char* record) {
   return v[0];
 }
 
-void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
-
 void read_group(const char* group, std::initializer_list<GroupEntry> entries) {
   if (namelist(stdin, group, entries) != 0) stop();
 }
@@ -99,17 +97,17 @@ void inpmcscf() {
   if (nc < 0 || nd < 0 || v < 0 || b < 0 || b > no)
     stopf("\n MCSCF: %d core and %d active orbitals do not hold %d alpha and %d beta electrons\n", nc, no, na, nb);
 
-  write_int("MCSCF.Nc", nc);
-  write_int("MCSCF.Nd", nd);
-  write_int("MCSCF.Na", a);
-  write_int("MCSCF.Nb", b);
-  write_int("MCSCF.No", no);
-  write_int("MCSCF.NCI", level);
-  write_int("MCSCF.prog", program);
+  disk_write_int32("MCSCF.Nc", nc);
+  disk_write_int32("MCSCF.Nd", nd);
+  disk_write_int32("MCSCF.Na", a);
+  disk_write_int32("MCSCF.Nb", b);
+  disk_write_int32("MCSCF.No", no);
+  disk_write_int32("MCSCF.NCI", level);
+  disk_write_int32("MCSCF.prog", program);
   disk_write("MCSCF.conv", 0, convergence, sizeof convergence);
-  write_int("MCSCF.Niter", iterations);
-  write_int("MCSCF.diag", diagonalize);
-  write_int("restrict", 1);
+  disk_write_int32("MCSCF.Niter", iterations);
+  disk_write_int32("MCSCF.diag", diagonalize);
+  disk_write_int32("restrict", 1);
 }
 
 void inpci() {
@@ -124,8 +122,8 @@ void inpci() {
                     {"v4", kGroupInt, 1, &v4},
                     {"ecut", kGroupReal, 1, &ecut}});
   disk_write("ci_ndiis", 0, ndiis, sizeof ndiis);
-  write_int("ci_Niter", iterations);
-  write_int("ci_v4", v4);
+  disk_write_int32("ci_Niter", iterations);
+  disk_write_int32("ci_v4", v4);
   disk_write("ci_ecut", 0, &ecut, sizeof ecut);
 }
 
@@ -136,7 +134,7 @@ void inpesp() {
   read_group("espmap", {{"d", kGroupReal, 2, d}, {"n", kGroupInt, 1, &n}});
   if (n < 0) stopf("\n espmap: n = %d points?\n", n);
   disk_write("esp_d", 0, d, sizeof d);
-  write_int("esp_n", -n);
+  disk_write_int32("esp_n", -n);
   const int64_t points = n;
   disk_alloc("esp_rwg", 8 * 7 * points);
   disk_alloc("esp_v", 8 * 4 * points);

@@ -55,6 +55,7 @@
 #include "control/theory_words.hpp"
 #include "dft/functional_names.hpp"
 #include "molecule/atom_options.hpp"
+#include "molecule/molecule_input.hpp"
 #include "molecule/molecule_record.hpp"
 #include "numlib/strings.hpp"
 
@@ -123,13 +124,6 @@ struct Counts {
   int32_t active[2];  // minimal-basis orbitals
 };
 
-int32_t read_int(const char* record) {
-  int32_t v = 0;
-  disk_read(record, 0, &v, sizeof v);
-  return v;
-}
-
-void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
 void write_pair(const char* record, const int32_t v[2]) { disk_write(record, 0, v, 2 * sizeof(int32_t)); }
 void write_zero8(const char* record) {
   const int64_t zero = 0;
@@ -145,28 +139,17 @@ Setting read_setting() {
   Setting s{};
   disk_read(rec::kTheory, 0, s.theory, sizeof s.theory);
   disk_read(rec::kA137, 0, &s.c, sizeof s.c);
-  s.four = read_int(rec::kFour);
+  s.four = disk_read_int32(rec::kFour);
   int32_t necp[2] = {0, 0};
   disk_read("Necp", 0, necp, sizeof necp);
   s.necp = necp[0];
-  s.dual = read_int(rec::kDual);
-  s.nbasis = read_int("Nbasis");
-  s.nbasis1 = s.dual != 0 ? read_int("Nbasis1") : 0;
-  s.fit = read_int(rec::kFit);
-  s.nfit = read_int("Nfit");
+  s.dual = disk_read_int32(rec::kDual);
+  s.nbasis = disk_read_int32("Nbasis");
+  s.nbasis1 = s.dual != 0 ? disk_read_int32("Nbasis1") : 0;
+  s.fit = disk_read_int32(rec::kFit);
+  s.nfit = disk_read_int32("Nfit");
   s.dft = ntheory(s.theory, "DFT");
   return s;
-}
-
-// Alpha and beta electrons of n electrons with multiplicity m (m <= 0: the
-// lowest spin): Nb = floor((n - m + 1) / 2), Na = Nb + m - 1. False when the
-// counts are negative or the parity does not match.
-bool split_electrons(int64_t n, int m, int32_t* na, int32_t* nb) {
-  if (m <= 0) m = n % 2 == 0 ? 1 : 2;
-  if (n < 0 || (n - m + 1) % 2 != 0 || n - m + 1 < 0) return false;
-  *nb = static_cast<int32_t>((n - m + 1) / 2);
-  *na = static_cast<int32_t>(*nb + m - 1);
-  return true;
 }
 
 // Electrons from the nuclear charges less the pairs an ECP replaces, for the
@@ -184,7 +167,7 @@ Counts count_electrons(const MoleculeBlock* m, const int32_t* atoms) {
       }
       n.active[pass] += a[atoms_entry::kOrbitals];
     }
-    if (!split_electrons(electrons, m->fragmult[pass], &n.na[pass], &n.nb[pass]))
+    if (mol_spin(electrons, m->fragmult[pass], &n.na[pass], &n.nb[pass]) != 0)
       stopf(" illegal charge/multiplicity\n");
   }
   return n;
@@ -438,29 +421,29 @@ void inpscf() {
   write_pair("Nb", n.nb);
   write_pair("Ncore", g.core);
   write_pair("Nactive", n.active);
-  write_int("No", 0);
+  disk_write_int32("No", 0);
   disk_write(kFunctionalRecord, 0, &f, sizeof f);
-  write_int("restrict", g.restricted);
-  write_int("closed", closed);
-  write_int(rec::kDirect, in.direct);
-  write_int("v_typ", in.storage);
-  write_int("v_alg", in.routine);
-  write_int("fitxc", g.fitxc);
+  disk_write_int32("restrict", g.restricted);
+  disk_write_int32("closed", closed);
+  disk_write_int32(rec::kDirect, in.direct);
+  disk_write_int32("v_typ", in.storage);
+  disk_write_int32("v_alg", in.routine);
+  disk_write_int32("fitxc", g.fitxc);
   write_scf_data(m, s, n, g, in, procedure);
   disk_write("scf_Gmax", 0, g.convergence, sizeof g.convergence);
-  write_int("scf_iter", 0);
+  disk_write_int32("scf_iter", 0);
   const int32_t diag[2] = {g.diagm, g.diagm};
   write_pair("scf_diag", diag);
   for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1", "NevalF"}) write_zero8(r);
-  for (const char* r : {"ID1", "ND1", "useD1"}) write_int(r, 0);
+  for (const char* r : {"ID1", "ND1", "useD1"}) disk_write_int32(r, 0);
   // Spin-orbital occupations: half the spatial ones.
   for (int i = 0; i < nbasis; ++i) g.occupation[i] *= 0.5;
   disk_write("oa", 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
   disk_write("ob", 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
   const int32_t grid = ntheory(s.theory, "GRID");
-  for (const char* r : {rec::kGrid, "grid_adapt", "grid_new"}) write_int(r, grid);
-  write_int("ns_i", -1);
-  write_int("ns_n", natom);
+  for (const char* r : {rec::kGrid, "grid_adapt", "grid_new"}) disk_write_int32(r, grid);
+  disk_write_int32("ns_i", -1);
+  disk_write_int32("ns_n", natom);
   write_zero8("ns_d");
   reserve_space(s, natom);
 

@@ -43,8 +43,6 @@ constexpr const char* kQmWords[] = {"QM",      "QM_N3",  "QM_N2",   "QM_N2D", "Q
 
 constexpr int kElementMask = 128;  // flags by atomic number for the AM parameter reader
 
-void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
-
 struct TheoryInput {
   double c;
   char task[rec::kWordBytes];
@@ -76,7 +74,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
 
   MoleculeBlock* m = rdmol(0, rec::kMolecule);
 
-  write_int("Nbasis", 0);
+  disk_write_int32("Nbasis", 0);
   const int64_t necp = 0;
   disk_write("Necp", 0, &necp, sizeof necp);
 
@@ -105,7 +103,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
       inpbas(in.library, "basis", "Basis1", rec::kMolecule, "Nbasis1", "n_basis1", in.c, &nucleus, in.four, 1, 0,
              0);
     else
-      write_int("Nbasis1", 0);
+      disk_write_int32("Nbasis1", 0);
     if (nucleus < 0) nucleus = in.four != 0 ? 1 : 0;
     molnuc(rec::kMolecule, nucleus);
   }
@@ -114,12 +112,12 @@ MoleculeBlock* phase_a(TheoryInput& in) {
     inpbas(in.library, "basis2", "Basis2", rec::kMolecule, "Nfit", "n_fit", 0.0, nullptr, 0, 1,
            in.fit == 'S' ? 0 : 1, 0);
   else
-    write_int("Nfit", in.fit);
+    disk_write_int32("Nfit", in.fit);
 
   if (std::strcmp(in.task, "FUNCTIONAL") == 0)
     inpbas(in.library, "basis2", "Basis3", rec::kMolecule, "esp_na", nullptr, 0.0, nullptr, 0, 2, 1, 0);
   else
-    write_int("esp_na", 0);
+    disk_write_int32("esp_na", 0);
 
   if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", "sGrid", rec::kMolecule, 1);
   return m;

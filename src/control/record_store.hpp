@@ -29,6 +29,13 @@ void disk_copy(const char* destination, const char* source, int64_t destination_
 void diskused();
 // The single general entry: op 'a','c','f','i','o','r','s','u','w'.
 void DiskIO(const char* name, int64_t offset, void* buffer, int64_t bytes, int op);
+// One 32-bit integer at offset 0 of a record: the form of most control records.
+inline void disk_write_int32(const char* name, int32_t value) { disk_write(name, 0, &value, sizeof value); }
+inline int32_t disk_read_int32(const char* name) {
+  int32_t value = 0;
+  disk_read(name, 0, &value, sizeof value);
+  return value;
+}
 // Store files are unlinked as soon as they are made; this unlinks one still
 // being made and touches nothing else: async-signal-safe, for the fatal stop
 // and the signal handler.

@@ -49,11 +49,6 @@ constexpr WordAction kNoMolecule[] = {
     {"ORIENT", Orient},
 };
 
-void write_flag(const char* record) {
-  const int32_t one = 1;
-  disk_write(record, 0, &one, sizeof one);
-}
-
 void numhess_then_vibran() {
   if (NumHess() == 0) vibran();
 }
@@ -75,8 +70,8 @@ constexpr WordAction kWithMolecule[] = {
     {"DIPOLE1X", [] { Dipole(1, 0); }},
     {"DIPOLE1", [] { Dipole(0, 0); }},
     {"DIPOLE2", [] { Dipole(0, 1); }},
-    {"POLARIZABILITY", [] { write_flag(rec::kPolariz); Energy(0); }},
-    {"NMR", [] { write_flag(rec::kMagnetic); Energy(0); }},
+    {"POLARIZABILITY", [] { disk_write_int32(rec::kPolariz, 1); Energy(0); }},
+    {"NMR", [] { disk_write_int32(rec::kMagnetic, 1); Energy(0); }},
     {"NSS_NUM", NSS_num},
     {"SCAN", Scan},
     {"STRETCH", Stretch},

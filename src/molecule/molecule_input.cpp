@@ -28,9 +28,7 @@ constexpr int kListAtomsUpTo = 127;  // formula and bonded distances are listed 
 
 }  // namespace
 
-int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int multiplicity, int n) {
-  int64_t e = -static_cast<int64_t>(charge);
-  for (int i = 0; i < n; ++i) e += std::max(z[i], 0);
+int mol_spin(int64_t e, int multiplicity, int32_t* alpha, int32_t* beta) {
   int64_t b = 0;
   int64_t a = 0;
   if (multiplicity > 0) {
@@ -46,6 +44,12 @@ int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int mult
   // would pass the parity test with a negative count: not a molecule.
   if (a < 0 || b < 0) return 1;
   return static_cast<int>(e - a - b);
+}
+
+int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int multiplicity, int n) {
+  int64_t e = -static_cast<int64_t>(charge);
+  for (int i = 0; i < n; ++i) e += std::max(z[i], 0);
+  return mol_spin(e, multiplicity, alpha, beta);
 }
 
 MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, int print) {

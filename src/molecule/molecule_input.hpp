@@ -16,5 +16,7 @@ void molnuc(const char* record, int model);
 // Alpha and beta electrons of n atoms with the charge and multiplicity
 // (<= 0: lowest spin); returns 0 when they are consistent.
 int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int multiplicity, int n);
+// The same rule on a count of e electrons.
+int mol_spin(int64_t e, int multiplicity, int32_t* alpha, int32_t* beta);
 
 }  // namespace qv

@@ -57,14 +57,6 @@ void avguess(double* a) {
     for (int z = r.first; z <= r.last; ++z) a[z - 1] = r.value;
 }
 
-int32_t read_int(const char* record) {
-  int32_t v = 0;
-  disk_read(record, 0, &v, sizeof v);
-  return v;
-}
-
-void write_int(const char* record, int32_t value) { disk_write(record, 0, &value, sizeof value); }
-
 // The given valence orbitals of group "ce"; beta equals alpha when not given.
 void read_ce(int64_t l) {
   if (l * l > INT32_MAX) stopf("\n ce: %lld orbitals are too many\n", static_cast<long long>(l));
@@ -106,8 +98,8 @@ void read_ce(int64_t l) {
 
 void inpguess() {
   if (!master) return;
-  const int64_t l = 2 * static_cast<int64_t>(std::max(read_int("Nbasis"), 0));
-  const bool restricted = read_int("restrict") == 1;
+  const int64_t l = 2 * static_cast<int64_t>(std::max(disk_read_int32("Nbasis"), 0));
+  const bool restricted = disk_read_int32("restrict") == 1;
   if (l > INT32_MAX) stopf("\n guess: %lld orbitals are too many\n", static_cast<long long>(l));
   int32_t* na = arena_alloc<int32_t>(std::max<int64_t>(l, 1));
   int32_t* nb = arena_alloc<int32_t>(std::max<int64_t>(l, 1));
@@ -158,10 +150,10 @@ void inpguess() {
   else
     stopf("typ=%s\n", type);
 
-  write_int("guess.type", kind);
-  write_int("guess.mix", mix);
-  write_int("guess.loc", localize);
-  write_int("guess.g", gradient);
+  disk_write_int32("guess.type", kind);
+  disk_write_int32("guess.mix", mix);
+  disk_write_int32("guess.loc", localize);
+  disk_write_int32("guess.g", gradient);
   disk_write("guess_a", 0, a, sizeof a);
   disk_write("guess_na", 0, na, 4 * l);
   disk_write("guess_nb", 0, nb, 4 * l);
