@@ -1,6 +1,10 @@
 // Kohn-Sham DFT.
 #pragma once
+#include "dft/density_damping.hpp"
+#include "dft/exchange_forms.hpp"
+#include "dft/functional_names.hpp"
 #include "dft/grid_services.hpp"
+#include "dft/point_evaluator.hpp"
 
 namespace qv {
 

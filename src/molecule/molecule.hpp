@@ -1,7 +1,11 @@
 // Molecule, symmetry and basis sets: the entry points of the area.
 #pragma once
 #include "molecule/atom_options.hpp"
+#include "molecule/atomic_guess.hpp"
 #include "molecule/atomic_matrices.hpp"
+#include "molecule/atomic_orbitals.hpp"
+#include "molecule/atomic_radial.hpp"
+#include "molecule/atomic_scf.hpp"
 #include "molecule/atomic_two_electron.hpp"
 #include "molecule/basis_block.hpp"
 #include "molecule/basis_input.hpp"
@@ -26,8 +30,5 @@
 namespace qv {
 
 struct MoleculeBlock;
-
-// Atomic guess: every atom solved alone.
-void atwfn(int print);
 
 }  // namespace qv

@@ -1,0 +1,134 @@
+// The exchange-correlation functional at one grid point.
+//
+// Steps: damp each spin's density and gradient (D, G p), clear the blocks up
+// to the order, exchange form per spin (times dft_frac, before correlation
+// adds to the same within-spin blocks), correlation, local C6 term, then the
+// chain rule from the form variables back to the raw point densities.
+// The correlation forms, the attenuated exchange forms and the local C6
+// terms are not built yet: a descriptor that asks for one stops the run.
+//
+// Tests: tests/dft/point_evaluator_test.cpp (central differences of the
+// energies and of each block over the eight point-density variables, in both
+// damping modes and with dft_frac != 1).
+#include "dft/point_evaluator.hpp"
+
+#include "control/process.hpp"
+#include "dft/density_damping.hpp"
+#include "dft/exchange_forms.hpp"
+#include "numlib/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// Exchange energy density of one spin from its form variables u; writes the
+// derivatives into that spin's blocks.
+double exchange(const FunctionalDescriptor* f, const double* u, double* v1, double* v2, double* v3, int order) {
+  switch (f->xcode) {
+    case 1:
+      return exS(u, v1, v2, v3, order);
+    case 2:
+      return exPBE(u, v1, v2, v3, order);
+    case 4:
+      return exMPBE(u, v1, v2, v3, order);
+    case 5:
+      return exGGA(v1, v2, v3, u, f->pw86, fsPW86, order);
+    case 8:
+      return exB(u, v1, v2, v3, f->p, order);
+    case 9:
+      return exB1(u, v1, v2, v3, f->p, order);
+    case 10:
+      return exO(u, v1, v2, v3, order);
+    case 13:
+      return exA(u, v1, v2, v3, f->p, order);
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+    case 32:
+    case 33:
+      not_available("the exchange form %d", static_cast<int>(f->xcode));
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
+void GGA(double* e, double* v1a, double* v1b, double* const* higher, const double* da, const double* db,
+         const FunctionalDescriptor* f, int order) {
+  // The damping arrays are sized for third order, and the forms write only
+  // into blocks cleared here.
+  if (order < 0 || order > 3) stopf(" GGA: derivative order %d is not 0 to 3\n", order);
+  if (f->ccode >= 1 && f->ccode <= 9) not_available("the correlation form %d", static_cast<int>(f->ccode));
+  if (f->c6_type != 0) not_available("the local term of C6 model %d", static_cast<int>(f->c6_type));
+
+  // 1. Damping: D arrays of 15 and G arrays of 10 hold the two-spin partials to third order.
+  const bool two_spin = f->zero[1] > 0.0;
+  double Da[15], Db[15], Ga[10], Gb[10];
+  if (two_spin) {
+    f_dg2(Da, Db, Ga, Gb, order, da[0], db[0], f->zero[0], f->zero[1], f->rho_floor);
+  } else {
+    f_d0(Da, da[0], f->zero[0], f->rho_floor);
+    f_d0(Db, db[0], f->zero[0], f->rho_floor);
+    f_g0(Ga, da[0], f->zero[0]);
+    f_g0(Gb, db[0], f->zero[0]);
+  }
+  // 2. Form variables.
+  const double ua[4] = {Da[0], Ga[0] * da[1], Ga[0] * da[2], Ga[0] * da[3]};
+  const double ub[4] = {Db[0], Gb[0] * db[1], Gb[0] * db[2], Gb[0] * db[3]};
+
+  // 3. Blocks up to the order, cleared.
+  double* v2aa = order >= 2 ? higher[kV2aa] : nullptr;
+  double* v2ab = order >= 2 ? higher[kV2ab] : nullptr;
+  double* v2bb = order >= 2 ? higher[kV2bb] : nullptr;
+  double* v3aaa = order >= 3 ? higher[kV3aaa] : nullptr;
+  double* v3aab = order >= 3 ? higher[kV3aab] : nullptr;
+  double* v3abb = order >= 3 ? higher[kV3abb] : nullptr;
+  double* v3bbb = order >= 3 ? higher[kV3bbb] : nullptr;
+  if (order >= 1) {
+    clear(v1a, 4, 0.0);
+    clear(v1b, 4, 0.0);
+  }
+  if (order >= 2) {
+    clear(v2aa, 10, 0.0);
+    clear(v2ab, 16, 0.0);
+    clear(v2bb, 10, 0.0);
+  }
+  if (order >= 3) {
+    clear(v3aaa, 20, 0.0);
+    clear(v3aab, 40, 0.0);
+    clear(v3abb, 40, 0.0);
+    clear(v3bbb, 20, 0.0);
+  }
+
+  // 4. Exchange, alpha then beta; 5. its weight.
+  e[0] = exchange(f, ua, v1a, v2aa, v3aaa, order) + exchange(f, ub, v1b, v2bb, v3bbb, order);
+  if (f->dft_frac != 1.0) {
+    const double w = f->dft_frac;
+    e[0] *= w;
+    if (order >= 1) {
+      scale(v1a, 4, w);
+      scale(v1b, 4, w);
+    }
+    if (order >= 2) {
+      scale(v2aa, 10, w);
+      scale(v2bb, 10, w);
+    }
+    if (order >= 3) {
+      scale(v3aaa, 20, w);
+      scale(v3bbb, 20, w);
+    }
+  }
+  // 6. Correlation and 7. local C6 term: only the codes that add nothing reach here.
+  e[1] = 0.0;
+  e[2] = 0.0;
+
+  // 8. Chain rule back to the raw point densities.
+  if (two_spin)
+    g_v2(v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, da, db, Da, Db, Ga, Gb, order);
+  else
+    g_v1(v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, da, db, Da, Db, Ga, Gb, order);
+}
+
+}  // namespace qv
