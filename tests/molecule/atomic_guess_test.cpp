@@ -186,8 +186,7 @@ TEST_F(AtomicGuess, FitCoefficientsOnlyOnSFunctions) {
       }
       nonzero_s = nonzero_s || d[static_cast<size_t>(k)] != 0.0;
       double integral = 0.0;  // of sum_p c1 exp(-a r^2) over space
-      for (int p = 0; p < f->np; ++p)
-        integral += f->c1[p * f->ns + s] * std::pow(M_PI / f->exps[p], 1.5);
+      for (int p = 0; p < f->np; ++p) integral += f->c1[p * f->ns + s] * std::pow(M_PI / f->exps[p], 1.5);
       charge += d[static_cast<size_t>(k)] * integral;
     }
   }

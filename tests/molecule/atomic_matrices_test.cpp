@@ -17,25 +17,13 @@
 
 #include "control/arena.hpp"
 #include "numlib/eigen_solver.hpp"
+#include "support/staged_shell.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-StagedShell shell(int l, std::vector<double> exps, std::vector<double> c1, double small = 0.0) {
-  StagedShell s;
-  std::memset(&s, 0, sizeof s);
-  s.l = l;
-  s.n = static_cast<int32_t>(exps.size());
-  for (size_t i = 0; i < exps.size(); ++i) {
-    s.exponent[i] = exps[i];
-    s.c[0][i] = c1[i];
-    s.c[1][i] = small * c1[i];
-  }
-  return s;
-}
 
 // 4 pi int_0^inf f(r) r^2 dr by Simpson's rule on [0, 14 / sqrt(cmin)].
 double radial(const std::function<double(double)>& f, double cmin) {
@@ -61,7 +49,9 @@ double gradgrad(int l, double a, double b, double r) {
   return dprim(l, a, r) * dprim(l, b, r) + l * (l + 1.0) * prim(l, a, r) * prim(l, b, r) / (r * r);
 }
 // Potential of the unit Gaussian charge (b/pi)^(3/2) exp(-b r^2).
-double gauss_potential(double b, double r) { return r == 0.0 ? 2.0 * std::sqrt(b / kPi) : std::erf(std::sqrt(b) * r) / r; }
+double gauss_potential(double b, double r) {
+  return r == 0.0 ? 2.0 * std::sqrt(b / kPi) : std::erf(std::sqrt(b) * r) / r;
+}
 
 // Packed per-l matrices for a block.
 struct Mats {
@@ -85,7 +75,8 @@ class AtomicMatricesTest : public testing::Test {
 // One primitive per shell, coefficient 1: the matrices are the bare weights.
 TEST_F(AtomicMatricesTest, PrimitiveSAndPAgainstClosedForms) {
   const double a = 0.7, b = 1.9, c = a + b, Z = 3.0, nb = 2.5;
-  AtomicBasisBlock* blk = block({shell(0, {a}, {1.0}), shell(0, {b}, {1.0}), shell(1, {a}, {1.0}), shell(1, {b}, {1.0})});
+  AtomicBasisBlock* blk = block({staged_shell(0, {a}, {1.0}), staged_shell(0, {b}, {1.0}), staged_shell(1, {a}, {1.0}),
+                                 staged_shell(1, {b}, {1.0})});
   Mats S(blk), T(blk), V(blk), G(blk);
   atSbb(S.p.data(), blk);
   atTbb(T.p.data(), blk);
@@ -112,8 +103,9 @@ TEST_F(AtomicMatricesTest, PrimitiveSAndPAgainstClosedForms) {
 // Contracted shells sharing primitives: the full double sum over ordered
 // pairs with the weights written out here; symmetric in the two shells.
 TEST_F(AtomicMatricesTest, ContractedShellsAreTheOrderedDoubleSum) {
-  AtomicBasisBlock* blk = block({shell(0, {0.3, 1.1, 4.0}, {0.5, 0.8, -0.2}), shell(0, {1.1, 9.0}, {1.0, 0.4}),
-                                 shell(1, {0.3, 4.0}, {0.6, 0.9}), shell(1, {1.1}, {1.0}), shell(1, {9.0, 0.3}, {0.7, -0.3})});
+  AtomicBasisBlock* blk = block({staged_shell(0, {0.3, 1.1, 4.0}, {0.5, 0.8, -0.2}),
+                                 staged_shell(0, {1.1, 9.0}, {1.0, 0.4}), staged_shell(1, {0.3, 4.0}, {0.6, 0.9}),
+                                 staged_shell(1, {1.1}, {1.0}), staged_shell(1, {9.0, 0.3}, {0.7, -0.3})});
   Mats S(blk), T(blk);
   atSbb(S.p.data(), blk);
   atTbb(T.p.data(), blk);
@@ -136,8 +128,9 @@ TEST_F(AtomicMatricesTest, ContractedShellsAreTheOrderedDoubleSum) {
 }
 
 TEST_F(AtomicMatricesTest, NormalisedBlockHasUnitOverlapDiagonal) {
-  AtomicBasisBlock* blk = block({shell(0, {0.2, 1.5, 8.0}, {0.3, 0.5, 0.2}), shell(1, {0.4, 2.0}, {0.7, 0.4}),
-                                 shell(2, {0.9}, {1.0}), shell(2, {0.2, 3.0}, {1.0, -1.0})});
+  AtomicBasisBlock* blk =
+      block({staged_shell(0, {0.2, 1.5, 8.0}, {0.3, 0.5, 0.2}), staged_shell(1, {0.4, 2.0}, {0.7, 0.4}),
+             staged_shell(2, {0.9}, {1.0}), staged_shell(2, {0.2, 3.0}, {1.0, -1.0})});
   atbnorm(blk, 0);
   Mats S(blk, 7.0);  // cleared by the builder
   atSbb(S.p.data(), blk);
@@ -151,7 +144,7 @@ TEST_F(AtomicMatricesTest, HydrogenLikeLimit) {
   std::vector<double> e;
   for (int k = 0; k < 22; ++k) e.push_back(0.005 * std::pow(2.4, k));
   std::vector<StagedShell> shells;
-  for (double x : e) shells.push_back(shell(0, {x}, {1.0}));
+  for (double x : e) shells.push_back(staged_shell(0, {x}, {1.0}));
   AtomicBasisBlock* blk = block(shells);
   atbnorm(blk, 0);
   const int n = blk->nsl[0];
@@ -179,7 +172,7 @@ TEST_F(AtomicMatricesTest, HydrogenLikeLimit) {
 }
 
 TEST_F(AtomicMatricesTest, NarrowGaussianNucleusApproachesPointNucleus) {
-  AtomicBasisBlock* blk = block({shell(0, {0.5, 3.0}, {0.6, 0.4}), shell(1, {0.8}, {1.0})});
+  AtomicBasisBlock* blk = block({staged_shell(0, {0.5, 3.0}, {0.6, 0.4}), staged_shell(1, {0.8}, {1.0})});
   Mats P(blk), G(blk);
   atVbbq(P.p.data(), blk, 6.0, 0.0);
   atVbbq(G.p.data(), blk, 6.0, 1e9);
@@ -190,7 +183,7 @@ TEST_F(AtomicMatricesTest, NarrowGaussianNucleusApproachesPointNucleus) {
 // r^k moments and the per-shell vectors: 4 pi int r^(k+2l+2) exp(-x r^2) dr
 // = 2 pi Gamma((k + 2l + 3)/2) x^(-(k + 2l + 3)/2).
 TEST_F(AtomicMatricesTest, MomentsAgainstGamma) {
-  AtomicBasisBlock* blk = block({shell(0, {0.4, 2.0}, {0.3, 0.9}), shell(1, {0.4}, {1.5})});
+  AtomicBasisBlock* blk = block({staged_shell(0, {0.4, 2.0}, {0.3, 0.9}), staged_shell(1, {0.4}, {1.5})});
   auto mom = [](int j, double x) { return 2.0 * kPi * std::tgamma(0.5 * (j + 1)) * std::pow(x, -0.5 * (j + 1)); };
   for (int k : {-2, -1, 0, 2, 3}) {
     Mats R(blk);
@@ -209,7 +202,7 @@ TEST_F(AtomicMatricesTest, MomentsAgainstGamma) {
 TEST_F(AtomicMatricesTest, GaussianChargesAreAGaussianNucleus) {
   // The charge w exp(-alpha r^2) with w = (alpha/pi)^(3/2) is a unit Gaussian
   // nucleus: atVbbp(w) = -atVbbq(Z = 1, b = alpha); two charges add.
-  AtomicBasisBlock* blk = block({shell(0, {0.5, 3.0}, {0.6, 0.4}), shell(1, {0.8, 2.0}, {1.0, 0.5})});
+  AtomicBasisBlock* blk = block({staged_shell(0, {0.5, 3.0}, {0.6, 0.4}), staged_shell(1, {0.8, 2.0}, {1.0, 0.5})});
   const double alpha[2] = {1.3, 0.4};
   const double w[2] = {std::pow(1.3 / kPi, 1.5), 2.0 * std::pow(0.4 / kPi, 1.5)};
   for (bool four : {false, true}) {
@@ -233,8 +226,8 @@ TEST_F(AtomicMatricesTest, GaussianChargesAreAGaussianNucleus) {
 // small part of V4 against a quadrature of 1/4 grad phi . V grad phi.
 TEST_F(AtomicMatricesTest, FourComponentIdentities) {
   const double g = 0.3, x = 137.0359895;
-  AtomicBasisBlock* blk = block({shell(0, {0.5, 3.0}, {0.6, 0.4}, g), shell(1, {0.8, 2.0}, {1.0, 0.5}, g),
-                                 shell(2, {1.2}, {1.0}, g)});
+  AtomicBasisBlock* blk = block({staged_shell(0, {0.5, 3.0}, {0.6, 0.4}, g), staged_shell(1, {0.8, 2.0}, {1.0, 0.5}, g),
+                                 staged_shell(2, {1.2}, {1.0}, g)});
   Mats S(blk), T(blk), S4(blk), S40(blk), T4(blk);
   atSbb(S.p.data(), blk);
   atTbb(T.p.data(), blk);
@@ -249,8 +242,9 @@ TEST_F(AtomicMatricesTest, FourComponentIdentities) {
     }
   // One primitive pair per l: V4 = V + g^2 K_l[V].
   const double a = 0.7, b = 1.9, Z = 5.0, nb = 4.0;
-  AtomicBasisBlock* one = block({shell(0, {a}, {1.0}, g), shell(0, {b}, {1.0}, g), shell(1, {a}, {1.0}, g),
-                                 shell(1, {b}, {1.0}, g), shell(2, {a}, {1.0}, g), shell(2, {b}, {1.0}, g)});
+  AtomicBasisBlock* one =
+      block({staged_shell(0, {a}, {1.0}, g), staged_shell(0, {b}, {1.0}, g), staged_shell(1, {a}, {1.0}, g),
+             staged_shell(1, {b}, {1.0}, g), staged_shell(2, {a}, {1.0}, g), staged_shell(2, {b}, {1.0}, g)});
   for (double bn : {0.0, nb}) {
     Mats V(one), V4(one);
     atVbbq(V.p.data(), one, Z, bn);
@@ -265,8 +259,9 @@ TEST_F(AtomicMatricesTest, FourComponentIdentities) {
 
 TEST_F(AtomicMatricesTest, EffectiveCorePotentialAndKineticCorrection) {
   const double a = 0.7, b = 1.9;
-  AtomicBasisBlock* blk = block({shell(0, {a}, {1.0}), shell(0, {b}, {1.0}), shell(1, {a}, {1.0}),
-                                 shell(1, {b}, {1.0}), shell(2, {a}, {1.0}), shell(2, {b}, {1.0})});
+  AtomicBasisBlock* blk =
+      block({staged_shell(0, {a}, {1.0}), staged_shell(0, {b}, {1.0}), staged_shell(1, {a}, {1.0}),
+             staged_shell(1, {b}, {1.0}), staged_shell(2, {a}, {1.0}), staged_shell(2, {b}, {1.0})});
   EcpEntry e;
   std::memset(&e, 0, sizeof e);
   e.kind = 1;
@@ -289,7 +284,13 @@ TEST_F(AtomicMatricesTest, EffectiveCorePotentialAndKineticCorrection) {
   Mats E(blk);
   atECP(E.p.data(), blk, &e);
   auto term = [&](int l, int n, double d, double al) {
-    return d * radial([&](double r) { return r == 0.0 && n < 2 ? 0.0 : prim(l, a, r) * prim(l, b, r) * std::pow(r, n - 2) * std::exp(-al * r * r); }, a + b);
+    return d * radial(
+                   [&](double r) {
+                     return r == 0.0 && n < 2
+                                ? 0.0
+                                : prim(l, a, r) * prim(l, b, r) * std::pow(r, n - 2) * std::exp(-al * r * r);
+                   },
+                   a + b);
   };
   EXPECT_NEAR(E.at(0, 1, 0), term(0, 2, -1.5, 0.9) + term(0, 1, 4.0, 2.2), 1e-9);
   EXPECT_NEAR(E.at(1, 1, 0), term(1, 2, -1.5, 0.9) + term(1, 0, 0.5, 1.1), 1e-9);
@@ -308,26 +309,30 @@ TEST_F(AtomicMatricesTest, EffectiveCorePotentialAndKineticCorrection) {
   for (int l = 0; l <= 2; ++l) {
     double ref = 0.0;
     for (int t = 0; t < 2; ++t)
-      ref += kc.clocal[t] * 0.5 * radial([&](double r) {
-               return r == 0.0 ? (l == 1 ? 3.0 : 0.0) : gradgrad(l, a, b, r) * std::exp(-kc.alocal[t] * r * r);
-             }, a + b);
+      ref += kc.clocal[t] * 0.5 *
+             radial(
+                 [&](double r) {
+                   return r == 0.0 ? (l == 1 ? 3.0 : 0.0) : gradgrad(l, a, b, r) * std::exp(-kc.alocal[t] * r * r);
+                 },
+                 a + b);
     EXPECT_NEAR(K.at(l, 1, 0), ref, 1e-9) << l;
   }
 }
 
 TEST_F(AtomicMatricesTest, DegenerateInputStops) {
-  AtomicBasisBlock* blk = block({shell(0, {0.5}, {1.0}), shell(1, {0.8}, {1.0})});
+  AtomicBasisBlock* blk = block({staged_shell(0, {0.5}, {1.0}), staged_shell(1, {0.8}, {1.0})});
   Mats M(blk);
   QV_EXPECT_STOP(atVbbq(M.p.data(), blk, 1.0, -2.0), "atVbbq: nuclear exponent -2 is negative");
   QV_EXPECT_STOP(atV4bbq(M.p.data(), blk, 1.0, NAN), "atV4bbq: nuclear exponent nan is negative");
   const double alpha = 0.0, w = 1.0;
-  QV_EXPECT_STOP(atVbbp(M.p.data(), blk, &alpha, &w, 1), "atVbbp: Gaussian charge 1 \\(exponent 0, weight 1\\) is not usable");
+  QV_EXPECT_STOP(atVbbp(M.p.data(), blk, &alpha, &w, 1),
+                 "atVbbp: Gaussian charge 1 \\(exponent 0, weight 1\\) is not usable");
   QV_EXPECT_STOP(atSbbr(M.p.data(), blk, -3), "atSbbr: the moment of r\\^-3 diverges for l = 0");
   QV_EXPECT_STOP(atS4bbr(M.p.data(), blk, -3), "atS4bbr: the moment of r\\^-3 diverges for l = 0");
   std::vector<double> v0(1), v1(1);
   double* v[2] = {v0.data(), v1.data()};
   QV_EXPECT_STOP(atSbr(v, blk, -5), "atSbr: the moment of r\\^-5 diverges for l = 0");
-  AtomicBasisBlock* bad = block({shell(0, {-0.5}, {1.0})});
+  AtomicBasisBlock* bad = block({staged_shell(0, {-0.5}, {1.0})});
   Mats B(bad);
   QV_EXPECT_STOP(atSbb(B.p.data(), bad), "atSbb: exponent -0.5 of primitive 1 is not positive");
   EcpEntry e;

@@ -17,24 +17,12 @@
 #include <vector>
 
 #include "control/arena.hpp"
+#include "support/staged_shell.hpp"
 
 namespace qv {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-StagedShell shell(int l, std::vector<double> exps, std::vector<double> c1, double small = 0.0) {
-  StagedShell s;
-  std::memset(&s, 0, sizeof s);
-  s.l = l;
-  s.n = static_cast<int32_t>(exps.size());
-  for (size_t i = 0; i < exps.size(); ++i) {
-    s.exponent[i] = exps[i];
-    s.c[0][i] = c1[i];
-    s.c[1][i] = small * c1[i];
-  }
-  return s;
-}
 
 // Per-l vectors of a block.
 struct PerL {
@@ -74,12 +62,12 @@ class AtomicRadialTest : public testing::Test {
 };
 
 // Shells sharing primitives across l (the powers r^l are built per primitive).
-const std::vector<StagedShell> kShells = {shell(0, {0.15, 1.2, 9.0}, {0.4, 0.7, -0.3}),
-                                          shell(1, {1.2, 0.5}, {1.0, 0.6}),
-                                          shell(0, {0.5}, {1.0}),
-                                          shell(2, {0.15, 9.0}, {0.9, 0.2}),
-                                          shell(1, {30.0}, {2.0}),
-                                          shell(2, {1.2}, {-0.5})};
+const std::vector<StagedShell> kShells = {staged_shell(0, {0.15, 1.2, 9.0}, {0.4, 0.7, -0.3}),
+                                          staged_shell(1, {1.2, 0.5}, {1.0, 0.6}),
+                                          staged_shell(0, {0.5}, {1.0}),
+                                          staged_shell(2, {0.15, 9.0}, {0.9, 0.2}),
+                                          staged_shell(1, {30.0}, {2.0}),
+                                          staged_shell(2, {1.2}, {-0.5})};
 
 TEST_F(AtomicRadialTest, ValuesAndDerivativesAgainstTheDirectSum) {
   AtomicBasisBlock* b = block(kShells);
@@ -111,7 +99,7 @@ TEST_F(AtomicRadialTest, ValuesAndDerivativesAgainstTheDirectSum) {
 
 TEST_F(AtomicRadialTest, PrimitivesBeyondTheCutOffAreSkipped) {
   // One s shell of two primitives; at r = sqrt(41 / 9) the tight one has a r^2 = 41.
-  const std::vector<StagedShell> s = {shell(0, {0.1, 9.0}, {1.0, 1e30})};
+  const std::vector<StagedShell> s = {staged_shell(0, {0.1, 9.0}, {1.0, 1e30})};
   AtomicBasisBlock* b = block(s);
   double v = 0.0, d = 0.0;
   double* pv = &v;
@@ -129,8 +117,8 @@ TEST_F(AtomicRadialTest, PrimitivesBeyondTheCutOffAreSkipped) {
 }
 
 TEST_F(AtomicRadialTest, FitValuesTakeTheSShellsInOrder) {
-  const std::vector<StagedShell> s = {shell(1, {0.7}, {1.0}), shell(0, {0.3, 2.0}, {0.5, 0.8}), shell(2, {1.1}, {1.0}),
-                                      shell(0, {2.0, 50.0}, {-1.0, 3.0})};
+  const std::vector<StagedShell> s = {staged_shell(1, {0.7}, {1.0}), staged_shell(0, {0.3, 2.0}, {0.5, 0.8}),
+                                      staged_shell(2, {1.1}, {1.0}), staged_shell(0, {2.0, 50.0}, {-1.0, 3.0})};
   AtomicBasisBlock* fit = block(s);
   std::vector<double> v(3, 9.0), d(3, 9.0);
   for (double r : {0.0, 0.5, 1.3, 4.0}) {
@@ -144,7 +132,7 @@ TEST_F(AtomicRadialTest, FitValuesTakeTheSShellsInOrder) {
     EXPECT_EQ(v[2], 9.0);  // only the two s shells are written
   }
   // A fit block without s shells writes nothing.
-  AtomicBasisBlock* ponly = block({shell(1, {0.7}, {1.0})});
+  AtomicBasisBlock* ponly = block({staged_shell(1, {0.7}, {1.0})});
   v[0] = 9.0;
   atafval(ponly, v.data(), d.data(), 1.0);
   EXPECT_EQ(v[0], 9.0);
@@ -164,8 +152,9 @@ double extreme_sign(const std::vector<StagedShell>& s, int l, const double* c, i
 }
 
 TEST_F(AtomicRadialTest, SignConvention) {
-  const std::vector<StagedShell> s = {shell(0, {0.05}, {1.0}), shell(0, {0.8}, {1.0}), shell(0, {12.0}, {1.0}),
-                                      shell(1, {0.3}, {1.0}), shell(1, {3.0}, {1.0})};
+  const std::vector<StagedShell> s = {staged_shell(0, {0.05}, {1.0}), staged_shell(0, {0.8}, {1.0}),
+                                      staged_shell(0, {12.0}, {1.0}), staged_shell(1, {0.3}, {1.0}),
+                                      staged_shell(1, {3.0}, {1.0})};
   AtomicBasisBlock* b = block(s);
   // s: negative everywhere; positive everywhere; a node with the larger lobe
   // negative (outer), a node with the larger lobe positive. p: negative.
@@ -262,8 +251,9 @@ AtomicBasisBlock* counted(AtomicBasisBlock* b, std::vector<int> core, std::vecto
 
 TEST_F(AtomicRadialTest, CoreValenceVirtualListsOfOneBlock) {
   // s s s p p d: functions s0 s1 s2 | p 3..5, p 6..8 | d 9..13.
-  AtomicBasisBlock* b = block({shell(0, {1.0}, {1.0}), shell(0, {2.0}, {1.0}), shell(0, {3.0}, {1.0}),
-                               shell(1, {1.0}, {1.0}), shell(1, {2.0}, {1.0}), shell(2, {1.0}, {1.0})});
+  AtomicBasisBlock* b =
+      block({staged_shell(0, {1.0}, {1.0}), staged_shell(0, {2.0}, {1.0}), staged_shell(0, {3.0}, {1.0}),
+             staged_shell(1, {1.0}, {1.0}), staged_shell(1, {2.0}, {1.0}), staged_shell(2, {1.0}, {1.0})});
   counted(b, {1, 0, 0}, {2, 1, 0});
   std::vector<int32_t> core(14, -1), val(14, -1), virt(14, -1);
   aticov(core.data(), val.data(), virt.data(), b, 100);
@@ -281,10 +271,12 @@ TEST_F(AtomicRadialTest, CoreValenceVirtualListsOfOneBlock) {
 }
 
 TEST_F(AtomicRadialTest, ListsOverAtomsArePermutationOfAllFunctions) {
-  AtomicBasisBlock* a = block({shell(0, {1.0}, {1.0}), shell(0, {2.0}, {1.0}), shell(1, {1.0}, {1.0}),
-                               shell(1, {2.0}, {1.0}), shell(2, {1.0}, {1.0})});  // nf 13
+  AtomicBasisBlock* a =
+      block({staged_shell(0, {1.0}, {1.0}), staged_shell(0, {2.0}, {1.0}), staged_shell(1, {1.0}, {1.0}),
+             staged_shell(1, {2.0}, {1.0}), staged_shell(2, {1.0}, {1.0})});  // nf 13
   counted(a, {1, 0, 0}, {2, 1, 0});
-  AtomicBasisBlock* h = block({shell(0, {1.0}, {1.0}), shell(0, {0.2}, {1.0}), shell(1, {1.0}, {1.0})});  // nf 5
+  AtomicBasisBlock* h =
+      block({staged_shell(0, {1.0}, {1.0}), staged_shell(0, {0.2}, {1.0}), staged_shell(1, {1.0}, {1.0})});  // nf 5
   counted(h, {0, 0}, {1, 0});
   AtomicBasisBlock* blocks[3] = {a, h, a};
   const int nf = 2 * a->nf + h->nf;
@@ -312,8 +304,9 @@ TEST_F(AtomicRadialTest, ListsOverAtomsArePermutationOfAllFunctions) {
 TEST_F(AtomicRadialTest, DefaultOccupations) {
   // s: 3 electrons over two shells (2, 1), a third shell empty; p: 4
   // electrons (4/3 each, the second p shell empty); d: 10 over one shell.
-  AtomicBasisBlock* b = block({shell(0, {1.0}, {1.0}), shell(0, {2.0}, {1.0}), shell(0, {3.0}, {1.0}),
-                               shell(1, {1.0}, {1.0}), shell(1, {2.0}, {1.0}), shell(2, {1.0}, {1.0})});
+  AtomicBasisBlock* b =
+      block({staged_shell(0, {1.0}, {1.0}), staged_shell(0, {2.0}, {1.0}), staged_shell(0, {3.0}, {1.0}),
+             staged_shell(1, {1.0}, {1.0}), staged_shell(1, {2.0}, {1.0}), staged_shell(2, {1.0}, {1.0})});
   b->nell[0] = 3, b->nell[1] = 4, b->nell[2] = 10;
   std::vector<double> occ(15, -9.0);
   ato1n(occ.data(), b);
@@ -322,7 +315,7 @@ TEST_F(AtomicRadialTest, DefaultOccupations) {
   // An s shell with one electron gets 1; p with 7 gets 2 then 1/3; a
   // negative count places nothing.
   b->nell[0] = 1, b->nell[1] = 7, b->nell[2] = -2;
-  AtomicBasisBlock* h = block({shell(0, {1.0}, {1.0})});
+  AtomicBasisBlock* h = block({staged_shell(0, {1.0}, {1.0})});
   h->nell[0] = 1;
   AtomicBasisBlock* blocks[2] = {b, h};
   std::fill(occ.begin(), occ.end(), -9.0);

@@ -19,25 +19,13 @@
 #include "control/arena.hpp"
 #include "molecule/atomic_matrices.hpp"
 #include "numlib/eigen_solver.hpp"
+#include "support/staged_shell.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-StagedShell shell(int l, std::vector<double> exps, std::vector<double> c1, double small = 0.0) {
-  StagedShell s;
-  std::memset(&s, 0, sizeof s);
-  s.l = l;
-  s.n = static_cast<int32_t>(exps.size());
-  for (size_t i = 0; i < exps.size(); ++i) {
-    s.exponent[i] = exps[i];
-    s.c[0][i] = s.c[2][i] = c1[i];
-    s.c[1][i] = s.c[3][i] = small * c1[i];
-  }
-  return s;
-}
 
 // (exp(-a r^2) | exp(-b r^2)) and the same with r^2 on the first density.
 double ss(double a, double b) { return 2.0 * std::pow(kPi, 2.5) / (a * b * std::sqrt(a + b)); }
@@ -75,14 +63,14 @@ class AtomicTwoElectronTest : public testing::Test {
 TEST_F(AtomicTwoElectronTest, FitMetric) {
   // One normalised Gaussian charge (b/pi)^(3/2) exp(-b r^2): sqrt(2b/pi).
   const double b = 1.7;
-  AtomicBasisBlock* one = block({shell(0, {b}, {std::pow(b / kPi, 1.5)})});
+  AtomicBasisBlock* one = block({staged_shell(0, {b}, {std::pow(b / kPi, 1.5)})});
   double v = 0.0;
   atVaa(one, &v);
   EXPECT_NEAR(v, std::sqrt(2.0 * b / kPi), 1e-13);
   // Contracted fit with a p shell (skipped): the double sum, Coulomb-normalised
   // to a unit diagonal, positive definite.
-  AtomicBasisBlock* fit = block({shell(0, {0.3, 1.2}, {0.4, 0.7}), shell(0, {1.2, 5.0}, {1.0, 0.5}),
-                                 shell(0, {20.0}, {1.0}), shell(1, {0.8}, {1.0})});
+  AtomicBasisBlock* fit = block({staged_shell(0, {0.3, 1.2}, {0.4, 0.7}), staged_shell(0, {1.2, 5.0}, {1.0, 0.5}),
+                                 staged_shell(0, {20.0}, {1.0}), staged_shell(1, {0.8}, {1.0})});
   atbnorm(fit, 1);
   std::vector<double> V(6, 9.0);
   atVaa(fit, V.data());
@@ -103,8 +91,9 @@ TEST_F(AtomicTwoElectronTest, FitMetric) {
 
 TEST_F(AtomicTwoElectronTest, ThreeIndexAgainstClosedForms) {
   const double a = 0.6, a2 = 2.5, bf = 1.3, d = 0.8;
-  AtomicBasisBlock* b = block({shell(0, {a}, {1.0}), shell(0, {a2}, {1.0}), shell(1, {a}, {1.0}), shell(1, {a2}, {1.0})});
-  AtomicBasisBlock* fit = block({shell(0, {bf}, {d}), shell(1, {3.0}, {1.0})});
+  AtomicBasisBlock* b = block({staged_shell(0, {a}, {1.0}), staged_shell(0, {a2}, {1.0}), staged_shell(1, {a}, {1.0}),
+                               staged_shell(1, {a2}, {1.0})});
+  AtomicBasisBlock* fit = block({staged_shell(0, {bf}, {d}), staged_shell(1, {3.0}, {1.0})});
   std::vector<double*> p;
   auto V = make({3, 3}, p);
   atVbba(p.data(), b, fit);
@@ -121,8 +110,8 @@ TEST_F(AtomicTwoElectronTest, SpinorSmallComponentsAgainstQuadrature) {
   const double a = 0.7, a2 = 1.9, Z = 4.0, g = 0.25;
   std::vector<StagedShell> sh;
   for (int l = 0; l <= 2; ++l) {
-    sh.push_back(shell(l, {a}, {1.0}, g));
-    sh.push_back(shell(l, {a2}, {1.0}, g));
+    sh.push_back(staged_shell(l, {a}, {1.0}, g));
+    sh.push_back(staged_shell(l, {a2}, {1.0}, g));
   }
   AtomicBasisBlock* b = block(sh, 2);
   for (double nb : {0.0, 3.0}) {
@@ -157,10 +146,11 @@ TEST_F(AtomicTwoElectronTest, SpinorSmallComponentsAgainstQuadrature) {
 // T do not depend on the block.
 TEST_F(AtomicTwoElectronTest, SpinorAverageIsScalarRelativistic) {
   const double x = 137.0359895;
-  AtomicBasisBlock* b = block({shell(0, {0.5, 3.0}, {0.6, 0.4}, 0.3), shell(1, {0.8, 2.0}, {1.0, 0.5}, 0.2),
-                               shell(1, {0.4}, {1.0}, 0.1), shell(2, {1.2}, {1.0}, 0.3)},
-                              2);
-  AtomicBasisBlock* fit = block({shell(0, {0.9, 4.0}, {0.5, 0.5}), shell(0, {0.2}, {1.0})});
+  AtomicBasisBlock* b =
+      block({staged_shell(0, {0.5, 3.0}, {0.6, 0.4}, 0.3), staged_shell(1, {0.8, 2.0}, {1.0, 0.5}, 0.2),
+             staged_shell(1, {0.4}, {1.0}, 0.1), staged_shell(2, {1.2}, {1.0}, 0.3)},
+            2);
+  AtomicBasisBlock* fit = block({staged_shell(0, {0.9, 4.0}, {0.5, 0.5}), staged_shell(0, {0.2}, {1.0})});
   const std::vector<int64_t> n1 = {1, 3, 1};
   std::vector<int64_t> n44 = {1, 3, 3, 1, 1};
   const double alpha[2] = {0.7, 2.0}, w[2] = {1.5, -0.4};
@@ -173,11 +163,21 @@ TEST_F(AtomicTwoElectronTest, SpinorAverageIsScalarRelativistic) {
     auto A = make(s1, p1, 0.0);
     auto D = make(s44, p44);
     switch (which) {
-      case 0: atS4bb(p1.data(), b), atS44bb(p44.data(), b); break;
-      case 1: atT4bb(p1.data(), b, x), atT44bb(p44.data(), b, x); break;
-      case 2: atV4bbq(p1.data(), b, 3.0, 0.0), atV44bbq(p44.data(), b, 3.0, 0.0); break;
-      case 3: atV4bbp(p1.data(), b, alpha, w, 2), atV44bbp(p44.data(), b, alpha, w, 2); break;
-      default: atV4bba(p1.data(), b, fit), atV44bba(p44.data(), b, fit); break;
+      case 0:
+        atS4bb(p1.data(), b), atS44bb(p44.data(), b);
+        break;
+      case 1:
+        atT4bb(p1.data(), b, x), atT44bb(p44.data(), b, x);
+        break;
+      case 2:
+        atV4bbq(p1.data(), b, 3.0, 0.0), atV44bbq(p44.data(), b, 3.0, 0.0);
+        break;
+      case 3:
+        atV4bbp(p1.data(), b, alpha, w, 2), atV44bbp(p44.data(), b, alpha, w, 2);
+        break;
+      default:
+        atV4bba(p1.data(), b, fit), atV44bba(p44.data(), b, fit);
+        break;
     }
     for (size_t k = 0; k < A[0].size(); ++k) EXPECT_NEAR(D[0][k], A[0][k], 1e-12 * std::fabs(A[0][k])) << which;
     for (int l = 1; l <= 2; ++l)
@@ -193,7 +193,7 @@ TEST_F(AtomicTwoElectronTest, SpinorAverageIsScalarRelativistic) {
 
 TEST_F(AtomicTwoElectronTest, PairCoulombBlocks) {
   const double a = 0.6, a2 = 2.5, a3 = 1.1;
-  AtomicBasisBlock* s_only = block({shell(0, {a}, {1.0}), shell(0, {a2}, {1.0})});
+  AtomicBasisBlock* s_only = block({staged_shell(0, {a}, {1.0}), staged_shell(0, {a2}, {1.0})});
   std::vector<double*> p;
   auto V = make({9}, p);
   atVbbbb(p.data(), s_only);
@@ -207,7 +207,7 @@ TEST_F(AtomicTwoElectronTest, PairCoulombBlocks) {
   diagm(A.data(), E.data(), e.data(), 3);
   EXPECT_GT(e[0], 0.0);
   // s and p: blocks (0,0), (1,0), (1,1); (1,0) holds (p density | s density).
-  AtomicBasisBlock* sp = block({shell(0, {a}, {1.0}), shell(1, {a3}, {1.0})});
+  AtomicBasisBlock* sp = block({staged_shell(0, {a}, {1.0}), staged_shell(1, {a3}, {1.0})});
   std::vector<double*> q;
   auto W = make({1, 1, 1}, q);
   atVbbbb(q.data(), sp);
@@ -217,10 +217,10 @@ TEST_F(AtomicTwoElectronTest, PairCoulombBlocks) {
 }
 
 TEST_F(AtomicTwoElectronTest, DegenerateInputStops) {
-  AtomicBasisBlock* bad = block({shell(0, {-1.0}, {1.0})});
+  AtomicBasisBlock* bad = block({staged_shell(0, {-1.0}, {1.0})});
   double v = 0.0;
   QV_EXPECT_STOP(atVaa(bad, &v), "atVaa: exponent -1 of primitive 1 is not positive");
-  AtomicBasisBlock* b = block({shell(0, {1.0}, {1.0})}, 2);
+  AtomicBasisBlock* b = block({staged_shell(0, {1.0}, {1.0})}, 2);
   double* p[1] = {&v};
   QV_EXPECT_STOP(atV44bbq(p, b, 1.0, -1.0), "atV44bbq: nuclear exponent -1 is negative");
   QV_EXPECT_STOP(atVbba(p, b, bad), "atVbba: exponent -1 of primitive 1 is not positive");
