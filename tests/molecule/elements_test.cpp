@@ -298,13 +298,19 @@ TEST(ElementsDeath, FiniteNucleusOutsideTheMassTable) {
   QV_EXPECT_STOP(anuc(&b, &c, -1, 1), "no nuclear mass number for atomic number -1");
 }
 
-// Reference rows (exponent, population) of the screening densities.
+// Reference rows (exponent, population) of the screening densities: the
+// rows the element data fix.
 struct Screening {
   int z;
   std::vector<double> a, p;
 };
+const Screening kHelium = {2, {1.886535}, {1.0}};
+const Screening kLithium = {3, {1.985487}, {2.0}};
 const Screening kCarbon = {6, {8.368424, 0.317582}, {2.349057, 2.650943}};
+const Screening kOxygen = {8, {13.82278, 0.616381}, {2.670092, 4.329908}};
 const Screening kIron = {26, {171.599712, 12.848889, 2.420858, 0.44179}, {3.093478, 7.026754, 7.257696, 7.622072}};
+const Screening kXenon = {
+    54, {1031.841227, 70.039902, 9.196998, 1.186986, 0.148578}, {2.723767, 10.330894, 17.563256, 17.53086, 4.851223}};
 const Screening kNobelium = {102,
                              {7485.613397, 474.664774, 58.760145, 10.624698, 1.694687, 0.244046},
                              {2.428261, 8.583221, 20.867215, 30.98166, 29.318648, 8.820995}};
@@ -327,21 +333,38 @@ TEST(Elements, ScreeningOfHydrogenIsEmpty) {
   }
 }
 
+// Every element: the count rule by ranges of Z, exponents strictly
+// decreasing, positive populations adding up to Z - 1.
 TEST(Elements, ScreeningRowsCarryZMinusOneElectrons) {
-  struct Case {
-    int z, n;
-  } cases[] = {{2, 1}, {3, 1}, {6, 2}, {8, 2}, {26, 4}, {54, 5}, {102, 6}};
-  for (const Case& k : cases) {
-    std::vector<double> a, p;
-    ASSERT_EQ(screening(k.z, 0, a, p), k.n) << "Z = " << k.z;
-    double sum = 0;
-    for (int i = 0; i < k.n; i++) {
-      sum += p[i];
-      if (i > 0) {
-        EXPECT_LT(a[i], a[i - 1]) << "Z = " << k.z;
+  struct Range {
+    int first, last, n;
+  } ranges[] = {{2, 3, 1}, {4, 11, 2}, {12, 20, 3}, {21, 48, 4}, {49, 80, 5}, {81, 102, 6}};
+  for (const Range& r : ranges) {
+    for (int z = r.first; z <= r.last; z++) {
+      std::vector<double> a, p;
+      ASSERT_EQ(screening(z, 0, a, p), r.n) << "Z = " << z;
+      double sum = 0;
+      for (int i = 0; i < r.n; i++) {
+        sum += p[i];
+        EXPECT_GT(p[i], 0.0) << "Z = " << z << ", k = " << i;
+        if (i > 0) {
+          EXPECT_LT(a[i], a[i - 1]) << "Z = " << z;
+        }
       }
+      EXPECT_NEAR(sum, z - 1, 1e-9) << "Z = " << z;
     }
-    EXPECT_NEAR(sum, k.z - 1, 1e-9) << "Z = " << k.z;
+  }
+}
+
+TEST(Elements, ScreeningKeepsTheFixedRows) {
+  for (const Screening* row : {&kHelium, &kLithium, &kCarbon, &kOxygen, &kIron, &kXenon, &kNobelium}) {
+    std::vector<double> a, p;
+    const int n = screening(row->z, 0, a, p);
+    ASSERT_EQ(n, int(row->a.size())) << "Z = " << row->z;
+    for (int k = 0; k < n; k++) {
+      EXPECT_EQ(a[k], row->a[k]) << "Z = " << row->z << ", k = " << k;
+      EXPECT_NEAR(p[k], row->p[k], 1e-12 * row->p[k]) << "Z = " << row->z << ", k = " << k;
+    }
   }
 }
 
@@ -354,8 +377,10 @@ TEST(Elements, ScreeningAboveNobeliumIsNobelium) {
   }
 }
 
-// Removed electrons come off the tightest Gaussians first.
+// Removed electrons come off the tightest Gaussians first. Sodium carries
+// 3.318166 and 6.681834 electrons: two removed leave 1.318166 in the tight one.
 TEST(Elements, ScreeningWithElectronsRemoved) {
+  const Screening sodium = {11, {}, {3.318166, 6.681834}};
   struct Case {
     const Screening* row;
     int removed;
@@ -369,21 +394,20 @@ TEST(Elements, ScreeningWithElectronsRemoved) {
       {&kCarbon, 9, {0.0, 0.0}},
       {&kIron, 10, {0.0, 0.120232, 7.257696, 7.622072}},
       {&kIron, 18, {0.0, 0.0, 0.0, 7.0}},
+      {&sodium, 0, {3.318166, 6.681834}},
+      {&sodium, 2, {1.318166, 6.681834}},
+      {&sodium, 10, {0.0, 0.0}},
   };
   for (const Case& k : cases) {
-    std::vector<double> a, p;
+    std::vector<double> a, p, a0, p0;
     int n = screening(k.row->z, k.removed, a, p);
     ASSERT_EQ(n, int(k.left.size()));
+    ASSERT_EQ(screening(k.row->z, 0, a0, p0), n);
     for (int i = 0; i < n; i++) {
-      EXPECT_EQ(a[i], k.row->a[i]);
+      EXPECT_EQ(a[i], a0[i]);
       EXPECT_NEAR(p[i], k.left[i], 1e-9) << "Z = " << k.row->z << ", removed " << k.removed << ", k = " << i;
     }
   }
-}
-
-TEST(ElementsDeath, ScreeningRowNotYetAvailable) {
-  double a[6], c[6];
-  QV_EXPECT_STOP(atcv(a, c, 11, 2), "the screening density of Na \\(Z = 11\\) is not available yet");
 }
 
 }  // namespace
