@@ -100,9 +100,20 @@ void release_work(AtomWork& w) {
   arena_free(w.base);
 }
 
+// Valence code lv: the highest l with minimal-basis shells among s, p, d, f.
+int valence_l(const int32_t* atoms) {
+  const int32_t* shells = atoms + atoms_entry::kShells;
+  if (shells[1] <= 0) return 0;
+  if (shells[2] <= 0) return 1;
+  if (shells[3] <= 0) return 2;
+  return 3;
+}
+
+}  // namespace
+
 // Shells of l are filled in order, each first with up to 2l + 1 alpha and
 // then with up to 2l + 1 beta electrons: open shells are high-spin.
-void occupy(double* na, double* nb, double* occ, int nshells, int electrons, int l) {
+void atomic_occupations(double* na, double* nb, double* occ, int nshells, int electrons, int l) {
   const int g = 2 * l + 1;
   int n = electrons;
   for (int k = 0; k < nshells; ++k) {
@@ -114,17 +125,6 @@ void occupy(double* na, double* nb, double* occ, int nshells, int electrons, int
     n = std::max(n - 2 * g, 0);
   }
 }
-
-// Valence code lv: the highest l with minimal-basis shells among s, p, d, f.
-int valence_l(const int32_t* atoms) {
-  const int32_t* shells = atoms + atoms_entry::kShells;
-  if (shells[1] <= 0) return 0;
-  if (shells[2] <= 0) return 1;
-  if (shells[3] <= 0) return 2;
-  return 3;
-}
-
-}  // namespace
 
 void atwfn1(AtomicBasisBlock* block, const AtomicBasisBlock* fit, const EcpEntry* ecp, const int32_t* atoms,
             double* target, int Z, double c, double b, FunctionalDescriptor f, int fitxc, int kind) {
@@ -138,7 +138,7 @@ void atwfn1(AtomicBasisBlock* block, const AtomicBasisBlock* fit, const EcpEntry
   const bool four = kind >= 2;
   const int nfits = fit != nullptr && fit->lmax >= 0 ? fit->nsl[0] : 0;
   AtomWork w = take_work(block, nfits, four);
-  for (int l = 0; l <= L; ++l) occupy(w.na[l], w.nb[l], w.occ[l], w.nrad[l], block->nell[l], l);
+  for (int l = 0; l <= L; ++l) atomic_occupations(w.na[l], w.nb[l], w.occ[l], w.nrad[l], block->nell[l], l);
 
   // The atom needs a functional it can evaluate without exact exchange.
   f.dft_frac = 1.0;

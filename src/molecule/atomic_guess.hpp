@@ -12,6 +12,10 @@ namespace qv {
 
 // print != 0: prints the atomic solutions. Work on the master only.
 void atwfn(int print);
+// Electrons of l over its nshells radial shells: each shell takes up to
+// 2l + 1 alpha and then up to 2l + 1 beta electrons before the next (open
+// shells high-spin); occ: (alpha + beta) / (2l + 1).
+void atomic_occupations(double* na, double* nb, double* occ, int nshells, int electrons, int l);
 // One atom. fit, ecp, target may be null; atoms: the atom's 184-byte "Atoms"
 // entry; target: the atom's first fit function in the fit-coefficient
 // vector; f is copied (the functional replaced for the atom stays local).

@@ -20,6 +20,7 @@
 
 #include "control/process.hpp"
 #include "molecule/radial_integrals.hpp"
+#include "numlib/matrix_storage.hpp"
 
 namespace qv {
 namespace {
@@ -31,8 +32,6 @@ struct PairWeights {
   double w22 = 0.0;
   double w12 = 0.0;
 };
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 // The moment of r^k converges for a shell of l when k + 2l + 2 >= 0 and, for
 // the small component of l >= 1, when k + 2l >= 0.
@@ -46,7 +45,7 @@ void check_moment(const AtomicBasisBlock* b, int k, bool small, const char* who)
 
 void clear_matrices(double** M, const AtomicBasisBlock* b) {
   for (int l = 0; l <= b->lmax; ++l) {
-    const int64_t n = packed(b->nsl[l]);
+    const int64_t n = packed_size(b->nsl[l]);
     if (n > 0) std::fill(M[l], M[l] + n, 0.0);
   }
 }
@@ -161,9 +160,8 @@ void atVbbq(double** M, const AtomicBasisBlock* b, double Z, double nb) {
 void atVbbp(double** M, const AtomicBasisBlock* b, const double* alpha, const double* w, int n) {
   atbcheck(b, "atVbbp");
   atqcheck(alpha, w, n, "atVbbp");
-  pair_loop<false>(M, b, [alpha, w, n](int l, double ap, double aq) {
-    return PairWeights{charges_g(l, ap + aq, alpha, w, n)};
-  });
+  pair_loop<false>(
+      M, b, [alpha, w, n](int l, double ap, double aq) { return PairWeights{charges_g(l, ap + aq, alpha, w, n)}; });
 }
 
 void atECP(double** M, const AtomicBasisBlock* b, const EcpEntry* e) {
@@ -256,8 +254,8 @@ void atV4bbp(double** M, const AtomicBasisBlock* b, const double* alpha, const d
   pair_loop<true>(M, b, [alpha, w, n](int l, double ap, double aq) {
     const double c = ap + aq;
     const double g0 = charges_g(l, c, alpha, w, n);
-    return PairWeights{g0, small_kernel(l, ap, aq, charges_g(l - 1, c, alpha, w, n), g0,
-                                        charges_g(l + 1, c, alpha, w, n))};
+    return PairWeights{g0,
+                       small_kernel(l, ap, aq, charges_g(l - 1, c, alpha, w, n), g0, charges_g(l + 1, c, alpha, w, n))};
   });
 }
 

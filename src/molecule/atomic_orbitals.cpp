@@ -43,8 +43,6 @@ constexpr double kReadBackTolerance = 0x1p-20;  // atCnl: components of one orbi
 constexpr double kMinColumnWeight = 0.5;        // atCnl: v.v of a column that belongs to l
 constexpr double kSingularOverlap = 1e-14;      // smallest / largest overlap eigenvalue still solved
 
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
-
 // Angular momentum of spinor block k: 0 for k = 0, l for k = 2l - 1 and 2l.
 int spinor_l(int k) { return (k + 1) / 2; }
 
@@ -113,24 +111,24 @@ void fit_density(double* const* T, int nb, const int* dim, double* const* C, Wei
   clear(y, nf, 0.0);
   int nmax = 0;
   for (int k = 0; k < nb; ++k) nmax = std::max(nmax, dim[k]);
-  double* D = arena_alloc<double>(std::max<int64_t>(packed(nmax), 1));
+  double* D = arena_alloc<double>(std::max<int64_t>(packed_size(nmax), 1));
   for (int k = 0; k < nb; ++k) {
     const int n = dim[k];
     if (n == 0) continue;
-    clear(D, packed(n), 0.0);
+    clear(D, packed_size(n), 0.0);
     for (int o = 0; o < n; ++o) {
       const double w = weight(k, o);
       if (w == 0.0) break;
       const double* c = C[k] + int64_t{o} * n;
       for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j) D[packed(i) + j] += w * c[i] * c[j];
+        for (int j = 0; j <= i; ++j) D[packed_size(i) + j] += w * c[i] * c[j];
     }
     // (f_u | rho) with the off-diagonal pairs counted twice.
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < i; ++j) D[packed(i) + j] *= 2.0;
-    for (int u = 0; u < nf; ++u) y[u] += dot(T[k] + packed(n) * u, D, packed(n));
+      for (int j = 0; j < i; ++j) D[packed_size(i) + j] *= 2.0;
+    for (int u = 0; u < nf; ++u) y[u] += dot(T[k] + packed_size(n) * u, D, packed_size(n));
   }
-  double* V = arena_alloc<double>(packed(nf));
+  double* V = arena_alloc<double>(packed_size(nf));
   atVaa(fit, V);
   metric_solve(V, y, out, nf);
   arena_free(y);
@@ -184,7 +182,7 @@ void atdiag(double* const* C, double* const* e, const AtomicBasisBlock* block, c
 
   double* S[kMaxBasisL + 1];
   double* H[kMaxBasisL + 1];
-  auto size = [block](int l) { return packed(block->nsl[l]); };
+  auto size = [block](int l) { return packed_size(block->nsl[l]); };
   double* store = block_storage(S, L + 1, size);
   block_storage(H, L + 1, size);
   int nmax = 0;
@@ -216,7 +214,7 @@ void atdiag4(double* const* C, double* const* e, const AtomicBasisBlock* block, 
   double* S[kMaxSpinorBlocks];
   double* H[kMaxSpinorBlocks];
   double* V[kMaxSpinorBlocks];
-  auto size = [block](int k) { return packed(block->nsl[spinor_l(k)]); };
+  auto size = [block](int k) { return packed_size(block->nsl[spinor_l(k)]); };
   double* store = block_storage(S, nb, size);
   block_storage(H, nb, size);
   block_storage(V, nb, size);
@@ -243,7 +241,7 @@ void atdens(double* const* C, double* const* occ, double* out, const AtomicBasis
   double* T[kMaxBasisL + 1];
   int dim[kMaxBasisL + 1];
   for (int l = 0; l <= L; ++l) dim[l] = block->nsl[l];
-  double* store = block_storage(T, L + 1, [&](int l) { return nf * packed(dim[l]); });
+  double* store = block_storage(T, L + 1, [&](int l) { return nf * packed_size(dim[l]); });
   if (kind == 1)
     atV4bba(T, block, fit);
   else
@@ -261,7 +259,7 @@ void atdens4(double* const* C, double* const* occ, double* out, const AtomicBasi
   double* T[kMaxSpinorBlocks];
   int dim[kMaxSpinorBlocks];
   for (int k = 0; k < nb; ++k) dim[k] = block->nsl[spinor_l(k)];
-  double* store = block_storage(T, nb, [&](int k) { return nf * packed(dim[k]); });
+  double* store = block_storage(T, nb, [&](int k) { return nf * packed_size(dim[k]); });
   atV44bba(T, block, fit);
   // Block k holds 2j + 1 of the 4l + 2 spinors of l: 2 for k = 0, 2l for the
   // first block of l (j = l - 1/2), 2l + 2 for the second.

@@ -32,6 +32,7 @@
 #include <cstdio>
 
 #include "control/arena.hpp"
+#include "dft/grid_services.hpp"
 #include "dft/point_evaluator.hpp"
 #include "molecule/atomic_matrices.hpp"
 #include "molecule/atomic_radial.hpp"
@@ -62,7 +63,11 @@ int grid_points(int Z) {
   return kGridPointsHeavy;
 }
 
-int64_t packed(int n) { return int64_t{n} * (n + 1) / 2; }
+// Point g of the radial grid: radius and 4 pi r^2 times the radial weight.
+void grid_point(int g, int npoints, double* r, double* w) {
+  radq(r, w, npoints, g, kGridScale);
+  *w *= kFourPi * *r * *r;
+}
 
 // sum over the pairs of l of row[p] times the density with doubled
 // off-diagonal elements (each stored pair stands for both orders).
@@ -114,7 +119,7 @@ double occupied(const Atom& a, int l, int k) { return a.na[l][k] + a.nb[l][k]; }
 void build_density(const Atom& a, bool damp) {
   for (int l = 0; l <= a.lmax; ++l) {
     const int n = a.n[l];
-    const int64_t np = packed(n);
+    const int64_t np = packed_size(n);
     double* D = a.D[l];
     double* old = a.work[l];
     for (int64_t p = 0; p < np; ++p) {
@@ -139,7 +144,7 @@ void fit_projection(const Atom& a, double* y) {
   for (int k = 0; k < a.nfit; ++k) {
     y[k] = 0.0;
     for (int l = 0; l <= a.lmax; ++l)
-      if (a.n[l] > 0) y[k] += contract_pairs(a.A[l] + k * packed(a.n[l]), a.D[l], a.n[l]);
+      if (a.n[l] > 0) y[k] += contract_pairs(a.A[l] + k * packed_size(a.n[l]), a.D[l], a.n[l]);
   }
 }
 
@@ -147,7 +152,7 @@ void fit_projection(const Atom& a, double* y) {
 double coulomb_exact(const Atom& a) {
   for (int l = 0; l <= a.lmax; ++l) {
     for (int lp = 0; lp <= l; ++lp) {
-      const int64_t P = packed(a.n[l]), Q = packed(a.n[lp]);
+      const int64_t P = packed_size(a.n[l]), Q = packed_size(a.n[lp]);
       if (P == 0 || Q == 0) continue;
       const double* B = a.B[l * (l + 1) / 2 + lp];
       // Column q (a pair of lp) of B against the density of l, and, for
@@ -173,10 +178,8 @@ double coulomb_exact(const Atom& a) {
 double xc_exact(const Atom& a, const AtomicBasisBlock* block, const FunctionalDescriptor* f, int npoints) {
   double exc = 0.0;
   for (int g = 0; g < npoints; ++g) {
-    const double x = (g + 1.0) / (npoints + 1.0);
-    const double x3 = x * x * x;
-    const double r = -kGridScale * std::log(1.0 - x3);
-    const double w = kFourPi * r * r * 3.0 * kGridScale * x * x / ((1.0 - x3) * (npoints + 1.0));
+    double r, w;
+    grid_point(g, npoints, &r, &w);
     atbfval(block, a.val, a.der, r);
     double da[4] = {0.0, 0.0, 0.0, 0.0}, db[4] = {0.0, 0.0, 0.0, 0.0};
     for (int l = 0; l <= a.lmax; ++l) {
@@ -226,10 +229,8 @@ double fitted(const Atom& a, const AtomicBasisBlock* fit, const FunctionalDescri
   double exc = 0.0;
   for (int k = 0; k < nf; ++k) a.z[k] = 0.0;
   for (int g = 0; g < npoints; ++g) {
-    const double x = (g + 1.0) / (npoints + 1.0);
-    const double x3 = x * x * x;
-    const double r = -kGridScale * std::log(1.0 - x3);
-    const double w = kFourPi * r * r * 3.0 * kGridScale * x * x / ((1.0 - x3) * (npoints + 1.0));
+    double r, w;
+    grid_point(g, npoints, &r, &w);
     atafval(fit, a.fval, a.fder, r);
     double d[4] = {0.0, 0.0, 0.0, 0.0};
     for (int k = 0; k < nf; ++k) {
@@ -244,7 +245,7 @@ double fitted(const Atom& a, const AtomicBasisBlock* fit, const FunctionalDescri
   trislv(a.V, a.z, a.z, nf, 1);
   for (int k = 0; k < nf; ++k) a.z[k] += a.c[k];
   for (int l = 0; l <= a.lmax; ++l) {
-    const int64_t P = packed(a.n[l]);
+    const int64_t P = packed_size(a.n[l]);
     for (int64_t p = 0; p < P; ++p) {
       double s = a.H[l][p];
       for (int k = 0; k < nf; ++k) s += a.A[l][k * P + p] * a.z[k];
@@ -282,7 +283,7 @@ void new_orbitals(const Atom& a, double shift) {
         W[p] = wa + wb != 0.0 ? (wa * a.Fa[l][p] + wb * a.Fb[l][p]) / (wa + wb) : 0.5 * (a.Fa[l][p] + a.Fb[l][p]);
       }
     for (int j = 0; j < n; ++j)
-      if (na[j] + nb[j] == 0.0) W[packed(j + 1) - 1] += shift;
+      if (na[j] + nb[j] == 0.0) W[packed_size(j + 1) - 1] += shift;
     jacdiag(W, C, a.e[l], n, n);
     for (int j = 0; j < n; ++j)
       if (na[j] + nb[j] == 0.0) a.e[l][j] -= shift;
@@ -297,7 +298,7 @@ double** per_l(const Atom& a, Shape shape) {
   auto** m = arena_alloc<double*>(a.lmax + 1);
   for (int l = 0; l <= a.lmax; ++l) {
     const int64_t n = a.n[l];
-    const int64_t size = shape == kVector ? n : shape == kPacked ? packed(a.n[l]) : n * n;
+    const int64_t size = shape == kVector ? n : shape == kPacked ? packed_size(a.n[l]) : n * n;
     m[l] = arena_alloc<double>(std::max<int64_t>(size, 1));
   }
   return m;
@@ -346,8 +347,8 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
 
   if (a.nfit > 0) {
     a.A = arena_alloc<double*>(a.lmax + 1);
-    for (int l = 0; l <= a.lmax; ++l) a.A[l] = arena_alloc<double>(std::max<int64_t>(a.nfit * packed(a.n[l]), 1));
-    a.V = arena_alloc<double>(packed(a.nfit));
+    for (int l = 0; l <= a.lmax; ++l) a.A[l] = arena_alloc<double>(std::max<int64_t>(a.nfit * packed_size(a.n[l]), 1));
+    a.V = arena_alloc<double>(packed_size(a.nfit));
     a.c = arena_alloc<double>(a.nfit);
     a.y = arena_alloc<double>(a.nfit);
     a.z = arena_alloc<double>(a.nfit);
@@ -366,13 +367,14 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
     a.B = arena_alloc<double*>(int64_t{nl} * (nl + 1) / 2);
     for (int l = 0; l <= a.lmax; ++l)
       for (int lp = 0; lp <= l; ++lp)
-        a.B[l * (l + 1) / 2 + lp] = arena_alloc<double>(std::max<int64_t>(packed(a.n[l]) * packed(a.n[lp]), 1));
+        a.B[l * (l + 1) / 2 + lp] =
+            arena_alloc<double>(std::max<int64_t>(packed_size(a.n[l]) * packed_size(a.n[lp]), 1));
     atVbbbb(a.B, block);
     a.val = per_l(a, kVector);
     a.der = per_l(a, kVector);
   }
   for (int l = 0; l <= a.lmax; ++l)
-    for (int64_t p = 0; p < packed(a.n[l]); ++p) a.D[l][p] = 0.0;
+    for (int64_t p = 0; p < packed_size(a.n[l]); ++p) a.D[l][p] = 0.0;
 
   double energy = 0.0, previous = 0.0, shift = 0.0;
   int rises = 0;
@@ -381,14 +383,14 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
     double e1 = 0.0;
     for (int l = 0; l <= a.lmax; ++l) {
       e1 += trace(a.H[l], a.D[l], a.n[l], 0, 0);
-      for (int64_t p = 0; p < packed(a.n[l]); ++p) a.Fa[l][p] = 0.0;
+      for (int64_t p = 0; p < packed_size(a.n[l]); ++p) a.Fa[l][p] = 0.0;
     }
     if (use_fit) {
       energy = e1 + fitted(a, fit, f, npoints);
     } else {
       const double ej = coulomb_exact(a);
       for (int l = 0; l <= a.lmax; ++l)
-        for (int64_t p = 0; p < packed(a.n[l]); ++p) {
+        for (int64_t p = 0; p < packed_size(a.n[l]); ++p) {
           a.Fa[l][p] += a.H[l][p];
           a.Fb[l][p] = a.Fa[l][p];
         }

@@ -21,11 +21,10 @@
 #include "control/process.hpp"
 #include "molecule/atomic_matrices.hpp"
 #include "molecule/radial_integrals.hpp"
+#include "numlib/matrix_storage.hpp"
 
 namespace qv {
 namespace {
-
-int64_t packed(int64_t n) { return n * (n + 1) / 2; }
 
 // Spinor form of a block: A (block 0 and second blocks) or B (first blocks).
 enum class Spinor { kA, kB };
@@ -92,7 +91,7 @@ void primitive_pairs(const AtomicBasisBlock* b, Visit visit) {
 
 void clear_spinor(double** V, const AtomicBasisBlock* b) {
   for (int l = 0; l <= b->lmax; ++l) {
-    const int64_t n = packed(b->nsl[l]);
+    const int64_t n = packed_size(b->nsl[l]);
     if (n == 0) continue;
     std::fill(V[l == 0 ? 0 : 2 * l - 1], V[l == 0 ? 0 : 2 * l - 1] + n, 0.0);
     if (l > 0) std::fill(V[2 * l], V[2 * l] + n, 0.0);
@@ -108,7 +107,7 @@ void three_index(double** V, const AtomicBasisBlock* b, const AtomicBasisBlock* 
   const int64_t nfit = fit_count(fit);
   const int64_t fns = fit->ns;
   for (int l = 0; l <= b->lmax; ++l) {
-    const int64_t n = packed(b->nsl[l]) * nfit;
+    const int64_t n = packed_size(b->nsl[l]) * nfit;
     if (n == 0) continue;
     if (kind == 2) {
       SpinorBlock sb[2];
@@ -122,7 +121,7 @@ void three_index(double** V, const AtomicBasisBlock* b, const AtomicBasisBlock* 
   primitive_pairs(b, [&](int l, int64_t i, int64_t j, double half) {
     const double s = b->exps[i] + b->exps[j];
     const double ai = b->exps[i], aj = b->exps[j];
-    const int64_t rows = packed(b->nsl[l]);
+    const int64_t rows = packed_size(b->nsl[l]);
     for (int64_t u = 0; u < nfit; ++u) {
       // The fit function's radial integrals, summed over its primitives.
       double gm = 0.0, g0 = 0.0, gp = 0.0;
@@ -139,8 +138,8 @@ void three_index(double** V, const AtomicBasisBlock* b, const AtomicBasisBlock* 
       if (kind == 0) {
         add_pair(V[l] + u * rows, b, l, i, j, b->c1, b->c2, half * g0, 0.0, 0.0);
       } else if (kind == 1) {
-        add_pair(V[l] + u * rows, b, l, i, j, b->c1, b->c2, half * g0,
-                 half * scalar_factor(l, ai, aj, gm, g0, gp), 0.0);
+        add_pair(V[l] + u * rows, b, l, i, j, b->c1, b->c2, half * g0, half * scalar_factor(l, ai, aj, gm, g0, gp),
+                 0.0);
       } else {
         SpinorBlock sb[2];
         const int nb = spinor_blocks(l, b, sb);
@@ -178,7 +177,7 @@ void atVaa(const AtomicBasisBlock* fit, double* V) {
   atbcheck(fit, "atVaa");
   const int64_t nfit = fit_count(fit);
   const int64_t ns = fit->ns;
-  std::fill(V, V + packed(nfit), 0.0);
+  std::fill(V, V + packed_size(nfit), 0.0);
   for (int64_t i = 0; i < fit->np; ++i)
     for (int64_t j = 0; j <= i; ++j) {
       const double w = (i == j ? 0.5 : 1.0) * V2r(0, 0, fit->exps[j], fit->exps[i]);
@@ -202,7 +201,7 @@ void atVbbbb(double** V, const AtomicBasisBlock* b) {
   const int64_t ns = b->ns;
   for (int l = 0; l <= b->lmax; ++l)
     for (int l2 = 0; l2 <= l; ++l2) {
-      const int64_t n = packed(b->nsl[l]) * packed(b->nsl[l2]);
+      const int64_t n = packed_size(b->nsl[l]) * packed_size(b->nsl[l2]);
       if (n > 0) std::fill(V[l * (l + 1) / 2 + l2], V[l * (l + 1) / 2 + l2] + n, 0.0);
     }
   for (int64_t i = 0; i < b->np; ++i)
@@ -213,7 +212,7 @@ void atVbbbb(double** V, const AtomicBasisBlock* b) {
       for (int l = lo; l <= hi; ++l) {
         const int64_t nl = b->nsl[l];
         if (nl == 0) continue;
-        const int64_t rows = packed(nl);
+        const int64_t rows = packed_size(nl);
         const double* ci = b->c1 + i * ns + b->fsl[l];
         const double* cj = b->c1 + j * ns + b->fsl[l];
         for (int64_t k = 0; k < b->np; ++k)

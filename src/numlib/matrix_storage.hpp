@@ -1,8 +1,13 @@
 // Matrix storage codes and block transfers. A full matrix of r rows is stored
 // column by column, element (i, j) at i + r j.
 #pragma once
+#include <cstdint>
 
 namespace qv {
+
+// Elements of a packed triangle of order n, which is also the offset of its
+// row n.
+constexpr int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
 
 // StorageCode values: how an operand's array holds its matrix.
 constexpr int kStoreFull = 1;            // as stored, column by column

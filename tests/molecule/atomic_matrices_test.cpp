@@ -17,26 +17,13 @@
 
 #include "control/arena.hpp"
 #include "numlib/eigen_solver.hpp"
-#include "support/staged_shell.hpp"
+#include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// 4 pi int_0^inf f(r) r^2 dr by Simpson's rule on [0, 14 / sqrt(cmin)].
-double radial(const std::function<double(double)>& f, double cmin) {
-  const int n = 40000;
-  const double h = 14.0 / std::sqrt(cmin) / n;
-  double sum = 0.0;
-  for (int i = 0; i <= n; ++i) {
-    const double r = i * h;
-    const double w = i == 0 || i == n ? 1.0 : i % 2 == 1 ? 4.0 : 2.0;
-    sum += w * f(r) * r * r;
-  }
-  return 4.0 * kPi * sum * h / 3.0;
-}
 
 // Radial part of one primitive r^l exp(-a r^2) and its derivative.
 double prim(int l, double a, double r) { return std::pow(r, l) * std::exp(-a * r * r); }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "control/arena.hpp"
-#include "support/staged_shell.hpp"
+#include "support/atomic_support.hpp"
 
 namespace qv {
 namespace {

@@ -19,7 +19,7 @@
 #include "control/arena.hpp"
 #include "molecule/atomic_matrices.hpp"
 #include "numlib/eigen_solver.hpp"
-#include "support/staged_shell.hpp"
+#include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -31,18 +31,6 @@ constexpr double kPi = std::numbers::pi;
 double ss(double a, double b) { return 2.0 * std::pow(kPi, 2.5) / (a * b * std::sqrt(a + b)); }
 double ps(double a, double b) {
   return 2.0 * std::pow(kPi, 2.5) / b * (1.0 / (a * a * std::sqrt(a + b)) + 0.5 / (a * std::pow(a + b, 1.5)));
-}
-
-double radial(const std::function<double(double)>& f, double cmin) {
-  const int n = 40000;
-  const double h = 14.0 / std::sqrt(cmin) / n;
-  double sum = 0.0;
-  for (int i = 0; i <= n; ++i) {
-    const double r = i * h;
-    const double w = i == 0 || i == n ? 1.0 : i % 2 == 1 ? 4.0 : 2.0;
-    sum += w * f(r) * r * r;
-  }
-  return 4.0 * kPi * sum * h / 3.0;
 }
 
 std::vector<std::vector<double>> make(std::vector<int64_t> sizes, std::vector<double*>& p, double fill = 3.0) {

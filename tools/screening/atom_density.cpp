@@ -28,6 +28,7 @@
 
 #include "control/arena.hpp"
 #include "dft/functional_names.hpp"
+#include "molecule/atomic_guess.hpp"
 #include "molecule/atomic_matrices.hpp"
 #include "molecule/atomic_radial.hpp"
 #include "molecule/atomic_scf.hpp"
@@ -74,8 +75,8 @@ struct Atom {
   std::vector<double> rho_scf;
 };
 
-// Alpha, beta electrons per radial orbital: each shell up to 2l + 1 alpha,
-// then up to 2l + 1 beta, then the next shell.
+// Alpha, beta electrons per radial orbital, filled as the atomic guess
+// fills them.
 void occupy(Atom& A) {
   std::vector<int32_t> shells(10 * (kMaxElement + 1)), core(shells.size()), el(shells.size());
   atp10(shells.data(), core.data(), el.data(), A.Z);
@@ -86,14 +87,11 @@ void occupy(Atom& A) {
   A.na.resize(A.L + 1);
   A.nb.resize(A.L + 1);
   for (int l = 0; l <= A.L; ++l) {
-    const int n = A.block->nsl[l], g = 2 * l + 1;
+    const int n = A.block->nsl[l];
     A.na[l].assign(n, 0.0);
     A.nb[l].assign(n, 0.0);
-    int left = el[10 * A.Z + l];
-    for (int k = 0; k < n && left > 0; ++k, left -= 2 * g) {
-      A.na[l][k] = std::min(left, g);
-      A.nb[l][k] = left > g ? std::min(left - g, g) : 0;
-    }
+    std::vector<double> occ(n);
+    atomic_occupations(A.na[l].data(), A.nb[l].data(), occ.data(), n, el[10 * A.Z + l], l);
   }
 }
 
