@@ -104,12 +104,19 @@ struct Atom {
   double* c = nullptr;
   double* y = nullptr;
   double* z = nullptr;
+  // Radial grid (the same in every iteration): radii, weights including
+  // 4 pi r^2, and the functions' values and radial derivatives there, point
+  // after point (exact path: per l, n_l values per point; fitted path: the
+  // Nf s fit functions per point).
+  int npoints = 0;
+  double* r = nullptr;
+  double* w = nullptr;
   double* fval = nullptr;
   double* fder = nullptr;
-  // Exact path: two-electron blocks, radial values and derivatives per l.
-  double** B = nullptr;
   double** val = nullptr;
   double** der = nullptr;
+  // Exact path: two-electron blocks.
+  double** B = nullptr;
 };
 
 double occupied(const Atom& a, int l, int k) { return a.na[l][k] + a.nb[l][k]; }
@@ -175,12 +182,10 @@ double coulomb_exact(const Atom& a) {
 
 // Exchange-correlation from the orbital densities of each spin; adds the
 // potential matrices to Fa and Fb and returns E_xc.
-double xc_exact(const Atom& a, const AtomicBasisBlock* block, const FunctionalDescriptor* f, int npoints) {
+double xc_exact(const Atom& a, const FunctionalDescriptor* f) {
   double exc = 0.0;
-  for (int g = 0; g < npoints; ++g) {
-    double r, w;
-    grid_point(g, npoints, &r, &w);
-    atbfval(block, a.val, a.der, r);
+  for (int g = 0; g < a.npoints; ++g) {
+    const double w = a.w[g];
     double da[4] = {0.0, 0.0, 0.0, 0.0}, db[4] = {0.0, 0.0, 0.0, 0.0};
     for (int l = 0; l <= a.lmax; ++l) {
       const int n = a.n[l];
@@ -189,8 +194,8 @@ double xc_exact(const Atom& a, const AtomicBasisBlock* block, const FunctionalDe
         const double* ck = a.C[l] + int64_t{k} * n;
         double phi = 0.0, dphi = 0.0;
         for (int i = 0; i < n; ++i) {
-          phi += ck[i] * a.val[l][i];
-          dphi += ck[i] * a.der[l][i];
+          phi += ck[i] * a.val[l][int64_t{g} * n + i];
+          dphi += ck[i] * a.der[l][int64_t{g} * n + i];
         }
         da[0] += a.na[l][k] * phi * phi;
         da[1] += 2.0 * a.na[l][k] * phi * dphi;
@@ -203,8 +208,8 @@ double xc_exact(const Atom& a, const AtomicBasisBlock* block, const FunctionalDe
     exc += w * (e3[0] + e3[1]);
     const double va = w * v1a[0], ga = w * v1a[1], vb = w * v1b[0], gb = w * v1b[1];
     for (int l = 0; l <= a.lmax; ++l) {
-      const double* chi = a.val[l];
-      const double* dchi = a.der[l];
+      const double* chi = a.val[l] + int64_t{g} * a.n[l];
+      const double* dchi = a.der[l] + int64_t{g} * a.n[l];
       int64_t p = 0;
       for (int i = 0; i < a.n[l]; ++i)
         for (int j = 0; j <= i; ++j, ++p) {
@@ -220,7 +225,7 @@ double xc_exact(const Atom& a, const AtomicBasisBlock* block, const FunctionalDe
 
 // Fitted path: Coulomb and exchange-correlation through the fitted density;
 // Fa = Fb = H + three-index rows applied to (V^-1 z + c). Returns E_J + E_xc.
-double fitted(const Atom& a, const AtomicBasisBlock* fit, const FunctionalDescriptor* f, int npoints) {
+double fitted(const Atom& a, const FunctionalDescriptor* f) {
   const int nf = a.nfit;
   fit_projection(a, a.y);
   trislv(a.V, a.c, a.y, nf, 1);
@@ -228,19 +233,19 @@ double fitted(const Atom& a, const AtomicBasisBlock* fit, const FunctionalDescri
   for (int k = 0; k < nf; ++k) ej += 0.5 * a.c[k] * a.y[k];
   double exc = 0.0;
   for (int k = 0; k < nf; ++k) a.z[k] = 0.0;
-  for (int g = 0; g < npoints; ++g) {
-    double r, w;
-    grid_point(g, npoints, &r, &w);
-    atafval(fit, a.fval, a.fder, r);
+  for (int g = 0; g < a.npoints; ++g) {
+    const double w = a.w[g];
+    const double* fval = a.fval + int64_t{g} * nf;
+    const double* fder = a.fder + int64_t{g} * nf;
     double d[4] = {0.0, 0.0, 0.0, 0.0};
     for (int k = 0; k < nf; ++k) {
-      d[0] += 0.5 * a.c[k] * a.fval[k];
-      d[1] += 0.5 * a.c[k] * a.fder[k];
+      d[0] += 0.5 * a.c[k] * fval[k];
+      d[1] += 0.5 * a.c[k] * fder[k];
     }
     double e3[3], v1a[4], v1b[4];
     GGA(e3, v1a, v1b, nullptr, d, d, f, 1);
     exc += w * (e3[0] + e3[1]);
-    for (int k = 0; k < nf; ++k) a.z[k] += w * (v1a[0] * a.fval[k] + v1a[1] * a.fder[k]);
+    for (int k = 0; k < nf; ++k) a.z[k] += w * (v1a[0] * fval[k] + v1a[1] * fder[k]);
   }
   trislv(a.V, a.z, a.z, nf, 1);
   for (int k = 0; k < nf; ++k) a.z[k] += a.c[k];
@@ -292,14 +297,14 @@ void new_orbitals(const Atom& a, double shift) {
 
 enum Shape { kVector, kPacked, kSquare };
 
-// Per-l arrays of n_l, n_l (n_l + 1) / 2 or n_l^2 doubles (one arena block
-// each, in l order).
-double** per_l(const Atom& a, Shape shape) {
+// Per-l arrays of count times n_l, n_l (n_l + 1) / 2 or n_l^2 doubles (one
+// arena block each, in l order).
+double** per_l(const Atom& a, Shape shape, int64_t count = 1) {
   auto** m = arena_alloc<double*>(a.lmax + 1);
   for (int l = 0; l <= a.lmax; ++l) {
     const int64_t n = a.n[l];
     const int64_t size = shape == kVector ? n : shape == kPacked ? packed_size(a.n[l]) : n * n;
-    m[l] = arena_alloc<double>(std::max<int64_t>(size, 1));
+    m[l] = arena_alloc<double>(std::max<int64_t>(count * size, 1));
   }
   return m;
 }
@@ -321,7 +326,7 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
   // Without fit functions there is no fitted density to carry Coulomb and
   // exchange-correlation: the exact path is taken.
   const bool use_fit = fitxc != 0 && a.nfit > 0;
-  const int npoints = grid_points(Z);
+  a.npoints = grid_points(Z);
 
   a.S = per_l(a, kPacked);
   void* first = a.S;
@@ -359,9 +364,14 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
     atVaa(fit, a.V);
     tridec(a.V, a.nfit);
   }
+  a.r = arena_alloc<double>(a.npoints);
+  a.w = arena_alloc<double>(a.npoints);
+  for (int g = 0; g < a.npoints; ++g) grid_point(g, a.npoints, &a.r[g], &a.w[g]);
   if (use_fit) {
-    a.fval = arena_alloc<double>(a.nfit);
-    a.fder = arena_alloc<double>(a.nfit);
+    a.fval = arena_alloc<double>(int64_t{a.npoints} * a.nfit);
+    a.fder = arena_alloc<double>(int64_t{a.npoints} * a.nfit);
+    for (int g = 0; g < a.npoints; ++g)
+      atafval(fit, a.fval + int64_t{g} * a.nfit, a.fder + int64_t{g} * a.nfit, a.r[g]);
   } else {
     const int nl = a.lmax + 1;
     a.B = arena_alloc<double*>(int64_t{nl} * (nl + 1) / 2);
@@ -370,8 +380,18 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
         a.B[l * (l + 1) / 2 + lp] =
             arena_alloc<double>(std::max<int64_t>(packed_size(a.n[l]) * packed_size(a.n[lp]), 1));
     atVbbbb(a.B, block);
-    a.val = per_l(a, kVector);
-    a.der = per_l(a, kVector);
+    a.val = per_l(a, kVector, a.npoints);
+    a.der = per_l(a, kVector, a.npoints);
+    double** vrow = arena_alloc<double*>(2 * (a.lmax + 1));
+    double** drow = vrow + (a.lmax + 1);
+    for (int g = 0; g < a.npoints; ++g) {
+      for (int l = 0; l <= a.lmax; ++l) {
+        vrow[l] = a.val[l] + int64_t{g} * a.n[l];
+        drow[l] = a.der[l] + int64_t{g} * a.n[l];
+      }
+      atbfval(block, vrow, drow, a.r[g]);
+    }
+    arena_free(vrow);
   }
   for (int l = 0; l <= a.lmax; ++l)
     for (int64_t p = 0; p < packed_size(a.n[l]); ++p) a.D[l][p] = 0.0;
@@ -386,7 +406,7 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
       for (int64_t p = 0; p < packed_size(a.n[l]); ++p) a.Fa[l][p] = 0.0;
     }
     if (use_fit) {
-      energy = e1 + fitted(a, fit, f, npoints);
+      energy = e1 + fitted(a, f);
     } else {
       const double ej = coulomb_exact(a);
       for (int l = 0; l <= a.lmax; ++l)
@@ -394,7 +414,7 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
           a.Fa[l][p] += a.H[l][p];
           a.Fb[l][p] = a.Fa[l][p];
         }
-      energy = e1 + ej + xc_exact(a, block, f, npoints);
+      energy = e1 + ej + xc_exact(a, f);
     }
 
     const double change = energy - previous;
