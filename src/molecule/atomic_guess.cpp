@@ -15,6 +15,7 @@
 #include "control/timer.hpp"
 #include "molecule/atom_options.hpp"
 #include "molecule/atomic_orbitals.hpp"
+#include "molecule/atomic_radial.hpp"
 #include "molecule/atomic_scf.hpp"
 #include "molecule/basis_input.hpp"
 #include "molecule/elements.hpp"
@@ -136,7 +137,7 @@ void atwfn1(AtomicBasisBlock* block, const AtomicBasisBlock* fit, const EcpEntry
     block->nell[l] = atoms[atoms_entry::kElectrons + l];
   }
   const bool four = kind >= 2;
-  const int nfits = fit != nullptr && fit->lmax >= 0 ? fit->nsl[0] : 0;
+  const int nfits = fit_s_count(fit);
   AtomWork w = take_work(block, nfits, four);
   for (int l = 0; l <= L; ++l) atomic_occupations(w.na[l], w.nb[l], w.occ[l], w.nrad[l], block->nell[l], l);
 

@@ -134,8 +134,6 @@ void fit_density(double* const* T, int nb, const int* dim, double* const* C, Wei
   arena_free(y);
 }
 
-int fit_count(const AtomicBasisBlock* fit) { return fit->lmax >= 0 && fit->ns > 0 ? fit->nsl[0] : 0; }
-
 // Selection sort of columns lo .. hi-1 of the rows x rows matrix by energy
 // (smallest first, ties to the first), carrying occupations and columns.
 void sort_range(double* orb, double* e, double* occ, int64_t rows, int lo, int hi) {
@@ -235,7 +233,7 @@ void atdiag4(double* const* C, double* const* e, const AtomicBasisBlock* block, 
 
 void atdens(double* const* C, double* const* occ, double* out, const AtomicBasisBlock* block,
             const AtomicBasisBlock* fit, int kind) {
-  const int nf = fit_count(fit);
+  const int nf = fit_s_count(fit);
   if (nf == 0) return;
   const int L = block->lmax;
   double* T[kMaxBasisL + 1];
@@ -253,7 +251,7 @@ void atdens(double* const* C, double* const* occ, double* out, const AtomicBasis
 
 void atdens4(double* const* C, double* const* occ, double* out, const AtomicBasisBlock* block,
              const AtomicBasisBlock* fit) {
-  const int nf = fit_count(fit);
+  const int nf = fit_s_count(fit);
   if (nf == 0) return;
   const int nb = 2 * block->lmax + 1;
   double* T[kMaxSpinorBlocks];

@@ -61,7 +61,7 @@ void atbfval0(double* const* value, const AtomicBasisBlock* block, double r) {
 }
 
 void atafval(const AtomicBasisBlock* fit, double* value, double* deriv, double r) {
-  const int nf = fit->lmax >= 0 ? fit->nsl[0] : 0;
+  const int nf = fit_s_count(fit);
   std::fill(value, value + nf, 0.0);
   std::fill(deriv, deriv + nf, 0.0);
   if (nf == 0) return;

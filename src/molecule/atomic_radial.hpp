@@ -17,6 +17,11 @@ namespace qv {
 void atbfval(const AtomicBasisBlock* block, double* const* value, double* const* deriv, double r);
 // The values alone.
 void atbfval0(double* const* value, const AtomicBasisBlock* block, double r);
+// The s shells of a fit block (the fit functions of the atomic code); 0 for
+// none or no block.
+inline int fit_s_count(const AtomicBasisBlock* fit) {
+  return fit != nullptr && fit->lmax >= 0 && fit->ns > 0 ? fit->nsl[0] : 0;
+}
 // Value and d/dr at r of every s shell of a fit block, in shell order.
 void atafval(const AtomicBasisBlock* fit, double* value, double* deriv, double r);
 

@@ -322,7 +322,7 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
   a.C = C;
   a.e = e;
   // Every size follows from the blocks: Nf is the fit block's s-shell count.
-  a.nfit = fit != nullptr && fit->lmax >= 0 ? fit->nsl[0] : 0;
+  a.nfit = fit_s_count(fit);
   // Without fit functions there is no fitted density to carry Coulomb and
   // exchange-correlation: the exact path is taken.
   const bool use_fit = fitxc != 0 && a.nfit > 0;

@@ -20,6 +20,7 @@
 
 #include "control/process.hpp"
 #include "molecule/atomic_matrices.hpp"
+#include "molecule/atomic_radial.hpp"
 #include "molecule/radial_integrals.hpp"
 #include "numlib/matrix_storage.hpp"
 
@@ -98,13 +99,11 @@ void clear_spinor(double** V, const AtomicBasisBlock* b) {
   }
 }
 
-int fit_count(const AtomicBasisBlock* fit) { return fit->ns > 0 ? fit->nsl[0] : 0; }
-
 // Three-index members: kind 0 plain, 1 scalar-relativistic, 2 per spinor block.
 void three_index(double** V, const AtomicBasisBlock* b, const AtomicBasisBlock* fit, int kind, const char* who) {
   atbcheck(b, who);
   atbcheck(fit, who);
-  const int64_t nfit = fit_count(fit);
+  const int64_t nfit = fit_s_count(fit);
   const int64_t fns = fit->ns;
   for (int l = 0; l <= b->lmax; ++l) {
     const int64_t n = packed_size(b->nsl[l]) * nfit;
@@ -175,7 +174,7 @@ void spinor_matrices(double** V, const AtomicBasisBlock* b, Weights weights) {
 
 void atVaa(const AtomicBasisBlock* fit, double* V) {
   atbcheck(fit, "atVaa");
-  const int64_t nfit = fit_count(fit);
+  const int64_t nfit = fit_s_count(fit);
   const int64_t ns = fit->ns;
   std::fill(V, V + packed_size(nfit), 0.0);
   for (int64_t i = 0; i < fit->np; ++i)
