@@ -23,4 +23,19 @@ inline T* arena_alloc(int64_t n) {
 }
 inline void arena_free(void* block) { memm(block, 0, -1); }
 
+// One arena block carved into n consecutive arrays, array k of size(k)
+// elements at p[k]; returns the block, which arena_free takes.
+template <class T, class Size>
+inline T* arena_carve(T** p, int n, Size size) {
+  int64_t total = 0;
+  for (int k = 0; k < n; ++k) total += size(k);
+  T* store = arena_alloc<T>(total > 0 ? total : 1);
+  int64_t at = 0;
+  for (int k = 0; k < n; ++k) {
+    p[k] = store + at;
+    at += size(k);
+  }
+  return store;
+}
+
 }  // namespace qv

@@ -46,21 +46,6 @@ constexpr double kSingularOverlap = 1e-14;      // smallest / largest overlap ei
 // Angular momentum of spinor block k: 0 for k = 0, l for k = 2l - 1 and 2l.
 int spinor_l(int k) { return (k + 1) / 2; }
 
-// Packed per-block storage from one arena vector: block k at the running sum
-// of size(k). Returns the vector (the block to free).
-template <class Size>
-double* block_storage(double** p, int nblocks, Size size) {
-  int64_t total = 0;
-  for (int k = 0; k < nblocks; ++k) total += size(k);
-  double* store = arena_alloc<double>(std::max<int64_t>(total, 1));
-  int64_t at = 0;
-  for (int k = 0; k < nblocks; ++k) {
-    p[k] = store + at;
-    at += size(k);
-  }
-  return store;
-}
-
 // Screening density of element Z without `removed` electrons; a negative
 // Gaussian count ends the run (the table has said why).
 int screening(double* alpha, double* w, int Z, int removed) {
@@ -181,8 +166,8 @@ void atdiag(double* const* C, double* const* e, const AtomicBasisBlock* block, c
   double* S[kMaxBasisL + 1];
   double* H[kMaxBasisL + 1];
   auto size = [block](int l) { return packed_size(block->nsl[l]); };
-  double* store = block_storage(S, L + 1, size);
-  block_storage(H, L + 1, size);
+  double* store = arena_carve(S, L + 1, size);
+  arena_carve(H, L + 1, size);
   int nmax = 0;
   for (int l = 0; l <= L; ++l) nmax = std::max(nmax, block->nsl[l]);
   double* work = arena_alloc<double>(std::max<int64_t>(int64_t{nmax} * nmax, 1));
@@ -213,9 +198,9 @@ void atdiag4(double* const* C, double* const* e, const AtomicBasisBlock* block, 
   double* H[kMaxSpinorBlocks];
   double* V[kMaxSpinorBlocks];
   auto size = [block](int k) { return packed_size(block->nsl[spinor_l(k)]); };
-  double* store = block_storage(S, nb, size);
-  block_storage(H, nb, size);
-  block_storage(V, nb, size);
+  double* store = arena_carve(S, nb, size);
+  arena_carve(H, nb, size);
+  arena_carve(V, nb, size);
   int nmax = 0;
   for (int l = 0; l <= block->lmax; ++l) nmax = std::max(nmax, block->nsl[l]);
   double* work = arena_alloc<double>(std::max<int64_t>(int64_t{nmax} * nmax, 1));
@@ -239,7 +224,7 @@ void atdens(double* const* C, double* const* occ, double* out, const AtomicBasis
   double* T[kMaxBasisL + 1];
   int dim[kMaxBasisL + 1];
   for (int l = 0; l <= L; ++l) dim[l] = block->nsl[l];
-  double* store = block_storage(T, L + 1, [&](int l) { return nf * packed_size(dim[l]); });
+  double* store = arena_carve(T, L + 1, [&](int l) { return nf * packed_size(dim[l]); });
   if (kind == 1)
     atV4bba(T, block, fit);
   else
@@ -257,7 +242,7 @@ void atdens4(double* const* C, double* const* occ, double* out, const AtomicBasi
   double* T[kMaxSpinorBlocks];
   int dim[kMaxSpinorBlocks];
   for (int k = 0; k < nb; ++k) dim[k] = block->nsl[spinor_l(k)];
-  double* store = block_storage(T, nb, [&](int k) { return nf * packed_size(dim[k]); });
+  double* store = arena_carve(T, nb, [&](int k) { return nf * packed_size(dim[k]); });
   atV44bba(T, block, fit);
   // Block k holds 2j + 1 of the 4l + 2 spinors of l: 2 for k = 0, 2l for the
   // first block of l (j = l - 1/2), 2l + 2 for the second.

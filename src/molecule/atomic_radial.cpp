@@ -8,6 +8,7 @@
 
 #include "control/arena.hpp"
 #include "molecule/atomic_matrices.hpp"
+#include "numlib/matrix_storage.hpp"
 #include "numlib/vector.hpp"
 
 namespace qv {
@@ -89,27 +90,13 @@ constexpr int kSignRadii = 51;         // radii 0.005 .. 10 bohr, evenly spaced 
 constexpr double kSignRmin = 0.005;    // bohr
 constexpr double kSignRatio = 2000.0;  // r_max / r_min
 
-// Pointers into one arena vector: entry l at the running sum of count(l).
-template <class Count>
-double* per_l_storage(double** p, const AtomicBasisBlock* b, Count count) {
-  int64_t total = 0;
-  for (int l = 0; l <= b->lmax; ++l) total += count(l);
-  double* store = arena_alloc<double>(std::max<int64_t>(total, 1));
-  int64_t at = 0;
-  for (int l = 0; l <= b->lmax; ++l) {
-    p[l] = store + at;
-    at += count(l);
-  }
-  return store;
-}
-
 }  // namespace
 
 void atfsign(double* const* C, const AtomicBasisBlock* block, const int32_t* norb, int lmax) {
   double* value[kMaxBasisL + 1];
   double* extreme[kMaxBasisL + 1];
-  double* vstore = per_l_storage(value, block, [block](int l) { return int64_t{block->nsl[l]}; });
-  per_l_storage(extreme, block, [norb, lmax](int l) { return l <= lmax ? int64_t{std::max(norb[l], 0)} : 0; });
+  double* vstore = arena_carve(value, block->lmax + 1, [block](int l) { return int64_t{block->nsl[l]}; });
+  arena_carve(extreme, block->lmax + 1, [norb, lmax](int l) { return l <= lmax ? int64_t{std::max(norb[l], 0)} : 0; });
   for (int l = 0; l <= lmax && l <= block->lmax; ++l) std::fill(extreme[l], extreme[l] + std::max(norb[l], 0), 0.0);
 
   for (int i = 0; i < kSignRadii; ++i) {
@@ -137,7 +124,7 @@ void atfsign(double* const* C, const AtomicBasisBlock* block, const int32_t* nor
 void atffr(double* const* result, double* const* C, const AtomicBasisBlock* block, const int32_t* norb, int p,
            int lmax) {
   double* M[kMaxBasisL + 1];
-  double* store = per_l_storage(M, block, [block](int l) { return int64_t{block->nsl[l]} * (block->nsl[l] + 1) / 2; });
+  double* store = arena_carve(M, block->lmax + 1, [block](int l) { return packed_size(block->nsl[l]); });
   if (block->mode == 0)
     atSbbr(M, block, p);
   else

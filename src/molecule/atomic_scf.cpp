@@ -297,15 +297,14 @@ void new_orbitals(const Atom& a, double shift) {
 
 enum Shape { kVector, kPacked, kSquare };
 
-// Per-l arrays of count times n_l, n_l (n_l + 1) / 2 or n_l^2 doubles (one
-// arena block each, in l order).
+// Per-l arrays of count times n_l, n_l (n_l + 1) / 2 or n_l^2 doubles: a
+// pointer table, then one arena block carved in l order.
 double** per_l(const Atom& a, Shape shape, int64_t count = 1) {
   auto** m = arena_alloc<double*>(a.lmax + 1);
-  for (int l = 0; l <= a.lmax; ++l) {
+  arena_carve(m, a.lmax + 1, [&](int l) {
     const int64_t n = a.n[l];
-    const int64_t size = shape == kVector ? n : shape == kPacked ? packed_size(a.n[l]) : n * n;
-    m[l] = arena_alloc<double>(std::max<int64_t>(count * size, 1));
-  }
+    return count * (shape == kVector ? n : shape == kPacked ? packed_size(n) : n * n);
+  });
   return m;
 }
 
