@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
-#include "integrals/boys.hpp"
-#include "integrals/hermite_coulomb.hpp"
-#include "integrals/hermite_packed.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "numlib/mulmm.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 #ifdef QV_BENCH_OPENBLAS
 extern "C" {

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "numlib/vector.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace {
 

@@ -48,6 +48,8 @@ case "$mode" in
     start=$(date +%s)
     # Generated kernels must be exactly what the generator writes today.
     python3 "$top/tools/gen/generate.py" --check
+    # Every folder includes only what its library declares (src/README.md).
+    python3 "$top/tools/layout/check_includes.py"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release. The unit tests run without MPI and are checked for leaks too;

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/process.hpp"
-#include "control/records.hpp"
-#include "integrals/integrals.hpp"
-#include "molecule/basis_input.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/matrix_print.hpp"
-#include "numlib/sorting.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/records.hpp"
+#include "integrals/shell_pairs/shell_pairs.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/sorting.hpp"
 
 namespace qv {
 

@@ -8,14 +8,16 @@
 #include <initializer_list>
 
 #include "control/drivers.hpp"
-#include "control/message.hpp"
-#include "control/print_keys.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "correlation/correlation.hpp"
-#include "dft/dft.hpp"
-#include "geometry/geometry.hpp"
+#include "dft/kohn_sham/kohn_sham.hpp"
+#include "geometry/coordinates/coordinates.hpp"
+#include "geometry/model_hessian/model_hessian.hpp"
+#include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/bm/bm.hpp"
 #include "models/dm/dm.hpp"
@@ -23,7 +25,7 @@
 #include "models/qm/qm.hpp"
 #include "properties/properties.hpp"
 #include "relativistic/relativistic.hpp"
-#include "scf/scf.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {
 

@@ -25,14 +25,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
-#include "numlib/strings.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 

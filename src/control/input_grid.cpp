@@ -16,16 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "dft/grid_services.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/strings.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/grids/grid_services.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/strings.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

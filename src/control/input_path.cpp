@@ -3,13 +3,13 @@
 // first also as "Molecule"; all coordinates together in "Path.X0".
 #include <cstdio>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

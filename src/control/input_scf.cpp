@@ -46,18 +46,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
-#include "dft/functional_names.hpp"
-#include "molecule/atom_options.hpp"
-#include "molecule/molecule_input.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/strings.hpp"
+#include "dft/functionals/functional_names.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
+#include "molecule/molecule_basis/molecule_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 

@@ -7,22 +7,24 @@
 #include <initializer_list>
 #include <span>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/message.hpp"
-#include "control/print_keys.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "geometry/geometry.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "geometry/coordinates/coordinates.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/bm/bm.hpp"
 #include "models/dm/dm.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/qm.hpp"
-#include "molecule/molecule.hpp"
-#include "molecule/molecule_record.hpp"
-#include "scf/scf.hpp"
+#include "molecule/molecule_basis/molecule_basis.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {
 

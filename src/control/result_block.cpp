@@ -23,13 +23,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 

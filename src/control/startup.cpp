@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/timer.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
 #include "control/version.hpp"
-#include "numlib/vector.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

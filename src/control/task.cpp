@@ -5,20 +5,21 @@
 #include <cstring>
 
 #include "control/drivers.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "correlation/correlation.hpp"
-#include "geometry/geometry.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/mm/mm.hpp"
 #include "molbf/molbf.hpp"
-#include "molecule/molecule.hpp"
-#include "numlib/numlib.hpp"
+#include "molecule/molecule_basis/molecule_basis.hpp"
+#include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
 #include "properties/properties.hpp"
-#include "scf/scf.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {
 

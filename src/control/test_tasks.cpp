@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/message.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/timer.hpp"
-#include "integrals/integrals.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

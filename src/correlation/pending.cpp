@@ -1,5 +1,5 @@
 // Entry points of the correlation area that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "correlation/correlation.hpp"
 
 namespace qv {

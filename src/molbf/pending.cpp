@@ -1,5 +1,5 @@
 // Entry points of the molecular-basis area that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "molbf/molbf.hpp"
 
 namespace qv {

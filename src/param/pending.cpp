@@ -1,5 +1,5 @@
 // Entry points of the parametrisation area that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "param/param.hpp"
 
 namespace qv {

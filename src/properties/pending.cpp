@@ -1,5 +1,5 @@
 // Entry points of the properties area that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "properties/properties.hpp"
 
 namespace qv {

@@ -1,5 +1,5 @@
 // Entry points of the relativistic area that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "relativistic/relativistic.hpp"
 
 namespace qv {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/record_store.hpp"
-#include "molecule/basis_input.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "scf/scf.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "dft/functional_names.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/functionals/functional_names.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "molecule/basis_library.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace {
 

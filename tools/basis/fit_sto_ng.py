@@ -33,7 +33,7 @@ a maximum (negative definite Hessian) with distinct exponents.
 
 Usage:
   python3 tools/basis/fit_sto_ng.py --check        # fit the rows given below
-  python3 tools/basis/fit_sto_ng.py --output src/molecule/sto_ng_table.hpp
+  python3 tools/basis/fit_sto_ng.py --output src/molecule/molecule_basis/sto_ng_table.hpp
 """
 
 import argparse
@@ -431,12 +431,12 @@ def header_text(results, command):
     return "\n".join(out)
 
 
-COMMAND = "python3 tools/basis/fit_sto_ng.py --output src/molecule/sto_ng_table.hpp"
+COMMAND = "python3 tools/basis/fit_sto_ng.py --output src/molecule/molecule_basis/sto_ng_table.hpp"
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Fit the STO-nG expansion tables.")
-    ap.add_argument("--output", help="header to write (src/molecule/sto_ng_table.hpp)")
+    ap.add_argument("--output", help="header to write (src/molecule/molecule_basis/sto_ng_table.hpp)")
     ap.add_argument("--check", action="store_true", help="fit only the given rows and compare")
     ap.add_argument("--jobs", type=int, default=0, help="worker processes (default: all cores)")
     args = ap.parse_args(argv)

@@ -1,4 +1,4 @@
-"""Tests of fit_sto_ng.py and of the table it wrote (src/molecule/sto_ng_table.hpp).
+"""Tests of fit_sto_ng.py and of the table it wrote (src/molecule/molecule_basis/sto_ng_table.hpp).
 
 References: the radial integrals against composite Simpson quadrature; the
 two erfcx branches against each other and against math.erfc; the given
@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fit_sto_ng as fs  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-HEADER = os.path.join(TOP, "src", "molecule", "sto_ng_table.hpp")
+HEADER = os.path.join(TOP, "src", "molecule", "molecule_basis", "sto_ng_table.hpp")
 
 
 def simpson_integrals(kmax, a, steps=40000):

@@ -26,15 +26,15 @@
 #include <numbers>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "dft/functional_names.hpp"
-#include "molecule/atomic_guess.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/atomic_radial.hpp"
-#include "molecule/atomic_scf.hpp"
-#include "molecule/basis_block.hpp"
-#include "molecule/elements.hpp"
-#include "numlib/jacobi.hpp"
+#include "control/runtime/arena.hpp"
+#include "dft/functionals/functional_names.hpp"
+#include "molecule/molecule_basis/atomic_guess.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_scf.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "numlib/numerics/jacobi.hpp"
 
 namespace qv {
 namespace {

@@ -19,14 +19,14 @@
 //  'm'   store the largest size one more allocation can take
 //  'z'   print the chain; 'Z' with hex dumps (bytes limits the data dumped)
 // Any misuse prints one line and stops; nothing is returned as a failure.
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 // reduction buffer is taken once for the run. 64-bit sums are done by
 // explicit messages so that they are exact whatever the library supports.
 // With one process every operation returns at once.
-#include "control/message.hpp"
+#include "control/runtime/message.hpp"
 
 #include <mpi.h>
 
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 // stream into memory and leaves the stream where its reading stopped.
 // Every store is bounded by the entry's count: text by its size in bytes,
 // numbers by their element count, whatever the index or repeat count says.
-// Tested by tests/control/namelist_test.cpp.
-#include "control/namelist.hpp"
+// Tested by tests/control/runtime/namelist_test.cpp.
+#include "control/runtime/namelist.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "numlib/strings.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 

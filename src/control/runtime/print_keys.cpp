@@ -1,6 +1,6 @@
 // Print keys: a key counts only as a whole word between "+"/"-" separators;
 // the first counting occurrence decides.
-#include "control/print_keys.hpp"
+#include "control/runtime/print_keys.hpp"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 //
 // The globals describe one process until beginp runs, so that unit tests and
 // tools can use every service without an MPI launcher.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "control/message.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/record_store.hpp"
 
 namespace qv {
 

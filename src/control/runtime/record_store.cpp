@@ -17,7 +17,7 @@
 // nothing behind. Only in the moment between creating and unlinking does a
 // file have a name to remove; the fatal stop and the signal handler unlink
 // exactly that one, from static storage, without allocating.
-#include "control/record_store.hpp"
+#include "control/runtime/record_store.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,9 +29,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

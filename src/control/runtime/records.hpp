@@ -1,4 +1,4 @@
-// Records written and read by the control area. Widths in bytes.
+// Names and widths (bytes) of the control records and the other run-wide records.
 #pragma once
 #include <cstdint>
 

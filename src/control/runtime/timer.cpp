@@ -6,15 +6,15 @@
 // wall seconds at [Nproc + 1]. While a timer runs its rows hold
 // (accumulated - value at start), so adding the present reading gives the
 // running total.
-#include "control/timer.hpp"
+#include "control/runtime/timer.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "control/message.hpp"
-#include "control/process.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

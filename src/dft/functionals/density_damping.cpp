@@ -25,10 +25,10 @@
 // with J, H, K the first to third derivatives of u in r, kept as sparse lists
 // (only densities enter D and G, and G p_k is linear in p_k).
 //
-// Tests: tests/dft/density_damping_test.cpp (closed forms, cut-offs, series
+// Tests: tests/dft/functionals/density_damping_test.cpp (closed forms, cut-offs, series
 // against closed form, central differences of every partial and of the
 // transformed blocks).
-#include "dft/density_damping.hpp"
+#include "dft/functionals/density_damping.hpp"
 
 #include <algorithm>
 #include <array>

@@ -16,9 +16,9 @@
 // h(t) and its t-derivatives come from the power series of x asinh x for
 // x < 0.25 (no 1/x factors at zero gradient) and from closed forms in x above.
 //
-// Tests: tests/dft/exchange_forms_test.cpp (Slater closed form, published
+// Tests: tests/dft/functionals/exchange_forms_test.cpp (Slater closed form, published
 // limits and reference values, central differences of every block).
-#include "dft/exchange_forms.hpp"
+#include "dft/functionals/exchange_forms.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // correlation codes, weights and parameters of the descriptor. Every entry
 // is tested in table order; a later match overwrites an earlier one (only the
 // rPW86 family uses this: its general entry runs before the specific ones).
-// Tested by tests/dft/functional_names_test.cpp.
-#include "dft/functional_names.hpp"
+// Tested by tests/dft/functionals/functional_names_test.cpp.
+#include "dft/functionals/functional_names.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,14 +1,6 @@
-// Kohn-Sham DFT.
+// Exchange-correlation functionals: the entry points of the folder.
 #pragma once
-#include "dft/density_damping.hpp"
-#include "dft/exchange_forms.hpp"
-#include "dft/functional_names.hpp"
-#include "dft/grid_services.hpp"
-#include "dft/point_evaluator.hpp"
-
-namespace qv {
-
-// DFT driver for DFT, TDDFT, RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT and LEDFT.
-void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level);
-
-}  // namespace qv
+#include "dft/functionals/density_damping.hpp"
+#include "dft/functionals/exchange_forms.hpp"
+#include "dft/functionals/functional_names.hpp"
+#include "dft/functionals/point_evaluator.hpp"

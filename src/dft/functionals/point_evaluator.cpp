@@ -7,15 +7,15 @@
 // The correlation forms, the attenuated exchange forms and the local C6
 // terms are not built yet: a descriptor that asks for one stops the run.
 //
-// Tests: tests/dft/point_evaluator_test.cpp (central differences of the
+// Tests: tests/dft/functionals/point_evaluator_test.cpp (central differences of the
 // energies and of each block over the eight point-density variables, in both
 // damping modes and with dft_frac != 1).
-#include "dft/point_evaluator.hpp"
+#include "dft/functionals/point_evaluator.hpp"
 
-#include "control/process.hpp"
-#include "dft/density_damping.hpp"
-#include "dft/exchange_forms.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/process.hpp"
+#include "dft/functionals/density_damping.hpp"
+#include "dft/functionals/exchange_forms.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // variables, the exchange and correlation forms, and the chain rule back to
 // the raw point densities.
 #pragma once
-#include "dft/functional_names.hpp"
+#include "dft/functionals/functional_names.hpp"
 
 namespace qv {
 

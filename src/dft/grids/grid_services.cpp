@@ -9,15 +9,15 @@
 //   Jacobian w = dr/di = a/(n + 1) 3c^2/(1 - c^3).
 // sgrid_m, sgrid_w: the sGrid block and record (56 + 104 natom + 20 nshell
 //   bytes); wrgrid: the Grid record (68 + 92 natom + 8 nshell + 8 nlevel).
-// Tested by tests/dft/grid_services_test.cpp.
-#include "dft/grid_services.hpp"
+// Tested by tests/dft/grids/grid_services_test.cpp.
+#include "dft/grids/grid_services.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-// Entry points of the DFT area that are not built yet.
-#include "control/process.hpp"
-#include "dft/dft.hpp"
+// Entry points of the Kohn-Sham code that are not built yet.
+#include "control/runtime/process.hpp"
+#include "dft/kohn_sham/kohn_sham.hpp"
 
 namespace qv {
 

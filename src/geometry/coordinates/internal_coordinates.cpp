@@ -12,9 +12,9 @@
 // Where the value is undefined (coincident atoms for a bend, collinear
 // triples for a torsion) the result is 0 rather than NaN.
 //
-// Tests: tests/geometry/coordinates_test.cpp (hand-computed values and the
+// Tests: tests/geometry/coordinates/internal_coordinates_test.cpp (hand-computed values and the
 // Z-matrix round trip).
-#include "geometry/coordinates.hpp"
+#include "geometry/coordinates/internal_coordinates.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -10,14 +10,14 @@
 //   confine.M  int32  value sets M; 0 when L is 0
 //   anchor.N   int32  anchored atoms N; 0 when none
 //
-// Tests: tests/geometry/restraints_test.cpp.
+// Tests: tests/geometry/coordinates/restraints_test.cpp.
 #include <cstdint>
 #include <cstdio>
 
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "geometry/geometry.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "geometry/coordinates/coordinates.hpp"
 
 namespace qv {
 

@@ -1,10 +1,9 @@
-// Entry points of the geometry area that are not built yet.
-#include "control/process.hpp"
-#include "geometry/geometry.hpp"
+// Entry points of the geometry drivers that are not built yet.
+#include "control/runtime/process.hpp"
+#include "geometry/drivers/drivers.hpp"
 
 namespace qv {
 
-void EnH0(const char*, const char*, const char*, const char*) { not_available("theory H0"); }
 int Optimize() { not_available("task OPTIMIZE"); }
 int NumHess() { not_available("the numerical Hessian"); }
 void vibran() { not_available("the vibrational analysis"); }
@@ -29,16 +28,5 @@ void Saddle() { not_available("task SADDLE"); }
 void Scan() { not_available("task SCAN"); }
 void TransitR() { not_available("task TRANSIT"); }
 void inpopt() { not_available("the optimiser input"); }
-void frep_en(const char*, const char*, const char*, const char*, const char*, int) { not_available("theory FREP"); }
-void frep_inp(const char*, const char*, const char*) { not_available("theory FREP"); }
-void Orient() { not_available("task ORIENT"); }
-void Uniq() { not_available("task UNIQ"); }
-void Thermostat() { not_available("task THERMOSTAT"); }
-void Dynamic() { not_available("task DYNAMIC"); }
-void Walk() { not_available("task WALK"); }
-void DynamicN2() { not_available("task DYNAMICN2"); }
-void Dynamic1p() { not_available("task DYNAMIC1P"); }
-void Dimer() { not_available("task DIMER"); }
-void mol_r_n() { not_available("task R_N"); }
 
 }  // namespace qv

@@ -19,15 +19,15 @@
 // normalised (its matrix is zero), umat1n of a zero vector is the identity,
 // xyabc with c = 0 puts the corner on the y axis.
 //
-// Tests: tests/geometry/rotation_kernels_test.cpp.
-#include "geometry/rotation_kernels.hpp"
+// Tests: tests/geometry/structures/rotation_kernels_test.cpp.
+#include "geometry/structures/rotation_kernels.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "numlib/jacobi.hpp"
-#include "numlib/matrix_print.hpp"
-#include "numlib/vector.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

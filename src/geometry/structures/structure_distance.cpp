@@ -13,17 +13,17 @@
 // Weights that sum to zero define no weighted centroid; the plain mean is
 // used then and the centroid terms are left out (they would divide by zero).
 //
-// Tests: tests/geometry/structure_distance_test.cpp.
-#include "geometry/structure_distance.hpp"
+// Tests: tests/geometry/structures/structure_distance_test.cpp.
+#include "geometry/structures/structure_distance.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "geometry/rotation_kernels.hpp"
-#include "numlib/diis.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "geometry/structures/rotation_kernels.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -15,15 +15,15 @@
 // and is not counted as tried; the stand-in axis is then used for that i, so a
 // linear structure whose atoms happen to pass the signature test still matches.
 //
-// Tests: tests/geometry/structure_match_test.cpp.
-#include "geometry/structure_match.hpp"
+// Tests: tests/geometry/structures/structure_match_test.cpp.
+#include "geometry/structures/structure_match.hpp"
 
 #include <cmath>
 
-#include "control/arena.hpp"
-#include "geometry/structure_distance.hpp"
-#include "numlib/points.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "geometry/structures/structure_distance.hpp"
+#include "numlib/numerics/points.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

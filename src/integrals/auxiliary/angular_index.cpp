@@ -6,10 +6,10 @@
 // pattern rule (angular_index.hpp). C_l is expanded from the closed form of
 // S_lm in double precision; D_l solves (C_l C_l^T) D_l = C_l by Cholesky.
 //
-// Tests: tests/integrals/angular_index_test.cpp (the written-out orders of
+// Tests: tests/integrals/auxiliary/angular_index_test.cpp (the written-out orders of
 // degrees 0-6, positions, the harmonics of degrees 1-4 term by term, sphere
 // averages, D_l C_l^T = 1).
-#include "integrals/angular_index.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 
 #include <array>
 #include <cassert>

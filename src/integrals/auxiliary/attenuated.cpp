@@ -16,15 +16,15 @@
 // the integrand vanishes at both ends, by the trapezoidal rule from 64
 // intervals, halving the step until two estimates agree to 2^-48 relative.
 //
-// Tests: tests/integrals/attenuated_test.cpp (closed forms of erf(r)/r and
+// Tests: tests/integrals/auxiliary/attenuated_test.cpp (closed forms of erf(r)/r and
 // of the point-charge limit, the radial average by independent quadrature,
 // finite differences in R^2).
-#include "integrals/attenuated.hpp"
+#include "integrals/auxiliary/attenuated.hpp"
 
 #include <cassert>
 #include <cmath>
 
-#include "integrals/boys.hpp"
+#include "integrals/auxiliary/boys.hpp"
 
 namespace qv {
 

@@ -13,10 +13,10 @@
 // Accuracy of Fint, relative to F_n and set by the fit of the top order m
 // (the downward recursion passes it on to the lower orders): 4e-15 for
 // m <= 4, 3e-13 at m = 12, 7e-12 at m = 20, 9e-10 at m = 40 (at T near 52.8,
-// the end of the interval [48.4, 52.9]). tests/integrals/boys_test.cpp checks
-// it against values to 30 digits (tests/integrals/gen/boys_reference.inc) and
+// the end of the interval [48.4, 52.9]). tests/integrals/auxiliary/boys_test.cpp checks
+// it against values to 30 digits (tests/integrals/auxiliary/gen/boys_reference.inc) and
 // the closed form of F_0.
-#include "integrals/boys.hpp"
+#include "integrals/auxiliary/boys.hpp"
 
 #include <cassert>
 #include <cmath>

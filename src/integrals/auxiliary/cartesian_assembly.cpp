@@ -11,13 +11,13 @@
 // idx[t + 23 u + 529 v]; every visited triple gets exactly one store, so the
 // sets do not accumulate across calls.
 //
-// Tests: tests/integrals/cartesian_assembly_test.cpp (each set expanded at
+// Tests: tests/integrals/auxiliary/cartesian_assembly_test.cpp (each set expanded at
 // sample points against the Gaussian product and its analytic derivatives).
-#include "integrals/cartesian_assembly.hpp"
+#include "integrals/auxiliary/cartesian_assembly.hpp"
 
 #include <cassert>
 
-#include "numlib/vector.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

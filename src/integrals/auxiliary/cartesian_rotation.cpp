@@ -5,12 +5,12 @@
 //   d2M_l/djdk = F(M, d2R) + F(dM/dk, dR/dj) + F(dM/dj, dR/dk) + F(d2M, R),
 // summed in place (the steps add into their output). Steps 2..6 are generated
 // (tools/gen, family cartesian_rotation). Tested in
-// tests/integrals/cartesian_rotation_test.cpp against p(R x) evaluated directly.
-#include "integrals/cartesian_rotation.hpp"
+// tests/integrals/auxiliary/cartesian_rotation_test.cpp against p(R x) evaluated directly.
+#include "integrals/auxiliary/cartesian_rotation.hpp"
 
-#include "control/process.hpp"
-#include "integrals/angular_index.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/process.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -3,13 +3,13 @@
 // C0LLL sorts the three degrees, carrying each one's stride in the caller's
 // layout, and scatters the sparse records of the sorted triple; R0MLL uses
 // R(l1, l2, k) = (-1)^(l1+l2) R(l2, l1, k) for l1 > l2.
-// Tests: tests/integrals/coupling_test.cpp (sphere averages over monomials,
+// Tests: tests/integrals/auxiliary/coupling_test.cpp (sphere averages over monomials,
 // the closed form of R).
-#include "integrals/coupling.hpp"
+#include "integrals/auxiliary/coupling.hpp"
 
 #include <utility>
 
-#include "integrals/gen/coupling_tables.hpp"
+#include "integrals/auxiliary/gen/coupling_tables.hpp"
 
 namespace qv {
 

@@ -14,14 +14,14 @@
 // vanishes is left out, so no negative power is referred to. Only the
 // entries t <= i + j of an input row are read.
 //
-// Tests: tests/integrals/derivative_tables_test.cpp (finite differences of
+// Tests: tests/integrals/auxiliary/derivative_tables_test.cpp (finite differences of
 // the expanded product in A and B, translational invariance, closed rows).
-#include "integrals/derivative_tables.hpp"
+#include "integrals/auxiliary/derivative_tables.hpp"
 
 #include <cassert>
 #include <cstdint>
 
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 namespace qv {
 

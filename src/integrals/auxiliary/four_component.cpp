@@ -12,14 +12,14 @@
 // direction-d factor. So all sets are evaluated from one rule, S_c with
 // extra counts added, over the per-triple row values.
 //
-// Tests: tests/integrals/four_component_test.cpp (sets expanded at sample
+// Tests: tests/integrals/auxiliary/four_component_test.cpp (sets expanded at sample
 // points against the Gaussian products differentiated by hand).
-#include "integrals/four_component.hpp"
+#include "integrals/auxiliary/four_component.hpp"
 
 #include <cassert>
 
-#include "integrals/cartesian_assembly.hpp"
-#include "numlib/vector.hpp"
+#include "integrals/auxiliary/cartesian_assembly.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -6,14 +6,14 @@
 // the expansion of (A x)_i (B x)_j [(C x)_m]; derivative blocks by the product
 // rule over all placements of the derivative blocks of R, then
 // H = C_l S D_l^T with two small products. Tested in
-// tests/integrals/harmonic_rotation_test.cpp against CLLrot, z rotations and
+// tests/integrals/auxiliary/harmonic_rotation_test.cpp against CLLrot, z rotations and
 // finite differences along the frame of a vector.
-#include "integrals/harmonic_rotation.hpp"
+#include "integrals/auxiliary/harmonic_rotation.hpp"
 
-#include "integrals/angular_index.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/mulmm.hpp"
-#include "numlib/vector.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -11,9 +11,9 @@
 // it in i. Each row ends with four zeros, which the assembly of the
 // three-dimensional sets reads as vanishing coefficients.
 //
-// Tests: tests/integrals/hermite_coefficients_test.cpp (the expansion at
+// Tests: tests/integrals/auxiliary/hermite_coefficients_test.cpp (the expansion at
 // sample points, the closed rows of degree <= 2, the overlap recursion).
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 #include <cassert>
 

@@ -10,13 +10,13 @@
 // same expressions in the same order: planes v, rows u and elements t taken
 // downwards, so each old value is read before it is overwritten.
 //
-// Tests: tests/integrals/hermite_coulomb_test.cpp (closed form of the
+// Tests: tests/integrals/auxiliary/hermite_coulomb_test.cpp (closed form of the
 // derivatives of a Gaussian up to L = 40, bit-identity across L).
-#include "integrals/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
 
 #include <cassert>
 
-#include "integrals/gen/hermite_coulomb_stages.hpp"
+#include "integrals/auxiliary/gen/hermite_coulomb_stages.hpp"
 
 namespace qv {
 

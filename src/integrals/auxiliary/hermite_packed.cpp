@@ -10,15 +10,15 @@
 // 1-4 terms (nterm mod 4); nterm = 1, 4 and 10 (degrees 0-2) have paths
 // of their own, unrolled by the compiler.
 //
-// Tests: tests/integrals/hermite_packed_test.cpp (both contraction orders
+// Tests: tests/integrals/auxiliary/hermite_packed_test.cpp (both contraction orders
 // against a direct sum, wneg bit for bit, wdot against long-double sums).
-#include "integrals/hermite_packed.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 #include <array>
 #include <bit>
 
-#include "integrals/angular_index.hpp"
-#include "integrals/hermite_coulomb.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "integrals/gen/wdot.hpp"
+#include "integrals/auxiliary/gen/wdot.hpp"
 
 namespace qv {
 

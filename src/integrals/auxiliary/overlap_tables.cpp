@@ -13,10 +13,10 @@
 //                  + 4ab s(i+1, j+1)].
 // Layout: element (i, j) at i + 23 j; column j is contiguous.
 //
-// Tests: tests/integrals/overlap_tables_test.cpp (closed forms for s and p
+// Tests: tests/integrals/auxiliary/overlap_tables_test.cpp (closed forms for s and p
 // functions, quadrature of the defining integrals, the Hermite expansion,
 // finite differences in A).
-#include "integrals/overlap_tables.hpp"
+#include "integrals/auxiliary/overlap_tables.hpp"
 
 #include <cassert>
 

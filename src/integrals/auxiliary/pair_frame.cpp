@@ -3,16 +3,16 @@
 //   d2 e2_i/dr_j dr_l = 3 q^5 r_i r_j r_l - q^3 (d_ij r_l + d_il r_j + d_jl r_i);
 // e1 has the components -G b (column of a) and G a (column of b), with
 // G = (a^2 + b^2)^(-1/2) and (a, b) = (y, z), (z, x), (x, y) for k = x, y, z;
-// e0 = e1 x e2 by the product rule. Tested in tests/integrals/pair_frame_test.cpp
+// e0 = e1 x e2 by the product rule. Tested in tests/integrals/auxiliary/pair_frame_test.cpp
 // (closed frames, homogeneity identities, finite differences).
-#include "integrals/pair_frame.hpp"
+#include "integrals/auxiliary/pair_frame.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "control/process.hpp"
-#include "numlib/matrix_print.hpp"
-#include "numlib/splines.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/splines.hpp"
 
 namespace qv {
 

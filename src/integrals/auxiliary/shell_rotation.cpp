@@ -2,16 +2,16 @@
 // xyzrot carried to real solid harmonics on both indices. Read as a Cartesian
 // pair block (element (i, j) at i + n_k j) the row-major M_k is M_k^T, so
 // spharm2 in mode -2 gives D_k M_k^T C_k^T = H_k^T, transposed in place.
-// Tested in tests/integrals/shell_rotation_test.cpp (z rotations in closed
+// Tested in tests/integrals/auxiliary/shell_rotation_test.cpp (z rotations in closed
 // form, orthogonality, rotated harmonics, finite differences).
-#include "integrals/shell_rotation.hpp"
+#include "integrals/auxiliary/shell_rotation.hpp"
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "integrals/angular_index.hpp"
-#include "integrals/cartesian_rotation.hpp"
-#include "integrals/solid_harmonics.hpp"
-#include "numlib/matrix_storage.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/cartesian_rotation.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 

@@ -3,12 +3,12 @@
 // through the generated members of gen/spharm.hpp (nonzero entries only,
 // constants rounded once from exact values); spharm2 applies them to the
 // rows and then the columns of a pair block. Tests:
-// tests/integrals/solid_harmonics_test.cpp (25-digit table, naive products
+// tests/integrals/auxiliary/solid_harmonics_test.cpp (25-digit table, naive products
 // with solid_cl/solid_dl, round trips).
-#include "integrals/solid_harmonics.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
 
-#include "integrals/angular_index.hpp"
-#include "integrals/gen/spharm.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/gen/spharm.hpp"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 // (l-k) T_lk = (2l-1) z T_l-1,k - (l+k-1) T_l-2,k, differentiated in z for
 // T' and T''; then c_k + i s_k = (x + iy)^k and the normalisation with
 // (l-k)!/(l+k)! carried as a running product. Tests:
-// tests/integrals/spherical_harmonics_test.cpp.
-#include "integrals/spherical_harmonics.hpp"
+// tests/integrals/auxiliary/spherical_harmonics_test.cpp.
+#include "integrals/auxiliary/spherical_harmonics.hpp"
 
 #include <cmath>
 

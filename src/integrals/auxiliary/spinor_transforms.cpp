@@ -7,16 +7,16 @@
 //   back     V_c = sum_uw conj(M_c[u,w]) U_u X U'_w^H   (real part for real V_c)
 // Every term is two products: forward V_c U'_w into an nh x ns' half
 // product, then U_u^H times it; back U_u X, then times U'_w^H.
-// Tested in tests/integrals/spinor_transforms_test.cpp against naive complex
+// Tested in tests/integrals/auxiliary/spinor_transforms_test.cpp against naive complex
 // sums with the coefficients written out, round trips and layout identities.
-#include "integrals/spinor_transforms.hpp"
+#include "integrals/auxiliary/spinor_transforms.hpp"
 
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "integrals/two_spinor.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/two_spinor.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

@@ -10,14 +10,14 @@
 // whose plain formula gives a NaN is redone with the rules for infinite
 // operands (std::complex multiplication).
 //
-// Tests: tests/integrals/two_spinor_test.cpp (the degree-1 table, unitarity
+// Tests: tests/integrals/auxiliary/two_spinor_test.cpp (the degree-1 table, unitarity
 // for every degree, the products against naive std::complex products).
-#include "integrals/two_spinor.hpp"
+#include "integrals/auxiliary/two_spinor.hpp"
 
 #include <cmath>
 #include <complex>
 
-#include "numlib/vector.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -4,12 +4,12 @@
 // degree, one product each from the previous degree, then every record
 // component as literal constants times monomials of the lowered degree. The
 // only branches are the degree exits. The value sums are the same text in all
-// four, so they agree bit for bit. Tests: tests/integrals/harmonic_values_test.cpp
+// four, so they agree bit for bit. Tests: tests/integrals/harmonics/harmonic_values_test.cpp
 // (polynomials of solid_cl, sum rules, Euler's relation, Laplacian, z axis,
 // finite differences).
-#include "integrals/harmonic_values.hpp"
+#include "integrals/harmonics/harmonic_values.hpp"
 
-#include "integrals/gen/shval_blocks.hpp"
+#include "integrals/harmonics/gen/shval_blocks.hpp"
 
 namespace qv {
 

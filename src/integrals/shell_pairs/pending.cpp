@@ -1,10 +1,9 @@
-// Entry points of the integrals area that are not built yet.
-#include "control/process.hpp"
-#include "integrals/integrals.hpp"
+// Entry points of the shell-pair kernels that are not built yet.
+#include "control/runtime/process.hpp"
+#include "integrals/shell_pairs/shell_pairs.hpp"
 
 namespace qv {
 
-void test_V44bba() { not_available("task TEST_V44BBA"); }
 void Cabbii(const double*, const AtomicBasisBlock*, const AtomicBasisBlock*, double*, double) {
   not_available("the pair fit kernels (Cabbii)");
 }

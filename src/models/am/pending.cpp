@@ -1,5 +1,5 @@
 // Entry points of the AM model that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "models/am/am.hpp"
 
 namespace qv {

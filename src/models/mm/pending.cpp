@@ -1,5 +1,5 @@
 // Entry points of the MM models that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "models/mm/mm.hpp"
 
 namespace qv {

@@ -1,5 +1,5 @@
 // Entry points of the QM model that are not built yet.
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "models/qm/qm.hpp"
 
 namespace qv {

@@ -1,18 +1,18 @@
 // Atom options: per-element shell structure of the atomic calculations,
 // from the element defaults and the input group "atoms", written per atom to
 // the record "Atoms" (layout in atom_options.hpp).
-// Tested by tests/molecule/atom_options_test.cpp.
-#include "molecule/atom_options.hpp"
+// Tested by tests/molecule/molecule_basis/atom_options_test.cpp.
+#include "molecule/molecule_basis/atom_options.hpp"
 
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "molecule/elements.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 

@@ -2,26 +2,26 @@
 // diagonalisation in a screened potential, then, for density-functional
 // theories, the spherical atomic SCF), its orbitals stored in its basis block
 // and its density fitted onto the s fit functions.
-#include "molecule/atomic_guess.hpp"
+#include "molecule/molecule_basis/atomic_guess.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "control/timer.hpp"
-#include "molecule/atom_options.hpp"
-#include "molecule/atomic_orbitals.hpp"
-#include "molecule/atomic_radial.hpp"
-#include "molecule/atomic_scf.hpp"
-#include "molecule/basis_input.hpp"
-#include "molecule/elements.hpp"
-#include "molecule/geometry_print.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
+#include "molecule/molecule_basis/atomic_orbitals.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_scf.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

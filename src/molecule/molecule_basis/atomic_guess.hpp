@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "dft/functional_names.hpp"
-#include "molecule/basis_block.hpp"
-#include "molecule/ecp_input.hpp"
+#include "dft/functionals/functional_names.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 namespace qv {
 

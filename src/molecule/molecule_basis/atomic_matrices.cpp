@@ -10,17 +10,17 @@
 //   K_l[u] = a_p a_q <r^(2l+2) u> - (l/2) c <r^(2l) u> + (l/2)(l + 1/2) <r^(2l-2) u>,
 // <f> = int f exp(-c r^2) d3r. The sum over ordered primitive pairs is run
 // over p >= q with the symmetrised coefficient product, halved for p = q.
-// Tested by tests/molecule/atomic_matrices_test.cpp against closed forms.
-#include "molecule/atomic_matrices.hpp"
+// Tested by tests/molecule/molecule_basis/atomic_matrices_test.cpp against closed forms.
+#include "molecule/molecule_basis/atomic_matrices.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
-#include "control/process.hpp"
-#include "molecule/radial_integrals.hpp"
-#include "numlib/matrix_storage.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 namespace {

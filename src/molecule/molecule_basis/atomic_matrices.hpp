@@ -10,8 +10,8 @@
 // (small, kinetically balanced) of the block.
 #pragma once
 
-#include "molecule/basis_block.hpp"
-#include "molecule/ecp_input.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 namespace qv {
 

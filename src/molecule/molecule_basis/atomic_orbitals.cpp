@@ -11,10 +11,10 @@
 // atCnn, atC4nn, atCnl: the radial orbitals as the nf x nf (Dirac: 2nf x 2nf)
 //   column matrix of the block, columns = atomic orbitals in three ranges (core,
 //   valence, virtual) each sorted by energy; atCnl reads it back.
-// Tests: tests/molecule/atomic_orbitals_test.cpp (hydrogen-like Schroedinger
+// Tests: tests/molecule/molecule_basis/atomic_orbitals_test.cpp (hydrogen-like Schroedinger
 // and Dirac energies against closed forms, an independent generalized
 // eigen-solver, exact fits checked by quadrature, round trips).
-#include "molecule/atomic_orbitals.hpp"
+#include "molecule/molecule_basis/atomic_orbitals.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,17 +22,17 @@
 #include <cstring>
 #include <utility>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/atomic_radial.hpp"
-#include "molecule/atomic_two_electron.hpp"
-#include "molecule/elements.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/matrix_ops.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/mulmm.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_two_electron.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "molecule/basis_block.hpp"
-#include "molecule/ecp_input.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 namespace qv {
 

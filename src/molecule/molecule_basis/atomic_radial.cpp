@@ -1,15 +1,15 @@
 // Radial functions of an atomic basis block and the services over radial
 // orbitals built on them.
-#include "molecule/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

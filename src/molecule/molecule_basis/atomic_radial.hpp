@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "molecule/basis_block.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
 
 namespace qv {
 

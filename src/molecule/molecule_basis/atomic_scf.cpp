@@ -21,26 +21,26 @@
 // the shells of l (element (i, j), j <= i, at i (i + 1) / 2 + j); orbital k
 // of l is the k-th run of n_l coefficients.
 //
-// Accuracy: tests/molecule/atomic_scf_test.cpp against an independent
+// Accuracy: tests/molecule/molecule_basis/atomic_scf_test.cpp against an independent
 // pure-Python solver of the same model (tools/reference/atomic_scf_ref.py)
 // and psi4 UKS energies.
-#include "molecule/atomic_scf.hpp"
+#include "molecule/molecule_basis/atomic_scf.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "dft/grid_services.hpp"
-#include "dft/point_evaluator.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/atomic_radial.hpp"
-#include "molecule/atomic_two_electron.hpp"
-#include "numlib/factorisation.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/mulmm.hpp"
+#include "control/runtime/arena.hpp"
+#include "dft/grids/grid_services.hpp"
+#include "dft/functionals/point_evaluator.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_two_electron.hpp"
+#include "numlib/numerics/factorisation.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 namespace {

@@ -2,9 +2,9 @@
 // initial guess: radial problems per angular momentum with fixed alpha and
 // beta counts per radial orbital, exchange-correlation on a radial grid.
 #pragma once
-#include "dft/functional_names.hpp"
-#include "molecule/basis_block.hpp"
-#include "molecule/ecp_input.hpp"
+#include "dft/functionals/functional_names.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 namespace qv {
 

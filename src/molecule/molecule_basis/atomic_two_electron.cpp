@@ -10,19 +10,19 @@
 //   B(l) = a_i a_j R(l+1) - s (l+1/2) R(l) + (l+1/2)^2 R(l-1)    j = l - 1/2
 //   A(l) = a_i a_j R(l+1)                                         j = l + 1/2
 // and W = ((l+1) A + l B) / (2l+1), the average over the 4l + 2 spinors.
-// Tested by tests/molecule/atomic_two_electron_test.cpp.
-#include "molecule/atomic_two_electron.hpp"
+// Tested by tests/molecule/molecule_basis/atomic_two_electron_test.cpp.
+#include "molecule/molecule_basis/atomic_two_electron.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
-#include "control/process.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/atomic_radial.hpp"
-#include "molecule/radial_integrals.hpp"
-#include "numlib/matrix_storage.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 namespace {

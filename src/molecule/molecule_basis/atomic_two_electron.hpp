@@ -11,7 +11,7 @@
 // of l >= 1 (c1, c2) and 2l for the second (c3, c4): 2 lmax + 1 pointers.
 #pragma once
 
-#include "molecule/basis_block.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
 
 namespace qv {
 

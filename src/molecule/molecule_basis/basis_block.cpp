@@ -8,8 +8,8 @@
 // then c1 .. c4 of the shell are multiplied by 1 / sqrt(N).
 //
 // Sizes are worked out in 64 bits; a block must fit its 32-bit size field.
-// Tested by tests/molecule/basis_block_test.cpp.
-#include "molecule/basis_block.hpp"
+// Tested by tests/molecule/molecule_basis/basis_block_test.cpp.
+#include "molecule/molecule_basis/basis_block.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +18,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "molecule/radial_integrals.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
 
 namespace qv {
 namespace {

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "molecule/basis_library.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 // pointers. Layout in basis_input.hpp. Sizes are worked out in 64 bits; a
 // block must fit its 32-bit size field.
 //
-// Tested by tests/molecule/basis_input_test.cpp and basis_mpi_test.cpp.
-#include "molecule/basis_input.hpp"
+// Tested by tests/molecule/molecule_basis/basis_input_test.cpp and basis_mpi_test.cpp.
+#include "molecule/molecule_basis/basis_input.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "molecule/basis_library.hpp"
-#include "molecule/elements.hpp"
-#include "molecule/radial_integrals.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
 
 namespace qv {
 namespace {

@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "molecule/basis_block.hpp"
-#include "molecule/molecule_record.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 

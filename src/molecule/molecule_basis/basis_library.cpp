@@ -14,8 +14,8 @@
 // Every number and every limit is checked; a fault prints one line naming
 // the group and the element and stops.
 //
-// Tested by tests/molecule/basis_library_test.cpp.
-#include "molecule/basis_library.hpp"
+// Tested by tests/molecule/molecule_basis/basis_library_test.cpp.
+#include "molecule/molecule_basis/basis_library.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,12 +27,12 @@
 #include <cstring>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "molecule/radial_integrals.hpp"
-#include "molecule/sto_ng_table.hpp"
-#include "numlib/strings.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
+#include "molecule/molecule_basis/sto_ng_table.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 namespace {

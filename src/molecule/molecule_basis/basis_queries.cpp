@@ -1,17 +1,17 @@
 // Basis queries: exponent ranges, per-l offsets, labels and radial moments,
 // and the restriction of a basis to low angular momenta. Running sums are
 // formed in 64 bits and refused when they leave the 32-bit tables.
-// Tested by tests/molecule/basis_queries_test.cpp.
-#include "molecule/basis_queries.hpp"
+// Tested by tests/molecule/molecule_basis/basis_queries_test.cpp.
+#include "molecule/molecule_basis/basis_queries.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "control/process.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/basis_input.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "molecule/basis_block.hpp"
-#include "molecule/basis_input.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {
 

@@ -5,14 +5,14 @@
 // distances uses the same radii, in true bohr, with the factor 2 in place of
 // 1.2.
 //
-// Tests: tests/molecule/connectivity_test.cpp.
-#include "molecule/connectivity.hpp"
+// Tests: tests/molecule/molecule_basis/connectivity_test.cpp.
+#include "molecule/molecule_basis/connectivity.hpp"
 
 #include <cmath>
 #include <cstdio>
 
-#include "molecule/elements.hpp"
-#include "numlib/vector.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

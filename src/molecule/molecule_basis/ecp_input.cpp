@@ -8,20 +8,20 @@
 //   nlocal  (c n a) x nlocal             local part, angular momentum L
 //   nl      (c n a) x nl    for l = 0 .. L - 1 (semi-local channels)
 // with at most kEcpTerms terms per part and kEcpChannels channels.
-// Tested by tests/molecule/ecp_input_test.cpp.
-#include "molecule/ecp_input.hpp"
+// Tested by tests/molecule/molecule_basis/ecp_input_test.cpp.
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "molecule/atom_options.hpp"
-#include "molecule/basis_library.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/strings.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 

@@ -11,14 +11,14 @@
 // 52917.7249 fm per bohr; a Gaussian c exp(-b r^2) has <r^2> = 3/(2b), so
 // b = 3/(2 R^2), and c = Z (b/pi)^(3/2) normalises it to the charge Z.
 //
-// Tests: tests/molecule/elements_test.cpp.
-#include "molecule/elements.hpp"
+// Tests: tests/molecule/molecule_basis/elements_test.cpp.
+#include "molecule/molecule_basis/elements.hpp"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

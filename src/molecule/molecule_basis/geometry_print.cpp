@@ -9,8 +9,8 @@
 // coord3), the torsion with the sign of the Z-matrix placement, so that the
 // group read back gives the same coordinates.
 //
-// Tests: tests/molecule/geometry_print_test.cpp (exact texts, read-back).
-#include "molecule/geometry_print.hpp"
+// Tests: tests/molecule/molecule_basis/geometry_print_test.cpp (exact texts, read-back).
+#include "molecule/molecule_basis/geometry_print.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -19,12 +19,12 @@
 #include <cstring>
 #include <numbers>
 
-#include "control/arena.hpp"
-#include "geometry/coordinates.hpp"
-#include "molecule/connectivity.hpp"
-#include "molecule/elements.hpp"
-#include "molecule/molecule_parser.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "geometry/coordinates/internal_coordinates.hpp"
+#include "molecule/molecule_basis/connectivity.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/molecule_parser.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 

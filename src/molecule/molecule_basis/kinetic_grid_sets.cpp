@@ -10,21 +10,21 @@
 //                            of scale alpha, weights 4 pi r^2 dr/di
 //   [r s]  m lines "radius weight order"   radii times s, weights times s^3
 // An entry goes to the first kind of atomic number Z whose label matches the
-// pattern. Tested by tests/molecule/kinetic_grid_sets_test.cpp.
-#include "molecule/kinetic_grid_sets.hpp"
+// pattern. Tested by tests/molecule/molecule_basis/kinetic_grid_sets_test.cpp.
+#include "molecule/molecule_basis/kinetic_grid_sets.hpp"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "dft/grid_services.hpp"
-#include "molecule/basis_library.hpp"
-#include "molecule/molecule_record.hpp"
-#include "numlib/strings.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "dft/grids/grid_services.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "molecule/ecp_input.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 namespace qv {
 

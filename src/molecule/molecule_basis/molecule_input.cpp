@@ -2,23 +2,23 @@
 // MoleculeBlock: parsed, expanded over its periodic cell, bonded, its
 // electrons counted and checked against the charges and multiplicities,
 // oriented, optionally symmetrised, and printed.
-#include "molecule/molecule_input.hpp"
+#include "molecule/molecule_basis/molecule_input.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "molecule/connectivity.hpp"
-#include "molecule/elements.hpp"
-#include "molecule/geometry_print.hpp"
-#include "molecule/molecule_parser.hpp"
-#include "molecule/molecule_record.hpp"
-#include "molecule/orientation.hpp"
-#include "molecule/periodic.hpp"
-#include "numlib/matrix_print.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/connectivity.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_parser.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/orientation.hpp"
+#include "molecule/molecule_basis/periodic.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 namespace qv {
 

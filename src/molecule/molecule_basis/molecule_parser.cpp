@@ -11,8 +11,8 @@
 // degrees at once. Tokens are matched with look-ahead of whole words (an
 // option "mass" must not swallow the "m" of "multiplicity"), so the reader
 // keeps its own push-back and returns what is left to the stream at the end.
-// Tested by tests/molecule/molecule_parser_test.cpp.
-#include "molecule/molecule_parser.hpp"
+// Tested by tests/molecule/molecule_basis/molecule_parser_test.cpp.
+#include "molecule/molecule_basis/molecule_parser.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -23,12 +23,12 @@
 #include <cstring>
 #include <string>
 
-#include "control/arena.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "molecule/connectivity.hpp"
-#include "molecule/zmatrix.hpp"
-#include "numlib/strings.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/connectivity.hpp"
+#include "molecule/molecule_basis/zmatrix.hpp"
+#include "numlib/numerics/strings.hpp"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "molecule/molecule_record.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 

@@ -1,17 +1,17 @@
 // The molecule record: reading, writing, relocating and building the
 // MoleculeBlock (layout in molecule_record.hpp). All byte counts are worked
 // out in 64 bits; a block must still fit its 32-bit size field.
-// Tested by tests/molecule/molecule_record_test.cpp and molecule_mpi_test.cpp.
-#include "molecule/molecule_record.hpp"
+// Tested by tests/molecule/molecule_basis/molecule_record_test.cpp and molecule_mpi_test.cpp.
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 
 namespace qv {
 

@@ -17,25 +17,25 @@
 // identity frame (mol_axes) or zeros (molbox); coincident or collinear points
 // leave a degenerate tensor that jacdiag still turns into an orthonormal frame.
 //
-// Tests: tests/molecule/orientation_test.cpp.
-#include "molecule/orientation.hpp"
+// Tests: tests/molecule/molecule_basis/orientation_test.cpp.
+#include "molecule/molecule_basis/orientation.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "geometry/structure_match.hpp"
-#include "molecule/molecule_record.hpp"
-#include "molecule/point_group.hpp"
-#include "molecule/symmetry_ops.hpp"
-#include "molecule/symmetry_unique.hpp"
-#include "numlib/index_arrays.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/points.hpp"
-#include "numlib/rotations.hpp"
-#include "numlib/splines.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "geometry/structures/structure_match.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
+#include "molecule/molecule_basis/symmetry_ops.hpp"
+#include "molecule/molecule_basis/symmetry_unique.hpp"
+#include "numlib/numerics/index_arrays.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/points.hpp"
+#include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -19,21 +19,21 @@
 //
 // Arrays: positions 3 per atom, packed symmetric triangles (element (i, j),
 // j <= i, at i (i + 1)/2 + j), translation triples 3 ints each.
-// Tests: tests/molecule/periodic_test.cpp (edge cases of the copy lists,
+// Tests: tests/molecule/molecule_basis/periodic_test.cpp (edge cases of the copy lists,
 // folds against J^T g, J^T H J and finite differences of a pair potential).
-#include "molecule/periodic.hpp"
+#include "molecule/molecule_basis/periodic.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "numlib/matrix_print.hpp"
-#include "numlib/random.hpp"
-#include "numlib/sorting.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/random.hpp"
+#include "numlib/numerics/sorting.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

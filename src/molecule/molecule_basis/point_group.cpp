@@ -11,10 +11,10 @@
 // Units: coordinates and tol in bohr, angles in radians. Operations are 3 x 3
 // matrices by rows acting on row vectors from the right.
 //
-// Tests: tests/molecule/point_group_test.cpp (a table of molecules in random
+// Tests: tests/molecule/molecule_basis/point_group_test.cpp (a table of molecules in random
 // orientations, exact and perturbed, checked by applying the generated group
 // to the oriented frame; the geometric helpers against closed forms).
-#include "molecule/point_group.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,11 @@
 #include <cstdio>
 #include <numbers>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "numlib/points.hpp"
-#include "numlib/rotations.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/points.hpp"
+#include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

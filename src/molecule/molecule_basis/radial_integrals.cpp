@@ -10,15 +10,15 @@
 // V2rL(l, a, b) = 2 pi^(5/2) (2l-1)!!/2^l (a+b)^-(l+1/2) / (a b).
 // The tables are compile-time constants. Arguments beyond them stop.
 //
-// Tested by tests/molecule/radial_integrals_test.cpp (given values, closed
+// Tested by tests/molecule/molecule_basis/radial_integrals_test.cpp (given values, closed
 // forms, the derivative relations and a quadrature of the double integral).
-#include "molecule/radial_integrals.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 namespace {

@@ -10,21 +10,21 @@
 //
 // Matrices are 3 x 3 by rows acting on row vectors from the right.
 //
-// Tests: tests/molecule/symmetry_ops_test.cpp (operation counts and class
+// Tests: tests/molecule/molecule_basis/symmetry_ops_test.cpp (operation counts and class
 // tables of every group family against hand-counted values, the operation
 // kinds of known matrices, closure of the lists under multiplication).
-#include "molecule/symmetry_ops.hpp"
+#include "molecule/molecule_basis/symmetry_ops.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <utility>
 
-#include "control/arena.hpp"
-#include "molecule/point_group.hpp"
-#include "numlib/points.hpp"
-#include "numlib/index_lists.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
+#include "numlib/numerics/points.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

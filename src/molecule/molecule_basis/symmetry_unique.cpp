@@ -13,25 +13,25 @@
 //
 // Units: bohr. Operations act on row vectors from the right.
 //
-// Tests: tests/molecule/symmetry_unique_test.cpp (orbit offsets of a table of
+// Tests: tests/molecule/molecule_basis/symmetry_unique_test.cpp (orbit offsets of a table of
 // molecules, orthonormality, invariance of symmetrised coordinates,
 // gradients and Hessians under every operation, against the group average).
-#include "molecule/symmetry_unique.hpp"
+#include "molecule/molecule_basis/symmetry_unique.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "molecule/point_group.hpp"
-#include "molecule/symmetry_ops.hpp"
-#include "numlib/points.hpp"
-#include "numlib/index_arrays.hpp"
-#include "numlib/matrix_ops.hpp"
-#include "numlib/matrix_print.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
+#include "molecule/molecule_basis/symmetry_ops.hpp"
+#include "numlib/numerics/points.hpp"
+#include "numlib/numerics/index_arrays.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {

@@ -14,13 +14,13 @@
 // distances that no point satisfies, values that are not finite) stop the run
 // with a one-line reason naming the new atom, instead of producing NaN.
 //
-// Tests: tests/molecule/zmatrix_test.cpp.
-#include "molecule/zmatrix.hpp"
+// Tests: tests/molecule/molecule_basis/zmatrix_test.cpp.
+#include "molecule/molecule_basis/zmatrix.hpp"
 
 #include <cmath>
 
-#include "control/process.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

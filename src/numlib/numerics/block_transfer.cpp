@@ -6,9 +6,9 @@
 // contiguous. Positions are formed in 64 bits: a packed four-index array of
 // more than about 300 functions already has over 2^31 elements.
 //
-// Tests: tests/numlib/block_transfer_test.cpp (against brute-force index
+// Tests: tests/numlib/numerics/block_transfer_test.cpp (against brute-force index
 // loops over guarded arrays, symmetry of packed reads, read-write round trips).
-#include "numlib/block_transfer.hpp"
+#include "numlib/numerics/block_transfer.hpp"
 
 #include <cstdint>
 

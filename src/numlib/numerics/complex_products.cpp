@@ -16,16 +16,16 @@
 // When C holds its adjoint (code -1) the array is scaled by conj(beta), so
 // that C itself is scaled by beta.
 //
-// Tests: tests/numlib/complex_products_test.cpp (every code combination
+// Tests: tests/numlib/numerics/complex_products_test.cpp (every code combination
 // against a naive std::complex product).
-#include "numlib/complex_products.hpp"
+#include "numlib/numerics/complex_products.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "numlib/matrix_storage.hpp"
-#include "numlib/mulmm.hpp"
-#include "numlib/vector.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -7,9 +7,9 @@
 //   p ~ 0      y = cbrt(-q);
 //   p < 0      three roots by the trigonometric form when (q/2)^2 < (-p/3)^3,
 //              else one root from Cardano's formula with the cube roots added.
-// Tested by tests/numlib/cubic_test.cpp (closed-form cases, cubics built from
+// Tested by tests/numlib/numerics/cubic_test.cpp (closed-form cases, cubics built from
 // known roots, residuals over coefficient scales).
-#include "numlib/cubic.hpp"
+#include "numlib/numerics/cubic.hpp"
 
 #include <cmath>
 #include <cstdio>

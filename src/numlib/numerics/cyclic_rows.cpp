@@ -9,17 +9,17 @@
 // rows as an rp x c matrix of code 1, its q-th row being global row p + q Nproc.
 // The master carries all traffic, one message per row in row order, so the
 // pairing of sends and receives is fixed by the row index.
-// Tests: tests/numlib/cyclic_rows_test.cpp (layout, local products, one
-// process) and tests/numlib/factorisation_mpi_test.cpp (2, 3, 4 processes).
-#include "numlib/cyclic_rows.hpp"
+// Tests: tests/numlib/numerics/cyclic_rows_test.cpp (layout, local products, one
+// process) and tests/numlib/numerics/factorisation_mpi_test.cpp (2, 3, 4 processes).
+#include "numlib/numerics/cyclic_rows.hpp"
 
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -7,9 +7,9 @@
 // occupied index runs outside, the virtual one inside, so each pass is a
 // contiguous column. Positions are formed in 64 bits.
 //
-// Tests: tests/numlib/denominators_test.cpp (hand-computed values and plain
+// Tests: tests/numlib/numerics/denominators_test.cpp (hand-computed values and plain
 // loops).
-#include "numlib/denominators.hpp"
+#include "numlib/numerics/denominators.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -6,17 +6,17 @@
 // print_log10 holding 10^-(i+1) < |x| <= 10^-i (row 0 everything above 0.1,
 // row 9 everything at or below 1e-9 and the zeros).
 //
-// Tests: tests/numlib/diagnostic_prints_test.cpp (exact text captured from
+// Tests: tests/numlib/numerics/diagnostic_prints_test.cpp (exact text captured from
 // standard output against hand-made expectations).
-#include "numlib/diagnostic_prints.hpp"
+#include "numlib/numerics/diagnostic_prints.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "numlib/splines.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/splines.hpp"
 
 namespace qv {
 

@@ -17,20 +17,20 @@
 // upper shift n max|g| / r + mu_lo need not give a short enough step, so it
 // is doubled until it does before the bisection starts.
 //
-// Tests: tests/numlib/diis_test.cpp (the bordered system solved directly,
+// Tests: tests/numlib/numerics/diis_test.cpp (the bordered system solved directly,
 // the radius condition, the limiting cases).
-#include "numlib/diis.hpp"
+#include "numlib/numerics/diis.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "numlib/index_lists.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/matrix_ops.hpp"
-#include "numlib/splines.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

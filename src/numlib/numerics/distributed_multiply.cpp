@@ -9,23 +9,23 @@
 // For a packed result only the tiles on or above the diagonal are formed; a
 // diagonal tile is mirrored from its upper triangle before it is stored, so
 // the packed C holds the elements i <= j as the serial product does.
-// Tests: tests/numlib/distributed_multiply_test.cpp (one process, against
-// mulmm and dense sums) and tests/numlib/eigen_mpi_test.cpp (2, 3, 4 processes).
-#include "numlib/distributed_multiply.hpp"
+// Tests: tests/numlib/numerics/distributed_multiply_test.cpp (one process, against
+// mulmm and dense sums) and tests/numlib/numerics/eigen_mpi_test.cpp (2, 3, 4 processes).
+#include "numlib/numerics/distributed_multiply.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/timer.hpp"
-#include "numlib/matrix_print.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/mulmm.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

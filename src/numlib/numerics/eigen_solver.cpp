@@ -10,24 +10,24 @@
 // Distributed forms: rows (reduction) or vector components (back-
 // transformation) dealt i mod Nproc (cyclic_rows.hpp); every step is one
 // broadcast of u_k and, when u_k is non-zero, one sum and one broadcast.
-// Tests: tests/numlib/eigen_solver_test.cpp (A v = lambda v, V^T V = 1,
-// closed forms, one process) and tests/numlib/eigen_mpi_test.cpp (2, 3, 4
+// Tests: tests/numlib/numerics/eigen_solver_test.cpp (A v = lambda v, V^T V = 1,
+// closed forms, one process) and tests/numlib/numerics/eigen_mpi_test.cpp (2, 3, 4
 // processes against the serial results).
-#include "numlib/eigen_solver.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/timer.hpp"
-#include "numlib/cyclic_rows.hpp"
-#include "numlib/index_lists.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/matrix_ops.hpp"
-#include "numlib/tridiagonal.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/cyclic_rows.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/tridiagonal.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

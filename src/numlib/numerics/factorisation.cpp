@@ -12,10 +12,10 @@
 // orthogonalize: classical Gram-Schmidt with one reduction per vector; SC
 // holds S times the input vectors, so the squared S-norm after projection is
 // q_i - sum_{j<i} q_j^2 with q_j = c_j . (SC)_i, and S is never applied.
-// Tests: tests/numlib/factorisation_test.cpp (L D L^T = A, dense products,
-// hand-worked factors, the stop line) and tests/numlib/factorisation_mpi_test.cpp
+// Tests: tests/numlib/numerics/factorisation_test.cpp (L D L^T = A, dense products,
+// hand-worked factors, the stop line) and tests/numlib/numerics/factorisation_mpi_test.cpp
 // (collective forms on 2, 3, 4 processes against the serial ones).
-#include "numlib/factorisation.hpp"
+#include "numlib/numerics/factorisation.hpp"
 
 #include <unistd.h>
 
@@ -23,13 +23,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/timer.hpp"
-#include "numlib/cyclic_rows.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/cyclic_rows.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

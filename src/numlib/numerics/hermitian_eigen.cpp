@@ -19,19 +19,19 @@
 // The imaginary parts of the diagonal are not part of the matrix; creduce3
 // sets them to zero before it starts.
 //
-// Tests: tests/numlib/hermitian_eigen_test.cpp (H v = lambda v, V^H V = 1,
+// Tests: tests/numlib/numerics/hermitian_eigen_test.cpp (H v = lambda v, V^H V = 1,
 // the eigenvalues of the Jacobi solver, phases and ordering).
-#include "numlib/hermitian_eigen.hpp"
+#include "numlib/numerics/hermitian_eigen.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "numlib/complex_products.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/tridiagonal.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/complex_products.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/tridiagonal.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -6,9 +6,9 @@
 // data, are formed in 64 bits: they can pass 2^31 while every factor fits in
 // 32 bits.
 //
-// Tests: tests/numlib/index_arrays_test.cpp (every routine against plain
+// Tests: tests/numlib/numerics/index_arrays_test.cpp (every routine against plain
 // loops on random lists, and the hand-computed edge cases).
-#include "numlib/index_arrays.hpp"
+#include "numlib/numerics/index_arrays.hpp"
 
 #include <cstdint>
 

@@ -14,9 +14,9 @@
 // Run coding (mllist/lmlist): runs = (R, 0, j1, v1, ..., jR, vR); off holds 0
 // up to position j1 and v_r from j_r + 1 up to j_{r+1}.
 //
-// Tests: tests/numlib/index_lists_test.cpp (brute-force loops on random
+// Tests: tests/numlib/numerics/index_lists_test.cpp (brute-force loops on random
 // lists, ties, empty and one-element inputs, the hand-computed cases).
-#include "numlib/index_lists.hpp"
+#include "numlib/numerics/index_lists.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -10,18 +10,18 @@
 // each element first turned real by a phase and then rotated as in jacdiag;
 // with the system-wide packed Hermitian convention (the stored triangle is
 // the upper one) the vectors returned are the eigenvectors of H.
-// Tests: tests/numlib/jacobi_test.cpp (A v = e v, V^T V = 1, closed forms).
-#include "numlib/jacobi.hpp"
+// Tests: tests/numlib/numerics/jacobi_test.cpp (A v = e v, V^T V = 1, closed forms).
+#include "numlib/numerics/jacobi.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "numlib/index_lists.hpp"
-#include "numlib/rotations.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -8,16 +8,16 @@
 // while the counts are 32-bit). Counts <= 0 make loops empty; nothing is
 // checked and nothing is allocated.
 //
-// Tests: tests/numlib/matrix_ops_test.cpp (every routine against plain
+// Tests: tests/numlib/numerics/matrix_ops_test.cpp (every routine against plain
 // loops over the expanded matrices).
-#include "numlib/matrix_ops.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "numlib/vector.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 // i(i+1)/2; m > 0 full n x m, line i the elements i + n k; m < 0 line i the
 // abs(m) elements from i abs(m). Positions are formed in 64 bits.
 //
-// Tests: tests/numlib/matrix_print_test.cpp (exact text of small matrices).
-#include "numlib/matrix_print.hpp"
+// Tests: tests/numlib/numerics/matrix_print_test.cpp (exact text of small matrices).
+#include "numlib/numerics/matrix_print.hpp"
 
 #include <cinttypes>
 #include <cmath>

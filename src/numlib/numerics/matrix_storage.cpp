@@ -16,9 +16,9 @@
 // long before the 32-bit counts do. Complex elements are two doubles, real
 // part first; conjugation flips the sign bit of the imaginary part.
 //
-// Tests: tests/numlib/matrix_storage_test.cpp (every code against an element
+// Tests: tests/numlib/numerics/matrix_storage_test.cpp (every code against an element
 // accessor written from the table above).
-#include "numlib/matrix_storage.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 #include <algorithm>
 #include <cstdint>

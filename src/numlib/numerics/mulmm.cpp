@@ -27,17 +27,17 @@
 // Working storage: two panels of 128 x 96 and one tile of 96 x 96 doubles
 // (264 KiB) on the stack of the call; nothing from the arena or the heap.
 //
-// Tests: tests/numlib/mulmm_test.cpp (every code triple against a plain
+// Tests: tests/numlib/numerics/mulmm_test.cpp (every code triple against a plain
 // product, the summation order bit for bit, guards around packed results).
-#include "numlib/mulmm.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 
-#include "numlib/matrix_storage.hpp"
-#include "numlib/vector.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -6,13 +6,13 @@
 // lo; cell (ix, iy, iz) = ix + nx iy + nx ny iz, ix = trunc((x - lo_x)/h + 0.25).
 // Hessian blocks: packed symmetric of order 3N, coordinate c of atom a at index
 // 3a + c, element (r, t), r >= t, at r(r+1)/2 + t.
-// Tests: tests/numlib/points_test.cpp (hand-computed values).
-#include "numlib/points.hpp"
+// Tests: tests/numlib/numerics/points_test.cpp (hand-computed values).
+#include "numlib/numerics/points.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

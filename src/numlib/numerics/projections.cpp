@@ -12,19 +12,19 @@
 //
 // Packed symmetric (i, j), j <= i, at i(i+1)/2 + j; offsets in 64 bits.
 //
-// Tests: tests/numlib/projections_test.cpp (metric orthonormality, secant
+// Tests: tests/numlib/numerics/projections_test.cpp (metric orthonormality, secant
 // condition, idempotent projections, finite-difference S^-1/2, closed forms).
-#include "numlib/projections.hpp"
+#include "numlib/numerics/projections.hpp"
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "numlib/complex_products.hpp"
-#include "numlib/matrix_ops.hpp"
-#include "numlib/rotations.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/complex_products.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -13,9 +13,9 @@
 // at most 4, ending after the first step of size <= 1e-8 (the remaining error
 // is then about |y| delta^2, below rounding).
 //
-// Tests: tests/numlib/random_test.cpp (the generator against the recurrence
+// Tests: tests/numlib/numerics/random_test.cpp (the generator against the recurrence
 // in exact integer arithmetic, erfinv against erf and high-precision values).
-#include "numlib/random.hpp"
+#include "numlib/numerics/random.hpp"
 
 #include <cmath>
 #include <cstdint>

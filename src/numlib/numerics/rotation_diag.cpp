@@ -11,10 +11,10 @@
 // follows from the half-angle formula tan(x / 2) = t / (1 + sqrt(1 + t^2)).
 // diagonrot: every sweep rotates all pairs at once by at most 1/64 radian,
 // then recomputes S = V^T A V from A, so rounding does not accumulate in S.
-// Tests: tests/numlib/rotation_diag_test.cpp (one process: closed forms, the
+// Tests: tests/numlib/numerics/rotation_diag_test.cpp (one process: closed forms, the
 // 2 x 2 rotation count, dense reference rotations) and
-// tests/numlib/eigen_mpi_test.cpp (2, 3, 4 processes).
-#include "numlib/rotation_diag.hpp"
+// tests/numlib/numerics/eigen_mpi_test.cpp (2, 3, 4 processes).
+#include "numlib/numerics/rotation_diag.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +22,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/timer.hpp"
-#include "numlib/distributed_multiply.hpp"
-#include "numlib/jacobi.hpp"
-#include "numlib/matrix_storage.hpp"
-#include "numlib/rotations.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/rotations.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

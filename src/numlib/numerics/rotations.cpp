@@ -5,9 +5,9 @@
 // sides, A <- R A R^T. diag2 gives the Jacobi rotation that diagonalises
 // [[p, x], [x, q]] (tan 2 theta = 2x / (p - q), |theta| <= pi/4); sincos12 the
 // half-angle sine and cosine of a vector without trigonometric functions.
-// Tests: tests/numlib/rotations_test.cpp (inverse rotations, zeroed elements,
+// Tests: tests/numlib/numerics/rotations_test.cpp (inverse rotations, zeroed elements,
 // closed forms).
-#include "numlib/rotations.hpp"
+#include "numlib/numerics/rotations.hpp"
 
 #include <cmath>
 #include <cstdint>

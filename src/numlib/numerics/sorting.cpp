@@ -7,8 +7,8 @@
 // The selection exchanges are not stable; the permutation is fully fixed by
 // these two steps. Run widths and record offsets are 64-bit so that n near
 // 2^31 does not overflow. Packed symmetric matrices: element (r, t), r >= t,
-// at r(r+1)/2 + t. Tests: tests/numlib/sorting_test.cpp.
-#include "numlib/sorting.hpp"
+// at r(r+1)/2 + t. Tests: tests/numlib/numerics/sorting_test.cpp.
+#include "numlib/numerics/sorting.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -17,17 +17,17 @@
 // Packed symmetric A (storage code 0): A(i, j), j <= i, at i(i+1)/2 + j.
 // Indices of matrices and of segments are formed in 64 bits.
 //
-// Tests: tests/numlib/splines_test.cpp (splines against natural splines
+// Tests: tests/numlib/numerics/splines_test.cpp (splines against natural splines
 // known in closed form, random vectors against frand48, maxima against
 // plain loops).
-#include "numlib/splines.hpp"
+#include "numlib/numerics/splines.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
-#include "control/arena.hpp"
-#include "numlib/random.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/random.hpp"
 
 namespace qv {
 

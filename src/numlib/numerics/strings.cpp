@@ -1,6 +1,6 @@
 // Case folding of input words and look-up in tables of fixed-width names.
-// Tested by tests/numlib/strings_test.cpp.
-#include "numlib/strings.hpp"
+// Tested by tests/numlib/numerics/strings_test.cpp.
+#include "numlib/numerics/strings.hpp"
 
 #include <cctype>
 #include <cstddef>

@@ -26,16 +26,16 @@
 // P' = T_n, P'' = T_{n-1} - T_n, P''' = T_{n-2} - 2 T_{n-1} + T_n with
 // T_j = E x^j/j!.
 //
-// Tests: tests/numlib/switching_test.cpp (central differences of the values
+// Tests: tests/numlib/numerics/switching_test.cpp (central differences of the values
 // and derivatives, closed forms, limits).
-#include "numlib/switching.hpp"
+#include "numlib/numerics/switching.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 

@@ -11,17 +11,17 @@
 // result is T^-1 B to second order in s.
 // Layout: eigenvector k is the n values from V + k n; inside eigvec3, vector j
 // of a block of order m starts at X + j ld. Work arrays come from the arena.
-// Tests: tests/numlib/tridiagonal_test.cpp (T v = lambda v, V^T V = 1,
+// Tests: tests/numlib/numerics/tridiagonal_test.cpp (T v = lambda v, V^T V = 1,
 // closed-form 2 x 2 eigenvalues, eigenvalues of the dense matrix by Jacobi,
 // dense solves).
-#include "numlib/tridiagonal.hpp"
+#include "numlib/numerics/tridiagonal.hpp"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
-#include "control/arena.hpp"
-#include "numlib/vector.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 

@@ -15,8 +15,8 @@
 // Strided and row offsets are formed in 64 bits: k * stride or m * p[i] can
 // pass 2^31 while each factor fits in 32 bits.
 //
-// Tests: tests/numlib/vector_test.cpp (every routine against a plain loop).
-#include "numlib/vector.hpp"
+// Tests: tests/numlib/numerics/vector_test.cpp (every routine against a plain loop).
+#include "numlib/numerics/vector.hpp"
 
 #include <bit>
 #include <cstdint>

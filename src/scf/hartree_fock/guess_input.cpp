@@ -21,13 +21,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/arena.hpp"
-#include "control/namelist.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "numlib/strings.hpp"
-#include "numlib/vector.hpp"
-#include "scf/scf.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "numlib/numerics/strings.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {
 

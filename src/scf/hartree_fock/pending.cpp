@@ -1,10 +1,10 @@
 // Entry points of the SCF area that are not built yet.
-#include "control/print_keys.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "molecule/atomic_guess.hpp"
-#include "scf/scf.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "molecule/molecule_basis/atomic_guess.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 // addresses are worked out by hand from the layout: every block is a 64-byte
 // header plus its data rounded up to 64 bytes, and the top header needs 64
 // bytes of its own.
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 
 #include <gtest/gtest.h>
 

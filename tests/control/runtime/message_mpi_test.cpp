@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/message.hpp"
-#include "control/process.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 
 namespace qv {
 namespace {

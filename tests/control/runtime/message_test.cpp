@@ -1,6 +1,6 @@
 // Message passing and the process group with one process, without MPI:
 // every operation returns at once and leaves its buffer as it was.
-#include "control/message.hpp"
+#include "control/runtime/message.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

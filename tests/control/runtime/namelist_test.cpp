@@ -1,6 +1,6 @@
 // Input-group reader: decks written out here, expected values and messages
 // written out by hand.
-#include "control/namelist.hpp"
+#include "control/runtime/namelist.hpp"
 
 #include <gtest/gtest.h>
 

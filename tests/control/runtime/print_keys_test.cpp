@@ -1,4 +1,4 @@
-#include "control/print_keys.hpp"
+#include "control/runtime/print_keys.hpp"
 
 #include <gtest/gtest.h>
 

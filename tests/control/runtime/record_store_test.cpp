@@ -4,7 +4,7 @@
 // the safety of the store files, and every fatal report. Expected offsets and
 // sizes are worked out by hand from the layout: records lie one after another
 // in creation order from store byte 0.
-#include "control/record_store.hpp"
+#include "control/runtime/record_store.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/timer.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 // CPU phases are busy-waits on cputime, so that a phase has at least the
 // CPU seconds asked for; wall phases are sleeps. The machine may be loaded:
 // bounds that depend on the scheduler are generous.
-#include "control/timer.hpp"
+#include "control/runtime/timer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/process.hpp"
+#include "control/runtime/process.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

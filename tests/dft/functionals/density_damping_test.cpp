@@ -1,7 +1,7 @@
 // Small-density damping: closed forms, cut-offs, the series of G, central
 // differences of every partial derivative, and the untouched blocks of the
 // chain-rule transforms (their values are checked through GGA).
-#include "dft/density_damping.hpp"
+#include "dft/functionals/density_damping.hpp"
 
 #include <gtest/gtest.h>
 

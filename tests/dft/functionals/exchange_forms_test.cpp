@@ -1,6 +1,6 @@
 // Exchange forms: Slater closed form, published formulas and reference
 // values, limits, thresholds, and central differences of every block.
-#include "dft/exchange_forms.hpp"
+#include "dft/functionals/exchange_forms.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The functional-name table: codes, weights and parameters of every name,
 // the suffix forms, and the fields that come from the input group.
-#include "dft/functional_names.hpp"
+#include "dft/functionals/functional_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // e[2] as one function of the eight point-density variables (central
 // differences), exchange weighting, spin symmetry, damping modes, and the
 // stops for forms that are not built.
-#include "dft/point_evaluator.hpp"
+#include "dft/functionals/point_evaluator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dft/grid_services.hpp"
+#include "dft/grids/grid_services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

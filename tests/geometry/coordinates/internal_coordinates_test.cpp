@@ -1,14 +1,14 @@
 // Stretch, bend and torsion values against hand-computed geometry, and the
 // torsion sign against the Z-matrix placement: a chain built with zmrab and
 // zmrrb gives back every distance, angle and torsion it was built with.
-#include "geometry/coordinates.hpp"
+#include "geometry/coordinates/internal_coordinates.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "molecule/zmatrix.hpp"
+#include "molecule/molecule_basis/zmatrix.hpp"
 
 namespace qv {
 namespace {

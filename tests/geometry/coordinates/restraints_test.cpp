@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "geometry/geometry.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "geometry/coordinates/coordinates.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

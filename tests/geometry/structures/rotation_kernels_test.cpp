@@ -2,7 +2,7 @@
 // Hamilton product written out here, orthogonality and determinants, the
 // hand-made cases of the kernels' definitions, and central differences for
 // every derivative output.
-#include "geometry/rotation_kernels.hpp"
+#include "geometry/structures/rotation_kernels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // E = sum w (|d|^2 + |e|^2) - 2 (sigma1 + sigma2 + sign(det A) sigma3).
 // Gradients against central differences of that closed form; tangent-space
 // derivatives against central differences of the value.
-#include "geometry/structure_distance.hpp"
+#include "geometry/structures/structure_distance.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "geometry/rotation_kernels.hpp"
+#include "control/runtime/arena.hpp"
+#include "geometry/structures/rotation_kernels.hpp"
 
 namespace {
 

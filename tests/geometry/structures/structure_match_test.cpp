@@ -2,7 +2,7 @@
 // rotations (Rodrigues), shifts and mirror images, so that the expected map
 // and the distance 0 are known; for perturbed copies the root of the
 // closed-form distance of the known correspondence.
-#include "geometry/structure_match.hpp"
+#include "geometry/structures/structure_match.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "geometry/structure_distance.hpp"
+#include "control/runtime/arena.hpp"
+#include "geometry/structures/structure_distance.hpp"
 
 namespace {
 

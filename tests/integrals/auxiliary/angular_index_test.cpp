@@ -4,7 +4,7 @@
 // form; orthonormality over the unit sphere through the monomial averages
 // <x^a y^b z^c> = (a-1)!! (b-1)!! (c-1)!! / (a+b+c+1)!! (even exponents);
 // the vanishing Laplacian; and D_l C_l^T = 1.
-#include "integrals/angular_index.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 
 #include <gtest/gtest.h>
 

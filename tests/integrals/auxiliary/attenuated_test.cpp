@@ -3,7 +3,7 @@
 // against the point-charge limit k!/(1 + R^2/x)^(k+1) and its derivatives,
 // against the radial average over the Gaussian charge by an independent
 // quadrature, and its higher orders against differences in R^2.
-#include "integrals/attenuated.hpp"
+#include "integrals/auxiliary/attenuated.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "integrals/boys.hpp"
+#include "integrals/auxiliary/boys.hpp"
 
 namespace {
 

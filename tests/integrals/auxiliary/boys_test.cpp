@@ -11,7 +11,7 @@
 // with step 0.0137: 4e-15 (m <= 4), 3e-14 (8), 3e-13 (12), 7e-12 (20),
 // 2.4e-11 (24), 4.2e-10 (36), 9.0e-10 (40, at T = 52.84, near the end of
 // the interval [48.4, 52.9]); each bound below is about twice that.
-#include "integrals/boys.hpp"
+#include "integrals/auxiliary/boys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <numbers>
 #include <vector>
 
-#include "integrals/gen/boys_reference.inc"
+#include "integrals/auxiliary/gen/boys_reference.inc"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // here (vector forms of the London factor, the gradient cross product and
 // the mixed field-moment set); then the visited triples, the guards on the
 // degrees, coincident centres and the sign under exchange of I and J.
-#include "integrals/cartesian_assembly.hpp"
+#include "integrals/auxiliary/cartesian_assembly.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
-#include "integrals/derivative_tables.hpp"
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/derivative_tables.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // M(R1 R2) = M(R1) M(R2); closed forms for identity, -identity, diagonal and
 // permutation maps; central finite differences of the value blocks for a map
 // quadratic in three parameters (its derivative blocks exact by hand).
-#include "integrals/cartesian_rotation.hpp"
+#include "integrals/auxiliary/cartesian_rotation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

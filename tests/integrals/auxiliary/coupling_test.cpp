@@ -3,7 +3,7 @@
 // <x^a y^b z^c> = (a-1)!! (b-1)!! (c-1)!! / (a+b+c+1)!! (even exponents) and
 // the monomial coefficients of solid_cl; hand values of degrees 1 and 2; the
 // closed form of the two-centre constants in long double.
-#include "integrals/coupling.hpp"
+#include "integrals/auxiliary/coupling.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 
 namespace {
 

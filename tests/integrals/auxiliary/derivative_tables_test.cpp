@@ -4,7 +4,7 @@
 // of the product), translational invariance C_I + C_J = E(t-1), the closed
 // rows of the lowest degree, parity at coincident centres, the trailing
 // zeros, and that only the entries t <= i + j of the input are read.
-#include "integrals/derivative_tables.hpp"
+#include "integrals/auxiliary/derivative_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 namespace {
 

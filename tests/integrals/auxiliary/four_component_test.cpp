@@ -4,7 +4,7 @@
 // (gradients, Hessians and third-derivative tensors of each factor with
 // respect to its centre); then the visited triples, the guards, the reduced
 // mode and the sign under exchange of I and J.
-#include "integrals/four_component.hpp"
+#include "integrals/auxiliary/four_component.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
-#include "integrals/derivative_tables.hpp"
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/derivative_tables.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 namespace {
 

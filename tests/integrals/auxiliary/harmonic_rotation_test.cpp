@@ -4,7 +4,7 @@
 // central differences along the frame; C_2, D_2, C_3, D_3 entries in closed
 // form (sqrt(5)/2, sqrt(15), ...); the diagonals F2(R, R) = M_2 and
 // F3(R, R, R) = M_3 of xyzrot.
-#include "integrals/harmonic_rotation.hpp"
+#include "integrals/auxiliary/harmonic_rotation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "integrals/angular_index.hpp"
-#include "integrals/cartesian_rotation.hpp"
-#include "integrals/pair_frame.hpp"
-#include "integrals/shell_rotation.hpp"
-#include "integrals/solid_harmonics.hpp"
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/cartesian_rotation.hpp"
+#include "integrals/auxiliary/pair_frame.hpp"
+#include "integrals/auxiliary/shell_rotation.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
 
 namespace {
 

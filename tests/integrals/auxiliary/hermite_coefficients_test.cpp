@@ -3,7 +3,7 @@
 // (Hermite Gaussians from the Hermite polynomial recursion), the closed rows
 // of degree <= 2 worked out by hand, the top coefficient h^(i+j), the parity
 // at coincident centres, and the extent of what is written.
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 #include <gtest/gtest.h>
 

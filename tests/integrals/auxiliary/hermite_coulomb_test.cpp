@@ -6,7 +6,7 @@
 // example of degree 2; derivatives of 1/r written out by hand; the
 // double-factorial values at coincident centres; and bit identity between
 // the written-out and the looped stages.
-#include "integrals/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
 
 #include <gtest/gtest.h>
 

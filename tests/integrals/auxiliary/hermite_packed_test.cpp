@@ -4,7 +4,7 @@
 // (A|B) = sum_k,i E^A_k (-1)^deg(i) E^B_i R_(k+i) over a cube from Wint; bit
 // patterns for wneg. Arrays are sized exactly, so the sanitizer build
 // catches any read past them.
-#include "integrals/hermite_packed.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <limits>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
-#include "integrals/boys.hpp"
-#include "integrals/hermite_coulomb.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // (d phi_i/dx)(d phi_j/dx) with hand-differentiated functions; derivative
 // blocks against finite differences in A; symmetry, coincident centres and
 // the extent of what is written.
-#include "integrals/overlap_tables.hpp"
+#include "integrals/auxiliary/overlap_tables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <numbers>
 #include <vector>
 
-#include "integrals/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A r = (0, 0, |r|), A A^T = 1, det A = 1; homogeneity of degree 0
 // (sum_c r_c dA/dr_c = 0, sum_c r_c d2A/dr_c dr_j = -dA/dr_j); central
 // differences of the value and first-derivative blocks; the printed self-check.
-#include "integrals/pair_frame.hpp"
+#include "integrals/auxiliary/pair_frame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // harmonics evaluated as C_l times the monomials; orthogonality of the value
 // blocks; the permuted copy of R at degree 1; central finite differences for
 // a map quadratic in three parameters; the arena left as found.
-#include "integrals/shell_rotation.hpp"
+#include "integrals/auxiliary/shell_rotation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "integrals/angular_index.hpp"
-#include "integrals/solid_harmonics.hpp"
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

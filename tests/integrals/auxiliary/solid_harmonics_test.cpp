@@ -4,7 +4,7 @@
 // <x^a y^b z^c> = (a-1)!! (b-1)!! (c-1)!! / (a+b+c+1)!! (even exponents);
 // naive matrix products with solid_cl and solid_dl; closed-form rows of
 // degrees 1-3; the round trip D_l C_l^T = 1.
-#include "integrals/solid_harmonics.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
-#include "integrals/gen/solid_harmonic_reference.inc"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/gen/solid_harmonic_reference.inc"
 
 namespace {
 

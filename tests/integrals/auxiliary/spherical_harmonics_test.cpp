@@ -2,14 +2,14 @@
 // (0.3, -0.7, 0.5); closed forms F_10, F_11, F_20; (-1)^m S_lm of solid_cl at
 // unit vectors; central finite differences of the polynomial for the
 // derivatives; the layout l(l+1) + m and the untouched tails.
-#include "integrals/spherical_harmonics.hpp"
+#include "integrals/auxiliary/spherical_harmonics.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "integrals/spinor_transforms.hpp"
-#include "integrals/two_spinor.hpp"
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/spinor_transforms.hpp"
+#include "integrals/auxiliary/two_spinor.hpp"
 
 namespace {
 

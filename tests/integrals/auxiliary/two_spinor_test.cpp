@@ -2,7 +2,7 @@
 // degree-1 coefficients by hand (Clebsch-Gordan factors over the complex
 // harmonics), unitarity of the stacked alpha/beta matrices, and naive
 // std::complex triple loops for the products.
-#include "integrals/two_spinor.hpp"
+#include "integrals/auxiliary/two_spinor.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // rule sum_m S_lm^2 = (2l+1) r^(2l); Euler's relation; the vanishing
 // Laplacian; closed forms on the z axis; central finite differences (shval1
 // and shval2 against values, shval3 against shval2).
-#include "integrals/harmonic_values.hpp"
+#include "integrals/harmonics/harmonic_values.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "integrals/angular_index.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // header totals and offsets follow the blocks, the fitted densities sum the
 // atoms' own fits, "fit" = 0 writes no fitted density, and a fit set with
 // more s functions than any fixed bound is handled.
-#include "molecule/atomic_guess.hpp"
+#include "molecule/molecule_basis/atomic_guess.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
-#include "control/records.hpp"
-#include "molecule/atom_options.hpp"
-#include "molecule/basis_input.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 namespace {

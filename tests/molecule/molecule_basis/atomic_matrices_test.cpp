@@ -4,7 +4,7 @@
 // primitive pairs for contracted shells that share primitives, the
 // hydrogen-like limit of an even-tempered s basis, the identities between
 // the four-component and the plain forms, and the refusals.
-#include "molecule/atomic_matrices.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <numbers>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "numlib/eigen_solver.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 

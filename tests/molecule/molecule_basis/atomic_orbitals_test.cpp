@@ -5,7 +5,7 @@
 // sqrt(kappa^2 - (Z/c)^2))^2) - c^2), orthonormality, exact fits of s
 // densities checked by a Simpson quadrature, the layout, order and counts of
 // the stored matrix worked by hand, and the round trip through atCnl.
-#include "molecule/atomic_orbitals.hpp"
+#include "molecule/molecule_basis/atomic_orbitals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/atomic_radial.hpp"
-#include "molecule/atomic_two_electron.hpp"
-#include "molecule/elements.hpp"
-#include "numlib/eigen_solver.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_two_electron.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

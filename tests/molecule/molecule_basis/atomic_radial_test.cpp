@@ -4,7 +4,7 @@
 // against an independent scan, <r^p> against a Simpson quadrature, the
 // core/valence/virtual lists as a permutation, and default occupations
 // worked by hand.
-#include "molecule/atomic_radial.hpp"
+#include "molecule/molecule_basis/atomic_radial.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "support/atomic_support.hpp"
 
 namespace qv {

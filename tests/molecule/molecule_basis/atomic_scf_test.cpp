@@ -20,7 +20,7 @@
 // energy change below 1e-8 with damped densities); 5e-5 against "fine"
 // (the 30-60 point radial grid with the damping's sharp small-density
 // switch); 1e-5 against psi4 for undamped runs (grid error below 1.2e-6).
-#include "molecule/atomic_scf.hpp"
+#include "molecule/molecule_basis/atomic_scf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "molecule/basis_library.hpp"
-#include "numlib/jacobi.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
+#include "numlib/numerics/jacobi.hpp"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 // small-component spinor densities against a radial quadrature of the
 // kinetically balanced radial functions, and the spinor average that gives
 // the scalar-relativistic matrices of the one-electron builders.
-#include "molecule/atomic_two_electron.hpp"
+#include "molecule/molecule_basis/atomic_two_electron.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <numbers>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/atomic_matrices.hpp"
-#include "numlib/eigen_solver.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 

@@ -3,7 +3,7 @@
 // relocation by atbmem, normalisation checked with the closed-form overlap
 // and Coulomb integrals of r^l exp(-a r^2) computed here from the Gamma
 // function, extents, the print, and the refusals.
-#include "molecule/basis_block.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

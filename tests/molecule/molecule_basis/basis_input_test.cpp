@@ -6,7 +6,7 @@
 // fit-basis metrics, coordinates taken from the molecule given to rdbas,
 // the summary line, the library-form print read back, the parameter list
 // of basvar, and the refusals. Library files are temporary files.
-#include "molecule/basis_input.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -35,13 +35,13 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
-#include "molecule/atom_options.hpp"
-#include "molecule/basis_input.hpp"
-#include "molecule/ecp_input.hpp"
-#include "molecule/elements.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 // against the normalisation of r^l exp(-a r^2) worked out here from the
 // Gamma function: int r^(2l+2) exp(-2a r^2) 4 pi dr = 2 pi Gamma(l + 3/2)
 // (2a)^-(l + 3/2). Library files are written to temporary files.
-#include "molecule/basis_library.hpp"
+#include "molecule/molecule_basis/basis_library.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/sto_ng_table.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/sto_ng_table.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
-#include "molecule/basis_input.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 namespace {

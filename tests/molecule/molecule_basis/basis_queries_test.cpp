@@ -2,7 +2,7 @@
 // function offsets worked out by hand, labels and radial moments against
 // 2 pi Gamma(l + 3/2) a^-(l + 3/2), restriction to low l, and the 32-bit
 // refusal of running sums.
-#include "molecule/basis_queries.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

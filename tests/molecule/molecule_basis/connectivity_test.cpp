@@ -1,5 +1,5 @@
 // Bond detection, chemical formulas and default masses.
-#include "molecule/connectivity.hpp"
+#include "molecule/molecule_basis/connectivity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "molecule/elements.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 
 namespace qv {
 namespace {

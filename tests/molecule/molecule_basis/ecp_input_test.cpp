@@ -1,4 +1,4 @@
-#include "molecule/ecp_input.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
-#include "molecule/atom_options.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

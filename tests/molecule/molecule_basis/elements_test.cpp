@@ -1,6 +1,6 @@
 // Element data: symbols, default shell and core tables, core types, the
 // Gaussian finite nucleus and the screening densities.
-#include "molecule/elements.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // basis sets, types, bonds, bohr, periodic, Z-matrix), prn_conn_1 and prvec
 // for small molecules worked out by hand, and the read-back of printed
 // groups: a Z-matrix through the Z-matrix placement and through the parser.
-#include "molecule/geometry_print.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
-#include "molecule/molecule_parser.hpp"
-#include "molecule/molecule_record.hpp"
-#include "molecule/zmatrix.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/molecule_parser.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/zmatrix.hpp"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 // torsions they must reproduce, every message, the refusals of out-of-range
 // atomic numbers, references, bond partners and over-long texts, and the
 // helpers that read one item from a stream.
-#include "molecule/molecule_parser.hpp"
+#include "molecule/molecule_basis/molecule_parser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

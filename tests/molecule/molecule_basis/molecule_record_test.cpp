@@ -2,7 +2,7 @@
 // (480 + 448 natom + 20 nfrag bytes), pointer offsets, the building of a block
 // from parser entries (fragments, cell copies, Z-matrix packing), the write
 // and read round trip, and the refusals (damaged record, oversized block).
-#include "molecule/molecule_record.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "control/record_store.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

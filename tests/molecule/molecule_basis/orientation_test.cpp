@@ -3,7 +3,7 @@
 // inertia tensors formed here from the points, boxes and regular polygons in
 // closed form, mirror images and renumbered copies made here, and hand sums
 // for the pair lists.
-#include "molecule/orientation.hpp"
+#include "molecule/molecule_basis/orientation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/molecule_record.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace {
 

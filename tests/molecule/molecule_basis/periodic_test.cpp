@@ -2,7 +2,7 @@
 // its parameters, degenerate cells, the cluster of copies, and the folds of
 // gradients and Hessians checked against an explicit J^T g and J^T H J and
 // against finite differences of a Morse pair potential over the cluster.
-#include "molecule/periodic.hpp"
+#include "molecule/molecule_basis/periodic.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -5,7 +5,7 @@
 // symbol, and the orientation by applying every operation of that group
 // (built by symmg/symmm) to the oriented frame. The geometric helpers are
 // checked against closed forms.
-#include "molecule/point_group.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/symmetry_ops.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/symmetry_ops.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

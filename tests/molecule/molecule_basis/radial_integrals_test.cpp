@@ -3,7 +3,7 @@
 // quadrature of the Coulomb double integral, central differences of the
 // relations V2r(m+1, n) = -dV2r/da and V2r(m, n+1) = -dV2r/db, and the
 // values stated with the design. Arguments beyond the tables stop.
-#include "molecule/radial_integrals.hpp"
+#include "molecule/molecule_basis/radial_integrals.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // character tables, closure of every list, the classes of elements with
 // hand-counted sizes and image counts, and the operation kinds of known
 // matrices.
-#include "molecule/symmetry_ops.hpp"
+#include "molecule/molecule_basis/symmetry_ops.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/point_group.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 // (1/|G|) sum_M of the transformed quantity, the independent definition of
 // the totally symmetric part. The diagnostics are checked on geometries
 // that do not fit their group.
-#include "molecule/symmetry_unique.hpp"
+#include "molecule/molecule_basis/symmetry_unique.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "molecule/point_group.hpp"
-#include "molecule/symmetry_ops.hpp"
+#include "control/runtime/arena.hpp"
+#include "molecule/molecule_basis/point_group.hpp"
+#include "molecule/molecule_basis/symmetry_ops.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -1,6 +1,6 @@
 // Z-matrix placement: positions checked against distances, angles and
 // torsions measured with plain vector algebra, and every stop message.
-#include "molecule/zmatrix.hpp"
+#include "molecule/molecule_basis/zmatrix.hpp"
 
 #include <gtest/gtest.h>
 

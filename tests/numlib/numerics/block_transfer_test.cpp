@@ -2,7 +2,7 @@
 // from the layout definitions. Every target sits between guard regions that
 // must come back untouched; the packed four-index array is checked for its
 // 8-fold symmetry and read-write round trips.
-#include "numlib/block_transfer.hpp"
+#include "numlib/numerics/block_transfer.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -3,7 +3,7 @@
 // encoder built from the layout table (1 column by column, -1 the adjoint or
 // transpose, 0 packed upper triangle, +-2 / +-3 packed antisymmetric with and
 // without diagonal slots); the conj(alpha) rule of cmulmm written out.
-#include "numlib/complex_products.hpp"
+#include "numlib/numerics/complex_products.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and cubics multiplied out from known roots (the roots are then the
 // reference, and the residual a3 x^3 + a2 x^2 + a1 x + a0 must vanish to
 // rounding relative to the size of its terms).
-#include "numlib/cubic.hpp"
+#include "numlib/numerics/cubic.hpp"
 
 #include <gtest/gtest.h>
 

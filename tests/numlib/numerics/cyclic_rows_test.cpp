@@ -4,7 +4,7 @@
 // built row by row from the layout (row i on process i mod Nproc), dense
 // products of the full symmetric matrix written out in the test. The
 // transfers between processes are tested in factorisation_mpi_test.cpp.
-#include "numlib/cyclic_rows.hpp"
+#include "numlib/numerics/cyclic_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // against a plain loop over (a, i) or (i, j) with guard slots around the
 // written arrays, the in-place division, the degeneracy threshold of divoo
 // (equal and NaN energies) and the smallest gap.
-#include "numlib/denominators.hpp"
+#include "numlib/numerics/denominators.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Diagnostic prints: the exact text on standard output against expectations
 // written out by hand from the formats and the bin rules.
-#include "numlib/diagnostic_prints.hpp"
+#include "numlib/numerics/diagnostic_prints.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 
 namespace {
 

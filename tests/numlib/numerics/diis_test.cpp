@@ -3,7 +3,7 @@
 // shifts in closed form (one eigenvalue, or equal eigenvalues: mu = |g|/r - e);
 // the step-length condition sum g_i^2 / (e_i + mu)^2 = r^2; the predicted
 // change g.s + s^T H s / 2 summed directly; hand-made degenerate cases.
-#include "numlib/diis.hpp"
+#include "numlib/numerics/diis.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 
 namespace {
 

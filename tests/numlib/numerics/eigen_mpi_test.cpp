@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/process.hpp"
-#include "numlib/distributed_multiply.hpp"
-#include "numlib/eigen_solver.hpp"
-#include "numlib/mulmm.hpp"
-#include "numlib/rotation_diag.hpp"
-#include "numlib/rotations.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/rotation_diag.hpp"
+#include "numlib/numerics/rotations.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "numlib/eigen_solver.hpp"
-#include "numlib/tridiagonal.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/tridiagonal.hpp"
 
 namespace {
 

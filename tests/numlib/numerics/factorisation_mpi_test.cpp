@@ -15,11 +15,11 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "control/message.hpp"
-#include "control/process.hpp"
-#include "numlib/cyclic_rows.hpp"
-#include "numlib/factorisation.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/cyclic_rows.hpp"
+#include "numlib/numerics/factorisation.hpp"
 
 namespace {
 

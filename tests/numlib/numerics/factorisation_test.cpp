@@ -3,7 +3,7 @@
 // products A x and x . x against b^T A^-1 b, classical Gram-Schmidt written
 // out in the test, and the identities c_i^T S c_j = delta_ij and
 // c_i^T S c_j(input) = 0 for j < i (nested spans).
-#include "numlib/factorisation.hpp"
+#include "numlib/numerics/factorisation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

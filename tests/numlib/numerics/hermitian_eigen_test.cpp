@@ -3,7 +3,7 @@
 // spectra; the identities H v = lambda v and V^H V = 1 checked with
 // std::complex; the Jacobi solver for real symmetric input; hand-worked 2 x 2
 // and diagonal cases; the phase rule checked by undoing the reflections.
-#include "numlib/hermitian_eigen.hpp"
+#include "numlib/numerics/hermitian_eigen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "numlib/jacobi.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/jacobi.hpp"
 
 namespace {
 

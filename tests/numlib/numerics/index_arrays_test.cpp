@@ -2,7 +2,7 @@
 // loop written here, on random arrays and lists (with empty rows and
 // repeated selections), with guard elements around every output; then the
 // hand-computed cases.
-#include "numlib/index_arrays.hpp"
+#include "numlib/numerics/index_arrays.hpp"
 
 #include <gtest/gtest.h>
 

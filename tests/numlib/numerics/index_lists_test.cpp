@@ -2,7 +2,7 @@
 // loop written here on random inputs drawn from small value sets (so ties and
 // repeats are frequent), on empty and one-element inputs, and on the
 // hand-computed cases.
-#include "numlib/index_lists.hpp"
+#include "numlib/numerics/index_lists.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // matrices, eigenvalues of 2 x 2 and diagonal matrices in closed form,
 // matrices built as Q diag(e) Q^T with known (degenerate) spectra, dense
 // products U H U^H for the Hermitian rotation, and hand-worked orderings.
-#include "numlib/jacobi.hpp"
+#include "numlib/numerics/jacobi.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 // through an element accessor), with guard slots around every written array;
 // then the special cases by hand-computed values, and positions past 2^31
 // in a sparse virtual mapping.
-#include "numlib/matrix_ops.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -2,7 +2,7 @@
 // full, stored by rows), captured from standard output, with the widths and
 // precisions worked out by hand from the rule: field d + 3, precision d
 // lowered by the decimal exponent of the magnitude.
-#include "numlib/matrix_print.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // of the lower element; submats; tposm and ctposm including aliasing and
 // NaNs; the traces against sums over expanded matrices; and positions past
 // 2^31 in a sparse virtual mapping.
-#include "numlib/matrix_storage.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

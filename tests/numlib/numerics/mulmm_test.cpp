@@ -4,7 +4,7 @@
 // cases, NaN clearing, empty and negative dimensions; guard elements around
 // every result; the summation order bit for bit against an emulation of the
 // documented order; the panel layout, the kernels and crdot by hand.
-#include "numlib/mulmm.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "numlib/matrix_storage.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace {
 

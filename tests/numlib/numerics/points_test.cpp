@@ -2,7 +2,7 @@
 // distances, second moments and boxes of small point sets worked out by
 // hand, cell assignments from the cell formula evaluated here, and Hessian
 // blocks read back through the dense symmetric matrix.
-#include "numlib/points.hpp"
+#include "numlib/numerics/points.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // formulas evaluated on full matrices, P H P + x v v^T built from the
 // projector, the identity Y S Y = 1 for S^-1/2 to first order, and the
 // hand-worked cases (3, 4) / (4, 3) and sqrt of diag(4, 9).
-#include "numlib/projections.hpp"
+#include "numlib/numerics/projections.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
+#include "control/runtime/arena.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // recurrence evaluated here in exact 128-bit integer arithmetic; erf of the
 // result (round trip); inverse error function values to 22 digits from
 // arbitrary-precision arithmetic (mpmath erfinv at the exact double argument).
-#include "numlib/random.hpp"
+#include "numlib/numerics/random.hpp"
 
 #include <gtest/gtest.h>
 

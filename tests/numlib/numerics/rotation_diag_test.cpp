@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "numlib/eigen_solver.hpp"
-#include "numlib/rotation_diag.hpp"
-#include "numlib/rotations.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/rotation_diag.hpp"
+#include "numlib/numerics/rotations.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // as a dense 2 x 2 (or n x n) matrix product here, the inverse rotation
 // (-s, c) restoring the data, the closed-form eigenvalues of a 2 x 2 matrix,
 // and sin, cos, atan2 of the run-time library for the half angles.
-#include "numlib/rotations.hpp"
+#include "numlib/numerics/rotations.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // std::stable_sort (the merges are stable, so keys that repeat only across
 // blocks of eight must come out in stable order), std::unique and
 // std::set_union, dense P A P^T products, and hand-worked cases.
-#include "numlib/sorting.hpp"
+#include "numlib/numerics/sorting.hpp"
 
 #include <gtest/gtest.h>
 

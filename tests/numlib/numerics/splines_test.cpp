@@ -3,7 +3,7 @@
 // second derivative vanish at both ends), sin on [0, pi] whose second
 // derivative vanishes at the ends (fourth-order convergence), the frand48
 // stream redrawn here, and plain loops for the maxima and block norms.
-#include "numlib/splines.hpp"
+#include "numlib/numerics/splines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "numlib/random.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/random.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Case folding and fixed-width name tables; expected values written out by hand.
-#include "numlib/strings.hpp"
+#include "numlib/numerics/strings.hpp"
 
 #include <gtest/gtest.h>
 

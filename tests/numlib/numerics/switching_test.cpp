@@ -3,7 +3,7 @@
 // its relatives, arccos, 1/(1 + e^x)); the incomplete gamma function by
 // Simpson quadrature of t^n e^-t / n! in long double; limits at the seams and
 // far out; the exact words and layouts of the printed listings.
-#include "numlib/switching.hpp"
+#include "numlib/numerics/switching.hpp"
 
 #include <gtest/gtest.h>
 

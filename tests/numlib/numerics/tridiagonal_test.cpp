@@ -4,7 +4,7 @@
 // the Wilkinson matrix W21+ (pairs of eigenvalues equal to ~1e-13), Gaussian
 // elimination on the dense matrix written out in the test, and hand-worked
 // pivots.
-#include "numlib/tridiagonal.hpp"
+#include "numlib/numerics/tridiagonal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "control/arena.hpp"
-#include "numlib/jacobi.hpp"
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/jacobi.hpp"
 
 namespace {
 

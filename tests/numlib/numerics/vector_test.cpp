@@ -2,7 +2,7 @@
 // here (complex ones through std::complex), over lengths that hit every
 // remainder of the four-way unrolling, with guard elements on both sides
 // of every array; then the special cases by hand-computed values.
-#include "numlib/vector.hpp"
+#include "numlib/numerics/vector.hpp"
 
 #include <bit>
 #include <cmath>

@@ -84,4 +84,4 @@ constexpr double kTable[kPoints][1 + kOrders] = {
 
 }  // namespace boys_reference
 """ % (MAX_ORDER + 1, len(POINTS), ",\n".join(rows))
-    return {"tests/integrals/gen/boys_reference.inc": text}
+    return {"tests/integrals/auxiliary/gen/boys_reference.inc": text}

@@ -41,11 +41,11 @@ def step(l):
 
 def files():
     what = "Degree steps 2..6 of the Cartesian rotation matrices (cartesian_rotation.hpp)."
-    cpp = banner(FAMILY, what) + """#include "integrals/cartesian_rotation.hpp"
+    cpp = banner(FAMILY, what) + """#include "integrals/auxiliary/cartesian_rotation.hpp"
 
 namespace qv {
 
 %s
 }  // namespace qv
 """ % "\n".join(step(l) for l in range(2, LMAX + 1))
-    return {"src/integrals/gen/xyzrot_steps.cpp": cpp}
+    return {"src/integrals/auxiliary/gen/xyzrot_steps.cpp": cpp}

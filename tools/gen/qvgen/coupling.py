@@ -215,7 +215,7 @@ extern const double* const cn[kPairs];
     arrays3, count3, nn, nc, cn3 = three_harmonic_tables()
     arrays2, count2, cn2 = two_centre_tables()
     hpp = hpp % (LMAX, count3, RMAX, count2)
-    cpp = banner(FAMILY, what) + """#include "integrals/gen/coupling_tables.hpp"
+    cpp = banner(FAMILY, what) + """#include "integrals/auxiliary/gen/coupling_tables.hpp"
 
 namespace qv {
 namespace c0lll_tables {
@@ -247,4 +247,4 @@ const double* const cn[kPairs] = {
 }  // namespace r0mll_tables
 }  // namespace qv
 """ % (arrays3, nn, nc, cn3, arrays2, cn2)
-    return {"src/integrals/gen/coupling_tables.hpp": hpp, "src/integrals/gen/coupling_tables.cpp": cpp}
+    return {"src/integrals/auxiliary/gen/coupling_tables.hpp": hpp, "src/integrals/auxiliary/gen/coupling_tables.cpp": cpp}

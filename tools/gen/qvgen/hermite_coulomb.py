@@ -65,7 +65,7 @@ void wint_stages_1_8(double* W, const double* G, const double* PQ, int L);
 }  // namespace qv
 """
     body = "".join(stage(s) for s in range(1, LAST_STAGE + 1))
-    cpp = banner(FAMILY, "The written-out first stages of Wint (hermite_coulomb.cpp).") + """#include "integrals/gen/hermite_coulomb_stages.hpp"
+    cpp = banner(FAMILY, "The written-out first stages of Wint (hermite_coulomb.cpp).") + """#include "integrals/auxiliary/gen/hermite_coulomb_stages.hpp"
 
 namespace qv {
 
@@ -80,6 +80,6 @@ void wint_stages_1_8(double* W, const double* G, const double* PQ, int L) {
 }  // namespace qv
 """
     return {
-        "src/integrals/gen/hermite_coulomb_stages.hpp": hpp,
-        "src/integrals/gen/hermite_coulomb_stages.cpp": cpp,
+        "src/integrals/auxiliary/gen/hermite_coulomb_stages.hpp": hpp,
+        "src/integrals/auxiliary/gen/hermite_coulomb_stages.cpp": cpp,
     }

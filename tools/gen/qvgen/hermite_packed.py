@@ -40,7 +40,7 @@ def files():
     what = "Dot products of packed Hermite arrays by degree (hermite_packed.hpp)."
     out = {}
     decls = "\n".join("double wdot_%d(const double* a, const double* b);" % L for L in range(MAX_DEGREE + 1))
-    out["src/integrals/gen/wdot.hpp"] = banner(FAMILY, what) + """#pragma once
+    out["src/integrals/auxiliary/gen/wdot.hpp"] = banner(FAMILY, what) + """#pragma once
 
 namespace qv {
 
@@ -51,7 +51,7 @@ namespace qv {
 """ % decls
     for lo, hi in SPLIT:
         body = "\n".join(member(L) for L in range(lo, hi + 1))
-        out["src/integrals/gen/wdot_%d_%d.cpp" % (lo, hi)] = banner(FAMILY, what) + """#include "integrals/gen/wdot.hpp"
+        out["src/integrals/auxiliary/gen/wdot_%d_%d.cpp" % (lo, hi)] = banner(FAMILY, what) + """#include "integrals/auxiliary/gen/wdot.hpp"
 
 namespace qv {
 
@@ -59,8 +59,8 @@ namespace qv {
 }  // namespace qv
 """ % body
     entries = ",\n".join("    wdot_%d" % L for L in range(MAX_DEGREE + 1))
-    out["src/integrals/gen/wdot_table.cpp"] = banner(FAMILY, what) + """#include "integrals/gen/wdot.hpp"
-#include "integrals/hermite_packed.hpp"
+    out["src/integrals/auxiliary/gen/wdot_table.cpp"] = banner(FAMILY, what) + """#include "integrals/auxiliary/gen/wdot.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 namespace qv {
 

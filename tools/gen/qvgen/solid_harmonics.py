@@ -176,14 +176,14 @@ namespace qv {
 
 }  // namespace qv
 """ % "\n".join(decls)
-    cpp = banner(FAMILY, what) + """#include "integrals/gen/spharm.hpp"
+    cpp = banner(FAMILY, what) + """#include "integrals/auxiliary/gen/spharm.hpp"
 
 namespace qv {
 
 %s
 }  // namespace qv
 """ % "\n".join(bodies)
-    return {"src/integrals/gen/spharm.hpp": hpp, "src/integrals/gen/spharm_degrees.cpp": cpp}
+    return {"src/integrals/auxiliary/gen/spharm.hpp": hpp, "src/integrals/auxiliary/gen/spharm_degrees.cpp": cpp}
 
 
 # ---------------------------------------------------------------- shval
@@ -266,7 +266,7 @@ namespace qv::shval_gen {
 %s
 }  // namespace qv::shval_gen
 """ % "\n".join(parts)
-    return {"src/integrals/gen/shval_blocks.hpp": hpp}
+    return {"src/integrals/harmonics/gen/shval_blocks.hpp": hpp}
 
 
 # ---------------------------------------------------------------- reference
@@ -310,7 +310,7 @@ constexpr Entry kEntries[] = {
 
 }  // namespace solid_harmonic_reference
 """ % "\n".join(rows_out)
-    return {"tests/integrals/gen/solid_harmonic_reference.inc": inc}
+    return {"tests/integrals/auxiliary/gen/solid_harmonic_reference.inc": inc}
 
 
 def files():

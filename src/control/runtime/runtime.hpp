@@ -1,0 +1,11 @@
+// Run-time services every area uses: the entry points of the folder.
+#pragma once
+
+#include "control/runtime/arena.hpp"         // memm: the per-process memory arena
+#include "control/runtime/message.hpp"       // mpi_message: typed messages, broadcasts, reductions
+#include "control/runtime/namelist.hpp"      // namelist, keyword: input groups
+#include "control/runtime/print_keys.hpp"    // strkey: print-key tests
+#include "control/runtime/process.hpp"       // Iproc, Nproc, master, stop, clocks
+#include "control/runtime/record_store.hpp"  // disk_*: named records
+#include "control/runtime/records.hpp"       // rec::: names of the control records
+#include "control/runtime/timer.hpp"         // timer: named CPU and wall timers

@@ -1,0 +1,75 @@
+"""Tests of check_includes.py: the tree as it stands passes, and a planted
+include of an undeclared folder fails, naming the file and the line."""
+
+import io
+import os
+import shutil
+import tempfile
+import unittest
+from contextlib import redirect_stdout
+
+import check_includes
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+class IncludeCheck(unittest.TestCase):
+    def run_check(self, top):
+        out = io.StringIO()
+        with redirect_stdout(out):
+            status = check_includes.main(["--root", top])
+        return status, out.getvalue()
+
+    def test_tree_passes(self):
+        status, out = self.run_check(TOP)
+        self.assertEqual(status, 0, out)
+
+    def test_planted_include_in_real_tree_fails(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"))
+            # The numerical library sits below the dispatchers: it may not reach up.
+            victim = os.path.join(tmp, "src", "numlib", "numerics", "vector.cpp")
+            lines = open(victim).read().split("\n")
+            lines.insert(1, '#include "control/drivers.hpp"')
+            write(victim, "\n".join(lines))
+            status, out = self.run_check(tmp)
+        self.assertEqual(status, 1)
+        self.assertIn('src/numlib/numerics/vector.cpp:2: includes "control/drivers.hpp" of control (qv_control), '
+                      "which qv_numerics does not declare", out)
+
+    def test_small_tree(self):
+        # a/x declares b; c is declared by nobody; a nested folder is its own library.
+        cases = [
+            ('#include "b/b.hpp"\n', 0, None),
+            ('#include "a/x/own.hpp"\n', 0, None),
+            ('#include "a/x/gen/t.hpp"\n', 0, None),
+            ('\n#include "c/c.hpp"\n', 1, 'src/a/x/f.cpp:2: includes "c/c.hpp" of c (qv_c), which qv_ax does not declare'),
+            ('#include "a/y/y.hpp"\n', 1, "of a/y (qv_ay), which qv_ax does not declare"),
+            ('#include "nowhere/n.hpp"\n', 1, 'includes "nowhere/n.hpp", which no library folder holds'),
+            ('#include <vector>\n#include "b/b.hpp"\n', 0, None),
+        ]
+        for text, want, message in cases:
+            with self.subTest(text=text), tempfile.TemporaryDirectory() as tmp:
+                src = os.path.join(tmp, "src")
+                write(os.path.join(src, "a/x/CMakeLists.txt"),
+                      "add_library(qv_ax STATIC f.cpp)\ntarget_link_libraries(qv_ax\n  PUBLIC qv_b)\n")
+                write(os.path.join(src, "a/x/own.hpp"), "")
+                write(os.path.join(src, "a/x/gen/t.hpp"), "")
+                write(os.path.join(src, "a/y/CMakeLists.txt"), "add_library(qv_ay STATIC y.cpp)\n")
+                write(os.path.join(src, "b/CMakeLists.txt"), "add_library(qv_b STATIC b.cpp)\n")
+                write(os.path.join(src, "c/CMakeLists.txt"), "add_library(qv_c STATIC c.cpp)\n")
+                write(os.path.join(src, "a/x/f.cpp"), text)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
