@@ -1,0 +1,244 @@
+// Pair density transforms.
+//
+// Per record: the density block is contracted with the two primitives'
+// coefficients into one angular block per shell-degree pair (l_B, l_A)
+// (ijDLL), each block is turned into Cartesian form by the transposed
+// harmonic transform, and every Cartesian pair adds its Hermite expansion
+// coefficients (Cxyz; Cxyzr and Cxyzrr for the centre derivatives,
+// McMurchie and Davidson, J. Comput. Phys. 26 (1978) 218) weighted by the
+// Cartesian density. The Cartesian and Hermite work per primitive pair does
+// not grow with the number of contracted shells; blocks no shell pair
+// reached are skipped.
+//
+// Tests: tests/integrals/shell_pairs/pair_transforms_test.cpp (the dual
+// identity with the potential transforms, point values of the density,
+// finite differences of the derivative densities).
+#include "integrals/shell_pairs/density_transforms.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/cartesian_assembly.hpp"
+#include "integrals/auxiliary/derivative_tables.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
+#include "integrals/shell_pairs/angular_blocks.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+void LLNmem(AngularBlockTable* table, int LA, int LB, int ndens) {
+  if (LA < 0 || LB < 0) return;
+  double* at = table->block[0];
+  for (int lB = 0; lB <= LB; ++lB)
+    for (int lA = 0; lA <= LA; ++lA) {
+      table->block[10 * lB + lA] = at;
+      const int64_t n = int64_t{ndens} * (2 * lB + 1) * (2 * lA + 1);
+      clear(at, n, 0.0);
+      at += n;
+    }
+}
+
+namespace {
+
+constexpr double kInv2Pi = 0.15915494309189535;
+
+inline const double* row(const double* E, int i, int j) { return E + i * kHermRow + j * kHermBlock; }
+
+// Contracts the density blocks with coefficients of primitives pa (A) and pb
+// (B) into the table; returns the mask of blocks (10 lB + lA) reached.
+uint64_t ijDLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa,
+               int pb, int ndens, bool reached[100]) {
+  const int nfA = A->nf, nfB = B->nf;
+  const int64_t nD = int64_t{nfA} * nfB;
+  for (int k = 0; k < 100; ++k) reached[k] = false;
+  uint64_t any = 0;
+  for (int s = 0; s < B->ns; ++s) {
+    const double cs = B->c1[pb * B->ns + s];
+    if (cs == 0.0) continue;
+    const int ls = B->lshell[s], nuB = B->fshell[s];
+    for (int r = 0; r < A->ns; ++r) {
+      const double cr = A->c1[pa * A->ns + r];
+      if (cr == 0.0) continue;
+      const int lr = A->lshell[r], muA = A->fshell[r];
+      const int k = 10 * ls + lr;
+      reached[k] = true;
+      any = 1;
+      const int nr = 2 * lr + 1, nsb = 2 * ls + 1;
+      const double c = cr * cs;
+      for (int n = 0; n < ndens; ++n) {
+        double* blk = t->block[k] + int64_t{n} * nr * nsb;
+        const double* d = D + n * nD + muA + int64_t{nfA} * nuB;
+        for (int j = 0; j < nsb; ++j)
+          for (int i = 0; i < nr; ++i) blk[i + nr * j] += c * d[i + int64_t{nfA} * j];
+      }
+    }
+  }
+  return any;
+}
+
+enum Order { kValue, kFirst, kSecond };
+
+struct Rows {
+  const double* E[3];
+  const double* I[3];
+  const double* J[3];
+  const double* II[3];
+  const double* JJ[3];
+  const double* IJ[3];
+};
+
+// Adds the terms of one shell pair (lA, lB) of order `order` into H: density
+// n's component k at H + (n stride + k) nH.
+void add_terms(Order order, const double* block, double* H, const Rows& t, const int32_t* Ixyz, int nH, int lA,
+               int lB, int stride, int ndens) {
+  const int raise = order == kValue ? 0 : order == kFirst ? 1 : 2;
+  const int ncomp = order == kValue ? 1 : order == kFirst ? 6 : 21;
+  const int c = h3(lA + lB + raise);
+  assert(c <= nH);
+  const int nAc = ncart(lA), nBc = ncart(lB);
+  const int nsub = (2 * lA + 1) * (2 * lB + 1);
+  double* work = arena_alloc<double>(int64_t{ncomp} * c + int64_t{ndens} * nAc * nBc);
+  double* coef = work;
+  double* cart = work + int64_t{ncomp} * c;
+  for (int n = 0; n < ndens; ++n)
+    spharm2(cart + int64_t{n} * nAc * nBc, const_cast<double*>(block) + int64_t{n} * nsub, lA, lB, 1);
+  const int8_t* cb = cartlist(lB);
+  const int8_t* ca = cartlist(lA);
+  for (int ib = 0; ib < nBc; ++ib) {
+    const int ex = cb[3 * ib], ey = cb[3 * ib + 1], ez = cb[3 * ib + 2];
+    for (int ia = 0; ia < nAc; ++ia) {
+      const int fx = ca[3 * ia], fy = ca[3 * ia + 1], fz = ca[3 * ia + 2];
+      const double *x = row(t.E[0], fx, ex), *y = row(t.E[1], fy, ey), *z = row(t.E[2], fz, ez);
+      const int lx = fx + ex, ly = fy + ey, lz = fz + ez;
+      if (order == kValue) {
+        Cxyz(coef, x, y, z, Ixyz, lx, ly, lz, c);
+      } else if (order == kFirst) {
+        Cxyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+              row(t.J[1], fy, ey), row(t.J[2], fz, ez), Ixyz, lx, ly, lz, c);
+      } else {
+        Cxyzrr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+               row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.II[0], fx, ex), row(t.II[1], fy, ey),
+               row(t.II[2], fz, ez), row(t.JJ[0], fx, ex), row(t.JJ[1], fy, ey), row(t.JJ[2], fz, ez),
+               row(t.IJ[0], fx, ex), row(t.IJ[1], fy, ey), row(t.IJ[2], fz, ez), Ixyz, lx, ly, lz, c);
+      }
+      for (int n = 0; n < ndens; ++n) {
+        const double w = cart[int64_t{n} * nAc * nBc + ia + nAc * ib];
+        if (w == 0.0) continue;
+        for (int k = 0; k < ncomp; ++k) add(H + (int64_t{n} * stride + k) * nH, coef + int64_t{k} * c, c, w);
+      }
+    }
+  }
+  arena_free(work);
+}
+
+// The transform of all three forms: order kValue (ijDbb), kFirst (ijDbbx),
+// kSecond (ijDbbxy); with_value adds the lower orders first.
+void transform(Order order, bool with_value, PrimitivePair* list, double* charge, const double* A, const double* B,
+               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const double* D, int count, int ndens) {
+  if (count <= 0) return;
+  const int raise = order == kValue ? 0 : order == kFirst ? 1 : 2;
+  const int K = order == kValue ? 1 : order == kFirst ? (with_value ? 7 : 6) : (with_value ? 28 : 21);
+  const int ntab = order == kValue ? 3 : order == kFirst ? 9 : 18;
+  double* area = arena_alloc<double>(10000 * int64_t{ndens} + int64_t{ntab} * kHermTable);
+  double* tabs = area + 10000 * int64_t{ndens};
+  Rows t{};
+  double* E[3];
+  double *I[3], *J[3], *II[3], *JJ[3], *IJ[3];
+  for (int d = 0; d < 3; ++d) {
+    E[d] = tabs + int64_t{d} * kHermTable;
+    I[d] = tabs + int64_t{3 + d} * kHermTable;
+    J[d] = tabs + int64_t{6 + d} * kHermTable;
+    II[d] = tabs + int64_t{9 + d} * kHermTable;
+    JJ[d] = tabs + int64_t{12 + d} * kHermTable;
+    IJ[d] = tabs + int64_t{15 + d} * kHermTable;
+    t.E[d] = E[d];
+    t.I[d] = I[d];
+    t.J[d] = J[d];
+    t.II[d] = II[d];
+    t.JJ[d] = JJ[d];
+    t.IJ[d] = IJ[d];
+  }
+  const int32_t* Ixyz = cartpos_table();
+  AngularBlockTable table;
+  bool reached[100];
+  for (int k = 0; k < count; ++k) {
+    PrimitivePair* r = list + k;
+    const int pa = r->prim_a, pb = r->prim_b;
+    const double a = basA->exps[pa], b = basB->exps[pb], p = a + b;
+    for (int d = 0; d < 3; ++d) r->centre[d] = (a * A[d] + b * B[d]) * (1.0 / p);
+    const int LA = basA->lhigh[pa], LB = basB->lhigh[pb];
+    assert(LA <= kPairMaxL && LB <= kPairMaxL && r->L >= LA + LB + raise && r->L <= kPairMaxDegree);
+    const int nH = h3(r->L);
+    table.block[0] = area;
+    LLNmem(&table, LA, LB, ndens);
+    clear(r->density, int64_t{ndens} * K * nH, 0.0);
+    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached) != 0) {
+      for (int d = 0; d < 3; ++d) xxcoef(E[d], LA + raise, LB + raise, A[d] - r->centre[d], B[d] - r->centre[d], p);
+      for (int d = 0; d < 3 && raise >= 1; ++d) {
+        CxxI(I[d], E[d], LA, LB, a);
+        CxxJ(J[d], E[d], LA, LB, b);
+      }
+      for (int d = 0; d < 3 && raise >= 2; ++d) {
+        CxxII(II[d], E[d], LA, LB, a);
+        CxxJJ(JJ[d], E[d], LA, LB, b);
+        CxxIJ(IJ[d], E[d], LA, LB, a, b);
+      }
+      for (int lB = 0; lB <= LB; ++lB)
+        for (int lA = 0; lA <= LA; ++lA) {
+          if (!reached[10 * lB + lA]) continue;
+          const double* blk = table.block[10 * lB + lA];
+          double* H = r->density;
+          if (order == kValue) {
+            add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 1, ndens);
+          } else if (order == kFirst) {
+            if (with_value) add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 7, ndens);
+            add_terms(kFirst, blk, H + (with_value ? nH : 0), t, Ixyz, nH, lA, lB, K, ndens);
+          } else {
+            if (with_value) {
+              add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 28, ndens);
+              add_terms(kFirst, blk, H + nH, t, Ixyz, nH, lA, lB, 28, ndens);
+            }
+            add_terms(kSecond, blk, H + (with_value ? 7 * nH : 0), t, Ixyz, nH, lA, lB, K, ndens);
+          }
+        }
+    }
+    const int64_t n = int64_t{ndens} * K * nH;
+    double m = 1.0;
+    for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(r->density[i]));
+    r->density_max = m;
+    if (charge != nullptr && order != kSecond) {
+      const double w = r->prefactor * kInv2Pi;
+      if (order == kValue) {
+        for (int d = 0; d < ndens; ++d) charge[d] += w * r->density[int64_t{d} * nH];
+      } else if (!with_value) {
+        for (int d = 0; d < ndens; ++d)
+          for (int c = 0; c < 6; ++c) charge[6 * d + c] += w * r->density[(int64_t{d} * 6 + c) * nH];
+      }
+    }
+  }
+  arena_free(area);
+}
+
+}  // namespace
+
+void ijDbb(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
+           const AtomicBasisBlock* basB, const double* D, int count, int ndens) {
+  transform(kValue, false, list, charge, A, B, basA, basB, D, count, ndens);
+}
+
+void ijDbbx(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value) {
+  transform(kFirst, with_value != 0, list, charge, A, B, basA, basB, D, count, ndens);
+}
+
+void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value) {
+  transform(kSecond, with_value != 0, list, nullptr, A, B, basA, basB, D, count, ndens);
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// Pair density transforms: density blocks of an atom pair into the Hermite
+// pair densities of every record of its list (ijbbset order A, B).
+//
+// D: ndens blocks of nfA x nfB doubles, element (mu, nu) at mu + nfA nu (A's
+// functions fastest). Density n owns K blocks of h3(L) in the record's
+// density array from n K h3(L): ijDbb K = 1 (value); ijDbbx K = 7 (value,
+// d/dAx, d/dAy, d/dAz, d/dBx, d/dBy, d/dBz) or 6 without the value;
+// ijDbbxy K = 28 (value, 6 first, 21 second derivatives) or 21 (second
+// only; A-A packed xx xy yy xz yz zz, B-B packed, then AxBx AyBx AzBx AxBy
+// AyBy AzBy AxBz AyBz AzBz). No prefactor is applied. Each record's
+// density_max becomes max(1, largest |value| written). charge (or null):
+// ijDbb adds (prefactor/2 pi) times the first term of density n to
+// charge[n]; ijDbbx without the value adds it per derivative block to
+// charge[6n + c]. Lists need lextra 0, 1, 2 respectively; shells l <= 9.
+#pragma once
+#include <cstdint>
+
+#include "integrals/shell_pairs/primitive_pair.hpp"
+
+namespace qv {
+
+struct AtomicBasisBlock;
+
+void ijDbb(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
+           const AtomicBasisBlock* basB, const double* D, int count, int ndens);
+void ijDbbx(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
+void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
+
+}  // namespace qv

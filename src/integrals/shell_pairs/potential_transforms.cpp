@@ -1,0 +1,242 @@
+// Pair potential transforms, the reverse road of density_transforms.cpp.
+//
+// Per record and shell-degree pair (lB, lA): every Cartesian pair's Hermite
+// coefficients (Cxyz, or the operator sets Cxyzr, Cxyzh, Cxyzm, Cxyzmh of
+// integrals/auxiliary) are dotted with the record's potential, the Cartesian
+// block goes to real solid harmonics, and each contracted shell pair adds
+// the block times its two coefficients into the output (ijVLL). A shift is
+// applied in that dot product, so a list can be transformed again.
+//
+// Tests: tests/integrals/shell_pairs/pair_transforms_test.cpp (constant
+// potentials against the overlap kernel, the dual identity with the density
+// transforms, the field form against dipole integrals).
+#include "integrals/shell_pairs/potential_transforms.hpp"
+
+#include <cassert>
+
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/cartesian_assembly.hpp"
+#include "integrals/auxiliary/derivative_tables.hpp"
+#include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
+#include "integrals/shell_pairs/angular_blocks.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kInv2Pi = 0.15915494309189535;
+
+inline const double* row(const double* E, int i, int j) { return E + i * kHermRow + j * kHermBlock; }
+
+enum Op { kPlain, kDeriv, kField, kMoment, kMixed };
+
+struct Tabs {
+  double* E[3];
+  double* I[3];
+  double* J[3];
+};
+
+// Shell-degree pairs that some contracted shell pair of primitives pa, pb uses.
+void reached_pairs(const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa, int pb, bool reached[100]) {
+  for (int k = 0; k < 100; ++k) reached[k] = false;
+  for (int s = 0; s < B->ns; ++s) {
+    if (B->c1[pb * B->ns + s] == 0.0) continue;
+    for (int r = 0; r < A->ns; ++r)
+      if (A->c1[pa * A->ns + r] != 0.0) reached[10 * B->lshell[s] + A->lshell[r]] = true;
+  }
+}
+
+// Fills sub-blocks of `block` for the shell pair (lA, lB) with operator op:
+// density k's component q from pot + (k pstride + p0 + (op == kPlain ? q :
+// 0)) nH into sub-block k bstride + b0 + q; ncomp components. term0: per-k
+// constant added to term 0 of the plain potential (or null).
+void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const int32_t* Ixyz, int nH, int lA, int lB,
+                 int pstride, int p0, int bstride, int b0, int ncomp, int ndens, const double* term0,
+                 const double* AB) {
+  const int raise = op == kPlain ? 0 : op == kDeriv || op == kField ? 1 : op == kMoment ? 2 : 3;
+  const int nop = op == kPlain ? 1 : op == kDeriv ? 6 : op == kMixed ? 9 : 3;
+  const int c = h3(lA + lB + raise);
+  assert(c <= nH);
+  const int nAc = ncart(lA), nBc = ncart(lB);
+  const int nsub = (2 * lA + 1) * (2 * lB + 1);
+  const int64_t ncart_blk = int64_t{nAc} * nBc;
+  double* work = arena_alloc<double>(int64_t{nop} * c + int64_t{ndens} * ncomp * ncart_blk);
+  double* coef = work;
+  double* cart = work + int64_t{nop} * c;
+  const int8_t* cb = cartlist(lB);
+  const int8_t* ca = cartlist(lA);
+  for (int ib = 0; ib < nBc; ++ib) {
+    const int ex = cb[3 * ib], ey = cb[3 * ib + 1], ez = cb[3 * ib + 2];
+    for (int ia = 0; ia < nAc; ++ia) {
+      const int fx = ca[3 * ia], fy = ca[3 * ia + 1], fz = ca[3 * ia + 2];
+      const double *x = row(t.E[0], fx, ex), *y = row(t.E[1], fy, ey), *z = row(t.E[2], fz, ez);
+      const int lx = fx + ex, ly = fy + ey, lz = fz + ez;
+      switch (op) {
+        case kPlain:
+          Cxyz(coef, x, y, z, Ixyz, lx, ly, lz, c);
+          break;
+        case kDeriv:
+          Cxyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+                row(t.J[1], fy, ey), row(t.J[2], fz, ez), Ixyz, lx, ly, lz, c);
+          break;
+        case kField:
+          Cxyzh(coef, x, y, z, row(t.E[0], fx + 1, ex), row(t.E[1], fy + 1, ey), row(t.E[2], fz + 1, ez), AB[0],
+                AB[1], AB[2], AB[3], AB[4], AB[5], Ixyz, lx, ly, lz, c);
+          break;
+        case kMoment:
+          Cxyzm(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+                row(t.J[1], fy, ey), row(t.J[2], fz, ez), Ixyz, lx, ly, lz, c);
+          break;
+        case kMixed:
+          Cxyzmh(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+                 row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.E[0], fx + 1, ex), row(t.E[1], fy + 1, ey),
+                 row(t.E[2], fz + 1, ez), row(t.E[0], fx, ex + 1), row(t.E[1], fy, ey + 1), row(t.E[2], fz, ez + 1),
+                 row(t.I[0], fx + 1, ex), row(t.I[1], fy + 1, ey), row(t.I[2], fz + 1, ez), row(t.I[0], fx, ex + 1),
+                 row(t.I[1], fy, ey + 1), row(t.I[2], fz, ez + 1), row(t.J[0], fx + 1, ex), row(t.J[1], fy + 1, ey),
+                 row(t.J[2], fz + 1, ez), row(t.J[0], fx, ex + 1), row(t.J[1], fy, ey + 1), row(t.J[2], fz, ez + 1),
+                 AB[0], AB[1], AB[2], AB[3], AB[4], AB[5], Ixyz, lx, ly, lz, c);
+          break;
+      }
+      const int64_t at = ia + int64_t{nAc} * ib;
+      for (int k = 0; k < ndens; ++k)
+        for (int q = 0; q < ncomp; ++q) {
+          const int oq = op == kPlain ? 0 : q;
+          const double* v = pot + (int64_t{k} * pstride + p0 + (op == kPlain ? q : 0)) * nH;
+          double s = dot(coef + int64_t{oq} * c, v, c);
+          if (term0 != nullptr && q == 0) s += coef[0] * term0[k];
+          if (op == kField) s *= 0.5;
+          cart[(int64_t{k} * ncomp + q) * ncart_blk + at] = s;
+        }
+    }
+  }
+  for (int k = 0; k < ndens; ++k)
+    for (int q = 0; q < ncomp; ++q)
+      spharm2(cart + (int64_t{k} * ncomp + q) * ncart_blk, block + (int64_t{k} * bstride + b0 + q) * nsub, lA, lB, 0);
+  arena_free(work);
+}
+
+// Adds every table block times the shells' coefficients into the nmat
+// matrices of V.
+void ijVLL(const AngularBlockTable* t, double* V, const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa, int pb,
+           int nmat) {
+  const int nfA = A->nf;
+  const int64_t nV = int64_t{nfA} * B->nf;
+  for (int s = 0; s < B->ns; ++s) {
+    const double cs = B->c1[pb * B->ns + s];
+    if (cs == 0.0) continue;
+    const int ls = B->lshell[s], nuB = B->fshell[s];
+    for (int r = 0; r < A->ns; ++r) {
+      const double cr = A->c1[pa * A->ns + r];
+      if (cr == 0.0) continue;
+      const int lr = A->lshell[r], muA = A->fshell[r];
+      const int nr = 2 * lr + 1, nsb = 2 * ls + 1;
+      const double c = cr * cs;
+      const double* blk0 = t->block[10 * ls + lr];
+      for (int m = 0; m < nmat; ++m) {
+        const double* blk = blk0 + int64_t{m} * nr * nsb;
+        double* v = V + m * nV + muA + int64_t{nfA} * nuB;
+        for (int j = 0; j < nsb; ++j)
+          for (int i = 0; i < nr; ++i) v[i + int64_t{nfA} * j] += c * blk[i + nr * j];
+      }
+    }
+  }
+}
+
+void transform(Op op, const PrimitivePair* list, const double* shift, const double* A, const double* B,
+               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int ndens,
+               int nvalue) {
+  const int K = op == kPlain ? 1 : op == kDeriv ? 6 + nvalue : op == kMixed ? 9 : 3;
+  clear(V, int64_t{ndens} * K * basA->nf * basB->nf, 0.0);
+  if (count <= 0) return;
+  const int rA = op == kPlain ? 0 : op == kMixed ? 2 : 1;
+  const int rB = op == kPlain || op == kField ? 0 : op == kMixed ? 2 : 1;
+  const bool derivs = op == kDeriv || op == kMoment || op == kMixed;
+  const int extra = op == kPlain ? 0 : op == kMoment ? 2 : op == kMixed ? 3 : 1;
+  (void)extra;
+  const int64_t area_len = 10000 * int64_t{ndens} * K;
+  double* area = arena_alloc<double>(area_len + 9 * int64_t{kHermTable});
+  Tabs t{};
+  for (int d = 0; d < 3; ++d) {
+    t.E[d] = area + area_len + int64_t{d} * kHermTable;
+    t.I[d] = area + area_len + int64_t{3 + d} * kHermTable;
+    t.J[d] = area + area_len + int64_t{6 + d} * kHermTable;
+  }
+  const int32_t* Ixyz = cartpos_table();
+  const double AB[6] = {A[0], A[1], A[2], B[0], B[1], B[2]};
+  double* term0 = shift != nullptr ? arena_alloc<double>(ndens) : nullptr;
+  AngularBlockTable table;
+  bool reached[100];
+  for (int k = 0; k < count; ++k) {
+    const PrimitivePair* r = list + k;
+    const int pa = r->prim_a, pb = r->prim_b;
+    const double a = basA->exps[pa], b = basB->exps[pb], p = a + b;
+    const int LA = basA->lhigh[pa], LB = basB->lhigh[pb];
+    assert(LA <= kPairMaxL && LB <= kPairMaxL && r->L >= LA + LB + extra && r->L <= kPairMaxDegree);
+    const int nH = h3(r->L);
+    reached_pairs(basA, basB, pa, pb, reached);
+    table.block[0] = area;
+    LLNmem(&table, LA, LB, ndens * K);
+    for (int d = 0; d < 3; ++d)
+      xxcoef(t.E[d], LA + rA, LB + rB, A[d] - r->centre[d], B[d] - r->centre[d], p);
+    for (int d = 0; d < 3 && derivs; ++d) {
+      CxxI(t.I[d], t.E[d], LA + rA - 1, LB + rB - 1, a);
+      CxxJ(t.J[d], t.E[d], LA + rA - 1, LB + rB - 1, b);
+    }
+    if (term0 != nullptr)
+      for (int n = 0; n < ndens; ++n) term0[n] = r->prefactor * kInv2Pi * shift[n];
+    for (int lB = 0; lB <= LB; ++lB)
+      for (int lA = 0; lA <= LA; ++lA) {
+        if (!reached[10 * lB + lA]) continue;
+        double* blk = table.block[10 * lB + lA];
+        switch (op) {
+          case kPlain:
+            fill_blocks(kPlain, blk, r->potential, t, Ixyz, nH, lA, lB, 1, 0, 1, 0, 1, ndens, term0, AB);
+            break;
+          case kDeriv:
+            fill_blocks(kDeriv, blk, r->potential, t, Ixyz, nH, lA, lB, nvalue + 1, 0, K, 0, 6, ndens, nullptr, AB);
+            if (nvalue > 0)
+              fill_blocks(kPlain, blk, r->potential, t, Ixyz, nH, lA, lB, nvalue + 1, 1, K, 6, nvalue, ndens,
+                          nullptr, AB);
+            break;
+          default:
+            fill_blocks(op, blk, r->potential, t, Ixyz, nH, lA, lB, 1, 0, K, 0, K, ndens, nullptr, AB);
+            break;
+        }
+      }
+    ijVLL(&table, V, basA, basB, pa, pb, ndens * K);
+  }
+  arena_free(area);
+}
+
+}  // namespace
+
+void ijVbb(const PrimitivePair* list, const double* shift, const double* A, const double* B,
+           const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int ndens) {
+  transform(kPlain, list, shift, A, B, basA, basB, V, count, ndens, 0);
+}
+
+void ijVbbx(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, double* V, int count, int ndens, int nvalue) {
+  transform(kDeriv, list, nullptr, A, B, basA, basB, V, count, ndens, nvalue);
+}
+
+void ijVbbh(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, double* V, int count, int ndens) {
+  transform(kField, list, nullptr, A, B, basA, basB, V, count, ndens, 0);
+}
+
+void ijVbbm(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, double* V, int count, int ndens) {
+  transform(kMoment, list, nullptr, A, B, basA, basB, V, count, ndens, 0);
+}
+
+void ijVbbmh(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, double* V, int count, int ndens) {
+  transform(kMixed, list, nullptr, A, B, basA, basB, V, count, ndens, 0);
+}
+
+}  // namespace qv
