@@ -1,6 +1,12 @@
 // One-electron integrals: the entry points of the folder.
 #pragma once
 
+#include "integrals/one_electron/attraction_derivatives.hpp"  // VbbqxDNN, VbbqxyDNN, VbbqxNN: nuclear-attraction derivatives
+#include "integrals/one_electron/nuclear_attraction.hpp"      // VbbqNN, VbbqNNM, VbbqhNN, Vbbqm*: potential matrices (hartree)
+#include "integrals/one_electron/nuclear_repulsion.hpp"       // Enn, ptquad: nuclear repulsion (hartree) and point-charge moments
+#include "integrals/one_electron/overlap_derivatives.hpp"     // SbbxNN .. SbbxrDNN3: overlap, kinetic and dipole derivatives
+#include "integrals/one_electron/overlap_matrices.hpp"        // SbbNN, TbbNN, SabNN, SooNN, SbbrNN, SoorNN, SbbrrNN, SbbhNN, TbbhNN
+
 namespace qv {
 
 void test_V44bba();  // check of the four-component integrals (task TEST_V44BBA)
