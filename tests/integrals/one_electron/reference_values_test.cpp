@@ -53,5 +53,117 @@ TEST_F(OneElectron, WaterGeometryB) {
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(g[k], gref[k], 1e-9) << k;
 }
 
+TEST_F(OneElectron, WaterGeometryA) {
+  load(water_a());
+  std::vector<double> S(npk()), T(npk()), V(npk(), 0.0);
+  SbbNN(S.data(), b_, 1e-15);
+  TbbNN(T.data(), b_, 1e-15);
+  VbbqNN(V.data(), b_, m_, 1e-15);
+  EXPECT_NEAR(at(S, 0, 5), 0.0384055998, 1e-9);
+  EXPECT_NEAR(at(T, 0, 0), 29.0031999455, 1e-9);
+  EXPECT_NEAR(at(V, 0, 0), -61.5805953581, 1e-9);
+  EXPECT_NEAR(Enn(nullptr, nullptr, m_->xyz, m_->charge, 3), 8.002367061811, 1e-10);
+}
+
+TEST_F(OneElectron, HydrogenMolecule) {
+  load({{1, 0.0, 0.0, 0.0, "STO-3G"}, {1, 0.0, 0.0, 1.4, "STO-3G"}});
+  std::vector<double> S(npk()), T(npk()), VA(npk());
+  SbbNN(S.data(), b_, 0.0);
+  TbbNN(T.data(), b_, 0.0);
+  const double zeta = 0.0, one = 1.0;
+  VbbqNNM(VA.data(), b_, m_->xyz, &one, &zeta, 1, 0.0);
+  // The book's six digits come from its rounded contraction; the library's
+  // STO-3G differs in the seventh.
+  const double tol = 2e-6;
+  EXPECT_NEAR(at(S, 0, 1), 0.659319, tol);
+  EXPECT_NEAR(at(T, 0, 0), 0.760033, tol);
+  EXPECT_NEAR(at(T, 0, 1), 0.236455, tol);
+  EXPECT_NEAR(at(VA, 0, 0), -1.226615, tol);
+  EXPECT_NEAR(at(VA, 0, 1), -0.597418, tol);
+  EXPECT_NEAR(at(VA, 1, 1), -0.653828, tol);
+}
+
+// One normalised primitive of every degree 0..9 (one exponent serving all):
+// unit diagonal overlap, kinetic energy a(2l+3)/2, zero off-diagonal.
+TEST_F(OneElectron, SinglePrimitivesOfEveryDegree) {
+  const double a = 0.8;
+  std::vector<StagedShell> shells;
+  for (int l = 0; l <= 9; ++l) shells.push_back(staged_shell(l, {a}, {1.0}));
+  double xyz[3] = {0.3, -0.2, 0.5};
+  b_ = staged_basis({shells}, xyz);
+  n_ = b_->nbf;
+  ASSERT_EQ(n_, 100);
+  std::vector<double> S(npk()), T(npk());
+  SbbNN(S.data(), b_, 0.0);
+  TbbNN(T.data(), b_, 0.0);
+  for (int l = 0, f = 0; l <= 9; ++l)
+    for (int m = 0; m < 2 * l + 1; ++m, ++f) {
+      EXPECT_NEAR(at(S, f, f), 1.0, 1e-12) << l;
+      EXPECT_NEAR(at(T, f, f), a * (2 * l + 3) / 2.0, 1e-11 * (l + 1)) << l;
+      for (int g = 0; g < f; ++g) {
+        EXPECT_NEAR(at(S, f, g), 0.0, 1e-12) << f << " " << g;
+        EXPECT_NEAR(at(T, f, g), 0.0, 1e-11) << f << " " << g;
+      }
+    }
+}
+
+// Closed forms of s Gaussians: exp(-r^2) with coefficient 1 has
+// S = (pi/2)^(3/2), T = 3/2 S; the attraction of a unit charge at the centre
+// of the normalised exp(-r^2) is -2 sqrt(2/pi).
+TEST_F(OneElectron, SGaussianClosedForms) {
+  double xyz[3] = {0.0, 0.0, 0.0};
+  b_ = staged_basis({{staged_shell(0, {1.0}, {1.0})}}, xyz, true);
+  n_ = 1;
+  double S = 0.0, T = 0.0;
+  SbbNN(&S, b_, 0.0);
+  TbbNN(&T, b_, 0.0);
+  EXPECT_NEAR(S, 1.9687012432153024, 1e-14);
+  EXPECT_NEAR(T, 2.9530518648229536, 1e-14);
+  BasisBlock* nb = staged_basis({{staged_shell(0, {1.0}, {1.0})}}, xyz);
+  const double one = 1.0, zeta = 0.0;
+  double V = 0.0;
+  VbbqNNM(&V, nb, xyz, &one, &zeta, 1, 0.0);
+  EXPECT_NEAR(V, -1.5957691216057308, 1e-14);
+}
+
+TEST(NuclearRepulsion, TwoChargesGhostsAndOneAtom) {
+  const double xyz[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 2.0};
+  const double q[2] = {1.0, 1.0};
+  double g[6], H[21];
+  for (double& v : g) v = 7.0;
+  EXPECT_DOUBLE_EQ(Enn(g, H, xyz, q, 2), 0.5);
+  const double gref[6] = {0.0, 0.0, 0.25, 0.0, 0.0, -0.25};
+  for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(g[k], gref[k]);
+  // d2E/dz2 = 2/r^3 on both atoms, d2E/dx2 = -1/r^3.
+  EXPECT_DOUBLE_EQ(H[5], 0.25);
+  EXPECT_DOUBLE_EQ(H[0], -0.125);
+  EXPECT_DOUBLE_EQ(H[5 * 6 / 2 + 2], -0.25);
+
+  // A charge-0 ghost on a nucleus (counterpoise) adds nothing.
+  const double xyz3[9] = {0.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 2.0};
+  const double q3[3] = {1.0, 1.0, 0.0};
+  double g3[9];
+  EXPECT_DOUBLE_EQ(Enn(g3, nullptr, xyz3, q3, 3), 0.5);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(g3[6 + k], 0.0);
+
+  double g1[3] = {1.0, 2.0, 3.0}, H1[6] = {1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(Enn(g1, H1, xyz, q, 1), 0.0);
+  for (double v : g1) EXPECT_EQ(v, 0.0);
+  for (double v : H1) EXPECT_EQ(v, 0.0);
+
+  double m[9];
+  ptquad(m, xyz, q, 0);
+  for (double v : m) EXPECT_EQ(v, 0.0);
+  ptquad(m, xyz3, q3, 3);
+  EXPECT_DOUBLE_EQ(m[2], 2.0);
+  EXPECT_DOUBLE_EQ(m[5], 4.0);
+}
+
+TEST(NuclearRepulsion, CoincidentChargedNucleiStop) {
+  const double xyz[6] = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
+  const double q[2] = {1.0, 8.0};
+  QV_EXPECT_STOP(Enn(nullptr, nullptr, xyz, q, 2), "Enn: atoms 1 and 2 are at the same point");
+}
+
 }  // namespace
 }  // namespace qv
