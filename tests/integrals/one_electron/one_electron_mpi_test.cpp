@@ -1,0 +1,202 @@
+// The one-electron drivers inside a real process group (ctest runs it with
+// 1, 2, 3 and 4 processes; water has three atoms, so four processes leave
+// one without a row): the master prints every matrix and derivative of
+// water in STO-3G at geometry B (S, T, V, H = T + V, dipole and second
+// moments, the London derivatives, E_nn with gradient and Hessian, and the
+// output of every derivative driver for a fixed density); values are
+// checked against the psi4 references, finite differences of the shared
+// drivers and the per-charge matrices; the outputs of the other processes
+// stay untouched. Collective calls are unconditional and checks use EXPECT.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "support/basis_support.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kThr = 1e-15;
+constexpr double kSentinel = 123.25;
+
+class OneElectronMpi : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 27, 0);
+    char path[] = "";
+    disk_open(path, -64);
+    m_ = test_molecule({{8, 0.0, 0.0, 0.0, "STO-3G"},
+                        {1, 0.0, 1.4344192748, 1.1106460690, "STO-3G"},
+                        {1, 0.0, -1.4344192748, 1.1106460690, "STO-3G"}});
+    if (master) testing::internal::CaptureStdout();
+    int32_t nucleus = -1;
+    if (master)
+      inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0,
+             0, -1);
+    if (master) testing::internal::GetCapturedStdout();
+    b_ = rdbas(1, "Basis", m_);
+    n_ = b_->nbf;
+    np_ = int64_t{n_} * (n_ + 1) / 2;
+    // A fixed symmetric density.
+    P_.resize(np_);
+    for (int64_t k = 0; k < np_; ++k) P_[k] = std::sin(0.7 * k + 0.3);
+  }
+  void TearDown() override { disk_close(); }
+  // A buffer filled with the sentinel everywhere, or zeros on the master
+  // when the driver adds.
+  std::vector<double> buffer(int64_t n, bool adds) const {
+    return std::vector<double>(n, master && adds ? 0.0 : kSentinel);
+  }
+  // On the other processes every element still holds the sentinel.
+  void untouched(const std::vector<double>& v, const char* what) const {
+    if (master) return;
+    for (double x : v) EXPECT_EQ(x, kSentinel) << what << " on process " << Iproc;
+  }
+  double trace(const double* M) const {
+    double s = 0.0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j <= i; ++j) s += (i == j ? 1.0 : 2.0) * P_[i * (i + 1) / 2 + j] * M[i * (i + 1) / 2 + j];
+    return s;
+  }
+  void print(const char* title, const double* v, int64_t n, int per_line) const {
+    if (!master) return;
+    std::printf("\n %s\n", title);
+    for (int64_t k = 0; k < n; ++k) std::printf("%15.10f%s", v[k], (k + 1) % per_line == 0 || k + 1 == n ? "\n" : "");
+  }
+  void print_packed(const char* title, const double* M, int count) const {
+    if (!master) return;
+    for (int c = 0; c < count; ++c) {
+      std::printf("\n %s%s%d\n", title, count > 1 ? " " : "", count > 1 ? c : 0);
+      for (int i = 0; i < n_; ++i) {
+        for (int j = 0; j <= i; ++j) std::printf("%15.10f", M[c * np_ + i * (i + 1) / 2 + j]);
+        std::printf("\n");
+      }
+    }
+  }
+  MoleculeBlock* m_ = nullptr;
+  BasisBlock* b_ = nullptr;
+  int n_ = 0;
+  int64_t np_ = 0;
+  std::vector<double> P_;
+};
+
+TEST_F(OneElectronMpi, EveryMatrixPrintedAndChecked) {
+  auto S = buffer(np_, false), T = buffer(np_, false), V = buffer(np_, true), D = buffer(3 * np_, false),
+       Q = buffer(6 * np_, false), Sh = buffer(3 * np_, false), Th = buffer(3 * np_, false),
+       Vh = buffer(3 * np_, true);
+  SbbNN(S.data(), b_, kThr);
+  TbbNN(T.data(), b_, kThr);
+  VbbqNN(V.data(), b_, m_, kThr);
+  SbbrNN(D.data(), b_, kThr);
+  SbbrrNN(b_, Q.data(), kThr);
+  SbbhNN(Sh.data(), b_, kThr);
+  TbbhNN(Th.data(), b_, kThr);
+  VbbqhNN(Vh.data(), b_, m_, kThr);
+  for (auto* v : {&S, &T, &V, &D, &Q, &Sh, &Th, &Vh}) untouched(*v, "matrix");
+  if (master) {
+    std::vector<double> H(np_);
+    for (int64_t k = 0; k < np_; ++k) H[k] = T[k] + V[k];
+    print_packed("S", S.data(), 1);
+    print_packed("T", T.data(), 1);
+    print_packed("V", V.data(), 1);
+    print_packed("H = T + V", H.data(), 1);
+    print_packed("dipole (x, y, z)", D.data(), 3);
+    print_packed("second moments (xx, yy, zz, xy, xz, yz)", Q.data(), 6);
+    print_packed("London overlap derivative (x, y, z)", Sh.data(), 3);
+    print_packed("London kinetic derivative (x, y, z)", Th.data(), 3);
+    print_packed("London attraction derivative (x, y, z)", Vh.data(), 3);
+    // psi4 1.3.2 reference elements (O1s, O1s), (H, H), (O2py, H1), (H1, H2).
+    EXPECT_NEAR(V[0], -61.7209074277, 1e-9);
+    EXPECT_NEAR(V[5 * 6 / 2 + 5], -5.8251176727, 1e-9);
+    EXPECT_NEAR(V[5 * 6 / 2 + 4], -2.2461603334, 1e-9);
+    EXPECT_NEAR(V[6 * 7 / 2 + 5], -1.6041039279, 1e-9);
+  }
+  // The per-nucleus matrices, shared the same way, sum to V.
+  const double zeta[3] = {0.0, 0.0, 0.0};
+  auto M = buffer(3 * np_, false);
+  VbbqNNM(M.data(), b_, m_->xyz, m_->charge, zeta, 3, kThr);
+  untouched(M, "VbbqNNM");
+  if (master) {
+    for (int64_t k = 0; k < np_; ++k) EXPECT_NEAR(M[k] + M[np_ + k] + M[2 * np_ + k], V[k], 1e-12);
+  }
+
+  std::vector<double> g(9, 0.0), Hn(45, 0.0);
+  const double E = Enn(g.data(), Hn.data(), m_->xyz, m_->charge, 3);
+  if (master) {
+    std::printf("\n E_nn %.12f\n", E);
+    print("E_nn gradient", g.data(), 9, 3);
+    print("E_nn Hessian (packed)", Hn.data(), 45, 9);
+    EXPECT_NEAR(E, 9.168193296600, 1e-10);
+  }
+}
+
+TEST_F(OneElectronMpi, DerivativeDriversPrintedAndChecked) {
+  auto gs = buffer(9, true), gt = buffer(9, true), gv = buffer(9, true), gn = buffer(9, true);
+  SbbxDNN(gs.data(), P_.data(), b_, kThr);
+  TbbxDNN(gt.data(), P_.data(), b_, kThr);
+  VbbqxDNN(gv.data(), gn.data(), P_.data(), b_, m_, kThr);
+  auto hs = buffer(45, true), ht = buffer(45, true), hv = buffer(45, true);
+  SbbxyDNN(hs.data(), P_.data(), b_, kThr);
+  TbbxyDNN(ht.data(), P_.data(), b_, kThr);
+  VbbqxyDNN(hv.data(), P_.data(), b_, m_, kThr);
+  auto ms = buffer(9 * np_, false), mt = buffer(9 * np_, false), mv = buffer(9 * np_, true);
+  SbbxNN(ms.data(), b_, 0, 3, kThr);
+  TbbxNN(mt.data(), b_, 0, 3, kThr);
+  VbbqxNN(mv.data(), b_, m_, 0, 3, kThr);
+  auto dx = buffer(27, false), dx3 = buffer(9, true);
+  std::vector<double> P3(3 * np_);
+  for (int c = 0; c < 3; ++c)
+    for (int64_t k = 0; k < np_; ++k) P3[c * np_ + k] = P_[k] * (1.0 + 0.1 * c);
+  SbbxrDNN(dx.data(), P_.data(), b_, kThr);
+  SbbxrDNN3(dx3.data(), P3.data(), b_, kThr);
+  for (auto* v : {&gs, &gt, &gv, &gn, &hs, &ht, &hv, &ms, &mt, &mv, &dx, &dx3}) untouched(*v, "derivative");
+  print("SbbxDNN", gs.data(), 9, 3);
+  print("TbbxDNN", gt.data(), 9, 3);
+  print("VbbqxDNN", gv.data(), 9, 3);
+  print("VbbqxDNN nuclear part", gn.data(), 9, 3);
+  print("SbbxyDNN", hs.data(), 45, 9);
+  print("TbbxyDNN", ht.data(), 45, 9);
+  print("VbbqxyDNN", hv.data(), 45, 9);
+  print_packed("SbbxNN", ms.data(), 9);
+  print_packed("TbbxNN", mt.data(), 9);
+  print_packed("VbbqxNN", mv.data(), 9);
+  print("SbbxrDNN", dx.data(), 27, 3);
+  print("SbbxrDNN3", dx3.data(), 9, 3);
+
+  // The shared drivers against central differences of the shared VbbqNN.
+  const double h = 1e-4;
+  std::vector<double> fd(9), fdh(45);
+  for (int k = 0; k < 9; ++k) {
+    double f[2];
+    std::vector<double> g2[2];
+    for (int s = 0; s < 2; ++s) {
+      const double x0 = m_->xyz[k];
+      m_->xyz[k] = x0 + (s == 0 ? h : -h);
+      std::vector<double> V(np_, 0.0), gg(9, 0.0), gnn(9, 0.0);
+      VbbqNN(V.data(), b_, m_, kThr);
+      VbbqxDNN(gg.data(), gnn.data(), P_.data(), b_, m_, kThr);
+      m_->xyz[k] = x0;
+      f[s] = trace(V.data());
+      g2[s] = gg;
+    }
+    fd[k] = (f[0] - f[1]) / (2 * h);
+    for (int j = 0; j <= k; ++j) fdh[k * (k + 1) / 2 + j] = (g2[0][j] - g2[1][j]) / (2 * h);
+  }
+  if (master) {
+    for (int k = 0; k < 9; ++k) {
+      EXPECT_NEAR(gv[k], fd[k], 1e-6 * (1.0 + std::fabs(fd[k]))) << k;
+      EXPECT_NEAR(trace(mv.data() + k * np_), fd[k], 1e-6 * (1.0 + std::fabs(fd[k]))) << k;
+    }
+    for (int k = 0; k < 45; ++k) EXPECT_NEAR(hv[k], fdh[k], 1e-5 * (1.0 + std::fabs(fdh[k]))) << k;
+  }
+}
+
+}  // namespace
+}  // namespace qv
