@@ -103,6 +103,10 @@ void Wxyz001(double* W, double* f, int L) {
 void mulWkk(double* out, const double* W, const double* v, const int32_t* k1, const int32_t* k2, int rows, int cols) {
   for (int i = 0; i < rows; ++i) {
     double s = 0.0;
+    if (cols <= 0) {
+      out[i] = s;
+      continue;
+    }
     const double* w = W + k1[i];
     for (int j = 0; j < cols; ++j) s += w[k2[j]] * v[j];
     out[i] = s;
