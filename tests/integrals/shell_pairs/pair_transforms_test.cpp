@@ -1,0 +1,173 @@
+// Density and potential transforms of pair lists: a constant potential
+// gives the overlap kernel's blocks (all degrees 0..9, value and centre
+// derivatives), the two transforms are dual (<D, V(pot)> = sum over records
+// of <density(D), pot>, plain and first-derivative forms), a shift acts
+// without changing the list, and the field form vanishes on one centre.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "integrals/shell_pairs/density_transforms.hpp"
+#include "integrals/shell_pairs/overlap_kinetic.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/potential_transforms.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "support/atomic_support.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kInv2Pi = 0.15915494309189535;
+
+class PairTransforms : public testing::Test {
+ protected:
+  void SetUp() override { memm(nullptr, uint64_t{1} << 27, 0); }
+  AtomicBasisBlock* block(const std::vector<StagedShell>& shells) {
+    AtomicBasisBlock* b = atbset(shells.data(), static_cast<int>(shells.size()), 0);
+    atbnorm(b, 0);
+    return b;
+  }
+  // Degrees 0..9, one exponent per degree, plus a contracted s shell.
+  AtomicBasisBlock* every_degree(double scale) {
+    std::vector<StagedShell> s;
+    s.push_back(staged_shell(0, {4.0 * scale, 0.6 * scale}, {0.4, 0.7}));
+    for (int l = 0; l <= 9; ++l) s.push_back(staged_shell(l, {(0.5 + 0.1 * l) * scale}, {1.0}));
+    return block(s);
+  }
+};
+
+TEST_F(PairTransforms, ConstantPotentialGivesTheOverlap) {
+  AtomicBasisBlock* A = every_degree(1.0);
+  AtomicBasisBlock* B = every_degree(1.3);
+  const double RA[3] = {0.1, 0.2, -0.1}, RB[3] = {0.4, -0.3, 0.5};
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::vector<double> S(nAB), Sx(3 * nAB), V(nAB), Vx(8 * nAB);
+  Sbbij(S.data(), A, B, RA, RB, 0.0);
+  Sbbxij(Sx.data(), A, B, RA, RB, 0.0);
+  const double c = -0.8;
+  PrimitivePair* list;
+  int32_t n;
+  ijbbset(&list, &n, RA, RB, A, B, 0.0, 1, 2, 0, 0);
+  ASSERT_EQ(n, A->np * B->np);
+  for (int k = 0; k < n; ++k) {
+    list[k].potential[0] = c * list[k].prefactor * kInv2Pi;
+    list[k].potential[h3(list[k].L)] = c * list[k].prefactor * kInv2Pi;
+  }
+  ijVbb(list, nullptr, RA, RB, A, B, V.data(), n, 1);
+  ijVbbx(list, RA, RB, A, B, Vx.data(), n, 1, 1);
+  for (int64_t k = 0; k < nAB; ++k) {
+    const double tol = 1e-11 * (1.0 + std::fabs(S[k]));
+    EXPECT_NEAR(V[k], c * S[k], tol);
+    EXPECT_NEAR(Vx[6 * nAB + k], c * S[k], tol);
+    for (int d = 0; d < 3; ++d) {
+      EXPECT_NEAR(Vx[d * nAB + k], c * Sx[d * nAB + k], 1e-10 * (1.0 + std::fabs(Sx[d * nAB + k])));
+      EXPECT_NEAR(Vx[(3 + d) * nAB + k], -c * Sx[d * nAB + k], 1e-10 * (1.0 + std::fabs(Sx[d * nAB + k])));
+    }
+  }
+  arena_free(list);
+}
+
+TEST_F(PairTransforms, DensityAndPotentialTransformsAreDual) {
+  AtomicBasisBlock* A = block({staged_shell(0, {3.0, 0.5}, {0.5, 0.6}), staged_shell(1, {1.1, 0.5}, {0.6, 0.5}),
+                               staged_shell(2, {0.8}, {1.0})});
+  AtomicBasisBlock* B = block({staged_shell(0, {2.0}, {1.0}), staged_shell(3, {0.7}, {1.0})});
+  const double RA[3] = {0.0, 0.1, 0.2}, RB[3] = {-0.3, 0.6, 1.1};
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> D(2 * nAB);
+  for (double& v : D) v = u(rng);
+  PrimitivePair* list;
+  int32_t n;
+  // Value form, two densities.
+  ijbbset(&list, &n, RA, RB, A, B, 1e-14, 0, 2, 2, 1);
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < 2 * h3(list[k].L); ++t) list[k].potential[t] = u(rng);
+  std::vector<double> V(2 * nAB), charge(2, 0.0);
+  ijDbb(list, charge.data(), RA, RB, A, B, D.data(), n, 2);
+  ijVbb(list, nullptr, RA, RB, A, B, V.data(), n, 2);
+  for (int d = 0; d < 2; ++d) {
+    double lhs = dot(D.data() + d * nAB, V.data() + d * nAB, nAB), rhs = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const int h = h3(list[k].L);
+      rhs += dot(list[k].density + d * h, list[k].potential + d * h, h);
+    }
+    EXPECT_NEAR(lhs, rhs, 1e-11 * (1.0 + std::fabs(lhs)));
+  }
+  for (int k = 0; k < n; ++k) EXPECT_GE(list[k].density_max, 1.0);
+  arena_free(list);
+  // First-derivative form: seven density blocks against one potential.
+  ijbbset(&list, &n, RA, RB, A, B, 1e-14, 1, 7, 1, 1);
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(list[k].L); ++t) list[k].potential[t] = u(rng);
+  std::vector<double> Vx(6 * nAB), Vv(nAB);
+  ijDbbx(list, nullptr, RA, RB, A, B, D.data(), n, 1, 1);
+  ijVbbx(list, RA, RB, A, B, Vx.data(), n, 1, 0);
+  ijVbb(list, nullptr, RA, RB, A, B, Vv.data(), n, 1);
+  for (int q = 0; q <= 6; ++q) {
+    const double lhs = dot(D.data(), q == 0 ? Vv.data() : Vx.data() + (q - 1) * nAB, nAB);
+    double rhs = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const int h = h3(list[k].L);
+      rhs += dot(list[k].density + q * h, list[k].potential, h);
+    }
+    EXPECT_NEAR(lhs, rhs, 1e-11 * (1.0 + std::fabs(lhs))) << q;
+  }
+  arena_free(list);
+}
+
+TEST_F(PairTransforms, ShiftLeavesTheListAndFieldVanishesOnOneCentre) {
+  AtomicBasisBlock* A = block({staged_shell(1, {1.1, 0.5}, {0.6, 0.5}), staged_shell(2, {0.8}, {1.0})});
+  const double RA[3] = {0.0, 0.1, 0.2}, RB[3] = {0.5, 0.6, -0.2};
+  const int64_t nAA = int64_t{A->nf} * A->nf;
+  std::vector<double> S(nAA), V(nAA), H(3 * nAA);
+  Sbbij(S.data(), A, A, RA, RB, 0.0);
+  PrimitivePair* list;
+  int32_t n;
+  ijbbset(&list, &n, RA, RB, A, A, 0.0, 1, 1, 0, 0);
+  const double shift = 2.5;
+  for (int pass = 0; pass < 2; ++pass) {
+    ijVbb(list, &shift, RA, RB, A, A, V.data(), n, 1);
+    for (int64_t k = 0; k < nAA; ++k) EXPECT_NEAR(V[k], shift * S[k], 1e-12);
+  }
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(list[k].L); ++t) EXPECT_EQ(list[k].potential[t], 0.0);
+  arena_free(list);
+  ijVbb(nullptr, &shift, RA, RB, A, A, V.data(), 0, 1);  // an empty list still clears
+  for (double v : V) EXPECT_EQ(v, 0.0);
+  ijbbset(&list, &n, RA, RA, A, A, 0.0, 1, 1, 0, 0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(list[k].L); ++t) list[k].potential[t] = u(rng);
+  ijVbbh(list, RA, RA, A, A, H.data(), n, 1);
+  for (double v : H) EXPECT_EQ(v, 0.0);
+  arena_free(list);
+}
+
+TEST_F(PairTransforms, OnePrimitiveDensity) {
+  AtomicBasisBlock* A = block({staged_shell(0, {1.0}, {1.0})});
+  AtomicBasisBlock* B = block({staged_shell(0, {0.5}, {1.0})});
+  const double RA[3] = {0.0, 0.0, 0.0}, RB[3] = {0.0, 0.0, 1.0};
+  PrimitivePair* list;
+  int32_t n;
+  ijbbset(&list, &n, RA, RB, A, B, 0.0, 0, 1, 0, 1);
+  for (double d : {0.3, -20.0}) {
+    double charge = 0.0;
+    ijDbb(list, &charge, RA, RB, A, B, &d, n, 1);
+    EXPECT_NEAR(list[0].density[0], A->c1[0] * B->c1[0] * d, 1e-14);
+    EXPECT_EQ(list[0].density_max, std::max(1.0, std::fabs(A->c1[0] * B->c1[0] * d)));
+    // The charge is d times the overlap of the two functions.
+    double S;
+    Sbbij(&S, A, B, RA, RB, 0.0);
+    EXPECT_NEAR(charge, d * S, 1e-13);
+  }
+  arena_free(list);
+}
+
+}  // namespace
+}  // namespace qv
