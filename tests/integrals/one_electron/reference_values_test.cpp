@@ -165,5 +165,15 @@ TEST(NuclearRepulsion, CoincidentChargedNucleiStop) {
   QV_EXPECT_STOP(Enn(nullptr, nullptr, xyz, q, 2), "Enn: atoms 1 and 2 are at the same point");
 }
 
+// A shell above the kernels' degree 9 (which the basis reader refuses) is
+// stopped at the driver's entry with a reason, not read past its tables.
+TEST_F(OneElectron, ShellsAboveTheLimitStop) {
+  load(water_b());
+  b_->atoms[1]->lmax = 10;
+  std::vector<double> S(npk());
+  QV_EXPECT_STOP(SbbNN(S.data(), b_, 0.0), "SbbNN: shell l = 10 on atom 2 exceeds 9");
+  QV_EXPECT_STOP(VbbqNN(S.data(), b_, m_, 0.0), "VbbqNN: shell l = 10 on atom 2 exceeds 9");
+}
+
 }  // namespace
 }  // namespace qv

@@ -22,6 +22,7 @@
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "support/atomic_support.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -295,6 +296,16 @@ TEST_F(PairData, OneCentreArrays) {
   const double ea = 0.5, eb = 0.7, ca = 0.3, cb = -1.1;
   prodqii(&out, &ea, &eb, &ca, &cb, 1, 1, 0, 0);
   EXPECT_NEAR(out, ca * cb * std::pow(M_PI / 1.2, 1.5), 1e-14);
+}
+
+// The self-interaction needs Boys order 2d <= 40: a class of two degree-9
+// shells in the four-component derivative form (d = 21) stops.
+TEST_F(PairData, DegreeAboveTheBoysLimitStops) {
+  StagedShell s9 = staged_shell(9, {1.0}, {1.0});
+  AtomicBasisBlock* A = atbset(&s9, 1, 0);
+  const double R[3] = {0.0, 0.0, 0.0};
+  PrimitivePair fake{};
+  QV_EXPECT_STOP(prod4xLL(&fake, A, A, R, R, 1, 9, 9), "prod4xLL: pair degree 21 exceeds 20");
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+// Speed of the one-electron stage on caffeine in cc-pVDZ (24 atoms, 246
+// functions; geometry shared/data/caffeine.xyz, angstrom): SbbNN, TbbNN,
+// VbbqNN and the gradient drivers SbbxDNN, TbbxDNN, VbbqxDNN with a fixed
+// density, and the whole stage (S, T, V and the three gradients). Runs as
+// one process or under mpiexec (every process runs the same fixed number of
+// iterations, since the drivers are collective; the master reports):
+//
+//   bench_one_electron [--benchmark_filter=VbbqNN] [caffeine.xyz]
+// (default: shared/data/caffeine.xyz beside the clone)
+//   mpiexec.mpich -n 4 bench_one_electron
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_parser.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+
+namespace {
+
+using namespace qv;
+
+constexpr double kThr = 1e-15;
+
+MoleculeBlock* molecule = nullptr;
+BasisBlock* basis = nullptr;
+std::vector<double> density;
+
+void setup(const char* xyz) {
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -256);
+  FILE* f = std::fopen(xyz, "r");
+  if (f == nullptr) stopf("\n bench_one_electron: cannot read %s\n", xyz);
+  int n = 0;
+  char line[256];
+  if (std::fscanf(f, "%d", &n) != 1 || std::fgets(line, sizeof line, f) == nullptr ||
+      std::fgets(line, sizeof line, f) == nullptr)
+    stopf("\n bench_one_electron: %s is no xyz file\n", xyz);
+  AtomEntry* e = arena_alloc<AtomEntry>(n);
+  std::memset(e, 0, sizeof(AtomEntry) * n);
+  for (int i = 0; i < n; ++i) {
+    char sym[8];
+    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
+      stopf("\n bench_one_electron: atom %d of %s\n", i + 1, xyz);
+    for (double& x : e[i].xyz) x *= kAngstromToBohr;
+    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
+    e[i].fragmult = 1;
+    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
+    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
+  }
+  std::fclose(f);
+  molecule = mol_conv(e, n, n);
+  for (int i = 0; i < n; ++i) molecule->charge[i] = molecule->z[i];
+  wrmol("Molecule", molecule);
+  int32_t nucleus = -1;
+  if (master)
+    inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
+           -1);
+  basis = rdbas(1, "Basis", molecule);
+  const int64_t N = basis->nbf;
+  density.resize(N * (N + 1) / 2);
+  for (size_t k = 0; k < density.size(); ++k) density[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+}
+
+int64_t packed() { return int64_t{basis->nbf} * (basis->nbf + 1) / 2; }
+
+void BM_SbbNN(benchmark::State& state) {
+  std::vector<double> S(packed());
+  for (auto _ : state) SbbNN(S.data(), basis, kThr);
+}
+void BM_TbbNN(benchmark::State& state) {
+  std::vector<double> T(packed());
+  for (auto _ : state) TbbNN(T.data(), basis, kThr);
+}
+void BM_VbbqNN(benchmark::State& state) {
+  std::vector<double> V(packed(), 0.0);
+  for (auto _ : state) VbbqNN(V.data(), basis, molecule, kThr);
+}
+void BM_SbbxDNN(benchmark::State& state) {
+  std::vector<double> g(3 * basis->natom, 0.0);
+  for (auto _ : state) SbbxDNN(g.data(), density.data(), basis, kThr);
+}
+void BM_TbbxDNN(benchmark::State& state) {
+  std::vector<double> g(3 * basis->natom, 0.0);
+  for (auto _ : state) TbbxDNN(g.data(), density.data(), basis, kThr);
+}
+void BM_VbbqxDNN(benchmark::State& state) {
+  std::vector<double> g(3 * basis->natom, 0.0), gn(3 * basis->natom, 0.0);
+  for (auto _ : state) VbbqxDNN(g.data(), gn.data(), density.data(), basis, molecule, kThr);
+}
+// The one-electron stage of an SCF with its gradient.
+void BM_Stage(benchmark::State& state) {
+  std::vector<double> S(packed()), T(packed()), g(3 * basis->natom, 0.0), gn(3 * basis->natom, 0.0);
+  for (auto _ : state) {
+    SbbNN(S.data(), basis, kThr);
+    TbbNN(T.data(), basis, kThr);
+    VbbqNN(T.data(), basis, molecule, kThr);
+    Enn(g.data(), nullptr, molecule->xyz, molecule->charge, molecule->natom);
+    SbbxDNN(g.data(), density.data(), basis, kThr);
+    TbbxDNN(g.data(), density.data(), basis, kThr);
+    VbbqxDNN(g.data(), gn.data(), density.data(), basis, molecule, kThr);
+  }
+}
+
+BENCHMARK(BM_SbbNN)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_TbbNN)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_VbbqNN)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SbbxDNN)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_TbbxDNN)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_VbbqxDNN)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Stage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+class Silent : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  beginp(&argc, &argv);
+  benchmark::Initialize(&argc, argv);
+  setup(argc > 1 ? argv[1] : QV_CAFFEINE);
+  if (master) {
+    std::printf("caffeine: %d atoms, %d functions, %d processes\n", basis->natom, basis->nbf, Nproc);
+    benchmark::RunSpecifiedBenchmarks();
+  } else {
+    Silent silent;
+    benchmark::RunSpecifiedBenchmarks(&silent);
+  }
+  disk_close();
+  endp();
+  return 0;
+}
