@@ -169,8 +169,12 @@ inline void kinetic_moments(double* v, const double* const S[3], const double* c
     for (int d = 0; d < 3; ++d) {
       double f = 1.0;
       for (int e = 0; e < 3; ++e) {
-        if (e == d)
-          f *= e == c ? at(M[e], a[e], b[e], k[e]) : at(T[e], a[e], b[e], k[e]);
+        if (e == d && e == c)
+          // The table's derivative layer moves the function only; the moment
+          // factor (x - Ax) moves too and adds -1/2 <a', b'> = -T.
+          f *= at(M[e], a[e], b[e], k[e]) - (k[e] == 1 ? at(T[e], a[e], b[e]) : 0.0);
+        else if (e == d)
+          f *= at(T[e], a[e], b[e], k[e]);
         else
           f *= at(S[e], a[e] + (e == c ? 1 : 0), b[e], k[e]);
       }

@@ -20,7 +20,7 @@
 //   xr (16): 4 d + m, d = none, d/dAx, d/dAy, d/dAz (the moment origin moving
 //     with A), m = S, x_A, y_A, z_A
 //   Taarij (4): T, K_x, K_y, K_z with K_c = 1/2 <grad a, (r - A)_c grad b>;
-//     Taaxrij (16) as xr
+//     Taaxrij (16) as xr, the moment origin moving with A
 //   h (3): S: 1/2 (B - A) x <a|r|b>; T: 1/2 <a|(r - C) x grad|b> +
 //     1/2 (B - A) x G, C = (A + B)/2, G_c = 1/2 <grad a, r_c grad b>
 #pragma once

@@ -157,7 +157,8 @@ TEST_F(PairData, ExpansionsAtPoints) {
     for (int c = 0; c < 6; ++c)
       for (int s = 0; s < 2; ++s) {
         moved[c][s] = q;
-        (c < 3 ? moved[c][s].A : moved[c][s].B)[c % 3] += s == 0 ? h : -h;
+        double* centre = c < 3 ? moved[c][s].A : moved[c][s].B;
+        centre[c % 3] += s == 0 ? h : -h;
         xs[c][s] = expand(kX, moved[c][s]);
       }
     auto block = [&](const std::vector<double>& v, int c, int sB, int sA, int k) {
@@ -176,8 +177,10 @@ TEST_F(PairData, ExpansionsAtPoints) {
           // differences of the first derivatives.
           for (int c = 0; c < 6; ++c) {
             Pair m = q, pl = q;
-            (c < 3 ? pl.A : pl.B)[c % 3] += h;
-            (c < 3 ? m.A : m.B)[c % 3] -= h;
+            double* up = c < 3 ? pl.A : pl.B;
+            double* down = c < 3 ? m.A : m.B;
+            up[c % 3] += h;
+            down[c % 3] -= h;
             const double fd = (product(pl.A, pl.B, r) - product(m.A, m.B, r)) / (2 * h);
             EXPECT_NEAR(evaluate(block(x, 7, sB, sA, 1 + c), static_cast<int>(x.back()), q, r), fd, 1e-7);
             EXPECT_NEAR(evaluate(block(xy, 28, sB, sA, 1 + c), static_cast<int>(xy.back()), q, r), fd, 1e-7);
