@@ -24,6 +24,8 @@
 #include <array>
 #include <cmath>
 
+#include "dft/functionals/gradient_blocks.hpp"
+
 namespace qv {
 
 namespace {
@@ -46,10 +48,6 @@ constexpr double kOptxA2 = 1.43169;
 constexpr double kOptxGamma = 0.006;
 constexpr double kTinyPbe = 1e-15, kTiny = 1e-10, kTinyGga = 8.881784197001252e-16;  // thresholds on rho
 constexpr double kSeriesX = 0.25;  // below this x, x asinh x from its series
-
-constexpr int kPair[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, 5}};  // xx xy yy xz yz zz
-constexpr int kTriple[3][3][3] = {
-    {{0, 1, 4}, {1, 2, 5}, {4, 5, 7}}, {{1, 2, 5}, {2, 3, 6}, {5, 6, 8}}, {{4, 5, 7}, {5, 6, 8}, {7, 8, 9}}};
 
 // Coefficients of x asinh x = sum_k c_k t^(k+1), c_k = (-1)^k (2k)! / (4^k k!^2 (2k+1)).
 constexpr int kSeriesTerms = 20;
@@ -134,35 +132,12 @@ void rho_sigma(double* E, double rho, double rho13, double t, const double* phi,
   }
 }
 
-// Blocks in (rho, g_x, g_y, g_z) from the (rho, sigma) partials.
-void sigma_blocks(double* v1, double* v2, double* v3, const double* E, const double* g, int order) {
-  if (order < 1) return;
-  v1[0] = E[1];
-  for (int i = 0; i < 3; ++i) v1[1 + i] = 2.0 * E[2] * g[i];
-  if (order < 2) return;
-  v2[0] = E[3];
-  for (int i = 0; i < 3; ++i) v2[1 + i] = 2.0 * E[4] * g[i];
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i <= j; ++i) v2[4 + kPair[i][j]] = (i == j ? 2.0 * E[2] : 0.0) + 4.0 * E[5] * g[i] * g[j];
-  if (order < 3) return;
-  v3[0] = E[6];
-  for (int i = 0; i < 3; ++i) v3[1 + i] = 2.0 * E[7] * g[i];
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i <= j; ++i) v3[4 + kPair[i][j]] = (i == j ? 2.0 * E[4] : 0.0) + 4.0 * E[8] * g[i] * g[j];
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j <= k; ++j)
-      for (int i = 0; i <= j; ++i) {
-        const double d = (i == j ? g[k] : 0.0) + (i == k ? g[j] : 0.0) + (j == k ? g[i] : 0.0);
-        v3[10 + kTriple[i][j][k]] = 4.0 * E[5] * d + 8.0 * E[9] * g[i] * g[j] * g[k];
-      }
-}
-
 // rho^(4/3) Phi(t) with all blocks; returns the energy density.
 double gradient_form(const double* r, double rho13, double t, const double* phi, double* v1, double* v2, double* v3,
                      int order) {
   double E[10];
   rho_sigma(E, r[0], rho13, t, phi, order);
-  sigma_blocks(v1, v2, v3, E, r + 1, order);
+  spin_blocks(v1, v2, v3, E, r + 1, order);
   return E[0];
 }
 

@@ -4,8 +4,6 @@
 // to the order, exchange form per spin (times dft_frac, before correlation
 // adds to the same within-spin blocks), correlation, local C6 term, then the
 // chain rule from the form variables back to the raw point densities.
-// The correlation forms, the attenuated exchange forms and the local C6
-// terms are not built yet: a descriptor that asks for one stops the run.
 //
 // Tests: tests/dft/functionals/point_evaluator_test.cpp (central differences of the
 // energies and of each block over the eight point-density variables, in both
@@ -13,8 +11,12 @@
 #include "dft/functionals/point_evaluator.hpp"
 
 #include "control/runtime/process.hpp"
+#include "dft/functionals/attenuated_exchange.hpp"
 #include "dft/functionals/density_damping.hpp"
 #include "dft/functionals/exchange_forms.hpp"
+#include "dft/functionals/gradient_correlation.hpp"
+#include "dft/functionals/local_correlation.hpp"
+#include "dft/functionals/model_hole_exchange.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -42,12 +44,47 @@ double exchange(const FunctionalDescriptor* f, const double* u, double* v1, doub
     case 13:
       return exA(u, v1, v2, v3, f->p, order);
     case 12:
+      return exPBEa0(v1, v2, v3, u, f->p, order, 0.0);
     case 16:
+      return exSa(v1, v2, v3, u, order, f->range);
     case 17:
+      return exPBEa0(v1, v2, v3, u, f->p, order, f->range);
     case 18:
+      return exPBEa(v1, v2, v3, u, order, f->range);
     case 32:
+      return exLa(v1, v2, v3, u, 0, order, f->range);
     case 33:
-      not_available("the exchange form %d", static_cast<int>(f->xcode));
+      return exLa(v1, v2, v3, u, 1, order, f->range);
+    default:
+      return 0.0;
+  }
+}
+
+// Correlation energy density of both spins; adds into all blocks.
+double correlation(const FunctionalDescriptor* f, const double* ua, const double* ub, double* v1a, double* v1b,
+                   double* v2aa, double* v2ab, double* v2bb, double* v3aaa, double* v3aab, double* v3abb,
+                   double* v3bbb, int order) {
+  const double w = f->p[2];  // weight of the gradient-corrected part (codes 5 to 7)
+  switch (f->ccode) {
+    case 1:
+      return corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, 0, order);
+    case 2:
+      return corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, 1, order);
+    case 3:
+      return corPBE(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
+    case 4:
+      return corLYP(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
+    case 5:
+      return corPBE(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
+    case 6:
+    case 7:
+      return corLYP(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, order) +
+             corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0 - w, v2bb, v3aaa, v3aab, v3abb, v3bbb, f->ccode == 6 ? 1 : 0,
+                    order);
+    case 8:
+      return corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, 2, order);
+    case 9:
+      return corLYP0(ua, ub, v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
     default:
       return 0.0;
   }
@@ -60,8 +97,6 @@ void GGA(double* e, double* v1a, double* v1b, double* const* higher, const doubl
   // The damping arrays are sized for third order, and the forms write only
   // into blocks cleared here.
   if (order < 0 || order > 3) stopf(" GGA: derivative order %d is not 0 to 3\n", order);
-  if (f->ccode >= 1 && f->ccode <= 9) not_available("the correlation form %d", static_cast<int>(f->ccode));
-  if (f->c6_type != 0) not_available("the local term of C6 model %d", static_cast<int>(f->c6_type));
 
   // 1. Damping: D arrays of 15 and G arrays of 10 hold the two-spin partials to third order.
   const bool two_spin = f->zero[1] > 0.0;
@@ -120,9 +155,15 @@ void GGA(double* e, double* v1a, double* v1b, double* const* higher, const doubl
       scale(v3bbb, 20, w);
     }
   }
-  // 6. Correlation and 7. local C6 term: only the codes that add nothing reach here.
-  e[1] = 0.0;
+  // 6. Correlation.
+  e[1] = correlation(f, ua, ub, v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
+  // 7. The local term that goes with a C6 model.
   e[2] = 0.0;
+  if (f->c6_type != 0) {
+    e[2] = f->c6_local == 1
+               ? corVV1(ua, ub, v1a, v1b, v2aa, v2ab, f->c6_par[3], v2bb, v3aaa, v3aab, v3abb, v3bbb, order)
+               : corVV0(ua, ub, v1a, v1b, order, f->c6_par[1]);
+  }
 
   // 8. Chain rule back to the raw point densities.
   if (two_spin)

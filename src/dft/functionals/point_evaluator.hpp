@@ -15,8 +15,7 @@ enum GgaHigher { kV2aa, kV2ab, kV2bb, kV3aaa, kV3aab, kV3abb, kV3bbb, kGgaHigher
 // block pointers (see GgaHigher) or null for order <= 1. da, db: (rho, drho/dx,
 // drho/dy, drho/dz) of each spin; one record may be passed for both.
 // order: 0 energies only, 1 to 3 derivatives up to that order (others stop the
-// run). Exchange codes 12, 16, 17, 18, 32, 33, correlation codes 1 to 9 and a
-// non-zero c6_type are not built yet and stop the run (not_available).
+// run). Codes that the tables do not list contribute 0.
 void GGA(double* e, double* v1a, double* v1b, double* const* higher, const double* da, const double* db,
          const FunctionalDescriptor* f, int order);
 

@@ -12,64 +12,17 @@
 #include <vector>
 
 #include "support/stop_expect.hpp"
+#include "xc_blocks.hpp"
 
 namespace qv {
 namespace {
 
 constexpr double kCx = 0.9305257363491001;  // (3/2)(3/(4 pi))^(1/3)
 
-// Block positions written from the layout table of the point evaluator, by
-// variables (0 .. 3 alpha density, x, y, z; 4 .. 7 beta).
-int pair_pos(int a, int b) { return b * (b + 1) / 2 + a; }  // gradient pair a <= b
-int triple_pos(int a, int b, int c) { return c * (c + 1) * (c + 2) / 6 + b * (b + 1) / 2 + a; }
-int same2(int i, int j) { return i == 0 ? j : 4 + pair_pos(i - 1, j - 1); }
-int same3(int i, int j, int k) {
-  if (j == 0) return k == 0 ? 0 : k;
-  if (i == 0) return 4 + pair_pos(j - 1, k - 1);
-  return 10 + triple_pos(i - 1, j - 1, k - 1);
-}
-int mixed2(int a, int b) {
-  if (a == 0) return b;
-  if (b == 0) return 3 + a;
-  return 7 + (a - 1) + 3 * (b - 1);
-}
-int mixed_aab(int a1, int a2, int b) {
-  if (a2 == 0) return b == 0 ? 0 : 3 + b;
-  if (a1 == 0) return b == 0 ? a2 : 13 + (a2 - 1) + 3 * (b - 1);
-  return b == 0 ? 7 + pair_pos(a1 - 1, a2 - 1) : 22 + pair_pos(a1 - 1, a2 - 1) + 6 * (b - 1);
-}
-int mixed_abb(int a, int b1, int b2) {
-  if (b2 == 0) return a == 0 ? 0 : 3 + a;
-  if (b1 == 0) return a == 0 ? b2 : 13 + (b2 - 1) + 3 * (a - 1);
-  return a == 0 ? 7 + pair_pos(b1 - 1, b2 - 1) : 22 + pair_pos(b1 - 1, b2 - 1) + 6 * (a - 1);
-}
-
-// All blocks of one evaluation.
-struct Blocks {
-  double e[3];
-  double v1[2][4];
-  double v2aa[10], v2ab[16], v2bb[10], v3aaa[20], v3aab[40], v3abb[40], v3bbb[20];
-  double d1(int i) const { return v1[i / 4][i % 4]; }
-  double d2(int i, int j) const {
-    if (i > j) std::swap(i, j);
-    if (j < 4) return v2aa[same2(i, j)];
-    if (i >= 4) return v2bb[same2(i - 4, j - 4)];
-    return v2ab[mixed2(i, j - 4)];
-  }
-  double d3(int i, int j, int k) const {
-    int r[3] = {i, j, k};
-    std::sort(r, r + 3);
-    const int na = (r[0] < 4) + (r[1] < 4) + (r[2] < 4);
-    if (na == 3) return v3aaa[same3(r[0], r[1], r[2])];
-    if (na == 0) return v3bbb[same3(r[0] - 4, r[1] - 4, r[2] - 4)];
-    if (na == 2) return v3aab[mixed_aab(r[0], r[1], r[2] - 4)];
-    return v3abb[mixed_abb(r[0], r[1] - 4, r[2] - 4)];
-  }
-};
+using xc_test::Blocks;
 
 Blocks eval(const double* r, const FunctionalDescriptor& f, int order) {
   Blocks b;
-  std::memset(&b, 0, sizeof b);
   double* higher[kGgaHigherCount] = {b.v2aa, b.v2ab, b.v2bb, b.v3aaa, b.v3aab, b.v3abb, b.v3bbb};
   GGA(b.e, b.v1[0], b.v1[1], higher, r, r + 4, &f, order);
   return b;
@@ -86,58 +39,13 @@ FunctionalDescriptor descriptor(int xcode, double zero0, double zero1, double fr
   f.level = 1;
   if (xcode == 8) f.p[0] = 0.00378, f.p[1] = 0.0042;
   if (xcode == 5) f.pw86[0] = 10.0 / 81, f.pw86[1] = 17.33, f.pw86[2] = 0.1634706085807311;
+  if (xcode == 12 || xcode == 17) f.p[0] = 0.804;
+  if (xcode >= 16) f.range = 3.0;
   return f;
 }
 
-// Fourth-order central difference of g(r + t e_i) at t = 0 with step h.
-template <class G>
-double central(const double* r, int i, double h, G g) {
-  double q[8];
-  auto at = [&](double t) {
-    std::copy(r, r + 8, q);
-    q[i] += t;
-    return g(q);
-  };
-  return (at(-2 * h) - 8 * at(-h) + 8 * at(h) - at(2 * h)) / (12 * h);
-}
-
-// Steps: relative to each variable, with a floor from the spin's density
-// scale so that zero gradient components get a sensible step.
-double step(const double* r, int i) {
-  const double rho = std::fabs(r[i < 4 ? 0 : 4]);
-  return 2e-4 * std::max(std::fabs(r[i]), i % 4 == 0 ? rho : rho * 0.5);
-}
-
-// Compares every entry of one order against central differences of the next
-// lower order; tolerance relative to the largest entry of that order.
-void check_fd(const double* r, const FunctionalDescriptor& f, int order, const char* what) {
-  const Blocks b = eval(r, f, 3);
-  double big = 0.0;
-  std::vector<double> an, fd;
-  for (int i = 0; i < 8; ++i)
-    for (int j = (order >= 2 ? i : 0); j < (order >= 2 ? 8 : 1); ++j)
-      for (int k = (order >= 3 ? j : 0); k < (order >= 3 ? 8 : 1); ++k) {
-        double a, d;
-        if (order == 1) {
-          a = b.d1(i);
-          d = central(r, i, step(r, i), [&](const double* q) {
-            const Blocks c = eval(q, f, 0);
-            return c.e[0] + c.e[1] + c.e[2];
-          });
-        } else if (order == 2) {
-          a = b.d2(i, j);
-          d = central(r, j, step(r, j), [&](const double* q) { return eval(q, f, 1).d1(i); });
-        } else {
-          a = b.d3(i, j, k);
-          d = central(r, k, step(r, k), [&](const double* q) { return eval(q, f, 2).d2(i, j); });
-        }
-        an.push_back(a);
-        fd.push_back(d);
-        big = std::max(big, std::fabs(a));
-      }
-  ASSERT_GT(big, 0.0) << what;
-  for (size_t n = 0; n < an.size(); ++n)
-    EXPECT_NEAR(an[n], fd[n], 2e-7 * big) << what << " order " << order << " entry " << n;
+void check_fd(const double* r, const FunctionalDescriptor& f, int order, const std::string& what) {
+  xc_test::check_fd(r, [&](const double* q, int o) { return eval(q, f, o); }, order, what);
 }
 
 struct Point {
@@ -168,8 +76,11 @@ const Mode kModes[] = {
     {"two-spin frac", 0.04, 0.1, 0.72},
 };
 
+// Every exchange code with a form; the attenuated ones with range 3 bohr.
+constexpr int kExchangeCodes[] = {1, 2, 4, 5, 8, 9, 10, 12, 13, 16, 17, 18, 32, 33};
+
 TEST(GGA, FirstDerivativesAreCentralDifferencesOfTheEnergies) {
-  for (int xcode : {1, 2, 4, 5, 8, 9, 10, 13})
+  for (int xcode : kExchangeCodes)
     for (const Mode& m : kModes)
       for (const Point& p : kPoints) {
         const std::string what = std::string(m.what) + " " + p.what + " xcode " + std::to_string(xcode);
@@ -178,7 +89,7 @@ TEST(GGA, FirstDerivativesAreCentralDifferencesOfTheEnergies) {
 }
 
 TEST(GGA, SecondAndThirdDerivativesAreCentralDifferencesOfTheLowerBlocks) {
-  for (int xcode : {1, 2, 4, 5, 8, 9, 10, 13})
+  for (int xcode : kExchangeCodes)
     for (const Mode& m : kModes)
       for (const Point& p : kPoints) {
         const std::string what = std::string(m.what) + " " + p.what + " xcode " + std::to_string(xcode);
@@ -290,25 +201,10 @@ TEST(GGA, OneSpinModeHasNoCrossTerms) {
   for (int n = 0; n < 40; ++n) EXPECT_EQ(b.v3aab[n], 0.0);
 }
 
-TEST(GGADeathTest, FormsNotBuiltStop) {
+TEST(GGADeathTest, OrderOutsideZeroToThreeStops) {
   const double* r = kPoints[0].r;
   double e[3];
-  for (int xcode : {12, 16, 17, 18, 32, 33}) {
-    FunctionalDescriptor f = descriptor(xcode, 0.05, 0.08, 1.0);
-    QV_EXPECT_STOP(GGA(e, nullptr, nullptr, nullptr, r, r + 4, &f, 0),
-                   " the exchange form " + std::to_string(xcode) + " is not available yet");
-  }
-  for (int ccode = 1; ccode <= 9; ++ccode) {
-    FunctionalDescriptor f = descriptor(2, 0.05, 0.08, 1.0);
-    f.ccode = ccode;
-    QV_EXPECT_STOP(GGA(e, nullptr, nullptr, nullptr, r, r + 4, &f, 0),
-                   " the correlation form " + std::to_string(ccode) + " is not available yet");
-  }
-  FunctionalDescriptor f = descriptor(2, 0.05, 0.08, 1.0);
-  f.c6_type = 2;
-  QV_EXPECT_STOP(GGA(e, nullptr, nullptr, nullptr, r, r + 4, &f, 0),
-                 " the local term of C6 model 2 is not available yet");
-  f.c6_type = 0;
+  const FunctionalDescriptor f = descriptor(2, 0.05, 0.08, 1.0);
   QV_EXPECT_STOP(GGA(e, nullptr, nullptr, nullptr, r, r + 4, &f, 4), " GGA: derivative order 4 is not 0 to 3");
   QV_EXPECT_STOP(GGA(e, nullptr, nullptr, nullptr, r, r + 4, &f, -1), " GGA: derivative order -1 is not 0 to 3");
 }
@@ -319,6 +215,105 @@ TEST(GGA, UnlistedCorrelationCodeAddsNothing) {
   f.ccode = 11;
   const Blocks b = eval(kPoints[0].r, f, 1);
   EXPECT_EQ(b.e[1], 0.0);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Every correlation code, alone and beside an exchange form, in both damping
+// modes; the weight p(3) of codes 5 to 7 away from 1.
+TEST(GGA, CorrelationBlocksAreCentralDifferences) {
+  for (int ccode = 1; ccode <= 9; ++ccode)
+    for (int m : {0, 1}) {
+      FunctionalDescriptor f = descriptor(ccode % 2 ? 0 : 8, kModes[m].zero0, kModes[m].zero1, 1.0);
+      f.ccode = ccode;
+      f.p[2] = 0.81;
+      for (const Point& p : kPoints) {
+        const std::string what = std::string(kModes[m].what) + " " + p.what + " ccode " + std::to_string(ccode);
+        for (int order = 1; order <= 3; ++order) check_fd(p.r, f, order, what);
+      }
+    }
+}
+
+// The local C6 terms: VV1 with c6_par[3] when c6_local is 1, else VV10's
+// beta with c6_par[1]; e[2] only, 0 without a C6 model.
+TEST(GGA, LocalC6Term) {
+  // Thresholds far below the densities: the forms see the raw densities.
+  const double* r = kPoints[0].r;
+  FunctionalDescriptor f = descriptor(2, 1e-9, 2e-9, 1.0);
+  f.ccode = 3;
+  EXPECT_EQ(eval(r, f, 0).e[2], 0.0);
+  f.c6_type = 3;
+  f.c6_par[1] = 5.9;
+  const double rho = r[0] + r[4];
+  EXPECT_NEAR(eval(r, f, 0).e[2], 0.004970647266 * rho, 1e-12);
+  f.c6_type = 1;
+  f.c6_local = 1;
+  f.c6_par[3] = 4.0;
+  const double K = std::pow(3.0, 1.75) * std::pow(M_PI, 1.25) / std::pow(2.0, 6.5) / 64.0;
+  EXPECT_NEAR(eval(r, f, 0).e[2], K * std::pow(rho, 1.25), 1e-14);
+  for (int c6_local : {0, 1}) {
+    f.c6_local = c6_local;
+    for (int order = 1; order <= 3; ++order) check_fd(r, f, order, "c6_local " + std::to_string(c6_local));
+  }
+}
+
+FunctionalDescriptor named(const char* name) {
+  FunctionalDescriptor f{};
+  f.zero[0] = 7.62939453125e-06;
+  f.zero[1] = 6.103515625e-05;
+  f.rho_floor = kRhoFloor;
+  EXPECT_EQ(xcname(&f, name), 0) << name;
+  return f;
+}
+
+// Every name of the table that GGA evaluates gives finite energies and
+// blocks to third order, and its first derivatives are the differences of
+// its energies.
+TEST(GGA, EveryNameOfTheTable) {
+  const char* names[] = {"S",          "S_1",        "S_2",         "LSD",       "VWN",        "VWN5",
+                         "B",          "A",          "BLYP",        "SLYP0",     "OLYP",       "PBEX0C",
+                         "PBE",        "PBE_1",      "PBE_2",       "MPBE",      "BPBE",       "RPW86PBE",
+                         "RPW86PBEVV", "RPW86PBEVV2", "RPW86PBEVV2A", "RPW86PBEVV1", "PBE1",     "PBE1(0.3)",
+                         "PBE1_1",     "PBE1_2",     "AS(2.5)",     "ASPBE",     "LPBE",       "LRPBE",
+                         "APBE",       "A1PBE",      "PBEVV",       "LPBEVV",    "LPBEVV2",    "LPBEVV2A",
+                         "LPBEVV2AC",  "LPBEVV2A1",  "LPBEVV2A3",   "LPBEVV2A4", "LPBEVVV0",   "LPBEVV2A4C",
+                         "LPBEVVV",    "LPBEVV1",    "LPBEVV2E",    "HF6",       "HF",         "HFLSD",
+                         "HFPBE",      "B2PBE",      "B3PBE",       "HFLYP",     "B1LYP",      "B2LYP",
+                         "B3LYP",      "B3LYP_PW"};
+  for (const char* name : names) {
+    const FunctionalDescriptor f = named(name);
+    const Blocks b = eval(kPoints[0].r, f, 3);
+    for (double v : b.e) EXPECT_TRUE(std::isfinite(v)) << name;
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 8; ++k) ASSERT_TRUE(std::isfinite(b.d3(i, j, k))) << name;
+    if (b.d1(0) != 0.0) check_fd(kPoints[0].r, f, 1, name);
+  }
+}
+
+// Closed forms of the named mixtures: B3LYP's exchange is 0.08 Slater + 0.72
+// Becke 88 and its correlation 0.81 LYP + 0.19 VWN3; PBE1(0.3) is 0.7 PBE
+// exchange; B3LYP_PW takes PW92 for the local rest.
+TEST(GGA, NamedMixtures) {
+  const double* r = kPoints[0].r;
+  const Blocks b3 = eval(r, named("B3LYP"), 2), s = eval(r, named("S"), 2), b = eval(r, named("B"), 2);
+  const Blocks lyp = eval(r, named("HFLYP"), 2), vwn = eval(r, named("VWN"), 2), lsd = eval(r, named("LSD"), 2);
+  const Blocks pw = eval(r, named("B3LYP_PW"), 2);
+  EXPECT_NEAR(b3.e[0], 0.08 * s.e[0] + 0.72 * b.e[0], 1e-15);
+  EXPECT_NEAR(b3.e[1], 0.81 * lyp.e[1] + 0.19 * vwn.e[1], 1e-16);
+  EXPECT_NEAR(pw.e[1], 0.81 * lyp.e[1] + 0.19 * lsd.e[1], 1e-16);
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j)
+      EXPECT_NEAR(b3.d2(i, j), 0.08 * s.d2(i, j) + 0.72 * b.d2(i, j) + 0.81 * lyp.d2(i, j) + 0.19 * (vwn.d2(i, j) - s.d2(i, j)),
+                  1e-12 * (std::fabs(b.d2(i, j)) + std::fabs(lyp.d2(i, j)) + std::fabs(vwn.d2(i, j))) + 1e-300)
+          << i << " " << j;
+  const Blocks p1 = eval(r, named("PBE1(0.3)"), 1), pbe = eval(r, named("PBE"), 1);
+  EXPECT_NEAR(p1.e[0], 0.7 * pbe.e[0], 1e-15);
+  EXPECT_DOUBLE_EQ(p1.e[1], pbe.e[1]);
 }
 
 }  // namespace

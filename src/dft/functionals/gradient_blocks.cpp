@@ -1,0 +1,103 @@
+// The chain rule from (rho_a, rho_b, s_aa, s_ab, s_bb) to the eight
+// point-density variables r. With x(r) those five functions, whose only
+// non-zero derivatives are
+//   d s_aa / d ga_i = 2 ga_i, d s_ab / d ga_i = gb_i, d s_ab / d gb_i = ga_i,
+//   d s_bb / d gb_i = 2 gb_i, d2 s_aa / d ga_i d ga_i = 2,
+//   d2 s_ab / d ga_i d gb_i = 1, d2 s_bb / d gb_i d gb_i = 2,
+// Faa di Bruno gives (J = dx/dr, X = d2x/dr2, no third derivatives):
+//   E_r = E_a J_ar, E_rs = E_ab J_ar J_bs + E_a X_ars,
+//   E_rst = E_abc J_ar J_bs J_ct + E_ab (X_ars J_bt + X_art J_bs + X_ast J_br).
+// J has at most two entries per variable, so each block entry costs a few
+// products; the contractions are formed once per variable.
+//
+// Tests: tests/dft/functionals/gradient_correlation_test.cpp and
+// exchange_forms_test.cpp (central differences of the blocks of forms that
+// use this chain rule).
+#include "dft/functionals/gradient_blocks.hpp"
+
+#include "dft/functionals/block_layout.hpp"
+
+namespace qv {
+
+namespace {
+
+// sum_a q[a] J_ar.
+inline double cj(const double* q, int r, const double* ga, const double* gb) {
+  if (r == 0) return q[0];
+  if (r == 4) return q[1];
+  if (r < 4) return 2.0 * ga[r - 1] * q[2] + gb[r - 1] * q[3];
+  return 2.0 * gb[r - 5] * q[4] + ga[r - 5] * q[3];
+}
+
+// sum_a q[a] X_ars: non-zero for gradient components of the same axis.
+inline double cx(const double* q, int r, int s) {
+  if (r == 0 || r == 4 || s == 0 || s == 4) return 0.0;
+  if ((r - 1) % 4 != (s - 1) % 4) return 0.0;
+  if (r < 4 && s < 4) return 2.0 * q[2];
+  if (r > 4 && s > 4) return 2.0 * q[4];
+  return q[3];
+}
+
+}  // namespace
+
+void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, double* v3aaa, double* v3aab,
+                     double* v3abb, double* v3bbb, const PairPartials& P, const double* ua, const double* ub,
+                     int order) {
+  if (order < 1) return;
+  const double* ga = ua + 1;
+  const double* gb = ub + 1;
+  for (int r = 0; r < 4; ++r) {
+    v1a[r] += cj(P.d1, r, ga, gb);
+    v1b[r] += cj(P.d1, r + 4, ga, gb);
+  }
+  if (order < 2) return;
+  double Q2[8][5];  // sum_a J_ar E_ab
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 5; ++b) Q2[r][b] = cj(P.d2[b], r, ga, gb);
+  auto d2 = [&](const layout::Pair& e) { return cj(Q2[e.r], e.s, ga, gb) + cx(P.d1, e.r, e.s); };
+  for (int k = 0; k < 10; ++k) v2aa[k] += d2(layout::kV2aa[k]);
+  for (int k = 0; k < 16; ++k) v2ab[k] += d2(layout::kV2ab[k]);
+  for (int k = 0; k < 10; ++k) v2bb[k] += d2(layout::kV2bb[k]);
+  if (order < 3) return;
+  double Q3[8][5][5];  // sum_a J_ar E_abc
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 5; ++c)
+      for (int b = 0; b < 5; ++b) Q3[r][c][b] = cj(P.d3[c][b], r, ga, gb);
+  auto d3 = [&](const layout::Triple& e) {
+    double R[5];
+    for (int c = 0; c < 5; ++c) R[c] = cj(Q3[e.r][c], e.s, ga, gb);
+    return cj(R, e.t, ga, gb) + cx(Q2[e.t], e.r, e.s) + cx(Q2[e.s], e.r, e.t) + cx(Q2[e.r], e.s, e.t);
+  };
+  for (int k = 0; k < 20; ++k) v3aaa[k] += d3(layout::kV3aaa[k]);
+  for (int k = 0; k < 40; ++k) v3aab[k] += d3(layout::kV3aab[k]);
+  for (int k = 0; k < 40; ++k) v3abb[k] += d3(layout::kV3abb[k]);
+  for (int k = 0; k < 20; ++k) v3bbb[k] += d3(layout::kV3bbb[k]);
+}
+
+void spin_blocks(double* v1, double* v2, double* v3, const double* E, const double* g, int order) {
+  // dE/dg_i = 2 E_s g_i, d2E/dg_i dg_j = 2 E_s d_ij + 4 E_ss g_i g_j, and so on.
+  if (order < 1) return;
+  v1[0] = E[1];
+  for (int i = 0; i < 3; ++i) v1[1 + i] = 2.0 * E[2] * g[i];
+  if (order < 2) return;
+  v2[0] = E[3];
+  for (int i = 0; i < 3; ++i) v2[1 + i] = 2.0 * E[4] * g[i];
+  for (int p = 0; p < 6; ++p) {
+    const int i = layout::kPairs[p][0], j = layout::kPairs[p][1];
+    v2[4 + p] = (i == j ? 2.0 * E[2] : 0.0) + 4.0 * E[5] * g[i] * g[j];
+  }
+  if (order < 3) return;
+  v3[0] = E[6];
+  for (int i = 0; i < 3; ++i) v3[1 + i] = 2.0 * E[7] * g[i];
+  for (int p = 0; p < 6; ++p) {
+    const int i = layout::kPairs[p][0], j = layout::kPairs[p][1];
+    v3[4 + p] = (i == j ? 2.0 * E[4] : 0.0) + 4.0 * E[8] * g[i] * g[j];
+  }
+  for (int q = 0; q < 10; ++q) {
+    const int i = layout::kTriples[q][0], j = layout::kTriples[q][1], k = layout::kTriples[q][2];
+    const double d = (i == j ? g[k] : 0.0) + (i == k ? g[j] : 0.0) + (j == k ? g[i] : 0.0);
+    v3[10 + q] = 4.0 * E[5] * d + 8.0 * E[9] * g[i] * g[j] * g[k];
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,48 @@
+// Local spin-density correlation: the correlation energy per electron of the
+// uniform electron gas in three parametrisations (PW92, VWN3, VWN5) and the
+// energy density rho eps_c(rs, zeta) with derivatives to third order in the
+// two spin densities.
+#pragma once
+
+namespace qv {
+
+// w rho eps_c(rs, zeta) of the form variables ua, ub (only the densities are
+// read; both must be positive). selector 0: PW92 (EcLSD), 1: VWN3 (EcVWN3),
+// any other value: VWN5 (EcVWN5). For order >= 1 adds w times the density
+// derivatives into entry 0 of the blocks up to the order (blocks above the
+// order may be null).
+double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order);
+
+// eps_c(rs, zeta) per electron (hartree) and its partial derivatives in (rs,
+// zeta), written up to the order. PW92 of Perdew and Wang with the exact
+// amplitudes and f''(0).
+double EcLSD(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
+             double* e_rrz, double* e_rzz, double* e_zzz, int order);
+// Vosko-Wilk-Nusair with their RPA fit and the simple spin interpolation (VWN3).
+double EcVWN3(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
+              double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order);
+// Vosko-Wilk-Nusair with their Ceperley-Alder fit and spin stiffness (VWN5).
+double EcVWN5(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
+              double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order);
+
+// The PW92 interpolation G(rs) = -2A (1 + a1 rs) ln(1 + 1/Q),
+// Q = 2A (b1 rs^(1/2) + b2 rs + b3 rs^(3/2) + b4 rs^2); its rs-derivatives
+// into g1 .. g3 up to the order.
+double Gcor(double* g1, double* g2, double* g3, int order, double rs, double A, double a1, double b1, double b2,
+            double b3, double b4);
+
+// The VWN formula for one spin state: out = eps, d eps/drs, d2, d3 (the
+// derivatives up to the order). Needs x0 < 0.
+void ec1vwn(double* out, int order, double rs, double A, double b, double c, double x0);
+
+// ((1 + sign zeta)^2 + 1e-24)^k and its first three zeta-derivatives (up to
+// the order): the regularised (1 +- zeta)^(2k) of the spin interpolations,
+// finite with all derivatives at zeta = -+1.
+void zeta_power(double* out, int order, double zeta, double sign, double k);
+
+// Finite-difference check of ec1vwn at rs (step 1e-4); prints the analytic
+// derivatives and their differences from central differences.
+void test_ec1vwn(double rs, double A, double b, double c, double x0);
+
+}  // namespace qv
