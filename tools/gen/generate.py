@@ -22,13 +22,16 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import boys_reference, cartesian_rotation, coupling, hermite_coulomb, hermite_packed, solid_harmonics  # noqa: E402
+from qvgen import (boys_reference, cartesian_rotation, coupling, hermite_coulomb, hermite_packed,  # noqa: E402
+                   response_contractions, solid_harmonics)
 
-FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics, cartesian_rotation, coupling]
+FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics, cartesian_rotation, coupling,
+            response_contractions]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.
-OWNED_DIRS = ["src/integrals/auxiliary/gen", "src/integrals/harmonics/gen", "tests/integrals/auxiliary/gen"]
+OWNED_DIRS = ["src/integrals/auxiliary/gen", "src/integrals/harmonics/gen", "tests/integrals/auxiliary/gen",
+              "src/dft/functionals/gen"]
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 

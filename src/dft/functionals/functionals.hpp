@@ -8,3 +8,4 @@
 #include "dft/functionals/local_correlation.hpp"
 #include "dft/functionals/model_hole_exchange.hpp"
 #include "dft/functionals/point_evaluator.hpp"
+#include "dft/functionals/response_contractions.hpp"
