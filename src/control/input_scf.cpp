@@ -40,11 +40,16 @@
 // | functional | text 64     | PBE1 for RIDFT, PBE for DFT, else HF  | xcname             |
 // | p          | double 32   | 0                                     | form parameters    |
 // | n          | int 5       | 0                                     | parametrised sizes |
-// | zero       | double 2    | -1, -1: by theory and exchange code   | density thresholds |
+// | zero       | double 2    | by theory and exchange code           | density thresholds |
+// A given first threshold must be positive (it divides the density); a
+// negative second one takes the default. The parametrised functionals need
+// n(1), n(2) (and n(3) but for VT2) between 1 and 8 and at most 32 parameters.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
@@ -213,11 +218,24 @@ void settle_cutoffs(double c[2], double f) {
 }
 
 // Small-density thresholds by theory and exchange code (Becke 88 and OPTX
-// need the larger ones).
+// need the larger ones); the first is NaN when not given.
 void settle_zero(FunctionalDescriptor& f, int dft) {
   const bool becke = f.xcode == 8 || f.xcode == 10;
-  if (f.zero[0] < 0.0) f.zero[0] = dft == 2 ? kTwoM24 : becke ? kTwoM16 : kTwoM17;
-  if (f.zero[1] < 0.0) f.zero[1] = dft == 2 ? 0.0 : becke ? kTwoM13 : kTwoM14;
+  if (std::isnan(f.zero[0]))
+    f.zero[0] = dft == 2 ? kTwoM24 : becke ? kTwoM16 : kTwoM17;
+  else if (f.zero[0] <= 0.0)
+    stopf("\n dft: zero = %g: the first density threshold must be positive\n", f.zero[0]);
+  if (std::isnan(f.zero[1]) || f.zero[1] < 0.0) f.zero[1] = dft == 2 ? 0.0 : becke ? kTwoM13 : kTwoM14;
+}
+
+// Sizes of the parametrised functionals: the powers held per variable and
+// the parameters in p.
+void check_sizes(const FunctionalDescriptor& f) {
+  if (f.vgga != 1) return;
+  const int used = f.n[4] == 2 ? 2 : 3;
+  for (int k = 0; k < used; ++k)
+    if (f.n[k] < 1 || f.n[k] > 8) stopf("\n dft: n(%d) = %d must lie between 1 and 8\n", k + 1, f.n[k]);
+  if (f.nvgga > 32) stopf("\n dft: n gives %d parameters, more than the 32 of p\n", f.nvgga);
 }
 
 // Procedure code and iteration limits.
@@ -397,8 +415,8 @@ void inpscf() {
 
   FunctionalDescriptor f{};
   f.rho_floor = kRhoFloor;
-  f.zero[0] = -1.0;
-  f.zero[1] = -1.0;
+  f.zero[0] = std::numeric_limits<double>::quiet_NaN();  // not given
+  f.zero[1] = std::numeric_limits<double>::quiet_NaN();
   char functional[rec::kWordBytes] = {};
   read_group("dft", {{"functional", kGroupText, sizeof functional, functional},
                      {"p", kGroupReal, 32, f.p},
@@ -412,6 +430,7 @@ void inpscf() {
   if (std::strcmp(s.theory, "DFT") == 0 && f.hf_frac != 0.0)
     stopf("\n functional '%s' has exact exchange: not with theory DFT\n", functional);
   settle_zero(f, s.dft);
+  check_sizes(f);
 
   const int procedure = settle_procedure(g, s.theory);
 

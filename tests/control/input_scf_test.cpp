@@ -339,7 +339,8 @@ TEST_F(ScfInput, DensityThresholdsByTheoryAndExchange) {
       {"tddft", "functional=b3lyp", std::ldexp(1.0, -16), std::ldexp(1.0, -13)},
       {"dft_n4", "", std::ldexp(1.0, -24), 0.0},
       {"dft", "zero=1e-10", 1e-10, std::ldexp(1.0, -14)},
-      {"dft", "zero=-1 1e-3", std::ldexp(1.0, -17), 1e-3},
+      {"dft", "zero=1e-5 -1", 1e-5, std::ldexp(1.0, -14)},
+      {"dft", "zero=1e-5 0", 1e-5, 0.0},
   };
   for (const ZeroCase& c : cases) {
     fresh();
@@ -397,6 +398,27 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(hf + "$dft functional=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$dft' reading variable 'functional'");
   QV_EXPECT_STOP(read(hf + "$integral cutx=1 $end\n" + kWater, kWaterAtoms), "unknown name cutx");
+  // Density thresholds: a given first one must be positive.
+  const std::string dft = "$control theory=dft $end\n";
+  QV_EXPECT_STOP(read(dft + "$dft zero=0 $end\n" + kWater, kWaterAtoms),
+                 "\n dft: zero = 0: the first density threshold must be positive\n");
+  QV_EXPECT_STOP(read(dft + "$dft zero=-1 1e-3 $end\n" + kWater, kWaterAtoms),
+                 "dft: zero = -1: the first density threshold must be positive");
+  // Sizes of the parametrised forms: 1 to 8 powers per variable, at most 32 parameters.
+  QV_EXPECT_STOP(read(dft + "$dft functional=vgga n=2 9 1 $end\n" + kWater, kWaterAtoms),
+                 "\n dft: n\\(2\\) = 9 must lie between 1 and 8\n");
+  QV_EXPECT_STOP(read(dft + "$dft functional=vgga n=2 2 0 $end\n" + kWater, kWaterAtoms),
+                 "dft: n\\(3\\) = 0 must lie between 1 and 8");
+  QV_EXPECT_STOP(read(dft + "$dft functional=vgga#1 n=3 5 7 $end\n" + kWater, kWaterAtoms),
+                 "dft: n gives 114 parameters, more than the 32 of p");
+  QV_EXPECT_STOP(read(dft + "$dft functional=vt2 n=0 3 $end\n" + kWater, kWaterAtoms),
+                 "dft: n\\(1\\) = 0 must lie between 1 and 8");
+  // A malformed suffix is an unknown name, as is a damping length of 0.
+  QV_EXPECT_STOP(read(dft + "$dft functional=pbevv(0.01x) $end\n" + kWater, kWaterAtoms),
+                 "\n unknown 'PBEVV\\(0.01X\\)'\n");
+  QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms), "unknown 'PBE1\\(O.3\\)'");
+  QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms),
+                 "unknown 'LPBEVV2A3\\(0\\)'");
   // More electrons replaced by the ECP than the molecule has.
   QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}), " illegal charge/multiplicity");
 }

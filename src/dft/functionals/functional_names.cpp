@@ -3,11 +3,15 @@
 // correlation codes, weights and parameters of the descriptor. Every entry
 // is tested in table order; a later match overwrites an earlier one (only the
 // rPW86 family uses this: its general entry runs before the specific ones).
+// A suffix must be well formed (numbers, commas, blanks, one closing
+// parenthesis), and the lengths that forms divide by (range, C6 damping
+// length, kappa scale) must be positive; otherwise the name is unknown.
 // Tested by tests/dft/functionals/functional_names_test.cpp.
 #include "dft/functionals/functional_names.hpp"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qv {
@@ -263,14 +267,71 @@ bool matches(const NameEntry& e, const char* name) {
   return false;
 }
 
-// Numbers missing from the suffix keep the defaults; text after the last
-// number read is ignored.
+int target_count(const NameEntry& e) {
+  int n = 0;
+  while (n < kMaxTargets && e.targets[n] >= 0) ++n;
+  return n;
+}
+
+const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// The text after the opening parenthesis: numbers separated by commas,
+// blanks anywhere between them, an optional closing parenthesis at the end,
+// and no more numbers than the entry reads. A number is what strtod reads
+// from digits, sign, point and exponent only (no names such as "inf").
+bool suffix_well_formed(const char* p, int targets) {
+  p = skip_blanks(p);
+  if (*p == '\0') return true;
+  if (*p == ')') return *skip_blanks(p + 1) == '\0';
+  for (int count = 1;; ++count) {
+    char* end = nullptr;
+    std::strtod(p, &end);
+    if (end == p || count > targets) return false;
+    for (const char* c = p; c < end; ++c)
+      if (std::strchr("0123456789+-.eE", *c) == nullptr) return false;
+    p = skip_blanks(end);
+    if (*p == ',') {
+      p = skip_blanks(p + 1);
+      continue;
+    }
+    if (*p == ')') p = skip_blanks(p + 1);
+    return *p == '\0';
+  }
+}
+
+// The suffix of a matching name, if it has one, is well formed.
+bool suffix_ok(const NameEntry& e, const char* name) {
+  if (e.suffix == nullptr) return true;
+  const char* open = std::strchr(name, '(');
+  if (open == nullptr) return true;
+  return suffix_well_formed(open + 1, target_count(e));
+}
+
+// Every number of a well-formed suffix is read; those it lacks keep the defaults.
 void read_suffix(F& f, const NameEntry& e, const char* name) {
   double* t[kMaxTargets];
   double unused = 0.0;
   for (int k = 0; k < kMaxTargets; ++k)
     t[k] = e.targets[k] < 0 ? &unused : reinterpret_cast<double*>(reinterpret_cast<char*>(&f) + e.targets[k]);
   std::sscanf(name, e.suffix, t[0], t[1], t[2], t[3], t[4]);
+}
+
+// Lengths that the forms and the C6 models divide by: the range of
+// attenuated Slater and of the closed-form attenuated PBE, the damping
+// length of C6 models 1 and 4 and of model 2's fallback kernel, the centre of
+// the capped ratio, and the kappa scale b of models 2 to 4.
+bool lengths_ok(const F& f) {
+  if ((f.xcode == 16 || f.xcode == 18) && !(f.range > 0.0)) return false;
+  if (f.c6_type == 0) return true;
+  const int k = f.c6_kernel;
+  const bool fallback = f.c6_type == 2 && k != 0 && k != 1 && k != 2 && k != 8;
+  const bool capped = (f.c6_type == 2 || f.c6_type == 4) && f.c6_variant >= 2;
+  if ((f.c6_type == 1 || f.c6_type == 4 || fallback || capped) && !(f.c6_par[3] > 0.0)) return false;
+  if (f.c6_type >= 2 && !(f.c6_par[1] > 0.0)) return false;
+  return true;
 }
 
 void apply(F& f, const NameEntry& e, const char* name) {
@@ -304,8 +365,16 @@ int32_t xcname(FunctionalDescriptor* f, const char* name) {
   f->level = -1;
   f->vgga = 0;
   f->variant = 0;
-  for (const NameEntry& e : kNames)
-    if (matches(e, name)) apply(*f, e, name);
+  bool well_formed = true;
+  for (const NameEntry& e : kNames) {
+    if (!matches(e, name)) continue;
+    if (!suffix_ok(e, name)) {
+      well_formed = false;
+      continue;
+    }
+    apply(*f, e, name);
+  }
+  if (!well_formed || !lengths_ok(*f)) f->level = -1;
   return f->level == -1 ? -1 : 0;
 }
 

@@ -49,7 +49,11 @@ static_assert(offsetof(FunctionalDescriptor, nvgga) == 472);
 
 // Sets the fields of the upper-case name (with its optional "(a, b, ...)"
 // suffix) in a descriptor whose p, n, zero and rho_floor are already filled.
-// Returns 0, or -1 for an unknown name (level then -1). Neither prints nor stops.
+// Returns 0, or -1 for an unknown name (level then -1): also for a suffix
+// with anything but numbers, commas, blanks and a closing parenthesis or
+// with more numbers than the name reads, and for a range, C6 damping length
+// or kappa scale that is not positive where a form divides by it. Neither
+// prints nor stops.
 int32_t xcname(FunctionalDescriptor* f, const char* name);
 
 }  // namespace qv

@@ -105,9 +105,47 @@ TEST(Xcname, Pbe0SuffixSetsTheShareAndKappa) {
   EXPECT_EQ(f.p[0], 0.9);
   // A suffix cut short keeps the defaults of the numbers it lacks.
   f = input_descriptor();
-  ASSERT_EQ(xcname(&f, "PBE1(x"), 0);
-  EXPECT_EQ(f.hf_frac, 0.25);
+  ASSERT_EQ(xcname(&f, "PBE1(0.3"), 0);
+  EXPECT_DOUBLE_EQ(f.hf_frac, 0.3);
   EXPECT_EQ(f.p[0], 0.804);
+}
+
+// A suffix is numbers separated by commas, with blanks and one closing
+// parenthesis: anything else would be read in part and is refused whole.
+TEST(Xcname, MalformedSuffixesAreRefused) {
+  for (const char* name : {"PBEVV(0.01x)", "PBE1(O.3)", "PBE1(x", "PBE1(0.3,)", "PBE1(,0.9)", "PBE1(0.3 0.9)",
+                           "PBE1(0.3))", "PBE1(0.3)X", "AS(2,3)", "AS(INF)", "PBE1(0X1P-2)", "AS(1.5E)",
+                           "RPW86PBEVV2A(0.01;5)", "LPBEVV2A4C(1,2,3,4,5,6)"}) {
+    FunctionalDescriptor f = input_descriptor();
+    EXPECT_EQ(xcname(&f, name), -1) << name;
+    EXPECT_EQ(f.level, -1) << name;
+  }
+  const struct {
+    const char* name;
+    double hf, p1;
+  } good[] = {{"PBE1( 0.3 , 0.9 ) ", 0.3, 0.9}, {"PBE1(+3E-1,.9)", 0.3, 0.9}, {"PBE1()", 0.25, 0.804}};
+  for (const auto& c : good) {
+    FunctionalDescriptor f = input_descriptor();
+    ASSERT_EQ(xcname(&f, c.name), 0) << c.name;
+    EXPECT_DOUBLE_EQ(f.hf_frac, c.hf) << c.name;
+    EXPECT_DOUBLE_EQ(f.p[0], c.p1) << c.name;
+  }
+}
+
+// Lengths that the forms divide by must be positive: the range of AS and
+// A1PBE, the C6 damping length of models 1 and 4, of model 2's fallback
+// kernel and the cap centre, and kappa's scale b of models 2 to 4.
+TEST(Xcname, NonPositiveLengthsAreRefused) {
+  for (const char* name : {"AS(0)", "ASPBE(-1)", "A1PBE(0)", "HF6(1,1,0)", "RPW86PBEVV1(0.01,0)", "LPBEVV1(3,0.01,0)",
+                           "LPBEVV2A3(0)", "LPBEVV2A4(-1)", "LPBEVV2AC(0)", "PBEVV(0.01,0)", "LPBEVV2A(3,0.01,0)"}) {
+    FunctionalDescriptor f = input_descriptor();
+    EXPECT_EQ(xcname(&f, name), -1) << name;
+  }
+  // APBE(0) is PBE exchange with kappa from p(1); the width 0 of LPBEVV2AC is a constant ratio.
+  for (const char* name : {"APBE(0)", "LPBEVV2AC", "LPBE(0)", "LPBEVV2A1(3,0.01,6)"}) {
+    FunctionalDescriptor f = input_descriptor();
+    EXPECT_EQ(xcname(&f, name), 0) << name;
+  }
 }
 
 TEST(Xcname, Pbe0VariantsTakeTheShareFromP1) {
