@@ -1,6 +1,9 @@
 // Exchange-correlation functionals: the entry points of the folder.
 #pragma once
 #include "dft/functionals/attenuated_exchange.hpp"
+#include "dft/functionals/c6_frame.hpp"
+#include "dft/functionals/c6_local_response.hpp"
+#include "dft/functionals/c6_models.hpp"
 #include "dft/functionals/density_damping.hpp"
 #include "dft/functionals/exchange_forms.hpp"
 #include "dft/functionals/functional_names.hpp"
