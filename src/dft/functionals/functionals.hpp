@@ -10,5 +10,6 @@
 #include "dft/functionals/gradient_correlation.hpp"
 #include "dft/functionals/local_correlation.hpp"
 #include "dft/functionals/model_hole_exchange.hpp"
+#include "dft/functionals/parametrised_potential.hpp"
 #include "dft/functionals/point_evaluator.hpp"
 #include "dft/functionals/response_contractions.hpp"
