@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace qv {
 
@@ -60,16 +61,56 @@ void to_derivs(double* d, const double* t, int order) {
     for (int n = 0; n <= N; ++n) d[tidx(N - n, n)] = t[tidx(N - n, n)] * (kFact[N - n] * kFact[n]);
 }
 
-// out = a b truncated at the order (out must not alias a or b).
-void jet_mul(double* out, const double* a, const double* b, int order) {
-  for (int N = 0; N <= order; ++N)
+// The products of coefficient pairs by total degree of the result: for
+// orders 0 .. 4, the first count[order] entries give the truncated product.
+struct Products {
+  int a[70], b[70], r[70];
+  int count[5];
+};
+constexpr Products make_products() {
+  Products p{};
+  int k = 0;
+  for (int N = 0; N <= 4; ++N) {
     for (int n = 0; n <= N; ++n) {
       const int m = N - n;
-      double s = 0.0;
       for (int m1 = 0; m1 <= m; ++m1)
-        for (int n1 = 0; n1 <= n; ++n1) s += a[tidx(m1, n1)] * b[tidx(m - m1, n - n1)];
-      out[tidx(m, n)] = s;
+        for (int n1 = 0; n1 <= n; ++n1) {
+          p.a[k] = tidx(m1, n1);
+          p.b[k] = tidx(m - m1, n - n1);
+          p.r[k] = tidx(m, n);
+          ++k;
+        }
     }
+    p.count[N] = k;
+  }
+  return p;
+}
+constexpr Products kProducts = make_products();
+
+template <int Order>
+void jet_mul_fixed(double* out, const double* a, const double* b) {
+  [&]<int... I>(std::integer_sequence<int, I...>) {
+    ((out[I] = 0.0), ...);
+  }(std::make_integer_sequence<int, jet_size(Order)>{});
+  [&]<int... M>(std::integer_sequence<int, M...>) {
+    ((out[kProducts.r[M]] += a[kProducts.a[M]] * b[kProducts.b[M]]), ...);
+  }(std::make_integer_sequence<int, kProducts.count[Order]>{});
+}
+
+// out = a b truncated at the order (out must not alias a or b).
+void jet_mul(double* out, const double* a, const double* b, int order) {
+  switch (order) {
+    case 0:
+      return jet_mul_fixed<0>(out, a, b);
+    case 1:
+      return jet_mul_fixed<1>(out, a, b);
+    case 2:
+      return jet_mul_fixed<2>(out, a, b);
+    case 3:
+      return jet_mul_fixed<3>(out, a, b);
+    default:
+      return jet_mul_fixed<4>(out, a, b);
+  }
 }
 
 // out = f(u) for a function of one variable with derivatives f[0..order] at u[0].
@@ -127,6 +168,24 @@ void weight_derivs(double* g, double x, double em) {
 // Composite F(rho(own), T(own, other)) of f_22 for one spin: parts are the
 // (rho, T) partials of F, tj the Taylor coefficients of T in (own, other).
 void compose_own(double* out, const double* parts, const double* tj, int order) {
+  if (order <= 2) {
+    // The chain rule written out: F_o = F_r + F_T T_o, F_x = F_T T_x, and
+    // F_oo = F_rr + 2 F_rT T_o + F_TT T_o^2 + F_T T_oo, F_ox = F_rT T_x +
+    // F_TT T_o T_x + F_T T_ox, F_xx = F_TT T_x^2 + F_T T_xx (o own, x other;
+    // T_oo, T_ox, T_xx from the Taylor coefficients).
+    out[0] = parts[0];
+    if (order < 1) return;
+    const double Fr = parts[1], FT = parts[2], To = tj[1], Tx = tj[2];
+    out[1] = Fr + FT * To;
+    out[2] = FT * Tx;
+    if (order < 2) return;
+    const double Frr = parts[3], FrT = parts[4], FTT = parts[5];
+    const double Too = 2.0 * tj[3], Tox = tj[4], Txx = 2.0 * tj[5];
+    out[3] = Frr + 2.0 * FrT * To + FTT * To * To + FT * Too;
+    out[4] = FrT * Tx + FTT * To * Tx + FT * Tox;
+    out[5] = FTT * Tx * Tx + FT * Txx;
+    return;
+  }
   const int n = jet_size(order);
   double dt[kJet], pw[kJet], tmp[kJet], acc[kJet];
   std::copy(tj, tj + n, dt);
@@ -336,8 +395,72 @@ int build_third(Entry3* q, const Damping& w, const double* const p[2], bool two_
   return n;
 }
 
+// Orders 1 and 2 written out over the structure of u: with c_t the column
+// of d u / d rho_t (D_s,t at D_s, G_s,t p_s at G_s p_s) and a_s = sum_k E_sk p_sk,
+//   E_rho_t = sum_s (E_Ds D_s,t + G_s,t a_s),  E_p_tk = G_t E_tk,
+//   E_rho_t rho_t' = c_t . E2 c_t' + sum_s (E_Ds D_s,tt' + a_s G_s,tt'),
+//   E_rho_t p_sl = G_s (E2 c_t)_sl + E_sl G_s,t,  E_p_tk p_t'l = G_t G_t' E_tk,t'l.
+// A spin whose damping ignores the other density has zero cross entries in w.
+void chain_low(double* const blk[9], const double* da, const double* db, const Damping& w, int order) {
+  const double* p[2] = {da + 1, db + 1};
+  double e1[kVars];
+  for (int i = 0; i < 4; ++i) {
+    e1[i] = blk[0][i];
+    e1[4 + i] = blk[1][i];
+  }
+  double as[2];
+  for (int s = 0; s < 2; ++s) as[s] = e1[4 * s + 1] * p[s][0] + e1[4 * s + 2] * p[s][1] + e1[4 * s + 3] * p[s][2];
+  double c[2][kVars];
+  for (int t = 0; t < 2; ++t)
+    for (int s = 0; s < 2; ++s) {
+      c[t][4 * s] = w.d[s][1 + t];
+      for (int k = 0; k < 3; ++k) c[t][4 * s + 1 + k] = w.g[s][1 + t] * p[s][k];
+    }
+  if (order >= 2) {
+    double e2[kVars][kVars];
+    for (const Slot& sl : kSlots2) e2[sl.r[0]][sl.r[1]] = e2[sl.r[1]][sl.r[0]] = blk[sl.blk][sl.pos];
+    double V[2][kVars];
+    for (int t = 0; t < 2; ++t)
+      for (int u = 0; u < kVars; ++u) {
+        double x = 0.0;
+        for (int v = 0; v < kVars; ++v) x += e2[u][v] * c[t][v];
+        V[t][u] = x;
+      }
+    double out[kVars][kVars];
+    for (int t = 0; t < 2; ++t)
+      for (int t2 = t; t2 < 2; ++t2) {
+        double x = 0.0;
+        for (int u = 0; u < kVars; ++u) x += c[t][u] * V[t2][u];
+        for (int s = 0; s < 2; ++s) x += e1[4 * s] * w.d[s][3 + t + t2] + as[s] * w.g[s][3 + t + t2];
+        out[4 * t][4 * t2] = out[4 * t2][4 * t] = x;
+      }
+    for (int t = 0; t < 2; ++t)
+      for (int s = 0; s < 2; ++s)
+        for (int l = 0; l < 3; ++l) {
+          const int g = 4 * s + 1 + l;
+          out[4 * t][g] = out[g][4 * t] = w.g[s][0] * V[t][g] + e1[g] * w.g[s][1 + t];
+        }
+    for (int s = 0; s < 2; ++s)
+      for (int s2 = 0; s2 < 2; ++s2)
+        for (int k = 0; k < 3; ++k)
+          for (int l = 0; l < 3; ++l)
+            out[4 * s + 1 + k][4 * s2 + 1 + l] = w.g[s][0] * w.g[s2][0] * e2[4 * s + 1 + k][4 * s2 + 1 + l];
+    for (const Slot& sl : kSlots2) blk[sl.blk][sl.pos] = out[sl.r[0]][sl.r[1]];
+  }
+  for (int t = 0; t < 2; ++t) {
+    double x = 0.0;
+    for (int s = 0; s < 2; ++s) x += e1[4 * s] * w.d[s][1 + t] + w.g[s][1 + t] * as[s];
+    blk[t][0] = x;
+    for (int k = 0; k < 3; ++k) blk[t][1 + k] = w.g[t][0] * e1[4 * t + 1 + k];
+  }
+}
+
 void chain(double* const blk[9], const double* da, const double* db, const Damping& w, int order, bool two_spin) {
   if (order <= 0) return;
+  if (order <= 2) {
+    chain_low(blk, da, db, w, order);
+    return;
+  }
   const double* p[2] = {da + 1, db + 1};
   Jacobian J;
   build_jacobian(J, w, p, two_spin);
@@ -482,6 +605,20 @@ void f_db(double* out, int order, double rho, double T, double eps) {
   }
   const double x = rho / T, em = std::expm1(-x), e = em + 1.0;
   out[0] = -rho * em + eps * (1.0 + x) * e;
+  if (order <= 2) {
+    // D_r = a' - eps g'/T, D_T = -x^2 e (1 - eps/T), D_rr = a''/T - eps g''/T^2,
+    // D_rT = -x a''/T + eps (x g'' + g')/T^2, D_TT = x^2 e ((2 - x)(1 - eps/T) - eps/T)/T
+    // with a' = 1 - e + x e, a'' = (2 - x) e, g' = x e, g'' = (1 - x) e.
+    if (order < 1) return;
+    const double l = 1.0 - eps / T, g1 = x * e, g2 = (1.0 - x) * e, a2 = (2.0 - x) * e;
+    out[1] = -em + x * e - eps * g1 / T;
+    out[2] = -x * x * l * e;
+    if (order < 2) return;
+    out[3] = a2 / T - eps * g2 / (T * T);
+    out[4] = -x * a2 / T + eps * (x * g2 + g1) / (T * T);
+    out[5] = x * x * e * ((2.0 - x) * l - eps / T) / T;
+    return;
+  }
   double a[5], g[5];
   a[0] = -x * em;
   a[1] = -em + x * e;
@@ -510,6 +647,21 @@ void f_gb(double* out, int order, double rho, double T) {
     return;
   }
   const double x = rho / T, em = std::expm1(-x);
+  if (order <= 2) {
+    // G_r = g'/T, G_T = -x g'/T, G_rr = g''/T^2, G_rT = -(g' + x g'')/T^2,
+    // G_TT = (2x g' + x^2 g'')/T^2, g' = x e, g'' = (1 - x) e.
+    out[0] = weight_value(x, em);
+    if (order < 1) return;
+    const double e = em + 1.0, g1 = x * e, g2 = (1.0 - x) * e;
+    out[1] = g1 / T;
+    out[2] = -x * g1 / T;
+    if (order < 2) return;
+    const double t2 = T * T;
+    out[3] = g2 / t2;
+    out[4] = -(g1 + x * g2) / t2;
+    out[5] = (2.0 * x * g1 + x * x * g2) / t2;
+    return;
+  }
   double g[5];
   weight_derivs(g, x, em);
   out[0] = g[0];

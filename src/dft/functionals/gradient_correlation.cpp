@@ -29,6 +29,7 @@
 
 #include <cmath>
 
+#include "dft/functionals/block_layout.hpp"
 #include "dft/functionals/gradient_blocks.hpp"
 #include "dft/functionals/local_correlation.hpp"
 #include "dft/functionals/truncated_taylor.hpp"
@@ -115,7 +116,8 @@ struct LypParts {
   Jet<2> local, omega, delta, ab, rho, inv_rho, ra, rb;
   bool omega_zero;
 };
-LypParts lyp_parts(double ra, double rb, int n) {
+template <class O>
+LypParts lyp_parts(double ra, double rb, O n) {
   using namespace taylor;
   LypParts L;
   const double rho = ra + rb, r13 = std::cbrt(rho);
@@ -167,12 +169,73 @@ LypParts lyp_parts(double ra, double rb, int n) {
   return L;
 }
 
-}  // namespace
+// Orders 1 and 2 of the chain rule written out. E(rho_a, rho_b, sigma) with
+// sigma = |grad rho_a + grad rho_b|^2 (PBE): d1 = (E_a, E_b, E_s), d2 =
+// (E_aa, E_ab, E_bb, E_as, E_bs, E_ss); every gradient entry is the same for
+// both spins.
+void add_sigma_total(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const double* d1,
+                     const double* d2, const double* g, int order) {
+  v1a[0] += d1[0];
+  v1b[0] += d1[1];
+  for (int i = 0; i < 3; ++i) {
+    v1a[1 + i] += 2.0 * d1[2] * g[i];
+    v1b[1 + i] += 2.0 * d1[2] * g[i];
+  }
+  if (order < 2) return;
+  v2aa[0] += d2[0];
+  v2ab[0] += d2[1];
+  v2bb[0] += d2[2];
+  for (int i = 0; i < 3; ++i) {
+    const double a = 2.0 * d2[3] * g[i], b = 2.0 * d2[4] * g[i];
+    v2aa[1 + i] += a;
+    v2ab[1 + i] += a;
+    v2ab[4 + i] += b;
+    v2bb[1 + i] += b;
+  }
+  double X[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) X[i][j] = (i == j ? 2.0 * d1[2] : 0.0) + 4.0 * d2[5] * g[i] * g[j];
+  for (int p = 0; p < 6; ++p) {
+    const int i = layout::kPairs[p][0], j = layout::kPairs[p][1];
+    v2aa[4 + p] += X[i][j];
+    v2bb[4 + p] += X[i][j];
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j) v2ab[7 + j + 3 * k] += X[j][k];
+}
 
-double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
-              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
+// E = A(rho_a, rho_b) + B_aa s_aa + B_ab s_ab + B_bb s_bb (LYP): e = (E_a,
+// E_b, E_aa, E_ab, E_bb), B[k] = (B_k, dB_k/drho_a, dB_k/drho_b) for s_aa, s_ab, s_bb.
+void add_sigma_linear(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const double* e,
+                      const double B[3][3], const double* ga, const double* gb, int order) {
+  v1a[0] += e[0];
+  v1b[0] += e[1];
+  for (int i = 0; i < 3; ++i) {
+    v1a[1 + i] += 2.0 * B[0][0] * ga[i] + B[1][0] * gb[i];
+    v1b[1 + i] += 2.0 * B[2][0] * gb[i] + B[1][0] * ga[i];
+  }
+  if (order < 2) return;
+  v2aa[0] += e[2];
+  v2ab[0] += e[3];
+  v2bb[0] += e[4];
+  for (int i = 0; i < 3; ++i) {
+    v2aa[1 + i] += 2.0 * B[0][1] * ga[i] + B[1][1] * gb[i];
+    v2bb[1 + i] += 2.0 * B[2][2] * gb[i] + B[1][2] * ga[i];
+    v2ab[1 + i] += 2.0 * B[2][1] * gb[i] + B[1][1] * ga[i];
+    v2ab[4 + i] += 2.0 * B[0][2] * ga[i] + B[1][2] * gb[i];
+  }
+  for (int p = 0; p < 6; ++p)
+    if (layout::kPairs[p][0] == layout::kPairs[p][1]) {
+      v2aa[4 + p] += 2.0 * B[0][0];
+      v2bb[4 + p] += 2.0 * B[2][0];
+    }
+  for (int k = 0; k < 3; ++k) v2ab[7 + 4 * k] += B[1][0];
+}
+
+template <class O>
+double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+           double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, O n) {
   using namespace taylor;
-  const int n = clamp3(order);
   const double ra = ua[0], rb = ub[0], rho = ra + rb;
   const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
   const double sigma = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
@@ -228,7 +291,21 @@ double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, doub
                         2.0 / ((1.0 + x0) * (1.0 + x0) * (1.0 + x0))};
   const Jet<3> H = scale(mul(phi3, compose(lg, arg, n), n), kGamma, n);
   const Jet<3> E = mul(r, combine(1.0, eps, w, H, n), n);
-  if (n >= 1) {
+  if (n >= 1 && n <= 2) {
+    const auto& T = taylor::kTables<3>;
+    auto d = [&](int k) { return taylor::derivative(E, k); };
+    const double d1[3] = {d(1), d(2), d(3)};
+    double d2[6] = {0, 0, 0, 0, 0, 0};
+    if (n >= 2) {
+      d2[0] = d(T.pos2[0][0]);
+      d2[1] = d(T.pos2[0][1]);
+      d2[2] = d(T.pos2[1][1]);
+      d2[3] = d(T.pos2[0][2]);
+      d2[4] = d(T.pos2[1][2]);
+      d2[5] = d(T.pos2[2][2]);
+    }
+    add_sigma_total(v1a, v1b, v2aa, v2ab, v2bb, d1, d2, g, n);
+  } else if (n >= 3) {
     static constexpr int kMap[5] = {0, 1, 2, 2, 2};
     static constexpr double kFac[5] = {1.0, 1.0, 1.0, 2.0, 1.0};
     PairPartials P;
@@ -238,12 +315,11 @@ double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, doub
   return E.c[0];
 }
 
-double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
-              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
+template <class O>
+double lyp(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+           double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, O n) {
   using namespace taylor;
   const double ra = ua[0], rb = ub[0];
-  if (ra < kLypTiny || rb < kLypTiny) return 0.0;
-  const int n = clamp3(order);
   const LypParts L = lyp_parts(ra, rb, n);
   const double saa = ua[1] * ua[1] + ua[2] * ua[2] + ua[3] * ua[3];
   const double sbb = ub[1] * ub[1] + ub[2] * ub[2] + ub[3] * ub[3];
@@ -270,7 +346,16 @@ double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, doub
   E = add(E, combine(saa, B[0], sab, B[1], n), n);
   E = add(E, scale(B[2], sbb, n), n);
   E = scale(E, w, n);
-  if (n >= 1) {
+  if (n >= 1 && n <= 2) {
+    double d[10], dB[3][10], Bw[3][3];
+    derivatives(d, E, n);
+    for (int k = 0; k < 3; ++k) {
+      derivatives(dB[k], scale(B[k], w, n), n);
+      for (int m = 0; m < 3; ++m) Bw[k][m] = dB[k][m];
+    }
+    const double e[5] = {d[1], d[2], n >= 2 ? d[3] : 0.0, n >= 2 ? d[4] : 0.0, n >= 2 ? d[5] : 0.0};
+    add_sigma_linear(v1a, v1b, v2aa, v2ab, v2bb, e, Bw, ua + 1, ub + 1, n);
+  } else if (n >= 3) {
     // E is linear in the gradient products: no second derivatives in them.
     PairPartials P;
     double d[10], dB[3][10];
@@ -308,14 +393,46 @@ double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, doub
   return E.c[0];
 }
 
-double corLYP0(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb,
-               double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
-  const double ra = ua[0], rb = ub[0];
-  if (ra < kLypTiny || rb < kLypTiny) return 0.0;
-  const int n = clamp3(order);
-  const LypParts L = lyp_parts(ra, rb, n);
+template <class O>
+double lyp0(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb,
+            double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, O n) {
+  const LypParts L = lyp_parts(ua[0], ub[0], n);
   add_density_blocks(v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, L.local, n);
   return L.local.c[0];
+}
+
+// Calls form(order) with the order as a compile-time taylor::Order.
+template <class F>
+double at_order(int order, F form) {
+  switch (clamp3(order)) {
+    case 0:
+      return form(taylor::Order<0>{});
+    case 1:
+      return form(taylor::Order<1>{});
+    case 2:
+      return form(taylor::Order<2>{});
+    default:
+      return form(taylor::Order<3>{});
+  }
+}
+
+}  // namespace
+
+double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
+  return at_order(order, [&](auto n) { return pbe(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, n); });
+}
+
+double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
+  if (ua[0] < kLypTiny || ub[0] < kLypTiny) return 0.0;
+  return at_order(order, [&](auto n) { return lyp(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, n); });
+}
+
+double corLYP0(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb,
+               double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
+  if (ua[0] < kLypTiny || ub[0] < kLypTiny) return 0.0;
+  return at_order(order, [&](auto n) { return lyp0(ua, ub, v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, n); });
 }
 
 double corVV0(const double* ua, const double* ub, double* v1a, double* v1b, int order, double b) {

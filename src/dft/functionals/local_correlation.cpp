@@ -112,7 +112,9 @@ D4 gcor(double rs, int order, double A, double a1, double b1, double b2, double 
 void zeta_power(double* out, int order, double zeta, double sign, double k) {
   const double u = 1.0 + sign * zeta;
   const double P = u * u + kZetaReg, P1 = 2.0 * sign * u;
-  const double pk = std::pow(P, k);
+  // The exponents used here are 1/3 and 2/3: cube roots.
+  const double c = std::cbrt(P);
+  const double pk = k == 1.0 / 3.0 ? c : (k == 2.0 / 3.0 ? c * c : std::pow(P, k));
   out[0] = pk;
   if (order < 1) return;
   const double pk1 = pk / P;
@@ -210,10 +212,13 @@ double EcVWN5(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz
   return lsd_sum(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz, H, c, 3, order);
 }
 
-double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
-              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order) {
+namespace {
+
+// corLSD at the order n (a compile-time taylor::Order).
+template <class O>
+double lsd(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+           double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, O n) {
   using namespace taylor;
-  const int n = order < 0 ? 0 : (order > 3 ? 3 : order);
   const double ra = ua[0], rb = ub[0], rho = ra + rb;
   const double rs = kRsFactor * std::pow(rho, -1.0 / 3.0), zeta = (ra - rb) / rho;
   // p: eps, e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz.
@@ -244,6 +249,23 @@ double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, doub
     v3bbb[0] += d[9];
   }
   return d[0];
+}
+
+}  // namespace
+
+double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+              double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order) {
+  using taylor::Order;
+  switch (order < 0 ? 0 : (order > 3 ? 3 : order)) {
+    case 0:
+      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<0>{});
+    case 1:
+      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<1>{});
+    case 2:
+      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<2>{});
+    default:
+      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<3>{});
+  }
 }
 
 void test_ec1vwn(double rs, double A, double b, double c, double x0) {

@@ -23,6 +23,9 @@ namespace qv {
 
 namespace {
 
+// Densities above this many thresholds are not damped (density_damping.cpp).
+constexpr double kLargeDensity = 64.0;
+
 // Exchange energy density of one spin from its form variables u; writes the
 // derivatives into that spin's blocks.
 double exchange(const FunctionalDescriptor* f, const double* u, double* v1, double* v2, double* v3, int order) {
@@ -98,20 +101,37 @@ void GGA(double* e, double* v1a, double* v1b, double* const* higher, const doubl
   // into blocks cleared here.
   if (order < 0 || order > 3) stopf(" GGA: derivative order %d is not 0 to 3\n", order);
 
-  // 1. Damping: D arrays of 15 and G arrays of 10 hold the two-spin partials to third order.
+  // 1. Damping: D arrays of 15 and G arrays of 10 hold the two-spin partials
+  // to third order. Where both densities exceed 64 times the largest
+  // threshold, D = rho and G = 1 with no other derivative: the form variables
+  // are the raw ones and the chain rule is the identity, so both are skipped.
   const bool two_spin = f->zero[1] > 0.0;
+  const double top = kLargeDensity * (two_spin ? f->zero[0] + f->zero[1] : f->zero[0]);
+  const bool identity = da[0] > top && db[0] > top;
   double Da[15], Db[15], Ga[10], Gb[10];
-  if (two_spin) {
-    f_dg2(Da, Db, Ga, Gb, order, da[0], db[0], f->zero[0], f->zero[1], f->rho_floor);
+  double ua[4], ub[4];
+  if (identity) {
+    for (int k = 0; k < 4; ++k) {
+      ua[k] = da[k];
+      ub[k] = db[k];
+    }
   } else {
-    f_d0(Da, da[0], f->zero[0], f->rho_floor);
-    f_d0(Db, db[0], f->zero[0], f->rho_floor);
-    f_g0(Ga, da[0], f->zero[0]);
-    f_g0(Gb, db[0], f->zero[0]);
+    if (two_spin) {
+      f_dg2(Da, Db, Ga, Gb, order, da[0], db[0], f->zero[0], f->zero[1], f->rho_floor);
+    } else {
+      f_d0(Da, da[0], f->zero[0], f->rho_floor);
+      f_d0(Db, db[0], f->zero[0], f->rho_floor);
+      f_g0(Ga, da[0], f->zero[0]);
+      f_g0(Gb, db[0], f->zero[0]);
+    }
+    // 2. Form variables.
+    ua[0] = Da[0];
+    ub[0] = Db[0];
+    for (int k = 1; k < 4; ++k) {
+      ua[k] = Ga[0] * da[k];
+      ub[k] = Gb[0] * db[k];
+    }
   }
-  // 2. Form variables.
-  const double ua[4] = {Da[0], Ga[0] * da[1], Ga[0] * da[2], Ga[0] * da[3]};
-  const double ub[4] = {Db[0], Gb[0] * db[1], Gb[0] * db[2], Gb[0] * db[3]};
 
   // 3. Blocks up to the order, cleared.
   double* v2aa = order >= 2 ? higher[kV2aa] : nullptr;
@@ -166,6 +186,7 @@ void GGA(double* e, double* v1a, double* v1b, double* const* higher, const doubl
   }
 
   // 8. Chain rule back to the raw point densities.
+  if (identity) return;
   if (two_spin)
     g_v2(v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, da, db, Da, Db, Ga, Gb, order);
   else

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 namespace qv::taylor {
 
@@ -108,81 +109,111 @@ struct Jet {
   double c[kTerms];
 };
 
-template <int NV>
-constexpr int active(int order) {
-  return terms(NV, order);
+// The order of an operation: a run-time int, or Order<N> fixed at compile
+// time (then every loop has a constant count and the products are straight
+// code). Order<N> converts to int where a value is needed.
+template <int N>
+struct Order {
+  static constexpr int value = N;
+  constexpr operator int() const { return N; }
+};
+
+template <int NV, class O>
+constexpr int active(O order) {
+  return terms(NV, static_cast<int>(order));
 }
 
 // Constant and the variable v (0 <= v < NV) at value x.
-template <int NV>
-Jet<NV> constant(double x, int order) {
+template <int NV, class O>
+inline Jet<NV> constant(double x, O order) {
   Jet<NV> r;
   r.c[0] = x;
   for (int k = 1; k < active<NV>(order); ++k) r.c[k] = 0.0;
   return r;
 }
-template <int NV>
-Jet<NV> variable(int v, double x, int order) {
+template <int NV, class O>
+inline Jet<NV> variable(int v, double x, O order) {
   Jet<NV> r = constant<NV>(x, order);
   if (order >= 1) r.c[1 + v] = 1.0;
   return r;
 }
 
-template <int NV>
-Jet<NV> add(const Jet<NV>& a, const Jet<NV>& b, int order) {
+template <int NV, class O>
+inline Jet<NV> add(const Jet<NV>& a, const Jet<NV>& b, O order) {
   Jet<NV> r;
   for (int k = 0; k < active<NV>(order); ++k) r.c[k] = a.c[k] + b.c[k];
   return r;
 }
-template <int NV>
-Jet<NV> sub(const Jet<NV>& a, const Jet<NV>& b, int order) {
+template <int NV, class O>
+inline Jet<NV> sub(const Jet<NV>& a, const Jet<NV>& b, O order) {
   Jet<NV> r;
   for (int k = 0; k < active<NV>(order); ++k) r.c[k] = a.c[k] - b.c[k];
   return r;
 }
 // s a + t b
-template <int NV>
-Jet<NV> combine(double s, const Jet<NV>& a, double t, const Jet<NV>& b, int order) {
+template <int NV, class O>
+inline Jet<NV> combine(double s, const Jet<NV>& a, double t, const Jet<NV>& b, O order) {
   Jet<NV> r;
   for (int k = 0; k < active<NV>(order); ++k) r.c[k] = s * a.c[k] + t * b.c[k];
   return r;
 }
-template <int NV>
-Jet<NV> scale(const Jet<NV>& a, double s, int order) {
+template <int NV, class O>
+inline Jet<NV> scale(const Jet<NV>& a, double s, O order) {
   Jet<NV> r;
   for (int k = 0; k < active<NV>(order); ++k) r.c[k] = s * a.c[k];
   return r;
 }
 // a + s, s a constant.
 template <int NV>
-Jet<NV> plus(Jet<NV> a, double s) {
+inline Jet<NV> plus(Jet<NV> a, double s) {
   a.c[0] += s;
   return a;
 }
 
-template <int NV>
-Jet<NV> mul(const Jet<NV>& a, const Jet<NV>& b, int order) {
-  const auto& T = kTables<NV>;
+// The product with the order fixed at compile time: straight-line code over
+// the constant product table.
+template <int NV, int ORD>
+inline Jet<NV> mul_fixed(const Jet<NV>& a, const Jet<NV>& b) {
+  constexpr const Tables<NV>& T = kTables<NV>;
   Jet<NV> r;
-  for (int k = 0; k < active<NV>(order); ++k) r.c[k] = 0.0;
-  const int n = T.products[order];
-  for (int m = 0; m < n; ++m) {
-    const auto& p = T.product[m];
-    r.c[p.r] += a.c[p.a] * b.c[p.b];
-  }
+  [&]<int... I>(std::integer_sequence<int, I...>) {
+    ((r.c[I] = 0.0), ...);
+  }(std::make_integer_sequence<int, terms(NV, ORD)>{});
+  [&]<int... M>(std::integer_sequence<int, M...>) {
+    ((r.c[T.product[M].r] += a.c[T.product[M].a] * b.c[T.product[M].b]), ...);
+  }(std::make_integer_sequence<int, T.products[ORD]>{});
   return r;
 }
 
-// f(u) from f and its first three derivatives at u.c[0] (f[0 .. order]).
+template <int NV, int N>
+inline Jet<NV> mul(const Jet<NV>& a, const Jet<NV>& b, Order<N>) {
+  return mul_fixed<NV, (N > kMaxOrder ? kMaxOrder : N)>(a, b);
+}
 template <int NV>
-Jet<NV> compose(const double* f, const Jet<NV>& u, int order) {
+inline Jet<NV> mul(const Jet<NV>& a, const Jet<NV>& b, int order) {
+  switch (order) {
+    case 0:
+      return mul_fixed<NV, 0>(a, b);
+    case 1:
+      return mul_fixed<NV, 1>(a, b);
+    case 2:
+      return mul_fixed<NV, 2>(a, b);
+    default:
+      return mul_fixed<NV, 3>(a, b);
+  }
+}
+
+// f(u) from f and its first three derivatives at u.c[0] (f[0 .. order]).
+template <int NV, class O>
+inline Jet<NV> compose(const double* f, const Jet<NV>& u, O order) {
   Jet<NV> du = u;
   du.c[0] = 0.0;
-  if (order <= 0) return constant<NV>(f[0], 0);
+  if (order <= 0) return constant<NV>(f[0], order);
   // Horner in du: f0 + du (f1 + du (f2/2 + du f3/6)).
   constexpr double kInvFact[4] = {1.0, 1.0, 0.5, 1.0 / 6.0};
-  Jet<NV> t = scale(du, f[order] * kInvFact[order], order);
-  for (int k = order - 1; k >= 1; --k) {
+  const int n = order;
+  Jet<NV> t = scale(du, f[n] * kInvFact[n], order);
+  for (int k = n - 1; k >= 1; --k) {
     t.c[0] += f[k] * kInvFact[k];
     t = mul(du, t, order);
   }
@@ -192,8 +223,8 @@ Jet<NV> compose(const double* f, const Jet<NV>& u, int order) {
 
 // F(u, v) from its partial derivatives p at (u.c[0], v.c[0]) in the order
 // F, Fu, Fv, Fuu, Fuv, Fvv, Fuuu, Fuuv, Fuvv, Fvvv (up to the order).
-template <int NV>
-Jet<NV> compose2(const double* p, const Jet<NV>& u, const Jet<NV>& v, int order) {
+template <int NV, class O>
+inline Jet<NV> compose2(const double* p, const Jet<NV>& u, const Jet<NV>& v, O order) {
   Jet<NV> du = u, dv = v;
   du.c[0] = 0.0;
   dv.c[0] = 0.0;
@@ -218,16 +249,16 @@ double derivative(const Jet<NV>& a, int k) {
 }
 
 // The jet of the partial derivatives d (in jet order, up to the order).
-template <int NV>
-Jet<NV> from_derivatives(const double* d, int order) {
+template <int NV, class O>
+inline Jet<NV> from_derivatives(const double* d, O order) {
   Jet<NV> r;
   for (int k = 0; k < active<NV>(order); ++k) r.c[k] = d[k] / kTables<NV>.factorial[k];
   return r;
 }
 
 // All partial derivatives up to the order, in jet order.
-template <int NV>
-void derivatives(double* out, const Jet<NV>& a, int order) {
+template <int NV, class O>
+inline void derivatives(double* out, const Jet<NV>& a, O order) {
   for (int k = 0; k < active<NV>(order); ++k) out[k] = a.c[k] * kTables<NV>.factorial[k];
 }
 

@@ -318,3 +318,30 @@ TEST(GGA, NamedMixtures) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Dense points skip the damping and the chain rule: at equal spin densities
+// of 65 T0 the threshold is T0 in both damping modes, and a second threshold
+// that keeps the damping (T1 = T0) and one that lets the shortcut act
+// (T1 = 1e-30) give the same blocks.
+TEST(GGA, DensePointsSkipTheDampingExactly) {
+  const double T0 = 7.62939453125e-06, rho = 65 * T0;
+  const double r[8] = {rho, 0.3 * rho, -0.2 * rho, 0.1 * rho, rho, -0.1 * rho, 0.2 * rho, 0.3 * rho};
+  for (int xcode : {2, 8}) {
+    FunctionalDescriptor damped = descriptor(xcode, T0, T0, 1.0), shortcut = descriptor(xcode, T0, 1e-30, 1.0);
+    damped.ccode = shortcut.ccode = 4;
+    const Blocks a = eval(r, damped, 3), b = eval(r, shortcut, 3);
+    EXPECT_EQ(a.e[0], b.e[0]);
+    EXPECT_EQ(a.e[1], b.e[1]);
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        EXPECT_NEAR(a.d2(i, j), b.d2(i, j), 1e-15 * std::fabs(a.d2(i, j))) << i << " " << j;
+        for (int k = 0; k < 8; ++k) EXPECT_NEAR(a.d3(i, j, k), b.d3(i, j, k), 1e-15 * std::fabs(a.d3(i, j, k)));
+      }
+  }
+}
+
+}  // namespace
+}  // namespace qv
