@@ -418,11 +418,14 @@ void chain_low(double* const blk[9], const double* da, const double* db, const D
     }
   if (order >= 2) {
     double e2[kVars][kVars];
+#pragma GCC unroll 36
     for (const Slot& sl : kSlots2) e2[sl.r[0]][sl.r[1]] = e2[sl.r[1]][sl.r[0]] = blk[sl.blk][sl.pos];
     double V[2][kVars];
     for (int t = 0; t < 2; ++t)
+#pragma GCC unroll 8
       for (int u = 0; u < kVars; ++u) {
         double x = 0.0;
+#pragma GCC unroll 8
         for (int v = 0; v < kVars; ++v) x += e2[u][v] * c[t][v];
         V[t][u] = x;
       }
@@ -445,6 +448,7 @@ void chain_low(double* const blk[9], const double* da, const double* db, const D
         for (int k = 0; k < 3; ++k)
           for (int l = 0; l < 3; ++l)
             out[4 * s + 1 + k][4 * s2 + 1 + l] = w.g[s][0] * w.g[s2][0] * e2[4 * s + 1 + k][4 * s2 + 1 + l];
+#pragma GCC unroll 36
     for (const Slot& sl : kSlots2) blk[sl.blk][sl.pos] = out[sl.r[0]][sl.r[1]];
   }
   for (int t = 0; t < 2; ++t) {
@@ -725,6 +729,40 @@ void f_dg2(double* Da, double* Db, double* Ga, double* Gb, int order, double rho
            double eps) {
   order = clamp_order(order);
   double z[kJet], s[5], t[kJet], pa[kJet], pb[kJet];
+  if (order <= 2) {
+    // z = d^2 / M (d = a - b, M = a^2 + b^2 + eps^2) and T = T0 + T1 z^4 with
+    // their partials written out, as Taylor coefficients of T.
+    const double a = rho_a, b = rho_b, d = a - b, M = a * a + b * b + eps * eps, iM = 1.0 / M;
+    const double zv = d * d * iM, z2 = zv * zv;
+    t[0] = T0 + T1 * z2 * z2;
+    if (order >= 1) {
+      const double za = 2.0 * d * iM * (1.0 - a * d * iM), zb = -2.0 * d * iM * (1.0 + b * d * iM);
+      const double s1 = 4.0 * T1 * z2 * zv;
+      t[1] = s1 * za;
+      t[2] = s1 * zb;
+      if (order >= 2) {
+        const double iM2 = iM * iM, dd = d * d, iM3 = iM2 * iM;
+        const double zaa = 2.0 * iM - 8.0 * a * d * iM2 - 2.0 * dd * iM2 + 8.0 * a * a * dd * iM3;
+        const double zab = -2.0 * iM - 4.0 * b * d * iM2 + 4.0 * a * d * iM2 + 8.0 * a * b * dd * iM3;
+        const double zbb = 2.0 * iM + 8.0 * b * d * iM2 - 2.0 * dd * iM2 + 8.0 * b * b * dd * iM3;
+        const double s2 = 12.0 * T1 * z2;
+        t[3] = 0.5 * (s2 * za * za + s1 * zaa);
+        t[4] = s2 * za * zb + s1 * zab;
+        t[5] = 0.5 * (s2 * zb * zb + s1 * zbb);
+      }
+    }
+    double tb[kJet];
+    swap_vars(tb, t, order);
+    f_db(pa, order, rho_a, t[0], eps);
+    f_db(pb, order, rho_b, t[0], eps);
+    compose_own(Da, pa, t, order);
+    compose_own(Db, pb, tb, order);
+    f_gb(pa, order, rho_a, t[0]);
+    f_gb(pb, order, rho_b, t[0]);
+    compose_own(Ga, pa, t, order);
+    compose_own(Gb, pb, tb, order);
+    return;
+  }
   f_dd1(z, order, rho_a, rho_b, eps * eps);
   f_sd(s, order, z[0], T1);
   f_12(t, s, z, order);

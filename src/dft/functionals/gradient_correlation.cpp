@@ -54,9 +54,12 @@ constexpr double kVV1 = 0.3160127205947683;             // 3^(7/4) pi^(5/4) / 2^
 
 int clamp3(int order) { return order < 0 ? 0 : (order > 3 ? 3 : order); }
 
-// x^k and its first three derivatives.
-void power(double* f, double x, double k) {
-  f[0] = std::pow(x, k);
+// x^(m/3) from the cube root c of x, and its first three derivatives.
+void power_third(double* f, double x, double c, int m) {
+  double v = 1.0;
+  for (int i = 0; i < (m < 0 ? -m : m); ++i) v = m < 0 ? v / c : v * c;
+  const double k = m / 3.0;
+  f[0] = v;
   f[1] = k * f[0] / x;
   f[2] = (k - 1.0) * f[1] / x;
   f[3] = (k - 2.0) * f[2] / x;
@@ -128,7 +131,7 @@ LypParts lyp_parts(double ra, double rb, O n) {
   // Functions of rho alone, on one-variable polynomials in rho, then composed.
   const Jet<1> x = variable<1>(0, rho, n);
   double f[4];
-  power(f, rho, -1.0 / 3.0);
+  power_third(f, rho, r13, -1);
   const Jet<1> m13 = compose(f, x, n);  // rho^(-1/3)
   const double ir = 1.0 / rho;
   const double inv[4] = {ir, -ir * ir, 2.0 * ir * ir * ir, -6.0 * ir * ir * ir * ir};
@@ -154,12 +157,12 @@ LypParts lyp_parts(double ra, double rb, O n) {
     // w' = a b exp(-c rho^-1/3) rho^(-11/3) / (1 + d rho^-1/3).
     const double e = std::exp(-chi);
     const double ex[4] = {e, -e, e, -e};
-    power(f, rho, -11.0 / 3.0);
+    power_third(f, rho, r13, -11);
     const Jet<1> w1 = mul(mul(compose(ex, scale(m13, kLypC, n), n), compose(f, x, n), n), inv_q, n);
     L.omega = lift(scale(w1, kLypAB, n));
     double pa[4], pb[4];
-    power(pa, ra, 8.0 / 3.0);
-    power(pb, rb, 8.0 / 3.0);
+    power_third(pa, ra, std::cbrt(ra), 8);
+    power_third(pb, rb, std::cbrt(rb), 8);
     const Jet<2> sum83 = add(compose(pa, L.ra, n), compose(pb, L.rb, n), n);
     rest = scale(mul(L.omega, mul(L.ab, sum83, n), n), kLypCF, n);
   } else {
@@ -239,48 +242,57 @@ double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double*
   const double ra = ua[0], rb = ub[0], rho = ra + rb;
   const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
   const double sigma = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
-  const double rs = kRsFactor * std::pow(rho, -1.0 / 3.0), zeta = (ra - rb) / rho;
+  const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   p[0] = EcLSD(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], n);
 
-  // Polynomials in (rho_a, rho_b, sigma).
-  const Jet<3> a = variable<3>(0, ra, n), b = variable<3>(1, rb, n), s = variable<3>(2, sigma, n);
-  const Jet<3> r = add(a, b, n);
+  // Everything but t^2 depends on the densities alone: polynomials in
+  // (rho_a, rho_b), widened to (rho_a, rho_b, sigma) where sigma enters.
+  const Jet<2> a = variable<2>(0, ra, n), b = variable<2>(1, rb, n);
+  const Jet<2> r = add(a, b, n);
   const double ir = 1.0 / rho;
   const double rsd[4] = {rs, -rs * ir / 3.0, 4.0 * rs * ir * ir / 9.0, -28.0 * rs * ir * ir * ir / 27.0};
   const double inv[4] = {ir, -ir * ir, 2.0 * ir * ir * ir, -6.0 * ir * ir * ir * ir};
-  const Jet<3> jrs = compose(rsd, r, n);
-  const Jet<3> jz = mul(sub(a, b, n), compose(inv, r, n), n);
-  const Jet<3> eps = compose2(p, jrs, jz, n);
+  const Jet<2> jrs = compose(rsd, r, n);
+  const Jet<2> jz = mul(sub(a, b, n), compose(inv, r, n), n);
+  const Jet<2> eps = compose2(p, jrs, jz, n);
 
   double qp[4] = {0, 0, 0, 0}, qm[4] = {0, 0, 0, 0}, phid[4];
   zeta_power(qp, n, zeta, 1.0, 1.0 / 3.0);
   zeta_power(qm, n, zeta, -1.0, 1.0 / 3.0);
   for (int k = 0; k < 4; ++k) phid[k] = 0.5 * (qp[k] + qm[k]);
-  const Jet<3> jphi = compose(phid, jz, n);
+  const Jet<2> jphi = compose(phid, jz, n);
   const double phi = phid[0];
 
   double f[4];
   power_int(f, rs, 7);
-  const Jet<3> rs7 = compose(f, jrs, n);
-  power(f, phi, -2.0);
-  const Jet<3> t2 = scale(mul(mul(rs7, s, n), compose(f, jphi, n), n), kT2, n);
+  const Jet<2> rs7 = compose(f, jrs, n);
+  const double ip = 1.0 / phi;
+  f[0] = ip * ip;
+  f[1] = -2.0 * f[0] * ip;
+  f[2] = -3.0 * f[1] * ip;
+  f[3] = -4.0 * f[2] * ip;
+  const Jet<2> tau = scale(mul(rs7, compose(f, jphi, n), n), kT2, n);  // t^2 / sigma
   power_int(f, phi, 3);
-  const Jet<3> phi3 = compose(f, jphi, n);
+  const Jet<2> phi3 = compose(f, jphi, n);
 
-  Jet<3> A;
+  Jet<2> A;
   if (p[0] / (kGamma * f[0]) < kGuard) {
-    power(f, phi, -3.0);
-    const Jet<3> u = scale(mul(eps, compose(f, jphi, n), n), -1.0 / kGamma, n);
+    f[0] = ip * ip * ip;
+    f[1] = -3.0 * f[0] * ip;
+    f[2] = -4.0 * f[1] * ip;
+    f[3] = -5.0 * f[2] * ip;
+    const Jet<2> u = scale(mul(eps, compose(f, jphi, n), n), -1.0 / kGamma, n);
     // 1 / expm1(u) and its derivatives: with m = expm1(u), e = m + 1,
     // -e/m^2, e (2e - m)/m^3, e (6em - m^2 - 6e^2)/m^4.
     const double m = std::expm1(u.c[0]), e = m + 1.0, m2 = m * m;
     const double gd[4] = {1.0 / m, -e / m2, e * (2.0 * e - m) / (m2 * m), e * (6.0 * e * m - m2 - 6.0 * e * e) / (m2 * m2)};
     A = scale(compose(gd, u, n), kBetaGamma, n);
   } else {
-    A = constant<3>(-kBetaGamma, n);
+    A = constant<2>(-kBetaGamma, n);
   }
-  const Jet<3> y = mul(A, t2, n);
+  const Jet<3> t2 = mul(widen<3>(tau, n), variable<3>(2, sigma, n), n);
+  const Jet<3> y = mul(widen<3>(A, n), t2, n);
   const Jet<3> num = mul(t2, plus(y, 1.0), n);
   const Jet<3> den = plus(add(y, mul(y, y, n), n), 1.0);
   const double d0 = den.c[0];
@@ -289,8 +301,8 @@ double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double*
   const double x0 = arg.c[0];
   const double lg[4] = {std::log1p(x0), 1.0 / (1.0 + x0), -1.0 / ((1.0 + x0) * (1.0 + x0)),
                         2.0 / ((1.0 + x0) * (1.0 + x0) * (1.0 + x0))};
-  const Jet<3> H = scale(mul(phi3, compose(lg, arg, n), n), kGamma, n);
-  const Jet<3> E = mul(r, combine(1.0, eps, w, H, n), n);
+  const Jet<3> H = scale(mul(widen<3>(phi3, n), compose(lg, arg, n), n), kGamma, n);
+  const Jet<3> E = add(widen<3>(mul(r, eps, n), n), scale(mul(widen<3>(r, n), H, n), w, n), n);
   if (n >= 1 && n <= 2) {
     const auto& T = taylor::kTables<3>;
     auto d = [&](int k) { return taylor::derivative(E, k); };

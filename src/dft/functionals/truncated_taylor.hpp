@@ -242,6 +242,30 @@ inline Jet<NV> compose2(const double* p, const Jet<NV>& u, const Jet<NV>& v, O o
   return add(r, add(mul(du, a, order), mul(dv, b, order), order), order);
 }
 
+// Positions in Jet<NW> of the monomials of Jet<NV> (NV <= NW), a function of
+// the first NV variables seen as one of NW.
+template <int NW, int NV>
+struct Widening {
+  std::array<int, Tables<NV>::kTerms> to{};
+  constexpr Widening() {
+    for (int k = 0; k < Tables<NV>::kTerms; ++k) {
+      std::array<int, NW> e{};
+      for (int v = 0; v < NV; ++v) e[v] = kTables<NV>.exponent[k][v];
+      to[k] = kTables<NW>.index(e);
+    }
+  }
+};
+template <int NW, int NV>
+inline constexpr Widening<NW, NV> kWidening{};
+
+template <int NW, int NV, class O>
+inline Jet<NW> widen(const Jet<NV>& a, O order) {
+  Jet<NW> r;
+  for (int k = 0; k < active<NW>(order); ++k) r.c[k] = 0.0;
+  for (int k = 0; k < active<NV>(order); ++k) r.c[kWidening<NW, NV>.to[k]] = a.c[k];
+  return r;
+}
+
 // Partial derivative of the monomial k (its Taylor coefficient times alpha!).
 template <int NV>
 double derivative(const Jet<NV>& a, int k) {

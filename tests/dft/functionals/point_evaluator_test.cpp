@@ -345,3 +345,30 @@ TEST(GGA, DensePointsSkipTheDampingExactly) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Orders 1 and 2 take shorter roads (written-out chain rules, fixed-order
+// polynomials): their blocks equal those of an order-3 evaluation.
+TEST(GGA, LowerOrdersAgreeWithOrderThree) {
+  for (int ccode : {0, 1, 2, 3, 4, 6, 8})
+    for (int xcode : {1, 2, 8, 17, 32})
+      for (const Mode& m : kModes)
+        for (const Point& p : kPoints) {
+          FunctionalDescriptor f = descriptor(xcode, m.zero0, m.zero1, m.frac);
+          f.ccode = ccode;
+          f.p[2] = 0.81;
+          const Blocks b3 = eval(p.r, f, 3), b2 = eval(p.r, f, 2), b1 = eval(p.r, f, 1);
+          for (int i = 0; i < 8; ++i) {
+            EXPECT_NEAR(b1.d1(i), b3.d1(i), 1e-12 * std::fabs(b3.d1(i)) + 1e-15) << p.what << " " << ccode;
+            EXPECT_NEAR(b2.d1(i), b3.d1(i), 1e-12 * std::fabs(b3.d1(i)) + 1e-15) << p.what << " " << ccode;
+            for (int j = 0; j < 8; ++j)
+              EXPECT_NEAR(b2.d2(i, j), b3.d2(i, j), 1e-11 * std::fabs(b3.d2(i, j)) + 1e-13)
+                  << m.what << " " << p.what << " x " << xcode << " c " << ccode << " " << i << j;
+          }
+        }
+}
+
+}  // namespace
+}  // namespace qv
