@@ -113,6 +113,21 @@ void ratio(double* R, double t, const double* h, double alpha, int order) {
 void rho_sigma(double* E, double rho, double rho13, double t, const double* phi, int order) {
   constexpr double a = 4.0 / 3.0, b = -8.0 / 3.0;
   const double r43 = rho * rho13, r83 = r43 * r43;
+  if (order <= 2) {
+    // E = r^a Phi, E_r = r^(a-1) D_a Phi, E_s = r^(a+b) Phi', E_rr = r^(a-2)
+    // D_(a-1) D_a Phi, E_rs = r^(a+b-1) D_(a+b) Phi', E_ss = r^(a+2b) Phi''.
+    E[0] = r43 * phi[0];
+    if (order < 1) return;
+    const double ir = 1.0 / rho, s1 = r43 / r83;  // rho^(a+b)
+    const double bt = b * t, d1 = a * phi[0] + bt * phi[1];
+    E[1] = r43 * ir * d1;
+    E[2] = s1 * phi[1];
+    if (order < 2) return;
+    E[3] = r43 * ir * ir * ((a - 1.0) * d1 + bt * ((a + b) * phi[1] + bt * phi[2]));
+    E[4] = s1 * ir * ((a + b) * phi[1] + bt * phi[2]);
+    E[5] = s1 / r83 * phi[2];
+    return;
+  }
   double tk[4] = {1.0, t, t * t, t * t * t};
   double pn = r43;  // rho^(4/3 + n b)
   for (int n = 0; n <= order; ++n) {

@@ -243,8 +243,14 @@ double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double*
   const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
   const double sigma = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
   const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
+  // q+- and their squares from one cube root each: phi and the t of PW92.
+  double qp[4] = {0, 0, 0, 0}, qm[4] = {0, 0, 0, 0}, qp2[4] = {0, 0, 0, 0}, qm2[4] = {0, 0, 0, 0}, t4[4];
+  zeta_powers(qp, qp2, n, zeta, 1.0);
+  zeta_powers(qm, qm2, n, zeta, -1.0);
+  for (int k = 0; k < 4; ++k) t4[k] = qp2[k] + qm2[k];
+  t4[0] -= 2.0;
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  p[0] = EcLSD(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], n);
+  p[0] = ec_pw92(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], n, t4);
 
   // Everything but t^2 depends on the densities alone: polynomials in
   // (rho_a, rho_b), widened to (rho_a, rho_b, sigma) where sigma enters.
@@ -257,9 +263,7 @@ double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double*
   const Jet<2> jz = mul(sub(a, b, n), compose(inv, r, n), n);
   const Jet<2> eps = compose2(p, jrs, jz, n);
 
-  double qp[4] = {0, 0, 0, 0}, qm[4] = {0, 0, 0, 0}, phid[4];
-  zeta_power(qp, n, zeta, 1.0, 1.0 / 3.0);
-  zeta_power(qm, n, zeta, -1.0, 1.0 / 3.0);
+  double phid[4];
   for (int k = 0; k < 4; ++k) phid[k] = 0.5 * (qp[k] + qm[k]);
   const Jet<2> jphi = compose(phid, jz, n);
   const double phi = phid[0];

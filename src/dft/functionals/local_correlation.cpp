@@ -109,6 +109,28 @@ D4 gcor(double rs, int order, double A, double a1, double b1, double b2, double 
 
 }  // namespace
 
+void zeta_powers(double* third, double* two_thirds, int order, double zeta, double sign) {
+  const double u = 1.0 + sign * zeta;
+  const double P = u * u + kZetaReg, P1 = 2.0 * sign * u;
+  const double c = std::cbrt(P);
+  const double ks[2] = {1.0 / 3.0, 2.0 / 3.0};
+  double* outs[2] = {third, two_thirds};
+  for (int i = 0; i < 2; ++i) {
+    const double k = ks[i];
+    double* out = outs[i];
+    const double pk = i == 0 ? c : c * c;
+    out[0] = pk;
+    if (order < 1) continue;
+    const double pk1 = pk / P;
+    out[1] = k * pk1 * P1;
+    if (order < 2) continue;
+    const double pk2 = pk1 / P;
+    out[2] = k * (k - 1.0) * pk2 * P1 * P1 + 2.0 * k * pk1;
+    if (order < 3) continue;
+    out[3] = k * (k - 1.0) * (k - 2.0) * (pk2 / P) * P1 * P1 * P1 + 6.0 * k * (k - 1.0) * pk2 * P1;
+  }
+}
+
 void zeta_power(double* out, int order, double zeta, double sign, double k) {
   const double u = 1.0 + sign * zeta;
   const double P = u * u + kZetaReg, P1 = 2.0 * sign * u;
@@ -178,13 +200,20 @@ void ec1vwn(double* out, int order, double rs, double A, double b, double c, dou
 
 double EcLSD(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
              double* e_rrz, double* e_rzz, double* e_zzz, int order) {
-  D4 H[3], c[3];
+  const D4 t = spin_t(zeta, order);
+  return ec_pw92(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, rs, zeta, e_rrz, e_rzz, e_zzz, order, t.v);
+}
+
+double ec_pw92(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
+               double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order, const double* t4) {
+  D4 H[3], c[3], t;
+  for (int k = 0; k < 4; ++k) t.v[k] = t4[k];
   H[0] = gcor(rs, order, kA0, 0.2137, 7.5957, 3.5876, 1.6382, 0.49294);                  // paramagnetic
   const D4 G1 = gcor(rs, order, kA1, 0.20548, 14.1189, 6.1977, 3.3662, 0.62517);         // ferromagnetic
   H[1] = gcor(rs, order, kA2, 0.11125, 10.357, 3.6231, 0.88026, 0.49671);                // minus the spin stiffness
   for (int k = 0; k <= order; ++k) H[2].v[k] = G1.v[k] - H[0].v[k];
   c[0].v[0] = 1.0;
-  spin_terms(&c[1], &c[2], -kStiff, kFzeta, spin_t(zeta, order), zeta, order);
+  spin_terms(&c[1], &c[2], -kStiff, kFzeta, t, zeta, order);
   return lsd_sum(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz, H, c, 3, order);
 }
 

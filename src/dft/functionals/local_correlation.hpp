@@ -19,6 +19,10 @@ double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, doub
 // amplitudes and f''(0).
 double EcLSD(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
              double* e_rrz, double* e_rzz, double* e_zzz, int order);
+// EcLSD with the spin function t(zeta) = q+^2 + q-^2 - 2 and its first three
+// zeta-derivatives given (for a caller that has the cube roots already).
+double ec_pw92(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
+               double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order, const double* t4);
 // Vosko-Wilk-Nusair with their RPA fit and the simple spin interpolation (VWN3).
 double EcVWN3(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
               double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order);
@@ -40,6 +44,9 @@ void ec1vwn(double* out, int order, double rs, double A, double b, double c, dou
 // the order): the regularised (1 +- zeta)^(2k) of the spin interpolations,
 // finite with all derivatives at zeta = -+1.
 void zeta_power(double* out, int order, double zeta, double sign, double k);
+
+// zeta_power for k = 1/3 and 2/3 at once, from one cube root.
+void zeta_powers(double* third, double* two_thirds, int order, double zeta, double sign);
 
 // Finite-difference check of ec1vwn at rs (step 1e-4); prints the analytic
 // derivatives and their differences from central differences.
