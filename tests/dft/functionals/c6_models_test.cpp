@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "dft/functionals/c6_frame.hpp"
 #include "dft/functionals/c6_local_response.hpp"
 
@@ -296,6 +297,7 @@ TEST(C6Pairs, Model1And4PairRoutines) {
 
 // The pair of a point with itself (s = 1/2, both updates landing on it).
 TEST(C6Pairs, SelfPairs) {
+  memm(nullptr, 1u << 20, 0);  // model 3's sums take their work area from the arena
   const double x[3] = {0.2, 0.1, -0.3};
   const double q2[2] = {0.6, 1.7};
   const double v = q2[1] / 16.0, S = 2.4179879310247046 / (2 * q2[1]);
