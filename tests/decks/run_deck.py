@@ -11,7 +11,8 @@ a line ('#' starts a comment):
                         project's data directory)
   unsetenv: NAME        removed from the environment
   stdin: pipe           the deck is also sent through a pipe on standard input
-  signal: SIG AFTER     send signal number SIG to the program after AFTER seconds
+  signal: SIG AFTER [FILE]  send signal number SIG to the program after AFTER seconds
+                        (counted from when FILE appears in the working directory)
   status: N             exit status (default 0)
   line: TEXT            a line of standard output equals TEXT (right blanks ignored)
   contains: TEXT        standard output contains TEXT
@@ -94,7 +95,14 @@ def main():
     sig = get("signal")
     try:
         if sig:
-            number, after = sig[0].split()
+            number, after, *marker = sig[0].split()
+            if marker:
+                # A loaded machine may take seconds to start the run: wait for
+                # the program to reach the point the signal is meant for.
+                deadline = time.monotonic() + args.timeout
+                while not os.path.exists(os.path.join(work, marker[0])) and proc.poll() is None \
+                        and time.monotonic() < deadline:
+                    time.sleep(0.05)
             time.sleep(float(after))
             proc.send_signal(int(number))
         out, err = proc.communicate(input=stdin_data, timeout=args.timeout)
