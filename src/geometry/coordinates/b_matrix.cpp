@@ -61,22 +61,27 @@ inline void add_element(double* M, int ncart, int64_t j, int64_t i, double v, in
 }  // namespace
 
 void CoordMul(const double* B, double* x, double* q, const int32_t* list, int transpose) {
-  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+  for (int n = 0;; ++n) {
     const int32_t* e = list + kCoordEntry * n;
-    int atom[4];
-    const int na = entry_atoms(e, atom);
+    const int type = e[0];
+    if (type == 0) break;
     const double* row = B + kCoordB * n;
+    const int na = CoordAtoms(type);
+    // Well-formed entries name real atoms in every slot their type uses.
+    const bool checked = type < 1 || type > 5;
     if (transpose == 0) {
       double s = 0.0;
-      for (int a = 0; a < na; ++a)
-        if (atom[a] >= 0) s += row[3 * a] * x[3 * atom[a]] + row[3 * a + 1] * x[3 * atom[a] + 1] +
-                               row[3 * a + 2] * x[3 * atom[a] + 2];
+      for (int a = 0; a < na; ++a) {
+        if (checked && e[a + 1] < 0) continue;
+        const double* xa = x + 3 * static_cast<int64_t>(e[a + 1]);
+        s += row[3 * a] * xa[0] + row[3 * a + 1] * xa[1] + row[3 * a + 2] * xa[2];
+      }
       q[n] += s;
     } else {
       const double f = q[n];
       for (int a = 0; a < na; ++a) {
-        if (atom[a] < 0) continue;
-        double* xa = x + 3 * atom[a];
+        if (checked && e[a + 1] < 0) continue;
+        double* xa = x + 3 * static_cast<int64_t>(e[a + 1]);
         xa[0] += f * row[3 * a];
         xa[1] += f * row[3 * a + 1];
         xa[2] += f * row[3 * a + 2];
@@ -140,27 +145,109 @@ void CoordX6(double* V, const double* positions, int* m, int ncart) {
   *m = 3 + rotations;
 }
 
+namespace {
+
+// The inverses of the 3 x 3 atom blocks of G (packed, 6 per atom), the
+// preconditioner of the metric equations: G_aa = sum_n w_n b_na b_na^T +
+// sum_k v_ka v_ka^T, b_na the part of row n at atom a (both pieces when an
+// entry names the atom twice). A block that is not positive definite falls
+// back to the inverse of its diagonal (or 1 where that is 0).
+void atom_block_inverses(double* P, const double* positions, const double* V, int m, const double* B,
+                         const double* w, const int32_t* list, int ncart, int K) {
+  const int natom = ncart / 3;
+  clear(P, 6 * static_cast<int64_t>(natom), 0.0);
+  for (int n = 0; n < K; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    int atom[4];
+    const int na = entry_atoms(e, atom);
+    for (int s = 0; s < na; ++s) {
+      if (atom[s] < 0) continue;
+      bool first = true;
+      for (int t = 0; t < s; ++t) first = first && atom[t] != atom[s];
+      if (!first) continue;
+      double b[3] = {0, 0, 0};
+      for (int t = s; t < na; ++t)
+        if (atom[t] == atom[s])
+          for (int c = 0; c < 3; ++c) b[c] += B[kCoordB * n + 3 * t + c];
+      double* blk = P + 6 * atom[s];
+      blk[0] += w[n] * b[0] * b[0];
+      blk[1] += w[n] * b[1] * b[0];
+      blk[2] += w[n] * b[1] * b[1];
+      blk[3] += w[n] * b[2] * b[0];
+      blk[4] += w[n] * b[2] * b[1];
+      blk[5] += w[n] * b[2] * b[2];
+    }
+  }
+  for (int k = 0; k < m; ++k)
+    for (int a = 0; a < natom; ++a) {
+      const double* v = V + static_cast<int64_t>(k) * ncart + 3 * a;
+      double* blk = P + 6 * a;
+      blk[0] += v[0] * v[0];
+      blk[1] += v[1] * v[0];
+      blk[2] += v[1] * v[1];
+      blk[3] += v[2] * v[0];
+      blk[4] += v[2] * v[1];
+      blk[5] += v[2] * v[2];
+    }
+  (void)positions;
+  for (int a = 0; a < natom; ++a) {
+    double* p = P + 6 * a;
+    const double a00 = p[0], a10 = p[1], a11 = p[2], a20 = p[3], a21 = p[4], a22 = p[5];
+    const double c00 = a11 * a22 - a21 * a21, c10 = a20 * a21 - a10 * a22, c20 = a10 * a21 - a11 * a20;
+    const double det = a00 * c00 + a10 * c10 + a20 * c20;
+    const double scale = a00 * a11 * a22;
+    if (a00 > 0 && a11 > 0 && a22 > 0 && det > 1e-12 * scale) {
+      const double c11 = a00 * a22 - a20 * a20, c21 = a10 * a20 - a00 * a21, c22 = a00 * a11 - a10 * a10;
+      p[0] = c00 / det, p[1] = c10 / det, p[2] = c11 / det, p[3] = c20 / det, p[4] = c21 / det, p[5] = c22 / det;
+    } else {
+      p[0] = a00 > 0 ? 1 / a00 : 1.0;
+      p[2] = a11 > 0 ? 1 / a11 : 1.0;
+      p[5] = a22 > 0 ? 1 / a22 : 1.0;
+      p[1] = p[3] = p[4] = 0.0;
+    }
+  }
+}
+
+void apply_blocks(double* z, const double* P, const double* r, int natom) {
+  for (int a = 0; a < natom; ++a) {
+    const double* p = P + 6 * a;
+    const double* x = r + 3 * a;
+    double* out = z + 3 * a;
+    out[0] = p[0] * x[0] + p[1] * x[1] + p[3] * x[2];
+    out[1] = p[1] * x[0] + p[2] * x[1] + p[4] * x[2];
+    out[2] = p[3] * x[0] + p[4] * x[1] + p[5] * x[2];
+  }
+}
+
+}  // namespace
+
 void CoordInv(double* y, const double* g, const double* positions, const double* B, const double* w,
               const int32_t* list, int ncart, int K) {
-  double* V = arena_alloc<double>(11 * static_cast<int64_t>(ncart) + K + 1);
+  const int natom = ncart / 3;
+  double* V = arena_alloc<double>(14 * static_cast<int64_t>(ncart) + K + 1);
   double* r = V + 6 * static_cast<int64_t>(ncart);
   double* p = r + ncart;
   double* Ap = p + ncart;
   double* pp = Ap + ncart;
   double* App = pp + ncart;
-  double* t = App + ncart;
+  double* z = App + ncart;
+  double* P = z + ncart;  // 2 ncart: 6 per atom
+  double* t = P + 2 * static_cast<int64_t>(ncart);
   int m = 0;
   CoordX6(V, positions, &m, ncart);
   const double gmax = absmax(g, ncart);
   copy(r, g, ncart);
   clear(y, ncart, 0.0);
   const double scale = gmax * std::sqrt(static_cast<double>(ncart));
-  double rmax = 0.0;
+  double rmax = absmax(r, ncart);
+  if (rmax > 1e-12 * scale) atom_block_inverses(P, positions, V, m, B, w, list, ncart, K);
   for (int it = 0; it < 2 * ncart; ++it) {
     rmax = absmax(r, ncart);
     if (rmax <= 1e-12 * scale) break;
-    copy(p, r, ncart);
-    if (it > 0) add(p, pp, ncart, -dot(r, App, ncart) / dot(pp, App, ncart));
+    // Conjugate directions in the metric of G, preconditioned by its atom blocks.
+    apply_blocks(z, P, r, natom);
+    copy(p, z, ncart);
+    if (it > 0) add(p, pp, ncart, -dot(z, App, ncart) / dot(pp, App, ncart));
     clear(t, K, 0.0);
     CoordMul(B, p, t, list, 0);
     muln(t, t, w, K);

@@ -42,6 +42,7 @@ struct Walk {
   int withSelf;
   int iproc;
   int nproc;
+  const double* sorted = nullptr;  // x, y, z, radius per sorted position, when given
 
   void enter(int row, int atom) const {
     if (columns == nullptr)
@@ -54,6 +55,14 @@ struct Walk {
     const double r = radii[i] + radii[j];
     return dx * dx + dy * dy + dz * dz < r * r;
   }
+  // The same test by sorted positions (contiguous in memory).
+  bool near_at(int p, int q) const {
+    if (sorted == nullptr) return near(order[p], order[q]);
+    const double* a = sorted + 4 * static_cast<int64_t>(p);
+    const double* b = sorted + 4 * static_cast<int64_t>(q);
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2], r = a[3] + b[3];
+    return dx * dx + dy * dy + dz * dz < r * r;
+  }
   bool mine(int p) const { return p % nproc == iproc; }
   int key(int p, int c) const { return cells[3 * order[p] + c]; }
 
@@ -62,8 +71,8 @@ struct Walk {
       if (!mine(p)) continue;
       const int e = order[p];
       for (int q = first; q < p; ++q) {
-        const int m = order[q];
-        if (near(e, m)) {
+        if (near_at(p, q)) {
+          const int m = order[q];
           enter(e, m);
           enter(m, e);
         }
@@ -76,8 +85,8 @@ struct Walk {
       if (!mine(p)) continue;
       const int e = order[p];
       for (int q = aFirst; q < aLast; ++q) {
-        const int m = order[q];
-        if (near(e, m)) {
+        if (near_at(p, q)) {
+          const int m = order[q];
           enter(e, m);
           enter(m, e);
         }
@@ -148,6 +157,21 @@ int32_t* sort_cells(const double* xyz, const double* radii, int n) {
   icsort(block, block + 3 * static_cast<int64_t>(n), block + 4 * static_cast<int64_t>(n), cmp3int,
          3 * sizeof(int32_t), n);
   return block;
+}
+
+// The whole traversal with the positions and radii copied into sorted order.
+void traverse(int32_t* columns, int32_t* positions, const double* xyz, const double* radii, const int32_t* cells,
+              const int32_t* order, int n, int withSelf, int iproc, int nproc) {
+  double* sorted = arena_alloc<double>(4 * static_cast<int64_t>(n));
+  for (int p = 0; p < n; ++p) {
+    const int a = order[p];
+    for (int c = 0; c < 3; ++c) sorted[4 * static_cast<int64_t>(p) + c] = xyz[3 * static_cast<int64_t>(a) + c];
+    sorted[4 * static_cast<int64_t>(p) + 3] = radii[a];
+  }
+  Walk w{columns, positions, xyz, radii, cells, order, withSelf, iproc, nproc};
+  w.sorted = sorted;
+  w.alone(0, n, 2);
+  arena_free(sorted);
 }
 
 void sort_rows(int32_t* columns, const int32_t* offsets, int n) {
@@ -222,7 +246,7 @@ int Krr_n1(int32_t* columns, int32_t* offsets, const double* xyz, const double* 
   int total;
   if (columns == nullptr) {
     iclear(offsets, 0, n + 1);
-    krr_xyz(nullptr, offsets, xyz, radii, block, order, n, withSelf, 0, 1);
+    traverse(nullptr, offsets, xyz, radii, block, order, n, withSelf, 0, 1);
     int sum = 0;
     for (int i = 0; i < n; ++i) {
       const int c = offsets[i];
@@ -233,7 +257,7 @@ int Krr_n1(int32_t* columns, int32_t* offsets, const double* xyz, const double* 
     total = sum;
   } else {
     total = offsets[n];
-    krr_xyz(columns, offsets, xyz, radii, block, order, n, withSelf, 0, 1);
+    traverse(columns, offsets, xyz, radii, block, order, n, withSelf, 0, 1);
     for (int i = n; i > 0; --i) offsets[i] = offsets[i - 1];
     offsets[0] = 0;
     sort_rows(columns, offsets, n);
@@ -262,7 +286,7 @@ int Krr_n1p(int32_t* columns, int32_t* offsets, const double* xyz, const double*
     int32_t* slices = arena_alloc<int32_t>(Nproc * width);
     iclear(slices, 0, static_cast<int>(Nproc * width));
     int32_t* own = slices + Iproc * width;
-    krr_xyz(nullptr, own, xyz, radii, cells, order, n, withSelf, Iproc, Nproc);
+    traverse(nullptr, own, xyz, radii, cells, order, n, withSelf, Iproc, Nproc);
     mpi_message(slices, Nproc * width, kMsgInt32, 0, '+');
     if (master) {
       // Global offsets, then per process: the counts of the processes before it.
@@ -296,7 +320,7 @@ int Krr_n1p(int32_t* columns, int32_t* offsets, const double* xyz, const double*
     int32_t* running = arena_alloc<int32_t>(width);
     std::memcpy(running, offsets, width * sizeof(int32_t));
     iclear(columns, 0, total);
-    krr_xyz(columns, running, xyz, radii, cells, order, n, withSelf, Iproc, Nproc);
+    traverse(columns, running, xyz, radii, cells, order, n, withSelf, Iproc, Nproc);
     arena_free(running);
     mpi_message(offsets, width, kMsgInt32, 0, 'b');
     mpi_message(columns, total, kMsgInt32, 0, '+');
