@@ -21,7 +21,7 @@
 #include "geometry/model_hessian/coulomb_sums.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
-#include "integrals/shell_pairs/cartesian_components.hpp"
+#include "integrals/shell_pairs/monomial_tables.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"

@@ -17,7 +17,7 @@
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
-#include "integrals/shell_pairs/cartesian_components.hpp"
+#include "integrals/shell_pairs/monomial_tables.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/vector.hpp"

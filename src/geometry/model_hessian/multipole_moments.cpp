@@ -12,7 +12,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
-#include "integrals/shell_pairs/cartesian_components.hpp"
+#include "integrals/shell_pairs/monomial_tables.hpp"
 
 namespace qv {
 

@@ -1,6 +1,5 @@
 // Shell-pair integral kernels: the entry points of the folder.
 #pragma once
-#include "integrals/shell_pairs/cartesian_components.hpp"  // nlxyz, klxyz, ilxyz: Cartesian exponent triples and their cube offsets
 
 #include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy: density blocks to Hermite pair densities
 #include "integrals/shell_pairs/hessian_blocks.hpp"        // ijhxy, ijkhxy: two- and three-centre terms into the packed Hessian

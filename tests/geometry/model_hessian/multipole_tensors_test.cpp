@@ -13,7 +13,7 @@
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
-#include "integrals/shell_pairs/cartesian_components.hpp"
+#include "integrals/shell_pairs/monomial_tables.hpp"
 
 namespace qv {
 namespace {
