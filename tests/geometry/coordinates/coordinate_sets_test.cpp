@@ -161,7 +161,9 @@ TEST_F(CoordinateSets, NoHydrogenBondAcrossACommonNeighbour) {
   const std::vector<Entry> s = build(m);
   EXPECT_EQ(count_type(s, 1), 3);
   for (const Entry& e : s) {
-    if (e[0] == 1) EXPECT_EQ(e[1], 0) << "every bond goes to the carbon";
+    if (e[0] == 1) {
+      EXPECT_EQ(e[1], 0) << "every bond goes to the carbon";
+    }
   }
 }
 

@@ -202,7 +202,9 @@ TEST(MultipoleTensors, SolidHarmonicBlocks) {
       mm_v0ll(V, z, la, lb, 0);
       for (int a = 0; a < 2 * la + 1; ++a)
         for (int b = 0; b < 2 * lb + 1; ++b)
-          if (a != b) EXPECT_NEAR(V[a + (2 * la + 1) * b], 0.0, 1e-14) << la << lb << a << b;
+          if (a != b) {
+            EXPECT_NEAR(V[a + (2 * la + 1) * b], 0.0, 1e-14) << la << lb << a << b;
+          }
       double W[10 * 49];
       dm_v0ll(W, kR, la, lb, 2);
       mm_v0ll(V, kR, la, lb, 2);
