@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "geometry/model_hessian/solid_harmonic_multipoles.hpp"
@@ -153,6 +154,7 @@ TEST(MultipoleTensors, SwappedCentresTranspose) {
 // (mode +1) and of C - P (mode -1), and from its definition as a sum over the
 // charges that make the moments.
 TEST(MultipoleTensors, PotentialSignForms) {
+  memm(nullptr, 1u << 20, 0);
   const double C[3] = {0.2, 0.1, -0.3}, P[3] = {2.5, -1.2, 1.9};
   const double q[2] = {0.7, -0.4}, X[6] = {0.3, 0.0, -0.1, 0.0, 0.35, -0.4};
   std::vector<int32_t> T(3 * 20);
