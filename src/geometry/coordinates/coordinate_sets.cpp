@@ -1,0 +1,385 @@
+// Bonds and redundant internal-coordinate sets.
+//
+// Bonds: covalent when d <= ra + rb + 4 s ra rb/(ra + rb) (s = 0.3, radii
+// rcov); then hydrogen bonds H...N, O, F, S when d <= 2 s rcov(H) + rhyd, but
+// never between atoms with a common neighbour; then the fragments of the bond
+// graph are joined, closest pair first, with every pair of the two fragments
+// within 1.3 times that distance, until the graph is connected.
+// Sets: every bond a stretch; every pair of bonds at an atom a bend unless
+// nearly straight (sine <= 0.1); torsions about every bond whose
+// neighbouring angles are not nearly straight (sine > 0.25), skipping
+// four-membered rings; extra torsions at planar centres; chains of collinear
+// atoms get torsions across the chain and pairs of linear-bend components.
+// The emission order follows the neighbour order of the bond table, which is
+// the order in which bonds are found.
+//
+// Tests: tests/geometry/coordinates/coordinate_sets_test.cpp (water, carbon
+// dioxide, the 175 and 170 degree cases, two waters, hydrogen-bond
+// thresholds, the MaxK limit).
+#include "geometry/coordinates/coordinate_sets.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "geometry/coordinates/coordinate_list.hpp"
+
+namespace qv {
+
+namespace {
+
+// Covalent radii in Angstrom by atomic number 0 .. 105.
+constexpr double kRcovAngstrom[106] = {
+    0.00, 0.35, 0.20, 1.45, 1.05, 0.85, 0.70, 0.65, 0.60, 0.50,  //
+    0.40, 1.80, 1.50, 1.25, 1.10, 1.00, 1.00, 1.00, 0.90, 2.20,  //
+    1.80, 1.60, 1.40, 1.35, 1.40, 1.40, 1.40, 1.35, 1.35, 1.35,  //
+    1.35, 1.30, 1.25, 1.15, 1.15, 1.15, 1.00, 2.35, 2.00, 1.80,  //
+    1.55, 1.45, 1.45, 1.35, 1.30, 1.35, 1.40, 1.60, 1.55, 1.55,  //
+    1.45, 1.45, 1.40, 1.40, 1.30, 2.35, 1.98, 1.69, 1.65, 1.65,  //
+    1.64, 1.65, 1.66, 1.85, 1.61, 1.59, 1.59, 1.58, 1.57, 1.56,  //
+    1.70, 1.56, 1.44, 1.34, 1.30, 1.28, 1.26, 1.26, 1.29, 1.34,  //
+    1.44, 1.55, 1.54, 1.52, 1.53, 1.53, 1.50, 2.70, 2.23, 1.87,  //
+    1.78, 1.61, 1.40, 1.40, 1.40, 1.40, 1.40, 1.40, 1.40, 1.40,  //
+    1.40, 1.40, 1.40, 1.40, 1.40, 1.40};
+
+constexpr double kAngstromPerBohr = 0.529177249;
+constexpr int kMaxB = 64;  // neighbours per atom in the set builders
+
+int element(int z) {
+  if (z < 0) z = -z;
+  return z > 105 ? 105 : z;
+}
+
+double rcov(int z) { return kRcovAngstrom[element(z)] / kAngstromPerBohr; }
+
+// Hydrogen-bond lengths of the acceptors N, O, F and S (Angstrom), 0 otherwise.
+double rhyd(int z) {
+  switch (element(z)) {
+    case 7:
+      return 1.91 / kAngstromPerBohr;
+    case 8:
+      return 1.89 / kAngstromPerBohr;
+    case 9:
+      return 1.78 / kAngstromPerBohr;
+    case 16:
+      return 2.44 / kAngstromPerBohr;
+    default:
+      return 0.0;
+  }
+}
+
+double distance(const double* x, int a, int b) {
+  const double dx = x[3 * a] - x[3 * b], dy = x[3 * a + 1] - x[3 * b + 1], dz = x[3 * a + 2] - x[3 * b + 2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+struct Bonds {
+  int32_t* nb;
+  int32_t* count;
+  int maxb;
+  const int32_t* row(int a) const { return nb + static_cast<int64_t>(a) * maxb; }
+  int occurrences(int a, int b) const {
+    int n = 0;
+    for (int s = 0; s < count[a]; ++s) n += row(a)[s] == b ? 1 : 0;
+    return n;
+  }
+  bool bonded(int a, int b) const { return occurrences(a, b) > 0; }
+  void add(int a, int b) {
+    if (count[a] >= maxb || count[b] >= maxb) stopf(" too many bonds.\n");
+    nb[static_cast<int64_t>(a) * maxb + count[a]++] = b;
+    nb[static_cast<int64_t>(b) * maxb + count[b]++] = a;
+  }
+  // Adds the bond unless it is known; a bond known in one direction only is an inconsistent table.
+  void add_new(int a, int b) {
+    const int mutual = occurrences(a, b) + occurrences(b, a);
+    if (mutual == 2) return;
+    if (mutual == 1) stopf("connect?\n");
+    add(a, b);
+  }
+};
+
+}  // namespace
+
+double rbond(int Za, int Zb, int covalent, double s) {
+  if (covalent != 0) {
+    const double ra = rcov(Za), rb = rcov(Zb);
+    return ra + rb > 0 ? ra + rb + 4.0 * s * ra * rb / (ra + rb) : 0.0;
+  }
+  const int lo = element(Za) < element(Zb) ? element(Za) : element(Zb);
+  const int hi = element(Za) < element(Zb) ? element(Zb) : element(Za);
+  if (lo == 1 && hi > 1) return 2.0 * s * rcov(1) + rhyd(hi);
+  return 0.0;
+}
+
+int islinear(const double* a, const double* b, const double* c, double t) {
+  const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double v[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+  const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+  const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  const double cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(uu * vv);
+  if (1.0 - cs * cs > t * t) return 0;
+  return cs > 0 ? 1 : -1;
+}
+
+int isplanar(const double* a, const double* b, const double* c, const double* d, double t) {
+  const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double v[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+  const double w[3] = {d[0] - c[0], d[1] - c[1], d[2] - c[2]};
+  const double vw[3] = {v[1] * w[2] - v[2] * w[1], v[2] * w[0] - v[0] * w[2], v[0] * w[1] - v[1] * w[0]};
+  const double norms = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) *
+                                 (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]));
+  const double f = (u[0] * vw[0] + u[1] * vw[1] + u[2] * vw[2]) / norms;
+  if (f > t) return 0;
+  return f > 0 ? 1 : -1;
+}
+
+void bondset(int32_t* neighbours, int32_t* counts, const double* positions, const int32_t* Z, int N, int MaxB) {
+  Bonds bonds{neighbours, counts, MaxB};
+  for (int k = 0; k < N; ++k)
+    for (int l = 0; l < k; ++l)
+      if (distance(positions, l, k) <= rbond(Z[l], Z[k], 1, 0.3)) bonds.add_new(l, k);
+  for (int k = 0; k < N; ++k) {
+    for (int l = 0; l < k; ++l) {
+      if (!(distance(positions, l, k) <= rbond(Z[l], Z[k], 0, 0.3))) continue;
+      int common = 0;
+      for (int s = 0; s < counts[l]; ++s)
+        for (int t = 0; t < counts[k]; ++t) common += bonds.row(l)[s] == bonds.row(k)[t] ? 1 : 0;
+      if (common == 0) bonds.add_new(l, k);
+    }
+  }
+
+  // Fragments of the bond graph, numbered by their lowest atom.
+  int32_t* label = arena_alloc<int32_t>(2 * static_cast<int64_t>(N) + 1);
+  int32_t* queue = label + N;
+  for (int a = 0; a < N; ++a) label[a] = -1;
+  int fragments = 0;
+  for (int a = 0; a < N; ++a) {
+    if (label[a] >= 0) continue;
+    int head = 0, tail = 0;
+    queue[tail++] = a;
+    label[a] = fragments;
+    while (head < tail) {
+      const int b = queue[head++];
+      for (int s = 0; s < counts[b]; ++s) {
+        const int c = bonds.row(b)[s];
+        if (label[c] < 0) {
+          label[c] = fragments;
+          queue[tail++] = c;
+        }
+      }
+    }
+    ++fragments;
+  }
+
+  while (fragments > 1) {
+    double dmin = 1e10;
+    int mbest = -1, lbest = -1;
+    for (int l = 0; l < N; ++l) {
+      for (int m = 0; m < l; ++m) {
+        if (label[m] == label[l]) continue;
+        const double d = distance(positions, m, l);
+        if (d < dmin) {
+          dmin = d;
+          mbest = m;
+          lbest = l;
+        }
+      }
+    }
+    const int e = label[mbest], f = label[lbest];
+    for (int a = 0; a < N; ++a) {
+      if (label[a] != f) continue;
+      for (int b = 0; b < N; ++b)
+        if (label[b] == e && distance(positions, a, b) <= 1.3 * dmin) bonds.add(a, b);
+    }
+    for (int a = 0; a < N; ++a)
+      if (label[a] == f) label[a] = e;
+    --fragments;
+  }
+  arena_free(label);
+}
+
+namespace {
+
+// The set builder of one structure (x2 null) or of two.
+struct SetBuilder {
+  int32_t* list;
+  const double* x1;
+  const double* x2;
+  int max_k;
+  int count = 0;
+  Bonds bonds{};
+
+  const int32_t* nb(int a) const { return bonds.row(a); }
+  int degree(int a) const { return bonds.count[a]; }
+
+  // Collinear p-q-r within t in either structure.
+  bool collinear(int p, int q, int r, double t) const {
+    if (islinear(x1 + 3 * p, x1 + 3 * q, x1 + 3 * r, t) != 0) return true;
+    return x2 != nullptr && islinear(x2 + 3 * p, x2 + 3 * q, x2 + 3 * r, t) != 0;
+  }
+  // Planar enough in every structure.
+  bool planar(int g, int j, int c, int e) const {
+    if (isplanar(x1 + 3 * g, x1 + 3 * j, x1 + 3 * c, x1 + 3 * e, 0.5) == 0) return false;
+    return x2 == nullptr || isplanar(x2 + 3 * g, x2 + 3 * j, x2 + 3 * c, x2 + 3 * e, 0.5) != 0;
+  }
+  void emit(int type, int i, int j, int k, int l) {
+    int32_t* e = list + kCoordEntry * count;
+    e[0] = type;
+    e[1] = i;
+    e[2] = j;
+    e[3] = k;
+    e[4] = l;
+    if (++count > max_k) stopf("MaxK=%d\n", max_k);
+  }
+  int other(int centre, int from) const { return nb(centre)[0] == from ? nb(centre)[1] : nb(centre)[0]; }
+
+  int build(const int32_t* Z, int N) {
+    int32_t* scratch = arena_alloc<int32_t>(static_cast<int64_t>(kMaxB + 3) * N + 1);
+    bonds = Bonds{scratch + 3 * static_cast<int64_t>(N), scratch, kMaxB};
+    int32_t* linear = scratch + N;
+    int32_t* chain = scratch + 2 * static_cast<int64_t>(N);
+    for (int a = 0; a < N; ++a) bonds.count[a] = 0;
+    bondset(bonds.nb, bonds.count, x1, Z, N, kMaxB);
+    if (x2 != nullptr) bondset(bonds.nb, bonds.count, x2, Z, N, kMaxB);
+
+    for (int j = 0; j < N; ++j)
+      for (int s = 0; s < degree(j); ++s)
+        if (nb(j)[s] < j) emit(1, nb(j)[s], j, -1, -1);
+
+    const double straight = x2 == nullptr ? 0.1 : 0.001;
+    for (int j = 0; j < N; ++j)
+      for (int p = 0; p < degree(j); ++p)
+        for (int s = 0; s < p; ++s)
+          if (!collinear(nb(j)[s], j, nb(j)[p], straight)) emit(2, nb(j)[s], j, nb(j)[p], -1);
+
+    for (int j = 0; j < N; ++j) {
+      for (int s = 0; s < degree(j); ++s) {
+        const int c = nb(j)[s];
+        if (c >= j) continue;
+        for (int t = 0; t < degree(j); ++t) {
+          const int e = nb(j)[t];
+          if (e == c || collinear(c, j, e, 0.25)) continue;
+          for (int u = 0; u < degree(c); ++u) {
+            const int f = nb(c)[u];
+            if (f == j || f == e || collinear(f, c, j, 0.25) || bonds.bonded(e, f)) continue;
+            emit(3, f, c, j, e);
+          }
+        }
+      }
+    }
+
+    for (int j = 0; j < N; ++j) {
+      for (int s = 0; s < degree(j); ++s) {
+        const int c = nb(j)[s];
+        for (int t = 0; t < degree(j); ++t) {
+          const int e = nb(j)[t];
+          if (e == c || collinear(e, j, c, 0.25)) continue;
+          for (int u = 0; u < degree(j); ++u) {
+            const int g = nb(j)[u];
+            if (g == c || g == e || collinear(g, j, c, 0.25) || !planar(g, j, c, e)) continue;
+            emit(3, g, j, c, e);
+          }
+        }
+      }
+    }
+
+    int centres = 0;
+    for (int j = 0; j < N; ++j) {
+      linear[j] = degree(j) == 2 && collinear(nb(j)[0], j, nb(j)[1], 0.25) && !bonds.bonded(nb(j)[1], nb(j)[0]);
+      centres += linear[j];
+    }
+    while (centres > 0) {
+      int c = 0;
+      while (!linear[c]) ++c;
+      int e = nb(c)[0];
+      // A closed ring of linear centres (a large carbon ring) has no end: it
+      // gets no linear bends, and its nearly straight bends stay in the set.
+      const int first = c;
+      bool ring = false;
+      while (linear[e]) {
+        const int next = other(e, c);
+        c = e;
+        e = next;
+        if (c == first) {
+          ring = true;
+          break;
+        }
+      }
+      if (ring) {
+        int from = nb(first)[1], at = first;
+        while (linear[at]) {
+          linear[at] = 0;
+          --centres;
+          const int next = other(at, from);
+          from = at;
+          at = next;
+        }
+        continue;
+      }
+      const int A = e;
+      int m = 0;
+      chain[m++] = A;
+      int prev = A;
+      while (linear[c]) {
+        chain[m++] = c;
+        linear[c] = 0;
+        --centres;
+        const int next = other(c, prev);
+        prev = c;
+        c = next;
+      }
+      const int B = c;
+      chain[m] = B;
+      for (int s = 0; s < degree(B); ++s) {
+        const int g = nb(B)[s];
+        if (collinear(A, B, g, 0.25)) continue;
+        for (int t = 0; t < degree(A); ++t) {
+          const int h = nb(A)[t];
+          if (h == g || collinear(h, A, B, 0.25)) continue;
+          emit(3, h, A, B, g);
+        }
+      }
+      for (int k = 1; k < m; ++k) {
+        for (int s = 0; s < degree(A); ++s) {
+          const int t = nb(A)[s];
+          if (collinear(t, A, chain[k], 0.25)) continue;
+          emit(4, t, A, chain[k], chain[k + 1]);
+          emit(5, t, A, chain[k], chain[k + 1]);
+        }
+      }
+      for (int k = m - 1; k >= 1; --k) {
+        for (int s = 0; s < degree(B); ++s) {
+          const int u = nb(B)[s];
+          if (collinear(u, B, chain[k], 0.25)) continue;
+          emit(4, u, B, chain[k], chain[k - 1]);
+          emit(5, u, B, chain[k], chain[k - 1]);
+        }
+      }
+      if (degree(A) < 2 && degree(B) < 2) {
+        for (int k = 1; k < m; ++k) {
+          emit(4, A, A, chain[k], chain[k + 1]);
+          emit(5, A, A, chain[k], chain[k + 1]);
+        }
+      }
+    }
+    list[kCoordEntry * count] = 0;
+    arena_free(scratch);
+    return count;
+  }
+};
+
+}  // namespace
+
+int CoordSet(int32_t* list, const double* positions, const int32_t* Z, int N, int MaxK) {
+  SetBuilder b{list, positions, nullptr, MaxK};
+  return b.build(Z, N);
+}
+
+int CoordSet2(int32_t* list, const double* positions1, const double* positions2, const int32_t* Z, int N,
+              int MaxK) {
+  SetBuilder b{list, positions1, positions2, MaxK};
+  return b.build(Z, N);
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+// Model force constants of stretches, bends and torsions.
+//
+// Reference length of a pair of elements (bohr, radii r in Angstrom / 0.529):
+// R(a, b) = (r_a + r_b - (r_a - r_b)^2/(4 (r_a + r_b)))/2, 0 when both radii
+// are 0; pair factor f = (R/d)^5.64. Stretch sqrt(h_a h_b) f; bend 0.1 f f;
+// torsion 0.025 f f f; never below 0.001.
+//
+// Tests: tests/geometry/coordinates/model_force_constants_test.cpp (C-H at
+// its reference length and at twice it, the floor, torsion orientation).
+#include "geometry/coordinates/model_force_constants.hpp"
+
+#include <cmath>
+
+#include "geometry/coordinates/coordinate_list.hpp"
+
+namespace qv {
+
+namespace {
+
+// Reference radii in Angstrom by atomic number 0 .. 105 (stored divided by
+// 0.529, not by the bohr of the tables of printed geometry).
+constexpr double kRadiusAngstrom[106] = {
+    0.00, 0.75, 1.00, 2.75, 2.14, 1.62, 1.53, 1.45, 1.47, 1.42,  //
+    2.60, 3.09, 2.91, 2.60, 2.35, 2.25, 2.09, 2.04, 2.73, 4.00,  //
+    3.85, 2.60, 2.45, 2.52, 2.74, 2.27, 2.01, 1.99, 2.11, 2.25,  //
+    2.44, 2.46, 2.44, 2.50, 2.37, 2.33, 2.82, 4.33, 4.28, 2.94,  //
+    2.67, 2.69, 2.97, 2.43, 2.27, 2.34, 2.54, 2.66, 2.80, 2.85,  //
+    2.84, 2.90, 2.76, 2.73, 3.09, 4.70, 4.50, 3.00, 3.00, 3.00,  //
+    3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00,  //
+    3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00,  //
+    3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 4.70, 4.50, 3.00,  //
+    3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00, 3.00,  //
+    3.00, 3.00, 3.00, 3.00, 3.00, 3.00};
+
+// Stretch parameters (atomic units) by atomic number 0 .. 56; 0.1 above.
+constexpr double kStretch[57] = {
+    0,     0.355, 0.1,   0.015, 0.07,  0.201, 0.278, 0.32,  0.286, 0.36,   //
+    0.004, 0.01,  0.03,  0.059, 0.102, 0.115, 0.16,  0.186, 0.021, 0.006,  //
+    0.015, 0.038, 0.053, 0.06,  0.039, 0.1,   0.177, 0.172, 0.118, 0.08,   //
+    0.063, 0.07,  0.093, 0.089, 0.126, 0.148, 0.033, 0.005, 0.011, 0.051,  //
+    0.088, 0.076, 0.041, 0.113, 0.175, 0.118, 0.071, 0.051, 0.05,  0.054,  //
+    0.069, 0.066, 0.095, 0.107, 0.041, 0.005, 0.01};
+
+constexpr double kBend = 0.1;       // hijk
+constexpr double kTorsion = 0.025;  // hijkl
+constexpr double kFloor = 0.001;    // Hmin
+constexpr double kPower = 5.64;
+
+int element(int z) {
+  if (z < 0) z = -z;
+  return z > 105 ? 105 : z;
+}
+
+double radius(int z) { return kRadiusAngstrom[element(z)] / 0.529; }
+double stretch(int z) { return element(z) < 57 ? kStretch[element(z)] : 0.1; }
+
+double factor(int a, int b, double d) {
+  const double ra = radius(a), rb = radius(b);
+  if (!(ra + rb > 0)) return 0.0;
+  const double R = 0.5 * (ra + rb - (ra - rb) * (ra - rb) / (4.0 * (ra + rb)));
+  return std::pow(R / d, kPower);
+}
+
+double distance(const double* x, int a, int b) {
+  const double dx = x[3 * a] - x[3 * b], dy = x[3 * a + 1] - x[3 * b + 1], dz = x[3 * a + 2] - x[3 * b + 2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+double hbond(int Za, int Zb, int Zc, int Zd, int type, double d1, double d2, double d3) {
+  double h = 0.0;
+  switch (type) {
+    case 1:
+      h = std::sqrt(stretch(Za) * stretch(Zb)) * factor(Za, Zb, d1);
+      break;
+    case 2:
+      h = kBend * factor(Za, Zb, d1) * factor(Zb, Zc, d2);
+      break;
+    case 3:
+      h = kTorsion * factor(Za, Zb, d1) * factor(Zb, Zc, d2) * factor(Zc, Zd, d3);
+      break;
+    case -3:
+      h = kTorsion * factor(Za, Zb, d1) * factor(Zb, Zc, d2) * factor(Zb, Zd, d3);
+      break;
+    default:
+      break;
+  }
+  return h < kFloor ? kFloor : h;
+}
+
+void CoordH(const int32_t* list, const double* positions, const int32_t* Z, double* H) {
+  for (int n = 0; list[kCoordEntry * n] != 0; ++n) {
+    const int32_t* e = list + kCoordEntry * n;
+    const int i = e[1], j = e[2], k = e[3], l = e[4];
+    auto d = [&](int a, int b) { return distance(positions, a, b); };
+    switch (e[0]) {
+      case 1:
+        H[n] = hbond(Z[i], Z[j], 0, 0, 1, d(i, j), 0, 0);
+        break;
+      case 2:
+        H[n] = hbond(Z[i], Z[j], Z[k], 0, 2, d(i, j), d(j, k), 0);
+        break;
+      case 3:
+        if (d(i, j) < d(i, k)) {
+          const int t = d(j, l) <= d(k, l) ? -3 : 3;
+          H[n] = hbond(Z[i], Z[j], Z[k], Z[l], t, d(i, j), d(j, k), std::fmin(d(k, l), d(j, l)));
+        } else {
+          const int t = d(k, l) <= d(j, l) ? -3 : 3;
+          H[n] = hbond(Z[l], Z[k], Z[j], Z[i], t, std::fmin(d(k, l), d(j, l)), d(j, k), d(i, k));
+        }
+        break;
+      default:
+        H[n] = 0.1 * hbond(Z[k], Z[l], 0, 0, 1, d(k, l), 0, 0);
+        break;
+    }
+  }
+}
+
+}  // namespace qv
