@@ -1,0 +1,288 @@
+// Inner work of the Coulomb kernels.
+//
+// side_values gathers the needed corner of the cube once into a dense matrix
+// G[ts][t] = sgn R[Kx t + Kx ts] (the parity sign folded in, exact) and
+// forms every row as sum_ts E(ts) G[ts] with the sum taken in increasing ts:
+// the same sum, term for term, as Wmul on the sign-flipped array, without
+// flipping the caller's array. Large degrees, or a single row, go through
+// Wmul directly on a flipped copy. The row and dot loops work on four
+// doubles at a time (vector extensions; an AVX2 clone where the processor
+// has it, with the same operations in the same order, so both give the same
+// bits). No fused multiply-add.
+//
+// Tests: tests/integrals/shell_pairs/coulomb_quartet_test.cpp (every kernel
+// built on these against an independent Obara-Saika evaluation).
+#include "integrals/shell_pairs/coulomb_work.hpp"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/auxiliary/attenuated.hpp"
+#include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// The helpers below pass 32-byte vectors by value; they are inlined, so the
+// calling convention the compiler warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double v4 __attribute__((vector_size(32)));
+
+inline v4 load(const double* p) {
+  v4 r;
+  std::memcpy(&r, p, sizeof r);
+  return r;
+}
+inline void store(double* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+inline v4 splat(double x) { return v4{x, x, x, x}; }
+inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// Largest gathered matrix (doubles); above it the rows go through Wmul.
+constexpr int64_t kGatherLimit = int64_t{1} << 17;
+
+std::array<double, kPackedMaxSize> make_parity() {
+  std::array<double, kPackedMaxSize> s{};
+  for (int l = 0; l <= kPackedMaxDegree; ++l)
+    for (int i = cartoff(l); i < cartoff(l + 1); ++i) s[i] = l % 2 == 0 ? 1.0 : -1.0;
+  return s;
+}
+
+const double* parity_signs() {
+  static const std::array<double, kPackedMaxSize> table = make_parity();
+  return table.data();
+}
+
+bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite_ld(Ld) <= kGatherLimit; }
+
+void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
+  const int32_t* Kx = cube_offsets();
+  const double* sg = parity_signs();
+  for (int ts = 0; ts < Hs; ++ts) {
+    const double* base = cube + Kx[ts];
+    double* row = G + int64_t{ts} * ld;
+    if (parity == Parity::kSource) {
+      const double f = sg[ts];
+      for (int t = 0; t < Hd; ++t) row[t] = f * base[Kx[t]];
+    } else if (parity == Parity::kDestination) {
+      for (int t = 0; t < Hd; ++t) row[t] = sg[t] * base[Kx[t]];
+    } else {
+      for (int t = 0; t < Hd; ++t) row[t] = base[Kx[t]];
+    }
+    for (int t = Hd; t < ld; ++t) row[t] = 0.0;
+  }
+}
+
+// A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of 4).
+__attribute__((target_clones("avx2", "default"))) void apply(double* A, const double* G, int ld, const double* src,
+                                                             int64_t stride, int n, int Hs) {
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double* e0 = src + i * stride;
+    const double* e1 = e0 + stride;
+    double* a0 = A + int64_t{i} * ld;
+    double* a1 = a0 + ld;
+    int t = 0;
+    for (; t + 16 <= ld; t += 16) {
+      const double* g = G + t;
+      v4 p0 = splat(e0[0]), p1 = splat(e1[0]);
+      v4 x0 = p0 * load(g), x1 = p0 * load(g + 4), x2 = p0 * load(g + 8), x3 = p0 * load(g + 12);
+      v4 y0 = p1 * load(g), y1 = p1 * load(g + 4), y2 = p1 * load(g + 8), y3 = p1 * load(g + 12);
+      for (int ts = 1; ts < Hs; ++ts) {
+        g += ld;
+        p0 = splat(e0[ts]);
+        p1 = splat(e1[ts]);
+        const v4 g0 = load(g), g1 = load(g + 4), g2 = load(g + 8), g3 = load(g + 12);
+        x0 = x0 + p0 * g0;
+        x1 = x1 + p0 * g1;
+        x2 = x2 + p0 * g2;
+        x3 = x3 + p0 * g3;
+        y0 = y0 + p1 * g0;
+        y1 = y1 + p1 * g1;
+        y2 = y2 + p1 * g2;
+        y3 = y3 + p1 * g3;
+      }
+      store(a0 + t, x0);
+      store(a0 + t + 4, x1);
+      store(a0 + t + 8, x2);
+      store(a0 + t + 12, x3);
+      store(a1 + t, y0);
+      store(a1 + t + 4, y1);
+      store(a1 + t + 8, y2);
+      store(a1 + t + 12, y3);
+    }
+    for (; t < ld; t += 4) {
+      const double* g = G + t;
+      v4 x = splat(e0[0]) * load(g), y = splat(e1[0]) * load(g);
+      for (int ts = 1; ts < Hs; ++ts) {
+        g += ld;
+        const v4 gv = load(g);
+        x = x + splat(e0[ts]) * gv;
+        y = y + splat(e1[ts]) * gv;
+      }
+      store(a0 + t, x);
+      store(a1 + t, y);
+    }
+  }
+  if (i < n) {
+    const double* e0 = src + i * stride;
+    double* a0 = A + int64_t{i} * ld;
+    for (int t = 0; t < ld; t += 4) {
+      const double* g = G + t;
+      v4 x = splat(e0[0]) * load(g);
+      for (int ts = 1; ts < Hs; ++ts) {
+        g += ld;
+        x = x + splat(e0[ts]) * load(g);
+      }
+      store(a0 + t, x);
+    }
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t sa, int64_t sb, const double* A,
+                                                            int na, const double* B, int nb, int ld) {
+  int i = 0;
+  for (; i + 1 < na; i += 2) {
+    const double* a0 = A + int64_t{i} * ld;
+    const double* a1 = a0 + ld;
+    int j = 0;
+    for (; j + 1 < nb; j += 2) {
+      const double* b0 = B + int64_t{j} * ld;
+      const double* b1 = b0 + ld;
+      v4 s00 = splat(0.0), s01 = s00, s10 = s00, s11 = s00;
+      for (int t = 0; t < ld; t += 4) {
+        const v4 x0 = load(a0 + t), x1 = load(a1 + t), y0 = load(b0 + t), y1 = load(b1 + t);
+        s00 = s00 + x0 * y0;
+        s01 = s01 + x0 * y1;
+        s10 = s10 + x1 * y0;
+        s11 = s11 + x1 * y1;
+      }
+      out[i * sa + j * sb] = hsum(s00);
+      out[i * sa + (j + 1) * sb] = hsum(s01);
+      out[(i + 1) * sa + j * sb] = hsum(s10);
+      out[(i + 1) * sa + (j + 1) * sb] = hsum(s11);
+    }
+    if (j < nb) {
+      const double* b0 = B + int64_t{j} * ld;
+      v4 s00 = splat(0.0), s10 = s00;
+      for (int t = 0; t < ld; t += 4) {
+        const v4 y0 = load(b0 + t);
+        s00 = s00 + load(a0 + t) * y0;
+        s10 = s10 + load(a1 + t) * y0;
+      }
+      out[i * sa + j * sb] = hsum(s00);
+      out[(i + 1) * sa + j * sb] = hsum(s10);
+    }
+  }
+  if (i < na) {
+    const double* a0 = A + int64_t{i} * ld;
+    for (int j = 0; j < nb; ++j) {
+      const double* b0 = B + int64_t{j} * ld;
+      v4 s = splat(0.0);
+      for (int t = 0; t < ld; t += 4) s = s + load(a0 + t) * load(b0 + t);
+      out[i * sa + j * sb] = hsum(s);
+    }
+  }
+}
+
+}  // namespace
+
+CoulombScratch::CoulombScratch(int64_t work_doubles) {
+  // Boys values, the cube, then the work area on a 32-byte boundary (the
+  // arena hands out 64-byte aligned blocks).
+  const int64_t head = (kBoysOrders + kCubeSize + 3) & ~int64_t{3};
+  block = arena_alloc<double>(head + (work_doubles > 0 ? work_doubles : 0) + 4);
+  boys = block;
+  cube = block + kBoysOrders;
+  work = block + head;
+}
+
+CoulombScratch::~CoulombScratch() { arena_free(block); }
+
+void coulomb_boys(double* F, int n, double R2, double alpha, double s, const CoulombAttenuation* att) {
+  assert(n >= 0 && n <= kBoysMaxOrder);
+  if (att == nullptr) {
+    Fint(F, n, R2, alpha, s);
+  } else if (att->w_full != 0.0) {
+    F2int(F, n, R2, alpha, att->omega2, s * att->w_full, s * att->w_erf);
+  } else {
+    Fint(F, n, R2, alpha * att->omega2 / (alpha + att->omega2), s * att->w_erf);
+  }
+}
+
+int64_t side_work(int Ls, int Ld) {
+  const int64_t g = int64_t{h3(Ls)} * hermite_ld(Ld);
+  return (g <= kGatherLimit ? g : 0) + h3(Ls) + 4;
+}
+
+void side_values(double* A, const double* cube, const double* src, int64_t stride, int n, int Ls, int Ld,
+                 Parity parity, double* work) {
+  assert(Ls <= kPackedMaxDegree && Ld <= kPackedMaxDegree && Ls + Ld <= kHermiteMaxDegree);
+  if (n <= 0) return;
+  const int Hs = h3(Ls), Hd = h3(Ld), ld = hermite_ld(Ld);
+  if (Hs == 0) {
+    clear(A, int64_t{n} * ld, 0.0);
+    return;
+  }
+  if (gathers(n, Ls, Ld)) {
+    gather(work, cube, Hs, Hd, ld, parity);
+    apply(A, work, ld, src, stride, n, Hs);
+    return;
+  }
+  const int32_t* Kx = cube_offsets();
+  for (int i = 0; i < n; ++i) {
+    double* a = A + int64_t{i} * ld;
+    const double* e = src + i * stride;
+    clear(a, ld, 0.0);
+    if (parity == Parity::kSource) {
+      copy(work, e, Hs);
+      wneg(work, Ls);
+      Wmul(a, cube, work, Kx, Hd, Hs);
+    } else {
+      Wmul(a, cube, e, Kx, Hd, Hs);
+      if (parity == Parity::kDestination) wneg(a, Ld);
+    }
+  }
+}
+
+void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {
+  const int H = h3(L), ld = hermite_ld(L);
+  for (int i = 0; i < n; ++i) {
+    double* row = P + int64_t{i} * ld;
+    copy(row, v + i * stride, H);
+    for (int t = H; t < ld; ++t) row[t] = 0.0;
+  }
+}
+
+void dot_rows(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld) {
+  if (na <= 0 || nb <= 0) return;
+  dots(out, sa, sb, A, na, B, nb, ld);
+}
+
+void weigh_rows(double* Y, const double* D, const double* X, int nj, int nk, int ld, int transposed) {
+  for (int j = 0; j < nj; ++j) {
+    double* y = Y + int64_t{j} * ld;
+    clear(y, ld, 0.0);
+    for (int k = 0; k < nk; ++k) {
+      const double d = transposed != 0 ? D[k + int64_t{nk} * j] : D[j + int64_t{nj} * k];
+      if (d == 0.0) continue;
+      add(y, X + int64_t{k} * ld, ld, d);
+    }
+  }
+}
+
+void wmul_flipped(double* p, const double* cube, const double* coef, int count, int nterm, double* work) {
+  if (nterm <= 0 || count <= 0) return;
+  copy(work, coef, nterm);
+  const double* sg = parity_signs();
+  for (int k = 0; k < nterm; ++k) work[k] *= sg[k];
+  Wmul(p, cube, work, cube_offsets(), count, nterm);
+}
+
+}  // namespace qv

@@ -1,0 +1,81 @@
+// Shared inner work of the Coulomb kernels (not an entry point of the folder):
+// the scratch block of one call, the auxiliary sequence of the operator, and
+// the contraction of packed Hermite arrays through the HermiteCube with the
+// parity sign of the ket side folded in, so that no input array is changed.
+//
+// A Coulomb value between Hermite distributions E (bra, centre P) and F
+// (ket, centre Q) is sum_t,t' E(t) (-1)^deg(t') F(t') R_(t+t')(P - Q). One
+// side is contracted with the cube into rows of the other side's length
+// (side_values), then dotted with that side's arrays (dot_rows).
+#pragma once
+#include <cstdint>
+
+#include "integrals/shell_pairs/coulomb_types.hpp"
+#include "integrals/shell_pairs/primitive_pair.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+
+namespace qv {
+
+// 1/(2 pi^(5/2)), pi^(-3/2), 2 pi^(5/2).
+constexpr double kInvTwoPi52 = 0.028582178201868143;
+constexpr double kInvPi32 = 0.17958712212516656;
+constexpr double kTwoPi52 = 34.986836655249725;
+
+// Contracted shells of angular momentum l on an atom (0 above its lmax).
+inline int shell_count(const AtomicBasisBlock* b, int l) { return l >= 0 && l <= b->lmax ? b->nsl[l] : 0; }
+// First-set coefficients of primitive p in the shells of l: element k is
+// shell fsl[l] + k (only valid when shell_count(b, l) > 0).
+inline const double* coef_row(const AtomicBasisBlock* b, int p, int l) {
+  return b->c1 + int64_t{p} * b->ns + b->fsl[l];
+}
+
+// Row length of the contraction arrays for degree L: h3(L) rounded up to 4.
+constexpr int hermite_ld(int L) { return (h3(L) + 3) & ~3; }
+
+// One arena block: 41 Boys values, the HermiteCube, then work doubles
+// (32-byte aligned). Released when the object goes out of scope.
+struct CoulombScratch {
+  double* block;
+  double* boys;
+  double* cube;
+  double* work;
+  explicit CoulombScratch(int64_t work_doubles);
+  ~CoulombScratch();
+  CoulombScratch(const CoulombScratch&) = delete;
+  CoulombScratch& operator=(const CoulombScratch&) = delete;
+};
+
+// Auxiliary sequence F[0..n] of the operator for reduced exponent alpha,
+// squared distance R2 and scale s: att null, Fint; w_full != 0, F2int with
+// weights s w_full and s w_erf; w_full = 0, Fint at the attenuated exponent
+// alpha omega2/(alpha + omega2) times s w_erf.
+void coulomb_boys(double* F, int n, double R2, double alpha, double s, const CoulombAttenuation* att);
+
+// Which index carries the parity sign (-1)^deg: the source arrays or the
+// destination terms.
+enum class Parity { kSource, kDestination, kNone };
+
+// Doubles of work that side_values needs for these degrees.
+int64_t side_work(int Ls, int Ld);
+
+// A[i hermite_ld(Ld) + t] = sum over ts < h3(Ls) of sgn E_i(ts) R[Kx t + Kx ts]
+// for t < h3(Ld), zero up to the padded row length; E_i = src + i stride;
+// sgn the parity of ts or t as chosen. A is overwritten.
+void side_values(double* A, const double* cube, const double* src, int64_t stride, int n, int Ls, int Ld,
+                 Parity parity, double* work);
+
+// P[i ld + t] = v_i[t] for t < h3(L), zero to ld = hermite_ld(L); v_i = v + i stride.
+void pad_rows(double* P, const double* v, int64_t stride, int n, int L);
+
+// out[i sa + j sb] = dot of row i of A (na rows) and row j of B (nb rows), ld terms.
+void dot_rows(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld);
+
+// Y[j ld + t] = sum over k < nk of D[j + nj k] X[k ld + t] (ld terms), Y overwritten;
+// with transposed != 0 the weight is D[k + nk j].
+void weigh_rows(double* Y, const double* D, const double* X, int nj, int nk, int ld, int transposed);
+
+// p[i] += sum over k < nterm of (-1)^deg(k) coef[k] cube[Kx i + Kx k], i < count;
+// work holds nterm doubles. coef is only read.
+void wmul_flipped(double* p, const double* cube, const double* coef, int count, int nterm, double* work);
+
+}  // namespace qv
