@@ -14,6 +14,7 @@
 // built on these against an independent Obara-Saika evaluation).
 #include "integrals/shell_pairs/coulomb_work.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -81,7 +82,7 @@ void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity
 
 // A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of 4).
 __attribute__((target_clones("avx2", "default"))) void apply(double* A, const double* G, int ld, const double* src,
-                                                             int64_t stride, int n, int Hs) {
+                                                             int64_t stride, int n, int Hs, bool accumulate) {
   int i = 0;
   for (; i + 1 < n; i += 2) {
     const double* e0 = src + i * stride;
@@ -108,6 +109,16 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
         y2 = y2 + p1 * g2;
         y3 = y3 + p1 * g3;
       }
+      if (accumulate) {
+        x0 = load(a0 + t) + x0;
+        x1 = load(a0 + t + 4) + x1;
+        x2 = load(a0 + t + 8) + x2;
+        x3 = load(a0 + t + 12) + x3;
+        y0 = load(a1 + t) + y0;
+        y1 = load(a1 + t + 4) + y1;
+        y2 = load(a1 + t + 8) + y2;
+        y3 = load(a1 + t + 12) + y3;
+      }
       store(a0 + t, x0);
       store(a0 + t + 4, x1);
       store(a0 + t + 8, x2);
@@ -126,6 +137,10 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
         x = x + splat(e0[ts]) * gv;
         y = y + splat(e1[ts]) * gv;
       }
+      if (accumulate) {
+        x = load(a0 + t) + x;
+        y = load(a1 + t) + y;
+      }
       store(a0 + t, x);
       store(a1 + t, y);
     }
@@ -140,13 +155,16 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
         g += ld;
         x = x + splat(e0[ts]) * load(g);
       }
+      if (accumulate) x = load(a0 + t) + x;
       store(a0 + t, x);
     }
   }
 }
 
 __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t sa, int64_t sb, const double* A,
-                                                            int na, const double* B, int nb, int ld) {
+                                                            int na, const double* B, int nb, int ld, bool accumulate) {
+  // out[k] = v, or += v.
+  auto put = [out, accumulate](int64_t k, double v) { out[k] = accumulate ? out[k] + v : v; };
   int i = 0;
   for (; i + 1 < na; i += 2) {
     const double* a0 = A + int64_t{i} * ld;
@@ -163,10 +181,10 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
         s10 = s10 + x1 * y0;
         s11 = s11 + x1 * y1;
       }
-      out[i * sa + j * sb] = hsum(s00);
-      out[i * sa + (j + 1) * sb] = hsum(s01);
-      out[(i + 1) * sa + j * sb] = hsum(s10);
-      out[(i + 1) * sa + (j + 1) * sb] = hsum(s11);
+      put(i * sa + j * sb, hsum(s00));
+      put(i * sa + (j + 1) * sb, hsum(s01));
+      put((i + 1) * sa + j * sb, hsum(s10));
+      put((i + 1) * sa + (j + 1) * sb, hsum(s11));
     }
     if (j < nb) {
       const double* b0 = B + int64_t{j} * ld;
@@ -176,8 +194,8 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
         s00 = s00 + load(a0 + t) * y0;
         s10 = s10 + load(a1 + t) * y0;
       }
-      out[i * sa + j * sb] = hsum(s00);
-      out[(i + 1) * sa + j * sb] = hsum(s10);
+      put(i * sa + j * sb, hsum(s00));
+      put((i + 1) * sa + j * sb, hsum(s10));
     }
   }
   if (i < na) {
@@ -186,7 +204,7 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
       const double* b0 = B + int64_t{j} * ld;
       v4 s = splat(0.0);
       for (int t = 0; t < ld; t += 4) s = s + load(a0 + t) * load(b0 + t);
-      out[i * sa + j * sb] = hsum(s);
+      put(i * sa + j * sb, hsum(s));
     }
   }
 }
@@ -218,35 +236,44 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
 
 int64_t side_work(int Ls, int Ld) {
   const int64_t g = int64_t{h3(Ls)} * hermite_ld(Ld);
-  return (g <= kGatherLimit ? g : 0) + h3(Ls) + 4;
+  // Bounded by the gather limit, so that the work of the largest degrees
+  // covers every smaller pair of degrees as well.
+  return std::min(g, kGatherLimit) + h3(Ls) + hermite_ld(Ld) + 8;
 }
 
 void side_values(double* A, const double* cube, const double* src, int64_t stride, int n, int Ls, int Ld,
-                 Parity parity, double* work) {
+                 Parity parity, double* work, bool accumulate) {
   assert(Ls <= kPackedMaxDegree && Ld <= kPackedMaxDegree && Ls + Ld <= kHermiteMaxDegree);
   if (n <= 0) return;
   const int Hs = h3(Ls), Hd = h3(Ld), ld = hermite_ld(Ld);
   if (Hs == 0) {
-    clear(A, int64_t{n} * ld, 0.0);
+    if (!accumulate) clear(A, int64_t{n} * ld, 0.0);
     return;
   }
   if (gathers(n, Ls, Ld)) {
     gather(work, cube, Hs, Hd, ld, parity);
-    apply(A, work, ld, src, stride, n, Hs);
+    apply(A, work, ld, src, stride, n, Hs, accumulate);
     return;
   }
   const int32_t* Kx = cube_offsets();
+  double* flipped = work;
+  double* row = work + ((Hs + 3) & ~3);
   for (int i = 0; i < n; ++i) {
     double* a = A + int64_t{i} * ld;
     const double* e = src + i * stride;
-    clear(a, ld, 0.0);
+    clear(row, ld, 0.0);
     if (parity == Parity::kSource) {
-      copy(work, e, Hs);
-      wneg(work, Ls);
-      Wmul(a, cube, work, Kx, Hd, Hs);
+      copy(flipped, e, Hs);
+      wneg(flipped, Ls);
+      Wmul(row, cube, flipped, Kx, Hd, Hs);
     } else {
-      Wmul(a, cube, e, Kx, Hd, Hs);
-      if (parity == Parity::kDestination) wneg(a, Ld);
+      Wmul(row, cube, e, Kx, Hd, Hs);
+      if (parity == Parity::kDestination) wneg(row, Ld);
+    }
+    if (accumulate) {
+      add(a, row, ld, 1.0);
+    } else {
+      copy(a, row, ld);
     }
   }
 }
@@ -260,9 +287,10 @@ void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {
   }
 }
 
-void dot_rows(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld) {
+void dot_rows(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld,
+              bool accumulate) {
   if (na <= 0 || nb <= 0) return;
-  dots(out, sa, sb, A, na, B, nb, ld);
+  dots(out, sa, sb, A, na, B, nb, ld, accumulate);
 }
 
 void weigh_rows(double* Y, const double* D, const double* X, int nj, int nk, int ld, int transposed) {

@@ -60,15 +60,18 @@ int64_t side_work(int Ls, int Ld);
 
 // A[i hermite_ld(Ld) + t] = sum over ts < h3(Ls) of sgn E_i(ts) R[Kx t + Kx ts]
 // for t < h3(Ld), zero up to the padded row length; E_i = src + i stride;
-// sgn the parity of ts or t as chosen. A is overwritten.
+// sgn the parity of ts or t as chosen. A is overwritten, or added to when
+// accumulate is set (its padding stays zero).
 void side_values(double* A, const double* cube, const double* src, int64_t stride, int n, int Ls, int Ld,
-                 Parity parity, double* work);
+                 Parity parity, double* work, bool accumulate = false);
 
 // P[i ld + t] = v_i[t] for t < h3(L), zero to ld = hermite_ld(L); v_i = v + i stride.
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L);
 
-// out[i sa + j sb] = dot of row i of A (na rows) and row j of B (nb rows), ld terms.
-void dot_rows(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld);
+// out[i sa + j sb] = dot of row i of A (na rows) and row j of B (nb rows), ld
+// terms; added to out when accumulate is set.
+void dot_rows(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld,
+              bool accumulate = false);
 
 // Y[j ld + t] = sum over k < nk of D[j + nj k] X[k ld + t] (ld terms), Y overwritten;
 // with transposed != 0 the weight is D[k + nk j].

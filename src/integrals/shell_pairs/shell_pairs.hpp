@@ -1,17 +1,27 @@
 // Shell-pair integral kernels: the entry points of the folder.
 #pragma once
 
+#include "integrals/shell_pairs/coulomb_quartet.hpp"       // Vaiajakal, Vaiajakaxl, VaiajakaxlD, VaiajakaxylD, Vhaiajakal: one primitive quartet
+#include "integrals/shell_pairs/coulomb_types.hpp"         // Threshold, Omega2, CoulombAttenuation, QuartetGradient, QuartetHessian
 #include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy: density blocks to Hermite pair densities
+#include "integrals/shell_pairs/fit_coulomb.hpp"           // VkDij, VijDk, VkDijx, VDkDij: fitted Coulomb with the far-field cut
+#include "integrals/shell_pairs/fit_transforms.hpp"        // kDb, kVb: fit coefficients to one-centre Hermite lists and back
 #include "integrals/shell_pairs/hessian_blocks.hpp"        // ijhxy, ijkhxy: two- and three-centre terms into the packed Hessian
 #include "integrals/shell_pairs/monomial_tables.hpp"       // initLxyz, nlxyz, klxyz, ilxyz, Wxyz001, mulWkk, movWkk: monomial tables, 1/r cube
+#include "integrals/shell_pairs/one_centre_coulomb.hpp"    // Vbibj, Vbibxyj, Vbib1jD, Vbiqj, Vbiqxj, Vbqij, Vbqxij: whole fit atoms
 #include "integrals/shell_pairs/one_centre_hermite.hpp"    // prodbL, prodL, prodbk, prodb, prodqii: one-centre Hermite data
 #include "integrals/shell_pairs/overlap_kinetic.hpp"       // Sbbij, Tbbij and kin: overlap, kinetic, moment and field blocks (bohr, hartree)
 #include "integrals/shell_pairs/pair_expansion.hpp"        // daaij .. d44aaxij: Hermite expansion of spherical pair products
 #include "integrals/shell_pairs/pair_hermite.hpp"          // prod*, qaaij, prodbb: normalised Hermite data of pair lists
+#include "integrals/shell_pairs/pair_list_coulomb.hpp"     // Vaijakl, Vaijaxkl, Vaijaklx, Vakahij, Vaijq, Vaxijq: contracted lists
 #include "integrals/shell_pairs/pair_lists.hpp"            // ijbbset, setdbbij, setdbbLL, setdLL, setdccij, setdbL, setdL, setdbk
 #include "integrals/shell_pairs/point_charges.hpp"         // Vijq, Vqij, Vqxij, DijVn, V0kDij: point-charge contractions
+#include "integrals/shell_pairs/point_potentials.hpp"      // add_VqLL, add_V0LL, add_VqLLx and cores: unit charge over shell pairs
 #include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh: Hermite potentials to blocks
 #include "integrals/shell_pairs/primitive_pair.hpp"        // PrimitivePair, PairPrefactor, h3, the kernels' limits
+#include "integrals/shell_pairs/quartet_blocks.hpp"        // VLLLL, VhLLLL, VxLLLL, VxLLLLD, VxyLLLLD, add_QLL: shell quartets (hartree)
+#include "integrals/shell_pairs/three_index.hpp"           // add_VLLL, add_VLLLx, add_VLLLxD and cores: (fit | shell pair)
+#include "integrals/shell_pairs/two_centre.hpp"            // Vaiaj, add_VLL: (shell | shell) with separation derivatives
 
 namespace qv {
 

@@ -1,0 +1,192 @@
+// Three-index Coulomb integrals by the Hermite scheme:
+//   (k_i|ab_j) = sum_t,t' E_ab,j(t) (-1)^deg(t') E_k,i(t') R_(t+t')(P - C),
+// Boys values s sqrt(mu) (-2 mu)^n F_n(mu |P - C|^2), s = K_ab K_k/(2 pi^(5/2)),
+// mu = p a/(p + a). The fit side goes through the cube once per fit function
+// (its parity sign folded in, coulomb_work.hpp) and is dotted with every pair
+// function; the derivative forms dot the same rows with the derivative sets,
+// and the D form first weighs them with the fit-side density.
+// Contraction is split as in the four-index blocks: over the fit shells per
+// primitive combination, over the pair's two shells once per pair record;
+// exact-zero coefficients and products are skipped.
+//
+// Tests: tests/integrals/shell_pairs/three_index_test.cpp (four-index
+// equivalence with an exponent-0 s, closed forms, finite differences).
+#include "integrals/shell_pairs/three_index.hpp"
+
+#include <cassert>
+#include <cmath>
+
+#include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "integrals/shell_pairs/coulomb_work.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// The fit rows W_i (nk x ld, ld = hermite_ld(L)) of one combination, handed
+// to consume(W, pad area, ld); false when screened.
+template <class Consume>
+bool fit_rows(const PrimitivePair* fit, const PrimitivePair* pair, int nk, int nab, Threshold threshold,
+              Consume consume) {
+  const double mu = pair->p * fit->p / (pair->p + fit->p);
+  const double s = kInvTwoPi52 * pair->prefactor * fit->prefactor;
+  if (threshold.value >= std::fabs(std::sqrt(mu) * s)) return false;
+  const int L = pair->L, lk = fit->L, m = L + lk;
+  assert(L >= 0 && L <= kPairMaxDegree && lk >= 0 && lk <= kPairMaxL && m <= kBoysMaxOrder);
+  const double Q[3] = {pair->centre[0] - fit->centre[0], pair->centre[1] - fit->centre[1],
+                       pair->centre[2] - fit->centre[2]};
+  const int ld = hermite_ld(L);
+  CoulombScratch w(int64_t{nk + nab} * ld + side_work(lk, L));
+  double* W = w.work;
+  double* pad = W + int64_t{nk} * ld;
+  Fint(w.boys, m, Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2], mu, s);
+  Wint(w.cube, w.boys, Q, m);
+  side_values(W, w.cube, fit->density, h3(lk), nk, lk, L, Parity::kSource, pad + int64_t{nab} * ld);
+  consume(W, pad, ld);
+  return true;
+}
+
+struct Counts {
+  int nK, nA, nB;
+  int g;  // s(lk) s(la) s(lb)
+};
+
+Counts counts(const AtomicBasisBlock* basK, const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, int lk,
+              int la, int lb) {
+  assert(lk >= 0 && lk <= kPairMaxL && la >= 0 && la <= kPairMaxL && lb >= 0 && lb <= kPairMaxL);
+  return {shell_count(basK, lk), shell_count(basA, la), shell_count(basB, lb),
+          (2 * lk + 1) * (2 * la + 1) * (2 * lb + 1)};
+}
+
+// Forward contraction of a core giving gp doubles per combination.
+template <class Core>
+void forward(double* out, int64_t gp, const PrimitivePair* fits, const PrimitivePair* pairs,
+             const AtomicBasisBlock* basK, const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, int nfits,
+             int npairs, int lk, int la, int lb, const Counts& n, Core core) {
+  const int64_t per = int64_t{n.nK} * gp;  // one (c_B, c_A) block
+  clear(out, int64_t{n.nB} * n.nA * per, 0.0);
+  if (nfits <= 0 || npairs <= 0 || per == 0) return;
+  double* acc = arena_alloc<double>(per + gp);
+  double* T = acc + per;
+  for (int r = 0; r < npairs; ++r) {
+    const PrimitivePair& pair = pairs[r];
+    clear(acc, per, 0.0);
+    bool filled = false;
+    for (int f = 0; f < nfits; ++f) {
+      if (core(T, &fits[f], &pair) != 0) continue;
+      const double* cK = coef_row(basK, fits[f].prim_a, lk);
+      for (int c = 0; c < n.nK; ++c)
+        if (cK[c] != 0.0) {
+          add(acc + c * gp, T, gp, cK[c]);
+          filled = true;
+        }
+    }
+    if (!filled || n.nA == 0 || n.nB == 0) continue;
+    const double* cA = coef_row(basA, pair.prim_a, la);
+    const double* cB = coef_row(basB, pair.prim_b, lb);
+    for (int b = 0; b < n.nB; ++b)
+      for (int a = 0; a < n.nA; ++a) {
+        const double w = cA[a] * cB[b];
+        if (w != 0.0) add(out + (int64_t{b} * n.nA + a) * per, acc, per, w);
+      }
+  }
+  arena_free(acc);
+}
+
+}  // namespace
+
+int Vakaiaj(double* out, const PrimitivePair* fit, const PrimitivePair* pair, int nk, int nab, Threshold threshold) {
+  const bool done = fit_rows(fit, pair, nk, nab, threshold, [&](const double* W, double* pad, int ld) {
+    pad_rows(pad, pair->density, h3(pair->L), nab, pair->L);
+    dot_rows(out, 1, nk, W, nk, pad, nab, ld);
+  });
+  return done ? 0 : 1;
+}
+
+int Vakaiaxj(double* out, const PrimitivePair* fit, const PrimitivePair* pair, int nk, int nab,
+             Threshold threshold) {
+  const bool done = fit_rows(fit, pair, nk, nab, threshold, [&](const double* W, double* pad, int ld) {
+    const int H = h3(pair->L);
+    for (int d = 0; d < 7; ++d) {
+      pad_rows(pad, pair->density + d * H, 7 * int64_t{H}, nab, pair->L);
+      dot_rows(out + int64_t{d} * nab * nk, 1, nk, W, nk, pad, nab, ld);
+    }
+  });
+  return done ? 0 : 1;
+}
+
+int VakaiaxjD(const double* dfit, double* grad, const PrimitivePair* fit, const PrimitivePair* pair, int nk, int nab,
+              Threshold threshold) {
+  const bool done = fit_rows(fit, pair, nk, nab, threshold, [&](const double* W, double* pad, int ld) {
+    // pad (nab rows) takes Y_j = sum_i dfit[j nk + i] W_i.
+    weigh_rows(pad, dfit, W, nab, nk, ld, 1);
+    const int H = h3(pair->L);
+    for (int d = 1; d <= 6; ++d) {
+      double s = 0.0;
+      for (int j = 0; j < nab; ++j) s += dot(pad + int64_t{j} * ld, pair->density + (7 * int64_t{j} + d) * H, H);
+      grad[d - 1] += s;
+    }
+  });
+  return done ? 0 : 1;
+}
+
+void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,
+              const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold, int nfits, int npairs,
+              int lk, int la, int lb) {
+  const Counts n = counts(basK, basA, basB, lk, la, lb);
+  const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
+  forward(out, n.g, fits, pairs, basK, basA, basB, nfits, npairs, lk, la, lb, n,
+          [&](double* T, const PrimitivePair* f, const PrimitivePair* p) {
+            return Vakaiaj(T, f, p, nk, nab, threshold);
+          });
+}
+
+void add_VLLLx(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,
+               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold, int nfits, int npairs,
+               int lk, int la, int lb) {
+  const Counts n = counts(basK, basA, basB, lk, la, lb);
+  const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
+  forward(out, 7 * int64_t{n.g}, fits, pairs, basK, basA, basB, nfits, npairs, lk, la, lb, n,
+          [&](double* T, const PrimitivePair* f, const PrimitivePair* p) {
+            return Vakaiaxj(T, f, p, nk, nab, threshold);
+          });
+}
+
+void add_VLLLxD(const double* dens, double* grad, const PrimitivePair* fits, const PrimitivePair* pairs,
+                const AtomicBasisBlock* basK, const AtomicBasisBlock* basA, const AtomicBasisBlock* basB,
+                Threshold threshold, int nfits, int npairs, int lk, int la, int lb) {
+  const Counts n = counts(basK, basA, basB, lk, la, lb);
+  if (nfits <= 0 || npairs <= 0) return;
+  const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
+  const int64_t per = int64_t{n.nK} * n.g;
+  double* acc = arena_alloc<double>(per + n.g);
+  double* T = acc + per;
+  for (int r = 0; r < npairs; ++r) {
+    const PrimitivePair& pair = pairs[r];
+    clear(acc, per, 0.0);
+    if (n.nA > 0 && n.nB > 0) {
+      const double* cA = coef_row(basA, pair.prim_a, la);
+      const double* cB = coef_row(basB, pair.prim_b, lb);
+      for (int b = 0; b < n.nB; ++b)
+        for (int a = 0; a < n.nA; ++a) {
+          const double w = cA[a] * cB[b];
+          if (w != 0.0) add(acc, dens + (int64_t{b} * n.nA + a) * per, per, w);
+        }
+    }
+    for (int f = 0; f < nfits; ++f) {
+      clear(T, n.g, 0.0);
+      if (n.nK > 0) {
+        const double* cK = coef_row(basK, fits[f].prim_a, lk);
+        for (int c = 0; c < n.nK; ++c)
+          if (cK[c] != 0.0) add(T, acc + c * n.g, n.g, cK[c]);
+      }
+      VakaiaxjD(T, grad, &fits[f], &pair, nk, nab, threshold);
+    }
+  }
+  arena_free(acc);
+}
+
+}  // namespace qv
