@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
@@ -232,6 +233,17 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
   } else {
     Fint(F, n, R2, alpha * att->omega2 / (alpha + att->omega2), s * att->w_erf);
   }
+}
+
+bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
+                  const CoulombAttenuation* att, Threshold threshold) {
+  const double alpha = bra.p * ket.p / (bra.p + ket.p);
+  const double s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
+  if (threshold.value >= std::fabs(std::sqrt(alpha) * s)) return false;
+  const double R[3] = {bra.centre[0] - ket.centre[0], bra.centre[1] - ket.centre[1], bra.centre[2] - ket.centre[2]};
+  coulomb_boys(w.boys, n, R[0] * R[0] + R[1] * R[1] + R[2] * R[2], alpha, s, att);
+  Wint(w.cube, w.boys, R, n);
+  return true;
 }
 
 int64_t side_work(int Ls, int Ld) {

@@ -51,6 +51,12 @@ struct CoulombScratch {
 // alpha omega2/(alpha + omega2) times s w_erf.
 void coulomb_boys(double* F, int n, double R2, double alpha, double s, const CoulombAttenuation* att);
 
+// The cube of a bra and a ket record for the operator, up to order n (with
+// Q = P_bra - P_ket); false, and nothing computed, when the quartet is
+// screened: threshold >= sqrt(alpha) K_bra K_ket/(2 pi^(5/2)).
+bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
+                  const CoulombAttenuation* att, Threshold threshold);
+
 // Which index carries the parity sign (-1)^deg: the source arrays or the
 // destination terms.
 enum class Parity { kSource, kDestination, kNone };

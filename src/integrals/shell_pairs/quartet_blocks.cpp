@@ -1,6 +1,14 @@
-// Contraction of primitive-quartet blocks into the contracted blocks of a
-// shell quartet, split in two halves so that the primitive kernel runs once
-// per primitive quartet for all contracted shells together:
+// Contraction of primitive quartets into the contracted blocks of a shell
+// quartet, for all contracted shells of the four l at once.
+//
+// VLLLL keeps the outer list's records apart and sums the inner list inside
+// the Hermite scheme: for each outer record, every inner record's functions
+// go through the quartet's cube into rows of the outer record's Hermite
+// length, summed with the inner coefficient products into one accumulator
+// per inner contracted pair; the dot products with the outer record's
+// functions then run once per outer record and inner contracted pair, and
+// the outer coefficients follow. The loop order with the fewer operations is
+// taken. The other forward forms call their primitive kernel per quartet:
 //   T(a, b) = sum over bra records of cA cB X   (per ket record, T cleared),
 //   out(a, b, c, d) += cC cD T(a, b)            (once per ket record).
 // The back-contraction of the D forms mirrors it: the density is projected
@@ -18,6 +26,8 @@
 
 #include <cassert>
 #include <cmath>
+
+#include "integrals/auxiliary/boys.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
@@ -130,10 +140,82 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
            const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
            int lc, int ld) {
   const Shells n = shells(basA, basB, basC, basD, la, lb, lc, ld);
-  forward(out, int64_t{n.nbra} * n.nket, bra, ket, basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld, n,
-          [&](double* X, const PrimitivePair* b, const PrimitivePair* k) {
-            return Vaiajakal(X, att, b, k, n.nbra, n.nket, threshold);
-          });
+  const int64_t q = int64_t{n.nbra} * n.nket, nab = int64_t{n.nA} * n.nB, ncd = int64_t{n.nC} * n.nD;
+  clear(out, nab * ncd * q, 0.0);
+  if (nbrarec <= 0 || nketrec <= 0 || nab == 0 || ncd == 0) return;
+  // Every record of a class list has the degree of the class.
+  const int Lb = bra[0].L, Lk = ket[0].L, m = Lb + Lk;
+  assert(Lb <= kPairMaxDegree && Lk <= kPairMaxDegree && m <= kBoysMaxOrder);
+  const int64_t Hb = h3(Lb), Hk = h3(Lk), ldb = hermite_ld(Lb), ldk = hermite_ld(Lk);
+  // Operation counts of the two orders: per quartet the gather and the
+  // inner side's rows with their coefficient sums, per outer record the
+  // dot products and the outer coefficient sums.
+  const double quartets = double(nbrarec) * nketrec;
+  const double bra_outer = quartets * double(Hk * ldb + n.nket * (Hk + ncd) * ldb) +
+                           double(nbrarec) * ncd * double(q * ldb + nab * q);
+  const double ket_outer = quartets * double(Hb * ldk + n.nbra * (Hb + nab) * ldk) +
+                           double(nketrec) * nab * double(q * ldk + ncd * q);
+  const bool outer_is_bra = bra_outer <= ket_outer;
+  const PrimitivePair* outer = outer_is_bra ? bra : ket;
+  const PrimitivePair* inner = outer_is_bra ? ket : bra;
+  const int nout = outer_is_bra ? nbrarec : nketrec, nin = outer_is_bra ? nketrec : nbrarec;
+  const int Lo = outer_is_bra ? Lb : Lk, Li = outer_is_bra ? Lk : Lb;
+  const int fo = outer_is_bra ? n.nbra : n.nket, fi = outer_is_bra ? n.nket : n.nbra;
+  const int64_t ldo = outer_is_bra ? ldb : ldk, ncin = outer_is_bra ? ncd : nab;
+  const Parity parity = outer_is_bra ? Parity::kSource : Parity::kDestination;
+  const int64_t block = int64_t{fi} * ldo;
+  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo));
+  double* acc = w.work;            // per inner coefficient pair: fi rows of ldo
+  double* rows = acc + ncin * block;
+  double* pad = rows + block;      // the outer record's sets, padded
+  double* X = pad + fo * ldo;      // one contracted-quartet block
+  double* used = X + q;            // 1 where acc holds a contribution
+  double* work = used + ncin;
+  for (int o = 0; o < nout; ++o) {
+    const PrimitivePair& po = outer[o];
+    clear(acc, ncin * block, 0.0);
+    clear(used, ncin, 0.0);
+    bool any = false;
+    for (int i = 0; i < nin; ++i) {
+      const PrimitivePair& pi = inner[i];
+      if (!quartet_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, m, att, threshold)) continue;
+      side_values(rows, w.cube, pi.density, h3(Li), fi, Li, Lo, parity, work);
+      // Inner coefficients: (c, d) of the ket, or (a, b) of the bra.
+      const double* c1 = outer_is_bra ? coef_row(basC, pi.prim_a, lc) : coef_row(basA, pi.prim_a, la);
+      const double* c2 = outer_is_bra ? coef_row(basD, pi.prim_b, ld) : coef_row(basB, pi.prim_b, lb);
+      const int n1 = outer_is_bra ? n.nC : n.nA, n2 = outer_is_bra ? n.nD : n.nB;
+      for (int y = 0; y < n2; ++y)
+        for (int x = 0; x < n1; ++x) {
+          const double g = c1[x] * c2[y];
+          if (g == 0.0) continue;
+          add(acc + (int64_t{y} * n1 + x) * block, rows, block, g);
+          used[y * n1 + x] = 1.0;
+          any = true;
+        }
+    }
+    if (!any) continue;
+    pad_rows(pad, po.density, h3(Lo), fo, Lo);
+    const double* o1 = outer_is_bra ? coef_row(basA, po.prim_a, la) : coef_row(basC, po.prim_a, lc);
+    const double* o2 = outer_is_bra ? coef_row(basB, po.prim_b, lb) : coef_row(basD, po.prim_b, ld);
+    const int m1 = outer_is_bra ? n.nA : n.nC, m2 = outer_is_bra ? n.nB : n.nD;
+    for (int64_t k = 0; k < ncin; ++k) {
+      if (used[k] == 0.0) continue;
+      // X[j + nbra k'] for bra function pair j and ket function pair k'.
+      if (outer_is_bra) {
+        dot_rows(X, n.nbra, 1, acc + k * block, n.nket, pad, n.nbra, static_cast<int>(ldo));
+      } else {
+        dot_rows(X, 1, n.nbra, acc + k * block, n.nbra, pad, n.nket, static_cast<int>(ldo));
+      }
+      for (int y = 0; y < m2; ++y)
+        for (int x = 0; x < m1; ++x) {
+          const double f = o1[x] * o2[y];
+          if (f == 0.0) continue;
+          const int64_t ab = outer_is_bra ? int64_t{y} * n.nA + x : k;
+          const int64_t cd = outer_is_bra ? k : int64_t{y} * n.nC + x;
+          add(out + (cd * nab + ab) * q, X, q, f);
+        }
+    }
+  }
 }
 
 void VhLLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
