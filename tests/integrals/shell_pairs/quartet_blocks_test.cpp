@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "control/runtime/record_store.hpp"
@@ -636,6 +637,24 @@ TEST_F(QuartetBlocks, ScreeningTiesAndEdges) {
   std::fill(out.begin(), out.end(), 7.0);
   VLLLL(out.data(), nullptr, bra.list, nullptr, S, S, kExact, S, S, bra.n, 0, 0, 2, 2, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
+}
+
+// A threshold or omega^2 cannot stand where a count goes, nor a count where
+// they go: the kernels that mix them reject a swapped call at compile time.
+TEST(CoulombArguments, SwappedCountAndThresholdDoNotCompile) {
+  static_assert(!std::is_convertible_v<double, Threshold> && !std::is_convertible_v<int, Threshold>);
+  static_assert(!std::is_convertible_v<Threshold, double> && !std::is_convertible_v<Threshold, int>);
+  static_assert(!std::is_convertible_v<double, Omega2> && !std::is_convertible_v<Omega2, Threshold>);
+  using B = const AtomicBasisBlock*;
+  using P = const PrimitivePair*;
+  static_assert(std::is_invocable_v<decltype(&VxLLLLD), const double*, QuartetGradient*, const CoulombAttenuation*,
+                                    P, P, B, Threshold, B, B, B, int, int, int, int, int, int>);
+  static_assert(!std::is_invocable_v<decltype(&VxLLLLD), const double*, QuartetGradient*, const CoulombAttenuation*,
+                                     P, P, B, int, B, B, B, Threshold, int, int, int, int, int>);
+  static_assert(!std::is_invocable_v<decltype(&add_QLL), double*, P, B, B, int, int, double, int>);
+  static_assert(!std::is_invocable_v<decltype(&VaiajakaxlD), QuartetGradient*, const double*,
+                                     const CoulombAttenuation*, P, P, int, int, Threshold>);
+  SUCCEED();
 }
 
 }  // namespace
