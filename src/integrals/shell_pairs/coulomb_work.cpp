@@ -32,19 +32,21 @@ namespace qv {
 
 namespace {
 
-// The helpers below pass 32-byte vectors by value; they are inlined, so the
-// calling convention the compiler warns about never applies.
+// The helpers below pass 32-byte vectors by value. A call between code built
+// for the AVX2 clone and code built without AVX would disagree on where such
+// a vector travels, so they are always inlined (unoptimised builds too) and
+// no such call exists.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double v4 __attribute__((vector_size(32)));
 
-inline v4 load(const double* p) {
+[[gnu::always_inline]] inline v4 load(const double* p) {
   v4 r;
   std::memcpy(&r, p, sizeof r);
   return r;
 }
-inline void store(double* p, v4 v) { std::memcpy(p, &v, sizeof v); }
-inline v4 splat(double x) { return v4{x, x, x, x}; }
-inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+[[gnu::always_inline]] inline void store(double* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline v4 splat(double x) { return v4{x, x, x, x}; }
+[[gnu::always_inline]] inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
 // Largest gathered matrix (doubles); above it the rows go through Wmul.
 constexpr int64_t kGatherLimit = int64_t{1} << 17;
