@@ -269,10 +269,10 @@ void used() {
   timer(nullptr, 'r');
 }
 
-void finish() {
+void finish(int status) {
   used();
   endp();
-  std::exit(0);
+  std::exit(status);
 }
 
 }  // namespace qv

@@ -27,7 +27,8 @@ void defmem(int32_t memory[2], int32_t disk[2], char* path);
 void fix_system_pairs(SystemSettings& s);
 void used();
 void memused(int flag);
-// Orderly early end: usage report, end of the group, exit status 0.
-[[noreturn]] void finish();
+// Orderly early end: usage report, end of the group, exit with status
+// (collective: every process calls it).
+[[noreturn]] void finish(int status);
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "control/startup.hpp"
 #include "correlation/correlation.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/structures/structures.hpp"
@@ -54,6 +55,12 @@ void numhess_then_vibran() {
   if (NumHess() == 0) vibran();
 }
 
+// A driver that did not reach its goal has said so; the run ends after the
+// usage report with status 1, and no later task takes its result.
+void unless_failed(int status) {
+  if (status != 0) finish(1);
+}
+
 // Tasks after the theory input, in order of comparison. Every word is
 // distinct, so the first match is the only one.
 constexpr WordAction kWithMolecule[] = {
@@ -61,9 +68,13 @@ constexpr WordAction kWithMolecule[] = {
     {"GUESS", Guess},
     {"FRAGMENT_GUESS", [] { atwfn(0); frag_guess(); }},
     {"GRADIENT", [] { Energy(1); }},
-    {"OPTIMIZE", [] { Optimize(); }},
+    {"OPTIMIZE", [] { unless_failed(Optimize()); }},
     {"HESSIAN", numhess_then_vibran},
-    {"OPTIMIZE+HESSIAN", [] { Optimize(); numhess_then_vibran(); }},
+    {"OPTIMIZE+HESSIAN",
+     [] {
+       unless_failed(Optimize());
+       numhess_then_vibran();
+     }},
     {"CONICAL", Conical},
     {"LOOP", Loop},
     {"ANHARMONIC", [] { NumHess(); Anharmonic(); }},
@@ -74,8 +85,8 @@ constexpr WordAction kWithMolecule[] = {
     {"POLARIZABILITY", [] { disk_write_int32(rec::kPolariz, 1); Energy(0); }},
     {"NMR", [] { disk_write_int32(rec::kMagnetic, 1); Energy(0); }},
     {"NSS_NUM", NSS_num},
-    {"SCAN", Scan},
-    {"STRETCH", Stretch},
+    {"SCAN", [] { unless_failed(Scan()); }},
+    {"STRETCH", [] { unless_failed(Stretch()); }},
     {"OPT_N1", Optim1},
     {"THERMOSTAT", Thermostat},
     {"DYNAMIC", Dynamic},
@@ -88,7 +99,7 @@ constexpr WordAction kWithMolecule[] = {
     {"IRC4", IRCX4},
     {"EXTREMAL", Extremal1},
     {"EXTREMAL2", Extremal},
-    {"CHAIN", Chain},
+    {"CHAIN", [] { unless_failed(Chain()); }},
     {"PATH0", Path0},
     {"PATH", PathN1},
     {"PATHR", PathR},

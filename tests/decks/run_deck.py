@@ -7,8 +7,9 @@ a line ('#' starts a comment):
 
   np: N                 processes (1: no launcher; more: mpiexec -n N)
   argv: WORDS           arguments instead of the deck's name ({deck} is the deck)
-  env: NAME=VALUE       extra environment (VALUE may use {tmpdir} and {data}, the
-                        project's data directory)
+  env: NAME=VALUE       extra environment (VALUE may use {tmpdir}, {data}, the
+                        project's data directory, {decks}, this directory, and
+                        {python}, the interpreter running this script)
   unsetenv: NAME        removed from the environment
   stdin: pipe           the deck is also sent through a pipe on standard input
   signal: SIG AFTER [FILE]  send signal number SIG to the program after AFTER seconds
@@ -25,6 +26,8 @@ a line ('#' starts a comment):
   nofile: NAME          NAME does not exist afterwards
   noglob: PATTERN       no file of the working directory matches PATTERN afterwards
   tmpfiles: N           TMPDIR holds N files afterwards (default 0: nothing left behind)
+  same: N REGEX         run again on N processes (fresh directory): the lines matching
+                        REGEX and the exit status are the same in both runs
 
 Exit status 0 when every check holds; otherwise each failed check is printed.
 """
@@ -76,7 +79,9 @@ def main():
     for item in get("env"):
         name, _, value = item.partition("=")
         data = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
-        env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data)
+        decks = os.path.dirname(os.path.abspath(__file__))
+        env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data).replace("{decks}", decks)
+        env[name.strip()] = env[name.strip()].replace("{python}", sys.executable)
 
     np_ = int((get("np") or ["1"])[0])
     argv = (get("argv") or ["{deck}"])[0].split()
@@ -85,10 +90,25 @@ def main():
     if np_ > 1:
         cmd = [args.mpiexec, "-n", str(np_)] + cmd
 
+    same_runs = []
     stdin_data = None
     if (get("stdin") or [""])[0].strip() == "pipe":
         with open(deck, "rb") as f:
             stdin_data = f.read()
+
+    failures = []
+    for item in get("same"):
+        count, _, regex = item.partition(" ")
+        other = [os.path.abspath(args.binary)] + argv
+        if int(count) > 1:
+            other = [args.mpiexec, "-n", count] + other
+        wdir = tempfile.mkdtemp(prefix="qvdeck.")
+        shutil.copy(deck, os.path.join(wdir, "deck.in"))
+        env2 = dict(env)
+        env2["TMPDIR"] = wdir
+        r = subprocess.run(other, cwd=wdir, env=env2, capture_output=True, timeout=args.timeout)
+        shutil.rmtree(wdir, ignore_errors=True)
+        same_runs.append((count, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines()))
 
     proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
@@ -116,7 +136,14 @@ def main():
     err = err.decode(errors="replace")
     lines = out.splitlines()
 
-    failures = []
+    for count, regex, status, other in same_runs:
+        mine = [l for l in lines if regex.search(l)]
+        theirs = [l for l in other if regex.search(l)]
+        if status != proc.returncode:
+            failures.append(f"exit status {status} on {count} processes, {proc.returncode} here")
+        if not mine or mine != theirs:
+            failures.append(f"{len(mine)} lines matching {regex.pattern!r} here, {len(theirs)} on {count} processes"
+                            + ("" if not mine else ", not the same"))
     want_status = int((get("status") or ["0"])[0])
     if proc.returncode != want_status:
         failures.append(f"exit status {proc.returncode}, expected {want_status}")

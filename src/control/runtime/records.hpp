@@ -24,6 +24,8 @@ inline constexpr const char* kPolariz = "polariz";    // 8: request flag, freque
 inline constexpr const char* kPrint = "PRINT";        // 128: upper-cased print keys
 inline constexpr const char* kNEval = "NEval";        // 4: evaluations done so far
 inline constexpr const char* kGrid = "grid";          // 4
+inline constexpr const char* kGridAdapt = "grid_adapt";  // 4: non-zero asks the next evaluation for a new grid
+inline constexpr const char* kHaveE = "haveE";        // 12: energy, gradient, Hessian present for the start structure
 inline constexpr const char* kMagnetic = "magnetic";  // 4: NMR request flag
 inline constexpr const char* kScfSave = "scfsave";    // 128: orbital save file
 inline constexpr const char* kNoSave = "nosave";      // 128: second save name
@@ -36,6 +38,7 @@ inline constexpr const char* kHessian = "Hessian";    // 3N(3N+1)/2, packed lowe
 inline constexpr const char* kDipole = "Dipole";      // 3
 inline constexpr const char* kPolarizability = "Polariz";  // 33
 inline constexpr const char* kDipoleX = "DipoleX";    // 9N
+inline constexpr const char* kPolarizX = "PolarizX";  // 99N
 inline constexpr const char* kE6 = "E6";              // 2: second value a dispersion energy
 
 // Records read by the energy dispatcher.

@@ -1,22 +1,26 @@
 // Geometry optimisation, reaction paths and vibrations: the entry points of the folder.
 #pragma once
+#include <cstdint>
+
+#include "geometry/drivers/rigid_motions.hpp"  // tr6, rot3_H, rot3_A, rot3_ng: rigid motions, rotated derivative arrays
 
 namespace qv {
 
-// Optimisation, path and vibration tasks.
-int Optimize();
-int NumHess();  // 0: whole Hessian written; 1: only a range of displacements
-void vibran();
+// Tasks. Every process calls them; the master reads, writes and prints.
+int Optimize();   // 0 converged, 1 stopped at the step limit
+int NumHess();    // 0: Hessian present (computed, assembled or given); 1: only a range of displacements
+void vibran();    // frequencies, normal modes, intensities, thermochemistry of "Hessian"
+int Scan();       // 0, or 1 when a point did not converge
+int Stretch();    // 0, or 1 when the target energy was not reached
+int Chain();      // 0, or 1 when an optimisation did not converge
+void ForceConst();  // force constants of the coordinates of the group "coord" (master)
 void Anharmonic();
 void Conical();
 void Loop();
 void Optim1();
 void Path0();
 void PathN1();
-void Chain();
 void Press();
-void ForceConst();
-void Stretch();
 void Steric();
 void IRCX();
 void IRCX4();
@@ -25,9 +29,29 @@ void Extremal();
 void PathR();
 void PathX();
 void Saddle();
-void Scan();
 void TransitR();
-// The "optimize" group (master only).
+
+// The group "optimize" into the "Opt." records (master only).
 void inpopt();
+
+// One step of the optimisation loop in internal (OptimRN3) or Cartesian
+// (OptimX) coordinates; state in the "Opt." records.
+void OptimRN3();
+void OptimX();
+
+// BFGS (saddle 0) or PSB update of the packed Cartesian Hessian H (n = 3N)
+// from np points X, G (n doubles each, oldest first), differences measured in
+// the coordinates K with weights w (NK of them).
+void updateHr(double* H, const double* X, const double* G, const double* w, const int32_t* K, int n, int NK, int np,
+              int saddle);
+
+// Energy profile of a series: table of s, E(s), E(s) - E(0) (and g(s) when
+// given) and a character plot. Nothing for np < 2.
+void prscan(const double* s, const double* E, const double* g, int np);
+
+// Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
+void HGuess(double* H, const double* X, const int32_t* Z, int N);
+// k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.
+void addH3i3j(double* H, const double* u, const double* v, int a, int b, double k);
 
 }  // namespace qv

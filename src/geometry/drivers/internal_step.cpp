@@ -1,0 +1,693 @@
+// One step of a geometry optimisation in redundant internal coordinates
+// (OptimRN3), called by the optimisation loop before the first evaluation
+// and after every evaluation.
+//
+// Variables: the coordinates K (the user's list or a set built from the
+// bonds, with the fixed coordinates added), their values q, first and second
+// derivatives B, B2 and weights w (100 for fixed coordinates) give the
+// metric G = B^T W B. V holds nvar Cartesian directions with V^T G V = 1, the
+// constraint directions last (CoordVN3); a step d of the variables moves the
+// atoms by V d. The Cartesian Hessian H is kept in "Opt.Hx": a model
+// Hessian B^T diag(f) B, the given one, or the exact one, updated in internal
+// coordinates (updateHr) and carried to each new structure (CoordHxxn).
+//
+// A step: gradient gamma = V^T g and Hessian V^T (H - sum gq_i D2q_i) V in
+// the free block, diagonalised; d_k = -gamma_k / (lambda_k + mu) with mu = 0
+// when the Newton step fits the trust radius (measured as the largest
+// internal change) and otherwise bisected; a saddle search follows the mode
+// of largest overlap with the previous followed direction uphill; fixed
+// coordinates are put on target by a least-squares step in the constraint
+// block. The internal step goes back to Cartesian positions by `displace`
+// and the new structure is superposed on the old one.
+//
+// The master reads and writes every record and prints; the eigen-problems
+// are collective calls of `diagonalize`, entered by all processes with the
+// sizes the master broadcasts after the set-up.
+// Tested end to end by the decks tests/decks/opt_*.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "geometry/coordinates/b_matrix.hpp"
+#include "geometry/coordinates/coordinate_list.hpp"
+#include "geometry/coordinates/coordinate_sets.hpp"
+#include "geometry/coordinates/displace.hpp"
+#include "geometry/coordinates/hessian_transport.hpp"
+#include "geometry/coordinates/model_force_constants.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/structures/structure_distance.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kTimerName = "Geometry Optimization";
+constexpr double kFixedWeight = 100.0;
+constexpr int kListPerAtom = 3072;  // coordinates the list has room for, per atom
+constexpr int kBisections = 128;
+constexpr double kDependent = 1e-8;
+
+// The master's working state of one call.
+struct Step {
+  MoleculeBlock* mol = nullptr;
+  int N = 0, n = 0;
+  // options
+  int32_t exact = 0, gterm = 0, saddle = 0, follow = 0, maxsteps = 0, step = -1, nfix = 0, noise = 0, grid = 0;
+  int32_t loggmin = 0, newgrid = 0, print = 0;
+  double tol[2] = {0, 0}, trust[3] = {0, 0, 0}, wr[3] = {0, 0, 0};
+  // coordinates
+  int32_t* K = nullptr;
+  int NK = 0;
+  int32_t* kfix = nullptr;
+  int32_t* fixidx = nullptr;
+  double *q = nullptr, *B = nullptr, *B2 = nullptr, *w = nullptr;
+  double* V = nullptr;
+  int nvar = 0, nfree = 0;
+  // energies of this and the previous evaluation
+  double E = 0.0, dE = 0.0;
+};
+
+int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
+
+void read_options(Step& st) {
+  st.exact = disk_read_int32(opt::kExact);
+  st.gterm = disk_read_int32(opt::kGterm);
+  st.saddle = disk_read_int32(opt::kSaddle);
+  st.follow = disk_read_int32(opt::kFollow);
+  disk_read(opt::kTolerance, 0, st.tol, sizeof st.tol);
+  disk_read(opt::kTrust, 0, st.trust, sizeof st.trust);
+  disk_read(opt::kWeights, 0, st.wr, sizeof st.wr);
+  st.maxsteps = disk_read_int32(opt::kMaxSteps);
+  st.step = disk_read_int32(opt::kStep);
+  st.nfix = disk_read_int32(opt::kNfix);
+  st.noise = disk_read_int32(opt::kNoise);
+  st.grid = disk_read_int32(rec::kGrid);
+  st.loggmin = disk_read_int32(opt::kLogGmin);
+  st.newgrid = disk_read_int32(opt::kNewGrid);
+  st.print = disk_read_int32(opt::kPrint);
+}
+
+// V^T A V over the m columns of V from column first: packed m x m into Av.
+void project(double* Av, const double* A, const double* V, int n, int first, int m, double* t) {
+  for (int j = 0; j < m; ++j) {
+    mulmv(A, V + static_cast<int64_t>(n) * (first + j), t, n, n, 0, 1.0, 0.0);
+    for (int i = j; i < m; ++i) Av[packed_size(i) + j] = dot(V + static_cast<int64_t>(n) * (first + i), t, n);
+  }
+}
+
+// Columns first .. first+m-1 of V become V times the eigenvectors U (m of m).
+void rotate_columns(double* V, const double* U, int n, int first, int m, double* scratch) {
+  const int64_t nn = n;
+  clear(scratch, nn * m, 0.0);
+  for (int k = 0; k < m; ++k)
+    for (int i = 0; i < m; ++i) add(scratch + nn * k, V + nn * (first + i), nn, U[static_cast<int64_t>(m) * k + i]);
+  copy(V + nn * first, scratch, nn * m);
+}
+
+// Set-up of every call (master): energies, coordinates, metric, directions.
+void setup(Step& st) {
+  read_options(st);
+  st.mol = rdmol(0, rec::kMolecule);
+  st.N = st.mol->natom;
+  st.n = 3 * st.N;
+  const int n = st.n;
+  const int64_t nn = n;
+  std::printf("\n Geometry Optimization Step %d:\n", st.step + 1);
+  if (st.step >= 0) {
+    disk_read(rec::kEnergy, 0, &st.E, sizeof st.E);
+    disk_write(opt::kE, 8 * static_cast<int64_t>(st.step), &st.E, sizeof st.E);
+    std::printf(" Energy:        %15.8lf\n", st.E);
+    if (st.step >= 1) {
+      double previous = 0.0, predicted = 0.0;
+      disk_read(opt::kE, 8 * static_cast<int64_t>(st.step - 1), &previous, sizeof previous);
+      disk_read(opt::kDE, 0, &predicted, sizeof predicted);
+      st.dE = st.E - previous;
+      std::printf(" Energy change:     %11.8lf (actual)\n                    %11.8lf (predicted)\n", st.dE,
+                  predicted);
+    }
+  }
+
+  const int cap = kListPerAtom * st.N;
+  st.K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(cap) + st.nfix + 2) + st.nfix + 1);
+  st.kfix = st.K + kCoordEntry * (static_cast<int64_t>(cap) + 1);
+  st.fixidx = st.kfix + kCoordEntry * (static_cast<int64_t>(st.nfix) + 1);
+  for (int a = 0; a < kCoordEntry; ++a) st.kfix[kCoordEntry * st.nfix + a] = 0;
+  const int nk0 = disk_read_int32(opt::kNK);
+  if (nk0 > 0) {
+    disk_read(opt::kK, 0, st.K, 4 * kCoordEntry * (static_cast<int64_t>(nk0) + 1));
+    st.NK = nk0;
+  } else {
+    st.NK = CoordSet(st.K, st.mol->xyz, st.mol->z, st.N, cap);
+  }
+  if (st.nfix > 0) disk_read(opt::kKfix, 0, st.kfix, 4 * kCoordEntry * static_cast<int64_t>(st.nfix));
+  for (int k = 0; k < st.nfix; ++k) {
+    const int32_t* e = st.kfix + kCoordEntry * k;
+    st.fixidx[k] = CoordAdd(st.K, cap, e[0], e[1], e[2], e[3], e[4]);
+  }
+  st.NK = CoordCount(st.K);
+  std::printf("  %4d cartesian, %4d internal coordinates\n", n, st.NK);
+
+  const int64_t nk = st.NK;
+  st.q = arena_alloc<double>(nk * (3 + kCoordB + kCoordB2) + nk * (st.nfix > 0 ? st.nfix : 0) + nn * nn +
+                             packed_size(nn) + 1);
+  st.B = st.q + nk;
+  st.B2 = st.B + kCoordB * nk;
+  st.w = st.B2 + kCoordB2 * nk;
+  double* C = st.w + nk;
+  st.V = C + nk * st.nfix;
+  double* XX = st.V + nn * nn;
+  CoordVal(st.q, st.B, st.B2, st.mol->xyz, st.K);
+  CoordW(st.K, st.w, st.wr[0], st.wr[1], st.wr[2]);
+  clear(C, nk * st.nfix, 0.0);
+  for (int k = 0; k < st.nfix; ++k) {
+    st.w[st.fixidx[k]] = kFixedWeight;
+    C[nk * k + st.fixidx[k]] = 1.0;
+  }
+  CoordVN3(st.V, st.B, st.w, C, st.K, &st.nvar, n, st.NK, st.nfix);
+  st.nfree = st.nvar - st.nfix;
+  clear(XX, packed_size(nn), 0.0);
+  for (int j = 0; j < st.nvar; ++j) mulvm(XX, st.V + nn * j, st.V + nn * j, n, n, 0, 1.0, 1.0);
+  disk_write(opt::kVx, 0, st.V, 8 * nn * st.nvar);
+  disk_write(opt::kXX, 0, XX, 8 * packed_size(nn));
+  std::printf("  %4d independent variables\n", st.nvar);
+  if (st.nvar < n - 6) {
+    princo(st.K, st.NK, {{"Value", st.q, 1}});
+    stopf("\n too few.\n");
+  }
+  if (st.saddle != 0 && st.follow >= st.nfree)
+    stopf(" $optimize follow: mode %d asked, %d independent variables\n", st.follow + 1, st.nfree);
+}
+
+// Cartesian gradient g into the internal one of the coordinates (K values).
+void internal_gradient(const Step& st, double* gq, const double* g) {
+  CoordGr(gq, g, st.mol->xyz, st.B, st.w, st.K, st.n, st.NK);
+}
+
+// H - sum_i gq_i D2q_i: the Cartesian Hessian without the curvature of the coordinates.
+void remove_gradient_term(const Step& st, double* H, const double* g) {
+  double* gq = arena_alloc<double>(st.NK + 1);
+  internal_gradient(st, gq, g);
+  scale(gq, st.NK, -1.0);
+  CoordXXr(H, st.B2, gq, st.K, st.n, st.NK, 0);
+  arena_free(gq);
+}
+
+// Phase of the preparation call before its eigen-problem (master). Returns
+// the packed variable-basis Hessian of a saddle search, else null.
+double* prepare(Step& st) {
+  const int n = st.n;
+  const int64_t nn = n;
+  int32_t have = 0;
+  disk_read(rec::kHaveE, 8, &have, sizeof have);
+  double* H = arena_alloc<double>(packed_size(nn) + nn);
+  double* g = H + packed_size(nn);
+  clear(H, packed_size(nn) + nn, 0.0);
+  if (have > 0) {
+    disk_read(rec::kHessian, 0, H, 8 * packed_size(nn));
+    disk_read(rec::kGradient, 0, g, 8 * nn);
+  } else if (have < 0) {
+    disk_read(opt::kHx, 0, H, 8 * packed_size(nn));
+    disk_read(opt::kG, 0, g, 8 * nn);
+  } else if (st.exact == 0) {
+    double* f = arena_alloc<double>(st.NK + 1);
+    CoordH(st.K, st.mol->xyz, st.mol->z, f);
+    CoordXX(H, st.B, st.B, f, st.K, n, st.NK, 0);
+    arena_free(f);
+    st.gterm = 0;
+    disk_write_int32(opt::kGterm, 0);
+  }
+  disk_write(opt::kHx, 0, H, 8 * packed_size(nn));
+  disk_write(opt::kG, 0, g, 8 * nn);
+
+  if (st.saddle == 0) {
+    if (st.print != 0) {
+      CoordPrn(st.K);
+      princo(st.K, st.NK, {{"Value", st.q, 1}});
+    }
+    return nullptr;
+  }
+  if (have == 0) stopf(" H for saddle\n");
+  if (st.gterm != 0) {
+    std::printf(" include g\n");
+    remove_gradient_term(st, H, g);
+  }
+  double* Hv = arena_alloc<double>(packed_size(st.nvar) + nn);
+  project(Hv, H, st.V, n, 0, st.nvar, Hv + packed_size(st.nvar));
+  return Hv;
+}
+
+// Phase after the eigen-problem of a saddle search (master).
+void choose_followed(Step& st, const double* U, const double* lambda) {
+  const int n = st.n;
+  const int64_t nn = n;
+  double* T = arena_alloc<double>(nn + st.NK);
+  double* t = T + nn;
+  clear(T, nn, 0.0);
+  for (int i = 0; i < st.nvar; ++i) add(T, st.V + nn * i, nn, U[static_cast<int64_t>(st.nvar) * st.follow + i]);
+  disk_write(opt::kTx, 0, T, 8 * nn);
+  std::printf(" Lowest eigenvalues:");
+  for (int k = 0; k <= st.follow + 1 && k < st.nvar; ++k) std::printf(" %8.5lf", lambda[k]);
+  std::printf("\n chosen: %8.5lf\n", lambda[st.follow]);
+  if (st.print != 0) {
+    clear(t, st.NK, 0.0);
+    CoordMul(st.B, T, t, st.K, 0);
+    princo(st.K, st.NK, {{"Value", st.q, 1}, {"Trans.Vec.", t, 0}});
+  }
+  arena_free(T);
+}
+
+void finish_preparation(Step& st) {
+  disk_write_int32(opt::kNewGrid, st.grid);
+  disk_write_int32(rec::kGridAdapt, st.grid);
+  st.step = 0;
+  const int32_t exits = st.maxsteps == 0 ? opt::kStepLimit : opt::kGoOn;
+  if (exits == opt::kStepLimit) std::printf(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.maxsteps);
+  disk_write_int32(opt::kExits, exits);
+  disk_write_int32(opt::kStep, st.step);
+}
+
+// Working arrays of a step call (master).
+struct StepWork {
+  double* H;   // Cartesian Hessian (with the curvature of the coordinates)
+  double* Hs;  // the same without it
+  double* g;   // Cartesian gradient
+  double* gq;  // internal gradient
+  double* Hv;  // packed free block
+  double* Hc;  // packed constraint block
+  double* Uv;
+  double* Uc;
+  double* lambda;
+  double* gamma;
+  double* d;
+  double* t;  // n doubles of scratch
+  double* scratch;
+  int m;  // points of the update history besides the present one
+};
+
+// Phase of a step call before its eigen-problems (master): grid history,
+// gradient, trust test, update and the variable-basis Hessian blocks.
+void step_first(Step& st, StepWork& sw, double& rho, bool& have_rho) {
+  const int n = st.n;
+  const int64_t nn = n;
+  const int s = st.step;
+  const int nv = st.nvar;
+
+  // Grid generations: the update history stops at a change of grid.
+  int32_t* kgrid = arena_alloc<int32_t>(st.maxsteps > 0 ? st.maxsteps : 1);
+  disk_read(opt::kKgrid, 0, kgrid, 4 * static_cast<int64_t>(st.maxsteps));
+  if (s == 0) {
+    kgrid[0] = 0;
+    sw.m = 0;
+  } else {
+    kgrid[s] = kgrid[s - 1] + (st.noise != 0 && st.newgrid != 0 ? 1 : 0);
+    int j = 0;
+    while (s - 1 - j >= 0 && kgrid[s - 1 - j] == kgrid[s]) ++j;
+    sw.m = j < 2 ? j : 2;
+  }
+  disk_write(opt::kKgrid, 0, kgrid, 4 * static_cast<int64_t>(st.maxsteps));
+  arena_free(kgrid);
+
+  sw.H = arena_alloc<double>(2 * packed_size(nn) + 2 * packed_size(nv) + 2 * static_cast<int64_t>(nv) * nv +
+                             3 * static_cast<int64_t>(nv) + 2 * nn + st.NK + nn * nv + 1);
+  sw.Hs = sw.H + packed_size(nn);
+  sw.Hv = sw.Hs + packed_size(nn);
+  sw.Hc = sw.Hv + packed_size(nv);
+  sw.Uv = sw.Hc + packed_size(nv);
+  sw.Uc = sw.Uv + static_cast<int64_t>(nv) * nv;
+  sw.lambda = sw.Uc + static_cast<int64_t>(nv) * nv;
+  sw.gamma = sw.lambda + nv;
+  sw.d = sw.gamma + nv;
+  sw.g = sw.d + nv;
+  sw.t = sw.g + nn;
+  sw.gq = sw.t + nn;
+  sw.scratch = sw.gq + st.NK;
+
+  disk_read(rec::kGradient, 0, sw.g, 8 * nn);
+  disk_write(opt::kX, 8 * nn * s, st.mol->xyz, 8 * nn);
+  disk_write(opt::kG, 8 * nn * s, sw.g, 8 * nn);
+  if (st.exact != 0) {
+    disk_read(rec::kHessian, 0, sw.H, 8 * packed_size(nn));
+    disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
+  } else {
+    disk_read(opt::kHx, 0, sw.H, 8 * packed_size(nn));
+  }
+  internal_gradient(st, sw.gq, sw.g);
+
+  have_rho = false;
+  if (sw.m >= 1) {
+    const int64_t nk = st.NK;
+    double* X = arena_alloc<double>(2 * nn * (sw.m + 1) + 4 * nk + kCoordB * nk);
+    double* G = X + nn * (sw.m + 1);
+    double* dq = G + nn * (sw.m + 1);
+    double* dg = dq + nk;
+    double* p = dg + nk;
+    double* qp = p + nk;
+    double* Bp = qp + nk;
+    disk_read(opt::kX, 8 * nn * (s - sw.m), X, 8 * nn * (sw.m + 1));
+    disk_read(opt::kG, 8 * nn * (s - sw.m), G, 8 * nn * (sw.m + 1));
+    const double* xprev = X + nn * (sw.m - 1);
+    const double* gprev = G + nn * (sw.m - 1);
+    CoordVal(qp, Bp, nullptr, xprev, st.K);
+    CoordGr(dg, gprev, xprev, Bp, st.w, st.K, n, st.NK);
+    for (int64_t k = 0; k < nk; ++k) {
+      dq[k] = st.q[k] - qp[k];
+      dg[k] = sw.gq[k] - dg[k];
+    }
+    ang2pi(dq, st.K);
+    CoordHdR(p, dq, sw.H, sw.g, nullptr, st.mol->xyz, st.B, st.B2, st.w, st.K, n, st.NK);
+    const double pp = dot(p, p, nk);
+    rho = pp > 0.0 ? dot(dg, p, nk) / pp - 1.0 : 0.0;
+    have_rho = true;
+    if (st.exact == 0) {
+      updateHr(sw.H, X, G, st.w, st.K, n, st.NK, sw.m + 1, st.saddle);
+      disk_write(opt::kHx, 0, sw.H, 8 * packed_size(nn));
+    }
+    arena_free(X);
+  }
+
+  copy(sw.Hs, sw.H, packed_size(nn));
+  if (st.gterm != 0 || st.exact != 0 || s > 0) {
+    std::printf(" include g\n");
+    remove_gradient_term(st, sw.Hs, sw.g);
+  }
+  project(sw.Hv, sw.Hs, st.V, n, 0, st.nfree, sw.t);
+  if (st.nfix > 0) project(sw.Hc, sw.Hs, st.V, n, st.nfree, st.nfix, sw.t);
+}
+
+// Largest internal change of the step V d.
+double internal_length(const Step& st, const StepWork& sw, const double* d, double* dq) {
+  clear(sw.t, st.n, 0.0);
+  for (int k = 0; k < st.nvar; ++k) add(sw.t, st.V + static_cast<int64_t>(st.n) * k, st.n, d[k]);
+  clear(dq, st.NK, 0.0);
+  CoordMul(st.B, sw.t, dq, st.K, 0);
+  return absmax(dq, st.NK);
+}
+
+void shifted_step(const StepWork& sw, double* d, int nv, double mu) {
+  for (int k = 0; k < nv; ++k) d[k] = sw.gamma[k] != 0.0 ? -sw.gamma[k] / (sw.lambda[k] + mu) : 0.0;
+}
+
+// Phase of a step call after the eigen-problems (master).
+void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
+  const int n = st.n;
+  const int64_t nn = n;
+  const int64_t nk = st.NK;
+  const int s = st.step;
+  const int nv = st.nvar;
+  const int nf = st.nfree;
+
+  rotate_columns(st.V, sw.Uv, n, 0, nf, sw.scratch);
+  if (st.nfix > 0) rotate_columns(st.V, sw.Uc, n, nf, st.nfix, sw.scratch);
+
+  // Gradient in the variables; the constraint part set aside.
+  for (int k = 0; k < nv; ++k) sw.gamma[k] = dot(st.V + nn * k, sw.g, nn);
+  double* aside = arena_alloc<double>(st.nfix + 4 * nk + 2 * nn + 1);
+  double* qfree = aside + st.nfix;
+  double* dq = qfree + nk;
+  double* xcart = dq + nk;
+  double* xnew = xcart + nn;
+  double* qnew = xnew + nn;
+  double* dqn = qnew + nk;
+  for (int k = nf; k < nv; ++k) {
+    aside[k - nf] = sw.gamma[k];
+    sw.gamma[k] = 0.0;
+  }
+  clear(sw.t, nn, 0.0);
+  for (int k = 0; k < nf; ++k) add(sw.t, st.V + nn * k, nn, sw.gamma[k]);
+  clear(qfree, nk, 0.0);
+  CoordMul(st.B, sw.t, qfree, st.K, 0);
+  muln(qfree, qfree, st.w, nk);
+  clear(xcart, nn, 0.0);
+  CoordMul(st.B, xcart, qfree, st.K, 1);
+  const double gmax = absmax(qfree, st.NK);
+  std::printf(" max. gradient     = %9.7lf (internal), %9.7lf (cartesian)\n", gmax, absmax(xcart, n));
+
+  // Trust radius.
+  const double R0 = st.trust[opt::kTrustNow];
+  double R = R0;
+  if (sw.m >= 1 && have_rho) {
+    const double t = std::fabs(rho);
+    if (st.saddle != 0) {
+      if (t > 0.5 && absmax(xcart, n) != 0.0)
+        R = R0 / 2.0;
+      else if (t < 0.25)
+        R = R0 * std::sqrt(2.0);
+    } else if (st.dE > 0.0) {
+      R = R0 / 2.0;
+      if (t < 0.25) R *= std::sqrt(2.0);
+    } else if (t > 1.5) {
+      R = R0 / 2.0;
+    } else if (st.dE < 0.0) {
+      if (t < 1.0) R = R0 * std::sqrt(2.0);
+    } else if (t < 0.25) {
+      R = R0 * std::sqrt(2.0);
+    }
+    R = std::fmin(std::fmax(R, st.trust[opt::kTrustMin]), st.trust[opt::kTrustMax]);
+    std::printf(" trust test =%10.7lf, trust radius =%10.7lf\n", rho, R);
+  }
+
+  // Saddle search: the mode closest to the followed direction goes first, uphill.
+  if (st.saddle != 0) {
+    disk_read(opt::kTx, 0, sw.t, 8 * nn);
+    double* u = xnew;
+    clear(qfree, nk, 0.0);
+    CoordMul(st.B, sw.t, qfree, st.K, 0);
+    muln(qfree, qfree, st.w, nk);
+    clear(u, nn, 0.0);
+    CoordMul(st.B, u, qfree, st.K, 1);
+    int best = 0;
+    double obest = -1.0;
+    for (int k = 0; k < nf; ++k) {
+      const double o = std::fabs(dot(st.V + nn * k, u, nn));
+      if (o > obest) {
+        obest = o;
+        best = k;
+      }
+    }
+    if (best != 0) {
+      std::swap(sw.lambda[0], sw.lambda[best]);
+      std::swap(sw.gamma[0], sw.gamma[best]);
+      swap(st.V, st.V + nn * best, n);
+    }
+    std::printf(" curvature = %8.5lf, overlap = %6.4lf\n", sw.lambda[0], obest);
+    sw.lambda[0] = -sw.lambda[0];
+    sw.gamma[0] = -sw.gamma[0];
+  }
+
+  // Shifted Newton step inside the trust radius.
+  double lmin = sw.lambda[0];
+  for (int k = 1; k < nv; ++k) lmin = std::fmin(lmin, sw.lambda[k]);
+  shifted_step(sw, sw.d, nv, 0.0);
+  double len = internal_length(st, sw, sw.d, dq);
+  if (!(lmin >= 0.0 && len <= R)) {
+    double c = lmin < 0.0 ? -1.0000000001 * lmin : 0.0;
+    double e = lmin < 0.0 ? 1e10 + c : 1e10;
+    double mu = c;
+    for (int it = 0; it < kBisections; ++it) {
+      mu = 0.5 * (c + e);
+      shifted_step(sw, sw.d, nv, mu);
+      len = internal_length(st, sw, sw.d, dq);
+      if (len > R)
+        c = mu;
+      else
+        e = mu;
+      if (e - c <= 1e-10 * e) break;
+    }
+    std::printf(" Lagrangian multiplier = %10.6lf\n", mu);
+  }
+  st.trust[opt::kTrustNow] = len;
+  disk_write(opt::kTrust, 0, st.trust, sizeof st.trust);
+  if (st.saddle != 0) {
+    sw.lambda[0] = -sw.lambda[0];
+    sw.gamma[0] = -sw.gamma[0];
+  }
+  double predicted = 0.0;
+  for (int k = 0; k < nv; ++k) predicted += sw.gamma[k] * sw.d[k] + 0.5 * sw.lambda[k] * sw.d[k] * sw.d[k];
+  disk_write(opt::kDE, 0, &predicted, sizeof predicted);
+
+  // Fixed coordinates back on target by the constraint directions.
+  if (st.nfix > 0) {
+    const int L = st.nfix;
+    double* target = arena_alloc<double>(2 * L + L * L + packed_size(L) + L * L + L + 1);
+    double* r = target + L;
+    double* A = r + L;
+    double* AtA = A + L * L;
+    double* U = AtA + packed_size(L);
+    double* sv = U + L * L;
+    disk_read(opt::kRfix, 0, target, 8 * static_cast<int64_t>(L));
+    for (int k = 0; k < L; ++k) r[k] = st.q[st.fixidx[k]] - target[k];
+    ang2pi(r, st.kfix);
+    for (int k = 0; k < L; ++k) {
+      clear(dqn, nk, 0.0);
+      CoordMul(st.B, st.V + nn * (nf + k), dqn, st.K, 0);
+      for (int i = 0; i < L; ++i) A[L * k + i] = dqn[st.fixidx[i]];
+    }
+    for (int i = 0; i < L; ++i)
+      for (int j = 0; j <= i; ++j) AtA[packed_size(i) + j] = dot(A + L * i, A + L * j, L);
+    jacdiag(AtA, U, sv, L, 0);
+    if (!(sv[0] > kDependent)) {
+      std::printf("s:\n");
+      prmat(sv, 1, L, 0);
+      double* AU = arena_alloc<double>(L * L);
+      clear(AU, L * L, 0.0);
+      for (int k = 0; k < L; ++k)
+        for (int j = 0; j < L; ++j) add(AU + L * k, A + L * j, L, U[L * k + j]);
+      std::printf("v:\n");
+      prmat(AU, L, L, 0);
+      stopf("\n Constraints are not independent!\n");
+    }
+    // d_c = -(A^T A)^-1 A^T r in the eigenbasis of A^T A.
+    for (int k = 0; k < L; ++k) {
+      double atr = 0.0;
+      for (int i = 0; i < L; ++i) atr += U[L * k + i] * dot(A + L * i, r, L);
+      sv[k] = atr / sv[k];
+    }
+    for (int i = 0; i < L; ++i) {
+      double v = 0.0;
+      for (int k = 0; k < L; ++k) v += U[L * k + i] * sv[k];
+      sw.d[nf + i] = -v;
+      sw.gamma[nf + i] = aside[i];
+    }
+    arena_free(target);
+  }
+
+  // The step in Cartesian and internal coordinates.
+  clear(xcart, nn, 0.0);
+  for (int k = 0; k < nv; ++k) add(xcart, st.V + nn * k, nn, sw.d[k]);
+  clear(dq, nk, 0.0);
+  CoordMul(st.B, xcart, dq, st.K, 0);
+  std::printf(" max. displacement = %9.7lf (internal), %9.7lf (cartesian)\n", absmax(dq, st.NK), absmax(xcart, n));
+  if (st.print != 0) {
+    std::printf("    i     g(i)       h(i)       d(i)   \n");
+    for (int k = 0; k < nv; ++k) std::printf("%5d %10.6lf %10.6lf %10.6lf \n", k + 1, sw.gamma[k], sw.lambda[k], sw.d[k]);
+  }
+
+  // Back to Cartesian positions, superposed on the old structure.
+  for (int64_t k = 0; k < nk; ++k) qnew[k] = st.q[k] + dq[k];
+  copy(xnew, st.mol->xyz, nn);
+  displace(xnew, qnew, st.w, st.K, n, st.NK, 1);
+  double d2 = 0.0;
+  moldist(&d2, nullptr, nullptr, xnew, st.mol->xyz, nullptr, st.N, 1);
+  CoordVal(qnew, nullptr, nullptr, xnew, st.K);
+  for (int64_t k = 0; k < nk; ++k) dqn[k] = qnew[k] - st.q[k];
+  ang2pi(dqn, st.K);
+  const double dqmax = absmax(dqn, st.NK);
+  double dxmax = 0.0;
+  for (int64_t k = 0; k < nn; ++k) dxmax = std::fmax(dxmax, std::fabs(xnew[k] - st.mol->xyz[k]));
+  std::printf(" max. displacement = %9.7lf (internal), %9.7lf (cartesian)\n", dqmax, dxmax);
+  if (st.print != 0) {
+    double* gcol = arena_alloc<double>(nk);
+    internal_gradient(st, gcol, sw.g);
+    princo(st.K, st.NK, {{"Old value", st.q, 1}, {"Gradient", gcol, 0}, {"Change", dqn, 1}, {"New value", qnew, 1}});
+    arena_free(gcol);
+  }
+
+  int32_t exits = opt::kGoOn;
+  if (st.tol[0] > gmax && st.tol[1] > dqmax) {
+    std::printf(" OPTIMIZATION CONVERGED in %d steps!\n", s);
+    przmat(stdout, st.mol, "MOL>", 0);
+    std::printf("MOL> Energy = %17.10lf\n", st.E);
+    exits = opt::kConverged;
+  } else {
+    double* Bn = arena_alloc<double>((kCoordB + kCoordB2) * nk + packed_size(nn) + packed_size(nn) + 1);
+    double* B2n = Bn + kCoordB * nk;
+    double* Hn = B2n + kCoordB2 * nk;
+    double* XX = Hn + packed_size(nn);
+    CoordVal(qnew, Bn, B2n, xnew, st.K);
+    disk_read(opt::kXX, 0, XX, 8 * packed_size(nn));
+    CoordHxxn(Hn, sw.H, sw.g, XX, st.q, st.B, st.B2, qnew, Bn, B2n, st.w, st.K, n, st.NK);
+    disk_write(opt::kHx, 0, Hn, 8 * packed_size(nn));
+    if (st.saddle != 0) {
+      clear(dqn, nk, 0.0);
+      CoordMul(st.B, st.V, dqn, st.K, 0);
+      CoordXr(sw.t, dqn, xnew, Bn, st.w, st.K, n, st.NK);
+      disk_write(opt::kTx, 0, sw.t, 8 * nn);
+    }
+    const int e = static_cast<int>(std::log10(gmax + 1e-10));
+    int32_t newgrid = 0;
+    if (s == 0) {
+      st.loggmin = e;
+    } else if (e < st.loggmin) {
+      newgrid = st.grid;
+      st.loggmin = e;
+    } else if (e > st.loggmin + 1) {
+      st.loggmin = e;
+    }
+    disk_write_int32(opt::kLogGmin, st.loggmin);
+    disk_write_int32(opt::kNewGrid, newgrid);
+    disk_write_int32(rec::kGridAdapt, newgrid);
+    copy(st.mol->xyz, xnew, nn);
+    wrmol(rec::kMolecule, st.mol);
+    przmat(stdout, st.mol, "mol>", 0);
+  }
+  prcoord(st.mol->z, st.mol->xyz, st.N, 0);
+  if (st.print != 0) preng(nullptr, nullptr, opt::kHx, nullptr, nullptr, nullptr, nullptr, nullptr, st.N, "opt>", -1);
+  st.step = s + 1;
+  if (exits == opt::kGoOn && st.step == st.maxsteps) {
+    exits = opt::kStepLimit;
+    std::printf(" OPTIMIZATION NOT CONVERGED in %d steps\n", st.step);
+  }
+  disk_write_int32(opt::kExits, exits);
+  disk_write_int32(opt::kStep, st.step);
+}
+
+}  // namespace
+
+void OptimRN3() {
+  timer(kTimerName, '-');
+  Step st;
+  int32_t sizes[4] = {0, 0, 0, 0};  // step, saddle, nvar, nfix
+  if (master) {
+    setup(st);
+    sizes[0] = st.step;
+    sizes[1] = st.saddle;
+    sizes[2] = st.nvar;
+    sizes[3] = st.nfix;
+  }
+  mpi_message(sizes, 4, kMsgInt32, 0, 'b');
+  const int nvar = sizes[2];
+  const int nfix = sizes[3];
+
+  if (sizes[0] < 0) {
+    double* Hv = master ? prepare(st) : nullptr;
+    if (sizes[1] != 0) {
+      double* U = master ? arena_alloc<double>(static_cast<int64_t>(nvar) * nvar + nvar) : nullptr;
+      double* lambda = master ? U + static_cast<int64_t>(nvar) * nvar : nullptr;
+      diagonalize(Hv, U, lambda, nvar);
+      if (master) choose_followed(st, U, lambda);
+    }
+    if (master) finish_preparation(st);
+  } else {
+    StepWork sw{};
+    double rho = 0.0;
+    bool have_rho = false;
+    if (master) step_first(st, sw, rho, have_rho);
+    diagonalize(sw.Hv, sw.Uv, sw.lambda, nvar - nfix);
+    if (nfix > 0) diagonalize(sw.Hc, sw.Uc, master ? sw.lambda + (nvar - nfix) : nullptr, nfix);
+    if (master) step_second(st, sw, rho, have_rho);
+  }
+  if (master) {
+    std::fflush(stdout);
+    arena_free(st.mol);
+  }
+  timer(kTimerName, '+');
+  timer(kTimerName, 'r');
+}
+
+}  // namespace qv
