@@ -26,6 +26,8 @@ a line ('#' starts a comment):
   nofile: NAME          NAME does not exist afterwards
   noglob: PATTERN       no file of the working directory matches PATTERN afterwards
   tmpfiles: N           TMPDIR holds N files afterwards (default 0: nothing left behind)
+  geometry: r I J VALUE TOL      distance of atoms I, J (from 1) in the last "MOL>"
+  geometry: a I J K VALUE TOL    block of Cartesian lines, in its unit; angle I-J-K in degrees
   same: N REGEX         run again on N processes (fresh directory): the lines matching
                         REGEX and the exit status are the same in both runs
 
@@ -53,6 +55,35 @@ def parse_expect(path):
             key, _, value = line.partition(":")
             directives.append((key.strip(), value[1:] if value.startswith(" ") else value))
     return directives
+
+
+def last_structure(lines, tag="MOL>"):
+    """Atom positions of the last Cartesian structure block printed under tag."""
+    atoms, block = [], None
+    for l in lines:
+        if l.startswith(tag + "$molecule"):
+            block = []
+        elif block is not None and l.startswith(tag + "$end"):
+            atoms, block = block, None
+        elif block is not None:
+            w = l[len(tag):].split()
+            if len(w) >= 4:
+                try:
+                    block.append([float(v) for v in w[1:4]])
+                except ValueError:
+                    pass
+    return atoms
+
+
+def internal_value(atoms, kind, idx):
+    import math
+    p = [atoms[i - 1] for i in idx]
+    if kind == "r":
+        return math.dist(p[0], p[1])
+    u = [a - b for a, b in zip(p[0], p[1])]
+    v = [a - b for a, b in zip(p[2], p[1])]
+    c = sum(a * b for a, b in zip(u, v)) / (math.hypot(*u) * math.hypot(*v))
+    return math.degrees(math.acos(max(-1.0, min(1.0, c))))
 
 
 def main():
@@ -172,6 +203,16 @@ def main():
                 failures.append(f"no match for {regex!r}")
             elif abs(float(m.group(1)) - float(value_s)) > float(tol_s):
                 failures.append(f"{regex!r} gave {m.group(1)}, expected {value_s} within {tol_s}")
+        elif key == "geometry":
+            w = value.split()
+            idx = [int(v) for v in w[1:-2]]
+            atoms = last_structure(lines)
+            if len(atoms) < max(idx):
+                failures.append(f"no structure block with {max(idx)} atoms for {value!r}")
+            else:
+                got = internal_value(atoms, w[0], idx)
+                if abs(got - float(w[-2])) > float(w[-1]):
+                    failures.append(f"geometry {value!r} gave {got:.10f}")
         elif key == "file":
             if not os.path.exists(os.path.join(work, value.strip())):
                 failures.append(f"file {value.strip()!r} missing")
