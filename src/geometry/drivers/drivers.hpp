@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "geometry/drivers/rigid_motions.hpp"  // tr6, rot3_H, rot3_A, rot3_ng: rigid motions, rotated derivative arrays
+#include "geometry/drivers/vibrational_analysis.hpp"  // inertxx, rama, roa, prnfreq, locmode, thermo: pieces of vibran
 
 namespace qv {
 

@@ -4,8 +4,6 @@
 
 namespace qv {
 
-int NumHess() { not_available("the numerical Hessian"); }
-void vibran() { not_available("the vibrational analysis"); }
 int Scan() { not_available("task SCAN"); }
 int Stretch() { not_available("task STRETCH"); }
 int Chain() { not_available("task CHAIN"); }

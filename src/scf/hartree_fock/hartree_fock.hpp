@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
+
 namespace qv {
 
 // result[roff..] = alpha a[aoff..] + beta b[boff..] over count doubles (records; master only).
