@@ -8,7 +8,6 @@ int Scan() { not_available("task SCAN"); }
 int Stretch() { not_available("task STRETCH"); }
 int Chain() { not_available("task CHAIN"); }
 void ForceConst() { not_available("task FORCECONST"); }
-void OptimX() { not_available("Cartesian optimisation steps"); }
 void prscan(const double*, const double*, const double*, int) { not_available("the scan table"); }
 void HGuess(double*, const double*, const int32_t*, int) { not_available("the valence model Hessian"); }
 void addH3i3j(double*, const double*, const double*, int, int, double) { not_available("the valence model Hessian"); }
