@@ -4,13 +4,6 @@
 
 namespace qv {
 
-int Scan() { not_available("task SCAN"); }
-int Stretch() { not_available("task STRETCH"); }
-int Chain() { not_available("task CHAIN"); }
-void ForceConst() { not_available("task FORCECONST"); }
-void prscan(const double*, const double*, const double*, int) { not_available("the scan table"); }
-void HGuess(double*, const double*, const int32_t*, int) { not_available("the valence model Hessian"); }
-void addH3i3j(double*, const double*, const double*, int, int, double) { not_available("the valence model Hessian"); }
 void Anharmonic() { not_available("task ANHARMONIC"); }
 void Conical() { not_available("task CONICAL"); }
 void Loop() { not_available("task LOOP"); }
