@@ -29,6 +29,8 @@ Models (atom 0 is the centre of the triatomics; bohr, radians, hartree):
              distances are the minimum, E = 0.
   tetra      the springs between every pair of a regular tetrahedron with a
              centre atom (atom 0; C-H 2.05, H-H 2.05 sqrt(8/3) bohr), k = 0.3.
+  pairs      Morse pairs 0.01 (1 - exp(-(r - 3.5)))^2 between every two atoms
+             (a cluster of periodic copies, for instance).
 """
 import math
 import sys
@@ -210,8 +212,18 @@ def model_tetra(x, z):
     return springs(x, ref, lambda a, b: 0.3)
 
 
+def model_pairs(x, z):
+    n = len(x) // 3
+    e = 0.0
+    for a in range(n):
+        for b in range(a):
+            e = e + morse(distance(x, a, b), 0.01, 1.0, 3.5)
+    return e
+
+
 MODELS = {"morse3": model_morse3, "mb3": model_mb3, "morse2": model_morse2, "well2": model_well2,
-          "springs": model_springs, "tetra": model_tetra}
+          "springs": model_springs, "tetra": model_tetra,
+          "pairs": model_pairs}
 
 
 def evaluate(model, coords, z):

@@ -61,7 +61,7 @@ def frequencies(model, x, masses):
 
 class Derivatives(unittest.TestCase):
     CASES = [("morse3", 3), ("mb3", 3), ("morse2", 2), ("well2", 2), ("springs", 6), ("springs", 4),
-             ("tetra", 5)]
+             ("tetra", 5), ("pairs", 4)]
 
     def test_against_central_differences(self):
         rng = random.Random(29)
@@ -71,6 +71,8 @@ class Derivatives(unittest.TestCase):
                 if model in ("morse3", "mb3"):
                     x = triatomic(rng.uniform(1.6, 3.0), rng.uniform(1.4, 2.8), rng.uniform(1.4, 2.2))
                     x = [v + rng.uniform(-0.1, 0.1) for v in x]
+                elif model == "pairs":
+                    x = [3.6 * (k // 3) * (k % 3 == 0) + rng.uniform(-0.4, 0.4) for k in range(3 * natom)]
                 elif model == "springs":
                     x = [c + rng.uniform(-0.3, 0.3) for p in P.NETWORK[:natom] for c in p]
                 else:

@@ -1,7 +1,9 @@
 // The group "optimize" into the "Opt." records: defaults, the rules that
 // complete trust radii and tolerances, the task-dependent defaults, the
 // fixed coordinates with and without values, the Cartesian mode dropping
-// them, the 0-based follow, and the one-line refusals of bad input.
+// them, the 0-based follow, and the one-line refusals of bad input; the
+// Cartesian step refusing a periodic record whose cells do not match its
+// ranges.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,11 +40,11 @@ class OptInput : public ::testing::Test {
     std::remove(deck_.c_str());
   }
   // Water in bohr (O-H 1.8, 1.7 bohr, 100 degrees) and the group text.
-  std::string read(const std::string& group, const char* task = "OPTIMIZE", bool capture = true) {
+  std::string read(const std::string& group, const char* task = "OPTIMIZE", bool capture = true,
+                   const char* molecule = " $molecule units=b\n z-matrix\n 8\n 1 1 1.8\n 1 1 1.7 2 100.0\n $end\n") {
     char path[] = "";
     disk_open(path, -16);
-    const std::string deck =
-        " $molecule units=b\n z-matrix\n 8\n 1 1 1.8\n 1 1 1.7 2 100.0\n $end\n" + group + "\n";
+    const std::string deck = molecule + group + "\n";
     std::FILE* f = std::fopen(deck_.c_str(), "w");
     std::fputs(deck.c_str(), f);
     std::fclose(f);
@@ -148,6 +150,19 @@ TEST_F(OptInput, BadInputStops) {
   QV_EXPECT_STOP(read("$optimize coordinates = 7,1,2,0,0 $end", "OPTIMIZE", false), "coordinate 1 has type 7 \\(1 to 5 allowed\\)");
   QV_EXPECT_STOP(read("$optimize stride=1 $end", "OPTIMIZE", false), "unknown name stride");
   QV_EXPECT_STOP(read("$optimize follow=0 $end", "OPTIMIZE", false), "follow: 0");
+}
+
+TEST_F(OptInput, PeriodicCellsMustMatchTheirRanges) {
+  read("$optimize cartesian=1 $end", "OPTIMIZE", true,
+       " $molecule units=b periodic 4.0 30.0 30.0 90.0 90.0 90.0 3 0 0\n cartesian\n 18 0 0 0\n $end\n");
+  MoleculeBlock* m = rdmol(0, "Molecule");
+  m->ncellrep[0] = 5;  // five cells in the ranges, three in the record
+  wrmol("Molecule", m);
+  arena_free(m);
+  const int32_t zero[3] = {0, 0, 0};
+  disk_write("haveE", 0, zero, sizeof zero);
+  disk_write("grid", 0, zero, 4);
+  QV_EXPECT_STOP(OptimX(), "periodic structure: the ranges 5 0 0 give 5 cells, the molecule holds 3 cells of 1 atoms");
 }
 
 }  // namespace
