@@ -37,7 +37,10 @@ import sys
 
 
 class Jet:
-    """A value with its gradient and (full, symmetric) Hessian over n variables."""
+    """A value with its gradient and (full, symmetric) Hessian over n variables.
+
+    h is None when only first derivatives are carried (energy and gradient runs).
+    """
 
     __slots__ = ("v", "g", "h")
 
@@ -45,29 +48,32 @@ class Jet:
         self.v, self.g, self.h = v, g, h
 
     @staticmethod
-    def const(v, n):
-        return Jet(v, [0.0] * n, [[0.0] * n for _ in range(n)])
+    def const(v, n, second=True):
+        return Jet(v, [0.0] * n, [[0.0] * n for _ in range(n)] if second else None)
 
     @staticmethod
-    def var(v, i, n):
+    def var(v, i, n, second=True):
         g = [0.0] * n
         g[i] = 1.0
-        return Jet(v, g, [[0.0] * n for _ in range(n)])
+        return Jet(v, g, [[0.0] * n for _ in range(n)] if second else None)
 
     def _lift(self, o):
-        return o if isinstance(o, Jet) else Jet.const(float(o), len(self.g))
+        return o if isinstance(o, Jet) else Jet.const(float(o), len(self.g), self.h is not None)
 
     def __add__(self, o):
         o = self._lift(o)
         n = len(self.g)
-        return Jet(self.v + o.v, [self.g[i] + o.g[i] for i in range(n)],
-                   [[self.h[i][j] + o.h[i][j] for j in range(n)] for i in range(n)])
+        h = None
+        if self.h is not None:
+            h = [[self.h[i][j] + o.h[i][j] for j in range(n)] for i in range(n)]
+        return Jet(self.v + o.v, [self.g[i] + o.g[i] for i in range(n)], h)
 
     __radd__ = __add__
 
     def __neg__(self):
         n = len(self.g)
-        return Jet(-self.v, [-x for x in self.g], [[-self.h[i][j] for j in range(n)] for i in range(n)])
+        h = None if self.h is None else [[-self.h[i][j] for j in range(n)] for i in range(n)]
+        return Jet(-self.v, [-x for x in self.g], h)
 
     def __sub__(self, o):
         return self + (-self._lift(o))
@@ -79,9 +85,11 @@ class Jet:
         o = self._lift(o)
         n = len(self.g)
         a, b = self, o
-        return Jet(a.v * b.v, [a.g[i] * b.v + a.v * b.g[i] for i in range(n)],
-                   [[a.h[i][j] * b.v + a.v * b.h[i][j] + (a.g[i] * b.g[j] + a.g[j] * b.g[i]) for j in range(n)]
-                    for i in range(n)])
+        h = None
+        if a.h is not None:
+            h = [[a.h[i][j] * b.v + a.v * b.h[i][j] + (a.g[i] * b.g[j] + a.g[j] * b.g[i]) for j in range(n)]
+                 for i in range(n)]
+        return Jet(a.v * b.v, [a.g[i] * b.v + a.v * b.g[i] for i in range(n)], h)
 
     __rmul__ = __mul__
 
@@ -89,8 +97,10 @@ class Jet:
         """f(self) from f, f' and f'' at self.v."""
         n = len(self.g)
         g = self.g
-        return Jet(f0, [f1 * g[i] for i in range(n)],
-                   [[f1 * self.h[i][j] + f2 * (g[i] * g[j]) for j in range(n)] for i in range(n)])
+        h = None
+        if self.h is not None:
+            h = [[f1 * self.h[i][j] + f2 * (g[i] * g[j]) for j in range(n)] for i in range(n)]
+        return Jet(f0, [f1 * g[i] for i in range(n)], h)
 
     def __truediv__(self, o):
         o = self._lift(o)
@@ -226,13 +236,13 @@ MODELS = {"morse3": model_morse3, "mb3": model_mb3, "morse2": model_morse2, "wel
           "pairs": model_pairs}
 
 
-def evaluate(model, coords, z):
-    """Energy, gradient and full Hessian of the model at coords (3N bohr)."""
+def evaluate(model, coords, z, second=True):
+    """Energy, gradient and (second=True) full Hessian of the model at coords (3N bohr)."""
     n = len(coords)
-    x = [Jet.var(coords[i], i, n) for i in range(n)]
+    x = [Jet.var(coords[i], i, n, second) for i in range(n)]
     e = MODELS[model](x, z)
     if not isinstance(e, Jet):
-        e = Jet.const(e, n)
+        e = Jet.const(e, n, second)
     return e.v, e.g, e.h
 
 
@@ -245,7 +255,7 @@ def main():
     for a in range(natom):
         z.append(int(words[4 + 4 * a]))
         coords.extend(float(w) for w in words[5 + 4 * a:8 + 4 * a])
-    e, g, h = evaluate(sys.argv[1], coords, z)
+    e, g, h = evaluate(sys.argv[1], coords, z, level >= 2)
     out = ["%.17e" % e, " ".join("%.17e" % v for v in g)]
     if level >= 2:
         out.append(" ".join("%.17e" % h[i][j] for i in range(len(g)) for j in range(i + 1)))
