@@ -206,11 +206,19 @@ void prepare() {
   mpi_message(s.path, kPathBytes, kMsgChar, 0, 'b');
   s.path[kPathBytes - 1] = '\0';
 
+  // Every process takes its own resources; the group then agrees before the
+  // task prints a line, so that no process runs a task that another cannot.
+  char tmp_failure[96];
+  const char* why = nullptr;
   if (s.path[0] == '\0') {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp == nullptr || tmp[0] == '\0') tmp = "/tmp";
-    if (std::strlen(tmp) >= kPathBytes) stopf("%d: TMPDIR is too long: '%.64s...'\n", Iproc, tmp);
-    std::strcpy(s.path, tmp);
+    if (std::strlen(tmp) < kPathBytes) {
+      std::strcpy(s.path, tmp);
+    } else {
+      std::snprintf(tmp_failure, sizeof tmp_failure, "%d: TMPDIR is too long: '%.32s...'\n", Iproc, tmp);
+      why = tmp_failure;
+    }
   }
 
   if (master) {
@@ -222,9 +230,30 @@ void prepare() {
   }
 
   const int k = master ? 0 : 1;
-  memm(nullptr, static_cast<uint64_t>(s.memory[k]) * kMegabyte, 0);
-  disk_open(s.path, s.disk[k]);
-  std::atexit(disk_close);
+  if (why == nullptr) why = arena_open(static_cast<uint64_t>(s.memory[k]) * kMegabyte);
+  if (why == nullptr) why = disk_try_open(s.path, s.disk[k]);
+  if (why == nullptr) std::atexit(disk_close);
+  startup_agree(why);
+}
+
+void startup_agree(const char* failure) {
+  // One reduction finds the first process that failed; the master learns
+  // that process's reason, prints it and ends the group. The others wait for
+  // that end, so that no abort of theirs can cut the reason short.
+  int32_t first = failure != nullptr ? Iproc : Nproc;
+  mpi_message(&first, 1, kMsgInt32, 0, '<');
+  mpi_message(&first, 1, kMsgInt32, 0, 'b');
+  if (first >= Nproc) return;
+  char reason[kStartupReasonBytes] = {};
+  if (Iproc == first) std::snprintf(reason, sizeof reason, "%s", failure);
+  if (master) {
+    if (first != 0) mpi_message(reason, kStartupReasonBytes, kMsgChar, first, 'r');
+    reason[kStartupReasonBytes - 1] = '\0';
+    std::printf("%s", reason);
+    stop();
+  }
+  if (Iproc == first) mpi_message(reason, kStartupReasonBytes, kMsgChar, 0, 's');
+  for (;;) pause();
 }
 
 void memused(int flag) {

@@ -22,6 +22,11 @@ void banner();
 void hostnam();
 // Reads "system", creates the arena and opens the record store; collective.
 void prepare();
+// The group's verdict on start-up: failure is this process's one-line reason
+// or null. Returns when every process succeeded; otherwise the master prints
+// the reason of the first process that failed and the group stops. Collective.
+void startup_agree(const char* failure);
+constexpr int kStartupReasonBytes = 1280;
 void defmem(int32_t memory[2], int32_t disk[2], char* path);
 // Second values <= 0 (memory) or 0 / of the other sign (disk) take the first.
 void fix_system_pairs(SystemSettings& s);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/stop_expect.hpp"
+
 namespace {
 
 struct PairCase {
@@ -43,6 +45,13 @@ TEST(Startup, Defaults) {
   EXPECT_EQ(disk[0], -512);
   EXPECT_EQ(disk[1], 0);
   EXPECT_EQ(path[0], '\0');
+}
+
+// One process: no failure lets the run go on; a failure prints its reason
+// and stops.
+TEST(Startup, AgreementOnOneProcess) {
+  qv::startup_agree(nullptr);
+  QV_EXPECT_STOP(qv::startup_agree("0: path?\n"), "^0: path\\?\n$");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ The deck NAME.in is run in a fresh working directory with a fresh TMPDIR;
 NAME.expect says how to run it and what must hold afterwards, one directive
 a line ('#' starts a comment):
 
-  np: N                 processes (1: no launcher; more: mpiexec -n N)
+  np: N [N ...]         processes (1: no launcher; more: mpiexec -n N); with several
+                        counts ctest runs the deck once per count (--np picks one)
   argv: WORDS           arguments instead of the deck's name ({deck} is the deck)
   env: NAME=VALUE       extra environment (VALUE may use {tmpdir}, {data}, the
                         project's data directory, {decks}, this directory, and
@@ -92,6 +93,7 @@ def main():
     ap.add_argument("--mpiexec", default="mpiexec.mpich")
     ap.add_argument("--deck", required=True)
     ap.add_argument("--timeout", type=float, default=240)
+    ap.add_argument("--np", type=int, help="process count (default: the first of the np line)")
     args = ap.parse_args()
 
     deck = os.path.abspath(args.deck)
@@ -114,7 +116,7 @@ def main():
         env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data).replace("{decks}", decks)
         env[name.strip()] = env[name.strip()].replace("{python}", sys.executable)
 
-    np_ = int((get("np") or ["1"])[0])
+    np_ = args.np if args.np else int((get("np") or ["1"])[0].split()[0])
     argv = (get("argv") or ["{deck}"])[0].split()
     argv = [a.replace("{deck}", "deck.in") for a in argv]
     cmd = [os.path.abspath(args.binary)] + argv

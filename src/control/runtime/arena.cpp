@@ -82,7 +82,7 @@ void raise_high() {
 uint64_t room() { return top ? static_cast<uint64_t>(arena_end - top) : 0; }
 
 [[noreturn]] void need(uint64_t used, uint64_t asked) {
-  std::printf("\n need %lu + %lu = %lu bytes.\n", used, asked, used + asked);
+  std::printf("\n need %lu + %lu = %lu bytes. Raise \"memory\" in $system.\n", used, asked, used + asked);
   stop();
 }
 
@@ -93,7 +93,11 @@ char* find_block(char* from, const void* p) {
   return nullptr;
 }
 
-void create(uint64_t bytes) {
+char create_failure[96];
+
+}  // namespace
+
+const char* arena_open(uint64_t bytes) {
   std::free(raw);
   raw = nullptr;
   first = top = arena_end = nullptr;
@@ -102,14 +106,17 @@ void create(uint64_t bytes) {
   const uint64_t size = bytes < kHeader ? kHeader : round_up(bytes);
   raw = std::aligned_alloc(kHeader, size);
   if (!raw) {
-    std::printf("\n malloc(%lu) failed.\n", size);
-    stop();
+    std::snprintf(create_failure, sizeof create_failure, "\n malloc(%lu) failed. Lower \"memory\" in $system.\n", size);
+    return create_failure;
   }
   first = static_cast<char*>(raw);
   arena_end = first + size;
   top = first;
   set_header(top, nullptr, nullptr);
+  return nullptr;
 }
+
+namespace {
 
 // Lays a block of size bytes at header t (the top, or the last block's header
 // when it is re-laid) and a new top after it.
@@ -248,7 +255,10 @@ void memdump(const void* start, uint64_t count) {
 void* memfunc(void* pointer, uint64_t bytes, int op) {
   switch (op) {
     case 0:
-      create(bytes);
+      if (const char* why = arena_open(bytes)) {
+        std::printf("%s", why);
+        stop();
+      }
       return nullptr;
     case 1:
       if (!pointer) return lay_block(top, round_up(bytes));

@@ -13,6 +13,9 @@ using MemFn = void* (*)(void* pointer, uint64_t bytes, int op);
 extern MemFn memm;
 
 void* memfunc(void* pointer, uint64_t bytes, int op);
+// memm operation 0 that does not stop: null when the arena of bytes is made,
+// else the one-line reason (static text).
+const char* arena_open(uint64_t bytes);
 // Hex dump of count bytes, 32 a line, aligned to the address.
 void memdump(const void* address, uint64_t count);
 

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,10 +115,11 @@ int append(const char* name, int64_t bytes, bool in_megabytes) {
   const int64_t end = end_of(start[nrec], bytes);
   if (end > limit) {
     if (in_megabytes)
-      std::printf("\n%d: out of disk space (%s), %lldMB\n", Iproc, shown(name),
+      std::printf("\n%d: out of disk space (%s), %lldMB; raise \"disk\" in $system\n", Iproc, shown(name),
                   static_cast<long long>(end / kMegabyte));
     else
-      std::printf("\n%d: out of disk space (%s), %lld\n", Iproc, shown(name), static_cast<long long>(end));
+      std::printf("\n%d: out of disk space (%s), %lld; raise \"disk\" in $system\n", Iproc, shown(name),
+                  static_cast<long long>(end));
     stop();
   }
   names[nrec] = key(name);
@@ -178,7 +180,21 @@ void record_io(int r, const char* name, int64_t offset, char* buffer, int64_t by
   (write ? written : bytes_read) += bytes;
 }
 
-// Element Iproc of a ':'-separated list, terminated in place.
+// Why the store could not be opened: one line, formatted into a static
+// buffer, so that start-up can gather it from every process before any stops.
+char open_failure[2 * kFileNameBytes + 1152];
+
+__attribute__((format(printf, 1, 2))) const char* failure(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(open_failure, sizeof open_failure, fmt, args);
+  va_end(args);
+  return open_failure;
+}
+
+// Element Iproc of a ':'-separated list, terminated in place; null when the
+// list has no such element (or an empty one, which would put the files in
+// the root directory).
 char* directory_of(char* path) {
   char* dir = path;
   if (dir && std::strchr(dir, ':')) {
@@ -191,63 +207,47 @@ char* directory_of(char* path) {
       if (colon) *colon = '\0';
     }
   }
-  // An empty element would put the files in the root directory.
-  if (!dir || !*dir) {
-    std::printf("%d: path?\n", Iproc);
-    stop();
-  }
-  return dir;
+  return dir && *dir ? dir : nullptr;
 }
 
-void open_files(char* path, int64_t count) {
-  if (count > kMaxFiles) {
-    std::printf("\n%d: disk %lld? at most %d store files\n", Iproc, static_cast<long long>(count), kMaxFiles);
-    stop();
-  }
+const char* open_files(char* path, int64_t count) {
+  if (count > kMaxFiles)
+    return failure("\n%d: disk %lld? at most %d store files\n", Iproc, static_cast<long long>(count), kMaxFiles);
   const char* dir = directory_of(path);
+  if (dir == nullptr) return failure("%d: path?\n", Iproc);
   const int pid = static_cast<int>(getpid());
   for (int i = 0; i < count; ++i) {
     char* slot = file_names[i];
     const int length = std::snprintf(slot, kFileNameBytes, "%s/tmp%d.%04d", dir, pid, i);
-    if (length < 0 || length >= kFileNameBytes) {
-      std::printf("\n%d: store directory too long for %d-byte file names: '%s'\n", Iproc, kFileNameBytes, dir);
-      stop();
-    }
+    if (length < 0 || length >= kFileNameBytes)
+      return failure("\n%d: store directory too long for %d-byte file names: '%.1024s'\n", Iproc, kFileNameBytes, dir);
     const int fd = open(slot, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      std::printf("\n%d: opening file %s\n", Iproc, slot);
-      stop();
-    }
+    if (fd < 0) return failure("\n%d: opening file %s\n", Iproc, slot);
     fds[i] = fd;
     fds[i + 1] = -1;
     nfiles = i + 1;
     // The slot is complete before it is published to the signal handler.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     files_owned = i + 1;
-    if (ftruncate(fd, kStoreFileBytes) != 0) {
-      std::printf("\n%d: opening file %s\n", Iproc, slot);
-      stop();
-    }
+    if (ftruncate(fd, kStoreFileBytes) != 0) return failure("\n%d: opening file %s\n", Iproc, slot);
     unlink(slot);
     first_owned = i + 1;
   }
   limit = count << kFileShift;
+  return nullptr;
 }
 
-void open_memory(int64_t disk) {
-  if (-disk > INT64_MAX / kMegabyte) {
-    std::printf("%d: malloc(%lld) failed\n", Iproc, static_cast<long long>(INT64_MAX));
-    stop();
-  }
+const char* open_memory(int64_t disk) {
+  if (-disk > INT64_MAX / kMegabyte)
+    return failure("%d: malloc(%lld) failed: lower \"disk\" in $system\n", Iproc, static_cast<long long>(INT64_MAX));
   const int64_t size = -disk * kMegabyte;
   if (size > 0) {
     memory = static_cast<char*>(std::calloc(static_cast<size_t>(size), 1));
-    if (!memory) {
-      std::printf("%d: malloc(%lld) failed\n", Iproc, static_cast<long long>(size));
-      stop();
-    }
+    if (!memory)
+      return failure("%d: malloc(%lld) failed: lower \"disk\" in $system\n", Iproc, static_cast<long long>(size));
   }
   limit = size;
+  return nullptr;
 }
 
 }  // namespace
@@ -264,15 +264,22 @@ void disk_remove_files() {
   errno = saved;
 }
 
-void disk_open(char* path, int64_t disk) {
+const char* disk_try_open(char* path, int64_t disk) {
   disk_close();  // a second open replaces the store
   start[0] = 0;
   high = written = bytes_read = 0;
   for (int& c : cache) c = 0;
-  if (disk <= 0)
-    open_memory(disk);
-  else
-    open_files(path, disk);
+  const char* why = disk <= 0 ? open_memory(disk) : open_files(path, disk);
+  // A store opened in part holds nothing: what was made goes again.
+  if (why != nullptr) disk_close();
+  return why;
+}
+
+void disk_open(char* path, int64_t disk) {
+  if (const char* why = disk_try_open(path, disk)) {
+    std::printf("%s", why);
+    stop();
+  }
 }
 
 void disk_close() {
@@ -307,7 +314,8 @@ void disk_alloc(const char* name, int64_t bytes) {
   } else if (r == nrec - 1) {
     const int64_t end = end_of(start[r], bytes);
     if (end > limit) {
-      std::printf("\n%d: out of disk space (%s), %lld\n", Iproc, shown(name), static_cast<long long>(end));
+      std::printf("\n%d: out of disk space (%s), %lld; raise \"disk\" in $system\n", Iproc, shown(name),
+                  static_cast<long long>(end));
       stop();
     }
     start[r + 1] = end;

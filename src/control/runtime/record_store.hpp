@@ -13,6 +13,9 @@ constexpr int64_t kStoreFileBytes = int64_t{1} << 30;
 // (a ':'-separated list gives process i its i-th element; the ':' ending it
 // is overwritten).
 void disk_open(char* path, int64_t disk);
+// disk_open that does not stop: null when the store is open, else the
+// one-line reason (static text) with nothing of the store left behind.
+const char* disk_try_open(char* path, int64_t disk);
 // Closes and deletes the store files; the record count becomes 0.
 void disk_close();
 void disk_alloc(const char* name, int64_t bytes);

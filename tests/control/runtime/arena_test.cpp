@@ -120,12 +120,12 @@ TEST_F(Arena, FreeSpaceFitsExactly) {
   alloc(896);
   EXPECT_EQ(query('m'), 0u);
   EXPECT_EQ(query('u'), 1024u);
-  QV_EXPECT_STOP(alloc(0), "need 960 \\+ 128 = 1088 bytes\\.");
+  QV_EXPECT_STOP(alloc(0), "need 960 \\+ 128 = 1088 bytes\\. Raise \"memory\" in \\$system\\.");
 }
 
 TEST_F(Arena, FreeSpaceOneByteMoreDoesNotFit) {
   memm(nullptr, 1024, 0);
-  QV_EXPECT_STOP(alloc(897), "need 0 \\+ 1088 = 1088 bytes\\.");
+  QV_EXPECT_STOP(alloc(897), "need 0 \\+ 1088 = 1088 bytes\\. Raise \"memory\" in \\$system\\.");
 }
 
 // The reported free space is a multiple of 64 that one more allocation takes,
@@ -254,14 +254,14 @@ TEST_F(Arena, GrowingAnInnerBlockIsBoundedByTheArena) {
   EXPECT_EQ(query('m'), 0u);
   EXPECT_EQ(query('u'), 1024u);
   memm(a, 64, 2);
-  QV_EXPECT_STOP(memm(a, 64 + 768, 2), "need 256 \\+ 832 = 1088 bytes\\.");
+  QV_EXPECT_STOP(memm(a, 64 + 768, 2), "need 256 \\+ 832 = 1088 bytes\\. Raise \"memory\" in \\$system\\.");
 }
 
 TEST_F(Arena, ExhaustionReportsTheSizes) {
   memm(nullptr, 1024, 0);
   alloc(512);
-  QV_EXPECT_STOP(alloc(512), "\n need 576 \\+ 640 = 1216 bytes\\.\n");
-  QV_EXPECT_STOP(alloc(~uint64_t{0}), "\n need 576 \\+ [0-9]+ = [0-9]+ bytes\\.\n");
+  QV_EXPECT_STOP(alloc(512), "\n need 576 \\+ 640 = 1216 bytes\\. Raise \"memory\" in \\$system\\.\n");
+  QV_EXPECT_STOP(alloc(~uint64_t{0}), "\n need 576 \\+ [0-9]+ = [0-9]+ bytes\\. Raise \"memory\" in \\$system\\.\n");
 }
 
 TEST_F(Arena, PointersOutsideTheChainStop) {
@@ -285,7 +285,7 @@ TEST(ArenaEmpty, OperationsWithoutAnArena) {
   // The child is a new process image, so earlier tests left no arena in it.
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  QV_EXPECT_STOP(alloc(8), "\n need 0 \\+ 192 = 192 bytes\\.\n");
+  QV_EXPECT_STOP(alloc(8), "\n need 0 \\+ 192 = 192 bytes\\. Raise \"memory\" in \\$system\\.\n");
   EXPECT_EXIT(
       {
         std::fflush(stdout);
@@ -302,7 +302,13 @@ TEST(ArenaEmpty, OperationsWithoutAnArena) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(Arena, SystemAllocatorFailureStops) {
-  QV_EXPECT_STOP(memm(nullptr, uint64_t{1} << 62, 0), "\n malloc\\(4611686018427387904\\) failed\\.\n");
+  QV_EXPECT_STOP(memm(nullptr, uint64_t{1} << 62, 0),
+                 "\n malloc\\(4611686018427387904\\) failed\\. Lower \"memory\" in \\$system\\.\n");
+  // At start-up the same failure comes back as the reason.
+  const char* why = arena_open(uint64_t{1} << 62);
+  ASSERT_NE(why, nullptr);
+  EXPECT_STREQ(why, "\n malloc(4611686018427387904) failed. Lower \"memory\" in $system.\n");
+  EXPECT_EQ(arena_open(1 << 20), nullptr);
 }
 #endif
 

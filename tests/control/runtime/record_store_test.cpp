@@ -83,7 +83,8 @@ TEST_F(Store, WriteCreatesARecordOfExactlyItsSize) {
   QV_EXPECT_STOP(disk_write("a", 99, &byte, 2), "\n0: write a\\(99:101\\)\\?\n");
   // The next record begins at 100: a record of (1 MiB - 100 + 1) ends 1 byte
   // past the store.
-  QV_EXPECT_STOP(disk_alloc("b", (1 << 20) - 99), "\n0: out of disk space \\(b\\), 1048577\n");
+  QV_EXPECT_STOP(disk_alloc("b", (1 << 20) - 99),
+                 "\n0: out of disk space \\(b\\), 1048577; raise \"disk\" in \\$system\n");
 }
 
 TEST_F(Store, UnknownNamesAndNegativeSizes) {
@@ -142,8 +143,10 @@ TEST_F(Store, AllocationGrowsTheLastRecordOnly) {
   QV_EXPECT_STOP(disk_alloc("a", 64), "\n0: size\\('a'\\)=64 \\(128\\)\n");
   disk_alloc("b", 16);  // the last record shrinks; b starts at 128
   EXPECT_EQ(usage().high, 160);
-  QV_EXPECT_STOP(disk_alloc("b", (1 << 20) - 127), "\n0: out of disk space \\(b\\), 1048577\n");
-  QV_EXPECT_STOP(disk_alloc("c", (1 << 20) - 143), "\n0: out of disk space \\(c\\), 1048577\n");
+  QV_EXPECT_STOP(disk_alloc("b", (1 << 20) - 127),
+                 "\n0: out of disk space \\(b\\), 1048577; raise \"disk\" in \\$system\n");
+  QV_EXPECT_STOP(disk_alloc("c", (1 << 20) - 143),
+                 "\n0: out of disk space \\(c\\), 1048577; raise \"disk\" in \\$system\n");
   std::vector<char> back(28);
   disk_read("a", 100, back.data(), 28);
   EXPECT_EQ(back, data);
@@ -284,13 +287,14 @@ TEST_F(Store, EmptyStoreHoldsNoBytes) {
   open_memory(0);
   disk_alloc("empty", 0);
   disk_write("none", 0, nullptr, 0);
-  QV_EXPECT_STOP(disk_alloc("a", 1), "\n0: out of disk space \\(a\\), 1\n");
-  QV_EXPECT_STOP(disk_write("b", 0, "x", 1), "\n0: out of disk space \\(b\\), 0MB\n");
+  QV_EXPECT_STOP(disk_alloc("a", 1), "\n0: out of disk space \\(a\\), 1; raise \"disk\" in \\$system\n");
+  QV_EXPECT_STOP(disk_write("b", 0, "x", 1), "\n0: out of disk space \\(b\\), 0MB; raise \"disk\" in \\$system\n");
 }
 
 TEST_F(Store, OutOfSpaceByWriteIsInMegabytes) {
   const std::vector<char> data = pattern(3 << 19, 6);  // 1.5 MiB
-  QV_EXPECT_STOP(disk_write("a", 0, data.data(), 3 << 19), "\n0: out of disk space \\(a\\), 1MB\n");
+  QV_EXPECT_STOP(disk_write("a", 0, data.data(), 3 << 19),
+                 "\n0: out of disk space \\(a\\), 1MB; raise \"disk\" in \\$system\n");
 }
 
 TEST_F(Store, UsageLineInKilobytes) {
@@ -306,11 +310,14 @@ TEST_F(Store, UsageLineInKilobytes) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(Store, MemoryThatCannotBeHadStops) {
-  QV_EXPECT_STOP(open_memory(int64_t{1} << 40), "0: malloc\\(1152921504606846976\\) failed\n");
+  QV_EXPECT_STOP(open_memory(int64_t{1} << 40),
+                 "0: malloc\\(1152921504606846976\\) failed: lower \"disk\" in \\$system\n");
 }
 #endif
 
-TEST_F(Store, AbsurdMemorySizeStops) { QV_EXPECT_STOP(open_memory(INT64_MAX), "0: malloc\\([0-9]+\\) failed\n"); }
+TEST_F(Store, AbsurdMemorySizeStops) {
+  QV_EXPECT_STOP(open_memory(INT64_MAX), "0: malloc\\([0-9]+\\) failed: lower \"disk\" in \\$system\n");
+}
 
 // Stores on files, each test in a directory of its own.
 class StoreFiles : public testing::Test {
@@ -382,7 +389,8 @@ TEST_F(StoreFiles, WriteAcrossTheFileBoundarySplits) {
   std::vector<char> zeros(64, 1);
   disk_read("pad", 1000, zeros.data(), 64);
   EXPECT_EQ(zeros, std::vector<char>(64, 0));
-  QV_EXPECT_STOP(disk_alloc("y", kStoreFileBytes - 59), "\n0: out of disk space \\(y\\), 2147483649\n");
+  QV_EXPECT_STOP(disk_alloc("y", kStoreFileBytes - 59),
+                 "\n0: out of disk space \\(y\\), 2147483649; raise \"disk\" in \\$system\n");
 }
 
 TEST_F(StoreFiles, FilesAreOwnerOnlyAndNeverLeftBehind) {
@@ -516,6 +524,34 @@ TEST_F(StoreFiles, PathListGivesEachProcessItsElement) {
       "3: path\\?\n");
   QV_EXPECT_STOP(open(":" + b, 1), "0: path\\?\n");
   QV_EXPECT_STOP(open("", 1), "0: path\\?\n");
+}
+
+// Start-up opens the store without stopping, so that the group can agree
+// first: a failure comes back as the reason, with every file made so far
+// closed and gone and the store empty.
+TEST_F(StoreFiles, TryOpenReportsAndLeavesNothing) {
+  const std::string blocker = file(1);
+  const int fd = ::open(blocker.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::vector<char> text(dir.begin(), dir.end());
+  text.push_back('\0');
+  const char* why = disk_try_open(text.data(), 2);
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(std::string(why), "\n0: opening file " + blocker + "\n");
+  EXPECT_TRUE(live_file(file(0)).empty());
+  EXPECT_FALSE(fs::exists(file(0)));
+  EXPECT_TRUE(fs::exists(blocker));  // not ours: left alone
+  QV_EXPECT_STOP(disk_write("a", 0, "x", 1), "out of disk space \\(a\\), 0MB");
+  Iproc = 3;
+  const std::string list = dir + ":" + dir;
+  std::vector<char> two(list.begin(), list.end());
+  two.push_back('\0');
+  why = disk_try_open(two.data(), 1);
+  Iproc = 0;
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(std::string(why), "3: path?\n");
+  EXPECT_EQ(disk_try_open(text.data(), 1), nullptr);
 }
 
 TEST_F(StoreFiles, TooManyFilesStop) {
