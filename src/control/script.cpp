@@ -9,7 +9,8 @@
 // one line per atom: atomic number, x, y, z in bohr.
 // Output file: free-format numbers, the energy (hartree), the 3N gradient
 // values (hartree/bohr) at every level, then at level 2 the 3N(3N+1)/2
-// values of the packed lower triangle of the Hessian.
+// values of the packed lower triangle of the Hessian. A number that is not
+// finite ends the run like a missing one.
 //
 // Both files are made by us with O_EXCL | O_NOFOLLOW, so a link planted under
 // either name is never followed (the shell's ">" then truncates our own empty
@@ -21,13 +22,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
@@ -138,6 +140,17 @@ void Script(int level) {
     files.remove();
     stopf(" %s holds %lld of the %lld numbers expected\n", files.out, static_cast<long long>(got),
           static_cast<long long>(count));
+  }
+  // "nan" and "inf" read as numbers, and so does a value beyond the range of
+  // doubles: none of them is a result.
+  for (int64_t k = 0; k < count; ++k) {
+    if (!std::isfinite(v[k])) {
+      const double bad = v[k];
+      arena_free(v);
+      files.remove();
+      stopf(" %s: number %lld of the %lld expected is %g, not a finite number\n", files.out,
+            static_cast<long long>(k + 1), static_cast<long long>(count), bad);
+    }
   }
 
   disk_write(rec::kEnergy, 0, v, sizeof(double));

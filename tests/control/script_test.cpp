@@ -287,6 +287,29 @@ TEST_F(Script, ShortOrMissingOutputStops) {
   EXPECT_EQ(exchange_files(), 0);
 }
 
+// "nan", "inf" and a value beyond the doubles are read by %lf as numbers; each
+// is refused by its position (1-based over energy, gradient, Hessian), and
+// the exchange files are gone.
+TEST_F(Script, NumbersThatAreNotFiniteStop) {
+  store_molecule(kOne);
+  const struct {
+    const char* output;
+    int level;
+    const char* message;
+  } cases[] = {
+      {"nan 0 0 0", 0, "number 1 of the 4 expected is nan,"},
+      {"-1 0 inf 0", 1, "number 3 of the 4 expected is inf,"},
+      {"-1 0 0 -infinity", 0, "number 4 of the 4 expected is -inf,"},
+      {"-1 0 0 1e999", 0, "number 4 of the 4 expected is inf,"},
+      {"-1 0 0 0 1 0 0 1 0 NAN", 2, "number 10 of the 10 expected is nan,"},
+  };
+  for (const auto& c : cases) {
+    command("notfinite.sh", std::string("#!/bin/sh\necho ") + c.output + "\n");
+    QV_EXPECT_STOP(qv::Script(c.level), std::string("^ z[0-9]+\\.out: ") + c.message + " not a finite number\n");
+    EXPECT_EQ(exchange_files(), 0);
+  }
+}
+
 // The exchange files are named after the process that runs Script: inside a
 // death test that is the child, which plants the link under its own name.
 TEST_F(Script, PlantedLinkIsNotFollowed) {
