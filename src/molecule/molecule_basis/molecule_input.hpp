@@ -14,7 +14,9 @@ MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, in
 // Sets the nucleus model of the molecule stored under record (master only).
 void molnuc(const char* record, int model);
 // Alpha and beta electrons of n atoms with the charge and multiplicity
-// (<= 0: lowest spin); returns 0 when they are consistent.
+// (<= 0: lowest spin); returns 0 when they are consistent, non-zero also
+// when a count would be negative or the electrons pass 32 bits (the counts
+// are then not written).
 int mol_ne(const int32_t* z, int32_t* alpha, int32_t* beta, int charge, int multiplicity, int n);
 // The same rule on a count of e electrons.
 int mol_spin(int64_t e, int multiplicity, int32_t* alpha, int32_t* beta);

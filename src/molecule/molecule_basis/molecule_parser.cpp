@@ -27,6 +27,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/connectivity.hpp"
+#include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/zmatrix.hpp"
 #include "numlib/numerics/strings.hpp"
 
@@ -214,14 +215,23 @@ bool option(Scanner& in, const char* name, Read read) {
   return false;
 }
 
-// Exponent, mass and type of the atom e->z; -1 when the type does not fit.
-int read_options(Scanner& in, AtomEntry* e) {
+// Exponent, mass and type of the atom e->z (number `atom`, 0 when not
+// known); -1 when the type does not fit or a value is out of its range.
+int read_options(Scanner& in, AtomEntry* e, int atom) {
   e->nucexp = 0.0;
   e->mass = atmass(e->z);
   std::memset(e->setname, 0, sizeof e->setname);
   std::memset(e->atomtype, 0, sizeof e->atomtype);
-  option(in, "a", [&] { return in.real(&e->nucexp); });
-  option(in, "mass", [&] { return in.real(&e->mass); });
+  // A Gaussian nucleus needs a positive exponent (0: none given), a mass
+  // must be positive where one is given.
+  if (option(in, "a", [&] { return in.real(&e->nucexp); }) && e->nucexp < 0.0) {
+    std::printf(" atom %d: nucleus exponent a = %g is negative\n", atom, e->nucexp);
+    return -1;
+  }
+  if (option(in, "mass", [&] { return in.real(&e->mass); }) && !(e->mass > 0.0)) {
+    std::printf(" atom %d: mass = %g is not positive\n", atom, e->mass);
+    return -1;
+  }
   std::string type;
   if (!option(in, "type", [&] { return !(type = in.word("")).empty(); })) return 0;
   if (type.size() >= sizeof e->atomtype) {
@@ -519,6 +529,7 @@ class Parser {
       // The number given for the first atom sets the numbering of the references.
       if (ref[0].caret ? ref[0].value != 1 : ref[0].value < 0) return bad_ref(ref[0]);
       base_ = ref[0].caret ? 1 : ref[0].value;
+      zmrdist(value[0], n);
       x->xyz[2] = value[0];
       const int32_t stretch[5] = {keep_ ? 1 : 0, 1, 0, 0, 0};
       std::memcpy(f, stretch, sizeof stretch);
@@ -583,8 +594,10 @@ class Parser {
 
   // A cleared entry for atom z on top of the entries; null when z is refused.
   AtomEntry* new_atom(int z) {
-    if (z < -kMaxZ || z > kMaxZ) {
-      std::printf("'%d' ?\n", z);
+    // Masses, symbols, shells and radii exist up to kMaxElement; a larger
+    // number would be clamped to the last element further on.
+    if (z < -kMaxElement || z > kMaxElement) {
+      std::printf(" atom %d: atomic number %d lies beyond the element data (up to %d)\n", count_ + 1, z, kMaxElement);
       return nullptr;
     }
     const int64_t bytes = kEntryBytes * (int64_t{count_} + 1);
@@ -597,7 +610,7 @@ class Parser {
 
   // Options, bond list and the state in force; counts the atom.
   bool finish_atom(AtomEntry* e) {
-    if (read_options(in_, e) < 0) return false;
+    if (read_options(in_, e, count_ + 1) < 0) return false;
     const int n = read_bonds(in_, e->bonds, e->bondorder, kMolMaxBond);
     for (int s = 0; s < n; ++s) {
       if (e->bonds[s] < 0) {
@@ -619,8 +632,8 @@ class Parser {
     int z = -1;
     if (in_.literal('(')) {
       if (!(in_.integer(&z) && in_.literal(')'))) return false;
-      if (z > kMaxZ) {
-        std::printf("'%d' ?\n", z);
+      if (z > kMaxElement) {
+        std::printf(" set(%d): atomic number beyond the element data (up to %d)\n", z, kMaxElement);
         return false;
       }
     }
@@ -735,7 +748,7 @@ int inp_conn_1(FILE* stream, int32_t* bonds, int32_t* orders, int k) {
 
 int inp_at_1(FILE* stream, AtomEntry* entry) {
   Scanner in(stream);
-  const int r = read_options(in, entry);
+  const int r = read_options(in, entry, 0);
   in.release();
   return r;
 }

@@ -14,7 +14,7 @@ namespace qv {
 inline constexpr double kBohrAngstrom = 0.529177249;  // angstrom per bohr
 inline constexpr double kAngstromToBohr = 1.0 / kBohrAngstrom;
 inline constexpr double kDegree = std::numbers::pi / 180.0;  // radians per degree
-inline constexpr int kMaxZ = 127;                            // atomic numbers -127 .. 127 (basis-set name table)
+inline constexpr int kMaxZ = 127;  // basis-set name table by atomic number; atoms and "set" stop at kMaxElement
 
 // Reads the group `group` of the stream: occurrence > 0 rewinds and takes the
 // occurrence-th group, <= 0 the next one. Returns the number of atoms (entries
@@ -34,7 +34,8 @@ int inp_conn_1(FILE* stream, int32_t* bonds, int32_t* orders, int k);
 // Options " a = <exponent>", " mass = <u>", " type = <text>" of the atom
 // entry->z, after setting the defaults (exponent 0, the element's mass, empty
 // texts and basis-set name). Returns 1 when a type was read, 0 when not, -1
-// when the type text does not fit its 32-byte field (message printed).
+// when the type text does not fit its 32-byte field, a mass is not positive
+// or an exponent negative (message printed).
 int inp_at_1(FILE* stream, AtomEntry* entry);
 // One Z-matrix line of atom n (counted from 1): Z, then (i, r), (j, theta),
 // (k, phi); a null i ends the line after Z, a null j after the first pair, a

@@ -33,11 +33,6 @@ constexpr double kLine = 1e-8;
 // plane of A, B, C (angles printed to 1e-6 degrees reread) and is taken as 0.
 constexpr double kPlane = 1e-6;
 
-void check_distance(double r, int atom) {
-  if (!std::isfinite(r)) stopf(" Z-matrix atom %d: distance %g is not a finite number\n", atom, r);
-  if (r <= 0) stopf(" Z-matrix atom %d: distance %g is not positive\n", atom, r);
-}
-
 void check_angle(double angle, int atom) {
   if (!std::isfinite(angle)) stopf(" Z-matrix atom %d: angle %g is not a finite number\n", atom, angle);
 }
@@ -85,8 +80,13 @@ double law_of_cosines(double d, double r1, double r2) {
 
 }  // namespace
 
+void zmrdist(double r, int atom) {
+  if (!std::isfinite(r)) stopf(" Z-matrix atom %d: distance %g is not a finite number\n", atom, r);
+  if (r <= 0) stopf(" Z-matrix atom %d: distance %g is not positive\n", atom, r);
+}
+
 void zmrab(double* x, const double* a, const double* b, const double* c, double r, double theta, double phi, int atom) {
-  check_distance(r, atom);
+  zmrdist(r, atom);
   check_angle(theta, atom);
   double u[3];
   unit_from(u, a, b, "second", atom);
@@ -122,24 +122,24 @@ void zmrab(double* x, const double* a, const double* b, const double* c, double 
 
 void zmraa(double* x, const double* a, const double* b, const double* c, double r, double alpha, double beta,
            int atom) {
-  check_distance(r, atom);
+  zmrdist(r, atom);
   check_angle(alpha, atom);
   check_angle(beta, atom);
   place_two_angles(x, a, b, c, r, std::cos(alpha), std::cos(beta), false, atom);
 }
 
 void zmrrb(double* x, const double* a, const double* b, const double* c, double r1, double r2, double phi, int atom) {
-  check_distance(r1, atom);
-  check_distance(r2, atom);
+  zmrdist(r1, atom);
+  zmrdist(r2, atom);
   double d = std::sqrt(dist2(a, b, 3));
   if (!(d > 0)) stopf(" Z-matrix atom %d: its second reference atom coincides with the first\n", atom);
   zmrab(x, a, b, c, r1, std::acos(law_of_cosines(d, r1, r2)), phi, atom);
 }
 
 void zmrrr(double* x, const double* a, const double* b, const double* c, double r1, double r2, double r3, int atom) {
-  check_distance(r1, atom);
-  check_distance(r2, atom);
-  check_distance(r3, atom);
+  zmrdist(r1, atom);
+  zmrdist(r2, atom);
+  zmrdist(r3, atom);
   double d1 = std::sqrt(dist2(a, b, 3));
   if (!(d1 > 0)) stopf(" Z-matrix atom %d: its second reference atom coincides with the first\n", atom);
   double d2 = std::sqrt(dist2(a, c, 3));

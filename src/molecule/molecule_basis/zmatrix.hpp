@@ -7,6 +7,9 @@
 
 namespace qv {
 
+// Stops unless r is a finite positive distance; the check every placement
+// makes, and the whole placement of the second atom.
+void zmrdist(double r, int atom);
 // |XA| = r, angle X-A-B = theta, torsion of X about A->B measured from C = phi
 // (right-handed about B - A; phi = 0 eclipses C). C null: third atom, A-B on z.
 void zmrab(double* x, const double* a, const double* b, const double* c, double r, double theta, double phi, int atom);

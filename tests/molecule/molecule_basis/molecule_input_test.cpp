@@ -31,6 +31,11 @@ TEST(MoleculeElectrons, CountRule) {
       {{1, 1}, 0, 5, 3, -1, false},    // quintet H2: negative beta
       {{1}, 2, 1, 0, 0, false},        // more charge than electrons
       {{26}, 0, 5, 15, 11, true},      // Fe quintet
+      // 2^31 electrons (charge -2^31 + 2) pass the parity test but fit no
+      // 32-bit count.
+      {{1, 1}, -2147483646, 1, 0, 0, false},
+      {{1, 1}, -2147483646, 0, 0, 0, false},
+      {{1, 1}, -2147483645, 2, 1073741824, 1073741823, true},  // 2^31 - 1 electrons
   };
   for (const auto& c : cases) {
     int32_t a = -99;
@@ -108,6 +113,68 @@ TEST_F(MoleculeInputDeath, RefusesWhatIsNoMolecule) {
   QV_EXPECT_STOP(qv::mol_input("/nonexistent/deck", "molecule", 1, 0), " '/nonexistent/deck': error!");
 }
 
+// What no molecule can be is refused with the atoms or the value named:
+// coordinates beyond reach, atoms on top of each other (ghosts included, and
+// from a Z-matrix), more electrons than 32 bits hold, and a symmetry
+// tolerance or a symmetrisation that moves atoms too far.
+TEST_F(MoleculeInputDeath, RefusesImpossibleGeometries) {
+  const struct {
+    std::string deck;
+    const char* message;
+  } cases[] = {
+      {"$molecule charge=-2147483646 cartesian 1 0 0 0 1 0 0 0.74 $end",
+       "^ charge -2147483646 leaves 2147483648 electrons, more than 2147483647\n"},
+      {"$molecule mult=2 cartesian 8 0 0 0 1 0 0 1e200 $end",
+       "^ atom 2: coordinate 1.88972599e\\+200 bohr lies beyond 1e\\+06 bohr\n"},
+      // 1e308 angstrom is finite, in bohr it is not.
+      {"$molecule mult=2 cartesian 8 0 0 0 1 1e308 0 0 $end", "^ atom 2: coordinate inf is not a finite number\n"},
+      {"$molecule units=b cartesian 1 0 0 0 1 0 -1000001 0 $end",
+       "^ atom 2: coordinate -1000001 bohr lies beyond 1e\\+06 bohr\n"},
+      // 1e-4 angstrom = 1.890e-4 bohr.
+      {"$molecule mult=2 cartesian 8 0 0 0 1 0 0 0.0001 $end",
+       "^ atoms 1 and 2 lie 1.890e-04 bohr apart, closer than 0.001 bohr\n"},
+      {"$molecule units=b cartesian 1 5 0 0 8 0 0 0 -8 0.0009 0 0 1 0 3 0 $end",
+       "^ atoms 2 and 3 lie 9.000e-04 bohr apart, closer than 0.001 bohr\n"},
+      // The first pair in atom order is named, whatever the order along the sweep.
+      {"$molecule units=b cartesian 1 0 0 3 1 0 0 0 1 0 0 3.0001 1 0 0 0.0002 $end",
+       "^ atoms 1 and 3 lie 1.000e-04 bohr apart, closer than 0.001 bohr\n"},
+      // Z-matrix: the fourth atom at angle 0 from the second lands on it.
+      {"$molecule z-matrix 8 1 1 0.96 1 1 0.96 2 104.5 8 1 0.96 2 0 3 0 $end",
+       "^ atoms 2 and 4 lie 0.000e\\+00 bohr apart, closer than 0.001 bohr\n"},
+      // The second atom of a Z-matrix gives the message of every later one.
+      {"$molecule z-matrix 8 1 1 0 1 1 0.96 2 104.5 $end", "^ Z-matrix atom 2: distance 0 is not positive\n"},
+      {"$molecule z-matrix 8 1 1 -0.96 1 1 0.96 2 104.5 $end", "^ Z-matrix atom 2: distance -0.96 is not positive\n"},
+      {"$molecule z-matrix 8 1 1 0.96 1 1 0 2 104.5 $end", "^ Z-matrix atom 3: distance 0 is not positive\n"},
+      // Water's O-H bonds are 1.81 bohr: a tolerance of 0.905 could close them.
+      {"$molecule symmetry=1,0.91 cartesian 8 0 0 0.1173 1 0 0.7572 -0.4692 1 0 -0.7572 -0.4692 $end",
+       "^ symmetry tolerance 0.91 bohr merges atoms 1 and 2, 1.809933 bohr apart\n"},
+      // With 0.9 bohr water is taken as linear, its oxygen moved 0.905 bohr.
+      {"$molecule symmetry=1,0.9 cartesian 8 0 0 0.1173 1 0 0.7572 -0.4692 1 0 -0.7572 -0.4692 $end",
+       "^ symmetry: atom 1 moves 0.904949 bohr, more than the tolerance 0.9\n"},
+      // Methane distorted by up to 0.05 bohr: the frame found moves a hydrogen 2.4 bohr.
+      {"$molecule symmetry=1,0.05 cartesian 6 0.008629 0.009403 0.010380 1 0.623139 0.612694 0.609401"
+       " 1 -0.620920 -0.616380 0.612374 1 -0.639193 0.628991 -0.619923 1 0.622627 -0.626401 -0.610350 $end",
+       "^ symmetry: atom 4 moves 2.412925 bohr, more than the tolerance 0.05\n"},
+  };
+  for (const auto& c : cases) QV_EXPECT_STOP(read(c.deck), c.message) << c.deck;
+}
+
+TEST_F(MoleculeInput, SymmetryWithinItsTolerance) {
+  // Water 0.004 bohr off C2v with the tolerance 0.01, and exact water with
+  // 0.3 bohr: each atom moves by less than the tolerance.
+  qv::MoleculeBlock* m =
+      read("$molecule symmetry=1 units=b cartesian 8 0 0 0.2217 1 0 1.4309 -0.8867 1 0.004 -1.4309 -0.8867 $end");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->pgroup[0], 'C');
+  EXPECT_EQ(m->pgroup[1], 2);
+  EXPECT_EQ(m->pgroup[2], 'v');
+  qv::arena_free(m);
+  m = read("$molecule symmetry=1,0.3 cartesian 8 0 0 0.1173 1 0 0.7572 -0.4692 1 0 -0.7572 -0.4692 $end");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->pgroup[1], 2);
+  qv::arena_free(m);
+}
+
 TEST_F(MoleculeInput, NucleusModel) {
   qv::MoleculeBlock* m = read("$molecule cartesian 1 0 0 0 1 0 0 0.74 $end");
   ASSERT_NE(m, nullptr);
@@ -127,6 +194,14 @@ TEST_F(MoleculeInput, NucleusModel) {
   EXPECT_NE(out.find("\n Finite nucleus model (1):\n"), std::string::npos);
   // Both hydrogens share (Z, exponent): one line.
   EXPECT_EQ(out.find(" atomic number   1:"), out.rfind(" atomic number   1:"));
+}
+
+TEST_F(MoleculeInputDeath, NucleusExponentBeyondTheDoubles) {
+  qv::MoleculeBlock* m = read("$molecule cartesian 1 0 0 0 1 0 0 0.74 a=1e300 $end");
+  ASSERT_NE(m, nullptr);
+  qv::wrmol("Molecule", m);
+  qv::arena_free(m);
+  QV_EXPECT_STOP(qv::molnuc("Molecule", 1), " atom 2: nucleus exponent a = 1e\\+300 gives no finite charge density\n");
 }
 
 }  // namespace

@@ -493,10 +493,18 @@ TEST_F(MolParser, RefusedValues) {
     std::string deck;
     std::string out;  // "*": checked below
   } cases[] = {
-      {"$molecule cartesian 128 0 0 0 $end", "'128' ?\n"},
-      {"$molecule cartesian -128 0 0 0 $end", "'-128' ?\n"},
-      {"$molecule z-matrix 8 1 1 1.0 200 1 1.0 2 90 $end", "'200' ?\n"},
-      {"$molecule cartesian set(128) = sto-3g 8 0 0 0 $end", "'128' ?\n"},
+      // Atomic numbers beyond the element data (Z = 105) are refused, not clamped.
+      {"$molecule cartesian 106 0 0 0 $end", " atom 1: atomic number 106 lies beyond the element data (up to 105)\n"},
+      {"$molecule cartesian 8 0 0 0 -106 0 0 1 $end",
+       " atom 2: atomic number -106 lies beyond the element data (up to 105)\n"},
+      {"$molecule z-matrix 8 1 1 1.0 200 1 1.0 2 90 $end",
+       " atom 3: atomic number 200 lies beyond the element data (up to 105)\n"},
+      {"$molecule cartesian set(106) = sto-3g 8 0 0 0 $end",
+       " set(106): atomic number beyond the element data (up to 105)\n"},
+      // A given mass must be positive, a nucleus exponent not negative.
+      {"$molecule cartesian 8 0 0 0 1 0 0 1 mass=0 $end", " atom 2: mass = 0 is not positive\n"},
+      {"$molecule cartesian 8 0 0 0 mass=-16 $end", " atom 1: mass = -16 is not positive\n"},
+      {"$molecule cartesian 8 0 0 0 a=-1 $end", " atom 1: nucleus exponent a = -1 is negative\n"},
       {"$molecule cartesian set = " + long32 + " 8 0 0 0 $end", "'" + long32 + "' ?\n"},
       {"$molecule cartesian 8 0 0 0 type=" + long32 + " $end", "*"},
       // References: to no earlier atom, to the atom itself, twice the same atom, and carets.
@@ -523,8 +531,8 @@ TEST_F(MolParser, RefusedValues) {
   }
   Parsed t = parse("$molecule cartesian 8 0 0 0 type=" + long32 + " $end");
   EXPECT_EQ(t.out, "'" + long32 + "' ?\n");
-  // 31 characters fit; Z = +-127 fits the table.
-  Parsed p = parse("$molecule cartesian set(127) = " + long31 + " 127 0 0 0 type=" + long31 + " -127 0 0 1 $end");
+  // 31 characters fit; Z = +-105, the last element, is taken.
+  Parsed p = parse("$molecule cartesian set(105) = " + long31 + " 105 0 0 0 type=" + long31 + " -105 0 0 1 $end");
   ASSERT_EQ(p.n, 2);
   EXPECT_EQ(p.e[0].setname, long31);
   EXPECT_EQ(p.e[0].atomtype, long31);
