@@ -101,11 +101,14 @@ MoleculeBlock* phase_a(TheoryInput& in) {
     if (in.four == 0 && inpecp(in.library, "ECP", rec::kMolecule, "Atoms") == 0)
       inpkin(in.library, "ECP", rec::kMolecule, &nucleus);
     inpbas(in.library, "basis", "Basis", rec::kMolecule, "Nbasis", "n_basis", in.c, &nucleus, in.four, 0, 0, 0);
-    if (in.dual != 0)
+    bascover("Basis", rec::kMolecule, "Atoms");
+    if (in.dual != 0) {
       inpbas(in.library, "basis", "Basis1", rec::kMolecule, "Nbasis1", "n_basis1", in.c, &nucleus, in.four, 1, 0,
              0);
-    else
+      bascover("Basis1", rec::kMolecule, "Atoms");
+    } else {
       disk_write_int32("Nbasis1", 0);
+    }
     if (nucleus < 0) nucleus = in.four != 0 ? 1 : 0;
     molnuc(rec::kMolecule, nucleus);
   }

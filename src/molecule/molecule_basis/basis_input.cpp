@@ -19,6 +19,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
@@ -356,6 +357,24 @@ void inpbas(const char* library, const char* group, const char* record, const ch
   disk_write(size_record, 0, &nbf, kInt);
   wrbas(record, b);
   if (offset_record != nullptr && offset_record[0] != '\0') disk_write(offset_record, 0, b->fatom, kInt * (n + 1));
+  arena_free(m);
+}
+
+void bascover(const char* record, const char* molecule, const char* atoms) {
+  MoleculeBlock* m = rdmol(0, molecule);
+  if (m == nullptr) return;  // the master's work
+  const int n = m->natom;
+  int32_t* entries = arena_alloc<int32_t>(int64_t{n} * atoms_entry::kInts);
+  disk_read(atoms, 0, entries, int64_t{n} * atoms_entry::kBytes);
+  BasisBlock* b = rdbas(0, record, m);
+  for (int i = 0; i < n; ++i) {
+    if (m->z[i] <= 0 || b->atoms[i]->nf > 0) continue;
+    const int64_t electrons =
+        m->z[i] - 2 * int64_t{entries[int64_t{atoms_entry::kInts} * i + atoms_entry::kEcpOrbitals]};
+    if (electrons > 0)
+      stopf(" atom %d (%s): %lld electrons and no basis functions in '%s'\n", i + 1, atsymb(m->z[i]),
+            static_cast<long long>(electrons), record);
+  }
   arena_free(m);
 }
 

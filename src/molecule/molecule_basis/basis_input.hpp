@@ -60,6 +60,11 @@ static_assert(offsetof(BasisBlock, fatom) == 88 && offsetof(BasisBlock, fshell) 
 // prints nothing.
 void inpbas(const char* library, const char* group, const char* record, const char* molecule, const char* size_record,
             const char* offset_record, double c, int32_t* nucleus, int mode, int alternative, int metric, int print);
+// Stops (master only) at the first atom that has electrons (its nuclear
+// charge less the electrons an effective core potential replaces, from the
+// atoms record) and no function in the basis record: its "no data for" line
+// has been printed, and the methods cannot place its electrons.
+void bascover(const char* record, const char* molecule, const char* atoms);
 // Bytes of a Basis block, in 64 bits.
 int64_t bfsize(int64_t natom, int64_t nshell, int64_t block_bytes);
 // Assembles a Basis block on top of the arena: atom i gets a copy of
