@@ -21,12 +21,14 @@
 //
 // Group "d2edr2" (numeric second derivatives only): length 0.001 ("num_dx"),
 // displace 2 ("num_nd"), steps 0, -1, 0 ("num_kd").
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -84,30 +86,34 @@ double speed_of_light(const char* text) {
   if (std::strcmp(text, "NEW") == 0) return kA137New;
   char* end = nullptr;
   const double c = std::strtod(text, &end);
-  if (end == text) stopf(" ? %s\n", text);
+  // strtod also reads "NAN" and "INF"; a speed that is not a positive
+  // finite number is no speed, and every small component divides by it.
+  if (end == text || !std::isfinite(c) || !(c > 0.0)) stopf(" ? %s\n", text);
   return c;
 }
 
 // Settles the state index s and count m from the theory.
 void settle_states(const char* theory, int32_t& s, int32_t& m) {
+  int64_t count = m;  // s + 1 of the largest index still counts
   if (is_excited_state_theory(theory)) {
     if (s == 0) {
       s = 1;
-      if (m == -1)
-        m = 6;
-      else if (m < 2)
-        m = 2;
-    } else if (m == -1) {
-      m = s + 1 > 6 ? s + 1 : 6;
-    } else if (s >= m) {
-      m = s + 1;
+      if (count == -1)
+        count = 6;
+      else if (count < 2)
+        count = 2;
+    } else if (count == -1) {
+      count = int64_t{s} + 1 > 6 ? int64_t{s} + 1 : 6;
+    } else if (s >= count) {
+      count = int64_t{s} + 1;
     }
-  } else if (m == -1) {
-    m = 1;
+  } else if (count == -1) {
+    count = 1;
   }
-  if (s < 0 || s >= kMaxStates || m < 1 || m > kMaxStates)
-    stopf("*** error in '$control' : state %d of %d states is out of range (index 0 to %d, at most %d states)\n", s,
-          m, kMaxStates - 1, kMaxStates);
+  if (s < 0 || s >= kMaxStates || count < 1 || count > kMaxStates)
+    stopf("*** error in '$control' : state %d of %lld states is out of range (index 0 to %d, at most %d states)\n", s,
+          static_cast<long long>(count), kMaxStates - 1, kMaxStates);
+  m = static_cast<int32_t>(count);
 }
 
 // "~" means the home directory; any other name that does not begin with "."
@@ -181,6 +187,9 @@ void input0_from(FILE* deck) {
   settle_states(in.theory, s, m);
   double sum = 0.0;
   for (int i = 0; i < m; ++i) sum += in.weight[i];
+  // Weights near the largest doubles add up to infinity and would all
+  // become 0 (or NaN) when divided by it.
+  if (!std::isfinite(sum)) stopf("*** error in '$control' : the weights of %d states add up to %g\n", m, sum);
   if (sum != 0.0) {
     for (int i = 0; i < m; ++i) in.weight[i] /= sum;
   } else {
@@ -224,6 +233,9 @@ void input0_from(FILE* deck) {
                   {"displace", kGroupInt, 1, &num_nd},
                   {"steps", kGroupInt, 3, num_kd}}) != 0)
       stop();
+    // Every numerical second derivative divides by the step.
+    if (!(num_dx > 0.0)) stopf("*** error in '$d2edr2' : length must be positive, not %g\n", num_dx);
+    if (num_nd < 1) stopf("*** error in '$d2edr2' : displace must be 1 or more, not %d\n", num_nd);
   }
 
   write_text(rec::kTask, in.task, rec::kWordBytes);

@@ -199,11 +199,23 @@ using ControlGroupDeath = ControlGroup;
 
 TEST_F(ControlGroupDeath, RefusesBadInput) {
   QV_EXPECT_STOP(read("$control a137=fast $end"), " \\? FAST");
+  QV_EXPECT_STOP(read("$control a137=nan $end"), " \\? NAN");
+  QV_EXPECT_STOP(read("$control a137=inf $end"), " \\? INF");
+  QV_EXPECT_STOP(read("$control a137=0 $end"), " \\? 0");
+  QV_EXPECT_STOP(read("$control a137=-137 $end"), " \\? -137");
   QV_EXPECT_STOP(read("$control derivative=guess $end"), " GUESS\\?");
   QV_EXPECT_STOP(read("$control colour=blue $end"), "unknown name colour");
   QV_EXPECT_STOP(read("$control state=1024 $end"), "state 1024 of 1 states is out of range");
   QV_EXPECT_STOP(read("$control theory=cis state=1024 $end"), "state 1024 of 1025 states");
   QV_EXPECT_STOP(read("$control theory=hf state=0,0 $end"), "state 0 of 0 states is out of range");
+  // The count after the largest index is taken in 64 bits.
+  QV_EXPECT_STOP(read("$control theory=cis state=2147483647 $end"), "state 2147483647 of 2147483648 states");
+  QV_EXPECT_STOP(read("$control theory=cis state=2147483647,2147483647 $end"), "state 2147483647 of 2147483648 states");
+  QV_EXPECT_STOP(read("$control state=0,2 weight=1e308,1e308 $end"), "the weights of 2 states add up to inf");
+  QV_EXPECT_STOP(read("$control theory=hf derivative=numeric $end $d2edr2 length=0 $end"),
+                 "'\\$d2edr2' : length must be positive, not 0");
+  QV_EXPECT_STOP(read("$control theory=hf derivative=numeric $end $d2edr2 displace=0 $end"),
+                 "'\\$d2edr2' : displace must be 1 or more, not 0");
   setenv("basis", std::string(120, 'd').c_str(), 1);
   QV_EXPECT_STOP(read("$control basis=library.txt $end"), "library path longer than 127 characters");
   unsetenv("basis");

@@ -4,6 +4,7 @@
 // Tested by tests/molecule/molecule_basis/atom_options_test.cpp.
 #include "molecule/molecule_basis/atom_options.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +99,27 @@ void inpatm(const char* record, const char* molecule, const char* theory) {
                               {"diagonalize", kGroupInt, 1, &diagonalize},
                           });
   if (rc < 0) stop();
+  // Counts of shells and electrons are not checked against each other, but
+  // a negative one, or a row whose orbitals or electrons pass 32 bits, is no
+  // count at all.
+  const struct {
+    const char* key;
+    const int32_t* table;
+    bool orbitals;  // the row sums (2l + 1) counts, else the counts
+  } counts[] = {{"no", shells, true}, {"nc", core, true}, {"occupation", electrons, false}};
+  for (const auto& c : counts) {
+    for (int z = 0; z < kRows; ++z) {
+      int64_t sum = 0;
+      for (int l = 0; l < kRow; ++l) {
+        const int32_t v = c.table[z * kRow + l];
+        if (v < 0) stopf("*** error in '$atoms' : %s(%d) = %d is negative\n", c.key, z * kRow + l, v);
+        sum += (c.orbitals ? 2 * l + 1 : 1) * int64_t{v};
+      }
+      if (sum > INT32_MAX)
+        stopf("*** error in '$atoms' : %s of element %d add up to %lld %s\n", c.key, z, static_cast<long long>(sum),
+              c.orbitals ? "orbitals" : "electrons");
+    }
+  }
 
   // Core types: an element's own type first, else a positive global one.
   for (int z = 0; z < kRows; ++z) {

@@ -215,6 +215,13 @@ TEST_F(AtomOptionsDeath, MalformedGroupStops) {
       {"$atoms mocc(106) = 1 $end", "error in '\\$atoms'"},
       {"$atoms no(1049) = 1 1 $end", "error in '\\$atoms' : unknown name 1"},
       {"$atoms mcore = x $end", "error in '\\$atoms' reading variable 'mcore'"},
+      // Negative counts, and rows whose orbitals or electrons pass 32 bits.
+      {"$atoms no(80) = 2 -1 $end", "error in '\\$atoms' : no\\(81\\) = -1 is negative"},
+      {"$atoms nc(260) = -2 $end", "error in '\\$atoms' : nc\\(260\\) = -2 is negative"},
+      {"$atoms occupation(10) = -1 $end", "error in '\\$atoms' : occupation\\(10\\) = -1 is negative"},
+      {"$atoms no(83) = 1000000000 $end", "error in '\\$atoms' : no of element 8 add up to 7000000005 orbitals"},
+      {"$atoms occupation(80) = 2000000000 2000000000 $end",
+       "error in '\\$atoms' : occupation of element 8 add up to 4000000000 electrons"},
   };
   for (const auto& c : cases) {
     write_molecule({8});
