@@ -11,6 +11,17 @@
 // Units: coordinates and tol in bohr, angles in radians. Operations are 3 x 3
 // matrices by rows acting on row vectors from the right.
 //
+// Cost: there are O(N^2) pairs, and confirming a candidate against every atom
+// is O(N^2) on its own, which made large clusters cubic (a ball of 4,000 ions
+// took about half a minute). symdet therefore sorts the atoms once by their
+// distance from the origin: an atom that lies within tol of an image has a
+// distance from the origin within tol of the image's, so a confirmation looks
+// only at the atoms of that window, and a pair whose distances differ by tol
+// or more (which symax2 and sympl2 refuse first) is passed over before any
+// square root. Both give exactly the answers of the plain search, which the
+// public symtr, symrot and symref keep (they need no arena); the tests compare
+// the two. bench/point_group_bench.cpp measures the scaling.
+//
 // Tests: tests/molecule/molecule_basis/point_group_test.cpp (a table of molecules in random
 // orientations, exact and perturbed, checked by applying the generated group
 // to the oriented frame; the geometric helpers against closed forms).
@@ -45,6 +56,83 @@ void identity(double* M) {
 }
 bool same_type(const int32_t* types, int64_t i, int64_t j) { return types == nullptr || types[i] == types[j]; }
 
+// The frame under test. With the radial index (symdet) confirmations look
+// only at atoms of nearly the image's distance from the origin; without it
+// (radius null) every routine is the plain search over all atoms.
+struct Frame {
+  const int32_t* types;
+  const double* xyz;
+  int natoms;
+  double tol;
+  const double* radius = nullptr;  // |x_i|, computed as symax2 and sympl2 do
+  const double* sorted = nullptr;  // the radii in ascending order,
+  const double* at = nullptr;      // the coordinates
+  const int32_t* kind = nullptr;   // and the types (or null) in the same order
+};
+
+// The index in one arena block: radius, sorted, at and kind.
+double* index_frame(Frame& f) {
+  const int64_t n = f.natoms;
+  double* room = arena_alloc<double>(5 * n + (n + 1) / 2 + n / 2 + 1);
+  double* radius = room;
+  double* sorted = room + n;
+  double* at = room + 2 * n;
+  auto* order = reinterpret_cast<int32_t*>(room + 5 * n);
+  int32_t* kind = order + n;
+  for (int64_t i = 0; i < n; ++i) {
+    radius[i] = std::sqrt(r3dot(f.xyz + 3 * i, f.xyz + 3 * i));
+    order[i] = static_cast<int32_t>(i);
+  }
+  std::sort(order, order + n, [radius](int32_t a, int32_t b) { return radius[a] < radius[b]; });
+  for (int64_t k = 0; k < n; ++k) {
+    sorted[k] = radius[order[k]];
+    copy(at + 3 * k, f.xyz + 3 * int64_t{order[k]}, 3);
+    kind[k] = f.types != nullptr ? f.types[order[k]] : 0;
+  }
+  f.radius = radius;
+  f.sorted = sorted;
+  f.at = at;
+  f.kind = kind;
+  return room;
+}
+
+// symtr through the index: for each image only the atoms whose distance
+// from the origin lies within tol of the image's (widened by far more than
+// the rounding of either) are compared, with symtr's own test.
+bool maps(const Frame& f, const double* M) {
+  if (f.radius == nullptr) return symtr(f.types, f.xyz, M, f.natoms, f.tol) != 0;
+  const double tol2 = f.tol * f.tol;
+  const double* end = f.sorted + f.natoms;
+  for (int64_t i = 0; i < f.natoms; ++i) {
+    double img[3];
+    r3apply(img, f.xyz + 3 * i, M);
+    const double r = std::sqrt(r3dot(img, img));
+    const double slack = f.tol + 1e-12 * (1.0 + r);
+    const int32_t type = f.types != nullptr ? f.types[i] : 0;
+    bool found = false;
+    for (const double* k = std::lower_bound(f.sorted, end, r - slack); k != end && *k <= r + slack && !found; ++k) {
+      const int64_t j = k - f.sorted;
+      if (f.kind[j] != type) continue;
+      const double* q = f.at + 3 * j;
+      const double dx = img[0] - q[0], dy = img[1] - q[1], dz = img[2] - q[2];
+      found = dx * dx + dy * dy + dz * dz <= tol2;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Atoms i and j whose distances from the origin differ by tol or more give
+// no candidate (the first test of symax2 and sympl2, on the same numbers).
+bool radii_differ(const Frame& f, int64_t i, int64_t j) {
+  return f.radius != nullptr && std::fabs(f.radius[j] - f.radius[i]) >= f.tol;
+}
+
+int rotations(const Frame& f, double* axes, const double* perp, int n, int max);
+// a3rot with the cosine and sine of its angle given.
+void turn(double* M, const double* u, int sign, double c, double s);
+int mirrors(const Frame& f, double* normals, const double* perp, int max);
+
 // The unit vector c duplicates one of the count stored directions.
 bool known_direction(const double* found, int count, const double* c, double tol) {
   for (int f = 0; f < count; ++f) {
@@ -61,22 +149,21 @@ void put_rows(double* dst, const double* a, const double* b, const double* c) {
 }
 
 // Axial groups: the principal axis v of order n >= 3 is known.
-int classify_axial(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const int32_t* types,
-                   const double* xyz, double tol, int natoms, int n, double* v) {
+int classify_axial(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const Frame& f, int n, double* v) {
   if (v[2] < 0.0) scale(v, 3, -1.0);
   *order = n;
   double M[9];
   a3rot(M, v, -1, kPi / n);
-  const bool s2n = symtr(types, xyz, M, natoms, tol) != 0;
+  const bool s2n = maps(f, M);
   a3ref(M, v);
-  const bool sigma_h = symtr(types, xyz, M, natoms, tol) != 0;
+  const bool sigma_h = maps(f, M);
 
   // n <= kSymMaxAxisOrder, so 48 n bytes stay small.
   double* room = arena_alloc<double>(6 * static_cast<int64_t>(n));
   double* normals = room;
   double* c2 = room + 3 * static_cast<int64_t>(n);
-  const int nsv = symref(normals, types, xyz, v, natoms, n, tol);
-  const int nc2 = symrot(c2, types, xyz, v, 2, natoms, tol, n);
+  const int nsv = mirrors(f, normals, v, n);
+  const int nc2 = rotations(f, c2, v, 2, n);
 
   double* x = orient;
   double* y = orient + 3;
@@ -132,23 +219,23 @@ int classify_axial(int32_t* letter, int32_t* order, int32_t* suffix, double* ori
 }
 
 // Low groups: no axis of order 3 or more.
-int classify_low(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const int32_t* types,
-                 const double* xyz, double tol, int natoms, bool inv) {
+int classify_low(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const Frame& f, bool inv) {
+  const double tol = f.tol;
   double* x = orient;
   double* y = orient + 3;
   double* z = orient + 6;
   double c2[3 * 4];
-  const int nc2 = symrot(c2, types, xyz, nullptr, 2, natoms, tol, 4);
+  const int nc2 = rotations(f, c2, nullptr, 2, 4);
   double normals[3 * 5];
-  int nsig = symref(normals, types, xyz, nullptr, natoms, 4, tol);
+  int nsig = mirrors(f, normals, nullptr, 4);
   // The molecular plane of a planar frame maps no pair of atoms onto each
   // other, so the pair search cannot find it.
-  if (sympln(normals + 3 * nsig, xyz, natoms, tol) == 1) ++nsig;
+  if (sympln(normals + 3 * nsig, f.xyz, f.natoms, tol) == 1) ++nsig;
 
   double M[9];
   if (nc2 == 1) {
     a3rot(M, c2, -1, kPi / 2.0);
-    const bool s4 = symtr(types, xyz, M, natoms, tol) != 0;
+    const bool s4 = maps(f, M);
     if (nsig == 2 && !s4) {
       symu2(x, y, normals, 0, 1, 2);
       r3cross(z, x, y);
@@ -394,26 +481,30 @@ int symax23(double* c, const double* rj, const double* ri, double tol) {
   return 2;
 }
 
-int symrot(double* axes, const int32_t* types, const double* xyz, const double* perp, int n, int natoms, double tol,
-           int max) {
+namespace {
+
+int rotations(const Frame& f, double* axes, const double* perp, int n, int max) {
   if (max <= 0 || n < 2) return 0;
+  const double tol = f.tol;
+  const double* xyz = f.xyz;
   int count = 0;
   double M[9];
+  const double cs = std::cos(2.0 * kPi / n), sn = std::sin(2.0 * kPi / n);
   // True when the search is full.
   auto consider = [&](const double* c) {
     if (perp != nullptr && std::fabs(r3dot(c, perp)) >= tol) return false;
     if (known_direction(axes, count, c, tol)) return false;
-    a3rot(M, c, 1, 2.0 * kPi / n);
-    if (symtr(types, xyz, M, natoms, tol) == 0) return false;
+    turn(M, c, 1, cs, sn);
+    if (!maps(f, M)) return false;
     copy(axes + 3 * count, c, 3);
     return ++count >= max;
   };
   double cand[6];
-  for (int64_t i = 0; i < natoms; ++i) {
+  for (int64_t i = 0; i < f.natoms; ++i) {
     const double* ri = xyz + 3 * i;
     bool fallback = false;
     for (int64_t j = 0; j < i; ++j) {
-      if (!same_type(types, i, j)) continue;
+      if (!same_type(f.types, i, j) || radii_differ(f, i, j)) continue;
       const int k = symax2(cand, xyz + 3 * j, ri, n, tol);
       if (k < 0) {
         fallback = fallback || n == 2;
@@ -424,7 +515,7 @@ int symrot(double* axes, const int32_t* types, const double* xyz, const double* 
       }
     }
     if (!fallback) continue;
-    for (int64_t j = 0; j < natoms; ++j) {
+    for (int64_t j = 0; j < f.natoms; ++j) {
       if (j == i) continue;
       const int k = symax23(cand, xyz + 3 * j, ri, tol);
       for (int t = 0; t < k; ++t) {
@@ -435,19 +526,19 @@ int symrot(double* axes, const int32_t* types, const double* xyz, const double* 
   return count;
 }
 
-int symref(double* normals, const int32_t* types, const double* xyz, const double* perp, int natoms, int max,
-           double tol) {
+int mirrors(const Frame& f, double* normals, const double* perp, int max) {
   if (max <= 0) return 0;
+  const double tol = f.tol;
   int count = 0;
   double M[9], c[3];
-  for (int64_t k = 0; k < natoms; ++k) {
+  for (int64_t k = 0; k < f.natoms; ++k) {
     for (int64_t j = 0; j < k; ++j) {
-      if (!same_type(types, j, k)) continue;
-      if (sympl2(c, xyz + 3 * j, xyz + 3 * k, tol) == 0) continue;
+      if (!same_type(f.types, j, k) || radii_differ(f, j, k)) continue;
+      if (sympl2(c, f.xyz + 3 * j, f.xyz + 3 * k, tol) == 0) continue;
       if (perp != nullptr && std::fabs(r3dot(c, perp)) >= tol) continue;
       if (known_direction(normals, count, c, tol)) continue;
       a3ref(M, c);
-      if (symtr(types, xyz, M, natoms, tol) == 0) continue;
+      if (!maps(f, M)) continue;
       copy(normals + 3 * count, c, 3);
       if (++count >= max) return count;
     }
@@ -455,12 +546,27 @@ int symref(double* normals, const int32_t* types, const double* xyz, const doubl
   return count;
 }
 
-void a3rot(double* M, const double* u, int sign, double angle) {
+}  // namespace
+
+int symrot(double* axes, const int32_t* types, const double* xyz, const double* perp, int n, int natoms, double tol,
+           int max) {
+  return rotations(Frame{types, xyz, natoms, tol}, axes, perp, n, max);
+}
+
+int symref(double* normals, const int32_t* types, const double* xyz, const double* perp, int natoms, int max,
+           double tol) {
+  return mirrors(Frame{types, xyz, natoms, tol}, normals, perp, max);
+}
+
+void a3rot(double* M, const double* u, int sign, double angle) { turn(M, u, sign, std::cos(angle), std::sin(angle)); }
+
+namespace {
+
+void turn(double* M, const double* u, int sign, double c, double s) {
   const double len = norm3(u);
   identity(M);
   if (len == 0.0) return;
   const double a[3] = {u[0] / len, u[1] / len, u[2] / len};
-  const double c = std::cos(angle), s = std::sin(angle);
   // Transpose of Rodrigues' matrix c I + s [a]x + (1 - c) a a^T, since the
   // points are row vectors.
   for (int i = 0; i < 3; ++i) {
@@ -479,6 +585,8 @@ void a3rot(double* M, const double* u, int sign, double angle) {
     }
   }
 }
+
+}  // namespace
 
 void a3ref(double* M, const double* n) {
   const double len = norm3(n);
@@ -562,33 +670,20 @@ const char* symstr(int letter, int order, int suffix) {
   return text;
 }
 
-int symdet(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const int32_t* types, const double* xyz,
-           double tol, int natoms, int nmax) {
-  *letter = '?';
-  *order = 0;
-  *suffix = 0;
-  if (!std::isfinite(tol) || tol < 0.0) stopf(" symdet: bad tolerance %g\n", tol);
-  for (int64_t k = 0; k < 3 * static_cast<int64_t>(natoms); ++k) {
-    if (!std::isfinite(xyz[k])) {
-      stopf(" symdet: coordinate %d of atom %lld is not finite\n", static_cast<int>(k % 3),
-            static_cast<long long>(k / 3 + 1));
-    }
-  }
-  clear(orient, 9 * kSymMaxOrient, 0.0);
+namespace {
+
+// symdet once the frame is known to hold two atoms or more.
+int classify(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const Frame& f, int nmax) {
+  const double tol = f.tol;
   double* x = orient;
   double* y = orient + 3;
   double* z = orient + 6;
-
-  if (natoms <= 1) {
-    identity(orient);
-    *letter = 'D';
-    *order = -1;
-    *suffix = 'h';
-    return 1;
-  }
-  const bool inv = syminv(types, xyz, natoms, tol) != 0;
+  double M[9];
+  identity(M);
+  scale(M, 9, -1.0);
+  const bool inv = maps(f, M);
   double line[3];
-  const int lin = symlin(line, xyz, natoms, tol);
+  const int lin = symlin(line, f.xyz, f.natoms, tol);
   if (lin != 0) {
     // All atoms at the origin define no line: keep the input z axis.
     if (lin < 0) set3(line, 0.0, 0.0, 1.0);
@@ -601,13 +696,13 @@ int symdet(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, con
   }
 
   double c3[3 * 11];
-  const int nc3 = symrot(c3, types, xyz, nullptr, 3, natoms, tol, 11);
+  const int nc3 = rotations(f, c3, nullptr, 3, 11);
   if (nc3 == 10) {
     *letter = 'I';
     double normals[3 * 16], c2[3 * 16], c5[3 * 7];
-    symref(normals, types, xyz, nullptr, natoms, 16, tol);
-    if (symrot(c2, types, xyz, nullptr, 2, natoms, tol, 16) != 15) return -1;
-    if (symrot(c5, types, xyz, nullptr, 5, natoms, tol, 7) != 6) return -1;
+    mirrors(f, normals, nullptr, 16);
+    if (rotations(f, c2, nullptr, 2, 16) != 15) return -1;
+    if (rotations(f, c5, nullptr, 5, 7) != 6) return -1;
     symu2(z, x, c5, 2, 0, 6);
     r3cross(y, z, x);
     if (inv) *suffix = 'h';
@@ -615,12 +710,12 @@ int symdet(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, con
   }
   if (nc3 == 4) {
     double normals[3 * 16], c2[3 * 16];
-    const int nsig = symref(normals, types, xyz, nullptr, natoms, 16, tol);
-    const int nc2 = symrot(c2, types, xyz, nullptr, 2, natoms, tol, 16);
+    const int nsig = mirrors(f, normals, nullptr, 16);
+    const int nc2 = rotations(f, c2, nullptr, 2, 16);
     if (nc2 == 9) {
       *letter = 'O';
       double c4[3 * 4];
-      if (symrot(c4, types, xyz, nullptr, 4, natoms, tol, 4) != 3) return -1;
+      if (rotations(f, c4, nullptr, 4, 4) != 3) return -1;
       symu2(z, x, c4, 2, 0, 3);
       r3cross(y, z, x);
       if (inv) *suffix = 'h';
@@ -644,14 +739,43 @@ int symdet(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, con
   const int top = std::min(nmax, kSymMaxAxisOrder);
   for (int n = top; n >= 3; --n) {
     double axis[6];
-    const int k = symrot(axis, types, xyz, nullptr, n, natoms, tol, 2);
+    const int k = rotations(f, axis, nullptr, n, 2);
     if (k >= 2) {
       *order = n;
       return -1;
     }
-    if (k == 1) return classify_axial(letter, order, suffix, orient, types, xyz, tol, natoms, n, axis);
+    if (k == 1) return classify_axial(letter, order, suffix, orient, f, n, axis);
   }
-  return classify_low(letter, order, suffix, orient, types, xyz, tol, natoms, inv);
+  return classify_low(letter, order, suffix, orient, f, inv);
+}
+
+}  // namespace
+
+int symdet(int32_t* letter, int32_t* order, int32_t* suffix, double* orient, const int32_t* types, const double* xyz,
+           double tol, int natoms, int nmax) {
+  *letter = '?';
+  *order = 0;
+  *suffix = 0;
+  if (!std::isfinite(tol) || tol < 0.0) stopf(" symdet: bad tolerance %g\n", tol);
+  for (int64_t k = 0; k < 3 * static_cast<int64_t>(natoms); ++k) {
+    if (!std::isfinite(xyz[k])) {
+      stopf(" symdet: coordinate %d of atom %lld is not finite\n", static_cast<int>(k % 3),
+            static_cast<long long>(k / 3 + 1));
+    }
+  }
+  clear(orient, 9 * kSymMaxOrient, 0.0);
+  if (natoms <= 1) {
+    identity(orient);
+    *letter = 'D';
+    *order = -1;
+    *suffix = 'h';
+    return 1;
+  }
+  Frame f{types, xyz, natoms, tol};
+  double* room = index_frame(f);
+  const int result = classify(letter, order, suffix, orient, f, nmax);
+  arena_free(room);
+  return result;
 }
 
 }  // namespace qv

@@ -826,6 +826,72 @@ TEST_F(PointGroup, HighestAxisOrder) {
   EXPECT_EQ(code_text(f.letter, f.order, f.suffix), "D6h");
 }
 
+// symdet confirms elements through atoms sorted by their distance from the
+// origin; the public symtr, symrot and symref search every atom. A ball of
+// rock salt about one ion (Oh, 179 ions of two kinds), turned and shaken by
+// 0.3 tol, gives the plain search's counts of the elements that make Oh, and
+// symdet finds Oh with a frame that every operation maps onto itself.
+TEST_F(PointGroup, LargeClusterAgreesWithThePlainSearch) {
+  std::vector<double> ball;
+  std::vector<int32_t> z;
+  const double a = 5.3;  // bohr between neighbouring ions
+  for (int i = -4; i <= 4; ++i)
+    for (int j = -4; j <= 4; ++j)
+      for (int k = -4; k <= 4; ++k) {
+        if (i * i + j * j + k * k > 12) continue;
+        ball.insert(ball.end(), {i * a, j * a, k * a});
+        z.push_back((i + j + k) % 2 == 0 ? 11 : 17);
+      }
+  ASSERT_EQ(z.size(), 179u);
+  std::mt19937 rng(5);
+  double R[9];
+  random_rotation(R, &rng);
+  std::vector<double> x = rotated(ball, R);
+  perturb(&x, 0.3 * kTol, &rng);
+  const int n = static_cast<int>(z.size());
+  double found[3 * 16];
+  EXPECT_EQ(symrot(found, z.data(), x.data(), nullptr, 3, n, kTol, 11), 4);
+  EXPECT_EQ(symrot(found, z.data(), x.data(), nullptr, 2, n, kTol, 16), 9);
+  EXPECT_EQ(symrot(found, z.data(), x.data(), nullptr, 4, n, kTol, 4), 3);
+  EXPECT_EQ(symref(found, z.data(), x.data(), nullptr, n, 16, kTol), 9);
+  const Found f = detect(x, z, kTol);
+  EXPECT_EQ(code_text(f.letter, f.order, f.suffix), "Oh");
+  EXPECT_EQ(f.count, 1);
+  // Shaken by 0.3 tol, images under the composed operations may be off by
+  // more than tol: the frame is checked within 2 tol.
+  expect_standard_frame(f, 0, x, z, 2 * kTol, "rock salt");
+  // One chloride of the outer shell made bromide: only the elements through
+  // that ion remain (C4v about its axis), as the plain search finds too.
+  std::vector<int32_t> t = z;
+  int far = 0;
+  for (int i = 0; i < n; ++i)
+    if (ball[3 * i] == 3 * a && ball[3 * i + 1] == 0 && ball[3 * i + 2] == 0) far = i;
+  t[far] = 35;
+  EXPECT_EQ(symrot(found, t.data(), x.data(), nullptr, 4, n, kTol, 4), 1);
+  EXPECT_EQ(symref(found, t.data(), x.data(), nullptr, n, 16, kTol), 4);
+  const Found g = detect(x, t, kTol);
+  EXPECT_EQ(code_text(g.letter, g.order, g.suffix), "C4v");
+  for (int m = 0; m < g.count; ++m) expect_standard_frame(g, m, x, t, 2 * kTol, "rock salt with one bromide");
+}
+
+// The window of distances from the origin holds an atom that lies just
+// within tol of an image even when all of that lies along the radius. The
+// carbons give the mirror x = 0 exactly; the hydrogen B is the mirror image
+// of A moved outward by 0.99 tol (Cs, as the plain search finds) or by
+// 1.01 tol (C1).
+TEST_F(PointGroup, ImagesJustWithinTheToleranceAlongTheRadius) {
+  const double ax = 1.5, ay = 1.0, r = std::hypot(ax, ay);
+  const std::vector<int32_t> z = {6, 6, 1, 1};
+  for (const double move : {0.99, 1.01}) {
+    const double s = 1.0 + move * kTol / r;
+    const std::vector<double> x = {1.2, 0, 0.3, -1.2, 0, 0.3, ax, ay, 0, -ax * s, ay * s, 0};
+    double normals[3 * 4];
+    EXPECT_EQ(symref(normals, z.data(), x.data(), nullptr, 4, 4, kTol), move < 1.0 ? 1 : 0) << move;
+    const Found f = detect(x, z, kTol);
+    EXPECT_EQ(code_text(f.letter, f.order, f.suffix), move < 1.0 ? "Cs" : "C1") << move;
+  }
+}
+
 TEST_F(PointGroup, ReleasesItsWorkingRoom) {
   std::vector<double> xyz;
   std::vector<int32_t> z;
