@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -38,9 +39,10 @@ double prim_norm(int l, double a) {
 // Overlap of r^l exp(-a r^2) and r^l exp(-b r^2).
 double overlap(int l, double a, double b) { return 2.0 * kPi * std::tgamma(l + 1.5) * std::pow(a + b, -(l + 1.5)); }
 
-std::string write_file(const std::string& text) {
-  char name[] = "/tmp/qv_basis_lib_XXXXXX";
-  const int fd = mkstemp(name);
+// A new file holding text in the directory dir.
+std::string write_file(const std::string& dir, const std::string& text) {
+  std::string name = dir + "/lib_XXXXXX";
+  const int fd = mkstemp(name.data());
   EXPECT_GE(fd, 0);
   FILE* f = fdopen(fd, "w");
   std::fputs(text.c_str(), f);
@@ -72,14 +74,17 @@ struct Read {
 
 class BasisLibrary : public testing::Test {
  protected:
-  void SetUp() override { memm(nullptr, uint64_t{1} << 26, 0); }
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
+  // Libraries go into a directory of the test's own: a death test writes its
+  // library in the child, which stops before it could remove it, and the
+  // directory goes with everything in it.
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 26, 0);
+    char name[] = "/tmp/qv_basis_lib_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
   }
-  std::string file(const std::string& text) {
-    files_.push_back(write_file(text));
-    return files_.back();
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string file(const std::string& text) { return write_file(dir_, text); }
   Read read(const std::string& text, const Kinds& k, int mode = 0, int alternative = 0, int32_t* nucleus = nullptr,
             double c = kC, const char* group = "basis") {
     const std::string path = file(text);
@@ -89,7 +94,7 @@ class BasisLibrary : public testing::Test {
             alternative, k.n(), mode);
     return r;
   }
-  std::vector<std::string> files_;
+  std::string dir_;
 };
 
 TEST(BasisKinds, DistinctPairsInOrderOfFirstAppearance) {
