@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -41,26 +42,15 @@ class GridInput : public ::testing::Test {
     memm(nullptr, 16u << 20, 0);
     char path[] = "";
     disk_open(path, -64);
-    char name[] = "/tmp/qv_grid_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
   }
-  void TearDown() override {
-    disk_close();
-    std::remove(deck_.c_str());
-  }
+  void TearDown() override { disk_close(); }
   void fresh() {
     TearDown();
     SetUp();
   }
 
   void prepare(const std::string& deck) {
-    std::FILE* f = std::fopen(deck_.c_str(), "w");
-    std::fputs(deck.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
+    ASSERT_TRUE(deck_.use(deck));
     ASSERT_EQ(inpmol("Molecule", "", "molecule", 1, 0), 0);
   }
   std::string run(const std::string& deck, const char* theory = "DFT") {
@@ -86,7 +76,7 @@ class GridInput : public ::testing::Test {
   static int64_t natpt(int natom) { return rscale(natom) + 8 * natom; }
   static int64_t pairs(int natom) { return natpt(natom) + 8 * natom; }
 
-  std::string deck_;
+  test::DeckFile deck_{"qv_grid"};
 };
 
 TEST_F(GridInput, DefaultsAreTheNewTable) {

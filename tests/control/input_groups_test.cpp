@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -25,27 +26,14 @@ class SmallGroups : public ::testing::Test {
     memm(nullptr, 16u << 20, 0);
     char path[] = "";
     disk_open(path, -16);
-    char name[] = "/tmp/qv_groups_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
   }
-  void TearDown() override {
-    disk_close();
-    std::remove(deck_.c_str());
-  }
+  void TearDown() override { disk_close(); }
   void fresh() {
     TearDown();
     SetUp();
   }
 
-  void use_deck(const std::string& text) {
-    std::FILE* f = std::fopen(deck_.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
-  }
+  void use_deck(const std::string& text) { ASSERT_TRUE(deck_.use(text)); }
   static void put_pair(const char* record, int32_t a, int32_t b) {
     const int32_t v[2] = {a, b};
     disk_write(record, 0, v, sizeof v);
@@ -73,7 +61,7 @@ class SmallGroups : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::string deck_;
+  test::DeckFile deck_{"qv_groups"};
 };
 
 struct ActiveCase {

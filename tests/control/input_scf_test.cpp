@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/functionals/functional_names.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -47,16 +48,8 @@ class ScfInput : public ::testing::Test {
     memm(nullptr, 64u << 20, 0);
     char path[] = "";
     disk_open(path, -64);
-    char name[] = "/tmp/qv_scf_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
   }
-  void TearDown() override {
-    disk_close();
-    std::remove(deck_.c_str());
-  }
+  void TearDown() override { disk_close(); }
   // A new arena, store and deck for the next case of a table.
   void fresh() {
     TearDown();
@@ -77,10 +70,7 @@ class ScfInput : public ::testing::Test {
     inpscf();
   }
   void prepare(const std::string& deck, const std::vector<AtomOrbitals>& atoms, Basis b) {
-    std::FILE* f = std::fopen(deck_.c_str(), "w");
-    std::fputs(deck.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
+    ASSERT_TRUE(deck_.use(deck));
     input0_from(stdin);
     ASSERT_EQ(inpmol("Molecule", "", "molecule", 1, 0), 0);
     std::vector<int32_t> entries(46 * atoms.size(), 0);
@@ -115,7 +105,7 @@ class ScfInput : public ::testing::Test {
     return f;
   }
 
-  std::string deck_;
+  test::DeckFile deck_{"qv_scf"};
 };
 
 namespace o = rec::scf_data;
@@ -417,8 +407,7 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(dft + "$dft functional=pbevv(0.01x) $end\n" + kWater, kWaterAtoms),
                  "\n unknown 'PBEVV\\(0.01X\\)'\n");
   QV_EXPECT_STOP(read(hf + "$dft functional=pbe1(o.3) $end\n" + kWater, kWaterAtoms), "unknown 'PBE1\\(O.3\\)'");
-  QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms),
-                 "unknown 'LPBEVV2A3\\(0\\)'");
+  QV_EXPECT_STOP(read(hf + "$dft functional=lpbevv2a3(0) $end\n" + kWater, kWaterAtoms), "unknown 'LPBEVV2A3\\(0\\)'");
   // More electrons replaced by the ECP than the molecule has.
   QV_EXPECT_STOP(read(hf + kWater, {{5, 1, 6}, kH, kH}), " illegal charge/multiplicity");
 }

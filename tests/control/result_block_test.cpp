@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {
@@ -69,24 +70,11 @@ class ResultBlock : public ::testing::Test {
     qv::memm(nullptr, 64u << 20, 0);
     char path[] = "";
     qv::disk_open(path, -32);
-    std::snprintf(deck_, sizeof deck_, "/tmp/qv_energy_deck_XXXXXX");
-    const int fd = mkstemp(deck_);
-    ASSERT_GE(fd, 0);
-    close(fd);
   }
-  void TearDown() override {
-    qv::disk_close();
-    std::remove(deck_);
-  }
+  void TearDown() override { qv::disk_close(); }
 
   // The deck becomes standard input, as the program's input deck does.
-  void deck(const std::string& text) {
-    FILE* f = std::fopen(deck_, "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(deck_, "r", stdin), nullptr);
-  }
+  void deck(const std::string& text) { ASSERT_TRUE(deck_.use(text)); }
 
   // inpeng's printed text.
   static std::string given(qv::MoleculeBlock* m, int natom, int hessian, int npolariz) {
@@ -95,7 +83,7 @@ class ResultBlock : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  char deck_[64];
+  qv::test::DeckFile deck_{"qv_energy_deck"};
 };
 
 // A header-only block is all inpeng reads of the molecule.

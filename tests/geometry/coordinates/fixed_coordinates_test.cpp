@@ -1,6 +1,8 @@
 // Fixed coordinates: reading definitions and values from a deck (with the
 // checks on types and atoms), reaching the constraint surface with every
 // scheme, the tangent projection and the Gram solver's edge cases.
+#include "geometry/coordinates/fixed_coordinates.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "geometry/coordinates/b_matrix.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
-#include "geometry/coordinates/fixed_coordinates.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
 
@@ -26,26 +28,13 @@ constexpr double kA = kCoordBohrPerAngstrom;
 
 class Fixed : public ::testing::Test {
  protected:
-  void SetUp() override {
-    memm(nullptr, 16u << 20, 0);
-    char name[] = "/tmp/qv_fixed_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
-  }
-  void TearDown() override { std::remove(deck_.c_str()); }
-  void use_deck(const std::string& text) {
-    std::FILE* f = std::fopen(deck_.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
-  }
+  void SetUp() override { memm(nullptr, 16u << 20, 0); }
+  void use_deck(const std::string& text) { ASSERT_TRUE(deck_.use(text)); }
   // inpfix on the confine-style keys of group "g".
   int read(const testmol::Molecule& m, int* M, int32_t** list, double** values, double** fc, double* p) {
     return inpfix(M, list, values, fc, p, m.xyz.data(), "g", "m", "k", "o", "h", "p", m.natom());
   }
-  std::string deck_;
+  test::DeckFile deck_{"qv_fixed"};
 };
 
 TEST_F(Fixed, DefinitionsWithoutValuesFixTheCurrentGeometry) {
@@ -54,8 +43,8 @@ TEST_F(Fixed, DefinitionsWithoutValuesFixTheCurrentGeometry) {
   int M = -1;
   int32_t* list = nullptr;
   double* values = nullptr;
-  const int L = inpfix(&M, &list, &values, nullptr, nullptr, m.xyz.data(), "geometry", "", "fix", "value", "", "",
-                       m.natom());
+  const int L =
+      inpfix(&M, &list, &values, nullptr, nullptr, m.xyz.data(), "geometry", "", "fix", "value", "", "", m.natom());
   ASSERT_EQ(L, 2);
   EXPECT_EQ(M, 1);
   const int32_t want[11] = {1, 0, 1, -1, -1, 3, 2, 0, 1, 3, 0};
@@ -78,8 +67,8 @@ TEST_F(Fixed, ValueSetsAreConvertedByType) {
   double q[2];
   CoordVal(q, nullptr, nullptr, m.xyz.data(), list);
   EXPECT_DOUBLE_EQ(values[0], 1.5 * kA);
-  EXPECT_EQ(values[1], q[1]);                     // -1000 in set 1: the current value
-  EXPECT_DOUBLE_EQ(values[2], -1000 * kA);        // set 2 takes -1000 literally
+  EXPECT_EQ(values[1], q[1]);               // -1000 in set 1: the current value
+  EXPECT_DOUBLE_EQ(values[2], -1000 * kA);  // set 2 takes -1000 literally
   EXPECT_DOUBLE_EQ(values[3], 90 * kDeg);
   EXPECT_EQ(fc, values + 4);
   EXPECT_EQ(fc[0], 0.5);

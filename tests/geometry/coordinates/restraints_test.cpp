@@ -20,6 +20,7 @@
 #include "geometry/coordinates/coordinates.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
 
@@ -42,16 +43,8 @@ class Restraints : public ::testing::Test {
     memm(nullptr, 32u << 20, 0);
     char path[] = "";
     disk_open(path, -16);
-    char name[] = "/tmp/qv_restraints_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
   }
-  void TearDown() override {
-    disk_close();
-    std::remove(deck_.c_str());
-  }
+  void TearDown() override { disk_close(); }
 
   // The deck as standard input; its molecule (any atoms) as "Molecule", with
   // the coordinates of mol.
@@ -63,11 +56,8 @@ class Restraints : public ::testing::Test {
     std::string deck = " $molecule\n cartesian\n";
     for (int a = 0; a < mol.natom(); ++a) deck += " " + std::to_string(mol.z[a]) + " 0 0 " + std::to_string(a) + "\n";
     deck += " $end\n" + groups;
-    std::FILE* f = std::fopen(deck_.c_str(), "w");
-    std::fputs(deck.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
-    MoleculeBlock* m = mol_input(deck_.c_str(), "molecule", 1, 0);
+    ASSERT_TRUE(deck_.use(deck));
+    MoleculeBlock* m = mol_input(deck_.path().c_str(), "molecule", 1, 0);
     ASSERT_NE(m, nullptr);
     wrmol("Molecule", m);
     arena_free(m);
@@ -133,7 +123,8 @@ class Restraints : public ::testing::Test {
     disk_read(record, 0, &n, sizeof n);
     return n;
   }
-  std::string deck_, input_print_;
+  test::DeckFile deck_{"qv_restraints"};
+  std::string input_print_;
   testmol::Molecule mol_;
 };
 
@@ -155,8 +146,9 @@ TEST_F(Restraints, AbsentGroupsWriteZeroCountsOnly) {
 }
 
 TEST_F(Restraints, InputRecordsAndTable) {
-  use(testmol::water(), " $confine\n k = 1,1,2,0,0, 2,2,1,3,0\n m = 2\n o = 1.0, -1000, 0.5, 1\n h = 0.5, 0.2\n"
-                        " p = 0, 1, 0.25\n $end\n");
+  use(testmol::water(),
+      " $confine\n k = 1,1,2,0,0, 2,2,1,3,0\n m = 2\n o = 1.0, -1000, 0.5, 1\n h = 0.5, 0.2\n"
+      " p = 0, 1, 0.25\n $end\n");
   input();
   ASSERT_EQ(count("confine.L"), 2);
   EXPECT_EQ(count("confine.M"), 2);
@@ -223,8 +215,9 @@ TEST_F(Restraints, ShellAndDirectionDerivatives) {
 // Targets at the current values: the direction term and its derivatives take
 // their limit 0; nothing is NaN.
 TEST_F(Restraints, DirectionTermAtZeroDeviation) {
-  use(testmol::peroxide(), " $confine k = 1,1,2,0,0, 2,3,1,2,0 m = 2 o = -1000, -1000, 1, 1 h = 0.5, 0.3\n"
-                           " p = 0, 1, 0.7 $end\n");
+  use(testmol::peroxide(),
+      " $confine k = 1,1,2,0,0, 2,3,1,2,0 m = 2 o = -1000, -1000, 1, 1 h = 0.5, 0.3\n"
+      " p = 0, 1, 0.7 $end\n");
   input();
   const Result r = evaluate(testmol::peroxide().xyz, 2);
   EXPECT_EQ(r.e, 0.0);
@@ -256,8 +249,18 @@ TEST_F(Restraints, TorsionTakesTheShortArc) {
   const double r = 0.95 * kA, roo = 1.475 * kA, t = 100 * kDeg, phi = 179 * kDeg;
   testmol::Molecule m;
   m.z = {1, 8, 8, 1};
-  m.xyz = {r * std::sin(t), 0, -r * std::cos(t), 0, 0, 0, 0, 0, roo,
-           r * std::sin(t) * std::cos(phi), r * std::sin(t) * std::sin(phi), roo + r * std::cos(t)};
+  m.xyz = {r * std::sin(t),
+           0,
+           -r * std::cos(t),
+           0,
+           0,
+           0,
+           0,
+           0,
+           roo,
+           r * std::sin(t) * std::cos(phi),
+           r * std::sin(t) * std::sin(phi),
+           roo + r * std::cos(t)};
   use(m, " $confine k = 3,1,2,3,4 o = 179 h = 2 $end\n");
   input();
   EXPECT_NEAR(coord3(m.xyz.data(), m.xyz.data() + 3, m.xyz.data() + 6, m.xyz.data() + 9), -179 * kDeg, 1e-12);

@@ -20,6 +20,7 @@
 #include "geometry/drivers/optimizer_records.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -27,29 +28,16 @@ namespace {
 
 class OptInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    memm(nullptr, 16u << 20, 0);
-    char name[] = "/tmp/qv_optinput_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    deck_ = name;
-  }
-  void TearDown() override {
-    disk_close();
-    std::remove(deck_.c_str());
-  }
+  void SetUp() override { memm(nullptr, 16u << 20, 0); }
+  void TearDown() override { disk_close(); }
   // Water in bohr (O-H 1.8, 1.7 bohr, 100 degrees) and the group text.
   std::string read(const std::string& group, const char* task = "OPTIMIZE", bool capture = true,
                    const char* molecule = " $molecule units=b\n z-matrix\n 8\n 1 1 1.8\n 1 1 1.7 2 100.0\n $end\n") {
     char path[] = "";
     disk_open(path, -16);
     const std::string deck = molecule + group + "\n";
-    std::FILE* f = std::fopen(deck_.c_str(), "w");
-    std::fputs(deck.c_str(), f);
-    std::fclose(f);
-    EXPECT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
-    MoleculeBlock* m = mol_input(deck_.c_str(), "molecule", 1, 0);
+    EXPECT_TRUE(deck_.use(deck));
+    MoleculeBlock* m = mol_input(deck_.path().c_str(), "molecule", 1, 0);
     wrmol("Molecule", m);
     arena_free(m);
     char word[64] = {};
@@ -73,7 +61,7 @@ class OptInput : public ::testing::Test {
     disk_read(r, 8 * word, &v, 8);
     return v;
   }
-  std::string deck_;
+  test::DeckFile deck_{"qv_optinput"};
 };
 
 TEST_F(OptInput, Defaults) {
@@ -146,8 +134,10 @@ TEST_F(OptInput, FixedCoordinates) {
 }
 
 TEST_F(OptInput, BadInputStops) {
-  QV_EXPECT_STOP(read("$optimize fix = 1,1,4,0,0 $end", "OPTIMIZE", false), "optimize fix: coordinate 1 names atom 4 \\(1 to 3 allowed\\)");
-  QV_EXPECT_STOP(read("$optimize coordinates = 7,1,2,0,0 $end", "OPTIMIZE", false), "coordinate 1 has type 7 \\(1 to 5 allowed\\)");
+  QV_EXPECT_STOP(read("$optimize fix = 1,1,4,0,0 $end", "OPTIMIZE", false),
+                 "optimize fix: coordinate 1 names atom 4 \\(1 to 3 allowed\\)");
+  QV_EXPECT_STOP(read("$optimize coordinates = 7,1,2,0,0 $end", "OPTIMIZE", false),
+                 "coordinate 1 has type 7 \\(1 to 5 allowed\\)");
   QV_EXPECT_STOP(read("$optimize stride=1 $end", "OPTIMIZE", false), "unknown name stride");
   QV_EXPECT_STOP(read("$optimize follow=0 $end", "OPTIMIZE", false), "follow: 0");
 }
