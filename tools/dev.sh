@@ -29,6 +29,17 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 export CCACHE_BASEDIR=$top
 export CCACHE_NOHASHDIR=true
 
+# The published Lebedev orbits are reference data kept beside the project, not
+# in it; the grid tests compare the program's own spheres with them when found.
+if [ -z "${QV_LEBEDEV_ORBITS:-}" ]; then
+  for d in "$top/../shared/data" /work/shared/data; do
+    if [ -f "$d/lebedev-orbits.txt" ]; then
+      export QV_LEBEDEV_ORBITS="$d/lebedev-orbits.txt"
+      break
+    fi
+  done
+fi
+
 configure() {  # build dir, extra cmake arguments
   local dir=$1
   shift
