@@ -208,6 +208,18 @@ void exerf(double* out, int order, double rho, double L) {
   derivatives(out, e, n);
 }
 
+bool exSa_partials(double* d, double rho, double sigma, int order, double L) {
+  (void)sigma;
+  const int n = clamp3(order);
+  double e[4];
+  exerf(e, n, rho, L);
+  d[0] = e[0];
+  if (n >= 1) d[1] = e[1], d[2] = 0.0;
+  if (n >= 2) d[3] = e[2], d[4] = d[5] = 0.0;
+  if (n >= 3) d[6] = e[3], d[7] = d[8] = d[9] = 0.0;
+  return true;
+}
+
 double exSa(double* v1, double* v2, double* v3, const double* r, int order, double L) {
   double e[4];
   exerf(e, order, r[0], L);
@@ -236,12 +248,10 @@ void fxPBE(double* out, const double* p, int order, double rho, double sigma) {
   derivatives(out, compose(F, S, n), n);
 }
 
-double exPBEa0(double* v1, double* v2, double* v3, const double* r, const double* p, int order, double L) {
+bool exPBEa0_partials(double* d, double rho, double sigma, const double* p, int order, double L) {
   using namespace taylor;
-  const double rho = r[0];
-  if (rho < kTiny) return 0.0;
+  if (rho < kTiny) return false;
   const int n = clamp3(order);
-  const double sigma = r[1] * r[1] + r[2] * r[2] + r[3] * r[3];
   double e[4] = {0, 0, 0, 0}, F[10];
   if (L > 0.0)
     exerf(e, n, rho, L);
@@ -249,8 +259,14 @@ double exPBEa0(double* v1, double* v2, double* v3, const double* r, const double
     ex43(e, n, rho);
   fxPBE(F, p, n, rho, sigma);
   const Jet<2> E = mul(compose(e, variable<2>(0, rho, n), n), from_derivatives<2>(F, n), n);
-  double d[10];
   derivatives(d, E, n);
+  return true;
+}
+
+double exPBEa0(double* v1, double* v2, double* v3, const double* r, const double* p, int order, double L) {
+  double d[10];
+  const int n = clamp3(order);
+  if (!exPBEa0_partials(d, r[0], r[1] * r[1] + r[2] * r[2] + r[3] * r[3], p, n, L)) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, n);
   return d[0];
 }

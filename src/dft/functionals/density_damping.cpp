@@ -775,6 +775,162 @@ void f_dg2(double* Da, double* Db, double* Ga, double* Gb, int order, double rho
   f_22(Ga, Gb, pa, pb, t, order);
 }
 
+namespace {
+
+// D and G at one spin with their (rho, T) partials to second order: value;
+// r, T; rr, rT, TT (the order-2 formulas of f_db and f_gb, one expm1 for both).
+void dg_parts(double* D, double* G, int order, double rho, double T, double eps) {
+  for (int k = 1; k < 6; ++k) D[k] = G[k] = 0.0;
+  if (rho < 0.0) {
+    D[0] = eps;
+    G[0] = 0.0;
+    return;
+  }
+  if (rho > kLarge * T) {
+    D[0] = rho;
+    D[1] = 1.0;
+    G[0] = 1.0;
+    return;
+  }
+  const double x = rho / T, em = std::expm1(-x), e = em + 1.0;
+  D[0] = -rho * em + eps * (1.0 + x) * e;
+  G[0] = weight_value(x, em);
+  if (order < 1) return;
+  const double iT = 1.0 / T, l = 1.0 - eps * iT, g1 = x * e;
+  D[1] = -em + g1 - eps * g1 * iT;
+  D[2] = -x * x * l * e;
+  G[1] = g1 * iT;
+  G[2] = -x * g1 * iT;
+  if (order < 2) return;
+  const double g2 = (1.0 - x) * e, a2 = (2.0 - x) * e, iT2 = iT * iT;
+  D[3] = a2 * iT - eps * g2 * iT2;
+  D[4] = -x * a2 * iT + eps * (x * g2 + g1) * iT2;
+  D[5] = x * x * e * ((2.0 - x) * l - eps * iT) * iT;
+  G[3] = g2 * iT2;
+  G[4] = -(g1 + x * g2) * iT2;
+  G[5] = (2.0 * x * g1 + x * x * g2) * iT2;
+}
+
+// F(rho_own, T(rho_a, rho_b)) from its (rho, T) partials p and the partials t
+// of T (value; a, b; aa, ab, bb): out in (rho_a, rho_b) order, own = 0 alpha, 1 beta.
+void compose_spin(double* out, const double* p, const double* t, int own, int order) {
+  out[0] = p[0];
+  if (order < 1) return;
+  const int o = 1 + own, x = 2 - own;  // first-derivative slots of own and other
+  out[o] = p[1] + p[2] * t[o];
+  out[x] = p[2] * t[x];
+  if (order < 2) return;
+  const int oo = own ? 5 : 3, xx = own ? 3 : 5;
+  out[oo] = p[3] + 2.0 * p[4] * t[o] + p[5] * t[o] * t[o] + p[2] * t[oo];
+  out[4] = p[4] * t[x] + p[5] * t[o] * t[x] + p[2] * t[4];
+  out[xx] = p[5] * t[x] * t[x] + p[2] * t[xx];
+}
+
+}  // namespace
+
+void damp_low(LowDamping& w, int order, double rho_a, double rho_b, double T0, double T1, double eps, bool two_spin) {
+  order = std::clamp(order, 0, 2);
+  // T and its partials; in the one-spin mode T0 alone.
+  double t[6] = {T0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  if (two_spin) {
+    // z = d^2 / M (d = a - b, M = a^2 + b^2 + eps^2), T = T0 + T1 z^4 (as f_dg2).
+    const double a = rho_a, b = rho_b, d = a - b, M = a * a + b * b + eps * eps, iM = 1.0 / M;
+    const double zv = d * d * iM, z2 = zv * zv;
+    t[0] = T0 + T1 * z2 * z2;
+    if (order >= 1) {
+      const double za = 2.0 * d * iM * (1.0 - a * d * iM), zb = -2.0 * d * iM * (1.0 + b * d * iM);
+      const double s1 = 4.0 * T1 * z2 * zv;
+      t[1] = s1 * za;
+      t[2] = s1 * zb;
+      if (order >= 2) {
+        const double iM2 = iM * iM, dd = d * d, iM3 = iM2 * iM;
+        const double zaa = 2.0 * iM - 8.0 * a * d * iM2 - 2.0 * dd * iM2 + 8.0 * a * a * dd * iM3;
+        const double zab = -2.0 * iM - 4.0 * b * d * iM2 + 4.0 * a * d * iM2 + 8.0 * a * b * dd * iM3;
+        const double zbb = 2.0 * iM + 8.0 * b * d * iM2 - 2.0 * dd * iM2 + 8.0 * b * b * dd * iM3;
+        const double s2 = 12.0 * T1 * z2;
+        t[3] = s2 * za * za + s1 * zaa;
+        t[4] = s2 * za * zb + s1 * zab;
+        t[5] = s2 * zb * zb + s1 * zbb;
+      }
+    }
+  }
+  const double rho[2] = {rho_a, rho_b};
+  for (int s = 0; s < 2; ++s) {
+    double D[6], G[6];
+    dg_parts(D, G, order, rho[s], t[0], eps);
+    for (int k = 0; k < 6; ++k) w.d[s][k] = w.g[s][k] = 0.0;
+    compose_spin(w.d[s], D, t, s, order);
+    compose_spin(w.g[s], G, t, s, order);
+  }
+}
+
+// With c_t = d u / d rho_t for the damped variables u = (D_a, D_b, g_k s_k),
+// g = (G_a^2, G_a G_b, G_b^2):
+//   E_rho_t = F_u c_tu,  E_s_k = F_k g_k,
+//   E_rho_t rho_t' = c_t . F2 c_t' + F_Da D_a,tt' + F_Db D_b,tt' + F_k g_k,tt' s_k,
+//   E_rho_t s_k = (F2 c_t)_k g_k + F_k g_k,t,  E_s_k s_k' = F_kk' g_k g_k'.
+void damp_chain_low(LowPartials& P, const LowDamping& w, double s_aa, double s_ab, double s_bb, int order) {
+  if (order < 1) return;
+  const double* Ga = w.g[0];
+  const double* Gb = w.g[1];
+  const double s[3] = {s_aa, s_ab, s_bb};
+  double g[3][6];
+  g[0][0] = Ga[0] * Ga[0];
+  g[1][0] = Ga[0] * Gb[0];
+  g[2][0] = Gb[0] * Gb[0];
+  for (int t = 1; t <= 2; ++t) {
+    g[0][t] = 2.0 * Ga[0] * Ga[t];
+    g[1][t] = Ga[t] * Gb[0] + Ga[0] * Gb[t];
+    g[2][t] = 2.0 * Gb[0] * Gb[t];
+  }
+  double c[2][5];
+  for (int t = 0; t < 2; ++t) {
+    c[t][0] = w.d[0][1 + t];
+    c[t][1] = w.d[1][1 + t];
+    for (int k = 0; k < 3; ++k) c[t][2 + k] = g[k][1 + t] * s[k];
+  }
+  double F1[5];
+  for (int u = 0; u < 5; ++u) F1[u] = P.d1[u];
+  for (int t = 0; t < 2; ++t) {
+    double x = 0.0;
+    for (int u = 0; u < 5; ++u) x += F1[u] * c[t][u];
+    P.d1[t] = x;
+  }
+  for (int k = 0; k < 3; ++k) P.d1[2 + k] = F1[2 + k] * g[k][0];
+  if (order < 2) return;
+  // Second derivatives of g_k in (rho_t, rho_t'): aa, ab, bb.
+  constexpr int kPos[2][2] = {{3, 4}, {4, 5}};
+  for (int t = 0; t < 2; ++t)
+    for (int t2 = t; t2 < 2; ++t2) {
+      const int q = kPos[t][t2];
+      g[0][q] = 2.0 * (Ga[1 + t] * Ga[1 + t2] + Ga[0] * Ga[q]);
+      g[1][q] = Ga[q] * Gb[0] + Ga[1 + t] * Gb[1 + t2] + Ga[1 + t2] * Gb[1 + t] + Ga[0] * Gb[q];
+      g[2][q] = 2.0 * (Gb[1 + t] * Gb[1 + t2] + Gb[0] * Gb[q]);
+    }
+  double F2[5][5];
+  for (int u = 0; u < 5; ++u)
+    for (int v = u; v < 5; ++v) F2[u][v] = F2[v][u] = P.d2[u][v];
+  double V[2][5];
+  for (int t = 0; t < 2; ++t)
+    for (int u = 0; u < 5; ++u) {
+      double x = 0.0;
+      for (int v = 0; v < 5; ++v) x += F2[u][v] * c[t][v];
+      V[t][u] = x;
+    }
+  for (int t = 0; t < 2; ++t)
+    for (int t2 = t; t2 < 2; ++t2) {
+      const int q = kPos[t][t2];
+      double x = F1[0] * w.d[0][q] + F1[1] * w.d[1][q];
+      for (int u = 0; u < 5; ++u) x += c[t][u] * V[t2][u];
+      for (int k = 0; k < 3; ++k) x += F1[2 + k] * g[k][q] * s[k];
+      P.d2[t][t2] = x;
+    }
+  for (int t = 0; t < 2; ++t)
+    for (int k = 0; k < 3; ++k) P.d2[t][2 + k] = V[t][2 + k] * g[k][0] + F1[2 + k] * g[k][1 + t];
+  for (int k = 0; k < 3; ++k)
+    for (int k2 = k; k2 < 3; ++k2) P.d2[2 + k][2 + k2] = F2[2 + k][2 + k2] * g[k][0] * g[k2][0];
+}
+
 void g_v1(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, double* v3aaa, double* v3aab,
           double* v3abb, double* v3bbb, const double* da, const double* db, const double* Da, const double* Db,
           const double* Ga, const double* Gb, int order) {

@@ -16,6 +16,8 @@
 // Orders above 4 are treated as 4.
 #pragma once
 
+#include "dft/functionals/gradient_blocks.hpp"
+
 namespace qv {
 
 // One-spin damping with fixed threshold T and floor eps: out[0..4] = D, D', ..., D''''.
@@ -54,5 +56,19 @@ void g_v1(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, do
 void g_v2(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, double* v3aaa, double* v3aab,
           double* v3abb, double* v3bbb, const double* da, const double* db, const double* Da, const double* Db,
           const double* Ga, const double* Gb, int order);
+
+// The shorter road of orders 0 to 2, in the variables (rho_a, rho_b, s_aa,
+// s_ab, s_bb) of gradient_blocks.hpp: D and G of both spins with their
+// partials in (rho_a, rho_b) for either mode (two_spin: T = T0 + T1 z^4, else
+// T = T0 for each spin alone): value; a, b; aa, ab, bb.
+struct LowDamping {
+  double d[2][6];
+  double g[2][6];
+};
+void damp_low(LowDamping& w, int order, double rho_a, double rho_b, double T0, double T1, double eps, bool two_spin);
+// In-place chain rule on partials in the damped variables (D_a, D_b, G_a^2 s_aa,
+// G_a G_b s_ab, G_b^2 s_bb) to partials in the raw ones; s_aa, s_ab, s_bb
+// the raw gradient products.
+void damp_chain_low(LowPartials& P, const LowDamping& w, double s_aa, double s_ab, double s_bb, int order);
 
 }  // namespace qv

@@ -147,15 +147,6 @@ void rho_sigma(double* E, double rho, double rho13, double t, const double* phi,
   }
 }
 
-// rho^(4/3) Phi(t) with all blocks; returns the energy density.
-double gradient_form(const double* r, double rho13, double t, const double* phi, double* v1, double* v2, double* v3,
-                     int order) {
-  double E[10];
-  rho_sigma(E, r[0], rho13, t, phi, order);
-  spin_blocks(v1, v2, v3, E, r + 1, order);
-  return E[0];
-}
-
 double sigma_of(const double* r) { return r[1] * r[1] + r[2] * r[2] + r[3] * r[3]; }
 
 // Phi = -Cx F(k t) from F and its S-derivatives.
@@ -172,6 +163,16 @@ double or_default(double v, double d) { return v == 0.0 ? d : v; }
 // Forms compute the value always and derivatives up to third order.
 int clamp3(int order) { return std::clamp(order, 0, 3); }
 
+// A form as (rho, sigma) partials followed by the chain rule to the gradient
+// components; nothing is written below the form's threshold.
+template <class Partials>
+double spin_form(const double* r, double* v1, double* v2, double* v3, int order, Partials partials) {
+  double d[10];
+  if (!partials(d, r[0], sigma_of(r), clamp3(order))) return 0.0;
+  spin_blocks(v1, v2, v3, d, r + 1, clamp3(order));
+  return d[0];
+}
+
 }  // namespace
 
 void ex43(double* out, int order, double rho) {
@@ -182,32 +183,48 @@ void ex43(double* out, int order, double rho) {
   if (order >= 3) out[3] = (8.0 / 27.0) * kCx / (rho * r13 * r13);
 }
 
-double exS(const double* r, double* v1, double* v2, double* v3, int order) {
-  const double rho = r[0], r13 = std::pow(rho, 1.0 / 3.0);
-  if (order >= 1) v1[0] = -(4.0 / 3.0) * kCx * r13;
-  if (order >= 2) v2[0] = -(4.0 / 9.0) * kCx / (r13 * r13);
-  if (order >= 3) v3[0] = (8.0 / 27.0) * kCx / (rho * r13 * r13);
-  return -kCx * rho * r13;
+bool exS_partials(double* d, double rho, double sigma, int order) {
+  (void)sigma;
+  order = clamp3(order);
+  double e[4];
+  ex43(e, order, rho);
+  d[0] = e[0];
+  if (order >= 1) d[1] = e[1], d[2] = 0.0;
+  if (order >= 2) d[3] = e[2], d[4] = d[5] = 0.0;
+  if (order >= 3) d[6] = e[3], d[7] = d[8] = d[9] = 0.0;
+  return true;
 }
 
-double exPBE(const double* r, double* v1, double* v2, double* v3, int order) {
+double exS(const double* r, double* v1, double* v2, double* v3, int order) {
+  double d[10];
+  exS_partials(d, r[0], 0.0, order);
+  if (order >= 1) v1[0] = d[1];
+  if (order >= 2) v2[0] = d[3];
+  if (order >= 3) v3[0] = d[6];
+  return d[0];
+}
+
+bool exPBE_partials(double* d, double rho, double sigma, int order) {
+  if (rho < kTinyPbe) return false;
   order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTinyPbe) return 0.0;
-  const double r13 = std::cbrt(rho), t = sigma_of(r) / (rho * rho * r13 * r13);
+  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
   const double w = 1.0 / (1.0 + kMuKappa * kS2 * t);
   const double F[4] = {1.0 + kKappa - kKappa * w, kMu * w * w, -2.0 * kMu * kMuKappa * w * w * w,
                        6.0 * kMu * kMuKappa * kMuKappa * w * w * w * w};
   double phi[4];
   scaled_enhancement(phi, F, kS2, order);
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  rho_sigma(d, rho, r13, t, phi, order);
+  return true;
 }
 
-double exMPBE(const double* r, double* v1, double* v2, double* v3, int order) {
+double exPBE(const double* r, double* v1, double* v2, double* v3, int order) {
+  return spin_form(r, v1, v2, v3, order, exPBE_partials);
+}
+
+bool exMPBE_partials(double* d, double rho, double sigma, int order) {
+  if (rho < kTiny) return false;
   order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTiny) return 0.0;
-  const double r13 = std::pow(rho, 1.0 / 3.0), t = sigma_of(r) / (rho * rho * r13 * r13);
+  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
   const double q = 1.0 / (1.0 + kMpbeA * kS2 * t), y = kMpbeA * kS2 * t * q;
   const double y1 = kMpbeA * q * q, y2 = -2.0 * kMpbeA * y1 * q, y3 = -3.0 * kMpbeA * y2 * q;
   const double c = kMpbeC1 + 2.0 * kMpbeC2 * y;
@@ -215,55 +232,74 @@ double exMPBE(const double* r, double* v1, double* v2, double* v3, int order) {
                        6.0 * kMpbeC2 * y1 * y2 + c * y3};
   double phi[4];
   scaled_enhancement(phi, F, kS2, order);
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  rho_sigma(d, rho, r13, t, phi, order);
+  return true;
 }
 
-double exGGA(double* v1, double* v2, double* v3, const double* r, const double* par, EnhancementFn fn, int order) {
+double exMPBE(const double* r, double* v1, double* v2, double* v3, int order) {
+  return spin_form(r, v1, v2, v3, order, exMPBE_partials);
+}
+
+bool exGGA_partials(double* d, double rho, double sigma, const double* par, EnhancementFn fn, int order) {
+  if (rho < kTinyGga) return false;
   order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTinyGga) return 0.0;
-  const double r13 = std::cbrt(rho), t = sigma_of(r) / (rho * rho * r13 * r13);
+  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
   double F[4];
   fn(F, par, order, kS2Gga * t);
   double phi[4];
   scaled_enhancement(phi, F, kS2Gga, order);
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  rho_sigma(d, rho, r13, t, phi, order);
+  return true;
+}
+
+double exGGA(double* v1, double* v2, double* v3, const double* r, const double* par, EnhancementFn fn, int order) {
+  return spin_form(r, v1, v2, v3, order,
+                   [&](double* d, double rho, double sigma, int n) { return exGGA_partials(d, rho, sigma, par, fn, n); });
+}
+
+namespace {
+
+// -Cx rho^(4/3) - b1 rho^(4/3) R(t) with R = t / (1 + alpha h(t)): B88 and A.
+bool becke_partials(double* d, double rho, double sigma, double b1, double alpha, int order) {
+  if (rho < kTiny) return false;
+  order = clamp3(order);
+  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  double h[4], R[4], phi[4];
+  becke_h(h, t, order);
+  ratio(R, t, h, alpha, order);
+  phi[0] = -kCx - b1 * R[0];
+  for (int n = 1; n <= order; ++n) phi[n] = -b1 * R[n];
+  rho_sigma(d, rho, r13, t, phi, order);
+  return true;
+}
+
+}  // namespace
+
+bool exB_partials(double* d, double rho, double sigma, const double* p, int order) {
+  const double b1 = or_default(p[0], kBeckeDefault), b2 = or_default(p[1], kBeckeDefault);
+  return becke_partials(d, rho, sigma, b1, 6.0 * b2, order);
 }
 
 double exB(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
-  order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTiny) return 0.0;
-  const double b1 = or_default(p[0], kBeckeDefault), b2 = or_default(p[1], kBeckeDefault);
-  const double r13 = std::pow(rho, 1.0 / 3.0), t = sigma_of(r) / (rho * rho * r13 * r13);
-  double h[4], R[4], phi[4];
-  becke_h(h, t, order);
-  ratio(R, t, h, 6.0 * b2, order);
-  phi[0] = -kCx - b1 * R[0];
-  for (int n = 1; n <= order; ++n) phi[n] = -b1 * R[n];
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  return spin_form(r, v1, v2, v3, order,
+                   [&](double* d, double rho, double sigma, int n) { return exB_partials(d, rho, sigma, p, n); });
+}
+
+bool exA_partials(double* d, double rho, double sigma, const double* p, int order) {
+  const double b1 = or_default(p[0], kBeckeDefault);
+  return becke_partials(d, rho, sigma, b1, 3.0 * b1, order);
 }
 
 double exA(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
-  order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTiny) return 0.0;
-  const double b1 = or_default(p[0], kBeckeDefault);
-  const double r13 = std::pow(rho, 1.0 / 3.0), t = sigma_of(r) / (rho * rho * r13 * r13);
-  double h[4], R[4], phi[4];
-  becke_h(h, t, order);
-  ratio(R, t, h, 3.0 * b1, order);
-  phi[0] = -kCx - b1 * R[0];
-  for (int n = 1; n <= order; ++n) phi[n] = -b1 * R[n];
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  return spin_form(r, v1, v2, v3, order,
+                   [&](double* d, double rho, double sigma, int n) { return exA_partials(d, rho, sigma, p, n); });
 }
 
-double exB1(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
+bool exB1_partials(double* d, double rho, double sigma, const double* p, int order) {
+  if (rho < kTiny) return false;
   order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTiny) return 0.0;
   const double b = or_default(p[0], kB1b), c = kB1Total - b, g = or_default(p[1], kB1g);
-  const double r13 = std::pow(rho, 1.0 / 3.0), t = sigma_of(r) / (rho * rho * r13 * r13);
+  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
   double h[4], R[4], Q[4], phi[4];
   becke_h(h, t, order);
   ratio(R, t, h, 6.0 * b, order);
@@ -271,19 +307,29 @@ double exB1(const double* r, double* v1, double* v2, double* v3, const double* p
   ratio(Q, t, lin, g, order);
   phi[0] = -kCx - b * R[0] - c * Q[0];
   for (int n = 1; n <= order; ++n) phi[n] = -b * R[n] - c * Q[n];
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  rho_sigma(d, rho, r13, t, phi, order);
+  return true;
 }
 
-double exO(const double* r, double* v1, double* v2, double* v3, int order) {
+double exB1(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
+  return spin_form(r, v1, v2, v3, order,
+                   [&](double* d, double rho, double sigma, int n) { return exB1_partials(d, rho, sigma, p, n); });
+}
+
+bool exO_partials(double* d, double rho, double sigma, int order) {
+  if (rho < kTiny) return false;
   order = clamp3(order);
-  const double rho = r[0];
-  if (rho < kTiny) return 0.0;
-  const double r13 = std::pow(rho, 1.0 / 3.0), t = sigma_of(r) / (rho * rho * r13 * r13);
+  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
   const double q = 1.0 / (1.0 + kOptxGamma * t), u = kOptxGamma * t * q;
   const double u1 = kOptxGamma * q * q, u2 = -2.0 * kOptxGamma * u1 * q, u3 = -3.0 * kOptxGamma * u2 * q;
   const double phi[4] = {-(kOptxA1Cx + kOptxA2 * u * u), -kOptxA2 * 2.0 * u * u1, -kOptxA2 * 2.0 * (u1 * u1 + u * u2),
                          -kOptxA2 * (6.0 * u1 * u2 + 2.0 * u * u3)};
-  return gradient_form(r, r13, t, phi, v1, v2, v3, order);
+  rho_sigma(d, rho, r13, t, phi, order);
+  return true;
+}
+
+double exO(const double* r, double* v1, double* v2, double* v3, int order) {
+  return spin_form(r, v1, v2, v3, order, exO_partials);
 }
 
 void fsPW86(double* out, const double* par, int order, double S) {

@@ -37,6 +37,19 @@ double exO(const double* r, double* v1, double* v2, double* v3, int order);
 // Becke-88 type with 3 beta1 in the denominator, beta1 = p(1); 0 for rho < 1e-10. Code 13.
 double exA(const double* r, double* v1, double* v2, double* v3, const double* p, int order);
 
+// The same forms as partial derivatives of one spin's energy density in (rho,
+// sigma), sigma = |grad rho|^2: d = E; E_r, E_s; E_rr, E_rs, E_ss; E_rrr,
+// E_rrs, E_rss, E_sss up to the order. false (d untouched) below the form's
+// threshold. The forms above are these with the chain rule to the gradient.
+bool exS_partials(double* d, double rho, double sigma, int order);
+bool exPBE_partials(double* d, double rho, double sigma, int order);
+bool exMPBE_partials(double* d, double rho, double sigma, int order);
+bool exGGA_partials(double* d, double rho, double sigma, const double* par, EnhancementFn fn, int order);
+bool exB_partials(double* d, double rho, double sigma, const double* p, int order);
+bool exB1_partials(double* d, double rho, double sigma, const double* p, int order);
+bool exO_partials(double* d, double rho, double sigma, int order);
+bool exA_partials(double* d, double rho, double sigma, const double* p, int order);
+
 // rPW86-type enhancement factor F = (1 + 15 a S + b S^2 + c S^3)^(1/15), par = (a, b, c).
 void fsPW86(double* out, const double* par, int order, double S);
 

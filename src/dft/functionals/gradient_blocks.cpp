@@ -74,6 +74,63 @@ void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, doubl
   for (int k = 0; k < 20; ++k) v3bbb[k] += d3(layout::kV3bbb[k]);
 }
 
+void clear_low(LowPartials& P) {
+  for (int i = 0; i < 5; ++i) {
+    P.d1[i] = 0.0;
+    for (int j = i; j < 5; ++j) P.d2[i][j] = 0.0;
+  }
+}
+
+// Orders 1 and 2 written out. With A_i = d(s_aa, s_ab, s_bb)/d ga_i =
+// (2 ga_i, gb_i, 0) and B_i = (0, ga_i, 2 gb_i):
+//   E_ga_i = E_s . A_i,  E_ga_i ga_j = A_i . E_ss A_j + 2 E_saa d_ij,
+//   E_ga_j gb_k = A_j . E_ss B_k + E_sab d_jk,  E_rho_t ga_i = E_rho_t,s . A_i.
+void low_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const LowPartials& P,
+                     const double* ga, const double* gb, int order, bool add) {
+  if (order < 1) return;
+  auto put = [add](double& to, double v) { to = add ? to + v : v; };
+  const double* d1 = P.d1;
+  const auto& d2 = P.d2;
+  put(v1a[0], d1[kRa]);
+  put(v1b[0], d1[kRb]);
+  for (int i = 0; i < 3; ++i) {
+    put(v1a[1 + i], 2.0 * d1[kSaa] * ga[i] + d1[kSab] * gb[i]);
+    put(v1b[1 + i], 2.0 * d1[kSbb] * gb[i] + d1[kSab] * ga[i]);
+  }
+  if (order < 2) return;
+  put(v2aa[0], d2[kRa][kRa]);
+  put(v2ab[0], d2[kRa][kRb]);
+  put(v2bb[0], d2[kRb][kRb]);
+  for (int i = 0; i < 3; ++i) {
+    put(v2aa[1 + i], 2.0 * d2[kRa][kSaa] * ga[i] + d2[kRa][kSab] * gb[i]);
+    put(v2ab[1 + i], d2[kRa][kSab] * ga[i] + 2.0 * d2[kRa][kSbb] * gb[i]);
+    put(v2ab[4 + i], 2.0 * d2[kRb][kSaa] * ga[i] + d2[kRb][kSab] * gb[i]);
+    put(v2bb[1 + i], d2[kRb][kSab] * ga[i] + 2.0 * d2[kRb][kSbb] * gb[i]);
+  }
+  // U_i = E_ss A_i and V_i = E_ss B_i over (s_aa, s_ab, s_bb).
+  const double saa_saa = d2[kSaa][kSaa], saa_sab = d2[kSaa][kSab], saa_sbb = d2[kSaa][kSbb];
+  const double sab_sab = d2[kSab][kSab], sab_sbb = d2[kSab][kSbb], sbb_sbb = d2[kSbb][kSbb];
+  double U[3][3], V[3][3];
+  for (int i = 0; i < 3; ++i) {
+    const double a = 2.0 * ga[i], b = 2.0 * gb[i];
+    U[i][0] = saa_saa * a + saa_sab * gb[i];
+    U[i][1] = saa_sab * a + sab_sab * gb[i];
+    U[i][2] = saa_sbb * a + sab_sbb * gb[i];
+    V[i][0] = saa_sab * ga[i] + saa_sbb * b;
+    V[i][1] = sab_sab * ga[i] + sab_sbb * b;
+    V[i][2] = sab_sbb * ga[i] + sbb_sbb * b;
+  }
+  for (int p = 0; p < 6; ++p) {
+    const int i = layout::kPairs[p][0], j = layout::kPairs[p][1];
+    const double da = i == j ? 2.0 * d1[kSaa] : 0.0, db = i == j ? 2.0 * d1[kSbb] : 0.0;
+    put(v2aa[4 + p], 2.0 * U[i][0] * ga[j] + U[i][1] * gb[j] + da);
+    put(v2bb[4 + p], V[i][1] * ga[j] + 2.0 * V[i][2] * gb[j] + db);
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j)
+      put(v2ab[7 + j + 3 * k], U[j][1] * ga[k] + 2.0 * U[j][2] * gb[k] + (j == k ? d1[kSab] : 0.0));
+}
+
 void spin_blocks(double* v1, double* v2, double* v3, const double* E, const double* g, int order) {
   // dE/dg_i = 2 E_s g_i, d2E/dg_i dg_j = 2 E_s d_ij + 4 E_ss g_i g_j, and so on.
   if (order < 1) return;

@@ -22,6 +22,24 @@ struct PairPartials {
 void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, double* v3aaa, double* v3aab,
                      double* v3abb, double* v3bbb, const PairPartials& P, const double* ua, const double* ub, int order);
 
+// The same partials to second order only, for the shorter road of orders 0
+// to 2: d1[5] and the upper triangle (i <= j) of d2; the lower one is never
+// read. Variables numbered as the constants below.
+struct LowPartials {
+  double d1[5];
+  double d2[5][5];
+};
+inline constexpr int kRa = 0, kRb = 1, kSaa = 2, kSab = 3, kSbb = 4;
+
+// Zeroes d1 and the upper triangle of d2.
+void clear_low(LowPartials& P);
+
+// The blocks v1a, v1b (order >= 1) and v2aa, v2ab, v2bb (order >= 2) of E from
+// its partials P, ga and gb the gradients of each spin: added to the blocks
+// when add is true, else written over them.
+void low_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const LowPartials& P,
+                     const double* ga, const double* gb, int order, bool add);
+
 // One spin: E(rho, sigma) with partials E in the order E; E_r, E_s; E_rr,
 // E_rs, E_ss; E_rrr, E_rrs, E_rss, E_sss and gradient g[3]; assigns the
 // spin's first, second and third blocks (4, 10, 20 entries) up to the order.

@@ -52,8 +52,6 @@ constexpr double kLypCF = 36.46239897876477;            // 2^(11/3) C_F, C_F = (
 constexpr double kLypTiny = 1e-10;
 constexpr double kVV1 = 0.3160127205947683;             // 3^(7/4) pi^(5/4) / 2^(13/2)
 
-int clamp3(int order) { return order < 0 ? 0 : (order > 3 ? 3 : order); }
-
 // x^(m/3) from the cube root c of x, and its first three derivatives.
 void power_third(double* f, double x, double c, int m) {
   double v = 1.0;
@@ -172,69 +170,6 @@ LypParts lyp_parts(double ra, double rb, O n) {
   return L;
 }
 
-// Orders 1 and 2 of the chain rule written out. E(rho_a, rho_b, sigma) with
-// sigma = |grad rho_a + grad rho_b|^2 (PBE): d1 = (E_a, E_b, E_s), d2 =
-// (E_aa, E_ab, E_bb, E_as, E_bs, E_ss); every gradient entry is the same for
-// both spins.
-void add_sigma_total(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const double* d1,
-                     const double* d2, const double* g, int order) {
-  v1a[0] += d1[0];
-  v1b[0] += d1[1];
-  for (int i = 0; i < 3; ++i) {
-    v1a[1 + i] += 2.0 * d1[2] * g[i];
-    v1b[1 + i] += 2.0 * d1[2] * g[i];
-  }
-  if (order < 2) return;
-  v2aa[0] += d2[0];
-  v2ab[0] += d2[1];
-  v2bb[0] += d2[2];
-  for (int i = 0; i < 3; ++i) {
-    const double a = 2.0 * d2[3] * g[i], b = 2.0 * d2[4] * g[i];
-    v2aa[1 + i] += a;
-    v2ab[1 + i] += a;
-    v2ab[4 + i] += b;
-    v2bb[1 + i] += b;
-  }
-  double X[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) X[i][j] = (i == j ? 2.0 * d1[2] : 0.0) + 4.0 * d2[5] * g[i] * g[j];
-  for (int p = 0; p < 6; ++p) {
-    const int i = layout::kPairs[p][0], j = layout::kPairs[p][1];
-    v2aa[4 + p] += X[i][j];
-    v2bb[4 + p] += X[i][j];
-  }
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < 3; ++j) v2ab[7 + j + 3 * k] += X[j][k];
-}
-
-// E = A(rho_a, rho_b) + B_aa s_aa + B_ab s_ab + B_bb s_bb (LYP): e = (E_a,
-// E_b, E_aa, E_ab, E_bb), B[k] = (B_k, dB_k/drho_a, dB_k/drho_b) for s_aa, s_ab, s_bb.
-void add_sigma_linear(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const double* e,
-                      const double B[3][3], const double* ga, const double* gb, int order) {
-  v1a[0] += e[0];
-  v1b[0] += e[1];
-  for (int i = 0; i < 3; ++i) {
-    v1a[1 + i] += 2.0 * B[0][0] * ga[i] + B[1][0] * gb[i];
-    v1b[1 + i] += 2.0 * B[2][0] * gb[i] + B[1][0] * ga[i];
-  }
-  if (order < 2) return;
-  v2aa[0] += e[2];
-  v2ab[0] += e[3];
-  v2bb[0] += e[4];
-  for (int i = 0; i < 3; ++i) {
-    v2aa[1 + i] += 2.0 * B[0][1] * ga[i] + B[1][1] * gb[i];
-    v2bb[1 + i] += 2.0 * B[2][2] * gb[i] + B[1][2] * ga[i];
-    v2ab[1 + i] += 2.0 * B[2][1] * gb[i] + B[1][1] * ga[i];
-    v2ab[4 + i] += 2.0 * B[0][2] * ga[i] + B[1][2] * gb[i];
-  }
-  for (int p = 0; p < 6; ++p)
-    if (layout::kPairs[p][0] == layout::kPairs[p][1]) {
-      v2aa[4 + p] += 2.0 * B[0][0];
-      v2bb[4 + p] += 2.0 * B[2][0];
-    }
-  for (int k = 0; k < 3; ++k) v2ab[7 + 4 * k] += B[1][0];
-}
-
 template <class O>
 double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
            double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, O n) {
@@ -307,21 +242,7 @@ double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double*
                         2.0 / ((1.0 + x0) * (1.0 + x0) * (1.0 + x0))};
   const Jet<3> H = scale(mul(widen<3>(phi3, n), compose(lg, arg, n), n), kGamma, n);
   const Jet<3> E = add(widen<3>(mul(r, eps, n), n), scale(mul(widen<3>(r, n), H, n), w, n), n);
-  if (n >= 1 && n <= 2) {
-    const auto& T = taylor::kTables<3>;
-    auto d = [&](int k) { return taylor::derivative(E, k); };
-    const double d1[3] = {d(1), d(2), d(3)};
-    double d2[6] = {0, 0, 0, 0, 0, 0};
-    if (n >= 2) {
-      d2[0] = d(T.pos2[0][0]);
-      d2[1] = d(T.pos2[0][1]);
-      d2[2] = d(T.pos2[1][1]);
-      d2[3] = d(T.pos2[0][2]);
-      d2[4] = d(T.pos2[1][2]);
-      d2[5] = d(T.pos2[2][2]);
-    }
-    add_sigma_total(v1a, v1b, v2aa, v2ab, v2bb, d1, d2, g, n);
-  } else if (n >= 3) {
+  if (n >= 1) {
     static constexpr int kMap[5] = {0, 1, 2, 2, 2};
     static constexpr double kFac[5] = {1.0, 1.0, 1.0, 2.0, 1.0};
     PairPartials P;
@@ -362,16 +283,7 @@ double lyp(const double* ua, const double* ub, double* v1a, double* v1b, double*
   E = add(E, combine(saa, B[0], sab, B[1], n), n);
   E = add(E, scale(B[2], sbb, n), n);
   E = scale(E, w, n);
-  if (n >= 1 && n <= 2) {
-    double d[10], dB[3][10], Bw[3][3];
-    derivatives(d, E, n);
-    for (int k = 0; k < 3; ++k) {
-      derivatives(dB[k], scale(B[k], w, n), n);
-      for (int m = 0; m < 3; ++m) Bw[k][m] = dB[k][m];
-    }
-    const double e[5] = {d[1], d[2], n >= 2 ? d[3] : 0.0, n >= 2 ? d[4] : 0.0, n >= 2 ? d[5] : 0.0};
-    add_sigma_linear(v1a, v1b, v2aa, v2ab, v2bb, e, Bw, ua + 1, ub + 1, n);
-  } else if (n >= 3) {
+  if (n >= 1) {
     // E is linear in the gradient products: no second derivatives in them.
     PairPartials P;
     double d[10], dB[3][10];
@@ -417,38 +329,278 @@ double lyp0(const double* ua, const double* ub, double* v1a, double* v1b, double
   return L.local.c[0];
 }
 
-// Calls form(order) with the order as a compile-time taylor::Order.
-template <class F>
-double at_order(int order, F form) {
-  switch (clamp3(order)) {
-    case 0:
-      return form(taylor::Order<0>{});
-    case 1:
-      return form(taylor::Order<1>{});
-    case 2:
-      return form(taylor::Order<2>{});
-    default:
-      return form(taylor::Order<3>{});
+// ---- orders 0 to 2 written out ----
+
+// PBE: K(rs, zeta, sigma) = eps + w H, H = Phi L(A, u), Phi = gamma phi^3,
+// u = t^2 = sigma tau(rs, zeta), tau = kT2 rs^7 / phi^2, A = B / expm1(v),
+// v = -eps / (gamma phi^3), B = beta / gamma, L = ln(1 + Y),
+// Y = B u R(y), y = A u, R = (1 + y) / Q, Q = 1 + y + y^2:
+//   Y_u = B (R + y R'), Y_A = B u^2 R', Y_uu = B A (2R' + y R''),
+//   Y_uA = B u (2R' + y R''), Y_AA = B u^3 R'', R' = -y (2 + y) / Q^2,
+//   R'' = (2y (2 + y)(1 + 2y) - 2 (1 + y) Q) / Q^3;
+// the (rs, zeta, sigma) partials of L by the chain rule through A and u, of
+// rho K by rho_scaled_partials. The value repeats the operations of the
+// general road so that every order gives the same energy.
+double pbe_low(LowPartials& P, double ra, double rb, double sigma, double w, int n) {
+  const double rho = ra + rb;
+  const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
+  double qp[4] = {0, 0, 0, 0}, qm[4] = {0, 0, 0, 0}, qp2[4] = {0, 0, 0, 0}, qm2[4] = {0, 0, 0, 0}, t4[4];
+  zeta_powers(qp, qp2, n, zeta, 1.0);
+  zeta_powers(qm, qm2, n, zeta, -1.0);
+  for (int k = 0; k < 4; ++k) t4[k] = qp2[k] + qm2[k];
+  t4[0] -= 2.0;
+  double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  p[0] = ec_pw92(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], n, t4);
+  const double eps = p[0];
+  const double phi = 0.5 * (qp[0] + qm[0]), ip = 1.0 / phi;
+  const double rs4 = rs * rs * rs * rs, rs7 = rs4 * rs * rs * rs;
+  const double tau = kT2 * (rs7 * (ip * ip));
+  const double phi3 = phi * phi * phi;
+  double A = -kBetaGamma, A1 = 0.0, A2 = 0.0;  // A and dA/dv, d2A/dv2
+  const double ip3 = ip * ip * ip;
+  if (eps / (kGamma * phi3) < kGuard) {
+    const double v = (-1.0 / kGamma) * (eps * ip3);
+    const double m = std::expm1(v), e = m + 1.0, m2 = m * m;
+    A = kBetaGamma * (1.0 / m);
+    A1 = kBetaGamma * (-e / m2);
+    A2 = kBetaGamma * (e * (2.0 * e - m) / (m2 * m));
   }
+  const double u = tau * sigma, y = A * u;
+  const double num = u * (y + 1.0), Q = (y + y * y) + 1.0, iQ = 1.0 / Q;
+  const double Y = kBetaGamma * (num * iQ);
+  const double L = std::log1p(Y);
+  const double H = kGamma * (phi3 * L);
+  const double energy = rho * eps + w * (rho * H);
+  if (n < 1) return energy;
+
+  const double R = (1.0 + y) * iQ, R1 = -y * (2.0 + y) * iQ * iQ;
+  const double l1 = 1.0 / (1.0 + Y);
+  const double Yu = kBetaGamma * (R + y * R1), YA = kBetaGamma * u * u * R1;
+  const double Lu = l1 * Yu, LA = l1 * YA;
+  const double phi1 = 0.5 * (qp[1] + qm[1]);
+  const double psi_z = -3.0 * ip3 * ip * phi1;  // d phi^-3 / dzeta
+  constexpr double c = -1.0 / kGamma;
+  const double v_r = c * p[1] * ip3, v_z = c * (p[2] * ip3 + eps * psi_z);
+  const double A_r = A1 * v_r, A_z = A1 * v_z;
+  const double irs = 1.0 / rs;
+  const double tau_r = 7.0 * tau * irs, tau_z = -2.0 * tau * ip * phi1;
+  const double u_r = sigma * tau_r, u_z = sigma * tau_z;
+  const double L_r = LA * A_r + Lu * u_r, L_z = LA * A_z + Lu * u_z, L_s = Lu * tau;
+  const double Phi = kGamma * phi3, Phi_z = 3.0 * kGamma * phi * phi * phi1;
+  double K[10] = {eps + w * H, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  K[1] = p[1] + w * (Phi * L_r);
+  K[2] = p[2] + w * (Phi_z * L + Phi * L_z);
+  K[3] = w * (Phi * L_s);
+  if (n >= 2) {
+    const double R2 = (2.0 * y * (2.0 + y) * (1.0 + 2.0 * y) - 2.0 * (1.0 + y) * Q) * iQ * iQ * iQ;
+    const double S = 2.0 * R1 + y * R2;
+    const double Yuu = kBetaGamma * A * S, YuA = kBetaGamma * u * S, YAA = kBetaGamma * u * u * u * R2;
+    const double l2 = -l1 * l1;
+    const double Luu = l2 * Yu * Yu + l1 * Yuu, LuA = l2 * Yu * YA + l1 * YuA, LAA = l2 * YA * YA + l1 * YAA;
+    const double phi2 = 0.5 * (qp[2] + qm[2]);
+    const double psi_zz = 12.0 * ip3 * ip * ip * phi1 * phi1 - 3.0 * ip3 * ip * phi2;
+    const double v_rr = c * p[3] * ip3, v_rz = c * (p[4] * ip3 + p[1] * psi_z);
+    const double v_zz = c * (p[5] * ip3 + 2.0 * p[2] * psi_z + eps * psi_zz);
+    const double A_rr = A2 * v_r * v_r + A1 * v_rr, A_rz = A2 * v_r * v_z + A1 * v_rz;
+    const double A_zz = A2 * v_z * v_z + A1 * v_zz;
+    const double tau_rr = 42.0 * tau * irs * irs, tau_rz = 7.0 * tau_z * irs;
+    const double tau_zz = tau * (6.0 * ip * ip * phi1 * phi1 - 2.0 * ip * phi2);
+    const double u_rr = sigma * tau_rr, u_rz = sigma * tau_rz, u_zz = sigma * tau_zz;
+    const double L_rr = LAA * A_r * A_r + 2.0 * LuA * A_r * u_r + Luu * u_r * u_r + LA * A_rr + Lu * u_rr;
+    const double L_rz =
+        LAA * A_r * A_z + LuA * (A_r * u_z + A_z * u_r) + Luu * u_r * u_z + LA * A_rz + Lu * u_rz;
+    const double L_zz = LAA * A_z * A_z + 2.0 * LuA * A_z * u_z + Luu * u_z * u_z + LA * A_zz + Lu * u_zz;
+    const double L_rs = (LuA * A_r + Luu * u_r) * tau + Lu * tau_r;
+    const double L_zs = (LuA * A_z + Luu * u_z) * tau + Lu * tau_z;
+    const double L_ss = Luu * tau * tau;
+    const double Phi_zz = kGamma * (6.0 * phi * phi1 * phi1 + 3.0 * phi * phi * phi2);
+    K[4] = p[3] + w * (Phi * L_rr);
+    K[5] = p[4] + w * (Phi_z * L_r + Phi * L_rz);
+    K[6] = w * (Phi * L_rs);
+    K[7] = p[5] + w * (Phi_zz * L + 2.0 * Phi_z * L_z + Phi * L_zz);
+    K[8] = w * (Phi_z * L_s + Phi * L_zs);
+    K[9] = w * (Phi * L_ss);
+  }
+  double E[10];
+  rho_scaled_partials(E, K, rho, rs, zeta, n);
+  // sigma = s_aa + 2 s_ab + s_bb.
+  constexpr double kS[3] = {1.0, 2.0, 1.0};
+  P.d1[kRa] += E[1];
+  P.d1[kRb] += E[2];
+  for (int k = 0; k < 3; ++k) P.d1[kSaa + k] += kS[k] * E[3];
+  if (n >= 2) {
+    P.d2[kRa][kRa] += E[4];
+    P.d2[kRa][kRb] += E[5];
+    P.d2[kRb][kRb] += E[7];
+    for (int k = 0; k < 3; ++k) {
+      P.d2[kRa][kSaa + k] += kS[k] * E[6];
+      P.d2[kRb][kSaa + k] += kS[k] * E[8];
+      for (int l = k; l < 3; ++l) P.d2[kSaa + k][kSaa + l] += kS[k] * kS[l] * E[9];
+    }
+  }
+  return energy;
+}
+
+// LYP: E = w (A1 + A2 + B_aa s_aa + B_ab s_ab + B_bb s_bb), A1 = -4a rho_a rho_b f,
+// f = 1 / (rho (1 + d m)), m = rho^(-1/3), A2 = -C omega P, C = 2^(11/3) C_F,
+// P = rho_a rho_b (rho_a^(8/3) + rho_b^(8/3)), B_k = -omega C_k. The functions
+// of rho alone through their logarithmic derivatives (m' = -m / (3 rho)):
+//   (ln f)' = -1/rho - d m' / q, (ln f)'' = 1/rho^2 - d m'' / q + d^2 m'^2 / q^2, q = 1 + d m,
+//   (ln omega)' = (ln f)' - c m' - (8/3)/rho, (ln omega)'' = (ln f)'' - c m'' + (8/3)/rho^2,
+//   delta = c m + d m / q, delta' = c m' + d m' / q^2, delta'' = c m'' + d m'' / q^2 - 2 d^2 m'^2 / q^3;
+// C_aa = (rho_a rho_b mu + rho_a^2 rho_b eta) / 9 - rho_b^2 with mu = 1 - 3 delta,
+// eta = (11 - delta) / rho; C_ab = rho_a rho_b nu / 9 - (4/3) rho^2, nu = 47 - 7 delta.
+double lyp_low(LowPartials& P, double ra, double rb, double saa, double sab, double sbb, double w, bool gradient,
+               int n) {
+  const double rho = ra + rb, r13 = std::cbrt(rho), m = 1.0 / r13, ir = 1.0 / rho;
+  const double iq = 1.0 / (kLypD * m + 1.0);
+  const double f = ir * iq;
+  const double ab = ra * rb;
+  const double chi = kLypC / r13;
+  const bool omega_zero = !(chi < kGuard);
+  const double omega = omega_zero ? 0.0 : kLypAB * ((std::exp(-chi) * (ir * ir * ir * m * m)) * iq);
+  const double ca = std::cbrt(ra), cb = std::cbrt(rb);
+  const double ra83 = ra * ra * ca * ca, rb83 = rb * rb * cb * cb;
+  const double local = (-kLyp4A * (ab * f)) - kLypCF * (omega * (ab * (ra83 + rb83)));
+  const double delta = kLypC * m + kLypD * (m * iq);
+  const double mu = -3.0 * delta + 1.0, nu = -7.0 * delta + 47.0, eta = (11.0 - delta) * ir;
+  double C[3] = {0.0, 0.0, 0.0};  // C_aa, C_ab, C_bb
+  if (gradient && !omega_zero) {
+    C[0] = (1.0 / 9.0) * (ab * mu + ra * ab * eta) - rb * rb;
+    C[1] = (1.0 / 9.0) * (ab * nu) - (4.0 / 3.0) * (rho * rho);
+    C[2] = (1.0 / 9.0) * (ab * mu + rb * ab * eta) - ra * ra;
+  }
+  const double B[3] = {-(omega * C[0]), -(omega * C[1]), -(omega * C[2])};
+  const double energy = w * ((local + (saa * B[0] + sab * B[1])) + sbb * B[2]);
+  if (n < 1) return energy;
+
+  const double m1 = -m * ir / 3.0;
+  const double l1 = -ir - kLypD * m1 * iq, lw1 = l1 - kLypC * m1 - (8.0 / 3.0) * ir;
+  const double f1 = f * l1, omega1 = omega * lw1;
+  const double delta1 = kLypC * m1 + kLypD * m1 * iq * iq;
+  // A = A1 + A2 and the C_k with their first partials (a, b).
+  const double Pab = ab * (ra83 + rb83);
+  const double rb113 = rb * rb83, ra113 = ra * ra83;
+  const double Pa = (11.0 / 3.0) * ra83 * rb + rb113, Pb = ra113 + (11.0 / 3.0) * ra * rb83;
+  const double A_a = -kLyp4A * (rb * f + ab * f1) - kLypCF * (omega1 * Pab + omega * Pa);
+  const double A_b = -kLyp4A * (ra * f + ab * f1) - kLypCF * (omega1 * Pab + omega * Pb);
+  double Ct[3][2] = {{0, 0}, {0, 0}, {0, 0}};  // dC_k / d rho_t
+  const double mu1 = -3.0 * delta1, nu1 = -7.0 * delta1, eta1 = -delta1 * ir - eta * ir;
+  const bool grad = gradient && !omega_zero;
+  if (grad) {
+    Ct[0][0] = (1.0 / 9.0) * (rb * mu + ab * mu1 + 2.0 * ab * eta + ra * ab * eta1);
+    Ct[0][1] = (1.0 / 9.0) * (ra * mu + ab * mu1 + ra * ra * eta + ra * ab * eta1) - 2.0 * rb;
+    Ct[1][0] = (1.0 / 9.0) * (rb * nu + ab * nu1) - (8.0 / 3.0) * rho;
+    Ct[1][1] = (1.0 / 9.0) * (ra * nu + ab * nu1) - (8.0 / 3.0) * rho;
+    Ct[2][0] = (1.0 / 9.0) * (rb * mu + ab * mu1 + rb * rb * eta + rb * ab * eta1) - 2.0 * ra;
+    Ct[2][1] = (1.0 / 9.0) * (ra * mu + ab * mu1 + 2.0 * ab * eta + rb * ab * eta1);
+  }
+  const double s[3] = {saa, sab, sbb};
+  double Bt[3][2];
+  for (int k = 0; k < 3; ++k)
+    for (int t = 0; t < 2; ++t) Bt[k][t] = -(omega1 * C[k] + omega * Ct[k][t]);
+  double e1[2] = {A_a, A_b};
+  for (int t = 0; t < 2; ++t)
+    for (int k = 0; k < 3; ++k) e1[t] += Bt[k][t] * s[k];
+  P.d1[kRa] += w * e1[0];
+  P.d1[kRb] += w * e1[1];
+  if (grad)
+    for (int k = 0; k < 3; ++k) P.d1[kSaa + k] += w * B[k];
+  if (n < 2) return energy;
+
+  const double m2 = (4.0 / 9.0) * m * ir * ir;
+  const double l2 = ir * ir - kLypD * m2 * iq + kLypD * kLypD * m1 * m1 * iq * iq;
+  const double lw2 = l2 - kLypC * m2 + (8.0 / 3.0) * ir * ir;
+  const double f2 = f * (l1 * l1 + l2), omega2 = omega * (lw1 * lw1 + lw2);
+  const double delta2 = kLypC * m2 + kLypD * m2 * iq * iq - 2.0 * kLypD * kLypD * m1 * m1 * iq * iq * iq;
+  const double ra53 = ra * ca * ca, rb53 = rb * cb * cb;
+  const double Paa = (88.0 / 9.0) * ra53 * rb, Pbb = (88.0 / 9.0) * ra * rb53, Pab2 = (11.0 / 3.0) * (ra83 + rb83);
+  double e2[3];  // aa, ab, bb
+  e2[0] = -kLyp4A * (2.0 * rb * f1 + ab * f2) - kLypCF * (omega2 * Pab + 2.0 * omega1 * Pa + omega * Paa);
+  e2[1] = -kLyp4A * (f + rho * f1 + ab * f2) - kLypCF * (omega2 * Pab + omega1 * (Pa + Pb) + omega * Pab2);
+  e2[2] = -kLyp4A * (2.0 * ra * f1 + ab * f2) - kLypCF * (omega2 * Pab + 2.0 * omega1 * Pb + omega * Pbb);
+  if (grad) {
+    const double mu2 = -3.0 * delta2, nu2 = -7.0 * delta2;
+    const double eta2 = -delta2 * ir + 2.0 * delta1 * ir * ir + 2.0 * (11.0 - delta) * ir * ir * ir;
+    double Ctt[3][3];  // d2C_k / (aa, ab, bb)
+    Ctt[0][0] = (1.0 / 9.0) * (2.0 * rb * mu1 + ab * mu2 + 2.0 * rb * eta + 4.0 * ab * eta1 + ra * ab * eta2);
+    Ctt[0][1] =
+        (1.0 / 9.0) * (mu + rho * mu1 + ab * mu2 + 2.0 * ra * eta + (2.0 * ab + ra * ra) * eta1 + ra * ab * eta2);
+    Ctt[0][2] = (1.0 / 9.0) * (2.0 * ra * mu1 + ab * mu2 + 2.0 * ra * ra * eta1 + ra * ab * eta2) - 2.0;
+    Ctt[1][0] = (1.0 / 9.0) * (2.0 * rb * nu1 + ab * nu2) - 8.0 / 3.0;
+    Ctt[1][1] = (1.0 / 9.0) * (nu + rho * nu1 + ab * nu2) - 8.0 / 3.0;
+    Ctt[1][2] = (1.0 / 9.0) * (2.0 * ra * nu1 + ab * nu2) - 8.0 / 3.0;
+    Ctt[2][0] = (1.0 / 9.0) * (2.0 * rb * mu1 + ab * mu2 + 2.0 * rb * rb * eta1 + rb * ab * eta2) - 2.0;
+    Ctt[2][1] =
+        (1.0 / 9.0) * (mu + rho * mu1 + ab * mu2 + 2.0 * rb * eta + (2.0 * ab + rb * rb) * eta1 + rb * ab * eta2);
+    Ctt[2][2] = (1.0 / 9.0) * (2.0 * ra * mu1 + ab * mu2 + 2.0 * ra * eta + 4.0 * ab * eta1 + rb * ab * eta2);
+    for (int k = 0; k < 3; ++k) {
+      e2[0] -= (omega2 * C[k] + 2.0 * omega1 * Ct[k][0] + omega * Ctt[k][0]) * s[k];
+      e2[1] -= (omega2 * C[k] + omega1 * (Ct[k][0] + Ct[k][1]) + omega * Ctt[k][1]) * s[k];
+      e2[2] -= (omega2 * C[k] + 2.0 * omega1 * Ct[k][1] + omega * Ctt[k][2]) * s[k];
+      P.d2[kRa][kSaa + k] += w * Bt[k][0];
+      P.d2[kRb][kSaa + k] += w * Bt[k][1];
+    }
+  }
+  P.d2[kRa][kRa] += w * e2[0];
+  P.d2[kRa][kRb] += w * e2[1];
+  P.d2[kRb][kRb] += w * e2[2];
+  return energy;
 }
 
 }  // namespace
 
+double corPBE_partials(LowPartials& P, double rho_a, double rho_b, double sigma, double w, int order) {
+  return pbe_low(P, rho_a, rho_b, sigma, w, order < 0 ? 0 : (order > 2 ? 2 : order));
+}
+
+double corLYP_partials(LowPartials& P, double rho_a, double rho_b, double s_aa, double s_ab, double s_bb, double w,
+                       bool gradient, int order) {
+  if (rho_a < kLypTiny || rho_b < kLypTiny) return 0.0;
+  return lyp_low(P, rho_a, rho_b, s_aa, s_ab, s_bb, w, gradient, order < 0 ? 0 : (order > 2 ? 2 : order));
+}
+
 double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
-  return at_order(order, [&](auto n) { return pbe(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, n); });
+  if (order < 3) {
+    const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
+    LowPartials P;
+    clear_low(P);
+    const double e = corPBE_partials(P, ua[0], ub[0], g[0] * g[0] + g[1] * g[1] + g[2] * g[2], w, order);
+    low_pair_blocks(v1a, v1b, v2aa, v2ab, v2bb, P, ua + 1, ub + 1, order, true);
+    return e;
+  }
+  return pbe(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, taylor::Order<3>{});
 }
+
+namespace {
+
+double lyp_blocks(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
+                  double* v2bb, bool gradient, int order) {
+  const double saa = ua[1] * ua[1] + ua[2] * ua[2] + ua[3] * ua[3];
+  const double sbb = ub[1] * ub[1] + ub[2] * ub[2] + ub[3] * ub[3];
+  const double sab = ua[1] * ub[1] + ua[2] * ub[2] + ua[3] * ub[3];
+  LowPartials P;
+  clear_low(P);
+  const double e = corLYP_partials(P, ua[0], ub[0], saa, sab, sbb, w, gradient, order);
+  low_pair_blocks(v1a, v1b, v2aa, v2ab, v2bb, P, ua + 1, ub + 1, order, true);
+  return e;
+}
+
+}  // namespace
 
 double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
   if (ua[0] < kLypTiny || ub[0] < kLypTiny) return 0.0;
-  return at_order(order, [&](auto n) { return lyp(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, n); });
+  if (order < 3) return lyp_blocks(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, true, order);
+  return lyp(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, taylor::Order<3>{});
 }
 
 double corLYP0(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb,
                double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
   if (ua[0] < kLypTiny || ub[0] < kLypTiny) return 0.0;
-  return at_order(order, [&](auto n) { return lyp0(ua, ub, v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, n); });
+  if (order < 3) return lyp_blocks(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, false, order);
+  return lyp0(ua, ub, v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, taylor::Order<3>{});
 }
 
 double corVV0(const double* ua, const double* ub, double* v1a, double* v1b, int order, double b) {

@@ -5,6 +5,8 @@
 // ua, ub: the form variables (density, gradient) of each spin.
 #pragma once
 
+#include "dft/functionals/gradient_blocks.hpp"
+
 namespace qv {
 
 // rho (eps_c + w H): PBE correlation with PW92 inside; the weight multiplies
@@ -18,6 +20,14 @@ double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, doub
 // The gradient-free part of LYP (densities only).
 double corLYP0(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb,
                double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order);
+// corPBE for orders 0 to 2 as partials in (rho_a, rho_b, s_aa, s_ab, s_bb)
+// added to P (sigma = s_aa + 2 s_ab + s_bb, the total gradient squared).
+double corPBE_partials(LowPartials& P, double rho_a, double rho_b, double sigma, double w, int order);
+// w times corLYP (gradient true) or times its gradient-free part corLYP0
+// (false) for orders 0 to 2, added to P; 0 below the same threshold.
+double corLYP_partials(LowPartials& P, double rho_a, double rho_b, double s_aa, double s_ab, double s_bb, double w,
+                       bool gradient, int order);
+
 // rho beta, beta = (1/32) (3/b^2)^(3/4): the local constant of VV10.
 double corVV0(const double* ua, const double* ub, double* v1a, double* v1b, int order, double b);
 // K rho^(5/4), K = 3^(7/4) pi^(5/4) / (2^(13/2) p^3): the local term of VV1,

@@ -249,7 +249,7 @@ double lsd(const double* ua, const double* ub, double* v1a, double* v1b, double*
            double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, O n) {
   using namespace taylor;
   const double ra = ua[0], rb = ub[0], rho = ra + rb;
-  const double rs = kRsFactor * std::pow(rho, -1.0 / 3.0), zeta = (ra - rb) / rho;
+  const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
   // p: eps, e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz.
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   auto* param = selector == 0 ? EcLSD : selector == 1 ? EcVWN3 : EcVWN5;
@@ -284,17 +284,68 @@ double lsd(const double* ua, const double* ub, double* v1a, double* v1b, double*
 
 double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order) {
-  using taylor::Order;
-  switch (order < 0 ? 0 : (order > 3 ? 3 : order)) {
-    case 0:
-      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<0>{});
-    case 1:
-      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<1>{});
-    case 2:
-      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<2>{});
-    default:
-      return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, Order<3>{});
+  if (order < 3) {
+    LowPartials P;
+    clear_low(P);
+    const double e = corLSD_partials(P, ua[0], ub[0], w, selector, order);
+    if (order >= 1) {
+      v1a[0] += P.d1[kRa];
+      v1b[0] += P.d1[kRb];
+    }
+    if (order >= 2) {
+      v2aa[0] += P.d2[kRa][kRa];
+      v2ab[0] += P.d2[kRa][kRb];
+      v2bb[0] += P.d2[kRb][kRb];
+    }
+    return e;
   }
+  return lsd(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, selector, taylor::Order<3>{});
+}
+
+void rho_scaled_partials(double* E, const double* K, double rho, double rs, double zeta, int order) {
+  // With R = rho drs/drho = -rs/3, z_a = rho dzeta/drho_a = 1 - zeta, z_b = -(1 + zeta),
+  // rho^2 d2rs/drho2 = 4 rs/9 and rho^2 d2zeta/(drho_a, drho_b)^2 = -2 z_a, 2 zeta, -2 z_b:
+  //   E_t = K + R K_r + z_t K_z,  E_ts = K_s + R K_rs + z_t K_zs,  E_ss = rho K_ss,
+  //   rho E_tt' = (R K_r + z_t K_z) + (R K_r + z_t' K_z) + R^2 K_rr + R (z_t + z_t') K_rz
+  //              + z_t z_t' K_zz + (4 rs/9) K_r + rho^2 zeta_tt' K_z.
+  E[0] = rho * K[0];
+  if (order < 1) return;
+  const double R = -rs / 3.0, za = 1.0 - zeta, zb = -(1.0 + zeta);
+  const double ka = R * K[1] + za * K[2], kb = R * K[1] + zb * K[2];
+  E[1] = K[0] + ka;
+  E[2] = K[0] + kb;
+  E[3] = rho * K[3];
+  if (order < 2) return;
+  const double ir = 1.0 / rho, common = R * R * K[4] + (4.0 / 9.0) * rs * K[1];
+  E[4] = (2.0 * ka + common + 2.0 * R * za * K[5] + za * za * K[7] - 2.0 * za * K[2]) * ir;
+  E[5] = (ka + kb + common + R * (za + zb) * K[5] + za * zb * K[7] + 2.0 * zeta * K[2]) * ir;
+  E[7] = (2.0 * kb + common + 2.0 * R * zb * K[5] + zb * zb * K[7] - 2.0 * zb * K[2]) * ir;
+  E[6] = K[3] + R * K[6] + za * K[8];
+  E[8] = K[3] + R * K[6] + zb * K[8];
+  E[9] = rho * K[9];
+}
+
+double corLSD_partials(LowPartials& P, double rho_a, double rho_b, double w, int selector, int order) {
+  order = order < 0 ? 0 : (order > 2 ? 2 : order);
+  const double rho = rho_a + rho_b;
+  const double rs = kRsFactor / std::cbrt(rho), zeta = (rho_a - rho_b) / rho;
+  double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  auto* param = selector == 0 ? EcLSD : selector == 1 ? EcVWN3 : EcVWN5;
+  p[0] = param(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], order);
+  // In K order: the rs and zeta partials, no sigma.
+  const double K[10] = {p[0], p[1], p[2], 0.0, p[3], p[4], 0.0, p[5], 0.0, 0.0};
+  double E[10];
+  rho_scaled_partials(E, K, rho, rs, zeta, order);
+  if (order >= 1) {
+    P.d1[kRa] += w * E[1];
+    P.d1[kRb] += w * E[2];
+  }
+  if (order >= 2) {
+    P.d2[kRa][kRa] += w * E[4];
+    P.d2[kRa][kRb] += w * E[5];
+    P.d2[kRb][kRb] += w * E[7];
+  }
+  return w * (rho * p[0]);
 }
 
 void test_ec1vwn(double rs, double A, double b, double c, double x0) {

@@ -4,6 +4,8 @@
 // two spin densities.
 #pragma once
 
+#include "dft/functionals/gradient_blocks.hpp"
+
 namespace qv {
 
 // w rho eps_c(rs, zeta) of the form variables ua, ub (only the densities are
@@ -13,6 +15,15 @@ namespace qv {
 // order may be null).
 double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order);
+
+// corLSD for orders 0 to 2 as partials in (rho_a, rho_b): adds w times them to
+// P (gradient_blocks.hpp); returns the energy density.
+double corLSD_partials(LowPartials& P, double rho_a, double rho_b, double w, int selector, int order);
+
+// Partials of E = rho K(rs, zeta, sigma) in (rho_a, rho_b, sigma) from those of
+// K, orders 0 to 2: K = K; K_r, K_z, K_s; K_rr, K_rz, K_rs, K_zz, K_zs, K_ss
+// and E = E; E_a, E_b, E_s; E_aa, E_ab, E_as, E_bb, E_bs, E_ss.
+void rho_scaled_partials(double* E, const double* K, double rho, double rs, double zeta, int order);
 
 // eps_c(rs, zeta) per electron (hartree) and its partial derivatives in (rs,
 // zeta), written up to the order. PW92 of Perdew and Wang with the exact

@@ -221,19 +221,23 @@ void fxaerf(double* out, int order, double S, double y, double mu, double kappa,
   derivatives(out, scale(F, -1.0, n), n);
 }
 
-double exPBEa(double* v1, double* v2, double* v3, const double* r, int order, double L) {
+bool exPBEa_partials(double* d, double rho, double sigma, int order, double L) {
   using namespace taylor;
-  const double rho = r[0];
-  if (rho < kTinyA) return 0.0;
+  if (rho < kTinyA) return false;
   const int n = clamp3(order);
-  const double sigma = r[1] * r[1] + r[2] * r[2] + r[3] * r[3];
   const Jet<2> S = reduced_gradient(rho, sigma, kS2, n);
   const Jet<2> y = rho13(rho, 1.0 / (L * kKF), -1.0 / 3.0, n);
   double F[10];
   fxaerf(F, n, S.c[0], y.c[0], kMuA, kKappaA, kDA);
   const Jet<2> E = mul(rho43(rho, kCx, n), compose2(F, y, S, n), n);
-  double d[10];
   derivatives(d, E, n);
+  return true;
+}
+
+double exPBEa(double* v1, double* v2, double* v3, const double* r, int order, double L) {
+  double d[10];
+  const int n = clamp3(order);
+  if (!exPBEa_partials(d, r[0], r[1] * r[1] + r[2] * r[2] + r[3] * r[3], n, L)) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, n);
   return d[0];
 }
@@ -322,19 +326,23 @@ void fxserf(double* out, int variant, int order, double x, double S, double mu, 
   derivatives(out, add(Phi, mul(jW, sub(jU, Phi, n), n), n), n);
 }
 
-double exLa(double* v1, double* v2, double* v3, const double* r, int variant, int order, double L) {
+bool exLa_partials(double* d, double rho, double sigma, int variant, int order, double L) {
   using namespace taylor;
-  const double rho = r[0];
-  if (rho < kTinyL) return 0.0;
+  if (rho < kTinyL) return false;
   const int n = clamp3(order);
-  const double sigma = r[1] * r[1] + r[2] * r[2] + r[3] * r[3];
   const Jet<2> x = rho13(rho, L * kKF, 1.0 / 3.0, n);
   const Jet<2> S = reduced_gradient(rho, sigma, 1.0 / (kTwoKF * kTwoKF), n);
   double F[10];
   fxserf(F, variant, n, x.c[0], S.c[0], kMuL, kKappaL, kZetaL);
   const Jet<2> E = mul(rho43(rho, -kCx, n), compose2(F, x, S, n), n);
-  double d[10];
   derivatives(d, E, n);
+  return true;
+}
+
+double exLa(double* v1, double* v2, double* v3, const double* r, int variant, int order, double L) {
+  double d[10];
+  const int n = clamp3(order);
+  if (!exLa_partials(d, r[0], r[1] * r[1] + r[2] * r[2] + r[3] * r[3], variant, n, L)) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, n);
   return d[0];
 }

@@ -14,6 +14,7 @@
 #include "dft/functionals/attenuated_exchange.hpp"
 #include "dft/functionals/density_damping.hpp"
 #include "dft/functionals/exchange_forms.hpp"
+#include "dft/functionals/gradient_blocks.hpp"
 #include "dft/functionals/gradient_correlation.hpp"
 #include "dft/functionals/local_correlation.hpp"
 #include "dft/functionals/model_hole_exchange.hpp"
@@ -93,6 +94,154 @@ double correlation(const FunctionalDescriptor* f, const double* ua, const double
   }
 }
 
+// ---- orders 0 to 2: everything in (rho_a, rho_b, s_aa, s_ab, s_bb) ----
+
+// Exchange of one spin as (rho, sigma) partials; false where the form
+// contributes nothing.
+bool exchange_partials(const FunctionalDescriptor* f, double rho, double sigma, double* d, int order) {
+  switch (f->xcode) {
+    case 1:
+      return exS_partials(d, rho, sigma, order);
+    case 2:
+      return exPBE_partials(d, rho, sigma, order);
+    case 4:
+      return exMPBE_partials(d, rho, sigma, order);
+    case 5:
+      return exGGA_partials(d, rho, sigma, f->pw86, fsPW86, order);
+    case 8:
+      return exB_partials(d, rho, sigma, f->p, order);
+    case 9:
+      return exB1_partials(d, rho, sigma, f->p, order);
+    case 10:
+      return exO_partials(d, rho, sigma, order);
+    case 13:
+      return exA_partials(d, rho, sigma, f->p, order);
+    case 12:
+      return exPBEa0_partials(d, rho, sigma, f->p, order, 0.0);
+    case 16:
+      return exSa_partials(d, rho, sigma, order, f->range);
+    case 17:
+      return exPBEa0_partials(d, rho, sigma, f->p, order, f->range);
+    case 18:
+      return exPBEa_partials(d, rho, sigma, order, f->range);
+    case 32:
+      return exLa_partials(d, rho, sigma, 0, order, f->range);
+    case 33:
+      return exLa_partials(d, rho, sigma, 1, order, f->range);
+    default:
+      return false;
+  }
+}
+
+double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+double correlation_low(const FunctionalDescriptor* f, const double* ua, const double* ub, LowPartials& P, int order) {
+  const double w = f->p[2];
+  const double ra = ua[0], rb = ub[0];
+  auto pbe = [&](double weight) {
+    const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
+    return corPBE_partials(P, ra, rb, g[0] * g[0] + g[1] * g[1] + g[2] * g[2], weight, order);
+  };
+  auto lyp = [&](double weight, bool gradient) {
+    return corLYP_partials(P, ra, rb, dot3(ua + 1, ua + 1), dot3(ua + 1, ub + 1), dot3(ub + 1, ub + 1), weight, gradient,
+                           order);
+  };
+  switch (f->ccode) {
+    case 1:
+      return corLSD_partials(P, ra, rb, 1.0, 0, order);
+    case 2:
+      return corLSD_partials(P, ra, rb, 1.0, 1, order);
+    case 3:
+      return pbe(1.0);
+    case 4:
+      return lyp(1.0, true);
+    case 5:
+      return pbe(w);
+    case 6:
+    case 7:
+      return lyp(w, true) + corLSD_partials(P, ra, rb, 1.0 - w, f->ccode == 6 ? 1 : 0, order);
+    case 8:
+      return corLSD_partials(P, ra, rb, 1.0, 2, order);
+    case 9:
+      return lyp(1.0, false);
+    default:
+      return 0.0;
+  }
+}
+
+// The local C6 terms depend on the densities alone: their density entries.
+double c6_local_low(const FunctionalDescriptor* f, const double* ua, const double* ub, LowPartials& P, int order) {
+  double v1a[4] = {0, 0, 0, 0}, v1b[4] = {0, 0, 0, 0}, v2aa[10] = {}, v2ab[16] = {}, v2bb[10] = {};
+  const double e = f->c6_local == 1
+                       ? corVV1(ua, ub, v1a, v1b, v2aa, v2ab, f->c6_par[3], v2bb, nullptr, nullptr, nullptr, nullptr, order)
+                       : corVV0(ua, ub, v1a, v1b, order, f->c6_par[1]);
+  if (order >= 1) {
+    P.d1[kRa] += v1a[0];
+    P.d1[kRb] += v1b[0];
+  }
+  if (order >= 2) {
+    P.d2[kRa][kRa] += v2aa[0];
+    P.d2[kRa][kRb] += v2ab[0];
+    P.d2[kRb][kRb] += v2bb[0];
+  }
+  return e;
+}
+
+// GGA for orders 0 to 2: the forms add (rho, sigma) partials of the damped
+// variables, one chain rule takes them to the raw densities and gradient
+// products, and one more to the Cartesian blocks.
+void gga_low(double* e, double* v1a, double* v1b, double* const* higher, const double* da, const double* db,
+             const FunctionalDescriptor* f, int order) {
+  const bool two_spin = f->zero[1] > 0.0;
+  const double top = kLargeDensity * (two_spin ? f->zero[0] + f->zero[1] : f->zero[0]);
+  const bool identity = da[0] > top && db[0] > top;
+  LowDamping w;
+  double ua[4], ub[4];
+  if (identity) {
+    for (int k = 0; k < 4; ++k) {
+      ua[k] = da[k];
+      ub[k] = db[k];
+    }
+  } else {
+    damp_low(w, order, da[0], db[0], f->zero[0], two_spin ? f->zero[1] : 0.0, f->rho_floor, two_spin);
+    ua[0] = w.d[0][0];
+    ub[0] = w.d[1][0];
+    for (int k = 1; k < 4; ++k) {
+      ua[k] = w.g[0][0] * da[k];
+      ub[k] = w.g[1][0] * db[k];
+    }
+  }
+  LowPartials P;
+  clear_low(P);
+  // Exchange, alpha then beta, weighted by dft_frac.
+  const double frac = f->dft_frac;
+  const double* u[2] = {ua, ub};
+  double ex[2] = {0.0, 0.0};
+  for (int s = 0; s < 2; ++s) {
+    double d[10];
+    if (!exchange_partials(f, u[s][0], dot3(u[s] + 1, u[s] + 1), d, order)) continue;
+    ex[s] = d[0];
+    const int r = s ? kRb : kRa, g = s ? kSbb : kSaa;
+    if (order >= 1) {
+      P.d1[r] += frac * d[1];
+      P.d1[g] += frac * d[2];
+    }
+    if (order >= 2) {
+      P.d2[r][r] += frac * d[3];
+      P.d2[r][g] += frac * d[4];
+      P.d2[g][g] += frac * d[5];
+    }
+  }
+  e[0] = ex[0] + ex[1];
+  if (frac != 1.0) e[0] *= frac;
+  e[1] = correlation_low(f, ua, ub, P, order);
+  e[2] = f->c6_type != 0 ? c6_local_low(f, ua, ub, P, order) : 0.0;
+  if (order < 1) return;
+  if (!identity) damp_chain_low(P, w, dot3(da + 1, da + 1), dot3(da + 1, db + 1), dot3(db + 1, db + 1), order);
+  low_pair_blocks(v1a, v1b, order >= 2 ? higher[kV2aa] : nullptr, order >= 2 ? higher[kV2ab] : nullptr,
+                  order >= 2 ? higher[kV2bb] : nullptr, P, da + 1, db + 1, order, false);
+}
+
 }  // namespace
 
 void GGA(double* e, double* v1a, double* v1b, double* const* higher, const double* da, const double* db,
@@ -100,6 +249,10 @@ void GGA(double* e, double* v1a, double* v1b, double* const* higher, const doubl
   // The damping arrays are sized for third order, and the forms write only
   // into blocks cleared here.
   if (order < 0 || order > 3) stopf(" GGA: derivative order %d is not 0 to 3\n", order);
+  if (order <= 2) {
+    gga_low(e, v1a, v1b, higher, da, db, f, order);
+    return;
+  }
 
   // 1. Damping: D arrays of 15 and G arrays of 10 hold the two-spin partials
   // to third order. Where both densities exceed 64 times the largest
