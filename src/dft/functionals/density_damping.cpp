@@ -780,16 +780,13 @@ namespace {
 // D and G at one spin with their (rho, T) partials to second order: value;
 // r, T; rr, rT, TT (the order-2 formulas of f_db and f_gb, one expm1 for both).
 void dg_parts(double* D, double* G, int order, double rho, double T, double eps) {
-  for (int k = 1; k < 6; ++k) D[k] = G[k] = 0.0;
-  if (rho < 0.0) {
-    D[0] = eps;
-    G[0] = 0.0;
-    return;
-  }
-  if (rho > kLarge * T) {
-    D[0] = rho;
-    D[1] = 1.0;
-    G[0] = 1.0;
+  if (rho < 0.0 || rho > kLarge * T) {
+    const bool large = rho >= 0.0;
+    D[0] = large ? rho : eps;
+    D[1] = large ? 1.0 : 0.0;
+    G[0] = large ? 1.0 : 0.0;
+    D[2] = D[3] = D[4] = D[5] = 0.0;
+    G[1] = G[2] = G[3] = G[4] = G[5] = 0.0;
     return;
   }
   const double x = rho / T, em = std::expm1(-x), e = em + 1.0;
@@ -858,7 +855,6 @@ void damp_low(LowDamping& w, int order, double rho_a, double rho_b, double T0, d
   for (int s = 0; s < 2; ++s) {
     double D[6], G[6];
     dg_parts(D, G, order, rho[s], t[0], eps);
-    for (int k = 0; k < 6; ++k) w.d[s][k] = w.g[s][k] = 0.0;
     compose_spin(w.d[s], D, t, s, order);
     compose_spin(w.g[s], G, t, s, order);
   }

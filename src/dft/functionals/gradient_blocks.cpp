@@ -74,13 +74,6 @@ void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, doubl
   for (int k = 0; k < 20; ++k) v3bbb[k] += d3(layout::kV3bbb[k]);
 }
 
-void clear_low(LowPartials& P) {
-  for (int i = 0; i < 5; ++i) {
-    P.d1[i] = 0.0;
-    for (int j = i; j < 5; ++j) P.d2[i][j] = 0.0;
-  }
-}
-
 // Orders 1 and 2 written out. With A_i = d(s_aa, s_ab, s_bb)/d ga_i =
 // (2 ga_i, gb_i, 0) and B_i = (0, ga_i, 2 gb_i):
 //   E_ga_i = E_s . A_i,  E_ga_i ga_j = A_i . E_ss A_j + 2 E_saa d_ij,

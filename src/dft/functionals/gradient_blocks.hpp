@@ -24,15 +24,12 @@ void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, doubl
 
 // The same partials to second order only, for the shorter road of orders 0
 // to 2: d1[5] and the upper triangle (i <= j) of d2; the lower one is never
-// read. Variables numbered as the constants below.
+// read. Variables numbered as the constants below; LowPartials P{} is zero.
 struct LowPartials {
   double d1[5];
   double d2[5][5];
 };
 inline constexpr int kRa = 0, kRb = 1, kSaa = 2, kSab = 3, kSbb = 4;
-
-// Zeroes d1 and the upper triangle of d2.
-void clear_low(LowPartials& P);
 
 // The blocks v1a, v1b (order >= 1) and v2aa, v2ab, v2bb (order >= 2) of E from
 // its partials P, ga and gb the gradients of each spin: added to the blocks

@@ -564,8 +564,7 @@ double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, doub
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order) {
   if (order < 3) {
     const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
-    LowPartials P;
-    clear_low(P);
+    LowPartials P{};
     const double e = corPBE_partials(P, ua[0], ub[0], g[0] * g[0] + g[1] * g[1] + g[2] * g[2], w, order);
     low_pair_blocks(v1a, v1b, v2aa, v2ab, v2bb, P, ua + 1, ub + 1, order, true);
     return e;
@@ -580,8 +579,7 @@ double lyp_blocks(const double* ua, const double* ub, double* v1a, double* v1b, 
   const double saa = ua[1] * ua[1] + ua[2] * ua[2] + ua[3] * ua[3];
   const double sbb = ub[1] * ub[1] + ub[2] * ub[2] + ub[3] * ub[3];
   const double sab = ua[1] * ub[1] + ua[2] * ub[2] + ua[3] * ub[3];
-  LowPartials P;
-  clear_low(P);
+  LowPartials P{};
   const double e = corLYP_partials(P, ua[0], ub[0], saa, sab, sbb, w, gradient, order);
   low_pair_blocks(v1a, v1b, v2aa, v2ab, v2bb, P, ua + 1, ub + 1, order, true);
   return e;

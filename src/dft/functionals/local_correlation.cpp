@@ -204,8 +204,69 @@ double EcLSD(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz,
   return ec_pw92(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, rs, zeta, e_rrz, e_rzz, e_zzz, order, t.v);
 }
 
+namespace {
+
+// The PW92 parameter sets: A, alpha1, beta1 .. beta4.
+struct Pw92Set {
+  double A, a1, b1, b2, b3, b4;
+};
+constexpr Pw92Set kPw92Para{kA0, 0.2137, 7.5957, 3.5876, 1.6382, 0.49294};
+constexpr Pw92Set kPw92Ferro{kA1, 0.20548, 14.1189, 6.1977, 3.3662, 0.62517};
+constexpr Pw92Set kPw92Stiff{kA2, 0.11125, 10.357, 3.6231, 0.88026, 0.49671};
+
+// Gcor to second order with sqrt(rs) and its powers given (x, 1/x, x^-3);
+// the value by Gcor's own operations.
+void gcor_low(double* g, const Pw92Set& s, double rs, double x, double ix, double ix3, int order) {
+  const double A2 = 2.0 * s.A;
+  const double Q = A2 * (s.b1 * x + s.b2 * rs + s.b3 * x * rs + s.b4 * rs * rs);
+  const double L = std::log1p(1.0 / Q), lin = 1.0 + s.a1 * rs;
+  g[0] = -A2 * lin * L;
+  if (order < 1) return;
+  const double im = 1.0 / (Q * (Q + 1.0));
+  const double Q1 = A2 * (0.5 * s.b1 * ix + s.b2 + 1.5 * s.b3 * x + 2.0 * s.b4 * rs);
+  const double L1 = -im * Q1;
+  g[1] = -A2 * (s.a1 * L + lin * L1);
+  if (order < 2) return;
+  const double Q2 = A2 * (-0.25 * s.b1 * ix3 + 0.75 * s.b3 * ix + 2.0 * s.b4);
+  const double L2 = (2.0 * Q + 1.0) * im * im * Q1 * Q1 - im * Q2;
+  g[2] = -A2 * (2.0 * s.a1 * L1 + lin * L2);
+}
+
+// ec_pw92 for orders 0 to 2: the three G share sqrt(rs); the spin terms
+// -(9/8) t (1 - zeta^4) and f t zeta^4 by the product rule. The value by the
+// operations of the general road.
+double pw92_low(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double rs, double zeta, int order,
+                const double* t) {
+  const double x = std::sqrt(rs), ix = order >= 1 ? 1.0 / x : 0.0, ix3 = ix * ix * ix;
+  double g0[3], g1[3], gs[3];
+  gcor_low(g0, kPw92Para, rs, x, ix, ix3, order);
+  gcor_low(g1, kPw92Ferro, rs, x, ix, ix3, order);
+  gcor_low(gs, kPw92Stiff, rs, x, ix, ix3, order);
+  const double z2 = zeta * zeta, z4 = z2 * z2;
+  const double tz = t[0] * z4;
+  const double c1 = -kStiff * (t[0] - tz), c2 = kFzeta * tz;
+  const double h2 = g1[0] - g0[0];
+  const double eps = (g0[0] + gs[0] * c1) + h2 * c2;
+  if (order < 1) return eps;
+  const double z41 = 4.0 * z2 * zeta, tz1 = t[0] * z41 + t[1] * z4;
+  const double c1z = -kStiff * (t[1] - tz1), c2z = kFzeta * tz1;
+  const double h2r = g1[1] - g0[1];
+  *e_r = g0[1] + gs[1] * c1 + h2r * c2;
+  *e_z = gs[0] * c1z + h2 * c2z;
+  if (order < 2) return eps;
+  const double tz2 = t[0] * 12.0 * z2 + 2.0 * t[1] * z41 + t[2] * z4;
+  const double c1zz = -kStiff * (t[2] - tz2), c2zz = kFzeta * tz2;
+  *e_rr = g0[2] + gs[2] * c1 + (g1[2] - g0[2]) * c2;
+  *e_rz = gs[1] * c1z + h2r * c2z;
+  *e_zz = gs[0] * c1zz + h2 * c2zz;
+  return eps;
+}
+
+}  // namespace
+
 double ec_pw92(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
                double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order, const double* t4) {
+  if (order <= 2) return pw92_low(e_r, e_z, e_rr, e_rz, e_zz, rs, zeta, order, t4);
   D4 H[3], c[3], t;
   for (int k = 0; k < 4; ++k) t.v[k] = t4[k];
   H[0] = gcor(rs, order, kA0, 0.2137, 7.5957, 3.5876, 1.6382, 0.49294);                  // paramagnetic
@@ -285,8 +346,7 @@ double lsd(const double* ua, const double* ub, double* v1a, double* v1b, double*
 double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order) {
   if (order < 3) {
-    LowPartials P;
-    clear_low(P);
+    LowPartials P{};
     const double e = corLSD_partials(P, ua[0], ub[0], w, selector, order);
     if (order >= 1) {
       v1a[0] += P.d1[kRa];

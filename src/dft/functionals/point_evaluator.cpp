@@ -211,8 +211,7 @@ void gga_low(double* e, double* v1a, double* v1b, double* const* higher, const d
       ub[k] = w.g[1][0] * db[k];
     }
   }
-  LowPartials P;
-  clear_low(P);
+  LowPartials P{};
   // Exchange, alpha then beta, weighted by dft_frac.
   const double frac = f->dft_frac;
   const double* u[2] = {ua, ub};
