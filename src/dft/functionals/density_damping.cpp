@@ -874,56 +874,68 @@ void damp_chain_low(LowPartials& P, const LowDamping& w, double s_aa, double s_a
   g[0][0] = Ga[0] * Ga[0];
   g[1][0] = Ga[0] * Gb[0];
   g[2][0] = Gb[0] * Gb[0];
+#pragma GCC unroll 2
   for (int t = 1; t <= 2; ++t) {
     g[0][t] = 2.0 * Ga[0] * Ga[t];
     g[1][t] = Ga[t] * Gb[0] + Ga[0] * Gb[t];
     g[2][t] = 2.0 * Gb[0] * Gb[t];
   }
   double c[2][5];
+#pragma GCC unroll 2
   for (int t = 0; t < 2; ++t) {
     c[t][0] = w.d[0][1 + t];
     c[t][1] = w.d[1][1 + t];
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) c[t][2 + k] = g[k][1 + t] * s[k];
   }
   double F1[5];
+#pragma GCC unroll 5
   for (int u = 0; u < 5; ++u) F1[u] = P.d1[u];
-  for (int t = 0; t < 2; ++t) {
-    double x = 0.0;
-    for (int u = 0; u < 5; ++u) x += F1[u] * c[t][u];
-    P.d1[t] = x;
-  }
+#pragma GCC unroll 2
+  for (int t = 0; t < 2; ++t)
+    P.d1[t] = F1[0] * c[t][0] + F1[1] * c[t][1] + F1[2] * c[t][2] + F1[3] * c[t][3] + F1[4] * c[t][4];
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) P.d1[2 + k] = F1[2 + k] * g[k][0];
   if (order < 2) return;
   // Second derivatives of g_k in (rho_t, rho_t'): aa, ab, bb.
-  constexpr int kPos[2][2] = {{3, 4}, {4, 5}};
-  for (int t = 0; t < 2; ++t)
-    for (int t2 = t; t2 < 2; ++t2) {
-      const int q = kPos[t][t2];
-      g[0][q] = 2.0 * (Ga[1 + t] * Ga[1 + t2] + Ga[0] * Ga[q]);
-      g[1][q] = Ga[q] * Gb[0] + Ga[1 + t] * Gb[1 + t2] + Ga[1 + t2] * Gb[1 + t] + Ga[0] * Gb[q];
-      g[2][q] = 2.0 * (Gb[1 + t] * Gb[1 + t2] + Gb[0] * Gb[q]);
-    }
+  g[0][3] = 2.0 * (Ga[1] * Ga[1] + Ga[0] * Ga[3]);
+  g[0][4] = 2.0 * (Ga[1] * Ga[2] + Ga[0] * Ga[4]);
+  g[0][5] = 2.0 * (Ga[2] * Ga[2] + Ga[0] * Ga[5]);
+  g[1][3] = Ga[3] * Gb[0] + 2.0 * Ga[1] * Gb[1] + Ga[0] * Gb[3];
+  g[1][4] = Ga[4] * Gb[0] + Ga[1] * Gb[2] + Ga[2] * Gb[1] + Ga[0] * Gb[4];
+  g[1][5] = Ga[5] * Gb[0] + 2.0 * Ga[2] * Gb[2] + Ga[0] * Gb[5];
+  g[2][3] = 2.0 * (Gb[1] * Gb[1] + Gb[0] * Gb[3]);
+  g[2][4] = 2.0 * (Gb[1] * Gb[2] + Gb[0] * Gb[4]);
+  g[2][5] = 2.0 * (Gb[2] * Gb[2] + Gb[0] * Gb[5]);
   double F2[5][5];
+#pragma GCC unroll 5
   for (int u = 0; u < 5; ++u)
+#pragma GCC unroll 5
     for (int v = u; v < 5; ++v) F2[u][v] = F2[v][u] = P.d2[u][v];
   double V[2][5];
+#pragma GCC unroll 2
   for (int t = 0; t < 2; ++t)
-    for (int u = 0; u < 5; ++u) {
-      double x = 0.0;
-      for (int v = 0; v < 5; ++v) x += F2[u][v] * c[t][v];
-      V[t][u] = x;
-    }
+#pragma GCC unroll 5
+    for (int u = 0; u < 5; ++u)
+      V[t][u] = F2[u][0] * c[t][0] + F2[u][1] * c[t][1] + F2[u][2] * c[t][2] + F2[u][3] * c[t][3] +
+                F2[u][4] * c[t][4];
+  constexpr int kPos[2][2] = {{3, 4}, {4, 5}};
+#pragma GCC unroll 2
   for (int t = 0; t < 2; ++t)
+#pragma GCC unroll 2
     for (int t2 = t; t2 < 2; ++t2) {
       const int q = kPos[t][t2];
-      double x = F1[0] * w.d[0][q] + F1[1] * w.d[1][q];
-      for (int u = 0; u < 5; ++u) x += c[t][u] * V[t2][u];
-      for (int k = 0; k < 3; ++k) x += F1[2 + k] * g[k][q] * s[k];
-      P.d2[t][t2] = x;
+      P.d2[t][t2] = c[t][0] * V[t2][0] + c[t][1] * V[t2][1] + c[t][2] * V[t2][2] + c[t][3] * V[t2][3] +
+                    c[t][4] * V[t2][4] + F1[0] * w.d[0][q] + F1[1] * w.d[1][q] +
+                    (F1[2] * g[0][q] * s[0] + F1[3] * g[1][q] * s[1] + F1[4] * g[2][q] * s[2]);
     }
+#pragma GCC unroll 2
   for (int t = 0; t < 2; ++t)
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) P.d2[t][2 + k] = V[t][2 + k] * g[k][0] + F1[2 + k] * g[k][1 + t];
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k)
+#pragma GCC unroll 3
     for (int k2 = k; k2 < 3; ++k2) P.d2[2 + k][2 + k2] = F2[2 + k][2 + k2] * g[k][0] * g[k2][0];
 }
 

@@ -74,36 +74,51 @@ void add_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, doubl
   for (int k = 0; k < 20; ++k) v3bbb[k] += d3(layout::kV3bbb[k]);
 }
 
+namespace {
+
 // Orders 1 and 2 written out. With A_i = d(s_aa, s_ab, s_bb)/d ga_i =
 // (2 ga_i, gb_i, 0) and B_i = (0, ga_i, 2 gb_i):
 //   E_ga_i = E_s . A_i,  E_ga_i ga_j = A_i . E_ss A_j + 2 E_saa d_ij,
 //   E_ga_j gb_k = A_j . E_ss B_k + E_sab d_jk,  E_rho_t ga_i = E_rho_t,s . A_i.
-void low_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const LowPartials& P,
-                     const double* ga, const double* gb, int order, bool add) {
-  if (order < 1) return;
-  auto put = [add](double& to, double v) { to = add ? to + v : v; };
+template <bool Add>
+inline void put(double& to, double v) {
+  if constexpr (Add)
+    to += v;
+  else
+    to = v;
+}
+
+template <bool Add>
+void low_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const LowPartials& P,
+                const double* ga, const double* gb, int order) {
   const double* d1 = P.d1;
   const auto& d2 = P.d2;
-  put(v1a[0], d1[kRa]);
-  put(v1b[0], d1[kRb]);
+  put<Add>(v1a[0], d1[kRa]);
+  put<Add>(v1b[0], d1[kRb]);
+  const double ea = 2.0 * d1[kSaa], eab = d1[kSab], eb = 2.0 * d1[kSbb];
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    put(v1a[1 + i], 2.0 * d1[kSaa] * ga[i] + d1[kSab] * gb[i]);
-    put(v1b[1 + i], 2.0 * d1[kSbb] * gb[i] + d1[kSab] * ga[i]);
+    put<Add>(v1a[1 + i], ea * ga[i] + eab * gb[i]);
+    put<Add>(v1b[1 + i], eb * gb[i] + eab * ga[i]);
   }
   if (order < 2) return;
-  put(v2aa[0], d2[kRa][kRa]);
-  put(v2ab[0], d2[kRa][kRb]);
-  put(v2bb[0], d2[kRb][kRb]);
+  put<Add>(v2aa[0], d2[kRa][kRa]);
+  put<Add>(v2ab[0], d2[kRa][kRb]);
+  put<Add>(v2bb[0], d2[kRb][kRb]);
+  const double a_aa = 2.0 * d2[kRa][kSaa], a_ab = d2[kRa][kSab], a_bb = 2.0 * d2[kRa][kSbb];
+  const double b_aa = 2.0 * d2[kRb][kSaa], b_ab = d2[kRb][kSab], b_bb = 2.0 * d2[kRb][kSbb];
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    put(v2aa[1 + i], 2.0 * d2[kRa][kSaa] * ga[i] + d2[kRa][kSab] * gb[i]);
-    put(v2ab[1 + i], d2[kRa][kSab] * ga[i] + 2.0 * d2[kRa][kSbb] * gb[i]);
-    put(v2ab[4 + i], 2.0 * d2[kRb][kSaa] * ga[i] + d2[kRb][kSab] * gb[i]);
-    put(v2bb[1 + i], d2[kRb][kSab] * ga[i] + 2.0 * d2[kRb][kSbb] * gb[i]);
+    put<Add>(v2aa[1 + i], a_aa * ga[i] + a_ab * gb[i]);
+    put<Add>(v2ab[1 + i], a_ab * ga[i] + a_bb * gb[i]);
+    put<Add>(v2ab[4 + i], b_aa * ga[i] + b_ab * gb[i]);
+    put<Add>(v2bb[1 + i], b_ab * ga[i] + b_bb * gb[i]);
   }
   // U_i = E_ss A_i and V_i = E_ss B_i over (s_aa, s_ab, s_bb).
   const double saa_saa = d2[kSaa][kSaa], saa_sab = d2[kSaa][kSab], saa_sbb = d2[kSaa][kSbb];
   const double sab_sab = d2[kSab][kSab], sab_sbb = d2[kSab][kSbb], sbb_sbb = d2[kSbb][kSbb];
   double U[3][3], V[3][3];
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
     const double a = 2.0 * ga[i], b = 2.0 * gb[i];
     U[i][0] = saa_saa * a + saa_sab * gb[i];
@@ -113,15 +128,36 @@ void low_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, doubl
     V[i][1] = sab_sab * ga[i] + sab_sbb * b;
     V[i][2] = sab_sbb * ga[i] + sbb_sbb * b;
   }
+#pragma GCC unroll 6
   for (int p = 0; p < 6; ++p) {
     const int i = layout::kPairs[p][0], j = layout::kPairs[p][1];
-    const double da = i == j ? 2.0 * d1[kSaa] : 0.0, db = i == j ? 2.0 * d1[kSbb] : 0.0;
-    put(v2aa[4 + p], 2.0 * U[i][0] * ga[j] + U[i][1] * gb[j] + da);
-    put(v2bb[4 + p], V[i][1] * ga[j] + 2.0 * V[i][2] * gb[j] + db);
+    double xa = 2.0 * U[i][0] * ga[j] + U[i][1] * gb[j], xb = V[i][1] * ga[j] + 2.0 * V[i][2] * gb[j];
+    if (i == j) {
+      xa += ea;
+      xb += eb;
+    }
+    put<Add>(v2aa[4 + p], xa);
+    put<Add>(v2bb[4 + p], xb);
   }
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < 3; ++j)
-      put(v2ab[7 + j + 3 * k], U[j][1] * ga[k] + 2.0 * U[j][2] * gb[k] + (j == k ? d1[kSab] : 0.0));
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+      double x = U[j][1] * ga[k] + 2.0 * U[j][2] * gb[k];
+      if (j == k) x += eab;
+      put<Add>(v2ab[7 + j + 3 * k], x);
+    }
+}
+
+}  // namespace
+
+void low_pair_blocks(double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb, const LowPartials& P,
+                     const double* ga, const double* gb, int order, bool add) {
+  if (order < 1) return;
+  if (add)
+    low_blocks<true>(v1a, v1b, v2aa, v2ab, v2bb, P, ga, gb, order);
+  else
+    low_blocks<false>(v1a, v1b, v2aa, v2ab, v2bb, P, ga, gb, order);
 }
 
 void spin_blocks(double* v1, double* v2, double* v3, const double* E, const double* g, int order) {
