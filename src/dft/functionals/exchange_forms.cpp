@@ -168,26 +168,27 @@ int clamp3(int order) { return std::clamp(order, 0, 3); }
 template <class Partials>
 double spin_form(const double* r, double* v1, double* v2, double* v3, int order, Partials partials) {
   double d[10];
-  if (!partials(d, r[0], sigma_of(r), clamp3(order))) return 0.0;
+  if (!partials(d, r[0], std::cbrt(r[0]), sigma_of(r), clamp3(order))) return 0.0;
   spin_blocks(v1, v2, v3, d, r + 1, clamp3(order));
   return d[0];
 }
 
 }  // namespace
 
-void ex43(double* out, int order, double rho) {
-  const double r13 = std::cbrt(rho);
+void ex43(double* out, int order, double rho) { ex43_root(out, order, rho, std::cbrt(rho)); }
+
+void ex43_root(double* out, int order, double rho, double r13) {
   out[0] = -kCx * rho * r13;
   if (order >= 1) out[1] = -(4.0 / 3.0) * kCx * r13;
   if (order >= 2) out[2] = -(4.0 / 9.0) * kCx / (r13 * r13);
   if (order >= 3) out[3] = (8.0 / 27.0) * kCx / (rho * r13 * r13);
 }
 
-bool exS_partials(double* d, double rho, double sigma, int order) {
+bool exS_partials(double* d, double rho, double rho13, double sigma, int order) {
   (void)sigma;
   order = clamp3(order);
   double e[4];
-  ex43(e, order, rho);
+  ex43_root(e, order, rho, rho13);
   d[0] = e[0];
   if (order >= 1) d[1] = e[1], d[2] = 0.0;
   if (order >= 2) d[3] = e[2], d[4] = d[5] = 0.0;
@@ -197,17 +198,17 @@ bool exS_partials(double* d, double rho, double sigma, int order) {
 
 double exS(const double* r, double* v1, double* v2, double* v3, int order) {
   double d[10];
-  exS_partials(d, r[0], 0.0, order);
+  exS_partials(d, r[0], std::cbrt(r[0]), 0.0, order);
   if (order >= 1) v1[0] = d[1];
   if (order >= 2) v2[0] = d[3];
   if (order >= 3) v3[0] = d[6];
   return d[0];
 }
 
-bool exPBE_partials(double* d, double rho, double sigma, int order) {
+bool exPBE_partials(double* d, double rho, double rho13, double sigma, int order) {
   if (rho < kTinyPbe) return false;
   order = clamp3(order);
-  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  const double r13 = rho13, t = sigma / (rho * rho * r13 * r13);
   const double w = 1.0 / (1.0 + kMuKappa * kS2 * t);
   const double F[4] = {1.0 + kKappa - kKappa * w, kMu * w * w, -2.0 * kMu * kMuKappa * w * w * w,
                        6.0 * kMu * kMuKappa * kMuKappa * w * w * w * w};
@@ -221,10 +222,10 @@ double exPBE(const double* r, double* v1, double* v2, double* v3, int order) {
   return spin_form(r, v1, v2, v3, order, exPBE_partials);
 }
 
-bool exMPBE_partials(double* d, double rho, double sigma, int order) {
+bool exMPBE_partials(double* d, double rho, double rho13, double sigma, int order) {
   if (rho < kTiny) return false;
   order = clamp3(order);
-  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  const double r13 = rho13, t = sigma / (rho * rho * r13 * r13);
   const double q = 1.0 / (1.0 + kMpbeA * kS2 * t), y = kMpbeA * kS2 * t * q;
   const double y1 = kMpbeA * q * q, y2 = -2.0 * kMpbeA * y1 * q, y3 = -3.0 * kMpbeA * y2 * q;
   const double c = kMpbeC1 + 2.0 * kMpbeC2 * y;
@@ -240,10 +241,10 @@ double exMPBE(const double* r, double* v1, double* v2, double* v3, int order) {
   return spin_form(r, v1, v2, v3, order, exMPBE_partials);
 }
 
-bool exGGA_partials(double* d, double rho, double sigma, const double* par, EnhancementFn fn, int order) {
+bool exGGA_partials(double* d, double rho, double rho13, double sigma, const double* par, EnhancementFn fn, int order) {
   if (rho < kTinyGga) return false;
   order = clamp3(order);
-  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  const double r13 = rho13, t = sigma / (rho * rho * r13 * r13);
   double F[4];
   fn(F, par, order, kS2Gga * t);
   double phi[4];
@@ -253,17 +254,18 @@ bool exGGA_partials(double* d, double rho, double sigma, const double* par, Enha
 }
 
 double exGGA(double* v1, double* v2, double* v3, const double* r, const double* par, EnhancementFn fn, int order) {
-  return spin_form(r, v1, v2, v3, order,
-                   [&](double* d, double rho, double sigma, int n) { return exGGA_partials(d, rho, sigma, par, fn, n); });
+  return spin_form(r, v1, v2, v3, order, [&](double* d, double rho, double c, double sigma, int n) {
+    return exGGA_partials(d, rho, c, sigma, par, fn, n);
+  });
 }
 
 namespace {
 
 // -Cx rho^(4/3) - b1 rho^(4/3) R(t) with R = t / (1 + alpha h(t)): B88 and A.
-bool becke_partials(double* d, double rho, double sigma, double b1, double alpha, int order) {
+bool becke_partials(double* d, double rho, double rho13, double sigma, double b1, double alpha, int order) {
   if (rho < kTiny) return false;
   order = clamp3(order);
-  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  const double r13 = rho13, t = sigma / (rho * rho * r13 * r13);
   double h[4], R[4], phi[4];
   becke_h(h, t, order);
   ratio(R, t, h, alpha, order);
@@ -275,31 +277,33 @@ bool becke_partials(double* d, double rho, double sigma, double b1, double alpha
 
 }  // namespace
 
-bool exB_partials(double* d, double rho, double sigma, const double* p, int order) {
+bool exB_partials(double* d, double rho, double rho13, double sigma, const double* p, int order) {
   const double b1 = or_default(p[0], kBeckeDefault), b2 = or_default(p[1], kBeckeDefault);
-  return becke_partials(d, rho, sigma, b1, 6.0 * b2, order);
+  return becke_partials(d, rho, rho13, sigma, b1, 6.0 * b2, order);
 }
 
 double exB(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
-  return spin_form(r, v1, v2, v3, order,
-                   [&](double* d, double rho, double sigma, int n) { return exB_partials(d, rho, sigma, p, n); });
+  return spin_form(r, v1, v2, v3, order, [&](double* d, double rho, double c, double sigma, int n) {
+    return exB_partials(d, rho, c, sigma, p, n);
+  });
 }
 
-bool exA_partials(double* d, double rho, double sigma, const double* p, int order) {
+bool exA_partials(double* d, double rho, double rho13, double sigma, const double* p, int order) {
   const double b1 = or_default(p[0], kBeckeDefault);
-  return becke_partials(d, rho, sigma, b1, 3.0 * b1, order);
+  return becke_partials(d, rho, rho13, sigma, b1, 3.0 * b1, order);
 }
 
 double exA(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
-  return spin_form(r, v1, v2, v3, order,
-                   [&](double* d, double rho, double sigma, int n) { return exA_partials(d, rho, sigma, p, n); });
+  return spin_form(r, v1, v2, v3, order, [&](double* d, double rho, double c, double sigma, int n) {
+    return exA_partials(d, rho, c, sigma, p, n);
+  });
 }
 
-bool exB1_partials(double* d, double rho, double sigma, const double* p, int order) {
+bool exB1_partials(double* d, double rho, double rho13, double sigma, const double* p, int order) {
   if (rho < kTiny) return false;
   order = clamp3(order);
   const double b = or_default(p[0], kB1b), c = kB1Total - b, g = or_default(p[1], kB1g);
-  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  const double r13 = rho13, t = sigma / (rho * rho * r13 * r13);
   double h[4], R[4], Q[4], phi[4];
   becke_h(h, t, order);
   ratio(R, t, h, 6.0 * b, order);
@@ -312,14 +316,15 @@ bool exB1_partials(double* d, double rho, double sigma, const double* p, int ord
 }
 
 double exB1(const double* r, double* v1, double* v2, double* v3, const double* p, int order) {
-  return spin_form(r, v1, v2, v3, order,
-                   [&](double* d, double rho, double sigma, int n) { return exB1_partials(d, rho, sigma, p, n); });
+  return spin_form(r, v1, v2, v3, order, [&](double* d, double rho, double c, double sigma, int n) {
+    return exB1_partials(d, rho, c, sigma, p, n);
+  });
 }
 
-bool exO_partials(double* d, double rho, double sigma, int order) {
+bool exO_partials(double* d, double rho, double rho13, double sigma, int order) {
   if (rho < kTiny) return false;
   order = clamp3(order);
-  const double r13 = std::cbrt(rho), t = sigma / (rho * rho * r13 * r13);
+  const double r13 = rho13, t = sigma / (rho * rho * r13 * r13);
   const double q = 1.0 / (1.0 + kOptxGamma * t), u = kOptxGamma * t * q;
   const double u1 = kOptxGamma * q * q, u2 = -2.0 * kOptxGamma * u1 * q, u3 = -3.0 * kOptxGamma * u2 * q;
   const double phi[4] = {-(kOptxA1Cx + kOptxA2 * u * u), -kOptxA2 * 2.0 * u * u1, -kOptxA2 * 2.0 * (u1 * u1 + u * u2),

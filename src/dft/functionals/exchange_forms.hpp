@@ -18,6 +18,8 @@ using EnhancementFn = void (*)(double* out, const double* par, int order, double
 
 // -Cx rho^(4/3) and its first three rho-derivatives (up to the order).
 void ex43(double* out, int order, double rho);
+// ex43 with rho^(1/3) given.
+void ex43_root(double* out, int order, double rho, double rho13);
 
 // Slater: -Cx rho^(4/3); writes only entry 0 of each block. Code 1.
 double exS(const double* r, double* v1, double* v2, double* v3, int order);
@@ -38,17 +40,18 @@ double exO(const double* r, double* v1, double* v2, double* v3, int order);
 double exA(const double* r, double* v1, double* v2, double* v3, const double* p, int order);
 
 // The same forms as partial derivatives of one spin's energy density in (rho,
-// sigma), sigma = |grad rho|^2: d = E; E_r, E_s; E_rr, E_rs, E_ss; E_rrr,
-// E_rrs, E_rss, E_sss up to the order. false (d untouched) below the form's
-// threshold. The forms above are these with the chain rule to the gradient.
-bool exS_partials(double* d, double rho, double sigma, int order);
-bool exPBE_partials(double* d, double rho, double sigma, int order);
-bool exMPBE_partials(double* d, double rho, double sigma, int order);
-bool exGGA_partials(double* d, double rho, double sigma, const double* par, EnhancementFn fn, int order);
-bool exB_partials(double* d, double rho, double sigma, const double* p, int order);
-bool exB1_partials(double* d, double rho, double sigma, const double* p, int order);
-bool exO_partials(double* d, double rho, double sigma, int order);
-bool exA_partials(double* d, double rho, double sigma, const double* p, int order);
+// sigma), sigma = |grad rho|^2, with rho13 = rho^(1/3) given: d = E; E_r, E_s;
+// E_rr, E_rs, E_ss; E_rrr, E_rrs, E_rss, E_sss up to the order. false (d
+// untouched) below the form's threshold. The forms above are these with the
+// chain rule to the gradient components.
+bool exS_partials(double* d, double rho, double rho13, double sigma, int order);
+bool exPBE_partials(double* d, double rho, double rho13, double sigma, int order);
+bool exMPBE_partials(double* d, double rho, double rho13, double sigma, int order);
+bool exGGA_partials(double* d, double rho, double rho13, double sigma, const double* par, EnhancementFn fn, int order);
+bool exB_partials(double* d, double rho, double rho13, double sigma, const double* p, int order);
+bool exB1_partials(double* d, double rho, double rho13, double sigma, const double* p, int order);
+bool exO_partials(double* d, double rho, double rho13, double sigma, int order);
+bool exA_partials(double* d, double rho, double rho13, double sigma, const double* p, int order);
 
 // rPW86-type enhancement factor F = (1 + 15 a S + b S^2 + c S^3)^(1/15), par = (a, b, c).
 void fsPW86(double* out, const double* par, int order, double S);

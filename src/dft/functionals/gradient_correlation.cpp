@@ -177,11 +177,12 @@ double pbe(const double* ua, const double* ub, double* v1a, double* v1b, double*
   const double ra = ua[0], rb = ub[0], rho = ra + rb;
   const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
   const double sigma = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
-  const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
+  const CubeRoots c = cube_roots(ra, rb);
+  const double rs = kRsFactor / c.ab, zeta = (ra - rb) / rho;
   // q+- and their squares from one cube root each: phi and the t of PW92.
   double qp[4] = {0, 0, 0, 0}, qm[4] = {0, 0, 0, 0}, qp2[4] = {0, 0, 0, 0}, qm2[4] = {0, 0, 0, 0}, t4[4];
-  zeta_powers(qp, qp2, n, zeta, 1.0);
-  zeta_powers(qm, qm2, n, zeta, -1.0);
+  zeta_powers_root(qp, qp2, n, zeta, 1.0, zeta_root(zeta, 1.0, c.a, c.ab));
+  zeta_powers_root(qm, qm2, n, zeta, -1.0, zeta_root(zeta, -1.0, c.b, c.ab));
   for (int k = 0; k < 4; ++k) t4[k] = qp2[k] + qm2[k];
   t4[0] -= 2.0;
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -341,12 +342,12 @@ double lyp0(const double* ua, const double* ub, double* v1a, double* v1b, double
 // the (rs, zeta, sigma) partials of L by the chain rule through A and u, of
 // rho K by rho_scaled_partials. The value repeats the operations of the
 // general road so that every order gives the same energy.
-double pbe_low(LowPartials& P, double ra, double rb, double sigma, double w, int n) {
+double pbe_low(LowPartials& P, double ra, double rb, double sigma, double w, int n, const CubeRoots& c) {
   const double rho = ra + rb;
-  const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
+  const double rs = kRsFactor / c.ab, zeta = (ra - rb) / rho;
   double qp[4] = {0, 0, 0, 0}, qm[4] = {0, 0, 0, 0}, qp2[4] = {0, 0, 0, 0}, qm2[4] = {0, 0, 0, 0}, t4[4];
-  zeta_powers(qp, qp2, n, zeta, 1.0);
-  zeta_powers(qm, qm2, n, zeta, -1.0);
+  zeta_powers_root(qp, qp2, n, zeta, 1.0, zeta_root(zeta, 1.0, c.a, c.ab));
+  zeta_powers_root(qm, qm2, n, zeta, -1.0, zeta_root(zeta, -1.0, c.b, c.ab));
   for (int k = 0; k < 4; ++k) t4[k] = qp2[k] + qm2[k];
   t4[0] -= 2.0;
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -379,8 +380,8 @@ double pbe_low(LowPartials& P, double ra, double rb, double sigma, double w, int
   const double Lu = l1 * Yu, LA = l1 * YA;
   const double phi1 = 0.5 * (qp[1] + qm[1]);
   const double psi_z = -3.0 * ip3 * ip * phi1;  // d phi^-3 / dzeta
-  constexpr double c = -1.0 / kGamma;
-  const double v_r = c * p[1] * ip3, v_z = c * (p[2] * ip3 + eps * psi_z);
+  constexpr double kc = -1.0 / kGamma;
+  const double v_r = kc * p[1] * ip3, v_z = kc * (p[2] * ip3 + eps * psi_z);
   const double A_r = A1 * v_r, A_z = A1 * v_z;
   const double irs = 1.0 / rs;
   const double tau_r = 7.0 * tau * irs, tau_z = -2.0 * tau * ip * phi1;
@@ -399,8 +400,8 @@ double pbe_low(LowPartials& P, double ra, double rb, double sigma, double w, int
     const double Luu = l2 * Yu * Yu + l1 * Yuu, LuA = l2 * Yu * YA + l1 * YuA, LAA = l2 * YA * YA + l1 * YAA;
     const double phi2 = 0.5 * (qp[2] + qm[2]);
     const double psi_zz = 12.0 * ip3 * ip * ip * phi1 * phi1 - 3.0 * ip3 * ip * phi2;
-    const double v_rr = c * p[3] * ip3, v_rz = c * (p[4] * ip3 + p[1] * psi_z);
-    const double v_zz = c * (p[5] * ip3 + 2.0 * p[2] * psi_z + eps * psi_zz);
+    const double v_rr = kc * p[3] * ip3, v_rz = kc * (p[4] * ip3 + p[1] * psi_z);
+    const double v_zz = kc * (p[5] * ip3 + 2.0 * p[2] * psi_z + eps * psi_zz);
     const double A_rr = A2 * v_r * v_r + A1 * v_rr, A_rz = A2 * v_r * v_z + A1 * v_rz;
     const double A_zz = A2 * v_z * v_z + A1 * v_zz;
     const double tau_rr = 42.0 * tau * irs * irs, tau_rz = 7.0 * tau_z * irs;
@@ -450,16 +451,16 @@ double pbe_low(LowPartials& P, double ra, double rb, double sigma, double w, int
 //   delta = c m + d m / q, delta' = c m' + d m' / q^2, delta'' = c m'' + d m'' / q^2 - 2 d^2 m'^2 / q^3;
 // C_aa = (rho_a rho_b mu + rho_a^2 rho_b eta) / 9 - rho_b^2 with mu = 1 - 3 delta,
 // eta = (11 - delta) / rho; C_ab = rho_a rho_b nu / 9 - (4/3) rho^2, nu = 47 - 7 delta.
-double lyp_low(LowPartials& P, double ra, double rb, double saa, double sab, double sbb, double w, bool gradient,
-               int n) {
-  const double rho = ra + rb, r13 = std::cbrt(rho), m = 1.0 / r13, ir = 1.0 / rho;
+double lyp_low(LowPartials& P, double ra, double rb, double saa, double sab, double sbb, double w, bool gradient, int n,
+               const CubeRoots& c) {
+  const double rho = ra + rb, r13 = c.ab, m = 1.0 / r13, ir = 1.0 / rho;
   const double iq = 1.0 / (kLypD * m + 1.0);
   const double f = ir * iq;
   const double ab = ra * rb;
   const double chi = kLypC / r13;
   const bool omega_zero = !(chi < kGuard);
   const double omega = omega_zero ? 0.0 : kLypAB * ((std::exp(-chi) * (ir * ir * ir * m * m)) * iq);
-  const double ca = std::cbrt(ra), cb = std::cbrt(rb);
+  const double ca = c.a, cb = c.b;
   const double ra83 = ra * ra * ca * ca, rb83 = rb * rb * cb * cb;
   const double local = (-kLyp4A * (ab * f)) - kLypCF * (omega * (ab * (ra83 + rb83)));
   const double delta = kLypC * m + kLypD * (m * iq);
@@ -550,14 +551,15 @@ double lyp_low(LowPartials& P, double ra, double rb, double saa, double sab, dou
 
 }  // namespace
 
-double corPBE_partials(LowPartials& P, double rho_a, double rho_b, double sigma, double w, int order) {
-  return pbe_low(P, rho_a, rho_b, sigma, w, order < 0 ? 0 : (order > 2 ? 2 : order));
+double corPBE_partials(LowPartials& P, double rho_a, double rho_b, double sigma, double w, int order,
+                       const CubeRoots& c) {
+  return pbe_low(P, rho_a, rho_b, sigma, w, order < 0 ? 0 : (order > 2 ? 2 : order), c);
 }
 
 double corLYP_partials(LowPartials& P, double rho_a, double rho_b, double s_aa, double s_ab, double s_bb, double w,
-                       bool gradient, int order) {
+                       bool gradient, int order, const CubeRoots& c) {
   if (rho_a < kLypTiny || rho_b < kLypTiny) return 0.0;
-  return lyp_low(P, rho_a, rho_b, s_aa, s_ab, s_bb, w, gradient, order < 0 ? 0 : (order > 2 ? 2 : order));
+  return lyp_low(P, rho_a, rho_b, s_aa, s_ab, s_bb, w, gradient, order < 0 ? 0 : (order > 2 ? 2 : order), c);
 }
 
 double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
@@ -565,7 +567,8 @@ double corPBE(const double* ua, const double* ub, double* v1a, double* v1b, doub
   if (order < 3) {
     const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
     LowPartials P{};
-    const double e = corPBE_partials(P, ua[0], ub[0], g[0] * g[0] + g[1] * g[1] + g[2] * g[2], w, order);
+    const double e =
+        corPBE_partials(P, ua[0], ub[0], g[0] * g[0] + g[1] * g[1] + g[2] * g[2], w, order, cube_roots(ua[0], ub[0]));
     low_pair_blocks(v1a, v1b, v2aa, v2ab, v2bb, P, ua + 1, ub + 1, order, true);
     return e;
   }
@@ -580,7 +583,7 @@ double lyp_blocks(const double* ua, const double* ub, double* v1a, double* v1b, 
   const double sbb = ub[1] * ub[1] + ub[2] * ub[2] + ub[3] * ub[3];
   const double sab = ua[1] * ub[1] + ua[2] * ub[2] + ua[3] * ub[3];
   LowPartials P{};
-  const double e = corLYP_partials(P, ua[0], ub[0], saa, sab, sbb, w, gradient, order);
+  const double e = corLYP_partials(P, ua[0], ub[0], saa, sab, sbb, w, gradient, order, cube_roots(ua[0], ub[0]));
   low_pair_blocks(v1a, v1b, v2aa, v2ab, v2bb, P, ua + 1, ub + 1, order, true);
   return e;
 }

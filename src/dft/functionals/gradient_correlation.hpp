@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dft/functionals/gradient_blocks.hpp"
+#include "dft/functionals/local_correlation.hpp"
 
 namespace qv {
 
@@ -21,12 +22,14 @@ double corLYP(const double* ua, const double* ub, double* v1a, double* v1b, doub
 double corLYP0(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double* v2bb,
                double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int order);
 // corPBE for orders 0 to 2 as partials in (rho_a, rho_b, s_aa, s_ab, s_bb)
-// added to P (sigma = s_aa + 2 s_ab + s_bb, the total gradient squared).
-double corPBE_partials(LowPartials& P, double rho_a, double rho_b, double sigma, double w, int order);
+// added to P (sigma = s_aa + 2 s_ab + s_bb, the total gradient squared);
+// c: cube_roots(rho_a, rho_b) (local_correlation.hpp), also below.
+double corPBE_partials(LowPartials& P, double rho_a, double rho_b, double sigma, double w, int order,
+                       const CubeRoots& c);
 // w times corLYP (gradient true) or times its gradient-free part corLYP0
 // (false) for orders 0 to 2, added to P; 0 below the same threshold.
 double corLYP_partials(LowPartials& P, double rho_a, double rho_b, double s_aa, double s_ab, double s_bb, double w,
-                       bool gradient, int order);
+                       bool gradient, int order, const CubeRoots& c);
 
 // rho beta, beta = (1/32) (3/b^2)^(3/4): the local constant of VV10.
 double corVV0(const double* ua, const double* ub, double* v1a, double* v1b, int order, double b);

@@ -37,6 +37,7 @@ constexpr double kA0 = 0.031090690869654894;     // (1 - ln 2) / pi^2
 constexpr double kA1 = 0.015545345434827447;     // (1 - ln 2) / (2 pi^2)
 constexpr double kA2 = 0.01688686394038963;      // 1 / (6 pi^2)
 constexpr double kZetaReg = 1e-24;
+constexpr double kCbrt4 = 1.5874010519681994;    // 4^(1/3)
 
 // Derivatives (value and up to three) of a function of rs or zeta.
 struct D4 {
@@ -111,8 +112,28 @@ D4 gcor(double rs, int order, double A, double a1, double b1, double b2, double 
 
 void zeta_powers(double* third, double* two_thirds, int order, double zeta, double sign) {
   const double u = 1.0 + sign * zeta;
+  zeta_powers_root(third, two_thirds, order, zeta, sign, std::cbrt(u * u + kZetaReg));
+}
+
+double zeta_root(double zeta, double sign, double cs, double c) {
+  const double u = 1.0 + sign * zeta;
+  // (1 + sign zeta) = 2 rho_s / rho; the regularisation is below rounding
+  // where u^2 exceeds 1e-8.
+  if (u * u > 1e-8) {
+    const double r = cs / c;
+    return kCbrt4 * (r * r);
+  }
+  return std::cbrt(u * u + kZetaReg);
+}
+
+CubeRoots cube_roots(double rho_a, double rho_b) {
+  return {std::cbrt(rho_a), std::cbrt(rho_b), std::cbrt(rho_a + rho_b)};
+}
+
+void zeta_powers_root(double* third, double* two_thirds, int order, double zeta, double sign, double root) {
+  const double u = 1.0 + sign * zeta;
   const double P = u * u + kZetaReg, P1 = 2.0 * sign * u;
-  const double c = std::cbrt(P);
+  const double c = root;
   const double ks[2] = {1.0 / 3.0, 2.0 / 3.0};
   double* outs[2] = {third, two_thirds};
   for (int i = 0; i < 2; ++i) {
@@ -278,28 +299,63 @@ double ec_pw92(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_z
   return lsd_sum(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz, H, c, 3, order);
 }
 
-double EcVWN3(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
-              double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order) {
+namespace {
+
+// VWN3 and VWN5 with the spin function t(zeta) and its derivatives given.
+double vwn3_t(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
+              double* e_rrz, double* e_rzz, double* e_zzz, int order, const D4& t) {
   D4 H[2], c[2];
   H[0] = vwn(rs, order, kA0, 13.072, 42.7198, -0.409286);
   const D4 F = vwn(rs, order, kA1, 20.1231, 101.578, -0.743294);
   for (int k = 0; k <= order; ++k) H[1].v[k] = F.v[k] - H[0].v[k];
   c[0].v[0] = 1.0;
-  const D4 t = spin_t(zeta, order);
   for (int k = 0; k <= order; ++k) c[1].v[k] = kFzeta * t.v[k];
   return lsd_sum(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz, H, c, 2, order);
 }
 
-double EcVWN5(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs,
-              double zeta, double* e_rrz, double* e_rzz, double* e_zzz, int order) {
+double vwn5_t(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
+              double* e_rrz, double* e_rzz, double* e_zzz, int order, const D4& t) {
   D4 H[3], c[3];
   H[0] = vwn(rs, order, kA0, 3.72744, 12.9352, -0.10498);
   const D4 F = vwn(rs, order, kA1, 7.06042, 18.0578, -0.325);
   H[1] = vwn(rs, order, kA2, 1.13107, 13.0045, -0.0047584);  // spin stiffness, sign in the term below
   for (int k = 0; k <= order; ++k) H[2].v[k] = F.v[k] - H[0].v[k];
   c[0].v[0] = 1.0;
-  spin_terms(&c[1], &c[2], -kStiff, kFzeta, spin_t(zeta, order), zeta, order);
+  spin_terms(&c[1], &c[2], -kStiff, kFzeta, t, zeta, order);
   return lsd_sum(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz, H, c, 3, order);
+}
+
+// t(zeta) = q+^2 + q-^2 - 2 from the cube roots of the point.
+D4 spin_t_roots(double zeta, const CubeRoots& c, int order) {
+  double p[4] = {0, 0, 0, 0}, m[4] = {0, 0, 0, 0}, q[4];
+  zeta_powers_root(q, p, order, zeta, 1.0, zeta_root(zeta, 1.0, c.a, c.ab));
+  zeta_powers_root(q, m, order, zeta, -1.0, zeta_root(zeta, -1.0, c.b, c.ab));
+  D4 t;
+  for (int k = 0; k <= order; ++k) t.v[k] = p[k] + m[k];
+  t.v[0] -= 2.0;
+  return t;
+}
+
+// eps_c of the selector (0 PW92, 1 VWN3, else VWN5) and its (rs, zeta)
+// partials p (the order of corLSD's p) with t from the cube roots.
+double lsd_eps(double* p, double rs, double zeta, const CubeRoots& c, int selector, int order) {
+  const D4 t = spin_t_roots(zeta, c, order);
+  if (selector == 0)
+    return ec_pw92(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], order, t.v);
+  if (selector == 1) return vwn3_t(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, &p[7], &p[8], &p[9], order, t);
+  return vwn5_t(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], order, t);
+}
+
+}  // namespace
+
+double EcVWN3(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
+              double* e_rrz, double* e_rzz, double* e_zzz, int order) {
+  return vwn3_t(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, rs, e_rrz, e_rzz, e_zzz, order, spin_t(zeta, order));
+}
+
+double EcVWN5(double* e_r, double* e_z, double* e_rr, double* e_rz, double* e_zz, double* e_rrr, double rs, double zeta,
+              double* e_rrz, double* e_rzz, double* e_zzz, int order) {
+  return vwn5_t(e_r, e_z, e_rr, e_rz, e_zz, e_rrr, rs, zeta, e_rrz, e_rzz, e_zzz, order, spin_t(zeta, order));
 }
 
 namespace {
@@ -310,11 +366,11 @@ double lsd(const double* ua, const double* ub, double* v1a, double* v1b, double*
            double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, O n) {
   using namespace taylor;
   const double ra = ua[0], rb = ub[0], rho = ra + rb;
-  const double rs = kRsFactor / std::cbrt(rho), zeta = (ra - rb) / rho;
+  const CubeRoots c = cube_roots(ra, rb);
+  const double rs = kRsFactor / c.ab, zeta = (ra - rb) / rho;
   // p: eps, e_r, e_z, e_rr, e_rz, e_zz, e_rrr, e_rrz, e_rzz, e_zzz.
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  auto* param = selector == 0 ? EcLSD : selector == 1 ? EcVWN3 : EcVWN5;
-  p[0] = param(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], n);
+  p[0] = lsd_eps(p, rs, zeta, c, selector, n);
   if (n == 0) return w * rho * p[0];
   // Taylor polynomials in (rho_a, rho_b).
   const Jet<2> r = add(variable<2>(0, ra, n), variable<2>(1, rb, n), n);
@@ -347,7 +403,7 @@ double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, doub
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order) {
   if (order < 3) {
     LowPartials P{};
-    const double e = corLSD_partials(P, ua[0], ub[0], w, selector, order);
+    const double e = corLSD_partials(P, ua[0], ub[0], w, selector, order, cube_roots(ua[0], ub[0]));
     if (order >= 1) {
       v1a[0] += P.d1[kRa];
       v1b[0] += P.d1[kRb];
@@ -385,13 +441,13 @@ void rho_scaled_partials(double* E, const double* K, double rho, double rs, doub
   E[9] = rho * K[9];
 }
 
-double corLSD_partials(LowPartials& P, double rho_a, double rho_b, double w, int selector, int order) {
+double corLSD_partials(LowPartials& P, double rho_a, double rho_b, double w, int selector, int order,
+                       const CubeRoots& c) {
   order = order < 0 ? 0 : (order > 2 ? 2 : order);
   const double rho = rho_a + rho_b;
-  const double rs = kRsFactor / std::cbrt(rho), zeta = (rho_a - rho_b) / rho;
+  const double rs = kRsFactor / c.ab, zeta = (rho_a - rho_b) / rho;
   double p[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  auto* param = selector == 0 ? EcLSD : selector == 1 ? EcVWN3 : EcVWN5;
-  p[0] = param(&p[1], &p[2], &p[3], &p[4], &p[5], &p[6], rs, zeta, &p[7], &p[8], &p[9], order);
+  p[0] = lsd_eps(p, rs, zeta, c, selector, order);
   // In K order: the rs and zeta partials, no sigma.
   const double K[10] = {p[0], p[1], p[2], 0.0, p[3], p[4], 0.0, p[5], 0.0, 0.0};
   double E[10];

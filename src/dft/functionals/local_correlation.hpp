@@ -16,9 +16,17 @@ namespace qv {
 double corLSD(const double* ua, const double* ub, double* v1a, double* v1b, double* v2aa, double* v2ab, double w,
               double* v2bb, double* v3aaa, double* v3aab, double* v3abb, double* v3bbb, int selector, int order);
 
+// Cube roots of the two spin densities and of their sum: the forms of one
+// point share them.
+struct CubeRoots {
+  double a, b, ab;
+};
+CubeRoots cube_roots(double rho_a, double rho_b);
+
 // corLSD for orders 0 to 2 as partials in (rho_a, rho_b): adds w times them to
-// P (gradient_blocks.hpp); returns the energy density.
-double corLSD_partials(LowPartials& P, double rho_a, double rho_b, double w, int selector, int order);
+// P (gradient_blocks.hpp); returns the energy density. c: cube_roots(rho_a, rho_b).
+double corLSD_partials(LowPartials& P, double rho_a, double rho_b, double w, int selector, int order,
+                       const CubeRoots& c);
 
 // Partials of E = rho K(rs, zeta, sigma) in (rho_a, rho_b, sigma) from those of
 // K, orders 0 to 2: K = K; K_r, K_z, K_s; K_rr, K_rz, K_rs, K_zz, K_zs, K_ss
@@ -58,6 +66,12 @@ void zeta_power(double* out, int order, double zeta, double sign, double k);
 
 // zeta_power for k = 1/3 and 2/3 at once, from one cube root.
 void zeta_powers(double* third, double* two_thirds, int order, double zeta, double sign);
+// The same with that cube root, of (1 + sign zeta)^2 + 1e-24, given.
+void zeta_powers_root(double* third, double* two_thirds, int order, double zeta, double sign, double root);
+// The cube root of (1 + sign zeta)^2 + 1e-24 from the cube roots cs of the
+// spin's density and c of the total density (rounding-level differences from
+// the direct cube root where the regularisation does not matter).
+double zeta_root(double zeta, double sign, double cs, double c);
 
 // Finite-difference check of ec1vwn at rs (step 1e-4); prints the analytic
 // derivatives and their differences from central differences.

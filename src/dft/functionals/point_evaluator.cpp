@@ -98,24 +98,24 @@ double correlation(const FunctionalDescriptor* f, const double* ua, const double
 
 // Exchange of one spin as (rho, sigma) partials; false where the form
 // contributes nothing.
-bool exchange_partials(const FunctionalDescriptor* f, double rho, double sigma, double* d, int order) {
+bool exchange_partials(const FunctionalDescriptor* f, double rho, double rho13, double sigma, double* d, int order) {
   switch (f->xcode) {
     case 1:
-      return exS_partials(d, rho, sigma, order);
+      return exS_partials(d, rho, rho13, sigma, order);
     case 2:
-      return exPBE_partials(d, rho, sigma, order);
+      return exPBE_partials(d, rho, rho13, sigma, order);
     case 4:
-      return exMPBE_partials(d, rho, sigma, order);
+      return exMPBE_partials(d, rho, rho13, sigma, order);
     case 5:
-      return exGGA_partials(d, rho, sigma, f->pw86, fsPW86, order);
+      return exGGA_partials(d, rho, rho13, sigma, f->pw86, fsPW86, order);
     case 8:
-      return exB_partials(d, rho, sigma, f->p, order);
+      return exB_partials(d, rho, rho13, sigma, f->p, order);
     case 9:
-      return exB1_partials(d, rho, sigma, f->p, order);
+      return exB1_partials(d, rho, rho13, sigma, f->p, order);
     case 10:
-      return exO_partials(d, rho, sigma, order);
+      return exO_partials(d, rho, rho13, sigma, order);
     case 13:
-      return exA_partials(d, rho, sigma, f->p, order);
+      return exA_partials(d, rho, rho13, sigma, f->p, order);
     case 12:
       return exPBEa0_partials(d, rho, sigma, f->p, order, 0.0);
     case 16:
@@ -135,22 +135,23 @@ bool exchange_partials(const FunctionalDescriptor* f, double rho, double sigma, 
 
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-double correlation_low(const FunctionalDescriptor* f, const double* ua, const double* ub, LowPartials& P, int order) {
+double correlation_low(const FunctionalDescriptor* f, const double* ua, const double* ub, const CubeRoots& c,
+                       LowPartials& P, int order) {
   const double w = f->p[2];
   const double ra = ua[0], rb = ub[0];
   auto pbe = [&](double weight) {
     const double g[3] = {ua[1] + ub[1], ua[2] + ub[2], ua[3] + ub[3]};
-    return corPBE_partials(P, ra, rb, g[0] * g[0] + g[1] * g[1] + g[2] * g[2], weight, order);
+    return corPBE_partials(P, ra, rb, g[0] * g[0] + g[1] * g[1] + g[2] * g[2], weight, order, c);
   };
   auto lyp = [&](double weight, bool gradient) {
-    return corLYP_partials(P, ra, rb, dot3(ua + 1, ua + 1), dot3(ua + 1, ub + 1), dot3(ub + 1, ub + 1), weight, gradient,
-                           order);
+    return corLYP_partials(P, ra, rb, dot3(ua + 1, ua + 1), dot3(ua + 1, ub + 1), dot3(ub + 1, ub + 1), weight,
+                           gradient, order, c);
   };
   switch (f->ccode) {
     case 1:
-      return corLSD_partials(P, ra, rb, 1.0, 0, order);
+      return corLSD_partials(P, ra, rb, 1.0, 0, order, c);
     case 2:
-      return corLSD_partials(P, ra, rb, 1.0, 1, order);
+      return corLSD_partials(P, ra, rb, 1.0, 1, order, c);
     case 3:
       return pbe(1.0);
     case 4:
@@ -159,9 +160,9 @@ double correlation_low(const FunctionalDescriptor* f, const double* ua, const do
       return pbe(w);
     case 6:
     case 7:
-      return lyp(w, true) + corLSD_partials(P, ra, rb, 1.0 - w, f->ccode == 6 ? 1 : 0, order);
+      return lyp(w, true) + corLSD_partials(P, ra, rb, 1.0 - w, f->ccode == 6 ? 1 : 0, order, c);
     case 8:
-      return corLSD_partials(P, ra, rb, 1.0, 2, order);
+      return corLSD_partials(P, ra, rb, 1.0, 2, order, c);
     case 9:
       return lyp(1.0, false);
     default:
@@ -212,13 +213,15 @@ void gga_low(double* e, double* v1a, double* v1b, double* const* higher, const d
     }
   }
   LowPartials P{};
+  const CubeRoots c = cube_roots(ua[0], ub[0]);
   // Exchange, alpha then beta, weighted by dft_frac.
   const double frac = f->dft_frac;
   const double* u[2] = {ua, ub};
+  const double roots[2] = {c.a, c.b};
   double ex[2] = {0.0, 0.0};
   for (int s = 0; s < 2; ++s) {
     double d[10];
-    if (!exchange_partials(f, u[s][0], dot3(u[s] + 1, u[s] + 1), d, order)) continue;
+    if (!exchange_partials(f, u[s][0], roots[s], dot3(u[s] + 1, u[s] + 1), d, order)) continue;
     ex[s] = d[0];
     const int r = s ? kRb : kRa, g = s ? kSbb : kSaa;
     if (order >= 1) {
@@ -233,7 +236,7 @@ void gga_low(double* e, double* v1a, double* v1b, double* const* higher, const d
   }
   e[0] = ex[0] + ex[1];
   if (frac != 1.0) e[0] *= frac;
-  e[1] = correlation_low(f, ua, ub, P, order);
+  e[1] = correlation_low(f, ua, ub, c, P, order);
   e[2] = f->c6_type != 0 ? c6_local_low(f, ua, ub, P, order) : 0.0;
   if (order < 1) return;
   if (!identity) damp_chain_low(P, w, dot3(da + 1, da + 1), dot3(da + 1, db + 1), dot3(db + 1, db + 1), order);
