@@ -93,7 +93,7 @@ void PathFDiv(double* f, double* J, const double* t, double* X, const double* X0
     std::printf(" %3d", k);
     if (i >= 1) {
       double d2 = 0.0;
-      moldist(&d2, gA, gB, Yp, Y, w, N, 0);
+      rotdist(&d2, gA, gB, Yp, Y, w, N, 0);
       const double r = std::sqrt(d2);
       // Coinciding neighbours have no direction: their derivatives are left out.
       const double a = r > 0.0 ? dot(gA, Dp, m) / (2.0 * r) : 0.0;
@@ -182,12 +182,12 @@ void Path0() {
   to_axes(X0, N);
   double d2 = 0.0;
   for (int i = 1; i < N0; ++i) {
-    moldist(&d2, nullptr, nullptr, X0 + m * i, X0 + m * (i - 1), w, N, 1);
+    rotdist(&d2, nullptr, nullptr, X0 + m * i, X0 + m * (i - 1), w, N, 1);
     std::printf("r=%13.8lf\n", std::sqrt(d2));
   }
   int M = 1;
   for (int i = 1; i < N0; ++i) {
-    moldist(&d2, nullptr, nullptr, X0 + m * i, X0 + m * (M - 1), w, N, 1);
+    rotdist(&d2, nullptr, nullptr, X0 + m * i, X0 + m * (M - 1), w, N, 1);
     const double r = std::sqrt(d2);
     if (r >= distance || i == N0 - 1) {
       std::printf(" r=%13.8lf *\n", r);
@@ -203,7 +203,7 @@ void Path0() {
   PathDiv(X, X0, w, N, M, n);
   to_axes(X, N);
   for (int i = 1; i < n; ++i) {
-    moldist(&d2, nullptr, nullptr, X + m * i, X + m * (i - 1), w, N, 1);
+    rotdist(&d2, nullptr, nullptr, X + m * i, X + m * (i - 1), w, N, 1);
     std::printf("r=%13.8lf\n", std::sqrt(d2));
   }
   s[0] = 0.0;
