@@ -62,6 +62,11 @@ void PathFDiv(double* f, double* J, const double* t, double* X, const double* X0
               int n);
 void PathDiv(double* X, const double* X0, const double* w, int N, int M, int n);
 
+// Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
+// f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
+// parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
+void cubmin(double h, double D, double g0, double g1, double* x, double* f);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.

@@ -15,7 +15,6 @@ void Extremal1() { not_available("task EXTREMAL"); }
 void Extremal() { not_available("task EXTREMAL2"); }
 void PathR() { not_available("task PATHR"); }
 void PathX() { not_available("task PATHX"); }
-void Saddle() { not_available("task SADDLE"); }
 void TransitR() { not_available("task TRANSIT"); }
 
 }  // namespace qv

@@ -94,3 +94,27 @@ TEST(PathInterpolation, EqualSpacingKeepsTheEnds) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// cubmin: the cubic through f(0) = 0, f'(0) = g0, f(h) = D, f'(h) = g1.
+TEST(Cubmin, MinimumOfTheFittedCubic) {
+  // f(t) = t^3 - 3 t (a = 1, b = 0, g0 = -3): minimum at t = 1, f = -2.
+  const double h = 2.0;
+  double x = 0.0, f = 0.0;
+  cubmin(h, h * h * h - 3.0 * h, -3.0, 3.0 * h * h - 3.0, &x, &f);
+  EXPECT_NEAR(x, 1.0, 1e-14);
+  EXPECT_NEAR(f, -2.0, 1e-14);
+  // A parabola f(t) = (t - 0.3)^2 - 0.09: a = 0, vertex at 0.3.
+  cubmin(1.0, 0.4, -0.6, 1.4, &x, &f);
+  EXPECT_NEAR(x, 0.3, 1e-14);
+  EXPECT_NEAR(f, -0.09, 1e-14);
+  // f(t) = -t^3 - t falls throughout: no interior minimum, f = 0, x at the lower end.
+  cubmin(1.0, -2.0, -1.0, -4.0, &x, &f);
+  EXPECT_EQ(f, 0.0);
+  EXPECT_EQ(x, 1.0);
+}
+
+}  // namespace
+}  // namespace qv
