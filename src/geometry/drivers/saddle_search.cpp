@@ -86,12 +86,12 @@ void cubmin(double h, double D, double g0, double g1, double* x, double* f) {
   const double a = (h * (g0 + g1) - 2.0 * D) / (h * h * h);
   const double b = (3.0 * D - 2.0 * h * g0 - h * g1) / (h * h);
   const double disc = b * b - 3.0 * a * g0;
-  if (disc > 0.0 && a != 0.0) {
-    *x = (std::sqrt(disc) - b) / (3.0 * a);
+  // The root with f'' = 2 sqrt(disc) > 0, written without the division by a
+  // so that a (nearly) vanishing cubic term gives the parabola's vertex.
+  const double root = disc > 0.0 ? std::sqrt(disc) : 0.0;
+  if (disc > 0.0 && (root + b != 0.0 || a != 0.0)) {
+    *x = root + b != 0.0 ? -g0 / (root + b) : (root - b) / (3.0 * a);
     *f = ((a * *x + b) * *x + g0) * *x;
-  } else if (disc > 0.0 && b > 0.0) {  // a parabola: its vertex
-    *x = -g0 / (2.0 * b);
-    *f = 0.5 * g0 * *x;
   } else {
     *x = D < 0.0 ? h : 0.0;
     *f = 0.0;
