@@ -68,7 +68,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   disk_read(rec::kFit, 0, &in.fit, sizeof in.fit);
   disk_read(rec::kPrint, 0, in.keys, sizeof in.keys);
 
-  if (one_of(in.task, {"PATH0", "PATH", "PATHR", "SADDLE", "TRANSIT"})) {
+  if (one_of(in.task, {"PATH0", "PATH", "PATHR", "PATHX", "SADDLE", "TRANSIT"})) {
     inppath();
   } else if (inpmol(rec::kMolecule, "", "molecule", 1, 1) != 0) {
     stopf("\n molecule?\n");

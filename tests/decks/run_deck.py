@@ -29,6 +29,10 @@ a line ('#' starts a comment):
   tmpfiles: N           TMPDIR holds N files afterwards (default 0: nothing left behind)
   geometry: r I J VALUE TOL      distance of atoms I, J (from 1) in the last "MOL>"
   geometry: a I J K VALUE TOL    block of Cartesian lines, in its unit; angle I-J-K in degrees
+  structure: TAG r|a I J [K] VALUE TOL   as geometry:, in the last block printed under TAG
+  falls: N REGEX        the first groups of the matching lines (numbers) decrease
+                        strictly, leaving out the last N of them
+  rises: N REGEX        the same, increasing, leaving out the first N
   same: N REGEX         run again on N processes (fresh directory): the lines matching
                         REGEX and the exit status are the same in both runs
 
@@ -215,6 +219,24 @@ def main():
                 got = internal_value(atoms, w[0], idx)
                 if abs(got - float(w[-2])) > float(w[-1]):
                     failures.append(f"geometry {value!r} gave {got:.10f}")
+        elif key == "structure":
+            w = value.split()
+            idx = [int(v) for v in w[2:-2]]
+            atoms = last_structure(lines, w[0])
+            if len(atoms) < max(idx):
+                failures.append(f"no {w[0]} structure block with {max(idx)} atoms for {value!r}")
+            else:
+                got = internal_value(atoms, w[1], idx)
+                if abs(got - float(w[-2])) > float(w[-1]):
+                    failures.append(f"structure {value!r} gave {got:.10f}")
+        elif key in ("falls", "rises"):
+            n, _, regex = value.partition(" ")
+            vals = [float(m.group(1)) for m in (re.search(regex, l) for l in lines) if m]
+            vals = vals[:len(vals) - int(n)] if key == "falls" else [-v for v in vals[int(n):]]
+            if len(vals) < 2:
+                failures.append(f"fewer than two values match {regex!r}")
+            elif any(b >= a for a, b in zip(vals, vals[1:])):
+                failures.append(f"the values of {regex!r} do not {key[:-1]}: {vals}")
         elif key == "file":
             if not os.path.exists(os.path.join(work, value.strip())):
                 failures.append(f"file {value.strip()!r} missing")

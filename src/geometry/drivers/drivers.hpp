@@ -50,6 +50,23 @@ void updateHr(double* H, const double* X, const double* G, const double* w, cons
 // given) and a character plot. Nothing for np < 2.
 void prscan(const double* s, const double* E, const double* g, int np);
 
+// Path interpolation of PATH0 over M structures X0 (3N doubles each, bohr)
+// with per-atom distance weights w: interp31n gives the four spline weights
+// w and their derivatives dw at the parameter x and returns the index of the
+// first of the four structures (its window may start at -1 for M = 3, with
+// weight 0); PathFDiv the points (X may be null), the n - 2 spacing residuals
+// f_c = r_{c+2} - r_{c+1} and, when J is given, df_c/dt_p at J[p (n - 2) + c];
+// PathDiv n equally spaced points into X.
+int interp31n(double* w, double* dw, int M, double x);
+void PathFDiv(double* f, double* J, const double* t, double* X, const double* X0, const double* w, int N, int M,
+              int n);
+void PathDiv(double* X, const double* X0, const double* w, int N, int M, int n);
+
+// Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
+// f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
+// parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
+void cubmin(double h, double D, double g0, double g1, double* x, double* f);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.

@@ -85,6 +85,11 @@ inline constexpr const char* kTx = "Opt.Tx";
 inline constexpr const char* kVx = "Opt.Vx";
 inline constexpr const char* kXX = "Opt.XX";
 inline constexpr const char* kHx = "Opt.Hx";
+// Points of the IRC path, n doubles each at offset n i: mass-weighted
+// coordinates, mass-weighted gradients and unit tangents.
+inline constexpr const char* kXs = "Opt.Xs";
+inline constexpr const char* kGs = "Opt.Gs";
+inline constexpr const char* kPs = "Opt.Ps";
 
 // Words of kTrust.
 inline constexpr int kTrustMax = 0;

@@ -8,17 +8,13 @@ void Anharmonic() { not_available("task ANHARMONIC"); }
 void Conical() { not_available("task CONICAL"); }
 void Loop() { not_available("task LOOP"); }
 void Optim1() { not_available("task OPT_N1"); }
-void Path0() { not_available("task PATH0"); }
 void PathN1() { not_available("task PATH"); }
 void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
-void IRCX() { not_available("task IRC"); }
-void IRCX4() { not_available("task IRC4"); }
 void Extremal1() { not_available("task EXTREMAL"); }
 void Extremal() { not_available("task EXTREMAL2"); }
 void PathR() { not_available("task PATHR"); }
 void PathX() { not_available("task PATHX"); }
-void Saddle() { not_available("task SADDLE"); }
 void TransitR() { not_available("task TRANSIT"); }
 
 }  // namespace qv

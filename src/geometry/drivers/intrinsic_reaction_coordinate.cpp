@@ -1,0 +1,542 @@
+// IRC: the reaction path followed down from a saddle point (or from any
+// structure along the steepest descent) in mass-weighted Cartesian
+// coordinates, as points at a fixed step distance. Each point is optimised
+// on a hypersphere: about a pivot half a step ahead along the path tangent
+// ("circle" 1 and <= -2) or about the previous point ("circle" 0), with a
+// BFGS Hessian kept along the whole path; "circle" -1 takes one evaluation
+// per point and reflects the last chord about the new tangent. The path
+// ends at the point limit, when a minimum has been passed, or near another
+// stationary point; the whole path is printed again with its maxima and
+// minima from parabolas through three neighbouring points.
+//
+// The rigid motions are removed from the start direction with the
+// orthonormalised mass-weighted translations and rotations (a true
+// projector whatever the masses), and the gradient stored for the first
+// Hessian update is that of the start structure. Divisions that could put a
+// non-finite number into a structure are guarded and reported on one line.
+// Tested by the decks tests/decks/irc_*.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/units.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/projections.hpp"
+#include "numlib/numerics/splines.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kSaddleEigen = -1e-6;   // lowest eigenvalue that still counts as a saddle
+constexpr double kRadialShift = 100.0;   // eigenvalue given to the radial direction on the sphere
+constexpr double kTiny = 1e-12;          // relative size of a denominator taken as zero
+constexpr double kStraight = 1e-8;       // angle below which the pivot arc is a straight line
+
+// Status of a point.
+constexpr int kGoOn = 0;
+constexpr int kDone = 1;
+constexpr int kMinimumPassed = 2;
+constexpr int kNoConvergence = -1;
+constexpr int kNearStationary = -2;
+
+double norm(const double* v, int64_t n) { return std::sqrt(dot(v, v, n)); }
+
+// Orthonormal mass-weighted rigid motions of x (rows of n at R); returns their number.
+int rigid_rows(double* R, const double* x, const double* w, int n) {
+  const int nt = tr6(R, x, n);
+  for (int k = 0; k < nt; ++k) muln(R + static_cast<int64_t>(k) * n, R + static_cast<int64_t>(k) * n, w, n);
+  return orthv(nullptr, R, n, nt, 1e-8);
+}
+
+void project_out(double* v, const double* R, int nr, int n) {
+  for (int k = 0; k < nr; ++k) add(v, R + static_cast<int64_t>(k) * n, n, -dot(R + static_cast<int64_t>(k) * n, v, n));
+}
+
+bool finite(const double* v, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+void print_point(MoleculeBlock* mol, const double* X, const double* winv, int n, int i, double s, double E,
+                 double g) {
+  muln(mol->xyz, X, winv, n);
+  std::printf("IRC> point %3d: distance = %12.8lf E = %14.8lf g = %10.8lf\n", i, s, E, g);
+  przmat(stdout, mol, "IRC>", 1);
+  if (mol->zmat[0] != 0) przmat(stdout, mol, "irc>", 0);
+}
+
+}  // namespace
+
+void IRCX() {
+  // Broadcast head: n, points, circle, MaxSteps, exact, saddle, and a flag
+  // for the sphere steps (set when they take an eigensolver call).
+  int32_t head[6] = {0, 0, 0, 0, 0, 0};
+  MoleculeBlock* mol = nullptr;
+  int N = 0;
+  int32_t massw = 1, follow = 0, back = 0, down = 1, localize[2] = {-1, 0}, grid = 0;
+  double tol[2] = {0, 0}, radius[2] = {0, 0}, bend[2] = {0, 0}, trust[3] = {0, 0, 0}, de0 = 0.0;
+  int bmode = 0;
+  double B = 0.0, Rmax = 0.0, Rmin = 0.0, R = 0.0;
+  if (master) {
+    std::printf("\n -----------------------------\n Intrinsic Reaction Coordinate\n -----------------------------\n");
+    mol = rdmol(0, rec::kMolecule);
+    N = mol->natom;
+    head[0] = 3 * N;
+    head[1] = disk_read_int32(opt::kPoints);
+    head[2] = disk_read_int32(opt::kCircle);
+    head[3] = disk_read_int32(opt::kMaxSteps);
+    head[4] = disk_read_int32(opt::kExact);
+    head[5] = disk_read_int32(opt::kSaddle);
+    massw = disk_read_int32(opt::kMassWeight);
+    follow = disk_read_int32(opt::kFollow);
+    back = disk_read_int32(opt::kBack);
+    down = disk_read_int32(opt::kDown);
+    disk_read(opt::kLocalize, 0, localize, sizeof localize);
+    disk_read(opt::kTolerance, 0, tol, sizeof tol);
+    disk_read(opt::kRadius, 0, radius, sizeof radius);
+    disk_read(opt::kBend, 0, bend, sizeof bend);
+    disk_read(opt::kTrust, 0, trust, 2 * sizeof(double));
+    disk_read(opt::kDe0, 0, &de0, sizeof de0);
+    grid = disk_read_int32(rec::kGrid);
+    const int circle = head[2];
+    if (bend[0] <= 0.0) {
+      bend[0] = bend[1] = 0.0;
+      if (circle == -1 || circle >= 2)
+        stopf(" IRC: $optimize circle=%d needs a positive bend (tension of the path)\n", circle);
+    } else if (bend[1] == 0.0) {
+      bmode = 1;
+      B = circle == 1 ? 0.5 * bend[0] : bend[0];
+    } else {
+      if (circle != -1) stopf(" IRC: a second bend value needs $optimize circle=-1, not %d\n", circle);
+      bmode = 2;
+      B = bend[0];
+    }
+    if (circle >= 2) not_available("IRC with curvature fits ($optimize circle=%d)", circle);
+    if (head[3] < 1) stopf(" IRC: $optimize steps=%d (1 or more cycles per point)\n", head[3]);
+    if (!(radius[0] > 0.0) || !(radius[1] > 0.0))
+      stopf(" IRC: $optimize radius=%g %g (positive step radii)\n", radius[0], radius[1]);
+    if (circle < 0) radius[1] = radius[0];
+    Rmax = trust[0] < 0.5 * radius[0] ? trust[0] : 0.5 * radius[0];
+    Rmin = trust[1] < Rmax / 32 ? trust[1] : Rmax / 32;
+    R = 0.25 * Rmax;
+    std::printf(" n = %d, back = %d, down = %d\n", follow + 1, back, down);
+    if (bend[0] > 0.0) std::printf(" bend = %12.10lf, %12.10lf\n", bend[0], bend[1]);
+    std::printf(" r = %12.10lf\n", radius[0]);
+    if (de0 != 0.0) std::printf(" de0 = %12.10lf\n", de0);
+  }
+  mpi_message(head, 6, kMsgInt32, 0, 'b');
+  const int n = head[0], points = head[1], circle = head[2], max_steps = head[3], exact = head[4],
+            saddle = head[5];
+  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t nn = static_cast<int64_t>(n) * n;
+  const int npt = points >= 0 ? points + 1 : 1;
+  // H, its eigenvectors and values are needed on every process by the eigensolver.
+  double* block = arena_alloc<double>(np + nn + n + 3 * static_cast<int64_t>(npt) + 23 * static_cast<int64_t>(n));
+  double *H = block, *V = H + np, *e = V + nn;
+  double *s = e + n, *E = s + npt, *Gn = E + npt;
+  double *w = Gn + npt, *winv = w + n, *X = winv + n, *P = X + n, *G = P + n, *X0 = G + n, *P0 = X0 + n;
+  double *K = P0 + n, *D = K + n, *Gprev = D + n, *Hd = Gprev + n, *y = Hd + n, *gam = y + n, *dstep = gam + n;
+  double *Gt = dstep + n, *u = Gt + n, *Hu = u + n, *T = Hu + n;  // T: 6 rows
+  int nr = 0;
+  if (master) {
+    for (int a = 0; a < N; ++a)
+      for (int k = 0; k < 3; ++k) w[3 * a + k] = massw != 0 ? std::sqrt(mol->mass[a]) : 1.0;
+    for (int i = 0; i < n; ++i) winv[i] = 1.0 / w[i];
+    muln(X, mol->xyz, w, n);
+    if (points >= 0) {
+      disk_alloc(opt::kXs, 8 * static_cast<int64_t>(n) * npt);
+      disk_alloc(opt::kGs, 8 * static_cast<int64_t>(n) * npt);
+      disk_alloc(opt::kPs, 8 * static_cast<int64_t>(n) * npt);
+    }
+    clear(Gprev, n, 0.0);
+    clear(D, n, 0.0);
+    clear(K, n, 0.0);
+    s[0] = 0.0;
+    if (saddle == 0) {
+      disk_read(rec::kGradient, 0, P, 8 * static_cast<int64_t>(n));
+      muln(P, P, winv, n);
+      HGuess(H, mol->xyz, mol->z, N);
+      disk_write(opt::kHx, 0, H, 8 * np);
+    } else {
+      disk_read(rec::kHessian, 0, H, 8 * np);
+      disk_write(opt::kHx, 0, H, 8 * np);
+      if (down <= 0) {
+        const int nt = tr6(T, mol->xyz, n);
+        projm(H, T, n, nt, n * absmax(H, static_cast<int>(np)) + 1.0);
+      }
+      mulnn(H, winv, n);
+    }
+  }
+  if (saddle != 0) diagonalize(H, V, e, n);
+  if (master) {
+    if (saddle != 0) {
+      if (localize[0] >= 0 && localize[1] > 0) {
+        if (localize[0] + localize[1] > n) stopf(" $optimize local: modes %d to %d of %d\n", localize[0] + 1,
+                                                  localize[0] + localize[1], n);
+        std::printf(" localize modes: %d, %d\n", localize[0] + 1, localize[1]);
+        std::printf(" h:");
+        prmat(e + localize[0], 1, localize[1], 0);
+        locmode(V + static_cast<int64_t>(localize[0]) * n, mol->xyz, e + localize[0], N, localize[1]);
+        std::printf(" h:");
+        prmat(e + localize[0], 1, localize[1], 0);
+      }
+      if (down > 0) {
+        follow = 0;
+        if (e[0] >= kSaddleEigen) stopf(" lowest eigenvalue = %8.1e: is it a saddle point?\n", e[0]);
+      }
+      if (follow >= n) stopf(" $optimize follow=%d: %d coordinates\n", follow + 1, n);
+      copy(P, V + static_cast<int64_t>(follow) * n, n);
+      if (P[iamax(P, n)] < 0.0) scale(P, n, -1.0);
+      if (back != 0) scale(P, n, -1.0);
+      if (massw == 0)
+        std::printf(" eigenvalue = %10.8lf\n", e[follow]);
+      else
+        std::printf(" frequency = %7.2lfi cm^-1:\n",
+                    kHartreeInverseCm * std::sqrt(std::fabs(e[follow]) / kElectronMassesPerAmu));
+    }
+    nr = rigid_rows(T, mol->xyz, w, n);
+    project_out(P, T, nr, n);
+    const double pn = norm(P, n);
+    if (!(pn > 0.0)) stopf(" IRC: the start direction is a rigid motion or zero\n");
+    scale(P, n, -1.0 / pn);
+    std::printf(" mode components:\n");
+    for (int a = 0; a < N; ++a) std::printf(" %10.6lf %10.6lf %10.6lf\n", P[3 * a], P[3 * a + 1], P[3 * a + 2]);
+  }
+
+  int32_t status = kGoOn;
+  int last = points;
+  const bool sphere = circle != -1;
+  int final_grid = 1;
+  double dmax = 0.0;
+  for (int i = 0; i <= points; ++i) {
+    double r = 0.0;
+    if (master) {
+      if (i >= 1) {
+        r = i == 1 ? radius[1] : radius[0];
+        if (circle < 0)
+          std::printf("\n Path Point %2d:\n  radius=%10.8lf\n\n", i, r);
+        else
+          std::printf("\n Constrained Optimization for Path Point %2d:\n  radius=%10.8lf\n\n", i, r);
+        copy(X0, X, n);
+        copy(P0, P, n);
+        if (bmode == 1) {
+          copy(K, G, n);
+          add(K, P0, n, -dot(P0, G, n));
+          const double kn = norm(K, n);
+          const double k = kn / bend[0];
+          if (kn > tol[0]) {
+            std::printf(" curvature = %10.8lf (%c)\n", k, '+');
+            scale(K, n, -1.0 / kn);
+          } else {
+            std::printf(" curvature = %10.8lf (%c)\n", k, '-');
+            clear(K, n, 0.0);
+          }
+        }
+        if (circle == -1) {
+          s[i] = s[i - 1] + (back != 0 ? -r : r);
+        } else {
+          copy(D, P0, n);
+          if (bmode != 0) {
+            add(D, G, n, -r / B);
+            const double dn = norm(D, n);
+            if (dn > 0.0)
+              scale(D, n, 1.0 / dn);
+            else {
+              std::printf(" predictor: the bend cancels the tangent, the tangent is taken\n");
+              copy(D, P0, n);
+            }
+          }
+          scale(D, n, r);
+          if (circle != 0) {
+            add(X0, P0, n, r);
+            add(D, P0, n, r);
+          }
+        }
+        std::printf(" displacement = %10.8lf\n", norm(D, n));
+        add(X, D, n, 1.0);
+      } else {
+        std::printf("\n Single Point Calculation:\n");
+      }
+    }
+    status = kGoOn;
+    double e_last = 0.0;
+    for (int j = 0; j < max_steps; ++j) {
+      int32_t adapt = 0;
+      if (master) {
+        muln(mol->xyz, X, winv, n);
+        wrmol(rec::kMolecule, mol);
+        przmat(stdout, mol, "mol>", 0);
+        prcoord(mol->z, mol->xyz, N, 0);
+        if (j == 0) {
+          final_grid = grid == 0 ? 1 : 0;
+          adapt = i == 0 ? grid : 0;
+        } else if (final_grid == 0 && 10.0 * tol[1] > dmax) {
+          std::printf("\n resetting the grid\n");
+          final_grid = 1;
+          adapt = grid;
+        }
+        disk_write_int32(rec::kGridAdapt, adapt);
+      }
+      Energy(exact != 0 ? 2 : 1);
+      if (master) {
+        disk_read(rec::kEnergy, 0, E + i, sizeof(double));
+        disk_read(rec::kGradient, 0, G, 8 * static_cast<int64_t>(n));
+        muln(G, G, winv, n);
+      }
+      if (i == 0 && sphere) {
+        if (master) copy(Gprev, G, n);
+        break;
+      }
+      if (master && !sphere) {
+        // One evaluation per point: the next chord from the bent tangent.
+        nr = rigid_rows(T, mol->xyz, w, n);
+        double coef[6] = {0, 0, 0, 0, 0, 0};
+        if (i == 0) {
+          copy(K, G, n);
+          add(K, P, n, -dot(P, G, n));
+          copy(D, P, n);
+          add(D, K, n, -radius[0] / (2.0 * bend[0]));
+        } else {
+          copy(K, G, n);
+          if (bmode == 2) {
+            for (int k = 0; k < n; ++k) K[k] += (bend[1] / radius[0]) * (G[k] - Gprev[k]);
+          }
+          copy(u, P, n);  // the old tangent
+          copy(P, D, n);
+          add(P, K, n, -radius[0] * radius[0] / (2.0 * bend[0]));
+        }
+        double* v = i == 0 ? D : P;
+        for (int k = 0; k < nr; ++k) coef[k] = dot(T + static_cast<int64_t>(k) * n, v, n);
+        project_out(v, T, nr, n);
+        const double vn = norm(v, n);
+        if (!(vn > 0.0)) stopf(" IRC: the path direction vanished at point %d\n", i);
+        if (i == 0) {
+          scale(D, n, radius[0] / vn);
+        } else {
+          scale(P, n, 1.0 / vn);
+          const double pd = dot(P, D, n);
+          for (int k = 0; k < n; ++k) D[k] = 2.0 * pd * P[k] - D[k];
+          double c = dot(u, P, n);
+          std::printf(" angle = %10.6lf\n", std::acos(c < 1.0 ? (c > -1.0 ? c : -1.0) : 1.0) * kDegreesPerRadian);
+        }
+        copy(Gprev, G, n);
+        std::printf(" p6=");
+        prmat(coef, 1, 6, 0);
+        status = kDone;
+      } else if (master) {
+        std::printf("\n Optimization Cycle %2d:\n", j);
+        if (exact != 0) {
+          disk_read(rec::kHessian, 0, H, 8 * np);
+        } else {
+          disk_read(opt::kHx, 0, H, 8 * np);
+        }
+        mulnn(H, winv, n);
+        for (int k = 0; k < n; ++k) y[k] = G[k] - Gprev[k];
+        mulmv(H, D, Hd, n, n, 0, 1.0, 0.0);
+        const double dy = dot(D, y, n), dHd = dot(D, Hd, n), HdHd = dot(Hd, Hd, n);
+        const double nd = norm(D, n);
+        if (exact == 0 && (adapt == 0 || j == 0)) {
+          std::printf(" update H");
+          if (std::fabs(dy) > kTiny * nd * norm(y, n) && std::fabs(dHd) > kTiny * nd * std::sqrt(HdHd) && nd > 0.0) {
+            mulvm(H, y, y, n, n, 0, 1.0 / dy, 1.0);
+            mulvm(H, Hd, Hd, n, n, 0, -1.0 / dHd, 1.0);
+          } else {
+            std::printf(" skipped: the step and the gradient change are (nearly) orthogonal");
+          }
+          std::printf("\n");
+        }
+        double rho = 1.2;  // keeps the radius when the ratio is undefined
+        if (HdHd > 0.0) {
+          rho = dot(y, Hd, n) / HdHd;
+        } else {
+          std::printf(" trust test skipped: no step\n");
+        }
+        copy(Gprev, G, n);
+        if (std::fabs(rho - 1.0) < 0.15)
+          R *= 2.0;
+        else if (std::fabs(rho - 1.0) > 0.3)
+          R *= 0.5;
+        R = R < Rmin ? Rmin : R;
+        R = R > Rmax ? Rmax : R;
+        mulnn(H, w, n);
+        disk_write(opt::kHx, 0, H, 8 * np);
+        mulnn(H, winv, n);
+
+        // Sphere step: the tangential gradient and the step on the sphere about X0.
+        std::printf(" trust test = %8.5lf, trust radius = %7.5lf\n", rho, R);
+        for (int k = 0; k < n; ++k) u[k] = X[k] - X0[k];
+        const double delta2 = dot(u, u, n), delta = std::sqrt(delta2);
+        scale(u, n, 1.0 / delta);
+        const double c = dot(u, P0, n);
+        const double Eb = (1.0 - c) * B;
+        const double Ec = E[i] + Eb;
+        const double theta = c < 1.0 ? std::acos(c > -1.0 ? c : -1.0) : 0.0;
+        double ds = r;
+        if (circle != 0) ds = theta > kStraight ? r * theta * std::cos(0.5 * theta) / std::sin(0.5 * theta) : 2.0 * r;
+        s[i] = s[i - 1] + (back != 0 ? -ds : ds);
+        std::printf(" Energy = %14.8lf, change = %11.8lf\n", Ec, Ec - (j == 0 ? E[i - 1] : e_last));
+        e_last = Ec;
+        if (bmode != 0) std::printf(" E(bend) = %13.8lf\n", Eb);
+        if (circle == 0)
+          std::printf(" angle = %9.4lf (deg)\n", theta * kDegreesPerRadian);
+        else
+          std::printf(" angle = %9.4lf (deg), arc length = %8.6lf, curvature = %8.6lf\n", theta * kDegreesPerRadian,
+                      ds, std::sin(0.5 * theta) / (r * std::cos(0.5 * theta)));
+        copy(Gt, G, n);
+        add(Gt, P0, n, -B / delta);
+        if (down > 0) {
+          const double gn = norm(Gt, n);
+          if (gn > 0.0) {
+            copy(P, Gt, n);
+            scale(P, n, -1.0 / gn);
+          } else {
+            std::printf(" tangent kept: zero gradient\n");
+          }
+        } else {
+          copy(P, u, n);
+        }
+        mulmv(H, u, Hu, n, n, 0, 1.0, 0.0);
+        const double uHu = dot(u, Hu, n);
+        mulvm(H, Hu, u, n, n, 0, -2.0, 1.0);
+        mulvm(H, u, u, n, n, 0, 2.0 * uHu + kRadialShift, 1.0);
+      }
+      if (sphere) diagonalize(H, V, e, n);
+      if (master && sphere) {
+        for (int k = 0; k < n; ++k) u[k] = X[k] - X0[k];
+        const double delta2 = dot(u, u, n), delta = std::sqrt(delta2);
+        scale(u, n, 1.0 / delta);
+        const double c = dot(u, P0, n);
+        const double theta = c < 1.0 ? std::acos(c > -1.0 ? c : -1.0) : 0.0;
+        int kstar = 0;
+        double amax = -1.0, astar = 0.0;
+        for (int k = 0; k < n; ++k) {
+          const double a = dot(V + static_cast<int64_t>(k) * n, u, n);
+          if (std::fabs(a) > amax) amax = std::fabs(a), astar = a, kstar = k;
+        }
+        if (kstar != n - 1) {
+          swap(V + static_cast<int64_t>(kstar) * n, V + static_cast<int64_t>(n - 1) * n, n);
+          const double t = e[kstar];
+          e[kstar] = e[n - 1];
+          e[n - 1] = t;
+        }
+        e[n - 1] -= kRadialShift;
+        if (astar < 0.0) scale(V + static_cast<int64_t>(n - 1) * n, n, -1.0);
+        for (int k = 0; k < n; ++k) gam[k] = dot(V + static_cast<int64_t>(k) * n, Gt, n);
+        const double gr = gam[n - 1];
+        clear(Gt, n, 0.0);
+        for (int k = 0; k < n - 1; ++k) add(Gt, V + static_cast<int64_t>(k) * n, n, gam[k]);
+        const double lambda = -gr / delta;
+        for (int k = 0; k < n - 1; ++k) e[k] += lambda;
+        rstep(dstep, gam, e, nullptr, nullptr, n - 1, R);
+        const double rest = delta2 - dot(dstep, dstep, n - 1);
+        dstep[n - 1] = std::sqrt(rest > 0.0 ? rest : 0.0) - delta;
+        clear(D, n, 0.0);
+        for (int k = 0; k < n; ++k) add(D, V + static_cast<int64_t>(k) * n, n, dstep[k]);
+        for (int k = 0; k < n; ++k) std::printf(" %3d g=%10.7lf h=%10.7lf d=%10.7lf\n", k, gam[k], e[k], dstep[k]);
+        const double g2 = dot(Gt, Gt, n), d2 = dot(D, D, n);
+        dmax = rnmax(D, n, 3);
+        const bool gok = g2 < tol[0] * tol[0], dok = d2 < tol[1] * tol[1];
+        if (gok && dok && final_grid != 0) status = kDone;
+        std::printf(" gradient = %10.8lf%s displacement = %10.8lf%s\n", std::sqrt(g2),
+                    gok ? " (converged)" : "            ", std::sqrt(d2), dok ? " (converged)" : "            ");
+        if (status == kDone) {
+          std::printf("\n OPTIMIZATION CONVERGED in %d steps!\n", j);
+        } else if (j + 1 == max_steps) {
+          std::printf("\n NO CONVERGENCE!\n");
+          status = kNoConvergence;
+        }
+        const double quarter = 0.25 * M_PI, half = 0.5 * M_PI;
+        const bool first_case = down > 0 && gr > 0.0;
+        if ((first_case && theta > quarter) || (!first_case && theta >= half)) {
+          std::printf("\n Vicinity of a Stationary Point(?) --- STOP.\n");
+          status = kNearStationary;
+        }
+        if (status == kGoOn) {
+          if (finite(D, n))
+            add(X, D, n, 1.0);
+          else
+            stopf(" IRC: the step of point %d is not finite\n", i);
+        }
+      }
+      mpi_message(&status, 1, kMsgInt32, 0, 'b');
+      if (status != kGoOn) break;
+    }
+    if (master) {
+      disk_write(opt::kXs, 8 * static_cast<int64_t>(n) * i, X, 8 * static_cast<int64_t>(n));
+      disk_write(opt::kGs, 8 * static_cast<int64_t>(n) * i, G, 8 * static_cast<int64_t>(n));
+      disk_write(opt::kPs, 8 * static_cast<int64_t>(n) * i, P, 8 * static_cast<int64_t>(n));
+      Gn[i] = norm(G, n);
+      print_point(mol, X, winv, n, i, s[i], E[i], Gn[i]);
+      if (down != 0 && down <= 1 && i >= 4 && E[i - 3] > E[i - 2] + de0 && E[i - 2] > E[i - 1] + de0 &&
+          E[i] > E[i - 1] + de0) {
+        std::printf("\n Energy Minimum Passed --- STOP.\n");
+        status = kMinimumPassed;
+      }
+    }
+    mpi_message(&status, 1, kMsgInt32, 0, 'b');
+    if (status == kMinimumPassed) {
+      last = i;
+      break;
+    }
+    if (status == kNoConvergence || status == kNearStationary) {
+      last = i - 1;
+      break;
+    }
+  }
+
+  if (master) {
+    std::printf("\n\n REACTION PATH:");
+    std::printf("\n");
+    const int L = points >= 0 ? last : -1;
+    for (int q = 0; q <= L; ++q) {
+      const int k = back != 0 ? L - q : q;
+      disk_read(opt::kXs, 8 * static_cast<int64_t>(n) * k, X, 8 * static_cast<int64_t>(n));
+      print_point(mol, X, winv, n, k, s[k], E[k], Gn[k]);
+    }
+    for (int k = 2; L > 2 && k <= L - 1; ++k) {
+      if ((E[k] - E[k + 1]) * (E[k - 1] - E[k]) > 0.0) continue;
+      const double hs = 2.0 * ((E[k + 1] - E[k]) / (s[k + 1] - s[k]) - (E[k - 1] - E[k]) / (s[k - 1] - s[k])) /
+                        (s[k + 1] - s[k - 1]);
+      const double gs = ((s[k] - s[k - 1]) * (E[k + 1] - E[k]) / (s[k + 1] - s[k]) -
+                         (E[k - 1] - E[k]) * (s[k] - s[k + 1]) / (s[k - 1] - s[k])) /
+                        (s[k + 1] - s[k - 1]);
+      const char* tag = hs < 0.0 ? "R_MAX>" : "R_MIN>";
+      std::printf("%s %2d: s= %12.8lf E= %14.8lf g= %10.8lf gs= %11.8lf hs= %11.8lf -gs/hs= %11.8lf\n", tag, k, s[k],
+                  E[k], Gn[k], gs, hs, hs != 0.0 ? -gs / hs : 0.0);
+      disk_read(opt::kXs, 8 * static_cast<int64_t>(n) * k, X, 8 * static_cast<int64_t>(n));
+      muln(mol->xyz, X, winv, n);
+      przmat(stdout, mol, tag, 1);
+      if (mol->zmat[0] != 0) przmat(stdout, mol, hs < 0.0 ? "r_max>" : "r_min>", 0);
+    }
+    for (int q = 0; q <= L; ++q) {
+      const int k = back != 0 ? L - q : q;
+      std::printf(" path point %3d: distance = %12.8lf E = %14.8lf\n", k, s[k], E[k]);
+      disk_read(opt::kXs, 8 * static_cast<int64_t>(n) * k, X, 8 * static_cast<int64_t>(n));
+      muln(mol->xyz, X, winv, n);
+      prcoord(mol->z, mol->xyz, N, 0);
+    }
+    prscan(s, E, Gn, L + 1);
+    std::fflush(stdout);
+  }
+  arena_free(block);
+  if (master) arena_free(mol);
+}
+
+}  // namespace qv
