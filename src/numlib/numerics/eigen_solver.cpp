@@ -7,14 +7,34 @@
 // P A_k P = A_k - u q^T - q u^T with p = A_k u, q = p - (u . p / 2) u.
 // Rows are packed (A(i, j), j <= i, at i(i+1)/2 + j), so the leading block
 // A_k is the first k(k+1)/2 values and u_k lies just after it.
+//
+// reduce3 works in panels of 32 rows: inside a panel each row is first
+// brought up to date with the panel's earlier (u, q), and p = A_k u is the
+// product with the not yet updated block corrected by the same pairs; after
+// the panel the leading block takes all its pairs in one product (mulmm on
+// the packed triangle). The reflections and d, e are those of the row-by-row
+// form; only the rounding differs. p is the one pass over the matrix per row.
+//
+// reflect3 applies the reflections 64 at a time as
+// P_a ... P_{a+63} = I - Y T Y^T (Y the u's, T upper triangular), by three
+// products: Y^T V, (Y op(T)) and the update of V.
+//
+// The tridiagonal stage (eigen3) is divide and conquer, whose vectors are
+// orthogonal to working precision for any spectrum (divide_conquer.cpp).
+//
 // Distributed forms: rows (reduction) or vector components (back-
-// transformation) dealt i mod Nproc (cyclic_rows.hpp); every step is one
-// broadcast of u_k and, when u_k is non-zero, one sum and one broadcast.
-// Tests: tests/numlib/numerics/eigen_solver_test.cpp (A v = lambda v, V^T V = 1,
-// closed forms, one process) and tests/numlib/numerics/eigen_mpi_test.cpp (2, 3, 4
-// processes against the serial results).
+// transformation) dealt i mod Nproc (cyclic_rows.hpp). reduce3p: every step
+// is one broadcast of u_k and, when u_k is non-zero, one sum and one
+// broadcast. reflect3p: per group of 64 reflections one broadcast of their
+// u's, the partial products Y^T V summed and broadcast, and the update of the
+// own components.
+// Tests: tests/numlib/numerics/eigen_solver_test.cpp (A v = lambda v, V^T V = 1
+// against fixed bounds on prescribed spectra, closed forms, one process) and
+// tests/numlib/numerics/eigen_mpi_test.cpp (1 to 4 processes: the same bounds,
+// and the serial results).
 #include "numlib/numerics/eigen_solver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -26,6 +46,8 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -34,7 +56,8 @@ namespace qv {
 namespace {
 
 constexpr double kNoReflection = 8.636168555094445e-78;  // 2^-256: sigma below this times d^2 is zero
-constexpr int kVectorBlock = 8;                          // vectors sharing each u_k in reflect3
+constexpr int kReduceBlock = 32;                         // rows reduced before the leading block is updated
+constexpr int kReflectBlock = 64;                        // reflections applied together by reflect3
 constexpr int kRowsPerProcess = 64;                      // distribute only above this many rows each
 constexpr int kSubTimerRows = 1024;                      // above this many rows each, time the stages
 
@@ -66,6 +89,104 @@ bool householder_row(double* r, double* d, double* e, int64_t k) {
   return true;
 }
 
+// y[0 .. k-1] = A_k u for the leading k x k block of the packed A, two rows
+// per pass: each row's elements left of the diagonal serve both its own dot
+// product and the column updates of y. Four-lane vectors with fixed lanes
+// (the dot products in eight partial sums, added in a fixed order), so the
+// AVX2 and the portable build of the same text give the same bits.
+using v4 = double __attribute__((vector_size(32)));
+
+// Vectors pass by reference: by value their calling convention would
+// depend on the instruction set.
+[[gnu::always_inline]] inline void load4(v4& x, const double* p) { __builtin_memcpy(&x, p, sizeof x); }
+
+[[gnu::always_inline]] inline void store4(double* p, const v4& x) { __builtin_memcpy(p, &x, sizeof x); }
+
+[[gnu::always_inline]] inline double lanes(const v4& a, const v4& b) {
+  return ((a[0] + a[1]) + (a[2] + a[3])) + ((b[0] + b[1]) + (b[2] + b[3]));
+}
+
+[[gnu::always_inline]] inline void symv_rows(const double* A, const double* u, double* y, int64_t k) {
+  for (int64_t j = 0; j < k; ++j) y[j] = 0.0;
+  int64_t i = 0;
+  for (; i + 1 < k; i += 2) {
+    const double* r0 = A + packed_row(i);
+    const double* r1 = r0 + i + 1;
+    const double u0 = u[i], u1 = u[i + 1];
+    const v4 b0 = {u0, u0, u0, u0}, b1 = {u1, u1, u1, u1};
+    v4 s0 = {0.0, 0.0, 0.0, 0.0}, s0h = s0, s1 = s0, s1h = s0;
+    int64_t j = 0;
+    for (; j + 8 <= i; j += 8) {
+      v4 a0, a0h, a1, a1h, x, xh, z, zh;
+      load4(a0, r0 + j);
+      load4(a0h, r0 + j + 4);
+      load4(a1, r1 + j);
+      load4(a1h, r1 + j + 4);
+      load4(x, u + j);
+      load4(xh, u + j + 4);
+      load4(z, y + j);
+      load4(zh, y + j + 4);
+      s0 += a0 * x;
+      s0h += a0h * xh;
+      s1 += a1 * x;
+      s1h += a1h * xh;
+      store4(y + j, z + (b0 * a0 + b1 * a1));
+      store4(y + j + 4, zh + (b0 * a0h + b1 * a1h));
+    }
+    double t0 = 0.0, t1 = 0.0;
+    for (; j < i; ++j) {
+      t0 += r0[j] * u[j];
+      t1 += r1[j] * u[j];
+      y[j] += u0 * r0[j] + u1 * r1[j];
+    }
+    y[i] += (lanes(s0, s0h) + t0) + (r0[i] * u0 + r1[i] * u1);
+    y[i + 1] += (lanes(s1, s1h) + t1) + (r1[i] * u0 + r1[i + 1] * u1);
+  }
+  if (i < k) {
+    const double* r0 = A + packed_row(i);
+    const double u0 = u[i];
+    double t0 = 0.0;
+    for (int64_t j = 0; j < i; ++j) {
+      t0 += r0[j] * u[j];
+      y[j] += u0 * r0[j];
+    }
+    y[i] += t0 + r0[i] * u0;
+  }
+}
+
+__attribute__((target("avx2"))) void symv_avx2(const double* A, const double* u, double* y, int64_t k) {
+  symv_rows(A, u, y, k);
+}
+
+void symv_portable(const double* A, const double* u, double* y, int64_t k) { symv_rows(A, u, y, k); }
+
+void packed_symv(const double* A, const double* u, double* y, int64_t k) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    symv_avx2(A, u, y, k);
+  else
+    symv_portable(A, u, y, k);
+}
+
+// The factor T (c x c, upper triangular, leading dimension ldt) with
+// P_a P_{a+1} ... P_{a+c-1} = I - Y T Y^T, where column t of Y (rows values)
+// holds u_{a+t}, zero beyond its a + t components:
+// T(0 .. t-1, t) = -T(0 .. t-1, 0 .. t-1) Y^T y_t, T(t, t) = 1.
+void group_factor(const double* Y, int64_t rows, int a, int c, double* T, int ldt) {
+  clear(T, int64_t{ldt} * c, 0.0);
+  for (int t = 0; t < c; ++t) {
+    const double* y = Y + t * rows;
+    double* col = T + int64_t{t} * ldt;
+    for (int s = 0; s < t; ++s) col[s] = dot(Y + s * rows, y, a + s);
+    for (int s = 0; s < t; ++s) {  // in place from the top: row s reads col[s ..] only
+      double v = 0.0;
+      for (int l = s; l < t; ++l) v += T[s + int64_t{l} * ldt] * col[l];
+      col[s] = -v;
+    }
+    col[t] = 1.0;
+  }
+}
+
 // Runs one stage under its own timer, reported for this call alone.
 template <class Stage>
 void timed_stage(const char* name, Stage stage) {
@@ -80,32 +201,86 @@ void timed_stage(const char* name, Stage stage) {
 
 void reduce3(double* A, double* d, double* e, int n) {
   if (n <= 0) return;
-  for (int64_t k = n - 1; k >= 1; --k) {
-    double* u = A + packed_row(k);
-    if (!householder_row(u, d, e, k)) continue;
-    const int kk = static_cast<int>(k);
-    mulmv(A, u, d, kk, kk, 0, 1.0, 0.0);  // p = A_k u
-    add(d, u, k, -0.5 * dot(u, d, k));    // q
-    scale(d, k, -1.0);
-    // A_k += (u (-q)^T + (-q) u^T): mulvm's packed form adds alpha (x y^T + y x^T) / 2.
-    mulvm(A, u, d, kk, kk, 0, 2.0, 1.0);
+  const int64_t nn = n;
+  const int nb = kReduceBlock;
+  // Columns p of U and Q: u and q of the panel's rows (zero beyond their
+  // length); Y = [U Q] and Z = [Q U] on the rows left, for the update.
+  double* U = arena_alloc<double>(6 * nn * nb);
+  double* Q = U + nn * nb;
+  double* Y = Q + nn * nb;
+  double* Z = Y + 2 * nn * nb;
+  int64_t k = n - 1;
+  while (k >= 1) {
+    const int64_t len = k + 1;  // rows 0 .. k of the panel's vectors can be non-zero
+    int np = 0;
+    for (; np < nb && k >= 1; ++np, --k) {
+      double* r = A + packed_row(k);
+      // Row k as the panel's earlier reflections left it.
+      for (int p = 0; p < np; ++p) {
+        add(r, Q + p * nn, k + 1, -U[p * nn + k]);
+        add(r, U + p * nn, k + 1, -Q[p * nn + k]);
+      }
+      double* u = U + np * nn;
+      double* q = Q + np * nn;
+      clear(u, len, 0.0);
+      clear(q, len, 0.0);
+      if (!householder_row(r, d, e, k)) continue;
+      copy(u, r, k);
+      // p = A_k u with the panel's reflections applied on the fly, then q.
+      packed_symv(A, u, q, k);
+      for (int p = 0; p < np; ++p) {
+        const double qu = dot(Q + p * nn, u, k);
+        const double uu = dot(U + p * nn, u, k);
+        add(q, U + p * nn, k, -qu);
+        add(q, Q + p * nn, k, -uu);
+      }
+      add(q, u, k, -0.5 * dot(u, q, k));
+    }
+    // Rows 0 .. k: A -= U Q^T + Q U^T = [U Q] [Q U]^T, one product on the
+    // packed triangle. Both factors are held by rows ([U Q]^T and [Q U]^T,
+    // 2 np x (k + 1)), the layout in which mulmm reads them fastest.
+    const int64_t kl = k + 1, w = 2 * np;
+    for (int p = 0; p < np; ++p)
+      for (int64_t i = 0; i < kl; ++i) {
+        const double ui = U[p * nn + i], qi = Q[p * nn + i];
+        Y[p + i * w] = Z[np + p + i * w] = ui;
+        Y[np + p + i * w] = Z[p + i * w] = qi;
+      }
+    const int m = static_cast<int>(kl);
+    mulmm(Y, Z, A, m, 2 * np, m, -1.0, 1.0, kStoreTransposed, kStoreFull, kStorePacked);
   }
+  arena_free(U);
   d[0] = A[0];
 }
 
 void reflect3(const double* A, double* V, int n, int m, int dir) {
   if (n <= 2 || m <= 0) return;
-  for (int64_t j0 = 0; j0 < m; j0 += kVectorBlock) {
-    const int64_t j1 = j0 + kVectorBlock < m ? j0 + kVectorBlock : m;
-    for (int64_t step = 2; step < n; ++step) {
-      const int64_t k = dir >= 0 ? step : n + 1 - step;
-      const double* u = A + packed_row(k);
-      for (int64_t j = j0; j < j1; ++j) {
-        double* v = V + j * n;
-        add(v, u, k, -dot(u, v, k));
-      }
+  const int nb = kReflectBlock;
+  const int64_t nn = n;
+  double* Y = arena_alloc<double>(3 * nn * nb + nb * nb + int64_t{nb} * m);
+  double* Yt = Y + nn * nb;  // Y by rows
+  double* M = Yt + nn * nb;  // (Y op(T))^T, by rows
+  double* T = M + nn * nb;
+  double* W = T + nb * nb;
+  const int groups = (n - 2 + nb - 1) / nb;  // u_2 .. u_{n-1}
+  for (int g = 0; g < groups; ++g) {
+    const int a = 2 + (dir >= 0 ? g : groups - 1 - g) * nb;
+    const int c = std::min(nb, n - a);
+    const int rows = a + c - 1;  // length of the last u of the group
+    for (int t = 0; t < c; ++t) {
+      double* y = Y + int64_t{t} * rows;
+      copy(y, A + packed_row(a + t), a + t);
+      clear(y + a + t, rows - a - t, 0.0);
+      for (int64_t i = 0; i < rows; ++i) Yt[t + i * c] = y[i];
     }
+    group_factor(Y, rows, a, c, T, nb);
+    // dir >= 0 applies P_{a+c-1} ... P_a = I - Y T^T Y^T, dir < 0 its
+    // transpose I - Y T Y^T: V -= (Y op(T)) (Y^T V).
+    mulmm_ld(T, nb, dir >= 0 ? kStoreFull : kStoreTransposed, Yt, c, kStoreFull, M, c, c, c, rows, 1.0, 0.0);
+    mulmm_ld(Y, rows, kStoreTransposed, V, n, kStoreFull, W, c, c, rows, m, 1.0, 0.0);
+    mulmm_ld(M, c, kStoreTransposed, W, c, kStoreFull, V, n, rows, c, m, -1.0, 1.0);
   }
+  arena_free(Y);
 }
 
 void diagm(double* A, double* V, double* w, int n) {
@@ -162,22 +337,45 @@ void reduce3p(double* A, double* d, double* e, int n) {
 
 void reflect3p(const double* A, double* V, int n, int dir) {
   if (n <= 0) return;
-  const int64_t r = (Nproc - 1 - Iproc + int64_t{n}) / Nproc;
+  const int64_t nn = n;
+  const int64_t r = (Nproc - 1 - Iproc + nn) / Nproc;
   double* W = rowm(V, n, n);
-  double* u = arena_alloc<double>(2 * int64_t{n});
-  double* t = u + n;
-  for (int64_t step = 2; step < n; ++step) {
-    const int64_t k = dir >= 0 ? step : n + 1 - step;
-    if (master) copy(u, A + packed_row(k), k);
-    mpi_message(u, k, kMsgDouble, 0, 'b');
-    if (std::fabs(u[iamax(u, k)]) == 0.0) continue;  // the same decision on every process
-    int64_t kept = 0;
-    for (int64_t i = Iproc; i < k; i += Nproc) u[kept++] = u[i];
-    for (int64_t j = 0; j < n; ++j) t[j] = dot(u, W + j * r, kept);
-    mpi_message(t, n, kMsgDouble, 0, '+');
-    mpi_message(t, n, kMsgDouble, 0, 'b');
-    for (int64_t j = 0; j < n; ++j) add(W + j * r, u, kept, -t[j]);
+  const int nb = kReflectBlock;
+  // The group's u (full length, from the master), its own components Yl by
+  // columns and by rows, T, M = (Yl op(T))^T and the partial products P.
+  double* Y = arena_alloc<double>(nn * nb + 3 * r * nb + nb * nb + nb * nn + 1);
+  double* Yl = Y + nn * nb;
+  double* Ylt = Yl + r * nb;
+  double* M = Ylt + r * nb;
+  double* T = M + r * nb;
+  double* P = T + nb * nb;
+  const int groups = n > 2 ? (n - 2 + nb - 1) / nb : 0;
+  for (int g = 0; g < groups; ++g) {
+    const int a = 2 + (dir >= 0 ? g : groups - 1 - g) * nb;
+    const int c = std::min(nb, n - a);
+    const int64_t rows = a + c - 1;
+    if (master)
+      for (int t = 0; t < c; ++t) {
+        double* y = Y + t * rows;
+        copy(y, A + packed_row(a + t), a + t);
+        clear(y + a + t, rows - a - t, 0.0);
+      }
+    mpi_message(Y, rows * c, kMsgDouble, 0, 'b');
+    if (std::fabs(Y[iamax(Y, rows * c)]) == 0.0) continue;  // the same decision on every process
+    group_factor(Y, rows, a, c, T, nb);
+    // Own components i = Iproc + q Nproc < rows.
+    const int64_t rl = rows > Iproc ? (rows - Iproc + Nproc - 1) / Nproc : 0;
+    for (int t = 0; t < c; ++t)
+      for (int64_t q = 0; q < rl; ++q) Ylt[t + q * c] = Yl[q + t * rl] = Y[t * rows + Iproc + q * Nproc];
+    // P = Y^T V summed over the processes, then V -= (Y op(T)) P on the own rows.
+    const int lr = static_cast<int>(rl);
+    mulmm_ld(Yl, lr, kStoreTransposed, W, static_cast<int>(r), kStoreFull, P, c, c, lr, n, 1.0, 0.0);
+    mpi_message(P, int64_t{c} * n, kMsgDouble, 0, '+');
+    mpi_message(P, int64_t{c} * n, kMsgDouble, 0, 'b');
+    mulmm_ld(T, nb, dir >= 0 ? kStoreFull : kStoreTransposed, Ylt, c, kStoreFull, M, c, c, c, lr, 1.0, 0.0);
+    mulmm_ld(M, c, kStoreTransposed, P, c, kStoreFull, W, static_cast<int>(r), lr, c, n, -1.0, 1.0);
   }
+  arena_free(Y);
   rowmr(V, W, n, n);
   arena_free(W);
 }
