@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-#include <cstdlib>
 
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -72,7 +71,7 @@ void check(benchmark::State& state, const std::vector<double>& F, const std::vec
   resid /= std::max(norm, 1e-300);
   state.counters["orth"] = orth;
   state.counters["resid"] = resid;
-  if (getenv("NOCHECK")==nullptr && !(orth <= kBound && resid <= kBound)) state.SkipWithError("eigenpairs beyond 1e-13");
+  if (!(orth <= kBound && resid <= kBound)) state.SkipWithError("eigenpairs beyond 1e-13");
 }
 
 void BM_diagm(benchmark::State& state) {
