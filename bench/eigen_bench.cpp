@@ -82,6 +82,10 @@ void BM_diagm(benchmark::State& state) {
   qv::memm(nullptr, (uint64_t{4} * nn * nn + (1 << 20)) * sizeof(double), 0);
   uint64_t high = 0;
   qv::memm(&high, 0, 'v');
+  // One call outside the timing touches the arena's pages, as dsyevd's
+  // workspace is touched when it is allocated.
+  std::copy(A0.begin(), A0.end(), A.begin());
+  qv::diagm(A.data(), V.data(), w.data(), n);
   for (auto _ : state) {
     state.PauseTiming();
     std::copy(A0.begin(), A0.end(), A.begin());

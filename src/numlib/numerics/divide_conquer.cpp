@@ -47,6 +47,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -129,6 +130,109 @@ void qr_leaf(double* d, double* f, double* Q, int m, int64_t ldq) {
   }
 }
 
+// The O(k) loops of the secular equation, in four lanes (vector_lanes.hpp).
+// For j in [j0, j1): delta_j = (D_j - Do) - tau (stored), sums[0] += w_j /
+// delta_j and sums[1] += w_j / delta_j^2.
+[[gnu::always_inline]] inline void secular_body(const double* D, const double* w, double Do, double tau, int64_t j0,
+                                                int64_t j1, double* delta, double* sums) {
+  v4 s, ds, one, vo, vt;
+  splat(s, 0.0);
+  splat(ds, 0.0);
+  splat(one, 1.0);
+  splat(vo, Do);
+  splat(vt, tau);
+  int64_t j = j0;
+  for (; j + 4 <= j1; j += 4) {
+    v4 dj, wj;
+    load(dj, D + j);
+    load(wj, w + j);
+    const v4 dl = (dj - vo) - vt;
+    store(delta + j, dl);
+    const v4 r = one / dl;
+    const v4 t = wj * r;
+    s += t;
+    ds += t * r;
+  }
+  double ts = 0.0, tds = 0.0;
+  for (; j < j1; ++j) {
+    delta[j] = (D[j] - Do) - tau;
+    const double r = 1.0 / delta[j];
+    const double t = w[j] * r;
+    ts += t;
+    tds += t * r;
+  }
+  sums[0] = lanes(s) + ts;
+  sums[1] = lanes(ds) + tds;
+}
+
+// zh_j *= -delta_j / (c - g D_j) for j in [j0, j1), g = 1 or 0.
+[[gnu::always_inline]] inline void ratio_body(double* zh, const double* delta, const double* D, double c, double g,
+                                              int64_t j0, int64_t j1) {
+  v4 vc, vg;
+  splat(vc, c);
+  splat(vg, g);
+  int64_t j = j0;
+  for (; j + 4 <= j1; j += 4) {
+    v4 z, dl, dj;
+    load(z, zh + j);
+    load(dl, delta + j);
+    load(dj, D + j);
+    store(zh + j, z * (-dl / (vc - vg * dj)));
+  }
+  for (; j < j1; ++j) zh[j] *= -delta[j] / (c - g * D[j]);
+}
+
+// u_j = zh_j / ((D_j - Do) - tau) for j in [0, k).
+[[gnu::always_inline]] inline void column_body(double* u, const double* zh, const double* D, double Do, double tau,
+                                               int64_t k) {
+  v4 vo, vt;
+  splat(vo, Do);
+  splat(vt, tau);
+  int64_t j = 0;
+  for (; j + 4 <= k; j += 4) {
+    v4 z, dj;
+    load(z, zh + j);
+    load(dj, D + j);
+    store(u + j, z / ((dj - vo) - vt));
+  }
+  for (; j < k; ++j) u[j] = zh[j] / ((D[j] - Do) - tau);
+}
+
+#define QV_LANES_AVX2 __attribute__((target("avx2")))
+QV_LANES_AVX2 void secular_avx2(const double* D, const double* w, double Do, double tau, int64_t j0, int64_t j1,
+                                double* delta, double* sums) {
+  secular_body(D, w, Do, tau, j0, j1, delta, sums);
+}
+void secular_portable(const double* D, const double* w, double Do, double tau, int64_t j0, int64_t j1, double* delta,
+                      double* sums) {
+  secular_body(D, w, Do, tau, j0, j1, delta, sums);
+}
+QV_LANES_AVX2 void ratio_avx2(double* zh, const double* delta, const double* D, double c, double g, int64_t j0,
+                              int64_t j1) {
+  ratio_body(zh, delta, D, c, g, j0, j1);
+}
+void ratio_portable(double* zh, const double* delta, const double* D, double c, double g, int64_t j0, int64_t j1) {
+  ratio_body(zh, delta, D, c, g, j0, j1);
+}
+QV_LANES_AVX2 void column_avx2(double* u, const double* zh, const double* D, double Do, double tau, int64_t k) {
+  column_body(u, zh, D, Do, tau, k);
+}
+void column_portable(double* u, const double* zh, const double* D, double Do, double tau, int64_t k) {
+  column_body(u, zh, D, Do, tau, k);
+}
+#undef QV_LANES_AVX2
+
+void secular_sums(const double* D, const double* w, double Do, double tau, int64_t j0, int64_t j1, double* delta,
+                  double* sums) {
+  (lane_level() > 0 ? secular_avx2 : secular_portable)(D, w, Do, tau, j0, j1, delta, sums);
+}
+void ratio_update(double* zh, const double* delta, const double* D, double c, double g, int64_t j0, int64_t j1) {
+  (lane_level() > 0 ? ratio_avx2 : ratio_portable)(zh, delta, D, c, g, j0, j1);
+}
+void secular_column(double* u, const double* zh, const double* D, double Do, double tau, int64_t k) {
+  (lane_level() > 0 ? column_avx2 : column_portable)(u, zh, D, Do, tau, k);
+}
+
 // Root i of f (see the top) among k poles D (ascending) with weights w > 0,
 // wsum = sum w: returns tau and sets *o, with the root x = D[*o] + tau; delta
 // receives D_j - x = (D_j - D_o) - tau.
@@ -139,46 +243,46 @@ double secular_root(const double* D, const double* w, double wsum, int k, int i,
     return w[0];
   }
   const bool last = i == k - 1;
-  double lo, hi;
+  // Poles of the model: those next below (p1) and above (p2) the root; for
+  // the last root both lie below. psi and phi: the parts of f - 1 from the
+  // poles up to p1 and from those after it, with their slopes.
+  const int p1 = last ? i - 1 : i;
+  const int p2 = last ? i : i + 1;
+  double sums[4];  // psi, dpsi, phi, dphi
+  double Do, tau, lo, hi;
+  auto evaluate = [&] {
+    secular_sums(D, w, Do, tau, 0, p1 + 1, delta, sums);
+    secular_sums(D, w, Do, tau, p1 + 1, k, delta, sums + 2);
+  };
   if (last) {
     *o = i;
+    Do = D[i];
     lo = 0.0;
     hi = wsum;  // f(D_{k-1} + wsum) >= 0
+    tau = 0.5 * wsum;
+    evaluate();
   } else {
-    // The sign of f at the midpoint names the nearer pole.
-    const double gap = D[i + 1] - D[i];
-    double f = 1.0;
-    for (int j = 0; j < k; ++j) f += w[j] / ((D[j] - D[i]) - 0.5 * gap);
-    if (f >= 0.0) {
+    // The sign of f at the midpoint names the nearer pole; the sums there,
+    // taken from D_i, also serve the first step from the other one.
+    const double half = 0.5 * (D[i + 1] - D[i]);
+    Do = D[i];
+    tau = half;
+    evaluate();
+    if (1.0 + sums[0] + sums[2] >= 0.0) {
       *o = i;
       lo = 0.0;
-      hi = 0.5 * gap;
+      hi = half;
     } else {
       *o = i + 1;
-      lo = -0.5 * gap;
+      Do = D[i + 1];
+      tau = -half;
+      lo = -half;
       hi = 0.0;
     }
   }
-  const double Do = D[*o];
-  // Poles of the model: those next below (p1) and above (p2) the root; for
-  // the last root both lie below.
-  const int p1 = last ? i - 1 : i;
-  const int p2 = last ? i : i + 1;
-  double tau = 0.5 * (lo + hi);
   for (int step = 0; step < kMaxSecularSteps; ++step) {
-    double psi = 0.0, dpsi = 0.0, phi = 0.0, dphi = 0.0;
-    for (int j = 0; j < k; ++j) {
-      delta[j] = (D[j] - Do) - tau;
-      const double r = 1.0 / delta[j];
-      const double t = w[j] * r;
-      if (j <= p1) {
-        psi += t;
-        dpsi += t * r;
-      } else {
-        phi += t;
-        dphi += t * r;
-      }
-    }
+    if (step > 0) evaluate();
+    const double psi = sums[0], dpsi = sums[1], phi = sums[2], dphi = sums[3];
     const double f = 1.0 + psi + phi;
     const double bound = kEps * (8.0 * (1.0 + std::fabs(psi) + std::fabs(phi)) + std::fabs(tau) * (dpsi + dphi));
     if (std::fabs(f) <= bound) break;
@@ -186,31 +290,33 @@ double secular_root(const double* D, const double* w, double wsum, int k, int i,
       lo = tau;
     else
       hi = tau;
-    // f ~ c + s1 / (D_p1 - x') + s2 / (D_p2 - x'), matched in value and slope
-    // of each part at x; with x' = x + eta: c eta^2 - a eta + b = 0.
-    double eta = 0.0;
-    bool model = p1 >= 0;
-    if (model) {
-      const double d1 = delta[p1], d2 = delta[p2];
-      const double c = f - d1 * dpsi - d2 * dphi;
-      const double a = c * (d1 + d2) + d1 * d1 * dpsi + d2 * d2 * dphi;
-      const double b = d1 * d2 * f;
-      const double disc = std::sqrt(std::fmax(a * a - 4.0 * b * c, 0.0));
-      if (!last) {
-        // The root between the poles.
-        if (c == 0.0)
-          eta = b / a;
-        else
-          eta = a <= 0.0 ? (a - disc) / (2.0 * c) : 2.0 * b / (a + disc);
-      } else if (c > 0.0) {
-        // The root above both poles, the larger one.
-        eta = a >= 0.0 ? (a + disc) / (2.0 * c) : 2.0 * b / (a - disc);
-      } else {
-        model = false;
-      }
+    // f ~ c + s1 / (D_p1 - x') + s2 / (D_p2 - x'), matched in value at x and,
+    // through s1 and s2, in the slopes of the parts below and above the root
+    // (quadratic convergence from both sides). The first step keeps the
+    // origin's own weight exact instead, which starts well even beside a
+    // pole of small weight. The model's root is solved for directly
+    // as t = x' - D_o, so that a root a few ulps from its pole is not lost
+    // to cancellation in tau + step: with G = D_other - D_o,
+    //   c t^2 - A t + B = 0,  A = c G + s_o + s_other,  B = s_o G,
+    // and the root taken is the one inside the bracket (which also fixes
+    // its side of the origin).
+    const double d1 = delta[p1], d2 = delta[p2];
+    const double s1 = step == 0 && *o == p1 ? w[p1] : d1 * d1 * dpsi;
+    const double s2 = step == 0 && *o == p2 ? w[p2] : d2 * d2 * dphi;
+    const double c = f - s1 / d1 - s2 / d2;
+    const bool low = *o == p1;
+    const double so = low ? s1 : s2, sx = low ? s2 : s1;
+    const double G = D[low ? p2 : p1] - Do;
+    const double A = c * G + so + sx, B = so * G;
+    const double q = 0.5 * (A + std::copysign(std::sqrt(std::fmax(A * A - 4.0 * B * c, 0.0)), A));
+    double next = q != 0.0 ? B / q : 0.0;
+    if (!(next > lo && next < hi) && c != 0.0) next = q / c;
+    if (!(next > lo && next < hi)) {
+      next = 0.5 * (lo + hi);
+    } else if (std::fabs(next - tau) <= kEps * std::fabs(tau)) {
+      tau = next;  // a step within rounding: converged (the steps shrink quadratically)
+      break;
     }
-    double next = tau + eta;
-    if (!model || !(next > lo && next < hi)) next = 0.5 * (lo + hi);
     if (next == tau || next <= lo || next >= hi) break;  // the bracket holds no other double
     tau = next;
   }
@@ -274,10 +380,14 @@ void merge(double* d, double* Q, int m, int h, double beta, int64_t ldq, const W
   }
   for (int i = 0; i < k; ++i) {
     wk.tau[i] = secular_root(wk.D, wk.w, wsum, k, i, &wk.origin[i], wk.delta);
-    // Factor i of each zh_j^2, paired so that every factor stays near 1.
-    for (int j = 0; j < k; ++j) {
-      const double den = i < j ? wk.D[i] - wk.D[j] : i < k - 1 ? wk.D[i + 1] - wk.D[j] : rho;
-      wk.zh[j] *= -wk.delta[j] / den;
+    // Factor i of each zh_j^2, paired so that every factor stays near 1:
+    // (x_i - D_j) / (D_i - D_j) for j > i, / (D_{i+1} - D_j) for j <= i, and
+    // / rho for the last root.
+    if (i < k - 1) {
+      ratio_update(wk.zh, wk.delta, wk.D, wk.D[i + 1], 1.0, 0, i + 1);
+      ratio_update(wk.zh, wk.delta, wk.D, wk.D[i], 1.0, i + 1, k);
+    } else {
+      ratio_update(wk.zh, wk.delta, wk.D, rho, 0.0, 0, k);
     }
   }
   for (int j = 0; j < k; ++j) wk.zh[j] = std::copysign(std::sqrt(std::fmax(wk.zh[j], 0.0)), wk.z[wk.kept[j]]);
@@ -314,10 +424,8 @@ void merge(double* d, double* Q, int m, int h, double beta, int64_t ldq, const W
       const int i = i0 + c;
       const double Do = wk.D[wk.origin[i]];
       double* u = wk.U + int64_t{c} * k;
-      for (int g = 0; g < k; ++g) {
-        const int j = wk.group[g];
-        u[g] = wk.zh[j] / ((wk.D[j] - Do) - wk.tau[i]);
-      }
+      secular_column(wk.delta, wk.zh, wk.D, Do, wk.tau[i], k);
+      for (int g = 0; g < k; ++g) u[g] = wk.delta[wk.group[g]];
       scale(u, k, 1.0 / std::sqrt(dot(u, u, k)));
     }
     mulmm_ld(S1, nq1, -1, wk.U, k, 1, wk.T, m, h, nq1, nc, 1.0, 0.0);

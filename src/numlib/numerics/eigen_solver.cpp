@@ -50,6 +50,7 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -91,47 +92,38 @@ bool householder_row(double* r, double* d, double* e, int64_t k) {
 
 // y[0 .. k-1] = A_k u for the leading k x k block of the packed A, two rows
 // per pass: each row's elements left of the diagonal serve both its own dot
-// product and the column updates of y. Four-lane vectors with fixed lanes
-// (the dot products in eight partial sums, added in a fixed order), so the
-// AVX2 and the portable build of the same text give the same bits.
-using v4 = double __attribute__((vector_size(32)));
-
-// Vectors pass by reference: by value their calling convention would
-// depend on the instruction set.
-[[gnu::always_inline]] inline void load4(v4& x, const double* p) { __builtin_memcpy(&x, p, sizeof x); }
-
-[[gnu::always_inline]] inline void store4(double* p, const v4& x) { __builtin_memcpy(p, &x, sizeof x); }
-
-[[gnu::always_inline]] inline double lanes(const v4& a, const v4& b) {
-  return ((a[0] + a[1]) + (a[2] + a[3])) + ((b[0] + b[1]) + (b[2] + b[3]));
-}
-
+// product and the column updates of y. Each dot product keeps eight partial
+// sums, element j in lane j mod 8 (vector_lanes.hpp): one 8-wide vector with
+// AVX-512, two 4-wide ones otherwise, the same bits either way.
+// V the vector type, N = 8 / its width vectors per group of eight elements.
+template <class V, int N>
 [[gnu::always_inline]] inline void symv_rows(const double* A, const double* u, double* y, int64_t k) {
+  constexpr int w = 8 / N;
   for (int64_t j = 0; j < k; ++j) y[j] = 0.0;
   int64_t i = 0;
   for (; i + 1 < k; i += 2) {
     const double* r0 = A + packed_row(i);
     const double* r1 = r0 + i + 1;
     const double u0 = u[i], u1 = u[i + 1];
-    const v4 b0 = {u0, u0, u0, u0}, b1 = {u1, u1, u1, u1};
-    v4 s0 = {0.0, 0.0, 0.0, 0.0}, s0h = s0, s1 = s0, s1h = s0;
+    V b0, b1, s0[N], s1[N];
+    splat(b0, u0);
+    splat(b1, u1);
+    for (int h = 0; h < N; ++h) {
+      splat(s0[h], 0.0);
+      splat(s1[h], 0.0);
+    }
     int64_t j = 0;
     for (; j + 8 <= i; j += 8) {
-      v4 a0, a0h, a1, a1h, x, xh, z, zh;
-      load4(a0, r0 + j);
-      load4(a0h, r0 + j + 4);
-      load4(a1, r1 + j);
-      load4(a1h, r1 + j + 4);
-      load4(x, u + j);
-      load4(xh, u + j + 4);
-      load4(z, y + j);
-      load4(zh, y + j + 4);
-      s0 += a0 * x;
-      s0h += a0h * xh;
-      s1 += a1 * x;
-      s1h += a1h * xh;
-      store4(y + j, z + (b0 * a0 + b1 * a1));
-      store4(y + j + 4, zh + (b0 * a0h + b1 * a1h));
+      for (int h = 0; h < N; ++h) {
+        V a0, a1, x, z;
+        load(a0, r0 + j + w * h);
+        load(a1, r1 + j + w * h);
+        load(x, u + j + w * h);
+        load(z, y + j + w * h);
+        s0[h] += a0 * x;
+        s1[h] += a1 * x;
+        store(y + j + w * h, z + (b0 * a0 + b1 * a1));
+      }
     }
     double t0 = 0.0, t1 = 0.0;
     for (; j < i; ++j) {
@@ -139,8 +131,16 @@ using v4 = double __attribute__((vector_size(32)));
       t1 += r1[j] * u[j];
       y[j] += u0 * r0[j] + u1 * r1[j];
     }
-    y[i] += (lanes(s0, s0h) + t0) + (r0[i] * u0 + r1[i] * u1);
-    y[i + 1] += (lanes(s1, s1h) + t1) + (r1[i] * u0 + r1[i + 1] * u1);
+    double l0, l1;
+    if constexpr (N == 1) {
+      l0 = lanes(s0[0]);
+      l1 = lanes(s1[0]);
+    } else {
+      l0 = lanes(s0);
+      l1 = lanes(s1);
+    }
+    y[i] += (l0 + t0) + (r0[i] * u0 + r1[i] * u1);
+    y[i + 1] += (l1 + t1) + (r1[i] * u0 + r1[i + 1] * u1);
   }
   if (i < k) {
     const double* r0 = A + packed_row(i);
@@ -154,15 +154,21 @@ using v4 = double __attribute__((vector_size(32)));
   }
 }
 
-__attribute__((target("avx2"))) void symv_avx2(const double* A, const double* u, double* y, int64_t k) {
-  symv_rows(A, u, y, k);
+__attribute__((target("avx512f"))) void symv_avx512(const double* A, const double* u, double* y, int64_t k) {
+  symv_rows<v8, 1>(A, u, y, k);
 }
 
-void symv_portable(const double* A, const double* u, double* y, int64_t k) { symv_rows(A, u, y, k); }
+__attribute__((target("avx2"))) void symv_avx2(const double* A, const double* u, double* y, int64_t k) {
+  symv_rows<v4, 2>(A, u, y, k);
+}
+
+void symv_portable(const double* A, const double* u, double* y, int64_t k) { symv_rows<v4, 2>(A, u, y, k); }
 
 void packed_symv(const double* A, const double* u, double* y, int64_t k) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
+  const int level = lane_level();
+  if (level == 2)
+    symv_avx512(A, u, y, k);
+  else if (level == 1)
     symv_avx2(A, u, y, k);
   else
     symv_portable(A, u, y, k);
