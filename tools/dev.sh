@@ -52,7 +52,9 @@ case "$mode" in
     python3 "$top/tools/layout/check_includes.py"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
-    # in Release. The unit tests run without MPI and are checked for leaks too;
+    # in Release; this build also keeps assert(), so the death tests of the
+    # internal invariants run here. The unit tests run without MPI and are
+    # checked for leaks too;
     # the decks start MPICH, whose plugins keep allocations in libraries it has
     # already unloaded, so there only memory errors and undefined behaviour count.
     configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
