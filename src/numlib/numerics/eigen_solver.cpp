@@ -174,22 +174,98 @@ void packed_symv(const double* A, const double* u, double* y, int64_t k) {
     symv_portable(A, u, y, k);
 }
 
+// Products with a panel X of c columns (column p at X + p ld) over its first
+// len rows: panel_mv y -= X a, four columns at a time (y_i -= (x0 a0 + x1 a1)
+// + (x2 a2 + x3 a3)), the last c mod 4 one by one; panel_tv t = X^T u, each
+// dot product in four lanes. Fixed lanes (vector_lanes.hpp): the same bits
+// on every instruction set.
+[[gnu::always_inline]] inline void panel_mv_body(double* y, const double* X, int64_t ld, int c, const double* a,
+                                                 int64_t len) {
+  int p = 0;
+  for (; p + 4 <= c; p += 4) {
+    const double* x0 = X + p * ld;
+    const double *x1 = x0 + ld, *x2 = x1 + ld, *x3 = x2 + ld;
+    v4 a0, a1, a2, a3;
+    splat(a0, a[p]);
+    splat(a1, a[p + 1]);
+    splat(a2, a[p + 2]);
+    splat(a3, a[p + 3]);
+    int64_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      v4 z, b0, b1, b2, b3;
+      load(z, y + i);
+      load(b0, x0 + i);
+      load(b1, x1 + i);
+      load(b2, x2 + i);
+      load(b3, x3 + i);
+      store(y + i, z - ((b0 * a0 + b1 * a1) + (b2 * a2 + b3 * a3)));
+    }
+    for (; i < len; ++i) y[i] -= (x0[i] * a[p] + x1[i] * a[p + 1]) + (x2[i] * a[p + 2] + x3[i] * a[p + 3]);
+  }
+  for (; p < c; ++p) {
+    const double* x = X + p * ld;
+    for (int64_t i = 0; i < len; ++i) y[i] -= x[i] * a[p];
+  }
+}
+
+[[gnu::always_inline]] inline void panel_tv_body(double* t, const double* X, int64_t ld, int c, const double* u,
+                                                 int64_t len) {
+  for (int p = 0; p < c; ++p) {
+    const double* x = X + p * ld;
+    v4 s;
+    splat(s, 0.0);
+    int64_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      v4 b, v;
+      load(b, x + i);
+      load(v, u + i);
+      s += b * v;
+    }
+    double r = 0.0;
+    for (; i < len; ++i) r += x[i] * u[i];
+    t[p] = lanes(s) + r;
+  }
+}
+
+__attribute__((target("avx2"))) void panel_mv_avx2(double* y, const double* X, int64_t ld, int c, const double* a,
+                                                   int64_t len) {
+  panel_mv_body(y, X, ld, c, a, len);
+}
+void panel_mv_portable(double* y, const double* X, int64_t ld, int c, const double* a, int64_t len) {
+  panel_mv_body(y, X, ld, c, a, len);
+}
+__attribute__((target("avx2"))) void panel_tv_avx2(double* t, const double* X, int64_t ld, int c, const double* u,
+                                                   int64_t len) {
+  panel_tv_body(t, X, ld, c, u, len);
+}
+void panel_tv_portable(double* t, const double* X, int64_t ld, int c, const double* u, int64_t len) {
+  panel_tv_body(t, X, ld, c, u, len);
+}
+
+void panel_mv(double* y, const double* X, int64_t ld, int c, const double* a, int64_t len) {
+  (lane_level() > 0 ? panel_mv_avx2 : panel_mv_portable)(y, X, ld, c, a, len);
+}
+void panel_tv(double* t, const double* X, int64_t ld, int c, const double* u, int64_t len) {
+  (lane_level() > 0 ? panel_tv_avx2 : panel_tv_portable)(t, X, ld, c, u, len);
+}
+
 // The factor T (c x c, upper triangular, leading dimension ldt) with
 // P_a P_{a+1} ... P_{a+c-1} = I - Y T Y^T, where column t of Y (rows values)
 // holds u_{a+t}, zero beyond its a + t components:
-// T(0 .. t-1, t) = -T(0 .. t-1, 0 .. t-1) Y^T y_t, T(t, t) = 1.
-void group_factor(const double* Y, int64_t rows, int a, int c, double* T, int ldt) {
-  clear(T, int64_t{ldt} * c, 0.0);
+// T(0 .. t-1, t) = -T(0 .. t-1, 0 .. t-1) Y^T y_t, T(t, t) = 1, from the
+// products Y^T Y formed at once.
+void group_factor(const double* Y, int64_t rows, int c, double* T, int ldt) {
+  const int r = static_cast<int>(rows);
+  mulmm_ld(Y, r, kStoreTransposed, Y, r, kStoreFull, T, ldt, c, r, c, 1.0, 0.0);  // T = Y^T Y first
   for (int t = 0; t < c; ++t) {
-    const double* y = Y + t * rows;
     double* col = T + int64_t{t} * ldt;
-    for (int s = 0; s < t; ++s) col[s] = dot(Y + s * rows, y, a + s);
     for (int s = 0; s < t; ++s) {  // in place from the top: row s reads col[s ..] only
       double v = 0.0;
       for (int l = s; l < t; ++l) v += T[s + int64_t{l} * ldt] * col[l];
       col[s] = -v;
     }
     col[t] = 1.0;
+    for (int s = t + 1; s < c; ++s) col[s] = 0.0;
   }
 }
 
@@ -211,35 +287,39 @@ void reduce3(double* A, double* d, double* e, int n) {
   const int nb = kReduceBlock;
   // Columns p of U and Q: u and q of the panel's rows (zero beyond their
   // length); Y = [U Q] and Z = [Q U] on the rows left, for the update.
-  double* U = arena_alloc<double>(6 * nn * nb);
+  double* U = arena_alloc<double>(6 * nn * nb + 2 * nb);
   double* Q = U + nn * nb;
   double* Y = Q + nn * nb;
   double* Z = Y + 2 * nn * nb;
+  double* cu = Z + 2 * nn * nb;  // coefficients of the panel products
+  double* cq = cu + nb;
   int64_t k = n - 1;
   while (k >= 1) {
     const int64_t len = k + 1;  // rows 0 .. k of the panel's vectors can be non-zero
     int np = 0;
     for (; np < nb && k >= 1; ++np, --k) {
       double* r = A + packed_row(k);
-      // Row k as the panel's earlier reflections left it.
+      // Row k as the panel's earlier reflections left it:
+      // r -= Q U(k, :)^T + U Q(k, :)^T.
       for (int p = 0; p < np; ++p) {
-        add(r, Q + p * nn, k + 1, -U[p * nn + k]);
-        add(r, U + p * nn, k + 1, -Q[p * nn + k]);
+        cu[p] = U[p * nn + k];
+        cq[p] = Q[p * nn + k];
       }
+      panel_mv(r, Q, nn, np, cu, k + 1);
+      panel_mv(r, U, nn, np, cq, k + 1);
       double* u = U + np * nn;
       double* q = Q + np * nn;
       clear(u, len, 0.0);
       clear(q, len, 0.0);
       if (!householder_row(r, d, e, k)) continue;
       copy(u, r, k);
-      // p = A_k u with the panel's reflections applied on the fly, then q.
+      // p = A_k u with the panel's reflections applied on the fly,
+      // p -= U (Q^T u) + Q (U^T u), then q.
       packed_symv(A, u, q, k);
-      for (int p = 0; p < np; ++p) {
-        const double qu = dot(Q + p * nn, u, k);
-        const double uu = dot(U + p * nn, u, k);
-        add(q, U + p * nn, k, -qu);
-        add(q, Q + p * nn, k, -uu);
-      }
+      panel_tv(cq, Q, nn, np, u, k);
+      panel_tv(cu, U, nn, np, u, k);
+      panel_mv(q, U, nn, np, cq, k);
+      panel_mv(q, Q, nn, np, cu, k);
       add(q, u, k, -0.5 * dot(u, q, k));
     }
     // Rows 0 .. k: A -= U Q^T + Q U^T = [U Q] [Q U]^T, one product on the
@@ -279,7 +359,7 @@ void reflect3(const double* A, double* V, int n, int m, int dir) {
       clear(y + a + t, rows - a - t, 0.0);
       for (int64_t i = 0; i < rows; ++i) Yt[t + i * c] = y[i];
     }
-    group_factor(Y, rows, a, c, T, nb);
+    group_factor(Y, rows, c, T, nb);
     // dir >= 0 applies P_{a+c-1} ... P_a = I - Y T^T Y^T, dir < 0 its
     // transpose I - Y T Y^T: V -= (Y op(T)) (Y^T V).
     mulmm_ld(T, nb, dir >= 0 ? kStoreFull : kStoreTransposed, Yt, c, kStoreFull, M, c, c, c, rows, 1.0, 0.0);
@@ -368,7 +448,7 @@ void reflect3p(const double* A, double* V, int n, int dir) {
       }
     mpi_message(Y, rows * c, kMsgDouble, 0, 'b');
     if (std::fabs(Y[iamax(Y, rows * c)]) == 0.0) continue;  // the same decision on every process
-    group_factor(Y, rows, a, c, T, nb);
+    group_factor(Y, rows, c, T, nb);
     // Own components i = Iproc + q Nproc < rows.
     const int64_t rl = rows > Iproc ? (rows - Iproc + Nproc - 1) / Nproc : 0;
     for (int t = 0; t < c; ++t)
