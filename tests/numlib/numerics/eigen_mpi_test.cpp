@@ -64,9 +64,9 @@ TEST_F(EigenMpi, DiagonalizeEqualsTheSerialSolver) {
 }
 
 // Working precision on every process count and every path: n = 300 is
-// serial on one process and distributed on 2, 3 and 4; n = 2100 is
-// distributed with the per-stage timers on two processes (1050 rows each,
-// above 1024) and without them on three and four.
+// serial on one process and distributed on 2, 3 and 4; n = 2100, run where
+// it takes a path of its own, is serial on one process and distributed with
+// the per-stage timers on two (1050 rows each, above 1024).
 TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   struct Case {
     int n;
@@ -75,8 +75,10 @@ TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   };
   std::vector<Case> cases;
   for (const qv_test::Spectrum& s : qv_test::hard_spectra(300, 61)) cases.push_back({300, s.name, s.lambda});
-  cases.push_back({2100, "all at once", qv_test::hard_spectra(2100, 62).back().lambda});
-  cases.push_back({2100, "random", {}});
+  if (qv::Nproc <= 2) {
+    cases.push_back({2100, "all at once", qv_test::hard_spectra(2100, 62).back().lambda});
+    cases.push_back({2100, "random", {}});
+  }
   std::mt19937 gen(63);
   for (const Case& c : cases) {
     const int n = c.n;
