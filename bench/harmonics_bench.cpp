@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kPoints = 1024;
-constexpr int kWork = 220;    // monomials of degrees 0 .. 9
+constexpr int kWork = 220;     // monomials of degrees 0 .. 9
 constexpr int kRecords = 100;  // harmonics of degrees 0 .. 9
 
 // Coordinates in [-4, 4) bohr from a linear congruential sequence.

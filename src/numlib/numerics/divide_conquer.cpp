@@ -54,10 +54,10 @@ namespace qv {
 namespace {
 
 constexpr double kEps = DBL_EPSILON;
-constexpr int kLeaf = 32;           // blocks up to this order go to implicit QR
-constexpr int kColumnBlock = 256;   // secular eigenvectors formed per product
-constexpr double kDeflate = 8.0;    // deflation tolerance in eps max(|D|, rho)
-constexpr int kMaxQrSteps = 40;     // implicit QR steps per eigenvalue, at most
+constexpr int kLeaf = 32;          // blocks up to this order go to implicit QR
+constexpr int kColumnBlock = 256;  // secular eigenvectors formed per product
+constexpr double kDeflate = 8.0;   // deflation tolerance in eps max(|D|, rho)
+constexpr int kMaxQrSteps = 40;    // implicit QR steps per eigenvalue, at most
 constexpr int kMaxSecularSteps = 200;
 
 // Which rows of the merged block a column reaches.

@@ -82,8 +82,8 @@ TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   std::mt19937 gen(63);
   for (const Case& c : cases) {
     const int n = c.n;
-    const dvec A0 = c.lambda.empty() ? random_vector(gen, int64_t{n} * (n + 1) / 2)
-                                     : qv_test::prescribed_matrix(c.lambda, 64 + n);
+    const dvec A0 =
+        c.lambda.empty() ? random_vector(gen, int64_t{n} * (n + 1) / 2) : qv_test::prescribed_matrix(c.lambda, 64 + n);
     dvec A = A0, V(int64_t{n} * n, -9.0), w(n, -9.0);
     testing::internal::CaptureStdout();
     qv::diagonalize(on_master(A), on_master(V), on_master(w), n);
