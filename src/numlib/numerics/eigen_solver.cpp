@@ -90,67 +90,77 @@ bool householder_row(double* r, double* d, double* e, int64_t k) {
   return true;
 }
 
-// y[0 .. k-1] = A_k u for the leading k x k block of the packed A, two rows
-// per pass: each row's elements left of the diagonal serve both its own dot
-// product and the column updates of y. Each dot product keeps eight partial
-// sums, element j in lane j mod 8 (vector_lanes.hpp): one 8-wide vector with
-// AVX-512, two 4-wide ones otherwise, the same bits either way.
+// y[0 .. k-1] = A_k u for the leading k x k block of the packed A, four
+// rows per pass: each row's elements left of the diagonal serve both its own
+// dot product and the column updates of y, which is read and written once per
+// pass. Each dot product keeps eight partial sums, element j in lane j mod 8
+// (vector_lanes.hpp): one 8-wide vector with AVX-512, two 4-wide ones
+// otherwise, the same bits either way.
+constexpr int kSymvRows = 4;
+
 // V the vector type, N = 8 / its width vectors per group of eight elements.
 template <class V, int N>
 [[gnu::always_inline]] inline void symv_rows(const double* A, const double* u, double* y, int64_t k) {
+  constexpr int R = kSymvRows;
   constexpr int w = 8 / N;
   for (int64_t j = 0; j < k; ++j) y[j] = 0.0;
   int64_t i = 0;
-  for (; i + 1 < k; i += 2) {
-    const double* r0 = A + packed_row(i);
-    const double* r1 = r0 + i + 1;
-    const double u0 = u[i], u1 = u[i + 1];
-    V b0, b1, s0[N], s1[N];
-    splat(b0, u0);
-    splat(b1, u1);
-    for (int h = 0; h < N; ++h) {
-      splat(s0[h], 0.0);
-      splat(s1[h], 0.0);
+  for (; i + R <= k; i += R) {
+    const double* r[R];
+    r[0] = A + packed_row(i);
+    for (int q = 1; q < R; ++q) r[q] = r[q - 1] + i + q;  // row i + q follows row i + q - 1
+    V b[R], s[R][N];
+    for (int q = 0; q < R; ++q) {
+      splat(b[q], u[i + q]);
+      for (int h = 0; h < N; ++h) splat(s[q][h], 0.0);
     }
     int64_t j = 0;
     for (; j + 8 <= i; j += 8) {
       for (int h = 0; h < N; ++h) {
-        V a0, a1, x, z;
-        load(a0, r0 + j + w * h);
-        load(a1, r1 + j + w * h);
+        V x, z, acc;
         load(x, u + j + w * h);
         load(z, y + j + w * h);
-        s0[h] += a0 * x;
-        s1[h] += a1 * x;
-        store(y + j + w * h, z + (b0 * a0 + b1 * a1));
+        splat(acc, 0.0);
+        for (int q = 0; q < R; ++q) {
+          V a;
+          load(a, r[q] + j + w * h);
+          s[q][h] += a * x;
+          acc += b[q] * a;
+        }
+        store(y + j + w * h, z + acc);
       }
     }
-    double t0 = 0.0, t1 = 0.0;
+    double t[R] = {};
     for (; j < i; ++j) {
-      t0 += r0[j] * u[j];
-      t1 += r1[j] * u[j];
-      y[j] += u0 * r0[j] + u1 * r1[j];
+      double acc = 0.0;
+      for (int q = 0; q < R; ++q) {
+        t[q] += r[q][j] * u[j];
+        acc += u[i + q] * r[q][j];
+      }
+      y[j] += acc;
     }
-    double l0, l1;
-    if constexpr (N == 1) {
-      l0 = lanes(s0[0]);
-      l1 = lanes(s1[0]);
-    } else {
-      l0 = lanes(s0);
-      l1 = lanes(s1);
+    // The R x R diagonal block.
+    for (int q = 0; q < R; ++q) {
+      double v;
+      if constexpr (N == 1)
+        v = lanes(s[q][0]) + t[q];
+      else
+        v = lanes(s[q]) + t[q];
+      for (int p = 0; p < q; ++p) {
+        v += r[q][i + p] * u[i + p];
+        y[i + p] += u[i + q] * r[q][i + p];
+      }
+      y[i + q] += v + r[q][i + q] * u[i + q];
     }
-    y[i] += (l0 + t0) + (r0[i] * u0 + r1[i] * u1);
-    y[i + 1] += (l1 + t1) + (r1[i] * u0 + r1[i + 1] * u1);
   }
-  if (i < k) {
+  for (; i < k; ++i) {
     const double* r0 = A + packed_row(i);
-    const double u0 = u[i];
     double t0 = 0.0;
     for (int64_t j = 0; j < i; ++j) {
       t0 += r0[j] * u[j];
-      y[j] += u0 * r0[j];
+      y[j] += u[i] * r0[j];
     }
-    y[i] += t0 + r0[i] * u0;
+    y[i] += t0 + r0[i] * u[i];
   }
 }
 
