@@ -15,8 +15,8 @@
 // the packed triangle). The reflections and d, e are those of the row-by-row
 // form; only the rounding differs. p is the one pass over the matrix per row.
 //
-// reflect3 applies the reflections 64 at a time as
-// P_a ... P_{a+63} = I - Y T Y^T (Y the u's, T upper triangular), by three
+// reflect3 applies the reflections c = 64 at a time (96 from order 1536) as
+// P_a ... P_{a+c-1} = I - Y T Y^T (Y the u's, T upper triangular), by three
 // products: Y^T V, (Y op(T)) and the update of V.
 //
 // The tridiagonal stage (eigen3) is divide and conquer, whose vectors are
@@ -25,7 +25,7 @@
 // Distributed forms: rows (reduction) or vector components (back-
 // transformation) dealt i mod Nproc (cyclic_rows.hpp). reduce3p: every step
 // is one broadcast of u_k and, when u_k is non-zero, one sum and one
-// broadcast. reflect3p: per group of 64 reflections one broadcast of their
+// broadcast. reflect3p: per group of c reflections one broadcast of their
 // u's, the partial products Y^T V summed and broadcast, and the update of the
 // own components.
 // Tests: tests/numlib/numerics/eigen_solver_test.cpp (A v = lambda v, V^T V = 1
@@ -59,6 +59,8 @@ namespace {
 constexpr double kNoReflection = 8.636168555094445e-78;  // 2^-256: sigma below this times d^2 is zero
 constexpr int kReduceBlock = 32;                         // rows reduced before the leading block is updated
 constexpr int kReflectBlock = 64;                        // reflections applied together by reflect3
+constexpr int kReflectBlockLarge = 96;                   // the same from order kReflectLarge on, where
+constexpr int kReflectLarge = 1536;                      // fewer passes over V outweigh the larger factors
 constexpr int kRowsPerProcess = 64;                      // distribute only above this many rows each
 constexpr int kSubTimerRows = 1024;                      // above this many rows each, time the stages
 
@@ -351,7 +353,7 @@ void reduce3(double* A, double* d, double* e, int n) {
 
 void reflect3(const double* A, double* V, int n, int m, int dir) {
   if (n <= 2 || m <= 0) return;
-  const int nb = kReflectBlock;
+  const int nb = n >= kReflectLarge ? kReflectBlockLarge : kReflectBlock;
   const int64_t nn = n;
   double* Y = arena_alloc<double>(3 * nn * nb + nb * nb + int64_t{nb} * m);
   double* Yt = Y + nn * nb;  // Y by rows
@@ -436,7 +438,7 @@ void reflect3p(const double* A, double* V, int n, int dir) {
   const int64_t nn = n;
   const int64_t r = (Nproc - 1 - Iproc + nn) / Nproc;
   double* W = rowm(V, n, n);
-  const int nb = kReflectBlock;
+  const int nb = n >= kReflectLarge ? kReflectBlockLarge : kReflectBlock;
   // The group's u (full length, from the master), its own components Yl by
   // columns and by rows, T, M = (Yl op(T))^T and the partial products P.
   double* Y = arena_alloc<double>(nn * nb + 3 * r * nb + nb * nb + nb * nn + 1);
