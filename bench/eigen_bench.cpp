@@ -1,22 +1,34 @@
 // Speed of the symmetric eigen-solver diagm beside LAPACK's dsyevd from
-// OpenBLAS (one thread) when the build found it, on the same random
-// symmetric matrices of orders 200, 500, 1000 and 2000.
+// OpenBLAS (one thread) when the build found it, on the same matrices:
+// random symmetric ones of orders 200, 500, 1000 and 2000, and the overlap
+// and core Hamiltonian of caffeine in cc-pVDZ (order 246; the size of every
+// diagonalisation of its SCF).
 //
 // Counters: orth = max |V^T V - 1|, resid = max_k |A v_k - w_k v_k| / |A|
 // (2-norms, |A| = max |w|), both checked against 1e-13 after the timing (a
 // run above the bound is reported as an error), and MiB = the peak memory of
 // the call: for diagm the packed matrix, V, w and the arena's high-water
-// mark; for dsyevd the full matrix, w and the workspaces it asks for.
+// mark above what was in use; for dsyevd the full matrix, w and the
+// workspaces it asks for.
 //
-//   OPENBLAS_NUM_THREADS=1 bench_eigen --benchmark_filter=/2000
+//   OPENBLAS_NUM_THREADS=1 bench_eigen [caffeine.xyz] --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true
+// (default: shared/data/caffeine.xyz beside the clone; without it only the
+// random matrices)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "caffeine.hpp"
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/one_electron/one_electron.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
@@ -32,6 +44,12 @@ namespace {
 
 constexpr double kBound = 1e-13;
 
+struct Case {
+  std::string name;
+  int n;
+  std::vector<double> packed;  // row k = A(k, 0 .. k)
+};
+
 // Values in [-1, 1) from a linear congruential sequence.
 std::vector<double> fill(int64_t count, uint64_t seed) {
   std::vector<double> v(count);
@@ -42,7 +60,7 @@ std::vector<double> fill(int64_t count, uint64_t seed) {
   return v;
 }
 
-// Packed (row k = A(k, 0 .. k)) into full column-major storage.
+// Packed into full column-major storage.
 std::vector<double> unpack(const std::vector<double>& P, int n) {
   std::vector<double> F(int64_t{n} * n);
   for (int64_t i = 0; i < n; ++i)
@@ -74,36 +92,35 @@ void check(benchmark::State& state, const std::vector<double>& F, const std::vec
   if (!(orth <= kBound && resid <= kBound)) state.SkipWithError("eigenpairs beyond 1e-13");
 }
 
-void BM_diagm(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+void BM_diagm(benchmark::State& state, const Case* c) {
+  const int n = c->n;
   const int64_t nn = n;
-  const std::vector<double> A0 = fill(nn * (nn + 1) / 2, 5);
-  std::vector<double> A(A0.size()), V(nn * nn), w(n);
+  std::vector<double> A(c->packed.size()), V(nn * nn), w(n);
   qv::memm(nullptr, (uint64_t{4} * nn * nn + (1 << 20)) * sizeof(double), 0);
-  uint64_t high = 0;
-  qv::memm(&high, 0, 'v');
+  uint64_t base = 0, high = 0;
+  qv::memm(&base, 0, 'v');
   // One call outside the timing touches the arena's pages, as dsyevd's
   // workspace is touched when it is allocated.
-  std::copy(A0.begin(), A0.end(), A.begin());
+  std::copy(c->packed.begin(), c->packed.end(), A.begin());
   qv::diagm(A.data(), V.data(), w.data(), n);
   for (auto _ : state) {
     state.PauseTiming();
-    std::copy(A0.begin(), A0.end(), A.begin());
+    std::copy(c->packed.begin(), c->packed.end(), A.begin());
     state.ResumeTiming();
     qv::diagm(A.data(), V.data(), w.data(), n);
     benchmark::ClobberMemory();
   }
   qv::memm(&high, 0, 'u');
-  state.counters["MiB"] = static_cast<double>((A.size() + V.size() + w.size()) * sizeof(double) + high) / 1048576.0;
-  check(state, unpack(A0, n), V, w, n);
+  state.counters["MiB"] =
+      static_cast<double>((A.size() + V.size() + w.size()) * sizeof(double) + (high - base)) / 1048576.0;
+  check(state, unpack(c->packed, n), V, w, n);
 }
 
 #ifdef QV_BENCH_OPENBLAS
-void BM_dsyevd(benchmark::State& state) {
+void BM_dsyevd(benchmark::State& state, const Case* c) {
   openblas_set_num_threads(1);
-  const int n = static_cast<int>(state.range(0));
-  const int64_t nn = n;
-  const std::vector<double> F0 = unpack(fill(nn * (nn + 1) / 2, 5), n);
+  const int n = c->n;
+  const std::vector<double> F0 = unpack(c->packed, n);
   std::vector<double> F(F0.size()), w(n);
   int lwork = -1, liwork = -1, info = 0, iquery = 0;
   double query = 0.0;
@@ -122,13 +139,49 @@ void BM_dsyevd(benchmark::State& state) {
   state.counters["MiB"] =
       static_cast<double>((F.size() + w.size() + work.size()) * sizeof(double) + iwork.size() * sizeof(int)) /
       1048576.0;
+  if (info != 0) state.SkipWithError("dsyevd failed");
   check(state, F0, F, w, n);
 }
 #endif
 
+// The overlap S and the core Hamiltonian T + V of caffeine, packed.
+void add_caffeine(std::vector<Case>& cases, const char* xyz) {
+  qv::MoleculeBlock* molecule = nullptr;
+  const qv::BasisBlock* basis = qv_bench::caffeine_basis(xyz, QV_DATA_DIR "/basis.lib", &molecule);
+  const int n = basis->nbf;
+  std::vector<double> S(int64_t{n} * (n + 1) / 2), H(S.size());
+  qv::SbbNN(S.data(), basis, 1e-15);
+  qv::TbbNN(H.data(), basis, 1e-15);
+  qv::VbbqNN(H.data(), basis, molecule, 1e-15);
+  qv::disk_close();
+  cases.push_back({"caffeine_S", n, std::move(S)});
+  cases.push_back({"caffeine_H", n, std::move(H)});
+}
+
 }  // namespace
 
-BENCHMARK(BM_diagm)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv) {
+  qv::beginp(&argc, &argv);
+  benchmark::Initialize(&argc, argv);
+  std::vector<Case> cases;
+  const char* xyz = argc > 1 ? argv[1] : QV_CAFFEINE;
+  if (FILE* f = std::fopen(xyz, "r")) {
+    std::fclose(f);
+    add_caffeine(cases, xyz);
+  } else {
+    std::printf("no %s: random matrices only\n", xyz);
+  }
+  for (const int n : {200, 500, 1000, 2000}) cases.push_back({"random", n, fill(int64_t{n} * (n + 1) / 2, 5)});
+  // Each matrix's two solvers side by side, so that they run close in time.
+  for (const Case& c : cases) {
+    const std::string tag = "/" + c.name + "/" + std::to_string(c.n);
+    benchmark::RegisterBenchmark(("diagm" + tag).c_str(), BM_diagm, &c)->Unit(benchmark::kMillisecond);
 #ifdef QV_BENCH_OPENBLAS
-BENCHMARK(BM_dsyevd)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("dsyevd" + tag).c_str(), BM_dsyevd, &c)->Unit(benchmark::kMillisecond);
 #endif
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  qv::endp();
+  return 0;
+}
