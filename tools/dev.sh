@@ -9,7 +9,9 @@ mode=${1:-example}
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QV_JOBS:-$(nproc)}  # QV_JOBS: fewer parallel jobs on a shared machine
 
-packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev python3)
+# libxc-dev: the test comparing the functionals with libxc compiles those
+# comparisons only where it is found, so CI installs it (tests only).
+packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev libxc-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
