@@ -1,7 +1,9 @@
 // Speed of the innermost integral auxiliaries: Fint per call at top orders
 // 0, 4, 12 and 40 over arguments spread across the table and the asymptotic
 // branch; Wint per cube at L = 4, 8 and 16; wdot per dot product at degrees
-// 2, 8 and 22, beside a plain loop.
+// 2, 8 and 22, beside a plain loop; spharm2 per shell pair, Cartesian to
+// harmonic (mode 0) and back (mode 1), at (la, lb) = (1, 1), (2, 2), (3, 3),
+// (4, 4) and (2, 1).
 //
 //   bench_integrals --benchmark_filter=Fint
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
 
 namespace {
 
@@ -83,5 +86,29 @@ void BM_dot_loop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_dot_loop)->Arg(2)->Arg(8)->Arg(22);
+
+// Arguments: la, lb, mode. Every call transforms one pair block.
+void BM_spharm2(benchmark::State& state) {
+  const int la = static_cast<int>(state.range(0)), lb = static_cast<int>(state.range(1));
+  const int mode = static_cast<int>(state.range(2));
+  std::vector<double> cart = fill(qv::ncart(la) * qv::ncart(lb), 4);
+  std::vector<double> sph = fill(qv::nharm(la) * qv::nharm(lb), 5);
+  for (auto _ : state) {
+    qv::spharm2(cart.data(), sph.data(), la, lb, mode);
+    benchmark::DoNotOptimize(cart.data());
+    benchmark::DoNotOptimize(sph.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_spharm2)
+    ->ArgNames({"la", "lb", "mode"})
+    ->Args({1, 1, 0})
+    ->Args({2, 2, 0})
+    ->Args({3, 3, 0})
+    ->Args({4, 4, 0})
+    ->Args({2, 1, 0})
+    ->Args({2, 2, 1})
+    ->Args({4, 4, 1});
 
 }  // namespace

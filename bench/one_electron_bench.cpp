@@ -12,17 +12,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
+#include "caffeine.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/one_electron.hpp"
-#include "molecule/molecule_basis/basis_input.hpp"
-#include "molecule/molecule_basis/molecule_parser.hpp"
-#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace {
 
@@ -35,37 +30,7 @@ BasisBlock* basis = nullptr;
 std::vector<double> density;
 
 void setup(const char* xyz) {
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -256);
-  FILE* f = std::fopen(xyz, "r");
-  if (f == nullptr) stopf("\n bench_one_electron: cannot read %s\n", xyz);
-  int n = 0;
-  char line[256];
-  if (std::fscanf(f, "%d", &n) != 1 || std::fgets(line, sizeof line, f) == nullptr ||
-      std::fgets(line, sizeof line, f) == nullptr)
-    stopf("\n bench_one_electron: %s is no xyz file\n", xyz);
-  AtomEntry* e = arena_alloc<AtomEntry>(n);
-  std::memset(e, 0, sizeof(AtomEntry) * n);
-  for (int i = 0; i < n; ++i) {
-    char sym[8];
-    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
-      stopf("\n bench_one_electron: atom %d of %s\n", i + 1, xyz);
-    for (double& x : e[i].xyz) x *= kAngstromToBohr;
-    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
-    e[i].fragmult = 1;
-    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
-    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
-  }
-  std::fclose(f);
-  molecule = mol_conv(e, n, n);
-  for (int i = 0; i < n; ++i) molecule->charge[i] = molecule->z[i];
-  wrmol("Molecule", molecule);
-  int32_t nucleus = -1;
-  if (master)
-    inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-           -1);
-  basis = rdbas(1, "Basis", molecule);
+  basis = qv_bench::caffeine_basis(xyz, QV_DATA_DIR "/basis.lib", &molecule);
   const int64_t N = basis->nbf;
   density.resize(N * (N + 1) / 2);
   for (size_t k = 0; k < density.size(); ++k) density[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));

@@ -9,7 +9,9 @@ mode=${1:-example}
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QV_JOBS:-$(nproc)}  # QV_JOBS: fewer parallel jobs on a shared machine
 
-packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev python3)
+# libxc-dev: the test comparing the functionals with libxc compiles those
+# comparisons only where it is found, so CI installs it (tests only).
+packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev libxc-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -63,7 +65,9 @@ case "$mode" in
     python3 "$top/tools/layout/check_includes.py"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
-    # in Release. The unit tests run without MPI and are checked for leaks too;
+    # in Release; this build also keeps assert(), so the death tests of the
+    # internal invariants run here. The unit tests run without MPI and are
+    # checked for leaks too;
     # the decks start MPICH, whose plugins keep allocations in libraries it has
     # already unloaded, so there only memory errors and undefined behaviour count.
     configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF

@@ -7,14 +7,34 @@
 // P A_k P = A_k - u q^T - q u^T with p = A_k u, q = p - (u . p / 2) u.
 // Rows are packed (A(i, j), j <= i, at i(i+1)/2 + j), so the leading block
 // A_k is the first k(k+1)/2 values and u_k lies just after it.
+//
+// reduce3 works in panels of 32 rows: inside a panel each row is first
+// brought up to date with the panel's earlier (u, q), and p = A_k u is the
+// product with the not yet updated block corrected by the same pairs; after
+// the panel the leading block takes all its pairs in one product (mulmm on
+// the packed triangle). The reflections and d, e are those of the row-by-row
+// form; only the rounding differs. p is the one pass over the matrix per row.
+//
+// reflect3 applies the reflections c = 64 at a time (96 from order 1536) as
+// P_a ... P_{a+c-1} = I - Y T Y^T (Y the u's, T upper triangular), by three
+// products: Y^T V, (Y op(T)) and the update of V.
+//
+// The tridiagonal stage (eigen3) is divide and conquer, whose vectors are
+// orthogonal to working precision for any spectrum (divide_conquer.cpp).
+//
 // Distributed forms: rows (reduction) or vector components (back-
-// transformation) dealt i mod Nproc (cyclic_rows.hpp); every step is one
-// broadcast of u_k and, when u_k is non-zero, one sum and one broadcast.
-// Tests: tests/numlib/numerics/eigen_solver_test.cpp (A v = lambda v, V^T V = 1,
-// closed forms, one process) and tests/numlib/numerics/eigen_mpi_test.cpp (2, 3, 4
-// processes against the serial results).
+// transformation) dealt i mod Nproc (cyclic_rows.hpp). reduce3p: every step
+// is one broadcast of u_k and, when u_k is non-zero, one sum and one
+// broadcast. reflect3p: per group of c reflections one broadcast of their
+// u's, the partial products Y^T V summed and broadcast, and the update of the
+// own components.
+// Tests: tests/numlib/numerics/eigen_solver_test.cpp (A v = lambda v, V^T V = 1
+// against fixed bounds on prescribed spectra, closed forms, one process) and
+// tests/numlib/numerics/eigen_mpi_test.cpp (1 to 4 processes: the same bounds,
+// and the serial results).
 #include "numlib/numerics/eigen_solver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -26,15 +46,21 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kNoReflection = 8.636168555094445e-78;  // 2^-256: sigma below this times d^2 is zero
-constexpr int kVectorBlock = 8;                          // vectors sharing each u_k in reflect3
+constexpr int kReduceBlock = 32;                         // rows reduced before the leading block is updated
+constexpr int kReflectBlock = 64;                        // reflections applied together by reflect3
+constexpr int kReflectBlockLarge = 96;                   // the same from order kReflectLarge on, where
+constexpr int kReflectLarge = 1536;                      // fewer passes over V outweigh the larger factors
 constexpr int kRowsPerProcess = 64;                      // distribute only above this many rows each
 constexpr int kSubTimerRows = 1024;                      // above this many rows each, time the stages
 
@@ -66,6 +92,195 @@ bool householder_row(double* r, double* d, double* e, int64_t k) {
   return true;
 }
 
+// y[0 .. k-1] = A_k u for the leading k x k block of the packed A, four
+// rows per pass: each row's elements left of the diagonal serve both its own
+// dot product and the column updates of y, which is read and written once per
+// pass. Each dot product keeps eight partial sums, element j in lane j mod 8
+// (vector_lanes.hpp): one 8-wide vector with AVX-512, two 4-wide ones
+// otherwise, the same bits either way.
+constexpr int kSymvRows = 4;
+
+// V the vector type, N = 8 / its width vectors per group of eight elements.
+template <class V, int N>
+[[gnu::always_inline]] inline void symv_rows(const double* A, const double* u, double* y, int64_t k) {
+  constexpr int R = kSymvRows;
+  constexpr int w = 8 / N;
+  for (int64_t j = 0; j < k; ++j) y[j] = 0.0;
+  int64_t i = 0;
+  for (; i + R <= k; i += R) {
+    const double* r[R];
+    r[0] = A + packed_row(i);
+    for (int q = 1; q < R; ++q) r[q] = r[q - 1] + i + q;  // row i + q follows row i + q - 1
+    V b[R], s[R][N];
+    for (int q = 0; q < R; ++q) {
+      splat(b[q], u[i + q]);
+      for (int h = 0; h < N; ++h) splat(s[q][h], 0.0);
+    }
+    int64_t j = 0;
+    for (; j + 8 <= i; j += 8) {
+      for (int h = 0; h < N; ++h) {
+        V x, z, acc;
+        load(x, u + j + w * h);
+        load(z, y + j + w * h);
+        splat(acc, 0.0);
+        for (int q = 0; q < R; ++q) {
+          V a;
+          load(a, r[q] + j + w * h);
+          s[q][h] += a * x;
+          acc += b[q] * a;
+        }
+        store(y + j + w * h, z + acc);
+      }
+    }
+    double t[R] = {};
+    for (; j < i; ++j) {
+      double acc = 0.0;
+      for (int q = 0; q < R; ++q) {
+        t[q] += r[q][j] * u[j];
+        acc += u[i + q] * r[q][j];
+      }
+      y[j] += acc;
+    }
+    // The R x R diagonal block.
+    for (int q = 0; q < R; ++q) {
+      double v;
+      if constexpr (N == 1)
+        v = lanes(s[q][0]) + t[q];
+      else
+        v = lanes(s[q]) + t[q];
+      for (int p = 0; p < q; ++p) {
+        v += r[q][i + p] * u[i + p];
+        y[i + p] += u[i + q] * r[q][i + p];
+      }
+      y[i + q] += v + r[q][i + q] * u[i + q];
+    }
+  }
+  for (; i < k; ++i) {
+    const double* r0 = A + packed_row(i);
+    double t0 = 0.0;
+    for (int64_t j = 0; j < i; ++j) {
+      t0 += r0[j] * u[j];
+      y[j] += u[i] * r0[j];
+    }
+    y[i] += t0 + r0[i] * u[i];
+  }
+}
+
+__attribute__((target("avx512f"))) void symv_avx512(const double* A, const double* u, double* y, int64_t k) {
+  symv_rows<v8, 1>(A, u, y, k);
+}
+
+__attribute__((target("avx2"))) void symv_avx2(const double* A, const double* u, double* y, int64_t k) {
+  symv_rows<v4, 2>(A, u, y, k);
+}
+
+void symv_portable(const double* A, const double* u, double* y, int64_t k) { symv_rows<v4, 2>(A, u, y, k); }
+
+void packed_symv(const double* A, const double* u, double* y, int64_t k) {
+  const int level = lane_level();
+  if (level == 2)
+    symv_avx512(A, u, y, k);
+  else if (level == 1)
+    symv_avx2(A, u, y, k);
+  else
+    symv_portable(A, u, y, k);
+}
+
+// Products with a panel X of c columns (column p at X + p ld) over its first
+// len rows: panel_mv y -= X a, four columns at a time (y_i -= (x0 a0 + x1 a1)
+// + (x2 a2 + x3 a3)), the last c mod 4 one by one; panel_tv t = X^T u, each
+// dot product in four lanes. Fixed lanes (vector_lanes.hpp): the same bits
+// on every instruction set.
+[[gnu::always_inline]] inline void panel_mv_body(double* y, const double* X, int64_t ld, int c, const double* a,
+                                                 int64_t len) {
+  int p = 0;
+  for (; p + 4 <= c; p += 4) {
+    const double* x0 = X + p * ld;
+    const double *x1 = x0 + ld, *x2 = x1 + ld, *x3 = x2 + ld;
+    v4 a0, a1, a2, a3;
+    splat(a0, a[p]);
+    splat(a1, a[p + 1]);
+    splat(a2, a[p + 2]);
+    splat(a3, a[p + 3]);
+    int64_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      v4 z, b0, b1, b2, b3;
+      load(z, y + i);
+      load(b0, x0 + i);
+      load(b1, x1 + i);
+      load(b2, x2 + i);
+      load(b3, x3 + i);
+      store(y + i, z - ((b0 * a0 + b1 * a1) + (b2 * a2 + b3 * a3)));
+    }
+    for (; i < len; ++i) y[i] -= (x0[i] * a[p] + x1[i] * a[p + 1]) + (x2[i] * a[p + 2] + x3[i] * a[p + 3]);
+  }
+  for (; p < c; ++p) {
+    const double* x = X + p * ld;
+    for (int64_t i = 0; i < len; ++i) y[i] -= x[i] * a[p];
+  }
+}
+
+[[gnu::always_inline]] inline void panel_tv_body(double* t, const double* X, int64_t ld, int c, const double* u,
+                                                 int64_t len) {
+  for (int p = 0; p < c; ++p) {
+    const double* x = X + p * ld;
+    v4 s;
+    splat(s, 0.0);
+    int64_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      v4 b, v;
+      load(b, x + i);
+      load(v, u + i);
+      s += b * v;
+    }
+    double r = 0.0;
+    for (; i < len; ++i) r += x[i] * u[i];
+    t[p] = lanes(s) + r;
+  }
+}
+
+__attribute__((target("avx2"))) void panel_mv_avx2(double* y, const double* X, int64_t ld, int c, const double* a,
+                                                   int64_t len) {
+  panel_mv_body(y, X, ld, c, a, len);
+}
+void panel_mv_portable(double* y, const double* X, int64_t ld, int c, const double* a, int64_t len) {
+  panel_mv_body(y, X, ld, c, a, len);
+}
+__attribute__((target("avx2"))) void panel_tv_avx2(double* t, const double* X, int64_t ld, int c, const double* u,
+                                                   int64_t len) {
+  panel_tv_body(t, X, ld, c, u, len);
+}
+void panel_tv_portable(double* t, const double* X, int64_t ld, int c, const double* u, int64_t len) {
+  panel_tv_body(t, X, ld, c, u, len);
+}
+
+void panel_mv(double* y, const double* X, int64_t ld, int c, const double* a, int64_t len) {
+  (lane_level() > 0 ? panel_mv_avx2 : panel_mv_portable)(y, X, ld, c, a, len);
+}
+void panel_tv(double* t, const double* X, int64_t ld, int c, const double* u, int64_t len) {
+  (lane_level() > 0 ? panel_tv_avx2 : panel_tv_portable)(t, X, ld, c, u, len);
+}
+
+// The factor T (c x c, upper triangular, leading dimension ldt) with
+// P_a P_{a+1} ... P_{a+c-1} = I - Y T Y^T, where column t of Y (rows values)
+// holds u_{a+t}, zero beyond its a + t components:
+// T(0 .. t-1, t) = -T(0 .. t-1, 0 .. t-1) Y^T y_t, T(t, t) = 1, from the
+// products Y^T Y formed at once.
+void group_factor(const double* Y, int64_t rows, int c, double* T, int ldt) {
+  const int r = static_cast<int>(rows);
+  mulmm_ld(Y, r, kStoreTransposed, Y, r, kStoreFull, T, ldt, c, r, c, 1.0, 0.0);  // T = Y^T Y first
+  for (int t = 0; t < c; ++t) {
+    double* col = T + int64_t{t} * ldt;
+    for (int s = 0; s < t; ++s) {  // in place from the top: row s reads col[s ..] only
+      double v = 0.0;
+      for (int l = s; l < t; ++l) v += T[s + int64_t{l} * ldt] * col[l];
+      col[s] = -v;
+    }
+    col[t] = 1.0;
+    for (int s = t + 1; s < c; ++s) col[s] = 0.0;
+  }
+}
+
 // Runs one stage under its own timer, reported for this call alone.
 template <class Stage>
 void timed_stage(const char* name, Stage stage) {
@@ -80,32 +295,90 @@ void timed_stage(const char* name, Stage stage) {
 
 void reduce3(double* A, double* d, double* e, int n) {
   if (n <= 0) return;
-  for (int64_t k = n - 1; k >= 1; --k) {
-    double* u = A + packed_row(k);
-    if (!householder_row(u, d, e, k)) continue;
-    const int kk = static_cast<int>(k);
-    mulmv(A, u, d, kk, kk, 0, 1.0, 0.0);  // p = A_k u
-    add(d, u, k, -0.5 * dot(u, d, k));    // q
-    scale(d, k, -1.0);
-    // A_k += (u (-q)^T + (-q) u^T): mulvm's packed form adds alpha (x y^T + y x^T) / 2.
-    mulvm(A, u, d, kk, kk, 0, 2.0, 1.0);
+  const int64_t nn = n;
+  const int nb = kReduceBlock;
+  // Columns p of U and Q: u and q of the panel's rows (zero beyond their
+  // length); Y = [U Q] and Z = [Q U] on the rows left, for the update.
+  double* U = arena_alloc<double>(6 * nn * nb + 2 * nb);
+  double* Q = U + nn * nb;
+  double* Y = Q + nn * nb;
+  double* Z = Y + 2 * nn * nb;
+  double* cu = Z + 2 * nn * nb;  // coefficients of the panel products
+  double* cq = cu + nb;
+  int64_t k = n - 1;
+  while (k >= 1) {
+    const int64_t len = k + 1;  // rows 0 .. k of the panel's vectors can be non-zero
+    int np = 0;
+    for (; np < nb && k >= 1; ++np, --k) {
+      double* r = A + packed_row(k);
+      // Row k as the panel's earlier reflections left it:
+      // r -= Q U(k, :)^T + U Q(k, :)^T.
+      for (int p = 0; p < np; ++p) {
+        cu[p] = U[p * nn + k];
+        cq[p] = Q[p * nn + k];
+      }
+      panel_mv(r, Q, nn, np, cu, k + 1);
+      panel_mv(r, U, nn, np, cq, k + 1);
+      double* u = U + np * nn;
+      double* q = Q + np * nn;
+      clear(u, len, 0.0);
+      clear(q, len, 0.0);
+      if (!householder_row(r, d, e, k)) continue;
+      copy(u, r, k);
+      // p = A_k u with the panel's reflections applied on the fly,
+      // p -= U (Q^T u) + Q (U^T u), then q.
+      packed_symv(A, u, q, k);
+      panel_tv(cq, Q, nn, np, u, k);
+      panel_tv(cu, U, nn, np, u, k);
+      panel_mv(q, U, nn, np, cq, k);
+      panel_mv(q, Q, nn, np, cu, k);
+      add(q, u, k, -0.5 * dot(u, q, k));
+    }
+    // Rows 0 .. k: A -= U Q^T + Q U^T = [U Q] [Q U]^T, one product on the
+    // packed triangle. Both factors are held by rows ([U Q]^T and [Q U]^T,
+    // 2 np x (k + 1)), the layout in which mulmm reads them fastest.
+    const int64_t kl = k + 1, w = 2 * np;
+    for (int p = 0; p < np; ++p)
+      for (int64_t i = 0; i < kl; ++i) {
+        const double ui = U[p * nn + i], qi = Q[p * nn + i];
+        Y[p + i * w] = Z[np + p + i * w] = ui;
+        Y[np + p + i * w] = Z[p + i * w] = qi;
+      }
+    const int m = static_cast<int>(kl);
+    mulmm(Y, Z, A, m, 2 * np, m, -1.0, 1.0, kStoreTransposed, kStoreFull, kStorePacked);
   }
+  arena_free(U);
   d[0] = A[0];
 }
 
 void reflect3(const double* A, double* V, int n, int m, int dir) {
   if (n <= 2 || m <= 0) return;
-  for (int64_t j0 = 0; j0 < m; j0 += kVectorBlock) {
-    const int64_t j1 = j0 + kVectorBlock < m ? j0 + kVectorBlock : m;
-    for (int64_t step = 2; step < n; ++step) {
-      const int64_t k = dir >= 0 ? step : n + 1 - step;
-      const double* u = A + packed_row(k);
-      for (int64_t j = j0; j < j1; ++j) {
-        double* v = V + j * n;
-        add(v, u, k, -dot(u, v, k));
-      }
+  const int nb = n >= kReflectLarge ? kReflectBlockLarge : kReflectBlock;
+  const int64_t nn = n;
+  double* Y = arena_alloc<double>(3 * nn * nb + nb * nb + int64_t{nb} * m);
+  double* Yt = Y + nn * nb;  // Y by rows
+  double* M = Yt + nn * nb;  // (Y op(T))^T, by rows
+  double* T = M + nn * nb;
+  double* W = T + nb * nb;
+  const int groups = (n - 2 + nb - 1) / nb;  // u_2 .. u_{n-1}
+  for (int g = 0; g < groups; ++g) {
+    const int a = 2 + (dir >= 0 ? g : groups - 1 - g) * nb;
+    const int c = std::min(nb, n - a);
+    const int rows = a + c - 1;  // length of the last u of the group
+    for (int t = 0; t < c; ++t) {
+      double* y = Y + int64_t{t} * rows;
+      copy(y, A + packed_row(a + t), a + t);
+      clear(y + a + t, rows - a - t, 0.0);
+      for (int64_t i = 0; i < rows; ++i) Yt[t + i * c] = y[i];
     }
+    group_factor(Y, rows, c, T, nb);
+    // dir >= 0 applies P_{a+c-1} ... P_a = I - Y T^T Y^T, dir < 0 its
+    // transpose I - Y T Y^T: V -= (Y op(T)) (Y^T V).
+    mulmm_ld(T, nb, dir >= 0 ? kStoreFull : kStoreTransposed, Yt, c, kStoreFull, M, c, c, c, rows, 1.0, 0.0);
+    mulmm_ld(Y, rows, kStoreTransposed, V, n, kStoreFull, W, c, c, rows, m, 1.0, 0.0);
+    mulmm_ld(M, c, kStoreTransposed, W, c, kStoreFull, V, n, rows, c, m, -1.0, 1.0);
   }
+  arena_free(Y);
 }
 
 void diagm(double* A, double* V, double* w, int n) {
@@ -162,22 +435,45 @@ void reduce3p(double* A, double* d, double* e, int n) {
 
 void reflect3p(const double* A, double* V, int n, int dir) {
   if (n <= 0) return;
-  const int64_t r = (Nproc - 1 - Iproc + int64_t{n}) / Nproc;
+  const int64_t nn = n;
+  const int64_t r = (Nproc - 1 - Iproc + nn) / Nproc;
   double* W = rowm(V, n, n);
-  double* u = arena_alloc<double>(2 * int64_t{n});
-  double* t = u + n;
-  for (int64_t step = 2; step < n; ++step) {
-    const int64_t k = dir >= 0 ? step : n + 1 - step;
-    if (master) copy(u, A + packed_row(k), k);
-    mpi_message(u, k, kMsgDouble, 0, 'b');
-    if (std::fabs(u[iamax(u, k)]) == 0.0) continue;  // the same decision on every process
-    int64_t kept = 0;
-    for (int64_t i = Iproc; i < k; i += Nproc) u[kept++] = u[i];
-    for (int64_t j = 0; j < n; ++j) t[j] = dot(u, W + j * r, kept);
-    mpi_message(t, n, kMsgDouble, 0, '+');
-    mpi_message(t, n, kMsgDouble, 0, 'b');
-    for (int64_t j = 0; j < n; ++j) add(W + j * r, u, kept, -t[j]);
+  const int nb = n >= kReflectLarge ? kReflectBlockLarge : kReflectBlock;
+  // The group's u (full length, from the master), its own components Yl by
+  // columns and by rows, T, M = (Yl op(T))^T and the partial products P.
+  double* Y = arena_alloc<double>(nn * nb + 3 * r * nb + nb * nb + nb * nn + 1);
+  double* Yl = Y + nn * nb;
+  double* Ylt = Yl + r * nb;
+  double* M = Ylt + r * nb;
+  double* T = M + r * nb;
+  double* P = T + nb * nb;
+  const int groups = n > 2 ? (n - 2 + nb - 1) / nb : 0;
+  for (int g = 0; g < groups; ++g) {
+    const int a = 2 + (dir >= 0 ? g : groups - 1 - g) * nb;
+    const int c = std::min(nb, n - a);
+    const int64_t rows = a + c - 1;
+    if (master)
+      for (int t = 0; t < c; ++t) {
+        double* y = Y + t * rows;
+        copy(y, A + packed_row(a + t), a + t);
+        clear(y + a + t, rows - a - t, 0.0);
+      }
+    mpi_message(Y, rows * c, kMsgDouble, 0, 'b');
+    if (std::fabs(Y[iamax(Y, rows * c)]) == 0.0) continue;  // the same decision on every process
+    group_factor(Y, rows, c, T, nb);
+    // Own components i = Iproc + q Nproc < rows.
+    const int64_t rl = rows > Iproc ? (rows - Iproc + Nproc - 1) / Nproc : 0;
+    for (int t = 0; t < c; ++t)
+      for (int64_t q = 0; q < rl; ++q) Ylt[t + q * c] = Yl[q + t * rl] = Y[t * rows + Iproc + q * Nproc];
+    // P = Y^T V summed over the processes, then V -= (Y op(T)) P on the own rows.
+    const int lr = static_cast<int>(rl);
+    mulmm_ld(Yl, lr, kStoreTransposed, W, static_cast<int>(r), kStoreFull, P, c, c, lr, n, 1.0, 0.0);
+    mpi_message(P, int64_t{c} * n, kMsgDouble, 0, '+');
+    mpi_message(P, int64_t{c} * n, kMsgDouble, 0, 'b');
+    mulmm_ld(T, nb, dir >= 0 ? kStoreFull : kStoreTransposed, Ylt, c, kStoreFull, M, c, c, c, lr, 1.0, 0.0);
+    mulmm_ld(M, c, kStoreTransposed, P, c, kStoreFull, W, static_cast<int>(r), lr, c, n, -1.0, 1.0);
   }
+  arena_free(Y);
   rowmr(V, W, n, n);
   arena_free(W);
 }

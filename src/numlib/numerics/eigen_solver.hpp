@@ -7,6 +7,7 @@
 namespace qv {
 
 // A packed (order n, destroyed: holds the Householder vectors) -> V (n x n), w (n); local, no messages.
+// The vectors are orthonormal to working precision; the arena lends about n^2 + 600 n doubles.
 void diagm(double* A, double* V, double* w, int n);
 // The same result, collective: distributed when n / Nproc > 64; A, V, w on the master only.
 void diagonalize(double* A, double* V, double* w, int n);

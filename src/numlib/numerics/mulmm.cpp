@@ -457,7 +457,7 @@ void mulmm(const double* A, const double* B, double* C, int n, int k, int m, dou
     count = mm * (mm - 1) / 2;
   else if (packed)
     count = tri(mm);
-  scale(C, count, beta);
+  if (beta != 1.0) scale(C, count, beta);  // scaling by 1 would change no value
 
   if (alpha == 0.0 || n <= 0 || m <= 0 || k <= 0) return;
   // Codes outside -3..3 add nothing (rather than reading unfilled panels).
@@ -483,6 +483,36 @@ void mulmm(const double* A, const double* B, double* C, int n, int k, int m, dou
         mmmul_343(panelA, panelB, tile, nb3, kb4, cb3, diag);
         mmadd(C, tile, n, m, codeC, i0, alpha, j0, nb, cb, nb3);
         if (diag) break;  // a packed result needs no row block below the diagonal
+      }
+    }
+  }
+}
+
+// The stages address a code 1 operand through its leading dimension (K for
+// the panels, n for the result) and a code -1 operand through its row length
+// (N), so blocks of larger arrays pass as they stand.
+void mulmm_ld(const double* A, int lda, int codeA, const double* B, int ldb, int codeB, double* C, int ldc, int n,
+              int k, int m, double alpha, double beta) {
+  if (n <= 0 || m <= 0) return;
+  if (beta != 1.0)
+    for (int64_t j = 0; j < m; ++j) scale(C + j * ldc, n, beta);
+  if (alpha == 0.0 || k <= 0) return;
+  if ((codeA != 1 && codeA != -1) || (codeB != 1 && codeB != -1)) return;
+
+  alignas(64) double panelA[kMulmmInner * kMulmmRows];
+  alignas(64) double panelB[kMulmmInner * kMulmmCols];
+  alignas(64) double tile[kMulmmRows * kMulmmCols];
+
+  for (int j0 = 0; j0 < m; j0 += kMulmmCols) {
+    const int cb = std::min(kMulmmCols, m - j0), cb3 = round_up(cb, 3);
+    for (int k0 = 0; k0 < k; k0 += kMulmmInner) {
+      const int kb = std::min(kMulmmInner, k - k0), kb4 = round_up(kb, 4);
+      mmmov_43(B, panelB, ldb, ldb, codeB, k0, j0, kb, cb, kb4);
+      for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
+        const int nb = std::min(kMulmmRows, n - i0), nb3 = round_up(nb, 3);
+        mmmov_43(A, panelA, lda, lda, -codeA, k0, i0, kb, nb, kb4);
+        mmmul_343(panelA, panelB, tile, nb3, kb4, cb3, 0);
+        mmadd(C, tile, ldc, m, kStoreFull, i0, alpha, j0, nb, cb, nb3);
       }
     }
   }

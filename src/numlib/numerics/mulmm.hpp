@@ -18,6 +18,13 @@ constexpr int kMulmmCols = 96;
 void mulmm(const double* A, const double* B, double* C, int n, int k, int m, double alpha, double beta, int codeA,
            int codeB, int codeC);
 
+// C = beta C + alpha op(A) op(B) on blocks inside larger column-major
+// arrays: op(A) n x k, op(B) k x m, C n x m, each with its leading dimension.
+// codeA 1 reads A(i, l) at A[i + lda l], -1 at A[l + lda i] (the array holds
+// the transpose); likewise codeB. The summation order is that of mulmm.
+void mulmm_ld(const double* A, int lda, int codeA, const double* B, int ldb, int codeB, double* C, int ldc, int n,
+              int k, int m, double alpha, double beta);
+
 // The stages of mulmm.
 // Block (rows k0.., columns c0..) of the K x N matrix held in src with the
 // given code, kb x cb, into a panel of 3-column strips 4 inner indices deep:

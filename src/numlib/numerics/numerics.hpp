@@ -9,6 +9,7 @@
 #include "numlib/numerics/diagnostic_prints.hpp"  // print_ij, print_index, print_log2, print_log10, ilog2: sparsity and magnitude dumps
 #include "numlib/numerics/distributed_multiply.hpp"  // multiply: C = alpha op(A) op(B) + beta C over all processes; test_multiply
 #include "numlib/numerics/diis.hpp"  // diiseq, diispr, rstep, rmstep: DIIS coefficients, restricted Newton steps
+#include "numlib/numerics/divide_conquer.hpp"  // eigen3dc: eigenpairs of one unreduced tridiagonal block
 #include "numlib/numerics/eigen_solver.hpp"  // diagm, diagonalize, reduce3(p), reflect3(p): symmetric eigenpairs
 #include "numlib/numerics/factorisation.hpp"   // orthogonalize, tridec, trislv, tridecomp, triinv: metric Gram-Schmidt, L D L^T
 #include "numlib/numerics/hermitian_eigen.hpp"  // cdiagm, creduce3, creflect3: complex Hermitian eigenpairs
@@ -18,7 +19,7 @@
 #include "numlib/numerics/matrix_ops.hpp"      // mulmv, mulvm, idenm, addnn, normm: packed and full matrices
 #include "numlib/numerics/matrix_print.hpp"    // prmat, cprmat, primat, prnmat: matrices on standard output
 #include "numlib/numerics/matrix_storage.hpp"  // storage codes, submat, tposm, trace
-#include "numlib/numerics/mulmm.hpp"    // mulmm: C = beta C + alpha A B, any storage codes; crdot
+#include "numlib/numerics/mulmm.hpp"    // mulmm: C = beta C + alpha A B, any storage codes; mulmm_ld on blocks; crdot
 #include "numlib/numerics/points.hpp"   // r3cent, r3dmax, r3tens, r3box, r3mbox, r3adds6ij: 3-D points (bohr)
 #include "numlib/numerics/projections.hpp"  // orthv, corthv, rotm0, projm, projmov, update, trsym, s32nn, sqrt2m: projections, BFGS/PSB
 #include "numlib/numerics/random.hpp"   // frand48, erfinv: pseudo-random numbers, inverse error function

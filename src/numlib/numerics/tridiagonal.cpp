@@ -1,8 +1,11 @@
 // Symmetric tridiagonal eigen-solver and tridiagonal systems.
 //
 // T of order n: d[i] = T(i, i), e[i] = T(i, i-1) = T(i-1, i) for i >= 1.
-// eigen3 splits T where 1e-12 (|d[i-1]| + |d[i]|) > |e[i]| into unreduced
-// blocks; eigval3 finds each eigenvalue by Sturm-sequence bisection (the
+// eigen3 splits T where eps (|d[i-1]| + |d[i]|) > |e[i]| into unreduced
+// blocks (a looser split would leave residuals of its own size) and solves
+// each by divide and conquer (divide_conquer.cpp), which keeps the vectors
+// orthogonal to working precision however the eigenvalues cluster.
+// eigval3 finds one eigenvalue by Sturm-sequence bisection (the
 // number of negative pivots of T - x I = L D L^T is the number of
 // eigenvalues below x); eigvec3 runs inverse iteration with the shift
 // lambda - 2e-14 scale, orthogonalising (modified Gram-Schmidt) only inside a
@@ -11,9 +14,9 @@
 // result is T^-1 B to second order in s.
 // Layout: eigenvector k is the n values from V + k n; inside eigvec3, vector j
 // of a block of order m starts at X + j ld. Work arrays come from the arena.
-// Tests: tests/numlib/numerics/tridiagonal_test.cpp (T v = lambda v, V^T V = 1,
-// closed-form 2 x 2 eigenvalues, eigenvalues of the dense matrix by Jacobi,
-// dense solves).
+// Tests: tests/numlib/numerics/tridiagonal_test.cpp (T v = lambda v, V^T V = 1
+// against fixed bounds, closed forms, eigenvalues of the dense matrix by
+// Jacobi, dense solves).
 #include "numlib/numerics/tridiagonal.hpp"
 
 #include <cfloat>
@@ -21,14 +24,14 @@
 #include <cstdint>
 
 #include "control/runtime/arena.hpp"
+#include "numlib/numerics/divide_conquer.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-constexpr double kSplit = 1e-12;      // relative size below which an off-diagonal splits T
-constexpr double kCluster = 0.001;    // relative gap below which eigenvalues share a cluster
+constexpr double kSplit = DBL_EPSILON;  // relative size below which an off-diagonal splits T
 constexpr double kBisectTol = 1e-15;  // relative width at which bisection stops
 constexpr int kMaxHalvings = 128;
 constexpr double kZeroPivotNext = -1e200;  // stands for the pivot after a zero pivot (minus infinity)
@@ -71,15 +74,8 @@ void eigen3(const double* d, const double* e, double* w, double* V, int n) {
   while (i0 < n) {
     int i1 = i0 + 1;
     while (i1 < n && !(kSplit * (std::fabs(d[i1 - 1]) + std::fabs(d[i1])) > std::fabs(e[i1]))) i1++;
-    const int m = i1 - i0;
-    for (int k = 0; k < m; k++) w[i0 + k] = eigval3(d + i0, e + i0, m, k);
-    int j0 = i0;
-    while (j0 < i1) {
-      int j1 = j0 + 1;
-      while (j1 < i1 && w[j1] <= w[j1 - 1] + kCluster * std::fabs(w[j1 - 1])) j1++;
-      eigvec3(d + i0, e + i0, w + j0, V + static_cast<int64_t>(j0) * n + i0, m, j1 - j0, n);
-      j0 = j1;
-    }
+    copy(w + i0, d + i0, i1 - i0);
+    eigen3dc(w + i0, e + i0, V + static_cast<int64_t>(i0) * n + i0, i1 - i0, n);
     i0 = i1;
   }
 }

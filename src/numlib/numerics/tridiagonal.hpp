@@ -6,7 +6,9 @@
 namespace qv {
 
 // All eigenpairs: w[0 .. n-1] (ascending within each unreduced block, not
-// across blocks) and V (n x n, cleared first). d and e are read only.
+// across blocks) and V (n x n, cleared first), orthonormal to working
+// precision. d and e are read only. Takes about m^2 + 600 m doubles of the
+// arena for the largest unreduced block of order m.
 void eigen3(const double* d, const double* e, double* w, double* V, int n);
 // Eigenvalue number k (0-based, from the lowest) of the m x m block, by bisection.
 double eigval3(const double* d, const double* e, int m, int k);

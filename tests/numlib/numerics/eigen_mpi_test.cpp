@@ -1,8 +1,10 @@
 // Collective eigen-solver, matrix product and rotations inside a real process
-// group (2, 3 and 4 processes). Every process runs every test in step and
+// group (1 to 4 processes). Every process runs every test in step and
 // builds the same operands (same generator, same seed); operands and results
-// exist on the master only. References: the serial diagm, reduce3, reflect3,
-// mulmm and rot2x2na on the same data, computed locally on every process.
+// exist on the master only. References: matrices with prescribed eigenvalues
+// (tests/support/spectra.hpp) against fixed bounds, and the serial diagm,
+// reduce3, reflect3, mulmm and rot2x2na on the same data, computed locally on
+// every process.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/rotations.hpp"
+#include "support/spectra.hpp"
 
 namespace {
 
@@ -25,7 +28,7 @@ using dvec = std::vector<double>;
 
 class EigenMpi : public ::testing::Test {
  protected:
-  void SetUp() override { qv::memm(nullptr, uint64_t{1} << 25, 0); }
+  void SetUp() override { qv::memm(nullptr, uint64_t{1} << 28, 0); }
 };
 
 dvec random_vector(std::mt19937& gen, int64_t n) {
@@ -57,6 +60,41 @@ TEST_F(EigenMpi, DiagonalizeEqualsTheSerialSolver) {
       for (double x : V) ASSERT_EQ(x, -9.0);
       for (double x : w) ASSERT_EQ(x, -9.0);
     }
+  }
+}
+
+// Working precision on every process count and every path: n = 300 is
+// serial on one process and distributed on 2, 3 and 4; n = 2100, run where
+// it takes a path of its own, is serial on one process and distributed with
+// the per-stage timers on two (1050 rows each, above 1024).
+TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
+  struct Case {
+    int n;
+    std::string name;
+    std::vector<double> lambda;  // empty: a random matrix
+  };
+  std::vector<Case> cases;
+  for (const qv_test::Spectrum& s : qv_test::hard_spectra(300, 61)) cases.push_back({300, s.name, s.lambda});
+  if (qv::Nproc <= 2) {
+    cases.push_back({2100, "all at once", qv_test::hard_spectra(2100, 62).back().lambda});
+    cases.push_back({2100, "random", {}});
+  }
+  std::mt19937 gen(63);
+  for (const Case& c : cases) {
+    const int n = c.n;
+    const dvec A0 =
+        c.lambda.empty() ? random_vector(gen, int64_t{n} * (n + 1) / 2) : qv_test::prescribed_matrix(c.lambda, 64 + n);
+    dvec A = A0, V(int64_t{n} * n, -9.0), w(n, -9.0);
+    testing::internal::CaptureStdout();
+    qv::diagonalize(on_master(A), on_master(V), on_master(w), n);
+    testing::internal::GetCapturedStdout();
+    if (!qv::master) continue;
+    const qv_test::EigenErrors err = qv_test::eigen_errors(A0.data(), V.data(), w.data(), n);
+    EXPECT_LE(err.orth, 1e-13) << c.name << " n=" << n;
+    EXPECT_LE(err.resid, 1e-13) << c.name << " n=" << n;
+    if (c.lambda.empty()) continue;
+    const double norm = std::max(std::fabs(c.lambda.front()), std::fabs(c.lambda.back()));
+    for (int k = 0; k < n; k++) ASSERT_NEAR(w[k], c.lambda[k], 1e-13 * norm) << c.name << " n=" << n << " k=" << k;
   }
 }
 

@@ -1,8 +1,9 @@
 // Symmetric eigen-solver on one process. References: the eigen-equation
 // A v = lambda v and V^T V = 1 (to tolerances relative to the norm of A),
-// closed forms (2 x 2, diagonal, order 1), the reconstruction A = Q T Q^T with
-// Q built from the stored reflections, and the ordering rules (ascending,
-// largest component positive).
+// matrices with prescribed eigenvalues (tests/support/spectra.hpp) against
+// fixed bounds, closed forms (2 x 2, diagonal, order 1), the reconstruction
+// A = Q T Q^T with Q built from the stored reflections, and the ordering
+// rules (ascending, largest component positive).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
+#include "support/spectra.hpp"
 
 namespace {
 
@@ -79,6 +81,53 @@ TEST_F(EigenSolver, RandomMatricesSatisfyTheEigenEquation) {
       expect_eigenpairs(A0, V, w, n);
     }
   }
+}
+
+// Working precision whatever the order and the spectrum: exact zeros of
+// multiplicity 6, values near 1e-8, tight clusters, a spread over twelve
+// decades. The eigenvalues of the rounded A lie within ~n eps |A| of lambda.
+TEST_F(EigenSolver, PrescribedSpectraToWorkingPrecision) {
+  for (int n : {40, 150, 400}) {
+    for (const qv_test::Spectrum& s : qv_test::hard_spectra(n, 100 + n)) {
+      const dvec A0 = qv_test::prescribed_matrix(s.lambda, 7 * n);
+      dvec A = A0, V(int64_t{n} * n), w(n);
+      qv::diagm(A.data(), V.data(), w.data(), n);
+      const qv_test::EigenErrors err = qv_test::eigen_errors(A0.data(), V.data(), w.data(), n);
+      EXPECT_LE(err.orth, 1e-13) << s.name << " n=" << n;
+      EXPECT_LE(err.resid, 1e-13) << s.name << " n=" << n;
+      const double norm = std::max(std::fabs(s.lambda.front()), std::fabs(s.lambda.back()));
+      for (int k = 0; k < n; k++) ASSERT_NEAR(w[k], s.lambda[k], 1e-13 * norm) << s.name << " n=" << n << " k=" << k;
+    }
+  }
+}
+
+// Random matrices, where orthogonality used to be lost with the order, and
+// an exactly singular one: the overlap of a basis in which every function
+// appears twice, [[C, C], [C, C]], with n / 2 zero eigenvalues and the
+// others twice those of C.
+TEST_F(EigenSolver, RandomAndDuplicatedBasisToWorkingPrecision) {
+  std::mt19937 gen(8);
+  for (int n : {200, 500}) {
+    const dvec A0 = random_packed(gen, n);
+    dvec A = A0, V(int64_t{n} * n), w(n);
+    qv::diagm(A.data(), V.data(), w.data(), n);
+    const qv_test::EigenErrors err = qv_test::eigen_errors(A0.data(), V.data(), w.data(), n);
+    EXPECT_LE(err.orth, 1e-13) << "random n=" << n;
+    EXPECT_LE(err.resid, 1e-13) << "random n=" << n;
+  }
+  const int h = 90, n = 2 * h;
+  std::vector<double> lc(h);
+  for (int k = 0; k < h; k++) lc[k] = 0.01 + 0.03 * k;
+  const dvec C = qv_test::prescribed_matrix(lc, 3);
+  dvec A0(n * (n + 1) / 2);
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j <= i; j++) A0[pk(i, j)] = C[pk(i % h, j % h)];
+  dvec A = A0, V(n * n), w(n);
+  qv::diagm(A.data(), V.data(), w.data(), n);
+  const qv_test::EigenErrors err = qv_test::eigen_errors(A0.data(), V.data(), w.data(), n);
+  EXPECT_LE(err.orth, 1e-13);
+  EXPECT_LE(err.resid, 1e-13);
+  for (int k = 0; k < n; k++) EXPECT_NEAR(w[k], k < h ? 0.0 : 2 * lc[k - h], 1e-13 * 2 * lc[h - 1]) << k;
 }
 
 TEST_F(EigenSolver, ClosedForms) {

@@ -16,6 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ using dvec = std::vector<double>;
 
 class Tridiagonal : public ::testing::Test {
  protected:
-  void SetUp() override { qv::memm(nullptr, 1 << 22, 0); }
+  void SetUp() override { qv::memm(nullptr, 1 << 26, 0); }
 };
 
 struct Tri {
@@ -71,40 +72,38 @@ void dense_solve(dvec M, double* b, int n) {
   }
 }
 
-// Checks the pairs (w_k, v_k): the scaled residual within the stopping bound
-// of inverse iteration (2e-14 m max(|d|, |e|), times slack), unit norms, and
-// overlaps.
-// Vectors inside one cluster are orthogonalised, so their overlap is at
-// rounding level; any two vectors obey the exact bound
-// |v_k . v_l| <= (|r_k| + |r_l|) / |w_k - w_l| (r the residual vectors),
-// since (w_l - w_k) v_k . v_l = v_l . r_k - v_k . r_l.
-void check_eigenpairs(const Tri& t, const dvec& w, const dvec& V, const char* what, double slack = 1.0) {
+// max |V^T V - 1| and max_k |T v_k - w_k v_k| / |T| (2-norms, |T| = max |w|).
+struct Errors {
+  double orth, resid;
+};
+Errors tri_errors(const Tri& t, const dvec& w, const dvec& V) {
   const int n = t.n();
-  double big = 1e-300;
-  for (int i = 0; i < n; i++) big = std::max({big, std::fabs(t.d[i]), i > 0 ? std::fabs(t.e[i]) : 0.0});
-  dvec rnorm(n);
-  for (int k = 0; k < n; k++) {
-    const double* v = V.data() + int64_t{k} * n;
-    double rmax = 0.0;
+  dvec G(int64_t{n} * (n + 1) / 2);
+  qv::mulmm(V.data(), V.data(), G.data(), n, n, n, 1.0, 0.0, -1, 1, 0);
+  Errors err{0.0, 0.0};
+  double norm = 1e-300;
+  for (int k = 0; k < n; k++) norm = std::max(norm, std::fabs(w[k]));
+  for (int64_t k = 0; k < n; k++) {
+    for (int64_t i = 0; i <= k; i++) err.orth = std::max(err.orth, std::fabs(G[k * (k + 1) / 2 + i] - (i == k)));
+    const double* v = V.data() + k * n;
+    double r2 = 0.0;
     for (int i = 0; i < n; i++) {
-      double tv = t.d[i] * v[i];
-      if (i > 0) tv += t.e[i] * v[i - 1];
-      if (i + 1 < n) tv += t.e[i + 1] * v[i + 1];
-      const double r = tv - w[k] * v[i];
-      ASSERT_LE(std::fabs(r), slack * 2.2e-14 * n * big) << what << " residual k=" << k << " i=" << i;
-      rmax = std::max(rmax, std::fabs(r));
+      double r = (t.d[i] - w[k]) * v[i];
+      if (i > 0) r += t.e[i] * v[i - 1];
+      if (i + 1 < n) r += t.e[i + 1] * v[i + 1];
+      r2 += r * r;
     }
-    rnorm[k] = std::sqrt(static_cast<double>(n)) * rmax;  // bounds |r_k| without squaring tiny values
+    err.resid = std::max(err.resid, std::sqrt(r2) / norm);
   }
-  for (int k = 0; k < n; k++)
-    for (int l = 0; l <= k; l++) {
-      double s = 0.0;
-      for (int i = 0; i < n; i++) s += V[int64_t{k} * n + i] * V[int64_t{l} * n + i];
-      const double gap = std::fabs(w[k] - w[l]);
-      const bool clustered = gap <= 0.0009 * std::min(std::fabs(w[k]), std::fabs(w[l]));
-      const double tol = k == l || clustered ? 1e-14 * n : 1e-14 + (rnorm[k] + rnorm[l]) / gap;
-      ASSERT_NEAR(s, k == l ? 1.0 : 0.0, tol) << what << " overlap " << k << "," << l;
-    }
+  return err;
+}
+
+// The pairs (w_k, v_k) to working precision: |V^T V - 1| and the scaled
+// residual at most 1e-13, whatever the order.
+void check_eigenpairs(const Tri& t, const dvec& w, const dvec& V, const char* what) {
+  const Errors err = tri_errors(t, w, V);
+  EXPECT_LE(err.orth, 1e-13) << what;
+  EXPECT_LE(err.resid, 1e-13) << what;
 }
 
 // Eigenvalues of the dense matrix by Jacobi, ascending.
@@ -119,6 +118,49 @@ dvec jacobi_eigenvalues(const Tri& t) {
   qv::jacdiag(A.data(), V.data(), w.data(), n, 0);
   std::sort(w.begin(), w.end());
   return w;
+}
+
+// Fixed bounds, whatever the order: the second-difference matrix (d = 2,
+// e = -1; eigenvalues 2 - 2 cos(pi k / (n + 1)), eigenvectors
+// sin(pi i k / (n + 1)) up to their norm); twelve copies of W21+ glued by
+// 1e-10 (clusters of twelve eigenvalues within ~1e-10, the classic hard case
+// for inverse iteration); a random matrix; and a graded one, d over twelve
+// decades.
+TEST_F(Tridiagonal, EigenpairsToWorkingPrecision) {
+  const int n1 = 300;
+  Tri second{dvec(n1, 2.0), dvec(n1, -1.0)};
+  Tri glued{dvec(12 * 21), dvec(12 * 21, 1.0)};
+  for (int i = 0; i < glued.n(); i++) glued.d[i] = std::fabs(10.0 - i % 21);
+  for (int c = 1; c < 12; c++) glued.e[21 * c] = 1e-10;
+  std::mt19937 gen(26);
+  const Tri random = random_tri(gen, 1000);
+  Tri graded = random_tri(gen, 400);
+  for (int i = 0; i < graded.n(); i++) {
+    const double g = std::pow(10.0, -6.0 + 12.0 * i / (graded.n() - 1));
+    graded.d[i] = g;
+    if (i > 0) graded.e[i] *= 0.1 * std::sqrt(g * graded.d[i - 1]);
+  }
+  const struct {
+    const char* name;
+    const Tri& t;
+  } cases[] = {{"second difference", second}, {"glued W21+", glued}, {"random", random}, {"graded", graded}};
+  for (const auto& c : cases) {
+    const int n = c.t.n();
+    dvec w(n), V(int64_t{n} * n);
+    qv::eigen3(c.t.d.data(), c.t.e.data(), w.data(), V.data(), n);
+    check_eigenpairs(c.t, w, V, c.name);
+  }
+  dvec w(n1), V(n1 * n1);
+  qv::eigen3(second.d.data(), second.e.data(), w.data(), V.data(), n1);
+  const double pi = std::acos(-1.0);
+  for (int k = 0; k < n1; k++) {
+    EXPECT_NEAR(w[k], 2.0 - 2.0 * std::cos(pi * (k + 1) / (n1 + 1)), 1e-14) << k;
+    const double* v = V.data() + k * n1;
+    const double sign = v[0] < 0.0 ? -1.0 : 1.0;
+    for (int i = 0; i < n1; i++)
+      ASSERT_NEAR(sign * v[i], std::sqrt(2.0 / (n1 + 1)) * std::sin(pi * (i + 1) * (k + 1) / (n1 + 1)), 1e-12)
+          << k << " " << i;
+  }
 }
 
 TEST_F(Tridiagonal, DiagonalGivesOneRowBlocksAndUnitVectors) {
@@ -137,15 +179,19 @@ TEST_F(Tridiagonal, NonPositiveOrderDoesNothing) {
   EXPECT_EQ(V[0], 7.0);
 }
 
-// One block; bisection stops at once on lo = hi = 0; the start vectors
-// x_j(i) = cos(pi i j / (n - 1)) orthonormalised by Gram-Schmidt.
-TEST_F(Tridiagonal, ZeroMatrixGivesOrthonormalisedCosines) {
+// The zero matrix: eigen3 gives zeros and the unit vectors. eigvec3 on the
+// whole zero block, one cluster of n zero eigenvalues, orthonormalises its
+// start vectors x_j(i) = cos(pi i j / (n - 1)) by Gram-Schmidt.
+TEST_F(Tridiagonal, ZeroMatrixGivesOrthonormalVectors) {
   const int n = 5;
   const Tri t{dvec(n, 0.0), dvec(n, 0.0)};
   dvec w(n, 9.0), V(n * n);
   qv::eigen3(t.d.data(), t.e.data(), w.data(), V.data(), n);
   for (double x : w) EXPECT_EQ(x, 0.0);
-  check_eigenpairs(t, w, V, "zero");
+  for (int k = 0; k < n * n; k++) EXPECT_EQ(V[k], k % (n + 1) == 0 ? 1.0 : 0.0) << k;
+  EXPECT_EQ(qv::eigval3(t.d.data(), t.e.data(), n, 2), 0.0);  // lo = hi = 0 at once
+  dvec X(n * n);
+  qv::eigvec3(t.d.data(), t.e.data(), w.data(), X.data(), n, n, n);
   const double pi = std::acos(-1.0);
   dvec G(n * n);
   for (int j = 0; j < n; j++) {
@@ -160,7 +206,7 @@ TEST_F(Tridiagonal, ZeroMatrixGivesOrthonormalisedCosines) {
     for (int i = 0; i < n; i++) s += g[i] * g[i];
     for (int i = 0; i < n; i++) g[i] /= std::sqrt(s);
   }
-  for (int k = 0; k < n * n; k++) EXPECT_NEAR(V[k], G[k], 1e-14) << k;
+  for (int k = 0; k < n * n; k++) EXPECT_NEAR(X[k], G[k], 1e-14) << k;
 }
 
 TEST_F(Tridiagonal, TwoByTwoEigenvaluesInClosedForm) {
@@ -253,8 +299,8 @@ TEST_F(Tridiagonal, ClusterFromWeaklyCoupledCopies) {
   check_eigenpairs(t, w, V, "pairs");
 }
 
-// Entries near the ends of the exponent range: inverse iteration grows the
-// vectors to ~1 / (2e-14 scale), whose square overflows below scale ~1e-141.
+// Entries near the ends of the exponent range, where squares and products of
+// entries overflow or underflow.
 TEST_F(Tridiagonal, ExtremeScalesGiveFiniteVectors) {
   std::mt19937 gen(23);
   const Tri t = random_tri(gen, 12);
@@ -269,9 +315,7 @@ TEST_F(Tridiagonal, ExtremeScalesGiveFiniteVectors) {
     qv::eigen3(ts.d.data(), ts.e.data(), ws.data(), Vs.data(), n);
     for (int k = 0; k < n * n; k++) ASSERT_TRUE(std::isfinite(Vs[k])) << f;
     for (int k = 0; k < n; k++) EXPECT_NEAR(ws[k] / f, w[k], 1e-13) << f;
-    // Below 1e-30 the residual's scale floor ends the iteration after one
-    // sweep, a little short of the bound at scale 1.
-    check_eigenpairs(ts, ws, Vs, "scaled", 10.0);
+    check_eigenpairs(ts, ws, Vs, "scaled");
   }
 }
 

@@ -1,0 +1,53 @@
+// Caffeine in cc-pVDZ for the benchmarks (24 atoms, 246 functions): reads an
+// xyz file (angstrom), opens a 1 GiB arena and a store held in memory, writes
+// the molecule record and builds the basis from the shipped library. Call
+// after beginp; the caller closes the store (disk_close).
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_parser.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+
+namespace qv_bench {
+
+inline qv::BasisBlock* caffeine_basis(const char* xyz, const char* library, qv::MoleculeBlock** molecule) {
+  using namespace qv;
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -256);
+  FILE* f = std::fopen(xyz, "r");
+  if (f == nullptr) stopf("\n caffeine: cannot read %s\n", xyz);
+  int n = 0;
+  char line[256];
+  if (std::fscanf(f, "%d", &n) != 1 || n <= 0 || std::fgets(line, sizeof line, f) == nullptr ||
+      std::fgets(line, sizeof line, f) == nullptr)
+    stopf("\n caffeine: %s is no xyz file\n", xyz);
+  AtomEntry* e = arena_alloc<AtomEntry>(n);
+  std::memset(e, 0, sizeof(AtomEntry) * n);
+  for (int i = 0; i < n; ++i) {
+    char sym[8];
+    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
+      stopf("\n caffeine: atom %d of %s\n", i + 1, xyz);
+    for (double& x : e[i].xyz) x *= kAngstromToBohr;
+    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
+    e[i].fragmult = 1;
+    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
+    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
+  }
+  std::fclose(f);
+  MoleculeBlock* m = mol_conv(e, n, n);
+  for (int i = 0; i < n; ++i) m->charge[i] = m->z[i];
+  wrmol("Molecule", m);
+  int32_t nucleus = -1;
+  if (master) inpbas(library, "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
+  *molecule = m;
+  return rdbas(1, "Basis", m);
+}
+
+}  // namespace qv_bench
