@@ -99,6 +99,49 @@ inline Written write_record(const char* name, const BasisBlock* b, Writer which,
   return w;
 }
 
+// Writes the entries as this process's record (planned counts exact).
+inline void put_entries(const char* name, const BasisBlock* b, const std::vector<Entry>& list) {
+  int64_t values = 0;
+  for (const Entry& e : list) values += static_cast<int64_t>(e.v.size());
+  block_record::BlockWriter w =
+      block_record::block_writer_open(name, b, static_cast<int64_t>(list.size()), values, block_record::largest_block(b));
+  for (const Entry& e : list) {
+    std::copy(e.v.begin(), e.v.end(), w.entry + 1);
+    block_record::block_writer_append(w, block_record::pair_code(e.k, e.l), block_record::pair_code(e.i, e.j),
+                                      static_cast<int64_t>(e.v.size()));
+  }
+  block_record::block_writer_close(w);
+}
+
+// The restricted two-particle density of a one-spin density D (n x n,
+// row-major) at the positions of the entries: 16 D_ij D_kl - 4 D_ik D_jl -
+// 4 D_il D_jk, without the coincidence factor.
+inline std::vector<Entry> gamma_entries(const std::vector<Entry>& at, const BasisBlock* b, const std::vector<double>& D) {
+  const int64_t n = b->nbf;
+  const int32_t* f = b->fshell;
+  std::vector<Entry> out = at;
+  for (Entry& e : out) {
+    const int nj = f[e.j + 1] - f[e.j], nk = f[e.k + 1] - f[e.k], nl = f[e.l + 1] - f[e.l];
+    for (int64_t p = f[e.i]; p < f[e.i + 1]; ++p)
+      for (int64_t q = f[e.j]; q < f[e.j + 1]; ++q)
+        for (int64_t r = f[e.k]; r < f[e.k + 1]; ++r)
+          for (int64_t s = f[e.l]; s < f[e.l + 1]; ++s)
+            e.v[block_record::block_value_index(static_cast<int>(p - f[e.i]), static_cast<int>(q - f[e.j]),
+                                                static_cast<int>(r - f[e.k]), static_cast<int>(s - f[e.l]), nj, nk,
+                                                nl)] =
+                16.0 * D[p * n + q] * D[r * n + s] - 4.0 * D[p * n + r] * D[q * n + s] - 4.0 * D[p * n + s] * D[q * n + r];
+  }
+  return out;
+}
+
+// A symmetric test density of n functions with no special structure.
+inline std::vector<double> test_density(int64_t n) {
+  std::vector<double> D(n * n);
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j) D[i * n + j] = D[j * n + i] = 0.3 * std::cos(1.7 * i + 0.9 * j * j + 0.4) + (i == j ? 0.5 : 0.0);
+  return D;
+}
+
 // sum over entries and the eight permutations of each value: N^4 values,
 // (mu nu|la si) at ((mu N + nu) N + la) N + si.
 inline std::vector<double> expand(const std::vector<Entry>& entries, const BasisBlock* b) {

@@ -5,7 +5,8 @@
 // one-process counts (112 blocks, 472 values for water at geometry B), a
 // process that owns nothing writes an empty record and joins the sums, the
 // plan gives ties to the lowest rank, and the SCF over the records gives the
-// reference energy. Collective calls are unconditional; checks use EXPECT.
+// reference energy; density records give the same gradient however
+// they are shared. Collective calls are unconditional; checks use EXPECT.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,6 +163,29 @@ TEST_F(TwoElectronMpi, EnergyOverTheRecords) {
     write_record(name, b_, w, 1e-10);
     const double e = test_scf::rhf_energy(name, b_, m_, 5);
     EXPECT_NEAR(e, -74.9633190526, 2e-9) << name;
+  }
+}
+
+// Each process's density record gives its share: the summed gradient and
+// energy equal those of one record holding every process's entries on the
+// master (the others then hold empty records and still join the sums).
+TEST_F(TwoElectronMpi, GradientOfSharedRecords) {
+  load_all(water_b());
+  write_record("VG", b_, Writer::kShells, 1e-12);
+  const std::vector<Entry> mine = gamma_entries(read_record("VG", b_), b_, test_density(n_));
+  put_entries("G", b_, mine);
+  const std::vector<Entry> all = gather(mine);
+  put_entries("Gall", b_, all);
+  std::vector<double> shared(9, 0.0), whole(9, 0.0);
+  double es = 0.0, ew = 0.0;
+  VbbbbxDI("G", shared.data(), b_, 1e-12);
+  VbbbbxDI("Gall", whole.data(), b_, 1e-12);
+  VbbbbDI("G", &es, b_, 1e-12);
+  VbbbbDI("Gall", &ew, b_, 1e-12);
+  if (master) {
+    EXPECT_GT(static_cast<int64_t>(all.size()), 100);
+    for (int x = 0; x < 9; ++x) EXPECT_NEAR(shared[x], whole[x], 1e-12) << x;
+    EXPECT_NEAR(es, ew, 1e-12);
   }
 }
 
