@@ -13,6 +13,7 @@
 // Run one writer per invocation to measure its peak memory (the program
 // prints the largest resident size of any process at the end).
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cmath>
 #include <cstdio>
@@ -88,6 +89,14 @@ double largest(double x) {
   return x;
 }
 
+// CPU seconds of this process: on a shared machine wall time measures the
+// neighbours as much as the code.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 double peak_mb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -117,24 +126,25 @@ void write(const std::string& which, const std::vector<double>& Q) {
   const int64_t planned = values[Nproc];
   const double ptau = pair_threshold(Q.data(), tri(nsh), kTau);
   t0 = mpi_wtime();
+  const double c0 = cpu_seconds();
   if (which == "VbbbbI") VbbbbI("VNNNN", basis, Q.data(), table.data(), values.data(), blocks.data(), kTau, ptau);
   if (which == "VffffI") VffffI("VNNNN", basis, table.data(), values.data(), blocks.data(), kTau, ptau);
   if (groups) VffffI_L1("VNNNN", basis, table.data(), values.data(), blocks.data(), kTau, ptau);
-  const double seconds = largest(mpi_wtime() - t0);
+  const double seconds = largest(mpi_wtime() - t0), cpu = largest(cpu_seconds() - c0);
   int64_t head[2];
   disk_read("VNNNN", 0, head, sizeof head);
   const double mb = largest(8.0 * (head[0] + head[1]) / 1048576.0);
   if (master)
-    std::printf("%-10s %3d proc  plan %6.2f s  write %8.2f s  blocks %11lld  values %12lld (planned %12lld)  "
-                "largest record %9.1f MB\n",
-                which.c_str(), Nproc, plan, seconds, static_cast<long long>(blocks[Nproc]),
+    std::printf("%-10s %3d proc  plan %6.2f s  write %8.2f s wall %8.2f s cpu  blocks %11lld  values %12lld "
+                "(planned %12lld)  largest record %9.1f MB\n",
+                which.c_str(), Nproc, plan, seconds, cpu, static_cast<long long>(blocks[Nproc]),
                 static_cast<long long>(values[Nproc]), static_cast<long long>(planned), mb);
 }
 
 // One pass over this process's record as a Fock builder makes it.
 void read_through(const char* where) {
   mpi_message(nullptr, 0, kMsgInt32, 0, 'b');
-  const double t0 = mpi_wtime();
+  const double t0 = mpi_wtime(), c0 = cpu_seconds();
   block_record::BlockReader r = block_record::block_reader_open("VNNNN", basis, 1);
   block_record::BlockEntry e;
   const double* v = nullptr;
@@ -143,13 +153,15 @@ void read_through(const char* where) {
     for (int64_t k = 0; k < e.size; ++k) sum += v[k];
   const int64_t bytes = 8 * (r.blocks + r.values);
   block_record::block_reader_close(r);
-  const double seconds = mpi_wtime() - t0, slowest = largest(seconds);
-  double rate = bytes / seconds / 1e9, total = bytes;
+  const double seconds = mpi_wtime() - t0, slowest = largest(seconds), cpu = cpu_seconds() - c0;
+  const double slowest_cpu = largest(cpu);
+  double rate = bytes / cpu / 1e9, total = bytes;
   mpi_message(&rate, 1, kMsgDouble, 0, '+');
   mpi_message(&total, 1, kMsgDouble, 0, '+');
   if (master)
-    std::printf("read from %-6s  %8.1f MB in %6.3f s (slowest process): %6.2f GB/s per process summed (check %.6e)\n",
-                where, total / 1048576.0, slowest, rate, sum);
+    std::printf("read from %-6s  %8.1f MB in %6.3f s wall, %6.3f s cpu (slowest process): %6.2f GB/s per cpu "
+                "second, summed over the processes (check %.6e)\n",
+                where, total / 1048576.0, slowest, slowest_cpu, rate, sum);
 }
 
 #ifdef QV_BENCH_LIBINT2
@@ -191,7 +203,7 @@ void libint2_peer(const std::vector<double>& Q) {
     nprim = std::max(nprim, s.nprim());
   }
   libint2::Engine engine(libint2::Operator::coulomb, static_cast<int>(nprim), lmax, 0, kTau);
-  const double t0 = mpi_wtime();
+  const double t0 = mpi_wtime(), c0 = cpu_seconds();
   const double ln_prec = std::log(pair_threshold(Q.data(), tri(S), kTau));
   std::vector<libint2::ShellPair> pairs(tri(S));
   for (int i = 0; i < S; ++i)
@@ -212,9 +224,9 @@ void libint2_peer(const std::vector<double>& Q) {
           values += n;
           touch += buf[0][n - 1];
         }
-  const double seconds = mpi_wtime() - t0;
-  std::printf("libint2 %s  1 proc  write %8.2f s  quartets %11lld  values %12lld (computed, not stored; check %.3e)\n",
-              LIBINT_VERSION, seconds, static_cast<long long>(quartets), static_cast<long long>(values), touch);
+  const double seconds = mpi_wtime() - t0, cpu = cpu_seconds() - c0;
+  std::printf("libint2 %s  1 proc  write %8.2f s wall %8.2f s cpu  quartets %11lld  values %12lld (computed, not stored; check %.3e)\n",
+              LIBINT_VERSION, seconds, cpu, static_cast<long long>(quartets), static_cast<long long>(values), touch);
   libint2::finalize();
 }
 #endif
