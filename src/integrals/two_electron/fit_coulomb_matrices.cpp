@@ -1,0 +1,202 @@
+// Coulomb matrices from fit coefficients, by passes of Nproc orbital atoms:
+// the fitted density of every fit atom is put into Hermite form once; for
+// each pair j <= i of its atom i a process adds the potential of all fitted
+// densities at the pair's primitive pairs and turns it into the pair's
+// matrix block (or its field or nuclear derivatives); the rows of atom i
+// travel to the master, which adds them into the packed result. Blocks are
+// final: a diagonal atom block is computed whole, so only its lower
+// triangle is added.
+//
+// Tests: tests/integrals/two_electron/fit_vectors_test.cpp and
+// tests/integrals/two_electron/fit_mpi_test.cpp.
+#include "integrals/two_electron/fit_coulomb_matrices.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/coulomb_types.hpp"
+#include "integrals/shell_pairs/fit_coulomb.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/potential_transforms.hpp"
+#include "integrals/two_electron/driver_support.hpp"
+#include "integrals/two_electron/fit_support.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+using two_electron::atom_block;
+using two_electron::centre;
+using two_electron::FitAtoms;
+using two_electron::tri;
+
+// Packed storage of the result: symmetric, or antisymmetric with the
+// diagonal slots set to 0.
+enum class Packed { kSymmetric, kAntisymmetric };
+
+// Adds the rows of atom i of m matrices (rows: matrix-major, nf_i rows of
+// off[i+1] columns) into the packed matrices on the master.
+void add_rows(double* out, const double* rows, int64_t m, const int32_t* off, int i, int64_t pack, Packed kind) {
+  const int64_t cols = off[i + 1], nf = off[i + 1] - off[i];
+  for (int64_t s = 0; s < m; ++s)
+    for (int64_t r = 0; r < nf; ++r) {
+      const int64_t mu = off[i] + r;
+      const double* row = rows + (s * nf + r) * cols;
+      double* o = out + s * pack + tri(mu);
+      for (int64_t c = 0; c < mu; ++c) o[c] += row[c];
+      o[mu] = kind == Packed::kSymmetric ? o[mu] + row[mu] : 0.0;
+    }
+}
+
+// The frame of the drivers: fitted densities of every fit atom, passes of
+// Nproc atoms, rows of m matrices per atom built by fill(rows, i) and
+// gathered on the master.
+template <class Fill>
+void build_and_gather(double* out, const double* c, const BasisBlock* B, const BasisBlock* F, int n, int64_t m,
+                      Packed kind, Fill fill) {
+  const int64_t size = int64_t{n} * F->nbf, mf = B->nfmax, pack = tri(B->nbf);
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  double* rows = arena_alloc<double>(int64_t{B->nbf} * mf * m);
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  const int32_t* off = B->fatom;
+  for (int first = 0; first < B->natom; first += Nproc) {
+    const int i = first + Iproc;
+    if (i < B->natom) {
+      clear(rows, m * (off[i + 1] - off[i]) * off[i + 1], 0.0);
+      fill(rows, i, f);
+      if (!master) mpi_message(rows, m * (off[i + 1] - off[i]) * off[i + 1], kMsgDouble, 0, 's');
+    }
+    if (!master) continue;
+    for (int u = 0; u < Nproc && first + u < B->natom; ++u) {
+      const int a = first + u;
+      if (u != 0) mpi_message(rows, m * (off[a + 1] - off[a]) * off[a + 1], kMsgDouble, u, 'r');
+      add_rows(out, rows, m, off, a, pack, kind);
+    }
+  }
+  two_electron::free_fit_atoms(f);
+  arena_free(rows);
+  if (!master) arena_free(cc);
+}
+
+// Puts m pair blocks (element (j_q, i_r) at q + nf_j r, block-major) into
+// columns off[j] .. of the rows of atom i.
+void put_blocks(double* rows, const double* blocks, int64_t m, const int32_t* off, int i, int j, double factor) {
+  const int64_t cols = off[i + 1], ni = off[i + 1] - off[i], nj = off[j + 1] - off[j];
+  for (int64_t s = 0; s < m; ++s)
+    for (int64_t r = 0; r < ni; ++r) add(rows + (s * ni + r) * cols + off[j], blocks + (s * ni + r) * nj, nj, factor);
+}
+
+PrimitivePair* pair_list(const BasisBlock* B, int j, int i, double thr, int order, int sets, int32_t* count) {
+  PrimitivePair* list = nullptr;
+  ijbbset(&list, count, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), thr, order, sets, 0, j - i);
+  return list;
+}
+
+void all_fit_potentials(PrimitivePair* list, int count, const FitAtoms& f, int n, double w, double thr) {
+  for (int k = 0; k < f.natom; ++k)
+    if (f.count[k] > 0) VijDk(list, f.prims[k], f.far[k], count, f.count[k], n, Omega2(w), Threshold(thr), 0);
+}
+
+}  // namespace
+
+double VbbaNN(double* J, const double* c, const BasisBlock* B, const BasisBlock* F, int n, double w, double thr) {
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  timer(kTimer, '-');
+  double* blocks = arena_alloc<double>(int64_t{B->nfmax} * B->nfmax * n);
+  build_and_gather(J, c, B, F, n, n, Packed::kSymmetric, [&](double* rows, int i, const FitAtoms& f) {
+    for (int j = 0; j <= i; ++j) {
+      int32_t count = 0;
+      PrimitivePair* list = pair_list(B, j, i, thr, 0, n, &count);
+      if (count == 0) continue;
+      all_fit_potentials(list, count, f, n, w, thr);
+      ijVbb(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n);
+      arena_free(list);
+      put_blocks(rows, blocks, n, B->fatom, i, j, 1.0);
+    }
+  });
+  arena_free(blocks);
+  return timer(kTimer, '+');
+}
+
+double VbbahNN(double* Jh, const double* c, const BasisBlock* B, const BasisBlock* F, int n, double thr) {
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  timer(kTimer, '-');
+  double* blocks = arena_alloc<double>(int64_t{B->nfmax} * B->nfmax * 3 * n);
+  build_and_gather(Jh, c, B, F, n, 3 * int64_t{n}, Packed::kAntisymmetric, [&](double* rows, int i, const FitAtoms& f) {
+    for (int j = 0; j <= i; ++j) {
+      int32_t count = 0;
+      PrimitivePair* list = pair_list(B, j, i, thr, 1, n, &count);
+      if (count == 0) continue;
+      all_fit_potentials(list, count, f, n, 0.0, thr);
+      ijVbbh(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n);
+      arena_free(list);
+      put_blocks(rows, blocks, 3 * int64_t{n}, B->fatom, i, j, 1.0);
+    }
+  });
+  arena_free(blocks);
+  return timer(kTimer, '+');
+}
+
+double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBlock* F, int first, int cnt, double thr,
+               int n) {
+  constexpr const char* kTimer = "Coulomb-type 1st Derivatives";
+  timer(kTimer, '-');
+  if (cnt > 0) {
+    const int64_t pb = int64_t{B->nfmax} * B->nfmax, m = 3 * int64_t{cnt} * n;
+    double* T = arena_alloc<double>(pb * (m + 6 * n));
+    double* six = T + pb * m;
+    auto in_range = [&](int a) { return a >= first && a < first + cnt; };
+    build_and_gather(Jx, c, B, F, n, m, Packed::kSymmetric, [&](double* rows, int i, const FitAtoms& f) {
+      const int ni = B->fatom[i + 1] - B->fatom[i];
+      for (int j = 0; j <= i; ++j) {
+        const int nj = B->fatom[j + 1] - B->fatom[j];
+        const int64_t K = int64_t{ni} * nj;
+        int32_t count = 0;
+        PrimitivePair* list = pair_list(B, j, i, thr, 1, n, &count);
+        if (count == 0) continue;
+        clear(T, m * K, 0.0);
+        // Block of vector s, derivative d (0-2 by j, 3-5 by i) added to the
+        // slot of atom a, component d % 3.
+        auto place = [&](int a, int d, double factor) {
+          for (int s = 0; s < n; ++s)
+            add(T + ((int64_t{s} * cnt + a - first) * 3 + d % 3) * K, six + (int64_t{s} * 6 + d) * K, K, factor);
+        };
+        if (in_range(j) || in_range(i)) {
+          bool any = false;
+          for (int k = 0; k < f.natom; ++k)
+            if (!in_range(k) && f.count[k] > 0) {
+              VijDk(list, f.prims[k], f.far[k], count, f.count[k], n, Omega2(0.0), Threshold(thr), 0);
+              any = true;
+            }
+          if (any) {
+            ijVbbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), six, count, n, 0);
+            for (int d = 0; d < 6; ++d) {
+              const int a = d < 3 ? j : i;
+              if (in_range(a)) place(a, d, 1.0);
+            }
+          }
+        }
+        for (int A = first; A < first + cnt; ++A) {
+          if (f.count[A] == 0) continue;
+          VijDk(list, f.prims[A], f.far[A], count, f.count[A], n, Omega2(0.0), Threshold(thr), 1);
+          ijVbbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), six, count, n, 0);
+          for (int d = 0; d < 6; ++d) {
+            const int a = d < 3 ? j : i;
+            if (in_range(a)) place(a, d, 1.0);
+            place(A, d, -1.0);
+          }
+        }
+        arena_free(list);
+        put_blocks(rows, T, m, B->fatom, i, j, 1.0);
+      }
+    });
+    arena_free(T);
+  }
+  return timer(kTimer, '+');
+}
+
+}  // namespace qv

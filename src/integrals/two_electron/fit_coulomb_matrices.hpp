@@ -1,0 +1,25 @@
+// Coulomb matrices from fit coefficients: J_s,mu nu = sum_a (mu nu|a) c_s,a
+// over the orbital basis for n coefficient vectors (N_f values each), and
+// derivatives. Outputs are packed and added to on the master, never
+// cleared. thr: as for the fit vectors (fit_vectors.hpp). Collective; c
+// needed on the master only. Each returns the CPU time of its timer.
+#pragma once
+
+namespace qv {
+
+struct BasisBlock;
+
+// J (n packed symmetric matrices) += sum (mu nu|a) c_s; w as VabbNN.
+double VbbaNN(double* J, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, double w, double thr);
+// Jh (3n packed antisymmetric matrices, matrix 3s + k) += dJ_s/dB_k over
+// London orbitals; every diagonal slot ends at 0.
+double VbbahNN(double* Jh, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, double thr);
+// Jx (3 cnt n packed symmetric matrices, matrix s 3cnt + 3(A - first) + k)
+// += dJ_s/dR_A,k for the atoms A = first .. first + cnt - 1.
+double VbbaxNN(double* Jx, const double* c, const BasisBlock* basis, const BasisBlock* fit, int first, int cnt,
+               double thr, int n);
+// The scalar four-component form of VbbaxNN (not built yet: stops).
+double V4bbaxNN(double* Jx, const double* c, const BasisBlock* basis, const BasisBlock* fit, int first, int cnt,
+                double thr, int n);
+
+}  // namespace qv

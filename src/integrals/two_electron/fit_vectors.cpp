@@ -1,0 +1,176 @@
+// Three-index fit vectors, by passes of Nproc orbital atoms: the master
+// deals each process the rows of its atom i of every density; for every
+// pair j <= i the block D_ij (doubled off the diagonal: the mirror block is
+// not visited) becomes Hermite pair densities on the pair's primitive list,
+// whose potential (or its derivatives) is accumulated at the fit primitives
+// of every fit atom; at the end each fit atom's accumulators are turned
+// into vectors and summed onto the master. The gradient drivers take the
+// fitted densities instead and contract on the spot.
+//
+// Tests: tests/integrals/two_electron/fit_vectors_test.cpp and
+// tests/integrals/two_electron/fit_mpi_test.cpp.
+#include "integrals/two_electron/fit_vectors.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/coulomb_types.hpp"
+#include "integrals/shell_pairs/density_transforms.hpp"
+#include "integrals/shell_pairs/fit_coulomb.hpp"
+#include "integrals/shell_pairs/hessian_blocks.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/two_electron/driver_support.hpp"
+#include "integrals/two_electron/fit_support.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+using two_electron::atom_block;
+using two_electron::centre;
+using two_electron::FitAtoms;
+using two_electron::tri;
+
+// Scratch of the row passes: the rows of one atom of every density and the
+// pair blocks.
+struct PassScratch {
+  double* rows;
+  double* blocks;
+};
+
+PassScratch pass_scratch(const BasisBlock* B, int n) {
+  const int64_t mf = B->nfmax;
+  double* s = arena_alloc<double>(int64_t{B->nbf} * mf * n + mf * mf * n);
+  return {s, s + int64_t{B->nbf} * mf * n};
+}
+
+// The walk over this process's pairs j <= i: for each, the pair list of
+// order `order` with `sets` arrays per record (density blocks of the pair
+// in ps.blocks, doubled off the diagonal) is handed to use(list, count, j,
+// i); the list is released after it.
+template <class Use>
+void pair_walk(const BasisBlock* B, const double* D, int n, PassScratch ps, int order, int sets, double thr, Use use) {
+  const int64_t pack = tri(B->nbf);
+  for (int first = 0; first < B->natom; first += Nproc) {
+    const int i = two_electron::deal_rows(ps.rows, D, pack, n, B, first);
+    if (i < 0 || B->fatom[i + 1] == B->fatom[i]) continue;
+    for (int j = 0; j <= i; ++j) {
+      if (B->fatom[j + 1] == B->fatom[j]) continue;
+      two_electron::pair_block(ps.blocks, ps.rows, n, B->fatom, i, j, j == i ? 1.0 : 2.0);
+      PrimitivePair* list = nullptr;
+      int32_t count = 0;
+      ijbbset(&list, &count, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), thr, order, sets, 0,
+              j - i);
+      if (count == 0) continue;
+      use(list, count, j, i);
+      arena_free(list);
+    }
+  }
+}
+
+}  // namespace
+
+double VabbNN(const double* D, double* v, const BasisBlock* B, const BasisBlock* F, int n, double w, double thr) {
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  timer(kTimer, '-');
+  const PassScratch ps = pass_scratch(B, n);
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, nullptr, n, fbuf);
+  pair_walk(B, D, n, ps, 0, n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    ijDbb(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n);
+    for (int k = 0; k < F->natom; ++k)
+      if (f.count[k] > 0) VkDij(f.prims[k], f.far[k], list, f.count[k], count, n, Omega2(w), Threshold(thr));
+  });
+  const int64_t size = int64_t{n} * F->nbf;
+  double* out = master ? v : arena_alloc<double>(size);
+  clear(out, size, 0.0);
+  two_electron::fit_vectors_out(f, F, out, n, fbuf);
+  mpi_message(out, size, kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  return timer(kTimer, '+');
+}
+
+double VabbxDDNN(double* G, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n, double w,
+                 double thr) {
+  constexpr const char* kTimer = "Coulomb-type Gradient";
+  timer(kTimer, '-');
+  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  double* g = master ? G : arena_alloc<double>(n3);
+  if (!master) clear(g, n3, 0.0);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  const PassScratch ps = pass_scratch(B, n);
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  pair_walk(B, D, n, ps, 1, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    ijDbbx(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n, 0);
+    for (int k = 0; k < F->natom; ++k) {
+      if (f.count[k] == 0) continue;
+      double out[6];
+      VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(w), Threshold(thr), n, 6);
+      for (int x = 0; x < 3; ++x) {
+        g[3 * j + x] += out[x];
+        g[3 * i + x] += out[3 + x];
+        g[3 * k + x] -= out[x] + out[3 + x];
+      }
+    }
+  });
+  mpi_message(g, n3, kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  if (!master) arena_free(cc);
+  return timer(kTimer, '+');
+}
+
+double VabbxDNN(double* O, const double* D, const BasisBlock* B, const BasisBlock* F, int n, double thr) {
+  constexpr const char* kTimer = "Coulomb-type 1st Derivatives";
+  timer(kTimer, '-');
+  const int n3 = 3 * B->natom;
+  const int sets = n * n3;
+  const PassScratch ps = pass_scratch(B, n);
+  double* fbuf = arena_alloc<double>(int64_t{sets} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, nullptr, sets, fbuf);
+  pair_walk(B, D, n, ps, 1, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    ijDbbx(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n, 0);
+    for (int k = 0; k < F->natom; ++k)
+      if (f.count[k] > 0)
+        VkDijx(f.prims[k], f.far[k], list, f.count[k], count, n, Threshold(thr), 3 * j, 3 * i, 3 * k, n3);
+  });
+  const int64_t size = int64_t{sets} * F->nbf;
+  double* out = master ? O : arena_alloc<double>(size);
+  clear(out, size, 0.0);
+  two_electron::fit_vectors_out(f, F, out, sets, fbuf);
+  mpi_message(out, size, kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  return timer(kTimer, '+');
+}
+
+double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                  double thr) {
+  constexpr const char* kTimer = "Coulomb-type 2nd Derivatives";
+  timer(kTimer, '-');
+  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  double* h = master ? H : arena_alloc<double>(tri(n3));
+  if (!master) clear(h, tri(n3), 0.0);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  const PassScratch ps = pass_scratch(B, n);
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  pair_walk(B, D, n, ps, 2, 21 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    ijDbbxy(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n, 0);
+    for (int k = 0; k < F->natom; ++k) {
+      if (f.count[k] == 0) continue;
+      double out[21];
+      VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(0.0), Threshold(thr), n, 21);
+      ijkhxy(h, out, 3 * j, 3 * i, 3 * k);
+    }
+  });
+  mpi_message(h, tri(n3), kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  if (!master) arena_free(cc);
+  return timer(kTimer, '+');
+}
+
+}  // namespace qv
