@@ -1,0 +1,28 @@
+// Small helpers shared by the drivers of this folder (not entry points).
+#pragma once
+#include <cstdint>
+
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+
+namespace qv::two_electron {
+
+inline const AtomicBasisBlock* atom_block(const BasisBlock* b, int a) { return b->atoms[a]; }
+inline const double* centre(const BasisBlock* b, int a) { return b->xyz + 3 * a; }
+inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+// Packed index of (i, j) in either order.
+inline int64_t pair_index(int64_t i, int64_t j) { return i >= j ? tri(i) + j : tri(j) + i; }
+// Functions of shell s of the molecule.
+inline int shell_size(const BasisBlock* b, int s) { return b->fshell[s + 1] - b->fshell[s]; }
+// Shells of angular momentum l on an atomic block (0 beyond its lmax).
+inline int shells_of(const AtomicBasisBlock* a, int l) { return l >= 0 && l <= a->lmax ? a->nsl[l] : 0; }
+
+// A stop that every process reaches together: the master prints the reason
+// and ends the group, the others wait for that end, so the line is never
+// lost to an abort from elsewhere and appears once.
+[[noreturn]] void stop_together(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Refuses a basis whose shells do not fit the 16 bits of a pair code.
+void check_shell_count(const char* who, int64_t shells);
+
+}  // namespace qv::two_electron

@@ -1,0 +1,24 @@
+// Two-electron integrals: the entry points of the folder. Count arrays are
+// int64 with Nproc + 1 entries (entry p process p, the last the total).
+// Bohr, hartree.
+#pragma once
+#include <cstdint>
+
+#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1: stored integrals by shell-group classes
+#include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
+#include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates
+#include "integrals/two_electron/stored_integrals.hpp"       // VbbbbI, Vbbbb2I, VbbbbN4: stored integrals by shell quartets
+#include "integrals/two_electron/work_plan.hpp"              // Nbbbb, Nbobo, pair_threshold: the pair table and planned counts
+
+namespace qv {
+
+struct BasisBlock;
+
+// Scalar four-component and magnetic-field derivative writers (not built yet).
+double V4ffffI(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
+               int64_t* blocks, double tau, double pair_tau);
+double V4ffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
+                  int64_t* blocks, double tau, double pair_tau);
+double VffffhI(const char* record, const char* estimates_record, const BasisBlock* basis, int64_t* values, int64_t* blocks, double tau);
+
+}  // namespace qv
