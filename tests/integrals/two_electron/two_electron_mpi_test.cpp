@@ -1,0 +1,169 @@
+// The four-index writers inside a real process group (ctest runs it with 1,
+// 2 and 3 processes): the union of the per-process records holds every
+// significant quartet exactly once and expands to the Obara-Saika reference,
+// the counts per process match the records' headers and their totals the
+// one-process counts (112 blocks, 472 values for water at geometry B), a
+// process that owns nothing writes an empty record and joins the sums, the
+// plan gives ties to the lowest rank, and the SCF over the records gives the
+// reference energy. Collective calls are unconditional; checks use EXPECT.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "record_scf.hpp"
+#include "two_electron_fixture.hpp"
+
+namespace qv {
+namespace {
+
+class TwoElectronMpi : public TwoElectron {
+ protected:
+  void load_all(const std::vector<TestAtom>& atoms) {
+    disk_close();
+    char path[] = "";
+    disk_open(path, -64);
+    m_ = test_molecule(atoms);
+    if (master) testing::internal::CaptureStdout();
+    int32_t nucleus = -1;
+    if (master)
+      inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0,
+             0, -1);
+    if (master) testing::internal::GetCapturedStdout();
+    b_ = rdbas(1, "Basis", m_);
+    n_ = b_->nbf;
+  }
+};
+
+// Every process's entries on the master (elsewhere empty).
+std::vector<Entry> gather(const std::vector<Entry>& mine) {
+  std::vector<double> flat;
+  for (const Entry& e : mine) {
+    flat.insert(flat.end(), {double(e.i), double(e.j), double(e.k), double(e.l), double(e.v.size())});
+    flat.insert(flat.end(), e.v.begin(), e.v.end());
+  }
+  std::vector<Entry> all = master ? mine : std::vector<Entry>{};
+  for (int p = 1; p < Nproc; ++p) {
+    int64_t n = static_cast<int64_t>(flat.size());
+    if (Iproc == p) mpi_message(&n, 1, kMsgInt64, 0, 's');
+    if (master) mpi_message(&n, 1, kMsgInt64, p, 'r');
+    std::vector<double> got(n);
+    if (Iproc == p && n > 0) mpi_message(flat.data(), n, kMsgDouble, 0, 's');
+    if (master && n > 0) mpi_message(got.data(), n, kMsgDouble, p, 'r');
+    for (int64_t x = 0; master && x < n;) {
+      Entry e{int(got[x]), int(got[x + 1]), int(got[x + 2]), int(got[x + 3]), {}};
+      const int64_t K = static_cast<int64_t>(got[x + 4]);
+      e.v.assign(got.begin() + x + 5, got.begin() + x + 5 + K);
+      all.push_back(e);
+      x += 5 + K;
+    }
+  }
+  return all;
+}
+
+TEST_F(TwoElectronMpi, UnionOfRecordsIsTheWholeSet) {
+  load_all(water_b());
+  const std::vector<double> R = master ? reference_eri(b_) : std::vector<double>{};
+  const struct {
+    Writer w;
+    const char* name;
+  } writers[] = {{Writer::kShells, "V1"}, {Writer::kClasses, "V3"}, {Writer::kGroups, "V4"}, {Writer::kShells2, "V2"}};
+  for (const auto& c : writers) {
+    const Written w = write_record(c.name, b_, c.w, 1e-10);
+    const std::vector<Entry> mine = read_record(c.name, b_);
+    int64_t head[2];
+    disk_read(c.name, 0, head, sizeof head);
+    int64_t values = 0;
+    for (const Entry& e : mine) values += static_cast<int64_t>(e.v.size());
+    EXPECT_EQ(head[0], static_cast<int64_t>(mine.size())) << c.name;
+    EXPECT_EQ(head[1], values) << c.name;
+    // Every process knows its own counts and the total; the master all.
+    EXPECT_EQ(w.blocks[Iproc], head[0]) << c.name;
+    EXPECT_EQ(w.values[Iproc], head[1]) << c.name;
+    std::vector<int64_t> heads(2 * Nproc, 0);
+    heads[2 * Iproc] = head[0];
+    heads[2 * Iproc + 1] = head[1];
+    mpi_message(heads.data(), 2 * Nproc, kMsgInt64, 0, '+');
+    const std::vector<Entry> all = gather(mine);
+    if (!master) {
+      EXPECT_EQ(w.blocks[Nproc], head[0]);
+      continue;
+    }
+    int64_t tb = 0, tv = 0;
+    for (int p = 0; p < Nproc; ++p) {
+      EXPECT_EQ(w.blocks[p], heads[2 * p]) << c.name << " process " << p;
+      EXPECT_EQ(w.values[p], heads[2 * p + 1]) << c.name << " process " << p;
+      tb += heads[2 * p];
+      tv += heads[2 * p + 1];
+    }
+    EXPECT_EQ(w.blocks[Nproc], tb);
+    EXPECT_EQ(w.values[Nproc], tv);
+    if (c.w != Writer::kShells2) {
+      EXPECT_EQ(tb, 112) << c.name;
+      EXPECT_EQ(tv, 472) << c.name;
+      std::set<std::tuple<int, int, int, int>> seen;
+      for (const auto& [key, v] : canonical(all, b_)) seen.insert(key);
+      EXPECT_EQ(static_cast<int64_t>(seen.size()), tb) << c.name << ": a quartet stored twice";
+    }
+    EXPECT_TRUE(disk_inquire("QNN") >= 0);
+    const std::vector<double> X = expand(all, b_);
+    double err = 0.0;
+    for (size_t x = 0; x < X.size(); ++x) err = std::max(err, std::fabs(X[x] - R[x]));
+    EXPECT_LT(err, 1e-10) << c.name;
+  }
+}
+
+TEST_F(TwoElectronMpi, ProcessesWithoutWork) {
+  // One atom, one atom pair: every process but one owns nothing.
+  load_all({{10, 0.3, -0.2, 0.1, "STO-3G"}});
+  const Written w = write_record("VN", b_, Writer::kShells, 1e-10);
+  int64_t head[2];
+  disk_read("VN", 0, head, sizeof head);
+  const int owner = w.table[0];
+  EXPECT_EQ(owner, 0);
+  if (Iproc != owner) {
+    EXPECT_EQ(head[0], 0);
+    EXPECT_EQ(head[1], 0);
+    EXPECT_EQ(read_record("VN", b_).size(), 0u);
+  }
+  int64_t total = head[0];
+  mpi_message(&total, 1, kMsgInt64, 0, '+');
+  if (master) {
+    EXPECT_EQ(w.blocks[Nproc], total);
+    EXPECT_GT(total, 0);
+  }
+  // Shell groups of neon: 1s 2s and 2p, three group pairs.
+  const Written g = write_record("VG", b_, Writer::kGroups, 1e-10);
+  if (master) {
+    EXPECT_EQ(g.blocks[Nproc], w.blocks[Nproc]);
+  }
+}
+
+TEST_F(TwoElectronMpi, PlanTiesGoToTheLowestRank) {
+  // Two units of one s shell each, all estimates 1: with every ordered pair
+  // counted the three unit pairs cost alike.
+  const int32_t fshell[] = {0, 1, 2}, units[] = {0, 1, 2};
+  const double Q[] = {1.0, 1.0, 1.0};
+  int32_t table[3] = {-7, -7, -7};
+  std::vector<int64_t> blocks(Nproc + 1, -7), values(Nproc + 1, -7);
+  Nbbbb(Q, fshell, units, table, blocks.data(), values.data(), 0.5, 2, 2, 0);
+  const int want[3] = {0, Nproc > 1 ? 1 : 0, Nproc > 2 ? 2 : 0};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(table[k], want[k]) << k;
+  EXPECT_EQ(blocks[Nproc], 9);
+  EXPECT_EQ(values[Nproc], 9);
+  EXPECT_EQ(blocks[0], Nproc == 1 ? 9 : Nproc == 2 ? 6 : 3);
+}
+
+TEST_F(TwoElectronMpi, EnergyOverTheRecords) {
+  load_all(water_b());
+  for (Writer w : {Writer::kShells, Writer::kGroups}) {
+    const char* name = w == Writer::kShells ? "E1" : "E4";
+    write_record(name, b_, w, 1e-10);
+    const double e = test_scf::rhf_energy(name, b_, m_, 5);
+    EXPECT_NEAR(e, -74.9633190526, 2e-9) << name;
+  }
+}
+
+}  // namespace
+}  // namespace qv
