@@ -2,10 +2,13 @@
 //
 // Every process holds the full densities in shell-block order (one
 // contiguous block per shell pair, block_index.hpp), walks its own integral
-// record once in large chunks and lets the block kernels add each quartet's
-// contributions; the block matrices are gathered into packed matrices
-// (block + transpose), the Coulomb part scaled (4 restricted, 2
-// unrestricted: see block_kernels.cpp), summed onto process 0 and written.
+// record once in large chunks and adds each quartet's contributions with the
+// terms of the quartet kernels mFJKr and mFJKu (block_kernels.cpp), here
+// with Coulomb and exchange in separate arrays and the loops over the first
+// two shells unrolled for the common sizes (the Fock build is the hot loop
+// of the SCF); the block matrices are gathered into packed matrices (block
+// + transpose), the Coulomb part scaled (4 restricted, 2 unrestricted),
+// summed onto process 0 and written.
 // A block that straddles two chunks is assembled in a separate area; the
 // chunk holds at least 32768 words and always two more than the largest
 // block, so that every block header lies inside a chunk.
@@ -24,7 +27,6 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/block_index.hpp"
-#include "scf/hartree_fock/block_kernels.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv {
@@ -140,6 +142,119 @@ void scatter_density(const char* name, double* packed, int64_t npack, double* B,
   nnmat(packed, B, off, t.table, slot, stride, 0, 1, nsh, 0, 1);
 }
 
+// The restricted contraction of one block with Coulomb and exchange held
+// in two separate shell-block arrays (the same terms as mFJKr, whose result
+// interleaves them): contiguous runs over shell i's functions, the loops
+// over shells i and j unrolled for the common shell sizes.
+template <int NI, int NJ>
+void jk_block(const double* v, const double* D, double* J, double* K, int64_t ij, int64_t kl, int64_t ik, int64_t jk,
+              int64_t il, int64_t jl, int ni_runtime, int nj_runtime, int nk, int nl) {
+  const int ni = NI > 0 ? NI : ni_runtime;
+  const int nj = NJ > 0 ? NJ : nj_runtime;
+  const double* dij = D + ij;
+  double* jij = J + ij;
+  for (int s = 0; s < nl; ++s) {
+    const double* dil = D + il + int64_t{ni} * s;
+    double* kil = K + il + int64_t{ni} * s;
+    const double* djl = D + jl + int64_t{nj} * s;
+    double* kjl = K + jl + int64_t{nj} * s;
+    for (int r = 0; r < nk; ++r) {
+      const double dkl = D[kl + r + int64_t{nk} * s];
+      const double* dik = D + ik + int64_t{ni} * r;
+      double* kik = K + ik + int64_t{ni} * r;
+      const double* djk = D + jk + int64_t{nj} * r;
+      double* kjk = K + jk + int64_t{nj} * r;
+      double jkl = 0.0;
+      for (int q = 0; q < nj; ++q) {
+        const double a = djl[q], b = djk[q];
+        double sjk = 0.0, sjl = 0.0;
+        for (int p = 0; p < ni; ++p) {
+          const double x = v[p];
+          jij[p + ni * q] += x * dkl;
+          jkl += x * dij[p + ni * q];
+          kik[p] -= x * a;
+          kil[p] -= x * b;
+          sjk += x * dil[p];
+          sjl += x * dik[p];
+        }
+        kjk[q] -= sjk;
+        kjl[q] -= sjl;
+        v += ni;
+      }
+      J[kl + r + int64_t{nk} * s] += jkl;
+    }
+  }
+}
+
+// The unrestricted twin: alpha and beta densities and exchange in separate
+// arrays, the Coulomb term with their sum.
+template <int NI, int NJ>
+void jk_block_u(const double* v, const double* Da, const double* Db, double* J, double* Ka, double* Kb, int64_t ij,
+                int64_t kl, int64_t ik, int64_t jk, int64_t il, int64_t jl, int ni_runtime, int nj_runtime, int nk,
+                int nl) {
+  const int ni = NI > 0 ? NI : ni_runtime;
+  const int nj = NJ > 0 ? NJ : nj_runtime;
+  for (int s = 0; s < nl; ++s) {
+    const int64_t is = il + int64_t{ni} * s, js = jl + int64_t{nj} * s;
+    for (int r = 0; r < nk; ++r) {
+      const int64_t rs = kl + r + int64_t{nk} * s, ir = ik + int64_t{ni} * r, jr = jk + int64_t{nj} * r;
+      const double dkl = Da[rs] + Db[rs];
+      double jkl = 0.0;
+      for (int q = 0; q < nj; ++q) {
+        const double aa = Da[js + q], ab = Db[js + q], ba = Da[jr + q], bb = Db[jr + q];
+        double sjka = 0.0, sjkb = 0.0, sjla = 0.0, sjlb = 0.0;
+        for (int p = 0; p < ni; ++p) {
+          const double x = v[p];
+          const int64_t pq = ij + p + int64_t{ni} * q;
+          J[pq] += x * dkl;
+          jkl += x * (Da[pq] + Db[pq]);
+          Ka[ir + p] -= x * aa;
+          Kb[ir + p] -= x * ab;
+          Ka[is + p] -= x * ba;
+          Kb[is + p] -= x * bb;
+          sjka += x * Da[is + p];
+          sjkb += x * Db[is + p];
+          sjla += x * Da[ir + p];
+          sjlb += x * Db[ir + p];
+        }
+        Ka[jr + q] -= sjka;
+        Kb[jr + q] -= sjkb;
+        Ka[js + q] -= sjla;
+        Kb[js + q] -= sjlb;
+        v += ni;
+      }
+      J[rs] += jkl;
+    }
+  }
+}
+
+using JkuKernel = void (*)(const double*, const double*, const double*, double*, double*, double*, int64_t, int64_t,
+                           int64_t, int64_t, int64_t, int64_t, int, int, int, int);
+
+JkuKernel jku_kernel(int ni, int nj) {
+  auto index = [](int x) { return x == 1 ? 0 : x == 3 ? 1 : x == 5 ? 2 : 3; };
+  static constexpr JkuKernel table[4][4] = {
+      {jk_block_u<1, 1>, jk_block_u<1, 3>, jk_block_u<1, 5>, jk_block_u<1, 0>},
+      {jk_block_u<3, 1>, jk_block_u<3, 3>, jk_block_u<3, 5>, jk_block_u<3, 0>},
+      {jk_block_u<5, 1>, jk_block_u<5, 3>, jk_block_u<5, 5>, jk_block_u<5, 0>},
+      {jk_block_u<0, 1>, jk_block_u<0, 3>, jk_block_u<0, 5>, jk_block_u<0, 0>}};
+  return table[index(ni)][index(nj)];
+}
+
+using JkKernel = void (*)(const double*, const double*, double*, double*, int64_t, int64_t, int64_t, int64_t, int64_t,
+                          int64_t, int, int, int, int);
+
+// The kernel for shell sizes (ni, nj): unrolled for 1, 3 and 5 each.
+JkKernel jk_kernel(int ni, int nj) {
+  auto index = [](int x) { return x == 1 ? 0 : x == 3 ? 1 : x == 5 ? 2 : 3; };
+  static constexpr JkKernel table[4][4] = {
+      {jk_block<1, 1>, jk_block<1, 3>, jk_block<1, 5>, jk_block<1, 0>},
+      {jk_block<3, 1>, jk_block<3, 3>, jk_block<3, 5>, jk_block<3, 0>},
+      {jk_block<5, 1>, jk_block<5, 3>, jk_block<5, 5>, jk_block<5, 0>},
+      {jk_block<0, 1>, jk_block<0, 3>, jk_block<0, 5>, jk_block<0, 0>}};
+  return table[index(ni)][index(nj)];
+}
+
 }  // namespace
 
 void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
@@ -149,21 +264,22 @@ void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
   const Blocks t = block_tables(off, nsh);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
   double* dens = arena_alloc<double>(3 * nn + 2 * npack + 1);
-  double* res = dens + nn;
-  double* packed = res + 2 * nn;
+  double* jm = dens + nn;
+  double* km = jm + nn;
+  double* packed = km + nn;
   scatter_density(D, packed, npack, dens, off, t, 0, 1, nsh);
-  clear(res, 2 * nn, 0.0);
+  clear(jm, 2 * nn, 0.0);
 
   walk(V, h, off, 1, [&](int i, int j, int k, int l, const double* v) {
     const int32_t* tb = t.table;
     const int64_t ij = tb[i + nsh * j], kl = tb[k + nsh * l], ik = tb[i + nsh * k], jk = tb[j + nsh * k],
                   il = tb[i + nsh * l], jl = tb[j + nsh * l];
-    mFJKr(v, dens + ij, dens + kl, dens + ik, dens + jk, dens + il, dens + jl, res + 2 * ij, res + 2 * kl,
-          res + 2 * ik, res + 2 * jk, res + 2 * il, res + 2 * jl, t.sizes[i], t.sizes[j], t.sizes[k], t.sizes[l]);
+    const int ni = t.sizes[i], nj = t.sizes[j], nk = t.sizes[k], nl = t.sizes[l];
+    jk_kernel(ni, nj)(v, dens, jm, km, ij, kl, ik, jk, il, jl, ni, nj, nk, nl);
   });
 
-  nnmat(packed, res, off, t.table, 0, 2, 0, 1, nsh, 0, 0);
-  nnmat(packed + npack, res, off, t.table, 1, 2, 0, 1, nsh, 0, 0);
+  nnmat(packed, jm, off, t.table, 0, 1, 0, 1, nsh, 0, 0);
+  nnmat(packed + npack, km, off, t.table, 0, 1, 0, 1, nsh, 0, 0);
   scale(packed, npack, 4.0);
   mpi_message(packed, 2 * npack, kMsgDouble, 0, '+');
   if (master) {
@@ -183,32 +299,33 @@ void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const 
   const int nsh = h.nsh;
   const Blocks t = block_tables(off, nsh);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
-  double* dens = arena_alloc<double>(5 * nn + 3 * npack + 1);
-  double* res = dens + 2 * nn;
+  double* da = arena_alloc<double>(5 * nn + 3 * npack + 1);
+  double* db = da + nn;
+  double* res = db + nn;  // J, Ka, Kb
   double* packed = res + 3 * nn;
-  scatter_density(Da, packed, npack, dens, off, t, 0, 2, nsh);
-  scatter_density(Db, packed, npack, dens, off, t, 1, 2, nsh);
+  scatter_density(Da, packed, npack, da, off, t, 0, 1, nsh);
+  scatter_density(Db, packed, npack, db, off, t, 0, 1, nsh);
   clear(res, 3 * nn, 0.0);
 
   walk(V, h, off, 1, [&](int i, int j, int k, int l, const double* v) {
     const int32_t* tb = t.table;
     const int64_t ij = tb[i + nsh * j], kl = tb[k + nsh * l], ik = tb[i + nsh * k], jk = tb[j + nsh * k],
                   il = tb[i + nsh * l], jl = tb[j + nsh * l];
-    mFJKu(v, dens + 2 * ij, dens + 2 * kl, dens + 2 * ik, dens + 2 * jk, dens + 2 * il, dens + 2 * jl, res + 3 * ij,
-          res + 3 * kl, res + 3 * ik, res + 3 * jk, res + 3 * il, res + 3 * jl, t.sizes[i], t.sizes[j], t.sizes[k],
-          t.sizes[l]);
+    const int ni = t.sizes[i], nj = t.sizes[j];
+    jku_kernel(ni, nj)(v, da, db, res, res + nn, res + 2 * nn, ij, kl, ik, jk, il, jl, ni, nj, t.sizes[k],
+                       t.sizes[l]);
   });
 
   // Coulomb, alpha exchange, beta exchange: gathered and summed in this order.
   double* jm = packed;
   double* ka = packed + npack;
   double* kb = packed + 2 * npack;
-  nnmat(jm, res, off, t.table, 0, 3, 0, 1, nsh, 0, 0);
+  nnmat(jm, res, off, t.table, 0, 1, 0, 1, nsh, 0, 0);
   scale(jm, npack, 2.0);
   mpi_message(jm, npack, kMsgDouble, 0, '+');
-  nnmat(ka, res, off, t.table, 1, 3, 0, 1, nsh, 0, 0);
+  nnmat(ka, res + nn, off, t.table, 0, 1, 0, 1, nsh, 0, 0);
   mpi_message(ka, npack, kMsgDouble, 0, '+');
-  nnmat(kb, res, off, t.table, 2, 3, 0, 1, nsh, 0, 0);
+  nnmat(kb, res + 2 * nn, off, t.table, 0, 1, 0, 1, nsh, 0, 0);
   mpi_message(kb, npack, kMsgDouble, 0, '+');
   if (master) {
     if (J != nullptr) {
