@@ -122,7 +122,8 @@ TEST(BlockKernels, UnrestrictedAndBatchedForms) {
   const std::vector<double> Da = symmetric(n, 0.4), Db = symmetric(n, 2.1);
   const std::vector<double> Pa = packed(Da, n), Pb = packed(Db, n);
   std::vector<double> dens(2 * n * n), res(3 * n * n, 0.0), resN(2 * N * n * n, 0.0), resNr(N * n * n, 0.0),
-      resK(2 * n * n, 0.0);
+      resK(2 * n * n, 0.0), resKN(2 * n * n, 0.0), resK1(n * n, 0.0), densa(n * n);
+  nnmat(const_cast<double*>(Pa.data()), densa.data(), w.off.data(), w.table.data(), 0, 1, 0, 1, w.nsh, 0, 1);
   nnmat(const_cast<double*>(Pa.data()), dens.data(), w.off.data(), w.table.data(), 0, 2, 0, 1, w.nsh, 0, 1);
   nnmat(const_cast<double*>(Pb.data()), dens.data(), w.off.data(), w.table.data(), 1, 2, 0, 1, w.nsh, 0, 1);
   // For the batched forms: two densities (Da, Db) as N = 2 restricted, and
@@ -145,6 +146,10 @@ TEST(BlockKernels, UnrestrictedAndBatchedForms) {
            &resN[4 * b[5]], ni, nj, nk, nl, N);
     mFKu(v, &dens[2 * b[2]], &dens[2 * b[3]], &dens[2 * b[4]], &dens[2 * b[5]], &resK[2 * b[2]], &resK[2 * b[3]],
          &resK[2 * b[4]], &resK[2 * b[5]], ni, nj, nk, nl);
+    mFKN(v, &dens[2 * b[2]], &dens[2 * b[3]], &dens[2 * b[4]], &dens[2 * b[5]], &resKN[2 * b[2]],
+         &resKN[2 * b[3]], &resKN[2 * b[4]], &resKN[2 * b[5]], ni, nj, nk, nl, 2);
+    mFKr(v, &densa[b[2]], &densa[b[3]], &densa[b[4]], &densa[b[5]], &resK1[b[2]], &resK1[b[3]], &resK1[b[4]],
+         &resK1[b[5]], ni, nj, nk, nl);
   });
   auto gather = [&](const std::vector<double>& B, int t, int s) {
     std::vector<double> P(n * (n + 1) / 2);
@@ -168,6 +173,9 @@ TEST(BlockKernels, UnrestrictedAndBatchedForms) {
       }
       EXPECT_NEAR(gather(resK, 0, 2)[pk(p, q)], -ka, 1e-11);
       EXPECT_NEAR(gather(resK, 1, 2)[pk(p, q)], -kb, 1e-11);
+      EXPECT_NEAR(gather(resKN, 0, 2)[pk(p, q)], -ka, 1e-11);
+      EXPECT_NEAR(gather(resKN, 1, 2)[pk(p, q)], -kb, 1e-11);
+      EXPECT_NEAR(gather(resK1, 0, 1)[pk(p, q)], -ka, 1e-11);
     }
 }
 

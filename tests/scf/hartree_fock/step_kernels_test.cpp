@@ -263,5 +263,34 @@ TEST_F(Kernels, EnergyWeightedDensity) {
       EXPECT_NEAR(W[pk(i, j)], -(2.0 * e[0] * C[i] * C[j] + e[1] * C[n + i] * C[n + j]), 1e-14);
 }
 
+TEST_F(Kernels, OccupiedBlocksAndModelDensities) {
+  const int n = 4, k = 3;
+  const auto F = sym(n, 0.6), C = full(n, n, 0.8), M = sym(n, 1.9);
+  put("F", F);
+  put("C", C);
+  put("M", M);
+  scfFoo("B", "d", "F", "C", n, k);
+  const auto B = get("B", 6), d = get("d", k);
+  for (int a = 0; a < k; ++a) {
+    for (int b = 0; b <= a; ++b) EXPECT_NEAR(B[pk(a, b)], sandwich(C, a, F, C, b, n), 1e-13);
+    EXPECT_EQ(d[a], B[pk(a, a)]);
+  }
+  // mp2Dnn: C_b P C_b^T with P the diagonal block of orbitals 1 .. 2 of M.
+  mp2Dnn("P", "M", "C", n, 1, 2);
+  const auto P = get("P", 10);
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q <= p; ++q) {
+      double x = 0.0;
+      for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) x += C[(1 + a) * n + p] * M[pk(1 + a, 1 + b)] * C[(1 + b) * n + q];
+      EXPECT_NEAR(P[pk(p, q)], x, 1e-13);
+    }
+  put("v", {2.0, 1.0, 0.5, 0.0});
+  scfDo("Dv", "v", n);
+  const auto Dv = get("Dv", 10);
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q <= p; ++q) EXPECT_EQ(Dv[pk(p, q)], p == q ? 0.5 * (std::vector<double>{2.0, 1.0, 0.5, 0.0})[p] : 0.0);
+}
+
 }  // namespace
 }  // namespace qv
