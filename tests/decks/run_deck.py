@@ -25,6 +25,11 @@ a line ('#' starts a comment):
   nofile: NAME          NAME does not exist afterwards
   noglob: PATTERN       no file of the working directory matches PATTERN afterwards
   tmpfiles: N           TMPDIR holds N files afterwards (default 0: nothing left behind)
+  before: DECK          first run DECK (a deck of this directory, its own .expect ignored) in the
+                        same working directory with the same environment; it must end with status 0
+  chmod: NAME MODE      then set the mode (octal) of file NAME of the working directory
+  truncate: NAME BYTES  then cut file NAME to BYTES bytes
+  filesize: NAME BYTES  file NAME holds exactly BYTES bytes afterwards
 
 Exit status 0 when every check holds; otherwise each failed check is printed.
 """
@@ -84,6 +89,23 @@ def main():
     cmd = [os.path.abspath(args.binary)] + argv
     if np_ > 1:
         cmd = [args.mpiexec, "-n", str(np_)] + cmd
+
+    for before in get("before"):
+        source = os.path.join(os.path.dirname(deck), before.strip())
+        shutil.copy(source, os.path.join(work, "before.in"))
+        first = [os.path.abspath(args.binary), "before.in"]
+        done = subprocess.run(first, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              stdin=subprocess.DEVNULL, timeout=args.timeout)
+        if done.returncode != 0:
+            print(f"FAIL: {before.strip()} ended with status {done.returncode}")
+            sys.stdout.write(done.stdout.decode(errors="replace"))
+            return 1
+    for item in get("chmod"):
+        name, mode = item.split()
+        os.chmod(os.path.join(work, name), int(mode, 8))
+    for item in get("truncate"):
+        name, size = item.split()
+        os.truncate(os.path.join(work, name), int(size))
 
     stdin_data = None
     if (get("stdin") or [""])[0].strip() == "pipe":
@@ -157,6 +179,12 @@ def main():
             hits = glob.glob(os.path.join(work, value.strip()))
             if hits:
                 failures.append(f"files {[os.path.basename(h) for h in hits]} match {value.strip()!r}")
+        elif key == "filesize":
+            name, size = value.split()
+            path = os.path.join(work, name)
+            got = os.path.getsize(path) if os.path.exists(path) else None
+            if got != int(size):
+                failures.append(f"file {name!r} holds {got} bytes, expected {size}")
         elif key == "nofile":
             if os.path.exists(os.path.join(work, value.strip())):
                 failures.append(f"file {value.strip()!r} exists")
