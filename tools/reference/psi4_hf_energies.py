@@ -33,10 +33,18 @@ METHYLENE = """C 0.0 0.0 0.1985
 H 0.0 1.8920 -0.5955
 H 0.0 -1.8920 -0.5955"""
 
+# Geometry B, given in the decks in angstrom (O 0 0 0.1173; H 0 +-0.7572 -0.4692),
+# here in bohr with the program's 0.529177249 angstrom per bohr.
+WATER_B = """O 0.0  0.0             0.221664858460
+H 0.0  1.430900518552 -0.886659433841
+H 0.0 -1.430900518552 -0.886659433841"""
+
 # name: (geometry, charge, multiplicity, basis, reference)
 CASES = {
     "water_sto3g": (WATER, 0, 1, "sto-3g", "rhf"),
     "water_ccpvdz": (WATER, 0, 1, "cc-pvdz", "rhf"),
+    "water_b_sto3g": (WATER_B, 0, 1, "sto-3g", "rhf"),
+    "water_b_def2svp": (WATER_B, 0, 1, "def2-svp", "rhf"),
     "ammonia_def2svp": (AMMONIA, 0, 1, "def2-svp", "rhf"),
     "hydroxyl_ccpvdz_uhf": (HYDROXYL, 0, 2, "cc-pvdz", "uhf"),
     "hydroxyl_ccpvdz_rohf": (HYDROXYL, 0, 2, "cc-pvdz", "rohf"),
