@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and checks of Quorvel on a Debian machine.
-#   tools/dev.sh example   install what is missing, build, run examples/first.in
+#   tools/dev.sh example   install what is missing, build, run examples/first.in (a water HF energy)
 #   tools/dev.sh test      install what is missing, build (Release and
 #                          AddressSanitizer+UBSan), run the whole test suite
 set -euo pipefail

@@ -243,7 +243,10 @@ int Energy(int level) {
 
   int print = strkey(d.keys, "ENERGY") > 0 ? 1 : 0;
   Finish finish = Finish::A;
-  if (!model_theory(d, print, finish)) electronic_structure(d);
+  if (!model_theory(d, print, finish)) {
+    electronic_structure(d);
+    finish = Finish::A;  // the electronic-structure path always ends with the block
+  }
   if (finish == Finish::A) print = 1;
 
   if (!master) return 0;

@@ -14,7 +14,6 @@ void D1fit() { not_available("task D1FIT"); }
 void DFunc() { not_available("task FUNCTIONAL"); }
 void IsoGrid() { not_available("task ISOGRID"); }
 void Numeric() { not_available("task NUMERIC"); }
-void scfprint(const char*, const char*) { not_available("the SCF analysis"); }
 void test_v_lineq(const char*, const char*) { not_available("task TEST_V"); }
 void test_Vinv(const char*, const char*, int) { not_available("task TEST_VINV"); }
 void vxc_param() {}

@@ -35,6 +35,11 @@ a line ('#' starts a comment):
   rises: N REGEX        the same, increasing, leaving out the first N
   same: N REGEX         run again on N processes (fresh directory): the lines matching
                         REGEX and the exit status are the same in both runs
+  before: DECK          first run DECK (a deck of this directory, its own .expect ignored) in the
+                        same working directory with the same environment; it must end with status 0
+  chmod: NAME MODE      then set the mode (octal) of file NAME of the working directory
+  truncate: NAME BYTES  then cut file NAME to BYTES bytes
+  filesize: NAME BYTES  file NAME holds exactly BYTES bytes afterwards
 
 Exit status 0 when every check holds; otherwise each failed check is printed.
 """
@@ -126,6 +131,23 @@ def main():
     cmd = [os.path.abspath(args.binary)] + argv
     if np_ > 1:
         cmd = [args.mpiexec, "-n", str(np_)] + cmd
+
+    for before in get("before"):
+        source = os.path.join(os.path.dirname(deck), before.strip())
+        shutil.copy(source, os.path.join(work, "before.in"))
+        first = [os.path.abspath(args.binary), "before.in"]
+        done = subprocess.run(first, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              stdin=subprocess.DEVNULL, timeout=args.timeout)
+        if done.returncode != 0:
+            print(f"FAIL: {before.strip()} ended with status {done.returncode}")
+            sys.stdout.write(done.stdout.decode(errors="replace"))
+            return 1
+    for item in get("chmod"):
+        name, mode = item.split()
+        os.chmod(os.path.join(work, name), int(mode, 8))
+    for item in get("truncate"):
+        name, size = item.split()
+        os.truncate(os.path.join(work, name), int(size))
 
     same_runs = []
     stdin_data = None
@@ -249,6 +271,12 @@ def main():
             hits = glob.glob(os.path.join(work, value.strip()))
             if hits:
                 failures.append(f"files {[os.path.basename(h) for h in hits]} match {value.strip()!r}")
+        elif key == "filesize":
+            name, size = value.split()
+            path = os.path.join(work, name)
+            got = os.path.getsize(path) if os.path.exists(path) else None
+            if got != int(size):
+                failures.append(f"file {name!r} holds {got} bytes, expected {size}")
         elif key == "nofile":
             if os.path.exists(os.path.join(work, value.strip())):
                 failures.append(f"file {value.strip()!r} exists")

@@ -1,15 +1,28 @@
-// Hartree-Fock SCF: energy drivers, initial guess and density helpers.
+// Hartree-Fock SCF: the entry points of the folder.
 #pragma once
 #include <cstdint>
 
+#include "scf/hartree_fock/atomic_functions.hpp"      // guess_Cnf, el_move, basCnc: atomic functions as molecular orbitals
+#include "scf/hartree_fock/block_index.hpp"           // nnind, nnmat, nnmax: shell-block order of matrices
+#include "scf/hartree_fock/block_kernels.hpp"         // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
+#include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
+#include "scf/hartree_fock/guess.hpp"                 // Guess, b2guess, guessVnn: initial orbitals
+#include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
+#include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
+#include "scf/hartree_fock/orbital_file.hpp"          // saveCnn, inpvec: saved orbitals (file or text groups)
+#include "scf/hartree_fock/projections.hpp"           // diagSnn, tracDnn, sortCnc: S^(+-1/2), density traces, core first
+#include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
+#include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
+#include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
+#include "scf/hartree_fock/stored_fock.hpp"           // FJKrI, FJKuI: Coulomb and exchange from stored integrals
 
 namespace qv {
 
 // result[roff..] = alpha a[aoff..] + beta b[boff..] over count doubles (records; master only).
 void add_Xn(const char* result, const char* a, const char* b, int64_t result_offset, int64_t a_offset,
             int64_t b_offset, double alpha, double beta, int64_t count);
-// HF-family energy (integrals, SCF, correlated method of the theory word) for the level asked.
+// HF-family energy (integrals, SCF, correlated method of the theory word) for the level asked; hartree.
 void Energy_HF2(const char* theory, int level);
 // Method slot that computes and writes nothing.
 void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals, const char* result,
@@ -20,14 +33,10 @@ void Energy_HF2RI(const char* theory, int level);
 void Energy_ps(const char* theory, const char* print_keys, int hamiltonian, int level);
 // Initial orbitals from fragment calculations (task FRAGMENT_GUESS).
 void frag_guess();
-// Initial orbitals "Ca", "ea" (and "Cb", "eb") of "Molecule" in "Basis".
-void Guess();
 // Reads a packed alpha/beta density pair from an input group (master only); 0 or negative.
 int inp_Dnn(const char* alpha_record, const char* beta_record, const char* group, const char* alpha_key,
             const char* beta_key, const char* count_key);
 // The "guess" and "ce" groups (master only).
 void inpguess();
-// Packed density C C^T over the first nocc of n-row orbitals; collective, master writes.
-void scfDnn(const char* density, const char* difference, const char* orbitals, int n, int nocc);
 
 }  // namespace qv

@@ -1,0 +1,119 @@
+// The initial-guess driver (Guess): the guess kind was settled by the
+// reader of the group "guess" (guess_input.cpp); here every process runs the
+// atomic calculations, the core functions are stored for the core-first
+// orbital order, the orbital records are sized and the builder of the kind
+// writes them. The starting orbital gradient seeds "scf_Gmax".
+// Tests: tests/scf/hartree_fock/guess_test.cpp and the decks.
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "molecule/molecule_basis/atomic_guess.hpp"
+#include "scf/hartree_fock/atomic_functions.hpp"
+#include "scf/hartree_fock/guess.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/hartree_fock/records.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kExponents = 102;
+constexpr const char* kTimer = "Initial Guess";
+
+// Guess kinds (record "guess.type").
+constexpr int32_t kScreenedNuclei = 2;
+constexpr int32_t kAtomicOrbitals = 1;
+constexpr int32_t kSkip = 0;
+constexpr int32_t kSavedOrbitals = -1;
+constexpr int32_t kGivenValence = -2;
+constexpr int32_t kFockInput = -3;
+
+template <class T>
+T field(const unsigned char* bytes, int offset) {
+  T v;
+  std::memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void Guess() {
+  timer(kTimer, '0');
+  timer(kTimer, '-');
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  int32_t kind = 0, gradient = 0;
+  double a[kExponents] = {};
+  char keys[rec::kWordBytes] = {};
+  char path[rec::kNameBytes] = {};
+  if (master) {
+    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    kind = disk_read_int32("guess.type");
+    gradient = disk_read_int32("guess.g");
+    disk_read("guess_a", 0, a, sizeof a);
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    disk_read(rec::kPrint, 0, keys, sizeof keys);
+    path[sizeof path - 1] = '\0';
+    std::printf("\n Initial Guess (%d)\n", kind);
+    std::fflush(stdout);
+  }
+  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&kind, 1, kMsgInt32, 0, 'b');
+  mpi_message(a, kExponents, kMsgDouble, 0, 'b');
+  mpi_message(keys, sizeof keys, kMsgChar, 0, 'b');
+  keys[sizeof keys - 1] = '\0';
+
+  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
+  const int H = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+  const int necp = field<int32_t>(scf, rec::scf_data::kNecp);
+  const double cut = field<double>(scf, rec::scf_data::kCutoffs);
+
+  atwfn(strkey(keys, "ATOMIC") > 0 ? 1 : 0);
+  const int print = strkey(keys, "GUESS") > 0 ? 1 : 0;
+  if (H >= 2) not_available("the four-component initial guess (basC4nc)");
+  basCnc(rec::kMolecule, "Basis", hf::kCcore);
+  if (master) {
+    const int64_t nn = int64_t{n} * n;
+    disk_alloc(hf::kCa, 8 * nn);
+    disk_alloc(hf::kCb, 8 * nn);
+    disk_alloc(hf::kEa, 8 * int64_t{n});
+    disk_alloc(hf::kEb, 8 * int64_t{n});
+  }
+  double g = gradient != 0 ? 1.0 : 0.0;
+
+  switch (kind) {
+    case kScreenedNuclei:
+      guessVnn(hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", rec::kMolecule, "Basis",
+               necp != 0 ? "ECP" : nullptr, a, H, print, cut);
+      break;
+    case kAtomicOrbitals:
+      not_available("the atomic-orbital guess (guessCnn)");
+    case kSkip:
+      break;
+    case kSavedOrbitals:
+      if (master) {
+        std::printf("\n vectors from '%s'\n", path);
+        std::fflush(stdout);
+        if (inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", n) != 0)
+          stopf(" error...\n");
+        g = gradient > 0 ? 1.0 : 0.0;
+      }
+      break;
+    case kGivenValence:
+      not_available("the guess from given valence orbitals (group \"ce\")");
+    case kFockInput:
+      not_available("the guess from input Fock matrices (guess_F_inp)");
+    default:
+      break;
+  }
+  if (master) disk_write("scf_Gmax", 0, &g, sizeof g);
+  timer(kTimer, '+');
+  timer(kTimer, 'r');
+}
+
+}  // namespace qv

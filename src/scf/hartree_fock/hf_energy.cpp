@@ -1,0 +1,295 @@
+// The Hartree-Fock energy driver (Energy_HF2): control records, the
+// canonical theory word and its SCF class, the work records, the one-electron
+// integrals, the overlap square roots and the stored four-index integrals,
+// the SCF, the report of energy, kinetic energy and moments, the core-first
+// orbital order and the orbital save, the correlated method of the word,
+// and the integral record freed last.
+//
+// Every process runs the driver in lockstep; the master reads the control
+// records and broadcasts them, prints, writes the result records and holds
+// the state-energy block (energies E[0 .. ns] then weights w[0 .. ns]).
+// Theory words and cases whose method is not built yet stop before the
+// integrals with one line naming it.
+// Tests: the decks tests/decks/hf_*.in and tests/scf/hartree_fock/
+// hf_energy_test.cpp (the word rules).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/records.hpp"
+
+namespace qv {
+
+namespace {
+
+// The words of list L: the correlated methods for which the standard SCF
+// converges 100 times tighter, and whose natural orbitals follow.
+constexpr const char* kListL[] = {
+    "CID_OLD", "CCD_OLD",  "MP3",      "MP4D",     "MP4DQ", "MP4SDQ", "MP4SDTQ", "PT4SDQ", "PT4SDTQ",
+    "CCD&MP2", "LCCD+MP2", "CID",      "CCD",      "CC2",   "CCD4S",  "CCD4ST",  "CCSD4T", "CCSD4T#1",
+    "CCSD4T#2", "CISD",    "CISDI",    "CCSDI",    "CCSD",  "CCSDSD", "CC0D",    "CC02",   "CIS2",
+    "CIS2X",   "OCID",     "GSCI",     "GCI",      "GCI1",  "GCI2",   "CCI1",    "CCI2",   "GCI_DISK"};
+
+enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSecondOrder, kStandard };
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool in_list_l(const char* w) {
+  for (const char* x : kListL)
+    if (is(w, x)) return true;
+  return false;
+}
+
+ScfClass scf_class(const char* w) {
+  for (const char* x : {"CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})
+    if (is(w, x)) return ScfClass::kActiveSpace;
+  if (is(w, "MCSCF")) return ScfClass::kMultiConfiguration;
+  if (is(w, "TCSCF")) return ScfClass::kTwoConfiguration;
+  if (is(w, "HF2")) return ScfClass::kSecondOrder;
+  return ScfClass::kStandard;
+}
+
+template <class T>
+T field(const unsigned char* bytes, int offset) {
+  T v;
+  std::memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
+
+// The control values the master reads and broadcasts after "scf_data".
+struct Control {
+  int32_t state[3];  // requested state, current state, number of states
+  int32_t dual, nb1, n_lead, nactive, na_lead, nb_lead, ncore_lead;
+  int32_t v_typ, v_alg, direct, esp_n, magnetic, ci_v4, ci_niter, ci_ndiis[2];
+  double field[3];
+  double esp_d[2];
+  double ci_ecut;
+  char keys[rec::kWordBytes];
+};
+
+int32_t second(const char* record) {
+  int32_t v[2] = {0, 0};
+  disk_read(record, 0, v, sizeof v);
+  return v[1];
+}
+
+void read_control(Control& c) {
+  disk_read(rec::kState, 0, c.state, sizeof c.state);
+  int32_t natom[2];
+  disk_read(rec::kNatom, 0, natom, sizeof natom);
+  c.dual = disk_read_int32(rec::kDual);
+  c.nb1 = disk_read_int32("Nbasis1");
+  disk_read("n_basis", 4 * int64_t{natom[1]}, &c.n_lead, sizeof c.n_lead);
+  c.nactive = disk_read_int32("Nactive");
+  c.na_lead = second("Na");
+  c.nb_lead = second("Nb");
+  c.ncore_lead = second("Ncore");
+  c.v_typ = disk_read_int32("v_typ");
+  c.v_alg = disk_read_int32("v_alg");
+  c.direct = disk_read_int32(rec::kDirect);
+  disk_read(rec::kField, 0, c.field, sizeof c.field);
+  c.esp_n = disk_read_int32("esp_n");
+  disk_read("esp_d", 0, c.esp_d, sizeof c.esp_d);
+  c.magnetic = disk_read_int32(rec::kMagnetic);
+  c.ci_v4 = disk_read_int32("ci_v4");
+  c.ci_niter = disk_read_int32("ci_Niter");
+  disk_read("ci_ndiis", 0, c.ci_ndiis, sizeof c.ci_ndiis);
+  disk_read("ci_ecut", 0, &c.ci_ecut, sizeof c.ci_ecut);
+  disk_read(rec::kPrint, 0, c.keys, sizeof c.keys);
+  c.keys[sizeof c.keys - 1] = '\0';
+}
+
+// Step 3: the work records at their final sizes (master).
+void size_records(const char* word, int n, int natom, int nstates, int na, int nb) {
+  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  disk_alloc("Kpr", 4 * int64_t{natom});
+  disk_alloc("Krr", 4 * int64_t{natom} * natom);
+  disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
+  disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
+  disk_alloc("n_cov", 4 * int64_t{n});
+  disk_alloc("n_o1", 8 * int64_t{n});
+  disk_alloc(hf::kS12, 8 * 2 * np);
+  disk_alloc("DaN", 8 * nstates * np);
+  disk_alloc("DbN", 8 * nstates * np);
+  for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
+  disk_alloc("loc_Eaa", 8 * int64_t{na} * na);
+  disk_alloc("loc_Ebb", 8 * int64_t{nb} * nb);
+  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5")) disk_alloc("Wxyz", 8 * 3 * np);
+  disk_alloc("Co", 8 * nn);
+  disk_alloc("on", 8 * int64_t{n});
+  disk_alloc("Fh", 8 * 3 * np);
+  if (is(word, "CIS")) {
+    disk_alloc("DaT", 8 * nstates * nn);
+    disk_alloc("DbT", 8 * nstates * nn);
+    disk_alloc("WaCIS", 8 * nstates * np);
+    disk_alloc("WbCIS", 8 * nstates * np);
+  }
+}
+
+// Step 6: energy, kinetic and potential energy, moments; result records.
+void report(double escf, double e1, double ej, double ex, const double nuclear[9], int n) {
+  double t = 0.0, traces[hf::kDipoleValues];
+  tracDnn(hf::kD, hf::kT, &t, 0, 1, n);
+  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
+  if (!master) return;
+  double mu[hf::kDipoleValues];
+  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
+  std::printf(" SCF Total Energy = %17.10lf\n", escf);
+  std::printf(" Kinetic   Energy = %15.8lf\n", t);
+  std::printf(" Potential Energy = %15.8lf\n", e1 - t);
+  std::printf(" Dipole  Moment = {%9.5lf,%9.5lf,%9.5lf} (%9.5lf)\n", mu[0], mu[1], mu[2],
+              std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]));
+  // Stored xx, yy, zz, xy, xz, yz; printed as the lower triangle xx; xy, yy; xz, yz, zz.
+  std::printf(
+      " Quadrupole Moment = {%10.5lf;\n                      %10.5lf,%10.5lf;\n"
+      "                      %10.5lf,%10.5lf,%10.5lf}\n",
+      mu[3], mu[6], mu[4], mu[7], mu[8], mu[5]);
+  std::fflush(stdout);
+  const double v = e1 - t;
+  disk_write(hf::kEscf, 0, &escf, sizeof escf);
+  disk_write(rec::kEnergy, 0, &escf, sizeof escf);
+  disk_write(hf::kET, 0, &t, sizeof t);
+  disk_write(hf::kEv, 0, &v, sizeof v);
+  disk_write(hf::kEJ, 0, &ej, sizeof ej);
+  disk_write(hf::kEx, 0, &ex, sizeof ex);
+  disk_write(rec::kDipole, 0, mu, sizeof mu);
+}
+
+}  // namespace
+
+void Energy_HF2(const char* theory, int level) {
+  // Step 1: control records.
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  Control c{};
+  if (master) {
+    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    read_control(c);
+    if (std::max({std::fabs(c.field[0]), std::fabs(c.field[1]), std::fabs(c.field[2])}) > 0.0)
+      std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", c.field[0], c.field[1], c.field[2]);
+  }
+  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  mpi_message(&c, sizeof c, kMsgChar, 0, 'b');
+  namespace o = rec::scf_data;
+  const int n = field<int32_t>(scf, o::kNbf);
+  const int na = field<int32_t>(scf, o::kNa);
+  const int nb = field<int32_t>(scf, o::kNb);
+  const int nc = field<int32_t>(scf, o::kCore);
+  const int natom = field<int32_t>(scf, o::kAtoms);
+  const int four = field<int32_t>(scf, o::kHamiltonian);
+  const int necp = field<int32_t>(scf, o::kNecp);
+  const int restricted = field<int32_t>(scf, o::kRestricted);
+  const int iterations = field<int32_t>(scf, o::kIterations);
+  const int procedure = field<int32_t>(scf, o::kProcedure);
+  const double cut = field<double>(scf, o::kCutoffs);
+  double threshold = field<double>(scf, o::kConvergence);
+  const bool closed = restricted != 0 && na == nb;
+  const int nstates = std::max(c.state[2], 1);
+
+  // Step 2: the canonical word, its class and its rules.
+  char word[rec::kWordBytes] = {};
+  std::strncpy(word, theory, sizeof word - 1);
+  if (std::strncmp(word, "RM_", 3) == 0) c.magnetic = 1;
+  if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CIS")) std::strcpy(word, "HF");
+  if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CCSDSD")) std::strcpy(word, "CCSD");
+  if (is(word, "CIS01")) {
+    std::strcpy(word, "CIS0");
+    c.state[0] = 0;
+  }
+  const ScfClass klass = scf_class(word);
+  if (klass == ScfClass::kStandard && in_list_l(word)) threshold *= 0.01;
+  if (std::strncmp(word, "R_", 2) == 0) {
+    threshold = 1e-10;
+    level = 0;
+  }
+  if (is(word, "MP2")) threshold *= 0.01;
+  const int nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
+
+  // What is not built yet stops here, before any integral.
+  switch (klass) {
+    case ScfClass::kActiveSpace:
+      not_available("theory %s: the active-space SCF (ECASSCF)", word);
+    case ScfClass::kMultiConfiguration:
+      not_available("theory %s: the multi-configuration SCF (EMCSCFI)", word);
+    case ScfClass::kTwoConfiguration:
+      not_available("theory %s: the two-configuration SCF (ETCSCFI)", word);
+    case ScfClass::kSecondOrder:
+      not_available("theory %s: the second-order SCF (EHF2I)", word);
+    case ScfClass::kStandard:
+      break;
+  }
+  if (c.direct != 0) not_available("the integral-direct SCF (EHF)");
+  if (procedure == -1) not_available("the DIIS SCF (EHFI_diis)");
+  if (level == 1) not_available("the Hartree-Fock gradient");
+  if (level == -4 || level == -5) not_available("the local-correlation-potential SCF (itVcHF)");
+  if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
+  if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
+  if (c.magnetic != 0 && closed) not_available("the magnetic response (CmagHF)");
+  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) not_available("the dipole-coupling analysis (E2dipole)");
+  hf_method_check(word, MethodCase{restricted, closed, c.direct != 0});
+
+  // Step 3: record sizes and the state-energy block.
+  double* block = nullptr;
+  if (master) {
+    size_records(word, n, natom, nstates, na, nb);
+    block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
+    clear(block, 2 * (int64_t{nstates} + 1), 0.0);
+    disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
+  }
+
+  // Step 4: integrals.
+  const char* integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
+  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? "VhNNNN" : nullptr;
+  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
+         c.magnetic != 0 ? "Sh" : nullptr, c.magnetic != 0 ? "Hh" : nullptr, hf::kAtomFunctions, hf::kShellFunctions,
+         &enn, c.field, nuclear, four);
+  diagSnn(hf::kS, hf::kS12, n);
+  intVI(cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, four, c.v_typ, c.v_alg);
+
+  // Step 5: the standard SCF.
+  double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
+  double* e = master ? block : &slot0;
+  EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
+       hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n,
+       nactive, restricted, iterations);
+  const double escf = *e;
+  if (restricted == 0) {
+    double s2 = 0.0;
+    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
+    if (master) {
+      const double d = na - nb;
+      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - d * (d + 2.0) / 4.0);
+    }
+  }
+
+  // Step 6: report, core orbitals first, orbital save.
+  report(escf, e1, ej, ex, nuclear, n);
+  char path[rec::kNameBytes] = {};
+  if (master) {
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+  }
+  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, nc, na);
+  if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
+  if (master)
+    saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+
+  // Step 13: the integral records go last, as they came last.
+  if (magnetic != nullptr) disk_free(magnetic);
+  if (integrals != nullptr) disk_free(integrals);
+  if (master) arena_free(block);
+}
+
+void Energy_HF2_M(const char*, const char*, const char*, const char*, const char*, int) {}
+
+}  // namespace qv

@@ -1,0 +1,224 @@
+// The saved-orbital file and the text groups "ca" and "cb".
+//
+// A save never truncates the previous file in place: the orbitals go to a
+// new file created exclusively (mode 0600) in the same directory, every
+// write, the flush to the device and the close are checked, and only then
+// is the new file renamed over the old one (atomic within a directory). On
+// any failure the new file is removed and one line names the path.
+// Reading opens the file read-only, checks the size word and the exact
+// length, and reads and checks both spin sets before any record is written.
+// Tests: tests/scf/hartree_fock/orbital_file_test.cpp.
+#include "scf/hartree_fock/orbital_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/namelist.hpp"
+#include "control/runtime/process.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kPrefix = "ce>";
+constexpr int kPerLine = 5;
+
+bool text_form(const char* path) { return std::strcmp(path, ".") == 0; }
+
+bool write_all(int fd, const void* data, int64_t bytes) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t w = ::write(fd, p, static_cast<size_t>(bytes));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += w;
+    bytes -= w;
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, int64_t bytes) {
+  char* p = static_cast<char*>(data);
+  while (bytes > 0) {
+    const ssize_t r = ::read(fd, p, static_cast<size_t>(bytes));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    bytes -= r;
+  }
+  return true;
+}
+
+// One group "ca" or "cb" of the text form.
+void print_group(const char* name, const double* e, const double* C, int n) {
+  std::printf("%s$%s\n", kPrefix, name);
+  std::printf("%s N=%d\n", kPrefix, n);
+  for (int i = 0; i < n; ++i) {
+    std::printf("%s e(%d)=%+22.15e C(%lld)=", kPrefix, i + 1, e[i], static_cast<long long>(int64_t{n} * i + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k % kPerLine == 0) std::printf("\n%s", kPrefix);
+      std::printf(" %+22.15e", C[int64_t{n} * i + k]);
+    }
+    std::printf("\n");
+  }
+  std::printf("%s$end\n", kPrefix);
+}
+
+// Writes N, the energies and coefficients of both sets; false on a failure
+// (errno set), with nothing of the old file touched.
+bool save_file(const char* path, const double* sets[4], int n) {
+  const std::string tmp = std::string(path) + ".XXXXXX";
+  std::string name = tmp;
+  const int fd = ::mkstemp(name.data());  // O_EXCL, mode 0600
+  if (fd < 0) return false;
+  const int64_t nn = int64_t{n} * n;
+  const int32_t size = n;
+  bool ok = write_all(fd, &size, sizeof size) && write_all(fd, sets[0], 8 * int64_t{n}) &&
+            write_all(fd, sets[1], 8 * nn) && write_all(fd, sets[2], 8 * int64_t{n}) &&
+            write_all(fd, sets[3], 8 * nn) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(name.c_str(), path) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(name.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
+// A group "ca" or "cb" of the deck into e and C (cleared first); n read.
+int read_group(const char* name, double* e, double* C, int n, int32_t* count) {
+  clear(e, n, 0.0);
+  clear(C, int64_t{n} * n, 0.0);
+  *count = 0;
+  return namelist(stdin, name,
+                  {{"n", kGroupInt, 1, count},
+                   {"e", kGroupReal, n, e},
+                   {"c", kGroupReal, static_cast<int>(int64_t{n} * n), C}});
+}
+
+bool all_zero(const double* C, int64_t count) {
+  for (int64_t k = 0; k < count; ++k)
+    if (C[k] != 0.0) return false;
+  return true;
+}
+
+// True when the first n entries are a permutation of 0 .. n-1.
+bool permutation(const int32_t* order, int n) {
+  std::string seen(static_cast<size_t>(n), '\0');
+  for (int i = 0; i < n; ++i) {
+    if (order[i] < 0 || order[i] >= n || seen[order[i]]) return false;
+    seen[order[i]] = 1;
+  }
+  return true;
+}
+
+// New vector i = old vector order[i] (ld doubles each), through scratch.
+void reorder(double* V, const int32_t* order, int64_t ld, int n) {
+  double* old = arena_alloc<double>(ld * n + 1);
+  copy(old, V, ld * n);
+  for (int i = 0; i < n; ++i) copy(V + ld * i, old + ld * order[i], ld);
+  arena_free(old);
+}
+
+}  // namespace
+
+void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, int n) {
+  if (path == nullptr || path[0] == '\0') return;
+  const int64_t nn = int64_t{n} * n;
+  double* buf = arena_alloc<double>(2 * nn + 2 * int64_t{n} + 1);
+  double* ca = buf;
+  double* cb = ca + nn;
+  double* a = cb + nn;
+  double* b = a + n;
+  hf::get(ea, 0, a, n);
+  hf::get(Ca, 0, ca, nn);
+  hf::get(eb, 0, b, n);
+  hf::get(Cb, 0, cb, nn);
+  if (text_form(path)) {
+    print_group("ca", a, ca, n);
+    if (std::strncmp(Ca, Cb, 16) != 0) print_group("cb", b, cb, n);
+  } else {
+    const double* sets[4] = {a, ca, b, cb};
+    if (!save_file(path, sets, n)) std::printf(" orbitals not saved to '%s': %s\n", path, std::strerror(errno));
+  }
+  std::fflush(stdout);
+  arena_free(buf);
+}
+
+int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
+           const char* nb_order, int n) {
+  if (path == nullptr || path[0] == '\0' || n < 0) return 1;
+  const int64_t nn = int64_t{n} * n;
+  double* buf = arena_alloc<double>(2 * nn + 2 * int64_t{n} + 1);
+  double* ca = buf;
+  double* cb = ca + nn;
+  double* a = cb + nn;
+  double* b = a + n;
+  int32_t* order = arena_alloc<int32_t>(2 * int64_t{n} + 1);
+  int32_t* oa = na_order != nullptr ? order : nullptr;
+  int32_t* ob = nb_order != nullptr ? order + n : nullptr;
+  if (oa != nullptr) disk_read(na_order, 0, oa, 4 * int64_t{n});
+  if (ob != nullptr) disk_read(nb_order, 0, ob, 4 * int64_t{n});
+  bool ok = (oa == nullptr || permutation(oa, n)) && (ob == nullptr || permutation(ob, n));
+
+  if (ok && text_form(path)) {
+    int32_t count = 0;
+    ok = read_group("ca", a, ca, n, &count) == 0 && count == n && !all_zero(ca, nn);
+    if (ok) {
+      ok = read_group("cb", b, cb, n, &count) == 0;
+      if (ok && count < 1) ok = read_group("ca", b, cb, n, &count) == 0;
+      ok = ok && count == n && !all_zero(cb, nn);
+    }
+  } else if (ok) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0;
+    if (ok) {
+      struct stat st;
+      int32_t size = -1;
+      ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 4 + 16 * int64_t{n} + 16 * nn &&
+           read_all(fd, &size, sizeof size) && size == n && read_all(fd, a, 8 * int64_t{n}) &&
+           read_all(fd, ca, 8 * nn) && read_all(fd, b, 8 * int64_t{n}) && read_all(fd, cb, 8 * nn);
+      ::close(fd);
+    }
+  }
+  if (ok) {
+    if (oa != nullptr) {
+      reorder(a, oa, 1, n);
+      reorder(ca, oa, n, n);
+    }
+    hf::put(ea, 0, a, n);
+    hf::put(Ca, 0, ca, nn);
+    if (ob != nullptr) {
+      reorder(b, ob, 1, n);
+      reorder(cb, ob, n, n);
+    }
+    hf::put(eb, 0, b, n);
+    hf::put(Cb, 0, cb, nn);
+  }
+  arena_free(buf);
+  return ok ? 0 : 1;
+}
+
+}  // namespace qv

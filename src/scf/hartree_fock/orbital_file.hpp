@@ -1,0 +1,28 @@
+// Saved orbitals: the binary orbital file, or the text groups "ca" and "cb"
+// (path "."), written after an SCF and read back by the guess.
+//
+// Orbital file (native byte order, no padding; N functions and orbitals):
+// int32 N; alpha energies (N doubles); alpha coefficients (N N doubles,
+// orbital after orbital); beta energies; beta coefficients: 4 + 16 N +
+// 16 N^2 bytes. A closed-shell save writes the alpha set twice.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// Master: saves the orbitals under the path: nothing for an empty path;
+// "." prints the groups "ca" (and "cb" when the beta name differs) behind
+// "ce>"; any other path gets the file, written to a new file beside it and
+// renamed over it only when complete, so that a failed save leaves the
+// previous file as it was (the failure is reported in one line, the run
+// goes on).
+void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, int n);
+// Master: reads saved orbitals into the records, reordered by the order
+// lists (first n int32 entries, 0-based) when named; 0 on success, 1 when
+// the path is empty, the file is missing or unreadable, holds another N or
+// has another length, a group is bad or empty, or an order list is no
+// permutation. Nothing is written unless everything was read.
+int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
+           const char* nb_order, int n);
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// Doubles to and from records, counted in doubles; nothing for count <= 0.
+// Internal to the Hartree-Fock folder.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+
+namespace qv::hf {
+
+inline void get(const char* name, int64_t first, double* p, int64_t count) {
+  if (count > 0) disk_read(name, 8 * first, p, 8 * count);
+}
+inline void put(const char* name, int64_t first, const double* p, int64_t count) {
+  if (count > 0) disk_write(name, 8 * first, p, 8 * count);
+}
+// count doubles on the master, null elsewhere (collective products use the
+// master's operands only); give back with drop.
+inline double* master_block(int64_t count) {
+  return master ? arena_alloc<double>(std::max<int64_t>(count, 1)) : nullptr;
+}
+inline void drop(void* block) {
+  if (block != nullptr) arena_free(block);
+}
+inline int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
+
+}  // namespace qv::hf

@@ -1,0 +1,71 @@
+// Records of the Hartree-Fock road: names, shapes and who writes them.
+// n basis functions, npack = n(n+1)/2; packed matrices are lower triangles by
+// rows, orbital records hold n orbitals of n coefficients one after another.
+// (M) marks records written on the master only.
+#pragma once
+#include <cstdint>
+
+namespace qv::hf {
+
+// One-electron matrices (intSTV, M).
+inline constexpr const char* kS = "S";        // npack: overlap
+inline constexpr const char* kH = "H";        // npack: core Hamiltonian (T + V + field term)
+inline constexpr const char* kT = "T";        // npack: kinetic energy
+inline constexpr const char* kSxyz = "Sxyz";  // 9 npack: x, y, z, xx, yy, zz, xy, xz, yz about the origin
+inline constexpr const char* kAtomFunctions = "nr_b";   // atoms + 1 int32: first function of each atom
+inline constexpr const char* kShellFunctions = "nn_b";  // shells + 1 int32 in n + 1: first function of each shell
+inline constexpr const char* kS12 = "S12";    // 2 npack: S^(1/2), then S^(-1/2) (diagSnn, M)
+
+// Four-index integrals (intVI): the shell-pair estimates (M) and each
+// process's integral blocks.
+inline constexpr const char* kEstimates = "QNN";   // nsh(nsh+1)/2 doubles
+inline constexpr const char* kIntegrals = "VNNNN";
+
+// Orbitals, densities and Fock matrices.
+inline constexpr const char* kCa = "Ca";      // n x n (guess, solvers, sortCnc)
+inline constexpr const char* kCb = "Cb";      // n x n; not kept in restricted runs
+inline constexpr const char* kEa = "ea";      // n orbital energies
+inline constexpr const char* kEb = "eb";
+inline constexpr const char* kDa = "Da";      // npack: sum over occupied alpha C C^T
+inline constexpr const char* kDb = "Db";
+inline constexpr const char* kD = "D";        // npack: Da + Db
+inline constexpr const char* kW = "W";        // npack: energy-weighted density (scfWnn)
+inline constexpr const char* kFa = "Fa";      // npack: Fock matrices
+inline constexpr const char* kFb = "Fb";
+inline constexpr const char* kFJ = "FJ";      // npack: Coulomb, then H + J after scfEnn
+inline constexpr const char* kCcore = "C_core";  // n x K core functions of the atoms (basCnc, M)
+
+// Work records of the rotation solver (EHFI), created and freed there (M).
+inline constexpr const char* kScfCa0 = "scfCa0";  // n x n working alpha orbitals
+inline constexpr const char* kScfCb0 = "scfCb0";  // n x n working beta orbitals
+inline constexpr const char* kScfG = "scfG";      // 3 R: gradient, previous gradient, previous H g
+inline constexpr const char* kScfX = "scfX";      // R: the step
+inline constexpr const char* kScfZ = "scfZ";      // (2 L + 1) R: preconditioner and update pairs
+
+// Result records (M): doubles.
+inline constexpr const char* kEscf = "ESCF";  // Enn + E1 + EJ + Ex
+inline constexpr const char* kET = "ET";      // tr(D T)
+inline constexpr const char* kEv = "Ev";      // E1 - T
+inline constexpr const char* kEJ = "EJ";
+inline constexpr const char* kEx = "Ex";
+inline constexpr const char* kEc = "Ec";      // Energy - ESCF
+inline constexpr int kDipoleValues = 9;       // "Dipole": x, y, z, xx, yy, zz, xy, xz, yz
+
+// Integral block record, one per process (written by the four-index
+// drivers, read by the Coulomb and exchange builders): int64 block count B,
+// int64 value count V, int32 largest block L, int32 shell count nsh, int32
+// first function of every shell (nsh + 1, the last n); then B entries, each
+// one 8-byte word of two int32 codes i + (j << 16), k + (l << 16) and the
+// ni nj nk nl values of (ij|kl), shell i's function fastest, then j, k, l,
+// halved once per coincidence i = j, k = l, (ij) = (kl).
+namespace block_record {
+inline constexpr int64_t kBlocks = 0;    // int64
+inline constexpr int64_t kValues = 8;    // int64
+inline constexpr int64_t kLargest = 16;  // int32
+inline constexpr int64_t kShells = 20;   // int32
+inline constexpr int64_t kTable = 24;    // int32 x (nsh + 1)
+inline constexpr int kShellBits = 16;
+inline constexpr int32_t kShellMask = 0xffff;
+}  // namespace block_record
+
+}  // namespace qv::hf

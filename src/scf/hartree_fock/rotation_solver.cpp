@@ -1,0 +1,139 @@
+// SCF by orbital rotations (EHFI).
+//
+// The solver works on orthonormal copies of the orbitals. Each pass builds
+// the densities, the Coulomb and exchange matrices from the stored
+// integrals, the energy and Fock matrices and the occupied-virtual gradient,
+// then takes a quasi-Newton step of plane rotations. Only the first and the
+// final pass diagonalise the Fock matrix, and then only inside the
+// occupied, singly occupied and virtual blocks: the occupied space stays,
+// the orbitals become semi-canonical and the quasi-Newton history restarts
+// from the orbital-energy preconditioner. After the convergence test
+// succeeds one more pass is run, which diagonalises and prints its line.
+// The largest gradient element is broadcast so that every process leaves the
+// loop in the same pass.
+// Tests: tests/scf/hartree_fock/scf_solver_test.cpp (water, H2 and H against
+// published and peer energies; pass counts; the iteration limit).
+#include "scf/hartree_fock/rotation_solver.hpp"
+
+#include <cstdio>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/hartree_fock/stored_fock.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kStepLimit = 0.5;  // radians
+constexpr double kShift = 0.25;     // smallest preconditioner denominator
+constexpr const char* kTimers[] = {"Fock Matrix", "Matrix Multiply", "Plane Rotations", "Diagonalization",
+                                   "SCF Equations"};
+
+}  // namespace
+
+void EHFI(const char* S, const char* H, const char* X, const char* V, const char* Ca, const char* Cb,
+          double threshold, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
+          const char* Fb, const char* D, const char* W, const char* FJ, const char* gradient, const char* step,
+          const char* history, double* e, double* e1, double* ej, double* ex, const double* enuc, int na, int nb,
+          int n, int keep, int restricted, int iterations) {
+  const bool closed = restricted != 0 && na == nb;
+  const bool rohf = restricted != 0 && na != nb;
+  const char* Ca0 = hf::kScfCa0;
+  const char* Cb0 = restricted != 0 ? hf::kScfCa0 : hf::kScfCb0;
+  const int64_t R = rotation_count(n, na, nb, restricted);
+  const int64_t nn = int64_t{n} * n;
+
+  if (master) std::printf("\n Hartree-Fock Equations:\n");
+  for (const char* t : kTimers) timer(t, '0');
+  timer("SCF Equations", '-');
+  if (master) {
+    disk_alloc(hf::kScfCa0, 8 * nn);
+    disk_alloc(hf::kScfCb0, 8 * nn);
+    disk_alloc(gradient, 8 * 3 * R);
+    disk_alloc(step, 8 * R);
+    disk_alloc(history, 8 * (2 * int64_t{iterations > 0 ? iterations : 0} + 1) * R);
+  }
+  orthCno(S, Ca, hf::kScfCa0, n, n);
+  if (restricted == 0) orthCno(S, Cb, hf::kScfCb0, n, n);
+  if (master) std::printf(" it.       energy         change         gradient     change       time\n");
+
+  bool final = iterations <= 1;
+  bool converged = false;
+  int count = 0;
+  double previous = 0.0;
+  for (int i = 0;; ++i) {
+    scfDnn(Da, nullptr, Ca0, n, na);
+    if (!closed) scfDnn(Db, nullptr, Cb0, n, nb);
+    const bool diagonalise = i == 0 || final;
+
+    timer("Fock Matrix", '-');
+    if (closed)
+      FJKrI(FJ, Fa, Da, V, n);
+    else
+      FJKuI(FJ, Fa, Fb, Da, Db, V, n);
+    timer("Fock Matrix", '+');
+    scfEnn(H, X, FJ, Fa, Fb, Fa, 1.0, Fb, Da, Db, D, enuc, e1, ej, ex, e, n, closed ? 1 : 0);
+
+    if (diagonalise) {
+      if (closed) {
+        diagFnn(Fa, Fa, Ca0, ea, nullptr, n, na, 0);
+      } else if (rohf) {
+        diagFnn(Fa, Fb, Ca0, ea, eb, n, nb, na - nb);
+      } else {
+        diagFnn(Fa, Fa, Ca0, ea, nullptr, n, na, 0);
+        diagFnn(Fb, Fb, Cb0, eb, nullptr, n, nb, 0);
+      }
+      scfAvo(history, nullptr, ea, eb, 0, n, kShift, na, nb, restricted, 0);
+      count = 0;
+    }
+    double gmax = 0.0;
+    scfGvo(gradient, Fa, Fb, Ca0, Cb0, &gmax, n, 0, n, na, nb, restricted);
+    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+
+    double limit = kStepLimit;
+    updatHX(step, gradient, history, &limit, &count, R, diagonalise ? (i > 0 ? 1 : 0) : 1);
+    const double t = timer("SCF Equations", 't');
+    if (master) {
+      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf\n", i, *e, i > 0 ? *e - previous : 0.0, gmax, limit,
+                  t);
+      std::fflush(stdout);
+      previous = *e;
+    }
+    if (final) break;
+    if (threshold > gmax) {
+      if (master) std::printf(" converged!\n");
+      converged = true;
+      final = true;
+    } else {
+      final = i + 2 == iterations;
+    }
+    scfXvo(step, Ca0, Cb0, n, 0, n, na, nb, restricted);
+  }
+  // The last pass's results stand either way; say when they are not converged.
+  if (!converged && master) {
+    std::printf(" SCF not converged\n");
+    std::fflush(stdout);
+  }
+
+  scfWnn(W, Fa, Fb, Ca0, Cb0, n, na, nb, restricted);
+  orthCno(S, Ca0, Ca, n, keep != 0 ? na : n);
+  if (restricted == 0) orthCno(S, hf::kScfCb0, Cb, n, keep != 0 ? nb : n);
+  if (master) {
+    disk_free(history);
+    disk_free(step);
+    disk_free(gradient);
+    disk_free(hf::kScfCb0);
+    disk_free(hf::kScfCa0);
+  }
+  timer("SCF Equations", '+');
+  for (const char* t : kTimers) timer(t, 'r');
+}
+
+}  // namespace qv

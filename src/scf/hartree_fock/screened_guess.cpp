@@ -1,0 +1,170 @@
+// The screened-nuclei guess (guessVnn) and its model densities (b2guess).
+//
+// Every atom is given a spherical model density made of the element's
+// screening Gaussians (Z - 1 electrons) and one more electron of the
+// exponent a(Z), so that the atom is neutral; the guess orbitals diagonalise
+// T + V_nuclei + J_model in the canonically orthonormalised basis. The
+// Coulomb matrix of a normalised s Gaussian of charge q at a point is the
+// attraction of a Gaussian nucleus of charge -q there, so the model
+// densities enter the potential matrix as Gaussian charges.
+// Tests: tests/scf/hartree_fock/guess_test.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
+#include "molecule/molecule_basis/elements.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/guess.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kElements = 102;
+
+inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+
+// out += Coulomb matrix of the model densities (collective; out on the master).
+void model_coulomb(double* out, const BasisBlock* b, const MoleculeBlock* m, const GuessBasis* g, double cut) {
+  const int nt = g->nterms;
+  double* charges = arena_alloc<double>(5 * int64_t{nt} + 1);
+  double* xyz = charges + nt;
+  double* zeta = xyz + 3 * int64_t{nt};
+  for (int A = 0; A < g->natom; ++A)
+    for (int k = g->first[A]; k < g->first[A + 1]; ++k) {
+      charges[k] = -g->electrons[k];  // repulsion: a nucleus of the opposite charge
+      zeta[k] = g->exponent[k];
+      copy(xyz + 3 * int64_t{k}, m->xyz + 3 * int64_t{A}, 3);
+    }
+  MoleculeBlock charged{};
+  charged.natom = nt;
+  charged.xyz = xyz;
+  charged.charge = charges;
+  charged.nucexp = zeta;
+  VbbqNN(out, b, &charged, cut);
+  arena_free(charges);
+}
+
+}  // namespace
+
+GuessBasis* b2guess(const MoleculeBlock* m, const EcpEntry* ecp, const double* a) {
+  const int natom = m->natom;
+  const int cap = natom * (kMaxScreening + 1);
+  const int64_t bytes = sizeof(GuessBasis) + 4 * (int64_t{natom} + 1) + 16 * int64_t{cap} + 16;
+  char* block = static_cast<char*>(memm(nullptr, static_cast<uint64_t>(bytes), 1));
+  GuessBasis* g = reinterpret_cast<GuessBasis*>(block);
+  g->natom = natom;
+  g->exponent = reinterpret_cast<double*>(block + sizeof(GuessBasis));
+  g->electrons = g->exponent + cap;
+  g->first = reinterpret_cast<int32_t*>(g->electrons + cap);
+  int t = 0;
+  for (int A = 0; A < natom; ++A) {
+    g->first[A] = t;
+    const int Z = std::clamp(std::abs(m->z[A]), 1, kElements);
+    double ex[kMaxScreening + 1], w[kMaxScreening + 1];
+    const int removed = ecp != nullptr ? ecp[A].ncore : 0;
+    int nk = atcv(ex, w, Z, removed);
+    for (int k = 0; k < nk; ++k) w[k] /= std::pow(ex[k] / std::numbers::pi, 1.5);  // electrons
+    ex[nk] = a[Z - 1];
+    w[nk] = 1.0;
+    ++nk;
+    int order[kMaxScreening + 1];
+    std::iota(order, order + nk, 0);
+    std::stable_sort(order, order + nk, [&](int x, int y) { return ex[x] < ex[y]; });
+    for (int k = 0; k < nk; ++k, ++t) {
+      g->exponent[t] = ex[order[k]];
+      g->electrons[t] = w[order[k]];
+    }
+  }
+  g->first[natom] = t;
+  g->nterms = t;
+  return g;
+}
+
+void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
+              const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
+              int print, double cut) {
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  const int natom = m->natom;
+  EcpEntry* entries = nullptr;
+  int32_t kind = 0;
+  if (ecp != nullptr && H == 0) {
+    entries = arena_alloc<EcpEntry>(std::max(natom, 1));
+    if (master) disk_read(ecp, 0, entries, static_cast<int64_t>(sizeof(EcpEntry)) * natom);
+    mpi_message(entries, static_cast<int64_t>(sizeof(EcpEntry)) * natom, kMsgChar, 0, 'b');
+    kind = natom > 0 ? entries[0].kind : 0;
+  }
+  if (kind > 0) not_available("the effective core potential matrix (ECPNN, ECLNN)");
+  if (kind < 0) not_available("the kinetic-correction operator (TubbNN)");
+  if (H != 0) not_available("the scalar four-component screened-nuclei guess (S4bbNN, T4bbNN, V4bbqNN)");
+  const GuessBasis* g = b2guess(m, kind >= 1 ? entries : nullptr, a);
+
+  const int n = b->nbf;
+  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  double* S = arena_alloc<double>(2 * np + 1);
+  double* Hc = S + np;
+  SbbNN(S, b, cut);
+  TbbNN(Hc, b, cut);
+  VbbqNN(Hc, b, m, cut);
+  model_coulomb(Hc, b, m, g, cut);
+
+  double* X = hf::master_block(4 * nn + np + n);
+  double* C = at(X, nn);
+  double* T = at(C, nn);
+  double* W = at(T, nn);
+  double* Hp = at(W, nn);
+  double* e = at(Hp, np);
+  diagonalize(S, X, e, n);
+  if (master)
+    for (int k = 0; k < n; ++k) scale(X + int64_t{k} * n, n, 1.0 / std::sqrt(std::fabs(e[k])));
+  if (n > 0) {
+    multiply(Hc, X, T, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    multiply(X, T, Hp, n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+  }
+  diagonalize(Hp, W, e, n);
+  if (n > 0) multiply(X, W, C, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+
+  if (master) {
+    if (print != 0) {
+      std::printf(" Starting Guess:\n");
+      prvec(C, e, n, n);
+    }
+    int32_t* order = arena_alloc<int32_t>(2 * int64_t{n} + 1);
+    double* eo = arena_alloc<double>(n + 1);
+    const struct {
+      const char *orbitals, *energies, *list;
+    } spins[2] = {{Ca, ea, na_order}, {Cb, eb, nb_order}};
+    for (const auto& s : spins) {
+      copy(T, C, nn);
+      copy(eo, e, n);
+      disk_read(s.list, 0, order, 4 * int64_t{n});
+      ordv(T, order, n, n);
+      ordv(eo, order, 1, n);
+      hf::put(s.orbitals, 0, T, nn);
+      hf::put(s.energies, 0, eo, n);
+    }
+    arena_free(order);
+  }
+  hf::drop(X);
+  arena_free(m);
+}
+
+}  // namespace qv

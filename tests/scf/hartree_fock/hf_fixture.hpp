@@ -1,0 +1,113 @@
+// Fixture of the SCF tests: an arena, a memory record store, molecules with
+// their library basis, and the records an SCF starts from (one-electron
+// matrices, the reference two-electron integrals as an integral block
+// record, the screened-nuclei guess).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "reference_integrals.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
+#include "support/basis_support.hpp"
+
+namespace qv {
+
+// Water, bohr: the geometry A.
+inline std::vector<TestAtom> water(const char* set = "STO-3G") {
+  return {{8, 0.0, -0.143225816552, 0.0, set},
+          {1, 1.638036840407, 1.136548822547, 0.0, set},
+          {1, -1.638036840407, 1.136548822547, 0.0, set}};
+}
+
+class HfRecords : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 28, 0);
+    char path[] = "";
+    disk_open(path, -256);
+  }
+  void TearDown() override { disk_close(); }
+
+  // Molecule and library basis on every process; "Molecule", "Basis" and
+  // "Nbasis" records. The basis reader prints on the master only.
+  void load(const std::vector<TestAtom>& atoms) {
+    m_ = test_molecule(atoms);
+    if (master) {
+      testing::internal::CaptureStdout();
+      int32_t nucleus = -1;
+      inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0,
+             0, -1);
+      testing::internal::GetCapturedStdout();
+    }
+    b_ = rdbas(1, "Basis", m_);
+    n_ = b_->nbf;
+  }
+  int64_t npk() const { return int64_t{n_} * (n_ + 1) / 2; }
+
+  // One-electron records, overlap roots, the reference integrals (dealt over
+  // the processes) and the guess orbitals; returns the nuclear repulsion.
+  double prepare(std::vector<double>* nuclear = nullptr) {
+    double enn = 0.0, field[3] = {0, 0, 0}, mom[9] = {};
+    if (master) testing::internal::CaptureStdout();
+    intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", "T", "Sxyz", nullptr, nullptr, nullptr, nullptr, &enn,
+           field, mom, 0);
+    diagSnn("S", "S12", n_);
+    if (master) testing::internal::GetCapturedStdout();
+    if (nuclear != nullptr) nuclear->assign(mom, mom + 9);
+    integrals_ = reference::all_integrals(b_);
+    reference::write_record("VNNNN", integrals_, b_->fshell, b_->nshell, Nproc, Iproc);
+    guess();
+    return enn;
+  }
+
+  // Screened-nuclei guess orbitals in "Ca", "Cb", "ea", "eb".
+  void guess() {
+    std::vector<int32_t> order(2 * n_);
+    for (int i = 0; i < 2 * n_; ++i) order[i] = i;
+    if (master) {
+      disk_write("guess_na", 0, order.data(), 4 * int64_t{2 * n_});
+      disk_write("guess_nb", 0, order.data(), 4 * int64_t{2 * n_});
+      for (const char* r : {"Ca", "Cb"}) disk_alloc(r, 8 * int64_t{n_} * n_);
+      for (const char* r : {"ea", "eb"}) disk_alloc(r, 8 * int64_t{n_});
+      for (const char* r : {"Da", "Db", "D", "W", "Fa", "Fb", "FJ"}) disk_alloc(r, 8 * npk());
+    }
+    double a[102];
+    for (double& x : a) x = 1.0 / 32.0;
+    a[0] = a[7] = 1.0 / 3.0;
+    a[1] = 1.0 / 3.0;
+    guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 0, 0, 1e-15);
+  }
+
+  // The SCF; returns its standard output.
+  struct Result {
+    double e = 0, e1 = 0, ej = 0, ex = 0;
+    std::string out;
+  };
+  Result scf(double enn, int na, int nb, int restricted, int iterations, double threshold = 1e-8, int keep = 0) {
+    Result r;
+    if (master) testing::internal::CaptureStdout();
+    EHFI("S", "H", nullptr, "VNNNN", "Ca", "Cb", threshold, "ea", "eb", "Da", "Db", "Fa", "Fb", "D", "W", "FJ",
+         "scfG", "scfX", "scfZ", &r.e, &r.e1, &r.ej, &r.ex, &enn, na, nb, n_, keep, restricted, iterations);
+    if (master) r.out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+
+  std::vector<double> record(const char* name, int64_t count) const {
+    std::vector<double> v(count);
+    if (master) disk_read(name, 0, v.data(), 8 * count);
+    return v;
+  }
+
+  MoleculeBlock* m_ = nullptr;
+  BasisBlock* b_ = nullptr;
+  int n_ = 0;
+  std::vector<double> integrals_;
+};
+
+}  // namespace qv

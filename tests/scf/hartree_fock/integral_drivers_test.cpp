@@ -1,0 +1,75 @@
+// The one-electron records against the kernels that compute them: overlap,
+// the nine moments, kinetic energy, the core Hamiltonian with the field term
+// -F.r, the nuclear repulsion with the nuclear dipole in the field, the
+// atom and shell offset tables; what is not built stops with its name
+// (ECP integrals, four-component forms); the four-index driver refuses
+// storage 2 and magnetic integrals with a four-component Hamiltonian.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hf_fixture.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+TEST_F(HfRecords, OneElectronRecords) {
+  load(water());
+  const double F[3] = {0.01, -0.02, 0.005};
+  double enn = 0.0, nuclear[9] = {};
+  disk_alloc("nn_b", 4 * 8);
+  testing::internal::CaptureStdout();
+  intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", "T", "Sxyz", nullptr, nullptr, "nr_b", "nn_b", &enn, F,
+         nuclear, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("\n S,T,V Integrals:", 0), 0u);
+  const int64_t np = npk();
+  std::vector<double> S(np), T(np), V(np, 0.0), r(3 * np), rr(6 * np);
+  SbbNN(S.data(), b_, 1e-15);
+  TbbNN(T.data(), b_, 1e-15);
+  VbbqNN(V.data(), b_, m_, 1e-15);
+  SbbrNN(r.data(), b_, 1e-15);
+  SbbrrNN(b_, rr.data(), 1e-15);
+  EXPECT_EQ(record("S", np), S);
+  EXPECT_EQ(record("T", np), T);
+  const auto H = record("H", np), M = record("Sxyz", 9 * np);
+  for (int64_t k = 0; k < np; ++k) {
+    EXPECT_NEAR(H[k], T[k] + V[k] - F[0] * r[k] - F[1] * r[np + k] - F[2] * r[2 * np + k], 1e-14);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(M[c * np + k], r[c * np + k]);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(M[(3 + c) * np + k], rr[c * np + k]);
+  }
+  double mu[3] = {0, 0, 0};
+  for (int a = 0; a < 3; ++a)
+    for (int c = 0; c < 3; ++c) mu[c] += m_->charge[a] * m_->xyz[3 * a + c];
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(nuclear[c], mu[c], 1e-14);
+  EXPECT_NEAR(enn, 8.002367061811 + mu[0] * F[0] + mu[1] * F[1] + mu[2] * F[2], 1e-10);
+  int32_t atoms[4], shells[6];
+  disk_read("nr_b", 0, atoms, sizeof atoms);
+  disk_read("nn_b", 0, shells, sizeof shells);
+  EXPECT_EQ(std::vector<int32_t>(atoms, atoms + 4), (std::vector<int32_t>{0, 5, 6, 7}));
+  EXPECT_EQ(std::vector<int32_t>(shells, shells + 6), (std::vector<int32_t>{0, 1, 2, 5, 6, 7}));
+}
+
+TEST_F(HfRecords, WhatIsNotBuiltStopsWithItsName) {
+  load(water());
+  const int32_t kind[210 * 3] = {1};
+  disk_write("ECP", 0, kind, sizeof kind);
+  double enn, F[3] = {0, 0, 0}, nuclear[9];
+  QV_EXPECT_STOP(intSTV(1e-15, "Molecule", "ECP", "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, &enn, F, nuclear, 0),
+                 "the effective core potential matrix \\(ECPNN, ECLNN\\) is not available yet");
+  QV_EXPECT_STOP(intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, &enn, F, nuclear, 1),
+                 "scalar four-component one-electron matrix code");
+  QV_EXPECT_STOP(intVI(1e-10, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 1, 2, 1),
+                 "integral storage 2 is not available with a four-component Hamiltonian");
+  QV_EXPECT_STOP(intVI(1e-10, "Molecule", "Basis", "QNN", "VNNNN", "VhNNNN", 0, 2, 1),
+                 "magnetic integrals are not available with integral storage 2");
+}
+
+}  // namespace
+}  // namespace qv

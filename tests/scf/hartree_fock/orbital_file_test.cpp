@@ -1,0 +1,188 @@
+// The orbital file and the text groups: a round trip through the file
+// (4 + 16 N + 16 N^2 bytes) and through the printed groups fed back as
+// input, with the order lists applied; reading refuses an empty path, a
+// missing file, a file of another N or length and a bad order list without
+// writing any record; a read-only file is read; a save into a missing
+// directory says so in one line and leaves nothing; a write that fails
+// (file size limit) leaves the previous file as it was and no temporary
+// file behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kernel_fixture.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+
+namespace qv {
+namespace {
+
+class OrbitalFile : public Kernels {
+ protected:
+  void SetUp() override {
+    Kernels::SetUp();
+    char dir[] = "/tmp/qv_orbitals_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    put("Ca", full(n_, n_, 0.3));
+    put("Cb", full(n_, n_, 1.1));
+    put("ea", {-1.0, -0.5, 0.25});
+    put("eb", {-0.9, -0.4, 0.35});
+  }
+  void TearDown() override {
+    std::system(("rm -rf " + dir_).c_str());
+    Kernels::TearDown();
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  static std::string contents(const std::string& file) {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  int files() const {
+    int count = 0;
+    DIR* d = opendir(dir_.c_str());
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++count;
+    closedir(d);
+    return count;
+  }
+  const int n_ = 3;
+  std::string dir_;
+};
+
+TEST_F(OrbitalFile, FileRoundTripWithOrderLists) {
+  const std::string f = path("w.orb");
+  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4 + 16 * 3 + 16 * 9);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const int32_t order[3] = {2, 0, 1};
+  disk_write("oa", 0, order, sizeof order);
+  ASSERT_EQ(inpvec(f.c_str(), "Ra", "Rb", "ra", "rb", "oa", nullptr, n_), 0);
+  const auto Ca = get("Ca", 9), Ra = get("Ra", 9), ra = get("ra", 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ra[i], get("ea", 3)[order[i]]);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(Ra[i * 3 + p], Ca[order[i] * 3 + p]);
+  }
+  EXPECT_EQ(get("Rb", 9), get("Cb", 9));
+  EXPECT_EQ(get("rb", 3), get("eb", 3));
+}
+
+TEST_F(OrbitalFile, ReadOnlyFileRestarts) {
+  const std::string f = path("w.orb");
+  saveCnn(f.c_str(), "Ca", "Ca", "ea", "ea", n_);
+  chmod(f.c_str(), 0400);
+  ASSERT_EQ(inpvec(f.c_str(), "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_), 0);
+  EXPECT_EQ(get("Rb", 9), get("Ca", 9));  // a closed-shell save holds the alpha set twice
+}
+
+TEST_F(OrbitalFile, BadFilesAreRefusedBeforeAnyRecordIsWritten) {
+  const std::string f = path("w.orb");
+  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  put("Ra", std::vector<double>(16, 7.0));
+  EXPECT_EQ(inpvec("", "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_), 1);
+  EXPECT_EQ(inpvec(path("missing").c_str(), "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_), 1);
+  EXPECT_EQ(inpvec(f.c_str(), "Ra", "Rb", "ra", "rb", nullptr, nullptr, 4), 1);  // another N
+  const int32_t bad[3] = {0, 0, 1};
+  disk_write("ob", 0, bad, sizeof bad);
+  EXPECT_EQ(inpvec(f.c_str(), "Ra", "Rb", "ra", "rb", nullptr, "ob", n_), 1);
+  // One byte more than N = 3 needs.
+  {
+    std::ofstream out(f, std::ios::binary | std::ios::app);
+    out.put('x');
+  }
+  EXPECT_EQ(inpvec(f.c_str(), "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_), 1);
+  EXPECT_EQ(get("Ra", 16), std::vector<double>(16, 7.0));
+  EXPECT_EQ(disk_inquire("ra"), 0);
+}
+
+TEST_F(OrbitalFile, SaveIntoAMissingDirectorySaysSo) {
+  const std::string f = path("nowhere/w.orb");
+  testing::internal::CaptureStdout();
+  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind(" orbitals not saved to '" + f + "': ", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+}
+
+TEST_F(OrbitalFile, FailedWriteKeepsThePreviousFile) {
+  const std::string f = path("w.orb");
+  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  const std::string before = contents(f);
+  put("Ca", full(n_, n_, 2.5));
+  // Writes past 100 bytes fail (EFBIG): the new file cannot be completed.
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  testing::internal::CaptureStdout();
+  saveCnn(f.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_NE(out.find(" orbitals not saved to '" + f + "'"), std::string::npos) << out;
+  EXPECT_EQ(contents(f), before);
+  EXPECT_EQ(files(), 1);  // no temporary file left behind
+}
+
+TEST_F(OrbitalFile, TextGroupsFedBackAsInput) {
+  testing::internal::CaptureStdout();
+  saveCnn(".", "Ca", "Cb", "ea", "eb", n_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("ce>$ca\nce> N=3\nce> e(1)=-1.000000000000000e+00 C(1)=\nce> ", 0), 0u) << out;
+  EXPECT_NE(out.find("ce>$cb\n"), std::string::npos);
+  // The deck: the printed lines without their prefix.
+  std::string deck;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end - at);
+    if (line.rfind("ce>", 0) == 0) line = line.substr(3);
+    deck += line + "\n";
+    at = end + 1;
+  }
+  const std::string file = path("deck.in");
+  std::ofstream(file) << deck;
+  ASSERT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
+  ASSERT_EQ(inpvec(".", "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_), 0);
+  const auto Ca = get("Ca", 9), Cb = get("Cb", 9), Ra = get("Ra", 9), Rb = get("Rb", 9);
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_NEAR(Ra[k], Ca[k], 1e-15 * std::fabs(Ca[k]) + 1e-300);
+    EXPECT_NEAR(Rb[k], Cb[k], 1e-15 * std::fabs(Cb[k]) + 1e-300);
+  }
+  // A closed-shell save prints "ca" only; read back, beta equals alpha.
+  testing::internal::CaptureStdout();
+  saveCnn(".", "Ca", "Ca", "ea", "ea", n_);
+  const std::string closed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(closed.find("$cb"), std::string::npos);
+  std::string deck2;
+  for (std::size_t at = 0; at < closed.size();) {
+    const std::size_t end = closed.find('\n', at);
+    deck2 += closed.substr(at + 3, end - at - 3) + "\n";
+    at = end + 1;
+  }
+  std::ofstream(file) << deck2;
+  ASSERT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
+  ASSERT_EQ(inpvec(".", "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_), 0);
+  EXPECT_EQ(get("Rb", 9), get("Ra", 9));
+  // A group of another N is refused.
+  ASSERT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
+  EXPECT_EQ(inpvec(".", "Ra", "Rb", "ra", "rb", nullptr, nullptr, 4), 1);
+}
+
+}  // namespace
+}  // namespace qv

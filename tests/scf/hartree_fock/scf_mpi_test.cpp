@@ -1,0 +1,64 @@
+// The collective SCF pieces inside a real process group (ctest runs 1 to 4
+// processes): the reference integrals of water dealt round-robin over the
+// processes' records (the H atom's single quartet leaves every process but
+// one without a block); the Coulomb and exchange matrices and the SCF
+// energies (restricted water, H2, the unrestricted H atom) equal those of
+// one process (the references, psi4 1.3.2) to 1e-10.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "control/runtime/message.hpp"
+#include "hf_fixture.hpp"
+
+namespace qv {
+namespace {
+
+double shared(double x) {
+  mpi_message(&x, 1, kMsgDouble, 0, 'b');
+  return x;
+}
+
+TEST_F(HfRecords, WaterOnEveryProcessCount) {
+  load(water());
+  const double enn = prepare();
+  const Result r = scf(enn, 5, 5, 1, 64, 1e-8);
+  const double e = shared(r.e);
+  EXPECT_NEAR(e, -74.942079928192, 1e-9);
+  // Coulomb and exchange of the converged density against one process's
+  // contraction of the full tensor (held on every process).
+  FJKrI("J", "K", "Da", "VNNNN", n_);
+  if (master) {
+    const auto D = record("Da", npk()), J = record("J", npk()), K = record("K", npk());
+    const int64_t n = n_;
+    auto pk = [](int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; };
+    for (int64_t p = 0; p < n; ++p)
+      for (int64_t q = 0; q <= p; ++q) {
+        double j = 0.0, k = 0.0;
+        for (int64_t a = 0; a < n; ++a)
+          for (int64_t b = 0; b < n; ++b) {
+            j += integrals_[((p * n + q) * n + a) * n + b] * D[pk(a, b)];
+            k += integrals_[((p * n + a) * n + q) * n + b] * D[pk(a, b)];
+          }
+        EXPECT_NEAR(J[pk(p, q)], 2.0 * j, 1e-11);
+        EXPECT_NEAR(K[pk(p, q)], -k, 1e-11);
+      }
+  }
+}
+
+TEST_F(HfRecords, HydrogenMolecule) {
+  load({{1, 0.0, 0.0, 0.0, "STO-3G"}, {1, 0.0, 0.0, 1.4, "STO-3G"}});
+  const double enn = prepare();
+  const Result r = scf(enn, 1, 1, 1, 64, 1e-8);
+  EXPECT_NEAR(shared(r.e), -1.116714325, 1e-8);
+}
+
+TEST_F(HfRecords, HydrogenAtomUnrestrictedWithIdleProcesses) {
+  load({{1, 0.0, 0.0, 0.0, "STO-3G"}});
+  const double enn = prepare();  // one quartet
+  const Result r = scf(enn, 1, 0, 0, 64, 1e-8);
+  EXPECT_NEAR(shared(r.e), -0.466581850, 1e-8);
+}
+
+}  // namespace
+}  // namespace qv

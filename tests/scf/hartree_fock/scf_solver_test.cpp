@@ -1,0 +1,126 @@
+// The SCF by orbital rotations end to end on the reference integrals,
+// against the energies of the issue (psi4 1.3.2, conventional integrals,
+// spherical functions, convergence 1e-10) and Szabo and Ostlund for H2:
+// water in STO-3G (RHF), H2 (RHF), the H atom (UHF and ROHF), a closed
+// shell run unrestricted; the pass count after convergence, the iteration
+// limit and its warning, and a gradient equal to the threshold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "hf_fixture.hpp"
+
+namespace qv {
+namespace {
+
+// Table lines " %3d..." of an SCF output.
+int table_lines(const std::string& out) {
+  static const std::regex line(R"(^ +\d+ +-?\d+\.\d{10} +-?\d)");
+  int count = 0;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string l = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (std::regex_search(l, line)) ++count;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return count;
+}
+
+TEST_F(HfRecords, WaterRhfSto3g) {
+  load(water());
+  const double enn = prepare();
+  EXPECT_NEAR(enn, 8.002367061811, 1e-10);
+  const Result r = scf(enn, 5, 5, 1, 64, 1e-8);
+  EXPECT_NEAR(r.e, -74.942079928192, 1e-9);
+  EXPECT_NEAR(r.ej, 46.2353145557, 1e-8);
+  EXPECT_NEAR(r.ex, -8.9802026822, 1e-8);
+  const std::vector<double> e = record("ea", n_);
+  const double ea[] = {-20.262892, -1.209697, -0.547965, -0.436527, -0.387587, 0.477619, 0.588139};
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(e[i], ea[i], 2e-6) << i;
+  std::vector<double> T(npk()), D = record("D", npk());
+  tracDnn("D", "T", T.data(), 0, 1, n_);
+  EXPECT_NEAR(T[0], 74.33492518, 1e-7);
+  EXPECT_NEAR(r.e1 - T[0], -194.53448405, 1e-7);
+  double electrons = 0.0;
+  tracDnn("D", "S", &electrons, 0, 1, n_);
+  EXPECT_NEAR(electrons, 10.0, 1e-10);
+  EXPECT_NE(r.out.find(" converged!"), std::string::npos);
+}
+
+TEST_F(HfRecords, HydrogenMoleculeRhf) {
+  load({{1, 0.0, 0.0, 0.0, "STO-3G"}, {1, 0.0, 0.0, 1.4, "STO-3G"}});
+  const double enn = prepare();
+  EXPECT_NEAR(enn, 1.0 / 1.4, 1e-12);
+  const Result r = scf(enn, 1, 1, 1, 64, 1e-8);
+  EXPECT_NEAR(r.e, -1.116714325, 1e-8);
+}
+
+TEST_F(HfRecords, HydrogenAtomUnrestrictedAndRestrictedOpenShell) {
+  for (int restricted : {0, 1}) {
+    load({{1, 0.0, 0.0, 0.0, "STO-3G"}});
+    const double enn = prepare();
+    const Result r = scf(enn, 1, 0, restricted, 64, 1e-8);
+    EXPECT_NEAR(r.e, -0.466581850, 1e-8) << restricted;
+    // Pass 0 converges (nothing to rotate) and exactly one more pass follows.
+    EXPECT_EQ(table_lines(r.out), 2) << r.out;
+    EXPECT_NE(r.out.find(" converged!"), std::string::npos);
+    double s2 = 0.0;
+    spin2nn("S", "Ca", "Cb", &s2, n_, 1, 0);
+    if (restricted == 0 && master) {
+      EXPECT_NEAR(s2, 0.75, 1e-12);
+    }
+    arena_free(m_);
+  }
+}
+
+TEST_F(HfRecords, ClosedShellUnrestrictedGivesTheRestrictedEnergy) {
+  load(water());
+  const double enn = prepare();
+  const Result u = scf(enn, 5, 5, 0, 64, 1e-8);
+  EXPECT_NEAR(u.e, -74.942079928192, 1e-9);
+  double s2 = 1.0;
+  spin2nn("S", "Ca", "Cb", &s2, n_, 5, 5);
+  EXPECT_NEAR(s2, 0.0, 1e-10);
+}
+
+TEST_F(HfRecords, ConvergedIsFollowedByExactlyOnePass) {
+  load(water());
+  const double enn = prepare();
+  const Result r = scf(enn, 5, 5, 1, 64, 1e-6);
+  const std::size_t at = r.out.find(" converged!");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(table_lines(r.out.substr(at)), 1);
+  EXPECT_EQ(r.out.find(" SCF not converged"), std::string::npos);
+}
+
+TEST_F(HfRecords, IterationLimitEndsWithAWarning) {
+  load(water());
+  const double enn = prepare();
+  const Result one = scf(enn, 5, 5, 1, 1, 1e-6);
+  EXPECT_EQ(table_lines(one.out), 1);
+  EXPECT_EQ(one.out.find(" converged!"), std::string::npos);
+  EXPECT_NE(one.out.find(" SCF not converged"), std::string::npos);
+  guess();
+  const Result three = scf(enn, 5, 5, 1, 3, 1e-12);
+  EXPECT_EQ(table_lines(three.out), 3);
+  EXPECT_NE(three.out.find(" SCF not converged"), std::string::npos);
+}
+
+TEST_F(HfRecords, GradientEqualToTheThresholdDoesNotConverge) {
+  // The H atom has nothing to rotate: its gradient is exactly 0, so a
+  // threshold of 0 is never passed and the iteration limit ends the run.
+  load({{1, 0.0, 0.0, 0.0, "STO-3G"}});
+  const double enn = prepare();
+  const Result r = scf(enn, 1, 0, 0, 3, 0.0);
+  EXPECT_EQ(table_lines(r.out), 3);
+  EXPECT_EQ(r.out.find(" converged!"), std::string::npos);
+  EXPECT_NE(r.out.find(" SCF not converged"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
