@@ -1,4 +1,10 @@
 // Integration grids and grid quadrature: the entry points of the folder.
 #pragma once
 
-#include "dft/grids/grid_services.hpp"  // nsphere, radq, wrgrid, sgrid_w: grid services used outside the grid code
+#include "dft/grids/gauss.hpp"              // gquad: Gauss-Legendre rules, orders 1..30
+#include "dft/grids/grid_parameters.hpp"    // grid_cr, grid_pe, grid_re, grid_de: accuracy formulas
+#include "dft/grids/grid_record.hpp"        // GridBlock, wrgrid, rdgrid: the record "Grid"
+#include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere: Lebedev rules
+#include "dft/grids/placement.hpp"          // angq, grid_axes: one shell in space, atom axes
+#include "dft/grids/radial.hpp"             // radq, radquad, radinv: radial rules (bohr)
+#include "dft/grids/sgrid.hpp"              // SGrid, sgrid_m/w/r/s/b/b0/a/pl: the pseudo-spectral grid
