@@ -22,11 +22,11 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import (boys_reference, cartesian_rotation, coupling, hermite_coulomb, hermite_packed,  # noqa: E402
-                   response_contractions, solid_harmonics)
+from qvgen import (boys_reference, cartesian_rotation, coupling, gauss_legendre, hermite_coulomb,  # noqa: E402
+                   hermite_packed, response_contractions, solid_harmonics)
 
 FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics, cartesian_rotation, coupling,
-            response_contractions]
+            response_contractions, gauss_legendre]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.

@@ -32,7 +32,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
-#include "dft/grids/grid_services.hpp"
+#include "dft/grids/radial.hpp"
 #include "dft/functionals/point_evaluator.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"

@@ -1,0 +1,192 @@
+// Fitted-density kernels. rho = sum c_mu chi_mu is linear in the functions, so
+// a nuclear derivative touches only the functions on that nucleus:
+// d chi_k/dA_d = -chi_{d,k} for a function of atom A, 0 otherwise. Second
+// derivatives between two different atoms vanish.
+// Tests: tests/dft/grids/point_kernels_test.cpp (sums against a direct
+// evaluation, central differences of the nuclear derivatives, translation).
+#include "dft/grids/fitted_kernels.hpp"
+
+#include "dft/grids/basis_values.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int kD2[3][3] = {{kDxx, kDxy, kDxz}, {kDxy, kDyy, kDyz}, {kDxz, kDyz, kDzz}};
+constexpr int kD3[3][3][3] = {
+    {{kDxxx, kDxxy, kDxxz}, {kDxxy, kDxyy, kDxyz}, {kDxxz, kDxyz, kDxzz}},
+    {{kDxxy, kDxyy, kDxyz}, {kDxyy, kDyyy, kDyyz}, {kDxyz, kDyyz, kDyzz}},
+    {{kDxxz, kDxyz, kDxzz}, {kDxyz, kDyyz, kDyzz}, {kDxzz, kDyzz, kDzzz}}};
+
+inline double* block(double* d, int64_t b) { return d + kDensityBlock * b; }
+
+}  // namespace
+
+void grid_d0a(double* out, const double* c, const double* values, const int32_t* index, int s, int n, int flag) {
+  out[0] = out[1] = out[2] = out[3] = 0.0;
+  if (flag == 0) {
+    double r = 0.0;
+    for (int k = 0; k < n; ++k) r += c[index[k]] * values[int64_t{k} * s];
+    out[0] = r;
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    const double ck = c[index[k]];
+    const double* x = values + int64_t{k} * s;
+    for (int j = 0; j < 4; ++j) out[j] += ck * x[j];
+  }
+}
+
+void grid_v0a(const double* v, const double* w, double* V, const double* values, const int32_t* index, int s, int n,
+              int flag) {
+  if (flag == 0) {
+    const double f = *w * v[0];
+    for (int k = 0; k < n; ++k) V[index[k]] += f * values[int64_t{k} * s];
+    return;
+  }
+  const double f0 = *w * v[0], f1 = *w * v[1], f2 = *w * v[2], f3 = *w * v[3];
+  for (int k = 0; k < n; ++k) {
+    const double* x = values + int64_t{k} * s;
+    V[index[k]] += f0 * x[0] + f1 * x[1] + f2 * x[2] + f3 * x[3];
+  }
+}
+
+void grid_bn(double* V, const double* chi, const int32_t* index, int n, int p, double x) {
+  if (p < 2 || p > 4) return;
+  for (int k = 0; k < n; ++k) {
+    const double c2 = chi[k] * chi[k];
+    V[index[k]] += x * (p == 2 ? c2 : p == 3 ? c2 * chi[k] : c2 * c2);
+  }
+}
+
+void grid_s0a(const double* a, double* S, const double* values, const int32_t* index, int s, int n) {
+  for (int k = 0; k < n; ++k) {
+    const double x = values[int64_t{k} * s];
+    double* t = S + 4 * int64_t{index[k]};
+    for (int j = 0; j < 4; ++j) t[j] += a[j] * x;
+  }
+}
+
+void grid_p0a(double* out, const double* U, const double* values, const int32_t* index, int s, int n) {
+  out[0] = out[1] = out[2] = out[3] = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double x = values[int64_t{k} * s];
+    const double* u = U + 4 * int64_t{index[k]};
+    for (int j = 0; j < 4; ++j) out[j] += u[j] * x;
+  }
+}
+
+void grid_d1a(double* out, double* d1, const double* c, const double* values, const int32_t* index,
+              const int32_t* offsets, int s, int L, int flag) {
+  out[0] = out[1] = out[2] = out[3] = 0.0;
+  if (L <= 0) return;
+  for (int j = 0; j < L; ++j) {
+    double b[3][4] = {};
+    for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
+      const double ck = c[index[k]];
+      const double* x = values + int64_t{k} * s;
+      out[0] += ck * x[0];
+      for (int d = 0; d < 3; ++d) b[d][0] -= ck * x[1 + d];
+      if (flag != 0) {
+        for (int d = 0; d < 3; ++d) {
+          out[1 + d] += ck * x[1 + d];
+          for (int e = 0; e < 3; ++e) b[d][1 + e] -= ck * x[kD2[d][e]];
+        }
+      }
+    }
+    for (int d = 0; d < 3; ++d) {
+      double* t = block(d1, 3 * j + d);
+      t[0] = b[d][0];
+      if (flag != 0)
+        for (int e = 1; e < 4; ++e) t[e] = b[d][e];
+    }
+  }
+}
+
+void grid_p1a(double* out, double* d1, const double* U, const double* values, const int32_t* index,
+              const int32_t* offsets, int s, int L) {
+  out[0] = out[1] = out[2] = out[3] = 0.0;
+  if (L < 1) return;
+  for (int m = 0; m < L; ++m) {
+    double b[3][4] = {};
+    for (int k = offsets[m]; k < offsets[m + 1]; ++k) {
+      const double* x = values + int64_t{k} * s;
+      const double* u = U + 4 * int64_t{index[k]};
+      for (int j = 0; j < 4; ++j) {
+        out[j] += u[j] * x[0];
+        for (int d = 0; d < 3; ++d) b[d][j] -= u[j] * x[1 + d];
+      }
+    }
+    for (int d = 0; d < 3; ++d)
+      for (int j = 0; j < 4; ++j) block(d1, 3 * m + d)[j] = b[d][j];
+  }
+}
+
+void Rho2a(double* out, double* d1, double* d2, const double* c, const double* values, const int32_t* index,
+           const int32_t* offsets, int s, int L, int flag) {
+  out[0] = out[1] = out[2] = out[3] = 0.0;
+  if (L <= 0) return;
+  const int slots = flag != 0 ? 4 : 1;
+  const int64_t n3 = 3 * int64_t{L};
+  grid_d1a(out, d1, c, values, index, offsets, s, L, flag);
+  for (int j = 0; j < L; ++j) {
+    for (int a = 0; a < 3; ++a) {
+      const int64_t row = (3 * int64_t{j} + a) * n3;
+      // Blocks before the diagonal atom, and the diagonal atom's lower triangle.
+      for (int64_t col = 0; col < 3 * int64_t{j} + a + 1; ++col)
+        for (int t = 0; t < slots; ++t) block(d2, row + col)[t] = 0.0;
+    }
+    for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
+      const double ck = c[index[k]];
+      const double* x = values + int64_t{k} * s;
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b <= a; ++b) {
+          double* t = block(d2, (3 * int64_t{j} + a) * n3 + 3 * j + b);
+          t[0] += ck * x[kD2[a][b]];
+          if (flag != 0)
+            for (int e = 0; e < 3; ++e) t[1 + e] += ck * x[kD3[a][b][e]];
+        }
+    }
+  }
+}
+
+void grid_v1a(const double* v, const double* dv, const double* w, const double* dw, double* q, const double* values,
+              const int32_t* index, const int32_t* offsets, const int32_t* atoms, int s, int n, int nfit, int own,
+              int L, int flag) {
+  const int nv = flag != 0 ? 4 : 1;
+  for (int j = 0; j < L; ++j) {
+    const int a = atoms[j];
+    for (int d = 0; d < 3; ++d) {
+      double* qv = q + (3 * int64_t{a} + d) * nfit;
+      const double* dvj = dv + kDensityBlock * (3 * int64_t{j} + d);
+      const double dwj = dw[3 * j + d];
+      // The change of the potential and of the weight.
+      for (int k = 0; k < n; ++k) {
+        const double* x = values + int64_t{k} * s;
+        double dX = 0.0, vX = 0.0;
+        for (int e = 0; e < nv; ++e) {
+          dX += dvj[e] * x[e];
+          vX += v[e] * x[e];
+        }
+        qv[index[k]] += *w * dX + dwj * vX;
+      }
+      // The motion of the functions relative to the point, which moves with
+      // its owner atom.
+      auto motion = [&](int k) {
+        const double* x = values + int64_t{k} * s;
+        double G = v[0] * x[1 + d];
+        if (flag != 0)
+          for (int e = 0; e < 3; ++e) G += v[1 + e] * x[kD2[e][d]];
+        return *w * G;
+      };
+      if (j == own) {
+        for (int k = 0; k < offsets[own]; ++k) qv[index[k]] += motion(k);
+        for (int k = offsets[own + 1]; k < offsets[L]; ++k) qv[index[k]] += motion(k);
+      } else {
+        for (int k = offsets[j]; k < offsets[j + 1]; ++k) qv[index[k]] -= motion(k);
+      }
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,16 @@
+// One shell of an atom grid in space, and the orientation of each atom's
+// spheres from its neighbours.
+#pragma once
+
+namespace qv {
+
+// The n-point sphere scaled to radius r, turned into the atom's axes (rows of
+// axes[9]) and moved to centre (null: not moved); weights 4 pi W v. points:
+// 3 n doubles, weights: n. An n that is not a sphere size stops the run.
+void angq(double* points, double* weights, const double* centre, const double* axes, int n, double r, double W);
+// Axes of atom `atom` (rows of axes[9]): eigenvectors, in ascending order of
+// eigenvalue, of minus the inertia tensor of the other atoms weighted by
+// exp(-x d^2) (x <= 0: 0.125 per bohr^2).
+void grid_axes(double* axes, const double* coords, int atom, int natom, double x);
+
+}  // namespace qv

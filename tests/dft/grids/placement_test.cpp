@@ -1,0 +1,133 @@
+// Atom grid placement: the unit rule, a placed 6-point shell, the axes of
+// isolated, linear and planar neighbour sets, the default width, and the
+// axes turning with a rigidly moved molecule.
+#include "dft/grids/placement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "dft/grids/lebedev.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+class Placement : public testing::Test {
+ protected:
+  void SetUp() override { memm(nullptr, uint64_t{1} << 22, 0); }
+};
+
+TEST_F(Placement, UnitRuleAndPlacedShell) {
+  std::vector<double> p(3 * 302), w(302), u(3 * 302), v(302);
+  angq(p.data(), w.data(), nullptr, kIdentity, 302, 1.0, 1.0);
+  sphere(u.data(), v.data(), 302);
+  long double s = 0.0L;  // the rule is judged, not the rounding of the sum
+  for (int k = 0; k < 302; ++k) {
+    EXPECT_EQ(w[k], 12.566370614359172 * v[k]);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(p[3 * k + c], u[3 * k + c]);
+    s += w[k];
+  }
+  EXPECT_NEAR(static_cast<double>(s), 4 * M_PI, 1e-14);
+  const double C[3] = {0.5, -1.0, 2.0};
+  double q[18], x[6];
+  angq(q, x, C, kIdentity, 6, 2.0, 0.75);
+  const double expect[6][3] = {{2.5, -1, 2}, {-1.5, -1, 2}, {0.5, 1, 2}, {0.5, -3, 2}, {0.5, -1, 4}, {0.5, -1, 0}};
+  for (int k = 0; k < 6; ++k) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(q[3 * k + c], expect[k][c]);
+    EXPECT_NEAR(x[k], 4 * M_PI / 6 * 0.75, 1e-15);
+  }
+}
+
+TEST_F(Placement, RotatedShellKeepsItsRadiusAndIntegral) {
+  // Axes: an orthonormal set; the shell's points lie on the sphere and
+  // x^2 integrates to r^2/3 of the total weight.
+  double A[9];
+  const double t = 0.7, c = std::cos(t), s = std::sin(t);
+  const double R[9] = {c, s, 0, -s * 0.6, c * 0.6, 0.8, s * 0.8, -c * 0.8, 0.6};
+  for (int k = 0; k < 9; ++k) A[k] = R[k];
+  std::vector<double> p(3 * 194), w(194);
+  angq(p.data(), w.data(), nullptr, A, 194, 1.7, 2.0);
+  double sw = 0.0, sx = 0.0;
+  for (int k = 0; k < 194; ++k) {
+    const double* q = p.data() + 3 * k;
+    EXPECT_NEAR(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]), 1.7, 1e-14);
+    sw += w[k];
+    sx += w[k] * q[0] * q[0];
+  }
+  EXPECT_NEAR(sw, 8 * M_PI, 1e-13);
+  EXPECT_NEAR(sx, 8 * M_PI * 1.7 * 1.7 / 3, 1e-12);
+}
+
+TEST_F(Placement, AxesOfSimpleNeighbourSets) {
+  double axes[9];
+  const double one[3] = {0.3, 0.2, 0.1};
+  grid_axes(axes, one, 0, 1, 0.0);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(axes[k], kIdentity[k]);
+  // Far neighbours: every Gaussian underflows.
+  const double far[6] = {0, 0, 0, 100, 0, 0};
+  grid_axes(axes, far, 0, 2, 0.0);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(axes[k], kIdentity[k]);
+  // A line along z: the identity; along (1, 2, 2)/3: row 2 is the line.
+  const double lz[9] = {0, 0, -1.5, 0, 0, 0, 0, 0, 2.0};
+  grid_axes(axes, lz, 1, 3, 0.0);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(axes[k], kIdentity[k], 1e-15);
+  const double d[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+  const double line[9] = {0, 0, 0, 1.5 * d[0], 1.5 * d[1], 1.5 * d[2], -2 * d[0], -2 * d[1], -2 * d[2]};
+  grid_axes(axes, line, 0, 3, 0.0);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(axes[6 + c], d[c], 1e-14);
+  for (int r = 0; r < 2; ++r) EXPECT_NEAR(axes[3 * r] * d[0] + axes[3 * r + 1] * d[1] + axes[3 * r + 2] * d[2], 0.0, 1e-14);
+  // A plane: row 0 is its normal.
+  const double plane[12] = {0, 0, 0, 1.5, 0.5, 0, -0.7, 1.2, 0, 0.2, -1.4, 0};
+  grid_axes(axes, plane, 0, 4, 0.0);
+  EXPECT_NEAR(std::fabs(axes[2]), 1.0, 1e-14);
+  // Widths that are not positive take the default 0.125.
+  double a1[9], a2[9];
+  grid_axes(a1, plane, 1, 4, 0.0);
+  grid_axes(a2, plane, 1, 4, -3.0);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(a1[k], a2[k]);
+  grid_axes(a2, plane, 1, 4, 0.125);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(a1[k], a2[k]);
+}
+
+TEST_F(Placement, AxesTurnWithTheMolecule) {
+  // A non-symmetric arrangement: distinct eigenvalues, so each axis of the
+  // moved molecule is the rotated axis up to its sign.
+  const double xyz[12] = {0.1, 0.2, -0.3, 1.8, 0.1, 0.4, -0.9, 1.6, 0.2, 0.3, -1.1, 1.3};
+  const double t = 1.1, n[3] = {0.48, -0.6, 0.64};
+  const double c = std::cos(t), s = std::sin(t), v = 1 - c;
+  const double R[9] = {c + n[0] * n[0] * v,        n[0] * n[1] * v - n[2] * s, n[0] * n[2] * v + n[1] * s,
+                       n[1] * n[0] * v + n[2] * s, c + n[1] * n[1] * v,        n[1] * n[2] * v - n[0] * s,
+                       n[2] * n[0] * v - n[1] * s, n[2] * n[1] * v + n[0] * s, c + n[2] * n[2] * v};
+  double moved[12];
+  for (int a = 0; a < 4; ++a)
+    for (int r = 0; r < 3; ++r)
+      moved[3 * a + r] = R[3 * r] * xyz[3 * a] + R[3 * r + 1] * xyz[3 * a + 1] + R[3 * r + 2] * xyz[3 * a + 2] + 5.0;
+  for (int atom = 0; atom < 4; ++atom) {
+    double a0[9], a1[9];
+    grid_axes(a0, xyz, atom, 4, 0.0);
+    grid_axes(a1, moved, atom, 4, 0.0);
+    for (int row = 0; row < 3; ++row) {
+      double turned[3];
+      for (int r = 0; r < 3; ++r)
+        turned[r] = R[3 * r] * a0[3 * row] + R[3 * r + 1] * a0[3 * row + 1] + R[3 * r + 2] * a0[3 * row + 2];
+      const double dotp = turned[0] * a1[3 * row] + turned[1] * a1[3 * row + 1] + turned[2] * a1[3 * row + 2];
+      EXPECT_NEAR(std::fabs(dotp), 1.0, 1e-12) << atom << " row " << row;
+    }
+  }
+}
+
+using PlacementDeath = Placement;
+
+TEST_F(PlacementDeath, SizeWithoutARule) {
+  double p[300], w[100];
+  QV_EXPECT_STOP(angq(p, w, nullptr, kIdentity, 75, 1.0, 1.0), "angq: no Lebedev sphere of 75 points");
+  QV_EXPECT_STOP(angq(p, w, nullptr, kIdentity, 0, 1.0, 1.0), "angq: no Lebedev sphere of 0 points");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,381 @@
+// Point kernels on water: densities from a random packed density matrix and
+// from random fit coefficients, their Cartesian derivatives against central
+// differences of the order below, their nuclear derivatives against central
+// differences in the atom positions (the point moving with its owner atom),
+// translational invariance, and the potential kernels against dense products
+// and against the density kernels (sum D F = w v . (rho, grad rho)).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "dft/grids/basis_values.hpp"
+#include "dft/grids/density_kernels.hpp"
+#include "dft/grids/fitted_kernels.hpp"
+#include "dft/grids/grid_support.hpp"
+#include "dft/grids/potential_kernels.hpp"
+
+namespace qv {
+namespace {
+
+constexpr int32_t kAll[4] = {0, 1, 2, -1};
+constexpr double kH = 1e-4;
+
+class PointKernels : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 27, 0);
+    char path[] = "";
+    disk_open(path, -32);
+    test::write_molecule("Molecule", test::water());
+    test::write_bases();
+    mol_ = rdmol(1, "Molecule");
+    basis_ = rdbas(1, "Basis", mol_);
+    fit_ = rdbas(1, "Basis2", mol_);
+    bfsiz(basis_, 1e-16);
+    bfsiz(fit_, 1e-16);
+    nbf_ = basis_->nbf;
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    D_.resize(nbf_ * (nbf_ + 1) / 2);
+    for (double& d : D_) d = u(gen);
+    for (int i = 0; i < nbf_; ++i) D_[i * (i + 1) / 2 + i] += 1.5;
+    c_.resize(fit_->nbf);
+    for (double& c : c_) c = u(gen);
+    values_.resize(20 * std::max(nbf_, fit_->nbf));
+    index_.resize(std::max(nbf_, fit_->nbf));
+  }
+  void TearDown() override { disk_close(); }
+
+  int values(const BasisBlock* b, int N, const double* P) {
+    switch (N) {
+      case 0: return bfval0(b, P, kAll, values_.data(), index_.data(), offs_);
+      case 1: return bfval1(b, P, kAll, values_.data(), index_.data(), offs_);
+      case 2: return bfval2(b, P, kAll, values_.data(), index_.data(), offs_);
+      default: return bfval3(b, P, kAll, values_.data(), index_.data(), offs_);
+    }
+  }
+  double Dfull(int i, int j) const { return i >= j ? D_[i * (i + 1) / 2 + j] : D_[j * (j + 1) / 2 + i]; }
+
+  MoleculeBlock* mol_;
+  BasisBlock* basis_;
+  BasisBlock* fit_;
+  int nbf_ = 0;
+  std::vector<double> D_, c_, values_;
+  std::vector<int32_t> index_;
+  int32_t offs_[4];
+};
+
+const double kPoints[][3] = {{0.3, -0.4, 0.5}, {0.1, 1.2, -0.7}, {-0.5, -0.9, -0.4}};
+
+TEST_F(PointKernels, DensityAndItsCartesianDerivatives) {
+  for (const auto& P : kPoints) {
+    int n = values(basis_, 3, P);
+    // Dense reference of rho and of the two contractions.
+    double rho = 0.0, tau = 0.0, lap1 = 0.0, lap2 = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        const double* fa = values_.data() + 20 * a;
+        const double* fb = values_.data() + 20 * b;
+        const double d = Dfull(index_[a], index_[b]);
+        rho += d * fa[0] * fb[0];
+        tau += d * (fa[1] * fb[1] + fa[2] * fb[2] + fa[3] * fb[3]);
+        const double la = fa[kDxx] + fa[kDyy] + fa[kDzz], lb = fb[kDxx] + fb[kDyy] + fb[kDzz];
+        lap1 += d * la * fb[0];
+        lap2 += d * la * lb;
+      }
+    double r, g[3], h[6], t[10];
+    dens3bb(&r, g, h, t, D_.data(), values_.data(), index_.data(), 20, n);
+    EXPECT_NEAR(r, rho, 1e-13 * (1 + std::fabs(rho)));
+    double out[7];
+    grid_DttbbNN(out, D_.data(), values_.data(), index_.data(), 20, n);
+    EXPECT_NEAR(out[0], rho, 1e-13 * (1 + std::fabs(rho)));
+    EXPECT_NEAR(out[4], tau, 1e-13 * (1 + std::fabs(tau)));
+    EXPECT_NEAR(out[5], lap1, 1e-12 * (1 + std::fabs(lap1)));
+    EXPECT_NEAR(out[6], lap2, 1e-12 * (1 + std::fabs(lap2)));
+    double o5[5];
+    grid_DtbbNN(o5, D_.data(), values_.data(), index_.data(), 20, n);
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(o5[k], out[k], 1e-13 * (1 + std::fabs(out[k])));
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(out[1 + a], g[a], 1e-13 * (1 + std::fabs(g[a])));
+    // Central differences: gradient of rho, Hessian of the gradient, third
+    // derivatives of the Hessian (packed orders xx xy yy xz yz zz and
+    // xxx xxy xyy yyy xxz xyz yyz xzz yzz zzz).
+    const int hpos[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, 5}};
+    const int tpos[3][3][3] = {{{0, 1, 4}, {1, 2, 5}, {4, 5, 7}}, {{1, 2, 5}, {2, 3, 6}, {5, 6, 8}},
+                               {{4, 5, 7}, {5, 6, 8}, {7, 8, 9}}};
+    for (int a = 0; a < 3; ++a) {
+      double Pp[3] = {P[0], P[1], P[2]}, Pm[3] = {P[0], P[1], P[2]};
+      Pp[a] += kH;
+      Pm[a] -= kH;
+      double rp, rm, gp[3], gm[3], hp[6], hm[6];
+      n = values(basis_, 2, Pp);
+      dens2bb(&rp, gp, hp, D_.data(), values_.data(), index_.data(), 10, n);
+      n = values(basis_, 2, Pm);
+      dens2bb(&rm, gm, hm, D_.data(), values_.data(), index_.data(), 10, n);
+      EXPECT_NEAR(g[a], (rp - rm) / (2 * kH), 1e-7 * (1 + std::fabs(g[a])));
+      for (int b = 0; b < 3; ++b) {
+        EXPECT_NEAR(h[hpos[a][b]], (gp[b] - gm[b]) / (2 * kH), 1e-6 * (1 + std::fabs(h[hpos[a][b]])));
+        for (int c = 0; c <= b; ++c)
+          EXPECT_NEAR(t[tpos[a][b][c]], (hp[hpos[b][c]] - hm[hpos[b][c]]) / (2 * kH), 1e-5 * (1 + std::fabs(t[tpos[a][b][c]])));
+      }
+    }
+  }
+}
+
+// Moves atom a by s along d (the molecule's coordinates are the basis's).
+void shift_atom(MoleculeBlock* m, int a, int d, double s) { m->xyz[3 * a + d] += s; }
+
+TEST_F(PointKernels, DensityNuclearDerivatives) {
+  // The kernels treat every listed atom alike (no owner): moving atom A
+  // moves only A's functions.
+  const int L = 3;
+  for (const auto& P : kPoints) {
+    int n = values(basis_, 3, P);
+    std::vector<double> d1(8 * 3 * L, -9.0), d2(8 * 9 * L * L, -9.0);
+    double out[4];
+    grid_D1bbxyNN(out, d1.data(), d2.data(), D_.data(), values_.data(), index_.data(), offs_, 20, n, L);
+    // Translational invariance: the sum over atoms is minus the point derivative.
+    for (int a = 0; a < 3; ++a) {
+      double s = 0.0;
+      for (int j = 0; j < L; ++j) s += d1[8 * (3 * j + a)];
+      EXPECT_NEAR(s, -out[1 + a], 1e-12 * (1 + std::fabs(out[1 + a])));
+    }
+    for (int j = 0; j < L; ++j)
+      for (int a = 0; a < 3; ++a) {
+        double op[4], om[4];
+        std::vector<double> p1(8 * 3 * L), m1(8 * 3 * L);
+        shift_atom(mol_, j, a, kH);
+        n = values(basis_, 2, P);
+        grid_D1bbxNN(op, p1.data(), D_.data(), values_.data(), index_.data(), offs_, 10, n, L);
+        shift_atom(mol_, j, a, -2 * kH);
+        n = values(basis_, 2, P);
+        grid_D1bbxNN(om, m1.data(), D_.data(), values_.data(), index_.data(), offs_, 10, n, L);
+        shift_atom(mol_, j, a, kH);
+        const double* b = d1.data() + 8 * (3 * j + a);
+        for (int s = 0; s < 4; ++s) EXPECT_NEAR(b[s], (op[s] - om[s]) / (2 * kH), 1e-6 * (1 + std::fabs(b[s])));
+        // Second derivatives: row (j, a) against the first derivatives of the
+        // other coordinates; only blocks with column atom <= j are written.
+        for (int k = 0; k <= j; ++k)
+          for (int c = 0; c < 3; ++c) {
+            const double* e = d2.data() + 8 * ((3 * j + a) * 3 * L + 3 * k + c);
+            for (int s = 0; s < 4; ++s) {
+              const double fd = (p1[8 * (3 * k + c) + s] - m1[8 * (3 * k + c) + s]) / (2 * kH);
+              EXPECT_NEAR(e[s], fd, 1e-5 * (1 + std::fabs(fd))) << j << a << k << c << s;
+            }
+          }
+        for (int k = j + 1; k < L; ++k)
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(d2[8 * ((3 * j + a) * 3 * L + 3 * k + c)], -9.0);
+      }
+    // The order-0 forms agree with slot 0.
+    n = values(basis_, 2, P);
+    std::vector<double> e1(8 * 3 * L), e2(8 * 9 * L * L);
+    double r0;
+    grid_D0bbxyNN(&r0, e1.data(), e2.data(), D_.data(), values_.data(), index_.data(), offs_, 10, n, L);
+    EXPECT_NEAR(r0, out[0], 1e-14 * (1 + std::fabs(r0)));
+    for (int k = 0; k < 3 * L; ++k) EXPECT_NEAR(e1[8 * k], d1[8 * k], 1e-13 * (1 + std::fabs(d1[8 * k])));
+  }
+}
+
+TEST_F(PointKernels, PotentialKernels) {
+  const double v[5] = {0.7, -0.3, 0.4, 0.25, 0.6};
+  const double w = 0.37;
+  for (const auto& P : kPoints) {
+    const int n = values(basis_, 1, P);
+    const int64_t packed = nbf_ * (nbf_ + 1) / 2;
+    std::vector<double> F0(packed, 0.0), F1(packed, 0.0), Ft(packed, 0.0);
+    grid_V0bbNN(F0.data(), v, values_.data(), index_.data(), 4, n, w);
+    grid_V1bbNN(F1.data(), v, values_.data(), index_.data(), 4, n, w);
+    grid_VtbbNN(Ft.data(), v, values_.data(), index_.data(), 4, n, w);
+    // Dense products.
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b <= a; ++b) {
+        const double* fa = values_.data() + 4 * a;
+        const double* fb = values_.data() + 4 * b;
+        const int64_t at = int64_t{index_[a]} * (index_[a] + 1) / 2 + index_[b];
+        const double v0 = w * v[0] * fa[0] * fb[0];
+        double v1 = v0, vt = 0.0;
+        for (int c = 1; c <= 3; ++c) {
+          v1 += w * v[c] * (fa[c] * fb[0] + fa[0] * fb[c]);
+          vt += w * v[4] * fa[c] * fb[c];
+        }
+        EXPECT_NEAR(F0[at], v0, 1e-15);
+        EXPECT_NEAR(F1[at], v1, 1e-14);
+        EXPECT_NEAR(Ft[at], v1 + vt, 1e-14);
+      }
+    // sum D F over the symmetric matrix = w (v0 rho + v . grad rho + v4 tau).
+    double out[5];
+    grid_DtbbNN(out, D_.data(), values_.data(), index_.data(), 4, n);
+    double s = 0.0;
+    for (int i = 0; i < nbf_; ++i)
+      for (int j = 0; j <= i; ++j) s += (i == j ? 1.0 : 2.0) * D_[i * (i + 1) / 2 + j] * Ft[i * (i + 1) / 2 + j];
+    const double expect = w * (v[0] * out[0] + v[1] * out[1] + v[2] * out[2] + v[3] * out[3] + v[4] * out[4]);
+    EXPECT_NEAR(s, expect, 1e-12 * (1 + std::fabs(expect)));
+  }
+}
+
+TEST_F(PointKernels, PotentialNuclearDerivatives) {
+  // F(P; atoms) with P moving with its owner: central differences in every
+  // atom coordinate against Fx; the owner's matrices are minus the sum of
+  // the others'.
+  const double v[4] = {0.7, -0.3, 0.4, 0.25};
+  const double w = 0.37;
+  const int64_t packed = nbf_ * (nbf_ + 1) / 2;
+  for (int order = 0; order <= 1; ++order)
+    for (int own = 0; own < 3; ++own) {
+      double P[3] = {0.3, -0.4, 0.5};
+      int n = values(basis_, 2, P);
+      std::vector<double> Fx(9 * packed, 0.0);
+      const int32_t atoms[3] = {0, 1, 2};
+      if (order == 0)
+        grid_V0bbxNN(Fx.data(), v, values_.data(), index_.data(), offs_, atoms, w, nbf_, 10, n, own, 3);
+      else
+        grid_V1bbxNN(Fx.data(), v, values_.data(), index_.data(), offs_, atoms, w, nbf_, 10, n, own, 3);
+      for (int64_t e = 0; e < packed; ++e)
+        for (int d = 0; d < 3; ++d) {
+          double s = 0.0;
+          for (int a = 0; a < 3; ++a) s += Fx[(3 * a + d) * packed + e];
+          EXPECT_NEAR(s, 0.0, 1e-13);
+        }
+      for (int a = 0; a < 3; ++a)
+        for (int d = 0; d < 3; ++d) {
+          std::vector<double> Fp(packed, 0.0), Fm(packed, 0.0);
+          for (int sign : {1, -1}) {
+            shift_atom(mol_, a, d, sign * kH);
+            if (a == own) P[d] += sign * kH;
+            n = values(basis_, 1, P);
+            std::vector<double>& F = sign > 0 ? Fp : Fm;
+            if (order == 0)
+              grid_V0bbNN(F.data(), v, values_.data(), index_.data(), 4, n, w);
+            else
+              grid_V1bbNN(F.data(), v, values_.data(), index_.data(), 4, n, w);
+            shift_atom(mol_, a, d, -sign * kH);
+            if (a == own) P[d] -= sign * kH;
+          }
+          for (int64_t e = 0; e < packed; ++e) {
+            const double fd = (Fp[e] - Fm[e]) / (2 * kH);
+            EXPECT_NEAR(Fx[(3 * a + d) * packed + e], fd, 1e-6 * (1 + std::fabs(fd))) << order << own << a << d << e;
+          }
+        }
+    }
+}
+
+TEST_F(PointKernels, FittedDensityKernels) {
+  const BasisBlock* f = fit_;
+  const int nfit = f->nbf;
+  const int L = 3;
+  for (const auto& P : kPoints) {
+    int n = values(f, 3, P);
+    double direct[4] = {0, 0, 0, 0};
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < 4; ++c) direct[c] += c_[index_[k]] * values_[20 * k + c];
+    double out[4], out0[4];
+    grid_d0a(out, c_.data(), values_.data(), index_.data(), 20, n, 1);
+    grid_d0a(out0, c_.data(), values_.data(), index_.data(), 20, n, 0);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(out[c], direct[c], 1e-13 * (1 + std::fabs(direct[c])));
+    EXPECT_EQ(out0[0], out[0]);
+    EXPECT_EQ(out0[1], 0.0);
+    EXPECT_EQ(out0[3], 0.0);
+    std::vector<double> d1(8 * 3 * L), d2(8 * 9 * L * L, -9.0);
+    double o2[4];
+    Rho2a(o2, d1.data(), d2.data(), c_.data(), values_.data(), index_.data(), offs_, 20, L, 1);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(o2[c], out[c], 1e-14 * (1 + std::fabs(out[c])));
+    double sx = 0.0;
+    for (int j = 0; j < L; ++j) sx += d1[8 * 3 * j];
+    EXPECT_NEAR(sx, -out[1], 1e-13 * (1 + std::fabs(out[1])));
+    for (int j = 0; j < L; ++j)
+      for (int a = 0; a < 3; ++a) {
+        std::vector<double> p1(8 * 3 * L), m1(8 * 3 * L);
+        double op[4], om[4];
+        shift_atom(mol_, j, a, kH);
+        n = values(f, 2, P);
+        grid_d1a(op, p1.data(), c_.data(), values_.data(), index_.data(), offs_, 10, L, 1);
+        shift_atom(mol_, j, a, -2 * kH);
+        n = values(f, 2, P);
+        grid_d1a(om, m1.data(), c_.data(), values_.data(), index_.data(), offs_, 10, L, 1);
+        shift_atom(mol_, j, a, kH);
+        for (int s = 0; s < 4; ++s)
+          EXPECT_NEAR(d1[8 * (3 * j + a) + s], (op[s] - om[s]) / (2 * kH), 1e-6 * (1 + std::fabs(op[s])));
+        for (int k = 0; k <= j; ++k)
+          for (int c = 0; c < 3; ++c) {
+            if (k == j && c > a) continue;  // the diagonal atom's lower triangle only
+            const double* e = d2.data() + 8 * ((3 * j + a) * 3 * L + 3 * k + c);
+            for (int s = 0; s < 4; ++s) {
+              const double fd = (p1[8 * (3 * k + c) + s] - m1[8 * (3 * k + c) + s]) / (2 * kH);
+              EXPECT_NEAR(e[s], fd, 1e-5 * (1 + std::fabs(fd)));
+            }
+          }
+      }
+    // The transposes: V[idx] += w v . X, S and p.
+    std::vector<double> V(nfit, 0.0);
+    const double v[4] = {0.5, 0.1, -0.2, 0.3}, w = 0.8;
+    n = values(f, 1, P);
+    grid_v0a(v, &w, V.data(), values_.data(), index_.data(), 4, n, 1);
+    double dotv = 0.0;
+    for (int m = 0; m < nfit; ++m) dotv += c_[m] * V[m];
+    grid_d0a(out, c_.data(), values_.data(), index_.data(), 4, n, 1);
+    EXPECT_NEAR(dotv, w * (v[0] * out[0] + v[1] * out[1] + v[2] * out[2] + v[3] * out[3]), 1e-13);
+    std::vector<double> S4(4 * nfit, 0.0), U(4 * nfit);
+    for (int m = 0; m < 4 * nfit; ++m) U[m] = 0.01 * (m % 7) - 0.02;
+    grid_s0a(v, S4.data(), values_.data(), index_.data(), 4, n);
+    double p[4];
+    grid_p0a(p, U.data(), values_.data(), index_.data(), 4, n);
+    double su = 0.0, pv = 0.0;
+    for (int m = 0; m < 4 * nfit; ++m) su += S4[m] * U[m];
+    for (int j = 0; j < 4; ++j) pv += p[j] * v[j];
+    EXPECT_NEAR(su, pv, 1e-14);
+  }
+}
+
+TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
+  const BasisBlock* f = fit_;
+  const int nfit = f->nbf;
+  const int L = 3;
+  const int32_t atoms[3] = {0, 1, 2};
+  const double v[4] = {0.5, 0.1, -0.2, 0.3};
+  const double w = 0.8;
+  std::vector<double> dv(8 * 3 * L), dw(3 * L);
+  for (int k = 0; k < 3 * L; ++k) {
+    dw[k] = 0.05 * (k - 4);
+    for (int s = 0; s < 4; ++s) dv[8 * k + s] = 0.01 * ((k * 3 + s) % 5) - 0.02;
+  }
+  for (int flag = 0; flag <= 1; ++flag)
+    for (int own = 0; own < 3; ++own) {
+      double P[3] = {0.1, 1.2, -0.7};
+      int n = values(f, 2, P);
+      std::vector<double> q(9 * nfit, 0.0);
+      grid_v1a(v, dv.data(), &w, dw.data(), q.data(), values_.data(), index_.data(), offs_, atoms, 10, n, nfit, own, L,
+               flag);
+      for (int a = 0; a < 3; ++a)
+        for (int d = 0; d < 3; ++d) {
+          std::vector<double> Vp(nfit, 0.0), Vm(nfit, 0.0);
+          for (int sign : {1, -1}) {
+            shift_atom(mol_, a, d, sign * kH);
+            if (a == own) P[d] += sign * kH;
+            n = values(f, 1, P);
+            double vs[4];
+            for (int s = 0; s < 4; ++s) vs[s] = v[s] + sign * kH * dv[8 * (3 * a + d) + s];
+            const double ws = w + sign * kH * dw[3 * a + d];
+            grid_v0a(vs, &ws, (sign > 0 ? Vp : Vm).data(), values_.data(), index_.data(), 4, n, flag);
+            shift_atom(mol_, a, d, -sign * kH);
+            if (a == own) P[d] -= sign * kH;
+          }
+          for (int m = 0; m < nfit; ++m) {
+            const double fd = (Vp[m] - Vm[m]) / (2 * kH);
+            EXPECT_NEAR(q[(3 * a + d) * nfit + m], fd, 1e-7 * (1 + std::fabs(fd))) << flag << own << a << d << m;
+          }
+        }
+    }
+  // Powers of plain vectors.
+  std::vector<double> V(4, 0.0);
+  const double chi[2] = {0.5, -2.0};
+  const int32_t idx[2] = {1, 3};
+  grid_bn(V.data(), chi, idx, 2, 3, 2.0);
+  EXPECT_EQ(V[1], 0.25);
+  EXPECT_EQ(V[3], -16.0);
+  for (int p : {1, 5}) grid_bn(V.data(), chi, idx, 2, p, 1.0);
+  EXPECT_EQ(V[1], 0.25);
+}
+
+}  // namespace
+}  // namespace qv
