@@ -9,11 +9,14 @@
 // Tests: tests/geometry/model_hessian/coulomb_sums_test.cpp.
 #include "geometry/model_hessian/coulomb_sums.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "dft/grids/lebedev.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
@@ -69,8 +72,7 @@ void mm_v00xnnii(double* E, double* G, double* V, const double* X, const double*
 void mm_v00xnnij(double* E, double* G1, double* G2, double* V1, double* V2, const double* X1, const double* X2,
                  const double* q1, const double* q2, int N1, int N2) {
   for (int j = 0; j < N2; ++j)
-    for (int i = 0; i < N1; ++i)
-      pair(E, G1 + 3 * i, G2 + 3 * j, V1 + i, V2 + j, X1 + 3 * i, X2 + 3 * j, q1[i], q2[j]);
+    for (int i = 0; i < N1; ++i) pair(E, G1 + 3 * i, G2 + 3 * j, V1 + i, V2 + j, X1 + 3 * i, X2 + 3 * j, q1[i], q2[j]);
 }
 
 void mm_u00mmij(double* E, const double* MA, double* MB, const double* A, const double* B, int p) {
@@ -241,7 +243,8 @@ void mm_v00_tim(const double* qA, const double* qB, const double* XA, const doub
     const int nc = mm_ncomp(L), edge = 2 * L + 1;
     int32_t* T = arena_alloc<int32_t>(4 * static_cast<int64_t>(nc));
     int32_t* K = T + 3 * static_cast<int64_t>(nc);
-    double* W = arena_alloc<double>(static_cast<int64_t>(edge) * edge * edge + 8 * static_cast<int64_t>(nc) + 2 * L + 1);
+    double* W =
+        arena_alloc<double>(static_cast<int64_t>(edge) * edge * edge + 8 * static_cast<int64_t>(nc) + 2 * L + 1);
     double* Z = W + static_cast<int64_t>(edge) * edge * edge;
     double* P = Z + 2 * nc;
     double* MA = P + 2 * nc;
@@ -267,6 +270,49 @@ void mm_v00_tim(const double* qA, const double* qB, const double* XA, const doub
     std::printf(" L=%2d t=%9.6lf nn=%10.1lf n=%5.1lf n/m=%5.3lf\n", L, tl, nn, std::sqrt(nn), std::sqrt(nn) / nc);
     arena_free(T);
   }
+}
+
+void multip_test(int Lmax, int l, double r) {
+  const int n = std::abs(nsphere(l));
+  if (n == 0 || Lmax < 0) {
+    std::printf(" multip_test: no sphere of degree %d\n", l);
+    std::fflush(stdout);
+    return;
+  }
+  const int nc = mm_ncomp(Lmax);
+  double* P = arena_alloc<double>(4 * static_cast<int64_t>(n) + 2 * static_cast<int64_t>(nc) + Lmax + 1);
+  double* w = P + 3 * static_cast<int64_t>(n);
+  double* MA = w + n;
+  double* MB = MA + nc;
+  double* err = MB + nc;
+  int32_t* T = arena_alloc<int32_t>(3 * static_cast<int64_t>(nc));
+  sphere(P, w, n);
+  clear(err, Lmax + 1, 0.0);
+  const double A[3] = {0, 0, 0};
+  const double B[3] = {0, 0, r};
+  const double one = 1.0;
+  for (int i = 0; i < n; ++i) {
+    const double* u = P + 3 * i;
+    for (int j = 0; j < n; ++j) {
+      const double v[3] = {P[3 * j], P[3 * j + 1], P[3 * j + 2] + r};
+      const double dx = u[0] - v[0], dy = u[1] - v[1], dz = u[2] - v[2];
+      const double exact = 1 / std::sqrt(dx * dx + dy * dy + dz * dz);
+      for (int L = 0; L <= Lmax; ++L) {
+        nlxyz(T, L);
+        mm_qnxyz(MA, T, &one, u, A, L, 1);
+        mm_qnxyz(MB, T, &one, v, B, L, 1);
+        double e = 0;
+        mm_u00mmij(&e, MA, MB, A, B, L);
+        err[L] = std::max(err[L], std::fabs(e - exact));
+      }
+    }
+  }
+  std::printf("  L  e\n");
+  for (int L = 0; L <= Lmax; ++L)
+    std::printf(" %2d  %14.12lf  %14.12lf  %14.12lf\n", L, err[L], 1 / (r - 2) - rmmmax(L, r),
+                2 * std::pow(r - 1, -(L + 1)));
+  std::fflush(stdout);
+  arena_free(P);
 }
 
 }  // namespace qv

@@ -41,5 +41,9 @@ void rmmmaxtab(int nrows, int Lmax, double r0, double dr);
 // against the direct sums; timings of the direct and expanded sums.
 void mm_v00mmij_test(const double* qA, const double* qB, const double* XA, const double* XB, int p, int NA, int NB);
 void mm_v00_tim(const double* qA, const double* qB, const double* XA, const double* XB, int p, int NA, int NB);
+// Unit charges on two unit spheres r apart (the points of the Lebedev rule of
+// degree l, every pair once): the largest error of the order-L expansion for
+// L = 0 .. Lmax beside the bound 1/(r - 2) - S_L(r) and 2 (r - 1)^-(L+1).
+void multip_test(int Lmax, int l, double r);
 
 }  // namespace qv

@@ -1,15 +1,17 @@
 // Coulomb sums: direct sums against their definition and gradients against
 // differences, expansions against direct sums, the accuracy bound, the
 // box-pair lists.
+#include "geometry/model_hessian/coulomb_sums.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "geometry/model_hessian/coulomb_sums.hpp"
 #include "geometry/model_hessian/multipole_moments.hpp"
 #include "geometry/model_hessian/multipole_tensors.hpp"
 #include "integrals/shell_pairs/monomial_tables.hpp"
@@ -45,8 +47,9 @@ TEST_F(Coulomb, DirectSums) {
   mm_v00nnii(&E, G.data(), X.data(), q.data(), 7);
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < i; ++j)
-      want += q[i] * q[j] / std::sqrt(std::pow(X[3 * i] - X[3 * j], 2) + std::pow(X[3 * i + 1] - X[3 * j + 1], 2) +
-                                      std::pow(X[3 * i + 2] - X[3 * j + 2], 2));
+      want += q[i] * q[j] /
+              std::sqrt(std::pow(X[3 * i] - X[3 * j], 2) + std::pow(X[3 * i + 1] - X[3 * j + 1], 2) +
+                        std::pow(X[3 * i + 2] - X[3 * j + 2], 2));
   EXPECT_NEAR(E, want, 1e-14);
   for (int k = 0; k < 21; ++k) {
     std::vector<double> Xp = X, Xm = X;
@@ -150,6 +153,37 @@ TEST_F(Coulomb, AccuracyBound) {
   const std::string line = out.substr(row + 1, out.find('\n', row + 1) - row - 1);
   EXPECT_EQ(line.size(), 12u + 10u * 14u) << line;
   EXPECT_EQ(out.substr(out.size() - 2), "\n#");
+}
+
+// Unit charges anywhere on two unit spheres: every order keeps the error
+// under the bound 1/(r - 2) - S_L(r), and the error falls with the order.
+TEST_F(Coulomb, ExpansionErrorOnSpheresStaysUnderTheBound) {
+  for (const double r : {3.0, 4.5}) {
+    testing::internal::CaptureStdout();
+    multip_test(8, 11, r);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    std::string head;
+    std::getline(out, head);
+    EXPECT_EQ(head, "  L  e");
+    double last = 1e300;
+    for (int L = 0; L <= 8; ++L) {
+      int l = -1;
+      double e = 0, bound = 0, tail = 0;
+      ASSERT_TRUE(out >> l >> e >> bound >> tail) << "r " << r << " L " << L;
+      EXPECT_EQ(l, L);
+      EXPECT_NEAR(bound, 1 / (r - 2) - rmmmax(L, r), 1e-12);
+      EXPECT_NEAR(tail, 2 * std::pow(r - 1, -(L + 1)), 1e-12);
+      EXPECT_LE(e, bound + 1e-12) << "r " << r << " L " << L;
+      if (L >= 2) {
+        EXPECT_LT(e, last) << "r " << r << " L " << L;
+      }
+      last = e;
+    }
+  }
+  // A degree without a rule says so.
+  testing::internal::CaptureStdout();
+  multip_test(4, 200, 3.0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " multip_test: no sphere of degree 200\n");
 }
 
 TEST_F(Coulomb, BoxPairLists) {
