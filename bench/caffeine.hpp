@@ -1,7 +1,6 @@
-// Caffeine in cc-pVDZ for the benchmarks (24 atoms, 246 functions): reads an
-// xyz file (angstrom), opens a 1 GiB arena and a store held in memory, writes
-// the molecule record and builds the basis from the shipped library. Call
-// after beginp; the caller closes the store (disk_close).
+// Caffeine in cc-pVDZ for the benchmarks (24 atoms, 246 functions): the
+// molecule record from an xyz file (angstrom) and the basis from the shipped
+// library. Call after beginp; the caller closes the store (disk_close).
 #pragma once
 
 #include <cstdio>
@@ -16,11 +15,10 @@
 
 namespace qv_bench {
 
-inline qv::BasisBlock* caffeine_basis(const char* xyz, const char* library, qv::MoleculeBlock** molecule) {
+// Reads the xyz file into the molecule record "Molecule", cc-pVDZ on every
+// atom. Needs an open arena and store.
+inline qv::MoleculeBlock* caffeine_molecule(const char* xyz) {
   using namespace qv;
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -256);
   FILE* f = std::fopen(xyz, "r");
   if (f == nullptr) stopf("\n caffeine: cannot read %s\n", xyz);
   int n = 0;
@@ -44,10 +42,29 @@ inline qv::BasisBlock* caffeine_basis(const char* xyz, const char* library, qv::
   MoleculeBlock* m = mol_conv(e, n, n);
   for (int i = 0; i < n; ++i) m->charge[i] = m->z[i];
   wrmol("Molecule", m);
+  return m;
+}
+
+// The basis of the molecule from the shipped library: read on the master,
+// the block on every process.
+inline qv::BasisBlock* library_basis(const char* library, qv::MoleculeBlock* m) {
+  using namespace qv;
   int32_t nucleus = -1;
-  if (master) inpbas(library, "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
-  *molecule = m;
+  if (master) {
+    std::fflush(stdout);
+    inpbas(library, "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
+  }
   return rdbas(1, "Basis", m);
+}
+
+// A 1 GiB arena, a store of 256 MiB in memory, the molecule and its basis.
+inline qv::BasisBlock* caffeine_basis(const char* xyz, const char* library, qv::MoleculeBlock** molecule) {
+  using namespace qv;
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -256);
+  *molecule = caffeine_molecule(xyz);
+  return library_basis(library, *molecule);
 }
 
 }  // namespace qv_bench

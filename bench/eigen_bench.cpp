@@ -13,7 +13,7 @@
 //
 //   OPENBLAS_NUM_THREADS=1 bench_eigen [caffeine.xyz] --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true
-// (default: shared/data/caffeine.xyz beside the clone; without it only the
+// (default: bench/caffeine.xyz, a copy of the benchmark geometry; without it only the
 // random matrices)
 #include <benchmark/benchmark.h>
 

@@ -15,12 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#include "caffeine.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "molecule/molecule_basis/basis_input.hpp"
-#include "molecule/molecule_basis/molecule_parser.hpp"
-#include "molecule/molecule_basis/molecule_record.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"
 
 namespace {
@@ -34,32 +32,7 @@ void setup(const char* xyz) {
   memm(nullptr, uint64_t{1} << 30, 0);
   char path[] = "";
   disk_open(path, -6144);
-  FILE* f = std::fopen(xyz, "r");
-  if (f == nullptr) stopf("\n bench_fock_build: cannot read %s\n", xyz);
-  int n = 0;
-  char line[256];
-  if (std::fscanf(f, "%d", &n) != 1 || std::fgets(line, sizeof line, f) == nullptr ||
-      std::fgets(line, sizeof line, f) == nullptr)
-    stopf("\n bench_fock_build: %s is no xyz file\n", xyz);
-  AtomEntry* e = arena_alloc<AtomEntry>(n);
-  std::memset(e, 0, sizeof(AtomEntry) * n);
-  for (int i = 0; i < n; ++i) {
-    char sym[8];
-    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
-      stopf("\n bench_fock_build: atom %d of %s\n", i + 1, xyz);
-    for (double& x : e[i].xyz) x *= kAngstromToBohr;
-    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
-    e[i].fragmult = 1;
-    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
-    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
-  }
-  std::fclose(f);
-  MoleculeBlock* m = mol_conv(e, n, n);
-  wrmol("Molecule", m);
-  int32_t nucleus = -1;
-  inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-         -1);
-  BasisBlock* b = rdbas(1, "Basis", m);
+  BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", qv_bench::caffeine_molecule(xyz));
   nbf = b->nbf;
 
   // Shells: atom, centre, smallest exponent, first function.
@@ -94,8 +67,8 @@ void setup(const char* xyz) {
       for (int k = 0; k <= i; ++k)
         for (int l = 0; l <= (k == i ? j : k); ++l) {
           if (qij * Q(k, l) < 1e-10) continue;
-          const int32_t size = (off[i + 1] - off[i]) * (off[j + 1] - off[j]) * (off[k + 1] - off[k]) *
-                               (off[l + 1] - off[l]);
+          const int32_t size =
+              (off[i + 1] - off[i]) * (off[j + 1] - off[j]) * (off[k + 1] - off[k]) * (off[l + 1] - off[l]);
           int32_t code[2] = {i + (j << 16), k + (l << 16)};
           double word;
           std::memcpy(&word, code, 8);
@@ -123,11 +96,13 @@ void setup(const char* xyz) {
 
 void BM_FJKrI(benchmark::State& state) {
   for (auto _ : state) FJKrI("J", "K", "Da", "V", nbf);
-  state.counters["values/s"] = benchmark::Counter(static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["values/s"] =
+      benchmark::Counter(static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate);
 }
 void BM_FJKuI(benchmark::State& state) {
   for (auto _ : state) FJKuI("J", "Ka", "Kb", "Da", "Db", "V", nbf);
-  state.counters["values/s"] = benchmark::Counter(static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["values/s"] =
+      benchmark::Counter(static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate);
 }
 // The floor: reading the record in the builders' chunks.
 void BM_ReadRecord(benchmark::State& state) {

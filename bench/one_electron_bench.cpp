@@ -6,7 +6,7 @@
 // iterations, since the drivers are collective; the master reports):
 //
 //   bench_one_electron [--benchmark_filter=VbbqNN] [caffeine.xyz]
-// (default: shared/data/caffeine.xyz beside the clone)
+// (default: bench/caffeine.xyz, a copy of the benchmark geometry)
 //   mpiexec.mpich -n 4 bench_one_electron
 #include <benchmark/benchmark.h>
 

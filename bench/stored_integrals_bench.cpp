@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "caffeine.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -50,36 +51,8 @@ MoleculeBlock* molecule = nullptr;
 BasisBlock* basis = nullptr;
 
 void setup(const char* xyz) {
-  FILE* f = std::fopen(xyz, "r");
-  if (f == nullptr) stopf("\n bench_stored_integrals: cannot read %s\n", xyz);
-  int n = 0;
-  char line[256];
-  if (std::fscanf(f, "%d", &n) != 1 || std::fgets(line, sizeof line, f) == nullptr ||
-      std::fgets(line, sizeof line, f) == nullptr)
-    stopf("\n bench_stored_integrals: %s is no xyz file\n", xyz);
-  AtomEntry* e = arena_alloc<AtomEntry>(n);
-  std::memset(e, 0, sizeof(AtomEntry) * n);
-  for (int i = 0; i < n; ++i) {
-    char sym[8];
-    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
-      stopf("\n bench_stored_integrals: atom %d of %s\n", i + 1, xyz);
-    for (double& x : e[i].xyz) x *= kAngstromToBohr;
-    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
-    e[i].fragmult = 1;
-    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
-    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
-  }
-  std::fclose(f);
-  molecule = mol_conv(e, n, n);
-  for (int i = 0; i < n; ++i) molecule->charge[i] = molecule->z[i];
-  wrmol("Molecule", molecule);
-  int32_t nucleus = -1;
-  if (master) {
-    std::fflush(stdout);
-    inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-           -1);
-  }
-  basis = rdbas(1, "Basis", molecule);
+  molecule = qv_bench::caffeine_molecule(xyz);
+  basis = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", molecule);
 }
 
 int64_t tri(int64_t i) { return i * (i + 1) / 2; }
@@ -120,8 +93,8 @@ void write(const std::string& which, const std::vector<double>& Q) {
   const int nsh = basis->nshell;
   mpi_message(nullptr, 0, kMsgInt32, 0, 'b');
   double t0 = mpi_wtime();
-  Nbbbb(Q.data(), basis->fshell, groups ? units.data() : basis->satom, table.data(), blocks.data(), values.data(),
-        kTau, nsh, nunits, 1);
+  Nbbbb(Q.data(), basis->fshell, groups ? units.data() : basis->satom, table.data(), blocks.data(), values.data(), kTau,
+        nsh, nunits, 1);
   const double plan = mpi_wtime() - t0;
   const int64_t planned = values[Nproc];
   const double ptau = pair_threshold(Q.data(), tri(nsh), kTau);
@@ -135,10 +108,11 @@ void write(const std::string& which, const std::vector<double>& Q) {
   disk_read("VNNNN", 0, head, sizeof head);
   const double mb = largest(8.0 * (head[0] + head[1]) / 1048576.0);
   if (master)
-    std::printf("%-10s %3d proc  plan %6.2f s  write %8.2f s wall %8.2f s cpu  blocks %11lld  values %12lld "
-                "(planned %12lld)  largest record %9.1f MB\n",
-                which.c_str(), Nproc, plan, seconds, cpu, static_cast<long long>(blocks[Nproc]),
-                static_cast<long long>(values[Nproc]), static_cast<long long>(planned), mb);
+    std::printf(
+        "%-10s %3d proc  plan %6.2f s  write %8.2f s wall %8.2f s cpu  blocks %11lld  values %12lld "
+        "(planned %12lld)  largest record %9.1f MB\n",
+        which.c_str(), Nproc, plan, seconds, cpu, static_cast<long long>(blocks[Nproc]),
+        static_cast<long long>(values[Nproc]), static_cast<long long>(planned), mb);
 }
 
 // One pass over this process's record as a Fock builder makes it.
@@ -159,9 +133,10 @@ void read_through(const char* where) {
   mpi_message(&rate, 1, kMsgDouble, 0, '+');
   mpi_message(&total, 1, kMsgDouble, 0, '+');
   if (master)
-    std::printf("read from %-6s  %8.1f MB in %6.3f s wall, %6.3f s cpu (slowest process): %6.2f GB/s per cpu "
-                "second, summed over the processes (check %.6e)\n",
-                where, total / 1048576.0, slowest, slowest_cpu, rate, sum);
+    std::printf(
+        "read from %-6s  %8.1f MB in %6.3f s wall, %6.3f s cpu (slowest process): %6.2f GB/s per cpu "
+        "second, summed over the processes (check %.6e)\n",
+        where, total / 1048576.0, slowest, slowest_cpu, rate, sum);
 }
 
 #ifdef QV_BENCH_LIBINT2
@@ -184,7 +159,8 @@ std::vector<libint2::Shell> libint_shells() {
       contr[0].l = l;
       contr[0].pure = true;
       contr[0].coeff = coefs;
-      out.emplace_back(exps, contr, std::array<double, 3>{basis->xyz[3 * a], basis->xyz[3 * a + 1], basis->xyz[3 * a + 2]});
+      out.emplace_back(exps, contr,
+                       std::array<double, 3>{basis->xyz[3 * a], basis->xyz[3 * a + 1], basis->xyz[3 * a + 2]});
     }
   }
   return out;
@@ -216,8 +192,8 @@ void libint2_peer(const std::vector<double>& Q) {
       for (int k = 0; k <= i; ++k)
         for (int l = 0; l <= (k == i ? j : k); ++l) {
           if (!(Q[tri(i) + j] * Q[tri(k) + l] > kTau)) continue;
-          engine.compute2<libint2::Operator::coulomb, libint2::BraKet::xx_xx, 0>(sh[i], sh[j], sh[k], sh[l],
-                                                                                 &pairs[tri(i) + j], &pairs[tri(k) + l]);
+          engine.compute2<libint2::Operator::coulomb, libint2::BraKet::xx_xx, 0>(
+              sh[i], sh[j], sh[k], sh[l], &pairs[tri(i) + j], &pairs[tri(k) + l]);
           ++quartets;
           if (buf[0] == nullptr) continue;
           const int64_t n = static_cast<int64_t>(sh[i].size() * sh[j].size() * sh[k].size() * sh[l].size());
@@ -225,8 +201,10 @@ void libint2_peer(const std::vector<double>& Q) {
           touch += buf[0][n - 1];
         }
   const double seconds = mpi_wtime() - t0, cpu = cpu_seconds() - c0;
-  std::printf("libint2 %s  1 proc  write %8.2f s wall %8.2f s cpu  quartets %11lld  values %12lld (computed, not stored; check %.3e)\n",
-              LIBINT_VERSION, seconds, cpu, static_cast<long long>(quartets), static_cast<long long>(values), touch);
+  std::printf(
+      "libint2 %s  1 proc  write %8.2f s wall %8.2f s cpu  quartets %11lld  values %12lld (computed, not stored; check "
+      "%.3e)\n",
+      LIBINT_VERSION, seconds, cpu, static_cast<long long>(quartets), static_cast<long long>(values), touch);
   libint2::finalize();
 }
 #endif
@@ -252,8 +230,9 @@ int main(int argc, char** argv) {
   path.push_back('\0');
   disk_open(path.data(), files.empty() ? -14000 / Nproc : 1);
   setup(xyz);
-  if (master) std::printf("caffeine: %d atoms, %d shells, %d functions, %d processes, tau %g\n", basis->natom,
-                          basis->nshell, basis->nbf, Nproc, kTau);
+  if (master)
+    std::printf("caffeine: %d atoms, %d shells, %d functions, %d processes, tau %g\n", basis->natom, basis->nshell,
+                basis->nbf, Nproc, kTau);
   const std::vector<double> Q = estimates();
   for (const char* w : {"VbbbbI", "VffffI", "VffffI_L1"}) {
     if (!only.empty() && only != w) continue;
