@@ -37,14 +37,8 @@
 
 #ifdef QV_BENCH_LIBINT2
 #include <malloc.h>
-
-// Boost's small vectors inside libint2 trip a false -Wstringop-overread
-// when their copies are inlined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#include <libint2.hpp>
-#pragma GCC diagnostic pop
 #endif
+#include "with_libint2.hpp"
 
 namespace {
 

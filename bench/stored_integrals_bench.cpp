@@ -32,14 +32,7 @@
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
-#ifdef QV_BENCH_LIBINT2
-// Boost's small vectors inside libint2 trip a false -Wstringop-overread
-// when their copies are inlined here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overread"
-#include <libint2.hpp>
-#pragma GCC diagnostic pop
-#endif
+#include "with_libint2.hpp"
 
 namespace {
 
