@@ -134,7 +134,9 @@ TEST_F(Clusters, ExchangeEnergyOfOneAtom) {
       for (int p = 0; p < b->np; ++p) s += d[b->fshell[sh]] * b->c1[p * b->ns + sh] * std::exp(-b->exps[p] * r * r);
     return s;
   };
-  double ref = 0.0;
+  // Also sum d_m va_m = int rho V: the point evaluator smooths the potential
+  // at small densities, so it is not 4/3 of the one-spin energy there.
+  double ref = 0.0, ref_v = 0.0;
   const int n = 200000;
   const double h = 20.0 / n;
   for (int i = 1; i <= n; ++i) {
@@ -143,11 +145,12 @@ TEST_F(Clusters, ExchangeEnergyOfOneAtom) {
     double ex[3], v1a[4], v1b[4];
     GGA(ex, v1a, v1b, nullptr, u, u, &f, 1);
     ref += 4 * test::kPi * r * r * h * (ex[0] + ex[1]);
+    ref_v += 4 * test::kPi * r * r * h * u[0] * v1a[0];
   }
   EXPECT_NEAR(e, ref, 1e-7 * std::fabs(ref));
   double dv = 0.0;
   for (int m = 0; m < fit->nbf; ++m) dv += d[m] * va[m];
-  EXPECT_NEAR(dv, 2.0 / 3.0 * e, 1e-8 * std::fabs(e));
+  EXPECT_NEAR(dv, ref_v, 1e-7 * std::fabs(ref_v));
   // A null first block: no atoms, no energy.
   e = 1.0;
   gridV2aijkl(&e, va.data(), d.data(), nullptr, fit->atoms[0], nullptr, nullptr, mol->xyz, mol->xyz, nullptr, nullptr,

@@ -81,7 +81,10 @@ TEST_F(SGrids, AccuracyConstruction) {
     EXPECT_EQ(g->rcut2[a], R * R);
     EXPECT_EQ(g->lbase[a], 4 * basis_->atoms[a]->lmax);
     const int last = g->ishell[a + 1] - 1;
-    EXPECT_LE(g->rad[last], R);
+    // The outer scan starts at ln R + 1/2 and ends before the first radius
+    // beyond R, so the last shell may lie up to a factor e^(1/2) outside R.
+    EXPECT_LE(g->rad[last], R * std::exp(0.5));
+    EXPECT_GT(g->rad[last] * std::exp(g->hlog), R);
     for (int s = g->ishell[a]; s <= last; ++s) {
       EXPECT_EQ(g->nang[s], msphere(g->lbase[a]));
       if (s > g->ishell[a]) {
@@ -99,9 +102,10 @@ TEST_F(SGrids, AccuracyConstruction) {
   for (int k = g->ishell[0]; k < g->ishell[1]; ++k) s += g->wrad[k] * std::exp(-g->rad[k] * g->rad[k]);
   EXPECT_NEAR(s, std::pow(test::kPi, 1.5), 1e-6);
   arena_free(g);
-  // A threshold too small to stop the inner scan starts 127 steps in.
+  // A threshold that never stops the inner scan starts 127 steps in (zero
+  // would stop it where the radii underflow to 0).
   const double h = 0.6931471805599453 / 0.91;
-  const int all = rw_b(nullptr, nullptr, 0.3, 20.0, h, 0.0);
+  const int all = rw_b(nullptr, nullptr, 0.3, 20.0, h, -1.0);
   const int i0 = static_cast<int>((std::log(0.3) - 0.5) / h);
   int j = static_cast<int>((std::log(20.0) + 0.5) / h);
   while (std::exp(j * h - 0.125 * std::exp(-2.0 * (j * h - std::log(0.3)))) <= 20.0) ++j;
@@ -124,9 +128,9 @@ TEST_F(SGrids, DensityConstruction) {
   // An atom with s and d shells but no p: the missing momentum is skipped.
   const StagedShell shells[2] = {staged_shell(0, {4.0, 0.5}, {0.6, 0.5}), staged_shell(2, {1.2}, {1.0})};
   AtomicBasisBlock* b = atbset(shells, 2, 0);
+  // The map evaluated by hand (i0 = -6, j0 = 2): the scans keep shells -13 to 6.
   const int n = rw_b0(nullptr, nullptr, b, 0, 0.25, 1e-10);
-  EXPECT_GT(n, 20);
-  EXPECT_LT(n, 200);
+  EXPECT_EQ(n, 20);
   std::vector<double> rad(n), wrad(n);
   EXPECT_EQ(rw_b0(rad.data(), wrad.data(), b, 0, 0.25, 1e-10), n);
   for (int k = 0; k < n; ++k) EXPECT_TRUE(std::isfinite(rad[k]) && std::isfinite(wrad[k]));
@@ -151,13 +155,16 @@ TEST(AngularLevel, BuildingBlocks) {
   EXPECT_EQ(grid_fl_le(20.0, 2.0), 20.0);
   EXPECT_EQ(grid_fl_p(-1.0, 2.0), 0.0);
   EXPECT_EQ(grid_fl_p(1e-9, 2.0), 1e-9);
-  EXPECT_NEAR(grid_fl_p(0.5, 2.0), std::expm1(1.0) / 2.0, 1e-16);
+  // The compiler may fold expm1(1) correctly rounded where the library is one
+  // unit in the last place off.
+  EXPECT_DOUBLE_EQ(grid_fl_p(0.5, 2.0), std::expm1(1.0) / 2.0);
   EXPECT_EQ(grid_fl_ee(0.0, 3.0, 5.0), 1.0);
   for (double a : {-0.7, 0.4})
     EXPECT_NEAR(grid_fl_ee(a, 3.0, 5.0), 8.0 / (3.0 * std::exp(-5.0 * a) + 5.0 * std::exp(3.0 * a)), 1e-15);
   EXPECT_NEAR(grid_fl_r8(0.01, 2.0, 5.0), 0.02, 1e-12);
   EXPECT_NEAR(grid_fl_r8(100.0, 2.0, 5.0), 5.0, 1e-12);
-  EXPECT_NEAR(grid_fl_b0(0.5, 1, 2, 3, 4, 5, 0.5), (((5 * 0.5 + 4) * 0.5 + 3) * 0.5 + 2) * 0.5 + 1, 1e-15);
+  // Denominator (h + a) a + 1 = 1.5.
+  EXPECT_NEAR(grid_fl_b0(0.5, 1, 2, 3, 4, 5, 0.5), ((((5 * 0.5 + 4) * 0.5 + 3) * 0.5 + 2) * 0.5 + 1) / 1.5, 1e-15);
   // A neighbour far away demands nothing: its threshold exceeds any accuracy.
   EXPECT_EQ(grid_fl(2.0, 60.0, 30.0), 0.0);
   EXPECT_GE(grid_fl(1.5, 3.0, 40.0), 0.0);
