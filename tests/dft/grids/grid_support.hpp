@@ -93,6 +93,7 @@ inline void write_molecule(const char* record, const std::vector<Atom>& atoms) {
     for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
   }
   MoleculeBlock* m = mol_conv(e, n, n);
+  for (int i = 0; i < n; ++i) m->charge[i] = m->z[i];  // neutral nuclei
   wrmol(record, m);
   arena_free(m);
 }
@@ -114,9 +115,10 @@ inline void write_bases(const char* molecule = "Molecule") {
 
 // The Grid of the default input (type NEW): 56, 64, 72 shells for H, C-Ne,
 // Na-Ar, scale 5, every shell (1202, 302), axes zero; written as "Grid"
-// (master only). accuracy: fine and coarse.
+// (master only). accuracy: fine and coarse; nadd: shells added to every
+// atom, like the input key "nadd".
 inline void write_default_grid(const std::vector<Atom>& atoms, double fine = 1e-8, double coarse = 1e-5,
-                               int type = -1) {
+                               int type = -1, int nadd = 0) {
   if (!master) return;
   static const int32_t degree[kGridLevels] = {7, 11, 17, 23, 29, 35, 41, 47, 53, 59, 65,
                                               71, 77, 83, 89, 95, 101, 107, 113, 119, 125, 131};
@@ -128,7 +130,7 @@ inline void write_default_grid(const std::vector<Atom>& atoms, double fine = 1e-
   int nshell = 0;
   for (int i = 0; i < n; ++i) {
     const int z = atoms[i].z;
-    nr[i] = z <= 2 ? 56 : z <= 10 ? 64 : 72;
+    nr[i] = nadd + (z <= 2 ? 56 : z <= 10 ? 64 : 72);
     nshell += nr[i];
     natpt[2 * i] = natpt[2 * i + 1] = 5810 * nr[i];
   }

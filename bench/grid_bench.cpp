@@ -1,0 +1,232 @@
+// Molecular grids with the def2-SVP basis at the default accuracy (1e-8 fine,
+// 1e-5 coarse, analytic partition): construction plus fine weights
+// (gridKbb + gridWbb), and one pass over the fine grid integrating rho and
+// rho^(4/3) from a density matrix (basis values with gradients, density and
+// gradient at every point). Benzene and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the
+// counters give the points and the time per point. The peer figures and how
+// they were taken are in bench/README.md.
+//
+//   bench_grid --benchmark_filter=Build
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "dft/functionals/functional_names.hpp"
+#include "dft/grids/basis_values.hpp"
+#include "dft/grids/density_kernels.hpp"
+#include "dft/grids/grid_walk.hpp"
+#include "dft/grids/lebedev.hpp"
+#include "dft/grids/orbital_grid.hpp"
+#include "dft/grids/placement.hpp"
+#include "dft/grids/radial.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+
+namespace {
+
+constexpr double kBohr = 0.529177210903;  // angstrom per bohr (CODATA 2018)
+
+struct Atom {
+  int z;
+  double x, y, z_;  // angstrom
+};
+
+std::vector<Atom> benzene() {
+  std::vector<Atom> a;
+  for (int k = 0; k < 6; ++k) a.push_back({6, 1.39 * std::cos(k * M_PI / 3), 1.39 * std::sin(k * M_PI / 3), 0.0});
+  for (int k = 0; k < 6; ++k) a.push_back({1, 2.48 * std::cos(k * M_PI / 3), 2.48 * std::sin(k * M_PI / 3), 0.0});
+  return a;
+}
+
+std::vector<Atom> caffeine() {
+  std::vector<Atom> a;
+  // QV_XYZ names another molecule of C, H, N and O (xyz file, angstrom).
+  const char* path = std::getenv("QV_XYZ");
+  FILE* f = std::fopen(path != nullptr ? path : QV_BENCH_DIR "/caffeine.xyz", "r");
+  if (f == nullptr) return a;
+  char line[256], sym[8];
+  std::fgets(line, sizeof line, f);
+  std::fgets(line, sizeof line, f);
+  double x, y, z;
+  while (std::fscanf(f, "%7s %lf %lf %lf", sym, &x, &y, &z) == 4)
+    a.push_back({sym[0] == 'H' ? 1 : sym[0] == 'C' ? 6 : sym[0] == 'N' ? 7 : 8, x, y, z});
+  std::fclose(f);
+  return a;
+}
+
+// The records of one molecule and its grid, built once per benchmark.
+struct Setup {
+  qv::MoleculeBlock* mol;
+  qv::BasisBlock* basis;
+  qv::GridBlock* grid;
+  std::vector<double> D;
+};
+
+Setup prepare(const std::vector<Atom>& atoms) {
+  qv::memm(nullptr, uint64_t{4} << 30, 0);
+  char path[] = "";
+  qv::disk_open(path, -4096);
+  const int n = static_cast<int>(atoms.size());
+  auto* e = qv::arena_alloc<qv::AtomEntry>(n);
+  std::memset(e, 0, n * sizeof *e);
+  for (int i = 0; i < n; ++i) {
+    e[i].xyz[0] = atoms[i].x / kBohr;
+    e[i].xyz[1] = atoms[i].y / kBohr;
+    e[i].xyz[2] = atoms[i].z_ / kBohr;
+    e[i].z = atoms[i].z;
+    e[i].fragmult = 1;
+    for (int s = 0; s < qv::kMolMaxBond; ++s) e[i].bonds[s] = -1;
+  }
+  qv::MoleculeBlock* m = qv::mol_conv(e, n, n);
+  qv::wrmol("Molecule", m);
+  qv::arena_free(m);
+  int32_t nucleus = -1;
+  qv::inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
+             -1);
+  // The Grid of the default input (as the grid input group writes it).
+  static const int32_t degree[qv::kGridLevels] = {7,  11, 17, 23, 29, 35,  41,  47,  53,  59,  65,
+                                                  71, 77, 83, 89, 95, 101, 107, 113, 119, 125, 131};
+  std::vector<int32_t> nr(n), natpt(2 * n), pairs;
+  std::vector<double> axes(9 * n, 0.0), rscale(n, 5.0);
+  for (int i = 0; i < n; ++i) {
+    nr[i] = atoms[i].z <= 2 ? 56 : 64;
+    for (int j = 0; j < nr[i]; ++j) {
+      pairs.push_back(1202);
+      pairs.push_back(302);
+    }
+  }
+  std::vector<int32_t*> shell(n);
+  for (int i = 0, first = 0; i < n; first += nr[i], ++i) shell[i] = pairs.data() + 2 * first;
+  qv::GridBlock g{};
+  g.accuracy[0] = 1e-8;
+  g.accuracy[1] = 1e-5;
+  g.cutoff[0] = 1e-10;
+  g.cutoff[1] = 1e-7;
+  g.type = -1;
+  g.natom = n;
+  g.nshell = static_cast<int32_t>(pairs.size() / 2);
+  g.ngrid[0] = g.ngrid[1] = 5810 * g.nshell;
+  for (int l = 0; l < qv::kGridLevels; ++l) {
+    g.degree[l] = degree[l];
+    g.npoint[l] = qv::nsphere(degree[l]);
+  }
+  g.nlevel = qv::kGridLevels;
+  g.use43 = 1;
+  g.nr = nr.data();
+  g.axes = axes.data();
+  g.rscale = rscale.data();
+  g.shell = shell.data();
+  g.natpt = natpt.data();
+  qv::wrgrid("Grid", &g);
+  Setup s;
+  s.mol = qv::rdmol(1, "Molecule");
+  s.basis = qv::rdbas(1, "Basis", s.mol);
+  s.grid = qv::rdgrid(1, "Grid");
+  // A density matrix with the basis's sparsity: 0.1 on the diagonal, small
+  // couplings inside each atom.
+  const int nbf = s.basis->nbf;
+  s.D.assign(static_cast<size_t>(nbf) * (nbf + 1) / 2, 0.0);
+  for (int i = 0; i < nbf; ++i)
+    for (int j = 0; j <= i; ++j) s.D[static_cast<size_t>(i) * (i + 1) / 2 + j] = i == j ? 0.1 : 0.01 / (1 + i - j);
+  return s;
+}
+
+qv::FunctionalDescriptor slater() {
+  qv::FunctionalDescriptor f{};
+  f.zero[0] = 7.62939453125e-06;
+  f.rho_floor = qv::kRhoFloor;
+  qv::xcname(&f, "S");
+  return f;
+}
+
+// Silences stdout (the construction lines) while alive.
+struct Quiet {
+  int saved;
+  Quiet() {
+    std::fflush(stdout);
+    saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+};
+
+std::vector<Atom> molecule(int which) { return which == 0 ? benzene() : caffeine(); }
+
+void BM_Build(benchmark::State& state) {
+  Setup s = prepare(molecule(static_cast<int>(state.range(0))));
+  std::vector<double> W;
+  Quiet quiet;
+  for (auto _ : state) {
+    qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
+    W.resize(s.grid->ngrid[0]);
+    qv::gridWbb(W.data(), nullptr, nullptr, s.basis, s.grid, 1);
+    benchmark::DoNotOptimize(W.data());
+  }
+  state.counters["points"] = static_cast<double>(s.grid->ngrid[0]);
+  state.counters["s/point"] =
+      benchmark::Counter(static_cast<double>(s.grid->ngrid[0]), benchmark::Counter::kIsIterationInvariantRate |
+                                                                    benchmark::Counter::kInvert);
+  qv::disk_close();
+}
+BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Integrate(benchmark::State& state) {
+  Setup s = prepare(molecule(static_cast<int>(state.range(0))));
+  {
+    Quiet quiet;
+    qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
+  }
+  const qv::GridBlock* g = s.grid;
+  std::vector<double> W(g->ngrid[0]), X(3 * static_cast<size_t>(g->ngrid[0]));
+  qv::gridWbb(W.data(), X.data(), nullptr, s.basis, g, 1);
+  qv::bfsiz(s.basis, g->cutoff[0]);
+  const int nbf = s.basis->nbf, natom = g->natom;
+  std::vector<double> values(4 * static_cast<size_t>(nbf));
+  std::vector<int32_t> index(nbf), offs(natom + 1), list(natom + 1);
+  double rho_sum = 0.0, x_sum = 0.0;
+  for (auto _ : state) {
+    rho_sum = x_sum = 0.0;
+    int64_t k = 0;
+    for (int i = 0; i < natom; ++i)
+      for (int j = 0; j < g->nr[i]; ++j) {
+        double r, wr;
+        qv::radq(&r, &wr, g->nr[i], j, g->rscale[i]);
+        int32_t pos;
+        qv::grid_nadj(list.data(), &pos, s.mol->xyz, s.basis->r2max, i, natom, r);
+        for (int p = 0; p < g->shell[i][2 * j]; ++p, ++k) {
+          const int n = qv::bfval1(s.basis, X.data() + 3 * k, list.data(), values.data(), index.data(), offs.data());
+          double d[4];
+          qv::grid_D1bbNN(d, s.D.data(), values.data(), index.data(), 4, n);
+          rho_sum += W[k] * d[0];
+          x_sum += W[k] * std::cbrt(d[0]) * d[0];
+        }
+      }
+    benchmark::DoNotOptimize(rho_sum);
+    benchmark::DoNotOptimize(x_sum);
+  }
+  state.counters["points"] = static_cast<double>(g->ngrid[0]);
+  state.counters["s/point"] = benchmark::Counter(static_cast<double>(g->ngrid[0]),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["electrons"] = rho_sum;
+  qv::disk_close();
+}
+BENCHMARK(BM_Integrate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

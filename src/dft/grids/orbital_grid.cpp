@@ -1,0 +1,310 @@
+// Grid construction and weights on the orbital-basis density.
+//
+// gridKbb follows gridKa's passes with three differences: the density comes
+// from density matrices, the first pass integrates level 1 (a shell whose
+// level-1 energy is within the accuracy of 0 gets level 0 without being
+// integrated there), and the partition is apfe (type < 0), Becke's cells of
+// order type over all atoms (type > 0) or the atomic-density partition
+// grid_wobb (type 0). A shell decided in pass r gets level r - 1.
+// grid_wobb: rho_B = max(1e-12, sum_k n_k (sum_mu C_k,mu phi_mu)^2) over the
+// atom's own occupied SCF orbitals, share rho_own^(4/3) / sum_B rho_B^(4/3).
+// Tests: tests/dft/grids/grid_build_test.cpp and grid_mpi_test.cpp.
+#include "dft/grids/orbital_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/functionals/point_evaluator.hpp"
+#include "dft/grids/basis_values.hpp"
+#include "dft/grids/cell_weights.hpp"
+#include "dft/grids/density_kernels.hpp"
+#include "dft/grids/grid_parameters.hpp"
+#include "dft/grids/grid_walk.hpp"
+#include "dft/grids/lebedev.hpp"
+#include "dft/grids/partition.hpp"
+#include "dft/grids/placement.hpp"
+#include "dft/grids/radial.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kIntegration = "Numerical Integration";
+constexpr const char* kConstruction = "Grid Construction";
+constexpr double kDensityFloor = 1e-12;
+
+struct Walk {
+  double* pts;
+  double* wts;
+  double* values;
+  double* widths;
+  int32_t* list;
+  int32_t* offs;
+  int32_t* index;
+  double power = 0.0;
+  void* block;
+};
+
+Walk take_walk(int natom, int nbf, int nc) {
+  Walk s;
+  const int64_t na = natom + 1;
+  s.pts = arena_alloc<double>(4 * int64_t{kLebedevMaxPoints} + int64_t{nbf} * nc + natom + 1);
+  s.block = s.pts;
+  s.wts = s.pts + 3 * kLebedevMaxPoints;
+  s.values = s.wts + kLebedevMaxPoints;
+  s.widths = s.values + int64_t{nbf} * nc;
+  s.list = arena_alloc<int32_t>(2 * na + nbf + 1);
+  s.offs = s.list + na;
+  s.index = s.offs + na;
+  return s;
+}
+
+// The point's weight factor from the partition type selects; needs the
+// values (stride nc) only for type 0, which evaluates them itself.
+void partition(double* w, Walk& s, const BasisBlock* basis, const GridBlock* g, const double* P, int atom, int pos,
+               int nlist, int nc, bool have_values) {
+  if (g->type < 0) {
+    apfe(w, nullptr, nullptr, s.widths, P, basis->xyz, s.power, s.list, pos, nlist, 0);
+  } else if (g->type > 0) {
+    double f;
+    w1polyn(&f, P, basis->xyz, g->type, atom, g->natom);
+    *w *= f;
+  } else {
+    if (!have_values) bfval0(basis, P, s.list, s.values, s.index, s.offs);
+    grid_wobb(w, basis->atoms, s.values, s.list, s.offs, s.index, basis->fatom, have_values ? nc : 1, pos, nlist);
+  }
+}
+
+double* shared(const double* mine, int64_t n, double* buffer) {
+  double* p = master ? const_cast<double*>(mine) : buffer;
+  mpi_message(p, n, kMsgDouble, 0, 'b');
+  return p;
+}
+
+}  // namespace
+
+void grid_occbb(double* out, const double* coefficients, const double* occupations, const double* values,
+                const int32_t* functions, int ncomp, int first, int count, int nbfa, int norb) {
+  double rho = 0.0;
+  for (int k = 0; k < norb; ++k) {
+    if (occupations[k] == 0.0) continue;
+    const double* C = coefficients + int64_t{k} * nbfa;
+    double s = 0.0;
+    for (int j = 0; j < count; ++j) s += C[functions[j] - first] * values[int64_t{j} * ncomp];
+    rho += occupations[k] * s * s;
+  }
+  *out = rho;
+}
+
+double grid_wobb(double* w, AtomicBasisBlock* const* blocks, const double* values, const int32_t* atoms,
+                 const int32_t* offsets, const int32_t* functions, const int32_t* first, int ncomp, int own,
+                 int natoms) {
+  double S = 0.0, a = 0.0;
+  for (int j = 0; j < natoms; ++j) {
+    const int B = atoms[j];
+    const AtomicBasisBlock* b = blocks[B];
+    const int norb = b->mode == 0 || b->mode == 1 ? b->nf : 2 * b->nf;
+    double rho = 0.0;
+    bool occupied = false;
+    for (int k = 0; k < norb && !occupied; ++k) occupied = b->occ[k] != 0.0;
+    if (occupied) {
+      const int k0 = offsets[j];
+      grid_occbb(&rho, b->orb, b->occ, values + int64_t{k0} * ncomp, functions + k0, ncomp, first[B],
+                 offsets[j + 1] - k0, norb, norb);
+    }
+    const double G = std::pow(std::max(rho, kDensityFloor), 1.3333333333333333);
+    if (j == own) a = G;
+    S += G;
+  }
+  *w = natoms > 0 && S > 0.0 ? *w * a / S : 0.0;
+  return *w;
+}
+
+void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db, int restricted, int ngrids,
+             FunctionalDescriptor functional) {
+  const int e = ngrids == 0 ? 1 : 0;  // the entry whose accuracy and cut-off the fine sizes follow
+  grid_check_accuracy("gridKbb", g, 0);
+  grid_check_accuracy("gridKbb", g, 1);
+  timer(kConstruction, '-');
+  timer(kIntegration, '-');
+  const int natom = g->natom;
+  const int nbf = basis->nbf;
+  const int64_t packed = int64_t{nbf} * (nbf + 1) / 2;
+  double* store = master ? nullptr : arena_alloc<double>((restricted != 0 ? 1 : 2) * packed + 1);
+  const double* dA = shared(Da, packed, store);
+  const double* dB = restricted != 0 ? dA : shared(Db, packed, master ? nullptr : store + packed);
+  if (g->use43 != 0) {
+    // Slater exchange alone; the nonlocal part is cleared with the rest.
+    functional.hf_frac = 0.0;
+    functional.dft_frac = 1.0;
+    functional.xcode = 1;
+    functional.ccode = 0;
+    functional.level = 0;
+    functional.c6_type = 0;
+  }
+  const int gl = functional.level > 0 ? 1 : 0;
+  const int nc = ncomp(gl);
+  Walk s = take_walk(natom, nbf, nc);
+  bfsiz(basis, g->cutoff[e]);
+  if (g->type < 0) {
+    amin_bn(s.widths, basis);
+    grid_cr(s.widths, s.widths, &s.power, natom, g->accuracy[e]);
+  }
+  if (master)
+    for (int i = 0; i < natom; ++i) grid_axes(g->axes + 9 * int64_t{i}, basis->xyz, i, natom, 0.0);
+  mpi_message(g->axes, 9 * int64_t{natom}, kMsgDouble, 0, 'b');
+  double* E = arena_alloc<double>(2 * int64_t{g->nshell} + 1);
+  double* Eprev = E + g->nshell;
+  int32_t* pairs = natom > 0 ? g->shell[0] : nullptr;
+  for (int64_t k = 0; k < 2 * int64_t{g->nshell}; ++k) pairs[k] = g->npoint[0];
+  clear(E, 2 * int64_t{g->nshell}, 0.0);
+  int level[2] = {0, 0};
+  for (int r = 1; r < g->nlevel; ++r) {
+    const int n = g->npoint[r];
+    int active = 0;
+    for (int i = 0; i < natom; ++i)
+      for (int j = 0; j < g->nr[i]; ++j) {
+        if (g->shell[i][2 * j] < 0) continue;
+        Eprev[active] = E[active];
+        double rad, wr;
+        radq(&rad, &wr, g->nr[i], j, g->rscale[i]);
+        int32_t pos = 0;
+        const int nlist = grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
+        angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, g->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
+        double sum = 0.0;
+        for (int k = Iproc; k < n; k += Nproc) {
+          const double* P = s.pts + 3 * k;
+          const int nv = gl ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
+                            : bfval0(basis, P, s.list, s.values, s.index, s.offs);
+          double w = s.wts[k];
+          partition(&w, s, basis, g, P, i, pos, nlist, nc, true);
+          double ua[4] = {0, 0, 0, 0}, ub[4] = {0, 0, 0, 0}, ex[3], v1a[4], v1b[4];
+          if (gl) {
+            grid_D1bbNN(ua, dA, s.values, s.index, nc, nv);
+            if (restricted == 0) grid_D1bbNN(ub, dB, s.values, s.index, nc, nv);
+          } else {
+            grid_D0bbNN(ua, dA, s.values, s.index, nc, nv);
+            if (restricted == 0) grid_D0bbNN(ub, dB, s.values, s.index, nc, nv);
+          }
+          GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : ub, &functional, 1);
+          sum += w * (ex[0] + ex[1] + ex[2]);
+        }
+        E[active] = sum;
+        ++active;
+      }
+    mpi_message(E, active, kMsgDouble, 0, '+');
+    mpi_message(E, active, kMsgDouble, 0, 'b');
+    int F = 0, C = 0, M = 0, kept = 0, seen = 0;
+    double emax = 0.0;
+    for (int i = 0; i < natom; ++i)
+      for (int j = 0; j < g->nr[i]; ++j) {
+        int32_t* pair = g->shell[i] + 2 * j;
+        if (pair[0] < 0) continue;
+        const double d = std::fabs(E[seen] - Eprev[seen]);
+        emax = std::max(emax, d);
+        if (d > g->accuracy[1]) {
+          pair[1] = n;
+          level[1] = r;
+          ++M;
+        } else if (pair[1] > 0) {
+          pair[1] = -g->npoint[r - 1];
+          ++C;
+        }
+        if (d > g->accuracy[e]) {
+          pair[0] = n;
+          E[kept++] = E[seen];
+          level[0] = r;
+        } else {
+          pair[0] = -g->npoint[r - 1];
+          ++F;
+        }
+        ++seen;
+      }
+    const int U = kept;
+    if (master) {
+      const int ns = g->npoint[r - 1];
+      if (ngrids <= 1)
+        std::printf(" ns = %4d: nr =%6d, n =%8d, e = %14.12lf\n", ns, F, F * ns, emax);
+      else
+        std::printf(" ns = %4d: nr =%6d,%6d n =%8d,%8d e = %14.12lf\n", ns, F, C, F * ns, C * ns, emax);
+      std::fflush(stdout);
+      if (r == g->nlevel - 1 && U > 0) {
+        if (ngrids <= 1)
+          std::printf(" ns = %4d: nr =%6d,              e = ?\n", n, U);
+        else
+          std::printf(" ns = %4d: nr =%6d,%6d                      e = ?\n", n, U, M);
+        std::fflush(stdout);
+      }
+    }
+    if (U == 0) break;
+  }
+  g->ngrid[0] = g->ngrid[1] = 0;
+  for (int i = 0; i < natom; ++i) {
+    int32_t* t = g->natpt + 2 * i;
+    t[0] = t[1] = 0;
+    for (int j = 0; j < g->nr[i]; ++j) {
+      int32_t* pair = g->shell[i] + 2 * j;
+      pair[0] = std::abs(pair[0]);
+      pair[1] = std::abs(pair[1]);
+      t[0] += pair[0];
+      t[1] += pair[1];
+    }
+    g->ngrid[0] += t[0];
+    g->ngrid[1] += t[1];
+  }
+  g->maxdeg[0] = g->degree[level[0]];
+  g->maxdeg[1] = g->degree[level[1]];
+  if (store != nullptr) arena_free(store);
+  else arena_free(s.block);
+  timer(kConstruction, '+');
+  timer(kIntegration, '+');
+}
+
+void gridWbb(double* weights, double* points, int32_t* atoms, BasisBlock* basis, const GridBlock* g, int fine) {
+  const int e = grid_entry(fine);
+  grid_check_accuracy("gridWbb", g, e);
+  timer(kConstruction, '-');
+  timer(kIntegration, '-');
+  const int natom = g->natom;
+  Walk s = take_walk(natom, basis->nbf, 1);
+  bfsiz(basis, g->cutoff[e]);
+  if (g->type < 0) {
+    amin_bn(s.widths, basis);
+    grid_cr(s.widths, s.widths, &s.power, natom, g->accuracy[e]);
+  }
+  const int64_t npt = g->ngrid[e];
+  double* W = master ? weights : arena_alloc<double>(npt > 0 ? npt : 1);
+  clear(W, npt, 0.0);
+  int64_t base = 0;
+  for (int i = 0; i < natom; ++i)
+    for (int j = 0; j < g->nr[i]; ++j) {
+      double rad, wr;
+      radq(&rad, &wr, g->nr[i], j, g->rscale[i]);
+      int32_t pos = 0;
+      const int nlist = grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
+      const int n = g->shell[i][2 * j + e];
+      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, g->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
+      if (master && points != nullptr) copy(points + 3 * base, s.pts, 3 * int64_t{n});
+      if (master && atoms != nullptr)
+        for (int k = 0; k < n; ++k) atoms[base + k] = i;
+      for (int k = Iproc; k < n; k += Nproc) {
+        double w = s.wts[k];
+        partition(&w, s, basis, g, s.pts + 3 * k, i, pos, nlist, 1, false);
+        W[base + k] = w;
+      }
+      base += n;
+    }
+  mpi_message(W, npt, kMsgDouble, 0, '+');
+  arena_free(s.block);
+  timer(kConstruction, '+');
+  timer(kIntegration, '+');
+}
+
+}  // namespace qv
