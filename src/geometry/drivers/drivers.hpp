@@ -81,6 +81,11 @@ void PathEn(const char* energy, const char* gradient, const char* coordinates, i
 void PathFr(double* F, double* Fs, double* G, double* X, const double* w, int N, double wr, double ws, int n);
 void PathFr_test(double* X, const double* w, int N, int n, double wr, double ws);
 
+// Structure X (N atoms, bohr) moved rigidly in place: with ref null into its
+// principal-axes frame about its weighted centroid, else onto ref by least
+// weighted squares; w 3N weights, the first of each atom used.
+void collimate(const double* ref, double* X, const double* w, int N);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
