@@ -2,15 +2,23 @@
 // principal axes (axes kept as close as possible to the present ones), or
 // rigidly onto a reference structure by Newton steps on three angles and
 // three translations. Weights: 3 per atom, the atom's first one is used.
+// Also starting chains in internal coordinates (PathInit).
 // Tested by tests/geometry/drivers/chain_alignment_test.cpp.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
+#include "control/runtime/arena.hpp"
+#include "geometry/coordinates/b_matrix.hpp"
+#include "geometry/coordinates/coordinate_list.hpp"
+#include "geometry/coordinates/coordinate_sets.hpp"
+#include "geometry/coordinates/displace.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -129,6 +137,129 @@ void collimate(const double* ref, double* X, const double* w, int N) {
     superpose(ref, X, w, N);
   else
     orient(X, w, N);
+}
+
+}  // namespace qv
+
+// Starting chains: straight in redundant internal coordinates between the two
+// end structures, the points moved along that line until consecutive
+// structures, each laid onto its predecessor, are equally far apart.
+namespace qv {
+
+namespace {
+
+constexpr int kSpacingSteps = 24;
+constexpr double kSpacingDone = 1e-8;
+constexpr double kWStretch = 1.0, kWBend = 0.125, kWTorsion = 0.03125;
+
+struct LineChain {
+  double* X;
+  const double* w;
+  const int32_t* K;
+  int N, m, n, nk;
+  double *R0, *dR, *cw, *target, *s, *q, *v;
+};
+
+// Structure i on the line at s_i, laid onto structure i - 1: q_i and
+// v_i = 2 w (X_i - X_{i-1}).
+void place(LineChain& c, int i) {
+  double* Xi = c.X + static_cast<int64_t>(c.m) * i;
+  const double* Xp = Xi - c.m;
+  for (int k = 0; k < c.nk; ++k) c.target[k] = c.R0[k] + c.s[i] * c.dR[k];
+  displace(Xi, c.target, c.cw, c.K, c.m, c.nk, 1);
+  collimate(Xp, Xi, c.w, c.N);
+  double* vi = c.v + static_cast<int64_t>(c.m) * i;
+  c.q[i] = 0.0;
+  for (int k = 0; k < c.m; ++k) {
+    const double d = Xi[k] - Xp[k];
+    c.q[i] += c.w[k] * d * d;
+    vi[k] = 2.0 * c.w[k] * d;
+  }
+}
+
+}  // namespace
+
+void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, int n, int nK) {
+  if (n < 2) return;
+  const int N = m / 3;
+  int32_t* own = nullptr;
+  if (nK <= 0) {
+    const int cap = 64 * m;
+    own = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(cap) + 1));
+    nK = CoordSet2(own, X, X + static_cast<int64_t>(m) * (n - 1), Z, N, cap);
+    K = own;
+  }
+  const int nk = nK, ni = n - 2;
+  double* work = arena_alloc<double>(4 * static_cast<int64_t>(nk) + static_cast<int64_t>(kCoordB) * nk + 2 * n +
+                                     static_cast<int64_t>(m) * n + 2 * m + static_cast<int64_t>(ni) * ni * 3 + 3 * ni +
+                                     static_cast<int64_t>(ni) * (ni + 1) / 2 + 1);
+  LineChain c{X, w, K, N, m, n, nk, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  c.R0 = work, c.dR = c.R0 + nk, c.cw = c.dR + nk, c.target = c.cw + nk;
+  double* B = c.target + nk;
+  c.s = B + static_cast<int64_t>(kCoordB) * nk, c.q = c.s + n, c.v = c.q + n;
+  double* t = c.v + static_cast<int64_t>(m) * n;
+  double* scratch = t + m;
+  double* A = scratch + m;  // A[p ni + k] = d rho_k / d s_p
+  double* V = A + static_cast<int64_t>(ni) * ni;
+  double* Mp = V + static_cast<int64_t>(ni) * ni;
+  double* rho = Mp + static_cast<int64_t>(ni) * (ni + 1) / 2;
+  double* b = rho + ni;
+  double* lam = b + ni;
+
+  collimate(nullptr, X, w, N);
+  CoordW(K, c.cw, kWStretch, kWBend, kWTorsion);
+  double* RN = c.target;
+  CoordVal(c.R0, nullptr, nullptr, X, K);
+  CoordVal(RN, nullptr, nullptr, X + static_cast<int64_t>(m) * (n - 1), K);
+  for (int k = 0; k < nk; ++k) c.dR[k] = RN[k] - c.R0[k];
+  ang2pi(c.dR, K);
+  princo(K, nk, {{"R0", c.R0, 1}, {"RN", RN, 1}, {"dR", c.dR, 1}});
+  for (int i = 0; i < n; ++i) c.s[i] = static_cast<double>(i) / (n - 1);
+  c.q[0] = 0.0;
+  for (int i = 1; i < n; ++i) {
+    copy(X + static_cast<int64_t>(m) * i, X + static_cast<int64_t>(m) * (i - 1), m);
+    place(c, i);
+  }
+  for (int step = 0; ni > 0; ++step) {
+    double dmax = 0.0;
+    for (int k = 0; k < ni; ++k) rho[k] = c.q[k + 2] - c.q[k + 1], dmax = std::fmax(dmax, std::fabs(rho[k]));
+    std::printf("\n iter = %2d, ds(max) = %15.12lf\n", step, dmax);
+    if (dmax < kSpacingDone) break;
+    clear(A, static_cast<int64_t>(ni) * ni, 0.0);
+    for (int j = 1; j <= ni; ++j) {
+      const double* Xj = X + static_cast<int64_t>(m) * j;
+      CoordVal(scratch, B, nullptr, Xj, K);
+      for (int k = 0; k < nk; ++k) scratch[k] = c.dR[k];
+      CoordXr(t, scratch, Xj, B, c.cw, K, m, nk);
+      const double own_q = dot(c.v + static_cast<int64_t>(m) * j, t, m);        // d q_j / d s_j
+      const double next_q = -dot(c.v + static_cast<int64_t>(m) * (j + 1), t, m);  // d q_{j+1} / d s_j
+      double* col = A + static_cast<int64_t>(ni) * (j - 1);
+      // rho_k = q_{k+2} - q_{k+1}
+      if (j - 2 >= 0) col[j - 2] += own_q;
+      if (j - 1 < ni) col[j - 1] -= own_q;
+      if (j - 1 >= 0 && j - 1 < ni) col[j - 1] += next_q;
+      if (j < ni) col[j] -= next_q;
+    }
+    for (int p = 0; p < ni; ++p) {
+      b[p] = dot(A + static_cast<int64_t>(ni) * p, rho, ni);
+      for (int r = 0; r <= p; ++r)
+        Mp[static_cast<int64_t>(p) * (p + 1) / 2 + r] = dot(A + static_cast<int64_t>(ni) * p, A + static_cast<int64_t>(ni) * r, ni);
+    }
+    diagm(Mp, V, lam, ni);
+    double lmax = 0.0;
+    for (int k = 0; k < ni; ++k) lmax = std::fmax(lmax, std::fabs(lam[k]));
+    for (int k = 0; k < ni; ++k) {
+      // Coinciding points make A^T A singular: no step along those directions.
+      if (!(std::fabs(lam[k]) > 1e-14 * lmax)) continue;
+      const double* vk = V + static_cast<int64_t>(ni) * k;
+      const double f = dot(vk, b, ni) / std::fabs(lam[k]);
+      for (int p = 0; p < ni; ++p) c.s[p + 1] -= f * vk[p];
+    }
+    if (step + 1 >= kSpacingSteps) break;
+    for (int i = 1; i < n; ++i) place(c, i);
+  }
+  arena_free(work);
+  if (own) arena_free(own);
 }
 
 }  // namespace qv

@@ -86,6 +86,13 @@ void PathFr_test(double* X, const double* w, int N, int n, double wr, double ws)
 // weighted squares; w 3N weights, the first of each atom used.
 void collimate(const double* ref, double* X, const double* w, int N);
 
+// Starting chain of n structures of m = 3N coordinates in X between the given
+// first and last ones: straight in internal coordinates (the list K of nK, or
+// with nK = 0 one built from the bonds of both ends, Z atomic numbers), the
+// points spaced equally in weighted superposed distance (w, 3N weights); the
+// first structure is oriented and the last rebuilt on the line.
+void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, int n, int nK);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.

@@ -5,10 +5,13 @@
 // leaves a structure already in its principal-axes frame as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
 
 namespace qv {
@@ -90,6 +93,52 @@ TEST(ChainAlignment, OrientsIntoPrincipalAxes) {
   collimate(nullptr, Y.data(), w.data(), 5);
   testing::internal::GetCapturedStdout();
   for (std::size_t i = 0; i < X.size(); ++i) EXPECT_NEAR(Y[i], X[i], 1e-12);
+}
+
+// A bent triatomic from (1.8, 1.8 bohr, 100 degrees) to (2.4, 1.7 bohr, 120
+// degrees) in five points: every point lies on the straight line of bond
+// lengths and angle (one parameter for all three), and consecutive points,
+// each laid onto the one before, are equally far apart.
+TEST(ChainAlignment, StartingChainStraightAndEven) {
+  memm(nullptr, 16u << 20, 0);
+  const int n = 5, m = 9;
+  auto tri = [](double r1, double r2, double deg) {
+    const double a = deg * M_PI / 180.0;
+    return V{0.0, 0.0, 0.0, r1, 0.0, 0.0, r2 * std::cos(a), r2 * std::sin(a), 0.0};
+  };
+  V X(m * n, 0.0);
+  const V first = tri(1.8, 1.8, 100.0), last = tri(2.4, 1.7, 120.0);
+  std::copy(first.begin(), first.end(), X.begin());
+  std::copy(last.begin(), last.end(), X.begin() + m * (n - 1));
+  const int32_t Z[3] = {8, 1, 1};
+  const V w = {16, 16, 16, 1, 1, 1, 1, 1, 1};
+  testing::internal::CaptureStdout();
+  PathInit(X.data(), w.data(), Z, nullptr, m, n, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  auto internal = [&](int i) {
+    const double* P = X.data() + m * i;
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) u[k] = P[3 + k] - P[k], v[k] = P[6 + k] - P[k];
+    const double r1 = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    const double r2 = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return V{r1, r2, std::acos((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (r1 * r2))};
+  };
+  const V R0 = {1.8, 1.8, 100.0 * M_PI / 180.0}, RN = {2.4, 1.7, 120.0 * M_PI / 180.0};
+  const V end = internal(n - 1);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(end[k], RN[k], 1e-8) << k;
+  double q0 = -1.0, sprev = 0.0;
+  for (int i = 1; i < n; ++i) {
+    const V R = internal(i);
+    const double s = (R[0] - R0[0]) / (RN[0] - R0[0]);
+    for (int k = 1; k < 3; ++k) EXPECT_NEAR((R[k] - R0[k]) / (RN[k] - R0[k]), s, 1e-7) << i << " " << k;
+    EXPECT_GT(s, sprev) << i;
+    sprev = s;
+    double q = 0.0;
+    for (int k = 0; k < m; ++k) q += w[k] * (X[m * i + k] - X[m * (i - 1) + k]) * (X[m * i + k] - X[m * (i - 1) + k]);
+    if (q0 < 0.0) q0 = q;
+    EXPECT_NEAR(q, q0, 1e-7) << i;
+  }
+  EXPECT_NE(out.find("ds(max)"), std::string::npos);
 }
 
 }  // namespace
