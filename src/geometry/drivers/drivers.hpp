@@ -62,6 +62,37 @@ void PathFDiv(double* f, double* J, const double* t, double* X, const double* X0
               int n);
 void PathDiv(double* X, const double* X0, const double* w, int N, int M, int n);
 
+// Points of a chain. nextmol saves the method's state (orbitals, orbital
+// energies, molecular grid) as point save and loads that of point restore
+// (negative: neither), collective, returns 0; nextmolc and nextmolg do it for
+// one record of count doubles or for a grid record (master). PathEn evaluates
+// the n points of the coordinates record into the energy and gradient
+// records, each point from its own saved state once one evaluation is done.
+int nextmol(int save, int restore);
+void nextmolc(const char* name, int64_t count, int save, int restore);
+void nextmolg(const char* name, int save, int restore);
+void PathEn(const char* energy, const char* gradient, const char* coordinates, int n);
+
+// Chain terms of n structures X (3N each) with per-atom weights w: tension ws
+// times the summed superposition distances (its part into Fs when given) plus
+// springs wr/2 (r_l - r_{l-1})^2; G (n 3N, when given) its gradient.
+// PathFr_test prints the gradient beside its difference from central
+// differences (X is moved and restored).
+void PathFr(double* F, double* Fs, double* G, double* X, const double* w, int N, double wr, double ws, int n);
+void PathFr_test(double* X, const double* w, int N, int n, double wr, double ws);
+
+// Structure X (N atoms, bohr) moved rigidly in place: with ref null into its
+// principal-axes frame about its weighted centroid, else onto ref by least
+// weighted squares; w 3N weights, the first of each atom used.
+void collimate(const double* ref, double* X, const double* w, int N);
+
+// Starting chain of n structures of m = 3N coordinates in X between the given
+// first and last ones: straight in internal coordinates (the list K of nK, or
+// with nK = 0 one built from the bonds of both ends, Z atomic numbers), the
+// points spaced equally in weighted superposed distance (w, 3N weights); the
+// first structure is oriented and the last rebuilt on the line.
+void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, int n, int nK);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.

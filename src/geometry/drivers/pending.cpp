@@ -8,7 +8,6 @@ void Anharmonic() { not_available("task ANHARMONIC"); }
 void Conical() { not_available("task CONICAL"); }
 void Loop() { not_available("task LOOP"); }
 void Optim1() { not_available("task OPT_N1"); }
-void PathN1() { not_available("task PATH"); }
 void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
 void Extremal1() { not_available("task EXTREMAL"); }

@@ -1,0 +1,128 @@
+// Points of a chain of structures: each point keeps its own orbitals (and
+// molecular grid) under numbered copies "<record>:<point>" between its
+// evaluations, so its next self-consistent calculation starts from its own
+// converged state instead of its neighbour's. PathEn evaluates a whole chain.
+// Tested by the decks tests/decks/path_*.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+void point_name(char* out, std::size_t size, const char* name, int point) {
+  std::snprintf(out, size, "%s:%03d", name, point);
+}
+
+// The theory word as written by the input stage (64 bytes, maybe unterminated).
+void read_theory(char* word) {
+  std::memset(word, 0, 65);
+  disk_read(rec::kTheory, 0, word, 64);
+}
+
+bool stateless(const char* theory) {
+  return std::strncmp(theory, "MM", 2) == 0 || std::strcmp(theory, "6-12") == 0;
+}
+
+}  // namespace
+
+void nextmolc(const char* name, int64_t count, int save, int restore) {
+  if (count <= 0 || (save < 0 && restore < 0)) return;
+  char copy_name[64];
+  double* buffer = arena_alloc<double>(count);
+  if (save >= 0) {
+    point_name(copy_name, sizeof copy_name, name, save);
+    disk_read(name, 0, buffer, 8 * count);
+    disk_write(copy_name, 0, buffer, 8 * count);
+  }
+  if (restore >= 0) {
+    point_name(copy_name, sizeof copy_name, name, restore);
+    disk_read(copy_name, 0, buffer, 8 * count);
+    disk_write(name, 0, buffer, 8 * count);
+  }
+  arena_free(buffer);
+}
+
+void nextmolg(const char* name, int save, int restore) {
+  char copy_name[64];
+  if (save >= 0) {
+    point_name(copy_name, sizeof copy_name, name, save);
+    GridBlock* grid = rdgrid(0, name);
+    wrgrid(copy_name, grid);
+    arena_free(grid);
+  }
+  if (restore >= 0) {
+    point_name(copy_name, sizeof copy_name, name, restore);
+    GridBlock* grid = rdgrid(0, copy_name);
+    wrgrid(name, grid);
+    arena_free(grid);
+  }
+}
+
+int nextmol(int save, int restore) {
+  int32_t nbasis = 0;
+  if (master) {
+    char theory[65];
+    read_theory(theory);
+    if (!stateless(theory)) nbasis = disk_read_int32("Nbasis");
+  }
+  mpi_message(&nbasis, 1, kMsgInt32, 0, 'b');
+  if (nbasis <= 0 || !master) return 0;
+  char theory[65];
+  read_theory(theory);
+  const int32_t closed = disk_read_int32("closed");
+  const int64_t nn = static_cast<int64_t>(nbasis) * nbasis;
+  if (std::strcmp(theory, "QM_N3") == 0) {
+    nextmolc("C", closed != 0 ? nn : 2 * nn, save, restore);
+    return 0;
+  }
+  nextmolc("Ca", nn, save, restore);
+  nextmolc("ea", nbasis, save, restore);
+  if (closed == 0) {
+    nextmolc("Cb", nn, save, restore);
+    nextmolc("eb", nbasis, save, restore);
+  }
+  if (disk_read_int32(rec::kGrid) != 0) nextmolg(rec::kGridRecord, save, restore);
+  return 0;
+}
+
+void PathEn(const char* energy, const char* gradient, const char* coordinates, int n) {
+  int32_t evaluations = 0;
+  if (master) evaluations = disk_read_int32(rec::kNEval);
+  mpi_message(&evaluations, 1, kMsgInt32, 0, 'b');
+  for (int i = 0; i < n; ++i) {
+    int64_t m = 0;
+    if (master) {
+      MoleculeBlock* mol = rdmol(0, rec::kMolecule);
+      m = 3 * static_cast<int64_t>(mol->natom);
+      disk_read(coordinates, 8 * m * i, mol->xyz, 8 * m);
+      wrmol(rec::kMolecule, mol);
+      arena_free(mol);
+    }
+    if (evaluations > 0) nextmol(-1, i);
+    Energy(1);
+    if (master) {
+      double* g = arena_alloc<double>(m + 1);
+      disk_read(rec::kEnergy, 0, g + m, sizeof(double));
+      disk_read(rec::kGradient, 0, g, 8 * m);
+      disk_write(energy, 8 * static_cast<int64_t>(i), g + m, sizeof(double));
+      disk_write(gradient, 8 * m * i, g, 8 * m);
+      arena_free(g);
+    }
+    nextmol(i, -1);
+  }
+}
+
+}  // namespace qv
