@@ -14,6 +14,7 @@
 #include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
 #include "scf/hartree_fock/orbital_file.hpp"          // saveCnn, inpvec: saved orbitals (file or text groups)
 #include "scf/hartree_fock/projections.hpp"           // diagSnn, tracDnn, sortCnc: S^(+-1/2), density traces, core first
+#include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
@@ -21,9 +22,6 @@
 
 namespace qv {
 
-// result[roff..] = alpha a[aoff..] + beta b[boff..] over count doubles (records; master only).
-void add_Xn(const char* result, const char* a, const char* b, int64_t result_offset, int64_t a_offset,
-            int64_t b_offset, double alpha, double beta, int64_t count);
 // HF-family energy (integrals, SCF, correlated method of the theory word) for the level asked; hartree.
 void Energy_HF2(const char* theory, int level);
 // Method slot that computes and writes nothing.
