@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "hf_fixture.hpp"
@@ -16,14 +16,17 @@
 namespace qv {
 namespace {
 
+// Table lines " %3d%18.10lf%15.10lf%13.8lf%9.1lf" of the DIIS output.
 int table_lines(const std::string& out) {
-  static const std::regex line(R"(^ +\d+ +-?\d+\.\d{10} +-?\d)");
   int count = 0;
   std::size_t start = 0;
   while (start < out.size()) {
     const std::size_t end = out.find('\n', start);
-    if (std::regex_search(out.substr(start, end == std::string::npos ? std::string::npos : end - start), line))
-      ++count;
+    const std::string l = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int it = 0;
+    double x[4];
+    char extra = 0;
+    if (std::sscanf(l.c_str(), "%d%lf%lf%lf%lf %c", &it, x, x + 1, x + 2, x + 3, &extra) == 5) ++count;
     if (end == std::string::npos) break;
     start = end + 1;
   }
