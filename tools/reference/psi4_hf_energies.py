@@ -43,6 +43,8 @@ H 0.0 -1.430900518552 -0.886659433841"""
 CASES = {
     "water_sto3g": (WATER, 0, 1, "sto-3g", "rhf"),
     "water_ccpvdz": (WATER, 0, 1, "cc-pvdz", "rhf"),
+    "water_cation_sto3g_uhf": (WATER, 1, 2, "sto-3g", "uhf"),
+    "water_cation_sto3g_rohf": (WATER, 1, 2, "sto-3g", "rohf"),
     "water_b_sto3g": (WATER_B, 0, 1, "sto-3g", "rhf"),
     "water_b_def2svp": (WATER_B, 0, 1, "def2-svp", "rhf"),
     "ammonia_def2svp": (AMMONIA, 0, 1, "def2-svp", "rhf"),

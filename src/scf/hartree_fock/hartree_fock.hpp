@@ -6,12 +6,15 @@
 #include "scf/hartree_fock/block_index.hpp"           // nnind, nnmat, nnmax: shell-block order of matrices
 #include "scf/hartree_fock/block_kernels.hpp"         // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
+#include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix
+#include "scf/hartree_fock/diis_solver.hpp"           // EHFI_diis: SCF by DIIS extrapolation (hartree)
 #include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
 #include "scf/hartree_fock/guess.hpp"                 // Guess, b2guess, guessVnn: initial orbitals
 #include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
 #include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
 #include "scf/hartree_fock/orbital_file.hpp"          // saveCnn, inpvec: saved orbitals (file or text groups)
 #include "scf/hartree_fock/projections.hpp"           // diagSnn, tracDnn, sortCnc: S^(+-1/2), density traces, core first
+#include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
@@ -19,9 +22,6 @@
 
 namespace qv {
 
-// result[roff..] = alpha a[aoff..] + beta b[boff..] over count doubles (records; master only).
-void add_Xn(const char* result, const char* a, const char* b, int64_t result_offset, int64_t a_offset,
-            int64_t b_offset, double alpha, double beta, int64_t count);
 // HF-family energy (integrals, SCF, correlated method of the theory word) for the level asked; hartree.
 void Energy_HF2(const char* theory, int level);
 // Method slot that computes and writes nothing.

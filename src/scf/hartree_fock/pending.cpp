@@ -4,9 +4,6 @@
 
 namespace qv {
 
-void add_Xn(const char*, const char*, const char*, int64_t, int64_t, int64_t, double, double, int64_t) {
-  not_available("density arithmetic (add_Xn)");
-}
 void Energy_HF2RI(const char* theory, int) { not_available("theory %s with density fitting", theory); }
 void Energy_ps(const char* theory, const char*, int, int) { not_available("theory %s", theory); }
 void frag_guess() { not_available("task FRAGMENT_GUESS"); }

@@ -42,6 +42,15 @@ inline constexpr const char* kScfG = "scfG";      // 3 R: gradient, previous gra
 inline constexpr const char* kScfX = "scfX";      // R: the step
 inline constexpr const char* kScfZ = "scfZ";      // (2 L + 1) R: preconditioner and update pairs
 
+// Work records of the DIIS solver (EHFI_diis), created and freed there (M).
+inline constexpr const char* kDiisFa = "diisFa";  // M npack: ring of Fock matrices
+inline constexpr const char* kDiisFb = "diisFb";
+inline constexpr const char* kDiisGa = "diisGa";  // M npack: ring of error vectors
+inline constexpr const char* kDiisGb = "diisGb";
+inline constexpr const char* kDiisCa = "diisCa";  // n x n reference orbitals of the error vectors
+inline constexpr const char* kDiisCb = "diisCb";
+inline constexpr int kDiisVectors = 8;            // stored Fock matrices of the stored-integral DIIS
+
 // Result records (M): doubles.
 inline constexpr const char* kEscf = "ESCF";  // Enn + E1 + EJ + Ex
 inline constexpr const char* kET = "ET";      // tr(D T)

@@ -97,6 +97,16 @@ class HfRecords : public testing::Test {
     if (master) r.out = testing::internal::GetCapturedStdout();
     return r;
   }
+  // The same by DIIS with 8 stored vectors.
+  Result diis(double enn, int na, int nb, int restricted, int iterations, double threshold = 1e-8) {
+    Result r;
+    if (master) testing::internal::CaptureStdout();
+    EHFI_diis("S", "H", nullptr, "VNNNN", "Ca", "Cb", threshold, "ea", "eb", "Da", "Db", "Fa", "Fb", "D", "W", "FJ",
+              "diisFa", "diisFb", "diisGa", "diisGb", "diisCa", "diisCb", &r.e, &r.e1, &r.ej, &r.ex, &enn, na, nb, n_,
+              restricted, 8, iterations);
+    if (master) r.out = testing::internal::GetCapturedStdout();
+    return r;
+  }
 
   std::vector<double> record(const char* name, int64_t count) const {
     std::vector<double> v(count);

@@ -3,7 +3,8 @@
 // processes' records (the H atom's single quartet leaves every process but
 // one without a block); the Coulomb and exchange matrices and the SCF
 // energies (restricted water, H2, the unrestricted H atom) equal those of
-// one process (the references, psi4 1.3.2) to 1e-10.
+// one process (the references, psi4 1.3.2) to 1e-10; the DIIS
+// solver's closed-shell, open-shell and unrestricted energies likewise.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +59,22 @@ TEST_F(HfRecords, HydrogenAtomUnrestrictedWithIdleProcesses) {
   const double enn = prepare();  // one quartet
   const Result r = scf(enn, 1, 0, 0, 64, 1e-8);
   EXPECT_NEAR(shared(r.e), -0.466581850, 1e-8);
+}
+
+TEST_F(HfRecords, DiisOnEveryProcessCount) {
+  // psi4 1.3.2 (tools/reference/psi4_hf_energies.py): water_sto3g and the
+  // cation's water_cation_sto3g_rohf and _uhf.
+  const struct {
+    int na, nb, restricted;
+    double e;
+  } cases[] = {{5, 5, 1, -74.942079928192}, {5, 4, 1, -74.659251763736}, {5, 4, 0, -74.661784360456}};
+  for (const auto& c : cases) {
+    load(water());
+    const double enn = prepare();
+    const Result r = diis(enn, c.na, c.nb, c.restricted, 64, 1e-8);
+    EXPECT_NEAR(shared(r.e), c.e, 1e-9) << c.nb << c.restricted;
+    arena_free(m_);
+  }
 }
 
 }  // namespace
