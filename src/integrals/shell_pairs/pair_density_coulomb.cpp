@@ -1,0 +1,74 @@
+// Pair-density Coulomb contractions: the Coulomb matrix without four-index
+// integrals. Each record pair builds one HermiteCube and contracts it with
+// the other record's densities in both directions; the parity sign of the
+// ket side is applied by flipping the ket's arrays once per call instead of
+// once per record pair.
+//
+// Tests: tests/integrals/two_electron/direct_coulomb_test.cpp (against the
+// Coulomb matrix of the stored four-index integrals).
+#include "integrals/shell_pairs/pair_density_coulomb.hpp"
+
+#include <cassert>
+#include <cmath>
+
+#include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
+#include "integrals/shell_pairs/coulomb_work.hpp"
+
+namespace qv {
+
+namespace {
+
+void flip_blocks(PrimitivePair& r, int ndens) {
+  const int H = h3(r.L);
+  for (int k = 0; k < ndens; ++k) {
+    wneg(r.density + int64_t{k} * H, r.L);
+    wneg(r.potential + int64_t{k} * H, r.L);
+  }
+}
+
+void pair_coulomb(PrimitivePair* bra, PrimitivePair* ket, int nbra, int nket, int ndens, bool both, double threshold) {
+  if (nbra <= 0 || nket <= 0 || ndens <= 0) return;
+  CoulombScratch w(0);
+  const int32_t* idx = cube_offsets();
+  for (int j = 0; j < nket; ++j) flip_blocks(ket[j], ndens);
+  for (int j = 0; j < nket; ++j) {
+    PrimitivePair& k2 = ket[j];
+    const int L2 = k2.L, H2 = h3(L2);
+    for (int i = 0; i < nbra; ++i) {
+      PrimitivePair& k1 = bra[i];
+      const int L1 = k1.L, H1 = h3(L1);
+      const double alpha = k1.p * k2.p / (k1.p + k2.p);
+      if (threshold > std::fabs(std::sqrt(alpha) * k1.prefactor * k2.prefactor * k1.density_max * k2.density_max))
+        continue;
+      const int m = L1 + L2;
+      assert(m <= kBoysMaxOrder);
+      const double Q[3] = {k1.centre[0] - k2.centre[0], k1.centre[1] - k2.centre[1], k1.centre[2] - k2.centre[2]};
+      const double R2 = Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2];
+      Fint(w.boys, m, R2, alpha, kInvTwoPi52 * k1.prefactor * k2.prefactor);
+      Wint(w.cube, w.boys, Q, m);
+      for (int k = 0; k < ndens; ++k)
+        Wmul(k1.potential + int64_t{k} * H1, w.cube, k2.density + int64_t{k} * H2, idx, H1, H2);
+      if (!both) continue;
+      // With the ket flipped, the plain sum over the bra's terms gives the
+      // ket's potential in the flipped frame; the final flip restores it.
+      for (int k = 0; k < ndens; ++k)
+        Wmul(k2.potential + int64_t{k} * H2, w.cube, k1.density + int64_t{k} * H1, idx, H2, H1);
+    }
+  }
+  for (int j = 0; j < nket; ++j) flip_blocks(ket[j], ndens);
+}
+
+}  // namespace
+
+void VijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int same, double threshold) {
+  pair_coulomb(bra, ket, nbrarec, nketrec, ndens, same == 0, threshold);
+}
+
+void VaaijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int twoway,
+              double threshold) {
+  pair_coulomb(bra, ket, nbrarec, nketrec, ndens, twoway != 0, threshold);
+}
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+// Coulomb interaction of the Hermite pair densities of two atom pairs'
+// lists (ijbbset layout, lextra 0, ndens density and ndens potential blocks
+// of h3(L) per record): potential block k of a receiving record gains
+//   sum over t' of (-1)^deg(t') R_(t+t')(P_recv - P_src) D_src,k(t')
+// from every source record of the other list, scaled by K K'/(2 pi^(5/2)),
+// so that ijVbb of the potentials gives the Coulomb matrix blocks. A record
+// pair is skipped when threshold > |sqrt(alpha) K K' M M'| (M the records'
+// density_max). The bra list always receives; the ket list receives too
+// when `same` is 0 (VijDkl) or `twoway` is non-zero (VaaijDkl). The ket's
+// arrays are sign-flipped and restored during the call, so bra and ket must
+// be distinct lists (two copies when an atom pair meets itself).
+#pragma once
+#include <cstdint>
+
+#include "integrals/shell_pairs/primitive_pair.hpp"
+
+namespace qv {
+
+void VijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int same, double threshold);
+void VaaijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int twoway,
+              double threshold);
+
+}  // namespace qv

@@ -1,0 +1,113 @@
+// Direct Coulomb matrices through pair densities against the Coulomb matrix
+// of the stored four-index record for the same density (every stored value
+// under its eight permutations, record_scf.hpp), whose integrals are checked
+// against Psi4 and the Obara-Saika reference in the stored-integral tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/two_electron/direct_coulomb.hpp"
+#include "record_scf.hpp"
+#include "two_electron_fixture.hpp"
+
+namespace qv {
+namespace {
+
+using Driver = double (*)(double*, const double*, const BasisBlock*, int, double);
+const struct {
+  const char* name;
+  Driver run;
+} kDrivers[] = {{"FJbbNN", FJbbNN}, {"JbbNN", JbbNN}};
+
+std::vector<double> pack(const std::vector<double>& M, int64_t n) {
+  std::vector<double> p(tri(n));
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j) p[tri(i) + j] = M[i * n + j];
+  return p;
+}
+
+// A second density, unlike the first.
+std::vector<double> other_density(int64_t n) {
+  std::vector<double> D(n * n);
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j) D[i * n + j] = D[j * n + i] = 0.2 * std::sin(0.7 * i * j + 1.1 * i + 0.3) + (i == j ? 0.3 : 0.0);
+  return D;
+}
+
+class DirectCoulomb : public TwoElectron {
+ protected:
+  // Packed J of the record for the full density P (n x n).
+  std::vector<double> record_J(const std::vector<double>& P) {
+    test_scf::Matrix J, K;
+    test_scf::coulomb_exchange("V1", b_, P, J, K);
+    return pack(J, n_);
+  }
+};
+
+// Br2 with an H beside it (atoms Br, H, Br): the Br-Br pair has more than 255 primitive pairs, so the outer
+// pair (0, 2) closes a batch of its own before (1, 2) and (2, 2).
+std::vector<TestAtom> bromine_pair() {
+  return {{35, 0.0, 0.0, -2.2, "cc-pVDZ"}, {1, 2.8, 0.3, 0.2, "cc-pVDZ"}, {35, 0.0, 0.0, 2.2, "cc-pVDZ"}};
+}
+
+TEST_F(DirectCoulomb, EqualsTheCoulombMatrixOfTheRecord) {
+  const struct {
+    const char* what;
+    std::vector<TestAtom> atoms;
+  } cases[] = {{"water cc-pVDZ", water_b("cc-pVDZ")}, {"Br2 + H cc-pVDZ", bromine_pair()}};
+  for (const auto& c : cases) {
+    load(c.atoms);
+    write_record("V1", b_, Writer::kShells, 1e-14);
+    const std::vector<double> P = test_density(n_);
+    const std::vector<double> Jref = record_J(P), Dp = pack(P, n_);
+    double largest = 0.0;
+    for (double x : Jref) largest = std::max(largest, std::fabs(x));
+    for (const auto& d : kDrivers) {
+      std::vector<double> J(tri(n_), 0.0);
+      d.run(J.data(), Dp.data(), b_, 1, 1e-16);
+      double err = 0.0;
+      for (int64_t k = 0; k < tri(n_); ++k) err = std::max(err, std::fabs(J[k] - Jref[k]));
+      EXPECT_LT(err, 1e-9 * std::max(1.0, largest)) << c.what << " " << d.name;
+    }
+  }
+}
+
+TEST_F(DirectCoulomb, OuterPairOverTheBatchLimit) {
+  load(bromine_pair());
+  int32_t count = 0;
+  PrimitivePair* list = nullptr;
+  ijbbset(&list, &count, b_->xyz, b_->xyz + 6, b_->atoms[0], b_->atoms[2], 1e-16, 0, 1, 1, -2);
+  EXPECT_GT(count, 255);
+  if (list != nullptr) arena_free(list);
+}
+
+TEST_F(DirectCoulomb, DensitiesAddUpAndZeroAddsNothing) {
+  load(water_b("cc-pVDZ"));
+  const int64_t np = tri(n_);
+  const std::vector<double> D1 = pack(test_density(n_), n_), D2 = pack(other_density(n_), n_);
+  std::vector<double> both(2 * np), start(2 * np);
+  std::copy(D1.begin(), D1.end(), both.begin());
+  std::copy(D2.begin(), D2.end(), both.begin() + np);
+  for (int64_t k = 0; k < 2 * np; ++k) start[k] = 0.01 * std::cos(0.37 * k);
+  for (const auto& d : kDrivers) {
+    // Two densities in one call = two calls, added to what J held.
+    std::vector<double> J2 = start, Ja(start.begin(), start.begin() + np), Jb(start.begin() + np, start.end());
+    d.run(J2.data(), both.data(), b_, 2, 1e-16);
+    d.run(Ja.data(), D1.data(), b_, 1, 1e-16);
+    d.run(Jb.data(), D2.data(), b_, 1, 1e-16);
+    for (int64_t k = 0; k < np; ++k) {
+      ASSERT_NEAR(J2[k], Ja[k], 1e-13) << d.name << " " << k;
+      ASSERT_NEAR(J2[np + k], Jb[k], 1e-13) << d.name << " " << k;
+    }
+    // A zero density leaves J as it was, to the bit.
+    std::vector<double> Jz(start.begin(), start.begin() + np), zero(np, 0.0);
+    d.run(Jz.data(), zero.data(), b_, 1, 1e-16);
+    for (int64_t k = 0; k < np; ++k) ASSERT_EQ(Jz[k], start[k]) << d.name;
+  }
+}
+
+}  // namespace
+}  // namespace qv
