@@ -15,6 +15,7 @@
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -28,6 +29,19 @@ void flip_blocks(PrimitivePair& r, int ndens) {
   }
 }
 
+// The record-pair step: false when screened, else the cube up to order m.
+bool record_pair(const CoulombScratch& w, const PrimitivePair& k1, const PrimitivePair& k2, int m, double threshold) {
+  const double alpha = k1.p * k2.p / (k1.p + k2.p);
+  if (threshold > std::fabs(std::sqrt(alpha) * k1.prefactor * k2.prefactor * k1.density_max * k2.density_max))
+    return false;
+  assert(m >= 0 && m <= kBoysMaxOrder);
+  const double Q[3] = {k1.centre[0] - k2.centre[0], k1.centre[1] - k2.centre[1], k1.centre[2] - k2.centre[2]};
+  const double R2 = Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2];
+  Fint(w.boys, m, R2, alpha, kInvTwoPi52 * k1.prefactor * k2.prefactor);
+  Wint(w.cube, w.boys, Q, m);
+  return true;
+}
+
 void pair_coulomb(PrimitivePair* bra, PrimitivePair* ket, int nbra, int nket, int ndens, bool both, double threshold) {
   if (nbra <= 0 || nket <= 0 || ndens <= 0) return;
   CoulombScratch w(0);
@@ -39,15 +53,7 @@ void pair_coulomb(PrimitivePair* bra, PrimitivePair* ket, int nbra, int nket, in
     for (int i = 0; i < nbra; ++i) {
       PrimitivePair& k1 = bra[i];
       const int L1 = k1.L, H1 = h3(L1);
-      const double alpha = k1.p * k2.p / (k1.p + k2.p);
-      if (threshold > std::fabs(std::sqrt(alpha) * k1.prefactor * k2.prefactor * k1.density_max * k2.density_max))
-        continue;
-      const int m = L1 + L2;
-      assert(m <= kBoysMaxOrder);
-      const double Q[3] = {k1.centre[0] - k2.centre[0], k1.centre[1] - k2.centre[1], k1.centre[2] - k2.centre[2]};
-      const double R2 = Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2];
-      Fint(w.boys, m, R2, alpha, kInvTwoPi52 * k1.prefactor * k2.prefactor);
-      Wint(w.cube, w.boys, Q, m);
+      if (!record_pair(w, k1, k2, L1 + L2, threshold)) continue;
       for (int k = 0; k < ndens; ++k)
         Wmul(k1.potential + int64_t{k} * H1, w.cube, k2.density + int64_t{k} * H2, idx, H1, H2);
       if (!both) continue;
@@ -69,6 +75,40 @@ void VijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, in
 void VaaijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int twoway,
               double threshold) {
   pair_coulomb(bra, ket, nbrarec, nketrec, ndens, twoway != 0, threshold);
+}
+
+void VaaxDijDkl(QuartetGradient* out, PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int twoway,
+                double threshold) {
+  clear(out->v, 12, 0.0);
+  if (nbrarec <= 0 || nketrec <= 0) return;
+  for (int i = 0; i < nbrarec; ++i) clear(bra[i].potential, h3(bra[i].L), 0.0);
+  for (int j = 0; j < nketrec; ++j) clear(ket[j].potential, h3(ket[j].L), 0.0);
+  CoulombScratch w(0);
+  const int32_t* idx = cube_offsets();
+  for (int j = 0; j < nketrec; ++j) {
+    PrimitivePair& k2 = ket[j];
+    const int L2 = k2.L;
+    assert(L2 >= 1);
+    wneg(k2.density, L2 - 1);
+    for (int i = 0; i < nbrarec; ++i) {
+      PrimitivePair& k1 = bra[i];
+      const int L1 = k1.L;
+      if (!record_pair(w, k1, k2, L1 + L2 - 1, threshold)) continue;
+      Wmul(k1.potential, w.cube, k2.density, idx, h3(L1), h3(L2 - 1));
+      if (twoway != 0) Wmul(k2.potential, w.cube, k1.density, idx, h3(L2), h3(L1 - 1));
+    }
+    wneg(k2.density, L2 - 1);
+    wneg(k2.potential, L2);
+  }
+  // Each record's derivative densities against the potential it received.
+  for (int j = 0; j < nketrec; ++j) {
+    const int H = h3(ket[j].L);
+    for (int c = 0; c < 6; ++c) out->v[6 + c] += dot(ket[j].potential, ket[j].density + int64_t{1 + c} * H, H);
+  }
+  for (int i = 0; i < nbrarec; ++i) {
+    const int H = h3(bra[i].L);
+    for (int c = 0; c < 6; ++c) out->v[c] += dot(bra[i].potential, bra[i].density + int64_t{1 + c} * H, H);
+  }
 }
 
 }  // namespace qv

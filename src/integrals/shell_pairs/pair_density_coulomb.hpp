@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 
 namespace qv {
@@ -19,5 +20,15 @@ namespace qv {
 void VijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int same, double threshold);
 void VaaijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int twoway,
               double threshold);
+
+// Gradient of the Coulomb energy of two lists built with lextra 1, seven
+// density blocks (ijDbbx with the value: the plain density, then its
+// derivatives by the first and the second centre) and one potential block
+// per record. out (cleared first): the bra's first and second centres, then
+// the ket's. With twoway 0 only the bra's derivatives are formed (the ket's
+// six values stay 0): an atom pair meeting itself counts once. The
+// potential blocks are overwritten.
+void VaaxDijDkl(QuartetGradient* out, PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int twoway,
+                double threshold);
 
 }  // namespace qv

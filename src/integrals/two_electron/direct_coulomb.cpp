@@ -14,6 +14,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/pair_density_coulomb.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -52,16 +53,23 @@ void take_block(const Frame& f, double* M, int l, int k, double* out) {
   submat(M, out, b->nbf, b->nbf, kStorePacked, b->fatom[l], b->fatom[k], nf(b, l), nf(b, k), 1);
 }
 
-// List of atom pair (l, k) with its pair densities (none for an empty list).
-PrimitivePair* build_pair(const Frame& f, int l, int k, int32_t* count) {
+// List of atom pair (l, k) with its pair densities (none for an empty
+// list): the plain densities of the n matrices, or with gradient set the
+// density of the one matrix with its six derivatives by the centres.
+PrimitivePair* build_pair(const Frame& f, int l, int k, int32_t* count, bool gradient = false) {
   const BasisBlock* b = f.b;
   PrimitivePair* list = nullptr;
-  ijbbset(&list, count, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.thr, 0, f.n, f.n, l - k);
+  const int extra = gradient ? 1 : 0, first = gradient ? 7 : f.n, second = gradient ? 1 : f.n;
+  ijbbset(&list, count, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.thr, extra, first, second,
+          l - k);
   if (*count == 0) return list;
   const int64_t K = int64_t{nf(b, l)} * nf(b, k);
   for (int s = 0; s < f.n; ++s) take_block(f, f.D + s * f.pack, l, k, f.dens + s * K);
   if (l != k) scale(f.dens, f.n * K, 2.0);
-  ijDbb(list, nullptr, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.dens, *count, f.n);
+  if (gradient)
+    ijDbbx(list, nullptr, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.dens, *count, 1, 1);
+  else
+    ijDbb(list, nullptr, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.dens, *count, f.n);
   return list;
 }
 
@@ -80,9 +88,11 @@ void add_potential(const Frame& f, const PrimitivePair* list, int32_t count, int
 }
 
 // Common frame: work regions, the densities on every process, work on the
-// outer atoms of this process, J summed onto the master.
+// outer atoms of this process, the output (out_size doubles; J, or the
+// gradient) summed onto the master.
 template <class Outer>
-double run(const char* name, double* J, const double* D, const BasisBlock* b, int n, double thr, Outer outer) {
+double run(const char* name, double* J, int64_t out_size, const double* D, const BasisBlock* b, int n, double thr,
+           Outer outer) {
   timer(name, '-');
   Frame f{b, n, thr, J, const_cast<double*>(D), nullptr, nullptr, nullptr, tri(b->nbf)};
   const int64_t M2 = int64_t{b->nfmax} * b->nfmax, size = n * f.pack;
@@ -92,23 +102,60 @@ double run(const char* name, double* J, const double* D, const BasisBlock* b, in
   f.block = work + 4 * n * M2;
   double* copies = nullptr;
   if (!master) {
-    copies = arena_alloc<double>(2 * size);
+    copies = arena_alloc<double>(size + out_size);
     f.D = copies;
     f.J = copies + size;
-    clear(f.J, size, 0.0);
+    clear(f.J, out_size, 0.0);
   }
   if (size > 0) mpi_message(f.D, size, kMsgDouble, 0, 'b');
   for (int i = Iproc; i < b->natom; i += Nproc) outer(f, i);
-  if (size > 0) mpi_message(f.J, size, kMsgDouble, 0, '+');
+  if (out_size > 0) mpi_message(f.J, out_size, kMsgDouble, 0, '+');
   if (copies != nullptr) arena_free(copies);
   arena_free(work);
   return timer(name, '+');
 }
 
+// The batched walk of outer atom i: outer pairs (j, i) gathered until their
+// primitive pairs exceed 255 or j = i; for each batch every non-empty inner
+// pair (l, k) meets the members (m, i) with k < i or l <= m through
+// meet(inner, count, member, count, l, k, m), then done(list, count, l, k)
+// for the inner pair and, after all inner pairs, for each member.
+template <class Meet, class Done>
+void batches(const Frame& f, int i, bool gradient, Meet meet, Done done) {
+  std::vector<PrimitivePair*> batch(i + 1);
+  std::vector<int32_t> nbatch(i + 1);
+  int64_t t = 0;
+  int nb = 0;
+  for (int j = 0; j <= i; ++j) {
+    batch[nb] = build_pair(f, j, i, &nbatch[nb], gradient);
+    t += nbatch[nb];
+    ++nb;
+    if (t <= 255 && j != i) continue;
+    const int first = j - nb + 1;  // batch member q is the pair (first + q, i)
+    for (int k = 0; k <= i; ++k)
+      for (int l = 0; l <= (k < i ? k : j); ++l) {
+        int32_t cin = 0;
+        PrimitivePair* in = build_pair(f, l, k, &cin, gradient);
+        if (cin == 0) continue;
+        for (int q = 0; q < nb; ++q) {
+          const int m = first + q;
+          if (k < i || l <= m) meet(in, cin, batch[q], nbatch[q], l, k, m);
+        }
+        done(in, cin, l, k);
+        arena_free(in);
+      }
+    for (int q = 0; q < nb; ++q) done(batch[q], nbatch[q], first + q, i);
+    for (int q = nb - 1; q >= 0; --q)
+      if (nbatch[q] > 0) arena_free(batch[q]);
+    t = 0;
+    nb = 0;
+  }
+}
+
 }  // namespace
 
 double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr) {
-  return run("Coulomb Matrix", J, D, basis, n, thr, [](const Frame& f, int i) {
+  return run("Coulomb Matrix", J, n * tri(basis->nbf), D, basis, n, thr, [](const Frame& f, int i) {
     std::vector<PrimitivePair*> outer(i + 1), inner(i + 1);
     std::vector<int32_t> nout(i + 1), nin(i + 1);
     for (int j = 0; j <= i; ++j) outer[j] = build_pair(f, j, i, &nout[j]);
@@ -132,37 +179,51 @@ double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double
 }
 
 double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr) {
-  return run("Coulomb-type Integrals", J, D, basis, n, thr, [](const Frame& f, int i) {
-    std::vector<PrimitivePair*> batch(i + 1);
-    std::vector<int32_t> nbatch(i + 1);
-    int64_t t = 0;
-    int nb = 0;
-    for (int j = 0; j <= i; ++j) {
-      batch[nb] = build_pair(f, j, i, &nbatch[nb]);
-      t += nbatch[nb];
-      ++nb;
-      if (t <= 255 && j != i) continue;
-      const int first = j - nb + 1;  // batch member q is the pair (first + q, i)
-      for (int k = 0; k <= i; ++k)
-        for (int l = 0; l <= (k < i ? k : j); ++l) {
-          int32_t cin = 0;
-          PrimitivePair* in = build_pair(f, l, k, &cin);
-          if (cin == 0) continue;
-          for (int q = 0; q < nb; ++q) {
-            const int m = first + q;
-            if (k < i || l <= m)
-              VaaijDkl(in, batch[q], cin, nbatch[q], f.n, k == i && l == m ? 0 : 1, f.thr);
-          }
-          add_potential(f, in, cin, l, k);
-          arena_free(in);
-        }
-      for (int q = 0; q < nb; ++q) add_potential(f, batch[q], nbatch[q], first + q, i);
-      for (int q = nb - 1; q >= 0; --q)
-        if (nbatch[q] > 0) arena_free(batch[q]);
-      t = 0;
-      nb = 0;
-    }
+  return run("Coulomb-type Integrals", J, n * tri(basis->nbf), D, basis, n, thr, [](const Frame& f, int i) {
+    batches(f, i, false, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
+      VaaijDkl(in, member, cin, cm, f.n, k == i && l == m ? 0 : 1, f.thr);
+    }, [&](PrimitivePair* list, int32_t count, int l, int k) { add_potential(f, list, count, l, k); });
   });
+}
+
+double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr) {
+  return run("Coulomb-type Gradient", G, 3 * int64_t{basis->natom}, D, basis, 1, thr, [](const Frame& f, int i) {
+    QuartetGradient r;
+    batches(f, i, true, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
+      VaaxDijDkl(&r, in, member, cin, cm, k == i && l == m ? 0 : 1, f.thr);
+      add(f.J + 3 * l, r.v, 3, 1.0);
+      add(f.J + 3 * k, r.v + 3, 3, 1.0);
+      add(f.J + 3 * m, r.v + 6, 3, 1.0);
+      add(f.J + 3 * i, r.v + 9, 3, 1.0);
+    }, [](PrimitivePair*, int32_t, int, int) {});
+  });
+}
+
+void addHii(double* H, const double* h6, int a) {
+  const int64_t r = 3 * int64_t{a};
+  H[tri(r) + r] += h6[0];
+  H[tri(r + 1) + r] += h6[1];
+  H[tri(r + 1) + r + 1] += h6[2];
+  H[tri(r + 2) + r] += h6[3];
+  H[tri(r + 2) + r + 1] += h6[4];
+  H[tri(r + 2) + r + 2] += h6[5];
+}
+
+void addHij(double* H, const double* h9, int a, int b) {
+  const int64_t A = 3 * int64_t{a}, B = 3 * int64_t{b};
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) {
+      const double x = h9[3 * q + p];
+      if (a > b) {
+        H[tri(A + p) + B + q] += x;
+      } else if (a < b) {
+        H[tri(B + q) + A + p] += x;
+      } else if (p > q) {
+        H[tri(A + p) + A + q] += x + h9[3 * p + q];
+      } else if (p == q) {
+        H[tri(A + p) + A + p] += 2.0 * x;
+      }
+    }
 }
 
 }  // namespace qv

@@ -6,6 +6,13 @@
 // timer reading.
 //   FJbbNN  keeps every pair list of one outer atom alive
 //   JbbNN   keeps batches of outer pair lists of about 256 primitive pairs
+// JbbxDNN adds to G (3 per atom, on the master) the gradient of
+// E_J = 1/2 sum D(mu nu) (mu nu|la si) D(la si) for one packed D held fixed
+// (timer "Coulomb-type Gradient").
+// Packed Hessians over the 3A coordinates (lower triangle, row by row):
+//   addHii adds h6 (xx, yx, yy, zx, zy, zz) into atom a's diagonal block
+//   addHij adds h9 (h9[3q + p] = d2E/dR_(a,p) dR_(b,q)) for the atom pair
+//          (a, b); for a = b the block and its transpose
 #pragma once
 
 namespace qv {
@@ -14,5 +21,8 @@ struct BasisBlock;
 
 double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
 double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
+double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr);
+void addHii(double* H, const double* h6, int a);
+void addHij(double* H, const double* h9, int a, int b);
 
 }  // namespace qv

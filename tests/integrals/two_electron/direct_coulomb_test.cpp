@@ -109,5 +109,76 @@ TEST_F(DirectCoulomb, DensitiesAddUpAndZeroAddsNothing) {
   }
 }
 
+// E_J = 1/2 tr(D J(D)) of a packed density through JbbNN.
+double coulomb_energy(const BasisBlock* b, const std::vector<double>& D) {
+  const int64_t n = b->nbf;
+  std::vector<double> J(tri(n), 0.0);
+  JbbNN(J.data(), D.data(), b, 1, 1e-16);
+  double e = 0.0;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j) e += (i == j ? 0.5 : 1.0) * D[tri(i) + j] * J[tri(i) + j];
+  return e;
+}
+
+// The gradient of E_J with D held fixed: central differences of E_J at
+// displaced atoms (step 1e-4 bohr), and zero in sum over the atoms.
+TEST_F(DirectCoulomb, GradientMatchesDifferences) {
+  load(water_b("cc-pVDZ"));
+  const std::vector<double> D = pack(test_density(n_), n_);
+  const int A = b_->natom;
+  std::vector<double> G(3 * A, 0.25);
+  JbbxDNN(G.data(), D.data(), b_, 1e-16);
+  for (double& g : G) g -= 0.25;  // added to what G held
+  const double h = 1e-4;
+  for (int c = 0; c < 3 * A; ++c) {
+    const double x0 = b_->xyz[c];
+    b_->xyz[c] = x0 + h;
+    const double ep = coulomb_energy(b_, D);
+    b_->xyz[c] = x0 - h;
+    const double em = coulomb_energy(b_, D);
+    b_->xyz[c] = x0;
+    EXPECT_NEAR(G[c], (ep - em) / (2 * h), 2e-6 * std::max(1.0, std::fabs(G[c]))) << c;
+  }
+  for (int d = 0; d < 3; ++d) {
+    double sum = 0.0, size = 0.0;
+    for (int a = 0; a < A; ++a) sum += G[3 * a + d], size += std::fabs(G[3 * a + d]);
+    EXPECT_LT(std::fabs(sum), 1e-10 * std::max(1.0, size)) << d;
+  }
+}
+
+// One atom: every interaction is an atom pair meeting itself; the gradient
+// vanishes.
+TEST_F(DirectCoulomb, GradientOfOneAtomIsZero) {
+  load({{8, 0.1, -0.2, 0.3, "cc-pVDZ"}});
+  const std::vector<double> D = pack(test_density(n_), n_);
+  std::vector<double> G(3, 0.0);
+  JbbxDNN(G.data(), D.data(), b_, 1e-16);
+  for (double g : G) EXPECT_LT(std::fabs(g), 1e-10);
+}
+
+// h9 = 1..9 on the diagonal block adds 2, 6, 10, 10, 14, 18; (a, b) with h9
+// equals (b, a) with its transpose.
+TEST(HessianBlocks, PlacedInThePackedTriangle) {
+  // Atom 1's diagonal block: (3,3), (4,3), (4,4), (5,3), (5,4), (5,5).
+  const int64_t at[6] = {tri(3) + 3, tri(4) + 3, tri(4) + 4, tri(5) + 3, tri(5) + 4, tri(5) + 5};
+  const double h9[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<double> H(tri(6), 0.0);
+  addHij(H.data(), h9, 1, 1);
+  const double want[6] = {2, 6, 10, 10, 14, 18};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(H[at[k]], want[k]);
+  std::vector<double> H1(tri(6), 0.0), H2(tri(6), 0.0);
+  double t9[9];
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) t9[3 * p + q] = h9[3 * q + p];
+  addHij(H1.data(), h9, 0, 1);
+  addHij(H2.data(), t9, 1, 0);
+  EXPECT_EQ(H1, H2);
+  EXPECT_EQ(H1[tri(3 + 2) + 1], h9[3 * 2 + 1]);  // (a=0, p=1), (b=1, q=2)
+  std::vector<double> H3(tri(6), 0.0);
+  const double h6[6] = {1, 2, 3, 4, 5, 6};
+  addHii(H3.data(), h6, 1);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(H3[at[k]], h6[k]);
+}
+
 }  // namespace
 }  // namespace qv

@@ -220,5 +220,38 @@ TEST_F(TwoElectronMpi, DirectCoulombMatchesTheSharedRecords) {
   }
 }
 
+// The direct Coulomb gradient on every process count (hydrogen fluoride:
+// with 3 processes one owns no outer atom) against central differences of
+// 1/2 tr(D J(D)), J from the direct driver at displaced atoms.
+TEST_F(TwoElectronMpi, DirectCoulombGradientMatchesDifferences) {
+  load_all({{9, 0.0, 0.0, 0.0, "cc-pVDZ"}, {1, 0.0, 0.3, 1.7, "cc-pVDZ"}});
+  const std::vector<double> P = test_density(n_);
+  std::vector<double> Dp(tri(n_), master ? 0.0 : 1e3);
+  for (int64_t i = 0; master && i < n_; ++i)
+    for (int64_t j = 0; j <= i; ++j) Dp[tri(i) + j] = P[i * n_ + j];
+  std::vector<double> G(6, 0.0);
+  JbbxDNN(G.data(), Dp.data(), b_, 1e-16);
+  auto energy = [&]() {
+    std::vector<double> J(tri(n_), 0.0);
+    JbbNN(J.data(), Dp.data(), b_, 1, 1e-16);
+    double e = 0.0;
+    for (int64_t i = 0; i < n_; ++i)
+      for (int64_t j = 0; j <= i; ++j) e += (i == j ? 0.5 : 1.0) * Dp[tri(i) + j] * J[tri(i) + j];
+    return e;
+  };
+  const double h = 1e-4;
+  for (int c : {1, 2, 5}) {
+    const double x0 = b_->xyz[c];
+    b_->xyz[c] = x0 + h;
+    const double ep = energy();
+    b_->xyz[c] = x0 - h;
+    const double em = energy();
+    b_->xyz[c] = x0;
+    if (master) {
+      EXPECT_NEAR(G[c], (ep - em) / (2 * h), 2e-6 * std::max(1.0, std::fabs(G[c]))) << c;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv
