@@ -77,6 +77,38 @@ void VaaijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, 
   pair_coulomb(bra, ket, nbrarec, nketrec, ndens, twoway != 0, threshold);
 }
 
+void VaaxijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, double threshold) {
+  for (int i = 0; i < nbrarec; ++i) clear(bra[i].potential, 7 * int64_t{h3(bra[i].L)}, 0.0);
+  for (int j = 0; j < nketrec; ++j) clear(ket[j].potential, 7 * int64_t{h3(ket[j].L)}, 0.0);
+  if (nbrarec <= 0 || nketrec <= 0) return;
+  CoulombScratch w(0);
+  const int32_t* idx = cube_offsets();
+  for (int j = 0; j < nketrec; ++j) {
+    PrimitivePair& k2 = ket[j];
+    const int L2 = k2.L, H2 = h3(L2);
+    assert(L2 >= 1);
+    auto flip_ket = [&]() {
+      wneg(k2.density, L2 - 1);
+      for (int c = 1; c < 7; ++c) wneg(k2.density + int64_t{c} * H2, L2);
+    };
+    flip_ket();
+    for (int i = 0; i < nbrarec; ++i) {
+      PrimitivePair& k1 = bra[i];
+      const int L1 = k1.L, H1 = h3(L1);
+      if (!record_pair(w, k1, k2, L1 + L2 - 1, threshold)) continue;
+      Wmul(k1.potential, w.cube, k2.density, idx, H1, h3(L2 - 1));
+      for (int c = 1; c < 7; ++c)
+        Wmul(k1.potential + int64_t{c} * H1, w.cube, k2.density + int64_t{c} * H2, idx, h3(L1 - 1), H2);
+      Wmul(k2.potential, w.cube, k1.density, idx, H2, h3(L1 - 1));
+      for (int c = 1; c < 7; ++c)
+        Wmul(k2.potential + int64_t{c} * H2, w.cube, k1.density + int64_t{c} * H1, idx, h3(L2 - 1), H1);
+    }
+    flip_ket();
+    wneg(k2.potential, L2);
+    for (int c = 1; c < 7; ++c) wneg(k2.potential + int64_t{c} * H2, L2 - 1);
+  }
+}
+
 void VaaxDijDkl(QuartetGradient* out, PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int twoway,
                 double threshold) {
   clear(out->v, 12, 0.0);

@@ -21,6 +21,14 @@ void VijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, in
 void VaaijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int ndens, int twoway,
               double threshold);
 
+// Derivative potentials of two lists built with lextra 1, seven density
+// blocks (as for VaaxDijDkl) and seven potential blocks per record, both
+// directions: block 0 gets the potential of the partner's plain densities
+// (degree L), blocks 1-6 those of the partner's six derivative densities
+// (degree L - 1); cleared first. ijVbbx with six values turns them into the
+// derivative matrix blocks.
+void VaaxijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, double threshold);
+
 // Gradient of the Coulomb energy of two lists built with lextra 1, seven
 // density blocks (ijDbbx with the value: the plain density, then its
 // derivatives by the first and the second centre) and one potential block

@@ -8,6 +8,7 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "integrals/two_electron/direct_coulomb.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -40,7 +41,7 @@ struct Frame {
   double* J;       // this process's J (the caller's on the master)
   double* D;       // densities (the caller's on the master)
   double* dens;    // n M^2: density blocks of the pair being built
-  double* pot;     // n M^2: potential blocks of the pair being added
+  double* pot;     // max(n, 12) M^2: potential blocks of the pair being added
   double* block;   // M^2: a block of J
   int64_t pack;    // N(N+1)/2
 };
@@ -53,13 +54,18 @@ void take_block(const Frame& f, double* M, int l, int k, double* out) {
   submat(M, out, b->nbf, b->nbf, kStorePacked, b->fatom[l], b->fatom[k], nf(b, l), nf(b, k), 1);
 }
 
-// List of atom pair (l, k) with its pair densities (none for an empty
-// list): the plain densities of the n matrices, or with gradient set the
-// density of the one matrix with its six derivatives by the centres.
-PrimitivePair* build_pair(const Frame& f, int l, int k, int32_t* count, bool gradient = false) {
+// What a pair list carries: the plain densities and potentials of the n
+// matrices; the one density with its six derivatives by the centres and one
+// potential (gradient) or seven (derivative matrices).
+enum class Form { kPlain, kGradient, kMatrices };
+
+// List of atom pair (l, k) with its pair densities (none for an empty list).
+PrimitivePair* build_pair(const Frame& f, int l, int k, int32_t* count, Form form = Form::kPlain) {
   const BasisBlock* b = f.b;
   PrimitivePair* list = nullptr;
-  const int extra = gradient ? 1 : 0, first = gradient ? 7 : f.n, second = gradient ? 1 : f.n;
+  const bool gradient = form != Form::kPlain;
+  const int extra = gradient ? 1 : 0, first = gradient ? 7 : f.n;
+  const int second = form == Form::kPlain ? f.n : form == Form::kGradient ? 1 : 7;
   ijbbset(&list, count, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.thr, extra, first, second,
           l - k);
   if (*count == 0) return list;
@@ -96,10 +102,13 @@ double run(const char* name, double* J, int64_t out_size, const double* D, const
   timer(name, '-');
   Frame f{b, n, thr, J, const_cast<double*>(D), nullptr, nullptr, nullptr, tri(b->nbf)};
   const int64_t M2 = int64_t{b->nfmax} * b->nfmax, size = n * f.pack;
-  double* work = arena_alloc<double>((4 * int64_t{n} + 1) * M2);
+  // Density blocks, potential blocks (n, or the twelve derivative blocks),
+  // one block of the output.
+  const int64_t npot = std::max<int64_t>(n, 12);
+  double* work = arena_alloc<double>((n + npot + 1) * M2);
   f.dens = work;
-  f.pot = work + 2 * n * M2;
-  f.block = work + 4 * n * M2;
+  f.pot = work + n * M2;
+  f.block = work + (n + npot) * M2;
   double* copies = nullptr;
   if (!master) {
     copies = arena_alloc<double>(size + out_size);
@@ -121,13 +130,13 @@ double run(const char* name, double* J, int64_t out_size, const double* D, const
 // meet(inner, count, member, count, l, k, m), then done(list, count, l, k)
 // for the inner pair and, after all inner pairs, for each member.
 template <class Meet, class Done>
-void batches(const Frame& f, int i, bool gradient, Meet meet, Done done) {
+void batches(const Frame& f, int i, Form form, Meet meet, Done done) {
   std::vector<PrimitivePair*> batch(i + 1);
   std::vector<int32_t> nbatch(i + 1);
   int64_t t = 0;
   int nb = 0;
   for (int j = 0; j <= i; ++j) {
-    batch[nb] = build_pair(f, j, i, &nbatch[nb], gradient);
+    batch[nb] = build_pair(f, j, i, &nbatch[nb], form);
     t += nbatch[nb];
     ++nb;
     if (t <= 255 && j != i) continue;
@@ -135,7 +144,7 @@ void batches(const Frame& f, int i, bool gradient, Meet meet, Done done) {
     for (int k = 0; k <= i; ++k)
       for (int l = 0; l <= (k < i ? k : j); ++l) {
         int32_t cin = 0;
-        PrimitivePair* in = build_pair(f, l, k, &cin, gradient);
+        PrimitivePair* in = build_pair(f, l, k, &cin, form);
         if (cin == 0) continue;
         for (int q = 0; q < nb; ++q) {
           const int m = first + q;
@@ -180,7 +189,7 @@ double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double
 
 double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr) {
   return run("Coulomb-type Integrals", J, n * tri(basis->nbf), D, basis, n, thr, [](const Frame& f, int i) {
-    batches(f, i, false, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
+    batches(f, i, Form::kPlain, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
       VaaijDkl(in, member, cin, cm, f.n, k == i && l == m ? 0 : 1, f.thr);
     }, [&](PrimitivePair* list, int32_t count, int l, int k) { add_potential(f, list, count, l, k); });
   });
@@ -189,13 +198,49 @@ double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double 
 double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr) {
   return run("Coulomb-type Gradient", G, 3 * int64_t{basis->natom}, D, basis, 1, thr, [](const Frame& f, int i) {
     QuartetGradient r;
-    batches(f, i, true, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
+    batches(f, i, Form::kGradient, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
       VaaxDijDkl(&r, in, member, cin, cm, k == i && l == m ? 0 : 1, f.thr);
       add(f.J + 3 * l, r.v, 3, 1.0);
       add(f.J + 3 * k, r.v + 3, 3, 1.0);
       add(f.J + 3 * m, r.v + 6, 3, 1.0);
       add(f.J + 3 * i, r.v + 9, 3, 1.0);
     }, [](PrimitivePair*, int32_t, int, int) {});
+  });
+}
+
+double JbbxNN(double* F, const double* D, const BasisBlock* basis, double thr) {
+  const int64_t pack = tri(basis->nbf), out = 3 * int64_t{basis->natom} * pack;
+  return run("Coulomb-type 1st Derivatives", F, out, D, basis, 1, thr, [pack](const Frame& f, int i) {
+    const BasisBlock* b = f.b;
+    // The twelve derivative blocks of pair (l, k) into F at the coordinates
+    // of l, k, then of the partner pair's atoms p, q.
+    auto put = [&](const PrimitivePair* list, int32_t count, int l, int k, int p, int q) {
+      const int64_t K = int64_t{nf(b, l)} * nf(b, k);
+      ijVbbx(list, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.pot, count, 1, 6);
+      const int atom[4] = {l, k, p, q};
+      for (int t = 0; t < 12; ++t) {
+        double* Fc = f.J + (3 * int64_t{atom[t / 3]} + t % 3) * pack;
+        take_block(f, Fc, l, k, f.block);
+        add(f.block, f.pot + t * K, K, 1.0);
+        submat(Fc, f.block, b->nbf, b->nbf, kStorePacked, b->fatom[l], b->fatom[k], nf(b, l), nf(b, k), 0);
+      }
+    };
+    for (int j = 0; j <= i; ++j) {
+      int32_t cout = 0;
+      PrimitivePair* outer = build_pair(f, j, i, &cout, Form::kMatrices);
+      if (cout == 0) continue;
+      for (int k = 0; k <= i; ++k)
+        for (int l = 0; l <= (k < i ? k : j); ++l) {
+          int32_t cin = 0;
+          PrimitivePair* in = build_pair(f, l, k, &cin, Form::kMatrices);
+          if (cin == 0) continue;
+          VaaxijDkl(in, outer, cin, cout, f.thr);
+          put(in, cin, l, k, j, i);
+          if (l != j || k != i) put(outer, cout, j, i, l, k);
+          arena_free(in);
+        }
+      arena_free(outer);
+    }
   });
 }
 

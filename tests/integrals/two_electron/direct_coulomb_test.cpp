@@ -146,6 +146,41 @@ TEST_F(DirectCoulomb, GradientMatchesDifferences) {
   }
 }
 
+// The derivative Coulomb matrices with D held fixed: central differences of
+// J(D) at displaced atoms, and for each direction the sum over the atoms is
+// the zero matrix.
+TEST_F(DirectCoulomb, DerivativeMatricesMatchDifferences) {
+  load(water_b("cc-pVDZ"));
+  const std::vector<double> D = pack(test_density(n_), n_);
+  const int A = b_->natom;
+  const int64_t np = tri(n_);
+  std::vector<double> F(3 * A * np, 0.0);
+  JbbxNN(F.data(), D.data(), b_, 1e-16);
+  const double h = 1e-4;
+  for (int c : {0, 2, 4, 8}) {
+    const double x0 = b_->xyz[c];
+    std::vector<double> Jp(np, 0.0), Jm(np, 0.0);
+    b_->xyz[c] = x0 + h;
+    JbbNN(Jp.data(), D.data(), b_, 1, 1e-16);
+    b_->xyz[c] = x0 - h;
+    JbbNN(Jm.data(), D.data(), b_, 1, 1e-16);
+    b_->xyz[c] = x0;
+    double err = 0.0, size = 0.0;
+    for (int64_t k = 0; k < np; ++k) {
+      err = std::max(err, std::fabs(F[c * np + k] - (Jp[k] - Jm[k]) / (2 * h)));
+      size = std::max(size, std::fabs(F[c * np + k]));
+    }
+    EXPECT_GT(size, 0.1) << c;
+    EXPECT_LT(err, 2e-6 * std::max(1.0, size)) << c;
+  }
+  for (int d = 0; d < 3; ++d)
+    for (int64_t k = 0; k < np; ++k) {
+      double sum = 0.0;
+      for (int a = 0; a < A; ++a) sum += F[(3 * a + d) * np + k];
+      ASSERT_LT(std::fabs(sum), 1e-9) << d << " " << k;
+    }
+}
+
 // One atom: every interaction is an atom pair meeting itself; the gradient
 // vanishes.
 TEST_F(DirectCoulomb, GradientOfOneAtomIsZero) {
