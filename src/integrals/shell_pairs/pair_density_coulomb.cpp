@@ -143,4 +143,85 @@ void VaaxDijDkl(QuartetGradient* out, PrimitivePair* bra, PrimitivePair* ket, in
   }
 }
 
+void VaaxyDijDkl(QuartetHessian* out, PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec,
+                 double threshold) {
+  clear(out->v, 78, 0.0);
+  if (nbrarec <= 0 || nketrec <= 0) return;
+  int64_t Sb = 0, Sk = 0;
+  for (int i = 0; i < nbrarec; ++i) {
+    clear(bra[i].potential, 7 * int64_t{h3(bra[i].L)}, 0.0);
+    Sb += h3(bra[i].L - 1);
+  }
+  for (int j = 0; j < nketrec; ++j) {
+    clear(ket[j].potential, 7 * int64_t{h3(ket[j].L)}, 0.0);
+    Sk += h3(ket[j].L - 1);
+  }
+  const bool ket_side = Sk < Sb;
+  CoulombScratch w(0);
+  const int32_t* idx = cube_offsets();
+  for (int j = 0; j < nketrec; ++j) {
+    PrimitivePair& k2 = ket[j];
+    const int L2 = k2.L, H2 = h3(L2);
+    assert(L2 >= 2);
+    auto flip_ket_densities = [&]() {
+      wneg(k2.density, L2 - 2);
+      if (!ket_side)
+        for (int c = 1; c < 7; ++c) wneg(k2.density + int64_t{c} * H2, L2 - 1);
+    };
+    flip_ket_densities();
+    for (int i = 0; i < nbrarec; ++i) {
+      PrimitivePair& k1 = bra[i];
+      const int L1 = k1.L, H1 = h3(L1);
+      if (!record_pair(w, k1, k2, L1 + L2 - 2, threshold)) continue;
+      Wmul(k1.potential, w.cube, k2.density, idx, H1, h3(L2 - 2));
+      Wmul(k2.potential, w.cube, k1.density, idx, H2, h3(L1 - 2));
+      for (int c = 1; c < 7; ++c) {
+        if (ket_side)
+          Wmul(k2.potential + int64_t{c} * H2, w.cube, k1.density + int64_t{c} * H1, idx, h3(L2 - 1), h3(L1 - 1));
+        else
+          Wmul(k1.potential + int64_t{c} * H1, w.cube, k2.density + int64_t{c} * H2, idx, h3(L1 - 1), h3(L2 - 1));
+      }
+    }
+    flip_ket_densities();
+    wneg(k2.potential, L2);
+    if (ket_side)
+      for (int c = 1; c < 7; ++c) wneg(k2.potential + int64_t{c} * H2, L2 - 1);
+  }
+  // Second derivatives of each record's own density against its plain
+  // potential; the bra-ket blocks on the side holding the derivative
+  // potentials (element (bra direction d) + 3 (ket direction c)).
+  double* o = out->v;
+  for (int side = 0; side < 2; ++side) {
+    const bool is_bra = side == 0;
+    PrimitivePair* list = is_bra ? bra : ket;
+    const int count = is_bra ? nbrarec : nketrec;
+    const int diag = is_bra ? 0 : 12, own = is_bra ? 24 : 69;
+    const bool mixed = is_bra != ket_side;
+    for (int r = 0; r < count; ++r) {
+      const PrimitivePair& x = list[r];
+      const int H = h3(x.L), Hm = h3(x.L - 1);
+      const double* V = x.potential;
+      const double* E = x.density;
+      for (int q = 0; q < 12; ++q) o[diag + q] += dot(V, E + int64_t{7 + q} * H, H);
+      for (int q = 0; q < 9; ++q) o[own + q] += dot(V, E + int64_t{19 + q} * H, H);
+      if (!mixed) continue;
+      for (int c = 0; c < 3; ++c)
+        for (int d = 0; d < 3; ++d) {
+          const int e = 3 * c + d;
+          if (is_bra) {
+            o[33 + e] += dot(V + int64_t{1 + c} * H, E + int64_t{1 + d} * H, Hm);
+            o[42 + e] += dot(V + int64_t{1 + c} * H, E + int64_t{4 + d} * H, Hm);
+            o[51 + e] += dot(V + int64_t{4 + c} * H, E + int64_t{1 + d} * H, Hm);
+            o[60 + e] += dot(V + int64_t{4 + c} * H, E + int64_t{4 + d} * H, Hm);
+          } else {
+            o[33 + e] += dot(V + int64_t{1 + d} * H, E + int64_t{1 + c} * H, Hm);
+            o[42 + e] += dot(V + int64_t{4 + d} * H, E + int64_t{1 + c} * H, Hm);
+            o[51 + e] += dot(V + int64_t{1 + d} * H, E + int64_t{4 + c} * H, Hm);
+            o[60 + e] += dot(V + int64_t{4 + d} * H, E + int64_t{4 + c} * H, Hm);
+          }
+        }
+    }
+  }
+}
+
 }  // namespace qv

@@ -39,4 +39,13 @@ void VaaxijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec,
 void VaaxDijDkl(QuartetGradient* out, PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec, int twoway,
                 double threshold);
 
+// Second derivatives of the Coulomb energy of two lists built with lextra
+// 2, 28 density blocks (ijDbbxy with the value) and seven potential blocks
+// per record, both directions: out (QuartetHessian, cleared first) with A,
+// B the bra's centres and C, D the ket's. The potentials of the
+// first-derivative densities are formed on the list with fewer Hermite
+// terms. The potential blocks are overwritten.
+void VaaxyDijDkl(QuartetHessian* out, PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec,
+                 double threshold);
+
 }  // namespace qv

@@ -57,14 +57,14 @@ void take_block(const Frame& f, double* M, int l, int k, double* out) {
 // What a pair list carries: the plain densities and potentials of the n
 // matrices; the one density with its six derivatives by the centres and one
 // potential (gradient) or seven (derivative matrices).
-enum class Form { kPlain, kGradient, kMatrices };
+enum class Form { kPlain, kGradient, kMatrices, kHessian };
 
 // List of atom pair (l, k) with its pair densities (none for an empty list).
 PrimitivePair* build_pair(const Frame& f, int l, int k, int32_t* count, Form form = Form::kPlain) {
   const BasisBlock* b = f.b;
   PrimitivePair* list = nullptr;
-  const bool gradient = form != Form::kPlain;
-  const int extra = gradient ? 1 : 0, first = gradient ? 7 : f.n;
+  const bool gradient = form != Form::kPlain, hessian = form == Form::kHessian;
+  const int extra = hessian ? 2 : gradient ? 1 : 0, first = hessian ? 28 : gradient ? 7 : f.n;
   const int second = form == Form::kPlain ? f.n : form == Form::kGradient ? 1 : 7;
   ijbbset(&list, count, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.thr, extra, first, second,
           l - k);
@@ -72,7 +72,9 @@ PrimitivePair* build_pair(const Frame& f, int l, int k, int32_t* count, Form for
   const int64_t K = int64_t{nf(b, l)} * nf(b, k);
   for (int s = 0; s < f.n; ++s) take_block(f, f.D + s * f.pack, l, k, f.dens + s * K);
   if (l != k) scale(f.dens, f.n * K, 2.0);
-  if (gradient)
+  if (hessian)
+    ijDbbxy(list, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.dens, *count, 1, 1);
+  else if (gradient)
     ijDbbx(list, nullptr, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.dens, *count, 1, 1);
   else
     ijDbb(list, nullptr, centre(b, l), centre(b, k), atom_block(b, l), atom_block(b, k), f.dens, *count, f.n);
@@ -241,6 +243,28 @@ double JbbxNN(double* F, const double* D, const BasisBlock* basis, double thr) {
         }
       arena_free(outer);
     }
+  });
+}
+
+double JbbxyDNN(double* H, const double* D, const BasisBlock* basis, double thr) {
+  const int64_t n3 = 3 * int64_t{basis->natom};
+  return run("Coulomb-type 2nd Derivatives", H, tri(n3), D, basis, 1, thr, [](const Frame& f, int i) {
+    QuartetHessian r;
+    batches(f, i, Form::kHessian, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
+      VaaxyDijDkl(&r, in, member, cin, cm, f.thr);
+      if (k == i && l == m) scale(r.v, 78, 0.5);
+      double* h = f.J;
+      addHii(h, r.v, l);
+      addHii(h, r.v + 6, k);
+      addHii(h, r.v + 12, m);
+      addHii(h, r.v + 18, i);
+      addHij(h, r.v + 24, l, k);
+      addHij(h, r.v + 33, l, m);
+      addHij(h, r.v + 42, k, m);
+      addHij(h, r.v + 51, l, i);
+      addHij(h, r.v + 60, k, i);
+      addHij(h, r.v + 69, m, i);
+    }, [](PrimitivePair*, int32_t, int, int) {});
   });
 }
 

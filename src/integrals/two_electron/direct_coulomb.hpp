@@ -11,6 +11,8 @@
 // (timer "Coulomb-type Gradient").
 // JbbxNN adds to F (3A packed matrices, coordinate 3a + x) the derivative
 // Coulomb matrices sum d(mu nu|la si)/dR_c D(la si) for one D held fixed.
+// JbbxyDNN adds to H (packed lower triangle over the 3A coordinates) the
+// second derivatives of E_J for one D held fixed.
 // Packed Hessians over the 3A coordinates (lower triangle, row by row):
 //   addHii adds h6 (xx, yx, yy, zx, zy, zz) into atom a's diagonal block
 //   addHij adds h9 (h9[3q + p] = d2E/dR_(a,p) dR_(b,q)) for the atom pair
@@ -25,6 +27,7 @@ double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double
 double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
 double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr);
 double JbbxNN(double* F, const double* D, const BasisBlock* basis, double thr);
+double JbbxyDNN(double* H, const double* D, const BasisBlock* basis, double thr);
 void addHii(double* H, const double* h6, int a);
 void addHij(double* H, const double* h9, int a, int b);
 

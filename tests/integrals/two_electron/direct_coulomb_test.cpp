@@ -181,14 +181,44 @@ TEST_F(DirectCoulomb, DerivativeMatricesMatchDifferences) {
     }
 }
 
+// The second derivatives of E_J with D held fixed: central differences of
+// the gradient (step 1e-4 bohr); the packed triangle is added to.
+TEST_F(DirectCoulomb, HessianMatchesDifferencesOfTheGradient) {
+  load(water_b("cc-pVDZ"));
+  const std::vector<double> D = pack(test_density(n_), n_);
+  const int n3 = 3 * b_->natom;
+  std::vector<double> H(tri(n3), 1.5);
+  JbbxyDNN(H.data(), D.data(), b_, 1e-16);
+  for (double& x : H) x -= 1.5;
+  const double h = 1e-4;
+  double largest = 0.0;
+  for (int c = 0; c < n3; ++c) {
+    const double x0 = b_->xyz[c];
+    std::vector<double> Gp(n3, 0.0), Gm(n3, 0.0);
+    b_->xyz[c] = x0 + h;
+    JbbxDNN(Gp.data(), D.data(), b_, 1e-16);
+    b_->xyz[c] = x0 - h;
+    JbbxDNN(Gm.data(), D.data(), b_, 1e-16);
+    b_->xyz[c] = x0;
+    for (int r = c; r < n3; ++r) {
+      const double want = (Gp[r] - Gm[r]) / (2 * h);
+      largest = std::max(largest, std::fabs(want));
+      EXPECT_NEAR(H[tri(r) + c], want, 2e-6 * std::max(1.0, std::fabs(want))) << r << " " << c;
+    }
+  }
+  EXPECT_GT(largest, 1.0);
+}
+
 // One atom: every interaction is an atom pair meeting itself; the gradient
-// vanishes.
+// and the second derivatives vanish.
 TEST_F(DirectCoulomb, GradientOfOneAtomIsZero) {
   load({{8, 0.1, -0.2, 0.3, "cc-pVDZ"}});
   const std::vector<double> D = pack(test_density(n_), n_);
-  std::vector<double> G(3, 0.0);
+  std::vector<double> G(3, 0.0), H(tri(3), 0.0);
   JbbxDNN(G.data(), D.data(), b_, 1e-16);
+  JbbxyDNN(H.data(), D.data(), b_, 1e-16);
   for (double g : G) EXPECT_LT(std::fabs(g), 1e-10);
+  for (double x : H) EXPECT_LT(std::fabs(x), 1e-9);
 }
 
 // h9 = 1..9 on the diagonal block adds 2, 6, 10, 10, 14, 18; (a, b) with h9
