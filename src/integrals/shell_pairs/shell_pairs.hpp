@@ -14,6 +14,7 @@
 #include "integrals/shell_pairs/pair_expansion.hpp"        // daaij .. d44aaxij: Hermite expansion of spherical pair products
 #include "integrals/shell_pairs/pair_hermite.hpp"          // prod*, qaaij, prodbb: normalised Hermite data of pair lists
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"     // Vaijakl, Vaijaxkl, Vaijaklx, Vakahij, Vaijq, Vaxijq: contracted lists
+#include "integrals/shell_pairs/pair_density_coulomb.hpp"  // VijDkl, VaaijDkl, VaaxijDkl, VaaxDijDkl, VaaxyDijDkl: Coulomb between two lists' pair densities
 #include "integrals/shell_pairs/pair_lists.hpp"            // ijbbset, setdbbij, setdbbLL, setdLL, setdccij, setdbL, setdL, setdbk
 #include "integrals/shell_pairs/point_charges.hpp"         // Vijq, Vqij, Vqxij, DijVn, V0kDij: point-charge contractions
 #include "integrals/shell_pairs/point_potentials.hpp"      // add_VqLL, add_V0LL, add_VqLLx and cores: unit charge over shell pairs

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1: stored integrals by shell-group classes
+#include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij: direct Coulomb and its derivatives
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
 #include "integrals/two_electron/fit_metric.hpp"             // VbbNN, VbbDN, VbbxDDN, VbbxDN, VbbxDNN, VbbxyDDN: the two-centre metric
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions

@@ -6,9 +6,11 @@
 // process that owns nothing writes an empty record and joins the sums, the
 // plan gives ties to the lowest rank, and the SCF over the records gives the
 // reference energy; density records give the same gradient however
-// they are shared. Collective calls are unconditional; checks use EXPECT.
+// they are shared; the direct Coulomb drivers agree with the records.
+// Collective calls are unconditional; checks use EXPECT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -186,6 +188,68 @@ TEST_F(TwoElectronMpi, GradientOfSharedRecords) {
     EXPECT_GT(static_cast<int64_t>(all.size()), 100);
     for (int x = 0; x < 9; ++x) EXPECT_NEAR(shared[x], whole[x], 1e-12) << x;
     EXPECT_NEAR(es, ew, 1e-12);
+  }
+}
+
+// Direct Coulomb on every process count: the master's J equals the Coulomb
+// matrix of the shared records (each process's share summed) for a density
+// known on the master only; with hydrogen fluoride on 3 processes one
+// process owns no outer atom and still joins the broadcast and the sum.
+TEST_F(TwoElectronMpi, DirectCoulombMatchesTheSharedRecords) {
+  const std::vector<TestAtom> hf = {{9, 0.0, 0.0, 0.0, "cc-pVDZ"}, {1, 0.0, 0.3, 1.7, "cc-pVDZ"}};
+  for (const auto& atoms : {water_b("cc-pVDZ"), hf}) {
+    load_all(atoms);
+    write_record("VJ", b_, Writer::kShells, 1e-14);
+    const std::vector<double> P = test_density(n_);
+    test_scf::Matrix Jfull, K;
+    test_scf::coulomb_exchange("VJ", b_, P, Jfull, K);
+    mpi_message(Jfull.data(), int64_t{n_} * n_, kMsgDouble, 0, '+');
+    std::vector<double> Dp(tri(n_), master ? 0.0 : 1e3);
+    for (int64_t i = 0; master && i < n_; ++i)
+      for (int64_t j = 0; j <= i; ++j) Dp[tri(i) + j] = P[i * n_ + j];
+    for (auto run : {FJbbNN, JbbNN}) {
+      std::vector<double> J(tri(n_), master ? 0.0 : 7.0);
+      run(J.data(), Dp.data(), b_, 1, 1e-16);
+      double err = 0.0;
+      for (int64_t i = 0; master && i < n_; ++i)
+        for (int64_t j = 0; j <= i; ++j) err = std::max(err, std::fabs(J[tri(i) + j] - Jfull[i * n_ + j]));
+      if (master) {
+        EXPECT_LT(err, 1e-9) << n_;
+      }
+    }
+  }
+}
+
+// The direct Coulomb gradient on every process count (hydrogen fluoride:
+// with 3 processes one owns no outer atom) against central differences of
+// 1/2 tr(D J(D)), J from the direct driver at displaced atoms.
+TEST_F(TwoElectronMpi, DirectCoulombGradientMatchesDifferences) {
+  load_all({{9, 0.0, 0.0, 0.0, "cc-pVDZ"}, {1, 0.0, 0.3, 1.7, "cc-pVDZ"}});
+  const std::vector<double> P = test_density(n_);
+  std::vector<double> Dp(tri(n_), master ? 0.0 : 1e3);
+  for (int64_t i = 0; master && i < n_; ++i)
+    for (int64_t j = 0; j <= i; ++j) Dp[tri(i) + j] = P[i * n_ + j];
+  std::vector<double> G(6, 0.0);
+  JbbxDNN(G.data(), Dp.data(), b_, 1e-16);
+  auto energy = [&]() {
+    std::vector<double> J(tri(n_), 0.0);
+    JbbNN(J.data(), Dp.data(), b_, 1, 1e-16);
+    double e = 0.0;
+    for (int64_t i = 0; i < n_; ++i)
+      for (int64_t j = 0; j <= i; ++j) e += (i == j ? 0.5 : 1.0) * Dp[tri(i) + j] * J[tri(i) + j];
+    return e;
+  };
+  const double h = 1e-4;
+  for (int c : {1, 2, 5}) {
+    const double x0 = b_->xyz[c];
+    b_->xyz[c] = x0 + h;
+    const double ep = energy();
+    b_->xyz[c] = x0 - h;
+    const double em = energy();
+    b_->xyz[c] = x0;
+    if (master) {
+      EXPECT_NEAR(G[c], (ep - em) / (2 * h), 2e-6 * std::max(1.0, std::fabs(G[c]))) << c;
+    }
   }
 }
 

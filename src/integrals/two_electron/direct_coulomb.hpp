@@ -1,0 +1,34 @@
+// Coulomb matrices J_s = sum (mu nu|la si) D_s(la si) of n packed symmetric
+// densities, built directly from Hermite pair densities of atom pairs (no
+// integral is formed or stored). Collective; D needed on the master only,
+// where J (n packed matrices, added to, not cleared) receives the result.
+// thr screens primitive pairs and interacting record pairs. Return: the
+// timer reading.
+//   FJbbNN  keeps every pair list of one outer atom alive
+//   JbbNN   keeps batches of outer pair lists of about 256 primitive pairs
+// JbbxDNN adds to G (3 per atom, on the master) the gradient of
+// E_J = 1/2 sum D(mu nu) (mu nu|la si) D(la si) for one packed D held fixed
+// (timer "Coulomb-type Gradient").
+// JbbxNN adds to F (3A packed matrices, coordinate 3a + x) the derivative
+// Coulomb matrices sum d(mu nu|la si)/dR_c D(la si) for one D held fixed.
+// JbbxyDNN adds to H (packed lower triangle over the 3A coordinates) the
+// second derivatives of E_J for one D held fixed.
+// Packed Hessians over the 3A coordinates (lower triangle, row by row):
+//   addHii adds h6 (xx, yx, yy, zx, zy, zz) into atom a's diagonal block
+//   addHij adds h9 (h9[3q + p] = d2E/dR_(a,p) dR_(b,q)) for the atom pair
+//          (a, b); for a = b the block and its transpose
+#pragma once
+
+namespace qv {
+
+struct BasisBlock;
+
+double FJbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
+double JbbNN(double* J, const double* D, const BasisBlock* basis, int n, double thr);
+double JbbxDNN(double* G, const double* D, const BasisBlock* basis, double thr);
+double JbbxNN(double* F, const double* D, const BasisBlock* basis, double thr);
+double JbbxyDNN(double* H, const double* D, const BasisBlock* basis, double thr);
+void addHii(double* H, const double* h6, int a);
+void addHij(double* H, const double* h9, int a, int b);
+
+}  // namespace qv
