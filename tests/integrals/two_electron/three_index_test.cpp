@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
 
@@ -99,6 +100,36 @@ TEST_F(ThreeIndexRecords, RecordsMatchTheDirectIntegrals) {
       EXPECT_LT(stored, nfit * n * n);
     }
   }
+}
+
+// A plan that promised nothing: the value record grows as the blocks come
+// and holds the same contents.
+TEST_F(ThreeIndexRecords, RecordGrowsPastAShortPlan) {
+  const FitBases b = load_fit(jk_water());
+  const double tau = 1e-8;
+  const std::vector<double> ref = three_index_reference(b.basis, b.fit, 0.001 * tau);
+  FitRun r = run_VfffI(b, tau);
+  const int64_t planned = r.integrals[0];
+  std::vector<int64_t> integrals(2, 0), blocks(2, 0);
+  VfffI("VMNN2", "IMNN2", b.basis, b.fit, r.owner.data(), r.partners.data(), tau, integrals.data(), blocks.data(), 0);
+  EXPECT_EQ(integrals, r.integrals);
+  EXPECT_EQ(blocks, r.blocks);
+  EXPECT_GT(planned, 0);
+  const FitRecords rec = read_fit_records("VMNN2", "IMNN2", integrals[0]);
+  EXPECT_EQ(check_fit_records(rec, ref, b.basis, b.fit, r.owner.data(), r.partners.data(), tau), integrals[0]);
+}
+
+// Scalar four-component values and too many shells are refused with a
+// reason, before any record or message.
+TEST_F(ThreeIndexRecords, RefusalsNameTheReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const FitBases b = load_fit(jk_water());
+  std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
+  std::vector<int64_t> c(2, 0), d(2, 0);
+  QV_EXPECT_STOP(VfffI("V4", "I4", b.basis, b.fit, owner.data(), partners.data(), 1e-10, c.data(), d.data(), 1),
+                 "VfffI: the scalar four-component three-index integrals are not available yet");
+  QV_EXPECT_STOP(vrrmap1nn(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1e-10, nullptr, 65537, 1),
+                 "vrrmap1nn: 65537 shells, but integral blocks name at most 65536 shells");
 }
 
 // mov_VLLL and mov_DLLL against element loops; a triple at exactly theta
