@@ -144,7 +144,8 @@ void vkij_ind(double* gather, const double* rows, const int32_t* fit_flags, cons
               const int32_t* fit_first, const int32_t* orbital_first, int nfs, int b_first_shell, int b_shells, int ns,
               int n_S) {
   const int64_t nfit = fit_first[nfs];
-  const int64_t No = flagged_functions(orbital_flags, orbital_first, ns), Nf = flagged_functions(fit_flags, fit_first, nfs);
+  const int64_t No = flagged_functions(orbital_flags, orbital_first, ns),
+                Nf = flagged_functions(fit_flags, fit_first, nfs);
   const int b0 = orbital_first[b_first_shell], b_end = b_first_shell + b_shells;
   const int64_t nB = orbital_first[b_end] - b0;
   int64_t nu_rank = flagged_functions(orbital_flags, orbital_first, b_first_shell);
@@ -195,13 +196,16 @@ void dkij_ind(const double* stored, double* rows, const int32_t* fit_list, const
   }
 }
 
-double VfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
-             const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks,
-             int four) {
+namespace {
+
+// The writers by atoms and by degree blocks: the same records.
+double write_three_index(const char* who, bool by_degree, const char* value_record, const char* index_record,
+                         const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner, const int32_t* partners,
+                         double tau, int64_t* integrals, int64_t* blocks, int four) {
   if (four != 0)
-    two_electron::stop_together("\n VfffI: the scalar four-component three-index integrals are not available yet\n");
-  two_electron::check_shell_count("VfffI", basis->nshell);
-  two_electron::check_shell_count("VfffI", fit->nshell);
+    two_electron::stop_together("\n %s: the scalar four-component three-index integrals are not available yet\n", who);
+  two_electron::check_shell_count(who, basis->nshell);
+  two_electron::check_shell_count(who, fit->nshell);
   timer("Coulomb-type Integrals", '-');
   const double theta = 0.001 * tau;
   const int ns = basis->nshell, nfs = fit->nshell, nat = basis->natom;
@@ -246,72 +250,125 @@ double VfffI(const char* value_record, const char* index_record, const BasisBloc
     if (first_list == nullptr) first_list = fit_tables[k][0];
   }
 
-  int largest_atom = 1, lmax = 0;
-  for (int a = 0; a < nat; ++a) largest_atom = std::max<int>(largest_atom, basis->fatom[a + 1] - basis->fatom[a]);
+  int buffer_rows = 1, lmax = 0;
+  for (int a = 0; a < nat; ++a) {
+    const AtomicBasisBlock* A = atom_block(basis, a);
+    if (!by_degree) buffer_rows = std::max<int>(buffer_rows, A->nf);
+    for (int l = 0; by_degree && l <= A->lmax; ++l) buffer_rows = std::max<int>(buffer_rows, A->nsl[l] * (2 * l + 1));
+  }
   for (int a = 0; a < nat; ++a) lmax = std::max<int>(lmax, basis->atoms[a]->lmax);
-  double* pair_buffer = arena_alloc<double>(int64_t{largest_atom} * n * nfit);
+  double* pair_buffer = arena_alloc<double>(int64_t{buffer_rows} * n * nfit);
   double* gather = arena_alloc<double>((2 * int64_t{lmax} + 1) * n * nfit);
   double** partner_buffer = arena_alloc<double*>(nat + 1);
   PrimitivePair** pair_table = arena_alloc<PrimitivePair*>(kClassSlots);
   int32_t* pair_counts = arena_alloc<int32_t>(kClassSlots);
 
+  // Lists, index block and values of shell s of atom a, whose rows start
+  // at row `first` of the partner buffers.
+  auto store_shell = [&](int a, int np, int s, int first) {
+    const int32_t* row = partners + int64_t{a} * nat;
+    const int n_S = basis->fshell[s + 1] - basis->fshell[s];
+    for (int k = 0; k < ns; ++k) orbital_flags[k] = 0;
+    for (int k = 0; k < nfs; ++k) fit_flags[k] = 0;
+    for (int j = 0; j < np; ++j) {
+      const int b = row[j], nB = basis->fatom[b + 1] - basis->fatom[b];
+      ind_vkij(partner_buffer[j] + int64_t{first} * nB * nfit, fit_flags, orbital_flags + basis->satom[b], fit->fshell,
+               basis->fshell + basis->satom[b], nfs, tau, basis->satom[b + 1] - basis->satom[b], n_S);
+    }
+    int32_t k_o = 0, k_f = 0;
+    for (int k = 0; k < block_words; ++k) shell_block[k] = 0;
+    for (int t = 0; t < ns; ++t)
+      if (orbital_flags[t]) shell_block[fr::orbital_list_at() + k_o++] = t;
+    for (int F = 0; F < nfs; ++F)
+      if (fit_flags[F]) shell_block[fr::fit_list_at(ns) + k_f++] = F;
+    shell_block[fr::orbital_count_at()] = k_o;
+    shell_block[fr::fit_count_at(ns)] = k_f;
+    append(index, shell_block, 4 * block_words);
+    const int64_t No = flagged_functions(orbital_flags, basis->fshell, ns);
+    const int64_t Nf = flagged_functions(fit_flags, fit->fshell, nfs);
+    for (int j = 0; j < np && k_o > 0; ++j) {
+      const int b = row[j], nB = basis->fatom[b + 1] - basis->fatom[b];
+      vkij_ind(gather, partner_buffer[j] + int64_t{first} * nB * nfit, fit_flags, orbital_flags, fit->fshell,
+               basis->fshell, nfs, basis->satom[b], basis->satom[b + 1] - basis->satom[b], ns, n_S);
+    }
+    append(values, gather, 8 * n_S * No * Nf);
+    blocks[Iproc] += int64_t{k_o} * k_f;
+    integrals[Iproc] += n_S * No * Nf;
+  };
+
   for (int a = 0; a < nat; ++a) {
     if (owner[a] != Iproc) continue;
     const AtomicBasisBlock* A = atom_block(basis, a);
-    const int nA = A->nf;
+    const double* RA = centre(basis, a);
     const int32_t* row = partners + int64_t{a} * nat;
     int np = 0;
     while (np < nat && row[np] >= 0) ++np;
-    partner_buffer[0] = pair_buffer;
-    for (int j = 0; j < np; ++j) {
-      const int b = row[j];
-      const AtomicBasisBlock* B = atom_block(basis, b);
-      double* buf = partner_buffer[j];
-      partner_buffer[j + 1] = buf + int64_t{nA} * B->nf * nfit;
-      clear(buf, int64_t{nA} * B->nf * nfit, 0.0);
-      setdbbLL(pair_table, pair_counts, A, B, centre(basis, a), centre(basis, b), theta, 0, 1);
-      if (pair_table[0] == nullptr) continue;
-      prodbbLL(pair_table, pair_counts, A, B, centre(basis, a), centre(basis, b));
-      for (int k = 0; k < nat; ++k) {
-        const AtomicBasisBlock* K = atom_block(fit, k);
-        if (K->ns == 0) continue;
-        double* triple = arena_alloc<double>(int64_t{nA} * B->nf * K->nf);
-        add_Vfff(triple, K, B, A, fit_tables[k], pair_table, theta, fit_counts[k], pair_counts);
-        const int64_t k0 = fit->fatom[k];
-        for (int64_t r = 0; r < int64_t{nA} * B->nf; ++r)
-          std::memcpy(buf + r * nfit + k0, triple + r * K->nf, sizeof(double) * K->nf);
-        arena_free(triple);
-      }
-      arena_free(pair_table[0]);
-    }
-    for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s) {
-      const int o_S = basis->fshell[s] - basis->fatom[a], n_S = basis->fshell[s + 1] - basis->fshell[s];
-      for (int k = 0; k < ns; ++k) orbital_flags[k] = 0;
-      for (int k = 0; k < nfs; ++k) fit_flags[k] = 0;
+    if (!by_degree) {
+      const int nA = A->nf;
+      partner_buffer[0] = pair_buffer;
       for (int j = 0; j < np; ++j) {
-        const int b = row[j], nB = basis->fatom[b + 1] - basis->fatom[b];
-        ind_vkij(partner_buffer[j] + int64_t{o_S} * nB * nfit, fit_flags, orbital_flags + basis->satom[b],
-                 fit->fshell, basis->fshell + basis->satom[b], nfs, tau, basis->satom[b + 1] - basis->satom[b], n_S);
+        const int b = row[j];
+        const AtomicBasisBlock* B = atom_block(basis, b);
+        double* buf = partner_buffer[j];
+        partner_buffer[j + 1] = buf + int64_t{nA} * B->nf * nfit;
+        clear(buf, int64_t{nA} * B->nf * nfit, 0.0);
+        setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, 0, 1);
+        if (pair_table[0] == nullptr) continue;
+        prodbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
+        for (int k = 0; k < nat; ++k) {
+          const AtomicBasisBlock* K = atom_block(fit, k);
+          if (K->ns == 0) continue;
+          double* triple = arena_alloc<double>(int64_t{nA} * B->nf * K->nf);
+          add_Vfff(triple, K, B, A, fit_tables[k], pair_table, theta, fit_counts[k], pair_counts);
+          const int64_t k0 = fit->fatom[k];
+          for (int64_t r = 0; r < int64_t{nA} * B->nf; ++r)
+            std::memcpy(buf + r * nfit + k0, triple + r * K->nf, sizeof(double) * K->nf);
+          arena_free(triple);
+        }
+        arena_free(pair_table[0]);
       }
-      int32_t k_o = 0, k_f = 0;
-      for (int k = 0; k < block_words; ++k) shell_block[k] = 0;
-      for (int t = 0; t < ns; ++t)
-        if (orbital_flags[t]) shell_block[fr::orbital_list_at() + k_o++] = t;
-      for (int F = 0; F < nfs; ++F)
-        if (fit_flags[F]) shell_block[fr::fit_list_at(ns) + k_f++] = F;
-      shell_block[fr::orbital_count_at()] = k_o;
-      shell_block[fr::fit_count_at(ns)] = k_f;
-      append(index, shell_block, 4 * block_words);
-      const int64_t No = flagged_functions(orbital_flags, basis->fshell, ns);
-      const int64_t Nf = flagged_functions(fit_flags, fit->fshell, nfs);
-      for (int j = 0; j < np && k_o > 0; ++j) {
-        const int b = row[j], nB = basis->fatom[b + 1] - basis->fatom[b];
-        vkij_ind(gather, partner_buffer[j] + int64_t{o_S} * nB * nfit, fit_flags, orbital_flags, fit->fshell,
-                 basis->fshell, nfs, basis->satom[b], basis->satom[b + 1] - basis->satom[b], ns, n_S);
+      for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s)
+        store_shell(a, np, s, basis->fshell[s] - basis->fatom[a]);
+      continue;
+    }
+    // One degree block of A at a time: its rows only, each shell triple
+    // moved straight from the kernel into the partner buffers.
+    for (int l = 0; l <= A->lmax; ++l) {
+      const int sA = A->nsl[l], na = 2 * l + 1, w = sA * na;
+      if (sA == 0) continue;
+      partner_buffer[0] = pair_buffer;
+      for (int j = 0; j < np; ++j) {
+        const int b = row[j];
+        const AtomicBasisBlock* B = atom_block(basis, b);
+        const double* RB = centre(basis, b);
+        double* buf = partner_buffer[j];
+        partner_buffer[j + 1] = buf + int64_t{w} * B->nf * nfit;
+        clear(buf, int64_t{w} * B->nf * nfit, 0.0);
+        for (int lb = 0; lb <= B->lmax; ++lb) {
+          const int sB = B->nsl[lb], nb = 2 * lb + 1;
+          if (sB == 0) continue;
+          PrimitivePair* list = nullptr;
+          int32_t count = 0;
+          setdLL(&list, &count, A, B, RA, RB, theta, l, lb, 0, 1);
+          if (count == 0) continue;
+          prodLL(list, A, B, RA, RB, count, l, lb);
+          for (int k = 0; k < nat; ++k) {
+            const AtomicBasisBlock* K = atom_block(fit, k);
+            for (int lk = 0; K->ns > 0 && lk <= K->lmax; ++lk) {
+              const int sK = K->nsl[lk], nk = 2 * lk + 1;
+              if (sK == 0 || fit_counts[k][lk] == 0) continue;
+              double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
+              add_VLLL(kernel, fit_tables[k][lk], list, K, A, B, Threshold(theta), fit_counts[k][lk], count, lk, l, lb);
+              mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, w, fit->fatom[k] + degree_offset(K, lk), theta,
+                       degree_offset(B, lb), 0, nk, nb, na, sK, sB, sA);
+              arena_free(kernel);
+            }
+          }
+          arena_free(list);
+        }
       }
-      append(values, gather, 8 * n_S * No * Nf);
-      blocks[Iproc] += int64_t{k_o} * k_f;
-      integrals[Iproc] += n_S * No * Nf;
+      const int s0 = basis->satom[a] + A->fsl[l];
+      for (int s = s0; s < s0 + sA; ++s) store_shell(a, np, s, (s - s0) * na);
     }
   }
   blocks[Nproc] = blocks[Iproc];
@@ -330,6 +387,21 @@ double VfffI(const char* value_record, const char* index_record, const BasisBloc
   arena_free(fit_tables);
   arena_free(words);
   return timer("Coulomb-type Integrals", '+');
+}
+
+}  // namespace
+
+double VfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+             const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks, int four) {
+  return write_three_index("VfffI", false, value_record, index_record, basis, fit, owner, partners, tau, integrals,
+                           blocks, four);
+}
+
+double VfffI_L1(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+                const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks,
+                int four) {
+  return write_three_index("VfffI_L1", true, value_record, index_record, basis, fit, owner, partners, tau, integrals,
+                           blocks, four);
 }
 
 }  // namespace qv

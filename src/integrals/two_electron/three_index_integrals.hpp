@@ -21,8 +21,12 @@ struct BasisBlock;
 // entry the total. four != 0 is refused. Collective; returns the reading
 // of timer "Coulomb-type Integrals".
 double VfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
-             const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks,
-             int four);
+             const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks, int four);
+// The same records, with buffers for one degree block of an owned atom
+// (rows of its shells of one degree) instead of the whole atom.
+double VfffI_L1(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+                const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks,
+                int four);
 
 // The atom-triple block [mu on A][nu on B][f on K] (cleared, then filled)
 // for fit atom K: fit lists per degree of K (setdbL/prodbL), pair lists of

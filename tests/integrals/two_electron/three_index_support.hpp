@@ -27,7 +27,8 @@ namespace qv {
 // Bohr; geometry of the reference water of the two-electron tests.
 inline std::vector<TestAtom> jk_water() {
   const char* set = "cc-pVDZ&cc-pVDZ-JKFIT";
-  return {{8, 0.0, 0.0, 0.0, set}, {1, 0.0, 1.4344192748, 1.1106460690, set}, {1, 0.0, -1.4344192748, 1.1106460690, set}};
+  return {
+      {8, 0.0, 0.0, 0.0, set}, {1, 0.0, 1.4344192748, 1.1106460690, set}, {1, 0.0, -1.4344192748, 1.1106460690, set}};
 }
 inline std::vector<TestAtom> jk_hydrogen() {
   const char* set = "cc-pVDZ&cc-pVDZ-JKFIT";
@@ -231,13 +232,14 @@ inline int64_t check_fit_records(const FitRecords& r, const std::vector<double>&
 
 namespace qv {
 
-// Estimates, map and VfffI (collective) with the plan's counters.
+// Estimates, map and a writer (collective) with the plan's counters.
 struct FitRun {
   std::vector<int32_t> owner, partners;
   std::vector<int64_t> shell_pairs, function_pairs, integrals, blocks;
 };
 
-inline FitRun run_VfffI(const FitBases& b, double tau) {
+// by_degree: VfffI_L1.
+inline FitRun run_VfffI(const FitBases& b, double tau, bool by_degree = false) {
   FitRun r;
   const int nsh = b.basis->nshell, nat = b.basis->natom;
   std::vector<double> Q(int64_t{nsh} * (nsh + 1) / 2 + 1);
@@ -250,8 +252,8 @@ inline FitRun run_VfffI(const FitBases& b, double tau) {
             r.function_pairs.data(), nsh, nat);
   r.integrals = r.function_pairs;
   r.blocks = r.shell_pairs;
-  VfffI("VMNN", "IMNN", b.basis, b.fit, r.owner.data(), r.partners.data(), tau, r.integrals.data(), r.blocks.data(),
-        0);
+  (by_degree ? VfffI_L1 : VfffI)("VMNN", "IMNN", b.basis, b.fit, r.owner.data(), r.partners.data(), tau,
+                                 r.integrals.data(), r.blocks.data(), 0);
   return r;
 }
 

@@ -65,41 +65,42 @@ TEST_F(ThreeIndexRecords, MapOnOneProcess) {
   }
 }
 
-// Records at a working threshold, at 0 (nothing screened: every
+// Records of both writers at working thresholds, at 0 (nothing screened: every
 // combination stored) and at a threshold above every value.
 TEST_F(ThreeIndexRecords, RecordsMatchTheDirectIntegrals) {
   const FitBases b = load_fit(jk_water());
   const std::vector<double> exact = three_index_reference(b.basis, b.fit);
   const int64_t n = b.basis->nbf, nfit = b.fit->nbf;
-  for (double tau : {1e-2, 1e-10, 0.0, 1e9}) {
-    const std::vector<double> ref = tau == 1e9 ? exact : three_index_reference(b.basis, b.fit, 0.001 * tau);
-    // The screening moves no value by more than a few tau.
-    double moved = 0.0;
-    for (size_t i = 0; i < ref.size(); ++i) moved = std::max(moved, std::fabs(ref[i] - exact[i]));
-    EXPECT_LE(moved, 2.0 * tau + 1e-13) << tau;
-    const FitRun r = run_VfffI(b, tau == 1e9 ? 1e-10 : tau);
-    (void)r;
-    if (tau == 1e9) {
-      // A map made at 1e-10 and lists cut at 1e9: every shell block empty.
-      FitRun e = r;
-      VfffI("VMNN", "IMNN", b.basis, b.fit, e.owner.data(), e.partners.data(), tau, e.integrals.data(),
-            e.blocks.data(), 0);
-      const FitRecords rec = read_fit_records("VMNN", "IMNN", e.integrals[1]);
-      EXPECT_EQ(check_fit_records(rec, ref, b.basis, b.fit, e.owner.data(), e.partners.data(), tau), 0);
-      EXPECT_EQ(e.blocks[1], 0);
-      continue;
+  for (const bool by_degree : {false, true})
+    for (double tau : {1e-2, 1e-10, 0.0, 1e9}) {
+      const std::vector<double> ref = tau == 1e9 ? exact : three_index_reference(b.basis, b.fit, 0.001 * tau);
+      // The screening moves no value by more than a few tau.
+      double moved = 0.0;
+      for (size_t i = 0; i < ref.size(); ++i) moved = std::max(moved, std::fabs(ref[i] - exact[i]));
+      EXPECT_LE(moved, 2.0 * tau + 1e-13) << tau;
+      const FitRun r = run_VfffI(b, tau == 1e9 ? 1e-10 : tau, by_degree);
+      (void)r;
+      if (tau == 1e9) {
+        // A map made at 1e-10 and lists cut at 1e9: every shell block empty.
+        FitRun e = r;
+        VfffI("VMNN", "IMNN", b.basis, b.fit, e.owner.data(), e.partners.data(), tau, e.integrals.data(),
+              e.blocks.data(), 0);
+        const FitRecords rec = read_fit_records("VMNN", "IMNN", e.integrals[1]);
+        EXPECT_EQ(check_fit_records(rec, ref, b.basis, b.fit, e.owner.data(), e.partners.data(), tau), 0);
+        EXPECT_EQ(e.blocks[1], 0);
+        continue;
+      }
+      const FitRecords rec = read_fit_records("VMNN", "IMNN", r.integrals[1]);
+      const int64_t stored = check_fit_records(rec, ref, b.basis, b.fit, r.owner.data(), r.partners.data(), tau);
+      EXPECT_EQ(stored, r.integrals[0]);
+      EXPECT_EQ(stored, r.integrals[1]);
+      if (tau == 0.0) {
+        EXPECT_EQ(stored, nfit * n * n);
+        EXPECT_EQ(r.blocks[1], int64_t{b.basis->nshell} * b.basis->nshell * b.fit->nshell);
+      } else if (tau == 1e-2) {
+        EXPECT_LT(stored, nfit * n * n);
+      }
     }
-    const FitRecords rec = read_fit_records("VMNN", "IMNN", r.integrals[1]);
-    const int64_t stored = check_fit_records(rec, ref, b.basis, b.fit, r.owner.data(), r.partners.data(), tau);
-    EXPECT_EQ(stored, r.integrals[0]);
-    EXPECT_EQ(stored, r.integrals[1]);
-    if (tau == 0.0) {
-      EXPECT_EQ(stored, nfit * n * n);
-      EXPECT_EQ(r.blocks[1], int64_t{b.basis->nshell} * b.basis->nshell * b.fit->nshell);
-    } else if (tau == 1e-2) {
-      EXPECT_LT(stored, nfit * n * n);
-    }
-  }
 }
 
 // A plan that promised nothing: the value record grows as the blocks come
