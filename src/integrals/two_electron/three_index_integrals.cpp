@@ -65,6 +65,22 @@ int64_t flagged_functions(const int32_t* flags, const int32_t* first, int before
 
 }  // namespace
 
+void mov_vijk(double* dense, const double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
+              int nb, int na) {
+  for (int mb = 0; mb < nb; ++mb)
+    for (int ma = 0; ma < na; ++ma)
+      std::memcpy(dense + ((int64_t{a_first} + ma) * nB + b_first + mb) * nK + k_first,
+                  triple + (int64_t{mb} * na + ma) * nk, sizeof(double) * nk);
+}
+
+void mov_dijk(const double* dense, double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
+              int nb, int na) {
+  for (int mb = 0; mb < nb; ++mb)
+    for (int ma = 0; ma < na; ++ma)
+      std::memcpy(triple + (int64_t{mb} * na + ma) * nk,
+                  dense + ((int64_t{a_first} + ma) * nB + b_first + mb) * nK + k_first, sizeof(double) * nk);
+}
+
 void mov_VLLL(double* dense, const double* kernel, int nK, int nB, int nA, int k_offset, double theta, int b_offset,
               int a_offset, int nk, int nb, int na, int sK, int sB, int sA) {
   (void)nA;
@@ -73,13 +89,8 @@ void mov_VLLL(double* dense, const double* kernel, int nK, int nB, int nA, int k
     for (int ca = 0; ca < sA; ++ca)
       for (int ck = 0; ck < sK; ++ck) {
         const double* src = kernel + ((int64_t{cb} * sA + ca) * sK + ck) * triple;
-        if (!(largest(src, triple) > theta)) continue;
-        for (int mb = 0; mb < nb; ++mb)
-          for (int ma = 0; ma < na; ++ma) {
-            const int64_t row = a_offset + int64_t{ca} * na + ma, col = b_offset + int64_t{cb} * nb + mb;
-            std::memcpy(dense + (row * nB + col) * nK + k_offset + int64_t{ck} * nk, src + (int64_t{mb} * na + ma) * nk,
-                        sizeof(double) * nk);
-          }
+        if (largest(src, triple) > theta)
+          mov_vijk(dense, src, nK, nB, k_offset + ck * nk, b_offset + cb * nb, a_offset + ca * na, nk, nb, na);
       }
 }
 
@@ -89,15 +100,9 @@ void mov_DLLL(const double* dense, double* kernel, int nK, int nB, int nA, int k
   const int64_t triple = int64_t{nk} * nb * na;
   for (int cb = 0; cb < sB; ++cb)
     for (int ca = 0; ca < sA; ++ca)
-      for (int ck = 0; ck < sK; ++ck) {
-        double* dst = kernel + ((int64_t{cb} * sA + ca) * sK + ck) * triple;
-        for (int mb = 0; mb < nb; ++mb)
-          for (int ma = 0; ma < na; ++ma) {
-            const int64_t row = a_offset + int64_t{ca} * na + ma, col = b_offset + int64_t{cb} * nb + mb;
-            std::memcpy(dst + (int64_t{mb} * na + ma) * nk, dense + (row * nB + col) * nK + k_offset + int64_t{ck} * nk,
-                        sizeof(double) * nk);
-          }
-      }
+      for (int ck = 0; ck < sK; ++ck)
+        mov_dijk(dense, kernel + ((int64_t{cb} * sA + ca) * sK + ck) * triple, nK, nB, k_offset + ck * nk,
+                 b_offset + cb * nb, a_offset + ca * na, nk, nb, na);
 }
 
 void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,

@@ -45,6 +45,13 @@ void mov_VLLL(double* dense, const double* kernel, int nK, int nB, int nA, int k
 void mov_DLLL(const double* dense, double* kernel, int nK, int nB, int nA, int k_offset, int b_offset, int a_offset,
               int nk, int nb, int na, int sK, int sB, int sA);
 
+// One shell triple ([mb][ma][mk]) into dense at rows a_first.., columns
+// b_first.. and fit columns k_first..; mov_dijk the reverse. No test.
+void mov_vijk(double* dense, const double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
+              int nb, int na);
+void mov_dijk(const double* dense, double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
+              int nb, int na);
+
 // Flags (set, never cleared) the fit shells and B's orbital shells with a
 // value above tau in rows mu = 0 .. n_S - 1 of B's pair buffer (rows of nB
 // nfit, nfit = fit_first[nfs]). b_first: B's first-function entries of

@@ -133,7 +133,8 @@ TEST_F(ThreeIndexRecords, RefusalsNameTheReason) {
                  "vrrmap1nn: 65537 shells, but integral blocks name at most 65536 shells");
 }
 
-// mov_VLLL and mov_DLLL against element loops; a triple at exactly theta
+// mov_VLLL and mov_DLLL (through mov_vijk and mov_dijk) against element
+// loops; a triple at exactly theta
 // stays zero.
 TEST(ThreeIndexMovers, MoveAndGatherAgree) {
   const int nk = 3, nb = 5, na = 1, sK = 2, sB = 2, sA = 3;
