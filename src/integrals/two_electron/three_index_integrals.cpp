@@ -1,0 +1,412 @@
+// Tests: tests/integrals/two_electron/three_index_test.cpp, three_index_mpi_test.cpp.
+#include "integrals/two_electron/three_index_integrals.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/one_centre_hermite.hpp"
+#include "integrals/shell_pairs/pair_hermite.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/three_index.hpp"
+#include "integrals/two_electron/driver_support.hpp"
+#include "integrals/two_electron/fit_integral_records.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+using two_electron::atom_block;
+using two_electron::centre;
+
+constexpr int kClassSlots = 100;
+
+// Functions of the degrees below l of an atom.
+int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
+
+double largest(const double* v, int64_t n) {
+  double m = 0.0;
+  for (int64_t i = 0; i < n; ++i) m = std::fabs(v[i]) > m ? std::fabs(v[i]) : m;
+  return m;
+}
+
+// Appends to a record at its end, growing it first when the plan was short.
+struct Appender {
+  const char* name;
+  int64_t end;
+  int64_t size;
+};
+
+void append(Appender& a, const void* data, int64_t bytes) {
+  if (bytes <= 0) return;
+  if (a.end + bytes > a.size) {
+    a.size = a.end + bytes;
+    disk_alloc(a.name, a.size);
+  }
+  disk_write(a.name, a.end, data, bytes);
+  a.end += bytes;
+}
+
+// Sum of the function counts of the flagged shells before shell `before`.
+int64_t flagged_functions(const int32_t* flags, const int32_t* first, int before) {
+  int64_t n = 0;
+  for (int s = 0; s < before; ++s)
+    if (flags[s]) n += first[s + 1] - first[s];
+  return n;
+}
+
+}  // namespace
+
+void mov_vijk(double* dense, const double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
+              int nb, int na) {
+  for (int mb = 0; mb < nb; ++mb)
+    for (int ma = 0; ma < na; ++ma)
+      std::memcpy(dense + ((int64_t{a_first} + ma) * nB + b_first + mb) * nK + k_first,
+                  triple + (int64_t{mb} * na + ma) * nk, sizeof(double) * nk);
+}
+
+void mov_dijk(const double* dense, double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
+              int nb, int na) {
+  for (int mb = 0; mb < nb; ++mb)
+    for (int ma = 0; ma < na; ++ma)
+      std::memcpy(triple + (int64_t{mb} * na + ma) * nk,
+                  dense + ((int64_t{a_first} + ma) * nB + b_first + mb) * nK + k_first, sizeof(double) * nk);
+}
+
+void mov_VLLL(double* dense, const double* kernel, int nK, int nB, int nA, int k_offset, double theta, int b_offset,
+              int a_offset, int nk, int nb, int na, int sK, int sB, int sA) {
+  (void)nA;
+  const int64_t triple = int64_t{nk} * nb * na;
+  for (int cb = 0; cb < sB; ++cb)
+    for (int ca = 0; ca < sA; ++ca)
+      for (int ck = 0; ck < sK; ++ck) {
+        const double* src = kernel + ((int64_t{cb} * sA + ca) * sK + ck) * triple;
+        if (largest(src, triple) > theta)
+          mov_vijk(dense, src, nK, nB, k_offset + ck * nk, b_offset + cb * nb, a_offset + ca * na, nk, nb, na);
+      }
+}
+
+void mov_DLLL(const double* dense, double* kernel, int nK, int nB, int nA, int k_offset, int b_offset, int a_offset,
+              int nk, int nb, int na, int sK, int sB, int sA) {
+  (void)nA;
+  const int64_t triple = int64_t{nk} * nb * na;
+  for (int cb = 0; cb < sB; ++cb)
+    for (int ca = 0; ca < sA; ++ca)
+      for (int ck = 0; ck < sK; ++ck)
+        mov_dijk(dense, kernel + ((int64_t{cb} * sA + ca) * sK + ck) * triple, nK, nB, k_offset + ck * nk,
+                 b_offset + cb * nb, a_offset + ca * na, nk, nb, na);
+}
+
+void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
+              PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
+              const int32_t* pair_counts) {
+  clear(out, int64_t{K->nf} * B->nf * A->nf, 0.0);
+  for (int la = 0; la <= A->lmax; ++la)
+    for (int lb = 0; lb <= B->lmax; ++lb) {
+      const int slot = 10 * lb + la;
+      if (pair_counts[slot] == 0) continue;
+      for (int lk = 0; lk <= K->lmax; ++lk) {
+        const int sA = A->nsl[la], sB = B->nsl[lb], sK = K->nsl[lk];
+        if (fit_counts[lk] == 0 || sA == 0 || sB == 0 || sK == 0) continue;
+        const int na = 2 * la + 1, nb = 2 * lb + 1, nk = 2 * lk + 1;
+        double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
+        add_VLLL(kernel, fits[lk], pairs[slot], K, A, B, Threshold(theta), fit_counts[lk], pair_counts[slot], lk, la,
+                 lb);
+        mov_VLLL(out, kernel, K->nf, B->nf, A->nf, degree_offset(K, lk), theta, degree_offset(B, lb),
+                 degree_offset(A, la), nk, nb, na, sK, sB, sA);
+        arena_free(kernel);
+      }
+    }
+}
+
+void ind_vkij(const double* rows, int32_t* fit_flags, int32_t* b_flags, const int32_t* fit_first,
+              const int32_t* b_first, int nfs, double tau, int b_shells, int n_S) {
+  const int64_t nfit = fit_first[nfs], nB = b_first[b_shells] - b_first[0];
+  for (int mu = 0; mu < n_S; ++mu)
+    for (int t = 0; t < b_shells; ++t)
+      for (int nu = b_first[t]; nu < b_first[t + 1]; ++nu) {
+        const double* row = rows + (mu * nB + (nu - b_first[0])) * nfit;
+        for (int F = 0; F < nfs; ++F) {
+          if (fit_flags[F] && b_flags[t]) continue;
+          for (int f = fit_first[F]; f < fit_first[F + 1]; ++f)
+            if (std::fabs(row[f]) > tau) {
+              fit_flags[F] = b_flags[t] = 1;
+              break;
+            }
+        }
+      }
+}
+
+void vkij_ind(double* gather, const double* rows, const int32_t* fit_flags, const int32_t* orbital_flags,
+              const int32_t* fit_first, const int32_t* orbital_first, int nfs, int b_first_shell, int b_shells, int ns,
+              int n_S) {
+  const int64_t nfit = fit_first[nfs];
+  const int64_t No = flagged_functions(orbital_flags, orbital_first, ns),
+                Nf = flagged_functions(fit_flags, fit_first, nfs);
+  const int b0 = orbital_first[b_first_shell], b_end = b_first_shell + b_shells;
+  const int64_t nB = orbital_first[b_end] - b0;
+  int64_t nu_rank = flagged_functions(orbital_flags, orbital_first, b_first_shell);
+  for (int t = b_first_shell; t < b_end; ++t) {
+    if (!orbital_flags[t]) continue;
+    for (int nu = orbital_first[t]; nu < orbital_first[t + 1]; ++nu, ++nu_rank)
+      for (int mu = 0; mu < n_S; ++mu) {
+        const double* row = rows + (mu * nB + (nu - b0)) * nfit;
+        double* out = gather + (mu * No + nu_rank) * Nf;
+        int64_t f_rank = 0;
+        for (int F = 0; F < nfs; ++F) {
+          if (!fit_flags[F]) continue;
+          const int w = fit_first[F + 1] - fit_first[F];
+          std::memcpy(out + f_rank, row + fit_first[F], sizeof(double) * w);
+          f_rank += w;
+        }
+      }
+  }
+}
+
+void dkij_ind(const double* stored, double* rows, const int32_t* fit_list, const int32_t* orbital_list,
+              const int32_t* fit_first, const int32_t* orbital_first, int nfit, int k_f, int b_first_shell, int b_end,
+              int k_o, int n_S) {
+  int64_t Nf = 0, No = 0;
+  for (int i = 0; i < k_f; ++i) Nf += fit_first[fit_list[i] + 1] - fit_first[fit_list[i]];
+  for (int i = 0; i < k_o; ++i) No += orbital_first[orbital_list[i] + 1] - orbital_first[orbital_list[i]];
+  const int b0 = orbital_first[b_first_shell];
+  const int64_t nB = orbital_first[b_end] - b0;
+  int64_t nu_rank = 0;
+  for (int i = 0; i < k_o; ++i) {
+    const int t = orbital_list[i];
+    const int w = orbital_first[t + 1] - orbital_first[t];
+    if (t < b_first_shell || t >= b_end) {
+      nu_rank += w;
+      continue;
+    }
+    for (int nu = orbital_first[t]; nu < orbital_first[t + 1]; ++nu, ++nu_rank)
+      for (int mu = 0; mu < n_S; ++mu) {
+        const double* in = stored + (mu * No + nu_rank) * Nf;
+        double* row = rows + (mu * nB + (nu - b0)) * int64_t{nfit};
+        int64_t f_rank = 0;
+        for (int j = 0; j < k_f; ++j) {
+          const int F = fit_list[j], wf = fit_first[F + 1] - fit_first[F];
+          std::memcpy(row + fit_first[F], in + f_rank, sizeof(double) * wf);
+          f_rank += wf;
+        }
+      }
+  }
+}
+
+namespace {
+
+// The writers by atoms and by degree blocks: the same records.
+double write_three_index(const char* who, bool by_degree, const char* value_record, const char* index_record,
+                         const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner, const int32_t* partners,
+                         double tau, int64_t* integrals, int64_t* blocks, int four) {
+  if (four != 0)
+    two_electron::stop_together("\n %s: the scalar four-component three-index integrals are not available yet\n", who);
+  two_electron::check_shell_count(who, basis->nshell);
+  two_electron::check_shell_count(who, fit->nshell);
+  timer("Coulomb-type Integrals", '-');
+  const double theta = 0.001 * tau;
+  const int ns = basis->nshell, nfs = fit->nshell, nat = basis->natom;
+  const int64_t n = basis->nbf, nfit = fit->nbf;
+  namespace fr = fit_records;
+  const int64_t block_words = fr::shell_block_words(ns, nfs);
+
+  int32_t* words = arena_alloc<int32_t>(fr::shell_blocks_at(ns, nfs) + block_words + ns + nfs);
+  int32_t* shell_block = words + fr::shell_blocks_at(ns, nfs);
+  int32_t* orbital_flags = shell_block + block_words;
+  int32_t* fit_flags = orbital_flags + ns;
+  int m = 0;
+  int32_t* owned = words + fr::owned_at(ns, nfs);
+  for (int a = 0; a < nat; ++a)
+    if (owner[a] == Iproc)
+      for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s) owned[m++] = s;
+  for (int k = m; k < ns; ++k) owned[k] = 0;
+  words[0] = ns;
+  words[1] = nfs;
+  std::memcpy(words + fr::orbital_table_at(), basis->fshell, sizeof(int32_t) * (ns + 1));
+  std::memcpy(words + fr::fit_table_at(ns), fit->fshell, sizeof(int32_t) * (nfs + 1));
+  words[fr::owned_count_at(ns, nfs)] = m;
+  Appender index{index_record, 0, 4 * fr::index_words(ns, nfs, m)};
+  disk_alloc(index_record, index.size);
+  append(index, words, 4 * fr::shell_blocks_at(ns, nfs));
+  Appender values{value_record, 0, 8 * nfit * (integrals[Iproc] > 0 ? integrals[Iproc] : 0)};
+  disk_alloc(value_record, values.size);
+  for (int p = 0; p < Nproc; ++p) integrals[p] = blocks[p] = 0;
+
+  // Fit lists of every fit atom, built once.
+  PrimitivePair*** fit_tables = arena_alloc<PrimitivePair**>(nat);
+  int32_t** fit_counts = arena_alloc<int32_t*>(nat);
+  PrimitivePair** fit_store = arena_alloc<PrimitivePair*>(int64_t{nat} * (fit->lmax + 2));
+  int32_t* count_store = arena_alloc<int32_t>(int64_t{nat} * (fit->lmax + 1));
+  void* first_list = nullptr;
+  for (int k = 0; k < nat; ++k) {
+    fit_tables[k] = fit_store + int64_t{k} * (fit->lmax + 2);
+    fit_counts[k] = count_store + int64_t{k} * (fit->lmax + 1);
+    if (fit->atoms[k]->ns == 0) continue;
+    setdbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k), 1);
+    prodbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k));
+    if (first_list == nullptr) first_list = fit_tables[k][0];
+  }
+
+  int buffer_rows = 1, lmax = 0;
+  for (int a = 0; a < nat; ++a) {
+    const AtomicBasisBlock* A = atom_block(basis, a);
+    if (!by_degree) buffer_rows = std::max<int>(buffer_rows, A->nf);
+    for (int l = 0; by_degree && l <= A->lmax; ++l) buffer_rows = std::max<int>(buffer_rows, A->nsl[l] * (2 * l + 1));
+  }
+  for (int a = 0; a < nat; ++a) lmax = std::max<int>(lmax, basis->atoms[a]->lmax);
+  double* pair_buffer = arena_alloc<double>(int64_t{buffer_rows} * n * nfit);
+  double* gather = arena_alloc<double>((2 * int64_t{lmax} + 1) * n * nfit);
+  double** partner_buffer = arena_alloc<double*>(nat + 1);
+  PrimitivePair** pair_table = arena_alloc<PrimitivePair*>(kClassSlots);
+  int32_t* pair_counts = arena_alloc<int32_t>(kClassSlots);
+
+  // Lists, index block and values of shell s of atom a, whose rows start
+  // at row `first` of the partner buffers.
+  auto store_shell = [&](int a, int np, int s, int first) {
+    const int32_t* row = partners + int64_t{a} * nat;
+    const int n_S = basis->fshell[s + 1] - basis->fshell[s];
+    for (int k = 0; k < ns; ++k) orbital_flags[k] = 0;
+    for (int k = 0; k < nfs; ++k) fit_flags[k] = 0;
+    for (int j = 0; j < np; ++j) {
+      const int b = row[j], nB = basis->fatom[b + 1] - basis->fatom[b];
+      ind_vkij(partner_buffer[j] + int64_t{first} * nB * nfit, fit_flags, orbital_flags + basis->satom[b], fit->fshell,
+               basis->fshell + basis->satom[b], nfs, tau, basis->satom[b + 1] - basis->satom[b], n_S);
+    }
+    int32_t k_o = 0, k_f = 0;
+    for (int k = 0; k < block_words; ++k) shell_block[k] = 0;
+    for (int t = 0; t < ns; ++t)
+      if (orbital_flags[t]) shell_block[fr::orbital_list_at() + k_o++] = t;
+    for (int F = 0; F < nfs; ++F)
+      if (fit_flags[F]) shell_block[fr::fit_list_at(ns) + k_f++] = F;
+    shell_block[fr::orbital_count_at()] = k_o;
+    shell_block[fr::fit_count_at(ns)] = k_f;
+    append(index, shell_block, 4 * block_words);
+    const int64_t No = flagged_functions(orbital_flags, basis->fshell, ns);
+    const int64_t Nf = flagged_functions(fit_flags, fit->fshell, nfs);
+    for (int j = 0; j < np && k_o > 0; ++j) {
+      const int b = row[j], nB = basis->fatom[b + 1] - basis->fatom[b];
+      vkij_ind(gather, partner_buffer[j] + int64_t{first} * nB * nfit, fit_flags, orbital_flags, fit->fshell,
+               basis->fshell, nfs, basis->satom[b], basis->satom[b + 1] - basis->satom[b], ns, n_S);
+    }
+    append(values, gather, 8 * n_S * No * Nf);
+    blocks[Iproc] += int64_t{k_o} * k_f;
+    integrals[Iproc] += n_S * No * Nf;
+  };
+
+  for (int a = 0; a < nat; ++a) {
+    if (owner[a] != Iproc) continue;
+    const AtomicBasisBlock* A = atom_block(basis, a);
+    const double* RA = centre(basis, a);
+    const int32_t* row = partners + int64_t{a} * nat;
+    int np = 0;
+    while (np < nat && row[np] >= 0) ++np;
+    if (!by_degree) {
+      const int nA = A->nf;
+      partner_buffer[0] = pair_buffer;
+      for (int j = 0; j < np; ++j) {
+        const int b = row[j];
+        const AtomicBasisBlock* B = atom_block(basis, b);
+        double* buf = partner_buffer[j];
+        partner_buffer[j + 1] = buf + int64_t{nA} * B->nf * nfit;
+        clear(buf, int64_t{nA} * B->nf * nfit, 0.0);
+        setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, 0, 1);
+        if (pair_table[0] == nullptr) continue;
+        prodbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
+        for (int k = 0; k < nat; ++k) {
+          const AtomicBasisBlock* K = atom_block(fit, k);
+          if (K->ns == 0) continue;
+          double* triple = arena_alloc<double>(int64_t{nA} * B->nf * K->nf);
+          add_Vfff(triple, K, B, A, fit_tables[k], pair_table, theta, fit_counts[k], pair_counts);
+          const int64_t k0 = fit->fatom[k];
+          for (int64_t r = 0; r < int64_t{nA} * B->nf; ++r)
+            std::memcpy(buf + r * nfit + k0, triple + r * K->nf, sizeof(double) * K->nf);
+          arena_free(triple);
+        }
+        arena_free(pair_table[0]);
+      }
+      for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s)
+        store_shell(a, np, s, basis->fshell[s] - basis->fatom[a]);
+      continue;
+    }
+    // One degree block of A at a time: its rows only, each shell triple
+    // moved straight from the kernel into the partner buffers.
+    for (int l = 0; l <= A->lmax; ++l) {
+      const int sA = A->nsl[l], na = 2 * l + 1, w = sA * na;
+      if (sA == 0) continue;
+      partner_buffer[0] = pair_buffer;
+      for (int j = 0; j < np; ++j) {
+        const int b = row[j];
+        const AtomicBasisBlock* B = atom_block(basis, b);
+        const double* RB = centre(basis, b);
+        double* buf = partner_buffer[j];
+        partner_buffer[j + 1] = buf + int64_t{w} * B->nf * nfit;
+        clear(buf, int64_t{w} * B->nf * nfit, 0.0);
+        for (int lb = 0; lb <= B->lmax; ++lb) {
+          const int sB = B->nsl[lb], nb = 2 * lb + 1;
+          if (sB == 0) continue;
+          PrimitivePair* list = nullptr;
+          int32_t count = 0;
+          setdLL(&list, &count, A, B, RA, RB, theta, l, lb, 0, 1);
+          if (count == 0) continue;
+          prodLL(list, A, B, RA, RB, count, l, lb);
+          for (int k = 0; k < nat; ++k) {
+            const AtomicBasisBlock* K = atom_block(fit, k);
+            for (int lk = 0; K->ns > 0 && lk <= K->lmax; ++lk) {
+              const int sK = K->nsl[lk], nk = 2 * lk + 1;
+              if (sK == 0 || fit_counts[k][lk] == 0) continue;
+              double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
+              add_VLLL(kernel, fit_tables[k][lk], list, K, A, B, Threshold(theta), fit_counts[k][lk], count, lk, l, lb);
+              mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, w, fit->fatom[k] + degree_offset(K, lk), theta,
+                       degree_offset(B, lb), 0, nk, nb, na, sK, sB, sA);
+              arena_free(kernel);
+            }
+          }
+          arena_free(list);
+        }
+      }
+      const int s0 = basis->satom[a] + A->fsl[l];
+      for (int s = s0; s < s0 + sA; ++s) store_shell(a, np, s, (s - s0) * na);
+    }
+  }
+  blocks[Nproc] = blocks[Iproc];
+  integrals[Nproc] = integrals[Iproc];
+  mpi_message(integrals, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
+  mpi_message(blocks, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
+  arena_free(pair_counts);
+  arena_free(pair_table);
+  arena_free(partner_buffer);
+  arena_free(gather);
+  arena_free(pair_buffer);
+  if (first_list != nullptr) arena_free(first_list);
+  arena_free(count_store);
+  arena_free(fit_store);
+  arena_free(fit_counts);
+  arena_free(fit_tables);
+  arena_free(words);
+  return timer("Coulomb-type Integrals", '+');
+}
+
+}  // namespace
+
+double VfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+             const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks, int four) {
+  return write_three_index("VfffI", false, value_record, index_record, basis, fit, owner, partners, tau, integrals,
+                           blocks, four);
+}
+
+double VfffI_L1(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+                const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks,
+                int four) {
+  return write_three_index("VfffI_L1", true, value_record, index_record, basis, fit, owner, partners, tau, integrals,
+                           blocks, four);
+}
+
+}  // namespace qv
