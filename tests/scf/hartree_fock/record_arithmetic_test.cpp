@@ -48,7 +48,10 @@ TEST(Smearing, FermiLevelSearch) {
   EXPECT_EQ(a[2], -9.0);
 }
 
-TEST(EnergyWeights, PairsInExcitationOrder) {
+// The pair sort takes its work space from the arena.
+class EnergyWeights : public Kernels {};
+
+TEST_F(EnergyWeights, PairsInExcitationOrder) {
   const double eo[] = {-1.0, -0.4, -0.35}, ev[] = {0.1, 0.3, 0.75};
   int32_t pairs[18];
   sort_ievo(pairs, eo, ev, 3, 3);
@@ -65,7 +68,7 @@ TEST(EnergyWeights, PairsInExcitationOrder) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(pairs[2 * k], k);
 }
 
-TEST(EnergyWeights, BlocksOfTheWeightedDensity) {
+TEST_F(EnergyWeights, BlocksOfTheWeightedDensity) {
   // n = 3, one occupied orbital: W(i, j) = -(e_i + e_j) P / 2 in blocks,
   // W(a, i) = -e_i P(a, i) between them.
   const double e[] = {-2.0, 0.5, 1.5}, P[] = {1, 2, 3, 4, 5, 6};
