@@ -84,17 +84,88 @@ Point point(const double* D, const double* values, const int32_t* index, int nco
 
 }  // namespace
 
+namespace {
+
+// rho (and with nc = 4 its gradient) straight from the lower triangle, the
+// hot case of every walk: row i gives s_c = sum_{k<i} D_ik phi_c,k, and each
+// off-diagonal element serves both of its pair, so no product vector is
+// formed and the row is read once:
+//   rho   = sum_i phi_i (2 s_0 + D_ii phi_i),
+//   rho_c = 2 sum_i (phi_c,i (s_0 + D_ii phi_i) + phi_i s_c).
+void lower_sums(double* rho, double* g, const double* D, const double* values, const int32_t* index, int ncomp,
+                int n, int nc) {
+  const int64_t nn = n > 0 ? n : 1;
+  double* phi = arena_alloc<double>(nn * nc);
+  take(phi, values, ncomp, n, nc);
+  const double* px = phi + nn;
+  const double* py = px + nn;
+  const double* pz = py + nn;
+  double r = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double* Di = D + row_start(index[i]);
+    const double dii = Di[index[i]], pi = phi[i];
+    if (nc == 1) {
+      // Independent partial sums: the additions of one chain wait on each other.
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      int k = 0;
+      for (; k + 3 < i; k += 4) {
+        s0 += Di[index[k]] * phi[k];
+        s1 += Di[index[k + 1]] * phi[k + 1];
+        s2 += Di[index[k + 2]] * phi[k + 2];
+        s3 += Di[index[k + 3]] * phi[k + 3];
+      }
+      for (; k < i; ++k) s0 += Di[index[k]] * phi[k];
+      r += pi * (2.0 * ((s0 + s1) + (s2 + s3)) + dii * pi);
+    } else {
+      double s0 = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
+      double t0 = 0.0, tx = 0.0, ty = 0.0, tz = 0.0;
+      int k = 0;
+      for (; k + 1 < i; k += 2) {
+        const double d = Di[index[k]], e = Di[index[k + 1]];
+        s0 += d * phi[k];
+        sx += d * px[k];
+        sy += d * py[k];
+        sz += d * pz[k];
+        t0 += e * phi[k + 1];
+        tx += e * px[k + 1];
+        ty += e * py[k + 1];
+        tz += e * pz[k + 1];
+      }
+      if (k < i) {
+        const double d = Di[index[k]];
+        s0 += d * phi[k];
+        sx += d * px[k];
+        sy += d * py[k];
+        sz += d * pz[k];
+      }
+      s0 += t0;
+      sx += tx;
+      sy += ty;
+      sz += tz;
+      const double t = s0 + dii * pi;
+      r += pi * (s0 + t);
+      gx += px[i] * t + pi * sx;
+      gy += py[i] * t + pi * sy;
+      gz += pz[i] * t + pi * sz;
+    }
+  }
+  *rho = r;
+  if (nc == 4) {
+    g[0] = 2.0 * gx;
+    g[1] = 2.0 * gy;
+    g[2] = 2.0 * gz;
+  }
+  arena_free(phi);
+}
+
+}  // namespace
+
 void dens0bb(double* rho, const double* D, const double* values, const int32_t* index, int ncomp, int n) {
-  Point p = point(D, values, index, ncomp, n, 1, 1, 0);
-  *rho = vdot(p.c(0), p.Dc(0), n);
-  arena_free(p.store);
+  lower_sums(rho, nullptr, D, values, index, ncomp, n, 1);
 }
 
 void dens1bb(double* rho, double* g, const double* D, const double* values, const int32_t* index, int ncomp, int n) {
-  Point p = point(D, values, index, ncomp, n, 4, 1, 0);
-  *rho = vdot(p.c(0), p.Dc(0), n);
-  for (int a = 0; a < 3; ++a) g[a] = 2.0 * vdot(p.c(1 + a), p.Dc(0), n);
-  arena_free(p.store);
+  lower_sums(rho, g, D, values, index, ncomp, n, 4);
 }
 
 namespace {
