@@ -33,6 +33,9 @@ export CCACHE_NOHASHDIR=true
 # The test programs share a precompiled GoogleTest header; ccache caches it
 # and the files built on it only with these allowances.
 export CCACHE_SLOPPINESS=pch_defines,time_macros
+# Dependencies from the compiler's own -MD output: a miss (every compile of a
+# cold CI cache) then costs no extra preprocessor run.
+export CCACHE_DEPEND=true
 
 # The published Lebedev orbits are reference data kept beside the project, not
 # in it; the grid tests compare the program's own spheres with them when found.
