@@ -30,6 +30,12 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # clone so that its objects are found again.
 export CCACHE_BASEDIR=$top
 export CCACHE_NOHASHDIR=true
+# The test programs share a precompiled GoogleTest header; ccache caches it
+# and the files built on it only with these allowances.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
+# Dependencies from the compiler's own -MD output: a miss (every compile of a
+# cold CI cache) then costs no extra preprocessor run.
+export CCACHE_DEPEND=true
 
 # The published Lebedev orbits are reference data kept beside the project, not
 # in it; the grid tests compare the program's own spheres with them when found.
