@@ -93,6 +93,10 @@ void collimate(const double* ref, double* X, const double* w, int N);
 // first structure is oriented and the last rebuilt on the line.
 void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, int n, int nK);
 
+// The infinitesimal rotations of structure q (n = 3N) about the axes through
+// the origin: V holds 3 rows of n, per atom (0, z, -y), (-z, 0, x), (y, -x, 0).
+void vect3(double* V, const double* q, int n);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
