@@ -97,6 +97,27 @@ void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, i
 // the origin: V holds 3 rows of n, per atom (0, z, -y), (-z, 0, x), (y, -x, 0).
 void vect3(double* V, const double* q, int n);
 
+// One point of a chain in internal coordinates (list K of nk, weights w,
+// per-coordinate masses m; n = 3N): the residual F (the gradient g, with its
+// part along the path tangent taken out when projected), and when Jx is given
+// its Jacobians (row-major n x n) with respect to x, the previous point xp
+// and the next one xf, and the gradients of the segment lengths *sp, *sf
+// (always written) with respect to x and to that neighbour. H: the packed
+// Hessian of the point. PathTestR prints the same derivatives beside central
+// differences.
+void PathEqR(double* F, double* Jx, double* Jp, double* Jf, double* sp, double* sf, double* dsp_x, double* dsf_x,
+             double* dsp_p, double* dsf_f, const double* x, const double* g, const double* H, const double* xp,
+             const double* xf, const double* m, const double* w, const int32_t* K, int n, int nk, int has_prev,
+             int has_next, int projected);
+void PathTestR(const double* x, const double* g, const double* H, const double* xp, const double* xf, const double* m,
+               const double* w, const int32_t* K, int n, int nk, int has_prev, int has_next, int projected);
+// The rigid-motion term sum T T^T + sum R R^T of the metric of PathEqR (T the
+// weighted translations, R the rotations of m (x - weighted centre)) added to
+// the packed A; inertx adds the Jacobian d(I(x) u)/dx to the full
+// (column-major) J.
+void inert(double* A, const double* x, const double* m, int n);
+void inertx(double* J, const double* x, const double* m, const double* u, int n);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
