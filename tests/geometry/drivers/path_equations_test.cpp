@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -135,6 +136,35 @@ TEST(Inertx, JacobianOfRigidMotionTerm) {
     const Vec ya = Iu(a), yb = Iu(b);
     for (int r = 0; r < kN; ++r) EXPECT_NEAR(J[k * kN + r], (ya[r] - yb[r]) / (2 * h), 1e-6 * 256) << r << " " << k;
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The printed check: every "max(...)" difference small, every length line's
+// difference small, for a middle point.
+TEST(PathTestR, PrintedDifferencesSmall) {
+  Fixture f;
+  testing::internal::CaptureStdout();
+  PathTestR(kX.data(), kG.data(), f.H.data(), kXp.data(), kXf.data(), f.m.data(), f.w.data(), kList.data(), kN, 7, 1,
+            1, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("ka=1,kb=1,kp=1\n", 0), 0u);
+  int maxima = 0, lengths = 0;
+  for (std::size_t at = out.find("max("); at != std::string::npos; at = out.find("max(", at + 1)) {
+    EXPECT_LT(std::stod(out.substr(out.find('=', at) + 1)), 1e-4) << out.substr(at, 20);
+    ++maxima;
+  }
+  for (const char* tag : {" sax(", " sxa(", " sbx(", " sxb("})
+    for (std::size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
+      EXPECT_LT(std::fabs(std::stod(out.substr(out.find('(', at + 5) + 1))), 1e-5) << out.substr(at, 48);
+      ++lengths;
+    }
+  EXPECT_EQ(maxima, 3);
+  EXPECT_EQ(lengths, 4 * kN);
 }
 
 }  // namespace
