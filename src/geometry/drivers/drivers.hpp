@@ -118,6 +118,16 @@ void PathTestR(const double* x, const double* g, const double* H, const double* 
 void inert(double* A, const double* x, const double* m, int n);
 void inertx(double* J, const double* x, const double* m, const double* u, int n);
 
+// Transit parameter sigma = |P0| / (|P0| + |P1|) of the internal
+// differences P0, P1 (nk) to the two ends, its gradient Pr and the companion
+// Ps, and alpha, beta, gamma of its Hessian alpha I + beta Pr Pr^T +
+// gamma (Pr Ps^T + Ps Pr^T); at an end (sigma (1 - sigma) <= 1e-9) only Pr.
+// trrr: the move delta along d with sigma(q + delta d) = s (s1 = 1 - s), the
+// root nearer zero; no real root: the nearest approach, with one line.
+void rrrt(const double* P0, const double* P1, double* sigma, double* Pr, double* Ps, double* alpha, double* beta,
+          double* gamma, int nk);
+void trrr(const double* P0, const double* P1, const double* d, double* delta, int nk, double s, double s1);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.

@@ -11,6 +11,5 @@ void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
 void Extremal1() { not_available("task EXTREMAL"); }
 void Extremal() { not_available("task EXTREMAL2"); }
-void TransitR() { not_available("task TRANSIT"); }
 
 }  // namespace qv
