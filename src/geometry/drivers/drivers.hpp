@@ -128,6 +128,12 @@ void rrrt(const double* P0, const double* P1, double* sigma, double* Pr, double*
           double* gamma, int nk);
 void trrr(const double* P0, const double* P1, const double* d, double* delta, int nk, double s, double s1);
 
+// Position r (3) and frame F (rows T, N, B, 3 x 3 row-major) at arc length s
+// of the curve of curvature k + k' sigma and torsion tau that starts at the
+// origin along (1, 0, 0) bending towards (0, 1, 0); when dr is given also dr
+// (row p = dr/dparameter p: k, k', tau) and dF (block p of 9).
+void torsp(double* r, double* F, double* dr, double* dF, double k, double kp, double tau, double s);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
