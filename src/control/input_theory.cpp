@@ -193,7 +193,7 @@ void Input1() {
     inpeng("energy", molecule, molecule->natom, hessian, nwave > 1 ? nwave : 1);
   }
   if (one_of(in.task, {"OPTIMIZE", "OPTIMIZE+HESSIAN", "SCAN", "CHAIN", "STRETCH", "CONICAL", "LOOP", "SADDLE",
-                       "IRC", "EXTREMAL", "EXTREMAL2", "IRC4", "TRANSIT"}))
+                       "IRC", "EXTREMAL", "EXTREMAL2", "IRC4", "TRANSIT", "PATHX", "PATHR"}))
     inpopt();
   // The arena gives the block back with everything taken after it.
   if (master) arena_free(molecule);

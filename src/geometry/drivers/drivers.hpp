@@ -93,6 +93,47 @@ void collimate(const double* ref, double* X, const double* w, int N);
 // first structure is oriented and the last rebuilt on the line.
 void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, int n, int nK);
 
+// The infinitesimal rotations of structure q (n = 3N) about the axes through
+// the origin: V holds 3 rows of n, per atom (0, z, -y), (-z, 0, x), (y, -x, 0).
+void vect3(double* V, const double* q, int n);
+
+// One point of a chain in internal coordinates (list K of nk, weights w,
+// per-coordinate masses m; n = 3N): the residual F (the gradient g, with its
+// part along the path tangent taken out when projected), and when Jx is given
+// its Jacobians (row-major n x n) with respect to x, the previous point xp
+// and the next one xf, and the gradients of the segment lengths *sp, *sf
+// (always written) with respect to x and to that neighbour. H: the packed
+// Hessian of the point. PathTestR prints the same derivatives beside central
+// differences.
+void PathEqR(double* F, double* Jx, double* Jp, double* Jf, double* sp, double* sf, double* dsp_x, double* dsf_x,
+             double* dsp_p, double* dsf_f, const double* x, const double* g, const double* H, const double* xp,
+             const double* xf, const double* m, const double* w, const int32_t* K, int n, int nk, int has_prev,
+             int has_next, int projected);
+void PathTestR(const double* x, const double* g, const double* H, const double* xp, const double* xf, const double* m,
+               const double* w, const int32_t* K, int n, int nk, int has_prev, int has_next, int projected);
+// The rigid-motion term sum T T^T + sum R R^T of the metric of PathEqR (T the
+// weighted translations, R the rotations of m (x - weighted centre)) added to
+// the packed A; inertx adds the Jacobian d(I(x) u)/dx to the full
+// (column-major) J.
+void inert(double* A, const double* x, const double* m, int n);
+void inertx(double* J, const double* x, const double* m, const double* u, int n);
+
+// Transit parameter sigma = |P0| / (|P0| + |P1|) of the internal
+// differences P0, P1 (nk) to the two ends, its gradient Pr and the companion
+// Ps, and alpha, beta, gamma of its Hessian alpha I + beta Pr Pr^T +
+// gamma (Pr Ps^T + Ps Pr^T); at an end (sigma (1 - sigma) <= 1e-9) only Pr.
+// trrr: the move delta along d with sigma(q + delta d) = s (s1 = 1 - s), the
+// root nearer zero; no real root: the nearest approach, with one line.
+void rrrt(const double* P0, const double* P1, double* sigma, double* Pr, double* Ps, double* alpha, double* beta,
+          double* gamma, int nk);
+void trrr(const double* P0, const double* P1, const double* d, double* delta, int nk, double s, double s1);
+
+// Position r (3) and frame F (rows T, N, B, 3 x 3 row-major) at arc length s
+// of the curve of curvature k + k' sigma and torsion tau that starts at the
+// origin along (1, 0, 0) bending towards (0, 1, 0); when dr is given also dr
+// (row p = dr/dparameter p: k, k', tau) and dF (block p of 9).
+void torsp(double* r, double* F, double* dr, double* dF, double k, double kp, double tau, double s);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.

@@ -7,13 +7,9 @@ namespace qv {
 void Anharmonic() { not_available("task ANHARMONIC"); }
 void Conical() { not_available("task CONICAL"); }
 void Loop() { not_available("task LOOP"); }
-void Optim1() { not_available("task OPT_N1"); }
 void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
 void Extremal1() { not_available("task EXTREMAL"); }
 void Extremal() { not_available("task EXTREMAL2"); }
-void PathR() { not_available("task PATHR"); }
-void PathX() { not_available("task PATHX"); }
-void TransitR() { not_available("task TRANSIT"); }
 
 }  // namespace qv

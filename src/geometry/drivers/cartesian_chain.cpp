@@ -1,0 +1,496 @@
+// PATHX: a chain of P structures optimised in mass-weighted Cartesian
+// coordinates into a minimum-energy path. Every point's gradient across the
+// path vanishes, neighbours are equally spaced, no point translates or turns
+// against its predecessor; the highest point of the start may instead climb
+// to the saddle, the ends relax to their minima. All conditions of all points
+// form one least-squares system r(q) = 0, solved by Gauss-Newton steps inside
+// a trust radius; each point has its own Hessian (a model one, BFGS-updated,
+// or the exact one).
+//
+// Options from the "Opt." records ("points", "massweight", "maximize",
+// "minimize", "tolerance", "trust", "exact", "steps", "coordinates" for the
+// interpolation of a starting chain). Records "Path.X", "Path.E", "Path.G",
+// "Path.H", "Path.Xo", "Path.Go", "Path.wx".
+// Tested by tests/geometry/drivers/cartesian_chain_test.cpp (vect3) and the
+// decks tests/decks/pathx_*.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "geometry/coordinates/coordinate_list.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/optimizer_records.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kDegree = 57.29577951308232;
+constexpr double kDropEigenvalue = 1e-9;
+
+double clamp1(double c) { return c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c); }
+
+int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+// h = H v, H packed of order n.
+void packed_times(double* h, const double* H, const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += H[packed(i, j)] * v[j];
+    h[i] = s;
+  }
+}
+
+// BFGS on packed H with step dq, gradient change y and h = H dq; a vanishing
+// denominator leaves H as it is, with one line.
+void bfgs(double* H, const double* dq, const double* y, const double* h, int n) {
+  const double dy = dot(dq, y, n), dh = dot(dq, h, n);
+  const double size = std::sqrt(dot(dq, dq, n));
+  if (!(std::fabs(dy) > 1e-12 * size * std::sqrt(dot(y, y, n))) ||
+      !(std::fabs(dh) > 1e-12 * size * std::sqrt(dot(h, h, n)))) {
+    std::printf(" Hessian update skipped (dx.dg = %.3e, dx.Hdx = %.3e)\n", dy, dh);
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) H[packed(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
+}
+
+void print3(const char* title, const double* v, int n) {
+  std::printf("%s\n", title);
+  for (int i = 0; i < n; i += 3) {
+    for (int k = i; k < i + 3 && k < n; ++k) std::printf(" %12.8lf", v[k]);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+void vect3(double* V, const double* q, int n) {
+  if (n < 1) return;
+  for (int a = 0; 3 * a + 2 < n; ++a) {
+    const double x = q[3 * a], y = q[3 * a + 1], z = q[3 * a + 2];
+    double* r0 = V + 3 * a;
+    double* r1 = r0 + n;
+    double* r2 = r1 + n;
+    r0[0] = 0.0, r0[1] = z, r0[2] = -y;
+    r1[0] = -z, r1[1] = 0.0, r1[2] = x;
+    r2[0] = y, r2[1] = -x, r2[2] = 0.0;
+  }
+}
+
+void PathX() {
+  int32_t P = 0, exact = 0, maxSteps = 0;
+  int32_t massw = 1, maximize = 1, minimize[2] = {1, 1}, grid = 0;
+  double tol = 1e-4, trust[3] = {0.125, 0.015625, 0.03125};
+  MoleculeBlock* mol = nullptr;
+  int N = 0, n = 0;
+  int64_t np = 0;
+  if (master) {
+    std::printf("\n ================================\n Minimum Energy Path Optimization\n"
+                " ================================\n\n");
+    P = disk_read_int32(opt::kPoints);
+    massw = disk_read_int32(opt::kMassWeight);
+    maximize = disk_read_int32(opt::kMaximize);
+    disk_read(opt::kMinimize, 0, minimize, sizeof minimize);
+    double tols[2];
+    disk_read(opt::kTolerance, 0, tols, sizeof tols);
+    tol = tols[0];
+    disk_read(opt::kTrust, 0, trust, sizeof trust);
+    exact = disk_read_int32(opt::kExact);
+    maxSteps = disk_read_int32(opt::kMaxSteps);
+    grid = disk_read_int32(rec::kGrid);
+    mol = rdmol(0, rec::kMolecule);
+    N = mol->natom;
+    n = 3 * N;
+    std::printf(" %3d atoms, %4d cartesian coordinates, %2d path points\n", N, n, P);
+    if (P < 2) stopf(" PATHX: $optimize points=%d (2 or more path points)\n", P);
+    if (disk_read_int32("Path.N0") < 2) stopf(" PATHX: two \"molecule\" groups (the ends of the chain) are needed\n");
+  }
+  int32_t head[3] = {P, exact, maxSteps};
+  mpi_message(head, 3, kMsgInt32, 0, 'b');
+  P = head[0], exact = head[1], maxSteps = head[2];
+
+  // Master arrays: coordinates, gradients, Hessians and their previous
+  // values, weights, segments, tangents, the system and its solution.
+  double *X = nullptr, *E = nullptr, *G = nullptr, *H = nullptr, *Xo = nullptr, *Go = nullptr, *w = nullptr,
+         *wx = nullptr, *tau = nullptr, *s = nullptr, *t = nullptr, *len = nullptr, *gt = nullptr, *r = nullptr,
+         *J = nullptr, *A = nullptr, *V = nullptr, *ev = nullptr, *b = nullptr, *bs = nullptr, *ds = nullptr,
+         *dq = nullptr, *T = nullptr, *v1 = nullptr, *v2 = nullptr, *v3 = nullptr, *Rv = nullptr;
+  int64_t m = 0, Req = 0;
+  double R = 0.0, s0 = 0.0;
+  int climb = -1;
+  if (master) {
+    np = static_cast<int64_t>(n) * (n + 1) / 2;
+    m = static_cast<int64_t>(P) * n;
+    Req = static_cast<int64_t>(P) * (n + 7);
+    disk_alloc("Path.X", 8 * m);
+    disk_alloc("Path.E", 8 * static_cast<int64_t>(P));
+    disk_alloc("Path.G", 8 * m);
+    disk_alloc("Path.H", 8 * np * P);
+    disk_alloc("Path.Xo", 8 * m);
+    disk_alloc("Path.Go", 8 * m);
+    disk_alloc("Path.wx", 8 * static_cast<int64_t>(n));
+    std::printf(massw != 0 ? " mass-weighted\n" : " no mass-weighting\n");
+    const int64_t sizes[] = {m, P, m, np * P, m, m, n, n, m, P, P, m, P, Req, Req * m, m * (m + 1) / 2, m * m,
+                             m, m, m, m, m, 6 * static_cast<int64_t>(n), n, n, n, 3 * static_cast<int64_t>(n)};
+    double** slots[] = {&X, &E, &G, &H, &Xo, &Go, &w, &wx, &tau, &s, &len, &t, &gt, &r,
+                        &J, &A, &V, &ev, &b, &bs, &ds, &dq, &T, &v1, &v2, &v3, &Rv};
+    int64_t total = 0;
+    for (int64_t size : sizes) total += size;
+    double* next = arena_alloc<double>(total);
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+      *slots[i] = next;
+      next += sizes[i];
+    }
+    for (int a = 0; a < N; ++a)
+      for (int c = 0; c < 3; ++c) w[3 * a + c] = massw != 0 ? mol->mass[a] : 1.0;
+    for (int c = 0; c < n; ++c) wx[c] = std::sqrt(w[c]);
+    R = trust[2];
+
+    const int N0 = disk_read_int32("Path.N0");
+    double* X0 = arena_alloc<double>(static_cast<int64_t>(n) * N0);
+    disk_read("Path.X0", 0, X0, 8 * static_cast<int64_t>(n) * N0);
+    if (N0 == P) {
+      copy(X, X0, m);
+      for (int k = 1; k < P; ++k) collimate(X + static_cast<int64_t>(n) * (k - 1), X + static_cast<int64_t>(n) * k, w, N);
+    } else {
+      std::printf("\n Interpolation between 2 Input Structures:\n");
+      copy(X, X0, n);
+      copy(X + static_cast<int64_t>(n) * (P - 1), X0 + static_cast<int64_t>(n) * (N0 - 1), n);
+      const int nK = disk_read_int32(opt::kNK);
+      int32_t* K = nullptr;
+      if (nK > 0) {
+        K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(nK) + 1));
+        disk_read(opt::kK, 0, K, 4 * kCoordEntry * (static_cast<int64_t>(nK) + 1));
+      }
+      PathInit(X, w, mol->z, K, n, P, nK > 0 ? nK : 0);
+      if (K) arena_free(K);
+    }
+    arena_free(X0);
+    disk_write("Path.wx", 0, wx, 8 * static_cast<int64_t>(n));
+    disk_write("Path.X", 0, X, 8 * m);
+    std::printf("\n Initial Set of Structures:\n");
+    for (int k = 0; k < P; ++k) {
+      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
+      przmat(stdout, mol, "mol>", 0);
+      prcoord(mol->z, mol->xyz, N, 0);
+    }
+    if (exact == 0) {
+      for (int k = 0; k < P; ++k) HGuess(H + np * k, X + static_cast<int64_t>(n) * k, mol->z, N);
+      disk_write("Path.H", 0, H, 8 * np * P);
+    }
+    std::fflush(stdout);
+  }
+
+  auto evaluate_all = [&](bool first) {
+    for (int k = 0; k < P; ++k) {
+      if (master) {
+        std::printf("\n\n Structure #%2d:\n\n", k);
+        disk_read("Path.X", 8 * static_cast<int64_t>(n) * k, mol->xyz, 8 * static_cast<int64_t>(n));
+        wrmol(rec::kMolecule, mol);
+        disk_write_int32(rec::kGridAdapt, grid);
+      }
+      Energy(exact != 0 ? 2 : 1);
+      if (master) {
+        double e = 0.0;
+        disk_read(rec::kEnergy, 0, &e, sizeof e);
+        disk_read(rec::kGradient, 0, v1, 8 * static_cast<int64_t>(n));
+        disk_write("Path.E", 8 * static_cast<int64_t>(k), &e, sizeof e);
+        disk_write("Path.G", 8 * static_cast<int64_t>(n) * k, v1, 8 * static_cast<int64_t>(n));
+        if (exact != 0) {
+          disk_read(rec::kHessian, 0, H, 8 * np);
+          disk_write("Path.H", 8 * np * k, H, 8 * np);
+        }
+      }
+      if (first)
+        nextmol(k, k + 1 < P ? k : 0);
+      else
+        nextmol(k, k + 1 < P ? k + 1 : 0);
+    }
+  };
+
+  evaluate_all(true);
+  for (int cycle = 0; cycle < maxSteps; ++cycle) {
+    int32_t converged = 0;
+    if (master) {
+      std::printf("\n\n Optimization Cycle %2d:\n", cycle);
+      disk_read("Path.X", 0, X, 8 * m);
+      disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
+      disk_read("Path.G", 0, G, 8 * m);
+      disk_read("Path.H", 0, H, 8 * np * P);
+      if (cycle > 0) {
+        disk_read("Path.Xo", 0, Xo, 8 * m);
+        disk_read("Path.Go", 0, Go, 8 * m);
+      }
+      for (int k = 0; k < P; ++k) {
+        double* g = G + static_cast<int64_t>(n) * k;
+        const int nt = tr6(T, X + static_cast<int64_t>(n) * k, n);
+        for (int i = 0; i < nt; ++i) add(g, T + static_cast<int64_t>(n) * i, n, -dot(T + static_cast<int64_t>(n) * i, g, n));
+      }
+      disk_write("Path.Xo", 0, X, 8 * m);
+      disk_write("Path.Go", 0, G, 8 * m);
+      // Mass-weighted form: q = wx x, g / wx, H / (wx wx).
+      for (int k = 0; k < P; ++k) {
+        const int64_t o = static_cast<int64_t>(n) * k;
+        for (int c = 0; c < n; ++c) {
+          X[o + c] *= wx[c], G[o + c] /= wx[c];
+          if (cycle > 0) Xo[o + c] *= wx[c], Go[o + c] /= wx[c];
+          for (int d = 0; d <= c; ++d) H[np * k + packed(c, d)] /= wx[c] * wx[d];
+        }
+      }
+      if (cycle == 0) {
+        if (maximize != 0) {
+          climb = static_cast<int>(imax(E, P));
+          std::printf(" point %2d is chosen for maximization\n", climb);
+          if (climb == 0 || climb == P - 1) stopf("\n nmax=%d!\n", climb);
+        }
+        if (exact == 0) {
+          for (int k = 0; k < P; ++k) {
+            const int a = k == 0 ? 0 : k - 1, c = k == P - 1 ? P - 1 : k + 1;
+            for (int i = 0; i < n; ++i) {
+              v1[i] = X[static_cast<int64_t>(n) * a + i] - X[static_cast<int64_t>(n) * c + i];
+              v2[i] = G[static_cast<int64_t>(n) * a + i] - G[static_cast<int64_t>(n) * c + i];
+            }
+            packed_times(v3, H + np * k, v1, n);
+            const double hh = dot(v3, v3, n);
+            std::printf(" ratio = %9.6lf\n", hh > 0.0 ? dot(v2, v3, n) / hh : 0.0);
+            bfgs(H + np * k, v1, v2, v3, n);
+          }
+        }
+      } else {
+        double D = 0.0;
+        for (int k = 0; k < P; ++k) {
+          const int64_t o = static_cast<int64_t>(n) * k;
+          for (int i = 0; i < n; ++i) v1[i] = X[o + i] - Xo[o + i], v2[i] = G[o + i] - Go[o + i];
+          packed_times(v3, H + np * k, v1, n);
+          const double dx = std::sqrt(dot(v1, v1, n));
+          const double hh = dot(v3, v3, n);
+          // No step of this point (a converged end): nothing to test.
+          const double rho = hh > 0.0 ? dot(v2, v3, n) / hh : 1.0;
+          if (exact == 0 && dx * dx > tol * tol) bfgs(H + np * k, v1, v2, v3, n);
+          if (std::fabs(rho - 1.0) > 0.3) {
+            std::printf(" dx=%12.8lf, dxdg/dx=%12.8lf, dxdy/dx=%12.8lf\n", dx, dot(v1, v2, n) / dx,
+                        dot(v1, v3, n) / dx);
+            print3("dx:", v1, n);
+            print3("dg:", v2, n);
+            print3("Hdx:", v3, n);
+          }
+          std::printf(" trust test   = %9.6lf\n", rho);
+          if (std::fabs(rho - 1.0) > D) D = std::fabs(rho - 1.0);
+        }
+        if (D < 0.2) R *= 2.0;
+        if (D > 0.4) R *= 0.5;
+        R = std::fmin(trust[0], std::fmax(trust[1], R));
+      }
+      std::printf(" trust radius = %9.6lf\n", R);
+
+      // Segments, their mean in cycle 0, the turns of the chain.
+      s[0] = 0.0;
+      clear(tau, n, 0.0);
+      for (int k = 1; k < P; ++k) {
+        double* tk = tau + static_cast<int64_t>(n) * k;
+        copy(tk, X + static_cast<int64_t>(n) * k, n);
+        add(tk, X + static_cast<int64_t>(n) * (k - 1), n, -1.0);
+        s[k] = std::sqrt(dot(tk, tk, n));
+        if (s[k] > 0.0) scale(tk, n, 1.0 / s[k]);
+      }
+      if (cycle == 0) {
+        s0 = 0.0;
+        for (int k = 1; k < P; ++k) s0 += s[k];
+        s0 /= P - 1;
+        std::printf(" s0 = %12.8lf\n", s0);
+      }
+      for (int k = 2; k < P; ++k) {
+        const double* a = tau + static_cast<int64_t>(n) * (k - 1);
+        const double* c = tau + static_cast<int64_t>(n) * k;
+        std::printf(" angle = %10.5lf\n", std::acos(clamp1(dot(a, c, n))) * kDegree);
+        if (k <= P - 2) {
+          const double* e = c + n;
+          const double ab = dot(a, c, n), bc = dot(c, e, n), ac = dot(a, e, n);
+          const double den = std::sqrt(std::fmax(0.0, 1.0 - ab * ab)) * std::sqrt(std::fmax(0.0, 1.0 - bc * bc));
+          const double cs = den > 0.0 ? clamp1((ab * bc - ac) / den) : 1.0;
+          std::printf("                          torsion = %10.5lf\n", std::acos(cs) * kDegree);
+        }
+      }
+      // Tangents.
+      for (int k = 0; k < P; ++k) {
+        double* tk = t + static_cast<int64_t>(n) * k;
+        const int a = k == 0 ? 0 : k - 1, c = k == P - 1 ? P - 1 : k + 1;
+        copy(tk, X + static_cast<int64_t>(n) * c, n);
+        add(tk, X + static_cast<int64_t>(n) * a, n, -1.0);
+        len[k] = std::sqrt(dot(tk, tk, n));
+        // Coinciding neighbours give no direction: the point is held as free.
+        if (len[k] > 0.0) scale(tk, n, 1.0 / len[k]);
+        gt[k] = dot(G + static_cast<int64_t>(n) * k, tk, n);
+      }
+
+      // Residuals r and Jacobian J (row-major, m columns).
+      clear(r, Req, 0.0);
+      clear(J, Req * m, 0.0);
+      auto Jb = [&](int64_t row, int point) { return J + row * m + static_cast<int64_t>(n) * point; };
+      for (int k = 0; k < P; ++k) {
+        const int64_t o = static_cast<int64_t>(n) * k;
+        const double* g = G + o;
+        const double* tk = t + o;
+        const double* Hk = H + np * k;
+        const bool free_point = (k == 0 && minimize[0] != 0) || (k == P - 1 && minimize[1] != 0) || k == climb ||
+                                !(len[k] > 0.0);
+        if (free_point) {
+          for (int i = 0; i < n; ++i) {
+            r[o + i] = g[i];
+            for (int j = 0; j < n; ++j) Jb(o + i, k)[j] = Hk[packed(i, j)];
+          }
+        } else {
+          for (int i = 0; i < n; ++i) r[o + i] = g[i] - gt[k] * tk[i];
+          // (I - t t^T) H, then C = (gt I + t g^T - 2 gt t t^T) / l.
+          for (int j = 0; j < n; ++j) {
+            double th = 0.0;
+            for (int i = 0; i < n; ++i) th += tk[i] * Hk[packed(i, j)];
+            for (int i = 0; i < n; ++i) Jb(o + i, k)[j] = Hk[packed(i, j)] - tk[i] * th;
+          }
+          const int before = k == 0 ? 0 : k - 1, after = k == P - 1 ? P - 1 : k + 1;
+          for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+              const double C = ((i == j ? gt[k] : 0.0) + tk[i] * g[j] - 2.0 * gt[k] * tk[i] * tk[j]) / len[k];
+              Jb(o + i, before)[j] += C;
+              Jb(o + i, after)[j] -= C;
+            }
+        }
+        // Spacing row.
+        const int64_t row = m + k;
+        if (k > 0 && k < P - 1 && k != climb) {
+          r[row] = s[k + 1] - s[k];
+          const double* ta = tau + o;
+          const double* tb = tau + o + n;
+          for (int j = 0; j < n; ++j) {
+            Jb(row, k - 1)[j] += ta[j];
+            Jb(row, k)[j] += -ta[j] - tb[j];
+            Jb(row, k + 1)[j] += tb[j];
+          }
+        } else if (k == 0 && minimize[0] == 0 && P > 1) {
+          r[row] = s[1] - s0;
+          for (int j = 0; j < n; ++j) Jb(row, 0)[j] -= tau[n + j], Jb(row, 1)[j] += tau[n + j];
+        } else if (k == P - 1 && minimize[1] == 0 && P > 1) {
+          r[row] = s0 - s[P - 1];
+          const double* tl = tau + o;
+          for (int j = 0; j < n; ++j) Jb(row, P - 2)[j] += tl[j], Jb(row, P - 1)[j] -= tl[j];
+        }
+        // Rigid-motion rows: the weighted centre at the origin; no turn against the point before.
+        const int64_t rr = m + P + 6 * static_cast<int64_t>(k);
+        for (int c = 0; c < n; ++c) {
+          r[rr + c % 3] += wx[c] * X[o + c];
+          Jb(rr + c % 3, k)[c] = wx[c];
+        }
+        if (k >= 1) {
+          const double* prev = X + o - n;
+          vect3(Rv, X + o, n);
+          double* U = T;
+          vect3(U, prev, n);
+          for (int a = 0; a < 3; ++a) {
+            r[rr + 3 + a] = dot(Rv + static_cast<int64_t>(n) * a, prev, n);
+            for (int j = 0; j < n; ++j) {
+              Jb(rr + 3 + a, k - 1)[j] = Rv[static_cast<int64_t>(n) * a + j];
+              Jb(rr + 3 + a, k)[j] = -U[static_cast<int64_t>(n) * a + j];
+            }
+          }
+        }
+      }
+      for (int k = 0; k < P; ++k) {
+        const int64_t o = static_cast<int64_t>(n) * k;
+        std::printf(" pt. %2d: s = %12.8lf, E = %14.9lf, g(t) = %9.6lf, g = %12.9lf\n", k, s[k], E[k], gt[k],
+                    std::sqrt(dot(r + o, r + o, n)));
+      }
+
+      // Gauss-Newton step in the eigenvectors of J^T J above the threshold.
+      for (int64_t i = 0; i < m; ++i) {
+        double sb = 0.0;
+        for (int64_t q = 0; q < Req; ++q) sb += J[q * m + i] * r[q];
+        b[i] = sb;
+        for (int64_t j = 0; j <= i; ++j) {
+          double sa = 0.0;
+          for (int64_t q = 0; q < Req; ++q) sa += J[q * m + i] * J[q * m + j];
+          A[i * (i + 1) / 2 + j] = sa;
+        }
+      }
+      diagm(A, V, ev, static_cast<int>(m));
+      std::printf(" hmin=%8.1e\n", ev[0]);
+      int drop = 0;
+      while (drop < m && !(ev[drop] > kDropEigenvalue)) ++drop;
+      std::printf(" N-Nv=%3d\n", drop);
+      const int kept = static_cast<int>(m) - drop;
+      for (int i = 0; i < kept; ++i) bs[i] = dot(V + m * (drop + i), b, m);
+      rstep(ds, bs, ev + drop, nullptr, nullptr, kept, R);
+      clear(dq, m, 0.0);
+      for (int i = 0; i < kept; ++i) {
+        std::printf(" %3d: h=%13.8lf, g=%11.8lf, d=%11.8lf\n", i, ev[drop + i], bs[i], ds[i]);
+        add(dq, V + m * (drop + i), m, ds[i]);
+      }
+      for (int k = 0; k < P; ++k) {
+        const double* p = dq + static_cast<int64_t>(n) * k;
+        std::printf(" pt. %2d: dx = %10.8lf\n", k, std::sqrt(dot(p, p, n)));
+      }
+      const double rn = std::sqrt(dot(r, r, Req)), dn = std::sqrt(dot(dq, dq, m));
+      std::printf(" gradient = %10.8lf%s displacement = %10.8lf%s\n", rn, rn <= tol ? " (converged)" : "            ",
+                  dn, dn <= tol ? " (converged)" : "            ");
+      bool finite = true;
+      for (int64_t i = 0; i < m; ++i) finite = finite && std::isfinite(dq[i]);
+      if (!finite) stopf(" PATHX: the chain step is not finite (cycle %d)\n", cycle);
+      if (rn <= tol && dn <= tol) {
+        std::printf("\n OPTIMIZATION CONVERGED!\n");
+        converged = 1;
+      } else {
+        add(X, dq, m, 1.0);
+        for (int k = 0; k < P; ++k) {
+          const int64_t o = static_cast<int64_t>(n) * k;
+          for (int c = 0; c < n; ++c) {
+            X[o + c] /= wx[c];
+            for (int d = 0; d <= c; ++d) H[np * k + packed(c, d)] *= wx[c] * wx[d];
+          }
+        }
+        disk_write("Path.X", 0, X, 8 * m);
+        if (exact == 0) disk_write("Path.H", 0, H, 8 * np * P);
+        std::printf("\nmol> New Set of Structures:\n");
+        for (int k = 0; k < P; ++k) {
+          copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
+          przmat(stdout, mol, "mol>", 0);
+          przmat(stdout, mol, "path>", 1);
+          prcoord(mol->z, mol->xyz, N, 0);
+        }
+      }
+      std::fflush(stdout);
+    }
+    mpi_message(&converged, 1, kMsgInt32, 0, 'b');
+    if (converged != 0 || cycle + 1 == maxSteps) break;
+    evaluate_all(false);
+  }
+
+  if (master) {
+    disk_read("Path.X", 0, X, 8 * m);
+    disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
+    const bool zmatrix = mol->zmat != nullptr && mol->zmat[0] != 0;
+    for (int k = 0; k < P; ++k) {
+      std::printf("PATH> Path Point %2d: E = %14.8lf\n", k, E[k]);
+      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
+      przmat(stdout, mol, "PATH>", 1);
+      if (zmatrix) przmat(stdout, mol, "MOL>", 0);
+      prcoord(mol->z, mol->xyz, N, 0);
+    }
+    std::fflush(stdout);
+    arena_free(X);
+    arena_free(mol);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,588 @@
+// PATHR: a chain of P structures optimised in redundant internal coordinates
+// into a minimum-energy path. Each point has its own coordinate list; the
+// equations of every point (its gradient across the tangent, or the whole
+// gradient for a free point: the climbing one and relaxed ends) and the equal
+// spacing of neighbours form one least-squares system, solved by one
+// restricted Gauss-Newton step per cycle in the non-redundant variables of
+// every point (eigenvectors of B^T W B scaled by 1/sqrt(e)), so that the
+// trust radius bounds the weighted internal length of the chain's step.
+// Hessians: the model ones, BFGS-updated along the chain and over the cycle,
+// carried to each new structure in their internal form, or the exact ones.
+//
+// Options from the "Opt." records as for PATHX. Records "Path.X", "Path.E",
+// "Path.G", "Path.Xo", "Path.Go", "Path.H", "Path.W", "Path.V", "Path.K",
+// "Path.NK", "Path.wx". Tested by the decks tests/decks/pathr_*.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/drivers.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "geometry/coordinates/b_matrix.hpp"
+#include "geometry/coordinates/coordinate_list.hpp"
+#include "geometry/coordinates/coordinate_sets.hpp"
+#include "geometry/coordinates/displace.hpp"
+#include "geometry/coordinates/model_force_constants.hpp"
+#include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/optimizer_records.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kVariable = 1e-7;
+
+int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+void packed_times(double* h, const double* H, const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += H[pk(i, j)] * v[j];
+    h[i] = s;
+  }
+}
+
+void bfgs(double* H, const double* dx, const double* y, const double* h, int n) {
+  const double dy = dot(y, dx, n), dh = dot(dx, h, n);
+  const double size = std::sqrt(dot(dx, dx, n));
+  if (!(std::fabs(dy) > 1e-12 * size * std::sqrt(dot(y, y, n))) ||
+      !(std::fabs(dh) > 1e-12 * size * std::sqrt(dot(h, h, n)))) {
+    std::printf(" Hessian update skipped (dx.y = %.3e, dx.Hdx = %.3e)\n", dy, dh);
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) H[pk(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
+}
+
+// Per point of a cycle (master).
+struct ChainPoint {
+  int32_t* K;
+  int nk;
+  double *w, *q, *B, *B2, *gq, *V, *Ginv;
+  int l;
+};
+
+}  // namespace
+
+void PathR() {
+  int32_t P = 0, exact = 0, maxSteps = 0;
+  int32_t massw = 1, maximize = 1, minimize[2] = {1, 1}, grid = 0;
+  double tol = 1e-4, trust[3] = {0.125, 0.015625, 0.03125};
+  MoleculeBlock* mol = nullptr;
+  int N = 0, n = 0;
+  if (master) {
+    std::printf("\n ================================\n Minimum Energy Path Optimization\n"
+                " ================================\n");
+    P = disk_read_int32(opt::kPoints);
+    massw = disk_read_int32(opt::kMassWeight);
+    maximize = disk_read_int32(opt::kMaximize);
+    disk_read(opt::kMinimize, 0, minimize, sizeof minimize);
+    double tols[2];
+    disk_read(opt::kTolerance, 0, tols, sizeof tols);
+    tol = tols[0];
+    disk_read(opt::kTrust, 0, trust, sizeof trust);
+    exact = disk_read_int32(opt::kExact);
+    maxSteps = disk_read_int32(opt::kMaxSteps);
+    grid = disk_read_int32(rec::kGrid);
+    mol = rdmol(0, rec::kMolecule);
+    N = mol->natom;
+    n = 3 * N;
+    std::printf(" %3d atoms, %4d cartesian coordinates, %2d path points\n", N, n, P);
+    if (P < 2) stopf(" PATHR: $optimize points=%d (2 or more path points)\n", P);
+    if (disk_read_int32("Path.N0") < 2) stopf(" PATHR: two \"molecule\" groups (the ends of the chain) are needed\n");
+  }
+  int32_t head[3] = {P, exact, maxSteps};
+  mpi_message(head, 3, kMsgInt32, 0, 'b');
+  P = head[0], exact = head[1], maxSteps = head[2];
+
+  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2, nn = static_cast<int64_t>(n) * n;
+  const int64_t t = static_cast<int64_t>(P) * n, rows = t + P;
+  const int cap = 64 * n;
+  const int64_t kslot = 320 * static_cast<int64_t>(n) + 1;
+  double *X = nullptr, *E = nullptr, *G = nullptr, *H = nullptr, *Xo = nullptr, *Go = nullptr, *m = nullptr,
+         *F = nullptr, *A = nullptr, *S = nullptr, *s = nullptr, *Fn = nullptr, *M = nullptr, *U = nullptr,
+         *lam = nullptr, *b = nullptr, *gam = nullptr, *d = nullptr, *dX = nullptr, *Jx = nullptr, *Jp = nullptr,
+         *Jf = nullptr, *v = nullptr, *work = nullptr;
+  int32_t *flags = nullptr, *Kall = nullptr, *NK = nullptr;
+  ChainPoint* pts = nullptr;
+  double R = 0.0, s0 = 0.0;
+  if (master) {
+    disk_alloc("Path.X", 8 * t);
+    disk_alloc("Path.E", 8 * static_cast<int64_t>(P));
+    disk_alloc("Path.G", 8 * t);
+    disk_alloc("Path.Xo", 8 * t);
+    disk_alloc("Path.Go", 8 * t);
+    disk_alloc("Path.H", 8 * np * P);
+    disk_alloc("Path.W", 8 * np * P);
+    disk_alloc("Path.V", 8 * nn * P);
+    disk_alloc("Path.K", 4 * kslot * P);
+    disk_alloc("Path.NK", 4 * static_cast<int64_t>(P));
+    disk_alloc("Path.wx", 8 * static_cast<int64_t>(n));
+    const int64_t perPoint = 2 * static_cast<int64_t>(cap) + 2 * cap + static_cast<int64_t>(kCoordB) * cap +
+                             static_cast<int64_t>(kCoordB2) * cap + nn + np;
+    const int64_t sizes[] = {t, P, t, np * P, t, t, n, rows, rows * t, P * t, P, P, t * (t + 1) / 2, t * t,
+                             t, t, t, t, t, nn, nn, nn, 12 * static_cast<int64_t>(n), perPoint * P};
+    double** slots[] = {&X, &E, &G, &H, &Xo, &Go, &m, &F, &A, &S, &s, &Fn, &M, &U,
+                        &lam, &b, &gam, &d, &dX, &Jx, &Jp, &Jf, &v, &work};
+    int64_t total = 0;
+    for (int64_t size : sizes) total += size;
+    double* next = arena_alloc<double>(total);
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+      *slots[i] = next;
+      next += sizes[i];
+    }
+    Kall = arena_alloc<int32_t>(kslot * P + 2 * static_cast<int64_t>(P));
+    NK = Kall + kslot * P;
+    flags = NK + P;
+    pts = static_cast<ChainPoint*>(memm(nullptr, static_cast<int64_t>(sizeof(ChainPoint)) * P, 1));
+    for (int i = 0; i < P; ++i) {
+      ChainPoint& c = pts[i];
+      c.K = Kall + kslot * i;
+      double* base = work + perPoint * i;
+      c.w = base, c.q = c.w + cap, c.gq = c.q + cap, c.B = c.gq + cap, c.B2 = c.B + static_cast<int64_t>(kCoordB) * cap;
+      c.V = c.B2 + static_cast<int64_t>(kCoordB2) * cap, c.Ginv = c.V + nn;
+      flags[i] = 1;
+    }
+    if (minimize[0] != 0) flags[0] = 0;
+    if (minimize[1] != 0) flags[P - 1] = 0;
+    for (int a = 0; a < N; ++a)
+      for (int k = 0; k < 3; ++k) m[3 * a + k] = massw != 0 ? mol->mass[a] : 1.0;
+    R = trust[2];
+
+    const int N0 = disk_read_int32("Path.N0");
+    double* X0 = arena_alloc<double>(static_cast<int64_t>(n) * N0);
+    disk_read("Path.X0", 0, X0, 8 * static_cast<int64_t>(n) * N0);
+    if (N0 == P) {
+      copy(X, X0, t);
+      for (int k = 1; k < P; ++k) collimate(X + static_cast<int64_t>(n) * (k - 1), X + static_cast<int64_t>(n) * k, m, N);
+    } else {
+      std::printf("\n Interpolation between 2 Input Structures:\n");
+      copy(X, X0, n);
+      copy(X + static_cast<int64_t>(n) * (P - 1), X0 + static_cast<int64_t>(n) * (N0 - 1), n);
+      const int nK = disk_read_int32(opt::kNK);
+      int32_t* K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(nK > cap ? nK : cap) + 1));
+      int count = 0;
+      if (nK >= 1) {
+        disk_read(opt::kK, 0, K, 4 * kCoordEntry * (static_cast<int64_t>(nK) + 1));
+        count = CoordCount(K);
+      } else {
+        count = CoordSet2(K, X, X + static_cast<int64_t>(n) * (P - 1), mol->z, N, cap);
+      }
+      PathInit(X, m, mol->z, K, n, P, count);
+      arena_free(K);
+    }
+    arena_free(X0);
+    disk_write("Path.wx", 0, m, 8 * static_cast<int64_t>(n));
+    disk_write("Path.X", 0, X, 8 * t);
+    std::printf("\n Initial Set of Structures:\n");
+    for (int k = 0; k < P; ++k) {
+      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
+      przmat(stdout, mol, "mol>", 0);
+      prcoord(mol->z, mol->xyz, N, 0);
+    }
+    std::fflush(stdout);
+  }
+
+  int climb = -1;
+  for (int cycle = 0; cycle < maxSteps; ++cycle) {
+    if (master) {
+      // Point data: lists, weights, metric, variables.
+      if (cycle == 0) {
+        for (int i = 0; i < P; ++i) {
+          for (int64_t k = 0; k < kslot; ++k) pts[i].K[k] = 0;
+          NK[i] = CoordSet(pts[i].K, X + static_cast<int64_t>(n) * i, mol->z, N, cap);
+        }
+        disk_write("Path.K", 0, Kall, 4 * kslot * P);
+        disk_write("Path.NK", 0, NK, 4 * static_cast<int64_t>(P));
+      } else {
+        disk_read("Path.K", 0, Kall, 4 * kslot * P);
+        disk_read("Path.NK", 0, NK, 4 * static_cast<int64_t>(P));
+      }
+      for (int i = 0; i < P; ++i) {
+        ChainPoint& c = pts[i];
+        c.nk = NK[i];
+        CoordW(c.K, c.w, 1.0, 0.25, 0.125);
+        CoordVal(c.q, c.B, c.B2, X + static_cast<int64_t>(n) * i, c.K);
+        double* Gm = Jx;  // packed metric, then eigenvectors in Jp
+        clear(Gm, np, 0.0);
+        CoordXX(Gm, c.B, c.B, c.w, c.K, n, c.nk, 0);
+        diagm(Gm, Jp, lam, n);
+        c.l = 0;
+        clear(c.V, nn, 0.0);
+        clear(c.Ginv, np, 0.0);
+        for (int k = 0; k < n; ++k) {
+          if (!(lam[k] > kVariable)) continue;
+          const double* e = Jp + static_cast<int64_t>(n) * k;
+          add(c.V + static_cast<int64_t>(n) * c.l, e, n, 1.0 / std::sqrt(lam[k]));
+          for (int r = 0; r < n; ++r)
+            for (int q = 0; q <= r; ++q) c.Ginv[pk(r, q)] += e[r] * e[q] / lam[k];
+          ++c.l;
+        }
+        std::printf(" %4d internal coordinates, %3d variables for structure %2d\n", c.nk, c.l, i);
+        if (c.l < n - 6) stopf(" PATHR: the coordinates of structure %d span %d of %d directions\n", i, c.l, n - 6);
+        disk_write("Path.W", 8 * np * i, c.Ginv, 8 * np);
+        disk_write("Path.V", 8 * nn * i, c.V, 8 * nn);
+      }
+      if (cycle == 0) {
+        for (int i = 0; i < P; ++i) {
+          ChainPoint& c = pts[i];
+          CoordH(c.K, X + static_cast<int64_t>(n) * i, mol->z, c.gq);
+          double* Hi = H + np * i;
+          clear(Hi, np, 0.0);
+          CoordXX(Hi, c.B, c.B, c.gq, c.K, n, c.nk, 0);
+        }
+        disk_write("Path.H", 0, H, 8 * np * P);
+      }
+    }
+
+    // Energies of all points.
+    for (int i = 0; i < P; ++i) {
+      if (master) {
+        std::printf("\n\n Structure #%2d:\n\n", i);
+        copy(mol->xyz, X + static_cast<int64_t>(n) * i, n);
+        wrmol(rec::kMolecule, mol);
+        disk_write_int32(rec::kGridAdapt, grid != 0 && cycle == 0 ? 1 : 0);
+      }
+      Energy(exact != 0 ? 2 : 1);
+      if (master) {
+        double e = 0.0;
+        disk_read(rec::kEnergy, 0, &e, sizeof e);
+        disk_read(rec::kGradient, 0, v, 8 * static_cast<int64_t>(n));
+        disk_write("Path.E", 8 * static_cast<int64_t>(i), &e, sizeof e);
+        disk_write("Path.G", 8 * static_cast<int64_t>(n) * i, v, 8 * static_cast<int64_t>(n));
+        if (exact != 0) {
+          disk_read(rec::kHessian, 0, Jx, 8 * np);
+          disk_write("Path.H", 8 * np * i, Jx, 8 * np);
+        }
+      }
+      nextmol(i, cycle == 0 ? (i + 1 < P ? i : 0) : (i + 1 < P ? i + 1 : 0));
+    }
+
+    int32_t converged = 0;
+    if (master) {
+      std::printf("\n\n Optimization Cycle %2d:\n", cycle);
+      disk_read("Path.X", 0, X, 8 * t);
+      disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
+      disk_read("Path.G", 0, G, 8 * t);
+      disk_read("Path.H", 0, H, 8 * np * P);
+      if (cycle > 0) {
+        disk_read("Path.Xo", 0, Xo, 8 * t);
+        disk_read("Path.Go", 0, Go, 8 * t);
+      }
+      disk_write("Path.Xo", 0, X, 8 * t);
+      disk_write("Path.Go", 0, G, 8 * t);
+      if (cycle == 0 && maximize != 0) {
+        climb = static_cast<int>(imax(E, P));
+        flags[climb] = 0;
+        std::printf(" point %2d is chosen for maximization\n", climb);
+        if (climb == 0 || climb == P - 1) stopf("\n nmax=%d!\n", climb);
+      }
+      for (int i = 0; i < P; ++i) {
+        ChainPoint& c = pts[i];
+        const double* xi = X + static_cast<int64_t>(n) * i;
+        CoordVal(c.q, c.B, c.B2, xi, c.K);
+        CoordGr(c.gq, G + static_cast<int64_t>(n) * i, xi, c.B, c.w, c.K, n, c.nk);
+        if (exact != 0) {
+          for (int k = 0; k < c.nk; ++k) lam[k] = -c.gq[k];
+          CoordXXr(H + np * i, c.B2, lam, c.K, n, c.nk, 0);
+        }
+      }
+      // Internal differences of point i to the structure xj with gradient gj,
+      // in point i's coordinates: dq, dgq; then dx, h = H dx, hq, y.
+      double* dq = arena_alloc<double>(4 * static_cast<int64_t>(cap));
+      double* dgq = dq + cap;
+      double* qj = dgq + cap;
+      double* hq = qj + cap;
+      double* dx = v;
+      double* h = v + n;
+      double* y = v + 2 * static_cast<int64_t>(n);
+      auto differences = [&](int i, const double* xa, const double* ga, const double* xb, const double* gb) {
+        ChainPoint& c = pts[i];
+        double* Brow = arena_alloc<double>(static_cast<int64_t>(kCoordB) * c.nk + 2 * static_cast<int64_t>(c.nk));
+        double* gqa = Brow + static_cast<int64_t>(kCoordB) * c.nk;
+        double* gqb = gqa + c.nk;
+        CoordVal(dq, Brow, nullptr, xb, c.K);
+        CoordGr(gqb, gb, xb, Brow, c.w, c.K, n, c.nk);
+        CoordVal(qj, Brow, nullptr, xa, c.K);
+        CoordGr(gqa, ga, xa, Brow, c.w, c.K, n, c.nk);
+        for (int k = 0; k < c.nk; ++k) dq[k] -= qj[k], dgq[k] = gqb[k] - gqa[k];
+        ang2pi(dq, c.K);
+        arena_free(Brow);
+        const double* xi = X + static_cast<int64_t>(n) * i;
+        CoordXr(dx, dq, xi, c.B, c.w, c.K, n, c.nk);
+        packed_times(h, H + np * i, dx, n);
+        CoordGr(hq, h, xi, c.B, c.w, c.K, n, c.nk);
+        clear(y, n, 0.0);
+        CoordMul(c.B, y, dgq, c.K, 1);
+      };
+      for (int i = 0; i < P; ++i) {
+        const int a = i == 0 ? 0 : i - 1, c2 = i == P - 1 ? P - 1 : i + 1;
+        differences(i, X + static_cast<int64_t>(n) * a, G + static_cast<int64_t>(n) * a, X + static_cast<int64_t>(n) * c2,
+                    G + static_cast<int64_t>(n) * c2);
+        const int nk = pts[i].nk;
+        const double hh = dot(hq, hq, nk);
+        if (hh >= tol * tol) std::printf(" pt. %2d:     ratio    = %9.6lf\n", i, dot(dgq, hq, nk) / hh);
+        if (exact == 0 && dot(dx, dx, n) >= tol * tol) bfgs(H + np * i, dx, y, h, n);
+      }
+      if (cycle > 0) {
+        double D = 0.0;
+        for (int i = 0; i < P; ++i) {
+          const int64_t o = static_cast<int64_t>(n) * i;
+          differences(i, Xo + o, Go + o, X + o, G + o);
+          const int nk = pts[i].nk;
+          const double hh = dot(hq, hq, nk);
+          if (hh > tol * tol) {
+            const double ratio = dot(dgq, hq, nk) / hh;
+            std::printf(" pt. %2d: trust test   = %9.6lf\n", i, ratio);
+            if (std::fabs(ratio - 1.0) > D) D = std::fabs(ratio - 1.0);
+          }
+          if (exact == 0) {
+            std::printf("dx:\n");
+            prmat(dx, 3, N, 0);
+            std::printf("yx:\n");
+            prmat(y, 3, N, 0);
+            std::printf("zx:\n");
+            prmat(h, 3, N, 0);
+            if (dot(dx, dx, n) >= tol * tol) {
+              std::printf(" update H\n");
+              bfgs(H + np * i, dx, y, h, n);
+            }
+          }
+        }
+        if (D < 0.2) R *= 2.0;
+        if (D > 0.4) R *= 0.5;
+        R = std::fmin(trust[0], std::fmax(trust[1], R));
+      }
+      arena_free(dq);
+      std::printf(" trust radius = %9.6lf\n", R);
+
+      // The chain equations.
+      clear(F, rows, 0.0);
+      clear(A, rows * t, 0.0);
+      clear(S, P * t, 0.0);
+      clear(s, P, 0.0);
+      double* dspx = v;
+      double* dsfx = v + n;
+      double* dspp = v + 2 * static_cast<int64_t>(n);
+      double* dsff = v + 3 * static_cast<int64_t>(n);
+      for (int i = 0; i < P; ++i) {
+        ChainPoint& c = pts[i];
+        const int64_t o = static_cast<int64_t>(n) * i;
+        const bool prev = i > 0, next = i < P - 1;
+        double sp = 0.0, sf = 0.0;
+        PathEqR(F + o, Jx, Jp, Jf, &sp, &sf, dspx, dsfx, dspp, dsff, X + o, G + o, H + np * i,
+                prev ? X + o - n : nullptr, next ? X + o + n : nullptr, m, c.w, c.K, n, c.nk, prev ? 1 : 0,
+                next ? 1 : 0, flags[i]);
+        Fn[i] = std::sqrt(dot(F + o, F + o, n));
+        for (int r = 0; r < n; ++r) {
+          double* row = A + (o + r) * t;
+          copy(row + o, Jx + static_cast<int64_t>(n) * r, n);
+          if (prev) copy(row + o - n, Jp + static_cast<int64_t>(n) * r, n);
+          if (next) copy(row + o + n, Jf + static_cast<int64_t>(n) * r, n);
+        }
+        if (prev) {
+          add(S + t * i + o, dspx, n, 0.5);
+          add(S + t * i + o - n, dspp, n, 0.5);
+          s[i] += 0.5 * sp;
+        }
+        if (next) {
+          add(S + t * (i + 1) + o, dsfx, n, 0.5);
+          add(S + t * (i + 1) + o + n, dsff, n, 0.5);
+          s[i + 1] += 0.5 * sf;
+        }
+      }
+      if (cycle == 0) {
+        s0 = 0.0;
+        for (int j = 1; j < P; ++j) s0 += s[j];
+        s0 /= P - 1;
+        std::printf(" s0=%12.8lf\n", s0);
+      }
+      for (int i = 0; i < P; ++i) {
+        if (flags[i] == 0) continue;
+        double* row = A + (t + i) * t;
+        if (i == 0) {
+          F[t] = s[1] - s0;
+          copy(row, S + t, t);
+        } else if (i < P - 1) {
+          F[t + i] = s[i + 1] - s[i];
+          copy(row, S + t * (i + 1), t);
+          add(row, S + t * i, t, -1.0);
+        } else {
+          F[t + i] = s0 - s[P - 1];
+          add(row, S + t * (P - 1), t, -1.0);
+        }
+      }
+      // A relaxed end no longer couples to the rest of the chain.
+      for (int end = 0; end < 2; ++end) {
+        const int e = end == 0 ? 0 : P - 1;
+        if (flags[e] != 0 || e == climb) continue;
+        const int64_t o = static_cast<int64_t>(n) * e;
+        for (int64_t r = 0; r < rows; ++r) {
+          if (r >= o && r < o + n) continue;
+          clear(A + r * t + o, n, 0.0);
+        }
+      }
+      for (int i = 0; i < P; ++i)
+        std::printf(" pt. %2d: s = %12.8lf, E = %14.9lf, g = %12.9lf\n", i, s[i], E[i], Fn[i]);
+
+      // Normal equations in the variables of every point.
+      for (int64_t i = 0; i < t; ++i) {
+        double sb = 0.0;
+        for (int64_t r = 0; r < rows; ++r) sb += A[r * t + i] * F[r];
+        b[i] = sb;
+      }
+      // AV = A times the block-diagonal variable vectors (columns by point).
+      double* AV = arena_alloc<double>(rows * t);
+      for (int64_t r = 0; r < rows; ++r)
+        for (int j = 0; j < P; ++j) {
+          const double* Vj = pts[j].V;
+          const double* a = A + r * t + static_cast<int64_t>(n) * j;
+          double* out = AV + r * t + static_cast<int64_t>(n) * j;
+          for (int k = 0; k < n; ++k) out[k] = dot(a, Vj + static_cast<int64_t>(n) * k, n);
+        }
+      for (int64_t i = 0; i < t; ++i)
+        for (int64_t j = 0; j <= i; ++j) {
+          double sa = 0.0;
+          for (int64_t r = 0; r < rows; ++r) sa += AV[r * t + i] * AV[r * t + j];
+          M[i * (i + 1) / 2 + j] = sa;
+        }
+      arena_free(AV);
+      diagm(M, U, lam, static_cast<int>(t));
+      int L = 0;
+      for (int i = 0; i < P; ++i) L += pts[i].l;
+      const int64_t low = t - L;
+      // Back to Cartesian vectors, block by block.
+      for (int64_t k = 0; k < t; ++k) {
+        double* u = U + t * k;
+        for (int j = 0; j < P; ++j) {
+          double* uj = u + static_cast<int64_t>(n) * j;
+          clear(dX, n, 0.0);
+          for (int c = 0; c < n; ++c) add(dX, pts[j].V + static_cast<int64_t>(n) * c, n, uj[c]);
+          copy(uj, dX, n);
+        }
+      }
+      std::printf("h0:\n");
+      prmat(lam, 6, static_cast<int>((low + 5) / 6), 0);
+      for (int64_t k = 0; k < L; ++k) gam[k] = dot(U + t * (low + k), b, t);
+      rstep(d, gam, lam + low, nullptr, nullptr, L, R);
+      std::printf("h:\n");
+      prmat(lam + low, L, 1, 0);
+      std::printf("g:\n");
+      prmat(gam, L, 1, 0);
+      std::printf("d:\n");
+      prmat(d, L, 1, 0);
+      clear(dX, t, 0.0);
+      for (int64_t k = 0; k < L; ++k) add(dX, U + t * (low + k), t, d[k]);
+      std::printf("dx:\n");
+      prmat(dX, 3, static_cast<int>(t / 3), 0);
+      bool finite = true;
+      for (int64_t i = 0; i < t; ++i) finite = finite && std::isfinite(dX[i]);
+      if (!finite) stopf(" PATHR: the chain step is not finite (cycle %d)\n", cycle);
+
+      // New structures through the internal targets.
+      copy(Xo, X, t);
+      for (int i = 0; i < P; ++i) {
+        ChainPoint& c = pts[i];
+        double* xi = X + static_cast<int64_t>(n) * i;
+        copy(c.gq, c.q, c.nk);
+        CoordMul(c.B, dX + static_cast<int64_t>(n) * i, c.gq, c.K, 0);
+        displace(xi, c.gq, c.w, c.K, n, c.nk, 1);
+      }
+      for (int64_t i = 0; i < t; ++i) dX[i] = X[i] - Xo[i];
+      std::printf("dx:\n");
+      prmat(dX, 3, static_cast<int>(t / 3), 0);
+      double gnorm = 0.0;
+      for (int i = 0; i < P; ++i) gnorm += Fn[i] * Fn[i];
+      gnorm = std::sqrt(gnorm);
+      const double dnorm = std::sqrt(dot(dX, dX, t));
+      std::printf(" gradient = %10.8lf%s displacement = %10.8lf%s\n", gnorm,
+                  gnorm <= tol ? " (converged)" : "            ", dnorm, dnorm <= tol ? " (converged)" : "            ");
+      if (gnorm <= tol && dnorm <= tol) {
+        std::printf("\n OPTIMIZATION CONVERGED!\n");
+        converged = 1;
+        copy(X, Xo, t);
+      } else {
+        // Hessians carried to the new structures in their internal form.
+        for (int i = 0; i < P; ++i) {
+          ChainPoint& c = pts[i];
+          double* Hi = H + np * i;
+          std::printf("H(%2d):\n", i);
+          prmat(Hi, n, 0, 0);
+          double* Bn = arena_alloc<double>(static_cast<int64_t>(kCoordB) * c.nk);
+          CoordVal(c.gq, Bn, nullptr, X + static_cast<int64_t>(n) * i, c.K);
+          double* T = Jx;
+          clear(T, nn, 0.0);
+          CoordXX(T, c.B, Bn, c.w, c.K, n, c.nk, 1);  // (r, q) at q n + r
+          arena_free(Bn);
+          // Jp = G+ H G+ (full), Jf = Jp T, then H = T^T Jf.
+          for (int r = 0; r < n; ++r)
+            for (int q = 0; q < n; ++q) {
+              double a = 0.0;
+              for (int k = 0; k < n; ++k) a += c.Ginv[pk(r, k)] * Hi[pk(k, q)];
+              Jf[static_cast<int64_t>(n) * r + q] = a;
+            }
+          for (int r = 0; r < n; ++r)
+            for (int q = 0; q < n; ++q) {
+              double a = 0.0;
+              for (int k = 0; k < n; ++k) a += Jf[static_cast<int64_t>(n) * r + k] * c.Ginv[pk(k, q)];
+              Jp[static_cast<int64_t>(n) * r + q] = a;
+            }
+          for (int r = 0; r < n; ++r)
+            for (int q = 0; q < n; ++q) {
+              double a = 0.0;
+              for (int k = 0; k < n; ++k) a += Jp[static_cast<int64_t>(n) * r + k] * T[static_cast<int64_t>(n) * q + k];
+              Jf[static_cast<int64_t>(n) * r + q] = a;
+            }
+          for (int r = 0; r < n; ++r)
+            for (int q = 0; q <= r; ++q) {
+              double a = 0.0;
+              for (int k = 0; k < n; ++k) a += T[static_cast<int64_t>(n) * r + k] * Jf[static_cast<int64_t>(n) * k + q];
+              Hi[pk(r, q)] = a;
+            }
+          prmat(Hi, n, 0, 0);
+        }
+        disk_write("Path.X", 0, X, 8 * t);
+        disk_write("Path.H", 0, H, 8 * np * P);
+        std::printf("\nmol> New Set of Structures:\n");
+        for (int k = 0; k < P; ++k) {
+          copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
+          przmat(stdout, mol, "mol>", 0);
+          przmat(stdout, mol, "path>", 1);
+          prcoord(mol->z, mol->xyz, N, 0);
+        }
+      }
+      std::fflush(stdout);
+    }
+    mpi_message(&converged, 1, kMsgInt32, 0, 'b');
+    if (converged != 0) break;
+  }
+
+  if (master) {
+    disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
+    const bool zmatrix = mol->zmat != nullptr && mol->zmat[0] != 0;
+    for (int k = 0; k < P; ++k) {
+      std::printf("PATH> Path Point %2d: E = %14.8lf\n", k, E[k]);
+      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
+      przmat(stdout, mol, "PATH>", 1);
+      if (zmatrix) przmat(stdout, mol, "MOL>", 0);
+      prcoord(mol->z, mol->xyz, N, 0);
+    }
+    std::fflush(stdout);
+    memm(pts, 0, -1);
+    arena_free(X);
+    arena_free(mol);
+  }
+}
+
+}  // namespace qv
