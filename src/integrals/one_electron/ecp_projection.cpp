@@ -8,12 +8,15 @@
 // the solid harmonic S_jp(x - C) into the unit-mean-square Y_jp.
 //
 // fecp: near the centre (e = sqrt(alpha) |R| small) the closed form divides
-// by powers of e and loses every digit, so there G = exp(-T - s^2) phi(T)
-// with phi = sinh(x)/x, x = 2 e s, and phi^(j)(T) = (2 s^2)^j i_j(x)/x^j
-// (i_j the modified spherical Bessel function; a series of positive terms)
-// is used; likewise for small s, where the closed form divides by s. The
-// closed form (Hermite polynomials of e -+ s, converted from e- to
-// T-derivatives by a fixed table) serves the rest, where neither is small.
+// by powers of e and loses every digit (at T = 0.05 nothing is left of the
+// ninth derivative, at T = 0.6 eight digits), so below T = 2 and for small s
+// G = exp(-T - s^2) phi(T) with phi = sinh(x)/x, x = 2 e s, and
+// phi^(j)(T) = (2 s^2)^j i_j(x)/x^j (i_j the modified spherical Bessel
+// function, a series of positive terms) is used, which keeps 11 digits of
+// the first ten derivatives there (checked against 50-digit values on a grid
+// of T and s). The closed form (Hermite polynomials of e -+ s, converted
+// from e- to T-derivatives by a fixed table) serves larger T, where the
+// alternating Leibniz sum of the series would cancel instead.
 //
 // Tests: tests/integrals/one_electron/ecp_test.cpp.
 #include "integrals/one_electron/ecp_projection.hpp"
@@ -142,7 +145,7 @@ void fecp(double* v, int n, double T, double s) {
   const double e = std::sqrt(T);
   for (int k = 0; k <= n; ++k) v[k] = 0.0;
   if ((e - s) * (e - s) >= kExpCut) return;
-  if (T <= 0.25 || s <= 0.5)
+  if (T < 2.0 || s <= 0.5)
     fecp_series(v, n, T, s);
   else
     fecp_closed(v, n, T, s);
