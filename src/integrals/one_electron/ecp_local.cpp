@@ -158,6 +158,34 @@ double ECLNN(double* V, const BasisBlock* b, const EcpEntry* ecp) {
   return timer(kTimer, '+');
 }
 
+double ECLNNM(double* V, const BasisBlock* b, const EcpEntry* ecp, double thr) {
+  constexpr const char* kTimer = "One-Electron Integrals";
+  ecp_check("ECLNNM", b, ecp, 0);
+  timer(kTimer, '-');
+  packed::check_limits("ECLNNM", b, 0);
+  const int N = b->natom;
+  if (any_potential(b, ecp)) {
+    const int64_t size = int64_t{b->nfmax} * b->nfmax;
+    double* blk = arena_alloc<double>(std::max<int64_t>(N * size, 1));
+    sweeps::matrices(V, b, N, false, true, [&](double* strips, int e) {
+      const int64_t strip = int64_t{atb(b, e)->nf} * b->fatom[e + 1];
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, 0, N, 0, i - e);
+        if (n == 0) continue;
+        for (int C = 0; C < N; ++C) vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, C, 0);
+        ijVbb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, N);
+        arena_free(list);
+        const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
+        for (int C = 0; C < N; ++C) to_strip(strips + C * strip, blk + C * K, b, i, e);
+      }
+    });
+    arena_free(blk);
+  }
+  return timer(kTimer, '+');
+}
+
 double ECLxDNN(double* G, const double* P, const BasisBlock* b, const EcpEntry* ecp) {
   constexpr const char* kTimer = "ECP Gradient";
   ecp_check("ECLxDNN", b, ecp, 1);

@@ -3,7 +3,7 @@
 
 #include "integrals/one_electron/attraction_derivatives.hpp"  // VbbqxDNN, VbbqxyDNN, VbbqxNN: nuclear-attraction derivatives
 #include "integrals/one_electron/ecp_local.hpp"                // f1ecp, f2ecp, vlecp: local core-potential terms on primitive pairs
-#include "integrals/one_electron/ecp_matrices.hpp"             // ECPNN, ECPxDNN, ECLNN, ECLxDNN: core-potential matrices and gradients (hartree)
+#include "integrals/one_electron/ecp_matrices.hpp"             // ECPNN, ECPxDNN, ECLNN, ECLNNM, ECLxDNN: core-potential matrices and gradients (hartree)
 #include "integrals/one_electron/ecp_projection.hpp"           // ecprw, ecpvr, fecp, ecp_vra .. ecp_vpb, ecpskip: radial quadrature and projections
 #include "integrals/one_electron/nuclear_attraction.hpp"      // VbbqNN, VbbqNNM, VbbqhNN, Vbbqm*: potential matrices (hartree)
 #include "integrals/one_electron/nuclear_repulsion.hpp"       // Enn, ptquad: nuclear repulsion (hartree) and point-charge moments

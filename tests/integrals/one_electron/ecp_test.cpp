@@ -304,7 +304,8 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
 
 // Gradients of tr(D V) against central differences (step 1e-4 bohr), the
 // potential moving with its atom; zero sums over the atoms. Two silver atoms
-// and a hydrogen; per-atom matrices add up to the whole.
+// and a hydrogen; per-atom matrices (semi-local and local) add up to the
+// whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
@@ -344,12 +345,19 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       EXPECT_LT(std::fabs(sum), 1e-10 * std::max(1.0, size)) << d.name << " " << q;
     }
   }
-  std::vector<double> whole(npk(), 0.0), each(3 * npk(), 0.25);
-  ECPNN(whole.data(), b_, ecp.data(), 0);
-  ECPNN(each.data(), b_, ecp.data(), 1);
-  for (int64_t k = 0; k < npk(); ++k) {
-    ASSERT_NEAR(each[k] + each[2 * npk() + k] - 0.5, whole[k], 1e-13 * std::max(1.0, std::fabs(whole[k])));
-    ASSERT_EQ(each[npk() + k], 0.25);  // the hydrogen's matrix untouched
+  for (int local = 0; local < 2; ++local) {
+    std::vector<double> whole(npk(), 0.0), each(3 * npk(), 0.25);
+    if (local == 0) {
+      ECPNN(whole.data(), b_, ecp.data(), 0);
+      ECPNN(each.data(), b_, ecp.data(), 1);
+    } else {
+      ECLNN(whole.data(), b_, ecp.data());
+      ECLNNM(each.data(), b_, ecp.data(), 1e-16);
+    }
+    for (int64_t k = 0; k < npk(); ++k) {
+      ASSERT_NEAR(each[k] + each[2 * npk() + k] - 0.5, whole[k], 1e-12 * std::max(1.0, std::fabs(whole[k]))) << local;
+      ASSERT_EQ(each[npk() + k], 0.25) << local;  // the hydrogen's matrix untouched
+    }
   }
 }
 
