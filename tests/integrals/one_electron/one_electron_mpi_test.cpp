@@ -296,5 +296,25 @@ TEST_F(OneElectronMpi, CorePotentialsShared) {
   }
 }
 
+// The density potential and the point-charge matrix shared over the
+// processes: the same as the single-process form and as the nuclear
+// attraction for charges Z at the nuclei.
+TEST_F(OneElectronMpi, DensityPotentialShared) {
+  const double pts[3][3] = {{0.0, 0.0, 0.0}, {0.3, 0.7, 0.5}, {4.0, -3.0, 6.0}};
+  auto phi = buffer(3 * 4, true);
+  VrbbNN(phi.data(), &pts[0][0], P_.data(), b_, 1, 3, kThr, 0);
+  untouched(phi, "VrbbNN");
+  std::vector<double> one(12, 0.0);
+  VrbbNN_1p(one.data(), &pts[0][0], P_.data(), b_, 1, 3, kThr, 0);
+  auto V = buffer(np_, true), Vq = buffer(np_, true);
+  VbbrNN(V.data(), m_->charge, m_->xyz, b_, m_->natom, 0, kThr);
+  VbbqNN(Vq.data(), b_, m_, kThr);
+  untouched(V, "VbbrNN");
+  if (master) {
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(phi[k], one[k], 1e-12 * (1.0 + std::fabs(one[k]))) << k;
+    for (int64_t k = 0; k < np_; ++k) EXPECT_NEAR(V[k], Vq[k], 1e-11 * (1.0 + std::fabs(Vq[k]))) << k;
+  }
+}
+
 }  // namespace
 }  // namespace qv
