@@ -27,6 +27,7 @@
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
+#include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/potential_transforms.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -219,6 +220,39 @@ double ECLxDNN(double* G, const double* P, const BasisBlock* b, const EcpEntry* 
     arena_free(D);
     mpi_message(g.data(), n3, kMsgDouble, 0, '+');
     if (master) add(G, g.data(), n3, 1.0);
+  }
+  return timer(kTimer, '+');
+}
+
+double ECLxyDNN(double* H, const double* P, const BasisBlock* b, const EcpEntry* ecp) {
+  constexpr const char* kTimer = "ECP 2nd Derivatives";
+  ecp_check("ECLxyDNN", b, ecp, 2);
+  timer(kTimer, '-');
+  packed::check_limits("ECLxyDNN", b, 2);
+  if (any_potential(b, ecp)) {
+    const int64_t n3 = 3 * int64_t{b->natom}, nh = n3 * (n3 + 1) / 2;
+    std::vector<double> h(std::max<int64_t>(nh, 1), 0.0);
+    double* D = arena_alloc<double>(std::max<int64_t>(int64_t{b->nfmax} * b->nfmax, 1));
+    sweeps::densities(P, b, 1, false, [&](const double* strip, int e) {
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), 1e-16, 2, 21, 0, i - e);
+        if (n == 0) continue;
+        strip_block(D, strip, b, i, e);
+        ijDbbxy(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), D, n, 1, 0);
+        double v[21];
+        for (int C = 0; C < b->natom; ++C) {
+          if (ecp[C].kind <= 0 || ecp[C].ncore <= 0 || ecp[C].nlocal <= 0) continue;
+          vlecp(list, v, xyz(b, C), ecp + C, n, 21, 0, 0);
+          ijkhxy(h.data(), v, 3 * i, 3 * e, 3 * C);
+        }
+        arena_free(list);
+      }
+    });
+    arena_free(D);
+    mpi_message(h.data(), nh, kMsgDouble, 0, '+');
+    if (master) add(H, h.data(), nh, 1.0);
   }
   return timer(kTimer, '+');
 }

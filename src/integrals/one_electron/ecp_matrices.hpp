@@ -9,10 +9,13 @@
 //   ECPNN    V += semi-local matrix (per_atom != 0: centre C into the
 //            packed matrix V + C nbf(nbf+1)/2)
 //   ECPxDNN  G += d/dR tr(D V_semi)
+//   ECPxyDNN H (packed lower triangle over the 3A coordinates) += the
+//            second derivatives of tr(D V_semi)
 //   ECLNN    V += local matrix
 //   ECLNNM   V + C nbf(nbf+1)/2 += the local matrix of atom C alone, for
 //            every atom; thr: the primitive-pair threshold
 //   ECLxDNN  G += d/dR tr(D V_loc)
+//   ECLxyDNN H += the second derivatives of tr(D V_loc)
 // Limits (at most 8 terms per part, channels l <= 3, local powers 1 and 2,
 // basis degree plus derivative order <= 9) are checked on entry.
 #pragma once
@@ -27,15 +30,15 @@ double ECPxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEnt
 double ECLNN(double* V, const BasisBlock* basis, const EcpEntry* ecp);
 double ECLNNM(double* V, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 double ECLxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
+double ECPxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
+double ECLxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
 
 // Not built yet (stop with "not available"): the derivative matrices for a
-// window of atoms (3 count packed matrices, first .. first + count - 1),
-// the second derivatives into the packed Hessian, and the kinetic
-// correction T += 1/2 sum_C int grad mu . U_C grad nu with its derivatives.
+// window of atoms (3 count packed matrices, first .. first + count - 1) and
+// the kinetic correction T += 1/2 sum_C int grad mu . U_C grad nu with its
+// derivatives.
 double ECPxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
-double ECPxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
 double ECLxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
-double ECLxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
 double TubbNN(double* T, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 double TubbxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 double TubbxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count, double thr);

@@ -27,6 +27,7 @@
 #include "integrals/one_electron/ecp_checks.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/one_electron/ecp_projection.hpp"
+#include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
@@ -195,6 +196,42 @@ double ECPxDNN(double* G, const double* D, const BasisBlock* b, const EcpEntry* 
       out.out[3 * J + k] += gJ[k];
       out.out[3 * C + k] -= gI[k] + gJ[k];
     }
+  });
+  close_copy(out);
+  return timer(kTimer, '+');
+}
+
+double ECPxyDNN(double* H, const double* D, const BasisBlock* b, const EcpEntry* ecp) {
+  constexpr const char* kTimer = "ECP 2nd Derivatives";
+  ecp_check("ECPxyDNN", b, ecp, 2);
+  timer(kTimer, '-');
+  const int64_t npack = tri(b->nbf), n3 = 3 * int64_t{b->natom};
+  std::vector<double> P(std::max<int64_t>(npack, 1), 0.0);
+  if (master && npack > 0) copy(P.data(), D, npack);
+  if (npack > 0) mpi_message(P.data(), npack, kMsgDouble, 0, 'b');
+  Frame f = open_frame(b, ecp, 2);
+  Copy out = open_copy(H, tri(n3));
+  each_centre(f, [&](int C, int I, int J, const double* XI, const double* XJ, const double* O, int64_t S) {
+    const int nI = b->atoms[I]->nf, nJ = b->atoms[J]->nf;
+    const int64_t sI = int64_t{nI} * S, sJ = int64_t{nJ} * S;
+    // [0..5] second derivatives of X_I, [6..11] of X_J, [12 + 3r + c] the
+    // first derivatives c of X_I against r of X_J.
+    double v[21] = {};
+    for (int mu = 0; mu < nI; ++mu)
+      for (int nu = 0; nu < nJ; ++nu) {
+        const int64_t gi = b->fatom[I] + mu, gj = b->fatom[J] + nu;
+        const double Dm = (gi >= gj ? P[tri(gi) + gj] : P[tri(gj) + gi]) * (I == J ? 1.0 : 2.0);
+        if (Dm == 0.0) continue;
+        const double* x = XI + mu * S;
+        const double* y = XJ + nu * S;
+        for (int k = 0; k < 6; ++k) {
+          v[k] += Dm * weighted(x + (4 + k) * sI, O, y, S);
+          v[6 + k] += Dm * weighted(x, O, y + (4 + k) * sJ, S);
+        }
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c) v[12 + 3 * r + c] += Dm * weighted(x + (1 + c) * sI, O, y + (1 + r) * sJ, S);
+      }
+    ijkhxy(out.out, v, 3 * I, 3 * J, 3 * C);
   });
   close_copy(out);
   return timer(kTimer, '+');

@@ -10,14 +10,8 @@ void test_V44bba() { not_available("task TEST_V44BBA"); }
 double ECPxNN(double*, const BasisBlock*, const EcpEntry*, int, int) {
   not_available("the derivative matrices of the semi-local core potential (ECPxNN)");
 }
-double ECPxyDNN(double*, const double*, const BasisBlock*, const EcpEntry*) {
-  not_available("the second derivatives of the semi-local core potential (ECPxyDNN)");
-}
 double ECLxNN(double*, const BasisBlock*, const EcpEntry*, int, int) {
   not_available("the derivative matrices of the local core potential (ECLxNN)");
-}
-double ECLxyDNN(double*, const double*, const BasisBlock*, const EcpEntry*) {
-  not_available("the second derivatives of the local core potential (ECLxyDNN)");
 }
 double TubbNN(double*, const BasisBlock*, const EcpEntry*, double) {
   not_available("the kinetic-correction operator (TubbNN)");

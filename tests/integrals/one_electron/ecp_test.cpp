@@ -303,7 +303,8 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
 }
 
 // Gradients of tr(D V) against central differences (step 1e-4 bohr), the
-// potential moving with its atom; zero sums over the atoms. Two silver atoms
+// potential moving with its atom; zero sums over the atoms; the second
+// derivatives against differences of the gradients. Two silver atoms
 // and a hydrogen; per-atom matrices (semi-local and local) add up to the
 // whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
@@ -343,6 +344,29 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       double sum = 0.0, size = 0.0;
       for (int a = 0; a < A; ++a) sum += G[3 * a + q], size += std::fabs(G[3 * a + q]);
       EXPECT_LT(std::fabs(sum), 1e-10 * std::max(1.0, size)) << d.name << " " << q;
+    }
+  }
+  // Second derivatives against differences of the gradients.
+  using Hessian = double (*)(double*, const double*, const BasisBlock*, const EcpEntry*);
+  const Hessian hessians[2] = {ECPxyDNN, ECLxyDNN};
+  for (int part = 0; part < 2; ++part) {
+    const int n3 = 3 * A;
+    std::vector<double> H(n3 * (n3 + 1) / 2, 0.0);
+    hessians[part](H.data(), D.data(), b_, ecp.data());
+    const double h = 1e-4;
+    for (int c = 0; c < n3; ++c) {
+      const double x0 = b_->xyz[c];
+      std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
+      b_->xyz[c] = x0 + h;
+      drivers[part].gradient(gp.data(), D.data(), b_, ecp.data());
+      b_->xyz[c] = x0 - h;
+      drivers[part].gradient(gm.data(), D.data(), b_, ecp.data());
+      b_->xyz[c] = x0;
+      for (int r = 0; r < n3; ++r) {
+        const double got = H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r];
+        EXPECT_NEAR(got, (gp[r] - gm[r]) / (2 * h), 1e-5 * std::max(1.0, std::fabs(got)))
+            << drivers[part].name << " " << r << " " << c;
+      }
     }
   }
   for (int local = 0; local < 2; ++local) {
