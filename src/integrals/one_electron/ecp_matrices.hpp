@@ -16,6 +16,8 @@
 //            every atom; thr: the primitive-pair threshold
 //   ECLxDNN  G += d/dR tr(D V_loc)
 //   ECLxyDNN H += the second derivatives of tr(D V_loc)
+//   ECPxNN, ECLxNN  M + 3 (A - first) nbf(nbf+1)/2 += dV/dA_x, dV/dA_y,
+//            dV/dA_z for the atoms A = first .. first + count - 1
 // Limits (at most 8 terms per part, channels l <= 3, local powers 1 and 2,
 // basis degree plus derivative order <= 9) are checked on entry.
 #pragma once
@@ -32,13 +34,11 @@ double ECLNNM(double* V, const BasisBlock* basis, const EcpEntry* ecp, double th
 double ECLxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
 double ECPxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
 double ECLxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp);
-
-// Not built yet (stop with "not available"): the derivative matrices for a
-// window of atoms (3 count packed matrices, first .. first + count - 1) and
-// the kinetic correction T += 1/2 sum_C int grad mu . U_C grad nu with its
-// derivatives.
 double ECPxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
 double ECLxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
+
+// Not built yet (stop with "not available"): the kinetic correction
+// T += 1/2 sum_C int grad mu . U_C grad nu and its derivatives.
 double TubbNN(double* T, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 double TubbxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 double TubbxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count, double thr);

@@ -237,4 +237,36 @@ double ECPxyDNN(double* H, const double* D, const BasisBlock* b, const EcpEntry*
   return timer(kTimer, '+');
 }
 
+double ECPxNN(double* M, const BasisBlock* b, const EcpEntry* ecp, int first, int count) {
+  constexpr const char* kTimer = "ECP 1st Derivatives";
+  ecp_check("ECPxNN", b, ecp, 1);
+  timer(kTimer, '-');
+  const int64_t npack = tri(b->nbf);
+  auto inside = [&](int a) { return a >= first && a < first + count; };
+  Frame f = open_frame(b, ecp, 1);
+  Copy out = open_copy(M, 3 * int64_t{std::max(count, 0)} * npack);
+  each_centre(f, [&](int C, int I, int J, const double* XI, const double* XJ, const double* O, int64_t S) {
+    if (!inside(I) && !inside(J) && !inside(C)) return;
+    const int nI = b->atoms[I]->nf, nJ = b->atoms[J]->nf;
+    const int64_t sI = int64_t{nI} * S, sJ = int64_t{nJ} * S;
+    for (int mu = 0; mu < nI; ++mu)
+      for (int nu = 0; nu < nJ; ++nu) {
+        const int64_t gi = b->fatom[I] + mu, gj = b->fatom[J] + nu;
+        if (gj > gi) break;
+        const double* x = XI + mu * S;
+        const double* y = XJ + nu * S;
+        for (int q = 0; q < 3; ++q) {
+          const double F = weighted(x, O, y + (q + 1) * sJ, S);  // by J
+          const double H = weighted(x + (q + 1) * sI, O, y, S);  // by I
+          const int64_t at = tri(gi) + gj;
+          if (inside(J)) out.out[(3 * int64_t{J - first} + q) * npack + at] += F;
+          if (inside(I)) out.out[(3 * int64_t{I - first} + q) * npack + at] += H;
+          if (inside(C)) out.out[(3 * int64_t{C - first} + q) * npack + at] -= F + H;
+        }
+      }
+  });
+  close_copy(out);
+  return timer(kTimer, '+');
+}
+
 }  // namespace qv

@@ -7,12 +7,6 @@ namespace qv {
 
 void test_V44bba() { not_available("task TEST_V44BBA"); }
 
-double ECPxNN(double*, const BasisBlock*, const EcpEntry*, int, int) {
-  not_available("the derivative matrices of the semi-local core potential (ECPxNN)");
-}
-double ECLxNN(double*, const BasisBlock*, const EcpEntry*, int, int) {
-  not_available("the derivative matrices of the local core potential (ECLxNN)");
-}
 double TubbNN(double*, const BasisBlock*, const EcpEntry*, double) {
   not_available("the kinetic-correction operator (TubbNN)");
 }

@@ -369,6 +369,34 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       }
     }
   }
+  // Derivative matrices of the window of atoms 1 and 2 against differences
+  // of the matrices; an empty window adds nothing.
+  using Window = double (*)(double*, const BasisBlock*, const EcpEntry*, int, int);
+  const Window windows[2] = {ECPxNN, ECLxNN};
+  for (int part = 0; part < 2; ++part) {
+    std::vector<double> M(6 * npk(), 0.0), none_added(3 * npk(), 0.5);
+    windows[part](M.data(), b_, ecp.data(), 1, 2);
+    windows[part](none_added.data(), b_, ecp.data(), 0, 0);
+    for (double x : none_added) ASSERT_EQ(x, 0.5);
+    const double h = 1e-4;
+    for (int c = 3; c < 9; ++c) {
+      const double x0 = b_->xyz[c];
+      std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
+      b_->xyz[c] = x0 + h;
+      drivers[part].matrix(up.data(), b_, ecp.data());
+      b_->xyz[c] = x0 - h;
+      drivers[part].matrix(down.data(), b_, ecp.data());
+      b_->xyz[c] = x0;
+      double err = 0.0, size = 0.0;
+      for (int64_t k = 0; k < npk(); ++k) {
+        const double fd = (up[k] - down[k]) / (2 * h);
+        err = std::max(err, std::fabs(M[(c - 3) * npk() + k] - fd));
+        size = std::max(size, std::fabs(fd));
+      }
+      EXPECT_GT(size, 1e-3) << drivers[part].name << " " << c;
+      EXPECT_LT(err, 1e-6 * std::max(1.0, size)) << drivers[part].name << " " << c;
+    }
+  }
   for (int local = 0; local < 2; ++local) {
     std::vector<double> whole(npk(), 0.0), each(3 * npk(), 0.25);
     if (local == 0) {
