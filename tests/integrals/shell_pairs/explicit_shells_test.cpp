@@ -4,6 +4,7 @@
 // refused derivative order, and the one-centre integrals and moments in
 // closed form.
 #include "integrals/shell_pairs/explicit_shells.hpp"
+#include "integrals/shell_pairs/multipole_interaction.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,32 @@ TEST_F(ExplicitShells, OneCentreIntegralsAndSOverlaps) {
       for (int p = 0; p < 3; ++p) EXPECT_NEAR(d2[second[q][p] * 4 + f], (gu[p * 4 + f] - gd[p * 4 + f]) / (2 * h), 1e-7);
     }
   }
+}
+
+// Multipole interaction at unit distance: charge-charge X Y; a z dipole
+// (coefficient d) on the second centre against a unit charge on the first
+// gives -d dT/dz at (0, 0, 1) = +d; and a charge X at the first centre
+// against a Gaussian-free check of the degree split: the quadrupole zz
+// coefficient against a charge gives T_zz = 2 in degree 2.
+TEST_F(ExplicitShells, MultipoleInteraction) {
+  double out = 0.0;
+  const double x0 = 1.5, y0 = -0.4;
+  Czijkl(&out, &x0, &y0, 0, 0, 1, 1);
+  EXPECT_NEAR(out, x0 * y0, 1e-15);
+  // Degree 1 on the second centre: monomials x, y, z after the charge slot.
+  const double charge = 1.0, dipole[4] = {0.0, 0.0, 0.0, 0.7};
+  double d[2];
+  Czijkl(d, &charge, dipole, 0, 1, 1, 1);
+  EXPECT_NEAR(d[0], 0.0, 1e-15);
+  EXPECT_NEAR(d[1], 0.7, 1e-14);
+  // Degree 2 on the first centre against a unit charge: d2(1/r)/dz2 = 2 at
+  // (0, 0, 1); the zz monomial sits at position 2 of degree 2 (xx, yy, zz).
+  double quad[10] = {};
+  quad[4 + 2] = 0.3;
+  double q3[3];
+  Czijkl(q3, quad, &charge, 2, 0, 1, 1);
+  EXPECT_NEAR(q3[2], 0.6, 1e-14);
+  EXPECT_NEAR(q3[0], 0.0, 1e-15);
 }
 
 }  // namespace
