@@ -13,6 +13,7 @@
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn: partner atoms and the atom-to-process list of fit integrals
 #include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN: three-index fit vectors
+#include "integrals/two_electron/half_transformed.hpp"      // VboboI, mVonnn, mVonon: half-transformed integrals (lambda x|mu y)
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
 #include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates
 #include "integrals/two_electron/stored_gradient.hpp"        // VbbbbxDI, VbbbbDI: gradient and energy from two-particle density records
