@@ -1,7 +1,10 @@
-// Speed of the direct Coulomb drivers on caffeine in cc-pVDZ (24 atoms, 246
-// functions; geometry shared/data/caffeine.xyz, angstrom): one JbbNN and one
-// FJbbNN build and one JbbxDNN gradient for a fixed density, threshold
-// 1e-10 as a direct SCF would pass. Runs as one process or under mpiexec
+// Speed of the direct Coulomb and exchange drivers on caffeine in cc-pVDZ
+// (24 atoms, 246 functions; geometry shared/data/caffeine.xyz, angstrom):
+// one JbbNN and one FJbbNN build, one JbbxDNN gradient and one FKff_L1
+// exchange build for a fixed density, threshold 1e-10 as a direct SCF
+// would pass (the exchange group pairs planned by Nbbbb from the shell-pair
+// estimates at tau = 1e-10, outside the timing; the caller's sum of F over
+// the processes is included). Runs as one process or under mpiexec
 // (every process runs the same fixed number of iterations, since the
 // drivers are collective; the master reports):
 //
@@ -16,7 +19,13 @@
 #include "caffeine.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/message.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
+#include "integrals/two_electron/direct_exchange.hpp"
+#include "integrals/two_electron/shell_pair_estimates.hpp"
+#include "integrals/two_electron/work_plan.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
+#include "scf/hartree_fock/block_index.hpp"
 
 namespace {
 
@@ -50,9 +59,31 @@ void BM_JbbxDNN(benchmark::State& state) {
   for (auto _ : state) JbbxDNN(g.data(), density.data(), basis, kThr);
 }
 
+void BM_FKff_L1(benchmark::State& state) {
+  const int nsh = basis->nshell;
+  const int64_t nn = int64_t{basis->nbf} * basis->nbf;
+  std::vector<int32_t> offsets(int64_t{nsh} * nsh + 1), sizes(nsh);
+  nnind(offsets.data(), sizes.data(), basis->fshell, nsh);
+  const int groups = bfNl(nullptr, basis->atoms, basis->natom);
+  std::vector<int32_t> units(groups + 1), table(int64_t{groups} * (groups + 1) / 2);
+  bfNl(units.data(), basis->atoms, basis->natom);
+  std::vector<double> Q(int64_t{nsh} * (nsh + 1) / 2 + 1);
+  QffNN(basis, Q.data(), kThr);
+  mpi_message(Q.data(), int64_t{nsh} * (nsh + 1) / 2, kMsgDouble, 0, 'b');
+  std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
+  Nbbbb(Q.data(), basis->fshell, units.data(), table.data(), blocks.data(), values.data(), kThr, nsh, groups, 1);
+  std::vector<double> D(nn), F(nn, 0.0);
+  for (int64_t k = 0; k < nn; ++k) D[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  for (auto _ : state) {
+    FKff_L1(F.data(), D.data(), nullptr, basis, offsets.data(), table.data(), kThr, 1);
+    mpi_message(F.data(), nn, kMsgDouble, 0, '+');
+  }
+}
+
 BENCHMARK(BM_JbbNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FJbbNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_JbbxDNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FKff_L1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 class Silent : public benchmark::BenchmarkReporter {
  public:

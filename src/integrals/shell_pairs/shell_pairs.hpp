@@ -4,10 +4,12 @@
 #include "integrals/shell_pairs/coulomb_quartet.hpp"       // Vaiajakal, Vaiajakaxl, VaiajakaxlD, VaiajakaxylD, Vhaiajakal: one primitive quartet
 #include "integrals/shell_pairs/coulomb_types.hpp"         // Threshold, Omega2, CoulombAttenuation, QuartetGradient, QuartetHessian
 #include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy: density blocks to Hermite pair densities
+#include "integrals/shell_pairs/explicit_shells.hpp"       // Sccij, Sccrrij, Tccij, Sobij, Sobxij, Sobxyij, S0bi, Sbri, Sari: explicit shells, s-Gaussian overlaps, integrals over space
 #include "integrals/shell_pairs/fit_coulomb.hpp"           // VkDij, VijDk, VkDijx, VDkDij: fitted Coulomb with the far-field cut
 #include "integrals/shell_pairs/fit_transforms.hpp"        // kDb, kVb: fit coefficients to one-centre Hermite lists and back
 #include "integrals/shell_pairs/hessian_blocks.hpp"        // ijhxy, ijkhxy: two- and three-centre terms into the packed Hessian
 #include "integrals/shell_pairs/monomial_tables.hpp"       // initLxyz, nlxyz, klxyz, ilxyz, Wxyz001, mulWkk, movWkk: monomial tables, 1/r cube
+#include "integrals/shell_pairs/multipole_interaction.hpp"  // Czijkl: Coulomb interaction of two one-centre expansions by total degree
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"    // Vbibj, Vbibxyj, Vbib1jD, Vbiqj, Vbiqxj, Vbqij, Vbqxij: whole fit atoms
 #include "integrals/shell_pairs/one_centre_hermite.hpp"    // prodbL, prodL, prodbk, prodb, prodqii: one-centre Hermite data
 #include "integrals/shell_pairs/overlap_kinetic.hpp"       // Sbbij, Tbbij and kin: overlap, kinetic, moment and field blocks (bohr, hartree)

@@ -6,12 +6,14 @@
 
 #include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1: stored integrals by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij: direct Coulomb and its derivatives
+#include "integrals/two_electron/direct_exchange.hpp"       // FKff_L1, ExKff_L1, FxKff_L1, ExyKff_L1: direct exchange by shell-group quartets and its derivatives
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
 #include "integrals/two_electron/fit_integral_records.hpp"   // fit_records: positions of the three-index index and value records
 #include "integrals/two_electron/fit_metric.hpp"             // VbbNN, VbbDN, VbbxDDN, VbbxDN, VbbxDNN, VbbxyDDN: the two-centre metric
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn: partner atoms and the atom-to-process list of fit integrals
 #include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN: three-index fit vectors
+#include "integrals/two_electron/half_transformed.hpp"      // VboboI, mVonnn, mVonon: half-transformed integrals (lambda x|mu y)
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
 #include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates
 #include "integrals/two_electron/stored_gradient.hpp"        // VbbbbxDI, VbbbbDI: gradient and energy from two-particle density records

@@ -15,6 +15,7 @@
 #include "control/runtime/timer.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
@@ -26,14 +27,21 @@ namespace {
 
 constexpr const char* kTimer = "One-Electron Integrals";
 
-// The ECP kind (first word of the record): > 0 potentials, < 0 the
-// kinetic-correction operator, 0 none. Neither is built yet.
-void refuse_ecp(const char* ecp, int natom) {
-  int32_t kind = 0;
-  if (master && natom > 0) disk_read(ecp, 0, &kind, sizeof kind);
-  mpi_message(&kind, 1, kMsgInt32, 0, 'b');
-  if (kind > 0) not_available("the effective core potential matrix (ECPNN, ECLNN)");
-  if (kind < 0) not_available("the kinetic-correction operator (TubbNN)");
+// The per-atom entries of the record on every process (arena), or null when
+// no atom carries a potential. The kind (first word) > 0 marks potentials,
+// < 0 the kinetic-correction operator, which is not built yet.
+EcpEntry* read_ecp(const char* ecp, int natom) {
+  if (natom <= 0) return nullptr;
+  EcpEntry* entries = arena_alloc<EcpEntry>(natom);
+  const int64_t bytes = static_cast<int64_t>(sizeof(EcpEntry)) * natom;
+  if (master) disk_read(ecp, 0, entries, bytes);
+  mpi_message(entries, bytes, kMsgChar, 0, 'b');
+  if (entries[0].kind < 0) not_available("the kinetic-correction operator (TubbNN)");
+  bool any = false;
+  for (int a = 0; a < natom; ++a) any = any || entries[a].ncore > 0;
+  if (any) return entries;
+  arena_free(entries);
+  return nullptr;
 }
 
 }  // namespace
@@ -45,7 +53,7 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   if (four != 0) not_available("the scalar four-component one-electron matrix code (S4bbNN, T4bbNN, V4bbqNN)");
-  if (ecp != nullptr) refuse_ecp(ecp, m->natom);
+  const EcpEntry* potentials = ecp != nullptr ? read_ecp(ecp, m->natom) : nullptr;
   const int n = b->nbf;
   const int64_t np = hf::npacked(n);
   const double big_field = field ? std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) : 0.0;
@@ -78,6 +86,10 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
     TbbNN(work, b, cut);
     if (master && T != nullptr) hf::put(T, 0, work, np);
     VbbqNN(work, b, m, cut);
+    if (potentials != nullptr) {
+      ECPNN(work, b, potentials, 0);
+      ECLNN(work, b, potentials);
+    }
     timer(kTimer, 'r');
     if (master) hf::put(H, 0, work, np);
     if (big_field > 0.0) {

@@ -112,7 +112,6 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     mpi_message(entries, static_cast<int64_t>(sizeof(EcpEntry)) * natom, kMsgChar, 0, 'b');
     kind = natom > 0 ? entries[0].kind : 0;
   }
-  if (kind > 0) not_available("the effective core potential matrix (ECPNN, ECLNN)");
   if (kind < 0) not_available("the kinetic-correction operator (TubbNN)");
   if (H != 0) not_available("the scalar four-component screened-nuclei guess (S4bbNN, T4bbNN, V4bbqNN)");
   const GuessBasis* g = b2guess(m, kind >= 1 ? entries : nullptr, a);
@@ -124,6 +123,10 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
   SbbNN(S, b, cut);
   TbbNN(Hc, b, cut);
   VbbqNN(Hc, b, m, cut);
+  if (kind > 0) {
+    ECPNN(Hc, b, entries, 0);
+    ECLNN(Hc, b, entries);
+  }
   model_coulomb(Hc, b, m, g, cut);
 
   double* X = hf::master_block(4 * nn + np + n);

@@ -9,7 +9,9 @@
 // stay untouched. Collective calls are unconditional and checks use EXPECT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 #include "support/basis_support.hpp"
 
 namespace qv {
@@ -195,6 +198,121 @@ TEST_F(OneElectronMpi, DerivativeDriversPrintedAndChecked) {
       EXPECT_NEAR(trace(mv.data() + k * np_), fd[k], 1e-6 * (1.0 + std::fabs(fd[k]))) << k;
     }
     for (int k = 0; k < 45; ++k) EXPECT_NEAR(hv[k], fdh[k], 1e-5 * (1.0 + std::fabs(fdh[k]))) << k;
+  }
+}
+
+// Core potentials on every process count (two silver atoms with the def2
+// potential and a hydrogen, def2-SVP): the semi-local matrix with its radial
+// points dealt out equals the serial quadrature formed here from the
+// projections of all 48 points; the gradients of both parts equal central
+// differences of the shared matrix drivers; other processes' outputs stay
+// untouched.
+TEST_F(OneElectronMpi, CorePotentialsShared) {
+  m_ = test_molecule({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
+  if (master) testing::internal::CaptureStdout();
+  int32_t nucleus = -1;
+  if (master)
+    inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
+           -1);
+  if (master) testing::internal::GetCapturedStdout();
+  b_ = rdbas(1, "Basis", m_);
+  n_ = b_->nbf;
+  np_ = int64_t{n_} * (n_ + 1) / 2;
+  P_.resize(np_);
+  for (int64_t k = 0; k < np_; ++k) P_[k] = 0.3 * std::cos(0.37 * k + 0.2);
+  // The def2 potential of silver (data/basis.lib; Andrae et al., Theor.
+  // Chim. Acta 77, 123 (1990)).
+  EcpEntry ag;
+  std::memset(&ag, 0, sizeof ag);
+  ag.kind = 1, ag.ncore = 28, ag.lmax = 3, ag.nlocal = 2;
+  const double loc[2][2] = {{-33.68992012, 14.22}, {-5.53112021, 7.11}};
+  const double semi[3][4][2] = {{{255.13936452, 13.13}, {36.86612154, 6.51}, {33.68992012, 14.22}, {5.53112021, 7.11}},
+                                {{182.18186871, 11.74}, {30.35775148, 6.2}, {33.68992012, 14.22}, {5.53112021, 7.11}},
+                                {{73.71926087, 10.21}, {12.50211712, 4.38}, {33.68992012, 14.22}, {5.53112021, 7.11}}};
+  for (int t = 0; t < 2; ++t) ag.plocal[t] = 2, ag.clocal[t] = loc[t][0], ag.alocal[t] = loc[t][1];
+  for (int l = 0; l < 3; ++l) {
+    ag.nsemi[l] = 4;
+    for (int t = 0; t < 4; ++t) ag.psemi[l][t] = 2, ag.csemi[l][t] = semi[l][t][0], ag.asemi[l][t] = semi[l][t][1];
+  }
+  EcpEntry h;
+  std::memset(&h, 0, sizeof h);
+  h.kind = 1, h.lmax = -1;
+  const std::vector<EcpEntry> ecp = {ag, h, ag};
+
+  auto V = buffer(np_, true);
+  ECPNN(V.data(), b_, ecp.data(), 0);
+  untouched(V, "ECPNN");
+  // Serial quadrature over all points: sum_k,l,p 4 pi w r^2 U_l P_mu P_nu.
+  std::vector<double> ref(np_, 0.0);
+  for (int C : {0, 2}) {
+    for (int k = 0; k < kEcpRadialPoints; ++k) {
+      double r = 0.0, w = 0.0;
+      ecprw(&r, &w, k, kEcpRadialPoints);
+      std::vector<double> X(int64_t{n_} * 9);
+      for (int B = 0; B < b_->natom; ++B)
+        ecp_vrb(X.data() + int64_t{b_->fatom[B]} * 9, b_->atoms[B], b_->xyz + 3 * C, b_->xyz + 3 * B, 2, 0, r);
+      double O[9];
+      for (int l = 0; l < 3; ++l) {
+        double u = 0.0;
+        ecpvr(&u, ag.csemi[l], ag.asemi[l], ag.psemi[l], ag.nsemi[l], r);
+        for (int p = 0; p < 2 * l + 1; ++p) O[l * l + p] = 12.566370614359172 * w * u;
+      }
+      for (int i = 0; i < n_; ++i)
+        for (int j = 0; j <= i; ++j)
+          for (int c = 0; c < 9; ++c) ref[int64_t{i} * (i + 1) / 2 + j] += X[i * 9 + c] * O[c] * X[j * 9 + c];
+    }
+  }
+  if (master) {
+    double err = 0.0, size = 0.0;
+    for (int64_t k = 0; k < np_; ++k) err = std::max(err, std::fabs(V[k] - ref[k])), size = std::max(size, std::fabs(ref[k]));
+    EXPECT_GT(size, 0.1);
+    EXPECT_LT(err, 1e-7 * size);  // the block screen drops blocks below 1e-8
+  }
+  for (int part = 0; part < 2; ++part) {
+    auto G = buffer(3 * b_->natom, true);
+    if (part == 0)
+      ECPxDNN(G.data(), P_.data(), b_, ecp.data());
+    else
+      ECLxDNN(G.data(), P_.data(), b_, ecp.data());
+    untouched(G, "gradient");
+    const double h = 1e-4;
+    for (int c : {0, 4, 8}) {
+      double e[2];
+      for (int s = 0; s < 2; ++s) {
+        const double x0 = b_->xyz[c];
+        b_->xyz[c] = x0 + (s == 0 ? h : -h);
+        std::vector<double> M(np_, 0.0);
+        if (part == 0)
+          ECPNN(M.data(), b_, ecp.data(), 0);
+        else
+          ECLNN(M.data(), b_, ecp.data());
+        b_->xyz[c] = x0;
+        e[s] = trace(M.data());
+      }
+      if (master) {
+        EXPECT_NEAR(G[c], (e[0] - e[1]) / (2 * h), 1e-6 * (1.0 + std::fabs(G[c]))) << part << " " << c;
+      }
+    }
+  }
+}
+
+// The density potential and the point-charge matrix shared over the
+// processes: the same as the single-process form and as the nuclear
+// attraction for charges Z at the nuclei.
+TEST_F(OneElectronMpi, DensityPotentialShared) {
+  const double pts[3][3] = {{0.0, 0.0, 0.0}, {0.3, 0.7, 0.5}, {4.0, -3.0, 6.0}};
+  auto phi = buffer(3 * 4, true);
+  VrbbNN(phi.data(), &pts[0][0], P_.data(), b_, 1, 3, kThr, 0);
+  untouched(phi, "VrbbNN");
+  std::vector<double> one(12, 0.0);
+  VrbbNN_1p(one.data(), &pts[0][0], P_.data(), b_, 1, 3, kThr, 0);
+  auto V = buffer(np_, true), Vq = buffer(np_, true);
+  VbbrNN(V.data(), m_->charge, m_->xyz, b_, m_->natom, 0, kThr);
+  VbbqNN(Vq.data(), b_, m_, kThr);
+  untouched(V, "VbbrNN");
+  if (master) {
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(phi[k], one[k], 1e-12 * (1.0 + std::fabs(one[k]))) << k;
+    for (int64_t k = 0; k < np_; ++k) EXPECT_NEAR(V[k], Vq[k], 1e-11 * (1.0 + std::fabs(Vq[k]))) << k;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "record_scf.hpp"
+#include "scf/hartree_fock/block_index.hpp"
 #include "two_electron_fixture.hpp"
 
 namespace qv {
@@ -251,6 +252,48 @@ TEST_F(TwoElectronMpi, DirectCoulombGradientMatchesDifferences) {
       EXPECT_NEAR(G[c], (ep - em) / (2 * h), 2e-6 * std::max(1.0, std::fabs(G[c]))) << c;
     }
   }
+}
+
+// Direct exchange shared by the group pairs of the plan (hydrogen fluoride:
+// with 3 processes some own few or no pairs): F summed over the processes
+// gives -K of the shared records; the gradient summed inside equals the
+// one computed wholly on the master.
+TEST_F(TwoElectronMpi, DirectExchangeMatchesTheSharedRecords) {
+  load_all({{9, 0.0, 0.0, 0.0, "cc-pVDZ"}, {1, 0.0, 0.3, 1.7, "cc-pVDZ"}});
+  const Written w = write_record("VK", b_, Writer::kGroups, 1e-14);
+  const std::vector<double> P = test_density(n_);
+  test_scf::Matrix J, K;
+  test_scf::coulomb_exchange("VK", b_, P, J, K);
+  mpi_message(K.data(), int64_t{n_} * n_, kMsgDouble, 0, '+');
+  const int nsh = b_->nshell;
+  const int32_t* fs = b_->fshell;
+  std::vector<int32_t> off(int64_t{nsh} * nsh + 1), sizes(nsh);
+  nnind(off.data(), sizes.data(), fs, nsh);
+  std::vector<double> D(int64_t{n_} * n_), F(int64_t{n_} * n_, 0.0);
+  for (int y = 0; y < nsh; ++y)
+    for (int x = 0; x < nsh; ++x)
+      for (int r = fs[y]; r < fs[y + 1]; ++r)
+        for (int p = fs[x]; p < fs[x + 1]; ++p)
+          D[off[x + nsh * y] + (p - fs[x]) + sizes[x] * (r - fs[y])] = P[p * n_ + r];
+  FKff_L1(F.data(), D.data(), nullptr, b_, off.data(), w.table.data(), 1e-16, 1);
+  mpi_message(F.data(), int64_t{n_} * n_, kMsgDouble, 0, '+');
+  double err = 0.0;
+  for (int y = 0; y < nsh; ++y)
+    for (int x = 0; x < nsh; ++x)
+      for (int r = fs[y]; r < fs[y + 1]; ++r)
+        for (int p = fs[x]; p < fs[x + 1]; ++p) {
+          const double a = F[off[x + nsh * y] + (p - fs[x]) + sizes[x] * (r - fs[y])];
+          const double b = F[off[y + nsh * x] + (r - fs[y]) + sizes[y] * (p - fs[x])];
+          err = std::max(err, std::fabs(a + b + K[p * n_ + r]));
+        }
+  if (master) {
+    EXPECT_LT(err, 1e-9);
+  }
+  std::vector<int32_t> all(w.table.size(), 0);
+  std::vector<double> G(6, master ? 0.0 : 5.0), G0(6, 0.0);
+  ExKff_L1(G.data(), D.data(), nullptr, b_, off.data(), w.table.data(), 1.0, 1e-16, 1);
+  ExKff_L1(G0.data(), D.data(), nullptr, b_, off.data(), all.data(), 1.0, 1e-16, 1);
+  for (int c = 0; master && c < 6; ++c) EXPECT_NEAR(G[c], G0[c], 1e-9 * std::max(1.0, std::fabs(G0[c]))) << c;
 }
 
 }  // namespace

@@ -56,12 +56,13 @@ TEST_F(HfRecords, OneElectronRecords) {
 
 TEST_F(HfRecords, WhatIsNotBuiltStopsWithItsName) {
   load(water());
-  const int32_t kind[210 * 3] = {1};
+  // A kinetic-correction record (kind -2); the core potentials are built.
+  const int32_t kind[210 * 3] = {-2};
   disk_write("ECP", 0, kind, sizeof kind);
   double enn, F[3] = {0, 0, 0}, nuclear[9];
   QV_EXPECT_STOP(intSTV(1e-15, "Molecule", "ECP", "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, &enn, F, nuclear, 0),
-                 "the effective core potential matrix \\(ECPNN, ECLNN\\) is not available yet");
+                 "the kinetic-correction operator \\(TubbNN\\) is not available yet");
   QV_EXPECT_STOP(intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, &enn, F, nuclear, 1),
                  "scalar four-component one-electron matrix code");

@@ -1,0 +1,417 @@
+// Core potentials: the radial grid, the radial-angular kernel against
+// 60-digit values, projections against a plain product quadrature over the
+// sphere (also a few thousandths of a bohr off the centre, where the closed
+// form loses its digits), the local terms against the overlap and the point
+// charge, the semi-local quadrature against the local closed form on one
+// atom (the channels of degrees 0 .. lmax together project onto every
+// function of the atom), and the gradients against central differences.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "integrals/auxiliary/angular_index.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
+#include "one_electron_fixture.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The def2 potential of silver (data/basis.lib, group ecp; Andrae et al.,
+// Theor. Chim. Acta 77, 123 (1990)): 28 core electrons, local part and
+// channels s, p, d, every term of power 2.
+EcpEntry silver() {
+  EcpEntry e;
+  std::memset(&e, 0, sizeof e);
+  e.kind = 1;
+  e.ncore = 28;
+  e.lmax = 3;
+  auto put = [](int32_t* n, int32_t* p, double* c, double* a, std::vector<std::pair<double, double>> terms) {
+    *n = static_cast<int32_t>(terms.size());
+    for (size_t t = 0; t < terms.size(); ++t) p[t] = 2, c[t] = terms[t].first, a[t] = terms[t].second;
+  };
+  put(&e.nlocal, e.plocal, e.clocal, e.alocal, {{-33.68992012, 14.22}, {-5.53112021, 7.11}});
+  put(&e.nsemi[0], e.psemi[0], e.csemi[0], e.asemi[0],
+      {{255.13936452, 13.13}, {36.86612154, 6.51}, {33.68992012, 14.22}, {5.53112021, 7.11}});
+  put(&e.nsemi[1], e.psemi[1], e.csemi[1], e.asemi[1],
+      {{182.18186871, 11.74}, {30.35775148, 6.2}, {33.68992012, 14.22}, {5.53112021, 7.11}});
+  put(&e.nsemi[2], e.psemi[2], e.csemi[2], e.asemi[2],
+      {{73.71926087, 10.21}, {12.50211712, 4.38}, {33.68992012, 14.22}, {5.53112021, 7.11}});
+  return e;
+}
+
+EcpEntry none() {
+  EcpEntry e;
+  std::memset(&e, 0, sizeof e);
+  e.kind = 1;
+  e.lmax = -1;
+  return e;
+}
+
+// Real solid harmonics of degree l at v (the program's angular convention).
+std::vector<double> solid(int l, const double* v) {
+  std::vector<double> C(nharm(l) * ncart(l)), out(nharm(l), 0.0);
+  solid_cl(l, C.data());
+  const int8_t* t = cartlist(l);
+  for (int k = 0; k < ncart(l); ++k) {
+    const double m = std::pow(v[0], t[3 * k]) * std::pow(v[1], t[3 * k + 1]) * std::pow(v[2], t[3 * k + 2]);
+    for (int h = 0; h < nharm(l); ++h) out[h] += C[h + nharm(l) * k] * m;
+  }
+  return out;
+}
+
+// Gauss-Legendre nodes and weights on [-1, 1] by Newton's method.
+void gauss_legendre(int n, std::vector<double>& x, std::vector<double>& w) {
+  x.assign(n, 0.0);
+  w.assign(n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    double z = std::cos(kPi * (i + 0.75) / (n + 0.5)), dp = 0.0;
+    for (int it = 0; it < 100; ++it) {
+      double p0 = 1.0, p1 = z;
+      for (int k = 2; k <= n; ++k) {
+        const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+      }
+      dp = n * (z * p1 - p0) / (z * z - 1.0);
+      const double dz = p1 / dp;
+      z -= dz;
+      if (std::fabs(dz) < 1e-16) break;
+    }
+    x[i] = z;
+    w[i] = 2.0 / ((1.0 - z * z) * dp * dp);
+  }
+}
+
+// Sphere mean of Y_jp(W) S_lm(r W - R) exp(-alpha |r W - R|^2): Gauss-Legendre
+// in cos(theta) times the trapezoid rule in phi (exact for trigonometric
+// polynomials), (2l + 1) x (L + 1)^2.
+std::vector<double> sphere_projection(const double* R, int L, int l, double r, double alpha) {
+  const int np = (L + 1) * (L + 1), nl = 2 * l + 1, nmu = 60, nphi = 120;
+  std::vector<double> mu, wmu, out(nl * np, 0.0);
+  gauss_legendre(nmu, mu, wmu);
+  for (int i = 0; i < nmu; ++i)
+    for (int k = 0; k < nphi; ++k) {
+      const double st = std::sqrt(1.0 - mu[i] * mu[i]), phi = 2.0 * kPi * k / nphi;
+      const double W[3] = {st * std::cos(phi), st * std::sin(phi), mu[i]};
+      const double x[3] = {r * W[0] - R[0], r * W[1] - R[1], r * W[2] - R[2]};
+      const double g = std::exp(-alpha * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2])) * wmu[i] / (2.0 * nphi);
+      const std::vector<double> f = solid(l, x);
+      for (int j = 0; j <= L; ++j) {
+        const std::vector<double> Y = solid(j, W);
+        for (int m = 0; m < nl; ++m)
+          for (int p = 0; p < 2 * j + 1; ++p) out[m * np + j * j + p] += g * f[m] * Y[p];
+      }
+    }
+  return out;
+}
+
+double max_abs(const std::vector<double>& v) {
+  double m = 0.0;
+  for (double x : v) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+class Ecp : public OneElectron {
+ protected:
+  // tr(D V) of packed matrices.
+  double trace(const std::vector<double>& D, const std::vector<double>& V) const {
+    double e = 0.0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j <= i; ++j) e += (i == j ? 1.0 : 2.0) * D[tri(i) + j] * V[tri(i) + j];
+    return e;
+  }
+  static int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+  std::vector<double> density() const {
+    std::vector<double> D(npk());
+    for (int64_t k = 0; k < npk(); ++k) D[k] = 0.3 * std::cos(0.37 * k + 0.2) + (k % 7 == 0 ? 0.4 : 0.0);
+    return D;
+  }
+};
+
+// Points 0 and 47 of the 48-point grid; the rule integrates r^2 exp(-r^2)
+// (sqrt(pi)/4) and r^4 exp(-2 r^2) (3 sqrt(pi/2)/32).
+TEST_F(Ecp, RadialGrid) {
+  double r = 0.0, w = 0.0;
+  ecprw(&r, &w, 0, kEcpRadialPoints);
+  EXPECT_NEAR(r, 1.275e-5, 0.001e-5);
+  ecprw(&r, &w, 47, kEcpRadialPoints);
+  EXPECT_NEAR(r, 4.2204, 2e-4);
+  double s1 = 0.0, s2 = 0.0;
+  for (int i = 0; i < kEcpRadialPoints; ++i) {
+    ecprw(&r, &w, i, kEcpRadialPoints);
+    s1 += w * r * r * std::exp(-r * r);
+    s2 += w * std::pow(r, 4) * std::exp(-2 * r * r);
+  }
+  EXPECT_NEAR(s1, std::sqrt(kPi) / 4, 1e-6);
+  EXPECT_NEAR(s2, 3 * std::sqrt(kPi / 2) / 32, 1e-6);
+  // Every term beyond exp(-40) is left out.
+  const double c = 2.0, a = 50.0;
+  const int32_t n = 2;
+  double v = 1.0;
+  ecpvr(&v, &c, &a, &n, 1, 1.0);
+  EXPECT_EQ(v, 0.0);
+}
+
+// fecp against (-2)^k d^k G/dT^k evaluated with mpmath 1.3.0 at 60 digits
+// (mpmath.diff of exp(-(T + s^2)) sinh(2 s sqrt T)/(2 s sqrt T)); the cases
+// run from the centre (T = 1e-8) through both branches.
+TEST_F(Ecp, RadialAngularKernel) {
+  const struct {
+    double T, s, v[7];
+  } cases[] = {
+      {1e-08, 0.3, {9.1393117668027509e-1, 1.7181906121852384, 3.2249341073836635, 6.0423606127312052, 1.129968333163655e+1, 2.1087685545139862e+1, 3.9265741155148928e+1}},
+      {1e-06, 2.5, {1.9304602493354501e-3, -1.2226221433907114e-2, 2.3808925475905322e-2, 1.7741819592762692e-2, -5.3633882550349879e-2, -1.1499804321864132e-1, -2.0738742670452299e-2}},
+      {2.5e-05, 0.05, {9.9747822669270888e-1, 1.9916315260185242, 3.9766198471579475, 7.9399665747672735, 1.5853413471867435e+1, 3.165384067330395e+1, 6.3201814899680936e+1}},
+      {0.01, 1.2, {2.3682865716020442e-1, 2.0682859197016197e-2, -3.4361320459281012e-1, -8.4353680174217429e-1, -1.3550366341698997, -1.517453682334365, -5.2837577166055815e-1}},
+      {0.2, 3.0, {2.7421798169962274e-4, -1.794018834420928e-3, 5.9494674741472863e-3, -6.6627204303621555e-3, -1.0702750244077413e-2, 1.6270603748465061e-2, 4.3768855718577474e-2}},
+      {0.3, 0.6, {5.5487675530340112e-1, 8.5078075680316958e-1, 1.2572968934190723, 1.7583718933794794, 2.2412041125447691, 2.354199476803578, 1.204223051521702}},
+      {2.0, 1.5, {1.1696285432422393e-1, 4.4188967851874761e-2, -4.9367812625248649e-2, -1.4026765580440643e-1, -1.801336431529393e-1, -8.9668709139074652e-2, 2.3633716863766505e-1}},
+      {4.0, 0.2, {1.9535525654621021e-2, 3.8071064079074733e-2, 7.4173584301374206e-2, 1.4447223086155912e-1, 2.8131747627926387e-1, 5.4762396688017693e-1, 1.0657063926147755}},
+      {9.0, 3.0, {2.7777777777777771e-2, 3.0864197530863933e-3, -5.1440329218108101e-3, -3.5436671239145053e-3, 1.1304171112107093e-3, 3.7468881776064042e-3, 2.1945051284699859e-3}},
+      {1.0, 4.0, {7.7131118874209803e-6, -3.8565573325048766e-5, 1.4654902864539157e-4, -3.9337022004435128e-4, 6.2474149483623539e-4, -1.6229048097008048e-4, -1.2778913695732695e-3}},
+      {16.0, 5.5, {1.1977184609302766e-3, -8.2343144188956513e-4, 3.6960843130270253e-4, -2.017640962016335e-5, -1.0444581610437821e-4, 4.383091974380255e-5, 4.1075210434798624e-5}},
+  };
+  for (const auto& c : cases) {
+    double v[7];
+    fecp(v, 6, c.T, c.s);
+    double scale = 0.0;
+    for (double x : c.v) scale = std::max(scale, std::fabs(x));
+    for (int k = 0; k < 7; ++k) EXPECT_NEAR(v[k], c.v[k], 1e-12 * scale) << c.T << " " << c.s << " " << k;
+  }
+}
+
+// Projections of one primitive against the sphere quadrature: on the
+// centre, a few thousandths of a bohr off it with small exponents, and
+// well off it; the derivative components against central differences.
+TEST_F(Ecp, ProjectionsAgainstSphereQuadrature) {
+  const double offsets[][3] = {{1e-3, 0.0, 0.0}, {0.6e-3, -0.5e-3, 0.7e-3}, {4e-3, 6e-3, -5e-3},
+                               {0.3, -0.5, 0.4}, {1.2, 0.4, -0.9}};
+  const int L = 3;
+  for (const auto& R : offsets)
+    for (double alpha : {0.05, 0.8, 3.0})
+      for (double r : {0.2, 0.7, 1.5})
+        for (int l = 0; l <= 3; ++l) {
+          const int size = (2 * l + 1) * (L + 1) * (L + 1);
+          std::vector<double> got(10 * size);
+          ecp_vra(got.data(), R, L, l, 2, r, alpha);
+          const std::vector<double> want = sphere_projection(R, L, l, r, alpha);
+          // The Hermite expansion of a polynomial times a Gaussian that is wide
+          // against the radius cancels: rounding grows as (1/(alpha r^2))^((l+L)/2)
+          // (to about 1e-6 of the block for alpha = 0.05, r = 0.2, l = L = 3).
+          const double scale = std::max(max_abs(want), 1e-3);
+          const double tol = 3e-14 * std::pow(1.0 + 1.0 / (alpha * r * r), 0.5 * (l + L));
+          for (int k = 0; k < size; ++k)
+            ASSERT_NEAR(got[k], want[k], tol * scale) << R[0] << " a " << alpha << " r " << r << " l " << l << " " << k;
+          if (R[0] < 0.1) continue;  // derivatives: the difference step needs R well away from the centre
+          const double h = 1e-4;
+          for (int q = 0; q < 3; ++q) {
+            double up[3] = {R[0], R[1], R[2]}, down[3] = {R[0], R[1], R[2]};
+            up[q] += h;
+            down[q] -= h;
+            std::vector<double> vu(4 * size), vd(4 * size);
+            ecp_vra(vu.data(), up, L, l, 1, r, alpha);
+            ecp_vra(vd.data(), down, L, l, 1, r, alpha);
+            for (int k = 0; k < size; ++k) {
+              // The differences inherit the rounding of the values over the step.
+              const double dtol = (1e-6 + tol / h) * scale;
+              ASSERT_NEAR(got[(1 + q) * size + k], (vu[k] - vd[k]) / (2 * h), dtol) << "d" << q << " " << k;
+              // Second derivatives of the first (xx, xy, yy, xz, yz, zz).
+              const int pairs[3][3] = {{4, 5, 7}, {5, 6, 8}, {7, 8, 9}};
+              for (int p = 0; p < 3; ++p)
+                ASSERT_NEAR(got[pairs[q][p] * size + k], (vu[(1 + p) * size + k] - vd[(1 + p) * size + k]) / (2 * h),
+                            10 * dtol)
+                    << "d" << q << p << " " << k;
+            }
+          }
+        }
+  // On the centre: the own degree only, r^l exp(-alpha r^2) on the diagonal.
+  const double zero[3] = {0.0, 0.0, 0.0};
+  for (int l = 0; l <= 3; ++l) {
+    const int size = (2 * l + 1) * 16;
+    std::vector<double> got(size);
+    ecp_vra(got.data(), zero, 3, l, 0, 0.9, 0.6);
+    for (int m = 0; m < 2 * l + 1; ++m)
+      for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(got[m * 16 + c], c == l * l + m ? std::pow(0.9, l) * std::exp(-0.6 * 0.81) : 0.0) << l;
+  }
+}
+
+// A local term c exp(0 r^2) is c times the overlap; c/r is the attraction of
+// a point charge -c; an atom without core electrons adds nothing.
+TEST_F(Ecp, LocalTermsInClosedForm) {
+  load(water_b("cc-pVDZ"));
+  std::vector<EcpEntry> ecp(3, none());
+  ecp[0].ncore = 2;
+  ecp[0].lmax = 0;
+  ecp[0].nlocal = 1;
+  ecp[0].plocal[0] = 2;
+  ecp[0].clocal[0] = 0.7;
+  ecp[0].alocal[0] = 0.0;
+  std::vector<double> V(npk(), 0.0), S(npk(), 0.0);
+  ECLNN(V.data(), b_, ecp.data());
+  SbbNN(S.data(), b_, 1e-15);
+  for (int64_t k = 0; k < npk(); ++k) ASSERT_NEAR(V[k], 0.7 * S[k], 1e-12) << k;
+  ecp[0].plocal[0] = 1;
+  std::fill(V.begin(), V.end(), 0.0);
+  ECLNN(V.data(), b_, ecp.data());
+  std::vector<double> Vq(npk(), 0.0);
+  const double q = -0.7, zeta = 0.0;
+  VbbqNNM(Vq.data(), b_, b_->xyz, &q, &zeta, 1, 1e-15);
+  for (int64_t k = 0; k < npk(); ++k) ASSERT_NEAR(V[k], Vq[k], 1e-11) << k;
+  // No core electrons: nothing, to the bit.
+  ecp[0].ncore = 0;
+  std::vector<double> start(npk());
+  for (int64_t k = 0; k < npk(); ++k) start[k] = std::sin(0.1 * k);
+  V = start;
+  ECLNN(V.data(), b_, ecp.data());
+  ECPNN(V.data(), b_, ecp.data(), 0);
+  EXPECT_EQ(V, start);
+}
+
+// One silver atom: channels s to f with one common radial function act as
+// the identity on its s, p, d and f functions, so the quadrature matrix equals
+// the local closed form of that function (to the accuracy of the 48-point
+// radial rule).
+TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
+  load({{47, 0.0, 0.0, 0.0, "def2-SVP"}});
+  ASSERT_EQ(b_->atoms[0]->lmax, 3);
+  EcpEntry semi = none(), local = none();
+  semi.ncore = local.ncore = 28;
+  semi.lmax = 4;
+  for (int l = 0; l < 4; ++l) {
+    semi.nsemi[l] = 2;
+    semi.psemi[l][0] = semi.psemi[l][1] = 2;
+    semi.csemi[l][0] = 12.0, semi.asemi[l][0] = 6.5;
+    semi.csemi[l][1] = -3.0, semi.asemi[l][1] = 1.1;
+  }
+  local.lmax = 0;
+  local.nlocal = 2;
+  local.plocal[0] = local.plocal[1] = 2;
+  local.clocal[0] = 12.0, local.alocal[0] = 6.5;
+  local.clocal[1] = -3.0, local.alocal[1] = 1.1;
+  std::vector<double> Vs(npk(), 0.0), Vl(npk(), 0.0);
+  ECPNN(Vs.data(), b_, &semi, 0);
+  ECLNN(Vl.data(), b_, &local);
+  const double scale = max_abs(Vl);
+  for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(Vs[k], Vl[k], 1e-7 * scale) << k;
+}
+
+// Gradients of tr(D V) against central differences (step 1e-4 bohr), the
+// potential moving with its atom; zero sums over the atoms; the second
+// derivatives against differences of the gradients. Two silver atoms
+// and a hydrogen; per-atom matrices (semi-local and local) add up to the
+// whole.
+TEST_F(Ecp, GradientsMatchDifferences) {
+  load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
+  std::vector<EcpEntry> ecp = {silver(), none(), silver()};
+  const std::vector<double> D = density();
+  const int A = b_->natom;
+  using Matrix = double (*)(double*, const BasisBlock*, const EcpEntry*);
+  using Gradient = double (*)(double*, const double*, const BasisBlock*, const EcpEntry*);
+  const struct {
+    const char* name;
+    Matrix matrix;
+    Gradient gradient;
+  } drivers[] = {{"semi-local", [](double* V, const BasisBlock* b, const EcpEntry* e) { return ECPNN(V, b, e, 0); },
+                  ECPxDNN},
+                 {"local", ECLNN, ECLxDNN}};
+  for (const auto& d : drivers) {
+    std::vector<double> G(3 * A, 0.5);
+    d.gradient(G.data(), D.data(), b_, ecp.data());
+    for (double& g : G) g -= 0.5;
+    auto energy = [&]() {
+      std::vector<double> V(npk(), 0.0);
+      d.matrix(V.data(), b_, ecp.data());
+      return trace(D, V);
+    };
+    const double h = 1e-4;
+    for (int c = 0; c < 3 * A; ++c) {
+      const double x0 = b_->xyz[c];
+      b_->xyz[c] = x0 + h;
+      const double ep = energy();
+      b_->xyz[c] = x0 - h;
+      const double em = energy();
+      b_->xyz[c] = x0;
+      EXPECT_NEAR(G[c], (ep - em) / (2 * h), 1e-6 * std::max(1.0, std::fabs(G[c]))) << d.name << " " << c;
+    }
+    for (int q = 0; q < 3; ++q) {
+      double sum = 0.0, size = 0.0;
+      for (int a = 0; a < A; ++a) sum += G[3 * a + q], size += std::fabs(G[3 * a + q]);
+      EXPECT_LT(std::fabs(sum), 1e-10 * std::max(1.0, size)) << d.name << " " << q;
+    }
+  }
+  // Second derivatives against differences of the gradients.
+  using Hessian = double (*)(double*, const double*, const BasisBlock*, const EcpEntry*);
+  const Hessian hessians[2] = {ECPxyDNN, ECLxyDNN};
+  for (int part = 0; part < 2; ++part) {
+    const int n3 = 3 * A;
+    std::vector<double> H(n3 * (n3 + 1) / 2, 0.0);
+    hessians[part](H.data(), D.data(), b_, ecp.data());
+    const double h = 1e-4;
+    for (int c = 0; c < n3; ++c) {
+      const double x0 = b_->xyz[c];
+      std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
+      b_->xyz[c] = x0 + h;
+      drivers[part].gradient(gp.data(), D.data(), b_, ecp.data());
+      b_->xyz[c] = x0 - h;
+      drivers[part].gradient(gm.data(), D.data(), b_, ecp.data());
+      b_->xyz[c] = x0;
+      for (int r = 0; r < n3; ++r) {
+        const double got = H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r];
+        EXPECT_NEAR(got, (gp[r] - gm[r]) / (2 * h), 1e-5 * std::max(1.0, std::fabs(got)))
+            << drivers[part].name << " " << r << " " << c;
+      }
+    }
+  }
+  // Derivative matrices of the window of atoms 1 and 2 against differences
+  // of the matrices; an empty window adds nothing.
+  using Window = double (*)(double*, const BasisBlock*, const EcpEntry*, int, int);
+  const Window windows[2] = {ECPxNN, ECLxNN};
+  for (int part = 0; part < 2; ++part) {
+    std::vector<double> M(6 * npk(), 0.0), none_added(3 * npk(), 0.5);
+    windows[part](M.data(), b_, ecp.data(), 1, 2);
+    windows[part](none_added.data(), b_, ecp.data(), 0, 0);
+    for (double x : none_added) ASSERT_EQ(x, 0.5);
+    const double h = 1e-4;
+    for (int c = 3; c < 9; ++c) {
+      const double x0 = b_->xyz[c];
+      std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
+      b_->xyz[c] = x0 + h;
+      drivers[part].matrix(up.data(), b_, ecp.data());
+      b_->xyz[c] = x0 - h;
+      drivers[part].matrix(down.data(), b_, ecp.data());
+      b_->xyz[c] = x0;
+      double err = 0.0, size = 0.0;
+      for (int64_t k = 0; k < npk(); ++k) {
+        const double fd = (up[k] - down[k]) / (2 * h);
+        err = std::max(err, std::fabs(M[(c - 3) * npk() + k] - fd));
+        size = std::max(size, std::fabs(fd));
+      }
+      EXPECT_GT(size, 1e-3) << drivers[part].name << " " << c;
+      EXPECT_LT(err, 1e-6 * std::max(1.0, size)) << drivers[part].name << " " << c;
+    }
+  }
+  for (int local = 0; local < 2; ++local) {
+    std::vector<double> whole(npk(), 0.0), each(3 * npk(), 0.25);
+    if (local == 0) {
+      ECPNN(whole.data(), b_, ecp.data(), 0);
+      ECPNN(each.data(), b_, ecp.data(), 1);
+    } else {
+      ECLNN(whole.data(), b_, ecp.data());
+      ECLNNM(each.data(), b_, ecp.data(), 1e-16);
+    }
+    for (int64_t k = 0; k < npk(); ++k) {
+      ASSERT_NEAR(each[k] + each[2 * npk() + k] - 0.5, whole[k], 1e-12 * std::max(1.0, std::fabs(whole[k]))) << local;
+      ASSERT_EQ(each[npk() + k], 0.25) << local;  // the hydrogen's matrix untouched
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
