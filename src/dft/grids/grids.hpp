@@ -17,6 +17,7 @@
 #include "dft/grids/grid_walk.hpp"          // grid_nadj, grid_nadj1, gridX: neighbour lists and point coordinates
 #include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere: Lebedev rules
 #include "dft/grids/orbital_xc.hpp"         // gridFbb, gridF1bb: XC energy, Kohn-Sham matrices and response (orbital basis)
+#include "dft/grids/orbital_xc_derivatives.hpp"  // gridEbbx, gridFbbx, gridEbbxy: XC gradient, potential derivatives, Hessian
 #include "dft/grids/orbital_grid.hpp"       // gridKbb, gridWbb: construction and weights on an orbital-basis density
 #include "dft/grids/partition.hpp"          // apfe, apfa: analytic and fitted-atom partitions
 #include "dft/grids/placement.hpp"          // angq, grid_axes: one shell in space, atom axes
@@ -25,6 +26,7 @@
 #include "dft/grids/radial.hpp"             // radq, radquad, radinv: radial rules (bohr)
 #include "dft/grids/sgrid.hpp"              // SGrid, sgrid_m/w/r/s/b/b0/a/pl: the pseudo-spectral grid
 #include "dft/grids/sgrid_points.hpp"       // sgridW, sgrid_W, sgrid_KSbb: sGrid points, weights and level test
+#include "dft/grids/weight_derivatives.hpp" // grid_wobbx/xy, gridWbbx, gridEWbbx, gridEWbbxy: grid-weight derivatives
 #include "dft/grids/weight_kernels.hpp"     // grid_e1w, grid_we1, grid_we2, ...: product rule of w f into gradients, Hessians
 #include "dft/grids/xc_kernels.hpp"         // vxc1, vxc2, vd2xc, v1d2xc, e2xc, e2xc1, exc1, exc2: XC derivatives on changes
 #include "dft/grids/xc_walk.hpp"            // XcWalk, xc_level: scratch and checks of the XC drivers

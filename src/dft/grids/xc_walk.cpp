@@ -5,7 +5,11 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "dft/grids/cell_weights.hpp"
 #include "dft/grids/lebedev.hpp"
+#include "dft/grids/partition.hpp"
+#include "dft/grids/weight_derivatives.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -22,6 +26,46 @@ XcWalk xc_walk_take(int natom, int nbf, int ncomp) {
   s.index = s.offs + na;
   s.power = 0.0;
   return s;
+}
+
+XcWeight xc_weight_take(int natom, int order) {
+  XcWeight wd{};
+  const int64_t m = 3 * int64_t{natom};
+  const int64_t second = order >= 2 ? m * m + m * (m + 1) / 2 : 0;
+  wd.dw = arena_alloc<double>(m + second + 1);
+  wd.d2w = order >= 2 ? wd.dw + m : nullptr;
+  wd.packed = order >= 2 ? wd.d2w + m * m : nullptr;
+  return wd;
+}
+
+bool xc_weight(XcWeight* wd, const XcWalk& s, const BasisBlock* basis, const GridBlock* grid, const double* P, double q,
+               int atom, int pos, int nlist, int stride, int order) {
+  const int natom = grid->natom;
+  const bool all = grid->type > 0;
+  const int64_t m = all ? 3 * int64_t{natom} : 3 * int64_t{nlist};
+  clear(wd->dw, m, 0.0);
+  if (order >= 2) clear(wd->d2w, m * m, 0.0);
+  double w = q;
+  if (grid->type < 0) {
+    apfe(&w, wd->dw, order >= 2 ? wd->d2w : nullptr, s.widths, P, basis->xyz, s.power, s.list, pos, nlist, order);
+  } else if (all) {
+    double b = 0.0;
+    if (order >= 2) {
+      wxy1polyn(&b, wd->dw, wd->packed, P, basis->xyz, grid->type, atom, natom);
+      for (int64_t r = 0, k = 0; r < m; ++r)
+        for (int64_t c = 0; c <= r; ++c, ++k) wd->d2w[r * m + c] = wd->d2w[c * m + r] = q * wd->packed[k];
+    } else {
+      wx1polyn(&b, nullptr, wd->dw, P, basis->xyz, grid->type, atom, natom);
+    }
+    scale(wd->dw, m, q);
+    w = q * b;
+  } else if (order >= 2) {
+    grid_wobbxy(&w, wd->dw, wd->d2w, basis->atoms, s.values, s.list, s.offs, s.index, basis->fatom, stride, pos, nlist);
+  } else {
+    grid_wobbx(&w, wd->dw, basis->atoms, s.values, s.list, s.offs, s.index, basis->fatom, stride, pos, nlist);
+  }
+  wd->w = w;
+  return all;
 }
 
 double* xc_shared(const double* mine, int64_t n, double* buffer) {

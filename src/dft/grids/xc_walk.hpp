@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "dft/functionals/functional_names.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {
 
@@ -24,6 +26,25 @@ struct XcWalk {
 // Takes the walk's scratch from the arena (two blocks, released together by
 // arena_free(walk.block)).
 XcWalk xc_walk_take(int natom, int nbf, int ncomp);
+// A point's weight with its nuclear derivatives: list-ordered (dw 3n, d2w
+// 3n x 3n lower triangle) for the analytic and atomic-density partitions,
+// all-atom (dw 3N, d2w 3N x 3N full) for Becke's cells.
+struct XcWeight {
+  double w;
+  double* dw;      // 3 natom
+  double* d2w;     // (3 natom)^2 (order 2)
+  double* packed;  // 3 natom (3 natom + 1)/2 (order 2)
+};
+// One arena block (freed with the walk when taken after it).
+XcWeight xc_weight_take(int natom, int order);
+// Fills wd for the point P with quadrature weight q of a shell of `atom`
+// (list position pos of the walk's nlist atoms); the atomic-density
+// partition reads the walk's basis values (stride doubles per function,
+// 4 for order 1, 10 for order 2). Returns true when the derivatives run over
+// all atoms. Needs the walk's widths and power for the analytic partition.
+bool xc_weight(XcWeight* wd, const XcWalk& s, const BasisBlock* basis, const GridBlock* grid, const double* P, double q,
+               int atom, int pos, int nlist, int stride, int order);
+
 // On the master the caller's array, elsewhere buffer: filled by a broadcast.
 double* xc_shared(const double* mine, int64_t n, double* buffer);
 // Gradient level g (0 or 1) of the functional; any other level (a density
