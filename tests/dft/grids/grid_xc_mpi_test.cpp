@@ -15,6 +15,8 @@
 
 #include "control/runtime/message.hpp"
 #include "dft/functionals/functional_names.hpp"
+#include "dft/grids/fitted_grid.hpp"
+#include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/orbital_xc.hpp"
@@ -165,6 +167,43 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
     here.push_back(H);
   }
   grid_->type = -1;
+  // Fitted densities: construction, weights and every driver.
+  BasisBlock* fit = rdbas(1, "Basis2", mol_);
+  const int nfit = fit->nbf;
+  std::vector<double> atd = test::promolecule(fit, mol_), ca = atd, cb = atd;
+  for (int k = 0; k < nfit; ++k) {
+    ca[k] *= 0.5 + 0.03 * std::sin(k + 1.0);
+    cb[k] *= 0.5 - 0.02 * std::cos(k + 2.0);
+  }
+  std::vector<double> x1(2 * nfit), z(nfit, 0.0);
+  for (int k = 0; k < 2 * nfit; ++k) x1[k] = 0.1 * atd[k % nfit] * std::sin(1.7 * k);
+  for (int type : {-1, 0}) {
+    grid_->type = type;
+    testing::internal::CaptureStdout();
+    gridKa(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), functional("S"), 0, 1);
+    testing::internal::GetCapturedStdout();
+    std::vector<double> Wf(grid_->ngrid[0]);
+    gridWa(mol_, fit, grid_, mine(Wf), nullptr, mine(atd), 1);
+    const FunctionalDescriptor f = functional("PBE");
+    for (int closed : {0, 1}) {
+      std::vector<double> va(nfit), vb(nfit), ee(3), A(2 * nfit), B(2 * nfit), U(2 * nfit), V(2 * nfit);
+      gridVa(mol_, fit, grid_, mine(Wf), mine(ca), mine(cb), mine(va), mine(vb), mine(ee), f, 1, closed, 1);
+      gridV1a(mol_, fit, grid_, mine(Wf), mine(ca), mine(cb), mine(x1), mine(x1), mine(A), mine(B), f, 1, 2, closed, 1);
+      gridU1a(mol_, fit, grid_, mine(Wf), mine(ca), mine(cb), mine(x1), mine(x1), mine(U), mine(V), f, 1, 2, closed, 1);
+      for (auto* r : {&va, &vb, &ee, &A, &B, &U, &V}) here.push_back(*r);
+      double e0 = 0.0, e2 = 0.0;
+      gridVD2a(mol_, fit, grid_, mine(Wf), mine(x1), mine(x1), mine(ca), mine(va), mine(vb), master ? &e0 : nullptr,
+               master ? &e2 : nullptr, functional("PBE_2"), closed, 1);
+      here.push_back({e0, e2});
+      here.push_back(va);
+    }
+    for (int block : {-1, 1, 0}) {
+      std::vector<double> K(block == 0 ? nfit * nfit : nfit * (nfit + 1) / 2);
+      gridV2a(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(K), f, block, 0);
+      here.push_back(K);
+    }
+  }
+  grid_->type = -1;
   if (master) {
     if (Nproc == 1) {
       write_results(here);
@@ -179,6 +218,41 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       }
     }
   }
+}
+
+// Fewer fit functions than processes: the kernel matrix gathers the columns
+// of the processes that own some and the master holds every column, equal to
+// the first-order potentials of unit vectors.
+TEST(GridXcMpiSmall, KernelColumnsWhenAProcessOwnsNone) {
+  memm(nullptr, uint64_t{1} << 28, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  const std::vector<test::Atom> atom = {{1, 0.0, 0.0, 0.0}};
+  test::write_molecule("Molecule", atom);
+  test::write_bases();
+  test::write_default_grid(atom, 1e-6, 1e-4, -1, 0);
+  MoleculeBlock* mol = rdmol(1, "Molecule");
+  BasisBlock* fit = rdbas(1, "Basis2", mol);
+  GridBlock* grid = rdgrid(1, rec::kGridRecord);
+  const int nfit = fit->nbf;
+  ASSERT_EQ(nfit, 2);
+  std::vector<double> c = test::promolecule(fit, mol);
+  for (double& x : c) x *= 0.5;
+  testing::internal::CaptureStdout();
+  gridKa(mol, fit, grid, mine(c), mine(c), mine(c), functional("S"), 1, 1);
+  testing::internal::GetCapturedStdout();
+  std::vector<double> W(grid->ngrid[0]), K(3, -1.0), E = {1.0, 0.0, 0.0, 1.0}, V(4), Vb(4);
+  gridWa(mol, fit, grid, mine(W), nullptr, mine(c), 1);
+  const FunctionalDescriptor f = functional("PBE");
+  gridV2a(mol, fit, grid, mine(c), mine(c), mine(c), mine(K), f, 0, 1);
+  gridV1a(mol, fit, grid, mine(W), mine(c), mine(c), mine(E), mine(E), mine(V), mine(Vb), f, 1, 2, 1, 1);
+  if (master) {
+    EXPECT_NEAR(K[0], V[0], 1e-12 * std::fabs(V[0]));
+    EXPECT_NEAR(K[1], V[2], 1e-12 * std::fabs(V[0]));
+    EXPECT_NEAR(K[2], V[3], 1e-12 * std::fabs(V[0]));
+    EXPECT_NEAR(V[1], V[2], 1e-12 * std::fabs(V[0]));
+  }
+  disk_close();
 }
 
 }  // namespace

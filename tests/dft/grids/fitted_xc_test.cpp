@@ -1,0 +1,248 @@
+// Exchange-correlation terms of fitted densities on one process: potential
+// vectors as derivatives of the energy (central differences in the
+// coefficients), the kernel and third-derivative terms as derivatives of the
+// potentials, expanded functionals against the Taylor series they truncate,
+// closed against open shells, and the kernel matrix against the first-order
+// potentials of unit vectors, for the analytic and the fitted-atom partition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dft/functionals/functional_names.hpp"
+#include "dft/grids/fitted_grid.hpp"
+#include "dft/grids/fitted_xc.hpp"
+#include "dft/grids/grid_support.hpp"
+
+namespace qv {
+namespace {
+
+FunctionalDescriptor functional(const char* name) {
+  FunctionalDescriptor f{};
+  f.zero[0] = 7.62939453125e-06;  // 2^-17
+  f.rho_floor = kRhoFloor;
+  EXPECT_EQ(xcname(&f, name), 0) << name;
+  return f;
+}
+
+class FittedXc : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 30, 0);
+    char path[] = "";
+    disk_open(path, -256);
+    test::write_molecule("Molecule", test::water());
+    test::write_bases();
+    test::write_default_grid(test::water(), 1e-6, 1e-4, GetParam(), 0);
+    mol_ = rdmol(1, "Molecule");
+    fit_ = rdbas(1, "Basis2", mol_);
+    grid_ = rdgrid(1, rec::kGridRecord);
+    nfit_ = fit_->nbf;
+    atd_ = test::promolecule(fit_, mol_);
+    ca_ = atd_;
+    cb_ = atd_;
+    for (int k = 0; k < nfit_; ++k) {
+      ca_[k] *= 0.5 + 0.03 * std::sin(k + 1.0);
+      cb_[k] *= 0.5 - 0.02 * std::cos(k + 2.0);
+    }
+    testing::internal::CaptureStdout();
+    gridKa(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), functional("S"), 0, 1);
+    testing::internal::GetCapturedStdout();
+    W_.resize(grid_->ngrid[0]);
+    gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
+  }
+  void TearDown() override { disk_close(); }
+  double energy(const FunctionalDescriptor& f, const std::vector<double>& a, const std::vector<double>& b, int closed,
+                std::vector<double>* va = nullptr, std::vector<double>* vb = nullptr) {
+    std::vector<double> x(nfit_), y(nfit_);
+    double ee[3];
+    gridVa(mol_, fit_, grid_, W_.data(), a.data(), b.data(), x.data(), y.data(), ee, f, 1, closed, 1);
+    if (va) *va = x;
+    if (vb) *vb = y;
+    return ee[0] + ee[1] + ee[2];
+  }
+  std::vector<double> change(double scale, double phase) const {
+    std::vector<double> x(nfit_);
+    for (int k = 0; k < nfit_; ++k) x[k] = scale * atd_[k] * std::sin(1.7 * k + phase);
+    return x;
+  }
+  static std::vector<double> plus(const std::vector<double>& a, const std::vector<double>& x, double t) {
+    std::vector<double> r = a;
+    for (size_t k = 0; k < r.size(); ++k) r[k] += t * x[k];
+    return r;
+  }
+  MoleculeBlock* mol_;
+  BasisBlock* fit_;
+  GridBlock* grid_;
+  int nfit_ = 0;
+  std::vector<double> atd_, ca_, cb_, W_;
+};
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (size_t k = 0; k < a.size(); ++k) s += a[k] * b[k];
+  return s;
+}
+
+TEST_P(FittedXc, PotentialIsTheDerivativeOfTheEnergy) {
+  const std::vector<double> x = change(0.1, 0.3), y = change(0.1, 1.1);
+  const double eps = 1e-4;
+  for (const char* name : {"S", "VWN", "PBE", "BLYP"}) {
+    const FunctionalDescriptor f = functional(name);
+    std::vector<double> va, vb;
+    energy(f, ca_, cb_, 0, &va, &vb);
+    const double da = (energy(f, plus(ca_, x, eps), cb_, 0) - energy(f, plus(ca_, x, -eps), cb_, 0)) / (2 * eps);
+    const double db = (energy(f, ca_, plus(cb_, y, eps), 0) - energy(f, ca_, plus(cb_, y, -eps), 0)) / (2 * eps);
+    EXPECT_NEAR(da, dot(va, x), 1e-7 * std::fabs(da)) << name;
+    EXPECT_NEAR(db, dot(vb, y), 1e-7 * std::fabs(db)) << name;
+    // Closed shell: the open call with equal spins, beta copied.
+    std::vector<double> ca, cb, oa, ob;
+    const double ec = energy(f, ca_, cb_, 1, &ca, &cb), eo = energy(f, ca_, ca_, 0, &oa, &ob);
+    EXPECT_NEAR(ec, eo, 1e-13 * std::fabs(ec)) << name;
+    for (int k = 0; k < nfit_; ++k) {
+      EXPECT_EQ(ca[k], cb[k]);
+      EXPECT_NEAR(ca[k], oa[k], 1e-13 * (1.0 + std::fabs(oa[k])));
+    }
+    // Two identical sets give identical halves.
+    std::vector<double> two = ca_, v2(2 * nfit_), w2(2 * nfit_);
+    two.insert(two.end(), ca_.begin(), ca_.end());
+    double ee[6];
+    gridVa(mol_, fit_, grid_, W_.data(), two.data(), two.data(), v2.data(), w2.data(), ee, f, 2, 1, 1);
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(ee[t], ee[3 + t]);
+    for (int k = 0; k < nfit_; ++k) EXPECT_EQ(v2[k], v2[nfit_ + k]);
+    EXPECT_NEAR(ee[0] + ee[1] + ee[2], ec, 1e-13 * std::fabs(ec));
+  }
+  // Zero density: no energy and no potential for the local exchange, but
+  // for the evaluator's density floor (2^-50 per spin).
+  std::vector<double> z(nfit_, 0.0), vz;
+  EXPECT_NEAR(energy(functional("S"), z, z, 0, &vz), 0.0, 1e-14);
+  for (double v : vz) EXPECT_NEAR(v, 0.0, 1e-10);
+}
+
+TEST_P(FittedXc, ExpandedFunctionalsTruncateTheTaylorSeries) {
+  const std::vector<double> c0 = ca_, zero(nfit_, 0.0);
+  for (const char* name : {"PBE_1", "PBE_2"}) {
+    const FunctionalDescriptor f = functional(name);
+    std::vector<double> va(nfit_), vb(nfit_), ra, rb;
+    double e0, e2;
+    // Order 1 (and 2) with no deviation: the functional at the reference.
+    gridVD2a(mol_, fit_, grid_, W_.data(), zero.data(), zero.data(), c0.data(), va.data(), vb.data(), &e0, &e2, f, 0,
+             1);
+    const double eref = energy(f, c0, c0, 0, &ra, &rb);
+    EXPECT_NEAR(e0, eref, 1e-13 * std::fabs(eref)) << name;
+    EXPECT_EQ(e2, 0.0);
+    for (int k = 0; k < nfit_; ++k) EXPECT_NEAR(va[k], ra[k], 1e-13 * (1.0 + std::fabs(ra[k])));
+    // A deviation t x: the expansion term is the Taylor polynomial of the
+    // energy to the order, its error of the next order in t.
+    const std::vector<double> x = change(0.05, 0.7), y = change(0.05, 2.1);
+    double err[2];
+    for (int s = 0; s < 2; ++s) {
+      const double t = s == 0 ? 1.0 : 0.5;
+      const std::vector<double> dx = plus(zero, x, t), dy = plus(zero, y, t);
+      gridVD2a(mol_, fit_, grid_, W_.data(), dx.data(), dy.data(), c0.data(), va.data(), vb.data(), &e0, &e2, f, 0, 1);
+      err[s] = energy(f, plus(c0, dx, 1.0), plus(c0, dy, 1.0), 0) - (e0 + e2);
+    }
+    const double ratio = err[0] / err[1], expect = f.variant == 1 ? 4.0 : 8.0;
+    EXPECT_NEAR(ratio, expect, 0.1 * expect) << name;
+    // Closed: beta equals alpha.
+    gridVD2a(mol_, fit_, grid_, W_.data(), x.data(), x.data(), c0.data(), va.data(), vb.data(), &e0, &e2, f, 1, 1);
+    EXPECT_EQ(va, vb);
+  }
+}
+
+TEST_P(FittedXc, KernelAndThirdDerivativesAgainstDifferences) {
+  const int npert = 2;
+  std::vector<double> x1a = change(0.1, 0.3), x1b = change(0.1, 0.9);
+  const std::vector<double> xa2 = change(0.1, 1.5), xb2 = change(0.1, 2.5);
+  x1a.insert(x1a.end(), xa2.begin(), xa2.end());
+  x1b.insert(x1b.end(), xb2.begin(), xb2.end());
+  const double eps = 1e-4;
+  for (const char* name : {"VWN", "PBE"}) {
+    const FunctionalDescriptor f = functional(name);
+    std::vector<double> A(npert * nfit_), B(npert * nfit_), UA(npert * nfit_), UB(npert * nfit_);
+    gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), cb_.data(), x1a.data(), x1b.data(), A.data(), B.data(), f, 1,
+            npert, 0, 1);
+    gridU1a(mol_, fit_, grid_, W_.data(), ca_.data(), cb_.data(), x1a.data(), x1b.data(), UA.data(), UB.data(), f, 1,
+            npert, 0, 1);
+    for (int u = 0; u < npert; ++u) {
+      const std::vector<double> xa(x1a.begin() + u * nfit_, x1a.begin() + (u + 1) * nfit_);
+      const std::vector<double> xb(x1b.begin() + u * nfit_, x1b.begin() + (u + 1) * nfit_);
+      std::vector<double> pa, pb, ma, mb;
+      energy(f, plus(ca_, xa, eps), plus(cb_, xb, eps), 0, &pa, &pb);
+      energy(f, plus(ca_, xa, -eps), plus(cb_, xb, -eps), 0, &ma, &mb);
+      double big = 0.0;
+      for (int k = 0; k < nfit_; ++k) big = std::max(big, std::fabs(A[u * nfit_ + k]));
+      for (int k = 0; k < nfit_; ++k) {
+        EXPECT_NEAR(A[u * nfit_ + k], (pa[k] - ma[k]) / (2 * eps), 1e-6 * big) << name << u << k;
+        EXPECT_NEAR(B[u * nfit_ + k], (pb[k] - mb[k]) / (2 * eps), 1e-6 * big) << name << u << k;
+      }
+      // The third derivatives twice: the change of the first-order potential
+      // along the same first-order density.
+      std::vector<double> P1a(nfit_), P1b(nfit_), M1a(nfit_), M1b(nfit_);
+      const std::vector<double> cpa = plus(ca_, xa, eps), cpb = plus(cb_, xb, eps), cma = plus(ca_, xa, -eps),
+                                cmb = plus(cb_, xb, -eps);
+      gridV1a(mol_, fit_, grid_, W_.data(), cpa.data(), cpb.data(), xa.data(), xb.data(), P1a.data(), P1b.data(), f,
+              1, 1, 0, 1);
+      gridV1a(mol_, fit_, grid_, W_.data(), cma.data(), cmb.data(), xa.data(), xb.data(), M1a.data(), M1b.data(), f,
+              1, 1, 0, 1);
+      big = 0.0;
+      for (int k = 0; k < nfit_; ++k) big = std::max(big, std::fabs(UA[u * nfit_ + k]));
+      for (int k = 0; k < nfit_; ++k) {
+        EXPECT_NEAR(UA[u * nfit_ + k], (P1a[k] - M1a[k]) / (2 * eps), 1e-6 * big) << name << u << k;
+        EXPECT_NEAR(UB[u * nfit_ + k], (P1b[k] - M1b[k]) / (2 * eps), 1e-6 * big) << name << u << k;
+      }
+    }
+    // Closed: the open call with equal spins and equal first-order densities.
+    std::vector<double> C(npert * nfit_), D(npert * nfit_), O(npert * nfit_), Q(npert * nfit_);
+    gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), nullptr, x1a.data(), nullptr, C.data(), D.data(), f, 1, npert,
+            1, 1);
+    gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), ca_.data(), x1a.data(), x1a.data(), O.data(), Q.data(), f, 1,
+            npert, 0, 1);
+    for (int k = 0; k < npert * nfit_; ++k) {
+      EXPECT_EQ(C[k], D[k]);
+      EXPECT_NEAR(C[k], O[k], 1e-13 * (1.0 + std::fabs(O[k])));
+    }
+    // No first-order densities: nothing to return.
+    gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), cb_.data(), x1a.data(), x1b.data(), nullptr, nullptr, f, 1, 0,
+            0, 1);
+  }
+}
+
+TEST_P(FittedXc, KernelMatrixHoldsTheFirstOrderPotentialsOfUnitVectors) {
+  const FunctionalDescriptor f = functional("PBE");
+  const int P = nfit_ * (nfit_ + 1) / 2;
+  std::vector<double> Kc(P), Kaa(P), Kbb(P), Kab(nfit_ * nfit_);
+  gridV2a(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), Kc.data(), f, 0, 1);
+  gridV2a(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), Kaa.data(), f, -1, 0);
+  gridV2a(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), Kbb.data(), f, 1, 0);
+  gridV2a(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), Kab.data(), f, 0, 0);
+  std::vector<double> E(nfit_ * nfit_, 0.0), Z(nfit_ * nfit_, 0.0);
+  for (int v = 0; v < nfit_; ++v) E[v * nfit_ + v] = 1.0;
+  std::vector<double> cA(nfit_ * nfit_), cB(nfit_ * nfit_), aA(nfit_ * nfit_), aB(nfit_ * nfit_), bA(nfit_ * nfit_),
+      bB(nfit_ * nfit_);
+  gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), nullptr, E.data(), nullptr, cA.data(), cB.data(), f, 1, nfit_, 1,
+          1);
+  gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), cb_.data(), E.data(), Z.data(), aA.data(), aB.data(), f, 1, nfit_,
+          0, 1);
+  gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), cb_.data(), Z.data(), E.data(), bA.data(), bB.data(), f, 1, nfit_,
+          0, 1);
+  double big = 0.0;
+  for (double x : cA) big = std::max(big, std::fabs(x));
+  for (int mu = 0; mu < nfit_; ++mu) {
+    for (int nu = 0; nu <= mu; ++nu) {
+      const int p = mu * (mu + 1) / 2 + nu;
+      EXPECT_NEAR(Kc[p], cA[mu * nfit_ + nu], 1e-12 * big) << mu << " " << nu;
+      EXPECT_NEAR(Kaa[p], aA[mu * nfit_ + nu], 1e-12 * big) << mu << " " << nu;
+      EXPECT_NEAR(Kbb[p], bB[mu * nfit_ + nu], 1e-12 * big) << mu << " " << nu;
+    }
+    // alpha-beta: column mu is the alpha potential of a beta unit change.
+    for (int nu = 0; nu < nfit_; ++nu) EXPECT_NEAR(Kab[mu * nfit_ + nu], bA[mu * nfit_ + nu], 1e-12 * big);
+  }
+}
+
+// The analytic partition and the fitted-atom partition.
+INSTANTIATE_TEST_SUITE_P(Partitions, FittedXc, testing::Values(-1, 0));
+
+}  // namespace
+}  // namespace qv
