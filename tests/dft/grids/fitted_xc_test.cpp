@@ -13,6 +13,7 @@
 #include "dft/functionals/functional_names.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/fitted_xc.hpp"
+#include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_support.hpp"
 
 namespace qv {
@@ -238,6 +239,72 @@ TEST_P(FittedXc, KernelMatrixHoldsTheFirstOrderPotentialsOfUnitVectors) {
     }
     // alpha-beta: column mu is the alpha potential of a beta unit change.
     for (int nu = 0; nu < nfit_; ++nu) EXPECT_NEAR(Kab[mu * nfit_ + nu], bA[mu * nfit_ + nu], 1e-12 * big);
+  }
+}
+
+TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
+  // Cut-offs far below what the differences resolve (a cut-off that moves
+  // with the atoms is a step in the energy); the sphere sizes and
+  // orientations stay, the weights are rebuilt at every geometry.
+  grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
+  const int N3 = 3 * mol_->natom;
+  auto central = [&](auto value) {
+    std::vector<double> d(N3);
+    for (int K = 0; K < N3; ++K) {
+      const double x = mol_->xyz[K];
+      mol_->xyz[K] = x + 1e-4;
+      const double p = value();
+      mol_->xyz[K] = x - 1e-4;
+      const double m = value();
+      mol_->xyz[K] = x;
+      d[K] = (p - m) / 2e-4;
+    }
+    return d;
+  };
+  auto weights = [&](const std::vector<double>& partition) {
+    gridWa(mol_, fit_, grid_, W_.data(), nullptr, partition.data(), 1);
+  };
+  for (const char* name : {"VWN", "PBE"}) {
+    const FunctionalDescriptor f = functional(name);
+    for (int closed : {0, 1}) {
+      std::vector<double> g(2 * N3, 0.5);
+      std::vector<double> two = ca_, twob = cb_;
+      two.insert(two.end(), cb_.begin(), cb_.end());
+      twob.insert(twob.end(), ca_.begin(), ca_.end());
+      gridEax(mol_, fit_, grid_, two.data(), twob.data(), atd_.data(), g.data(), f, 2, closed);
+      for (int v = 0; v < 2; ++v) {
+        const std::vector<double> a(two.begin() + v * nfit_, two.begin() + (v + 1) * nfit_);
+        const std::vector<double> b(twob.begin() + v * nfit_, twob.begin() + (v + 1) * nfit_);
+        const std::vector<double> fd = central([&] {
+          weights(atd_);
+          return energy(f, a, b, closed);
+        });
+        for (int K = 0; K < N3; ++K) EXPECT_NEAR(g[v * N3 + K] - 0.5, fd[K], 1e-6) << name << closed << v << K;
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(g[v * N3 + c] + g[v * N3 + 3 + c] + g[v * N3 + 6 + c], 1.5, 1e-11);
+      }
+    }
+  }
+  // Expanded functionals: the gradient of e0 + e2, the reference also the
+  // partition density.
+  const std::vector<double> c0 = ca_, x = change(0.05, 0.7), y = change(0.05, 2.1);
+  for (const char* name : {"PBE_1", "PBE_2"}) {
+    const FunctionalDescriptor f = functional(name);
+    std::vector<double> g(N3, 0.0), va(nfit_), vb(nfit_);
+    gridED2ax(mol_, fit_, grid_, x.data(), y.data(), c0.data(), g.data(), f, 0);
+    const std::vector<double> fd = central([&] {
+      weights(c0);
+      double e0, e2;
+      gridVD2a(mol_, fit_, grid_, W_.data(), x.data(), y.data(), c0.data(), va.data(), vb.data(), &e0, &e2, f, 0, 1);
+      return e0 + e2;
+    });
+    for (int K = 0; K < N3; ++K) EXPECT_NEAR(g[K], fd[K], 1e-6) << name << K;
+    // No deviation: the gradient of the reference's own energy.
+    const std::vector<double> zero(nfit_, 0.0);
+    std::vector<double> h(N3, 0.0), r(N3, 0.0);
+    gridED2ax(mol_, fit_, grid_, zero.data(), zero.data(), c0.data(), h.data(), f, 1);
+    gridEax(mol_, fit_, grid_, c0.data(), c0.data(), c0.data(), r.data(), f, 1, 1);
+    for (int K = 0; K < N3; ++K) EXPECT_NEAR(h[K], r[K], 1e-12);
   }
 }
 

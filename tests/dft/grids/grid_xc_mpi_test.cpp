@@ -17,6 +17,7 @@
 #include "dft/functionals/functional_names.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/fitted_xc.hpp"
+#include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/orbital_xc.hpp"
@@ -196,6 +197,11 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
                master ? &e2 : nullptr, functional("PBE_2"), closed, 1);
       here.push_back({e0, e2});
       here.push_back(va);
+      std::vector<double> g(3 * grid_->natom, 0.25), h(3 * grid_->natom, 0.0);
+      gridEax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(g), f, 1, closed);
+      gridED2ax(mol_, fit, grid_, mine(x1), mine(x1), mine(ca), mine(h), functional("PBE_2"), closed);
+      here.push_back(g);
+      here.push_back(h);
     }
     for (int block : {-1, 1, 0}) {
       std::vector<double> K(block == 0 ? nfit * nfit : nfit * (nfit + 1) / 2);
