@@ -76,9 +76,9 @@ void response(bool third, const char* who, const MoleculeBlock* molecule, BasisB
     outB = outA + nx;
   }
   const double* dA = xc_shared(ca, nd, rx);
-  const double* dB = xc_shared(cb, nd, master ? nullptr : rx + nd);
+  const double* dB = open ? xc_shared(cb, nd, master ? nullptr : rx + nd) : dA;
   const double* xA = xc_shared(x1a, nx, master ? nullptr : rx + 2 * nd);
-  const double* xB = xc_shared(x1b, nx, master ? nullptr : rx + 2 * nd + nx);
+  const double* xB = open ? xc_shared(x1b, nx, master ? nullptr : rx + 2 * nd + nx) : xA;
   clear(outA, nx, 0.0);
   clear(outB, nx, 0.0);
   const double* Wb = xc_shared(W, npt, master ? nullptr : rx + 2 * nd + 2 * nx);
@@ -140,7 +140,7 @@ void gridVa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
     ee = vb + nd;
   }
   const double* dA = xc_shared(ca, nd, rx);
-  const double* dB = xc_shared(cb, nd, master ? nullptr : rx + nd);
+  const double* dB = open ? xc_shared(cb, nd, master ? nullptr : rx + nd) : dA;
   clear(ee, 3 * (nd > 0 ? nvec : 0), 0.0);
   clear(va, nd, 0.0);
   clear(vb, nd, 0.0);
@@ -186,7 +186,7 @@ void gridVD2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
     e2 = e0 + 1;
   }
   const double* dA = xc_shared(ca, nfit, rx);
-  const double* dB = xc_shared(cb, nfit, master ? nullptr : rx + nfit);
+  const double* dB = open ? xc_shared(cb, nfit, master ? nullptr : rx + nfit) : dA;
   const double* d0 = xc_shared(c0, nfit, master ? nullptr : rx + 2 * int64_t{nfit});
   const double* Wb = xc_shared(W, npt, master ? nullptr : e2 + 1);
   *e0 = *e2 = 0.0;
@@ -242,7 +242,7 @@ void gridV2a(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
   const bool full = block == 0 && open;
   double* rx = master ? nullptr : arena_alloc<double>(3 * int64_t{nfit} + 1);
   const double* dA = xc_shared(ca, nfit, rx);
-  const double* dB = xc_shared(cb, nfit, master ? nullptr : rx + nfit);
+  const double* dB = open ? xc_shared(cb, nfit, master ? nullptr : rx + nfit) : dA;
   const double* dT = xc_shared(atd, nfit, master ? nullptr : rx + 2 * int64_t{nfit});
   bfsiz(fitbasis, grid->cutoff[0]);
   // Column starts: every column on the master, the own ones elsewhere.

@@ -21,4 +21,20 @@ void gridEax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBloc
 void gridED2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
                const double* cb, const double* c0, double* grad, FunctionalDescriptor functional, int closed);
 
+// vax (and vbx when open; nvec sets of 3 natom vectors of nfit, vector
+// 3a + d) = d/dR of the potential vectors of gridVa (overwritten).
+void gridVax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
+             const double* cb, const double* atd, double* vax, double* vbx, FunctionalDescriptor functional, int nvec,
+             int closed);
+// hess (nvec packed Hessians over 3 natom) += the explicit second derivatives
+// of sum w f (the coefficients held fixed).
+void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
+              const double* cb, const double* atd, double* hess, FunctionalDescriptor functional, int nvec,
+              int closed);
+// grad += the gradient of sum w [f(u) + V1.x + (V2.y).y / 4] for the
+// densities u (ca, cb), x (cxa, cxb) and y (cya, cyb).
+void gridE2ax(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock* grid, const double* ca,
+              const double* cb, const double* cxa, const double* cxb, const double* cya, const double* cyb,
+              const double* atd, double* grad, FunctionalDescriptor functional, int nvec, int closed);
+
 }  // namespace qv

@@ -10,7 +10,7 @@
 #include "dft/grids/density_kernels.hpp"    // dens0bb..3bb, grid_D*bb*: density from a packed matrix at a point
 #include "dft/grids/fitted_grid.hpp"        // gridKa, gridWa: construction and weights on a fitted density
 #include "dft/grids/fitted_xc.hpp"          // gridVa, gridVD2a, gridV1a, gridU1a, gridV2a: XC on a fitted density
-#include "dft/grids/fitted_xc_derivatives.hpp"  // gridEax, gridED2ax: XC nuclear gradient of a fitted density
+#include "dft/grids/fitted_xc_derivatives.hpp"  // gridEax, gridED2ax, gridVax, gridEaxy, gridE2ax: XC derivatives, fitted density
 #include "dft/grids/fitted_kernels.hpp"     // grid_d0a, grid_v0a, Rho2a, ...: fitted density at a point
 #include "dft/grids/gauss.hpp"              // gquad: Gauss-Legendre rules, orders 1..30
 #include "dft/grids/grid_parameters.hpp"    // grid_cr, grid_pe, grid_re, grid_de: accuracy formulas

@@ -65,7 +65,7 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
     Fb = open ? Fa + h : nullptr;
   }
   const double* dA = xc_shared(Da, h, rx);
-  const double* dB = open ? xc_shared(Db, h, rx + h) : dA;
+  const double* dB = open ? xc_shared(Db, h, master ? nullptr : rx + h) : dA;
   const double* W = xc_shared(weights, npt, master ? nullptr : rx + (open ? 2 : 1) * h);
   const int nc = ncomp(g);
   bfsiz(basis, grid->cutoff[e]);
@@ -124,7 +124,7 @@ void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, co
     clear(F1a, ns * nh, 0.0);
   }
   const double* dA = xc_shared(Da, h, rx);
-  const double* dB = open ? xc_shared(Db, h, rx + h) : dA;
+  const double* dB = open ? xc_shared(Db, h, master ? nullptr : rx + h) : dA;
   const double* d1A = xc_shared(D1a, nh, master ? nullptr : rx + ns * h);
   const double* d1B = open ? xc_shared(D1b, nh, master ? nullptr : rx + ns * h + nh) : d1A;
   const double* W = xc_shared(weights, npt, master ? nullptr : rx + ns * (nh + h));

@@ -67,7 +67,7 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
     clear(out, spins * nout, 0.0);
   }
   const double* dA = xc_shared(Da, h, rx);
-  const double* dB = open ? xc_shared(Db, h, rx + h) : dA;
+  const double* dB = open ? xc_shared(Db, h, master ? nullptr : rx + h) : dA;
   // Basis values one order above the functional's (two for the Hessian).
   const int order = g + (hessian ? 2 : 1);
   const int nc = ncomp(order);

@@ -308,6 +308,84 @@ TEST_P(FittedXc, GradientAgainstDifferencesOfTheEnergy) {
   }
 }
 
+TEST_P(FittedXc, SecondDerivativesAndExcitedStateTermsAgainstDifferences) {
+  grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
+  const int N3 = 3 * mol_->natom;
+  auto central = [&](auto value) {
+    std::vector<double> d;
+    for (int K = 0; K < N3; ++K) {
+      const double x0 = mol_->xyz[K];
+      mol_->xyz[K] = x0 + 1e-4;
+      const std::vector<double> p = value();
+      mol_->xyz[K] = x0 - 1e-4;
+      const std::vector<double> m = value();
+      mol_->xyz[K] = x0;
+      for (size_t k = 0; k < p.size(); ++k) d.push_back((p[k] - m[k]) / 2e-4);
+    }
+    return d;
+  };
+  const FunctionalDescriptor f = functional("PBE");
+  // Potential derivatives: differences of gridVa's vectors.
+  std::vector<double> vax(N3 * nfit_, 7.0), vbx(N3 * nfit_, 7.0);
+  gridVax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), vax.data(), vbx.data(), f, 1, 0);
+  const std::vector<double> fv = central([&] {
+    gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
+    std::vector<double> a, b;
+    energy(f, ca_, cb_, 0, &a, &b);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  });
+  double big = 0.0;
+  for (double t : fv) big = std::max(big, std::fabs(t));
+  for (int K = 0; K < N3; ++K)
+    for (int mu = 0; mu < nfit_; ++mu) {
+      EXPECT_NEAR(vax[K * nfit_ + mu], fv[K * 2 * nfit_ + mu], 1e-6 * big) << K << " " << mu;
+      EXPECT_NEAR(vbx[K * nfit_ + mu], fv[K * 2 * nfit_ + nfit_ + mu], 1e-6 * big) << K << " " << mu;
+    }
+  for (int mu = 0; mu < nfit_; ++mu)
+    for (int d = 0; d < 3; ++d)
+      EXPECT_NEAR(vax[d * nfit_ + mu] + vax[(3 + d) * nfit_ + mu] + vax[(6 + d) * nfit_ + mu], 0.0, 1e-10 * big);
+  // Explicit Hessian: differences of the gradient with fixed coefficients.
+  const int P = N3 * (N3 + 1) / 2;
+  std::vector<double> H(P, 0.0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), H.data(), f, 1, 0);
+  const std::vector<double> fg = central([&] {
+    std::vector<double> g(N3, 0.0);
+    gridEax(mol_, fit_, grid_, ca_.data(), cb_.data(), atd_.data(), g.data(), f, 1, 0);
+    return g;
+  });
+  for (int R = 0; R < N3; ++R)
+    for (int S = 0; S <= R; ++S) EXPECT_NEAR(H[R * (R + 1) / 2 + S], fg[S * N3 + R], 2e-6) << R << " " << S;
+  // Closed equals open with equal spins.
+  std::vector<double> Hc(P, 0.0), Ho(P, 0.0);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), Hc.data(), f, 1, 1);
+  gridEaxy(mol_, fit_, grid_, ca_.data(), ca_.data(), atd_.data(), Ho.data(), f, 1, 0);
+  for (int k = 0; k < P; ++k) EXPECT_NEAR(Hc[k], Ho[k], 1e-12);
+  // Excited-state terms: the gradient of sum w [f(u) + V1.x + (V2.y).y / 4],
+  // the energy from gridVa (V1.x = v.x) and gridV1a ((V2.y).y = y.V1(y)).
+  const std::vector<double> xa = change(0.1, 0.4), xb = change(0.1, 1.4), ya = change(0.1, 2.4), yb = change(0.1, 0.1);
+  std::vector<double> g2(N3, 0.0);
+  gridE2ax(mol_, fit_, grid_, ca_.data(), cb_.data(), xa.data(), xb.data(), ya.data(), yb.data(), atd_.data(),
+           g2.data(), f, 1, 0);
+  const std::vector<double> fe = central([&] {
+    gridWa(mol_, fit_, grid_, W_.data(), nullptr, atd_.data(), 1);
+    std::vector<double> va, vb, A(nfit_), B(nfit_);
+    double e = energy(f, ca_, cb_, 0, &va, &vb);
+    gridV1a(mol_, fit_, grid_, W_.data(), ca_.data(), cb_.data(), ya.data(), yb.data(), A.data(), B.data(), f, 1, 1, 0,
+            1);
+    e += dot(va, xa) + dot(vb, xb) + 0.25 * (dot(A, ya) + dot(B, yb));
+    return std::vector<double>{e};
+  });
+  for (int K = 0; K < N3; ++K) EXPECT_NEAR(g2[K], fe[K], 1e-6) << K;
+  // x = y = 0: the ground-state gradient.
+  const std::vector<double> zero(nfit_, 0.0);
+  std::vector<double> g0(N3, 0.0), ge(N3, 0.0);
+  gridE2ax(mol_, fit_, grid_, ca_.data(), nullptr, zero.data(), nullptr, zero.data(), nullptr, atd_.data(), g0.data(),
+           f, 1, 1);
+  gridEax(mol_, fit_, grid_, ca_.data(), nullptr, atd_.data(), ge.data(), f, 1, 1);
+  for (int K = 0; K < N3; ++K) EXPECT_NEAR(g0[K], ge[K], 1e-13);
+}
+
 // The analytic partition and the fitted-atom partition.
 INSTANTIATE_TEST_SUITE_P(Partitions, FittedXc, testing::Values(-1, 0));
 

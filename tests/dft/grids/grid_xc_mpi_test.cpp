@@ -202,6 +202,16 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
       gridED2ax(mol_, fit, grid_, mine(x1), mine(x1), mine(ca), mine(h), functional("PBE_2"), closed);
       here.push_back(g);
       here.push_back(h);
+      const int N3 = 3 * grid_->natom;
+      std::vector<double> vax(N3 * nfit), vbx(N3 * nfit), H(N3 * (N3 + 1) / 2, 0.0), g2(N3, 0.0);
+      gridVax(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(vax), mine(vbx), f, 1, closed);
+      gridEaxy(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), mine(H), f, 1, closed);
+      gridE2ax(mol_, fit, grid_, mine(ca), mine(cb), mine(x1), mine(x1), mine(x1), mine(x1), mine(atd), mine(g2), f, 1,
+               closed);
+      here.push_back(vax);
+      if (!closed) here.push_back(vbx);
+      here.push_back(H);
+      here.push_back(g2);
     }
     for (int block : {-1, 1, 0}) {
       std::vector<double> K(block == 0 ? nfit * nfit : nfit * (nfit + 1) / 2);
