@@ -19,6 +19,7 @@
 #include "dft/grids/grid_walk.hpp"          // grid_nadj, grid_nadj1, gridX: neighbour lists and point coordinates
 #include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere: Lebedev rules
 #include "dft/grids/orbital_xc.hpp"         // gridFbb, gridF1bb: XC energy, Kohn-Sham matrices and response (orbital basis)
+#include "dft/grids/orbital_xc_terms.hpp"   // gridU0bb, gridU1bb, gridU2bb, exT, gridV0bb, gridV0bb_g: expansion terms, model potential
 #include "dft/grids/orbital_xc_derivatives.hpp"  // gridEbbx, gridFbbx, gridEbbxy: XC gradient, potential derivatives, Hessian
 #include "dft/grids/orbital_grid.hpp"       // gridKbb, gridWbb: construction and weights on an orbital-basis density
 #include "dft/grids/partition.hpp"          // apfe, apfa: analytic and fitted-atom partitions
