@@ -3,6 +3,7 @@
 
 #include "dft/grids/angular_level.hpp"      // grid_fl*, sgrid_l: angular level of a shell from the fitted formula
 #include "dft/grids/basis_values.hpp"       // bfval0..3: basis functions and derivatives at a point
+#include "dft/grids/c6_fitted.hpp"          // gridD6a, gridV6a, gridEx6a, gridDra: C6 dispersion on a fitted density
 #include "dft/grids/cell_functions.hpp"     // wpoly, wxpoly, wxypoly: Becke cell function of an atom pair
 #include "dft/grids/cell_weights.hpp"       // wnpolyn, w1polyn, wx1polyn, wxy1polyn: Becke weights of a point
 #include "dft/grids/cluster_grids.hpp"      // gridKa1, gridWa1, gridUa1, gridV2aijkl: small clusters on their own grids
