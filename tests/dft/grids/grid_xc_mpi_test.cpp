@@ -16,7 +16,9 @@
 #include "control/runtime/message.hpp"
 #include "dft/functionals/functional_names.hpp"
 #include "dft/grids/fitted_grid.hpp"
+#include "dft/grids/c6_fitted.hpp"
 #include "dft/grids/fitted_xc.hpp"
+#include "dft/grids/orbital_xc_terms.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"
@@ -220,6 +222,49 @@ TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
     }
   }
   grid_->type = -1;
+  // C6 dispersion of the fitted density (analytic partition).
+  {
+    testing::internal::CaptureStdout();
+    gridKa(mol_, fit, grid_, mine(ca), mine(cb), mine(atd), functional("S"), 0, 1);
+    testing::internal::GetCapturedStdout();
+    std::vector<double> Wf(grid_->ngrid[0]), d6(4 * nfit), u6(4 * nfit), v(nfit), G(3 * grid_->natom, 0.5),
+        out(4 * grid_->ngrid[1]);
+    gridWa(mol_, fit, grid_, mine(Wf), nullptr, mine(atd), 1);
+    for (int k = 0; k < 4 * nfit; ++k) u6[k] = 0.1 * std::sin(1.3 * k);
+    FunctionalDescriptor f = functional("LPBEVV2A4");
+    gridD6a(mol_, fit, grid_, mine(Wf), mine(d6), mine(atd), f);
+    gridV6a(mol_, fit, grid_, mine(Wf), mine(u6), mine(atd), mine(v), f);
+    gridEx6a(mol_, fit, grid_, mine(u6), mine(atd), mine(G), f);
+    gridDra(mol_, fit, grid_, mine(out), mine(atd), 0);
+    for (auto* r : {&d6, &v, &G, &out}) here.push_back(*r);
+  }
+  // Expansion terms and the parametrised potential in the orbital basis.
+  {
+    testing::internal::CaptureStdout();
+    gridKbb(basis_, grid_, mine(Da), mine(Da), 1, 2, functional("S"));
+    testing::internal::GetCapturedStdout();
+    std::vector<double> W(grid_->ngrid[0]);
+    gridWbb(mine(W), nullptr, nullptr, basis_, grid_, 1);
+    std::vector<double> Fa(h), Fb(h), ex(2), K1(2 * h), K1b(2 * h), K2(2 * h), K2b(2 * h);
+    const FunctionalDescriptor f = functional("PBE");
+    gridU0bb(mol_, basis_, grid_, mine(W), mine(Da), mine(Db), mine(Fa), mine(Fb), master ? &ex[0] : nullptr,
+             master ? &ex[1] : nullptr, f, 0, 1);
+    gridU1bb(mol_, basis_, grid_, mine(W), mine(Da), mine(Db), mine(D1), mine(D1), mine(K1), mine(K1b), f, 2, 0, 1);
+    gridU2bb(mol_, basis_, grid_, mine(W), mine(Da), mine(Db), mine(D1), mine(D1), mine(K2), mine(K2b), f, 2, 0, 1);
+    for (auto* r : {&Fa, &Fb, &ex, &K1, &K1b, &K2, &K2b}) here.push_back(*r);
+    FunctionalDescriptor p{};
+    p.zero[0] = 7.62939453125e-06;
+    p.rho_floor = kRhoFloor;
+    p.n[0] = 2;
+    p.n[1] = 3;
+    p.n[2] = 1;
+    xcname(&p, "VT2");
+    for (int k = 0; k < p.nvgga; ++k) p.p[k] = 0.3 + 0.1 * k;
+    std::vector<double> Va(h), Vb(h), dp(p.nvgga);
+    gridV0bb(mol_, basis_, grid_, mine(W), mine(Da), mine(Db), mine(Va), mine(Vb), p, 0, 1);
+    gridV0bb_g(mol_, basis_, grid_, mine(W), mine(Da), mine(Db), mine(D1), mine(D1), mine(dp), p, 0, 1);
+    for (auto* r : {&Va, &Vb, &dp}) here.push_back(*r);
+  }
   if (master) {
     if (Nproc == 1) {
       write_results(here);
