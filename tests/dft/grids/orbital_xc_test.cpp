@@ -15,6 +15,7 @@
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/orbital_xc.hpp"
+#include "dft/grids/orbital_xc_derivatives.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "support/stop_expect.hpp"
 
@@ -215,6 +216,54 @@ TEST_F(OrbitalXc, ResponseIsTheDerivativeOfTheMatrix) {
       for (double x : keep) EXPECT_EQ(x, 3.0);
     }
   }
+}
+
+// A density matrix over s functions only is the same in any orientation; the
+// grid's axes follow the molecule, so a rigid rotation leaves the energy
+// unchanged and turns the gradient with it.
+TEST_F(OrbitalXc, RotationLeavesTheEnergyAndTurnsTheGradient) {
+  const double axis[3] = {0.48, -0.6, 0.64};
+  double R[9];
+  test::rotation(R, axis, 0.7);
+  const double shift[3] = {0.3, -0.2, 0.1};
+  const FunctionalDescriptor f = functional("PBE");
+  double E[2];
+  std::vector<double> G[2];
+  for (int turn = 0; turn < 2; ++turn) {
+    if (turn == 1) {
+      disk_close();
+      char path[] = "";
+      disk_open(path, -256);
+    }
+    const std::vector<test::Atom> atoms = turn == 0 ? test::water() : test::moved(test::water(), R, shift);
+    load(atoms, 1e-7, 0);
+    std::vector<double> D(h_, 0.0);
+    std::vector<int> s;
+    for (int a = 0; a < basis_->natom; ++a)
+      for (int sh = 0; sh < basis_->atoms[a]->ns; ++sh)
+        if (basis_->atoms[a]->lshell[sh] == 0) s.push_back(basis_->fatom[a] + basis_->atoms[a]->fshell[sh]);
+    for (size_t i = 0; i < s.size(); ++i)
+      for (size_t j = 0; j <= i; ++j) D[s[i] * (s[i] + 1) / 2 + s[j]] = i == j ? 0.4 : 0.05;
+    // The sphere sizes chosen on this density, the same in both orientations.
+    testing::internal::CaptureStdout();
+    gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional("S"));
+    testing::internal::GetCapturedStdout();
+    W_.resize(grid_->ngrid[0]);
+    gridWbb(W_.data(), nullptr, nullptr, basis_, grid_, 1);
+    std::vector<double> F(h_);
+    double e[3];
+    gridFbb(e, F.data(), F.data(), D.data(), D.data(), basis_, grid_, W_.data(), f, 1, 1);
+    E[turn] = e[0] + e[1] + e[2];
+    G[turn].assign(3 * basis_->natom, 0.0);
+    gridEbbx(G[turn].data(), D.data(), D.data(), basis_, grid_, f, 1);
+  }
+  EXPECT_NEAR(E[1], E[0], 1e-9 * std::fabs(E[0]));
+  for (int a = 0; a < 3; ++a)
+    for (int r = 0; r < 3; ++r) {
+      double t = 0.0;
+      for (int c = 0; c < 3; ++c) t += R[3 * r + c] * G[0][3 * a + c];
+      EXPECT_NEAR(G[1][3 * a + r], t, 1e-7) << a << " " << r;
+    }
 }
 
 class OrbitalXcDeath : public OrbitalXc {};
