@@ -2,7 +2,9 @@
 // 1e-5 coarse, analytic partition): construction plus fine weights
 // (gridKbb + gridWbb), and one pass over the fine grid integrating rho and
 // rho^(4/3) from a density matrix (basis values with gradients, density and
-// gradient at every point). Benzene and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the
+// gradient at every point), and the exchange-correlation energy with the
+// Kohn-Sham matrix of one SCF iteration (gridFbb, restricted) for a local
+// (VWN: Slater and VWN3) and a gradient-corrected (PBE) functional. Benzene and caffeine (bench/caffeine.xyz, or the file QV_XYZ names); the
 // counters give the points and the time per point. The peer figures and how
 // they were taken are in bench/README.md.
 //
@@ -27,6 +29,7 @@
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/orbital_grid.hpp"
+#include "dft/grids/orbital_xc.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -228,5 +231,37 @@ void BM_Integrate(benchmark::State& state) {
   qv::disk_close();
 }
 BENCHMARK(BM_Integrate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+qv::FunctionalDescriptor named(const char* name) {
+  qv::FunctionalDescriptor f{};
+  f.zero[0] = 7.62939453125e-06;
+  f.rho_floor = qv::kRhoFloor;
+  qv::xcname(&f, name);
+  return f;
+}
+
+// range(0): molecule (0 benzene, 1 caffeine); range(1): 0 VWN, 1 PBE.
+void BM_XcMatrix(benchmark::State& state) {
+  Setup s = prepare(molecule(static_cast<int>(state.range(0))));
+  {
+    Quiet quiet;
+    qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
+  }
+  std::vector<double> W(s.grid->ngrid[0]), F(s.D.size());
+  qv::gridWbb(W.data(), nullptr, nullptr, s.basis, s.grid, 1);
+  const qv::FunctionalDescriptor f = named(state.range(1) == 0 ? "VWN" : "PBE");
+  double e[3];
+  for (auto _ : state) {
+    qv::gridFbb(e, F.data(), F.data(), s.D.data(), s.D.data(), s.basis, s.grid, W.data(), f, 1, 1);
+    benchmark::DoNotOptimize(F.data());
+  }
+  state.counters["points"] = static_cast<double>(s.grid->ngrid[0]);
+  state.counters["s/point"] = benchmark::Counter(static_cast<double>(s.grid->ngrid[0]),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["Exc"] = e[0] + e[1] + e[2];
+  qv::disk_close();
+}
+BENCHMARK(BM_XcMatrix)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

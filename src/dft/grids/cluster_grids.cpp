@@ -196,7 +196,9 @@ void wpowr(double* out, const double* P, const double* centres, int n, int index
     sum += f;
     if (j == index) mine = f;
   }
-  *out = mine / sum;
+  // No centres (or every term underflowed far from all of them): an empty
+  // sum, weight 0 rather than 0/0.
+  *out = sum > 0.0 ? mine / sum : 0.0;
 }
 
 }  // namespace qv

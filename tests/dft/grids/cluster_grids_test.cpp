@@ -25,6 +25,14 @@ TEST(ClusterGrids, CentreWeights) {
   EXPECT_EQ(w, 1.0);
   wpowr(&w, C + 3, C, 2, 0, 3);
   EXPECT_EQ(w, 0.0);
+  // No centres: an empty sum gives weight 0; so does a point so far from
+  // every centre that all terms underflow.
+  w = -1.0;
+  wpowr(&w, C + 3, C, 2, 0, 0);
+  EXPECT_EQ(w, 0.0);
+  const double far[3] = {40.0, 0.0, 0.0};
+  wpowr(&w, far, C, 2, 0, 3);
+  EXPECT_EQ(w, 0.0);
   const double mid[3] = {1.0, -0.5, 0.0};
   wpowr(&w, mid, C, 2, 1, 2);
   EXPECT_NEAR(w, 0.5, 1e-15);

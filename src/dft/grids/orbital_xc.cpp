@@ -1,0 +1,178 @@
+// E_xc = sum_p w_p f(u_a(p), u_b(p)) with u_s = (rho_s, grad rho_s) from
+// rho_s = sum D_s,mu nu phi_mu phi_nu, and F_s,mu nu = dE_xc/dD_s,mu nu =
+// sum_p w_p (V1_s,0 phi_mu phi_nu + V1_s,c d_c(phi_mu phi_nu)); the response
+// F1 = sum_p w_p V2 . du (the kernel applied to the density change of each
+// perturbation). The weights are those of the same grid (gridWbb); process p
+// takes points p, p + Nproc, ... of every sphere and the master sums.
+// Tests: tests/dft/grids/orbital_xc_test.cpp, grid_xc_mpi_test.cpp.
+#include "dft/grids/orbital_xc.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/functionals/point_evaluator.hpp"
+#include "dft/grids/basis_values.hpp"
+#include "dft/grids/density_kernels.hpp"
+#include "dft/grids/fitted_kernels.hpp"
+#include "dft/grids/grid_walk.hpp"
+#include "dft/grids/placement.hpp"
+#include "dft/grids/potential_kernels.hpp"
+#include "dft/grids/radial.hpp"
+#include "dft/grids/xc_kernels.hpp"
+#include "dft/grids/xc_walk.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kIntegration = "Numerical Integration";
+
+inline void density(double* u, const double* D, const XcWalk& s, int g, int nc, int nv) {
+  if (g != 0) grid_D1bbNN(u, D, s.values, s.index, nc, nv);
+  else grid_D0bbNN(u, D, s.values, s.index, nc, nv);
+}
+
+inline void potential(double* F, const double* v, const XcWalk& s, int g, int nc, int nv, double w) {
+  if (g != 0) grid_V1bbNN(F, v, s.values, s.index, nc, nv, w);
+  else grid_V0bbNN(F, v, s.values, s.index, nc, nv, w);
+}
+
+inline int values(const BasisBlock* basis, const double* P, XcWalk& s, int g) {
+  return g != 0 ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
+                : bfval0(basis, P, s.list, s.values, s.index, s.offs);
+}
+
+}  // namespace
+
+void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const double* Db, BasisBlock* basis,
+             const GridBlock* grid, const double* weights, FunctionalDescriptor functional, int restricted, int fine) {
+  const int g = xc_level("gridFbb", &functional);
+  timer(kIntegration, '-');
+  const int e = grid_entry(fine);
+  const int natom = grid->natom, nbf = basis->nbf;
+  const int64_t h = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t npt = grid->ngrid[e];
+  const bool open = restricted == 0;
+  // Other processes: received densities and weights, their own outputs.
+  double* rx = nullptr;
+  if (!master) {
+    rx = arena_alloc<double>((open ? 4 : 2) * h + npt + 3);
+    energies = rx + (open ? 2 : 1) * h + npt;
+    Fa = energies + 3;
+    Fb = open ? Fa + h : nullptr;
+  }
+  const double* dA = xc_shared(Da, h, rx);
+  const double* dB = open ? xc_shared(Db, h, master ? nullptr : rx + h) : dA;
+  const double* W = xc_shared(weights, npt, master ? nullptr : rx + (open ? 2 : 1) * h);
+  const int nc = ncomp(g);
+  bfsiz(basis, grid->cutoff[e]);
+  XcWalk s = xc_walk_take(natom, nbf, nc);
+  clear(energies, 3, 0.0);
+  if (!open && Fb != nullptr && Fb != Fa) clear(Fb, h, 0.0);
+  clear(Fa, h, 0.0);
+  if (open) clear(Fb, h, 0.0);
+  double* higher[kGgaHigherCount] = {};
+  int64_t base = 0;
+  for (int i = 0; i < natom; ++i)
+    for (int j = 0; j < grid->nr[i]; ++j) {
+      const int n = grid->shell[i][2 * j + e];
+      double rad, wr;
+      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
+      int32_t pos = 0;
+      grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
+      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
+      for (int k = Iproc; k < n; k += Nproc) {
+        const double w = W[base + k];
+        if (w == 0.0) continue;
+        const int nv = values(basis, s.pts + 3 * k, s, g);
+        double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
+        density(ua, dA, s, g, nc, nv);
+        if (open) density(ub, dB, s, g, nc, nv);
+        GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
+        for (int c = 0; c < 3; ++c) energies[c] += w * ex[c];
+        potential(Fa, v1a, s, g, nc, nv, w);
+        if (open) potential(Fb, v1b, s, g, nc, nv, w);
+      }
+      base += n;
+    }
+  mpi_message(energies, 3, kMsgDouble, 0, '+');
+  mpi_message(Fa, h, kMsgDouble, 0, '+');
+  if (open) mpi_message(Fb, h, kMsgDouble, 0, '+');
+  arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
+  timer(kIntegration, '+');
+}
+
+void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, const double* Da, const double* Db,
+              BasisBlock* basis, const GridBlock* grid, const double* weights, FunctionalDescriptor functional,
+              int restricted, int n) {
+  const int g = xc_level("gridF1bb", &functional);
+  timer(kIntegration, '-');
+  const int natom = grid->natom, nbf = basis->nbf;
+  const int64_t h = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t nh = h * (n > 0 ? n : 0);
+  const int64_t npt = grid->ngrid[0];
+  const bool open = restricted == 0;
+  const int ns = open ? 2 : 1;
+  double* rx = nullptr;
+  if (!master) {
+    rx = arena_alloc<double>(ns * (2 * nh + h) + npt + 1);
+    F1a = rx + ns * (nh + h) + npt;
+    F1b = open ? F1a + nh : F1a;
+    clear(F1a, ns * nh, 0.0);
+  }
+  const double* dA = xc_shared(Da, h, rx);
+  const double* dB = open ? xc_shared(Db, h, master ? nullptr : rx + h) : dA;
+  const double* d1A = xc_shared(D1a, nh, master ? nullptr : rx + ns * h);
+  const double* d1B = open ? xc_shared(D1b, nh, master ? nullptr : rx + ns * h + nh) : d1A;
+  const double* W = xc_shared(weights, npt, master ? nullptr : rx + ns * (nh + h));
+  const int nc = ncomp(g);
+  bfsiz(basis, grid->cutoff[0]);
+  XcWalk s = xc_walk_take(natom, nbf, nc);
+  const int m = n > 0 ? n : 0;
+  double* blocks = arena_alloc<double>(4 * kDensityBlock * int64_t{m} + 1);
+  double* ra = blocks;                                  // first-order densities
+  double* rb = ra + kDensityBlock * int64_t{m};
+  double* pa = rb + kDensityBlock * int64_t{m};         // first-order potentials
+  double* pb = pa + kDensityBlock * int64_t{m};
+  clear(blocks, 4 * kDensityBlock * int64_t{m}, 0.0);
+  double v2aa[10], v2ab[16], v2bb[10];
+  double* higher[kGgaHigherCount] = {v2aa, v2ab, v2bb, nullptr, nullptr, nullptr, nullptr};
+  int64_t base = 0;
+  for (int i = 0; i < natom && m > 0; ++i)
+    for (int j = 0; j < grid->nr[i]; ++j) {
+      const int np = grid->shell[i][2 * j];
+      double rad, wr;
+      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
+      int32_t pos = 0;
+      grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
+      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, np, rad, rad * rad * wr);
+      for (int k = Iproc; k < np; k += Nproc) {
+        const double w = W[base + k];
+        if (w == 0.0) continue;
+        const int nv = values(basis, s.pts + 3 * k, s, g);
+        double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
+        density(ua, dA, s, g, nc, nv);
+        if (open) density(ub, dB, s, g, nc, nv);
+        for (int l = 0; l < m; ++l) {
+          density(ra + kDensityBlock * l, d1A + l * h, s, g, nc, nv);
+          if (open) density(rb + kDensityBlock * l, d1B + l * h, s, g, nc, nv);
+        }
+        GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 2);
+        vxc1(pa, pb, ra, open ? rb : ra, v2aa, v2ab, v2bb, g, m);
+        for (int l = 0; l < m; ++l) {
+          potential(F1a + l * h, pa + kDensityBlock * l, s, g, nc, nv, w);
+          if (open) potential(F1b + l * h, pb + kDensityBlock * l, s, g, nc, nv, w);
+        }
+      }
+      base += np;
+    }
+  mpi_message(F1a, nh, kMsgDouble, 0, '+');
+  if (open) mpi_message(F1b, nh, kMsgDouble, 0, '+');
+  arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);
+  timer(kIntegration, '+');
+}
+
+}  // namespace qv

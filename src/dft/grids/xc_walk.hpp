@@ -1,0 +1,55 @@
+// What the exchange-correlation drivers share: the scratch of one walk over a
+// grid (a sphere's points and weights, the basis values of one point and the
+// neighbour lists), the broadcast of master-only inputs, and the check that
+// the point evaluator can serve the functional.
+#pragma once
+#include <cstdint>
+
+#include "dft/functionals/functional_names.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+
+namespace qv {
+
+struct XcWalk {
+  double* pts;     // 3 kLebedevMaxPoints: a sphere's points
+  double* wts;     // kLebedevMaxPoints: their weights 4 pi r^2 w v
+  double* values;  // nbf ncomp: basis values at one point
+  double* widths;  // natom: analytic partition widths
+  int32_t* list;   // natom + 1: neighbour list, -1 last
+  int32_t* offs;   // natom + 1: first listed function of each list entry
+  int32_t* index;  // nbf: listed function numbers
+  double power;    // analytic partition exponent
+  void* block;     // the first arena block (release frees the walk)
+};
+
+// Takes the walk's scratch from the arena (two blocks, released together by
+// arena_free(walk.block)).
+XcWalk xc_walk_take(int natom, int nbf, int ncomp);
+// A point's weight with its nuclear derivatives: list-ordered (dw 3n, d2w
+// 3n x 3n lower triangle) for the analytic and atomic-density partitions,
+// all-atom (dw 3N, d2w 3N x 3N full) for Becke's cells.
+struct XcWeight {
+  double w;
+  double* dw;      // 3 natom
+  double* d2w;     // (3 natom)^2 (order 2)
+  double* packed;  // 3 natom (3 natom + 1)/2 (order 2)
+};
+// One arena block (freed with the walk when taken after it).
+XcWeight xc_weight_take(int natom, int order);
+// Fills wd for the point P with quadrature weight q of a shell of `atom`
+// (list position pos of the walk's nlist atoms); the atomic-density
+// partition reads the walk's basis values (stride doubles per function,
+// 4 for order 1, 10 for order 2). Returns true when the derivatives run over
+// all atoms. Needs the walk's widths and power for the analytic partition.
+bool xc_weight(XcWeight* wd, const XcWalk& s, const BasisBlock* basis, const GridBlock* grid, const double* P, double q,
+               int atom, int pos, int nlist, int stride, int order);
+
+// On the master the caller's array, elsewhere buffer: filled by a broadcast.
+double* xc_shared(const double* mine, int64_t n, double* buffer);
+// Gradient level g (0 or 1) of the functional; any other level (a density
+// Laplacian or kinetic-energy density, an unknown name) stops the run naming
+// the driver and the functional's codes.
+int xc_level(const char* who, const FunctionalDescriptor* f);
+
+}  // namespace qv

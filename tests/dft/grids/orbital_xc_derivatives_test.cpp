@@ -1,0 +1,272 @@
+// Nuclear derivatives of exchange-correlation energies and matrices on
+// orbital-basis densities, on one process, against central differences
+// (step 1e-4 bohr) of the energy, the matrices and the gradient with the
+// weights rebuilt at each displaced geometry on the same sphere sizes and
+// orientations; translational invariance; the window drivers' weight
+// derivatives against differences of the weights; every partition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dft/functionals/functional_names.hpp"
+#include "dft/grids/grid_support.hpp"
+#include "dft/grids/orbital_grid.hpp"
+#include "dft/grids/orbital_xc.hpp"
+#include "dft/grids/orbital_xc_derivatives.hpp"
+#include "dft/grids/weight_derivatives.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
+
+namespace qv {
+namespace {
+
+FunctionalDescriptor functional(const char* name) {
+  FunctionalDescriptor f{};
+  f.zero[0] = 7.62939453125e-06;  // 2^-17
+  f.rho_floor = kRhoFloor;
+  EXPECT_EQ(xcname(&f, name), 0) << name;
+  return f;
+}
+
+std::vector<double> density(int nbf, int orbitals, unsigned seed, double scale) {
+  std::vector<double> C(nbf * orbitals);
+  uint64_t s = seed;
+  for (auto& c : C) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    c = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.3;
+  }
+  std::vector<double> D(nbf * (nbf + 1) / 2);
+  for (int i = 0, k = 0; i < nbf; ++i)
+    for (int j = 0; j <= i; ++j, ++k) {
+      double t = 0.0;
+      for (int o = 0; o < orbitals; ++o) t += C[i * orbitals + o] * C[j * orbitals + o];
+      D[k] = t / scale;
+    }
+  return D;
+}
+
+class OrbitalXcDerivatives : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 30, 0);
+    char path[] = "";
+    disk_open(path, -256);
+    // A bent, asymmetric triatomic: no derivative vanishes by symmetry.
+    const std::vector<test::Atom> atoms = {{8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309, -0.8867}, {1, -0.1, -1.3, -0.95}};
+    test::write_molecule("Molecule", atoms);
+    test::write_bases();
+    // Sphere sizes chosen with the analytic partition: the atomic-density
+    // partition of these one-orbital atoms would ask for spheres beyond the
+    // largest rule. The partition under test is set after the construction.
+    test::write_default_grid(atoms, 1e-5, 1e-4, -1, 0);
+    mol_ = rdmol(1, "Molecule");
+    basis_ = rdbas(1, "Basis", mol_);
+    grid_ = rdgrid(1, rec::kGridRecord);
+    nbf_ = basis_->nbf;
+    h_ = nbf_ * (nbf_ + 1) / 2;
+    N3_ = 3 * mol_->natom;
+    Da_ = density(nbf_, 5, 7, 4.0);
+    Db_ = density(nbf_, 4, 31, 5.0);
+    // The atomic-density partition: one occupied orbital per atom, on its
+    // two most diffuse s functions, so that the atom densities stay above
+    // the partition's floor (1e-12, where it turns flat) wherever the
+    // molecular density counts.
+    for (int a = 0; a < basis_->natom; ++a) {
+      AtomicBasisBlock* b = basis_->atoms[a];
+      for (int k = 0; k < b->nf * b->nf; ++k) b->orb[k] = 0.0;
+      for (int k = 0; k < b->nf; ++k) b->occ[k] = 0.0;
+      int last = 0;
+      for (int sh = 0; sh < b->ns; ++sh)
+        if (b->lshell[sh] == 0) last = sh;
+      b->orb[b->fshell[last]] = 1.0;
+      b->orb[b->fshell[last - 1]] = 0.5;
+      b->occ[0] = a == 0 ? 2.0 : 1.0;
+    }
+    testing::internal::CaptureStdout();
+    gridKbb(basis_, grid_, Da_.data(), Da_.data(), 1, 2, functional("S"));
+    testing::internal::GetCapturedStdout();
+    // Functions and neighbour lists cut off far below what the differences
+    // resolve: a cut-off that moves with the atoms is a step in the energy.
+    grid_->cutoff[0] = grid_->cutoff[1] = 1e-17;
+    grid_->type = GetParam();
+  }
+  void TearDown() override { disk_close(); }
+  // Energy (and matrices) at the present coordinates, weights rebuilt.
+  double energy(const FunctionalDescriptor& f, int restricted, std::vector<double>* Fa = nullptr) {
+    std::vector<double> W(grid_->ngrid[0]), a(h_), b(h_);
+    gridWbb(W.data(), nullptr, nullptr, basis_, grid_, 1);
+    double e[3];
+    gridFbb(e, a.data(), b.data(), Da_.data(), Db_.data(), basis_, grid_, W.data(), f, restricted, 1);
+    if (Fa) *Fa = a;
+    return e[0] + e[1] + e[2];
+  }
+  template <class G>
+  std::vector<double> central(G value, int size) {
+    std::vector<double> d;
+    // The atomic-density partition varies faster: at 1e-4 the differences'
+    // own error reaches 1.8e-6 (3e-5 brings it below 1e-7).
+    const double step = GetParam() == 0 ? 3e-5 : 1e-4;
+    for (int K = 0; K < N3_; ++K) {
+      const double x = mol_->xyz[K];
+      mol_->xyz[K] = x + step;
+      const std::vector<double> p = value();
+      mol_->xyz[K] = x - step;
+      const std::vector<double> m = value();
+      mol_->xyz[K] = x;
+      for (int k = 0; k < size; ++k) d.push_back((p[k] - m[k]) / (2 * step));
+    }
+    return d;
+  }
+  MoleculeBlock* mol_;
+  BasisBlock* basis_;
+  GridBlock* grid_;
+  int nbf_ = 0, h_ = 0, N3_ = 0;
+  std::vector<double> Da_, Db_;
+};
+
+double largest(const std::vector<double>& v) {
+  double b = 0.0;
+  for (double x : v) b = std::max(b, std::fabs(x));
+  return b;
+}
+
+TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
+  for (const char* name : {"VWN", "PBE"}) {
+    const FunctionalDescriptor f = functional(name);
+    for (int restricted : {1, 0}) {
+      std::vector<double> g(N3_, 0.0);
+      gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted);
+      const std::vector<double> fd = central([&] { return std::vector<double>{energy(f, restricted)}; }, 1);
+      for (int K = 0; K < N3_; ++K) EXPECT_NEAR(g[K], fd[K], 1e-6) << name << " " << restricted << " " << K;
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(g[c] + g[3 + c] + g[6 + c], 0.0, 1e-11) << name;
+      // Adds to what the caller holds; equal spins give the restricted result.
+      std::vector<double> pre(N3_, 1.0), ge(N3_, 0.0);
+      gridEbbx(pre.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted);
+      for (int K = 0; K < N3_; ++K) EXPECT_NEAR(pre[K], 1.0 + g[K], 1e-13);
+      if (restricted) {
+        gridEbbx(ge.data(), Da_.data(), Da_.data(), basis_, grid_, f, 0);
+        for (int K = 0; K < N3_; ++K) EXPECT_NEAR(ge[K], g[K], 1e-12);
+      }
+    }
+  }
+}
+
+TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
+  const FunctionalDescriptor f = functional("PBE");
+  std::vector<double> Fx(N3_ * h_, 0.0), H(N3_ * (N3_ + 1) / 2, 0.0);
+  gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1);
+  const std::vector<double> fd = central(
+      [&] {
+        std::vector<double> F;
+        energy(f, 1, &F);
+        return F;
+      },
+      h_);
+  const double big = largest(fd);
+  for (int k = 0; k < N3_ * h_; ++k) EXPECT_NEAR(Fx[k], fd[k], 1e-6 * big) << k;
+  gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
+  const std::vector<double> fg = central(
+      [&] {
+        std::vector<double> g(N3_, 0.0);
+        gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
+        return g;
+      },
+      N3_);
+  // The atomic-density partition's floor leaves kinks in its weight
+  // derivatives far out: the differences of the gradient are symmetric there
+  // only to 5e-6.
+  const double tol = GetParam() == 0 ? 1e-5 : 2e-6;
+  for (int R = 0; R < N3_; ++R)
+    for (int S = 0; S <= R; ++S) {
+      EXPECT_NEAR(H[R * (R + 1) / 2 + S], fg[R * N3_ + S], tol) << R << " " << S;
+      EXPECT_NEAR(fg[R * N3_ + S], fg[S * N3_ + R], tol);
+    }
+  // Each Hessian row sums to zero over the atoms in every direction.
+  for (int R = 0; R < N3_; ++R)
+    for (int c = 0; c < 3; ++c) {
+      double s = 0.0;
+      for (int a = 0; a < 3; ++a) {
+        const int S = 3 * a + c;
+        s += R >= S ? H[R * (R + 1) / 2 + S] : H[S * (S + 1) / 2 + R];
+      }
+      EXPECT_NEAR(s, 0.0, 1e-10);
+    }
+}
+
+TEST_P(OrbitalXcDerivatives, WindowsOfWeightDerivatives) {
+  const int fine = 0;
+  // The window starts inside a sphere, among the inner shells of the oxygen:
+  // there every atom density exceeds the atomic-density partition's floor
+  // (1e-12), below which the weight is flat but its derivative, built from
+  // the unfloored density derivatives, is not.
+  const int64_t first = 40, count = 1500;
+  std::vector<double> w(count), rows(count * N3_), X(3 * count);
+  std::vector<int32_t> owner(count);
+  gridWbbx(w.data(), rows.data(), X.data(), owner.data(), basis_, grid_, fine, first, count);
+  const int64_t npt = grid_->ngrid[1];
+  std::vector<double> W(npt), P(3 * npt);
+  gridWbb(W.data(), P.data(), nullptr, basis_, grid_, fine);
+  for (int64_t t = 0; t < count; ++t) {
+    EXPECT_NEAR(w[t], W[first + t], 1e-15 * (1.0 + W[first + t]));
+    EXPECT_EQ(X[3 * t + 2], P[3 * (first + t) + 2]);
+    double rmax = 0.0;
+    for (int K = 0; K < N3_; ++K) rmax = std::max(rmax, std::fabs(rows[t * N3_ + K]));
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(rows[t * N3_ + c] + rows[t * N3_ + 3 + c] + rows[t * N3_ + 6 + c], 0.0, 1e-14 * (1.0 + rmax));
+  }
+  // Rows against differences of the weights.
+  const std::vector<double> fd = central(
+      [&] {
+        std::vector<double> V(npt);
+        gridWbb(V.data(), nullptr, nullptr, basis_, grid_, fine);
+        return std::vector<double>(V.begin() + first, V.begin() + first + count);
+      },
+      count);
+  double big = 0.0;
+  for (double x : rows) big = std::max(big, std::fabs(x));
+  for (int K = 0; K < N3_; ++K)
+    for (int64_t t = 0; t < count; t += 7) EXPECT_NEAR(rows[t * N3_ + K], fd[K * count + t], 1e-6 * big) << K << " " << t;
+  // Gradient of sum e_t w_t; Hessian terms against differences of it.
+  std::vector<double> e(count), gE(count * N3_, 0.0), grad(N3_, 0.0);
+  for (int64_t t = 0; t < count; ++t) e[t] = std::sin(0.01 * t) + 0.5;
+  gridEWbbx(grad.data(), e.data(), basis_, grid_, fine, first, count);
+  for (int K = 0; K < N3_; ++K) {
+    double s = 0.0;
+    for (int64_t t = 0; t < count; ++t) s += e[t] * rows[t * N3_ + K];
+    EXPECT_NEAR(grad[K], s, 1e-13 * (1.0 + std::fabs(s)));
+  }
+  std::vector<double> H(N3_ * (N3_ + 1) / 2, 0.0);
+  gridEWbbxy(H.data(), e.data(), gE.data(), basis_, grid_, fine, first, count);
+  const std::vector<double> fg = central(
+      [&] {
+        std::vector<double> g(N3_, 0.0);
+        gridEWbbx(g.data(), e.data(), basis_, grid_, fine, first, count);
+        return g;
+      },
+      N3_);
+  const double bh = largest(fg);
+  for (int R = 0; R < N3_; ++R)
+    for (int S = 0; S <= R; ++S) EXPECT_NEAR(H[R * (R + 1) / 2 + S], fg[R * N3_ + S], 1e-6 * bh) << R << " " << S;
+  // The g terms: dw (x) g + g (x) dw.
+  for (auto& x : gE) x = 0.3;
+  std::vector<double> H2(H.size(), 0.0);
+  gridEWbbxy(H2.data(), e.data(), gE.data(), basis_, grid_, fine, first, count);
+  for (int R = 0; R < N3_; ++R)
+    for (int S = 0; S <= R; ++S) {
+      double s = 0.0;
+      for (int64_t t = 0; t < count; ++t) s += 0.3 * (rows[t * N3_ + R] + rows[t * N3_ + S]);
+      EXPECT_NEAR(H2[R * (R + 1) / 2 + S] - H[R * (R + 1) / 2 + S], s, 1e-12 * (1.0 + std::fabs(s)));
+    }
+  // An empty window writes nothing.
+  std::vector<double> keep(N3_, 2.0);
+  gridEWbbx(keep.data(), e.data(), basis_, grid_, fine, 0, 0);
+  for (double x : keep) EXPECT_EQ(x, 2.0);
+}
+
+// Analytic partition, Becke's cells of order 4, the atomic-density partition.
+INSTANTIATE_TEST_SUITE_P(Partitions, OrbitalXcDerivatives, testing::Values(-1, 4, 0));
+
+}  // namespace
+}  // namespace qv
