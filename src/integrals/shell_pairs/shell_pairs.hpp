@@ -10,6 +10,7 @@
 #include "integrals/shell_pairs/monomial_tables.hpp"       // initLxyz, nlxyz, klxyz, ilxyz, Wxyz001, mulWkk, movWkk: monomial tables, 1/r cube
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"    // Vbibj, Vbibxyj, Vbib1jD, Vbiqj, Vbiqxj, Vbqij, Vbqxij: whole fit atoms
 #include "integrals/shell_pairs/one_centre_hermite.hpp"    // prodbL, prodL, prodbk, prodb, prodqii: one-centre Hermite data
+#include "integrals/shell_pairs/one_centre_moments.hpp"       // Sari, Sbri: integrals over space and first moments of one atom's functions
 #include "integrals/shell_pairs/overlap_kinetic.hpp"       // Sbbij, Tbbij and kin: overlap, kinetic, moment and field blocks (bohr, hartree)
 #include "integrals/shell_pairs/pair_expansion.hpp"        // daaij .. d44aaxij: Hermite expansion of spherical pair products
 #include "integrals/shell_pairs/pair_hermite.hpp"          // prod*, qaaij, prodbb: normalised Hermite data of pair lists
