@@ -4,6 +4,7 @@
 // writing its header only.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "three_index_support.hpp"
@@ -42,6 +43,31 @@ TEST_F(ThreeIndexMpi, EveryProcessStoresItsAtoms) {
         EXPECT_EQ(each, r.integrals);
       }
     }
+}
+
+// Weights on every process's records; the gradient on the master against
+// central differences of the weighted sums of all processes.
+TEST_F(ThreeIndexMpi, GradientOfTheWeightedRecords) {
+  disk_close();
+  char path[] = "";
+  disk_open(path, -64);
+  const FitBases b = fit_bases(jk_water());
+  const double tau = 1e-10;
+  FitRun run = run_VfffI(b, tau);
+  FitRecords rec = read_fit_records("VMNN", "IMNN", run.integrals[Iproc]);
+  for (size_t e = 0; e < rec.values.size(); ++e) rec.values[e] = std::sin(0.37 * e + 0.1 + Iproc);
+  if (!rec.values.empty()) disk_write("VMNN", 0, rec.values.data(), 8 * int64_t(rec.values.size()));
+  const std::vector<double> w = three_index_dense_weights(rec, b.basis, b.fit);
+  const double h = 1e-4;
+  std::vector<double> fd(9), g(9, 0.0);
+  for (int x = 0; x < 9; ++x)
+    fd[x] = (three_index_weighted_sum(b, w, x / 3, x % 3, h) - three_index_weighted_sum(b, w, x / 3, x % 3, -h)) /
+            (2 * h);
+  mpi_message(fd.data(), 9, kMsgDouble, 0, '+');
+  VfffxDI("VMNN", "IMNN", b.basis, b.fit, g.data(), run.owner.data(), tau, run.partners.data(), 0);
+  if (master) {
+    for (int x = 0; x < 9; ++x) EXPECT_NEAR(g[x], fd[x], 1e-6) << x;
+  }
 }
 
 }  // namespace
