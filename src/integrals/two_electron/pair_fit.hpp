@@ -34,4 +34,22 @@ void add_Cfff(double* block_a, double* block_b, const AtomicBasisBlock* Oj, cons
 void leCfff(double* X, const double* W, const double* M, const double* P, const double* C, int r, double eps, int u,
             int t);
 
+// Gradient term sum w dX/dR of the fit, the value record of CfffI holding
+// the weights w in place of the coefficients (records, bases, mode and four
+// those of CfffI on this process): gradient (3 per atom) on the master +=
+// the sum over all processes. Collective; returns the reading of timer
+// "Two-Center Fit Gradient".
+double CfffxDI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+               double* gradient, int mode, double tau, double eps, int four);
+// dX/dR_j (R_i fixed; d/dR_i is its negative) of one pair j != i: component
+// c of product q and fit function k at (c u + q) n_f + k of each block. An
+// atom with itself: block A (3 n_f(j) u) cleared.
+void add_Cfffx(double* dblock_a, double* dblock_b, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
+               const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, double eps,
+               const double* Rj, const double* Ri, int mode, int four);
+// dX (ncomp r x u) of leCfff's X for inputs moving by dW (ncomp r x u), dM
+// (ncomp packed), dP (ncomp t x u), dC (ncomp r x t), on the kept spaces.
+void leCfffx(double* dX, const double* W, const double* dW, const double* M, const double* dM, const double* P,
+             double eps, const double* dP, const double* C, const double* dC, int r, int u, int t, int ncomp);
+
 }  // namespace qv

@@ -13,7 +13,7 @@
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn: partner atoms and the atom-to-process list of fit integrals
 #include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN: three-index fit vectors
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
-#include "integrals/two_electron/pair_fit.hpp"                // CfffI, add_Cfff, leCfff: constrained pair-atomic fit records
+#include "integrals/two_electron/pair_fit.hpp"                // CfffI, CfffxDI and kernels: constrained pair-atomic fit records, their gradient
 #include "integrals/two_electron/pair_fit_kernels.hpp"        // Vfifj, Vfififj, Vfififxj, mov_VLLLx and checks: pair fit integrals
 #include "integrals/two_electron/pair_fit_records.hpp"        // pair_fit_records: positions of the pair-fit index and value records
 #include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates

@@ -4,6 +4,8 @@
 // on 3 processes) writes its header only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "three_index_support.hpp"
@@ -58,6 +60,48 @@ TEST_F(PairFitMpi, EveryProcessFitsItsPairs) {
       EXPECT_EQ(n, 2);
       EXPECT_GE(Iproc, 2);
     }
+  }
+}
+
+// Weights on every process's records; the gradient on the master against
+// central differences of the weighted fits of all processes.
+TEST_F(PairFitMpi, GradientOfTheWeightedFits) {
+  disk_close();
+  char path[] = "";
+  disk_open(path, -64);
+  const FitBases b = fit_bases(jk_water());
+  const int n = b.basis->natom;
+  const double tau = 1e-10, eps = 1e-10;
+  const std::vector<int32_t> owner = {0, 1 % Nproc, 2 % Nproc}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
+  int64_t count = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; owner[i] == Iproc && j < n; ++j)
+      count += pair_fit_records::pair_values(b.basis->atoms[j]->nf, b.basis->atoms[i]->nf, b.fit->atoms[j]->nf,
+                                             b.fit->atoms[i]->nf, j == i);
+  std::vector<double> w(count);
+  for (size_t e = 0; e < w.size(); ++e) w[e] = std::cos(0.71 * e + 0.3 + Iproc);
+  auto weighted = [&](int x, double h) {
+    b.basis->xyz[x] += h;
+    if (b.fit->xyz != b.basis->xyz) b.fit->xyz[x] += h;
+    CfffI("Cp", "ICp", b.basis, b.fit, owner.data(), partners.data(), tau, eps, 3, 0);
+    b.basis->xyz[x] -= h;
+    if (b.fit->xyz != b.basis->xyz) b.fit->xyz[x] -= h;
+    std::vector<double> c(w.size());
+    if (!c.empty()) disk_read("Cp", 0, c.data(), 8 * int64_t(c.size()));
+    disk_free("Cp");
+    disk_free("ICp");
+    double s = 0.0;
+    for (size_t e = 0; e < w.size(); ++e) s += w[e] * c[e];
+    return s;
+  };
+  std::vector<double> fd(9), g(9, 0.0);
+  for (int x = 0; x < 9; ++x) fd[x] = (weighted(x, 1e-4) - weighted(x, -1e-4)) / 2e-4;
+  mpi_message(fd.data(), 9, kMsgDouble, 0, '+');
+  CfffI("Cmnn", "ICmnn", b.basis, b.fit, owner.data(), partners.data(), tau, eps, 3, 0);
+  if (!w.empty()) disk_write("Cmnn", 0, w.data(), 8 * int64_t(w.size()));
+  CfffxDI("Cmnn", "ICmnn", b.basis, b.fit, g.data(), 3, tau, eps, 0);
+  if (master) {
+    for (int x = 0; x < 9; ++x) EXPECT_NEAR(g[x], fd[x], 1e-6 * std::max(1.0, std::fabs(fd[x]))) << x;
   }
 }
 

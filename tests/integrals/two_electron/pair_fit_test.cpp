@@ -299,6 +299,97 @@ TEST_F(PairFit, FitsKeepTheirConstraints) {
   }
 }
 
+// dX/dR_j of one pair against central differences of the fit with R_j
+// moved, in every mode.
+TEST_F(PairFit, CoefficientDerivatives) {
+  const FitBases b = load_fit(jk_water());
+  for (int mode : {0, 1, 3, 4})
+    for (auto [j, i] : std::vector<std::pair<int, int>>{{0, 1}, {2, 0}}) {
+      const int nfj = F(b, j)->nf, nfi = F(b, i)->nf;
+      const int64_t u = int64_t{O(b, j)->nf} * O(b, i)->nf;
+      std::vector<double> da(3 * nfj * u), db(3 * nfi * u), pa(nfj * u), pb(nfi * u), ma(nfj * u), mb(nfi * u);
+      add_Cfffx(da.data(), db.data(), O(b, j), O(b, i), F(b, j), F(b, i), 1e-13, 1e-10, R(b, j), R(b, i), mode, 0);
+      const double h = 1e-4;
+      double worst = 0.0, big = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        double Rp[3] = {R(b, j)[0], R(b, j)[1], R(b, j)[2]}, Rm[3] = {Rp[0], Rp[1], Rp[2]};
+        Rp[c] += h;
+        Rm[c] -= h;
+        add_Cfff(pa.data(), pb.data(), O(b, j), O(b, i), F(b, j), F(b, i), 1e-13, 1e-10, Rp, R(b, i), mode, 0);
+        add_Cfff(ma.data(), mb.data(), O(b, j), O(b, i), F(b, j), F(b, i), 1e-13, 1e-10, Rm, R(b, i), mode, 0);
+        for (int64_t e = 0; e < nfj * u; ++e) {
+          worst = std::max(worst, std::fabs((pa[e] - ma[e]) / (2 * h) - da[c * nfj * u + e]));
+          big = std::max(big, std::fabs(da[c * nfj * u + e]));
+        }
+        for (int64_t e = 0; e < nfi * u; ++e) {
+          worst = std::max(worst, std::fabs((pb[e] - mb[e]) / (2 * h) - db[c * nfi * u + e]));
+          big = std::max(big, std::fabs(db[c * nfi * u + e]));
+        }
+      }
+      EXPECT_LE(worst, 1e-6 * std::max(1.0, big)) << mode << " " << j << " " << i << " largest " << big;
+    }
+}
+
+// sum w X over the records of CfffI at a geometry moved by h along
+// coordinate c of atom a.
+double weighted_fit(const FitBases& b, const std::vector<double>& w, const std::vector<int32_t>& owner,
+                    const std::vector<int32_t>& partners, int mode, int a, int c, double h) {
+  b.basis->xyz[3 * a + c] += h;
+  if (b.fit->xyz != b.basis->xyz) b.fit->xyz[3 * a + c] += h;
+  CfffI("Cp", "ICp", b.basis, b.fit, owner.data(), partners.data(), 1e-10, 1e-10, mode, 0);
+  b.basis->xyz[3 * a + c] -= h;
+  if (b.fit->xyz != b.basis->xyz) b.fit->xyz[3 * a + c] -= h;
+  std::vector<double> x(w.size());
+  if (!x.empty()) disk_read("Cp", 0, x.data(), 8 * int64_t(x.size()));
+  disk_free("Cp");
+  disk_free("ICp");
+  double s = 0.0;
+  for (size_t e = 0; e < w.size(); ++e) s += w[e] * x[e];
+  return s;
+}
+
+int64_t fit_values(const FitBases& b, const std::vector<int32_t>& owner, const std::vector<int32_t>& partners) {
+  const int n = b.basis->natom;
+  int64_t total = 0;
+  for (int i = 0; i < n; ++i)
+    for (int p = 0; owner[i] == Iproc && p < n && partners[i * n + p] >= 0; ++p) {
+      const int j = partners[i * n + p];
+      total += pair_fit_records::pair_values(b.basis->atoms[j]->nf, b.basis->atoms[i]->nf, b.fit->atoms[j]->nf,
+                                             b.fit->atoms[i]->nf, j == i);
+    }
+  return total;
+}
+
+TEST_F(PairFit, GradientOfWeightedCoefficients) {
+  const FitBases b = load_fit(jk_water());
+  const std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
+  CfffI("Cmnn", "ICmnn", b.basis, b.fit, owner.data(), partners.data(), 1e-10, 1e-10, 3, 0);
+  std::vector<double> w(fit_values(b, owner, partners));
+  for (size_t e = 0; e < w.size(); ++e) w[e] = std::cos(0.71 * e + 0.3);
+  disk_write("Cmnn", 0, w.data(), 8 * int64_t(w.size()));
+  const std::vector<double> start = {0.3, 0.1, -0.2, 0.0, 0.5, 0.6, -0.7, 0.8, 0.2};
+  std::vector<double> g = start;
+  CfffxDI("Cmnn", "ICmnn", b.basis, b.fit, g.data(), 3, 1e-10, 1e-10, 0);
+  const double h = 1e-4;
+  double total[3] = {0.0, 0.0, 0.0}, biggest = 0.0;
+  for (int a = 0; a < 3; ++a)
+    for (int c = 0; c < 3; ++c) {
+      const double fd = (weighted_fit(b, w, owner, partners, 3, a, c, h) -
+                         weighted_fit(b, w, owner, partners, 3, a, c, -h)) / (2 * h);
+      const double mine = g[3 * a + c] - start[3 * a + c];
+      EXPECT_NEAR(mine, fd, 1e-6 * std::max(1.0, std::fabs(fd))) << a << " " << c;
+      total[c] += mine;
+      biggest = std::max(biggest, std::fabs(mine));
+    }
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(total[c], 0.0, 1e-9 * std::max(1.0, biggest));
+  EXPECT_GT(biggest, 1e-2);
+  std::fill(w.begin(), w.end(), 0.0);
+  disk_write("Cmnn", 0, w.data(), 8 * int64_t(w.size()));
+  g = start;
+  CfffxDI("Cmnn", "ICmnn", b.basis, b.fit, g.data(), 3, 1e-10, 1e-10, 0);
+  EXPECT_EQ(g, start);
+}
+
 TEST_F(PairFit, RecordsOfOneProcess) {
   const FitBases b = load_fit(jk_water());
   const std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, -1, 0, 2, -1};
