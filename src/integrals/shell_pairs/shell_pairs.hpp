@@ -22,20 +22,6 @@
 #include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh: Hermite potentials to blocks
 #include "integrals/shell_pairs/primitive_pair.hpp"        // PrimitivePair, PairPrefactor, h3, the kernels' limits
 #include "integrals/shell_pairs/quartet_blocks.hpp"        // VLLLL, VhLLLL, VxLLLL, VxLLLLD, VxyLLLLD, add_QLL: shell quartets (hartree)
+#include "integrals/shell_pairs/three_function_overlaps.hpp"  // Saaaij, Sbbbij, Cabbii, Cabbij: <f1|f2 f3> and the overlap-fit check
 #include "integrals/shell_pairs/three_index.hpp"           // add_VLLL, add_VLLLx, add_VLLLxD and cores: (fit | shell pair)
 #include "integrals/shell_pairs/two_centre.hpp"            // Vaiaj, add_VLL: (shell | shell) with separation derivatives
-
-namespace qv {
-
-struct AtomicBasisBlock;
-// Fit coefficients of the products of an atom's basis functions over its own
-// fit functions: result (fit x basis x basis doubles); values below threshold neglected.
-void Cabbii(const double* xyz, const AtomicBasisBlock* basis, const AtomicBasisBlock* fit, double* result,
-            double threshold);
-// The same for products of a function of atom i and one of j over the fit
-// functions of both: result ((fit i + fit j) x basis i x basis j doubles).
-void Cabbij(const double* xyz_i, const double* xyz_j, const AtomicBasisBlock* basis_i,
-            const AtomicBasisBlock* basis_j, const AtomicBasisBlock* fit_i, const AtomicBasisBlock* fit_j,
-            double* result, double threshold);
-
-}  // namespace qv
