@@ -320,16 +320,27 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
         setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, 0, 1);
         if (pair_table[0] == nullptr) continue;
         prodbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
-        for (int k = 0; k < nat; ++k) {
-          const AtomicBasisBlock* K = atom_block(fit, k);
-          if (K->ns == 0) continue;
-          double* triple = arena_alloc<double>(int64_t{nA} * B->nf * K->nf);
-          add_Vfff(triple, K, B, A, fit_tables[k], pair_table, theta, fit_counts[k], pair_counts);
-          const int64_t k0 = fit->fatom[k];
-          for (int64_t r = 0; r < int64_t{nA} * B->nf; ++r)
-            std::memcpy(buf + r * nfit + k0, triple + r * K->nf, sizeof(double) * K->nf);
-          arena_free(triple);
-        }
+        // Each shell triple straight into the buffer's fit columns of K
+        // (what add_Vfff and a column copy give, without the copy).
+        for (int la = 0; la <= A->lmax; ++la)
+          for (int lb = 0; lb <= B->lmax; ++lb) {
+            const int slot = 10 * lb + la, sA = A->nsl[la], sB = B->nsl[lb];
+            if (pair_counts[slot] == 0 || sA == 0 || sB == 0) continue;
+            const int na = 2 * la + 1, nb = 2 * lb + 1;
+            for (int k = 0; k < nat; ++k) {
+              const AtomicBasisBlock* K = atom_block(fit, k);
+              for (int lk = 0; K->ns > 0 && lk <= K->lmax; ++lk) {
+                const int sK = K->nsl[lk], nk = 2 * lk + 1;
+                if (sK == 0 || fit_counts[k][lk] == 0) continue;
+                double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
+                add_VLLL(kernel, fit_tables[k][lk], pair_table[slot], K, A, B, Threshold(theta), fit_counts[k][lk],
+                         pair_counts[slot], lk, la, lb);
+                mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, nA, fit->fatom[k] + degree_offset(K, lk), theta,
+                         degree_offset(B, lb), degree_offset(A, la), nk, nb, na, sK, sB, sA);
+                arena_free(kernel);
+              }
+            }
+          }
         arena_free(pair_table[0]);
       }
       for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s)
