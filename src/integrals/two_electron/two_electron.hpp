@@ -19,6 +19,7 @@
 #include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates
 #include "integrals/two_electron/stored_gradient.hpp"        // VbbbbxDI, VbbbbDI: gradient and energy from two-particle density records
 #include "integrals/two_electron/stored_integrals.hpp"       // VbbbbI, Vbbbb2I, VbbbbN4: stored integrals by shell quartets
+#include "integrals/two_electron/three_index_array.hpp"      // VabbMNN: all three-index integrals of a small molecule in memory
 #include "integrals/two_electron/three_index_gradient.hpp"   // VfffxDI, add_VfffxD: gradient of weighted three-index records
 #include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, add_Vfff, movers, index helpers: three-index records
 #include "integrals/two_electron/two_centre_blocks.hpp"      // add_Vff, add_Vffx, mov_VLL, mov_vij, mov_V0LL, mov_v0ij: two-centre blocks
