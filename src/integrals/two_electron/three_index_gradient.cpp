@@ -70,10 +70,21 @@ void add_VfffxD(const double* weights, double* sums, const AtomicBasisBlock* K, 
     }
 }
 
-double VfffxDI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
-               double* gradient, const int32_t* owner, double tau, const int32_t* partners, int four) {
+namespace {
+
+// Weights in the orbital form: P(f, mu, i) of an orbital record and the
+// coefficients C (b rows of n) give W(f, mu, nu) = sum_i P C(nu, i) for
+// every nu of every partner atom.
+struct OrbitalWeights {
+  const double* C;
+  int b;
+};
+
+double gradient_pass(const char* who, const char* value_record, const char* index_record, const BasisBlock* basis,
+                     const BasisBlock* fit, double* gradient, const int32_t* owner, double tau,
+                     const int32_t* partners, int four, const OrbitalWeights* orbital) {
   if (four != 0)
-    two_electron::stop_together("\n VfffxDI: the scalar four-component three-index gradient is not available yet\n");
+    two_electron::stop_together("\n %s: the scalar four-component three-index gradient is not available yet\n", who);
   timer("Coulomb-type Gradient", '-');
   namespace fr = fit_records;
   const double theta = 0.001 * tau;
@@ -111,7 +122,7 @@ double VfffxDI(const char* value_record, const char* index_record, const BasisBl
   PrimitivePair** pair_table = arena_alloc<PrimitivePair*>(kClassSlots);
   int32_t* pair_counts = arena_alloc<int32_t>(kClassSlots);
 
-  int64_t index_at = 4 * fr::shell_blocks_at(ns, nfs), value_at = 0;
+  int64_t index_at = 4 * fr::shell_blocks_at(ns, nfs), value_at = orbital != nullptr ? index_at : 0;
   for (int a = 0; a < nat; ++a) {
     if (owner[a] != Iproc) continue;
     const AtomicBasisBlock* A = atom_block(basis, a);
@@ -125,7 +136,36 @@ double VfffxDI(const char* value_record, const char* index_record, const BasisBl
       clear(partner_buffer[j], size, 0.0);
       partner_buffer[j + 1] = partner_buffer[j] + size;
     }
-    for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s) {
+    for (int s = basis->satom[a]; orbital != nullptr && s < basis->satom[a + 1]; ++s) {
+      // k_f and the fit list, then per mu the b N_f values P(f, mu, i).
+      disk_read(value_record, value_at, shell_block, 4 * (nfs + 1));
+      value_at += 4 * (nfs + 1);
+      const int k_f = shell_block[0], nb = orbital->b;
+      int64_t Nf = 0;
+      for (int k = 0; k < k_f; ++k) Nf += fit->fshell[shell_block[1 + k] + 1] - fit->fshell[shell_block[1 + k]];
+      const int n_S = basis->fshell[s + 1] - basis->fshell[s], o_S = basis->fshell[s] - basis->fatom[a];
+      for (int mu = 0; mu < n_S; ++mu) {
+        disk_read(value_record, value_at, stored, 8 * nb * Nf);
+        value_at += 8 * nb * Nf;
+        for (int j = 0; j < np && Nf > 0; ++j) {
+          const int b = row[j], nB = basis->atoms[b]->nf;
+          for (int nu = 0; nu < nB; ++nu) {
+            double* out = partner_buffer[j] + (int64_t{o_S + mu} * nB + nu) * nfit;
+            const double* c = orbital->C + basis->fatom[b] + nu;
+            int64_t f_rank = 0;
+            for (int k = 0; k < k_f; ++k) {
+              const int F = shell_block[1 + k];
+              for (int f = fit->fshell[F]; f < fit->fshell[F + 1]; ++f, ++f_rank) {
+                double w = 0.0;
+                for (int i = 0; i < nb; ++i) w += stored[i * Nf + f_rank] * c[int64_t{i} * n];
+                out[f] = w;
+              }
+            }
+          }
+        }
+      }
+    }
+    for (int s = basis->satom[a]; orbital == nullptr && s < basis->satom[a + 1]; ++s) {
       disk_read(index_record, index_at, shell_block, 4 * fr::shell_block_words(ns, nfs));
       index_at += 4 * fr::shell_block_words(ns, nfs);
       const int k_o = shell_block[fr::orbital_count_at()], k_f = shell_block[fr::fit_count_at(ns)];
@@ -185,6 +225,27 @@ double VfffxDI(const char* value_record, const char* index_record, const BasisBl
   mpi_message(grad, 3 * int64_t{nat}, kMsgDouble, 0, '+');
   if (!master) arena_free(grad);
   return timer("Coulomb-type Gradient", '+');
+}
+
+}  // namespace
+
+double VfffxDI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
+               double* gradient, const int32_t* owner, double tau, const int32_t* partners, int four) {
+  return gradient_pass("VfffxDI", value_record, index_record, basis, fit, gradient, owner, tau, partners, four,
+                       nullptr);
+}
+
+double VffoxDI(const char* intermediates, const char* coefficients, const BasisBlock* basis, const BasisBlock* fit,
+               double* gradient, const int32_t* owner, double tau, const int32_t* partners, int a, int b, int four) {
+  const int64_t n = basis->nbf;
+  double* C = arena_alloc<double>(std::max<int64_t>(1, int64_t{b} * n));
+  if (master) disk_read(coefficients, 8 * int64_t{a} * n, C, 8 * int64_t{b} * n);
+  mpi_message(C, int64_t{b} * n, kMsgDouble, 0, 'b');
+  const OrbitalWeights w{C, b};
+  const double t =
+      gradient_pass("VffoxDI", intermediates, nullptr, basis, fit, gradient, owner, tau, partners, four, &w);
+  arena_free(C);
+  return t;
 }
 
 }  // namespace qv

@@ -139,5 +139,59 @@ TEST_F(ThreeIndexMpi, OrbitalRecordAndTheWayBack) {
   }
 }
 
+// The gradient with weights in the orbital form against central
+// differences of the weighted sums of all processes.
+TEST_F(ThreeIndexMpi, GradientOfOrbitalWeights) {
+  disk_close();
+  char path[] = "";
+  disk_open(path, -64);
+  const FitBases b = fit_bases(jk_water());
+  const double tau = 1e-8;
+  const int64_t n = b.basis->nbf, nfit = b.fit->nbf;
+  const int a0 = 0, nb = 2, nat = b.basis->natom;
+  FitRun run = run_VfffI(b, tau, true);
+  std::vector<double> C((a0 + nb) * n);
+  for (size_t e = 0; e < C.size(); ++e) C[e] = std::cos(0.23 * e + 0.4);
+  disk_write("Ca", 0, C.data(), 8 * int64_t(C.size()));
+  VffoI("Vmno", "Ca", b.basis, b.fit, run.owner.data(), run.partners.data(), tau, a0, nb, 0);
+  // Dense weights W(f, mu, nu) over the partner atoms of each owned shell.
+  namespace fr = fit_records;
+  const int ns = b.basis->nshell, nfs = b.fit->nshell;
+  std::vector<double> w(n * n * nfit, 0.0);
+  int64_t at = 4 * fr::shell_blocks_at(ns, nfs);
+  for (int a = 0; a < nat; ++a) {
+    if (run.owner[a] != Iproc) continue;
+    for (int S = b.basis->satom[a]; S < b.basis->satom[a + 1]; ++S) {
+      std::vector<int32_t> list(nfs + 1);
+      disk_read("Vmno", at, list.data(), 4 * (nfs + 1));
+      at += 4 * (nfs + 1);
+      std::vector<int64_t> fs;
+      for (int j = 0; j < list[0]; ++j)
+        for (int64_t f = b.fit->fshell[list[1 + j]]; f < b.fit->fshell[list[1 + j] + 1]; ++f) fs.push_back(f);
+      const int64_t Nf = fs.size();
+      for (int64_t mu = b.basis->fshell[S]; mu < b.basis->fshell[S + 1]; ++mu) {
+        std::vector<double> P(nb * Nf);
+        if (!P.empty()) disk_read("Vmno", at, P.data(), 8 * int64_t(P.size()));
+        at += 8 * int64_t(P.size());
+        for (int p = 0; p < nat && run.partners[a * nat + p] >= 0; ++p) {
+          const int B = run.partners[a * nat + p];
+          for (int64_t nu = b.basis->fatom[B]; nu < b.basis->fatom[B + 1]; ++nu)
+            for (int64_t g = 0; g < Nf; ++g)
+              for (int i = 0; i < nb; ++i) w[(mu * n + nu) * nfit + fs[g]] += P[i * Nf + g] * C[(a0 + i) * n + nu];
+        }
+      }
+    }
+  }
+  std::vector<double> fd(9), grad(9, 0.0);
+  for (int x = 0; x < 9; ++x)
+    fd[x] = (three_index_weighted_sum(b, w, x / 3, x % 3, 1e-4) - three_index_weighted_sum(b, w, x / 3, x % 3, -1e-4)) /
+            2e-4;
+  mpi_message(fd.data(), 9, kMsgDouble, 0, '+');
+  VffoxDI("Vmno", "Ca", b.basis, b.fit, grad.data(), run.owner.data(), tau, run.partners.data(), a0, nb, 0);
+  if (master) {
+    for (int x = 0; x < 9; ++x) EXPECT_NEAR(grad[x], fd[x], 1e-6 * std::max(1.0, std::fabs(fd[x]))) << x;
+  }
+}
+
 }  // namespace
 }  // namespace qv
