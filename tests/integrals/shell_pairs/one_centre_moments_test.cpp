@@ -1,7 +1,8 @@
 // Integrals over space and first moments of one atom's functions (Sbri):
 // closed forms for s, p and d primitives, and for a contracted atom the
-// overlap and moments (Sbbrij) against a constant, i.e. an s "function" of
-// exponent 0 and coefficient 1 on the same centre.
+// overlap and moments (Sbbrij) against an s function of exponent 1e-14 and
+// coefficient 1 on the same centre: a constant to 1e-14 over the atom (the
+// table kernels take positive exponents only).
 #include "integrals/shell_pairs/one_centre_moments.hpp"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST_F(OneCentreMoments, AgreeWithOverlapsAgainstAConstant) {
                                      shell(0, {0.3}, {1.0}), shell(1, {0.9}, {1.3}), shell(3, {0.7}, {1.0})};
   AtomicBasisBlock* A = atbset(shells.data(), 5, 0);
   atbnorm(A, 0);
-  std::vector<StagedShell> one = {shell(0, {0.0}, {1.0})};
+  std::vector<StagedShell> one = {shell(0, {1e-14}, {1.0})};
   AtomicBasisBlock* K = atbset(one.data(), 1, 0);
   const double R[3] = {0.3, -1.1, 0.7};
   const int n = A->nf;
