@@ -1,9 +1,10 @@
 // The two checks that no task word reaches. test_reordm: its two maps against
 // the neighbour graph of the 5 x 5 x 5 grid built here from the grid
 // coordinates (first map exactly; second map a symmetric reordering: same
-// totals, full diagonal, same degree multiset). TestSbbb: reads its records
-// and reaches the pair fit kernel of the first atom, which stops the run
-// while the kernels are missing; a missing molecule record stops it at once.
+// totals, full diagonal, same degree multiset). TestSbbb: the report of
+// every atom and atom pair in order, on a small library and on water with
+// def2-SVP and def2-universal-jkfit (finite residual charges throughout); a
+// missing molecule record stops it at once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
+
+#ifndef QV_DATA_DIR
+#error "QV_DATA_DIR names the folder of basis.lib"
+#endif
 
 namespace qv {
 namespace {
@@ -104,7 +109,9 @@ class TestSbbbRecords : public CheckTasks {
     disk_open(path, -16);
   }
   void TearDown() override { disk_close(); }
-  void write_records() {
+  // Water; the two basis groups from the library text, or from data/basis.lib
+  // under the label set.
+  void write_records(const char* set = nullptr) {
     AtomEntry* e = arena_alloc<AtomEntry>(3);
     std::memset(e, 0, 3 * sizeof *e);
     const double xyz[3][3] = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
@@ -114,27 +121,67 @@ class TestSbbbRecords : public CheckTasks {
       e[i].z = z[i];
       e[i].fragmult = 1;
       for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
+      if (set != nullptr) std::snprintf(e[i].setname, sizeof e[i].setname, "%s", set);
     }
     MoleculeBlock* m = mol_conv(e, 3, 3);
     wrmol("Molecule", m);
     arena_free(m);
     char name[] = "/tmp/qv_sbbb_lib_XXXXXX";
-    const int fd = mkstemp(name);
-    FILE* f = fdopen(fd, "w");
-    std::fputs(kLibrary, f);
-    std::fclose(f);
+    const char* library = QV_DATA_DIR "/basis.lib";
+    if (set == nullptr) {
+      const int fd = mkstemp(name);
+      FILE* f = fdopen(fd, "w");
+      std::fputs(kLibrary, f);
+      std::fclose(f);
+      library = name;
+    }
     int32_t nucleus = -1;
     testing::internal::CaptureStdout();  // the input summaries
-    inpbas(name, "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
-    inpbas(name, "basis2", "Basis2", "Molecule", "Nfit", nullptr, 0.0, nullptr, 0, 0, 1, -1);
+    inpbas(library, "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
+    inpbas(library, "basis2", "Basis2", "Molecule", "Nfit", nullptr, 0.0, nullptr, 0, 0, 1, -1);
     testing::internal::GetCapturedStdout();
-    std::remove(name);
+    if (set == nullptr) std::remove(name);
+  }
+  // The report: every atom after its pairs with the earlier atoms, each
+  // ending with the residual charges; returns the headings in order.
+  static std::vector<std::string> headings(const std::string& out) {
+    std::vector<std::string> h;
+    for (const std::string& line : lines_of(out))
+      if (line.rfind(" jr=", 0) == 0 || line.rfind(" ir,jr=", 0) == 0) h.push_back(line);
+    EXPECT_EQ(out.find("nan"), std::string::npos);
+    EXPECT_EQ(out.find("inf"), std::string::npos);
+    return h;
   }
 };
 
-TEST_F(TestSbbbRecords, ReachesTheFirstAtomsKernel) {
+const std::vector<std::string> kWaterHeadings = {" jr=0:", " ir,jr=0,1:", " jr=1:", " ir,jr=0,2:", " ir,jr=1,2:", " jr=2:"};
+
+TEST_F(TestSbbbRecords, ReportsEveryAtomAndPair) {
   write_records();
-  QV_EXPECT_STOP(TestSbbb(), "^ jr=0:\n+ the pair fit kernels \\(Cabbii\\) is not available yet");
+  testing::internal::CaptureStdout();
+  TestSbbb();
+  EXPECT_EQ(headings(testing::internal::GetCapturedStdout()), kWaterHeadings);
+}
+
+TEST_F(TestSbbbRecords, WaterWithTheUniversalFitSet) {
+  memm(nullptr, uint64_t{1} << 27, 0);
+  char path[] = "";
+  disk_close();
+  disk_open(path, -64);
+  write_records("def2-SVP&def2-universal-jkfit");
+  testing::internal::CaptureStdout();
+  TestSbbb();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(headings(out), kWaterHeadings);
+  // The residual charges of the oxygen products: the last "Q:" block before
+  // the first pair, 14 rows of 14 finite numbers.
+  const std::vector<std::string> lines = lines_of(out);
+  size_t first_pair = 0, last_q = 0;
+  while (first_pair < lines.size() && lines[first_pair] != " ir,jr=0,1:") ++first_pair;
+  for (size_t k = 0; k < first_pair; ++k)
+    if (lines[k] == "Q:") last_q = k;
+  ASSERT_LT(last_q, first_pair);
+  EXPECT_GE(first_pair - last_q, 15u);
 }
 
 TEST_F(TestSbbbRecords, MissingMoleculeStops) { QV_EXPECT_STOP(TestSbbb(), "0: read 'Molecule'"); }

@@ -12,6 +12,7 @@
 #include "integrals/shell_pairs/multipole_interaction.hpp"  // Czijkl: Coulomb interaction of two one-centre expansions by total degree
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"    // Vbibj, Vbibxyj, Vbib1jD, Vbiqj, Vbiqxj, Vbqij, Vbqxij: whole fit atoms
 #include "integrals/shell_pairs/one_centre_hermite.hpp"    // prodbL, prodL, prodbk, prodb, prodqii: one-centre Hermite data
+#include "integrals/shell_pairs/one_centre_moments.hpp"       // Sari, Sbri: integrals over space and first moments of one atom's functions
 #include "integrals/shell_pairs/overlap_kinetic.hpp"       // Sbbij, Tbbij and kin: overlap, kinetic, moment and field blocks (bohr, hartree)
 #include "integrals/shell_pairs/pair_expansion.hpp"        // daaij .. d44aaxij: Hermite expansion of spherical pair products
 #include "integrals/shell_pairs/pair_hermite.hpp"          // prod*, qaaij, prodbb: normalised Hermite data of pair lists
@@ -23,20 +24,6 @@
 #include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh: Hermite potentials to blocks
 #include "integrals/shell_pairs/primitive_pair.hpp"        // PrimitivePair, PairPrefactor, h3, the kernels' limits
 #include "integrals/shell_pairs/quartet_blocks.hpp"        // VLLLL, VhLLLL, VxLLLL, VxLLLLD, VxyLLLLD, add_QLL: shell quartets (hartree)
+#include "integrals/shell_pairs/three_function_overlaps.hpp"  // Saaaij, Sbbbij, Cabbii, Cabbij: <f1|f2 f3> and the overlap-fit check
 #include "integrals/shell_pairs/three_index.hpp"           // add_VLLL, add_VLLLx, add_VLLLxD and cores: (fit | shell pair)
 #include "integrals/shell_pairs/two_centre.hpp"            // Vaiaj, add_VLL: (shell | shell) with separation derivatives
-
-namespace qv {
-
-struct AtomicBasisBlock;
-// Fit coefficients of the products of an atom's basis functions over its own
-// fit functions: result (fit x basis x basis doubles); values below threshold neglected.
-void Cabbii(const double* xyz, const AtomicBasisBlock* basis, const AtomicBasisBlock* fit, double* result,
-            double threshold);
-// The same for products of a function of atom i and one of j over the fit
-// functions of both: result ((fit i + fit j) x basis i x basis j doubles).
-void Cabbij(const double* xyz_i, const double* xyz_j, const AtomicBasisBlock* basis_i,
-            const AtomicBasisBlock* basis_j, const AtomicBasisBlock* fit_i, const AtomicBasisBlock* fit_j,
-            double* result, double threshold);
-
-}  // namespace qv

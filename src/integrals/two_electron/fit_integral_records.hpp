@@ -13,6 +13,11 @@
 // Value record: per owned shell n_S N_o N_f doubles, (mu, nu, f) at
 // (mu_local N_o + rank nu) N_f + rank f, ranks over the listed functions
 // in ascending order; no gaps between blocks.
+//
+// Orbital record ((f | mu i) for b orbitals i): the header of the index
+// record (up to shell_blocks_at), then per owned shell k_f (int32), the
+// listed fit shells (nfs int32 slots) and, per function mu of the shell,
+// b N_f doubles (f fastest, i slowest); reserved at orbital_record_bytes.
 #pragma once
 #include <cstdint>
 
@@ -33,5 +38,13 @@ inline int64_t fit_list_at(int64_t ns) { return ns + 2; }
 inline int64_t index_words(int64_t ns, int64_t nfs, int64_t m) {
   return shell_blocks_at(ns, nfs) + m * shell_block_words(ns, nfs);
 }
+
+// Bytes reserved for an orbital record of v owned functions and b orbitals
+// (a bound; the contents fill it from 0 without gaps).
+inline int64_t orbital_record_bytes(int64_t ns, int64_t nfs, int64_t nfit, int64_t v, int64_t b) {
+  return 8 * (b * nfit * v + nfs + 2 * ns + v * (nfs + 1) + 5);
+}
+// Words of one shell's fit list in the orbital record (k_f and nfs slots).
+inline int64_t orbital_shell_words(int64_t nfs) { return nfs + 1; }
 
 }  // namespace qv::fit_records

@@ -18,6 +18,7 @@
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -203,10 +204,24 @@ void dkij_ind(const double* stored, double* rows, const int32_t* fit_list, const
 
 namespace {
 
-// The writers by atoms and by degree blocks: the same records.
+// The orbital forms: with coefficients C (b rows of n from orbital a) the
+// values of each owned shell are contracted over nu (forward: (f | mu i)
+// appended to `record`), or the stored P(f, mu, i) of `record` are
+// contracted with the values into X (b rows of n; back).
+struct OrbitalPass {
+  bool back;
+  const char* record;
+  const double* C;  // forward only
+  double* X;        // back only
+  int b;
+  int64_t at;  // read position in the record (back)
+};
+
+// The writers by atoms and by degree blocks (the same records), and the
+// orbital passes by degree blocks.
 double write_three_index(const char* who, bool by_degree, const char* value_record, const char* index_record,
                          const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner, const int32_t* partners,
-                         double tau, int64_t* integrals, int64_t* blocks, int four) {
+                         double tau, int64_t* integrals, int64_t* blocks, int four, OrbitalPass* orbitals = nullptr) {
   if (four != 0)
     two_electron::stop_together("\n %s: the scalar four-component three-index integrals are not available yet\n", who);
   two_electron::check_shell_count(who, basis->nshell);
@@ -233,12 +248,27 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   std::memcpy(words + fr::orbital_table_at(), basis->fshell, sizeof(int32_t) * (ns + 1));
   std::memcpy(words + fr::fit_table_at(ns), fit->fshell, sizeof(int32_t) * (nfs + 1));
   words[fr::owned_count_at(ns, nfs)] = m;
-  Appender index{index_record, 0, 4 * fr::index_words(ns, nfs, m)};
-  disk_alloc(index_record, index.size);
-  append(index, words, 4 * fr::shell_blocks_at(ns, nfs));
-  Appender values{value_record, 0, 8 * nfit * (integrals[Iproc] > 0 ? integrals[Iproc] : 0)};
-  disk_alloc(value_record, values.size);
-  for (int p = 0; p < Nproc; ++p) integrals[p] = blocks[p] = 0;
+  Appender index{index_record, 0, 0}, values{value_record, 0, 0};
+  Appender orbital_out{orbitals != nullptr ? orbitals->record : nullptr, 0, 0};
+  int64_t v = 0;  // functions of the owned shells
+  for (int k = 0; k < m; ++k) v += basis->fshell[owned[k] + 1] - basis->fshell[owned[k]];
+  if (orbitals == nullptr) {
+    index.size = 4 * fr::index_words(ns, nfs, m);
+    disk_alloc(index_record, index.size);
+    append(index, words, 4 * fr::shell_blocks_at(ns, nfs));
+    values.size = 8 * nfit * (integrals[Iproc] > 0 ? integrals[Iproc] : 0);
+    disk_alloc(value_record, values.size);
+    for (int p = 0; p < Nproc; ++p) integrals[p] = blocks[p] = 0;
+  } else if (!orbitals->back) {
+    orbital_out.size = fr::orbital_record_bytes(ns, nfs, nfit, v, orbitals->b);
+    disk_alloc(orbitals->record, orbital_out.size);
+    append(orbital_out, words, 4 * fr::shell_blocks_at(ns, nfs));
+  } else {
+    orbitals->at = 4 * fr::shell_blocks_at(ns, nfs);
+  }
+  const int nb = orbitals != nullptr ? orbitals->b : 0;
+  double* cblock = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * n));
+  double* oblock = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * nfit));
 
   // Fit lists of every fit atom, built once.
   PrimitivePair*** fit_tables = arena_alloc<PrimitivePair**>(nat);
@@ -288,7 +318,6 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
       if (fit_flags[F]) shell_block[fr::fit_list_at(ns) + k_f++] = F;
     shell_block[fr::orbital_count_at()] = k_o;
     shell_block[fr::fit_count_at(ns)] = k_f;
-    append(index, shell_block, 4 * block_words);
     const int64_t No = flagged_functions(orbital_flags, basis->fshell, ns);
     const int64_t Nf = flagged_functions(fit_flags, fit->fshell, nfs);
     for (int j = 0; j < np && k_o > 0; ++j) {
@@ -296,9 +325,54 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
       vkij_ind(gather, partner_buffer[j] + int64_t{first} * nB * nfit, fit_flags, orbital_flags, fit->fshell,
                basis->fshell, nfs, basis->satom[b], basis->satom[b + 1] - basis->satom[b], ns, n_S);
     }
-    append(values, gather, 8 * n_S * No * Nf);
-    blocks[Iproc] += int64_t{k_o} * k_f;
-    integrals[Iproc] += n_S * No * Nf;
+    if (orbitals == nullptr) {
+      append(index, shell_block, 4 * block_words);
+      append(values, gather, 8 * n_S * No * Nf);
+      blocks[Iproc] += int64_t{k_o} * k_f;
+      integrals[Iproc] += n_S * No * Nf;
+      return;
+    }
+    if (!orbitals->back) {
+      append(orbital_out, shell_block + fr::fit_count_at(ns), 4 * (nfs + 1));
+    } else {
+      disk_read(orbitals->record, orbitals->at, shell_block + fr::fit_count_at(ns), 4 * (nfs + 1));
+      orbitals->at += 4 * (nfs + 1);
+      if (shell_block[fr::fit_count_at(ns)] != k_f)
+        stopf("\n %s: the orbital record lists %d fit shells for shell %d, the integrals %d\n", who,
+              shell_block[fr::fit_count_at(ns)], s + 1, k_f);
+    }
+    // Rows nu of the listed orbital shells, ascending: C(nu, i) at [nu][i].
+    int64_t rank = 0;
+    for (int k = 0; k < k_o; ++k)
+      for (int nu = basis->fshell[shell_block[fr::orbital_list_at() + k]];
+           nu < basis->fshell[shell_block[fr::orbital_list_at() + k] + 1]; ++nu, ++rank)
+        for (int i = 0; i < nb; ++i)
+          cblock[rank * nb + i] = orbitals->back ? 0.0 : orbitals->C[int64_t{i} * n + nu];
+    for (int mu = 0; mu < n_S; ++mu) {
+      const double* g = gather + mu * No * Nf;
+      if (!orbitals->back) {
+        if (No > 0 && Nf > 0) {
+          mulmm_ld(g, static_cast<int>(Nf), 1, cblock, nb, -1, oblock, static_cast<int>(Nf), static_cast<int>(Nf),
+                   static_cast<int>(No), nb, 1.0, 0.0);
+        } else {
+          clear(oblock, int64_t{nb} * Nf, 0.0);
+        }
+        append(orbital_out, oblock, 8 * nb * Nf);
+      } else {
+        disk_read(orbitals->record, orbitals->at, oblock, 8 * nb * Nf);
+        orbitals->at += 8 * nb * Nf;
+        if (No > 0 && Nf > 0)
+          mulmm_ld(oblock, static_cast<int>(Nf), -1, g, static_cast<int>(Nf), 1, cblock, nb, nb,
+                   static_cast<int>(Nf), static_cast<int>(No), 1.0, 1.0);
+      }
+    }
+    if (orbitals->back) {
+      rank = 0;
+      for (int k = 0; k < k_o; ++k)
+        for (int nu = basis->fshell[shell_block[fr::orbital_list_at() + k]];
+             nu < basis->fshell[shell_block[fr::orbital_list_at() + k] + 1]; ++nu, ++rank)
+          for (int i = 0; i < nb; ++i) orbitals->X[int64_t{i} * n + nu] += cblock[rank * nb + i];
+    }
   };
 
   for (int a = 0; a < nat; ++a) {
@@ -320,16 +394,27 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
         setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, 0, 1);
         if (pair_table[0] == nullptr) continue;
         prodbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
-        for (int k = 0; k < nat; ++k) {
-          const AtomicBasisBlock* K = atom_block(fit, k);
-          if (K->ns == 0) continue;
-          double* triple = arena_alloc<double>(int64_t{nA} * B->nf * K->nf);
-          add_Vfff(triple, K, B, A, fit_tables[k], pair_table, theta, fit_counts[k], pair_counts);
-          const int64_t k0 = fit->fatom[k];
-          for (int64_t r = 0; r < int64_t{nA} * B->nf; ++r)
-            std::memcpy(buf + r * nfit + k0, triple + r * K->nf, sizeof(double) * K->nf);
-          arena_free(triple);
-        }
+        // Each shell triple straight into the buffer's fit columns of K
+        // (what add_Vfff and a column copy give, without the copy).
+        for (int la = 0; la <= A->lmax; ++la)
+          for (int lb = 0; lb <= B->lmax; ++lb) {
+            const int slot = 10 * lb + la, sA = A->nsl[la], sB = B->nsl[lb];
+            if (pair_counts[slot] == 0 || sA == 0 || sB == 0) continue;
+            const int na = 2 * la + 1, nb = 2 * lb + 1;
+            for (int k = 0; k < nat; ++k) {
+              const AtomicBasisBlock* K = atom_block(fit, k);
+              for (int lk = 0; K->ns > 0 && lk <= K->lmax; ++lk) {
+                const int sK = K->nsl[lk], nk = 2 * lk + 1;
+                if (sK == 0 || fit_counts[k][lk] == 0) continue;
+                double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
+                add_VLLL(kernel, fit_tables[k][lk], pair_table[slot], K, A, B, Threshold(theta), fit_counts[k][lk],
+                         pair_counts[slot], lk, la, lb);
+                mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, nA, fit->fatom[k] + degree_offset(K, lk), theta,
+                         degree_offset(B, lb), degree_offset(A, la), nk, nb, na, sK, sB, sA);
+                arena_free(kernel);
+              }
+            }
+          }
         arena_free(pair_table[0]);
       }
       for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s)
@@ -376,10 +461,12 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
       for (int s = s0; s < s0 + sA; ++s) store_shell(a, np, s, (s - s0) * na);
     }
   }
-  blocks[Nproc] = blocks[Iproc];
-  integrals[Nproc] = integrals[Iproc];
-  mpi_message(integrals, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
-  mpi_message(blocks, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
+  if (orbitals == nullptr) {
+    blocks[Nproc] = blocks[Iproc];
+    integrals[Nproc] = integrals[Iproc];
+    mpi_message(integrals, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
+    mpi_message(blocks, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
+  }
   arena_free(pair_counts);
   arena_free(pair_table);
   arena_free(partner_buffer);
@@ -390,6 +477,8 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   arena_free(fit_store);
   arena_free(fit_counts);
   arena_free(fit_tables);
+  arena_free(oblock);
+  arena_free(cblock);
   arena_free(words);
   return timer("Coulomb-type Integrals", '+');
 }
@@ -407,6 +496,33 @@ double VfffI_L1(const char* value_record, const char* index_record, const BasisB
                 int four) {
   return write_three_index("VfffI_L1", true, value_record, index_record, basis, fit, owner, partners, tau, integrals,
                            blocks, four);
+}
+
+double VffoI(const char* record, const char* coefficients, const BasisBlock* basis, const BasisBlock* fit,
+             const int32_t* owner, const int32_t* partners, double tau, int a, int b, int four) {
+  const int64_t n = basis->nbf;
+  double* C = arena_alloc<double>(std::max<int64_t>(1, int64_t{b} * n));
+  if (master) disk_read(coefficients, 8 * int64_t{a} * n, C, 8 * int64_t{b} * n);
+  mpi_message(C, int64_t{b} * n, kMsgDouble, 0, 'b');
+  OrbitalPass pass{false, record, C, nullptr, b, 0};
+  const double t = write_three_index("VffoI", true, nullptr, nullptr, basis, fit, owner, partners, tau, nullptr,
+                                     nullptr, four, &pass);
+  arena_free(C);
+  return t;
+}
+
+double VfffDffo(const char* intermediates, const char* matrix, const BasisBlock* basis, const BasisBlock* fit,
+                const int32_t* owner, const int32_t* partners, double tau, int a, int b, int four) {
+  const int64_t n = basis->nbf;
+  double* X = arena_alloc<double>(std::max<int64_t>(1, int64_t{b} * n));
+  clear(X, int64_t{b} * n, 0.0);
+  OrbitalPass pass{true, intermediates, nullptr, X, b, 0};
+  const double t = write_three_index("VfffDffo", true, nullptr, nullptr, basis, fit, owner, partners, tau, nullptr,
+                                     nullptr, four, &pass);
+  mpi_message(X, int64_t{b} * n, kMsgDouble, 0, '+');
+  if (master) disk_write(matrix, 8 * int64_t{a} * n, X, 8 * int64_t{b} * n);
+  arena_free(X);
+  return t;
 }
 
 }  // namespace qv

@@ -28,6 +28,18 @@ double VfffI_L1(const char* value_record, const char* index_record, const BasisB
                 const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks,
                 int four);
 
+// The orbital record of this process (fit_integral_records.hpp) for the b
+// orbitals from a of the coefficient record (rows of n, read on the
+// master): (f | mu i) = sum over the listed nu of (f | mu nu) C(nu, i),
+// integral-direct by degree blocks. Returns "Coulomb-type Integrals".
+double VffoI(const char* record, const char* coefficients, const BasisBlock* basis, const BasisBlock* fit,
+             const int32_t* owner, const int32_t* partners, double tau, int a, int b, int four);
+// X(i, nu) = sum over mu, f of P(f, mu, i) (f | mu nu), P an orbital record
+// of VffoI's layout and inputs, summed over the processes: rows a .. a + b
+// - 1 of the matrix record written on the master. Collective.
+double VfffDffo(const char* intermediates, const char* matrix, const BasisBlock* basis, const BasisBlock* fit,
+                const int32_t* owner, const int32_t* partners, double tau, int a, int b, int four);
+
 // The atom-triple block [mu on A][nu on B][f on K] (cleared, then filled)
 // for fit atom K: fit lists per degree of K (setdbL/prodbL), pair lists of
 // (A, B) in the slots of setdbbLL(first A, second B); shell triples whose

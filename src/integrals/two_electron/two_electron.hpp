@@ -15,10 +15,15 @@
 #include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN: three-index fit vectors
 #include "integrals/two_electron/half_transformed.hpp"      // VboboI, mVonnn, mVonon: half-transformed integrals (lambda x|mu y)
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
+#include "integrals/two_electron/pair_fit.hpp"                // CfffI, CfffxDI and kernels: constrained pair-atomic fit records, their gradient
+#include "integrals/two_electron/pair_fit_kernels.hpp"        // Vfifj, Vfififj, Vfififxj, mov_VLLLx and checks: pair fit integrals
+#include "integrals/two_electron/pair_fit_records.hpp"        // pair_fit_records: positions of the pair-fit index and value records
 #include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates
 #include "integrals/two_electron/stored_gradient.hpp"        // VbbbbxDI, VbbbbDI: gradient and energy from two-particle density records
 #include "integrals/two_electron/stored_integrals.hpp"       // VbbbbI, Vbbbb2I, VbbbbN4: stored integrals by shell quartets
-#include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, add_Vfff, movers, index helpers: three-index records
+#include "integrals/two_electron/three_index_array.hpp"      // VabbMNN: all three-index integrals of a small molecule in memory
+#include "integrals/two_electron/three_index_gradient.hpp"   // VfffxDI, VffoxDI, add_VfffxD: gradient of weighted three-index records
+#include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, VffoI, VfffDffo, add_Vfff, movers, index helpers: three-index records
 #include "integrals/two_electron/two_centre_blocks.hpp"      // add_Vff, add_Vffx, mov_VLL, mov_vij, mov_V0LL, mov_v0ij: two-centre blocks
 #include "integrals/two_electron/work_plan.hpp"              // Nbbbb, Nbobo, pair_threshold: the pair table and planned counts
 

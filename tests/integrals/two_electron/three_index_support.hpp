@@ -257,4 +257,40 @@ inline FitRun run_VfffI(const FitBases& b, double tau, bool by_degree = false) {
   return r;
 }
 
+// Gradient checks: the weights of one process's records.
+// Dense weights [mu][nu][f] at the stored positions of the records.
+inline std::vector<double> three_index_dense_weights(const FitRecords& r, const BasisBlock* B, const BasisBlock* F) {
+  namespace fr = fit_records;
+  const int ns = B->nshell, nfs = F->nshell;
+  const int64_t n = B->nbf, nfit = F->nbf;
+  std::vector<double> w(n * n * nfit, 0.0);
+  const int32_t* x = r.index.data();
+  int64_t pos = 0;
+  for (int i = 0; i < x[fr::owned_count_at(ns, nfs)]; ++i) {
+    const int S = x[fr::owned_at(ns, nfs) + i];
+    const int32_t* blk = x + fr::shell_blocks_at(ns, nfs) + int64_t{i} * fr::shell_block_words(ns, nfs);
+    const int ko = blk[fr::orbital_count_at()], kf = blk[fr::fit_count_at(ns)];
+    const int32_t *ol = blk + fr::orbital_list_at(), *fl = blk + fr::fit_list_at(ns);
+    for (int64_t mu = B->fshell[S]; mu < B->fshell[S + 1]; ++mu)
+      for (int k = 0; k < ko; ++k)
+        for (int64_t nu = B->fshell[ol[k]]; nu < B->fshell[ol[k] + 1]; ++nu)
+          for (int g = 0; g < kf; ++g)
+            for (int64_t f = F->fshell[fl[g]]; f < F->fshell[fl[g] + 1]; ++f)
+              w[(mu * n + nu) * nfit + f] = r.values[pos++];
+  }
+  return w;
+}
+
+// sum w ref over the basis moved by h along coordinate c of atom a.
+inline double three_index_weighted_sum(const FitBases& b, const std::vector<double>& w, int a, int c, double h) {
+  b.basis->xyz[3 * a + c] += h;
+  if (b.fit->xyz != b.basis->xyz) b.fit->xyz[3 * a + c] += h;
+  const std::vector<double> ref = three_index_reference(b.basis, b.fit);
+  b.basis->xyz[3 * a + c] -= h;
+  if (b.fit->xyz != b.basis->xyz) b.fit->xyz[3 * a + c] -= h;
+  double s = 0.0;
+  for (size_t e = 0; e < w.size(); ++e) s += w[e] * ref[e];
+  return s;
+}
+
 }  // namespace qv
