@@ -8,6 +8,8 @@
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
 #include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix
 #include "scf/hartree_fock/diis_solver.hpp"           // EHFI_diis: SCF by DIIS extrapolation (hartree)
+#include "scf/hartree_fock/direct_fock.hpp"           // FJKnn: Coulomb and exchange computed directly, with counts
+#include "scf/hartree_fock/direct_solver.hpp"         // EHF: SCF by orbital rotations with direct Fock builds
 #include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
 #include "scf/hartree_fock/guess.hpp"                 // Guess, b2guess, guessVnn: initial orbitals
 #include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
