@@ -8,6 +8,8 @@
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
 #include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix
 #include "scf/hartree_fock/diis_solver.hpp"           // EHFI_diis: SCF by DIIS extrapolation (hartree)
+#include "scf/hartree_fock/direct_fock.hpp"           // FJKnn: Coulomb and exchange computed directly, with counts
+#include "scf/hartree_fock/direct_solver.hpp"         // EHF: SCF by orbital rotations with direct Fock builds
 #include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
 #include "scf/hartree_fock/guess.hpp"                 // Guess, b2guess, guessVnn: initial orbitals
 #include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
@@ -18,7 +20,7 @@
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
-#include "scf/hartree_fock/stored_fock.hpp"           // FJKrI, FJKuI: Coulomb and exchange from stored integrals
+#include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
 
 namespace qv {
 

@@ -227,7 +227,6 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kStandard:
       break;
   }
-  if (c.direct != 0) not_available("the integral-direct SCF (EHF)");
   if (level == 1) not_available("the Hartree-Fock gradient");
   if (level == -4 || level == -5) not_available("the local-correlation-potential SCF (itVcHF)");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
@@ -258,7 +257,11 @@ void Energy_HF2(const char* theory, int level) {
   // Step 5: the standard SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
-  if (procedure == -1)
+  if (c.direct != 0)
+    EHF(rec::kMolecule, "Basis", hf::kS, hf::kH, hf::kEstimates, hf::kCa, cut, threshold, hf::kCb, hf::kEa, hf::kEb,
+        hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
+        hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, iterations);
+  else if (procedure == -1)
     EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
               hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
               hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, hf::kDiisVectors, iterations);

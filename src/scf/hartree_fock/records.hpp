@@ -42,6 +42,10 @@ inline constexpr const char* kScfG = "scfG";      // 3 R: gradient, previous gra
 inline constexpr const char* kScfX = "scfX";      // R: the step
 inline constexpr const char* kScfZ = "scfZ";      // (2 L + 1) R: preconditioner and update pairs
 
+// Work records of the direct solver (EHF) besides scfG, scfX, scfZ (M).
+inline constexpr const char* kFKa = "FKa";  // npack: -K(Da) of the current pass
+inline constexpr const char* kFKb = "FKb";  // npack: -K(Db)
+
 // Work records of the DIIS solver (EHFI_diis), created and freed there (M).
 inline constexpr const char* kDiisFa = "diisFa";  // M npack: ring of Fock matrices
 inline constexpr const char* kDiisFb = "diisFb";

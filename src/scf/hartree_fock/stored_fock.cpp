@@ -27,6 +27,8 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/block_index.hpp"
+#include "scf/hartree_fock/block_kernels.hpp"
+#include "scf/hartree_fock/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv {
@@ -255,7 +257,93 @@ JkKernel jk_kernel(int ni, int nj) {
   return table[index(ni)][index(nj)];
 }
 
+enum class Batch { kPacked, kPackedU, kFull, kFullU, kExchange };
+
+// The batched builders: N matrices (N alpha-beta pairs for the U forms,
+// slots 2m and 2m + 1) read from their positions in the density records,
+// one pass over the integrals with the slots interleaved, each result
+// gathered (packed: block + transpose; full: as it stands), summed and
+// written at its position.
+void batch(Batch kind, const char* V, int n, int N, const char* Da, const char* Db, const char* Fa, const char* Fb) {
+  if (N < 1) return;
+  const bool full = kind == Batch::kFull || kind == Batch::kFullU || kind == Batch::kExchange;
+  const bool spins = kind == Batch::kPackedU || kind == Batch::kFullU;
+  const int S = spins ? 2 * N : N;
+  Header h;
+  int32_t* off = read_header(V, h, n);
+  const int nsh = h.nsh;
+  const Blocks t = block_tables(off, nsh);
+  const int64_t nn = int64_t{n} * n, size = full ? nn : int64_t{n} * (n + 1) / 2;
+  double* dens = arena_alloc<double>(2 * S * nn + size + 1);
+  double* res = dens + S * nn;
+  double* buffer = res + S * nn;
+  for (int slot = 0; slot < S; ++slot) {
+    const int m = spins ? slot / 2 : slot;
+    if (master) hf::get(spins && slot % 2 == 1 ? Db : Da, m * size, buffer, size);
+    mpi_message(buffer, size, kMsgDouble, 0, 'b');
+    nnmat(buffer, dens, off, t.table, slot, S, 0, 1, nsh, full ? 1 : 0, 1);
+  }
+  clear(res, S * nn, 0.0);
+
+  walk(V, h, off, 1, [&](int i, int j, int k, int l, const double* v) {
+    const int32_t* tb = t.table;
+    const int ni = t.sizes[i], nj = t.sizes[j], nk = t.sizes[k], nl = t.sizes[l];
+    auto b = [&](int x, int y) { return S * int64_t{tb[x + nsh * y]}; };
+    if (!full) {
+      const int64_t ij = b(i, j), kl = b(k, l), ik = b(i, k), jk = b(j, k), il = b(i, l), jl = b(j, l);
+      (spins ? mFJKNu : mFJKNr)(v, dens + ij, dens + kl, dens + ik, dens + jk, dens + il, dens + jl, res + ij,
+                                res + kl, res + ik, res + jk, res + il, res + jl, ni, nj, nk, nl, N);
+      return;
+    }
+    const int64_t at[12] = {b(i, j), b(j, i), b(k, l), b(l, k), b(i, k), b(k, i),
+                            b(j, k), b(k, j), b(i, l), b(l, i), b(j, l), b(l, j)};
+    const double* D[12];
+    double* F[12];
+    const int first = kind == Batch::kExchange ? 4 : 0;
+    for (int x = first; x < 12; ++x) {
+      D[x - first] = dens + at[x];
+      F[x - first] = res + at[x];
+    }
+    if (kind == Batch::kExchange)
+      mFK11(v, D, F, ni, nj, nk, nl, N);
+    else
+      (spins ? mFJK11u : mFJK11r)(v, D, F, ni, nj, nk, nl, N);
+  });
+
+  // A new result record is made to hold the whole batch.
+  if (master)
+    for (const char* r : {Fa, Fb})
+      if (r != nullptr && disk_inquire(r) == 0) disk_alloc(r, 8 * N * size);
+  for (int slot = 0; slot < S; ++slot) {
+    const int m = spins ? slot / 2 : slot;
+    nnmat(buffer, res, off, t.table, slot, S, 0, 1, nsh, full ? 1 : 0, 0);
+    mpi_message(buffer, size, kMsgDouble, 0, '+');
+    if (master) hf::put(spins && slot % 2 == 1 ? Fb : Fa, m * size, buffer, size);
+  }
+  arena_free(off);
+}
+
 }  // namespace
+
+void FJKNrI(const char* F, const char* D, const char* V, int n, int N) {
+  batch(Batch::kPacked, V, n, N, D, nullptr, F, nullptr);
+}
+
+void FJKNuI(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n, int N) {
+  batch(Batch::kPackedU, V, n, N, Da, Db, Fa, Fb);
+}
+
+void FJK11rI(const char* F, const char* D, const char* V, int n, int N) {
+  batch(Batch::kFull, V, n, N, D, nullptr, F, nullptr);
+}
+
+void FJK11uI(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n, int N) {
+  batch(Batch::kFullU, V, n, N, Da, Db, Fa, Fb);
+}
+
+void FK11I(const char* F, const char* D, const char* V, int n, int N) {
+  batch(Batch::kExchange, V, n, N, D, nullptr, F, nullptr);
+}
 
 void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
   Header h;

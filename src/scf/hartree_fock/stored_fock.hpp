@@ -15,4 +15,18 @@ void FJKrI(const char* J, const char* K, const char* D, const char* V, int n);
 // Fa <- J(Da + Db) - K(Da), Fb <- J(Da + Db) - K(Db).
 void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n);
 
+// Batches, the N matrices of each record one after another (packed or
+// full n x n), one pass over the integrals for all of them:
+// F[m] <- 2 J(D[m]) - K(D[m]) of packed densities.
+void FJKNrI(const char* F, const char* D, const char* V, int n, int N);
+// Fa[m] <- J(Da[m] + Db[m]) - K(Da[m]), Fb[m] likewise with K(Db[m]).
+void FJKNuI(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n, int N);
+// Full, possibly non-symmetric densities: F[m] <- 2 J(D[m]) - K(D[m]) with
+// J_pq = sum (pq|rs) D_rs and K_pr = sum (pq|rs) D_qs, full matrices.
+void FJK11rI(const char* F, const char* D, const char* V, int n, int N);
+// The unrestricted twin of FJK11rI.
+void FJK11uI(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n, int N);
+// Exchange alone over full densities: F[m] <- -K(D[m]).
+void FK11I(const char* F, const char* D, const char* V, int n, int N);
+
 }  // namespace qv

@@ -108,6 +108,25 @@ class HfRecords : public testing::Test {
     return r;
   }
 
+  // Shell-pair estimates "QNN" as the integral step writes them.
+  void estimates(double cut) {
+    if (master) testing::internal::CaptureStdout();
+    intVI(cut, "Molecule", "Basis", "QNN", nullptr, nullptr, 0, 1, 1);
+    if (master) testing::internal::GetCapturedStdout();
+  }
+  // The direct solver with integral cut-off cut (estimates written first).
+  Result direct(double enn, int na, int nb, int restricted, int iterations, double threshold = 1e-8,
+                double cut = 1e-12) {
+    estimates(cut);
+    Result r;
+    if (master) testing::internal::CaptureStdout();
+    EHF("Molecule", "Basis", "S", "H", "QNN", "Ca", cut, threshold, "Cb", "ea", "eb", "Da", "Db", "Fa", "Fb", "D",
+        "W", "FJ", "FKa", "FKb", "scfG", "scfX", "scfZ", &r.e, &r.e1, &r.ej, &r.ex, &enn, na, nb, n_, restricted,
+        iterations);
+    if (master) r.out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+
   std::vector<double> record(const char* name, int64_t count) const {
     std::vector<double> v(count);
     if (master) disk_read(name, 0, v.data(), 8 * count);

@@ -4,10 +4,15 @@
 // one without a block); the Coulomb and exchange matrices and the SCF
 // energies (restricted water, H2, the unrestricted H atom) equal those of
 // one process (the references, psi4 1.3.2) to 1e-10; the DIIS
-// solver's closed-shell, open-shell and unrestricted energies likewise.
+// solver's closed-shell, open-shell and unrestricted energies likewise, and
+// the direct solver's, whose Coulomb and exchange of a fixed density equal
+// one process's and whose integral counts add up over the processes; the
+// batched builders of full densities against the packed builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "hf_fixture.hpp"
@@ -74,6 +79,83 @@ TEST_F(HfRecords, DiisOnEveryProcessCount) {
     const Result r = diis(enn, c.na, c.nb, c.restricted, 64, 1e-8);
     EXPECT_NEAR(shared(r.e), c.e, 1e-9) << c.nb << c.restricted;
     arena_free(m_);
+  }
+}
+
+TEST_F(HfRecords, DirectOnEveryProcessCount) {
+  const struct {
+    int na, nb, restricted;
+    double e;
+  } cases[] = {{5, 5, 1, -74.942079928192}, {5, 4, 1, -74.659251763736}, {5, 4, 0, -74.661784360456}};
+  for (const auto& c : cases) {
+    load(water());
+    const double enn = prepare();
+    const Result r = direct(enn, c.na, c.nb, c.restricted, 64, 1e-8);
+    EXPECT_NEAR(shared(r.e), c.e, 1e-9) << c.nb << c.restricted;
+    arena_free(m_);
+  }
+}
+
+TEST_F(HfRecords, DirectBuildOnEveryProcessCount) {
+  load(water("cc-pVDZ"));
+  prepare();
+  estimates(1e-14);
+  scfDnn("Da", nullptr, "Ca", n_, 5);
+  scfDnn("Db", nullptr, "Ca", n_, 3);
+  std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
+  FJKnn("Molecule", "Basis", "Da", "Db", "J", "Ka", 1e-14, "Kb", "QNN", blocks.data(), values.data(), 0);
+  FJKuI("Js", "Kas", "Kbs", "Da", "Db", "VNNNN", n_);
+  if (master) {
+    const char* pairs[][2] = {{"J", "Js"}, {"Ka", "Kas"}, {"Kb", "Kbs"}};
+    for (const auto& p : pairs) {
+      const std::vector<double> x = record(p[0], npk()), y = record(p[1], npk());
+      double d = 0.0;
+      for (int64_t k = 0; k < npk(); ++k) d = std::max(d, std::abs(x[k] - y[k]));
+      EXPECT_LT(d, 1e-11) << p[0];
+    }
+    int64_t sb = 0, sv = 0;
+    for (int p = 0; p < Nproc; ++p) {
+      sb += blocks[p];
+      sv += values[p];
+    }
+    EXPECT_EQ(sb, blocks[Nproc]);
+    EXPECT_EQ(sv, values[Nproc]);
+    EXPECT_GT(values[Nproc], 0);
+  }
+}
+
+TEST_F(HfRecords, FullBatchOnEveryProcessCount) {
+  load(water());
+  prepare();
+  scfDnn("Da", nullptr, "Ca", n_, 5);
+  scfDnn("Db", nullptr, "Ca", n_, 4);
+  FJKuI(nullptr, "Fa", "Fb", "Da", "Db", "VNNNN", n_);
+  // The same pair twice as full matrices.
+  const int64_t nn = int64_t{n_} * n_;
+  std::vector<double> fa(2 * nn), fb(2 * nn);
+  if (master) {
+    const std::vector<double> da = record("Da", npk()), db = record("Db", npk());
+    auto at = [](int p, int q) { return p >= q ? int64_t{p} * (p + 1) / 2 + q : int64_t{q} * (q + 1) / 2 + p; };
+    for (int m = 0; m < 2; ++m)
+      for (int p = 0; p < n_; ++p)
+        for (int q = 0; q < n_; ++q) {
+          fa[m * nn + p * n_ + q] = da[at(p, q)];
+          fb[m * nn + p * n_ + q] = db[at(p, q)];
+        }
+    disk_write("Xa", 0, fa.data(), 8 * 2 * nn);
+    disk_write("Xb", 0, fb.data(), 8 * 2 * nn);
+  }
+  FJK11uI("Ga", "Gb", "Xa", "Xb", "VNNNN", n_, 2);
+  if (master) {
+    disk_read("Ga", 0, fa.data(), 8 * 2 * nn);
+    disk_read("Gb", 0, fb.data(), 8 * 2 * nn);
+    const std::vector<double> pa = record("Fa", npk()), pb = record("Fb", npk());
+    for (int m = 0; m < 2; ++m)
+      for (int p = 0; p < n_; ++p)
+        for (int q = 0; q <= p; ++q) {
+          EXPECT_NEAR(fa[m * nn + p * n_ + q], pa[int64_t{p} * (p + 1) / 2 + q], 1e-11);
+          EXPECT_NEAR(fb[m * nn + q * n_ + p], pb[int64_t{p} * (p + 1) / 2 + q], 1e-11);
+        }
   }
 }
 

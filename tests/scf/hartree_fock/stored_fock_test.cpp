@@ -4,8 +4,10 @@
 // sizes whose blocks straddle the read chunks, one shell of 14 functions
 // (a block of 38416 values, larger than a default chunk), 19 one-function
 // shells whose 16384th block ends exactly at the end of the first chunk, an
-// empty record, Da = Db against the restricted builder, and a record of
-// another basis size.
+// empty record, Da = Db against the restricted builder, a record of
+// another basis size; the batched forms over packed and full (non-symmetric)
+// densities against the same contraction, and the full form of a symmetric
+// density against the packed one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "reference_integrals.hpp"
+#include "scf/hartree_fock/block_index.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"
 #include "support/stop_expect.hpp"
 
@@ -105,6 +108,106 @@ class StoredFock : public testing::Test {
   int n_ = 0;
   std::vector<double> g_;
 };
+
+// Full matrices: J_pq = sum (pq|rs) D_rs, K_pr = sum (pq|rs) D_qs over a
+// non-symmetric D (n x n, row-major).
+struct Full {
+  int n;
+  const std::vector<double>& g;
+  double J(const std::vector<double>& D, int p, int q) const {
+    double x = 0.0;
+    for (int r = 0; r < n; ++r)
+      for (int s = 0; s < n; ++s) x += g[((int64_t{p} * n + q) * n + r) * n + s] * D[r * n + s];
+    return x;
+  }
+  double K(const std::vector<double>& D, int p, int r) const {
+    double x = 0.0;
+    for (int q = 0; q < n; ++q)
+      for (int s = 0; s < n; ++s) x += g[((int64_t{p} * n + q) * n + r) * n + s] * D[q * n + s];
+    return x;
+  }
+};
+
+TEST_F(StoredFock, BatchedBuildersAgainstTheContraction) {
+  shells({1, 3, 5, 1, 3});
+  const int64_t np = pk(n_ - 1, n_ - 1) + 1, nn = int64_t{n_} * n_;
+  // Packed batches of two: D0, D1 (and beta partners B0, B1).
+  std::vector<double> Dp[2] = {density(0.3), density(1.1)}, Bp[2] = {density(1.9), density(2.6)};
+  std::vector<double> d, b;
+  for (int m = 0; m < 2; ++m) {
+    d.insert(d.end(), Dp[m].begin(), Dp[m].end());
+    b.insert(b.end(), Bp[m].begin(), Bp[m].end());
+  }
+  put("D2", d);
+  put("B2", b);
+  FJKNrI("F2", "D2", "V", n_, 2);
+  FJKNuI("Fa2", "Fb2", "D2", "B2", "V", n_, 2);
+  std::vector<double> f(2 * np), fa(2 * np), fb(2 * np);
+  disk_read("F2", 0, f.data(), 8 * 2 * np);
+  disk_read("Fa2", 0, fa.data(), 8 * 2 * np);
+  disk_read("Fb2", 0, fb.data(), 8 * 2 * np);
+  for (int m = 0; m < 2; ++m) {
+    std::vector<double> T(np);
+    for (int64_t x = 0; x < np; ++x) T[x] = Dp[m][x] + Bp[m][x];
+    for (int p = 0; p < n_; ++p)
+      for (int q = 0; q <= p; ++q) {
+        const int64_t e = m * np + pk(p, q);
+        ASSERT_NEAR(f[e], 2 * J(Dp[m], p, q) - K(Dp[m], p, q), 1e-10) << m << p << q;
+        ASSERT_NEAR(fa[e], J(T, p, q) - K(Dp[m], p, q), 1e-10) << m << p << q;
+        ASSERT_NEAR(fb[e], J(T, p, q) - K(Bp[m], p, q), 1e-10) << m << p << q;
+      }
+  }
+
+  // Full, non-symmetric densities.
+  std::vector<double> full(2 * nn), beta(2 * nn);
+  for (int64_t x = 0; x < 2 * nn; ++x) {
+    full[x] = std::sin(0.37 * x + 0.2);
+    beta[x] = std::cos(0.23 * x - 0.4);
+  }
+  disk_write("X2", 0, full.data(), 8 * 2 * nn);
+  disk_write("Y2", 0, beta.data(), 8 * 2 * nn);
+  FJK11rI("G2", "X2", "V", n_, 2);
+  FJK11uI("Ga2", "Gb2", "X2", "Y2", "V", n_, 2);
+  FK11I("K2", "X2", "V", n_, 2);
+  std::vector<double> g(2 * nn), ga(2 * nn), gb(2 * nn), k(2 * nn);
+  disk_read("G2", 0, g.data(), 8 * 2 * nn);
+  disk_read("Ga2", 0, ga.data(), 8 * 2 * nn);
+  disk_read("Gb2", 0, gb.data(), 8 * 2 * nn);
+  disk_read("K2", 0, k.data(), 8 * 2 * nn);
+  const Full c{n_, g_};
+  for (int m = 0; m < 2; ++m) {
+    const std::vector<double> X(full.begin() + m * nn, full.begin() + (m + 1) * nn),
+        Y(beta.begin() + m * nn, beta.begin() + (m + 1) * nn);
+    std::vector<double> T(nn);
+    for (int64_t x = 0; x < nn; ++x) T[x] = X[x] + Y[x];
+    for (int p = 0; p < n_; ++p)
+      for (int q = 0; q < n_; ++q) {
+        const int64_t e = m * nn + int64_t{p} * n_ + q;
+        ASSERT_NEAR(g[e], 2 * c.J(X, p, q) - c.K(X, p, q), 1e-10) << m << p << q;
+        ASSERT_NEAR(ga[e], c.J(T, p, q) - c.K(X, p, q), 1e-10) << m << p << q;
+        ASSERT_NEAR(gb[e], c.J(T, p, q) - c.K(Y, p, q), 1e-10) << m << p << q;
+        ASSERT_NEAR(k[e], -c.K(X, p, q), 1e-10) << m << p << q;
+      }
+  }
+}
+
+// A symmetric full density gives the full form of the packed result.
+TEST_F(StoredFock, FullFormOfASymmetricDensityIsThePackedOne) {
+  shells({3, 1, 5});
+  const std::vector<double> D = density(0.7);
+  std::vector<double> full(int64_t{n_} * n_);
+  for (int p = 0; p < n_; ++p)
+    for (int q = 0; q < n_; ++q) full[p * n_ + q] = D[pk(p, q)];
+  put("D", D);
+  disk_write("X", 0, full.data(), 8 * static_cast<int64_t>(full.size()));
+  FJKNrI("F", "D", "V", n_, 1);
+  FJK11rI("G", "X", "V", n_, 1);
+  const std::vector<double> f = get("F");
+  std::vector<double> g(full.size());
+  disk_read("G", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+  for (int p = 0; p < n_; ++p)
+    for (int q = 0; q < n_; ++q) ASSERT_NEAR(g[p * n_ + q], f[pk(p, q)], 1e-11) << p << q;
+}
 
 TEST_F(StoredFock, MixedShellsAcrossChunks) {
   shells({1, 3, 5, 1, 3, 5, 1, 3, 5});

@@ -1,0 +1,146 @@
+// SCF by orbital rotations with a direct Fock build (EHF).
+//
+// The passes are those of the stored-integral rotation solver: block
+// diagonalisation in the first and final pass only, quasi-Newton plane
+// rotations between, one extra pass after convergence. Every pass rebuilds
+// Coulomb and exchange from the current densities alone (the Fock records
+// are emptied before the energy step adds into them), so the final Fock
+// matrices depend on the final orbitals only. A limit below 1 still runs
+// one pass, so that the energies reported afterwards were computed.
+// Tests: tests/scf/hartree_fock/direct_solver_test.cpp and scf_mpi_test.cpp.
+#include "scf/hartree_fock/direct_solver.hpp"
+
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/direct_fock.hpp"
+#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/step_kernels.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kStepLimit = 0.5;  // radians
+constexpr double kShift = 0.25;     // smallest preconditioner denominator
+constexpr const char* kTimers[] = {"Fock Matrix", "Matrix Multiply", "Plane Rotations", "Diagonalization",
+                                   "SCF Equations"};
+
+// Master: the record emptied (the energy step adds the exchange into it).
+void empty(const char* name, int64_t count) {
+  if (!master) return;
+  double* z = arena_alloc<double>(count + 1);
+  clear(z, count, 0.0);
+  hf::put(name, 0, z, count);
+  arena_free(z);
+}
+
+}  // namespace
+
+void EHF(const char* molecule, const char* basis, const char* S, const char* H, const char* Q, const char* Ca,
+         double cut, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
+         const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
+         const char* Ka, const char* Kb, const char* gradient, const char* step, const char* history, double* e,
+         double* e1, double* ej, double* ex, const double* enuc, int na, int nb, int n, int restricted,
+         int iterations) {
+  const bool closed = restricted != 0 && na == nb;
+  const bool rohf = restricted != 0 && na != nb;
+  const char* Cbeta = restricted != 0 ? Ca : Cb;
+  const int L = iterations < 1 ? 1 : iterations;
+  const int64_t R = rotation_count(n, na, nb, restricted);
+  const int64_t np = hf::npacked(n);
+
+  if (master) std::printf("\n Hartree-Fock Equations:\n");
+  for (const char* t : kTimers) timer(t, '0');
+  timer("SCF Equations", '-');
+  orthCnn(S, Ca, n);
+  if (restricted == 0) orthCnn(S, Cb, n);
+  if (master) {
+    disk_alloc(Ka, 8 * np);
+    disk_alloc(Kb, 8 * np);
+    disk_alloc(gradient, 8 * 3 * R);
+    disk_alloc(step, 8 * R);
+    disk_alloc(history, 8 * 2 * int64_t{L} * R);
+    std::printf(" it.       energy         change         gradient     change       time     integrals\n");
+  }
+  int64_t* counts = arena_alloc<int64_t>(2 * (int64_t{Nproc} + 1));
+  int64_t* blocks = counts;
+  int64_t* values = counts + Nproc + 1;
+
+  bool final = L <= 1;
+  bool converged = false;
+  int count = 0;
+  double previous = 0.0;
+  for (int i = 0;; ++i) {
+    scfDnn(Da, nullptr, Ca, n, na);
+    if (!closed) scfDnn(Db, nullptr, Cbeta, n, nb);
+    const bool diagonalise = i == 0 || final;
+
+    timer("Fock Matrix", '-');
+    FJKnn(molecule, basis, Da, Db, FJ, Ka, cut, Kb, Q, blocks, values, closed ? 1 : 0);
+    timer("Fock Matrix", '+');
+    empty(Fa, np);
+    if (!closed) empty(Fb, np);
+    scfEnn(H, nullptr, FJ, Ka, Kb, Fa, 1.0, Fb, Da, Db, D, enuc, e1, ej, ex, e, n, closed ? 1 : 0);
+
+    if (diagonalise) {
+      if (closed) {
+        diagFnn(Fa, Fa, Ca, ea, nullptr, n, na, 0);
+      } else if (rohf) {
+        diagFnn(Fa, Fb, Ca, ea, eb, n, nb, na - nb);
+      } else {
+        diagFnn(Fa, Fa, Ca, ea, nullptr, n, na, 0);
+        diagFnn(Fb, Fb, Cb, eb, nullptr, n, nb, 0);
+      }
+      scfAvo(history, nullptr, ea, eb, 0, n, kShift, na, nb, restricted, 0);
+      count = 0;
+    }
+    double gmax = 0.0;
+    scfGvo(gradient, Fa, Fb, Ca, Cbeta, &gmax, n, 0, n, na, nb, restricted);
+    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+
+    double limit = kStepLimit;
+    updatHX(step, gradient, history, &limit, &count, R, diagonalise ? (i > 0 ? 1 : 0) : 1);
+    const double t = timer("SCF Equations", 't');
+    if (master) {
+      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf%13lld\n", i, *e, i > 0 ? *e - previous : 0.0, gmax,
+                  limit, t, static_cast<long long>(values[Nproc]));
+      std::fflush(stdout);
+      previous = *e;
+    }
+    if (final) break;
+    if (threshold > gmax) {
+      if (master) std::printf(" converged!\n");
+      converged = true;
+      final = true;
+    } else {
+      final = i + 2 == L;
+    }
+    scfXvo(step, Ca, Cbeta, n, 0, n, na, nb, restricted);
+  }
+  // The last pass's results stand either way; say when they are not converged.
+  if (!converged && master) {
+    std::printf(" SCF not converged\n");
+    std::fflush(stdout);
+  }
+
+  arena_free(counts);
+  if (master) {
+    disk_free(history);
+    disk_free(step);
+    disk_free(gradient);
+    disk_free(Kb);
+    disk_free(Ka);
+  }
+  scfWnn(W, Fa, Fb, Ca, Cbeta, n, na, nb, restricted);
+  timer("SCF Equations", '+');
+  for (const char* t : kTimers) timer(t, 'r');
+}
+
+}  // namespace qv
