@@ -217,7 +217,8 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "MP2")) threshold *= 0.01;
   const int nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
 
-  // What is not built yet stops here, before any integral.
+  // What this road cannot give stops here, before any integral.
+  hf_gradient_check(word, level, four, c.direct, c.v_typ);
   switch (klass) {
     case ScfClass::kActiveSpace:
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
@@ -237,7 +238,6 @@ void Energy_HF2(const char* theory, int level) {
   if (c.magnetic != 0 && closed) not_available("the magnetic response (CmagHF)");
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) not_available("the dipole-coupling analysis (E2dipole)");
   hf_method_check(word, MethodCase{restricted, closed, c.direct != 0});
-  hf_gradient_check(word, level, four, c.direct, c.v_typ);
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
