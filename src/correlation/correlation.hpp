@@ -1,6 +1,8 @@
 // Correlated methods.
 #pragma once
 
+#include "correlation/separable_density.hpp"  // DJKrI, DJKuI: separable two-particle densities over the integral record
+
 namespace qv {
 
 void InCore();  // in-memory SCF and correlated methods for small systems

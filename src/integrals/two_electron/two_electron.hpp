@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "integrals/two_electron/class_gradient.hpp"         // VffffxDI, VffffxDI_L1: gradient from two-particle records by classes
 #include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1: stored integrals by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij: direct Coulomb and its derivatives
 #include "integrals/two_electron/direct_exchange.hpp"       // FKff_L1, ExKff_L1, FxKff_L1, ExyKff_L1: direct exchange by shell-group quartets and its derivatives

@@ -23,6 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "correlation/separable_density.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/record_io.hpp"
@@ -110,7 +111,9 @@ void read_control(Control& c) {
 }
 
 // Step 3: the work records at their final sizes (master).
-void size_records(const char* word, int n, int natom, int nstates, int na, int nb) {
+void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
+  // Before the integrals: the store frees only its newest record.
+  if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
   const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
   disk_alloc("Kpr", 4 * int64_t{natom});
   disk_alloc("Krr", 4 * int64_t{natom} * natom);
@@ -214,7 +217,8 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "MP2")) threshold *= 0.01;
   const int nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
 
-  // What is not built yet stops here, before any integral.
+  // What this road cannot give stops here, before any integral.
+  hf_gradient_check(word, level, four, c.direct, c.v_typ);
   switch (klass) {
     case ScfClass::kActiveSpace:
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
@@ -227,7 +231,6 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kStandard:
       break;
   }
-  if (level == 1) not_available("the Hartree-Fock gradient");
   if (level == -4 || level == -5) not_available("the local-correlation-potential SCF (itVcHF)");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
@@ -238,7 +241,7 @@ void Energy_HF2(const char* theory, int level) {
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
   if (master) {
-    size_records(word, n, natom, nstates, na, nb);
+    size_records(word, n, natom, nstates, na, nb, level);
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     clear(block, 2 * (int64_t{nstates} + 1), 0.0);
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -290,6 +293,18 @@ void Energy_HF2(const char* theory, int level) {
   if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
   if (master)
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+
+  // Step 12: the gradient. The two-particle density replaces the integrals.
+  if (level == 1) {
+    if (closed)
+      DJKrI(integrals, hf::kDa, hf::kDa, n);
+    else
+      DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, n);
+    ExSTV(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, c.field,
+          c.state[0] == c.state[1] ? 1 : 0, 1, four);
+    if (four == 0) ExSr(cut, rec::kMolecule, "Basis", nullptr, rec::kGradient);
+    intVxDI(cut, rec::kMolecule, "Basis", integrals, rec::kGradient, four, c.v_alg);
+  }
 
   // Step 13: the integral records go last, as they came last.
   if (magnetic != nullptr) disk_free(magnetic);

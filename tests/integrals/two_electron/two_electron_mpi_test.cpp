@@ -192,6 +192,23 @@ TEST_F(TwoElectronMpi, GradientOfSharedRecords) {
   }
 }
 
+// The class readers on shared records written by shell groups: the sum over
+// the processes equals the quartet reader on the same records.
+TEST_F(TwoElectronMpi, ClassGradientOfSharedRecords) {
+  load_all(water_b("cc-pVDZ"));
+  write_record("VG", b_, Writer::kGroups, 1e-12);
+  put_entries("G", b_, gamma_entries(read_record("VG", b_), b_, test_density(n_)));
+  std::vector<double> want(9, 0.0), atoms(9, 0.0), groups(9, 0.0);
+  VbbbbxDI("G", want.data(), b_, 1e-12);
+  VffffxDI("G", atoms.data(), b_, 1e-12);
+  VffffxDI_L1("G", groups.data(), b_, 1e-12);
+  if (master)
+    for (int x = 0; x < 9; ++x) {
+      EXPECT_NEAR(atoms[x], want[x], 1e-11) << x;
+      EXPECT_NEAR(groups[x], want[x], 1e-11) << x;
+    }
+}
+
 // Direct Coulomb on every process count: the master's J equals the Coulomb
 // matrix of the shared records (each process's share summed) for a density
 // known on the master only; with hydrogen fluoride on 3 processes one

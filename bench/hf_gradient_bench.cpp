@@ -1,0 +1,96 @@
+// Speed of the stored-integral Hartree-Fock gradient stage on caffeine in
+// cc-pVDZ (24 atoms, 246 functions; geometry shared/data/caffeine.xyz,
+// angstrom): the integral records of intVI (threshold 1e-10, the default
+// routine by shell groups, about 2.7 GB over all processes), then, for a
+// fixed density, the three steps of the gradient stage: the separable
+// two-particle density over the record (DJKrI), the one-electron terms
+// (ExSTV) and the two-electron term (intVxDI); one Coulomb-exchange build
+// (FJKrI) on the same record for scale. The density need not be converged:
+// no step's cost depends on its values. Runs as one process or under
+// mpiexec (the master reports):
+//
+//   bench_hf_gradient [caffeine.xyz]
+//   mpiexec.mpich -n 8 bench_hf_gradient
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "caffeine.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/separable_density.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
+
+namespace {
+
+using namespace qv;
+
+constexpr double kCut = 1e-10;
+int nbf = 0;
+
+void setup(const char* xyz) {
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -(3200 / Nproc + 200));
+  MoleculeBlock* m = qv_bench::caffeine_molecule(xyz);
+  BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", m);
+  nbf = b->nbf;
+  const int64_t np = int64_t{nbf} * (nbf + 1) / 2;
+  if (master) {
+    std::vector<double> D(np), W(np);
+    for (int64_t k = 0; k < np; ++k) {
+      D[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+      W[k] = -0.02 * std::cos(0.11 * static_cast<double>(k));
+    }
+    for (const char* r : {"Da", "D"}) disk_write(r, 0, D.data(), 8 * np);
+    disk_write("W", 0, W.data(), 8 * np);
+    disk_alloc("Gradient", 8 * 3 * int64_t{b->natom});
+  }
+  intVI(kCut, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 0, 1, 1);
+}
+
+void BM_FJKrI(benchmark::State& state) {
+  for (auto _ : state) FJKrI("J", "K", "Da", "VNNNN", nbf);
+}
+void BM_DJKrI(benchmark::State& state) {
+  for (auto _ : state) DJKrI("VNNNN", "Da", "Da", nbf);
+}
+void BM_ExSTV(benchmark::State& state) {
+  const double field[3] = {0, 0, 0};
+  for (auto _ : state) ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, 1, 1, 0);
+}
+void BM_intVxDI(benchmark::State& state) {
+  for (auto _ : state) intVxDI(kCut, "Molecule", "Basis", "VNNNN", "Gradient", 0, 1);
+}
+
+// In this order: the Fock build reads integrals before DJKrI replaces them.
+BENCHMARK(BM_FJKrI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DJKrI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExSTV)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_intVxDI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+class Silent : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  beginp(&argc, &argv);
+  benchmark::Initialize(&argc, argv);
+  setup(argc > 1 ? argv[1] : QV_CAFFEINE);
+  if (master) {
+    std::printf("caffeine: %d functions, %d processes\n", nbf, Nproc);
+    benchmark::RunSpecifiedBenchmarks();
+  } else {
+    Silent silent;
+    benchmark::RunSpecifiedBenchmarks(&silent);
+  }
+  disk_close();
+  endp();
+  return 0;
+}

@@ -1,0 +1,203 @@
+// Gradient readers by classes. A class is four shell groups (atom, l); the
+// writers store a class's quartets consecutively, so each class array is
+// filled once and differentiated by one VxLLLLD call. The class array has
+// the layout of VLLLL's output with the lists called as (l, k) for the bra
+// and (j, i) for the ket, which is the record's value order, so a block is
+// copied in as it stands. Positions of quartets the writer dropped stay
+// zero. The kernel's four centres are the atoms of l, k, j and i.
+//
+// Tests: tests/integrals/two_electron/class_gradient_test.cpp and
+// tests/integrals/two_electron/two_electron_mpi_test.cpp.
+#include "integrals/two_electron/class_gradient.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/pair_hermite.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/quartet_blocks.hpp"
+#include "integrals/two_electron/driver_support.hpp"
+#include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+namespace br = block_record;
+using two_electron::atom_block;
+using two_electron::centre;
+using two_electron::shells_of;
+
+constexpr const char* kTimer = "Two-Electron Gradient";
+constexpr double kPairScale = 0.001;
+constexpr int kSlots = 100;  // setdbbLL: slot 10 l(second) + l(first)
+
+struct Group {
+  int atom = -1, l = -1, first = 0, n = 0;
+  bool operator==(const Group& o) const { return atom == o.atom && l == o.l; }
+};
+
+// Derivative lists of a pair (first, second) of atoms: either every class
+// of the atom pair (whole) or the one class (lf, ls).
+struct Lists {
+  bool held = false, whole = false;
+  int first = -1, second = -1, lf = -1, ls = -1;
+  PrimitivePair* table[kSlots] = {};
+  int32_t count[kSlots] = {};
+  PrimitivePair* one = nullptr;
+  int32_t n = 0;
+
+  void build(const BasisBlock* B, bool atoms, int f, int s, int l_f, int l_s, double eps) {
+    held = true;
+    whole = atoms;
+    first = f;
+    second = s;
+    lf = l_f;
+    ls = l_s;
+    const AtomicBasisBlock *F = atom_block(B, f), *S = atom_block(B, s);
+    if (whole) {
+      setdbbLL(table, count, F, S, centre(B, f), centre(B, s), eps, 1, 7);
+      if (table[0] != nullptr) prodbbxLL(table, count, F, S, centre(B, f), centre(B, s));
+    } else {
+      setdLL(&one, &n, F, S, centre(B, f), centre(B, s), eps, lf, ls, 1, 7);
+      if (n > 0) prodxLL(one, F, S, centre(B, f), centre(B, s), n, lf, ls);
+    }
+  }
+  // Releases these lists and every arena block taken after them.
+  void drop() {
+    void* block = whole ? static_cast<void*>(table[0]) : static_cast<void*>(one);
+    if (held && block != nullptr) arena_free(block);
+    *this = Lists{};
+  }
+  const PrimitivePair* list(int l_f, int l_s, int32_t* size) const {
+    if (!whole) {
+      *size = n;
+      return one;
+    }
+    *size = count[10 * l_s + l_f];
+    return table[10 * l_s + l_f];
+  }
+};
+
+// The held class: its groups and its array (the newest arena block).
+struct Class {
+  Group g[4];  // i, j, k, l
+  double* values = nullptr;
+  int64_t K = 0;
+};
+
+void read_class(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
+  const int S = B->nshell;
+  int32_t* atom_of = arena_alloc<int32_t>(2 * int64_t{S});
+  int32_t* l_of = atom_of + S;
+  for (int a = 0; a < B->natom; ++a) {
+    const AtomicBasisBlock* A = atom_block(B, a);
+    for (int l = 0; l <= A->lmax; ++l)
+      for (int s = 0; s < shells_of(A, l); ++s) {
+        atom_of[B->satom[a] + A->fsl[l] + s] = a;
+        l_of[B->satom[a] + A->fsl[l] + s] = l;
+      }
+  }
+  auto group_of = [&](int s) {
+    Group g;
+    g.atom = atom_of[s];
+    g.l = l_of[s];
+    g.first = B->satom[g.atom] + atom_block(B, g.atom)->fsl[g.l];
+    g.n = shells_of(atom_block(B, g.atom), g.l);
+    return g;
+  };
+  const double eps = tau * kPairScale;
+  br::BlockReader r = br::block_reader_open(name, B, 1);
+  Lists bra, ket;  // bra: atoms (j, i); ket: atoms (l, k)
+  Class c;
+  auto flush = [&] {
+    if (c.values == nullptr) return;
+    int32_t nij = 0, nkl = 0;
+    const PrimitivePair* ij = bra.list(c.g[1].l, c.g[0].l, &nij);
+    const PrimitivePair* kl = ket.list(c.g[3].l, c.g[2].l, &nkl);
+    if (nij > 0 && nkl > 0) {
+      QuartetGradient q{};
+      VxLLLLD(c.values, &q, nullptr, kl, ij, atom_block(B, c.g[3].atom), Threshold(eps), atom_block(B, c.g[2].atom),
+              atom_block(B, c.g[1].atom), atom_block(B, c.g[0].atom), nkl, nij, c.g[3].l, c.g[2].l, c.g[1].l,
+              c.g[0].l);
+      const int at[4] = {c.g[3].atom, c.g[2].atom, c.g[1].atom, c.g[0].atom};
+      for (int x = 0; x < 4; ++x)
+        for (int d = 0; d < 3; ++d) gradient[3 * at[x] + d] += q.v[3 * x + d];
+    }
+    arena_free(c.values);
+    c.values = nullptr;
+  };
+  br::BlockEntry e;
+  const double* v = nullptr;
+  while (br::block_reader_next(r, e, &v)) {
+    const Group g[4] = {group_of(e.i), group_of(e.j), group_of(e.k), group_of(e.l)};
+    const bool same = c.values != nullptr && g[0] == c.g[0] && g[1] == c.g[1] && g[2] == c.g[2] && g[3] == c.g[3];
+    if (!same) {
+      flush();
+      const bool bra_same = bra.held && (atoms ? bra.first == g[1].atom && bra.second == g[0].atom
+                                               : bra.first == g[1].atom && bra.second == g[0].atom &&
+                                                     bra.lf == g[1].l && bra.ls == g[0].l);
+      const bool ket_same = bra_same && ket.held && atoms && ket.first == g[3].atom && ket.second == g[2].atom;
+      if (!bra_same) {
+        ket.drop();
+        bra.drop();
+        bra.build(B, atoms, g[1].atom, g[0].atom, g[1].l, g[0].l, eps);
+      }
+      if (!ket_same) {
+        ket.drop();
+        ket.build(B, atoms, g[3].atom, g[2].atom, g[3].l, g[2].l, eps);
+      }
+      for (int x = 0; x < 4; ++x) c.g[x] = g[x];
+      c.K = int64_t{2 * g[0].l + 1} * (2 * g[1].l + 1) * (2 * g[2].l + 1) * (2 * g[3].l + 1);
+      const int64_t size = int64_t{g[0].n} * g[1].n * g[2].n * g[3].n * c.K;
+      c.values = arena_alloc<double>(size);
+      clear(c.values, size, 0.0);
+    }
+    const Group* h = c.g;
+    const int64_t offset =
+        c.K * (((int64_t{e.i - h[0].first} * h[1].n + (e.j - h[1].first)) * h[2].n + (e.k - h[2].first)) * h[3].n +
+               (e.l - h[3].first));
+    double* dst = c.values + offset;
+    copy(dst, v, e.size);
+    const double f = br::coincidence_factor(e.i, e.j, e.k, e.l);
+    if (f != 1.0) scale(dst, e.size, f);
+  }
+  flush();
+  ket.drop();
+  bra.drop();
+  br::block_reader_close(r);
+  arena_free(atom_of);
+}
+
+void run(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
+  timer(kTimer, '-');
+  const int64_t n = 3 * int64_t{B->natom};
+  double* g = master ? gradient : arena_alloc<double>(n);
+  if (!master) clear(g, n, 0.0);
+  read_class(name, g, B, tau, atoms);
+  mpi_message(g, n, kMsgDouble, 0, '+');
+  if (!master) arena_free(g);
+  timer(kTimer, '+');
+}
+
+}  // namespace
+
+void VffffxDI(const char* name, double* gradient, const BasisBlock* B, double tau) { run(name, gradient, B, tau, true); }
+
+void VffffxDI_L1(const char* name, double* gradient, const BasisBlock* B, double tau) {
+  run(name, gradient, B, tau, false);
+}
+
+void V4ffffxDI(const char*, double*, const BasisBlock*, double) {
+  not_available("the scalar four-component two-electron gradient (V4ffffxDI)");
+}
+void V4ffffxDI_L1(const char*, double*, const BasisBlock*, double) {
+  not_available("the scalar four-component two-electron gradient by shell groups (V4ffffxDI_L1)");
+}
+void V44ffffxDI(const char*, const BasisBlock*, double*, double) {
+  not_available("the spin-dependent four-component two-electron gradient (V44ffffxDI)");
+}
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+// Two-electron gradient from a two-particle density record by shell-group
+// classes: the record (integral_block_record.hpp, values Gamma without the
+// coincidence factor, written over the integrals of VffffI or VffffI_L1) is
+// read in order, consecutive entries of one class gathered into one class
+// array, and one derivative kernel call per class adds sum f Gamma
+// d(ij|kl)/dR. Collective (one sum onto the master); the gradient (3 A
+// doubles, hartree/bohr) is added to on the master and untouched elsewhere.
+// The record's header must describe the basis, or the run stops naming it.
+#pragma once
+
+namespace qv {
+
+struct BasisBlock;
+
+// Primitive-pair lists built once per atom pair.
+void VffffxDI(const char* record, double* gradient, const BasisBlock* basis, double tau);
+// Primitive-pair lists built per pair of shell groups.
+void VffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);
+// The four-component forms (not built: they stop with a reason).
+void V4ffffxDI(const char* record, double* gradient, const BasisBlock* basis, double tau);
+void V4ffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);
+void V44ffffxDI(const char* record, const BasisBlock* basis, double* gradient, double tau);
+
+}  // namespace qv

@@ -1,0 +1,110 @@
+// The Hartree-Fock nuclear gradient. The stored road contracts derivative
+// integrals with a two-particle density that replaced the integrals in the
+// integral record; the record's header is checked against the basis by
+// the readers, so a record of another basis stops instead of being read
+// as if it fitted. Whether a word has a gradient is decided before the
+// SCF, so that nobody waits for an SCF whose gradient cannot be formed.
+// Tests: tests/scf/hartree_fock/hf_gradient_test.cpp and the decks
+// tests/decks/hf_gradient_*.in.
+#include "scf/hartree_fock/hf_gradient.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "integrals/two_electron/two_electron.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+
+namespace qv {
+
+namespace {
+
+// Words whose methods leave D, W and a two-particle record (the stored road).
+constexpr const char* kStoredWords[] = {
+    "CASSCF", "MCSCF",   "CID_OLD",  "HF2",      "MP2",     "MP3",     "MP4D",    "MP4DQ",  "MP4SDQ",
+    "MP4SDTQ", "PT3",    "PT4DQ",    "PT4SDQ",   "PT4SDTQ", "CCD&MP2", "LCCD+MP2", "LMP2_N5", "CID",
+    "CIS0",   "CIS2",    "CIS2X",    "CC2",      "CCD",     "CCD4S",   "CCD4ST",  "CCSD4T", "CCSD4T#1",
+    "CCSD4T#2", "CISD",  "CISDI",    "CCSDI",    "CCSD",    "CCSDSD"};
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+}  // namespace
+
+bool hf_stored_gradient(const char* w) {
+  if (is(w, "HF")) return true;
+  if (std::strncmp(w, "CI(", 3) == 0 || std::strncmp(w, "RN_", 3) == 0) return true;
+  for (const char* x : kStoredWords)
+    if (is(w, x)) return true;
+  return false;
+}
+
+void hf_gradient_check(const char* w, int level, int four, int direct, int v_typ) {
+  if (level == 2) stopf(" theory %s has no analytic Hessian (level 2)\n", w);
+  if (level != 1) return;
+  const bool cis = is(w, "CIS");
+  if (!cis && !hf_stored_gradient(w)) stopf(" theory %s has no analytic gradient\n", w);
+  if (four != 0 && (cis || (is(w, "HF") && direct != 0)))
+    stopf(" theory %s has no analytic gradient with %s and a four-component Hamiltonian\n", w,
+          cis ? "excited states" : "direct integrals");
+  if ((cis || is(w, "HF")) && direct != 0)
+    not_available("the gradient with direct integrals (GHF, ExJKnn)");
+  if (v_typ == 2) stopf(" theory %s has no analytic gradient with integral storage 2\n", w);
+}
+
+void intVxDI(double cut, const char* molecule, const char* basis, const char* record, const char* gradient, int four,
+             int v_alg) {
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  const int64_t n3 = 3 * int64_t{m->natom};
+  double* g = hf::master_block(n3);
+  if (master) hf::get(gradient, 0, g, n3);
+  timer("Two-Electron Gradient", '0');
+  if (four == 0 && v_alg == 1)
+    VffffxDI_L1(record, g, b, cut);
+  else if (four == 0 && b->type == 0)
+    VbbbbxDI(record, g, b, cut);
+  else if (four == 0)
+    VffffxDI(record, g, b, cut);
+  else if (v_alg == 1)
+    V4ffffxDI_L1(record, g, b, cut);
+  else
+    V4ffffxDI(record, g, b, cut);
+  timer("Two-Electron Gradient", 'r');
+  if (master) hf::put(gradient, 0, g, n3);
+  hf::drop(g);
+  arena_free(m);
+}
+
+void ExSr(double cut, const char* molecule, const char* basis, const char* weight, const char* gradient) {
+  if (weight == nullptr) return;
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  const int64_t n3 = 3 * int64_t{m->natom}, np = hf::npacked(b->nbf);
+  double* w = arena_alloc<double>(3 * np + 2 * n3);
+  double* g = w + 3 * np;
+  double* add_on = g + n3;
+  clear(add_on, n3, 0.0);
+  if (master) {
+    hf::get(weight, 0, w, 3 * np);
+    hf::get(gradient, 0, g, n3);
+  }
+  SbbxrDNN3(add_on, w, b, cut);
+  if (master) {
+    add(g, add_on, n3, 1.0);
+    hf::put(gradient, 0, g, n3);
+  }
+  arena_free(m);
+}
+
+void GHF(const char*, const char*, const char*, const char*, const char*, const char*, double, const char*,
+         const double*, int, int) {
+  not_available("the gradient with direct integrals (GHF, ExJKnn)");
+}
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// The Hartree-Fock nuclear gradient: which theory words have one, and the
+// stored road (one-electron terms, the dipole-weight term, the two-electron
+// term of a two-particle density record). Collective; the master alone
+// holds, reads and writes the gradient record (3 doubles per atom,
+// hartree/bohr).
+#pragma once
+
+namespace qv {
+
+// Decided before the SCF: stops with one line naming the word when the
+// level asks for what this road cannot give (level 2: no analytic Hessian;
+// level 1: a word without an analytic gradient, a direct or CIS gradient
+// with a four-component Hamiltonian, integral storage 2).
+void hf_gradient_check(const char* word, int level, int four, int direct, int v_typ);
+// True when the word takes the stored road.
+bool hf_stored_gradient(const char* word);
+// gradient record += the two-electron term of the two-particle record: the
+// derivative integrals contracted with it, kernel chosen by four, v_alg and
+// the basis contraction as the integral writer was.
+void intVxDI(double cut, const char* molecule, const char* basis, const char* record, const char* gradient, int four,
+             int v_alg);
+// gradient record += sum over k of tr(W_k d<r_k>/dR), W_k the three packed
+// matrices of the weight record; nothing when weight is null.
+void ExSr(double cut, const char* molecule, const char* basis, const char* weight, const char* gradient);
+// The direct road (derivative integrals on the fly); not built yet.
+void GHF(const char* molecule, const char* basis, const char* ecp, const char* Da, const char* Db, const char* W,
+         double cut, const char* gradient, const double* field, int state, int closed);
+
+}  // namespace qv

@@ -1,0 +1,172 @@
+// One-electron derivative drivers. The field enters the energy as
+// -F.<r>_electrons + F.(sum Z_A R_A) (intSTV), so its gradient is
+// -sum_k F_k tr(D dr_k/dR) + Z_A F; the dipole of the field rows is the
+// nuclear minus the electronic moment, d mu_k/dR_A,d = Z_A delta_kd -
+// tr(D dr_k/dR_A,d). Kernels share their work and leave sums on the master.
+// Tests: tests/scf/hartree_fock/one_electron_gradient_test.cpp (central
+// differences of the records of intSTV and of their traces).
+#include "scf/hartree_fock/one_electron_gradient.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/record_io.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr int64_t kEcpBytesPerAtom = 840;
+
+// The ECP kind (first 32-bit word of the record, broadcast): > 0 potentials,
+// < 0 the kinetic-correction operator, 0 none. Neither derivative is built.
+void refuse_ecp(const char* ecp, int natom, const char* what) {
+  if (ecp == nullptr) return;
+  int32_t kind = 0;
+  if (master && natom > 0) {
+    unsigned char* bytes = arena_alloc<unsigned char>(kEcpBytesPerAtom * natom);
+    disk_read(ecp, 0, bytes, kEcpBytesPerAtom * natom);
+    std::memcpy(&kind, bytes, sizeof kind);
+    arena_free(bytes);
+  }
+  mpi_message(&kind, 1, kMsgInt32, 0, 'b');
+  if (kind > 0) not_available("the effective-core-potential %s (ECPxDNN, ECLxDNN)", what);
+  if (kind < 0) not_available("the kinetic-correction %s (TubbxDNN)", what);
+}
+
+void refuse_four(int four, const char* names) {
+  if (four != 0) not_available("the scalar four-component one-electron derivatives (%s)", names);
+}
+
+double* cleared(int64_t count) {
+  double* p = arena_alloc<double>(std::max<int64_t>(count, 1));
+  clear(p, count, 0.0);
+  return p;
+}
+
+}  // namespace
+
+void ExSTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W,
+           const char* gradient, double cut, const double* field, int repulsion, int attraction, int four) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  refuse_four(four, "S4bbxDNN, T4bbxDNN, V4bbqxDNN");
+  refuse_ecp(ecp, mol->natom, "gradient");
+  const int natom = mol->natom;
+  const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
+  double* g = cleared(2 * m + 9 * m + np);
+  double* g0 = g + m;
+  double* dip = g0 + m;
+  double* P = dip + 9 * m;
+  int32_t with_field = 0;
+  if (master) {
+    if (repulsion != 0) Enn(g, nullptr, mol->xyz, mol->charge, natom);
+    copy(g0, g, m);
+    with_field = std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) > 0.0 ? 1 : 0;
+  }
+  timer("One-Electron Gradient", '0');
+  if (master) hf::get(W, 0, P, np);
+  SbbxDNN(g, P, b, cut);
+  if (master) hf::get(D, 0, P, np);
+  TbbxDNN(g, P, b, cut);
+  if (attraction != 0) VbbqxDNN(g, g0, P, b, mol, cut);
+  mpi_message(&with_field, 1, kMsgInt32, 0, 'b');
+  if (with_field != 0) {
+    SbbxrDNN(dip, P, b, cut);
+    if (master)
+      for (int k = 0; k < 3; ++k) add(g, dip + k * m, m, -field[k]);
+    if (master)
+      for (int a = 0; a < natom; ++a)
+        for (int k = 0; k < 3; ++k) g[3 * a + k] += mol->charge[a] * field[k];
+  }
+  timer("One-Electron Gradient", 'r');
+  if (master) hf::put(gradient, 0, g, m);
+  arena_free(mol);
+}
+
+void ExySTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W,
+            const char* hessian, double cut, int four) {
+  timer("One-Electron 2nd Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  refuse_four(four, "S4bbxyDNN, T4bbxyDNN, V4bbqxyDNN");
+  refuse_ecp(ecp, mol->natom, "second derivatives");
+  const int natom = mol->natom;
+  const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf), nh = (m + 3) * (m + 4) / 2;
+  double* H = cleared(nh + 3 * m + np);
+  double* dip = H + nh;
+  double* P = dip + 3 * m;
+  // The first m rows of the (m + 3)-row triangle are the nuclear triangle.
+  if (master) {
+    Enn(nullptr, H, mol->xyz, mol->charge, natom);
+    hf::get(W, 0, P, np);
+  }
+  SbbxyDNN(H, P, b, cut);
+  if (master) hf::get(D, 0, P, np);
+  TbbxyDNN(H, P, b, cut);
+  VbbqxyDNN(H, P, b, mol, cut);
+  SbbxrDNN(dip, P, b, cut);
+  if (master) {
+    scale(dip, 3 * m, -1.0);
+    for (int a = 0; a < natom; ++a)
+      for (int k = 0; k < 3; ++k) dip[k * m + 3 * a + k] += mol->charge[a];
+    for (int k = 0; k < 3; ++k) {
+      double* row = H + (m + k) * (m + k + 1) / 2;
+      copy(row, dip + k * m, m);
+      clear(row + m, k + 1, 0.0);
+    }
+  }
+  timer("One-Electron 2nd Derivatives", 'r');
+  if (master) hf::put(hessian, 0, H, nh);
+  arena_free(mol);
+}
+
+void FxSTV(const char* molecule, const char* basis, const char* ecp, const char* overlap, const char* core, int four,
+           double cut, int field) {
+  timer("One-Electron 1st Derivatives", '0');
+  timer("ECP 1st Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  refuse_four(four, "S4bbxNN, T4bbxNN, V4bbqxNN");
+  if (four == 0) refuse_ecp(ecp, mol->natom, "first-derivative matrices");
+  const int natom = mol->natom;
+  const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
+  double* work = cleared(m * np);
+  if (overlap != nullptr) {
+    SbbxNN(work, b, 0, natom, cut);
+    if (master) {
+      hf::put(overlap, 0, work, m * np);
+      if (field != 0) {
+        clear(work, 3 * np, 0.0);
+        hf::put(overlap, m * np, work, 3 * np);
+      }
+    }
+  }
+  if (core != nullptr) {
+    TbbxNN(work, b, 0, natom, cut);
+    VbbqxNN(work, b, mol, 0, natom, cut);
+    if (master) hf::put(core, 0, work, m * np);
+    if (field != 0) {
+      SbbrNN(work, b, cut);
+      if (master) {
+        scale(work, 3 * np, -1.0);
+        hf::put(core, m * np, work, 3 * np);
+      }
+    }
+  }
+  timer("One-Electron 1st Derivatives", 'r');
+  timer("ECP 1st Derivatives", 'r');
+  arena_free(mol);
+}
+
+}  // namespace qv

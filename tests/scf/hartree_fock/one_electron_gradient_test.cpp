@@ -1,0 +1,211 @@
+// One-electron derivative drivers against independent references: central
+// differences of tr(D H) + tr(W S) + the nuclear repulsion (with the field
+// terms of intSTV) at displaced geometries; differences of the gradient
+// driver for the second derivatives, in the nuclei and in the field; for
+// one atom the closed form d<r_k>/dR_d = delta_kd S (the basis moves with
+// the atom); differences of S and H for the derivative matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hf_fixture.hpp"
+#include "integrals/one_electron/one_electron.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kCut = 1e-15;
+
+double& coordinate(TestAtom& a, int x) { return x == 0 ? a.x : x == 1 ? a.y : a.z_; }
+
+// Water bent out of its plane, so that no component vanishes by symmetry.
+std::vector<TestAtom> bent_water() {
+  std::vector<TestAtom> w = water();
+  w[0].z_ = 0.05;
+  w[2].y += 0.1;
+  return w;
+}
+
+class OneElectronGradient : public HfRecords {
+ protected:
+  // Random symmetric packed D and W as records.
+  void densities() {
+    std::vector<double> d(npk()), w(npk());
+    for (int64_t k = 0; k < npk(); ++k) {
+      d[k] = 0.3 * std::cos(0.7 * k + 0.2) + 0.05;
+      w[k] = -0.2 * std::sin(1.1 * k + 0.5);
+    }
+    disk_write("D", 0, d.data(), 8 * npk());
+    disk_write("W", 0, w.data(), 8 * npk());
+  }
+  // Sum over all elements of the symmetric matrices of packed a and b.
+  double trace(const std::vector<double>& a, const std::vector<double>& b) const {
+    double t = 0.0;
+    int64_t k = 0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j <= i; ++j, ++k) t += (i == j ? 1.0 : 2.0) * a[k] * b[k];
+    return t;
+  }
+  // tr(D H) + tr(W S) + Enn (+ field terms) at the atoms, D and W fixed.
+  double energy(const std::vector<TestAtom>& atoms, const double* field) {
+    const std::vector<double> D = record("D", npk()), W = record("W", npk());
+    load(atoms);
+    double enn = 0.0, mom[9];
+    testing::internal::CaptureStdout();
+    intSTV(kCut, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn,
+           field, mom, 0);
+    testing::internal::GetCapturedStdout();
+    return trace(D, record("H", npk())) + trace(W, record("S", npk())) + enn;
+  }
+  std::vector<double> gradient(const double* field, int repulsion = 1, int attraction = 1) {
+    ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, repulsion, attraction, 0);
+    return record("Gradient", 3 * b_->natom);
+  }
+};
+
+TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
+  const double h = 1e-4, zero[3] = {0, 0, 0}, F[3] = {0.02, -0.01, 0.03};
+  const std::vector<TestAtom> atoms = bent_water();
+  for (const double* field : {zero, F}) {
+    load(atoms);
+    densities();
+    const std::vector<double> g = gradient(field);
+    for (int a = 0; a < 3; ++a)
+      for (int x = 0; x < 3; ++x) {
+        std::vector<TestAtom> plus = atoms, minus = atoms;
+        coordinate(plus[a], x) += h;
+        coordinate(minus[a], x) -= h;
+        const double diff = (energy(plus, field) - energy(minus, field)) / (2.0 * h);
+        EXPECT_NEAR(g[3 * a + x], diff, 1e-7) << "atom " << a << " coordinate " << x << " field " << field[0];
+      }
+  }
+}
+
+TEST_F(OneElectronGradient, FlagsOffLeaveOverlapAndKineticTerms) {
+  load(bent_water());
+  densities();
+  const double zero[3] = {0, 0, 0};
+  const std::vector<double> g = gradient(zero, 0, 0);
+  std::vector<double> want(9, 0.0);
+  const std::vector<double> D = record("D", npk()), W = record("W", npk());
+  SbbxDNN(want.data(), W.data(), b_, kCut);
+  TbbxDNN(want.data(), D.data(), b_, kCut);
+  for (int x = 0; x < 9; ++x) EXPECT_NEAR(g[x], want[x], 1e-14) << x;
+}
+
+TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
+  const double h = 1e-4, zero[3] = {0, 0, 0};
+  const std::vector<TestAtom> atoms = bent_water();
+  load(atoms);
+  densities();
+  const int m = 9;
+  ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 0);
+  const std::vector<double> H = record("Hessian", (m + 3) * (m + 4) / 2);
+  auto at = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
+  for (int a = 0; a < 3; ++a)
+    for (int x = 0; x < 3; ++x) {
+      std::vector<TestAtom> plus = atoms, minus = atoms;
+      coordinate(plus[a], x) += h;
+      coordinate(minus[a], x) -= h;
+      load(plus);
+      const std::vector<double> gp = gradient(zero);
+      load(minus);
+      const std::vector<double> gm = gradient(zero);
+      for (int j = 0; j < m; ++j)
+        EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6) << 3 * a + x << ", " << j;
+    }
+  // Field rows: the gradient is linear in the field, d g/dF_k = -d mu_k/dR.
+  load(atoms);
+  for (int k = 0; k < 3; ++k) {
+    double F[3] = {0, 0, 0};
+    F[k] = 1.0;
+    const std::vector<double> g1 = gradient(F), g0 = gradient(zero);
+    for (int j = 0; j < m; ++j) EXPECT_NEAR(at(m + k, j), g1[j] - g0[j], 1e-12) << "field " << k << ", " << j;
+    for (int l = 0; l <= k; ++l) EXPECT_EQ(at(m + k, m + l), 0.0);
+  }
+}
+
+TEST_F(OneElectronGradient, OneAtomHessianHoldsTheDipoleClosedForm) {
+  load({{8, 0.1, -0.2, 0.3, "STO-3G"}});
+  densities();
+  disk_alloc("Hessian", 8 * 21);
+  ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 0);
+  const std::vector<double> H = record("Hessian", 21);
+  std::vector<double> S(npk());
+  SbbNN(S.data(), b_, kCut);
+  const double tr = trace(record("D", npk()), S);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(H[k], 0.0, 1e-10) << k;  // translation changes nothing
+  for (int k = 0; k < 3; ++k) {
+    const double* row = H.data() + (3 + k) * (4 + k) / 2;
+    for (int d = 0; d < 3; ++d) EXPECT_NEAR(row[d], k == d ? 8.0 - tr : 0.0, 1e-10) << k << d;
+    for (int l = 0; l <= k; ++l) EXPECT_EQ(row[3 + l], 0.0);
+  }
+}
+
+TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
+  const double h = 1e-4, zero[3] = {0, 0, 0};
+  const std::vector<TestAtom> atoms = bent_water();
+  load(atoms);
+  const int64_t np = npk(), m = 9;
+  disk_alloc("dS", 8 * (m + 3) * np);
+  disk_alloc("dH", 8 * (m + 3) * np);
+  FxSTV("Molecule", "Basis", nullptr, "dS", "dH", 0, kCut, 1);
+  const std::vector<double> dS = record("dS", (m + 3) * np), dH = record("dH", (m + 3) * np);
+  auto matrices = [&](const std::vector<TestAtom>& at, std::vector<double>& S, std::vector<double>& Hc) {
+    load(at);
+    double enn, mom[9];
+    testing::internal::CaptureStdout();
+    intSTV(kCut, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn,
+           zero, mom, 0);
+    testing::internal::GetCapturedStdout();
+    S = record("S", np);
+    Hc = record("H", np);
+  };
+  for (int a = 0; a < 3; ++a)
+    for (int x = 0; x < 3; ++x) {
+      std::vector<TestAtom> plus = atoms, minus = atoms;
+      coordinate(plus[a], x) += h;
+      coordinate(minus[a], x) -= h;
+      std::vector<double> Sp, Hp, Sm, Hm;
+      matrices(plus, Sp, Hp);
+      matrices(minus, Sm, Hm);
+      const int64_t c = 3 * a + x;
+      for (int64_t k = 0; k < np; ++k) {
+        EXPECT_NEAR(dS[c * np + k], (Sp[k] - Sm[k]) / (2.0 * h), 1e-7) << c << " " << k;
+        EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6) << c << " " << k;
+      }
+    }
+  load(atoms);
+  std::vector<double> r(3 * np);
+  SbbrNN(r.data(), b_, kCut);
+  for (int64_t k = 0; k < 3 * np; ++k) {
+    EXPECT_EQ(dS[m * np + k], 0.0);
+    EXPECT_EQ(dH[m * np + k], -r[k]);
+  }
+}
+
+using OneElectronGradientDeath = OneElectronGradient;
+
+TEST_F(OneElectronGradientDeath, EcpAndFourComponentFormsStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  load(water());
+  densities();
+  const double zero[3] = {0, 0, 0};
+  std::vector<int32_t> ecp(210 * 3, 0);
+  for (const auto& [kind, what] : {std::pair{1, "effective-core-potential gradient \\(ECPxDNN, ECLxDNN\\)"},
+                                   {-1, "kinetic-correction gradient \\(TubbxDNN\\)"}}) {
+    ecp[0] = kind;
+    disk_write("ECP", 0, ecp.data(), 4 * 210 * 3);
+    QV_EXPECT_STOP(ExSTV("Molecule", "Basis", "ECP", "D", "W", "Gradient", kCut, zero, 1, 1, 0), what);
+  }
+  QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, zero, 1, 1, 1),
+                 "scalar four-component one-electron derivatives");
+  QV_EXPECT_STOP(ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 1), "S4bbxyDNN");
+  QV_EXPECT_STOP(FxSTV("Molecule", "Basis", nullptr, "dS", "dH", 1, kCut, 0), "S4bbxNN");
+}
+
+}  // namespace
+}  // namespace qv
