@@ -27,6 +27,7 @@
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/coordinates/displace.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
+#include "geometry/drivers/chain_options.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/optimizer_records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
@@ -76,35 +77,10 @@ struct ChainPoint {
 }  // namespace
 
 void PathR() {
-  int32_t P = 0, exact = 0, maxSteps = 0;
-  int32_t massw = 1, maximize = 1, minimize[2] = {1, 1}, grid = 0;
-  double tol = 1e-4, trust[3] = {0.125, 0.015625, 0.03125};
-  MoleculeBlock* mol = nullptr;
-  int N = 0, n = 0;
-  if (master) {
-    std::printf("\n ================================\n Minimum Energy Path Optimization\n"
-                " ================================\n");
-    P = disk_read_int32(opt::kPoints);
-    massw = disk_read_int32(opt::kMassWeight);
-    maximize = disk_read_int32(opt::kMaximize);
-    disk_read(opt::kMinimize, 0, minimize, sizeof minimize);
-    double tols[2];
-    disk_read(opt::kTolerance, 0, tols, sizeof tols);
-    tol = tols[0];
-    disk_read(opt::kTrust, 0, trust, sizeof trust);
-    exact = disk_read_int32(opt::kExact);
-    maxSteps = disk_read_int32(opt::kMaxSteps);
-    grid = disk_read_int32(rec::kGrid);
-    mol = rdmol(0, rec::kMolecule);
-    N = mol->natom;
-    n = 3 * N;
-    std::printf(" %3d atoms, %4d cartesian coordinates, %2d path points\n", N, n, P);
-    if (P < 2) stopf(" PATHR: $optimize points=%d (2 or more path points)\n", P);
-    if (disk_read_int32("Path.N0") < 2) stopf(" PATHR: two \"molecule\" groups (the ends of the chain) are needed\n");
-  }
-  int32_t head[3] = {P, exact, maxSteps};
-  mpi_message(head, 3, kMsgInt32, 0, 'b');
-  P = head[0], exact = head[1], maxSteps = head[2];
+  const auto [P, exact, maxSteps, massw, maximize, minimize, grid, tol, trust, mol, N, n] =
+      read_chain_options("PATHR",
+                         "\n ================================\n Minimum Energy Path Optimization\n"
+                         " ================================\n");
 
   const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2, nn = static_cast<int64_t>(n) * n;
   const int64_t t = static_cast<int64_t>(P) * n, rows = t + P;
