@@ -24,6 +24,7 @@
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
+#include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/partition.hpp"
@@ -184,22 +185,7 @@ void gridKa(const MoleculeBlock* molecule, BasisBlock* fitbasis, GridBlock* g, c
       }
     if (kept == 0) break;
   }
-  g->ngrid[0] = g->ngrid[1] = 0;
-  for (int i = 0; i < natom; ++i) {
-    int32_t* t = g->natpt + 2 * i;
-    t[0] = t[1] = 0;
-    for (int j = 0; j < g->nr[i]; ++j) {
-      int32_t* pair = g->shell[i] + 2 * j;
-      pair[0] = std::abs(pair[0]);
-      pair[1] = std::abs(pair[1]);
-      t[0] += pair[0];
-      t[1] += pair[1];
-    }
-    g->ngrid[0] += t[0];
-    g->ngrid[1] += t[1];
-  }
-  g->maxdeg[0] = g->degree[level[0]];
-  g->maxdeg[1] = g->degree[level[1]];
+  grid_totals(g, level);
   arena_free(s.block);
   timer(kConstruction, '+');
   timer(kIntegration, '+');

@@ -21,6 +21,25 @@ namespace qv {
 
 int64_t grid_bytes(int64_t natom, int64_t nshell, int64_t nlevel) { return 92 * natom + 8 * nshell + 8 * nlevel + 68; }
 
+void grid_totals(GridBlock* g, const int level[2]) {
+  g->ngrid[0] = g->ngrid[1] = 0;
+  for (int i = 0; i < g->natom; ++i) {
+    int32_t* t = g->natpt + 2 * i;
+    t[0] = t[1] = 0;
+    for (int j = 0; j < g->nr[i]; ++j) {
+      int32_t* pair = g->shell[i] + 2 * j;
+      pair[0] = std::abs(pair[0]);
+      pair[1] = std::abs(pair[1]);
+      t[0] += pair[0];
+      t[1] += pair[1];
+    }
+    g->ngrid[0] += t[0];
+    g->ngrid[1] += t[1];
+  }
+  g->maxdeg[0] = g->degree[level[0]];
+  g->maxdeg[1] = g->degree[level[1]];
+}
+
 void wrgrid(const char* name, const GridBlock* g) {
   // The level arrays hold kGridLevels entries; counts index the arrays.
   if (g->natom < 0 || g->nshell < 0 || g->nlevel < 0 || g->nlevel > kGridLevels || (g->natom == 0 && g->nshell > 0))

@@ -40,6 +40,10 @@ struct GridBlock {
 };
 static_assert(sizeof(GridBlock) == 288, "GridBlock is the 288-byte grid header");
 
+// Ends a grid construction: makes the sphere sizes of every shell positive
+// (the search marks settled shells negative), then sets natpt, ngrid and
+// maxdeg from them and the last levels used (level[0] fine, level[1] coarse).
+void grid_totals(GridBlock* g, const int level[2]);
 // Bytes of the Grid record (64-bit).
 int64_t grid_bytes(int64_t natom, int64_t nshell, int64_t nlevel);
 // Writes the Grid block as a record (master).

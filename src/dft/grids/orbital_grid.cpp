@@ -24,6 +24,7 @@
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
+#include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/partition.hpp"
@@ -245,22 +246,7 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
     }
     if (U == 0) break;
   }
-  g->ngrid[0] = g->ngrid[1] = 0;
-  for (int i = 0; i < natom; ++i) {
-    int32_t* t = g->natpt + 2 * i;
-    t[0] = t[1] = 0;
-    for (int j = 0; j < g->nr[i]; ++j) {
-      int32_t* pair = g->shell[i] + 2 * j;
-      pair[0] = std::abs(pair[0]);
-      pair[1] = std::abs(pair[1]);
-      t[0] += pair[0];
-      t[1] += pair[1];
-    }
-    g->ngrid[0] += t[0];
-    g->ngrid[1] += t[1];
-  }
-  g->maxdeg[0] = g->degree[level[0]];
-  g->maxdeg[1] = g->degree[level[1]];
+  grid_totals(g, level);
   if (store != nullptr) arena_free(store);
   else arena_free(s.block);
   timer(kConstruction, '+');

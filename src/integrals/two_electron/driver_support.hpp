@@ -7,6 +7,9 @@
 
 namespace qv::two_electron {
 
+// Integral classes of a pair of atoms: slot 10 l(second) + l(first).
+inline constexpr int kClassSlots = 100;
+
 inline const AtomicBasisBlock* atom_block(const BasisBlock* b, int a) { return b->atoms[a]; }
 inline const double* centre(const BasisBlock* b, int a) { return b->xyz + 3 * a; }
 inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
@@ -16,6 +19,9 @@ inline int64_t pair_index(int64_t i, int64_t j) { return i >= j ? tri(i) + j : t
 inline int shell_size(const BasisBlock* b, int s) { return b->fshell[s + 1] - b->fshell[s]; }
 // Shells of angular momentum l on an atomic block (0 beyond its lmax).
 inline int shells_of(const AtomicBasisBlock* a, int l) { return l >= 0 && l <= a->lmax ? a->nsl[l] : 0; }
+
+// Functions of the degrees below l of an atom.
+inline int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
 
 // A stop that every process reaches together: the master prints the reason
 // and ends the group, the others wait for that end, so the line is never

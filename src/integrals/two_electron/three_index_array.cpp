@@ -25,11 +25,9 @@ namespace {
 
 using two_electron::atom_block;
 using two_electron::centre;
+using two_electron::degree_offset;
+using two_electron::kClassSlots;
 using two_electron::tri;
-
-constexpr int kClassSlots = 100;
-
-int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
 
 }  // namespace
 

@@ -33,10 +33,8 @@ namespace {
 
 using two_electron::atom_block;
 using two_electron::centre;
-
-constexpr int kClassSlots = 100;
-
-int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
+using two_electron::degree_offset;
+using two_electron::kClassSlots;
 
 bool all_zero(const double* v, int64_t n) {
   for (int64_t i = 0; i < n; ++i)

@@ -27,11 +27,8 @@ namespace {
 
 using two_electron::atom_block;
 using two_electron::centre;
-
-constexpr int kClassSlots = 100;
-
-// Functions of the degrees below l of an atom.
-int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
+using two_electron::degree_offset;
+using two_electron::kClassSlots;
 
 double largest(const double* v, int64_t n) {
   double m = 0.0;

@@ -182,4 +182,23 @@ inline std::vector<double> promolecule(const BasisBlock* fit, const MoleculeBloc
   return c;
 }
 
+// D = C C^T / scale over `orbitals` columns of fixed pseudo-random values:
+// positive densities on every point, off-diagonal elements everywhere.
+inline std::vector<double> density_matrix(int nbf, int orbitals, unsigned seed, double scale) {
+  std::vector<double> C(nbf * orbitals);
+  uint64_t s = seed;
+  for (auto& c : C) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    c = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.3;
+  }
+  std::vector<double> D(nbf * (nbf + 1) / 2);
+  for (int i = 0, k = 0; i < nbf; ++i)
+    for (int j = 0; j <= i; ++j, ++k) {
+      double t = 0.0;
+      for (int o = 0; o < orbitals; ++o) t += C[i * orbitals + o] * C[j * orbitals + o];
+      D[k] = t / scale;
+    }
+  return D;
+}
+
 }  // namespace qv::test

@@ -37,23 +37,6 @@ FunctionalDescriptor functional(const char* name) {
   return f;
 }
 
-std::vector<double> density(int nbf, int orbitals, unsigned seed, double scale) {
-  std::vector<double> C(nbf * orbitals);
-  uint64_t s = seed;
-  for (auto& c : C) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    c = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.3;
-  }
-  std::vector<double> D(nbf * (nbf + 1) / 2);
-  for (int i = 0, k = 0; i < nbf; ++i)
-    for (int j = 0; j <= i; ++j, ++k) {
-      double t = 0.0;
-      for (int o = 0; o < orbitals; ++o) t += C[i * orbitals + o] * C[j * orbitals + o];
-      D[k] = t / scale;
-    }
-  return D;
-}
-
 std::string results_file() { return std::string(QV_GRID_XC_MPI_RESULTS); }
 
 using Results = std::vector<std::vector<double>>;
@@ -115,10 +98,10 @@ T* mine(std::vector<T>& v) {
 
 TEST_F(GridXcMpi, DriversAgreeOnEveryProcessCount) {
   const int nbf = basis_->nbf, h = nbf * (nbf + 1) / 2, N3 = 3 * grid_->natom;
-  std::vector<double> Da = density(nbf, 5, 7, 4.0), Db = density(nbf, 4, 31, 5.0);
-  std::vector<double> D1 = density(nbf, 3, 11, 40.0);
+  std::vector<double> Da = test::density_matrix(nbf, 5, 7, 4.0), Db = test::density_matrix(nbf, 4, 31, 5.0);
+  std::vector<double> D1 = test::density_matrix(nbf, 3, 11, 40.0);
   D1.resize(2 * h);
-  const std::vector<double> Y = density(nbf, 2, 13, 30.0);
+  const std::vector<double> Y = test::density_matrix(nbf, 2, 13, 30.0);
   std::copy(Y.begin(), Y.end(), D1.begin() + h);
   testing::internal::CaptureStdout();
   gridKbb(basis_, grid_, mine(Da), mine(Da), 1, 2, functional("S"));

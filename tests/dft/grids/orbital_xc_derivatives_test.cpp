@@ -30,23 +30,6 @@ FunctionalDescriptor functional(const char* name) {
   return f;
 }
 
-std::vector<double> density(int nbf, int orbitals, unsigned seed, double scale) {
-  std::vector<double> C(nbf * orbitals);
-  uint64_t s = seed;
-  for (auto& c : C) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    c = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.3;
-  }
-  std::vector<double> D(nbf * (nbf + 1) / 2);
-  for (int i = 0, k = 0; i < nbf; ++i)
-    for (int j = 0; j <= i; ++j, ++k) {
-      double t = 0.0;
-      for (int o = 0; o < orbitals; ++o) t += C[i * orbitals + o] * C[j * orbitals + o];
-      D[k] = t / scale;
-    }
-  return D;
-}
-
 class OrbitalXcDerivatives : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -67,8 +50,8 @@ class OrbitalXcDerivatives : public testing::TestWithParam<int> {
     nbf_ = basis_->nbf;
     h_ = nbf_ * (nbf_ + 1) / 2;
     N3_ = 3 * mol_->natom;
-    Da_ = density(nbf_, 5, 7, 4.0);
-    Db_ = density(nbf_, 4, 31, 5.0);
+    Da_ = test::density_matrix(nbf_, 5, 7, 4.0);
+    Db_ = test::density_matrix(nbf_, 4, 31, 5.0);
     // The atomic-density partition: one occupied orbital per atom, on its
     // two most diffuse s functions, so that the atom densities stay above
     // the partition's floor (1e-12, where it turns flat) wherever the

@@ -30,23 +30,6 @@ FunctionalDescriptor functional(const char* name) {
   return f;
 }
 
-std::vector<double> density(int nbf, int orbitals, unsigned seed, double scale) {
-  std::vector<double> C(nbf * orbitals);
-  uint64_t s = seed;
-  for (auto& c : C) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    c = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.3;
-  }
-  std::vector<double> D(nbf * (nbf + 1) / 2);
-  for (int i = 0, k = 0; i < nbf; ++i)
-    for (int j = 0; j <= i; ++j, ++k) {
-      double t = 0.0;
-      for (int o = 0; o < orbitals; ++o) t += C[i * orbitals + o] * C[j * orbitals + o];
-      D[k] = t / scale;
-    }
-  return D;
-}
-
 double trace(const double* F, const double* X, int nbf) {
   double t = 0.0;
   for (int i = 0, k = 0; i < nbf; ++i)
@@ -68,10 +51,10 @@ class OrbitalXcTerms : public testing::Test {
     grid_ = rdgrid(1, rec::kGridRecord);
     nbf_ = basis_->nbf;
     h_ = nbf_ * (nbf_ + 1) / 2;
-    Da_ = density(nbf_, 5, 7, 4.0);
-    Db_ = density(nbf_, 4, 31, 5.0);
-    X_ = density(nbf_, 3, 11, 40.0);
-    Y_ = density(nbf_, 3, 13, 40.0);
+    Da_ = test::density_matrix(nbf_, 5, 7, 4.0);
+    Db_ = test::density_matrix(nbf_, 4, 31, 5.0);
+    X_ = test::density_matrix(nbf_, 3, 11, 40.0);
+    Y_ = test::density_matrix(nbf_, 3, 13, 40.0);
     testing::internal::CaptureStdout();
     gridKbb(basis_, grid_, Da_.data(), Da_.data(), 1, 2, functional("S"));
     testing::internal::GetCapturedStdout();

@@ -40,25 +40,6 @@ double trace(const std::vector<double>& F, const std::vector<double>& X, int nbf
   return t;
 }
 
-// D = C C^T / scale over `orbitals` columns of fixed pseudo-random values:
-// positive densities on every point, off-diagonal elements everywhere.
-std::vector<double> density(int nbf, int orbitals, unsigned seed, double scale) {
-  std::vector<double> C(nbf * orbitals);
-  uint64_t s = seed;
-  for (auto& c : C) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    c = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.3;
-  }
-  std::vector<double> D(nbf * (nbf + 1) / 2);
-  for (int i = 0, k = 0; i < nbf; ++i)
-    for (int j = 0; j <= i; ++j, ++k) {
-      double t = 0.0;
-      for (int o = 0; o < orbitals; ++o) t += C[i * orbitals + o] * C[j * orbitals + o];
-      D[k] = t / scale;
-    }
-  return D;
-}
-
 class OrbitalXc : public testing::Test {
  protected:
   void SetUp() override {
@@ -77,7 +58,7 @@ class OrbitalXc : public testing::Test {
     grid_ = rdgrid(1, rec::kGridRecord);
     nbf_ = basis_->nbf;
     h_ = nbf_ * (nbf_ + 1) / 2;
-    D_ = density(nbf_, 5, 7, 4.0);
+    D_ = test::density_matrix(nbf_, 5, 7, 4.0);
     testing::internal::CaptureStdout();
     gridKbb(basis_, grid_, D_.data(), D_.data(), 1, 2, functional("S"));
     testing::internal::GetCapturedStdout();
@@ -132,8 +113,8 @@ TEST_F(OrbitalXc, SlaterExchangeOfAGaussianAgainstItsClosedForm) {
 
 TEST_F(OrbitalXc, EnergyChangeIsTheTraceWithTheMatrix) {
   load(test::water(), 1e-7, 0);
-  const std::vector<double> X = density(nbf_, 3, 11, 40.0), Y = density(nbf_, 4, 23, 50.0);
-  const std::vector<double> Db = density(nbf_, 4, 31, 5.0);
+  const std::vector<double> X = test::density_matrix(nbf_, 3, 11, 40.0), Y = test::density_matrix(nbf_, 4, 23, 50.0);
+  const std::vector<double> Db = test::density_matrix(nbf_, 4, 31, 5.0);
   for (const char* name : {"S", "VWN", "PBE", "BLYP"}) {
     const FunctionalDescriptor f = functional(name, true);
     std::vector<double> Fa, Fb, Ga, Gb;
@@ -170,11 +151,11 @@ TEST_F(OrbitalXc, ResponseIsTheDerivativeOfTheMatrix) {
   load(test::water(), 1e-7, 0);
   const int n = 2;
   std::vector<double> D1(n * h_), E1(n * h_);
-  const std::vector<double> X = density(nbf_, 3, 11, 40.0), Y = density(nbf_, 2, 13, 30.0);
-  const std::vector<double> Db = density(nbf_, 4, 31, 5.0);
+  const std::vector<double> X = test::density_matrix(nbf_, 3, 11, 40.0), Y = test::density_matrix(nbf_, 2, 13, 30.0);
+  const std::vector<double> Db = test::density_matrix(nbf_, 4, 31, 5.0);
   std::copy(X.begin(), X.end(), D1.begin());
   std::copy(Y.begin(), Y.end(), D1.begin() + h_);
-  const std::vector<double> Z = density(nbf_, 2, 17, 35.0);
+  const std::vector<double> Z = test::density_matrix(nbf_, 2, 17, 35.0);
   std::copy(Z.begin(), Z.end(), E1.begin());
   std::copy(X.begin(), X.end(), E1.begin() + h_);
   const double eps = 1e-4;
