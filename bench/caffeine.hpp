@@ -57,12 +57,17 @@ inline qv::BasisBlock* library_basis(const char* library, qv::MoleculeBlock* m) 
   return rdbas(1, "Basis", m);
 }
 
+// A 1 GiB arena and a record store of store_mib MiB held in memory.
+inline void open_memory_store(int64_t store_mib) {
+  qv::memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  qv::disk_open(path, -store_mib);
+}
+
 // A 1 GiB arena, a store of 256 MiB in memory, the molecule and its basis.
 inline qv::BasisBlock* caffeine_basis(const char* xyz, const char* library, qv::MoleculeBlock** molecule) {
   using namespace qv;
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -256);
+  open_memory_store(256);
   *molecule = caffeine_molecule(xyz);
   return library_basis(library, *molecule);
 }

@@ -25,6 +25,7 @@
 #include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "process_main.hpp"
 #include "scf/hartree_fock/block_index.hpp"
 
 namespace {
@@ -85,26 +86,10 @@ BENCHMARK(BM_FJbbNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 BENCHMARK(BM_JbbxDNN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FKff_L1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class Silent : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  beginp(&argc, &argv);
-  benchmark::Initialize(&argc, argv);
-  setup(argc > 1 ? argv[1] : QV_CAFFEINE);
-  if (master) {
-    std::printf("caffeine: %d atoms, %d functions, %d processes\n", basis->natom, basis->nbf, Nproc);
-    benchmark::RunSpecifiedBenchmarks();
-  } else {
-    Silent silent;
-    benchmark::RunSpecifiedBenchmarks(&silent);
-  }
-  disk_close();
-  endp();
-  return 0;
+  return qv_bench::process_main(
+      argc, argv, [](int n, char** args) { setup(n > 1 ? args[1] : QV_CAFFEINE); },
+      [] { std::printf("caffeine: %d atoms, %d functions, %d processes\n", basis->natom, basis->nbf, Nproc); });
 }

@@ -22,6 +22,7 @@
 #include "integrals/two_electron/direct_exchange.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
+#include "process_main.hpp"
 #include "scf/hartree_fock/block_index.hpp"
 
 namespace {
@@ -36,9 +37,7 @@ std::vector<EcpEntry> ecp;
 // The def2 potential of antimony (data/basis.lib, group ecp; Metz, Stoll,
 // Dolg, J. Chem. Phys. 113, 2563 (2000)), read from the library file.
 void setup() {
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -256);
+  qv_bench::open_memory_store(256);
   const double x[4][3] = {{0.0, 0.0, 0.0}, {2.88, 0.0, 0.0}, {1.44, 2.494, 0.0}, {1.44, 0.831, 2.351}};
   AtomEntry* e = arena_alloc<AtomEntry>(4);
   std::memset(e, 0, sizeof(AtomEntry) * 4);
@@ -100,26 +99,10 @@ BENCHMARK(BM_ECPNN)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
 BENCHMARK(BM_ECLNN)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FockBuild)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class Silent : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  beginp(&argc, &argv);
-  benchmark::Initialize(&argc, argv);
-  setup();
-  if (master) {
-    std::printf("Sb4 def2-SVP: %d functions, %d processes\n", basis->nbf, Nproc);
-    benchmark::RunSpecifiedBenchmarks();
-  } else {
-    Silent silent;
-    benchmark::RunSpecifiedBenchmarks(&silent);
-  }
-  disk_close();
-  endp();
-  return 0;
+  return qv_bench::process_main(
+      argc, argv, [](int, char**) { setup(); },
+      [] { std::printf("Sb4 def2-SVP: %d functions, %d processes\n", basis->nbf, Nproc); });
 }

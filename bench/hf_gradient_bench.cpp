@@ -21,6 +21,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/separable_density.hpp"
+#include "process_main.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace {
@@ -31,9 +32,7 @@ constexpr double kCut = 1e-10;
 int nbf = 0;
 
 void setup(const char* xyz) {
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -(3200 / Nproc + 200));
+  qv_bench::open_memory_store(3200 / Nproc + 200);
   MoleculeBlock* m = qv_bench::caffeine_molecule(xyz);
   BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", m);
   nbf = b->nbf;
@@ -71,26 +70,10 @@ BENCHMARK(BM_DJKrI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
 BENCHMARK(BM_ExSTV)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_intVxDI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class Silent : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  beginp(&argc, &argv);
-  benchmark::Initialize(&argc, argv);
-  setup(argc > 1 ? argv[1] : QV_CAFFEINE);
-  if (master) {
-    std::printf("caffeine: %d functions, %d processes\n", nbf, Nproc);
-    benchmark::RunSpecifiedBenchmarks();
-  } else {
-    Silent silent;
-    benchmark::RunSpecifiedBenchmarks(&silent);
-  }
-  disk_close();
-  endp();
-  return 0;
+  return qv_bench::process_main(
+      argc, argv, [](int n, char** args) { setup(n > 1 ? args[1] : QV_CAFFEINE); },
+      [] { std::printf("caffeine: %d functions, %d processes\n", nbf, Nproc); });
 }

@@ -18,6 +18,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/one_electron.hpp"
+#include "process_main.hpp"
 
 namespace {
 
@@ -84,26 +85,10 @@ BENCHMARK(BM_TbbxDNN)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTim
 BENCHMARK(BM_VbbqxDNN)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Stage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-class Silent : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  beginp(&argc, &argv);
-  benchmark::Initialize(&argc, argv);
-  setup(argc > 1 ? argv[1] : QV_CAFFEINE);
-  if (master) {
-    std::printf("caffeine: %d atoms, %d functions, %d processes\n", basis->natom, basis->nbf, Nproc);
-    benchmark::RunSpecifiedBenchmarks();
-  } else {
-    Silent silent;
-    benchmark::RunSpecifiedBenchmarks(&silent);
-  }
-  disk_close();
-  endp();
-  return 0;
+  return qv_bench::process_main(
+      argc, argv, [](int n, char** args) { setup(n > 1 ? args[1] : QV_CAFFEINE); },
+      [] { std::printf("caffeine: %d atoms, %d functions, %d processes\n", basis->natom, basis->nbf, Nproc); });
 }
