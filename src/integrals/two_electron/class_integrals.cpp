@@ -9,15 +9,20 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "integrals/two_electron/class_integrals.hpp"
 
+#include <algorithm>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "integrals/two_electron/shell_pair_estimates.hpp"
+#include "integrals/two_electron/work_plan.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -28,11 +33,12 @@ namespace {
 namespace br = block_record;
 using two_electron::atom_block;
 using two_electron::centre;
+using two_electron::kClassSlots;
 using two_electron::shells_of;
 using two_electron::tri;
 
 constexpr const char* kTimer = "Two-Electron Integrals";
-constexpr int kClassSlots = 100;  // setdbbLL: slot 10 l(second) + l(first)
+constexpr const char* kMagneticTimer = "Magnetic Two-Electron Integrals";
 
 // One shell group: atom, l, first global shell, shell count.
 struct Group {
@@ -44,17 +50,32 @@ Group group(const BasisBlock* B, int a, int l) {
   return {a, l, B->satom[a] + (l <= A->lmax ? A->fsl[l] : 0), shells_of(A, l)};
 }
 
+// What one writer stores per function quartet: the plain integral, or its
+// six field derivatives (planes x, y, z carried by the ket pair, then by
+// the bra pair; the kernel's first list is the ket).
+struct Kind {
+  int planes;    // values per function quartet
+  bool strict;   // keep a block only when its largest |value| exceeds tau
+};
+constexpr Kind kPlain{1, false};
+constexpr Kind kMagnetic{6, true};
+
 // Computes the class (gi gj|gk gl) from its two lists and stores its
 // quartets; ordered: the bra and ket groups are the same pair, so the ket
 // shell pair may not come after the bra shell pair.
 void store_class(br::BlockWriter& w, const BasisBlock* B, const Group& gi, const Group& gj, const Group& gk,
                  const Group& gl, const PrimitivePair* ij, int nij, const PrimitivePair* kl, int nkl, bool ordered,
-                 double tau, double pair_tau) {
+                 double tau, double pair_tau, Kind kind = kPlain) {
   if (gi.n == 0 || gj.n == 0 || gk.n == 0 || gl.n == 0) return;
-  const int64_t K = int64_t{2 * gi.l + 1} * (2 * gj.l + 1) * (2 * gk.l + 1) * (2 * gl.l + 1);
+  const int64_t K =
+      int64_t{kind.planes} * (2 * gi.l + 1) * (2 * gj.l + 1) * (2 * gk.l + 1) * (2 * gl.l + 1);
   double* cls = arena_alloc<double>(int64_t{gi.n} * gj.n * gk.n * gl.n * K);
-  VLLLL(cls, nullptr, kl, ij, atom_block(B, gl.atom), atom_block(B, gk.atom), Threshold(pair_tau),
-        atom_block(B, gj.atom), atom_block(B, gi.atom), nkl, nij, gl.l, gk.l, gj.l, gi.l);
+  const AtomicBasisBlock *bi = atom_block(B, gi.atom), *bj = atom_block(B, gj.atom), *bk = atom_block(B, gk.atom),
+                         *bl = atom_block(B, gl.atom);
+  if (kind.planes == 1)
+    VLLLL(cls, nullptr, kl, ij, bl, bk, Threshold(pair_tau), bj, bi, nkl, nij, gl.l, gk.l, gj.l, gi.l);
+  else
+    VhLLLL(cls, kl, ij, bl, bk, bj, Threshold(pair_tau), bi, nkl, nij, gl.l, gk.l, gj.l, gi.l);
   double* block = w.entry + 1;
   for (int si = 0; si < gi.n; ++si)
     for (int sj = 0; sj < gj.n; ++sj) {
@@ -67,7 +88,8 @@ void store_class(br::BlockWriter& w, const BasisBlock* B, const Group& gi, const
           if (ordered && tri(k) + l > tri(i) + j) break;
           const double* v = cls + (((int64_t{si} * gj.n + sj) * gk.n + sk) * gl.n + sl) * K;
           copy(block, v, K);
-          if (absmax(block, static_cast<int>(K)) < tau) continue;
+          const double m = absmax(block, static_cast<int>(K));
+          if (kind.strict ? m <= tau : m < tau) continue;
           const double f = br::coincidence_factor(i, j, k, l);
           if (f != 1.0) scale(block, K, f);
           br::block_writer_append(w, br::pair_code(k, l), br::pair_code(i, j), K);
@@ -85,13 +107,52 @@ void sum_counts(int64_t* values, int64_t* blocks, const br::BlockWriter& w) {
 }
 
 // The class lists of atoms (a, b): slot 10 lb... as setdbbLL; false when empty.
-bool class_lists(const BasisBlock* B, int a, int b, double pair_tau, PrimitivePair** list, int32_t* count) {
+bool class_lists(const BasisBlock* B, int a, int b, double pair_tau, PrimitivePair** list, int32_t* count,
+                 Kind kind) {
   const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
-  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, 0, 1);
+  const bool plain = kind.planes == 1;
+  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, plain ? 0 : 1, plain ? 1 : 4);
   bool any = false;
   for (int s = 0; s < kClassSlots; ++s) any = any || count[s] > 0;
-  if (any) prodbbLL(list, count, Bb, A, centre(B, b), centre(B, a));
-  return any;
+  if (!any) return false;
+  if (plain)
+    prodbbLL(list, count, Bb, A, centre(B, b), centre(B, a));
+  else
+    prodbbhLL(list, count, Bb, A, centre(B, b), centre(B, a));
+  return true;
+}
+
+// Every canonical quartet whose bra atom pair the table gives to this
+// process, over every atom pair the table does not mark empty.
+void atom_pair_classes(br::BlockWriter& w, const BasisBlock* B, const int32_t* table, double tau, double pair_tau,
+                       Kind kind) {
+  PrimitivePair** ij = arena_alloc<PrimitivePair*>(2 * kClassSlots);
+  PrimitivePair** kl = ij + kClassSlots;
+  int32_t* nij = arena_alloc<int32_t>(2 * kClassSlots);
+  int32_t* nkl = nij + kClassSlots;
+  for (int a = 0; a < B->natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      if (table[tri(a) + b] != Iproc) continue;
+      if (!class_lists(B, a, b, pair_tau, ij, nij, kind)) continue;
+      const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
+      for (int c = 0; c <= a; ++c)
+        for (int d = 0; d <= (c == a ? b : c); ++d) {
+          if (table[tri(c) + d] == -1) continue;
+          if (!class_lists(B, c, d, pair_tau, kl, nkl, kind)) continue;
+          const int lc = atom_block(B, c)->lmax, ld = atom_block(B, d)->lmax;
+          const bool same = c == a && d == b;
+          for (int Li = 0; Li <= la; ++Li)
+            for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
+              for (int Lk = 0; Lk <= lc; ++Lk)
+                for (int Ll = 0; Ll <= (d == c ? Lk : ld); ++Ll)
+                  store_class(w, B, group(B, a, Li), group(B, b, Lj), group(B, c, Lk), group(B, d, Ll),
+                              ij[10 * Li + Lj], nij[10 * Li + Lj], kl[10 * Lk + Ll], nkl[10 * Lk + Ll], same, tau,
+                              pair_tau, kind);
+          arena_free(kl[0]);
+        }
+      arena_free(ij[0]);
+    }
+  arena_free(ij);
 }
 
 }  // namespace
@@ -101,33 +162,7 @@ double VffffI(const char* name, const BasisBlock* B, const int32_t* table, int64
   two_electron::check_shell_count("VffffI", B->nshell);
   timer(kTimer, '-');
   br::BlockWriter w = br::block_writer_open(name, B, blocks[Iproc], values[Iproc], br::largest_block(B));
-  PrimitivePair** ij = arena_alloc<PrimitivePair*>(2 * kClassSlots);
-  PrimitivePair** kl = ij + kClassSlots;
-  int32_t* nij = arena_alloc<int32_t>(2 * kClassSlots);
-  int32_t* nkl = nij + kClassSlots;
-  for (int a = 0; a < B->natom; ++a)
-    for (int b = 0; b <= a; ++b) {
-      if (table[tri(a) + b] != Iproc) continue;
-      if (!class_lists(B, a, b, pair_tau, ij, nij)) continue;
-      const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
-      for (int c = 0; c <= a; ++c)
-        for (int d = 0; d <= (c == a ? b : c); ++d) {
-          if (table[tri(c) + d] == -1) continue;
-          if (!class_lists(B, c, d, pair_tau, kl, nkl)) continue;
-          const int lc = atom_block(B, c)->lmax, ld = atom_block(B, d)->lmax;
-          const bool same = c == a && d == b;
-          for (int Li = 0; Li <= la; ++Li)
-            for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
-              for (int Lk = 0; Lk <= lc; ++Lk)
-                for (int Ll = 0; Ll <= (d == c ? Lk : ld); ++Ll)
-                  store_class(w, B, group(B, a, Li), group(B, b, Lj), group(B, c, Lk), group(B, d, Ll),
-                              ij[10 * Li + Lj], nij[10 * Li + Lj], kl[10 * Lk + Ll], nkl[10 * Lk + Ll], same, tau,
-                              pair_tau);
-          arena_free(kl[0]);
-        }
-      arena_free(ij[0]);
-    }
-  arena_free(ij);
+  atom_pair_classes(w, B, table, tau, pair_tau, kPlain);
   block_writer_close(w);
   sum_counts(values, blocks, w);
   return timer(kTimer, '+');
@@ -181,6 +216,28 @@ double VffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, in
   block_writer_close(w);
   sum_counts(values, blocks, w);
   return timer(kTimer, '+');
+}
+
+double VffffhI(const char* name, const char* estimates_record, const BasisBlock* B, int64_t* values,
+               int64_t* blocks, double tau) {
+  two_electron::check_shell_count("VffffhI", B->nshell);
+  timer(kMagneticTimer, '-');
+  const int64_t npairs = tri(B->nshell);
+  int32_t* table = arena_alloc<int32_t>(std::max<int64_t>(tri(B->natom), 1));
+  double* Q = arena_alloc<double>(npairs + 1);
+  QbbNN(B, Q, tau);
+  if (master && estimates_record != nullptr) disk_write(estimates_record, 0, Q, 8 * npairs);
+  mpi_message(Q, npairs, kMsgDouble, 0, 'b');
+  Nbbbb(Q, B->fshell, B->satom, table, blocks, values, tau, B->nshell, B->natom, 1);
+  const double pair_tau = pair_threshold(Q, npairs, tau);
+  // The plan counts plain integrals; every one becomes six values here.
+  br::BlockWriter w = br::block_writer_open(name, B, blocks[Iproc], kMagnetic.planes * values[Iproc],
+                                            kMagnetic.planes * br::largest_block(B));
+  atom_pair_classes(w, B, table, tau, pair_tau, kMagnetic);
+  block_writer_close(w);
+  sum_counts(values, blocks, w);
+  arena_free(table);
+  return timer(kMagneticTimer, '+');
 }
 
 }  // namespace qv

@@ -22,5 +22,13 @@ double VffffI(const char* record, const BasisBlock* basis, const int32_t* pair_t
 // one list per class pair, empty classes never computed.
 double VffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
                  int64_t* blocks, double tau, double pair_tau);
+// First derivatives by a uniform magnetic field (London orbitals): six
+// planes of K values per block (x, y, z carried by the ket pair, then by
+// the bra pair), E = 6 (2 Lmax + 1)^4; read with planes = 6. Plans its own
+// work over atom pairs from QbbNN estimates (written to estimates_record
+// by the master when it is not null); a block is stored when its largest
+// |value| exceeds tau. "Magnetic Two-Electron Integrals".
+double VffffhI(const char* record, const char* estimates_record, const BasisBlock* basis, int64_t* values,
+               int64_t* blocks, double tau);
 
 }  // namespace qv

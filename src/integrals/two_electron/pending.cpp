@@ -14,8 +14,5 @@ double V4ffffI_L1(const char*, const BasisBlock*, const int32_t*, int64_t*, int6
 double V4bbaxNN(double*, const double*, const BasisBlock*, const BasisBlock*, int, int, double, int) {
   not_available("the nuclear derivatives of the four-component fitted Coulomb matrices (V4bbaxNN)");
 }
-double VffffhI(const char*, const char*, const BasisBlock*, int64_t*, int64_t*, double) {
-  not_available("the magnetic-field derivative four-index integrals (VffffhI)");
-}
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "integrals/two_electron/class_gradient.hpp"         // VffffxDI, VffffxDI_L1: gradient from two-particle records by classes
-#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1: stored integrals by shell-group classes
+#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij: direct Coulomb and its derivatives
 #include "integrals/two_electron/direct_exchange.hpp"       // FKff_L1, ExKff_L1, FxKff_L1, ExyKff_L1: direct exchange by shell-group quartets and its derivatives
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk) for Fock and gradient twins
@@ -33,11 +33,10 @@ namespace qv {
 
 struct BasisBlock;
 
-// Scalar four-component and magnetic-field derivative writers (not built yet).
+// Scalar four-component writers (not built yet).
 double V4ffffI(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
                int64_t* blocks, double tau, double pair_tau);
 double V4ffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
                   int64_t* blocks, double tau, double pair_tau);
-double VffffhI(const char* record, const char* estimates_record, const BasisBlock* basis, int64_t* values, int64_t* blocks, double tau);
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -225,6 +226,76 @@ inline std::vector<double> reference_eri(const BasisBlock* b) {
                   out[(((f[i] + a) * N + f[j] + c) * N + f[k] + d) * N + f[l] + g] =
                       v[a + ni * c + size_t(ni) * nj * (d + nk * g)];
         }
+  return out;
+}
+
+// (ab|cd) with r_axis multiplying the product of one side (side 0: ab,
+// 1: cd), in ref::eri's element order: r_axis phi = (x_axis - A_axis) phi +
+// A_axis phi on the side's first shell.
+inline std::vector<double> moment_eri(const ref::Shell* s, int side, int axis) {
+  std::vector<ref::Poly> H[4];
+  int n[4];
+  for (int x = 0; x < 4; ++x) {
+    H[x] = ref::harmonics(s[x].l);
+    n[x] = 2 * s[x].l + 1;
+  }
+  const int f = 2 * side;
+  std::vector<double> out(size_t(n[0]) * n[1] * n[2] * n[3], 0.0);
+  for (size_t p0 = 0; p0 < s[0].exps.size(); ++p0)
+    for (size_t p1 = 0; p1 < s[1].exps.size(); ++p1)
+      for (size_t p2 = 0; p2 < s[2].exps.size(); ++p2)
+        for (size_t p3 = 0; p3 < s[3].exps.size(); ++p3) {
+          const double w = s[0].coefs[p0] * s[1].coefs[p1] * s[2].coefs[p2] * s[3].coefs[p3];
+          ref::Quartet Q(s[0].A.data(), s[0].exps[p0], s[1].A.data(), s[1].exps[p1], s[2].A.data(), s[2].exps[p2],
+                         s[3].A.data(), s[3].exps[p3], 0.0);
+          for (int i3 = 0; i3 < n[3]; ++i3)
+            for (int i2 = 0; i2 < n[2]; ++i2)
+              for (int i1 = 0; i1 < n[1]; ++i1)
+                for (int i0 = 0; i0 < n[0]; ++i0) {
+                  double sum = 0.0;
+                  for (const auto& t0 : H[0][i0])
+                    for (const auto& t1 : H[1][i1])
+                      for (const auto& t2 : H[2][i2])
+                        for (const auto& t3 : H[3][i3]) {
+                          std::array<int, 12> e{t0.a, t0.b, t0.c, t1.a, t1.b, t1.c,
+                                                t2.a, t2.b, t2.c, t3.a, t3.b, t3.c};
+                          double x = s[f].A[axis] * Q.eri(e);
+                          e[3 * f + axis]++;
+                          x += Q.eri(e);
+                          sum += t0.w * t1.w * t2.w * t3.w * x;
+                        }
+                  out[i0 + size_t(n[0]) * (i1 + size_t(n[1]) * (i2 + size_t(n[2]) * i3))] += w * sum;
+                }
+        }
+  return out;
+}
+
+// The six planes of (i j|k l) in the record's order, unscaled: x, y, z of
+// the ket pair (l, k), then of the bra pair (j, i).
+inline std::vector<double> reference_magnetic_block(const BasisBlock* b, int i, int j, int k, int l) {
+  const ref::Shell s[4] = {ref_shell(b, i), ref_shell(b, j), ref_shell(b, k), ref_shell(b, l)};
+  const int ni = 2 * s[0].l + 1, nj = 2 * s[1].l + 1, nk = 2 * s[2].l + 1, nl = 2 * s[3].l + 1;
+  const int64_t K = int64_t{ni} * nj * nk * nl;
+  std::vector<double> out(6 * K);
+  for (int side = 0; side < 2; ++side) {
+    // side 1: the ket pair, planes 0-2, phase (R_k - R_l) x r; side 0: the bra.
+    const ref::Shell& lo = s[side == 1 ? 3 : 1];
+    const ref::Shell& hi = s[side == 1 ? 2 : 0];
+    const double BA[3] = {hi.A[0] - lo.A[0], hi.A[1] - lo.A[1], hi.A[2] - lo.A[2]};
+    const std::vector<double> m[3] = {moment_eri(s, side, 0), moment_eri(s, side, 1), moment_eri(s, side, 2)};
+    const int plane0 = side == 1 ? 0 : 3;
+    for (int c = 0; c < 3; ++c) {
+      const int u = (c + 1) % 3, w = (c + 2) % 3;
+      for (int a = 0; a < ni; ++a)
+        for (int bb = 0; bb < nj; ++bb)
+          for (int cc = 0; cc < nk; ++cc)
+            for (int d = 0; d < nl; ++d) {
+              const size_t r = a + size_t(ni) * (bb + size_t(nj) * (cc + size_t(nk) * d));
+              out[(plane0 + c) * K + block_record::block_value_index(a, bb, cc, d, nj, nk, nl)] =
+                  BA[u] * m[w][r] - BA[w] * m[u][r];
+            }
+    }
+  }
   return out;
 }
 

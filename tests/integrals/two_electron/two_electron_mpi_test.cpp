@@ -313,5 +313,62 @@ TEST_F(TwoElectronMpi, DirectExchangeMatchesTheSharedRecords) {
   for (int c = 0; master && c < 6; ++c) EXPECT_NEAR(G[c], G0[c], 1e-9 * std::max(1.0, std::fabs(G0[c]))) << c;
 }
 
+// Field-derivative integrals planned by the writer itself (water, three
+// atoms: with 3 processes each owns little): the union of the per-process
+// records holds every quartet above tau once, with the reference values,
+// and the counts add up as for the plain writers; only the master writes
+// the estimates record.
+TEST_F(TwoElectronMpi, MagneticRecordsShareTheQuartets) {
+  load_all(water_b());
+  const double tau = 1e-9;
+  std::vector<int64_t> blocks(Nproc + 1, -7), values(Nproc + 1, -7);
+  VffffhI("Vh", "Qh", b_, values.data(), blocks.data(), tau);
+  block_record::BlockReader r = block_record::block_reader_open("Vh", b_, 6);
+  std::vector<Entry> mine;
+  block_record::BlockEntry e;
+  const double* v = nullptr;
+  int64_t nv = 0;
+  while (block_record::block_reader_next(r, e, &v)) {
+    mine.push_back({e.i, e.j, e.k, e.l, std::vector<double>(v, v + e.size)});
+    nv += e.size;
+  }
+  block_record::block_reader_close(r);
+  EXPECT_EQ(blocks[Iproc], static_cast<int64_t>(mine.size()));
+  EXPECT_EQ(values[Iproc], nv);
+  EXPECT_EQ(disk_inquire("Qh"), master ? 1 : 0);
+  const std::vector<Entry> all = gather(mine);
+  if (!master) return;
+  int64_t tb = 0, tv = 0;
+  for (int p = 0; p < Nproc; ++p) {
+    tb += blocks[p];
+    tv += values[p];
+  }
+  EXPECT_EQ(blocks[Nproc], tb);
+  EXPECT_EQ(values[Nproc], tv);
+  EXPECT_EQ(static_cast<int64_t>(all.size()), tb);
+  std::set<std::tuple<int, int, int, int>> seen;
+  for (const Entry& x : all) {
+    EXPECT_TRUE(seen.insert({x.i, x.j, x.k, x.l}).second) << "a quartet stored twice";
+    const std::vector<double> want = reference_magnetic_block(b_, x.i, x.j, x.k, x.l);
+    const double f = block_record::coincidence_factor(x.i, x.j, x.k, x.l);
+    ASSERT_EQ(x.v.size(), want.size());
+    for (size_t q = 0; q < want.size(); ++q) EXPECT_NEAR(x.v[q], f * want[q], 1e-11);
+  }
+  // Every quartet well above tau is there.
+  int64_t above = 0;
+  const int S = b_->nshell;
+  for (int i = 0; i < S; ++i)
+    for (int j = 0; j <= i; ++j)
+      for (int k = 0; k <= i; ++k)
+        for (int l = 0; l <= k; ++l) {
+          if (tri(k) + l > tri(i) + j) continue;
+          double m = 0.0;
+          for (double x : reference_magnetic_block(b_, i, j, k, l)) m = std::max(m, std::fabs(x));
+          above += m > 2 * tau;
+        }
+  EXPECT_GE(tb, above);
+  EXPECT_GT(above, 20);
+}
+
 }  // namespace
 }  // namespace qv
