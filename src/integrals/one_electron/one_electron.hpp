@@ -11,6 +11,7 @@
 #include "integrals/one_electron/nuclear_repulsion.hpp"       // Enn, ptquad: nuclear repulsion (hartree) and point-charge moments
 #include "integrals/one_electron/overlap_derivatives.hpp"     // SbbxNN .. SbbxrDNN3: overlap, kinetic and dipole derivatives
 #include "integrals/one_electron/overlap_matrices.hpp"        // SbbNN, TbbNN, SabNN, SooNN, SbbrNN, SoorNN, SbbrrNN, SbbhNN, TbbhNN
+#include "integrals/one_electron/pseudo_spectral.hpp"         // V0bbDNN, V0bbDij, V0bbD0N, V0LLij, V0bbij, Vbb0NNM, mulVkij*: product potentials at grid points
 
 namespace qv {
 

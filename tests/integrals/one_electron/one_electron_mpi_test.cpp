@@ -316,5 +316,20 @@ TEST_F(OneElectronMpi, DensityPotentialShared) {
   }
 }
 
+// The product potentials at points, one matrix per point: minus the
+// attraction of a unit charge there; other processes' output untouched.
+TEST_F(OneElectronMpi, ProductPotentialsShared) {
+  const double pts[3][3] = {{0.0, 0.0, 0.0}, {0.3, 0.7, 0.5}, {4.0, -3.0, 6.0}};
+  auto A = buffer(3 * np_, false);
+  Vbb0NNM(A.data(), b_, &pts[0][0], 3, kThr);
+  untouched(A, "Vbb0NNM");
+  for (int p = 0; p < 3; ++p) {
+    auto V = buffer(np_, false);
+    const double one = 1.0, zeta = 0.0;
+    VbbqNNM(V.data(), b_, pts[p], &one, &zeta, 1, kThr);
+    for (int64_t k = 0; master && k < np_; ++k) EXPECT_NEAR(A[p * np_ + k], -V[k], 1e-12) << p << " " << k;
+  }
+}
+
 }  // namespace
 }  // namespace qv
