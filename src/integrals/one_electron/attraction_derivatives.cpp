@@ -19,6 +19,7 @@
 #include "control/runtime/timer.hpp"
 #include "integrals/one_electron/atom_row_sweeps.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
+#include "integrals/one_electron/window_derivatives.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -116,50 +117,11 @@ void VbbqxyDNN(double* hessian, const double* P, const BasisBlock* b, const Mole
 void VbbqxNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int first, int count, double thr) {
   timer("One-Electron 1st Derivatives", '-');
   packed::check_limits("VbbqxNN", b, 1);
-  if (count > 0) {
-    const int ncomp = 3 * count;
-    auto inside = [&](int a) { return a >= first && a < first + count; };
-    const int64_t m2 = int64_t{b->nfmax} * b->nfmax;
-    double* V = arena_alloc<double>(std::max<int64_t>(6 * m2, 1));
-    sweeps::matrices(out, b, ncomp, false, true, [&](double* strips, int e) {
-      const int nfe = atb(b, e)->nf, cols = b->fatom[e + 1];
-      const int64_t sz = int64_t{nfe} * cols;
-      // Adds f times block q of V into the strips of atom a (direction d).
-      auto add_blocks = [&](int i, int a, int q0, double f) {
-        const int nfi = atb(b, i)->nf;
-        for (int d = 0; d < 3; ++d) {
-          const double* s = V + (q0 + d) * int64_t{nfi} * nfe;
-          double* strip = strips + (3 * int64_t{a - first} + d) * sz + b->fatom[i];
-          for (int r = 0; r < nfe; ++r) add(strip + int64_t{r} * cols, s + int64_t{r} * nfi, nfi, f);
-        }
-      };
-      for (int i = 0; i <= e; ++i) {
-        PrimitivePair* list;
-        int32_t n;
-        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, 1, 1, 0, i - e);
-        if (n == 0) continue;
-        if (inside(i) || inside(e)) {
-          for (int A = 0; A < m->natom; ++A)
-            if (!inside(A) && m->charge[A] != 0.0)
-              Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, 0);
-          ijVbbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), V, n, 1, 0);
-          if (inside(i)) add_blocks(i, i, 0, 1.0);
-          if (inside(e)) add_blocks(i, e, 3, 1.0);
-        }
-        for (int A = first; A < first + count && A < m->natom; ++A) {
-          if (m->charge[A] == 0.0) continue;
-          Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, 1);
-          ijVbbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), V, n, 1, 0);
-          if (inside(i)) add_blocks(i, i, 0, 1.0);
-          if (inside(e)) add_blocks(i, e, 3, 1.0);
-          add_blocks(i, A, 0, -1.0);
-          add_blocks(i, A, 3, -1.0);
-        }
-        arena_free(list);
-      }
-    });
-    arena_free(V);
-  }
+  sweeps::window_derivatives(
+      out, b, first, count, m->natom, thr, [&](int A) { return m->charge[A] != 0.0; },
+      [&](PrimitivePair* list, int n, int A, int alone) {
+        Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, alone);
+      });
   timer("One-Electron 1st Derivatives", '+');
 }
 

@@ -26,6 +26,7 @@
 #include "integrals/one_electron/ecp_checks.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
+#include "integrals/one_electron/window_derivatives.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -262,50 +263,11 @@ double ECLxNN(double* M, const BasisBlock* b, const EcpEntry* ecp, int first, in
   ecp_check("ECLxNN", b, ecp, 1);
   timer(kTimer, '-');
   packed::check_limits("ECLxNN", b, 1);
-  if (count > 0 && any_potential(b, ecp)) {
-    auto inside = [&](int a) { return a >= first && a < first + count; };
-    auto active = [&](int C) { return ecp[C].kind > 0 && ecp[C].ncore > 0 && ecp[C].nlocal > 0; };
-    const int64_t m2 = int64_t{b->nfmax} * b->nfmax;
-    double* V = arena_alloc<double>(std::max<int64_t>(6 * m2, 1));
-    sweeps::matrices(M, b, 3 * count, false, true, [&](double* strips, int e) {
-      const int nfe = atb(b, e)->nf, cols = b->fatom[e + 1];
-      const int64_t sz = int64_t{nfe} * cols;
-      // Adds f times blocks q0 .. q0 + 2 of V into the strips of atom a.
-      auto add_blocks = [&](int i, int a, int q0, double f) {
-        const int nfi = atb(b, i)->nf;
-        for (int d = 0; d < 3; ++d) {
-          const double* s = V + (q0 + d) * int64_t{nfi} * nfe;
-          double* strip = strips + (3 * int64_t{a - first} + d) * sz + b->fatom[i];
-          for (int r = 0; r < nfe; ++r) add(strip + int64_t{r} * cols, s + int64_t{r} * nfi, nfi, f);
-        }
-      };
-      for (int i = 0; i <= e; ++i) {
-        PrimitivePair* list;
-        int32_t n;
-        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), 1e-16, 1, 1, 0, i - e);
-        if (n == 0) continue;
-        // The potentials of the atoms outside the window move only with i, e.
-        if (inside(i) || inside(e)) {
-          for (int C = 0; C < b->natom; ++C)
-            if (!inside(C) && active(C)) vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, 0);
-          ijVbbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), V, n, 1, 0);
-          if (inside(i)) add_blocks(i, i, 0, 1.0);
-          if (inside(e)) add_blocks(i, e, 3, 1.0);
-        }
-        for (int C = first; C < first + count && C < b->natom; ++C) {
-          if (!active(C)) continue;
-          vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, 1);
-          ijVbbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), V, n, 1, 0);
-          if (inside(i)) add_blocks(i, i, 0, 1.0);
-          if (inside(e)) add_blocks(i, e, 3, 1.0);
-          add_blocks(i, C, 0, -1.0);
-          add_blocks(i, C, 3, -1.0);
-        }
-        arena_free(list);
-      }
-    });
-    arena_free(V);
-  }
+  if (count > 0 && any_potential(b, ecp))
+    sweeps::window_derivatives(
+        M, b, first, count, b->natom, 1e-16,
+        [&](int C) { return ecp[C].kind > 0 && ecp[C].ncore > 0 && ecp[C].nlocal > 0; },
+        [&](PrimitivePair* list, int n, int C, int alone) { vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, alone); });
   return timer(kTimer, '+');
 }
 
