@@ -79,12 +79,66 @@ struct Quartet {
   int64_t shells() const { return int64_t{A.n} * B.n * C.n * D.n; }
 };
 
+// The lists of the planned group pairs (low group first), built once and
+// kept while half of the arena's free room allows; a pair not kept is built
+// again wherever it is used, with the same result.
+struct ListCache {
+  std::vector<PrimitivePair*> list;  // per packed group pair; null: empty or not kept
+  std::vector<int32_t> count;        // 0: empty; -1: not kept
+  void* first = nullptr;             // the first kept list (arena_free releases all)
+};
+
+ListCache cache_lists(const BasisBlock* B, const std::vector<int>& g0, const int32_t* table, double thr, Form form) {
+  const int ng = g0[B->natom];
+  ListCache c;
+  c.list.assign(tri(ng), nullptr);
+  c.count.assign(tri(ng), -1);
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  const uint64_t keep = room / 2;
+  uint64_t used = 0;
+  for (int a = 0; a < B->natom; ++a)
+    for (int La = 0; La <= atom_block(B, a)->lmax; ++La)
+      for (int b = 0; b <= a; ++b)
+        for (int Lb = 0; Lb <= atom_block(B, b)->lmax; ++Lb) {
+          const int u = g0[a] + La, w = g0[b] + Lb;
+          if (w > u || table[tri(u) + w] == -1) continue;
+          uint64_t before = 0, after = 0;
+          memm(&before, 0, 'm');
+          int32_t n = 0;
+          PrimitivePair* list = group_list(B, group(B, b, Lb), group(B, a, La), thr, form, &n);
+          memm(&after, 0, 'm');
+          used += before - after;
+          if (used > keep) {
+            if (list != nullptr) arena_free(list);
+            return c;
+          }
+          if (list != nullptr && c.first == nullptr) c.first = list;
+          c.list[tri(u) + w] = list;
+          c.count[tri(u) + w] = n;
+        }
+  return c;
+}
+
+// The list of group pair (u, w) = (high, low): kept, or built now (built
+// says so; the caller releases it).
+PrimitivePair* pair_list(const ListCache& c, const BasisBlock* B, const Group& low, const Group& high, int64_t pair,
+                         double thr, Form form, int32_t* count, bool* built) {
+  *built = c.count[pair] < 0;
+  if (!*built) {
+    *count = c.count[pair];
+    return c.list[pair];
+  }
+  return group_list(B, low, high, thr, form, count);
+}
+
 // Every group quartet whose bra group pair belongs to this process and whose
 // ket group pair is planned and not after it.
 template <class Visit>
 void walk(const BasisBlock* B, const int32_t* table, double thr, Form form, Visit visit) {
   std::vector<int> g0(B->natom + 1, 0);
   for (int a = 0; a < B->natom; ++a) g0[a + 1] = g0[a] + atom_block(B, a)->lmax + 1;
+  const ListCache cache = cache_lists(B, g0, table, thr, form);
   for (int a = 0; a < B->natom; ++a)
     for (int La = 0; La <= atom_block(B, a)->lmax; ++La) {
       const int gA = g0[a] + La;
@@ -94,7 +148,8 @@ void walk(const BasisBlock* B, const int32_t* table, double thr, Form form, Visi
           const int64_t P1 = tri(gA) + gB;
           if (gB > gA || table[P1] != Iproc) continue;
           Quartet Q{group(B, a, La), group(B, b, Lb), {}, {}, nullptr, nullptr, 0, 0, false};
-          PrimitivePair* bra = group_list(B, Q.B, Q.A, thr, form, &Q.nbra);
+          bool bra_built = false;
+          PrimitivePair* bra = pair_list(cache, B, Q.B, Q.A, P1, thr, form, &Q.nbra, &bra_built);
           if (bra == nullptr) continue;
           Q.bra = bra;
           for (int c = 0; c <= a; ++c)
@@ -107,17 +162,19 @@ void walk(const BasisBlock* B, const int32_t* table, double thr, Form form, Visi
                   if (gD > gC || P2 > P1 || table[P2] == -1) continue;
                   Q.C = group(B, c, Lc);
                   Q.D = group(B, d, Ld);
-                  PrimitivePair* ket = group_list(B, Q.D, Q.C, thr, form, &Q.nket);
+                  bool ket_built = false;
+                  PrimitivePair* ket = pair_list(cache, B, Q.D, Q.C, P2, thr, form, &Q.nket, &ket_built);
                   if (ket == nullptr) continue;
                   Q.ket = ket;
                   Q.same = P2 == P1;
                   visit(Q);
-                  arena_free(ket);
+                  if (ket_built) arena_free(ket);
                 }
             }
-          arena_free(bra);
+          if (bra_built) arena_free(bra);
         }
     }
+  if (cache.first != nullptr) arena_free(cache.first);
 }
 
 // The unique shell quartets of a group quartet: visit(offset, a, b, c, d, f)
