@@ -26,14 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "integrals/shell_pairs/pair_hermite.hpp"
-#include "integrals/shell_pairs/pair_lists.hpp"
+#include "eri_classes.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
-#include "molecule/molecule_basis/basis_block.hpp"
-#include "molecule/molecule_basis/basis_input.hpp"
-#include "molecule/molecule_basis/molecule_record.hpp"
 
 #ifdef QV_BENCH_LIBINT2
 #include <malloc.h>
@@ -42,91 +36,7 @@
 
 namespace {
 
-using namespace qv;
-
-// Atoms (bohr): C, N, O, H and a second C for classes with d on the fourth centre.
-constexpr int kAtoms = 5;
-const int kZ[kAtoms] = {6, 7, 8, 1, 6};
-const double kXyz[kAtoms][3] = {
-    {0.0, 0.0, 0.0}, {2.5, 0.3, -0.4}, {-0.7, 2.2, 1.0}, {1.1, -1.6, 1.9}, {-1.9, -0.8, -1.5}};
-
-BasisBlock* basis = nullptr;
-AtomicBasisBlock* single[4] = {};  // one primitive per l = 0..5 on each centre
-
-struct Class {
-  int l[4];
-  bool contracted;
-  const AtomicBasisBlock* bas[4];
-  const double* R[4];
-  PrimitivePair *bra = nullptr, *ket = nullptr;
-  int32_t nbra = 0, nket = 0;
-  int64_t quartets = 0, integrals = 0;
-  std::string name;
-};
-std::vector<Class> classes;
-
-const char* kLetter = "spdfgh";
-
-void load_basis() {
-  memm(nullptr, uint64_t{1} << 31, 0);
-  char path[] = "";
-  disk_open(path, -64);
-  AtomEntry* e = arena_alloc<AtomEntry>(kAtoms);
-  std::memset(e, 0, sizeof(AtomEntry) * kAtoms);
-  for (int i = 0; i < kAtoms; ++i) {
-    for (int d = 0; d < 3; ++d) e[i].xyz[d] = kXyz[i][d];
-    e[i].z = kZ[i];
-    e[i].fragmult = 1;
-    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
-    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
-  }
-  MoleculeBlock* m = mol_conv(e, kAtoms, kAtoms);
-  for (int i = 0; i < kAtoms; ++i) m->charge[i] = kZ[i];
-  wrmol("Molecule", m);
-  int32_t nucleus = -1;
-  inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-         -1);
-  basis = rdbas(1, "Basis", m);
-  for (int c = 0; c < 4; ++c) {
-    std::vector<StagedShell> shells(6);
-    for (int l = 0; l <= 5; ++l) {
-      std::memset(&shells[l], 0, sizeof(StagedShell));
-      shells[l].l = l;
-      shells[l].n = 1;
-      shells[l].exponent[0] = 0.45 + 0.3 * c + 0.11 * l;
-      shells[l].c[0][0] = shells[l].c[2][0] = 1.0;
-    }
-    single[c] = atbset(shells.data(), 6, 0);
-    atbnorm(single[c], 0);
-  }
-}
-
-void add_class(int la, int lb, int lc, int ld, bool contracted) {
-  Class k;
-  const int l[4] = {la, lb, lc, ld};
-  std::memcpy(k.l, l, sizeof l);
-  k.contracted = contracted;
-  const int atom[4] = {0, 1, 2, ld <= 1 ? 3 : 4};
-  for (int c = 0; c < 4; ++c) {
-    k.bas[c] = contracted ? basis->atoms[atom[c]] : single[c];
-    k.R[c] = contracted ? basis->xyz + 3 * atom[c] : kXyz[c == 3 ? 4 : c];
-  }
-  setdLL(&k.bra, &k.nbra, k.bas[0], k.bas[1], k.R[0], k.R[1], 0.0, la, lb, 0, 1);
-  prodLL(k.bra, k.bas[0], k.bas[1], k.R[0], k.R[1], k.nbra, la, lb);
-  setdLL(&k.ket, &k.nket, k.bas[2], k.bas[3], k.R[2], k.R[3], 0.0, lc, ld, 0, 1);
-  prodLL(k.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], k.nket, lc, ld);
-  k.quartets = 1;
-  k.integrals = 1;
-  for (int c = 0; c < 4; ++c) {
-    k.quartets *= k.bas[c]->nsl[l[c]];
-    k.integrals *= k.bas[c]->nsl[l[c]] * (2 * l[c] + 1);
-  }
-  char name[64];
-  std::snprintf(name, sizeof name, "%s/(%c%c|%c%c)", contracted ? "contracted" : "primitive", kLetter[la],
-                kLetter[lb], kLetter[lc], kLetter[ld]);
-  k.name = name;
-  classes.push_back(k);
-}
+using namespace eri_classes;
 
 // Every class up to (dd|dd) once under the 8-fold symmetry: bra pair >= ket
 // pair, each pair's first l >= its second.
@@ -163,13 +73,6 @@ void BM_Quorvel(benchmark::State& state, const Class* k) {
 }
 
 #ifdef QV_BENCH_LIBINT2
-// libint2's pure functions run m = -l .. l; ours m = 0, +1, -1, +2, -2, ...
-int libint_index(int l, int k) {
-  if (k == 0) return l;
-  const int m = (k + 1) / 2;
-  return k % 2 == 1 ? l + m : l - m;
-}
-
 struct LibintClass {
   std::vector<libint2::Shell> shells[4];
   std::vector<libint2::ShellPair> bra, ket;  // (a, b) with a fastest; (c, d) likewise
@@ -177,29 +80,6 @@ struct LibintClass {
 std::map<const Class*, LibintClass> libint_classes;
 libint2::Engine* engine = nullptr;
 size_t engine_bytes = 0;
-
-// The contracted shells of l on a block as segmented libint2 shells; our
-// coefficients multiply S_lm r^l exp(-a r^2), libint2's normalised
-// primitives, so they are scaled by a^-(2l+3)/4 (libint2 renormalises).
-std::vector<libint2::Shell> to_libint(const AtomicBasisBlock* b, const double* R, int l) {
-  std::vector<libint2::Shell> out;
-  for (int s = b->fsl[l]; s < b->fsl[l + 1]; ++s) {
-    libint2::svector<double> exps, coefs;
-    for (int p = 0; p < b->np; ++p) {
-      const double c = b->c1[p * b->ns + s];
-      if (c == 0.0) continue;
-      exps.push_back(b->exps[p]);
-      coefs.push_back(c * std::pow(b->exps[p], -(2 * l + 3) / 4.0));
-    }
-    libint2::svector<libint2::Shell::Contraction> contr(1);
-    contr[0].l = l;
-    contr[0].pure = true;
-    contr[0].coeff = coefs;
-    const std::array<double, 3> origin{R[0], R[1], R[2]};
-    out.emplace_back(exps, contr, origin);
-  }
-  return out;
-}
 
 void prepare_libint(const Class& k) {
   LibintClass& c = libint_classes[&k];
@@ -264,35 +144,6 @@ void BM_Libint2(benchmark::State& state, const Class* k) {
   state.counters["integrals"] = benchmark::Counter(static_cast<double>(k->integrals), benchmark::Counter::kIsIterationInvariantRate);
 }
 #endif
-
-// Prints the runs as usual, then the ratio of Quorvel's time to libint2's
-// per class (CPU time of the one thread: steadier than wall time on a
-// shared machine).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With repetitions the median stands for the class.
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-        times_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-26s %14s %14s %8s %12s\n", "class", "quorvel_ns", "libint2_ns", "ratio", "scratch_kB");
-    for (const Class& k : classes) {
-      auto q = times_.find("quorvel/" + k.name), l = times_.find("libint2/" + k.name);
-      if (q == times_.end()) continue;
-      const double lt = l == times_.end() ? 0.0 : l->second;
-      std::printf("%-26s %14.1f %14.1f %8.2f %12.1f\n", k.name.c_str(), q->second, lt, lt > 0 ? q->second / lt : 0.0,
-                  scratch_[k.name] / 1024.0);
-    }
-  }
-  std::map<std::string, double> scratch_;
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
