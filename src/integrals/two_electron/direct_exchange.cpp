@@ -80,8 +80,10 @@ struct Quartet {
 };
 
 // The lists of the planned group pairs (low group first), built once and
-// kept while half of the arena's free room allows; a pair not kept is built
-// again wherever it is used, with the same result.
+// kept while their share of the arena's free room allows; a pair not kept is
+// built again wherever it is used, with the same result.
+double list_share = 0.5;
+
 struct ListCache {
   std::vector<PrimitivePair*> list;  // per packed group pair; null: empty or not kept
   std::vector<int32_t> count;        // 0: empty; -1: not kept
@@ -95,7 +97,7 @@ ListCache cache_lists(const BasisBlock* B, const std::vector<int>& g0, const int
   c.count.assign(tri(ng), -1);
   uint64_t room = 0;
   memm(&room, 0, 'm');
-  const uint64_t keep = room / 2;
+  const uint64_t keep = static_cast<uint64_t>(list_share * static_cast<double>(room));
   uint64_t used = 0;
   for (int a = 0; a < B->natom; ++a)
     for (int La = 0; La <= atom_block(B, a)->lmax; ++La)
@@ -247,6 +249,8 @@ void close_sum(Summed& s) {
 }
 
 }  // namespace
+
+void set_exchange_list_share(double share) { list_share = share >= 0.0 && share <= 1.0 ? share : 0.5; }
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                const int32_t* offsets, const int32_t* table, double thr, int nd) {

@@ -34,6 +34,11 @@ namespace qv {
 struct BasisBlock;
 struct CoulombAttenuation;
 
+// The pair lists of a call are kept in the arena up to this share of its
+// free room (default 1/2; the rest are built where used, with the same
+// result); test hook, a share outside 0 .. 1 restores the default.
+void set_exchange_list_share(double share);
+
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                const int32_t* offsets, const int32_t* table, double thr, int nd);
 double ExKff_L1(double* G, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,

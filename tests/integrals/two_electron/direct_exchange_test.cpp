@@ -132,6 +132,22 @@ TEST_F(DirectExchange, EqualsTheExchangeMatrixOfTheRecord) {
   EXPECT_EQ(F, start);
 }
 
+// The pair lists are kept while their share of the free arena allows; with
+// none, some or all kept F is the same to the bit.
+TEST_F(DirectExchange, KeptListsDoNotChangeTheResult) {
+  load(water_b("cc-pVDZ"));
+  const std::vector<double> B = blocked({test_density(n_)});
+  std::vector<double> want(n_ * n_, 0.0);
+  FKff_L1(want.data(), B.data(), nullptr, b_, table_.data(), plan_.data(), kThr, 1);
+  for (double share : {0.0, 1e-5, 1e-4, 1.0}) {
+    set_exchange_list_share(share);
+    std::vector<double> F(n_ * n_, 0.0);
+    FKff_L1(F.data(), B.data(), nullptr, b_, table_.data(), plan_.data(), kThr, 1);
+    EXPECT_EQ(F, want) << share;
+  }
+  set_exchange_list_share(-1.0);
+}
+
 // One s function: F + F^T = -(ss|ss) D, with (ss|ss) = 0.7746 hartree for
 // the STO-3G hydrogen function (Szabo and Ostlund, Modern Quantum
 // Chemistry, section 3.5.2).
