@@ -29,9 +29,6 @@
 #include "eri_classes.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 
-#ifdef QV_BENCH_LIBINT2
-#include <malloc.h>
-#endif
 #include "with_libint2.hpp"
 
 namespace {
@@ -73,23 +70,9 @@ void BM_Quorvel(benchmark::State& state, const Class* k) {
 }
 
 #ifdef QV_BENCH_LIBINT2
-struct LibintClass {
-  std::vector<libint2::Shell> shells[4];
-  std::vector<libint2::ShellPair> bra, ket;  // (a, b) with a fastest; (c, d) likewise
-};
+using LibintClass = LibintShells;
 std::map<const Class*, LibintClass> libint_classes;
 libint2::Engine* engine = nullptr;
-size_t engine_bytes = 0;
-
-void prepare_libint(const Class& k) {
-  LibintClass& c = libint_classes[&k];
-  for (int i = 0; i < 4; ++i) c.shells[i] = to_libint(k.bas[i], k.R[i], k.l[i]);
-  const double ln_prec = std::numeric_limits<double>::lowest();
-  for (auto& b : c.shells[1])
-    for (auto& a : c.shells[0]) c.bra.emplace_back(a, b, ln_prec);
-  for (auto& d : c.shells[3])
-    for (auto& cc : c.shells[2]) c.ket.emplace_back(cc, d, ln_prec);
-}
 
 // Largest difference of the two sets of values (ours mapped); -1 when
 // libint2 screened a quartet away.
@@ -153,22 +136,14 @@ int main(int argc, char** argv) {
   make_classes();
   RatioReporter reporter;
 #ifdef QV_BENCH_LIBINT2
-  libint2::initialize();
-  const size_t before = mallinfo2().uordblks;
-  engine = new libint2::Engine(libint2::Operator::coulomb, 16, 5, 0, 0.0);
-  engine_bytes = mallinfo2().uordblks - before;
-  std::printf("libint2 %s engine: %.1f kB allocated\n", LIBINT_VERSION, engine_bytes / 1024.0);
+  engine = libint_engine(5, 0);
 #endif
   for (const Class& k : classes) {
     // Scratch of one VLLLL call: the arena's high-water mark above its level.
-    uint64_t level = 0, high = 0;
-    memm(&level, 0, 'v');
-    quorvel_values(k);
-    memm(&high, 0, 'u');
-    reporter.scratch_[k.name] = static_cast<double>(high - level);
+    reporter.scratch_[k.name] = arena_scratch([&] { quorvel_values(k); });
     benchmark::RegisterBenchmark(("quorvel/" + k.name).c_str(), BM_Quorvel, &k);
 #ifdef QV_BENCH_LIBINT2
-    prepare_libint(k);
+    libint_shells(k, libint_classes[&k]);
     const double worst = compare(k);
     if (worst < 0.0 || worst > 1e-10) {
       std::printf("%s: values differ from libint2 by %g; not timed\n", k.name.c_str(), worst);

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "with_libint2.hpp"
+#ifdef QV_BENCH_LIBINT2
+#include <malloc.h>
+#endif
 
 namespace eri_classes {
 
@@ -149,7 +153,39 @@ inline std::vector<libint2::Shell> to_libint(const AtomicBasisBlock* b, const do
   return out;
 }
 
+// The four shell lists of a class and its bra and ket shell pairs (a fastest).
+struct LibintShells {
+  std::vector<libint2::Shell> shells[4];
+  std::vector<libint2::ShellPair> bra, ket;
+};
+inline void libint_shells(const Class& k, LibintShells& c) {
+  for (int i = 0; i < 4; ++i) c.shells[i] = to_libint(k.bas[i], k.R[i], k.l[i]);
+  const double ln_prec = std::numeric_limits<double>::lowest();
+  for (auto& b : c.shells[1])
+    for (auto& a : c.shells[0]) c.bra.emplace_back(a, b, ln_prec);
+  for (auto& d : c.shells[3])
+    for (auto& cc : c.shells[2]) c.ket.emplace_back(cc, d, ln_prec);
+}
+// libint2's Coulomb engine after libint2::initialize, with its heap use printed.
+inline libint2::Engine* libint_engine(int max_l, int deriv) {
+  libint2::initialize();
+  const size_t before = mallinfo2().uordblks;
+  auto* e = new libint2::Engine(libint2::Operator::coulomb, 16, max_l, deriv, 0.0);
+  std::printf("libint2 %s engine (l <= %d, derivative order %d): %.1f kB allocated\n", LIBINT_VERSION, max_l, deriv,
+              (mallinfo2().uordblks - before) / 1024.0);
+  return e;
+}
 #endif
+
+// The arena's high-water mark of one call of f above its level (bytes).
+template <class F>
+double arena_scratch(F f) {
+  uint64_t level = 0, high = 0;
+  memm(&level, 0, 'v');
+  f();
+  memm(&high, 0, 'u');
+  return static_cast<double>(high - level);
+}
 
 // Prints the runs as usual, then the ratio of Quorvel's time to libint2's
 // per class (CPU time of the one thread: steadier than wall time on a

@@ -31,9 +31,6 @@
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 
-#ifdef QV_BENCH_LIBINT2
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -86,9 +83,7 @@ void BM_Integrals(benchmark::State& state, const Class* k) {
 }
 
 #ifdef QV_BENCH_LIBINT2
-struct LibintClass {
-  std::vector<libint2::Shell> shells[4];
-  std::vector<libint2::ShellPair> bra, ket;
+struct LibintClass : LibintShells {
   // Our density of each quartet in libint2's function order.
   std::vector<double> density;
 };
@@ -97,12 +92,7 @@ libint2::Engine* engine = nullptr;
 
 void prepare_libint(const Class& k) {
   LibintClass& c = libint_classes[&k];
-  for (int i = 0; i < 4; ++i) c.shells[i] = to_libint(k.bas[i], k.R[i], k.l[i]);
-  const double ln_prec = std::numeric_limits<double>::lowest();
-  for (auto& b : c.shells[1])
-    for (auto& a : c.shells[0]) c.bra.emplace_back(a, b, ln_prec);
-  for (auto& d : c.shells[3])
-    for (auto& cc : c.shells[2]) c.ket.emplace_back(cc, d, ln_prec);
+  libint_shells(k, c);
   const int f[4] = {2 * k.l[0] + 1, 2 * k.l[1] + 1, 2 * k.l[2] + 1, 2 * k.l[3] + 1};
   const int64_t q = int64_t{f[0]} * f[1] * f[2] * f[3];
   const std::vector<double>& D = densities[&k];
@@ -181,18 +171,10 @@ int main(int argc, char** argv) {
   make_classes();
   RatioReporter reporter;
 #ifdef QV_BENCH_LIBINT2
-  libint2::initialize();
-  const size_t before = mallinfo2().uordblks;
-  engine = new libint2::Engine(libint2::Operator::coulomb, 16, 4, 1, 0.0);
-  std::printf("libint2 %s engine (deriv_order 1, l <= 4): %.1f kB allocated\n", LIBINT_VERSION,
-              (mallinfo2().uordblks - before) / 1024.0);
+  engine = libint_engine(4, 1);
 #endif
   for (const Class& k : classes) {
-    uint64_t level = 0, high = 0;
-    memm(&level, 0, 'v');
-    contracted(k);
-    memm(&high, 0, 'u');
-    reporter.scratch_[k.name] = static_cast<double>(high - level);
+    reporter.scratch_[k.name] = arena_scratch([&] { contracted(k); });
     benchmark::RegisterBenchmark(("quorvel/" + k.name).c_str(), BM_Contracted, &k);
     benchmark::RegisterBenchmark(("integrals/" + k.name).c_str(), BM_Integrals, &k);
 #ifdef QV_BENCH_LIBINT2
