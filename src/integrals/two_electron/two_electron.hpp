@@ -11,6 +11,7 @@
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk) for Fock and gradient twins
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
 #include "integrals/two_electron/fit_integral_records.hpp"   // fit_records: positions of the three-index index and value records
+#include "integrals/two_electron/fit_exponent_gradient.hpp"  // Vbb1DNN, Va1bbDMNN: fit-exponent and fit-coefficient derivatives for fit-set optimisation
 #include "integrals/two_electron/fit_metric.hpp"             // VbbNN, VbbDN, VbbxDDN, VbbxDN, VbbxDNN, VbbxyDDN: the two-centre metric
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn: partner atoms and the atom-to-process list of fit integrals
