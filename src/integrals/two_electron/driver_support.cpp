@@ -1,14 +1,17 @@
-// The group-wide stop of the drivers and the shell-count limit of the
-// integral block record.
+// The group-wide stop of the drivers, the shell-count limit of the integral
+// block record, the growing record writer and the three-index index header.
 #include "integrals/two_electron/driver_support.hpp"
 
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/two_electron/fit_integral_records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 
 namespace qv::two_electron {
@@ -27,6 +30,33 @@ void check_shell_count(const char* who, int64_t shells) {
   if (shells > block_record::kMaxShells)
     stop_together("\n %s: %lld shells, but integral blocks name at most %lld shells\n", who,
                   static_cast<long long>(shells), static_cast<long long>(block_record::kMaxShells));
+}
+
+void append(RecordAppender& a, const void* data, int64_t bytes) {
+  if (bytes <= 0) return;
+  if (a.end + bytes > a.size) {
+    a.size = a.end + bytes;
+    disk_alloc(a.name, a.size);
+  }
+  disk_write(a.name, a.end, data, bytes);
+  a.end += bytes;
+}
+
+int three_index_header(int32_t* words, const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner) {
+  namespace fr = fit_records;
+  const int ns = basis->nshell, nfs = fit->nshell;
+  int32_t* owned = words + fr::owned_at(ns, nfs);
+  int m = 0;
+  for (int a = 0; a < basis->natom; ++a)
+    if (owner[a] == Iproc)
+      for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s) owned[m++] = s;
+  for (int k = m; k < ns; ++k) owned[k] = 0;
+  words[0] = ns;
+  words[1] = nfs;
+  std::memcpy(words + fr::orbital_table_at(), basis->fshell, sizeof(int32_t) * (ns + 1));
+  std::memcpy(words + fr::fit_table_at(ns), fit->fshell, sizeof(int32_t) * (nfs + 1));
+  words[fr::owned_count_at(ns, nfs)] = m;
+  return m;
 }
 
 }  // namespace qv::two_electron

@@ -31,4 +31,19 @@ inline int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax 
 // Refuses a basis whose shells do not fit the 16 bits of a pair code.
 void check_shell_count(const char* who, int64_t shells);
 
+// Sequential writes at the end of a record, which grows first when the
+// planned size was short (the plan comes from estimates, the contents
+// from the values).
+struct RecordAppender {
+  const char* name;
+  int64_t end;   // bytes written
+  int64_t size;  // bytes allocated
+};
+void append(RecordAppender& a, const void* data, int64_t bytes);
+
+// Header of a per-process three-index index record (fit_integral_records.hpp)
+// up to the first shell block, the owned shells being those of the atoms
+// owner gives this process; returns their count.
+int three_index_header(int32_t* words, const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner);
+
 }  // namespace qv::two_electron
