@@ -28,11 +28,11 @@ namespace {
 namespace br = block_record;
 using two_electron::atom_block;
 using two_electron::centre;
+using two_electron::kClassSlots;
 using two_electron::shells_of;
 using two_electron::tri;
 
 constexpr const char* kTimer = "Two-Electron Integrals";
-constexpr int kClassSlots = 100;  // setdbbLL: slot 10 l(second) + l(first)
 
 // One shell group: atom, l, first global shell, shell count.
 struct Group {

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "integrals/shell_pairs/one_centre_hermite.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 
@@ -40,6 +43,27 @@ void append(RecordAppender& a, const void* data, int64_t bytes) {
   }
   disk_write(a.name, a.end, data, bytes);
   a.end += bytes;
+}
+
+FitAtomLists fit_atom_lists(const BasisBlock* fit) {
+  const int nat = fit->natom;
+  FitAtomLists f;
+  f.tables = arena_alloc<PrimitivePair**>(nat > 0 ? nat : 1);
+  f.counts = arena_alloc<int32_t*>(nat > 0 ? nat : 1);
+  PrimitivePair** store = arena_alloc<PrimitivePair*>(int64_t{nat} * (fit->lmax + 2) + 1);
+  int32_t* count_store = arena_alloc<int32_t>(int64_t{nat} * (fit->lmax + 1) + 1);
+  for (int k = 0; k < nat; ++k) {
+    f.tables[k] = store + int64_t{k} * (fit->lmax + 2);
+    f.counts[k] = count_store + int64_t{k} * (fit->lmax + 1);
+    if (fit->atoms[k]->ns == 0) {
+      for (int l = 0; l <= fit->lmax + 1; ++l) f.tables[k][l] = nullptr;
+      for (int l = 0; l <= fit->lmax; ++l) f.counts[k][l] = 0;
+      continue;
+    }
+    setdbL(f.tables[k], f.counts[k], fit->atoms[k], fit->xyz + 3 * k, 1);
+    prodbL(f.tables[k], f.counts[k], fit->atoms[k], fit->xyz + 3 * k);
+  }
+  return f;
 }
 
 int three_index_header(int32_t* words, const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
@@ -40,6 +41,15 @@ struct RecordAppender {
   int64_t size;  // bytes allocated
 };
 void append(RecordAppender& a, const void* data, int64_t bytes);
+
+// Per-degree fit lists of every fit atom (setdbL, prodbL): tables[k][l],
+// counts[k][l]; an atom without fit shells keeps null lists. Taken from the
+// arena with tables first: arena_free(tables) releases them.
+struct FitAtomLists {
+  PrimitivePair*** tables;
+  int32_t** counts;
+};
+FitAtomLists fit_atom_lists(const BasisBlock* fit);
 
 // Header of a per-process three-index index record (fit_integral_records.hpp)
 // up to the first shell block, the owned shells being those of the atoms

@@ -243,19 +243,9 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   double* oblock = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * nfit));
 
   // Fit lists of every fit atom, built once.
-  PrimitivePair*** fit_tables = arena_alloc<PrimitivePair**>(nat);
-  int32_t** fit_counts = arena_alloc<int32_t*>(nat);
-  PrimitivePair** fit_store = arena_alloc<PrimitivePair*>(int64_t{nat} * (fit->lmax + 2));
-  int32_t* count_store = arena_alloc<int32_t>(int64_t{nat} * (fit->lmax + 1));
-  void* first_list = nullptr;
-  for (int k = 0; k < nat; ++k) {
-    fit_tables[k] = fit_store + int64_t{k} * (fit->lmax + 2);
-    fit_counts[k] = count_store + int64_t{k} * (fit->lmax + 1);
-    if (fit->atoms[k]->ns == 0) continue;
-    setdbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k), 1);
-    prodbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k));
-    if (first_list == nullptr) first_list = fit_tables[k][0];
-  }
+  const two_electron::FitAtomLists fit_lists = two_electron::fit_atom_lists(fit);
+  PrimitivePair*** const fit_tables = fit_lists.tables;
+  int32_t** const fit_counts = fit_lists.counts;
 
   int buffer_rows = 1, lmax = 0;
   for (int a = 0; a < nat; ++a) {
@@ -444,10 +434,6 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   arena_free(partner_buffer);
   arena_free(gather);
   arena_free(pair_buffer);
-  if (first_list != nullptr) arena_free(first_list);
-  arena_free(count_store);
-  arena_free(fit_store);
-  arena_free(fit_counts);
   arena_free(fit_tables);
   arena_free(oblock);
   arena_free(cblock);
