@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coulomb_fixture.hpp"
+#include "support/fit_basis_differences.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
@@ -362,31 +363,10 @@ TEST_F(ThreeIndex, ExponentAndCoefficientGradients) {
   prodb(&p2, kR[2], K2);
   std::vector<double> gexp(K2->np, 0.0), gcoef(K2->np * K2->ns, 0.0);
   Vbib1jD(gexp.data(), gcoef.data(), dens.data(), p1, p2, K, K2);
-  const double h = 1e-5;
-  for (int p = 0; p < K2->np; ++p) {
-    const double a = K2->exps[p];
-    K2->exps[p] = a + h;
-    const double up = energy();
-    K2->exps[p] = a - h;
-    const double down = energy();
-    K2->exps[p] = a;
-    EXPECT_NEAR(gexp[p], (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(gexp[p]))) << p;
-    for (int q = 0; q < K2->ns; ++q) {
-      double& c = K2->c1[p * K2->ns + q];
-      if (c == 0.0) {
-        EXPECT_EQ(gcoef[p * K2->ns + q], 0.0);
-        continue;
-      }
-      const double c0 = c;
-      c = c0 + h;
-      const double cu = energy();
-      c = c0 - h;
-      const double cd = energy();
-      c = c0;
-      // Atom 2 only: the derivative of the block with atom 1 held fixed.
-      EXPECT_NEAR(gcoef[p * K2->ns + q], (cu - cd) / (2 * h), 1e-7) << p << q;
-    }
-  }
+  // Atom 2 only: the derivative of the block with atom 1 held fixed.
+  EXPECT_GT(check_fit_basis_derivatives(
+                K2, energy, [&](int p) { return gexp[p]; }, [&](int p, int s) { return gcoef[p * K2->ns + s]; }, 1e-7),
+            K2->np);
 }
 
 // Point charge over a whole atom: far away an s function gives its charge
@@ -516,31 +496,9 @@ TEST_F(ThreeIndex, WholeAtomFitBasisDerivatives) {
   prodb(&fits, kR[0], K2);
   std::vector<double> gexp(K2->np, 0.0), gcoef(K2->np * K2->ns, 0.0);
   Va1kbbijD(gexp.data(), gcoef.data(), dens.data(), fits, list, count, K2, A, B);
-  const double h = 1e-5;
-  for (int p = 0; p < K2->np; ++p) {
-    const double a = K2->exps[p];
-    K2->exps[p] = a + h;
-    const double up = energy();
-    K2->exps[p] = a - h;
-    const double down = energy();
-    K2->exps[p] = a;
-    EXPECT_NEAR(gexp[p], (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(gexp[p]))) << p;
-    for (int q = 0; q < K2->ns; ++q) {
-      double& c = K2->c1[p * K2->ns + q];
-      if (c == 0.0) {
-        EXPECT_EQ(gcoef[p * K2->ns + q], 0.0);
-        continue;
-      }
-      const double c0 = c;
-      c = c0 + h;
-      const double cu = energy();
-      c = c0 - h;
-      const double cd = energy();
-      c = c0;
-      EXPECT_NEAR(gcoef[p * K2->ns + q], (cu - cd) / (2 * h), 1e-7 * std::max(1.0, std::fabs(gcoef[p * K2->ns + q])))
-          << p << q;
-    }
-  }
+  EXPECT_GT(check_fit_basis_derivatives(
+                K2, energy, [&](int p) { return gexp[p]; }, [&](int p, int s) { return gcoef[p * K2->ns + s]; }, 1e-7),
+            K2->np);
 }
 
 }  // namespace

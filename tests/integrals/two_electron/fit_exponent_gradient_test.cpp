@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/fit_basis_differences.hpp"
 #include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
@@ -33,52 +34,28 @@ class FitExponentGradient : public TwoElectron {
       p_at[a + 1] = p_at[a] + int64_t{fit->atoms[a]->np} * fit->atoms[a]->ns;
     }
   }
-  // Every exponent and every non-zero coefficient of every distinct fit
-  // block: the derivative from g and P against the central difference of
-  // energy().
+  // Every distinct fit block: g and P (summed over the atoms sharing the
+  // block) against central differences of energy().
   template <class Energy>
   static void check(BasisBlock* fit, const std::vector<double>& g, const std::vector<double>& P, Energy energy,
                     double tol) {
     std::vector<int64_t> g_at, p_at;
     offsets(fit, g_at, p_at);
-    const double h = 1e-5;
     int checked = 0;
     for (int a = 0; a < fit->natom; ++a) {
       AtomicBasisBlock* X = fit->atoms[a];
       bool seen = false;
       for (int b = 0; b < a; ++b) seen = seen || fit->atoms[b] == X;
       if (seen) continue;
-      for (int p = 0; p < X->np; ++p) {
-        double want = 0.0;
+      auto sum = [&](const std::vector<double>& v, const std::vector<int64_t>& at, int64_t k) {
+        double x = 0.0;
         for (int b = 0; b < fit->natom; ++b)
-          if (fit->atoms[b] == X) want += g[g_at[b] + p];
-        const double e0 = X->exps[p];
-        X->exps[p] = e0 + h;
-        const double up = energy();
-        X->exps[p] = e0 - h;
-        const double down = energy();
-        X->exps[p] = e0;
-        EXPECT_NEAR(want, (up - down) / (2 * h), tol * std::max(1.0, std::fabs(want))) << a << " exponent " << p;
-        ++checked;
-        for (int s = 0; s < X->ns; ++s) {
-          double& c = X->c1[int64_t{p} * X->ns + s];
-          double wc = 0.0;
-          for (int b = 0; b < fit->natom; ++b)
-            if (fit->atoms[b] == X) wc += P[p_at[b] + int64_t{p} * X->ns + s];
-          if (c == 0.0) {
-            EXPECT_EQ(wc, 0.0);
-            continue;
-          }
-          const double c0 = c;
-          c = c0 + h;
-          const double cu = energy();
-          c = c0 - h;
-          const double cd = energy();
-          c = c0;
-          EXPECT_NEAR(wc, (cu - cd) / (2 * h), tol * std::max(1.0, std::fabs(wc))) << a << " coefficient " << p << s;
-          ++checked;
-        }
-      }
+          if (fit->atoms[b] == X) x += v[at[b] + k];
+        return x;
+      };
+      checked += check_fit_basis_derivatives(
+          X, energy, [&](int p) { return sum(g, g_at, p); },
+          [&](int p, int s) { return sum(P, p_at, int64_t{p} * X->ns + s); }, tol);
     }
     EXPECT_GT(checked, 10);
   }
