@@ -27,3 +27,4 @@
 #include "integrals/shell_pairs/three_function_overlaps.hpp"  // Saaaij, Sbbbij, Cabbii, Cabbij: <f1|f2 f3> and the overlap-fit check
 #include "integrals/shell_pairs/three_index.hpp"           // add_VLLL, add_VLLLx, add_VLLLxD and cores: (fit | shell pair)
 #include "integrals/shell_pairs/two_centre.hpp"            // Vaiaj, add_VLL: (shell | shell) with separation derivatives
+#include "integrals/shell_pairs/whole_atom_three_index.hpp"  // Vakbbij, Va1kbbijD: (fit atom | atom pair) blocks and fit-basis derivatives

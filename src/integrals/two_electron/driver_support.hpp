@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
@@ -30,5 +31,29 @@ inline int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax 
 
 // Refuses a basis whose shells do not fit the 16 bits of a pair code.
 void check_shell_count(const char* who, int64_t shells);
+
+// Sequential writes at the end of a record, which grows first when the
+// planned size was short (the plan comes from estimates, the contents
+// from the values).
+struct RecordAppender {
+  const char* name;
+  int64_t end;   // bytes written
+  int64_t size;  // bytes allocated
+};
+void append(RecordAppender& a, const void* data, int64_t bytes);
+
+// Per-degree fit lists of every fit atom (setdbL, prodbL): tables[k][l],
+// counts[k][l]; an atom without fit shells keeps null lists. Taken from the
+// arena with tables first: arena_free(tables) releases them.
+struct FitAtomLists {
+  PrimitivePair*** tables;
+  int32_t** counts;
+};
+FitAtomLists fit_atom_lists(const BasisBlock* fit);
+
+// Header of a per-process three-index index record (fit_integral_records.hpp)
+// up to the first shell block, the owned shells being those of the atoms
+// owner gives this process; returns their count.
+int three_index_header(int32_t* words, const BasisBlock* basis, const BasisBlock* fit, const int32_t* owner);
 
 }  // namespace qv::two_electron

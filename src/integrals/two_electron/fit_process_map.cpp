@@ -8,6 +8,31 @@
 
 namespace qv {
 
+namespace {
+
+// On the master, each atom in turn to the process with the fewest function
+// pairs so far (ties to the lowest rank), -1 for an atom without any; then
+// the table and the process totals to everyone.
+void assign_atoms(int32_t* owner, int64_t* shell_pairs, int64_t* function_pairs, const int64_t* atom_shell_pairs,
+                  const int64_t* atom_function_pairs, int natom) {
+  if (master) {
+    for (int p = 0; p < Nproc; ++p) shell_pairs[p] = function_pairs[p] = 0;
+    for (int j = 0; j < natom; ++j) {
+      int best = 0;
+      for (int p = 1; p < Nproc; ++p)
+        if (function_pairs[p] < function_pairs[best]) best = p;
+      function_pairs[best] += atom_function_pairs[j];
+      shell_pairs[best] += atom_shell_pairs[j];
+      owner[j] = atom_function_pairs[j] > 0 ? best : -1;
+    }
+  }
+  mpi_message(owner, natom, kMsgInt32, 0, 'b');
+  mpi_message(shell_pairs, Nproc, kMsgInt64, 0, 'b');
+  mpi_message(function_pairs, Nproc, kMsgInt64, 0, 'b');
+}
+
+}  // namespace
+
 void vrrmap1nn(const double* Q, const int32_t* fshell, const int32_t* satom, int32_t* partners, int32_t* owner,
                int64_t* shell_pairs, double tau, int64_t* function_pairs, int nsh, int natom) {
   two_electron::check_shell_count("vrrmap1nn", nsh);
@@ -41,21 +66,25 @@ void vrrmap1nn(const double* Q, const int32_t* fshell, const int32_t* satom, int
   mpi_message(totals, 2 * int64_t{natom}, kMsgInt64, 0, '+');
   mpi_message(partners, na2, kMsgInt32, 0, '+');
   mpi_message(partners, na2, kMsgInt32, 0, 'b');
-  if (master) {
-    for (int p = 0; p < Nproc; ++p) shell_pairs[p] = function_pairs[p] = 0;
-    for (int j = 0; j < natom; ++j) {
-      int best = 0;
-      for (int p = 1; p < Nproc; ++p)
-        if (function_pairs[p] < function_pairs[best]) best = p;
-      function_pairs[best] += atom_function_pairs[j];
-      shell_pairs[best] += atom_shell_pairs[j];
-      owner[j] = atom_function_pairs[j] > 0 ? best : -1;
-    }
-  }
-  mpi_message(owner, natom, kMsgInt32, 0, 'b');
-  mpi_message(shell_pairs, Nproc, kMsgInt64, 0, 'b');
-  mpi_message(function_pairs, Nproc, kMsgInt64, 0, 'b');
+  assign_atoms(owner, shell_pairs, function_pairs, atom_shell_pairs, atom_function_pairs, natom);
   arena_free(q);
+}
+
+void NVbb(const double* Q, const int32_t* fshell, const int32_t* satom, int32_t* owner, int64_t* shell_pairs,
+          int64_t* function_pairs, double tau, int nsh, int natom) {
+  int64_t* totals = arena_alloc<int64_t>(2 * int64_t{natom} + 1);
+  int64_t *atom_shell_pairs = totals, *atom_function_pairs = totals + natom;
+  for (int64_t k = 0; k < 2 * int64_t{natom}; ++k) totals[k] = 0;
+  for (int i = Iproc; i < natom; i += Nproc)
+    for (int s = satom[i]; s < satom[i + 1]; ++s)
+      for (int t = 0; t < nsh; ++t)
+        if (!(Q[s >= t ? int64_t{s} * (s + 1) / 2 + t : int64_t{t} * (t + 1) / 2 + s] < tau)) {
+          ++atom_shell_pairs[i];
+          atom_function_pairs[i] += int64_t{fshell[s + 1] - fshell[s]} * (fshell[t + 1] - fshell[t]);
+        }
+  mpi_message(totals, 2 * int64_t{natom}, kMsgInt64, 0, '+');
+  assign_atoms(owner, shell_pairs, function_pairs, atom_shell_pairs, atom_function_pairs, natom);
+  arena_free(totals);
 }
 
 }  // namespace qv

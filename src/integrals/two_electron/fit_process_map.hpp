@@ -14,4 +14,10 @@ namespace qv {
 void vrrmap1nn(const double* estimates, const int32_t* shell_functions, const int32_t* atom_shells, int32_t* partners,
                int32_t* owner, int64_t* shell_pairs, double tau, int64_t* function_pairs, int nsh, int natom);
 
+// The same owner table and process totals without the partner table, from
+// estimates (packed) already present on every process; for the magnetic
+// three-index integrals. Collective.
+void NVbb(const double* estimates, const int32_t* shell_functions, const int32_t* atom_shells, int32_t* owner,
+          int64_t* shell_pairs, int64_t* function_pairs, double tau, int nsh, int natom);
+
 }  // namespace qv

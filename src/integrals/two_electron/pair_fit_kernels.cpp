@@ -22,6 +22,7 @@
 #include "integrals/shell_pairs/point_potentials.hpp"
 #include "integrals/shell_pairs/three_index.hpp"
 #include "integrals/shell_pairs/two_centre.hpp"
+#include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "integrals/two_electron/two_centre_blocks.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
@@ -34,8 +35,7 @@ namespace {
 
 constexpr double kStep = 1e-4;
 
-// Functions of the degrees below l of an atom.
-int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
+using two_electron::degree_offset;
 
 double largest(const double* v, int64_t n) {
   double m = 0.0;

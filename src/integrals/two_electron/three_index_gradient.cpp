@@ -94,19 +94,9 @@ double gradient_pass(const char* who, const char* value_record, const char* inde
     clear(grad, 3 * int64_t{nat}, 0.0);
   }
   int32_t* shell_block = arena_alloc<int32_t>(fr::shell_block_words(ns, nfs));
-  PrimitivePair*** fit_tables = arena_alloc<PrimitivePair**>(nat);
-  int32_t** fit_counts = arena_alloc<int32_t*>(nat);
-  PrimitivePair** fit_store = arena_alloc<PrimitivePair*>(int64_t{nat} * (fit->lmax + 2));
-  int32_t* count_store = arena_alloc<int32_t>(int64_t{nat} * (fit->lmax + 1));
-  void* first_list = nullptr;
-  for (int k = 0; k < nat; ++k) {
-    fit_tables[k] = fit_store + int64_t{k} * (fit->lmax + 2);
-    fit_counts[k] = count_store + int64_t{k} * (fit->lmax + 1);
-    if (fit->atoms[k]->ns == 0) continue;
-    setdbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k), 1);
-    prodbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k));
-    if (first_list == nullptr) first_list = fit_tables[k][0];
-  }
+  const two_electron::FitAtomLists fit_lists = two_electron::fit_atom_lists(fit);
+  PrimitivePair*** const fit_tables = fit_lists.tables;
+  int32_t** const fit_counts = fit_lists.counts;
   int nAmax = 1, lmax = 0, nKmax = 1;
   for (int a = 0; a < nat; ++a) {
     nAmax = std::max<int>(nAmax, basis->atoms[a]->nf);
@@ -214,10 +204,6 @@ double gradient_pass(const char* who, const char* value_record, const char* inde
   arena_free(weights);
   arena_free(stored);
   arena_free(pair_buffer);
-  if (first_list != nullptr) arena_free(first_list);
-  arena_free(count_store);
-  arena_free(fit_store);
-  arena_free(fit_counts);
   arena_free(fit_tables);
   arena_free(shell_block);
   mpi_message(grad, 3 * int64_t{nat}, kMsgDouble, 0, '+');

@@ -29,28 +29,12 @@ using two_electron::atom_block;
 using two_electron::centre;
 using two_electron::degree_offset;
 using two_electron::kClassSlots;
+using two_electron::RecordAppender;
 
 double largest(const double* v, int64_t n) {
   double m = 0.0;
   for (int64_t i = 0; i < n; ++i) m = std::fabs(v[i]) > m ? std::fabs(v[i]) : m;
   return m;
-}
-
-// Appends to a record at its end, growing it first when the plan was short.
-struct Appender {
-  const char* name;
-  int64_t end;
-  int64_t size;
-};
-
-void append(Appender& a, const void* data, int64_t bytes) {
-  if (bytes <= 0) return;
-  if (a.end + bytes > a.size) {
-    a.size = a.end + bytes;
-    disk_alloc(a.name, a.size);
-  }
-  disk_write(a.name, a.end, data, bytes);
-  a.end += bytes;
 }
 
 // Sum of the function counts of the flagged shells before shell `before`.
@@ -234,19 +218,10 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   int32_t* shell_block = words + fr::shell_blocks_at(ns, nfs);
   int32_t* orbital_flags = shell_block + block_words;
   int32_t* fit_flags = orbital_flags + ns;
-  int m = 0;
-  int32_t* owned = words + fr::owned_at(ns, nfs);
-  for (int a = 0; a < nat; ++a)
-    if (owner[a] == Iproc)
-      for (int s = basis->satom[a]; s < basis->satom[a + 1]; ++s) owned[m++] = s;
-  for (int k = m; k < ns; ++k) owned[k] = 0;
-  words[0] = ns;
-  words[1] = nfs;
-  std::memcpy(words + fr::orbital_table_at(), basis->fshell, sizeof(int32_t) * (ns + 1));
-  std::memcpy(words + fr::fit_table_at(ns), fit->fshell, sizeof(int32_t) * (nfs + 1));
-  words[fr::owned_count_at(ns, nfs)] = m;
-  Appender index{index_record, 0, 0}, values{value_record, 0, 0};
-  Appender orbital_out{orbitals != nullptr ? orbitals->record : nullptr, 0, 0};
+  const int m = two_electron::three_index_header(words, basis, fit, owner);
+  const int32_t* owned = words + fr::owned_at(ns, nfs);
+  RecordAppender index{index_record, 0, 0}, values{value_record, 0, 0};
+  RecordAppender orbital_out{orbitals != nullptr ? orbitals->record : nullptr, 0, 0};
   int64_t v = 0;  // functions of the owned shells
   for (int k = 0; k < m; ++k) v += basis->fshell[owned[k] + 1] - basis->fshell[owned[k]];
   if (orbitals == nullptr) {
@@ -268,19 +243,9 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   double* oblock = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * nfit));
 
   // Fit lists of every fit atom, built once.
-  PrimitivePair*** fit_tables = arena_alloc<PrimitivePair**>(nat);
-  int32_t** fit_counts = arena_alloc<int32_t*>(nat);
-  PrimitivePair** fit_store = arena_alloc<PrimitivePair*>(int64_t{nat} * (fit->lmax + 2));
-  int32_t* count_store = arena_alloc<int32_t>(int64_t{nat} * (fit->lmax + 1));
-  void* first_list = nullptr;
-  for (int k = 0; k < nat; ++k) {
-    fit_tables[k] = fit_store + int64_t{k} * (fit->lmax + 2);
-    fit_counts[k] = count_store + int64_t{k} * (fit->lmax + 1);
-    if (fit->atoms[k]->ns == 0) continue;
-    setdbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k), 1);
-    prodbL(fit_tables[k], fit_counts[k], atom_block(fit, k), centre(fit, k));
-    if (first_list == nullptr) first_list = fit_tables[k][0];
-  }
+  const two_electron::FitAtomLists fit_lists = two_electron::fit_atom_lists(fit);
+  PrimitivePair*** const fit_tables = fit_lists.tables;
+  int32_t** const fit_counts = fit_lists.counts;
 
   int buffer_rows = 1, lmax = 0;
   for (int a = 0; a < nat; ++a) {
@@ -469,10 +434,6 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   arena_free(partner_buffer);
   arena_free(gather);
   arena_free(pair_buffer);
-  if (first_list != nullptr) arena_free(first_list);
-  arena_free(count_store);
-  arena_free(fit_store);
-  arena_free(fit_counts);
   arena_free(fit_tables);
   arena_free(oblock);
   arena_free(cblock);

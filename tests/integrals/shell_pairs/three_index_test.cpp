@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "coulomb_fixture.hpp"
+#include "support/fit_basis_differences.hpp"
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "integrals/shell_pairs/point_potentials.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/shell_pairs/two_centre.hpp"
+#include "integrals/shell_pairs/whole_atom_three_index.hpp"
 
 namespace qv {
 namespace {
@@ -361,31 +363,10 @@ TEST_F(ThreeIndex, ExponentAndCoefficientGradients) {
   prodb(&p2, kR[2], K2);
   std::vector<double> gexp(K2->np, 0.0), gcoef(K2->np * K2->ns, 0.0);
   Vbib1jD(gexp.data(), gcoef.data(), dens.data(), p1, p2, K, K2);
-  const double h = 1e-5;
-  for (int p = 0; p < K2->np; ++p) {
-    const double a = K2->exps[p];
-    K2->exps[p] = a + h;
-    const double up = energy();
-    K2->exps[p] = a - h;
-    const double down = energy();
-    K2->exps[p] = a;
-    EXPECT_NEAR(gexp[p], (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(gexp[p]))) << p;
-    for (int q = 0; q < K2->ns; ++q) {
-      double& c = K2->c1[p * K2->ns + q];
-      if (c == 0.0) {
-        EXPECT_EQ(gcoef[p * K2->ns + q], 0.0);
-        continue;
-      }
-      const double c0 = c;
-      c = c0 + h;
-      const double cu = energy();
-      c = c0 - h;
-      const double cd = energy();
-      c = c0;
-      // Atom 2 only: the derivative of the block with atom 1 held fixed.
-      EXPECT_NEAR(gcoef[p * K2->ns + q], (cu - cd) / (2 * h), 1e-7) << p << q;
-    }
-  }
+  // Atom 2 only: the derivative of the block with atom 1 held fixed.
+  EXPECT_GT(check_fit_basis_derivatives(
+                K2, energy, [&](int p) { return gexp[p]; }, [&](int p, int s) { return gcoef[p * K2->ns + s]; }, 1e-7),
+            K2->np);
 }
 
 // Point charge over a whole atom: far away an s function gives its charge
@@ -421,6 +402,103 @@ TEST_F(ThreeIndex, WholeAtomPointPotentials) {
     Vbqij(vd.data(), K, down, point);
     for (int i = 0; i < N; ++i) EXPECT_NEAR(x[d * N + i], (vu[i] - vd[i]) / (2 * h), 1e-8) << d << i;
   }
+}
+
+// Whole-atom three-index blocks: Vakbbij equals the class blocks of add_VLLL
+// for every (fit l, A l, B l), with fit primitives of all degrees and of one
+// degree and zero coefficients in general contractions.
+TEST_F(ThreeIndex, WholeAtomThreeIndexBlocks) {
+  PrimitivePair *fits = nullptr, *pairs_ab = nullptr;
+  int32_t count = 0;
+  prodb(&fits, kR[0], K);
+  prodbb(&pairs_ab, &count, kR[1], kR[2], A, B, 0.0);
+  ASSERT_GT(count, 0);
+  const int nK = K->nf, nA = A->nf, nB = B->nf;
+  std::vector<double> out(nK * nA * nB, 7.0);
+  Vakbbij(out.data(), fits, pairs_ab, count, K, A, B);
+  double largest = 0.0;
+  for (int lk = 0; lk <= K->lmax; ++lk)
+    for (int la = 0; la <= A->lmax; ++la)
+      for (int lb = 0; lb <= B->lmax; ++lb) {
+        const auto v = three(kR[0], kR[1], kR[2], lk, la, lb);
+        const int sK = nshell(K, lk), sA = nshell(A, la), sB = nshell(B, lb);
+        const int nk = 2 * lk + 1, na = 2 * la + 1, nb = 2 * lb + 1;
+        for (int b = 0; b < sB; ++b)
+          for (int a = 0; a < sA; ++a)
+            for (int c = 0; c < sK; ++c)
+              for (int mb = 0; mb < nb; ++mb)
+                for (int ma = 0; ma < na; ++ma)
+                  for (int mk = 0; mk < nk; ++mk) {
+                    const double want = v[(((b * sA + a) * sK + c) * nb * na + mb * na + ma) * nk + mk];
+                    const int j = B->fshell[B->fsl[lb] + b] + mb, i = A->fshell[A->fsl[la] + a] + ma,
+                              k = K->fshell[K->fsl[lk] + c] + mk;
+                    ASSERT_NEAR(out[(j * nA + i) * nK + k], want, 1e-13 * std::max(1.0, std::fabs(want)))
+                        << lk << la << lb;
+                    largest = std::max(largest, std::fabs(want));
+                  }
+      }
+  EXPECT_GT(largest, 0.1);
+  // Empty pair list: a zero block; the gradients stay as they were.
+  Vakbbij(out.data(), fits, nullptr, 0, K, A, B);
+  for (double x : out) EXPECT_EQ(x, 0.0);
+  std::vector<double> gexp(K->np, 3.0), gcoef(K->np * K->ns, 4.0);
+  Va1kbbijD(gexp.data(), gcoef.data(), out.data(), fits, nullptr, 0, K, A, B);
+  for (double x : gexp) EXPECT_EQ(x, 3.0);
+  for (double x : gcoef) EXPECT_EQ(x, 4.0);
+}
+
+// s on all three atoms, one primitive each: the block is the single value
+// 2 pi^(5/2)/(p w sqrt(p + w)) exp(-ab/p |A - B|^2) F_0(mu |P - C|^2).
+TEST_F(ThreeIndex, WholeAtomThreeIndexSClosedForm) {
+  AtomicBasisBlock* S1 = block({staged_shell(0, {0.7}, {1.0})}, true);
+  AtomicBasisBlock* S2 = block({staged_shell(0, {1.9}, {1.0})}, true);
+  AtomicBasisBlock* S3 = block({staged_shell(0, {0.4}, {1.0})}, true);
+  PrimitivePair *fits = nullptr, *list = nullptr;
+  int32_t count = 0;
+  prodb(&fits, kR[0], S1);
+  prodbb(&list, &count, kR[1], kR[2], S2, S3, 0.0);
+  double out = 0.0;
+  Vakbbij(&out, fits, list, count, S1, S2, S3);
+  const double a = 1.9, b = 0.4, c = 0.7, q = a + b, mu = q * c / (q + c);
+  double R2 = 0.0, AB2 = 0.0;
+  for (int d = 0; d < 3; ++d) {
+    const double P = (a * kR[1][d] + b * kR[2][d]) / q;
+    R2 += (P - kR[0][d]) * (P - kR[0][d]);
+    AB2 += (kR[1][d] - kR[2][d]) * (kR[1][d] - kR[2][d]);
+  }
+  const double want = 2 * std::pow(M_PI, 2.5) / (q * c * std::sqrt(q + c)) * std::exp(-a * b / q * AB2) *
+                      ref::boys(0, mu * R2)[0];
+  EXPECT_NEAR(out, want, 1e-14 * want);
+}
+
+// Va1kbbijD against central differences of sum dblock (k | i j) in one
+// exponent and one coefficient of the fit atom at a time; a coefficient
+// that is 0 gets no derivative.
+TEST_F(ThreeIndex, WholeAtomFitBasisDerivatives) {
+  AtomicBasisBlock* K2 = block({staged_shell(0, {3.0, 0.6}, {0.4, 0.7}), staged_shell(1, {3.0, 0.6}, {0.5, 0.6}),
+                                staged_shell(1, {3.0, 0.6}, {-0.9, 0.4}), staged_shell(2, {1.1}, {1.0})});
+  PrimitivePair* list = nullptr;
+  int32_t count = 0;
+  prodbb(&list, &count, kR[1], kR[2], A, B, 0.0);
+  const int n = K2->nf * A->nf * B->nf;
+  std::vector<double> dens(n), V(n);
+  for (int i = 0; i < n; ++i) dens[i] = std::sin(0.7 * i + 0.3);
+  auto energy = [&]() {
+    PrimitivePair* q = nullptr;
+    prodb(&q, kR[0], K2);
+    Vakbbij(V.data(), q, list, count, K2, A, B);
+    double e = 0.0;
+    for (int i = 0; i < n; ++i) e += dens[i] * V[i];
+    arena_free(q);
+    return e;
+  };
+  PrimitivePair* fits = nullptr;
+  prodb(&fits, kR[0], K2);
+  std::vector<double> gexp(K2->np, 0.0), gcoef(K2->np * K2->ns, 0.0);
+  Va1kbbijD(gexp.data(), gcoef.data(), dens.data(), fits, list, count, K2, A, B);
+  EXPECT_GT(check_fit_basis_derivatives(
+                K2, energy, [&](int p) { return gexp[p]; }, [&](int p, int s) { return gcoef[p * K2->ns + s]; }, 1e-7),
+            K2->np);
 }
 
 }  // namespace

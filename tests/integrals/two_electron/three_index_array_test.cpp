@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
 
@@ -38,6 +39,22 @@ TEST_F(ThreeIndexArray, ValuesAndContractionWithADensity) {
       for (int64_t k = 0; k < nfit; ++k) mine[k] += (mu == nu ? 1.0 : 2.0) * D[p] * out[p * nfit + k];
     }
   for (int64_t k = 0; k < nfit; ++k) EXPECT_NEAR(mine[k], v[k], 1e-10 * std::max(1.0, std::fabs(v[k]))) << k;
+}
+
+// More than one process: one line on the stop path before anything is
+// computed.
+TEST_F(ThreeIndexArray, RefusesSeveralProcesses) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  disk_close();
+  char path[] = "";
+  disk_open(path, -64);
+  const FitBases b = fit_bases(jk_hydrogen());
+  QV_EXPECT_STOP(
+      {
+        Nproc = 3;
+        VabbMNN(b.basis, b.fit, nullptr, 1e-20);
+      },
+      "VabbMNN: the in-memory three-index integrals run on one process, not 3");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The three-index records of both writers on 1, 2 and 3 processes: every process's records
 // against the unscreened three-index integrals, the counters against what
 // each process stored, and a process without atoms (H2 on 3 processes)
-// writing its header only.
+// writing its header only; the magnetic records likewise, with the
+// antisymmetry of the field derivatives in the two orbital functions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
 
@@ -190,6 +192,167 @@ TEST_F(ThreeIndexMpi, GradientOfOrbitalWeights) {
   VffoxDI("Vmno", "Ca", b.basis, b.fit, grad.data(), run.owner.data(), tau, run.partners.data(), a0, nb, 0);
   if (master) {
     for (int x = 0; x < 9; ++x) EXPECT_NEAR(grad[x], fd[x], 1e-6 * std::max(1.0, std::fabs(fd[x]))) << x;
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+int atom_of(const BasisBlock* b, int shell) {
+  int a = 0;
+  while (b->satom[a + 1] <= shell) ++a;
+  return a;
+}
+
+// Unscreened magnetic blocks of one shell triple: out[comp][c + n_S nu][f]
+// for owned shell s (first), partner shell t and fit shell l.
+std::vector<double> magnetic_block(const BasisBlock* B, const BasisBlock* F, int s, int t, int l) {
+  const int a = atom_of(B, s), b = atom_of(B, t), k = atom_of(F, l);
+  const AtomicBasisBlock *A = B->atoms[a], *Bb = B->atoms[b], *K = F->atoms[k];
+  PrimitivePair** pairs;
+  int32_t* counts;
+  setdbbij(&pairs, &counts, A, Bb, B->xyz + 3 * a, B->xyz + 3 * b, 0.0, 1, 4);
+  prodbbhij(pairs, A, Bb, B->xyz + 3 * a, B->xyz + 3 * b);
+  PrimitivePair** fits;
+  int32_t* fcounts;
+  setdbk(&fits, &fcounts, K, F->xyz + 3 * k, 0, 1);
+  prodbk(fits, K, F->xyz + 3 * k);
+  const int n_S = B->fshell[s + 1] - B->fshell[s], n_T = B->fshell[t + 1] - B->fshell[t];
+  const int nk = F->fshell[l + 1] - F->fshell[l];
+  const int list = (t - B->satom[b]) * A->ns + s - B->satom[a], fl = l - F->satom[k];
+  std::vector<double> out(3 * int64_t{n_S} * n_T * nk);
+  Vakahij(out.data(), fits[fl], pairs[list], fcounts[fl], counts[list], nk, n_S * n_T);
+  arena_free(pairs);
+  return out;
+}
+
+// The magnetic records on 1, 2 and 3 processes: every stored value against
+// the unscreened blocks, a block above tau is always listed, pairs on one
+// atom have no field derivative (R_nu - R_mu = 0), the values of all
+// processes are antisymmetric in the two orbital functions, and the
+// counters are what the processes stored. NVbb gives vrrmap1nn's table and
+// totals for the same estimates.
+TEST_F(ThreeIndexMpi, MagneticRecords) {
+  for (const auto& atoms : {jk_water(), jk_hydrogen()}) {
+    disk_close();
+    char path[] = "";
+    disk_open(path, -64);
+    const FitBases b = fit_bases(atoms);
+    const BasisBlock *B = b.basis, *F = b.fit;
+    const double tau = 1e-7;
+    const int ns = B->nshell, nfs = F->nshell, nat = B->natom;
+    const int64_t n = B->nbf, nfit = F->nbf;
+    std::vector<int64_t> integrals(Nproc + 1, -7), blocks(Nproc + 1, -7);
+    VabbhI("VhMNN", "IhMNN", "Qh", B, F, integrals.data(), tau, blocks.data());
+
+    // The plan: NVbb against vrrmap1nn on the written estimates.
+    std::vector<double> Q(int64_t{ns} * (ns + 1) / 2);
+    if (master) disk_read("Qh", 0, Q.data(), 8 * int64_t(Q.size()));
+    mpi_message(Q.data(), int64_t(Q.size()), kMsgDouble, 0, 'b');
+    std::vector<int32_t> owner(nat, -7), owner2(nat, -7), partners(int64_t{nat} * nat);
+    std::vector<int64_t> sp(Nproc + 1, -7), fp(Nproc + 1, -7), sp2(Nproc + 1, -7), fp2(Nproc + 1, -7);
+    NVbb(Q.data(), B->fshell, B->satom, owner.data(), sp.data(), fp.data(), tau, ns, nat);
+    vrrmap1nn(Q.data(), B->fshell, B->satom, partners.data(), owner2.data(), sp2.data(), tau, fp2.data(), ns, nat);
+    EXPECT_EQ(owner, owner2);
+    for (int p = 0; p < Nproc; ++p) {
+      EXPECT_EQ(sp[p], sp2[p]);
+      EXPECT_EQ(fp[p], fp2[p]);
+    }
+
+    // This process's records.
+    const int64_t header = fit_records::shell_blocks_at(ns, nfs);
+    int32_t m = 0;
+    disk_read("IhMNN", 4 * fit_records::owned_count_at(ns, nfs), &m, 4);
+    std::vector<int32_t> index(fit_records::index_words(ns, nfs, m));
+    disk_read("IhMNN", 0, index.data(), 4 * int64_t(index.size()));
+    EXPECT_EQ(index[0], ns);
+    EXPECT_EQ(index[1], nfs);
+    int64_t counted = 0, stored = 0, blocks_here = 0;
+    for (int i = 0; i < m; ++i) {
+      const int32_t* blk = index.data() + header + i * fit_records::shell_block_words(ns, nfs);
+      const int s = index[fit_records::owned_at(ns, nfs) + i];
+      int64_t No = 0, Nf = 0;
+      for (int j = 0; j < blk[0]; ++j) No += B->fshell[blk[1 + j] + 1] - B->fshell[blk[1 + j]];
+      for (int j = 0; j < blk[ns + 1]; ++j) Nf += F->fshell[blk[ns + 2 + j] + 1] - F->fshell[blk[ns + 2 + j]];
+      counted += 3 * No * Nf;
+      stored += (B->fshell[s + 1] - B->fshell[s]) * 3 * No * Nf;
+      blocks_here += int64_t{blk[0]} * blk[ns + 1];
+    }
+    std::vector<double> values(std::max<int64_t>(stored, 1));
+    if (stored > 0) disk_read("VhMNN", 0, values.data(), 8 * stored);
+
+    std::vector<double> dense(3 * n * n * nfit, 0.0);  // [comp][mu][nu][f], this process's rows
+    int64_t at = 0;
+    for (int i = 0; i < m; ++i) {
+      const int32_t* blk = index.data() + header + i * fit_records::shell_block_words(ns, nfs);
+      const int s = index[fit_records::owned_at(ns, nfs) + i];
+      const int n_S = B->fshell[s + 1] - B->fshell[s];
+      std::vector<int> listed_t(ns, 0), listed_l(nfs, 0);
+      for (int j = 0; j < blk[0]; ++j) listed_t[blk[1 + j]] = 1;
+      for (int j = 0; j < blk[ns + 1]; ++j) listed_l[blk[ns + 2 + j]] = 1;
+      // Every block above tau is listed; the stored values are the blocks'.
+      std::vector<std::vector<double>> refs(int64_t{ns} * nfs);
+      for (int t = 0; t < ns; ++t)
+        for (int l = 0; l < nfs; ++l) {
+          const std::vector<double>& ref = refs[int64_t{t} * nfs + l] = magnetic_block(B, F, s, t, l);
+          double top = 0.0;
+          for (double x : ref) top = std::max(top, std::fabs(x));
+          if (top > 1.001 * tau) {
+            EXPECT_TRUE(listed_t[t] && listed_l[l]) << s << " " << t << " " << l;
+          }
+        }
+      for (int c = 0; c < n_S; ++c)
+        for (int comp = 0; comp < 3; ++comp)
+          for (int j = 0; j < blk[0]; ++j) {
+            const int t = blk[1 + j], n_T = B->fshell[t + 1] - B->fshell[t];
+            for (int nu = 0; nu < n_T; ++nu)
+              for (int q = 0; q < blk[ns + 1]; ++q) {
+                const int l = blk[ns + 2 + q], nk = F->fshell[l + 1] - F->fshell[l];
+                const std::vector<double>& ref = refs[int64_t{t} * nfs + l];
+                for (int f = 0; f < nk; ++f) {
+                  const double v = values[at++];
+                  const double want = ref[(int64_t{comp} * n_S * n_T + c + int64_t{n_S} * nu) * nk + f];
+                  ASSERT_NEAR(v, want, 1e-10 * std::max(1.0, std::fabs(want)));
+                  if (atom_of(B, s) == atom_of(B, t)) {
+                    EXPECT_NEAR(v, 0.0, 1e-13);
+                  }
+                  dense[((comp * n + B->fshell[s] + c) * n + B->fshell[t] + nu) * nfit + F->fshell[l] + f] = v;
+                }
+              }
+          }
+    }
+    EXPECT_EQ(at, stored);
+    bool owns = false;
+    for (int a = 0; a < nat; ++a) owns = owns || owner[a] == Iproc;
+    if (!owns) {
+      EXPECT_EQ(m, 0);
+      EXPECT_EQ(stored, 0);
+    }
+    std::vector<int64_t> each(Nproc + 1, 0), each_blocks(Nproc + 1, 0);
+    each[Iproc] = each[Nproc] = counted;
+    each_blocks[Iproc] = each_blocks[Nproc] = blocks_here;
+    mpi_message(each.data(), Nproc + 1, kMsgInt64, 0, '+');
+    mpi_message(each_blocks.data(), Nproc + 1, kMsgInt64, 0, '+');
+    mpi_message(dense.data(), int64_t(dense.size()), kMsgDouble, 0, '+');
+    if (master) {
+      EXPECT_EQ(each, integrals);
+      EXPECT_EQ(each_blocks, blocks);
+      double worst = 0.0, largest = 0.0;
+      for (int comp = 0; comp < 3; ++comp)
+        for (int64_t mu = 0; mu < n; ++mu)
+          for (int64_t nu = 0; nu < n; ++nu)
+            for (int64_t f = 0; f < nfit; ++f) {
+              const double x = dense[((comp * n + mu) * n + nu) * nfit + f];
+              const double y = dense[((comp * n + nu) * n + mu) * nfit + f];
+              worst = std::max(worst, std::fabs(x + y));
+              largest = std::max(largest, std::fabs(x));
+            }
+      EXPECT_LE(worst, tau);
+      EXPECT_GT(largest, 0.01);
+    }
   }
 }
 
