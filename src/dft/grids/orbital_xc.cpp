@@ -45,6 +45,16 @@ inline int values(const BasisBlock* basis, const double* P, XcWalk& s, int g) {
                 : bfval0(basis, P, s.list, s.values, s.index, s.offs);
 }
 
+// The basis values at P and the densities of dA in ua (and of dB in ub when
+// open); returns the number of listed functions.
+int densities(double* ua, double* ub, const BasisBlock* basis, const double* P, const double* dA, const double* dB,
+              bool open, XcWalk& s, int g, int nc) {
+  const int nv = values(basis, P, s, g);
+  density(ua, dA, s, g, nc, nv);
+  if (open) density(ub, dB, s, g, nc, nv);
+  return nv;
+}
+
 }  // namespace
 
 void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const double* Db, BasisBlock* basis,
@@ -78,10 +88,8 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
   xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
     const double w = W[k];
     if (w == 0.0) return;
-    const int nv = values(basis, P, s, g);
     double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-    density(ua, dA, s, g, nc, nv);
-    if (open) density(ub, dB, s, g, nc, nv);
+    const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
     GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
     for (int c = 0; c < 3; ++c) energies[c] += w * ex[c];
     potential(Fa, v1a, s, g, nc, nv, w);
@@ -133,10 +141,8 @@ void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, co
     xc_walk_points(basis->xyz, basis->r2max, grid, 0, s, [&](int, const double* P, double, int64_t k, int, int) {
       const double w = W[k];
       if (w == 0.0) return;
-      const int nv = values(basis, P, s, g);
       double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-      density(ua, dA, s, g, nc, nv);
-      if (open) density(ub, dB, s, g, nc, nv);
+      const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
       for (int l = 0; l < m; ++l) {
         density(ra + kDensityBlock * l, d1A + l * h, s, g, nc, nv);
         if (open) density(rb + kDensityBlock * l, d1B + l * h, s, g, nc, nv);
