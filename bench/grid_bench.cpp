@@ -34,6 +34,8 @@
 #include "dft/grids/radial.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "caffeine.hpp"
+#include "process_main.hpp"
 
 namespace {
 
@@ -67,7 +69,7 @@ std::vector<Atom> caffeine() {
   return a;
 }
 
-// The records of one molecule and its grid, built once per benchmark.
+// The records of one molecule and its grid.
 struct Setup {
   qv::MoleculeBlock* mol;
   qv::BasisBlock* basis;
@@ -75,66 +77,75 @@ struct Setup {
   std::vector<double> D;
 };
 
-Setup prepare(const std::vector<Atom>& atoms) {
-  qv::memm(nullptr, uint64_t{4} << 30, 0);
-  char path[] = "";
-  qv::disk_open(path, -4096);
-  const int n = static_cast<int>(atoms.size());
-  auto* e = qv::arena_alloc<qv::AtomEntry>(n);
-  std::memset(e, 0, n * sizeof *e);
-  for (int i = 0; i < n; ++i) {
-    e[i].xyz[0] = atoms[i].x / kBohr;
-    e[i].xyz[1] = atoms[i].y / kBohr;
-    e[i].xyz[2] = atoms[i].z_ / kBohr;
-    e[i].z = atoms[i].z;
-    e[i].fragmult = 1;
-    for (int s = 0; s < qv::kMolMaxBond; ++s) e[i].bonds[s] = -1;
-  }
-  qv::MoleculeBlock* m = qv::mol_conv(e, n, n);
-  qv::wrmol("Molecule", m);
-  qv::arena_free(m);
-  int32_t nucleus = -1;
-  qv::inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-             -1);
-  // The Grid of the default input (as the grid input group writes it).
-  static const int32_t degree[qv::kGridLevels] = {7,  11, 17, 23, 29, 35,  41,  47,  53,  59,  65,
-                                                  71, 77, 83, 89, 95, 101, 107, 113, 119, 125, 131};
-  std::vector<int32_t> nr(n), natpt(2 * n), pairs;
-  std::vector<double> axes(9 * n, 0.0), rscale(n, 5.0);
-  for (int i = 0; i < n; ++i) {
-    nr[i] = atoms[i].z <= 2 ? 56 : 64;
-    for (int j = 0; j < nr[i]; ++j) {
-      pairs.push_back(1202);
-      pairs.push_back(302);
+// Writes the records of molecule `which` once (names suffixed with it, so
+// that both molecules live in the one store); every call reads a fresh Grid
+// of the default input, as the grid input group writes it.
+Setup prepare(int which) {
+  static bool written[2] = {false, false};
+  char molecule[16], basis[16], nbasis[16], grid[16];
+  std::snprintf(molecule, sizeof molecule, "Molecule%d", which);
+  std::snprintf(basis, sizeof basis, "Basis%d", which);
+  std::snprintf(nbasis, sizeof nbasis, "Nbasis%d", which);
+  std::snprintf(grid, sizeof grid, "Grid%d", which);
+  if (!written[which]) {
+    written[which] = true;
+    const std::vector<Atom> atoms = which == 0 ? benzene() : caffeine();
+    const int n = static_cast<int>(atoms.size());
+    auto* e = qv::arena_alloc<qv::AtomEntry>(n);
+    std::memset(e, 0, n * sizeof *e);
+    for (int i = 0; i < n; ++i) {
+      e[i].xyz[0] = atoms[i].x / kBohr;
+      e[i].xyz[1] = atoms[i].y / kBohr;
+      e[i].xyz[2] = atoms[i].z_ / kBohr;
+      e[i].z = atoms[i].z;
+      e[i].fragmult = 1;
+      for (int s = 0; s < qv::kMolMaxBond; ++s) e[i].bonds[s] = -1;
     }
+    qv::MoleculeBlock* m = qv::mol_conv(e, n, n);
+    qv::wrmol(molecule, m);
+    qv::arena_free(e);
+    int32_t nucleus = -1;
+    qv::inpbas(QV_DATA_DIR "/basis.lib", "basis", basis, molecule, nbasis, nullptr, 137.0359895, &nucleus, 0, 0, 0,
+               -1);
+    static const int32_t degree[qv::kGridLevels] = {7,  11, 17, 23, 29, 35,  41,  47,  53,  59,  65,
+                                                    71, 77, 83, 89, 95, 101, 107, 113, 119, 125, 131};
+    std::vector<int32_t> nr(n), natpt(2 * n), pairs;
+    std::vector<double> axes(9 * n, 0.0), rscale(n, 5.0);
+    for (int i = 0; i < n; ++i) {
+      nr[i] = atoms[i].z <= 2 ? 56 : 64;
+      for (int j = 0; j < nr[i]; ++j) {
+        pairs.push_back(1202);
+        pairs.push_back(302);
+      }
+    }
+    std::vector<int32_t*> shell(n);
+    for (int i = 0, first = 0; i < n; first += nr[i], ++i) shell[i] = pairs.data() + 2 * first;
+    qv::GridBlock g{};
+    g.accuracy[0] = 1e-8;
+    g.accuracy[1] = 1e-5;
+    g.cutoff[0] = 1e-10;
+    g.cutoff[1] = 1e-7;
+    g.type = -1;
+    g.natom = n;
+    g.nshell = static_cast<int32_t>(pairs.size() / 2);
+    g.ngrid[0] = g.ngrid[1] = 5810 * g.nshell;
+    for (int l = 0; l < qv::kGridLevels; ++l) {
+      g.degree[l] = degree[l];
+      g.npoint[l] = qv::nsphere(degree[l]);
+    }
+    g.nlevel = qv::kGridLevels;
+    g.use43 = 1;
+    g.nr = nr.data();
+    g.axes = axes.data();
+    g.rscale = rscale.data();
+    g.shell = shell.data();
+    g.natpt = natpt.data();
+    qv::wrgrid(grid, &g);
   }
-  std::vector<int32_t*> shell(n);
-  for (int i = 0, first = 0; i < n; first += nr[i], ++i) shell[i] = pairs.data() + 2 * first;
-  qv::GridBlock g{};
-  g.accuracy[0] = 1e-8;
-  g.accuracy[1] = 1e-5;
-  g.cutoff[0] = 1e-10;
-  g.cutoff[1] = 1e-7;
-  g.type = -1;
-  g.natom = n;
-  g.nshell = static_cast<int32_t>(pairs.size() / 2);
-  g.ngrid[0] = g.ngrid[1] = 5810 * g.nshell;
-  for (int l = 0; l < qv::kGridLevels; ++l) {
-    g.degree[l] = degree[l];
-    g.npoint[l] = qv::nsphere(degree[l]);
-  }
-  g.nlevel = qv::kGridLevels;
-  g.use43 = 1;
-  g.nr = nr.data();
-  g.axes = axes.data();
-  g.rscale = rscale.data();
-  g.shell = shell.data();
-  g.natpt = natpt.data();
-  qv::wrgrid("Grid", &g);
   Setup s;
-  s.mol = qv::rdmol(1, "Molecule");
-  s.basis = qv::rdbas(1, "Basis", s.mol);
-  s.grid = qv::rdgrid(1, "Grid");
+  s.mol = qv::rdmol(1, molecule);
+  s.basis = qv::rdbas(1, basis, s.mol);
+  s.grid = qv::rdgrid(1, grid);
   // A density matrix with the basis's sparsity: 0.1 on the diagonal, small
   // couplings inside each atom.
   const int nbf = s.basis->nbf;
@@ -169,10 +180,8 @@ struct Quiet {
   }
 };
 
-std::vector<Atom> molecule(int which) { return which == 0 ? benzene() : caffeine(); }
-
 void BM_Build(benchmark::State& state) {
-  Setup s = prepare(molecule(static_cast<int>(state.range(0))));
+  Setup s = prepare(static_cast<int>(state.range(0)));
   std::vector<double> W;
   Quiet quiet;
   for (auto _ : state) {
@@ -185,12 +194,11 @@ void BM_Build(benchmark::State& state) {
   state.counters["s/point"] =
       benchmark::Counter(static_cast<double>(s.grid->ngrid[0]), benchmark::Counter::kIsIterationInvariantRate |
                                                                     benchmark::Counter::kInvert);
-  qv::disk_close();
 }
 BENCHMARK(BM_Build)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Integrate(benchmark::State& state) {
-  Setup s = prepare(molecule(static_cast<int>(state.range(0))));
+  Setup s = prepare(static_cast<int>(state.range(0)));
   {
     Quiet quiet;
     qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
@@ -228,7 +236,6 @@ void BM_Integrate(benchmark::State& state) {
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
   state.counters["electrons"] = rho_sum;
-  qv::disk_close();
 }
 BENCHMARK(BM_Integrate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -242,7 +249,7 @@ qv::FunctionalDescriptor named(const char* name) {
 
 // range(0): molecule (0 benzene, 1 caffeine); range(1): 0 VWN, 1 PBE.
 void BM_XcMatrix(benchmark::State& state) {
-  Setup s = prepare(molecule(static_cast<int>(state.range(0))));
+  Setup s = prepare(static_cast<int>(state.range(0)));
   {
     Quiet quiet;
     qv::gridKbb(s.basis, s.grid, s.D.data(), s.D.data(), 1, 1, slater());
@@ -260,8 +267,13 @@ void BM_XcMatrix(benchmark::State& state) {
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
   state.counters["Exc"] = e[0] + e[1] + e[2];
-  qv::disk_close();
 }
 BENCHMARK(BM_XcMatrix)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return qv_bench::process_main(
+      argc, argv, [](int, char**) { qv_bench::open_memory_store(256); },
+      [] { std::printf("Molecular grids, def2-SVP: %d processes\n", qv::Nproc); });
+}

@@ -35,19 +35,8 @@ constexpr int kType = 4;
 // The fine or coarse grid's points of this process: visit(P, w_stored, index).
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock* grid, int e, XcWalk& s, Visit visit) {
-  const int natom = grid->natom;
-  int64_t base = 0;
-  for (int i = 0; i < natom; ++i)
-    for (int j = 0; j < grid->nr[i]; ++j) {
-      const int n = grid->shell[i][2 * j + e];
-      double rad, wr;
-      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
-      int32_t pos = 0;
-      const int L = grid_nadj(s.list, &pos, molecule->xyz, basis->r2max, i, natom, rad);
-      angq(s.pts, s.wts, molecule->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-      for (int k = Iproc; k < n; k += Nproc) visit(s.pts + 3 * k, s.wts[k], base + k, pos, L);
-      base += n;
-    }
+  xc_walk_points(molecule->xyz, basis->r2max, grid, e, s,
+                 [&](int, const double* P, double q, int64_t k, int own, int nlist) { visit(P, q, k, own, nlist); });
 }
 
 // Four vectors of nbf into four values per function, and back.

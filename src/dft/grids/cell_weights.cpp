@@ -41,6 +41,25 @@ void outer(double* H, double t, const double* x, int a1, int a2, const double* y
     }
 }
 
+// Atom iat's share P_iat / Z of the cell products P_a = prod_b s(a, b); Z
+// returned in *Z.
+double cell_share(double* Z, const double* P, const double* atoms, int k, int iat, int n) {
+  double sum = 0.0, Pi = 0.0;
+  for (int a = 0; a < n; ++a) {
+    double p = 1.0;
+    for (int b = 0; b < n; ++b) {
+      if (b == a) continue;
+      double s;
+      wpoly(&s, P, atoms + 3 * a, atoms + 3 * b, k);
+      p *= s;
+    }
+    sum += p;
+    if (a == iat) Pi = p;
+  }
+  *Z = sum;
+  return Pi / sum;
+}
+
 }  // namespace
 
 void wnpolyn(double* w, const double* P, const double* atoms, int k, int n) {
@@ -59,35 +78,13 @@ void wnpolyn(double* w, const double* P, const double* atoms, int k, int n) {
 }
 
 void w1polyn(double* w, const double* P, const double* atoms, int k, int iat, int n) {
-  double Z = 0.0, Pi = 0.0;
-  for (int a = 0; a < n; ++a) {
-    double p = 1.0;
-    for (int b = 0; b < n; ++b) {
-      if (b == a) continue;
-      double s;
-      wpoly(&s, P, atoms + 3 * a, atoms + 3 * b, k);
-      p *= s;
-    }
-    Z += p;
-    if (a == iat) Pi = p;
-  }
-  *w = Pi / Z;
+  double Z;
+  *w = cell_share(&Z, P, atoms, k, iat, n);
 }
 
 void wx1polyn(double* w, double* gP, double* g, const double* P, const double* atoms, int k, int iat, int n) {
-  double Z = 0.0, Pi = 0.0;
-  for (int a = 0; a < n; ++a) {
-    double p = 1.0;
-    for (int b = 0; b < n; ++b) {
-      if (b == a) continue;
-      double s;
-      wpoly(&s, P, atoms + 3 * a, atoms + 3 * b, k);
-      p *= s;
-    }
-    Z += p;
-    if (a == iat) Pi = p;
-  }
-  *w = Pi / Z;
+  double Z;
+  *w = cell_share(&Z, P, atoms, k, iat, n);
   clear(g, 3 * int64_t{n}, 0.0);
   for (int e = 0; e < n; ++e) {
     double F = 1.0;

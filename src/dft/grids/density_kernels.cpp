@@ -86,76 +86,113 @@ Point point(const double* D, const double* values, const int32_t* index, int nco
 
 namespace {
 
+// rho and its gradient from the values as they come (the four components of
+// a function side by side, which the compiler packs into vector operations),
+// rows in pairs: one load of index[k] and of function k's values serves both.
+void lower_gradient(double* rho, double* g, const double* D, const double* values, const int32_t* index, int ncomp,
+                    int n) {
+  double r = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
+  const auto finish = [&](int i, const double* s, const double* Di) {
+    const double* b = values + int64_t{ncomp} * i;
+    const double t = s[0] + Di[index[i]] * b[0];
+    r += b[0] * (s[0] + t);
+    gx += b[1] * t + b[0] * s[1];
+    gy += b[2] * t + b[0] * s[2];
+    gz += b[3] * t + b[0] * s[3];
+  };
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double* D0 = D + row_start(index[i]);
+    const double* D1 = D + row_start(index[i + 1]);
+    double s0[4] = {0.0, 0.0, 0.0, 0.0}, s1[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < i; ++k) {
+      const int32_t f = index[k];
+      const double* a = values + int64_t{ncomp} * k;
+      const double d0 = D0[f], d1 = D1[f];
+      s0[0] += d0 * a[0];
+      s0[1] += d0 * a[1];
+      s0[2] += d0 * a[2];
+      s0[3] += d0 * a[3];
+      s1[0] += d1 * a[0];
+      s1[1] += d1 * a[1];
+      s1[2] += d1 * a[2];
+      s1[3] += d1 * a[3];
+    }
+    const double* a = values + int64_t{ncomp} * i;
+    const double e = D1[index[i]];
+    for (int c = 0; c < 4; ++c) s1[c] += e * a[c];
+    finish(i, s0, D0);
+    finish(i + 1, s1, D1);
+  }
+  if (i < n) {
+    const double* Di = D + row_start(index[i]);
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < i; ++k) {
+      const double d = Di[index[k]];
+      const double* a = values + int64_t{ncomp} * k;
+      for (int c = 0; c < 4; ++c) s[c] += d * a[c];
+    }
+    finish(i, s, Di);
+  }
+  *rho = r;
+  g[0] = 2.0 * gx;
+  g[1] = 2.0 * gy;
+  g[2] = 2.0 * gz;
+}
+
 // rho (and with nc = 4 its gradient) straight from the lower triangle, the
 // hot case of every walk: row i gives s_c = sum_{k<i} D_ik phi_c,k, and each
 // off-diagonal element serves both of its pair, so no product vector is
 // formed and the row is read once:
 //   rho   = sum_i phi_i (2 s_0 + D_ii phi_i),
 //   rho_c = 2 sum_i (phi_c,i (s_0 + D_ii phi_i) + phi_i s_c).
+// Rows go in pairs: one load of index[k] and of phi_k serves both.
 void lower_sums(double* rho, double* g, const double* D, const double* values, const int32_t* index, int ncomp,
                 int n, int nc) {
-  const int64_t nn = n > 0 ? n : 1;
-  double* phi = arena_alloc<double>(nn * nc);
-  take(phi, values, ncomp, n, nc);
-  const double* px = phi + nn;
-  const double* py = px + nn;
-  const double* pz = py + nn;
-  double r = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double* Di = D + row_start(index[i]);
-    const double dii = Di[index[i]], pi = phi[i];
-    if (nc == 1) {
-      // Independent partial sums: the additions of one chain wait on each other.
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      int k = 0;
-      for (; k + 3 < i; k += 4) {
-        s0 += Di[index[k]] * phi[k];
-        s1 += Di[index[k + 1]] * phi[k + 1];
-        s2 += Di[index[k + 2]] * phi[k + 2];
-        s3 += Di[index[k + 3]] * phi[k + 3];
-      }
-      for (; k < i; ++k) s0 += Di[index[k]] * phi[k];
-      r += pi * (2.0 * ((s0 + s1) + (s2 + s3)) + dii * pi);
-    } else {
-      double s0 = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
-      double t0 = 0.0, tx = 0.0, ty = 0.0, tz = 0.0;
-      int k = 0;
-      for (; k + 1 < i; k += 2) {
-        const double d = Di[index[k]], e = Di[index[k + 1]];
-        s0 += d * phi[k];
-        sx += d * px[k];
-        sy += d * py[k];
-        sz += d * pz[k];
-        t0 += e * phi[k + 1];
-        tx += e * px[k + 1];
-        ty += e * py[k + 1];
-        tz += e * pz[k + 1];
-      }
-      if (k < i) {
-        const double d = Di[index[k]];
-        s0 += d * phi[k];
-        sx += d * px[k];
-        sy += d * py[k];
-        sz += d * pz[k];
-      }
-      s0 += t0;
-      sx += tx;
-      sy += ty;
-      sz += tz;
-      const double t = s0 + dii * pi;
-      r += pi * (s0 + t);
-      gx += px[i] * t + pi * sx;
-      gy += py[i] * t + pi * sy;
-      gz += pz[i] * t + pi * sz;
+  if (nc == 4) {
+    lower_gradient(rho, g, D, values, index, ncomp, n);
+    return;
+  }
+  const auto phi = [&](int k) { return values[int64_t{ncomp} * k]; };
+  double r = 0.0;
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double* D0 = D + row_start(index[i]);
+    const double* D1 = D + row_start(index[i + 1]);
+    // Two partial sums per row: the additions of one chain wait on each other.
+    double s0 = 0.0, t0 = 0.0, s1 = 0.0, t1 = 0.0;
+    int k = 0;
+    for (; k + 1 < i; k += 2) {
+      const int32_t f = index[k], h = index[k + 1];
+      const double p = phi(k), q = phi(k + 1);
+      s0 += D0[f] * p;
+      s1 += D1[f] * p;
+      t0 += D0[h] * q;
+      t1 += D1[h] * q;
     }
+    if (k < i) {
+      const double p = phi(k);
+      s0 += D0[index[k]] * p;
+      s1 += D1[index[k]] * p;
+    }
+    const double p0 = phi(i), p1 = phi(i + 1);
+    s1 += D1[index[i]] * p0;
+    r += p0 * (2.0 * (s0 + t0) + D0[index[i]] * p0);
+    r += p1 * (2.0 * (s1 + t1) + D1[index[i + 1]] * p1);
+  }
+  if (i < n) {
+    const double* Di = D + row_start(index[i]);
+    double s0 = 0.0, t0 = 0.0;
+    int k = 0;
+    for (; k + 1 < i; k += 2) {
+      s0 += Di[index[k]] * phi(k);
+      t0 += Di[index[k + 1]] * phi(k + 1);
+    }
+    if (k < i) s0 += Di[index[k]] * phi(k);
+    const double pi = phi(i);
+    r += pi * (2.0 * (s0 + t0) + Di[index[i]] * pi);
   }
   *rho = r;
-  if (nc == 4) {
-    g[0] = 2.0 * gx;
-    g[1] = 2.0 * gy;
-    g[2] = 2.0 * gz;
-  }
-  arena_free(phi);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "dft/grids/partition.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -40,43 +41,16 @@ namespace {
 constexpr const char* kIntegration = "Numerical Integration";
 constexpr const char* kConstruction = "Grid Construction";
 
-// Scratch of one walk: a sphere, the lists of one point, its values.
-struct Walk {
-  double* pts;     // 3 x kLebedevMaxPoints
-  double* wts;     // kLebedevMaxPoints
-  int32_t* list;   // natom + 1
-  int32_t* offs;   // natom + 1
-  int32_t* index;  // nbf
-  double* values;  // nbf x nc
-  double* widths;  // natom
-  double power = 0.0;
-  void* block;
-};
-
-Walk take_walk(int natom, int nbf, int nc) {
-  Walk s;
-  const int64_t na = natom + 1;
-  s.pts = arena_alloc<double>(4 * int64_t{kLebedevMaxPoints} + int64_t{nbf} * nc + natom + 1);
-  s.block = s.pts;
-  s.wts = s.pts + 3 * kLebedevMaxPoints;
-  s.values = s.wts + kLebedevMaxPoints;
-  s.widths = s.values + int64_t{nbf} * nc;
-  s.list = arena_alloc<int32_t>(2 * na + nbf + 1);
-  s.offs = s.list + na;
-  s.index = s.offs + na;
-  return s;
-}
-
 // Partition widths of apfe: the smallest exponent of every atom's fit
 // functions over grid_cr's divisor, and its power.
-void analytic_widths(Walk& s, const BasisBlock* basis, double accuracy) {
+void analytic_widths(XcWalk& s, const BasisBlock* basis, double accuracy) {
   amin_bn(s.widths, basis);
   grid_cr(s.widths, s.widths, &s.power, basis->natom, accuracy);
 }
 
 // Weight factor of the fitted-density partition at one point whose values
 // (stride nc) are in s.
-void partition(double* w, const Walk& s, const GridBlock* g, const double* coords, const double* atd,
+void partition(double* w, const XcWalk& s, const GridBlock* g, const double* coords, const double* atd,
                const double* P, int pos, int nlist, int nc) {
   if (g->type < 0)
     apfe(w, nullptr, nullptr, s.widths, P, coords, s.power, s.list, pos, nlist, 0);
@@ -115,7 +89,7 @@ void gridKa(const MoleculeBlock* molecule, BasisBlock* fitbasis, GridBlock* g, c
   const int natom = g->natom;
   const int nfit = fitbasis->nbf;
   const int64_t nf = nfit > 0 ? nfit : 1;
-  Walk s = take_walk(natom, nfit, nc);
+  XcWalk s = xc_walk_take(natom, nfit, nc);
   double* E = arena_alloc<double>(2 * int64_t{g->nshell} + 1);
   double* Eprev = E + g->nshell;
   double* copies = master ? nullptr : arena_alloc<double>(3 * nf);
@@ -198,7 +172,7 @@ void gridWa(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlock
   timer(kIntegration, '-');
   const int natom = g->natom;
   const int nfit = fitbasis->nbf;
-  Walk s = take_walk(natom, nfit, 1);
+  XcWalk s = xc_walk_take(natom, nfit, 1);
   double* copy = master ? nullptr : arena_alloc<double>(nfit > 0 ? nfit : 1);
   const double* d_atd = shared(atd, nfit, copy);
   bfsiz(fitbasis, g->cutoff[e]);

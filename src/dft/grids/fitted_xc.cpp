@@ -38,24 +38,10 @@ int fit_values(const BasisBlock* fit, const double* P, XcWalk& s, int g) {
 template <class Visit>
 void walk(const MoleculeBlock* molecule, BasisBlock* fit, const GridBlock* grid, const double* W, int e, int g,
           XcWalk& s, Visit visit) {
-  const int natom = grid->natom;
-  const double* xyz = molecule->xyz;
-  int64_t base = 0;
-  for (int i = 0; i < natom; ++i)
-    for (int j = 0; j < grid->nr[i]; ++j) {
-      const int n = grid->shell[i][2 * j + e];
-      double rad, wr;
-      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
-      int32_t pos = 0;
-      grid_nadj(s.list, &pos, xyz, fit->r2max, i, natom, rad);
-      angq(s.pts, s.wts, xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-      for (int k = Iproc; k < n; k += Nproc) {
-        const double w = W[base + k];
-        if (w == 0.0) continue;
-        visit(w, fit_values(fit, s.pts + 3 * k, s, g));
-      }
-      base += n;
-    }
+  xc_walk_points(molecule->xyz, fit->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
+    const double w = W[k];
+    if (w != 0.0) visit(w, fit_values(fit, P, s, g));
+  });
 }
 
 // Response walks of gridV1a (third = false) and gridU1a (third = true).

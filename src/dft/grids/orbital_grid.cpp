@@ -30,6 +30,7 @@
 #include "dft/grids/partition.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
+#include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -41,35 +42,9 @@ constexpr const char* kIntegration = "Numerical Integration";
 constexpr const char* kConstruction = "Grid Construction";
 constexpr double kDensityFloor = 1e-12;
 
-struct Walk {
-  double* pts;
-  double* wts;
-  double* values;
-  double* widths;
-  int32_t* list;
-  int32_t* offs;
-  int32_t* index;
-  double power = 0.0;
-  void* block;
-};
-
-Walk take_walk(int natom, int nbf, int nc) {
-  Walk s;
-  const int64_t na = natom + 1;
-  s.pts = arena_alloc<double>(4 * int64_t{kLebedevMaxPoints} + int64_t{nbf} * nc + natom + 1);
-  s.block = s.pts;
-  s.wts = s.pts + 3 * kLebedevMaxPoints;
-  s.values = s.wts + kLebedevMaxPoints;
-  s.widths = s.values + int64_t{nbf} * nc;
-  s.list = arena_alloc<int32_t>(2 * na + nbf + 1);
-  s.offs = s.list + na;
-  s.index = s.offs + na;
-  return s;
-}
-
 // The point's weight factor from the partition type selects; needs the
 // values (stride nc) only for type 0, which evaluates them itself.
-void partition(double* w, Walk& s, const BasisBlock* basis, const GridBlock* g, const double* P, int atom, int pos,
+void partition(double* w, XcWalk& s, const BasisBlock* basis, const GridBlock* g, const double* P, int atom, int pos,
                int nlist, int nc, bool have_values) {
   if (g->type < 0) {
     apfe(w, nullptr, nullptr, s.widths, P, basis->xyz, s.power, s.list, pos, nlist, 0);
@@ -152,7 +127,7 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   }
   const int gl = functional.level > 0 ? 1 : 0;
   const int nc = ncomp(gl);
-  Walk s = take_walk(natom, nbf, nc);
+  XcWalk s = xc_walk_take(natom, nbf, nc);
   bfsiz(basis, g->cutoff[e]);
   if (g->type < 0) {
     amin_bn(s.widths, basis);
@@ -259,7 +234,7 @@ void gridWbb(double* weights, double* points, int32_t* atoms, BasisBlock* basis,
   timer(kConstruction, '-');
   timer(kIntegration, '-');
   const int natom = g->natom;
-  Walk s = take_walk(natom, basis->nbf, 1);
+  XcWalk s = xc_walk_take(natom, basis->nbf, 1);
   bfsiz(basis, g->cutoff[e]);
   if (g->type < 0) {
     amin_bn(s.widths, basis);

@@ -45,6 +45,16 @@ inline int values(const BasisBlock* basis, const double* P, XcWalk& s, int g) {
                 : bfval0(basis, P, s.list, s.values, s.index, s.offs);
 }
 
+// The basis values at P and the densities of dA in ua (and of dB in ub when
+// open); returns the number of listed functions.
+int densities(double* ua, double* ub, const BasisBlock* basis, const double* P, const double* dA, const double* dB,
+              bool open, XcWalk& s, int g, int nc) {
+  const int nv = values(basis, P, s, g);
+  density(ua, dA, s, g, nc, nv);
+  if (open) density(ub, dB, s, g, nc, nv);
+  return nv;
+}
+
 }  // namespace
 
 void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const double* Db, BasisBlock* basis,
@@ -75,29 +85,16 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
   clear(Fa, h, 0.0);
   if (open) clear(Fb, h, 0.0);
   double* higher[kGgaHigherCount] = {};
-  int64_t base = 0;
-  for (int i = 0; i < natom; ++i)
-    for (int j = 0; j < grid->nr[i]; ++j) {
-      const int n = grid->shell[i][2 * j + e];
-      double rad, wr;
-      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
-      int32_t pos = 0;
-      grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
-      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-      for (int k = Iproc; k < n; k += Nproc) {
-        const double w = W[base + k];
-        if (w == 0.0) continue;
-        const int nv = values(basis, s.pts + 3 * k, s, g);
-        double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-        density(ua, dA, s, g, nc, nv);
-        if (open) density(ub, dB, s, g, nc, nv);
-        GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
-        for (int c = 0; c < 3; ++c) energies[c] += w * ex[c];
-        potential(Fa, v1a, s, g, nc, nv, w);
-        if (open) potential(Fb, v1b, s, g, nc, nv, w);
-      }
-      base += n;
-    }
+  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
+    const double w = W[k];
+    if (w == 0.0) return;
+    double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
+    const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
+    GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 1);
+    for (int c = 0; c < 3; ++c) energies[c] += w * ex[c];
+    potential(Fa, v1a, s, g, nc, nv, w);
+    if (open) potential(Fb, v1b, s, g, nc, nv, w);
+  });
   mpi_message(energies, 3, kMsgDouble, 0, '+');
   mpi_message(Fa, h, kMsgDouble, 0, '+');
   if (open) mpi_message(Fb, h, kMsgDouble, 0, '+');
@@ -140,35 +137,23 @@ void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, co
   clear(blocks, 4 * kDensityBlock * int64_t{m}, 0.0);
   double v2aa[10], v2ab[16], v2bb[10];
   double* higher[kGgaHigherCount] = {v2aa, v2ab, v2bb, nullptr, nullptr, nullptr, nullptr};
-  int64_t base = 0;
-  for (int i = 0; i < natom && m > 0; ++i)
-    for (int j = 0; j < grid->nr[i]; ++j) {
-      const int np = grid->shell[i][2 * j];
-      double rad, wr;
-      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
-      int32_t pos = 0;
-      grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
-      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, np, rad, rad * rad * wr);
-      for (int k = Iproc; k < np; k += Nproc) {
-        const double w = W[base + k];
-        if (w == 0.0) continue;
-        const int nv = values(basis, s.pts + 3 * k, s, g);
-        double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
-        density(ua, dA, s, g, nc, nv);
-        if (open) density(ub, dB, s, g, nc, nv);
-        for (int l = 0; l < m; ++l) {
-          density(ra + kDensityBlock * l, d1A + l * h, s, g, nc, nv);
-          if (open) density(rb + kDensityBlock * l, d1B + l * h, s, g, nc, nv);
-        }
-        GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 2);
-        vxc1(pa, pb, ra, open ? rb : ra, v2aa, v2ab, v2bb, g, m);
-        for (int l = 0; l < m; ++l) {
-          potential(F1a + l * h, pa + kDensityBlock * l, s, g, nc, nv, w);
-          if (open) potential(F1b + l * h, pb + kDensityBlock * l, s, g, nc, nv, w);
-        }
+  if (m > 0)
+    xc_walk_points(basis->xyz, basis->r2max, grid, 0, s, [&](int, const double* P, double, int64_t k, int, int) {
+      const double w = W[k];
+      if (w == 0.0) return;
+      double ua[kDensityBlock] = {}, ub[kDensityBlock] = {}, ex[3], v1a[4], v1b[4];
+      const int nv = densities(ua, ub, basis, P, dA, dB, open, s, g, nc);
+      for (int l = 0; l < m; ++l) {
+        density(ra + kDensityBlock * l, d1A + l * h, s, g, nc, nv);
+        if (open) density(rb + kDensityBlock * l, d1B + l * h, s, g, nc, nv);
       }
-      base += np;
-    }
+      GGA(ex, v1a, v1b, higher, ua, open ? ub : ua, &functional, 2);
+      vxc1(pa, pb, ra, open ? rb : ra, v2aa, v2ab, v2bb, g, m);
+      for (int l = 0; l < m; ++l) {
+        potential(F1a + l * h, pa + kDensityBlock * l, s, g, nc, nv, w);
+        if (open) potential(F1b + l * h, pb + kDensityBlock * l, s, g, nc, nv, w);
+      }
+    });
   mpi_message(F1a, nh, kMsgDouble, 0, '+');
   if (open) mpi_message(F1b, nh, kMsgDouble, 0, '+');
   arena_free(rx != nullptr ? static_cast<void*>(rx) : s.block);

@@ -34,25 +34,12 @@ constexpr const char* kIntegration = "Numerical Integration";
 // Every point of this process with its stored weight: visit(w, nv).
 template <class Visit>
 void walk(BasisBlock* basis, const GridBlock* grid, const double* W, int e, int order, XcWalk& s, Visit visit) {
-  const int natom = grid->natom;
-  int64_t base = 0;
-  for (int i = 0; i < natom; ++i)
-    for (int j = 0; j < grid->nr[i]; ++j) {
-      const int n = grid->shell[i][2 * j + e];
-      double rad, wr;
-      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
-      int32_t pos = 0;
-      grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
-      angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-      for (int k = Iproc; k < n; k += Nproc) {
-        const double* P = s.pts + 3 * k;
-        const int nv = order == 0   ? bfval0(basis, P, s.list, s.values, s.index, s.offs)
-                       : order == 1 ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
-                                    : bfval2(basis, P, s.list, s.values, s.index, s.offs);
-        visit(W[base + k], nv);
-      }
-      base += n;
-    }
+  xc_walk_points(basis->xyz, basis->r2max, grid, e, s, [&](int, const double* P, double, int64_t k, int, int) {
+    const int nv = order == 0   ? bfval0(basis, P, s.list, s.values, s.index, s.offs)
+                   : order == 1 ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
+                                : bfval2(basis, P, s.list, s.values, s.index, s.offs);
+    visit(W[k], nv);
+  });
 }
 
 void density(double* u, const double* D, const XcWalk& s, int g, int nc, int nv) {

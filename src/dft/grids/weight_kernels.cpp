@@ -38,31 +38,52 @@ void grid_d1(double* out, const int32_t* list, const double* blocks, int g, int 
     }
 }
 
-void grid_e2w(double* hess, const int32_t* list, const double* d2e, int n, double w) {
-  const int64_t m = 3 * int64_t{n};
+namespace {
+
+// Every pair of listed coordinates (r = 3 i + c, s = 3 j + d, j <= i) whose
+// atom coordinates R >= S address the packed lower triangle: add(R, S, r, s).
+template <class Add>
+void listed_pairs(const int32_t* list, int n, Add add) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j)
       for (int c = 0; c < 3; ++c)
         for (int d = 0; d < 3; ++d) {
           const int64_t R = 3 * int64_t{list[i]} + c, S = 3 * int64_t{list[j]} + d;
-          if (R < S) continue;
-          hess[tri(R) + S] += w * d2e[(3 * i + c) * m + 3 * j + d];
+          if (R >= S) add(R, S, 3 * int64_t{i} + c, 3 * int64_t{j} + d);
         }
+}
+
+// Adds term(r, S) to the packed lower triangle for every listed coordinate
+// r = 3 i + c (atom coordinate R) against every atom coordinate S <= R, then
+// term(s, R) for every listed s (atom coordinate S) against every R >= S.
+template <class Term>
+void add_listed_by_all(double* hess, const int32_t* list, int n, int64_t M, Term term) {
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int64_t R = 3 * int64_t{list[i]} + c;
+      for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += term(3 * int64_t{i} + c, S);
+    }
+  for (int64_t R = 0; R < M; ++R)
+    for (int j = 0; j < n; ++j)
+      for (int d = 0; d < 3; ++d) {
+        const int64_t S = 3 * int64_t{list[j]} + d;
+        if (S <= R) hess[tri(R) + S] += term(3 * int64_t{j} + d, R);
+      }
+}
+
+}  // namespace
+
+void grid_e2w(double* hess, const int32_t* list, const double* d2e, int n, double w) {
+  const int64_t m = 3 * int64_t{n};
+  listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) { hess[tri(R) + S] += w * d2e[r * m + s]; });
 }
 
 void grid_we2(double* hess, const int32_t* list, const double* d2w, const double* d2e, const double* dw,
               const double* de, double w, double f, int n) {
   const int64_t m = 3 * int64_t{n};
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j)
-      for (int c = 0; c < 3; ++c)
-        for (int d = 0; d < 3; ++d) {
-          const int64_t R = 3 * int64_t{list[i]} + c, S = 3 * int64_t{list[j]} + d;
-          if (R < S) continue;
-          const int64_t r = 3 * i + c, s = 3 * j + d;
-          const double t = w * d2e[r * m + s] + dw[s] * de[r] + de[s] * dw[r] + f * d2w[r * m + s];
-          hess[tri(R) + S] += t;
-        }
+  listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) {
+    hess[tri(R) + S] += w * d2e[r * m + s] + dw[s] * de[r] + de[s] * dw[r] + f * d2w[r * m + s];
+  });
 }
 
 void grid_we2n(double* hess, const int32_t* list, const double* d2W, const double* d2e, const double* dW,
@@ -70,17 +91,7 @@ void grid_we2n(double* hess, const int32_t* list, const double* d2W, const doubl
   const int64_t M = 3 * int64_t{N};
   if (n > 0) {
     grid_e2w(hess, list, d2e, n, w);
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) {
-        const int64_t R = 3 * int64_t{list[i]} + c;
-        for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += de[3 * i + c] * dW[S];
-      }
-    for (int64_t R = 0; R < M; ++R)
-      for (int j = 0; j < n; ++j)
-        for (int d = 0; d < 3; ++d) {
-          const int64_t S = 3 * int64_t{list[j]} + d;
-          if (S <= R) hess[tri(R) + S] += de[3 * j + d] * dW[R];
-        }
+    add_listed_by_all(hess, list, n, M, [&](int64_t r, int64_t S) { return de[r] * dW[S]; });
   }
   for (int64_t R = 0; R < M; ++R)
     for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += f * d2W[R * M + S];
@@ -89,15 +100,9 @@ void grid_we2n(double* hess, const int32_t* list, const double* d2W, const doubl
 void grid_w2en(double* hess, const int32_t* list, const double* d2w, const double* dw, const double* gE, int n,
                double f) {
   const int64_t m = 3 * int64_t{n};
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j)
-      for (int c = 0; c < 3; ++c)
-        for (int d = 0; d < 3; ++d) {
-          const int64_t R = 3 * int64_t{list[i]} + c, S = 3 * int64_t{list[j]} + d;
-          if (R < S) continue;
-          const int64_t r = 3 * i + c, s = 3 * j + d;
-          hess[tri(R) + S] += dw[s] * gE[R] + gE[S] * dw[r] + f * d2w[r * m + s];
-        }
+  listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) {
+    hess[tri(R) + S] += dw[s] * gE[R] + gE[S] * dw[r] + f * d2w[r * m + s];
+  });
 }
 
 void grid_w2enn(double* hess, const double* d2W, const double* dW, const double* gE, int N, double f) {
@@ -109,17 +114,7 @@ void grid_w2enn(double* hess, const double* d2W, const double* dW, const double*
 void grid_e11w(double* hess, const int32_t* list, const double* M, int n, int N, double s) {
   if (n < 1) return;
   const int64_t m = 3 * int64_t{n};
-  for (int i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) {
-      const int64_t R = 3 * int64_t{list[i]} + c;
-      for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += s * M[S * m + 3 * i + c];
-    }
-  for (int64_t R = 0; R < 3 * int64_t{N}; ++R)
-    for (int j = 0; j < n; ++j)
-      for (int d = 0; d < 3; ++d) {
-        const int64_t S = 3 * int64_t{list[j]} + d;
-        if (S <= R) hess[tri(R) + S] += s * M[R * m + 3 * j + d];
-      }
+  add_listed_by_all(hess, list, n, 3 * int64_t{N}, [&](int64_t r, int64_t S) { return s * M[S * m + r]; });
 }
 
 }  // namespace qv

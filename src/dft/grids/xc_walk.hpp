@@ -5,8 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "control/runtime/process.hpp"
 #include "dft/functionals/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/grids/grid_walk.hpp"
+#include "dft/grids/placement.hpp"
+#include "dft/grids/radial.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {
@@ -26,6 +30,27 @@ struct XcWalk {
 // Takes the walk's scratch from the arena (two blocks, released together by
 // arena_free(walk.block)).
 XcWalk xc_walk_take(int natom, int nbf, int ncomp);
+// The shells of grid entry e (0 fine, 1 coarse) in stored order, centred on
+// xyz, and this process's points of each (k mod Nproc): visit(atom, P, q, k,
+// own, nlist) with q = 4 pi r^2 w_r v the sphere weight, k the point's index
+// in the grid, and the walk's neighbour list (nlist atoms, the centre at own).
+template <class Visit>
+void xc_walk_points(const double* xyz, const double* r2max, const GridBlock* grid, int e, XcWalk& s, Visit visit) {
+  const int natom = grid->natom;
+  int64_t base = 0;
+  for (int i = 0; i < natom; ++i)
+    for (int j = 0; j < grid->nr[i]; ++j) {
+      const int n = grid->shell[i][2 * j + e];
+      double rad, wr;
+      radq(&rad, &wr, grid->nr[i], j, grid->rscale[i]);
+      int32_t own = 0;
+      const int nlist = grid_nadj(s.list, &own, xyz, r2max, i, natom, rad);
+      angq(s.pts, s.wts, xyz + 3 * int64_t{i}, grid->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
+      for (int k = Iproc; k < n; k += Nproc) visit(i, s.pts + 3 * k, s.wts[k], base + k, own, nlist);
+      base += n;
+    }
+}
+
 // A point's weight with its nuclear derivatives: list-ordered (dw 3n, d2w
 // 3n x 3n lower triangle) for the analytic and atomic-density partitions,
 // all-atom (dw 3N, d2w 3N x 3N full) for Becke's cells.

@@ -20,22 +20,16 @@ namespace qv {
 namespace {
 
 FunctionalDescriptor functional(const char* name) {
-  FunctionalDescriptor f{};
-  f.zero[0] = 7.62939453125e-06;  // 2^-17
-  f.rho_floor = kRhoFloor;
-  EXPECT_EQ(xcname(&f, name), 0) << name;
+  bool known = false;
+  const FunctionalDescriptor f = test::named_functional(name, &known);
+  EXPECT_TRUE(known) << name;
   return f;
 }
 
 class FittedXc : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 30, 0);
-    char path[] = "";
-    disk_open(path, -256);
-    test::write_molecule("Molecule", test::water());
-    test::write_bases();
-    test::write_default_grid(test::water(), 1e-6, 1e-4, GetParam(), 0);
+    test::open_molecule(test::water(), 1e-6, 1e-4, GetParam());
     mol_ = rdmol(1, "Molecule");
     fit_ = rdbas(1, "Basis2", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);

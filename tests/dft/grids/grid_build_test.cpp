@@ -26,10 +26,9 @@ namespace qv {
 namespace {
 
 FunctionalDescriptor functional(const char* name) {
-  FunctionalDescriptor f{};
-  f.zero[0] = 7.62939453125e-06;  // 2^-17
-  f.rho_floor = kRhoFloor;
-  EXPECT_EQ(xcname(&f, name), 0) << name;
+  bool known = false;
+  const FunctionalDescriptor f = test::named_functional(name, &known);
+  EXPECT_TRUE(known) << name;
   return f;
 }
 

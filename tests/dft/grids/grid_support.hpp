@@ -16,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "dft/functionals/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -199,6 +200,29 @@ inline std::vector<double> density_matrix(int nbf, int orbitals, unsigned seed, 
       D[k] = t / scale;
     }
   return D;
+}
+
+// The named functional with the floors the drivers use (zero[0] = 2^-17);
+// *known is false when the name is not one.
+inline FunctionalDescriptor named_functional(const char* name, bool* known = nullptr) {
+  FunctionalDescriptor f{};
+  f.zero[0] = 7.62939453125e-06;  // 2^-17
+  f.rho_floor = kRhoFloor;
+  const int status = xcname(&f, name);
+  if (known != nullptr) *known = status == 0;
+  return f;
+}
+
+// A 1 GiB arena, a 256 MiB store in memory, and the records of a molecule:
+// "Molecule", both bases, and the Grid of the default input (fine and coarse
+// accuracies, partition type).
+inline void open_molecule(const std::vector<Atom>& atoms, double fine, double coarse, int type) {
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -256);
+  write_molecule("Molecule", atoms);
+  write_bases();
+  write_default_grid(atoms, fine, coarse, type, 0);
 }
 
 }  // namespace qv::test

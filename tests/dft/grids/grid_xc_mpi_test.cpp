@@ -29,13 +29,7 @@
 namespace qv {
 namespace {
 
-FunctionalDescriptor functional(const char* name) {
-  FunctionalDescriptor f{};
-  f.zero[0] = 7.62939453125e-06;
-  f.rho_floor = kRhoFloor;
-  xcname(&f, name);
-  return f;
-}
+FunctionalDescriptor functional(const char* name) { return test::named_functional(name); }
 
 std::string results_file() { return std::string(QV_GRID_XC_MPI_RESULTS); }
 

@@ -23,27 +23,21 @@ namespace qv {
 namespace {
 
 FunctionalDescriptor functional(const char* name) {
-  FunctionalDescriptor f{};
-  f.zero[0] = 7.62939453125e-06;  // 2^-17
-  f.rho_floor = kRhoFloor;
-  EXPECT_EQ(xcname(&f, name), 0) << name;
+  bool known = false;
+  const FunctionalDescriptor f = test::named_functional(name, &known);
+  EXPECT_TRUE(known) << name;
   return f;
 }
 
 class OrbitalXcDerivatives : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 30, 0);
-    char path[] = "";
-    disk_open(path, -256);
     // A bent, asymmetric triatomic: no derivative vanishes by symmetry.
     const std::vector<test::Atom> atoms = {{8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309, -0.8867}, {1, -0.1, -1.3, -0.95}};
-    test::write_molecule("Molecule", atoms);
-    test::write_bases();
     // Sphere sizes chosen with the analytic partition: the atomic-density
     // partition of these one-orbital atoms would ask for spheres beyond the
     // largest rule. The partition under test is set after the construction.
-    test::write_default_grid(atoms, 1e-5, 1e-4, -1, 0);
+    test::open_molecule(atoms, 1e-5, 1e-4, -1);
     mol_ = rdmol(1, "Molecule");
     basis_ = rdbas(1, "Basis", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);

@@ -40,12 +40,7 @@ double trace(const double* F, const double* X, int nbf) {
 class OrbitalXcTerms : public testing::Test {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 30, 0);
-    char path[] = "";
-    disk_open(path, -256);
-    test::write_molecule("Molecule", test::water());
-    test::write_bases();
-    test::write_default_grid(test::water(), 1e-6, 1e-4, -1, 0);
+    test::open_molecule(test::water(), 1e-6, 1e-4, -1);
     mol_ = rdmol(1, "Molecule");
     basis_ = rdbas(1, "Basis", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);
