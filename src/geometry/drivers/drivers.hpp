@@ -174,6 +174,14 @@ void pcurveq(double* x, const double* y, const double* H, const double* W1, cons
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
 void cubmin(double h, double D, double g0, double g1, double* x, double* f);
 
+// Gradient-extremal points: stateq solves H d = -g (packed H) by minimal
+// residuals to the step tolerance tol; extreq the correction d of X on the
+// sphere of radius R about Xp where H g is parallel to g, from the linear
+// models g + H d and y + S d of the gradient and of y = H g.
+void stateq(double* d, const double* g, const double* H, int n, double tol);
+void extreq(double R, double tol, double decrease, double* d, const double* X, const double* Xp, const double* g,
+            const double* y, const double* H, const double* S, int n);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.

@@ -9,7 +9,6 @@ void Conical() { not_available("task CONICAL"); }
 void Loop() { not_available("task LOOP"); }
 void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
-void Extremal1() { not_available("task EXTREMAL"); }
 void Extremal() { not_available("task EXTREMAL2"); }
 
 }  // namespace qv
