@@ -182,6 +182,13 @@ void stateq(double* d, const double* g, const double* H, int n, double tol);
 void extreq(double R, double tol, double decrease, double* d, const double* X, const double* Xp, const double* g,
             const double* y, const double* H, const double* S, int n);
 
+// At the structure of "Molecule": E, the gradient without rigid motions, H,
+// F = g.g/2, y = H g and the Hessian of F (H H plus the derivative of H along
+// g) into the six named records, from Hessians at the centre and 0.002 bohr
+// either way along the gradient. Collective; returns 0.
+int Gradient2(const char* Ename, const char* Gname, const char* Hname, const char* Fname, const char* HGname,
+              const char* HHname);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.

@@ -9,6 +9,5 @@ void Conical() { not_available("task CONICAL"); }
 void Loop() { not_available("task LOOP"); }
 void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
-void Extremal() { not_available("task EXTREMAL2"); }
 
 }  // namespace qv
