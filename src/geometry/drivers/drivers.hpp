@@ -189,6 +189,14 @@ void extreq(double R, double tol, double decrease, double* d, const double* X, c
 int Gradient2(const char* Ename, const char* Gname, const char* Hname, const char* Fname, const char* HGname,
               const char* HHname);
 
+// The two-state tasks with the evaluation they call (Energy for CONICAL and
+// LOOP; a model of two crossing surfaces may stand in for it). The states
+// of each call go into the record "state" as the pair (i, j): (i, i) the
+// energy and gradient of state i, i != j the coupling vector in "Gradient".
+using EnergyCall = int (*)(int level);
+int conical_search(EnergyCall energy);
+void loop_points(EnergyCall energy);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.
