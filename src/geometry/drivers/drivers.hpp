@@ -197,6 +197,15 @@ using EnergyCall = int (*)(int level);
 int conical_search(EnergyCall energy);
 void loop_points(EnergyCall energy);
 
+// One-dimensional vibrational problem of ANHARMONIC: pes1fit puts the
+// natural cubic spline through the np points (px, pv) on the m grid points x
+// from -c to c (values v); Hoscil1 the packed K x K Hamiltonian on that grid
+// in the harmonic-oscillator functions of angular frequency sqrt(h) (unit
+// mass); plotf a character plot of count points.
+void pes1fit(double* x, double* v, const double* px, const double* pv, int m, int np, double c);
+void Hoscil1(double* H, const double* x, const double* V, int m, int K, double h);
+void plotf(const double* x, const double* y, int count);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.

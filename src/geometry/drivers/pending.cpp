@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void Anharmonic() { not_available("task ANHARMONIC"); }
 void Press() { not_available("task PRESS"); }
 void Steric() { not_available("task STERIC"); }
 
