@@ -206,6 +206,12 @@ void pes1fit(double* x, double* v, const double* px, const double* pv, int m, in
 void Hoscil1(double* H, const double* x, const double* V, int m, int K, double h);
 void plotf(const double* x, const double* y, int count);
 
+// Transition graph of the sequence seq of L classes 0 .. K - 1: occ (K) the
+// occurrences; the distinct successors of class c at succ[row[c] ..
+// row[c + 1] - 1], ascending, each with its count in cnt; succ and cnt hold
+// L - 1 entries (cnt is also the sort's scratch), row K + 1.
+void trajgraph(int32_t* cnt, int32_t* succ, int32_t* row, int32_t* occ, const int32_t* seq, int K, int L);
+
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);
 // k u v^T into the 3 x 3 block of atoms (a, b) of the packed Hessian H.
