@@ -205,16 +205,12 @@ int conical_search(EnergyCall energy) {
       clear(dx, n, 0.0);
       for (int j = 0; j < n; ++j) add(dx, C + static_cast<int64_t>(j) * n, n, d[j]);
       const double dmeasure = norm(d, r != nullptr ? k + 1 : k);
-      std::printf(" g:");
-      prmat(gs, 1, n, 0);
-      std::printf(" y:");
-      prmat(yp, 1, n, 0);
-      std::printf(" g1:");
-      prmat(gp, 1, n, 0);
-      std::printf(" d:");
-      prmat(d, 1, n, 0);
-      std::printf(" h:");
-      prmat(lam, 1, n, 0);
+      const char* labels[5] = {" g:", " y:", " g1:", " d:", " h:"};
+      const double* rows[5] = {gs, yp, gp, d, lam};
+      for (int l = 0; l < 5; ++l) {
+        std::printf("%s", labels[l]);
+        prmat(rows[l], 1, n, 0);
+      }
       std::printf(" C:\n");
       prmat(C, n, n, 0);
       std::printf("\n E=%13.10lf gradient=%10.8lf displacement=%10.8lf\n", Em, gmeasure, dmeasure);

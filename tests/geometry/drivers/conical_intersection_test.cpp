@@ -16,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/molecule_fixture.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
@@ -89,22 +90,18 @@ class TwoStates : public ::testing::Test {
   }
   void TearDown() override { disk_close(); }
   void molecule(const V& x) {
-    const int n = 3;
-    const int64_t size = mol_size(n, 1, kMolMaxBond, kMolLabelBytes);
-    block_.assign(static_cast<size_t>((size + 7) / 8), 0.0);
-    auto* m = reinterpret_cast<MoleculeBlock*>(block_.data());
-    m->natom = m->nbase = n;
-    m->nfrag = m->ncell = 1;
-    m->maxbond = kMolMaxBond;
-    m->labellen = kMolLabelBytes;
-    m->size = static_cast<int32_t>(size);
-    mol_mem(m);
     const int32_t z[3] = {8, 1, 1};
-    for (int a = 0; a < n; ++a) m->z[a] = z[a], m->mass[a] = 1.0;
-    for (int k = 0; k < 9; ++k) m->orient[k] = k % 4 == 0 ? 1.0 : 0.0;
-    std::memcpy(m->xyz, x.data(), sizeof(double) * 9);
-    m->fragmult[0] = 1;
-    wrmol("Molecule", m);
+    const double mass[3] = {1.0, 1.0, 1.0};
+    write_test_molecule(block_, 3, z, x.data(), mass);
+  }
+  // The options of CONICAL: states 0 and 1, tight tolerances, trust 0.1.
+  static void options(int32_t steps) {
+    const int32_t states[2] = {0, 1};
+    const double tol[2] = {1e-7, 1e-6}, trust[3] = {0.1, 0.01, 0.05};
+    disk_write("Opt.state", 0, states, 8);
+    disk_write("Opt.MaxSteps", 0, &steps, 4);
+    disk_write("Opt.tolerance", 0, tol, 16);
+    disk_write("Opt.trust", 0, trust, 24);
   }
   static V triatomic(double r1, double r2, double theta) {
     return {0.0, 0.0, 0.0, r1, 0.0, 0.0, r2 * std::cos(theta), r2 * std::sin(theta), 0.0};
@@ -114,12 +111,7 @@ class TwoStates : public ::testing::Test {
 
 TEST_F(TwoStates, ConicalReachesTheLowestPointOfTheSeam) {
   molecule(triatomic(2.0, 1.9, 1.9));
-  const int32_t states[2] = {0, 1}, steps = 200;
-  const double tol[2] = {1e-7, 1e-6}, trust[3] = {0.1, 0.01, 0.05};
-  disk_write("Opt.state", 0, states, 8);
-  disk_write("Opt.MaxSteps", 0, &steps, 4);
-  disk_write("Opt.tolerance", 0, tol, 16);
-  disk_write("Opt.trust", 0, trust, 24);
+  options(200);
   testing::internal::CaptureStdout();
   EXPECT_EQ(conical_search(two_states), 0);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -151,12 +143,7 @@ TEST_F(TwoStates, ConicalReachesTheLowestPointOfTheSeam) {
 TEST_F(TwoStates, ConicalLeavesOutACouplingAlongTheGap) {
   parallel_coupling = true;
   molecule(triatomic(2.0, 1.9, 1.9));
-  const int32_t states[2] = {0, 1}, steps = 5;
-  const double tol[2] = {1e-7, 1e-6}, trust[3] = {0.1, 0.01, 0.05};
-  disk_write("Opt.state", 0, states, 8);
-  disk_write("Opt.MaxSteps", 0, &steps, 4);
-  disk_write("Opt.tolerance", 0, tol, 16);
-  disk_write("Opt.trust", 0, trust, 24);
+  options(5);
   testing::internal::CaptureStdout();
   conical_search(two_states);
   const std::string out = testing::internal::GetCapturedStdout();
