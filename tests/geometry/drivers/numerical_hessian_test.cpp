@@ -65,7 +65,8 @@ class NumHessRun : public ::testing::Test {
     setenv("energy", (std::string(dir_) + "/quadratic.sh").c_str(), 1);
 
     const int32_t z[3] = {6, 1, 1};
-    write_test_molecule(block_, 3, z, kX.data(), nullptr);
+    const int n = 3;
+    write_test_molecule(block_, n, z, kX.data(), nullptr);
 
     char word[128] = {};
     std::strcpy(word, "SCRIPT");
