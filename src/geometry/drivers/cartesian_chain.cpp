@@ -25,6 +25,7 @@
 #include "control/runtime/records.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/chain_options.hpp"
+#include "geometry/drivers/chain_steps.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/optimizer_records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
@@ -44,29 +45,6 @@ constexpr double kDropEigenvalue = 1e-9;
 double clamp1(double c) { return c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c); }
 
 int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
-// h = H v, H packed of order n.
-void packed_times(double* h, const double* H, const double* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    double s = 0.0;
-    for (int j = 0; j < n; ++j) s += H[packed(i, j)] * v[j];
-    h[i] = s;
-  }
-}
-
-// BFGS on packed H with step dq, gradient change y and h = H dq; a vanishing
-// denominator leaves H as it is, with one line.
-void bfgs(double* H, const double* dq, const double* y, const double* h, int n) {
-  const double dy = dot(dq, y, n), dh = dot(dq, h, n);
-  const double size = std::sqrt(dot(dq, dq, n));
-  if (!(std::fabs(dy) > 1e-12 * size * std::sqrt(dot(y, y, n))) ||
-      !(std::fabs(dh) > 1e-12 * size * std::sqrt(dot(h, h, n)))) {
-    std::printf(" Hessian update skipped (dx.dg = %.3e, dx.Hdx = %.3e)\n", dy, dh);
-    return;
-  }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) H[packed(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
-}
 
 void print3(const char* title, const double* v, int n) {
   std::printf("%s\n", title);
@@ -123,46 +101,14 @@ void PathX() {
                              m, m, m, m, m, 6 * static_cast<int64_t>(n), n, n, n, 3 * static_cast<int64_t>(n)};
     double** slots[] = {&X, &E, &G, &H, &Xo, &Go, &w, &wx, &tau, &s, &len, &t, &gt, &r,
                         &J, &A, &V, &ev, &b, &bs, &ds, &dq, &T, &v1, &v2, &v3, &Rv};
-    int64_t total = 0;
-    for (int64_t size : sizes) total += size;
-    double* next = arena_alloc<double>(total);
-    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
-      *slots[i] = next;
-      next += sizes[i];
-    }
+    carve_block(slots, sizes, sizeof sizes / sizeof sizes[0]);
     for (int a = 0; a < N; ++a)
       for (int c = 0; c < 3; ++c) w[3 * a + c] = massw != 0 ? mol->mass[a] : 1.0;
     for (int c = 0; c < n; ++c) wx[c] = std::sqrt(w[c]);
     R = trust[2];
 
-    const int N0 = disk_read_int32("Path.N0");
-    double* X0 = arena_alloc<double>(static_cast<int64_t>(n) * N0);
-    disk_read("Path.X0", 0, X0, 8 * static_cast<int64_t>(n) * N0);
-    if (N0 == P) {
-      copy(X, X0, m);
-      for (int k = 1; k < P; ++k) collimate(X + static_cast<int64_t>(n) * (k - 1), X + static_cast<int64_t>(n) * k, w, N);
-    } else {
-      std::printf("\n Interpolation between 2 Input Structures:\n");
-      copy(X, X0, n);
-      copy(X + static_cast<int64_t>(n) * (P - 1), X0 + static_cast<int64_t>(n) * (N0 - 1), n);
-      const int nK = disk_read_int32(opt::kNK);
-      int32_t* K = nullptr;
-      if (nK > 0) {
-        K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(nK) + 1));
-        disk_read(opt::kK, 0, K, 4 * kCoordEntry * (static_cast<int64_t>(nK) + 1));
-      }
-      PathInit(X, w, mol->z, K, n, P, nK > 0 ? nK : 0);
-      if (K) arena_free(K);
-    }
-    arena_free(X0);
     disk_write("Path.wx", 0, wx, 8 * static_cast<int64_t>(n));
-    disk_write("Path.X", 0, X, 8 * m);
-    std::printf("\n Initial Set of Structures:\n");
-    for (int k = 0; k < P; ++k) {
-      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
-      przmat(stdout, mol, "mol>", 0);
-      prcoord(mol->z, mol->xyz, N, 0);
-    }
+    start_chain(X, w, mol, n, P, 0);
     if (exact == 0) {
       for (int k = 0; k < P; ++k) HGuess(H + np * k, X + static_cast<int64_t>(n) * k, mol->z, N);
       disk_write("Path.H", 0, H, 8 * np * P);
@@ -239,10 +185,10 @@ void PathX() {
               v1[i] = X[static_cast<int64_t>(n) * a + i] - X[static_cast<int64_t>(n) * c + i];
               v2[i] = G[static_cast<int64_t>(n) * a + i] - G[static_cast<int64_t>(n) * c + i];
             }
-            packed_times(v3, H + np * k, v1, n);
+            chain_packed_times(v3, H + np * k, v1, n);
             const double hh = dot(v3, v3, n);
             std::printf(" ratio = %9.6lf\n", hh > 0.0 ? dot(v2, v3, n) / hh : 0.0);
-            bfgs(H + np * k, v1, v2, v3, n);
+            chain_bfgs(H + np * k, v1, v2, v3, n);
           }
         }
       } else {
@@ -250,12 +196,12 @@ void PathX() {
         for (int k = 0; k < P; ++k) {
           const int64_t o = static_cast<int64_t>(n) * k;
           for (int i = 0; i < n; ++i) v1[i] = X[o + i] - Xo[o + i], v2[i] = G[o + i] - Go[o + i];
-          packed_times(v3, H + np * k, v1, n);
+          chain_packed_times(v3, H + np * k, v1, n);
           const double dx = std::sqrt(dot(v1, v1, n));
           const double hh = dot(v3, v3, n);
           // No step of this point (a converged end): nothing to test.
           const double rho = hh > 0.0 ? dot(v2, v3, n) / hh : 1.0;
-          if (exact == 0 && dx * dx > tol * tol) bfgs(H + np * k, v1, v2, v3, n);
+          if (exact == 0 && dx * dx > tol * tol) chain_bfgs(H + np * k, v1, v2, v3, n);
           if (std::fabs(rho - 1.0) > 0.3) {
             std::printf(" dx=%12.8lf, dxdg/dx=%12.8lf, dxdy/dx=%12.8lf\n", dx, dot(v1, v2, n) / dx,
                         dot(v1, v3, n) / dx);
@@ -437,13 +383,7 @@ void PathX() {
         }
         disk_write("Path.X", 0, X, 8 * m);
         if (exact == 0) disk_write("Path.H", 0, H, 8 * np * P);
-        std::printf("\nmol> New Set of Structures:\n");
-        for (int k = 0; k < P; ++k) {
-          copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
-          przmat(stdout, mol, "mol>", 0);
-          przmat(stdout, mol, "path>", 1);
-          prcoord(mol->z, mol->xyz, N, 0);
-        }
+        print_new_chain(X, mol, n, P);
       }
       std::fflush(stdout);
     }
@@ -454,16 +394,7 @@ void PathX() {
 
   if (master) {
     disk_read("Path.X", 0, X, 8 * m);
-    disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
-    const bool zmatrix = mol->zmat != nullptr && mol->zmat[0] != 0;
-    for (int k = 0; k < P; ++k) {
-      std::printf("PATH> Path Point %2d: E = %14.8lf\n", k, E[k]);
-      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
-      przmat(stdout, mol, "PATH>", 1);
-      if (zmatrix) przmat(stdout, mol, "MOL>", 0);
-      prcoord(mol->z, mol->xyz, N, 0);
-    }
-    std::fflush(stdout);
+    print_final_chain(X, E, mol, n, P);
     arena_free(X);
     arena_free(mol);
   }

@@ -134,10 +134,83 @@ void trrr(const double* P0, const double* P1, const double* d, double* delta, in
 // (row p = dr/dparameter p: k, k', tau) and dF (block p of 9).
 void torsp(double* r, double* F, double* dr, double* dF, double k, double kp, double tau, double s);
 
+// Fits of a path segment of arc length ds from the centre along the unit
+// tangent P0 (n coordinates, gradient g0 at the centre, packed Hessian H or
+// null, tension b0): pcurv0 a circular arc (res[0] its curvature; K the unit
+// start normal with the start curvature k_in, or null/zero), pcurv1 a planar
+// curve with curvature growing from zero (res[1] its rate), pcurv2 a curve of
+// start curvature res[0] along K with fitted rate res[1] and torsion res[2].
+// Out: D the displacement to the end, P the end tangent. Newton iterations to
+// the step tolerance eps, at most 32 evaluations, one "It=" line each.
+void pcurv0(double* D, double* P, const double* P0, const double* K, double* res, const double* g0, const double* H,
+            int n, double k_in, double ds, double b0, double eps);
+void pcurv1(double* D, double* P, const double* P0, double* res, const double* g0, const double* H, int n, double ds,
+            double b0, double eps);
+void pcurv2(double* D, double* P, const double* P0, const double* K, double* res, const double* g0, const double* H,
+            int n, double ds, double b0, double eps);
+// Their residuals y (the end's perpendicular gradient against the tension
+// times the curvature) at the unknown vector u (orthogonal to P0, and to K in
+// pcurv2f, with the scalar k' beside it), with D and P; when W1 is given also
+// the Jacobian b v + a H v + sum_i W2_i (W1_i . v) (2 rows of n each) and in
+// pcurv2f the column c of k'.
+void pcurv0f(double* D, double* P, double* y, double* a, double* b, double* W1, double* W2, const double* P0,
+             const double* u, const double* K, const double* g0, const double* H, int n, double k_in, double ds,
+             double b0);
+void pcurv1f(double* D, double* P, double* y, double* a, double* b, double* W1, double* W2, const double* P0,
+             const double* u, const double* g0, const double* H, int n, double ds, double b0);
+void pcurv2f(double* D, double* P, double* y, double* c, double* a, double* b, double* W1, double* W2,
+             const double* P0, const double* K, const double* u, const double* g0, const double* H, int n, double k,
+             double kp, double ds, double b0);
+// x (n, or n + 1 with the column c) with J x ~ -y for the factored Jacobian
+// of mW rank-one pairs, the first n entries kept orthogonal to the mQ
+// orthonormal rows of Q, |x| <= R when R > 0; minimal-residual iterations
+// preconditioned by the Gershgorin bound of a H + b, stopped at step size
+// eps or when the residual no longer falls (theta).
+void pcurveq(double* x, const double* y, const double* H, const double* W1, const double* W2, const double* c,
+             const double* Q, int n, int mW, int mQ, double a, double b, double R, double eps, double theta);
+
 // Stationary point of the cubic f(t) = a t^3 + b t^2 + g0 t with f(h) = D and
 // f'(h) = g1 where f has its minimum: *x and *f; none (no real root, or a
 // parabola opening downwards): *x = h when D < 0 else 0, *f = 0.
 void cubmin(double h, double D, double g0, double g1, double* x, double* f);
+
+// Gradient-extremal points: stateq solves H d = -g (packed H) by minimal
+// residuals to the step tolerance tol; extreq the correction d of X on the
+// sphere of radius R about Xp where H g is parallel to g, from the linear
+// models g + H d and y + S d of the gradient and of y = H g.
+void stateq(double* d, const double* g, const double* H, int n, double tol);
+void extreq(double R, double tol, double decrease, double* d, const double* X, const double* Xp, const double* g,
+            const double* y, const double* H, const double* S, int n);
+
+// At the structure of "Molecule": E, the gradient without rigid motions, H,
+// F = g.g/2, y = H g and the Hessian of F (H H plus the derivative of H along
+// g) into the six named records, from Hessians at the centre and 0.002 bohr
+// either way along the gradient. Collective; returns 0.
+int Gradient2(const char* Ename, const char* Gname, const char* Hname, const char* Fname, const char* HGname,
+              const char* HHname);
+
+// The two-state tasks with the evaluation they call (Energy for CONICAL and
+// LOOP; a model of two crossing surfaces may stand in for it). The states
+// of each call go into the record "state" as the pair (i, j): (i, i) the
+// energy and gradient of state i, i != j the coupling vector in "Gradient".
+using EnergyCall = int (*)(int level);
+int conical_search(EnergyCall energy);
+void loop_points(EnergyCall energy);
+
+// One-dimensional vibrational problem of ANHARMONIC: pes1fit puts the
+// natural cubic spline through the np points (px, pv) on the m grid points x
+// from -c to c (values v); Hoscil1 the packed K x K Hamiltonian on that grid
+// in the harmonic-oscillator functions of angular frequency sqrt(h) (unit
+// mass); plotf a character plot of count points.
+void pes1fit(double* x, double* v, const double* px, const double* pv, int m, int np, double c);
+void Hoscil1(double* H, const double* x, const double* V, int m, int K, double h);
+void plotf(const double* x, const double* y, int count);
+
+// Transition graph of the sequence seq of L classes 0 .. K - 1: occ (K) the
+// occurrences; the distinct successors of class c at succ[row[c] ..
+// row[c + 1] - 1], ascending, each with its count in cnt; succ and cnt hold
+// L - 1 entries (cnt is also the sort's scratch), row K + 1.
+void trajgraph(int32_t* cnt, int32_t* succ, int32_t* row, int32_t* occ, const int32_t* seq, int K, int L);
 
 // Valence model Hessian (packed, 3N, hartree/bohr^2) of N atoms at X (bohr).
 void HGuess(double* H, const double* X, const int32_t* Z, int N);

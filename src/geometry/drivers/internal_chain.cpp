@@ -28,6 +28,7 @@
 #include "geometry/coordinates/displace.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
 #include "geometry/drivers/chain_options.hpp"
+#include "geometry/drivers/chain_steps.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/optimizer_records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
@@ -45,26 +46,6 @@ namespace {
 constexpr double kVariable = 1e-7;
 
 int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
-void packed_times(double* h, const double* H, const double* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    double s = 0.0;
-    for (int j = 0; j < n; ++j) s += H[pk(i, j)] * v[j];
-    h[i] = s;
-  }
-}
-
-void bfgs(double* H, const double* dx, const double* y, const double* h, int n) {
-  const double dy = dot(y, dx, n), dh = dot(dx, h, n);
-  const double size = std::sqrt(dot(dx, dx, n));
-  if (!(std::fabs(dy) > 1e-12 * size * std::sqrt(dot(y, y, n))) ||
-      !(std::fabs(dh) > 1e-12 * size * std::sqrt(dot(h, h, n)))) {
-    std::printf(" Hessian update skipped (dx.y = %.3e, dx.Hdx = %.3e)\n", dy, dh);
-    return;
-  }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) H[pk(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
-}
 
 // Per point of a cycle (master).
 struct ChainPoint {
@@ -111,13 +92,7 @@ void PathR() {
                              t, t, t, t, t, nn, nn, nn, 12 * static_cast<int64_t>(n), perPoint * P};
     double** slots[] = {&X, &E, &G, &H, &Xo, &Go, &m, &F, &A, &S, &s, &Fn, &M, &U,
                         &lam, &b, &gam, &d, &dX, &Jx, &Jp, &Jf, &v, &work};
-    int64_t total = 0;
-    for (int64_t size : sizes) total += size;
-    double* next = arena_alloc<double>(total);
-    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
-      *slots[i] = next;
-      next += sizes[i];
-    }
+    carve_block(slots, sizes, sizeof sizes / sizeof sizes[0]);
     Kall = arena_alloc<int32_t>(kslot * P + 2 * static_cast<int64_t>(P));
     NK = Kall + kslot * P;
     flags = NK + P;
@@ -136,37 +111,8 @@ void PathR() {
       for (int k = 0; k < 3; ++k) m[3 * a + k] = massw != 0 ? mol->mass[a] : 1.0;
     R = trust[2];
 
-    const int N0 = disk_read_int32("Path.N0");
-    double* X0 = arena_alloc<double>(static_cast<int64_t>(n) * N0);
-    disk_read("Path.X0", 0, X0, 8 * static_cast<int64_t>(n) * N0);
-    if (N0 == P) {
-      copy(X, X0, t);
-      for (int k = 1; k < P; ++k) collimate(X + static_cast<int64_t>(n) * (k - 1), X + static_cast<int64_t>(n) * k, m, N);
-    } else {
-      std::printf("\n Interpolation between 2 Input Structures:\n");
-      copy(X, X0, n);
-      copy(X + static_cast<int64_t>(n) * (P - 1), X0 + static_cast<int64_t>(n) * (N0 - 1), n);
-      const int nK = disk_read_int32(opt::kNK);
-      int32_t* K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(nK > cap ? nK : cap) + 1));
-      int count = 0;
-      if (nK >= 1) {
-        disk_read(opt::kK, 0, K, 4 * kCoordEntry * (static_cast<int64_t>(nK) + 1));
-        count = CoordCount(K);
-      } else {
-        count = CoordSet2(K, X, X + static_cast<int64_t>(n) * (P - 1), mol->z, N, cap);
-      }
-      PathInit(X, m, mol->z, K, n, P, count);
-      arena_free(K);
-    }
-    arena_free(X0);
     disk_write("Path.wx", 0, m, 8 * static_cast<int64_t>(n));
-    disk_write("Path.X", 0, X, 8 * t);
-    std::printf("\n Initial Set of Structures:\n");
-    for (int k = 0; k < P; ++k) {
-      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
-      przmat(stdout, mol, "mol>", 0);
-      prcoord(mol->z, mol->xyz, N, 0);
-    }
+    start_chain(X, m, mol, n, P, cap);
     std::fflush(stdout);
   }
 
@@ -297,7 +243,7 @@ void PathR() {
         arena_free(Brow);
         const double* xi = X + static_cast<int64_t>(n) * i;
         CoordXr(dx, dq, xi, c.B, c.w, c.K, n, c.nk);
-        packed_times(h, H + np * i, dx, n);
+        chain_packed_times(h, H + np * i, dx, n);
         CoordGr(hq, h, xi, c.B, c.w, c.K, n, c.nk);
         clear(y, n, 0.0);
         CoordMul(c.B, y, dgq, c.K, 1);
@@ -309,7 +255,7 @@ void PathR() {
         const int nk = pts[i].nk;
         const double hh = dot(hq, hq, nk);
         if (hh >= tol * tol) std::printf(" pt. %2d:     ratio    = %9.6lf\n", i, dot(dgq, hq, nk) / hh);
-        if (exact == 0 && dot(dx, dx, n) >= tol * tol) bfgs(H + np * i, dx, y, h, n);
+        if (exact == 0 && dot(dx, dx, n) >= tol * tol) chain_bfgs(H + np * i, dx, y, h, n);
       }
       if (cycle > 0) {
         double D = 0.0;
@@ -332,7 +278,7 @@ void PathR() {
             prmat(h, 3, N, 0);
             if (dot(dx, dx, n) >= tol * tol) {
               std::printf(" update H\n");
-              bfgs(H + np * i, dx, y, h, n);
+              chain_bfgs(H + np * i, dx, y, h, n);
             }
           }
         }
@@ -530,13 +476,7 @@ void PathR() {
         }
         disk_write("Path.X", 0, X, 8 * t);
         disk_write("Path.H", 0, H, 8 * np * P);
-        std::printf("\nmol> New Set of Structures:\n");
-        for (int k = 0; k < P; ++k) {
-          copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
-          przmat(stdout, mol, "mol>", 0);
-          przmat(stdout, mol, "path>", 1);
-          prcoord(mol->z, mol->xyz, N, 0);
-        }
+        print_new_chain(X, mol, n, P);
       }
       std::fflush(stdout);
     }
@@ -545,16 +485,7 @@ void PathR() {
   }
 
   if (master) {
-    disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
-    const bool zmatrix = mol->zmat != nullptr && mol->zmat[0] != 0;
-    for (int k = 0; k < P; ++k) {
-      std::printf("PATH> Path Point %2d: E = %14.8lf\n", k, E[k]);
-      copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
-      przmat(stdout, mol, "PATH>", 1);
-      if (zmatrix) przmat(stdout, mol, "MOL>", 0);
-      prcoord(mol->z, mol->xyz, N, 0);
-    }
-    std::fflush(stdout);
+    print_final_chain(X, E, mol, n, P);
     memm(pts, 0, -1);
     arena_free(X);
     arena_free(mol);

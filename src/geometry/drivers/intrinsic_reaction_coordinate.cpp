@@ -4,7 +4,9 @@
 // on a hypersphere: about a pivot half a step ahead along the path tangent
 // ("circle" 1 and <= -2) or about the previous point ("circle" 0), with a
 // BFGS Hessian kept along the whole path; "circle" -1 takes one evaluation
-// per point and reflects the last chord about the new tangent. The path
+// per point and reflects the last chord about the new tangent; "circle" 2
+// and more predict and correct each segment by fitting a circular arc, or a
+// curve of growing curvature and torsion, to the surface. The path
 // ends at the point limit, when a minimum has been passed, or near another
 // stationary point; the whole path is printed again with its maxima and
 // minima from parabolas through three neighbouring points.
@@ -74,6 +76,28 @@ bool finite(const double* v, int64_t n) {
   return true;
 }
 
+void print_fit(int circle, const double* fit, double k, double ds) {
+  if (circle == 2)
+    std::printf(" curvature = %10.8lf\n", fit[0]);
+  else
+    std::printf(" curvature = %10.8lf, %11.8lf torsion = %11.8lf\n", k, k + fit[1] * ds, fit[2]);
+}
+
+// Curvature fit of the next segment from X0 along P0: "circle" 2 a circular
+// arc, else a curve of growing curvature (K null) or one that starts with
+// curvature k along K and may twist. D and P: the end of the segment.
+void fit_segment(int circle, double* D, double* P, const double* P0, const double* K, double* fit, double k,
+                 const double* G, const double* H, int n, double ds, double b0, double eps) {
+  if (circle == 2) {
+    pcurv0(D, P, P0, K, fit, G, H, n, k, ds, b0, eps);
+  } else if (K == nullptr) {
+    pcurv1(D, P, P0, fit, G, H, n, ds, b0, eps);
+  } else {
+    fit[0] = k;
+    pcurv2(D, P, P0, K, fit, G, H, n, ds, b0, eps);
+  }
+}
+
 void print_point(MoleculeBlock* mol, const double* X, const double* winv, int n, int i, double s, double E,
                  double g) {
   muln(mol->xyz, X, winv, n);
@@ -128,7 +152,6 @@ void IRCX() {
       bmode = 2;
       B = bend[0];
     }
-    if (circle >= 2) not_available("IRC with curvature fits ($optimize circle=%d)", circle);
     if (head[3] < 1) stopf(" IRC: $optimize steps=%d (1 or more cycles per point)\n", head[3]);
     if (!(radius[0] > 0.0) || !(radius[1] > 0.0))
       stopf(" IRC: $optimize radius=%g %g (positive step radii)\n", radius[0], radius[1]);
@@ -222,7 +245,11 @@ void IRCX() {
 
   int32_t status = kGoOn;
   int last = points;
-  const bool sphere = circle != -1;
+  const bool sphere = circle != -1 && circle < 2;
+  const bool fitted = circle >= 2;
+  double fit[3] = {0.0, 0.0, 0.0};  // curvature, its rate and the torsion of the last fit
+  double kstart = 0.0;
+  bool has_K = false;
   int final_grid = 1;
   double dmax = 0.0;
   for (int i = 0; i <= points; ++i) {
@@ -240,17 +267,30 @@ void IRCX() {
           copy(K, G, n);
           add(K, P0, n, -dot(P0, G, n));
           const double kn = norm(K, n);
-          const double k = kn / bend[0];
-          if (kn > tol[0]) {
-            std::printf(" curvature = %10.8lf (%c)\n", k, '+');
+          kstart = kn / bend[0];
+          has_K = kn > tol[0];
+          if (has_K) {
+            std::printf(" curvature = %10.8lf (%c)\n", kstart, '+');
             scale(K, n, -1.0 / kn);
           } else {
-            std::printf(" curvature = %10.8lf (%c)\n", k, '-');
+            std::printf(" curvature = %10.8lf (%c)\n", kstart, '-');
+            kstart = 0.0;
             clear(K, n, 0.0);
           }
         }
         if (circle == -1) {
           s[i] = s[i - 1] + (back != 0 ? -r : r);
+        } else if (fitted) {
+          const double ds = 2.0 * r;
+          s[i] = s[i - 1] + (back != 0 ? -ds : ds);
+          const double* Hm = nullptr;
+          if (exact != 0) {
+            disk_read(opt::kHx, 0, H, 8 * np);
+            mulnn(H, winv, n);
+            Hm = H;
+          }
+          fit_segment(circle, D, P, P0, has_K ? K : nullptr, fit, kstart, G, Hm, n, ds, bend[0], 1e-3 * tol[1]);
+          print_fit(circle, fit, kstart, ds);
         } else {
           copy(D, P0, n);
           if (bmode != 0) {
@@ -300,11 +340,12 @@ void IRCX() {
         disk_read(rec::kGradient, 0, G, 8 * static_cast<int64_t>(n));
         muln(G, G, winv, n);
       }
-      if (i == 0 && sphere) {
+      if (i == 0 && circle != -1) {
         if (master) copy(Gprev, G, n);
         break;
       }
-      if (master && !sphere) {
+      double rho = 0.0;  // trust ratio of this cycle
+      if (master && circle == -1) {
         // One evaluation per point: the next chord from the bent tangent.
         nr = rigid_rows(T, mol->xyz, w, n);
         double coef[6] = {0, 0, 0, 0, 0, 0};
@@ -362,7 +403,7 @@ void IRCX() {
           }
           std::printf("\n");
         }
-        double rho = 1.2;  // keeps the radius when the ratio is undefined
+        rho = 1.2;  // keeps the radius when the ratio is undefined
         if (HdHd > 0.0) {
           rho = dot(y, Hd, n) / HdHd;
         } else {
@@ -378,6 +419,33 @@ void IRCX() {
         mulnn(H, w, n);
         disk_write(opt::kHx, 0, H, 8 * np);
         mulnn(H, winv, n);
+      }
+      if (master && fitted) {
+        // Fit corrector: the segment fitted again with the gradient at this
+        // point referred back to the centre through the Hessian.
+        std::printf(" Energy = %14.8lf, change = %11.8lf\n", E[i], E[i] - (j == 0 ? E[i - 1] : e_last));
+        e_last = E[i];
+        for (int k = 0; k < n; ++k) u[k] = X[k] - X0[k];
+        copy(Gt, G, n);
+        mulmv(H, u, Gt, n, n, 0, -1.0, 1.0);
+        fit_segment(circle, D, P, P0, has_K ? K : nullptr, fit, kstart, Gt, H, n, 2.0 * r, bend[0], 1e-3 * tol[1]);
+        add(D, u, n, -1.0);
+        const double d2 = dot(D, D, n);
+        dmax = rnmax(D, n, 3);
+        if (d2 < tol[1] * tol[1] && final_grid != 0) {
+          status = kDone;
+        } else if (j + 1 == max_steps) {
+          status = kNoConvergence;
+        } else if (finite(D, n)) {
+          add(X, D, n, 1.0);
+        } else {
+          stopf(" IRC: the step of point %d is not finite\n", i);
+        }
+        print_fit(circle, fit, kstart, 2.0 * r);
+        std::printf(" displacement = %10.8lf\n", std::sqrt(d2));
+        if (status == kDone) std::printf("\n OPTIMIZATION CONVERGED in %d steps!\n", j);
+        if (status == kNoConvergence) std::printf("\n NO CONVERGENCE!\n");
+      } else if (master && sphere) {
 
         // Sphere step: the tangential gradient and the step on the sphere about X0.
         std::printf(" trust test = %8.5lf, trust radius = %7.5lf\n", rho, R);

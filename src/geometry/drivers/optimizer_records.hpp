@@ -90,6 +90,8 @@ inline constexpr const char* kHx = "Opt.Hx";
 inline constexpr const char* kXs = "Opt.Xs";
 inline constexpr const char* kGs = "Opt.Gs";
 inline constexpr const char* kPs = "Opt.Ps";
+// Derivative of H g by the coordinates (packed), kept by the gradient-extremal points.
+inline constexpr const char* kSx = "Opt.Sx";
 
 // Words of kTrust.
 inline constexpr int kTrustMax = 0;

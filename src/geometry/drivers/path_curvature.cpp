@@ -2,10 +2,19 @@
 // Frenet frame at arc length s, by Taylor series of the Frenet-Serret
 // equations T' = (k + k' sigma) N, N' = -(k + k' sigma) T + tau B, B' = -tau N,
 // r' = T from the frame T = (1, 0, 0), N = (0, 1, 0), B = (0, 0, 1) at the
-// origin, with the derivatives of both by k, k' and tau. The path curvature
-// fits of IRC build on it. Tested by tests/geometry/drivers/path_curvature_test.cpp
-// (circle and helix in closed form, derivatives by central differences).
+// origin, with the derivatives of both by k, k' and tau; and the fits of such
+// a curve to a path segment that IRC's curvature-fit modes take their steps
+// from. Tested by tests/geometry/drivers/path_curvature_test.cpp (circle and
+// helix in closed form, derivatives and the factored Jacobians of the fits
+// by central differences, the fits on quadratic surfaces).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -68,6 +77,264 @@ void torsp(double* r, double* F, double* dr, double* dF, double k, double kp, do
     for (int i = 0; i < 9; ++i) t2[i] = t1[i], t1[i] = t[i];
     if (h % 4 == 0 && size <= 1e-32) break;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Curvature fits of a path segment. The segment starts at the centre along
+// the unit tangent P0 and runs for the arc length ds; its shape is chosen so
+// that at its end the gradient perpendicular to the curve is balanced by the
+// tension b0 times the curvature. The unknown is a vector u (orthogonal to
+// P0, and to K in the twisted fit) whose length is the curvature, its rate
+// or the torsion and whose direction is the plane the curve turns into. The
+// Newton equations are solved without forming the Jacobian: it is
+// b v + a H v + sum_i W2_i (W1_i . v) on the directions the solver keeps.
+
+namespace {
+
+enum class CurveKind { Arc, Rate, Twist };
+
+// rows: frame vectors e (3 of n, e[2] only for the twisted curve); the
+// component cu of a curve quantity lies along u / |u|.
+void embed(double* out, const double* c3, const double* const* e, int cu, double kappa, const double* u, int n) {
+  for (int i = 0; i < n; ++i) out[i] = c3[0] * e[0][i];
+  if (cu == 2 && e[1] != nullptr) add(out, e[1], n, c3[1]);
+  if (kappa > 0.0) add(out, u, n, c3[cu] / kappa);
+}
+
+void curve_residual(CurveKind kind, double* D, double* P, double* y, double* col, double* a, double* b, double* W1,
+                    double* W2, const double* P0, const double* K, const double* u, const double* g0, const double* H,
+                    int n, double kin, double k, double kp, double ds, double b0) {
+  const double kappa = std::sqrt(dot(u, u, n));
+  const int cu = kind == CurveKind::Twist ? 2 : 1;                                     // component along u
+  const int p = kind == CurveKind::Arc ? 0 : (kind == CurveKind::Rate ? 1 : 2);        // parameter of |u|
+  double r[3], F[9], dr[9], dF[27], Fh[9], rh[3], drh[9], dFh[27];
+  if (kind == CurveKind::Arc) {
+    torsp(r, F, dr, dF, kappa, 0.0, 0.0, ds);
+    torsp(rh, Fh, drh, dFh, kappa, 0.0, 0.0, 0.5 * ds);
+  } else if (kind == CurveKind::Rate) {
+    torsp(r, F, dr, dF, 0.0, kappa, 0.0, ds);
+  } else {
+    torsp(r, F, dr, dF, k, kp, kappa, ds);
+  }
+  // The normal of the balance: the end normal, or the middle one of the arc.
+  const double* Fn = kind == CurveKind::Arc ? Fh : F;
+  const double* dFn = kind == CurveKind::Arc ? dFh : dF;
+  const double* e[3] = {P0, kind == CurveKind::Twist ? K : nullptr, nullptr};
+  double* work = arena_alloc<double>(7 * static_cast<int64_t>(n));
+  double *ge = work, *N = ge + n, *HP = N + n, *Z = HP + n, *Yv = Z + n, *Nz = Yv + n, *HZ = Nz + n;
+  embed(D, r, e, cu, kappa, u, n);
+  embed(P, F, e, cu, kappa, u, n);
+  embed(N, Fn + 3, e, cu, kappa, u, n);
+  copy(ge, g0, n);
+  if (H != nullptr) mulmv(H, D, ge, n, n, 0, 1.0, 1.0);
+  const double pg = dot(P, ge, n);
+  double t = 0.0, dt = 0.0;  // tension times curvature, and its derivative by |u|
+  if (kind == CurveKind::Arc)
+    t = 2.0 * b0 * kappa, dt = 2.0 * b0;
+  else if (kind == CurveKind::Rate)
+    t = b0 * kappa * ds, dt = b0 * ds;
+  else
+    t = b0 * (k + kp * ds);
+  copy(y, ge, n);
+  add(y, P, n, -pg);
+  add(y, N, n, t);
+  if (kind == CurveKind::Arc && K != nullptr) add(y, K, n, -b0 * kin);
+
+  if (W1 != nullptr) {
+    double* W1b = W1 + n;
+    double* W2b = W2 + n;
+    double Pu = 0.0;
+    if (kappa > 0.0) {
+      *a = r[cu] / kappa;
+      Pu = F[cu] / kappa;
+      *b = (t * Fn[3 + cu] - pg * F[cu]) / kappa;
+    } else {
+      *a = dr[3 * p + cu];
+      Pu = dF[9 * p + cu];
+      *b = dt * Fn[3 + cu] + t * dFn[9 * p + 3 + cu] - pg * dF[9 * p + cu];
+    }
+    copy(W2, P, n);
+    if (H != nullptr) {
+      mulmv(H, P, HP, n, n, 0, 1.0, 0.0);
+      for (int i = 0; i < n; ++i) W1[i] = -*a * HP[i] - Pu * ge[i];
+    } else {
+      for (int i = 0; i < n; ++i) W1[i] = -Pu * ge[i];
+    }
+    if (kappa > 0.0) {
+      // The change of the curve through |u| at fixed direction of u.
+      double c3[3];
+      for (int j = 0; j < 3; ++j) c3[j] = dr[3 * p + j];
+      c3[cu] -= r[cu] / kappa;
+      embed(Z, c3, e, cu, kappa, u, n);
+      for (int j = 0; j < 3; ++j) c3[j] = dF[9 * p + j];
+      c3[cu] -= F[cu] / kappa;
+      embed(Yv, c3, e, cu, kappa, u, n);
+      for (int j = 0; j < 3; ++j) c3[j] = dFn[9 * p + 3 + j];
+      c3[cu] -= Fn[3 + cu] / kappa;
+      embed(Nz, c3, e, cu, kappa, u, n);
+      clear(W2b, n, 0.0);
+      if (H != nullptr) {
+        mulmv(H, Z, HZ, n, n, 0, 1.0, 0.0);
+        copy(W2b, HZ, n);
+        add(W2b, P, n, -dot(P, HZ, n));
+      }
+      add(W2b, P, n, -dot(Yv, ge, n));
+      add(W2b, Yv, n, -pg);
+      add(W2b, N, n, dt);
+      add(W2b, Nz, n, t);
+      scale(W2b, n, 1.0 / kappa);
+      copy(W1b, u, n);
+    } else {
+      clear(W1b, n, 0.0);
+      clear(W2b, n, 0.0);
+    }
+  }
+  if (col != nullptr) {
+    // The column of k': the same terms through the k' rows of the derivatives.
+    embed(Z, dr + 3, e, cu, kappa, u, n);
+    embed(Yv, dF + 9, e, cu, kappa, u, n);
+    embed(Nz, dF + 12, e, cu, kappa, u, n);
+    clear(col, n, 0.0);
+    if (H != nullptr) {
+      mulmv(H, Z, col, n, n, 0, 1.0, 0.0);
+      add(col, P, n, -dot(P, col, n));
+    }
+    add(col, Yv, n, -pg);
+    add(col, P, n, -dot(Yv, ge, n));
+    add(col, Nz, n, t);
+    add(col, N, n, b0 * ds);
+  }
+  arena_free(work);
+}
+
+bool all_finite(const double* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+// The Newton iteration shared by the three fits.
+void curve_newton(CurveKind kind, double* D, double* P, const double* P0, const double* K, double* res,
+                  const double* g0, const double* H, int n, double kin, double ds, double b0, double eps) {
+  const bool twist = kind == CurveKind::Twist;
+  const int m = twist ? n + 1 : n;
+  double* work = arena_alloc<double>(7 * static_cast<int64_t>(n) + m);
+  double *u = work, *du = u + n, *y = du + m, *W1 = y + n, *W2 = W1 + 2 * static_cast<int64_t>(n);
+  double* col = twist ? W2 + 2 * static_cast<int64_t>(n) : nullptr;
+  double* Q = twist ? arena_alloc<double>(2 * static_cast<int64_t>(n)) : nullptr;
+  clear(u, n, 0.0);
+  const double k = twist ? res[0] : 0.0;
+  double kp = 0.0;
+  if (twist) {
+    copy(Q, P0, n);
+    copy(Q + n, K, n);
+  }
+  bool converged = false;
+  for (int it = 0;; ++it) {
+    double a = 0.0, b = 0.0;
+    curve_residual(kind, D, P, y, col, &a, &b, W1, W2, P0, K, u, g0, H, n, kin, k, kp, ds, b0);
+    pcurveq(du, y, H, W1, W2, col, twist ? Q : P0, n, 2, twist ? 2 : 1, a, b, 0.125 / ds, eps, 1e-4);
+    const double dn = std::sqrt(dot(du, du, m));
+    std::printf("It=%2d: y=%13.10lf x=%13.10lf\n", it, std::sqrt(dot(y, y, n)), dn);
+    std::fflush(stdout);
+    if (it == 31 || converged || !all_finite(du, m)) break;
+    add(u, du, n, 1.0);
+    if (twist) kp += du[n];
+    converged = dn <= eps;
+  }
+  const double un = std::sqrt(dot(u, u, n));
+  if (kind == CurveKind::Arc) {
+    res[0] = un;
+  } else if (kind == CurveKind::Rate) {
+    res[0] = 0.0, res[1] = un, res[2] = 0.0;
+  } else {
+    res[1] = kp, res[2] = un;
+  }
+  if (Q != nullptr) arena_free(Q);
+  arena_free(work);
+}
+
+}  // namespace
+
+void pcurv0f(double* D, double* P, double* y, double* a, double* b, double* W1, double* W2, const double* P0,
+             const double* u, const double* K, const double* g0, const double* H, int n, double k_in, double ds,
+             double b0) {
+  curve_residual(CurveKind::Arc, D, P, y, nullptr, a, b, W1, W2, P0, K, u, g0, H, n, k_in, 0.0, 0.0, ds, b0);
+}
+
+void pcurv1f(double* D, double* P, double* y, double* a, double* b, double* W1, double* W2, const double* P0,
+             const double* u, const double* g0, const double* H, int n, double ds, double b0) {
+  curve_residual(CurveKind::Rate, D, P, y, nullptr, a, b, W1, W2, P0, nullptr, u, g0, H, n, 0.0, 0.0, 0.0, ds, b0);
+}
+
+void pcurv2f(double* D, double* P, double* y, double* c, double* a, double* b, double* W1, double* W2,
+             const double* P0, const double* K, const double* u, const double* g0, const double* H, int n, double k,
+             double kp, double ds, double b0) {
+  curve_residual(CurveKind::Twist, D, P, y, c, a, b, W1, W2, P0, K, u, g0, H, n, 0.0, k, kp, ds, b0);
+}
+
+void pcurveq(double* x, const double* y, const double* H, const double* W1, const double* W2, const double* c,
+             const double* Q, int n, int mW, int mQ, double a, double b, double R, double eps, double theta) {
+  const int m = c != nullptr ? n + 1 : n;
+  double nu = H != nullptr ? a * annmax(H, n) + b : b;
+  // A vanishing scale would divide by zero; any other keeps the iteration exact.
+  if (!(std::fabs(nu) > 0.0) || !std::isfinite(nu)) nu = 1.0;
+  const double cc = c != nullptr ? dot(c, c, n) : 0.0;
+  double* work = arena_alloc<double>(2 * static_cast<int64_t>(m) + 3 * static_cast<int64_t>(n));
+  double *z = work, *zp = z + m, *r = zp + m, *q = r + n, *qp = q + n;
+  copy(r, y, n);
+  clear(x, m, 0.0);
+  for (int it = 0; it < n; ++it) {
+    const double rho0 = dot(r, r, n);
+    if (!(rho0 > 0.0)) break;
+    for (int i = 0; i < n; ++i) z[i] = r[i] / nu;
+    if (c != nullptr) z[n] = cc > 0.0 ? dot(c, r, n) / cc : 0.0;
+    for (int l = 0; l < mQ; ++l) add(z, Q + static_cast<int64_t>(l) * n, n, -dot(Q + static_cast<int64_t>(l) * n, z, n));
+    copy(q, z, n);
+    scale(q, n, b);
+    if (H != nullptr) mulmv(H, z, q, n, n, 0, a, 1.0);
+    for (int l = 0; l < mW; ++l)
+      add(q, W2 + static_cast<int64_t>(l) * n, n, dot(W1 + static_cast<int64_t>(l) * n, z, n));
+    if (c != nullptr) add(q, c, n, z[n]);
+    if (it > 0) {
+      const double qq = dot(qp, qp, n);
+      const double beta = qq > 0.0 ? dot(q, qp, n) / qq : 0.0;
+      add(z, zp, m, -beta);
+      add(q, qp, n, -beta);
+    }
+    const double zeta = dot(z, z, m), rho = dot(q, r, n), omega = dot(q, q, n);
+    if (!(omega > 0.0)) break;
+    double alpha = -rho / omega;
+    bool cut = false;
+    if (R > 0.0) {
+      const double xi = dot(x, x, m) - R * R, A = alpha * alpha * zeta, B = 2.0 * alpha * dot(x, z, m);
+      if (A * xi >= 0.0) break;
+      const double t = (std::sqrt(B * B - 4.0 * A * xi) - B) / (2.0 * A);
+      if (t < 1.0) alpha *= t, cut = true;
+    }
+    add(x, z, m, alpha);
+    add(r, q, n, alpha);
+    if (std::fabs(alpha) * std::sqrt(zeta) <= eps || rho * rho <= theta * rho0 * omega || cut) break;
+    copy(zp, z, m);
+    copy(qp, q, n);
+  }
+  for (int l = 0; l < mQ; ++l) add(x, Q + static_cast<int64_t>(l) * n, n, -dot(Q + static_cast<int64_t>(l) * n, x, n));
+  arena_free(work);
+}
+
+void pcurv0(double* D, double* P, const double* P0, const double* K, double* res, const double* g0, const double* H,
+            int n, double k_in, double ds, double b0, double eps) {
+  curve_newton(CurveKind::Arc, D, P, P0, K, res, g0, H, n, k_in, ds, b0, eps);
+}
+
+void pcurv1(double* D, double* P, const double* P0, double* res, const double* g0, const double* H, int n, double ds,
+            double b0, double eps) {
+  curve_newton(CurveKind::Rate, D, P, P0, nullptr, res, g0, H, n, 0.0, ds, b0, eps);
+}
+
+void pcurv2(double* D, double* P, const double* P0, const double* K, double* res, const double* g0, const double* H,
+            int n, double ds, double b0, double eps) {
+  curve_newton(CurveKind::Twist, D, P, P0, K, res, g0, H, n, 0.0, ds, b0, eps);
 }
 
 }  // namespace qv

@@ -17,6 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/molecule_fixture.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
@@ -63,22 +64,9 @@ class NumHessRun : public ::testing::Test {
     chmod("quadratic.sh", 0755);
     setenv("energy", (std::string(dir_) + "/quadratic.sh").c_str(), 1);
 
-    const int n = 3;
-    const int64_t size = mol_size(n, 1, kMolMaxBond, kMolLabelBytes);
-    block_.assign(static_cast<size_t>((size + 7) / 8), 0.0);
-    auto* m = reinterpret_cast<MoleculeBlock*>(block_.data());
-    m->natom = m->nbase = n;
-    m->nfrag = m->ncell = 1;
-    m->maxbond = kMolMaxBond;
-    m->labellen = kMolLabelBytes;
-    m->size = static_cast<int32_t>(size);
-    mol_mem(m);
     const int32_t z[3] = {6, 1, 1};
-    for (int a = 0; a < n; ++a) m->z[a] = z[a];
-    for (int k = 0; k < 9; ++k) m->orient[k] = k % 4 == 0 ? 1.0 : 0.0;
-    std::memcpy(m->xyz, kX.data(), sizeof(double) * 9);
-    m->fragmult[0] = 1;
-    wrmol("Molecule", m);
+    const int n = 3;
+    write_test_molecule(block_, n, z, kX.data(), nullptr);
 
     char word[128] = {};
     std::strcpy(word, "SCRIPT");

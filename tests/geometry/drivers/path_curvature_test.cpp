@@ -1,11 +1,18 @@
 // The curve of given curvature and torsion: a circle (k' = tau = 0) and a
 // helix (constant k and tau) against their closed forms, a straight line,
 // and the derivatives of position and frame by k, k' and tau against central
-// differences of the series itself.
+// differences of the series itself. The fits of a path segment: their
+// factored Jacobians against central differences of their residuals, the
+// solver against a dense solve, a straight segment where no gradient bends it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
 
 namespace qv {
@@ -61,6 +68,179 @@ TEST(Torsp, ParameterDerivatives) {
     torsp(rb, Fb, nullptr, nullptr, b[0], b[1], b[2], s);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(dr[3 * p + c], (ra[c] - rb[c]) / (2 * h), 1e-8) << p << " " << c;
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(dF[9 * p + i], (Fa[i] - Fb[i]) / (2 * h), 1e-8) << p << " " << i;
+  }
+}
+
+using V = std::vector<double>;
+
+double dotv(const V& a, const V& b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+// Orthonormal start tangent P0, normal K and a symmetric packed Hessian in 5 coordinates.
+struct Segment {
+  int n = 5;
+  V P0{0.6, 0.0, 0.8, 0.0, 0.0};
+  V K{0.0, 1.0, 0.0, 0.0, 0.0};
+  V g0{0.3, -0.45, -0.2, 0.15, 0.05};
+  V H;
+  Segment() {
+    H.assign(n * (n + 1) / 2, 0.0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) H[i * (i + 1) / 2 + j] = i == j ? 0.5 + 0.3 * i : 0.07 * (i + 1) - 0.05 * j;
+  }
+  // v with its parts along P0 (and K) removed.
+  V perpendicular(V v, bool twist) const {
+    double c = dotv(v, P0);
+    for (int i = 0; i < n; ++i) v[i] -= c * P0[i];
+    if (twist) {
+      c = dotv(v, K);
+      for (int i = 0; i < n; ++i) v[i] -= c * K[i];
+    }
+    return v;
+  }
+};
+
+// Residual of the fit (0 arc, 1 rate, 2 twist) with kp the rate of the twisted curve.
+V residual(const Segment& g, int kind, const V& u, const double* H, double kp, double* a = nullptr,
+           double* b = nullptr, double* W1 = nullptr, double* W2 = nullptr, double* c = nullptr) {
+  const int n = g.n;
+  V D(n), P(n), y(n);
+  double a0 = 0, b0 = 0;
+  if (a == nullptr) a = &a0, b = &b0;
+  if (kind == 0)
+    pcurv0f(D.data(), P.data(), y.data(), a, b, W1, W2, g.P0.data(), u.data(), g.K.data(), g.g0.data(), H, n, 0.7,
+            1.3, 0.4);
+  else if (kind == 1)
+    pcurv1f(D.data(), P.data(), y.data(), a, b, W1, W2, g.P0.data(), u.data(), g.g0.data(), H, n, 1.3, 0.4);
+  else
+    pcurv2f(D.data(), P.data(), y.data(), c, a, b, W1, W2, g.P0.data(), g.K.data(), u.data(), g.g0.data(), H, n,
+            0.35, kp, 1.3, 0.4);
+  return y;
+}
+
+// b v + a H v + sum W2_i (W1_i . v), the Jacobian the solver is handed.
+V apply(const Segment& g, const double* H, double a, double b, const V& W1, const V& W2, const V& v) {
+  const int n = g.n;
+  V q(n);
+  for (int i = 0; i < n; ++i) {
+    q[i] = b * v[i];
+    if (H != nullptr)
+      for (int j = 0; j < n; ++j) q[i] += a * H[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * v[j];
+  }
+  for (int l = 0; l < 2; ++l) {
+    double w = 0.0;
+    for (int j = 0; j < n; ++j) w += W1[l * n + j] * v[j];
+    for (int i = 0; i < n; ++i) q[i] += W2[l * n + i] * w;
+  }
+  return q;
+}
+
+// The factored Jacobian of each fit, with and without a Hessian, at a bent
+// curve and at the straight one (u = 0), against central differences along
+// directions the solver keeps; for the twisted fit also the column of k'.
+TEST(CurveFits, FactoredJacobiansMatchCentralDifferences) {
+  memm(nullptr, 4u << 20, 0);
+  const Segment g;
+  const int n = g.n;
+  const double h = 1e-5;
+  for (int kind = 0; kind < 3; ++kind)
+    for (bool withH : {true, false})
+      for (double size : {0.0, 0.45}) {
+        const double* H = withH ? g.H.data() : nullptr;
+        const bool twist = kind == 2;
+        V u = g.perpendicular({0.3, -0.5, 0.2, 0.7, -0.4}, twist);
+        const double un = std::sqrt(dotv(u, u));
+        for (double& x : u) x *= size / un;
+        double a = 0, b = 0;
+        V W1(2 * n), W2(2 * n), c(n);
+        residual(g, kind, u, H, 0.2, &a, &b, W1.data(), W2.data(), twist ? c.data() : nullptr);
+        for (const V& dir : {V{0.1, 0.9, -0.3, 0.2, 0.4}, V{-0.5, 0.2, 0.1, -0.3, 0.8}}) {
+          const V v = g.perpendicular(dir, twist);
+          V up = u, um = u;
+          for (int i = 0; i < n; ++i) up[i] += h * v[i], um[i] -= h * v[i];
+          const V yp = residual(g, kind, up, H, 0.2), ym = residual(g, kind, um, H, 0.2);
+          const V q = apply(g, H, a, b, W1, W2, v);
+          for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(q[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << kind << " H " << withH << " |u| " << size << " " << i;
+        }
+        if (twist) {
+          const V yp = residual(g, kind, u, H, 0.2 + h), ym = residual(g, kind, u, H, 0.2 - h);
+          for (int i = 0; i < n; ++i) EXPECT_NEAR(c[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << "k' column " << i;
+        }
+      }
+}
+
+// Without a rank-one part and a projection the solver is a minimal-residual
+// iteration on the symmetric positive b + a H: it reaches the dense solution;
+// with a projection its step stays orthogonal to Q; with a step limit it
+// ends on the sphere; a zero residual gives a zero step.
+TEST(CurveFits, SolverSolvesLimitsAndProjects) {
+  memm(nullptr, 4u << 20, 0);
+  const Segment g;
+  const int n = g.n;
+  const V W(2 * n, 0.0), y{0.2, -0.1, 0.4, 0.3, -0.25};
+  V x(n);
+  pcurveq(x.data(), y.data(), g.H.data(), W.data(), W.data(), nullptr, nullptr, n, 2, 0, 0.8, 0.3, 0.0, 1e-14, 1e-30);
+  const V q = apply(g, g.H.data(), 0.8, 0.3, W, W, x);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(q[i], -y[i], 1e-10);
+  pcurveq(x.data(), y.data(), g.H.data(), W.data(), W.data(), nullptr, g.P0.data(), n, 2, 1, 0.8, 0.3, 0.0, 1e-14,
+          1e-30);
+  EXPECT_NEAR(dotv(x, g.P0), 0.0, 1e-14);
+  pcurveq(x.data(), y.data(), g.H.data(), W.data(), W.data(), nullptr, nullptr, n, 2, 0, 0.8, 0.3, 0.05, 1e-14, 1e-30);
+  EXPECT_NEAR(std::sqrt(dotv(x, x)), 0.05, 1e-12);
+  const V zero(n, 0.0);
+  pcurveq(x.data(), zero.data(), g.H.data(), W.data(), W.data(), nullptr, g.P0.data(), n, 2, 1, 0.8, 0.3, 0.05, 1e-14,
+          1e-30);
+  for (double xi : x) EXPECT_EQ(xi, 0.0);
+}
+
+// A gradient along the start tangent, with or without a Hessian that keeps
+// the tangent an eigenvector, bends nothing: every fit returns the straight
+// segment D = ds P0 with P = P0 after two evaluations.
+TEST(CurveFits, StraightStartGivesStraightSegment) {
+  memm(nullptr, 4u << 20, 0);
+  const int n = 3;
+  const V P0{0.0, 0.6, 0.8}, K{1.0, 0.0, 0.0}, g0{0.0, -0.3, -0.4};
+  const V H{0.5, 0.0, 0.7, 0.0, 0.0, 0.7};  // 0.7 along both y and z
+  for (int kind = 0; kind < 3; ++kind)
+    for (bool withH : {false, true}) {
+      V D(n), P(n);
+      double res[3] = {0.0, 0.0, 0.0};
+      const double* Hp = withH ? H.data() : nullptr;
+      if (kind == 0) pcurv0(D.data(), P.data(), P0.data(), nullptr, res, g0.data(), Hp, n, 0.0, 0.9, 0.5, 1e-8);
+      if (kind == 1) pcurv1(D.data(), P.data(), P0.data(), res, g0.data(), Hp, n, 0.9, 0.5, 1e-8);
+      if (kind == 2) pcurv2(D.data(), P.data(), P0.data(), K.data(), res, g0.data(), Hp, n, 0.9, 0.5, 1e-8);
+      for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(D[i], 0.9 * P0[i], 1e-14) << kind;
+        EXPECT_NEAR(P[i], P0[i], 1e-14) << kind;
+      }
+      EXPECT_NEAR(res[kind == 0 ? 0 : 2], 0.0, 1e-14);
+    }
+}
+
+// A constant gradient across the tangent (no Hessian, two coordinates): the
+// arc turns away from it, and the Newton steps never exceed 0.125/ds.
+TEST(CurveFits, ArcTurnsDownhillWithinTheStepLimit) {
+  memm(nullptr, 4u << 20, 0);
+  const int n = 2;
+  const V P0{1.0, 0.0}, g0{0.0, 0.2};
+  V D(n), P(n);
+  double res[3] = {0, 0, 0};
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  pcurv0(D.data(), P.data(), P0.data(), nullptr, res, g0.data(), nullptr, n, 0.0, 0.5, 0.1, 1e-10);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(D[1], 0.0);
+  EXPECT_LT(P[1], 0.0);
+  EXPECT_GT(res[0], 0.0);
+  EXPECT_NEAR(std::hypot(D[0], D[1]), 2.0 * std::sin(0.25 * res[0]) / res[0], 1e-12);  // chord of the arc
+  double x = 0.0;
+  for (std::size_t at = out.find(" x="); at != std::string::npos; at = out.find(" x=", at + 1)) {
+    x = std::atof(out.c_str() + at + 3);
+    EXPECT_LE(x, 0.125 / 0.5 + 1e-12);
   }
 }
 
