@@ -1,0 +1,156 @@
+// The density-fitted kernels that divide work over processes, inside a real
+// process group (ctest runs 1 to 4 processes): the union and collection of
+// index lists, the packed four-index array from quartets dealt round-robin,
+// and the MP2 pair energies, intermediates and occupation changes against
+// the four-index formulas (mp2_reference.hpp), also with processes that own
+// no orbital.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "mp2_reference.hpp"
+#include "quartet_record.hpp"
+#include "scf/fitted/mp2_pair_energies.hpp"
+#include "scf/fitted/packed_four_index.hpp"
+#include "scf/fitted/sparse_lists.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kTol = 1e-12;
+
+TEST_F(Fitted, ListUnionOverProcesses) {
+  // Row r of process p: {p + r, 2 p + 3} within a stride of 12, r < 3.
+  const int S = 12, R = 3;
+  std::vector<int32_t> list(R * S, -1), count(R);
+  for (int r = 0; r < R; ++r) {
+    const int a = Iproc + r, b = 2 * Iproc + 3;
+    count[r] = a == b ? 1 : 2;
+    list[r * S] = a < b ? a : b;
+    if (a != b) list[r * S + 1] = a < b ? b : a;
+  }
+  std::vector<int32_t> out(R * S, -9), oc(R, -9);
+  reduce_index(out.data(), oc.data(), list.data(), count.data(), S, R);
+  for (int r = 0; r < R; ++r) {
+    std::vector<int> want(S, 0);
+    for (int p = 0; p < Nproc; ++p) want[p + r] = want[2 * p + 3] = 1;
+    std::vector<int32_t> row;
+    for (int c = 0; c < S; ++c)
+      if (want[c]) row.push_back(c);
+    ASSERT_EQ(oc[r], static_cast<int>(row.size()));
+    for (int t = 0; t < S; ++t) EXPECT_EQ(out[r * S + t], t < oc[r] ? row[t] : 0) << r << " " << t;
+  }
+  // Rows r = Iproc, Iproc + Nproc, ... of 7 rows come from this process,
+  // compact at the front: row r holds {r, r + 1}.
+  const int R2 = 7;
+  std::vector<int32_t> l2(R2 * S, 0), c2(R2, 0), rowOf;
+  for (int r = Iproc; r < R2; r += Nproc) {
+    const int c = static_cast<int>(rowOf.size());
+    rowOf.push_back(r);
+    c2[c] = 2;
+    l2[c * S] = r;
+    l2[c * S + 1] = r + 1;
+  }
+  collect_index(l2.data(), c2.data(), rowOf.data(), S, R2, static_cast<int>(rowOf.size()));
+  for (int r = 0; r < R2; ++r) {
+    EXPECT_EQ(c2[r], 2);
+    EXPECT_EQ(l2[r * S], r);
+    EXPECT_EQ(l2[r * S + 1], r + 1);
+    EXPECT_EQ(l2[r * S + 2], 0);
+  }
+}
+
+TEST_F(Fitted, PackedArrayFromDealtQuartets) {
+  const std::vector<int32_t> first = {0, 1, 4, 5, 10};
+  write_quartets("V_tmp", first);
+  RnnnnI("Vnnnn", "V_tmp", 1);
+  if (!master) return;
+  const auto A = get("Vnnnn", packed_four_index_size(10));
+  for (int p = 0; p < 10; ++p)
+    for (int q = 0; q < 10; ++q)
+      for (int r = 0; r < 10; ++r)
+        for (int s = 0; s < 10; ++s)
+          ASSERT_NEAR(A[packed_four_index(p, q, r, s)], model_integral(p, q, r, s), 1e-15);
+}
+
+// The owner's blocks of an output record against reference blocks.
+void expect_blocks(const char* name, const std::vector<std::vector<double>>& ref, int nc, int64_t block) {
+  for (size_t j = 0; j < ref.size(); ++j) {
+    const int k = nc + static_cast<int>(j);
+    if (k % Nproc != Iproc) continue;
+    std::vector<double> b(block);
+    disk_read(name, 8 * (k / Nproc) * block, b.data(), 8 * block);
+    for (int64_t x = 0; x < block; ++x) EXPECT_NEAR(b[x], ref[j][x], kTol) << name << " orbital " << k;
+  }
+}
+
+void expect_master(const char* name, const std::vector<double>& ref, int64_t first = 0) {
+  if (!master) return;
+  std::vector<double> v(ref.size() - first);
+  disk_read(name, 8 * first, v.data(), 8 * static_cast<int64_t>(v.size()));
+  for (size_t x = 0; x < v.size(); ++x) EXPECT_NEAR(v[x], ref[first + x], kTol) << name << " [" << first + x << "]";
+}
+
+TEST_F(Fitted, ClosedShellPairEnergiesOnEveryProcessCount) {
+  // 1 core + 3 active (4 processes: the master owns only the core) and one
+  // active orbital alone (the other processes own nothing).
+  for (const auto& [nc, no] : {std::pair{1, 3}, std::pair{0, 1}}) {
+    const int nv = 4, M = 6, N = nc + no + nv;
+    const Mp2Spin s = mp2_spin(nc, no, nv, M, 0.8);
+    const auto V = mp2_metric(M);
+    const Mp2Closed ref = mp2_closed(s, V);
+    mp2_put("mvo", s);
+    put("VMM", V);
+    put("ea", s.e);
+    put("ri.pa", std::vector<double>(N, 0.0));
+    double Eos = 0.0, Ess = 0.0;
+    riE2mvoc("mvo", "Fmvo", "Cmvo", "VMM", "PMM", "ea", "ri.pa", &Eos, &Ess, nc, no, nv, M);
+    if (master) {
+      EXPECT_NEAR(Eos, ref.Eos, kTol);
+      EXPECT_NEAR(Ess, ref.Ess, kTol);
+    }
+    expect_blocks("Fmvo", ref.F, nc, int64_t{nv} * M);
+    expect_master("PMM", ref.G);
+    expect_master("ri.pa", ref.p, nc);
+    if (master) disk_free("PMM");
+    disk_free("Fmvo");
+    disk_free("ri.pa");
+    disk_free("ea");
+    disk_free("VMM");
+    disk_free("mvo");
+  }
+}
+
+TEST_F(Fitted, OpenShellPairEnergiesOnEveryProcessCount) {
+  const int nc = 1, M = 5;
+  const Mp2Spin a = mp2_spin(nc, 3, 3, M, 0.6), b = mp2_spin(nc, 1, 5, M, 1.1);
+  const auto V = mp2_metric(M);
+  const Mp2Target ra = mp2_target(b, a, V), rb = mp2_target(a, b, V);
+  mp2_put("mvoA", a);
+  mp2_put("mvoB", b);
+  put("VMM", V);
+  put("ea", a.e);
+  put("eb", b.e);
+  put("ri.pa", std::vector<double>(7, 0.0));
+  put("ri.pb", std::vector<double>(7, 0.0));
+  double E[4] = {0.0, 0.0, 0.0, 0.0};
+  riE2mvou("mvoB", "mvoA", "FmvoA", "CmvoA", "VMM", "PMM", "eb", "ea", "ri.pa", &E[0], &E[1], nc, 1, 3, 5, 3, M, 0);
+  riE2mvou("mvoA", "mvoB", "FmvoB", "CmvoB", "VMM", "PMM", "ea", "eb", "ri.pb", &E[2], &E[3], nc, 3, 1, 3, 5, M, 1);
+  if (master) {
+    EXPECT_NEAR(E[0], ra.Eos, kTol);
+    EXPECT_NEAR(E[1], ra.Ess, kTol);
+    EXPECT_NEAR(E[2], rb.Eos, kTol);
+    EXPECT_NEAR(E[3], rb.Ess, kTol);
+  }
+  expect_blocks("FmvoA", ra.F, nc, 3 * M);
+  expect_blocks("FmvoB", rb.F, nc, 5 * M);
+  std::vector<double> G = ra.G;
+  for (size_t k = 0; k < G.size(); ++k) G[k] += rb.G[k];
+  expect_master("PMM", G);
+  expect_master("ri.pa", ra.p, nc);
+  expect_master("ri.pb", rb.p, nc);
+}
+
+}  // namespace
+}  // namespace qv
