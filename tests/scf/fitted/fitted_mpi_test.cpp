@@ -12,6 +12,7 @@
 #include "mp2_reference.hpp"
 #include "quartet_record.hpp"
 #include "scf/fitted/mp2_pair_energies.hpp"
+#include "scf/fitted/mp2_response.hpp"
 #include "scf/fitted/packed_four_index.hpp"
 #include "scf/fitted/sparse_lists.hpp"
 
@@ -150,6 +151,32 @@ TEST_F(Fitted, OpenShellPairEnergiesOnEveryProcessCount) {
   expect_master("PMM", G);
   expect_master("ri.pa", ra.p, nc);
   expect_master("ri.pb", rb.p, nc);
+}
+
+TEST_F(Fitted, DensityTransformsWithTheProductSplit) {
+  // N = 100: the collective product divides its inner dimension over up to
+  // three processes.
+  const int N = 100, O = 30;
+  const std::vector<double> C = waves(0.45, int64_t{N} * N), D = waves(1.35, int64_t{N} * (N + 1) / 2);
+  put("C", C);
+  put("Do", D);
+  riDnn("Do", "spin", "tot", "spin0", "tot0", "C", 2.0, N, O, 0);
+  if (!master) return;
+  std::vector<double> T(int64_t{N} * N, 0.0);  // T = C D
+  for (int q = 0; q < N; ++q)
+    for (int p = 0; p < N; ++p)
+      for (int nu = 0; nu < N; ++nu) T[int64_t{q} * N + nu] += C[int64_t{p} * N + nu] * D[pk(p, q)];
+  const auto spin = get("spin", int64_t{N} * (N + 1) / 2), tot = get("tot", int64_t{N} * (N + 1) / 2);
+  const auto spin0 = get("spin0", int64_t{N} * (N + 1) / 2);
+  for (int nu = 0; nu < N; ++nu)
+    for (int mu = 0; mu <= nu; ++mu) {
+      double s = 0.0, s0 = 0.0;
+      for (int q = 0; q < N; ++q) s += T[int64_t{q} * N + nu] * C[int64_t{q} * N + mu];
+      for (int i = 0; i < O; ++i) s0 += C[int64_t{i} * N + nu] * C[int64_t{i} * N + mu];
+      ASSERT_NEAR(spin[pk(nu, mu)], s, 1e-11);
+      ASSERT_NEAR(tot[pk(nu, mu)], 2.0 * s, 1e-11);
+      ASSERT_NEAR(spin0[pk(nu, mu)], s0, 1e-12);
+    }
 }
 
 }  // namespace
