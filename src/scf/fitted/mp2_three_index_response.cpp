@@ -258,4 +258,119 @@ void riPJmnn(const char* A, const char* B, const char* index, const char* out, c
   });
 }
 
+void riPKmon(const char* A, const char* B, const char* out, const char* in, const char* PMM, const char* metric,
+             int no, int accumulate) {
+  const Header h = read_header(in);
+  const int N = h.N(), M = h.M();
+  // Own functions in block order.
+  std::vector<int> own;
+  for (int b = 0; b < h.owned; ++b)
+    for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) own.push_back(nu);
+  const int L = static_cast<int>(own.size());
+  if (accumulate == 0) {
+    disk_alloc(out, fr::orbital_record_bytes(h.ns, h.nfs, M, L, no));
+    disk_write(out, 0, h.words.data(), h.bytes());
+  }
+  const int64_t npk = packed_size(N), mpk = packed_size(M);
+  std::vector<double> Dp(npk);
+  if (master) {
+    std::vector<double> Am(npk);
+    disk_read(A, 0, Am.data(), 8 * npk);
+    disk_read(B, 0, Dp.data(), 8 * npk);
+    for (int64_t k = 0; k < npk; ++k) Dp[k] = 2.0 * Dp[k] - Am[k];
+  }
+  mpi_message(Dp.data(), npk, kMsgDouble, 0, 'b');
+  const std::vector<double> V = shared_metric(metric, M);
+  // D' rows of the own functions, L x N (row r at r N).
+  std::vector<double> Dl(int64_t{L} * N);
+  for (int r = 0; r < L; ++r)
+    for (int nu = 0; nu < N; ++nu) Dl[int64_t{r} * N + nu] = Dp[lower(own[r], nu)];
+  // Batch size from the free memory; a process without functions proposes
+  // no bound of its own.
+  int32_t nb = no > 0 ? no : 1;
+  if (L > 0) {
+    uint64_t free_bytes = 0;
+    memm(&free_bytes, 0, 'm');
+    const uint64_t fit = free_bytes / (8 * static_cast<uint64_t>(M) * L);
+    nb = static_cast<int32_t>(fit < 1 ? 1 : fit > static_cast<uint64_t>(nb) ? nb : fit);
+  }
+  mpi_message(&nb, 1, kMsgInt32, 0, '<');
+  mpi_message(&nb, 1, kMsgInt32, 0, 'b');
+  const int64_t ml = int64_t{M} * L;
+  double* batch = arena_alloc<double>(nb * ml + 1);
+  std::vector<double> W(ml + 1), Z(int64_t{M} * N + 1), G(mpk, 0.0), mat;
+  std::vector<int32_t> list(h.nfs + 1);
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int n = no - k0 < nb ? no - k0 : nb;
+    // Scatter the batch's rows of X into dense M x L fit vectors.
+    clear(batch, n * ml, 0.0);
+    int64_t at = h.bytes();
+    int col = 0;
+    for (int b = 0; b < h.owned; ++b) {
+      disk_read(in, at, list.data(), 4 * (int64_t{h.nfs} + 1));
+      at += 4 * (int64_t{h.nfs} + 1);
+      const int u = static_cast<int>(count_ni(h.fitoff(), list.data() + 1, list[0]));
+      mat.resize(int64_t{no} * u + 1);
+      const int width = h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
+      for (int f = 0; f < width; ++f, ++col) {
+        if (int64_t{no} * u > 0) disk_read(in, at, mat.data(), 8 * int64_t{no} * u);
+        at += 8 * int64_t{no} * u;
+        for (int k = 0; k < n; ++k)
+          copy_ni(batch + k * ml + int64_t{col} * M, mat.data() + int64_t{k0 + k} * u, h.fitoff(), list.data() + 1,
+                  list[0]);
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      double* Xk = batch + k * ml;  // column mu (own) at mu M
+      if (L > 0) mulmm(V.data(), Xk, W.data(), M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      // Z(m, nu) = -sum_mu W(m, mu) D'(mu, nu), M x N column-major.
+      clear(Z.data(), int64_t{M} * N, 0.0);
+      if (L > 0) mulmm(W.data(), Dl.data(), Z.data(), M, L, N, -1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+      mpi_message(Z.data(), int64_t{M} * N, kMsgDouble, 0, '+');
+      mpi_message(Z.data(), int64_t{M} * N, kMsgDouble, 0, 'b');
+      for (int r = 0; r < L; ++r) {
+        const double* z = Z.data() + int64_t{own[r]} * M;
+        const double* w = W.data() + int64_t{r} * M;
+        for (int m = 0; m < M; ++m)
+          for (int q = 0; q <= m; ++q) G[lower(m, q)] -= 0.25 * (w[m] * z[q] + w[q] * z[m]);
+        copy(Xk + int64_t{r} * M, z, M);
+      }
+    }
+    // Into the output: rows k0 .. k0+n-1 gain Z_k at the listed fit functions.
+    const bool fresh = k0 == 0 && accumulate == 0;
+    int64_t oat = h.bytes(), iat = h.bytes();
+    col = 0;
+    for (int b = 0; b < h.owned; ++b) {
+      disk_read(fresh ? in : out, fresh ? iat : oat, list.data(), 4 * (int64_t{h.nfs} + 1));
+      if (fresh) disk_write(out, oat, list.data(), 4 * (int64_t{h.nfs} + 1));
+      oat += 4 * (int64_t{h.nfs} + 1);
+      iat += 4 * (int64_t{h.nfs} + 1);
+      const int u = static_cast<int>(count_ni(h.fitoff(), list.data() + 1, list[0]));
+      mat.resize(int64_t{no} * u + 1);
+      const int width = h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
+      for (int f = 0; f < width; ++f, ++col) {
+        const int64_t bytes = 8 * int64_t{no} * u;
+        if (fresh)
+          clear(mat.data(), int64_t{no} * u, 0.0);
+        else if (bytes > 0)
+          disk_read(out, oat, mat.data(), bytes);
+        for (int k = 0; k < n; ++k)
+          add_in(mat.data() + int64_t{k0 + k} * u, batch + k * ml + int64_t{col} * M, h.fitoff(), list.data() + 1,
+                 list[0], 1.0);
+        if (bytes > 0) disk_write(out, oat, mat.data(), bytes);
+        oat += bytes;
+        iat += bytes;
+      }
+    }
+  }
+  arena_free(batch);
+  mpi_message(G.data(), mpk, kMsgDouble, 0, '+');
+  if (master) {
+    std::vector<double> P(mpk);
+    disk_read(PMM, 0, P.data(), 8 * mpk);
+    add(P.data(), G.data(), mpk, 1.0);
+    disk_write(PMM, 0, P.data(), 8 * mpk);
+  }
+}
+
 }  // namespace qv

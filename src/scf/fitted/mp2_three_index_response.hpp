@@ -34,4 +34,13 @@ void ricopymon(const char* copy, const char* source, int no);
 void riPJmnn(const char* A, const char* B, const char* index, const char* out, const char* in, const char* PMM,
              const char* metric, int accumulate);
 
+// Exchange gradient density of densities A, B (D' = 2B - A): for every
+// orbital k, W_k = V^-1 X_k and Z_k(m, nu) = -sum_mu W_k(m, mu) D'(mu, nu)
+// into the output half-transformed record (added with the accumulate flag,
+// which then expects the record), PMM += 1/2 sum_k W_k D' W_k^T. The
+// orbitals go in batches sized from the free memory, the same on every
+// process.
+void riPKmon(const char* A, const char* B, const char* out, const char* in, const char* PMM, const char* metric,
+             int no, int accumulate);
+
 }  // namespace qv

@@ -11,8 +11,10 @@
 #include "control/runtime/message.hpp"
 #include "mp2_reference.hpp"
 #include "quartet_record.hpp"
+#include "three_index_records.hpp"
 #include "scf/fitted/mp2_pair_energies.hpp"
 #include "scf/fitted/mp2_response.hpp"
+#include "scf/fitted/mp2_three_index_response.hpp"
 #include "scf/fitted/packed_four_index.hpp"
 #include "scf/fitted/sparse_lists.hpp"
 
@@ -176,6 +178,47 @@ TEST_F(Fitted, DensityTransformsWithTheProductSplit) {
       ASSERT_NEAR(spin[pk(nu, mu)], s, 1e-11);
       ASSERT_NEAR(tot[pk(nu, mu)], 2.0 * s, 1e-11);
       ASSERT_NEAR(spin0[pk(nu, mu)], s0, 1e-12);
+    }
+}
+
+TEST_F(Fitted, ThreeIndexResponseOverProcesses) {
+  // Shell s on process s mod Nproc: on 4 processes one holds no function.
+  using namespace tri;
+  write_records();
+  const Vec V = metric(), A = waves(0.2, N * (N + 1) / 2), B = waves(0.9, N * (N + 1) / 2);
+  put("VMM", V);
+  put("A", A);
+  put("B", B);
+  put("Y", Vec(no * N, 0.0));
+  put("PMM", Vec(M * (M + 1) / 2, 0.0));
+  riYmon("X", "IMNN", "VMNN", "Y", 0, no);
+  riPKmon("A", "B", "XK", "X", "PMM", "VMM", no, 0);
+  if (!master) return;
+  const Vec Y = get("Y", no * N), P = get("PMM", M * (M + 1) / 2);
+  auto Dp = [&](int i, int j) { return 2.0 * B[pk(i, j)] - A[pk(i, j)]; };
+  for (int k = 0; k < no; ++k)
+    for (int mu = 0; mu < N; ++mu) {
+      double y = 0.0;
+      for (int nu = 0; nu < N; ++nu)
+        if (partner(nu, mu))
+          for (int m = 0; m < M; ++m)
+            if (fits(nu, m)) y += xval(m, nu, k) * integral(m, nu, mu);
+      EXPECT_NEAR(Y[k * N + mu], y, 1e-13);
+    }
+  for (int m = 0; m < M; ++m)
+    for (int n = 0; n <= m; ++n) {
+      double s = 0.0;
+      for (int k = 0; k < no; ++k)
+        for (int mu = 0; mu < N; ++mu)
+          for (int nu = 0; nu < N; ++nu) {
+            double wm = 0.0, wn = 0.0;
+            for (int q = 0; q < M; ++q) {
+              if (fits(mu, q)) wm += V[pk(m, q)] * xval(q, mu, k);
+              if (fits(nu, q)) wn += V[pk(n, q)] * xval(q, nu, k);
+            }
+            s += wm * Dp(mu, nu) * wn;
+          }
+      EXPECT_NEAR(P[pk(m, n)], 0.5 * s, 1e-12);
     }
 }
 

@@ -8,86 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "fitted_fixture.hpp"
+#include "three_index_records.hpp"
 #include "scf/fitted/mp2_three_index_response.hpp"
 
 namespace qv {
 namespace {
 
-using Vec = std::vector<double>;
-
-// Orbital shells of 1, 3, 2 functions; fit shells of 2, 1, 3.
-const std::vector<int32_t> kOff = {0, 1, 4, 6}, kFit = {0, 2, 3, 6};
-constexpr int ns = 3, nfs = 3, N = 6, M = 6, no = 2;
-// Listed partners and fit shells per shell (shells 0 and 2 are not partners).
-const std::vector<std::vector<int>> kPartners = {{0, 1}, {0, 1, 2}, {1, 2}};
-const std::vector<std::vector<int>> kFits = {{0, 2}, {0, 1, 2}, {1}};
-
-int shell(const std::vector<int32_t>& off, int f) {
-  int s = 0;
-  while (off[s + 1] <= f) ++s;
-  return s;
-}
-bool partner(int nu, int mu) {
-  for (int s : kPartners[shell(kOff, nu)])
-    if (s == shell(kOff, mu)) return true;
-  return false;
-}
-bool fits(int nu, int m) {
-  for (int s : kFits[shell(kOff, nu)])
-    if (s == shell(kFit, m)) return true;
-  return false;
-}
-double integral(int m, int nu, int mu) { return wave(0.3 + 0.1 * m, pk(nu, mu)); }
-double xval(int m, int nu, int k) { return wave(1.7 + 0.2 * k, 7 * m + nu); }
-
-// The index record, the value record and the half-transformed record X.
-void write_records() {
-  std::vector<int32_t> idx = {ns, nfs};
-  idx.insert(idx.end(), kOff.begin(), kOff.end());
-  idx.insert(idx.end(), kFit.begin(), kFit.end());
-  idx.push_back(ns);
-  for (int s = 0; s < ns; ++s) idx.push_back(s);
-  std::vector<int32_t> xhead = idx;
-  Vec vals;
-  std::vector<unsigned char> xbytes(4 * xhead.size());
-  std::memcpy(xbytes.data(), xhead.data(), xbytes.size());
-  auto append = [&](const void* p, size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    xbytes.insert(xbytes.end(), c, c + n);
-  };
-  for (int s = 0; s < ns; ++s) {
-    std::vector<int32_t> e(ns + nfs + 2, 0);
-    e[0] = static_cast<int32_t>(kPartners[s].size());
-    for (size_t t = 0; t < kPartners[s].size(); ++t) e[1 + t] = kPartners[s][t];
-    e[ns + 1] = static_cast<int32_t>(kFits[s].size());
-    for (size_t t = 0; t < kFits[s].size(); ++t) e[ns + 2 + t] = kFits[s][t];
-    idx.insert(idx.end(), e.begin(), e.end());
-    append(e.data() + ns + 1, 4 * (nfs + 1));
-    for (int nu = kOff[s]; nu < kOff[s + 1]; ++nu) {
-      for (int mu = 0; mu < N; ++mu)
-        if (partner(nu, mu))
-          for (int m = 0; m < M; ++m)
-            if (fits(nu, m)) vals.push_back(integral(m, nu, mu));
-      for (int k = 0; k < no; ++k)
-        for (int m = 0; m < M; ++m)
-          if (fits(nu, m)) {
-            const double x = xval(m, nu, k);
-            append(&x, 8);
-          }
-    }
-  }
-  disk_write("IMNN", 0, idx.data(), 4 * static_cast<int64_t>(idx.size()));
-  disk_write("VMNN", 0, vals.data(), 8 * static_cast<int64_t>(vals.size()));
-  disk_write("X", 0, xbytes.data(), static_cast<int64_t>(xbytes.size()));
-}
-
-Vec metric() {
-  Vec V(M * (M + 1) / 2);
-  for (int m = 0; m < M; ++m)
-    for (int n = 0; n <= m; ++n) V[pk(m, n)] = (m == n) + 0.1 * wave(0.8, m + 2 * n);
-  return V;
-}
+using namespace tri;
 
 TEST_F(Fitted, ContractionsWithTheStoredIntegrals) {
   write_records();
@@ -191,6 +118,52 @@ TEST_F(Fitted, CoulombGradientDensity) {
             EXPECT_NEAR(got, 0.5 * (dB[m] * A[pk(nu, mu)] + dA[m] * (2.0 * B[pk(nu, mu)] - A[pk(nu, mu)])), 1e-13);
           }
   EXPECT_EQ(get("VMNN", 1)[0], integral(0, 0, 0)) << "a separate output leaves the integrals";
+}
+
+TEST_F(Fitted, ExchangeGradientDensity) {
+  write_records();
+  const Vec V = metric(), A = waves(0.2, N * (N + 1) / 2), B = waves(0.9, N * (N + 1) / 2);
+  put("VMM", V);
+  put("A", A);
+  put("B", B);
+  auto Dp = [&](int i, int j) { return 2.0 * B[pk(i, j)] - A[pk(i, j)]; };
+  // Dense references over all fit functions (zero outside the lists).
+  std::vector<Vec> Wk(no, Vec(M * N, 0.0)), Zk(no, Vec(M * N, 0.0));
+  for (int k = 0; k < no; ++k) {
+    for (int m = 0; m < M; ++m)
+      for (int mu = 0; mu < N; ++mu)
+        for (int n = 0; n < M; ++n)
+          if (fits(mu, n)) Wk[k][mu * M + m] += V[pk(m, n)] * xval(n, mu, k);
+    for (int m = 0; m < M; ++m)
+      for (int nu = 0; nu < N; ++nu)
+        for (int mu = 0; mu < N; ++mu) Zk[k][nu * M + m] -= Wk[k][mu * M + m] * Dp(mu, nu);
+  }
+  const Vec P0 = waves(0.1, M * (M + 1) / 2);
+  put("PMM", P0);
+  riPKmon("A", "B", "XK", "X", "PMM", "VMM", no, 0);
+  riPKmon("A", "B", "XK", "X", "PMM", "VMM", no, 1);  // a second spin adds
+  const Vec P = get("PMM", M * (M + 1) / 2);
+  for (int m = 0; m < M; ++m)
+    for (int n = 0; n <= m; ++n) {
+      double s = 0.0;
+      for (int k = 0; k < no; ++k)
+        for (int mu = 0; mu < N; ++mu)
+          for (int nu = 0; nu < N; ++nu) s += Wk[k][mu * M + m] * Dp(mu, nu) * Wk[k][nu * M + n];
+      EXPECT_NEAR(P[pk(m, n)], P0[pk(m, n)] + 2.0 * 0.5 * s, 1e-12);
+    }
+  int64_t at = 4 * (2 * ns + nfs + 5);
+  for (int s = 0; s < ns; ++s) {
+    at += 4 * (nfs + 1);
+    for (int nu = kOff[s]; nu < kOff[s + 1]; ++nu)
+      for (int k = 0; k < no; ++k)
+        for (int m = 0; m < M; ++m) {
+          if (!fits(nu, m)) continue;
+          double got;
+          disk_read("XK", at, &got, 8);
+          EXPECT_NEAR(got, 2.0 * Zk[k][nu * M + m], 1e-12);
+          at += 8;
+        }
+  }
 }
 
 }  // namespace
