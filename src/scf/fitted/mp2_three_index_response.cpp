@@ -18,6 +18,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/fitted/half_transformed.hpp"
 #include "scf/fitted/sparse_blocks.hpp"
 
 namespace qv {
@@ -28,38 +29,9 @@ namespace fr = fit_records;
 
 inline int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
-// The header of an index or half-transformed record: shell counts, both
-// first-function tables and the owned shells.
-struct Header {
-  std::vector<int32_t> words;
-  int ns = 0, nfs = 0, owned = 0;
-  const int32_t* off() const { return words.data() + fr::orbital_table_at(); }
-  const int32_t* fitoff() const { return words.data() + fr::fit_table_at(ns); }
-  int shell(int b) const { return words[fr::owned_at(ns, nfs) + b]; }
-  int N() const { return off()[ns]; }
-  int M() const { return fitoff()[nfs]; }
-  int64_t bytes() const { return 4 * fr::shell_blocks_at(ns, nfs); }
-};
-
-Header read_header(const char* name) {
-  Header h;
-  int32_t counts[2];
-  disk_read(name, 0, counts, 8);
-  h.ns = counts[0];
-  h.nfs = counts[1];
-  h.words.resize(fr::shell_blocks_at(h.ns, h.nfs));
-  disk_read(name, 0, h.words.data(), h.bytes());
-  h.owned = h.words[fr::owned_count_at(h.ns, h.nfs)];
-  return h;
-}
-
-// The inverse metric on every process.
-std::vector<double> shared_metric(const char* metric, int M) {
-  std::vector<double> V(packed_size(M));
-  if (master) disk_read(metric, 0, V.data(), 8 * static_cast<int64_t>(V.size()));
-  mpi_message(V.data(), static_cast<int64_t>(V.size()), kMsgDouble, 0, 'b');
-  return V;
-}
+using fitted::Header;
+using fitted::read_header;
+using fitted::shared_metric;
 
 // The walk over the owned shells of an index record and a half-transformed
 // record side by side: f(shell, nu, listed orbital functions, t, fit list,
@@ -266,7 +238,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
   std::vector<int> own;
   for (int b = 0; b < h.owned; ++b)
     for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) own.push_back(nu);
-  const int L = static_cast<int>(own.size());
+  const int L = h.L();
   if (accumulate == 0) {
     disk_alloc(out, fr::orbital_record_bytes(h.ns, h.nfs, M, L, no));
     disk_write(out, 0, h.words.data(), h.bytes());
@@ -285,41 +257,15 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
   std::vector<double> Dl(int64_t{L} * N);
   for (int r = 0; r < L; ++r)
     for (int nu = 0; nu < N; ++nu) Dl[int64_t{r} * N + nu] = Dp[lower(own[r], nu)];
-  // Batch size from the free memory; a process without functions proposes
-  // no bound of its own.
-  int32_t nb = no > 0 ? no : 1;
-  if (L > 0) {
-    uint64_t free_bytes = 0;
-    memm(&free_bytes, 0, 'm');
-    const uint64_t fit = free_bytes / (8 * static_cast<uint64_t>(M) * L);
-    nb = static_cast<int32_t>(fit < 1 ? 1 : fit > static_cast<uint64_t>(nb) ? nb : fit);
-  }
-  mpi_message(&nb, 1, kMsgInt32, 0, '<');
-  mpi_message(&nb, 1, kMsgInt32, 0, 'b');
+  const int nb = fitted::agree_batch(M, L, 1, no);
   const int64_t ml = int64_t{M} * L;
   double* batch = arena_alloc<double>(nb * ml + 1);
   std::vector<double> W(ml + 1), Z(int64_t{M} * N + 1), G(mpk, 0.0), mat;
   std::vector<int32_t> list(h.nfs + 1);
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int n = no - k0 < nb ? no - k0 : nb;
-    // Scatter the batch's rows of X into dense M x L fit vectors.
-    clear(batch, n * ml, 0.0);
-    int64_t at = h.bytes();
+    fitted::scatter_batch(in, h, no, 1, 0, k0, n, batch, ml);
     int col = 0;
-    for (int b = 0; b < h.owned; ++b) {
-      disk_read(in, at, list.data(), 4 * (int64_t{h.nfs} + 1));
-      at += 4 * (int64_t{h.nfs} + 1);
-      const int u = static_cast<int>(count_ni(h.fitoff(), list.data() + 1, list[0]));
-      mat.resize(int64_t{no} * u + 1);
-      const int width = h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
-      for (int f = 0; f < width; ++f, ++col) {
-        if (int64_t{no} * u > 0) disk_read(in, at, mat.data(), 8 * int64_t{no} * u);
-        at += 8 * int64_t{no} * u;
-        for (int k = 0; k < n; ++k)
-          copy_ni(batch + k * ml + int64_t{col} * M, mat.data() + int64_t{k0 + k} * u, h.fitoff(), list.data() + 1,
-                  list[0]);
-      }
-    }
     for (int k = 0; k < n; ++k) {
       double* Xk = batch + k * ml;  // column mu (own) at mu M
       if (L > 0) mulmm(V.data(), Xk, W.data(), M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
@@ -339,7 +285,6 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
     // Into the output: rows k0 .. k0+n-1 gain Z_k at the listed fit functions.
     const bool fresh = k0 == 0 && accumulate == 0;
     int64_t oat = h.bytes(), iat = h.bytes();
-    col = 0;
     for (int b = 0; b < h.owned; ++b) {
       disk_read(fresh ? in : out, fresh ? iat : oat, list.data(), 4 * (int64_t{h.nfs} + 1));
       if (fresh) disk_write(out, oat, list.data(), 4 * (int64_t{h.nfs} + 1));

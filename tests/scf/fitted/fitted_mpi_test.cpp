@@ -12,6 +12,7 @@
 #include "mp2_reference.hpp"
 #include "quartet_record.hpp"
 #include "three_index_records.hpp"
+#include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/mp2_pair_energies.hpp"
 #include "scf/fitted/mp2_response.hpp"
 #include "scf/fitted/mp2_three_index_response.hpp"
@@ -220,6 +221,47 @@ TEST_F(Fitted, ThreeIndexResponseOverProcesses) {
           }
       EXPECT_NEAR(P[pk(m, n)], 0.5 * s, 1e-12);
     }
+}
+
+TEST_F(Fitted, TwoQuantityExchangeOverProcesses) {
+  // On 4 processes one holds no function: its batch proposal sets no bound.
+  using namespace tri;
+  write_records();
+  const Vec V = metric(), C = waves(0.35, N * no);
+  put("VMM", V);
+  put("C", C);
+  riF1Kno_mon("Fna", "C", "X", "P", "VMM", no);
+  testing::internal::CaptureStdout();
+  riF1Knn_mon("FK1", "X", "H", "VMM", no, 3, -1);
+  testing::internal::GetCapturedStdout();
+  if (!master) return;
+  const Vec F = get("Fna", N * no), K1 = get("FK1", N * (N + 1) / 2, 2 * N * (N + 1) / 2);
+  auto half = [&](bool density, int m, int i, int o) {
+    double s = 0.0;
+    for (int nu = 0; nu < N; ++nu)
+      if (fits(nu, m)) s += C[i * N + nu] * (density ? pval(m, nu, o) : xval(m, nu, o));
+    return s;
+  };
+  for (int i = 0; i < no; ++i)
+    for (int nu = 0; nu < N; ++nu) {
+      double f = 0.0;
+      for (int o = 0; o < no; ++o)
+        for (int m = 0; m < M; ++m)
+          for (int n = 0; n < M; ++n)
+            if (fits(nu, m))
+              f -= xval(m, nu, o) * V[pk(m, n)] * half(true, n, i, o) + pval(m, nu, o) * V[pk(m, n)] * half(false, n, i, o);
+      EXPECT_NEAR(F[i * N + nu], f, 1e-13);
+    }
+  auto K = [&](int nu, int mu) {
+    double s = 0.0;
+    for (int o = 0; o < no; ++o)
+      for (int m = 0; m < M; ++m)
+        for (int n = 0; n < M; ++n)
+          if (fits(mu, m) && fits(nu, n)) s += xval(m, mu, o) * V[pk(m, n)] * hval(2, n, nu, o);
+    return s;
+  };
+  for (int nu = 0; nu < N; ++nu)
+    for (int mu = 0; mu <= nu; ++mu) EXPECT_NEAR(K1[pk(nu, mu)], K(nu, mu) - K(mu, nu), 1e-13);
 }
 
 }  // namespace

@@ -38,9 +38,12 @@ inline bool fits(int nu, int m) {
 }
 inline double integral(int m, int nu, int mu) { return wave(0.3 + 0.1 * m, pk(nu, mu)); }
 inline double xval(int m, int nu, int k) { return wave(1.7 + 0.2 * k, 7 * m + nu); }
+// Component c of a three-component quantity, and a density-like quantity.
+inline double hval(int c, int m, int nu, int k) { return wave(3.1 + 0.3 * c + 0.2 * k, 5 * m + nu); }
+inline double pval(int m, int nu, int k) { return wave(4.2 + 0.1 * k, 3 * m + nu); }
 
-// The index record, the value record and the half-transformed record X of
-// this process: shell s on process s mod Nproc.
+// The index record, the value record and the half-transformed records X, H
+// (three components) and P of this process: shell s on process s mod Nproc.
 inline void write_records() {
   std::vector<int32_t> idx = {ns, nfs};
   idx.insert(idx.end(), kOff.begin(), kOff.end());
@@ -53,10 +56,12 @@ inline void write_records() {
   Vec vals;
   std::vector<unsigned char> xbytes(4 * xhead.size());
   std::memcpy(xbytes.data(), xhead.data(), xbytes.size());
-  auto append = [&](const void* p, size_t n) {
+  std::vector<unsigned char> hbytes = xbytes, pbytes = xbytes;
+  auto to = [](std::vector<unsigned char>& bytes, const void* p, size_t n) {
     const auto* c = static_cast<const unsigned char*>(p);
-    xbytes.insert(xbytes.end(), c, c + n);
+    bytes.insert(bytes.end(), c, c + n);
   };
+  auto append = [&](const void* p, size_t n) { to(xbytes, p, n); };
   for (int s : mine) {
     std::vector<int32_t> e(ns + nfs + 2, 0);
     e[0] = static_cast<int32_t>(kPartners[s].size());
@@ -65,6 +70,8 @@ inline void write_records() {
     for (size_t t = 0; t < kFits[s].size(); ++t) e[ns + 2 + t] = kFits[s][t];
     idx.insert(idx.end(), e.begin(), e.end());
     append(e.data() + ns + 1, 4 * (nfs + 1));
+    to(hbytes, e.data() + ns + 1, 4 * (nfs + 1));
+    to(pbytes, e.data() + ns + 1, 4 * (nfs + 1));
     for (int nu = kOff[s]; nu < kOff[s + 1]; ++nu) {
       for (int mu = 0; mu < N; ++mu)
         if (partner(nu, mu))
@@ -73,14 +80,24 @@ inline void write_records() {
       for (int k = 0; k < no; ++k)
         for (int m = 0; m < M; ++m)
           if (fits(nu, m)) {
-            const double x = xval(m, nu, k);
+            const double x = xval(m, nu, k), y = pval(m, nu, k);
             append(&x, 8);
+            to(pbytes, &y, 8);
           }
+      for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < no; ++k)
+          for (int m = 0; m < M; ++m)
+            if (fits(nu, m)) {
+              const double x = hval(c, m, nu, k);
+              to(hbytes, &x, 8);
+            }
     }
   }
   disk_write("IMNN", 0, idx.data(), 4 * static_cast<int64_t>(idx.size()));
   if (!vals.empty()) disk_write("VMNN", 0, vals.data(), 8 * static_cast<int64_t>(vals.size()));
   disk_write("X", 0, xbytes.data(), static_cast<int64_t>(xbytes.size()));
+  disk_write("H", 0, hbytes.data(), static_cast<int64_t>(hbytes.size()));
+  disk_write("P", 0, pbytes.data(), static_cast<int64_t>(pbytes.size()));
 }
 
 inline Vec metric() {
