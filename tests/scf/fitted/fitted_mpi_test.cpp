@@ -131,13 +131,7 @@ TEST_F(Fitted, OpenShellPairEnergiesOnEveryProcessCount) {
   const Mp2Spin a = mp2_spin(nc, 3, 3, M, 0.6), b = mp2_spin(nc, 1, 5, M, 1.1);
   const auto V = mp2_metric(M);
   const Mp2Target ra = mp2_target(b, a, V), rb = mp2_target(a, b, V);
-  mp2_put("mvoA", a);
-  mp2_put("mvoB", b);
-  put("VMM", V);
-  put("ea", a.e);
-  put("eb", b.e);
-  put("ri.pa", std::vector<double>(7, 0.0));
-  put("ri.pb", std::vector<double>(7, 0.0));
+  mp2_put_open(a, b, V, 0.0);
   double E[4] = {0.0, 0.0, 0.0, 0.0};
   riE2mvou("mvoB", "mvoA", "FmvoA", "CmvoA", "VMM", "PMM", "eb", "ea", "ri.pa", &E[0], &E[1], nc, 1, 3, 5, 3, M, 0);
   riE2mvou("mvoA", "mvoB", "FmvoB", "CmvoB", "VMM", "PMM", "ea", "eb", "ri.pb", &E[2], &E[3], nc, 3, 1, 3, 5, M, 1);

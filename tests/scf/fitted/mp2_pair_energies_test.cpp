@@ -70,13 +70,7 @@ TEST_F(Fitted, OpenShellPairEnergiesAndIntermediates) {
   const Mp2Spin a = mp2_spin(nc, 3, 4, M, 0.2), b = mp2_spin(nc, 2, 5, M, 1.9);
   const auto V = mp2_metric(M);
   const Mp2Target ra = mp2_target(b, a, V), rb = mp2_target(a, b, V);
-  mp2_put("mvoA", a);
-  mp2_put("mvoB", b);
-  put("VMM", V);
-  put("ea", a.e);
-  put("eb", b.e);
-  put("ri.pa", std::vector<double>(8, 42.0));
-  put("ri.pb", std::vector<double>(8, 42.0));
+  mp2_put_open(a, b, V, 42.0);
   double Eos_a = 0.0, Ess_a = 0.0, Eos_b = 0.0, Ess_b = 0.0;
   riE2mvou("mvoB", "mvoA", "FmvoA", "CmvoA", "VMM", "PMM", "eb", "ea", "ri.pa", &Eos_a, &Ess_a, nc, 2, 3, 5, 4, M, 0);
   riE2mvou("mvoA", "mvoB", "FmvoB", "CmvoB", "VMM", "PMM", "ea", "eb", "ri.pb", &Eos_b, &Ess_b, nc, 3, 2, 4, 5, M, 1);

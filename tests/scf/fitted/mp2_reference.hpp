@@ -59,6 +59,39 @@ inline void mp2_put(const char* name, const Mp2Spin& s) {
   for (int k = Iproc; k < s.nc + s.no; k += Nproc) disk_write(name, 8 * (k / Nproc) * block, s.B[k].data(), 8 * block);
 }
 
+// F_j = 2 V Gamma_j and G = -1/2 sum_j F_j (V B_j)^T over the active j.
+inline void mp2_finish(const Mp2Spin& s, const std::vector<double>& V, const std::vector<std::vector<double>>& Gam,
+                       std::vector<std::vector<double>>& Fout, std::vector<double>& G) {
+  const int M = s.M, nv = s.nv;
+  G.assign(M * (M + 1) / 2, 0.0);
+  for (int j = 0; j < s.no; ++j) {
+    std::vector<double> F(int64_t{nv} * M, 0.0), VB(int64_t{nv} * M, 0.0);
+    for (int b = 0; b < nv; ++b)
+      for (int P = 0; P < M; ++P)
+        for (int Q = 0; Q < M; ++Q) {
+          F[b * M + P] += 2.0 * V[pk(P, Q)] * Gam[j][b * M + Q];
+          VB[b * M + P] += V[pk(P, Q)] * s.B[s.nc + j][b * M + Q];
+        }
+    for (int P = 0; P < M; ++P)
+      for (int Q = 0; Q <= P; ++Q)
+        for (int b = 0; b < nv; ++b) G[pk(P, Q)] -= 0.5 * F[b * M + P] * VB[b * M + Q];
+    Fout.push_back(F);
+  }
+}
+
+// The records of an open-shell pair of spins: (m|vo) blocks, the metric,
+// the energies and occupation changes filled with a marker.
+inline void mp2_put_open(const Mp2Spin& a, const Mp2Spin& b, const std::vector<double>& V, double marker) {
+  mp2_put("mvoA", a);
+  mp2_put("mvoB", b);
+  disk_write("VMM", 0, V.data(), 8 * static_cast<int64_t>(V.size()));
+  disk_write("ea", 0, a.e.data(), 8 * static_cast<int64_t>(a.e.size()));
+  disk_write("eb", 0, b.e.data(), 8 * static_cast<int64_t>(b.e.size()));
+  const std::vector<double> p(a.e.size(), marker);
+  disk_write("ri.pa", 0, p.data(), 8 * static_cast<int64_t>(p.size()));
+  disk_write("ri.pb", 0, p.data(), 8 * static_cast<int64_t>(p.size()));
+}
+
 struct Mp2Closed {
   double Eos = 0.0, Ess = 0.0;
   std::vector<double> p;                   // N occupation changes (core 0)
@@ -88,20 +121,7 @@ inline Mp2Closed mp2_closed(const Mp2Spin& s, const std::vector<double>& V) {
           for (int P = 0; P < M; ++P) Gam[j][b * M + P] += 2.0 * s.B[nc + i][a * M + P] * (2.0 * t(a, b) - t(b, a));
         }
     }
-  r.G.assign(M * (M + 1) / 2, 0.0);
-  for (int j = 0; j < no; ++j) {
-    std::vector<double> F(int64_t{nv} * M, 0.0), VB(int64_t{nv} * M, 0.0);
-    for (int b = 0; b < nv; ++b)
-      for (int P = 0; P < M; ++P)
-        for (int Q = 0; Q < M; ++Q) {
-          F[b * M + P] += 2.0 * V[pk(P, Q)] * Gam[j][b * M + Q];
-          VB[b * M + P] += V[pk(P, Q)] * s.B[nc + j][b * M + Q];
-        }
-    for (int P = 0; P < M; ++P)
-      for (int Q = 0; Q <= P; ++Q)
-        for (int b = 0; b < nv; ++b) r.G[pk(P, Q)] -= 0.5 * F[b * M + P] * VB[b * M + Q];
-    r.F.push_back(F);
-  }
+  mp2_finish(s, V, Gam, r.F, r.G);
   return r;
 }
 
@@ -145,20 +165,7 @@ inline Mp2Target mp2_target(const Mp2Spin& o, const Mp2Spin& t, const std::vecto
         }
     }
   }
-  r.G.assign(M * (M + 1) / 2, 0.0);
-  for (int j = 0; j < t.no; ++j) {
-    std::vector<double> F(int64_t{t.nv} * M, 0.0), VB(int64_t{t.nv} * M, 0.0);
-    for (int b = 0; b < t.nv; ++b)
-      for (int P = 0; P < M; ++P)
-        for (int Q = 0; Q < M; ++Q) {
-          F[b * M + P] += 2.0 * V[pk(P, Q)] * Gam[j][b * M + Q];
-          VB[b * M + P] += V[pk(P, Q)] * t.B[nc + j][b * M + Q];
-        }
-    for (int P = 0; P < M; ++P)
-      for (int Q = 0; Q <= P; ++Q)
-        for (int b = 0; b < t.nv; ++b) r.G[pk(P, Q)] -= 0.5 * F[b * M + P] * VB[b * M + Q];
-    r.F.push_back(F);
-  }
+  mp2_finish(t, V, Gam, r.F, r.G);
   return r;
 }
 

@@ -50,24 +50,13 @@ TEST_F(Fitted, MetricTimesHalfTransformedAndCopy) {
   put("VMM", V);
   ricopymon("Xc", "X", no);
   riVmmPmon("Xc", "VMM", nullptr, no);
-  // Walk the copy: header, then per shell its list and matrices.
   const int64_t head = 4 * (2 * ns + nfs + 5);
-  int64_t at = head;
-  for (int s = 0; s < ns; ++s) {
-    at += 4 * (nfs + 1);
-    for (int nu = kOff[s]; nu < kOff[s + 1]; ++nu)
-      for (int k = 0; k < no; ++k)
-        for (int m = 0; m < M; ++m) {
-          if (!fits(nu, m)) continue;
-          double want = 0.0;
-          for (int n = 0; n < M; ++n)
-            if (fits(nu, n)) want += V[pk(m, n)] * xval(n, nu, k);
-          double got;
-          disk_read("Xc", at, &got, 8);
-          EXPECT_NEAR(got, want, 1e-14);
-          at += 8;
-        }
-  }
+  for_each_half("Xc", [&](int nu, int k, int m, double got) {
+    double want = 0.0;
+    for (int n = 0; n < M; ++n)
+      if (fits(nu, n)) want += V[pk(m, n)] * xval(n, nu, k);
+    EXPECT_NEAR(got, want, 1e-14);
+  });
   // The source is untouched and the copy's header and lists are its own.
   std::vector<unsigned char> a(head + 4 * (nfs + 1)), b(a.size());
   disk_read("X", 0, a.data(), static_cast<int64_t>(a.size()));
@@ -151,19 +140,7 @@ TEST_F(Fitted, ExchangeGradientDensity) {
           for (int nu = 0; nu < N; ++nu) s += Wk[k][mu * M + m] * Dp(mu, nu) * Wk[k][nu * M + n];
       EXPECT_NEAR(P[pk(m, n)], P0[pk(m, n)] + 2.0 * 0.5 * s, 1e-12);
     }
-  int64_t at = 4 * (2 * ns + nfs + 5);
-  for (int s = 0; s < ns; ++s) {
-    at += 4 * (nfs + 1);
-    for (int nu = kOff[s]; nu < kOff[s + 1]; ++nu)
-      for (int k = 0; k < no; ++k)
-        for (int m = 0; m < M; ++m) {
-          if (!fits(nu, m)) continue;
-          double got;
-          disk_read("XK", at, &got, 8);
-          EXPECT_NEAR(got, 2.0 * Zk[k][nu * M + m], 1e-12);
-          at += 8;
-        }
-  }
+  for_each_half("XK", [&](int nu, int k, int m, double got) { EXPECT_NEAR(got, 2.0 * Zk[k][nu * M + m], 1e-12); });
 }
 
 }  // namespace

@@ -100,6 +100,25 @@ inline void write_records() {
   disk_write("P", 0, pbytes.data(), static_cast<int64_t>(pbytes.size()));
 }
 
+// Every stored element of this process's half-transformed record of one
+// component, in stored order: f(nu, k, m, value) (one process).
+template <class F>
+void for_each_half(const char* name, F f) {
+  int64_t at = 4 * (2 * ns + nfs + 5);
+  for (int s = 0; s < ns; ++s) {
+    at += 4 * (nfs + 1);
+    for (int nu = kOff[s]; nu < kOff[s + 1]; ++nu)
+      for (int k = 0; k < no; ++k)
+        for (int m = 0; m < M; ++m) {
+          if (!fits(nu, m)) continue;
+          double x;
+          disk_read(name, at, &x, 8);
+          f(nu, k, m, x);
+          at += 8;
+        }
+  }
+}
+
 inline Vec metric() {
   Vec V(M * (M + 1) / 2);
   for (int m = 0; m < M; ++m)
