@@ -1,4 +1,11 @@
 // Density-fitted Hartree-Fock and MP2: the fit metric, fitted Coulomb and exchange, the RI drivers.
 #pragma once
 
-namespace qv {}  // namespace qv
+#include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon: magnetic first-order and MP2-Lagrangian exchange
+#include "scf/fitted/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
+#include "scf/fitted/mp2_pair_energies.hpp"  // riE2mvoc, riE2mvou, riE2vvc: MP2 pair energies from (m|vo) blocks (hartree)
+#include "scf/fitted/mp2_response.hpp"  // riDWYnn, riF1vo, riW1oo, riD1vo, riXevo, riDWXvo, riD1oo, riDnn, riWnn: relaxed MP2 density, orbital basis
+#include "scf/fitted/mp2_three_index_response.hpp"  // riYmon, riYKmon, riVmmPmon, ricopymon, riPJmnn, riPKmon: three-index MP2 response
+#include "scf/fitted/packed_four_index.hpp"  // RnnnnI, mRnnnn: every four-index integral in one packed array
+#include "scf/fitted/sparse_blocks.hpp"  // sparse_Cno, move_Con, add_Rnn, extract_Amm, ...: sparse blocks and sub-block movers
+#include "scf/fitted/sparse_lists.hpp"   // index_Cno, index_Rmo, reduce_index, divide_np, ...: sparse index lists

@@ -1,0 +1,135 @@
+// Exchange kernels over two half-transformed quantities
+// (first_order_exchange.hpp). Orbitals go in batches agreed over the
+// processes (a process without functions sets no bound); each orbital's
+// fitted quantities are summed and broadcast, so every process contracts its
+// own functions with complete vectors.
+// Tests: tests/scf/fitted/first_order_exchange_test.cpp, fitted_mpi_test.cpp.
+#include "scf/fitted/first_order_exchange.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/fitted/half_transformed.hpp"
+
+namespace qv {
+
+namespace {
+
+inline int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+std::vector<int> own_functions(const fitted::Header& h) {
+  std::vector<int> own;
+  for (int b = 0; b < h.owned; ++b)
+    for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) own.push_back(nu);
+  return own;
+}
+
+}  // namespace
+
+void riF1Knn_mon(const char* out, const char* plain, const char* components, const char* metric, int no, int D,
+                 int s) {
+  const fitted::Header h = fitted::read_header(plain);
+  const int N = h.N(), M = h.M(), L = h.L();
+  const std::vector<int> own = own_functions(h);
+  const std::vector<double> V = fitted::shared_metric(metric, M);
+  const int64_t ml = int64_t{M} * L, stride = ml * (D + 1);
+  const int nb = fitted::agree_batch(M, L, D + 1, no);
+  double* batch = arena_alloc<double>(nb * stride + 1);
+  std::vector<double> X(int64_t{M} * N + 1), W(ml + 1), K(int64_t{D} * L * N + 1, 0.0);
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int n = no - k0 < nb ? no - k0 : nb;
+    fitted::scatter_batch(plain, h, no, 1, 0, k0, n, batch, stride);
+    for (int j = 0; j < D; ++j) fitted::scatter_batch(components, h, no, D, j, k0, n, batch + (j + 1) * ml, stride);
+    for (int k = 0; k < n; ++k) {
+      const double* B = batch + k * stride;
+      clear(X.data(), int64_t{M} * N, 0.0);
+      if (L > 0) mulmm(V.data(), B, W.data(), M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      for (int r = 0; r < L; ++r) copy(X.data() + int64_t{own[r]} * M, W.data() + int64_t{r} * M, M);
+      mpi_message(X.data(), int64_t{M} * N, kMsgDouble, 0, '+');
+      mpi_message(X.data(), int64_t{M} * N, kMsgDouble, 0, 'b');
+      // K_j(nu, mu) += sum_m H_j(m, nu) X(m, mu): row r (own nu) of N values.
+      for (int j = 0; j < D && L > 0; ++j)
+        mulmm(batch + k * stride + (j + 1) * ml, X.data(), K.data() + int64_t{j} * L * N, L, M, N, 1.0, 1.0,
+              kStoreTransposed, kStoreFull, kStoreFull);
+    }
+  }
+  arena_free(batch);
+  // K_j is held column-major L x N: (r, mu) at r + L mu.
+  std::vector<double> full(int64_t{N} * N), P(packed_size(N));
+  if (master && disk_inquire(out) == 0) disk_alloc(out, 8 * D * packed_size(N));
+  for (int j = 0; j < D; ++j) {
+    clear(full.data(), int64_t{N} * N, 0.0);
+    for (int r = 0; r < L; ++r)
+      for (int mu = 0; mu < N; ++mu) full[int64_t{own[r]} * N + mu] = K[int64_t{j} * L * N + r + int64_t{L} * mu];
+    mpi_message(full.data(), int64_t{N} * N, kMsgDouble, 0, '+');
+    if (!master) continue;
+    for (int nu = 0; nu < N; ++nu)
+      for (int mu = 0; mu <= nu; ++mu) {
+        const double a = full[int64_t{nu} * N + mu], b = full[int64_t{mu} * N + nu];
+        P[lower(nu, mu)] = -(s >= 0 ? a + b : -a + b);
+      }
+    std::printf("FK:\n");
+    prmat(P.data(), N, 0, 8);
+    disk_write(out, 8 * j * packed_size(N), P.data(), 8 * packed_size(N));
+  }
+}
+
+void riF1Kno_mon(const char* out, const char* C, const char* integrals, const char* density, const char* metric,
+                 int no) {
+  const fitted::Header h = fitted::read_header(integrals);
+  const int N = h.N(), M = h.M(), L = h.L();
+  const std::vector<int> own = own_functions(h);
+  const std::vector<double> V = fitted::shared_metric(metric, M);
+  std::vector<double> Cm(int64_t{N} * no + 1);
+  if (master && no > 0) disk_read(C, 0, Cm.data(), 8 * int64_t{N} * no);
+  mpi_message(Cm.data(), int64_t{N} * no, kMsgDouble, 0, 'b');
+  // Csub: L x no column-major, (r, i) = C(own[r], i).
+  std::vector<double> Cs(int64_t{L} * no + 1);
+  for (int i = 0; i < no; ++i)
+    for (int r = 0; r < L; ++r) Cs[r + int64_t{L} * i] = Cm[int64_t{i} * N + own[r]];
+  const int64_t ml = int64_t{M} * L;
+  const int nb = fitted::agree_batch(M, L, 2, no);
+  double* batch = arena_alloc<double>(2 * nb * ml + 1);
+  double* Pb = batch + nb * ml;
+  const int64_t mo = int64_t{M} * no;
+  std::vector<double> Y(2 * mo + 1), Z(2 * mo + 1), F(int64_t{L} * no + 1, 0.0);
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int n = no - k0 < nb ? no - k0 : nb;
+    fitted::scatter_batch(integrals, h, no, 1, 0, k0, n, batch, ml);
+    fitted::scatter_batch(density, h, no, 1, 0, k0, n, Pb, ml);
+    for (int k = 0; k < n; ++k) {
+      const double* Bo = batch + k * ml;
+      const double* Po = Pb + k * ml;
+      clear(Y.data(), 2 * mo, 0.0);
+      if (L > 0) {
+        mulmm(Bo, Cs.data(), Y.data(), M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+        mulmm(Po, Cs.data(), Y.data() + mo, M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      }
+      mpi_message(Y.data(), 2 * mo, kMsgDouble, 0, '+');
+      mpi_message(Y.data(), 2 * mo, kMsgDouble, 0, 'b');
+      mulmm(V.data(), Y.data(), Z.data(), M, M, 2 * no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      // F(r, i) -= sum_m B(m, r) Z_P(m, i) + P(m, r) Z_R(m, i).
+      if (L > 0) {
+        mulmm(Bo, Z.data() + mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+        mulmm(Po, Z.data(), F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+      }
+    }
+  }
+  arena_free(batch);
+  std::vector<double> full(int64_t{N} * no + 1, 0.0);
+  for (int i = 0; i < no; ++i)
+    for (int r = 0; r < L; ++r) full[int64_t{i} * N + own[r]] = F[r + int64_t{L} * i];
+  mpi_message(full.data(), int64_t{N} * no, kMsgDouble, 0, '+');
+  if (master && no > 0) disk_write(out, 0, full.data(), 8 * int64_t{N} * no);
+}
+
+}  // namespace qv

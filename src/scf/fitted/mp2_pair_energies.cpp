@@ -1,0 +1,240 @@
+// Density-fitted MP2 pair energies (mp2_pair_energies.hpp).
+//
+// (ai|bj) = sum_PQ B_i(P, a) V^-1(P, Q) B_j(Q, b) = (B_i^T C_j)(a, b) with the
+// fitted coefficients C_j = V^-1 B_j, formed once per orbital and kept in the
+// scratch record. For each j every process treats the orbitals i it owns;
+// the amplitude intermediate Gamma_j(P, b) = sum_i sum_a B_i(P, a) T_ij(a, b)
+// is summed onto the owner of j. Memory: one B, one C_j, one Gamma_j and two
+// nv x nv matrices, whatever the number of occupied orbitals.
+// Tests: tests/scf/fitted/mp2_pair_energies_test.cpp (against the
+// four-index formula from the same factors), fitted_mpi_test.cpp.
+#include "scf/fitted/mp2_pair_energies.hpp"
+
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// Blocks this process holds of a record over orbitals 0 .. count-1.
+int64_t owned_blocks(int count) { return (Nproc + count - Iproc - 1) / Nproc; }
+int owner(int k) { return k % Nproc; }
+int64_t block_at(int k, int64_t block) { return 8 * (k / Nproc) * block; }
+
+// The master's doubles of a record, broadcast.
+void shared_read(const char* name, int64_t offset, double* buffer, int64_t n) {
+  if (n <= 0) return;
+  if (master) disk_read(name, offset, buffer, 8 * n);
+  mpi_message(buffer, n, kMsgDouble, 0, 'b');
+}
+
+// Zero blocks for the frozen-core orbitals this process owns.
+void zero_core(const char* output, double* zero, int nc, int64_t block) {
+  clear(zero, block, 0.0);
+  for (int k = Iproc; k < nc; k += Nproc) disk_write(output, block_at(k, block), zero, 8 * block);
+}
+
+// C_k = V^-1 B_k into the scratch record for the active orbitals owned.
+void fit_blocks(const char* mvo, const char* scratch, const double* Vinv, double* B, double* C, int nc, int no, int nv,
+                int M) {
+  const int64_t block = int64_t{nv} * M;
+  for (int k = nc; k < nc + no; ++k) {
+    if (owner(k) != Iproc) continue;
+    disk_read(mvo, block_at(k, block), B, 8 * block);
+    mulmm(Vinv, B, C, M, M, nv, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    disk_write(scratch, block_at(k, block), C, 8 * block);
+  }
+}
+
+// F_k = 2 V^-1 Gamma_k over the output, G += -1/2 F_k C_k^T (stored triangle).
+void finish_blocks(const char* output, const char* scratch, const double* Vinv, double* G, double* Gamma, double* C,
+                   double* F, int nc, int no, int nv, int M) {
+  const int64_t block = int64_t{nv} * M;
+  for (int k = nc; k < nc + no; ++k) {
+    if (owner(k) != Iproc) continue;
+    disk_read(output, block_at(k, block), Gamma, 8 * block);
+    disk_read(scratch, block_at(k, block), C, 8 * block);
+    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(F, C, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
+    disk_write(output, block_at(k, block), F, 8 * block);
+  }
+}
+
+}  // namespace
+
+void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
+             const double* ev, int i, int j, int nv) {
+  double s1 = 0.0, s2 = 0.0, so = 0.0;
+  const double eij = eo[i] + eo[j];
+  for (int x = 0; x < nv; ++x) {
+    const double* Kx = K + int64_t{x} * nv;  // column x: K(y, x)
+    double* Tx = T + int64_t{x} * nv;
+    double sx = 0.0;
+    for (int y = 0; y < nv; ++y) {
+      const double c = Kx[y], cc = K[int64_t{y} * nv + x];
+      const double d = 1.0 / (eij - ev[y] - ev[x]);
+      const double f = c * d, g = (c - cc) * d;
+      s1 += c * f;
+      s2 += c * g;
+      const double w = 0.5 * g * g + f * f;
+      so += w;
+      sx += w;
+      pv[y] += w;
+      Tx[y] = f + g;
+    }
+    pv[x] += sx;
+  }
+  *e1 = s1;
+  *e2 = s2;
+  po[i] -= so;
+  po[j] -= so;
+}
+
+void riE2mvoc(const char* mvo, const char* output, const char* scratch, const char* inverse_metric,
+              const char* two_index, const char* energies, const char* occupation, double* E_os, double* E_ss, int nc,
+              int no, int nv, int M) {
+  const int64_t block = int64_t{nv} * M, blocks = owned_blocks(nc + no);
+  const int64_t nmm = packed_size(M), nvv = int64_t{nv} * nv;
+  disk_alloc(output, 8 * block * blocks);
+  disk_alloc(scratch, 8 * block * blocks);
+  double* p[10];
+  const int64_t sizes[10] = {no, nv, nmm, nmm, no, nv, block, block, block, 2 * nvv};
+  double* work = arena_carve(p, 10, [&](int k) { return sizes[k]; });
+  double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
+  double *B = p[6], *Cj = p[7], *Gamma = p[8], *K = p[9], *T = p[9] + nvv;
+  shared_read(energies, 8 * int64_t{nc}, eo, no);
+  shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
+  shared_read(inverse_metric, 0, Vinv, nmm);
+  clear(po, no, 0.0);
+  clear(pv, nv, 0.0);
+  clear(G, nmm, 0.0);
+  double sums[2] = {0.0, 0.0};
+  zero_core(output, B, nc, block);
+  fit_blocks(mvo, scratch, Vinv, B, Cj, nc, no, nv, M);
+  for (int j = 0; j < no; ++j) {
+    const int kj = nc + j;
+    if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block), Cj, 8 * block);
+    mpi_message(Cj, block, kMsgDouble, owner(kj), 'b');
+    clear(Gamma, block, 0.0);
+    for (int i = 0; i < no; ++i) {
+      if (owner(nc + i) != Iproc) continue;
+      disk_read(mvo, block_at(nc + i, block), B, 8 * block);
+      mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      double e1 = 0.0, e2 = 0.0;
+      riE2vvc(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv);
+      sums[0] += e1;
+      sums[1] += e2;
+      mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+    }
+    mpi_message(Gamma, block, kMsgDouble, owner(kj), '+');
+    if (owner(kj) == Iproc) disk_write(output, block_at(kj, block), Gamma, 8 * block);
+  }
+  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no, nv, M);
+  mpi_message(sums, 2, kMsgDouble, 0, '+');
+  mpi_message(po, no, kMsgDouble, 0, '+');
+  mpi_message(pv, nv, kMsgDouble, 0, '+');
+  mpi_message(G, nmm, kMsgDouble, 0, '+');
+  // Freed before the master's writes, which may create their records.
+  disk_free(scratch);
+  *E_os = sums[0];
+  *E_ss = sums[1];
+  if (master) {
+    if (no > 0) disk_write(occupation, 8 * int64_t{nc}, po, 8 * int64_t{no});
+    if (nv > 0) disk_write(occupation, 8 * (int64_t{nc} + no), pv, 8 * int64_t{nv});
+    disk_write(two_index, 0, G, 8 * nmm);
+  }
+  arena_free(work);
+}
+
+void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output, const char* scratch,
+              const char* inverse_metric, const char* two_index, const char* energies_other,
+              const char* energies_target, const char* occupation, double* E_os, double* E_ss, int nc, int no1,
+              int no2, int nv1, int nv2, int M, int add) {
+  const int64_t block1 = int64_t{nv1} * M, block2 = int64_t{nv2} * M, blocks = owned_blocks(nc + no2);
+  const int64_t nmm = packed_size(M), big = block1 > block2 ? block1 : block2;
+  const int64_t nK = int64_t{nv1 > nv2 ? nv1 : nv2} * nv2;
+  disk_alloc(output, 8 * block2 * blocks);
+  disk_alloc(scratch, 8 * block2 * blocks);
+  double* p[9];
+  const int64_t sizes[9] = {no1 + nv1, no2 + nv2, nmm, no2 + nv2, big, block2, block2, 2 * nK, nmm};
+  double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
+  double *e1 = p[0], *e2 = p[1], *Vinv = p[2], *change = p[3], *B = p[4], *Cj = p[5], *Gamma = p[6];
+  double *K = p[7], *L = p[7] + nK, *G = p[8];
+  shared_read(inverse_metric, 0, Vinv, nmm);
+  fit_blocks(mvo_target, scratch, Vinv, B, Cj, nc, no2, nv2, M);
+  shared_read(energies_other, 8 * int64_t{nc}, e1, no1 + nv1);
+  shared_read(energies_target, 8 * int64_t{nc}, e2, no2 + nv2);
+  clear(change, no2 + nv2, 0.0);
+  double* pv = change + no2;
+  double sums[2] = {0.0, 0.0};
+  zero_core(output, B, nc, block2);
+  for (int j = 0; j < no2; ++j) {
+    const int kj = nc + j;
+    if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block2), Cj, 8 * block2);
+    mpi_message(Cj, block2, kMsgDouble, owner(kj), 'b');
+    clear(Gamma, block2, 0.0);
+    // Opposite-spin pairs: i of the other spin, t(x, y) = (xi|yj) / D.
+    for (int i = 0; i < no1; ++i) {
+      if (owner(nc + i) != Iproc) continue;
+      disk_read(mvo_other, block_at(nc + i, block1), B, 8 * block1);
+      mulmm(B, Cj, K, nv1, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      double so = 0.0;
+      for (int y = 0; y < nv2; ++y)
+        for (int x = 0; x < nv1; ++x) {
+          const int64_t at = x + int64_t{nv1} * y;
+          const double t = K[at] / (e1[i] + e2[j] - e1[no1 + x] - e2[no2 + y]);
+          sums[0] += 0.5 * K[at] * t;
+          so += t * t;
+          pv[y] += t * t;
+          L[at] = t;
+        }
+      change[j] -= so;
+      mulmm(B, L, Gamma, M, nv1, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+    }
+    // Same-spin pairs: L(x, y) = [(xi|yj) - (yi|xj)] / D.
+    for (int i = 0; i < no2; ++i) {
+      if (owner(nc + i) != Iproc) continue;
+      disk_read(mvo_target, block_at(nc + i, block2), B, 8 * block2);
+      mulmm(B, Cj, K, nv2, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      double so = 0.0;
+      for (int y = 0; y < nv2; ++y)
+        for (int x = 0; x < nv2; ++x) {
+          const int64_t at = x + int64_t{nv2} * y;
+          const double l = (K[at] - K[y + int64_t{nv2} * x]) / (e2[i] + e2[j] - e2[no2 + x] - e2[no2 + y]);
+          sums[1] += 0.5 * K[at] * l;
+          so += 0.5 * l * l;
+          pv[y] += 0.5 * l * l;
+          L[at] = l;
+        }
+      change[j] -= so;
+      mulmm(B, L, Gamma, M, nv2, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+    }
+    mpi_message(Gamma, block2, kMsgDouble, owner(kj), '+');
+    if (owner(kj) == Iproc) disk_write(output, block_at(kj, block2), Gamma, 8 * block2);
+  }
+  mpi_message(sums, 2, kMsgDouble, 0, '+');
+  mpi_message(change, no2 + nv2, kMsgDouble, 0, '+');
+  *E_os = sums[0];
+  *E_ss = sums[1];
+  clear(G, nmm, 0.0);
+  if (add != 0 && master) disk_read(two_index, 0, G, 8 * nmm);
+  shared_read(inverse_metric, 0, Vinv, nmm);
+  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
+  // The master's G holds the old record: the others add only their part.
+  mpi_message(G, nmm, kMsgDouble, 0, '+');
+  // Freed before the master's writes, which may create their records.
+  disk_free(scratch);
+  if (master && no2 + nv2 > 0) disk_write(occupation, 8 * int64_t{nc}, change, 8 * (int64_t{no2} + nv2));
+  if (master) disk_write(two_index, 0, G, 8 * nmm);
+  arena_free(work);
+}
+
+}  // namespace qv

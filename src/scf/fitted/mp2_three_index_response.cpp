@@ -1,0 +1,321 @@
+// Three-index pieces of the relaxed MP2 density (mp2_three_index_response.hpp).
+// Each kernel walks this process's owned shells once (twice for riPJmnn),
+// holding one shell block at a time, and sums its dense result onto the
+// master. The fit lists are ascending, so the packed metric of a shell's
+// listed fit functions is the packed extraction over the compressed space.
+// Tests: tests/scf/fitted/mp2_three_index_response_test.cpp.
+#include "scf/fitted/mp2_three_index_response.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/index_arrays.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/fitted/half_transformed.hpp"
+#include "scf/fitted/sparse_blocks.hpp"
+
+namespace qv {
+
+namespace {
+
+namespace fr = fit_records;
+
+inline int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+using fitted::Header;
+using fitted::read_header;
+using fitted::shared_metric;
+
+// The walk over the owned shells of an index record and a half-transformed
+// record side by side: f(shell, nu, listed orbital functions, t, fit list,
+// nfit, u, byte offset of the integral matrix, byte offset of X's matrix).
+template <class F>
+void walk(const Header& h, const char* index, const char* X, int no, F f) {
+  const int64_t words = fr::shell_block_words(h.ns, h.nfs);
+  std::vector<int32_t> entry(words), xlist(h.nfs + 1);
+  std::vector<int32_t> mu;
+  int64_t vat = 0, xat = h.bytes();
+  for (int b = 0; b < h.owned; ++b) {
+    disk_read(index, 4 * (fr::shell_blocks_at(h.ns, h.nfs) + b * words), entry.data(), 4 * words);
+    const int32_t* olist = entry.data() + fr::orbital_list_at();
+    const int ko = entry[fr::orbital_count_at()];
+    const int32_t* flist = entry.data() + fr::fit_list_at(h.ns);
+    const int kf = entry[fr::fit_count_at(h.ns)];
+    const int t = static_cast<int>(count_ni(h.off(), olist, ko)), u = static_cast<int>(count_ni(h.fitoff(), flist, kf));
+    mu.clear();
+    for (int s = 0; s < ko; ++s)
+      for (int g = h.off()[olist[s]]; g < h.off()[olist[s] + 1]; ++g) mu.push_back(g);
+    if (X != nullptr) {
+      disk_read(X, xat, xlist.data(), 4 * (int64_t{h.nfs} + 1));
+      xat += 4 * (int64_t{h.nfs} + 1);
+    }
+    const int S = h.shell(b);
+    for (int nu = h.off()[S]; nu < h.off()[S + 1]; ++nu) {
+      f(nu, mu.data(), t, flist, kf, u, vat, xat);
+      vat += 8 * int64_t{t} * u;
+      xat += 8 * int64_t{no} * u;
+    }
+  }
+}
+
+// The no x N contraction of riYmon (K = null) and riYKmon (K the metric).
+std::vector<double> contract(const char* X, const char* index, const char* values, const double* K, int no,
+                             const Header& h) {
+  const int N = h.N();
+  std::vector<double> Yp(int64_t{no} * N, 0.0), I, Xm, W, T, P;
+  walk(h, index, X, no, [&](int, const int32_t* mu, int t, const int32_t* flist, int kf, int u, int64_t vat,
+                            int64_t xat) {
+    I.resize(int64_t{t} * u + 1);
+    Xm.resize(int64_t{no} * u + 1);
+    T.resize(int64_t{t} * no + 1);
+    disk_read(values, vat, I.data(), 8 * int64_t{t} * u);
+    disk_read(X, xat, Xm.data(), 8 * int64_t{no} * u);
+    const double* Xu = Xm.data();
+    if (K != nullptr) {  // X <- W_L X over the listed fit functions
+      W.resize(packed_size(u) + 1);
+      P.resize(int64_t{no} * u + 1);
+      extract_Amm(K, W.data(), h.fitoff(), flist, kf);
+      mulmm(W.data(), Xm.data(), P.data(), u, u, no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      Xu = P.data();
+    }
+    // T(mu, k) = sum_m I(mu, m) X(k, m): I and X are u-row column-major.
+    mulmm(I.data(), Xu, T.data(), t, u, no, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    for (int k = 0; k < no; ++k)
+      for (int s = 0; s < t; ++s) Yp[int64_t{k} * N + mu[s]] += T[s + int64_t{t} * k];
+  });
+  mpi_message(Yp.data(), static_cast<int64_t>(Yp.size()), kMsgDouble, 0, '+');
+  return Yp;
+}
+
+}  // namespace
+
+void riYmon(const char* X, const char* index, const char* values, const char* Y, int j, int no) {
+  const Header h = read_header(index);
+  const int64_t n = int64_t{no} * h.N();
+  const std::vector<double> Yp = contract(X, index, values, nullptr, no, h);
+  if (!master || n == 0) return;
+  std::vector<double> Ym(n);
+  disk_read(Y, 8 * int64_t{j} * h.N(), Ym.data(), 8 * n);
+  add(Ym.data(), Yp.data(), n, 1.0);
+  disk_write(Y, 8 * int64_t{j} * h.N(), Ym.data(), 8 * n);
+}
+
+void riYKmon(const char* out, const char* index, const char* values, const char* X, const char* metric, int j,
+             int no) {
+  const Header h = read_header(index);
+  const std::vector<double> V = shared_metric(metric, h.M());
+  std::vector<double> K = contract(X, index, values, V.data(), no, h);
+  scale(K.data(), static_cast<int64_t>(K.size()), -1.0);
+  if (master && !K.empty()) disk_write(out, 8 * int64_t{j} * h.N(), K.data(), 8 * static_cast<int64_t>(K.size()));
+}
+
+void riVmmPmon(const char* record, const char* metric, const char*, int no) {
+  const Header h = read_header(record);
+  const std::vector<double> V = shared_metric(metric, h.M());
+  std::vector<int32_t> list(h.nfs + 1);
+  std::vector<double> W, X, Y;
+  int64_t at = h.bytes();
+  for (int b = 0; b < h.owned; ++b) {
+    disk_read(record, at, list.data(), 4 * (int64_t{h.nfs} + 1));
+    at += 4 * (int64_t{h.nfs} + 1);
+    const int u = static_cast<int>(count_ni(h.fitoff(), list.data() + 1, list[0]));
+    W.resize(packed_size(u) + 1);
+    X.resize(int64_t{no} * u + 1);
+    Y.resize(int64_t{no} * u + 1);
+    extract_Amm(V.data(), W.data(), h.fitoff(), list.data() + 1, list[0]);
+    const int S = h.shell(b);
+    for (int nu = h.off()[S]; nu < h.off()[S + 1]; ++nu) {
+      const int64_t bytes = 8 * int64_t{no} * u;
+      if (bytes > 0) {
+        disk_read(record, at, X.data(), bytes);
+        mulmm(W.data(), X.data(), Y.data(), u, u, no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+        disk_write(record, at, Y.data(), bytes);
+      }
+      at += bytes;
+    }
+  }
+}
+
+void ricopymon(const char* copy, const char* source, int no) {
+  const Header h = read_header(source);
+  int64_t L = 0;
+  for (int b = 0; b < h.owned; ++b) L += h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
+  disk_alloc(copy, fr::orbital_record_bytes(h.ns, h.nfs, h.M(), L, no));
+  // The contents run from 0 without gaps: header, then per shell its fit
+  // list and its matrices.
+  std::vector<int32_t> list(h.nfs + 1);
+  int64_t at = h.bytes();
+  for (int b = 0; b < h.owned; ++b) {
+    disk_read(source, at, list.data(), 4 * (int64_t{h.nfs} + 1));
+    const int64_t u = count_ni(h.fitoff(), list.data() + 1, list[0]);
+    at += 4 * (int64_t{h.nfs} + 1) + 8 * int64_t{no} * u * (h.off()[h.shell(b) + 1] - h.off()[h.shell(b)]);
+  }
+  disk_copy(copy, source, 0, 0, at);
+}
+
+void riPJmnn(const char* A, const char* B, const char* index, const char* out, const char* in, const char* PMM,
+             const char* metric, int accumulate) {
+  const Header h = read_header(index);
+  const int N = h.N(), M = h.M();
+  const int64_t npk = packed_size(N), mpk = packed_size(M);
+  std::vector<double> Am(npk), Bp(npk), bA(M, 0.0), bB(M, 0.0), I;
+  if (master) {
+    disk_read(A, 0, Am.data(), 8 * npk);
+    disk_read(B, 0, Bp.data(), 8 * npk);
+    for (int64_t k = 0; k < npk; ++k) Bp[k] = 2.0 * Bp[k] - Am[k];
+  }
+  mpi_message(Am.data(), npk, kMsgDouble, 0, 'b');
+  mpi_message(Bp.data(), npk, kMsgDouble, 0, 'b');
+  // First walk: the projections of both densities on the fit functions.
+  int64_t total = 0;
+  walk(h, index, nullptr, 0, [&](int nu, const int32_t* mu, int t, const int32_t* flist, int kf, int u, int64_t vat,
+                                 int64_t) {
+    I.resize(int64_t{t} * u + 1);
+    disk_read(in, vat, I.data(), 8 * int64_t{t} * u);
+    int64_t m0 = 0;
+    for (int s = 0; s < kf; ++s) {
+      const int w = h.fitoff()[flist[s] + 1] - h.fitoff()[flist[s]];
+      for (int c = 0; c < w; ++c)
+        for (int r = 0; r < t; ++r) {
+          const double x = I[int64_t{r} * u + m0 + c];
+          bA[h.fitoff()[flist[s]] + c] += x * Am[lower(nu, mu[r])];
+          bB[h.fitoff()[flist[s]] + c] += x * Bp[lower(nu, mu[r])];
+        }
+      m0 += w;
+    }
+    total = vat + 8 * int64_t{t} * u;
+  });
+  mpi_message(bA.data(), M, kMsgDouble, 0, '+');
+  mpi_message(bB.data(), M, kMsgDouble, 0, '+');
+  std::vector<double> dA(M, 0.0), dB(M, 0.0);
+  if (master) {
+    const std::vector<double> V = [&] {
+      std::vector<double> v(mpk);
+      disk_read(metric, 0, v.data(), 8 * mpk);
+      return v;
+    }();
+    mulmm(V.data(), bA.data(), dA.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(V.data(), bB.data(), dB.data(), M, M, 1, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    std::vector<double> P(mpk, 0.0);
+    if (accumulate != 0) disk_read(PMM, 0, P.data(), 8 * mpk);
+    for (int m = 0; m < M; ++m)
+      for (int n = 0; n <= m; ++n) P[lower(m, n)] -= 0.25 * (dA[m] * dB[n] + dA[n] * dB[m]);
+    disk_write(PMM, 0, P.data(), 8 * mpk);
+  }
+  mpi_message(dA.data(), M, kMsgDouble, 0, 'b');
+  mpi_message(dB.data(), M, kMsgDouble, 0, 'b');
+  // Second walk: the gradient density in the layout of the value record.
+  if (total > 0 && disk_inquire(out) == 0) disk_alloc(out, total);
+  walk(h, index, nullptr, 0, [&](int nu, const int32_t* mu, int t, const int32_t* flist, int kf, int u, int64_t vat,
+                                 int64_t) {
+    I.resize(int64_t{t} * u + 1);
+    int64_t m0 = 0;
+    for (int s = 0; s < kf; ++s) {
+      const int w = h.fitoff()[flist[s] + 1] - h.fitoff()[flist[s]];
+      for (int c = 0; c < w; ++c) {
+        const int m = h.fitoff()[flist[s]] + c;
+        for (int r = 0; r < t; ++r)
+          I[int64_t{r} * u + m0 + c] = 0.5 * (dB[m] * Am[lower(nu, mu[r])] + dA[m] * Bp[lower(nu, mu[r])]);
+      }
+      m0 += w;
+    }
+    if (int64_t{t} * u > 0) disk_write(out, vat, I.data(), 8 * int64_t{t} * u);
+  });
+}
+
+void riPKmon(const char* A, const char* B, const char* out, const char* in, const char* PMM, const char* metric,
+             int no, int accumulate) {
+  const Header h = read_header(in);
+  const int N = h.N(), M = h.M();
+  // Own functions in block order.
+  std::vector<int> own;
+  for (int b = 0; b < h.owned; ++b)
+    for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) own.push_back(nu);
+  const int L = h.L();
+  if (accumulate == 0) {
+    disk_alloc(out, fr::orbital_record_bytes(h.ns, h.nfs, M, L, no));
+    disk_write(out, 0, h.words.data(), h.bytes());
+  }
+  const int64_t npk = packed_size(N), mpk = packed_size(M);
+  std::vector<double> Dp(npk);
+  if (master) {
+    std::vector<double> Am(npk);
+    disk_read(A, 0, Am.data(), 8 * npk);
+    disk_read(B, 0, Dp.data(), 8 * npk);
+    for (int64_t k = 0; k < npk; ++k) Dp[k] = 2.0 * Dp[k] - Am[k];
+  }
+  mpi_message(Dp.data(), npk, kMsgDouble, 0, 'b');
+  const std::vector<double> V = shared_metric(metric, M);
+  // D' rows of the own functions, L x N (row r at r N).
+  std::vector<double> Dl(int64_t{L} * N);
+  for (int r = 0; r < L; ++r)
+    for (int nu = 0; nu < N; ++nu) Dl[int64_t{r} * N + nu] = Dp[lower(own[r], nu)];
+  const int nb = fitted::agree_batch(M, L, 1, no);
+  const int64_t ml = int64_t{M} * L;
+  double* batch = arena_alloc<double>(nb * ml + 1);
+  std::vector<double> W(ml + 1), Z(int64_t{M} * N + 1), G(mpk, 0.0), mat;
+  std::vector<int32_t> list(h.nfs + 1);
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int n = no - k0 < nb ? no - k0 : nb;
+    fitted::scatter_batch(in, h, no, 1, 0, k0, n, batch, ml);
+    int col = 0;
+    for (int k = 0; k < n; ++k) {
+      double* Xk = batch + k * ml;  // column mu (own) at mu M
+      if (L > 0) mulmm(V.data(), Xk, W.data(), M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      // Z(m, nu) = -sum_mu W(m, mu) D'(mu, nu), M x N column-major.
+      clear(Z.data(), int64_t{M} * N, 0.0);
+      if (L > 0) mulmm(W.data(), Dl.data(), Z.data(), M, L, N, -1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+      mpi_message(Z.data(), int64_t{M} * N, kMsgDouble, 0, '+');
+      mpi_message(Z.data(), int64_t{M} * N, kMsgDouble, 0, 'b');
+      for (int r = 0; r < L; ++r) {
+        const double* z = Z.data() + int64_t{own[r]} * M;
+        const double* w = W.data() + int64_t{r} * M;
+        for (int m = 0; m < M; ++m)
+          for (int q = 0; q <= m; ++q) G[lower(m, q)] -= 0.25 * (w[m] * z[q] + w[q] * z[m]);
+        copy(Xk + int64_t{r} * M, z, M);
+      }
+    }
+    // Into the output: rows k0 .. k0+n-1 gain Z_k at the listed fit functions.
+    const bool fresh = k0 == 0 && accumulate == 0;
+    int64_t oat = h.bytes(), iat = h.bytes();
+    for (int b = 0; b < h.owned; ++b) {
+      disk_read(fresh ? in : out, fresh ? iat : oat, list.data(), 4 * (int64_t{h.nfs} + 1));
+      if (fresh) disk_write(out, oat, list.data(), 4 * (int64_t{h.nfs} + 1));
+      oat += 4 * (int64_t{h.nfs} + 1);
+      iat += 4 * (int64_t{h.nfs} + 1);
+      const int u = static_cast<int>(count_ni(h.fitoff(), list.data() + 1, list[0]));
+      mat.resize(int64_t{no} * u + 1);
+      const int width = h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
+      for (int f = 0; f < width; ++f, ++col) {
+        const int64_t bytes = 8 * int64_t{no} * u;
+        if (fresh)
+          clear(mat.data(), int64_t{no} * u, 0.0);
+        else if (bytes > 0)
+          disk_read(out, oat, mat.data(), bytes);
+        for (int k = 0; k < n; ++k)
+          add_in(mat.data() + int64_t{k0 + k} * u, batch + k * ml + int64_t{col} * M, h.fitoff(), list.data() + 1,
+                 list[0], 1.0);
+        if (bytes > 0) disk_write(out, oat, mat.data(), bytes);
+        oat += bytes;
+        iat += bytes;
+      }
+    }
+  }
+  arena_free(batch);
+  mpi_message(G.data(), mpk, kMsgDouble, 0, '+');
+  if (master) {
+    std::vector<double> P(mpk);
+    disk_read(PMM, 0, P.data(), 8 * mpk);
+    add(P.data(), G.data(), mpk, 1.0);
+    disk_write(PMM, 0, P.data(), 8 * mpk);
+  }
+}
+
+}  // namespace qv
