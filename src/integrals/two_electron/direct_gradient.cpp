@@ -22,18 +22,10 @@ namespace {
 // spin s at k spins + s.
 void density11(double* G, const double* const* D, int nl, int nk, int nj, int ni, int spins) {
   if (nj <= 0 || ni <= 0 || nk <= 0 || nl <= 0) return;
-  const double* Dkl = D[0];
-  const double* Dlk = D[1];
-  const double* Dij = D[2];
-  const double* Dji = D[3];
-  const double* Djl = D[4];
-  const double* Dlj = D[5];
-  const double* Djk = D[6];
-  const double* Dkj = D[7];
-  const double* Dil = D[8];
-  const double* Dli = D[9];
-  const double* Dik = D[10];
-  const double* Dki = D[11];
+  // The twelve blocks in the argument order of mDJK11r.
+  enum { kKL, kLK, kIJ, kJI, kJL, kLJ, kJK, kKJ, kIL, kLI, kIK, kKI };
+  const double *Dkl = D[kKL], *Dlk = D[kLK], *Dij = D[kIJ], *Dji = D[kJI], *Djl = D[kJL], *Dlj = D[kLJ];
+  const double *Djk = D[kJK], *Dkj = D[kKJ], *Dil = D[kIL], *Dli = D[kLI], *Dik = D[kIK], *Dki = D[kKI];
   const int c = 3 * spins;
   const double coulomb = spins == 1 ? 16.0 : 4.0, transition = spins == 1 ? 8.0 : 2.0,
                exchange = spins == 1 ? 4.0 : 2.0;

@@ -22,6 +22,8 @@ TEST(HfGradientWords, WhatNeedsNoGradientPasses) {
   for (int level : {0, -4, -5}) hf_gradient_check("GSCI", level, 1, 1, 2);
   hf_gradient_check("HF", 1, 0, 0, 0);
   hf_gradient_check("MP2", 1, 1, 0, 1);
+  // Direct integrals store nothing, so the storage form does not matter.
+  hf_gradient_check("HF", 1, 0, 1, 2);
 }
 
 using HfGradientWordsDeath = HfRecords;
