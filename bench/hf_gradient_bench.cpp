@@ -5,8 +5,12 @@
 // fixed density, the three steps of the gradient stage: the separable
 // two-particle density over the record (DJKrI), the one-electron terms
 // (ExSTV) and the two-electron term (intVxDI); one Coulomb-exchange build
-// (FJKrI) on the same record for scale. The density need not be converged:
-// no step's cost depends on its values. Runs as one process or under
+// (FJKrI) on the same record for scale; and the direct two-electron term
+// (ExJKnn, derivative integrals on the fly). The density need not be
+// converged: the stored steps' cost does not depend on its values; the
+// direct one's does through its screening, and this density, which does not
+// fall off with distance, keeps nearly every quartet (an upper bound; a
+// converged density is timed by the decks' "Two-Electron Gradient"). Runs as one process or under
 // mpiexec (the master reports):
 //
 //   bench_hf_gradient [caffeine.xyz]
@@ -21,6 +25,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/separable_density.hpp"
+#include "correlation/two_electron_gradient.hpp"
 #include "process_main.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 
@@ -63,12 +68,19 @@ void BM_ExSTV(benchmark::State& state) {
 void BM_intVxDI(benchmark::State& state) {
   for (auto _ : state) intVxDI(kCut, "Molecule", "Basis", "VNNNN", "Gradient", 0, 1);
 }
+void BM_ExJKnn(benchmark::State& state) {
+  std::vector<int64_t> counts(2 * (Nproc + 1));
+  for (auto _ : state)
+    ExJKnn("Molecule", "Basis", "Gradient", "Da", nullptr, nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
+           counts.data(), counts.data() + Nproc + 1, 0, 1, 0);
+}
 
 // In this order: the Fock build reads integrals before DJKrI replaces them.
 BENCHMARK(BM_FJKrI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DJKrI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ExSTV)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_intVxDI)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExJKnn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Correlated methods.
 #pragma once
 
-#include "correlation/separable_density.hpp"  // DJKrI, DJKuI: separable two-particle densities over the integral record
+#include "correlation/separable_density.hpp"      // DJKrI, DJKuI: separable two-particle densities over the integral record
+#include "correlation/two_electron_gradient.hpp"  // ExJKnn: the direct two-electron part of the SCF gradient
 
 namespace qv {
 

@@ -4,25 +4,29 @@
 For each case the gradient printed by task GRADIENT at the reference structure must equal
 central differences of the ENERGY the program prints at displaced structures, to 1e-6
 Eh/bohr, in every Cartesian component. Cases: water with an electric field (the Z F and
-dipole-derivative terms) and the restricted open-shell water cation, both in STO-3G,
-bohr (the issue's geometry A, the molecule bent out of its symmetry plane so that no
-component vanishes by symmetry). Step 1e-3 bohr: truncation error about 1e-7, rounding of
-the printed energies (14 digits) and the SCF convergence (1e-11) about 1e-9.
+dipole-derivative terms), the same with direct integrals, and the restricted open-shell
+water cation, all in STO-3G, bohr (the issue's geometry A, the molecule bent out of its
+symmetry plane so that no component vanishes by symmetry). Step 1e-3 bohr: truncation
+error about 1e-7, rounding of the printed energies (14 digits) and the SCF convergence
+(1e-11) about 1e-9.
 
 Usage: hf_gradient_differences.py --binary PATH --data DIR
 """
 import argparse
 import os
-import re
-import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CASES = [("field", "$control task={task} theory=hf basis=basis.lib field=0.02,-0.01,0.03 $end", "", ""),
          ("rohf", "$control task={task} theory=hf basis=basis.lib $end", " charge=1\n multiplicity=2\n",
-          " restrict=1")]
+          " restrict=1"),
+         ("direct field", "$control task={task} theory=hf basis=basis.lib field=0.02,-0.01,0.03 $end\n"
+          "$integral direct=1 $end", "", "")]
 STEP = 1e-3
 TOL = 1e-6
 
@@ -30,20 +34,9 @@ TOL = 1e-6
 def run(binary, work, env, case, xyz, task):
     _, control, charge, scf = case
     lines = [control.format(task=task), "$molecule", charge + " units=b cartesian", " set = STO-3G"]
-    for a, (z, _) in enumerate(ATOMS):
-        lines.append(" %d %.12f %.12f %.12f" % (z, xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2]))
-    lines += ["$end", "$scf convergence=1e-11%s $end" % scf, ""]
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
-    grad = []
-    if task == "gradient":
-        block = re.search(r"eng> G=(.*)\neng>(.*)\neng>(.*)\n", out.stdout)
-        grad = [float(v) for g in block.groups() for v in g.split()]
-    return energy, grad
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$scf convergence=1e-11%s $end" % scf]
+    return ed.run(binary, work, env, lines)
 
 
 def main():
@@ -61,19 +54,11 @@ def main():
             _, grad = run(binary, work, env, case, x0, "gradient")
             # Without a field the gradient of a free molecule sums to zero.
             for d in range(3):
-                if case[0] != "field" and abs(sum(grad[d::3])) > 1e-9:
+                if "field" not in case[0] and abs(sum(grad[d::3])) > 1e-9:
                     print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
                     failures += 1
-            for k in range(len(x0)):
-                e = {}
-                for s in (-1, 1):
-                    x = list(x0)
-                    x[k] += s * STEP
-                    e[s], _ = run(binary, work, env, case, x, "energy")
-                fd = (e[1] - e[-1]) / (2 * STEP)
-                ok = abs(fd - grad[k]) <= TOL
-                print(f"{case[0]} {k}: analytic {grad[k]: .10f} differences {fd: .10f} {'ok' if ok else 'FAIL'}")
-                failures += 0 if ok else 1
+            failures += ed.compare(case[0], lambda x: run(binary, work, env, case, x, "energy")[0], x0, grad,
+                                   range(len(x0)), STEP, 1.0, TOL)
     sys.exit(1 if failures else 0)
 
 

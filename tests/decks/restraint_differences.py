@@ -13,10 +13,11 @@ Usage: restraint_differences.py --binary PATH
 """
 import argparse
 import os
-import re
-import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
 
 BOHR = 1.8897259885789233
 WELL = ("awk 'NR>3{e+=($2*$2+$3*$3+$4*$4)/2; g=g\" \"$2\" \"$3\" \"$4} "
@@ -26,21 +27,9 @@ ATOMS = [(8, [0.0, 0.0, 0.1173]), (1, [0.0, 0.7572, -0.4692]), (1, [0.0, -0.7572
 
 def run(binary, work, xyz, task):
     lines = [f"$control task={task} theory=script $end", "$molecule", " cartesian"]
-    for a, (z, _) in enumerate(ATOMS):
-        lines.append(" %d %.12f %.12f %.12f" % (z, xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2]))
-    lines += ["$end", "$confine k = 1,1,2,0,0 o = 1.0 h = 0.5 $end", ""]
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines))
-    env = dict(os.environ, energy=WELL, TMPDIR=work)
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
-    grad = []
-    if task == "gradient":
-        block = re.search(r"eng> G=(.*)\neng>(.*)\neng>(.*)\n", out.stdout)
-        grad = [float(v) for g in block.groups() for v in g.split()]
-    return energy, grad
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$confine k = 1,1,2,0,0 o = 1.0 h = 0.5 $end"]
+    return ed.run(binary, work, dict(os.environ, energy=WELL, TMPDIR=work), lines)
 
 
 def main():
@@ -53,16 +42,8 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory(prefix="qvfd.") as work:
         _, grad = run(binary, work, x0, "gradient")
-        for k in range(6):
-            e = {}
-            for s in (-1, 1):
-                x = list(x0)
-                x[k] += s * step
-                e[s], _ = run(binary, work, x, "energy")
-            fd = (e[1] - e[-1]) / (2 * step * BOHR)
-            ok = abs(fd - grad[k]) <= 1e-7
-            failures += not ok
-            print("%s component %d: printed %.10e, differences %.10e" % ("ok  " if ok else "FAIL", k, grad[k], fd))
+        failures += ed.compare("component", lambda x: run(binary, work, x, "energy")[0], x0, grad, range(6), step,
+                               BOHR, 1e-7)
     return 1 if failures else 0
 
 

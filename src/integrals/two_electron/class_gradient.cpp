@@ -4,7 +4,9 @@
 // the layout of VLLLL's output with the lists called as (l, k) for the bra
 // and (j, i) for the ket, which is the record's value order, so a block is
 // copied in as it stands. Positions of quartets the writer dropped stay
-// zero. The kernel's four centres are the atoms of l, k, j and i.
+// zero. The kernel's four centres are the atoms of l, k, j and i. A class
+// whose largest |f Gamma| Q_ij Q_kl stays at or below the threshold is not
+// differentiated (the screening of the direct gradient).
 //
 // Tests: tests/integrals/two_electron/class_gradient_test.cpp and
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
@@ -19,6 +21,7 @@
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -86,12 +89,19 @@ struct Class {
   Group g[4];  // i, j, k, l
   double* values = nullptr;
   int64_t K = 0;
+  double bound = 0.0;  // largest |f Gamma| Q_ij Q_kl of its quartets
 };
+
+int64_t packed_pair(int64_t s, int64_t t) { return s >= t ? s * (s + 1) / 2 + t : t * (t + 1) / 2 + s; }
 
 void read_class(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
   const int S = B->nshell;
   int32_t* atom_of = arena_alloc<int32_t>(2 * int64_t{S});
   int32_t* l_of = atom_of + S;
+  const int64_t npairs = int64_t{S} * (S + 1) / 2;
+  double* Q = arena_alloc<double>(npairs + 1);
+  QffNN(B, Q, tau);
+  mpi_message(Q, npairs, kMsgDouble, 0, 'b');
   for (int a = 0; a < B->natom; ++a) {
     const AtomicBasisBlock* A = atom_block(B, a);
     for (int l = 0; l <= A->lmax; ++l)
@@ -117,7 +127,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
     int32_t nij = 0, nkl = 0;
     const PrimitivePair* ij = bra.list(c.g[1].l, c.g[0].l, &nij);
     const PrimitivePair* kl = ket.list(c.g[3].l, c.g[2].l, &nkl);
-    if (nij > 0 && nkl > 0) {
+    if (nij > 0 && nkl > 0 && c.bound > tau) {
       QuartetGradient q{};
       VxLLLLD(c.values, &q, nullptr, kl, ij, atom_block(B, c.g[3].atom), Threshold(eps), atom_block(B, c.g[2].atom),
               atom_block(B, c.g[1].atom), atom_block(B, c.g[0].atom), nkl, nij, c.g[3].l, c.g[2].l, c.g[1].l,
@@ -154,6 +164,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
       const int64_t size = int64_t{g[0].n} * g[1].n * g[2].n * g[3].n * c.K;
       c.values = arena_alloc<double>(size);
       clear(c.values, size, 0.0);
+      c.bound = 0.0;
     }
     const Group* h = c.g;
     const int64_t offset =
@@ -163,6 +174,10 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
     copy(dst, v, e.size);
     const double f = br::coincidence_factor(e.i, e.j, e.k, e.l);
     if (f != 1.0) scale(dst, e.size, f);
+    double big = 0.0;
+    for (int64_t x = 0; x < e.size; ++x) big = dst[x] > big ? dst[x] : -dst[x] > big ? -dst[x] : big;
+    const double b = big * Q[packed_pair(e.i, e.j)] * Q[packed_pair(e.k, e.l)];
+    c.bound = b > c.bound ? b : c.bound;
   }
   flush();
   ket.drop();

@@ -295,7 +295,10 @@ void Energy_HF2(const char* theory, int level) {
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
-  if (level == 1) {
+  if (level == 1 && c.direct != 0) {
+    GHF(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kDa, hf::kDb, hf::kW, cut, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
+  } else if (level == 1) {
     if (closed)
       DJKrI(integrals, hf::kDa, hf::kDa, n);
     else

@@ -14,12 +14,15 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/two_electron_gradient.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "integrals/two_electron/two_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/one_electron_gradient.hpp"
 #include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv {
 
@@ -52,9 +55,7 @@ void hf_gradient_check(const char* w, int level, int four, int direct, int v_typ
   if (four != 0 && (cis || (is(w, "HF") && direct != 0)))
     stopf(" theory %s has no analytic gradient with %s and a four-component Hamiltonian\n", w,
           cis ? "excited states" : "direct integrals");
-  if ((cis || is(w, "HF")) && direct != 0)
-    not_available("the gradient with direct integrals (GHF, ExJKnn)");
-  if (v_typ == 2) stopf(" theory %s has no analytic gradient with integral storage 2\n", w);
+  if (v_typ == 2 && direct == 0) stopf(" theory %s has no analytic gradient with integral storage 2\n", w);
 }
 
 void intVxDI(double cut, const char* molecule, const char* basis, const char* record, const char* gradient, int four,
@@ -102,9 +103,43 @@ void ExSr(double cut, const char* molecule, const char* basis, const char* weigh
   arena_free(m);
 }
 
-void GHF(const char*, const char*, const char*, const char*, const char*, const char*, double, const char*,
-         const double*, int, int) {
-  not_available("the gradient with direct integrals (GHF, ExJKnn)");
+void GHF(const char* molecule, const char* basis, const char* ecp, const char* Da, const char* Db, const char* W,
+         double cut, const char* DaN, const char* DbN, const char* WaCIS, const char* WbCIS, const char* DaT,
+         const char* DbT, const char* gradient, const double* field, int state, int closed) {
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  const int64_t n3 = 3 * int64_t{m->natom}, np = hf::npacked(b->nbf);
+  double* g = arena_alloc<double>(n3 + 3 * np + 1);
+  double* D = g + n3;
+  double* Wt = D + np;
+  double* part = Wt + np;
+  if (master) {
+    // Alpha blocks count twice for a closed shell.
+    const double alpha = closed != 0 ? 2.0 : 1.0;
+    auto gather = [&](double* to, const char* a, const char* bname, int64_t first, bool replace) {
+      hf::get(a, first, part, np);
+      if (replace) clear(to, np, 0.0);
+      add(to, part, np, alpha);
+      if (closed == 0) {
+        hf::get(bname, first, part, np);
+        add(to, part, np, 1.0);
+      }
+    };
+    gather(D, Da, Db, 0, true);
+    hf::get(W, 0, Wt, np);
+    if (state >= 1) {
+      gather(D, DaN, DbN, (state - 1) * np, false);
+      gather(Wt, WaCIS, WbCIS, (state - 1) * np, false);
+    }
+  }
+  ExSTVm(m, b, ecp, D, Wt, g, cut, field, 1, 1);
+  timer("Two-Electron Gradient", '0');
+  if (master) hf::put(gradient, 0, g, n3);
+  int64_t* counts = arena_alloc<int64_t>(2 * (int64_t{Nproc} + 1));
+  ExJKnn(molecule, basis, gradient, Da, Db, DaN, cut, DbN, DaT, DbT, hf::kEstimates, counts, counts + Nproc + 1,
+         state - 1, closed, state >= 1 ? 1 : 0);
+  timer("Two-Electron Gradient", 'r');
+  arena_free(m);
 }
 
 }  // namespace qv

@@ -10,7 +10,7 @@ namespace qv {
 // Decided before the SCF: stops with one line naming the word when the
 // level asks for what this road cannot give (level 2: no analytic Hessian;
 // level 1: a word without an analytic gradient, a direct or CIS gradient
-// with a four-component Hamiltonian, integral storage 2).
+// with a four-component Hamiltonian, stored integral storage 2).
 void hf_gradient_check(const char* word, int level, int four, int direct, int v_typ);
 // True when the word takes the stored road.
 bool hf_stored_gradient(const char* word);
@@ -22,8 +22,14 @@ void intVxDI(double cut, const char* molecule, const char* basis, const char* re
 // gradient record += sum over k of tr(W_k d<r_k>/dR), W_k the three packed
 // matrices of the weight record; nothing when weight is null.
 void ExSr(double cut, const char* molecule, const char* basis, const char* weight, const char* gradient);
-// The direct road (derivative integrals on the fly); not built yet.
+// The direct road: gradient record = the one-electron terms of the total
+// and energy-weighted densities (Da + Db, W; with state s >= 1 plus block
+// s - 1 of DaN + DbN and WaCIS + WbCIS, alpha twice for a closed shell)
+// + the two-electron term from derivative integrals computed on the fly
+// (ExJKnn, screened by the shell-pair estimates "QNN"). Names a case does
+// not need may be null.
 void GHF(const char* molecule, const char* basis, const char* ecp, const char* Da, const char* Db, const char* W,
-         double cut, const char* gradient, const double* field, int state, int closed);
+         double cut, const char* DaN, const char* DbN, const char* WaCIS, const char* WbCIS, const char* DaT,
+         const char* DbT, const char* gradient, const double* field, int state, int closed);
 
 }  // namespace qv

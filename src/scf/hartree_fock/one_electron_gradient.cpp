@@ -3,6 +3,7 @@
 // -sum_k F_k tr(D dr_k/dR) + Z_A F; the dipole of the field rows is the
 // nuclear minus the electronic moment, d mu_k/dR_A,d = Z_A delta_kd -
 // tr(D dr_k/dR_A,d). Kernels share their work and leave sums on the master.
+// Core potentials add their derivative terms after the one-electron timer.
 // Tests: tests/scf/hartree_fock/one_electron_gradient_test.cpp (central
 // differences of the records of intSTV and of their traces).
 #include "scf/hartree_fock/one_electron_gradient.hpp"
@@ -18,6 +19,7 @@
 #include "control/runtime/timer.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/record_io.hpp"
@@ -26,22 +28,21 @@ namespace qv {
 
 namespace {
 
-constexpr int64_t kEcpBytesPerAtom = 840;
-
-// The ECP kind (first 32-bit word of the record, broadcast): > 0 potentials,
-// < 0 the kinetic-correction operator, 0 none. Neither derivative is built.
-void refuse_ecp(const char* ecp, int natom, const char* what) {
-  if (ecp == nullptr) return;
-  int32_t kind = 0;
-  if (master && natom > 0) {
-    unsigned char* bytes = arena_alloc<unsigned char>(kEcpBytesPerAtom * natom);
-    disk_read(ecp, 0, bytes, kEcpBytesPerAtom * natom);
-    std::memcpy(&kind, bytes, sizeof kind);
-    arena_free(bytes);
-  }
-  mpi_message(&kind, 1, kMsgInt32, 0, 'b');
-  if (kind > 0) not_available("the effective-core-potential %s (ECPxDNN, ECLxDNN)", what);
-  if (kind < 0) not_available("the kinetic-correction %s (TubbxDNN)", what);
+// The per-atom potentials on every process (arena), or null when no atom
+// carries one. Kind > 0: semi-local and local potentials; the
+// kinetic-correction operator (kind < 0) has no derivative code yet.
+EcpEntry* read_potentials(const char* ecp, int natom, const char* what) {
+  if (ecp == nullptr || natom <= 0) return nullptr;
+  EcpEntry* entries = arena_alloc<EcpEntry>(natom);
+  const int64_t bytes = static_cast<int64_t>(sizeof(EcpEntry)) * natom;
+  if (master) disk_read(ecp, 0, entries, bytes);
+  mpi_message(entries, bytes, kMsgChar, 0, 'b');
+  if (entries[0].kind < 0) not_available("the kinetic-correction %s (TubbxDNN)", what);
+  bool any = false;
+  for (int a = 0; a < natom && entries[0].kind > 0; ++a) any = any || entries[a].ncore > 0;
+  if (any) return entries;
+  arena_free(entries);
+  return nullptr;
 }
 
 void refuse_four(int four, const char* names) {
@@ -56,15 +57,12 @@ double* cleared(int64_t count) {
 
 }  // namespace
 
-void ExSTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W,
-           const char* gradient, double cut, const double* field, int repulsion, int attraction, int four) {
-  MoleculeBlock* mol = rdmol(1, molecule);
-  BasisBlock* b = rdbas(1, basis, mol);
-  refuse_four(four, "S4bbxDNN, T4bbxDNN, V4bbqxDNN");
-  refuse_ecp(ecp, mol->natom, "gradient");
+void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, const double* D, const double* W,
+            double* gradient, double cut, const double* field, int repulsion, int attraction) {
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
   double* g = cleared(2 * m + 9 * m + np);
+  const EcpEntry* potentials = read_potentials(ecp, natom, "gradient");
   double* g0 = g + m;
   double* dip = g0 + m;
   double* P = dip + 9 * m;
@@ -75,9 +73,9 @@ void ExSTV(const char* molecule, const char* basis, const char* ecp, const char*
     with_field = std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) > 0.0 ? 1 : 0;
   }
   timer("One-Electron Gradient", '0');
-  if (master) hf::get(W, 0, P, np);
+  if (master) copy(P, W, np);
   SbbxDNN(g, P, b, cut);
-  if (master) hf::get(D, 0, P, np);
+  if (master) copy(P, D, np);
   TbbxDNN(g, P, b, cut);
   if (attraction != 0) VbbqxDNN(g, g0, P, b, mol, cut);
   mpi_message(&with_field, 1, kMsgInt32, 0, 'b');
@@ -90,20 +88,44 @@ void ExSTV(const char* molecule, const char* basis, const char* ecp, const char*
         for (int k = 0; k < 3; ++k) g[3 * a + k] += mol->charge[a] * field[k];
   }
   timer("One-Electron Gradient", 'r');
+  if (potentials != nullptr) {
+    timer("ECP Gradient", '0');
+    ECPxDNN(g, P, b, potentials);
+    ECLxDNN(g, P, b, potentials);
+    timer("ECP Gradient", 'r');
+  }
+  if (master) copy(gradient, g, m);
+  arena_free(g);
+}
+
+void ExSTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W, const char* gradient,
+           double cut, const double* field, int repulsion, int attraction, int four) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  refuse_four(four, "S4bbxDNN, T4bbxDNN, V4bbqxDNN");
+  const int64_t m = 3 * int64_t{mol->natom}, np = hf::npacked(b->nbf);
+  double* g = cleared(m + 2 * np);
+  double* dens = g + m;
+  double* weights = dens + np;
+  if (master) {
+    hf::get(D, 0, dens, np);
+    hf::get(W, 0, weights, np);
+  }
+  ExSTVm(mol, b, ecp, dens, weights, g, cut, field, repulsion, attraction);
   if (master) hf::put(gradient, 0, g, m);
   arena_free(mol);
 }
 
-void ExySTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W,
-            const char* hessian, double cut, int four) {
+void ExySTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W, const char* hessian,
+            double cut, int four) {
   timer("One-Electron 2nd Derivatives", '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   refuse_four(four, "S4bbxyDNN, T4bbxyDNN, V4bbqxyDNN");
-  refuse_ecp(ecp, mol->natom, "second derivatives");
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf), nh = (m + 3) * (m + 4) / 2;
   double* H = cleared(nh + 3 * m + np);
+  const EcpEntry* potentials = read_potentials(ecp, natom, "second derivatives");
   double* dip = H + nh;
   double* P = dip + 3 * m;
   // The first m rows of the (m + 3)-row triangle are the nuclear triangle.
@@ -115,6 +137,13 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
   if (master) hf::get(D, 0, P, np);
   TbbxyDNN(H, P, b, cut);
   VbbqxyDNN(H, P, b, mol, cut);
+  if (potentials != nullptr) {
+    // The nuclear rows lead the (m + 3)-row triangle, as in the ECP kernels'.
+    timer("ECP 2nd Derivatives", '0');
+    ECPxyDNN(H, P, b, potentials);
+    ECLxyDNN(H, P, b, potentials);
+    timer("ECP 2nd Derivatives", 'r');
+  }
   SbbxrDNN(dip, P, b, cut);
   if (master) {
     scale(dip, 3 * m, -1.0);
@@ -138,10 +167,10 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   refuse_four(four, "S4bbxNN, T4bbxNN, V4bbqxNN");
-  if (four == 0) refuse_ecp(ecp, mol->natom, "first-derivative matrices");
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
   double* work = cleared(m * np);
+  const EcpEntry* potentials = read_potentials(ecp, natom, "first-derivative matrices");
   if (overlap != nullptr) {
     SbbxNN(work, b, 0, natom, cut);
     if (master) {
@@ -155,6 +184,10 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   if (core != nullptr) {
     TbbxNN(work, b, 0, natom, cut);
     VbbqxNN(work, b, mol, 0, natom, cut);
+    if (potentials != nullptr) {
+      ECPxNN(work, b, potentials, 0, natom);
+      ECLxNN(work, b, potentials, 0, natom);
+    }
     if (master) hf::put(core, 0, work, m * np);
     if (field != 0) {
       SbbrNN(work, b, cut);

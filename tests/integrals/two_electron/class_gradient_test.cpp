@@ -67,6 +67,26 @@ TEST_F(ClassGradient, ChunkSizeChangesNothing) {
   block_record::set_chunk_words(0);
 }
 
+// A class whose largest |f Gamma| Q_ij Q_kl is at or below the threshold is
+// not differentiated: a density scaled down to 1e-30 adds exactly nothing
+// at 1e-12 and something at 1e-40.
+TEST_F(ClassGradient, ClassesBelowTheThresholdAreSkipped) {
+  load(water_b());
+  write_record("VNNNN", b_, Writer::kClasses, kTau);
+  std::vector<double> D = test_density(n_);
+  for (double& x : D) x *= 1e-15;
+  put_entries("G", b_, gamma_entries(read_record("VNNNN", b_), b_, D));
+  for (Reader reader : {VffffxDI, VffffxDI_L1}) {
+    std::vector<double> g(9, 0.0);
+    reader("G", g.data(), b_, kTau);
+    EXPECT_EQ(g, std::vector<double>(9, 0.0));
+    reader("G", g.data(), b_, 1e-40);
+    double largest = 0.0;
+    for (double x : g) largest = std::fmax(largest, std::fabs(x));
+    EXPECT_GT(largest, 1e-33);
+  }
+}
+
 TEST_F(ClassGradient, EmptyRecordAddsNothing) {
   load(water_b());
   put_entries("G", b_, {});

@@ -22,6 +22,8 @@ TEST(HfGradientWords, WhatNeedsNoGradientPasses) {
   for (int level : {0, -4, -5}) hf_gradient_check("GSCI", level, 1, 1, 2);
   hf_gradient_check("HF", 1, 0, 0, 0);
   hf_gradient_check("MP2", 1, 1, 0, 1);
+  // Direct integrals store nothing, so the storage form does not matter.
+  hf_gradient_check("HF", 1, 0, 1, 2);
 }
 
 using HfGradientWordsDeath = HfRecords;
@@ -39,7 +41,6 @@ TEST_F(HfGradientWordsDeath, RefusalsNameTheWord) {
       {"MP2DF", 1, 0, 0, 0, "theory MP2DF has no analytic gradient"},
       {"HF", 1, 1, 1, 0, "theory HF has no analytic gradient with direct integrals and a four-component"},
       {"CIS", 1, 2, 0, 0, "theory CIS has no analytic gradient with excited states and a four-component"},
-      {"HF", 1, 0, 1, 0, "the gradient with direct integrals \\(GHF, ExJKnn\\) is not available yet"},
       {"HF", 1, 0, 0, 2, "theory HF has no analytic gradient with integral storage 2"},
   };
   for (const auto& c : cases)

@@ -3,15 +3,19 @@
 // terms of intSTV) at displaced geometries; differences of the gradient
 // driver for the second derivatives, in the nuclei and in the field; for
 // one atom the closed form d<r_k>/dR_d = delta_kd S (the basis moves with
-// the atom); differences of S and H for the derivative matrices.
+// the atom); differences of S and H for the derivative matrices; each also
+// with a made-up core potential on oxygen (local and s terms), whose terms
+// enter H through intSTV.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "hf_fixture.hpp"
 #include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -31,6 +35,32 @@ std::vector<TestAtom> bent_water() {
 
 class OneElectronGradient : public HfRecords {
  protected:
+  // null: no core potential; "ECP": a record with one on the first atom.
+  void use_ecp(const char* ecp) {
+    ecp_ = ecp;
+    if (ecp == nullptr) return;
+    std::vector<EcpEntry> e(3);
+    std::memset(e.data(), 0, sizeof(EcpEntry) * e.size());
+    for (EcpEntry& x : e) {
+      x.kind = 1;
+      x.lmax = -1;
+    }
+    e[0].ncore = 2;
+    e[0].lmax = 1;
+    e[0].nlocal = 1;
+    e[0].plocal[0] = 2;
+    e[0].clocal[0] = -1.5;
+    e[0].alocal[0] = 1.2;
+    e[0].nsemi[0] = 2;
+    e[0].psemi[0][0] = 2;
+    e[0].csemi[0][0] = 3.0;
+    e[0].asemi[0][0] = 2.0;
+    e[0].psemi[0][1] = 1;
+    e[0].csemi[0][1] = 0.7;
+    e[0].asemi[0][1] = 0.6;
+    disk_write("ECP", 0, e.data(), static_cast<int64_t>(sizeof(EcpEntry) * e.size()));
+  }
+  const char* ecp_ = nullptr;
   // Random symmetric packed D and W as records.
   void densities() {
     std::vector<double> d(npk()), w(npk());
@@ -55,13 +85,13 @@ class OneElectronGradient : public HfRecords {
     load(atoms);
     double enn = 0.0, mom[9];
     testing::internal::CaptureStdout();
-    intSTV(kCut, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn,
-           field, mom, 0);
+    intSTV(kCut, "Molecule", ecp_, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn, field,
+           mom, 0);
     testing::internal::GetCapturedStdout();
     return trace(D, record("H", npk())) + trace(W, record("S", npk())) + enn;
   }
   std::vector<double> gradient(const double* field, int repulsion = 1, int attraction = 1) {
-    ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, repulsion, attraction, 0);
+    ExSTV("Molecule", "Basis", ecp_, "D", "W", "Gradient", kCut, field, repulsion, attraction, 0);
     return record("Gradient", 3 * b_->natom);
   }
 };
@@ -69,19 +99,22 @@ class OneElectronGradient : public HfRecords {
 TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
   const double h = 1e-4, zero[3] = {0, 0, 0}, F[3] = {0.02, -0.01, 0.03};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const double* field : {zero, F}) {
-    load(atoms);
-    densities();
-    const std::vector<double> g = gradient(field);
-    for (int a = 0; a < 3; ++a)
-      for (int x = 0; x < 3; ++x) {
-        std::vector<TestAtom> plus = atoms, minus = atoms;
-        coordinate(plus[a], x) += h;
-        coordinate(minus[a], x) -= h;
-        const double diff = (energy(plus, field) - energy(minus, field)) / (2.0 * h);
-        EXPECT_NEAR(g[3 * a + x], diff, 1e-7) << "atom " << a << " coordinate " << x << " field " << field[0];
-      }
-  }
+  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP"})
+    for (const double* field : {zero, F}) {
+      use_ecp(ecp);
+      load(atoms);
+      densities();
+      const std::vector<double> g = gradient(field);
+      for (int a = 0; a < 3; ++a)
+        for (int x = 0; x < 3; ++x) {
+          std::vector<TestAtom> plus = atoms, minus = atoms;
+          coordinate(plus[a], x) += h;
+          coordinate(minus[a], x) -= h;
+          const double diff = (energy(plus, field) - energy(minus, field)) / (2.0 * h);
+          EXPECT_NEAR(g[3 * a + x], diff, 1e-7)
+              << "atom " << a << " coordinate " << x << " field " << field[0] << " ecp " << (ecp != nullptr);
+        }
+    }
 }
 
 TEST_F(OneElectronGradient, FlagsOffLeaveOverlapAndKineticTerms) {
@@ -99,32 +132,35 @@ TEST_F(OneElectronGradient, FlagsOffLeaveOverlapAndKineticTerms) {
 TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
   const double h = 1e-4, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
-  load(atoms);
-  densities();
-  const int m = 9;
-  ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 0);
-  const std::vector<double> H = record("Hessian", (m + 3) * (m + 4) / 2);
-  auto at = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
-  for (int a = 0; a < 3; ++a)
-    for (int x = 0; x < 3; ++x) {
-      std::vector<TestAtom> plus = atoms, minus = atoms;
-      coordinate(plus[a], x) += h;
-      coordinate(minus[a], x) -= h;
-      load(plus);
-      const std::vector<double> gp = gradient(zero);
-      load(minus);
-      const std::vector<double> gm = gradient(zero);
-      for (int j = 0; j < m; ++j)
-        EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6) << 3 * a + x << ", " << j;
+  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP"}) {
+    use_ecp(ecp);
+    load(atoms);
+    densities();
+    const int m = 9;
+    ExySTV("Molecule", "Basis", ecp_, "D", "W", "Hessian", kCut, 0);
+    const std::vector<double> H = record("Hessian", (m + 3) * (m + 4) / 2);
+    auto at = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
+    for (int a = 0; a < 3; ++a)
+      for (int x = 0; x < 3; ++x) {
+        std::vector<TestAtom> plus = atoms, minus = atoms;
+        coordinate(plus[a], x) += h;
+        coordinate(minus[a], x) -= h;
+        load(plus);
+        const std::vector<double> gp = gradient(zero);
+        load(minus);
+        const std::vector<double> gm = gradient(zero);
+        for (int j = 0; j < m; ++j)
+          EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6) << 3 * a + x << ", " << j;
+      }
+    // Field rows: the gradient is linear in the field, d g/dF_k = -d mu_k/dR.
+    load(atoms);
+    for (int k = 0; k < 3; ++k) {
+      double F[3] = {0, 0, 0};
+      F[k] = 1.0;
+      const std::vector<double> g1 = gradient(F), g0 = gradient(zero);
+      for (int j = 0; j < m; ++j) EXPECT_NEAR(at(m + k, j), g1[j] - g0[j], 1e-12) << "field " << k << ", " << j;
+      for (int l = 0; l <= k; ++l) EXPECT_EQ(at(m + k, m + l), 0.0);
     }
-  // Field rows: the gradient is linear in the field, d g/dF_k = -d mu_k/dR.
-  load(atoms);
-  for (int k = 0; k < 3; ++k) {
-    double F[3] = {0, 0, 0};
-    F[k] = 1.0;
-    const std::vector<double> g1 = gradient(F), g0 = gradient(zero);
-    for (int j = 0; j < m; ++j) EXPECT_NEAR(at(m + k, j), g1[j] - g0[j], 1e-12) << "field " << k << ", " << j;
-    for (int l = 0; l <= k; ++l) EXPECT_EQ(at(m + k, m + l), 0.0);
   }
 }
 
@@ -148,59 +184,62 @@ TEST_F(OneElectronGradient, OneAtomHessianHoldsTheDipoleClosedForm) {
 TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
   const double h = 1e-4, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
-  load(atoms);
-  const int64_t np = npk(), m = 9;
-  disk_alloc("dS", 8 * (m + 3) * np);
-  disk_alloc("dH", 8 * (m + 3) * np);
-  FxSTV("Molecule", "Basis", nullptr, "dS", "dH", 0, kCut, 1);
-  const std::vector<double> dS = record("dS", (m + 3) * np), dH = record("dH", (m + 3) * np);
-  auto matrices = [&](const std::vector<TestAtom>& at, std::vector<double>& S, std::vector<double>& Hc) {
-    load(at);
-    double enn, mom[9];
-    testing::internal::CaptureStdout();
-    intSTV(kCut, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn,
-           zero, mom, 0);
-    testing::internal::GetCapturedStdout();
-    S = record("S", np);
-    Hc = record("H", np);
-  };
-  for (int a = 0; a < 3; ++a)
-    for (int x = 0; x < 3; ++x) {
-      std::vector<TestAtom> plus = atoms, minus = atoms;
-      coordinate(plus[a], x) += h;
-      coordinate(minus[a], x) -= h;
-      std::vector<double> Sp, Hp, Sm, Hm;
-      matrices(plus, Sp, Hp);
-      matrices(minus, Sm, Hm);
-      const int64_t c = 3 * a + x;
-      for (int64_t k = 0; k < np; ++k) {
-        EXPECT_NEAR(dS[c * np + k], (Sp[k] - Sm[k]) / (2.0 * h), 1e-7) << c << " " << k;
-        EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6) << c << " " << k;
-      }
+  for (const char* ecp : {"ECP", static_cast<const char*>(nullptr)}) {
+    use_ecp(ecp);
+    load(atoms);
+    const int64_t np = npk(), m = 9;
+    if (ecp != nullptr) {
+      disk_alloc("dS", 8 * (m + 3) * np);
+      disk_alloc("dH", 8 * (m + 3) * np);
     }
-  load(atoms);
-  std::vector<double> r(3 * np);
-  SbbrNN(r.data(), b_, kCut);
-  for (int64_t k = 0; k < 3 * np; ++k) {
-    EXPECT_EQ(dS[m * np + k], 0.0);
-    EXPECT_EQ(dH[m * np + k], -r[k]);
+    FxSTV("Molecule", "Basis", ecp_, "dS", "dH", 0, kCut, 1);
+    const std::vector<double> dS = record("dS", (m + 3) * np), dH = record("dH", (m + 3) * np);
+    auto matrices = [&](const std::vector<TestAtom>& at, std::vector<double>& S, std::vector<double>& Hc) {
+      load(at);
+      double enn, mom[9];
+      testing::internal::CaptureStdout();
+      intSTV(kCut, "Molecule", ecp_, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn,
+             zero, mom, 0);
+      testing::internal::GetCapturedStdout();
+      S = record("S", np);
+      Hc = record("H", np);
+    };
+    for (int a = 0; a < 3; ++a)
+      for (int x = 0; x < 3; ++x) {
+        std::vector<TestAtom> plus = atoms, minus = atoms;
+        coordinate(plus[a], x) += h;
+        coordinate(minus[a], x) -= h;
+        std::vector<double> Sp, Hp, Sm, Hm;
+        matrices(plus, Sp, Hp);
+        matrices(minus, Sm, Hm);
+        const int64_t c = 3 * a + x;
+        for (int64_t k = 0; k < np; ++k) {
+          EXPECT_NEAR(dS[c * np + k], (Sp[k] - Sm[k]) / (2.0 * h), 1e-7) << c << " " << k;
+          EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6) << c << " " << k;
+        }
+      }
+    load(atoms);
+    std::vector<double> r(3 * np);
+    SbbrNN(r.data(), b_, kCut);
+    for (int64_t k = 0; k < 3 * np; ++k) {
+      EXPECT_EQ(dS[m * np + k], 0.0);
+      EXPECT_EQ(dH[m * np + k], -r[k]);
+    }
   }
 }
 
 using OneElectronGradientDeath = OneElectronGradient;
 
-TEST_F(OneElectronGradientDeath, EcpAndFourComponentFormsStop) {
+TEST_F(OneElectronGradientDeath, KineticCorrectionAndFourComponentFormsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   load(water());
   densities();
   const double zero[3] = {0, 0, 0};
   std::vector<int32_t> ecp(210 * 3, 0);
-  for (const auto& [kind, what] : {std::pair{1, "effective-core-potential gradient \\(ECPxDNN, ECLxDNN\\)"},
-                                   {-1, "kinetic-correction gradient \\(TubbxDNN\\)"}}) {
-    ecp[0] = kind;
-    disk_write("ECP", 0, ecp.data(), 4 * 210 * 3);
-    QV_EXPECT_STOP(ExSTV("Molecule", "Basis", "ECP", "D", "W", "Gradient", kCut, zero, 1, 1, 0), what);
-  }
+  ecp[0] = -2;
+  disk_write("ECP", 0, ecp.data(), 4 * 210 * 3);
+  QV_EXPECT_STOP(ExSTV("Molecule", "Basis", "ECP", "D", "W", "Gradient", kCut, zero, 1, 1, 0),
+                 "kinetic-correction gradient \\(TubbxDNN\\)");
   QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, zero, 1, 1, 1),
                  "scalar four-component one-electron derivatives");
   QV_EXPECT_STOP(ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 1), "S4bbxyDNN");
