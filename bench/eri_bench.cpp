@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "caffeine.hpp"
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -38,6 +40,7 @@
 #ifdef QV_BENCH_LIBINT2
 #include <malloc.h>
 #endif
+#include "process_main.hpp"
 #include "with_libint2.hpp"
 
 namespace {
@@ -68,9 +71,7 @@ std::vector<Class> classes;
 const char* kLetter = "spdfgh";
 
 void load_basis() {
-  memm(nullptr, uint64_t{1} << 31, 0);
-  char path[] = "";
-  disk_open(path, -64);
+  qv_bench::open_memory_store(64, uint64_t{1} << 31);
   AtomEntry* e = arena_alloc<AtomEntry>(kAtoms);
   std::memset(e, 0, sizeof(AtomEntry) * kAtoms);
   for (int i = 0; i < kAtoms; ++i) {
@@ -83,10 +84,7 @@ void load_basis() {
   MoleculeBlock* m = mol_conv(e, kAtoms, kAtoms);
   for (int i = 0; i < kAtoms; ++i) m->charge[i] = kZ[i];
   wrmol("Molecule", m);
-  int32_t nucleus = -1;
-  inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-         -1);
-  basis = rdbas(1, "Basis", m);
+  basis = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", m);
   for (int c = 0; c < 4; ++c) {
     std::vector<StagedShell> shells(6);
     for (int l = 0; l <= 5; ++l) {
@@ -294,19 +292,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
-}  // namespace
+RatioReporter reporter;
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+void setup() {
   load_basis();
   make_classes();
-  RatioReporter reporter;
 #ifdef QV_BENCH_LIBINT2
   libint2::initialize();
   const size_t before = mallinfo2().uordblks;
   engine = new libint2::Engine(libint2::Operator::coulomb, 16, 5, 0, 0.0);
   engine_bytes = mallinfo2().uordblks - before;
-  std::printf("libint2 %s engine: %.1f kB allocated\n", LIBINT_VERSION, engine_bytes / 1024.0);
+  if (master) std::printf("libint2 %s engine: %.1f kB allocated\n", LIBINT_VERSION, engine_bytes / 1024.0);
 #endif
   for (const Class& k : classes) {
     // Scratch of one VLLLL call: the arena's high-water mark above its level.
@@ -320,17 +316,21 @@ int main(int argc, char** argv) {
     prepare_libint(k);
     const double worst = compare(k);
     if (worst < 0.0 || worst > 1e-10) {
-      std::printf("%s: values differ from libint2 by %g; not timed\n", k.name.c_str(), worst);
+      if (master) std::printf("%s: values differ from libint2 by %g; not timed\n", k.name.c_str(), worst);
       continue;
     }
     benchmark::RegisterBenchmark(("libint2/" + k.name).c_str(), BM_Libint2, &k);
 #endif
   }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = qv_bench::process_main(argc, argv, [](int, char**) { setup(); }, [] {}, &reporter);
 #ifdef QV_BENCH_LIBINT2
   delete engine;
   libint2::finalize();
 #endif
-  disk_close();
-  return 0;
+  return rc;
 }
