@@ -28,6 +28,7 @@ namespace {
 namespace br = block_record;
 using two_electron::atom_block;
 using two_electron::centre;
+using two_electron::class_lists;
 using two_electron::shells_of;
 using two_electron::tri;
 
@@ -82,16 +83,6 @@ void sum_counts(int64_t* values, int64_t* blocks, const br::BlockWriter& w) {
   values[Iproc] = values[Nproc] = w.values;
   mpi_message(blocks, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
   mpi_message(values, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
-}
-
-// The class lists of atoms (a, b): slot 10 lb... as setdbbLL; false when empty.
-bool class_lists(const BasisBlock* B, int a, int b, double pair_tau, PrimitivePair** list, int32_t* count) {
-  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
-  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, 0, 1);
-  bool any = false;
-  for (int s = 0; s < kClassSlots; ++s) any = any || count[s] > 0;
-  if (any) prodbbLL(list, count, Bb, A, centre(B, b), centre(B, a));
-  return any;
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ namespace {
 
 using two_electron::atom_block;
 using two_electron::centre;
+using two_electron::class_lists;
 using two_electron::kClassSlots;
 using two_electron::shells_of;
 
@@ -61,17 +62,6 @@ struct Group {
 Group group(const BasisBlock* B, int a, int l) {
   const AtomicBasisBlock* A = atom_block(B, a);
   return {B->satom[a] + (l <= A->lmax ? A->fsl[l] : 0), shells_of(A, l)};
-}
-
-// The class lists of atoms (a, b), slot 10 l(a) + l(b) (setdbbLL called with
-// b first, as the stored class writer does); false when all are empty.
-bool class_lists(const BasisBlock* B, int a, int b, double ptau, PrimitivePair** list, int32_t* count) {
-  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
-  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), ptau, 0, 1);
-  bool any = false;
-  for (int s = 0; s < kClassSlots; ++s) any = any || count[s] > 0;
-  if (any) prodbbLL(list, count, Bb, A, centre(B, b), centre(B, a));
-  return any;
 }
 
 // live[ij] = 1 when the shell pair's own primitive-pair list (the one the
