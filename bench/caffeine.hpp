@@ -57,9 +57,10 @@ inline qv::BasisBlock* library_basis(const char* library, qv::MoleculeBlock* m) 
   return rdbas(1, "Basis", m);
 }
 
-// A 1 GiB arena and a record store of store_mib MiB held in memory.
-inline void open_memory_store(int64_t store_mib) {
-  qv::memm(nullptr, uint64_t{1} << 30, 0);
+// An arena (1 GiB unless said) and a record store of store_mib MiB held in
+// memory.
+inline void open_memory_store(int64_t store_mib, uint64_t arena_bytes = uint64_t{1} << 30) {
+  qv::memm(nullptr, arena_bytes, 0);
   char path[] = "";
   qv::disk_open(path, -store_mib);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "caffeine.hpp"
+#include "process_main.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -26,12 +27,10 @@ namespace {
 using namespace qv;
 
 int nbf = 0;
-int64_t values = 0;
+int64_t values = 0, blocks = 0;
 
 void setup(const char* xyz) {
-  memm(nullptr, uint64_t{1} << 30, 0);
-  char path[] = "";
-  disk_open(path, -6144);
+  qv_bench::open_memory_store(6144);
   BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", qv_bench::caffeine_molecule(xyz));
   nbf = b->nbf;
 
@@ -58,7 +57,6 @@ void setup(const char* xyz) {
     return std::exp(-amin[i] * amin[j] / (amin[i] + amin[j]) * r2);
   };
   std::vector<double> words;
-  int64_t blocks = 0;
   int32_t largest = 0;
   const int32_t* off = b->fshell;
   for (int i = 0; i < nsh; ++i)
@@ -90,8 +88,6 @@ void setup(const char* xyz) {
   for (size_t k = 0; k < D.size(); ++k) D[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
   disk_write("Da", 0, D.data(), 8 * static_cast<int64_t>(D.size()));
   disk_write("Db", 0, D.data(), 8 * static_cast<int64_t>(D.size()));
-  std::printf(" %d functions, %lld blocks, %lld values\n", nbf, static_cast<long long>(blocks),
-              static_cast<long long>(values));
 }
 
 void BM_FJKrI(benchmark::State& state) {
@@ -129,9 +125,10 @@ BENCHMARK(BM_FJKuI)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  setup(argc > 1 ? argv[1] : QV_CAFFEINE);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qv_bench::process_main(
+      argc, argv, [](int n, char** args) { setup(n > 1 ? args[1] : QV_CAFFEINE); },
+      [] {
+        std::printf(" %d functions, %lld blocks, %lld values\n", nbf, static_cast<long long>(blocks),
+                    static_cast<long long>(values));
+      });
 }

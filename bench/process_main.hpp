@@ -21,15 +21,19 @@ class SilentReporter : public benchmark::BenchmarkReporter {
 
 // setup(argc, argv) sees the arguments left after the benchmark flags and
 // opens the arena and the store; banner() prints the master's heading line.
-// The store is closed here.
+// The master reports through reporter when one is given (the console
+// otherwise). The store is closed here.
 template <class Setup, class Banner>
-int process_main(int argc, char** argv, Setup setup, Banner banner) {
+int process_main(int argc, char** argv, Setup setup, Banner banner, benchmark::BenchmarkReporter* reporter = nullptr) {
   qv::beginp(&argc, &argv);
   benchmark::Initialize(&argc, argv);
   setup(argc, argv);
   if (qv::master) {
     banner();
-    benchmark::RunSpecifiedBenchmarks();
+    if (reporter != nullptr)
+      benchmark::RunSpecifiedBenchmarks(reporter);
+    else
+      benchmark::RunSpecifiedBenchmarks();
   } else {
     SilentReporter silent;
     benchmark::RunSpecifiedBenchmarks(&silent);

@@ -33,6 +33,7 @@ namespace {
 namespace br = block_record;
 using two_electron::atom_block;
 using two_electron::centre;
+using two_electron::class_lists;
 using two_electron::kClassSlots;
 using two_electron::shells_of;
 using two_electron::tri;
@@ -106,22 +107,6 @@ void sum_counts(int64_t* values, int64_t* blocks, const br::BlockWriter& w) {
   mpi_message(values, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
 }
 
-// The class lists of atoms (a, b): slot 10 lb... as setdbbLL; false when empty.
-bool class_lists(const BasisBlock* B, int a, int b, double pair_tau, PrimitivePair** list, int32_t* count,
-                 Kind kind) {
-  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
-  const bool plain = kind.planes == 1;
-  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, plain ? 0 : 1, plain ? 1 : 4);
-  bool any = false;
-  for (int s = 0; s < kClassSlots; ++s) any = any || count[s] > 0;
-  if (!any) return false;
-  if (plain)
-    prodbbLL(list, count, Bb, A, centre(B, b), centre(B, a));
-  else
-    prodbbhLL(list, count, Bb, A, centre(B, b), centre(B, a));
-  return true;
-}
-
 // Every canonical quartet whose bra atom pair the table gives to this
 // process, over every atom pair the table does not mark empty.
 void atom_pair_classes(br::BlockWriter& w, const BasisBlock* B, const int32_t* table, double tau, double pair_tau,
@@ -133,12 +118,12 @@ void atom_pair_classes(br::BlockWriter& w, const BasisBlock* B, const int32_t* t
   for (int a = 0; a < B->natom; ++a)
     for (int b = 0; b <= a; ++b) {
       if (table[tri(a) + b] != Iproc) continue;
-      if (!class_lists(B, a, b, pair_tau, ij, nij, kind)) continue;
+      if (!class_lists(B, a, b, pair_tau, ij, nij, kind.planes != 1)) continue;
       const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
       for (int c = 0; c <= a; ++c)
         for (int d = 0; d <= (c == a ? b : c); ++d) {
           if (table[tri(c) + d] == -1) continue;
-          if (!class_lists(B, c, d, pair_tau, kl, nkl, kind)) continue;
+          if (!class_lists(B, c, d, pair_tau, kl, nkl, kind.planes != 1)) continue;
           const int lc = atom_block(B, c)->lmax, ld = atom_block(B, d)->lmax;
           const bool same = c == a && d == b;
           for (int Li = 0; Li <= la; ++Li)

@@ -2,16 +2,20 @@
 // Every visited quartet is computed (no block test after the integrals: the
 // density-weighted estimate has already judged it), scaled by its
 // coincidence factor and folded into the result blocks by the caller's
-// kernel; integrals are never kept.
+// kernel; integrals are never kept. The build takes the walk's quartets a
+// class (four shell groups) at a time: the shells of one l on an atom share
+// their primitives, so one class call gives all their quartets for little
+// more than one of them costs alone.
 //
 // Tests: tests/integrals/two_electron/direct_quartets_test.cpp (against the
-// stored-integral contraction; zero density; counts) and
+// reference integrals over the walk's quartets; zero density; counts) and
 // tests/scf/hartree_fock/direct_fock_test.cpp.
 #include "integrals/two_electron/direct_quartets.hpp"
 
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -42,26 +46,175 @@ double pair_tau(const double* Q, const double* Dm, int64_t npairs, double tau) {
 
 }  // namespace direct
 
+namespace {
+
+using two_electron::atom_block;
+using two_electron::centre;
+using two_electron::class_lists;
+using two_electron::kClassSlots;
+using two_electron::shells_of;
+
+// The shells of one l on one atom: first global shell and count.
+struct Group {
+  int first, n;
+};
+
+Group group(const BasisBlock* B, int a, int l) {
+  const AtomicBasisBlock* A = atom_block(B, a);
+  return {B->satom[a] + (l <= A->lmax ? A->fsl[l] : 0), shells_of(A, l)};
+}
+
+// live[ij] = 1 when the shell pair's own primitive-pair list (the one the
+// walk builds) is not empty: the class lists are screened over all shells of
+// a class, so they cannot tell.
+void live_pairs(const BasisBlock* B, double ptau, uint8_t* live) {
+  const int32_t* sa = B->satom;
+  for (int a = 0; a < B->natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      PrimitivePair** list = nullptr;
+      int32_t* count = nullptr;
+      setdbbij(&list, &count, atom_block(B, b), atom_block(B, a), centre(B, b), centre(B, a), ptau, 0, 1);
+      const int nsb = sa[b + 1] - sa[b];
+      for (int i = sa[a]; i < sa[a + 1]; ++i)
+        for (int j = sa[b]; j < sa[b + 1] && j <= i; ++j)
+          live[direct::tri(i) + j] = count[int64_t{i - sa[a]} * nsb + (j - sa[b])] > 0 ? 1 : 0;
+      arena_free(list);
+    }
+}
+
+// A class is computed whole when at least this share of its shell quartets
+// is significant; otherwise its significant quartets go one at a time (the
+// class costs about half as much per quartet as single quartets do).
+constexpr double kClassShare = 0.5;
+
+// A quartet of a class that passed the tests: shells within the groups.
+struct Pick {
+  int si, sj, sk, sl;
+  double factor;
+};
+
+}  // namespace
+
+// The quartets and counts are those of direct::walk; they are only taken a
+// class at a time, so that one VLLLL call gives the primitive integrals of
+// all shells of one l on an atom (which share their primitives) at once
+// instead of once per contracted shell.
 void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, const double* Dm, double tau,
            const int32_t* offsets, const int32_t* table, int64_t* blocks, int64_t* values, QuartetFockKernel kernel,
            int dc, int oc) {
+  using direct::tri;
   two_electron::check_shell_count("FJKbb", B->nshell);
-  const int nsh = B->nshell;
-  int g = 0;
-  for (int s = 0; s < nsh; ++s) g = B->fshell[s + 1] - B->fshell[s] > g ? B->fshell[s + 1] - B->fshell[s] : g;
+  const int natom = B->natom, nsh = B->nshell;
+  const double ptau = direct::pair_tau(Q, Dm, tri(nsh), tau);
+  if (ptau < 0.0) return;
+  const int32_t* f = B->fshell;
+  int g = 0, gn = 0;
+  for (int s = 0; s < nsh; ++s) g = f[s + 1] - f[s] > g ? f[s + 1] - f[s] : g;
+  for (int a = 0; a < natom; ++a)
+    for (int l = 0; l <= atom_block(B, a)->lmax; ++l) {
+      const int n = shells_of(atom_block(B, a), l);
+      gn = n > gn ? n : gn;
+    }
+  const int64_t gn4 = int64_t{gn} * gn * gn * gn;
+  uint8_t* live = arena_alloc<uint8_t>(tri(nsh) + 1);
+  live_pairs(B, ptau, live);
+  Pick* picks = arena_alloc<Pick>(gn4 + 1);
   double* block = arena_alloc<double>(int64_t{g} * g * g * g + 1);
-  auto at = [&](int x, int y) { return int64_t{offsets[x + int64_t{nsh} * y]}; };
-  direct::walk(B, Q, Dm, tau, table, blocks, values, direct::Screen::kFock, 0, [&](const direct::Quartet& q) {
-    const int nij = q.ni * q.nj, nkl = q.nk * q.nl;
-    Vaijakl(block, q.ket, q.bra, q.ket_records, q.bra_records, nkl, Threshold(tau), nij);
-    if (q.factor != 1.0) scale(block, int64_t{nij} * nkl, q.factor);
-    // The block runs l fastest: the kernel sees the quartet as (l, k, j, i).
-    const int64_t lk = at(q.l, q.k), ji = at(q.j, q.i), lj = at(q.l, q.j), kj = at(q.k, q.j), li = at(q.l, q.i),
-                  ki = at(q.k, q.i);
-    kernel(block, D + dc * lk, D + dc * ji, D + dc * lj, D + dc * kj, D + dc * li, D + dc * ki, out + oc * lk,
-           out + oc * ji, out + oc * lj, out + oc * kj, out + oc * li, out + oc * ki, q.nl, q.nk, q.nj, q.ni);
-  });
-  arena_free(block);
+  double* cls = arena_alloc<double>(gn4 * g * g * g * g + 1);
+  PrimitivePair** ij = arena_alloc<PrimitivePair*>(2 * kClassSlots);
+  PrimitivePair** kl = ij + kClassSlots;
+  int32_t* nij = arena_alloc<int32_t>(2 * kClassSlots);
+  int32_t* nkl = nij + kClassSlots;
+  direct::PairLists bra, ket;
+  auto at = [](int64_t s, int64_t t) { return s >= t ? tri(s) + t : tri(t) + s; };
+  auto boff = [&](int x, int y) { return int64_t{offsets[x + int64_t{nsh} * y]}; };
+
+  // The significant quartets of one class, then its integrals and kernels.
+  auto one_class = [&](int a, int b, int c, int d, int Li, int Lj, int Lk, int Ll, bool same) {
+    const int sij = 10 * Li + Lj, skl = 10 * Lk + Ll;
+    if (nij[sij] == 0 || nkl[skl] == 0) return;
+    const Group gi = group(B, a, Li), gj = group(B, b, Lj), gk = group(B, c, Lk), gl = group(B, d, Ll);
+    if (gi.n == 0 || gj.n == 0 || gk.n == 0 || gl.n == 0) return;
+    int64_t np = 0;
+    for (int si = 0; si < gi.n; ++si)
+      for (int sj = 0; sj < gj.n; ++sj) {
+        const int i = gi.first + si, j = gj.first + sj;
+        if (j > i) break;
+        const int64_t pij = tri(i) + j;
+        if (live[pij] == 0) continue;
+        const double qij = Q[pij];
+        for (int sk = 0; sk < gk.n; ++sk)
+          for (int sl = 0; sl < gl.n; ++sl) {
+            const int k = gk.first + sk, l = gl.first + sl;
+            if (l > k) break;
+            const int64_t pkl = tri(k) + l;
+            if (live[pkl] == 0) continue;
+            const double weight = Dm[pij] + Dm[pkl] + Dm[at(i, k)] + Dm[at(j, l)] + Dm[at(i, l)] + Dm[at(j, k)];
+            if (!(qij * Q[pkl] * weight > tau)) continue;
+            if (same && pkl > pij) continue;
+            blocks[Iproc] += 1;
+            values[Iproc] += int64_t{f[i + 1] - f[i]} * (f[j + 1] - f[j]) * (f[k + 1] - f[k]) * (f[l + 1] - f[l]);
+            double factor = 1.0;
+            if (i == j) factor *= 0.5;
+            if (k == l) factor *= 0.5;
+            if (pkl == pij) factor *= 0.5;
+            picks[np++] = {si, sj, sk, sl, factor};
+          }
+      }
+    if (np == 0) return;
+    const int ni = f[gi.first + 1] - f[gi.first], nj = f[gj.first + 1] - f[gj.first],
+              nk = f[gk.first + 1] - f[gk.first], nl = f[gl.first + 1] - f[gl.first];
+    const int64_t K = int64_t{ni} * nj * nk * nl;
+    const bool whole = np >= kClassShare * (int64_t{gi.n} * gj.n * gk.n * gl.n);
+    if (whole) {
+      VLLLL(cls, nullptr, kl[skl], ij[sij], atom_block(B, d), atom_block(B, c), Threshold(ptau), atom_block(B, b),
+            atom_block(B, a), nkl[skl], nij[sij], Ll, Lk, Lj, Li);
+    } else {
+      if (ket.list == nullptr) ket = direct::pair_lists(B, c, d, ptau, 0);
+    }
+    const int nsb = B->satom[b + 1] - B->satom[b], nsd = B->satom[d + 1] - B->satom[d];
+    for (int64_t p = 0; p < np; ++p) {
+      const Pick& q = picks[p];
+      const int i = gi.first + q.si, j = gj.first + q.sj, k = gk.first + q.sk, l = gl.first + q.sl;
+      if (whole) {
+        copy(block, cls + (((int64_t{q.si} * gj.n + q.sj) * gk.n + q.sk) * gl.n + q.sl) * K, K);
+      } else {
+        const int64_t lij = int64_t{i - B->satom[a]} * nsb + (j - B->satom[b]);
+        const int64_t lkl = int64_t{k - B->satom[c]} * nsd + (l - B->satom[d]);
+        Vaijakl(block, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nk * nl, Threshold(ptau),
+                ni * nj);
+      }
+      if (q.factor != 1.0) scale(block, K, q.factor);
+      // The block runs l fastest: the kernel sees the quartet as (l, k, j, i).
+      const int64_t lk = boff(l, k), ji = boff(j, i), lj = boff(l, j), kj = boff(k, j), li = boff(l, i),
+                    ki = boff(k, i);
+      kernel(block, D + dc * lk, D + dc * ji, D + dc * lj, D + dc * kj, D + dc * li, D + dc * ki, out + oc * lk,
+             out + oc * ji, out + oc * lj, out + oc * kj, out + oc * li, out + oc * ki, nl, nk, nj, ni);
+    }
+  };
+
+  for (int a = 0; a < natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      if (table[tri(a) + b] != Iproc) continue;
+      if (!class_lists(B, a, b, ptau, ij, nij)) continue;
+      bra = direct::pair_lists(B, a, b, ptau, 0);
+      const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
+      for (int c = 0; c <= a; ++c)
+        for (int d = 0; d <= (c == a ? b : c); ++d) {
+          if (table[tri(c) + d] == -1) continue;
+          if (!class_lists(B, c, d, ptau, kl, nkl)) continue;
+          ket = direct::PairLists{};
+          const int lc = atom_block(B, c)->lmax, ld = atom_block(B, d)->lmax;
+          const bool same = c == a && d == b;
+          for (int Li = 0; Li <= la; ++Li)
+            for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
+              for (int Lk = 0; Lk <= lc; ++Lk)
+                for (int Ll = 0; Ll <= (d == c ? Lk : ld); ++Ll) one_class(a, b, c, d, Li, Lj, Lk, Ll, same);
+          arena_free(kl[0]);
+        }
+      arena_free(ij[0]);
+    }
+  arena_free(live);
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The group-wide stop of the drivers, the shell-count limit of the integral
-// block record, the growing record writer and the three-index index header.
+// block record, the growing record writer, the three-index index header and
+// the class lists of an atom pair.
 #include "integrals/two_electron/driver_support.hpp"
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
+#include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
@@ -81,6 +83,20 @@ int three_index_header(int32_t* words, const BasisBlock* basis, const BasisBlock
   std::memcpy(words + fr::fit_table_at(ns), fit->fshell, sizeof(int32_t) * (nfs + 1));
   words[fr::owned_count_at(ns, nfs)] = m;
   return m;
+}
+
+bool class_lists(const BasisBlock* B, int a, int b, double pair_tau, PrimitivePair** list, int32_t* count,
+                 bool field) {
+  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
+  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, field ? 1 : 0, field ? 4 : 1);
+  bool any = false;
+  for (int s = 0; s < kClassSlots; ++s) any = any || count[s] > 0;
+  if (!any) return false;
+  if (field)
+    prodbbhLL(list, count, Bb, A, centre(B, b), centre(B, a));
+  else
+    prodbbLL(list, count, Bb, A, centre(B, b), centre(B, a));
+  return true;
 }
 
 }  // namespace qv::two_electron

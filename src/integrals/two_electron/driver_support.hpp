@@ -24,6 +24,12 @@ inline int shells_of(const AtomicBasisBlock* a, int l) { return l >= 0 && l <= a
 // Functions of the degrees below l of an atom.
 inline int degree_offset(const AtomicBasisBlock* b, int l) { return l > b->lmax ? b->nf : b->fshell[b->fsl[l]]; }
 
+// The class lists of atoms (a, b) with their Hermite products (setdbbLL
+// called with b first: slot 10 l(a) + l(b)); false when all are empty (then
+// nothing is taken from the arena).
+bool class_lists(const BasisBlock* b, int a, int bb, double pair_tau, PrimitivePair** list, int32_t* count,
+                 bool field = false);
+
 // A stop that every process reaches together: the master prints the reason
 // and ends the group, the others wait for that end, so the line is never
 // lost to an abort from elsewhere and appears once.

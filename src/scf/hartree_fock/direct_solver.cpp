@@ -13,7 +13,6 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
@@ -21,14 +20,13 @@
 #include "scf/hartree_fock/direct_fock.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
 #include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 
 namespace qv {
 
 namespace {
 
-constexpr double kStepLimit = 0.5;  // radians
-constexpr double kShift = 0.25;     // smallest preconditioner denominator
 constexpr const char* kTimers[] = {"Fock Matrix", "Matrix Multiply", "Plane Rotations", "Diagonalization",
                                    "SCF Equations"};
 
@@ -50,7 +48,6 @@ void EHF(const char* molecule, const char* basis, const char* S, const char* H, 
          double* e1, double* ej, double* ex, const double* enuc, int na, int nb, int n, int restricted,
          int iterations) {
   const bool closed = restricted != 0 && na == nb;
-  const bool rohf = restricted != 0 && na != nb;
   const char* Cbeta = restricted != 0 ? Ca : Cb;
   const int L = iterations < 1 ? 1 : iterations;
   const int64_t R = rotation_count(n, na, nb, restricted);
@@ -89,24 +86,9 @@ void EHF(const char* molecule, const char* basis, const char* S, const char* H, 
     if (!closed) empty(Fb, np);
     scfEnn(H, nullptr, FJ, Ka, Kb, Fa, 1.0, Fb, Da, Db, D, enuc, e1, ej, ex, e, n, closed ? 1 : 0);
 
-    if (diagonalise) {
-      if (closed) {
-        diagFnn(Fa, Fa, Ca, ea, nullptr, n, na, 0);
-      } else if (rohf) {
-        diagFnn(Fa, Fb, Ca, ea, eb, n, nb, na - nb);
-      } else {
-        diagFnn(Fa, Fa, Ca, ea, nullptr, n, na, 0);
-        diagFnn(Fb, Fb, Cb, eb, nullptr, n, nb, 0);
-      }
-      scfAvo(history, nullptr, ea, eb, 0, n, kShift, na, nb, restricted, 0);
-      count = 0;
-    }
-    double gmax = 0.0;
-    scfGvo(gradient, Fa, Fb, Ca, Cbeta, &gmax, n, 0, n, na, nb, restricted);
-    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
-
-    double limit = kStepLimit;
-    updatHX(step, gradient, history, &limit, &count, R, diagonalise ? (i > 0 ? 1 : 0) : 1);
+    double limit = 0.0;
+    const double gmax = rotation_pass(Fa, Fb, Ca, Cbeta, ea, eb, gradient, step, history, &limit, &count, n, na, nb,
+                                      restricted, diagonalise, i == 0);
     const double t = timer("SCF Equations", 't');
     if (master) {
       std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf%13lld\n", i, *e, i > 0 ? *e - previous : 0.0, gmax,

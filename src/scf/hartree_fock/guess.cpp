@@ -78,6 +78,10 @@ void Guess() {
   if (H >= 2) not_available("the four-component initial guess (basC4nc)");
   basCnc(rec::kMolecule, "Basis", hf::kCcore);
   if (master) {
+    // SKIP keeps the orbitals of an earlier step; without them the SCF would
+    // start from empty records.
+    if (kind == kSkip && disk_inquire(hf::kCa) == 0)
+      stopf("\n guess type SKIP: there are no orbitals of an earlier step to keep\n");
     const int64_t nn = int64_t{n} * n;
     disk_alloc(hf::kCa, 8 * nn);
     disk_alloc(hf::kCb, 8 * nn);

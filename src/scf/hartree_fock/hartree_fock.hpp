@@ -17,7 +17,7 @@
 #include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
 #include "scf/hartree_fock/one_electron_gradient.hpp"  // ExSTV, ExySTV, FxSTV: one-electron derivative records
 #include "scf/hartree_fock/orbital_file.hpp"          // saveCnn, inpvec: saved orbitals (file or text groups)
-#include "scf/hartree_fock/projections.hpp"           // diagSnn, tracDnn, sortCnc: S^(+-1/2), density traces, core first
+#include "scf/hartree_fock/projections.hpp"           // diagDnn, diagSnn, tracDnn, sortCnc: natural orbitals, S^(+-1/2), density traces, core first
 #include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/response_kernels.hpp"      // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)

@@ -1,4 +1,5 @@
-// Overlap square roots, density traces and the core-first orbital order.
+// Natural orbitals, overlap square roots, density traces and the core-first
+// orbital order.
 // Tests: tests/scf/hartree_fock/projections_test.cpp.
 #include "scf/hartree_fock/projections.hpp"
 
@@ -9,6 +10,7 @@
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -21,6 +23,44 @@ namespace {
 inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
 
 }  // namespace
+
+void diagDnn(const char* Da, const char* Db, const char* S, const char* X, const char* orbitals,
+             const char* occupations, int n) {
+  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  double* Dp = hf::master_block(3 * np + 5 * nn + n);
+  double* Sp = at(Dp, np);
+  double* Dx = at(Sp, np);
+  double* Xm = at(Dx, np);
+  double* SD = at(Xm, nn);  // S D, then the natural orbitals X V
+  double* T = at(SD, nn);   // (S D S) X
+  double* SDS = at(T, nn);  // packed
+  double* V = at(SDS, nn);
+  double* w = at(V, nn);
+  if (master) {
+    hf::get(Da, 0, Dp, np);
+    if (Db != nullptr) {
+      hf::get(Db, 0, Dx, np);
+      add(Dp, Dx, np, 1.0);
+    }
+    hf::get(S, 0, Sp, np);
+    hf::get(X, 0, Xm, nn);
+  }
+  if (n > 0) {
+    // In orbitals orthonormal in S the density's matrix is X^T S D S X.
+    multiply(Sp, Dp, SD, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
+    multiply(SD, Sp, SDS, n, n, n, 1.0, 0.0, kStoreFull, kStorePacked, kStorePacked);
+    multiply(SDS, Xm, T, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    multiply(Xm, T, Dx, n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+    diagonalize(Dx, V, w, n);
+    if (master) ordev(V, w, n, n, -1);
+    multiply(Xm, V, SD, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  }
+  if (master) {
+    hf::put(orbitals, 0, SD, nn);
+    hf::put(occupations, 0, w, n);
+  }
+  hf::drop(Dp);
+}
 
 void diagSnn(const char* S, const char* out, int n) {
   const int64_t np = hf::npacked(n), nn = int64_t{n} * n;

@@ -38,13 +38,38 @@ constexpr const char* kTimers[] = {"Fock Matrix", "Matrix Multiply", "Plane Rota
 
 }  // namespace
 
+double rotation_pass(const char* Fa, const char* Fb, const char* Ca, const char* Cb, const char* ea, const char* eb,
+                     const char* gradient, const char* step, const char* history, double* limit, int* count, int n,
+                     int na, int nb, int restricted, bool diagonalise, bool first) {
+  const bool closed = restricted != 0 && na == nb;
+  const bool rohf = restricted != 0 && na != nb;
+  if (diagonalise) {
+    if (closed) {
+      diagFnn(Fa, Fa, Ca, ea, nullptr, n, na, 0);
+    } else if (rohf) {
+      diagFnn(Fa, Fb, Ca, ea, eb, n, nb, na - nb);
+    } else {
+      diagFnn(Fa, Fa, Ca, ea, nullptr, n, na, 0);
+      diagFnn(Fb, Fb, Cb, eb, nullptr, n, nb, 0);
+    }
+    scfAvo(history, nullptr, ea, eb, 0, n, kShift, na, nb, restricted, 0);
+    *count = 0;
+  }
+  double gmax = 0.0;
+  scfGvo(gradient, Fa, Fb, Ca, Cb, &gmax, n, 0, n, na, nb, restricted);
+  mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+  *limit = kStepLimit;
+  updatHX(step, gradient, history, limit, count, rotation_count(n, na, nb, restricted),
+          diagonalise ? (first ? 0 : 1) : 1);
+  return gmax;
+}
+
 void EHFI(const char* S, const char* H, const char* X, const char* V, const char* Ca, const char* Cb,
           double threshold, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
           const char* Fb, const char* D, const char* W, const char* FJ, const char* gradient, const char* step,
           const char* history, double* e, double* e1, double* ej, double* ex, const double* enuc, int na, int nb,
           int n, int keep, int restricted, int iterations) {
   const bool closed = restricted != 0 && na == nb;
-  const bool rohf = restricted != 0 && na != nb;
   const char* Ca0 = hf::kScfCa0;
   const char* Cb0 = restricted != 0 ? hf::kScfCa0 : hf::kScfCb0;
   const int64_t R = rotation_count(n, na, nb, restricted);
@@ -81,24 +106,10 @@ void EHFI(const char* S, const char* H, const char* X, const char* V, const char
     timer("Fock Matrix", '+');
     scfEnn(H, X, FJ, Fa, Fb, Fa, 1.0, Fb, Da, Db, D, enuc, e1, ej, ex, e, n, closed ? 1 : 0);
 
-    if (diagonalise) {
-      if (closed) {
-        diagFnn(Fa, Fa, Ca0, ea, nullptr, n, na, 0);
-      } else if (rohf) {
-        diagFnn(Fa, Fb, Ca0, ea, eb, n, nb, na - nb);
-      } else {
-        diagFnn(Fa, Fa, Ca0, ea, nullptr, n, na, 0);
-        diagFnn(Fb, Fb, Cb0, eb, nullptr, n, nb, 0);
-      }
-      scfAvo(history, nullptr, ea, eb, 0, n, kShift, na, nb, restricted, 0);
-      count = 0;
-    }
-    double gmax = 0.0;
-    scfGvo(gradient, Fa, Fb, Ca0, Cb0, &gmax, n, 0, n, na, nb, restricted);
-    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
-
-    double limit = kStepLimit;
-    updatHX(step, gradient, history, &limit, &count, R, diagonalise ? (i > 0 ? 1 : 0) : 1);
+    double limit = 0.0;
+    const double gmax =
+        rotation_pass(Fa, Fb, Ca0, Cb0, ea, eb, gradient, step, history, &limit, &count, n, na, nb, restricted,
+                      diagonalise, i == 0);
     const double t = timer("SCF Equations", 't');
     if (master) {
       std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf\n", i, *e, i > 0 ? *e - previous : 0.0, gmax, limit,

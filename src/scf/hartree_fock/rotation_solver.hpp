@@ -20,4 +20,13 @@ void EHFI(const char* S, const char* H, const char* X, const char* V, const char
           const char* history, double* e, double* e1, double* ej, double* ex, const double* enuc, int na, int nb,
           int n, int keep, int restricted, int iterations);
 
+// One pass of the rotation solvers after its Fock build: block
+// diagonalisation of Fa (Fb) when diagonalise (quasi-Newton history
+// restarted from the orbital energies), the orbital gradient (its largest
+// |element| broadcast, returned) and the quasi-Newton step into step, its
+// length limit in *limit. count: the history length the caller keeps.
+double rotation_pass(const char* Fa, const char* Fb, const char* Ca, const char* Cb, const char* ea, const char* eb,
+                     const char* gradient, const char* step, const char* history, double* limit, int* count, int n,
+                     int na, int nb, int restricted, bool diagonalise, bool first);
+
 }  // namespace qv

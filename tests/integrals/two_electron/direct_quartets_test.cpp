@@ -174,5 +174,51 @@ TEST_F(TwoElectron, DirectFockBlocksGiveTheReferenceEnergies) {
   }
 }
 
+// FJKbb takes its quartets a class at a time (whole classes, or single
+// quartets where few of a class count) but must keep the walk's screening:
+// the same counts, and the Coulomb and exchange sums of the reference
+// integrals over the walk's quartets. The density lives on the shells below
+// a bound (all, those of O, the first three, one), so ever fewer quartets
+// count at a tight cut-off.
+TEST_F(TwoElectron, DirectFockBuildKeepsTheWalksQuartets) {
+  load(water_a("cc-pVDZ"));
+  const std::vector<double> X = reference_eri(b_);
+  const std::vector<double> Q = estimates(b_);
+  const std::vector<int32_t> table = own_table(b_);
+  const int32_t* f = b_->fshell;
+  std::vector<int64_t> seen;
+  for (int bound : {b_->nshell, b_->satom[1], 3, 1}) {
+    std::vector<double> D = test_density(n_);
+    for (int p = 0; p < n_; ++p)
+      for (int r = 0; r < n_; ++r)
+        if (p >= f[bound] || r >= f[bound]) D[p * n_ + r] = 0.0;
+    const ShellBlocks s = shell_blocks(b_, D);
+    const std::vector<double> dm = magnitudes(b_, D);
+    std::vector<int64_t> wb(Nproc + 1, 0), wv(Nproc + 1, 0), fb(Nproc + 1, 0), fv(Nproc + 1, 0);
+    double ej = 0.0, ek = 0.0;
+    direct::walk(b_, Q.data(), dm.data(), 1e-14, table.data(), wb.data(), wv.data(), direct::Screen::kFock, 0,
+                 [&](const direct::Quartet& q) {
+                   for (int p = f[q.i]; p < f[q.i + 1]; ++p)
+                     for (int r = f[q.j]; r < f[q.j + 1]; ++r)
+                       for (int t = f[q.k]; t < f[q.k + 1]; ++t)
+                         for (int u = f[q.l]; u < f[q.l + 1]; ++u) {
+                           const double x = q.factor * eri(X, p, r, t, u);
+                           ej += x * D[p * n_ + r] * D[t * n_ + u];
+                           ek += x * (D[p * n_ + t] * D[r * n_ + u] + D[p * n_ + u] * D[r * n_ + t]);
+                         }
+                 });
+    std::vector<double> out(2 * s.m.size(), 0.0);
+    coulomb_sum = exchange_sum = 0.0;
+    FJKbb(b_, out.data(), s.m.data(), Q.data(), dm.data(), 1e-14, s.off.data(), table.data(), fb.data(), fv.data(),
+          energy_kernel, 1, 2);
+    EXPECT_EQ(fb[Iproc], wb[Iproc]) << bound;
+    EXPECT_EQ(fv[Iproc], wv[Iproc]) << bound;
+    EXPECT_NEAR(coulomb_sum, ej, 1e-10 * std::abs(ej) + 1e-12) << bound;
+    EXPECT_NEAR(exchange_sum, ek, 1e-10 * std::abs(ek) + 1e-12) << bound;
+    seen.push_back(fb[Iproc]);
+  }
+  for (size_t k = 1; k < seen.size(); ++k) EXPECT_LT(seen[k], seen[k - 1]) << k;
+}
+
 }  // namespace
 }  // namespace qv

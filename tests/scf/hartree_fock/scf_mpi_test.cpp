@@ -66,34 +66,22 @@ TEST_F(HfRecords, HydrogenAtomUnrestrictedWithIdleProcesses) {
   EXPECT_NEAR(shared(r.e), -0.466581850, 1e-8);
 }
 
-TEST_F(HfRecords, DiisOnEveryProcessCount) {
+TEST_F(HfRecords, DiisAndDirectOnEveryProcessCount) {
   // psi4 1.3.2 (tools/reference/psi4_hf_energies.py): water_sto3g and the
   // cation's water_cation_sto3g_rohf and _uhf.
   const struct {
     int na, nb, restricted;
     double e;
   } cases[] = {{5, 5, 1, -74.942079928192}, {5, 4, 1, -74.659251763736}, {5, 4, 0, -74.661784360456}};
-  for (const auto& c : cases) {
-    load(water());
-    const double enn = prepare();
-    const Result r = diis(enn, c.na, c.nb, c.restricted, 64, 1e-8);
-    EXPECT_NEAR(shared(r.e), c.e, 1e-9) << c.nb << c.restricted;
-    arena_free(m_);
-  }
-}
-
-TEST_F(HfRecords, DirectOnEveryProcessCount) {
-  const struct {
-    int na, nb, restricted;
-    double e;
-  } cases[] = {{5, 5, 1, -74.942079928192}, {5, 4, 1, -74.659251763736}, {5, 4, 0, -74.661784360456}};
-  for (const auto& c : cases) {
-    load(water());
-    const double enn = prepare();
-    const Result r = direct(enn, c.na, c.nb, c.restricted, 64, 1e-8);
-    EXPECT_NEAR(shared(r.e), c.e, 1e-9) << c.nb << c.restricted;
-    arena_free(m_);
-  }
+  for (bool use_diis : {true, false})
+    for (const auto& c : cases) {
+      load(water());
+      const double enn = prepare();
+      const Result r = use_diis ? diis(enn, c.na, c.nb, c.restricted, 64, 1e-8)
+                                : direct(enn, c.na, c.nb, c.restricted, 64, 1e-8);
+      EXPECT_NEAR(shared(r.e), c.e, 1e-9) << (use_diis ? "diis " : "direct ") << c.nb << c.restricted;
+      arena_free(m_);
+    }
 }
 
 TEST_F(HfRecords, DirectBuildOnEveryProcessCount) {

@@ -52,6 +52,40 @@ TEST_F(HfRecords, WaterRhfSto3g) {
   EXPECT_NE(r.out.find(" converged!"), std::string::npos);
 }
 
+// Natural orbitals of densities made from n_a and n_b of the SCF orbitals:
+// occupations 2 for the doubly, 1 for the singly filled, then 0, descending;
+// the first orbitals span the filled ones (weight 1 inside them).
+TEST_F(HfRecords, NaturalOrbitalsOfWater) {
+  load(water());
+  const double enn = prepare();
+  scf(enn, 5, 5, 1, 64, 1e-8);
+  const struct {
+    int na, nb;
+    bool second;
+  } cases[] = {{5, 5, true}, {5, 4, true}, {5, 0, false}};
+  const std::vector<double> S = record("S", npk()), C = record("Ca", int64_t{n_} * n_);
+  auto pk = [](int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; };
+  for (const auto& c : cases) {
+    scfDnn("Xa", nullptr, "Ca", n_, c.na);
+    scfDnn("Xb", nullptr, "Ca", n_, c.nb);
+    diagDnn("Xa", c.second ? "Xb" : nullptr, "S", "Ca", "Co", "on", n_);
+    const std::vector<double> on = record("on", n_), Co = record("Co", int64_t{n_} * n_);
+    for (int k = 0; k < n_; ++k) {
+      const double expect = (k < c.na ? 1.0 : 0.0) + (c.second && k < c.nb ? 1.0 : 0.0);
+      EXPECT_NEAR(on[k], expect, 1e-10) << c.na << c.nb << " " << k;
+      // Weight of natural orbital k inside the first na SCF orbitals.
+      double weight = 0.0;
+      for (int i = 0; i < c.na; ++i) {
+        double o = 0.0;
+        for (int p = 0; p < n_; ++p)
+          for (int q = 0; q < n_; ++q) o += Co[int64_t{k} * n_ + p] * S[pk(p, q)] * C[int64_t{i} * n_ + q];
+        weight += o * o;
+      }
+      EXPECT_NEAR(weight, k < c.na ? 1.0 : 0.0, 1e-10) << c.na << c.nb << " " << k;
+    }
+  }
+}
+
 TEST_F(HfRecords, HydrogenMoleculeRhf) {
   load({{1, 0.0, 0.0, 0.0, "STO-3G"}, {1, 0.0, 0.0, 1.4, "STO-3G"}});
   const double enn = prepare();
