@@ -32,8 +32,6 @@ void Energy_HF2(const char* theory, int level);
 // Method slot that computes and writes nothing.
 void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals, const char* result,
                   const char* theory, int level);
-// Energy_HF2 with density fitting over "Basis2".
-void Energy_HF2RI(const char* theory, int level);
 // Driver of the theory words beginning "PS_".
 void Energy_ps(const char* theory, const char* print_keys, int hamiltonian, int level);
 // Initial orbitals from fragment calculations (task FRAGMENT_GUESS).

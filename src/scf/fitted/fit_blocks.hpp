@@ -1,0 +1,32 @@
+// Reading the per-process three-index records block by block: the header
+// shared by the index and half-transformed records, the lists of one block
+// and the agreed batch size. Internal to the folder.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qv::fit {
+
+struct Header {
+  std::vector<int32_t> words;  // header, then (index record) the block entries
+  int ns = 0, nfs = 0, nblk = 0;
+  int64_t n = 0, m = 0;  // orbital and fit functions
+  int64_t L = 0;         // functions of the owned shells
+  const int32_t* first() const;      // ns + 1
+  const int32_t* fit_first() const;  // nfs + 1
+  int shell(int b) const;            // orbital shell of block b
+  int width(int b) const;            // its functions
+  int64_t header_bytes() const;
+  const int32_t* entry(int b) const;  // index record only
+};
+
+// The header of a record; with entries, the block entries of an index record too.
+Header read_header(const char* record, bool entries);
+// Functions of the k listed shells into out (appended); returns their count.
+int list_functions(const int32_t* shells, int k, const int32_t* first, std::vector<int32_t>& out);
+// Orbitals per batch: the free arena over 8 bytes * per_orbital, within 1
+// .. count, the least over all processes (a process with nothing to hold
+// proposes count). Collective.
+int batch_size(int64_t per_orbital, int count);
+
+}  // namespace qv::fit
