@@ -1,0 +1,48 @@
+// Fixture of the fitted-method tests: an arena, a memory record store and
+// water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (records "Molecule",
+// "Basis", "Basis2"), with dense references built from the unscreened
+// three-index integrals and the metric of the two-electron tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/two_electron/three_index_support.hpp"
+
+namespace qv {
+
+class Fitted : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 28, 0);
+    char path[] = "";
+    disk_open(path, -64);
+    b_ = fit_bases(jk_water());
+    n_ = b_.basis->nbf;
+    m_ = b_.fit->nbf;
+  }
+  void TearDown() override { disk_close(); }
+  FitBases b_{};
+  int64_t n_ = 0, m_ = 0;
+};
+
+inline int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+// Full n x n from packed.
+inline std::vector<double> unpack(const std::vector<double>& P, int64_t n) {
+  std::vector<double> F(n * n);
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j < n; ++j) F[i * n + j] = P[packed(i, j)];
+  return F;
+}
+
+inline std::vector<double> read_doubles(const char* record, int64_t offset, int64_t count) {
+  std::vector<double> v(count);
+  disk_read(record, 8 * offset, v.data(), 8 * count);
+  return v;
+}
+
+}  // namespace qv
