@@ -3,6 +3,7 @@
 #include "scf/fitted/fit_blocks.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -47,6 +48,44 @@ int list_functions(const int32_t* shells, int k, const int32_t* first, std::vect
   for (int j = 0; j < k; ++j)
     for (int f = first[shells[j]]; f < first[shells[j] + 1]; ++f, ++count) out.push_back(f);
   return count;
+}
+
+HalfRecord read_half(const char* half, int no) {
+  HalfRecord r;
+  r.h = read_header(half, false);
+  r.fits.resize(r.h.nblk);
+  r.at.resize(r.h.nblk);
+  int64_t pos = r.h.header_bytes();
+  std::vector<int32_t> list(r.h.nfs + 1);
+  for (int b = 0; b < r.h.nblk; ++b) {
+    disk_read(half, pos, list.data(), 4 * (int64_t{r.h.nfs} + 1));
+    pos += 4 * (int64_t{r.h.nfs} + 1);
+    list_functions(list.data() + 1, list[0], r.h.fit_first(), r.fits[b]);
+    r.at[b] = pos;
+    const int w = r.h.width(b);
+    for (int i = 0; i < w; ++i) r.own.push_back(r.h.first()[r.h.shell(b)] + i);
+    pos += 8 * int64_t{w} * no * int64_t(r.fits[b].size());
+  }
+  return r;
+}
+
+void fill_batch(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
+  const int64_t m = r.h.m, L = r.h.L;
+  std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
+  std::vector<double> rows;
+  int64_t l = 0;
+  for (int b = 0; b < r.h.nblk; ++b) {
+    const int64_t u = r.fits[b].size(), w = r.h.width(b);
+    rows.resize(std::max<int64_t>(1, cnt * u));
+    for (int64_t i = 0; i < w; ++i, ++l) {
+      if (u == 0) continue;
+      disk_read(half, r.at[b] + 8 * (i * no + o0) * u, rows.data(), 8 * cnt * u);
+      for (int64_t o = 0; o < cnt; ++o) {
+        double* col = buffer + (o * L + l) * m;
+        for (int64_t f = 0; f < u; ++f) col[r.fits[b][f]] = rows[o * u + f];
+      }
+    }
+  }
 }
 
 int batch_size(int64_t per_orbital, int count) {

@@ -20,6 +20,20 @@ struct Header {
   const int32_t* entry(int b) const;  // index record only
 };
 
+// A half-transformed record: its header, the global index of every own
+// function (block order), the listed fit functions and the byte offset of
+// the first matrix of every block, for o orbitals.
+struct HalfRecord {
+  Header h;
+  std::vector<int32_t> own;
+  std::vector<std::vector<int32_t>> fits;
+  std::vector<int64_t> at;
+};
+HalfRecord read_half(const char* half, int o);
+// B_k (m x L, column l the own function l, zero outside the listed fit
+// functions) for k = k0 .. k0 + cnt - 1 into buffer, one after another.
+void fill_batch(const char* half, const HalfRecord& r, double* buffer, int o, int k0, int cnt);
+
 // The header of a record; with entries, the block entries of an index record too.
 Header read_header(const char* record, bool entries);
 // Functions of the k listed shells into out (appended); returns their count.

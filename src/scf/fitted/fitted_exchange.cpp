@@ -44,60 +44,12 @@ double* read_metric(const char* metric, int64_t m) {
   return V;
 }
 
-// Walks a half-transformed record: the own functions in block order with
-// their global index and the listed fit functions.
-struct HalfRecord {
-  fit::Header h;
-  std::vector<int32_t> own;                 // global index of own function l
-  std::vector<std::vector<int32_t>> fits;   // listed fit functions per block
-  std::vector<int64_t> at;                  // byte offset of the first matrix of block b
-};
-
-HalfRecord read_half(const char* half, int no) {
-  HalfRecord r;
-  r.h = fit::read_header(half, false);
-  r.fits.resize(r.h.nblk);
-  r.at.resize(r.h.nblk);
-  int64_t pos = r.h.header_bytes();
-  std::vector<int32_t> list(r.h.nfs + 1);
-  for (int b = 0; b < r.h.nblk; ++b) {
-    disk_read(half, pos, list.data(), 4 * (int64_t{r.h.nfs} + 1));
-    pos += 4 * (int64_t{r.h.nfs} + 1);
-    fit::list_functions(list.data() + 1, list[0], r.h.fit_first(), r.fits[b]);
-    r.at[b] = pos;
-    const int w = r.h.width(b);
-    for (int i = 0; i < w; ++i) r.own.push_back(r.h.first()[r.h.shell(b)] + i);
-    pos += 8 * int64_t{w} * no * int64_t(r.fits[b].size());
-  }
-  return r;
-}
-
-// B_o (m x L, column l the own function l) for orbitals o0 .. o0 + cnt - 1.
-void fill_batch(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
-  const int64_t m = r.h.m, L = r.h.L;
-  std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
-  std::vector<double> rows;
-  int64_t l = 0;
-  for (int b = 0; b < r.h.nblk; ++b) {
-    const int64_t u = r.fits[b].size(), w = r.h.width(b);
-    rows.resize(std::max<int64_t>(1, cnt * u));
-    for (int64_t i = 0; i < w; ++i, ++l) {
-      if (u == 0) continue;
-      disk_read(half, r.at[b] + 8 * (i * no + o0) * u, rows.data(), 8 * cnt * u);
-      for (int64_t o = 0; o < cnt; ++o) {
-        double* col = buffer + (o * L + l) * m;
-        for (int64_t f = 0; f < u; ++f) col[r.fits[b][f]] = rows[o * u + f];
-      }
-    }
-  }
-}
-
 // -K in two parts: orbitals below split into KA, the others into KB
 // (packed n, master, plus their old contents with acc); KB may be null
 // when split >= no.
 void exchange_nn(const char* outA, const char* outB, const char* half, const char* metric, int no, int split,
                  int acc) {
-  const HalfRecord r = read_half(half, no);
+  const fit::HalfRecord r = fit::read_half(half, no);
   const int64_t n = r.h.n, m = r.h.m, L = r.h.L, np = n * (n + 1) / 2;
   double* V = read_metric(metric, m);
   double* K = arena_alloc<double>(2 * L * n + m * L + m * n + 1);
@@ -109,7 +61,7 @@ void exchange_nn(const char* outA, const char* outB, const char* half, const cha
   double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
   for (int o0 = 0; o0 < no; o0 += nb) {
     const int cnt = std::min(nb, no - o0);
-    fill_batch(half, r, buffer, no, o0, cnt);
+    fit::fill_batch(half, r, buffer, no, o0, cnt);
     for (int o = 0; o < cnt; ++o) {
       const double* B = buffer + int64_t{o} * m * L;
       if (L > 0) mulmm(V, B, X, m, m, L, 1.0, 0.0, 0, 1, 1);
@@ -153,7 +105,7 @@ void exchange_nn(const char* outA, const char* outB, const char* half, const cha
 // orbitals below split into FA, the others into FB.
 void exchange_no(const char* outA, const char* outB, const char* orbitals, const char* half, const char* metric,
                  int a, int no, int split, int acc) {
-  const HalfRecord r = read_half(half, no);
+  const fit::HalfRecord r = fit::read_half(half, no);
   const int64_t n = r.h.n, m = r.h.m, L = r.h.L;
   double* V = read_metric(metric, m);
   double* C = read_orbitals(orbitals, n, 0, a);
@@ -175,7 +127,7 @@ void exchange_no(const char* outA, const char* outB, const char* orbitals, const
   double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
   for (int o0 = 0; o0 < no && a > 0; o0 += nb) {
     const int cnt = std::min(nb, no - o0);
-    fill_batch(half, r, buffer, no, o0, cnt);
+    fit::fill_batch(half, r, buffer, no, o0, cnt);
     for (int o = 0; o < cnt; ++o) {
       const double* B = buffer + int64_t{o} * m * L;
       std::fill(Y, Y + m * a, 0.0);

@@ -13,9 +13,11 @@
 
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/fit_coulomb.hpp"
 #include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
+#include "scf/fitted/mo_transforms.hpp"
 #include "fitted_fixture.hpp"
 
 namespace qv {
@@ -47,31 +49,7 @@ class FittedExchange : public Fitted {
     disk_write("C", 0, C_.data(), 8 * n_ * n_);
   }
   double eri(int64_t f, int64_t mu, int64_t nu) const { return eri_[(mu * n_ + nu) * m_ + f]; }
-  // -K over orbitals o0 .. o1 - 1, full n x n.
-  std::vector<double> minus_K(int o0, int o1) const {
-    std::vector<double> K(n_ * n_, 0.0), half(m_ * n_), fitted(m_ * n_);
-    for (int o = o0; o < o1; ++o) {
-      for (int64_t f = 0; f < m_; ++f)
-        for (int64_t mu = 0; mu < n_; ++mu) {
-          double s = 0.0;
-          for (int64_t l = 0; l < n_; ++l) s += eri(f, mu, l) * C_[o * n_ + l];
-          half[f * n_ + mu] = s;
-        }
-      for (int64_t f = 0; f < m_; ++f)
-        for (int64_t mu = 0; mu < n_; ++mu) {
-          double s = 0.0;
-          for (int64_t g = 0; g < m_; ++g) s += Vinv_[f * m_ + g] * half[g * n_ + mu];
-          fitted[f * n_ + mu] = s;
-        }
-      for (int64_t mu = 0; mu < n_; ++mu)
-        for (int64_t nu = 0; nu < n_; ++nu) {
-          double s = 0.0;
-          for (int64_t f = 0; f < m_; ++f) s += half[f * n_ + mu] * fitted[f * n_ + nu];
-          K[mu * n_ + nu] -= s;
-        }
-    }
-    return K;
-  }
+  std::vector<double> minus_K(int o0, int o1) const { return dense_minus_K(eri_, Vinv_, C_, n_, m_, o0, o1); }
   std::vector<double> Vinv_, eri_, S_, C_;
 };
 
@@ -154,6 +132,50 @@ TEST_F(FittedExchange, FullAndOccupiedFormsMatchTheDenseExchange) {
     }
   EXPECT_LT(d, 1e-8);
   EXPECT_LT(db, 1e-8);
+}
+
+// (f | v k) from the occupied half transform against the dense transform;
+// the occupied block is symmetric in v and k; the backward transform over
+// the occupied and then (added) the virtual orbitals equals one backward
+// transform over all orbitals.
+TEST_F(FittedExchange, SecondTransformAndItsBackwardForm) {
+  const int no = 4, nv = int(n_) - no;
+  riRmon("H", "IMNN", "VMNN", "C", 0, no, 1);
+  riRmvo("OO", "H", "C", 0, no, no);
+  riRmvo("VO", "H", "C", no, no, nv);
+  riRmvo("ALL", "H", "C", 0, no, int(n_));
+  double d = 0.0, sym = 0.0;
+  for (int k = 0; k < no; ++k) {
+    const std::vector<double> half = dense_half(eri_, C_, n_, m_, k);
+    const std::vector<double> oo = read_doubles("OO", k * no * m_, no * m_);
+    const std::vector<double> vo = read_doubles("VO", k * nv * m_, nv * m_);
+    for (int v = 0; v < int(n_); ++v)
+      for (int64_t f = 0; f < m_; ++f) {
+        double s = 0.0;
+        for (int64_t mu = 0; mu < n_; ++mu) s += C_[v * n_ + mu] * half[f * n_ + mu];
+        d = std::max(d, std::fabs((v < no ? oo[v * m_ + f] : vo[(v - no) * m_ + f]) - s));
+        if (v < no) sym = std::max(sym, std::fabs(oo[v * m_ + f] - read_doubles("OO", (v * no + k) * m_ + f, 1)[0]));
+      }
+  }
+  EXPECT_LT(d, 1e-9);
+  EXPECT_LT(sym, 1e-9);
+  riPmvo("OO", "P1", "H", "C", 0, no, no, 0);
+  riPmvo("VO", "P1", "H", "C", no, no, nv, 1);
+  riPmvo("ALL", "P2", "H", "C", 0, no, int(n_), 0);
+  const fit::HalfRecord r = fit::read_half("H", no);
+  double diff = 0.0;
+  for (int b = 0; b < r.h.nblk; ++b) {
+    const int64_t count = int64_t{r.h.width(b)} * no * int64_t(r.fits[b].size());
+    std::vector<double> x(count), y(count);
+    disk_read("P1", r.at[b], x.data(), 8 * count);
+    disk_read("P2", r.at[b], y.data(), 8 * count);
+    for (int64_t k = 0; k < count; ++k) diff = std::max(diff, std::fabs(x[k] - y[k]));
+  }
+  EXPECT_LT(diff, 1e-10);
+  // An empty range: the header and the lists only.
+  riRmon("H0", "IMNN", "VMNN", "C", 0, 0, 1);
+  riRmvo("E", "H0", "C", 0, 0, no);
+  EXPECT_NE(disk_inquire("E"), 0);
 }
 
 }  // namespace

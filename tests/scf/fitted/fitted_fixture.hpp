@@ -31,6 +31,42 @@ class Fitted : public testing::Test {
 
 inline int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
+// Dense (f | mu o) = sum_l (f | mu l) C(l, o) for orbital o, as [f][mu];
+// eri[(mu n + nu) m + f].
+inline std::vector<double> dense_half(const std::vector<double>& eri, const std::vector<double>& C, int64_t n,
+                                      int64_t m, int64_t o) {
+  std::vector<double> half(m * n);
+  for (int64_t f = 0; f < m; ++f)
+    for (int64_t mu = 0; mu < n; ++mu) {
+      double s = 0.0;
+      for (int64_t l = 0; l < n; ++l) s += eri[(mu * n + l) * m + f] * C[o * n + l];
+      half[f * n + mu] = s;
+    }
+  return half;
+}
+
+// -K over orbitals o0 .. o1 - 1 (full n x n) with the full inverse metric Vinv (m x m).
+inline std::vector<double> dense_minus_K(const std::vector<double>& eri, const std::vector<double>& Vinv,
+                                         const std::vector<double>& C, int64_t n, int64_t m, int o0, int o1) {
+  std::vector<double> K(n * n, 0.0), fitted(m * n);
+  for (int o = o0; o < o1; ++o) {
+    const std::vector<double> half = dense_half(eri, C, n, m, o);
+    for (int64_t f = 0; f < m; ++f)
+      for (int64_t mu = 0; mu < n; ++mu) {
+        double s = 0.0;
+        for (int64_t g = 0; g < m; ++g) s += Vinv[f * m + g] * half[g * n + mu];
+        fitted[f * n + mu] = s;
+      }
+    for (int64_t mu = 0; mu < n; ++mu)
+      for (int64_t nu = 0; nu < n; ++nu) {
+        double s = 0.0;
+        for (int64_t f = 0; f < m; ++f) s += half[f * n + mu] * fitted[f * n + nu];
+        K[mu * n + nu] -= s;
+      }
+  }
+  return K;
+}
+
 // Full n x n from packed.
 inline std::vector<double> unpack(const std::vector<double>& P, int64_t n) {
   std::vector<double> F(n * n);
