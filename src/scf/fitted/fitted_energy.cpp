@@ -35,6 +35,7 @@
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
 #include "scf/hartree_fock/records.hpp"
+#include "scf/hartree_fock/scf_report.hpp"
 #include "scf/hartree_fock/spin_and_lists.hpp"
 
 namespace qv {
@@ -83,32 +84,6 @@ void check_word(const char* word, int level, const Control& c, int procedure, in
   if (c.magnetic != 0) not_available("the fitted magnetic response (CmagHF_ri)");
   if (procedure == -1 && c.direct != 0)
     stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
-}
-
-void report(double escf, double e1, double ej, double ex, const double nuclear[9], int n) {
-  double t = 0.0, traces[hf::kDipoleValues];
-  tracDnn(hf::kD, hf::kT, &t, 0, 1, n);
-  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
-  if (!master) return;
-  double mu[hf::kDipoleValues];
-  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
-  std::printf(" Total   Energy = %15.8lf\n", escf);
-  std::printf(" Kinetic Energy = %15.8lf\n", t);
-  std::printf(" Dipole  Moment = {%9.5lf,%9.5lf,%9.5lf} (%9.5lf)\n", mu[0], mu[1], mu[2],
-              std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]));
-  std::printf(
-      " Quadrupole Moment = {%10.5lf;\n                      %10.5lf,%10.5lf;\n"
-      "                      %10.5lf,%10.5lf,%10.5lf}\n",
-      mu[3], mu[6], mu[4], mu[7], mu[8], mu[5]);
-  std::fflush(stdout);
-  const double v = e1 - t;
-  disk_write(hf::kEscf, 0, &escf, sizeof escf);
-  disk_write(rec::kEnergy, 0, &escf, sizeof escf);
-  disk_write(hf::kET, 0, &t, sizeof t);
-  disk_write(hf::kEv, 0, &v, sizeof v);
-  disk_write(hf::kEJ, 0, &ej, sizeof ej);
-  disk_write(hf::kEx, 0, &ex, sizeof ex);
-  disk_write(rec::kDipole, 0, mu, sizeof mu);
 }
 
 }  // namespace
@@ -259,7 +234,7 @@ void Energy_HF2RI(const char* theory, int level) {
   }
 
   // Report, core orbitals first, orbital save.
-  report(escf, e1, ej, ex, nuclear, n);
+  scf_report(escf, e1, ej, ex, nuclear, n, 1);
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfSave, 0, path, sizeof path);
