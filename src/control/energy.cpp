@@ -25,6 +25,7 @@
 #include "models/qm/qm.hpp"
 #include "properties/properties.hpp"
 #include "relativistic/relativistic.hpp"
+#include "scf/fitted/fitted.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {

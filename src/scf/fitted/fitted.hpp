@@ -2,10 +2,19 @@
 #pragma once
 
 #include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon: magnetic first-order and MP2-Lagrangian exchange
+#include "scf/fitted/fit_coulomb.hpp"      // riVmmDm, riDmDm, riFJmnn, riVmnnDnn_d, riVmnnDm_d, riVmnnCno_d: fitted Coulomb
+#include "scf/fitted/fit_metric.hpp"       // riVmm, riVinv, rif1ij, riXnn: the fit metric and its inverse
+#include "scf/fitted/fitted_energy.hpp"    // Energy_HF2RI, riintV: the density-fitted HF driver and three-index set-up
+#include "scf/fitted/fitted_exchange.hpp"  // riRmon, riFKnn_mon, riFKnn2_mon, riFKno_mon, riFKno2_mon, FnoSno: fitted exchange
 #include "scf/fitted/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
+#include "scf/fitted/mo_transforms.hpp"    // riRmvo, riPmvo: (m|no) to (m|vo) and back
 #include "scf/fitted/mp2_pair_energies.hpp"  // riE2mvoc, riE2mvou, riE2vvc: MP2 pair energies from (m|vo) blocks (hartree)
 #include "scf/fitted/mp2_response.hpp"  // riDWYnn, riF1vo, riW1oo, riD1vo, riXevo, riDWXvo, riD1oo, riDnn, riWnn: relaxed MP2 density, orbital basis
 #include "scf/fitted/mp2_three_index_response.hpp"  // riYmon, riYKmon, riVmmPmon, ricopymon, riPJmnn, riPKmon: three-index MP2 response
 #include "scf/fitted/packed_four_index.hpp"  // RnnnnI, mRnnnn: every four-index integral in one packed array
+#include "scf/fitted/records.hpp"          // record names of the fitted road
+#include "scf/fitted/rihf_solvers.hpp"     // EHFaI, EriHF, EriHF_diis: density-fitted SCF (hartree)
 #include "scf/fitted/sparse_blocks.hpp"  // sparse_Cno, move_Con, add_Rnn, extract_Amm, ...: sparse blocks and sub-block movers
 #include "scf/fitted/sparse_lists.hpp"   // index_Cno, index_Rmo, reduce_index, divide_np, ...: sparse index lists
+
+namespace qv {}  // namespace qv

@@ -21,6 +21,7 @@
 #include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/response_kernels.hpp"      // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
+#include "scf/hartree_fock/scf_report.hpp"            // scf_report: the SCF result block and result records
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
@@ -32,8 +33,6 @@ void Energy_HF2(const char* theory, int level);
 // Method slot that computes and writes nothing.
 void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals, const char* result,
                   const char* theory, int level);
-// Energy_HF2 with density fitting over "Basis2".
-void Energy_HF2RI(const char* theory, int level);
 // Driver of the theory words beginning "PS_".
 void Energy_ps(const char* theory, const char* print_keys, int hamiltonian, int level);
 // Initial orbitals from fragment calculations (task FRAGMENT_GUESS).

@@ -28,6 +28,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
+#include "scf/hartree_fock/scf_report.hpp"
 
 namespace qv {
 
@@ -137,35 +138,6 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
     disk_alloc("WaCIS", 8 * nstates * np);
     disk_alloc("WbCIS", 8 * nstates * np);
   }
-}
-
-// Step 6: energy, kinetic and potential energy, moments; result records.
-void report(double escf, double e1, double ej, double ex, const double nuclear[9], int n) {
-  double t = 0.0, traces[hf::kDipoleValues];
-  tracDnn(hf::kD, hf::kT, &t, 0, 1, n);
-  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
-  if (!master) return;
-  double mu[hf::kDipoleValues];
-  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
-  std::printf(" SCF Total Energy = %17.10lf\n", escf);
-  std::printf(" Kinetic   Energy = %15.8lf\n", t);
-  std::printf(" Potential Energy = %15.8lf\n", e1 - t);
-  std::printf(" Dipole  Moment = {%9.5lf,%9.5lf,%9.5lf} (%9.5lf)\n", mu[0], mu[1], mu[2],
-              std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]));
-  // Stored xx, yy, zz, xy, xz, yz; printed as the lower triangle xx; xy, yy; xz, yz, zz.
-  std::printf(
-      " Quadrupole Moment = {%10.5lf;\n                      %10.5lf,%10.5lf;\n"
-      "                      %10.5lf,%10.5lf,%10.5lf}\n",
-      mu[3], mu[6], mu[4], mu[7], mu[8], mu[5]);
-  std::fflush(stdout);
-  const double v = e1 - t;
-  disk_write(hf::kEscf, 0, &escf, sizeof escf);
-  disk_write(rec::kEnergy, 0, &escf, sizeof escf);
-  disk_write(hf::kET, 0, &t, sizeof t);
-  disk_write(hf::kEv, 0, &v, sizeof v);
-  disk_write(hf::kEJ, 0, &ej, sizeof ej);
-  disk_write(hf::kEx, 0, &ex, sizeof ex);
-  disk_write(rec::kDipole, 0, mu, sizeof mu);
 }
 
 }  // namespace
@@ -283,7 +255,7 @@ void Energy_HF2(const char* theory, int level) {
   }
 
   // Step 6: report, core orbitals first, orbital save.
-  report(escf, e1, ej, ex, nuclear, n);
+  scf_report(escf, e1, ej, ex, nuclear, n, 0);
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfSave, 0, path, sizeof path);

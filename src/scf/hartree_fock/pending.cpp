@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void Energy_HF2RI(const char* theory, int) { not_available("theory %s with density fitting", theory); }
 void Energy_ps(const char* theory, const char*, int, int) { not_available("theory %s", theory); }
 void frag_guess() { not_available("task FRAGMENT_GUESS"); }
 int inp_Dnn(const char*, const char*, const char* group, const char*, const char*, const char*) {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace tri;
 
-TEST_F(Fitted, MagneticFirstOrderExchange) {
+TEST_F(FittedKernel, MagneticFirstOrderExchange) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
@@ -50,7 +50,7 @@ TEST_F(Fitted, MagneticFirstOrderExchange) {
   }
 }
 
-TEST_F(Fitted, ExchangeTermOfTheMp2Lagrangian) {
+TEST_F(FittedKernel, ExchangeTermOfTheMp2Lagrangian) {
   write_records();
   const Vec V = metric(), C = waves(0.35, N * no);
   put("VMM", V);

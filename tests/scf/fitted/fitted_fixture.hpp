@@ -1,52 +1,84 @@
-// Small synthetic data for the density-fitted kernels: an arena, a memory
-// record store, records from vectors and back, deterministic fillers.
+// Fixture of the fitted-method tests: an arena, a memory record store and
+// water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (records "Molecule",
+// "Basis", "Basis2"), with dense references built from the unscreened
+// three-index integrals and the metric of the two-electron tests.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "integrals/two_electron/three_index_support.hpp"
 
 namespace qv {
-
-inline int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
-// A deterministic value in (-1, 1) from a seed and a position.
-inline double wave(double seed, int64_t k) { return std::sin(seed + 0.7 * k + 0.013 * k * k); }
-
-inline std::vector<double> waves(double seed, int64_t n) {
-  std::vector<double> v(n);
-  for (int64_t k = 0; k < n; ++k) v[k] = wave(seed, k);
-  return v;
-}
-
-// The global functions of a compressed space: the listed blocks in order.
-inline std::vector<int> functions(const std::vector<int32_t>& off, const int32_t* list, int n) {
-  std::vector<int> f;
-  for (int b = 0; b < n; ++b)
-    for (int i = off[list[b]]; i < off[list[b] + 1]; ++i) f.push_back(i);
-  return f;
-}
 
 class Fitted : public testing::Test {
  protected:
   void SetUp() override {
-    memm(nullptr, uint64_t{1} << 26, 0);
+    memm(nullptr, uint64_t{1} << 28, 0);
     char path[] = "";
     disk_open(path, -64);
+    b_ = fit_bases(jk_water());
+    n_ = b_.basis->nbf;
+    m_ = b_.fit->nbf;
   }
   void TearDown() override { disk_close(); }
-  static void put(const char* name, const std::vector<double>& v, int64_t first = 0) {
-    disk_write(name, 8 * first, v.data(), 8 * static_cast<int64_t>(v.size()));
-  }
-  static std::vector<double> get(const char* name, int64_t count, int64_t first = 0) {
-    std::vector<double> v(count);
-    if (count > 0) disk_read(name, 8 * first, v.data(), 8 * count);
-    return v;
-  }
+  FitBases b_{};
+  int64_t n_ = 0, m_ = 0;
 };
+
+inline int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+// Dense (f | mu o) = sum_l (f | mu l) C(l, o) for orbital o, as [f][mu];
+// eri[(mu n + nu) m + f].
+inline std::vector<double> dense_half(const std::vector<double>& eri, const std::vector<double>& C, int64_t n,
+                                      int64_t m, int64_t o) {
+  std::vector<double> half(m * n);
+  for (int64_t f = 0; f < m; ++f)
+    for (int64_t mu = 0; mu < n; ++mu) {
+      double s = 0.0;
+      for (int64_t l = 0; l < n; ++l) s += eri[(mu * n + l) * m + f] * C[o * n + l];
+      half[f * n + mu] = s;
+    }
+  return half;
+}
+
+// -K over orbitals o0 .. o1 - 1 (full n x n) with the full inverse metric Vinv (m x m).
+inline std::vector<double> dense_minus_K(const std::vector<double>& eri, const std::vector<double>& Vinv,
+                                         const std::vector<double>& C, int64_t n, int64_t m, int o0, int o1) {
+  std::vector<double> K(n * n, 0.0), fitted(m * n);
+  for (int o = o0; o < o1; ++o) {
+    const std::vector<double> half = dense_half(eri, C, n, m, o);
+    for (int64_t f = 0; f < m; ++f)
+      for (int64_t mu = 0; mu < n; ++mu) {
+        double s = 0.0;
+        for (int64_t g = 0; g < m; ++g) s += Vinv[f * m + g] * half[g * n + mu];
+        fitted[f * n + mu] = s;
+      }
+    for (int64_t mu = 0; mu < n; ++mu)
+      for (int64_t nu = 0; nu < n; ++nu) {
+        double s = 0.0;
+        for (int64_t f = 0; f < m; ++f) s += half[f * n + mu] * fitted[f * n + nu];
+        K[mu * n + nu] -= s;
+      }
+  }
+  return K;
+}
+
+// Full n x n from packed.
+inline std::vector<double> unpack(const std::vector<double>& P, int64_t n) {
+  std::vector<double> F(n * n);
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j < n; ++j) F[i * n + j] = P[packed(i, j)];
+  return F;
+}
+
+inline std::vector<double> read_doubles(const char* record, int64_t offset, int64_t count) {
+  std::vector<double> v(count);
+  disk_read(record, 8 * offset, v.data(), 8 * count);
+  return v;
+}
 
 }  // namespace qv

@@ -22,7 +22,7 @@ void expect_near(const std::vector<double>& a, const std::vector<double>& b, dou
   for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], tol) << what << " [" << k << "]";
 }
 
-TEST_F(Fitted, ClosedShellPairEnergiesAndIntermediates) {
+TEST_F(FittedKernel, ClosedShellPairEnergiesAndIntermediates) {
   const int nc = 1, no = 3, nv = 4, M = 7, N = nc + no + nv;
   const Mp2Spin s = mp2_spin(nc, no, nv, M, 0.4);
   const auto V = mp2_metric(M);
@@ -47,7 +47,7 @@ TEST_F(Fitted, ClosedShellPairEnergiesAndIntermediates) {
   EXPECT_NEAR(std::accumulate(p.begin() + nc, p.end(), 0.0), 0.0, kTol) << "changes sum to zero";
 }
 
-TEST_F(Fitted, NoActiveOccupiedOrbitals) {
+TEST_F(FittedKernel, NoActiveOccupiedOrbitals) {
   const int nc = 2, no = 0, nv = 3, M = 4;
   const Mp2Spin s = mp2_spin(nc, no, nv, M, 0.1);
   mp2_put("mvo", s);
@@ -64,7 +64,7 @@ TEST_F(Fitted, NoActiveOccupiedOrbitals) {
   EXPECT_EQ(get("ri.pa", nc + nv), (std::vector<double>{5.0, 5.0, 0.0, 0.0, 0.0}));
 }
 
-TEST_F(Fitted, OpenShellPairEnergiesAndIntermediates) {
+TEST_F(FittedKernel, OpenShellPairEnergiesAndIntermediates) {
   // Alpha 3 active occupied and 4 virtual, beta 2 and 5, one frozen core.
   const int nc = 1, M = 6;
   const Mp2Spin a = mp2_spin(nc, 3, 4, M, 0.2), b = mp2_spin(nc, 2, 5, M, 1.9);
@@ -93,7 +93,7 @@ TEST_F(Fitted, OpenShellPairEnergiesAndIntermediates) {
   }
 }
 
-TEST_F(Fitted, ClosedShellThroughTheOpenShellPath) {
+TEST_F(FittedKernel, ClosedShellThroughTheOpenShellPath) {
   const int nc = 0, no = 3, nv = 3, M = 5;
   const Mp2Spin s = mp2_spin(nc, no, nv, M, 2.5);
   const auto V = mp2_metric(M);
@@ -118,7 +118,7 @@ TEST_F(Fitted, ClosedShellThroughTheOpenShellPath) {
   expect_near(get("PMM", M * (M + 1) / 2), Gc, kTol, "two-index record");
 }
 
-TEST_F(Fitted, PairKernelAmplitudes) {
+TEST_F(FittedKernel, PairKernelAmplitudes) {
   // One pair, nv = 2: K(p, q) = (p i|q j) column-major; T = 2 t - t^T.
   const double K[4] = {0.3, -0.2, 0.5, 0.1};  // K(0,0), K(1,0), K(0,1), K(1,1)
   const double eo[2] = {-1.0, -0.6}, ev[2] = {0.4, 0.7};

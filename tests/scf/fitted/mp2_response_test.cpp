@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fitted_fixture.hpp"
+#include "kernel_fixture.hpp"
 #include "scf/fitted/mp2_response.hpp"
 
 namespace qv {
@@ -29,7 +29,7 @@ void expect_vec(const Vec& a, const Vec& b, const char* what) {
   for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], kTol) << what << " [" << k << "]";
 }
 
-TEST_F(Fitted, LagrangianBlocks) {
+TEST_F(FittedKernel, LagrangianBlocks) {
   const Vec C = waves(0.3, N * N), Y = waves(1.2, N * N), e = energies();
   Vec p = waves(2.2, N);
   p[0] = 1e9;  // the core entry is not read
@@ -74,7 +74,7 @@ TEST_F(Fitted, LagrangianBlocks) {
   EXPECT_EQ(get("Z", 4), Vec(4, 7.0));
 }
 
-TEST_F(Fitted, FockResponseTerms) {
+TEST_F(FittedKernel, FockResponseTerms) {
   const Vec C = waves(0.5, N * N), G = waves(0.9, N * O), F = waves(1.4, N * (N + 1) / 2);
   put("C", C);
   put("G", G);
@@ -110,7 +110,7 @@ TEST_F(Fitted, FockResponseTerms) {
   expect_vec(get("W", N * (N + 1) / 2), want, "W");
 }
 
-TEST_F(Fitted, TrialDensitiesAndAssembly) {
+TEST_F(FittedKernel, TrialDensitiesAndAssembly) {
   const Vec C = waves(0.7, N * N), X = waves(1.6, nv * O), e = energies();
   put("C", C);
   Vec X3(3, 0.0);
@@ -163,7 +163,7 @@ TEST_F(Fitted, TrialDensitiesAndAssembly) {
   expect_vec(get("W", N * (N + 1) / 2), W, "W");
 }
 
-TEST_F(Fitted, TransformsToBasisFunctions) {
+TEST_F(FittedKernel, TransformsToBasisFunctions) {
   const Vec C = waves(0.8, N * N), D = waves(1.9, N * (N + 1) / 2);
   put("C", C);
   put("Do", D);

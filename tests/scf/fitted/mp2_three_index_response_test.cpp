@@ -16,7 +16,7 @@ namespace {
 
 using namespace tri;
 
-TEST_F(Fitted, ContractionsWithTheStoredIntegrals) {
+TEST_F(FittedKernel, ContractionsWithTheStoredIntegrals) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
@@ -44,7 +44,7 @@ TEST_F(Fitted, ContractionsWithTheStoredIntegrals) {
     }
 }
 
-TEST_F(Fitted, MetricTimesHalfTransformedAndCopy) {
+TEST_F(FittedKernel, MetricTimesHalfTransformedAndCopy) {
   write_records();
   const Vec V = metric();
   put("VMM", V);
@@ -64,7 +64,7 @@ TEST_F(Fitted, MetricTimesHalfTransformedAndCopy) {
   EXPECT_EQ(a, b);
 }
 
-TEST_F(Fitted, CoulombGradientDensity) {
+TEST_F(FittedKernel, CoulombGradientDensity) {
   write_records();
   const Vec V = metric(), A = waves(0.2, N * (N + 1) / 2), B = waves(0.9, N * (N + 1) / 2);
   put("VMM", V);
@@ -109,7 +109,7 @@ TEST_F(Fitted, CoulombGradientDensity) {
   EXPECT_EQ(get("VMNN", 1)[0], integral(0, 0, 0)) << "a separate output leaves the integrals";
 }
 
-TEST_F(Fitted, ExchangeGradientDensity) {
+TEST_F(FittedKernel, ExchangeGradientDensity) {
   write_records();
   const Vec V = metric(), A = waves(0.2, N * (N + 1) / 2), B = waves(0.9, N * (N + 1) / 2);
   put("VMM", V);

@@ -40,7 +40,7 @@ TEST(PackedFourIndex, SizeIsTheNumberOfUniqueQuartets) {
   EXPECT_EQ(packed_four_index(kN - 1, kN - 1, kN - 1, kN - 1), packed_four_index_size(kN) - 1);
 }
 
-TEST_F(Fitted, RestoredArrayHoldsEveryPermutation) {
+TEST_F(FittedKernel, RestoredArrayHoldsEveryPermutation) {
   write_quartets("V_tmp", kFirst);
   RnnnnI("Vnnnn", "V_tmp", 1);
   const auto A = get("Vnnnn", packed_four_index_size(kN));
@@ -66,7 +66,7 @@ TEST_F(Fitted, RestoredArrayHoldsEveryPermutation) {
         }
 }
 
-TEST_F(Fitted, SmallReadWindowsGiveTheSameArray) {
+TEST_F(FittedKernel, SmallReadWindowsGiveTheSameArray) {
   write_quartets("V_tmp", kFirst);
   RnnnnI("Vnnnn", "V_tmp", 1);
   const auto whole = get("Vnnnn", packed_four_index_size(kN));
@@ -76,7 +76,7 @@ TEST_F(Fitted, SmallReadWindowsGiveTheSameArray) {
   EXPECT_EQ(get("Vsmall", packed_four_index_size(kN)), whole);
 }
 
-TEST_F(Fitted, RefusesAnArrayLargerThanTheMemory) {
+TEST_F(FittedKernel, RefusesAnArrayLargerThanTheMemory) {
   // A record of one shell of 600 functions and no blocks: 1.6e10 doubles.
   const int64_t counts[2] = {0, 0};
   const int32_t header[4] = {1, 1, 0, 600};  // largest, shells, first[0..1]

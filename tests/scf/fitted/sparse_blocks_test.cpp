@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fitted_fixture.hpp"
+#include "kernel_fixture.hpp"
 #include "scf/fitted/sparse_blocks.hpp"
 
 namespace qv {
@@ -29,7 +29,7 @@ int block_of(int mu) {
   return a;
 }
 
-TEST_F(Fitted, CoefficientBlocksPackGatherAndAdd) {
+TEST_F(FittedKernel, CoefficientBlocksPackGatherAndAdd) {
   std::vector<double> C = waves(0.2, kN * kNo), store(kN * kNo, -1.0);
   double* ptr[kBlocks];
   ptr[0] = store.data();
@@ -63,7 +63,7 @@ TEST_F(Fitted, CoefficientBlocksPackGatherAndAdd) {
     }
 }
 
-TEST_F(Fitted, ColumnBlockFormPackGatherAndAdd) {
+TEST_F(FittedKernel, ColumnBlockFormPackGatherAndAdd) {
   // Column blocks of widths 1, 2, 2 (5 columns); row-block lists stride 3.
   const std::vector<int32_t> offC = {0, 1, 3, 5};
   const std::vector<int32_t> list = {0, 2, 0, 1, 0, 0, 0, 1, 2, 0, 0, 0};
@@ -110,7 +110,7 @@ TEST_F(Fitted, ColumnBlockFormPackGatherAndAdd) {
     for (int j = 0; j <= i; ++j) EXPECT_EQ(F2[pk(i, j)], (i == 1 && j == 0) ? 0.0 : F[pk(i, j)]);
 }
 
-TEST_F(Fitted, TwoListMerges) {
+TEST_F(FittedKernel, TwoListMerges) {
   const std::vector<int32_t> listD = {0, 2, 3}, listS = {1, 2, 3};  // common blocks 2, 3
   const std::vector<int> fD = functions(kOff, listD.data(), 3), fS = functions(kOff, listS.data(), 3);
   const int nD = static_cast<int>(fD.size()), nS = static_cast<int>(fS.size());
@@ -170,7 +170,7 @@ TEST_F(Fitted, TwoListMerges) {
   EXPECT_EQ(vr, (std::vector<double>{0, 0, es[2], es[3], es[4], es[5]}));
 }
 
-TEST_F(Fitted, PackedSubMatrices) {
+TEST_F(FittedKernel, PackedSubMatrices) {
   const std::vector<int32_t> list = {0, 2, 3};
   const std::vector<int> f = functions(kOff, list.data(), 3);
   const int n = static_cast<int>(f.size());

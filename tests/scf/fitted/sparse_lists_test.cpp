@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "fitted_fixture.hpp"
+#include "kernel_fixture.hpp"
 #include "scf/fitted/sparse_lists.hpp"
 
 namespace qv {
@@ -22,7 +22,7 @@ std::vector<int> row(const std::vector<int32_t>& list, const std::vector<int32_t
 const std::vector<int32_t> kOff = {0, 2, 3, 6, 8};
 constexpr int kBlocks = 4, kN = 8;
 
-TEST_F(Fitted, CoefficientPatternKeepsEqualValues) {
+TEST_F(FittedKernel, CoefficientPatternKeepsEqualValues) {
   const int no = 5;
   std::vector<double> C = waves(0.3, kN * no);
   for (double& c : C) c *= 0.5;
@@ -49,7 +49,7 @@ TEST_F(Fitted, CoefficientPatternKeepsEqualValues) {
   EXPECT_EQ(untouched[1], -5);
 }
 
-TEST_F(Fitted, BlockNormPatterns) {
+TEST_F(FittedKernel, BlockNormPatterns) {
   // Column blocks of widths 1, 2, 2 over 5 columns; a 8 x 5 matrix.
   const std::vector<int32_t> offC = {0, 1, 3, 5};
   std::vector<double> C = waves(1.1, kN * 5);
@@ -97,7 +97,7 @@ TEST_F(Fitted, BlockNormPatterns) {
   }
 }
 
-TEST_F(Fitted, ElementPatternEndsShortRows) {
+TEST_F(FittedKernel, ElementPatternEndsShortRows) {
   const int n = 4;
   std::vector<double> F(n * (n + 1) / 2, 1.0);
   std::vector<int32_t> list(n * n, 9), count(n);
@@ -113,7 +113,7 @@ TEST_F(Fitted, ElementPatternEndsShortRows) {
   EXPECT_EQ(row(list, count, 2, n), std::vector<int>{0});
 }
 
-TEST_F(Fitted, ListProductsEqualTheSetProducts) {
+TEST_F(FittedKernel, ListProductsEqualTheSetProducts) {
   // nK = 4 lists over nI = 5 and nJ = 6.
   const int nI = 5, nJ = 6, nK = 4;
   const std::vector<std::vector<int>> A = {{0, 3}, {}, {1, 2, 4}, {3}};
@@ -157,7 +157,7 @@ TEST_F(Fitted, ListProductsEqualTheSetProducts) {
   for (int y = 0; y < nJ; ++y) EXPECT_EQ(row(o, occ, y, 3), wo[y]) << y;
 }
 
-TEST_F(Fitted, ProcessAssignment) {
+TEST_F(FittedKernel, ProcessAssignment) {
   int32_t owner[6];
   const int32_t one[2] = {5, 7};
   divide_np(one, owner, 1, 2);
@@ -187,7 +187,7 @@ TEST_F(Fitted, ProcessAssignment) {
   EXPECT_GE(kept, robin);
 }
 
-TEST_F(Fitted, BlockSumsOfAbsoluteCoefficients) {
+TEST_F(FittedKernel, BlockSumsOfAbsoluteCoefficients) {
   const int no = 3;
   const std::vector<double> C = waves(0.9, kN * no);
   std::vector<double> d(no * kBlocks);

@@ -8,7 +8,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "fitted_fixture.hpp"
+#include "kernel_fixture.hpp"
 
 namespace qv::tri {
 

@@ -1,0 +1,104 @@
+// Block reading of the three-index records and the batch-size agreement.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp.
+#include "scf/fitted/fit_blocks.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/two_electron/fit_integral_records.hpp"
+
+namespace qv::fit {
+
+namespace fr = fit_records;
+
+const int32_t* Header::first() const { return words.data() + fr::orbital_table_at(); }
+const int32_t* Header::fit_first() const { return words.data() + fr::fit_table_at(ns); }
+int Header::shell(int b) const { return words[fr::owned_at(ns, nfs) + b]; }
+int Header::width(int b) const { return first()[shell(b) + 1] - first()[shell(b)]; }
+int64_t Header::header_bytes() const { return 4 * fr::shell_blocks_at(ns, nfs); }
+const int32_t* Header::entry(int b) const {
+  return words.data() + fr::shell_blocks_at(ns, nfs) + int64_t{b} * fr::shell_block_words(ns, nfs);
+}
+
+Header read_header(const char* record, bool entries) {
+  Header h;
+  int32_t two[2];
+  disk_read(record, 0, two, sizeof two);
+  h.ns = two[0];
+  h.nfs = two[1];
+  const int64_t head = fr::shell_blocks_at(h.ns, h.nfs);
+  h.words.resize(head);
+  disk_read(record, 0, h.words.data(), 4 * head);
+  h.nblk = h.words[fr::owned_count_at(h.ns, h.nfs)];
+  if (entries) {
+    h.words.resize(fr::index_words(h.ns, h.nfs, h.nblk));
+    if (h.nblk > 0) disk_read(record, 4 * head, h.words.data() + head, 4 * (int64_t(h.words.size()) - head));
+  }
+  h.n = h.first()[h.ns];
+  h.m = h.fit_first()[h.nfs];
+  for (int b = 0; b < h.nblk; ++b) h.L += h.width(b);
+  return h;
+}
+
+int list_functions(const int32_t* shells, int k, const int32_t* first, std::vector<int32_t>& out) {
+  int count = 0;
+  for (int j = 0; j < k; ++j)
+    for (int f = first[shells[j]]; f < first[shells[j] + 1]; ++f, ++count) out.push_back(f);
+  return count;
+}
+
+HalfRecord read_half(const char* half, int no) {
+  HalfRecord r;
+  r.h = read_header(half, false);
+  r.fits.resize(r.h.nblk);
+  r.at.resize(r.h.nblk);
+  int64_t pos = r.h.header_bytes();
+  std::vector<int32_t> list(r.h.nfs + 1);
+  for (int b = 0; b < r.h.nblk; ++b) {
+    disk_read(half, pos, list.data(), 4 * (int64_t{r.h.nfs} + 1));
+    pos += 4 * (int64_t{r.h.nfs} + 1);
+    list_functions(list.data() + 1, list[0], r.h.fit_first(), r.fits[b]);
+    r.at[b] = pos;
+    const int w = r.h.width(b);
+    for (int i = 0; i < w; ++i) r.own.push_back(r.h.first()[r.h.shell(b)] + i);
+    pos += 8 * int64_t{w} * no * int64_t(r.fits[b].size());
+  }
+  return r;
+}
+
+void fill_batch(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
+  const int64_t m = r.h.m, L = r.h.L;
+  std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
+  std::vector<double> rows;
+  int64_t l = 0;
+  for (int b = 0; b < r.h.nblk; ++b) {
+    const int64_t u = r.fits[b].size(), w = r.h.width(b);
+    rows.resize(std::max<int64_t>(1, cnt * u));
+    for (int64_t i = 0; i < w; ++i, ++l) {
+      if (u == 0) continue;
+      disk_read(half, r.at[b] + 8 * (i * no + o0) * u, rows.data(), 8 * cnt * u);
+      for (int64_t o = 0; o < cnt; ++o) {
+        double* col = buffer + (o * L + l) * m;
+        for (int64_t f = 0; f < u; ++f) col[r.fits[b][f]] = rows[o * u + f];
+      }
+    }
+  }
+}
+
+int batch_size(int64_t per_orbital, int count) {
+  int32_t nb = std::max(count, 1);
+  if (per_orbital > 0) {
+    uint64_t free_bytes = 0;
+    memm(&free_bytes, 0, 'm');
+    const int64_t fit = static_cast<int64_t>(free_bytes / 8) / per_orbital;
+    nb = static_cast<int32_t>(std::clamp<int64_t>(fit, 1, std::max(count, 1)));
+  }
+  mpi_message(&nb, 1, kMsgInt32, 0, '<');
+  mpi_message(&nb, 1, kMsgInt32, 0, 'b');
+  return nb;
+}
+
+}  // namespace qv::fit

@@ -1,0 +1,46 @@
+// Reading the per-process three-index records block by block: the header
+// shared by the index and half-transformed records, the lists of one block
+// and the agreed batch size. Internal to the folder.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qv::fit {
+
+struct Header {
+  std::vector<int32_t> words;  // header, then (index record) the block entries
+  int ns = 0, nfs = 0, nblk = 0;
+  int64_t n = 0, m = 0;  // orbital and fit functions
+  int64_t L = 0;         // functions of the owned shells
+  const int32_t* first() const;      // ns + 1
+  const int32_t* fit_first() const;  // nfs + 1
+  int shell(int b) const;            // orbital shell of block b
+  int width(int b) const;            // its functions
+  int64_t header_bytes() const;
+  const int32_t* entry(int b) const;  // index record only
+};
+
+// A half-transformed record: its header, the global index of every own
+// function (block order), the listed fit functions and the byte offset of
+// the first matrix of every block, for o orbitals.
+struct HalfRecord {
+  Header h;
+  std::vector<int32_t> own;
+  std::vector<std::vector<int32_t>> fits;
+  std::vector<int64_t> at;
+};
+HalfRecord read_half(const char* half, int o);
+// B_k (m x L, column l the own function l, zero outside the listed fit
+// functions) for k = k0 .. k0 + cnt - 1 into buffer, one after another.
+void fill_batch(const char* half, const HalfRecord& r, double* buffer, int o, int k0, int cnt);
+
+// The header of a record; with entries, the block entries of an index record too.
+Header read_header(const char* record, bool entries);
+// Functions of the k listed shells into out (appended); returns their count.
+int list_functions(const int32_t* shells, int k, const int32_t* first, std::vector<int32_t>& out);
+// Orbitals per batch: the free arena over 8 bytes * per_orbital, within 1
+// .. count, the least over all processes (a process with nothing to hold
+// proposes count). Collective.
+int batch_size(int64_t per_orbital, int count);
+
+}  // namespace qv::fit

@@ -1,0 +1,16 @@
+// The density-fitted Hartree-Fock energy driver and the three-index set-up.
+#pragma once
+
+namespace qv {
+
+// Density-fitted HF-family energy over the fit basis "Basis2" for the theory
+// word and level (0 energy); hartree. Collective.
+void Energy_HF2RI(const char* theory, int level);
+// Shell-pair estimates, the atom-to-process plan (Kpr, Krr; master) and,
+// when named, the fit-shell table (every process) and each process's
+// three-index records (index, values). Collective.
+void riintV(const char* molecule, const char* basis, const char* fit, const char* estimates, const char* Kpr,
+            const char* Krr, double tau, const char* fit_shells, const char* index, const char* values, int four,
+            int by_degree);
+
+}  // namespace qv

@@ -1,0 +1,267 @@
+// Half transforms and fitted exchange over the per-process records.
+//
+// Each process holds (f | nu o) for its own functions nu. Per orbital o the
+// fit matrix B_o (m x L, zero outside the listed fit shells) is built batch
+// by batch from the half-transformed record; the products that need every
+// function are summed over the processes and broadcast. The batch of
+// orbitals held at once is the largest the arena allows on every process;
+// a process holding nothing proposes the full count.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp.
+#include "scf/fitted/fitted_exchange.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "scf/fitted/fit_blocks.hpp"
+
+namespace qv {
+
+namespace {
+
+int64_t tri(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+
+// Coefficients of `count` orbitals from `first` (n each), read on the master, broadcast.
+double* read_orbitals(const char* orbitals, int64_t n, int first, int count) {
+  double* C = arena_alloc<double>(std::max<int64_t>(1, n * count));
+  if (master && count > 0) disk_read(orbitals, 8 * n * first, C, 8 * n * count);
+  mpi_message(C, n * count, kMsgDouble, 0, 'b');
+  return C;
+}
+
+// The inverse metric (packed) read on the master and broadcast.
+double* read_metric(const char* metric, int64_t m) {
+  const int64_t e = m * (m + 1) / 2;
+  double* V = arena_alloc<double>(std::max<int64_t>(1, e));
+  if (master) disk_read(metric, 0, V, 8 * e);
+  mpi_message(V, e, kMsgDouble, 0, 'b');
+  return V;
+}
+
+// -K in two parts: orbitals below split into KA, the others into KB
+// (packed n, master, plus their old contents with acc); KB may be null
+// when split >= no.
+void exchange_nn(const char* outA, const char* outB, const char* half, const char* metric, int no, int split,
+                 int acc) {
+  const fit::HalfRecord r = fit::read_half(half, no);
+  const int64_t n = r.h.n, m = r.h.m, L = r.h.L, np = n * (n + 1) / 2;
+  double* V = read_metric(metric, m);
+  double* K = arena_alloc<double>(2 * L * n + m * L + m * n + 1);
+  double* KB = K + L * n;
+  double* X = KB + L * n;
+  double* XM = X + m * L;
+  std::fill(K, K + 2 * L * n, 0.0);
+  const int nb = fit::batch_size(m * L, no);
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  for (int o0 = 0; o0 < no; o0 += nb) {
+    const int cnt = std::min(nb, no - o0);
+    fit::fill_batch(half, r, buffer, no, o0, cnt);
+    for (int o = 0; o < cnt; ++o) {
+      const double* B = buffer + int64_t{o} * m * L;
+      if (L > 0) mulmm(V, B, X, m, m, L, 1.0, 0.0, 0, 1, 1);
+      std::fill(XM, XM + m * n, 0.0);
+      for (int64_t l = 0; l < L; ++l) std::copy(X + l * m, X + (l + 1) * m, XM + r.own[l] * m);
+      mpi_message(XM, m * n, kMsgDouble, 0, '+');
+      mpi_message(XM, m * n, kMsgDouble, 0, 'b');
+      if (L > 0) mulmm(B, XM, o0 + o < split ? K : KB, L, m, n, 1.0, 1.0, -1, 1, 1);
+    }
+  }
+  arena_free(buffer);
+  double* T = arena_alloc<double>(2 * np);
+  std::fill(T, T + 2 * np, 0.0);
+  for (int64_t l = 0; l < L; ++l)
+    for (int64_t mu = 0; mu <= r.own[l]; ++mu) {
+      T[tri(r.own[l], mu)] = K[l + L * mu];
+      T[np + tri(r.own[l], mu)] = KB[l + L * mu];
+    }
+  mpi_message(T, 2 * np, kMsgDouble, 0, '+');
+  if (master) {
+    double* old = arena_alloc<double>(np);
+    // alpha = -(KA + KB); beta = -KA.
+    for (int64_t k = 0; k < np; ++k) old[k] = 0.0;
+    if (acc != 0) disk_read(outA, 0, old, 8 * np);
+    for (int64_t k = 0; k < np; ++k) old[k] -= T[k] + T[np + k];
+    disk_write(outA, 0, old, 8 * np);
+    if (outB != nullptr) {
+      for (int64_t k = 0; k < np; ++k) old[k] = 0.0;
+      if (acc != 0) disk_read(outB, 0, old, 8 * np);
+      for (int64_t k = 0; k < np; ++k) old[k] -= T[k];
+      disk_write(outB, 0, old, 8 * np);
+    }
+    arena_free(old);
+  }
+  arena_free(T);
+  arena_free(K);
+  arena_free(V);
+}
+
+// The "no" forms: F(i, nu) = -sum_o (K_o C)(nu, i) for the first a orbitals,
+// orbitals below split into FA, the others into FB.
+void exchange_no(const char* outA, const char* outB, const char* orbitals, const char* half, const char* metric,
+                 int a, int no, int split, int acc) {
+  const fit::HalfRecord r = fit::read_half(half, no);
+  const int64_t n = r.h.n, m = r.h.m, L = r.h.L;
+  double* V = read_metric(metric, m);
+  double* C = read_orbitals(orbitals, n, 0, a);
+  // This process's rows of V^-1, column-major.
+  const int64_t r0 = int64_t{Iproc} * m / Nproc, r1 = int64_t{Iproc + 1} * m / Nproc, nr = r1 - r0;
+  double* Vrows = arena_alloc<double>(std::max<int64_t>(1, nr * m));
+  for (int64_t i = r0; i < r1; ++i)
+    for (int64_t j = 0; j < m; ++j) Vrows[(i - r0) + nr * j] = V[tri(i, j)];
+  double* Cl = arena_alloc<double>(std::max<int64_t>(1, L * a));
+  for (int64_t i = 0; i < a; ++i)
+    for (int64_t l = 0; l < L; ++l) Cl[l + L * i] = C[i * n + r.own[l]];
+  double* F = arena_alloc<double>(2 * a * L + 2 * m * a + nr * a + 1);
+  double* FB = F + a * L;
+  double* Y = FB + a * L;
+  double* Z = Y + m * a;
+  double* Zs = Z + m * a;
+  std::fill(F, F + 2 * a * L, 0.0);
+  const int nb = fit::batch_size(m * L, no);
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  for (int o0 = 0; o0 < no && a > 0; o0 += nb) {
+    const int cnt = std::min(nb, no - o0);
+    fit::fill_batch(half, r, buffer, no, o0, cnt);
+    for (int o = 0; o < cnt; ++o) {
+      const double* B = buffer + int64_t{o} * m * L;
+      std::fill(Y, Y + m * a, 0.0);
+      if (L > 0) mulmm(B, Cl, Y, m, L, a, 1.0, 0.0, 1, 1, 1);
+      mpi_message(Y, m * a, kMsgDouble, 0, '+');
+      mpi_message(Y, m * a, kMsgDouble, 0, 'b');
+      std::fill(Z, Z + m * a, 0.0);
+      if (nr > 0) {
+        mulmm(Vrows, Y, Zs, nr, m, a, 1.0, 0.0, 1, 1, 1);
+        for (int64_t i = 0; i < a; ++i) std::copy(Zs + i * nr, Zs + (i + 1) * nr, Z + i * m + r0);
+      }
+      mpi_message(Z, m * a, kMsgDouble, 0, '+');
+      mpi_message(Z, m * a, kMsgDouble, 0, 'b');
+      if (L > 0) mulmm(Z, B, o0 + o < split ? F : FB, a, m, L, -1.0, 1.0, -1, 1, 1);
+    }
+  }
+  arena_free(buffer);
+  double* G = arena_alloc<double>(std::max<int64_t>(1, 2 * a * n));
+  std::fill(G, G + 2 * a * n, 0.0);
+  for (int64_t i = 0; i < a; ++i)
+    for (int64_t l = 0; l < L; ++l) {
+      G[i * n + r.own[l]] = F[i + a * l];
+      G[a * n + i * n + r.own[l]] = FB[i + a * l];
+    }
+  mpi_message(G, 2 * a * n, kMsgDouble, 0, '+');
+  if (master) {
+    double* old = arena_alloc<double>(std::max<int64_t>(1, a * n));
+    std::fill(old, old + a * n, 0.0);
+    if (acc != 0) disk_read(outA, 0, old, 8 * a * n);
+    for (int64_t k = 0; k < a * n; ++k) old[k] += G[k] + G[a * n + k];
+    disk_write(outA, 0, old, 8 * a * n);
+    if (outB != nullptr) disk_write(outB, 0, G, 8 * a * n);
+    arena_free(old);
+  }
+  arena_free(G);
+  arena_free(F);
+  arena_free(Cl);
+  arena_free(Vrows);
+  arena_free(C);
+  arena_free(V);
+}
+
+}  // namespace
+
+void riRmon(const char* out, const char* index, const char* values, const char* orbitals, int first, int count,
+            int a) {
+  const fit::Header h = fit::read_header(index, true);
+  const int64_t n = h.n, m = h.m, no = count;
+  const int64_t bound = 8 * (h.header_bytes() / 4 + h.L * (h.nfs + 1) + a * h.L * no * m);
+  disk_alloc(out, bound);
+  disk_write(out, 0, h.words.data(), h.header_bytes());
+  int64_t pos = h.header_bytes(), at = 0;
+  double* C = read_orbitals(orbitals, n, first, count);
+  std::vector<int32_t> rows, cols;
+  for (int b = 0; b < h.nblk; ++b) {
+    const int32_t* x = h.entry(b);
+    disk_write(out, pos, x + h.ns + 1, 4 * (int64_t{h.nfs} + 1));
+    pos += 4 * (int64_t{h.nfs} + 1);
+    rows.clear();
+    cols.clear();
+    const int64_t T = fit::list_functions(x + 1, x[0], h.first(), rows);
+    const int64_t U = fit::list_functions(x + h.ns + 2, x[h.ns + 1], h.fit_first(), cols);
+    const int64_t w = int64_t{h.width(b)} * a;
+    const int64_t from = at;
+    at += w * T * U;
+    if (U == 0 || no == 0) continue;
+    double* A = arena_alloc<double>(std::max<int64_t>(1, w * T * U + T * no + no * U));
+    double* Cs = A + w * T * U;
+    double* R = Cs + T * no;
+    if (T > 0) disk_read(values, 8 * from, A, 8 * w * T * U);
+    for (int64_t o = 0; o < no; ++o)
+      for (int64_t t = 0; t < T; ++t) Cs[t + T * o] = C[o * n + rows[t]];
+    for (int64_t i = 0; i < w; ++i) {
+      if (T > 0)
+        mulmm(A + i * T * U, Cs, R, U, T, no, 1.0, 0.0, 1, 1, 1);
+      else
+        std::fill(R, R + no * U, 0.0);
+      disk_write(out, pos, R, 8 * no * U);
+      pos += 8 * no * U;
+    }
+    arena_free(A);
+  }
+  arena_free(C);
+}
+
+void riFKnn_mon(const char* out, const char* half, const char* metric, int no, int acc) {
+  exchange_nn(out, nullptr, half, metric, no, no, acc);
+}
+
+void riFKnn2_mon(const char* alpha, const char* beta, const char* half, const char* metric, int no, int nb, int acc) {
+  exchange_nn(alpha, beta, half, metric, no, nb, acc);
+}
+
+void riFKno_mon(const char* out, const char* orbitals, const char* half, const char* metric, int a, int no, int acc) {
+  exchange_no(out, nullptr, orbitals, half, metric, a, no, no, acc);
+}
+
+void riFKno2_mon(const char* alpha, const char* beta, const char* orbitals, const char* half, const char* metric,
+                 int no, int nb) {
+  exchange_no(alpha, beta, orbitals, half, metric, no, no, nb, 0);
+}
+
+void FnoSno(const char* out, const char* S, const char* no_form, const char* orbitals, int n, int no) {
+  const int64_t N = n, np = N * (N + 1) / 2;
+  if (no == 0) {
+    if (master) {
+      double* zero = arena_alloc<double>(np);
+      std::fill(zero, zero + np, 0.0);
+      disk_write(out, 0, zero, 8 * np);
+      arena_free(zero);
+    }
+    return;
+  }
+  double *Sp = nullptr, *G = nullptr, *C = nullptr, *SC = nullptr, *W = nullptr, *F = nullptr;
+  if (master) {
+    Sp = arena_alloc<double>(np + 3 * N * no + int64_t{no} * (no + 1) / 2 + np + 1);
+    G = Sp + np;
+    C = G + N * no;
+    SC = C + N * no;
+    W = SC + N * no;
+    F = W + int64_t{no} * (no + 1) / 2;
+    disk_read(S, 0, Sp, 8 * np);
+    disk_read(no_form, 0, G, 8 * N * no);
+    disk_read(orbitals, 0, C, 8 * N * no);
+  }
+  multiply(Sp, C, SC, n, n, no, 1.0, 0.0, 0, 1, 1);
+  multiply(C, G, W, no, n, no, 1.0, 0.0, -1, 1, 0);
+  multiply(SC, W, G, n, no, no, -0.5, 1.0, 1, 0, 1);
+  multiply(G, SC, F, n, no, n, 1.0, 0.0, 1, -1, 0);
+  multiply(SC, G, F, n, no, n, 1.0, 1.0, 1, -1, 0);
+  if (master) {
+    disk_write(out, 0, F, 8 * np);
+    arena_free(Sp);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+// Records of the density-fitted road: names, shapes and who writes them.
+// n orbital-basis functions, m fit functions; packed matrices are lower
+// triangles by rows (element (i, j), j <= i, at i(i+1)/2 + j).
+//
+// Half-transformed record ((f | nu o) for the owned functions nu, written
+// per process by riRmon or VffoI): the index-record header of
+// integrals/two_electron/fit_integral_records.hpp, then per owned shell
+// k_f and its fit-shell list (nfs + 1 int32) and, per function nu of the
+// shell, an o x u matrix (f fastest over the u listed fit functions).
+#pragma once
+
+namespace qv::fit {
+
+inline constexpr const char* kMetric = "VMM";    // 3 m(m+1)/2: slot 0 inverse metric, slot 2 the metric
+inline constexpr const char* kMetricDensity = "PMM";  // m(m+1)/2
+inline constexpr const char* kMoments = "s";     // 4 m: integral, x, y, z moments of every fit function (M)
+inline constexpr const char* kFitShells = "mm_b";  // nfs + 1 int32: first fit function of every fit shell
+inline constexpr const char* kIndex = "IMNN";    // per process: three-index index record
+inline constexpr const char* kValues = "VMNN";   // per process: three-index value record
+inline constexpr const char* kDensityJ = "DJ";   // 2 n(n+1)/2: total density of the direct Coulomb
+inline constexpr const char* kCoefficientsJ = "dJ";  // 2 m: fit coefficients of the direct Coulomb
+inline constexpr const char* kHalfA = "VmnoA";   // per process: half-transformed alpha orbitals
+inline constexpr const char* kHalfB = "VmnoB";
+inline constexpr const char* kExchangeA = "FKnoA";  // na n (M): -K C over the occupied alpha orbitals
+inline constexpr const char* kExchangeB = "FKnoB";
+
+// Slots of the metric record.
+inline constexpr int kInverseSlot = 0;
+inline constexpr int kMetricSlot = 2;
+inline constexpr int kMetricSlots = 3;
+
+// Defaults of the inversion ("invert", "vcut" of $integral).
+inline constexpr double kDefaultShift = 1.52587890625e-05;  // 2^-16
+
+}  // namespace qv::fit

@@ -1,0 +1,390 @@
+// Density-fitted SCF drivers.
+//
+// One pass: densities of the current orbitals, the fitted Coulomb matrix of
+// the total density, the half transform (f | nu o) of the occupied
+// orbitals and the exchange. Passes that go on iterating need the exchange
+// only on the occupied orbitals (the "no" form completed by FnoSno is exact
+// on the occupied-occupied and occupied-virtual blocks, all the orbital
+// gradient reads); the final pass builds the full -K so that the virtual
+// orbital energies of the final diagonalisation are exact. The iteration
+// is that of the stored-integral solvers: quasi-Newton plane rotations with
+// a step limit of 0.25, or DIIS. A run that ends at the iteration limit
+// says so after its table; its orbitals are used.
+// Tests: tests/scf/fitted/rihf_solver_test.cpp and the decks tests/decks/rihf_*.in.
+#include "scf/fitted/rihf_solvers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/fitted/fit_coulomb.hpp"
+#include "scf/fitted/fitted_exchange.hpp"
+#include "scf/hartree_fock/diis_error.hpp"
+#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/hartree_fock/step_kernels.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kStepLimit = 0.25;  // radians
+constexpr double kShift = 0.25;      // smallest preconditioner denominator
+constexpr const char* kCoulomb = "Coulomb Matrix";
+constexpr const char* kHalf = "Transformation (m|nn) -> (m|no)";
+constexpr const char* kExchange = "Exchange Matrix";
+constexpr const char* kScf = "SCF Equations";
+constexpr const char* kTimers[] = {kCoulomb, kHalf, "Transformation (m|no) -> (m|oo)", kExchange, kScf};
+
+// Where the three-index quantities come from: stored records, or recomputed.
+struct Source {
+  const char* index = nullptr;
+  const char* values = nullptr;
+  bool direct = false;
+  const char *molecule = nullptr, *basis = nullptr, *fit = nullptr, *Kpr = nullptr, *Krr = nullptr;
+  const char *DJ = nullptr, *dJ = nullptr;
+  double cut = 0.0;
+  int four = 0;
+};
+
+struct Pass {
+  Source src;
+  const char *S, *H, *metric, *Ca, *Cb, *ea, *eb, *Da, *Db, *Fa, *Fb, *D, *FJ, *FKnoA, *FKnoB, *VmnoA, *VmnoB;
+  double *e, *e1, *ej, *ex;
+  const double* enn;
+  int na, nb, n, nfit, restricted;
+  bool closed() const { return restricted != 0 && na == nb; }
+  bool rohf() const { return restricted != 0 && na != nb; }
+  const char* beta_orbitals() const { return restricted != 0 ? Ca : Cb; }
+};
+
+void total_density(const char* out, const char* Da, const char* Db, int n) {
+  if (!master) return;
+  const int64_t np = int64_t{n} * (n + 1) / 2;
+  double* x = arena_alloc<double>(2 * np);
+  disk_read(Da, 0, x, 8 * np);
+  disk_read(Db, 0, x + np, 8 * np);
+  for (int64_t k = 0; k < np; ++k) x[k] += x[np + k];
+  disk_write(out, 0, x, 8 * np);
+  arena_free(x);
+}
+
+void half_transform(const Pass& p, const char* out, const char* C, int count) {
+  if (p.src.direct)
+    riVmnnCno_d(out, C, p.src.molecule, p.src.basis, p.src.fit, p.src.Kpr, p.src.cut, p.src.Krr, 0, count, 1,
+                p.src.four);
+  else
+    riRmon(out, p.src.index, p.src.values, C, 0, count, 1);
+}
+
+// The exchange of one spin into F: full, or the occupied "no" form completed.
+void exchange(const Pass& p, const char* F, const char* noform, const char* C, const char* half, int count,
+              bool full) {
+  if (full) {
+    riFKnn_mon(F, half, p.metric, count, 0);
+  } else {
+    riFKno_mon(noform, C, half, p.metric, count, count, 0);
+    FnoSno(F, p.S, noform, C, p.n, count);
+  }
+}
+
+// Densities, Coulomb, exchange, energy and Fock matrices of the current orbitals.
+void build(const Pass& p, bool full) {
+  const char* Db = p.closed() ? p.Da : p.Db;
+  scfDnn(p.Da, nullptr, p.Ca, p.n, p.na);
+  if (!p.closed()) scfDnn(p.Db, nullptr, p.beta_orbitals(), p.n, p.nb);
+
+  timer(kCoulomb, '-');
+  if (p.src.direct) {
+    total_density(p.src.DJ, p.Da, Db, p.n);
+    riVmnnDnn_d(p.src.dJ, p.src.DJ, p.src.molecule, p.src.basis, p.src.fit, 1, p.src.cut, p.src.four);
+    riVmmDm(p.metric, p.src.dJ, p.src.dJ, p.nfit, 1);
+    riVmnnDm_d(p.FJ, p.src.dJ, p.src.molecule, p.src.basis, p.src.fit, 1, p.src.cut, p.src.four);
+  } else {
+    riFJmnn(p.FJ, p.Da, Db, p.src.index, p.src.values, p.metric, nullptr);
+  }
+  timer(kCoulomb, '+');
+
+  timer(kHalf, '-');
+  half_transform(p, p.VmnoA, p.Ca, p.na);
+  if (p.restricted == 0) half_transform(p, p.VmnoB, p.Cb, p.nb);
+  timer(kHalf, '+');
+
+  timer(kExchange, '-');
+  if (p.rohf()) {
+    if (full) {
+      riFKnn2_mon(p.Fa, p.Fb, p.VmnoA, p.metric, p.na, p.nb, 0);
+    } else {
+      riFKno2_mon(p.FKnoA, p.FKnoB, p.Ca, p.VmnoA, p.metric, p.na, p.nb);
+      FnoSno(p.Fa, p.S, p.FKnoA, p.Ca, p.n, p.na);
+      FnoSno(p.Fb, p.S, p.FKnoB, p.Ca, p.n, p.na);
+    }
+  } else {
+    exchange(p, p.Fa, p.FKnoA, p.Ca, p.VmnoA, p.na, full);
+    if (p.restricted == 0) exchange(p, p.Fb, p.FKnoB, p.Cb, p.VmnoB, p.nb, full);
+  }
+  timer(kExchange, '+');
+
+  scfEnn(p.H, nullptr, p.FJ, p.Fa, p.Fb, p.Fa, 1.0, p.Fb, p.Da, Db, p.D, p.enn, p.e1, p.ej, p.ex, p.e, p.n,
+         p.closed() ? 1 : 0);
+}
+
+void start(const Pass& p) {
+  for (const char* t : kTimers) timer(t, '0');
+  timer(kScf, '-');
+  orthCnn(p.S, p.Ca, p.n);
+  if (p.restricted == 0) orthCnn(p.S, p.Cb, p.n);
+  if (master) {
+    disk_alloc(p.FKnoA, 8 * int64_t{std::max(p.na, 1)} * p.n);
+    disk_alloc(p.FKnoB, 8 * int64_t{std::max(p.na, 1)} * p.n);
+  }
+}
+
+void finish(const Pass& p, const char* W, bool converged) {
+  if (!converged && master) {
+    std::printf(" SCF not converged\n");
+    std::fflush(stdout);
+  }
+  scfWnn(W, p.Fa, p.Fb, p.Ca, p.beta_orbitals(), p.n, p.na, p.nb, p.restricted);
+  if (p.restricted == 0) disk_free(p.VmnoB);
+  disk_free(p.VmnoA);
+}
+
+void stop_timers() {
+  timer(kScf, '+');
+  for (const char* t : kTimers) timer(t, 'r');
+}
+
+// The rotation iteration shared by the stored and the recomputed driver.
+void rotations(const Pass& p, const char* W, const char* scfG, const char* scfX, const char* scfZ, double threshold,
+               int iterations) {
+  const int64_t R = rotation_count(p.n, p.na, p.nb, p.restricted);
+  start(p);
+  if (master) {
+    disk_alloc(scfG, 8 * 3 * R);
+    disk_alloc(scfX, 8 * R);
+    disk_alloc(scfZ, 8 * (2 * int64_t{std::max(iterations, 0)} + 1) * R);
+    std::printf("\n it.       energy       energy change    gradient     change       time\n");
+  }
+  int32_t final = iterations < 1 ? 1 : 0;
+  bool converged = false;
+  int pairs = 0, steps = 0;
+  double previous = 0.0;
+  for (int i = 0;; ++i) {
+    build(p, final != 0);
+    const bool reset = i == 0 || final != 0;
+    if (reset) {
+      if (p.closed()) {
+        diagFnn(p.Fa, p.Fa, p.Ca, p.ea, nullptr, p.n, p.na, 0);
+      } else if (p.rohf()) {
+        diagFnn(p.Fa, p.Fb, p.Ca, p.ea, p.eb, p.n, p.nb, p.na - p.nb);
+      } else {
+        diagFnn(p.Fa, p.Fa, p.Ca, p.ea, nullptr, p.n, p.na, 0);
+        diagFnn(p.Fb, p.Fb, p.Cb, p.eb, nullptr, p.n, p.nb, 0);
+      }
+      scfAvo(scfZ, nullptr, p.ea, p.eb, 0, p.n, kShift, p.na, p.nb, p.restricted, 0);
+      pairs = 0;
+    }
+    double g = 0.0;
+    scfGvo(scfG, p.Fa, p.Fb, p.Ca, p.beta_orbitals(), &g, p.n, 0, p.n, p.na, p.nb, p.restricted);
+    mpi_message(&g, 1, kMsgDouble, 0, 'b');
+    double limit = kStepLimit;
+    updatHX(scfX, scfG, scfZ, &limit, &pairs, R, reset ? (i > 0 ? 1 : 0) : 1);
+    const double t = timer(kScf, 't');
+    if (master) {
+      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf\n", i, *p.e, i > 0 ? *p.e - previous : 0.0, g, limit, t);
+      std::fflush(stdout);
+      previous = *p.e;
+    }
+    if (final != 0) break;
+    scfXvo(scfX, p.Ca, p.beta_orbitals(), p.n, 0, p.n, p.na, p.nb, p.restricted);
+    ++steps;
+    if (master) {
+      if (threshold > g) {
+        final = 1;
+        converged = true;
+        std::printf(" converged!\n");
+      } else if (steps >= iterations) {
+        final = 1;
+      }
+    }
+    mpi_message(&final, 1, kMsgInt32, 0, 'b');
+    int32_t flag = converged ? 1 : 0;
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+  }
+  finish(p, W, converged);
+  if (master) {
+    disk_free(scfZ);
+    disk_free(scfX);
+    disk_free(scfG);
+    disk_free(p.FKnoB);
+    disk_free(p.FKnoA);
+  }
+  stop_timers();
+}
+
+}  // namespace
+
+void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
+           double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
+           const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
+           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* scfG, const char* scfX,
+           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
+           int restricted, int nfit, int iterations) {
+  Source src;
+  src.index = index;
+  src.values = values;
+  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  rotations(p, W, scfG, scfX, scfZ, threshold, iterations);
+}
+
+void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
+           double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
+           const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
+           const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
+           const char* VmnoA, const char* VmnoB, const char* dJ, const char* scfG, const char* scfX,
+           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
+           int restricted, int nfit, int four, int iterations) {
+  Source src;
+  src.direct = true;
+  src.molecule = molecule;
+  src.basis = basis;
+  src.fit = fit;
+  src.Kpr = Kpr;
+  src.Krr = Krr;
+  src.DJ = DJ;
+  src.dJ = dJ;
+  src.cut = cut;
+  src.four = four;
+  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  rotations(p, W, scfG, scfX, scfZ, threshold, iterations);
+}
+
+void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
+                const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
+                const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
+                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* diisFa,
+                const char* diisFb, const char* diisGa, const char* diisGb, const char* diisCa, const char* diisCb,
+                double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
+                int restricted, int nfit, int depth, int iterations) {
+  Source src;
+  src.index = index;
+  src.values = values;
+  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  const bool uhf = restricted == 0, rohf = p.rohf();
+  const int64_t nn = int64_t{n} * n, P = int64_t{n} * (n + 1) / 2, M = depth;
+  start(p);
+  double *B = nullptr, *c = nullptr, *row = nullptr, *rowb = nullptr, *fock = nullptr;
+  if (master) {
+    disk_alloc(diisCa, 8 * nn);
+    disk_alloc(diisCb, 8 * nn);
+    disk_alloc(diisFa, 8 * M * P);
+    disk_alloc(diisFb, 8 * M * P);
+    disk_alloc(diisGa, 8 * M * P);
+    disk_alloc(diisGb, 8 * M * P);
+    B = arena_alloc<double>(M * M + 3 * M + P);
+    clear(B, M * M + 3 * M, 0.0);
+    c = B + M * M;
+    row = c + M;
+    rowb = row + M;
+    fock = rowb + M;
+    double* copy = arena_alloc<double>(nn);
+    disk_read(Ca, 0, copy, 8 * nn);
+    disk_write(diisCa, 0, copy, 8 * nn);
+    if (uhf) {
+      disk_read(Cb, 0, copy, 8 * nn);
+      disk_write(diisCb, 0, copy, 8 * nn);
+    }
+    arena_free(copy);
+    std::printf("\n it.       energy       energy change    gradient     time\n");
+    std::fflush(stdout);
+  }
+  int32_t final = 0;
+  bool converged = false;
+  double previous = 0.0;
+  for (int it = 1, s = 0, m = 0;; ++it) {
+    build(p, final != 0);
+    m = m + 1 < depth ? m + 1 : depth;
+    const char* stored = rohf ? FJ : Fa;
+    if (rohf) Fnn_ro(FJ, Fa, Fb, S, Ca, nb, na - nb, n);
+    if (master) {
+      disk_read(stored, 0, fock, 8 * P);
+      disk_write(diisFa, 8 * s * P, fock, 8 * P);
+      if (uhf) {
+        disk_read(Fb, 0, fock, 8 * P);
+        disk_write(diisFb, 8 * s * P, fock, 8 * P);
+      }
+    }
+    diis_grad(diisGa, stored, S, Ca, diisCa, row, na, n, s, m);
+    if (uhf) {
+      diis_grad(diisGb, Fb, S, Cb, diisCb, rowb, nb, n, s, m);
+      if (master)
+        for (int k = 0; k < m; ++k) row[k] += rowb[k];
+    }
+    double error = 0.0;
+    if (master) {
+      error = std::sqrt(row[s] > 0.0 ? row[s] : 0.0);
+      for (int k = 0; k < m; ++k) {
+        const int64_t hi = std::max(s, k), lo = std::min(s, k);
+        B[hi * (hi + 1) / 2 + lo] = row[k];
+      }
+      if (final != 0) {
+        clear(c, m, 0.0);
+        c[s] = 1.0;
+      } else {
+        diiseq(B, c, m);
+      }
+      diispr(c, s, m);
+    }
+    diis_diag(diisFa, Ca, ea, c, rohf ? nb : na, rohf ? na - nb : 0, n, m);
+    if (uhf) diis_diag(diisFb, Cb, eb, c, nb, 0, n, m);
+    mpi_message(&error, 1, kMsgDouble, 0, 'b');
+    const double t = timer(kScf, 't');
+    if (master) {
+      std::printf(" %3d%18.10lf%15.10lf%13.8lf%9.1lf\n", it - 1, *e, it > 1 ? *e - previous : 0.0, error, t);
+      std::fflush(stdout);
+      previous = *e;
+    }
+    if (final != 0) break;
+    if (master) {
+      if (threshold > error) {
+        final = 1;
+        converged = true;
+        std::printf(" converged!\n");
+      } else if (it >= iterations) {
+        final = 1;
+      }
+    }
+    mpi_message(&final, 1, kMsgInt32, 0, 'b');
+    int32_t flag = converged ? 1 : 0;
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (++s == depth) s = 0;
+  }
+  finish(p, W, converged);
+  if (master) {
+    arena_free(B);
+    disk_free(diisGb);
+    disk_free(diisGa);
+    disk_free(diisFb);
+    disk_free(diisFa);
+    disk_free(diisCb);
+    disk_free(diisCa);
+    disk_free(FKnoB);
+    disk_free(FKnoA);
+  }
+  stop_timers();
+}
+
+}  // namespace qv

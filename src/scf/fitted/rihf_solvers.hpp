@@ -1,0 +1,36 @@
+// Density-fitted Hartree-Fock: SCF with fitted Coulomb and exchange for a
+// closed shell (restricted, na = nb), a restricted open shell (restricted,
+// na > nb, Ca shared) or separate alpha and beta orbitals. Every process
+// calls with the same arguments; energies (hartree) on the master: e[0]
+// the total, e1, ej, ex its one-electron, Coulomb and exchange parts, enn
+// the nuclear repulsion read. Records as in records.hpp; the stored forms
+// read the per-process three-index records (index, values).
+#pragma once
+
+namespace qv {
+
+// Quasi-Newton orbital rotations on stored integrals.
+void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
+           double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
+           const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
+           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* scfG, const char* scfX,
+           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
+           int restricted, int nfit, int iterations);
+// The same with every three-index quantity recomputed (Kpr, Krr: the plan of riintV).
+void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
+           double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
+           const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
+           const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
+           const char* VmnoA, const char* VmnoB, const char* dJ, const char* scfG, const char* scfX,
+           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
+           int restricted, int nfit, int four, int iterations);
+// DIIS extrapolation of depth Fock matrices on stored integrals.
+void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
+                const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
+                const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
+                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* diisFa,
+                const char* diisFb, const char* diisGa, const char* diisGb, const char* diisCa, const char* diisCb,
+                double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
+                int restricted, int nfit, int depth, int iterations);
+
+}  // namespace qv
