@@ -142,42 +142,9 @@ V apply(const Segment& g, const double* H, double a, double b, const V& W1, cons
 // The factored Jacobian of each fit, with and without a Hessian, at a bent
 // curve and at the straight one (u = 0), against central differences along
 // directions the solver keeps; for the twisted fit also the column of k'.
-TEST(CurveFits, FactoredJacobiansMatchCentralDifferences) {
-  memm(nullptr, 4u << 20, 0);
-  const Segment g;
-  const int n = g.n;
-  const double h = 1e-5;
-  for (int kind = 0; kind < 3; ++kind)
-    for (bool withH : {true, false})
-      for (double size : {0.0, 0.45}) {
-        const double* H = withH ? g.H.data() : nullptr;
-        const bool twist = kind == 2;
-        V u = g.perpendicular({0.3, -0.5, 0.2, 0.7, -0.4}, twist);
-        const double un = std::sqrt(dotv(u, u));
-        for (double& x : u) x *= size / un;
-        double a = 0, b = 0;
-        V W1(2 * n), W2(2 * n), c(n);
-        residual(g, kind, u, H, 0.2, &a, &b, W1.data(), W2.data(), twist ? c.data() : nullptr);
-        for (const V& dir : {V{0.1, 0.9, -0.3, 0.2, 0.4}, V{-0.5, 0.2, 0.1, -0.3, 0.8}}) {
-          const V v = g.perpendicular(dir, twist);
-          V up = u, um = u;
-          for (int i = 0; i < n; ++i) up[i] += h * v[i], um[i] -= h * v[i];
-          const V yp = residual(g, kind, up, H, 0.2), ym = residual(g, kind, um, H, 0.2);
-          const V q = apply(g, H, a, b, W1, W2, v);
-          for (int i = 0; i < n; ++i)
-            EXPECT_NEAR(q[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << kind << " H " << withH << " |u| " << size << " " << i;
-        }
-        if (twist) {
-          const V yp = residual(g, kind, u, H, 0.2 + h), ym = residual(g, kind, u, H, 0.2 - h);
-          for (int i = 0; i < n; ++i) EXPECT_NEAR(c[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << "k' column " << i;
-        }
-      }
-}
-
-// The dense Jacobians equal the factored ones column by column (every unit
-// vector, also along P0 and K, where both hold the same expansion) and, along
-// the directions the fits move in, the central differences of the residual.
-TEST(CurveFits, DenseJacobiansMatchFactoredAndCentralDifferences) {
+// The dense Jacobian equals the factored one on every unit vector (also
+// along P0 and K) and so matches the same differences.
+TEST(CurveFits, FactoredAndDenseJacobiansMatchCentralDifferences) {
   memm(nullptr, 4u << 20, 0);
   const Segment g;
   const int n = g.n;
@@ -214,17 +181,20 @@ TEST(CurveFits, DenseJacobiansMatchFactoredAndCentralDifferences) {
           V up = u, um = u;
           for (int i = 0; i < n; ++i) up[i] += h * v[i], um[i] -= h * v[i];
           const V yp = residual(g, kind, up, H, kp), ym = residual(g, kind, um, H, kp);
+          const V q = apply(g, H, a, b, W1, W2, v);
           for (int i = 0; i < n; ++i) {
-            double q = 0.0;
-            for (int j = 0; j < n; ++j) q += J[j * n + i] * v[j];
-            EXPECT_NEAR(q, (yp[i] - ym[i]) / (2 * h), 1e-7) << kind << " H " << withH << " |u| " << size << " " << i;
+            double Jv = 0.0;
+            for (int j = 0; j < n; ++j) Jv += J[j * n + i] * v[j];
+            const double diff = (yp[i] - ym[i]) / (2 * h);
+            EXPECT_NEAR(q[i], diff, 1e-7) << kind << " H " << withH << " |u| " << size << " " << i;
+            EXPECT_NEAR(Jv, diff, 1e-7) << kind << " dense, H " << withH << " |u| " << size << " " << i;
           }
         }
         if (twist) {
           const V yp = residual(g, kind, u, H, kp + h), ym = residual(g, kind, u, H, kp - h);
           for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(c[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << "k' column " << i;
             EXPECT_EQ(J[n * n + i], c[i]);
-            EXPECT_NEAR(J[n * n + i], (yp[i] - ym[i]) / (2 * h), 1e-7) << "k' column " << i;
           }
         }
       }
