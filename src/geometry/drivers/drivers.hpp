@@ -161,6 +161,15 @@ void pcurv1f(double* D, double* P, double* y, double* a, double* b, double* W1, 
 void pcurv2f(double* D, double* P, double* y, double* c, double* a, double* b, double* W1, double* W2,
              const double* P0, const double* K, const double* u, const double* g0, const double* H, int n, double k,
              double kp, double ds, double b0);
+// The same residuals with the Jacobian J dense, n x n column by column (n + 1
+// columns for pcurv2f_0, the last one that of k'): for directions orthogonal
+// to P0 (and K) it is the derivative of y.
+void pcurv0f_0(double* D, double* P, double* y, double* J, const double* P0, const double* u, const double* K,
+               const double* g0, const double* H, int n, double k_in, double ds, double b0);
+void pcurv1f_0(double* D, double* P, double* y, double* J, const double* P0, const double* u, const double* g0,
+               const double* H, int n, double ds, double b0);
+void pcurv2f_0(double* D, double* P, double* y, double* J, const double* P0, const double* K, const double* u,
+               const double* g0, const double* H, int n, double k, double kp, double ds, double b0);
 // x (n, or n + 1 with the column c) with J x ~ -y for the factored Jacobian
 // of mW rank-one pairs, the first n entries kept orthogonal to the mQ
 // orthonormal rows of Q, |x| <= R when R > 0; minimal-residual iterations

@@ -14,6 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -271,6 +272,54 @@ void pcurv2f(double* D, double* P, double* y, double* c, double* a, double* b, d
              const double* P0, const double* K, const double* u, const double* g0, const double* H, int n, double k,
              double kp, double ds, double b0) {
   curve_residual(CurveKind::Twist, D, P, y, c, a, b, W1, W2, P0, K, u, g0, H, n, 0.0, k, kp, ds, b0);
+}
+
+namespace {
+
+// J (n x n, column by column) = b I + a H + sum_i W2_i W1_i^T.
+void expand_jacobian(double* J, double a, double b, const double* W1, const double* W2, const double* H, int n) {
+  const int64_t nn = int64_t{n} * n;
+  for (int64_t i = 0; i < nn; ++i) J[i] = 0.0;
+  if (H != nullptr) {
+    submat(const_cast<double*>(H), J, n, n, 0, 0, 0, n, n, 1);
+    for (int64_t i = 0; i < nn; ++i) J[i] *= a;
+  }
+  idenm(J, n, 1, b);
+  for (int l = 0; l < 2; ++l) mulvm(J, W2 + int64_t{l} * n, W1 + int64_t{l} * n, n, n, 1, 1.0, 1.0);
+}
+
+// Dense form of a fit: the factored Jacobian of the residual routine expanded.
+template <class Fit>
+void dense_fit(double* J, int n, const double* H, Fit fit) {
+  double* W = arena_alloc<double>(4 * static_cast<int64_t>(n));
+  double a = 0.0, b = 0.0;
+  fit(&a, &b, W, W + 2 * int64_t{n});
+  expand_jacobian(J, a, b, W, W + 2 * int64_t{n}, H, n);
+  arena_free(W);
+}
+
+}  // namespace
+
+void pcurv0f_0(double* D, double* P, double* y, double* J, const double* P0, const double* u, const double* K,
+               const double* g0, const double* H, int n, double k_in, double ds, double b0) {
+  dense_fit(J, n, H, [&](double* a, double* b, double* W1, double* W2) {
+    pcurv0f(D, P, y, a, b, W1, W2, P0, u, K, g0, H, n, k_in, ds, b0);
+  });
+}
+
+void pcurv1f_0(double* D, double* P, double* y, double* J, const double* P0, const double* u, const double* g0,
+               const double* H, int n, double ds, double b0) {
+  dense_fit(J, n, H, [&](double* a, double* b, double* W1, double* W2) {
+    pcurv1f(D, P, y, a, b, W1, W2, P0, u, g0, H, n, ds, b0);
+  });
+}
+
+void pcurv2f_0(double* D, double* P, double* y, double* J, const double* P0, const double* K, const double* u,
+               const double* g0, const double* H, int n, double k, double kp, double ds, double b0) {
+  // The column of k' follows the n columns of u.
+  dense_fit(J, n, H, [&](double* a, double* b, double* W1, double* W2) {
+    pcurv2f(D, P, y, J + int64_t{n} * n, a, b, W1, W2, P0, K, u, g0, H, n, k, kp, ds, b0);
+  });
 }
 
 void pcurveq(double* x, const double* y, const double* H, const double* W1, const double* W2, const double* c,

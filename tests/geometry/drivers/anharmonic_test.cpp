@@ -13,6 +13,9 @@
 namespace qv {
 namespace {
 
+// On the parabola itself the grid, the trapezoidal weights and the eight
+// oscillator functions of frequency sqrt(h) are exact: the Hamiltonian is
+// diagonal with the harmonic levels to rounding.
 TEST(Anharmonic, HarmonicPotentialGivesHarmonicLevels) {
   memm(nullptr, 4u << 20, 0);
   for (double h : {4e-4, 0.01}) {
@@ -23,7 +26,7 @@ TEST(Anharmonic, HarmonicPotentialGivesHarmonicLevels) {
     Hoscil1(H.data(), x.data(), V.data(), m, K, h);
     for (int j = 0; j < K; ++j)
       for (int k = 0; k <= j; ++k)
-        EXPECT_NEAR(H[j * (j + 1) / 2 + k], j == k ? (j + 0.5) * omega : 0.0, 1e-6 * omega) << j << " " << k;
+        EXPECT_NEAR(H[j * (j + 1) / 2 + k], j == k ? (j + 0.5) * omega : 0.0, 1e-12 * omega) << j << " " << k;
   }
 }
 

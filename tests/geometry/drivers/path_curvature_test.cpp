@@ -3,7 +3,8 @@
 // and the derivatives of position and frame by k, k' and tau against central
 // differences of the series itself. The fits of a path segment: their
 // factored Jacobians against central differences of their residuals, the
-// solver against a dense solve, a straight segment where no gradient bends it.
+// solver against a dense solve, a straight segment where no gradient bends it;
+// their dense Jacobians against the factored ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,11 +142,13 @@ V apply(const Segment& g, const double* H, double a, double b, const V& W1, cons
 // The factored Jacobian of each fit, with and without a Hessian, at a bent
 // curve and at the straight one (u = 0), against central differences along
 // directions the solver keeps; for the twisted fit also the column of k'.
-TEST(CurveFits, FactoredJacobiansMatchCentralDifferences) {
+// The dense Jacobian equals the factored one on every unit vector (also
+// along P0 and K) and so matches the same differences.
+TEST(CurveFits, FactoredAndDenseJacobiansMatchCentralDifferences) {
   memm(nullptr, 4u << 20, 0);
   const Segment g;
   const int n = g.n;
-  const double h = 1e-5;
+  const double h = 1e-5, kp = 0.2;
   for (int kind = 0; kind < 3; ++kind)
     for (bool withH : {true, false})
       for (double size : {0.0, 0.45}) {
@@ -156,19 +159,43 @@ TEST(CurveFits, FactoredJacobiansMatchCentralDifferences) {
         for (double& x : u) x *= size / un;
         double a = 0, b = 0;
         V W1(2 * n), W2(2 * n), c(n);
-        residual(g, kind, u, H, 0.2, &a, &b, W1.data(), W2.data(), twist ? c.data() : nullptr);
+        const V y = residual(g, kind, u, H, kp, &a, &b, W1.data(), W2.data(), twist ? c.data() : nullptr);
+        V D(n), P(n), yd(n), J(n * (n + 1), -1.0);
+        if (kind == 0)
+          pcurv0f_0(D.data(), P.data(), yd.data(), J.data(), g.P0.data(), u.data(), g.K.data(), g.g0.data(), H, n,
+                    0.7, 1.3, 0.4);
+        else if (kind == 1)
+          pcurv1f_0(D.data(), P.data(), yd.data(), J.data(), g.P0.data(), u.data(), g.g0.data(), H, n, 1.3, 0.4);
+        else
+          pcurv2f_0(D.data(), P.data(), yd.data(), J.data(), g.P0.data(), g.K.data(), u.data(), g.g0.data(), H, n,
+                    0.35, kp, 1.3, 0.4);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(yd[i], y[i]);
+        for (int j = 0; j < n; ++j) {
+          V e(n, 0.0);
+          e[j] = 1.0;
+          const V q = apply(g, H, a, b, W1, W2, e);
+          for (int i = 0; i < n; ++i) EXPECT_NEAR(J[j * n + i], q[i], 1e-14) << kind << " column " << j;
+        }
         for (const V& dir : {V{0.1, 0.9, -0.3, 0.2, 0.4}, V{-0.5, 0.2, 0.1, -0.3, 0.8}}) {
           const V v = g.perpendicular(dir, twist);
           V up = u, um = u;
           for (int i = 0; i < n; ++i) up[i] += h * v[i], um[i] -= h * v[i];
-          const V yp = residual(g, kind, up, H, 0.2), ym = residual(g, kind, um, H, 0.2);
+          const V yp = residual(g, kind, up, H, kp), ym = residual(g, kind, um, H, kp);
           const V q = apply(g, H, a, b, W1, W2, v);
-          for (int i = 0; i < n; ++i)
-            EXPECT_NEAR(q[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << kind << " H " << withH << " |u| " << size << " " << i;
+          for (int i = 0; i < n; ++i) {
+            double Jv = 0.0;
+            for (int j = 0; j < n; ++j) Jv += J[j * n + i] * v[j];
+            const double diff = (yp[i] - ym[i]) / (2 * h);
+            EXPECT_NEAR(q[i], diff, 1e-7) << kind << " H " << withH << " |u| " << size << " " << i;
+            EXPECT_NEAR(Jv, diff, 1e-7) << kind << " dense, H " << withH << " |u| " << size << " " << i;
+          }
         }
         if (twist) {
-          const V yp = residual(g, kind, u, H, 0.2 + h), ym = residual(g, kind, u, H, 0.2 - h);
-          for (int i = 0; i < n; ++i) EXPECT_NEAR(c[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << "k' column " << i;
+          const V yp = residual(g, kind, u, H, kp + h), ym = residual(g, kind, u, H, kp - h);
+          for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(c[i], (yp[i] - ym[i]) / (2 * h), 1e-7) << "k' column " << i;
+            EXPECT_EQ(J[n * n + i], c[i]);
+          }
         }
       }
 }
