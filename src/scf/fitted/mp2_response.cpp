@@ -1,4 +1,4 @@
-// The orbital-basis pieces of the relaxed MP2 density (mp2_response.hpp).
+// The orbital-basis terms of the relaxed MP2 density (mp2_response.hpp).
 // Every product goes through the collective multiply with the master's
 // operands; the other processes pass no data. The one product alpha Y^T C
 // over orbitals nc .. N-1 gives every block the Lagrangian needs.

@@ -1,4 +1,4 @@
-// The orbital-basis pieces of the relaxed MP2 density: the Lagrangian from
+// The orbital-basis terms of the relaxed MP2 density: the Lagrangian from
 // the orbital-gradient matrix Y and the occupation changes, the Fock-type
 // response terms, the response (Z-vector) trial densities, and the assembly
 // and transformation of the densities to the basis functions.

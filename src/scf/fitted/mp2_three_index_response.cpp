@@ -1,4 +1,4 @@
-// Three-index pieces of the relaxed MP2 density (mp2_three_index_response.hpp).
+// Three-index terms of the relaxed MP2 density (mp2_three_index_response.hpp).
 // Each kernel walks this process's owned shells once (twice for riPJmnn),
 // holding one shell block at a time, and sums its dense result onto the
 // master. The fit lists are ascending, so the packed metric of a shell's

@@ -1,4 +1,4 @@
-// The three-index pieces of the relaxed MP2 density: contractions of a
+// The three-index terms of the relaxed MP2 density: contractions of a
 // half-transformed quantity X(m|nu k) with the stored three-index integrals
 // (m|nu mu) into orbital x basis matrices, the metric applied to a
 // half-transformed record, its copy, and the Coulomb part of the fitted

@@ -1,4 +1,4 @@
-// The orbital-basis pieces of the relaxed MP2 density against dense
+// The orbital-basis terms of the relaxed MP2 density against dense
 // references written from their defining formulas: the Lagrangian blocks
 // (a degenerate pair gets no density element but its W element), the
 // Fock-type response terms with and without accumulation, the trial

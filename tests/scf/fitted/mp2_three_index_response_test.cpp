@@ -1,4 +1,4 @@
-// The three-index pieces of the relaxed MP2 density on a synthetic set of
+// The three-index terms of the relaxed MP2 density on a synthetic set of
 // records (three orbital shells, three fit shells, one shell pair and one
 // fit shell not listed) against sums over the listed functions written out
 // element by element.
