@@ -35,6 +35,7 @@
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
 #include "scf/hartree_fock/records.hpp"
+#include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
 #include "scf/hartree_fock/spin_and_lists.hpp"
 
@@ -51,25 +52,8 @@ T field(const unsigned char* bytes, int offset) {
   return v;
 }
 
-// The control values read on the master after "scf_data".
-struct Control {
-  int32_t state[3];
-  int32_t dual, v_alg, direct, esp_n, magnetic;
-  double field[3];
-};
-
-void read_control(Control& c) {
-  disk_read(rec::kState, 0, c.state, sizeof c.state);
-  c.dual = disk_read_int32(rec::kDual);
-  c.v_alg = disk_read_int32("v_alg");
-  c.direct = disk_read_int32(rec::kDirect);
-  c.esp_n = disk_read_int32("esp_n");
-  c.magnetic = disk_read_int32(rec::kMagnetic);
-  disk_read(rec::kField, 0, c.field, sizeof c.field);
-}
-
 // What this driver cannot give yet stops here, before any integral.
-void check_word(const char* word, int level, const Control& c, int procedure, int four) {
+void check_word(const char* word, int level, const ScfControl& c, int procedure, int four) {
   if (!is(word, "RIHF")) {
     if (is(word, "RIMP2")) not_available("theory RIMP2: the fitted MP2 drivers (EMP2aI, EriMP2)");
     if (is(word, "RICIS")) not_available("theory RICIS: the fitted CIS start data (EriCIS)");
@@ -141,15 +125,8 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
 void Energy_HF2RI(const char* theory, int level) {
   // Control records.
   unsigned char scf[rec::scf_data::kBytes] = {};
-  Control c{};
-  if (master) {
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
-    read_control(c);
-    if (std::max({std::fabs(c.field[0]), std::fabs(c.field[1]), std::fabs(c.field[2])}) > 0.0)
-      std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", c.field[0], c.field[1], c.field[2]);
-  }
-  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
-  mpi_message(&c, sizeof c, kMsgChar, 0, 'b');
+  ScfControl c{};
+  read_scf_controls(scf, c);
   namespace o = rec::scf_data;
   const int n = field<int32_t>(scf, o::kNbf);
   const int nfit = field<int32_t>(scf, o::kNfit);

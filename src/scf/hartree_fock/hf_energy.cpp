@@ -28,6 +28,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
+#include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
 
 namespace qv {
@@ -68,49 +69,6 @@ T field(const unsigned char* bytes, int offset) {
   return v;
 }
 
-// The control values the master reads and broadcasts after "scf_data".
-struct Control {
-  int32_t state[3];  // requested state, current state, number of states
-  int32_t dual, nb1, n_lead, nactive, na_lead, nb_lead, ncore_lead;
-  int32_t v_typ, v_alg, direct, esp_n, magnetic, ci_v4, ci_niter, ci_ndiis[2];
-  double field[3];
-  double esp_d[2];
-  double ci_ecut;
-  char keys[rec::kWordBytes];
-};
-
-int32_t second(const char* record) {
-  int32_t v[2] = {0, 0};
-  disk_read(record, 0, v, sizeof v);
-  return v[1];
-}
-
-void read_control(Control& c) {
-  disk_read(rec::kState, 0, c.state, sizeof c.state);
-  int32_t natom[2];
-  disk_read(rec::kNatom, 0, natom, sizeof natom);
-  c.dual = disk_read_int32(rec::kDual);
-  c.nb1 = disk_read_int32("Nbasis1");
-  disk_read("n_basis", 4 * int64_t{natom[1]}, &c.n_lead, sizeof c.n_lead);
-  c.nactive = disk_read_int32("Nactive");
-  c.na_lead = second("Na");
-  c.nb_lead = second("Nb");
-  c.ncore_lead = second("Ncore");
-  c.v_typ = disk_read_int32("v_typ");
-  c.v_alg = disk_read_int32("v_alg");
-  c.direct = disk_read_int32(rec::kDirect);
-  disk_read(rec::kField, 0, c.field, sizeof c.field);
-  c.esp_n = disk_read_int32("esp_n");
-  disk_read("esp_d", 0, c.esp_d, sizeof c.esp_d);
-  c.magnetic = disk_read_int32(rec::kMagnetic);
-  c.ci_v4 = disk_read_int32("ci_v4");
-  c.ci_niter = disk_read_int32("ci_Niter");
-  disk_read("ci_ndiis", 0, c.ci_ndiis, sizeof c.ci_ndiis);
-  disk_read("ci_ecut", 0, &c.ci_ecut, sizeof c.ci_ecut);
-  disk_read(rec::kPrint, 0, c.keys, sizeof c.keys);
-  c.keys[sizeof c.keys - 1] = '\0';
-}
-
 // Step 3: the work records at their final sizes (master).
 void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
@@ -145,15 +103,8 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
 void Energy_HF2(const char* theory, int level) {
   // Step 1: control records.
   unsigned char scf[rec::scf_data::kBytes] = {};
-  Control c{};
-  if (master) {
-    disk_read(rec::kScfData, 0, scf, sizeof scf);
-    read_control(c);
-    if (std::max({std::fabs(c.field[0]), std::fabs(c.field[1]), std::fabs(c.field[2])}) > 0.0)
-      std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", c.field[0], c.field[1], c.field[2]);
-  }
-  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
-  mpi_message(&c, sizeof c, kMsgChar, 0, 'b');
+  ScfControl c{};
+  read_scf_controls(scf, c);
   namespace o = rec::scf_data;
   const int n = field<int32_t>(scf, o::kNbf);
   const int na = field<int32_t>(scf, o::kNa);

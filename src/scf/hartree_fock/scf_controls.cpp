@@ -1,0 +1,63 @@
+// One reading of the SCF control records for the plain and the
+// density-fitted drivers.
+#include "scf/hartree_fock/scf_controls.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "scf/hartree_fock/records.hpp"
+
+namespace qv {
+
+namespace {
+
+int32_t second(const char* record) {
+  int32_t v[2] = {0, 0};
+  disk_read(record, 0, v, sizeof v);
+  return v[1];
+}
+
+void read_control(ScfControl& c) {
+  disk_read(rec::kState, 0, c.state, sizeof c.state);
+  int32_t natom[2];
+  disk_read(rec::kNatom, 0, natom, sizeof natom);
+  c.dual = disk_read_int32(rec::kDual);
+  c.nb1 = disk_read_int32("Nbasis1");
+  disk_read("n_basis", 4 * int64_t{natom[1]}, &c.n_lead, sizeof c.n_lead);
+  c.nactive = disk_read_int32("Nactive");
+  c.na_lead = second("Na");
+  c.nb_lead = second("Nb");
+  c.ncore_lead = second("Ncore");
+  c.v_typ = disk_read_int32("v_typ");
+  c.v_alg = disk_read_int32("v_alg");
+  c.direct = disk_read_int32(rec::kDirect);
+  disk_read(rec::kField, 0, c.field, sizeof c.field);
+  c.esp_n = disk_read_int32("esp_n");
+  disk_read("esp_d", 0, c.esp_d, sizeof c.esp_d);
+  c.magnetic = disk_read_int32(rec::kMagnetic);
+  c.ci_v4 = disk_read_int32("ci_v4");
+  c.ci_niter = disk_read_int32("ci_Niter");
+  disk_read("ci_ndiis", 0, c.ci_ndiis, sizeof c.ci_ndiis);
+  disk_read("ci_ecut", 0, &c.ci_ecut, sizeof c.ci_ecut);
+  disk_read(rec::kPrint, 0, c.keys, sizeof c.keys);
+  c.keys[sizeof c.keys - 1] = '\0';
+}
+
+}  // namespace
+
+void read_scf_controls(unsigned char* scf, ScfControl& c) {
+  if (master) {
+    disk_read(rec::kScfData, 0, scf, rec::scf_data::kBytes);
+    read_control(c);
+    if (std::max({std::fabs(c.field[0]), std::fabs(c.field[1]), std::fabs(c.field[2])}) > 0.0)
+      std::printf("\n field=%9.6lf,%9.6lf,%9.6lf\n\n", c.field[0], c.field[1], c.field[2]);
+  }
+  mpi_message(scf, rec::scf_data::kBytes, kMsgChar, 0, 'b');
+  mpi_message(&c, sizeof c, kMsgChar, 0, 'b');
+}
+
+}  // namespace qv
