@@ -48,10 +48,15 @@ if [ -z "${QV_LEBEDEV_ORBITS:-}" ]; then
   done
 fi
 
+# Debian's interpreter, installed above: a python3 found first on PATH may be a
+# version manager's wrapper that costs most of a second per start, and the
+# decks start Python hundreds of times.
+python=/usr/bin/python3
+
 configure() {  # build dir, extra cmake arguments
   local dir=$1
   shift
-  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE="$python" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
 
@@ -66,9 +71,9 @@ case "$mode" in
   test)
     start=$(date +%s)
     # Generated kernels must be exactly what the generator writes today.
-    python3 "$top/tools/gen/generate.py" --check
+    "$python" "$top/tools/gen/generate.py" --check
     # Every folder includes only what its library declares (src/README.md).
-    python3 "$top/tools/layout/check_includes.py"
+    "$python" "$top/tools/layout/check_includes.py"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release; this build also keeps assert(), so the death tests of the
