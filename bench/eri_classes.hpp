@@ -205,7 +205,8 @@ double arena_scratch(F f) {
 
 // Prints the runs as usual, then the ratio of Quorvel's time to libint2's
 // per class (CPU time of the one thread: steadier than wall time on a
-// shared machine).
+// shared machine); where a benchmark times the bare integrals beside its
+// contracted form ("integrals/"), their ratio too.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -217,13 +218,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-26s %14s %14s %8s %12s\n", "class", "quorvel_ns", "libint2_ns", "ratio", "scratch_kB");
+    std::printf("\n%-26s %14s %14s %8s %12s %14s %8s\n", "class", "quorvel_ns", "libint2_ns", "ratio", "scratch_kB",
+                "integrals_ns", "ratio");
     for (const Class& k : classes) {
       auto q = times_.find("quorvel/" + k.name), l = times_.find("libint2/" + k.name);
+      auto v = times_.find("integrals/" + k.name);
       if (q == times_.end()) continue;
-      const double lt = l == times_.end() ? 0.0 : l->second;
-      std::printf("%-26s %14.1f %14.1f %8.2f %12.1f\n", k.name.c_str(), q->second, lt, lt > 0 ? q->second / lt : 0.0,
-                  scratch_[k.name] / 1024.0);
+      const double lt = l == times_.end() ? 0.0 : l->second, vt = v == times_.end() ? 0.0 : v->second;
+      std::printf("%-26s %14.1f %14.1f %8.2f %12.1f %14.1f %8.2f\n", k.name.c_str(), q->second, lt,
+                  lt > 0 ? q->second / lt : 0.0, scratch_[k.name] / 1024.0, vt, lt > 0 ? vt / lt : 0.0);
     }
   }
   std::map<std::string, double> scratch_;

@@ -12,8 +12,9 @@
 // shell quartet) runs the same classes and contracts its twelve buffers with
 // the same density, after a check that VxLLLL and libint2 give the same
 // derivative integrals (function order and signs mapped); the table after the
-// runs gives the time ratio of VxLLLLD to libint2 per class and the arena
-// scratch of one VxLLLLD call (libint2's engine allocation is printed first).
+// runs gives the time ratios of VxLLLLD and of VxLLLL to libint2 per class
+// and the arena scratch of one VxLLLLD call (libint2's engine allocation is
+// printed first).
 // libint2 is a yardstick of this program only: nothing else links it.
 //
 //   bench_eri_gradient [--benchmark_filter=contracted] [--benchmark_min_time=0.2]
