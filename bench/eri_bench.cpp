@@ -35,16 +35,9 @@ namespace {
 
 using namespace eri_classes;
 
-// Every class up to (dd|dd) once under the 8-fold symmetry: bra pair >= ket
-// pair, each pair's first l >= its second.
+// Every class up to (dd|dd) and some larger primitive classes.
 void make_classes() {
-  std::vector<std::pair<int, int>> pairs;
-  for (int a = 0; a <= 2; ++a)
-    for (int b = 0; b <= a; ++b) pairs.push_back({a, b});
-  for (bool contracted : {true, false})
-    for (size_t i = 0; i < pairs.size(); ++i)
-      for (size_t j = 0; j <= i; ++j)
-        add_class(pairs[i].first, pairs[i].second, pairs[j].first, pairs[j].second, contracted);
+  add_classes_to_dd(false);
   for (int l = 3; l <= 5; ++l) add_class(l, l, l, l, false);
   add_class(3, 2, 3, 2, false);
   add_class(4, 0, 4, 0, false);
@@ -72,7 +65,6 @@ void BM_Quorvel(benchmark::State& state, const Class* k) {
 #ifdef QV_BENCH_LIBINT2
 using LibintClass = LibintShells;
 std::map<const Class*, LibintClass> libint_classes;
-libint2::Engine* engine = nullptr;
 
 // Largest difference of the two sets of values (ours mapped); -1 when
 // libint2 screened a quartet away.
@@ -131,32 +123,19 @@ void BM_Libint2(benchmark::State& state, const Class* k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  load_basis();
-  make_classes();
-  RatioReporter reporter;
+  Bench b;
+  b.max_l = 5;
+  b.call = [](const Class& k) { quorvel_values(k); };
+  b.ours = [](const Class* k) { benchmark::RegisterBenchmark(("quorvel/" + k->name).c_str(), BM_Quorvel, k); };
 #ifdef QV_BENCH_LIBINT2
-  engine = libint_engine(5, 0);
-#endif
-  for (const Class& k : classes) {
-    // Scratch of one VLLLL call: the arena's high-water mark above its level.
-    reporter.scratch_[k.name] = arena_scratch([&] { quorvel_values(k); });
-    benchmark::RegisterBenchmark(("quorvel/" + k.name).c_str(), BM_Quorvel, &k);
-#ifdef QV_BENCH_LIBINT2
+  b.agrees = [](const Class& k) {
     libint_shells(k, libint_classes[&k]);
     const double worst = compare(k);
-    if (worst < 0.0 || worst > 1e-10) {
-      std::printf("%s: values differ from libint2 by %g; not timed\n", k.name.c_str(), worst);
-      continue;
-    }
-    benchmark::RegisterBenchmark(("libint2/" + k.name).c_str(), BM_Libint2, &k);
+    if (worst >= 0.0 && worst <= 1e-10) return true;
+    std::printf("%s: values differ from libint2 by %g; not timed\n", k.name.c_str(), worst);
+    return false;
+  };
+  b.theirs = BM_Libint2;
 #endif
-  }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-#ifdef QV_BENCH_LIBINT2
-  delete engine;
-  libint2::finalize();
-#endif
-  disk_close();
-  return 0;
+  return bench_main(argc, argv, make_classes, b);
 }

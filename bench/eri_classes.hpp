@@ -3,11 +3,13 @@
 // atoms and single normalised primitives of l = 0..5 on four centres; the
 // class lists (plain, or with first-derivative sets) built once, no
 // screening; and, when libint2 is installed, the same shells as libint2
-// shells with the map of its function order onto ours.
+// shells with the map of its function order onto ours; bench_main, the main
+// of both benchmark programs.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <cstdio>
@@ -122,6 +124,18 @@ inline void add_class(int la, int lb, int lc, int ld, bool contracted, bool deri
   classes.push_back(k);
 }
 
+// Every class up to (dd|dd) once under the 8-fold symmetry (bra pair >= ket
+// pair, each pair's first l >= its second), contracted and primitive.
+inline void add_classes_to_dd(bool derivative) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int a = 0; a <= 2; ++a)
+    for (int b = 0; b <= a; ++b) pairs.push_back({a, b});
+  for (bool contracted : {true, false})
+    for (size_t i = 0; i < pairs.size(); ++i)
+      for (size_t j = 0; j <= i; ++j)
+        add_class(pairs[i].first, pairs[i].second, pairs[j].first, pairs[j].second, contracted, derivative);
+}
+
 #ifdef QV_BENCH_LIBINT2
 // libint2's pure functions run m = -l .. l; ours m = 0, +1, -1, +2, -2, ...
 inline int libint_index(int l, int k) {
@@ -166,6 +180,8 @@ inline void libint_shells(const Class& k, LibintShells& c) {
   for (auto& d : c.shells[3])
     for (auto& cc : c.shells[2]) c.ket.emplace_back(cc, d, ln_prec);
 }
+inline libint2::Engine* engine = nullptr;
+
 // libint2's Coulomb engine after libint2::initialize, with its heap use printed.
 inline libint2::Engine* libint_engine(int max_l, int deriv) {
   libint2::initialize();
@@ -189,7 +205,8 @@ double arena_scratch(F f) {
 
 // Prints the runs as usual, then the ratio of Quorvel's time to libint2's
 // per class (CPU time of the one thread: steadier than wall time on a
-// shared machine).
+// shared machine); where a benchmark times the bare integrals beside its
+// contracted form ("integrals/"), their ratio too.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -201,13 +218,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-26s %14s %14s %8s %12s\n", "class", "quorvel_ns", "libint2_ns", "ratio", "scratch_kB");
+    std::printf("\n%-26s %14s %14s %8s %12s %14s %8s\n", "class", "quorvel_ns", "libint2_ns", "ratio", "scratch_kB",
+                "integrals_ns", "ratio");
     for (const Class& k : classes) {
       auto q = times_.find("quorvel/" + k.name), l = times_.find("libint2/" + k.name);
+      auto v = times_.find("integrals/" + k.name);
       if (q == times_.end()) continue;
-      const double lt = l == times_.end() ? 0.0 : l->second;
-      std::printf("%-26s %14.1f %14.1f %8.2f %12.1f\n", k.name.c_str(), q->second, lt, lt > 0 ? q->second / lt : 0.0,
-                  scratch_[k.name] / 1024.0);
+      const double lt = l == times_.end() ? 0.0 : l->second, vt = v == times_.end() ? 0.0 : v->second;
+      std::printf("%-26s %14.1f %14.1f %8.2f %12.1f %14.1f %8.2f\n", k.name.c_str(), q->second, lt,
+                  lt > 0 ? q->second / lt : 0.0, scratch_[k.name] / 1024.0, vt, lt > 0 ? vt / lt : 0.0);
     }
   }
   std::map<std::string, double> scratch_;
@@ -215,5 +234,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
 };
+
+// What one benchmark program brings to bench_main.
+struct Bench {
+  int max_l = 0, deriv = 0;                  // of libint2's engine
+  std::function<void(const Class&)> call;      // one Quorvel call of a class (its scratch is measured)
+  std::function<void(const Class*)> ours;      // registers the Quorvel runs of a class
+  std::function<bool(const Class&)> agrees;    // libint2 set up for the class, same values? (prints why not)
+  void (*theirs)(benchmark::State&, const Class*) = nullptr;  // libint2's run of a class
+};
+
+// The classes (made before) measured and registered, libint2's runs only for
+// classes whose values agree, then everything run with the ratio table.
+inline int bench_main(int argc, char** argv, void (*make_classes)(), const Bench& b) {
+  benchmark::Initialize(&argc, argv);
+  load_basis();
+  make_classes();
+  RatioReporter reporter;
+#ifdef QV_BENCH_LIBINT2
+  engine = libint_engine(b.max_l, b.deriv);
+#endif
+  for (const Class& k : classes) {
+    // Scratch of one call: the arena's high-water mark above its level.
+    reporter.scratch_[k.name] = arena_scratch([&] { b.call(k); });
+    b.ours(&k);
+#ifdef QV_BENCH_LIBINT2
+    if (b.agrees(k)) benchmark::RegisterBenchmark(("libint2/" + k.name).c_str(), b.theirs, &k);
+#endif
+  }
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+#ifdef QV_BENCH_LIBINT2
+  delete engine;
+  libint2::finalize();
+#endif
+  disk_close();
+  return 0;
+}
 
 }  // namespace eri_classes

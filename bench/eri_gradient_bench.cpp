@@ -12,8 +12,9 @@
 // shell quartet) runs the same classes and contracts its twelve buffers with
 // the same density, after a check that VxLLLL and libint2 give the same
 // derivative integrals (function order and signs mapped); the table after the
-// runs gives the time ratio of VxLLLLD to libint2 per class and the arena
-// scratch of one VxLLLLD call (libint2's engine allocation is printed first).
+// runs gives the time ratios of VxLLLLD and of VxLLLL to libint2 per class
+// and the arena scratch of one VxLLLLD call (libint2's engine allocation is
+// printed first).
 // libint2 is a yardstick of this program only: nothing else links it.
 //
 //   bench_eri_gradient [--benchmark_filter=contracted] [--benchmark_min_time=0.2]
@@ -39,13 +40,7 @@ using namespace eri_classes;
 std::map<const Class*, std::vector<double>> densities;
 
 void make_classes() {
-  std::vector<std::pair<int, int>> pairs;
-  for (int a = 0; a <= 2; ++a)
-    for (int b = 0; b <= a; ++b) pairs.push_back({a, b});
-  for (bool contracted : {true, false})
-    for (size_t i = 0; i < pairs.size(); ++i)
-      for (size_t j = 0; j <= i; ++j)
-        add_class(pairs[i].first, pairs[i].second, pairs[j].first, pairs[j].second, contracted, true);
+  add_classes_to_dd(true);
   add_class(3, 3, 3, 3, false, true);
   add_class(4, 4, 4, 4, false, true);
   for (const Class& k : classes) {
@@ -88,7 +83,6 @@ struct LibintClass : LibintShells {
   std::vector<double> density;
 };
 std::map<const Class*, LibintClass> libint_classes;
-libint2::Engine* engine = nullptr;
 
 void prepare_libint(const Class& k) {
   LibintClass& c = libint_classes[&k];
@@ -166,18 +160,16 @@ void BM_Libint2(benchmark::State& state, const Class* k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  load_basis();
-  make_classes();
-  RatioReporter reporter;
+  Bench b;
+  b.max_l = 4;
+  b.deriv = 1;
+  b.call = [](const Class& k) { contracted(k); };
+  b.ours = [](const Class* k) {
+    benchmark::RegisterBenchmark(("quorvel/" + k->name).c_str(), BM_Contracted, k);
+    benchmark::RegisterBenchmark(("integrals/" + k->name).c_str(), BM_Integrals, k);
+  };
 #ifdef QV_BENCH_LIBINT2
-  engine = libint_engine(4, 1);
-#endif
-  for (const Class& k : classes) {
-    reporter.scratch_[k.name] = arena_scratch([&] { contracted(k); });
-    benchmark::RegisterBenchmark(("quorvel/" + k.name).c_str(), BM_Contracted, &k);
-    benchmark::RegisterBenchmark(("integrals/" + k.name).c_str(), BM_Integrals, &k);
-#ifdef QV_BENCH_LIBINT2
+  b.agrees = [](const Class& k) {
     prepare_libint(k);
     std::vector<double> values(12 * k.integrals);
     VxLLLL(values.data(), nullptr, k.bra, k.ket, k.bas[0], k.bas[1], Threshold(0.0), k.bas[2], k.bas[3], k.nbra,
@@ -190,18 +182,11 @@ int main(int argc, char** argv) {
       gap = std::max(gap, std::fabs(ours.v[t] - g[t]));
       size = std::max(size, std::fabs(g[t]));
     }
-    if (worst < 0.0 || worst > 1e-9 || gap > 1e-10 * size) {
-      std::printf("%s: differs from libint2 (integrals %g, contraction %g); not timed\n", k.name.c_str(), worst, gap);
-      continue;
-    }
-    benchmark::RegisterBenchmark(("libint2/" + k.name).c_str(), BM_Libint2, &k);
+    if (worst >= 0.0 && worst <= 1e-9 && gap <= 1e-10 * size) return true;
+    std::printf("%s: differs from libint2 (integrals %g, contraction %g); not timed\n", k.name.c_str(), worst, gap);
+    return false;
+  };
+  b.theirs = BM_Libint2;
 #endif
-  }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-#ifdef QV_BENCH_LIBINT2
-  delete engine;
-  libint2::finalize();
-#endif
-  disk_close();
-  return 0;
+  return bench_main(argc, argv, make_classes, b);
 }

@@ -8,7 +8,13 @@
 // per inner contracted pair; the dot products with the outer record's
 // functions then run once per outer record and inner contracted pair, and
 // the outer coefficients follow. The loop order with the fewer operations is
-// taken. The other forward forms call their primitive kernel per quartet:
+// taken. VxLLLL sums the same way on both sides at once, one cube per
+// primitive quartet: the ket's value rows over the ket records before the
+// dots with each bra record's derivative sets, and the bra's value rows over
+// the bra records (kept per ket record) before the dots with the ket
+// records' derivative sets; where those accumulators grow too large or the
+// sums cost more, it falls back to the per-quartet form below. The other
+// forward forms call their primitive kernel per quartet:
 //   T(a, b) = sum over bra records of cA cB X   (per ket record, T cleared),
 //   out(a, b, c, d) += cC cD T(a, b)            (once per ket record).
 // The back-contraction of the D forms mirrors it: the density is projected
@@ -24,6 +30,7 @@
 // Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp.
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -38,6 +45,10 @@
 namespace qv {
 
 namespace {
+
+// Doubles of the per-ket-record accumulators of VxLLLL's summed path (8 MB).
+constexpr int64_t kSummedLimit = int64_t{1} << 20;
+int64_t summed_limit = kSummedLimit;
 
 struct Shells {
   int nA, nB, nC, nD;
@@ -131,6 +142,114 @@ void backward(const double* density, const PrimitivePair* bra, const PrimitivePa
     }
   }
   arena_free(T);
+}
+
+// VxLLLL summing primitive records before the derivative dots. One cube per
+// primitive quartet serves both sides: the ket value rows (bra length) are
+// summed over the ket records with the ket coefficients, one accumulator per
+// ket contracted pair, and dotted with each bra record's six derivative sets
+// once per bra record; the bra value rows (ket length) are summed over the
+// bra records with the bra coefficients, one accumulator per ket record and
+// bra contracted pair, and dotted with the ket records' derivative sets at
+// the end. False, nothing written, when those accumulators would pass the
+// limit or the sums would cost more than the per-quartet kernel.
+bool summed_derivatives(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
+                        const PrimitivePair* ket, const AtomicBasisBlock* basA, const AtomicBasisBlock* basB,
+                        Threshold threshold, const AtomicBasisBlock* basC, const AtomicBasisBlock* basD,
+                        int nbrarec, int nketrec, int la, int lb, int lc, int ld, const Shells& n) {
+  const int64_t nab = int64_t{n.nA} * n.nB, ncd = int64_t{n.nC} * n.nD;
+  const int64_t nn = int64_t{n.nbra} * n.nket, q = 12 * nn;
+  const int Lb = bra[0].L, Lk = ket[0].L, m = Lb + Lk - 1;
+  assert(Lb >= 1 && Lk >= 1 && Lb <= kPairMaxDegree && Lk <= kPairMaxDegree && m <= kBoysMaxOrder);
+  const int Hb = h3(Lb), Hk = h3(Lk);
+  const int64_t ldb = hermite_ld(Lb), ldk = hermite_ld(Lk);
+  const int64_t bblock = int64_t{n.nket} * ldb, kblock = int64_t{n.nbra} * ldk;
+  const int64_t kept = int64_t{nketrec} * nab * kblock;
+  if (kept > summed_limit) return false;
+  const double quartets = double(nbrarec) * nketrec;
+  const double per_quartet = quartets * 6.0 * double(nn) * double(ldb + ldk);
+  const double summed = quartets * double(ncd * bblock + nab * kblock) +
+                        6.0 * double(nn) * (double(nbrarec) * ncd * ldb + double(nketrec) * nab * ldk);
+  if (summed > per_quartet) return false;
+  const int64_t side = std::max(side_work(Lk - 1, Lb), side_work(Lb - 1, Lk));
+  CoulombScratch w(ncd * bblock + bblock + kblock + int64_t{n.nbra} * ldb + int64_t{n.nket} * ldk + 6 * nn + ncd +
+                   side);
+  double* accb = w.work;            // per ket contracted pair: nket rows of ldb
+  double* rows = accb + ncd * bblock;
+  double* krows = rows + bblock;    // bra value rows, nbra of ldk
+  double* pad = krows + kblock;     // one derivative set of a bra record, padded
+  double* padk = pad + int64_t{n.nbra} * ldb;
+  double* X = padk + int64_t{n.nket} * ldk;  // six derivative blocks
+  double* used = X + 6 * nn;
+  double* work = used + ncd;
+  double* acck = arena_alloc<double>(kept + int64_t{nketrec} * nab);  // per ket record and bra pair
+  double* usedk = acck + kept;
+  clear(acck, kept + int64_t{nketrec} * nab, 0.0);
+  for (int i = 0; i < nbrarec; ++i) {
+    const PrimitivePair& bp = bra[i];
+    const double* cA = coef_row(basA, bp.prim_a, la);
+    const double* cB = coef_row(basB, bp.prim_b, lb);
+    clear(accb, ncd * bblock, 0.0);
+    clear(used, ncd, 0.0);
+    bool any = false;
+    for (int k = 0; k < nketrec; ++k) {
+      const PrimitivePair& kp = ket[k];
+      if (!quartet_cube(w, bp, kp, m, att, threshold)) continue;
+      side_values(rows, w.cube, kp.density, 7 * Hk, n.nket, Lk - 1, Lb, Parity::kSource, work);
+      const double* cC = coef_row(basC, kp.prim_a, lc);
+      const double* cD = coef_row(basD, kp.prim_b, ld);
+      for (int d = 0; d < n.nD; ++d)
+        for (int c = 0; c < n.nC; ++c) {
+          const double g = cC[c] * cD[d];
+          if (g == 0.0) continue;
+          add(accb + (int64_t{d} * n.nC + c) * bblock, rows, bblock, g);
+          used[d * n.nC + c] = 1.0;
+          any = true;
+        }
+      side_values(krows, w.cube, bp.density, 7 * Hb, n.nbra, Lb - 1, Lk, Parity::kDestination, work);
+      for (int b = 0; b < n.nB; ++b)
+        for (int a = 0; a < n.nA; ++a) {
+          const double f = cA[a] * cB[b];
+          if (f == 0.0) continue;
+          const int64_t r = int64_t{k} * nab + int64_t{b} * n.nA + a;
+          add(acck + r * kblock, krows, kblock, f);
+          usedk[r] = 1.0;
+        }
+    }
+    if (!any) continue;
+    for (int64_t cd = 0; cd < ncd; ++cd) {
+      if (used[cd] == 0.0) continue;
+      for (int c = 0; c < 6; ++c) {
+        pad_rows(pad, bp.density + (c + 1) * Hb, 7 * Hb, n.nbra, Lb);
+        dot_rows(X + c * nn, n.nbra, 1, accb + cd * bblock, n.nket, pad, n.nbra, static_cast<int>(ldb));
+      }
+      for (int b = 0; b < n.nB; ++b)
+        for (int a = 0; a < n.nA; ++a) {
+          const double f = cA[a] * cB[b];
+          if (f != 0.0) add(out + (cd * nab + int64_t{b} * n.nA + a) * q, X, 6 * nn, f);
+        }
+    }
+  }
+  for (int k = 0; k < nketrec; ++k) {
+    const PrimitivePair& kp = ket[k];
+    const double* cC = coef_row(basC, kp.prim_a, lc);
+    const double* cD = coef_row(basD, kp.prim_b, ld);
+    for (int64_t ab = 0; ab < nab; ++ab) {
+      const int64_t r = int64_t{k} * nab + ab;
+      if (usedk[r] == 0.0) continue;
+      for (int c = 0; c < 6; ++c) {
+        pad_rows(padk, kp.density + (c + 1) * Hk, 7 * Hk, n.nket, Lk);
+        dot_rows(X + c * nn, 1, n.nbra, acck + r * kblock, n.nbra, padk, n.nket, static_cast<int>(ldk));
+      }
+      for (int d = 0; d < n.nD; ++d)
+        for (int c = 0; c < n.nC; ++c) {
+          const double g = cC[c] * cD[d];
+          if (g != 0.0) add(out + ((int64_t{d} * n.nC + c) * nab + ab) * q + 6 * nn, X, 6 * nn, g);
+        }
+    }
+  }
+  arena_free(acck);
+  return true;
 }
 
 }  // namespace
@@ -233,11 +352,21 @@ void VxLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra
             const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
             int lc, int ld) {
   const Shells n = shells(basA, basB, basC, basD, la, lb, lc, ld);
-  forward(out, 12 * int64_t{n.nbra} * n.nket, bra, ket, basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld,
-          n, [&](double* X, const PrimitivePair* b, const PrimitivePair* k) {
+  const int64_t q = 12 * int64_t{n.nbra} * n.nket;
+  const int64_t nab = int64_t{n.nA} * n.nB, ncd = int64_t{n.nC} * n.nD;
+  if (nbrarec > 0 && nketrec > 0 && nab > 0 && ncd > 0) {
+    clear(out, nab * ncd * q, 0.0);
+    if (summed_derivatives(out, att, bra, ket, basA, basB, threshold, basC, basD, nbrarec, nketrec, la, lb, lc, ld,
+                           n))
+      return;
+  }
+  forward(out, q, bra, ket, basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld, n,
+          [&](double* X, const PrimitivePair* b, const PrimitivePair* k) {
             return Vaiajakaxl(X, att, b, k, n.nbra, n.nket, threshold);
           });
 }
+
+void set_summed_derivative_limit(int64_t doubles) { summed_limit = doubles >= 0 ? doubles : kSummedLimit; }
 
 void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuation* att, const PrimitivePair* bra,
              const PrimitivePair* ket, const AtomicBasisBlock* basA, Threshold threshold,

@@ -34,6 +34,11 @@ void VxLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra
             const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold,
             const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
             int lc, int ld);
+// VxLLLL sums primitive records before its derivative dots while its
+// accumulators stay within this many doubles (default 2^20; a negative
+// value restores it), otherwise it contracts each primitive quartet: the
+// same integrals either way. Test hook.
+void set_summed_derivative_limit(int64_t doubles);
 // grad += derivatives of sum density x (ab|cd) (seven-set lists).
 void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuation* att, const PrimitivePair* bra,
              const PrimitivePair* ket, const AtomicBasisBlock* basA, Threshold threshold,

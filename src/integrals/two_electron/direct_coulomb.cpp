@@ -253,17 +253,7 @@ double JbbxyDNN(double* H, const double* D, const BasisBlock* basis, double thr)
     batches(f, i, Form::kHessian, [&](PrimitivePair* in, int32_t cin, PrimitivePair* member, int32_t cm, int l, int k, int m) {
       VaaxyDijDkl(&r, in, member, cin, cm, f.thr);
       if (k == i && l == m) scale(r.v, 78, 0.5);
-      double* h = f.J;
-      addHii(h, r.v, l);
-      addHii(h, r.v + 6, k);
-      addHii(h, r.v + 12, m);
-      addHii(h, r.v + 18, i);
-      addHij(h, r.v + 24, l, k);
-      addHij(h, r.v + 33, l, m);
-      addHij(h, r.v + 42, k, m);
-      addHij(h, r.v + 51, l, i);
-      addHij(h, r.v + 60, k, i);
-      addHij(h, r.v + 69, m, i);
+      addHquartet(f.J, r.v, l, k, m, i);
     }, [](PrimitivePair*, int32_t, int, int) {});
   });
 }

@@ -17,6 +17,8 @@
 //   addHii adds h6 (xx, yx, yy, zx, zy, zz) into atom a's diagonal block
 //   addHij adds h9 (h9[3q + p] = d2E/dR_(a,p) dR_(b,q)) for the atom pair
 //          (a, b); for a = b the block and its transpose
+//   addHquartet adds a quartet's 78 second derivatives (QuartetHessian order)
+//          of the centres a, b, c, d (the kernel's A, B, C, D)
 #pragma once
 
 namespace qv {
@@ -30,5 +32,18 @@ double JbbxNN(double* F, const double* D, const BasisBlock* basis, double thr);
 double JbbxyDNN(double* H, const double* D, const BasisBlock* basis, double thr);
 void addHii(double* H, const double* h6, int a);
 void addHij(double* H, const double* h9, int a, int b);
+
+inline void addHquartet(double* H, const double* h78, int a, int b, int c, int d) {
+  addHii(H, h78, a);
+  addHii(H, h78 + 6, b);
+  addHii(H, h78 + 12, c);
+  addHii(H, h78 + 18, d);
+  addHij(H, h78 + 24, a, b);
+  addHij(H, h78 + 33, a, c);
+  addHij(H, h78 + 42, b, c);
+  addHij(H, h78 + 51, a, d);
+  addHij(H, h78 + 60, b, d);
+  addHij(H, h78 + 69, c, d);
+}
 
 }  // namespace qv

@@ -349,18 +349,7 @@ double ExyKff_L1(double* H, const double* D, const CoulombAttenuation* op, const
     VxyLLLLD(P, &r, op, Q.bra, Q.ket, atom_block(basis, Q.B.atom), Threshold(thr), atom_block(basis, Q.A.atom),
              atom_block(basis, Q.D.atom), atom_block(basis, Q.C.atom), Q.nbra, Q.nket, Q.B.l, Q.A.l, Q.D.l, Q.C.l);
     // The kernel's centres in order: gB, gA, gD, gC.
-    const int w = Q.B.atom, x = Q.A.atom, y = Q.D.atom, z = Q.C.atom;
-    double* h = sum.out;
-    addHii(h, r.v, w);
-    addHii(h, r.v + 6, x);
-    addHii(h, r.v + 12, y);
-    addHii(h, r.v + 18, z);
-    addHij(h, r.v + 24, w, x);
-    addHij(h, r.v + 33, w, y);
-    addHij(h, r.v + 42, x, y);
-    addHij(h, r.v + 51, w, z);
-    addHij(h, r.v + 60, x, z);
-    addHij(h, r.v + 69, y, z);
+    addHquartet(sum.out, r.v, Q.B.atom, Q.A.atom, Q.D.atom, Q.C.atom);
     arena_free(P);
   });
   close_sum(sum);

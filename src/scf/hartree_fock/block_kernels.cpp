@@ -13,6 +13,7 @@
 #include "scf/hartree_fock/block_kernels.hpp"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace qv {
 
@@ -243,18 +244,13 @@ void mFK11(const double* v, const double* const* D, double* const* F, int ni, in
   });
 }
 
-void mFKr(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl, double* Fik,
-          double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl) {
-  mFKN(v, Dik, Djk, Dil, Djl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, 1);
-}
+namespace {
 
-void mFKu(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl, double* Fik,
-          double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl) {
-  mFKN(v, Dik, Djk, Dil, Djl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, 2);
-}
-
-void mFKN(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl, double* Fik,
-          double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl, int N) {
+// The exchange updates of mFKN; the one- and two-density forms pass their
+// count as a compile-time constant so that the inner loop unrolls.
+template <class Count>
+void exchange_only(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl,
+                   double* Fik, double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl, Count N) {
   const Quartet Q{ni, nj, nk, nl};
   each(Q, v, [&](int p, int q, int r, int s, double x) {
     const int64_t ik = N * Q.ik(p, r), jk = N * Q.jk(q, r), il = N * Q.il(p, s), jl = N * Q.jl(q, s);
@@ -265,6 +261,23 @@ void mFKN(const double* v, const double* Dik, const double* Djk, const double* D
       Fjl[jl + m] -= x * Dik[ik + m];
     }
   });
+}
+
+}  // namespace
+
+void mFKr(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl, double* Fik,
+          double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl) {
+  exchange_only(v, Dik, Djk, Dil, Djl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, std::integral_constant<int, 1>{});
+}
+
+void mFKu(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl, double* Fik,
+          double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl) {
+  exchange_only(v, Dik, Djk, Dil, Djl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, std::integral_constant<int, 2>{});
+}
+
+void mFKN(const double* v, const double* Dik, const double* Djk, const double* Dil, const double* Djl, double* Fik,
+          double* Fjk, double* Fil, double* Fjl, int ni, int nj, int nk, int nl, int N) {
+  exchange_only(v, Dik, Djk, Dil, Djl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl, N);
 }
 
 void mFhJKr(const double* v, const double*, const double*, const double* Dik, const double* Djk, const double* Dil,

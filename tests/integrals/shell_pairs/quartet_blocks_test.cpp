@@ -325,36 +325,85 @@ TEST_F(QuartetBlocks, RotationAndTranslationInvariance) {
 
 // VxLLLL against central differences of VLLLL on each of the twelve
 // coordinates; the four centres' derivatives sum to zero per direction.
+// Both forms: the summed one and, with no room for its accumulators, the
+// per-quartet one.
 TEST_F(QuartetBlocks, FirstDerivativesAgainstDifferences) {
-  const Class k = make(kGeom, Y, X, X, Y, 2, 1, 1, 0);
-  const auto g = gradient(k);
-  const int64_t n = k.layout().size();
-  const int64_t q = k.layout().q();
-  const double h = 1e-4;
-  for (int centre = 0; centre < 4; ++centre)
-    for (int dir = 0; dir < 3; ++dir) {
-      Class up = k, down = k;
-      up.R[centre][dir] += h;
-      down.R[centre][dir] -= h;
-      const auto vu = value(up), vd = value(down);
-      std::vector<double> fd(n), an(n);
-      for (int64_t s = 0; s < n / q; ++s)
-        for (int64_t x = 0; x < q; ++x) {
-          fd[s * q + x] = (vu[s * q + x] - vd[s * q + x]) / (2 * h);
-          an[s * q + x] = g[(s * 12 + 3 * centre + dir) * q + x];
-        }
-      expect_close(an, fd, 1e-7, "gradient");
-    }
-  for (int64_t s = 0; s < n / q; ++s)
-    for (int dir = 0; dir < 3; ++dir)
-      for (int64_t x = 0; x < q; ++x) {
-        double sum = 0.0, mag = 0.0;
-        for (int c = 0; c < 4; ++c) {
-          sum += g[(s * 12 + 3 * c + dir) * q + x];
-          mag += std::fabs(g[(s * 12 + 3 * c + dir) * q + x]);
-        }
-        ASSERT_NEAR(sum, 0.0, 1e-12 * std::max(mag, 1.0));
+  for (int64_t limit : {int64_t{-1}, int64_t{0}}) {
+    set_summed_derivative_limit(limit);
+    const Class k = make(kGeom, Y, X, X, Y, 2, 1, 1, 0);
+    const auto g = gradient(k);
+    const int64_t n = k.layout().size();
+    const int64_t q = k.layout().q();
+    const double h = 1e-4;
+    for (int centre = 0; centre < 4; ++centre)
+      for (int dir = 0; dir < 3; ++dir) {
+        Class up = k, down = k;
+        up.R[centre][dir] += h;
+        down.R[centre][dir] -= h;
+        const auto vu = value(up), vd = value(down);
+        std::vector<double> fd(n), an(n);
+        for (int64_t s = 0; s < n / q; ++s)
+          for (int64_t x = 0; x < q; ++x) {
+            fd[s * q + x] = (vu[s * q + x] - vd[s * q + x]) / (2 * h);
+            an[s * q + x] = g[(s * 12 + 3 * centre + dir) * q + x];
+          }
+        expect_close(an, fd, 1e-7, "gradient");
       }
+    for (int64_t s = 0; s < n / q; ++s)
+      for (int dir = 0; dir < 3; ++dir)
+        for (int64_t x = 0; x < q; ++x) {
+          double sum = 0.0, mag = 0.0;
+          for (int c = 0; c < 4; ++c) {
+            sum += g[(s * 12 + 3 * c + dir) * q + x];
+            mag += std::fabs(g[(s * 12 + 3 * c + dir) * q + x]);
+          }
+          ASSERT_NEAR(sum, 0.0, 1e-12 * std::max(mag, 1.0));
+        }
+  }
+  set_summed_derivative_limit(-1);
+}
+
+// VxLLLL is the coefficient-weighted sum of the primitive kernel over the
+// records (general contractions on both sides, s, p and d, with and without
+// screening); no record screened here is counted there.
+TEST_F(QuartetBlocks, ContractedDerivativesAreSumsOfPrimitiveQuartets) {
+  struct Case {
+    const AtomicBasisBlock *a, *b, *c, *d;
+    int l[4];
+    double thr;
+  };
+  const Case cases[] = {{X, Y, X, X, {1, 1, 0, 0}, 0.0}, {Y, X, X, Y, {2, 1, 0, 1}, 0.0},
+                        {X, Y, Y, X, {1, 2, 1, 0}, 0.0}, {Y, Y, X, X, {2, 2, 0, 0}, 0.0},
+                        {X, Y, X, Y, {1, 1, 0, 0}, 1e-3}};
+  for (const Case& t : cases) {
+    const Class k = make(kGeom, t.a, t.b, t.c, t.d, t.l[0], t.l[1], t.l[2], t.l[3]);
+    const Layout L = k.layout();
+    const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kX);
+    const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kX);
+    std::vector<double> got(12 * L.size(), 99.0);
+    VxLLLL(got.data(), nullptr, bra.list, ket.list, k.bas[0], k.bas[1], Threshold(t.thr), k.bas[2], k.bas[3], bra.n,
+           ket.n, k.l[0], k.l[1], k.l[2], k.l[3]);
+    const int nbra = (2 * k.l[0] + 1) * (2 * k.l[1] + 1), nket = (2 * k.l[2] + 1) * (2 * k.l[3] + 1);
+    const int64_t q = L.q();
+    std::vector<double> want(12 * L.size(), 0.0), X12(12 * q);
+    auto coef = [](const AtomicBasisBlock* b, int p, int l, int s) { return b->c1[int64_t{p} * b->ns + b->fsl[l] + s]; };
+    for (int i = 0; i < bra.n; ++i)
+      for (int j = 0; j < ket.n; ++j) {
+        const PrimitivePair &bp = bra.list[i], &kp = ket.list[j];
+        if (Vaiajakaxl(X12.data(), nullptr, &bp, &kp, nbra, nket, Threshold(t.thr)) != 0) continue;
+        for (int d = 0; d < L.nD; ++d)
+          for (int c = 0; c < L.nC; ++c)
+            for (int b = 0; b < L.nB; ++b)
+              for (int a = 0; a < L.nA; ++a) {
+                const double f = coef(k.bas[0], bp.prim_a, k.l[0], a) * coef(k.bas[1], bp.prim_b, k.l[1], b) *
+                                 coef(k.bas[2], kp.prim_a, k.l[2], c) * coef(k.bas[3], kp.prim_b, k.l[3], d);
+                const int64_t at = 12 * L.at(a, b, c, d, 0, 0, 0, 0);
+                for (int64_t x = 0; x < 12 * q; ++x) want[at + x] += f * X12[x];
+              }
+      }
+    ASSERT_GT(max_abs(want), 1e-3);
+    expect_close(got, want, 1e-13, "summed derivative class");
+  }
 }
 
 // VxLLLLD is the density-weighted sum of the VxLLLL blocks; VxyLLLLD matches
