@@ -209,64 +209,46 @@ void free_occupied(const Pass& p, const Gradient& g) {
   disk_free(g.VmooA);
 }
 
-// Stored integrals: the value record ends holding the three-index gradient
-// density (over the pairs it stored), so the integrals are gone after this.
-void stored_densities(const Pass& p, const Gradient& g) {
-  const bool uhf = p.restricted == 0;
+// The gradient densities with the final orbitals, after the solver's own
+// work records are gone (the recomputed form leaves records behind, which
+// the stack order of the store allows only on top). Stored integrals: the
+// value record ends holding the three-index gradient density over the
+// pairs it stored, so its integrals are gone. Recomputed: PMM starts from
+// the last fit coefficients, and VmnoA/B are left holding the
+// half-transformed gradient density for the caller, who frees them.
+void gradient_densities(const Pass& p, const Gradient& g) {
+  if (!g.on) return;
+  const bool uhf = p.restricted == 0, direct = p.src.direct;
   for (const char* t : {kBack, kPairs}) timer(t, '0');
-  timer(kHalf, '-');
-  riRmon(p.VmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 1);
-  if (uhf) riRmon(p.VmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
-  timer(kHalf, '+');
-  occupied_densities(p, g, true);
-  timer(kBack, '-');
-  riPmvo(g.PmooA, g.PmnoA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
-  if (uhf) riPmvo(g.PmooB, g.PmnoB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
-  timer(kBack, '+');
-  timer(kPairs, '-');
-  riPmon(g.PmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 0);
-  if (uhf) riPmon(g.PmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
-  timer(kPairs, '+');
-  if (uhf) disk_free(g.PmnoB);
-  disk_free(g.PmnoA);
-  free_occupied(p, g);
-  if (uhf) disk_free(p.VmnoB);
-  disk_free(p.VmnoA);
-  for (const char* t : {kBack, kPairs}) timer(t, 'r');
-}
-
-// Recomputed integrals: PMM from the last fit coefficients, and VmnoA/B
-// left holding the half-transformed gradient density for the caller, who
-// frees them after the gradient.
-void direct_densities(const Pass& p, const Gradient& g) {
-  const bool uhf = p.restricted == 0;
-  timer(kBack, '0');
-  riDmDm(g.PMM, p.src.dJ, p.nfit, 1, -0.5, 0.0);
+  if (direct) riDmDm(g.PMM, p.src.dJ, p.nfit, 1, -0.5, 0.0);
   timer(kHalf, '-');
   half_transform(p, p.VmnoA, p.Ca, p.na);
   if (uhf) half_transform(p, p.VmnoB, p.Cb, p.nb);
   timer(kHalf, '+');
-  occupied_densities(p, g, false);
+  occupied_densities(p, g, !direct);
+  const char* outA = direct ? p.VmnoA : g.PmnoA;
+  const char* outB = direct ? p.VmnoB : g.PmnoB;
   timer(kBack, '-');
-  riPmvo(g.PmooA, p.VmnoA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
-  if (uhf) riPmvo(g.PmooB, p.VmnoB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
+  riPmvo(g.PmooA, outA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
+  if (uhf) riPmvo(g.PmooB, outB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
   timer(kBack, '+');
+  if (!direct) {
+    timer(kPairs, '-');
+    riPmon(g.PmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 0);
+    if (uhf) riPmon(g.PmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
+    timer(kPairs, '+');
+    if (uhf) disk_free(g.PmnoB);
+    disk_free(g.PmnoA);
+  }
   free_occupied(p, g);
+  if (!direct) {
+    if (uhf) disk_free(p.VmnoB);
+    disk_free(p.VmnoA);
+  }
   timer(kBack, 'r');
+  if (!direct) timer(kPairs, 'r');
 }
 
-// Runs after the solver's own work records are gone: the recomputed form
-// leaves records behind, which the stack order of the store allows only
-// on top.
-void gradient_densities(const Pass& p, const Gradient& g) {
-  if (!g.on) return;
-  if (p.src.direct)
-    direct_densities(p, g);
-  else
-    stored_densities(p, g);
-}
-
-// The rotation iteration shared by the stored and the recomputed driver.
 void rotations(const Pass& p, const Gradient& grad, const char* W, const char* scfG, const char* scfX,
                const char* scfZ, double threshold, int iterations) {
   const int64_t R = rotation_count(p.n, p.na, p.nb, p.restricted);

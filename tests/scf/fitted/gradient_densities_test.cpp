@@ -14,10 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "integrals/one_electron/overlap_matrices.hpp"
-#include "numlib/numerics/eigen_solver.hpp"
 #include "scf/fitted/fit_blocks.hpp"
-#include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/gradient_densities.hpp"
 #include "scf/fitted/mo_transforms.hpp"
@@ -26,29 +23,10 @@
 namespace qv {
 namespace {
 
-constexpr double kTau = 1e-13;
-
-class GradientDensities : public Fitted {
+class GradientDensities : public FittedRecords {
  protected:
   void SetUp() override {
-    Fitted::SetUp();
-    disk_alloc("VMM", 8 * 3 * (m_ * (m_ + 1) / 2));
-    testing::internal::CaptureStdout();
-    riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
-    riVinv("VMM", "VMM", 0, int(m_), 0, 0.0);
-    testing::internal::GetCapturedStdout();
-    Vinv_ = unpack(read_doubles("VMM", 0, m_ * (m_ + 1) / 2), m_);
-    run_VfffI(b_, kTau);
-    eri_ = three_index_reference(b_.basis, b_.fit);
-    // Orbitals orthonormal in S (eigenvectors of S over the root of their
-    // eigenvalue), in a scrambled order.
-    std::vector<double> S(n_ * (n_ + 1) / 2), U(n_ * n_), w(n_);
-    SbbNN(S.data(), b_.basis, 1e-20);
-    diagm(S.data(), U.data(), w.data(), int(n_));
-    C_.resize(n_ * n_);
-    for (int64_t o = 0; o < n_; ++o)
-      for (int64_t mu = 0; mu < n_; ++mu) C_[o * n_ + mu] = U[((o * 7) % n_) * n_ + mu] / std::sqrt(w[(o * 7) % n_]);
-    disk_write("C", 0, C_.data(), 8 * n_ * n_);
+    FittedRecords::SetUp();
     disk_alloc("PMM", 8 * (m_ * (m_ + 1) / 2));
   }
   // (f|ik) for orbitals i, k.
@@ -65,7 +43,6 @@ class GradientDensities : public Fitted {
       for (int64_t g = 0; g < m_; ++g) d[f] += Vinv_[f * m_ + g] * b[g];
     return d;
   }
-  std::vector<double> Vinv_, eri_, C_;
 };
 
 TEST_F(GradientDensities, CoulombPartMatchesTheDenseFit) {
