@@ -156,6 +156,8 @@ void Energy_HF2RI(const char* theory, int level) {
   const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
   double* block = nullptr;
   if (master) {
+    // Before the integrals: the store frees only its newest record.
+    if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
     disk_alloc("Kpr", 4 * int64_t{natom});
     disk_alloc("Krr", 4 * int64_t{natom} * natom);
     disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
