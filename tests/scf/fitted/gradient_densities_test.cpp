@@ -7,15 +7,19 @@
 // (f/2) tr(-K D) of the plain exchange matrix; P = -f V^-1 (f|ik), PMM +=
 // (f/2) sum x x^T; only the first g rows read), and the back transform to
 // the integral layout (sum of integrals times back-transformed density
-// equals sum (f|nu mu)(f|nu l) D(l, mu)).
+// equals sum (f|nu mu)(f|nu l) D(l, mu)); the fit-metric gradient term
+// against central differences of sum P V over the moved fit basis (Coulomb
+// metric, and the overlap for x < 0), accumulated in the gradient record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "integrals/two_electron/fit_metric.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
+#include "scf/fitted/fitted_gradient.hpp"
 #include "scf/fitted/gradient_densities.hpp"
 #include "scf/fitted/mo_transforms.hpp"
 #include "fitted_fixture.hpp"
@@ -168,6 +172,43 @@ TEST_F(GradientDensities, BackTransformRestoresTheIntegralLayout) {
   riPmon("H", "IMNN", "W", "C", 0, no, 1);
   const std::vector<double> w2 = read_doubles("W", 0, count);
   for (int64_t k = 0; k < count; k += 7) EXPECT_NEAR(w2[k], 2.0 * w[k], 1e-14 + 1e-13 * std::fabs(w[k]));
+}
+
+// sum_fg P_fg dV_fg/dR (both triangles) from riVxDmm, added twice to a
+// gradient record that starts at 1 everywhere, against central differences
+// (step 1e-4 bohr) of sum P V with the fit basis moved; slot 1 of a record
+// of two triangles; Coulomb metric and overlap (x < 0).
+TEST_F(GradientDensities, MetricTermMatchesDifferences) {
+  const int64_t e = m_ * (m_ + 1) / 2, natom = 3;
+  std::vector<double> P(2 * e);
+  for (int64_t k = 0; k < 2 * e; ++k) P[k] = std::sin(0.37 * double(k) + 0.2) / double(1 + k % 11);
+  disk_write("P2", 0, P.data(), 8 * 2 * e);
+  const double h = 1e-4;
+  std::vector<double> V(e);
+  auto energy = [&](bool overlap, int a, int c, double step) {
+    b_.fit->xyz[3 * a + c] += step;
+    if (overlap)
+      SbbNN(V.data(), b_.fit, 5.421010862427522e-20);
+    else
+      VbbNN(V.data(), b_.fit, -1, 0.0);
+    b_.fit->xyz[3 * a + c] -= step;
+    double s = 0.0;
+    for (int64_t f = 0; f < m_; ++f)
+      for (int64_t g = 0; g <= f; ++g) s += (f == g ? 1.0 : 2.0) * P[e + packed(f, g)] * V[packed(f, g)];
+    return s;
+  };
+  for (const bool overlap : {false, true}) {
+    std::vector<double> G(3 * natom, 1.0);
+    disk_write("G", 0, G.data(), 8 * 3 * natom);
+    riVxDmm("P2", "G", "Molecule", "Basis2", 1, 0, overlap ? -1.0 : 0.0);
+    riVxDmm("P2", "G", "Molecule", "Basis2", 1, 0, overlap ? -1.0 : 0.0);
+    G = read_doubles("G", 0, 3 * natom);
+    for (int a = 0; a < natom; ++a)
+      for (int c = 0; c < 3; ++c) {
+        const double fd = (energy(overlap, a, c, h) - energy(overlap, a, c, -h)) / (2.0 * h);
+        EXPECT_NEAR(0.5 * (G[3 * a + c] - 1.0), fd, 1e-7 * (1.0 + std::fabs(fd))) << overlap << " " << a << " " << c;
+      }
+  }
 }
 
 }  // namespace
