@@ -2,9 +2,9 @@
 """End-to-end check of the density-fitted Hartree-Fock gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
-bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in three components (x and
-z of oxygen, y of a hydrogen: every direction once), and each Cartesian direction must sum to
-zero over the atoms. The fit uses the plain inverse of the metric ("invert=0"): only then are the
+bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components per case
+(case k: components k and k + 6 modulo 9, so that the six cases meet every component), and each
+Cartesian direction must sum to zero over the atoms. The fit uses the plain inverse of the metric ("invert=0"): only then are the
 gradient densities the exact derivatives of the energy. Water of the issue's geometry A bent out
 of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ; the open shells are the
 water cation. The fit set is def2-universal-jfit: its metric is well conditioned (largest
@@ -35,7 +35,6 @@ CASES = [("closed stored", 1, "", "", ""),
          ("rohf diis", 2, CATION, " restrict=1 procedure=diis", ""),
          ("rohf direct", 1, CATION, " restrict=1", " direct=1")]
 STEP = 1e-4
-COMPONENTS = (0, 2, 4)
 TOL = 1e-6
 
 
@@ -74,6 +73,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="qvrid.") as work:
         env = dict(os.environ, basis=args.data, TMPDIR=work)
         for case in chosen:
+            k = CASES.index(case)
+            components = (k, (k + 6) % 9)
             program = launcher(work, binary, args.mpiexec, case[1])
             _, grad = run(program, work, env, case, x0, "gradient")
             for d in range(3):
@@ -81,7 +82,7 @@ def main():
                     print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
                     failures += 1
             failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
-                                   COMPONENTS, STEP, 1.0, TOL)
+                                   components, STEP, 1.0, TOL)
     sys.exit(1 if failures else 0)
 
 
