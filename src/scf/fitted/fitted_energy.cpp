@@ -4,11 +4,11 @@
 // Per evaluation: the control records (master, broadcast), the work
 // records, the one-electron integrals, the fit metric and its inverse, the
 // estimates and plan with each process's three-index records (not with
-// "direct"), one fitted SCF, the report, core orbitals first and the
-// orbital save; the three-index records go last, as they came last.
-// Words and cases whose method is not built yet stop before any integral
-// with one line naming it.
-// Tests: the decks tests/decks/rihf_*.in.
+// "direct"), one fitted SCF, the report, at level 1 the nuclear gradient,
+// core orbitals first and the orbital save; the three-index records go
+// last, as they came last. Words and cases whose method is not built yet
+// stop before any integral with one line naming it.
+// Tests: the decks tests/decks/rihf_*.in and rihf_gradient_differences.py.
 #include "scf/fitted/fitted_energy.hpp"
 
 #include <algorithm>
