@@ -6,6 +6,8 @@
 #include "scf/fitted/fit_metric.hpp"       // riVmm, riVinv, rif1ij, riXnn: the fit metric and its inverse
 #include "scf/fitted/fitted_energy.hpp"    // Energy_HF2RI, riintV: the density-fitted HF driver and three-index set-up
 #include "scf/fitted/fitted_exchange.hpp"  // riRmon, riFKnn_mon, riFKnn2_mon, riFKno_mon, riFKno2_mon, FnoSno: fitted exchange
+#include "scf/fitted/fitted_gradient.hpp"  // riVxDmm, riVxDmDnn_d, riVxDmonCno_d, riintVxD: gradient terms of the fit (hartree/bohr)
+#include "scf/fitted/gradient_densities.hpp"  // riEJmoor, riEJmoou, riEKmoo, riPmon: gradient densities of the fitted SCF
 #include "scf/fitted/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
 #include "scf/fitted/mo_transforms.hpp"    // riRmvo, riPmvo: (m|no) to (m|vo) and back
 #include "scf/fitted/mp2_pair_energies.hpp"  // riE2mvoc, riE2mvou, riE2vvc: MP2 pair energies from (m|vo) blocks (hartree)

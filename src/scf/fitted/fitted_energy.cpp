@@ -4,11 +4,11 @@
 // Per evaluation: the control records (master, broadcast), the work
 // records, the one-electron integrals, the fit metric and its inverse, the
 // estimates and plan with each process's three-index records (not with
-// "direct"), one fitted SCF, the report, core orbitals first and the
-// orbital save; the three-index records go last, as they came last.
-// Words and cases whose method is not built yet stop before any integral
-// with one line naming it.
-// Tests: the decks tests/decks/rihf_*.in.
+// "direct"), one fitted SCF, the report, at level 1 the nuclear gradient,
+// core orbitals first and the orbital save; the three-index records go
+// last, as they came last. Words and cases whose method is not built yet
+// stop before any integral with one line naming it.
+// Tests: the decks tests/decks/rihf_*.in and rihf_gradient_differences.py.
 #include "scf/fitted/fitted_energy.hpp"
 
 #include <algorithm>
@@ -29,9 +29,11 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "scf/fitted/fit_metric.hpp"
+#include "scf/fitted/fitted_gradient.hpp"
 #include "scf/fitted/records.hpp"
 #include "scf/fitted/rihf_solvers.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
+#include "scf/hartree_fock/one_electron_gradient.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
 #include "scf/hartree_fock/records.hpp"
@@ -61,7 +63,7 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
   }
-  if (level != 0) not_available("the density-fitted gradient (riVxDmm, riintVxD)");
+  if (level == -4 || level == -5) not_available("the correlation-potential ladder of the fitted SCF (itVcHFri)");
   if (four != 0) not_available("the scalar four-component fitted integrals");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q)");
@@ -154,6 +156,8 @@ void Energy_HF2RI(const char* theory, int level) {
   const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
   double* block = nullptr;
   if (master) {
+    // Before the integrals: the store frees only its newest record.
+    if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
     disk_alloc("Kpr", 4 * int64_t{natom});
     disk_alloc("Krr", 4 * int64_t{natom} * natom);
     disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
@@ -182,24 +186,30 @@ void Energy_HF2RI(const char* theory, int level) {
   riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, fit::kFitShells, index, values, four,
          c.v_alg);
 
-  // The SCF.
+  // The SCF; with a gradient to follow it leaves the gradient densities.
+  // Level 2 gets no Hessian here, so only level 1 asks for them.
+  const int gradient = level == 1 ? 1 : 0;
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
   if (procedure == -1)
     EriHF_diis(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
                hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-               fit::kHalfB, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1,
-               &ej, &ex, &enn, na, nb, n, restricted, nfit, hf::kDiisVectors, iterations);
+               fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
+               fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kDiisFa, hf::kDiisFb,
+               hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted,
+               nfit, hf::kDiisVectors, iterations, gradient);
   else if (direct)
     EriHF(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
           hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, fit::kDensityJ, hf::kFJ,
-          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kCoefficientsJ, hf::kScfG, hf::kScfX,
-          hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, four, iterations);
+          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
+          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kCoefficientsJ, fit::kMetricDensity, hf::kScfG,
+          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, four, iterations, gradient);
   else
     EHFaI(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
           hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-          fit::kHalfB, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit,
-          iterations);
+          fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
+          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, hf::kScfZ, e,
+          &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, iterations, gradient);
   const double escf = *e;
   if (restricted == 0) {
     double s2 = 0.0;
@@ -212,6 +222,30 @@ void Energy_HF2RI(const char* theory, int level) {
 
   // Report, core orbitals first, orbital save.
   scf_report(escf, e1, ej, ex, nuclear, n, 1);
+  // The nuclear gradient: one-electron terms with the nuclear repulsion,
+  // the fit metric, then the three-index terms (stored: the value record
+  // now holds the gradient density; recomputed: coefficients and the
+  // half-transformed density the SCF left). Before the core-first order:
+  // that density is indexed by the orbitals as the SCF left them.
+  if (gradient != 0) {
+    ExSTV(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, c.field, 1, 1,
+          four);
+    riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
+    if (!direct) {
+      riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, index, values, rec::kGradient, four);
+    } else {
+      riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, 1,
+                  four);
+      riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0,
+                    na, four);
+      if (restricted == 0)
+        riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0,
+                      nb, four);
+      if (restricted == 0) disk_free(fit::kHalfB);
+      disk_free(fit::kHalfA);
+    }
+  }
+
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfSave, 0, path, sizeof path);

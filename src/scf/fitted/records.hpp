@@ -12,17 +12,28 @@
 namespace qv::fit {
 
 inline constexpr const char* kMetric = "VMM";    // 3 m(m+1)/2: slot 0 inverse metric, slot 2 the metric
-inline constexpr const char* kMetricDensity = "PMM";  // m(m+1)/2
+inline constexpr const char* kMetricDensity = "PMM";  // m(m+1)/2: dE/dV of the last SCF
 inline constexpr const char* kMoments = "s";     // 4 m: integral, x, y, z moments of every fit function (M)
 inline constexpr const char* kFitShells = "mm_b";  // nfs + 1 int32: first fit function of every fit shell
 inline constexpr const char* kIndex = "IMNN";    // per process: three-index index record
-inline constexpr const char* kValues = "VMNN";   // per process: three-index value record
+// per process: three-index value record; after a gradient-flagged SCF on
+// stored integrals it holds the gradient density, no integrals.
+inline constexpr const char* kValues = "VMNN";
 inline constexpr const char* kDensityJ = "DJ";   // 2 n(n+1)/2: total density of the direct Coulomb
 inline constexpr const char* kCoefficientsJ = "dJ";  // 2 m: fit coefficients of the direct Coulomb
 inline constexpr const char* kHalfA = "VmnoA";   // per process: half-transformed alpha orbitals
 inline constexpr const char* kHalfB = "VmnoB";
 inline constexpr const char* kExchangeA = "FKnoA";  // na n (M): -K C over the occupied alpha orbitals
 inline constexpr const char* kExchangeB = "FKnoB";
+// Gradient densities of the SCF (rihf_solvers.hpp): the occupied (f|ik) and
+// dE/d(f|ik) per process (mo_transforms.hpp layout), dE/d(f|nu k) in the
+// half-transformed layout.
+inline constexpr const char* kOccupiedA = "VmooA";
+inline constexpr const char* kOccupiedB = "VmooB";
+inline constexpr const char* kOccupiedDensityA = "PmooA";
+inline constexpr const char* kOccupiedDensityB = "PmooB";
+inline constexpr const char* kHalfDensityA = "PmnoA";
+inline constexpr const char* kHalfDensityB = "PmnoB";
 
 // Slots of the metric record.
 inline constexpr int kInverseSlot = 0;

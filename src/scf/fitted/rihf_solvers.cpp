@@ -27,6 +27,8 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/fitted/fit_coulomb.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
+#include "scf/fitted/gradient_densities.hpp"
+#include "scf/fitted/mo_transforms.hpp"
 #include "scf/hartree_fock/diis_error.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
@@ -41,7 +43,10 @@ constexpr const char* kCoulomb = "Coulomb Matrix";
 constexpr const char* kHalf = "Transformation (m|nn) -> (m|no)";
 constexpr const char* kExchange = "Exchange Matrix";
 constexpr const char* kScf = "SCF Equations";
-constexpr const char* kTimers[] = {kCoulomb, kHalf, "Transformation (m|no) -> (m|oo)", kExchange, kScf};
+constexpr const char* kOccupied = "Transformation (m|no) -> (m|oo)";
+constexpr const char* kTimers[] = {kCoulomb, kHalf, kOccupied, kExchange, kScf};
+constexpr const char* kBack = "Transformation (m|oo) -> (m|no)";
+constexpr const char* kPairs = "Transformation (m|no) -> (m|nn)";
 
 // Where the three-index quantities come from: stored records, or recomputed.
 struct Source {
@@ -162,9 +167,90 @@ void stop_timers() {
   for (const char* t : kTimers) timer(t, 'r');
 }
 
-// The rotation iteration shared by the stored and the recomputed driver.
-void rotations(const Pass& p, const char* W, const char* scfG, const char* scfX, const char* scfZ, double threshold,
-               int iterations) {
+// Work records of the gradient densities; null names when no gradient follows.
+struct Gradient {
+  bool on = false;
+  const char *VmooA = nullptr, *VmooB = nullptr, *PmnoA = nullptr, *PmnoB = nullptr, *PmooA = nullptr,
+             *PmooB = nullptr, *PMM = nullptr;
+};
+
+// dE/d(f|ik) into PmooA/B and dE/dV into PMM, from the (f|ik) of the final
+// orbitals (created here); Coulomb first unless `coulomb` is false (the
+// recomputed driver seeds PMM from its fit coefficients). Ex is recomputed.
+void occupied_densities(const Pass& p, const Gradient& g, bool coulomb) {
+  const bool uhf = p.restricted == 0;
+  timer(kOccupied, '-');
+  riRmvo(g.VmooA, p.VmnoA, p.Ca, 0, p.na, p.na);
+  if (uhf) riRmvo(g.VmooB, p.VmnoB, p.Cb, 0, p.nb, p.nb);
+  timer(kOccupied, '+');
+  if (coulomb) {
+    if (uhf)
+      riEJmoou(g.VmooA, g.VmooB, p.metric, g.PmooA, g.PmooB, g.PMM, p.ej, p.na, p.nb, p.nfit);
+    else
+      riEJmoor(g.VmooA, p.metric, g.PmooA, g.PMM, p.ej, p.na, p.nb, p.nfit);
+  }
+  const int acc = coulomb ? 1 : 0;
+  *p.ex = 0.0;
+  if (p.closed()) {
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, acc, 2.0, 1, p.na, p.na, p.na, p.nfit);
+  } else if (p.rohf()) {
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, acc, 1.0, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, 1, 1.0, 1, p.nb, p.nb, p.na, p.nfit);
+  } else {
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, acc, 1.0, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooB, p.metric, g.PmooB, g.PMM, p.ex, acc, 1.0, 1, p.nb, p.nb, p.nb, p.nfit);
+  }
+}
+
+void free_occupied(const Pass& p, const Gradient& g) {
+  if (p.restricted == 0) disk_free(g.PmooB);
+  disk_free(g.PmooA);
+  if (p.restricted == 0) disk_free(g.VmooB);
+  disk_free(g.VmooA);
+}
+
+// The gradient densities with the final orbitals, after the solver's own
+// work records are gone (the recomputed form leaves records behind, which
+// the stack order of the store allows only on top). Stored integrals: the
+// value record ends holding the three-index gradient density over the
+// pairs it stored, so its integrals are gone. Recomputed: PMM starts from
+// the last fit coefficients, and VmnoA/B are left holding the
+// half-transformed gradient density for the caller, who frees them.
+void gradient_densities(const Pass& p, const Gradient& g) {
+  if (!g.on) return;
+  const bool uhf = p.restricted == 0, direct = p.src.direct;
+  for (const char* t : {kBack, kPairs}) timer(t, '0');
+  if (direct) riDmDm(g.PMM, p.src.dJ, p.nfit, 1, -0.5, 0.0);
+  timer(kHalf, '-');
+  half_transform(p, p.VmnoA, p.Ca, p.na);
+  if (uhf) half_transform(p, p.VmnoB, p.Cb, p.nb);
+  timer(kHalf, '+');
+  occupied_densities(p, g, !direct);
+  const char* outA = direct ? p.VmnoA : g.PmnoA;
+  const char* outB = direct ? p.VmnoB : g.PmnoB;
+  timer(kBack, '-');
+  riPmvo(g.PmooA, outA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
+  if (uhf) riPmvo(g.PmooB, outB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
+  timer(kBack, '+');
+  if (!direct) {
+    timer(kPairs, '-');
+    riPmon(g.PmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 0);
+    if (uhf) riPmon(g.PmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
+    timer(kPairs, '+');
+    if (uhf) disk_free(g.PmnoB);
+    disk_free(g.PmnoA);
+  }
+  free_occupied(p, g);
+  if (!direct) {
+    if (uhf) disk_free(p.VmnoB);
+    disk_free(p.VmnoA);
+  }
+  timer(kBack, 'r');
+  if (!direct) timer(kPairs, 'r');
+}
+
+void rotations(const Pass& p, const Gradient& grad, const char* W, const char* scfG, const char* scfX,
+               const char* scfZ, double threshold, int iterations) {
   const int64_t R = rotation_count(p.n, p.na, p.nb, p.restricted);
   start(p);
   if (master) {
@@ -228,6 +314,7 @@ void rotations(const Pass& p, const char* W, const char* scfG, const char* scfX,
     disk_free(p.FKnoB);
     disk_free(p.FKnoA);
   }
+  gradient_densities(p, grad);
   stop_timers();
 }
 
@@ -236,24 +323,27 @@ void rotations(const Pass& p, const char* W, const char* scfG, const char* scfX,
 void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
            double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
            const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
-           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* scfG, const char* scfX,
-           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
-           int restricted, int nfit, int iterations) {
+           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB,
+           const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM,
+           const char* scfG, const char* scfX, const char* scfZ, double* e, double* e1, double* ej, double* ex,
+           const double* enn, int na, int nb, int n, int restricted, int nfit, int iterations, int gradient) {
   Source src;
   src.index = index;
   src.values = values;
   const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
                VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
-  rotations(p, W, scfG, scfX, scfZ, threshold, iterations);
+  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
+  rotations(p, g, W, scfG, scfX, scfZ, threshold, iterations);
 }
 
 void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
            double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
            const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
            const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* dJ, const char* scfG, const char* scfX,
-           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
-           int restricted, int nfit, int four, int iterations) {
+           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmooA,
+           const char* PmooB, const char* dJ, const char* PMM, const char* scfG, const char* scfX, const char* scfZ,
+           double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted,
+           int nfit, int four, int iterations, int gradient) {
   Source src;
   src.direct = true;
   src.molecule = molecule;
@@ -267,21 +357,25 @@ void EriHF(const char* molecule, const char* basis, const char* fit, const char*
   src.four = four;
   const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
                VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
-  rotations(p, W, scfG, scfX, scfZ, threshold, iterations);
+  const Gradient g{gradient != 0, VmooA, VmooB, nullptr, nullptr, PmooA, PmooB, PMM};
+  rotations(p, g, W, scfG, scfX, scfZ, threshold, iterations);
 }
 
 void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
                 const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
                 const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
-                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* diisFa,
-                const char* diisFb, const char* diisGa, const char* diisGb, const char* diisCa, const char* diisCb,
-                double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
-                int restricted, int nfit, int depth, int iterations) {
+                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA,
+                const char* VmooB, const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB,
+                const char* PMM, const char* diisFa, const char* diisFb, const char* diisGa, const char* diisGb,
+                const char* diisCa, const char* diisCb, double* e, double* e1, double* ej, double* ex,
+                const double* enn, int na, int nb, int n, int restricted, int nfit, int depth, int iterations,
+                int gradient) {
   Source src;
   src.index = index;
   src.values = values;
   const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
                VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  const Gradient grad{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
   const bool uhf = restricted == 0, rohf = p.rohf();
   const int64_t nn = int64_t{n} * n, P = int64_t{n} * (n + 1) / 2, M = depth;
   start(p);
@@ -384,6 +478,7 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
     disk_free(FKnoB);
     disk_free(FKnoA);
   }
+  gradient_densities(p, grad);
   stop_timers();
 }
 

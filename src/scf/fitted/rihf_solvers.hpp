@@ -5,6 +5,12 @@
 // the total, e1, ej, ex its one-electron, Coulomb and exchange parts, enn
 // the nuclear repulsion read. Records as in records.hpp; the stored forms
 // read the per-process three-index records (index, values).
+// With gradient != 0 the final orbitals give the gradient densities: PMM
+// (dE/dV, packed) and, stored, the value record overwritten by dE/d(f|mu
+// nu) (its integrals are gone), or, recomputed, VmnoA/VmnoB left holding
+// the half-transformed density (the caller frees them) beside the fit
+// coefficients dJ and total density DJ of the last pass; Vmoo*, Pmoo*,
+// Pmno* are work records of that step. ej, ex are then recomputed.
 #pragma once
 
 namespace qv {
@@ -13,24 +19,28 @@ namespace qv {
 void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
            double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
            const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
-           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* scfG, const char* scfX,
-           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
-           int restricted, int nfit, int iterations);
+           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB,
+           const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM,
+           const char* scfG, const char* scfX, const char* scfZ, double* e, double* e1, double* ej, double* ex,
+           const double* enn, int na, int nb, int n, int restricted, int nfit, int iterations, int gradient);
 // The same with every three-index quantity recomputed (Kpr, Krr: the plan of riintV).
 void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
            double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
            const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
            const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* dJ, const char* scfG, const char* scfX,
-           const char* scfZ, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
-           int restricted, int nfit, int four, int iterations);
+           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmooA,
+           const char* PmooB, const char* dJ, const char* PMM, const char* scfG, const char* scfX, const char* scfZ,
+           double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted,
+           int nfit, int four, int iterations, int gradient);
 // DIIS extrapolation of depth Fock matrices on stored integrals.
 void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
                 const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
                 const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
-                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* diisFa,
-                const char* diisFb, const char* diisGa, const char* diisGb, const char* diisCa, const char* diisCb,
-                double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n,
-                int restricted, int nfit, int depth, int iterations);
+                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA,
+                const char* VmooB, const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB,
+                const char* PMM, const char* diisFa, const char* diisFb, const char* diisGa, const char* diisGb,
+                const char* diisCa, const char* diisCb, double* e, double* e1, double* ej, double* ex,
+                const double* enn, int na, int nb, int n, int restricted, int nfit, int depth, int iterations,
+                int gradient);
 
 }  // namespace qv

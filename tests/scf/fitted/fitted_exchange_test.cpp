@@ -11,11 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "integrals/one_electron/overlap_matrices.hpp"
-#include "numlib/numerics/eigen_solver.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/fit_coulomb.hpp"
-#include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/mo_transforms.hpp"
 #include "fitted_fixture.hpp"
@@ -23,34 +20,10 @@
 namespace qv {
 namespace {
 
-constexpr double kTau = 1e-13;
-
-class FittedExchange : public Fitted {
+class FittedExchange : public FittedRecords {
  protected:
-  void SetUp() override {
-    Fitted::SetUp();
-    disk_alloc("VMM", 8 * 3 * (m_ * (m_ + 1) / 2));
-    testing::internal::CaptureStdout();
-    riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
-    riVinv("VMM", "VMM", 0, int(m_), 0, 0.0);
-    testing::internal::GetCapturedStdout();
-    Vinv_ = unpack(read_doubles("VMM", 0, m_ * (m_ + 1) / 2), m_);
-    run_VfffI(b_, kTau);
-    eri_ = three_index_reference(b_.basis, b_.fit);
-    // Orbitals orthonormal in S: eigenvectors of S over the root of their eigenvalue.
-    std::vector<double> S(n_ * (n_ + 1) / 2), U(n_ * n_), w(n_);
-    SbbNN(S.data(), b_.basis, 1e-20);
-    disk_write("S", 0, S.data(), 8 * int64_t(S.size()));
-    S_ = unpack(S, n_);
-    diagm(S.data(), U.data(), w.data(), int(n_));
-    C_.resize(n_ * n_);
-    for (int64_t o = 0; o < n_; ++o)
-      for (int64_t mu = 0; mu < n_; ++mu) C_[o * n_ + mu] = U[((o * 7) % n_) * n_ + mu] / std::sqrt(w[(o * 7) % n_]);
-    disk_write("C", 0, C_.data(), 8 * n_ * n_);
-  }
   double eri(int64_t f, int64_t mu, int64_t nu) const { return eri_[(mu * n_ + nu) * m_ + f]; }
   std::vector<double> minus_K(int o0, int o1) const { return dense_minus_K(eri_, Vinv_, C_, n_, m_, o0, o1); }
-  std::vector<double> Vinv_, eri_, S_, C_;
 };
 
 double worst(const std::vector<double>& packed_values, const std::vector<double>& full, int64_t n) {

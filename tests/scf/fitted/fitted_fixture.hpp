@@ -1,16 +1,21 @@
 // Fixture of the fitted-method tests: an arena, a memory record store and
 // water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (records "Molecule",
 // "Basis", "Basis2"), with dense references built from the unscreened
-// three-index integrals and the metric of the two-electron tests.
+// three-index integrals and the metric of the two-electron tests;
+// FittedRecords adds the records the kernels read.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "scf/fitted/fit_metric.hpp"
 
 namespace qv {
 
@@ -80,5 +85,35 @@ inline std::vector<double> read_doubles(const char* record, int64_t offset, int6
   disk_read(record, 8 * offset, v.data(), 8 * count);
   return v;
 }
+
+// The exact inverse metric in slot 0 of "VMM", the stored three-index
+// records ("IMNN", "VMNN", screening 1e-13) with their unscreened dense
+// reference eri_[(mu n + nu) m + f], and orbitals orthonormal in S
+// (eigenvectors of S over the root of their eigenvalue, in a scrambled
+// order) in record "C", the overlap in "S".
+class FittedRecords : public Fitted {
+ protected:
+  void SetUp() override {
+    Fitted::SetUp();
+    disk_alloc("VMM", 8 * 3 * (m_ * (m_ + 1) / 2));
+    testing::internal::CaptureStdout();
+    riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
+    riVinv("VMM", "VMM", 0, int(m_), 0, 0.0);
+    testing::internal::GetCapturedStdout();
+    Vinv_ = unpack(read_doubles("VMM", 0, m_ * (m_ + 1) / 2), m_);
+    run_VfffI(b_, 1e-13);
+    eri_ = three_index_reference(b_.basis, b_.fit);
+    std::vector<double> S(n_ * (n_ + 1) / 2), U(n_ * n_), w(n_);
+    SbbNN(S.data(), b_.basis, 1e-20);
+    disk_write("S", 0, S.data(), 8 * int64_t(S.size()));
+    S_ = unpack(S, n_);
+    diagm(S.data(), U.data(), w.data(), int(n_));
+    C_.resize(n_ * n_);
+    for (int64_t o = 0; o < n_; ++o)
+      for (int64_t mu = 0; mu < n_; ++mu) C_[o * n_ + mu] = U[((o * 7) % n_) * n_ + mu] / std::sqrt(w[(o * 7) % n_]);
+    disk_write("C", 0, C_.data(), 8 * n_ * n_);
+  }
+  std::vector<double> Vinv_, eri_, S_, C_;
+};
 
 }  // namespace qv

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""End-to-end check of the density-fitted Hartree-Fock gradient: central differences of energies.
+
+For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
+bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components per case
+(case k: components k and k + 6 modulo 9, so that the six cases meet every component), and each
+Cartesian direction must sum to zero over the atoms. The fit uses the plain inverse of the metric ("invert=0"): only then are the
+gradient densities the exact derivatives of the energy. Water of the issue's geometry A bent out
+of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ; the open shells are the
+water cation. The fit set is def2-universal-jfit: its metric is well conditioned (largest
+element of the inverse 2e3), so the rounding noise of the fitted energy stays near 1e-12 Eh;
+with cc-pVDZ-JKFIT (6e3) it reaches 2e-10 Eh, which the step of 1e-4 bohr would turn into 1e-6
+in a difference. Each driver and spin case once, on 1 or 2 processes: closed shell with stored
+integrals (quasi-Newton) and recomputed ("direct=1"), unrestricted stored and recomputed,
+restricted open shell with DIIS and recomputed. Truncation error of the differences about 1e-9.
+
+Usage: rihf_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, processes, charge lines, $scf keys, $integral keys
+CASES = [("closed stored", 1, "", "", ""),
+         ("closed direct", 2, "", "", " direct=1"),
+         ("uhf stored", 2, CATION, "", ""),
+         ("uhf direct", 1, CATION, "", " direct=1"),
+         ("rohf diis", 2, CATION, " restrict=1 procedure=diis", ""),
+         ("rohf direct", 1, CATION, " restrict=1", " direct=1")]
+STEP = 1e-4
+TOL = 1e-6
+
+
+def run(binary, work, env, case, xyz, task):
+    _, _, charge, scf, integral = case
+    lines = ["$control task=%s theory=rihf basis=basis.lib $end" % task, "$molecule",
+             charge + " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$scf convergence=1e-11%s $end" % scf, "$integral invert=0%s $end" % integral]
+    return ed.run(binary, work, env, lines)
+
+
+def launcher(work, binary, mpiexec, processes):
+    """The binary itself, or a script starting it on the processes."""
+    if processes == 1 or not mpiexec:
+        return binary
+    path = os.path.join(work, "np%d.sh" % processes)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\nexec "%s" -n %d "%s" "$@"\n' % (mpiexec, processes, binary))
+    os.chmod(path, 0o755)
+    return path
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    args.data = os.path.abspath(args.data)
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvrid.") as work:
+        env = dict(os.environ, basis=args.data, TMPDIR=work)
+        for case in chosen:
+            k = CASES.index(case)
+            components = (k, (k + 6) % 9)
+            program = launcher(work, binary, args.mpiexec, case[1])
+            _, grad = run(program, work, env, case, x0, "gradient")
+            for d in range(3):
+                if abs(sum(grad[d::3])) > 1e-8:
+                    print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
+                    failures += 1
+            failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
+                                   components, STEP, 1.0, TOL)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
