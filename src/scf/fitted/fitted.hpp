@@ -7,7 +7,8 @@
 #include "scf/fitted/fitted_energy.hpp"    // Energy_HF2RI, riintV: the density-fitted HF driver and three-index set-up
 #include "scf/fitted/fitted_exchange.hpp"  // riRmon, riFKnn_mon, riFKnn2_mon, riFKno_mon, riFKno2_mon, FnoSno: fitted exchange
 #include "scf/fitted/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
-#include "scf/fitted/mo_transforms.hpp"    // riRmvo, riPmvo: (m|no) to (m|vo) and back
+#include "scf/fitted/mo_transforms.hpp"    // riRmvo, riPmvo, riYPmvo: (m|no) to (m|vo) and back
+#include "scf/fitted/mp2_drivers.hpp"  // EriMP2, EMP2aI: density-fitted MP2 energy and relaxed densities (hartree)
 #include "scf/fitted/mp2_pair_energies.hpp"  // riE2mvoc, riE2mvou, riE2vvc: MP2 pair energies from (m|vo) blocks (hartree)
 #include "scf/fitted/mp2_response.hpp"  // riDWYnn, riF1vo, riW1oo, riD1vo, riXevo, riDWXvo, riD1oo, riDnn, riWnn: relaxed MP2 density, orbital basis
 #include "scf/fitted/mp2_three_index_response.hpp"  // riYmon, riYKmon, riVmmPmon, ricopymon, riPJmnn, riPKmon: three-index MP2 response

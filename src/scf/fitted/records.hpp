@@ -23,6 +23,8 @@ inline constexpr const char* kHalfA = "VmnoA";   // per process: half-transforme
 inline constexpr const char* kHalfB = "VmnoB";
 inline constexpr const char* kExchangeA = "FKnoA";  // na n (M): -K C over the occupied alpha orbitals
 inline constexpr const char* kExchangeB = "FKnoB";
+inline constexpr const char* kNaturalOrbitals = "Co";  // n n (master): natural orbitals of the correlated density
+inline constexpr const char* kOccupations = "on";      // n (master): their occupation numbers, descending
 
 // Slots of the metric record.
 inline constexpr int kInverseSlot = 0;
