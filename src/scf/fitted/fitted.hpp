@@ -1,6 +1,7 @@
 // Density-fitted Hartree-Fock and MP2: the fit metric, fitted Coulomb and exchange, the RI drivers.
 #pragma once
 
+#include "scf/fitted/cis_start_data.hpp"  // EriCIS, cis_excitations: start data of density-fitted CIS
 #include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon: magnetic first-order and MP2-Lagrangian exchange
 #include "scf/fitted/fit_coulomb.hpp"      // riVmmDm, riDmDm, riFJmnn, riVmnnDnn_d, riVmnnDm_d, riVmnnCno_d: fitted Coulomb
 #include "scf/fitted/fit_metric.hpp"       // riVmm, riVinv, rif1ij, riXnn: the fit metric and its inverse

@@ -28,6 +28,7 @@
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "scf/fitted/cis_start_data.hpp"
 #include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/mp2_drivers.hpp"
 #include "scf/fitted/records.hpp"
@@ -55,11 +56,17 @@ T field(const unsigned char* bytes, int offset) {
 
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
-                int nb) {
-  if (is(word, "RIMP2") && restricted != 0 && na != nb)
-    stopf(" RIMP2 needs a closed-shell or unrestricted reference (restrict=0)\n");
-  if (!is(word, "RIHF") && !is(word, "RIMP2")) {
-    if (is(word, "RICIS")) not_available("theory RICIS: the fitted CIS start data (EriCIS)");
+                int nb, int nc, int n) {
+  const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
+  if ((mp2 || cis) && restricted != 0 && na != nb)
+    stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
+  if (cis && c.direct != 0) stopf(" RICIS needs stored three-index integrals: remove direct=1 from $integral\n");
+  if (cis) {
+    const long long v = cis_excitations(nc, na - nc, nb - nc, n, restricted);
+    if (c.state[2] > v)
+      stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
+  }
+  if (!is(word, "RIHF") && !mp2 && !cis) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
@@ -151,7 +158,7 @@ void Energy_HF2RI(const char* theory, int level) {
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, level, c, procedure, four, restricted, na, nb);
+  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n);
   const bool direct = c.direct != 0;
 
   // Work records and the state-energy block.
@@ -243,6 +250,12 @@ void Energy_HF2RI(const char* theory, int level) {
       disk_write(rec::kEnergy, 0, e, sizeof *e);
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
+  } else if (is(word, "RICIS")) {
+    EriCIS(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb,
+           fit::kCisDiagonal, fit::kCisTrial, fit::kCisProducts, fit::kCisHalfA, fit::kCisHalfB, fit::kCisOccA,
+           fit::kCisOccB, e, nc, na - nc, nb - nc, n, nfit, restricted, c.state[2], iterations);
+  }
+  if (is(word, "RIMP2") || is(word, "RICIS")) {
     density_report(nuclear, n);
     diagDnn(hf::kD, nullptr, hf::kS, hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, n);
     if (master) {
