@@ -305,6 +305,25 @@ void refuse(int restricted, int oa, int ob, int gradient) {
   if (gradient != 0) not_available("the fitted MP2 gradient densities");
 }
 
+// The fields both drivers set alike.
+Run common(const char* metric, const char* PMM, const char* D, const char* W, double* energy, int nc, int N, int M,
+           int restricted, double eemin, double convergence, int iterations) {
+  Run r{};
+  r.metric = metric;
+  r.PMM = PMM;
+  r.Dtotal = D;
+  r.Wao = W;
+  r.energy = energy;
+  r.nc = nc;
+  r.N = N;
+  r.M = M;
+  r.restricted = restricted;
+  r.eemin = eemin;
+  r.convergence = convergence;
+  r.iterations = iterations;
+  return r;
+}
+
 }  // namespace
 
 double EriMP2(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr,
@@ -313,7 +332,7 @@ double EriMP2(const char* molecule, const char* basis, const char* fit, const ch
               const char* D, const char* W, const char* DJ, double* energy, int nc, int oa, int ob, int N,
               int restricted, int M, int four, int gradient, int iterations) {
   refuse(restricted, oa, ob, gradient);
-  Run r{};
+  Run r = common(metric, PMM, D, W, energy, nc, N, M, restricted, eemin, convergence, iterations);
   r.s.direct = true;
   r.s.molecule = molecule;
   r.s.basis = basis;
@@ -324,18 +343,6 @@ double EriMP2(const char* molecule, const char* basis, const char* fit, const ch
   r.s.DJ = DJ;
   r.s.cut = cut;
   r.s.four = four;
-  r.metric = metric;
-  r.PMM = PMM;
-  r.Dtotal = D;
-  r.Wao = W;
-  r.energy = energy;
-  r.nc = nc;
-  r.N = N;
-  r.M = M;
-  r.restricted = restricted;
-  r.eemin = eemin;
-  r.convergence = convergence;
-  r.iterations = iterations;
   r.stored_print = false;
   return run_mp2(r, spins_of(r, Ca, Cb, ea, eb, Da, Db, "VmnoA", "VmnoB", oa, ob));
 }
@@ -345,21 +352,9 @@ double EMP2aI(const char* index, const char* values, const char* metric, const c
               const char* Db, const char* D, const char* W, double* energy, int nc, int oa, int ob, int N,
               int restricted, int M, int gradient, int iterations) {
   refuse(restricted, oa, ob, gradient);
-  Run r{};
+  Run r = common(metric, PMM, D, W, energy, nc, N, M, restricted, eemin, convergence, iterations);
   r.s.index = index;
   r.s.values = values;
-  r.metric = metric;
-  r.PMM = PMM;
-  r.Dtotal = D;
-  r.Wao = W;
-  r.energy = energy;
-  r.nc = nc;
-  r.N = N;
-  r.M = M;
-  r.restricted = restricted;
-  r.eemin = eemin;
-  r.convergence = convergence;
-  r.iterations = iterations;
   r.stored_print = true;
   return run_mp2(r, spins_of(r, Ca, Cb, ea, eb, Da, Db, "ri.Rmna", "ri.Rmnb", oa, ob));
 }

@@ -27,15 +27,20 @@ void print_moments(const double* mu) {
   std::fflush(stdout);
 }
 
+// Kinetic energy t and moments mu (nuclear minus electronic) of "D" (master).
+void moments(const double nuclear[9], int n, double* t, double* mu) {
+  double traces[hf::kDipoleValues] = {};
+  tracDnn(hf::kD, hf::kT, t, 0, 1, n);
+  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
+  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
+}
+
 }  // namespace
 
 void density_report(const double nuclear[9], int n) {
-  double t = 0.0, traces[hf::kDipoleValues];
-  tracDnn(hf::kD, hf::kT, &t, 0, 1, n);
-  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
+  double t = 0.0, mu[hf::kDipoleValues];
+  moments(nuclear, n, &t, mu);
   if (!master) return;
-  double mu[hf::kDipoleValues];
-  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
   std::printf(" Kinetic Energy = %15.8lf\n", t);
   print_moments(mu);
   disk_write(hf::kET, 0, &t, sizeof t);
@@ -43,12 +48,9 @@ void density_report(const double nuclear[9], int n) {
 }
 
 void scf_report(double escf, double e1, double ej, double ex, const double nuclear[9], int n, int fitted) {
-  double t = 0.0, traces[hf::kDipoleValues];
-  tracDnn(hf::kD, hf::kT, &t, 0, 1, n);
-  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
+  double t = 0.0, mu[hf::kDipoleValues];
+  moments(nuclear, n, &t, mu);
   if (!master) return;
-  double mu[hf::kDipoleValues];
-  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
   if (fitted != 0) {
     std::printf(" Total   Energy = %15.8lf\n", escf);
     std::printf(" Kinetic Energy = %15.8lf\n", t);
