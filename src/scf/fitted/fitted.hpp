@@ -1,6 +1,7 @@
 // Density-fitted Hartree-Fock and MP2: the fit metric, fitted Coulomb and exchange, the RI drivers.
 #pragma once
 
+#include "scf/fitted/cis_start_data.hpp"  // EriCIS, cis_excitations: start data of density-fitted CIS
 #include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon: magnetic first-order and MP2-Lagrangian exchange
 #include "scf/fitted/fit_coulomb.hpp"      // riVmmDm, riDmDm, riFJmnn, riVmnnDnn_d, riVmnnDm_d, riVmnnCno_d: fitted Coulomb
 #include "scf/fitted/fit_metric.hpp"       // riVmm, riVinv, rif1ij, riXnn: the fit metric and its inverse
@@ -9,7 +10,8 @@
 #include "scf/fitted/fitted_gradient.hpp"  // riVxDmm, riVxDmDnn_d, riVxDmonCno_d, riintVxD: gradient terms of the fit (hartree/bohr)
 #include "scf/fitted/gradient_densities.hpp"  // riEJmoor, riEJmoou, riEKmoo, riPmon: gradient densities of the fitted SCF
 #include "scf/fitted/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
-#include "scf/fitted/mo_transforms.hpp"    // riRmvo, riPmvo: (m|no) to (m|vo) and back
+#include "scf/fitted/mo_transforms.hpp"    // riRmvo, riPmvo, riYPmvo: (m|no) to (m|vo) and back
+#include "scf/fitted/mp2_drivers.hpp"  // EriMP2, EMP2aI: density-fitted MP2 energy and relaxed densities (hartree)
 #include "scf/fitted/mp2_pair_energies.hpp"  // riE2mvoc, riE2mvou, riE2vvc: MP2 pair energies from (m|vo) blocks (hartree)
 #include "scf/fitted/mp2_response.hpp"  // riDWYnn, riF1vo, riW1oo, riD1vo, riXevo, riDWXvo, riD1oo, riDnn, riWnn: relaxed MP2 density, orbital basis
 #include "scf/fitted/mp2_three_index_response.hpp"  // riYmon, riYKmon, riVmmPmon, ricopymon, riPJmnn, riPKmon: three-index MP2 response

@@ -28,8 +28,10 @@
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "scf/fitted/cis_start_data.hpp"
 #include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/fitted_gradient.hpp"
+#include "scf/fitted/mp2_drivers.hpp"
 #include "scf/fitted/records.hpp"
 #include "scf/fitted/rihf_solvers.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
@@ -55,14 +57,23 @@ T field(const unsigned char* bytes, int offset) {
 }
 
 // What this driver cannot give yet stops here, before any integral.
-void check_word(const char* word, int level, const ScfControl& c, int procedure, int four) {
-  if (!is(word, "RIHF")) {
-    if (is(word, "RIMP2")) not_available("theory RIMP2: the fitted MP2 drivers (EMP2aI, EriMP2)");
-    if (is(word, "RICIS")) not_available("theory RICIS: the fitted CIS start data (EriCIS)");
+void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
+                int nb, int nc, int n) {
+  const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
+  if ((mp2 || cis) && restricted != 0 && na != nb)
+    stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
+  if (cis && c.direct != 0) stopf(" RICIS needs stored three-index integrals: remove direct=1 from $integral\n");
+  if (cis) {
+    const long long v = cis_excitations(nc, na - nc, nb - nc, n, restricted);
+    if (c.state[2] > v)
+      stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
+  }
+  if (!is(word, "RIHF") && !mp2 && !cis) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
   }
+  if ((mp2 || cis) && level > 0) not_available("the %s gradient (its gradient densities)", word);
   if (level == -4 || level == -5) not_available("the correlation-potential ladder of the fitted SCF (itVcHFri)");
   if (four != 0) not_available("the scalar four-component fitted integrals");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
@@ -144,12 +155,13 @@ void Energy_HF2RI(const char* theory, int level) {
   const int invert = field<int32_t>(scf, o::kInvert);
   const double cut = field<double>(scf, o::kCutoffs);
   const double threshold = field<double>(scf, o::kConvergence);
+  const double eemin = field<double>(scf, o::kEemin);
   double vcut = field<double>(scf, o::kFitCutoff);
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, level, c, procedure, four);
+  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n);
   const bool direct = c.direct != 0;
 
   // Work records and the state-energy block.
@@ -164,6 +176,8 @@ void Energy_HF2RI(const char* theory, int level) {
     disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
     disk_alloc(hf::kS12, 8 * 2 * np);
     for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
+    disk_alloc(fit::kNaturalOrbitals, 8 * int64_t{n} * n);
+    disk_alloc(fit::kOccupations, 8 * int64_t{n});
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     for (int64_t k = 0; k < 2 * (int64_t{nstates} + 1); ++k) block[k] = 0.0;
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -255,6 +269,39 @@ void Energy_HF2RI(const char* theory, int level) {
   if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
   if (master)
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+
+  // The correlated method, then the natural orbitals of its density.
+  if (is(word, "RIMP2")) {
+    const int oa = na - nc, ob = nb - nc;
+    if (direct)
+      EriMP2(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", fit::kMetric, cut, eemin, threshold,
+             fit::kMetricDensity, fit::kCoefficientsJ, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD,
+             hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, level > 0 ? 1 : 0, iterations);
+    else
+      EMP2aI(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, eemin, threshold, hf::kEa, hf::kEb,
+             hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, level > 0 ? 1 : 0, iterations);
+    if (master) {
+      const double ec = *e - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof *e);
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  } else if (is(word, "RICIS")) {
+    EriCIS(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb,
+           fit::kCisDiagonal, fit::kCisTrial, fit::kCisProducts, fit::kCisHalfA, fit::kCisHalfB, fit::kCisOccA,
+           fit::kCisOccB, e, nc, na - nc, nb - nc, n, nfit, restricted, c.state[2], iterations);
+  }
+  if (is(word, "RIMP2") || is(word, "RICIS")) {
+    density_report(nuclear, n);
+    diagDnn(hf::kD, nullptr, hf::kS, hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, n);
+    if (master) {
+      std::printf(" occupation numbers:\n");
+      print_on(fit::kOccupations, nc, na - nc, n - na);
+      char nopath[rec::kNameBytes] = {};
+      disk_read(rec::kNoSave, 0, nopath, sizeof nopath);
+      nopath[sizeof nopath - 1] = '\0';
+      saveCnn(nopath, fit::kNaturalOrbitals, fit::kNaturalOrbitals, fit::kOccupations, fit::kOccupations, n);
+    }
+  }
 
   // The three-index records go last, as they came last.
   if (values != nullptr) disk_free(values);

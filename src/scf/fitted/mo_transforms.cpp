@@ -118,4 +118,43 @@ void riPmvo(const char* in, const char* out, const char* templ, const char* orbi
   arena_free(CL);
 }
 
+void riYPmvo(const char* in, const char* out, const char* templ, const char* orbitals, const char* Y, int first,
+             int no, int h) {
+  riPmvo(in, out, templ, orbitals, first + no, no, h, 0);
+  // Y(nu, first + no + v) += sum_k sum_f X_k(v, f) (f | nu k), over the own nu.
+  const fit::HalfRecord r = fit::read_half(templ, no);
+  const int64_t m = r.h.m, L = r.h.L, n = r.h.n;
+  const int nb = fit::batch_size(m * L, no);
+  double* X = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * m));
+  double* YL = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * L));
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  std::fill(YL, YL + int64_t{h} * L, 0.0);
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int cnt = std::min(nb, no - k0);
+    fit::fill_batch(templ, r, buffer, no, k0, cnt);
+    for (int k = k0; k < k0 + cnt; ++k) {
+      const int owner = k % Nproc;
+      if (Iproc == owner) disk_read(in, 8 * int64_t{k / Nproc} * h * m, X, 8 * int64_t{h} * m);
+      mpi_message(X, int64_t{h} * m, kMsgDouble, owner, 'b');
+      if (L > 0 && h > 0) mulmm(X, buffer + int64_t{k - k0} * m * L, YL, h, int(m), int(L), 1.0, 1.0, -1, 1, 1);
+    }
+  }
+  arena_free(buffer);
+  double* full = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * n));
+  std::fill(full, full + int64_t{h} * n, 0.0);
+  for (int64_t l = 0; l < L; ++l)
+    for (int64_t v = 0; v < h; ++v) full[v * n + r.own[l]] = YL[v + h * l];
+  mpi_message(full, int64_t{h} * n, kMsgDouble, 0, '+');
+  if (master && h > 0) {
+    double* old = arena_alloc<double>(int64_t{h} * n);
+    disk_read(Y, 8 * (int64_t{first} + no) * n, old, 8 * int64_t{h} * n);
+    for (int64_t t = 0; t < int64_t{h} * n; ++t) old[t] += full[t];
+    disk_write(Y, 8 * (int64_t{first} + no) * n, old, 8 * int64_t{h} * n);
+    arena_free(old);
+  }
+  arena_free(full);
+  arena_free(YL);
+  arena_free(X);
+}
+
 }  // namespace qv

@@ -14,5 +14,10 @@ void riRmvo(const char* out, const char* half, const char* orbitals, int first, 
 // to the record out, which then exists already.
 void riPmvo(const char* in, const char* out, const char* templ, const char* orbitals, int first, int no, int h,
             int add);
+// riPmvo over the h orbitals from first + no into the new record out, and
+// Y(nu, first + no + v) += sum_k sum_f X_k(v, f) (f | nu k) with (f | nu k)
+// from the template (Y orbital-major N x N on the master).
+void riYPmvo(const char* in, const char* out, const char* templ, const char* orbitals, const char* Y, int first,
+             int no, int h);
 
 }  // namespace qv

@@ -79,21 +79,22 @@ void riDWYnn(const char* density, const char* W, const char* Z, const char* Y, c
       for (int i = lo; i < hi; ++i)
         for (int j = lo; j <= i; ++j) {
           if (i == j) {
-            D[lower(i, i)] = alpha * p[i];
+            D[lower(i, i)] = p[i];
           } else if (std::fabs(e[j] - e[i]) > delta) {
-            D[lower(i, j)] = alpha * (y(j, i) - y(i, j)) / (2.0 * (e[j] - e[i]));
+            D[lower(i, j)] = (y(j, i) - y(i, j)) / (2.0 * (e[j] - e[i]));
           }
-          Wm[lower(i, j)] = -0.25 * alpha * (y(j, i) + y(i, j));
+          Wm[lower(i, j)] = -0.25 * (y(j, i) + y(i, j));
         }
     for (int j = nc; j < O; ++j)
       for (int c = 0; c < nc; ++c) {
-        D[lower(j, c)] = -alpha * y(j, c) / (2.0 * (e[c] - e[j]));
-        Wm[lower(j, c)] = -0.25 * alpha * y(j, c);
+        D[lower(j, c)] = -y(j, c) / (2.0 * (e[c] - e[j]));
+        Wm[lower(j, c)] = -0.25 * y(j, c);
       }
     for (int a = O; a < N; ++a)
       for (int i = 0; i < O; ++i) {
-        Wm[lower(a, i)] = -0.5 * alpha * y(a, i);
-        Zm[(a - O) + int64_t{nv} * i] = i >= nc ? -0.5 * alpha * y(i, a) - alpha * y(a, i) : -alpha * y(a, i);
+        Wm[lower(a, i)] = -0.5 * y(a, i);
+        // dE2/dk_ai = Y~(i, a) - Y~(a, i): both ends of the rotation, opposite signs.
+        Zm[(a - O) + int64_t{nv} * i] = i >= nc ? -0.5 * (y(i, a) - y(a, i)) : 0.5 * y(a, i);
       }
     disk_write(density, 0, D, 8 * npk);
     disk_write(W, 0, Wm, 8 * npk);

@@ -18,7 +18,9 @@ namespace qv {
 // With Yt = alpha Y^T C (Yt(p, q) = alpha sum_nu Y(nu, p) C(nu, q)):
 // orbital-basis D (occupied and virtual squares, active-core block), W, and
 // the right-hand side Z at the offset. Pairs with |e_j - e_i| <= delta get no
-// density element. alpha: 0.5 closed shell, 1 per spin otherwise.
+// density element. alpha: 0.5 closed shell, 1 per spin otherwise, applied
+// once: D(p, p) = alpha p_p. Z(a, i) = (Yt(a, i) - Yt(i, a)) / 2 is minus half
+// the orbital gradient of E2 for the rotation of i into a (core: Yt(a, c) / 2).
 void riDWYnn(const char* density, const char* W, const char* Z, const char* Y, const char* occupation,
              const char* C, double alpha, double delta, const char* energies, int N, int nc, int no, int64_t Zoffset);
 // G = G + F C_occ (in memory), Z(a, i) (+)= alpha sum_nu C(nu, a) G(nu, i).

@@ -34,6 +34,16 @@ inline constexpr const char* kOccupiedDensityA = "PmooA";
 inline constexpr const char* kOccupiedDensityB = "PmooB";
 inline constexpr const char* kHalfDensityA = "PmnoA";
 inline constexpr const char* kHalfDensityB = "PmnoB";
+// Work records of the CIS start data (created and freed within one call).
+inline constexpr const char* kCisDiagonal = "itE0";  // v (master): orbital-energy differences
+inline constexpr const char* kCisTrial = "itX";      // B v (master): start vectors
+inline constexpr const char* kCisProducts = "itY";   // B v (master)
+inline constexpr const char* kCisHalfA = "Vman";     // per process: (f | nu i), active alpha
+inline constexpr const char* kCisHalfB = "Vmbn";
+inline constexpr const char* kCisOccA = "Vmaa";      // per process: (f | j i), active alpha
+inline constexpr const char* kCisOccB = "Vmbb";
+inline constexpr const char* kNaturalOrbitals = "Co";  // n n (master): natural orbitals of the correlated density
+inline constexpr const char* kOccupations = "on";      // n (master): their occupation numbers, descending
 
 // Slots of the metric record.
 inline constexpr int kInverseSlot = 0;

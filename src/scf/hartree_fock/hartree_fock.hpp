@@ -22,7 +22,7 @@
 #include "scf/hartree_fock/response_kernels.hpp"      // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
 #include "scf/hartree_fock/scf_controls.hpp"          // ScfControl, read_scf_controls: the control records of the SCF drivers
-#include "scf/hartree_fock/scf_report.hpp"            // scf_report: the SCF result block and result records
+#include "scf/hartree_fock/scf_report.hpp"            // scf_report, density_report: the SCF result block and result records
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms

@@ -13,21 +13,10 @@
 
 namespace qv {
 
-void scf_report(double escf, double e1, double ej, double ex, const double nuclear[9], int n, int fitted) {
-  double t = 0.0, traces[hf::kDipoleValues];
-  tracDnn(hf::kD, hf::kT, &t, 0, 1, n);
-  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
-  if (!master) return;
-  double mu[hf::kDipoleValues];
-  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
-  if (fitted != 0) {
-    std::printf(" Total   Energy = %15.8lf\n", escf);
-    std::printf(" Kinetic Energy = %15.8lf\n", t);
-  } else {
-    std::printf(" SCF Total Energy = %17.10lf\n", escf);
-    std::printf(" Kinetic   Energy = %15.8lf\n", t);
-    std::printf(" Potential Energy = %15.8lf\n", e1 - t);
-  }
+namespace {
+
+// The dipole and quadrupole lines of the moments mu (nuclear minus electronic).
+void print_moments(const double* mu) {
   std::printf(" Dipole  Moment = {%9.5lf,%9.5lf,%9.5lf} (%9.5lf)\n", mu[0], mu[1], mu[2],
               std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]));
   // Stored xx, yy, zz, xy, xz, yz; printed as the lower triangle xx; xy, yy; xz, yz, zz.
@@ -36,6 +25,41 @@ void scf_report(double escf, double e1, double ej, double ex, const double nucle
       "                      %10.5lf,%10.5lf,%10.5lf}\n",
       mu[3], mu[6], mu[4], mu[7], mu[8], mu[5]);
   std::fflush(stdout);
+}
+
+// Kinetic energy t and moments mu (nuclear minus electronic) of "D" (master).
+void moments(const double nuclear[9], int n, double* t, double* mu) {
+  double traces[hf::kDipoleValues] = {};
+  tracDnn(hf::kD, hf::kT, t, 0, 1, n);
+  tracDnn(hf::kD, hf::kSxyz, traces, 0, hf::kDipoleValues, n);
+  for (int k = 0; k < hf::kDipoleValues; ++k) mu[k] = nuclear[k] - traces[k];
+}
+
+}  // namespace
+
+void density_report(const double nuclear[9], int n) {
+  double t = 0.0, mu[hf::kDipoleValues];
+  moments(nuclear, n, &t, mu);
+  if (!master) return;
+  std::printf(" Kinetic Energy = %15.8lf\n", t);
+  print_moments(mu);
+  disk_write(hf::kET, 0, &t, sizeof t);
+  disk_write(rec::kDipole, 0, mu, sizeof mu);
+}
+
+void scf_report(double escf, double e1, double ej, double ex, const double nuclear[9], int n, int fitted) {
+  double t = 0.0, mu[hf::kDipoleValues];
+  moments(nuclear, n, &t, mu);
+  if (!master) return;
+  if (fitted != 0) {
+    std::printf(" Total   Energy = %15.8lf\n", escf);
+    std::printf(" Kinetic Energy = %15.8lf\n", t);
+  } else {
+    std::printf(" SCF Total Energy = %17.10lf\n", escf);
+    std::printf(" Kinetic   Energy = %15.8lf\n", t);
+    std::printf(" Potential Energy = %15.8lf\n", e1 - t);
+  }
+  print_moments(mu);
   const double v = e1 - t;
   disk_write(hf::kEscf, 0, &escf, sizeof escf);
   disk_write(rec::kEnergy, 0, &escf, sizeof escf);

@@ -40,6 +40,9 @@ TEST_F(FittedKernel, LagrangianBlocks) {
   put("p", p);
   put("Z", Vec(4 + nv * O, 7.0));
   riDWYnn("D", "W", "Z", "Y", "p", "C", alpha, delta, "e", N, nc, no, 4);
+  // y = alpha Y~, the scaled orbital-gradient matrix; every term carries
+  // alpha once (the decks rimp2_* check the resulting relaxed dipole against
+  // psi4 and finite fields).
   auto y = [&](int r, int q) {
     double s = 0.0;
     for (int nu = 0; nu < N; ++nu) s += cmat(Y, nu, r) * cmat(C, nu, q);
@@ -51,20 +54,20 @@ TEST_F(FittedKernel, LagrangianBlocks) {
       const bool occ = i < O && j >= nc, vir = j >= O, core = i >= nc && i < O && j < nc, vo = i >= O && j < O;
       if (occ || vir) {
         if (i == j)
-          D[pk(i, i)] = alpha * alpha * p[i];
+          D[pk(i, i)] = alpha * p[i];
         else if (std::fabs(e[j] - e[i]) > delta)
-          D[pk(i, j)] = alpha * (y(j, i) - y(i, j)) / (2.0 * (e[j] - e[i]));
-        W[pk(i, j)] = -0.25 * alpha * (y(j, i) + y(i, j));
+          D[pk(i, j)] = (y(j, i) - y(i, j)) / (2.0 * (e[j] - e[i]));
+        W[pk(i, j)] = -0.25 * (y(j, i) + y(i, j));
       } else if (core) {
-        D[pk(i, j)] = -alpha * y(i, j) / (2.0 * (e[j] - e[i]));
-        W[pk(i, j)] = -0.25 * alpha * y(i, j);
+        D[pk(i, j)] = -y(i, j) / (2.0 * (e[j] - e[i]));
+        W[pk(i, j)] = -0.25 * y(i, j);
       } else if (vo) {
-        W[pk(i, j)] = -0.5 * alpha * y(i, j);
+        W[pk(i, j)] = -0.5 * y(i, j);
       }
     }
   for (int a = 0; a < nv; ++a)
     for (int i = 0; i < O; ++i)
-      Z[a + nv * i] = i >= nc ? -0.5 * alpha * y(i, O + a) - alpha * y(O + a, i) : -alpha * y(O + a, i);
+      Z[a + nv * i] = i >= nc ? -0.5 * (y(i, O + a) - y(O + a, i)) : 0.5 * y(O + a, i);
   const Vec Dg = get("D", N * (N + 1) / 2);
   expect_vec(Dg, D, "density");
   EXPECT_EQ(Dg[pk(2, 1)], 0.0) << "degenerate pair";
