@@ -9,8 +9,9 @@ a line ('#' starts a comment):
                         counts ctest runs the deck once per count (--np picks one)
   argv: WORDS           arguments instead of the deck's name ({deck} is the deck)
   env: NAME=VALUE       extra environment (VALUE may use {tmpdir}, {data}, the
-                        project's data directory, {decks}, this directory, and
-                        {python}, the interpreter running this script)
+                        project's data directory, {decks}, this directory,
+                        {models}, the folder of the built model_potential (--models),
+                        and {python}, the interpreter running this script)
   unsetenv: NAME        removed from the environment
   stdin: pipe           the deck is also sent through a pipe on standard input
   signal: SIG AFTER [FILE]  send signal number SIG to the program after AFTER seconds
@@ -103,6 +104,7 @@ def main():
     ap.add_argument("--deck", required=True)
     ap.add_argument("--timeout", type=float, default=240)
     ap.add_argument("--np", type=int, help="process count (default: the first of the np line)")
+    ap.add_argument("--models", default="", help="folder of the model_potential program")
     args = ap.parse_args()
 
     deck = os.path.abspath(args.deck)
@@ -124,6 +126,7 @@ def main():
         decks = os.path.dirname(os.path.abspath(__file__))
         env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data).replace("{decks}", decks)
         env[name.strip()] = env[name.strip()].replace("{python}", sys.executable)
+        env[name.strip()] = env[name.strip()].replace("{models}", os.path.abspath(args.models))
 
     np_ = args.np if args.np else int((get("np") or ["1"])[0].split()[0])
     argv = (get("argv") or ["{deck}"])[0].split()

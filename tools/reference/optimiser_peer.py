@@ -6,7 +6,7 @@ Hessian and convergence criteria; psi4's are QCHEM: largest force 3e-4, energy c
 largest displacement 1.2e-3). psi4 is run for its step counts and timings only.
 
 Two problems, both run in this one invocation:
-  morse3    the Morse/harmonic triatomic of tests/decks/models/potential.py from the start of
+  morse3    the Morse/harmonic triatomic of tests/decks/models/model_potentials.cpp from the start of
             tests/decks/opt_morse3.in (r = 2.0, 1.7 bohr, 100 degrees): step counts.
   caffeine  a bonded model of the given structure (default /work/shared/data/caffeine.xyz):
             a Morse term 0.2 (1 - exp(-1.2 (r - L)))^2 for every bonded pair (distance below
@@ -17,10 +17,12 @@ Two problems, both run in this one invocation:
             (maximum resident set size, GNU time) of each program as a whole, one process,
             one thread each.
 
-quorvel calls this script as its outside energy (theory SCRIPT), one process per gradient;
-psi4 calls the same function inside its own interpreter.
+quorvel calls its outside energy (theory SCRIPT) once per gradient: the decks' model_potential for
+morse3, this script for caffeine; psi4 runs the same model_potential for morse3 (step counts only)
+and calls the caffeine function inside its own interpreter.
 
-Usage: tools/reference/optimiser_peer.py --binary build/quorvel [--xyz FILE] [--workdir DIR]
+Usage: tools/reference/optimiser_peer.py --binary build/quorvel [--models DIR] [--xyz FILE] [--workdir DIR]
+(--models: the folder of the built model_potential, default build/tests/decks/models beside the binary)
 psi4 runs in /usr/bin/python3, imported from /usr/lib/x86_64-linux-gnu (the Debian package's
 places); quorvel's outside energy runs in the same interpreter. The table also gives quorvel's
 own CPU time (its usage report) and the mean wall time of one outside-energy process measured
@@ -37,7 +39,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MODELS = os.path.join(HERE, "..", "..", "tests", "decks", "models")
 PSI4_PATH = "/usr/lib/x86_64-linux-gnu"
 PSI4_PYTHON = "/usr/bin/python3"  # the interpreter the package was built for; also the energy's
 BOHR = 0.52917721067  # angstrom (CODATA 2014, the value psi4 1.3 uses)
@@ -108,22 +109,28 @@ def energy_command(xyz):
     sys.stdout.write("%.15e\n" % e + " ".join("%.15e" % v for v in g) + "\n")
 
 
-def psi4_run(problem, xyz):
+def model_gradient(models, model, x, z):
+    """Energy and gradient of the decks' model potential (the built program) at x."""
+    text = " 1\n 0 1\n %d\n" % len(z) + "".join(
+        " %d %.17e %.17e %.17e\n" % (z[a], x[3 * a], x[3 * a + 1], x[3 * a + 2]) for a in range(len(z)))
+    out = subprocess.run([os.path.join(models, "model_potential"), model], input=text, capture_output=True,
+                         text=True, check=True).stdout.split("\n")
+    return float(out[0]), [float(v) for v in out[1].split()]
+
+
+def psi4_run(problem, xyz, models):
     """psi4's optking on one problem; prints steps and final energy."""
     sys.path.insert(0, PSI4_PATH)
-    sys.path.insert(0, MODELS)
     import psi4
     psi4.set_num_threads(1)
     psi4.core.set_output_file("psi4_%s.out" % problem, False)
     if problem == "morse3":
-        import potential
         r1, r2, theta = 2.0, 1.7, math.radians(100.0)
         z = [8, 1, 1]
         x0 = [0.0, 0.0, 0.0, r1, 0.0, 0.0, r2 * math.cos(theta), r2 * math.sin(theta), 0.0]
 
         def evaluate(x):
-            e, g, _ = potential.evaluate("morse3", x, z, False)
-            return e, g
+            return model_gradient(models, "morse3", x, z)
     else:
         z, ref = read_xyz(xyz)
         terms = bonded_model(z, ref)
@@ -211,6 +218,7 @@ def main():
     ap.add_argument("--binary", help="the quorvel binary")
     ap.add_argument("--xyz", default="/work/shared/data/caffeine.xyz")
     ap.add_argument("--workdir", default=None)
+    ap.add_argument("--models", help="folder of the built model_potential")
     ap.add_argument("--energy", action="store_true", help=argparse.SUPPRESS)
     ap.add_argument("--psi4", choices=("morse3", "caffeine"), help=argparse.SUPPRESS)
     args = ap.parse_args()
@@ -219,11 +227,12 @@ def main():
         energy_command(xyz)
         return
     if args.psi4:
-        psi4_run(args.psi4, xyz)
+        psi4_run(args.psi4, xyz, os.path.abspath(args.models))
         return
     if not args.binary:
         ap.error("--binary is required")
     binary = os.path.abspath(args.binary)
+    models = os.path.abspath(args.models or os.path.join(os.path.dirname(binary), "tests", "decks", "models"))
     work = args.workdir or tempfile.mkdtemp(prefix="optpeer.")
     os.makedirs(work, exist_ok=True)
     os.chdir(work)
@@ -232,7 +241,7 @@ def main():
     rows = []
     for problem in ("morse3", "caffeine"):
         if problem == "morse3":
-            env["energy"] = "%s -S %s morse3" % (PSI4_PYTHON, os.path.join(MODELS, "potential.py"))
+            env["energy"] = "%s morse3" % os.path.join(models, "model_potential")
         else:
             env["energy"] = "%s -S %s --energy --xyz %s" % (PSI4_PYTHON, me, xyz)
         deck = "quorvel_%s.in" % problem
@@ -246,7 +255,7 @@ def main():
         cpu = float(re.search(r"CPU  time =\s*(\S+) sec", out).group(1))
         calls = out.count(" Energy:")
         spawn = spawn_seconds(env["energy"], deck_input(problem, xyz))
-        pout, pt, pm = timed([PSI4_PYTHON, me, "--psi4", problem, "--xyz", xyz], env, "psi4_%s.log" % problem)
+        pout, pt, pm = timed([PSI4_PYTHON, me, "--psi4", problem, "--xyz", xyz, "--models", models], env, "psi4_%s.log" % problem)
         found = re.search(r"psi4 gradients (\d+) energy (\S+)", pout)
         rows.append((problem, int(steps.group(1)), calls, cpu, spawn, float(qe[-1]), qt, qm,
                      int(found.group(1)), float(found.group(2)), pt, pm))
