@@ -45,13 +45,6 @@ namespace {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four) {
   if (!is(word, "RIHF")) {
@@ -124,103 +117,87 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
 
 void Energy_HF2RI(const char* theory, int level) {
   // Control records.
-  unsigned char scf[rec::scf_data::kBytes] = {};
   ScfControl c{};
-  read_scf_controls(scf, c);
-  namespace o = rec::scf_data;
-  const int n = field<int32_t>(scf, o::kNbf);
-  const int nfit = field<int32_t>(scf, o::kNfit);
-  const int na = field<int32_t>(scf, o::kNa);
-  const int nb = field<int32_t>(scf, o::kNb);
-  const int nc = field<int32_t>(scf, o::kCore);
-  const int natom = field<int32_t>(scf, o::kAtoms);
-  const int four = field<int32_t>(scf, o::kHamiltonian);
-  const int necp = field<int32_t>(scf, o::kNecp);
-  const int restricted = field<int32_t>(scf, o::kRestricted);
-  const int iterations = field<int32_t>(scf, o::kIterations);
-  const int procedure = field<int32_t>(scf, o::kProcedure);
-  const int invert = field<int32_t>(scf, o::kInvert);
-  const double cut = field<double>(scf, o::kCutoffs);
-  const double threshold = field<double>(scf, o::kConvergence);
-  double vcut = field<double>(scf, o::kFitCutoff);
+  const ScfData d = read_scf_controls(c);
+  double vcut = d.vcut;
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, level, c, procedure, four);
+  check_word(word, level, c, d.procedure, d.four);
   const bool direct = c.direct != 0;
 
   // Work records and the state-energy block.
-  const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
+  const int64_t np = int64_t{d.n} * (d.n + 1) / 2, mp = int64_t{d.nfit} * (d.nfit + 1) / 2;
   double* block = nullptr;
   if (master) {
-    disk_alloc("Kpr", 4 * int64_t{natom});
-    disk_alloc("Krr", 4 * int64_t{natom} * natom);
-    disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
-    disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
+    disk_alloc("Kpr", 4 * int64_t{d.natom});
+    disk_alloc("Krr", 4 * int64_t{d.natom} * d.natom);
+    disk_alloc(hf::kAtomFunctions, 4 * (int64_t{d.natom} + 1));
+    disk_alloc(hf::kShellFunctions, 4 * (int64_t{d.n} + 1));
     disk_alloc(hf::kS12, 8 * 2 * np);
     for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     for (int64_t k = 0; k < 2 * (int64_t{nstates} + 1); ++k) block[k] = 0.0;
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
   }
-  disk_alloc(fit::kFitShells, 4 * (int64_t{nfit} + 1));
+  disk_alloc(fit::kFitShells, 4 * (int64_t{d.nfit} + 1));
   disk_alloc(fit::kMetric, 8 * fit::kMetricSlots * mp);
   disk_alloc(fit::kMetricDensity, 8 * mp);
   disk_alloc(fit::kDensityJ, 8 * 2 * np);
-  disk_alloc(fit::kCoefficientsJ, 8 * 2 * int64_t{nfit});
+  disk_alloc(fit::kCoefficientsJ, 8 * 2 * int64_t{d.nfit});
 
   // One-electron integrals, the metric, the three-index records.
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
-  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr,
-         nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field, nuclear, four);
-  diagSnn(hf::kS, hf::kS12, n);
+  intSTV(d.cut, rec::kMolecule, d.necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr,
+         nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field, nuclear, d.four);
+  diagSnn(hf::kS, hf::kS12, d.n);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, "Basis2", fit::kInverseSlot, 0.0, 0);
-  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, d.nfit, d.invert, vcut);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
-  riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, fit::kFitShells, index, values, four,
+  riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", d.cut, fit::kFitShells, index, values, d.four,
          c.v_alg);
 
   // The SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
-  if (procedure == -1)
-    EriHF_diis(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
+  if (d.procedure == -1)
+    EriHF_diis(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, d.threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
                hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-               fit::kHalfB, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1,
-               &ej, &ex, &enn, na, nb, n, restricted, nfit, hf::kDiisVectors, iterations);
+               fit::kHalfB, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1, &ej,
+               &ex, &enn, d.na, d.nb, d.n, d.restricted, d.nfit, hf::kDiisVectors, d.iterations);
   else if (direct)
-    EriHF(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
+    EriHF(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", hf::kS, d.cut, d.threshold, hf::kH, fit::kMetric, hf::kCa,
           hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, fit::kDensityJ, hf::kFJ,
           fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kCoefficientsJ, hf::kScfG, hf::kScfX,
-          hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, four, iterations);
+          hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.nfit, d.four, d.iterations);
   else
-    EHFaI(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
+    EHFaI(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, d.threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
           hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
-          fit::kHalfB, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit,
-          iterations);
+          fit::kHalfB, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.nfit,
+          d.iterations);
   const double escf = *e;
-  if (restricted == 0) {
+  if (d.restricted == 0) {
     double s2 = 0.0;
-    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
+    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
     if (master) {
-      const double d = na - nb;
-      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - d * (d + 2.0) / 4.0);
+      const double u = d.na - d.nb;
+      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
     }
   }
 
   // Report, core orbitals first, orbital save.
-  scf_report(escf, e1, ej, ex, nuclear, n, 1);
+  scf_report(escf, e1, ej, ex, nuclear, d.n, 1);
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfSave, 0, path, sizeof path);
     path[sizeof path - 1] = '\0';
   }
-  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, nc, na);
-  if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
+  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, d.n, d.nc, d.na);
+  if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, d.n, d.nc, d.nb);
   if (master)
-    saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+    saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb, d.n);
 
   // The three-index records go last, as they came last.
   if (values != nullptr) disk_free(values);

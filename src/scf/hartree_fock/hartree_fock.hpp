@@ -20,8 +20,8 @@
 #include "scf/hartree_fock/projections.hpp"           // diagDnn, diagSnn, tracDnn, sortCnc: natural orbitals, S^(+-1/2), density traces, core first
 #include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/response_kernels.hpp"      // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives
-#include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
-#include "scf/hartree_fock/scf_controls.hpp"          // ScfControl, read_scf_controls: the control records of the SCF drivers
+#include "scf/hartree_fock/rotation_solver.hpp"       // EHFI, rotation_pass, end_scf_pass: SCF by quasi-Newton orbital rotations, the end of a pass
+#include "scf/hartree_fock/scf_controls.hpp"          // ScfControl, ScfData, read_scf_controls: the control records of the SCF drivers
 #include "scf/hartree_fock/scf_report.hpp"            // scf_report: the SCF result block and result records
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
