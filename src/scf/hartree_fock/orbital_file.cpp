@@ -221,4 +221,27 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
   return ok ? 0 : 1;
 }
 
+void savCnf(const char* C, const char* e, const char* prefix, const char* suffix, int n) {
+  if (!master) return;
+  const int64_t nn = int64_t{n} * n;
+  double* c = arena_alloc<double>(nn + n + 1);
+  double* en = c + nn;
+  hf::get(C, 0, c, nn);
+  hf::get(e, 0, en, n);
+  std::printf("%s$ce\n", prefix);
+  std::printf("%s N=%d\n", prefix, n);
+  for (int i = 0; i < n; ++i) {
+    std::printf("%s e%s(%d)=%+13.10lf C%s(%lld)=", prefix, suffix, i + 1, en[i], suffix,
+                static_cast<long long>(int64_t{n} * i + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k % kPerLine == 0) std::printf("\n%s", prefix);
+      std::printf(" %+12.10lf", c[int64_t{n} * i + k]);
+    }
+    std::printf("\n");
+  }
+  std::printf("%s$end\n", prefix);
+  std::fflush(stdout);
+  arena_free(c);
+}
+
 }  // namespace qv

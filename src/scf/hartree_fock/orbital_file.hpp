@@ -25,4 +25,9 @@ void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, c
 int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
            const char* nb_order, int n);
 
+// Master: prints the n orbitals (n coefficients each) and energies of the
+// records as the input group "ce" (every line behind the prefix; words e,
+// c with the suffix, "a" or "b" for the spins); elsewhere nothing.
+void savCnf(const char* C, const char* e, const char* prefix, const char* suffix, int n);
+
 }  // namespace qv
