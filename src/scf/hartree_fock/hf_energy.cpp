@@ -25,6 +25,7 @@
 #include "control/runtime/records.hpp"
 #include "correlation/separable_density.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
@@ -138,7 +139,6 @@ void Energy_HF2(const char* theory, int level) {
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
   if (c.magnetic != 0 && closed) not_available("the magnetic response (CmagHF)");
-  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) not_available("the dipole-coupling analysis (E2dipole)");
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
 
   // Step 3: record sizes and the state-energy block.
@@ -197,6 +197,9 @@ void Energy_HF2(const char* theory, int level) {
   if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, d.n, d.nc, d.nb);
   if (master)
     saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb, d.n);
+
+  // Step 7: SCF properties.
+  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
   if (level == 1 && c.direct != 0) {
