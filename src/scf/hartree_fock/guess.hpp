@@ -59,5 +59,8 @@ void guessCnf(const char* out, const char* Cnf, const char* guess, int N, int Mc
 // Collective: the guess from the valence orbitals of group "ce" into "Ca"
 // and "Cb"; stops when their order differs from the basis's valence count.
 void guess_given_valence(int N);
+// P[s natoms + A] = sum over atom A's functions off[A] .. off[A + 1] - 1 of
+// X_s Y_s (count rows of n); nothing for natoms or count below 1.
+void snnpop(double* P, const double* X, const double* Y, const int32_t* off, int n, int count, int natoms);
 
 }  // namespace qv
