@@ -2,8 +2,7 @@
 // its occupied orbitals localised by their centroids, printed as centres
 // beside the atoms (angstrom) with their populations per atom and per
 // fragment. Writes no records.
-// Tests: tests/scf/hartree_fock/orbital_guess_test.cpp (populations) and the
-// deck fragment_guess_water.
+// Tests: the deck fragment_guess (populations summing to one, symmetry).
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"

@@ -94,7 +94,7 @@ void guess_Cno(double* C, const double* V, const BasisBlock* basis) {
 void guessCnn(int print) {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   BasisBlock* b = rdbas(1, "Basis", m);
-  int32_t v[5] = {0, 0, 0, 0, 0};  // Na, Nb, closed (unused here), mix, localise
+  int32_t v[5] = {0, 0, 0, 0, 0};  // Na, Nb, closed, mix, localise
   if (master) {
     v[0] = disk_read_int32("Na");
     v[1] = disk_read_int32("Nb");
@@ -103,8 +103,7 @@ void guessCnn(int print) {
     v[4] = disk_read_int32("guess.loc");
   }
   mpi_message(v, 5, kMsgInt32, 0, 'b');
-  const int na = v[0], mix = v[3];
-  if (v[4] != 0) not_available("the localised atomic-orbital guess (localize)");
+  const int na = v[0], nb = v[1], closed = v[2], mix = v[3], localise = v[4];
   const int N = b->nbf, M = b->nmin;
   const int64_t NN = int64_t{N} * N, MM = int64_t{M} * M, np = hf::npacked(N), mp = hf::npacked(M);
 
@@ -178,6 +177,26 @@ void guessCnn(int print) {
       hf::put(spin == 0 ? hf::kEa : hf::kEb, 0, SC, N);
     }
     arena_free(order);
+  }
+
+  // The occupied orbitals localised by their populations when asked.
+  if (localise != 0) {
+    if (master) clear(S, np, 0.0);
+    SbbNN(S, b, kCut);
+    const struct {
+      const char* record;
+      int count;
+    } sets[2] = {{hf::kCa, na}, {hf::kCb, closed != 0 ? 0 : nb}};
+    for (const auto& set : sets) {
+      if (set.count < 1) continue;
+      if (master) hf::get(set.record, 0, C, int64_t{N} * set.count);
+      multiply(S, C, SC, N, N, set.count, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      if (master) {
+        localize(C, SC, b->fatom, N, set.count, b->natom);
+        hf::put(set.record, 0, C, int64_t{N} * set.count);
+        if (closed != 0) hf::put(hf::kCb, 0, C, int64_t{N} * set.count);
+      }
+    }
   }
   hf::drop(C);
   hf::drop(Hoo);

@@ -3,6 +3,9 @@
 // in S and diagonalise F, and the SCF started from them is converged at pass
 // 0 at the peer's energy; given per spin ("fa", "fb"), the beta orbitals,
 // solved in the alpha orbitals' basis, are the same orbitals up to sign.
+// Population localisation of water's occupied SCF orbitals raises the summed
+// squared populations, keeps the orbitals orthonormal, and on orbitals that
+// are already local stops after one sweep without a rotation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +81,47 @@ TEST_F(HfRecords, GuessFromConvergedFockMatrix) {
     const std::size_t next = r.out.find('\n', first + 1);
     EXPECT_EQ(r.out.compare(next + 1, 11, " converged!"), 0) << r.out;
   }
+}
+
+TEST_F(HfRecords, PopulationLocalisationOfWater) {
+  load(water());
+  const double enn = prepare();
+  scf(enn, 5, 5, 1, 64, 1e-10);
+  if (!master) return;
+  const int n = n_, m = 5;
+  const std::vector<double> S = record("S", npk());
+  std::vector<double> C = record("Ca", int64_t{n} * m), SC(C.size(), 0.0);
+  for (int s = 0; s < m; ++s)
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q < n; ++q) SC[s * n + p] += packed(S, p, q) * C[s * n + q];
+  const std::vector<double> before = C;
+  testing::internal::CaptureStdout();
+  const double w0 = prloc(C.data(), SC.data(), b_->fatom, n, m, 3);
+  localize(C.data(), SC.data(), b_->fatom, n, m, 3);
+  const double w1 = prloc(C.data(), SC.data(), b_->fatom, n, m, 3);
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(w1, w0 + 0.1);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) {
+      EXPECT_NEAR(sandwich(S, &C[i * n], &C[j * n], n), i == j ? 1.0 : 0.0, 1e-12);
+      // SC was rotated with C.
+      double x = 0.0;
+      for (int p = 0; p < n; ++p) x += C[i * n + p] * SC[j * n + p];
+      EXPECT_NEAR(x, i == j ? 1.0 : 0.0, 1e-12);
+    }
+  // The same occupied space: the old orbitals project fully onto the new.
+  for (int i = 0; i < m; ++i) {
+    double w = 0.0;
+    for (int j = 0; j < m; ++j) w += std::pow(sandwich(S, &before[i * n], &C[j * n], n), 2);
+    EXPECT_NEAR(w, 1.0, 1e-12) << i;
+  }
+  testing::internal::CaptureStdout();
+  localize(C.data(), SC.data(), b_->fatom, n, m, 3);
+  const std::string again = testing::internal::GetCapturedStdout();
+  std::size_t lines = 0;
+  for (std::size_t at = again.find("  nt = "); at != std::string::npos; at = again.find("  nt = ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << again;
+  EXPECT_NE(again.find("  nt =      0,"), std::string::npos) << again;
 }
 
 }  // namespace
