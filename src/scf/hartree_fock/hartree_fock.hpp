@@ -27,6 +27,7 @@
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
+#include "scf/hartree_fock/text_groups.hpp"           // print_Ann, inp_Dnn: matrices as input groups, printed and read
 
 namespace qv {
 
@@ -37,11 +38,8 @@ void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals,
                   const char* theory, int level);
 // Driver of the theory words beginning "PS_".
 void Energy_ps(const char* theory, const char* print_keys, int hamiltonian, int level);
-// Initial orbitals from fragment calculations (task FRAGMENT_GUESS).
+// Task FRAGMENT_GUESS: the localised atomic-orbital guess, its centres and populations.
 void frag_guess();
-// Reads a packed alpha/beta density pair from an input group (master only); 0 or negative.
-int inp_Dnn(const char* alpha_record, const char* beta_record, const char* group, const char* alpha_key,
-            const char* beta_key, const char* count_key);
 // The "guess" and "ce" groups (master only).
 void inpguess();
 
