@@ -139,7 +139,7 @@ void orthCnf(const char* C, const char* S, int n, int e, int f) {
   const int64_t np = hf::npacked(n), fp = hf::npacked(f);
   double* Sp = hf::master_block(np + int64_t{n} * h + int64_t{n} * std::max(e, f) + int64_t{e} * f + 2 * fp +
                                 int64_t{f} * f + f + int64_t{n} * f);
-  auto at = [](double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; };
+  using hf::at;
   double* Cm = at(Sp, np);
   double* block = at(Cm, int64_t{n} * e);
   double* SC = at(Cm, int64_t{n} * h);

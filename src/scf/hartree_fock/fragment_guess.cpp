@@ -32,7 +32,7 @@ constexpr double kCut = 1e-15;
 constexpr double kAngstrom = 0.529177249;  // per bohr
 constexpr double kLocalise = 1e-10;
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 }  // namespace
 

@@ -33,7 +33,7 @@ namespace qv {
 
 namespace {
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 // Master: reads the one word of group "fmatrix" that is wanted (the others
 // are read and dropped); a reader error prints the complaint and stops.

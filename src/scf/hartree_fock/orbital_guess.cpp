@@ -25,6 +25,7 @@
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
@@ -41,17 +42,7 @@ constexpr double kGhost = 10.0;     // ghost functions sit high above the rest
 constexpr int kJacobiLargest = 63;  // larger minimal sets go to the distributed solver
 constexpr double kMixAngle = 0.25;  // radian
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
-
-// x <- cos t x + sin t y, y <- cos t y - sin t x.
-void rotate(double* x, double* y, int n, double t) {
-  const double c = std::cos(t), s = std::sin(t);
-  for (int p = 0; p < n; ++p) {
-    const double a = x[p], b = y[p];
-    x[p] = c * a + s * b;
-    y[p] = c * b - s * a;
-  }
-}
+using hf::at;
 
 }  // namespace
 
@@ -172,7 +163,10 @@ void guessCnn(int print) {
       disk_read(spin == 0 ? "guess_na" : "guess_nb", 0, order, 4 * int64_t{N});
       ordv(T, order, N, N);
       ordv(SC, order, 1, N);
-      if (turn) rotate(T + int64_t{na - 1} * N, T + int64_t{na} * N, N, spin == 0 ? -kMixAngle : kMixAngle);
+      if (turn) {
+        const double t = spin == 0 ? -kMixAngle : kMixAngle;
+        rot2x2(T + int64_t{na - 1} * N, T + int64_t{na} * N, N, std::sin(t), std::cos(t));
+      }
       hf::put(spin == 0 ? hf::kCa : hf::kCb, 0, T, NN);
       hf::put(spin == 0 ? hf::kEa : hf::kEb, 0, SC, N);
     }

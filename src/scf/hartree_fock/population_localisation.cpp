@@ -7,6 +7,7 @@
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/guess.hpp"
 
@@ -20,15 +21,6 @@ constexpr double kAngle = 0x1p-32;  // smaller angles are not applied
 
 double part(const double* a, const double* b, const int32_t* off, int A) {
   return dot(a + off[A], b + off[A], off[A + 1] - off[A]);
-}
-
-void turn(double* x, double* y, int n, double g) {
-  const double c = std::cos(g), s = std::sin(g);
-  for (int p = 0; p < n; ++p) {
-    const double a = x[p], b = y[p];
-    x[p] = c * a + s * b;
-    y[p] = c * b - s * a;
-  }
 }
 
 }  // namespace
@@ -83,8 +75,9 @@ void localize(double* C, double* SC, const int32_t* off, int n, int m, int natom
         const double g = 0.25 * std::atan2(2.0 * B, A);
         if (std::fabs(g) > tmax) tmax = std::fabs(g);
         if (std::fabs(g) < kAngle) continue;
-        turn(cs, ct, n, g);
-        if (metric) turn(ss, st, n, g);
+        const double sg = std::sin(g), cg = std::cos(g);
+        rot2x2(cs, ct, n, sg, cg);
+        if (metric) rot2x2(ss, st, n, sg, cg);
         ++nt;
       }
     std::printf("  nt = %6d, tmax = %11.9lf\n", nt, tmax);

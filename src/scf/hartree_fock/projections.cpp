@@ -21,7 +21,7 @@ namespace qv {
 
 namespace {
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 // A (m x k, column after column) becomes A (A^T A)^(-1/2). Local.
 void orthonormal_columns(double* A, int m, int k) {

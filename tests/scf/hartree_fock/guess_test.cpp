@@ -90,18 +90,6 @@ void fake_minimal_header(BasisBlock* b) {
   for (int A = 0; A < 4; ++A) b->fmin[A] = first[A];
 }
 
-double packed(const std::vector<double>& S, int p, int q) {
-  return S[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p];
-}
-
-// c_i^T S c_j over orbitals of n coefficients.
-double metric(const std::vector<double>& S, const double* a, const double* b, int n) {
-  double x = 0.0;
-  for (int p = 0; p < n; ++p)
-    for (int q = 0; q < n; ++q) x += a[p] * packed(S, p, q) * b[q];
-  return x;
-}
-
 TEST_F(HfRecords, AtomicFunctionMatrixInThreeBlocks) {
   load(water());
   fake_atomic_sets(b_);
@@ -124,19 +112,19 @@ TEST_F(HfRecords, AtomicFunctionMatrixInThreeBlocks) {
   orthCnf("Cnf", "S", 7, Mc + Mv, 7 - Mc - Mv);  // empty block: nothing happens
   const auto X = record("Cnf", 49);
   for (int i = 0; i < 7; ++i)
-    for (int j = 0; j < 7; ++j) EXPECT_NEAR(metric(S, &X[i * 7], &X[j * 7], 7), i == j ? 1.0 : 0.0, 1e-12);
+    for (int j = 0; j < 7; ++j) EXPECT_NEAR(sandwich(S, &X[i * 7], &X[j * 7], 7), i == j ? 1.0 : 0.0, 1e-12);
   // The core block alone is only normalised; the valence block is the
   // symmetric (Loewdin) orthonormalisation of the valence functions with the
   // core projected out, so its overlaps with them are a symmetric matrix.
   EXPECT_NEAR(X[0], 1.0 / std::sqrt(S[0]), 1e-14);
   std::vector<double> P(C.begin() + 7, C.end());
   for (int k = 0; k < 6; ++k) {
-    const double q = metric(S, &X[0], &P[k * 7], 7);
+    const double q = sandwich(S, &X[0], &P[k * 7], 7);
     for (int p = 0; p < 7; ++p) P[k * 7 + p] -= q * X[p];
   }
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < i; ++j)
-      EXPECT_NEAR(metric(S, &X[(1 + i) * 7], &P[j * 7], 7), metric(S, &X[(1 + j) * 7], &P[i * 7], 7), 1e-12);
+      EXPECT_NEAR(sandwich(S, &X[(1 + i) * 7], &P[j * 7], 7), sandwich(S, &X[(1 + j) * 7], &P[i * 7], 7), 1e-12);
 }
 
 TEST_F(HfRecords, ValenceShellFaultNamesTheAtom) {

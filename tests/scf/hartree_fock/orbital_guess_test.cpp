@@ -18,17 +18,6 @@
 namespace qv {
 namespace {
 
-double packed(const std::vector<double>& A, int p, int q) {
-  return A[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p];
-}
-
-double sandwich(const std::vector<double>& A, const double* a, const double* b, int n) {
-  double x = 0.0;
-  for (int p = 0; p < n; ++p)
-    for (int q = 0; q < n; ++q) x += a[p] * packed(A, p, q) * b[q];
-  return x;
-}
-
 // The group "fmatrix" with the given words, made the standard input.
 void fmatrix_input(const std::string& dir, int n, const std::vector<std::pair<const char*, std::vector<double>>>& words) {
   const std::string path = dir + "/fmatrix.in";
