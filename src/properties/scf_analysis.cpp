@@ -17,6 +17,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "properties/properties.hpp"
+#include "scf/hartree_fock/atomic_functions.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/hartree_fock/projections.hpp"
 #include "scf/hartree_fock/spin_and_lists.hpp"
 
 namespace qv {
@@ -31,7 +34,7 @@ constexpr const char* kOtherKeys[] = {
     "BONDS",   "CHARGES",  "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC",   "D2EXCNN", "DENSITY",
     "ISODENSITY", "TEST_GRID2", "TEST_PS2", "TEST_PS", "TEST_PS1", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
     "DFIT",    "D2F1",     "MBF0",     "MBF1",     "MBF2",     "MBF",       "M0BF",    "MOBF",    "MPBF",
-    "MINIMAL", "MINIMAL0", "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
+    "MINIMAL", "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
     "ESR",     "DIPOLE",   "C6D",      "C6P",      "TEST_VA",  "TEST_V6",   "TEST_DF6", "VDW"};
 
 // The theory words of the DFT family (their orbital list is cut to a window).
@@ -65,6 +68,28 @@ void proe(const double* e, int n, int nocc, int kocc, int kvirt, const char* lab
   const int m = kvirt < n - nocc ? kvirt : n - nocc;
   for (int i = 0; i < m; ++i) std::printf("%c%4d%13.6lf", i % 4 == 0 ? '\n' : ' ', nocc + i + 1, e[nocc + i]);
   std::printf("\n");
+}
+
+// The SCF orbitals as valence orbitals over the atoms' minimal valence
+// functions, printed as groups "ce" that the guess reads back (collective).
+void minimal_valence(int n, int na, int nb, bool restricted) {
+  int Mc = 0, Mv = 0;
+  basCnf(rec::kMolecule, "Basis", "Cnf", &Mc, &Mv);
+  orthCnf("Cnf", "S", n, 0, Mc);
+  orthCnf("Cnf", "S", n, Mc, Mv);
+  projCnf("Cma", "ema", "Ca", "ea", "Cnf", "S", n, Mc, Mv, na - Mc);
+  if (!restricted) projCnf("Cmb", "emb", "Cb", "eb", "Cnf", "S", n, Mc, Mv, nb - Mc);
+  savCnf("Cma", "ema", "ce>", restricted ? "" : "a", Mv);
+  if (!restricted) savCnf("Cmb", "emb", "ce>", "b", Mv);
+  if (master) {
+    if (!restricted) {
+      disk_free("emb");
+      disk_free("Cmb");
+    }
+    disk_free("ema");
+    disk_free("Cma");
+    disk_free("Cnf");
+  }
 }
 
 }  // namespace
@@ -108,6 +133,11 @@ void scfprint(const char* theory, const char* print_keys) {
     double s2 = 0.0;
     spin2nn("S", "Ca", "Cb", &s2, n, na, nb);
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
+  }
+  if (strkey(print_keys, "MINIMAL0") > 0) {
+    if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
+      stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");
+    minimal_valence(n, na, nb, restricted);
   }
   if (master) {
     for (const char* key : kOtherKeys)

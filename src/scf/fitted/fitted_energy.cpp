@@ -49,13 +49,6 @@ namespace {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
                 int nb, int nc, int n) {
@@ -137,26 +130,13 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
 
 void Energy_HF2RI(const char* theory, int level) {
   // Control records.
-  unsigned char scf[rec::scf_data::kBytes] = {};
   ScfControl c{};
-  read_scf_controls(scf, c);
-  namespace o = rec::scf_data;
-  const int n = field<int32_t>(scf, o::kNbf);
-  const int nfit = field<int32_t>(scf, o::kNfit);
-  const int na = field<int32_t>(scf, o::kNa);
-  const int nb = field<int32_t>(scf, o::kNb);
-  const int nc = field<int32_t>(scf, o::kCore);
-  const int natom = field<int32_t>(scf, o::kAtoms);
-  const int four = field<int32_t>(scf, o::kHamiltonian);
-  const int necp = field<int32_t>(scf, o::kNecp);
-  const int restricted = field<int32_t>(scf, o::kRestricted);
-  const int iterations = field<int32_t>(scf, o::kIterations);
-  const int procedure = field<int32_t>(scf, o::kProcedure);
-  const int invert = field<int32_t>(scf, o::kInvert);
-  const double cut = field<double>(scf, o::kCutoffs);
-  const double threshold = field<double>(scf, o::kConvergence);
-  const double eemin = field<double>(scf, o::kEemin);
-  double vcut = field<double>(scf, o::kFitCutoff);
+  const ScfData d = read_scf_controls(c);
+  const int n = d.n, nfit = d.nfit, na = d.na, nb = d.nb, nc = d.nc, natom = d.natom;
+  const int four = d.four, necp = d.necp, restricted = d.restricted;
+  const int iterations = d.iterations, procedure = d.procedure, invert = d.invert;
+  const double cut = d.cut, threshold = d.threshold, eemin = d.eemin;
+  double vcut = d.vcut;
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
@@ -229,8 +209,8 @@ void Energy_HF2RI(const char* theory, int level) {
     double s2 = 0.0;
     spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
     if (master) {
-      const double d = na - nb;
-      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - d * (d + 2.0) / 4.0);
+      const double u = na - nb;
+      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
     }
   }
 

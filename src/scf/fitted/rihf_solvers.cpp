@@ -31,6 +31,7 @@
 #include "scf/fitted/mo_transforms.hpp"
 #include "scf/hartree_fock/diis_error.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 
 namespace qv {
@@ -152,11 +153,7 @@ void start(const Pass& p) {
   }
 }
 
-void finish(const Pass& p, const char* W, bool converged) {
-  if (!converged && master) {
-    std::printf(" SCF not converged\n");
-    std::fflush(stdout);
-  }
+void finish(const Pass& p, const char* W) {
   scfWnn(W, p.Fa, p.Fb, p.Ca, p.beta_orbitals(), p.n, p.na, p.nb, p.restricted);
   if (p.restricted == 0) disk_free(p.VmnoB);
   disk_free(p.VmnoA);
@@ -259,13 +256,12 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     disk_alloc(scfZ, 8 * (2 * int64_t{std::max(iterations, 0)} + 1) * R);
     std::printf("\n it.       energy       energy change    gradient     change       time\n");
   }
-  int32_t final = iterations < 1 ? 1 : 0;
-  bool converged = false;
-  int pairs = 0, steps = 0;
-  double previous = 0.0;
+  ScfPasses run;
+  run.final = iterations < 1;
+  int pairs = 0;
   for (int i = 0;; ++i) {
-    build(p, final != 0);
-    const bool reset = i == 0 || final != 0;
+    build(p, run.final);
+    const bool reset = i == 0 || run.final;
     if (reset) {
       if (p.closed()) {
         diagFnn(p.Fa, p.Fa, p.Ca, p.ea, nullptr, p.n, p.na, 0);
@@ -284,29 +280,10 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     double limit = kStepLimit;
     updatHX(scfX, scfG, scfZ, &limit, &pairs, R, reset ? (i > 0 ? 1 : 0) : 1);
     const double t = timer(kScf, 't');
-    if (master) {
-      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf\n", i, *p.e, i > 0 ? *p.e - previous : 0.0, g, limit, t);
-      std::fflush(stdout);
-      previous = *p.e;
-    }
-    if (final != 0) break;
+    if (end_scf_pass(&run, i, *p.e, g, &limit, t, nullptr, threshold, i + 1 >= iterations)) break;
     scfXvo(scfX, p.Ca, p.beta_orbitals(), p.n, 0, p.n, p.na, p.nb, p.restricted);
-    ++steps;
-    if (master) {
-      if (threshold > g) {
-        final = 1;
-        converged = true;
-        std::printf(" converged!\n");
-      } else if (steps >= iterations) {
-        final = 1;
-      }
-    }
-    mpi_message(&final, 1, kMsgInt32, 0, 'b');
-    int32_t flag = converged ? 1 : 0;
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
   }
-  finish(p, W, converged);
+  finish(p, W);
   if (master) {
     disk_free(scfZ);
     disk_free(scfX);
@@ -404,11 +381,9 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
     std::printf("\n it.       energy       energy change    gradient     time\n");
     std::fflush(stdout);
   }
-  int32_t final = 0;
-  bool converged = false;
-  double previous = 0.0;
+  ScfPasses run;
   for (int it = 1, s = 0, m = 0;; ++it) {
-    build(p, final != 0);
+    build(p, run.final);
     m = m + 1 < depth ? m + 1 : depth;
     const char* stored = rohf ? FJ : Fa;
     if (rohf) Fnn_ro(FJ, Fa, Fb, S, Ca, nb, na - nb, n);
@@ -433,7 +408,7 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
         const int64_t hi = std::max(s, k), lo = std::min(s, k);
         B[hi * (hi + 1) / 2 + lo] = row[k];
       }
-      if (final != 0) {
+      if (run.final) {
         clear(c, m, 0.0);
         c[s] = 1.0;
       } else {
@@ -445,28 +420,10 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
     if (uhf) diis_diag(diisFb, Cb, eb, c, nb, 0, n, m);
     mpi_message(&error, 1, kMsgDouble, 0, 'b');
     const double t = timer(kScf, 't');
-    if (master) {
-      std::printf(" %3d%18.10lf%15.10lf%13.8lf%9.1lf\n", it - 1, *e, it > 1 ? *e - previous : 0.0, error, t);
-      std::fflush(stdout);
-      previous = *e;
-    }
-    if (final != 0) break;
-    if (master) {
-      if (threshold > error) {
-        final = 1;
-        converged = true;
-        std::printf(" converged!\n");
-      } else if (it >= iterations) {
-        final = 1;
-      }
-    }
-    mpi_message(&final, 1, kMsgInt32, 0, 'b');
-    int32_t flag = converged ? 1 : 0;
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
+    if (end_scf_pass(&run, it - 1, *p.e, error, nullptr, t, nullptr, threshold, it >= iterations)) break;
     if (++s == depth) s = 0;
   }
-  finish(p, W, converged);
+  finish(p, W);
   if (master) {
     arena_free(B);
     disk_free(diisGb);

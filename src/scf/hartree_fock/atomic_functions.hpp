@@ -16,11 +16,24 @@ struct BasisBlock;
 // valence shell (2, 3) comes ordered s, p, d, ... (el_move).
 void guess_Cnf(double* C, double* e, const BasisBlock* basis, int from, int to);
 // The (L+1)^2 valence functions U (n coefficients each, energies u) into V,
-// w by angular momentum: runs of exactly equal energies of length 2l + 1
-// are the shell of l; a run of even length or a missing l stops the run.
-void el_move(double* V, double* w, const double* U, const double* u, int n, int L);
+// w by angular momentum: runs of equal energies (steps of at most 1e-12
+// relative, the atomic components' offsets) of length 2l + 1
+// are the shell of l; a run of even length or a missing l stops the run,
+// naming the atom (from 1) when atom > 0.
+void el_move(double* V, double* w, const double* U, const double* u, int n, int L, int atom = 0);
 // Collective: the master writes the core functions of all atoms (range
 // (0, 1)) as an N x K matrix to the output record.
 void basCnc(const char* molecule, const char* basis, const char* output);
+// Four-component core functions: stops with a line until the
+// four-component atomic sets exist.
+void basC4nc(const char* output);
+// Collective: Mc = functions of range (0, 2), Mv = of range (2, 3); the
+// master writes the N x N matrix of range (0, 2) from orbital 0, the
+// valence shells from orbital Mc, range (3, 4) from orbital Mc + Mv.
+void basCnf(const char* molecule, const char* basis, const char* output, int* Mc, int* Mv);
+// Collective: orbitals e .. e + f - 1 of record C are orthonormalised in the
+// metric of the packed overlap record S, against the first e (taken to be
+// orthonormal) and symmetrically among themselves; the rest stay.
+void orthCnf(const char* C, const char* S, int n, int e, int f);
 
 }  // namespace qv

@@ -28,6 +28,7 @@
 #include "scf/hartree_fock/diis_error.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
 #include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"
 
@@ -88,9 +89,7 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
   }
 
   double* fock = hf::master_block(P);
-  int32_t final = 0;
-  bool converged = false;
-  double previous = 0.0;
+  ScfPasses run;
   for (int it = 1, s = 0, m = 0;; ++it) {
     scfDnn(Da, nullptr, Ca, n, na);
     if (!closed) scfDnn(Db, nullptr, Cbeta, n, nb);
@@ -124,7 +123,7 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
     if (master) {
       error = std::sqrt(row[s] > 0.0 ? row[s] : 0.0);
       for (int k = 0; k < m; ++k) B[tri(s, k)] = row[k];
-      if (final != 0) {
+      if (run.final) {
         clear(c, m, 0.0);
         c[s] = 1.0;
       } else {
@@ -135,26 +134,8 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
     if (uhf) diis_diag(diisFb, Cb, eb, c, nb, 0, n, m);
 
     const double t = timer("SCF Equations", 't');
-    if (master) {
-      std::printf(" %3d%18.10lf%15.10lf%13.8lf%9.1lf\n", it - 1, *e, it > 1 ? *e - previous : 0.0, error, t);
-      std::fflush(stdout);
-      previous = *e;
-    }
-    if (final != 0) break;
-    if (master) {
-      if (threshold > error) {
-        final = 1;
-        converged = true;
-        std::printf(" converged!\n");
-      }
-      if (it >= L) final = 1;
-    }
-    mpi_message(&final, 1, kMsgInt32, 0, 'b');
+    if (end_scf_pass(&run, it - 1, *e, error, nullptr, t, nullptr, threshold, it >= L)) break;
     if (++s == M) s = 0;
-  }
-  if (!converged && master) {
-    std::printf(" SCF not converged\n");
-    std::fflush(stdout);
   }
 
   scfWnn(W, Fa, Fb, Ca, Cbeta, n, na, nb, restricted);

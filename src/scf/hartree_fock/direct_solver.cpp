@@ -70,14 +70,13 @@ void EHF(const char* molecule, const char* basis, const char* S, const char* H, 
   int64_t* blocks = counts;
   int64_t* values = counts + Nproc + 1;
 
-  bool final = L <= 1;
-  bool converged = false;
+  ScfPasses run;
+  run.final = L <= 1;
   int count = 0;
-  double previous = 0.0;
   for (int i = 0;; ++i) {
     scfDnn(Da, nullptr, Ca, n, na);
     if (!closed) scfDnn(Db, nullptr, Cbeta, n, nb);
-    const bool diagonalise = i == 0 || final;
+    const bool diagonalise = i == 0 || run.final;
 
     timer("Fock Matrix", '-');
     FJKnn(molecule, basis, Da, Db, FJ, Ka, cut, Kb, Q, blocks, values, closed ? 1 : 0);
@@ -90,26 +89,8 @@ void EHF(const char* molecule, const char* basis, const char* S, const char* H, 
     const double gmax = rotation_pass(Fa, Fb, Ca, Cbeta, ea, eb, gradient, step, history, &limit, &count, n, na, nb,
                                       restricted, diagonalise, i == 0);
     const double t = timer("SCF Equations", 't');
-    if (master) {
-      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf%13lld\n", i, *e, i > 0 ? *e - previous : 0.0, gmax,
-                  limit, t, static_cast<long long>(values[Nproc]));
-      std::fflush(stdout);
-      previous = *e;
-    }
-    if (final) break;
-    if (threshold > gmax) {
-      if (master) std::printf(" converged!\n");
-      converged = true;
-      final = true;
-    } else {
-      final = i + 2 == L;
-    }
+    if (end_scf_pass(&run, i, *e, gmax, &limit, t, &values[Nproc], threshold, i + 2 == L)) break;
     scfXvo(step, Ca, Cbeta, n, 0, n, na, nb, restricted);
-  }
-  // The last pass's results stand either way; say when they are not converged.
-  if (!converged && master) {
-    std::printf(" SCF not converged\n");
-    std::fflush(stdout);
   }
 
   arena_free(counts);

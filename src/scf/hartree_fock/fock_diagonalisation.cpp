@@ -28,7 +28,7 @@ using hf::master_block;
 using hf::npacked;
 using hf::put;
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 bool same_record(const char* a, const char* b) { return a == b || (a && b && std::strncmp(a, b, 16) == 0); }
 

@@ -75,7 +75,7 @@ void Guess() {
 
   atwfn(strkey(keys, "ATOMIC") > 0 ? 1 : 0);
   const int print = strkey(keys, "GUESS") > 0 ? 1 : 0;
-  if (H >= 2) not_available("the four-component initial guess (basC4nc)");
+  if (H >= 2) basC4nc(hf::kCcore);
   basCnc(rec::kMolecule, "Basis", hf::kCcore);
   if (master) {
     // SKIP keeps the orbitals of an earlier step; without them the SCF would
@@ -96,7 +96,8 @@ void Guess() {
                necp != 0 ? "ECP" : nullptr, a, H, print, cut);
       break;
     case kAtomicOrbitals:
-      not_available("the atomic-orbital guess (guessCnn)");
+      guessCnn(print);
+      break;
     case kSkip:
       break;
     case kSavedOrbitals:
@@ -109,9 +110,11 @@ void Guess() {
       }
       break;
     case kGivenValence:
-      not_available("the guess from given valence orbitals (group \"ce\")");
+      guess_given_valence(n);
+      break;
     case kFockInput:
-      not_available("the guess from input Fock matrices (guess_F_inp)");
+      guess_F_inp(hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kS, "guess_na", "guess_nb", n, print);
+      break;
     default:
       break;
   }

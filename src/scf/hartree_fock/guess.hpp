@@ -36,4 +36,40 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
               const char* nb_order, const char* molecule, const char* basis, const char* ecp, const double* a, int H,
               int print, double cut);
 
+struct BasisBlock;
+// Master: the model Hamiltonian over the minimal sets (packed, M = nmin):
+// H_kl = 2 e_k e_l S_kl / (e_k + e_l) between functions of one class (core,
+// valence, ghost: Z < 0), else 0; e_j the atomic energy of function j of
+// its atom plus j 1e-7 (ghosts |e| + 10). The last argument is not used.
+void guess_Hoo(double* H, const double* S, const BasisBlock* basis, const int32_t* Z, int flag);
+// The M minimal-set vectors V (M x M) expanded into M orbitals of C (N x M).
+void guess_Cno(double* C, const double* V, const BasisBlock* basis);
+// Collective: the atomic-orbital guess into "Ca", "Cb", "ea", "eb" (order
+// lists, "guess.mix" applied); print: the master prints the vectors.
+void guessCnn(int print);
+// Collective: orbitals and energies of the matrices of group "fmatrix" (S
+// written to the S record), ordered by the order-list records; N basis
+// functions; stops with "N = %d != %d", "S = 0!", "F = 0!", "N,S,F?", "S?",
+// "F?" on bad input.
+void guess_F_inp(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* S, const char* na_order,
+                 const char* nb_order, int N, int print);
+// Master: out = Cnf with its valence orbitals Mc .. Mc + Mv - 1 turned by
+// the Mv x Mv guess matrix (orbital after orbital).
+void guessCnf(const char* out, const char* Cnf, const char* guess, int N, int Mc, int Mv);
+// Collective: the guess from the valence orbitals of group "ce" into "Ca"
+// and "Cb"; stops when their order differs from the basis's valence count.
+void guess_given_valence(int N);
+// Population localisation of the m orbital rows of C (n coefficients each;
+// SC = S C rotated with them, or C itself for S = 1), atoms' functions at
+// off[A] .. off[A + 1] - 1: sweeps of pair rotations maximising the summed
+// squared Mulliken populations, until a sweep rotates nothing (at most 256);
+// the population report before and after, one line per sweep.
+void localize(double* C, double* SC, const int32_t* off, int n, int m, int natoms);
+// The population report: "localization sum", then the population vectors;
+// returns the sum.
+double prloc(const double* C, const double* SC, const int32_t* off, int n, int m, int natoms);
+// P[s natoms + A] = sum over atom A's functions off[A] .. off[A + 1] - 1 of
+// X_s Y_s (count rows of n); nothing for natoms or count below 1.
+void snnpop(double* P, const double* X, const double* Y, const int32_t* off, int n, int count, int natoms);
+
 }  // namespace qv

@@ -91,6 +91,7 @@ void read_ce(int64_t l) {
   disk_write("guess_Cb", 0, cb, 8 * nn);
   disk_write("guess_ea", 0, ea, 8 * static_cast<int64_t>(n));
   disk_write("guess_eb", 0, eb, 8 * static_cast<int64_t>(n));
+  disk_write_int32("guess.ce_n", n);  // the guess checks it against the basis
   arena_free(ca);
 }
 

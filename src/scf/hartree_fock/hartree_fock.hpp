@@ -2,16 +2,17 @@
 #pragma once
 #include <cstdint>
 
-#include "scf/hartree_fock/atomic_functions.hpp"      // guess_Cnf, el_move, basCnc: atomic functions as molecular orbitals
+#include "scf/hartree_fock/atomic_functions.hpp"      // guess_Cnf, el_move, basCnc, basCnf, orthCnf: atomic functions as molecular orbitals
 #include "scf/hartree_fock/block_index.hpp"           // nnind, nnmat, nnmax: shell-block order of matrices
 #include "scf/hartree_fock/block_kernels.hpp"         // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
 #include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix
+#include "scf/hartree_fock/dipole_coupling.hpp"       // E2dipole, A2xx, E2xxxx, E2r6, print_revo: dipole-coupling analysis
 #include "scf/hartree_fock/diis_solver.hpp"           // EHFI_diis: SCF by DIIS extrapolation (hartree)
 #include "scf/hartree_fock/direct_fock.hpp"           // FJKnn: Coulomb and exchange computed directly, with counts
 #include "scf/hartree_fock/direct_solver.hpp"         // EHF: SCF by orbital rotations with direct Fock builds
 #include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
-#include "scf/hartree_fock/guess.hpp"                 // Guess, b2guess, guessVnn: initial orbitals
+#include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, localize, snnpop: initial orbitals, localisation
 #include "scf/hartree_fock/hf_gradient.hpp"           // hf_gradient_check, intVxDI, ExSr, GHF: the nuclear gradient (hartree/bohr)
 #include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
 #include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
@@ -20,12 +21,13 @@
 #include "scf/hartree_fock/projections.hpp"           // diagDnn, diagSnn, tracDnn, sortCnc: natural orbitals, S^(+-1/2), density traces, core first
 #include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/response_kernels.hpp"      // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives
-#include "scf/hartree_fock/rotation_solver.hpp"       // EHFI: SCF by quasi-Newton orbital rotations (hartree)
-#include "scf/hartree_fock/scf_controls.hpp"          // ScfControl, read_scf_controls: the control records of the SCF drivers
+#include "scf/hartree_fock/rotation_solver.hpp"       // EHFI, rotation_pass, end_scf_pass: SCF by quasi-Newton orbital rotations, the end of a pass
+#include "scf/hartree_fock/scf_controls.hpp"          // ScfControl, ScfData, read_scf_controls: the control records of the SCF drivers
 #include "scf/hartree_fock/scf_report.hpp"            // scf_report, density_report: the SCF result block and result records
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
+#include "scf/hartree_fock/text_groups.hpp"           // print_Ann, inp_Dnn: matrices as input groups, printed and read
 
 namespace qv {
 
@@ -36,11 +38,8 @@ void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals,
                   const char* theory, int level);
 // Driver of the theory words beginning "PS_".
 void Energy_ps(const char* theory, const char* print_keys, int hamiltonian, int level);
-// Initial orbitals from fragment calculations (task FRAGMENT_GUESS).
+// Task FRAGMENT_GUESS: the localised atomic-orbital guess, its centres and populations.
 void frag_guess();
-// Reads a packed alpha/beta density pair from an input group (master only); 0 or negative.
-int inp_Dnn(const char* alpha_record, const char* beta_record, const char* group, const char* alpha_key,
-            const char* beta_key, const char* count_key);
 // The "guess" and "ce" groups (master only).
 void inpguess();
 

@@ -24,8 +24,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/separable_density.hpp"
-#include "scf/hartree_fock/hartree_fock.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/dipole_coupling.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hartree_fock/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
@@ -62,13 +63,6 @@ ScfClass scf_class(const char* w) {
   return ScfClass::kStandard;
 }
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 // Step 3: the work records at their final sizes (master).
 void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
@@ -102,23 +96,10 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
 
 void Energy_HF2(const char* theory, int level) {
   // Step 1: control records.
-  unsigned char scf[rec::scf_data::kBytes] = {};
   ScfControl c{};
-  read_scf_controls(scf, c);
-  namespace o = rec::scf_data;
-  const int n = field<int32_t>(scf, o::kNbf);
-  const int na = field<int32_t>(scf, o::kNa);
-  const int nb = field<int32_t>(scf, o::kNb);
-  const int nc = field<int32_t>(scf, o::kCore);
-  const int natom = field<int32_t>(scf, o::kAtoms);
-  const int four = field<int32_t>(scf, o::kHamiltonian);
-  const int necp = field<int32_t>(scf, o::kNecp);
-  const int restricted = field<int32_t>(scf, o::kRestricted);
-  const int iterations = field<int32_t>(scf, o::kIterations);
-  const int procedure = field<int32_t>(scf, o::kProcedure);
-  const double cut = field<double>(scf, o::kCutoffs);
-  double threshold = field<double>(scf, o::kConvergence);
-  const bool closed = restricted != 0 && na == nb;
+  const ScfData d = read_scf_controls(c);
+  double threshold = d.threshold;
+  const bool closed = d.restricted != 0 && d.na == d.nb;
   const int nstates = std::max(c.state[2], 1);
 
   // Step 2: the canonical word, its class and its rules.
@@ -141,7 +122,7 @@ void Energy_HF2(const char* theory, int level) {
   const int nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
 
   // What this road cannot give stops here, before any integral.
-  hf_gradient_check(word, level, four, c.direct, c.v_typ);
+  hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
   switch (klass) {
     case ScfClass::kActiveSpace:
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
@@ -158,13 +139,12 @@ void Energy_HF2(const char* theory, int level) {
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
   if (c.magnetic != 0 && closed) not_available("the magnetic response (CmagHF)");
-  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) not_available("the dipole-coupling analysis (E2dipole)");
-  hf_method_check(word, MethodCase{restricted, closed, c.direct != 0});
+  hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
   if (master) {
-    size_records(word, n, natom, nstates, na, nb, level);
+    size_records(word, d.n, d.natom, nstates, d.na, d.nb, level);
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     clear(block, 2 * (int64_t{nstates} + 1), 0.0);
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -174,62 +154,66 @@ void Energy_HF2(const char* theory, int level) {
   const char* integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
   const char* magnetic = c.direct == 0 && c.magnetic != 0 ? "VhNNNN" : nullptr;
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
-  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
+  intSTV(d.cut, rec::kMolecule, d.necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
          c.magnetic != 0 ? "Sh" : nullptr, c.magnetic != 0 ? "Hh" : nullptr, hf::kAtomFunctions, hf::kShellFunctions,
-         &enn, c.field, nuclear, four);
-  diagSnn(hf::kS, hf::kS12, n);
-  intVI(cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, four, c.v_typ, c.v_alg);
+         &enn, c.field, nuclear, d.four);
+  diagSnn(hf::kS, hf::kS12, d.n);
+  intVI(d.cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
 
   // Step 5: the standard SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
   if (c.direct != 0)
-    EHF(rec::kMolecule, "Basis", hf::kS, hf::kH, hf::kEstimates, hf::kCa, cut, threshold, hf::kCb, hf::kEa, hf::kEb,
+    EHF(rec::kMolecule, "Basis", hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa, hf::kEb,
         hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
-        hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, iterations);
-  else if (procedure == -1)
+        hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.iterations);
+  else if (d.procedure == -1)
     EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
               hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
-              hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, hf::kDiisVectors, iterations);
+              hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
+              d.iterations);
   else
-    EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
-         hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb,
-         n, nactive, restricted, iterations);
+    EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
+         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n,
+         nactive, d.restricted, d.iterations);
   const double escf = *e;
-  if (restricted == 0) {
+  if (d.restricted == 0) {
     double s2 = 0.0;
-    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
+    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
     if (master) {
-      const double d = na - nb;
-      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - d * (d + 2.0) / 4.0);
+      const double u = d.na - d.nb;
+      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
     }
   }
 
   // Step 6: report, core orbitals first, orbital save.
-  scf_report(escf, e1, ej, ex, nuclear, n, 0);
+  scf_report(escf, e1, ej, ex, nuclear, d.n, 0);
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfSave, 0, path, sizeof path);
     path[sizeof path - 1] = '\0';
   }
-  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, nc, na);
-  if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
+  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, d.n, d.nc, d.na);
+  if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, d.n, d.nc, d.nb);
   if (master)
-    saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+    saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb, d.n);
+
+  // Step 7: SCF properties.
+  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
   if (level == 1 && c.direct != 0) {
-    GHF(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kDa, hf::kDb, hf::kW, cut, nullptr, nullptr,
+    GHF(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     if (closed)
-      DJKrI(integrals, hf::kDa, hf::kDa, n);
+      DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else
-      DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, n);
-    ExSTV(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, c.field,
-          c.state[0] == c.state[1] ? 1 : 0, 1, four);
-    if (four == 0) ExSr(cut, rec::kMolecule, "Basis", nullptr, rec::kGradient);
-    intVxDI(cut, rec::kMolecule, "Basis", integrals, rec::kGradient, four, c.v_alg);
+      DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
+    ExSTV(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, d.cut, c.field,
+          c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
+    if (d.four == 0) ExSr(d.cut, rec::kMolecule, "Basis", nullptr, rec::kGradient);
+    intVxDI(d.cut, rec::kMolecule, "Basis", integrals, rec::kGradient, d.four, c.v_alg);
   }
 
   // Step 13: the integral records go last, as they came last.

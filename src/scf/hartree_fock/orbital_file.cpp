@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 #include "control/runtime/arena.hpp"
@@ -79,18 +81,16 @@ void print_group(const char* name, const double* e, const double* C, int n) {
   std::printf("%s$end\n", kPrefix);
 }
 
-// Writes N, the energies and coefficients of both sets; false on a failure
-// (errno set), with nothing of the old file touched.
-bool save_file(const char* path, const double* sets[4], int n) {
+// Writes the parts to a new file beside the path, renamed over it when all
+// is written; false on a failure (errno set), with the old file untouched.
+bool save_file(const char* path, std::initializer_list<std::pair<const void*, int64_t>> parts) {
   const std::string tmp = std::string(path) + ".XXXXXX";
   std::string name = tmp;
   const int fd = ::mkstemp(name.data());  // O_EXCL, mode 0600
   if (fd < 0) return false;
-  const int64_t nn = int64_t{n} * n;
-  const int32_t size = n;
-  bool ok = write_all(fd, &size, sizeof size) && write_all(fd, sets[0], 8 * int64_t{n}) &&
-            write_all(fd, sets[1], 8 * nn) && write_all(fd, sets[2], 8 * int64_t{n}) &&
-            write_all(fd, sets[3], 8 * nn) && ::fsync(fd) == 0;
+  bool ok = true;
+  for (const auto& [data, bytes] : parts) ok = ok && write_all(fd, data, bytes);
+  ok = ok && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -105,6 +105,20 @@ bool save_file(const char* path, const double* sets[4], int n) {
     errno = saved;
   }
   return ok;
+}
+
+// Opens the regular file of exactly the given size for reading, and checks
+// its leading size word; -1 on any failure.
+int open_saved(const char* path, int64_t bytes, int32_t n) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int32_t size = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes && read_all(fd, &size, sizeof size) &&
+      size == n)
+    return fd;
+  ::close(fd);
+  return -1;
 }
 
 // A group "ca" or "cb" of the deck into e and C (cleared first); n read.
@@ -160,8 +174,8 @@ void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, c
     print_group("ca", a, ca, n);
     if (std::strncmp(Ca, Cb, 16) != 0) print_group("cb", b, cb, n);
   } else {
-    const double* sets[4] = {a, ca, b, cb};
-    if (!save_file(path, sets, n)) std::printf(" orbitals not saved to '%s': %s\n", path, std::strerror(errno));
+    if (!save_file(path, {{&n, 4}, {a, 8 * int64_t{n}}, {ca, 8 * nn}, {b, 8 * int64_t{n}}, {cb, 8 * nn}}))
+      std::printf(" orbitals not saved to '%s': %s\n", path, std::strerror(errno));
   }
   std::fflush(stdout);
   arena_free(buf);
@@ -192,14 +206,11 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
       ok = ok && count == n && !all_zero(cb, nn);
     }
   } else if (ok) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open_saved(path, 4 + 16 * int64_t{n} + 16 * nn, n);
     ok = fd >= 0;
     if (ok) {
-      struct stat st;
-      int32_t size = -1;
-      ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 4 + 16 * int64_t{n} + 16 * nn &&
-           read_all(fd, &size, sizeof size) && size == n && read_all(fd, a, 8 * int64_t{n}) &&
-           read_all(fd, ca, 8 * nn) && read_all(fd, b, 8 * int64_t{n}) && read_all(fd, cb, 8 * nn);
+      ok = read_all(fd, a, 8 * int64_t{n}) && read_all(fd, ca, 8 * nn) && read_all(fd, b, 8 * int64_t{n}) &&
+           read_all(fd, cb, 8 * nn);
       ::close(fd);
     }
   }
@@ -218,6 +229,84 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
     hf::put(Cb, 0, cb, nn);
   }
   arena_free(buf);
+  return ok ? 0 : 1;
+}
+
+void savCnf(const char* C, const char* e, const char* prefix, const char* suffix, int n) {
+  if (!master) return;
+  const int64_t nn = int64_t{n} * n;
+  double* c = arena_alloc<double>(nn + n + 1);
+  double* en = c + nn;
+  hf::get(C, 0, c, nn);
+  hf::get(e, 0, en, n);
+  std::printf("%s$ce\n", prefix);
+  std::printf("%s N=%d\n", prefix, n);
+  for (int i = 0; i < n; ++i) {
+    std::printf("%s e%s(%d)=%+13.10lf C%s(%lld)=", prefix, suffix, i + 1, en[i], suffix,
+                static_cast<long long>(int64_t{n} * i + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k % kPerLine == 0) std::printf("\n%s", prefix);
+      std::printf(" %+12.10lf", c[int64_t{n} * i + k]);
+    }
+    std::printf("\n");
+  }
+  std::printf("%s$end\n", prefix);
+  std::fflush(stdout);
+  arena_free(c);
+}
+
+void saveC4nn(const char* path, const char* C, const char* e, int n) {
+  if (path == nullptr || path[0] == '\0') return;
+  const int64_t nn = int64_t{n} * n;
+  double* en = arena_alloc<double>(2 * nn + n + 1);
+  double* c = en + n;  // (real, imaginary) pairs, spinor after spinor
+  hf::get(e, 0, en, n);
+  hf::get(C, 0, c, 2 * nn);
+  if (text_form(path)) {
+    std::printf("%s$vector\n", kPrefix);
+    for (int i = 0; i < n; ++i) {
+      std::printf("%s e(%d)=%+22.15e C(%lld)=", kPrefix, i + 1, en[i], static_cast<long long>(int64_t{n} * i + 1));
+      for (int k = 0; k < n; ++k) {
+        if (k % kPerLine == 0) std::printf("\n%s", kPrefix);
+        const double* z = c + 2 * (int64_t{n} * i + k);
+        std::printf(" %+22.15e %+22.15e", z[0], z[1]);
+      }
+      std::printf("\n");
+    }
+    std::printf("%s$end\n", kPrefix);
+  } else if (!save_file(path, {{&n, 4}, {en, 8 * int64_t{n}}, {c, 16 * nn}})) {
+    std::printf(" orbitals not saved to '%s': %s\n", path, std::strerror(errno));
+  }
+  std::fflush(stdout);
+  arena_free(en);
+}
+
+int inpvec4(const char* path, const char* C, const char* e, const char* order, int n) {
+  // The text form of spinors is printed for reading by eye only.
+  if (path == nullptr || path[0] == '\0' || text_form(path) || n < 0) return 1;
+  const int64_t nn = int64_t{n} * n;
+  double* en = arena_alloc<double>(2 * nn + n + 1);
+  double* c = en + n;
+  int32_t* list = arena_alloc<int32_t>(int64_t{n} + 1);
+  bool ok = true;
+  if (order != nullptr) {
+    disk_read(order, 0, list, 4 * int64_t{n});
+    ok = permutation(list, n);
+  }
+  if (ok) {
+    const int fd = open_saved(path, 4 + 8 * int64_t{n} + 16 * nn, n);
+    ok = fd >= 0 && read_all(fd, en, 8 * int64_t{n}) && read_all(fd, c, 16 * nn);
+    if (fd >= 0) ::close(fd);
+  }
+  if (ok) {
+    if (order != nullptr) {
+      reorder(en, list, 1, n);
+      reorder(c, list, 2 * int64_t{n}, n);
+    }
+    hf::put(e, 0, en, n);
+    hf::put(C, 0, c, 2 * nn);
+  }
+  arena_free(en);
   return ok ? 0 : 1;
 }
 

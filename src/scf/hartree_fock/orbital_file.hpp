@@ -25,4 +25,19 @@ void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, c
 int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
            const char* nb_order, int n);
 
+// Master: saves n four-component spinors (record C: n x n complex numbers as
+// (real, imaginary) doubles, spinor after spinor; energies e) as saveCnn
+// does: the file int32 n, energies, coefficients (4 + 8 n + 16 n^2 bytes),
+// or for "." the printed group "vector" behind "ce>" (not read back).
+void saveC4nn(const char* path, const char* C, const char* e, int n);
+// Master: reads that file (opened read-only) into the records, reordered by
+// the order list (first n entries) when named; 0 on success, 1 when the path
+// is empty or ".", the file is missing, of another length or n, or the list
+// no permutation. Nothing is written unless everything was read.
+int inpvec4(const char* path, const char* C, const char* e, const char* order, int n);
+// Master: prints the n orbitals (n coefficients each) and energies of the
+// records as the input group "ce" (every line behind the prefix; words e,
+// c with the suffix, "a" or "b" for the spins); elsewhere nothing.
+void savCnf(const char* C, const char* e, const char* prefix, const char* suffix, int n);
+
 }  // namespace qv

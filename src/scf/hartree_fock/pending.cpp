@@ -5,9 +5,5 @@
 namespace qv {
 
 void Energy_ps(const char* theory, const char*, int, int) { not_available("theory %s", theory); }
-void frag_guess() { not_available("task FRAGMENT_GUESS"); }
-int inp_Dnn(const char*, const char*, const char* group, const char*, const char*, const char*) {
-  not_available("density input group '%s'", group);
-}
 
 }  // namespace qv

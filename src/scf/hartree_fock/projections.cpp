@@ -3,6 +3,7 @@
 // Tests: tests/scf/hartree_fock/projections_test.cpp.
 #include "scf/hartree_fock/projections.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,7 +21,46 @@ namespace qv {
 
 namespace {
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
+
+// A (m x k, column after column) becomes A (A^T A)^(-1/2). Local.
+void orthonormal_columns(double* A, int m, int k) {
+  if (k < 1) return;
+  const int64_t kk = int64_t{k} * k;
+  double* M = arena_alloc<double>(hf::npacked(k) + 3 * kk + k + int64_t{m} * k);
+  double* U = M + hf::npacked(k);
+  double* R = U + kk;
+  double* s = R + kk;
+  double* T = s + k;
+  for (int i = 0, ij = 0; i < k; ++i)
+    for (int j = 0; j <= i; ++j, ++ij) M[ij] = dot(A + int64_t{i} * m, A + int64_t{j} * m, m);
+  jacdiag(M, U, s, k, 0);
+  clear(R, kk, 0.0);
+  for (int l = 0; l < k; ++l) {
+    const double w = 1.0 / std::sqrt(std::fabs(s[l]));
+    const double* u = U + int64_t{l} * k;
+    for (int i = 0; i < k; ++i) add(R + int64_t{i} * k, u, k, w * u[i]);
+  }
+  clear(T, int64_t{m} * k, 0.0);
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) add(T + int64_t{j} * m, A + int64_t{i} * m, m, R[int64_t{j} * k + i]);
+  copy(A, T, int64_t{m} * k);
+  arena_free(M);
+}
+
+// Moves the count entries of rank (indices into n items, best first)
+// first, keeping the relative order of both groups: new position of item j
+// into order[place].
+void two_groups(const int32_t* rank, int count, int n, int32_t* order) {
+  int32_t* marked = arena_alloc<int32_t>(n + 1);
+  for (int j = 0; j < n; ++j) marked[j] = 0;
+  for (int j = 0; j < count; ++j) marked[rank[j]] = 1;
+  int place = 0;
+  for (int pass = 1; pass >= 0; --pass)
+    for (int j = 0; j < n; ++j)
+      if (marked[j] == pass) order[place++] = j;
+  arena_free(marked);
+}
 
 }  // namespace
 
@@ -140,6 +180,109 @@ void sortCnc(const char* S, const char* core, const char* orbitals, const char* 
     hf::put(orbitals, 0, out, ng);
     hf::put(energies, 0, eo, g);
     arena_free(rank);
+  }
+  hf::drop(Sp);
+}
+
+void projCnf(const char* Cout, const char* eout, const char* C, const char* e, const char* Cnf, const char* S, int n,
+             int Mc, int Mv, int k) {
+  k = std::max(k, 0);
+  const int No = Mc + k, M = Mc + Mv;
+  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  double* Sp = hf::master_block(np + 2 * nn + int64_t{n} * M + int64_t{M} * n + n);
+  double* Cm = at(Sp, np);
+  double* SC = at(Cm, nn);
+  double* X = at(SC, nn);
+  double* Q = at(X, int64_t{n} * M);  // rows: the Mc core functions, then the Mv valence ones
+  double* en = at(Q, int64_t{M} * n);
+  if (master) {
+    hf::get(S, 0, Sp, np);
+    hf::get(Cnf, 0, X, int64_t{n} * M);
+    hf::get(e, 0, en, n);
+    hf::get(C, 0, Cm, nn);
+  }
+  if (n > 0 && M > 0) {
+    multiply(Sp, Cm, SC, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    multiply(X, SC, Q, M, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  }
+  if (master) {
+    const int64_t vv = int64_t{Mv} * Mv;
+    double* q = arena_alloc<double>(int64_t{Mv} * (n + Mv) + 2 * vv + Mv + int64_t{n} + hf::npacked(Mv) +
+                                    std::max<int64_t>(n, vv) + 1);
+    double* A = q + int64_t{Mv} * n;  // the valence rows of the occupied valence orbitals
+    double* F = A + vv;
+    double* U = F + vv;
+    double* w = U + vv;
+    double* eo = w + Mv;
+    double* Fp = eo + n;
+    double* Z = Fp + hf::npacked(Mv);  // weights; the k x k G
+    int32_t* rank = arena_alloc<int32_t>(2 * int64_t{n} + 2);
+    int32_t* order = rank + n + 1;
+    // The occupied orbitals with the largest core weight first.
+    for (int j = 0; j < No; ++j) {
+      double c = 0.0;
+      for (int r = 0; r < Mc; ++r) c += Q[int64_t{j} * M + r] * Q[int64_t{j} * M + r];
+      Z[j] = c;
+    }
+    iord(Z, rank, No);
+    two_groups(rank, Mc, No, order);
+    for (int j = No; j < n; ++j) order[j] = j;
+    for (int j = 0; j < n; ++j) {
+      copy(q + int64_t{j} * Mv, Q + int64_t{order[j]} * M + Mc, Mv);
+      eo[j] = en[order[j]];
+    }
+    copy(A, q + int64_t{Mc} * Mv, int64_t{Mv} * k);
+    orthonormal_columns(A, Mv, k);
+    // The virtual orbital energies as an operator on the valence functions,
+    // with the occupied valence space projected out.
+    clear(F, vv, 0.0);
+    for (int a = No; a < n; ++a) {
+      const double* v = q + int64_t{a} * Mv;
+      for (int i = 0; i < Mv; ++i) add(F + int64_t{i} * Mv, v, Mv, eo[a] * v[i]);
+    }
+    if (k > 0) {
+      double* FA = U;  // Mv x k, then Z
+      double* G = Z;   // k x k
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < Mv; ++i) FA[int64_t{j} * Mv + i] = dot(F + int64_t{i} * Mv, A + int64_t{j} * Mv, Mv);
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) G[int64_t{j} * k + i] = dot(A + int64_t{i} * Mv, FA + int64_t{j} * Mv, Mv);
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) add(FA + int64_t{j} * Mv, A + int64_t{i} * Mv, Mv, -0.5 * G[int64_t{j} * k + i]);
+      for (int r = 0; r < Mv; ++r)
+        for (int c = 0; c < Mv; ++c) {
+          double x = 0.0;
+          for (int j = 0; j < k; ++j)
+            x += FA[int64_t{j} * Mv + r] * A[int64_t{j} * Mv + c] + A[int64_t{j} * Mv + r] * FA[int64_t{j} * Mv + c];
+          F[int64_t{c} * Mv + r] -= x;
+        }
+      // Plus the occupied valence orbital energies on their orbitals.
+      for (int j = 0; j < k; ++j) {
+        const double* a = A + int64_t{j} * Mv;
+        for (int i = 0; i < Mv; ++i) add(F + int64_t{i} * Mv, a, Mv, eo[Mc + j] * a[i]);
+      }
+    }
+    for (int i = 0, ij = 0; i < Mv; ++i)
+      for (int j = 0; j <= i; ++j, ++ij) Fp[ij] = 0.5 * (F[int64_t{j} * Mv + i] + F[int64_t{i} * Mv + j]);
+    jacdiag(Fp, U, w, Mv, 0);
+    // The eigenvectors most inside the occupied valence space first.
+    for (int l = 0; l < Mv; ++l) {
+      double x = 0.0;
+      for (int j = 0; j < k; ++j) {
+        const double y = dot(A + int64_t{j} * Mv, U + int64_t{l} * Mv, Mv);
+        x += y * y;
+      }
+      Z[l] = x;
+    }
+    iord(Z, rank, Mv);
+    two_groups(rank, k, Mv, order);
+    for (int l = 0; l < Mv; ++l) {
+      copy(F + int64_t{l} * Mv, U + int64_t{order[l]} * Mv, Mv);
+      eo[l] = w[order[l]];
+    }
+    hf::put(Cout, 0, F, vv);
+    hf::put(eout, 0, eo, Mv);
+    arena_free(q);
   }
   hf::drop(Sp);
 }

@@ -22,4 +22,14 @@ void tracDnn(const char* D, const char* M, double* values, int d, int count, int
 // first, each group keeping its order. K = 0 changes nothing.
 void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int K, int g);
 
+// Collective: valence orbitals over the Mv orthonormalised valence functions
+// (functions Mc .. Mc + Mv - 1 of the Cnf record, after its Mc core-and-inner
+// ones): the Mc occupied orbitals most like those functions are set aside,
+// the k others (k = No - Mc) orthonormalised in the valence functions; the
+// virtual orbital energies, projected on the valence functions outside them,
+// plus the occupied ones on them, are diagonalised; the master writes the
+// Mv x Mv vectors (the k most occupied first) and Mv energies.
+void projCnf(const char* Cout, const char* eout, const char* C, const char* e, const char* Cnf, const char* S, int n,
+             int Mc, int Mv, int k);
+
 }  // namespace qv

@@ -25,5 +25,7 @@ inline void drop(void* block) {
   if (block != nullptr) arena_free(block);
 }
 inline int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
+// A place inside a master block; null stays null on the other processes.
+inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
 
 }  // namespace qv::hf

@@ -22,7 +22,7 @@ using hf::master_block;
 using hf::npacked;
 using hf::put;
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 // C (a x b) = alpha A^T B, A n x a, B n x b (collective).
 void cross(double* C, const double* A, const double* B, int n, int a, int b, double alpha) {

@@ -64,11 +64,45 @@ double rotation_pass(const char* Fa, const char* Fb, const char* Ca, const char*
   return gmax;
 }
 
-void EHFI(const char* S, const char* H, const char* X, const char* V, const char* Ca, const char* Cb,
-          double threshold, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
-          const char* Fb, const char* D, const char* W, const char* FJ, const char* gradient, const char* step,
-          const char* history, double* e, double* e1, double* ej, double* ex, const double* enuc, int na, int nb,
-          int n, int keep, int restricted, int iterations) {
+bool end_scf_pass(ScfPasses* run, int pass, double e, double measure, const double* limit, double time,
+                  const int64_t* count, double threshold, bool last_next) {
+  if (master) {
+    std::printf(" %3d%18.10lf%15.10lf%13.8lf", pass, e, pass > 0 ? e - run->previous : 0.0, measure);
+    if (limit != nullptr) std::printf("%13.8lf", *limit);
+    std::printf("%9.1lf", time);
+    if (count != nullptr) std::printf("%13lld", static_cast<long long>(*count));
+    std::printf("\n");
+    std::fflush(stdout);
+    run->previous = e;
+  }
+  if (run->final) {
+    // The last pass's results stand either way; say when they are not converged.
+    if (!run->converged && master) {
+      std::printf(" SCF not converged\n");
+      std::fflush(stdout);
+    }
+    return true;
+  }
+  int32_t flags[2] = {0, 0};
+  if (master) {
+    if (threshold > measure) {
+      std::printf(" converged!\n");
+      flags[0] = flags[1] = 1;
+    } else {
+      flags[0] = last_next ? 1 : 0;
+    }
+  }
+  mpi_message(flags, 2, kMsgInt32, 0, 'b');
+  run->final = flags[0] != 0;
+  run->converged = flags[1] != 0;
+  return false;
+}
+
+void EHFI(const char* S, const char* H, const char* X, const char* V, const char* Ca, const char* Cb, double threshold,
+          const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
+          const char* W, const char* FJ, const char* gradient, const char* step, const char* history, double* e,
+          double* e1, double* ej, double* ex, const double* enuc, int na, int nb, int n, int keep, int restricted,
+          int iterations) {
   const bool closed = restricted != 0 && na == nb;
   const char* Ca0 = hf::kScfCa0;
   const char* Cb0 = restricted != 0 ? hf::kScfCa0 : hf::kScfCb0;
@@ -89,14 +123,13 @@ void EHFI(const char* S, const char* H, const char* X, const char* V, const char
   if (restricted == 0) orthCno(S, Cb, hf::kScfCb0, n, n);
   if (master) std::printf(" it.       energy         change         gradient     change       time\n");
 
-  bool final = iterations <= 1;
-  bool converged = false;
+  ScfPasses run;
+  run.final = iterations <= 1;
   int count = 0;
-  double previous = 0.0;
   for (int i = 0;; ++i) {
     scfDnn(Da, nullptr, Ca0, n, na);
     if (!closed) scfDnn(Db, nullptr, Cb0, n, nb);
-    const bool diagonalise = i == 0 || final;
+    const bool diagonalise = i == 0 || run.final;
 
     timer("Fock Matrix", '-');
     if (closed)
@@ -111,26 +144,8 @@ void EHFI(const char* S, const char* H, const char* X, const char* V, const char
         rotation_pass(Fa, Fb, Ca0, Cb0, ea, eb, gradient, step, history, &limit, &count, n, na, nb, restricted,
                       diagonalise, i == 0);
     const double t = timer("SCF Equations", 't');
-    if (master) {
-      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf\n", i, *e, i > 0 ? *e - previous : 0.0, gmax, limit,
-                  t);
-      std::fflush(stdout);
-      previous = *e;
-    }
-    if (final) break;
-    if (threshold > gmax) {
-      if (master) std::printf(" converged!\n");
-      converged = true;
-      final = true;
-    } else {
-      final = i + 2 == iterations;
-    }
+    if (end_scf_pass(&run, i, *e, gmax, &limit, t, nullptr, threshold, i + 2 == iterations)) break;
     scfXvo(step, Ca0, Cb0, n, 0, n, na, nb, restricted);
-  }
-  // The last pass's results stand either way; say when they are not converged.
-  if (!converged && master) {
-    std::printf(" SCF not converged\n");
-    std::fflush(stdout);
   }
 
   scfWnn(W, Fa, Fb, Ca0, Cb0, n, na, nb, restricted);

@@ -3,6 +3,8 @@
 // unrestricted). Collective; the master prints one line per pass.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 // Record names in: overlap, core Hamiltonian, spin-dependent one-electron
@@ -28,5 +30,23 @@ void EHFI(const char* S, const char* H, const char* X, const char* V, const char
 double rotation_pass(const char* Fa, const char* Fb, const char* Ca, const char* Cb, const char* ea, const char* eb,
                      const char* gradient, const char* step, const char* history, double* limit, int* count, int n,
                      int na, int nb, int restricted, bool diagonalise, bool first);
+
+// What the solvers carry from pass to pass for the end of a pass.
+struct ScfPasses {
+  bool final = false;      // the pass now running is the last one
+  bool converged = false;  // the convergence test has succeeded
+  double previous = 0.0;   // energy of the previous pass (master)
+};
+
+// The end of a pass, shared by the SCF solvers. The master prints the row:
+// pass, energy, change from the previous pass, the convergence measure, the
+// step limit (null: no column), the time and the integral count (null: no
+// column). After the last pass it prints " SCF not converged" unless the
+// test succeeded, and true is returned. Otherwise the master tests the
+// measure against the threshold (" converged!") or, failing that, takes
+// last_next (the limit makes the next pass the last); either makes the next
+// pass the last. The decision is broadcast. Collective.
+bool end_scf_pass(ScfPasses* run, int pass, double e, double measure, const double* limit, double time,
+                  const int64_t* count, double threshold, bool last_next);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -14,6 +15,13 @@
 namespace qv {
 
 namespace {
+
+template <class T>
+T field(const unsigned char* bytes, int offset) {
+  T v;
+  std::memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
 
 int32_t second(const char* record) {
   int32_t v[2] = {0, 0};
@@ -49,7 +57,8 @@ void read_control(ScfControl& c) {
 
 }  // namespace
 
-void read_scf_controls(unsigned char* scf, ScfControl& c) {
+ScfData read_scf_controls(ScfControl& c) {
+  unsigned char scf[rec::scf_data::kBytes] = {};
   if (master) {
     disk_read(rec::kScfData, 0, scf, rec::scf_data::kBytes);
     read_control(c);
@@ -58,6 +67,25 @@ void read_scf_controls(unsigned char* scf, ScfControl& c) {
   }
   mpi_message(scf, rec::scf_data::kBytes, kMsgChar, 0, 'b');
   mpi_message(&c, sizeof c, kMsgChar, 0, 'b');
+  namespace o = rec::scf_data;
+  ScfData d;
+  d.n = field<int32_t>(scf, o::kNbf);
+  d.nfit = field<int32_t>(scf, o::kNfit);
+  d.na = field<int32_t>(scf, o::kNa);
+  d.nb = field<int32_t>(scf, o::kNb);
+  d.nc = field<int32_t>(scf, o::kCore);
+  d.natom = field<int32_t>(scf, o::kAtoms);
+  d.four = field<int32_t>(scf, o::kHamiltonian);
+  d.necp = field<int32_t>(scf, o::kNecp);
+  d.restricted = field<int32_t>(scf, o::kRestricted);
+  d.iterations = field<int32_t>(scf, o::kIterations);
+  d.procedure = field<int32_t>(scf, o::kProcedure);
+  d.invert = field<int32_t>(scf, o::kInvert);
+  d.cut = field<double>(scf, o::kCutoffs);
+  d.threshold = field<double>(scf, o::kConvergence);
+  d.vcut = field<double>(scf, o::kFitCutoff);
+  d.eemin = field<double>(scf, o::kEemin);
+  return d;
 }
 
 }  // namespace qv

@@ -17,9 +17,18 @@ struct ScfControl {
   char keys[rec::kWordBytes];
 };
 
-// The master reads "scf_data" into scf (rec::scf_data::kBytes) and the
-// control records into c, and prints a field that is not zero; both are
-// then broadcast. Collective.
-void read_scf_controls(unsigned char* scf, ScfControl& c);
+// The fields of "scf_data" the drivers use.
+struct ScfData {
+  int32_t n, nfit, na, nb, nc, natom;  // functions, fit functions, electrons by spin, core orbitals, atoms
+  int32_t four, necp, restricted;      // relativistic level, ECP count, restricted switch
+  int32_t iterations, procedure, invert;
+  double cut, threshold, vcut;  // integral cut-off, convergence, fit cut-off
+  double eemin;                 // smallest orbital-energy difference of the correlated methods
+};
+
+// The master reads "scf_data" and the control records into c, and prints a
+// field that is not zero; both are then broadcast and the view of
+// "scf_data" is returned. Collective.
+ScfData read_scf_controls(ScfControl& c);
 
 }  // namespace qv

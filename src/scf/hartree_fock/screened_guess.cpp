@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kElements = 102;
 
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 // out += Coulomb matrix of the model densities (collective; out on the master).
 void model_coulomb(double* out, const BasisBlock* b, const MoleculeBlock* m, const GuessBasis* g, double cut) {

@@ -35,7 +35,7 @@ using hf::npacked;
 using hf::put;
 
 // Pointer into a master block, null elsewhere.
-inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
+using hf::at;
 
 // Packed P = X Y^T for X, Y of n x k (collective); P is cleared for k <= 0.
 void outer(double* P, const double* X, const double* Y, int n, int k) {

@@ -73,6 +73,94 @@ TEST(ElMove, RunsOfEqualEnergies) {
   QV_EXPECT_STOP(el_move(V, w, U, even, 2, 1), "valence shell: 2 functions of equal energy");
   const double nop[4] = {-1.0, -0.5, -0.4, -0.3};
   QV_EXPECT_STOP(el_move(V, w, U, nop, 2, 1), "valence shell: no l = 1 functions among its 4");
+  // The atomic calculations set the components of one p orbital 1e-13 |e|
+  // apart: still one shell, kept in component order.
+  const double offsets[4] = {-0.5 * (1.0 + 2e-13), -1.0, -1.0 * (1.0 - 1e-13), -1.0 * (1.0 - 2e-13)};
+  el_move(V, w, U, offsets, 2, 1);
+  EXPECT_EQ(w[0], offsets[0]);
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(w[1 + m], offsets[1 + m]);
+}
+
+// The water STO-3G atomic sets above, with the basis header's minimal-set
+// counts that the atomic calculations would set.
+void fake_minimal_header(BasisBlock* b) {
+  fake_atomic_sets(b);
+  b->nmin = 7;
+  const int32_t first[4] = {0, 5, 6, 7};
+  for (int A = 0; A < 4; ++A) b->fmin[A] = first[A];
+}
+
+TEST_F(HfRecords, AtomicFunctionMatrixInThreeBlocks) {
+  load(water());
+  fake_atomic_sets(b_);
+  wrbas("Basis", b_);
+  int Mc = -1, Mv = -1;
+  basCnf("Molecule", "Basis", "Cnf", &Mc, &Mv);
+  EXPECT_EQ(Mc, 1);  // O 1s
+  EXPECT_EQ(Mv, 6);  // O 2s 2p, H 1s, H 1s
+  const auto C = record("Cnf", 49);
+  // Unit functions at rows: core 0; valence s (stored last, row 4), p 1-3, H 5, 6.
+  const int row[7] = {0, 4, 1, 2, 3, 5, 6};
+  for (int k = 0; k < 7; ++k)
+    for (int p = 0; p < 7; ++p) EXPECT_EQ(C[k * 7 + p], p == row[k] ? 1.0 : 0.0) << k << " " << p;
+
+  std::vector<double> S(npk(), 0.0);
+  SbbNN(S.data(), b_, 1e-15);
+  disk_write("S", 0, S.data(), 8 * npk());
+  orthCnf("Cnf", "S", 7, 0, Mc);
+  orthCnf("Cnf", "S", 7, Mc, Mv);
+  orthCnf("Cnf", "S", 7, Mc + Mv, 7 - Mc - Mv);  // empty block: nothing happens
+  const auto X = record("Cnf", 49);
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) EXPECT_NEAR(sandwich(S, &X[i * 7], &X[j * 7], 7), i == j ? 1.0 : 0.0, 1e-12);
+  // The core block alone is only normalised; the valence block is the
+  // symmetric (Loewdin) orthonormalisation of the valence functions with the
+  // core projected out, so its overlaps with them are a symmetric matrix.
+  EXPECT_NEAR(X[0], 1.0 / std::sqrt(S[0]), 1e-14);
+  std::vector<double> P(C.begin() + 7, C.end());
+  for (int k = 0; k < 6; ++k) {
+    const double q = sandwich(S, &X[0], &P[k * 7], 7);
+    for (int p = 0; p < 7; ++p) P[k * 7 + p] -= q * X[p];
+  }
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < i; ++j)
+      EXPECT_NEAR(sandwich(S, &X[(1 + i) * 7], &P[j * 7], 7), sandwich(S, &X[(1 + j) * 7], &P[i * 7], 7), 1e-12);
+}
+
+TEST_F(HfRecords, ValenceShellFaultNamesTheAtom) {
+  load(water());
+  fake_atomic_sets(b_);
+  b_->atoms[0]->eorb[3] = -0.6000000001;  // one p energy differs in the last digits
+  std::vector<double> C(49), e(7);
+  QV_EXPECT_STOP(guess_Cnf(C.data(), e.data(), b_, 2, 3), "atom 1, valence shell: ");
+}
+
+TEST_F(HfRecords, ModelHamiltonianOverTheMinimalSets) {
+  load(water());
+  fake_minimal_header(b_);
+  std::vector<double> S(28), H(28);
+  for (int k = 0; k < 28; ++k) S[k] = 0.01 * (k + 1);
+  int32_t Z[3] = {8, 1, -1};  // the second hydrogen a ghost centre
+  guess_Hoo(H.data(), S.data(), b_, Z, 0);
+  // Energies with the 1e-7 shifts by position in the atom; class 1 core,
+  // 0 valence, -1 ghost (|e| + 10).
+  const double e[7] = {-20.0, -0.6 + 1e-7, -0.6 + 2e-7, -0.6 + 3e-7, -1.2 + 4e-7, -0.5, 10.5};
+  const int cls[7] = {1, 0, 0, 0, 0, 0, -1};
+  for (int k = 0, kl = 0; k < 7; ++k)
+    for (int l = 0; l <= k; ++l, ++kl) {
+      const double want = cls[k] == cls[l] ? 2.0 * e[k] * e[l] / (e[k] + e[l]) * S[kl] : 0.0;
+      EXPECT_NEAR(H[kl], want, 1e-14) << k << " " << l;
+    }
+  // Diagonal: e_k S_kk exactly by the harmonic mean.
+  EXPECT_NEAR(H[0], -20.0 * S[0], 1e-14);
+
+  // Expansion: orbital k = sum_j V[j, k] (atomic function j); the fake
+  // functions are unit vectors, so orbital k's rows hold column k of V.
+  std::vector<double> V(49), Cn(49, 7.0);
+  for (int k = 0; k < 49; ++k) V[k] = 0.1 * k - 2.0;
+  guess_Cno(Cn.data(), V.data(), b_);
+  for (int k = 0; k < 7; ++k)
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(Cn[k * 7 + j], V[k * 7 + j]) << k << " " << j;
 }
 
 TEST_F(HfRecords, ModelDensitiesAreNeutralAtoms) {

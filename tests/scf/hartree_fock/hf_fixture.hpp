@@ -25,6 +25,18 @@ inline std::vector<TestAtom> water(const char* set = "STO-3G") {
           {1, -1.638036840407, 1.136548822547, 0.0, set}};
 }
 
+// Element (p, q) of a packed symmetric matrix.
+inline double packed(const std::vector<double>& A, int p, int q) {
+  return A[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p];
+}
+// a^T A b over n coefficients, A packed.
+inline double sandwich(const std::vector<double>& A, const double* a, const double* b, int n) {
+  double x = 0.0;
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q < n; ++q) x += a[p] * packed(A, p, q) * b[q];
+  return x;
+}
+
 class HfRecords : public testing::Test {
  protected:
   void SetUp() override {

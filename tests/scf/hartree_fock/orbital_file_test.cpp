@@ -5,7 +5,8 @@
 // writing any record; a read-only file is read; a save into a missing
 // directory says so in one line and leaves nothing; a write that fails
 // (file size limit) leaves the previous file as it was and no temporary
-// file behind.
+// file behind. The four-component file (4 + 8 n + 16 n^2 bytes) round trip
+// with an order list, read-only, and its refusals (".", another n).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -182,6 +183,39 @@ TEST_F(OrbitalFile, TextGroupsFedBackAsInput) {
   // A group of another N is refused.
   ASSERT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
   EXPECT_EQ(inpvec(".", "Ra", "Rb", "ra", "rb", nullptr, nullptr, 4), 1);
+}
+
+TEST_F(OrbitalFile, SpinorFileRoundTrip) {
+  // Three spinors of three complex coefficients: 18 doubles; energies 3.
+  std::vector<double> c(18);
+  for (int k = 0; k < 18; ++k) c[k] = 0.125 * (k - 7);
+  put("C4", c);
+  put("e4", {-2.0, -1.0, 0.5});
+  const std::string f = path("s.orb");
+  saveC4nn(f.c_str(), "C4", "e4", 3);
+  EXPECT_EQ(contents(f).size(), 4u + 8u * 3 + 16u * 9);
+  chmod(f.c_str(), 0400);
+  const int32_t order[3] = {2, 0, 1};
+  disk_write("o4", 0, order, sizeof order);
+  ASSERT_EQ(inpvec4(f.c_str(), "R4", "r4", "o4", 3), 0);
+  const auto r = get("R4", 18), e = get("r4", 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(e[i], (std::vector<double>{-2.0, -1.0, 0.5})[order[i]]);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(r[6 * i + k], c[6 * order[i] + k]) << i << " " << k;
+  }
+  EXPECT_EQ(inpvec4(f.c_str(), "X4", "x4", nullptr, 2), 1);  // another n
+  EXPECT_EQ(inpvec4(".", "X4", "x4", nullptr, 3), 1);         // the printed form is not read
+  EXPECT_EQ(inpvec4("", "X4", "x4", nullptr, 3), 1);
+  EXPECT_EQ(disk_inquire("X4"), 0);
+  testing::internal::CaptureStdout();
+  saveC4nn(".", "C4", "e4", 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("ce>$vector\nce> e(1)=-2.000000000000000e+00 C(1)=\nce> -8.750000000000000e-01 "
+                      "-7.500000000000000e-01 -6.250000000000000e-01",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("ce>$end\n"), std::string::npos);
 }
 
 }  // namespace
