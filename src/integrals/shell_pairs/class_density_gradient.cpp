@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "integrals/auxiliary/boys.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
@@ -98,6 +99,23 @@ struct Pass {
 void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, const PrimitivePair& s,
               const Side& dst, const double* D, int64_t sd, int64_t ss, double* tmp, double* work) {
   const int64_t stride = 7 * int64_t{src.H};
+  if (src.H1 == 1) {
+    // Values of degree 0 (two s shells): every row is a multiple of one
+    // column of the cube.
+    const int32_t* Kx = cube_offsets();
+    for (int l = 0, t = 0; l <= dst.L; ++l) {
+      const double sign = p.parity == Parity::kDestination && l % 2 == 1 ? -1.0 : 1.0;
+      for (; t < h3(l); ++t) tmp[t] = sign * cube[Kx[t]];
+    }
+    for (int d = 0; d < dst.f; ++d) {
+      double w = 0.0;
+      for (int j = 0; j < src.f; ++j) w += D[d * sd + j * ss] * s.density[j * stride];
+      if (w == 0.0) continue;
+      double* a = acc + int64_t{d} * dst.ld;
+      for (int t = 0; t < dst.H; ++t) a[t] += w * tmp[t];
+    }
+    return;
+  }
   if (p.weigh_first) {
     weigh_sets(tmp, D, sd, ss, s.density, stride, dst.f, src.f, src.H1);
     side_values(acc, cube, tmp, src.H1, dst.f, src.L - 1, dst.L, p.parity, work, true);
