@@ -17,9 +17,10 @@
 // forward forms call their primitive kernel per quartet:
 //   T(a, b) = sum over bra records of cA cB X   (per ket record, T cleared),
 //   out(a, b, c, d) += cC cD T(a, b)            (once per ket record).
-// The back-contraction of the D forms mirrors it: the density is projected
+// The back-contraction of VxyLLLLD mirrors it: the density is projected
 // onto the ket record (cC cD) once per ket record and onto the bra record
-// (cA cB) per bra record, then handed to the primitive gradient kernel.
+// (cA cB) per bra record, then handed to the primitive Hessian kernel
+// (VxLLLLD has its own scheme, class_density_gradient.cpp).
 // Coefficient products that are exactly zero are skipped, so a primitive
 // absent from a shell never touches its block.
 //
@@ -368,16 +369,6 @@ void VxLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra
 
 void set_summed_derivative_limit(int64_t doubles) { summed_limit = doubles >= 0 ? doubles : kSummedLimit; }
 
-void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuation* att, const PrimitivePair* bra,
-             const PrimitivePair* ket, const AtomicBasisBlock* basA, Threshold threshold,
-             const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec,
-             int nketrec, int la, int lb, int lc, int ld) {
-  const Shells n = shells(basA, basB, basC, basD, la, lb, lc, ld);
-  backward(density, bra, ket, basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld, n,
-           [&](const double* X, const PrimitivePair* b, const PrimitivePair* k) {
-             VaiajakaxlD(grad, X, att, b, k, n.nbra, threshold, n.nket);
-           });
-}
 
 void VxyLLLLD(const double* density, QuartetHessian* hess, const CoulombAttenuation* att,
               const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA, Threshold threshold,

@@ -12,6 +12,9 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "integrals/two_electron/class_gradient.hpp"
 
+#include <unordered_map>
+#include <utility>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -36,51 +39,106 @@ using two_electron::shells_of;
 constexpr const char* kTimer = "Two-Electron Gradient";
 constexpr double kPairScale = 0.001;
 constexpr int kSlots = 100;  // setdbbLL: slot 10 l(second) + l(first)
+double list_share = 0.5;
 
 struct Group {
   int atom = -1, l = -1, first = 0, n = 0;
   bool operator==(const Group& o) const { return atom == o.atom && l == o.l; }
 };
 
-// Derivative lists of a pair (first, second) of atoms: either every class
-// of the atom pair (whole) or the one class (lf, ls).
+// Derivative lists of every class of a pair (first, second) of atoms.
 struct Lists {
-  bool held = false, whole = false;
-  int first = -1, second = -1, lf = -1, ls = -1;
+  bool held = false;
+  int first = -1, second = -1;
   PrimitivePair* table[kSlots] = {};
   int32_t count[kSlots] = {};
-  PrimitivePair* one = nullptr;
-  int32_t n = 0;
 
-  void build(const BasisBlock* B, bool atoms, int f, int s, int l_f, int l_s, double eps) {
+  void build(const BasisBlock* B, int f, int s, double eps) {
     held = true;
-    whole = atoms;
     first = f;
     second = s;
-    lf = l_f;
-    ls = l_s;
     const AtomicBasisBlock *F = atom_block(B, f), *S = atom_block(B, s);
-    if (whole) {
-      setdbbLL(table, count, F, S, centre(B, f), centre(B, s), eps, 1, 7);
-      if (table[0] != nullptr) prodbbxLL(table, count, F, S, centre(B, f), centre(B, s));
-    } else {
-      setdLL(&one, &n, F, S, centre(B, f), centre(B, s), eps, lf, ls, 1, 7);
-      if (n > 0) prodxLL(one, F, S, centre(B, f), centre(B, s), n, lf, ls);
-    }
+    setdbbLL(table, count, F, S, centre(B, f), centre(B, s), eps, 1, 7);
+    if (table[0] != nullptr) prodbbxLL(table, count, F, S, centre(B, f), centre(B, s));
   }
   // Releases these lists and every arena block taken after them.
   void drop() {
-    void* block = whole ? static_cast<void*>(table[0]) : static_cast<void*>(one);
-    if (held && block != nullptr) arena_free(block);
+    if (held && table[0] != nullptr) arena_free(table[0]);
     *this = Lists{};
   }
   const PrimitivePair* list(int l_f, int l_s, int32_t* size) const {
-    if (!whole) {
-      *size = n;
-      return one;
-    }
     *size = count[10 * l_s + l_f];
     return table[10 * l_s + l_f];
+  }
+};
+
+// Derivative lists of shell-group pairs for the read by shell groups. A
+// ket pair comes back in many classes, and building its Hermite sets costs
+// more than the derivatives of most of them, so each list is kept once
+// built while the kept lists take at most a share (half) of the arena's
+// free room at the start. Past that, a list is built where used and released at the
+// next class that does not use it (the kept ones all lie below it).
+struct GroupLists {
+  struct Held {
+    int64_t key = -1;
+    const PrimitivePair* list = nullptr;
+    int32_t n = 0;
+    bool transient = false;
+  };
+  const BasisBlock* B = nullptr;
+  double eps = 0.0;
+  std::unordered_map<int64_t, std::pair<PrimitivePair*, int32_t>> kept;
+  void* first_kept = nullptr;
+  uint64_t budget = 0, used = 0;
+  bool full = false;
+  Held bra, ket;
+
+  int64_t key(int f, int s, int lf, int ls) const {
+    return ((int64_t{f} * kSlots + lf) * B->natom + s) * kSlots + ls;
+  }
+  Held get(int f, int s, int lf, int ls) {
+    Held h;
+    h.key = key(f, s, lf, ls);
+    auto it = kept.find(h.key);
+    if (it != kept.end()) {
+      h.list = it->second.first;
+      h.n = it->second.second;
+      return h;
+    }
+    uint64_t before = 0, after = 0;
+    memm(&before, 0, 'm');
+    PrimitivePair* list = nullptr;
+    int32_t n = 0;
+    const AtomicBasisBlock *F = atom_block(B, f), *S = atom_block(B, s);
+    setdLL(&list, &n, F, S, centre(B, f), centre(B, s), eps, lf, ls, 1, 7);
+    if (n > 0) prodxLL(list, F, S, centre(B, f), centre(B, s), n, lf, ls);
+    memm(&after, 0, 'm');
+    h.list = list;
+    h.n = n;
+    if (!full && used + (before - after) <= budget) {
+      used += before - after;
+      kept.emplace(h.key, std::make_pair(list, n));
+      if (first_kept == nullptr && list != nullptr) first_kept = list;
+    } else {
+      full = true;
+      h.transient = list != nullptr;
+    }
+    return h;
+  }
+  // The lists of the class (bra atoms j, i; ket atoms l, k).
+  void select(const Group* g) {
+    if (ket.transient) arena_free(const_cast<PrimitivePair*>(ket.list));
+    ket = Held{};
+    if (bra.key != key(g[1].atom, g[0].atom, g[1].l, g[0].l)) {
+      if (bra.transient) arena_free(const_cast<PrimitivePair*>(bra.list));
+      bra = get(g[1].atom, g[0].atom, g[1].l, g[0].l);
+    }
+    ket = get(g[3].atom, g[2].atom, g[3].l, g[2].l);
+  }
+  void release() {
+    if (ket.transient) arena_free(const_cast<PrimitivePair*>(ket.list));
+    if (bra.transient) arena_free(const_cast<PrimitivePair*>(bra.list));
+    if (first_kept != nullptr) arena_free(first_kept);
   }
 };
 
@@ -120,13 +178,25 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   };
   const double eps = tau * kPairScale;
   br::BlockReader r = br::block_reader_open(name, B, 1);
-  Lists bra, ket;  // bra: atoms (j, i); ket: atoms (l, k)
+  Lists bra, ket;  // by atom pairs; bra: atoms (j, i); ket: atoms (l, k)
+  GroupLists groups;
+  groups.B = B;
+  groups.eps = eps;
+  if (!atoms) {
+    uint64_t room = 0;
+    memm(&room, 0, 'm');
+    groups.budget = static_cast<uint64_t>(list_share * static_cast<double>(room));
+  }
   Class c;
   auto flush = [&] {
     if (c.values == nullptr) return;
     int32_t nij = 0, nkl = 0;
-    const PrimitivePair* ij = bra.list(c.g[1].l, c.g[0].l, &nij);
-    const PrimitivePair* kl = ket.list(c.g[3].l, c.g[2].l, &nkl);
+    const PrimitivePair* ij = atoms ? bra.list(c.g[1].l, c.g[0].l, &nij) : groups.bra.list;
+    const PrimitivePair* kl = atoms ? ket.list(c.g[3].l, c.g[2].l, &nkl) : groups.ket.list;
+    if (!atoms) {
+      nij = groups.bra.n;
+      nkl = groups.ket.n;
+    }
     if (nij > 0 && nkl > 0 && c.bound > tau) {
       QuartetGradient q{};
       VxLLLLD(c.values, &q, nullptr, kl, ij, atom_block(B, c.g[3].atom), Threshold(eps), atom_block(B, c.g[2].atom),
@@ -146,18 +216,20 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
     const bool same = c.values != nullptr && g[0] == c.g[0] && g[1] == c.g[1] && g[2] == c.g[2] && g[3] == c.g[3];
     if (!same) {
       flush();
-      const bool bra_same = bra.held && (atoms ? bra.first == g[1].atom && bra.second == g[0].atom
-                                               : bra.first == g[1].atom && bra.second == g[0].atom &&
-                                                     bra.lf == g[1].l && bra.ls == g[0].l);
-      const bool ket_same = bra_same && ket.held && atoms && ket.first == g[3].atom && ket.second == g[2].atom;
-      if (!bra_same) {
-        ket.drop();
-        bra.drop();
-        bra.build(B, atoms, g[1].atom, g[0].atom, g[1].l, g[0].l, eps);
-      }
-      if (!ket_same) {
-        ket.drop();
-        ket.build(B, atoms, g[3].atom, g[2].atom, g[3].l, g[2].l, eps);
+      if (atoms) {
+        const bool bra_same = bra.held && bra.first == g[1].atom && bra.second == g[0].atom;
+        const bool ket_same = bra_same && ket.held && ket.first == g[3].atom && ket.second == g[2].atom;
+        if (!bra_same) {
+          ket.drop();
+          bra.drop();
+          bra.build(B, g[1].atom, g[0].atom, eps);
+        }
+        if (!ket_same) {
+          ket.drop();
+          ket.build(B, g[3].atom, g[2].atom, eps);
+        }
+      } else {
+        groups.select(g);
       }
       for (int x = 0; x < 4; ++x) c.g[x] = g[x];
       c.K = int64_t{2 * g[0].l + 1} * (2 * g[1].l + 1) * (2 * g[2].l + 1) * (2 * g[3].l + 1);
@@ -182,6 +254,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   flush();
   ket.drop();
   bra.drop();
+  groups.release();
   br::block_reader_close(r);
   arena_free(atom_of);
 }
@@ -204,6 +277,8 @@ void VffffxDI(const char* name, double* gradient, const BasisBlock* B, double ta
 void VffffxDI_L1(const char* name, double* gradient, const BasisBlock* B, double tau) {
   run(name, gradient, B, tau, false);
 }
+
+void set_gradient_list_share(double share) { list_share = share < 0.0 ? 0.5 : share; }
 
 void V4ffffxDI(const char*, double*, const BasisBlock*, double) {
   not_available("the scalar four-component two-electron gradient (V4ffffxDI)");

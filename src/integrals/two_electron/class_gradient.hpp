@@ -14,8 +14,11 @@ struct BasisBlock;
 
 // Primitive-pair lists built once per atom pair.
 void VffffxDI(const char* record, double* gradient, const BasisBlock* basis, double tau);
-// Primitive-pair lists built per pair of shell groups.
+// Primitive-pair lists built per pair of shell groups and kept for the
+// read while they take at most share (default 0.5) of the arena's free room.
 void VffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);
+// Test hook: the share of VffffxDI_L1 (a negative value restores 0.5).
+void set_gradient_list_share(double share);
 // The four-component forms (not built: they stop with a reason).
 void V4ffffxDI(const char* record, double* gradient, const BasisBlock* basis, double tau);
 void V4ffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);

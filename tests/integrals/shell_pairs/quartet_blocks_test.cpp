@@ -474,6 +474,54 @@ TEST_F(QuartetBlocks, ContractedGradientAndHessian) {
     }
 }
 
+// VxLLLLD sums quartet terms over records before the derivative sets: on
+// classes that take either list as the outer one and weigh either before or
+// after the cube (single-function s pairs, many-function d pairs, general
+// contractions with absent primitives), and with whole contracted blocks of
+// the density zero, it is still the density-weighted sum of the VxLLLL
+// blocks, added to what the accumulator held.
+TEST_F(QuartetBlocks, ContractedGradientOnEveryRoute) {
+  struct Case {
+    int a, b, c, d;  // 0: X, 1: Y
+    int la, lb, lc, ld;
+  };
+  const Case cases[] = {{0, 0, 1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 1, 2, 2, 0, 0},
+                        {1, 0, 0, 1, 0, 1, 2, 2}, {0, 1, 1, 0, 3, 4, 1, 0}, {1, 1, 0, 0, 1, 1, 0, 1},
+                        {0, 1, 0, 1, 2, 1, 3, 4}};
+  for (const Case& t : cases)
+    for (bool holes : {false, true}) {
+      const AtomicBasisBlock* at[2] = {X, Y};
+      const Class k = make(kGeom, at[t.a], at[t.b], at[t.c], at[t.d], t.la, t.lb, t.lc, t.ld);
+      const Layout L = k.layout();
+      const int64_t q = L.q();
+      std::vector<double> D(L.size());
+      for (size_t i = 0; i < D.size(); ++i) D[i] = std::cos(0.37 * i + 0.2);
+      if (holes)  // every other contracted quartet absent
+        for (int64_t s = 0; s < L.size() / q; s += 2) std::fill(D.begin() + s * q, D.begin() + (s + 1) * q, 0.0);
+      const auto g = gradient(k);
+      const QuartetGradient G = contracted_gradient(k, D);
+      QuartetGradient base{};
+      for (int c = 0; c < 12; ++c) base.v[c] = 0.25 * c - 1.0;
+      QuartetGradient added = base;
+      {
+        const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kX);
+        const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kX);
+        VxLLLLD(D.data(), &added, nullptr, bra.list, ket.list, k.bas[0], kExact, k.bas[1], k.bas[2], k.bas[3], bra.n,
+                ket.n, k.l[0], k.l[1], k.l[2], k.l[3]);
+      }
+      for (int c = 0; c < 12; ++c) {
+        double want = 0.0, mag = 0.0;
+        for (int64_t s = 0; s < L.size() / q; ++s)
+          for (int64_t x = 0; x < q; ++x) {
+            want += D[s * q + x] * g[(s * 12 + c) * q + x];
+            mag += std::fabs(D[s * q + x] * g[(s * 12 + c) * q + x]);
+          }
+        EXPECT_NEAR(G.v[c], want, 1e-13 * std::max(mag, 1e-3)) << t.la << t.lb << t.lc << t.ld << holes << " " << c;
+        EXPECT_NEAR(added.v[c] - base.v[c], G.v[c], 1e-13 * std::max(mag, 1.0)) << c;
+      }
+    }
+}
+
 // Attenuated operators: (w2, 1, 0) is the plain 1/r, erf + erfc is the plain
 // operator, erf against the Obara-Saika evaluation, and the one-centre s
 // closed form 2 sqrt(a_w/pi) with a_w = a w2/(a + w2).

@@ -67,6 +67,19 @@ TEST_F(ClassGradient, ChunkSizeChangesNothing) {
   block_record::set_chunk_words(0);
 }
 
+// The shell-group reader keeps the lists it built while they fit in its
+// share of the arena and builds the rest where used: none kept, some kept
+// (the first few classes), all kept give the same sums to the bit.
+TEST_F(ClassGradient, KeptListsDoNotChangeTheGradient) {
+  density_record(water_b("cc-pVDZ"), Writer::kGroups);
+  const std::vector<double> want = gradient(VffffxDI_L1);
+  for (double share : {0.0, 1e-3, 2e-3, 1.0}) {
+    set_gradient_list_share(share);
+    EXPECT_EQ(gradient(VffffxDI_L1), want) << "share " << share;
+  }
+  set_gradient_list_share(-1.0);
+}
+
 // A class whose largest |f Gamma| Q_ij Q_kl is at or below the threshold is
 // not differentiated: a density scaled down to 1e-30 adds exactly nothing
 // at 1e-12 and something at 1e-40.
