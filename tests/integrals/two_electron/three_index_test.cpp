@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
@@ -145,6 +146,27 @@ TEST_F(ThreeIndexRecords, PairsComputedOnceMatchTheDirectIntegrals) {
       EXPECT_EQ(check_fit_records(rec, ref, b.basis, b.fit, r.owner.data(), r.partners.data(), tau), r.integrals[1])
           << tau << " " << own_partners;
     }
+}
+
+// A fit set with no shells on the first hydrogen: both writers store only
+// the other atoms' fit functions, the same values as the direct integrals.
+TEST_F(ThreeIndexRecords, AtomWithoutFitShells) {
+  const FitBases b = load_fit(jk_water());
+  BasisBlock* fit = staged_basis({{staged_shell(0, {2.0}, {1.0}), staged_shell(1, {1.1}, {1.0}),
+                                   staged_shell(2, {0.9}, {1.0})},
+                                  {},
+                                  {staged_shell(0, {1.5}, {1.0}), staged_shell(1, {0.8}, {1.0})}},
+                                 b.basis->xyz);
+  ASSERT_EQ(fit->satom[2] - fit->satom[1], 0);
+  const double tau = 1e-10;
+  const std::vector<double> ref = three_index_reference(b.basis, fit, 0.001 * tau);
+  const FitBases with_gap{b.molecule, b.basis, fit};
+  for (const bool by_degree : {false, true}) {
+    const FitRun r = run_VfffI(with_gap, tau, by_degree);
+    const FitRecords rec = read_fit_records("VMNN", "IMNN", r.integrals[1]);
+    EXPECT_EQ(check_fit_records(rec, ref, b.basis, fit, r.owner.data(), r.partners.data(), tau), r.integrals[1]);
+    EXPECT_GT(r.integrals[1], 0);
+  }
 }
 
 // Scalar four-component values and too many shells are refused with a
