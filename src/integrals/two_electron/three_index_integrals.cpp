@@ -45,6 +45,18 @@ int64_t flagged_functions(const int32_t* flags, const int32_t* first, int before
   return n;
 }
 
+// Adds fit shell F to runs of consecutive fit functions (first, length),
+// copied as one piece each; returns the number of runs.
+int add_run(int32_t* runs, int count, const int32_t* fit_first, int F) {
+  if (count > 0 && runs[2 * count - 2] + runs[2 * count - 1] == fit_first[F]) {
+    runs[2 * count - 1] += fit_first[F + 1] - fit_first[F];
+    return count;
+  }
+  runs[2 * count] = fit_first[F];
+  runs[2 * count + 1] = fit_first[F + 1] - fit_first[F];
+  return count + 1;
+}
+
 }  // namespace
 
 void mov_vijk(double* dense, const double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
@@ -160,12 +172,17 @@ void vkij_ind(double* gather, const double* rows, const int32_t* fit_flags, cons
       for (int mu = 0; mu < n_S; ++mu) {
         const double* row = rows + (mu * nB + (nu - b0)) * nfit;
         double* out = gather + (mu * No + nu_rank) * Nf;
-        int64_t f_rank = 0;
-        for (int F = 0; F < nfs; ++F) {
-          if (!fit_flags[F]) continue;
-          const int w = fit_first[F + 1] - fit_first[F];
-          std::memcpy(out + f_rank, row + fit_first[F], sizeof(double) * w);
-          f_rank += w;
+        // Flagged fit shells next to each other are one copy.
+        for (int F = 0; F < nfs;) {
+          if (!fit_flags[F]) {
+            ++F;
+            continue;
+          }
+          int G = F + 1;
+          while (G < nfs && fit_flags[G]) ++G;
+          std::memcpy(out, row + fit_first[F], sizeof(double) * (fit_first[G] - fit_first[F]));
+          out += fit_first[G] - fit_first[F];
+          F = G;
         }
       }
   }
@@ -387,15 +404,8 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
       }
       int runs = 0;
       for (int k = 0; k < k_f; ++k) {
-        const int F = flist[k], w = fit->fshell[F + 1] - fit->fshell[F];
-        if (runs > 0 && fit_runs[2 * runs - 2] + fit_runs[2 * runs - 1] == fit->fshell[F]) {
-          fit_runs[2 * runs - 1] += w;
-        } else {
-          fit_runs[2 * runs] = fit->fshell[F];
-          fit_runs[2 * runs + 1] = w;
-          ++runs;
-        }
-        Nf += w;
+        runs = add_run(fit_runs, runs, fit->fshell, flist[k]);
+        Nf += fit->fshell[flist[k] + 1] - fit->fshell[flist[k]];
       }
       // Listed orbital shells of a in ascending order, one after another.
       int k = 0;
