@@ -12,9 +12,6 @@
 //   mpiexec.mpich -n 4 bench_stored_integrals --only=VbbbbI
 // Run one writer per invocation to measure its peak memory (the program
 // prints the largest resident size of any process at the end).
-#include <sys/resource.h>
-#include <time.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,12 +28,15 @@
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "process_clocks.hpp"
 
-#include "with_libint2.hpp"
+#include "eri_classes.hpp"
 
 namespace {
 
 using namespace qv;
+using qv_bench::cpu_seconds;
+using qv_bench::largest;
 
 constexpr double kTau = 1e-10;
 
@@ -49,25 +49,6 @@ void setup(const char* xyz) {
 }
 
 int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-
-double largest(double x) {
-  mpi_message(&x, 1, kMsgDouble, 0, '>');
-  return x;
-}
-
-// CPU seconds of this process: on a shared machine wall time measures the
-// neighbours as much as the code.
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double peak_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return largest(u.ru_maxrss / 1024.0);
-}
 
 std::vector<double> estimates() {
   std::vector<double> Q(tri(basis->nshell));
@@ -133,27 +114,15 @@ void read_through(const char* where) {
 }
 
 #ifdef QV_BENCH_LIBINT2
-// Our contracted shells as libint2 shells (coefficients of unnormalised
-// primitives scaled to libint2's normalised ones; it renormalises).
+// Our contracted shells as libint2 shells, atom by atom in our shell order
+// (a block holds its shells by l).
 std::vector<libint2::Shell> libint_shells() {
   std::vector<libint2::Shell> out;
   for (int a = 0; a < basis->natom; ++a) {
     const AtomicBasisBlock* b = basis->atoms[a];
-    for (int s = 0; s < b->ns; ++s) {
-      const int l = b->lshell[s];
-      libint2::svector<double> exps, coefs;
-      for (int p = 0; p < b->np; ++p) {
-        const double c = b->c1[p * b->ns + s];
-        if (c == 0.0) continue;
-        exps.push_back(b->exps[p]);
-        coefs.push_back(c * std::pow(b->exps[p], -(2 * l + 3) / 4.0));
-      }
-      libint2::svector<libint2::Shell::Contraction> contr(1);
-      contr[0].l = l;
-      contr[0].pure = true;
-      contr[0].coeff = coefs;
-      out.emplace_back(exps, contr,
-                       std::array<double, 3>{basis->xyz[3 * a], basis->xyz[3 * a + 1], basis->xyz[3 * a + 2]});
+    for (int l = 0; l <= b->lmax; ++l) {
+      const std::vector<libint2::Shell> shells = eri_classes::to_libint(b, basis->xyz + 3 * a, l);
+      out.insert(out.end(), shells.begin(), shells.end());
     }
   }
   return out;
@@ -235,7 +204,7 @@ int main(int argc, char** argv) {
 #ifdef QV_BENCH_LIBINT2
   if (only.empty() || only == "libint2") libint2_peer(Q);
 #endif
-  const double mb = peak_mb();
+  const double mb = qv_bench::peak_mb();
   if (master) std::printf("peak resident size of the largest process: %.1f MB\n", mb);
   disk_close();
   endp();

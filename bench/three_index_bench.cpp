@@ -9,9 +9,6 @@
 // The value record of one process reaches about a gigabyte: --files keeps
 // the store in files under DIR. The largest resident size of any process
 // is printed at the end.
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,40 +22,21 @@
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/two_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "process_clocks.hpp"
 
 namespace {
 
 using namespace qv;
+using qv_bench::cpu_seconds;
+using qv_bench::largest;
+using qv_bench::wall_seconds;
 
 constexpr double kTau = 1e-10;
-
-double largest(double x) {
-  mpi_message(&x, 1, kMsgDouble, 0, '>');
-  return x;
-}
-
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double wall_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // A broadcast that every process waits for: the clocks start together.
 void sync() {
   char x = 0;
   mpi_message(&x, 1, kMsgChar, 0, 'b');
-}
-
-double peak_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return largest(u.ru_maxrss / 1024.0);
 }
 
 }  // namespace
@@ -131,7 +109,7 @@ int main(int argc, char** argv) {
     disk_free("VMNN");
     disk_free("IMNN");
   }
-  const double peak = peak_mb();
+  const double peak = qv_bench::peak_mb();
   if (master) std::printf(" peak resident size of the largest process %.0f MB\n", peak);
   disk_close();
   endp();

@@ -45,6 +45,18 @@ int64_t flagged_functions(const int32_t* flags, const int32_t* first, int before
   return n;
 }
 
+// Adds fit shell F to runs of consecutive fit functions (first, length),
+// copied as one piece each; returns the number of runs.
+int add_run(int32_t* runs, int count, const int32_t* fit_first, int F) {
+  if (count > 0 && runs[2 * count - 2] + runs[2 * count - 1] == fit_first[F]) {
+    runs[2 * count - 1] += fit_first[F + 1] - fit_first[F];
+    return count;
+  }
+  runs[2 * count] = fit_first[F];
+  runs[2 * count + 1] = fit_first[F + 1] - fit_first[F];
+  return count + 1;
+}
+
 }  // namespace
 
 void mov_vijk(double* dense, const double* triple, int nK, int nB, int k_first, int b_first, int a_first, int nk,
@@ -63,17 +75,35 @@ void mov_dijk(const double* dense, double* triple, int nK, int nB, int k_first, 
                   dense + ((int64_t{a_first} + ma) * nB + b_first + mb) * nK + k_first, sizeof(double) * nk);
 }
 
-void mov_VLLL(double* dense, const double* kernel, int nK, int nB, int nA, int k_offset, double theta, int b_offset,
-              int a_offset, int nk, int nb, int na, int sK, int sB, int sA) {
-  (void)nA;
+namespace {
+
+// mov_VLLL; with zero_small the triples it leaves out are set to 0 in dense
+// (a buffer that was not cleared before).
+void move_triples(double* dense, const double* kernel, int nK, int nB, int k_offset, double theta, int b_offset,
+                  int a_offset, int nk, int nb, int na, int sK, int sB, int sA, bool zero_small) {
   const int64_t triple = int64_t{nk} * nb * na;
   for (int cb = 0; cb < sB; ++cb)
     for (int ca = 0; ca < sA; ++ca)
       for (int ck = 0; ck < sK; ++ck) {
         const double* src = kernel + ((int64_t{cb} * sA + ca) * sK + ck) * triple;
-        if (largest(src, triple) > theta)
+        if (largest(src, triple) > theta) {
           mov_vijk(dense, src, nK, nB, k_offset + ck * nk, b_offset + cb * nb, a_offset + ca * na, nk, nb, na);
+        } else if (zero_small) {
+          for (int mb = 0; mb < nb; ++mb)
+            for (int ma = 0; ma < na; ++ma)
+              clear(
+                  dense + ((int64_t{a_offset} + ca * na + ma) * nB + b_offset + cb * nb + mb) * nK + k_offset + ck * nk,
+                  nk, 0.0);
+        }
       }
+}
+
+}  // namespace
+
+void mov_VLLL(double* dense, const double* kernel, int nK, int nB, int nA, int k_offset, double theta, int b_offset,
+              int a_offset, int nk, int nb, int na, int sK, int sB, int sA) {
+  (void)nA;
+  move_triples(dense, kernel, nK, nB, k_offset, theta, b_offset, a_offset, nk, nb, na, sK, sB, sA, false);
 }
 
 void mov_DLLL(const double* dense, double* kernel, int nK, int nB, int nA, int k_offset, int b_offset, int a_offset,
@@ -142,12 +172,17 @@ void vkij_ind(double* gather, const double* rows, const int32_t* fit_flags, cons
       for (int mu = 0; mu < n_S; ++mu) {
         const double* row = rows + (mu * nB + (nu - b0)) * nfit;
         double* out = gather + (mu * No + nu_rank) * Nf;
-        int64_t f_rank = 0;
-        for (int F = 0; F < nfs; ++F) {
-          if (!fit_flags[F]) continue;
-          const int w = fit_first[F + 1] - fit_first[F];
-          std::memcpy(out + f_rank, row + fit_first[F], sizeof(double) * w);
-          f_rank += w;
+        // Flagged fit shells next to each other are one copy.
+        for (int F = 0; F < nfs;) {
+          if (!fit_flags[F]) {
+            ++F;
+            continue;
+          }
+          int G = F + 1;
+          while (G < nfs && fit_flags[G]) ++G;
+          std::memcpy(out, row + fit_first[F], sizeof(double) * (fit_first[G] - fit_first[F]));
+          out += fit_first[G] - fit_first[F];
+          F = G;
         }
       }
   }
@@ -259,6 +294,17 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   double** partner_buffer = arena_alloc<double*>(nat + 1);
   PrimitivePair** pair_table = arena_alloc<PrimitivePair*>(kClassSlots);
   int32_t* pair_counts = arena_alloc<int32_t>(kClassSlots);
+  // The by-atoms writer computes a pair of atoms that this process owns
+  // both of once: the second atom takes its block from the records of the
+  // first. Per owned shell: its rank among the owned shells and where its
+  // values start; runs of listed fit functions (first, length).
+  const bool reuse = !by_degree && orbitals == nullptr;
+  int32_t* owned_rank = arena_alloc<int32_t>(ns + 1);
+  int64_t* value_at = arena_alloc<int64_t>(m + 1);
+  int32_t* fit_runs = arena_alloc<int32_t>(2 * int64_t{nfs} + 2);
+  for (int s = 0; s < ns; ++s) owned_rank[s] = -1;
+  for (int k = 0; k < m; ++k) owned_rank[owned[k]] = k;
+  int stored_shells = 0;
 
   // Lists, index block and values of shell s of atom a, whose rows start
   // at row `first` of the partner buffers.
@@ -288,6 +334,7 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
                basis->fshell, nfs, basis->satom[b], basis->satom[b + 1] - basis->satom[b], ns, n_S);
     }
     if (orbitals == nullptr) {
+      value_at[stored_shells++] = values.end;
       append(index, shell_block, 4 * block_words);
       append(values, gather, 8 * n_S * No * Nf);
       blocks[Iproc] += int64_t{k_o} * k_f;
@@ -337,6 +384,70 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
     }
   };
 
+  // Block (mu of a, nu of b, f) of an earlier owned atom b that lists a as
+  // a partner, from b's records: (f|nu mu) where stored, else 0 (a value
+  // left out of b's lists is at most tau).
+  auto from_records = [&](double* buf, int a, int b) {
+    const int nB = basis->fatom[b + 1] - basis->fatom[b], a0 = basis->fatom[a];
+    for (int t = basis->satom[b]; t < basis->satom[b + 1]; ++t) {
+      const int i = owned_rank[t];
+      disk_read(index_record, 4 * (fr::shell_blocks_at(ns, nfs) + int64_t{i} * block_words), shell_block,
+                4 * block_words);
+      const int32_t k_o = shell_block[fr::orbital_count_at()], k_f = shell_block[fr::fit_count_at(ns)];
+      const int32_t *olist = shell_block + fr::orbital_list_at(), *flist = shell_block + fr::fit_list_at(ns);
+      int64_t No = 0, before = 0, within = 0, Nf = 0;
+      for (int k = 0; k < k_o; ++k) {
+        const int u = olist[k], w = basis->fshell[u + 1] - basis->fshell[u];
+        No += w;
+        if (u < basis->satom[a]) before += w;
+        if (u >= basis->satom[a] && u < basis->satom[a + 1]) within += w;
+      }
+      int runs = 0;
+      for (int k = 0; k < k_f; ++k) {
+        runs = add_run(fit_runs, runs, fit->fshell, flist[k]);
+        Nf += fit->fshell[flist[k] + 1] - fit->fshell[flist[k]];
+      }
+      // Listed orbital shells of a in ascending order, one after another.
+      int k = 0;
+      while (k < k_o && olist[k] < basis->satom[a]) ++k;
+      for (int nu = basis->fshell[t]; nu < basis->fshell[t + 1]; ++nu) {
+        const int64_t row = nu - basis->fshell[t];
+        if (within > 0 && Nf > 0)
+          disk_read(value_record, value_at[i] + 8 * ((row * No + before) * Nf), gather, 8 * within * Nf);
+        const double* src = gather;
+        int listed = k;
+        for (int u = basis->satom[a]; u < basis->satom[a + 1]; ++u) {
+          const bool stored = listed < k_o && olist[listed] == u && Nf > 0;
+          if (listed < k_o && olist[listed] == u) ++listed;
+          for (int mu = basis->fshell[u]; mu < basis->fshell[u + 1]; ++mu) {
+            double* dst = buf + ((int64_t{mu} - a0) * nB + (nu - basis->fatom[b])) * nfit;
+            if (!stored) {
+              clear(dst, nfit, 0.0);
+              continue;
+            }
+            int64_t at = 0, end = 0;
+            for (int r = 0; r < runs; ++r) {
+              clear(dst + end, fit_runs[2 * r] - end, 0.0);
+              std::memcpy(dst + fit_runs[2 * r], src + at, sizeof(double) * fit_runs[2 * r + 1]);
+              at += fit_runs[2 * r + 1];
+              end = fit_runs[2 * r] + fit_runs[2 * r + 1];
+            }
+            clear(dst + end, nfit - end, 0.0);
+            src += Nf;
+          }
+        }
+      }
+    }
+  };
+  // Whether atom b, owned here and written before a, lists a as a partner.
+  auto written_partner = [&](int a, int b) {
+    if (!reuse || b >= a || owner[b] != Iproc) return false;
+    const int32_t* row = partners + int64_t{b} * nat;
+    for (int j = 0; j < nat && row[j] >= 0; ++j)
+      if (row[j] == a) return true;
+    return false;
+  };
+
   for (int a = 0; a < nat; ++a) {
     if (owner[a] != Iproc) continue;
     const AtomicBasisBlock* A = atom_block(basis, a);
@@ -352,27 +463,45 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
         const AtomicBasisBlock* B = atom_block(basis, b);
         double* buf = partner_buffer[j];
         partner_buffer[j + 1] = buf + int64_t{nA} * B->nf * nfit;
-        clear(buf, int64_t{nA} * B->nf * nfit, 0.0);
+        if (written_partner(a, b)) {
+          from_records(buf, a, b);
+          continue;
+        }
         setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, 0, 1);
-        if (pair_table[0] == nullptr) continue;
+        if (pair_table[0] == nullptr) {
+          clear(buf, int64_t{nA} * B->nf * nfit, 0.0);
+          continue;
+        }
         prodbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
         // Each shell triple straight into the buffer's fit columns of K
-        // (what add_Vfff and a column copy give, without the copy).
+        // (what add_Vfff and a column copy give, without the copy); every
+        // element is written once, zeros where nothing is computed.
         for (int la = 0; la <= A->lmax; ++la)
           for (int lb = 0; lb <= B->lmax; ++lb) {
             const int slot = 10 * lb + la, sA = A->nsl[la], sB = B->nsl[lb];
-            if (pair_counts[slot] == 0 || sA == 0 || sB == 0) continue;
-            const int na = 2 * la + 1, nb = 2 * lb + 1;
+            const int na = 2 * la + 1, nb = 2 * lb + 1, a0 = degree_offset(A, la), b0 = degree_offset(B, lb);
+            if (sA == 0 || sB == 0) continue;
+            if (pair_counts[slot] == 0) {
+              for (int mu = a0; mu < a0 + sA * na; ++mu)
+                clear(buf + (int64_t{mu} * B->nf + b0) * nfit, int64_t{sB} * nb * nfit, 0.0);
+              continue;
+            }
             for (int k = 0; k < nat; ++k) {
               const AtomicBasisBlock* K = atom_block(fit, k);
               for (int lk = 0; K->ns > 0 && lk <= K->lmax; ++lk) {
-                const int sK = K->nsl[lk], nk = 2 * lk + 1;
-                if (sK == 0 || fit_counts[k][lk] == 0) continue;
+                const int sK = K->nsl[lk], nk = 2 * lk + 1, k0 = fit->fatom[k] + degree_offset(K, lk);
+                if (sK == 0) continue;
+                if (fit_counts[k][lk] == 0) {
+                  for (int mu = a0; mu < a0 + sA * na; ++mu)
+                    for (int nu = b0; nu < b0 + sB * nb; ++nu)
+                      clear(buf + (int64_t{mu} * B->nf + nu) * nfit + k0, int64_t{sK} * nk, 0.0);
+                  continue;
+                }
                 double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
                 add_VLLL(kernel, fit_tables[k][lk], pair_table[slot], K, A, B, Threshold(theta), fit_counts[k][lk],
                          pair_counts[slot], lk, la, lb);
-                mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, nA, fit->fatom[k] + degree_offset(K, lk), theta,
-                         degree_offset(B, lb), degree_offset(A, la), nk, nb, na, sK, sB, sA);
+                move_triples(buf, kernel, static_cast<int>(nfit), B->nf, k0, theta, b0, a0, nk, nb, na, sK, sB, sA,
+                             true);
                 arena_free(kernel);
               }
             }
@@ -429,6 +558,9 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
     mpi_message(integrals, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
     mpi_message(blocks, int64_t{Nproc} + 1, kMsgInt64, 0, '+');
   }
+  arena_free(fit_runs);
+  arena_free(value_at);
+  arena_free(owned_rank);
   arena_free(pair_counts);
   arena_free(pair_table);
   arena_free(partner_buffer);

@@ -8,28 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
+#include "support/atomic_support.hpp"
 
 namespace qv {
 namespace {
-
-StagedShell shell(int l, std::vector<double> exps, std::vector<double> coefs) {
-  StagedShell s;
-  std::memset(&s, 0, sizeof s);
-  s.l = l;
-  s.n = static_cast<int>(exps.size());
-  for (int k = 0; k < s.n; ++k) {
-    s.exponent[k] = exps[k];
-    s.c[0][k] = coefs[k];
-  }
-  return s;
-}
 
 class OneCentreMoments : public testing::Test {
  protected:
@@ -42,7 +30,7 @@ class OneCentreMoments : public testing::Test {
 TEST_F(OneCentreMoments, ClosedFormsOfSingleShells) {
   const double a = 0.8, c = 1.7;
   const double g = std::pow(M_PI / a, 1.5);
-  std::vector<StagedShell> shells = {shell(0, {a}, {c}), shell(1, {a}, {c}), shell(2, {a}, {c})};
+  std::vector<StagedShell> shells = {staged_shell(0, {a}, {c}), staged_shell(1, {a}, {c}), staged_shell(2, {a}, {c})};
   AtomicBasisBlock* A = atbset(shells.data(), 3, 0);
   ASSERT_EQ(A->nf, 9);
   std::vector<double> out(4 * 9, -1.0);
@@ -57,11 +45,12 @@ TEST_F(OneCentreMoments, ClosedFormsOfSingleShells) {
 }
 
 TEST_F(OneCentreMoments, AgreeWithOverlapsAgainstAConstant) {
-  std::vector<StagedShell> shells = {shell(0, {5.1, 1.2, 0.3}, {0.2, 0.5, 0.4}), shell(1, {2.0, 0.4}, {0.6, 0.5}),
-                                     shell(0, {0.3}, {1.0}), shell(1, {0.9}, {1.3}), shell(3, {0.7}, {1.0})};
+  std::vector<StagedShell> shells = {staged_shell(0, {5.1, 1.2, 0.3}, {0.2, 0.5, 0.4}),
+                                     staged_shell(1, {2.0, 0.4}, {0.6, 0.5}), staged_shell(0, {0.3}, {1.0}),
+                                     staged_shell(1, {0.9}, {1.3}), staged_shell(3, {0.7}, {1.0})};
   AtomicBasisBlock* A = atbset(shells.data(), 5, 0);
   atbnorm(A, 0);
-  std::vector<StagedShell> one = {shell(0, {1e-14}, {1.0})};
+  std::vector<StagedShell> one = {staged_shell(0, {1e-14}, {1.0})};
   AtomicBasisBlock* K = atbset(one.data(), 1, 0);
   const double R[3] = {0.3, -1.1, 0.7};
   const int n = A->nf;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,21 +17,10 @@
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
+#include "support/atomic_support.hpp"
 
 namespace qv {
 namespace {
-
-StagedShell shell(int l, std::vector<double> exps, std::vector<double> coefs) {
-  StagedShell s;
-  std::memset(&s, 0, sizeof s);
-  s.l = l;
-  s.n = static_cast<int>(exps.size());
-  for (int k = 0; k < s.n; ++k) {
-    s.exponent[k] = exps[k];
-    s.c[0][k] = coefs[k];
-  }
-  return s;
-}
 
 AtomicBasisBlock* block(std::vector<StagedShell> shells, bool normalise = true) {
   AtomicBasisBlock* b = atbset(shells.data(), static_cast<int>(shells.size()), 0);
@@ -47,9 +35,11 @@ class ThreeFunctionOverlaps : public testing::Test {
 };
 
 TEST_F(ThreeFunctionOverlaps, ConstantThirdFunctionAndOrders) {
-  AtomicBasisBlock* A = block({shell(0, {3.0, 0.6}, {0.4, 0.7}), shell(1, {1.1}, {1.0}), shell(2, {0.8}, {1.0})});
-  AtomicBasisBlock* B = block({shell(0, {1.5}, {1.0}), shell(1, {2.0, 0.5}, {0.5, 0.6}), shell(3, {0.9}, {1.0})});
-  AtomicBasisBlock* one = block({shell(0, {0.0}, {1.0})}, false);
+  AtomicBasisBlock* A =
+      block({staged_shell(0, {3.0, 0.6}, {0.4, 0.7}), staged_shell(1, {1.1}, {1.0}), staged_shell(2, {0.8}, {1.0})});
+  AtomicBasisBlock* B =
+      block({staged_shell(0, {1.5}, {1.0}), staged_shell(1, {2.0, 0.5}, {0.5, 0.6}), staged_shell(3, {0.9}, {1.0})});
+  AtomicBasisBlock* one = block({staged_shell(0, {0.0}, {1.0})}, false);
   const int nA = A->nf, nB = B->nf;
   std::vector<double> S(nA * nB), T(nA * nB), T2(nA * nB);
   Sbbij(S.data(), A, B, R1, R2, 0.0);
@@ -62,7 +52,7 @@ TEST_F(ThreeFunctionOverlaps, ConstantThirdFunctionAndOrders) {
     }
   // Exchanging the two functions on R2 exchanges the last two indices.
   std::vector<double> X(nA * nB * nB), Y(nA * nB * nB);
-  AtomicBasisBlock* C = block({shell(1, {0.7}, {1.0}), shell(2, {1.3}, {1.0})});
+  AtomicBasisBlock* C = block({staged_shell(1, {0.7}, {1.0}), staged_shell(2, {1.3}, {1.0})});
   const int nC = C->nf;
   X.resize(nA * nB * nC);
   Y.resize(nA * nB * nC);
@@ -75,9 +65,9 @@ TEST_F(ThreeFunctionOverlaps, ConstantThirdFunctionAndOrders) {
 }
 
 TEST_F(ThreeFunctionOverlaps, ProductOfSPrimitives) {
-  AtomicBasisBlock* A = block({shell(0, {0.9}, {1.0})}, false);
-  AtomicBasisBlock* B = block({shell(0, {0.4}, {1.0})}, false);
-  AtomicBasisBlock* C = block({shell(0, {1.7}, {1.0})}, false);
+  AtomicBasisBlock* A = block({staged_shell(0, {0.9}, {1.0})}, false);
+  AtomicBasisBlock* B = block({staged_shell(0, {0.4}, {1.0})}, false);
+  AtomicBasisBlock* C = block({staged_shell(0, {1.7}, {1.0})}, false);
   double v = 0.0;
   Sbbbij(R1, R2, A, B, C, &v, 0.0, 1);
   const double b = 0.4 + 1.7, P = 0.9 + b, R2sum = 0.36 + 0.25 + 0.81;
@@ -87,8 +77,9 @@ TEST_F(ThreeFunctionOverlaps, ProductOfSPrimitives) {
 // Orbital s primitives of exponents 0.5 and 1.3: their products are s
 // primitives of 1.0, 1.8 and 2.6, which the fit set holds.
 TEST_F(ThreeFunctionOverlaps, CompleteFitLeavesNoCharge) {
-  AtomicBasisBlock* orb = block({shell(0, {0.5}, {1.0}), shell(0, {1.3}, {1.0})});
-  AtomicBasisBlock* fit = block({shell(0, {1.0}, {1.0}), shell(0, {1.8}, {1.0}), shell(0, {2.6}, {1.0})});
+  AtomicBasisBlock* orb = block({staged_shell(0, {0.5}, {1.0}), staged_shell(0, {1.3}, {1.0})});
+  AtomicBasisBlock* fit =
+      block({staged_shell(0, {1.0}, {1.0}), staged_shell(0, {1.8}, {1.0}), staged_shell(0, {2.6}, {1.0})});
   std::vector<double> C(3 * 4);
   testing::internal::CaptureStdout();
   Cabbii(R1, orb, fit, C.data(), 1e-12);
@@ -109,13 +100,14 @@ TEST_F(ThreeFunctionOverlaps, CompleteFitLeavesNoCharge) {
 }
 
 TEST_F(ThreeFunctionOverlaps, SingularMetricIsGuarded) {
-  AtomicBasisBlock* orb = block({shell(0, {0.5}, {1.0}), shell(1, {0.9}, {1.0})});
-  AtomicBasisBlock* fit = block({shell(0, {1.0}, {1.0}), shell(0, {1.0}, {1.0}), shell(2, {1.4}, {1.0})});
+  AtomicBasisBlock* orb = block({staged_shell(0, {0.5}, {1.0}), staged_shell(1, {0.9}, {1.0})});
+  AtomicBasisBlock* fit =
+      block({staged_shell(0, {1.0}, {1.0}), staged_shell(0, {1.0}, {1.0}), staged_shell(2, {1.4}, {1.0})});
   const int nA = orb->nf, nF = fit->nf;
   std::vector<double> C(nF * nA * nA);
   testing::internal::CaptureStdout();
   Cabbii(R1, orb, fit, C.data(), 1e-12);
-  AtomicBasisBlock* other = block({shell(0, {0.7}, {1.0}), shell(2, {1.1}, {1.0})});
+  AtomicBasisBlock* other = block({staged_shell(0, {0.7}, {1.0}), staged_shell(2, {1.1}, {1.0})});
   std::vector<double> D(2 * nF * nA * other->nf);
   Cabbij(R1, R2, orb, other, fit, fit, D.data(), 1e-12);
   const std::string out = testing::internal::GetCapturedStdout();

@@ -208,7 +208,9 @@ inline int64_t check_fit_records(const FitRecords& r, const std::vector<double>&
         EXPECT_LE(fmax[G], tau + slack) << S << " " << G;
       }
     }
-    // Values in the stored order.
+    // Values in the stored order. A pair of atoms both owned here is
+    // computed once, so the second atom's block may hold 0 where the
+    // first atom's lists left a value out (it is at most tau there).
     int64_t No = 0, Nf = 0;
     for (int k = 0; k < ko; ++k) No += B->fshell[ol[k] + 1] - B->fshell[ol[k]];
     for (int k = 0; k < kf; ++k) Nf += F->fshell[fl[k] + 1] - F->fshell[fl[k]];
@@ -220,7 +222,8 @@ inline int64_t check_fit_records(const FitRecords& r, const std::vector<double>&
             for (int64_t f = F->fshell[fl[g]]; f < F->fshell[fl[g] + 1]; ++f) {
               EXPECT_LT(pos, int64_t(r.values.size()));
               if (pos >= int64_t(r.values.size())) return -1;
-              worst = std::max(worst, std::fabs(r.values[pos++] - ref[(mu * n + nu) * nfit + f]));
+              const double got = r.values[pos++], want = ref[(mu * n + nu) * nfit + f];
+              if (!(got == 0.0 && std::fabs(want) <= tau + slack)) worst = std::max(worst, std::fabs(got - want));
             }
     EXPECT_LE(worst, 1e-13) << "shell " << S;
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
 #include "two_electron_fixture.hpp"
@@ -118,6 +119,54 @@ TEST_F(ThreeIndexRecords, RecordGrowsPastAShortPlan) {
   EXPECT_GT(planned, 0);
   const FitRecords rec = read_fit_records("VMNN2", "IMNN2", integrals[0]);
   EXPECT_EQ(check_fit_records(rec, ref, b.basis, b.fit, r.owner.data(), r.partners.data(), tau), integrals[0]);
+}
+
+// A pair of atoms owned by one process is computed once and the second atom
+// takes its block from the first atom's records. H2, an O 8 bohr and an H
+// 15 bohr away: at tau 0 the far H's p-p primitive pairs with the others all
+// fall out (an empty class), at 1e-3 to 1e-1 the lists leave orbital and fit
+// shells out (the O's last fit shells among them); partner lists of one side
+// only (atom 0 lists nobody else) are computed from both sides.
+TEST_F(ThreeIndexRecords, PairsComputedOnceMatchTheDirectIntegrals) {
+  const char* set = "cc-pVDZ&cc-pVDZ-JKFIT";
+  const FitBases b =
+      load_fit({{1, 0.0, 0.0, 0.0, set}, {1, 0.0, 0.0, 1.4, set}, {8, 0.3, 0.0, 8.0, set}, {1, -0.2, 0.4, 15.0, set}});
+  const std::vector<int32_t> one_sided = {0, -1, -1, -1, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+  for (const bool own_partners : {false, true})
+    for (double tau : {0.0, 1e-3, 1e-2, 1e-1}) {
+      const std::vector<double> ref = three_index_reference(b.basis, b.fit, 0.001 * tau);
+      FitRun r = run_VfffI(b, tau);
+      if (own_partners) {
+        r.partners = one_sided;
+        std::fill(r.integrals.begin(), r.integrals.end(), 0);
+        VfffI("VMNN", "IMNN", b.basis, b.fit, r.owner.data(), r.partners.data(), tau, r.integrals.data(),
+              r.blocks.data(), 0);
+      }
+      const FitRecords rec = read_fit_records("VMNN", "IMNN", r.integrals[1]);
+      EXPECT_EQ(check_fit_records(rec, ref, b.basis, b.fit, r.owner.data(), r.partners.data(), tau), r.integrals[1])
+          << tau << " " << own_partners;
+    }
+}
+
+// A fit set with no shells on the first hydrogen: both writers store only
+// the other atoms' fit functions, the same values as the direct integrals.
+TEST_F(ThreeIndexRecords, AtomWithoutFitShells) {
+  const FitBases b = load_fit(jk_water());
+  BasisBlock* fit = staged_basis({{staged_shell(0, {2.0}, {1.0}), staged_shell(1, {1.1}, {1.0}),
+                                   staged_shell(2, {0.9}, {1.0})},
+                                  {},
+                                  {staged_shell(0, {1.5}, {1.0}), staged_shell(1, {0.8}, {1.0})}},
+                                 b.basis->xyz);
+  ASSERT_EQ(fit->satom[2] - fit->satom[1], 0);
+  const double tau = 1e-10;
+  const std::vector<double> ref = three_index_reference(b.basis, fit, 0.001 * tau);
+  const FitBases with_gap{b.molecule, b.basis, fit};
+  for (const bool by_degree : {false, true}) {
+    const FitRun r = run_VfffI(with_gap, tau, by_degree);
+    const FitRecords rec = read_fit_records("VMNN", "IMNN", r.integrals[1]);
+    EXPECT_EQ(check_fit_records(rec, ref, b.basis, fit, r.owner.data(), r.partners.data(), tau), r.integrals[1]);
+    EXPECT_GT(r.integrals[1], 0);
+  }
 }
 
 // Scalar four-component values and too many shells are refused with a
