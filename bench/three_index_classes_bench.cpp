@@ -112,7 +112,7 @@ void BM_Quorvel(benchmark::State& state, const Triple* t) {
 }
 
 #ifdef QV_BENCH_LIBINT2
-libint2::Engine* engine = nullptr;
+libint2::Engine* engine3 = nullptr;  // the three-centre engine
 
 void libint_triple(Triple& t) {
   t.shells[0] = to_libint(t.K, t.RK, t.lk);
@@ -128,7 +128,7 @@ void libint_triple(Triple& t) {
 double compare(const Triple& t) {
   std::vector<double> ours(t.integrals);
   quorvel_values(t, ours.data());
-  const auto& buf = engine->results();
+  const auto& buf = engine3->results();
   const int sK = static_cast<int>(t.shells[0].size()), sA = static_cast<int>(t.shells[1].size()),
             sB = static_cast<int>(t.shells[2].size());
   const int nk = 2 * t.lk + 1, na = 2 * t.la + 1, nb = 2 * t.lb + 1;
@@ -136,7 +136,7 @@ double compare(const Triple& t) {
   for (int cb = 0; cb < sB; ++cb)
     for (int ca = 0; ca < sA; ++ca)
       for (int ck = 0; ck < sK; ++ck) {
-        engine->compute2<libint2::Operator::coulomb, libint2::BraKet::xs_xx, 0>(
+        engine3->compute2<libint2::Operator::coulomb, libint2::BraKet::xs_xx, 0>(
             t.shells[0][ck], libint2::Shell::unit(), t.shells[1][ca], t.shells[2][cb], nullptr, &t.ket[cb * sA + ca]);
         if (buf[0] == nullptr) return -1.0;
         const int64_t at = ((int64_t{cb} * sA + ca) * sK + ck) * nk * na * nb;
@@ -154,12 +154,12 @@ double compare(const Triple& t) {
 
 void BM_Libint2(benchmark::State& state, const Triple* t) {
   const size_t sK = t->shells[0].size(), sA = t->shells[1].size(), sB = t->shells[2].size();
-  const auto& buf = engine->results();
+  const auto& buf = engine3->results();
   for (auto _ : state) {
     for (size_t cb = 0; cb < sB; ++cb)
       for (size_t ca = 0; ca < sA; ++ca)
         for (size_t ck = 0; ck < sK; ++ck) {
-          engine->compute2<libint2::Operator::coulomb, libint2::BraKet::xs_xx, 0>(
+          engine3->compute2<libint2::Operator::coulomb, libint2::BraKet::xs_xx, 0>(
               t->shells[0][ck], libint2::Shell::unit(), t->shells[1][ca], t->shells[2][cb], nullptr,
               &t->ket[cb * sA + ca]);
           benchmark::DoNotOptimize(buf[0]);
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
   make_triples(fit);
   RatioReporter reporter;
 #ifdef QV_BENCH_LIBINT2
-  engine = libint_engine(4, 0);
-  engine->set(libint2::BraKet::xs_xx);
+  engine3 = libint_engine(4, 0);
+  engine3->set(libint2::BraKet::xs_xx);
 #endif
   int failed = 0;
   for (Triple& t : triples) {
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks(&reporter);
 #ifdef QV_BENCH_LIBINT2
-  delete engine;
+  delete engine3;
   libint2::finalize();
 #endif
   disk_close();
