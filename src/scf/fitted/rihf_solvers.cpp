@@ -395,15 +395,9 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
         disk_write(diisFb, 8 * s * P, fock, 8 * P);
       }
     }
-    diis_grad(diisGa, stored, S, Ca, diisCa, row, na, n, s, m);
-    if (uhf) {
-      diis_grad(diisGb, Fb, S, Cb, diisCb, rowb, nb, n, s, m);
-      if (master)
-        for (int k = 0; k < m; ++k) row[k] += rowb[k];
-    }
-    double error = 0.0;
+    double error = diis_grad_spins(diisGa, diisGb, stored, uhf ? Fb : nullptr, S, Ca, Cb, diisCa, diisCb, row,
+                                   rowb, na, nb, n, s, m);
     if (master) {
-      error = std::sqrt(row[s] > 0.0 ? row[s] : 0.0);
       for (int k = 0; k < m; ++k) {
         const int64_t hi = std::max(s, k), lo = std::min(s, k);
         B[hi * (hi + 1) / 2 + lo] = row[k];

@@ -10,6 +10,7 @@
 // converged orbitals, the block table of the open-shell matrix).
 #include "scf/hartree_fock/diis_error.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 #include "control/runtime/process.hpp"
@@ -67,6 +68,18 @@ void diis_grad(const char* error, const char* F, const char* S, const char* C, c
     }
   }
   drop(c0);
+}
+
+double diis_grad_spins(const char* errorA, const char* errorB, const char* Fa, const char* Fb, const char* S,
+                       const char* Ca, const char* Cb, const char* C0a, const char* C0b, double* overlaps,
+                       double* overlapsb, int na, int nb, int N, int slot, int count) {
+  diis_grad(errorA, Fa, S, Ca, C0a, overlaps, na, N, slot, count);
+  if (Fb != nullptr) {
+    diis_grad(errorB, Fb, S, Cb, C0b, overlapsb, nb, N, slot, count);
+    if (master)
+      for (int k = 0; k < count; ++k) overlaps[k] += overlapsb[k];
+  }
+  return master ? std::sqrt(overlaps[slot] > 0.0 ? overlaps[slot] : 0.0) : 0.0;
 }
 
 void Fnn_ro(const char* out, const char* Fa, const char* Fb, const char* S, const char* C, int ndocc, int nopen,

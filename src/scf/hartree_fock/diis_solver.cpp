@@ -112,16 +112,9 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
         hf::put(diisFb, int64_t{s} * P, fock, P);
       }
     }
-    diis_grad(diisGa, stored, S, Ca, diisCa, row, na, n, s, m);
-    if (uhf) {
-      diis_grad(diisGb, Fb, S, Cb, diisCb, rowb, nb, n, s, m);
-      if (master)
-        for (int k = 0; k < m; ++k) row[k] += rowb[k];
-    }
-
-    double error = 0.0;
+    double error = diis_grad_spins(diisGa, diisGb, stored, uhf ? Fb : nullptr, S, Ca, Cb, diisCa, diisCb, row,
+                                   rowb, na, nb, n, s, m);
     if (master) {
-      error = std::sqrt(row[s] > 0.0 ? row[s] : 0.0);
       for (int k = 0; k < m; ++k) B[tri(s, k)] = row[k];
       if (run.final) {
         clear(c, m, 0.0);
