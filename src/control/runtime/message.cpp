@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sched.h>
+
 #include "control/runtime/process.hpp"
 
 namespace qv {
@@ -222,24 +224,53 @@ void mpi_init_thread(int* argc, char*** argv, int* level) {
 void mpi_comm_size(int* size) { MPI_Comm_size(MPI_COMM_WORLD, size); }
 void mpi_comm_rank(int* rank) { MPI_Comm_rank(MPI_COMM_WORLD, rank); }
 
+namespace {
+
+// The library's own blocking calls spin on the processor while they wait; with
+// more processes than processors a waiting process then holds the processor
+// its partner needs for a whole time slice. After a short spin the wait gives
+// the processor up between polls, which costs nothing when it has one to itself.
+void wait_for(MPI_Request* request) {
+  int done = 0;
+  for (int polls = 0;; ++polls) {
+    MPI_Test(request, &done, MPI_STATUS_IGNORE);
+    if (done) return;
+    if (polls >= 64) sched_yield();
+  }
+}
+
+}  // namespace
+
 void mpi_send(const void* buffer, int count, int type, int destination) {
-  MPI_Send(buffer, count, mpi_dtyp(type), destination, 0, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Isend(buffer, count, mpi_dtyp(type), destination, 0, MPI_COMM_WORLD, &request);
+  wait_for(&request);
 }
 
 void mpi_recv(void* buffer, int count, int type, int source) {
-  MPI_Recv(buffer, count, mpi_dtyp(type), source, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  MPI_Request request;
+  MPI_Irecv(buffer, count, mpi_dtyp(type), source, 0, MPI_COMM_WORLD, &request);
+  wait_for(&request);
 }
 
 void mpi_bcast(void* buffer, int count, int type, int root) {
-  MPI_Bcast(buffer, count, mpi_dtyp(type), root, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Ibcast(buffer, count, mpi_dtyp(type), root, MPI_COMM_WORLD, &request);
+  wait_for(&request);
 }
 
 void mpi_reduce(const void* send, void* receive, int count, int type, int op, int root) {
   const MPI_Op mop = op == '>' ? MPI_MAX : op == '<' ? MPI_MIN : MPI_SUM;
-  MPI_Reduce(send, receive, count, mpi_dtyp(type), mop, root, MPI_COMM_WORLD);
+  MPI_Request request;
+  MPI_Ireduce(send, receive, count, mpi_dtyp(type), mop, root, MPI_COMM_WORLD, &request);
+  wait_for(&request);
 }
 
-void mpi_barrier() { MPI_Barrier(MPI_COMM_WORLD); }
+void mpi_barrier() {
+  MPI_Request request;
+  MPI_Ibarrier(MPI_COMM_WORLD, &request);
+  wait_for(&request);
+}
 void mpi_finalize() { MPI_Finalize(); }
 
 void mpi_abort() {
