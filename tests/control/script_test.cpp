@@ -29,7 +29,7 @@ namespace {
 using Values = std::vector<double>;
 
 constexpr double kKappa = 2.0;  // spring constant of the model, hartree/bohr^2
-constexpr double kTol = 1e-13;
+constexpr double kScriptTol = 1e-13;
 
 // The model command: copies its input to seen.txt, writes 1 + 3N numbers,
 // and the packed Hessian at level 2.
@@ -116,7 +116,7 @@ void store_molecule(const Molecule& mol) {
   qv::wrmol("Molecule", m);
 }
 
-Values values(const char* record, int64_t n) {
+Values record_values(const char* record, int64_t n) {
   Values v(static_cast<size_t>(n));
   qv::disk_read(record, 0, v.data(), n * 8);
   return v;
@@ -212,14 +212,14 @@ TEST_F(Script, EnergyGradientAndHessianMatchTheClosedForm) {
     qv::disk_write("Hessian", 0, marker.data(), static_cast<int64_t>(marker.size()) * 8);
 
     run(c.level);
-    EXPECT_NEAR(values("Energy", 1)[0], model_energy(m), kTol);
+    EXPECT_NEAR(record_values("Energy", 1)[0], model_energy(m), kScriptTol);
     // Level 0 still stores the gradient.
-    const Values g = values("Gradient", n3);
+    const Values g = record_values("Gradient", n3);
     const Values want_g = model_gradient(m);
-    for (int64_t i = 0; i < n3; ++i) EXPECT_NEAR(g[i], want_g[i], kTol) << i;
-    const Values h = values("Hessian", static_cast<int64_t>(marker.size()));
+    for (int64_t i = 0; i < n3; ++i) EXPECT_NEAR(g[i], want_g[i], kScriptTol) << i;
+    const Values h = record_values("Hessian", static_cast<int64_t>(marker.size()));
     const Values want_h = c.level == 2 ? model_hessian(m) : marker;
-    for (size_t i = 0; i < h.size(); ++i) EXPECT_NEAR(h[i], want_h[i], kTol) << i;
+    for (size_t i = 0; i < h.size(); ++i) EXPECT_NEAR(h[i], want_h[i], kScriptTol) << i;
     EXPECT_EQ(exchange_files(), 0);
     qv::disk_close();
     char path[] = "";
@@ -247,7 +247,7 @@ TEST_F(Script, EmptyVariableRunsTheCommandEnergyFromThePath) {
   setenv("PATH", (std::string(dir_) + ":" + saved).c_str(), 1);
   run(0);
   setenv("PATH", saved.c_str(), 1);
-  EXPECT_NEAR(values("Energy", 1)[0], model_energy(kOne), kTol);
+  EXPECT_NEAR(record_values("Energy", 1)[0], model_energy(kOne), kScriptTol);
 }
 
 TEST_F(Script, StaleFilesOfOurOwnAreReplaced) {
@@ -256,7 +256,7 @@ TEST_F(Script, StaleFilesOfOurOwnAreReplaced) {
   spit("z" + pid + ".in", "junk\n");
   spit("z" + pid + ".out", "1 2 3 4\n");
   run(1);
-  EXPECT_NEAR(values("Energy", 1)[0], model_energy(kOne), kTol);
+  EXPECT_NEAR(record_values("Energy", 1)[0], model_energy(kOne), kScriptTol);
   EXPECT_EQ(exchange_files(), 0);
 }
 

@@ -50,7 +50,7 @@ void open_memory(int64_t megabytes) {
 }
 
 template <class F>
-std::string printed(F&& action) {
+std::string printed_by(F&& action) {
   testing::internal::CaptureStdout();
   action();
   return testing::internal::GetCapturedStdout();
@@ -304,7 +304,7 @@ TEST_F(Store, UsageLineInKilobytes) {
   disk_read("a", 0, back.data(), 1500);
   disk_alloc("b", 2000);
   // High 3072 + 2000 = 5072 bytes = 4 KB; 3 KB written; 1500 bytes = 1 KB read.
-  EXPECT_EQ(printed([] { diskused(); }),
+  EXPECT_EQ(printed_by([] { diskused(); }),
             "  Disk  used =        4 KB,             3 KB written,            1 KB read\n");
 }
 

@@ -17,7 +17,7 @@
 namespace qv {
 namespace {
 
-constexpr double kCx = 0.9305257363491001;
+using xc_test::kCx;
 const double kR[4] = {0.3, 0.05, -0.11, 0.07};
 
 // Fsr from the closed form in long double (cancellation is mild below y = 3).

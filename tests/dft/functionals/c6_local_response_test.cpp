@@ -10,10 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "support/test_numbers.hpp"
+
 namespace qv {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using qv_test::kPi;
 
 // A six-slot function of (rho, s).
 using Six = std::function<void(double*, int, double, double)>;

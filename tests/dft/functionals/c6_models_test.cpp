@@ -22,7 +22,7 @@ namespace qv {
 namespace {
 
 // c6_par of the names: C, b, -, damping length, cap width.
-const double kPar[5] = {0.0093, 5.9, 0.0, 4.0, 1.3853985113968192};
+const double kModelPar[5] = {0.0093, 5.9, 0.0, 4.0, 1.3853985113968192};
 const double kPd[4] = {0.12, 0.05, -0.08, 0.03};
 
 struct TypeCase {
@@ -39,22 +39,22 @@ TEST(C6PerPoint, FirstDerivativesAreCentralDifferences) {
   for (const TypeCase& c : kTypes) {
     const int t = c.type;
     std::vector<double> J(4 * t), v(4);
-    c6_vi(J.data(), kPd, nullptr, kPar, t, c.variant, w);
+    c6_vi(J.data(), kPd, nullptr, kModelPar, t, c.variant, w);
     for (int r = 0; r < 4; ++r) {
       const double h = 1e-5 * kPd[0];
       double p[4] = {kPd[0], kPd[1], kPd[2], kPd[3]}, m[4] = {kPd[0], kPd[1], kPd[2], kPd[3]};
       p[r] += h;
       m[r] -= h;
       std::vector<double> qp(t), qm(t);
-      c6_di(qp.data(), p, kPar, t, c.variant, w);
-      c6_di(qm.data(), m, kPar, t, c.variant, w);
+      c6_di(qp.data(), p, kModelPar, t, c.variant, w);
+      c6_di(qm.data(), m, kModelPar, t, c.variant, w);
       for (int k = 0; k < t; ++k) {
         const double num = (qp[k] - qm[k]) / (2 * h) / w;
         EXPECT_NEAR(J[4 * k + r], num, 1e-7 * std::max(1.0, std::fabs(num))) << name(c) << " q" << k << " d" << r;
       }
     }
     const double u[4] = {0.3, -1.1, 0.7, 2.0};
-    c6_vi(v.data(), kPd, u, kPar, t, c.variant, w);
+    c6_vi(v.data(), kPd, u, kModelPar, t, c.variant, w);
     for (int r = 0; r < 4; ++r) {
       double s = 0;
       for (int k = 0; k < t; ++k) s += u[k] * J[4 * k + r];
@@ -63,7 +63,7 @@ TEST(C6PerPoint, FirstDerivativesAreCentralDifferences) {
   }
   // Model 3 without a potential: rows (1, 0, 0, 0), (omega0'), (kappa', 0, 0, 0).
   double J[12];
-  c6_3_vi(J, kPd, nullptr, kPar, 0.5);
+  c6_3_vi(J, kPd, nullptr, kModelPar, 0.5);
   EXPECT_EQ(J[0], 1.0);
   EXPECT_EQ(J[1] + J[2] + J[3], 0.0);
   EXPECT_EQ(J[9], 0.0);
@@ -77,24 +77,24 @@ TEST(C6PerPoint, SecondDerivativesAndWeightDerivative) {
   const int pos[4][4] = {{0, 1, 2, 3}, {1, 4, 5, 7}, {2, 5, 6, 8}, {3, 7, 8, 9}};
   for (const TypeCase& c : kTypes) {
     double v[4], h[10], z[4], v1[4];
-    c6_vvi(v, h, z, kPd, u, kPar, w, c.type, c.variant);
-    c6_vi(v1, kPd, u, kPar, c.type, c.variant, w);
+    c6_vvi(v, h, z, kPd, u, kModelPar, w, c.type, c.variant);
+    c6_vi(v1, kPd, u, kModelPar, c.type, c.variant, w);
     for (int r = 0; r < 4; ++r) EXPECT_NEAR(v[r], v1[r], 1e-13 * std::fabs(v1[r]) + 1e-300) << name(c);
     for (int r = 0; r < 4; ++r) {
       const double st = 1e-5 * kPd[0];
       double p[4] = {kPd[0], kPd[1], kPd[2], kPd[3]}, m[4] = {kPd[0], kPd[1], kPd[2], kPd[3]}, vp[4], vm[4];
       p[r] += st;
       m[r] -= st;
-      c6_vi(vp, p, u, kPar, c.type, c.variant, w);
-      c6_vi(vm, m, u, kPar, c.type, c.variant, w);
+      c6_vi(vp, p, u, kModelPar, c.type, c.variant, w);
+      c6_vi(vm, m, u, kModelPar, c.type, c.variant, w);
       for (int k = 0; k < 4; ++k) {
         const double num = (vp[k] - vm[k]) / (2 * st);
         EXPECT_NEAR(h[pos[r][k]], num, 1e-6 * std::max(1.0, std::fabs(num))) << name(c) << " " << r << k;
       }
     }
     double vp[4], vm[4];
-    c6_vi(vp, kPd, u, kPar, c.type, c.variant, w * (1 + 1e-6));
-    c6_vi(vm, kPd, u, kPar, c.type, c.variant, w * (1 - 1e-6));
+    c6_vi(vp, kPd, u, kModelPar, c.type, c.variant, w * (1 + 1e-6));
+    c6_vi(vm, kPd, u, kModelPar, c.type, c.variant, w * (1 - 1e-6));
     for (int k = 0; k < 4; ++k)
       EXPECT_NEAR(z[k], (vp[k] - vm[k]) / (2e-6 * w), 1e-6 * std::max(1.0, std::fabs(z[k]))) << name(c);
   }
@@ -105,9 +105,9 @@ TEST(C6PerPoint, BelowTheDensityThresholdEverythingIsZero) {
   for (const TypeCase& c : kTypes) {
     std::vector<double> q(c.type, 7.0), J(4 * c.type, 7.0);
     double v[4], h[10], z[4];
-    c6_di(q.data(), pd, kPar, c.type, c.variant, 0.01);
-    c6_vi(J.data(), pd, nullptr, kPar, c.type, c.variant, 0.01);
-    c6_vvi(v, h, z, pd, u, kPar, 0.01, c.type, c.variant);
+    c6_di(q.data(), pd, kModelPar, c.type, c.variant, 0.01);
+    c6_vi(J.data(), pd, nullptr, kModelPar, c.type, c.variant, 0.01);
+    c6_vvi(v, h, z, pd, u, kModelPar, 0.01, c.type, c.variant);
     for (double x : q) EXPECT_EQ(x, 0.0) << name(c);
     for (double x : J) EXPECT_EQ(x, 0.0) << name(c);
     for (double x : h) EXPECT_EQ(x, 0.0) << name(c);

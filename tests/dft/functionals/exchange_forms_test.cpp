@@ -9,10 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "xc_blocks.hpp"
+
 namespace qv {
 namespace {
 
-constexpr double kCx = 0.9305257363491001;
+using xc_test::kCx;
 constexpr double kS2 = 0.01645530784602056;  // s^2 = kS2 sigma / rho^(8/3)
 constexpr double kPw86[3] = {10.0 / 81, 17.33, 0.1634706085807311};
 

@@ -17,7 +17,7 @@ namespace qv {
 namespace {
 
 using xc_test::Blocks;
-using Form = std::function<Blocks(const double*, int)>;
+using BlockForm = std::function<Blocks(const double*, int)>;
 
 Blocks pbe(const double* r, double w, int order) {
   Blocks b;
@@ -57,7 +57,7 @@ TEST(GradientCorrelation, DerivativesAreCentralDifferences) {
   };
   const struct {
     const char* name;
-    Form f;
+    BlockForm f;
   } forms[] = {
       {"corPBE", [](const double* q, int o) { return pbe(q, 1.0, o); }},
       {"corPBE w", [](const double* q, int o) { return pbe(q, 0.81, o); }},

@@ -17,7 +17,7 @@
 namespace qv {
 namespace {
 
-constexpr double kCx = 0.9305257363491001;  // (3/2)(3/(4 pi))^(1/3)
+using xc_test::kCx;
 
 using xc_test::Blocks;
 

@@ -14,6 +14,9 @@
 
 namespace qv::xc_test {
 
+// Slater exchange coefficient (3/2)(3/(4 pi))^(1/3) of the local exchange energy per volume.
+constexpr double kCx = 0.9305257363491001;
+
 inline int pair_pos(int a, int b) { return b * (b + 1) / 2 + a; }  // gradient pair a <= b
 inline int triple_pos(int a, int b, int c) { return c * (c + 1) * (c + 2) / 6 + b * (b + 1) / 2 + a; }
 inline int same2(int i, int j) { return i == 0 ? j : 4 + pair_pos(i - 1, j - 1); }

@@ -12,12 +12,13 @@
 
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/internal_coordinates.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+using qv_test::kPi;
+using qv_test::kDeg;
 
 // First double of block (a, b), a >= b, of a CoordB2 row.
 constexpr int kBlock[4][4] = {{0, -1, -1, -1}, {6, 15, -1, -1}, {21, 30, 39, -1}, {45, 54, 63, 72}};

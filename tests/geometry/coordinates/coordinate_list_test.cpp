@@ -13,11 +13,12 @@
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/internal_coordinates.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
 class CoordinateList : public ::testing::Test {
  protected:

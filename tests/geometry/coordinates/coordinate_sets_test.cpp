@@ -14,11 +14,12 @@
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using qv_test::kDeg;
 constexpr double kA = kCoordBohrPerAngstrom;
 
 class CoordinateSets : public ::testing::Test {

@@ -14,11 +14,12 @@
 #include "geometry/coordinates/internal_coordinates.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
 #include "test_molecules.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using qv_test::kDeg;
 
 class Displace : public ::testing::Test {
  protected:

@@ -19,12 +19,13 @@
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
-constexpr double kA = kCoordBohrPerAngstrom;
+using qv_test::kDeg;
+constexpr double kBohrPerA = kCoordBohrPerAngstrom;
 
 class Fixed : public ::testing::Test {
  protected:
@@ -66,9 +67,9 @@ TEST_F(Fixed, ValueSetsAreConvertedByType) {
   EXPECT_EQ(M, 2);
   double q[2];
   CoordVal(q, nullptr, nullptr, m.xyz.data(), list);
-  EXPECT_DOUBLE_EQ(values[0], 1.5 * kA);
+  EXPECT_DOUBLE_EQ(values[0], 1.5 * kBohrPerA);
   EXPECT_EQ(values[1], q[1]);               // -1000 in set 1: the current value
-  EXPECT_DOUBLE_EQ(values[2], -1000 * kA);  // set 2 takes -1000 literally
+  EXPECT_DOUBLE_EQ(values[2], -1000 * kBohrPerA);  // set 2 takes -1000 literally
   EXPECT_DOUBLE_EQ(values[3], 90 * kDeg);
   EXPECT_EQ(fc, values + 4);
   EXPECT_EQ(fc[0], 0.5);

@@ -9,12 +9,13 @@
 #include <numbers>
 
 #include "molecule/molecule_basis/zmatrix.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+using qv_test::kPi;
+using qv_test::kDeg;
 
 // Difference of two angles reduced to [-pi, pi].
 double angle_diff(double a, double b) { return std::remainder(a - b, 2.0 * kPi); }

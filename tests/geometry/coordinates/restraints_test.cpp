@@ -23,13 +23,14 @@
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 #include "test_molecules.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
-constexpr double kA = kCoordBohrPerAngstrom;
+using qv_test::kPi;
+using qv_test::kDeg;
+constexpr double kBohrPerAngstrom = kCoordBohrPerAngstrom;
 
 // Result of one evaluation of both restraints on zeroed result records.
 struct Result {
@@ -162,9 +163,9 @@ TEST_F(Restraints, InputRecordsAndTable) {
   disk_read("confine.p", 0, p, sizeof p);
   double q[2];
   CoordVal(q, nullptr, nullptr, testmol::water().xyz.data(), k);
-  EXPECT_DOUBLE_EQ(o[0], kA);
+  EXPECT_DOUBLE_EQ(o[0], kBohrPerAngstrom);
   EXPECT_EQ(o[1], q[1]);
-  EXPECT_DOUBLE_EQ(o[2], 0.5 * kA);
+  EXPECT_DOUBLE_EQ(o[2], 0.5 * kBohrPerAngstrom);
   EXPECT_DOUBLE_EQ(o[3], kDeg);
   EXPECT_EQ(h[1], 0.2);
   EXPECT_EQ(p[2], 0.25);
@@ -246,7 +247,7 @@ TEST_F(Restraints, UndefinedShapesStopAtInput) {
 
 // A torsion at -179 degrees held at +179 contributes its 2-degree deviation.
 TEST_F(Restraints, TorsionTakesTheShortArc) {
-  const double r = 0.95 * kA, roo = 1.475 * kA, t = 100 * kDeg, phi = 179 * kDeg;
+  const double r = 0.95 * kBohrPerAngstrom, roo = 1.475 * kBohrPerAngstrom, t = 100 * kDeg, phi = 179 * kDeg;
   testmol::Molecule m;
   m.z = {1, 8, 8, 1};
   m.xyz = {r * std::sin(t),
@@ -341,7 +342,7 @@ TEST_F(Restraints, AnchorSelections) {
   input();
   EXPECT_EQ(count("anchor.N"), 2);
   const std::vector<double>& x = testmol::peroxide().xyz;
-  const double d = coord1(x.data(), x.data() + 3) - kA;
+  const double d = coord1(x.data(), x.data() + 3) - kBohrPerAngstrom;
   r = evaluate(x, 0);
   EXPECT_NEAR(r.e, d * d / 4, 1e-12);  // two springs h/2 each, each end moving d/2
   // The unit word: Angstrom by default, bohr otherwise.

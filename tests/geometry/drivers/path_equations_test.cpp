@@ -58,14 +58,14 @@ struct Fixture {
   }
 };
 
-struct Case {
+struct PathCase {
   int prev, next, projected;
 };
 
 TEST(PathEqR, DerivativesAgainstCentralDifferences) {
   Fixture f;
   const double h = 1e-5;
-  for (Case c : {Case{1, 1, 1}, Case{0, 1, 1}, Case{1, 0, 1}, Case{1, 1, 0}}) {
+  for (PathCase c : {PathCase{1, 1, 1}, PathCase{0, 1, 1}, PathCase{1, 0, 1}, PathCase{1, 1, 0}}) {
     const Eq e = f.eval(kX, kG, kXp, kXf, c.prev, c.next, c.projected, true);
     double worst = 0.0, scale = 0.0;
     auto check = [&](double analytic, double numeric) {

@@ -23,21 +23,21 @@ V rotation() {
           t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c};
 }
 
-struct Case {
+struct MotionCase {
   const char* name;
   V x;
   int rows;
 };
 
 TEST(Tr6, CountsOrthonormalAndSpanning) {
-  const std::vector<Case> cases = {
+  const std::vector<MotionCase> cases = {
       {"one atom", {0.3, -0.2, 1.1}, 3},
       {"diatomic", {0, 0, 0, 0.4, 1.0, -0.3}, 5},
       {"collinear triatomic", {1, 1, 1, 2, 3, 4, 3, 5, 7}, 5},
       {"bent triatomic", {0, 0, 0, 1.8, 0, 0, -0.4, 1.7, 0}, 6},
       {"general", {0.1, 0.2, 0.3, 2.0, -0.5, 0.4, -1.0, 1.9, 0.8, 0.7, 0.6, -2.2}, 6},
   };
-  for (const Case& c : cases) {
+  for (const MotionCase& c : cases) {
     const int n = static_cast<int>(c.x.size());
     V T(6 * n, 99.0);
     EXPECT_EQ(tr6(T.data(), c.x.data(), n), c.rows) << c.name;

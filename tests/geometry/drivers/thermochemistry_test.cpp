@@ -14,11 +14,12 @@
 
 #include "geometry/drivers/units.hpp"
 #include "geometry/drivers/vibrational_analysis.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 // CODATA 2018.
 constexpr double kH = 6.62607015e-34;
 constexpr double kB = 1.380649e-23;

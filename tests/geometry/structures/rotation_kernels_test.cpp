@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using std::numbers::pi;
@@ -54,9 +56,7 @@ void transpose(double* T, const double* A) {
     for (int j = 0; j < 3; j++) T[3 * j + i] = A[3 * i + j];
 }
 
-double det3(const double* A) {
-  return A[0] * (A[4] * A[8] - A[5] * A[7]) - A[1] * (A[3] * A[8] - A[5] * A[6]) + A[2] * (A[3] * A[7] - A[4] * A[6]);
-}
+using qv_test::det3;
 
 void expect_near(const double* a, const double* b, int n, double tol, const std::string& what) {
   for (int i = 0; i < n; i++) EXPECT_NEAR(a[i], b[i], tol) << what << " element " << i;

@@ -18,6 +18,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -28,9 +29,7 @@ class StructureDistance : public ::testing::Test {
   void SetUp() override { qv::memm(nullptr, 1 << 20, 0); }
 };
 
-double det3(const double* A) {
-  return A[0] * (A[4] * A[8] - A[5] * A[7]) - A[1] * (A[3] * A[8] - A[5] * A[6]) + A[2] * (A[3] * A[7] - A[4] * A[6]);
-}
+using qv_test::det3;
 
 // Singular values of a 3 x 3 matrix (row by row), descending, by one-sided
 // Jacobi: column pairs are turned until orthogonal; the column norms are then
@@ -92,7 +91,7 @@ double kabsch(const Vec& X1, const Vec& X2, const double* w) {
   return base - 2 * (sv[0] + sv[1] + (det3(A) < 0 ? -sv[2] : sv[2]));
 }
 
-struct Random {
+struct RandomShapes {
   std::mt19937_64 gen{77};
   std::uniform_real_distribution<double> u{-1.0, 1.0};
   double operator()() { return u(gen); }
@@ -112,7 +111,7 @@ struct Random {
 };
 
 // Y_i = M^T X_i + shift (M from a random unit quaternion).
-Vec turned(const Vec& X, Random& rnd, double shift) {
+Vec turned(const Vec& X, RandomShapes& rnd, double shift) {
   double q[4], M[9];
   rnd.unit(q, 4);
   qv::rot33q(M, q);
@@ -134,7 +133,7 @@ void centred(Vec& X) {
 }
 
 TEST_F(StructureDistance, IdenticalStructures) {
-  Random rnd;
+  RandomShapes rnd;
   Vec X = rnd.points(5, 2.0), X2 = X;
   for (int align = 0; align < 2; align++) {
     Vec X1 = X, G1(15, 7.0), G2(15, 7.0);
@@ -152,7 +151,7 @@ TEST_F(StructureDistance, IdenticalStructures) {
 }
 
 TEST_F(StructureDistance, RotatedAndShiftedCopyIsAtZero) {
-  Random rnd;
+  RandomShapes rnd;
   for (int trial = 0; trial < 10; trial++) {
     const int n = 3 + trial % 5;
     Vec X2 = rnd.points(n, 3.0);
@@ -173,7 +172,7 @@ TEST_F(StructureDistance, RotatedAndShiftedCopyIsAtZero) {
 }
 
 TEST_F(StructureDistance, RandomPairsReachTheClosedFormOptimum) {
-  Random rnd;
+  RandomShapes rnd;
   for (int trial = 0; trial < 40; trial++) {
     const int n = 2 + trial % 7;
     Vec X1 = rnd.points(n, 2.0), X2 = rnd.points(n, 2.0);
@@ -202,7 +201,7 @@ TEST_F(StructureDistance, RandomPairsReachTheClosedFormOptimum) {
 }
 
 TEST_F(StructureDistance, MirrorImageWeightsAndLinearStructures) {
-  Random rnd;
+  RandomShapes rnd;
   // A chiral set of four points and its mirror image: E > 0 (no inversion tried).
   Vec X2 = {0, 0, 0, 1.5, 0, 0, 0, 1.1, 0, 0, 0, 0.7};
   Vec X1 = X2;
@@ -255,7 +254,7 @@ TEST_F(StructureDistance, DegenerateInputsStayFinite) {
   EXPECT_EQ(qv::moldist(&E, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
   EXPECT_EQ(E, 0.0);
 
-  Random rnd;
+  RandomShapes rnd;
   Vec A = rnd.points(4, 1.0), B = rnd.points(4, 1.0);
   const double w[4] = {1, -1, 2, -2};
   Vec F1(12), F2(12);
@@ -265,7 +264,7 @@ TEST_F(StructureDistance, DegenerateInputsStayFinite) {
 }
 
 TEST_F(StructureDistance, CartesianGradientsMatchTheClosedForm) {
-  Random rnd;
+  RandomShapes rnd;
   const int n = 5;
   const double w[n] = {1.0, 2.0, 0.5, 1.5, 1.0};
   for (const double* wt : {static_cast<const double*>(nullptr), w}) {
@@ -300,7 +299,7 @@ TEST_F(StructureDistance, CartesianGradientsMatchTheClosedForm) {
 }
 
 TEST_F(StructureDistance, AlignedStructureKeepsValueAndGradients) {
-  Random rnd;
+  RandomShapes rnd;
   const int n = 6;
   Vec X1 = rnd.points(n, 2.0), X2 = rnd.points(n, 2.0);
   Vec G1(3 * n), G2(3 * n);
@@ -320,7 +319,7 @@ TEST_F(StructureDistance, AlignedStructureKeepsValueAndGradients) {
 }
 
 TEST_F(StructureDistance, TangentSpaceDerivatives) {
-  Random rnd;
+  RandomShapes rnd;
   const int n = 5;
   Vec X1 = rnd.points(n, 2.0), X2 = rnd.points(n, 2.0);
   const double w[n] = {1.0, 0.3, 2.0, 1.1, 0.7};
@@ -378,7 +377,7 @@ double largest_after(const std::string& out, const std::string& tag) {
 }
 
 TEST_F(StructureDistance, FiniteDifferenceChecksPrintSmallDeviations) {
-  Random rnd;
+  RandomShapes rnd;
   const int n = 4;
   Vec X1 = rnd.points(n, 2.0), X2 = rnd.points(n, 2.0);
   const Vec k1 = X1, k2 = X2;

@@ -23,11 +23,12 @@
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kC = 137.0359895;
+using qv_test::kC;
 const std::string kLibraryPath = std::string(QV_DATA_DIR) + "/basis.lib";
 
 struct GuessRun {

@@ -19,11 +19,12 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
 // Radial part of one primitive r^l exp(-a r^2) and its derivative.
 double prim(int l, double a, double r) { return std::pow(r, l) * std::exp(-a * r * r); }

@@ -25,12 +25,13 @@
 #include "molecule/molecule_basis/elements.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kC = 137.0359895;
+using qv_test::kPi;
+using qv_test::kC;
 
 // One single-primitive shell per exponent; small = ratio of the small to the
 // large coefficient (kinetic balance: 1 / c), used for both spinor blocks.

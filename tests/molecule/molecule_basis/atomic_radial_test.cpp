@@ -18,11 +18,12 @@
 
 #include "control/runtime/arena.hpp"
 #include "support/atomic_support.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
 // Per-l vectors of a block.
 struct PerL {

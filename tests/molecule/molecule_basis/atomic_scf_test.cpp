@@ -37,11 +37,12 @@
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kC = 137.0359895;
+using qv_test::kC;
 constexpr int kWidth = 32;
 const std::string kLibrary = std::string(QV_DATA_DIR) + "/basis.lib";
 

@@ -21,11 +21,12 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
 // (exp(-a r^2) | exp(-b r^2)) and the same with r^2 on the first density.
 double ss(double a, double b) { return 2.0 * std::pow(kPi, 2.5) / (a * b * std::sqrt(a + b)); }

@@ -16,22 +16,19 @@
 
 #include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
 // <r^l exp(-a r^2) Y | r^l exp(-b r^2) Y>.
-double overlap(int l, double a, double b) { return 2.0 * kPi * std::tgamma(l + 1.5) * std::pow(a + b, -(l + 1.5)); }
+using qv_test::overlap;
 
 // Coulomb self-metric of two fit functions of angular momentum l:
 // 2 pi^(5/2) (2l-1)!!/2^l (a+b)^-(l+1/2) / (a b).
-double coulomb(int l, double a, double b) {
-  double dfact = 1.0;
-  for (int k = 1; k <= l; ++k) dfact *= 2 * k - 1;
-  return 2.0 * std::pow(kPi, 2.5) * dfact / std::pow(2.0, l) * std::pow(a + b, -(l + 0.5)) / (a * b);
-}
+using qv_test::coulomb;
 
 StagedShell shell(int l, std::vector<double> exps, std::vector<double> c1, std::vector<double> c2 = {}) {
   StagedShell s;

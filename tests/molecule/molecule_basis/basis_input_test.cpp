@@ -24,20 +24,17 @@
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kC = 137.0359895;
+using qv_test::kPi;
+using qv_test::kC;
 
-double overlap(int l, double a, double b) { return 2.0 * kPi * std::tgamma(l + 1.5) * std::pow(a + b, -(l + 1.5)); }
+using qv_test::overlap;
 
-double coulomb(int l, double a, double b) {
-  double dfact = 1.0;
-  for (int k = 1; k <= l; ++k) dfact *= 2 * k - 1;
-  return 2.0 * std::pow(kPi, 2.5) * dfact / std::pow(2.0, l) * std::pow(a + b, -(l + 0.5)) / (a * b);
-}
+using qv_test::coulomb;
 
 // Self-overlap (metric 0) or Coulomb self-energy (metric 1) of shell s.
 double norm_of(const AtomicBasisBlock* b, int s, int metric) {

@@ -42,12 +42,13 @@
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kC = 137.0359895;
+using qv_test::kPi;
+using qv_test::kC;
 constexpr double kNormTol = 1e-12;
 // Staging takes about 4 MB per element kind: a few dozen kinds per call.
 constexpr int kAtomsPerRead = 32;
@@ -287,14 +288,14 @@ constexpr const char* kEcpNote = "Rb-Sb Te Cs-La Hf-Rn";
 // ---- closed forms ---------------------------------------------------------
 
 // Overlap of unnormalised primitives r^l Y exp(-a r^2), r^l Y exp(-b r^2).
-double overlap(int l, double a, double b) { return 2.0 * kPi * std::tgamma(l + 1.5) * std::pow(a + b, -(l + 1.5)); }
+using qv_test::overlap;
 
 // Coulomb energy of the same two primitives.
-double coulomb(int l, double a, double b) {
+double coulomb_gamma(int l, double a, double b) {
   return 2.0 * kPi * kPi * std::tgamma(l + 0.5) / (a * b * std::pow(a + b, l + 0.5));
 }
 
-double metric_of(int metric, int l, double a, double b) { return metric == 0 ? overlap(l, a, b) : coulomb(l, a, b); }
+double metric_of(int metric, int l, double a, double b) { return metric == 0 ? overlap(l, a, b) : coulomb_gamma(l, a, b); }
 
 // ---- the reader path ------------------------------------------------------
 
@@ -368,7 +369,7 @@ void check_atom(const AtomicBasisBlock* b, const FileEntry& e, int metric, Count
       for (int p = 0; p < n; ++p)
         for (int q = 0; q < n; ++q) {
           const double sp = metric == 0 ? std::pow(2.0 * std::sqrt(sh.a[p] * sh.a[q]) / (sh.a[p] + sh.a[q]), l + 1.5)
-                                        : coulomb(l, sh.a[p], sh.a[q]) /
+                                        : coulomb_gamma(l, sh.a[p], sh.a[q]) /
                                               std::sqrt(overlap(l, sh.a[p], sh.a[p]) * overlap(l, sh.a[q], sh.a[q]));
           nfile += sh.d[p] * sh.d[q] * sp;
         }

@@ -23,13 +23,14 @@
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/sto_ng_table.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 constexpr int kWidth = 32;
-constexpr double kC = 137.0359895;
+using qv_test::kC;
 
 // 1 / sqrt of the self-overlap of r^l exp(-a r^2) (angular part normalised).
 double prim_norm(int l, double a) {
@@ -37,7 +38,7 @@ double prim_norm(int l, double a) {
 }
 
 // Overlap of r^l exp(-a r^2) and r^l exp(-b r^2).
-double overlap(int l, double a, double b) { return 2.0 * kPi * std::tgamma(l + 1.5) * std::pow(a + b, -(l + 1.5)); }
+using qv_test::overlap;
 
 // A new file holding text in the directory dir.
 std::string write_file(const std::string& dir, const std::string& text) {

@@ -21,12 +21,13 @@
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/zmatrix.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
 constexpr double kAngstrom = 0.529177249;  // angstrom per bohr
-constexpr double kDeg = std::numbers::pi / 180.0;
+using qv_test::kDeg;
 double bohr(double angstrom) { return angstrom / kAngstrom; }
 
 class GeometryPrint : public ::testing::Test {

@@ -15,10 +15,11 @@
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using qv_test::kPi;
 
 struct Atom {
   int z;

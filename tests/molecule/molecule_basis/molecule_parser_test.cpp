@@ -18,11 +18,12 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using qv_test::kPi;
 double bohr(double angstrom) { return angstrom / 0.529177249; }
 double rad(double degrees) { return degrees * kPi / 180.0; }
 

@@ -18,11 +18,12 @@
 
 #include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using qv_test::kDeg;
 using Triple = std::array<int32_t, 3>;
 
 class Periodic : public ::testing::Test {

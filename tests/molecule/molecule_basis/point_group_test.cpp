@@ -22,20 +22,21 @@
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/symmetry_ops.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 
-// Standard geometry number k (bohr, centred on the centroid) with atomic
+// Standard geometry number k (to_bohr, centred on the centroid) with atomic
 // numbers; returns false beyond the table. Shared with
 // symmetry_unique_test.cpp.
 bool symtest_molecule(int k, std::vector<double>* xyz, std::vector<int32_t>* z);
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 constexpr double kPhi = std::numbers::phi;
-constexpr double kTol = 0.01;  // the molecule input's default tolerance, bohr
-double bohr(double angstrom) { return angstrom / 0.529177249; }
+constexpr double kTol = 0.01;  // the molecule input's default tolerance, to_bohr
+double to_bohr(double angstrom) { return angstrom / 0.529177249; }
 
 struct Atom {
   int z;
@@ -147,7 +148,7 @@ bool symtest_molecule(int k, std::vector<double>* xyz, std::vector<int32_t>* z) 
   xyz->clear();
   z->clear();
   for (const Atom& a : atoms) {
-    xyz->insert(xyz->end(), {bohr(a.x), bohr(a.y), bohr(a.w)});
+    xyz->insert(xyz->end(), {to_bohr(a.x), to_bohr(a.y), to_bohr(a.w)});
     z->push_back(a.z);
   }
   centre(xyz);
@@ -157,10 +158,8 @@ bool symtest_molecule(int k, std::vector<double>* xyz, std::vector<int32_t>* z) 
 namespace {
 
 // x'_j = sum_i x_i M_ij.
-void apply(double* out, const double* x, const double* M) {
-  for (int j = 0; j < 3; ++j) out[j] = x[0] * M[j] + x[1] * M[3 + j] + x[2] * M[6 + j];
-}
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using qv_test::times3;
+using qv_test::dot3;
 
 // Rodrigues' rotation for column vectors, R = c I + s [u]x + (1 - c) u u^T,
 // stored by rows; as an operation on row vectors it is its transpose.
@@ -293,12 +292,12 @@ TEST(PointGroupGeometry, RotationMatchesRodrigues) {
       const double n = std::sqrt(dot3(u, u));
       const double a[3] = {u[0] / n, u[1] / n, u[2] / n};
       double img[3];
-      apply(img, a, M);
+      times3(img, a, M);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(img[k], -a[k], 1e-14);
       double p[3] = {a[1], -a[0], 0}, q[3], r[3];
       if (dot3(p, p) < 1e-6) p[0] = 1, p[1] = p[2] = 0;
-      apply(q, p, M);
-      apply(r, p, E);
+      times3(q, p, M);
+      times3(r, p, E);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], r[k], 1e-14);
     }
   }
@@ -306,7 +305,7 @@ TEST(PointGroupGeometry, RotationMatchesRodrigues) {
   double M[9], out[3];
   const double z[3] = {0, 0, 2}, x[3] = {1, 0, 0};
   a3rot(M, z, 1, kPi / 2);
-  apply(out, x, M);
+  times3(out, x, M);
   EXPECT_NEAR(out[0], 0, 1e-15);
   EXPECT_NEAR(out[1], 1, 1e-15);
   // A zero axis gives the identity.
@@ -319,10 +318,10 @@ TEST(PointGroupGeometry, ReflectionAndFrameCompletion) {
   const double n[3] = {1, -2, 2};
   double M[9], img[3];
   a3ref(M, n);
-  apply(img, n, M);
+  times3(img, n, M);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(img[k], -n[k], 1e-14);
   const double inplane[3] = {2, 1, 0};
-  apply(img, inplane, M);
+  times3(img, inplane, M);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(img[k], inplane[k], 1e-14);
 
   double x[3], y[3];
@@ -396,10 +395,10 @@ TEST(PointGroupGeometry, CandidatesFromPairs) {
   for (int k = 0; k < 2; ++k) {
     double M[9], img[3];
     a3rot(M, c + 3 * k, 1, 2 * kPi / 3);
-    apply(img, a, M);
+    times3(img, a, M);
     double M2[9], img2[3];
     a3rot(M2, c + 3 * k, 1, -2 * kPi / 3);
-    apply(img2, a, M2);
+    times3(img2, a, M2);
     const double d1 =
         (img[0] - b[0]) * (img[0] - b[0]) + (img[1] - b[1]) * (img[1] - b[1]) + (img[2] - b[2]) * (img[2] - b[2]);
     const double d2 =
@@ -497,7 +496,7 @@ TEST(PointGroupGeometry, ConfirmationAndCounts) {
   EXPECT_EQ(symtr(nullptr, xyz.data(), M, 0, kTol), 1);
 }
 
-// Atoms moved by at most this (bohr) in the perturbed trials: a hundredth of
+// Atoms moved by at most this (to_bohr) in the perturbed trials: a hundredth of
 // the tolerance. The n-gon axis candidates compare tol^2 with a length
 // (|R - l|), so noise much above tol^2 can hide an in-plane polygon's axis.
 constexpr double kPerturb = 1e-4;
@@ -559,7 +558,7 @@ std::vector<double> orbit(const double* p, const std::vector<Op>& gens) {
   for (size_t i = 0; i < pts.size() / 3; ++i) {
     for (const Op& g : gens) {
       double q[3];
-      apply(q, &pts[3 * i], g.data());
+      times3(q, &pts[3 * i], g.data());
       bool known = false;
       for (size_t j = 0; j < pts.size() / 3 && !known; ++j) {
         known =
@@ -834,7 +833,7 @@ TEST_F(PointGroup, HighestAxisOrder) {
 TEST_F(PointGroup, LargeClusterAgreesWithThePlainSearch) {
   std::vector<double> ball;
   std::vector<int32_t> z;
-  const double a = 5.3;  // bohr between neighbouring ions
+  const double a = 5.3;  // to_bohr between neighbouring ions
   for (int i = -4; i <= 4; ++i)
     for (int j = -4; j <= 4; ++j)
       for (int k = -4; k <= 4; ++k) {

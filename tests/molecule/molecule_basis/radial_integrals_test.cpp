@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
 // Gauss-Legendre nodes and weights on [lo, hi] (Newton on P_n).
 void gauss_legendre(int n, double lo, double hi, std::vector<double>& x, std::vector<double>& w) {

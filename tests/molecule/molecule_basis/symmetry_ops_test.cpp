@@ -15,16 +15,15 @@
 
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void apply(double* out, const double* x, const double* M) {
-  for (int j = 0; j < 3; ++j) out[j] = x[0] * M[j] + x[1] * M[3 + j] + x[2] * M[6 + j];
-}
+using qv_test::dot3;
+using qv_test::times3;
 
 struct Group {
   std::vector<double> ops;
@@ -223,7 +222,7 @@ TEST_F(SymOps, ImagesOfDirections) {
   EXPECT_EQ(symmp(list, d2h.ops.data(), x, 0, d2h.nops), 2);
   EXPECT_EQ(list[0], 0);
   double img[3];
-  apply(img, x, &d2h.ops[9 * list[1]]);
+  times3(img, x, &d2h.ops[9 * list[1]]);
   EXPECT_NEAR(img[0], -1.0, 1e-15);
   // A point in the xy plane of D2h has four images.
   EXPECT_EQ(symmp(nullptr, d2h.ops.data(), z, 1, d2h.nops), 4);
@@ -293,7 +292,7 @@ TEST_F(SymOps, ClassesOfElements) {
     for (int e = 0; e < ne; ++e) {
       for (int op = 0; op < g.nops; ++op) {
         double d[3];
-        apply(d, elements + 3 * e, &g.ops[9 * op]);
+        times3(d, elements + 3 * e, &g.ops[9 * op]);
         bool found = false;
         for (int f = 0; f < ne && !found; ++f) {
           found = cls[f] == cls[e] && std::fabs(std::fabs(dot3(d, elements + 3 * f)) - 1.0) < 1e-10;

@@ -21,6 +21,7 @@
 #include "molecule/molecule_basis/point_group.hpp"
 #include "molecule/molecule_basis/symmetry_ops.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 
@@ -31,10 +32,8 @@ namespace {
 
 constexpr double kTol = 0.01;
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void apply(double* out, const double* x, const double* M) {
-  for (int j = 0; j < 3; ++j) out[j] = x[0] * M[j] + x[1] * M[3 + j] + x[2] * M[6 + j];
-}
+using qv_test::dot3;
+using qv_test::times3;
 double packed(const std::vector<double>& H, int64_t i, int64_t j) {
   return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i];
 }
@@ -122,7 +121,7 @@ std::vector<std::vector<int>> permutations(const Chain& c, const std::vector<dou
   for (int op = 0; op < c.nops; ++op) {
     for (int a = 0; a < c.natoms; ++a) {
       double img[3];
-      apply(img, &x[3 * a], &c.ops[9 * op]);
+      times3(img, &x[3 * a], &c.ops[9 * op]);
       for (int b = 0; b < c.natoms; ++b) {
         const double* p = &x[3 * b];
         const double d2 =
@@ -141,7 +140,7 @@ std::vector<double> group_average(const Chain& c, const std::vector<std::vector<
   for (int op = 0; op < c.nops; ++op) {
     for (int a = 0; a < c.natoms; ++a) {
       double img[3];
-      apply(img, &v[3 * a], &c.ops[9 * op]);
+      times3(img, &v[3 * a], &c.ops[9 * op]);
       for (int k = 0; k < 3; ++k) avg[3 * perm[op][a] + k] += img[k] / c.nops;
     }
   }
@@ -299,7 +298,7 @@ TEST_F(SymUnique, OrbitsAndSymmetrisation) {
       for (int op = 0; op < c.nops; ++op) {
         for (int a = 0; a < c.natoms; ++a) {
           double img[3];
-          apply(img, &gs[3 * a], &c.ops[9 * op]);
+          times3(img, &gs[3 * a], &c.ops[9 * op]);
           for (int k = 0; k < 3; ++k) EXPECT_NEAR(img[k], gs[3 * perm[op][a] + k], 1e-12) << what;
         }
       }

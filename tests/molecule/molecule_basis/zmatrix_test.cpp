@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using qv_test::kDeg;
 
 struct V {
   double x, y, z;

@@ -16,17 +16,17 @@ namespace {
 
 using dvec = std::vector<double>;
 
-constexpr int kGuard = 16;
+constexpr int kBlockGuard = 16;
 constexpr double kGuardValue = -777.25;
 
 // An array of n doubles with guards on both sides; data() points past the front guard.
-struct Guarded {
+struct GuardedBlock {
   dvec store;
-  explicit Guarded(int64_t n) : store(n + 2 * kGuard, kGuardValue) {}
-  double* data() { return store.data() + kGuard; }
-  double& operator[](int64_t k) { return store[kGuard + k]; }
+  explicit GuardedBlock(int64_t n) : store(n + 2 * kBlockGuard, kGuardValue) {}
+  double* data() { return store.data() + kBlockGuard; }
+  double& operator[](int64_t k) { return store[kBlockGuard + k]; }
   bool guards_intact() const {
-    for (int k = 0; k < kGuard; ++k)
+    for (int k = 0; k < kBlockGuard; ++k)
       if (store[k] != kGuardValue || store[store.size() - 1 - k] != kGuardValue) return false;
     return true;
   }
@@ -55,7 +55,7 @@ TEST(BlockTransfer, SubmatnAgainstLoops) {
     for (int complex = 0; complex < 3; ++complex) {
       const int w = complex ? 2 : 1;
       const dvec Ac = random(gen, int64_t{w} * rows * c.lda), Bc = random(gen, w * bsize);
-      Guarded A(Ac.size()), Bg(Bc.size());
+      GuardedBlock A(Ac.size()), Bg(Bc.size());
       for (size_t k = 0; k < Ac.size(); ++k) A[k] = Ac[k];
       for (size_t k = 0; k < Bc.size(); ++k) Bg[k] = Bc[k];
       dvec ra = Ac, rb = Bc;
@@ -90,7 +90,7 @@ TEST(BlockTransfer, Submatn3AgainstLoops) {
     for (int layout : {1, 0}) {
       const int64_t size = int64_t{c.d1} * c.d2 * c.d3;
       const dvec A0 = random(gen, size), B = random(gen, int64_t{c.ni} * c.nj * c.nk + 1);
-      Guarded A(size);
+      GuardedBlock A(size);
       for (int64_t k = 0; k < size; ++k) A[k] = A0[k];
       dvec ref = A0;
       for (int i = 0; i < c.ni; ++i)
@@ -122,7 +122,7 @@ TEST(BlockTransfer, Submat4ReadsSymmetricBlock) {
   const int64_t np = pair(n - 1, n - 1) + 1, size = pair(np - 1, np - 1) + 1;
   std::mt19937 gen(8);
   const dvec X = random(gen, size);
-  Guarded B(16);
+  GuardedBlock B(16);
   dvec Xc = X;
   qv::submat4(Xc.data(), B.data(), 0, 0, 0, 0, 2, 2, 2, 2, 1);
   EXPECT_TRUE(B.guards_intact());
@@ -145,7 +145,7 @@ TEST(BlockTransfer, Submat4OffsetBlockAgainstLoops) {
   std::mt19937 gen(9);
   const dvec X0 = random(gen, size);
   const int i0 = 3, j0 = 1, k0 = 4, l0 = 0, ni = 2, nj = 3, nk = 2, nl = 5;
-  Guarded B(ni * nj * nk * nl);
+  GuardedBlock B(ni * nj * nk * nl);
   dvec X = X0;
   qv::submat4(X.data(), B.data(), l0, k0, j0, i0, nl, nk, nj, ni, 1);
   int64_t t = 0;
@@ -159,7 +159,7 @@ TEST(BlockTransfer, Submat4OffsetBlockAgainstLoops) {
   // map to one position the last in loop order wins.
   const dvec Bw = random(gen, ni * nj * nk * nl);
   for (int64_t k = 0; k < ni * nj * nk * nl; ++k) B[k] = Bw[k];
-  Guarded Xg(size);
+  GuardedBlock Xg(size);
   dvec ref = X0;
   for (int64_t k = 0; k < size; ++k) Xg[k] = X0[k];
   t = 0;
@@ -179,7 +179,7 @@ TEST(BlockTransfer, Submat4nAgainstLoopsAndRoundTrip) {
   const int64_t size = 4 * int64_t{s4} + 3 * s3 + 2 * s2 + 5 * s1 + 1;
   const dvec X0 = random(gen, size);
   const int i0 = 1, j0 = 2, k0 = 0, l0 = 1, ni = 3, nj = 1, nk = 2, nl = 4;
-  Guarded B(ni * nj * nk * nl), Xg(size);
+  GuardedBlock B(ni * nj * nk * nl), Xg(size);
   for (int64_t k = 0; k < size; ++k) Xg[k] = X0[k];
   qv::submat4n(Xg.data(), B.data(), s1, s2, s3, s4, l0, k0, j0, i0, nl, nk, nj, ni, 1);
   int64_t t = 0;

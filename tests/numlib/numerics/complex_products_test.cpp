@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using cplx = std::complex<double>;
 using dvec = std::vector<double>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 // Dense r x c matrix, element (i, j) at i + r j.
 struct Dense {
@@ -31,7 +33,7 @@ struct Dense {
   cplx at(int i, int j) const { return a[i + static_cast<size_t>(r) * j]; }
 };
 
-int64_t tri(int64_t j) { return j * (j + 1) / 2; }
+using qv_test::tri;
 
 Dense random_dense(std::mt19937& gen, int r, int c) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);

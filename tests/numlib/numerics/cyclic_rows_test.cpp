@@ -14,12 +14,13 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using dvec = std::vector<double>;
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 dvec random_vector(std::mt19937& gen, int64_t n) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);

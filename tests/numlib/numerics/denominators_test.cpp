@@ -13,31 +13,33 @@
 #include <string>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
-constexpr int kGuards = 3;
-constexpr double kGuard = 14142.5;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kRowGuards = 3;
+constexpr double kRowGuard = 14142.5;
+using qv_test::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+using qv_test::bits;
 
-struct Guarded {
+struct GuardedRow {
   std::vector<double> v;
-  explicit Guarded(int n, double seed = 0.0) : v(n + 2 * kGuards, kGuard) {
+  explicit GuardedRow(int n, double seed = 0.0) : v(n + 2 * kRowGuards, kRowGuard) {
     for (int k = 0; k < n; ++k) (*this)[k] = std::cos(0.91 * k + seed) * (1 + k % 2);
   }
-  double* data() { return v.data() + kGuards; }
-  const double* data() const { return v.data() + kGuards; }
-  double& operator[](int k) { return v[kGuards + k]; }
-  double operator[](int k) const { return v[kGuards + k]; }
+  double* data() { return v.data() + kRowGuards; }
+  const double* data() const { return v.data() + kRowGuards; }
+  double& operator[](int k) { return v[kRowGuards + k]; }
+  double operator[](int k) const { return v[kRowGuards + k]; }
 };
 
-void expect_bits(const Guarded& got, const Guarded& want, const std::string& what) {
+void expect_bits(const GuardedRow& got, const GuardedRow& want, const std::string& what) {
   ASSERT_EQ(got.v.size(), want.v.size());
   for (size_t k = 0; k < got.v.size(); ++k)
     EXPECT_EQ(bits(got.v[k]), bits(want.v[k]))
-        << what << ", slot " << static_cast<int>(k) - kGuards << ": " << got.v[k] << " vs " << want.v[k];
+        << what << ", slot " << static_cast<int>(k) - kRowGuards << ": " << got.v[k] << " vs " << want.v[k];
 }
 
 // Three occupied and four virtual levels (hartree).
@@ -54,10 +56,10 @@ TEST(Addvo, DifferencesByHand) {
 }
 
 TEST(Addvo, WeightedFormsAgainstLoop) {
-  const Guarded w(kNo * kNv, 1.0);
+  const GuardedRow w(kNo * kNv, 1.0);
   const double x = 0.25;
-  Guarded D(kNo * kNv, 2.0), E(kNo * kNv, 3.0), F(kNo * kNv, 4.0);
-  Guarded wantD = D, wantE = E, wantF = F;
+  GuardedRow D(kNo * kNv, 2.0), E(kNo * kNv, 3.0), F(kNo * kNv, 4.0);
+  GuardedRow wantD = D, wantE = E, wantF = F;
   for (int i = 0; i < kNo; ++i)
     for (int a = 0; a < kNv; ++a) {
       const int k = a + kNv * i;
@@ -72,8 +74,8 @@ TEST(Addvo, WeightedFormsAgainstLoop) {
   expect_bits(E, wantE, "addwvo");
   expect_bits(F, wantF, "addvo differences");
 
-  Guarded G(4, 5.0);
-  const Guarded G0 = G;
+  GuardedRow G(4, 5.0);
+  const GuardedRow G0 = G;
   qv::addvo(G.data(), nullptr, kEo, kEv, 0, kNv);
   qv::addwvo(G.data(), w.data(), kEo, kEv, kNo, -1, x);
   expect_bits(G, G0, "empty loops");
@@ -81,13 +83,13 @@ TEST(Addvo, WeightedFormsAgainstLoop) {
 
 TEST(Divvo, SeparateAndInPlaceAgree) {
   const double x = 0.05;
-  const Guarded T(kNo * kNv, 1.0);
-  Guarded D(kNo * kNv), want(kNo * kNv);
+  const GuardedRow T(kNo * kNv, 1.0);
+  GuardedRow D(kNo * kNv), want(kNo * kNv);
   for (int i = 0; i < kNo; ++i)
     for (int a = 0; a < kNv; ++a) want[a + kNv * i] = T[a + kNv * i] / (kEv[a] - kEo[i] + x);
   qv::divvo(D.data(), T.data(), kEo, kEv, kNo, kNv, x);
   expect_bits(D, want, "divvo");
-  Guarded S = T;
+  GuardedRow S = T;
   qv::divvo(S.data(), S.data(), kEo, kEv, kNo, kNv, x);
   expect_bits(S, want, "divvo in place");
   // An unguarded vanishing denominator gives an infinity.
@@ -100,18 +102,18 @@ TEST(Divvo, SeparateAndInPlaceAgree) {
 TEST(Addoo, PackedDifferencesWithExactZeroDiagonal) {
   const double e[] = {-2.0, 0.5, kInf, 3.0};
   const int n = 4;
-  Guarded D(10, 1.0);
+  GuardedRow D(10, 1.0);
   qv::addoo(D.data(), nullptr, e, n);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < i; ++j) EXPECT_EQ(D[i * (i + 1) / 2 + j], e[i] - e[j]) << i << j;
     EXPECT_EQ(bits(D[i * (i + 3) / 2]), bits(0.0)) << i;
   }
-  for (int k = 0; k < kGuards; ++k) EXPECT_EQ(D.v[k], kGuard);
+  for (int k = 0; k < kRowGuards; ++k) EXPECT_EQ(D.v[k], kRowGuard);
 
   const double f[] = {-1.0, 0.25, 2.0};
-  const Guarded w(6, 0.7);
-  Guarded A(6, 0.2);
-  Guarded want = A;
+  const GuardedRow w(6, 0.7);
+  GuardedRow A(6, 0.2);
+  GuardedRow want = A;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j <= i; ++j) want[i * (i + 1) / 2 + j] += (f[i] - f[j]) * w[i * (i + 1) / 2 + j];
   qv::addoo(A.data(), w.data(), f, 3);
@@ -123,12 +125,12 @@ TEST(Addoo, PackedDifferencesWithExactZeroDiagonal) {
 TEST(Divoo, RotationFromAntisymmetricPartByHand) {
   const double F[] = {1, 7, 2, 4};
   const double e[] = {1, 3};
-  Guarded K(3, 9.0);
+  GuardedRow K(3, 9.0);
   qv::divoo(K.data(), F, e, 2, 1e-8);
   EXPECT_EQ(K[0], 0.0);
   EXPECT_EQ(K[1], -1.25);
   EXPECT_EQ(K[2], 0.0);
-  for (int k = 0; k < kGuards; ++k) EXPECT_EQ(K.v[K.v.size() - 1 - k], kGuard);
+  for (int k = 0; k < kRowGuards; ++k) EXPECT_EQ(K.v[K.v.size() - 1 - k], kRowGuard);
 }
 
 TEST(Divoo, ThresholdSkipsDegenerateAndNaNPairs) {
@@ -137,7 +139,7 @@ TEST(Divoo, ThresholdSkipsDegenerateAndNaNPairs) {
   const double e[] = {0.5, 0.5, 1.0, 1.05};
   std::vector<double> F(n * n);
   for (int k = 0; k < n * n; ++k) F[k] = 0.3 * k - 1.0;
-  Guarded K(10, 2.0);
+  GuardedRow K(10, 2.0);
   qv::divoo(K.data(), F.data(), e, n, 0.1);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < i; ++j) {
@@ -159,12 +161,12 @@ TEST(Divoo, ThresholdSkipsDegenerateAndNaNPairs) {
   qv::divoo(Z, G, nan_levels, 2, 0.0);
   EXPECT_EQ(Z[1], 0.0);
 
-  Guarded one(1, 3.0);
+  GuardedRow one(1, 3.0);
   qv::divoo(one.data(), G, e, 1, 0.0);
   EXPECT_EQ(one[0], 0.0);
   for (size_t k = 0; k < one.v.size(); ++k) {
-    if (k != kGuards) {
-      EXPECT_EQ(one.v[k], kGuard);
+    if (k != kRowGuards) {
+      EXPECT_EQ(one.v[k], kRowGuard);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ class Diis : public ::testing::Test {
   void SetUp() override { qv::memm(nullptr, 1 << 20, 0); }
 };
 
-int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+using qv_test::tri;
 
 // Packed overlaps B(i, j) = r_i . r_j of n vectors of length len.
 dvec overlaps(const std::vector<dvec>& r) {

@@ -29,7 +29,7 @@ int64_t stored_size(int r, int c, int code) {
   return int64_t{r} * c;
 }
 
-dvec random_vector(std::mt19937& gen, int64_t n) {
+dvec random_values(std::mt19937& gen, int64_t n) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   dvec v(n);
   for (auto& x : v) x = u(gen);
@@ -61,9 +61,9 @@ TEST_F(DistributedMultiply, FullResultEqualsTheDenseSum) {
   for (const Case& cs : kFullCases) {
     const int ra = cs.codeA == -1 ? cs.k : cs.n, ca = cs.codeA == -1 ? cs.n : cs.k;
     const int rb = cs.codeB == -1 ? cs.m : cs.k, cb = cs.codeB == -1 ? cs.k : cs.m;
-    const dvec A = random_vector(gen, stored_size(ra, ca, cs.codeA));
-    const dvec B = random_vector(gen, stored_size(rb, cb, cs.codeB));
-    const dvec C0 = random_vector(gen, int64_t{cs.n} * cs.m);
+    const dvec A = random_values(gen, stored_size(ra, ca, cs.codeA));
+    const dvec B = random_values(gen, stored_size(rb, cb, cs.codeB));
+    const dvec C0 = random_values(gen, int64_t{cs.n} * cs.m);
     // op(A) is the n x k matrix the code describes; a stored-transposed array is k x n.
     const dvec opA = expand(A, cs.n, cs.k, cs.codeA), opB = expand(B, cs.k, cs.m, cs.codeB);
     dvec C = C0;
@@ -85,8 +85,8 @@ TEST_F(DistributedMultiply, EveryResultCodeEqualsMulmm) {
   for (int codeC : {1, -1, 0, 2, -2, 3, -3}) {
     for (int k : {20, 150, 600}) {
       const int n = 70;
-      const dvec A = random_vector(gen, int64_t{n} * k), B = random_vector(gen, int64_t{k} * n);
-      const dvec C0 = random_vector(gen, stored_size(n, n, codeC));
+      const dvec A = random_values(gen, int64_t{n} * k), B = random_values(gen, int64_t{k} * n);
+      const dvec C0 = random_values(gen, stored_size(n, n, codeC));
       for (double beta : {0.0, 0.75}) {
         dvec C = C0, R = C0;
         qv::multiply(A.data(), B.data(), C.data(), n, k, n, 1.25, beta, 1, 1, codeC);

@@ -16,12 +16,13 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "support/spectra.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using dvec = std::vector<double>;
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 class EigenSolver : public ::testing::Test {
  protected:

@@ -14,12 +14,13 @@
 
 #include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using dvec = std::vector<double>;
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 class Factorisation : public ::testing::Test {
  protected:

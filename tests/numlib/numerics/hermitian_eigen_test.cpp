@@ -17,6 +17,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ class Hermitian : public ::testing::Test {
   void SetUp() override { qv::memm(nullptr, 1 << 22, 0); }
 };
 
-int64_t tri(int64_t j) { return j * (j + 1) / 2; }
+using qv_test::tri;
 
 // Packed upper triangle of the Hermitian H: (i, j), i <= j, at j(j+1)/2 + i.
 dvec pack(const cmat& H, int n) {

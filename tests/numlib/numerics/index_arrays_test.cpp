@@ -14,20 +14,20 @@
 
 namespace {
 
-constexpr int kGuards = 3;
+constexpr int kIntsGuards = 3;
 constexpr int32_t kIntGuard = 0x5eadbeef;
-constexpr double kGuard = 31415.25;
+constexpr double kIntsGuard = 31415.25;
 constexpr int kLengths[] = {-2, 0, 1, 2, 5, 17};
 
 // An integer array of n slots between guard slots.
-struct Guarded {
+struct GuardedInts {
   std::vector<int32_t> v;
-  explicit Guarded(int n, int32_t fill = kIntGuard) : v(static_cast<size_t>(n > 0 ? n : 0) + 2 * kGuards, fill) {
-    for (int k = 0; k < kGuards; ++k) v[k] = v[v.size() - 1 - k] = kIntGuard;
+  explicit GuardedInts(int n, int32_t fill = kIntGuard) : v(static_cast<size_t>(n > 0 ? n : 0) + 2 * kIntsGuards, fill) {
+    for (int k = 0; k < kIntsGuards; ++k) v[k] = v[v.size() - 1 - k] = kIntGuard;
   }
-  int32_t* data() { return v.data() + kGuards; }
+  int32_t* data() { return v.data() + kIntsGuards; }
   bool guards_intact() const {
-    for (int k = 0; k < kGuards; ++k)
+    for (int k = 0; k < kIntsGuards; ++k)
       if (v[k] != kIntGuard || v[v.size() - 1 - k] != kIntGuard) return false;
     return true;
   }
@@ -51,7 +51,7 @@ TEST(IntegerArrays, FillsAgainstLoops) {
   std::mt19937 gen(7);
   for (int n : kLengths) {
     const int len = n > 0 ? n : 0;
-    Guarded a(n), b(n), c(2 * len + 1, 0);
+    GuardedInts a(n), b(n), c(2 * len + 1, 0);
     qv::iclear(a.data(), -4, n);
     qv::i1clear(b.data(), 10, n);
     for (int k = 0; k < n; ++k) {
@@ -82,7 +82,7 @@ TEST(IntegerArrays, SumsAgainstLoops) {
     }
     EXPECT_EQ(qv::isum(a.data(), n), s);
     EXPECT_EQ(qv::iisum(a.data(), idx.data(), n), si);
-    Guarded g(n);
+    GuardedInts g(n);
     for (int k = 0; k < n; ++k) g.data()[k] = a[k];
     qv::iadd(g.data(), b.data(), n);
     for (int k = 0; k < n; ++k) EXPECT_EQ(g.data()[k], a[k] + b[k]);
@@ -111,13 +111,13 @@ TEST(IntegerArrays, CopiesAndGathers) {
   std::mt19937 gen(3);
   for (int n : kLengths) {
     const auto src = random_ints(gen, 4 * 20, -50, 50);
-    Guarded d(n);
+    GuardedInts d(n);
     qv::icopy(d.data(), src.data(), n);
     for (int k = 0; k < n; ++k) EXPECT_EQ(d.data()[k], src[k]);
     EXPECT_TRUE(d.guards_intact());
     const auto idx = random_ints(gen, n, 0, 19);
     for (int w : {1, 3, 4}) {
-      Guarded g(n * w);
+      GuardedInts g(n * w);
       qv::iicopy(g.data(), src.data(), idx.data(), w, n);
       for (int k = 0; k < n; ++k)
         for (int t = 0; t < w; ++t) EXPECT_EQ(g.data()[k * w + t], src[idx[k] * w + t]);
@@ -165,7 +165,7 @@ TEST(IntegerArrays, SearchesAndCounts) {
         }
       EXPECT_EQ(qv::iieq(a.data(), x, n), first);
       EXPECT_EQ(qv::nieq(a.data(), x, n), count);
-      Guarded out(count);
+      GuardedInts out(count);
       EXPECT_EQ(qv::indeq(a.data(), out.data(), x, n), count);
       EXPECT_EQ(std::vector<int32_t>(out.data(), out.data() + count), where);
       EXPECT_TRUE(out.guards_intact());
@@ -173,7 +173,7 @@ TEST(IntegerArrays, SearchesAndCounts) {
     std::vector<int32_t> nz;
     for (int k = 0; k < n; ++k)
       if (a[k] != 0) nz.push_back(k);
-    Guarded out(static_cast<int>(nz.size()));
+    GuardedInts out(static_cast<int>(nz.size()));
     EXPECT_EQ(qv::indnz(a.data(), out.data(), n), static_cast<int>(nz.size()));
     EXPECT_EQ(std::vector<int32_t>(out.data(), out.data() + nz.size()), nz);
     EXPECT_TRUE(out.guards_intact());
@@ -196,13 +196,13 @@ TEST(IntegerArrays, Compare) {
 
 TEST(OffsetLists, InclearMapsPositionsToRows) {
   const int32_t offs[] = {0, 2, 2, 5};
-  Guarded a(5);
+  GuardedInts a(5);
   qv::inclear(a.data(), offs, 3);
   EXPECT_EQ(std::vector<int32_t>(a.data(), a.data() + 5), (std::vector<int32_t>{0, 0, 2, 2, 2}));
   EXPECT_TRUE(a.guards_intact());
   std::mt19937 gen(9);
   const auto offs2 = random_offsets(gen, 30);
-  Guarded b(offs2.back());
+  GuardedInts b(offs2.back());
   qv::inclear(b.data(), offs2.data(), 30);
   for (int r = 0; r < 30; ++r)
     for (int p = offs2[r]; p < offs2[r + 1]; ++p) EXPECT_EQ(b.data()[p], r);
@@ -258,15 +258,15 @@ TEST(OffsetLists, ScatterAndGatherAgainstLoops) {
     std::vector<double> ref;
     for (int k = 0; k < n; ++k)
       for (int p = offs[grows[k]]; p < offs[grows[k] + 1]; ++p) ref.push_back(X[p]);
-    std::vector<double> Yg(ref.size() + 2 * kGuards, kGuard);
-    qv::copy_in(Yg.data() + kGuards, X.data(), offs.data(), grows.data(), n);
-    for (size_t q = 0; q < ref.size(); ++q) EXPECT_EQ(Yg[kGuards + q], ref[q]);
-    EXPECT_EQ(Yg[kGuards + ref.size()], kGuard);
-    EXPECT_EQ(Yg[kGuards - 1], kGuard);
-    for (size_t q = 0; q < ref.size(); ++q) Yg[kGuards + q] = 1.0;
-    qv::add_in(Yg.data() + kGuards, X.data(), offs.data(), grows.data(), n, 2.0);
-    for (size_t q = 0; q < ref.size(); ++q) EXPECT_EQ(Yg[kGuards + q], 1.0 + 2.0 * ref[q]);
-    EXPECT_EQ(Yg[kGuards + ref.size()], kGuard);
+    std::vector<double> Yg(ref.size() + 2 * kIntsGuards, kIntsGuard);
+    qv::copy_in(Yg.data() + kIntsGuards, X.data(), offs.data(), grows.data(), n);
+    for (size_t q = 0; q < ref.size(); ++q) EXPECT_EQ(Yg[kIntsGuards + q], ref[q]);
+    EXPECT_EQ(Yg[kIntsGuards + ref.size()], kIntsGuard);
+    EXPECT_EQ(Yg[kIntsGuards - 1], kIntsGuard);
+    for (size_t q = 0; q < ref.size(); ++q) Yg[kIntsGuards + q] = 1.0;
+    qv::add_in(Yg.data() + kIntsGuards, X.data(), offs.data(), grows.data(), n, 2.0);
+    for (size_t q = 0; q < ref.size(); ++q) EXPECT_EQ(Yg[kIntsGuards + q], 1.0 + 2.0 * ref[q]);
+    EXPECT_EQ(Yg[kIntsGuards + ref.size()], kIntsGuard);
 
     // Scatter: X rows = Y, X rows += s Y, complex X rows = Y.
     std::vector<double> Xc(X), Xa(X), Xz(2 * X.size());

@@ -14,12 +14,14 @@
 #include <random>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using ivec = std::vector<int32_t>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kLengths[] = {-1, 0, 1, 2, 3, 8, 33};
+using qv_test::kNaN;
+constexpr int kListLengths[] = {-1, 0, 1, 2, 3, 8, 33};
 
 std::vector<double> random_values(std::mt19937& gen, int n) {
   std::vector<double> v(n > 0 ? n : 0);
@@ -27,7 +29,7 @@ std::vector<double> random_values(std::mt19937& gen, int n) {
   return v;
 }
 
-ivec random_ints(std::mt19937& gen, int n, int lo, int hi) {
+ivec random_entries(std::mt19937& gen, int n, int lo, int hi) {
   ivec a(n > 0 ? n : 0);
   for (auto& x : a) x = lo + static_cast<int32_t>(gen() % static_cast<uint32_t>(hi - lo + 1));
   return a;
@@ -43,7 +45,7 @@ List random_list(std::mt19937& gen, int n, int m, bool sorted) {
   List L;
   L.off.assign(1, 0);
   for (int i = 0; i < n; ++i) {
-    ivec row = random_ints(gen, static_cast<int>(gen() % 5), 0, m - 1);
+    ivec row = random_entries(gen, static_cast<int>(gen() % 5), 0, m - 1);
     if (sorted) {
       std::sort(row.begin(), row.end());
       row.erase(std::unique(row.begin(), row.end()), row.end());
@@ -69,7 +71,7 @@ int64_t first_best(const std::vector<double>& v, int64_t n, Better better) {
 TEST(Searches, AgainstBruteForce) {
   std::mt19937 gen(1);
   for (int trial = 0; trial < 20; ++trial)
-    for (int n : kLengths) {
+    for (int n : kListLengths) {
       const auto v = random_values(gen, n);
       const double* p = v.data();
       EXPECT_EQ(qv::iamax(p, n), first_best(v, n, [](double a, double b) { return std::fabs(a) > std::fabs(b); }));
@@ -90,7 +92,7 @@ TEST(Searches, AgainstBruteForce) {
           if (v[i] == x) first = i;
         EXPECT_EQ(qv::iequ(p, n, x), first);
       }
-      const auto q = random_ints(gen, n, -2, 2);
+      const auto q = random_entries(gen, n, -2, 2);
       int64_t k = 0;
       for (int i = 1; i < n; ++i)
         if (q[i] < q[k]) k = i;
@@ -137,7 +139,7 @@ void best_by_sort(const std::vector<double>& v, int n, int m, Before before, std
 TEST(MBest, AgainstStableSort) {
   std::mt19937 gen(2);
   for (int trial = 0; trial < 20; ++trial)
-    for (int n : kLengths)
+    for (int n : kListLengths)
       for (int m : {1, 2, 3, 5, 40}) {
         const auto v = random_values(gen, n);
         std::vector<double> best(m), rbest;
@@ -194,9 +196,9 @@ TEST(LongestRow, Cases) {
 
 TEST(Grouping, NlistAndIlistAgainstBruteForce) {
   std::mt19937 gen(3);
-  for (int n : kLengths)
+  for (int n : kListLengths)
     for (int m : {1, 2, 5, 9}) {
-      const auto p = random_ints(gen, n, 0, m - 1);
+      const auto p = random_entries(gen, n, 0, m - 1);
       ivec off(m + 2, -9), list(std::max(n, 0) + 1, -9), off2(m + 2, -9);
       qv::nlist(off.data(), p.data(), n, m);
       qv::ilist(list.data(), off2.data(), p.data(), n, m);
@@ -234,11 +236,11 @@ TEST(Grouping, NegativeCountOnlyIncrements) {
 
 TEST(Transpose, AgainstBruteForce) {
   std::mt19937 gen(4);
-  for (int n : kLengths)
+  for (int n : kListLengths)
     for (int m : {1, 3, 7}) {
       const List L = random_list(gen, std::max(n, 0), m, false);
       const int total = static_cast<int>(L.list.size());
-      const auto val = random_ints(gen, total, -100, 100);
+      const auto val = random_entries(gen, total, -100, 100);
       ivec toff(m + 2, -9), tlist(total + 1, -9), toff2(m + 2, -9), tpos(total + 1, -9), toff3(m + 2, -9),
           tval(total + 1, -9), coff(m + 2, -9);
       qv::ntlist(coff.data(), L.list.data(), L.off.data(), m, n);
@@ -306,8 +308,8 @@ TEST(FirstSightings, I1add) {
   EXPECT_EQ(out, (ivec{4, 2, -9, -9}));
   EXPECT_EQ(cnt, (ivec{0, 0, 1, 0, 2, 0}));
   std::mt19937 gen(7);
-  for (int n : kLengths) {
-    const auto q = random_ints(gen, n, 0, 6);
+  for (int n : kListLengths) {
+    const auto q = random_entries(gen, n, 0, 6);
     ivec c(7, 0), o(std::max(n, 0) + 1, -9), rc(7, 0), ro;
     for (int k = 0; k < n; ++k)
       if (rc[q[k]]++ == 0) ro.push_back(q[k]);
@@ -356,8 +358,8 @@ TEST(Unions, GivenCases) {
 TEST(Unions, AgainstMultisetUnion) {
   std::mt19937 gen(8);
   for (int trial = 0; trial < 200; ++trial) {
-    ivec a = random_ints(gen, static_cast<int>(gen() % 7), 0, 9),
-         b = random_ints(gen, static_cast<int>(gen() % 7), 0, 9);
+    ivec a = random_entries(gen, static_cast<int>(gen() % 7), 0, 9),
+         b = random_entries(gen, static_cast<int>(gen() % 7), 0, 9);
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     const int32_t limit = static_cast<int32_t>(gen() % 12) - 1;
@@ -377,7 +379,7 @@ TEST(Unions, AgainstMultisetUnion) {
 
 TEST(Unions, RowByRowAgainstBruteForce) {
   std::mt19937 gen(9);
-  for (int n : kLengths) {
+  for (int n : kListLengths) {
     const int rows = std::max(n, 0);
     const List A = random_list(gen, rows, 2 * rows + 1, true);
     const List B = random_list(gen, rows, 2 * rows + 1, true);
@@ -411,11 +413,11 @@ TEST(Unions, RowByRowAgainstBruteForce) {
 
 TEST(Flags, AgainstBruteForce) {
   std::mt19937 gen(10);
-  for (int n : kLengths) {
+  for (int n : kListLengths) {
     const int rows = std::max(n, 0);
     const List L = random_list(gen, rows, std::max(rows, 1), false);
     // olist sets flags and never clears them.
-    ivec flag = random_ints(gen, std::max(rows, 1), 0, 1), rflag(flag);
+    ivec flag = random_entries(gen, std::max(rows, 1), 0, 1), rflag(flag);
     for (int i = 0; i < rows; ++i)
       if (L.off[i + 1] > L.off[i]) {
         rflag[i] = 1;
@@ -424,7 +426,7 @@ TEST(Flags, AgainstBruteForce) {
     qv::olist(flag.data(), L.list.data(), L.off.data(), n);
     EXPECT_EQ(flag, rflag);
 
-    const ivec sel = random_ints(gen, std::max(rows, 1), 0, 1);
+    const ivec sel = random_entries(gen, std::max(rows, 1), 0, 1);
     int count = 0;
     ivec rout, roff;
     for (int i = 0; i < rows; ++i) {

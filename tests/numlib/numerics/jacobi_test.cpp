@@ -17,6 +17,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -24,14 +25,14 @@ using cplx = std::complex<double>;
 using dvec = std::vector<double>;
 using ivec = std::vector<int32_t>;
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 class Jacobi : public ::testing::Test {
  protected:
   void SetUp() override { qv::memm(nullptr, 1 << 20, 0); }
 };
 
-dvec random_packed(std::mt19937& gen, int n) {
+dvec random_packed_symmetric(std::mt19937& gen, int n) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   dvec A(n * (n + 1) / 2);
   for (auto& x : A) x = u(gen);
@@ -103,7 +104,7 @@ TEST_F(Jacobi, RandomSymmetricMatrices) {
   std::mt19937 gen(11);
   for (int n : {1, 2, 3, 7, 40}) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
-    const dvec A0 = random_packed(gen, n);
+    const dvec A0 = random_packed_symmetric(gen, n);
     dvec A = A0, V(n * n, -9.0), e(n, -9.0);
     qv::jacdiag(A.data(), V.data(), e.data(), n, 0);
     expect_eigensystem(A0, V, e, n);
@@ -174,7 +175,7 @@ TEST_F(Jacobi, RotatesCallerVectors) {
   // found with ld = 0 (up to the sign, which is fixed on the longer vectors).
   std::mt19937 gen(13);
   const int n = 4, ld = 6;
-  const dvec A0 = random_packed(gen, n);
+  const dvec A0 = random_packed_symmetric(gen, n);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   dvec B(n * ld);
   for (auto& x : B) x = u(gen);

@@ -16,37 +16,39 @@
 #include <string>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
-constexpr int kGuards = 3;
-constexpr double kGuard = 16180.25;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kOpsGuards = 3;
+constexpr double kOpsGuard = 16180.25;
+using qv_test::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+using qv_test::bits;
 
 // An array of n doubles between guard slots, filled with values of mixed
 // sign and size.
-struct Guarded {
+struct GuardedOps {
   std::vector<double> v;
-  explicit Guarded(int64_t n, double seed = 0.0) : v(std::max<int64_t>(n, 0) + 2 * kGuards, kGuard) {
+  explicit GuardedOps(int64_t n, double seed = 0.0) : v(std::max<int64_t>(n, 0) + 2 * kOpsGuards, kOpsGuard) {
     for (int64_t k = 0; k < n; ++k) (*this)[k] = std::sin(0.77 * k + seed) * (1 + k % 3);
   }
-  double* data() { return v.data() + kGuards; }
-  const double* data() const { return v.data() + kGuards; }
-  double& operator[](int64_t k) { return v[kGuards + k]; }
-  double operator[](int64_t k) const { return v[kGuards + k]; }
+  double* data() { return v.data() + kOpsGuards; }
+  const double* data() const { return v.data() + kOpsGuards; }
+  double& operator[](int64_t k) { return v[kOpsGuards + k]; }
+  double operator[](int64_t k) const { return v[kOpsGuards + k]; }
 };
 
 // Equal within a relative tolerance everywhere, guards bit for bit.
-void expect_near(const Guarded& got, const Guarded& want, const std::string& what, double tol = 1e-13) {
+void expect_near(const GuardedOps& got, const GuardedOps& want, const std::string& what, double tol = 1e-13) {
   ASSERT_EQ(got.v.size(), want.v.size()) << what;
   const size_t n = got.v.size();
   for (size_t k = 0; k < n; ++k) {
     const double g = got.v[k], w = want.v[k];
-    const int64_t slot = static_cast<int64_t>(k) - kGuards;
-    if (k < size_t{kGuards} || k >= n - kGuards) {
-      EXPECT_EQ(bits(g), bits(kGuard)) << what << ": guard " << slot;
+    const int64_t slot = static_cast<int64_t>(k) - kOpsGuards;
+    if (k < size_t{kOpsGuards} || k >= n - kOpsGuards) {
+      EXPECT_EQ(bits(g), bits(kOpsGuard)) << what << ": guard " << slot;
     } else if (std::isnan(w)) {
       EXPECT_TRUE(std::isnan(g)) << what << ", slot " << slot;
     } else if (std::isinf(w)) {
@@ -57,7 +59,7 @@ void expect_near(const Guarded& got, const Guarded& want, const std::string& wha
   }
 }
 
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
+using qv_test::tri;
 int64_t pos(int64_t i, int64_t j) { return i >= j ? tri(i) + j : tri(j) + i; }
 
 // ---------------------------------------------------------------------------
@@ -78,9 +80,9 @@ TEST(Mulmv, EveryCodeAgainstElementLoop) {
       for (const Factors f : kFactors) {
         const int n = d.n, m = code == 0 ? d.n : d.m;
         const int64_t asize = code == 0 ? tri(std::max(n, 0)) : int64_t{std::max(n, 0)} * std::max(m, 0);
-        const Guarded A(asize, 0.3), x(std::max(m, 0), 1.9);
-        Guarded y(n, 2.5);
-        Guarded want = y;
+        const GuardedOps A(asize, 0.3), x(std::max(m, 0), 1.9);
+        GuardedOps y(n, 2.5);
+        GuardedOps want = y;
         for (int i = 0; i < n; ++i) {
           double s = 0;
           for (int j = 0; j < m; ++j) {
@@ -117,9 +119,9 @@ TEST(Mulvm, EveryCodeAgainstElementLoop) {
       for (const Factors f : kFactors) {
         const int n = d.n, m = code == 0 ? d.n : d.m;
         const int64_t asize = code == 0 ? tri(std::max(n, 0)) : int64_t{std::max(n, 0)} * std::max(m, 0);
-        Guarded A(asize, 0.3);
-        const Guarded x(std::max(n, 0), 1.9), y(std::max(m, 0), 0.4);
-        Guarded want = A;
+        GuardedOps A(asize, 0.3);
+        const GuardedOps x(std::max(n, 0), 1.9), y(std::max(m, 0), 0.4);
+        GuardedOps want = A;
         for (int i = 0; i < n; ++i)
           for (int j = 0; j < m; ++j) {
             if (code == 1) want[i + int64_t{n} * j] = f.beta * A[i + int64_t{n} * j] + f.alpha * x[i] * y[j];
@@ -137,8 +139,8 @@ TEST(Mulvm, EveryCodeAgainstElementLoop) {
 }
 
 TEST(Mulvm, OtherCodesTouchNothingAndRankOneOnPacked) {
-  Guarded A(6, 0.1), x(3, 0.2), y(3, 0.3);
-  const Guarded A0 = A, y0 = y;
+  GuardedOps A(6, 0.1), x(3, 0.2), y(3, 0.3);
+  const GuardedOps A0 = A, y0 = y;
   qv::mulvm(A.data(), x.data(), y.data(), 3, 3, 2, 1.0, 0.0);
   expect_near(A, A0, "mulvm code 2", 0.0);
   expect_near(y, y0, "mulvm code 2, y", 0.0);
@@ -154,9 +156,9 @@ TEST(Mulvm, OtherCodesTouchNothingAndRankOneOnPacked) {
 TEST(Addvv, FullAndPacked) {
   const int m = 4, n = 3;
   const double x = -0.5;
-  const Guarded u(m, 1.0), w(n, 2.0);
-  Guarded F(m * n, 0.1), P(tri(m), 0.2);
-  Guarded wantF = F, wantP = P;
+  const GuardedOps u(m, 1.0), w(n, 2.0);
+  GuardedOps F(m * n, 0.1), P(tri(m), 0.2);
+  GuardedOps wantF = F, wantP = P;
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) wantF[i + m * j] += x * (u[i] + w[j]);
     for (int j = 0; j <= i; ++j) wantP[pos(i, j)] += x * (u[i] + u[j]);
@@ -202,9 +204,9 @@ const DiagCase kDiagCases[] = {
 
 TEST(DiagonalOps, PackedAgainstElementFormula) {
   for (const DiagCase& c : kDiagCases) {
-    Guarded A(tri(kOrder), 0.5);
-    const Guarded v(tri(kOrder), 3.0);
-    Guarded want = A;
+    GuardedOps A(tri(kOrder), 0.5);
+    const GuardedOps v(tri(kOrder), 3.0);
+    GuardedOps want = A;
     for (int i = 0; i < kOrder; ++i)
       for (int j = 0; j <= i; ++j) want[pos(i, j)] = c.reference(A[pos(i, j)], i, j, v.data());
     c.kernel(A.data(), v.data());
@@ -214,9 +216,9 @@ TEST(DiagonalOps, PackedAgainstElementFormula) {
 
 TEST(DiagonalOps, FullDiagonalAndMoves) {
   const int n = 4, ld = 5;  // A full with ld rows, n x n diagonal block from first = 1
-  Guarded F(n * n, 0.3), G(ld * ld, 0.6);
-  Guarded wantF = F, wantG = G;
-  const Guarded v(3, 1.0);
+  GuardedOps F(n * n, 0.3), G(ld * ld, 0.6);
+  GuardedOps wantF = F, wantG = G;
+  const GuardedOps v(3, 1.0);
   for (int i = 0; i < n; ++i) wantF[i * (n + 1)] += -2.0;
   for (int k = 0; k < 3; ++k) wantG[(1 + k) * (ld + 1)] += 0.5 * v[k];
   qv::idenm(F.data(), n, 1, -2.0);
@@ -224,11 +226,11 @@ TEST(DiagonalOps, FullDiagonalAndMoves) {
   expect_near(F, wantF, "idenm full", 0.0);
   expect_near(G, wantG, "addvm full", 0.0);
 
-  Guarded out(3), want(3);
+  GuardedOps out(3), want(3);
   for (int k = 0; k < 3; ++k) want[k] = G[(1 + k) * (ld + 1)];
   qv::movvm(G.data(), out.data(), 1, 3, ld);
   expect_near(out, want, "movvm full", 0.0);
-  const Guarded P(tri(kOrder), 0.9);
+  const GuardedOps P(tri(kOrder), 0.9);
   for (int k = 0; k < 3; ++k) want[k] = P[pos(2 + k, 2 + k)];
   qv::movvm(P.data(), out.data(), 2, 3, 0);
   expect_near(out, want, "movvm packed", 0.0);
@@ -236,7 +238,7 @@ TEST(DiagonalOps, FullDiagonalAndMoves) {
 
 TEST(Gershgorin, BoundsAgainstRowSums) {
   for (int n : {2, 3, 6}) {
-    const Guarded A(tri(n), 0.4 * n);
+    const GuardedOps A(tri(n), 0.4 * n);
     double lo = kInf, hi = -kInf;
     for (int i = 0; i < n; ++i) {
       double r = 0;
@@ -264,9 +266,9 @@ TEST(Gershgorin, BoundsAgainstRowSums) {
 TEST(Addm, PackedGetsSymmetricPartAndFullGetsExpansion) {
   const int n = 4;
   const double x = 1.5;
-  const Guarded B(n * n, 0.2), S(tri(n), 0.8);
-  Guarded P(tri(n), 0.1), F(n * n, 0.3);
-  Guarded wantP = P, wantF = F;
+  const GuardedOps B(n * n, 0.2), S(tri(n), 0.8);
+  GuardedOps P(tri(n), 0.1), F(n * n, 0.3);
+  GuardedOps wantP = P, wantF = F;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       if (j <= i) wantP[pos(i, j)] += x * (B[i + n * j] + B[j + n * i]) / 2;
@@ -281,9 +283,9 @@ TEST(Addm, PackedGetsSymmetricPartAndFullGetsExpansion) {
 TEST(Addnn, FullAndEachSideOfThePackedDiagonal) {
   const double x = -2.0;
   {  // Full with ld = 6 rows: block (1, 2) of 3 x 2.
-    Guarded A(6 * 5, 0.1);
-    const Guarded B(6, 0.5);
-    Guarded want = A;
+    GuardedOps A(6 * 5, 0.1);
+    const GuardedOps B(6, 0.5);
+    GuardedOps want = A;
     for (int l = 0; l < 2; ++l)
       for (int k = 0; k < 3; ++k) want[(1 + k) + 6 * (2 + l)] += x * B[k + 3 * l];
     qv::addnn(A.data(), B.data(), 1, 2, 3, 2, x, 6);
@@ -293,10 +295,10 @@ TEST(Addnn, FullAndEachSideOfThePackedDiagonal) {
     int row0, col0, brows, bcols;
   };
   for (const Case c : {Case{0, 3, 3, 2}, Case{4, 1, 2, 3}, Case{1, 1, 3, 99}, Case{2, 2, 0, 0}}) {
-    Guarded A(tri(kOrder), 0.1);
+    GuardedOps A(tri(kOrder), 0.1);
     const bool diagonal = c.row0 == c.col0;
-    const Guarded B(diagonal ? c.brows * c.brows : c.brows * c.bcols, 0.5);  // bcols unread on the diagonal
-    Guarded want = A;
+    const GuardedOps B(diagonal ? c.brows * c.brows : c.brows * c.bcols, 0.5);  // bcols unread on the diagonal
+    GuardedOps want = A;
     const int cols = diagonal ? c.brows : c.bcols;
     for (int l = 0; l < cols; ++l)
       for (int k = 0; k < c.brows; ++k) {
@@ -310,17 +312,17 @@ TEST(Addnn, FullAndEachSideOfThePackedDiagonal) {
 
 TEST(Scalings, PackedAndFullAgainstElementFormula) {
   const int m = 4, n = 3;
-  const Guarded d(kOrder, 1.0), e(kOrder, 2.0), f(n, 3.0);
-  const Guarded P0(tri(kOrder), 0.5), F0(m * n, 0.7), B(m * n, 1.3);
+  const GuardedOps d(kOrder, 1.0), e(kOrder, 2.0), f(n, 3.0);
+  const GuardedOps P0(tri(kOrder), 0.5), F0(m * n, 0.7), B(m * n, 1.3);
   auto packed_case = [&](const char* name, auto kernel, auto formula) {
-    Guarded A = P0, want = P0;
+    GuardedOps A = P0, want = P0;
     for (int i = 0; i < kOrder; ++i)
       for (int j = 0; j <= i; ++j) want[pos(i, j)] = formula(P0[pos(i, j)], i, j);
     kernel(A.data());
     expect_near(A, want, name);
   };
   auto full_case = [&](const char* name, auto kernel, auto formula) {
-    Guarded A = F0, want = F0;
+    GuardedOps A = F0, want = F0;
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < n; ++j) want[i + m * j] = formula(F0[i + m * j], i, j);
     kernel(A.data());
@@ -388,8 +390,8 @@ TEST(Normv, EveryTypeOfFactor) {
   };
   for (const Case c : {Case{1, 0.25, 4.0}, Case{2, 0.5, 2.0}, Case{-1, 4.0, 0.25}, Case{-2, 2.0, 0.5},
                        Case{0, 1.0 / 16, -16.0}, Case{7, 16.0, -0.0625}}) {
-    Guarded V(n * m, 0.2);
-    Guarded want = V;
+    GuardedOps V(n * m, 0.2);
+    GuardedOps want = V;
     for (int k = 0; k < n; ++k) {
       want[k] *= c.f0;
       want[n + k] *= c.f1;
@@ -413,9 +415,9 @@ TEST(Normv, EveryTypeOfFactor) {
 
 TEST(DotColumns, ColumnAndRowSumsAdded) {
   const int n = 5, m = 3;
-  const Guarded A(n * m, 0.1), B(n * m, 0.9);
-  Guarded cols(m, 1.0), rows(n, 2.0);
-  Guarded wantc = cols, wantr = rows;
+  const GuardedOps A(n * m, 0.1), B(n * m, 0.9);
+  GuardedOps cols(m, 1.0), rows(n, 2.0);
+  GuardedOps wantc = cols, wantr = rows;
   for (int i = 0; i < m; ++i)
     for (int k = 0; k < n; ++k) {
       wantc[i] += A[i * n + k] * B[i * n + k];
@@ -435,41 +437,41 @@ TEST(IndexLists, AddmiiEveryForm) {
   const int32_t p[] = {4, 1, 3};
   const int32_t q[] = {1, 5};
   {  // q null: packed B of order 3 scattered through p.
-    Guarded A(tri(kOrder), 0.1);
-    const Guarded B(tri(3), 0.5);
-    Guarded want = A;
+    GuardedOps A(tri(kOrder), 0.1);
+    const GuardedOps B(tri(3), 0.5);
+    GuardedOps want = A;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j <= i; ++j) want[pos(p[i], p[j])] += x * B[pos(i, j)];
     qv::addmii(A.data(), B.data(), p, nullptr, 3, 0, x);
     expect_near(A, want, "addmii q null");
   }
   {  // p null: full B of 3 x 3, element (j, k) at j n + k for k <= j.
-    Guarded A(tri(kOrder), 0.1);
-    const Guarded B(9, 0.5);
-    Guarded want = A;
+    GuardedOps A(tri(kOrder), 0.1);
+    const GuardedOps B(9, 0.5);
+    GuardedOps want = A;
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k <= j; ++k) want[pos(p[j], p[k])] += x * B[j * 3 + k];
     qv::addmii(A.data(), B.data(), nullptr, p, 3, 0, x);
     expect_near(A, want, "addmii p null");
   }
   {  // Both: B full 3 x 2; q(0) = p(1) = 1 lands on the diagonal twice.
-    Guarded A(tri(kOrder), 0.1);
-    const Guarded B(6, 0.5);
-    Guarded want = A;
+    GuardedOps A(tri(kOrder), 0.1);
+    const GuardedOps B(6, 0.5);
+    GuardedOps want = A;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 2; ++j) want[pos(p[i], q[j])] += (p[i] == q[j] ? 2 : 1) * x * B[i + 3 * j];
     qv::addmii(A.data(), B.data(), p, q, 3, 2, x);
     expect_near(A, want, "addmii both");
-    EXPECT_NE(want[pos(1, 1)], Guarded(tri(kOrder), 0.1)[pos(1, 1)]);
+    EXPECT_NE(want[pos(1, 1)], GuardedOps(tri(kOrder), 0.1)[pos(1, 1)]);
   }
 }
 
 TEST(IndexLists, GathersMoveWords) {
   const int32_t p[] = {5, 0, 2};
   const int32_t q[] = {3, 2};
-  Guarded A(tri(kOrder), 0.3);
+  GuardedOps A(tri(kOrder), 0.3);
   A[pos(5, 0)] = std::bit_cast<double>(uint64_t{0x7ff0000000000123});  // signalling NaN payload
-  Guarded P(tri(3)), wantP(tri(3)), F(6), wantF(6), Q(tri(3));
+  GuardedOps P(tri(3)), wantP(tri(3)), F(6), wantF(6), Q(tri(3));
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j <= i; ++j) wantP[pos(i, j)] = A[pos(p[i], p[j])];
     for (int j = 0; j < 2; ++j) wantF[i + 3 * j] = A[pos(p[i], q[j])];
@@ -482,8 +484,8 @@ TEST(IndexLists, GathersMoveWords) {
     EXPECT_EQ(bits(Q.v[k]), bits(wantP.v[k])) << "moviim packed slot " << k;
   }
   for (size_t k = 0; k < F.v.size(); ++k) EXPECT_EQ(bits(F.v[k]), bits(wantF.v[k])) << k;
-  Guarded E(4);
-  const Guarded E0 = E;
+  GuardedOps E(4);
+  const GuardedOps E0 = E;
   qv::moviim(E.data(), A.data(), p, q, 3, 0);
   qv::moviim(E.data(), A.data(), p, q, 0, 2);
   expect_near(E, E0, "moviim empty", 0.0);

@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 std::string captured(const std::function<void()>& print) {
@@ -130,7 +132,7 @@ TEST(Prnmat, BlocksAndSeparators) {
 }
 
 const int32_t kMap[] = {0, 1, 0, 0, 5, -1};  // 2 x 3 by columns: (0 0 5; 1 0 -1)
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 const double kReal22[] = {0.5, -2, 0.1, kNaN};  // 2 x 2 by columns: (0.5 0.1; -2 NaN)
 const double kPackedMap[] = {2, 0.5, -3};
 

@@ -18,29 +18,31 @@
 #include <string>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using cplx = std::complex<double>;
 
-constexpr int kGuards = 3;
-constexpr double kGuard = 27182.5;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kStorageGuards = 3;
+constexpr double kStorageGuard = 27182.5;
+using qv_test::kNaN;
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+using qv_test::bits;
 
 // An array of n doubles between guard slots.
-struct Guarded {
+struct GuardedStorage {
   std::vector<double> v;
-  explicit Guarded(int64_t n) : v(n + 2 * kGuards, kGuard) {}
-  double* data() { return v.data() + kGuards; }
-  double& operator[](int64_t k) { return v[kGuards + k]; }
+  explicit GuardedStorage(int64_t n) : v(n + 2 * kStorageGuards, kStorageGuard) {}
+  double* data() { return v.data() + kStorageGuards; }
+  double& operator[](int64_t k) { return v[kStorageGuards + k]; }
 };
 
-void expect_same(const Guarded& got, const Guarded& want, const std::string& what) {
+void expect_same(const GuardedStorage& got, const GuardedStorage& want, const std::string& what) {
   ASSERT_EQ(got.v.size(), want.v.size());
   for (size_t k = 0; k < got.v.size(); ++k) {
     EXPECT_EQ(bits(got.v[k]), bits(want.v[k]))
-        << what << ", slot " << static_cast<int64_t>(k) - kGuards << ": " << got.v[k] << " != " << want.v[k];
+        << what << ", slot " << static_cast<int64_t>(k) - kStorageGuards << ": " << got.v[k] << " != " << want.v[k];
   }
 }
 
@@ -80,14 +82,14 @@ int64_t stored_size(int code, int rows, int cols) {
   return int64_t{rows} * (rows + 1) / 2;
 }
 
-double ref_get(Guarded& A, int code, int rows, int cols, int i, int j) {
+double ref_get(GuardedStorage& A, int code, int rows, int cols, int i, int j) {
   const Slot s = slot_of(code, rows, cols, i, j);
   if (s.pos < 0) return 0.0;
   return s.negate ? -A[s.pos] : A[s.pos];
 }
 
 // The put-back of one element: the diagonal slot of codes +-2 receives 0.
-void ref_set(Guarded& A, int code, int rows, int cols, int i, int j, double x) {
+void ref_set(GuardedStorage& A, int code, int rows, int cols, int i, int j, double x) {
   if (i == j && (code == 2 || code == -2)) {
     A[int64_t{j} * (j + 1) / 2 + j] = 0.0;
     return;
@@ -97,8 +99,8 @@ void ref_set(Guarded& A, int code, int rows, int cols, int i, int j, double x) {
 }
 
 // A matrix with distinct non-zero values in every slot.
-Guarded filled(int64_t n, double seed) {
-  Guarded a(n);
+GuardedStorage filled(int64_t n, double seed) {
+  GuardedStorage a(n);
   for (int64_t k = 0; k < n; ++k) a[k] = (k + 1) * (k % 2 ? -1.0 : 1.0) + seed;
   return a;
 }
@@ -136,11 +138,11 @@ TEST(Submat, TakeOutMatchesElementAccessorForEveryBlock) {
   for (const Shape& sh : kRealShapes) {
     const int64_t size = stored_size(sh.code, sh.rows, sh.cols);
     for (const Block& b : all_blocks(sh.rows, sh.cols)) {
-      Guarded A = filled(size, 0.25);
-      const Guarded A0 = A;
+      GuardedStorage A = filled(size, 0.25);
+      const GuardedStorage A0 = A;
       const int64_t bsize = b.brows > 0 && b.bcols > 0 ? int64_t{b.brows} * b.bcols : 0;
-      Guarded B(bsize);
-      Guarded want(bsize);
+      GuardedStorage B(bsize);
+      GuardedStorage want(bsize);
       for (int l = 0; l < b.bcols; ++l)
         for (int k = 0; k < b.brows; ++k)
           want[k + int64_t{b.brows} * l] = ref_get(A, sh.code, sh.rows, sh.cols, b.row0 + k, b.col0 + l);
@@ -155,13 +157,13 @@ TEST(Submat, PutBackMatchesElementAccessorForEveryBlock) {
   for (const Shape& sh : kRealShapes) {
     const int64_t size = stored_size(sh.code, sh.rows, sh.cols);
     for (const Block& b : all_blocks(sh.rows, sh.cols)) {
-      Guarded A = filled(size, 0.25);
+      GuardedStorage A = filled(size, 0.25);
       const int64_t bsize = b.brows > 0 && b.bcols > 0 ? int64_t{b.brows} * b.bcols : 0;
-      Guarded B = filled(bsize, 100.5);
-      const Guarded B0 = B;
+      GuardedStorage B = filled(bsize, 100.5);
+      const GuardedStorage B0 = B;
       // Upper elements (i <= j) first, then the lower ones: where both land
       // on one slot the lower element remains.
-      Guarded want = A;
+      GuardedStorage want = A;
       for (int pass = 0; pass < 2; ++pass)
         for (int l = 0; l < b.bcols; ++l)
           for (int k = 0; k < b.brows; ++k) {
@@ -177,8 +179,8 @@ TEST(Submat, PutBackMatchesElementAccessorForEveryBlock) {
 
 TEST(Submat, UnknownCodesMoveNothing) {
   for (int code : {4, -4, 7}) {
-    Guarded A = filled(25, 0.5), B = filled(4, 9.0);
-    const Guarded A0 = A, B0 = B;
+    GuardedStorage A = filled(25, 0.5), B = filled(4, 9.0);
+    const GuardedStorage A0 = A, B0 = B;
     qv::submat(A.data(), B.data(), 5, 5, code, 1, 1, 2, 2, 1);
     qv::submat(A.data(), B.data(), 5, 5, code, 1, 1, 2, 2, 0);
     expect_same(A, A0, "A, code " + std::to_string(code));
@@ -225,8 +227,8 @@ TEST(Submat, PutBackOfNonSymmetricBlockKeepsTheLowerElement) {
 // ---------------------------------------------------------------------------
 // csubmat: codes 1, -1 (adjoint) and 0 (Hermitian).
 
-cplx cget(Guarded& A, int64_t k) { return {A[2 * k], A[2 * k + 1]}; }
-void cset(Guarded& A, int64_t k, cplx z) {
+cplx cget(GuardedStorage& A, int64_t k) { return {A[2 * k], A[2 * k + 1]}; }
+void cset(GuardedStorage& A, int64_t k, cplx z) {
   A[2 * k] = z.real();
   A[2 * k + 1] = z.imag();
 }
@@ -241,9 +243,9 @@ TEST(Csubmat, TakeOutAndPutBackMatchElementAccessor) {
     for (const Block& b : all_blocks(sh.rows, sh.cols)) {
       const int64_t bsize = b.brows > 0 && b.bcols > 0 ? int64_t{b.brows} * b.bcols : 0;
       // Take out.
-      Guarded A = filled(2 * size, 0.25);
-      const Guarded A0 = A;
-      Guarded B(2 * bsize), want(2 * bsize);
+      GuardedStorage A = filled(2 * size, 0.25);
+      const GuardedStorage A0 = A;
+      GuardedStorage B(2 * bsize), want(2 * bsize);
       for (int l = 0; l < b.bcols; ++l)
         for (int k = 0; k < b.brows; ++k) {
           const Slot s = slot_of(sh.code, sh.rows, sh.cols, b.row0 + k, b.col0 + l);
@@ -255,9 +257,9 @@ TEST(Csubmat, TakeOutAndPutBackMatchElementAccessor) {
       expect_same(A, A0, describe(sh.code, b, "complex take-out source"));
       // Put back: upper elements, then the lower ones, except on an exactly
       // diagonal block of the Hermitian form.
-      Guarded C = filled(2 * bsize, 50.5);
-      const Guarded C0 = C;
-      Guarded wantA = A;
+      GuardedStorage C = filled(2 * bsize, 50.5);
+      const GuardedStorage C0 = C;
+      GuardedStorage wantA = A;
       const bool diagonal_block = b.row0 == b.col0 && b.brows == b.bcols;
       for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && sh.code == 0 && diagonal_block) break;
@@ -279,8 +281,8 @@ TEST(Csubmat, TakeOutAndPutBackMatchElementAccessor) {
 
 TEST(Csubmat, AntisymmetricAndUnknownCodesMoveNothing) {
   for (int code : {2, -2, 3, -3, 4}) {
-    Guarded A = filled(20, 0.5), B = filled(8, 9.0);
-    const Guarded A0 = A, B0 = B;
+    GuardedStorage A = filled(20, 0.5), B = filled(8, 9.0);
+    const GuardedStorage A0 = A, B0 = B;
     qv::csubmat(A.data(), B.data(), 4, 4, code, 0, 0, 2, 2, 1);
     qv::csubmat(A.data(), B.data(), 4, 4, code, 0, 0, 2, 2, 0);
     expect_same(A, A0, "A, code " + std::to_string(code));
@@ -320,9 +322,9 @@ TEST(Submats, MovesExactlyTheDiagonalBlock) {
   for (const Case c : {Case{6, 2, 3}, Case{6, 0, 6}, Case{6, 5, 1}, Case{4, 1, 0}, Case{4, 1, -2}}) {
     const int64_t big = int64_t{c.order} * (c.order + 1) / 2;
     const int64_t small = c.n > 0 ? int64_t{c.n} * (c.n + 1) / 2 : 0;
-    Guarded A = filled(big, 0.5);
-    const Guarded A0 = A;
-    Guarded B(small), want(small);
+    GuardedStorage A = filled(big, 0.5);
+    const GuardedStorage A0 = A;
+    GuardedStorage B(small), want(small);
     for (int k = 0; k < c.n; ++k)
       for (int l = 0; l <= k; ++l)
         want[k * (k + 1) / 2 + l] = ref_get(A, 0, c.order, c.order, c.first + k, c.first + l);
@@ -330,8 +332,8 @@ TEST(Submats, MovesExactlyTheDiagonalBlock) {
     expect_same(B, want, "submats take-out");
     expect_same(A, A0, "submats source");
 
-    Guarded C = filled(small, 70.0);
-    Guarded wantA = A;
+    GuardedStorage C = filled(small, 70.0);
+    GuardedStorage wantA = A;
     for (int k = 0; k < c.n; ++k)
       for (int l = 0; l <= k; ++l)
         ref_set(wantA, 0, c.order, c.order, c.first + k, c.first + l, C[k * (k + 1) / 2 + l]);

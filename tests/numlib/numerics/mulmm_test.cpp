@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "numlib/numerics/matrix_storage.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 constexpr int kCodes[] = {1, -1, 0, 2, -2, 3, -3};
-constexpr int kGuards = 5;
-constexpr double kGuard = 27182.5;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kOperandGuards = 5;
+constexpr double kOperandGuard = 27182.5;
+using qv_test::kNaN;
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+using qv_test::bits;
 
 bool packed(int code) { return code != 1 && code != -1; }
 
@@ -85,12 +86,12 @@ int64_t c_position(int code, int n, int m, int64_t i, int64_t j, double* sign) {
 }
 
 // An array of count values in [-1, 1) between guards.
-struct Guarded {
+struct GuardedOperand {
   std::vector<double> v;
   double* p;
   int64_t count;
-  Guarded(int64_t n, uint64_t seed) : v(n + 2 * kGuards, kGuard), count(n) {
-    p = v.data() + kGuards;
+  GuardedOperand(int64_t n, uint64_t seed) : v(n + 2 * kOperandGuards, kOperandGuard), count(n) {
+    p = v.data() + kOperandGuards;
     for (int64_t k = 0; k < n; ++k) {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       p[k] = static_cast<double>(seed >> 11) * 0x1.0p-52 - 1.0;
@@ -98,9 +99,9 @@ struct Guarded {
   }
   void fill(double x) { std::fill(p, p + count, x); }
   ::testing::AssertionResult guards_intact() const {
-    for (int k = 0; k < kGuards; ++k) {
-      if (bits(v[k]) != bits(kGuard)) return ::testing::AssertionFailure() << "guard before, " << k;
-      if (bits(v[v.size() - 1 - k]) != bits(kGuard)) return ::testing::AssertionFailure() << "guard after, " << k;
+    for (int k = 0; k < kOperandGuards; ++k) {
+      if (bits(v[k]) != bits(kOperandGuard)) return ::testing::AssertionFailure() << "guard before, " << k;
+      if (bits(v[v.size() - 1 - k]) != bits(kOperandGuard)) return ::testing::AssertionFailure() << "guard after, " << k;
     }
     return ::testing::AssertionSuccess();
   }
@@ -124,9 +125,9 @@ std::string describe(const Case& t) {
 // all NaN (it must then never be read: beta is 0 there).
 ::testing::AssertionResult check_product(const Case& t, bool nan_c = false) {
   const int n = t.n, k = t.k, m = t.m;
-  Guarded a(stored(t.ca, n, k), 11), b(stored(t.cb, k, m), 23);
+  GuardedOperand a(stored(t.ca, n, k), 11), b(stored(t.cb, k, m), 23);
   const int64_t cn = packed(t.cc) ? stored(t.cc, m, m) : stored(t.cc, n, m);
-  Guarded c(cn, 37);
+  GuardedOperand c(cn, 37);
   if (nan_c) c.fill(kNaN);
   const std::vector<double> old(c.p, c.p + cn);
 
@@ -226,7 +227,7 @@ TEST(Mulmm, ZeroAlphaAndBetaClearNaNs) {
   for (const Dims d : {Dims{7, 5, 4}, Dims{7, 0, 4}, Dims{4, 3, 4}})
     for (int cc : kCodes) {
       const int64_t cn = packed(cc) ? stored(cc, d.m, d.m) : stored(cc, d.n, d.m);
-      Guarded a(stored(1, d.n, d.k), 1), b(stored(1, d.k, d.m), 2), c(cn, 3);
+      GuardedOperand a(stored(1, d.n, d.k), 1), b(stored(1, d.k, d.m), 2), c(cn, 3);
       c.fill(kNaN);
       qv::mulmm(a.p, b.p, c.p, d.n, d.k, d.m, 0.0, 0.0, 1, 1, cc);
       for (int64_t p = 0; p < cn; ++p) EXPECT_EQ(bits(c.p[p]), bits(0.0)) << "code " << cc << " slot " << p;
@@ -247,7 +248,7 @@ TEST(Mulmm, EmptyAndNegativeDimensions) {
                         Case{0, 0, 0, 1, 0, 1, 1, -1}})
     EXPECT_TRUE(check_product(t, true)) << describe(t);
   // -2 x -3 must not be taken for six elements, nor m = -2 for one packed.
-  Guarded a(4, 1), b(4, 2), c(0, 3);
+  GuardedOperand a(4, 1), b(4, 2), c(0, 3);
   for (int cc : kCodes) {
     qv::mulmm(a.p, b.p, c.p, -2, 2, -3, 1.0, 0.0, 1, 1, cc);
     qv::mulmm(a.p, b.p, c.p, 2, 2, -2, 1.0, 0.0, 1, 1, cc);
@@ -263,7 +264,7 @@ TEST(Mulmm, UnknownCodesAddNothing) {
     int ca, cb, cc;
   };
   for (const Codes cs : {Codes{1, 1, 7}, Codes{4, 1, 1}, Codes{1, -4, 1}}) {
-    Guarded a(stored(1, 9, 9), 1), b(stored(1, 9, 9), 2), c(n * m, 3);
+    GuardedOperand a(stored(1, 9, 9), 1), b(stored(1, 9, 9), 2), c(n * m, 3);
     const std::vector<double> old(c.p, c.p + n * m);
     qv::mulmm(a.p, b.p, c.p, n, k, m, 1.0, 0.5, cs.ca, cs.cb, cs.cc);
     for (int p = 0; p < n * m; ++p) EXPECT_EQ(c.p[p], 0.5 * old[p]) << "slot " << p;
@@ -275,7 +276,7 @@ TEST(Mulmm, UnknownCodesAddNothing) {
 // n (n + 1) / 2 elements written, each the dot product of two rows of A.
 TEST(Mulmm, SameArrayPackedGram) {
   const int n = 100, k = 131;
-  Guarded a(int64_t{n} * k, 5), c(int64_t{n} * (n + 1) / 2, 6);
+  GuardedOperand a(int64_t{n} * k, 5), c(int64_t{n} * (n + 1) / 2, 6);
   c.fill(kNaN);
   qv::mulmm(a.p, a.p, c.p, n, k, n, 1.0, 0.0, 1, -1, 0);
   EXPECT_TRUE(c.guards_intact());
@@ -296,7 +297,7 @@ TEST(Mulmm, SameArrayPackedGram) {
 // a full result.
 TEST(Mulmm, TransposedLayoutGivesSameBits) {
   const int n = 101, k = 133, m = 98;
-  Guarded a(int64_t{n} * k, 1), b(int64_t{k} * m, 2);
+  GuardedOperand a(int64_t{n} * k, 1), b(int64_t{k} * m, 2);
   std::vector<double> at(a.count), bt(b.count);
   for (int i = 0; i < n; ++i)
     for (int l = 0; l < k; ++l) at[l + int64_t{k} * i] = a.p[i + int64_t{n} * l];
@@ -322,9 +323,9 @@ TEST(Mulmm, SummationOrderBitForBit) {
   const Case cases[] = {
       {97, 261, 61, 0.75, 0.5, 1, 1, 1}, {50, 130, 50, -1.25, 1.0, -1, 0, 0}, {40, 7, 40, 1.0, 0.0, 2, 1, -2}};
   for (const Case& t : cases) {
-    Guarded a(stored(t.ca, t.n, t.k), 3), b(stored(t.cb, t.k, t.m), 4);
+    GuardedOperand a(stored(t.ca, t.n, t.k), 3), b(stored(t.cb, t.k, t.m), 4);
     const int64_t cn = packed(t.cc) ? stored(t.cc, t.m, t.m) : stored(t.cc, t.n, t.m);
-    Guarded c(cn, 5);
+    GuardedOperand c(cn, 5);
     std::vector<double> want(c.p, c.p + cn);
     for (auto& x : want) x = t.beta == 0 ? 0.0 : x * t.beta;
     qv::mulmm(a.p, b.p, c.p, t.n, t.k, t.m, t.alpha, t.beta, t.ca, t.cb, t.cc);

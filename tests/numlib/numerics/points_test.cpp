@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using dvec = std::vector<double>;
 using ivec = std::vector<int32_t>;
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 TEST(R3cent, CentroidStoredOrSubtracted) {
   dvec xyz = {0, 0, 0, 2, 0, 0, 1, 3, -3};

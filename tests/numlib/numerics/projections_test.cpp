@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using dvec = std::vector<double>;
 using cplx = std::complex<double>;
 
-int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
+using qv_test::pk;
 
 class Projections : public ::testing::Test {
  protected:

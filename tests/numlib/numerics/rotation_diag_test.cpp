@@ -25,7 +25,7 @@ class RotationDiag : public ::testing::Test {
   void SetUp() override { qv::memm(nullptr, uint64_t{1} << 24, 0); }
 };
 
-dvec random_vector(std::mt19937& gen, int64_t n) {
+dvec random_entries_of(std::mt19937& gen, int64_t n) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   dvec v(n);
   for (auto& x : v) x = u(gen);
@@ -105,8 +105,8 @@ TEST_F(RotationDiag, RotateAppliesTheList) {
   for (int i = 0; i < 4; i++) EXPECT_NEAR(X[i], ref[i], 1e-15) << i;
   for (int nr : {1, 5, 300}) {
     const int nc = 6, ny = 4;
-    dvec Xs = random_vector(gen, nr * nc), Ys = random_vector(gen, nr * ny);
-    dvec a1 = random_vector(gen, nc * (nc - 1) / 2), a2 = random_vector(gen, nc * ny);
+    dvec Xs = random_entries_of(gen, nr * nc), Ys = random_entries_of(gen, nr * ny);
+    dvec a1 = random_entries_of(gen, nc * (nc - 1) / 2), a2 = random_entries_of(gen, nc * ny);
     dvec X1 = Xs, R1 = Xs;
     qv::rotate(X1.data(), X1.data(), a1.data(), nr, nc, 1);
     qv::rot2x2na(R1.data(), R1.data(), a1.data(), nr, nc, 1);
@@ -162,7 +162,7 @@ TEST_F(RotationDiag, DiagonrotDiagonalPrintsOneLine) {
 TEST_F(RotationDiag, DiagonrotAgreesWithDiagm) {
   std::mt19937 gen(33);
   const int n = 6;
-  const dvec A = random_vector(gen, n * (n + 1) / 2);
+  const dvec A = random_entries_of(gen, n * (n + 1) / 2);
   dvec V(n * n), w(n), Ac = A, Vr(n * n), wr(n);
   testing::internal::CaptureStdout();
   qv::diagonrot(A.data(), V.data(), w.data(), n);

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using cplx = std::complex<double>;
 using dvec = std::vector<double>;
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 dvec random_vec(std::mt19937& gen, int n) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);

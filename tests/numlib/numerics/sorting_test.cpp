@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using ivec = std::vector<int32_t>;
@@ -20,7 +22,7 @@ using dvec = std::vector<double>;
 
 constexpr int kSizes[] = {0, 1, 2, 7, 8, 9, 16, 17, 63, 64, 65, 1000};
 
-int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
+using qv_test::pk;
 
 // Keys with repeats only between different blocks of eight: within a block
 // the values are distinct, so the selection step alone has no ties to break.

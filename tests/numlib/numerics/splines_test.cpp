@@ -17,10 +17,11 @@
 
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/random.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 class Spline : public ::testing::Test {
  protected:

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using Fn = std::function<void(double*, int, double)>;
 constexpr double kSqrt3 = 1.7320508075688772;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 struct FdCase {
   std::string name;

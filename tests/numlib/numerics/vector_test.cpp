@@ -14,19 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using cplx = std::complex<double>;
 
-constexpr int kLengths[] = {0, -3, 1, 2, 3, 4, 5, 7, 8, 13};
+constexpr int kVectorLengths[] = {0, -3, 1, 2, 3, 4, 5, 7, 8, 13};
 constexpr int kWidth = 3;   // doubles per element slot: complex pairs, rows of three
-constexpr int kGuards = 4;  // guard slots before and after every array
-constexpr double kGuard = 31415.25;
+constexpr int kVectorGuards = 4;  // guard slots before and after every array
+constexpr double kVectorGuard = 31415.25;
 constexpr int32_t kIntGuard = 0x5eadbeef;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+using qv_test::bits;
 
 // Arrays of kWidth * max(n, 0) slots between guards, filled with values of
 // mixed sign and size; p holds indices in [0, n) with repeats.
@@ -40,14 +42,14 @@ struct Arrays {
   explicit Arrays(int len) : n(len) {
     const int slots = kWidth * (n > 0 ? n : 0);
     auto make = [&](std::vector<double>& v, double seed) {
-      v.assign(slots + 2 * kGuards, kGuard);
-      for (int k = 0; k < slots; ++k) v[kGuards + k] = (1 + k % 3) * std::sin(0.7 * k + seed);
-      return v.data() + kGuards;
+      v.assign(slots + 2 * kVectorGuards, kVectorGuard);
+      for (int k = 0; k < slots; ++k) v[kVectorGuards + k] = (1 + k % 3) * std::sin(0.7 * k + seed);
+      return v.data() + kVectorGuards;
     };
     auto make_int = [&](std::vector<int32_t>& v, int seed) {
-      v.assign(slots + 2 * kGuards, kIntGuard);
-      for (int k = 0; k < slots; ++k) v[kGuards + k] = 100 * seed + k;
-      return v.data() + kGuards;
+      v.assign(slots + 2 * kVectorGuards, kIntGuard);
+      for (int k = 0; k < slots; ++k) v[kVectorGuards + k] = 100 * seed + k;
+      return v.data() + kVectorGuards;
     };
     a = make(va, 0.3);
     b = make(vb, 1.1);
@@ -61,9 +63,9 @@ struct Arrays {
 };
 
 void expect_guards(const std::vector<double>& v, const std::string& what) {
-  for (int k = 0; k < kGuards; ++k) {
-    EXPECT_EQ(bits(v[k]), bits(kGuard)) << what << " guard before, slot " << k;
-    EXPECT_EQ(bits(v[v.size() - 1 - k]), bits(kGuard)) << what << " guard after, slot " << k;
+  for (int k = 0; k < kVectorGuards; ++k) {
+    EXPECT_EQ(bits(v[k]), bits(kVectorGuard)) << what << " guard before, slot " << k;
+    EXPECT_EQ(bits(v[v.size() - 1 - k]), bits(kVectorGuard)) << what << " guard after, slot " << k;
   }
 }
 
@@ -181,7 +183,7 @@ const WriteCase kWriteCases[] = {
 
 TEST(VectorWrite, AgreesWithReferenceLoopAtEveryLength) {
   for (const WriteCase& wc : kWriteCases) {
-    for (int n : kLengths) {
+    for (int n : kVectorLengths) {
       const std::string what = std::string(wc.name) + " n=" + std::to_string(n);
       Arrays got(n), want(n);
       wc.kernel(got);
@@ -288,7 +290,7 @@ const SumCase kSumCases[] = {
 
 TEST(VectorSum, AgreesWithReferenceLoopAtEveryLength) {
   for (const SumCase& sc : kSumCases) {
-    for (int n : kLengths) {
+    for (int n : kVectorLengths) {
       const std::string what = std::string(sc.name) + " n=" + std::to_string(n);
       const Arrays s(n);
       const double got = sc.kernel(s);
@@ -320,9 +322,9 @@ struct Strided {
   double* p;
   Strided(int s, int n, double seed) {
     const int64_t span = n > 0 ? int64_t{std::abs(s)} * (n - 1) + 1 : 0;
-    v.assign(span + 2 * kGuards, kGuard);
-    for (int64_t k = 0; k < span; ++k) v[kGuards + k] = std::cos(0.9 * k + seed) - 0.25;
-    p = v.data() + kGuards + (s < 0 && n > 0 ? span - 1 : 0);
+    v.assign(span + 2 * kVectorGuards, kVectorGuard);
+    for (int64_t k = 0; k < span; ++k) v[kVectorGuards + k] = std::cos(0.9 * k + seed) - 0.25;
+    p = v.data() + kVectorGuards + (s < 0 && n > 0 ? span - 1 : 0);
   }
 };
 
@@ -330,7 +332,7 @@ TEST(VectorStride, AgreesWithReferenceLoop) {
   const int strides[][2] = {{1, 1}, {2, 3}, {0, 1}, {1, 0}, {-1, 2}, {-2, -1}, {3, -2}, {0, 0}};
   for (const auto& st : strides) {
     const int sa = st[0], sb = st[1];
-    for (int n : kLengths) {
+    for (int n : kVectorLengths) {
       const std::string what =
           "sa=" + std::to_string(sa) + " sb=" + std::to_string(sb) + " n=" + std::to_string(n);
       {
@@ -361,11 +363,11 @@ TEST(VectorStride, AgreesWithReferenceLoop) {
 }
 
 TEST(VectorStride, ZeroDestinationStrideAccumulatesIntoFirstElement) {
-  double a[2] = {1.0, kGuard};
+  double a[2] = {1.0, kVectorGuard};
   const double b[9] = {1, -9, -9, 2, -9, -9, 4, -9, -9};
   qv::addn(a, b, 0, 3, 3, 0.5);  // 1 + 0.5 (1 + 2 + 4)
   EXPECT_EQ(a[0], 4.5);
-  EXPECT_EQ(a[1], kGuard);
+  EXPECT_EQ(a[1], kVectorGuard);
 }
 
 TEST(VectorStride, NegativeStrideReversesAndZeroSourceStrideBroadcasts) {
@@ -384,18 +386,18 @@ TEST(VectorStride, NegativeStrideReversesAndZeroSourceStrideBroadcasts) {
 
 TEST(VectorScale, ZeroFactorClearsNanAndInfinityToPositiveZero) {
   for (double zero : {0.0, -0.0}) {
-    double a[6] = {kNaN, kInf, -kInf, -3.0, 2.0, kGuard};
+    double a[6] = {kNaN, kInf, -kInf, -3.0, 2.0, kVectorGuard};
     qv::scale(a, 5, zero);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(bits(a[k]), bits(0.0)) << "slot " << k;
-    EXPECT_EQ(a[5], kGuard);
+    EXPECT_EQ(a[5], kVectorGuard);
   }
 }
 
 TEST(VectorScale, NanFactorGivesNan) {
-  double a[4] = {0.0, 1.0, -kInf, kGuard};
+  double a[4] = {0.0, 1.0, -kInf, kVectorGuard};
   qv::scale(a, 3, kNaN);
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(a[k])) << "slot " << k;
-  EXPECT_EQ(a[3], kGuard);
+  EXPECT_EQ(a[3], kVectorGuard);
 }
 
 TEST(VectorScale, ComplexUnitLeavesNanUntouchedAndZeroClears) {
@@ -403,7 +405,7 @@ TEST(VectorScale, ComplexUnitLeavesNanUntouchedAndZeroClears) {
   double a[7];
   auto reset = [&] {
     for (int k = 0; k < 6; ++k) a[k] = start[k];
-    a[6] = kGuard;
+    a[6] = kVectorGuard;
   };
   reset();
   qv::cscale(a, 3, 1.0, 0.0);
@@ -414,7 +416,7 @@ TEST(VectorScale, ComplexUnitLeavesNanUntouchedAndZeroClears) {
     reset();
     qv::cscale(a, 3, z[0], z[1]);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(bits(a[k]), bits(0.0)) << "slot " << k;
-    EXPECT_EQ(a[6], kGuard);
+    EXPECT_EQ(a[6], kVectorGuard);
   }
 }
 
@@ -430,7 +432,7 @@ TEST(VectorComplex, ConjugateFlipsOnlyTheSignBitAndTwiceRestoresEveryBit) {
   const double start[10] = {1.0, 0.0, -2.0, -0.0, 3.0, nan_payload, snan, snan, 5.0, -kInf};
   double a[11];
   for (int k = 0; k < 10; ++k) a[k] = start[k];
-  a[10] = kGuard;
+  a[10] = kVectorGuard;
   qv::cconj(a, 5);
   for (int k = 0; k < 10; ++k) {
     const uint64_t flip = (k % 2 == 1) ? uint64_t{1} << 63 : 0;
@@ -439,7 +441,7 @@ TEST(VectorComplex, ConjugateFlipsOnlyTheSignBitAndTwiceRestoresEveryBit) {
   EXPECT_TRUE(std::signbit(a[1]));  // +0 became -0
   qv::cconj(a, 5);
   for (int k = 0; k < 10; ++k) EXPECT_EQ(bits(a[k]), bits(start[k])) << "slot " << k;
-  EXPECT_EQ(a[10], kGuard);
+  EXPECT_EQ(a[10], kVectorGuard);
 }
 
 TEST(VectorComplex, DotConjugatesFirstArgument) {
@@ -469,14 +471,14 @@ TEST(VectorComplex, AddAndRealProductsByHand) {
 
 TEST(VectorComplex, RealToComplexInPlaceAndBack) {
   for (int n : {1, 4, 5}) {
-    std::vector<double> v(2 * n + 1, kGuard);
+    std::vector<double> v(2 * n + 1, kVectorGuard);
     for (int k = 0; k < n; ++k) v[k] = 10.0 + k;
     qv::crcopy(v.data(), v.data(), n);
     for (int k = 0; k < n; ++k) {
       EXPECT_EQ(v[2 * k], 10.0 + k) << "n=" << n << " k=" << k;
       EXPECT_EQ(bits(v[2 * k + 1]), bits(0.0)) << "n=" << n << " k=" << k;
     }
-    EXPECT_EQ(v[2 * n], kGuard);
+    EXPECT_EQ(v[2 * n], kVectorGuard);
     qv::rccopy(v.data(), v.data(), n);
     for (int k = 0; k < n; ++k) EXPECT_EQ(v[k], 10.0 + k) << "n=" << n << " k=" << k;
   }
@@ -486,11 +488,11 @@ TEST(VectorCopy, ShiftsDownInsideOneArray) {
   for (int n : {1, 2, 5, 8, 13}) {
     std::vector<double> a(n + 1);
     for (int k = 0; k < n; ++k) a[k] = k;
-    a[n] = kGuard;
+    a[n] = kVectorGuard;
     qv::copy(a.data(), a.data() + 1, n - 1);
     for (int k = 0; k + 1 < n; ++k) EXPECT_EQ(a[k], k + 1.0) << "n=" << n;
     EXPECT_EQ(a[n - 1], n - 1.0) << "n=" << n;  // the last element stays
-    EXPECT_EQ(a[n], kGuard);
+    EXPECT_EQ(a[n], kVectorGuard);
   }
   std::vector<double> c(12);
   for (int k = 0; k < 12; ++k) c[k] = k;
@@ -528,23 +530,23 @@ TEST(VectorAdd, ZeroFactorStillReadsSource) {
 TEST(VectorDivide, NullNumeratorAndZeroDenominatorGiveInfinity) {
   const double x = 0.5;
   const double d[3] = {-0.5, 1.5, -0.5};
-  double c[4] = {0, 0, 0, kGuard};
+  double c[4] = {0, 0, 0, kVectorGuard};
   qv::divn(c, nullptr, d, 3, x);
   EXPECT_EQ(c[0], kInf);
   EXPECT_EQ(c[1], 0.5);
   EXPECT_EQ(c[2], kInf);
-  EXPECT_EQ(c[3], kGuard);
+  EXPECT_EQ(c[3], kVectorGuard);
 }
 
 TEST(VectorGather, ScatterKeepsLastAndScatterAddAccumulates) {
   const double b[6] = {1.0, 2.0, 4.0, 8.0, 16.0, 32.0};
   const int32_t p[6] = {2, 0, 2, 2, 0, 1};
-  double a[4] = {0.0, 0.0, 0.0, kGuard};
+  double a[4] = {0.0, 0.0, 0.0, kVectorGuard};
   qv::ai1mov(a, b, p, 6);
-  EXPECT_EQ(std::vector<double>(a, a + 4), (std::vector<double>{16.0, 32.0, 8.0, kGuard}));
-  double s[4] = {0.5, 0.5, 0.5, kGuard};
+  EXPECT_EQ(std::vector<double>(a, a + 4), (std::vector<double>{16.0, 32.0, 8.0, kVectorGuard}));
+  double s[4] = {0.5, 0.5, 0.5, kVectorGuard};
   qv::addi(s, b, p, 6, 2.0);  // slot 0: 2 (2 + 16); slot 1: 2 * 32; slot 2: 2 (1 + 4 + 8)
-  EXPECT_EQ(std::vector<double>(s, s + 4), (std::vector<double>{36.5, 64.5, 26.5, kGuard}));
+  EXPECT_EQ(std::vector<double>(s, s + 4), (std::vector<double>{36.5, 64.5, 26.5, kVectorGuard}));
   double g[6];
   qv::aicopy(g, b, p, 6);
   EXPECT_EQ(std::vector<double>(g, g + 6), (std::vector<double>{4.0, 1.0, 4.0, 4.0, 1.0, 2.0}));
@@ -557,15 +559,15 @@ TEST(VectorGather, RowsMoveWholeThroughTheIndexList) {
   const double b[6] = {1, 2, 3, 4, 5, 6};  // three rows of two
   const int32_t p[3] = {2, 0, 2};
   double g[7];
-  g[6] = kGuard;
+  g[6] = kVectorGuard;
   qv::animov(g, b, p, 2, 3);
-  EXPECT_EQ(std::vector<double>(g, g + 7), (std::vector<double>{5, 6, 1, 2, 5, 6, kGuard}));
-  double s[7] = {0, 0, 0, 0, 0, 0, kGuard};
+  EXPECT_EQ(std::vector<double>(g, g + 7), (std::vector<double>{5, 6, 1, 2, 5, 6, kVectorGuard}));
+  double s[7] = {0, 0, 0, 0, 0, 0, kVectorGuard};
   qv::ainmov(s, b, p, 2, 3);  // row 2 receives source rows 0 then 2: the last stays
-  EXPECT_EQ(std::vector<double>(s, s + 7), (std::vector<double>{3, 4, 0, 0, 5, 6, kGuard}));
+  EXPECT_EQ(std::vector<double>(s, s + 7), (std::vector<double>{3, 4, 0, 0, 5, 6, kVectorGuard}));
   qv::ainmov(s, b, p, 0, 3);  // empty rows move nothing
   qv::animov(s, b, p, 2, 0);
-  EXPECT_EQ(std::vector<double>(s, s + 7), (std::vector<double>{3, 4, 0, 0, 5, 6, kGuard}));
+  EXPECT_EQ(std::vector<double>(s, s + 7), (std::vector<double>{3, 4, 0, 0, 5, 6, kVectorGuard}));
 }
 
 TEST(VectorSum, ClosedForms) {
