@@ -25,7 +25,7 @@
 namespace qv {
 namespace {
 
-FunctionalDescriptor functional(const char* name) {
+FunctionalDescriptor functional_grid_build(const char* name) {
   bool known = false;
   const FunctionalDescriptor f = test::named_functional(name, &known);
   EXPECT_TRUE(known) << name;
@@ -148,7 +148,7 @@ TEST_F(GridBuild, FittedConstructionWeightsAndIntegrals) {
   for (const auto& atoms : {test::water(), test::benzene()}) {
     load(atoms, 1e-8, 1e-5, -1, 64);
     for (int i = 0; i < grid_->natom; ++i) EXPECT_EQ(grid_->nr[i], 64 + (atoms[i].z == 1 ? 56 : 64));
-    gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional("S"), 1, 1);
+    gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("S"), 1, 1);
     check_counts(grid_);
     for (int s = 0; s < grid_->nshell; ++s) EXPECT_LE(grid_->shell[0][2 * s + 1], grid_->shell[0][2 * s]);
     int top = 0;
@@ -184,7 +184,7 @@ TEST_F(GridBuild, FittedConstructionWeightsAndIntegrals) {
 TEST_F(GridBuild, FittedAtomPartition) {
   for (const auto& atoms : {test::benzene(), test::water()}) {
     load(atoms, 1e-8, 1e-5, 0, 64);
-    gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional("S"), 1, 1);
+    gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("S"), 1, 1);
     check_counts(grid_);
     for (int s = 0; s < grid_->nshell; ++s) EXPECT_LE(grid_->shell[0][2 * s + 1], grid_->shell[0][2 * s]);
     if (atoms.size() > 3) {
@@ -219,7 +219,7 @@ TEST_F(GridBuild, OrbitalConstructionAndPartitions) {
       }
   }
   testing::internal::CaptureStdout();
-  gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional("S"));
+  gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional_grid_build("S"));
   const std::string text = testing::internal::GetCapturedStdout();
   EXPECT_NE(text.find(" ns =   26: nr ="), std::string::npos) << text;
   check_counts(grid_);
@@ -227,7 +227,7 @@ TEST_F(GridBuild, OrbitalConstructionAndPartitions) {
   // Restricted and unrestricted with equal matrices choose the same sizes.
   std::vector<int32_t> sizes(grid_->shell[0], grid_->shell[0] + 2 * grid_->nshell);
   testing::internal::CaptureStdout();
-  gridKbb(basis_, grid_, D.data(), D.data(), 0, 1, functional("S"));
+  gridKbb(basis_, grid_, D.data(), D.data(), 0, 1, functional_grid_build("S"));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::vector<int32_t>(grid_->shell[0], grid_->shell[0] + 2 * grid_->nshell), sizes);
   // Weights for the analytic partition and for Becke's cells of order 4, each
@@ -235,7 +235,7 @@ TEST_F(GridBuild, OrbitalConstructionAndPartitions) {
   for (int type : {-1, 4}) {
     grid_->type = type;
     testing::internal::CaptureStdout();
-    gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional("S"));
+    gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional_grid_build("S"));
     testing::internal::GetCapturedStdout();
     std::vector<double> W(grid_->ngrid[0]), X(3 * grid_->ngrid[0]);
     std::vector<int32_t> owner(grid_->ngrid[0]);
@@ -317,7 +317,7 @@ TEST_F(GridBuild, RotationLeavesIntegralsAndCountsUnchanged) {
   double integral[2];
   for (int pass = 0; pass < 2; ++pass) {
     load(pass == 0 ? test::benzene() : test::moved(test::benzene(), R, shift));
-    gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional("S"), 1, 1);
+    gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("S"), 1, 1);
     counts[pass].assign(grid_->natpt, grid_->natpt + 2 * grid_->natom);
     std::vector<double> W(grid_->ngrid[0]), X(3 * grid_->ngrid[0]);
     gridWa(mol_, fit_, grid_, W.data(), X.data(), atd_.data(), 1);
@@ -332,22 +332,22 @@ TEST_F(GridBuild, RotationLeavesIntegralsAndCountsUnchanged) {
 TEST_F(GridBuild, ZeroDensityAndNonlocalCopy) {
   load(test::water());
   std::vector<double> zero(fit_->nbf, 0.0);
-  gridKa(mol_, fit_, grid_, zero.data(), zero.data(), atd_.data(), functional("S"), 1, 1);
+  gridKa(mol_, fit_, grid_, zero.data(), zero.data(), atd_.data(), functional_grid_build("S"), 1, 1);
   EXPECT_EQ(grid_->ngrid[0], 26 * grid_->nshell);
   EXPECT_EQ(grid_->ngrid[1], 26 * grid_->nshell);
   EXPECT_EQ(grid_->maxdeg[0], 7);
   EXPECT_EQ(grid_->maxdeg[1], 7);
   // With use43 the functional's own forms, nonlocal part included, are
   // replaced by Slater exchange: the same sizes as for Slater itself.
-  gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional("S"), 1, 1);
+  gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("S"), 1, 1);
   const std::vector<int32_t> slater(grid_->shell[0], grid_->shell[0] + 2 * grid_->nshell);
-  FunctionalDescriptor vv = functional("PBE");
+  FunctionalDescriptor vv = functional_grid_build("PBE");
   vv.c6_type = 1;  // a nonlocal (VV) variant the point evaluator would refuse
   gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), vv, 1, 1);
   EXPECT_EQ(std::vector<int32_t>(grid_->shell[0], grid_->shell[0] + 2 * grid_->nshell), slater);
   // Without use43 a gradient-corrected functional decides.
   grid_->use43 = 0;
-  gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional("B"), 1, 1);
+  gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("B"), 1, 1);
   check_counts(grid_);
 }
 
@@ -358,7 +358,7 @@ TEST_F(GridBuildDeath, AccuracyOutsideZeroToOne) {
   std::vector<double> W(grid_->ngrid[0]);
   QV_EXPECT_STOP(gridWa(mol_, fit_, grid_, W.data(), nullptr, atd_.data(), 1),
                  "gridWa: grid accuracy 4096 \\(entry 1\\) must lie between 0 and 1");
-  QV_EXPECT_STOP(gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional("S"), 1, 1),
+  QV_EXPECT_STOP(gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("S"), 1, 1),
                  "gridKa: grid accuracy 4096");
   grid_->accuracy[0] = 1.0;
   QV_EXPECT_STOP(gridWbb(W.data(), nullptr, nullptr, basis_, grid_, 1), "gridWbb: grid accuracy 1 \\(entry 1\\)");

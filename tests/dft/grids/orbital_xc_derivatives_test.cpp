@@ -22,7 +22,7 @@
 namespace qv {
 namespace {
 
-FunctionalDescriptor functional(const char* name) {
+FunctionalDescriptor functional_orbital_xc_derivatives(const char* name) {
   bool known = false;
   const FunctionalDescriptor f = test::named_functional(name, &known);
   EXPECT_TRUE(known) << name;
@@ -62,7 +62,7 @@ class OrbitalXcDerivatives : public testing::TestWithParam<int> {
       b->occ[0] = a == 0 ? 2.0 : 1.0;
     }
     testing::internal::CaptureStdout();
-    gridKbb(basis_, grid_, Da_.data(), Da_.data(), 1, 2, functional("S"));
+    gridKbb(basis_, grid_, Da_.data(), Da_.data(), 1, 2, functional_orbital_xc_derivatives("S"));
     testing::internal::GetCapturedStdout();
     // Functions and neighbour lists cut off far below what the differences
     // resolve: a cut-off that moves with the atoms is a step in the energy.
@@ -111,7 +111,7 @@ double largest(const std::vector<double>& v) {
 
 TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
   for (const char* name : {"VWN", "PBE"}) {
-    const FunctionalDescriptor f = functional(name);
+    const FunctionalDescriptor f = functional_orbital_xc_derivatives(name);
     for (int restricted : {1, 0}) {
       std::vector<double> g(N3_, 0.0);
       gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted);
@@ -131,7 +131,7 @@ TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
 }
 
 TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
-  const FunctionalDescriptor f = functional("PBE");
+  const FunctionalDescriptor f = functional_orbital_xc_derivatives("PBE");
   std::vector<double> Fx(N3_ * h_, 0.0), H(N3_ * (N3_ + 1) / 2, 0.0);
   gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1);
   const std::vector<double> fd = central(

@@ -19,7 +19,7 @@
 namespace qv {
 namespace {
 
-FunctionalDescriptor functional(const char* name) {
+FunctionalDescriptor functional_orbital_xc_terms(const char* name) {
   FunctionalDescriptor f{};
   f.zero[0] = 7.62939453125e-06;
   f.rho_floor = kRhoFloor;
@@ -51,7 +51,7 @@ class OrbitalXcTerms : public testing::Test {
     X_ = test::density_matrix(nbf_, 3, 11, 40.0);
     Y_ = test::density_matrix(nbf_, 3, 13, 40.0);
     testing::internal::CaptureStdout();
-    gridKbb(basis_, grid_, Da_.data(), Da_.data(), 1, 2, functional("S"));
+    gridKbb(basis_, grid_, Da_.data(), Da_.data(), 1, 2, functional_orbital_xc_terms("S"));
     testing::internal::GetCapturedStdout();
     W_.resize(grid_->ngrid[0]);
     gridWbb(W_.data(), nullptr, nullptr, basis_, grid_, 1);
@@ -72,7 +72,7 @@ class OrbitalXcTerms : public testing::Test {
 TEST_F(OrbitalXcTerms, EnergiesAndKernelTermsAgainstDifferences) {
   const double eps = 1e-4;
   for (const char* name : {"VWN", "PBE"}) {
-    const FunctionalDescriptor f = functional(name);
+    const FunctionalDescriptor f = functional_orbital_xc_terms(name);
     // Energies and potentials: those of gridFbb.
     std::vector<double> Fa(h_), Fb(h_), Ga(h_), Gb(h_);
     double Ex, Ec, e[3];
@@ -160,7 +160,7 @@ TEST(ExchangeOfTheKineticEnergyDensity, ClosedFormDerivativesAndGuards) {
 
 TEST_F(OrbitalXcTerms, ParametrisedPotentialAndItsParameterDerivatives) {
   for (const char* name : {"VT2", "VGGA"}) {
-    FunctionalDescriptor f = functional(name);
+    FunctionalDescriptor f = functional_orbital_xc_terms(name);
     const int npar = f.nvgga;
     ASSERT_GT(npar, 0);
     for (int k = 0; k < npar; ++k) f.p[k] = 0.3 + 0.1 * k;

@@ -24,7 +24,7 @@ namespace {
 
 // tiny: no small-density damping (closed forms and finite differences see
 // the bare functional).
-FunctionalDescriptor functional(const char* name, bool tiny = false) {
+FunctionalDescriptor functional_orbital_xc(const char* name, bool tiny = false) {
   FunctionalDescriptor f{};
   f.zero[0] = tiny ? 1e-30 : 7.62939453125e-06;  // 2^-17
   f.rho_floor = kRhoFloor;
@@ -60,7 +60,7 @@ class OrbitalXc : public testing::Test {
     h_ = nbf_ * (nbf_ + 1) / 2;
     D_ = test::density_matrix(nbf_, 5, 7, 4.0);
     testing::internal::CaptureStdout();
-    gridKbb(basis_, grid_, D_.data(), D_.data(), 1, 2, functional("S"));
+    gridKbb(basis_, grid_, D_.data(), D_.data(), 1, 2, functional_orbital_xc("S"));
     testing::internal::GetCapturedStdout();
     W_.resize(grid_->ngrid[0]);
     gridWbb(W_.data(), nullptr, nullptr, basis_, grid_, 1);
@@ -106,7 +106,7 @@ TEST_F(OrbitalXc, SlaterExchangeOfAGaussianAgainstItsClosedForm) {
       if (index[k] == f) N = v[k];
     const double closed = -0.75 * std::cbrt(3.0 / std::numbers::pi) * std::cbrt(16.0) *
                           std::pow(0.8 * N * N, 4.0 / 3.0) * std::pow(3.0 * std::numbers::pi / (8.0 * a), 1.5);
-    const double e = energy(functional("S", true), D, D, 1);
+    const double e = energy(functional_orbital_xc("S", true), D, D, 1);
     EXPECT_NEAR(e, closed, 1e-8 * std::fabs(closed)) << "exponent " << a;
   }
 }
@@ -116,7 +116,7 @@ TEST_F(OrbitalXc, EnergyChangeIsTheTraceWithTheMatrix) {
   const std::vector<double> X = test::density_matrix(nbf_, 3, 11, 40.0), Y = test::density_matrix(nbf_, 4, 23, 50.0);
   const std::vector<double> Db = test::density_matrix(nbf_, 4, 31, 5.0);
   for (const char* name : {"S", "VWN", "PBE", "BLYP"}) {
-    const FunctionalDescriptor f = functional(name, true);
+    const FunctionalDescriptor f = functional_orbital_xc(name, true);
     std::vector<double> Fa, Fb, Ga, Gb;
     // Restricted: both spins change, dE = 2 tr(F dD).
     energy(f, D_, D_, 1, &Fa);
@@ -160,7 +160,7 @@ TEST_F(OrbitalXc, ResponseIsTheDerivativeOfTheMatrix) {
   std::copy(X.begin(), X.end(), E1.begin() + h_);
   const double eps = 1e-4;
   for (const char* name : {"S", "VWN", "PBE"}) {
-    const FunctionalDescriptor f = functional(name, true);
+    const FunctionalDescriptor f = functional_orbital_xc(name, true);
     for (int restricted : {1, 0}) {
       std::vector<double> F1a(n * h_, 0.0), F1b(n * h_, 0.0);
       gridF1bb(F1a.data(), restricted ? F1a.data() : F1b.data(), D1.data(), restricted ? D1.data() : E1.data(),
@@ -207,7 +207,7 @@ TEST_F(OrbitalXc, RotationLeavesTheEnergyAndTurnsTheGradient) {
   double R[9];
   test::rotation(R, axis, 0.7);
   const double shift[3] = {0.3, -0.2, 0.1};
-  const FunctionalDescriptor f = functional("PBE");
+  const FunctionalDescriptor f = functional_orbital_xc("PBE");
   double E[2];
   std::vector<double> G[2];
   for (int turn = 0; turn < 2; ++turn) {
@@ -227,7 +227,7 @@ TEST_F(OrbitalXc, RotationLeavesTheEnergyAndTurnsTheGradient) {
       for (size_t j = 0; j <= i; ++j) D[s[i] * (s[i] + 1) / 2 + s[j]] = i == j ? 0.4 : 0.05;
     // The sphere sizes chosen on this density, the same in both orientations.
     testing::internal::CaptureStdout();
-    gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional("S"));
+    gridKbb(basis_, grid_, D.data(), D.data(), 1, 2, functional_orbital_xc("S"));
     testing::internal::GetCapturedStdout();
     W_.resize(grid_->ngrid[0]);
     gridWbb(W_.data(), nullptr, nullptr, basis_, grid_, 1);
@@ -251,7 +251,7 @@ class OrbitalXcDeath : public OrbitalXc {};
 
 TEST_F(OrbitalXcDeath, FunctionalsOutsideTheGradientLevels) {
   load({{1, 0.0, 0.0, 0.0}}, 1e-6, 0);
-  FunctionalDescriptor f = functional("S");
+  FunctionalDescriptor f = functional_orbital_xc("S");
   f.level = 2;
   std::vector<double> F(h_);
   double e[3];

@@ -18,9 +18,9 @@
 namespace qv {
 namespace {
 
-constexpr double kH = 1e-4;
+constexpr double kHPartition = 1e-4;
 
-double relative(double a, double b) { return std::fabs(a - b) / (1e-3 + std::fabs(b)); }
+double relative_partition(double a, double b) { return std::fabs(a - b) / (1e-3 + std::fabs(b)); }
 
 TEST(GridParameters, ClosedValues) {
   double out[2], x;
@@ -173,15 +173,15 @@ TEST_F(Partition, AnalyticDerivatives) {
       for (int col = 0; col < n; ++col) {
         if (col / 3 == own) continue;
         double wp, wm, gp[n], gm[n];
-        mol_->xyz[col] += kH;
+        mol_->xyz[col] += kHPartition;
         eval(&wp, gp, nullptr, 1);
-        mol_->xyz[col] -= 2 * kH;
+        mol_->xyz[col] -= 2 * kHPartition;
         eval(&wm, gm, nullptr, 1);
-        mol_->xyz[col] += kH;
-        EXPECT_LT(relative(g[col], (wp - wm) / (2 * kH)), 1e-6) << which << " own " << own << " " << col;
+        mol_->xyz[col] += kHPartition;
+        EXPECT_LT(relative_partition(g[col], (wp - wm) / (2 * kHPartition)), 1e-6) << which << " own " << own << " " << col;
         for (int row = col; row < n; ++row) {
           if (row / 3 == own) continue;
-          EXPECT_LT(relative(H[row * n + col], (gp[row] - gm[row]) / (2 * kH)), 1e-6)
+          EXPECT_LT(relative_partition(H[row * n + col], (gp[row] - gm[row]) / (2 * kHPartition)), 1e-6)
               << which << " own " << own << " H(" << row << "," << col << ")";
         }
       }

@@ -20,7 +20,7 @@ namespace qv {
 namespace {
 
 constexpr int32_t kAll[4] = {0, 1, 2, -1};
-constexpr double kH = 1e-4;
+constexpr double kHPointKernels = 1e-4;
 
 class PointKernels : public testing::Test {
  protected:
@@ -106,18 +106,18 @@ TEST_F(PointKernels, DensityAndItsCartesianDerivatives) {
                                {{4, 5, 7}, {5, 6, 8}, {7, 8, 9}}};
     for (int a = 0; a < 3; ++a) {
       double Pp[3] = {P[0], P[1], P[2]}, Pm[3] = {P[0], P[1], P[2]};
-      Pp[a] += kH;
-      Pm[a] -= kH;
+      Pp[a] += kHPointKernels;
+      Pm[a] -= kHPointKernels;
       double rp, rm, gp[3], gm[3], hp[6], hm[6];
       n = values(basis_, 2, Pp);
       dens2bb(&rp, gp, hp, D_.data(), values_.data(), index_.data(), 10, n);
       n = values(basis_, 2, Pm);
       dens2bb(&rm, gm, hm, D_.data(), values_.data(), index_.data(), 10, n);
-      EXPECT_NEAR(g[a], (rp - rm) / (2 * kH), 1e-7 * (1 + std::fabs(g[a])));
+      EXPECT_NEAR(g[a], (rp - rm) / (2 * kHPointKernels), 1e-7 * (1 + std::fabs(g[a])));
       for (int b = 0; b < 3; ++b) {
-        EXPECT_NEAR(h[hpos[a][b]], (gp[b] - gm[b]) / (2 * kH), 1e-6 * (1 + std::fabs(h[hpos[a][b]])));
+        EXPECT_NEAR(h[hpos[a][b]], (gp[b] - gm[b]) / (2 * kHPointKernels), 1e-6 * (1 + std::fabs(h[hpos[a][b]])));
         for (int c = 0; c <= b; ++c)
-          EXPECT_NEAR(t[tpos[a][b][c]], (hp[hpos[b][c]] - hm[hpos[b][c]]) / (2 * kH), 1e-5 * (1 + std::fabs(t[tpos[a][b][c]])));
+          EXPECT_NEAR(t[tpos[a][b][c]], (hp[hpos[b][c]] - hm[hpos[b][c]]) / (2 * kHPointKernels), 1e-5 * (1 + std::fabs(t[tpos[a][b][c]])));
       }
     }
   }
@@ -145,22 +145,22 @@ TEST_F(PointKernels, DensityNuclearDerivatives) {
       for (int a = 0; a < 3; ++a) {
         double op[4], om[4];
         std::vector<double> p1(8 * 3 * L), m1(8 * 3 * L);
-        shift_atom(mol_, j, a, kH);
+        shift_atom(mol_, j, a, kHPointKernels);
         n = values(basis_, 2, P);
         grid_D1bbxNN(op, p1.data(), D_.data(), values_.data(), index_.data(), offs_, 10, n, L);
-        shift_atom(mol_, j, a, -2 * kH);
+        shift_atom(mol_, j, a, -2 * kHPointKernels);
         n = values(basis_, 2, P);
         grid_D1bbxNN(om, m1.data(), D_.data(), values_.data(), index_.data(), offs_, 10, n, L);
-        shift_atom(mol_, j, a, kH);
+        shift_atom(mol_, j, a, kHPointKernels);
         const double* b = d1.data() + 8 * (3 * j + a);
-        for (int s = 0; s < 4; ++s) EXPECT_NEAR(b[s], (op[s] - om[s]) / (2 * kH), 1e-6 * (1 + std::fabs(b[s])));
+        for (int s = 0; s < 4; ++s) EXPECT_NEAR(b[s], (op[s] - om[s]) / (2 * kHPointKernels), 1e-6 * (1 + std::fabs(b[s])));
         // Second derivatives: row (j, a) against the first derivatives of the
         // other coordinates; only blocks with column atom <= j are written.
         for (int k = 0; k <= j; ++k)
           for (int c = 0; c < 3; ++c) {
             const double* e = d2.data() + 8 * ((3 * j + a) * 3 * L + 3 * k + c);
             for (int s = 0; s < 4; ++s) {
-              const double fd = (p1[8 * (3 * k + c) + s] - m1[8 * (3 * k + c) + s]) / (2 * kH);
+              const double fd = (p1[8 * (3 * k + c) + s] - m1[8 * (3 * k + c) + s]) / (2 * kHPointKernels);
               EXPECT_NEAR(e[s], fd, 1e-5 * (1 + std::fabs(fd))) << j << a << k << c << s;
             }
           }
@@ -241,19 +241,19 @@ TEST_F(PointKernels, PotentialNuclearDerivatives) {
         for (int d = 0; d < 3; ++d) {
           std::vector<double> Fp(packed, 0.0), Fm(packed, 0.0);
           for (int sign : {1, -1}) {
-            shift_atom(mol_, a, d, sign * kH);
-            if (a == own) P[d] += sign * kH;
+            shift_atom(mol_, a, d, sign * kHPointKernels);
+            if (a == own) P[d] += sign * kHPointKernels;
             n = values(basis_, 1, P);
             std::vector<double>& F = sign > 0 ? Fp : Fm;
             if (order == 0)
               grid_V0bbNN(F.data(), v, values_.data(), index_.data(), 4, n, w);
             else
               grid_V1bbNN(F.data(), v, values_.data(), index_.data(), 4, n, w);
-            shift_atom(mol_, a, d, -sign * kH);
-            if (a == own) P[d] -= sign * kH;
+            shift_atom(mol_, a, d, -sign * kHPointKernels);
+            if (a == own) P[d] -= sign * kHPointKernels;
           }
           for (int64_t e = 0; e < packed; ++e) {
-            const double fd = (Fp[e] - Fm[e]) / (2 * kH);
+            const double fd = (Fp[e] - Fm[e]) / (2 * kHPointKernels);
             EXPECT_NEAR(Fx[(3 * a + d) * packed + e], fd, 1e-6 * (1 + std::fabs(fd))) << order << own << a << d << e;
           }
         }
@@ -287,21 +287,21 @@ TEST_F(PointKernels, FittedDensityKernels) {
       for (int a = 0; a < 3; ++a) {
         std::vector<double> p1(8 * 3 * L), m1(8 * 3 * L);
         double op[4], om[4];
-        shift_atom(mol_, j, a, kH);
+        shift_atom(mol_, j, a, kHPointKernels);
         n = values(f, 2, P);
         grid_d1a(op, p1.data(), c_.data(), values_.data(), index_.data(), offs_, 10, L, 1);
-        shift_atom(mol_, j, a, -2 * kH);
+        shift_atom(mol_, j, a, -2 * kHPointKernels);
         n = values(f, 2, P);
         grid_d1a(om, m1.data(), c_.data(), values_.data(), index_.data(), offs_, 10, L, 1);
-        shift_atom(mol_, j, a, kH);
+        shift_atom(mol_, j, a, kHPointKernels);
         for (int s = 0; s < 4; ++s)
-          EXPECT_NEAR(d1[8 * (3 * j + a) + s], (op[s] - om[s]) / (2 * kH), 1e-6 * (1 + std::fabs(op[s])));
+          EXPECT_NEAR(d1[8 * (3 * j + a) + s], (op[s] - om[s]) / (2 * kHPointKernels), 1e-6 * (1 + std::fabs(op[s])));
         for (int k = 0; k <= j; ++k)
           for (int c = 0; c < 3; ++c) {
             if (k == j && c > a) continue;  // the diagonal atom's lower triangle only
             const double* e = d2.data() + 8 * ((3 * j + a) * 3 * L + 3 * k + c);
             for (int s = 0; s < 4; ++s) {
-              const double fd = (p1[8 * (3 * k + c) + s] - m1[8 * (3 * k + c) + s]) / (2 * kH);
+              const double fd = (p1[8 * (3 * k + c) + s] - m1[8 * (3 * k + c) + s]) / (2 * kHPointKernels);
               EXPECT_NEAR(e[s], fd, 1e-5 * (1 + std::fabs(fd)));
             }
           }
@@ -350,18 +350,18 @@ TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
         for (int d = 0; d < 3; ++d) {
           std::vector<double> Vp(nfit, 0.0), Vm(nfit, 0.0);
           for (int sign : {1, -1}) {
-            shift_atom(mol_, a, d, sign * kH);
-            if (a == own) P[d] += sign * kH;
+            shift_atom(mol_, a, d, sign * kHPointKernels);
+            if (a == own) P[d] += sign * kHPointKernels;
             n = values(f, 1, P);
             double vs[4];
-            for (int s = 0; s < 4; ++s) vs[s] = v[s] + sign * kH * dv[8 * (3 * a + d) + s];
-            const double ws = w + sign * kH * dw[3 * a + d];
+            for (int s = 0; s < 4; ++s) vs[s] = v[s] + sign * kHPointKernels * dv[8 * (3 * a + d) + s];
+            const double ws = w + sign * kHPointKernels * dw[3 * a + d];
             grid_v0a(vs, &ws, (sign > 0 ? Vp : Vm).data(), values_.data(), index_.data(), 4, n, flag);
-            shift_atom(mol_, a, d, -sign * kH);
-            if (a == own) P[d] -= sign * kH;
+            shift_atom(mol_, a, d, -sign * kHPointKernels);
+            if (a == own) P[d] -= sign * kHPointKernels;
           }
           for (int m = 0; m < nfit; ++m) {
-            const double fd = (Vp[m] - Vm[m]) / (2 * kH);
+            const double fd = (Vp[m] - Vm[m]) / (2 * kHPointKernels);
             EXPECT_NEAR(q[(3 * a + d) * nfit + m], fd, 1e-7 * (1 + std::fabs(fd))) << flag << own << a << d << m;
           }
         }

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "integrals/auxiliary/boys.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using qv_test::kPi;
 constexpr double kSentinel = 1234.5;
 const double kCoulomb = 2 / std::sqrt(kPi);  // makes G_0 = erf(sqrt(c) R)/R
 

@@ -29,7 +29,7 @@ using boys_reference::kOrders;
 using boys_reference::kPoints;
 using boys_reference::kTable;
 
-constexpr double kSentinel = 12345.678;
+constexpr double kSentinelBoys = 12345.678;
 
 // Largest relative error of Fint with top order m.
 double fint_tolerance(int m) {
@@ -50,7 +50,7 @@ double rel(double x, double ref) { return std::fabs(x - ref) / std::fabs(ref); }
 
 // F_n(T) from Fint with c = 1, e = 1: F[n] / (-2)^n.
 std::vector<double> fint_unscaled(int m, double T) {
-  std::vector<double> F(kOrders, kSentinel);
+  std::vector<double> F(kOrders, kSentinelBoys);
   qv::Fint(F.data(), m, T, 1.0, 1.0);
   for (int n = 0; n <= m; ++n) F[n] /= std::ldexp(n % 2 ? -1.0 : 1.0, n);
   return F;
@@ -138,9 +138,9 @@ TEST(Boys, ScalingAndCoincidentCentres) {
 TEST(Boys, WritesOnlyTheRequestedOrders) {
   for (const double T : {0.3, 50.0, 200.0}) {
     for (const int m : {0, 7, 40}) {
-      std::vector<double> F(kOrders + 2, kSentinel);
+      std::vector<double> F(kOrders + 2, kSentinelBoys);
       qv::Fint(F.data(), m, T, 1.0, 1.0);
-      for (int n = m + 1; n < kOrders + 2; ++n) EXPECT_EQ(F[n], kSentinel) << "T = " << T << ", m = " << m;
+      for (int n = m + 1; n < kOrders + 2; ++n) EXPECT_EQ(F[n], kSentinelBoys) << "T = " << T << ", m = " << m;
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ using qv::kHermRow;
 using qv::kHermTable;
 using Vec = std::array<double, 3>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 void hermite_gaussians(double* L, int n, double x, double P, double p) {
   const double y = std::sqrt(p) * (x - P);
@@ -139,7 +140,7 @@ struct Direct {
   }
 };
 
-const Vec kPoints[] = {{0.3, -0.2, 0.5}, {-0.6, 0.4, 0.1}, {0.9, 0.7, -0.8}};
+const Vec kPointsCartesianAssembly[] = {{0.3, -0.2, 0.5}, {-0.6, 0.4, 0.1}, {0.9, 0.7, -0.8}};
 
 struct Case {
   double a, b;
@@ -158,7 +159,7 @@ const Case kCases[] = {
 // points; `want` returns the ncomp direct values at r.
 template <typename F>
 void check(const char* name, const std::vector<double>& out, int ncomp, int k, int n, const PairSets& s, F want) {
-  for (const Vec& r : kPoints) {
+  for (const Vec& r : kPointsCartesianAssembly) {
     const std::vector<double> w = want(Direct(s, r), r);
     for (int c = 0; c < ncomp; ++c) {
       double size;

@@ -14,6 +14,7 @@
 
 #include "integrals/auxiliary/angular_index.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ using qv::ncart;
 using qv::xyzrot;
 
 constexpr int kL = 6;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 // Storage for degrees 0..L, nb blocks each, filled with fill.
 struct Stack {

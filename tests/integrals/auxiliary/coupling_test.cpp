@@ -18,15 +18,15 @@ namespace {
 using qv::C0LLL;
 using qv::R0MLL;
 
-long double dfact(int n) {  // n!!, (-1)!! = 1
+long double dfact_coupling(int n) {  // n!!, (-1)!! = 1
   long double r = 1.0L;
   for (; n > 1; n -= 2) r *= n;
   return r;
 }
 
-long double sphere_average(int a, int b, int c) {
+long double sphere_average_coupling(int a, int b, int c) {
   if (a % 2 || b % 2 || c % 2) return 0.0L;
-  return dfact(a - 1) * dfact(b - 1) * dfact(c - 1) / dfact(a + b + c + 1);
+  return dfact_coupling(a - 1) * dfact_coupling(b - 1) * dfact_coupling(c - 1) / dfact_coupling(a + b + c + 1);
 }
 
 // G for the sorted-or-not degrees l1, l2, l3 in the layout of C0LLL.
@@ -47,7 +47,7 @@ std::vector<long double> reference_triple(int l1, int l2, int l3) {
     for (int q = 0; q < nc12; ++q) {
       long double s = 0.0L;
       for (int c = 0; c < qv::ncart(l3); ++c)
-        s += C3[p3 + n3 * c] * sphere_average(e12[3 * q] + e3[3 * c], e12[3 * q + 1] + e3[3 * c + 1],
+        s += C3[p3 + n3 * c] * sphere_average_coupling(e12[3 * q] + e3[3 * c], e12[3 * q + 1] + e3[3 * c + 1],
                                               e12[3 * q + 2] + e3[3 * c + 2]);
       M[p3 * nc12 + q] = s;
     }
@@ -179,7 +179,7 @@ long double closed_form_R(int l1, int l2, int k) {
     return r;
   };
   const long double sign = (l1 + k) % 2 ? -1.0L : 1.0L;
-  return sign * dfact(2 * l1 - 1) * dfact(2 * l2 - 1) * std::sqrt(static_cast<long double>((2 * l1 + 1) * (2 * l2 + 1))) *
+  return sign * dfact_coupling(2 * l1 - 1) * dfact_coupling(2 * l2 - 1) * std::sqrt(static_cast<long double>((2 * l1 + 1) * (2 * l2 + 1))) *
          fact(l1 + l2) / std::sqrt(fact(l1 + k) * fact(l1 - k) * fact(l2 + k) * fact(l2 - k));
 }
 

@@ -22,11 +22,11 @@ using qv::kHermBlock;
 using qv::kHermRow;
 using qv::kHermTable;
 
-constexpr double kSentinel = 161803.25;
+constexpr double kSentinelDerivativeTables = 161803.25;
 
 double at(const std::vector<double>& E, int t, int i, int j) { return E[t + kHermRow * i + kHermBlock * j]; }
 
-void hermite_gaussians(double* L, int n, double x, double P, double p) {
+void hermite_gaussians_derivative_tables(double* L, int n, double x, double P, double p) {
   const double y = std::sqrt(p) * (x - P);
   const double g = std::exp(-y * y);
   double hm = 0.0, h = 1.0, s = 1.0;
@@ -59,13 +59,13 @@ double centre_derivative(double y, int i, int n, double e) {
 
 using Member = void (*)(double*, const double*, int, int, double, double);
 
-struct Case {
+struct CaseDerivativeTables {
   const char* name;
   int nI, nJ;
   Member f;
 };
 
-const Case kMembers[] = {
+const CaseDerivativeTables kMembers[] = {
     {"CxxI", 1, 0, [](double* C, const double* E, int li, int lj, double a, double) { qv::CxxI(C, E, li, lj, a); }},
     {"CxxJ", 0, 1, [](double* C, const double* E, int li, int lj, double, double b) { qv::CxxJ(C, E, li, lj, b); }},
     {"CxxII", 2, 0, [](double* C, const double* E, int li, int lj, double a, double) { qv::CxxII(C, E, li, lj, a); }},
@@ -100,15 +100,15 @@ std::vector<double> hermite_table(const Pair& c, int li, int lj, bool poison_zer
 TEST(CentreDerivatives, EveryMemberExpandsTheDifferentiatedProduct) {
   const int li = 4, lj = 3;
   std::vector<double> L(kHermRow);
-  for (const Case& m : kMembers) {
+  for (const CaseDerivativeTables& m : kMembers) {
     for (const Pair& c : kPairs) {
       const std::vector<double> E = hermite_table(c, li + m.nI, lj + m.nJ, true);
-      std::vector<double> C(kHermTable, kSentinel);
+      std::vector<double> C(kHermTable, kSentinelDerivativeTables);
       m.f(C.data(), E.data(), li, lj, c.a, c.b);
       const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p;
       const double pre = std::exp(-c.a * c.b / p * (c.A - c.B) * (c.A - c.B));
       for (double x : {-1.7, -0.3, 0.45, 1.6}) {
-        hermite_gaussians(L.data(), li + lj + 4, x, P, p);
+        hermite_gaussians_derivative_tables(L.data(), li + lj + 4, x, P, p);
         for (int j = 0; j <= lj; ++j)
           for (int i = 0; i <= li; ++i) {
             double sum = 0.0, size = 0.0;
@@ -139,7 +139,7 @@ TEST(CentreDerivatives, FirstOrdersMatchFiniteDifferences) {
     const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p;
     const double pre = std::exp(-c.a * c.b / p * (c.A - c.B) * (c.A - c.B));
     const double x = 0.37;
-    hermite_gaussians(L.data(), li + lj + 4, x, P, p);
+    hermite_gaussians_derivative_tables(L.data(), li + lj + 4, x, P, p);
     for (int j = 0; j <= lj; ++j)
       for (int i = 0; i <= li; ++i) {
         auto f = [&](double A, double B) {
@@ -184,27 +184,27 @@ TEST(CentreDerivatives, TranslationalInvariance) {
 TEST(CentreDerivatives, LowestRowsInClosedForm) {
   const Pair c = kPairs[0];
   const std::vector<double> E = hermite_table(c, 1, 1, false);
-  std::vector<double> C(kHermTable, kSentinel);
+  std::vector<double> C(kHermTable, kSentinelDerivativeTables);
   qv::CxxI(C.data(), E.data(), 0, 0, c.a);
   EXPECT_EQ(at(C, 0, 0, 0), 2 * c.a * at(E, 0, 1, 0));
   EXPECT_EQ(at(C, 1, 0, 0), 2 * c.a * at(E, 1, 1, 0));
   for (int t = 2; t <= 4; ++t) EXPECT_EQ(at(C, t, 0, 0), 0.0);
-  EXPECT_EQ(at(C, 5, 0, 0), kSentinel);
+  EXPECT_EQ(at(C, 5, 0, 0), kSentinelDerivativeTables);
 
-  std::vector<double> D(kHermTable, kSentinel);
+  std::vector<double> D(kHermTable, kSentinelDerivativeTables);
   qv::CxxIJ(D.data(), E.data(), 0, 0, c.a, c.b);
   for (int t = 0; t <= 2; ++t) EXPECT_EQ(at(D, t, 0, 0), 4 * c.a * c.b * at(E, t, 1, 1));
   for (int t = 3; t <= 4; ++t) EXPECT_EQ(at(D, t, 0, 0), 0.0);
-  EXPECT_EQ(at(D, 5, 0, 0), kSentinel);
+  EXPECT_EQ(at(D, 5, 0, 0), kSentinelDerivativeTables);
 }
 
 // Each written row ends with 4 - nI - nJ zeros at t = i + j + 4, and nothing
 // else of the table is touched; the largest rows stay inside their 46 entries.
 TEST(CentreDerivatives, TrailingZerosAndExtent) {
-  for (const Case& m : kMembers) {
+  for (const CaseDerivativeTables& m : kMembers) {
     for (auto [li, lj] : {std::pair{2, 3}, std::pair{22 - m.nI, 19 - m.nJ}, std::pair{19 - m.nI, 22 - m.nJ}}) {
       const std::vector<double> E = hermite_table(kPairs[1], li + m.nI, lj + m.nJ, true);
-      std::vector<double> C(kHermTable, kSentinel);
+      std::vector<double> C(kHermTable, kSentinelDerivativeTables);
       m.f(C.data(), E.data(), li, lj, 0.9, 1.1);
       std::vector<char> written(kHermTable, 0);
       for (int j = 0; j <= lj; ++j)
@@ -219,7 +219,7 @@ TEST(CentreDerivatives, TrailingZerosAndExtent) {
         }
       for (int k = 0; k < kHermTable; ++k)
         if (!written[k]) {
-          ASSERT_EQ(C[k], kSentinel) << m.name << " " << k;
+          ASSERT_EQ(C[k], kSentinelDerivativeTables) << m.name << " " << k;
         }
     }
   }

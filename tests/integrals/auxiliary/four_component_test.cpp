@@ -16,6 +16,7 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -25,9 +26,9 @@ using qv::kHermTable;
 using Vec = std::array<double, 3>;
 using Mat = std::array<Vec, 3>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
-void hermite_gaussians(double* L, int n, double x, double P, double p) {
+void hermite_gaussians_four_component(double* L, int n, double x, double P, double p) {
   const double y = std::sqrt(p) * (x - P);
   const double g = std::exp(-y * y);
   double hm = 0.0, h = 1.0, s = 1.0;
@@ -91,21 +92,21 @@ struct Factor {
   }
 };
 
-Vec cross(const Vec& u, const Vec& w) {
+Vec cross_four_component(const Vec& u, const Vec& w) {
   return {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
 }
 double dot(const Vec& u, const Vec& w) { return u[0] * w[0] + u[1] * w[1] + u[2] * w[2]; }
 // Components z, x, y of a cross product.
 Vec zxy(const Vec& c) { return {c[2], c[0], c[1]}; }
 
-struct PairSets {
+struct PairSetsFourComponent {
   double a, b;
   Vec A, B;
   std::array<int, 3> pi, pj;
   // Tables by derivative counts (nI, nJ).
   std::vector<double> T[3][4][4];
 
-  PairSets(double a_, double b_, Vec A_, Vec B_, std::array<int, 3> pi_, std::array<int, 3> pj_)
+  PairSetsFourComponent(double a_, double b_, Vec A_, Vec B_, std::array<int, 3> pi_, std::array<int, 3> pj_)
       : a(a_), b(b_), A(A_), B(B_), pi(pi_), pj(pj_) {
     const double p = a + b;
     for (int d = 0; d < 3; ++d) {
@@ -136,7 +137,7 @@ struct PairSets {
     double L3[3][kHermRow];
     double R2 = 0.0;
     for (int d = 0; d < 3; ++d) {
-      hermite_gaussians(L3[d], kHermRow - 1, r[d], (a * A[d] + b * B[d]) / p, p);
+      hermite_gaussians_four_component(L3[d], kHermRow - 1, r[d], (a * A[d] + b * B[d]) / p, p);
       R2 += (A[d] - B[d]) * (A[d] - B[d]);
     }
     const int32_t* idx = qv::cartpos_table();
@@ -178,11 +179,11 @@ struct PairSets {
 };
 
 // Reference values of all components of one routine at r.
-std::vector<double> reference(const PairSets& s, const Vec& r, int k) {
+std::vector<double> reference(const PairSetsFourComponent& s, const Vec& r, int k) {
   const Factor I(s.a, s.A, s.pi, r), J(s.b, s.B, s.pj, r);
   std::vector<double> ref;
   if (k == 2) {
-    const Vec c = zxy(cross(I.g, J.g));
+    const Vec c = zxy(cross_four_component(I.g, J.g));
     ref = {I.f * J.f, dot(I.g, J.g), c[0], c[1], c[2]};
   } else if (k == 3) {
     ref.assign(30, 0.0);
@@ -192,7 +193,7 @@ std::vector<double> reference(const PairSets& s, const Vec& r, int k) {
       ref[3 + q] = I.f * J.g[q];
       ref[6 + q] = dot(I.h[q], J.g);
       ref[9 + q] = dot(I.g, hJ);
-      const Vec ci = zxy(cross(I.h[q], J.g)), cj = zxy(cross(I.g, hJ));
+      const Vec ci = zxy(cross_four_component(I.h[q], J.g)), cj = zxy(cross_four_component(I.g, hJ));
       for (int c = 0; c < 3; ++c) {
         ref[6 * (2 + c) + q] = ci[c];
         ref[6 * (2 + c) + 3 + q] = cj[c];
@@ -217,25 +218,25 @@ std::vector<double> reference(const PairSets& s, const Vec& r, int k) {
   return ref;
 }
 
-struct Case {
+struct CaseFourComponent {
   double a, b;
   Vec A, B;
   std::array<int, 3> pi, pj;
 };
-const Case kCases[] = {
+const CaseFourComponent kCasesFourComponent[] = {
     {1.3, 0.7, {0.1, -0.2, 0.3}, {0.6, 0.4, -0.5}, {0, 0, 0}, {0, 0, 0}},
     {0.9, 1.6, {-0.3, 0.2, 0.0}, {0.4, -0.1, 0.5}, {1, 0, 2}, {0, 1, 1}},
     {2.1, 0.5, {0.0, 0.3, -0.4}, {-0.2, 0.1, 0.2}, {2, 1, 0}, {1, 2, 1}},
 };
-const Vec kPoints[] = {{0.2, -0.1, 0.05}, {-0.4, 0.35, 0.3}, {0.7, 0.1, -0.6}};
+const Vec kPointsFourComponent[] = {{0.2, -0.1, 0.05}, {-0.4, 0.35, 0.3}, {0.7, 0.1, -0.6}};
 
 TEST(C4xyz, ExpansionsMatchDifferentiatedProducts) {
   for (int k = 2; k <= 4; ++k)
-    for (const Case& c : kCases) {
-      const PairSets s(c.a, c.b, c.A, c.B, c.pi, c.pj);
+    for (const CaseFourComponent& c : kCasesFourComponent) {
+      const PairSetsFourComponent s(c.a, c.b, c.A, c.B, c.pi, c.pj);
       const std::vector<double> out = s.c4(k);
       const int n = qv::cartoff(s.L() + k + 1);
-      for (const Vec& r : kPoints) {
+      for (const Vec& r : kPointsFourComponent) {
         const std::vector<double> ref = reference(s, r, k);
         for (size_t comp = 0; comp < ref.size(); ++comp) {
           double size = 0.0;
@@ -247,8 +248,8 @@ TEST(C4xyz, ExpansionsMatchDifferentiatedProducts) {
 }
 
 TEST(C4xyz, ReducedModeFormsSpinFreeDerivativesOnly) {
-  const Case& c = kCases[2];
-  const PairSets s(c.a, c.b, c.A, c.B, c.pi, c.pj);
+  const CaseFourComponent& c = kCasesFourComponent[2];
+  const PairSetsFourComponent s(c.a, c.b, c.A, c.B, c.pi, c.pj);
   const std::vector<double> full = s.c4(3), reduced = s.c4(3, true);
   const int n = qv::cartoff(s.L() + 4);
   for (int i = 0; i < 12 * n; ++i) ASSERT_EQ(reduced[i], full[i]) << i;
@@ -256,8 +257,8 @@ TEST(C4xyz, ReducedModeFormsSpinFreeDerivativesOnly) {
 }
 
 TEST(C4xyz, ExchangeOfCentresFlipsTheCrossProduct) {
-  const Case& c = kCases[1];
-  const PairSets s(c.a, c.b, c.A, c.B, c.pi, c.pj);
+  const CaseFourComponent& c = kCasesFourComponent[1];
+  const PairSetsFourComponent s(c.a, c.b, c.A, c.B, c.pi, c.pj);
   const int n = qv::cartoff(s.L() + 3);
   std::vector<double> fwd(5 * n), rev(5 * n);
   auto R = [&](int nI, int nJ, int d) { return s.row(d, nI, nJ); };

@@ -20,18 +20,19 @@
 #include "integrals/auxiliary/pair_frame.hpp"
 #include "integrals/auxiliary/shell_rotation.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using qv::nharm;
 using qv::rotCll;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
-struct Stack {
+struct StackHarmonicRotation {
   std::vector<std::vector<double>> data;
   std::vector<double*> ptr;
-  Stack(int L, int nb, double fill) {
+  StackHarmonicRotation(int L, int nb, double fill) {
     for (int l = 0; l <= L; ++l) data.emplace_back(nb * nharm(l) * nharm(l), fill);
     for (auto& d : data) ptr.push_back(d.data());
   }
@@ -50,7 +51,7 @@ TEST(RotCll, AgreesWithTheGeneralRoute) {
   for (int nd : {0, 1, 2}) {
     const int nb = nd == 0 ? 1 : (nd == 1 ? 4 : 10);
     const std::vector<double> R = random_blocks(g, nb);
-    Stack A(3, nb, kNaN), B(3, nb, kNaN);
+    StackHarmonicRotation A(3, nb, kNaN), B(3, nb, kNaN);
     rotCll(A.ptr.data(), R.data(), 3, nd);
     qv::CLLrot(B.ptr.data(), R.data(), 3, nd);
     for (int l = 0; l <= 3; ++l)
@@ -63,7 +64,7 @@ TEST(RotCll, AgreesWithTheGeneralRoute) {
 TEST(RotCll, RotationAboutZAndSigns) {
   const double t = -1.1;
   const double Rz[9] = {std::cos(t), -std::sin(t), 0, std::sin(t), std::cos(t), 0, 0, 0, 1};
-  Stack H(3, 1, kNaN);
+  StackHarmonicRotation H(3, 1, kNaN);
   rotCll(H.ptr.data(), Rz, 3, 0);
   for (int l = 0; l <= 3; ++l) {
     const int n = nharm(l);
@@ -92,7 +93,7 @@ TEST(RotCll, FrameCarriesHarmonicsOntoZ) {
   const double len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   double A[9];
   qv::Axyz2c(A, r, 0);
-  Stack H(3, 1, kNaN);
+  StackHarmonicRotation H(3, 1, kNaN);
   rotCll(H.ptr.data(), A, 3, 0);
   for (int l = 0; l <= 3; ++l) {
     const int n = nharm(l);
@@ -113,14 +114,14 @@ TEST(RotCll, FrameDerivativesMatchCentralDifferences) {
   const double r[3] = {0.3, -0.8, 0.5}, h = 1e-5;
   double A[90];
   qv::Axyz2c(A, r, 2);
-  Stack H(3, 10, kNaN);
+  StackHarmonicRotation H(3, 10, kNaN);
   rotCll(H.ptr.data(), A, 3, 2);
   for (int c = 0; c < 3; ++c) {
     double rp[3] = {r[0], r[1], r[2]}, rm[3] = {r[0], r[1], r[2]}, Ap[36], Am[36];
     rp[c] += h, rm[c] -= h;
     qv::Axyz2c(Ap, rp, 1);
     qv::Axyz2c(Am, rm, 1);
-    Stack P(3, 4, kNaN), N(3, 4, kNaN);
+    StackHarmonicRotation P(3, 4, kNaN), N(3, 4, kNaN);
     rotCll(P.ptr.data(), Ap, 3, 1);
     rotCll(N.ptr.data(), Am, 3, 1);
     for (int l = 0; l <= 3; ++l) {
@@ -140,7 +141,7 @@ TEST(RotCll, FrameDerivativesMatchCentralDifferences) {
 
 TEST(RotCll, DegreeLimitsAndWhatIsWritten) {
   // L = 0: entry 0 only, R not read.
-  Stack H(1, 10, kNaN);
+  StackHarmonicRotation H(1, 10, kNaN);
   rotCll(H.ptr.data(), nullptr, 0, 2);
   for (int e = 0; e < 10; ++e) EXPECT_EQ(H.ptr[0][e], e == 0 ? 1.0 : 0.0);
   for (double v : H.data[1]) EXPECT_TRUE(std::isnan(v));
@@ -152,13 +153,13 @@ TEST(RotCll, DegreeLimitsAndWhatIsWritten) {
   for (int e = 0; e < 9; ++e) EXPECT_EQ(H.ptr[1][e], R[perm[e]]);
   // L = 5 acts as 3 and leaves entry 4 alone.
   const std::vector<double> R4 = random_blocks(g, 4);
-  Stack A(4, 4, kNaN), B(3, 4, kNaN);
+  StackHarmonicRotation A(4, 4, kNaN), B(3, 4, kNaN);
   rotCll(A.ptr.data(), R4.data(), 5, 1);
   rotCll(B.ptr.data(), R4.data(), 3, 1);
   for (int l = 0; l <= 3; ++l) EXPECT_EQ(A.data[l], B.data[l]);
   for (double v : A.data[4]) EXPECT_TRUE(std::isnan(v));
   // A second call is bit-identical.
-  Stack C(3, 4, 0.0);
+  StackHarmonicRotation C(3, 4, 0.0);
   rotCll(C.ptr.data(), R4.data(), 3, 1);
   for (int l = 0; l <= 3; ++l) EXPECT_EQ(C.data[l], B.data[l]);
 }

@@ -17,12 +17,12 @@ using qv::kHermBlock;
 using qv::kHermRow;
 using qv::kHermTable;
 
-constexpr double kSentinel = 271828.5;
+constexpr double kSentinelHermiteCoefficients = 271828.5;
 
 double& at(std::vector<double>& E, int t, int i, int j) { return E[t + kHermRow * i + kHermBlock * j]; }
 
 // L_t(x) = (d/dP)^t exp(-p (x - P)^2) = p^(t/2) H_t(y) exp(-y^2), y = sqrt(p) (x - P).
-void hermite_gaussians(double* L, int n, double x, double P, double p) {
+void hermite_gaussians_hermite_coefficients(double* L, int n, double x, double P, double p) {
   const double y = std::sqrt(p) * (x - P);
   const double g = std::exp(-y * y);
   double hm = 0.0, h = 1.0, s = 1.0;  // H_(t-1), H_t, p^(t/2)
@@ -35,25 +35,25 @@ void hermite_gaussians(double* L, int n, double x, double P, double p) {
   }
 }
 
-struct Pair {
+struct PairHermiteCoefficients {
   double a, b, A, B;
 };
 
 // Exponents and centres from tight to diffuse, near and far.
-const Pair kPairs[] = {
+const PairHermiteCoefficients kPairsHermiteCoefficients[] = {
     {1.3, 0.7, 0.2, -0.5}, {0.25, 4.0, -1.1, 0.9}, {12.0, 0.09, 0.0, 2.5}, {0.6, 0.6, 0.4, 0.4}, {3.0, 2.0, 1.5, -1.5},
 };
 
 TEST(Xxcoef, ExpansionReproducesTheProductAtSamplePoints) {
   const int li = 7, lj = 6;
-  std::vector<double> E(kHermTable, kSentinel);
+  std::vector<double> E(kHermTable, kSentinelHermiteCoefficients);
   std::vector<double> L(kHermRow);
-  for (const Pair& c : kPairs) {
+  for (const PairHermiteCoefficients& c : kPairsHermiteCoefficients) {
     const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p, mu = c.a * c.b / p;
     qv::xxcoef(E.data(), li, lj, c.A - P, c.B - P, p);
     const double pre = std::exp(-mu * (c.A - c.B) * (c.A - c.B));
     for (double x : {-2.3, -0.7, 0.05, 0.6, 1.9}) {
-      hermite_gaussians(L.data(), li + lj, x, P, p);
+      hermite_gaussians_hermite_coefficients(L.data(), li + lj, x, P, p);
       for (int j = 0; j <= lj; ++j) {
         for (int i = 0; i <= li; ++i) {
           double sum = 0.0, size = 0.0;
@@ -71,16 +71,16 @@ TEST(Xxcoef, ExpansionReproducesTheProductAtSamplePoints) {
 }
 
 TEST(Xxcoef, DegreeZeroWritesOneRowOnly) {
-  std::vector<double> E(kHermTable, kSentinel);
+  std::vector<double> E(kHermTable, kSentinelHermiteCoefficients);
   qv::xxcoef(E.data(), 0, 0, 0.3, -0.4, 1.7);
   const double row[] = {1, 0, 0, 0, 0};
   for (int t = 0; t < 5; ++t) EXPECT_EQ(at(E, t, 0, 0), row[t]);
-  for (int k = 5; k < kHermTable; ++k) ASSERT_EQ(E[k], kSentinel) << k;
+  for (int k = 5; k < kHermTable; ++k) ASSERT_EQ(E[k], kSentinelHermiteCoefficients) << k;
 }
 
 TEST(Xxcoef, RowsOfDegreeOneAndTwoInClosedForm) {
   const double XA = 0.37, XB = -0.81, p = 2.2, h = 1 / (2 * p);
-  std::vector<double> E(kHermTable, kSentinel);
+  std::vector<double> E(kHermTable, kSentinelHermiteCoefficients);
   qv::xxcoef(E.data(), 1, 1, XA, XB, p);
   struct Row {
     int i, j;
@@ -95,7 +95,7 @@ TEST(Xxcoef, RowsOfDegreeOneAndTwoInClosedForm) {
     const int n = static_cast<int>(r.t.size());
     for (int t = 0; t < n; ++t) EXPECT_NEAR(at(E, t, r.i, r.j), r.t[t], 1e-15) << r.i << r.j << t;
     for (int t = n; t < n + 4; ++t) EXPECT_EQ(at(E, t, r.i, r.j), 0.0);
-    EXPECT_EQ(at(E, n + 4, r.i, r.j), kSentinel);
+    EXPECT_EQ(at(E, n + 4, r.i, r.j), kSentinelHermiteCoefficients);
   }
 }
 
@@ -106,7 +106,7 @@ TEST(Xxcoef, TopCoefficientZerosAndExtent) {
     int li, lj;
   };
   for (Case c : {Case{22, 19}, Case{19, 22}, Case{20, 20}, Case{3, 0}, Case{0, 5}}) {
-    std::vector<double> E(kHermTable, kSentinel);
+    std::vector<double> E(kHermTable, kSentinelHermiteCoefficients);
     const double p = 0.9, h = 1 / (2 * p);
     qv::xxcoef(E.data(), c.li, c.lj, -0.12, 0.21, p);
     std::vector<char> written(kHermTable, 0);
@@ -119,13 +119,13 @@ TEST(Xxcoef, TopCoefficientZerosAndExtent) {
     }
     for (int k = 0; k < kHermTable; ++k)
       if (!written[k]) {
-        ASSERT_EQ(E[k], kSentinel) << "li " << c.li << " lj " << c.lj << " index " << k;
+        ASSERT_EQ(E[k], kSentinelHermiteCoefficients) << "li " << c.li << " lj " << c.lj << " index " << k;
       }
   }
 }
 
 TEST(Xxcoef, CoincidentCentresKeepParity) {
-  std::vector<double> E(kHermTable, kSentinel);
+  std::vector<double> E(kHermTable, kSentinelHermiteCoefficients);
   qv::xxcoef(E.data(), 8, 8, 0.0, 0.0, 1.4);
   for (int j = 0; j <= 8; ++j)
     for (int i = 0; i <= 8; ++i)

@@ -17,12 +17,13 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using qv::cartoff;
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
+using qv_test::bits;
 
 // Values in [-1, 1) from a linear congruential sequence.
 std::vector<double> fill(int n, uint64_t seed) {
@@ -169,7 +170,7 @@ TEST(HermitePacked, WmulSmallCases) {
   EXPECT_EQ(r[0], 0.5 * W[1]);
 }
 
-struct Pair {
+struct PairHermitePacked {
   int La, Lb;
 };
 
@@ -187,10 +188,10 @@ void direct(const std::vector<double>& R, const std::vector<double>& EA, const s
 }
 
 TEST(HermitePacked, BothContractionOrdersGiveTheCoulombSum) {
-  const Pair pairs[] = {{0, 0}, {0, 3}, {3, 0},  {1, 2},   {3, 3},  {2, 6},
+  const PairHermitePacked pairs[] = {{0, 0}, {0, 3}, {3, 0},  {1, 2},   {3, 3},  {2, 6},
                         {5, 5}, {8, 8}, {4, 12}, {12, 10}, {22, 2}, {18, 18}};
   const int32_t* idx = qv::cube_offsets();
-  for (const Pair& pr : pairs) {
+  for (const PairHermitePacked& pr : pairs) {
     const int L = pr.La + pr.Lb, nA = cartoff(pr.La + 1), nB = cartoff(pr.Lb + 1);
     // The cube of two charge distributions with reduced exponent 0.8 at
     // distance (0.3, -0.7, 1.1) (centre of A minus centre of B).

@@ -15,20 +15,21 @@
 #include <vector>
 
 #include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using qv::kPairBlock;
 using qv::kPairSide;
 
-constexpr double kSentinel = -314159.5;
-constexpr double kPi = std::numbers::pi;
+constexpr double kSentinelOverlapTables = -314159.5;
+using qv_test::kPi;
 
-struct Pair {
+struct PairOverlapTables {
   double a, b, A, B;
 };
 
-const Pair kPairs[] = {
+const PairOverlapTables kPairsOverlapTables[] = {
     {1.3, 0.7, 0.2, -0.5}, {0.25, 4.0, -1.1, 0.9}, {12.0, 0.09, 0.0, 2.5}, {0.8, 0.8, 0.4, 0.4}, {3.0, 2.0, 1.5, -1.5},
 };
 
@@ -51,27 +52,27 @@ double dphi(double y, int i, double a) {
 }
 
 // Q(i, j): the unscaled overlap integral.
-double Q(const Pair& c, int i, int j) {
+double Q(const PairOverlapTables& c, int i, int j) {
   const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p;
   return integrate([&](double x) { return phi(x - c.A, i, c.a) * phi(x - c.B, j, c.b); }, P, 14 / std::sqrt(p));
 }
 
 // Integral of |(x - A)^i (x - B)^j| exp(...): the size against which the
 // rounding of an entry is judged (entries may cancel to far below it).
-double absQ(const Pair& c, int i, int j) {
+double absQ(const PairOverlapTables& c, int i, int j) {
   const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p;
   return integrate([&](double x) { return std::fabs(phi(x - c.A, i, c.a) * phi(x - c.B, j, c.b)); }, P,
                    14 / std::sqrt(p));
 }
 
-double Q00(const Pair& c) {
+double Q00(const PairOverlapTables& c) {
   const double p = c.a + c.b, X = c.A - c.B;
   return std::sqrt(kPi / p) * std::exp(-c.a * c.b / p * X * X);
 }
 
 // Overlap stack with scale c = 1 (S(0, 0) = Q(0, 0)).
-std::vector<double> overlap(const Pair& c, int la, int lb, int nd) {
-  std::vector<double> S(3 * kPairBlock, kSentinel);
+std::vector<double> overlap(const PairOverlapTables& c, int la, int lb, int nd) {
+  std::vector<double> S(3 * kPairBlock, kSentinelOverlapTables);
   S[0] = Q00(c);
   qv::sxint(S.data(), la, lb, nd, c.a, c.b, c.A - c.B);
   return S;
@@ -79,11 +80,11 @@ std::vector<double> overlap(const Pair& c, int la, int lb, int nd) {
 
 TEST(Sxint, AgreesWithTheHermiteExpansion) {
   std::vector<double> E(qv::kHermTable);
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p;
     const int la = 9, lb = 8;
     qv::xxcoef(E.data(), la, lb, c.A - P, c.B - P, p);
-    std::vector<double> S(kPairBlock, kSentinel);
+    std::vector<double> S(kPairBlock, kSentinelOverlapTables);
     S[0] = 1.0;
     qv::sxint(S.data(), la, lb, 0, c.a, c.b, c.A - c.B);
     for (int j = 0; j <= lb; ++j)
@@ -95,7 +96,7 @@ TEST(Sxint, AgreesWithTheHermiteExpansion) {
 }
 
 TEST(Sxint, AgreesWithQuadrature) {
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     const std::vector<double> S = overlap(c, 4, 4, 0);
     for (int j = 0; j <= 4; ++j)
       for (int i = 0; i <= 4; ++i) EXPECT_NEAR(S_at(S, 0, i, j), Q(c, i, j), 1e-13 * absQ(c, i, j)) << i << " " << j;
@@ -105,7 +106,7 @@ TEST(Sxint, AgreesWithQuadrature) {
 // s and p closed forms (X_PA = P - A, X_PB = P - B, h = 1/(2p)).
 TEST(Sxint, SAndPClosedForms) {
   const double a = 0.9, b = 1.6, X = 0.7, p = a + b, xpa = -b * X / p, xpb = a * X / p, s00 = 2.5;
-  std::vector<double> S(kPairBlock, kSentinel);
+  std::vector<double> S(kPairBlock, kSentinelOverlapTables);
   S[0] = s00;
   qv::sxint(S.data(), 1, 1, 0, a, b, X);
   EXPECT_EQ(S_at(S, 0, 0, 0), s00);
@@ -115,23 +116,23 @@ TEST(Sxint, SAndPClosedForms) {
   // Exactly the entries i <= 1, j <= 1 are written.
   for (int k = 0; k < kPairBlock; ++k)
     if (k != 0 && k != 1 && k != kPairSide && k != kPairSide + 1) {
-      ASSERT_EQ(S[k], kSentinel) << k;
+      ASSERT_EQ(S[k], kSentinelOverlapTables) << k;
     }
 }
 
 TEST(Sxint, DegreeZeroLeavesTheTableAlone) {
-  std::vector<double> S(3 * kPairBlock, kSentinel);
+  std::vector<double> S(3 * kPairBlock, kSentinelOverlapTables);
   S[0] = 0.75;
   qv::sxint(S.data(), 0, 0, 0, 1.0, 2.0, 0.3);
   EXPECT_EQ(S[0], 0.75);
-  for (int k = 1; k < 3 * kPairBlock; ++k) ASSERT_EQ(S[k], kSentinel) << k;
+  for (int k = 1; k < 3 * kPairBlock; ++k) ASSERT_EQ(S[k], kSentinelOverlapTables) << k;
 }
 
 // Derivative blocks: five-point central differences of Q(i, j) in A.
 TEST(Sxint, DerivativeBlocksMatchFiniteDifferences) {
   const int la = 3, lb = 3, nd = 2;
   const double d = 1e-3;
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     const std::vector<double> S = overlap(c, la, lb, nd);
     std::vector<std::vector<double>> shifted;
     for (int s = -2; s <= 2; ++s) shifted.push_back(overlap({c.a, c.b, c.A + s * d, c.B}, la + 2, lb, 0));
@@ -150,21 +151,21 @@ TEST(Sxint, DerivativeBlocksMatchFiniteDifferences) {
 }
 
 TEST(Sxint, DerivativeEdgeRows) {
-  const Pair c = kPairs[0];
+  const PairOverlapTables c = kPairsOverlapTables[0];
   const std::vector<double> S1 = overlap(c, 0, 4, 1);
   for (int j = 0; j <= 4; ++j) EXPECT_EQ(S_at(S1, 1, 0, j), 2 * c.a * S_at(S1, 0, 1, j));
   const std::vector<double> S2 = overlap(c, 0, 4, 2);
   for (int j = 0; j <= 4; ++j)
     EXPECT_NEAR(S_at(S2, 2, 0, j), 4 * c.a * c.a * S_at(S2, 0, 2, j) - 2 * c.a * S_at(S2, 0, 0, j), 1e-15);
   // Block 1 stops at i = la + nd - 1, block 2 at la + nd - 2.
-  EXPECT_EQ(S_at(S2, 1, 2, 0), kSentinel);
-  EXPECT_NE(S_at(S2, 1, 1, 0), kSentinel);
-  EXPECT_EQ(S_at(S2, 2, 1, 0), kSentinel);
+  EXPECT_EQ(S_at(S2, 1, 2, 0), kSentinelOverlapTables);
+  EXPECT_NE(S_at(S2, 1, 1, 0), kSentinelOverlapTables);
+  EXPECT_EQ(S_at(S2, 2, 1, 0), kSentinelOverlapTables);
 }
 
 TEST(Sxint, CoincidentCentres) {
   const double a = 0.7, b = 1.1, p = a + b;
-  std::vector<double> S(kPairBlock, kSentinel);
+  std::vector<double> S(kPairBlock, kSentinelOverlapTables);
   S[0] = 1.0;
   qv::sxint(S.data(), 10, 0, 0, a, b, 0.0);
   double dfact = 1.0;  // (2k - 1)!!
@@ -178,7 +179,7 @@ TEST(Sxint, CoincidentCentres) {
 }
 
 TEST(Sxint, SwappingTheCentresTransposes) {
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     const std::vector<double> S = overlap(c, 6, 6, 0);
     const std::vector<double> T = overlap({c.b, c.a, c.B, c.A}, 6, 6, 0);
     for (int j = 0; j <= 6; ++j)
@@ -189,10 +190,10 @@ TEST(Sxint, SwappingTheCentresTransposes) {
 // Kinetic tables against quadrature of 1/2 (x - A)^o phi_i' phi_j'.
 TEST(Txint, AgreesWithQuadrature) {
   const int la = 3, lb = 3;
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     for (int o = 0; o <= 1; ++o) {
       const std::vector<double> S = overlap(c, la + 1 + o, lb + 1, 0);
-      std::vector<double> T(kPairBlock, kSentinel);
+      std::vector<double> T(kPairBlock, kSentinelOverlapTables);
       qv::txint(T.data(), S.data(), o, la, lb, 0, c.a, c.b);
       const double p = c.a + c.b, P = (c.a * c.A + c.b * c.B) / p;
       for (int j = 0; j <= lb; ++j)
@@ -202,23 +203,23 @@ TEST(Txint, AgreesWithQuadrature) {
               14 / std::sqrt(p));
           EXPECT_NEAR(S_at(T, 0, i, j), q, 1e-12 * Q00(c) * (1 + c.a * c.b)) << i << " " << j << " o " << o;
         }
-      EXPECT_EQ(T[la + 1], kSentinel);
-      EXPECT_EQ(T[kPairSide * (lb + 1)], kSentinel);
+      EXPECT_EQ(T[la + 1], kSentinelOverlapTables);
+      EXPECT_EQ(T[kPairSide * (lb + 1)], kSentinelOverlapTables);
     }
   }
 }
 
 // s-s kinetic integral in one direction: (mu - 2 mu^2 X^2) Q(0, 0).
 TEST(Txint, SFunctionClosedForm) {
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     const double p = c.a + c.b, mu = c.a * c.b / p, X = c.A - c.B;
     const std::vector<double> S = overlap(c, 1, 1, 0);
-    std::vector<double> T(kPairBlock, kSentinel);
+    std::vector<double> T(kPairBlock, kSentinelOverlapTables);
     qv::txint(T.data(), S.data(), 0, 0, 0, 0, c.a, c.b);
     EXPECT_EQ(T[0], 2 * c.a * c.b * S_at(S, 0, 1, 1));
     EXPECT_NEAR(T[0], (mu - 2 * mu * mu * X * X) * Q00(c), 1e-14 * Q00(c));
   }
-  const Pair same{0.6, 1.4, 0.3, 0.3};
+  const PairOverlapTables same{0.6, 1.4, 0.3, 0.3};
   const std::vector<double> S = overlap(same, 1, 1, 0);
   std::vector<double> T(kPairBlock);
   qv::txint(T.data(), S.data(), 0, 0, 0, 0, same.a, same.b);
@@ -228,13 +229,13 @@ TEST(Txint, SFunctionClosedForm) {
 TEST(Txint, DerivativeBlocksMatchFiniteDifferences) {
   const int la = 2, lb = 2, nd = 2;
   const double d = 1e-3;
-  auto kinetic = [&](const Pair& c, int l, int n) {
+  auto kinetic = [&](const PairOverlapTables& c, int l, int n) {
     const std::vector<double> S = overlap(c, l + n + 1, lb + 1, 0);
-    std::vector<double> T(3 * kPairBlock, kSentinel);
+    std::vector<double> T(3 * kPairBlock, kSentinelOverlapTables);
     qv::txint(T.data(), S.data(), 0, l, lb, n, c.a, c.b);
     return T;
   };
-  for (const Pair& c : kPairs) {
+  for (const PairOverlapTables& c : kPairsOverlapTables) {
     const std::vector<double> T = kinetic(c, la, nd);
     std::vector<std::vector<double>> shifted;
     for (int s = -2; s <= 2; ++s) shifted.push_back(kinetic({c.a, c.b, c.A + s * d, c.B}, la + 2, 0));
@@ -252,7 +253,7 @@ TEST(Txint, DerivativeBlocksMatchFiniteDifferences) {
 
 TEST(S0xint, MomentsOfOneGaussian) {
   const double a = 0.8;
-  std::vector<double> m(12, kSentinel);
+  std::vector<double> m(12, kSentinelOverlapTables);
   m[0] = std::sqrt(kPi / a);
   qv::s0xint(m.data(), 10, a);
   for (int k = 1; k <= 10; ++k) {
@@ -264,13 +265,13 @@ TEST(S0xint, MomentsOfOneGaussian) {
       EXPECT_EQ(m[k], 0.0);
     }
   }
-  EXPECT_EQ(m[11], kSentinel);
+  EXPECT_EQ(m[11], kSentinelOverlapTables);
   for (int n : {0, 1}) {
-    std::vector<double> w(4, kSentinel);
+    std::vector<double> w(4, kSentinelOverlapTables);
     w[0] = 1.0;
     qv::s0xint(w.data(), n, a);
     EXPECT_EQ(w[1], 0.0);
-    EXPECT_EQ(w[2], kSentinel);
+    EXPECT_EQ(w[2], kSentinelOverlapTables);
   }
 }
 

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
 using qv::Axyz2c;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 int second(int j, int l) { return j >= l ? 4 + j * (j + 1) / 2 + l : 4 + l * (l + 1) / 2 + j; }
 

@@ -17,6 +17,7 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -24,8 +25,8 @@ using qv::CLLrot;
 using qv::ncart;
 using qv::nharm;
 
-constexpr int kL = 6;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kLShellRotation = 6;
+using qv_test::kNaN;
 
 void ensure_arena() { qv::memm(nullptr, uint64_t{1} << 22, 0); }
 
@@ -35,10 +36,10 @@ uint64_t arena_room() {
   return room;
 }
 
-struct Stack {
+struct StackShellRotation {
   std::vector<std::vector<double>> data;
   std::vector<double*> ptr;
-  Stack(int L, int nb, double fill) {
+  StackShellRotation(int L, int nb, double fill) {
     for (int l = 0; l <= L; ++l) data.emplace_back(nb * nharm(l) * nharm(l), fill);
     for (auto& d : data) ptr.push_back(d.data());
   }
@@ -76,9 +77,9 @@ TEST(CLLrot, RotationAboutZInClosedForm) {
   ensure_arena();
   const double t = 0.7;
   const double R[9] = {std::cos(t), -std::sin(t), 0, std::sin(t), std::cos(t), 0, 0, 0, 1};
-  Stack H(kL, 1, kNaN);
-  CLLrot(H.ptr.data(), R, kL, 0);
-  for (int l = 0; l <= kL; ++l) {
+  StackShellRotation H(kLShellRotation, 1, kNaN);
+  CLLrot(H.ptr.data(), R, kLShellRotation, 0);
+  for (int l = 0; l <= kLShellRotation; ++l) {
     const int n = nharm(l);
     std::vector<double> want(n * n, 0.0);
     want[0] = 1;
@@ -98,12 +99,12 @@ TEST(CLLrot, RotatedHarmonicsAndOrthogonality) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int trial = 0; trial < 3; ++trial) {
     const std::vector<double> R = random_rotation(g);
-    Stack H(kL, 1, kNaN);
-    CLLrot(H.ptr.data(), R.data(), kL, 0);
+    StackShellRotation H(kLShellRotation, 1, kNaN);
+    CLLrot(H.ptr.data(), R.data(), kLShellRotation, 0);
     const double x[3] = {u(g), u(g), u(g)};
     double y[3];
     for (int i = 0; i < 3; ++i) y[i] = R[3 * i] * x[0] + R[3 * i + 1] * x[1] + R[3 * i + 2] * x[2];
-    for (int l = 0; l <= kL; ++l) {
+    for (int l = 0; l <= kLShellRotation; ++l) {
       const int n = nharm(l);
       const std::vector<double> sx = harmonics(l, x), sy = harmonics(l, y);
       for (int p = 0; p < n; ++p) {
@@ -124,9 +125,9 @@ TEST(CLLrot, IdentityMinusIdentityAndDegreeOne) {
   ensure_arena();
   for (double sign : {1.0, -1.0}) {
     const double R[9] = {sign, 0, 0, 0, sign, 0, 0, 0, sign};
-    Stack H(kL, 1, kNaN);
-    CLLrot(H.ptr.data(), R, kL, 0);
-    for (int l = 0; l <= kL; ++l) {
+    StackShellRotation H(kLShellRotation, 1, kNaN);
+    CLLrot(H.ptr.data(), R, kLShellRotation, 0);
+    for (int l = 0; l <= kLShellRotation; ++l) {
       const int n = nharm(l);
       for (int p = 0; p < n; ++p)
         for (int m = 0; m < n; ++m)
@@ -140,7 +141,7 @@ TEST(CLLrot, IdentityMinusIdentityAndDegreeOne) {
     const std::vector<double> r = random_matrix(g);
     std::copy(r.begin(), r.end(), R.begin() + 9 * b);
   }
-  Stack H(1, 10, kNaN);
+  StackShellRotation H(1, 10, kNaN);
   CLLrot(H.ptr.data(), R.data(), 1, 2);
   const int h[3] = {2, 0, 1};
   for (int b = 0; b < 10; ++b) {
@@ -183,17 +184,17 @@ TEST(CLLrot, DerivativeBlocksMatchFiniteDifferences) {
   const QuadraticMap map(g);
   const double t0[3] = {0, 0, 0};
   const std::vector<double> R = map.blocks(t0);
-  Stack H(kL, 10, kNaN);
-  CLLrot(H.ptr.data(), R.data(), kL, 2);
+  StackShellRotation H(kLShellRotation, 10, kNaN);
+  CLLrot(H.ptr.data(), R.data(), kLShellRotation, 2);
   const double h = 1e-4;
   for (int c = 0; c < 3; ++c) {
     double tp[3] = {0, 0, 0}, tm[3] = {0, 0, 0};
     tp[c] = h, tm[c] = -h;
     const std::vector<double> Rp = map.blocks(tp), Rm = map.blocks(tm);
-    Stack P(kL, 4, 0), N(kL, 4, 0);
-    CLLrot(P.ptr.data(), Rp.data(), kL, 1);
-    CLLrot(N.ptr.data(), Rm.data(), kL, 1);
-    for (int l = 0; l <= kL; ++l) {
+    StackShellRotation P(kLShellRotation, 4, 0), N(kLShellRotation, 4, 0);
+    CLLrot(P.ptr.data(), Rp.data(), kLShellRotation, 1);
+    CLLrot(N.ptr.data(), Rm.data(), kLShellRotation, 1);
+    for (int l = 0; l <= kLShellRotation; ++l) {
       const int s = nharm(l) * nharm(l);
       const double tol = 1e-7 * std::pow(4.0, l);
       for (int e = 0; e < s; ++e) {
@@ -213,27 +214,27 @@ TEST(CLLrot, EdgesAndTheArena) {
   ensure_arena();
   const uint64_t room = arena_room();
   // l = -1 touches nothing.
-  Stack Z(2, 1, kNaN);
+  StackShellRotation Z(2, 1, kNaN);
   CLLrot(Z.ptr.data(), nullptr, -1, 0);
   for (auto& d : Z.data)
     for (double v : d) EXPECT_TRUE(std::isnan(v));
   // l = 0 does not read R and zeroes the derivative blocks.
-  Stack H0(0, 4, kNaN);
+  StackShellRotation H0(0, 4, kNaN);
   CLLrot(H0.ptr.data(), nullptr, 0, 1);
   EXPECT_EQ(H0.data[0], (std::vector<double>{1, 0, 0, 0}));
   // Prior contents do not matter; the scratch is given back.
   std::mt19937 g(9);
   const std::vector<double> R = random_rotation(g);
-  Stack A(kL, 1, 1e300), B(kL, 1, 0.0);
-  CLLrot(A.ptr.data(), R.data(), kL, 0);
-  CLLrot(B.ptr.data(), R.data(), kL, 0);
+  StackShellRotation A(kLShellRotation, 1, 1e300), B(kLShellRotation, 1, 0.0);
+  CLLrot(A.ptr.data(), R.data(), kLShellRotation, 0);
+  CLLrot(B.ptr.data(), R.data(), kLShellRotation, 0);
   EXPECT_EQ(A.data, B.data);
   EXPECT_EQ(arena_room(), room);
 }
 
 TEST(CLLrotDeathTest, DegreeAboveSixStops) {
   ensure_arena();
-  Stack H(7, 1, 0);
+  StackShellRotation H(7, 1, 0);
   const double R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   QV_EXPECT_STOP(CLLrot(H.ptr.data(), R, 7, 0), "CLLrot: degree 7 above 6");
 }

@@ -15,6 +15,7 @@
 
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/gen/solid_harmonic_reference.inc"
+#include "support/test_numbers.hpp"
 
 namespace {
 
@@ -24,8 +25,8 @@ using qv::nharm;
 using qv::spharm;
 using qv::spharm2;
 
-constexpr int kL = 9;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kLSolidHarmonics = 9;
+using qv_test::kNaN;
 
 // C_l (mode 0) or D_l (mode -2) read off the transform, row + nharm(l) col.
 std::vector<double> matrix_of(int l, int mode) {
@@ -47,13 +48,13 @@ std::vector<double> random_vector(int n, std::mt19937& gen) {
 }
 
 TEST(Spharm, ConstantsMatchHighPrecisionTable) {
-  std::vector<std::vector<long double>> c(kL + 1), d(kL + 1);
-  for (int l = 0; l <= kL; ++l) c[l].assign(nharm(l) * ncart(l), 0.0L), d[l] = c[l];
+  std::vector<std::vector<long double>> c(kLSolidHarmonics + 1), d(kLSolidHarmonics + 1);
+  for (int l = 0; l <= kLSolidHarmonics; ++l) c[l].assign(nharm(l) * ncart(l), 0.0L), d[l] = c[l];
   for (const auto& e : solid_harmonic_reference::kEntries) {
     c[e.l][e.row + nharm(e.l) * e.col] = e.c;
     d[e.l][e.row + nharm(e.l) * e.col] = e.d;
   }
-  for (int l = 0; l <= kL; ++l) {
+  for (int l = 0; l <= kLSolidHarmonics; ++l) {
     const std::vector<double> gc = matrix_of(l, 0), gd = matrix_of(l, -2);
     for (size_t i = 0; i < gc.size(); ++i) {
       if (c[l][i] == 0) {
@@ -81,10 +82,10 @@ long double sphere_average(int a, int b, int c) {
 }
 
 TEST(Spharm, HarmonicsOrthonormalOverSphere) {
-  std::vector<std::vector<double>> c(kL + 1);
-  for (int l = 0; l <= kL; ++l) c[l] = matrix_of(l, 0);
-  for (int l1 = 0; l1 <= kL; ++l1)
-    for (int l2 = l1; l2 <= kL; ++l2) {
+  std::vector<std::vector<double>> c(kLSolidHarmonics + 1);
+  for (int l = 0; l <= kLSolidHarmonics; ++l) c[l] = matrix_of(l, 0);
+  for (int l1 = 0; l1 <= kLSolidHarmonics; ++l1)
+    for (int l2 = l1; l2 <= kLSolidHarmonics; ++l2) {
       const int8_t* e1 = cartlist(l1);
       const int8_t* e2 = cartlist(l2);
       for (int m1 = 0; m1 < nharm(l1); ++m1)
@@ -105,7 +106,7 @@ TEST(Spharm, HarmonicsOrthonormalOverSphere) {
 
 TEST(Spharm, ModesAgreeWithNaiveProducts) {
   std::mt19937 gen(11);
-  for (int l = 0; l <= kL; ++l) {
+  for (int l = 0; l <= kLSolidHarmonics; ++l) {
     std::vector<double> C(nharm(l) * ncart(l)), D(C.size());
     qv::solid_cl(l, C.data());
     qv::solid_dl(l, D.data());
@@ -130,7 +131,7 @@ TEST(Spharm, ModesAgreeWithNaiveProducts) {
 
 TEST(Spharm, PseudoInverseUndoesExpansionAndFitsLeastSquares) {
   std::mt19937 gen(5);
-  for (int l = 0; l <= kL; ++l) {
+  for (int l = 0; l <= kLSolidHarmonics; ++l) {
     std::vector<double> h = random_vector(nharm(l), gen), cart(ncart(l)), back(nharm(l));
     spharm(cart.data(), h.data(), l, 1);
     spharm(cart.data(), back.data(), l, -2);
@@ -193,14 +194,14 @@ TEST(Spharm, DegreeZeroCopiesAndBadArgumentsWriteNothing) {
 
 TEST(Spharm2, AllDegreePairsAgreeWithNaiveProducts) {
   std::mt19937 gen(3);
-  std::vector<std::vector<double>> C(kL + 1), D(kL + 1);
-  for (int l = 0; l <= kL; ++l) {
+  std::vector<std::vector<double>> C(kLSolidHarmonics + 1), D(kLSolidHarmonics + 1);
+  for (int l = 0; l <= kLSolidHarmonics; ++l) {
     C[l].resize(nharm(l) * ncart(l)), D[l].resize(nharm(l) * ncart(l));
     qv::solid_cl(l, C[l].data());
     qv::solid_dl(l, D[l].data());
   }
-  for (int la = 0; la <= kL; ++la)
-    for (int lb = 0; lb <= kL; ++lb) {
+  for (int la = 0; la <= kLSolidHarmonics; ++la)
+    for (int lb = 0; lb <= kLSolidHarmonics; ++lb) {
       const int na = ncart(la), nb = ncart(lb), ha = nharm(la), hb = nharm(lb);
       std::vector<double> cart = random_vector(na * nb, gen), h = random_vector(ha * hb, gen);
       for (int mode : {0, -2}) {

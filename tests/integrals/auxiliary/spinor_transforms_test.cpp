@@ -155,10 +155,10 @@ void expect_near(const CVec& got, const CVec& want, double tol) {
   }
 }
 
-struct Pair {
+struct PairSpinorTransforms {
   int la, lb;
 };
-const Pair kPairs[] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}, {2, 1}, {3, 2}, {9, 1}};
+const PairSpinorTransforms kPairsSpinorTransforms[] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}, {2, 1}, {3, 2}, {9, 1}};
 
 TEST(SpinorPair, DegreeZeroClosedForms) {
   ensure_arena();
@@ -177,7 +177,7 @@ TEST(SpinorPair, DegreeZeroClosedForms) {
 
 TEST(SpinorPair, VijEqualsNaiveAndDijIsItsAdjoint) {
   ensure_arena();
-  for (const Pair& p : kPairs) {
+  for (const PairSpinorTransforms& p : kPairsSpinorTransforms) {
     SCOPED_TRACE(testing::Message() << "la " << p.la << " lb " << p.lb);
     const int hij = nh(p.la) * nh(p.lb), sij = ns(p.la) * ns(p.lb);
     const int count = 2;
@@ -270,7 +270,7 @@ void cut(const CVec& X, int la, int lb, RVec out[4]) {
 
 TEST(SpinorPair, SubBlockFormsAgreeWithFullBlocks) {
   ensure_arena();
-  for (const Pair& p : kPairs) {
+  for (const PairSpinorTransforms& p : kPairsSpinorTransforms) {
     SCOPED_TRACE(testing::Message() << "la " << p.la << " lb " << p.lb);
     const int hij = nh(p.la) * nh(p.lb), sij = ns(p.la) * ns(p.lb);
     RVec V[4];

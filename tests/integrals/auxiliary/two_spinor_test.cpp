@@ -12,10 +12,12 @@
 #include <random>
 #include <vector>
 
+#include "support/test_numbers.hpp"
+
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 cd at(const double* M, int rows, int i, int j) { return {M[2 * (i + rows * j)], M[2 * (i + rows * j) + 1]}; }

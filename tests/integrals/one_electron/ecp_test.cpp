@@ -16,11 +16,12 @@
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "one_electron_fixture.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using qv_test::kPi;
 
 // The def2 potential of silver (data/basis.lib, group ecp; Andrae et al.,
 // Theor. Chim. Acta 77, 123 (1990)): 28 core electrons, local part and

@@ -19,7 +19,7 @@ namespace qv {
 namespace {
 
 constexpr double kH = 1e-4;
-constexpr double kThr = 1e-15;
+constexpr double kThrFiniteDifference = 1e-15;
 
 class Derivatives : public OneElectron {
  protected:
@@ -98,14 +98,14 @@ TEST_F(Derivatives, GradientsAgainstMatrices) {
     std::function<void(double*)> matrix;    // the matrix it differentiates
   };
   const Row rows[] = {
-      {"SbbxDNN", [&](double* g) { SbbxDNN(g, P.data(), b_, kThr); }, [&](double* M) { SbbNN(M, b_, kThr); }},
-      {"TbbxDNN", [&](double* g) { TbbxDNN(g, P.data(), b_, kThr); }, [&](double* M) { TbbNN(M, b_, kThr); }},
+      {"SbbxDNN", [&](double* g) { SbbxDNN(g, P.data(), b_, kThrFiniteDifference); }, [&](double* M) { SbbNN(M, b_, kThrFiniteDifference); }},
+      {"TbbxDNN", [&](double* g) { TbbxDNN(g, P.data(), b_, kThrFiniteDifference); }, [&](double* M) { TbbNN(M, b_, kThrFiniteDifference); }},
       {"VbbqxDNN",
        [&](double* g) {
          std::vector<double> gn(n3, 0.0);
-         VbbqxDNN(g, gn.data(), P.data(), b_, m_, kThr);
+         VbbqxDNN(g, gn.data(), P.data(), b_, m_, kThrFiniteDifference);
        },
-       [&](double* M) { VbbqNN(M, b_, m_, kThr); }},
+       [&](double* M) { VbbqNN(M, b_, m_, kThrFiniteDifference); }},
   };
   for (const Row& r : rows) {
     std::vector<double> g(n3, 0.0);
@@ -120,9 +120,9 @@ TEST_F(Derivatives, GradientsAgainstMatrices) {
 // 0.01 bohr) needs a finer step than the rigid pairs.
 TEST_F(Derivatives, NuclearGradientMovesOnlyTheNuclei) {
   std::vector<double> g(9, 0.0), gn(9, 0.0);
-  VbbqxDNN(g.data(), gn.data(), P_[0].data(), b_, nuclei_, kThr);
+  VbbqxDNN(g.data(), gn.data(), P_[0].data(), b_, nuclei_, kThrFiniteDifference);
   const std::vector<double> fd = gradient_fd(
-      nuclei_->xyz, 9, [&] { return traced([&](double* M) { VbbqNN(M, b_, nuclei_, kThr); }, P_[0]); }, 1e-5);
+      nuclei_->xyz, 9, [&] { return traced([&](double* M) { VbbqNN(M, b_, nuclei_, kThrFiniteDifference); }, P_[0]); }, 1e-5);
   expect_close(gn, fd, 1e-7, "nuclear gradient");
 }
 
@@ -135,14 +135,14 @@ TEST_F(Derivatives, HessiansAgainstGradients) {
     std::function<void(double*)> gradient;
   };
   const Row rows[] = {
-      {"SbbxyDNN", [&](double* H) { SbbxyDNN(H, P.data(), b_, kThr); },
-       [&](double* g) { SbbxDNN(g, P.data(), b_, kThr); }},
-      {"TbbxyDNN", [&](double* H) { TbbxyDNN(H, P.data(), b_, kThr); },
-       [&](double* g) { TbbxDNN(g, P.data(), b_, kThr); }},
-      {"VbbqxyDNN", [&](double* H) { VbbqxyDNN(H, P.data(), b_, m_, kThr); },
+      {"SbbxyDNN", [&](double* H) { SbbxyDNN(H, P.data(), b_, kThrFiniteDifference); },
+       [&](double* g) { SbbxDNN(g, P.data(), b_, kThrFiniteDifference); }},
+      {"TbbxyDNN", [&](double* H) { TbbxyDNN(H, P.data(), b_, kThrFiniteDifference); },
+       [&](double* g) { TbbxDNN(g, P.data(), b_, kThrFiniteDifference); }},
+      {"VbbqxyDNN", [&](double* H) { VbbqxyDNN(H, P.data(), b_, m_, kThrFiniteDifference); },
        [&](double* g) {
          std::vector<double> gn(n3, 0.0);
-         VbbqxDNN(g, gn.data(), P.data(), b_, m_, kThr);
+         VbbqxDNN(g, gn.data(), P.data(), b_, m_, kThrFiniteDifference);
        }},
       {"Enn", [&](double* H) { Enn(nullptr, H, m_->xyz, m_->charge, 3); },
        [&](double* g) { Enn(g, nullptr, m_->xyz, m_->charge, 3); }},
@@ -178,12 +178,12 @@ TEST_F(Derivatives, DerivativeMatrixWindows) {
     bool adds;
   };
   const Row rows[] = {
-      {"SbbxNN", [&](double* o, int f, int c) { SbbxNN(o, b_, f, c, kThr); }, [&](double* M) { SbbNN(M, b_, kThr); },
+      {"SbbxNN", [&](double* o, int f, int c) { SbbxNN(o, b_, f, c, kThrFiniteDifference); }, [&](double* M) { SbbNN(M, b_, kThrFiniteDifference); },
        false},
-      {"TbbxNN", [&](double* o, int f, int c) { TbbxNN(o, b_, f, c, kThr); }, [&](double* M) { TbbNN(M, b_, kThr); },
+      {"TbbxNN", [&](double* o, int f, int c) { TbbxNN(o, b_, f, c, kThrFiniteDifference); }, [&](double* M) { TbbNN(M, b_, kThrFiniteDifference); },
        false},
-      {"VbbqxNN", [&](double* o, int f, int c) { VbbqxNN(o, b_, m_, f, c, kThr); },
-       [&](double* M) { VbbqNN(M, b_, m_, kThr); }, true},
+      {"VbbqxNN", [&](double* o, int f, int c) { VbbqxNN(o, b_, m_, f, c, kThrFiniteDifference); },
+       [&](double* M) { VbbqNN(M, b_, m_, kThrFiniteDifference); }, true},
   };
   for (const Row& r : rows) {
     const std::vector<double> fd = gradient_fd(m_->xyz, 9, [&] { return traced(r.matrix, P_[0]); });
@@ -214,18 +214,18 @@ TEST_F(Derivatives, DipoleDerivatives) {
   const int n3 = 9;
   const int64_t np = npk();
   std::vector<double> out(27);
-  SbbxrDNN(out.data(), P_[0].data(), b_, kThr);
+  SbbxrDNN(out.data(), P_[0].data(), b_, kThrFiniteDifference);
   std::vector<double> sum3(n3, 0.0);
   std::vector<double> Pall(3 * np);
   for (int c = 0; c < 3; ++c) std::copy(P_[c].begin(), P_[c].end(), Pall.begin() + c * np);
-  SbbxrDNN3(sum3.data(), Pall.data(), b_, kThr);
+  SbbxrDNN3(sum3.data(), Pall.data(), b_, kThrFiniteDifference);
   std::vector<double> ref3(n3, 0.0);
   std::vector<double> S(np);
-  SbbNN(S.data(), b_, kThr);
+  SbbNN(S.data(), b_, kThrFiniteDifference);
   for (int c = 0; c < 3; ++c) {
     const auto fd = gradient_fd(m_->xyz, n3, [&] {
       std::vector<double> D(3 * np);
-      SbbrNN(D.data(), b_, kThr);
+      SbbrNN(D.data(), b_, kThrFiniteDifference);
       return trace(P_[0], D.data() + c * np);
     });
     const std::vector<double> got(out.begin() + c * n3, out.begin() + (c + 1) * n3);
@@ -235,7 +235,7 @@ TEST_F(Derivatives, DipoleDerivatives) {
       EXPECT_NEAR(got[d] + got[3 + d] + got[6 + d], c == d ? trace(P_[0], S.data()) : 0.0, 1e-9);
     const auto fdc = gradient_fd(m_->xyz, n3, [&] {
       std::vector<double> D(3 * np);
-      SbbrNN(D.data(), b_, kThr);
+      SbbrNN(D.data(), b_, kThrFiniteDifference);
       return trace(P_[c], D.data() + c * np);
     });
     for (int k = 0; k < n3; ++k) ref3[k] += fdc[k];

@@ -19,7 +19,7 @@
 namespace qv {
 namespace {
 
-constexpr double kThr = 1e-15;
+constexpr double kThrIdentities = 1e-15;
 
 std::vector<TestAtom> water_c() {
   return {{8, 0.05, -0.02, 0.01, "cc-pVDZ"}, {1, 0.1, 1.45, 1.08, "cc-pVDZ"}, {1, -0.2, -1.38, 1.15, "cc-pVDZ"}};
@@ -29,15 +29,15 @@ TEST_F(OneElectron, ChargesSumToTheAttraction) {
   load(water_c());
   const int64_t np = npk();
   std::vector<double> V(np, 0.0), M(3 * np), Mg(3 * np), zeta(3, 0.0), big(3, 1e9), mid(3, 2e3);
-  VbbqNN(V.data(), b_, m_, kThr);
-  VbbqNNM(M.data(), b_, m_->xyz, m_->charge, zeta.data(), 3, kThr);
-  VbbqNNM(Mg.data(), b_, m_->xyz, m_->charge, big.data(), 3, kThr);
+  VbbqNN(V.data(), b_, m_, kThrIdentities);
+  VbbqNNM(M.data(), b_, m_->xyz, m_->charge, zeta.data(), 3, kThrIdentities);
+  VbbqNNM(Mg.data(), b_, m_->xyz, m_->charge, big.data(), 3, kThrIdentities);
   double far = 0.0;
   for (int64_t k = 0; k < np; ++k) {
     EXPECT_NEAR(M[k] + M[np + k] + M[2 * np + k], V[k], 1e-12 * (1.0 + std::fabs(V[k])));
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(Mg[c * np + k], M[c * np + k], 1e-5);
   }
-  VbbqNNM(Mg.data(), b_, m_->xyz, m_->charge, mid.data(), 3, kThr);
+  VbbqNNM(Mg.data(), b_, m_->xyz, m_->charge, mid.data(), 3, kThrIdentities);
   for (int64_t k = 0; k < np; ++k) far = std::max(far, std::fabs(Mg[k] - M[k]));
   EXPECT_GT(far, 1e-3);  // a soft nucleus is felt by the oxygen core
 }
@@ -46,17 +46,17 @@ TEST_F(OneElectron, TranslationRules) {
   load(water_c());
   const int64_t np = npk();
   std::vector<double> S(np), D0(3 * np), D1(3 * np), H0(3 * np), H1(3 * np), K0(3 * np), K1(3 * np), T(np);
-  SbbNN(S.data(), b_, kThr);
-  TbbNN(T.data(), b_, kThr);
-  SbbrNN(D0.data(), b_, kThr);
-  SbbhNN(H0.data(), b_, kThr);
-  TbbhNN(K0.data(), b_, kThr);
+  SbbNN(S.data(), b_, kThrIdentities);
+  TbbNN(T.data(), b_, kThrIdentities);
+  SbbrNN(D0.data(), b_, kThrIdentities);
+  SbbhNN(H0.data(), b_, kThrIdentities);
+  TbbhNN(K0.data(), b_, kThrIdentities);
   const double t[3] = {0.7, -1.3, 0.4};
   for (int a = 0; a < 3; ++a)
     for (int c = 0; c < 3; ++c) m_->xyz[3 * a + c] += t[c];
-  SbbrNN(D1.data(), b_, kThr);
-  SbbhNN(H1.data(), b_, kThr);
-  TbbhNN(K1.data(), b_, kThr);
+  SbbrNN(D1.data(), b_, kThrIdentities);
+  SbbhNN(H1.data(), b_, kThrIdentities);
+  TbbhNN(K1.data(), b_, kThrIdentities);
   // Atom of each function, for R_mu - R_nu.
   std::vector<int> atom(n_);
   for (int a = 0; a < 3; ++a)
@@ -80,8 +80,8 @@ TEST_F(OneElectron, LondonOverlapFromDipoles) {
   load(water_c());
   const int64_t np = npk();
   std::vector<double> D(3 * np), H(3 * np);
-  SbbrNN(D.data(), b_, kThr);
-  SbbhNN(H.data(), b_, kThr);
+  SbbrNN(D.data(), b_, kThrIdentities);
+  SbbhNN(H.data(), b_, kThrIdentities);
   std::vector<int> atom(n_);
   for (int a = 0; a < 3; ++a)
     for (int f = b_->fatom[a]; f < b_->fatom[a + 1]; ++f) atom[f] = a;
@@ -127,9 +127,9 @@ TEST_F(OneElectron, RotationKeepsShellBlockNorms) {
     return out;
   };
   std::vector<double> S0(np), T0(np), V0(np, 0.0), S1(np), T1(np), V1(np, 0.0);
-  SbbNN(S0.data(), b_, kThr);
-  TbbNN(T0.data(), b_, kThr);
-  VbbqNN(V0.data(), b_, m_, kThr);
+  SbbNN(S0.data(), b_, kThrIdentities);
+  TbbNN(T0.data(), b_, kThrIdentities);
+  VbbqNN(V0.data(), b_, m_, kThrIdentities);
   const double a = 0.83, b = -0.41;  // rotations about z then x
   const double Rz[3][3] = {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
   const double Rx[3][3] = {{1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}};
@@ -139,9 +139,9 @@ TEST_F(OneElectron, RotationKeepsShellBlockNorms) {
     for (int c = 0; c < 3; ++c) w[c] = Rz[c][0] * v[0] + Rz[c][1] * v[1] + Rz[c][2] * v[2];
     for (int c = 0; c < 3; ++c) m_->xyz[3 * at + c] = Rx[c][0] * w[0] + Rx[c][1] * w[1] + Rx[c][2] * w[2];
   }
-  SbbNN(S1.data(), b_, kThr);
-  TbbNN(T1.data(), b_, kThr);
-  VbbqNN(V1.data(), b_, m_, kThr);
+  SbbNN(S1.data(), b_, kThrIdentities);
+  TbbNN(T1.data(), b_, kThrIdentities);
+  VbbqNN(V1.data(), b_, m_, kThrIdentities);
   const auto s0 = norms(S0), s1 = norms(S1), t0 = norms(T0), t1 = norms(T1), v0 = norms(V0), v1 = norms(V1);
   for (size_t k = 0; k < s0.size(); ++k) {
     EXPECT_NEAR(s1[k], s0[k], 1e-12) << k;
@@ -158,13 +158,13 @@ TEST_F(OneElectron, MomentOperatorIsTheMixedCentreDerivative) {
   const int64_t np = npk();
   const double C[3] = {0.9, 0.6, -0.4}, zero = 0.0, one = 1.0;
   std::vector<double> Mm(3 * np);
-  VbbqmNNM(Mm.data(), b_, C, &zero, 1, kThr);
+  VbbqmNNM(Mm.data(), b_, C, &zero, 1, kThrIdentities);
   const double h = 1e-3;
   auto block = [&](int dA, double sA, int dB, double sB) {
     m_->xyz[dA] += sA;
     m_->xyz[3 + dB] += sB;
     std::vector<double> V(np);
-    VbbqNNM(V.data(), b_, C, &one, &zero, 1, kThr);
+    VbbqNNM(V.data(), b_, C, &one, &zero, 1, kThrIdentities);
     m_->xyz[dA] -= sA;
     m_->xyz[3 + dB] -= sB;
     return V;
@@ -202,10 +202,10 @@ TEST_F(OneElectron, ContractedMomentDriversAreTraces) {
   for (double& v : P) v = u(rng);
   for (int c = 0; c < 3; ++c)
     for (int mu = 0; mu < n_; ++mu) P3[c * np + int64_t{mu} * (mu + 1) / 2 + mu] = 0.0;
-  VbbqmNNM(M.data(), b_, C, z, 2, kThr);
-  VbbqmhNNM(W.data(), b_, C, z, 2, kThr);
-  VbbqmNN(P3.data(), out.data(), b_, C, z, 2, kThr);
-  VbbqmhNN(P.data(), outh.data(), b_, C, z, 2, kThr);
+  VbbqmNNM(M.data(), b_, C, z, 2, kThrIdentities);
+  VbbqmhNNM(W.data(), b_, C, z, 2, kThrIdentities);
+  VbbqmNN(P3.data(), out.data(), b_, C, z, 2, kThrIdentities);
+  VbbqmhNN(P.data(), outh.data(), b_, C, z, 2, kThrIdentities);
   auto trace = [&](const double* A, const double* B, bool anti) {
     double s = 0.0;
     for (int mu = 0; mu < n_; ++mu)
@@ -228,8 +228,8 @@ TEST_F(OneElectron, FieldAndMomentMatricesHaveZeroDiagonals) {
   load(water_c());
   const int64_t np = npk();
   std::vector<double> A(3 * np, 7.0), B(3 * np, 0.0);
-  SbbhNN(A.data(), b_, kThr);
-  VbbqhNN(B.data(), b_, m_, kThr);
+  SbbhNN(A.data(), b_, kThrIdentities);
+  VbbqhNN(B.data(), b_, m_, kThrIdentities);
   for (int c = 0; c < 3; ++c)
     for (int mu = 0; mu < n_; ++mu) {
       EXPECT_EQ(A[c * np + int64_t{mu} * (mu + 1) / 2 + mu], 0.0);

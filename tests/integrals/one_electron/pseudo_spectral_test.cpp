@@ -16,18 +16,18 @@
 namespace qv {
 namespace {
 
-constexpr double kThr = 1e-15;
-const double kPoints[][3] = {{0.0, 0.0, 0.0}, {0.3, 0.7, 0.5}, {-1.1, 0.2, 2.4}, {4.0, -3.0, 6.0}, {0.0, 1.43, 1.11}};
-constexpr int kNpts = 5;
+constexpr double kThrPseudoSpectral = 1e-15;
+const double kPointsPseudoSpectral[][3] = {{0.0, 0.0, 0.0}, {0.3, 0.7, 0.5}, {-1.1, 0.2, 2.4}, {4.0, -3.0, 6.0}, {0.0, 1.43, 1.11}};
+constexpr int kNptsPseudoSpectral = 5;
 
 class PseudoSpectral : public OneElectron {
  protected:
   // A(p) for every point, from the unit-charge attraction: -V(q = 1 at p).
   std::vector<std::vector<double>> attraction_matrices() {
-    std::vector<std::vector<double>> A(kNpts, std::vector<double>(npk()));
-    for (int p = 0; p < kNpts; ++p) {
+    std::vector<std::vector<double>> A(kNptsPseudoSpectral, std::vector<double>(npk()));
+    for (int p = 0; p < kNptsPseudoSpectral; ++p) {
       const double one = 1.0, zeta = 0.0;
-      VbbqNNM(A[p].data(), b_, kPoints[p], &one, &zeta, 1, kThr);
+      VbbqNNM(A[p].data(), b_, kPointsPseudoSpectral[p], &one, &zeta, 1, kThrPseudoSpectral);
       for (double& x : A[p]) x = -x;
     }
     return A;
@@ -53,14 +53,14 @@ TEST_F(PseudoSpectral, OneSGaussianInClosedForm) {
     want[p] = d == 0.0 ? 2.0 * std::sqrt(2.0 * a / M_PI) : std::erf(std::sqrt(2.0 * a) * d) / d;
   }
   double M[3] = {9, 9, 9}, blk[3] = {9, 9, 9};
-  Vbb0NNM(M, b_, &pts[0][0], 3, kThr);
-  V0bbij(blk, &pts[0][0], b_->atoms[0], b_->atoms[0], xyz, xyz, kThr, 3, 0);
+  Vbb0NNM(M, b_, &pts[0][0], 3, kThrPseudoSpectral);
+  V0bbij(blk, &pts[0][0], b_->atoms[0], b_->atoms[0], xyz, xyz, kThrPseudoSpectral, 3, 0);
   // Y = the function's values times a density: X = A Y.
   const double Y[3] = {0.7, -1.2, 0.05};
   double X[3] = {0.5, 0.5, 0.5}, phi[3] = {0.25, 0.25, 0.25};
-  V0bbD0N(X, Y, &pts[0][0], b_, 3, 1, kThr, 0);
+  V0bbD0N(X, Y, &pts[0][0], b_, 3, 1, kThrPseudoSpectral, 0);
   const double D = 1.7;
-  V0bbDNN(phi, &D, &pts[0][0], b_, 3, 1, kThr);
+  V0bbDNN(phi, &D, &pts[0][0], b_, 3, 1, kThrPseudoSpectral);
   for (int p = 0; p < 3; ++p) {
     EXPECT_NEAR(M[p], want[p], 1e-13) << p;
     EXPECT_NEAR(blk[p], want[p], 1e-13) << p;
@@ -73,9 +73,9 @@ TEST_F(PseudoSpectral, MatricesBlocksTracesAndProducts) {
   load(water_b("cc-pVDZ"));
   const std::vector<std::vector<double>> A = attraction_matrices();
   // Vbb0NNM: one packed matrix per point.
-  std::vector<double> M(kNpts * npk(), 7.0);
-  Vbb0NNM(M.data(), b_, &kPoints[0][0], kNpts, kThr);
-  for (int p = 0; p < kNpts; ++p)
+  std::vector<double> M(kNptsPseudoSpectral * npk(), 7.0);
+  Vbb0NNM(M.data(), b_, &kPointsPseudoSpectral[0][0], kNptsPseudoSpectral, kThrPseudoSpectral);
+  for (int p = 0; p < kNptsPseudoSpectral; ++p)
     for (int64_t k = 0; k < npk(); ++k) ASSERT_NEAR(M[p * npk() + k], A[p][k], 1e-12) << p << " " << k;
   // V0bbij of every atom pair (both orders) and V0LLij of every class pair.
   const int* f = b_->fatom;
@@ -83,23 +83,23 @@ TEST_F(PseudoSpectral, MatricesBlocksTracesAndProducts) {
     for (int j = 0; j < b_->natom; ++j) {
       const AtomicBasisBlock *Bi = b_->atoms[i], *Bj = b_->atoms[j];
       const double *Ri = b_->xyz + 3 * i, *Rj = b_->xyz + 3 * j;
-      std::vector<double> blk(int64_t{Bi->nf} * Bj->nf * kNpts, 9.0);
-      V0bbij(blk.data(), &kPoints[0][0], Bj, Bi, Rj, Ri, kThr, kNpts, 0);
+      std::vector<double> blk(int64_t{Bi->nf} * Bj->nf * kNptsPseudoSpectral, 9.0);
+      V0bbij(blk.data(), &kPointsPseudoSpectral[0][0], Bj, Bi, Rj, Ri, kThrPseudoSpectral, kNptsPseudoSpectral, 0);
       for (int mu = 0; mu < Bi->nf; ++mu)
         for (int nu = 0; nu < Bj->nf; ++nu)
-          for (int p = 0; p < kNpts; ++p)
-            ASSERT_NEAR(blk[(int64_t{mu} * Bj->nf + nu) * kNpts + p], at(A[p], f[i] + mu, f[j] + nu), 1e-12)
+          for (int p = 0; p < kNptsPseudoSpectral; ++p)
+            ASSERT_NEAR(blk[(int64_t{mu} * Bj->nf + nu) * kNptsPseudoSpectral + p], at(A[p], f[i] + mu, f[j] + nu), 1e-12)
                 << i << j << mu << nu << p;
       for (int li = 0; li <= Bi->lmax; ++li)
         for (int lj = 0; lj <= Bj->lmax; ++lj) {
           const int rows = Bi->nsl[li] * (2 * li + 1), cols = Bj->nsl[lj] * (2 * lj + 1);
           const int r0 = Bi->fshell[Bi->fsl[li]], c0 = Bj->fshell[Bj->fsl[lj]];
-          std::vector<double> cls(int64_t{rows} * cols * kNpts);
-          ASSERT_EQ(V0LLij(cls.data(), &kPoints[0][0], Bj, Bi, Rj, Ri, kThr, kNpts, lj, li, 0), 1);
+          std::vector<double> cls(int64_t{rows} * cols * kNptsPseudoSpectral);
+          ASSERT_EQ(V0LLij(cls.data(), &kPointsPseudoSpectral[0][0], Bj, Bi, Rj, Ri, kThrPseudoSpectral, kNptsPseudoSpectral, lj, li, 0), 1);
           for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-              for (int p = 0; p < kNpts; ++p)
-                ASSERT_NEAR(cls[(int64_t{r} * cols + c) * kNpts + p], at(A[p], f[i] + r0 + r, f[j] + c0 + c), 1e-12);
+              for (int p = 0; p < kNptsPseudoSpectral; ++p)
+                ASSERT_NEAR(cls[(int64_t{r} * cols + c) * kNptsPseudoSpectral + p], at(A[p], f[i] + r0 + r, f[j] + c0 + c), 1e-12);
         }
     }
   // V0bbDNN: phi_s(p) = sum D A(p); two equal densities give equal vectors.
@@ -107,32 +107,32 @@ TEST_F(PseudoSpectral, MatricesBlocksTracesAndProducts) {
   std::vector<double> three(D);
   three.insert(three.end(), D2.begin(), D2.end());
   three.insert(three.end(), D.begin(), D.end());
-  std::vector<double> phi(3 * kNpts, 0.5);
-  V0bbDNN(phi.data(), three.data(), &kPoints[0][0], b_, kNpts, 3, kThr);
+  std::vector<double> phi(3 * kNptsPseudoSpectral, 0.5);
+  V0bbDNN(phi.data(), three.data(), &kPointsPseudoSpectral[0][0], b_, kNptsPseudoSpectral, 3, kThrPseudoSpectral);
   for (int s = 0; s < 2; ++s)
-    for (int p = 0; p < kNpts; ++p) {
+    for (int p = 0; p < kNptsPseudoSpectral; ++p) {
       const std::vector<double>& Ds = s == 0 ? D : D2;
       double want = 0.0;
       for (int m = 0; m < n_; ++m)
         for (int n = 0; n < n_; ++n) want += at(Ds, m, n) * at(A[p], m, n);
-      EXPECT_NEAR(phi[s * kNpts + p] - 0.5, want, 1e-11 * std::max(1.0, std::fabs(want))) << s << p;
+      EXPECT_NEAR(phi[s * kNptsPseudoSpectral + p] - 0.5, want, 1e-11 * std::max(1.0, std::fabs(want))) << s << p;
     }
-  for (int p = 0; p < kNpts; ++p) EXPECT_NEAR(phi[2 * kNpts + p], phi[p], 1e-13);
+  for (int p = 0; p < kNptsPseudoSpectral; ++p) EXPECT_NEAR(phi[2 * kNptsPseudoSpectral + p], phi[p], 1e-13);
   // V0bbD0N: X(mu, p) = sum_nu A_mu,nu(p) Y(nu, p), two sets.
-  std::vector<double> Y(2 * n_ * kNpts), X(2 * n_ * kNpts, -0.5);
+  std::vector<double> Y(2 * n_ * kNptsPseudoSpectral), X(2 * n_ * kNptsPseudoSpectral, -0.5);
   for (size_t k = 0; k < Y.size(); ++k) Y[k] = std::sin(0.71 * k + 0.3);
-  V0bbD0N(X.data(), Y.data(), &kPoints[0][0], b_, kNpts, 2, kThr, 0);
+  V0bbD0N(X.data(), Y.data(), &kPointsPseudoSpectral[0][0], b_, kNptsPseudoSpectral, 2, kThrPseudoSpectral, 0);
   for (int s = 0; s < 2; ++s)
     for (int m = 0; m < n_; ++m)
-      for (int p = 0; p < kNpts; ++p) {
+      for (int p = 0; p < kNptsPseudoSpectral; ++p) {
         double want = -0.5;
-        for (int n = 0; n < n_; ++n) want += at(A[p], m, n) * Y[(int64_t{s} * n_ + n) * kNpts + p];
-        EXPECT_NEAR(X[(int64_t{s} * n_ + m) * kNpts + p], want, 1e-11) << s << m << p;
+        for (int n = 0; n < n_; ++n) want += at(A[p], m, n) * Y[(int64_t{s} * n_ + n) * kNptsPseudoSpectral + p];
+        EXPECT_NEAR(X[(int64_t{s} * n_ + m) * kNptsPseudoSpectral + p], want, 1e-11) << s << m << p;
       }
   // No points: nothing added anywhere.
   std::vector<double> keep(X);
-  V0bbD0N(X.data(), Y.data(), nullptr, b_, 0, 2, kThr, 0);
-  V0bbDNN(phi.data(), three.data(), nullptr, b_, 0, 3, kThr);
+  V0bbD0N(X.data(), Y.data(), nullptr, b_, 0, 2, kThrPseudoSpectral, 0);
+  V0bbDNN(phi.data(), three.data(), nullptr, b_, 0, 3, kThrPseudoSpectral);
   EXPECT_EQ(X, keep);
 }
 

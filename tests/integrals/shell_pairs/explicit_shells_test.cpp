@@ -17,11 +17,12 @@
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using qv_test::kPi;
 
 class ExplicitShells : public testing::Test {
  protected:

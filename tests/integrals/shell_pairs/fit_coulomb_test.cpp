@@ -21,7 +21,7 @@
 namespace qv {
 namespace {
 
-constexpr Omega2 kPlain(0.0);
+constexpr Omega2 kFullCoulomb(0.0);
 
 class FitCoulomb : public CoulombTest {
  protected:
@@ -73,7 +73,7 @@ class FitCoulomb : public CoulombTest {
     const Fits f = fits(RK, c.data(), 1);
     ClassList p;
     ijbbset(&p.list, &p.n, RA, RB, A, B, 0.0, 0, 1, 0, 1);
-    VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kPlain, Threshold(thr), 0);
+    VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kFullCoulomb, Threshold(thr), 0);
     std::vector<double> M(A->nf * B->nf);
     ijVbb(p.list, nullptr, RA, RB, A, B, M.data(), p.n, 1);
     double e = 0.0;
@@ -225,7 +225,7 @@ TEST_F(FitCoulomb, FarFieldJoinsNearField) {
   // A threshold of 1 or more puts every R > 0 pair into the far field but
   // keeps a pair at the fit atom near and finite.
   const Fits at = fits(RA, nullptr, 1);
-  VkDij(at.prim, at.far, p.list, at.n, p.n, 1, kPlain, Threshold(2.0));
+  VkDij(at.prim, at.far, p.list, at.n, p.n, 1, kFullCoulomb, Threshold(2.0));
   for (int t = 0; t < at.n; ++t) EXPECT_TRUE(std::isfinite(at.prim[t].potential[0]));
   EXPECT_NE(at.prim[0].potential[0], 0.0);
 }
@@ -243,7 +243,7 @@ TEST_F(FitCoulomb, FitPotentialDerivatives) {
   auto vector_at = [&](const double* RA, const double* RB) {
     const ClassList q = pair_density(RA, RB);
     const Fits h = fits(kRK, nullptr, 1);
-    VkDij(h.prim, h.far, q.list, h.n, q.n, 1, kPlain, Threshold(0.0));
+    VkDij(h.prim, h.far, q.list, h.n, q.n, 1, kFullCoulomb, Threshold(0.0));
     std::vector<double> v(nf);
     kVb(h.prim, h.far, F, v.data(), 1);
     return v;
@@ -277,13 +277,13 @@ TEST_F(FitCoulomb, ContractedDerivatives) {
   auto first = [&](const double* RA, const double* RB) {
     const ClassList p = pair_density(RA, RB, 6);
     std::vector<double> out(6, 9.0);
-    VDkDij(f.prim, f.far, p.list, out.data(), f.n, p.n, kPlain, Threshold(0.0), 1, 6);
+    VDkDij(f.prim, f.far, p.list, out.data(), f.n, p.n, kFullCoulomb, Threshold(0.0), 1, 6);
     return out;
   };
   const auto g = first(kRA, kRB);
   const ClassList p2 = pair_density(kRA, kRB, 21);
   std::vector<double> H(21);
-  VDkDij(f.prim, f.far, p2.list, H.data(), f.n, p2.n, kPlain, Threshold(0.0), 1, 21);
+  VDkDij(f.prim, f.far, p2.list, H.data(), f.n, p2.n, kFullCoulomb, Threshold(0.0), 1, 21);
   const double h = 1e-5;
   auto packed = [](int i, int j) { return i <= j ? j * (j + 1) / 2 + i : i * (i + 1) / 2 + j; };
   for (int atom = 0; atom < 2; ++atom)
@@ -307,7 +307,7 @@ TEST_F(FitCoulomb, ContractedDerivatives) {
       }
     }
   std::vector<double> none(6, 4.0);
-  VDkDij(nullptr, nullptr, p2.list, none.data(), 0, p2.n, kPlain, Threshold(0.0), 1, 6);
+  VDkDij(nullptr, nullptr, p2.list, none.data(), 0, p2.n, kFullCoulomb, Threshold(0.0), 1, 6);
   for (double x : none) EXPECT_EQ(x, 0.0);
 }
 
@@ -317,11 +317,11 @@ TEST_F(FitCoulomb, PairPotentialClearing) {
   const Fits f = fits(kRK, c.data(), 1);
   ClassList p;
   ijbbset(&p.list, &p.n, kRA, kRB, A, B, 0.0, 0, 1, 0, 1);
-  VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kPlain, Threshold(0.0), 1);
+  VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kFullCoulomb, Threshold(0.0), 1);
   const double once = p.list[0].potential[0];
-  VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kPlain, Threshold(0.0), 1);
+  VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kFullCoulomb, Threshold(0.0), 1);
   EXPECT_EQ(p.list[0].potential[0], once);
-  VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kPlain, Threshold(0.0), 0);
+  VijDk(p.list, f.prim, f.far, p.n, f.n, 1, kFullCoulomb, Threshold(0.0), 0);
   EXPECT_NEAR(p.list[0].potential[0], 2 * once, 1e-15 * std::fabs(once));
 }
 

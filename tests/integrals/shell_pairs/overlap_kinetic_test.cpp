@@ -19,21 +19,21 @@ namespace qv {
 namespace {
 
 constexpr int kLa = 1, kLb = 2;
-constexpr double kA = 1.1, kB = 0.7;
+constexpr double kAOverlapKinetic = 1.1, kBOverlapKinetic = 0.7;
 
 // Tables of the pair as the four-component callers build them, then the kernel.
 std::vector<double> taar(const double* RA, const double* RB, bool derivative) {
   std::vector<double> S(3 * 3 * kPairBlock), T(3 * 3 * kPairBlock), M(3 * 3 * kPairBlock);
   const int nd = derivative ? 1 : 0;
-  const double p = kA + kB;
+  const double p = kAOverlapKinetic + kBOverlapKinetic;
   double R2 = 0.0;
   for (int d = 0; d < 3; ++d) R2 += (RA[d] - RB[d]) * (RA[d] - RB[d]);
   for (int d = 0; d < 3; ++d) {
     double* s = &S[d * 3 * kPairBlock];
-    s[0] = d == 2 ? std::pow(M_PI / p, 1.5) * std::exp(-kA * kB * R2 / p) : 1.0;
-    sxint(s, kLa + 2, kLb + 1, nd, kA, kB, RA[d] - RB[d]);
-    txint(&T[d * 3 * kPairBlock], s, 0, kLa, kLb, nd, kA, kB);
-    txint(&M[d * 3 * kPairBlock], s, 1, kLa, kLb, nd, kA, kB);
+    s[0] = d == 2 ? std::pow(M_PI / p, 1.5) * std::exp(-kAOverlapKinetic * kBOverlapKinetic * R2 / p) : 1.0;
+    sxint(s, kLa + 2, kLb + 1, nd, kAOverlapKinetic, kBOverlapKinetic, RA[d] - RB[d]);
+    txint(&T[d * 3 * kPairBlock], s, 0, kLa, kLb, nd, kAOverlapKinetic, kBOverlapKinetic);
+    txint(&M[d * 3 * kPairBlock], s, 1, kLa, kLb, nd, kAOverlapKinetic, kBOverlapKinetic);
   }
   const int n = (2 * kLa + 1) * (2 * kLb + 1) * (derivative ? 16 : 4);
   std::vector<double> out(n);
@@ -72,15 +72,15 @@ TEST(KineticMoments, AgainstQuadratureAndDifferences) {
       double ov[3], ki[3], mo[3], km[3];  // <a b>, 1/2 <a' b'>, <(x-A) a b>, 1/2 <a' (x-A) b'>
       for (int d = 0; d < 3; ++d) {
         const int i = ca[3 * ia + d], j = cb[3 * jb + d];
-        auto fa = [&](double x) { return std::pow(x - RA[d], i) * std::exp(-kA * (x - RA[d]) * (x - RA[d])); };
-        auto fb = [&](double x) { return std::pow(x - RB[d], j) * std::exp(-kB * (x - RB[d]) * (x - RB[d])); };
+        auto fa = [&](double x) { return std::pow(x - RA[d], i) * std::exp(-kAOverlapKinetic * (x - RA[d]) * (x - RA[d])); };
+        auto fb = [&](double x) { return std::pow(x - RB[d], j) * std::exp(-kBOverlapKinetic * (x - RB[d]) * (x - RB[d])); };
         auto da = [&](double x) {
           const double u = x - RA[d];
-          return ((i > 0 ? i * std::pow(u, i - 1) : 0.0) - 2 * kA * std::pow(u, i + 1)) * std::exp(-kA * u * u);
+          return ((i > 0 ? i * std::pow(u, i - 1) : 0.0) - 2 * kAOverlapKinetic * std::pow(u, i + 1)) * std::exp(-kAOverlapKinetic * u * u);
         };
         auto db = [&](double x) {
           const double u = x - RB[d];
-          return ((j > 0 ? j * std::pow(u, j - 1) : 0.0) - 2 * kB * std::pow(u, j + 1)) * std::exp(-kB * u * u);
+          return ((j > 0 ? j * std::pow(u, j - 1) : 0.0) - 2 * kBOverlapKinetic * std::pow(u, j + 1)) * std::exp(-kBOverlapKinetic * u * u);
         };
         ov[d] = simpson([&](double x) { return fa(x) * fb(x); }, RA[d]);
         ki[d] = 0.5 * simpson([&](double x) { return da(x) * db(x); }, RA[d]);

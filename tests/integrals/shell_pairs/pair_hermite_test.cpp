@@ -51,9 +51,9 @@ struct Pair {
 };
 
 // The expansion of one form; tables built as the list routines build them.
-enum Form { kPlain, kX, kXY, kH, k44, k44X };
+enum PairForm { kPlain, kX, kXY, kH, k44, k44X };
 
-std::vector<double> expand(Form f, const Pair& q) {
+std::vector<double> expand(PairForm f, const Pair& q) {
   const int raise = f == kPlain ? 0 : f == kXY || f == k44X ? 2 : 1;
   const int extra = f == kPlain ? 0 : f == kX || f == kH ? 1 : f == k44X ? 3 : 2;
   const int comps[] = {1, 7, 28, 4, 5, 35};

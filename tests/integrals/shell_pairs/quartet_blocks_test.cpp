@@ -23,7 +23,7 @@
 namespace qv {
 namespace {
 
-constexpr Threshold kExact(0.0);
+constexpr Threshold kExactQuartetBlocks(0.0);
 
 // Index of element (shells a, b, c, d; functions ia, ib, ic, id) of a VLLLL block.
 struct Layout {
@@ -71,7 +71,7 @@ class QuartetBlocks : public CoulombTest {
     const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1]);
     const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3]);
     std::vector<double> out(k.layout().size(), 99.0);
-    VLLLL(out.data(), att, bra.list, ket.list, k.bas[0], k.bas[1], kExact, k.bas[2], k.bas[3], bra.n, ket.n, k.l[0],
+    VLLLL(out.data(), att, bra.list, ket.list, k.bas[0], k.bas[1], kExactQuartetBlocks, k.bas[2], k.bas[3], bra.n, ket.n, k.l[0],
           k.l[1], k.l[2], k.l[3]);
     return out;
   }
@@ -80,7 +80,7 @@ class QuartetBlocks : public CoulombTest {
     const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kX);
     const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kX);
     std::vector<double> out(12 * k.layout().size());
-    VxLLLL(out.data(), nullptr, bra.list, ket.list, k.bas[0], k.bas[1], kExact, k.bas[2], k.bas[3], bra.n, ket.n,
+    VxLLLL(out.data(), nullptr, bra.list, ket.list, k.bas[0], k.bas[1], kExactQuartetBlocks, k.bas[2], k.bas[3], bra.n, ket.n,
            k.l[0], k.l[1], k.l[2], k.l[3]);
     return out;
   }
@@ -89,7 +89,7 @@ class QuartetBlocks : public CoulombTest {
     const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kX);
     const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kX);
     QuartetGradient g{};
-    VxLLLLD(D.data(), &g, nullptr, bra.list, ket.list, k.bas[0], kExact, k.bas[1], k.bas[2], k.bas[3], bra.n, ket.n,
+    VxLLLLD(D.data(), &g, nullptr, bra.list, ket.list, k.bas[0], kExactQuartetBlocks, k.bas[1], k.bas[2], k.bas[3], bra.n, ket.n,
             k.l[0], k.l[1], k.l[2], k.l[3]);
     return g;
   }
@@ -137,7 +137,7 @@ TEST_F(QuartetBlocks, OneCentreSGaussianClosedForm) {
     AtomicBasisBlock* S = block({staged_shell(0, {a}, {1.0})});
     const ClassList L = pairs(S, S, R, R, 0, 0);
     double out = 0.0;
-    VLLLL(&out, nullptr, L.list, L.list, S, S, kExact, S, S, L.n, L.n, 0, 0, 0, 0);
+    VLLLL(&out, nullptr, L.list, L.list, S, S, kExactQuartetBlocks, S, S, L.n, L.n, 0, 0, 0, 0);
     EXPECT_NEAR(out, 2.0 * std::sqrt(a / M_PI), 1e-14 * out) << a;
   }
 }
@@ -192,7 +192,7 @@ class LibraryQuartets : public CoulombTest {
     const ClassList ket = pairs(C, D, b->xyz + 3 * ic, b->xyz + 3 * id, lc, ld);
     const Layout L{A->nsl[la], B->nsl[lb], C->nsl[lc], D->nsl[ld], la, lb, lc, ld};
     std::vector<double> out(L.size());
-    VLLLL(out.data(), nullptr, bra.list, ket.list, A, B, kExact, C, D, bra.n, ket.n, la, lb, lc, ld);
+    VLLLL(out.data(), nullptr, bra.list, ket.list, A, B, kExactQuartetBlocks, C, D, bra.n, ket.n, la, lb, lc, ld);
     return out[L.at(0, 0, 0, 0, fa, fb, fc, fd)];
   }
 };
@@ -289,7 +289,7 @@ TEST_F(QuartetBlocks, PermutationalSymmetry) {
   const ClassList P = pairs(Y, X, kGeom[0], kGeom[1], 2, 1);
   const Layout L{Y->nsl[2], X->nsl[1], Y->nsl[2], X->nsl[1], 2, 1, 2, 1};
   std::vector<double> out(L.size());
-  VLLLL(out.data(), nullptr, P.list, P.list, Y, X, kExact, Y, X, P.n, P.n, 2, 1, 2, 1);
+  VLLLL(out.data(), nullptr, P.list, P.list, Y, X, kExactQuartetBlocks, Y, X, P.n, P.n, 2, 1, 2, 1);
   for (int a = 0; a < L.nA; ++a)
     for (int c = 0; c < L.nC; ++c)
       for (int ia = 0; ia < 5; ++ia)
@@ -426,7 +426,7 @@ TEST_F(QuartetBlocks, ContractedGradientAndHessian) {
   {
     const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kX);
     const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kX);
-    VxLLLLD(D.data(), &twice, nullptr, bra.list, ket.list, k.bas[0], kExact, k.bas[1], k.bas[2], k.bas[3], bra.n,
+    VxLLLLD(D.data(), &twice, nullptr, bra.list, ket.list, k.bas[0], kExactQuartetBlocks, k.bas[1], k.bas[2], k.bas[3], bra.n,
             ket.n, k.l[0], k.l[1], k.l[2], k.l[3]);
   }
   for (int c = 0; c < 12; ++c) EXPECT_NEAR(twice.v[c], 2 * G.v[c], 1e-14 * std::fabs(G.v[c]) + 1e-16);
@@ -434,7 +434,7 @@ TEST_F(QuartetBlocks, ContractedGradientAndHessian) {
   const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kXY);
   const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kXY);
   QuartetHessian H{};
-  VxyLLLLD(D.data(), &H, nullptr, bra.list, ket.list, k.bas[0], kExact, k.bas[1], k.bas[2], k.bas[3], bra.n, ket.n,
+  VxyLLLLD(D.data(), &H, nullptr, bra.list, ket.list, k.bas[0], kExactQuartetBlocks, k.bas[1], k.bas[2], k.bas[3], bra.n, ket.n,
            k.l[0], k.l[1], k.l[2], k.l[3]);
   // Full 12 x 12 from the 78 values.
   double F[12][12];
@@ -506,7 +506,7 @@ TEST_F(QuartetBlocks, ContractedGradientOnEveryRoute) {
       {
         const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1], Form::kX);
         const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3], Form::kX);
-        VxLLLLD(D.data(), &added, nullptr, bra.list, ket.list, k.bas[0], kExact, k.bas[1], k.bas[2], k.bas[3], bra.n,
+        VxLLLLD(D.data(), &added, nullptr, bra.list, ket.list, k.bas[0], kExactQuartetBlocks, k.bas[1], k.bas[2], k.bas[3], bra.n,
                 ket.n, k.l[0], k.l[1], k.l[2], k.l[3]);
       }
       for (int c = 0; c < 12; ++c) {
@@ -541,7 +541,7 @@ TEST_F(QuartetBlocks, AttenuatedOperators) {
   const ClassList L = pairs(S, S, R, R, 0, 0);
   const CoulombAttenuation only{w2, 0.0, 1.0};
   double out = 0.0;
-  VLLLL(&out, &only, L.list, L.list, S, S, kExact, S, S, L.n, L.n, 0, 0, 0, 0);
+  VLLLL(&out, &only, L.list, L.list, S, S, kExactQuartetBlocks, S, S, L.n, L.n, 0, 0, 0, 0);
   EXPECT_NEAR(out, 2.0 * std::sqrt(a * w2 / (a + w2) / M_PI), 1e-14);
 }
 
@@ -560,7 +560,7 @@ TEST_F(QuartetBlocks, FieldDerivativeComponents) {
   const Layout L = k.layout();
   std::vector<double> out(6 * L.size());
   VhLLLL(out.data(), table[0][10 * k.l[1] + k.l[0]], table[1][10 * k.l[3] + k.l[2]], k.bas[0], k.bas[1], k.bas[2],
-         kExact, k.bas[3], counts[0][10 * k.l[1] + k.l[0]], counts[1][10 * k.l[3] + k.l[2]], k.l[0], k.l[1], k.l[2],
+         kExactQuartetBlocks, k.bas[3], counts[0][10 * k.l[1] + k.l[0]], counts[1][10 * k.l[3] + k.l[2]], k.l[0], k.l[1], k.l[2],
          k.l[3]);
   const int64_t q = L.q();
   // r_i phi_a = (x_i - A_i) phi_a + A_i phi_a: one power more of axis i on
@@ -639,8 +639,8 @@ TEST_F(QuartetBlocks, SchwarzEstimatesBoundTheIntegrals) {
   const ClassList bra = pairs(k.bas[0], k.bas[1], k.R[0], k.R[1], k.l[0], k.l[1]);
   const ClassList ket = pairs(k.bas[2], k.bas[3], k.R[2], k.R[3], k.l[2], k.l[3]);
   std::vector<double> Qb(L.nA * L.nB), Qk(L.nC * L.nD);
-  add_QLL(Qb.data(), bra.list, k.bas[0], k.bas[1], bra.n, k.l[0], kExact, k.l[1]);
-  add_QLL(Qk.data(), ket.list, k.bas[2], k.bas[3], ket.n, k.l[2], kExact, k.l[3]);
+  add_QLL(Qb.data(), bra.list, k.bas[0], k.bas[1], bra.n, k.l[0], kExactQuartetBlocks, k.l[1]);
+  add_QLL(Qk.data(), ket.list, k.bas[2], k.bas[3], ket.n, k.l[2], kExactQuartetBlocks, k.l[3]);
   for (int d = 0; d < L.nD; ++d)
     for (int c = 0; c < L.nC; ++c)
       for (int b = 0; b < L.nB; ++b)
@@ -676,7 +676,7 @@ TEST_F(QuartetBlocks, BoysOrderForty) {
   ket.density = ket.potential = f.data();
   for (int d = 0; d < 3; ++d) bra.centre[d] = ket.centre[d] = 0.25 * d;
   double out = 0.0;
-  ASSERT_EQ(Vaiajakal(&out, nullptr, &bra, &ket, 1, 1, kExact), 0);
+  ASSERT_EQ(Vaiajakal(&out, nullptr, &bra, &ket, 1, 1, kExactQuartetBlocks), 0);
   const double alpha = 1.1 * 0.9 / 2.0, s = 0.8 * 1.3 / (2 * std::pow(M_PI, 2.5));
   double dfact = 1.0;
   for (int k = 19; k > 1; k -= 2) dfact *= k;
@@ -705,7 +705,7 @@ TEST_F(QuartetBlocks, ScreeningTiesAndEdges) {
   PrimitivePair zero = b;
   zero.prefactor = 0.0;
   std::fill(out.begin(), out.end(), 7.0);
-  EXPECT_EQ(Vaiajakal(out.data(), nullptr, &zero, &k, 5, 5, kExact), 1);
+  EXPECT_EQ(Vaiajakal(out.data(), nullptr, &zero, &k, 5, 5, kExactQuartetBlocks), 1);
   EXPECT_EQ(out[0], 7.0);
   // The D kernels leave a screened accumulator alone.
   const ClassList bx = pairs(S, S, R[0], R[1], 0, 2, Form::kX);
@@ -717,7 +717,7 @@ TEST_F(QuartetBlocks, ScreeningTiesAndEdges) {
   EXPECT_EQ(Vaiajakaxl(big.data(), nullptr, &bx.list[0], &kx.list[0], 5, 5, Threshold(1e30)), 1);
   EXPECT_EQ(big[0], 7.0);
   // One record as bra and ket: (pair|pair) is symmetric.
-  ASSERT_EQ(Vaiajakal(out.data(), nullptr, &b, &b, 5, 5, kExact), 0);
+  ASSERT_EQ(Vaiajakal(out.data(), nullptr, &b, &b, 5, 5, kExactQuartetBlocks), 0);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(out[i + 5 * j], out[j + 5 * i], 1e-15);
   // A class with no shell of the requested l on one atom (S has no p):
@@ -725,14 +725,14 @@ TEST_F(QuartetBlocks, ScreeningTiesAndEdges) {
   AtomicBasisBlock* P = block({staged_shell(1, {0.8}, {1.0})});
   const ClassList pb = pairs(P, S, R[0], R[1], 1, 2), pbx = pairs(P, S, R[0], R[1], 1, 2, Form::kX);
   double untouched = 3.0;
-  VLLLL(&untouched, nullptr, pb.list, ket.list, S, S, kExact, S, S, pb.n, ket.n, 1, 2, 2, 0);
+  VLLLL(&untouched, nullptr, pb.list, ket.list, S, S, kExactQuartetBlocks, S, S, pb.n, ket.n, 1, 2, 2, 0);
   EXPECT_EQ(untouched, 3.0);
   QuartetGradient none{};
-  VxLLLLD(&untouched, &none, nullptr, pbx.list, kx.list, S, kExact, S, S, S, pbx.n, kx.n, 1, 2, 2, 0);
+  VxLLLLD(&untouched, &none, nullptr, pbx.list, kx.list, S, kExactQuartetBlocks, S, S, S, pbx.n, kx.n, 1, 2, 2, 0);
   for (double x : none.v) EXPECT_EQ(x, 0.0);
   // Empty lists clear the block.
   std::fill(out.begin(), out.end(), 7.0);
-  VLLLL(out.data(), nullptr, bra.list, nullptr, S, S, kExact, S, S, bra.n, 0, 0, 2, 2, 0);
+  VLLLL(out.data(), nullptr, bra.list, nullptr, S, S, kExactQuartetBlocks, S, S, bra.n, 0, 0, 2, 2, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
 }
 

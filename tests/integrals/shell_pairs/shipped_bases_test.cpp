@@ -26,7 +26,7 @@
 namespace qv {
 namespace {
 
-constexpr Threshold kExact(0.0);
+constexpr Threshold kExactShippedBases(0.0);
 
 class ShippedBases : public CoulombTest {
  protected:
@@ -63,7 +63,7 @@ TEST_F(ShippedBases, FourIndexClassesAgainstObaraSaika) {
               nD = nshell(atom(k.d), k.ld);
     const int q = (2 * k.la + 1) * (2 * k.lb + 1) * (2 * k.lc + 1) * (2 * k.ld + 1);
     std::vector<double> out(nA * nB * nC * nD * q);
-    VLLLL(out.data(), nullptr, bra.list, ket.list, atom(k.a), atom(k.b), kExact, atom(k.c), atom(k.d), bra.n, ket.n,
+    VLLLL(out.data(), nullptr, bra.list, ket.list, atom(k.a), atom(k.b), kExactShippedBases, atom(k.c), atom(k.d), bra.n, ket.n,
           k.la, k.lb, k.lc, k.ld);
     for (int d = 0; d < nD; ++d)
       for (int c = 0; c < nC; ++c)
@@ -93,12 +93,12 @@ TEST_F(ShippedBases, PairListsAgainstClassBlocks) {
       const int la = atom(0)->lshell[sa], lc = atom(1)->lshell[sc];
       const int nbra = 2 * la + 1, nket = 2 * lc + 1;
       std::vector<double> v(nbra * nket);
-      Vaijakl(v.data(), P[sb * ns0 + sa], Q[sd * ns1 + sc], np[sb * ns0 + sa], nq[sd * ns1 + sc], nbra, kExact, nket);
+      Vaijakl(v.data(), P[sb * ns0 + sa], Q[sd * ns1 + sc], np[sb * ns0 + sa], nq[sd * ns1 + sc], nbra, kExactShippedBases, nket);
       const ClassList bra = pairs(atom(0), atom(1), at(0), at(1), la, 0);
       const ClassList ket = pairs(atom(1), atom(2), at(1), at(2), lc, 0);
       const int nA = nshell(atom(0), la), nB = nshell(atom(1), 0), nC = nshell(atom(1), lc);
       std::vector<double> out(nA * nB * nC * nshell(atom(2), 0) * nbra * nket);
-      VLLLL(out.data(), nullptr, bra.list, ket.list, atom(0), atom(1), kExact, atom(1), atom(2), bra.n, ket.n, la, 0,
+      VLLLL(out.data(), nullptr, bra.list, ket.list, atom(0), atom(1), kExactShippedBases, atom(1), atom(2), bra.n, ket.n, la, 0,
             lc, 0);
       const int a = sa - atom(0)->fsl[la], c = sc - atom(1)->fsl[lc];
       const int64_t base = ((int64_t{c} * nB) * nA + a) * nbra * nket;
@@ -120,7 +120,7 @@ TEST_F(ShippedBases, FittedCoulombEnergy) {
   PrimitivePair *f1, *f2;
   int32_t nfp;
   kDb(&f1, &f2, &nfp, at(0), F, nullptr, 1);
-  VkDij(f1, f2, p.list, nfp, p.n, 1, Omega2(0.0), kExact);
+  VkDij(f1, f2, p.list, nfp, p.n, 1, Omega2(0.0), kExactShippedBases);
   std::vector<double> v(F->nf);
   kVb(f1, f2, F, v.data(), 1);
   double left = 0.0;
@@ -129,7 +129,7 @@ TEST_F(ShippedBases, FittedCoulombEnergy) {
   kDb(&g1, &g2, &nfp, at(0), F, c.data(), 1);
   ClassList q;
   ijbbset(&q.list, &q.n, at(0), at(1), A, B, 0.0, 0, 1, 0, 1);
-  VijDk(q.list, g1, g2, q.n, nfp, 1, Omega2(0.0), kExact, 0);
+  VijDk(q.list, g1, g2, q.n, nfp, 1, Omega2(0.0), kExactShippedBases, 0);
   std::vector<double> M(A->nf * B->nf);
   ijVbb(q.list, nullptr, at(0), at(1), A, B, M.data(), q.n, 1);
   double right = 0.0;
@@ -146,7 +146,7 @@ TEST_F(ShippedBases, FittedCoulombEnergy) {
         const int nK = nshell(F, lk), nA = nshell(A, la), nB = nshell(B, lb);
         const int nk = 2 * lk + 1, na = 2 * la + 1, nb = 2 * lb + 1;
         std::vector<double> out(nK * nA * nB * nk * na * nb);
-        add_VLLL(out.data(), fl.list, pl.list, F, A, B, kExact, fl.n, pl.n, lk, la, lb);
+        add_VLLL(out.data(), fl.list, pl.list, F, A, B, kExactShippedBases, fl.n, pl.n, lk, la, lb);
         for (int b = 0; b < nB; ++b)
           for (int a = 0; a < nA; ++a)
             for (int k = 0; k < nK; ++k)

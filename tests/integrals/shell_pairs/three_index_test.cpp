@@ -24,7 +24,7 @@
 namespace qv {
 namespace {
 
-constexpr Threshold kExact(0.0);
+constexpr Threshold kExactThreeIndex(0.0);
 constexpr Omega2 kPlain(0.0);
 
 class ThreeIndex : public CoulombTest {
@@ -52,7 +52,7 @@ class ThreeIndex : public CoulombTest {
     const ClassList f = fit_list(K, RK, lk), p = pairs(A, B, RA, RB, la, lb);
     std::vector<double> out(nshell(K, lk) * nshell(A, la) * nshell(B, lb) * (2 * lk + 1) * (2 * la + 1) *
                             (2 * lb + 1));
-    add_VLLL(out.data(), f.list, p.list, K, A, B, kExact, f.n, p.n, lk, la, lb);
+    add_VLLL(out.data(), f.list, p.list, K, A, B, kExactThreeIndex, f.n, p.n, lk, la, lb);
     return out;
   }
   AtomicBasisBlock *K = nullptr, *A = nullptr, *B = nullptr, *Z = nullptr;
@@ -73,7 +73,7 @@ TEST_F(ThreeIndex, ThreeIndexIsFourIndexWithAUnitS) {
         const int nK = nshell(K, lk), nA = nshell(A, la), nB = nshell(B, lb);
         const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
         std::vector<double> four(nK * nA * nB * nk * nab);
-        VLLLL(four.data(), nullptr, bra.list, ket.list, K, Z, kExact, A, B, bra.n, ket.n, lk, 0, la, lb);
+        VLLLL(four.data(), nullptr, bra.list, ket.list, K, Z, kExactThreeIndex, A, B, bra.n, ket.n, lk, 0, la, lb);
         for (int b = 0; b < nB; ++b)
           for (int a = 0; a < nA; ++a)
             for (int c = 0; c < nK; ++c)
@@ -94,7 +94,7 @@ TEST_F(ThreeIndex, SFunctionsClosedForm) {
   AtomicBasisBlock* S3 = block({staged_shell(0, {0.4}, {1.0})}, true);
   const ClassList f = fit_list(S1, kR[0], 0), p = pairs(S2, S3, kR[1], kR[2], 0, 0);
   double out = 0.0;
-  add_VLLL(&out, f.list, p.list, S1, S2, S3, kExact, f.n, p.n, 0, 0, 0);
+  add_VLLL(&out, f.list, p.list, S1, S2, S3, kExactThreeIndex, f.n, p.n, 0, 0, 0);
   const double a = 1.9, b = 0.4, c = 0.7, q = a + b, mu = q * c / (q + c);
   double P[3], R2 = 0.0, AB2 = 0.0;
   for (int d = 0; d < 3; ++d) {
@@ -107,7 +107,7 @@ TEST_F(ThreeIndex, SFunctionsClosedForm) {
   EXPECT_NEAR(out, want, 1e-14 * want);
   // All three on one centre: F_0(0) = 1.
   const ClassList g = pairs(S2, S3, kR[0], kR[0], 0, 0);
-  add_VLLL(&out, f.list, g.list, S1, S2, S3, kExact, f.n, g.n, 0, 0, 0);
+  add_VLLL(&out, f.list, g.list, S1, S2, S3, kExactThreeIndex, f.n, g.n, 0, 0, 0);
   EXPECT_NEAR(out, 2 * std::pow(M_PI, 2.5) / (q * c * std::sqrt(q + c)), 1e-13);
 }
 
@@ -118,7 +118,7 @@ TEST_F(ThreeIndex, ThreeIndexDerivatives) {
   const int nK = nshell(K, lk), nA = nshell(A, la), nB = nshell(B, lb), g = 3 * 5 * 3;
   const ClassList f = fit_list(K, kR[0], lk), px = pairs(A, B, kR[1], kR[2], la, lb, Form::kX);
   std::vector<double> x(nK * nA * nB * 7 * g);
-  add_VLLLx(x.data(), f.list, px.list, K, A, B, kExact, f.n, px.n, lk, la, lb);
+  add_VLLLx(x.data(), f.list, px.list, K, A, B, kExactThreeIndex, f.n, px.n, lk, la, lb);
   const auto v = three(kR[0], kR[1], kR[2], lk, la, lb);
   const double h = 1e-4;
   for (int centre = 1; centre <= 2; ++centre)
@@ -141,7 +141,7 @@ TEST_F(ThreeIndex, ThreeIndexDerivatives) {
   std::vector<double> dens(v.size());
   for (size_t i = 0; i < dens.size(); ++i) dens[i] = std::cos(0.9 * i + 0.2);
   double grad[6] = {0, 0, 0, 0, 0, 0};
-  add_VLLLxD(dens.data(), grad, f.list, px.list, K, A, B, kExact, f.n, px.n, lk, la, lb);
+  add_VLLLxD(dens.data(), grad, f.list, px.list, K, A, B, kExactThreeIndex, f.n, px.n, lk, la, lb);
   for (int d = 0; d < 6; ++d) {
     double want = 0.0;
     for (int s = 0; s < nK * nA * nB; ++s)
@@ -149,7 +149,7 @@ TEST_F(ThreeIndex, ThreeIndexDerivatives) {
     EXPECT_NEAR(grad[d], want, 1e-12 * std::max(1.0, std::fabs(want))) << d;
   }
   const double once = grad[3];
-  add_VLLLxD(dens.data(), grad, f.list, px.list, K, A, B, kExact, f.n, px.n, lk, la, lb);
+  add_VLLLxD(dens.data(), grad, f.list, px.list, K, A, B, kExactThreeIndex, f.n, px.n, lk, la, lb);
   EXPECT_NEAR(grad[3], 2 * once, 1e-13 * std::fabs(once));
 }
 
@@ -171,7 +171,7 @@ TEST_F(ThreeIndex, TwoCentreBlocks) {
   // Order 0 through VLLLL.
   const ClassList bra = pairs(K, Z, kR[1], kR[1], l1, 0), ket = pairs(K, Z, kR[2], kR[2], l2, 0);
   std::vector<double> four(n1 * n2 * nf1 * nf2);
-  VLLLL(four.data(), nullptr, bra.list, ket.list, K, Z, kExact, K, Z, bra.n, ket.n, l1, 0, l2, 0);
+  VLLLL(four.data(), nullptr, bra.list, ket.list, K, Z, kExactThreeIndex, K, Z, bra.n, ket.n, l1, 0, l2, 0);
   for (int c2 = 0; c2 < n2; ++c2)
     for (int c1 = 0; c1 < n1; ++c1)
       for (int m2 = 0; m2 < nf2; ++m2)
@@ -201,7 +201,7 @@ TEST_F(ThreeIndex, TwoCentreBlocks) {
   // erfc(w r)/r: the quartet with (w2, 1, -1); vanishing for large w.
   const auto ec = block2(kR[1], kR[2], -1, 0.6, 0);
   const CoulombAttenuation erfc{0.6, 1.0, -1.0};
-  VLLLL(four.data(), &erfc, bra.list, ket.list, K, Z, kExact, K, Z, bra.n, ket.n, l1, 0, l2, 0);
+  VLLLL(four.data(), &erfc, bra.list, ket.list, K, Z, kExactThreeIndex, K, Z, bra.n, ket.n, l1, 0, l2, 0);
   for (int c2 = 0; c2 < n2; ++c2)
     for (int c1 = 0; c1 < n1; ++c1)
       for (int m2 = 0; m2 < nf2; ++m2)
@@ -235,19 +235,19 @@ TEST_F(ThreeIndex, PointPotentials) {
   const double point[3] = {0.3, 1.4, -0.8};
   const ClassList p = pairs(A, B, kR[1], kR[2], la, lb);
   std::vector<double> v(nA * nB * c), v0(nA * nB * c);
-  add_VqLL(v.data(), point, p.list, A, B, p.n, kExact, la, lb);
-  add_V0LL(v0.data(), point, p.list, A, B, p.n, kExact, la, lb);
+  add_VqLL(v.data(), point, p.list, A, B, p.n, kExactThreeIndex, la, lb);
+  add_V0LL(v0.data(), point, p.list, A, B, p.n, kExactThreeIndex, la, lb);
   EXPECT_EQ(v, v0);
   const double big = 1e9;
   AtomicBasisBlock* G = block({staged_shell(0, {big}, {std::pow(big / M_PI, 1.5)})}, true);
   const ClassList charge = pairs(G, Z, point, point, 0, 0);
   std::vector<double> four(nA * nB * c);
-  VLLLL(four.data(), nullptr, p.list, charge.list, A, B, kExact, G, Z, p.n, charge.n, la, lb, 0, 0);
+  VLLLL(four.data(), nullptr, p.list, charge.list, A, B, kExactThreeIndex, G, Z, p.n, charge.n, la, lb, 0, 0);
   for (int i = 0; i < nA * nB * c; ++i) EXPECT_NEAR(v[i], four[i], 1e-8 * std::max(1.0, std::fabs(v[i])));
   // Derivatives in the pair's centres.
   const ClassList px = pairs(A, B, kR[1], kR[2], la, lb, Form::kX);
   std::vector<double> x(nA * nB * 7 * c);
-  add_VqLLx(x.data(), point, px.list, A, B, px.n, kExact, la, lb);
+  add_VqLLx(x.data(), point, px.list, A, B, px.n, kExactThreeIndex, la, lb);
   const double h = 1e-4;
   for (int centre = 1; centre <= 2; ++centre)
     for (int dir = 0; dir < 3; ++dir) {
@@ -258,8 +258,8 @@ TEST_F(ThreeIndex, PointPotentials) {
       down[centre][dir] -= h;
       const ClassList pu = pairs(A, B, up[1], up[2], la, lb), pd = pairs(A, B, down[1], down[2], la, lb);
       std::vector<double> vu(v.size()), vd(v.size());
-      add_VqLL(vu.data(), point, pu.list, A, B, pu.n, kExact, la, lb);
-      add_VqLL(vd.data(), point, pd.list, A, B, pd.n, kExact, la, lb);
+      add_VqLL(vu.data(), point, pu.list, A, B, pu.n, kExactThreeIndex, la, lb);
+      add_VqLL(vd.data(), point, pd.list, A, B, pd.n, kExactThreeIndex, la, lb);
       for (int s = 0; s < nA * nB; ++s)
         for (int e = 0; e < c; ++e) {
           ASSERT_NEAR(x[(s * 7 + 3 * (centre - 1) + dir + 1) * c + e], (vu[s * c + e] - vd[s * c + e]) / (2 * h), 1e-8);
@@ -294,13 +294,13 @@ TEST_F(ThreeIndex, ScreeningAndEmptyLists) {
   uint64_t before = 0, after = 0;
   memm(&before, 0, 'm');
   std::fill(out.begin(), out.end(), 6.0);
-  add_VLLL(out.data(), f.list, p.list, K, A, B, kExact, 0, p.n, 1, 1, 0);
+  add_VLLL(out.data(), f.list, p.list, K, A, B, kExactThreeIndex, 0, p.n, 1, 1, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
   std::fill(out.begin(), out.end(), 6.0);
-  add_VLLL(out.data(), f.list, nullptr, K, A, B, kExact, f.n, 0, 1, 1, 0);
+  add_VLLL(out.data(), f.list, nullptr, K, A, B, kExactThreeIndex, f.n, 0, 1, 1, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
   double grad[6] = {1, 2, 3, 4, 5, 6};
-  add_VLLLxD(out.data(), grad, f.list, nullptr, K, A, B, kExact, f.n, 0, 1, 1, 0);
+  add_VLLLxD(out.data(), grad, f.list, nullptr, K, A, B, kExactThreeIndex, f.n, 0, 1, 1, 0);
   EXPECT_EQ(grad[5], 6.0);
   memm(&after, 0, 'm');
   EXPECT_EQ(before, after);

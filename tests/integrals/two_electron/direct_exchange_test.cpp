@@ -88,7 +88,7 @@ double max_diff(const std::vector<double>& a, const std::vector<double>& b) {
   return m;
 }
 
-std::vector<double> other_density(int64_t n) {
+std::vector<double> other_density_direct_exchange(int64_t n) {
   std::vector<double> D(n * n);
   for (int64_t i = 0; i < n; ++i)
     for (int64_t j = 0; j <= i; ++j)
@@ -102,7 +102,7 @@ std::vector<double> other_density(int64_t n) {
 TEST_F(DirectExchange, EqualsTheExchangeMatrixOfTheRecord) {
   load(water_b("cc-pVDZ"));
   write_record("V1", b_, Writer::kShells, 1e-14);
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = other_density_direct_exchange(n_);
   test_scf::Matrix J, K;
   test_scf::coulomb_exchange("V1", b_, P, J, K);
   double largest = 0.0;
@@ -192,7 +192,7 @@ TEST_F(DirectExchange, GradientMatchesDifferences) {
 // and unrestricted (alpha, beta interleaved), and a zero sum over atoms.
 TEST_F(DirectExchange, DerivativeMatricesMatchDifferences) {
   load(water_b("cc-pVDZ"));
-  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  const std::vector<double> P = test_density(n_), Q = other_density_direct_exchange(n_);
   const int64_t coords = 3 * b_->natom, nn = n_ * n_;
   const std::vector<double> B1 = blocked({P}), B2 = blocked({P, Q});
   std::vector<double> F1(coords * nn, 0.0), F2(2 * coords * nn, 0.0);

@@ -16,11 +16,12 @@
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "support/atomic_support.hpp"
 #include "two_electron_fixture.hpp"
+#include "support/test_numbers.hpp"
 
 namespace qv {
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qv_test::kNaN;
 
 class FitVectors : public TwoElectron {
  protected:

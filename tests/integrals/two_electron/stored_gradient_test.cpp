@@ -16,7 +16,7 @@
 namespace qv {
 namespace {
 
-constexpr double kTau = 1e-12;
+constexpr double kTauStoredGradient = 1e-12;
 
 // 2 sum D_pq D_rs (pq|rs) - sum D_pr D_qs (pq|rs) over all quartets.
 double reference_energy(const std::vector<double>& R, const std::vector<double>& D, int64_t n) {
@@ -36,7 +36,7 @@ class StoredGradient : public TwoElectron {
   // The density record "G" over the quartets VbbbbI stores for atoms.
   std::vector<Entry> density_record(const std::vector<TestAtom>& atoms) {
     load(atoms);
-    write_record("VNNNN", b_, Writer::kShells, kTau);
+    write_record("VNNNN", b_, Writer::kShells, kTauStoredGradient);
     std::vector<Entry> g = gamma_entries(read_record("VNNNN", b_), b_, test_density(n_));
     put_entries("G", b_, g);
     return g;
@@ -45,12 +45,12 @@ class StoredGradient : public TwoElectron {
     load(atoms);
     put_entries("G", b_, g);
     double e = 0.0;
-    VbbbbDI("G", &e, b_, kTau);
+    VbbbbDI("G", &e, b_, kTauStoredGradient);
     return e;
   }
   std::vector<double> gradient(double start = 0.0) {
     std::vector<double> grad(3 * b_->natom, start);
-    VbbbbxDI("G", grad.data(), b_, kTau);
+    VbbbbxDI("G", grad.data(), b_, kTauStoredGradient);
     return grad;
   }
 };
@@ -58,13 +58,13 @@ class StoredGradient : public TwoElectron {
 TEST_F(StoredGradient, EnergyIsTheTwoElectronEnergy) {
   density_record(water_b());
   double e = 0.0;
-  VbbbbDI("G", &e, b_, kTau);
+  VbbbbDI("G", &e, b_, kTauStoredGradient);
   const double want = reference_energy(reference_eri(b_), test_density(n_), n_);
   EXPECT_NEAR(e, want, 1e-10 * std::fabs(want));
   // With d shells, against J and K of P = 2D over the integral record (the
   // record's SCF reproduces Psi4 in cc-pVDZ): E2 = P.J/2 - P.K/4.
   density_record(water_b("cc-pVDZ"));
-  VbbbbDI("G", &e, b_, kTau);
+  VbbbbDI("G", &e, b_, kTauStoredGradient);
   std::vector<double> P = test_density(n_), J, K;
   for (double& x : P) x *= 2.0;
   test_scf::coulomb_exchange("VNNNN", b_, P, J, K);
@@ -109,7 +109,7 @@ TEST_F(StoredGradient, EmptyRecordAddsNothing) {
   put_entries("G", b_, {});
   EXPECT_EQ(gradient(0.25), std::vector<double>(9, 0.25));
   double e = 7.0;
-  VbbbbDI("G", &e, b_, kTau);
+  VbbbbDI("G", &e, b_, kTauStoredGradient);
   EXPECT_EQ(e, 0.0);
 }
 

@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-constexpr double kTau = 1e-10;
+constexpr double kTauStoredIntegrals = 1e-10;
 
 struct Value {
   int p, q, r, s;
@@ -24,7 +24,7 @@ struct Value {
 
 TEST_F(TwoElectron, WaterValuesOverAllPermutations) {
   load(water_b());
-  write_record("VNNNN", b_, Writer::kShells, kTau);
+  write_record("VNNNN", b_, Writer::kShells, kTauStoredIntegrals);
   const std::vector<double> X = expand(read_record("VNNNN", b_), b_);
   // Function order O1s, O2s, O2pz, O2px, O2py, H1, H2.
   const Value table[] = {
@@ -43,13 +43,13 @@ TEST_F(TwoElectron, EveryWriterMatchesTheReference) {
   load(water_b());
   const std::vector<double> R = reference_eri(b_);
   std::vector<double> N4(tri(tri(n_)));
-  VbbbbN4(b_, N4.data(), kTau);
+  VbbbbN4(b_, N4.data(), kTauStoredIntegrals);
   const struct {
     Writer w;
     const char* name;
   } writers[] = {{Writer::kShells, "V1"}, {Writer::kShells2, "V2"}, {Writer::kClasses, "V3"}, {Writer::kGroups, "V4"}};
   for (const auto& c : writers) {
-    write_record(c.name, b_, c.w, kTau);
+    write_record(c.name, b_, c.w, kTauStoredIntegrals);
     const std::vector<double> X = expand(read_record(c.name, b_), b_);
     double err = 0.0, err4 = 0.0;
     for (int p = 0; p < n_; ++p)
@@ -68,7 +68,7 @@ TEST_F(TwoElectron, EveryWriterMatchesTheReference) {
 
 TEST_F(TwoElectron, CountsOfWaterAtGeometryB) {
   load(water_b());
-  const Written w = write_record("VNNNN", b_, Writer::kShells, kTau);
+  const Written w = write_record("VNNNN", b_, Writer::kShells, kTauStoredIntegrals);
   // Independent count: unique shell quartets (ket pair not after the bra
   // pair) and those whose largest reference value reaches tau.
   const std::vector<double> R = reference_eri(b_);
@@ -86,7 +86,7 @@ TEST_F(TwoElectron, CountsOfWaterAtGeometryB) {
             for (int c = f[j]; c < f[j + 1]; ++c)
               for (int d = f[k]; d < f[k + 1]; ++d)
                 for (int g = f[l]; g < f[l + 1]; ++g) m = std::max(m, std::fabs(eri(R, a, c, d, g)));
-          if (m >= kTau) {
+          if (m >= kTauStoredIntegrals) {
             ++kept;
             values += int64_t{f[i + 1] - f[i]} * (f[j + 1] - f[j]) * (f[k + 1] - f[k]) * (f[l + 1] - f[l]);
           }
@@ -112,7 +112,7 @@ TEST_F(TwoElectron, CountsOfWaterAtGeometryB) {
 
 TEST_F(TwoElectron, CoincidenceFactors) {
   load(water_b());
-  write_record("VNNNN", b_, Writer::kShells, kTau);
+  write_record("VNNNN", b_, Writer::kShells, kTauStoredIntegrals);
   const Canonical C = canonical(read_record("VNNNN", b_), b_);
   // Shells O1s 0, O2s 1, O2p 2, H1 3, H2 4; single-function shells, so
   // each block is one value, against the Psi4 numbers.
@@ -196,7 +196,7 @@ TEST_F(TwoElectron, BlockAtTheThreshold) {
 
 TEST_F(TwoElectron, StoresBothOrdersHalved) {
   load(water_b());
-  write_record("V2", b_, Writer::kShells2, kTau);
+  write_record("V2", b_, Writer::kShells2, kTauStoredIntegrals);
   const std::vector<Entry> e = read_record("V2", b_);
   // (O2s O2s|O1s O1s) and (O1s O1s|O2s O2s) each with 1/8; (O1s O1s|O1s O1s)
   // once with 1/8.
