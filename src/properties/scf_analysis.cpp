@@ -18,6 +18,7 @@
 #include "control/runtime/records.hpp"
 #include "properties/properties.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
+#include "scf/hartree_fock/minimal_projection.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
 #include "scf/hartree_fock/spin_and_lists.hpp"
@@ -34,7 +35,7 @@ constexpr const char* kOtherKeys[] = {
     "BONDS",   "CHARGES",  "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC",   "D2EXCNN", "DENSITY",
     "ISODENSITY", "TEST_GRID2", "TEST_PS2", "TEST_PS", "TEST_PS1", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
     "DFIT",    "D2F1",     "MBF0",     "MBF1",     "MBF2",     "MBF",       "M0BF",    "MOBF",    "MPBF",
-    "MINIMAL", "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
+    "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
     "ESR",     "DIPOLE",   "C6D",      "C6P",      "TEST_VA",  "TEST_V6",   "TEST_DF6", "VDW"};
 
 // The theory words of the DFT family (their orbital list is cut to a window).
@@ -92,6 +93,20 @@ void minimal_valence(int n, int na, int nb, bool restricted) {
   }
 }
 
+// Restricted: the SCF orbital energies seen on atom-adapted minimal valence
+// orbitals, printed as a group "ce" (collective).
+void minimal_atoms(int n, int na) {
+  int nc = 0, nf = 0;
+  atproj(rec::kMolecule, "Basis", "Cnf", "Ca", "S", &nc, &nf, na, 1);
+  projCmo("Cm", "em", "Ca", "ea", "Cnf", "S", nc, na, n, nf);
+  savCnf("Cm", "em", "ce>", "", nf);
+  if (master) {
+    disk_free("em");
+    disk_free("Cm");
+    disk_free("Cnf");
+  }
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -134,6 +149,7 @@ void scfprint(const char* theory, const char* print_keys) {
     spin2nn("S", "Ca", "Cb", &s2, n, na, nb);
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
   }
+  if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
       stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");

@@ -26,8 +26,9 @@ constexpr int kMaxValenceL = 9;
 // steps are that small, between shells they are orders larger.
 constexpr double kComponentStep = 1e-12;
 
-// The five boundaries of an atom's functions.
-void boundaries(const AtomicBasisBlock* a, int b[5]) {
+}  // namespace
+
+void function_ranges(const AtomicBasisBlock* a, int b[5]) {
   const int valence = a->nmin > 0 && a->lval >= 0 ? (a->lval + 1) * (a->lval + 1) : 0;
   b[0] = 0;
   b[1] = a->ncore;
@@ -35,8 +36,6 @@ void boundaries(const AtomicBasisBlock* a, int b[5]) {
   b[3] = a->nmin;
   b[4] = a->nf;
 }
-
-}  // namespace
 
 void el_move(double* V, double* w, const double* U, const double* u, int n, int L, int atom) {
   if (L < 0) return;
@@ -71,7 +70,7 @@ void guess_Cnf(double* C, double* e, const BasisBlock* basis, int from, int to) 
   for (int A = 0; A < basis->natom; ++A) {
     const AtomicBasisBlock* a = basis->atoms[A];
     int b[5];
-    boundaries(a, b);
+    function_ranges(a, b);
     const int r = b[to] - b[from];
     if (r <= 0) continue;
     const int nf = a->nf;
@@ -114,7 +113,7 @@ void basCnf(const char* molecule, const char* basis, const char* output, int* Mc
   int inner = 0, valence = 0;
   for (int A = 0; A < b->natom; ++A) {
     int r[5];
-    boundaries(b->atoms[A], r);
+    function_ranges(b->atoms[A], r);
     inner += r[2];
     valence += r[3] - r[2];
   }

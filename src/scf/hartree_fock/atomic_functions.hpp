@@ -9,7 +9,11 @@
 
 namespace qv {
 
+struct AtomicBasisBlock;
 struct BasisBlock;
+
+// The five boundaries b0 .. b4 of an atom's functions.
+void function_ranges(const AtomicBasisBlock* atom, int b[5]);
 
 // Master: the functions of range (from, to) of every atom, in atom order,
 // as orbitals 0, 1, ... of C; their energies into e when given. The

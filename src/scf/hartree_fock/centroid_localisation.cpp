@@ -17,8 +17,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/record_io.hpp"
 
 namespace qv {
 
@@ -78,6 +85,39 @@ void local3oo(double* X, double* U, double* centres, int m, double threshold) {
   if (centres != nullptr)
     for (int64_t j = 0; j < mm; ++j)
       for (int c = 0; c < 3; ++c) centres[3 * j + c] = Xc[c][at(j, j)];
+}
+
+double localCno(const char* out, const char* U, const char* C, const char* Sxyz, int first, int m, int n) {
+  timer("Localization", '-');
+  const int64_t np = hf::npacked(n), nm = int64_t{n} * m, mm = int64_t{m} * m, mp = hf::npacked(m);
+  double* B = hf::master_block(nm + np + nm + 3 * mp + mm);
+  double* Sc = hf::at(B, nm);
+  double* T = hf::at(Sc, np);
+  double* X = hf::at(T, nm);
+  double* R = hf::at(X, 3 * mp);
+  if (master) {
+    hf::get(C, int64_t{first} * n, B, nm);
+    hf::get(Sxyz, 0, Sc, np);
+  }
+  for (int c = 0; c < 3 && m > 0 && n > 0; ++c) {
+    multiply(Sc, B, T, n, n, m, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    multiply(B, T, hf::at(X, c * mp), m, n, m, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+    if (master && c < 2) hf::get(Sxyz, (c + 1) * np, Sc, np);
+  }
+  if (master) {
+    local3oo(X, R, nullptr, m, 1e-12);
+    if (U != nullptr) hf::put(U, 0, R, mm);
+  }
+  // Row l of R (row after row) holds localised orbital l over the old ones;
+  // read column by column that array is R^T, so the new block is C_blk R^T.
+  if (m > 0 && n > 0) multiply(B, R, T, n, m, m, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  if (master) {
+    // A new record cannot grow later: it gets room up to these orbitals.
+    if (first > 0 && disk_inquire(out) == 0) disk_alloc(out, 8 * (int64_t{first} * n + nm));
+    hf::put(out, int64_t{first} * n, T, nm);
+  }
+  hf::drop(B);
+  return timer("Localization", '+');
 }
 
 }  // namespace qv

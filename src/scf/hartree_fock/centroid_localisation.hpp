@@ -10,5 +10,11 @@ namespace qv {
 // receives the diagonal elements. Jacobi sweeps with an angle threshold that
 // starts at threshold and ends at a quarter of it; prints one summary line.
 void local3oo(double* X, double* U, double* centres, int m, double threshold);
+// Collective: orbitals first .. first + m - 1 of record C (n coefficients
+// each) localised by the centroid criterion (threshold 1e-12) over the three
+// packed dipole matrices of record Sxyz, written at the same places of
+// record out (the other orbitals there untouched); U (m x m) to its record
+// when named. Returns the "Localization" timer.
+double localCno(const char* out, const char* U, const char* C, const char* Sxyz, int first, int m, int n);
 
 }  // namespace qv

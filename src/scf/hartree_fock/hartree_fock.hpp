@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "scf/hartree_fock/atomic_functions.hpp"      // guess_Cnf, el_move, basCnc, basCnf, orthCnf: atomic functions as molecular orbitals
+#include "scf/hartree_fock/atomic_populations.hpp"    // Spop, atD0nn, fragsnn: populations on atoms, free-atom density, sums by fragment
 #include "scf/hartree_fock/block_index.hpp"           // nnind, nnmat, nnmax: shell-block order of matrices
 #include "scf/hartree_fock/block_kernels.hpp"         // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
-#include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo: centroid localisation of a set of vectors
+#include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo, localCno: centroid localisation of a set of vectors, of orbitals in a record
 #include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix
 #include "scf/hartree_fock/dipole_coupling.hpp"       // E2dipole, A2xx, E2xxxx, E2r6, print_revo: dipole-coupling analysis
 #include "scf/hartree_fock/diis_solver.hpp"           // EHFI_diis: SCF by DIIS extrapolation (hartree)
@@ -16,6 +17,7 @@
 #include "scf/hartree_fock/hf_gradient.hpp"           // hf_gradient_check, intVxDI, ExSr, GHF: the nuclear gradient (hartree/bohr)
 #include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
 #include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
+#include "scf/hartree_fock/minimal_projection.hpp"    // atproj, projCmo: atom-adapted minimal valence orbitals, energies on them
 #include "scf/hartree_fock/one_electron_gradient.hpp"  // ExSTV, ExySTV, FxSTV: one-electron derivative records
 #include "scf/hartree_fock/orbital_file.hpp"          // saveCnn, inpvec: saved orbitals (file or text groups)
 #include "scf/hartree_fock/projections.hpp"           // diagDnn, diagSnn, tracDnn, sortCnc: natural orbitals, S^(+-1/2), density traces, core first
@@ -27,7 +29,7 @@
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
-#include "scf/hartree_fock/text_groups.hpp"           // print_Ann, inp_Dnn: matrices as input groups, printed and read
+#include "scf/hartree_fock/text_groups.hpp"           // print_Ann, print_nbf, inp_Dnn: matrices and the basis as input groups, printed and read
 
 namespace qv {
 

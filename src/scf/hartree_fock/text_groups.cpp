@@ -11,6 +11,9 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/atomic_matrices.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/record_io.hpp"
 
@@ -79,6 +82,58 @@ int inp_Dnn(const char* alpha_record, const char* beta_record, const char* group
   hf::put(beta_record, 0, Db, np);
   arena_free(Da);
   return code;
+}
+
+namespace {
+
+// Highest l of an atom's basis, -1 without functions.
+int atom_lmax(const BasisBlock* b, int A) {
+  const AtomicBasisBlock* a = b->atoms[A];
+  return a != nullptr && a->nf > 0 ? a->lmax : -1;
+}
+
+}  // namespace
+
+void print_nbf(const char* molecule, const char* basis, const char* group, const char* group2, const char* tag) {
+  if (!master) return;
+  MoleculeBlock* m = rdmol(0, molecule);
+  BasisBlock* b = rdbas(0, basis, m);
+  const int natom = b->natom;
+  std::printf("\n%s$%s\n%s", tag, group, tag);
+  for (int A = 0; A < natom; ++A) std::printf(A == 0 ? "q=%d" : ",%d", m->z[A]);
+  std::printf("\n%s", tag);
+  for (int A = 0; A < natom; ++A) std::printf(A == 0 ? "L=%d" : ",%d", atom_lmax(b, A));
+  std::printf("\n");
+  for (int A = 0; A < natom; ++A) {
+    std::printf("%s", tag);
+    const int L = atom_lmax(b, A);
+    for (int l = 0; l <= L; ++l) std::printf(l > 0 ? ",%d" : A == 0 ? "n=%d" : "  %d", b->atoms[A]->nsl[l]);
+    std::printf(A + 1 < natom ? ",\n" : "\n");
+  }
+  std::printf("%so=%d,%d\n%s$end\n", tag, m->nalpha, m->nbeta, tag);
+  if (group2 != nullptr) {
+    std::printf("%s$%s\n%ss=\n", tag, group2, tag);
+    for (int A = 0; A < natom; ++A) {
+      const int L = atom_lmax(b, A);
+      if (L < 0) continue;
+      const AtomicBasisBlock* a = b->atoms[A];
+      int total = 0;
+      for (int l = 0; l <= L; ++l) total += a->nsl[l];
+      double** v = arena_alloc<double*>(L + 1);
+      double* store = arena_alloc<double>(total + 1);
+      for (int l = 0, k = 0; l <= L; k += a->nsl[l], ++l) v[l] = store + k;
+      atSbr(v, a, 0);
+      for (int l = 0; l <= L; ++l) {
+        std::printf("%s", tag);
+        for (int i = 0; i < a->nsl[l]; ++i) std::printf(" %22.15e", v[l][i]);
+        std::printf("\n");
+      }
+      arena_free(v);
+    }
+    std::printf("%s$end\n", tag);
+  }
+  std::fflush(stdout);
+  arena_free(m);
 }
 
 }  // namespace qv

@@ -16,6 +16,10 @@ void print_Ann(const char* record, const char* group, const char* key, const cha
 // n x n matrices under the alpha and beta keys, and writes them to the
 // records: 0 alpha all zero, 1 only alpha given (beta = alpha written), 2
 // both. A reader error, or a missing size, stops the run.
+// Master: the basis as a group "$group" behind the tag (atomic numbers,
+// highest l per atom, radial functions per l, electron counts) and, when
+// group2 is given, the radial integrals of every function in "$group2".
+void print_nbf(const char* molecule, const char* basis, const char* group, const char* group2, const char* tag);
 int inp_Dnn(const char* alpha_record, const char* beta_record, const char* group, const char* alpha_key,
             const char* beta_key, const char* size_key);
 

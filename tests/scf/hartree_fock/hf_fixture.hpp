@@ -25,6 +25,27 @@ inline std::vector<TestAtom> water(const char* set = "STO-3G") {
           {1, -1.638036840407, 1.136548822547, 0.0, set}};
 }
 
+// Atomic-function data of water in STO-3G set by hand: O has one core
+// function, a valence shell 2s 2p (count 5, L = 1) stored as p, p, p, s, and
+// no functions beyond; each H one valence s function.
+inline void fake_atomic_sets(BasisBlock* b) {
+  AtomicBasisBlock* o = b->atoms[0];
+  o->ncore = 1;
+  o->nmin = 5;
+  o->lval = 1;
+  const double e[5] = {-20.0, -0.6, -0.6, -0.6, -1.2};
+  for (int i = 0; i < 25; ++i) o->orb[i] = (i % 6 == 0) ? 1.0 : 0.0;
+  for (int i = 0; i < 5; ++i) o->eorb[i] = e[i];
+  for (int a = 1; a < 3; ++a) {
+    AtomicBasisBlock* h = b->atoms[a];
+    h->ncore = 0;
+    h->nmin = 1;
+    h->lval = 0;
+    h->orb[0] = 1.0;
+    h->eorb[0] = -0.5;
+  }
+}
+
 // Element (p, q) of a packed symmetric matrix.
 inline double packed(const std::vector<double>& A, int p, int q) {
   return A[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p];

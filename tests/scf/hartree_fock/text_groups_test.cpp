@@ -1,13 +1,19 @@
 // Matrices as input groups: print_Ann of a full matrix and of a packed band
 // from column b (one more value per row), the threshold turning small values
 // into zeros; inp_Dnn with only the alpha matrix (code 1, beta a copy), with
-// both (2), with neither (0), and a group without its size refused.
+// both (2), with neither (0), and a group without its size refused;
+// print_nbf of water (counts per l, one comma per atom line but the last,
+// the radial integrals against the closed form) and of a single atom.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "hf_fixture.hpp"
 #include "kernel_fixture.hpp"
 #include "scf/hartree_fock/text_groups.hpp"
 #include "support/stop_expect.hpp"
@@ -50,6 +56,53 @@ TEST_F(TextGroups, DensityPairsFromTheInput) {
   EXPECT_EQ(inp_Dnn("Da", "Db", "matrix2", "da", "db", "n"), 0);
   EXPECT_EQ(get("Da", 3), (std::vector<double>{0.0, 0.0, 0.0}));
   QV_EXPECT_STOP(inp_Dnn("Da", "Db", "matrix3", "da", "db", "n"), "group matrix3: n = 0, the order");
+}
+
+TEST_F(HfRecords, BasisAsGroup) {
+  load(water());
+  testing::internal::CaptureStdout();
+  print_nbf("Molecule", "Basis", "nbf", nullptr, "sf>");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nsf>$nbf\nsf>q=8,1,1\nsf>L=1,0,0\nsf>n=2,1,\nsf>  1,\nsf>  1\nsf>o=" + std::to_string(m_->nalpha) +
+                "," + std::to_string(m_->nbeta) + "\nsf>$end\n");
+  testing::internal::CaptureStdout();
+  print_nbf("Molecule", "Basis", "nbf", "sbf", "x>");
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string second = out.substr(out.find("x>$sbf\nx>s=\n") + 12);
+  // Lines: O s (2 values), O p (1), H s, H s; each value the sum over
+  // primitives of c 4 pi int r^(2l+2) exp(-a r^2) dr = c 2 pi Gamma(l + 3/2) / a^(l + 3/2).
+  std::istringstream lines(second);
+  const int atom_of_line[4] = {0, 0, 1, 2}, l_of_line[4] = {0, 1, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    std::string line;
+    std::getline(lines, line);
+    ASSERT_EQ(line.rfind("x>", 0), 0u) << line;
+    std::istringstream words(line.substr(2));
+    const AtomicBasisBlock* a = b_->atoms[atom_of_line[k]];
+    const int l = l_of_line[k];
+    for (int i = 0; i < a->nsl[l]; ++i) {
+      double got = 0.0;
+      ASSERT_TRUE(static_cast<bool>(words >> got)) << line;
+      double want = 0.0;
+      for (int p = 0; p < a->np; ++p)
+        want += a->c1[p * a->ns + a->fsl[l] + i] * 2.0 * std::numbers::pi * std::tgamma(l + 1.5) /
+                std::pow(a->exps[p], l + 1.5);
+      EXPECT_NEAR(got, want, 1e-13 * std::fabs(want)) << k << " " << i;
+    }
+    double extra;
+    EXPECT_FALSE(static_cast<bool>(words >> extra)) << line;
+  }
+  std::string end;
+  std::getline(lines, end);
+  EXPECT_EQ(end, "x>$end");
+}
+
+TEST_F(HfRecords, BasisOfOneAtomAsGroup) {
+  load({{10, 0.0, 0.0, 0.0, "STO-3G"}});
+  testing::internal::CaptureStdout();
+  print_nbf("Molecule", "Basis", "nbf", nullptr, "t>");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\nt>q=10\nt>L=1\nt>n=2,1\nt>o="), std::string::npos) << out;
 }
 
 }  // namespace
