@@ -13,6 +13,7 @@
 #include "scf/hartree_fock/direct_fock.hpp"           // FJKnn: Coulomb and exchange computed directly, with counts
 #include "scf/hartree_fock/direct_solver.hpp"         // EHF: SCF by orbital rotations with direct Fock builds
 #include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
+#include "scf/hartree_fock/grid_projected.hpp"       // Energy_ps, ps_grid, grid_np, ps_EHF, ps_FJ, ps_FK: grid-projected Coulomb and exchange energies ("PS_")
 #include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, localize, snnpop: initial orbitals, localisation
 #include "scf/hartree_fock/hf_gradient.hpp"           // hf_gradient_check, intVxDI, ExSr, GHF: the nuclear gradient (hartree/bohr)
 #include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
@@ -38,8 +39,6 @@ void Energy_HF2(const char* theory, int level);
 // Method slot that computes and writes nothing.
 void Energy_HF2_M(const char* molecule, const char* basis, const char* orbitals, const char* result,
                   const char* theory, int level);
-// Driver of the theory words beginning "PS_".
-void Energy_ps(const char* theory, const char* print_keys, int hamiltonian, int level);
 // Task FRAGMENT_GUESS: the localised atomic-orbital guess, its centres and populations.
 void frag_guess();
 // The "guess" and "ce" groups (master only).

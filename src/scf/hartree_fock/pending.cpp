@@ -4,6 +4,4 @@
 
 namespace qv {
 
-void Energy_ps(const char* theory, const char*, int, int) { not_available("theory %s", theory); }
-
 }  // namespace qv
