@@ -4,13 +4,17 @@
 // the same densities from the reference integrals within the grid's
 // accuracy, one EK line for a closed shell and two (alpha, beta) otherwise;
 // the work records made are gone afterwards and no energy record is written.
+// Run on 1 to 4 processes: the shells are shared out, the points add up to
+// the grid's, and the energies are the same.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "control/runtime/message.hpp"
 #include "dft/grids/sgrid.hpp"
 #include "hf_fixture.hpp"
 
@@ -85,22 +89,35 @@ class GridProjected : public HfRecords {
       }
     return {ej, ka, kb};
   }
+  // The master's output; points_ the points of all processes.
   std::string run(int na, int nb, int restricted) {
-    testing::internal::CaptureStdout();
-    const int n = ps_grid("ps_xg", "ps_wg", "ps_ng", "Molecule", rec::kSGrid);
+    if (master) testing::internal::CaptureStdout();
+    int n = ps_grid("ps_xg", "ps_wg", "ps_ng", "Molecule", rec::kSGrid);
     ps_EHF("S", "ps_xg", "ps_wg", 1e-15, "Ca", "Cb", "Da", "Db", "DJ", "FJ", "DK", "FK", na, nb, restricted, n_, n);
-    return testing::internal::GetCapturedStdout();
+    mpi_message(&n, 1, kMsgInt32, 0, '+');
+    points_ = n;
+    return master ? testing::internal::GetCapturedStdout() : std::string();
   }
   double enn_ = 0.0;
-  int ntotal_ = 0;
+  int ntotal_ = 0, points_ = 0;
 };
 
 TEST_F(GridProjected, ClosedShellWater) {
   const std::vector<double> want = exact(5, 5);
   const std::string out = run(5, 5, 1);
-  EXPECT_NE(out.find("n:\n " + std::to_string(ntotal_).insert(0, 6 - std::to_string(ntotal_).size(), ' ') + "\n"),
-            std::string::npos)
-      << out;
+  if (!master) return;
+  EXPECT_EQ(points_, ntotal_);
+  // "n:", then one count per process, adding up to the grid.
+  ASSERT_NE(out.find("n:\n"), std::string::npos) << out;
+  std::istringstream counts(out.substr(out.find("n:\n") + 3));
+  int sum = 0;
+  for (int p = 0; p < Nproc; ++p) {
+    int k = -1;
+    counts >> k;
+    EXPECT_GE(k, 0) << out;
+    sum += k;
+  }
+  EXPECT_EQ(sum, ntotal_) << out;
   const auto ej = values(out, "EJ="), ek = values(out, "EK=");
   ASSERT_EQ(ej.size(), 1u) << out;
   ASSERT_EQ(ek.size(), 1u) << out;
@@ -117,6 +134,7 @@ TEST_F(GridProjected, OpenShellsGiveTwoExchangeLines) {
   for (int restricted : {0, 1}) {
     const std::vector<double> want = exact(5, 4);
     const std::string out = run(5, 4, restricted);
+    if (!master) continue;
     const auto ej = values(out, "EJ="), ek = values(out, "EK=");
     ASSERT_EQ(ej.size(), 1u) << out;
     ASSERT_EQ(ek.size(), 2u) << out;
