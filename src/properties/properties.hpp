@@ -1,6 +1,8 @@
 // SCF analysis, response and density properties.
 #pragma once
 
+#include "properties/grid_accuracy.hpp"  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1)
+
 namespace qv {
 
 void Dipole(int a, int b);  // tasks DIPOLE (1,1), DIPOLE1X (1,0), DIPOLE1 (0,0), DIPOLE2 (0,1)
