@@ -36,14 +36,35 @@ void cross(double* G, const double* X, const double* Y, int n, int kx, int ky) {
     for (int i = 0; i < kx; ++i) G[int64_t{j} * kx + i] = dot(X + int64_t{i} * n, Y + int64_t{j} * n, n);
 }
 
+// The symmetric part of the k x k M (full), packed.
+void pack_symmetric(double* p, const double* M, int k) {
+  for (int i = 0, ij = 0; i < k; ++i)
+    for (int j = 0; j <= i; ++j, ++ij) p[ij] = 0.5 * (M[int64_t{j} * k + i] + M[int64_t{i} * k + j]);
+}
+
+// R (k x k, full) := G^(-1/2) of the symmetric k x k G (full). Master.
+void inverse_root(double* R, const double* G, int k) {
+  double* p = arena_alloc<double>(hf::npacked(k) + int64_t{k} * k + k + 1);
+  double* U = p + hf::npacked(k);
+  double* w = U + int64_t{k} * k;
+  pack_symmetric(p, G, k);
+  jacdiag(p, U, w, k, 0);
+  clear(R, int64_t{k} * k, 0.0);
+  for (int l = 0; l < k; ++l) {
+    const double f = 1.0 / std::sqrt(std::fabs(w[l]));
+    const double* u = U + int64_t{l} * k;
+    for (int j = 0; j < k; ++j) add(R + int64_t{j} * k, u, k, f * u[j]);
+  }
+  arena_free(p);
+}
+
 // Eigenvectors of the symmetric k x k M (full), largest eigenvalue first,
 // largest component positive, each scaled by 1/sqrt(eigenvalue) (the first
 // used of them only: the rest may have zero eigenvalues). Master.
 void scaled_vectors(const double* M, double* U, int k, int used) {
   double* p = arena_alloc<double>(hf::npacked(k) + k + 1);
   double* w = p + hf::npacked(k);
-  for (int i = 0, ij = 0; i < k; ++i)
-    for (int j = 0; j <= i; ++j, ++ij) p[ij] = 0.5 * (M[int64_t{j} * k + i] + M[int64_t{i} * k + j]);
+  pack_symmetric(p, M, k);
   jacdiag(p, U, w, k, 0);
   ordev(U, w, k, k, -1);
   for (int l = 0; l < used; ++l) scale(U + int64_t{l} * k, k, 1.0 / std::sqrt(std::fabs(w[l])));
@@ -57,24 +78,13 @@ void times(double* Y, const double* X, const double* M, int n, int m, int k) {
     for (int i = 0; i < m; ++i) add(Y + int64_t{j} * n, X + int64_t{i} * n, n, M[int64_t{j} * m + i]);
 }
 
-// X (n x k) := X (X^T S X)^(-1/2), SX = S X on entry (replaced). Master.
-void symmetric_orthonormal(double* X, double* SX, int n, int k) {
-  double* G = arena_alloc<double>(3 * int64_t{k} * k + int64_t{n} * k + 1);
-  double* U = G + int64_t{k} * k;
-  double* R = U + int64_t{k} * k;
+// X (n x k) := X (X^T S X)^(-1/2), given SX = S X. Master.
+void symmetric_orthonormal(double* X, const double* SX, int n, int k) {
+  double* G = arena_alloc<double>(2 * int64_t{k} * k + int64_t{n} * k + 1);
+  double* R = G + int64_t{k} * k;
   double* T = R + int64_t{k} * k;
   cross(G, X, SX, n, k, k);
-  double* p = T;  // packed copy, then the product
-  double* w = SX;
-  for (int i = 0, ij = 0; i < k; ++i)
-    for (int j = 0; j <= i; ++j, ++ij) p[ij] = 0.5 * (G[int64_t{j} * k + i] + G[int64_t{i} * k + j]);
-  jacdiag(p, U, w, k, 0);
-  clear(R, int64_t{k} * k, 0.0);
-  for (int l = 0; l < k; ++l) {
-    const double f = 1.0 / std::sqrt(std::fabs(w[l]));
-    const double* u = U + int64_t{l} * k;
-    for (int j = 0; j < k; ++j) add(R + int64_t{j} * k, u, k, f * u[j]);
-  }
+  inverse_root(R, G, k);
   times(T, X, R, n, k, k);
   copy(X, T, int64_t{n} * k);
   arena_free(G);
@@ -157,24 +167,13 @@ void atproj(const char* molecule, const char* basis, const char* out, const char
     double* A = E + int64_t{n} * nf;  // virtual orbitals' overlaps with P', nv x Nf
     // A = C_virt^T S P' with P' = P (P^T S P)^(-1/2).
     cross(A, Cm + int64_t{No} * n, SP, n, nv, nf);
+    cross(M, P, SP, n, nf, nf);
+    inverse_root(T, M, nf);
     {
-      double* G = M;
-      cross(G, P, SP, n, nf, nf);
-      double* p = arena_alloc<double>(hf::npacked(nf) + nf + int64_t{nv} * nf + 1);
-      double* w = p + hf::npacked(nf);
-      double* A2 = w + nf;
-      for (int i = 0, ij = 0; i < nf; ++i)
-        for (int j = 0; j <= i; ++j, ++ij) p[ij] = 0.5 * (G[int64_t{j} * nf + i] + G[int64_t{i} * nf + j]);
-      jacdiag(p, U, w, nf, 0);
-      clear(T, ff, 0.0);
-      for (int l = 0; l < nf; ++l) {
-        const double s = 1.0 / std::sqrt(std::fabs(w[l]));
-        const double* u = U + int64_t{l} * nf;
-        for (int j = 0; j < nf; ++j) add(T + int64_t{j} * nf, u, nf, s * u[j]);
-      }
+      double* A2 = arena_alloc<double>(int64_t{nv} * nf + 1);
       times(A2, A, T, nv, nf, nf);
       copy(A, A2, int64_t{nv} * nf);
-      arena_free(p);
+      arena_free(A2);
     }
     // The virtual combinations that carry most of the valence space.
     const int nr = std::max(0, std::min(nc + nf - No, nv));
