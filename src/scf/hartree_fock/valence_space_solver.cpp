@@ -250,7 +250,7 @@ void EHF2I(const char* S, const char* H, const char* V, const char* order, const
     else
       FJKuI(FJ, Fa, Fb, Da, Db, V, n);
     scfEnn(H, nullptr, FJ, Fa, Fb, Fa, 1.0, Fb, Da, closed ? Da : Db, D, enuc, e1, ej, ex, e, n, closed ? 1 : 0);
-    add_Xn(FJ, Fa, Fbeta, 0, 0, 0, 0.5, 0.5, np);
+    if (master) add_Xn(FJ, Fa, Fbeta, 0, 0, 0, 0.5, 0.5, np);
     if (i == 0 || final_pass != 0) {
       diagFoo(FJ, Ca, nullptr, ea, n, 0, Nc);
       diagFoo(FJ, Ca, nullptr, ea, n, Nc, h1);

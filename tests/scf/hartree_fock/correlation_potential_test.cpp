@@ -163,6 +163,7 @@ TEST_F(Potential, ModelEnergyApproachesTheReference) {
   EXPECT_NE(one.find(" It= 0"), std::string::npos);
   EXPECT_EQ(one.find(" It= 1"), std::string::npos);
   EXPECT_EQ(one.find(" c="), std::string::npos);
+  EXPECT_NE(one.find(" local correlation potential not converged\n"), std::string::npos);
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(Kernels, ThreeGroupDensitiesAreTheRotationOnes) {
 class ValenceSpace : public HfRecords {
  protected:
   std::string run(int na, int nb, const std::vector<int32_t>& order, const std::vector<double>& occ, int Nc, int Nv,
-                  double* e) {
+                  double* e, int limit = 64) {
     if (master) {
       disk_write("n_cov", 0, order.data(), 4 * int64_t{n_});
       disk_write("n_o1", 0, occ.data(), 8 * int64_t{n_});
@@ -202,7 +202,7 @@ class ValenceSpace : public HfRecords {
     intVI(1e-14, "Molecule", "Basis", "QNN", "VR", nullptr, 0, 0, 1);
     EHF2I("S", "H", "VR", "n_cov", "n_o1", "Bnn", 1e-9, "Ca", "ea", "Y", "Fa", "Fb", "Da", "Db", "D", "W", "D0", "F0",
           "FJ", "F1a", "F1b", "D1a", "D1b", "X1a", "X1b", "scfG", "scfX", "scfZ", e, &e1, &ej, &ex, &enn, na, nb, Nc, Nv,
-          n_, 64);
+          n_, limit);
     const std::string out = master ? testing::internal::GetCapturedStdout() : std::string();
     disk_free("VR");
     return out;
@@ -230,6 +230,31 @@ TEST_F(ValenceSpace, MinimalBasisIsTheFullScf) {
     tracDnn("D", "S", &electrons, 0, 1, n_);
     EXPECT_NEAR(electrons, c.na + c.nb, 1e-10);
   }
+}
+
+TEST_F(ValenceSpace, LimitsAreReported) {
+  // One pass of each loop: the SCF and the response both say so, and the
+  // energies still follow.
+  load(water());
+  const double t = 4.0 / 3.0;
+  double e = 0.0;
+  const std::string out = run(5, 5, {0, 1, 2, 3, 4, 5, 6}, {2, 2, t, t, t, 1, 1}, 0, 7, &e, 1);
+  if (!master) return;
+  EXPECT_NE(out.find(" SCF not converged\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" orbital response not converged\n"), std::string::npos);
+  EXPECT_NE(out.find(" E  ="), std::string::npos);
+}
+
+TEST_F(Kernels, AmplitudeLimitIsReported) {
+  const std::vector<double> Foo = {-1.0, 0.3, -0.5};
+  const std::vector<double> Fxx = {1.0, 0.4, 2.0, 0.2, 0.5, 3.5};
+  std::vector<double> R = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, T(6);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(itTvo(T.data(), R.data(), Foo.data(), Fxx.data(), 2, 3, 1e-12, 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(" second-order amplitudes not converged\n"), std::string::npos);
+  testing::internal::CaptureStdout();
+  itTvo(T.data(), R.data(), Foo.data(), Fxx.data(), 2, 3, 1e-12, 64);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("not converged"), std::string::npos);
 }
 
 TEST_F(ValenceSpace, SecondOrderEnergyInAnExtendedBasis) {
