@@ -13,13 +13,18 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/block_products.hpp"
+#include "scf/hartree_fock/record_arithmetic.hpp"
 #include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/hartree_fock/three_group_kernels.hpp"
 
 namespace qv {
 
@@ -281,6 +286,87 @@ void test_Y_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const 
   double eo = 0.0, es = 0.0;
   scfE2vo(Fa, Fb, orbitals, D1a, D1b, Y, &eo, &es, n, Nc, Nv, nd, ns);
   if (master) get(Y, 0, ana, nn);
+  report("Y", num, ana, nn, n, n);
+  drop(held);
+}
+
+namespace {
+
+// Energy of the orbitals (open-shell form) plus E2; Fa, Fb rebuilt.
+double total(const char* H, const char* V, const char* Fa, const char* Fb, const char* C, const char* D1a,
+             const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
+  const int64_t np = npacked(n);
+  scfDnn("t1.Da", nullptr, C, n, Nc + nd + ns);
+  scfDnn("t1.Db", nullptr, C, n, Nc + nd);
+  FJKuI(nullptr, Fa, Fb, "t1.Da", "t1.Db", V, n);
+  double e = 0.0;
+  if (master) {
+    double* m = arena_alloc<double>(5 * np);
+    double *h = m, *da = m + np, *db = m + 2 * np, *fa = m + 3 * np, *fb = m + 4 * np;
+    get(H, 0, h, np);
+    get("t1.Da", 0, da, np);
+    get("t1.Db", 0, db, np);
+    get(Fa, 0, fa, np);
+    get(Fb, 0, fb, np);
+    e = trace(h, da, n, 0, 0) + trace(h, db, n, 0, 0) + 0.5 * trace(fa, da, n, 0, 0) + 0.5 * trace(fb, db, n, 0, 0);
+    add(fa, h, np, 1.0);
+    add(fb, h, np, 1.0);
+    put(Fa, 0, fa, np);
+    put(Fb, 0, fb, np);
+    arena_free(m);
+  }
+  double eo = 0.0, es = 0.0;
+  scfE2vo(Fa, Fb, C, D1a, D1b, Y, &eo, &es, n, Nc, Nv, nd, ns);
+  return e + eo + es;
+}
+
+}  // namespace
+
+void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* Fb, const char* orbitals,
+                     const char* D1a, const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
+  constexpr double h = 1e-4;
+  const int64_t nn = int64_t{n} * n, np = npacked(n);
+  if (master) {
+    for (const char* r : {"t1.Da", "t1.Db", "t1.Fa", "t1.Fb"}) disk_alloc(r, 8 * np);
+  }
+  double* held = master_block(3 * nn);
+  double* num = at(held, nn);
+  double* ana = at(num, nn);
+  if (master) get(orbitals, 0, held, nn);
+  for (int64_t k = 0; k < nn; ++k) {
+    double e[2];
+    for (int side = 0; side < 2; ++side) {
+      if (master) {
+        const double x = held[k] + (side == 0 ? h : -h);
+        put(orbitals, k, &x, 1);
+      }
+      e[side] = total(H, V, Fa, Fb, orbitals, D1a, D1b, Y, n, Nc, Nv, nd, ns);
+    }
+    if (master) {
+      put(orbitals, k, held + k, 1);
+      num[k] = (e[0] - e[1]) * 5e3;
+    }
+  }
+  const double e0 = total(H, V, Fa, Fb, orbitals, D1a, D1b, Y, n, Nc, Nv, nd, ns);
+  // The Lagrangian as the valence-space solver completes it: the core
+  // columns cleared, then 2 F1 C over the occupied orbitals of each spin.
+  if (master) {
+    double* zero = arena_alloc<double>(int64_t{n} * Nc + 1);
+    clear(zero, int64_t{n} * Nc, 0.0);
+    put(Y, 0, zero, int64_t{n} * Nc);
+    arena_free(zero);
+  }
+  FJKuI(nullptr, "t1.Fa", "t1.Fb", D1a, D1b, V, n);
+  if (master) {
+    add_Xn("t1.Fa", "t1.Fa", Fa, 0, 0, 0, 1.0, 1.0, np);
+    add_Xn("t1.Fb", "t1.Fb", Fb, 0, 0, 0, 1.0, 1.0, np);
+  }
+  scfFnnCno("t1.Fa", orbitals, Y, n, Nc + nd + ns, 2.0, 1.0);
+  scfFnnCno("t1.Fb", orbitals, Y, n, Nc + nd, 2.0, 1.0);
+  if (master) {
+    std::printf(" E0=%15.10lf\n", e0);
+    get(Y, 0, ana, nn);
+  }
   report("Y", num, ana, nn, n, n);
   drop(held);
 }

@@ -27,4 +27,12 @@ void test_D_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const 
 void test_Y_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D1a, const char* D1b,
                     const char* Y, int n, int Nc, int Nv, int nd, int ns);
 
+// The same for the open-shell energy of the orbitals themselves plus E2
+// (densities of na = Nc + nd + ns and nb = Nc + nd orbitals, two-electron
+// matrices from the integral record V, core Hamiltonian H) against the
+// Lagrangian completed with the Fock matrices of the first-order densities;
+// prints " E0=" first. Scratch records "t1.Da" .. "t1.Fb" stay in the store.
+void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* Fb, const char* orbitals,
+                     const char* D1a, const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns);
+
 }  // namespace qv

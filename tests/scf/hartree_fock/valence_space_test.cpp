@@ -150,6 +150,24 @@ TEST_F(Correction, NoExternalOrbitalsGiveZeros) {
   for (double x : get("D1b", n * (n + 1) / 2)) EXPECT_EQ(x, 0.0);
 }
 
+TEST_F(HfRecords, LagrangianOfTheWholeEnergy) {
+  // H2 in cc-pVDZ at its SCF orbitals, both H 1s in the valence space:
+  // closed shell (one doubly occupied) and the cation (one singly occupied).
+  load({{1, 0.0, 0.0, -0.7, "cc-pVDZ"}, {1, 0.0, 0.0, 0.7, "cc-pVDZ"}});
+  const double enn = prepare();
+  for (const int nb : {1, 0}) {
+    guess();
+    scf(enn, 1, nb, 1, 64, 1e-10);
+    if (master) disk_write("Y", 0, std::vector<double>(n_ * n_, 0.0).data(), 8 * int64_t{n_} * n_);
+    if (master) testing::internal::CaptureStdout();
+    test_Y1_scfE2vo("H", "VNNNN", "Fa", "Fb", "Ca", "D1a", "D1b", "Y", n_, 0, 2, nb, 1 - nb);
+    if (!master) continue;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" E0="), std::string::npos);
+    EXPECT_LT(after(out, "Y(diff): max="), 1e-7) << nb;
+  }
+}
+
 TEST_F(Kernels, ThreeGroupDensitiesAreTheRotationOnes) {
   // The three-group density of X is the restricted open-shell one of the
   // rotation layout with the closed-virtual block doubled (the layout halves
