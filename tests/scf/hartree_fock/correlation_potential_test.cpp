@@ -18,15 +18,16 @@
 namespace qv {
 namespace {
 
-void hf_put(const char* name, const std::vector<double>& v) {
+void write_vector(const char* name, const std::vector<double>& v) {
   disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
 }
 
-struct Case {
+struct PotentialCase {
   int na, nb, restricted;
   double energy;  // psi4 1.3.2
 };
-constexpr Case kCases[] = {{5, 5, 1, -74.942079928192}, {5, 4, 1, -74.659251763736}, {5, 4, 0, -74.661784360456}};
+constexpr PotentialCase kPotentialCases[] = {
+    {5, 5, 1, -74.942079928192}, {5, 4, 1, -74.659251763736}, {5, 4, 0, -74.661784360456}};
 
 class Potential : public HfRecords {
  protected:
@@ -43,7 +44,7 @@ class Potential : public HfRecords {
       if (!(r != 0 && na == nb)) add_Xn("Gb", "Gb", "H", 0, 0, 0, 1.0, 1.0, npk());
     }
   }
-  std::string vc(const Case& c, double w, int X, int L, double threshold = 1e-8) {
+  std::string vc(const PotentialCase& c, double w, int X, int L, double threshold = 1e-8) {
     const double enn = enn_;
     if (master) testing::internal::CaptureStdout();
     itVcHF("H", "VNNNN", "Da", "Db", "Ca", "Cb", enn, w, threshold, "ea", "eb", "itDa", "itDb", "itFa", "itFb", "itVa",
@@ -64,17 +65,17 @@ class Potential : public HfRecords {
 TEST_F(Potential, HessianProductIsTheDerivativeOfTheGradient) {
   load(water());
   enn_ = prepare();
-  for (const Case& c : kCases) {
+  for (const PotentialCase& c : kPotentialCases) {
     guess();
     scf(enn_, c.na, c.nb, c.restricted, 64, 1e-10);
     // Records of this case's rotation length under names of their own.
-    const std::string tag = std::to_string(&c - kCases);
+    const std::string tag = std::to_string(&c - kPotentialCases);
     const std::string xs = "X" + tag, ss = "step" + tag, gs = "G" + tag, as = "AX" + tag;
     const int64_t R = rotation_count(n_, c.na, c.nb, c.restricted);
     std::vector<double> X(R);
     for (int64_t k = 0; k < R; ++k) X[k] = std::sin(0.4 + 1.3 * k);
     const int64_t nn = int64_t{n_} * n_;
-    if (master) hf_put(xs.c_str(), X);
+    if (master) write_vector(xs.c_str(), X);
     // Analytic: two-electron part of the first-order densities, then the
     // Fock-matrix part (orbital basis Fock matrices for the open shell).
     fock("Ca", "Cb", c.na, c.nb, c.restricted);
@@ -94,7 +95,7 @@ TEST_F(Potential, HessianProductIsTheDerivativeOfTheGradient) {
       if (master) {
         std::vector<double> step(X);
         for (double& x : step) x *= side == 0 ? h : -h;
-        hf_put(ss.c_str(), step);
+        write_vector(ss.c_str(), step);
         disk_copy("Ct", "Ca", 0, 0, 8 * nn);
         disk_copy("Cu", "Cb", 0, 0, 8 * nn);
       }
@@ -118,7 +119,7 @@ TEST_F(Potential, HessianProductIsTheDerivativeOfTheGradient) {
 TEST_F(Potential, HartreeFockEnergyWithoutWeightIsTheScf) {
   load(water());
   enn_ = prepare();
-  for (const Case& c : kCases) {
+  for (const PotentialCase& c : kPotentialCases) {
     guess();
     const std::string out = vc(c, 0.0, 1, 64);
     if (!master) continue;
@@ -133,7 +134,7 @@ TEST_F(Potential, HartreeFockEnergyWithoutWeightIsTheScf) {
 TEST_F(Potential, ScfDensityAsReferenceStopsAtOnce) {
   load(water());
   enn_ = prepare();
-  const Case c = kCases[0];
+  const PotentialCase c = kPotentialCases[0];
   scf(enn_, 5, 5, 1, 64, 1e-10);
   const std::string out = vc(c, 4.0, 1, 64, 1e-6);
   if (!master) return;
@@ -149,7 +150,7 @@ TEST_F(Potential, ModelEnergyApproachesTheReference) {
   scf(enn_, 5, 5, 1, 64, 1e-10);
   double last = 1.0;
   for (const double w : {1.0, 16.0}) {
-    const std::string out = vc(kCases[0], w, 0, 64);
+    const std::string out = vc(kPotentialCases[0], w, 0, 64);
     if (!master) continue;
     EXPECT_EQ(out.find("not converged"), std::string::npos) << out;
     const double R = std::strtod(out.c_str() + out.rfind(" R=") + 3, nullptr);
@@ -158,7 +159,7 @@ TEST_F(Potential, ModelEnergyApproachesTheReference) {
     last = R;
   }
   // One pass: one line, no step, and the limit is reported.
-  const std::string one = vc(kCases[0], 1.0, 0, 1);
+  const std::string one = vc(kPotentialCases[0], 1.0, 0, 1);
   if (!master) return;
   EXPECT_NE(one.find(" It= 0"), std::string::npos);
   EXPECT_EQ(one.find(" It= 1"), std::string::npos);

@@ -22,12 +22,12 @@ namespace qv {
 namespace {
 
 // The number after "tag" in out (the first match), NaN when absent.
-double after(const std::string& out, const std::string& tag) {
+double value_after(const std::string& out, const std::string& tag) {
   const std::size_t at = out.find(tag);
   if (at == std::string::npos) return std::nan("");
   return std::strtod(out.c_str() + at + tag.size(), nullptr);
 }
-double last_after(const std::string& out, const std::string& tag) {
+double last_value_after(const std::string& out, const std::string& tag) {
   const std::size_t at = out.rfind(tag);
   if (at == std::string::npos) return std::nan("");
   return std::strtod(out.c_str() + at + tag.size(), nullptr);
@@ -113,7 +113,7 @@ class Correction : public Kernels {
     put("C", C);
     put("Y", std::vector<double>(n * n, 0.0));
   }
-  static double worst(const std::string& out, const char* tag) { return after(out, std::string(tag) + "(diff): max="); }
+  static double worst(const std::string& out, const char* tag) { return value_after(out, std::string(tag) + "(diff): max="); }
 };
 
 TEST_F(Correction, DensityAndLagrangianAreDerivativesOfTheEnergy) {
@@ -164,7 +164,7 @@ TEST_F(HfRecords, LagrangianOfTheWholeEnergy) {
     if (!master) continue;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" E0="), std::string::npos);
-    EXPECT_LT(after(out, "Y(diff): max="), 1e-7) << nb;
+    EXPECT_LT(value_after(out, "Y(diff): max="), 1e-7) << nb;
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(ValenceSpace, MinimalBasisIsTheFullScf) {
     if (!master) continue;
     EXPECT_NEAR(e, c.energy, 1e-9) << c.na;
     EXPECT_NE(out.find(" Nc=0 No=7 Nv=0"), std::string::npos);
-    EXPECT_EQ(after(out, " E2 ="), 0.0);
+    EXPECT_EQ(value_after(out, " E2 ="), 0.0);
     EXPECT_EQ(out.find("not converged"), std::string::npos);
     double electrons = 0.0;
     tracDnn("D", "S", &electrons, 0, 1, n_);
@@ -289,8 +289,8 @@ TEST_F(ValenceSpace, SecondOrderEnergyInAnExtendedBasis) {
     double e = 0.0;
     const std::string out = run(5, nb, order, occ, 1, 6, &e);
     if (!master) continue;
-    const double scf = last_after(out, " E0 ="), e2o = after(out, " E2o ="), e2s = after(out, " E2s =");
-    EXPECT_NEAR(after(out, " E  ="), scf + e2o + e2s, 2e-10) << nb;
+    const double scf = last_value_after(out, " E0 ="), e2o = value_after(out, " E2o ="), e2s = value_after(out, " E2s =");
+    EXPECT_NEAR(value_after(out, " E  ="), scf + e2o + e2s, 2e-10) << nb;
     EXPECT_NEAR(e, scf + e2o + e2s, 1e-9);
     EXPECT_LT(e2o, 0.0);
     if (nb == 5) EXPECT_EQ(e2s, 0.0);
