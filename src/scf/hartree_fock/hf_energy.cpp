@@ -92,6 +92,16 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
   }
 }
 
+// The <S^2> line of unrestricted orbitals "Ca", "Cb" (collective).
+void spin_line(const ScfData& d) {
+  double s2 = 0.0;
+  spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
+  if (master) {
+    const double u = d.na - d.nb;
+    std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
+  }
+}
+
 }  // namespace
 
 void Energy_HF2(const char* theory, int level) {
@@ -185,14 +195,7 @@ void Energy_HF2(const char* theory, int level) {
          hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n,
          nactive, d.restricted, d.iterations);
   const double escf = *e;
-  if (d.restricted == 0) {
-    double s2 = 0.0;
-    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
-    if (master) {
-      const double u = d.na - d.nb;
-      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
-    }
-  }
+  if (d.restricted == 0) spin_line(d);
 
   // Step 6: report, core orbitals first, orbital save.
   scf_report(escf, e1, ej, ex, nuclear, d.n, 0);
@@ -221,14 +224,7 @@ void Energy_HF2(const char* theory, int level) {
       if (last) break;
       ++k;
     }
-    if (d.restricted == 0) {
-      double s2 = 0.0;
-      spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
-      if (master) {
-        const double u = d.na - d.nb;
-        std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
-      }
-    }
+    if (d.restricted == 0) spin_line(d);
     if (master) {
       double ta = 0.0, tb = 0.0;
       tracDnn("itDa", hf::kT, &ta, 0, 1, d.n);
