@@ -212,12 +212,20 @@ class ValenceSpace : public HfRecords {
       disk_write("n_cov", 0, order.data(), 4 * int64_t{n_});
       disk_write("n_o1", 0, occ.data(), 8 * int64_t{n_});
     }
-    const double enn = prepare();
-    // The solver ends by turning the integral record into the pair density,
-    // which takes the layout the integral driver writes.
+    // One-electron records and the integrals as the driver writes them (the
+    // solver ends by turning them into the pair density); no guess: the
+    // solver starts from its own covalent basis.
+    double enn = 0.0, field[3] = {0, 0, 0}, moments[9] = {};
     double e1 = 0.0, ej = 0.0, ex = 0.0;
+    if (master) {
+      for (const char* r : {"Ca", "Cb"}) disk_alloc(r, 8 * int64_t{n_} * n_);
+      for (const char* r : {"ea", "eb"}) disk_alloc(r, 8 * int64_t{n_});
+      for (const char* r : {"Da", "Db", "D", "W", "Fa", "Fb", "FJ"}) disk_alloc(r, 8 * npk());
+    }
     if (master) testing::internal::CaptureStdout();
-    intVI(1e-14, "Molecule", "Basis", "QNN", "VR", nullptr, 0, 0, 1);
+    intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", "T", "Sxyz", nullptr, nullptr, nullptr, nullptr, &enn, field,
+           moments, 0);
+    intVI(1e-12, "Molecule", "Basis", "QNN", "VR", nullptr, 0, 0, 1);
     EHF2I("S", "H", "VR", "n_cov", "n_o1", "Bnn", 1e-9, "Ca", "ea", "Y", "Fa", "Fb", "Da", "Db", "D", "W", "D0", "F0",
           "FJ", "F1a", "F1b", "D1a", "D1b", "X1a", "X1b", "scfG", "scfX", "scfZ", e, &e1, &ej, &ex, &enn, na, nb, Nc, Nv,
           n_, limit);
