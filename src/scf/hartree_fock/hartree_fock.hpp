@@ -4,14 +4,17 @@
 
 #include "scf/hartree_fock/atomic_functions.hpp"      // guess_Cnf, el_move, basCnc, basCnf, orthCnf: atomic functions as molecular orbitals
 #include "scf/hartree_fock/atomic_populations.hpp"    // Spop, atD0nn, fragsnn: populations on atoms, free-atom density, sums by fragment
+#include "scf/hartree_fock/basis_classes.hpp"          // basicov: core, valence and other basis functions, atomic occupations
 #include "scf/hartree_fock/block_index.hpp"           // nnind, nnmat, nnmax: shell-block order of matrices
 #include "scf/hartree_fock/block_kernels.hpp"         // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo, localCno: centroid localisation of a set of vectors, of orbitals in a record
+#include "scf/hartree_fock/correlation_potential.hpp"  // itVcHF: orbitals of a local correlation potential (stored integrals)
 #include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix
 #include "scf/hartree_fock/dipole_coupling.hpp"       // E2dipole, A2xx, E2xxxx, E2r6, print_revo: dipole-coupling analysis
 #include "scf/hartree_fock/diis_solver.hpp"           // EHFI_diis: SCF by DIIS extrapolation (hartree)
 #include "scf/hartree_fock/direct_fock.hpp"           // FJKnn: Coulomb and exchange computed directly, with counts
 #include "scf/hartree_fock/direct_solver.hpp"         // EHF: SCF by orbital rotations with direct Fock builds
+#include "scf/hartree_fock/external_correction.hpp"   // scfE2vo, itTvo, test_D_scfE2vo, test_Y_scfE2vo: second-order external correction
 #include "scf/hartree_fock/fock_diagonalisation.hpp"  // diagFnn, diagFoo, diis_diag, orthCnn, orthCno: orbitals from Fock matrices
 #include "scf/hartree_fock/grid_projected.hpp"       // Energy_ps, ps_grid, grid_np, ps_EHF, ps_FJ, ps_FK: grid-projected Coulomb and exchange energies ("PS_")
 #include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, localize, snnpop: initial orbitals, localisation
@@ -24,6 +27,7 @@
 #include "scf/hartree_fock/projections.hpp"           // diagDnn, diagSnn, tracDnn, sortCnc: natural orbitals, S^(+-1/2), density traces, core first
 #include "scf/hartree_fock/record_arithmetic.hpp"     // add_Xn .. scfSCeCS: record arithmetic, energy weights, smeared occupations
 #include "scf/hartree_fock/response_kernels.hpp"      // scfF0nnx .. scfDvoxFvoy: perturbation-response kernels for second derivatives
+#include "scf/hartree_fock/rotation_response.hpp"     // scfXnn, scfYnn, scfYvo: orbital Hessian products in the rotation layout
 #include "scf/hartree_fock/rotation_solver.hpp"       // EHFI, rotation_pass, end_scf_pass: SCF by quasi-Newton orbital rotations, the end of a pass
 #include "scf/hartree_fock/scf_controls.hpp"          // ScfControl, ScfData, read_scf_controls: the control records of the SCF drivers
 #include "scf/hartree_fock/scf_report.hpp"            // scf_report, density_report: the SCF result block and result records
@@ -31,6 +35,8 @@
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
 #include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
 #include "scf/hartree_fock/text_groups.hpp"           // print_Ann, print_nbf, inp_Dnn: matrices and the basis as input groups, printed and read
+#include "scf/hartree_fock/three_group_kernels.hpp"   // scfFnnCno .. scfY1vo: orbital-response kernels over closed, open and virtual groups
+#include "scf/hartree_fock/valence_space_solver.hpp"  // EHF2I, bfS12cov, bfWcov: valence-space SCF with second-order correction (HF2)
 
 namespace qv {
 

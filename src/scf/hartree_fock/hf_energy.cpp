@@ -92,6 +92,16 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
   }
 }
 
+// The <S^2> line of unrestricted orbitals "Ca", "Cb" (collective).
+void spin_line(const ScfData& d) {
+  double s2 = 0.0;
+  spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
+  if (master) {
+    const double u = d.na - d.nb;
+    std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
+  }
+}
+
 }  // namespace
 
 void Energy_HF2(const char* theory, int level) {
@@ -131,11 +141,14 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kTwoConfiguration:
       not_available("theory %s: the two-configuration SCF (ETCSCFI)", word);
     case ScfClass::kSecondOrder:
-      not_available("theory %s: the second-order SCF (EHF2I)", word);
+      // One orbital set in a valence space over stored integrals.
+      if (c.direct != 0) stopf(" theory %s: the valence-space SCF needs stored integrals, not direct=1\n", word);
+      if (d.na != d.nb && d.restricted == 0)
+        stopf(" theory %s: an open shell needs the restricted SCF (restrict), not the unrestricted one\n", word);
+      break;
     case ScfClass::kStandard:
       break;
   }
-  if (level == -4 || level == -5) not_available("the local-correlation-potential SCF (itVcHF)");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
   if (c.magnetic != 0 && closed) not_available("the magnetic response (CmagHF)");
@@ -163,7 +176,12 @@ void Energy_HF2(const char* theory, int level) {
   // Step 5: the standard SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
-  if (c.direct != 0)
+  if (klass == ScfClass::kSecondOrder) {
+    basicov(rec::kMolecule, "Basis", "n_cov", "n_o1");
+    EHF2I(hf::kS, hf::kH, integrals, "n_cov", "n_o1", "Bnn", threshold, hf::kCa, hf::kEa, "Y", hf::kFa, hf::kFb,
+          hf::kDa, hf::kDb, hf::kD, hf::kW, "D0", "F0", hf::kFJ, "F1a", "F1b", "D1a", "D1b", "X1a", "X1b", hf::kScfG,
+          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.nc, nactive - d.nc, d.n, d.iterations);
+  } else if (c.direct != 0)
     EHF(rec::kMolecule, "Basis", hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa, hf::kEb,
         hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
         hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.iterations);
@@ -177,14 +195,7 @@ void Energy_HF2(const char* theory, int level) {
          hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n,
          nactive, d.restricted, d.iterations);
   const double escf = *e;
-  if (d.restricted == 0) {
-    double s2 = 0.0;
-    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
-    if (master) {
-      const double u = d.na - d.nb;
-      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
-    }
-  }
+  if (d.restricted == 0) spin_line(d);
 
   // Step 6: report, core orbitals first, orbital save.
   scf_report(escf, e1, ej, ex, nuclear, d.n, 0);
@@ -200,6 +211,33 @@ void Energy_HF2(const char* theory, int level) {
 
   // Step 7: SCF properties.
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
+
+  // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".
+  if (level == -5 || level == -4) {
+    for (int k = 0; k < 6;) {
+      const double x = std::ldexp(1.0, 2 * k);
+      const bool last = 2.0 * x > d.wv;
+      itVcHF(hf::kH, integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, enn, last ? d.wv : x, threshold, hf::kEa,
+             hf::kEb, "itDa", "itDb", "itFa", "itFb", "itVa", "itVb", "itUa", "itUb", "itHa", "itHb", "itXa", "itXb",
+             "itYa", "itYb", "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n, d.restricted,
+             level == -5 ? 1 : 0, d.iterations, 25);
+      if (last) break;
+      ++k;
+    }
+    if (d.restricted == 0) spin_line(d);
+    if (master) {
+      double ta = 0.0, tb = 0.0;
+      tracDnn("itDa", hf::kT, &ta, 0, 1, d.n);
+      if (closed)
+        tb = ta;
+      else
+        tracDnn("itDb", hf::kT, &tb, 0, 1, d.n);
+      std::printf(" Kinetic Energy = %15.8lf\n", ta + tb);
+      std::fflush(stdout);
+      disk_free("itDb");
+      disk_free("itDa");
+    }
+  }
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
   if (level == 1 && c.direct != 0) {

@@ -85,6 +85,7 @@ ScfData read_scf_controls(ScfControl& c) {
   d.threshold = field<double>(scf, o::kConvergence);
   d.vcut = field<double>(scf, o::kFitCutoff);
   d.eemin = field<double>(scf, o::kEemin);
+  d.wv = field<double>(scf, o::kWv);
   return d;
 }
 

@@ -24,6 +24,7 @@ struct ScfData {
   int32_t iterations, procedure, invert;
   double cut, threshold, vcut;  // integral cut-off, convergence, fit cut-off
   double eemin;                 // smallest orbital-energy difference of the correlated methods
+  double wv;                    // top weight of the correlation-potential ladder
 };
 
 // The master reads "scf_data" and the control records into c, and prints a

@@ -1,0 +1,22 @@
+// Orbitals whose density stays close to a reference density while they
+// minimise a one-determinant energy: F = E + w R, E the Hartree-Fock energy
+// (exchange flag X != 0) or a model energy whose two-electron part is a
+// fixed scaled Coulomb potential of the reference (X = 0), R the Coulomb
+// self-energy of the density difference. Newton steps: a backtracking line
+// search along the last step, then conjugate gradients for the next one.
+#pragma once
+
+namespace qv {
+
+// Collective. Reference densities Da, Db; orbitals and energies Ca, Cb, ea,
+// eb are rewritten. The it* records are created here and freed in reverse
+// order, all but itDa and itDb (created first; the caller frees them).
+// L outer passes, M conjugate-gradient passes per Newton step.
+void itVcHF(const char* H, const char* V, const char* Da, const char* Db, const char* Ca, const char* Cb, double enuc,
+            double w, double threshold, const char* ea, const char* eb, const char* itDa, const char* itDb,
+            const char* itFa, const char* itFb, const char* itVa, const char* itVb, const char* itUa,
+            const char* itUb, const char* itHa, const char* itHb, const char* itXa, const char* itXb,
+            const char* itYa, const char* itYb, const char* itC0a, const char* itC0b, const char* itG,
+            const char* itX, const char* itY, int na, int nb, int n, int restricted, int X, int L, int M);
+
+}  // namespace qv
