@@ -1,5 +1,5 @@
-// Local core-potential terms on primitive pairs and the local matrix and
-// gradient drivers. For a pair Gaussian exp(-p |x - P|^2) and a term
+// Local core-potential terms on primitive pairs, the local matrix and
+// gradient drivers and the kinetic-correction matrix. For a pair Gaussian exp(-p |x - P|^2) and a term
 // exp(-a |x - C|^2) the Gaussian product theorem gives the closed form of
 // f2ecp; with 1/|x - C| in addition the Boys function does (f1ecp, the
 // Leibniz rule of the two factors). Wint turns (2 d/dR2)^k f into the
@@ -49,6 +49,13 @@ const AtomicBasisBlock* atb(const BasisBlock* b, int a) { return b->atoms[a]; }
 bool any_potential(const BasisBlock* b, const EcpEntry* ecp) {
   for (int a = 0; a < b->natom; ++a)
     if (ecp[a].kind > 0 && ecp[a].ncore > 0 && ecp[a].nlocal > 0) return true;
+  return false;
+}
+
+// Some atom carries kinetic-correction terms.
+bool any_kinetic(const BasisBlock* b, const EcpEntry* ecp) {
+  for (int a = 0; a < b->natom; ++a)
+    if (ecp[a].kind < 0 && ecp[a].nlocal > 0) return true;
   return false;
 }
 
@@ -153,6 +160,36 @@ double ECLNN(double* V, const BasisBlock* b, const EcpEntry* ecp) {
         ijVbb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, 1);
         arena_free(list);
         to_strip(strip, blk, b, i, e);
+      }
+    });
+    arena_free(blk);
+  }
+  return timer(kTimer, '+');
+}
+
+double TubbNN(double* T, const BasisBlock* b, const EcpEntry* ecp, double thr) {
+  constexpr const char* kTimer = "One-Electron Integrals";
+  ecp_check("TubbNN", b, ecp, 2);
+  timer(kTimer, '-');
+  packed::check_limits("TubbNN", b, 2);
+  if (any_kinetic(b, ecp)) {
+    // Of the two blocks the second, grad mu . U grad nu with the ordinary
+    // coefficients, is the correction (halved).
+    const int64_t size = int64_t{b->nfmax} * b->nfmax;
+    double* blk = arena_alloc<double>(std::max<int64_t>(2 * size, 1));
+    sweeps::matrices(T, b, 1, false, true, [&](double* strip, int e) {
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, 2, 1, 0, i - e);
+        if (n == 0) continue;
+        for (int C = 0; C < b->natom; ++C)
+          if (ecp[C].kind < 0) vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, 0);
+        ijV4bb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, 2, 1, 0);
+        arena_free(list);
+        const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
+        for (int64_t k = 0; k < K; ++k) blk[K + k] *= 0.5;
+        to_strip(strip, blk + K, b, i, e);
       }
     });
     arena_free(blk);

@@ -37,9 +37,11 @@ double ECLxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEn
 double ECPxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
 double ECLxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
 
-// Not built yet (stop with "not available"): the kinetic correction
-// T += 1/2 sum_C int grad mu . U_C grad nu and its derivatives.
+// The kinetic correction T += 1/2 sum_C int grad mu . U_C grad nu over the
+// atoms C with kinetic-correction records (kind < 0), U_C their Gaussian
+// terms; pairs screened at thr. Sweeps of atom rows, summed on the master.
 double TubbNN(double* T, const BasisBlock* basis, const EcpEntry* ecp, double thr);
+// Not built yet (stop with "not available"): its derivatives.
 double TubbxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 double TubbxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count, double thr);
 double TubbxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
