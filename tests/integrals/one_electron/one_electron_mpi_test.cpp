@@ -296,6 +296,33 @@ TEST_F(OneElectronMpi, CorePotentialsShared) {
   }
 }
 
+// The kinetic correction of a constant 0.6 on each of the three atoms of
+// the core-potential test, shared by atom rows: 1.8 T on the master.
+TEST_F(OneElectronMpi, KineticCorrectionShared) {
+  m_ = test_molecule({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
+  if (master) testing::internal::CaptureStdout();
+  int32_t nucleus = -1;
+  if (master)
+    inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
+           -1);
+  if (master) testing::internal::GetCapturedStdout();
+  b_ = rdbas(1, "Basis", m_);
+  n_ = b_->nbf;
+  np_ = int64_t{n_} * (n_ + 1) / 2;
+  EcpEntry k;
+  std::memset(&k, 0, sizeof k);
+  k.kind = -2, k.lmax = -1, k.nlocal = 1, k.plocal[0] = 2, k.clocal[0] = 0.6, k.alocal[0] = 0.0;
+  const std::vector<EcpEntry> kin(3, k);
+  auto U = buffer(np_, true);
+  TubbNN(U.data(), b_, kin.data(), kThr);
+  untouched(U, "TubbNN");
+  std::vector<double> T(np_, 0.0);
+  TbbNN(T.data(), b_, kThr);  // collective: its timer waits for every process
+  if (master) {
+    for (int64_t x = 0; x < np_; ++x) ASSERT_NEAR(U[x], 1.8 * T[x], 1e-10 * (1.0 + std::fabs(T[x]))) << x;
+  }
+}
+
 // The density potential and the point-charge matrix shared over the
 // processes: the same as the single-process form and as the nuclear
 // attraction for charges Z at the nuclei.
