@@ -362,6 +362,8 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
+  // Kinetic-correction terms on a silver atom and the hydrogen.
+  const std::vector<EcpEntry> kin = {kinetic({{-0.9, 1.2}, {0.4, 0.3}}), kinetic({{0.6, 0.8}}), none()};
   const std::vector<double> D = density();
   const int A = b_->natom;
   using Matrix = double (*)(double*, const BasisBlock*, const EcpEntry*);
@@ -370,16 +372,22 @@ TEST_F(Ecp, GradientsMatchDifferences) {
     const char* name;
     Matrix matrix;
     Gradient gradient;
+    const std::vector<EcpEntry>& records;
   } drivers[] = {{"semi-local", [](double* V, const BasisBlock* b, const EcpEntry* e) { return ECPNN(V, b, e, 0); },
-                  ECPxDNN},
-                 {"local", ECLNN, ECLxDNN}};
+                  ECPxDNN, ecp},
+                 {"local", ECLNN, ECLxDNN, ecp},
+                 {"kinetic", [](double* V, const BasisBlock* b, const EcpEntry* e) { return TubbNN(V, b, e, 1e-15); },
+                  [](double* G, const double* P, const BasisBlock* b, const EcpEntry* e) {
+                    return TubbxDNN(G, P, b, e, 1e-15);
+                  },
+                  kin}};
   for (const auto& d : drivers) {
     std::vector<double> G(3 * A, 0.5);
-    d.gradient(G.data(), D.data(), b_, ecp.data());
+    d.gradient(G.data(), D.data(), b_, d.records.data());
     for (double& g : G) g -= 0.5;
     auto energy = [&]() {
       std::vector<double> V(npk(), 0.0);
-      d.matrix(V.data(), b_, ecp.data());
+      d.matrix(V.data(), b_, d.records.data());
       return trace(D, V);
     };
     const double h = 1e-4;
