@@ -4,8 +4,9 @@
 // coefficients into one angular block per shell-degree pair (l_B, l_A)
 // (ijDLL), each block is turned into Cartesian form by the transposed
 // harmonic transform, and every Cartesian pair adds its Hermite expansion
-// coefficients (Cxyz; Cxyzr and Cxyzrr for the centre derivatives,
-// McMurchie and Davidson, J. Comput. Phys. 26 (1978) 218) weighted by the
+// coefficients (Cxyz; Cxyzr and Cxyzrr for the centre derivatives, C4xyzr
+// for those of grad . grad; McMurchie and Davidson, J. Comput. Phys. 26
+// (1978) 218) weighted by the
 // Cartesian density. The Cartesian and Hermite work per primitive pair does
 // not grow with the number of contracted shells; blocks no shell pair
 // reached are skipped.

@@ -1,11 +1,12 @@
 // Pair potential transforms, the reverse road of density_transforms.cpp.
 //
 // Per record and shell-degree pair (lB, lA): every Cartesian pair's Hermite
-// coefficients (Cxyz, or the operator sets Cxyzr, Cxyzh, Cxyzm, Cxyzmh of
-// integrals/auxiliary) are dotted with the record's potential, the Cartesian
-// block goes to real solid harmonics, and each contracted shell pair adds
-// the block times its two coefficients into the output (ijVLL). A shift is
-// applied in that dot product, so a list can be transformed again.
+// coefficients (Cxyz, or the operator sets Cxyzr, Cxyzh, Cxyzm, Cxyzmh and
+// the gradient-gradient sets C4xyz of integrals/auxiliary) are dotted with
+// the record's potential, the Cartesian block goes to real solid harmonics,
+// and each contracted shell pair adds the block times its two coefficients
+// into the output (ijVLL). A shift is applied in that dot product, so a
+// list can be transformed again.
 //
 // Tests: tests/integrals/shell_pairs/pair_transforms_test.cpp (constant
 // potentials against the overlap kernel, the dual identity with the density
