@@ -4,7 +4,8 @@
 // class lists (plain, or with first-derivative sets) built once, no
 // screening; and, when libint2 is installed, the same shells as libint2
 // shells with the map of its function order onto ours; bench_main, the main
-// of both benchmark programs.
+// of both four-index benchmark programs, and finish, the end that every
+// class benchmark shares.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -180,7 +181,6 @@ inline void libint_shells(const Class& k, LibintShells& c) {
   for (auto& d : c.shells[3])
     for (auto& cc : c.shells[2]) c.ket.emplace_back(cc, d, ln_prec);
 }
-inline libint2::Engine* engine = nullptr;
 
 // libint2's Coulomb engine after libint2::initialize, with its heap use printed.
 inline libint2::Engine* libint_engine(int max_l, int deriv) {
@@ -192,6 +192,15 @@ inline libint2::Engine* libint_engine(int max_l, int deriv) {
   return e;
 }
 #endif
+
+// libint2's engine where it is installed; otherwise only a name, so that
+// finish takes the same arguments in every build.
+#ifdef QV_BENCH_LIBINT2
+using Engine = libint2::Engine;
+#else
+struct Engine;
+#endif
+inline Engine* engine = nullptr;  // the four-index engine of bench_main
 
 // The arena's high-water mark of one call of f above its level (bytes).
 template <class F>
@@ -235,6 +244,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// The end of a benchmark program: the registered runs with the ratio table,
+// then libint2's engine (null when none was made) and libint2 itself
+// released, and the store closed.
+inline void finish(RatioReporter& reporter, Engine* e) {
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+#ifdef QV_BENCH_LIBINT2
+  delete e;
+  libint2::finalize();
+#else
+  (void)e;
+#endif
+  disk_close();
+}
+
 // What one benchmark program brings to bench_main.
 struct Bench {
   int max_l = 0, deriv = 0;                  // of libint2's engine
@@ -262,12 +285,7 @@ inline int bench_main(int argc, char** argv, void (*make_classes)(), const Bench
     if (b.agrees(k)) benchmark::RegisterBenchmark(("libint2/" + k.name).c_str(), b.theirs, &k);
 #endif
   }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-#ifdef QV_BENCH_LIBINT2
-  delete engine;
-  libint2::finalize();
-#endif
-  disk_close();
+  finish(reporter, engine);
   return 0;
 }
 

@@ -111,9 +111,9 @@ void BM_Quorvel(benchmark::State& state, const Triple* t) {
       benchmark::Counter(static_cast<double>(t->integrals), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-#ifdef QV_BENCH_LIBINT2
-libint2::Engine* engine3 = nullptr;  // the three-centre engine
+Engine* engine3 = nullptr;  // the three-centre engine
 
+#ifdef QV_BENCH_LIBINT2
 void libint_triple(Triple& t) {
   t.shells[0] = to_libint(t.K, t.RK, t.lk);
   t.shells[1] = to_libint(t.A, t.RA, t.la);
@@ -202,11 +202,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("libint2/" + t.name).c_str(), BM_Libint2, &t);
 #endif
   }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-#ifdef QV_BENCH_LIBINT2
-  delete engine3;
-  libint2::finalize();
-#endif
-  disk_close();
+  finish(reporter, engine3);
   return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

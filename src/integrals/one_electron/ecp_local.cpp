@@ -1,5 +1,5 @@
-// Local core-potential terms on primitive pairs and the local matrix and
-// gradient drivers. For a pair Gaussian exp(-p |x - P|^2) and a term
+// Local core-potential terms on primitive pairs, the local matrix and
+// gradient drivers and the kinetic-correction matrix and gradient. For a pair Gaussian exp(-p |x - P|^2) and a term
 // exp(-a |x - C|^2) the Gaussian product theorem gives the closed form of
 // f2ecp; with 1/|x - C| in addition the Boys function does (f1ecp, the
 // Leibniz rule of the two factors). Wint turns (2 d/dR2)^k f into the
@@ -49,6 +49,13 @@ const AtomicBasisBlock* atb(const BasisBlock* b, int a) { return b->atoms[a]; }
 bool any_potential(const BasisBlock* b, const EcpEntry* ecp) {
   for (int a = 0; a < b->natom; ++a)
     if (ecp[a].kind > 0 && ecp[a].ncore > 0 && ecp[a].nlocal > 0) return true;
+  return false;
+}
+
+// Some atom carries kinetic-correction terms.
+bool any_kinetic(const BasisBlock* b, const EcpEntry* ecp) {
+  for (int a = 0; a < b->natom; ++a)
+    if (ecp[a].kind < 0 && ecp[a].nlocal > 0) return true;
   return false;
 }
 
@@ -160,6 +167,36 @@ double ECLNN(double* V, const BasisBlock* b, const EcpEntry* ecp) {
   return timer(kTimer, '+');
 }
 
+double TubbNN(double* T, const BasisBlock* b, const EcpEntry* ecp, double thr) {
+  constexpr const char* kTimer = "One-Electron Integrals";
+  ecp_check("TubbNN", b, ecp, 2);
+  timer(kTimer, '-');
+  packed::check_limits("TubbNN", b, 2);
+  if (any_kinetic(b, ecp)) {
+    // Of the two blocks the second, grad mu . U grad nu with the ordinary
+    // coefficients, is the correction (halved).
+    const int64_t size = int64_t{b->nfmax} * b->nfmax;
+    double* blk = arena_alloc<double>(std::max<int64_t>(2 * size, 1));
+    sweeps::matrices(T, b, 1, false, true, [&](double* strip, int e) {
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, 2, 1, 0, i - e);
+        if (n == 0) continue;
+        for (int C = 0; C < b->natom; ++C)
+          if (ecp[C].kind < 0) vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, 0);
+        ijV4bb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, 2, 1, 0);
+        arena_free(list);
+        const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
+        for (int64_t k = 0; k < K; ++k) blk[K + k] *= 0.5;
+        to_strip(strip, blk + K, b, i, e);
+      }
+    });
+    arena_free(blk);
+  }
+  return timer(kTimer, '+');
+}
+
 double ECLNNM(double* V, const BasisBlock* b, const EcpEntry* ecp, double thr) {
   constexpr const char* kTimer = "One-Electron Integrals";
   ecp_check("ECLNNM", b, ecp, 0);
@@ -213,6 +250,46 @@ double ECLxDNN(double* G, const double* P, const BasisBlock* b, const EcpEntry* 
             g[3 * i + d] += t[d];
             g[3 * e + d] += t[3 + d];
             g[3 * C + d] -= t[d] + t[3 + d];
+          }
+        }
+        arena_free(list);
+      }
+    });
+    arena_free(D);
+    mpi_message(g.data(), n3, kMsgDouble, 0, '+');
+    if (master) add(G, g.data(), n3, 1.0);
+  }
+  return timer(kTimer, '+');
+}
+
+double TubbxDNN(double* G, const double* P, const BasisBlock* b, const EcpEntry* ecp, double thr) {
+  constexpr const char* kTimer = "One-Electron Gradient";
+  ecp_check("TubbxDNN", b, ecp, 3);
+  timer(kTimer, '-');
+  packed::check_limits("TubbxDNN", b, 3);
+  if (any_kinetic(b, ecp)) {
+    const int64_t n3 = 3 * int64_t{b->natom}, size = int64_t{b->nfmax} * b->nfmax;
+    std::vector<double> g(std::max<int64_t>(n3, 1), 0.0);
+    // A zero product block, then the density as the gradient-gradient block.
+    double* D = arena_alloc<double>(std::max<int64_t>(2 * size, 1));
+    sweeps::densities(P, b, 1, false, [&](const double* strip, int e) {
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, 3, 6, 0, i - e);
+        if (n == 0) continue;
+        const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
+        clear(D, K, 0.0);
+        strip_block(D + K, strip, b, i, e);
+        ijD4bbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), D, n, 1, 0);
+        double t[6];
+        for (int C = 0; C < b->natom; ++C) {
+          if (ecp[C].kind >= 0 || ecp[C].nlocal <= 0) continue;
+          vlecp(list, t, xyz(b, C), ecp + C, n, 6, 0, 0);
+          for (int d = 0; d < 3; ++d) {
+            g[3 * i + d] += 0.5 * t[d];
+            g[3 * e + d] += 0.5 * t[3 + d];
+            g[3 * C + d] -= 0.5 * (t[d] + t[3 + d]);
           }
         }
         arena_free(list);

@@ -37,10 +37,14 @@ double ECLxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEn
 double ECPxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
 double ECLxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count);
 
-// Not built yet (stop with "not available"): the kinetic correction
-// T += 1/2 sum_C int grad mu . U_C grad nu and its derivatives.
+// The kinetic correction T += 1/2 sum_C int grad mu . U_C grad nu over the
+// atoms C with kinetic-correction records (kind < 0), U_C their Gaussian
+// terms; pairs screened at thr. Sweeps of atom rows, summed on the master.
 double TubbNN(double* T, const BasisBlock* basis, const EcpEntry* ecp, double thr);
+// G += the gradient of tr(D T_corr), D packed on the master.
 double TubbxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
+// Not built yet (stop with "not available"): the derivative matrices and
+// second derivatives.
 double TubbxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count, double thr);
 double TubbxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 

@@ -7,12 +7,6 @@ namespace qv {
 
 void test_V44bba() { not_available("task TEST_V44BBA"); }
 
-double TubbNN(double*, const BasisBlock*, const EcpEntry*, double) {
-  not_available("the kinetic-correction operator (TubbNN)");
-}
-double TubbxDNN(double*, const double*, const BasisBlock*, const EcpEntry*, double) {
-  not_available("the gradient of the kinetic-correction operator (TubbxDNN)");
-}
 double TubbxNN(double*, const BasisBlock*, const EcpEntry*, int, int, double) {
   not_available("the derivative matrices of the kinetic-correction operator (TubbxNN)");
 }

@@ -172,7 +172,8 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   const int64_t tmp = std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * I.H1 + 4,
                                 int64_t{I.f} * O.H1 + 4, int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
   const int64_t side = std::max(side_work(I.L - 1, O.L), side_work(O.L - 1, I.L));
-  CoulombScratch w(Zsize + Ysize + nci * q + q + tmp + side);
+  const int n = B.L + K.L - 1;
+  CoulombScratch w(Zsize + Ysize + nci * q + q + tmp + side, n);
   double* Z = w.work;       // inner rows, per inner record
   double* Y = Z + Zsize;    // outer rows of the current outer record
   double* Do = Y + Ysize;   // class density on the outer record, per ci
@@ -182,7 +183,6 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   clear(Z, Zsize, 0.0);
   double* go = grad->v + (outer_is_bra ? 0 : 6);
   double* gi = grad->v + (outer_is_bra ? 6 : 0);
-  const int n = B.L + K.L - 1;
   for (int o = 0; o < O.nrec; ++o) {
     const PrimitivePair& po = O.rec[o];
     const double* c1 = coef_row(O.first, po.prim_a, O.lf);

@@ -69,7 +69,7 @@ int Vaiajakal(double* out, const CoulombAttenuation* att, const PrimitivePair* b
   const int Ls = bra_first ? Lb : Lk, Ld = bra_first ? Lk : Lb;
   const int ns = bra_first ? nbra : nket, nd = bra_first ? nket : nbra;
   const int ld = hermite_ld(Ld);
-  CoulombScratch w(int64_t{ns + nd} * ld + side_work(Ls, Ld));
+  CoulombScratch w(int64_t{ns + nd} * ld + side_work(Ls, Ld), n);
   double* A = w.work;
   double* P = A + int64_t{ns} * ld;
   double* work = P + int64_t{nd} * ld;
@@ -96,7 +96,7 @@ int Vaiajakaxl(double* out, const CoulombAttenuation* att, const PrimitivePair* 
   const int Hb = h3(Lb), Hk = h3(Lk), ldb = hermite_ld(Lb), ldk = hermite_ld(Lk);
   const int64_t nn = int64_t{nbra} * nket;
   const int64_t side = std::max(side_work(Lk - 1, Lb), side_work(Lb - 1, Lk));
-  CoulombScratch w(int64_t{nket + nbra} * (ldb + ldk) + side);
+  CoulombScratch w(int64_t{nket + nbra} * (ldb + ldk) + side, n);
   double* A = w.work;                     // ket value rows, nket x ldb
   double* P = A + int64_t{nket} * ldb;    // padded bra sets, nbra x ldb
   double* B = P + int64_t{nbra} * ldb;    // bra value rows, nbra x ldk
@@ -127,7 +127,7 @@ void VaiajakaxlD(QuartetGradient* grad, const double* density, const CoulombAtte
   const int64_t side = std::max(side_work(Lk - 1, Lb), side_work(Lb - 1, Lk));
   const int64_t rows = std::max(int64_t{nket} * ldb, int64_t{nbra} * ldk);
   const int64_t weighed = std::max(int64_t{nbra} * ldb, int64_t{nket} * ldk);
-  CoulombScratch w(rows + weighed + side);
+  CoulombScratch w(rows + weighed + side, n);
   double* A = w.work;
   double* Y = A + rows;
   double* work = Y + weighed;
@@ -156,7 +156,7 @@ void VaiajakaxylD(QuartetHessian* hess, const double* density, const CoulombAtte
       std::max({side_work(Lk - 2, Lb), side_work(Lb - 2, Lk), side_work(Lb - 1, Lk - 1)});
   const int64_t rows = std::max(int64_t{nket} * ldb, int64_t{nbra} * ldk);
   const int64_t weighed = std::max(int64_t{nbra} * ldb, int64_t{nket} * ldk);
-  CoulombScratch w(rows + weighed + side);
+  CoulombScratch w(rows + weighed + side, n);
   double* A = w.work;
   double* Y = A + rows;
   double* work = Y + weighed;
@@ -193,7 +193,7 @@ int Vhaiajakal(double* out, const PrimitivePair* bra, const PrimitivePair* ket, 
   const int Hb = h3(Lb), Hk = h3(Lk), ldb = hermite_ld(Lb), ldk = hermite_ld(Lk);
   const int64_t nn = int64_t{nbra} * nket;
   const int64_t side = std::max(side_work(Lk, Lb), side_work(Lb, Lk));
-  CoulombScratch w(int64_t{nket + nbra} * (ldb + ldk) + side);
+  CoulombScratch w(int64_t{nket + nbra} * (ldb + ldk) + side, n);
   double* A = w.work;
   double* P = A + int64_t{nket} * ldb;
   double* B = P + int64_t{nbra} * ldb;

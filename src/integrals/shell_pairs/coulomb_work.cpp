@@ -214,10 +214,13 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
 
 }  // namespace
 
-CoulombScratch::CoulombScratch(int64_t work_doubles) {
-  // Boys values, the cube, then the work area on a 32-byte boundary (the
+CoulombScratch::CoulombScratch(int64_t work_doubles, int max_order) : order(max_order) {
+  assert(order >= 0 && order <= kHermiteMaxDegree);
+  // Boys values, the cube up to its last element of total degree order (v =
+  // order, at 1681 order), then the work area on a 32-byte boundary (the
   // arena hands out 64-byte aligned blocks).
-  const int64_t head = (kBoysOrders + kCubeSize + 3) & ~int64_t{3};
+  const int64_t cube_size = int64_t{kCubeStride} * kCubeStride * order + 1;
+  const int64_t head = (kBoysOrders + cube_size + 3) & ~int64_t{3};
   block = arena_alloc<double>(head + (work_doubles > 0 ? work_doubles : 0) + 4);
   boys = block;
   cube = block + kBoysOrders;
@@ -239,6 +242,7 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
 
 bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
                   const CoulombAttenuation* att, Threshold threshold) {
+  assert(n <= w.order);
   const double alpha = bra.p * ket.p / (bra.p + ket.p);
   const double s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
   if (threshold.value >= std::fabs(std::sqrt(alpha) * s)) return false;

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
@@ -33,13 +34,17 @@ inline const double* coef_row(const AtomicBasisBlock* b, int p, int l) {
 constexpr int hermite_ld(int L) { return (h3(L) + 3) & ~3; }
 
 // One arena block: 41 Boys values, the HermiteCube, then work doubles
-// (32-byte aligned). Released when the object goes out of scope.
+// (32-byte aligned). Released when the object goes out of scope. With an
+// order below 40 only the part of the cube that values up to that total
+// degree reach is taken (order 9 needs a fifth of it); quartet_cube asserts
+// that it is asked for no more.
 struct CoulombScratch {
   double* block;
   double* boys;
   double* cube;
   double* work;
-  explicit CoulombScratch(int64_t work_doubles);
+  int order;
+  explicit CoulombScratch(int64_t work_doubles, int max_order = kHermiteMaxDegree);
   ~CoulombScratch();
   CoulombScratch(const CoulombScratch&) = delete;
   CoulombScratch& operator=(const CoulombScratch&) = delete;

@@ -4,8 +4,9 @@
 // coefficients into one angular block per shell-degree pair (l_B, l_A)
 // (ijDLL), each block is turned into Cartesian form by the transposed
 // harmonic transform, and every Cartesian pair adds its Hermite expansion
-// coefficients (Cxyz; Cxyzr and Cxyzrr for the centre derivatives,
-// McMurchie and Davidson, J. Comput. Phys. 26 (1978) 218) weighted by the
+// coefficients (Cxyz; Cxyzr and Cxyzrr for the centre derivatives, C4xyzr
+// for those of grad . grad; McMurchie and Davidson, J. Comput. Phys. 26
+// (1978) 218) weighted by the
 // Cartesian density. The Cartesian and Hermite work per primitive pair does
 // not grow with the number of contracted shells; blocks no shell pair
 // reached are skipped.
@@ -23,6 +24,7 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_assembly.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
+#include "integrals/auxiliary/four_component.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "integrals/shell_pairs/angular_blocks.hpp"
@@ -51,26 +53,32 @@ inline const double* row(const double* E, int i, int j) { return E + i * kHermRo
 
 // Contracts the density blocks with coefficients of primitives pa (A) and pb
 // (B) into the table; returns the mask of blocks (10 lB + lA) reached.
+// With small > 0, block n takes the second (small-component) coefficient
+// sets when n % small == 1.
 uint64_t ijDLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa,
-               int pb, int ndens, bool reached[100]) {
+               int pb, int ndens, bool reached[100], int small = 0) {
   const int nfA = A->nf, nfB = B->nf;
   const int64_t nD = int64_t{nfA} * nfB;
   for (int k = 0; k < 100; ++k) reached[k] = false;
   uint64_t any = 0;
+  auto second = [&](const AtomicBasisBlock* X, int p, int s) {
+    return small > 0 ? X->c2[int64_t{p} * X->ns + s] : 0.0;
+  };
   for (int s = 0; s < B->ns; ++s) {
-    const double cs = B->c1[pb * B->ns + s];
-    if (cs == 0.0) continue;
+    const double cs = B->c1[pb * B->ns + s], ds = second(B, pb, s);
+    if (cs == 0.0 && ds == 0.0) continue;
     const int ls = B->lshell[s], nuB = B->fshell[s];
     for (int r = 0; r < A->ns; ++r) {
-      const double cr = A->c1[pa * A->ns + r];
-      if (cr == 0.0) continue;
+      const double cr = A->c1[pa * A->ns + r], dr = second(A, pa, r);
+      if (cr == 0.0 && dr == 0.0) continue;
       const int lr = A->lshell[r], muA = A->fshell[r];
       const int k = 10 * ls + lr;
       reached[k] = true;
       any = 1;
       const int nr = 2 * lr + 1, nsb = 2 * ls + 1;
-      const double c = cr * cs;
       for (int n = 0; n < ndens; ++n) {
+        const double c = small > 0 && n % small == 1 ? dr * ds : cr * cs;
+        if (c == 0.0) continue;
         double* blk = t->block[k] + int64_t{n} * nr * nsb;
         const double* d = D + n * nD + muA + int64_t{nfA} * nuB;
         for (int j = 0; j < nsb; ++j)
@@ -81,7 +89,9 @@ uint64_t ijDLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A,
   return any;
 }
 
-enum Order { kValue, kFirst, kSecond };
+// kGradFirst: the centre derivatives of the product (block 2n) plus those of
+// grad . grad of the two functions (block 2n + 1), into six slots per n.
+enum Order { kValue, kFirst, kSecond, kGradFirst };
 
 struct Rows {
   const double* E[3];
@@ -90,14 +100,17 @@ struct Rows {
   const double* II[3];
   const double* JJ[3];
   const double* IJ[3];
+  const double* IIJ[3];
+  const double* IJJ[3];
 };
 
 // Adds the terms of one shell pair (lA, lB) of order `order` into H: density
 // n's component k at H + (n stride + k) nH.
 void add_terms(Order order, const double* block, double* H, const Rows& t, const int32_t* Ixyz, int nH, int lA,
                int lB, int stride, int ndens) {
-  const int raise = order == kValue ? 0 : order == kFirst ? 1 : 2;
-  const int ncomp = order == kValue ? 1 : order == kFirst ? 6 : 21;
+  const int raise = order == kValue ? 0 : order == kFirst ? 1 : order == kSecond ? 2 : 3;
+  // C4xyzr clears room for all its 30 sets even when it forms the first 12.
+  const int ncomp = order == kValue ? 1 : order == kFirst ? 6 : order == kSecond ? 21 : 30;
   const int c = h3(lA + lB + raise);
   assert(c <= nH);
   const int nAc = ncart(lA), nBc = ncart(lB);
@@ -120,6 +133,12 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
       } else if (order == kFirst) {
         Cxyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
               row(t.J[1], fy, ey), row(t.J[2], fz, ez), Ixyz, lx, ly, lz, c);
+      } else if (order == kGradFirst) {
+        C4xyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+               row(t.J[1], fy, ey), row(t.J[2], fz, ez), nullptr, nullptr, nullptr, row(t.IJ[0], fx, ex),
+               row(t.IJ[1], fy, ey), row(t.IJ[2], fz, ez), nullptr, nullptr, nullptr, row(t.IIJ[0], fx, ex),
+               row(t.IIJ[1], fy, ey), row(t.IIJ[2], fz, ez), row(t.IJJ[0], fx, ex), row(t.IJJ[1], fy, ey),
+               row(t.IJJ[2], fz, ez), lx, ly, lz, Ixyz, c);
       } else {
         Cxyzrr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
                row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.II[0], fx, ex), row(t.II[1], fy, ey),
@@ -129,6 +148,12 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
       for (int n = 0; n < ndens; ++n) {
         const double w = cart[int64_t{n} * nAc * nBc + ia + nAc * ib];
         if (w == 0.0) continue;
+        if (order == kGradFirst) {
+          // Blocks 2m and 2m + 1 both feed the six slots of set m.
+          for (int k = 0; k < 6; ++k)
+            add(H + (int64_t{n / 2} * stride + k) * nH, coef + (int64_t{n % 2} * 6 + k) * c, c, w);
+          continue;
+        }
         for (int k = 0; k < ncomp; ++k) add(H + (int64_t{n} * stride + k) * nH, coef + int64_t{k} * c, c, w);
       }
     }
@@ -136,19 +161,28 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
   arena_free(work);
 }
 
-// The transform of all three forms: order kValue (ijDbb), kFirst (ijDbbx),
-// kSecond (ijDbbxy); with_value adds the lower orders first.
+// The transform of all four forms: order kValue (ijDbb), kFirst (ijDbbx),
+// kSecond (ijDbbxy), kGradFirst (ijD4bbx, ndens = 2 sets, small as in
+// ijDLL); with_value adds the lower orders first.
 void transform(Order order, bool with_value, PrimitivePair* list, double* charge, const double* A, const double* B,
-               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const double* D, int count, int ndens) {
+               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const double* D, int count, int ndens,
+               int small = 0) {
   if (count <= 0) return;
-  const int raise = order == kValue ? 0 : order == kFirst ? 1 : 2;
-  const int K = order == kValue ? 1 : order == kFirst ? (with_value ? 7 : 6) : (with_value ? 28 : 21);
-  const int ntab = order == kValue ? 3 : order == kFirst ? 9 : 18;
+  const int raise = order == kValue ? 0 : order == kFirst ? 1 : order == kSecond ? 2 : 3;
+  const int K = order == kValue       ? 1
+                : order == kFirst     ? (with_value ? 7 : 6)
+                : order == kGradFirst ? 6
+                                      : (with_value ? 28 : 21);
+  const int sets = order == kGradFirst ? ndens / 2 : ndens;  // density slots filled per record
+  const int ntab = order == kValue ? 3 : order == kFirst ? 9 : order == kSecond ? 18 : 24;
+  // Rows of E up to two above the shells' degrees suffice for every form
+  // (kGradFirst: I I J and I J J).
+  const int erows = std::min(raise, 2);
   double* area = arena_alloc<double>(10000 * int64_t{ndens} + int64_t{ntab} * kHermTable);
   double* tabs = area + 10000 * int64_t{ndens};
   Rows t{};
   double* E[3];
-  double *I[3], *J[3], *II[3], *JJ[3], *IJ[3];
+  double *I[3], *J[3], *II[3], *JJ[3], *IJ[3], *IIJ[3], *IJJ[3];
   for (int d = 0; d < 3; ++d) {
     E[d] = tabs + int64_t{d} * kHermTable;
     I[d] = tabs + int64_t{3 + d} * kHermTable;
@@ -156,12 +190,16 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     II[d] = tabs + int64_t{9 + d} * kHermTable;
     JJ[d] = tabs + int64_t{12 + d} * kHermTable;
     IJ[d] = tabs + int64_t{15 + d} * kHermTable;
+    IIJ[d] = order == kGradFirst ? tabs + int64_t{18 + d} * kHermTable : nullptr;
+    IJJ[d] = order == kGradFirst ? tabs + int64_t{21 + d} * kHermTable : nullptr;
     t.E[d] = E[d];
     t.I[d] = I[d];
     t.J[d] = J[d];
     t.II[d] = II[d];
     t.JJ[d] = JJ[d];
     t.IJ[d] = IJ[d];
+    t.IIJ[d] = IIJ[d];
+    t.IJJ[d] = IJJ[d];
   }
   const int32_t* Ixyz = cartpos_table();
   AngularBlockTable table;
@@ -176,17 +214,21 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     const int nH = h3(r->L);
     table.block[0] = area;
     LLNmem(&table, LA, LB, ndens);
-    clear(r->density, int64_t{ndens} * K * nH, 0.0);
-    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached) != 0) {
-      for (int d = 0; d < 3; ++d) xxcoef(E[d], LA + raise, LB + raise, A[d] - r->centre[d], B[d] - r->centre[d], p);
+    clear(r->density, int64_t{sets} * K * nH, 0.0);
+    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached, order == kGradFirst && small != 0 ? 2 : 0) != 0) {
+      for (int d = 0; d < 3; ++d) xxcoef(E[d], LA + erows, LB + erows, A[d] - r->centre[d], B[d] - r->centre[d], p);
       for (int d = 0; d < 3 && raise >= 1; ++d) {
         CxxI(I[d], E[d], LA, LB, a);
         CxxJ(J[d], E[d], LA, LB, b);
       }
-      for (int d = 0; d < 3 && raise >= 2; ++d) {
+      for (int d = 0; d < 3 && order == kSecond; ++d) {
         CxxII(II[d], E[d], LA, LB, a);
         CxxJJ(JJ[d], E[d], LA, LB, b);
-        CxxIJ(IJ[d], E[d], LA, LB, a, b);
+      }
+      for (int d = 0; d < 3 && raise >= 2; ++d) CxxIJ(IJ[d], E[d], LA, LB, a, b);
+      for (int d = 0; d < 3 && order == kGradFirst; ++d) {
+        CxxIIJ(IIJ[d], E[d], LA, LB, a, b);
+        CxxIJJ(IJJ[d], E[d], LA, LB, a, b);
       }
       for (int lB = 0; lB <= LB; ++lB)
         for (int lA = 0; lA <= LA; ++lA) {
@@ -195,6 +237,8 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
           double* H = r->density;
           if (order == kValue) {
             add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 1, ndens);
+          } else if (order == kGradFirst) {
+            add_terms(kGradFirst, blk, H, t, Ixyz, nH, lA, lB, K, ndens);
           } else if (order == kFirst) {
             if (with_value) add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 7, ndens);
             add_terms(kFirst, blk, H + (with_value ? nH : 0), t, Ixyz, nH, lA, lB, K, ndens);
@@ -207,7 +251,7 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
           }
         }
     }
-    const int64_t n = int64_t{ndens} * K * nH;
+    const int64_t n = int64_t{sets} * K * nH;
     double m = 1.0;
     for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(r->density[i]));
     r->density_max = m;
@@ -239,6 +283,11 @@ void ijDbbx(PrimitivePair* list, double* charge, const double* A, const double* 
 void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value) {
   transform(kSecond, with_value != 0, list, nullptr, A, B, basA, basB, D, count, ndens);
+}
+
+void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const double* D, int count, int sets, int small) {
+  transform(kGradFirst, false, list, nullptr, A, B, basA, basB, D, count, 2 * sets, small);
 }
 
 }  // namespace qv

@@ -11,7 +11,11 @@
 // density_max becomes max(1, largest |value| written). charge (or null):
 // ijDbb adds (prefactor/2 pi) times the first term of density n to
 // charge[n]; ijDbbx without the value adds it per derivative block to
-// charge[6n + c]. Lists need lextra 0, 1, 2 respectively; shells l <= 9.
+// charge[6n + c]. ijD4bbx: per set two blocks, the product block and the
+// block of grad mu . grad nu (with the second, small-component, coefficient
+// sets when small != 0, else the first), into the six derivative slots of
+// their sum (no value, no charge). Lists need lextra 0, 1, 2, 3
+// respectively; shells l <= 9.
 #pragma once
 #include <cstdint>
 
@@ -27,5 +31,7 @@ void ijDbbx(PrimitivePair* list, double* charge, const double* A, const double* 
             const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
 void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
+void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const double* D, int count, int sets, int small);
 
 }  // namespace qv

@@ -1,11 +1,12 @@
 // Pair potential transforms, the reverse road of density_transforms.cpp.
 //
 // Per record and shell-degree pair (lB, lA): every Cartesian pair's Hermite
-// coefficients (Cxyz, or the operator sets Cxyzr, Cxyzh, Cxyzm, Cxyzmh of
-// integrals/auxiliary) are dotted with the record's potential, the Cartesian
-// block goes to real solid harmonics, and each contracted shell pair adds
-// the block times its two coefficients into the output (ijVLL). A shift is
-// applied in that dot product, so a list can be transformed again.
+// coefficients (Cxyz, or the operator sets Cxyzr, Cxyzh, Cxyzm, Cxyzmh and
+// the gradient-gradient sets C4xyz of integrals/auxiliary) are dotted with
+// the record's potential, the Cartesian block goes to real solid harmonics,
+// and each contracted shell pair adds the block times its two coefficients
+// into the output (ijVLL). A shift is applied in that dot product, so a
+// list can be transformed again.
 //
 // Tests: tests/integrals/shell_pairs/pair_transforms_test.cpp (constant
 // potentials against the overlap kernel, the dual identity with the density
@@ -15,9 +16,11 @@
 #include <cassert>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/cartesian_assembly.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
+#include "integrals/auxiliary/four_component.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
 #include "integrals/shell_pairs/angular_blocks.hpp"
@@ -32,21 +35,37 @@ constexpr double kInv2Pi = 0.15915494309189535;
 
 inline const double* row(const double* E, int i, int j) { return E + i * kHermRow + j * kHermBlock; }
 
-enum Op { kPlain, kDeriv, kField, kMoment, kMixed };
+// kGrad: the product and grad . grad of the two functions (C4xyz).
+enum Op { kPlain, kDeriv, kField, kMoment, kMixed, kGrad };
 
 struct Tabs {
   double* E[3];
   double* I[3];
   double* J[3];
+  double* IJ[3];
+};
+
+// Coefficients of primitive p in the shells of a block: the first set, or
+// the second (small-component) set for the matrices that ask for it.
+struct Coefficients {
+  int every = 0;  // matrix m takes the second set when every > 0 and m % every == 1
+  const double* first(const AtomicBasisBlock* b, int p) const { return b->c1 + int64_t{p} * b->ns; }
+  const double* of(const AtomicBasisBlock* b, int p, int m) const {
+    return every > 0 && m % every == 1 ? b->c2 + int64_t{p} * b->ns : first(b, p);
+  }
+  bool zero(const AtomicBasisBlock* b, int p, int s) const {
+    return b->c1[int64_t{p} * b->ns + s] == 0.0 && (every == 0 || b->c2[int64_t{p} * b->ns + s] == 0.0);
+  }
 };
 
 // Shell-degree pairs that some contracted shell pair of primitives pa, pb uses.
-void reached_pairs(const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa, int pb, bool reached[100]) {
+void reached_pairs(const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa, int pb, const Coefficients& sets,
+                   bool reached[100]) {
   for (int k = 0; k < 100; ++k) reached[k] = false;
   for (int s = 0; s < B->ns; ++s) {
-    if (B->c1[pb * B->ns + s] == 0.0) continue;
+    if (sets.zero(B, pb, s)) continue;
     for (int r = 0; r < A->ns; ++r)
-      if (A->c1[pa * A->ns + r] != 0.0) reached[10 * B->lshell[s] + A->lshell[r]] = true;
+      if (!sets.zero(A, pa, r)) reached[10 * B->lshell[s] + A->lshell[r]] = true;
   }
 }
 
@@ -57,8 +76,8 @@ void reached_pairs(const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa,
 void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const int32_t* Ixyz, int nH, int lA, int lB,
                  int pstride, int p0, int bstride, int b0, int ncomp, int ndens, const double* term0,
                  const double* AB) {
-  const int raise = op == kPlain ? 0 : op == kDeriv || op == kField ? 1 : op == kMoment ? 2 : 3;
-  const int nop = op == kPlain ? 1 : op == kDeriv ? 6 : op == kMixed ? 9 : 3;
+  const int raise = op == kPlain ? 0 : op == kDeriv || op == kField ? 1 : op == kMoment || op == kGrad ? 2 : 3;
+  const int nop = op == kPlain ? 1 : op == kDeriv ? 6 : op == kMixed ? 9 : op == kGrad ? 5 : 3;
   const int c = h3(lA + lB + raise);
   assert(c <= nH);
   const int nAc = ncart(lA), nBc = ncart(lB);
@@ -100,6 +119,11 @@ void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const i
                  row(t.J[2], fz + 1, ez), row(t.J[0], fx, ex + 1), row(t.J[1], fy, ey + 1), row(t.J[2], fz, ez + 1),
                  AB[0], AB[1], AB[2], AB[3], AB[4], AB[5], Ixyz, lx, ly, lz, c);
           break;
+        case kGrad:
+          C4xyz(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+                row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.IJ[0], fx, ex), row(t.IJ[1], fy, ey),
+                row(t.IJ[2], fz, ez), lx, ly, lz, Ixyz, c);
+          break;
       }
       const int64_t at = ia + int64_t{nAc} * ib;
       for (int k = 0; k < ndens; ++k)
@@ -107,7 +131,8 @@ void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const i
           const int oq = op == kPlain ? 0 : q;
           const double* v = pot + (int64_t{k} * pstride + p0 + (op == kPlain ? q : 0)) * nH;
           double s = dot(coef + int64_t{oq} * c, v, c);
-          if (term0 != nullptr && q == 0) s += coef[0] * term0[k];
+          // A constant potential: term 0 of every component of the sum.
+          if (term0 != nullptr && (q == 0 || op == kGrad)) s += coef[int64_t{oq} * c] * term0[k];
           if (op == kField) s *= 0.5;
           cart[(int64_t{k} * ncomp + q) * ncart_blk + at] = s;
         }
@@ -122,21 +147,20 @@ void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const i
 // Adds every table block times the shells' coefficients into the nmat
 // matrices of V.
 void ijVLL(const AngularBlockTable* t, double* V, const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa, int pb,
-           int nmat) {
+           int nmat, const Coefficients& sets) {
   const int nfA = A->nf;
   const int64_t nV = int64_t{nfA} * B->nf;
   for (int s = 0; s < B->ns; ++s) {
-    const double cs = B->c1[pb * B->ns + s];
-    if (cs == 0.0) continue;
+    if (sets.zero(B, pb, s)) continue;
     const int ls = B->lshell[s], nuB = B->fshell[s];
     for (int r = 0; r < A->ns; ++r) {
-      const double cr = A->c1[pa * A->ns + r];
-      if (cr == 0.0) continue;
+      if (sets.zero(A, pa, r)) continue;
       const int lr = A->lshell[r], muA = A->fshell[r];
       const int nr = 2 * lr + 1, nsb = 2 * ls + 1;
-      const double c = cr * cs;
       const double* blk0 = t->block[10 * ls + lr];
       for (int m = 0; m < nmat; ++m) {
+        const double c = sets.of(A, pa, m)[r] * sets.of(B, pb, m)[s];
+        if (c == 0.0) continue;
         const double* blk = blk0 + int64_t{m} * nr * nsb;
         double* v = V + m * nV + muA + int64_t{nfA} * nuB;
         for (int j = 0; j < nsb; ++j)
@@ -146,24 +170,29 @@ void ijVLL(const AngularBlockTable* t, double* V, const AtomicBasisBlock* A, con
   }
 }
 
+// kinds: the matrices per density of kGrad (1 or 2); small: its second
+// matrix with the second coefficient sets.
 void transform(Op op, const PrimitivePair* list, const double* shift, const double* A, const double* B,
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int ndens,
-               int nvalue) {
-  const int K = op == kPlain ? 1 : op == kDeriv ? 6 + nvalue : op == kMixed ? 9 : 3;
+               int nvalue, int kinds = 0, int small = 0) {
+  const int K = op == kPlain ? 1 : op == kDeriv ? 6 + nvalue : op == kMixed ? 9 : op == kGrad ? kinds : 3;
   clear(V, int64_t{ndens} * K * basA->nf * basB->nf, 0.0);
   if (count <= 0) return;
   const int rA = op == kPlain ? 0 : op == kMixed ? 2 : 1;
   const int rB = op == kPlain || op == kField ? 0 : op == kMixed ? 2 : 1;
-  const bool derivs = op == kDeriv || op == kMoment || op == kMixed;
-  const int extra = op == kPlain ? 0 : op == kMoment ? 2 : op == kMixed ? 3 : 1;
+  const bool derivs = op == kDeriv || op == kMoment || op == kMixed || op == kGrad;
+  const int extra = op == kPlain ? 0 : op == kMoment || op == kGrad ? 2 : op == kMixed ? 3 : 1;
   (void)extra;
+  Coefficients sets;
+  if (op == kGrad && small != 0) sets.every = K;
   const int64_t area_len = 10000 * int64_t{ndens} * K;
-  double* area = arena_alloc<double>(area_len + 9 * int64_t{kHermTable});
+  double* area = arena_alloc<double>(area_len + 12 * int64_t{kHermTable});
   Tabs t{};
   for (int d = 0; d < 3; ++d) {
     t.E[d] = area + area_len + int64_t{d} * kHermTable;
     t.I[d] = area + area_len + int64_t{3 + d} * kHermTable;
     t.J[d] = area + area_len + int64_t{6 + d} * kHermTable;
+    t.IJ[d] = area + area_len + int64_t{9 + d} * kHermTable;
   }
   const int32_t* Ixyz = cartpos_table();
   const double AB[6] = {A[0], A[1], A[2], B[0], B[1], B[2]};
@@ -177,7 +206,7 @@ void transform(Op op, const PrimitivePair* list, const double* shift, const doub
     const int LA = basA->lhigh[pa], LB = basB->lhigh[pb];
     assert(LA <= kPairMaxL && LB <= kPairMaxL && r->L >= LA + LB + extra && r->L <= kPairMaxDegree);
     const int nH = h3(r->L);
-    reached_pairs(basA, basB, pa, pb, reached);
+    reached_pairs(basA, basB, pa, pb, sets, reached);
     table.block[0] = area;
     LLNmem(&table, LA, LB, ndens * K);
     for (int d = 0; d < 3; ++d)
@@ -185,6 +214,7 @@ void transform(Op op, const PrimitivePair* list, const double* shift, const doub
     for (int d = 0; d < 3 && derivs; ++d) {
       CxxI(t.I[d], t.E[d], LA + rA - 1, LB + rB - 1, a);
       CxxJ(t.J[d], t.E[d], LA + rA - 1, LB + rB - 1, b);
+      if (op == kGrad) CxxIJ(t.IJ[d], t.E[d], LA, LB, a, b);
     }
     if (term0 != nullptr)
       for (int n = 0; n < ndens; ++n) term0[n] = r->prefactor * kInv2Pi * shift[n];
@@ -202,12 +232,15 @@ void transform(Op op, const PrimitivePair* list, const double* shift, const doub
               fill_blocks(kPlain, blk, r->potential, t, Ixyz, nH, lA, lB, nvalue + 1, 1, K, 6, nvalue, ndens,
                           nullptr, AB);
             break;
+          case kGrad:
+            fill_blocks(kGrad, blk, r->potential, t, Ixyz, nH, lA, lB, 1, 0, K, 0, K, ndens, term0, AB);
+            break;
           default:
             fill_blocks(op, blk, r->potential, t, Ixyz, nH, lA, lB, 1, 0, K, 0, K, ndens, nullptr, AB);
             break;
         }
       }
-    ijVLL(&table, V, basA, basB, pa, pb, ndens * K);
+    ijVLL(&table, V, basA, basB, pa, pb, ndens * K, sets);
   }
   arena_free(area);
 }
@@ -237,6 +270,16 @@ void ijVbbm(const PrimitivePair* list, const double* A, const double* B, const A
 void ijVbbmh(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, double* V, int count, int ndens) {
   transform(kMixed, list, nullptr, A, B, basA, basB, V, count, ndens, 0);
+}
+
+void ijV4bb(const PrimitivePair* list, const double* constants, const double* A, const double* B,
+            const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int kinds, int sets,
+            int small) {
+  if (kinds != 1 && kinds != 2)
+    stopf("\n ijV4bb: %d kinds of block (1 or 2; the spin-dependent terms are not available)\n", kinds);
+  if (small != 0 && (basA->c2 == nullptr || basB->c2 == nullptr))
+    stopf("\n ijV4bb: small-component coefficients asked for a basis without them\n");
+  transform(kGrad, list, constants, A, B, basA, basB, V, count, sets, 0, kinds, small);
 }
 
 }  // namespace qv

@@ -18,7 +18,11 @@
 //   ijVbbm  K = 3: the potential with (grad_A phi_a x grad_B phi_b)_q
 //   ijVbbmh K = 9: the mixed moment and field operator, 3 i + j (field i,
 //           moment j), of Cxyzmh
-// Lists need lextra 0, 1, 1, 2 and 3 respectively; shells l <= 9.
+//   ijV4bb  K = kinds (1 or 2), one potential block per density: q = 0 the
+//           potential with the first coefficient sets; q = 1 grad mu . V
+//           grad nu, with the second (small-component) sets when small != 0,
+//           the first otherwise; constants as shift, on both
+// Lists need lextra 0, 1, 1, 2, 3 and 2 respectively; shells l <= 9.
 #pragma once
 #include <cstdint>
 
@@ -38,5 +42,8 @@ void ijVbbm(const PrimitivePair* list, const double* A, const double* B, const A
             const AtomicBasisBlock* basB, double* V, int count, int ndens);
 void ijVbbmh(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, double* V, int count, int ndens);
+void ijV4bb(const PrimitivePair* list, const double* constants, const double* A, const double* B,
+            const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int kinds, int sets,
+            int small);
 
 }  // namespace qv

@@ -174,7 +174,8 @@ bool summed_derivatives(double* out, const CoulombAttenuation* att, const Primit
   if (summed > per_quartet) return false;
   const int64_t side = std::max(side_work(Lk - 1, Lb), side_work(Lb - 1, Lk));
   CoulombScratch w(ncd * bblock + bblock + kblock + int64_t{n.nbra} * ldb + int64_t{n.nket} * ldk + 6 * nn + ncd +
-                   side);
+                       side,
+                   m);
   double* accb = w.work;            // per ket contracted pair: nket rows of ldb
   double* rows = accb + ncd * bblock;
   double* krows = rows + bblock;    // bra value rows, nbra of ldk
@@ -284,7 +285,7 @@ void VLLLL(double* out, const CoulombAttenuation* att, const PrimitivePair* bra,
   const int64_t ldo = outer_is_bra ? ldb : ldk, ncin = outer_is_bra ? ncd : nab;
   const Parity parity = outer_is_bra ? Parity::kSource : Parity::kDestination;
   const int64_t block = int64_t{fi} * ldo;
-  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo));
+  CoulombScratch w(ncin * block + block + fo * ldo + q + ncin + side_work(Li, Lo), m);
   double* acc = w.work;            // per inner coefficient pair: fi rows of ldo
   double* rows = acc + ncin * block;
   double* pad = rows + block;      // the outer record's sets, padded

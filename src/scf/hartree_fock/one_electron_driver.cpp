@@ -28,17 +28,17 @@ namespace {
 constexpr const char* kTimer = "One-Electron Integrals";
 
 // The per-atom entries of the record on every process (arena), or null when
-// no atom carries a potential. The kind (first word) > 0 marks potentials,
-// < 0 the kinetic-correction operator, which is not built yet.
+// no atom carries a potential or kinetic-correction terms. The kind (first
+// word) > 0 marks potentials, < 0 the kinetic-correction operator.
 EcpEntry* read_ecp(const char* ecp, int natom) {
   if (natom <= 0) return nullptr;
   EcpEntry* entries = arena_alloc<EcpEntry>(natom);
   const int64_t bytes = static_cast<int64_t>(sizeof(EcpEntry)) * natom;
   if (master) disk_read(ecp, 0, entries, bytes);
   mpi_message(entries, bytes, kMsgChar, 0, 'b');
-  if (entries[0].kind < 0) not_available("the kinetic-correction operator (TubbNN)");
+  const bool kinetic = entries[0].kind < 0;
   bool any = false;
-  for (int a = 0; a < natom; ++a) any = any || entries[a].ncore > 0;
+  for (int a = 0; a < natom; ++a) any = any || (kinetic ? entries[a].nlocal > 0 : entries[a].ncore > 0);
   if (any) return entries;
   arena_free(entries);
   return nullptr;
@@ -54,6 +54,8 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
   BasisBlock* b = rdbas(1, basis, m);
   if (four != 0) not_available("the scalar four-component one-electron matrix code (S4bbNN, T4bbNN, V4bbqNN)");
   const EcpEntry* potentials = ecp != nullptr ? read_ecp(ecp, m->natom) : nullptr;
+  // A kinetic-correction record belongs with the kinetic energy.
+  const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   const int n = b->nbf;
   const int64_t np = hf::npacked(n);
   const double big_field = field ? std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) : 0.0;
@@ -84,9 +86,10 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
   }
   if (H != nullptr) {
     TbbNN(work, b, cut);
+    if (kinetic) TubbNN(work, b, potentials, cut);
     if (master && T != nullptr) hf::put(T, 0, work, np);
     VbbqNN(work, b, m, cut);
-    if (potentials != nullptr) {
+    if (potentials != nullptr && !kinetic) {
       ECPNN(work, b, potentials, 0);
       ECLNN(work, b, potentials);
     }

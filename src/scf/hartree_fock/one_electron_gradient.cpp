@@ -29,17 +29,19 @@ namespace qv {
 namespace {
 
 // The per-atom potentials on every process (arena), or null when no atom
-// carries one. Kind > 0: semi-local and local potentials; the
-// kinetic-correction operator (kind < 0) has no derivative code yet.
-EcpEntry* read_potentials(const char* ecp, int natom, const char* what) {
+// carries one. Kind > 0: semi-local and local potentials; kind < 0 the
+// kinetic-correction operator, whose derivatives exist only as the gradient
+// (missing: the named driver).
+EcpEntry* read_potentials(const char* ecp, int natom, const char* what, const char* missing) {
   if (ecp == nullptr || natom <= 0) return nullptr;
   EcpEntry* entries = arena_alloc<EcpEntry>(natom);
   const int64_t bytes = static_cast<int64_t>(sizeof(EcpEntry)) * natom;
   if (master) disk_read(ecp, 0, entries, bytes);
   mpi_message(entries, bytes, kMsgChar, 0, 'b');
-  if (entries[0].kind < 0) not_available("the kinetic-correction %s (TubbxDNN)", what);
+  const bool kinetic = entries[0].kind < 0;
+  if (kinetic && missing != nullptr) not_available("the kinetic-correction %s (%s)", what, missing);
   bool any = false;
-  for (int a = 0; a < natom && entries[0].kind > 0; ++a) any = any || entries[a].ncore > 0;
+  for (int a = 0; a < natom; ++a) any = any || (kinetic ? entries[a].nlocal > 0 : entries[a].ncore > 0);
   if (any) return entries;
   arena_free(entries);
   return nullptr;
@@ -62,7 +64,7 @@ void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, cons
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
   double* g = cleared(2 * m + 9 * m + np);
-  const EcpEntry* potentials = read_potentials(ecp, natom, "gradient");
+  const EcpEntry* potentials = read_potentials(ecp, natom, "gradient", nullptr);
   double* g0 = g + m;
   double* dip = g0 + m;
   double* P = dip + 9 * m;
@@ -77,6 +79,9 @@ void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, cons
   SbbxDNN(g, P, b, cut);
   if (master) copy(P, D, np);
   TbbxDNN(g, P, b, cut);
+  // The kinetic correction belongs with the kinetic energy.
+  const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
+  if (kinetic) TubbxDNN(g, P, b, potentials, cut);
   if (attraction != 0) VbbqxDNN(g, g0, P, b, mol, cut);
   mpi_message(&with_field, 1, kMsgInt32, 0, 'b');
   if (with_field != 0) {
@@ -88,7 +93,7 @@ void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, cons
         for (int k = 0; k < 3; ++k) g[3 * a + k] += mol->charge[a] * field[k];
   }
   timer("One-Electron Gradient", 'r');
-  if (potentials != nullptr) {
+  if (potentials != nullptr && !kinetic) {
     timer("ECP Gradient", '0');
     ECPxDNN(g, P, b, potentials);
     ECLxDNN(g, P, b, potentials);
@@ -125,7 +130,7 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf), nh = (m + 3) * (m + 4) / 2;
   double* H = cleared(nh + 3 * m + np);
-  const EcpEntry* potentials = read_potentials(ecp, natom, "second derivatives");
+  const EcpEntry* potentials = read_potentials(ecp, natom, "second derivatives", "TubbxyDNN");
   double* dip = H + nh;
   double* P = dip + 3 * m;
   // The first m rows of the (m + 3)-row triangle are the nuclear triangle.
@@ -170,7 +175,7 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
   double* work = cleared(m * np);
-  const EcpEntry* potentials = read_potentials(ecp, natom, "first-derivative matrices");
+  const EcpEntry* potentials = read_potentials(ecp, natom, "first-derivative matrices", "TubbxNN");
   if (overlap != nullptr) {
     SbbxNN(work, b, 0, natom, cut);
     if (master) {

@@ -112,7 +112,6 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     mpi_message(entries, static_cast<int64_t>(sizeof(EcpEntry)) * natom, kMsgChar, 0, 'b');
     kind = natom > 0 ? entries[0].kind : 0;
   }
-  if (kind < 0) not_available("the kinetic-correction operator (TubbNN)");
   if (H != 0) not_available("the scalar four-component screened-nuclei guess (S4bbNN, T4bbNN, V4bbqNN)");
   const GuessBasis* g = b2guess(m, kind >= 1 ? entries : nullptr, a);
 
@@ -122,6 +121,7 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
   double* Hc = S + np;
   SbbNN(S, b, cut);
   TbbNN(Hc, b, cut);
+  if (kind < 0) TubbNN(Hc, b, entries, cut);
   VbbqNN(Hc, b, m, cut);
   if (kind > 0) {
     ECPNN(Hc, b, entries, 0);

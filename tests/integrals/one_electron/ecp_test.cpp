@@ -4,7 +4,8 @@
 // form loses its digits), the local terms against the overlap and the point
 // charge, the semi-local quadrature against the local closed form on one
 // atom (the channels of degrees 0 .. lmax together project onto every
-// function of the atom), and the gradients against central differences.
+// function of the atom), the kinetic correction in closed form, and the
+// gradients against central differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "one_electron_fixture.hpp"
+#include "support/atomic_support.hpp"
 #include "support/test_numbers.hpp"
 
 namespace qv {
@@ -275,6 +277,55 @@ TEST_F(Ecp, LocalTermsInClosedForm) {
   EXPECT_EQ(V, start);
 }
 
+// A kinetic-correction record (kind -2) of terms c exp(-a r^2) around C.
+EcpEntry kinetic(std::vector<std::pair<double, double>> terms) {
+  EcpEntry e;
+  std::memset(&e, 0, sizeof e);
+  e.kind = -2;
+  e.lmax = -1;
+  e.nlocal = static_cast<int32_t>(terms.size());
+  for (size_t t = 0; t < terms.size(); ++t) e.plocal[t] = 2, e.clocal[t] = terms[t].first, e.alocal[t] = terms[t].second;
+  return e;
+}
+
+// The kinetic correction 1/2 int grad mu . U grad nu: with U = c constant it
+// is c T (water cc-pVDZ, the term on oxygen); for one normalised s
+// primitive exp(-alpha r^2) and U = c exp(-a |r - C|^2) it is
+//   2 c alpha^2 N^2 exp(-2 alpha a d^2/s) (pi/s)^(3/2) (3/(2s) + a^2 d^2/s^2),
+// s = 2 alpha + a, d = |A - C|, N^2 = (2 alpha/pi)^(3/2) (Gaussian product
+// theorem), on the centre and 1.3 bohr away. Nothing from ECP records, and
+// the matrix is added to.
+TEST_F(Ecp, KineticCorrectionInClosedForm) {
+  load(water_b("cc-pVDZ"));
+  std::vector<EcpEntry> ecp(3, none());
+  ecp[0] = kinetic({{0.7, 0.0}});
+  std::vector<double> U(npk(), 0.0), T(npk(), 0.0);
+  TubbNN(U.data(), b_, ecp.data(), 1e-15);
+  TbbNN(T.data(), b_, 1e-15);
+  for (int64_t k = 0; k < npk(); ++k) ASSERT_NEAR(U[k], 0.7 * T[k], 1e-11 * (1.0 + std::fabs(T[k]))) << k;
+  // Core-potential records (kind 1) are not kinetic corrections.
+  ecp[0] = silver();
+  std::vector<double> start(npk());
+  for (int64_t k = 0; k < npk(); ++k) start[k] = std::sin(0.1 * k);
+  U = start;
+  TubbNN(U.data(), b_, ecp.data(), 1e-15);
+  EXPECT_EQ(U, start);
+
+  const double alpha = 0.9, beta = 1.6, d = 1.3, c = -1.1, a = 0.45;
+  double xyz[6] = {0.0, 0.0, 0.0, 0.0, 0.0, d};
+  b_ = staged_basis({{staged_shell(0, {alpha}, {1.0})}, {staged_shell(0, {beta}, {1.0})}}, xyz);
+  std::vector<EcpEntry> two = {none(), kinetic({{c, a}})};
+  std::vector<double> M(3, 0.25);
+  TubbNN(M.data(), b_, two.data(), 1e-15);
+  auto closed = [&](double e, double dist) {
+    const double s = 2.0 * e + a;
+    return 2.0 * c * e * e * std::pow(2.0 * e / kPi, 1.5) * std::exp(-2.0 * e * a * dist * dist / s) *
+           std::pow(kPi / s, 1.5) * (1.5 / s + a * a * dist * dist / (s * s));
+  };
+  EXPECT_NEAR(M[0], 0.25 + closed(alpha, d), 1e-12);
+  EXPECT_NEAR(M[2], 0.25 + closed(beta, 0.0), 1e-12);
+}
+
 // One silver atom: channels s to f with one common radial function act as
 // the identity on its s, p, d and f functions, so the quadrature matrix equals
 // the local closed form of that function (to the accuracy of the 48-point
@@ -311,6 +362,8 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
+  // Kinetic-correction terms on a silver atom and the hydrogen.
+  const std::vector<EcpEntry> kin = {kinetic({{-0.9, 1.2}, {0.4, 0.3}}), kinetic({{0.6, 0.8}}), none()};
   const std::vector<double> D = density();
   const int A = b_->natom;
   using Matrix = double (*)(double*, const BasisBlock*, const EcpEntry*);
@@ -319,16 +372,22 @@ TEST_F(Ecp, GradientsMatchDifferences) {
     const char* name;
     Matrix matrix;
     Gradient gradient;
+    const std::vector<EcpEntry>& records;
   } drivers[] = {{"semi-local", [](double* V, const BasisBlock* b, const EcpEntry* e) { return ECPNN(V, b, e, 0); },
-                  ECPxDNN},
-                 {"local", ECLNN, ECLxDNN}};
+                  ECPxDNN, ecp},
+                 {"local", ECLNN, ECLxDNN, ecp},
+                 {"kinetic", [](double* V, const BasisBlock* b, const EcpEntry* e) { return TubbNN(V, b, e, 1e-15); },
+                  [](double* G, const double* P, const BasisBlock* b, const EcpEntry* e) {
+                    return TubbxDNN(G, P, b, e, 1e-15);
+                  },
+                  kin}};
   for (const auto& d : drivers) {
     std::vector<double> G(3 * A, 0.5);
-    d.gradient(G.data(), D.data(), b_, ecp.data());
+    d.gradient(G.data(), D.data(), b_, d.records.data());
     for (double& g : G) g -= 0.5;
     auto energy = [&]() {
       std::vector<double> V(npk(), 0.0);
-      d.matrix(V.data(), b_, ecp.data());
+      d.matrix(V.data(), b_, d.records.data());
       return trace(D, V);
     };
     const double h = 1e-4;

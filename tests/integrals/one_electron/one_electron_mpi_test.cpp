@@ -35,9 +35,17 @@ class OneElectronMpi : public testing::Test {
     memm(nullptr, uint64_t{1} << 27, 0);
     char path[] = "";
     disk_open(path, -64);
-    m_ = test_molecule({{8, 0.0, 0.0, 0.0, "STO-3G"},
-                        {1, 0.0, 1.4344192748, 1.1106460690, "STO-3G"},
-                        {1, 0.0, -1.4344192748, 1.1106460690, "STO-3G"}});
+    load({{8, 0.0, 0.0, 0.0, "STO-3G"},
+          {1, 0.0, 1.4344192748, 1.1106460690, "STO-3G"},
+          {1, 0.0, -1.4344192748, 1.1106460690, "STO-3G"}});
+    // A fixed symmetric density.
+    P_.resize(np_);
+    for (int64_t k = 0; k < np_; ++k) P_[k] = std::sin(0.7 * k + 0.3);
+  }
+  void TearDown() override { disk_close(); }
+  // The molecule and its library basis on every process.
+  void load(const std::vector<TestAtom>& atoms) {
+    m_ = test_molecule(atoms);
     if (master) testing::internal::CaptureStdout();
     int32_t nucleus = -1;
     if (master)
@@ -47,11 +55,11 @@ class OneElectronMpi : public testing::Test {
     b_ = rdbas(1, "Basis", m_);
     n_ = b_->nbf;
     np_ = int64_t{n_} * (n_ + 1) / 2;
-    // A fixed symmetric density.
-    P_.resize(np_);
-    for (int64_t k = 0; k < np_; ++k) P_[k] = std::sin(0.7 * k + 0.3);
   }
-  void TearDown() override { disk_close(); }
+  // Two silver atoms and a hydrogen, def2-SVP.
+  void load_silver() {
+    load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
+  }
   // A buffer filled with the sentinel everywhere, or zeros on the master
   // when the driver adds.
   std::vector<double> buffer(int64_t n, bool adds) const {
@@ -208,16 +216,7 @@ TEST_F(OneElectronMpi, DerivativeDriversPrintedAndChecked) {
 // differences of the shared matrix drivers; other processes' outputs stay
 // untouched.
 TEST_F(OneElectronMpi, CorePotentialsShared) {
-  m_ = test_molecule({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
-  if (master) testing::internal::CaptureStdout();
-  int32_t nucleus = -1;
-  if (master)
-    inpbas(QV_DATA_DIR "/basis.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0,
-           -1);
-  if (master) testing::internal::GetCapturedStdout();
-  b_ = rdbas(1, "Basis", m_);
-  n_ = b_->nbf;
-  np_ = int64_t{n_} * (n_ + 1) / 2;
+  load_silver();
   P_.resize(np_);
   for (int64_t k = 0; k < np_; ++k) P_[k] = 0.3 * std::cos(0.37 * k + 0.2);
   // The def2 potential of silver (data/basis.lib; Andrae et al., Theor.
@@ -293,6 +292,24 @@ TEST_F(OneElectronMpi, CorePotentialsShared) {
         EXPECT_NEAR(G[c], (e[0] - e[1]) / (2 * h), 1e-6 * (1.0 + std::fabs(G[c]))) << part << " " << c;
       }
     }
+  }
+}
+
+// The kinetic correction of a constant 0.6 on each of the three atoms of
+// the core-potential test, shared by atom rows: 1.8 T on the master.
+TEST_F(OneElectronMpi, KineticCorrectionShared) {
+  load_silver();
+  EcpEntry k;
+  std::memset(&k, 0, sizeof k);
+  k.kind = -2, k.lmax = -1, k.nlocal = 1, k.plocal[0] = 2, k.clocal[0] = 0.6, k.alocal[0] = 0.0;
+  const std::vector<EcpEntry> kin(3, k);
+  auto U = buffer(np_, true);
+  TubbNN(U.data(), b_, kin.data(), kThr);
+  untouched(U, "TubbNN");
+  std::vector<double> T(np_, 0.0);
+  TbbNN(T.data(), b_, kThr);  // collective: its timer waits for every process
+  if (master) {
+    for (int64_t x = 0; x < np_; ++x) ASSERT_NEAR(U[x], 1.8 * T[x], 1e-10 * (1.0 + std::fabs(T[x]))) << x;
   }
 }
 

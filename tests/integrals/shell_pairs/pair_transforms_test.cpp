@@ -2,7 +2,8 @@
 // gives the overlap kernel's blocks (all degrees 0..9, value and centre
 // derivatives), the two transforms are dual (<D, V(pot)> = sum over records
 // of <density(D), pot>, plain and first-derivative forms), a shift acts
-// without changing the list, and the field form vanishes on one centre.
+// without changing the list, the field form vanishes on one centre, and a
+// constant through the gradient form gives twice the kinetic energy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,6 +69,43 @@ TEST_F(PairTransforms, ConstantPotentialGivesTheOverlap) {
       EXPECT_NEAR(Vx[(3 + d) * nAB + k], -c * Sx[d * nAB + k], 1e-10 * (1.0 + std::fabs(Sx[d * nAB + k])));
     }
   }
+  arena_free(list);
+}
+
+// A constant c: the plain block is c S and the gradient block c times
+// the integral of grad mu . grad nu, which is 2 T; with the second
+// coefficient sets taken as 3 times the first, 9 times that. Degrees 0..9
+// on one atom, s to f on the other, two constants as two sets.
+TEST_F(PairTransforms, ConstantGradientPotentialGivesTwiceTheKinetic) {
+  AtomicBasisBlock* A = every_degree(1.0);
+  AtomicBasisBlock* B = block({staged_shell(0, {3.0, 0.5}, {0.5, 0.6}), staged_shell(1, {1.1, 0.5}, {0.6, 0.5}),
+                               staged_shell(2, {0.8}, {1.0}), staged_shell(3, {0.7}, {1.0})});
+  for (AtomicBasisBlock* x : {A, B})
+    for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) x->c2[k] = 3.0 * x->c1[k];
+  const double RA[3] = {0.1, 0.2, -0.1}, RB[3] = {0.4, -0.3, 0.5};
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::vector<double> S(nAB), T(nAB), V(4 * nAB), W(nAB);
+  Sbbij(S.data(), A, B, RA, RB, 0.0);
+  Tbbij(RA, RB, A, B, T.data(), 0.0);
+  const double c[2] = {-0.8, 1.7};
+  PrimitivePair* list;
+  int32_t n;
+  ijbbset(&list, &n, RA, RB, A, B, 0.0, 2, 2, 0, 0);
+  ASSERT_EQ(n, A->np * B->np);
+  for (int small = 0; small <= 1; ++small) {
+    ijV4bb(list, c, RA, RB, A, B, V.data(), n, 2, 2, small);
+    const double f = small != 0 ? 9.0 : 1.0;
+    for (int set = 0; set < 2; ++set)
+      for (int64_t k = 0; k < nAB; ++k) {
+        EXPECT_NEAR(V[(2 * set) * nAB + k], c[set] * S[k], 1e-11 * (1.0 + std::fabs(S[k])));
+        EXPECT_NEAR(V[(2 * set + 1) * nAB + k], f * 2.0 * c[set] * T[k], 1e-10 * (1.0 + std::fabs(f * T[k])));
+      }
+  }
+  // One kind: the plain block alone; the list is left unchanged.
+  ijV4bb(list, c, RA, RB, A, B, W.data(), n, 1, 1, 0);
+  for (int64_t k = 0; k < nAB; ++k) EXPECT_NEAR(W[k], c[0] * S[k], 1e-11 * (1.0 + std::fabs(S[k])));
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < 2 * h3(list[k].L); ++t) EXPECT_EQ(list[k].potential[t], 0.0);
   arena_free(list);
 }
 

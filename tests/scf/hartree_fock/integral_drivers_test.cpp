@@ -1,17 +1,20 @@
 // The one-electron records against the kernels that compute them: overlap,
 // the nine moments, kinetic energy, the core Hamiltonian with the field term
 // -F.r, the nuclear repulsion with the nuclear dipole in the field, the
-// atom and shell offset tables; what is not built stops with its name
-// (ECP integrals, four-component forms); the four-index driver refuses
+// atom and shell offset tables, a kinetic-correction record joining the
+// kinetic energy; what is not built stops with its name (four-component
+// forms); the four-index driver refuses
 // storage 2 and magnetic integrals with a four-component Hamiltonian.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "hf_fixture.hpp"
 #include "integrals/one_electron/one_electron.hpp"
+#include "molecule/molecule_basis/ecp_input.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -54,15 +57,33 @@ TEST_F(HfRecords, OneElectronRecords) {
   EXPECT_EQ(std::vector<int32_t>(shells, shells + 6), (std::vector<int32_t>{0, 1, 2, 5, 6, 7}));
 }
 
+// A kinetic-correction record of a constant c on every atom makes the
+// kinetic-energy record (1 + 3c) T and the core Hamiltonian (1 + 3c) T + V.
+TEST_F(HfRecords, KineticCorrectionJoinsTheKineticEnergy) {
+  load(water());
+  std::vector<EcpEntry> e(3);
+  std::memset(e.data(), 0, sizeof(EcpEntry) * e.size());
+  for (EcpEntry& x : e) x.kind = -2, x.lmax = -1, x.nlocal = 1, x.plocal[0] = 2, x.clocal[0] = 0.25, x.alocal[0] = 0.0;
+  disk_write("ECP", 0, e.data(), static_cast<int64_t>(sizeof(EcpEntry)) * 3);
+  double enn, F[3] = {0, 0, 0}, nuclear[9];
+  testing::internal::CaptureStdout();
+  intSTV(1e-15, "Molecule", "ECP", "Basis", "S", "H", "T", nullptr, nullptr, nullptr, nullptr, nullptr, &enn, F,
+         nuclear, 0);
+  testing::internal::GetCapturedStdout();
+  const int64_t np = npk();
+  std::vector<double> T(np), V(np, 0.0);
+  TbbNN(T.data(), b_, 1e-15);
+  VbbqNN(V.data(), b_, m_, 1e-15);
+  const auto Tr = record("T", np), H = record("H", np);
+  for (int64_t k = 0; k < np; ++k) {
+    EXPECT_NEAR(Tr[k], 1.75 * T[k], 1e-13 * (1.0 + std::fabs(T[k]))) << k;
+    EXPECT_NEAR(H[k], 1.75 * T[k] + V[k], 1e-13 * (1.0 + std::fabs(T[k]))) << k;
+  }
+}
+
 TEST_F(HfRecords, WhatIsNotBuiltStopsWithItsName) {
   load(water());
-  // A kinetic-correction record (kind -2); the core potentials are built.
-  const int32_t kind[210 * 3] = {-2};
-  disk_write("ECP", 0, kind, sizeof kind);
   double enn, F[3] = {0, 0, 0}, nuclear[9];
-  QV_EXPECT_STOP(intSTV(1e-15, "Molecule", "ECP", "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, &enn, F, nuclear, 0),
-                 "the kinetic-correction operator \\(TubbNN\\) is not available yet");
   QV_EXPECT_STOP(intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, &enn, F, nuclear, 1),
                  "scalar four-component one-electron matrix code");

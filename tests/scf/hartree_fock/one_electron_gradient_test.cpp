@@ -5,7 +5,7 @@
 // one atom the closed form d<r_k>/dR_d = delta_kd S (the basis moves with
 // the atom); differences of S and H for the derivative matrices; each also
 // with a made-up core potential on oxygen (local and s terms), whose terms
-// enter H through intSTV.
+// enter H through intSTV, and the gradient with kinetic-correction terms.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,10 +35,24 @@ std::vector<TestAtom> bent_water() {
 
 class OneElectronGradient : public HfRecords {
  protected:
-  // null: no core potential; "ECP": a record with one on the first atom.
+  // null: no core potential; "ECP": a record with one on the first atom;
+  // "KIN": kinetic-correction terms on the oxygen and the second hydrogen.
   void use_ecp(const char* ecp) {
     ecp_ = ecp;
     if (ecp == nullptr) return;
+    if (std::strcmp(ecp, "KIN") == 0) {
+      std::vector<EcpEntry> e(3);
+      std::memset(e.data(), 0, sizeof(EcpEntry) * e.size());
+      for (EcpEntry& x : e) x.kind = -2, x.lmax = -1;
+      e[0].nlocal = 2;
+      e[0].plocal[0] = e[0].plocal[1] = 2;
+      e[0].clocal[0] = 0.8, e[0].alocal[0] = 1.4;
+      e[0].clocal[1] = -0.3, e[0].alocal[1] = 0.4;
+      e[2].nlocal = 1;
+      e[2].plocal[0] = 2, e[2].clocal[0] = 0.5, e[2].alocal[0] = 0.9;
+      disk_write("KIN", 0, e.data(), static_cast<int64_t>(sizeof(EcpEntry) * e.size()));
+      return;
+    }
     std::vector<EcpEntry> e(3);
     std::memset(e.data(), 0, sizeof(EcpEntry) * e.size());
     for (EcpEntry& x : e) {
@@ -99,7 +113,7 @@ class OneElectronGradient : public HfRecords {
 TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
   const double h = 1e-4, zero[3] = {0, 0, 0}, F[3] = {0.02, -0.01, 0.03};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP"})
+  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP", "KIN"})
     for (const double* field : {zero, F}) {
       use_ecp(ecp);
       load(atoms);
@@ -238,8 +252,8 @@ TEST_F(OneElectronGradientDeath, KineticCorrectionAndFourComponentFormsStop) {
   std::vector<int32_t> ecp(210 * 3, 0);
   ecp[0] = -2;
   disk_write("ECP", 0, ecp.data(), 4 * 210 * 3);
-  QV_EXPECT_STOP(ExSTV("Molecule", "Basis", "ECP", "D", "W", "Gradient", kCut, zero, 1, 1, 0),
-                 "kinetic-correction gradient \\(TubbxDNN\\)");
+  QV_EXPECT_STOP(ExySTV("Molecule", "Basis", "ECP", "D", "W", "Hessian", kCut, 0),
+                 "kinetic-correction second derivatives \\(TubbxyDNN\\)");
   QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, zero, 1, 1, 1),
                  "scalar four-component one-electron derivatives");
   QV_EXPECT_STOP(ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 1), "S4bbxyDNN");
