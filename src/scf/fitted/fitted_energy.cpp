@@ -66,7 +66,7 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
   }
-  if ((mp2 || cis) && level > 0) not_available("the %s gradient (its gradient densities)", word);
+  if (cis && level == 1) stopf(" RICIS has no nuclear gradient: use task=energy\n");
   if (level == -4 || level == -5) not_available("the correlation-potential ladder of the fitted SCF (itVcHFri)");
   if (four != 0) not_available("the scalar four-component fitted integrals");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
@@ -74,6 +74,29 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
   if (c.magnetic != 0) not_available("the fitted magnetic response (CmagHF_ri)");
   if (procedure == -1 && c.direct != 0)
     stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
+}
+
+// The nuclear gradient from the densities the SCF or the MP2 driver left:
+// one-electron terms with the nuclear repulsion, the fit metric, then the
+// three-index terms (stored: the value record now holds the gradient
+// density; recomputed: k coefficient/density pairs and the half-transformed
+// density, freed here).
+void gradient_terms(const char* index, const char* values, double cut, const double* field, int ecp, int four,
+                    int restricted, int na, int nb, int k) {
+  ExSTV(rec::kMolecule, "Basis", ecp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, four);
+  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
+  if (values != nullptr) {
+    riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, index, values, rec::kGradient, four);
+    return;
+  }
+  riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, k, four);
+  riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, na,
+                four);
+  if (restricted == 0)
+    riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, nb,
+                  four);
+  if (restricted == 0) disk_free(fit::kHalfB);
+  disk_free(fit::kHalfA);
 }
 
 }  // namespace
@@ -180,9 +203,12 @@ void Energy_HF2RI(const char* theory, int level) {
   riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, fit::kFitShells, index, values, four,
          c.v_alg);
 
-  // The SCF; with a gradient to follow it leaves the gradient densities.
-  // Level 2 gets no Hessian here, so only level 1 asks for them.
-  const int gradient = level == 1 ? 1 : 0;
+  // The SCF; with a gradient to follow it leaves the gradient densities,
+  // unless a correlated method follows that leaves its own. Level 2 gets no
+  // Hessian here, so only level 1 asks for them.
+  const bool correlated = is(word, "RIMP2") || is(word, "RICIS");
+  const int gradient = level == 1 && !correlated ? 1 : 0;
+  const int mp2_gradient = level == 1 && is(word, "RIMP2") ? 1 : 0;
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
   if (procedure == -1)
@@ -216,29 +242,9 @@ void Energy_HF2RI(const char* theory, int level) {
 
   // Report, core orbitals first, orbital save.
   scf_report(escf, e1, ej, ex, nuclear, n, 1);
-  // The nuclear gradient: one-electron terms with the nuclear repulsion,
-  // the fit metric, then the three-index terms (stored: the value record
-  // now holds the gradient density; recomputed: coefficients and the
-  // half-transformed density the SCF left). Before the core-first order:
-  // that density is indexed by the orbitals as the SCF left them.
-  if (gradient != 0) {
-    ExSTV(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, c.field, 1, 1,
-          four);
-    riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
-    if (!direct) {
-      riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, index, values, rec::kGradient, four);
-    } else {
-      riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, 1,
-                  four);
-      riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0,
-                    na, four);
-      if (restricted == 0)
-        riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0,
-                      nb, four);
-      if (restricted == 0) disk_free(fit::kHalfB);
-      disk_free(fit::kHalfA);
-    }
-  }
+  // The SCF gradient before the core-first order: the recomputed
+  // half-transformed density is indexed by the orbitals as the SCF left them.
+  if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1);
 
   char path[rec::kNameBytes] = {};
   if (master) {
@@ -256,10 +262,10 @@ void Energy_HF2RI(const char* theory, int level) {
     if (direct)
       EriMP2(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", fit::kMetric, cut, eemin, threshold,
              fit::kMetricDensity, fit::kCoefficientsJ, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD,
-             hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, level > 0 ? 1 : 0, iterations);
+             hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, mp2_gradient, iterations);
     else
       EMP2aI(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, eemin, threshold, hf::kEa, hf::kEb,
-             hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, level > 0 ? 1 : 0, iterations);
+             hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, mp2_gradient, iterations);
     if (master) {
       const double ec = *e - escf;
       disk_write(rec::kEnergy, 0, e, sizeof *e);
@@ -282,6 +288,10 @@ void Energy_HF2RI(const char* theory, int level) {
       saveCnn(nopath, fit::kNaturalOrbitals, fit::kNaturalOrbitals, fit::kOccupations, fit::kOccupations, n);
     }
   }
+
+  // The MP2 gradient: its densities are built on the sorted orbitals; the
+  // recomputed Coulomb term has two coefficient/density pairs.
+  if (mp2_gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 2);
 
   // The three-index records go last, as they came last.
   if (values != nullptr) disk_free(values);
