@@ -13,8 +13,12 @@ with cc-pVDZ-JKFIT (6e3) it reaches 2e-10 Eh, which the step of 1e-4 bohr would 
 in a difference. Each driver and spin case once, on 1 or 2 processes: closed shell with stored
 integrals (quasi-Newton) and recomputed ("direct=1"), unrestricted stored and recomputed,
 restricted open shell with DIIS and recomputed. Truncation error of the differences about 1e-9.
+With "--theory rimp2" the same check runs on the density-fitted MP2 gradient (relaxed densities,
+response equations converged to the SCF threshold): closed shell and unrestricted cation, stored
+and recomputed, frozen core except in one case.
 
-Usage: rihf_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+Usage: rihf_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--theory rimp2]
+       [--cases a,b]
 """
 import argparse
 import os
@@ -34,13 +38,17 @@ CASES = [("closed stored", 1, "", "", ""),
          ("uhf direct", 1, CATION, "", " direct=1"),
          ("rohf diis", 2, CATION, " restrict=1 procedure=diis", ""),
          ("rohf direct", 1, CATION, " restrict=1", " direct=1")]
+MP2_CASES = [("mp2 closed stored", 1, "", "", ""),
+             ("mp2 closed direct", 2, "", "", " direct=1"),
+             ("mp2 uhf stored", 2, CATION, "", ""),
+             ("mp2 uhf direct all electrons", 1, CATION, " core=0", " direct=1")]
 STEP = 1e-4
 TOL = 1e-6
 
 
-def run(binary, work, env, case, xyz, task):
+def run(binary, work, env, theory, case, xyz, task):
     _, _, charge, scf, integral = case
-    lines = ["$control task=%s theory=rihf basis=basis.lib $end" % task, "$molecule",
+    lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf, "$integral invert=0%s $end" % integral]
@@ -63,25 +71,27 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--data", required=True)
     ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--theory", default="rihf", choices=["rihf", "rimp2"])
     ap.add_argument("--cases", default="")
     args = ap.parse_args()
     args.data = os.path.abspath(args.data)
     binary = os.path.abspath(args.binary)
     x0 = [c for _, p in ATOMS for c in p]
-    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
+    table = CASES if args.theory == "rihf" else MP2_CASES
+    chosen = [c for c in table if not args.cases or c[0] in args.cases.split(",")]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="qvrid.") as work:
         env = dict(os.environ, basis=args.data, TMPDIR=work)
         for case in chosen:
-            k = CASES.index(case)
-            components = (k, (k + 6) % 9)
+            k = table.index(case)
+            components = (k, (k + 6) % 9) if table is CASES else (k, k + 5)
             program = launcher(work, binary, args.mpiexec, case[1])
-            _, grad = run(program, work, env, case, x0, "gradient")
+            _, grad = run(program, work, env, args.theory, case, x0, "gradient")
             for d in range(3):
                 if abs(sum(grad[d::3])) > 1e-8:
                     print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
                     failures += 1
-            failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
+            failures += ed.compare(case[0], lambda x: run(program, work, env, args.theory, case, x, "energy")[0], x0, grad,
                                    components, STEP, 1.0, TOL)
     sys.exit(1 if failures else 0)
 

@@ -4,11 +4,15 @@
 // Per evaluation: the control records (master, broadcast), the work
 // records, the one-electron integrals, the fit metric and its inverse, the
 // estimates and plan with each process's three-index records (not with
-// "direct"), one fitted SCF, the report, at level 1 the nuclear gradient,
-// core orbitals first and the orbital save; the three-index records go
+// "direct"), one fitted SCF, the report, at level 1 the SCF's nuclear
+// gradient, core orbitals first and the orbital save, the closed-shell
+// dipole-coupling analysis on request, the correlated method (MP2, CIS)
+// with the natural orbitals of its density (of the SCF density for the
+// words with no method here), the MP2 gradient; the three-index records go
 // last, as they came last. Words and cases whose method is not built yet
 // stop before any integral with one line naming it.
-// Tests: the decks tests/decks/rihf_*.in and rihf_gradient_differences.py.
+// Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in and
+// rihf_gradient_differences.py.
 #include "scf/fitted/fitted_energy.hpp"
 
 #include <algorithm>
@@ -19,11 +23,13 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "integrals/two_electron/fit_process_map.hpp"
+#include "integrals/two_electron/pair_fit.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -34,6 +40,7 @@
 #include "scf/fitted/mp2_drivers.hpp"
 #include "scf/fitted/records.hpp"
 #include "scf/fitted/rihf_solvers.hpp"
+#include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
 #include "scf/hartree_fock/one_electron_gradient.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
@@ -49,6 +56,10 @@ namespace {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// Words that run the SCF only and then analyse its density like a
+// correlated one.
+bool analysis_only(const char* word) { return is(word, "RIMP4") || is(word, "RICCSDSD"); }
+
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
                 int nb, int nc, int n) {
@@ -61,12 +72,12 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     if (c.state[2] > v)
       stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
   }
-  if (!is(word, "RIHF") && !mp2 && !cis) {
+  if (!is(word, "RIHF") && !mp2 && !cis && !analysis_only(word)) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
   }
-  if ((mp2 || cis) && level > 0) not_available("the %s gradient (its gradient densities)", word);
+  if ((cis || analysis_only(word)) && level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
   if (level == -4 || level == -5) not_available("the correlation-potential ladder of the fitted SCF (itVcHFri)");
   if (four != 0) not_available("the scalar four-component fitted integrals");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
@@ -76,11 +87,35 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
 }
 
+// The nuclear gradient from the densities the SCF or the MP2 driver left:
+// one-electron terms with the nuclear repulsion, the fit metric, then the
+// three-index terms (stored: the value record now holds the gradient
+// density; recomputed: k coefficient/density pairs and the half-transformed
+// density, freed here).
+void gradient_terms(const char* index, const char* values, double cut, const double* field, int ecp, int four,
+                    int restricted, int na, int nb, int k) {
+  ExSTV(rec::kMolecule, "Basis", ecp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, four);
+  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
+  if (values != nullptr) {
+    riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, 0.0, nullptr, nullptr, index, values,
+             rec::kGradient, four);
+    return;
+  }
+  riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, k, four);
+  riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, na,
+                four);
+  if (restricted == 0)
+    riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, nb,
+                  four);
+  if (restricted == 0) disk_free(fit::kHalfB);
+  disk_free(fit::kHalfA);
+}
+
 }  // namespace
 
 void riintV(const char* molecule, const char* basis, const char* fit, const char* estimates, const char* Kpr,
-            const char* Krr, double tau, const char* fit_shells, const char* index, const char* values, int four,
-            int by_degree) {
+            const char* Krr, double tau, double eps, const char* fit_shells, const char* pair_index,
+            const char* pair_values, const char* index, const char* values, int four, int by_degree) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* B = rdbas(1, basis, mol);
   BasisBlock* F = rdbas(1, fit, mol);
@@ -106,6 +141,11 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
   timer("integral estimates", '+');
   timer("integral estimates", 'r');
 
+  if (pair_values != nullptr) {
+    timer("Two-Center Fit", '0');
+    CfffI(pair_values, pair_index, B, F, owner, partners, tau, eps, kFitChargePotentials, four);
+    timer("Two-Center Fit", 'r');
+  }
   if (values != nullptr) {
     timer("Coulomb-type Integrals", '0');
     (by_degree != 0 ? VfffI_L1 : VfffI)(values, index, B, F, owner, partners, tau, integrals, blocks, four);
@@ -177,12 +217,15 @@ void Energy_HF2RI(const char* theory, int level) {
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
-  riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, fit::kFitShells, index, values, four,
-         c.v_alg);
+  riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, vcut, fit::kFitShells, nullptr, nullptr,
+         index, values, four, c.v_alg);
 
-  // The SCF; with a gradient to follow it leaves the gradient densities.
-  // Level 2 gets no Hessian here, so only level 1 asks for them.
-  const int gradient = level == 1 ? 1 : 0;
+  // The SCF; with a gradient to follow it leaves the gradient densities,
+  // unless a correlated method follows that leaves its own. Level 2 gets no
+  // Hessian here, so only level 1 asks for them.
+  const bool correlated = is(word, "RIMP2") || is(word, "RICIS") || analysis_only(word);
+  const int gradient = level == 1 && !correlated ? 1 : 0;
+  const int mp2_gradient = level == 1 && is(word, "RIMP2") ? 1 : 0;
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
   if (procedure == -1)
@@ -216,29 +259,9 @@ void Energy_HF2RI(const char* theory, int level) {
 
   // Report, core orbitals first, orbital save.
   scf_report(escf, e1, ej, ex, nuclear, n, 1);
-  // The nuclear gradient: one-electron terms with the nuclear repulsion,
-  // the fit metric, then the three-index terms (stored: the value record
-  // now holds the gradient density; recomputed: coefficients and the
-  // half-transformed density the SCF left). Before the core-first order:
-  // that density is indexed by the orbitals as the SCF left them.
-  if (gradient != 0) {
-    ExSTV(rec::kMolecule, "Basis", necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, c.field, 1, 1,
-          four);
-    riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
-    if (!direct) {
-      riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, index, values, rec::kGradient, four);
-    } else {
-      riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, 1,
-                  four);
-      riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0,
-                    na, four);
-      if (restricted == 0)
-        riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0,
-                      nb, four);
-      if (restricted == 0) disk_free(fit::kHalfB);
-      disk_free(fit::kHalfA);
-    }
-  }
+  // The SCF gradient before the core-first order: the recomputed
+  // half-transformed density is indexed by the orbitals as the SCF left them.
+  if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1);
 
   char path[rec::kNameBytes] = {};
   if (master) {
@@ -249,6 +272,8 @@ void Energy_HF2RI(const char* theory, int level) {
   if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
   if (master)
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+  if (restricted != 0 && na == nb && strkey(c.keys, "E2DIPOLE") >= 1)
+    E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
 
   // The correlated method, then the natural orbitals of its density.
   if (is(word, "RIMP2")) {
@@ -256,10 +281,10 @@ void Energy_HF2RI(const char* theory, int level) {
     if (direct)
       EriMP2(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", fit::kMetric, cut, eemin, threshold,
              fit::kMetricDensity, fit::kCoefficientsJ, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD,
-             hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, level > 0 ? 1 : 0, iterations);
+             hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, mp2_gradient, iterations);
     else
       EMP2aI(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, eemin, threshold, hf::kEa, hf::kEb,
-             hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, level > 0 ? 1 : 0, iterations);
+             hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, mp2_gradient, iterations);
     if (master) {
       const double ec = *e - escf;
       disk_write(rec::kEnergy, 0, e, sizeof *e);
@@ -270,7 +295,7 @@ void Energy_HF2RI(const char* theory, int level) {
            fit::kCisDiagonal, fit::kCisTrial, fit::kCisProducts, fit::kCisHalfA, fit::kCisHalfB, fit::kCisOccA,
            fit::kCisOccB, e, nc, na - nc, nb - nc, n, nfit, restricted, c.state[2], iterations);
   }
-  if (is(word, "RIMP2") || is(word, "RICIS")) {
+  if (correlated) {
     density_report(nuclear, n);
     diagDnn(hf::kD, nullptr, hf::kS, hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, n);
     if (master) {
@@ -282,6 +307,10 @@ void Energy_HF2RI(const char* theory, int level) {
       saveCnn(nopath, fit::kNaturalOrbitals, fit::kNaturalOrbitals, fit::kOccupations, fit::kOccupations, n);
     }
   }
+
+  // The MP2 gradient: its densities are built on the sorted orbitals; the
+  // recomputed Coulomb term has two coefficient/density pairs.
+  if (mp2_gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 2);
 
   // The three-index records go last, as they came last.
   if (values != nullptr) disk_free(values);

@@ -8,9 +8,11 @@ namespace qv {
 void Energy_HF2RI(const char* theory, int level);
 // Shell-pair estimates, the atom-to-process plan (Kpr, Krr; master) and,
 // when named, the fit-shell table (every process) and each process's
-// three-index records (index, values). Collective.
+// two-centre fit records (pair_index, pair_values: charge and potentials
+// conserved, metric eigenvalues below eps dropped) and three-index records
+// (index, values). Collective.
 void riintV(const char* molecule, const char* basis, const char* fit, const char* estimates, const char* Kpr,
-            const char* Krr, double tau, const char* fit_shells, const char* index, const char* values, int four,
-            int by_degree);
+            const char* Krr, double tau, double eps, const char* fit_shells, const char* pair_index,
+            const char* pair_values, const char* index, const char* values, int four, int by_degree);
 
 }  // namespace qv

@@ -22,6 +22,7 @@
 #include "integrals/one_electron/overlap_derivatives.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
+#include "integrals/two_electron/pair_fit.hpp"
 #include "integrals/two_electron/three_index_gradient.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -126,13 +127,19 @@ void riVxDmonCno_d(const char* half, const char* orbitals, const char* gradient,
 }
 
 double riintVxD(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr,
-                double tau, const char* index, const char* values, const char* gradient, int four) {
+                double tau, double eps, const char* pair_index, const char* pair_values, const char* index,
+                const char* values, const char* gradient, int four) {
   timer(kTimer, '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* B = rdbas(1, basis, mol);
   BasisBlock* F = rdbas(1, fit, mol);
   const int natom = mol->natom;
   double* g = read_gradient(gradient, natom);
+  if (pair_values != nullptr) {
+    timer("Two-Center Fit Gradient", '0');
+    CfffxDI(pair_values, pair_index, B, F, g, kFitChargePotentials, tau, eps, four);
+    timer("Two-Center Fit Gradient", 'r');
+  }
   int32_t* plan = read_plan(Kpr, Krr, natom);
   if (values != nullptr) VfffxDI(values, index, B, F, g, plan, tau, plan + natom, four);
   arena_free(plan);

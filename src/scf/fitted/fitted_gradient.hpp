@@ -18,10 +18,13 @@ void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gr
 void riVxDmonCno_d(const char* half, const char* orbitals, const char* gradient, const char* molecule,
                    const char* basis, const char* fit, double cut, const char* Kpr, const char* Krr, int first,
                    int count, int four);
-// The stored three-index term: sum W(f, mu, nu) d(f|mu nu)/dR with the
-// weights W in the value record, over the index record and plan that
-// riintV wrote; nothing without a value record. Returns the reading of
+// The stored terms, each only when its value record is named: the
+// two-centre fit, sum w dX/dR with the weights w in the pair value record
+// (fit of riintV with the same tau and eps), then the three-index term
+// sum W(f, mu, nu) d(f|mu nu)/dR with the weights W in the value record,
+// over the index record and plan that riintV wrote. Returns the reading of
 // timer "Coulomb-type Gradient".
 double riintVxD(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr,
-                double tau, const char* index, const char* values, const char* gradient, int four);
+                double tau, double eps, const char* pair_index, const char* pair_values, const char* index,
+                const char* values, const char* gradient, int four);
 }  // namespace qv

@@ -5,7 +5,10 @@
 //   amplitude intermediate; back-transform and the orbital-gradient matrix
 //   Y; second-order densities and the right-hand side; Fock-type response
 //   of the second-order density; the response equations (subspace solver);
-//   the relaxed density and W; the AO forms.
+//   the relaxed density and W; the AO forms; with a gradient to follow, the
+//   gradient densities: "PMM" and, recomputed, "dJ"/"DJ" and the (m|nu i)
+//   density over the half transforms "VmnoA"/"VmnoB" (kept), or, stored,
+//   the whole three-index density written over the value record.
 // Work records ("ri.*") are created and freed here, in stack order.
 // Tests: the decks tests/decks/rimp2_*.in (psi4 DF-MP2 references).
 #include "scf/fitted/mp2_drivers.hpp"
@@ -24,6 +27,7 @@
 #include "scf/fitted/fit_coulomb.hpp"
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
+#include "scf/fitted/gradient_densities.hpp"
 #include "scf/fitted/mo_transforms.hpp"
 #include "scf/fitted/mp2_pair_energies.hpp"
 #include "scf/fitted/mp2_response.hpp"
@@ -73,6 +77,7 @@ struct Run {
   int nc, N, M, restricted;
   double eemin, convergence;
   int iterations;
+  int gradient;       // leave the gradient densities
   bool stored_print;  // the stored form prints g with nine decimals
 };
 
@@ -121,6 +126,68 @@ void density_response(const Run& r, const std::vector<Spin>& spins) {
     }
     clock(kExchange, '+');
   }
+}
+
+// The gradient densities of the MP2 energy with the relaxed density "D"
+// (Lagrangian form: the reference density A enters the Coulomb and exchange
+// terms as 1/2 (A x B') + ..., B' = 2 D - A). Stored: the Coulomb part
+// replaces the value record, the exchange and amplitude parts are added to
+// it; recomputed: "dJ"/"DJ" end as two coefficient/density pairs whose sum
+// of products is the Coulomb density, and the half transforms hold the rest.
+void gradient_densities(const Run& r, const std::vector<Spin>& spins) {
+  const bool closed = spins.size() == 1;
+  const int64_t e = int64_t{r.N} * (r.N + 1) / 2;
+  if (r.s.direct) {
+    std::vector<double> A, B;
+    if (master) {
+      A.resize(e);
+      B.resize(e);
+      disk_read(r.s.DJ, 0, A.data(), 8 * e);
+      disk_read(r.Dtotal, 0, B.data(), 8 * e);
+      for (int64_t k = 0; k < e; ++k) B[k] = 2.0 * B[k] - A[k];
+      disk_write(r.s.DJ, 8 * e, B.data(), 8 * e);
+    }
+    clock(kCoulomb, '-');
+    riVmnnDnn_d(r.s.dJ, r.s.DJ, r.s.molecule, r.s.basis, r.s.fit, 2, r.s.cut, r.s.four);
+    riVmmDm(r.metric, r.s.dJ, r.s.dJ, r.M, 2);
+    riDmDm(r.PMM, r.s.dJ, r.M, 2, -0.5, 1.0);
+    clock(kCoulomb, '+');
+    clock(kExchange, '-');
+    for (const Spin& s : spins)
+      riPKmon(closed ? r.s.DJ : s.D0, closed ? r.Dtotal : s.ao, s.Pmno, s.half, r.PMM, r.metric, s.o, 0);
+    clock(kExchange, '+');
+    if (master) {
+      // (d_A, D) and (1/2 (d_B' - d_A), A): the same sum as
+      // 1/2 (d_B' A + d_A B').
+      disk_read(r.Dtotal, 0, B.data(), 8 * e);
+      disk_write(r.s.DJ, 8 * e, A.data(), 8 * e);
+      disk_write(r.s.DJ, 0, B.data(), 8 * e);
+      std::vector<double> d(2 * int64_t{r.M});
+      disk_read(r.s.dJ, 0, d.data(), 8 * 2 * int64_t{r.M});
+      for (int m = 0; m < r.M; ++m) d[r.M + m] = 0.5 * d[r.M + m] - 0.5 * d[m];
+      disk_write(r.s.dJ, 0, d.data(), 8 * 2 * int64_t{r.M});
+    }
+    clock(kBackNo, '-');
+    for (const Spin& s : spins) {
+      ricopymon(s.half, s.Pmno, s.o);
+      riPmvo(s.Pmvo, s.half, s.half, s.C, s.o, s.o, s.nv, 1);
+    }
+    clock(kBackNo, '+');
+    return;
+  }
+  clock(kCoulomb, '-');
+  riPJmnn("ri.D0", r.Dtotal, r.s.index, r.s.values, r.s.values, r.PMM, r.metric, 1);
+  clock(kCoulomb, '+');
+  clock(kExchange, '-');
+  for (const Spin& s : spins)
+    riPKmon(closed ? "ri.D0" : s.D0, closed ? r.Dtotal : s.ao, s.Pmno, s.half, r.PMM, r.metric, s.o, 0);
+  clock(kExchange, '+');
+  clock(kBackNo, '-');
+  for (const Spin& s : spins) riPmvo(s.Pmvo, s.Pmno, s.half, s.C, s.o, s.o, s.nv, 1);
+  clock(kBackNo, '+');
+  clock(kBackNn, '-');
+  for (const Spin& s : spins) riPmon(s.Pmno, r.s.index, r.s.values, s.C, 0, s.o, 1);
+  clock(kBackNn, '+');
 }
 
 double run_mp2(const Run& r, const std::vector<Spin>& spins) {
@@ -271,6 +338,8 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   for (size_t t = 0; t < spins.size(); ++t)
     riDnn(spins[t].D, spins[t].ao, r.Dtotal, spins[t].D0, reference, spins[t].C, f, N, spins[t].o, int(t));
 
+  if (r.gradient != 0) gradient_densities(r, spins);
+
   // Release in reverse order of creation.
   for (auto t = spins.rbegin(); t != spins.rend(); ++t) disk_free(t->Pmno);
   for (auto t = spins.rbegin(); t != spins.rend(); ++t) disk_free(t->Pmvo);
@@ -280,7 +349,9 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   }
   if (master)
     for (auto t = created.rbegin(); t != created.rend(); ++t) disk_free(*t);
-  for (auto t = spins.rbegin(); t != spins.rend(); ++t) disk_free(t->half);
+  // The recomputed half transforms now hold the gradient density.
+  if (!(r.s.direct && r.gradient != 0))
+    for (auto t = spins.rbegin(); t != spins.rend(); ++t) disk_free(t->half);
 
   for (const char* t : kReported) timer(t, 'r');
   clock(kTotal, '+');
@@ -299,16 +370,16 @@ std::vector<Spin> spins_of(const Run& r, const char* Ca, const char* Cb, const c
   return s;
 }
 
-void refuse(int restricted, int oa, int ob, int gradient) {
+void refuse(int restricted, int oa, int ob) {
   if (restricted != 0 && oa != ob)
     stopf(" RIMP2 needs a closed-shell or unrestricted reference (restrict=0)\n");
-  if (gradient != 0) not_available("the fitted MP2 gradient densities");
 }
 
 // The fields both drivers set alike.
 Run common(const char* metric, const char* PMM, const char* D, const char* W, double* energy, int nc, int N, int M,
-           int restricted, double eemin, double convergence, int iterations) {
+           int restricted, double eemin, double convergence, int iterations, int gradient) {
   Run r{};
+  r.gradient = gradient;
   r.metric = metric;
   r.PMM = PMM;
   r.Dtotal = D;
@@ -331,8 +402,8 @@ double EriMP2(const char* molecule, const char* basis, const char* fit, const ch
               const char* Ca, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
               const char* D, const char* W, const char* DJ, double* energy, int nc, int oa, int ob, int N,
               int restricted, int M, int four, int gradient, int iterations) {
-  refuse(restricted, oa, ob, gradient);
-  Run r = common(metric, PMM, D, W, energy, nc, N, M, restricted, eemin, convergence, iterations);
+  refuse(restricted, oa, ob);
+  Run r = common(metric, PMM, D, W, energy, nc, N, M, restricted, eemin, convergence, iterations, gradient);
   r.s.direct = true;
   r.s.molecule = molecule;
   r.s.basis = basis;
@@ -351,8 +422,8 @@ double EMP2aI(const char* index, const char* values, const char* metric, const c
               const char* Cb, double eemin, double convergence, const char* ea, const char* eb, const char* Da,
               const char* Db, const char* D, const char* W, double* energy, int nc, int oa, int ob, int N,
               int restricted, int M, int gradient, int iterations) {
-  refuse(restricted, oa, ob, gradient);
-  Run r = common(metric, PMM, D, W, energy, nc, N, M, restricted, eemin, convergence, iterations);
+  refuse(restricted, oa, ob);
+  Run r = common(metric, PMM, D, W, energy, nc, N, M, restricted, eemin, convergence, iterations, gradient);
   r.s.index = index;
   r.s.values = values;
   r.stored_print = true;

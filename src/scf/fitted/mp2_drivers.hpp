@@ -4,7 +4,10 @@
 // three-index records (EMP2aI). Closed shell (restricted) or unrestricted.
 // Energies in hartree; the master's energy buffer holds E(SCF) on entry and
 // E(SCF) + E2 on return. "Da", "Db", "D" and "W" receive the relaxed AO
-// densities (packed). Collective.
+// densities (packed). With the gradient flag they leave the gradient
+// densities: "PMM" and either "dJ"/"DJ" with the half transforms
+// "VmnoA"/"VmnoB" (EriMP2; the caller frees them) or the value record
+// overwritten (EMP2aI). Collective.
 #pragma once
 
 namespace qv {

@@ -9,7 +9,9 @@
 // the integral layout (sum of integrals times back-transformed density
 // equals sum (f|nu mu)(f|nu l) D(l, mu)); the fit-metric gradient term
 // against central differences of sum P V over the moved fit basis (Coulomb
-// metric, and the overlap for x < 0), accumulated in the gradient record.
+// metric, and the overlap for x < 0), accumulated in the gradient record;
+// the two-centre fit term of riintVxD against central differences of
+// sum w X of the fit riintV writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "integrals/two_electron/fit_metric.hpp"
+#include "integrals/two_electron/pair_fit.hpp"
+#include "integrals/two_electron/pair_fit_records.hpp"
+#include "scf/fitted/fitted_energy.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/fitted_gradient.hpp"
@@ -209,6 +214,61 @@ TEST_F(GradientDensities, MetricTermMatchesDifferences) {
         EXPECT_NEAR(0.5 * (G[3 * a + c] - 1.0), fd, 1e-7 * (1.0 + std::fabs(fd))) << overlap << " " << a << " " << c;
       }
   }
+}
+
+// riintV's two-centre fit (charge and potentials conserved) with weights w
+// in place of its coefficients: riintVxD adds sum w dX/dR to a gradient
+// record starting at 1 and leaves the three-index term out; central
+// differences (step 1e-4 bohr) of sum w X with the atom moved in both bases
+// over the plan riintV wrote. Without value records nothing is added.
+TEST_F(GradientDensities, TwoCentreFitTermMatchesDifferences) {
+  const double tau = 1e-10, eps = 1e-10;
+  const int natom = 3;
+  riintV("Molecule", "Basis", "Basis2", "QNN", "Kpr", "Krr", tau, eps, nullptr, "ICmnn", "Cmnn", nullptr, nullptr, 0,
+         0);
+  std::vector<int32_t> owner(natom), partners(natom * natom);
+  disk_read("Kpr", 0, owner.data(), 4 * natom);
+  disk_read("Krr", 0, partners.data(), 4 * natom * natom);
+  int64_t count = 0;  // one process owns every pair
+  for (int i = 0; i < natom; ++i)
+    for (int p = 0; p < natom && partners[i * natom + p] >= 0; ++p) {
+      const int j = partners[i * natom + p];
+      count += pair_fit_records::pair_values(b_.basis->atoms[j]->nf, b_.basis->atoms[i]->nf, b_.fit->atoms[j]->nf,
+                                             b_.fit->atoms[i]->nf, j == i);
+    }
+  ASSERT_GT(count, 0);
+  std::vector<double> w(count);
+  for (int64_t k = 0; k < count; ++k) w[k] = std::cos(0.71 * double(k) + 0.3);
+  disk_write("Cmnn", 0, w.data(), 8 * count);
+  std::vector<double> G(3 * natom, 1.0);
+  disk_write("Gradient", 0, G.data(), 8 * 3 * natom);
+  riintVxD("Molecule", "Basis", "Basis2", "Kpr", "Krr", tau, eps, nullptr, nullptr, nullptr, nullptr, "Gradient", 0);
+  EXPECT_EQ(read_doubles("Gradient", 0, 3 * natom), G);
+  riintVxD("Molecule", "Basis", "Basis2", "Kpr", "Krr", tau, eps, "ICmnn", "Cmnn", nullptr, nullptr, "Gradient", 0);
+  G = read_doubles("Gradient", 0, 3 * natom);
+  auto weighted = [&](int a, int c, double step) {
+    // Both bases may share one coordinate array.
+    b_.basis->xyz[3 * a + c] += step;
+    if (b_.fit->xyz != b_.basis->xyz) b_.fit->xyz[3 * a + c] += step;
+    CfffI("Cx", "ICx", b_.basis, b_.fit, owner.data(), partners.data(), tau, eps, kFitChargePotentials, 0);
+    b_.basis->xyz[3 * a + c] -= step;
+    if (b_.fit->xyz != b_.basis->xyz) b_.fit->xyz[3 * a + c] -= step;
+    const std::vector<double> x = read_doubles("Cx", 0, count);
+    disk_free("Cx");
+    disk_free("ICx");
+    double s = 0.0;
+    for (int64_t k = 0; k < count; ++k) s += w[k] * x[k];
+    return s;
+  };
+  const double h = 1e-4;
+  double biggest = 0.0;
+  for (int a = 0; a < natom; ++a)
+    for (int c = 0; c < 3; ++c) {
+      const double fd = (weighted(a, c, h) - weighted(a, c, -h)) / (2.0 * h);
+      EXPECT_NEAR(G[3 * a + c] - 1.0, fd, 1e-6 * std::max(1.0, std::fabs(fd))) << a << " " << c;
+      biggest = std::max(biggest, std::fabs(fd));
+    }
+  EXPECT_GT(biggest, 1e-2);
 }
 
 }  // namespace
