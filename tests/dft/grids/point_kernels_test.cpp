@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
@@ -375,6 +377,54 @@ TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
   EXPECT_EQ(V[3], -16.0);
   for (int p : {1, 5}) grid_bn(V.data(), chi, idx, 2, p, 1.0);
   EXPECT_EQ(V[1], 0.25);
+}
+
+// Functions numbered past 46,340, where f (f + 1) no longer fits in 32 bits:
+// the kernels must reach the packed elements 64-bit offsets name. The
+// matrices are sparse mappings of their full size (8.6 GB each, of which only
+// the touched pages are ever backed); the expected values are the dense sums
+// over the three functions.
+TEST(PackedOffsets, FunctionsBeyond46340) {
+  memm(nullptr, uint64_t{1} << 20, 0);  // the potential kernel's scratch
+  const int32_t index[3] = {7, 46341, 50000};
+  const int64_t size = int64_t{50001} * 50002 / 2;
+  const auto at = [](int64_t i, int64_t j) { return i * (i + 1) / 2 + j; };
+  void* mapD = mmap(nullptr, 8 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* mapF = mmap(nullptr, 8 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(mapD, MAP_FAILED);
+  ASSERT_NE(mapF, MAP_FAILED);
+  double* D = static_cast<double*>(mapD);
+  double* F = static_cast<double*>(mapF);
+  const double Dsmall[3][3] = {{0.5, 0.25, -0.125}, {0.25, 1.5, 0.75}, {-0.125, 0.75, 2.0}};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b <= a; ++b) D[at(index[a], index[b])] = Dsmall[a][b];
+  // Values and gradients of the three functions (4 components each).
+  const double values[12] = {0.3, 0.1, -0.2, 0.05, -0.6, 0.4, 0.15, -0.3, 0.9, -0.25, 0.35, 0.2};
+  double rho = 0.0, grad[3] = {0.0, 0.0, 0.0};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) {
+      rho += Dsmall[a][b] * values[4 * a] * values[4 * b];
+      for (int c = 0; c < 3; ++c) grad[c] += 2.0 * Dsmall[a][b] * values[4 * a + 1 + c] * values[4 * b];
+    }
+  double out0[1], out1[4];
+  grid_D0bbNN(out0, D, values, index, 4, 3);
+  grid_D1bbNN(out1, D, values, index, 4, 3);
+  EXPECT_NEAR(out0[0], rho, 1e-15);
+  EXPECT_NEAR(out1[0], rho, 1e-15);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(out1[1 + c], grad[c], 1e-15) << c;
+  // The potential lands on the same elements: w (v0 phi_a phi_b + v . grad(phi_a phi_b)).
+  const double v[4] = {0.7, -0.3, 0.4, 0.25}, w = 0.5;
+  grid_V1bbNN(F, v, values, index, 4, 3, w);
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b <= a; ++b) {
+      const double* fa = values + 4 * a;
+      const double* fb = values + 4 * b;
+      double e = w * v[0] * fa[0] * fb[0];
+      for (int c = 1; c <= 3; ++c) e += w * v[c] * (fa[c] * fb[0] + fa[0] * fb[c]);
+      EXPECT_NEAR(F[at(index[a], index[b])], e, 1e-15) << a << b;
+    }
+  munmap(mapD, 8 * size);
+  munmap(mapF, 8 * size);
 }
 
 }  // namespace
