@@ -47,6 +47,12 @@ typedef double v4 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline void store(double* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline v4 splat(double x) { return v4{x, x, x, x}; }
 [[gnu::always_inline]] inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+// {hsum(a), hsum(b), hsum(c), hsum(d)}, each sum in the same order as hsum.
+[[gnu::always_inline]] inline v4 hsum4(v4 a, v4 b, v4 c, v4 d) {
+  const v4 ab = __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const v4 cd = __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  return __builtin_shufflevector(ab, cd, 0, 1, 4, 5) + __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
+}
 
 // Largest gathered matrix (doubles); above it the rows go through Wmul.
 constexpr int64_t kGatherLimit = int64_t{1} << 17;
@@ -184,10 +190,11 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
         s10 = s10 + x1 * y0;
         s11 = s11 + x1 * y1;
       }
-      put(i * sa + j * sb, hsum(s00));
-      put(i * sa + (j + 1) * sb, hsum(s01));
-      put((i + 1) * sa + j * sb, hsum(s10));
-      put((i + 1) * sa + (j + 1) * sb, hsum(s11));
+      const v4 r = hsum4(s00, s01, s10, s11);
+      put(i * sa + j * sb, r[0]);
+      put(i * sa + (j + 1) * sb, r[1]);
+      put((i + 1) * sa + j * sb, r[2]);
+      put((i + 1) * sa + (j + 1) * sb, r[3]);
     }
     if (j < nb) {
       const double* b0 = B + int64_t{j} * ld;
@@ -202,8 +209,30 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
     }
   }
   if (i < na) {
+    // The last row (every odd row count, one-row calls too): four rows of B
+    // at a time, so that four sums are in flight rather than one.
     const double* a0 = A + int64_t{i} * ld;
-    for (int j = 0; j < nb; ++j) {
+    int j = 0;
+    for (; j + 3 < nb; j += 4) {
+      const double* b0 = B + int64_t{j} * ld;
+      const double* b1 = b0 + ld;
+      const double* b2 = b1 + ld;
+      const double* b3 = b2 + ld;
+      v4 s0 = splat(0.0), s1 = s0, s2 = s0, s3 = s0;
+      for (int t = 0; t < ld; t += 4) {
+        const v4 x = load(a0 + t);
+        s0 = s0 + x * load(b0 + t);
+        s1 = s1 + x * load(b1 + t);
+        s2 = s2 + x * load(b2 + t);
+        s3 = s3 + x * load(b3 + t);
+      }
+      const v4 r = hsum4(s0, s1, s2, s3);
+      put(i * sa + j * sb, r[0]);
+      put(i * sa + (j + 1) * sb, r[1]);
+      put(i * sa + (j + 2) * sb, r[2]);
+      put(i * sa + (j + 3) * sb, r[3]);
+    }
+    for (; j < nb; ++j) {
       const double* b0 = B + int64_t{j} * ld;
       v4 s = splat(0.0);
       for (int t = 0; t < ld; t += 4) s = s + load(a0 + t) * load(b0 + t);

@@ -13,12 +13,15 @@
 // equivalence with an exponent-0 s, closed forms, finite differences).
 #include "integrals/shell_pairs/three_index.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -138,10 +141,121 @@ void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs
               int lk, int la, int lb) {
   const Counts n = counts(basK, basA, basB, lk, la, lb);
   const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
-  forward(out, n.g, fits, pairs, basK, basA, basB, nfits, npairs, lk, la, lb, n,
-          [&](double* T, const PrimitivePair* f, const PrimitivePair* p) {
-            return Vakaiaj(T, f, p, nk, nab, threshold);
-          });
+  const int64_t per = int64_t{n.nK} * n.g;
+  clear(out, int64_t{n.nB} * n.nA * per, 0.0);
+  if (nfits <= 0 || npairs <= 0 || per == 0 || n.nA == 0 || n.nB == 0) return;
+  int Lmax = 0;
+  for (int r = 0; r < npairs; ++r) Lmax = std::max(Lmax, pairs[r].L);
+  assert(Lmax <= kPairMaxDegree && lk <= kPairMaxL && Lmax + lk <= kBoysMaxOrder);
+  const int ldmax = hermite_ld(Lmax), Hk = h3(lk), first = cartoff(lk), terms = cartoff(lk + 1) - first;
+  const double parity = lk % 2 == 0 ? 1.0 : -1.0;
+  const int32_t* Kx = cube_offsets();
+  const int64_t rows = int64_t{n.nK} * nk * ldmax;  // the fit rows of every fit shell
+  const int64_t table = int64_t{terms} * h3(Lmax);
+  CoulombScratch w(per + rows + int64_t{nab} * ldmax + int64_t{nfits} * kBoysOrders + table + 2 * int64_t{nfits} + n.nK);
+  double* acc = w.work;
+  double* Wc = acc + per;
+  double* P = Wc + rows;
+  double* boys = P + int64_t{nab} * ldmax;  // the auxiliary sequence of every fit record
+  int32_t* offset = reinterpret_cast<int32_t*>(boys + int64_t{nfits} * kBoysOrders);
+  int32_t* live = offset + table;
+  bool* written = reinterpret_cast<bool*>(live + nfits);
+  int Ltable = -1;
+  for (int r = 0; r < npairs; ++r) {
+    const PrimitivePair& pair = pairs[r];
+    const int L = pair.L, H = h3(L), ld = hermite_ld(L), m = L + lk;
+    if (L != Ltable) {
+      // Cube positions of R_(t+s): term s of degree lk, t < H.
+      for (int t = 0; t < terms; ++t)
+        for (int u = 0; u < H; ++u) offset[t * H + u] = Kx[first + t] + Kx[u];
+      Ltable = L;
+    }
+    // All auxiliary sequences first: independent of one another, so their
+    // dependency chains overlap.
+    int nlive = 0;
+    for (int f = 0; f < nfits; ++f) {
+      const PrimitivePair& fit = fits[f];
+      const double mu = pair.p * fit.p / (pair.p + fit.p);
+      const double s = kInvTwoPi52 * pair.prefactor * fit.prefactor;
+      if (threshold.value >= std::fabs(std::sqrt(mu) * s)) continue;
+      const double Q[3] = {pair.centre[0] - fit.centre[0], pair.centre[1] - fit.centre[1],
+                           pair.centre[2] - fit.centre[2]};
+      Fint(boys + int64_t{nlive} * kBoysOrders, m, Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2], mu, s);
+      live[nlive++] = f;
+    }
+    if (nlive == 0) continue;
+    for (int c = 0; c < n.nK; ++c) written[c] = false;
+    for (int k = 0; k < nlive; ++k) {
+      const PrimitivePair& fit = fits[live[k]];
+      const double* cK = coef_row(basK, fit.prim_a, lk);
+      const double Q[3] = {pair.centre[0] - fit.centre[0], pair.centre[1] - fit.centre[1],
+                           pair.centre[2] - fit.centre[2]};
+      Wint(w.cube, boys + int64_t{k} * kBoysOrders, Q, m);
+      // W_i[t] = sum over the degree-lk terms s of (-1)^lk e_i(s) R_(t+s):
+      // a fit array has nothing below degree lk and few terms in it.
+      for (int c = 0; c < n.nK; ++c) {
+        if (cK[c] == 0.0) continue;
+        const double scale = parity * cK[c];
+        for (int i = 0; i < nk; ++i) {
+          const double* e = fit.density + int64_t{i} * Hk + first;
+          double* row = Wc + (int64_t{c} * nk + i) * ld;
+          bool fresh = !written[c];
+          for (int t = 0; t < terms; ++t) {
+            if (e[t] == 0.0) continue;
+            const double x = scale * e[t];
+            const int32_t* at = offset + t * H;
+            if (fresh) {
+              for (int u = 0; u < H; ++u) row[u] = x * w.cube[at[u]];
+              for (int u = H; u < ld; ++u) row[u] = 0.0;
+              fresh = false;
+            } else {
+              for (int u = 0; u < H; ++u) row[u] += x * w.cube[at[u]];
+            }
+          }
+          if (fresh) clear(row, ld, 0.0);
+        }
+        written[c] = true;
+      }
+    }
+    const double* cA = coef_row(basA, pair.prim_a, la);
+    const double* cB = coef_row(basB, pair.prim_b, lb);
+    int only = -1, combos = 0;
+    for (int b = 0; b < n.nB; ++b)
+      for (int a = 0; a < n.nA; ++a)
+        if (cA[a] * cB[b] != 0.0) {
+          only = b * n.nA + a;
+          ++combos;
+        }
+    if (combos == 0) continue;
+    if (combos == 1) {
+      // One contracted pair takes this record: its weight goes into the
+      // pair's rows and the dots add straight into the block.
+      const double wab = cA[only % n.nA] * cB[only / n.nA];
+      for (int j = 0; j < nab; ++j) {
+        const double* v = pair.density + int64_t{j} * H;
+        double* row = P + int64_t{j} * ld;
+        for (int t = 0; t < H; ++t) row[t] = wab * v[t];
+        for (int t = H; t < ld; ++t) row[t] = 0.0;
+      }
+      double* block = out + int64_t{only} * per;
+      for (int c = 0; c < n.nK; ++c)
+        if (written[c]) dot_rows(block + c * n.g, 1, nk, Wc + int64_t{c} * nk * ld, nk, P, nab, ld, true);
+      continue;
+    }
+    pad_rows(P, pair.density, H, nab, L);
+    for (int c = 0; c < n.nK; ++c) {
+      if (written[c]) {
+        dot_rows(acc + c * n.g, 1, nk, Wc + int64_t{c} * nk * ld, nk, P, nab, ld);
+      } else {
+        clear(acc + c * n.g, n.g, 0.0);
+      }
+    }
+    for (int b = 0; b < n.nB; ++b)
+      for (int a = 0; a < n.nA; ++a) {
+        const double wab = cA[a] * cB[b];
+        if (wab != 0.0) add(out + (int64_t{b} * n.nA + a) * per, acc, per, wab);
+      }
+  }
 }
 
 void add_VLLLx(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,
