@@ -137,6 +137,31 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
       store(a1 + t + 8, y2);
       store(a1 + t + 12, y3);
     }
+    for (; t + 8 <= ld; t += 8) {
+      const double* g = G + t;
+      v4 p0 = splat(e0[0]), p1 = splat(e1[0]);
+      v4 x0 = p0 * load(g), x1 = p0 * load(g + 4), y0 = p1 * load(g), y1 = p1 * load(g + 4);
+      for (int ts = 1; ts < Hs; ++ts) {
+        g += ld;
+        p0 = splat(e0[ts]);
+        p1 = splat(e1[ts]);
+        const v4 g0 = load(g), g1 = load(g + 4);
+        x0 = x0 + p0 * g0;
+        x1 = x1 + p0 * g1;
+        y0 = y0 + p1 * g0;
+        y1 = y1 + p1 * g1;
+      }
+      if (accumulate) {
+        x0 = load(a0 + t) + x0;
+        x1 = load(a0 + t + 4) + x1;
+        y0 = load(a1 + t) + y0;
+        y1 = load(a1 + t + 4) + y1;
+      }
+      store(a0 + t, x0);
+      store(a0 + t + 4, x1);
+      store(a1 + t, y0);
+      store(a1 + t + 4, y1);
+    }
     for (; t < ld; t += 4) {
       const double* g = G + t;
       v4 x = splat(e0[0]) * load(g), y = splat(e1[0]) * load(g);
@@ -319,6 +344,17 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
       copy(a, row, ld);
     }
   }
+}
+
+void combine_rows(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int nterm,
+                  bool accumulate) {
+  assert(ld % 4 == 0);
+  if (n <= 0 || ld <= 0) return;
+  if (nterm <= 0) {
+    if (!accumulate) clear(A, int64_t{n} * ld, 0.0);
+    return;
+  }
+  apply(A, G, ld, src, stride, n, nterm, accumulate);
 }
 
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {

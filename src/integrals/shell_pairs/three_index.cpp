@@ -147,23 +147,29 @@ void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs
   int Lmax = 0;
   for (int r = 0; r < npairs; ++r) Lmax = std::max(Lmax, pairs[r].L);
   assert(Lmax <= kPairMaxDegree && lk <= kPairMaxL && Lmax + lk <= kBoysMaxOrder);
-  const int ldmax = hermite_ld(Lmax), Hk = h3(lk), first = cartoff(lk), terms = cartoff(lk + 1) - first;
+  const int Hmax = h3(Lmax), Hk = h3(lk), first = cartoff(lk), terms = cartoff(lk + 1) - first;
   const double parity = lk % 2 == 0 ? 1.0 : -1.0;
   const int32_t* Kx = cube_offsets();
-  const int64_t rows = int64_t{n.nK} * nk * ldmax;  // the fit rows of every fit shell
-  const int64_t table = int64_t{terms} * h3(Lmax);
-  CoulombScratch w(per + rows + int64_t{nab} * ldmax + int64_t{nfits} * kBoysOrders + table + 2 * int64_t{nfits} + n.nK);
-  double* acc = w.work;
-  double* Wc = acc + per;
-  double* P = Wc + rows;
-  double* boys = P + int64_t{nab} * ldmax;  // the auxiliary sequence of every fit record
+  // Every fit function of the class is one lane: lane c nk + i for component
+  // i of fit shell c, lanes padded to a multiple of 4.
+  const int lanes = n.nK * nk, ld = (lanes + 3) & ~3;
+  const int64_t table = int64_t{terms} * Hmax, block = int64_t{nab} * ld, ncombo = int64_t{n.nA} * n.nB;
+  CoulombScratch w(int64_t{Hmax} * ld + block * (ncombo + 1) + int64_t{nab} * Hmax + int64_t{nfits} * kBoysOrders +
+                   table + nfits + lanes + 4);
+  double* WT = w.work;                     // WT[t ld + lane]: the fit side against Hermite term t of the pair
+  double* acc = WT + int64_t{Hmax} * ld;   // acc[(b nA + a) block + j ld + lane], summed over the records
+  double* V = acc + ncombo * block;        // V[j ld + lane]: one record's pair functions against the fit functions
+  double* S = V + block;                   // the record's pair arrays times its one weight
+  double* boys = S + int64_t{nab} * Hmax;  // the auxiliary sequence of every fit record
   int32_t* offset = reinterpret_cast<int32_t*>(boys + int64_t{nfits} * kBoysOrders);
   int32_t* live = offset + table;
-  bool* written = reinterpret_cast<bool*>(live + nfits);
+  bool* fresh = reinterpret_cast<bool*>(live + nfits);  // lane not yet written for this record
+  clear(acc, ncombo * block, 0.0);
+  clear(WT, int64_t{Hmax} * ld, 0.0);  // the padding lanes stay zero
   int Ltable = -1;
   for (int r = 0; r < npairs; ++r) {
     const PrimitivePair& pair = pairs[r];
-    const int L = pair.L, H = h3(L), ld = hermite_ld(L), m = L + lk;
+    const int L = pair.L, H = h3(L), m = L + lk;
     if (L != Ltable) {
       // Cube positions of R_(t+s): term s of degree lk, t < H.
       for (int t = 0; t < terms; ++t)
@@ -184,39 +190,49 @@ void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs
       live[nlive++] = f;
     }
     if (nlive == 0) continue;
-    for (int c = 0; c < n.nK; ++c) written[c] = false;
+    for (int x = 0; x < lanes; ++x) fresh[x] = true;
+    bool filled = false;
     for (int k = 0; k < nlive; ++k) {
       const PrimitivePair& fit = fits[live[k]];
       const double* cK = coef_row(basK, fit.prim_a, lk);
       const double Q[3] = {pair.centre[0] - fit.centre[0], pair.centre[1] - fit.centre[1],
                            pair.centre[2] - fit.centre[2]};
-      Wint(w.cube, boys + int64_t{k} * kBoysOrders, Q, m);
-      // W_i[t] = sum over the degree-lk terms s of (-1)^lk e_i(s) R_(t+s):
-      // a fit array has nothing below degree lk and few terms in it.
+      bool cube = false;
+      // Fit function i of shell c: sum over the degree-lk terms s of
+      // (-1)^lk c_K e_i(s) R_(t+s); a fit array has nothing below degree lk
+      // and few terms in it.
       for (int c = 0; c < n.nK; ++c) {
         if (cK[c] == 0.0) continue;
+        if (!cube) {
+          Wint(w.cube, boys + int64_t{k} * kBoysOrders, Q, m);
+          cube = true;
+        }
         const double scale = parity * cK[c];
+        const double* R = w.cube;
         for (int i = 0; i < nk; ++i) {
           const double* e = fit.density + int64_t{i} * Hk + first;
-          double* row = Wc + (int64_t{c} * nk + i) * ld;
-          bool fresh = !written[c];
+          double* lane = WT + c * nk + i;
           for (int t = 0; t < terms; ++t) {
             if (e[t] == 0.0) continue;
             const double x = scale * e[t];
             const int32_t* at = offset + t * H;
-            if (fresh) {
-              for (int u = 0; u < H; ++u) row[u] = x * w.cube[at[u]];
-              for (int u = H; u < ld; ++u) row[u] = 0.0;
-              fresh = false;
+            double* d = lane;
+            // The first write stores, so that no lane is cleared and read back.
+            if (fresh[c * nk + i]) {
+              for (int u = 0; u < H; ++u, d += ld) *d = x * R[at[u]];
+              fresh[c * nk + i] = false;
             } else {
-              for (int u = 0; u < H; ++u) row[u] += x * w.cube[at[u]];
+              for (int u = 0; u < H; ++u, d += ld) *d += x * R[at[u]];
             }
           }
-          if (fresh) clear(row, ld, 0.0);
         }
-        written[c] = true;
+        filled = true;
       }
     }
+    if (!filled) continue;
+    for (int x = 0; x < lanes; ++x)
+      if (fresh[x])
+        for (int u = 0; u < H; ++u) WT[int64_t{u} * ld + x] = 0.0;
     const double* cA = coef_row(basA, pair.prim_a, la);
     const double* cB = coef_row(basB, pair.prim_b, lb);
     int only = -1, combos = 0;
@@ -226,35 +242,27 @@ void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs
           only = b * n.nA + a;
           ++combos;
         }
-    if (combos == 0) continue;
     if (combos == 1) {
       // One contracted pair takes this record: its weight goes into the
-      // pair's rows and the dots add straight into the block.
+      // pair's arrays and the rows add straight into that pair's sums.
       const double wab = cA[only % n.nA] * cB[only / n.nA];
-      for (int j = 0; j < nab; ++j) {
-        const double* v = pair.density + int64_t{j} * H;
-        double* row = P + int64_t{j} * ld;
-        for (int t = 0; t < H; ++t) row[t] = wab * v[t];
-        for (int t = H; t < ld; ++t) row[t] = 0.0;
-      }
-      double* block = out + int64_t{only} * per;
-      for (int c = 0; c < n.nK; ++c)
-        if (written[c]) dot_rows(block + c * n.g, 1, nk, Wc + int64_t{c} * nk * ld, nk, P, nab, ld, true);
+      for (int64_t x = 0; x < int64_t{nab} * H; ++x) S[x] = wab * pair.density[x];
+      combine_rows(acc + only * block, WT, ld, S, H, nab, H, true);
       continue;
     }
-    pad_rows(P, pair.density, H, nab, L);
-    for (int c = 0; c < n.nK; ++c) {
-      if (written[c]) {
-        dot_rows(acc + c * n.g, 1, nk, Wc + int64_t{c} * nk * ld, nk, P, nab, ld);
-      } else {
-        clear(acc + c * n.g, n.g, 0.0);
-      }
-    }
+    combine_rows(V, WT, ld, pair.density, H, nab, H);
     for (int b = 0; b < n.nB; ++b)
       for (int a = 0; a < n.nA; ++a) {
         const double wab = cA[a] * cB[b];
-        if (wab != 0.0) add(out + (int64_t{b} * n.nA + a) * per, acc, per, wab);
+        if (wab != 0.0) add(acc + (int64_t{b} * n.nA + a) * block, V, block, wab);
       }
+  }
+  for (int64_t ab = 0; ab < ncombo; ++ab) {
+    double* o = out + ab * per;
+    const double* v = acc + ab * block;
+    for (int c = 0; c < n.nK; ++c)
+      for (int j = 0; j < nab; ++j)
+        for (int i = 0; i < nk; ++i) o[c * n.g + j * nk + i] = v[int64_t{j} * ld + c * nk + i];
   }
 }
 
