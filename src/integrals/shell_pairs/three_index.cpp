@@ -8,6 +8,13 @@
 // Contraction is split as in the four-index blocks: over the fit shells per
 // primitive combination, over the pair's two shells once per pair record;
 // exact-zero coefficients and products are skipped.
+// add_VLLL turns the sum around: each fit function of the class (every
+// component of every fit shell, its coefficient folded in) is one lane of a
+// row per pair Hermite term, filled from the degree-lk corner of the cube only
+// (a one-centre solid harmonic has nothing below its degree), so one pass of
+// the pair's arrays over those rows gives the record's values for all fit
+// shells at once; records are summed per contracted pair and the block is
+// laid out at the end.
 //
 // Tests: tests/integrals/shell_pairs/three_index_test.cpp (four-index
 // equivalence with an exponent-0 s, closed forms, finite differences).
