@@ -47,6 +47,12 @@ typedef double v4 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline void store(double* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline v4 splat(double x) { return v4{x, x, x, x}; }
 [[gnu::always_inline]] inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+// {hsum(a), hsum(b), hsum(c), hsum(d)}, each sum in the same order as hsum.
+[[gnu::always_inline]] inline v4 hsum4(v4 a, v4 b, v4 c, v4 d) {
+  const v4 ab = __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const v4 cd = __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  return __builtin_shufflevector(ab, cd, 0, 1, 4, 5) + __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
+}
 
 // Largest gathered matrix (doubles); above it the rows go through Wmul.
 constexpr int64_t kGatherLimit = int64_t{1} << 17;
@@ -131,6 +137,31 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
       store(a1 + t + 8, y2);
       store(a1 + t + 12, y3);
     }
+    for (; t + 8 <= ld; t += 8) {
+      const double* g = G + t;
+      v4 p0 = splat(e0[0]), p1 = splat(e1[0]);
+      v4 x0 = p0 * load(g), x1 = p0 * load(g + 4), y0 = p1 * load(g), y1 = p1 * load(g + 4);
+      for (int ts = 1; ts < Hs; ++ts) {
+        g += ld;
+        p0 = splat(e0[ts]);
+        p1 = splat(e1[ts]);
+        const v4 g0 = load(g), g1 = load(g + 4);
+        x0 = x0 + p0 * g0;
+        x1 = x1 + p0 * g1;
+        y0 = y0 + p1 * g0;
+        y1 = y1 + p1 * g1;
+      }
+      if (accumulate) {
+        x0 = load(a0 + t) + x0;
+        x1 = load(a0 + t + 4) + x1;
+        y0 = load(a1 + t) + y0;
+        y1 = load(a1 + t + 4) + y1;
+      }
+      store(a0 + t, x0);
+      store(a0 + t + 4, x1);
+      store(a1 + t, y0);
+      store(a1 + t + 4, y1);
+    }
     for (; t < ld; t += 4) {
       const double* g = G + t;
       v4 x = splat(e0[0]) * load(g), y = splat(e1[0]) * load(g);
@@ -184,10 +215,11 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
         s10 = s10 + x1 * y0;
         s11 = s11 + x1 * y1;
       }
-      put(i * sa + j * sb, hsum(s00));
-      put(i * sa + (j + 1) * sb, hsum(s01));
-      put((i + 1) * sa + j * sb, hsum(s10));
-      put((i + 1) * sa + (j + 1) * sb, hsum(s11));
+      const v4 r = hsum4(s00, s01, s10, s11);
+      put(i * sa + j * sb, r[0]);
+      put(i * sa + (j + 1) * sb, r[1]);
+      put((i + 1) * sa + j * sb, r[2]);
+      put((i + 1) * sa + (j + 1) * sb, r[3]);
     }
     if (j < nb) {
       const double* b0 = B + int64_t{j} * ld;
@@ -202,8 +234,30 @@ __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t
     }
   }
   if (i < na) {
+    // The last row (every odd row count, one-row calls too): four rows of B
+    // at a time, so that four sums are in flight rather than one.
     const double* a0 = A + int64_t{i} * ld;
-    for (int j = 0; j < nb; ++j) {
+    int j = 0;
+    for (; j + 3 < nb; j += 4) {
+      const double* b0 = B + int64_t{j} * ld;
+      const double* b1 = b0 + ld;
+      const double* b2 = b1 + ld;
+      const double* b3 = b2 + ld;
+      v4 s0 = splat(0.0), s1 = s0, s2 = s0, s3 = s0;
+      for (int t = 0; t < ld; t += 4) {
+        const v4 x = load(a0 + t);
+        s0 = s0 + x * load(b0 + t);
+        s1 = s1 + x * load(b1 + t);
+        s2 = s2 + x * load(b2 + t);
+        s3 = s3 + x * load(b3 + t);
+      }
+      const v4 r = hsum4(s0, s1, s2, s3);
+      put(i * sa + j * sb, r[0]);
+      put(i * sa + (j + 1) * sb, r[1]);
+      put(i * sa + (j + 2) * sb, r[2]);
+      put(i * sa + (j + 3) * sb, r[3]);
+    }
+    for (; j < nb; ++j) {
       const double* b0 = B + int64_t{j} * ld;
       v4 s = splat(0.0);
       for (int t = 0; t < ld; t += 4) s = s + load(a0 + t) * load(b0 + t);
@@ -294,6 +348,17 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
       copy(a, row, ld);
     }
   }
+}
+
+void combine_rows(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int nterm,
+                  bool accumulate) {
+  assert(ld % 4 == 0);
+  if (n <= 0 || ld <= 0) return;
+  if (nterm <= 0) {
+    if (!accumulate) clear(A, int64_t{n} * ld, 0.0);
+    return;
+  }
+  apply(A, G, ld, src, stride, n, nterm, accumulate);
 }
 
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {

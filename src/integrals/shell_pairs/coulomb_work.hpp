@@ -76,6 +76,12 @@ int64_t side_work(int Ls, int Ld);
 void side_values(double* A, const double* cube, const double* src, int64_t stride, int n, int Ls, int Ld,
                  Parity parity, double* work, bool accumulate = false);
 
+// A[i ld + t] = sum over k < nterm of src[i stride + k] G[k ld + t] for i < n
+// and t < ld (a multiple of 4), the sum formed in increasing k; added to A
+// when accumulate is set.
+void combine_rows(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int nterm,
+                  bool accumulate = false);
+
 // P[i ld + t] = v_i[t] for t < h3(L), zero to ld = hermite_ld(L); v_i = v + i stride.
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L);
 

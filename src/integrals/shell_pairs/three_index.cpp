@@ -8,17 +8,27 @@
 // Contraction is split as in the four-index blocks: over the fit shells per
 // primitive combination, over the pair's two shells once per pair record;
 // exact-zero coefficients and products are skipped.
+// add_VLLL turns the sum around: each fit function of the class (every
+// component of every fit shell, its coefficient folded in) is one lane of a
+// row per pair Hermite term, filled from the degree-lk corner of the cube only
+// (a one-centre solid harmonic has nothing below its degree), so one pass of
+// the pair's arrays over those rows gives the record's values for all fit
+// shells at once; records are summed per contracted pair and the block is
+// laid out at the end.
 //
 // Tests: tests/integrals/shell_pairs/three_index_test.cpp (four-index
 // equivalence with an exponent-0 s, closed forms, finite differences).
 #include "integrals/shell_pairs/three_index.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/boys.hpp"
 #include "integrals/auxiliary/hermite_coulomb.hpp"
+#include "integrals/auxiliary/hermite_packed.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -138,10 +148,129 @@ void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs
               int lk, int la, int lb) {
   const Counts n = counts(basK, basA, basB, lk, la, lb);
   const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
-  forward(out, n.g, fits, pairs, basK, basA, basB, nfits, npairs, lk, la, lb, n,
-          [&](double* T, const PrimitivePair* f, const PrimitivePair* p) {
-            return Vakaiaj(T, f, p, nk, nab, threshold);
-          });
+  const int64_t per = int64_t{n.nK} * n.g;
+  clear(out, int64_t{n.nB} * n.nA * per, 0.0);
+  if (nfits <= 0 || npairs <= 0 || per == 0 || n.nA == 0 || n.nB == 0) return;
+  int Lmax = 0;
+  for (int r = 0; r < npairs; ++r) Lmax = std::max(Lmax, pairs[r].L);
+  assert(Lmax <= kPairMaxDegree && lk <= kPairMaxL && Lmax + lk <= kBoysMaxOrder);
+  const int Hmax = h3(Lmax), Hk = h3(lk), first = cartoff(lk), terms = cartoff(lk + 1) - first;
+  const double parity = lk % 2 == 0 ? 1.0 : -1.0;
+  const int32_t* Kx = cube_offsets();
+  // Every fit function of the class is one lane: lane c nk + i for component
+  // i of fit shell c, lanes padded to a multiple of 4.
+  const int lanes = n.nK * nk, ld = (lanes + 3) & ~3;
+  const int64_t table = int64_t{terms} * Hmax, block = int64_t{nab} * ld, ncombo = int64_t{n.nA} * n.nB;
+  CoulombScratch w(int64_t{Hmax} * ld + block * (ncombo + 1) + int64_t{nab} * Hmax + int64_t{nfits} * kBoysOrders +
+                   table + nfits + lanes + 4);
+  double* WT = w.work;                     // WT[t ld + lane]: the fit side against Hermite term t of the pair
+  double* acc = WT + int64_t{Hmax} * ld;   // acc[(b nA + a) block + j ld + lane], summed over the records
+  double* V = acc + ncombo * block;        // V[j ld + lane]: one record's pair functions against the fit functions
+  double* S = V + block;                   // the record's pair arrays times its one weight
+  double* boys = S + int64_t{nab} * Hmax;  // the auxiliary sequence of every fit record
+  int32_t* offset = reinterpret_cast<int32_t*>(boys + int64_t{nfits} * kBoysOrders);
+  int32_t* live = offset + table;
+  bool* fresh = reinterpret_cast<bool*>(live + nfits);  // lane not yet written for this record
+  clear(acc, ncombo * block, 0.0);
+  clear(WT, int64_t{Hmax} * ld, 0.0);  // the padding lanes stay zero
+  int Ltable = -1;
+  for (int r = 0; r < npairs; ++r) {
+    const PrimitivePair& pair = pairs[r];
+    const int L = pair.L, H = h3(L), m = L + lk;
+    if (L != Ltable) {
+      // Cube positions of R_(t+s): term s of degree lk, t < H.
+      for (int t = 0; t < terms; ++t)
+        for (int u = 0; u < H; ++u) offset[t * H + u] = Kx[first + t] + Kx[u];
+      Ltable = L;
+    }
+    // All auxiliary sequences first: independent of one another, so their
+    // dependency chains overlap.
+    int nlive = 0;
+    for (int f = 0; f < nfits; ++f) {
+      const PrimitivePair& fit = fits[f];
+      const double mu = pair.p * fit.p / (pair.p + fit.p);
+      const double s = kInvTwoPi52 * pair.prefactor * fit.prefactor;
+      if (threshold.value >= std::fabs(std::sqrt(mu) * s)) continue;
+      const double Q[3] = {pair.centre[0] - fit.centre[0], pair.centre[1] - fit.centre[1],
+                           pair.centre[2] - fit.centre[2]};
+      Fint(boys + int64_t{nlive} * kBoysOrders, m, Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2], mu, s);
+      live[nlive++] = f;
+    }
+    if (nlive == 0) continue;
+    for (int x = 0; x < lanes; ++x) fresh[x] = true;
+    bool filled = false;
+    for (int k = 0; k < nlive; ++k) {
+      const PrimitivePair& fit = fits[live[k]];
+      const double* cK = coef_row(basK, fit.prim_a, lk);
+      const double Q[3] = {pair.centre[0] - fit.centre[0], pair.centre[1] - fit.centre[1],
+                           pair.centre[2] - fit.centre[2]};
+      bool cube = false;
+      // Fit function i of shell c: sum over the degree-lk terms s of
+      // (-1)^lk c_K e_i(s) R_(t+s); a fit array has nothing below degree lk
+      // and few terms in it.
+      for (int c = 0; c < n.nK; ++c) {
+        if (cK[c] == 0.0) continue;
+        if (!cube) {
+          Wint(w.cube, boys + int64_t{k} * kBoysOrders, Q, m);
+          cube = true;
+        }
+        const double scale = parity * cK[c];
+        const double* R = w.cube;
+        for (int i = 0; i < nk; ++i) {
+          const double* e = fit.density + int64_t{i} * Hk + first;
+          double* lane = WT + c * nk + i;
+          for (int t = 0; t < terms; ++t) {
+            if (e[t] == 0.0) continue;
+            const double x = scale * e[t];
+            const int32_t* at = offset + t * H;
+            double* d = lane;
+            // The first write stores, so that no lane is cleared and read back.
+            if (fresh[c * nk + i]) {
+              for (int u = 0; u < H; ++u, d += ld) *d = x * R[at[u]];
+              fresh[c * nk + i] = false;
+            } else {
+              for (int u = 0; u < H; ++u, d += ld) *d += x * R[at[u]];
+            }
+          }
+        }
+        filled = true;
+      }
+    }
+    if (!filled) continue;
+    for (int x = 0; x < lanes; ++x)
+      if (fresh[x])
+        for (int u = 0; u < H; ++u) WT[int64_t{u} * ld + x] = 0.0;
+    const double* cA = coef_row(basA, pair.prim_a, la);
+    const double* cB = coef_row(basB, pair.prim_b, lb);
+    int only = -1, combos = 0;
+    for (int b = 0; b < n.nB; ++b)
+      for (int a = 0; a < n.nA; ++a)
+        if (cA[a] * cB[b] != 0.0) {
+          only = b * n.nA + a;
+          ++combos;
+        }
+    if (combos == 1) {
+      // One contracted pair takes this record: its weight goes into the
+      // pair's arrays and the rows add straight into that pair's sums.
+      const double wab = cA[only % n.nA] * cB[only / n.nA];
+      for (int64_t x = 0; x < int64_t{nab} * H; ++x) S[x] = wab * pair.density[x];
+      combine_rows(acc + only * block, WT, ld, S, H, nab, H, true);
+      continue;
+    }
+    combine_rows(V, WT, ld, pair.density, H, nab, H);
+    for (int b = 0; b < n.nB; ++b)
+      for (int a = 0; a < n.nA; ++a) {
+        const double wab = cA[a] * cB[b];
+        if (wab != 0.0) add(acc + (int64_t{b} * n.nA + a) * block, V, block, wab);
+      }
+  }
+  for (int64_t ab = 0; ab < ncombo; ++ab) {
+    double* o = out + ab * per;
+    const double* v = acc + ab * block;
+    for (int c = 0; c < n.nK; ++c)
+      for (int j = 0; j < nab; ++j)
+        for (int i = 0; i < nk; ++i) o[c * n.g + j * nk + i] = v[int64_t{j} * ld + c * nk + i];
+  }
 }
 
 void add_VLLLx(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,

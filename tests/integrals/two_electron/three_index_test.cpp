@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "integrals/two_electron/driver_support.hpp"
 #include "support/atomic_support.hpp"
 #include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
@@ -167,6 +168,44 @@ TEST_F(ThreeIndexRecords, AtomWithoutFitShells) {
     EXPECT_EQ(check_fit_records(rec, ref, b.basis, fit, r.owner.data(), r.partners.data(), tau), r.integrals[1]);
     EXPECT_GT(r.integrals[1], 0);
   }
+}
+
+// The atom-triple block of add_Vfff against the triple-by-triple integrals
+// for every (fit atom, second atom, first atom) of water, the same atom twice
+// among them; at theta 1e-3 the pair lists and the shell triples are
+// screened as the reference screens them.
+TEST_F(ThreeIndexRecords, AtomTripleBlocks) {
+  const FitBases b = load_fit(jk_water());
+  const int64_t n = b.basis->nbf, nfit = b.fit->nbf;
+  const two_electron::FitAtomLists lists = two_electron::fit_atom_lists(b.fit);
+  for (const double theta : {0.0, 1e-3}) {
+    const std::vector<double> ref = three_index_reference(b.basis, b.fit, theta);
+    for (int a = 0; a < 3; ++a)
+      for (int bb = 0; bb < 3; ++bb) {
+        const AtomicBasisBlock *A = b.basis->atoms[a], *B = b.basis->atoms[bb];
+        PrimitivePair* pairs[100];
+        int32_t pair_counts[100];
+        setdbbLL(pairs, pair_counts, A, B, b.basis->xyz + 3 * a, b.basis->xyz + 3 * bb, theta, 0, 1);
+        ASSERT_NE(pairs[0], nullptr);
+        prodbbLL(pairs, pair_counts, A, B, b.basis->xyz + 3 * a, b.basis->xyz + 3 * bb);
+        for (int k = 0; k < 3; ++k) {
+          const AtomicBasisBlock* K = b.fit->atoms[k];
+          std::vector<double> out(int64_t{A->nf} * B->nf * K->nf, -1.0);
+          add_Vfff(out.data(), K, B, A, lists.tables[k], pairs, theta, lists.counts[k], pair_counts);
+          double worst = 0.0;
+          for (int mu = 0; mu < A->nf; ++mu)
+            for (int nu = 0; nu < B->nf; ++nu)
+              for (int f = 0; f < K->nf; ++f) {
+                const double want =
+                    ref[((b.basis->fatom[a] + mu) * n + b.basis->fatom[bb] + nu) * nfit + b.fit->fatom[k] + f];
+                worst = std::max(worst, std::fabs(out[(int64_t{mu} * B->nf + nu) * K->nf + f] - want));
+              }
+          EXPECT_LE(worst, 1e-13) << theta << " " << a << " " << bb << " " << k;
+        }
+        arena_free(pairs[0]);
+      }
+  }
+  arena_free(lists.tables);
 }
 
 // Scalar four-component values and too many shells are refused with a
