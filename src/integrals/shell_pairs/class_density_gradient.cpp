@@ -30,6 +30,7 @@
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -59,32 +60,102 @@ Side side(const PrimitivePair* rec, int nrec, int f, const AtomicBasisBlock* b1,
 double weigh_first_cost(int nd, int ns, int Hs, int ld) { return double(nd) * ns * Hs + double(nd) * Hs * ld; }
 double rows_first_cost(int nd, int ns, int Hs, int ld) { return double(ns) * Hs * ld + double(nd) * ns * ld; }
 
-// acc[d ld + t] += sum over s of D[d sd + s ss] X[s ld + t], t < ld.
-void weigh_add(double* acc, const double* D, int64_t sd, int64_t ss, const double* X, int nd, int ns, int ld) {
+// The loops below run four doubles at a time (vector_lanes.hpp; an AVX2
+// clone where the processor has it). Each element sees the same operations
+// in the same order as a plain loop, so every clone gives the same bits.
+
+// acc[d ld + t] += sum over s of D[d sd + s ss] X[s ld + t], t < ld (a
+// multiple of four), the sum taken in increasing s.
+__attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, const double* D, int64_t sd,
+                                                                 int64_t ss, const double* X, int nd, int ns, int ld) {
   for (int d = 0; d < nd; ++d) {
     double* a = acc + int64_t{d} * ld;
-    for (int s = 0; s < ns; ++s) {
-      const double w = D[d * sd + s * ss];
-      if (w == 0.0) continue;
-      const double* x = X + int64_t{s} * ld;
-      for (int t = 0; t < ld; ++t) a[t] += w * x[t];
+    int t = 0;
+    for (; t + 16 <= ld; t += 16) {
+      v4 a0, a1, a2, a3;
+      load(a0, a + t);
+      load(a1, a + t + 4);
+      load(a2, a + t + 8);
+      load(a3, a + t + 12);
+      for (int s = 0; s < ns; ++s) {
+        const double w = D[d * sd + s * ss];
+        if (w == 0.0) continue;
+        const double* x = X + int64_t{s} * ld + t;
+        v4 wv, x0, x1, x2, x3;
+        splat(wv, w);
+        load(x0, x);
+        load(x1, x + 4);
+        load(x2, x + 8);
+        load(x3, x + 12);
+        a0 += wv * x0;
+        a1 += wv * x1;
+        a2 += wv * x2;
+        a3 += wv * x3;
+      }
+      store(a + t, a0);
+      store(a + t + 4, a1);
+      store(a + t + 8, a2);
+      store(a + t + 12, a3);
+    }
+    for (; t < ld; t += 4) {
+      v4 a0;
+      load(a0, a + t);
+      for (int s = 0; s < ns; ++s) {
+        const double w = D[d * sd + s * ss];
+        if (w == 0.0) continue;
+        v4 wv, x0;
+        splat(wv, w);
+        load(x0, X + int64_t{s} * ld + t);
+        a0 += wv * x0;
+      }
+      store(a + t, a0);
     }
   }
 }
 
 // out[d H + t] = sum over s of D[d sd + s ss] v_s[t], t < H, v_s = v + s stride.
-void weigh_sets(double* out, const double* D, int64_t sd, int64_t ss, const double* v, int64_t stride, int nd,
-                int ns, int H) {
+__attribute__((target_clones("avx2", "default"))) void weigh_sets(double* out, const double* D, int64_t sd,
+                                                                  int64_t ss, const double* v, int64_t stride,
+                                                                  int nd, int ns, int H) {
   for (int d = 0; d < nd; ++d) {
     double* o = out + int64_t{d} * H;
-    for (int t = 0; t < H; ++t) o[t] = 0.0;
-    for (int s = 0; s < ns; ++s) {
-      const double w = D[d * sd + s * ss];
-      if (w == 0.0) continue;
-      const double* x = v + s * stride;
-      for (int t = 0; t < H; ++t) o[t] += w * x[t];
+    int t = 0;
+    for (; t + 4 <= H; t += 4) {
+      v4 a0;
+      splat(a0, 0.0);
+      for (int s = 0; s < ns; ++s) {
+        const double w = D[d * sd + s * ss];
+        if (w == 0.0) continue;
+        v4 wv, x0;
+        splat(wv, w);
+        load(x0, v + s * stride + t);
+        a0 += wv * x0;
+      }
+      store(o + t, a0);
+    }
+    for (; t < H; ++t) {
+      double a0 = 0.0;
+      for (int s = 0; s < ns; ++s) {
+        const double w = D[d * sd + s * ss];
+        if (w != 0.0) a0 += w * v[s * stride + t];
+      }
+      o[t] = a0;
     }
   }
+}
+
+// a[t] += w x[t], t < n.
+__attribute__((target_clones("avx2", "default"))) void scaled_add(double* a, double w, const double* x, int n) {
+  int t = 0;
+  v4 wv;
+  splat(wv, w);
+  for (; t + 4 <= n; t += 4) {
+    v4 a0, x0;
+    load(a0, a + t);
+    load(x0, x + t);
+    store(a + t, a0 + wv * x0);
+  }
+  for (; t < n; ++t) a[t] += w * x[t];
 }
 
 // One side's rows for the derivatives of the destination side: the source's
@@ -111,8 +182,7 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
       double w = 0.0;
       for (int j = 0; j < src.f; ++j) w += D[d * sd + j * ss] * s.density[j * stride];
       if (w == 0.0) continue;
-      double* a = acc + int64_t{d} * dst.ld;
-      for (int t = 0; t < dst.H; ++t) a[t] += w * tmp[t];
+      scaled_add(acc + int64_t{d} * dst.ld, w, tmp, dst.H);
     }
     return;
   }
@@ -125,14 +195,32 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
   }
 }
 
-// g[c] += sum over pairs of the rows . derivative set c + 1, c < 6.
-void derivative_dots(double* g, const double* rows, const Side& s, const PrimitivePair& r) {
+// g[c] += sum over pairs of the rows . derivative set c + 1, c < 6; each
+// row is read once for the six sets.
+__attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g, const double* rows, const Side& s,
+                                                                       const PrimitivePair& r) {
   const int64_t stride = 7 * int64_t{s.H};
-  for (int c = 0; c < 6; ++c) {
-    double sum = 0.0;
-    for (int j = 0; j < s.f; ++j) sum += dot(rows + int64_t{j} * s.ld, r.density + j * stride + (c + 1) * s.H, s.H);
-    g[c] += sum;
+  const int H = s.H;
+  v4 acc[6];
+  double tail[6] = {};
+  for (int c = 0; c < 6; ++c) splat(acc[c], 0.0);
+  for (int j = 0; j < s.f; ++j) {
+    const double* x = rows + int64_t{j} * s.ld;
+    const double* e = r.density + j * stride + H;
+    int t = 0;
+    for (; t + 4 <= H; t += 4) {
+      v4 x0;
+      load(x0, x + t);
+      for (int c = 0; c < 6; ++c) {
+        v4 e0;
+        load(e0, e + c * H + t);
+        acc[c] += x0 * e0;
+      }
+    }
+    for (; t < H; ++t)
+      for (int c = 0; c < 6; ++c) tail[c] += x[t] * e[c * H + t];
   }
+  for (int c = 0; c < 6; ++c) g[c] += lanes(acc[c]) + tail[c];
 }
 
 }  // namespace
@@ -196,8 +284,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
         const int64_t co = int64_t{y} * O.nf + x;
         for (int64_t ci = 0; ci < nci; ++ci) {
           double* dst = Do + ci * q;
-          const double* src = density + (co * bo + ci * bi) * q;
-          for (int64_t t = 0; t < q; ++t) dst[t] += f * src[t];
+          scaled_add(dst, f, density + (co * bo + ci * bi) * q, static_cast<int>(q));
         }
         any = true;
       }
@@ -214,8 +301,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
         for (int x = 0; x < I.nf; ++x) {
           const double g = d1[x] * d2[y];
           if (g == 0.0) continue;
-          const double* src = Do + (int64_t{y} * I.nf + x) * q;
-          for (int64_t t = 0; t < q; ++t) Dq[t] += g * src[t];
+          scaled_add(Dq, g, Do + (int64_t{y} * I.nf + x) * q, static_cast<int>(q));
           nonzero = true;
         }
       if (!nonzero) continue;
