@@ -144,20 +144,6 @@ __attribute__((target_clones("avx2", "default"))) void weigh_sets(double* out, c
   }
 }
 
-// a[t] += w x[t], t < n.
-__attribute__((target_clones("avx2", "default"))) void scaled_add(double* a, double w, const double* x, int n) {
-  int t = 0;
-  v4 wv;
-  splat(wv, w);
-  for (; t + 4 <= n; t += 4) {
-    v4 a0, x0;
-    load(a0, a + t);
-    load(x0, x + t);
-    store(a + t, a0 + wv * x0);
-  }
-  for (; t < n; ++t) a[t] += w * x[t];
-}
-
 // One side's rows for the derivatives of the destination side: the source's
 // value sets weighed with the density (weight of destination pair d and
 // source pair s at D[d sd + s ss]) and pushed through the cube, added to acc
@@ -182,7 +168,7 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
       double w = 0.0;
       for (int j = 0; j < src.f; ++j) w += D[d * sd + j * ss] * s.density[j * stride];
       if (w == 0.0) continue;
-      scaled_add(acc + int64_t{d} * dst.ld, w, tmp, dst.H);
+      add(acc + int64_t{d} * dst.ld, tmp, dst.H, w);
     }
     return;
   }
@@ -284,7 +270,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
         const int64_t co = int64_t{y} * O.nf + x;
         for (int64_t ci = 0; ci < nci; ++ci) {
           double* dst = Do + ci * q;
-          scaled_add(dst, f, density + (co * bo + ci * bi) * q, static_cast<int>(q));
+          add(dst, density + (co * bo + ci * bi) * q, q, f);
         }
         any = true;
       }
@@ -301,7 +287,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
         for (int x = 0; x < I.nf; ++x) {
           const double g = d1[x] * d2[y];
           if (g == 0.0) continue;
-          scaled_add(Dq, g, Do + (int64_t{y} * I.nf + x) * q, static_cast<int>(q));
+          add(Dq, Do + (int64_t{y} * I.nf + x) * q, q, g);
           nonzero = true;
         }
       if (!nonzero) continue;
