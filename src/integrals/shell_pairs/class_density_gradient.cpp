@@ -113,33 +113,27 @@ __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, co
   }
 }
 
-// out[d H + t] = sum over s of D[d sd + s ss] v_s[t], t < H, v_s = v + s stride.
+// out[d Hp + t] = sum over s of D[d sd + s ss] v_s[t], t < Hp (H rounded up
+// to four; the value set lies in a slot of at least Hp doubles, and terms
+// past H are never read back), v_s = v + s stride.
 __attribute__((target_clones("avx2", "default"))) void weigh_sets(double* out, const double* D, int64_t sd,
                                                                   int64_t ss, const double* v, int64_t stride,
-                                                                  int nd, int ns, int H) {
+                                                                  int nd, int ns, int Hp) {
   for (int d = 0; d < nd; ++d) {
-    double* o = out + int64_t{d} * H;
-    int t = 0;
-    for (; t + 4 <= H; t += 4) {
-      v4 a0;
-      splat(a0, 0.0);
-      for (int s = 0; s < ns; ++s) {
-        const double w = D[d * sd + s * ss];
-        if (w == 0.0) continue;
-        v4 wv, x0;
-        splat(wv, w);
-        load(x0, v + s * stride + t);
-        a0 += wv * x0;
+    double* o = out + int64_t{d} * Hp;
+    for (int t = 0; t < Hp; ++t) o[t] = 0.0;
+    for (int s = 0; s < ns; ++s) {
+      const double w = D[d * sd + s * ss];
+      if (w == 0.0) continue;
+      const double* x = v + s * stride;
+      v4 wv;
+      splat(wv, w);
+      for (int t = 0; t < Hp; t += 4) {
+        v4 a0, x0;
+        load(a0, o + t);
+        load(x0, x + t);
+        store(o + t, a0 + wv * x0);
       }
-      store(o + t, a0);
-    }
-    for (; t < H; ++t) {
-      double a0 = 0.0;
-      for (int s = 0; s < ns; ++s) {
-        const double w = D[d * sd + s * ss];
-        if (w != 0.0) a0 += w * v[s * stride + t];
-      }
-      o[t] = a0;
     }
   }
 }
@@ -173,8 +167,9 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
     return;
   }
   if (p.weigh_first) {
-    weigh_sets(tmp, D, sd, ss, s.density, stride, dst.f, src.f, src.H1);
-    side_values(acc, cube, tmp, src.H1, dst.f, src.L - 1, dst.L, p.parity, work, true);
+    const int Hp = hermite_ld(src.L - 1);
+    weigh_sets(tmp, D, sd, ss, s.density, stride, dst.f, src.f, Hp);
+    side_values(acc, cube, tmp, Hp, dst.f, src.L - 1, dst.L, p.parity, work, true);
   } else {
     side_values(tmp, cube, s.density, stride, src.f, src.L - 1, dst.L, p.parity, work);
     weigh_add(acc, D, sd, ss, tmp, dst.f, src.f, dst.ld);
@@ -243,8 +238,8 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
                       outer_is_bra ? Parity::kDestination : Parity::kSource};
   const int64_t nci = I.nc();
   const int64_t Zsize = int64_t{I.nrec} * I.f * I.ld, Ysize = int64_t{O.f} * O.ld;
-  const int64_t tmp = std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * I.H1 + 4,
-                                int64_t{I.f} * O.H1 + 4, int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
+  const int64_t tmp = std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * hermite_ld(I.L - 1),
+                                int64_t{I.f} * hermite_ld(O.L - 1), int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
   const int64_t side = std::max(side_work(I.L - 1, O.L), side_work(O.L - 1, I.L));
   CoulombScratch w(Zsize + Ysize + nci * q + q + tmp + side);
   double* Z = w.work;       // inner rows, per inner record
