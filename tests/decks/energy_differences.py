@@ -1,7 +1,7 @@
 """Shared part of the gradient checks by central differences of printed energies.
 
 A check writes a deck for a structure (task gradient or energy), runs the program on it and
-reads "eng> E=" and, for a gradient, the three "eng>" lines of the gradient block; the
+reads "eng> E=" and, for a gradient, the gradient block (one line per atom); the
 central difference of two energies is compared with one printed component.
 """
 import os
@@ -18,8 +18,9 @@ def run(binary, work, env, lines):
     if out.returncode != 0:
         sys.exit("run failed:\n" + out.stdout + out.stderr)
     energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
-    block = re.search(r"eng> G=(.*)\neng>(.*)\neng>(.*)\n", out.stdout)
-    grad = [float(v) for g in block.groups() for v in g.split()] if block else []
+    # "eng> G=" holds the first atom, one "eng>" line follows per further atom.
+    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", out.stdout)
+    grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
     return energy, grad
 
 

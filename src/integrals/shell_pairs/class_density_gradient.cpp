@@ -30,6 +30,7 @@
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -59,30 +60,80 @@ Side side(const PrimitivePair* rec, int nrec, int f, const AtomicBasisBlock* b1,
 double weigh_first_cost(int nd, int ns, int Hs, int ld) { return double(nd) * ns * Hs + double(nd) * Hs * ld; }
 double rows_first_cost(int nd, int ns, int Hs, int ld) { return double(ns) * Hs * ld + double(nd) * ns * ld; }
 
-// acc[d ld + t] += sum over s of D[d sd + s ss] X[s ld + t], t < ld.
-void weigh_add(double* acc, const double* D, int64_t sd, int64_t ss, const double* X, int nd, int ns, int ld) {
+// The loops below run four doubles at a time (vector_lanes.hpp; an AVX2
+// clone where the processor has it). Each element sees the same operations
+// in the same order as a plain loop, so every clone gives the same bits.
+
+// acc[d ld + t] += sum over s of D[d sd + s ss] X[s ld + t], t < ld (a
+// multiple of four), the sum taken in increasing s.
+__attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, const double* D, int64_t sd,
+                                                                 int64_t ss, const double* X, int nd, int ns, int ld) {
   for (int d = 0; d < nd; ++d) {
     double* a = acc + int64_t{d} * ld;
-    for (int s = 0; s < ns; ++s) {
-      const double w = D[d * sd + s * ss];
-      if (w == 0.0) continue;
-      const double* x = X + int64_t{s} * ld;
-      for (int t = 0; t < ld; ++t) a[t] += w * x[t];
+    int t = 0;
+    for (; t + 16 <= ld; t += 16) {
+      v4 a0, a1, a2, a3;
+      load(a0, a + t);
+      load(a1, a + t + 4);
+      load(a2, a + t + 8);
+      load(a3, a + t + 12);
+      for (int s = 0; s < ns; ++s) {
+        const double w = D[d * sd + s * ss];
+        if (w == 0.0) continue;
+        const double* x = X + int64_t{s} * ld + t;
+        v4 wv, x0, x1, x2, x3;
+        splat(wv, w);
+        load(x0, x);
+        load(x1, x + 4);
+        load(x2, x + 8);
+        load(x3, x + 12);
+        a0 += wv * x0;
+        a1 += wv * x1;
+        a2 += wv * x2;
+        a3 += wv * x3;
+      }
+      store(a + t, a0);
+      store(a + t + 4, a1);
+      store(a + t + 8, a2);
+      store(a + t + 12, a3);
+    }
+    for (; t < ld; t += 4) {
+      v4 a0;
+      load(a0, a + t);
+      for (int s = 0; s < ns; ++s) {
+        const double w = D[d * sd + s * ss];
+        if (w == 0.0) continue;
+        v4 wv, x0;
+        splat(wv, w);
+        load(x0, X + int64_t{s} * ld + t);
+        a0 += wv * x0;
+      }
+      store(a + t, a0);
     }
   }
 }
 
-// out[d H + t] = sum over s of D[d sd + s ss] v_s[t], t < H, v_s = v + s stride.
-void weigh_sets(double* out, const double* D, int64_t sd, int64_t ss, const double* v, int64_t stride, int nd,
-                int ns, int H) {
+// out[d Hp + t] = sum over s of D[d sd + s ss] v_s[t], t < Hp (H rounded up
+// to four; the value set lies in a slot of at least Hp doubles, and terms
+// past H are never read back), v_s = v + s stride.
+__attribute__((target_clones("avx2", "default"))) void weigh_sets(double* out, const double* D, int64_t sd,
+                                                                  int64_t ss, const double* v, int64_t stride,
+                                                                  int nd, int ns, int Hp) {
   for (int d = 0; d < nd; ++d) {
-    double* o = out + int64_t{d} * H;
-    for (int t = 0; t < H; ++t) o[t] = 0.0;
+    double* o = out + int64_t{d} * Hp;
+    for (int t = 0; t < Hp; ++t) o[t] = 0.0;
     for (int s = 0; s < ns; ++s) {
       const double w = D[d * sd + s * ss];
       if (w == 0.0) continue;
       const double* x = v + s * stride;
-      for (int t = 0; t < H; ++t) o[t] += w * x[t];
+      v4 wv;
+      splat(wv, w);
+      for (int t = 0; t < Hp; t += 4) {
+        v4 a0, x0;
+        load(a0, o + t);
+        load(x0, x + t);
+        store(o + t, a0 + wv * x0);
+      }
     }
   }
 }
@@ -111,28 +162,46 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
       double w = 0.0;
       for (int j = 0; j < src.f; ++j) w += D[d * sd + j * ss] * s.density[j * stride];
       if (w == 0.0) continue;
-      double* a = acc + int64_t{d} * dst.ld;
-      for (int t = 0; t < dst.H; ++t) a[t] += w * tmp[t];
+      add(acc + int64_t{d} * dst.ld, tmp, dst.H, w);
     }
     return;
   }
   if (p.weigh_first) {
-    weigh_sets(tmp, D, sd, ss, s.density, stride, dst.f, src.f, src.H1);
-    side_values(acc, cube, tmp, src.H1, dst.f, src.L - 1, dst.L, p.parity, work, true);
+    const int Hp = hermite_ld(src.L - 1);
+    weigh_sets(tmp, D, sd, ss, s.density, stride, dst.f, src.f, Hp);
+    side_values(acc, cube, tmp, Hp, dst.f, src.L - 1, dst.L, p.parity, work, true);
   } else {
     side_values(tmp, cube, s.density, stride, src.f, src.L - 1, dst.L, p.parity, work);
     weigh_add(acc, D, sd, ss, tmp, dst.f, src.f, dst.ld);
   }
 }
 
-// g[c] += sum over pairs of the rows . derivative set c + 1, c < 6.
-void derivative_dots(double* g, const double* rows, const Side& s, const PrimitivePair& r) {
+// g[c] += sum over pairs of the rows . derivative set c + 1, c < 6; each
+// row is read once for the six sets.
+__attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g, const double* rows, const Side& s,
+                                                                       const PrimitivePair& r) {
   const int64_t stride = 7 * int64_t{s.H};
-  for (int c = 0; c < 6; ++c) {
-    double sum = 0.0;
-    for (int j = 0; j < s.f; ++j) sum += dot(rows + int64_t{j} * s.ld, r.density + j * stride + (c + 1) * s.H, s.H);
-    g[c] += sum;
+  const int H = s.H;
+  v4 acc[6];
+  double tail[6] = {};
+  for (int c = 0; c < 6; ++c) splat(acc[c], 0.0);
+  for (int j = 0; j < s.f; ++j) {
+    const double* x = rows + int64_t{j} * s.ld;
+    const double* e = r.density + j * stride + H;
+    int t = 0;
+    for (; t + 4 <= H; t += 4) {
+      v4 x0;
+      load(x0, x + t);
+      for (int c = 0; c < 6; ++c) {
+        v4 e0;
+        load(e0, e + c * H + t);
+        acc[c] += x0 * e0;
+      }
+    }
+    for (; t < H; ++t)
+      for (int c = 0; c < 6; ++c) tail[c] += x[t] * e[c * H + t];
   }
+  for (int c = 0; c < 6; ++c) g[c] += lanes(acc[c]) + tail[c];
 }
 
 }  // namespace
@@ -169,8 +238,8 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
                       outer_is_bra ? Parity::kDestination : Parity::kSource};
   const int64_t nci = I.nc();
   const int64_t Zsize = int64_t{I.nrec} * I.f * I.ld, Ysize = int64_t{O.f} * O.ld;
-  const int64_t tmp = std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * I.H1 + 4,
-                                int64_t{I.f} * O.H1 + 4, int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
+  const int64_t tmp = std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * hermite_ld(I.L - 1),
+                                int64_t{I.f} * hermite_ld(O.L - 1), int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
   const int64_t side = std::max(side_work(I.L - 1, O.L), side_work(O.L - 1, I.L));
   const int n = B.L + K.L - 1;
   CoulombScratch w(Zsize + Ysize + nci * q + q + tmp + side, n);
@@ -196,8 +265,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
         const int64_t co = int64_t{y} * O.nf + x;
         for (int64_t ci = 0; ci < nci; ++ci) {
           double* dst = Do + ci * q;
-          const double* src = density + (co * bo + ci * bi) * q;
-          for (int64_t t = 0; t < q; ++t) dst[t] += f * src[t];
+          add(dst, density + (co * bo + ci * bi) * q, q, f);
         }
         any = true;
       }
@@ -214,8 +282,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
         for (int x = 0; x < I.nf; ++x) {
           const double g = d1[x] * d2[y];
           if (g == 0.0) continue;
-          const double* src = Do + (int64_t{y} * I.nf + x) * q;
-          for (int64_t t = 0; t < q; ++t) Dq[t] += g * src[t];
+          add(Dq, Do + (int64_t{y} * I.nf + x) * q, q, g);
           nonzero = true;
         }
       if (!nonzero) continue;
