@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 constexpr int N = 6, nc = 1, no = 2, O = nc + no, nv = N - O;
-constexpr double kTol = 1e-13;
+constexpr double kTolMp2Response = 1e-13;
 
 using Vec = std::vector<double>;
 
@@ -26,7 +26,7 @@ Vec energies() { return {-2.0, -0.8, -0.8, 0.3, 0.5, 0.9}; }  // orbitals 1, 2 d
 
 void expect_vec(const Vec& a, const Vec& b, const char* what) {
   ASSERT_EQ(a.size(), b.size()) << what;
-  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], kTol) << what << " [" << k << "]";
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], kTolMp2Response) << what << " [" << k << "]";
 }
 
 TEST_F(FittedKernel, LagrangianBlocks) {
@@ -126,19 +126,19 @@ TEST_F(FittedKernel, TrialDensitiesAndAssembly) {
     for (int i = 0; i < O; ++i) {
       double s = 0.0;
       for (int a = 0; a < nv; ++a) s += cmat(C, nu, O + a) * X[a + nv * i];
-      EXPECT_NEAR(Dn[i * N + nu], s, kTol);
+      EXPECT_NEAR(Dn[i * N + nu], s, kTolMp2Response);
     }
     for (int a = 0; a < nv; ++a) {
       double s = 0.0;
       for (int i = 0; i < O; ++i) s += cmat(C, nu, i) * X[a + nv * i];
-      EXPECT_NEAR(Dn[(O + a) * N + nu], s, kTol);
+      EXPECT_NEAR(Dn[(O + a) * N + nu], s, kTolMp2Response);
     }
     for (int mu = 0; mu <= nu; ++mu) {
       double s = 0.0;
       for (int a = 0; a < nv; ++a)
         for (int i = 0; i < O; ++i)
           s += X[a + nv * i] * (cmat(C, nu, O + a) * cmat(C, mu, i) + cmat(C, nu, i) * cmat(C, mu, O + a));
-      EXPECT_NEAR(P[pk(nu, mu)], s, kTol);
+      EXPECT_NEAR(P[pk(nu, mu)], s, kTolMp2Response);
     }
   }
   // The orbital-energy difference term.
@@ -182,7 +182,7 @@ TEST_F(FittedKernel, TransformsToBasisFunctions) {
     for (int q = 0; q < N; ++q) {
       double s = 0.0;
       for (int p = 0; p < N; ++p) s += cmat(C, nu, p) * D[pk(p, q)];
-      EXPECT_NEAR(T[q * N + nu], s, kTol);
+      EXPECT_NEAR(T[q * N + nu], s, kTolMp2Response);
     }
   Vec I(O * (O + 1) / 2, 0.0);
   for (int i = 0; i < O; ++i) I[pk(i, i)] = 1.0;
@@ -195,12 +195,12 @@ TEST_F(FittedKernel, TransformsToBasisFunctions) {
     for (int nu = 0; nu < N; ++nu)
       for (int mu = 0; mu <= nu; ++mu) {
         const int64_t at = pk(nu, mu);
-        EXPECT_NEAR(P[at], ao(D, N, nu, mu), kTol);
-        EXPECT_NEAR(get("spin", 1, at)[0], ao(D, N, nu, mu), kTol);
-        EXPECT_NEAR(get("tot", 1, at)[0], accumulate * old[at] + 2.0 * ao(D, N, nu, mu), kTol);
-        EXPECT_NEAR(get("spin0", 1, at)[0], ao(I, O, nu, mu), kTol);
-        EXPECT_NEAR(get("tot0", 1, at)[0], accumulate * old[at] + 2.0 * ao(I, O, nu, mu), kTol);
-        EXPECT_NEAR(get("Wao", 1, at)[0], 3.0 * ao(D, N, nu, mu), kTol);
+        EXPECT_NEAR(P[at], ao(D, N, nu, mu), kTolMp2Response);
+        EXPECT_NEAR(get("spin", 1, at)[0], ao(D, N, nu, mu), kTolMp2Response);
+        EXPECT_NEAR(get("tot", 1, at)[0], accumulate * old[at] + 2.0 * ao(D, N, nu, mu), kTolMp2Response);
+        EXPECT_NEAR(get("spin0", 1, at)[0], ao(I, O, nu, mu), kTolMp2Response);
+        EXPECT_NEAR(get("tot0", 1, at)[0], accumulate * old[at] + 2.0 * ao(I, O, nu, mu), kTolMp2Response);
+        EXPECT_NEAR(get("Wao", 1, at)[0], 3.0 * ao(D, N, nu, mu), kTolMp2Response);
       }
   }
 }

@@ -19,24 +19,24 @@ std::vector<int> row(const std::vector<int32_t>& list, const std::vector<int32_t
 }
 
 // Blocks of widths 2, 1, 3, 2 over 8 functions.
-const std::vector<int32_t> kOff = {0, 2, 3, 6, 8};
-constexpr int kBlocks = 4, kN = 8;
+const std::vector<int32_t> kOffSparseLists = {0, 2, 3, 6, 8};
+constexpr int kBlocksSparseLists = 4, kNSparseLists = 8;
 
 TEST_F(FittedKernel, CoefficientPatternKeepsEqualValues) {
   const int no = 5;
-  std::vector<double> C = waves(0.3, kN * no);
+  std::vector<double> C = waves(0.3, kNSparseLists * no);
   for (double& c : C) c *= 0.5;
   const double thr = 0.3;
-  C[3 * kN + 4] = -thr;  // orbital 3 on block 2: exactly the threshold
+  C[3 * kNSparseLists + 4] = -thr;  // orbital 3 on block 2: exactly the threshold
   for (int f = 3; f < 6; ++f)
-    if (f != 4) C[3 * kN + f] = 0.1;
-  std::vector<int32_t> list(kBlocks * no, -7), count(kBlocks, -7);
-  index_Cno(C.data(), kOff.data(), list.data(), count.data(), kBlocks, no, thr);
-  for (int a = 0; a < kBlocks; ++a) {
+    if (f != 4) C[3 * kNSparseLists + f] = 0.1;
+  std::vector<int32_t> list(kBlocksSparseLists * no, -7), count(kBlocksSparseLists, -7);
+  index_Cno(C.data(), kOffSparseLists.data(), list.data(), count.data(), kBlocksSparseLists, no, thr);
+  for (int a = 0; a < kBlocksSparseLists; ++a) {
     std::vector<int> want;
     for (int o = 0; o < no; ++o) {
       double m = 0.0;
-      for (int f = kOff[a]; f < kOff[a + 1]; ++f) m = std::fmax(m, std::fabs(C[o * kN + f]));
+      for (int f = kOffSparseLists[a]; f < kOffSparseLists[a + 1]; ++f) m = std::fmax(m, std::fabs(C[o * kNSparseLists + f]));
       if (m >= thr) want.push_back(o);
     }
     EXPECT_EQ(row(list, count, a, no), want) << "block " << a;
@@ -45,27 +45,27 @@ TEST_F(FittedKernel, CoefficientPatternKeepsEqualValues) {
   EXPECT_NE(std::find(r2.begin(), r2.end(), 3), r2.end()) << "orbital 3 at the threshold listed";
   // No blocks: nothing touched.
   std::vector<int32_t> untouched(2, -5);
-  index_Cno(C.data(), kOff.data(), untouched.data(), untouched.data() + 1, 0, no, thr);
+  index_Cno(C.data(), kOffSparseLists.data(), untouched.data(), untouched.data() + 1, 0, no, thr);
   EXPECT_EQ(untouched[1], -5);
 }
 
 TEST_F(FittedKernel, BlockNormPatterns) {
   // Column blocks of widths 1, 2, 2 over 5 columns; a 8 x 5 matrix.
   const std::vector<int32_t> offC = {0, 1, 3, 5};
-  std::vector<double> C = waves(1.1, kN * 5);
+  std::vector<double> C = waves(1.1, kNSparseLists * 5);
   for (int j = 1; j < 3; ++j)
-    for (int mu = 2; mu < 3; ++mu) C[j * kN + mu] = 0.0;
-  C[1 * kN + 2] = 0.25;  // block (1, 1): sum of squares exactly 0.0625
-  C[0 * kN + 2] = 0.9;
+    for (int mu = 2; mu < 3; ++mu) C[j * kNSparseLists + mu] = 0.0;
+  C[1 * kNSparseLists + 2] = 0.25;  // block (1, 1): sum of squares exactly 0.0625
+  C[0 * kNSparseLists + 2] = 0.9;
   const double thr = 0.25;
-  std::vector<int32_t> list(kBlocks * 3), count(kBlocks);
-  index_Cnn(C.data(), kOff.data(), offC.data(), list.data(), count.data(), kBlocks, 3, thr);
-  for (int r = 0; r < kBlocks; ++r) {
+  std::vector<int32_t> list(kBlocksSparseLists * 3), count(kBlocksSparseLists);
+  index_Cnn(C.data(), kOffSparseLists.data(), offC.data(), list.data(), count.data(), kBlocksSparseLists, 3, thr);
+  for (int r = 0; r < kBlocksSparseLists; ++r) {
     std::vector<int> want;
     for (int c = 0; c < 3; ++c) {
       double s = 0.0;
       for (int j = offC[c]; j < offC[c + 1]; ++j)
-        for (int mu = kOff[r]; mu < kOff[r + 1]; ++mu) s += C[j * kN + mu] * C[j * kN + mu];
+        for (int mu = kOffSparseLists[r]; mu < kOffSparseLists[r + 1]; ++mu) s += C[j * kNSparseLists + mu] * C[j * kNSparseLists + mu];
       if (s >= thr * thr) want.push_back(c);
     }
     EXPECT_EQ(row(list, count, r, 3), want);
@@ -73,24 +73,24 @@ TEST_F(FittedKernel, BlockNormPatterns) {
   EXPECT_EQ(row(list, count, 1, 3)[0], 0);
   EXPECT_EQ(row(list, count, 1, 3)[1], 1) << "block norm equal to the threshold listed";
   // Packed symmetric: both triangles read through the packed index.
-  std::vector<double> S = waves(2.0, kN * (kN + 1) / 2);
+  std::vector<double> S = waves(2.0, kNSparseLists * (kNSparseLists + 1) / 2);
   for (double& s : S) s *= 0.3;
-  std::vector<int32_t> slist(kBlocks * kBlocks), scount(kBlocks);
-  index_Snn(S.data(), kOff.data(), slist.data(), scount.data(), kBlocks, 0.5);
-  for (int r = 0; r < kBlocks; ++r) {
+  std::vector<int32_t> slist(kBlocksSparseLists * kBlocksSparseLists), scount(kBlocksSparseLists);
+  index_Snn(S.data(), kOffSparseLists.data(), slist.data(), scount.data(), kBlocksSparseLists, 0.5);
+  for (int r = 0; r < kBlocksSparseLists; ++r) {
     std::vector<int> want;
-    for (int c = 0; c < kBlocks; ++c) {
+    for (int c = 0; c < kBlocksSparseLists; ++c) {
       double s = 0.0;
-      for (int i = kOff[r]; i < kOff[r + 1]; ++i)
-        for (int j = kOff[c]; j < kOff[c + 1]; ++j) s += S[pk(i, j)] * S[pk(i, j)];
+      for (int i = kOffSparseLists[r]; i < kOffSparseLists[r + 1]; ++i)
+        for (int j = kOffSparseLists[c]; j < kOffSparseLists[c + 1]; ++j) s += S[pk(i, j)] * S[pk(i, j)];
       if (s >= 0.25) want.push_back(c);
     }
-    EXPECT_EQ(row(slist, scount, r, kBlocks), want);
-    for (int c = 0; c < kBlocks; ++c) {  // the pattern is symmetric
-      const auto rr = row(slist, scount, r, kBlocks);
+    EXPECT_EQ(row(slist, scount, r, kBlocksSparseLists), want);
+    for (int c = 0; c < kBlocksSparseLists; ++c) {  // the pattern is symmetric
+      const auto rr = row(slist, scount, r, kBlocksSparseLists);
       const bool has = std::find(rr.begin(), rr.end(), c) != rr.end();
       if (c < r) {
-        const auto rc = row(slist, scount, c, kBlocks);
+        const auto rc = row(slist, scount, c, kBlocksSparseLists);
         EXPECT_EQ(has, std::find(rc.begin(), rc.end(), r) != rc.end());
       }
     }
@@ -189,14 +189,14 @@ TEST_F(FittedKernel, ProcessAssignment) {
 
 TEST_F(FittedKernel, BlockSumsOfAbsoluteCoefficients) {
   const int no = 3;
-  const std::vector<double> C = waves(0.9, kN * no);
-  std::vector<double> d(no * kBlocks);
-  max_Cno(d.data(), C.data(), kOff.data(), kBlocks, no);
+  const std::vector<double> C = waves(0.9, kNSparseLists * no);
+  std::vector<double> d(no * kBlocksSparseLists);
+  max_Cno(d.data(), C.data(), kOffSparseLists.data(), kBlocksSparseLists, no);
   for (int o = 0; o < no; ++o)
-    for (int a = 0; a < kBlocks; ++a) {
+    for (int a = 0; a < kBlocksSparseLists; ++a) {
       double s = 0.0;
-      for (int f = kOff[a]; f < kOff[a + 1]; ++f) s += std::fabs(C[o * kN + f]);
-      EXPECT_DOUBLE_EQ(d[o * kBlocks + a], s);
+      for (int f = kOffSparseLists[a]; f < kOffSparseLists[a + 1]; ++f) s += std::fabs(C[o * kNSparseLists + f]);
+      EXPECT_DOUBLE_EQ(d[o * kBlocksSparseLists + a], s);
     }
 }
 

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "scf/hartree_fock/block_index.hpp"
+#include "kernel_fixture.hpp"
 
 namespace qv {
 namespace {
-
-int64_t pk(int i, int j) { return i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i; }
 
 const std::vector<int32_t> kOff = {0, 1, 4, 9, 10};  // shells of 1, 3, 5, 1 functions
 

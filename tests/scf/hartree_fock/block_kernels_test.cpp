@@ -16,11 +16,10 @@
 
 #include "scf/hartree_fock/block_index.hpp"
 #include "scf/hartree_fock/block_kernels.hpp"
+#include "kernel_fixture.hpp"
 
 namespace qv {
 namespace {
-
-int64_t pk(int i, int j) { return i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i; }
 
 // Shells of 1, 3, 5 and 3 functions.
 struct Quartets {
