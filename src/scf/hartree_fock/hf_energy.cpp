@@ -132,6 +132,8 @@ void Energy_HF2(const char* theory, int level) {
 
   // What this road cannot give stops here, before any integral.
   hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
+  if (klass == ScfClass::kActiveSpace && c.direct != 0)
+    stopf(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
   switch (klass) {
     case ScfClass::kActiveSpace:
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
