@@ -259,6 +259,23 @@ JkKernel jk_kernel(int ni, int nj) {
   return table[index(ni)][index(nj)];
 }
 
+// A record's header, shell table and block tables (the shell table is the
+// first arena block taken: releasing it releases everything after it).
+struct Opened {
+  Header h;
+  int32_t* off;
+  int nsh;
+  Blocks t;
+};
+
+Opened open_record(const char* V, int n) {
+  Opened r;
+  r.off = read_header(V, r.h, n);
+  r.nsh = r.h.nsh;
+  r.t = block_tables(r.off, r.nsh);
+  return r;
+}
+
 enum class Batch { kPacked, kPackedU, kFull, kFullU, kExchange };
 
 // The batched builders: N matrices (N alpha-beta pairs for the U forms,
@@ -271,10 +288,7 @@ void batch(Batch kind, const char* V, int n, int N, const char* Da, const char* 
   const bool full = kind == Batch::kFull || kind == Batch::kFullU || kind == Batch::kExchange;
   const bool spins = kind == Batch::kPackedU || kind == Batch::kFullU;
   const int S = spins ? 2 * N : N;
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, size = full ? nn : int64_t{n} * (n + 1) / 2;
   double* dens = arena_alloc<double>(2 * S * nn + size + 1);
   double* res = dens + S * nn;
@@ -348,10 +362,7 @@ void FK11I(const char* F, const char* D, const char* V, int n, int N) {
 }
 
 void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
   double* dens = arena_alloc<double>(3 * nn + 2 * npack + 1);
   double* jm = dens + nn;
@@ -384,10 +395,7 @@ void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
 }
 
 void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n) {
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
   double* da = arena_alloc<double>(5 * nn + 3 * npack + 1);
   double* db = da + nn;
@@ -431,10 +439,7 @@ void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const 
 }
 
 void FhJKrI(const char* F, const char* D, const char* V, int n) {
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
   double* dens = arena_alloc<double>(4 * nn + 3 * npack + 1);
   double* res = dens + nn;  // x, y, z interleaved
