@@ -176,19 +176,27 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
     for (int64_t p = 0; p < np; ++p) {
       const Pick& q = picks[p];
       const int i = gi.first + q.si, j = gj.first + q.sj, k = gk.first + q.sk, l = gl.first + q.sl;
+      // A quartet of a whole class is read where VLLLL left it unless its
+      // coincidence factor needs a scaled copy.
+      const double* v = block;
       if (whole) {
-        copy(block, cls + (((int64_t{q.si} * gj.n + q.sj) * gk.n + q.sk) * gl.n + q.sl) * K, K);
+        const double* part = cls + (((int64_t{q.si} * gj.n + q.sj) * gk.n + q.sk) * gl.n + q.sl) * K;
+        if (q.factor != 1.0) {
+          for (int64_t x = 0; x < K; ++x) block[x] = q.factor * part[x];
+        } else {
+          v = part;
+        }
       } else {
         const int64_t lij = int64_t{i - B->satom[a]} * nsb + (j - B->satom[b]);
         const int64_t lkl = int64_t{k - B->satom[c]} * nsd + (l - B->satom[d]);
         Vaijakl(block, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nk * nl, Threshold(ptau),
                 ni * nj);
+        if (q.factor != 1.0) scale(block, K, q.factor);
       }
-      if (q.factor != 1.0) scale(block, K, q.factor);
       // The block runs l fastest: the kernel sees the quartet as (l, k, j, i).
       const int64_t lk = boff(l, k), ji = boff(j, i), lj = boff(l, j), kj = boff(k, j), li = boff(l, i),
                     ki = boff(k, i);
-      kernel(block, D + dc * lk, D + dc * ji, D + dc * lj, D + dc * kj, D + dc * li, D + dc * ki, out + oc * lk,
+      kernel(v, D + dc * lk, D + dc * ji, D + dc * lj, D + dc * kj, D + dc * li, D + dc * ki, out + oc * lk,
              out + oc * ji, out + oc * lj, out + oc * kj, out + oc * li, out + oc * ki, nl, nk, nj, ni);
     }
   };

@@ -297,15 +297,7 @@ void Energy_HF2RI(const char* theory, int level) {
   }
   if (correlated) {
     density_report(nuclear, n);
-    diagDnn(hf::kD, nullptr, hf::kS, hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, n);
-    if (master) {
-      std::printf(" occupation numbers:\n");
-      print_on(fit::kOccupations, nc, na - nc, n - na);
-      char nopath[rec::kNameBytes] = {};
-      disk_read(rec::kNoSave, 0, nopath, sizeof nopath);
-      nopath[sizeof nopath - 1] = '\0';
-      saveCnn(nopath, fit::kNaturalOrbitals, fit::kNaturalOrbitals, fit::kOccupations, fit::kOccupations, n);
-    }
+    natural_orbitals(hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, nc, na, n);
   }
 
   // The MP2 gradient: its densities are built on the sorted orbitals; the

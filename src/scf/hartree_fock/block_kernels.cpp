@@ -58,10 +58,15 @@ void fill(const Quartet& Q, double* G, F g) {
 
 }  // namespace
 
-void mFJKr(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
+namespace {
+
+// mFJKr with the first shell's size fixed at compile time where it is 1, 3
+// or 5 (NI = 0: taken from ni): the same terms in the same order.
+template <int NI>
+void fjk_r(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
            const double* Dil, const double* Djl, double* Fij, double* Fkl, double* Fik, double* Fjk, double* Fil,
-           double* Fjl, int ni, int nj, int nk, int nl) {
-  if (ni <= 0 || nj <= 0 || nk <= 0 || nl <= 0) return;
+           double* Fjl, int ni_runtime, int nj, int nk, int nl) {
+  const int ni = NI > 0 ? NI : ni_runtime;
   for (int s = 0; s < nl; ++s)
     for (int r = 0; r < nk; ++r) {
       const double dkl = Dkl[r + int64_t{nk} * s];
@@ -91,6 +96,16 @@ void mFJKr(const double* v, const double* Dij, const double* Dkl, const double* 
       }
       Fkl[2 * (r + int64_t{nk} * s)] += jkl;
     }
+}
+
+}  // namespace
+
+void mFJKr(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,
+           const double* Dil, const double* Djl, double* Fij, double* Fkl, double* Fik, double* Fjk, double* Fil,
+           double* Fjl, int ni, int nj, int nk, int nl) {
+  if (ni <= 0 || nj <= 0 || nk <= 0 || nl <= 0) return;
+  auto* k = ni == 1 ? fjk_r<1> : ni == 3 ? fjk_r<3> : ni == 5 ? fjk_r<5> : fjk_r<0>;
+  k(v, Dij, Dkl, Dik, Djk, Dil, Djl, Fij, Fkl, Fik, Fjk, Fil, Fjl, ni, nj, nk, nl);
 }
 
 void mFJKu(const double* v, const double* Dij, const double* Dkl, const double* Dik, const double* Djk,

@@ -19,7 +19,8 @@
 #include "scf/hartree_fock/grid_projected.hpp"       // Energy_ps, ps_grid, grid_np, ps_EHF, ps_FJ, ps_FK: grid-projected Coulomb and exchange energies ("PS_")
 #include "scf/hartree_fock/guess.hpp"                 // Guess, guessVnn, guessCnn, guess_F_inp, guessCnf, localize, snnpop: initial orbitals, localisation
 #include "scf/hartree_fock/hf_gradient.hpp"           // hf_gradient_check, intVxDI, ExSr, GHF: the nuclear gradient (hartree/bohr)
-#include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVI: one-electron records and stored four-index integrals
+#include "scf/hartree_fock/integral_drivers.hpp"      // intSTV, intVq, intVqh, intSproj, intVI: one-electron records (whole, by atom, two bases) and stored four-index integrals
+#include "scf/hartree_fock/magnetic_response.hpp"     // CmagHF: the occupied density and magnetic exchange matrices "Fh" of a closed shell
 #include "scf/hartree_fock/method_dispatch.hpp"       // hf_theory_known, hf_method_check: theory words of the HF road
 #include "scf/hartree_fock/minimal_projection.hpp"    // atproj, projCmo: atom-adapted minimal valence orbitals, energies on them
 #include "scf/hartree_fock/one_electron_gradient.hpp"  // ExSTV, ExySTV, FxSTV: one-electron derivative records
@@ -33,7 +34,7 @@
 #include "scf/hartree_fock/scf_report.hpp"            // scf_report, density_report: the SCF result block and result records
 #include "scf/hartree_fock/spin_and_lists.hpp"        // spin2nn, print_on, print_eo: <S^2> and orbital lists
 #include "scf/hartree_fock/step_kernels.hpp"          // scfDnn .. scfWnn: densities, energies, gradients, steps
-#include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I: Coulomb and exchange from stored integrals, batched forms
+#include "scf/hartree_fock/stored_fock.hpp"           // FJKrI .. FK11I, FhJKrI: Coulomb and exchange from stored integrals, batched and magnetic forms
 #include "scf/hartree_fock/text_groups.hpp"           // print_Ann, print_nbf, inp_Dnn: matrices and the basis as input groups, printed and read
 #include "scf/hartree_fock/three_group_kernels.hpp"   // scfFnnCno .. scfY1vo: orbital-response kernels over closed, open and virtual groups
 #include "scf/hartree_fock/valence_space_solver.hpp"  // EHF2I, bfS12cov, bfWcov: valence-space SCF with second-order correction (HF2)

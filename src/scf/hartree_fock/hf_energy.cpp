@@ -54,6 +54,15 @@ bool in_list_l(const char* w) {
   return false;
 }
 
+// Words whose correlated density is reported with its natural orbitals.
+bool natural_flag(const char* w) {
+  for (const char* x : {"MP2", "LMP2_N5", "CISPT2", "CIS"})
+    if (is(w, x)) return true;
+  for (const char* x : {"CI(", "RM_", "RN_"})
+    if (std::strncmp(w, x, std::strlen(x)) == 0) return true;
+  return in_list_l(w);
+}
+
 ScfClass scf_class(const char* w) {
   for (const char* x : {"CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})
     if (is(w, x)) return ScfClass::kActiveSpace;
@@ -133,6 +142,8 @@ void Energy_HF2(const char* theory, int level) {
 
   // What this road cannot give stops here, before any integral.
   hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
+  if (klass == ScfClass::kActiveSpace && c.direct != 0)
+    stopf(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
   switch (klass) {
     case ScfClass::kActiveSpace:
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
@@ -149,9 +160,10 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kStandard:
       break;
   }
-  if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
-  if (c.magnetic != 0 && closed) not_available("the magnetic response (CmagHF)");
+  // The magnetic integrals are stored ones: a direct run has none to read.
+  if (c.magnetic != 0 && closed && c.direct != 0)
+    stopf(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
 
   // Step 3: record sizes and the state-energy block.
@@ -171,6 +183,15 @@ void Energy_HF2(const char* theory, int level) {
          c.magnetic != 0 ? "Sh" : nullptr, c.magnetic != 0 ? "Hh" : nullptr, hf::kAtomFunctions, hf::kShellFunctions,
          &enn, c.field, nuclear, d.four);
   diagSnn(hf::kS, hf::kS12, d.n);
+  if (c.dual != 0) {
+    if (master) {
+      disk_alloc("proj_Sfp", 8 * int64_t{d.n} * c.nb1);
+      disk_alloc("proj_Spp", 8 * int64_t{c.nb1} * c.nb1);
+      disk_alloc("proj_Wfp", 8 * int64_t{d.n} * c.nb1);
+      disk_alloc("proj_Wpp", 8 * int64_t{c.nb1} * c.nb1);
+    }
+    intSproj(d.cut, rec::kMolecule, "Basis", "Basis1", "proj_Sfp", "proj_Spp", d.four);
+  }
   intVI(d.cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
 
   // Step 5: the standard SCF.
@@ -211,6 +232,17 @@ void Energy_HF2(const char* theory, int level) {
 
   // Step 7: SCF properties.
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
+  if (c.magnetic != 0 && closed)
+    CmagHF(integrals, magnetic, "Sh", "Hh", "Fh", hf::kCa, threshold, hf::kEa, "D1mag", "F1mag", d.na, d.n,
+           d.iterations);
+
+  // Step 9: the correlated density and its natural orbitals. No correlated
+  // method runs on this road yet (the word stops before the SCF), so "D" is
+  // still the SCF density whenever this is reached.
+  if (natural_flag(word) || klass == ScfClass::kActiveSpace) {
+    correlated_density_report(nuclear, d.n, closed ? 1 : 0);
+    natural_orbitals(hf::kCa, "Co", "on", d.nc, d.na, d.n);
+  }
 
   // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".
   if (level == -5 || level == -4) {

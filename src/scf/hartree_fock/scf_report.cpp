@@ -3,13 +3,17 @@
 #include "scf/hartree_fock/scf_report.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
+#include "scf/hartree_fock/record_arithmetic.hpp"
 #include "scf/hartree_fock/records.hpp"
+#include "scf/hartree_fock/spin_and_lists.hpp"
 
 namespace qv {
 
@@ -68,6 +72,39 @@ void scf_report(double escf, double e1, double ej, double ex, const double nucle
   disk_write(hf::kEJ, 0, &ej, sizeof ej);
   disk_write(hf::kEx, 0, &ex, sizeof ex);
   disk_write(rec::kDipole, 0, mu, sizeof mu);
+}
+
+void correlated_density_report(const double nuclear[9], int n, int closed) {
+  double t = 0.0, mu[hf::kDipoleValues], count = 0.0, e1 = 0.0;
+  moments(nuclear, n, &t, mu);
+  if (master) {
+    tracDnn(hf::kD, hf::kS, &count, 0, 1, n);
+    tracDnn(hf::kD, hf::kH, &e1, 0, 1, n);
+    const double v = e1 - t;
+    std::printf(" n = %15.11lf\n", count);
+    std::printf(" Kinetic   Energy = %15.8lf\n", t);
+    std::printf(" Potential Energy = %15.8lf\n", v);
+    print_moments(mu);
+    disk_write(hf::kET, 0, &t, sizeof t);
+    disk_write(hf::kEv, 0, &v, sizeof v);
+    disk_write(rec::kDipole, 0, mu, sizeof mu);
+    if (closed != 0) {
+      const int64_t np = int64_t{n} * (n + 1) / 2;
+      add_Xn(hf::kDa, hf::kD, hf::kD, 0, 0, 0, 0.5, 0.0, np);
+      add_Xn(hf::kDb, hf::kD, hf::kD, 0, 0, 0, 0.5, 0.0, np);
+    }
+  }
+}
+
+void natural_orbitals(const char* X, const char* orbitals, const char* occupations, int nc, int no, int n) {
+  diagDnn(hf::kD, nullptr, hf::kS, X, orbitals, occupations, n);
+  if (!master) return;
+  std::printf(" occupation numbers:\n");
+  print_on(occupations, nc, no - nc, n - no);
+  char path[rec::kNameBytes] = {};
+  disk_read(rec::kNoSave, 0, path, sizeof path);
+  path[sizeof path - 1] = '\0';
+  saveCnn(path, orbitals, orbitals, occupations, occupations, n);
 }
 
 }  // namespace qv

@@ -19,12 +19,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/block_index.hpp"
 #include "scf/hartree_fock/block_kernels.hpp"
@@ -257,6 +259,23 @@ JkKernel jk_kernel(int ni, int nj) {
   return table[index(ni)][index(nj)];
 }
 
+// A record's header, shell table and block tables (the shell table is the
+// first arena block taken: releasing it releases everything after it).
+struct Opened {
+  Header h;
+  int32_t* off;
+  int nsh;
+  Blocks t;
+};
+
+Opened open_record(const char* V, int n) {
+  Opened r;
+  r.off = read_header(V, r.h, n);
+  r.nsh = r.h.nsh;
+  r.t = block_tables(r.off, r.nsh);
+  return r;
+}
+
 enum class Batch { kPacked, kPackedU, kFull, kFullU, kExchange };
 
 // The batched builders: N matrices (N alpha-beta pairs for the U forms,
@@ -269,10 +288,7 @@ void batch(Batch kind, const char* V, int n, int N, const char* Da, const char* 
   const bool full = kind == Batch::kFull || kind == Batch::kFullU || kind == Batch::kExchange;
   const bool spins = kind == Batch::kPackedU || kind == Batch::kFullU;
   const int S = spins ? 2 * N : N;
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, size = full ? nn : int64_t{n} * (n + 1) / 2;
   double* dens = arena_alloc<double>(2 * S * nn + size + 1);
   double* res = dens + S * nn;
@@ -346,10 +362,7 @@ void FK11I(const char* F, const char* D, const char* V, int n, int N) {
 }
 
 void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
   double* dens = arena_alloc<double>(3 * nn + 2 * npack + 1);
   double* jm = dens + nn;
@@ -382,10 +395,7 @@ void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
 }
 
 void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n) {
-  Header h;
-  int32_t* off = read_header(V, h, n);
-  const int nsh = h.nsh;
-  const Blocks t = block_tables(off, nsh);
+  const auto [h, off, nsh, t] = open_record(V, n);
   const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
   double* da = arena_alloc<double>(5 * nn + 3 * npack + 1);
   double* db = da + nn;
@@ -424,6 +434,38 @@ void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const 
     }
     disk_write(Fa, 0, ka, 8 * npack);
     disk_write(Fb, 0, kb, 8 * npack);
+  }
+  arena_free(off);
+}
+
+void FhJKrI(const char* F, const char* D, const char* V, int n) {
+  const auto [h, off, nsh, t] = open_record(V, n);
+  const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
+  double* dens = arena_alloc<double>(4 * nn + 3 * npack + 1);
+  double* res = dens + nn;  // x, y, z interleaved
+  double* packed = res + 3 * nn;
+  scatter_density(D, packed, npack, dens, off, t, 0, 1, nsh);
+  clear(res, 3 * nn, 0.0);
+
+  walk(V, h, off, 6, [&](int i, int j, int k, int l, const double* v) {
+    const int32_t* tb = t.table;
+    const int64_t ik = tb[i + nsh * k], jk = tb[j + nsh * k], il = tb[i + nsh * l], jl = tb[j + nsh * l];
+    mFhJKr(v, nullptr, nullptr, dens + ik, dens + jk, dens + il, dens + jl, nullptr, nullptr, res + 3 * ik,
+           res + 3 * jk, res + 3 * il, res + 3 * jl, t.sizes[i], t.sizes[j], t.sizes[k], t.sizes[l]);
+  });
+
+  // No Coulomb part: the three antisymmetric exchange-type matrices only;
+  // the gather leaves the diagonal slots alone.
+  clear(packed, 3 * npack, 0.0);
+  for (int c = 0; c < 3; ++c) nnmat(packed + c * npack, res, off, t.table, c, 3, 0, 1, nsh, 2, 0);
+  mpi_message(packed, 3 * npack, kMsgDouble, 0, '+');
+  if (master) {
+    disk_write(F, 0, packed, 8 * 3 * npack);
+    for (int c = 0; c < 3; ++c) {
+      std::printf("F%c:\n", "xyz"[c]);
+      prmat(packed + c * npack, n, 0, 0);
+    }
+    std::fflush(stdout);
   }
   arena_free(off);
 }

@@ -29,4 +29,10 @@ void FJK11uI(const char* Fa, const char* Fb, const char* Da, const char* Db, con
 // Exchange alone over full densities: F[m] <- -K(D[m]).
 void FK11I(const char* F, const char* D, const char* V, int n, int N);
 
+// Magnetic-field derivative record (six planes per block): F <- the three
+// packed antisymmetric exchange-type matrices x, y, z of the packed density
+// D, one after another; no Coulomb part. The master prints each after "Fx:",
+// "Fy:", "Fz:".
+void FhJKrI(const char* F, const char* D, const char* V, int n);
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 // storage 2 and magnetic integrals with a four-component Hamiltonian.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -91,6 +92,69 @@ TEST_F(HfRecords, WhatIsNotBuiltStopsWithItsName) {
                  "integral storage 2 is not available with a four-component Hamiltonian");
   QV_EXPECT_STOP(intVI(1e-10, "Molecule", "Basis", "QNN", "VNNNN", "VhNNNN", 0, 2, 1),
                  "magnetic integrals are not available with integral storage 2");
+}
+
+// The attraction of each nucleus alone sums to the whole nuclear attraction
+// (H - T of intSTV); the two hydrogens' matrices differ.
+TEST_F(HfRecords, AttractionByAtomSumsToTheNuclearAttraction) {
+  load(water("cc-pVDZ"));
+  const int64_t np = npk();
+  double enn = 0.0, F[3] = {0, 0, 0}, nuclear[9];
+  testing::internal::CaptureStdout();
+  intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", "T", nullptr, nullptr, nullptr, nullptr, nullptr, &enn, F,
+         nuclear, 0);
+  intVq(1e-15, "Molecule", "Basis", nullptr, "Vq", 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\n Vq Integrals:"), std::string::npos);
+  const auto H = record("H", np), T = record("T", np), V = record("Vq", 3 * np);
+  double big = 0.0;
+  for (int64_t k = 0; k < np; ++k) {
+    EXPECT_NEAR(V[k] + V[np + k] + V[2 * np + k], H[k] - T[k], 1e-12) << k;
+    big = std::max(big, std::fabs(V[np + k] - V[2 * np + k]));
+  }
+  EXPECT_GT(big, 0.1);  // the two hydrogens differ
+  QV_EXPECT_STOP(intVq(1e-15, "Molecule", "Basis", nullptr, "Vq", 1), "four-component");
+  const int32_t kind[210 * 4] = {-2};
+  disk_write("ECP", 0, kind, sizeof kind);
+  QV_EXPECT_STOP(intVq(1e-15, "Molecule", "Basis", "ECP", "Vq", 0), "record 'ECP' holds no core potentials");
+}
+
+// Overlaps of a basis with itself: the mixed matrix is the full overlap
+// (column by column), the second one its packed form.
+TEST_F(HfRecords, OverlapsOfTwoBases) {
+  load(water("cc-pVDZ"));
+  const int n = n_;
+  const int64_t np = npk();
+  testing::internal::CaptureStdout();
+  double enn, F[3] = {0, 0, 0}, nuclear[9];
+  intSTV(1e-15, "Molecule", nullptr, "Basis", "S", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         &enn, F, nuclear, 0);
+  testing::internal::GetCapturedStdout();
+  intSproj(1e-15, "Molecule", "Basis", "Basis", "Sfp", "Spp", 0);
+  const auto S = record("S", np), Sfp = record("Sfp", int64_t{n} * n), Spp = record("Spp", np);
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q < n; ++q) EXPECT_NEAR(Sfp[q * n + p], packed(S, p, q), 1e-13);
+  for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(Spp[k], S[k], 1e-13);
+  QV_EXPECT_STOP(intSproj(1e-15, "Molecule", "Basis", "Basis", "Sfp", "Spp", 1), "four-component");
+}
+
+// The moment operators at the nuclei: 3 and 9 matrices per atom, the
+// first antisymmetric (zero diagonals), neither set all zero.
+TEST_F(HfRecords, MagneticMomentMatricesByAtom) {
+  load(water());
+  const int64_t np = npk();
+  testing::internal::CaptureStdout();
+  intVqh(1e-15, "Molecule", "Basis", "Vqm", "Vqmh");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\n Vqmh Integrals:"), std::string::npos);
+  const auto M = record("Vqm", 9 * np), X = record("Vqmh", 27 * np);
+  double bigm = 0.0, bigx = 0.0;
+  for (int64_t k = 0; k < 9 * np; ++k) bigm = std::max(bigm, std::fabs(M[k]));
+  for (int64_t k = 0; k < 27 * np; ++k) bigx = std::max(bigx, std::fabs(X[k]));
+  EXPECT_GT(bigm, 1e-3);
+  EXPECT_GT(bigx, 1e-3);
+  for (int m = 0; m < 9; ++m)
+    for (int p = 0; p < n_; ++p) EXPECT_EQ(M[m * np + p * (p + 1) / 2 + p], 0.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -154,6 +155,61 @@ TEST_F(HfRecords, GradientEqualToTheThresholdDoesNotConverge) {
   EXPECT_EQ(table_lines(r.out), 3);
   EXPECT_EQ(r.out.find(" converged!"), std::string::npos);
   EXPECT_NE(r.out.find(" SCF not converged"), std::string::npos);
+}
+
+// The report of a correlated density (here the density of 5 alpha and 4
+// beta SCF orbitals in "D"): electron count tr(D S) = 9, the potential
+// energy tr(D H) - T with both traces summed over the orbitals, "ET",
+// "Ev" and "Dipole" written; the natural orbitals have occupations 2 x 4,
+// 1, then 0, and are saved as text groups to the path ".".
+TEST_F(HfRecords, CorrelatedDensityReportAndNaturalOrbitals) {
+  load(water());
+  std::vector<double> nuclear;
+  const double enn = prepare(&nuclear);
+  scf(enn, 5, 5, 1, 64, 1e-8);
+  scfDnn("Xa", nullptr, "Ca", n_, 5);
+  scfDnn("Xb", nullptr, "Ca", n_, 4);
+  add_Xn("D", "Xa", "Xb", 0, 0, 0, 1.0, 1.0, npk());
+  char dot[128] = ".";
+  disk_write("nosave", 0, dot, sizeof dot);
+  disk_alloc("Co", 8 * int64_t{n_} * n_);
+  disk_alloc("on", 8 * int64_t{n_});
+  testing::internal::CaptureStdout();
+  correlated_density_report(nuclear.data(), n_, 0);
+  natural_orbitals("Ca", "Co", "on", 1, 5, n_);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  const std::vector<double> C = record("Ca", int64_t{n_} * n_), H = record("H", npk()), T = record("T", npk());
+  double t = 0.0, h = 0.0;
+  for (int i = 0; i < 9; ++i) {
+    const double* c = C.data() + int64_t{i % 5} * n_;
+    t += sandwich(T, c, c, n_);
+    h += sandwich(H, c, c, n_);
+  }
+  double et = 0.0, ev = 0.0;
+  disk_read("ET", 0, &et, 8);
+  disk_read("Ev", 0, &ev, 8);
+  EXPECT_NEAR(et, t, 1e-10);
+  EXPECT_NEAR(ev, h - t, 1e-10);
+  char line[64];
+  std::snprintf(line, sizeof line, " n = %15.11lf\n", 9.0);
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  std::snprintf(line, sizeof line, " Potential Energy = %15.8lf\n", h - t);
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_NE(out.find(" occupation numbers:\n"), std::string::npos);
+  EXPECT_NE(out.find("$ca"), std::string::npos);
+  const std::vector<double> on = record("on", n_);
+  for (int k = 0; k < n_; ++k) EXPECT_NEAR(on[k], k < 4 ? 2.0 : k == 4 ? 1.0 : 0.0, 1e-10) << k;
+
+  // A closed shell also halves "D" into "Da" and "Db".
+  testing::internal::CaptureStdout();
+  correlated_density_report(nuclear.data(), n_, 1);
+  testing::internal::GetCapturedStdout();
+  const std::vector<double> D = record("D", npk()), Da = record("Da", npk()), Db = record("Db", npk());
+  for (int64_t k = 0; k < npk(); ++k) {
+    EXPECT_EQ(Da[k], 0.5 * D[k]);
+    EXPECT_EQ(Db[k], 0.5 * D[k]);
+  }
 }
 
 }  // namespace

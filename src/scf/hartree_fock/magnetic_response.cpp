@@ -1,0 +1,35 @@
+// The preparation of the magnetic response after a closed-shell SCF.
+// Tests: tests/scf/hartree_fock/magnetic_fock_test.cpp, deck tests/decks/nmr_water.in.
+#include "scf/hartree_fock/magnetic_response.hpp"
+
+#include <cstdint>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/hartree_fock/stored_fock.hpp"
+
+namespace qv {
+
+namespace {
+constexpr const char* kResponseY = "mag.Y";
+}
+
+void CmagHF(const char*, const char* Vh, const char*, const char*, const char* Fh, const char* C, double,
+            const char*, const char* D1, const char* F1, int no, int n, int) {
+  const int64_t np = int64_t{n} * (n + 1) / 2;
+  if (master) {
+    disk_alloc(kResponseY, 8 * 3 * int64_t{no} * (n - no));
+    disk_alloc(F1, 8 * 3 * np);
+    disk_alloc(D1, 8 * 3 * np);
+  }
+  scfDnn(D1, nullptr, C, n, no);
+  FhJKrI(Fh, D1, Vh, n);
+  if (master) {
+    disk_free(D1);
+    disk_free(F1);
+    disk_free(kResponseY);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,17 @@
+// What a closed-shell SCF leaves for the magnetic response: the density of
+// the occupied orbitals and the magnetic exchange-type matrices "Fh".
+#pragma once
+
+namespace qv {
+
+// Collective. The master creates the response records Y (3 no (n - no)),
+// F1 (3 npack) and D1 (3 npack); D1 receives the density of the first no
+// orbitals of C; FhJKrI builds the three packed antisymmetric matrices of
+// Fh from the magnetic integral record Vh (and prints them); the records
+// are freed again in reverse order, so only Fh stays. V, Sh, Hh, e, the
+// threshold and the limit belong to the response solve, which is not run
+// here: they are accepted and not read.
+void CmagHF(const char* V, const char* Vh, const char* Sh, const char* Hh, const char* Fh, const char* C,
+            double threshold, const char* e, const char* D1, const char* F1, int no, int n, int iterations);
+
+}  // namespace qv
