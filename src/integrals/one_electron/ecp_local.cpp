@@ -1,8 +1,9 @@
 // Local core-potential terms on primitive pairs, the local matrix and
-// gradient drivers and the kinetic-correction matrix and gradient. For a pair Gaussian exp(-p |x - P|^2) and a term
-// exp(-a |x - C|^2) the Gaussian product theorem gives the closed form of
-// f2ecp; with 1/|x - C| in addition the Boys function does (f1ecp, the
-// Leibniz rule of the two factors). Wint turns (2 d/dR2)^k f into the
+// gradient drivers and the kinetic-correction matrix, gradient, derivative
+// matrices and second derivatives. For a pair Gaussian exp(-p |x - P|^2)
+// and a term exp(-a |x - C|^2) the Gaussian product theorem gives the
+// closed form of f2ecp; with 1/|x - C| in addition the Boys function does
+// (f1ecp, the Leibniz rule of the two factors). Wint turns (2 d/dR2)^k f into the
 // derivatives by P, which the pair transforms of shell_pairs turn into
 // blocks or contract with derivative densities.
 //
@@ -73,6 +74,40 @@ void strip_block(double* D, const double* strip, const BasisBlock* b, int i, int
   const double f = i != e ? 2.0 : 1.0;
   for (int r = 0; r < nfe; ++r)
     for (int c = 0; c < nfi; ++c) D[int64_t{r} * nfi + c] = f * strip[int64_t{r} * cols + b->fatom[i] + c];
+}
+
+// Sweeps the atom pairs of the density for the kinetic correction: the
+// density block goes to `transform` as the gradient-gradient block (a zero
+// product block before it) and becomes `slots` derivative densities, which
+// every kinetic-correction atom C contracts with its terms; use(t, i, e, C)
+// receives the halved values.
+template <int slots, class Use>
+void kinetic_densities(const double* P, const BasisBlock* b, const EcpEntry* ecp, double thr, int lextra,
+                       void (*transform)(PrimitivePair*, const double*, const double*, const AtomicBasisBlock*,
+                                         const AtomicBasisBlock*, const double*, int, int, int),
+                       Use use) {
+  double* D = arena_alloc<double>(std::max<int64_t>(2 * int64_t{b->nfmax} * b->nfmax, 1));
+  sweeps::densities(P, b, 1, false, [&](const double* strip, int e) {
+    for (int i = 0; i <= e; ++i) {
+      PrimitivePair* list;
+      int32_t n;
+      ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, lextra, slots, 0, i - e);
+      if (n == 0) continue;
+      const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
+      clear(D, K, 0.0);
+      strip_block(D + K, strip, b, i, e);
+      transform(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), D, n, 1, 0);
+      double t[slots];
+      for (int C = 0; C < b->natom; ++C) {
+        if (ecp[C].kind >= 0 || ecp[C].nlocal <= 0) continue;
+        vlecp(list, t, xyz(b, C), ecp + C, n, slots, 0, 0);
+        for (double& x : t) x *= 0.5;
+        use(t, i, e, C);
+      }
+      arena_free(list);
+    }
+  });
+  arena_free(D);
 }
 
 }  // namespace
@@ -268,34 +303,15 @@ double TubbxDNN(double* G, const double* P, const BasisBlock* b, const EcpEntry*
   timer(kTimer, '-');
   packed::check_limits("TubbxDNN", b, 3);
   if (any_kinetic(b, ecp)) {
-    const int64_t n3 = 3 * int64_t{b->natom}, size = int64_t{b->nfmax} * b->nfmax;
+    const int64_t n3 = 3 * int64_t{b->natom};
     std::vector<double> g(std::max<int64_t>(n3, 1), 0.0);
-    // A zero product block, then the density as the gradient-gradient block.
-    double* D = arena_alloc<double>(std::max<int64_t>(2 * size, 1));
-    sweeps::densities(P, b, 1, false, [&](const double* strip, int e) {
-      for (int i = 0; i <= e; ++i) {
-        PrimitivePair* list;
-        int32_t n;
-        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, 3, 6, 0, i - e);
-        if (n == 0) continue;
-        const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
-        clear(D, K, 0.0);
-        strip_block(D + K, strip, b, i, e);
-        ijD4bbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), D, n, 1, 0);
-        double t[6];
-        for (int C = 0; C < b->natom; ++C) {
-          if (ecp[C].kind >= 0 || ecp[C].nlocal <= 0) continue;
-          vlecp(list, t, xyz(b, C), ecp + C, n, 6, 0, 0);
-          for (int d = 0; d < 3; ++d) {
-            g[3 * i + d] += 0.5 * t[d];
-            g[3 * e + d] += 0.5 * t[3 + d];
-            g[3 * C + d] -= 0.5 * (t[d] + t[3 + d]);
-          }
-        }
-        arena_free(list);
+    kinetic_densities<6>(P, b, ecp, thr, 3, ijD4bbx, [&](const double* t, int i, int e, int C) {
+      for (int d = 0; d < 3; ++d) {
+        g[3 * i + d] += t[d];
+        g[3 * e + d] += t[3 + d];
+        g[3 * C + d] -= t[d] + t[3 + d];
       }
     });
-    arena_free(D);
     mpi_message(g.data(), n3, kMsgDouble, 0, '+');
     if (master) add(G, g.data(), n3, 1.0);
   }
@@ -345,6 +361,41 @@ double ECLxNN(double* M, const BasisBlock* b, const EcpEntry* ecp, int first, in
         M, b, first, count, b->natom, 1e-16,
         [&](int C) { return ecp[C].kind > 0 && ecp[C].ncore > 0 && ecp[C].nlocal > 0; },
         [&](PrimitivePair* list, int n, int C, int alone) { vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, alone); });
+  return timer(kTimer, '+');
+}
+
+double TubbxNN(double* M, const BasisBlock* b, const EcpEntry* ecp, int first, int count, double thr) {
+  constexpr const char* kTimer = "One-Electron 1st Derivatives";
+  ecp_check("TubbxNN", b, ecp, 3);
+  timer(kTimer, '-');
+  packed::check_limits("TubbxNN", b, 3);
+  if (count > 0 && any_kinetic(b, ecp))
+    sweeps::window_derivatives(
+        M, b, first, count, b->natom, thr, 3, 12, [&](int C) { return ecp[C].kind < 0; },
+        [&](PrimitivePair* list, int n, int C, int alone) { vlecp(list, nullptr, xyz(b, C), ecp + C, n, 0, 0, alone); },
+        [&](PrimitivePair* list, int n, int i, int e, double* V) {
+          // Of the twelve blocks (2d + s) the gradient-gradient ones, halved.
+          ijV4bbx(list, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), V, n, 1, 0);
+          const int64_t K = int64_t{atb(b, i)->nf} * atb(b, e)->nf;
+          for (int d = 0; d < 6; ++d)
+            for (int64_t k = 0; k < K; ++k) V[d * K + k] = 0.5 * V[(2 * d + 1) * K + k];
+        });
+  return timer(kTimer, '+');
+}
+
+double TubbxyDNN(double* H, const double* P, const BasisBlock* b, const EcpEntry* ecp, double thr) {
+  constexpr const char* kTimer = "One-Electron 2nd Derivatives";
+  ecp_check("TubbxyDNN", b, ecp, 4);
+  timer(kTimer, '-');
+  packed::check_limits("TubbxyDNN", b, 4);
+  if (any_kinetic(b, ecp)) {
+    const int64_t n3 = 3 * int64_t{b->natom}, nh = n3 * (n3 + 1) / 2;
+    std::vector<double> h(std::max<int64_t>(nh, 1), 0.0);
+    kinetic_densities<21>(P, b, ecp, thr, 4, ijD4bbxy,
+                          [&](const double* v, int i, int e, int C) { ijkhxy(h.data(), v, 3 * i, 3 * e, 3 * C); });
+    mpi_message(h.data(), nh, kMsgDouble, 0, '+');
+    if (master) add(H, h.data(), nh, 1.0);
+  }
   return timer(kTimer, '+');
 }
 

@@ -43,8 +43,8 @@ double ECLxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first
 double TubbNN(double* T, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 // G += the gradient of tr(D T_corr), D packed on the master.
 double TubbxDNN(double* G, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
-// Not built yet (stop with "not available"): the derivative matrices and
-// second derivatives.
+// M += the window derivative matrices (as ECLxNN) of T_corr; H += the
+// second derivatives of tr(D T_corr) (packed, as ECLxyDNN).
 double TubbxNN(double* M, const BasisBlock* basis, const EcpEntry* ecp, int first, int count, double thr);
 double TubbxyDNN(double* H, const double* D, const BasisBlock* basis, const EcpEntry* ecp, double thr);
 

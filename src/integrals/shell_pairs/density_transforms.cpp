@@ -5,15 +5,16 @@
 // (ijDLL), each block is turned into Cartesian form by the transposed
 // harmonic transform, and every Cartesian pair adds its Hermite expansion
 // coefficients (Cxyz; Cxyzr and Cxyzrr for the centre derivatives, C4xyzr
-// for those of grad . grad; McMurchie and Davidson, J. Comput. Phys. 26
-// (1978) 218) weighted by the
-// Cartesian density. The Cartesian and Hermite work per primitive pair does
-// not grow with the number of contracted shells; blocks no shell pair
-// reached are skipped.
+// and C4xyzrr for those of grad . grad; McMurchie and Davidson, J. Comput.
+// Phys. 26 (1978) 218) weighted by the Cartesian density. The Cartesian
+// and Hermite work per primitive pair does not grow with the number of
+// contracted shells; blocks no shell pair reached are skipped.
 //
 // Tests: tests/integrals/shell_pairs/pair_transforms_test.cpp (the dual
 // identity with the potential transforms, point values of the density,
-// finite differences of the derivative densities).
+// finite differences of the derivative densities); the second-derivative
+// gradient form through the kinetic-correction Hessian of
+// tests/integrals/one_electron/ecp_test.cpp.
 #include "integrals/shell_pairs/density_transforms.hpp"
 
 #include <algorithm>
@@ -90,8 +91,11 @@ uint64_t ijDLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A,
 }
 
 // kGradFirst: the centre derivatives of the product (block 2n) plus those of
-// grad . grad of the two functions (block 2n + 1), into six slots per n.
-enum Order { kValue, kFirst, kSecond, kGradFirst };
+// grad . grad of the two functions (block 2n + 1), into six slots per n;
+// kGradSecond: their second derivatives, 21 slots per n.
+enum Order { kValue, kFirst, kSecond, kGradFirst, kGradSecond };
+
+int raise_of(Order o) { return o == kValue ? 0 : o == kFirst ? 1 : o == kSecond ? 2 : o == kGradFirst ? 3 : 4; }
 
 struct Rows {
   const double* E[3];
@@ -102,15 +106,18 @@ struct Rows {
   const double* IJ[3];
   const double* IIJ[3];
   const double* IJJ[3];
+  const double* IIIJ[3];
+  const double* IIJJ[3];
+  const double* IJJJ[3];
 };
 
 // Adds the terms of one shell pair (lA, lB) of order `order` into H: density
 // n's component k at H + (n stride + k) nH.
 void add_terms(Order order, const double* block, double* H, const Rows& t, const int32_t* Ixyz, int nH, int lA,
                int lB, int stride, int ndens) {
-  const int raise = order == kValue ? 0 : order == kFirst ? 1 : order == kSecond ? 2 : 3;
+  const int raise = raise_of(order);
   // C4xyzr clears room for all its 30 sets even when it forms the first 12.
-  const int ncomp = order == kValue ? 1 : order == kFirst ? 6 : order == kSecond ? 21 : 30;
+  const int ncomp = order == kValue ? 1 : order == kFirst ? 6 : order == kSecond ? 21 : order == kGradFirst ? 30 : 42;
   const int c = h3(lA + lB + raise);
   assert(c <= nH);
   const int nAc = ncart(lA), nBc = ncart(lB);
@@ -139,6 +146,15 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
                row(t.IJ[1], fy, ey), row(t.IJ[2], fz, ez), nullptr, nullptr, nullptr, row(t.IIJ[0], fx, ex),
                row(t.IIJ[1], fy, ey), row(t.IIJ[2], fz, ez), row(t.IJJ[0], fx, ex), row(t.IJJ[1], fy, ey),
                row(t.IJJ[2], fz, ez), lx, ly, lz, Ixyz, c);
+      } else if (order == kGradSecond) {
+        C4xyzrr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+                row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.II[0], fx, ex), row(t.II[1], fy, ey),
+                row(t.II[2], fz, ez), row(t.IJ[0], fx, ex), row(t.IJ[1], fy, ey), row(t.IJ[2], fz, ez),
+                row(t.JJ[0], fx, ex), row(t.JJ[1], fy, ey), row(t.JJ[2], fz, ez), row(t.IIJ[0], fx, ex),
+                row(t.IIJ[1], fy, ey), row(t.IIJ[2], fz, ez), row(t.IJJ[0], fx, ex), row(t.IJJ[1], fy, ey),
+                row(t.IJJ[2], fz, ez), row(t.IIIJ[0], fx, ex), row(t.IIIJ[1], fy, ey), row(t.IIIJ[2], fz, ez),
+                row(t.IIJJ[0], fx, ex), row(t.IIJJ[1], fy, ey), row(t.IIJJ[2], fz, ez), row(t.IJJJ[0], fx, ex),
+                row(t.IJJJ[1], fy, ey), row(t.IJJJ[2], fz, ez), lx, ly, lz, Ixyz, c);
       } else {
         Cxyzrr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
                row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.II[0], fx, ex), row(t.II[1], fy, ey),
@@ -154,6 +170,11 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
             add(H + (int64_t{n / 2} * stride + k) * nH, coef + (int64_t{n % 2} * 6 + k) * c, c, w);
           continue;
         }
+        if (order == kGradSecond) {
+          for (int k = 0; k < 21; ++k)
+            add(H + (int64_t{n / 2} * stride + k) * nH, coef + (int64_t{n % 2} * 21 + k) * c, c, w);
+          continue;
+        }
         for (int k = 0; k < ncomp; ++k) add(H + (int64_t{n} * stride + k) * nH, coef + int64_t{k} * c, c, w);
       }
     }
@@ -161,28 +182,31 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
   arena_free(work);
 }
 
-// The transform of all four forms: order kValue (ijDbb), kFirst (ijDbbx),
-// kSecond (ijDbbxy), kGradFirst (ijD4bbx, ndens = 2 sets, small as in
-// ijDLL); with_value adds the lower orders first.
+// The transform of all five forms: order kValue (ijDbb), kFirst (ijDbbx),
+// kSecond (ijDbbxy), kGradFirst (ijD4bbx) and kGradSecond (ijD4bbxy; both
+// with ndens = 2 sets, small as in ijDLL); with_value adds the lower orders
+// first.
 void transform(Order order, bool with_value, PrimitivePair* list, double* charge, const double* A, const double* B,
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const double* D, int count, int ndens,
                int small = 0) {
   if (count <= 0) return;
-  const int raise = order == kValue ? 0 : order == kFirst ? 1 : order == kSecond ? 2 : 3;
-  const int K = order == kValue       ? 1
-                : order == kFirst     ? (with_value ? 7 : 6)
-                : order == kGradFirst ? 6
-                                      : (with_value ? 28 : 21);
-  const int sets = order == kGradFirst ? ndens / 2 : ndens;  // density slots filled per record
-  const int ntab = order == kValue ? 3 : order == kFirst ? 9 : order == kSecond ? 18 : 24;
+  const int raise = raise_of(order);
+  const bool grad = order == kGradFirst || order == kGradSecond;
+  const int K = order == kValue        ? 1
+                : order == kFirst      ? (with_value ? 7 : 6)
+                : order == kGradFirst  ? 6
+                : order == kGradSecond ? 21
+                                       : (with_value ? 28 : 21);
+  const int sets = grad ? ndens / 2 : ndens;  // density slots filled per record
+  const int ntab = order == kValue ? 3 : order == kFirst ? 9 : order == kSecond ? 18 : order == kGradFirst ? 24 : 33;
   // Rows of E up to two above the shells' degrees suffice for every form
-  // (kGradFirst: I I J and I J J).
-  const int erows = std::min(raise, 2);
+  // but the last (kGradFirst: I I J and I J J; kGradSecond: I I I J ...).
+  const int erows = order == kGradSecond ? 3 : std::min(raise, 2);
   double* area = arena_alloc<double>(10000 * int64_t{ndens} + int64_t{ntab} * kHermTable);
   double* tabs = area + 10000 * int64_t{ndens};
   Rows t{};
   double* E[3];
-  double *I[3], *J[3], *II[3], *JJ[3], *IJ[3], *IIJ[3], *IJJ[3];
+  double *I[3], *J[3], *II[3], *JJ[3], *IJ[3], *IIJ[3], *IJJ[3], *IIIJ[3], *IIJJ[3], *IJJJ[3];
   for (int d = 0; d < 3; ++d) {
     E[d] = tabs + int64_t{d} * kHermTable;
     I[d] = tabs + int64_t{3 + d} * kHermTable;
@@ -190,8 +214,11 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     II[d] = tabs + int64_t{9 + d} * kHermTable;
     JJ[d] = tabs + int64_t{12 + d} * kHermTable;
     IJ[d] = tabs + int64_t{15 + d} * kHermTable;
-    IIJ[d] = order == kGradFirst ? tabs + int64_t{18 + d} * kHermTable : nullptr;
-    IJJ[d] = order == kGradFirst ? tabs + int64_t{21 + d} * kHermTable : nullptr;
+    IIJ[d] = grad ? tabs + int64_t{18 + d} * kHermTable : nullptr;
+    IJJ[d] = grad ? tabs + int64_t{21 + d} * kHermTable : nullptr;
+    IIIJ[d] = order == kGradSecond ? tabs + int64_t{24 + d} * kHermTable : nullptr;
+    IIJJ[d] = order == kGradSecond ? tabs + int64_t{27 + d} * kHermTable : nullptr;
+    IJJJ[d] = order == kGradSecond ? tabs + int64_t{30 + d} * kHermTable : nullptr;
     t.E[d] = E[d];
     t.I[d] = I[d];
     t.J[d] = J[d];
@@ -200,6 +227,9 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     t.IJ[d] = IJ[d];
     t.IIJ[d] = IIJ[d];
     t.IJJ[d] = IJJ[d];
+    t.IIIJ[d] = IIIJ[d];
+    t.IIJJ[d] = IIJJ[d];
+    t.IJJJ[d] = IJJJ[d];
   }
   const int32_t* Ixyz = cartpos_table();
   AngularBlockTable table;
@@ -215,20 +245,25 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     table.block[0] = area;
     LLNmem(&table, LA, LB, ndens);
     clear(r->density, int64_t{sets} * K * nH, 0.0);
-    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached, order == kGradFirst && small != 0 ? 2 : 0) != 0) {
+    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached, grad && small != 0 ? 2 : 0) != 0) {
       for (int d = 0; d < 3; ++d) xxcoef(E[d], LA + erows, LB + erows, A[d] - r->centre[d], B[d] - r->centre[d], p);
       for (int d = 0; d < 3 && raise >= 1; ++d) {
         CxxI(I[d], E[d], LA, LB, a);
         CxxJ(J[d], E[d], LA, LB, b);
       }
-      for (int d = 0; d < 3 && order == kSecond; ++d) {
+      for (int d = 0; d < 3 && (order == kSecond || order == kGradSecond); ++d) {
         CxxII(II[d], E[d], LA, LB, a);
         CxxJJ(JJ[d], E[d], LA, LB, b);
       }
       for (int d = 0; d < 3 && raise >= 2; ++d) CxxIJ(IJ[d], E[d], LA, LB, a, b);
-      for (int d = 0; d < 3 && order == kGradFirst; ++d) {
+      for (int d = 0; d < 3 && grad; ++d) {
         CxxIIJ(IIJ[d], E[d], LA, LB, a, b);
         CxxIJJ(IJJ[d], E[d], LA, LB, a, b);
+      }
+      for (int d = 0; d < 3 && order == kGradSecond; ++d) {
+        CxxIIIJ(IIIJ[d], E[d], LA, LB, a, b);
+        CxxIIJJ(IIJJ[d], E[d], LA, LB, a, b);
+        CxxIJJJ(IJJJ[d], E[d], LA, LB, a, b);
       }
       for (int lB = 0; lB <= LB; ++lB)
         for (int lA = 0; lA <= LA; ++lA) {
@@ -237,8 +272,8 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
           double* H = r->density;
           if (order == kValue) {
             add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 1, ndens);
-          } else if (order == kGradFirst) {
-            add_terms(kGradFirst, blk, H, t, Ixyz, nH, lA, lB, K, ndens);
+          } else if (grad) {
+            add_terms(order, blk, H, t, Ixyz, nH, lA, lB, K, ndens);
           } else if (order == kFirst) {
             if (with_value) add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 7, ndens);
             add_terms(kFirst, blk, H + (with_value ? nH : 0), t, Ixyz, nH, lA, lB, K, ndens);
@@ -255,7 +290,7 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     double m = 1.0;
     for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(r->density[i]));
     r->density_max = m;
-    if (charge != nullptr && order != kSecond) {
+    if (charge != nullptr && order != kSecond && !grad) {
       const double w = r->prefactor * kInv2Pi;
       if (order == kValue) {
         for (int d = 0; d < ndens; ++d) charge[d] += w * r->density[int64_t{d} * nH];
@@ -288,6 +323,11 @@ void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const Atomic
 void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int sets, int small) {
   transform(kGradFirst, false, list, nullptr, A, B, basA, basB, D, count, 2 * sets, small);
+}
+
+void ijD4bbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+              const AtomicBasisBlock* basB, const double* D, int count, int sets, int small) {
+  transform(kGradSecond, false, list, nullptr, A, B, basA, basB, D, count, 2 * sets, small);
 }
 
 }  // namespace qv

@@ -14,7 +14,8 @@
 // charge[6n + c]. ijD4bbx: per set two blocks, the product block and the
 // block of grad mu . grad nu (with the second, small-component, coefficient
 // sets when small != 0, else the first), into the six derivative slots of
-// their sum (no value, no charge). Lists need lextra 0, 1, 2, 3
+// their sum (no value, no charge); ijD4bbxy likewise into the 21 second-
+// derivative slots (ijDbbxy's order). Lists need lextra 0, 1, 2, 3, 4
 // respectively; shells l <= 9.
 #pragma once
 #include <cstdint>
@@ -33,5 +34,7 @@ void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const Atomic
              const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
 void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int sets, int small);
+void ijD4bbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+              const AtomicBasisBlock* basB, const double* D, int count, int sets, int small);
 
 }  // namespace qv

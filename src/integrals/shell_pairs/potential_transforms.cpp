@@ -2,15 +2,16 @@
 //
 // Per record and shell-degree pair (lB, lA): every Cartesian pair's Hermite
 // coefficients (Cxyz, or the operator sets Cxyzr, Cxyzh, Cxyzm, Cxyzmh and
-// the gradient-gradient sets C4xyz of integrals/auxiliary) are dotted with
-// the record's potential, the Cartesian block goes to real solid harmonics,
-// and each contracted shell pair adds the block times its two coefficients
-// into the output (ijVLL). A shift is applied in that dot product, so a
+// the gradient-gradient sets C4xyz, C4xyzr of integrals/auxiliary) are
+// dotted with the record's potential, the Cartesian block goes to real
+// solid harmonics, and each contracted shell pair adds the block times its
+// two coefficients into the output (ijVLL). A shift is applied in that dot product, so a
 // list can be transformed again.
 //
 // Tests: tests/integrals/shell_pairs/pair_transforms_test.cpp (constant
-// potentials against the overlap kernel, the dual identity with the density
-// transforms, the field form against dipole integrals).
+// potentials against the overlap kernel and the kinetic kernel and its
+// differences, the dual identity with the density transforms, the field
+// form against dipole integrals).
 #include "integrals/shell_pairs/potential_transforms.hpp"
 
 #include <cassert>
@@ -35,14 +36,17 @@ constexpr double kInv2Pi = 0.15915494309189535;
 
 inline const double* row(const double* E, int i, int j) { return E + i * kHermRow + j * kHermBlock; }
 
-// kGrad: the product and grad . grad of the two functions (C4xyz).
-enum Op { kPlain, kDeriv, kField, kMoment, kMixed, kGrad };
+// kGrad: the product and grad . grad of the two functions (C4xyz);
+// kGradDeriv: their six centre derivatives (C4xyzr without II and JJ).
+enum Op { kPlain, kDeriv, kField, kMoment, kMixed, kGrad, kGradDeriv };
 
 struct Tabs {
   double* E[3];
   double* I[3];
   double* J[3];
   double* IJ[3];
+  double* IIJ[3];
+  double* IJJ[3];
 };
 
 // Coefficients of primitive p in the shells of a block: the first set, or
@@ -77,7 +81,8 @@ void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const i
                  int pstride, int p0, int bstride, int b0, int ncomp, int ndens, const double* term0,
                  const double* AB) {
   const int raise = op == kPlain ? 0 : op == kDeriv || op == kField ? 1 : op == kMoment || op == kGrad ? 2 : 3;
-  const int nop = op == kPlain ? 1 : op == kDeriv ? 6 : op == kMixed ? 9 : op == kGrad ? 5 : 3;
+  // C4xyzr clears room for its 30 sets even when it forms the first 12.
+  const int nop = op == kPlain ? 1 : op == kDeriv ? 6 : op == kMixed ? 9 : op == kGrad ? 5 : op == kGradDeriv ? 30 : 3;
   const int c = h3(lA + lB + raise);
   assert(c <= nH);
   const int nAc = ncart(lA), nBc = ncart(lB);
@@ -124,11 +129,19 @@ void fill_blocks(Op op, double* block, const double* pot, const Tabs& t, const i
                 row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.IJ[0], fx, ex), row(t.IJ[1], fy, ey),
                 row(t.IJ[2], fz, ez), lx, ly, lz, Ixyz, c);
           break;
+        case kGradDeriv:
+          C4xyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+                 row(t.J[1], fy, ey), row(t.J[2], fz, ez), nullptr, nullptr, nullptr, row(t.IJ[0], fx, ex),
+                 row(t.IJ[1], fy, ey), row(t.IJ[2], fz, ez), nullptr, nullptr, nullptr, row(t.IIJ[0], fx, ex),
+                 row(t.IIJ[1], fy, ey), row(t.IIJ[2], fz, ez), row(t.IJJ[0], fx, ex), row(t.IJJ[1], fy, ey),
+                 row(t.IJJ[2], fz, ez), lx, ly, lz, Ixyz, c);
+          break;
       }
       const int64_t at = ia + int64_t{nAc} * ib;
       for (int k = 0; k < ndens; ++k)
         for (int q = 0; q < ncomp; ++q) {
-          const int oq = op == kPlain ? 0 : q;
+          // kGradDeriv: block 2d + s is set 6s + d of C4xyzr.
+          const int oq = op == kPlain ? 0 : op == kGradDeriv ? 6 * (q % 2) + q / 2 : q;
           const double* v = pot + (int64_t{k} * pstride + p0 + (op == kPlain ? q : 0)) * nH;
           double s = dot(coef + int64_t{oq} * c, v, c);
           // A constant potential: term 0 of every component of the sum.
@@ -175,24 +188,32 @@ void ijVLL(const AngularBlockTable* t, double* V, const AtomicBasisBlock* A, con
 void transform(Op op, const PrimitivePair* list, const double* shift, const double* A, const double* B,
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int ndens,
                int nvalue, int kinds = 0, int small = 0) {
-  const int K = op == kPlain ? 1 : op == kDeriv ? 6 + nvalue : op == kMixed ? 9 : op == kGrad ? kinds : 3;
+  const int K = op == kPlain       ? 1
+                : op == kDeriv     ? 6 + nvalue
+                : op == kMixed     ? 9
+                : op == kGrad      ? kinds
+                : op == kGradDeriv ? 12
+                                   : 3;
   clear(V, int64_t{ndens} * K * basA->nf * basB->nf, 0.0);
   if (count <= 0) return;
-  const int rA = op == kPlain ? 0 : op == kMixed ? 2 : 1;
-  const int rB = op == kPlain || op == kField ? 0 : op == kMixed ? 2 : 1;
-  const bool derivs = op == kDeriv || op == kMoment || op == kMixed || op == kGrad;
-  const int extra = op == kPlain ? 0 : op == kMoment || op == kGrad ? 2 : op == kMixed ? 3 : 1;
+  const int rA = op == kPlain ? 0 : op == kMixed || op == kGradDeriv ? 2 : 1;
+  const int rB = op == kPlain || op == kField ? 0 : op == kMixed || op == kGradDeriv ? 2 : 1;
+  const bool derivs = op == kDeriv || op == kMoment || op == kMixed || op == kGrad || op == kGradDeriv;
+  const int extra = op == kPlain ? 0 : op == kMoment || op == kGrad ? 2 : op == kMixed || op == kGradDeriv ? 3 : 1;
   (void)extra;
   Coefficients sets;
   if (op == kGrad && small != 0) sets.every = K;
+  if (op == kGradDeriv && small != 0) sets.every = 2;  // block 12k + 2d + 1
   const int64_t area_len = 10000 * int64_t{ndens} * K;
-  double* area = arena_alloc<double>(area_len + 12 * int64_t{kHermTable});
+  double* area = arena_alloc<double>(area_len + 18 * int64_t{kHermTable});
   Tabs t{};
   for (int d = 0; d < 3; ++d) {
     t.E[d] = area + area_len + int64_t{d} * kHermTable;
     t.I[d] = area + area_len + int64_t{3 + d} * kHermTable;
     t.J[d] = area + area_len + int64_t{6 + d} * kHermTable;
     t.IJ[d] = area + area_len + int64_t{9 + d} * kHermTable;
+    t.IIJ[d] = area + area_len + int64_t{12 + d} * kHermTable;
+    t.IJJ[d] = area + area_len + int64_t{15 + d} * kHermTable;
   }
   const int32_t* Ixyz = cartpos_table();
   const double AB[6] = {A[0], A[1], A[2], B[0], B[1], B[2]};
@@ -211,10 +232,16 @@ void transform(Op op, const PrimitivePair* list, const double* shift, const doub
     LLNmem(&table, LA, LB, ndens * K);
     for (int d = 0; d < 3; ++d)
       xxcoef(t.E[d], LA + rA, LB + rB, A[d] - r->centre[d], B[d] - r->centre[d], p);
+    // kGradDeriv reads every derivative table at the shells' own degrees.
+    const int dA = op == kGradDeriv ? LA : LA + rA - 1, dB = op == kGradDeriv ? LB : LB + rB - 1;
     for (int d = 0; d < 3 && derivs; ++d) {
-      CxxI(t.I[d], t.E[d], LA + rA - 1, LB + rB - 1, a);
-      CxxJ(t.J[d], t.E[d], LA + rA - 1, LB + rB - 1, b);
-      if (op == kGrad) CxxIJ(t.IJ[d], t.E[d], LA, LB, a, b);
+      CxxI(t.I[d], t.E[d], dA, dB, a);
+      CxxJ(t.J[d], t.E[d], dA, dB, b);
+      if (op == kGrad || op == kGradDeriv) CxxIJ(t.IJ[d], t.E[d], LA, LB, a, b);
+      if (op == kGradDeriv) {
+        CxxIIJ(t.IIJ[d], t.E[d], LA, LB, a, b);
+        CxxIJJ(t.IJJ[d], t.E[d], LA, LB, a, b);
+      }
     }
     if (term0 != nullptr)
       for (int n = 0; n < ndens; ++n) term0[n] = r->prefactor * kInv2Pi * shift[n];
@@ -280,6 +307,13 @@ void ijV4bb(const PrimitivePair* list, const double* constants, const double* A,
   if (small != 0 && (basA->c2 == nullptr || basB->c2 == nullptr))
     stopf("\n ijV4bb: small-component coefficients asked for a basis without them\n");
   transform(kGrad, list, constants, A, B, basA, basB, V, count, sets, 0, kinds, small);
+}
+
+void ijV4bbx(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, double* V, int count, int sets, int small) {
+  if (small != 0 && (basA->c2 == nullptr || basB->c2 == nullptr))
+    stopf("\n ijV4bbx: small-component coefficients asked for a basis without them\n");
+  transform(kGradDeriv, list, nullptr, A, B, basA, basB, V, count, sets, 0, 0, small);
 }
 
 }  // namespace qv

@@ -22,7 +22,10 @@
 //           potential with the first coefficient sets; q = 1 grad mu . V
 //           grad nu, with the second (small-component) sets when small != 0,
 //           the first otherwise; constants as shift, on both
-// Lists need lextra 0, 1, 1, 2, 3 and 2 respectively; shells l <= 9.
+//   ijV4bbx K = 12: q = 2 d + s, the derivative by coordinate d (Ax, Ay,
+//           Az, Bx, By, Bz) of the ijV4bb matrix s (s = 0 the product, 1
+//           grad mu . V grad nu, coefficient sets as ijV4bb); no constants
+// Lists need lextra 0, 1, 1, 2, 3, 2 and 3 respectively; shells l <= 9.
 #pragma once
 #include <cstdint>
 
@@ -45,5 +48,7 @@ void ijVbbmh(const PrimitivePair* list, const double* A, const double* B, const 
 void ijV4bb(const PrimitivePair* list, const double* constants, const double* A, const double* B,
             const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int kinds, int sets,
             int small);
+void ijV4bbx(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, double* V, int count, int sets, int small);
 
 }  // namespace qv

@@ -3,7 +3,7 @@
 
 #include "integrals/shell_pairs/coulomb_quartet.hpp"       // Vaiajakal, Vaiajakaxl, VaiajakaxlD, VaiajakaxylD, Vhaiajakal: one primitive quartet
 #include "integrals/shell_pairs/coulomb_types.hpp"         // Threshold, Omega2, CoulombAttenuation, QuartetGradient, QuartetHessian
-#include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy, ijD4bbx: density blocks to Hermite pair densities
+#include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy, ijD4bbx, ijD4bbxy: density blocks to Hermite pair densities
 #include "integrals/shell_pairs/explicit_shells.hpp"       // Sccij, Sccrrij, Tccij, Sobij, Sobxij, Sobxyij, S0bi, Sbri, Sari: explicit shells, s-Gaussian overlaps, integrals over space
 #include "integrals/shell_pairs/fit_coulomb.hpp"           // VkDij, VijDk, VkDijx, VDkDij: fitted Coulomb with the far-field cut
 #include "integrals/shell_pairs/fit_transforms.hpp"        // kDb, kVb: fit coefficients to one-centre Hermite lists and back
@@ -21,7 +21,7 @@
 #include "integrals/shell_pairs/pair_lists.hpp"            // ijbbset, setdbbij, setdbbLL, setdLL, setdccij, setdbL, setdL, setdbk
 #include "integrals/shell_pairs/point_charges.hpp"         // Vijq, Vqij, Vqxij, DijVn, V0kDij: point-charge contractions
 #include "integrals/shell_pairs/point_potentials.hpp"      // add_VqLL, add_V0LL, add_VqLLx and cores: unit charge over shell pairs
-#include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh, ijV4bb: Hermite potentials to blocks
+#include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh, ijV4bb, ijV4bbx: Hermite potentials to blocks
 #include "integrals/shell_pairs/primitive_pair.hpp"        // PrimitivePair, PairPrefactor, h3, the kernels' limits
 #include "integrals/shell_pairs/quartet_blocks.hpp"        // VLLLL, VhLLLL, VxLLLL, VxLLLLD, VxyLLLLD, add_QLL: shell quartets (hartree)
 #include "integrals/shell_pairs/three_function_overlaps.hpp"  // Saaaij, Sbbbij, Cabbii, Cabbij: <f1|f2 f3> and the overlap-fit check

@@ -30,16 +30,14 @@ namespace {
 
 // The per-atom potentials on every process (arena), or null when no atom
 // carries one. Kind > 0: semi-local and local potentials; kind < 0 the
-// kinetic-correction operator, whose derivatives exist only as the gradient
-// (missing: the named driver).
-EcpEntry* read_potentials(const char* ecp, int natom, const char* what, const char* missing) {
+// kinetic-correction operator.
+EcpEntry* read_potentials(const char* ecp, int natom) {
   if (ecp == nullptr || natom <= 0) return nullptr;
   EcpEntry* entries = arena_alloc<EcpEntry>(natom);
   const int64_t bytes = static_cast<int64_t>(sizeof(EcpEntry)) * natom;
   if (master) disk_read(ecp, 0, entries, bytes);
   mpi_message(entries, bytes, kMsgChar, 0, 'b');
   const bool kinetic = entries[0].kind < 0;
-  if (kinetic && missing != nullptr) not_available("the kinetic-correction %s (%s)", what, missing);
   bool any = false;
   for (int a = 0; a < natom; ++a) any = any || (kinetic ? entries[a].nlocal > 0 : entries[a].ncore > 0);
   if (any) return entries;
@@ -64,7 +62,7 @@ void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, cons
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
   double* g = cleared(2 * m + 9 * m + np);
-  const EcpEntry* potentials = read_potentials(ecp, natom, "gradient", nullptr);
+  const EcpEntry* potentials = read_potentials(ecp, natom);
   double* g0 = g + m;
   double* dip = g0 + m;
   double* P = dip + 9 * m;
@@ -130,7 +128,8 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf), nh = (m + 3) * (m + 4) / 2;
   double* H = cleared(nh + 3 * m + np);
-  const EcpEntry* potentials = read_potentials(ecp, natom, "second derivatives", "TubbxyDNN");
+  const EcpEntry* potentials = read_potentials(ecp, natom);
+  const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   double* dip = H + nh;
   double* P = dip + 3 * m;
   // The first m rows of the (m + 3)-row triangle are the nuclear triangle.
@@ -141,8 +140,9 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
   SbbxyDNN(H, P, b, cut);
   if (master) hf::get(D, 0, P, np);
   TbbxyDNN(H, P, b, cut);
+  if (kinetic) TubbxyDNN(H, P, b, potentials, cut);
   VbbqxyDNN(H, P, b, mol, cut);
-  if (potentials != nullptr) {
+  if (potentials != nullptr && !kinetic) {
     // The nuclear rows lead the (m + 3)-row triangle, as in the ECP kernels'.
     timer("ECP 2nd Derivatives", '0');
     ECPxyDNN(H, P, b, potentials);
@@ -175,7 +175,8 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
   double* work = cleared(m * np);
-  const EcpEntry* potentials = read_potentials(ecp, natom, "first-derivative matrices", "TubbxNN");
+  const EcpEntry* potentials = read_potentials(ecp, natom);
+  const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   if (overlap != nullptr) {
     SbbxNN(work, b, 0, natom, cut);
     if (master) {
@@ -188,8 +189,9 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   }
   if (core != nullptr) {
     TbbxNN(work, b, 0, natom, cut);
+    if (kinetic) TubbxNN(work, b, potentials, 0, natom, cut);
     VbbqxNN(work, b, mol, 0, natom, cut);
-    if (potentials != nullptr) {
+    if (potentials != nullptr && !kinetic) {
       ECPxNN(work, b, potentials, 0, natom);
       ECLxNN(work, b, potentials, 0, natom);
     }

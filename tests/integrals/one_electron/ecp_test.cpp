@@ -356,9 +356,10 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
 
 // Gradients of tr(D V) against central differences (step 1e-4 bohr), the
 // potential moving with its atom; zero sums over the atoms; the second
-// derivatives against differences of the gradients. Two silver atoms
-// and a hydrogen; per-atom matrices (semi-local and local) add up to the
-// whole.
+// derivatives against differences of the gradients and the window
+// derivative matrices against differences of the matrices (each also for
+// the kinetic correction). Two silver atoms and a hydrogen; per-atom
+// matrices (semi-local and local) add up to the whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
@@ -406,46 +407,58 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       EXPECT_LT(std::fabs(sum), 1e-10 * std::max(1.0, size)) << d.name << " " << q;
     }
   }
-  // Second derivatives against differences of the gradients.
+  // Second derivatives against differences of the gradients; every row sums
+  // to zero over the atoms in each direction (translations).
   using Hessian = double (*)(double*, const double*, const BasisBlock*, const EcpEntry*);
-  const Hessian hessians[2] = {ECPxyDNN, ECLxyDNN};
-  for (int part = 0; part < 2; ++part) {
+  const Hessian hessians[3] = {
+      ECPxyDNN, ECLxyDNN,
+      [](double* H, const double* P, const BasisBlock* b, const EcpEntry* e) { return TubbxyDNN(H, P, b, e, 1e-15); }};
+  for (int part = 0; part < 3; ++part) {
+    const EcpEntry* records = drivers[part].records.data();
     const int n3 = 3 * A;
     std::vector<double> H(n3 * (n3 + 1) / 2, 0.0);
-    hessians[part](H.data(), D.data(), b_, ecp.data());
+    hessians[part](H.data(), D.data(), b_, records);
+    auto at = [&](int r, int c) { return H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r]; };
     const double h = 1e-4;
     for (int c = 0; c < n3; ++c) {
       const double x0 = b_->xyz[c];
       std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
       b_->xyz[c] = x0 + h;
-      drivers[part].gradient(gp.data(), D.data(), b_, ecp.data());
+      drivers[part].gradient(gp.data(), D.data(), b_, records);
       b_->xyz[c] = x0 - h;
-      drivers[part].gradient(gm.data(), D.data(), b_, ecp.data());
+      drivers[part].gradient(gm.data(), D.data(), b_, records);
       b_->xyz[c] = x0;
-      for (int r = 0; r < n3; ++r) {
-        const double got = H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r];
-        EXPECT_NEAR(got, (gp[r] - gm[r]) / (2 * h), 1e-5 * std::max(1.0, std::fabs(got)))
+      for (int r = 0; r < n3; ++r)
+        EXPECT_NEAR(at(r, c), (gp[r] - gm[r]) / (2 * h), 1e-5 * std::max(1.0, std::fabs(at(r, c))))
             << drivers[part].name << " " << r << " " << c;
-      }
     }
+    for (int r = 0; r < n3; ++r)
+      for (int q = 0; q < 3; ++q) {
+        double sum = 0.0, size = 0.0;
+        for (int a = 0; a < A; ++a) sum += at(r, 3 * a + q), size += std::fabs(at(r, 3 * a + q));
+        EXPECT_LT(std::fabs(sum), 1e-9 * std::max(1.0, size)) << drivers[part].name << " " << r << " " << q;
+      }
   }
   // Derivative matrices of the window of atoms 1 and 2 against differences
   // of the matrices; an empty window adds nothing.
   using Window = double (*)(double*, const BasisBlock*, const EcpEntry*, int, int);
-  const Window windows[2] = {ECPxNN, ECLxNN};
-  for (int part = 0; part < 2; ++part) {
+  const Window windows[3] = {ECPxNN, ECLxNN, [](double* M, const BasisBlock* b, const EcpEntry* e, int f, int n) {
+                               return TubbxNN(M, b, e, f, n, 1e-15);
+                             }};
+  for (int part = 0; part < 3; ++part) {
+    const EcpEntry* records = drivers[part].records.data();
     std::vector<double> M(6 * npk(), 0.0), none_added(3 * npk(), 0.5);
-    windows[part](M.data(), b_, ecp.data(), 1, 2);
-    windows[part](none_added.data(), b_, ecp.data(), 0, 0);
+    windows[part](M.data(), b_, records, 1, 2);
+    windows[part](none_added.data(), b_, records, 0, 0);
     for (double x : none_added) ASSERT_EQ(x, 0.5);
     const double h = 1e-4;
     for (int c = 3; c < 9; ++c) {
       const double x0 = b_->xyz[c];
       std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
       b_->xyz[c] = x0 + h;
-      drivers[part].matrix(up.data(), b_, ecp.data());
+      drivers[part].matrix(up.data(), b_, records);
       b_->xyz[c] = x0 - h;
-      drivers[part].matrix(down.data(), b_, ecp.data());
+      drivers[part].matrix(down.data(), b_, records);
       b_->xyz[c] = x0;
       double err = 0.0, size = 0.0;
       for (int64_t k = 0; k < npk(); ++k) {
@@ -455,6 +468,22 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       }
       EXPECT_GT(size, 1e-3) << drivers[part].name << " " << c;
       EXPECT_LT(err, 1e-6 * std::max(1.0, size)) << drivers[part].name << " " << c;
+    }
+  }
+  // A window of every atom: the matrices of each direction sum to zero.
+  {
+    std::vector<double> M(3 * A * npk(), 0.0);
+    TubbxNN(M.data(), b_, kin.data(), 0, A, 1e-15);
+    for (int q = 0; q < 3; ++q) {
+      double err = 0.0, size = 0.0;
+      for (int64_t k = 0; k < npk(); ++k) {
+        double sum = 0.0;
+        for (int a = 0; a < A; ++a)
+          sum += M[(3 * a + q) * npk() + k], size = std::max(size, std::fabs(M[(3 * a + q) * npk() + k]));
+        err = std::max(err, std::fabs(sum));
+      }
+      EXPECT_GT(size, 1e-3) << q;
+      EXPECT_LT(err, 1e-10 * size) << q;
     }
   }
   for (int local = 0; local < 2; ++local) {

@@ -296,9 +296,13 @@ TEST_F(OneElectronMpi, CorePotentialsShared) {
 }
 
 // The kinetic correction of a constant 0.6 on each of the three atoms of
-// the core-potential test, shared by atom rows: 1.8 T on the master.
+// the core-potential test, shared by atom rows: 1.8 T on the master, and
+// (a constant does not move with its atom) 1.8 times the kinetic
+// derivative matrices of every atom and second derivatives.
 TEST_F(OneElectronMpi, KineticCorrectionShared) {
   load_silver();
+  P_.resize(np_);
+  for (int64_t k = 0; k < np_; ++k) P_[k] = 0.3 * std::cos(0.37 * k + 0.2);
   EcpEntry k;
   std::memset(&k, 0, sizeof k);
   k.kind = -2, k.lmax = -1, k.nlocal = 1, k.plocal[0] = 2, k.clocal[0] = 0.6, k.alocal[0] = 0.0;
@@ -310,6 +314,21 @@ TEST_F(OneElectronMpi, KineticCorrectionShared) {
   TbbNN(T.data(), b_, kThr);  // collective: its timer waits for every process
   if (master) {
     for (int64_t x = 0; x < np_; ++x) ASSERT_NEAR(U[x], 1.8 * T[x], 1e-10 * (1.0 + std::fabs(T[x]))) << x;
+  }
+  auto M = buffer(9 * np_, true);
+  TubbxNN(M.data(), b_, kin.data(), 0, 3, kThr);
+  untouched(M, "TubbxNN");
+  std::vector<double> Tx(9 * np_, 0.0);
+  TbbxNN(Tx.data(), b_, 0, 3, kThr);
+  auto H = buffer(45, true);
+  TubbxyDNN(H.data(), P_.data(), b_, kin.data(), kThr);
+  untouched(H, "TubbxyDNN");
+  std::vector<double> Th(45, 0.0);
+  TbbxyDNN(Th.data(), P_.data(), b_, kThr);
+  if (master) {
+    for (int64_t x = 0; x < 9 * np_; ++x) ASSERT_NEAR(M[x], 1.8 * Tx[x], 1e-9 * (1.0 + std::fabs(Tx[x]))) << x;
+    // Two independent routes through the tight silver primitives: rounding near 1e-9.
+    for (int x = 0; x < 45; ++x) EXPECT_NEAR(H[x], 1.8 * Th[x], 1e-8 * (1.0 + std::fabs(Th[x]))) << x;
   }
 }
 

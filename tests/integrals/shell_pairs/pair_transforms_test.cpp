@@ -3,7 +3,8 @@
 // derivatives), the two transforms are dual (<D, V(pot)> = sum over records
 // of <density(D), pot>, plain and first-derivative forms), a shift acts
 // without changing the list, the field form vanishes on one centre, and a
-// constant through the gradient form gives twice the kinetic energy.
+// constant through the gradient form gives twice the kinetic energy (and
+// its centre derivatives through the first-derivative form).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,6 +107,53 @@ TEST_F(PairTransforms, ConstantGradientPotentialGivesTwiceTheKinetic) {
   for (int64_t k = 0; k < nAB; ++k) EXPECT_NEAR(W[k], c[0] * S[k], 1e-11 * (1.0 + std::fabs(S[k])));
   for (int k = 0; k < n; ++k)
     for (int t = 0; t < 2 * h3(list[k].L); ++t) EXPECT_EQ(list[k].potential[t], 0.0);
+  arena_free(list);
+}
+
+// The first-derivative form with a constant c: by A the plain blocks are
+// c dS/dA (overlap derivative kernel) and the gradient blocks 2c dT/dA
+// (central differences of the kinetic kernel, step 1e-4 bohr); by B the
+// negatives (translations); the second coefficient sets as 3 times the
+// first give 9 times the gradient blocks.
+TEST_F(PairTransforms, ConstantGradientPotentialDerivatives) {
+  AtomicBasisBlock* A = every_degree(1.0);
+  AtomicBasisBlock* B = block({staged_shell(0, {3.0, 0.5}, {0.5, 0.6}), staged_shell(1, {1.1, 0.5}, {0.6, 0.5}),
+                               staged_shell(2, {0.8}, {1.0}), staged_shell(3, {0.7}, {1.0})});
+  for (AtomicBasisBlock* x : {A, B})
+    for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) x->c2[k] = 3.0 * x->c1[k];
+  double RA[3] = {0.1, 0.2, -0.1};
+  const double RB[3] = {0.4, -0.3, 0.5};
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::vector<double> Sx(3 * nAB), dT(3 * nAB), Tp(nAB), Tm(nAB), V(12 * nAB);
+  Sbbxij(Sx.data(), A, B, RA, RB, 0.0);
+  const double h = 1e-4;
+  for (int d = 0; d < 3; ++d) {
+    const double x0 = RA[d];
+    RA[d] = x0 + h;
+    Tbbij(RA, RB, A, B, Tp.data(), 0.0);
+    RA[d] = x0 - h;
+    Tbbij(RA, RB, A, B, Tm.data(), 0.0);
+    RA[d] = x0;
+    for (int64_t k = 0; k < nAB; ++k) dT[d * nAB + k] = (Tp[k] - Tm[k]) / (2 * h);
+  }
+  const double c = -0.8;
+  PrimitivePair* list;
+  int32_t n;
+  ijbbset(&list, &n, RA, RB, A, B, 0.0, 3, 1, 0, 0);
+  ASSERT_EQ(n, A->np * B->np);
+  for (int k = 0; k < n; ++k) list[k].potential[0] = c * list[k].prefactor * kInv2Pi;
+  for (int small = 0; small <= 1; ++small) {
+    ijV4bbx(list, RA, RB, A, B, V.data(), n, 1, small);
+    const double f = small != 0 ? 9.0 : 1.0;
+    for (int d = 0; d < 3; ++d)
+      for (int64_t k = 0; k < nAB; ++k) {
+        const double s = c * Sx[d * nAB + k], t = f * 2.0 * c * dT[d * nAB + k];
+        EXPECT_NEAR(V[(2 * d) * nAB + k], s, 1e-10 * (1.0 + std::fabs(s))) << d << " " << k;
+        EXPECT_NEAR(V[(2 * d + 1) * nAB + k], t, 1e-6 * (1.0 + std::fabs(t))) << d << " " << k;
+        EXPECT_NEAR(V[(2 * d + 6) * nAB + k], -V[(2 * d) * nAB + k], 1e-10 * (1.0 + std::fabs(s))) << d << " " << k;
+        EXPECT_NEAR(V[(2 * d + 7) * nAB + k], -V[(2 * d + 1) * nAB + k], 1e-10 * (1.0 + std::fabs(t))) << d << " " << k;
+      }
+  }
   arena_free(list);
 }
 

@@ -5,7 +5,8 @@
 // one atom the closed form d<r_k>/dR_d = delta_kd S (the basis moves with
 // the atom); differences of S and H for the derivative matrices; each also
 // with a made-up core potential on oxygen (local and s terms), whose terms
-// enter H through intSTV, and the gradient with kinetic-correction terms.
+// enter H through intSTV, and with kinetic-correction terms (which enter
+// the kinetic energy).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,7 +147,7 @@ TEST_F(OneElectronGradient, FlagsOffLeaveOverlapAndKineticTerms) {
 TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
   const double h = 1e-4, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP"}) {
+  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP", "KIN"}) {
     use_ecp(ecp);
     load(atoms);
     densities();
@@ -164,7 +165,8 @@ TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
         load(minus);
         const std::vector<double> gm = gradient(zero);
         for (int j = 0; j < m; ++j)
-          EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6) << 3 * a + x << ", " << j;
+          EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6)
+              << 3 * a + x << ", " << j << " " << (ecp != nullptr ? ecp : "none");
       }
     // Field rows: the gradient is linear in the field, d g/dF_k = -d mu_k/dR.
     load(atoms);
@@ -198,7 +200,7 @@ TEST_F(OneElectronGradient, OneAtomHessianHoldsTheDipoleClosedForm) {
 TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
   const double h = 1e-4, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const char* ecp : {"ECP", static_cast<const char*>(nullptr)}) {
+  for (const char* ecp : {"ECP", "KIN", static_cast<const char*>(nullptr)}) {
     use_ecp(ecp);
     load(atoms);
     const int64_t np = npk(), m = 9;
@@ -229,7 +231,8 @@ TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
         const int64_t c = 3 * a + x;
         for (int64_t k = 0; k < np; ++k) {
           EXPECT_NEAR(dS[c * np + k], (Sp[k] - Sm[k]) / (2.0 * h), 1e-7) << c << " " << k;
-          EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6) << c << " " << k;
+          EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6)
+              << c << " " << k << " " << (ecp != nullptr ? ecp : "none");
         }
       }
     load(atoms);
@@ -244,16 +247,11 @@ TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
 
 using OneElectronGradientDeath = OneElectronGradient;
 
-TEST_F(OneElectronGradientDeath, KineticCorrectionAndFourComponentFormsStop) {
+TEST_F(OneElectronGradientDeath, FourComponentFormsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   load(water());
   densities();
   const double zero[3] = {0, 0, 0};
-  std::vector<int32_t> ecp(210 * 3, 0);
-  ecp[0] = -2;
-  disk_write("ECP", 0, ecp.data(), 4 * 210 * 3);
-  QV_EXPECT_STOP(ExySTV("Molecule", "Basis", "ECP", "D", "W", "Hessian", kCut, 0),
-                 "kinetic-correction second derivatives \\(TubbxyDNN\\)");
   QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, zero, 1, 1, 1),
                  "scalar four-component one-electron derivatives");
   QV_EXPECT_STOP(ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 1), "S4bbxyDNN");
