@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -84,6 +85,40 @@ TEST_F(ThreeIndex, ThreeIndexIsFourIndexWithAUnitS) {
                   ASSERT_NEAR(x, y, 1e-13 * std::max(1.0, std::fabs(y))) << lk << la << lb;
                 }
       }
+}
+
+// Pairs of total degree 3 and 4 whose records feed two contracted pairs at
+// once (K's two p shells share their primitives), against VLLLL with the
+// fit shell times the exponent-0 s.
+TEST_F(ThreeIndex, HighPairDegreesWithSharedPrimitives) {
+  struct Case {
+    AtomicBasisBlock *fit, *first, *second;
+    int lk, la, lb;
+  };
+  const Case cases[] = {{A, A, K, 2, 2, 1}, {K, K, A, 1, 1, 2}, {A, A, A, 2, 2, 2}, {K, A, K, 0, 2, 1}};
+  for (const Case& t : cases) {
+    const ClassList f = fit_list(t.fit, kR[0], t.lk), p = pairs(t.first, t.second, kR[1], kR[2], t.la, t.lb);
+    const int nK = nshell(t.fit, t.lk), nA = nshell(t.first, t.la), nB = nshell(t.second, t.lb);
+    const int nk = 2 * t.lk + 1, nab = (2 * t.la + 1) * (2 * t.lb + 1);
+    std::vector<double> v(nK * nA * nB * nk * nab);
+    add_VLLL(v.data(), f.list, p.list, t.fit, t.first, t.second, kExactThreeIndex, f.n, p.n, t.lk, t.la, t.lb);
+    const ClassList bra = pairs(t.fit, Z, kR[0], kR[0], t.lk, 0);
+    std::vector<double> four(v.size());
+    VLLLL(four.data(), nullptr, bra.list, p.list, t.fit, Z, kExactThreeIndex, t.first, t.second, bra.n, p.n, t.lk, 0,
+          t.la, t.lb);
+    double largest = 0.0;
+    for (int b = 0; b < nB; ++b)
+      for (int a = 0; a < nA; ++a)
+        for (int c = 0; c < nK; ++c)
+          for (int mab = 0; mab < nab; ++mab)
+            for (int mk = 0; mk < nk; ++mk) {
+              const double x = v[(((b * nA + a) * nK + c) * nab + mab) * nk + mk];
+              const double y = four[((b * nA + a) * nK + c) * nk * nab + mk + nk * mab];
+              ASSERT_NEAR(x, y, 1e-13 * std::max(1.0, std::fabs(y))) << t.lk << t.la << t.lb;
+              largest = std::max(largest, std::fabs(y));
+            }
+    EXPECT_GT(largest, 1e-3) << t.lk << t.la << t.lb;
+  }
 }
 
 // s on all three centres, one primitive each: sqrt(mu) s F_0(mu R^2) times
