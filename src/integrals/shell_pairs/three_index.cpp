@@ -161,8 +161,10 @@ void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs
   // i of fit shell c, lanes padded to a multiple of 4.
   const int lanes = n.nK * nk, ld = (lanes + 3) & ~3;
   const int64_t table = int64_t{terms} * Hmax, block = int64_t{nab} * ld, ncombo = int64_t{n.nA} * n.nB;
+  // The cube is taken only up to the order of the class.
   CoulombScratch w(int64_t{Hmax} * ld + block * (ncombo + 1) + int64_t{nab} * Hmax + int64_t{nfits} * kBoysOrders +
-                   table + nfits + lanes + 4);
+                       table + nfits + lanes + 4,
+                   Lmax + lk);
   double* WT = w.work;                     // WT[t ld + lane]: the fit side against Hermite term t of the pair
   double* acc = WT + int64_t{Hmax} * ld;   // acc[(b nA + a) block + j ld + lane], summed over the records
   double* V = acc + ncombo * block;        // V[j ld + lane]: one record's pair functions against the fit functions

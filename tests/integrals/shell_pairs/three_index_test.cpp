@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,35 +56,55 @@ class ThreeIndex : public CoulombTest {
     add_VLLL(out.data(), f.list, p.list, K, A, B, kExactThreeIndex, f.n, p.n, lk, la, lb);
     return out;
   }
+  // add_VLLL of (fit, lk | first la, second lb) at kR against VLLLL with the
+  // fit shell times the exponent-0 s.
+  void expect_four_index(const AtomicBasisBlock* fit, const AtomicBasisBlock* first,
+                         const AtomicBasisBlock* second, int lk, int la, int lb);
   AtomicBasisBlock *K = nullptr, *A = nullptr, *B = nullptr, *Z = nullptr;
 };
 
 const double kR[3][3] = {{0.2, -0.4, 0.3}, {1.1, 0.5, -0.2}, {-0.6, 0.8, 0.9}};
+
+void ThreeIndex::expect_four_index(const AtomicBasisBlock* fit, const AtomicBasisBlock* first,
+                                   const AtomicBasisBlock* second, int lk, int la, int lb) {
+  const ClassList f = fit_list(fit, kR[0], lk), p = pairs(first, second, kR[1], kR[2], la, lb);
+  const int nK = nshell(fit, lk), nA = nshell(first, la), nB = nshell(second, lb);
+  const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
+  std::vector<double> v(nK * nA * nB * nk * nab);
+  add_VLLL(v.data(), f.list, p.list, fit, first, second, kExactThreeIndex, f.n, p.n, lk, la, lb);
+  const ClassList bra = pairs(fit, Z, kR[0], kR[0], lk, 0);
+  ASSERT_EQ(bra.list[0].p, fit->exps[bra.list[0].prim_a]);
+  std::vector<double> four(v.size());
+  VLLLL(four.data(), nullptr, bra.list, p.list, fit, Z, kExactThreeIndex, first, second, bra.n, p.n, lk, 0, la, lb);
+  double largest = 0.0;
+  for (int b = 0; b < nB; ++b)
+    for (int a = 0; a < nA; ++a)
+      for (int c = 0; c < nK; ++c)
+        for (int mab = 0; mab < nab; ++mab)
+          for (int mk = 0; mk < nk; ++mk) {
+            const double x = v[(((b * nA + a) * nK + c) * nab + mab) * nk + mk];
+            const double y = four[((b * nA + a) * nK + c) * nk * nab + mk + nk * mab];
+            ASSERT_NEAR(x, y, 1e-13 * std::max(1.0, std::fabs(y))) << lk << la << lb;
+            largest = std::max(largest, std::fabs(y));
+          }
+  EXPECT_GT(largest, 1e-3) << lk << la << lb;
+}
 
 // add_VLLL against VLLLL with the bra (fit shell) x (exponent-0 s): every
 // class of fit l 0-2 and pair l 0-2.
 TEST_F(ThreeIndex, ThreeIndexIsFourIndexWithAUnitS) {
   for (int lk = 0; lk <= 2; ++lk)
     for (int la = 0; la <= 2; ++la)
-      for (int lb = 0; lb <= 1; ++lb) {
-        const auto v = three(kR[0], kR[1], kR[2], lk, la, lb);
-        const ClassList bra = pairs(K, Z, kR[0], kR[0], lk, 0);
-        ASSERT_EQ(bra.list[0].p, K->exps[bra.list[0].prim_a]);
-        const ClassList ket = pairs(A, B, kR[1], kR[2], la, lb);
-        const int nK = nshell(K, lk), nA = nshell(A, la), nB = nshell(B, lb);
-        const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
-        std::vector<double> four(nK * nA * nB * nk * nab);
-        VLLLL(four.data(), nullptr, bra.list, ket.list, K, Z, kExactThreeIndex, A, B, bra.n, ket.n, lk, 0, la, lb);
-        for (int b = 0; b < nB; ++b)
-          for (int a = 0; a < nA; ++a)
-            for (int c = 0; c < nK; ++c)
-              for (int mab = 0; mab < nab; ++mab)
-                for (int mk = 0; mk < nk; ++mk) {
-                  const double x = v[(((b * nA + a) * nK + c) * nab + mab) * nk + mk];
-                  const double y = four[((b * nA + a) * nK + c) * nk * nab + mk + nk * mab];
-                  ASSERT_NEAR(x, y, 1e-13 * std::max(1.0, std::fabs(y))) << lk << la << lb;
-                }
-      }
+      for (int lb = 0; lb <= 1; ++lb) expect_four_index(K, A, B, lk, la, lb);
+}
+
+// The same for pairs of total degree 3 and 4 whose records feed two
+// contracted pairs at once (K's two p shells share their primitives).
+TEST_F(ThreeIndex, HighPairDegreesWithSharedPrimitives) {
+  expect_four_index(A, A, K, 2, 2, 1);
+  expect_four_index(K, K, A, 1, 1, 2);
+  expect_four_index(A, A, A, 2, 2, 2);
+  expect_four_index(K, A, K, 0, 2, 1);
 }
 
 // s on all three centres, one primitive each: sqrt(mu) s F_0(mu R^2) times
