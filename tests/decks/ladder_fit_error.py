@@ -5,8 +5,10 @@ Task VXC (the model energy: a fixed scaled Coulomb potential of the SCF density)
 issue's geometry A in STO-3G with "wv" 5 (weights 1 and 5), once with four-index integrals (theory
 HF) and once density-fitted (theory RIHF, fit set cc-pVDZ-JKFIT, plain inverse), on 1 and on 2
 processes. Both ladders must run the same weights, converge every step, and end each step with F,
-E and R of the four-index run within the fit error, taken as ten times the difference of the two
-SCF energies (at least 1e-7 Eh): the two runs differ only by the fitted Coulomb matrices.
+E of the four-index run within the fit error, taken as ten times the difference of the two SCF
+energies (at least 1e-7 Eh; here 2.6e-4 against deviations of 1.5e-4), and R (about 6e-4 and 9e-5)
+within 1 % of its four-index value (deviations 0.07 %): the two runs differ only by the fitted
+Coulomb matrices.
 
 Usage: ladder_fit_error.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -33,7 +35,7 @@ def run(argv, work, env, theory, fit):
         sys.exit("run failed:\n" + out.stdout + out.stderr)
     if "not converged" in out.stdout:
         sys.exit("%s: a step did not converge\n%s" % (theory, out.stdout))
-    scf = float(re.search(r"Total   Energy =\s*(\S+)", out.stdout).group(1))
+    scf = float(re.search(r"Total\s+Energy =\s*(\S+)", out.stdout).group(1))
     steps = []
     for line in out.stdout.splitlines():
         m = STEP.match(line)
@@ -66,9 +68,10 @@ def main():
                 continue
             for (w, a), (_, b) in zip(four, fitted):
                 for name, x, y in zip("FER", a, b):
-                    ok = abs(x - y) <= tol
+                    t = tol if name != "R" else max(1e-2 * abs(x), 1e-8)
+                    ok = abs(x - y) <= t
                     print("np %d w %g %s: four-index %.10f fitted %.10f (tolerance %.1e)%s"
-                          % (processes, w, name, x, y, tol, "" if ok else "  FAILED"))
+                          % (processes, w, name, x, y, t, "" if ok else "  FAILED"))
                     failures += 0 if ok else 1
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
     sys.exit(1 if failures else 0)
