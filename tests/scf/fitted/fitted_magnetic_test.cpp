@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "fitted_fixture.hpp"
-#include "integrals/two_electron/integral_block_record.hpp"
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fit_coulomb.hpp"
 #include "scf/fitted/fitted_energy.hpp"
@@ -24,6 +23,7 @@
 #include "scf/fitted/fitted_magnetic_response.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"
+#include "support/magnetic_record.hpp"
 
 namespace qv {
 namespace {
@@ -51,29 +51,6 @@ class FittedMagnetic : public FittedRecords {
     disk_write("P", 0, P_.data(), 8 * npk());
   }
   int64_t npk() const { return n_ * (n_ + 1) / 2; }
-  // Visits every stored value of the four-index record as (I, J, K, L, a, b)
-  // per component c: a the field derivative carried by the pair (I, J), b by
-  // (K, L) (the reader names the quartet from its other end).
-  template <typename F>
-  void four_index(F&& visit) {
-    const int32_t* f = b_.basis->fshell;
-    block_record::BlockReader r = block_record::block_reader_open("VhNNNN", b_.basis, 6);
-    block_record::BlockEntry e;
-    const double* v = nullptr;
-    while (block_record::block_reader_next(r, e, &v)) {
-      const int i = e.l, j = e.k, k = e.j, l = e.i;
-      const int ni = f[i + 1] - f[i], nj = f[j + 1] - f[j], nk = f[k + 1] - f[k], nl = f[l + 1] - f[l];
-      const int64_t size = int64_t{ni} * nj * nk * nl;
-      int64_t x = 0;
-      for (int s = 0; s < nl; ++s)
-        for (int r3 = 0; r3 < nk; ++r3)
-          for (int q = 0; q < nj; ++q)
-            for (int p = 0; p < ni; ++p, ++x)
-              for (int c = 0; c < 3; ++c)
-                visit(f[i] + p, f[j] + q, f[k] + r3, f[l] + s, c, v[c * size + x], v[(c + 3) * size + x]);
-    }
-    block_record::block_reader_close(r);
-  }
   // Largest |x| over three packed components.
   static double largest(const std::vector<double>& x) {
     double big = 0.0;
@@ -95,7 +72,7 @@ TEST_F(FittedMagnetic, FirstOrderCoulombMatchesTheFourIndexOne) {
   const std::vector<double> got = read_doubles("Fh", 0, 3 * npk());
   std::vector<double> J(3 * n_ * n_, 0.0);
   auto D = [&](int p, int q) { return 2.0 * P_[packed(p, q)]; };
-  four_index([&](int I, int J_, int K, int L, int c, double a, double b) {
+  qv_test::visit_magnetic_record("VhNNNN", b_.basis, [&](int I, int J_, int K, int L, int c, double a, double b) {
     double* m = J.data() + c * n_ * n_;
     m[I * n_ + J_] += 2.0 * a * D(K, L);
     m[J_ * n_ + I] -= 2.0 * a * D(K, L);
