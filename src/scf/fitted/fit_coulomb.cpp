@@ -4,6 +4,7 @@
 // Tests: tests/scf/fitted/fit_coulomb_test.cpp.
 #include "scf/fitted/fit_coulomb.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,109 @@ void packed_times(const double* V, const double* x, double* y, int64_t n) {
     }
     y[i] += s + row[i] * x[i];
   }
+}
+
+// Functions listed by every block of this process, and the most values one
+// block holds (c components per function).
+struct Lists {
+  std::vector<std::vector<int32_t>> rows, cols;
+  int64_t largest = 1;
+};
+Lists block_lists(const fit::Header& h, int c) {
+  Lists x;
+  x.rows.resize(h.nblk);
+  x.cols.resize(h.nblk);
+  for (int blk = 0; blk < h.nblk; ++blk) {
+    const int32_t* e = h.entry(blk);
+    fit::list_functions(e + 1, e[0], h.first(), x.rows[blk]);
+    fit::list_functions(e + h.ns + 2, e[h.ns + 1], h.fit_first(), x.cols[blk]);
+    x.largest = std::max<int64_t>(x.largest, int64_t{c} * h.width(blk) * x.rows[blk].size() * x.cols[blk].size());
+  }
+  return x;
+}
+
+// d (m, every process) = V^-1 b with b = (f|pq) D, D = D_A + D_B (D_A alone
+// when B is null) over the stored pairs; D (n(n+1)/2) receives the density.
+// The master writes d under `coefficients` when named.
+void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, const char* values, const char* metric,
+                      const char* coefficients, double* D, double* d) {
+  const int64_t n = h.n, m = h.m, np = n * (n + 1) / 2;
+  if (master) {
+    disk_read(DA, 0, D, 8 * np);
+    if (DB != nullptr) {
+      double* x = arena_alloc<double>(np);
+      disk_read(DB, 0, x, 8 * np);
+      for (int64_t k = 0; k < np; ++k) D[k] += x[k];
+      arena_free(x);
+    }
+  }
+  mpi_message(D, np, kMsgDouble, 0, 'b');
+  const Lists x = block_lists(h, 1);
+  double* b = arena_alloc<double>(2 * m + x.largest + 1);
+  double* t = b + m;
+  double* A = t + m;
+  for (int64_t k = 0; k < m; ++k) b[k] = 0.0;
+  int64_t at = 0;
+  for (int blk = 0; blk < h.nblk; ++blk) {
+    const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
+    if (T * U == 0) continue;
+    disk_read(values, 8 * at, A, 8 * w * T * U);
+    at += w * T * U;
+    for (int64_t f = 0; f < U; ++f) t[f] = 0.0;
+    const int64_t mu0 = h.first()[h.shell(blk)];
+    for (int64_t i = 0; i < w; ++i)
+      for (int64_t r = 0; r < T; ++r) {
+        const double Dv = D[tri(x.rows[blk][r], mu0 + i)];
+        const double* a = A + (i * T + r) * U;
+        for (int64_t f = 0; f < U; ++f) t[f] += a[f] * Dv;
+      }
+    for (int64_t f = 0; f < U; ++f) b[x.cols[blk][f]] += t[f];
+  }
+  mpi_message(b, m, kMsgDouble, 0, '+');
+  if (master) {
+    double* V = arena_alloc<double>(m * (m + 1) / 2);
+    disk_read(metric, 0, V, 8 * (m * (m + 1) / 2));
+    packed_times(V, b, d, m);
+    arena_free(V);
+    if (coefficients != nullptr) disk_write(coefficients, 0, d, 8 * m);
+  }
+  mpi_message(d, m, kMsgDouble, 0, 'b');
+  arena_free(b);
+}
+
+// This process's part of c packed matrices, c n(n+1)/2 values, overwritten:
+// element (mu, nu) = sum_f (f|mu nu)_k d_f, mu the function of the block's
+// own shell, component k of the c arrays stored per function. A symmetric
+// pair is stored whole from either end; an antisymmetric one only where mu
+// is the row of the lower triangle (its diagonal is zero).
+void contract(const fit::Header& h, const char* values, const double* d, double* out, int c, bool antisymmetric) {
+  const int64_t np = h.n * (h.n + 1) / 2;
+  for (int64_t k = 0; k < c * np; ++k) out[k] = 0.0;
+  const Lists x = block_lists(h, c);
+  double* t = arena_alloc<double>(h.m + x.largest + 1);
+  double* A = t + h.m;
+  int64_t at = 0;
+  for (int blk = 0; blk < h.nblk; ++blk) {
+    const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
+    if (T * U == 0) continue;
+    disk_read(values, 8 * at, A, 8 * c * w * T * U);
+    at += c * w * T * U;
+    for (int64_t f = 0; f < U; ++f) t[f] = d[x.cols[blk][f]];
+    const int64_t mu0 = h.first()[h.shell(blk)];
+    for (int64_t i = 0; i < w; ++i)
+      for (int64_t r = 0; r < T; ++r) {
+        const int64_t nu = x.rows[blk][r], mu = mu0 + i;
+        // A pair of different shells is stored by the later shell's block only.
+        if (nu >= mu0 + w || (antisymmetric && nu > mu)) continue;
+        for (int k = 0; k < c; ++k) {
+          const double* a = A + ((i * c + k) * T + r) * U;
+          double s = 0.0;
+          for (int64_t f = 0; f < U; ++f) s += a[f] * t[f];
+          out[k * np + tri(mu, nu)] = s;
+        }
+      }
+  }
+  arena_free(t);
 }
 
 struct Bases {
@@ -92,83 +196,31 @@ void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, do
 void riFJmnn(const char* J, const char* DA, const char* DB, const char* index, const char* values, const char* metric,
              const char* coefficients) {
   const fit::Header h = fit::read_header(index, true);
-  const int64_t n = h.n, m = h.m, np = n * (n + 1) / 2;
-  double* D = arena_alloc<double>(np + 3 * m + 1);
-  double* b = D + np;
-  double* d = b + m;
-  double* t = d + m;
-  if (master) {
-    disk_read(DA, 0, D, 8 * np);
-    if (DB != nullptr) {
-      double* x = arena_alloc<double>(np);
-      disk_read(DB, 0, x, 8 * np);
-      for (int64_t k = 0; k < np; ++k) D[k] += x[k];
-      arena_free(x);
-    }
-  }
-  mpi_message(D, np, kMsgDouble, 0, 'b');
-  for (int64_t k = 0; k < m; ++k) b[k] = 0.0;
-
-  // The largest block's values, read once per pass over the blocks.
-  int64_t largest = 1;
-  std::vector<std::vector<int32_t>> rows(h.nblk), cols(h.nblk);
-  for (int blk = 0; blk < h.nblk; ++blk) {
-    const int32_t* x = h.entry(blk);
-    fit::list_functions(x + 1, x[0], h.first(), rows[blk]);
-    fit::list_functions(x + h.ns + 2, x[h.ns + 1], h.fit_first(), cols[blk]);
-    largest = std::max<int64_t>(largest, int64_t{h.width(blk)} * rows[blk].size() * cols[blk].size());
-  }
-  double* A = arena_alloc<double>(largest);
-
-  int64_t at = 0;
-  for (int blk = 0; blk < h.nblk; ++blk) {
-    const int64_t T = rows[blk].size(), U = cols[blk].size(), w = h.width(blk);
-    if (T * U == 0) continue;
-    disk_read(values, 8 * at, A, 8 * w * T * U);
-    at += w * T * U;
-    for (int64_t f = 0; f < U; ++f) t[f] = 0.0;
-    const int64_t mu0 = h.first()[h.shell(blk)];
-    for (int64_t i = 0; i < w; ++i)
-      for (int64_t r = 0; r < T; ++r) {
-        const double Dv = D[tri(rows[blk][r], mu0 + i)];
-        const double* a = A + (i * T + r) * U;
-        for (int64_t f = 0; f < U; ++f) t[f] += a[f] * Dv;
-      }
-    for (int64_t f = 0; f < U; ++f) b[cols[blk][f]] += t[f];
-  }
-  mpi_message(b, m, kMsgDouble, 0, '+');
-  if (master) {
-    double* V = arena_alloc<double>(m * (m + 1) / 2);
-    disk_read(metric, 0, V, 8 * (m * (m + 1) / 2));
-    packed_times(V, b, d, m);
-    arena_free(V);
-    if (coefficients != nullptr) disk_write(coefficients, 0, d, 8 * m);
-  }
-  mpi_message(d, m, kMsgDouble, 0, 'b');
-
-  // Contraction; D is reused as the Coulomb triangle.
-  for (int64_t k = 0; k < np; ++k) D[k] = 0.0;
-  at = 0;
-  for (int blk = 0; blk < h.nblk; ++blk) {
-    const int64_t T = rows[blk].size(), U = cols[blk].size(), w = h.width(blk);
-    if (T * U == 0) continue;
-    disk_read(values, 8 * at, A, 8 * w * T * U);
-    at += w * T * U;
-    for (int64_t f = 0; f < U; ++f) t[f] = d[cols[blk][f]];
-    const int64_t mu0 = h.first()[h.shell(blk)];
-    for (int64_t i = 0; i < w; ++i)
-      for (int64_t r = 0; r < T; ++r) {
-        // A pair of different shells is stored by the later shell's block only.
-        if (rows[blk][r] >= mu0 + w) continue;
-        const double* a = A + (i * T + r) * U;
-        double s = 0.0;
-        for (int64_t f = 0; f < U; ++f) s += a[f] * t[f];
-        D[tri(rows[blk][r], mu0 + i)] = s;
-      }
-  }
-  arena_free(A);
+  const int64_t np = h.n * (h.n + 1) / 2;
+  double* D = arena_alloc<double>(np + h.m + 1);
+  double* d = D + np;
+  fit_coefficients(h, DA, DB, values, metric, coefficients, D, d);
+  // D is reused as the Coulomb triangle.
+  contract(h, values, d, D, 1, false);
   mpi_message(D, np, kMsgDouble, 0, '+');
   if (master) disk_write(J, 0, D, 8 * np);
+  arena_free(D);
+}
+
+void riFJhmnn(const char* Fh, const char* DA, const char* DB, const char* index, const char* values,
+              const char* magnetic_index, const char* magnetic_values, const char* metric) {
+  const fit::Header h = fit::read_header(index, true);
+  const int64_t np = h.n * (h.n + 1) / 2;
+  double* D = arena_alloc<double>(np + h.m + 1);
+  double* d = D + np;
+  fit_coefficients(h, DA, DB, values, metric, nullptr, D, d);
+  // Own blocks of the derivative records, which have a plan of their own.
+  const fit::Header g = fit::read_header(magnetic_index, true);
+  double* F = arena_alloc<double>(3 * np);
+  contract(g, magnetic_values, d, F, 3, true);
+  mpi_message(F, 3 * np, kMsgDouble, 0, '+');
+  if (master) disk_write(Fh, 0, F, 8 * 3 * np);
+  arena_free(F);
   arena_free(D);
 }
 

@@ -15,6 +15,13 @@ void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, do
 // the stored records; the fit coefficients too when named.
 void riFJmnn(const char* J, const char* DA, const char* DB, const char* index, const char* values, const char* metric,
              const char* coefficients);
+// Fh = the three field components (x, y, z) of the first-order Coulomb
+// matrix over London orbitals, J_k(mu, nu) = sum_f (f|mu nu)_k d_f with d
+// fitted from D_A + D_B by the plain records and (f|mu nu)_k the derivative
+// records (magnetic_three_index.hpp): three packed antisymmetric matrices,
+// element (mu, nu) of the lower triangle, mu >= nu.
+void riFJhmnn(const char* Fh, const char* DA, const char* DB, const char* index, const char* values,
+              const char* magnetic_index, const char* magnetic_values, const char* metric);
 // Recomputed: the k projections of k packed densities (master writes k m values).
 void riVmnnDnn_d(const char* out, const char* densities, const char* molecule, const char* basis, const char* fit,
                  int k, double cut, int four);

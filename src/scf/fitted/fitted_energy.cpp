@@ -6,13 +6,14 @@
 // estimates and plan with each process's three-index records (not with
 // "direct"), one fitted SCF, the report, at level 1 the SCF's nuclear
 // gradient, core orbitals first and the orbital save, the closed-shell
-// dipole-coupling analysis on request, the correlated method (MP2, CIS)
-// with the natural orbitals of its density (of the SCF density for the
-// words with no method here), the MP2 gradient; the three-index records go
-// last, as they came last. Words and cases whose method is not built yet
+// dipole-coupling analysis on request and magnetic response preparation,
+// the correlated method (MP2, CIS) with the natural orbitals of its density
+// (of the SCF density for the words with no method here), the
+// correlation-potential ladder (levels -4, -5), the MP2 gradient; the
+// three-index records go last, as they came last. Words and cases whose method is not built yet
 // stop before any integral with one line naming it.
 // Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in and
-// rihf_gradient_differences.py.
+// rihf_gradient_differences.py; riintV in tests/scf/fitted/fitted_magnetic_test.cpp.
 #include "scf/fitted/fitted_energy.hpp"
 
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/two_electron/fit_nuclear.hpp"
 #include "integrals/two_electron/fit_process_map.hpp"
+#include "integrals/two_electron/magnetic_three_index.hpp"
 #include "integrals/two_electron/pair_fit.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "integrals/two_electron/three_index_integrals.hpp"
@@ -36,6 +39,8 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "scf/fitted/cis_start_data.hpp"
 #include "scf/fitted/fit_metric.hpp"
+#include "scf/fitted/fitted_correlation_potential.hpp"
+#include "scf/fitted/fitted_magnetic_response.hpp"
 #include "scf/fitted/fitted_gradient.hpp"
 #include "scf/fitted/mp2_drivers.hpp"
 #include "scf/fitted/records.hpp"
@@ -56,6 +61,20 @@ namespace {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// Magnetic response: the field-derivative overlap and core Hamiltonian, the
+// first-order two-electron matrices (master, 3 n(n+1)/2) and the response
+// records of one call.
+constexpr const char* kSh = "Sh";
+constexpr const char* kHh = "Hh";
+constexpr const char* kFh = "Fh";
+constexpr const char* kD1 = "D1mag";
+constexpr const char* kF1 = "F1mag";
+// The correlation-potential ladder: per-process half transforms and the
+// conjugate-gradient passes of one Newton step.
+constexpr const char* kLadderHalfA = "itVmna";
+constexpr const char* kLadderHalfB = "itVmnb";
+constexpr int kLadderInner = 25;
+
 // Words that run the SCF only and then analyse its density like a
 // correlated one.
 bool analysis_only(const char* word) { return is(word, "RIMP4") || is(word, "RICCSDSD"); }
@@ -75,14 +94,22 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
   if (!is(word, "RIHF") && !mp2 && !cis && !analysis_only(word)) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
+    if (is(word, "RIHFDF")) not_available("theory RIHFDF: the Kohn-Sham potential step (df_Vnn)");
     not_available("theory %s with density fitting", word);
   }
   if ((cis || analysis_only(word)) && level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
-  if (level == -4 || level == -5) not_available("the correlation-potential ladder of the fitted SCF (itVcHFri)");
+  // The ladder and the magnetic response read the stored three-index records.
+  if ((level == -4 || level == -5) && c.direct != 0)
+    stopf(" theory %s: the correlation-potential ladder needs stored three-index integrals, not \"$integral "
+          "direct=%d\"\n",
+          word, c.direct);
+  const bool closed = restricted != 0 && na == nb;
+  if (c.magnetic != 0 && closed && c.direct != 0)
+    stopf(" theory %s: the magnetic response needs stored three-index integrals, not \"$integral direct=%d\"\n",
+          word, c.direct);
   if (four != 0) not_available("the scalar four-component fitted integrals");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q)");
-  if (c.magnetic != 0) not_available("the fitted magnetic response (CmagHF_ri)");
   if (procedure == -1 && c.direct != 0)
     stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
 }
@@ -114,8 +141,11 @@ void gradient_terms(const char* index, const char* values, double cut, const dou
 }  // namespace
 
 void riintV(const char* molecule, const char* basis, const char* fit, const char* estimates, const char* Kpr,
-            const char* Krr, double tau, double eps, const char* fit_shells, const char* pair_index,
-            const char* pair_values, const char* index, const char* values, int four, int by_degree) {
+            const char* Krr, double tau, double eps, const char* fit_shells, const char* nuclear,
+            const char* pair_index, const char* pair_values, const char* index, const char* values,
+            const char* magnetic_index, const char* magnetic_values, int four, int by_degree) {
+  if (magnetic_values != nullptr && four != 0)
+    stopf(" the magnetic three-index integrals need the non-relativistic Hamiltonian, not four=%d\n", four);
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* B = rdbas(1, basis, mol);
   BasisBlock* F = rdbas(1, fit, mol);
@@ -141,24 +171,44 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
   timer("integral estimates", '+');
   timer("integral estimates", 'r');
 
+  if (nuclear != nullptr) {
+    double* v = master ? arena_alloc<double>(int64_t{F->nbf} + 1) : nullptr;
+    VbqN(mol, F, v);
+    if (master) {
+      disk_write(nuclear, 0, v, 8 * int64_t{F->nbf});
+      arena_free(v);
+    }
+  }
   if (pair_values != nullptr) {
     timer("Two-Center Fit", '0');
     CfffI(pair_values, pair_index, B, F, owner, partners, tau, eps, kFitChargePotentials, four);
     timer("Two-Center Fit", 'r');
   }
+  // Per-process lines only with several processes; the sparsity line
+  // (dense count over stored count) only for the plain integrals.
+  const auto counts = [&](bool sparsity) {
+    if (!master) return;
+    for (int p = 0; Nproc > 1 && p < Nproc; ++p)
+      std::printf(" %11lld blocks, %12lld integrals on node %2d\n", static_cast<long long>(blocks[p]),
+                  static_cast<long long>(integrals[p]), p);
+    std::printf(" %11lld blocks, %12lld integrals total\n", static_cast<long long>(blocks[Nproc]),
+                static_cast<long long>(integrals[Nproc]));
+    if (sparsity) {
+      const double dense = double(F->nbf) * B->nbf * B->nbf;
+      std::printf(" sparsity=%3.1lf\n", integrals[Nproc] > 0 ? dense / double(integrals[Nproc]) : 0.0);
+    }
+    std::fflush(stdout);
+  };
   if (values != nullptr) {
     timer("Coulomb-type Integrals", '0');
     (by_degree != 0 ? VfffI_L1 : VfffI)(values, index, B, F, owner, partners, tau, integrals, blocks, four);
-    if (master) {
-      for (int p = 0; Nproc > 1 && p < Nproc; ++p)
-        std::printf(" %11lld blocks, %12lld integrals on node %2d\n", static_cast<long long>(blocks[p]),
-                    static_cast<long long>(integrals[p]), p);
-      std::printf(" %11lld blocks, %12lld integrals total\n", static_cast<long long>(blocks[Nproc]),
-                  static_cast<long long>(integrals[Nproc]));
-      const double dense = double(F->nbf) * B->nbf * B->nbf;
-      std::printf(" sparsity=%3.1lf\n", integrals[Nproc] > 0 ? dense / double(integrals[Nproc]) : 0.0);
-      std::fflush(stdout);
-    }
+    counts(true);
+    timer("Coulomb-type Integrals", 'r');
+  }
+  if (magnetic_values != nullptr) {
+    timer("Coulomb-type Integrals", '0');
+    VabbhI(magnetic_values, magnetic_index, nullptr, B, F, integrals, tau, blocks);
+    counts(false);
     timer("Coulomb-type Integrals", 'r');
   }
   arena_free(partners);
@@ -174,6 +224,7 @@ void Energy_HF2RI(const char* theory, int level) {
   const ScfData d = read_scf_controls(c);
   const int n = d.n, nfit = d.nfit, na = d.na, nb = d.nb, nc = d.nc, natom = d.natom;
   const int four = d.four, necp = d.necp, restricted = d.restricted;
+  const bool closed = restricted != 0 && na == nb;
   const int iterations = d.iterations, procedure = d.procedure, invert = d.invert;
   const double cut = d.cut, threshold = d.threshold, eemin = d.eemin;
   double vcut = d.vcut;
@@ -198,6 +249,7 @@ void Energy_HF2RI(const char* theory, int level) {
     for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
     disk_alloc(fit::kNaturalOrbitals, 8 * int64_t{n} * n);
     disk_alloc(fit::kOccupations, 8 * int64_t{n});
+    disk_alloc(kFh, 8 * 3 * np);
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     for (int64_t k = 0; k < 2 * (int64_t{nstates} + 1); ++k) block[k] = 0.0;
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -210,15 +262,19 @@ void Energy_HF2RI(const char* theory, int level) {
 
   // One-electron integrals, the metric, the three-index records.
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
-  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr,
-         nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field, nuclear, four);
+  const bool magnetic = c.magnetic != 0;
+  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
+         magnetic ? kSh : nullptr, magnetic ? kHh : nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field,
+         nuclear, four);
   diagSnn(hf::kS, hf::kS12, n);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, "Basis2", fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
+  const char* magnetic_index = direct || !magnetic ? nullptr : fit::kMagneticIndex;
+  const char* magnetic_values = direct || !magnetic ? nullptr : fit::kMagneticValues;
   riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, vcut, fit::kFitShells, nullptr, nullptr,
-         index, values, four, c.v_alg);
+         nullptr, index, values, magnetic_index, magnetic_values, four, c.v_alg);
 
   // The SCF; with a gradient to follow it leaves the gradient densities,
   // unless a correlated method follows that leaves its own. Level 2 gets no
@@ -248,14 +304,15 @@ void Energy_HF2RI(const char* theory, int level) {
           fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, hf::kScfZ, e,
           &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, iterations, gradient);
   const double escf = *e;
-  if (restricted == 0) {
+  const auto spin_line = [&] {
     double s2 = 0.0;
     spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
     if (master) {
       const double u = na - nb;
       std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
     }
-  }
+  };
+  if (restricted == 0) spin_line();
 
   // Report, core orbitals first, orbital save.
   scf_report(escf, e1, ej, ex, nuclear, n, 1);
@@ -272,8 +329,10 @@ void Energy_HF2RI(const char* theory, int level) {
   if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
   if (master)
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
-  if (restricted != 0 && na == nb && strkey(c.keys, "E2DIPOLE") >= 1)
-    E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
+  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
+  if (magnetic && closed)
+    CmagHF_ri(index, values, magnetic_index, magnetic_values, fit::kMetric, kSh, threshold, kHh, kFh, hf::kCa,
+              hf::kEa, kD1, kF1, na, n, iterations);
 
   // The correlated method, then the natural orbitals of its density.
   if (is(word, "RIMP2")) {
@@ -300,11 +359,28 @@ void Energy_HF2RI(const char* theory, int level) {
     natural_orbitals(hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, nc, na, n);
   }
 
+  // The ladder of correlation-potential weights 4^k while 2 4^k <= wv, then
+  // wv itself (at most six steps), about the SCF densities "Da", "Db".
+  if (level == -4 || level == -5) {
+    for (int k = 0; k < 6; ++k) {
+      const double x = std::ldexp(1.0, 2 * k);
+      const bool last = 2.0 * x > d.wv;
+      itVcHFri(hf::kH, index, values, fit::kMetric, kLadderHalfA, kLadderHalfB, enn, last ? d.wv : x, threshold,
+               hf::kDa, hf::kDb, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "itFa", "itFb", "itVa", "itVb", "itUa", "itUb",
+               "itDa", "itDb", "itHa", "itHb", "itXa", "itXb", "itYa", "itYb", "itC0a", "itC0b", "itG", "itX", "itY",
+               na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
+      if (restricted == 0) spin_line();
+      if (last) break;
+    }
+  }
+
   // The MP2 gradient: its densities are built on the sorted orbitals; the
   // recomputed Coulomb term has two coefficient/density pairs.
   if (mp2_gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 2);
 
   // The three-index records go last, as they came last.
+  if (magnetic_values != nullptr) disk_free(magnetic_values);
+  if (magnetic_index != nullptr) disk_free(magnetic_index);
   if (values != nullptr) disk_free(values);
   if (index != nullptr) disk_free(index);
   if (master) arena_free(block);

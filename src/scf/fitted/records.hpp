@@ -19,6 +19,10 @@ inline constexpr const char* kIndex = "IMNN";    // per process: three-index ind
 // per process: three-index value record; after a gradient-flagged SCF on
 // stored integrals it holds the gradient density, no integrals.
 inline constexpr const char* kValues = "VMNN";
+// per process, with "magnetic" set: the field derivatives of the three-index
+// integrals (magnetic_three_index.hpp: three arrays per function, x, y, z).
+inline constexpr const char* kMagneticIndex = "IhMNN";
+inline constexpr const char* kMagneticValues = "VhMNN";
 inline constexpr const char* kDensityJ = "DJ";   // 2 n(n+1)/2: total density of the direct Coulomb
 inline constexpr const char* kCoefficientsJ = "dJ";  // 2 m: fit coefficients of the direct Coulomb
 inline constexpr const char* kHalfA = "VmnoA";   // per process: half-transformed alpha orbitals

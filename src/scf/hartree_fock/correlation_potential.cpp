@@ -42,13 +42,45 @@ void itVcHF(const char* H, const char* V, const char* Da, const char* Db, const 
             const char* itUb, const char* itHa, const char* itHb, const char* itXa, const char* itXb,
             const char* itYa, const char* itYb, const char* itC0a, const char* itC0b, const char* itG,
             const char* itX, const char* itY, int na, int nb, int n, int restricted, int X, int L, int M) {
+  const PotentialRecords r{Da,   Db,   Ca,   Cb,   ea,   eb,   itDa, itDb,  itFa,  itFb, itVa, itVb, itUa,
+                           itUb, itHa, itHb, itXa, itXb, itYa, itYb, itC0a, itC0b, itG,  itX,  itY};
+  const char* made[] = {itDa, itDb, itFa, itFb, itVa, itVb, itUa, itUb, itHa, itHb, itXa, itXb, itYa, itYb};
+  const bool closed = restricted != 0 && na == nb;
+  // J and the exchange part -K of one density per spin from the stored integrals.
+  const auto fock = [&](const char* Ja, const char* Ka, const char* Pa, const char* Jb, const char* Kb,
+                        const char* Pb) {
+    FJKrI(Ja, Ka, Pa, V, n);
+    if (!closed) FJKrI(Jb, Kb, Pb, V, n);
+  };
+  PotentialBuilders b;
+  b.reference = [&] { fock(itUa, itFa, Da, itUb, itFb, Db); };
+  b.current = [&] {
+    timer("Fock Matrix", '-');
+    fock(itVa, itFa, itDa, itVb, itFb, itDb);
+    timer("Fock Matrix", '+');
+  };
+  b.response = [&] {
+    timer("Fock Matrix", '-');
+    fock(itVa, itYa, itXa, itVb, itYb, itXb);
+    timer("Fock Matrix", '+');
+  };
+  correlation_potential(H, r, made, 2, b, enuc, w, threshold, na, nb, n, restricted, X, L, M);
+}
+
+void correlation_potential(const char* H, const PotentialRecords& r, const char* const made[14], int kept,
+                           const PotentialBuilders& b, double enuc, double w, double threshold, int na, int nb,
+                           int n, int restricted, int X, int L, int M) {
+  const char *Da = r.Da, *Db = r.Db, *Ca = r.Ca, *Cb = r.Cb, *ea = r.ea, *eb = r.eb;
+  const char *itDa = r.itDa, *itDb = r.itDb, *itFa = r.itFa, *itFb = r.itFb, *itVa = r.itVa, *itVb = r.itVb;
+  const char *itUa = r.itUa, *itUb = r.itUb, *itHa = r.itHa, *itHb = r.itHb, *itXa = r.itXa, *itXb = r.itXb;
+  const char *itYa = r.itYa, *itYb = r.itYb, *itC0a = r.itC0a, *itC0b = r.itC0b, *itG = r.itG, *itX = r.itX,
+             *itY = r.itY;
   const bool closed = restricted != 0 && na == nb;
   const bool rohf = restricted != 0 && na != nb;
   const int64_t np = npacked(n), nn = int64_t{n} * n;
   const int64_t R = rotation_count(n, na, nb, restricted);
   const double kappa = na + nb > 0 ? 1.0 - 1.0 / (na + nb) : 0.0;
   const char* Cbeta = restricted != 0 ? Ca : Cb;
-  const char* made[] = {itDa, itDb, itFa, itFb, itVa, itVb, itUa, itUb, itHa, itHb, itXa, itXb, itYa, itYb};
 
   if (master) {
     std::printf("\n Local Correlation Potential\n");
@@ -57,7 +89,7 @@ void itVcHF(const char* H, const char* V, const char* Da, const char* Db, const 
     else
       std::printf(" w=%13.8lf K=%d No=%d,%d\n", w, X, na, nb);
     std::fflush(stdout);
-    for (const char* r : made) disk_alloc(r, 8 * np);
+    for (int k = 0; k < 14; ++k) disk_alloc(made[k], 8 * np);
     disk_alloc(itC0a, 8 * nn);
     disk_alloc(itC0b, 8 * nn);
     disk_alloc(itG, 8 * R);
@@ -75,17 +107,13 @@ void itVcHF(const char* H, const char* V, const char* Da, const char* Db, const 
   double* y = at(g, R);
   if (master) get(H, 0, h, np);
 
-  FJKrI(itUa, itFa, Da, V, n);
-  if (!closed) FJKrI(itUb, itFb, Db, V, n);
+  b.reference();
 
   double F = 0.0, E = 0.0, Ra = 0.0, Rb = 0.0;
   auto evaluate = [&] {
     scfDnn(itDa, nullptr, Ca, n, na);
     if (!closed) scfDnn(itDb, nullptr, Cbeta, n, nb);
-    timer("Fock Matrix", '-');
-    FJKrI(itVa, itFa, itDa, V, n);
-    if (!closed) FJKrI(itVb, itFb, itDb, V, n);
-    timer("Fock Matrix", '+');
+    b.current();
     if (!master) return;
     get(itDa, 0, da, np);
     get(itVa, 0, va, np);
@@ -233,10 +261,7 @@ void itVcHF(const char* H, const char* V, const char* Da, const char* Db, const 
         put(itX, 0, p, R);
       }
       scfXnn(itX, Ca, Cb, itXa, itXb, n, 0, n, na, nb, restricted);
-      timer("Fock Matrix", '-');
-      FJKrI(itVa, itYa, itXa, V, n);
-      if (!closed) FJKrI(itVb, itYb, itXb, V, n);
-      timer("Fock Matrix", '+');
+      b.response();
       if (master) {
         get(itVa, 0, va, np);
         get(itYa, 0, fa, np);
@@ -285,14 +310,15 @@ void itVcHF(const char* H, const char* V, const char* Da, const char* Db, const 
     }
   }
 
+  if (master) arena_free(m);
+  if (b.release) b.release();
   if (master) {
-    arena_free(m);
     disk_free(itY);
     disk_free(itX);
     disk_free(itG);
     disk_free(itC0b);
     disk_free(itC0a);
-    for (int k = 13; k >= 2; --k) disk_free(made[k]);
+    for (int k = 13; k >= kept; --k) disk_free(made[k]);
   }
 }
 

@@ -15,8 +15,7 @@ namespace {
 constexpr const char* kResponseY = "mag.Y";
 }
 
-void CmagHF(const char*, const char* Vh, const char*, const char*, const char* Fh, const char* C, double,
-            const char*, const char* D1, const char* F1, int no, int n, int) {
+void open_magnetic_response(const char* C, const char* D1, const char* F1, int no, int n) {
   const int64_t np = int64_t{n} * (n + 1) / 2;
   if (master) {
     disk_alloc(kResponseY, 8 * 3 * int64_t{no} * (n - no));
@@ -24,12 +23,20 @@ void CmagHF(const char*, const char* Vh, const char*, const char*, const char* F
     disk_alloc(D1, 8 * 3 * np);
   }
   scfDnn(D1, nullptr, C, n, no);
+}
+
+void close_magnetic_response(const char* D1, const char* F1) {
+  if (!master) return;
+  disk_free(D1);
+  disk_free(F1);
+  disk_free(kResponseY);
+}
+
+void CmagHF(const char*, const char* Vh, const char*, const char*, const char* Fh, const char* C, double,
+            const char*, const char* D1, const char* F1, int no, int n, int) {
+  open_magnetic_response(C, D1, F1, no, n);
   FhJKrI(Fh, D1, Vh, n);
-  if (master) {
-    disk_free(D1);
-    disk_free(F1);
-    disk_free(kResponseY);
-  }
+  close_magnetic_response(D1, F1);
 }
 
 }  // namespace qv

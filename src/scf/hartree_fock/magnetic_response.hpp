@@ -14,4 +14,11 @@ namespace qv {
 void CmagHF(const char* V, const char* Vh, const char* Sh, const char* Hh, const char* Fh, const char* C,
             double threshold, const char* e, const char* D1, const char* F1, int no, int n, int iterations);
 
+// The response records of either preparation (stored or fitted integrals):
+// the master creates Y, F1 and D1 in this order, and D1 receives the density
+// of the first no orbitals of C (collective).
+void open_magnetic_response(const char* C, const char* D1, const char* F1, int no, int n);
+// The master frees D1, F1 and Y, in the reverse order.
+void close_magnetic_response(const char* D1, const char* F1);
+
 }  // namespace qv

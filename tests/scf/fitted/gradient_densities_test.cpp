@@ -224,8 +224,8 @@ TEST_F(GradientDensities, MetricTermMatchesDifferences) {
 TEST_F(GradientDensities, TwoCentreFitTermMatchesDifferences) {
   const double tau = 1e-10, eps = 1e-10;
   const int natom = 3;
-  riintV("Molecule", "Basis", "Basis2", "QNN", "Kpr", "Krr", tau, eps, nullptr, "ICmnn", "Cmnn", nullptr, nullptr, 0,
-         0);
+  riintV("Molecule", "Basis", "Basis2", "QNN", "Kpr", "Krr", tau, eps, nullptr, nullptr, "ICmnn", "Cmnn", nullptr,
+         nullptr, nullptr, nullptr, 0, 0);
   std::vector<int32_t> owner(natom), partners(natom * natom);
   disk_read("Kpr", 0, owner.data(), 4 * natom);
   disk_read("Krr", 0, partners.data(), 4 * natom * natom);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hf_fixture.hpp"
-#include "integrals/two_electron/integral_block_record.hpp"
+#include "support/magnetic_record.hpp"
 
 namespace qv {
 namespace {
@@ -54,37 +54,16 @@ TEST_F(MagneticFock, ExchangeMatricesAgreeWithADenseContraction) {
   const std::vector<double> got = fh(P);
   if (Nproc != 1) return;
   const int n = n_;
-  const int32_t* f = b_->fshell;
   std::vector<double> M(3 * int64_t{n} * n, 0.0);
   auto d = [&](int p, int q) { return packed(P, p, q); };
-  block_record::BlockReader r = block_record::block_reader_open("VhNNNN", b_, 6);
-  block_record::BlockEntry e;
-  const double* v = nullptr;
-  int64_t blocks = 0;
-  while (block_record::block_reader_next(r, e, &v)) {
-    ++blocks;
-    // The reader names the quartet from the other end: its ket's lower
-    // shell runs fastest and is the i of the rule.
-    const int i = e.l, j = e.k, k = e.j, l = e.i;
-    const int ni = f[i + 1] - f[i], nj = f[j + 1] - f[j], nk = f[k + 1] - f[k], nl = f[l + 1] - f[l];
-    const int64_t size = int64_t{ni} * nj * nk * nl;
-    int64_t x = 0;
-    for (int s4 = 0; s4 < nl; ++s4)
-      for (int r3 = 0; r3 < nk; ++r3)
-        for (int q2 = 0; q2 < nj; ++q2)
-          for (int p1 = 0; p1 < ni; ++p1, ++x) {
-            const int I = f[i] + p1, J = f[j] + q2, K = f[k] + r3, L = f[l] + s4;
-            for (int c = 0; c < 3; ++c) {
-              const double a = v[c * size + x], b = v[(c + 3) * size + x];
-              double* m = M.data() + c * int64_t{n} * n;
-              m[L * n + I] -= (a + b) * d(J, K);
-              m[K * n + J] += (a + b) * d(I, L);
-              m[K * n + I] -= (a - b) * d(J, L);
-              m[L * n + J] += (a - b) * d(I, K);
-            }
-          }
-  }
-  block_record::block_reader_close(r);
+  const int64_t blocks =
+      qv_test::visit_magnetic_record("VhNNNN", b_, [&](int I, int J, int K, int L, int c, double a, double b) {
+        double* m = M.data() + c * int64_t{n} * n;
+        m[L * n + I] -= (a + b) * d(J, K);
+        m[K * n + J] += (a + b) * d(I, L);
+        m[K * n + I] -= (a - b) * d(J, L);
+        m[L * n + J] += (a - b) * d(I, K);
+      });
   EXPECT_GT(blocks, 100);
   double big = 0.0;
   for (double x : got) big = std::max(big, std::fabs(x));
