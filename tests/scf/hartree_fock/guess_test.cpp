@@ -4,7 +4,8 @@
 // guess (neutral atoms, ascending exponents, ECP core electrons removed);
 // the screened-nuclei orbitals (orthonormal in S, ascending energies, the
 // order lists applied) and, for the H atom, the orbital energy
-// <T + V + J_model> with J_model from the reference integrals.
+// <T + V + J_model> with J_model from the reference integrals; the
+// four-component guesses stop naming what they lack.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,6 +113,16 @@ TEST_F(HfRecords, ValenceShellFaultNamesTheAtom) {
   b_->atoms[0]->eorb[3] = -0.6000000001;  // one p energy differs in the last digits
   std::vector<double> C(49), e(7);
   QV_EXPECT_STOP(guess_Cnf(C.data(), e.data(), b_, 2, 3), "atom 1, valence shell: ");
+}
+
+// The four-component guesses wait for their atomic sets and matrices: each
+// stops with one line naming what is missing.
+TEST_F(HfRecords, FourComponentGuessesStopWithTheirNames) {
+  load(water());
+  double a[102] = {};
+  QV_EXPECT_STOP(basC4nc("Ccore"), "the four-component atomic core functions \\(basC4nc\\) is not available yet");
+  QV_EXPECT_STOP(guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15),
+                 "the scalar four-component screened-nuclei guess \\(S4bbNN, T4bbNN, V4bbqNN\\) is not available yet");
 }
 
 TEST_F(HfRecords, ModelHamiltonianOverTheMinimalSets) {
