@@ -239,26 +239,19 @@ def main():
                     failures.append(f"no match for {regex!r}")
                 elif abs(float(m.group(1)) - float(value_s)) > float(tol_s):
                     failures.append(f"{regex!r} gave {m.group(1)}, expected {value_s} within {tol_s}")
-            elif key == "geometry":
+            elif key in ("geometry", "structure"):
+                # geometry: KIND I J [K] VALUE TOL on the "MOL>" block; structure: TAG first.
                 w = value.split()
+                tag, w = ("MOL>", w) if key == "geometry" else (w[0], w[1:])
                 idx = [int(v) for v in w[1:-2]]
-                atoms = last_structure(lines)
+                atoms = last_structure(lines, tag)
                 if len(atoms) < max(idx):
-                    failures.append(f"no structure block with {max(idx)} atoms for {value!r}")
+                    what = "" if key == "geometry" else tag + " "
+                    failures.append(f"no {what}structure block with {max(idx)} atoms for {value!r}")
                 else:
                     got = internal_value(atoms, w[0], idx)
                     if abs(got - float(w[-2])) > float(w[-1]):
-                        failures.append(f"geometry {value!r} gave {got:.10f}")
-            elif key == "structure":
-                w = value.split()
-                idx = [int(v) for v in w[2:-2]]
-                atoms = last_structure(lines, w[0])
-                if len(atoms) < max(idx):
-                    failures.append(f"no {w[0]} structure block with {max(idx)} atoms for {value!r}")
-                else:
-                    got = internal_value(atoms, w[1], idx)
-                    if abs(got - float(w[-2])) > float(w[-1]):
-                        failures.append(f"structure {value!r} gave {got:.10f}")
+                        failures.append(f"{key} {value!r} gave {got:.10f}")
             elif key in ("falls", "rises"):
                 n, _, regex = value.partition(" ")
                 vals = [float(m.group(1)) for m in (re.search(regex, l) for l in lines) if m]
