@@ -3,6 +3,9 @@
 // (mu nu|la si) ~ sum_g w_g x_g(mu) y_g(nu) V_g(la si) are formed with
 // x = y = phi, with x = Q^T phi (Q = Sg^-1 S, which makes the overlap exact
 // on one side) and with x = y = A^T phi (A = Sg^-1/2 S^1/2, exact on both).
+// The grid is a structured one (modes 0, 1) or the fine points of the
+// integration grid, adapted first to half the density as a closed-shell
+// spin density (mode -1).
 // Lives here, above the fitted folder, because it takes the full integral
 // matrix from RnnnnI.
 // Tests: tests/decks/grid_accuracy*.in.
@@ -18,8 +21,11 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
-#include "dft/grids/grid_parameters.hpp"
+#include "dft/functionals/functional_names.hpp"
 #include "dft/grids/angular_level.hpp"
+#include "dft/grids/grid_parameters.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/pseudo_spectral.hpp"
 #include "dft/grids/sgrid.hpp"
 #include "dft/grids/sgrid_points.hpp"
@@ -107,18 +113,30 @@ double largest(const double* D, int64_t count) {
 
 void report(const char* what, double x) { std::printf("%s: max = %14.12lf, -log2 = %5.1lf\n", what, x, -std::log2(x)); }
 
-// One pass over the grid g (the same on every process).
-void pass(SGrid* g, BasisBlock* b, const double* coords, const Settings& s, const int32_t* offs, int nshells) {
-  const int n = b->nbf, natom = g->natom;
-  const int64_t npts = g->ntotal, T = npk(n), VT = npk(T);
+// One pass over the structured grid g or, when dft is not null, over the
+// fine points of the integration grid (the same on every process).
+void pass(SGrid* g, GridBlock* dft, BasisBlock* b, const double* coords, const Settings& s, const int32_t* offs,
+          int nshells) {
+  const int n = b->nbf, natom = dft != nullptr ? dft->natom : g->natom;
+  const int64_t npts = dft != nullptr ? dft->ngrid[0] : g->ntotal, T = npk(n), VT = npk(T);
   if (master) {
-    sgrid_pl(g);
+    if (dft == nullptr) sgrid_pl(g);
     std::printf(" N = %3d\n Nw = %7lld, nw = %5lld\n", n, static_cast<long long>(npts),
                 static_cast<long long>(natom > 0 ? npts / natom : 0));
   }
   double* w = arena_alloc<double>(4 * npts + 1);
   double* X = w + npts;
-  sgridW(w, X, coords, g, s.kw);
+  int32_t* owner = master ? arena_alloc<int32_t>(npts + 1) : nullptr;  // each point's atom
+  if (dft != nullptr) {
+    gridWbb(w, X, owner, b, dft, 1);
+  } else {
+    sgridW(w, X, coords, g, s.kw);
+    int64_t p = 0;
+    if (master)
+      for (int a = 0; a < natom; ++a)
+        for (int j = g->ishell[a]; j < g->ishell[a + 1]; ++j)
+          for (int k = 0; k < g->nang[j]; ++k) owner[p++] = a;
+  }
   mpi_message(w, 4 * npts, kMsgDouble, 0, 'b');
   double* S = arena_alloc<double>(2 * T + 4 * int64_t{n} * n + 1);
   double* Sg = S + T;
@@ -130,13 +148,11 @@ void pass(SGrid* g, BasisBlock* b, const double* coords, const Settings& s, cons
   if (master) {
     phi = arena_alloc<double>(3 * npts * n + VT + 1);
     gridfn(phi, X, b, static_cast<int>(npts));
-    int64_t counted = 0, g0 = 0;
-    for (int a = 0; a < natom; ++a)
-      for (int j = g->ishell[a]; j < g->ishell[a + 1]; ++j)
-        for (int k = 0; k < g->nang[j]; ++k, ++g0) {
-          const double u = amaxm(phi + g0 * n, offs, nshells);
-          if (w[g0] * u * u * sgrid_umax(X + 3 * g0, coords, a + 1) >= s.e1) ++counted;
-        }
+    int64_t counted = 0;
+    for (int64_t p = 0; p < npts; ++p) {
+      const double u = amaxm(phi + p * n, offs, nshells);
+      if (w[p] * u * u * sgrid_umax(X + 3 * p, coords, owner[p] + 1) >= s.e1) ++counted;
+    }
     std::printf(" Nw = %7lld, nw = %5lld\n", static_cast<long long>(counted),
                 static_cast<long long>(natom > 0 ? counted / natom : 0));
     clear(Sg, T, 0.0);
@@ -223,9 +239,10 @@ void pass(SGrid* g, BasisBlock* b, const double* coords, const Settings& s, cons
 
 }  // namespace
 
-void test_ps(const char* molecule, const char* basis, const char* grid, const char*, int, int mode) {
-  if (mode != 0 && mode != 1)
-    stopf(" grid accuracy test: the integration grid of the DFT road (mode %d) is not available yet\n", mode);
+void test_ps(const char* molecule, const char* basis, const char* grid, const char* density, int, int mode) {
+  if (mode < -1 || mode > 1) stopf(" grid accuracy test: no grid mode %d (the modes are -1, 0 and 1)\n", mode);
+  if (mode == -1 && density == nullptr)
+    stopf(" grid accuracy test: the integration grid is built on a density, and none is named\n");
   Settings s{std::ldexp(1.0, -24), 0.0, 0.0, -1.0, 0, 0, -1024, -1, 0};
   if (master) {
     double e[2] = {s.e0, s.e1};
@@ -256,7 +273,22 @@ void test_ps(const char* molecule, const char* basis, const char* grid, const ch
   int32_t* offs = arena_alloc<int32_t>(nshells + 1);
   bas_ml(offs, b);
   SGrid* g = nullptr;
-  if (master) {
+  GridBlock* dft = nullptr;
+  if (mode == -1) {
+    // The integration grid adapted to this density, as the DFT road builds it.
+    dft = rdgrid(1, grid);
+    FunctionalDescriptor f{};
+    if (master) disk_read(kFunctionalRecord, 0, &f, sizeof f);
+    mpi_message(&f, sizeof f, kMsgChar, 0, 'b');
+    double* D = nullptr;
+    if (master) {
+      D = arena_alloc<double>(npk(b->nbf) + 1);
+      disk_read(density, 0, D, 8 * npk(b->nbf));
+      scale(D, npk(b->nbf), 0.5);
+    }
+    gridKbb(b, dft, D, D, 1, 1, f);
+    if (master) arena_free(D);
+  } else if (master) {
     if (mode == 1) {
       g = sgrid_r(grid);
       sgrid_a(g, b, s.e1);
@@ -273,15 +305,15 @@ void test_ps(const char* molecule, const char* basis, const char* grid, const ch
       sgrid_l(g, m->xyz, s.e0);
     }
   }
-  g = sgrid_s(g);
+  if (mode != -1) g = sgrid_s(g);
   int counter = s.m >= 1 ? 1 : 0;
   if (mode == 0) {
     for (; counter < 2; ++counter) {
       if (counter == 1) sgrid_KSbb(g, b, s.kw, s.e1, s.au);
-      pass(g, b, m->xyz, s, offs, nshells);
+      pass(g, nullptr, b, m->xyz, s, offs, nshells);
     }
   } else if (counter == 0) {
-    pass(g, b, m->xyz, s, offs, nshells);
+    pass(g, dft, b, m->xyz, s, offs, nshells);
   }
   arena_free(m);
   if (master) disk_free("Vnnnn");

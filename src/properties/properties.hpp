@@ -1,7 +1,7 @@
 // SCF analysis, response and density properties.
 #pragma once
 
-#include "properties/grid_accuracy.hpp"  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1)
+#include "properties/grid_accuracy.hpp"  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
 
 namespace qv {
 

@@ -35,7 +35,7 @@ constexpr int kWindow = 8;           // orbitals each side of the gap in a DFT r
 // The analyses of the other print keys, in the order they would run.
 constexpr const char* kOtherKeys[] = {
     "BONDS",   "CHARGES",  "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC",   "D2EXCNN", "DENSITY",
-    "ISODENSITY", "TEST_GRID2", "TEST_PS2", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
+    "ISODENSITY", "TEST_GRID2", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
     "DFIT",    "D2F1",     "MBF0",     "MBF1",     "MBF2",     "MBF",       "M0BF",    "MOBF",    "MPBF",
     "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
     "ESR",     "DIPOLE",   "C6D",      "C6P",      "TEST_VA",  "TEST_V6",   "TEST_DF6", "VDW"};
@@ -152,6 +152,7 @@ void scfprint(const char* theory, const char* print_keys) {
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
   }
   const int hamiltonian = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+  if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
   if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
   if (strkey(print_keys, "TEST_PS1") > 0) {
     if (master) {

@@ -21,6 +21,7 @@
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 #ifndef QV_DATA_DIR
@@ -126,21 +127,14 @@ class TestSbbbRecords : public CheckTasks {
     MoleculeBlock* m = mol_conv(e, 3, 3);
     wrmol("Molecule", m);
     arena_free(m);
-    char name[] = "/tmp/qv_sbbb_lib_XXXXXX";
-    const char* library = QV_DATA_DIR "/basis.lib";
-    if (set == nullptr) {
-      const int fd = mkstemp(name);
-      FILE* f = fdopen(fd, "w");
-      std::fputs(kLibrary, f);
-      std::fclose(f);
-      library = name;
-    }
+    const test::ScratchDir dir("qv_sbbb_lib");
+    const std::string name = set == nullptr ? dir.write("basis.lib", kLibrary) : QV_DATA_DIR "/basis.lib";
+    const char* library = name.c_str();
     int32_t nucleus = -1;
     testing::internal::CaptureStdout();  // the input summaries
     inpbas(library, "basis", "Basis", "Molecule", "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
     inpbas(library, "basis2", "Basis2", "Molecule", "Nfit", nullptr, 0.0, nullptr, 0, 0, 1, -1);
     testing::internal::GetCapturedStdout();
-    if (set == nullptr) std::remove(name);
   }
   // The report: every atom after its pairs with the earlier atoms, each
   // ending with the residual charges; returns the headings in order.

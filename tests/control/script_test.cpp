@@ -22,6 +22,7 @@
 #include "control/drivers.hpp"
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {
@@ -148,15 +149,13 @@ class Script : public ::testing::Test {
     char path[] = "";
     qv::disk_open(path, -16);
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-    std::snprintf(dir_, sizeof dir_, "/tmp/qv_script_XXXXXX");
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    ASSERT_EQ(chdir(dir_), 0);
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
     command("harmonic.sh", kHarmonic);
   }
   void TearDown() override {
     ASSERT_EQ(chdir(home_), 0);
-    for (const std::string& f : files()) std::remove((std::string(dir_) + "/" + f).c_str());
-    rmdir(dir_);
     unsetenv("energy");
     qv::disk_close();
   }
@@ -164,13 +163,13 @@ class Script : public ::testing::Test {
   // Writes an executable command and names it in "energy".
   void command(const char* name, const std::string& text) {
     spit(name, text, 0755);
-    setenv("energy", (std::string(dir_) + "/" + name).c_str(), 1);
+    setenv("energy", (dir_ + "/" + name).c_str(), 1);
   }
 
   // The working directory's files.
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    DIR* d = opendir(dir_);
+    DIR* d = opendir(dir_.c_str());
     if (d == nullptr) return names;
     while (dirent* e = readdir(d))
       if (e->d_name[0] != '.') names.push_back(e->d_name);
@@ -192,7 +191,8 @@ class Script : public ::testing::Test {
   }
 
   char home_[4096];
-  char dir_[64];
+  qv::test::ScratchDir scratch_{"qv_script"};
+  std::string dir_;
 };
 
 struct Case {
@@ -244,7 +244,7 @@ TEST_F(Script, EmptyVariableRunsTheCommandEnergyFromThePath) {
   setenv("energy", "", 1);
   const char* old = std::getenv("PATH");
   const std::string saved = old ? old : "";
-  setenv("PATH", (std::string(dir_) + ":" + saved).c_str(), 1);
+  setenv("PATH", (dir_ + ":" + saved).c_str(), 1);
   run(0);
   setenv("PATH", saved.c_str(), 1);
   EXPECT_NEAR(record_values("Energy", 1)[0], model_energy(kOne), kScriptTol);

@@ -111,195 +111,194 @@ def main():
     expect = parse_expect(os.path.splitext(deck)[0] + ".expect")
     get = lambda k: [v for key, v in expect if key == k]
 
+    # The working directory goes whatever the outcome: a failure prints the
+    # whole report, so nothing is kept for later.
     work = tempfile.mkdtemp(prefix="qvdeck.")
-    tmpdir = os.path.join(work, "tmp")
-    os.mkdir(tmpdir)
-    shutil.copy(deck, os.path.join(work, "deck.in"))
-
-    env = dict(os.environ)
-    env["TMPDIR"] = tmpdir
-    for name in get("unsetenv"):
-        env.pop(name.strip(), None)
-    for item in get("env"):
-        name, _, value = item.partition("=")
-        data = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
-        decks = os.path.dirname(os.path.abspath(__file__))
-        env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data).replace("{decks}", decks)
-        env[name.strip()] = env[name.strip()].replace("{python}", sys.executable)
-        env[name.strip()] = env[name.strip()].replace("{models}", os.path.abspath(args.models))
-
-    np_ = args.np if args.np else int((get("np") or ["1"])[0].split()[0])
-    argv = (get("argv") or ["{deck}"])[0].split()
-    argv = [a.replace("{deck}", "deck.in") for a in argv]
-    cmd = [os.path.abspath(args.binary)] + argv
-    if np_ > 1:
-        cmd = [args.mpiexec, "-n", str(np_)] + cmd
-
-    for before in get("before"):
-        source = os.path.join(os.path.dirname(deck), before.strip())
-        shutil.copy(source, os.path.join(work, "before.in"))
-        first = [os.path.abspath(args.binary), "before.in"]
-        done = subprocess.run(first, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              stdin=subprocess.DEVNULL, timeout=args.timeout)
-        if done.returncode != 0:
-            print(f"FAIL: {before.strip()} ended with status {done.returncode}")
-            sys.stdout.write(done.stdout.decode(errors="replace"))
-            return 1
-    for item in get("chmod"):
-        name, mode = item.split()
-        os.chmod(os.path.join(work, name), int(mode, 8))
-    for item in get("truncate"):
-        name, size = item.split()
-        os.truncate(os.path.join(work, name), int(size))
-
-    same_runs = []
-    stdin_data = None
-    if (get("stdin") or [""])[0].strip() == "pipe":
-        with open(deck, "rb") as f:
-            stdin_data = f.read()
-
-    failures = []
-    for item in get("same"):
-        count, _, regex = item.partition(" ")
-        other = [os.path.abspath(args.binary)] + argv
-        if int(count) > 1:
-            other = [args.mpiexec, "-n", count] + other
-        wdir = tempfile.mkdtemp(prefix="qvdeck.")
-        shutil.copy(deck, os.path.join(wdir, "deck.in"))
-        env2 = dict(env)
-        env2["TMPDIR"] = wdir
-        r = subprocess.run(other, cwd=wdir, env=env2, capture_output=True, timeout=args.timeout)
-        shutil.rmtree(wdir, ignore_errors=True)
-        same_runs.append((count, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines()))
-
-    proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
-    sig = get("signal")
     try:
-        if sig:
-            number, after, *marker = sig[0].split()
-            if marker:
-                # A loaded machine may take seconds to start the run: wait for
-                # the program to reach the point the signal is meant for.
-                deadline = time.monotonic() + args.timeout
-                while not os.path.exists(os.path.join(work, marker[0])) and proc.poll() is None \
-                        and time.monotonic() < deadline:
-                    time.sleep(0.05)
-            time.sleep(float(after))
-            proc.send_signal(int(number))
-        out, err = proc.communicate(input=stdin_data, timeout=args.timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-        print(f"FAIL: timed out after {args.timeout} s")
-        sys.stdout.write(out.decode(errors="replace"))
-        return 1
-    out = out.decode(errors="replace")
-    err = err.decode(errors="replace")
-    lines = out.splitlines()
+        tmpdir = os.path.join(work, "tmp")
+        os.mkdir(tmpdir)
+        shutil.copy(deck, os.path.join(work, "deck.in"))
 
-    for count, regex, status, other in same_runs:
-        mine = [l for l in lines if regex.search(l)]
-        theirs = [l for l in other if regex.search(l)]
-        if status != proc.returncode:
-            failures.append(f"exit status {status} on {count} processes, {proc.returncode} here")
-        if not mine or mine != theirs:
-            failures.append(f"{len(mine)} lines matching {regex.pattern!r} here, {len(theirs)} on {count} processes"
-                            + ("" if not mine else ", not the same"))
-    want_status = int((get("status") or ["0"])[0])
-    if proc.returncode != want_status:
-        failures.append(f"exit status {proc.returncode}, expected {want_status}")
-    for key, value in expect:
-        if key == "line":
-            if value.rstrip() not in (l.rstrip() for l in lines):
-                failures.append(f"no line equal to {value!r}")
-        elif key == "contains":
-            if value not in out:
-                failures.append(f"standard output lacks {value!r}")
-        elif key == "absent":
-            if value in out:
-                failures.append(f"standard output holds {value!r}")
-        elif key == "count":
-            n, _, text = value.partition(" ")
-            got = sum(1 for l in lines if text in l)
-            if got != int(n):
-                failures.append(f"{got} lines hold {text!r}, expected {n}")
-        elif key == "stderr":
-            if value not in err:
-                failures.append(f"standard error lacks {value!r}")
-        elif key == "number":
-            regex, value_s, tol_s = value.rsplit(" ", 2)
-            m = re.search(regex, out)
-            if not m:
-                failures.append(f"no match for {regex!r}")
-            elif abs(float(m.group(1)) - float(value_s)) > float(tol_s):
-                failures.append(f"{regex!r} gave {m.group(1)}, expected {value_s} within {tol_s}")
-        elif key == "geometry":
-            w = value.split()
-            idx = [int(v) for v in w[1:-2]]
-            atoms = last_structure(lines)
-            if len(atoms) < max(idx):
-                failures.append(f"no structure block with {max(idx)} atoms for {value!r}")
-            else:
-                got = internal_value(atoms, w[0], idx)
-                if abs(got - float(w[-2])) > float(w[-1]):
-                    failures.append(f"geometry {value!r} gave {got:.10f}")
-        elif key == "structure":
-            w = value.split()
-            idx = [int(v) for v in w[2:-2]]
-            atoms = last_structure(lines, w[0])
-            if len(atoms) < max(idx):
-                failures.append(f"no {w[0]} structure block with {max(idx)} atoms for {value!r}")
-            else:
-                got = internal_value(atoms, w[1], idx)
-                if abs(got - float(w[-2])) > float(w[-1]):
-                    failures.append(f"structure {value!r} gave {got:.10f}")
-        elif key in ("falls", "rises"):
-            n, _, regex = value.partition(" ")
-            vals = [float(m.group(1)) for m in (re.search(regex, l) for l in lines) if m]
-            vals = vals[:len(vals) - int(n)] if key == "falls" else [-v for v in vals[int(n):]]
-            if len(vals) < 2:
-                failures.append(f"fewer than two values match {regex!r}")
-            elif any(b >= a for a, b in zip(vals, vals[1:])):
-                failures.append(f"the values of {regex!r} do not {key[:-1]}: {vals}")
-        elif key == "file":
-            if not os.path.exists(os.path.join(work, value.strip())):
-                failures.append(f"file {value.strip()!r} missing")
-        elif key == "filecontains":
-            name, _, text = value.partition(" | ")
-            path = os.path.join(work, name.strip())
-            if not os.path.exists(path) or text not in open(path, errors="replace").read():
-                failures.append(f"file {name.strip()!r} lacks {text!r}")
-        elif key == "noglob":
-            hits = glob.glob(os.path.join(work, value.strip()))
-            if hits:
-                failures.append(f"files {[os.path.basename(h) for h in hits]} match {value.strip()!r}")
-        elif key == "filesize":
-            name, size = value.split()
-            path = os.path.join(work, name)
-            got = os.path.getsize(path) if os.path.exists(path) else None
-            if got != int(size):
-                failures.append(f"file {name!r} holds {got} bytes, expected {size}")
-        elif key == "nofile":
-            if os.path.exists(os.path.join(work, value.strip())):
-                failures.append(f"file {value.strip()!r} exists")
-    left = os.listdir(tmpdir)
-    want_tmp = int((get("tmpfiles") or ["0"])[0])
-    if len(left) != want_tmp:
-        failures.append(f"TMPDIR holds {left}, expected {want_tmp} files")
+        env = dict(os.environ)
+        env["TMPDIR"] = tmpdir
+        for name in get("unsetenv"):
+            env.pop(name.strip(), None)
+        for item in get("env"):
+            name, _, value = item.partition("=")
+            data = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data"))
+            decks = os.path.dirname(os.path.abspath(__file__))
+            env[name.strip()] = value.replace("{tmpdir}", tmpdir).replace("{data}", data).replace("{decks}", decks)
+            env[name.strip()] = env[name.strip()].replace("{python}", sys.executable)
+            env[name.strip()] = env[name.strip()].replace("{models}", os.path.abspath(args.models))
 
-    if failures:
-        print("command:", " ".join(cmd))
-        for f in failures:
-            print("FAIL:", f)
-        print("---- standard output ----")
-        sys.stdout.write(out)
-        print("---- standard error ----")
-        sys.stdout.write(err)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    print(f"deck {os.path.basename(deck)}: {len(expect)} directives hold")
-    return 0
+        np_ = args.np if args.np else int((get("np") or ["1"])[0].split()[0])
+        argv = (get("argv") or ["{deck}"])[0].split()
+        argv = [a.replace("{deck}", "deck.in") for a in argv]
+        cmd = [os.path.abspath(args.binary)] + argv
+        if np_ > 1:
+            cmd = [args.mpiexec, "-n", str(np_)] + cmd
+
+        for before in get("before"):
+            source = os.path.join(os.path.dirname(deck), before.strip())
+            shutil.copy(source, os.path.join(work, "before.in"))
+            first = [os.path.abspath(args.binary), "before.in"]
+            done = subprocess.run(first, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, timeout=args.timeout)
+            if done.returncode != 0:
+                print(f"FAIL: {before.strip()} ended with status {done.returncode}")
+                sys.stdout.write(done.stdout.decode(errors="replace"))
+                return 1
+        for item in get("chmod"):
+            name, mode = item.split()
+            os.chmod(os.path.join(work, name), int(mode, 8))
+        for item in get("truncate"):
+            name, size = item.split()
+            os.truncate(os.path.join(work, name), int(size))
+
+        same_runs = []
+        stdin_data = None
+        if (get("stdin") or [""])[0].strip() == "pipe":
+            with open(deck, "rb") as f:
+                stdin_data = f.read()
+
+        failures = []
+        for item in get("same"):
+            count, _, regex = item.partition(" ")
+            other = [os.path.abspath(args.binary)] + argv
+            if int(count) > 1:
+                other = [args.mpiexec, "-n", count] + other
+            wdir = tempfile.mkdtemp(prefix="qvdeck.")
+            try:
+                shutil.copy(deck, os.path.join(wdir, "deck.in"))
+                env2 = dict(env)
+                env2["TMPDIR"] = wdir
+                r = subprocess.run(other, cwd=wdir, env=env2, capture_output=True, timeout=args.timeout)
+            finally:
+                shutil.rmtree(wdir, ignore_errors=True)
+            same_runs.append((count, re.compile(regex), r.returncode, r.stdout.decode(errors="replace").splitlines()))
+
+        proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
+        sig = get("signal")
+        try:
+            if sig:
+                number, after, *marker = sig[0].split()
+                if marker:
+                    # A loaded machine may take seconds to start the run: wait for
+                    # the program to reach the point the signal is meant for.
+                    deadline = time.monotonic() + args.timeout
+                    while not os.path.exists(os.path.join(work, marker[0])) and proc.poll() is None \
+                            and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                time.sleep(float(after))
+                proc.send_signal(int(number))
+            out, err = proc.communicate(input=stdin_data, timeout=args.timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+            print(f"FAIL: timed out after {args.timeout} s")
+            sys.stdout.write(out.decode(errors="replace"))
+            return 1
+        out = out.decode(errors="replace")
+        err = err.decode(errors="replace")
+        lines = out.splitlines()
+
+        for count, regex, status, other in same_runs:
+            mine = [l for l in lines if regex.search(l)]
+            theirs = [l for l in other if regex.search(l)]
+            if status != proc.returncode:
+                failures.append(f"exit status {status} on {count} processes, {proc.returncode} here")
+            if not mine or mine != theirs:
+                failures.append(f"{len(mine)} lines matching {regex.pattern!r} here, {len(theirs)} on {count} processes"
+                                + ("" if not mine else ", not the same"))
+        want_status = int((get("status") or ["0"])[0])
+        if proc.returncode != want_status:
+            failures.append(f"exit status {proc.returncode}, expected {want_status}")
+        for key, value in expect:
+            if key == "line":
+                if value.rstrip() not in (l.rstrip() for l in lines):
+                    failures.append(f"no line equal to {value!r}")
+            elif key == "contains":
+                if value not in out:
+                    failures.append(f"standard output lacks {value!r}")
+            elif key == "absent":
+                if value in out:
+                    failures.append(f"standard output holds {value!r}")
+            elif key == "count":
+                n, _, text = value.partition(" ")
+                got = sum(1 for l in lines if text in l)
+                if got != int(n):
+                    failures.append(f"{got} lines hold {text!r}, expected {n}")
+            elif key == "stderr":
+                if value not in err:
+                    failures.append(f"standard error lacks {value!r}")
+            elif key == "number":
+                regex, value_s, tol_s = value.rsplit(" ", 2)
+                m = re.search(regex, out)
+                if not m:
+                    failures.append(f"no match for {regex!r}")
+                elif abs(float(m.group(1)) - float(value_s)) > float(tol_s):
+                    failures.append(f"{regex!r} gave {m.group(1)}, expected {value_s} within {tol_s}")
+            elif key in ("geometry", "structure"):
+                # geometry: KIND I J [K] VALUE TOL on the "MOL>" block; structure: TAG first.
+                w = value.split()
+                tag, w = ("MOL>", w) if key == "geometry" else (w[0], w[1:])
+                idx = [int(v) for v in w[1:-2]]
+                atoms = last_structure(lines, tag)
+                if len(atoms) < max(idx):
+                    what = "" if key == "geometry" else tag + " "
+                    failures.append(f"no {what}structure block with {max(idx)} atoms for {value!r}")
+                else:
+                    got = internal_value(atoms, w[0], idx)
+                    if abs(got - float(w[-2])) > float(w[-1]):
+                        failures.append(f"{key} {value!r} gave {got:.10f}")
+            elif key in ("falls", "rises"):
+                n, _, regex = value.partition(" ")
+                vals = [float(m.group(1)) for m in (re.search(regex, l) for l in lines) if m]
+                vals = vals[:len(vals) - int(n)] if key == "falls" else [-v for v in vals[int(n):]]
+                if len(vals) < 2:
+                    failures.append(f"fewer than two values match {regex!r}")
+                elif any(b >= a for a, b in zip(vals, vals[1:])):
+                    failures.append(f"the values of {regex!r} do not {key[:-1]}: {vals}")
+            elif key == "file":
+                if not os.path.exists(os.path.join(work, value.strip())):
+                    failures.append(f"file {value.strip()!r} missing")
+            elif key == "filecontains":
+                name, _, text = value.partition(" | ")
+                path = os.path.join(work, name.strip())
+                if not os.path.exists(path) or text not in open(path, errors="replace").read():
+                    failures.append(f"file {name.strip()!r} lacks {text!r}")
+            elif key == "noglob":
+                hits = glob.glob(os.path.join(work, value.strip()))
+                if hits:
+                    failures.append(f"files {[os.path.basename(h) for h in hits]} match {value.strip()!r}")
+            elif key == "filesize":
+                name, size = value.split()
+                path = os.path.join(work, name)
+                got = os.path.getsize(path) if os.path.exists(path) else None
+                if got != int(size):
+                    failures.append(f"file {name!r} holds {got} bytes, expected {size}")
+            elif key == "nofile":
+                if os.path.exists(os.path.join(work, value.strip())):
+                    failures.append(f"file {value.strip()!r} exists")
+        left = os.listdir(tmpdir)
+        want_tmp = int((get("tmpfiles") or ["0"])[0])
+        if len(left) != want_tmp:
+            failures.append(f"TMPDIR holds {left}, expected {want_tmp} files")
+
+        if failures:
+            print("command:", " ".join(cmd))
+            for f in failures:
+                print("FAIL:", f)
+            print("---- standard output ----")
+            sys.stdout.write(out)
+            print("---- standard error ----")
+            sys.stdout.write(err)
+            return 1
+        print(f"deck {os.path.basename(deck)}: {len(expect)} directives hold")
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

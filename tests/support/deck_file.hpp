@@ -1,27 +1,18 @@
-// An input deck in a temporary file of its own, removed with the object.
+// An input deck in a temporary directory of its own, removed with the object.
 // The input readers read standard input, so `use` reopens it on the deck.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "support/scratch_dir.hpp"
 
 namespace qv::test {
 
 class DeckFile {
  public:
-  explicit DeckFile(const char* tag = "qv_deck") {
-    std::string name = std::string("/tmp/") + tag + "_XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd >= 0) {
-      close(fd);
-      path_ = name;
-    }
-  }
-  ~DeckFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
+  explicit DeckFile(const char* tag = "qv_deck") : dir_(tag), path_(dir_.path().empty() ? "" : dir_.file("deck.in")) {}
   DeckFile(const DeckFile&) = delete;
   DeckFile& operator=(const DeckFile&) = delete;
 
@@ -40,6 +31,7 @@ class DeckFile {
   }
 
  private:
+  ScratchDir dir_;
   std::string path_;
 };
 

@@ -3,7 +3,7 @@
 
 Writes one psi4 input per case into a work directory, runs the installed psi4 (the Debian
 package, psi4 1.3.2, which reads the same Gaussian94 basis files that data/basis.lib was
-converted from) and prints "name energy" lines.
+converted from) and prints "name energy" lines, with <S^2> after the energy for UHF.
 
 Settings: spherical functions (puream true), exact conventional integrals (scf_type pk), no
 symmetry, e_convergence and d_convergence 1e-10; geometries in bohr.
@@ -86,8 +86,10 @@ def main():
         with open(inp, "w") as f:
             f.write(TEMPLATE.format(charge=charge, mult=mult, geometry=geometry, basis=basis, reference=reference))
         subprocess.run(["psi4", inp, out], check=True, cwd=work)
-        m = re.search(r"RESULT (-?\d+\.\d+)", open(out).read())
-        print(name, m.group(1) if m else "?")
+        text = open(out).read()
+        m = re.search(r"RESULT (-?\d+\.\d+)", text)
+        s2 = re.search(r"@S\^2 Observed:\s+(\S+)", text)  # unrestricted runs: <S^2> of its orbitals
+        print(name, m.group(1) if m else "?", s2.group(1) if s2 else "")
 
 
 if __name__ == "__main__":

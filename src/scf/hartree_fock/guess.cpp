@@ -59,6 +59,12 @@ void Guess() {
     disk_read(rec::kScfSave, 0, path, sizeof path);
     disk_read(rec::kPrint, 0, keys, sizeof keys);
     path[sizeof path - 1] = '\0';
+    // These guesses have no four-component form: the input settles that
+    // before any work is done.
+    const int four = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+    if (four >= 2 && (kind == kScreenedNuclei || kind == kGivenValence || kind == kFockInput))
+      stopf("\n guess %s: not available with the four-component Hamiltonian (four=%d)\n",
+            kind == kScreenedNuclei ? "type=NEW" : kind == kGivenValence ? "read<0 (group ce)" : "type=F", four);
     std::printf("\n Initial Guess (%d)\n", kind);
     std::fflush(stdout);
   }

@@ -21,6 +21,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -323,19 +324,11 @@ TEST_F(Store, AbsurdMemorySizeStops) {
 class StoreFiles : public testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp ? tmp : "/tmp");
-    std::string templ = base + "/qv_store_XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    dir = buffer.data();
+    ASSERT_FALSE(scratch_.path().empty());
+    dir = scratch_.path();
     memm(nullptr, 1 << 20, 0);
   }
-  void TearDown() override {
-    disk_close();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { disk_close(); }
   std::string file(int i, long pid = static_cast<long>(getpid())) const {
     char text[64];
     std::snprintf(text, sizeof text, "/tmp%ld.%04d", pid, i);
@@ -346,6 +339,7 @@ class StoreFiles : public testing::Test {
     text.push_back('\0');
     disk_open(text.data(), count);
   }
+  test::ScratchDir scratch_{"qv_store"};
   std::string dir;
 };
 

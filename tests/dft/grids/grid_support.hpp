@@ -3,7 +3,6 @@
 // input, and a promolecular density in the fit basis (normalised Gaussians,
 // Z electrons per atom).
 #pragma once
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qv::test {
 
@@ -102,16 +102,12 @@ inline void write_molecule(const char* record, const std::vector<Atom>& atoms) {
 // Writes "Basis" and "Basis2" for the molecule record (master only).
 inline void write_bases(const char* molecule = "Molecule") {
   if (!master) return;
-  char name[] = "/tmp/qv_grid_lib_XXXXXX";
-  const int fd = mkstemp(name);
-  FILE* f = fdopen(fd, "w");
-  std::fputs(kGridLibrary, f);
-  std::fclose(f);
+  const ScratchDir dir("qv_grid_lib");
+  const std::string name = dir.write("grid.lib", kGridLibrary);
   int32_t nucleus = -1;
   std::fflush(stdout);
-  inpbas(name, "basis", "Basis", molecule, "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
-  inpbas(name, "fit", "Basis2", molecule, "Nfit", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
-  std::remove(name);
+  inpbas(name.c_str(), "basis", "Basis", molecule, "Nbasis", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
+  inpbas(name.c_str(), "fit", "Basis2", molecule, "Nfit", nullptr, 137.0359895, &nucleus, 0, 0, 0, -1);
 }
 
 // The Grid of the default input (type NEW): 56, 64, 72 shells for H, C-Ne,

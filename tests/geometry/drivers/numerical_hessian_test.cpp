@@ -19,6 +19,7 @@
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/drivers/molecule_fixture.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qv {
 namespace {
@@ -54,15 +55,14 @@ class NumHessRun : public ::testing::Test {
     char path[] = "";
     disk_open(path, -16);
     ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-    std::snprintf(dir_, sizeof dir_, "/tmp/qv_numhess_XXXXXX");
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    ASSERT_EQ(chdir(dir_), 0);
+    ASSERT_FALSE(scratch_.path().empty());
+    ASSERT_EQ(chdir(scratch_.path().c_str()), 0);
     {
       std::ofstream f("quadratic.sh");
       f << kQuadratic;
     }
     chmod("quadratic.sh", 0755);
-    setenv("energy", (std::string(dir_) + "/quadratic.sh").c_str(), 1);
+    setenv("energy", scratch_.file("quadratic.sh").c_str(), 1);
 
     const int32_t z[3] = {6, 1, 1};
     const int n = 3;
@@ -89,8 +89,6 @@ class NumHessRun : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(chdir(home_), 0);
-    std::remove((std::string(dir_) + "/quadratic.sh").c_str());
-    rmdir(dir_);
     unsetenv("energy");
     disk_close();
   }
@@ -111,7 +109,7 @@ class NumHessRun : public ::testing::Test {
     return x;
   }
   char home_[4096];
-  char dir_[64];
+  test::ScratchDir scratch_{"qv_numhess"};
   V block_;
 };
 

@@ -11,6 +11,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {
@@ -39,6 +40,7 @@ class AtomOptions : public ::testing::Test {
     qv::memm(nullptr, 16u << 20, 0);
     char path[] = "";
     qv::disk_open(path, -4);
+    qv::test::process_scratch();  // here, not first in a death test's child
   }
   void TearDown() override {
     qv::disk_close();
@@ -46,11 +48,8 @@ class AtomOptions : public ::testing::Test {
   }
   // The input deck on standard input.
   static void deck(const std::string& text) {
-    // One name per test process: ctest runs the tests side by side.
-    static const std::string path = testing::TempDir() + "atom_options_deck." + std::to_string(getpid()) + ".txt";
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
+    const std::string path = qv::test::write_scratch("atom_options_deck.txt", text);
+    ASSERT_FALSE(path.empty());
     ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
   }
   // Runs inpatm on the molecule and the deck; returns the entries and the print.

@@ -23,6 +23,7 @@
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/test_numbers.hpp"
 
 namespace qv {
@@ -46,13 +47,12 @@ class AtomicGuess : public testing::Test {
     memm(nullptr, uint64_t{256} << 20, 0);
     char path[] = "";
     disk_open(path, -64);
-    deck_ = testing::TempDir() + "qv_atomic_guess_deck." + std::to_string(getpid());
-    std::fclose(std::fopen(deck_.c_str(), "w"));
+    deck_ = scratch_.write("deck.in", "");
+    ASSERT_FALSE(deck_.empty());
     ASSERT_NE(std::freopen(deck_.c_str(), "r", stdin), nullptr);
   }
   void TearDown() override {
     disk_close();
-    std::remove(deck_.c_str());
   }
 
   // The records the theory input leaves for the guess, then atwfn.
@@ -110,6 +110,7 @@ class AtomicGuess : public testing::Test {
     return v;
   }
 
+  test::ScratchDir scratch_{"qv_atomic_guess"};
   std::string deck_;
 };
 
@@ -313,15 +314,11 @@ TEST_F(AtomicGuess, ManySFitFunctions) {
   const size_t at = lib.find("$basis2\ndefault = def2-SVP\n");
   ASSERT_NE(at, std::string::npos);
   lib.replace(at, 27, extra);
-  const std::string path = testing::TempDir() + "qv_atomic_guess_lib." + std::to_string(getpid());
-  FILE* out = std::fopen(path.c_str(), "w");
-  std::fputs(lib.c_str(), out);
-  std::fclose(out);
+  const std::string path = scratch_.write("guess.lib", lib);
   GuessRun r{{2}};
   r.library = path;
   r.label = "cc-pVDZ&ETS";
   prepare_and_run(r);
-  std::remove(path.c_str());
 
   const std::vector<double> d = fitted("atomic_d");
   ASSERT_EQ(d.size(), static_cast<size_t>(kShells));

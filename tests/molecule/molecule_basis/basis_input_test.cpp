@@ -9,7 +9,6 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
@@ -70,15 +70,6 @@ const char* const kLibrary =
     " 1 2\n 0 1\n 5.0 1.0\n 1 2\n 1.0 0.7\n 0.2 0.3\n"
     "$end\n";
 
-std::string write_file(const std::string& text) {
-  char name[] = "/tmp/qv_basis_in_XXXXXX";
-  const int fd = mkstemp(name);
-  FILE* f = fdopen(fd, "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return name;
-}
-
 // Water in bohr; labels per atom.
 void write_water(const char* record, const char* label, double shift = 0.0) {
   AtomEntry* e = arena_alloc<AtomEntry>(3);
@@ -103,18 +94,18 @@ class BasisInput : public testing::Test {
     memm(nullptr, uint64_t{1} << 26, 0);
     char path[] = "";
     disk_open(path, -64);
-    library_ = write_file(kLibrary);
+    library_ = scratch_.write("basis.lib", kLibrary);
     write_water("Molecule", "");
   }
   void TearDown() override {
     disk_close();
-    std::remove(library_.c_str());
   }
   // The orbital basis of water as the theory input builds it.
   void orbital(int print = -1) {
     int32_t nucleus = -1;
     inpbas(library_.c_str(), "basis", "Basis", "Molecule", "Nbasis", "n_basis", kC, &nucleus, 0, 0, 0, print);
   }
+  test::ScratchDir scratch_{"qv_basis_in"};
   std::string library_;
 };
 
@@ -275,7 +266,7 @@ TEST_F(BasisInput, LibraryFormPrintReadsBack) {
   MoleculeBlock* mol = mol_conv(e, 3, 3);
   wrmol("Molecule", mol);
   arena_free(mol);
-  const std::string lib = write_file(kLibrary);
+  const std::string lib = scratch_.write("again.lib", kLibrary);
   int32_t nucleus = -1;
   testing::internal::CaptureStdout();
   inpbas(lib.c_str(), "basis", "Basis", "Molecule", "Nbasis", nullptr, kC, &nucleus, 0, 0, 0, -1);
@@ -295,7 +286,7 @@ TEST_F(BasisInput, LibraryFormPrintReadsBack) {
     body += out.substr(at + 4, end - at - 4) + "\n";
   }
   body += "$end\n";
-  const std::string again = write_file(body);
+  const std::string again = scratch_.write("printed.lib", body);
   write_water("Molecule", "");
   inpbas(again.c_str(), "basis", "Again", "Molecule", "Nbasis", nullptr, kC, &nucleus, 0, 0, 0, -1);
   BasisBlock* c = rdbas(0, "Again", nullptr);
@@ -306,8 +297,6 @@ TEST_F(BasisInput, LibraryFormPrintReadsBack) {
   for (int k = 0; k < x->np; ++k) EXPECT_NEAR(y->exps[k] / x->exps[k], 1.0, 1e-8);
   for (int k = 0; k < x->np * x->ns; ++k) EXPECT_NEAR(y->c1[k], x->c1[k], 1e-7 * std::fabs(x->c1[k]));
   EXPECT_EQ(c->atoms[1]->ns, b->atoms[0]->ns);
-  std::remove(lib.c_str());
-  std::remove(again.c_str());
   arena_free(m);
 }
 

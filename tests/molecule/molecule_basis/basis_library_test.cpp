@@ -22,6 +22,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/sto_ng_table.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
@@ -80,12 +81,9 @@ class BasisLibrary : public testing::Test {
   // directory goes with everything in it.
   void SetUp() override {
     memm(nullptr, uint64_t{1} << 26, 0);
-    char name[] = "/tmp/qv_basis_lib_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    ASSERT_FALSE(dir_.path().empty());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string file(const std::string& text) { return write_file(dir_, text); }
+  std::string file(const std::string& text) { return write_file(dir_.path(), text); }
   Read read(const std::string& text, const Kinds& k, int mode = 0, int alternative = 0, int32_t* nucleus = nullptr,
             double c = kC, const char* group = "basis") {
     const std::string path = file(text);
@@ -95,7 +93,7 @@ class BasisLibrary : public testing::Test {
             alternative, k.n(), mode);
     return r;
   }
-  std::string dir_;
+  test::ScratchDir dir_{"qv_basis_lib"};
 };
 
 TEST(BasisKinds, DistinctPairsInOrderOfFirstAppearance) {

@@ -5,7 +5,6 @@
 // Collective calls are unconditional and checks use EXPECT, so a failure on
 // one process never leaves the others waiting.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qv {
 namespace {
@@ -40,11 +40,8 @@ class BasisMpi : public testing::Test {
 
 // Methane-like C H H H (bohr), written by the master with its basis.
 void write_records() {
-  char name[] = "/tmp/qv_basis_mpi_XXXXXX";
-  const int fd = mkstemp(name);
-  FILE* f = fdopen(fd, "w");
-  std::fputs(kLibrary, f);
-  std::fclose(f);
+  const test::ScratchDir dir("qv_basis_mpi");
+  const std::string name = dir.write("basis.lib", kLibrary);
   AtomEntry* e = arena_alloc<AtomEntry>(4);
   std::memset(e, 0, 4 * sizeof *e);
   for (int i = 0; i < 4; ++i) {
@@ -57,8 +54,7 @@ void write_records() {
   wrmol("Molecule", m);
   arena_free(m);
   int32_t nucleus = -1;
-  inpbas(name, "basis", "Basis", "Molecule", "Nbasis", "n_basis", 137.0359895, &nucleus, 0, 0, 0, -1);
-  std::remove(name);
+  inpbas(name.c_str(), "basis", "Basis", "Molecule", "Nbasis", "n_basis", 137.0359895, &nucleus, 0, 0, 0, -1);
 }
 
 // A sum over the values reached through the block's own pointers, each term

@@ -12,11 +12,13 @@
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 namespace {
 
 namespace ae = qv::atoms_entry;
+using qv::test::write_scratch;
 
 struct Atom {
   int z;
@@ -42,14 +44,6 @@ void write_molecule(const std::vector<Atom>& atoms) {
   qv::arena_free(m);
 }
 
-std::string write_file(const std::string& name, const std::string& text) {
-  // One name per test process: ctest runs the tests side by side.
-  const std::string path = testing::TempDir() + std::to_string(getpid()) + "." + name;
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return path;
-}
 
 std::vector<double> charges() {
   qv::MoleculeBlock* m = qv::rdmol(0, "Molecule");
@@ -76,7 +70,7 @@ class EcpInput : public ::testing::Test {
     qv::memm(nullptr, 16u << 20, 0);
     char path[] = "";
     qv::disk_open(path, -4);
-    const std::string empty = write_file("ecp_empty_deck.txt", "");
+    const std::string empty = write_scratch("ecp_empty_deck.txt", "");
     ASSERT_NE(std::freopen(empty.c_str(), "r", stdin), nullptr);
   }
   void TearDown() override { qv::disk_close(); }
@@ -86,7 +80,7 @@ class EcpInput : public ::testing::Test {
     testing::internal::CaptureStdout();
     qv::inpatm("Atoms", "Molecule", "HF");
     testing::internal::GetCapturedStdout();
-    const std::string path = write_file("ecp_library.txt", library);
+    const std::string path = write_scratch("ecp_library.txt", library);
     testing::internal::CaptureStdout();
     const int rc = qv::inpecp(path.c_str(), "ECP", "Molecule", "Atoms");
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -99,7 +93,7 @@ class EcpInput : public ::testing::Test {
     testing::internal::CaptureStdout();
     qv::inpatm("Atoms", "Molecule", "HF");
     testing::internal::GetCapturedStdout();
-    return write_file("ecp_library.txt", library);
+    return write_scratch("ecp_library.txt", library);
   }
 };
 
@@ -193,7 +187,7 @@ TEST_F(EcpInput, LibraryWithoutTheGroup) {
   qv::inpatm("Atoms", "Molecule", "HF");
   testing::internal::GetCapturedStdout();
   const auto before = atoms_record(2);
-  const std::string path = write_file("ecp_library.txt", "$basis\n11 0\n$end\n$kinetic 11 0 $end\n");
+  const std::string path = write_scratch("ecp_library.txt", "$basis\n11 0\n$end\n$kinetic 11 0 $end\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(qv::inpecp(path.c_str(), "ECP", "Molecule", "Atoms"), 0);
   out = testing::internal::GetCapturedStdout();

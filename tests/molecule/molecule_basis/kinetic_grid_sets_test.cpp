@@ -14,11 +14,13 @@
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {
 
+using qv::test::write_scratch;
 using qv_test::kPi;
 
 struct Atom {
@@ -42,14 +44,6 @@ void write_molecule(const std::vector<Atom>& atoms) {
   qv::arena_free(m);
 }
 
-std::string write_file(const std::string& name, const std::string& text) {
-  // One name per test process: ctest runs the tests side by side.
-  const std::string path = testing::TempDir() + std::to_string(getpid()) + "." + name;
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return path;
-}
 
 template <class T>
 T at(const std::vector<char>& b, int64_t offset) {
@@ -61,6 +55,7 @@ T at(const std::vector<char>& b, int64_t offset) {
 class LibraryGroups : public ::testing::Test {
  protected:
   void SetUp() override {
+    qv::test::process_scratch();  // here, not first in a death test's child
     qv::memm(nullptr, 16u << 20, 0);
     char path[] = "";
     qv::disk_open(path, -4);
@@ -84,7 +79,7 @@ const char* const kKinetic =
 
 TEST_F(KineticCorrections, EntriesRecordAndNucleus) {
   write_molecule({{8, ""}, {1, ""}, {1, ""}, {2, ""}, {-1, ""}});
-  const std::string path = write_file("kinetic.txt", kKinetic);
+  const std::string path = write_scratch("kinetic.txt", kKinetic);
   int nucleus = -1;
   testing::internal::CaptureStdout();
   qv::inpkin(path.c_str(), "ECP", "Molecule", &nucleus);
@@ -126,7 +121,7 @@ TEST_F(KineticCorrections, EntriesRecordAndNucleus) {
 
 TEST_F(KineticCorrections, AbsentGroupWritesNothing) {
   write_molecule({{1, ""}});
-  const std::string path = write_file("kinetic.txt", "$basis 1 0 $end\n");
+  const std::string path = write_scratch("kinetic.txt", "$basis 1 0 $end\n");
   int nucleus = 1;
   testing::internal::CaptureStdout();
   qv::inpkin(path.c_str(), "ECP", "Molecule", &nucleus);
@@ -141,7 +136,7 @@ TEST_F(KineticCorrections, NotReadWhenTheLibraryHasEcps) {
   write_molecule({{1, ""}});
   testing::internal::CaptureStdout();
   qv::inpatm("Atoms", "Molecule", "HF");
-  const std::string path = write_file("kinetic.txt", std::string(kKinetic) + "$ecp set = * 1 0 0 0 $end\n");
+  const std::string path = write_scratch("kinetic.txt", std::string(kKinetic) + "$ecp set = * 1 0 0 0 $end\n");
   int nucleus = 0;
   if (qv::inpecp(path.c_str(), "ECP", "Molecule", "Atoms") == 0) qv::inpkin(path.c_str(), "ECP", "Molecule", &nucleus);
   testing::internal::GetCapturedStdout();
@@ -169,11 +164,11 @@ TEST_F(KineticCorrectionsDeath, Refusals) {
       {"$kinetic 1 0\n", "error: no '\\$end' after '\\$kinetic'"},
   };
   for (const auto& c : cases) {
-    const std::string path = write_file("kinetic.txt", c.library);
+    const std::string path = write_scratch("kinetic.txt", c.library);
     int nucleus = -1;
     QV_EXPECT_STOP(qv::inpkin(path.c_str(), "ECP", "Molecule", &nucleus), c.message) << c.library;
   }
-  const std::string path = write_file("kinetic.txt", kKinetic);
+  const std::string path = write_scratch("kinetic.txt", kKinetic);
   int nucleus = 1;
   QV_EXPECT_STOP(qv::inpkin(path.c_str(), "ECP", "Molecule", &nucleus), "nuc != 2!");
   nucleus = 0;
@@ -206,7 +201,7 @@ std::vector<qv::GridSetEntry> read_sets(const std::vector<Atom>& kinds, const st
     std::snprintf(labels.data() + 32 * k, 32, "%s", kinds[k].label);
   }
   std::vector<qv::GridSetEntry> e(kinds.size());
-  const std::string path = write_file("gridsets.txt", text);
+  const std::string path = write_scratch("gridsets.txt", text);
   if (out != nullptr) testing::internal::CaptureStdout();
   qv::inp1sgrid(e.data(), z.data(), labels.data(), path.c_str(), "sgrid", 32, n);
   if (out != nullptr) *out = testing::internal::GetCapturedStdout();
@@ -297,7 +292,7 @@ TEST_F(GridSets, RecordOfTheMolecule) {
       "0.1 0.2 26\n"
       "0.3 0.4 50\n"
       "$end\n";
-  const std::string path = write_file("gridsets.txt", lib);
+  const std::string path = write_scratch("gridsets.txt", lib);
   testing::internal::CaptureStdout();
   qv::inpsgrid(path.c_str(), "sgrid", "sGrid", "Molecule", 1);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -377,7 +372,7 @@ TEST_F(GridSetsDeath, Refusals) {
 TEST_F(GridSetsDeath, PointCountsBeyond32Bits) {
   // The total of the angular orders is a 32-bit field of the record.
   write_molecule({{6, ""}, {6, ""}});
-  const std::string path = write_file("gridsets.txt", "$sgrid set = * 6 2 a 1.0 1100000000*2 $end");
+  const std::string path = write_scratch("gridsets.txt", "$sgrid set = * 6 2 a 1.0 1100000000*2 $end");
   QV_EXPECT_STOP(qv::inpsgrid(path.c_str(), "sgrid", "sGrid", "Molecule", 1),
                  "Grid input: more than 2\\^31 - 1 radial or angular points");
 }

@@ -4,13 +4,17 @@
 // guess (neutral atoms, ascending exponents, ECP core electrons removed);
 // the screened-nuclei orbitals (orthonormal in S, ascending energies, the
 // order lists applied) and, for the H atom, the orbital energy
-// <T + V + J_model> with J_model from the reference integrals.
+// <T + V + J_model> with J_model from the reference integrals; the
+// four-component guesses stop naming what they lack, and the kinds without a
+// four-component form are refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
+#include "control/runtime/records.hpp"
 #include "hf_fixture.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
@@ -112,6 +116,43 @@ TEST_F(HfRecords, ValenceShellFaultNamesTheAtom) {
   b_->atoms[0]->eorb[3] = -0.6000000001;  // one p energy differs in the last digits
   std::vector<double> C(49), e(7);
   QV_EXPECT_STOP(guess_Cnf(C.data(), e.data(), b_, 2, 3), "atom 1, valence shell: ");
+}
+
+// The four-component guesses wait for their atomic sets and matrices: each
+// stops with one line naming what is missing.
+TEST_F(HfRecords, FourComponentGuessesStopWithTheirNames) {
+  load(water());
+  double a[102] = {};
+  QV_EXPECT_STOP(basC4nc("Ccore"), "the four-component atomic core functions \\(basC4nc\\) is not available yet");
+  QV_EXPECT_STOP(guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15),
+                 "the scalar four-component screened-nuclei guess \\(S4bbNN, T4bbNN, V4bbqNN\\) is not available yet");
+}
+
+// The screened-nuclei, given-valence and input-matrix guesses have no
+// four-component form: Guess refuses them, naming the kind, before any work.
+TEST_F(HfRecords, GuessKindsWithoutAFourComponentFormStop) {
+  load(water());
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  const int32_t n = n_, four = 2;
+  std::memcpy(scf + rec::scf_data::kNbf, &n, 4);
+  std::memcpy(scf + rec::scf_data::kHamiltonian, &four, 4);
+  disk_write(rec::kScfData, 0, scf, sizeof scf);
+  const double a[102] = {};
+  disk_write("guess_a", 0, a, sizeof a);
+  char text[rec::kNameBytes] = {};
+  disk_write(rec::kScfSave, 0, text, sizeof text);
+  disk_write(rec::kPrint, 0, text, rec::kWordBytes);
+  disk_write_int32("guess.g", -1);
+  const struct {
+    int32_t kind;
+    const char* line;
+  } cases[] = {{2, "guess type=NEW: not available with the four-component Hamiltonian \\(four=2\\)"},
+               {-2, "guess read<0 \\(group ce\\): not available with the four-component Hamiltonian"},
+               {-3, "guess type=F: not available with the four-component Hamiltonian"}};
+  for (const auto& c : cases) {
+    disk_write_int32("guess.type", c.kind);
+    QV_EXPECT_STOP(Guess(), c.line) << c.kind;
+  }
 }
 
 TEST_F(HfRecords, ModelHamiltonianOverTheMinimalSets) {

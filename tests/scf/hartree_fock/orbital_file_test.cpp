@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kernel_fixture.hpp"
+#include "support/scratch_dir.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 
 namespace qv {
@@ -34,17 +35,12 @@ class OrbitalFile : public Kernels {
  protected:
   void SetUp() override {
     Kernels::SetUp();
-    char dir[] = "/tmp/qv_orbitals_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
     put("Ca", full(n_, n_, 0.3));
     put("Cb", full(n_, n_, 1.1));
     put("ea", {-1.0, -0.5, 0.25});
     put("eb", {-0.9, -0.4, 0.35});
-  }
-  void TearDown() override {
-    std::system(("rm -rf " + dir_).c_str());
-    Kernels::TearDown();
   }
   std::string path(const char* name) const { return dir_ + "/" + name; }
   static std::string contents(const std::string& file) {
@@ -60,6 +56,7 @@ class OrbitalFile : public Kernels {
     return count;
   }
   const int n_ = 3;
+  test::ScratchDir scratch_{"qv_orbitals"};
   std::string dir_;
 };
 

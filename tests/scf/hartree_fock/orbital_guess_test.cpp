@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hf_fixture.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qv {
 namespace {
@@ -40,7 +41,8 @@ TEST_F(HfRecords, GuessFromConvergedFockMatrix) {
   scf(enn, 5, 5, 1, 64, 1e-10);
   const int n = n_;
   const std::vector<double> S = record("S", npk()), F = record("Fa", npk());
-  const std::string dir = testing::TempDir();
+  const test::ScratchDir scratch("qv_fmatrix");
+  const std::string dir = scratch.path();
 
   for (int spins = 1; spins <= 2; ++spins) {
     SCOPED_TRACE(spins);

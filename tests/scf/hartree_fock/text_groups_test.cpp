@@ -16,6 +16,7 @@
 #include "hf_fixture.hpp"
 #include "kernel_fixture.hpp"
 #include "scf/hartree_fock/text_groups.hpp"
+#include "support/scratch_dir.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -25,13 +26,11 @@ class TextGroups : public Kernels {
  protected:
   // The deck text made the standard input.
   void input(const std::string& text) {
-    const std::string path = testing::TempDir() + "/groups.in";
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
+    const std::string path = scratch_.write("groups.in", text);
+    ASSERT_FALSE(path.empty());
     ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
   }
+  test::ScratchDir scratch_{"qv_groups"};
 };
 
 TEST_F(TextGroups, PrintedMatrices) {
