@@ -26,6 +26,21 @@
 namespace qv {
 namespace {
 
+// sum over the points of W sum_A exp(-|r - R_A|^2) for the three atoms of water.
+double sgrid_gaussian_sum(const std::vector<double>& W, const std::vector<double>& X, const double* xyz) {
+  double s = 0.0;
+  for (size_t k = 0; k < W.size(); ++k) {
+    double e = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      const double* R = xyz + 3 * a;
+      const double* P = X.data() + 3 * k;
+      e += std::exp(-((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) + (P[2] - R[2]) * (P[2] - R[2])));
+    }
+    s += W[k] * e;
+  }
+  return s;
+}
+
 class SGrids : public testing::Test {
  protected:
   void SetUp() override {
@@ -203,16 +218,7 @@ TEST_F(SGrids, PointsAndWeights) {
   EXPECT_EQ(W, W1);
   EXPECT_EQ(X, X1);
   // Becke weights: quadrature weight times w1polyn of order 4.
-  double s = 0.0;
-  for (int k = 0; k < g->ntotal; ++k) {
-    double e = 0.0;
-    for (int a = 0; a < 3; ++a) {
-      const double* R = mol_->xyz + 3 * a;
-      const double* P = X.data() + 3 * k;
-      e += std::exp(-((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) + (P[2] - R[2]) * (P[2] - R[2])));
-    }
-    s += W[k] * e;
-  }
+  const double s = sgrid_gaussian_sum(W, X, mol_->xyz);
   EXPECT_NEAR(s, 3 * std::pow(test::kPi, 1.5), 1e-4);
   const int shell = g->ishell[1] + 5;
   int64_t base = 0;
@@ -252,16 +258,7 @@ TEST_F(SGrids, LargestSpheres) {
   EXPECT_EQ(large, std::set<int>({4334, 4802, 5294, 5810}));
   std::vector<double> W(g->ntotal), X(3 * g->ntotal);
   sgridW(W.data(), X.data(), mol_->xyz, g, 1);
-  double s = 0.0;
-  for (int k = 0; k < g->ntotal; ++k) {
-    double e = 0.0;
-    for (int a = 0; a < 3; ++a) {
-      const double* R = mol_->xyz + 3 * a;
-      const double* P = X.data() + 3 * k;
-      e += std::exp(-((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) + (P[2] - R[2]) * (P[2] - R[2])));
-    }
-    s += W[k] * e;
-  }
+  const double s = sgrid_gaussian_sum(W, X, mol_->xyz);
   EXPECT_NEAR(s, 3 * std::pow(test::kPi, 1.5), 1e-9);
   arena_free(g);
 }
