@@ -272,13 +272,24 @@ def residual(S, x, degree, dtype=np.float64, jac=False):
     p1 = C.copy()
     dp0 = np.zeros_like(C)
     dp1 = np.ones_like(C)
+    tmp = np.empty_like(C)
     rows.append(np.array([w.sum() - 1], dtype=dtype))
     if jac:
         jrows.append(np.concatenate([np.zeros(S.npar, dtype=dtype), S.size.astype(dtype)])[None, :])
     for l in range(2, degree):
-        p2 = ((2 * l - 1) * C * p1 - (l - 1) * p0) / l
-        dp2 = dp0 + (2 * l - 1) * p1
-        p0, p1, dp0, dp1 = p1, p2, dp1, dp2
+        # p2 = ((2l - 1) C p1 - (l - 1) p0) / l and dp2 = dp0 + (2l - 1) p1,
+        # operation by operation in place (p2 in p0's array, dp2 in dp0's):
+        # the same roundings without the temporaries.
+        if jac:
+            np.multiply(p1, 2 * l - 1, out=tmp)
+            np.add(dp0, tmp, out=dp0)
+            dp0, dp1 = dp1, dp0
+        np.multiply(C, 2 * l - 1, out=tmp)
+        np.multiply(tmp, p1, out=tmp)
+        np.multiply(p0, l - 1, out=p0)
+        np.subtract(tmp, p0, out=tmp)
+        np.divide(tmp, l, out=p0)
+        p0, p1 = p1, p0
         if l % 2:
             continue
         rows.append(w @ p1)
