@@ -2,7 +2,7 @@
 """Octahedral (Lebedev-type) quadratures on the unit sphere, derived by this tool.
 
   python3 tools/lebedev/generate.py            derive all 32 rules, write the table
-  python3 tools/lebedev/generate.py --check    check the committed table (seconds):
+  python3 tools/lebedev/generate.py --check    check the committed table (< 1 min):
                                                every rule meets its exactness
                                                conditions, and the rules converged
                                                from starts.txt come out again bit
@@ -10,7 +10,7 @@
   python3 tools/lebedev/generate.py --check --full
                                                derive all 32 rules again and
                                                compare them with the committed
-                                               table (1e-15); tens of minutes
+                                               table (1e-15); several minutes
   python3 tools/lebedev/generate.py --only 302 derive one rule and print it
 
 A rule of degree p is a union of orbits of the octahedral group with inversion
