@@ -11,7 +11,8 @@ jobs=${QV_JOBS:-$(nproc)}  # QV_JOBS: fewer parallel jobs on a shared machine
 
 # libxc-dev: the test comparing the functionals with libxc compiles those
 # comparisons only where it is found, so CI installs it (tests only).
-packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev libxc-dev python3)
+# python3-numpy: the check of the sphere rules' table (tools/lebedev).
+packages=(g++ cmake ninja-build ccache mpich libmpich-dev libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev libxc-dev python3 python3-numpy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -72,6 +73,9 @@ case "$mode" in
     start=$(date +%s)
     # Generated kernels must be exactly what the generator writes today.
     "$python" "$top/tools/gen/generate.py" --check
+    # The sphere rules' table meets its exactness conditions, and the rules
+    # converged from given starts come out of the tool again bit for bit.
+    "$python" "$top/tools/lebedev/generate.py" --check
     # Every folder includes only what its library declares (src/README.md).
     "$python" "$top/tools/layout/check_includes.py"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600

@@ -2,9 +2,15 @@
 """Octahedral (Lebedev-type) quadratures on the unit sphere, derived by this tool.
 
   python3 tools/lebedev/generate.py            derive all 32 rules, write the table
-  python3 tools/lebedev/generate.py --check    derive them again and compare with
-                                               the committed table; exit 1 on any
-                                               difference above 1e-15
+  python3 tools/lebedev/generate.py --check    check the committed table (< 1 min):
+                                               every rule meets its exactness
+                                               conditions, and the rules converged
+                                               from starts.txt come out again bit
+                                               for bit; exit 1 otherwise
+  python3 tools/lebedev/generate.py --check --full
+                                               derive all 32 rules again and
+                                               compare them with the committed
+                                               table (1e-15); several minutes
   python3 tools/lebedev/generate.py --only 302 derive one rule and print it
 
 A rule of degree p is a union of orbits of the octahedral group with inversion
@@ -20,13 +26,22 @@ conditions
     sum over points of w              = 1
 
 for a fixed set of generic directions u (by the addition theorem P_l(u . x)
-spans the harmonics of degree l as u varies). The system is solved from a
-start of this tool's own: quasi-uniform orbit representatives (a repulsion
-minimum of the whole point set with the orbit structure imposed), equal
-weights per point, then Levenberg-Marquardt; failed starts are retried with
-jittered representatives from a fixed seed. The solution is polished with
-Newton steps whose residual is evaluated in 80-bit extended precision, so
-the doubles written are the rule's values correctly rounded (barring ties).
+spans the harmonics of degree l as u varies).
+
+The rules up to 3890 points are solved from starts of this tool's own:
+quasi-uniform orbit representatives (a repulsion minimum of the whole point
+set with the orbit structure imposed), or the previous rule of the same
+lattice interpolated, equal weights per point, then Levenberg-Marquardt;
+failed starts are retried with jittered representatives from a fixed seed.
+For the four largest rules (4334, 4802, 5294 and 5810 points) the conditions
+are nearly singular (scaled singular values down to 1e-13: the orbits round
+the 4-fold axes are seen by few moments) and descent from the tool's own
+starts ends in local minima; these start from the published orbits (V. I.
+Lebedev and D. N. Laikov, Doklady Mathematics 59 (1999) 477-481), kept in
+tools/lebedev/starts.txt. Every solution is polished with Newton steps whose
+residual, Jacobian and factorisation are in 80-bit extended precision, so the
+doubles written are the rule's values correctly rounded (barring ties); the
+table holds those converged values, not the starts.
 
 A rule is accepted only when the residual is below 1e-14, every monomial
 x^i y^j z^k of degree up to p integrates to its exact mean over the sphere
@@ -34,9 +49,10 @@ within 1e-14, and (for the 29 rules the size table marks usable) every
 weight is positive.
 
 Orbits of one kind are written in ascending order of their parameters (a,
-then b); that order is this tool's own. Debian's python3-numpy and
-python3-scipy are needed; the script restarts itself under /usr/bin/python3
-when the python3 found first lacks them.
+then b); that order is this tool's own. Debian's python3-numpy is needed
+(python3-scipy too for the derivation from the tool's own starts); the
+script restarts itself under /usr/bin/python3 when the python3 found first
+lacks numpy.
 """
 import argparse
 import itertools
@@ -50,8 +66,6 @@ for _v in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 try:
     import numpy as np
-    from scipy.optimize import least_squares, minimize
-    import scipy.sparse as sp
 except ImportError:  # a python3 ahead of Debian's on the PATH
     if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
@@ -62,6 +76,7 @@ sys.dont_write_bytecode = True
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 TABLE = "src/dft/grids/gen/lebedev_rules.cpp"
 HEADER = "src/dft/grids/gen/lebedev_rules.hpp"
+STARTS = "tools/lebedev/starts.txt"
 REGENERATE = "python3 tools/lebedev/generate.py"
 
 # points, degree, orbits of kinds 1 .. 6 (Lebedev's structures).
@@ -103,6 +118,9 @@ RULES = [
 NEGATIVE = {74, 230, 266}
 ORBIT_SIZE = {1: 6, 2: 12, 3: 8, 4: 24, 5: 24, 6: 48}
 ACCEPT = 1e-14
+# Largest residual of the conditions allowed at the committed doubles (the
+# rounding of the parameters alone leaves up to 2e-16 over the 32 rules).
+TABLE_RESIDUAL = 1e-15
 
 
 # ---- orbits ----------------------------------------------------------------
@@ -171,7 +189,6 @@ class Structure:
         self.npoint = sum(ORBIT_SIZE[c] for c, _ in self.orbits)
         rows = np.concatenate([np.full(ORBIT_SIZE[c], o) for o, (c, _) in enumerate(self.orbits)])
         self.owner = rows
-        self.M = sp.csr_matrix((np.ones(self.npoint), (rows, np.arange(self.npoint))), shape=(self.norb, self.npoint))
         self.size = np.array([ORBIT_SIZE[c] for c, _ in self.orbits], dtype=float)
         # Orbits grouped by kind: their indices, their points, their first parameters.
         self.kinds = {}
@@ -190,8 +207,9 @@ class Structure:
         self.slot_orbit = [np.array([o for o, (c, _) in enumerate(self.orbits) if NPARAM[c] > j], dtype=int)
                            for j in range(2)]
         self.slot_param = [np.array([f + j for c, f in self.orbits if NPARAM[c] > j], dtype=int) for j in range(2)]
-        # Point-to-parameter maps of the two parameter slots.
-        self.Mp = []
+        # Point-to-parameter maps of the two parameter slots (their entries;
+        # the sparse matrices are made where needed, scipy being optional).
+        self.Mp_entries = []
         for j in range(2):
             r, c = [], []
             for code, (orb, pts, first) in self.kinds.items():
@@ -202,7 +220,7 @@ class Structure:
                 r, c = np.concatenate(r), np.concatenate(c)
             else:
                 r, c = np.zeros(0, int), np.zeros(0, int)
-            self.Mp.append(sp.csr_matrix((np.ones(len(r)), (r, c)), shape=(max(self.npar, 1), self.npoint)))
+            self.Mp_entries.append((r, c))
 
     def points(self, t, dtype=np.float64):
         """Points (N x 3) and, per parameter slot 0/1, their derivative
@@ -254,13 +272,24 @@ def residual(S, x, degree, dtype=np.float64, jac=False):
     p1 = C.copy()
     dp0 = np.zeros_like(C)
     dp1 = np.ones_like(C)
+    tmp = np.empty_like(C)
     rows.append(np.array([w.sum() - 1], dtype=dtype))
     if jac:
         jrows.append(np.concatenate([np.zeros(S.npar, dtype=dtype), S.size.astype(dtype)])[None, :])
     for l in range(2, degree):
-        p2 = ((2 * l - 1) * C * p1 - (l - 1) * p0) / l
-        dp2 = dp0 + (2 * l - 1) * p1
-        p0, p1, dp0, dp1 = p1, p2, dp1, dp2
+        # p2 = ((2l - 1) C p1 - (l - 1) p0) / l and dp2 = dp0 + (2l - 1) p1,
+        # operation by operation in place (p2 in p0's array, dp2 in dp0's):
+        # the same roundings without the temporaries.
+        if jac:
+            np.multiply(p1, 2 * l - 1, out=tmp)
+            np.add(dp0, tmp, out=dp0)
+            dp0, dp1 = dp1, dp0
+        np.multiply(C, 2 * l - 1, out=tmp)
+        np.multiply(tmp, p1, out=tmp)
+        np.multiply(p0, l - 1, out=p0)
+        np.subtract(tmp, p0, out=tmp)
+        np.divide(tmp, l, out=p0)
+        p0, p1 = p1, p0
         if l % 2:
             continue
         rows.append(w @ p1)
@@ -472,13 +501,16 @@ def repel(S, t, s=3.0):
     """Minimises the sum over point pairs of 1/|xi - xj|^s in the parameters."""
     if S.npar == 0:
         return t
+    from scipy.optimize import minimize
+    import scipy.sparse as sp
+    Mp = [sp.csr_matrix((np.ones(len(r)), (r, c)), shape=(max(S.npar, 1), S.npoint)) for r, c in S.Mp_entries]
 
     def energy(tt):
         X, D = S.points(tt)
         d2 = np.maximum(2 - 2 * (X @ X.T), 1e-30)
         np.fill_diagonal(d2, np.inf)
         gX = (s * d2 ** (-s / 2 - 1)) @ X
-        g = (S.Mp[0] @ np.sum(gX * D[0], axis=1) + S.Mp[1] @ np.sum(gX * D[1], axis=1))[:S.npar]
+        g = (Mp[0] @ np.sum(gX * D[0], axis=1) + Mp[1] @ np.sum(gX * D[1], axis=1))[:S.npar]
         return np.sum(d2 ** (-s / 2)) / 2, g
 
     return minimize(energy, t, jac=True, method="L-BFGS-B", options={"maxiter": 3000, "gtol": 1e-10}).x
@@ -532,29 +564,63 @@ def solve(S, degree, x, maxit=400):
     return x, np.max(np.abs(r))
 
 
-def lstsq_extended(A, b):
-    """Least squares by Householder QR in extended precision (A of full column
-    rank, more rows than columns)."""
+def _reflector(a):
+    """Householder vector v of the column a and v.v: (I - 2 v v^T / v.v) a
+    is zero below its first entry."""
+    alpha = -np.sign(a[0] if a[0] != 0 else 1) * np.sqrt(np.sum(a * a))
+    v = a.copy()
+    v[0] -= alpha
+    return v, np.sum(v * v)
+
+
+def triangularise(A, b):
+    """Householder QR in extended precision (A of more rows than columns):
+    the rows of R (upper triangle; below it, rounding) and Q^T b over them."""
     A = A.copy()
     b = b.copy()
     m, n = A.shape
     for k in range(n):
-        a = A[k:, k]
-        alpha = -np.sign(a[0] if a[0] != 0 else 1) * np.sqrt(np.sum(a * a))
-        v = a.copy()
-        v[0] -= alpha
-        vv = np.sum(v * v)
+        v, vv = _reflector(A[k:, k])
         if vv == 0:
             continue
         A[k:, k:] -= np.outer(v, (2 / vv) * (v @ A[k:, k:]))
         b[k:] -= v * ((2 / vv) * (v @ b[k:]))
-    x = np.zeros(n, dtype=A.dtype)
+    return A[:n], b[:n]
+
+
+def back_substitute(R, c):
+    n = R.shape[1]
+    x = np.zeros(n, dtype=R.dtype)
     for k in range(n - 1, -1, -1):
-        x[k] = (b[k] - A[k, k + 1:n] @ x[k + 1:]) / A[k, k]
+        x[k] = (c[k] - R[k, k + 1:n] @ x[k + 1:]) / R[k, k]
     return x
 
 
-def polish(S, degree, x, iterations=12):
+def lstsq_extended(A, b):
+    """Least squares by Householder QR in extended precision (A of full column
+    rank, more rows than columns)."""
+    return back_substitute(*triangularise(A, b))
+
+
+def damped_solve(R, c, mu):
+    """x minimising |R x - c|^2 + mu |x|^2 for R upper triangular (n x n):
+    reflections fold the rows sqrt(mu) I into R column by column (column k
+    meets R's row k and the first k + 1 of those rows only)."""
+    n = R.shape[0]
+    A = np.vstack([np.triu(R), np.sqrt(mu) * np.eye(n, dtype=R.dtype)])
+    b = np.concatenate([c, np.zeros(n, dtype=c.dtype)])
+    for k in range(n):
+        rows = np.r_[k, n:n + k + 1]
+        v, vv = _reflector(A[rows, k])
+        if vv == 0:
+            continue
+        block = A[rows, k:]
+        A[rows, k:] = block - np.outer(v, (2 / vv) * (v @ block))
+        b[rows] -= v * ((2 / vv) * (v @ b[rows]))
+    return back_substitute(A[:n], b[:n])
+
+
+def polish(S, degree, x, iterations=12, log=None):
     """Newton steps with residual, Jacobian and factorisation in 80-bit
     extended precision: the directions in which the conditions determine the
     near-axis points only weakly (scaled singular values down to 1e-15 for the
@@ -592,17 +658,109 @@ def polish(S, degree, x, iterations=12):
                 break
         xl, r, J = xn, rn, Jn
         e = float(np.max(np.abs(r)))
+        if log:
+            log("    Newton step: residual %.2e" % e)
         if e < err:
             best, err = xl, e
     return best, err
 
 
-def derive(points, degree, counts, prev=None, log=None):
+def converge(S, degree, x, iterations=10, log=None):
+    """Levenberg-Marquardt steps with residual, Jacobian and factorisation in
+    80-bit extended precision, from a start that nearly meets the conditions.
+    polish()'s undamped step would follow the near-null directions (scaled
+    singular values down to 1e-13 for the largest rules: the orbits round the
+    4-fold axes) far beyond the region where the linear model holds and raise
+    the residual a thousandfold; here the damping mu (column-scaled units)
+    starts at 1e-22, grows tenfold until a step lowers the sum of squares and
+    stays there for the next step. Stops when the largest residual is below
+    1e-18 (about ten units of the rounding of the 80-bit sums), when no
+    damping up to 1 helps, or after the given number of steps. Returns the
+    point and its largest residual."""
+    L = np.longdouble
+    xl = x.astype(L)
+    r, J = residual(S, xl, degree, dtype=L, jac=True)
+    cost = r @ r
+    mu = L(1e-22)
+    for _ in range(iterations):
+        if np.max(np.abs(r)) < 1e-18:
+            break
+        d = np.sqrt(np.sum(J * J, axis=0))
+        d[d == 0] = 1
+        R, c = triangularise(J / d, r)
+        while mu < 1:
+            xn = xl - damped_solve(R, c, mu) / d
+            rn = residual(S, xn, degree, dtype=L)
+            if rn @ rn < cost:
+                break
+            mu *= 10
+        else:
+            break
+        xl, r, cost = xn, rn, rn @ rn
+        if log:
+            log("    damped step (mu %.0e): residual %.2e" % (mu, float(np.max(np.abs(r)))))
+        if np.max(np.abs(r)) >= 1e-18:
+            J = residual(S, xl, degree, dtype=L, jac=True)[1]
+    return xl, float(np.max(np.abs(r)))
+
+
+def read_starts():
+    """Orbit rows (code, a, b, v) of the rules that start from starts.txt, by
+    size (the published orbits, see the header of that file)."""
+    out = {}
+    with open(os.path.join(REPO, STARTS), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            n, code, a, b, v = line.split()
+            out.setdefault(int(n), []).append((int(code), float(a), float(b), float(v)))
+    return out
+
+
+def unknowns_of(S, rows):
+    """Unknowns (angles and weights, 80-bit) of the rule whose orbits are the
+    rows (code, a, b, v); each row becomes the next free orbit of its kind."""
+    L = np.longdouble
+    x = np.zeros(S.npar + S.norb, dtype=L)
+    free = {c: [o for o, (cc, _) in enumerate(S.orbits) if cc == c] for c in range(1, 7)}
+    for code, a, b, v in rows:
+        if not free.get(code):
+            raise SystemExit("generate.py: %d points: more kind-%d orbits than the rule has" % (S.npoint, code))
+        o = free[code].pop(0)
+        first = S.orbits[o][1]
+        a, b = L(a), L(b)
+        if code == 4:  # (a, a, c) = (s/sqrt2, s/sqrt2, c) with s, c = sin t, cos t
+            x[first] = np.arctan2(np.sqrt(L(2)) * a, np.sqrt(1 - 2 * a * a))
+        elif code == 5:  # (a, c, 0) = (sin t, cos t, 0)
+            x[first] = np.arctan2(a, np.sqrt(1 - a * a))
+        elif code == 6:  # (a, b, c) = (sin t0 cos t1, sin t0 sin t1, cos t0)
+            x[first] = np.arctan2(np.sqrt(a * a + b * b), np.sqrt((1 - a * a) - b * b))
+            x[first + 1] = np.arctan2(b, a)
+        x[S.npar + o] = L(v)
+    if any(free.values()):
+        raise SystemExit("generate.py: %d points: fewer orbits than the rule has" % S.npoint)
+    return x
+
+
+def derive(points, degree, counts, prev=None, log=None, start=None):
     """Solves one rule; prev is the solved lattice rule of one row less (or
-    None). Returns the structure, the unknowns (extended) and, for a lattice
-    rule, what the next one continues from."""
+    None), start the orbit rows to converge from (or None: the tool's own
+    starts). Returns the structure, the unknowns (extended) and, for a
+    lattice rule solved from the tool's own starts, what the next one
+    continues from."""
     S = Structure(counts)
     assert S.npoint == points
+    if start is not None:
+        x = unknowns_of(S, start)
+        if log:
+            r0 = np.max(np.abs(residual(S, x, degree, dtype=np.longdouble)))
+            log("  %d points: given start, residual %.1e" % (points, r0))
+        xl, err = converge(S, degree, x, log=log)
+        if log:
+            log("  %d points: converged to %.1e" % (points, err))
+        if err < ACCEPT:
+            return S, xl, None
+        raise SystemExit("generate.py: the %d-point rule does not converge from its start" % points)
     R = lattice_rows(counts)
     rng = np.random.default_rng(points)
     starts = []
@@ -727,10 +885,13 @@ def render(table):
     lines = [
         "// Generated by tools/lebedev/generate.py. Do not edit.",
         "// Regenerate with: " + REGENERATE + " (check: --check)",
-        "// Octahedral quadratures of the unit sphere, 6 to 5810 points, derived by the",
-        "// tool from their exactness conditions alone: one row (code, a, b, v) per orbit,",
-        "// kinds 1 to 6 in order and, within a kind, orbits in ascending (a, b) (the",
-        "// tool's own order). Weights sum to 1.",
+        "// Octahedral quadratures of the unit sphere, 6 to 5810 points, solutions of",
+        "// their exactness conditions found by the tool; the rules of 4334 to 5810",
+        "// points converged from the published orbits (V. I. Lebedev and D. N. Laikov,",
+        "// Doklady Mathematics 59 (1999) 477-481; tools/lebedev/starts.txt), the others",
+        "// from the tool's own starts. One row (code, a, b, v) per orbit, kinds 1 to 6",
+        "// in order and, within a kind, orbits in ascending (a, b) (the tool's own",
+        "// order). Weights sum to 1.",
         "#include \"dft/grids/gen/lebedev_rules.hpp\"",
         "",
         "namespace qv::lebedev_gen {",
@@ -787,10 +948,11 @@ def build(only=None, verbose=False):
     table = []
     prev = None
     log = (lambda m: print(m, file=sys.stderr, flush=True)) if verbose else None
+    starts = read_starts()
     for points, degree, counts in RULES:
-        if only is not None and points > only:
-            break
-        S, xl, nxt = derive(points, degree, counts, prev, log)
+        if only is not None and (points > only or only in starts and points != only):
+            continue  # a rule with a given start needs none of the smaller ones
+        S, xl, nxt = derive(points, degree, counts, prev, log, starts.get(points))
         prev = nxt or prev
         rows = to_orbits(S, xl)
         ok, err = accept(points, degree, rows)
@@ -820,9 +982,54 @@ def parse(text):
     return table
 
 
+def table_residual(points, rows):
+    """Largest residual of the conditions (80-bit) at the rule's doubles."""
+    degree, counts = {p: (d, c) for p, d, c in RULES}[points]
+    S = Structure(counts)
+    return float(np.max(np.abs(residual(S, unknowns_of(S, rows), degree, dtype=np.longdouble))))
+
+
+def check_table(old, verbose=False):
+    """The fast check: every committed rule has its orbit counts, meets its
+    conditions at the committed doubles and passes accept(); the rules with a
+    given start are converged from it again and must come out bit for bit.
+    Returns the number of faults."""
+    if [p for p, _ in old] != [p for p, _, _ in RULES]:
+        print("lebedev: committed rules %s" % [p for p, _ in old])
+        return 1
+    starts = read_starts()
+    bad = 0
+    for (points, rows), (_, degree, counts) in zip(old, RULES):
+        kinds = tuple(sum(1 for r in rows if r[0] == c) for c in range(1, 7))
+        if kinds != counts:
+            print("lebedev: %d points: orbits per kind %s, expected %s" % (points, kinds, counts))
+            bad += 1
+            continue
+        res = table_residual(points, rows)
+        ok, err = accept(points, degree, rows)
+        note = ""
+        if res > TABLE_RESIDUAL or not ok:
+            print("lebedev: %d points: residual %.1e, monomial error %.1e, weights %s" %
+                  (points, res, err, "as expected" if ok or err < ACCEPT else "?"))
+            bad += 1
+        if points in starts:
+            S, xl, _ = derive(points, degree, counts, start=starts[points])
+            again = to_orbits(S, xl)
+            diff = [(r, o) for r, o in zip(again, rows) if r != o]
+            if len(again) != len(rows) or diff:
+                for r, o in diff[:5]:
+                    print("lebedev: %d points: converged %s, committed %s" % (points, r, o))
+                bad += 1
+            note = ", converged again from its start: %s" % ("same" if not diff else "DIFFERENT")
+        if verbose:
+            print("%5d points: residual %.1e, monomial error %.1e%s" % (points, res, err, note))
+    return bad
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true")
+    ap.add_argument("--full", action="store_true", help="with --check: derive every rule again")
     ap.add_argument("--only", type=int)
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
@@ -831,8 +1038,15 @@ def main():
             for r in rows:
                 print(points, *r)
         return 0
-    table = build(verbose=args.verbose)
     path = os.path.join(REPO, TABLE)
+    if args.check and not args.full:
+        with open(path, encoding="utf-8") as f:
+            old = parse(f.read())
+        if check_table(old, args.verbose):
+            print("generate.py --check: the committed table fails; run " + REGENERATE)
+            return 1
+        return 0
+    table = build(verbose=args.verbose)
     if args.check:
         with open(path, encoding="utf-8") as f:
             old = parse(f.read())

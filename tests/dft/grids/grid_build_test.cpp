@@ -308,6 +308,28 @@ TEST_F(GridBuild, AtomicDensityPartition) {
   EXPECT_EQ(grid_wobb(&w, basis_->atoms, values.data(), all, offs.data(), index.data(), basis_->fatom, 1, 0, 0), 0.0);
 }
 
+// At a fine accuracy of 1e-15 some shells of H2 need spheres of 4334 points;
+// the construction and the weights take them. With 64 added shells the
+// integrals are held to the radial rule's error (measured 2.8e-8 for the
+// Gaussians and 2.5e-9 for the promolecule; the same at 1e-14, where no
+// shell goes beyond 3470 points).
+TEST_F(GridBuild, LargestSpheres) {
+  load({{1, 0.0, 0.0, -0.7}, {1, 0.0, 0.0, 0.7}}, 1e-15, 1e-5, -1, 64);
+  gridKa(mol_, fit_, grid_, atd_.data(), atd_.data(), atd_.data(), functional_grid_build("S"), 1, 1);
+  check_counts(grid_);
+  int top = 0;
+  for (int s = 0; s < grid_->nshell; ++s) top = std::max(top, grid_->shell[0][2 * s]);
+  EXPECT_GE(top, 4334);
+  EXPECT_EQ(nsphere(grid_->maxdeg[0]), top);
+  std::vector<double> W(grid_->ngrid[0]), X(3 * grid_->ngrid[0]);
+  gridWa(mol_, fit_, grid_, W.data(), X.data(), atd_.data(), 1);
+  double gauss, promol;
+  integrate(W, X, &gauss, &promol);
+  EXPECT_NEAR(gauss, 2 * std::pow(test::kPi, 1.5), 1e-7);
+  EXPECT_NEAR(promol, 2.0, 1e-8);
+  arena_free(mol_);
+}
+
 TEST_F(GridBuild, RotationLeavesIntegralsAndCountsUnchanged) {
   const double n[3] = {0.36, 0.48, 0.8};
   double R[9];

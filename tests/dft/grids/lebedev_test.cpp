@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +36,6 @@ struct Rule {
   std::vector<double> p, w;
 };
 
-// Whether the generated table holds the n-point rule (the largest rules are
-// added as the tool derives them; a missing one makes sphere write nothing).
-bool in_table(int n) {
-  std::vector<double> p(3 * kLebedevMaxPoints), w(kLebedevMaxPoints);
-  return sphere(p.data(), w.data(), n) == n;
-}
-
 Rule rule(int n) {
   Rule r;
   r.p.assign(3 * n, 0.0);
@@ -56,33 +50,45 @@ double dfact(int n) {
   return f;
 }
 
-// Largest error over the even monomials of total degree <= d.
+// Largest error over the even monomials x^2i y^2j z^2m of total degree <= d
+// with i <= j <= m: the rules are invariant under permutations of the axes
+// (EveryRuleIsOctahedral), so these stand for all even monomials. The sums
+// run over blocks of 16 points in double and add up in long double: the rule
+// is judged, not the rounding of a 5810-term sum.
 double even_monomial_error(const Rule& r, int d) {
-  const int h = d / 2;
-  // Sums in long double: the rule is judged, not the rounding of the sum.
-  std::vector<long double> S((h + 1) * (h + 1) * (h + 1), 0.0L);
-  std::vector<double> y2(h + 1), z2(h + 1);
-  for (size_t k = 0; k < r.w.size(); ++k) {
-    const double x = r.p[3 * k], y = r.p[3 * k + 1], z = r.p[3 * k + 2];
-    y2[0] = z2[0] = 1.0;
-    for (int t = 1; t <= h; ++t) {
-      y2[t] = y2[t - 1] * y * y;
-      z2[t] = z2[t - 1] * z * z;
-    }
-    double xi = r.w[k];
-    for (int i = 0; i <= h; ++i, xi *= x * x)
-      for (int j = 0; i + j <= h; ++j) {
-        const double xy = xi * y2[j];
-        long double* s = S.data() + (i * (h + 1) + j) * (h + 1);
-        for (int m = 0; i + j + m <= h; ++m) s[m] += xy * z2[m];
+  const int h = d / 2, n1 = h + 1;
+  std::vector<long double> S(n1 * n1 * n1, 0.0L);
+  std::vector<double> B(n1 * n1 * n1, 0.0), y2(n1), z2(n1);
+  const size_t npt = r.w.size();
+  for (size_t k0 = 0; k0 < npt; k0 += 16) {
+    for (size_t k = k0; k < std::min(npt, k0 + 16); ++k) {
+      const double x = r.p[3 * k], y = r.p[3 * k + 1], z = r.p[3 * k + 2];
+      y2[0] = z2[0] = 1.0;
+      for (int t = 1; t <= h; ++t) {
+        y2[t] = y2[t - 1] * y * y;
+        z2[t] = z2[t - 1] * z * z;
       }
+      double xi = r.w[k];
+      for (int i = 0; 3 * i <= h; ++i, xi *= x * x)
+        for (int j = i; i + 2 * j <= h; ++j) {
+          const double xy = xi * y2[j];
+          double* b = B.data() + (i * n1 + j) * n1;
+          for (int m = j, top = h - i - j; m <= top; ++m) b[m] += xy * z2[m];
+        }
+    }
+    for (int i = 0; 3 * i <= h; ++i)
+      for (int j = i; i + 2 * j <= h; ++j)
+        for (int m = j, top = h - i - j, t = (i * n1 + j) * n1 + j; m <= top; ++m, ++t) {
+          S[t] += B[t];
+          B[t] = 0.0;
+        }
   }
   double worst = 0.0;
-  for (int i = 0; i <= h; ++i)
-    for (int j = 0; i + j <= h; ++j)
-      for (int m = 0; i + j + m <= h; ++m) {
+  for (int i = 0; 3 * i <= h; ++i)
+    for (int j = i; i + 2 * j <= h; ++j)
+      for (int m = j; i + j + m <= h; ++m) {
         const double exact = dfact(2 * i - 1) * dfact(2 * j - 1) * dfact(2 * m - 1) / dfact(2 * (i + j + m) + 1);
-        worst = std::max(worst, std::fabs(static_cast<double>(S[(i * (h + 1) + j) * (h + 1) + m] - exact)));
+        worst = std::max(worst, std::fabs(static_cast<double>(S[(i * n1 + j) * n1 + m] - exact)));
       }
   return worst;
 }
@@ -105,10 +111,6 @@ double odd_monomial_error(const Rule& r, int d, int samples) {
 
 TEST(Lebedev, EveryRuleIsExactToItsDegree) {
   for (const Size& s : kSizes) {
-    if (!in_table(s.n)) {
-      std::printf("%5d points: not in the table yet\n", s.n);
-      continue;
-    }
     const Rule r = rule(s.n);
     long double wsum = 0.0L;
     for (double w : r.w) wsum += w;
@@ -121,6 +123,33 @@ TEST(Lebedev, EveryRuleIsExactToItsDegree) {
     EXPECT_LT(odd_monomial_error(r, s.degree, 200), 1e-14) << s.n;
     const bool positive = std::all_of(r.w.begin(), r.w.end(), [](double w) { return w > 0; });
     EXPECT_EQ(nsphere(s.degree), positive ? s.n : -s.n) << s.n;
+  }
+}
+
+// Every rule is invariant under the 48 signed permutations of the axes: the
+// image of each point is a point of the rule with the same weight, and no
+// point is written twice.
+TEST(Lebedev, EveryRuleIsOctahedral) {
+  const int perm[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (const Size& s : kSizes) {
+    const Rule r = rule(s.n);
+    std::vector<std::array<double, 4>> sorted(s.n);
+    for (int k = 0; k < s.n; ++k) sorted[k] = {r.p[3 * k], r.p[3 * k + 1], r.p[3 * k + 2], r.w[k]};
+    std::sort(sorted.begin(), sorted.end());
+    const auto same_point = [](const std::array<double, 4>& a, const std::array<double, 4>& b) {
+      return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    };
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end(), same_point) == sorted.end()) << s.n;
+    int missing = 0;
+    for (int k = 0; k < s.n; ++k)
+      for (const auto& q : perm)
+        for (int sign = 0; sign < 8; ++sign) {
+          std::array<double, 4> image;
+          for (int d = 0; d < 3; ++d) image[d] = ((sign >> d) & 1 ? -1.0 : 1.0) * r.p[3 * k + q[d]];
+          image[3] = r.w[k];
+          if (!std::binary_search(sorted.begin(), sorted.end(), image)) ++missing;
+        }
+    EXPECT_EQ(missing, 0) << s.n;
   }
 }
 
@@ -256,7 +285,6 @@ TEST(Lebedev, DerivedRulesAreThePublishedOnes) {
   if (ref.empty()) GTEST_SKIP() << "reference file " << orbit_file() << " not found";
   ASSERT_EQ(ref.size(), 32u);
   for (const Size& s : kSizes) {
-    if (!in_table(s.n)) continue;
     const Rule r = rule(s.n);
     std::vector<Orbit> mine;
     // Orbits of our rule: walk the sphere orbit by orbit through the sizes
@@ -294,7 +322,9 @@ TEST(Lebedev, DerivedRulesAreThePublishedOnes) {
     // Up to about a thousand points the two agree to rounding; beyond, the
     // exactness conditions fix the orbits near the axes only weakly: ours
     // meet them to 1e-14 (above) with parameters up to 1e-7 from the
-    // published ones at 3890 points, so there only the same rule is confirmed.
+    // published ones at 3890 points (up to 7e-9 at 4334 to 5810 points,
+    // converged from the published orbits), so there only the same rule is
+    // confirmed.
     const double tol = s.n <= 1000 ? 1e-12 : 1e-6;
     EXPECT_LT(dp, tol) << s.n << " points: coordinates";
     EXPECT_LT(dw, 1e3 * tol) << s.n << " points: relative weights";

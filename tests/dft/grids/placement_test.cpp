@@ -1,6 +1,7 @@
-// Atom grid placement: the unit rule, a placed 6-point shell, the axes of
-// isolated, linear and planar neighbour sets, the default width, and the
-// axes turning with a rigidly moved molecule.
+// Atom grid placement: the unit rule, a placed 6-point shell, the largest
+// shells on turned axes, the axes of isolated, linear and planar neighbour
+// sets, the default width, and the axes turning with a rigidly moved
+// molecule.
 #include "dft/grids/placement.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,29 @@ TEST_F(Placement, RotatedShellKeepsItsRadiusAndIntegral) {
   }
   EXPECT_NEAR(sw, 8 * M_PI, 1e-13);
   EXPECT_NEAR(sx, 8 * M_PI * 1.7 * 1.7 / 3, 1e-12);
+}
+
+TEST_F(Placement, LargestSpheresOnTurnedAxes) {
+  // The mean of (n . (x - C)/r)^(d - 1) over a shell of degree d is 1/d.
+  const double t = 0.7, c = std::cos(t), s = std::sin(t);
+  const double R[9] = {c, s, 0, -s * 0.6, c * 0.6, 0.8, s * 0.8, -c * 0.8, 0.6};
+  const double C[3] = {0.5, -1.0, 2.0}, n[3] = {0.36, 0.48, 0.8};
+  const struct {
+    int size, degree;
+  } rules[] = {{4334, 113}, {4802, 119}, {5294, 125}, {5810, 131}};
+  std::vector<double> p(3 * kLebedevMaxPoints), w(kLebedevMaxPoints);
+  for (const auto& rule : rules) {
+    angq(p.data(), w.data(), C, R, rule.size, 1.7, 1.0 / (4 * M_PI));
+    long double sum = 0.0L, mean = 0.0L;
+    for (int k = 0; k < rule.size; ++k) {
+      const double* q = p.data() + 3 * k;
+      const double u = (n[0] * (q[0] - C[0]) + n[1] * (q[1] - C[1]) + n[2] * (q[2] - C[2])) / 1.7;
+      sum += w[k];
+      mean += w[k] * std::pow(u, rule.degree - 1);
+    }
+    EXPECT_NEAR(static_cast<double>(sum), 1.0, 1e-14) << rule.size;
+    EXPECT_NEAR(static_cast<double>(mean), 1.0 / rule.degree, 1e-14) << rule.size;
+  }
 }
 
 TEST_F(Placement, AxesOfSimpleNeighbourSets) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@
 
 namespace qv {
 namespace {
+
+// sum over the points of W sum_A exp(-|r - R_A|^2) for the three atoms of water.
+double sgrid_gaussian_sum(const std::vector<double>& W, const std::vector<double>& X, const double* xyz) {
+  double s = 0.0;
+  for (size_t k = 0; k < W.size(); ++k) {
+    double e = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      const double* R = xyz + 3 * a;
+      const double* P = X.data() + 3 * k;
+      e += std::exp(-((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) + (P[2] - R[2]) * (P[2] - R[2])));
+    }
+    s += W[k] * e;
+  }
+  return s;
+}
 
 class SGrids : public testing::Test {
  protected:
@@ -202,16 +218,7 @@ TEST_F(SGrids, PointsAndWeights) {
   EXPECT_EQ(W, W1);
   EXPECT_EQ(X, X1);
   // Becke weights: quadrature weight times w1polyn of order 4.
-  double s = 0.0;
-  for (int k = 0; k < g->ntotal; ++k) {
-    double e = 0.0;
-    for (int a = 0; a < 3; ++a) {
-      const double* R = mol_->xyz + 3 * a;
-      const double* P = X.data() + 3 * k;
-      e += std::exp(-((P[0] - R[0]) * (P[0] - R[0]) + (P[1] - R[1]) * (P[1] - R[1]) + (P[2] - R[2]) * (P[2] - R[2])));
-    }
-    s += W[k] * e;
-  }
+  const double s = sgrid_gaussian_sum(W, X, mol_->xyz);
   EXPECT_NEAR(s, 3 * std::pow(test::kPi, 1.5), 1e-4);
   const int shell = g->ishell[1] + 5;
   int64_t base = 0;
@@ -236,6 +243,24 @@ TEST_F(SGrids, PointsAndWeights) {
   for (int k = 0; k < g->nshell; ++k) count += k % 2 ? g->nang[k] : 0;
   EXPECT_NE(half[count - 1], -1.0);
   EXPECT_EQ(half[count], -1.0);
+}
+
+// A tight accuracy gives the shells near the other nuclei the largest
+// spheres (4334 to 5810 points); their Becke-weighted points integrate the
+// Gaussians on the three atoms to 3 pi^(3/2) (measured 3e-11 off; 1.5e-10
+// with the smaller spheres of PointsAndWeights: the radial rule's limit).
+TEST_F(SGrids, LargestSpheres) {
+  SGrid* g = sgrid_b(basis_, 1e-8, 1e-12);
+  sgrid_l(g, mol_->xyz, 1e-12);
+  std::set<int> large;
+  for (int s = 0; s < g->nshell; ++s)
+    if (g->nang[s] >= 4334) large.insert(g->nang[s]);
+  EXPECT_EQ(large, std::set<int>({4334, 4802, 5294, 5810}));
+  std::vector<double> W(g->ntotal), X(3 * g->ntotal);
+  sgridW(W.data(), X.data(), mol_->xyz, g, 1);
+  const double s = sgrid_gaussian_sum(W, X, mol_->xyz);
+  EXPECT_NEAR(s, 3 * std::pow(test::kPi, 1.5), 1e-9);
+  arena_free(g);
 }
 
 TEST_F(SGrids, SphereTest) {
