@@ -25,6 +25,7 @@
 #include "dft/grids/orbital_grid.hpp"       // gridKbb, gridWbb: construction and weights on an orbital-basis density
 #include "dft/grids/partition.hpp"          // apfe, apfa: analytic and fitted-atom partitions
 #include "dft/grids/placement.hpp"          // angq, grid_axes: one shell in space, atom axes
+#include "dft/grids/point_blocks.hpp"        // point_blocks, block_densities: compact blocks of points, their densities
 #include "dft/grids/point_sets.hpp"          // gridDbb, gridVbb, gridDbbx, gridVDbbxy, gridSa, gridDa, ...: caller's point lists
 #include "dft/grids/potential_kernels.hpp"  // grid_V*bb*: potentials into packed matrices at a point
 #include "dft/grids/pseudo_spectral.hpp"    // grid_Fnn, grid_Drn, grid_Frn, gridfn: pseudo-spectral point matrices

@@ -6,6 +6,9 @@
 // integrated there), and the partition is apfe (type < 0), Becke's cells of
 // order type over all atoms (type > 0) or the atomic-density partition
 // grid_wobb (type 0). A shell decided in pass r gets level r - 1.
+// The trial points of a sphere go through the density in spatially compact
+// blocks (point_blocks.hpp); each point's contribution is kept by its number
+// and the shell's sum taken in point order, as a point-by-point walk adds.
 // grid_wobb: rho_B = max(1e-12, sum_k n_k (sum_mu C_k,mu phi_mu)^2) over the
 // atom's own occupied SCF orbitals, share rho_own^(4/3) / sum_B rho_B^(4/3).
 // Tests: tests/dft/grids/grid_build_test.cpp and grid_mpi_test.cpp.
@@ -29,6 +32,7 @@
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/partition.hpp"
 #include "dft/grids/placement.hpp"
+#include "dft/grids/point_blocks.hpp"
 #include "dft/grids/radial.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
@@ -42,10 +46,11 @@ constexpr const char* kIntegration = "Numerical Integration";
 constexpr const char* kConstruction = "Grid Construction";
 constexpr double kDensityFloor = 1e-12;
 
-// The point's weight factor from the partition type selects; needs the
-// values (stride nc) only for type 0, which evaluates them itself.
+// The point's weight factor from the partition type selects; type 0 reads
+// the values (stride nc) and their function numbers, evaluating them itself
+// when values is null.
 void partition(double* w, XcWalk& s, const BasisBlock* basis, const GridBlock* g, const double* P, int atom, int pos,
-               int nlist, int nc, bool have_values) {
+               int nlist, int nc, const double* values, const int32_t* index) {
   if (g->type < 0) {
     apfe(w, nullptr, nullptr, s.widths, P, basis->xyz, s.power, s.list, pos, nlist, 0);
   } else if (g->type > 0) {
@@ -53,9 +58,54 @@ void partition(double* w, XcWalk& s, const BasisBlock* basis, const GridBlock* g
     w1polyn(&f, P, basis->xyz, g->type, atom, g->natom);
     *w *= f;
   } else {
-    if (!have_values) bfval0(basis, P, s.list, s.values, s.index, s.offs);
-    grid_wobb(w, basis->atoms, s.values, s.list, s.offs, s.index, basis->fatom, have_values ? nc : 1, pos, nlist);
+    if (values == nullptr) {
+      bfval0(basis, P, s.list, s.values, s.index, s.offs);
+      values = s.values;
+      index = s.index;
+      nc = 1;
+    }
+    grid_wobb(w, basis->atoms, values, s.list, s.offs, index, basis->fatom, nc, pos, nlist);
   }
+}
+
+// Points of one sphere in blocks: their numbers, the blocks' ends, and per
+// evaluated point its values, function numbers and weight, the values of a
+// run of points in one pool (room for `room` functions).
+struct Trial {
+  int32_t* ids;
+  int32_t* ends;
+  double* contribution;  // weight x energy density, by point number
+  const double** values;
+  const int32_t** index;
+  int32_t* count;
+  double* weight;
+  double* ua;
+  double* ub;
+  double* pool;
+  int32_t* functions;
+  int64_t room;
+};
+
+// Most points in one block of the construction.
+constexpr int kBlockPoints = 128;
+
+Trial trial_take(int nbf, int nc) {
+  Trial t;
+  const int64_t per = int64_t{nbf} * nc + 1;
+  const int64_t points = std::max<int64_t>(1, std::min<int64_t>(kBlockPoints, (int64_t{1} << 21) / per));
+  t.room = std::max(int64_t{nbf}, int64_t{1}) * points;
+  t.contribution = arena_alloc<double>(int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
+  t.weight = t.contribution + kLebedevMaxPoints;
+  t.ua = t.weight + kBlockPoints;
+  t.ub = t.ua + 4 * kBlockPoints;
+  t.pool = t.ub + 4 * kBlockPoints;
+  t.values = arena_alloc<const double*>(kBlockPoints);
+  t.index = arena_alloc<const int32_t*>(kBlockPoints);
+  t.ids = arena_alloc<int32_t>(2 * int64_t{kLebedevMaxPoints} + kBlockPoints + t.room + 1);
+  t.ends = t.ids + kLebedevMaxPoints;
+  t.count = t.ends + kLebedevMaxPoints;
+  t.functions = t.count + kBlockPoints;
+  return t;
 }
 
 double* shared(const double* mine, int64_t n, double* buffer) {
@@ -128,6 +178,8 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   const int gl = functional.level > 0 ? 1 : 0;
   const int nc = ncomp(gl);
   XcWalk s = xc_walk_take(natom, nbf, nc);
+  Trial t = trial_take(nbf, nc);
+  DensityBlock blk = density_block_take(nbf, kBlockPoints);
   bfsiz(basis, g->cutoff[e]);
   if (g->type < 0) {
     amin_bn(s.widths, basis);
@@ -154,24 +206,39 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
         int32_t pos = 0;
         const int nlist = grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
         angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, g->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-        double sum = 0.0;
-        for (int k = Iproc; k < n; k += Nproc) {
-          const double* P = s.pts + 3 * k;
-          const int nv = gl ? bfval1(basis, P, s.list, s.values, s.index, s.offs)
-                            : bfval0(basis, P, s.list, s.values, s.index, s.offs);
-          double w = s.wts[k];
-          partition(&w, s, basis, g, P, i, pos, nlist, nc, true);
-          double ua[4] = {0, 0, 0, 0}, ub[4] = {0, 0, 0, 0}, ex[3], v1a[4], v1b[4];
-          if (gl) {
-            grid_D1bbNN(ua, dA, s.values, s.index, nc, nv);
-            if (restricted == 0) grid_D1bbNN(ub, dB, s.values, s.index, nc, nv);
-          } else {
-            grid_D0bbNN(ua, dA, s.values, s.index, nc, nv);
-            if (restricted == 0) grid_D0bbNN(ub, dB, s.values, s.index, nc, nv);
+        // This process's points in compact blocks; each block's densities in
+        // one go, the shell's sum in point order.
+        int own = 0;
+        for (int k = Iproc; k < n; k += Nproc) t.ids[own++] = k;
+        const int nblock = point_blocks(t.ids, t.ends, own, s.pts, kBlockPoints);
+        for (int b = 0, p = 0; b < nblock; ++b)
+          while (p < t.ends[b]) {
+            int npt = 0;
+            int64_t used = 0;
+            for (; p < t.ends[b] && npt < kBlockPoints && used + nbf <= t.room; ++p, ++npt) {
+              const double* P = s.pts + 3 * t.ids[p];
+              double* v = t.pool + used * nc;
+              int32_t* f = t.functions + used;
+              const int nv = gl ? bfval1(basis, P, s.list, v, f, s.offs) : bfval0(basis, P, s.list, v, f, s.offs);
+              t.weight[npt] = s.wts[t.ids[p]];
+              partition(&t.weight[npt], s, basis, g, P, i, pos, nlist, nc, v, f);
+              t.values[npt] = v;
+              t.index[npt] = f;
+              t.count[npt] = nv;
+              used += nv;
+            }
+            clear(t.ua, 4 * int64_t{npt}, 0.0);
+            clear(t.ub, 4 * int64_t{npt}, 0.0);
+            block_densities(t.ua, t.ub, dA, restricted == 0 ? dB : nullptr, t.values, t.index, t.count, npt, nc, blk);
+            for (int q = 0; q < npt; ++q) {
+              const double* ua = t.ua + 4 * q;
+              double ex[3], v1a[4], v1b[4];
+              GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : t.ub + 4 * q, &functional, 1);
+              t.contribution[t.ids[p - npt + q]] = t.weight[q] * (ex[0] + ex[1] + ex[2]);
+            }
           }
-          GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : ub, &functional, 1);
-          sum += w * (ex[0] + ex[1] + ex[2]);
-        }
+        double sum = 0.0;
+        for (int k = Iproc; k < n; k += Nproc) sum += t.contribution[k];
         E[active] = sum;
         ++active;
       }
@@ -257,7 +324,7 @@ void gridWbb(double* weights, double* points, int32_t* atoms, BasisBlock* basis,
         for (int k = 0; k < n; ++k) atoms[base + k] = i;
       for (int k = Iproc; k < n; k += Nproc) {
         double w = s.wts[k];
-        partition(&w, s, basis, g, s.pts + 3 * k, i, pos, nlist, 1, false);
+        partition(&w, s, basis, g, s.pts + 3 * k, i, pos, nlist, 1, nullptr, nullptr);
         W[base + k] = w;
       }
       base += n;

@@ -3,23 +3,31 @@
 // the weights of the fine and coarse grids, and integrals of known densities:
 // sum_A exp(-|r - R_A|^2) integrates to natom pi^(3/2), a promolecule of
 // normalised Gaussians to its electron count, on water and benzene, also
-// after a rigid rotation of the molecule.
+// after a rigid rotation of the molecule; the orbital-basis sizes against
+// their definition evaluated point by point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dft/functionals/functional_names.hpp"
+#include "dft/functionals/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"
+#include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_grid.hpp"
+#include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/orbital_grid.hpp"
+#include "dft/grids/partition.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
+#include "molecule/molecule_basis/basis_queries.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -261,6 +269,71 @@ TEST_F(GridBuild, OrbitalConstructionAndPartitions) {
         EXPECT_NEAR(W[base + k], q[k] * b, 1e-15 * q[k]);
       }
     }
+  }
+}
+
+// The orbital-basis construction against its definition, evaluated point by
+// point with the point kernels: a shell gets the first level l whose energy
+// (sum of w e_xc over the level's sphere, analytic partition) differs from
+// level l + 1's by at most the fine accuracy, level 0 counting as energy 0;
+// the first printed line carries the largest level-1 energy. Slater exchange
+// on a restricted density and PBE on an unrestricted one (gradient kernels).
+TEST_F(GridBuild, OrbitalSizesFromTheirDefinition) {
+  load(test::water(), 1e-6, 1e-4);  // these densities settle within the 28 spheres at 1e-6
+  grid_->use43 = 0;
+  const int nbf = basis_->nbf, natom = grid_->natom;
+  const std::vector<double> Da = test::density_matrix(nbf, 5, 3, 4.0), Db = test::density_matrix(nbf, 4, 9, 5.0);
+  std::vector<double> widths(natom), pts(3 * 5810), wts(5810), values(4 * nbf);
+  std::vector<int32_t> list(natom + 1), index(nbf), offs(natom + 1);
+  for (const char* name : {"S", "PBE"}) {
+    const bool gga = name[0] == 'P';
+    const FunctionalDescriptor f = functional_grid_build(name);
+    testing::internal::CaptureStdout();
+    gridKbb(basis_, grid_, Da.data(), Db.data(), gga ? 0 : 1, 1, f);
+    const std::string text = testing::internal::GetCapturedStdout();
+    bfsiz(basis_, grid_->cutoff[0]);
+    double power;
+    amin_bn(widths.data(), basis_);
+    grid_cr(widths.data(), widths.data(), &power, natom, grid_->accuracy[0]);
+    double first = 0.0;  // the largest level-1 energy
+    for (int i = 0; i < natom; ++i)
+      for (int j = 0; j < grid_->nr[i]; ++j) {
+        double r, wr, previous = 0.0;
+        radq(&r, &wr, grid_->nr[i], j, grid_->rscale[i]);
+        int32_t pos;
+        const int nlist = grid_nadj(list.data(), &pos, basis_->xyz, basis_->r2max, i, natom, r);
+        int level = grid_->nlevel - 1;
+        for (int l = 1; l < grid_->nlevel; ++l) {
+          const int n = grid_->npoint[l];
+          angq(pts.data(), wts.data(), basis_->xyz + 3 * i, grid_->axes + 9 * i, n, r, r * r * wr);
+          double E = 0.0;
+          for (int k = 0; k < n; ++k) {
+            const double* P = pts.data() + 3 * k;
+            double w = wts[k], ua[4] = {0, 0, 0, 0}, ub[4] = {0, 0, 0, 0}, ex[3], va[4], vb[4];
+            apfe(&w, nullptr, nullptr, widths.data(), P, basis_->xyz, power, list.data(), pos, nlist, 0);
+            if (gga) {
+              const int nv = bfval1(basis_, P, list.data(), values.data(), index.data(), offs.data());
+              grid_D1bbNN(ua, Da.data(), values.data(), index.data(), 4, nv);
+              grid_D1bbNN(ub, Db.data(), values.data(), index.data(), 4, nv);
+            } else {
+              const int nv = bfval0(basis_, P, list.data(), values.data(), index.data(), offs.data());
+              grid_D0bbNN(ua, Da.data(), values.data(), index.data(), 1, nv);
+            }
+            GGA(ex, va, vb, nullptr, ua, gga ? ub : ua, &f, 1);
+            E += w * (ex[0] + ex[1] + ex[2]);
+          }
+          if (l == 1) first = std::max(first, std::fabs(E));
+          if (std::fabs(E - previous) <= grid_->accuracy[0]) {
+            level = l - 1;
+            break;
+          }
+          previous = E;
+        }
+        EXPECT_EQ(grid_->shell[i][2 * j], grid_->npoint[level]) << name << " atom " << i << " shell " << j;
+      }
+    char line[64];
+    std::snprintf(line, sizeof line, "e = %14.12lf\n", first);
+    EXPECT_NE(text.find(line), std::string::npos) << name << ": " << line << text;
   }
 }
 

@@ -6,16 +6,20 @@
 // and against the density kernels (sum D F = w v . (rho, grad rho)).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include <sys/mman.h>
 
+#include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_support.hpp"
+#include "dft/grids/lebedev.hpp"
+#include "dft/grids/point_blocks.hpp"
 #include "dft/grids/potential_kernels.hpp"
 
 namespace qv {
@@ -377,6 +381,88 @@ TEST_F(PointKernels, FittedPotentialNuclearDerivatives) {
   EXPECT_EQ(V[3], -16.0);
   for (int p : {1, 5}) grid_bn(V.data(), chi, idx, 2, p, 1.0);
   EXPECT_EQ(V[1], 0.25);
+}
+
+// Densities of a block of points through the block's product (a compact
+// cluster round the oxygen) and point by point (one point with a list, three
+// far away with none), against the dense sums rho = sum_ab D_ab phi_a phi_b and
+// rho_c = 2 sum_ab D_ab phi_c,a phi_b, for two matrices at once.
+TEST_F(PointKernels, BlockDensitiesAgainstDenseSums) {
+  bfsiz(basis_, 1e-3);  // lists that differ from point to point
+  std::vector<double> D2(D_.size());
+  for (size_t k = 0; k < D2.size(); ++k) D2[k] = 0.3 * std::cos(0.7 * k) + (k % 5 == 0 ? 1.0 : 0.0);
+  const auto full = [&](const std::vector<double>& D, int a, int b) {
+    return a >= b ? D[a * (a + 1) / 2 + b] : D[b * (b + 1) / 2 + a];
+  };
+  std::vector<std::vector<double>> cluster;
+  const std::vector<std::vector<double>> apart = {{0.1, -0.1, 0.3}, {0.0, 9.0, 9.0}, {0.0, -9.0, 9.0}, {9.0, 0.0, -9.0}};
+  for (int k = 0; k < 24; ++k)
+    cluster.push_back({0.05 * (k % 3) - 0.1, 0.07 * (k % 4), 0.2217 + 0.04 * (k % 5) - 0.3 * (k % 2)});
+  DensityBlock blk = density_block_take(nbf_, 32);
+  for (int nc : {1, 4})
+    for (const std::vector<std::vector<double>>* set : {static_cast<const decltype(apart)*>(&cluster), &apart}) {
+      const int npt = static_cast<int>(set->size());
+      std::vector<std::vector<double>> vals(npt, std::vector<double>(4 * nbf_));
+      std::vector<std::vector<int32_t>> idx(npt, std::vector<int32_t>(nbf_));
+      std::vector<const double*> vp(npt);
+      std::vector<const int32_t*> ip(npt);
+      std::vector<int32_t> count(npt);
+      for (int p = 0; p < npt; ++p) {
+        const double* P = (*set)[p].data();
+        count[p] = nc == 4 ? bfval1(basis_, P, kAll, vals[p].data(), idx[p].data(), offs_)
+                           : bfval0(basis_, P, kAll, vals[p].data(), idx[p].data(), offs_);
+        vp[p] = vals[p].data();
+        ip[p] = idx[p].data();
+      }
+      std::vector<double> ua(4 * npt, 0.0), ub(4 * npt, 0.0);
+      const bool product =
+          block_densities(ua.data(), ub.data(), D_.data(), D2.data(), vp.data(), ip.data(), count.data(), npt, nc, blk);
+      EXPECT_EQ(product, set == &cluster) << nc;
+      for (int p = 0; p < npt; ++p)
+        for (int m = 0; m < 2; ++m) {
+          const std::vector<double>& D = m == 0 ? D_ : D2;
+          double expect[4] = {0.0, 0.0, 0.0, 0.0};
+          for (int a = 0; a < count[p]; ++a)
+            for (int b = 0; b < count[p]; ++b) {
+              const double d = full(D, idx[p][a], idx[p][b]);
+              expect[0] += d * vals[p][nc * a] * vals[p][nc * b];
+              for (int c = 1; c < nc; ++c) expect[c] += 2.0 * d * vals[p][nc * a + c] * vals[p][nc * b];
+            }
+          const double* u = (m == 0 ? ua : ub).data() + 4 * p;
+          for (int c = 0; c < nc; ++c)
+            EXPECT_NEAR(u[c], expect[c], 1e-13 * (1 + std::fabs(expect[c]))) << nc << " point " << p << " c " << c;
+        }
+    }
+  arena_free(blk.block);
+}
+
+// A 302-point sphere in blocks of at most 40: every point once, eight blocks
+// of 37 or 38 (three halvings), each inside a cap far smaller than the
+// sphere; no points, no blocks.
+TEST(PointBlocks, SphereInCompactBlocks) {
+  std::vector<double> pts(3 * 302), w(302);
+  ASSERT_EQ(sphere(pts.data(), w.data(), 302), 302);
+  std::vector<int32_t> ids(302), ends(302);
+  for (int k = 0; k < 302; ++k) ids[k] = 302 - 1 - k;
+  const int nblock = point_blocks(ids.data(), ends.data(), 302, pts.data(), 40);
+  ASSERT_EQ(nblock, 8);
+  std::vector<int> seen(302, 0);
+  for (int b = 0, first = 0; b < nblock; first = ends[b++]) {
+    EXPECT_GE(ends[b] - first, 37);
+    EXPECT_LE(ends[b] - first, 38);
+    double widest = 0.0;
+    for (int p = first; p < ends[b]; ++p) {
+      ++seen[ids[p]];
+      for (int q = first; q < p; ++q) {
+        const double* a = pts.data() + 3 * ids[p];
+        const double* c = pts.data() + 3 * ids[q];
+        widest = std::max(widest, std::hypot(a[0] - c[0], a[1] - c[1], a[2] - c[2]));
+      }
+    }
+    EXPECT_LT(widest, 1.5) << "block " << b;  // the sphere's own width is 2
+  }
+  for (int k = 0; k < 302; ++k) EXPECT_EQ(seen[k], 1) << k;
+  EXPECT_EQ(point_blocks(ids.data(), ends.data(), 0, pts.data(), 40), 0);
 }
 
 // Functions numbered past 46,340, where f (f + 1) no longer fits in 32 bits:
