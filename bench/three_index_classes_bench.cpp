@@ -96,7 +96,7 @@ void make_triples(const BasisBlock* fit) {
 }
 
 void quorvel_values(const Triple& t, double* out) {
-  add_VLLL(out, t.fits, t.pairs, t.K, t.A, t.B, Threshold(0.0), t.nfits, t.npairs, t.lk, t.la, t.lb);
+  add_VLLL(out, t.fits, t.pairs, t.K, t.A, t.B, t.RA, t.RB, Threshold(0.0), t.nfits, t.npairs, t.lk, t.la, t.lb);
 }
 
 void BM_Quorvel(benchmark::State& state, const Triple* t) {

@@ -195,6 +195,60 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
   }
 }
 
+// A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
+// terms (a multiple of 4); a row without terms is zero.
+__attribute__((target_clones("avx2", "default"))) void apply_listed(double* A, const double* G, int ld,
+                                                                    const double* coef, const int32_t* pos,
+                                                                    const int32_t* beg, int n, bool accumulate) {
+  for (int i = 0; i < n; ++i) {
+    double* a = A + int64_t{i} * ld;
+    const int32_t k0 = beg[i], k1 = beg[i + 1];
+    int t = 0;
+    for (; t + 16 <= ld; t += 16) {
+      v4 x0 = splat(0.0), x1 = x0, x2 = x0, x3 = x0;
+      for (int32_t k = k0; k < k1; ++k) {
+        const double* g = G + int64_t{pos[k]} * ld + t;
+        const v4 c = splat(coef[k]);
+        x0 = x0 + c * load(g);
+        x1 = x1 + c * load(g + 4);
+        x2 = x2 + c * load(g + 8);
+        x3 = x3 + c * load(g + 12);
+      }
+      if (accumulate) {
+        x0 = load(a + t) + x0;
+        x1 = load(a + t + 4) + x1;
+        x2 = load(a + t + 8) + x2;
+        x3 = load(a + t + 12) + x3;
+      }
+      store(a + t, x0);
+      store(a + t + 4, x1);
+      store(a + t + 8, x2);
+      store(a + t + 12, x3);
+    }
+    for (; t + 8 <= ld; t += 8) {
+      v4 x0 = splat(0.0), x1 = x0;
+      for (int32_t k = k0; k < k1; ++k) {
+        const double* g = G + int64_t{pos[k]} * ld + t;
+        const v4 c = splat(coef[k]);
+        x0 = x0 + c * load(g);
+        x1 = x1 + c * load(g + 4);
+      }
+      if (accumulate) {
+        x0 = load(a + t) + x0;
+        x1 = load(a + t + 4) + x1;
+      }
+      store(a + t, x0);
+      store(a + t + 4, x1);
+    }
+    for (; t < ld; t += 4) {
+      v4 x = splat(0.0);
+      for (int32_t k = k0; k < k1; ++k) x = x + splat(coef[k]) * load(G + int64_t{pos[k]} * ld + t);
+      if (accumulate) x = load(a + t) + x;
+      store(a + t, x);
+    }
+  }
+}
+
 __attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t sa, int64_t sb, const double* A,
                                                             int na, const double* B, int nb, int ld, bool accumulate) {
   // out[k] = v, or += v.
@@ -359,6 +413,13 @@ void combine_rows(double* A, const double* G, int ld, const double* src, int64_t
     return;
   }
   apply(A, G, ld, src, stride, n, nterm, accumulate);
+}
+
+void combine_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos, const int32_t* beg,
+                    int n, bool accumulate) {
+  assert(ld % 4 == 0);
+  if (n <= 0 || ld <= 0) return;
+  apply_listed(A, G, ld, coef, pos, beg, n, accumulate);
 }
 
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L) {

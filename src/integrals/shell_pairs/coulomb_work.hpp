@@ -82,6 +82,12 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
 void combine_rows(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int nterm,
                   bool accumulate = false);
 
+// A[i ld + t] = sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k] ld + t]
+// for i < n and t < ld (a multiple of 4), the sum formed in increasing k (a
+// row without terms gives zero); added to A when accumulate is set.
+void combine_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos, const int32_t* beg,
+                    int n, bool accumulate = false);
+
 // P[i ld + t] = v_i[t] for t < h3(L), zero to ld = hermite_ld(L); v_i = v + i stride.
 void pad_rows(double* P, const double* v, int64_t stride, int n, int L);
 

@@ -31,9 +31,11 @@ int Vakaiaxj(double* out, const PrimitivePair* fit, const PrimitivePair* pair, i
 int VakaiaxjD(const double* dfit, double* grad, const PrimitivePair* fit, const PrimitivePair* pair, int nk, int nab,
               Threshold threshold);
 
+// RA, RB: the centres of basA and basB (bohr), those the pair list was built
+// with; pairs is a plain class list (prodLL).
 void add_VLLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,
-              const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold, int nfits, int npairs,
-              int lk, int la, int lb);
+              const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const double* RA, const double* RB,
+              Threshold threshold, int nfits, int npairs, int lk, int la, int lb);
 void add_VLLLx(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold, int nfits, int npairs,
                int lk, int la, int lb);

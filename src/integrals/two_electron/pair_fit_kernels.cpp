@@ -147,7 +147,7 @@ void pair_integrals(double* values, double* potentials, const AtomicBasisBlock* 
             mov_VLLLx(values, at == 0 ? values + ru : nullptr, at == 0 ? nullptr : values + ru, kernel, r, noj,
                       threshold, noi, row0 + degree_offset(F, lk), j0, i0, nk, nj, ni, sK, sJ, sI);
           } else {
-            add_VLLL(kernel, fl.table[lk], list, F, Oi, Oj, Threshold(threshold), fl.counts[lk], count, lk, l_i, l_j);
+            add_VLLL(kernel, fl.table[lk], list, F, Oi, Oj, Ri, Rj, Threshold(threshold), fl.counts[lk], count, lk, l_i, l_j);
             mov_VLLL(values, kernel, r, noj, noi, row0 + degree_offset(F, lk), threshold, j0, i0, nk, nj, ni, sK, sJ,
                      sI);
           }

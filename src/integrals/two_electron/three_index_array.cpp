@@ -70,8 +70,8 @@ double VabbMNN(const BasisBlock* basis, const BasisBlock* fit, double* out, doub
               if (sK == 0 || fit_counts[lk] == 0) continue;
               const int na = 2 * la + 1, nb = 2 * lb + 1, nk = 2 * lk + 1;
               double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-              add_VLLL(kernel, fits[lk], pairs[slot], K, A, B, Threshold(tau), fit_counts[lk], pair_counts[slot], lk,
-                       la, lb);
+              add_VLLL(kernel, fits[lk], pairs[slot], K, A, B, centre(basis, a), centre(basis, b), Threshold(tau),
+                       fit_counts[lk], pair_counts[slot], lk, la, lb);
               // Every triple moves: nothing of the result is screened.
               mov_VLLL(block, kernel, nK, nB, nA, degree_offset(K, lk), -1.0, degree_offset(B, lb),
                        degree_offset(A, la), nk, nb, na, sK, sB, sA);

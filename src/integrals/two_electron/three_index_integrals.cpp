@@ -119,7 +119,7 @@ void mov_DLLL(const double* dense, double* kernel, int nK, int nB, int nA, int k
 
 void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
               PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
-              const int32_t* pair_counts) {
+              const int32_t* pair_counts, const double* RA, const double* RB) {
   clear(out, int64_t{K->nf} * B->nf * A->nf, 0.0);
   for (int la = 0; la <= A->lmax; ++la)
     for (int lb = 0; lb <= B->lmax; ++lb) {
@@ -130,8 +130,8 @@ void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
         if (fit_counts[lk] == 0 || sA == 0 || sB == 0 || sK == 0) continue;
         const int na = 2 * la + 1, nb = 2 * lb + 1, nk = 2 * lk + 1;
         double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-        add_VLLL(kernel, fits[lk], pairs[slot], K, A, B, Threshold(theta), fit_counts[lk], pair_counts[slot], lk, la,
-                 lb);
+        add_VLLL(kernel, fits[lk], pairs[slot], K, A, B, RA, RB, Threshold(theta), fit_counts[lk], pair_counts[slot],
+                 lk, la, lb);
         mov_VLLL(out, kernel, K->nf, B->nf, A->nf, degree_offset(K, lk), theta, degree_offset(B, lb),
                  degree_offset(A, la), nk, nb, na, sK, sB, sA);
         arena_free(kernel);
@@ -498,8 +498,8 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
                   continue;
                 }
                 double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-                add_VLLL(kernel, fit_tables[k][lk], pair_table[slot], K, A, B, Threshold(theta), fit_counts[k][lk],
-                         pair_counts[slot], lk, la, lb);
+                add_VLLL(kernel, fit_tables[k][lk], pair_table[slot], K, A, B, RA, centre(basis, b), Threshold(theta),
+                         fit_counts[k][lk], pair_counts[slot], lk, la, lb);
                 move_triples(buf, kernel, static_cast<int>(nfit), B->nf, k0, theta, b0, a0, nk, nb, na, sK, sB, sA,
                              true);
                 arena_free(kernel);
@@ -539,7 +539,8 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
               const int sK = K->nsl[lk], nk = 2 * lk + 1;
               if (sK == 0 || fit_counts[k][lk] == 0) continue;
               double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-              add_VLLL(kernel, fit_tables[k][lk], list, K, A, B, Threshold(theta), fit_counts[k][lk], count, lk, l, lb);
+              add_VLLL(kernel, fit_tables[k][lk], list, K, A, B, RA, RB, Threshold(theta), fit_counts[k][lk], count, lk,
+                       l, lb);
               mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, w, fit->fatom[k] + degree_offset(K, lk), theta,
                        degree_offset(B, lb), 0, nk, nb, na, sK, sB, sA);
               arena_free(kernel);

@@ -43,10 +43,11 @@ double VfffDffo(const char* intermediates, const char* matrix, const BasisBlock*
 // The atom-triple block [mu on A][nu on B][f on K] (cleared, then filled)
 // for fit atom K: fit lists per degree of K (setdbL/prodbL), pair lists of
 // (A, B) in the slots of setdbbLL(first A, second B); shell triples whose
-// largest value is not above theta stay zero.
+// largest value is not above theta stay zero. RA, RB: the centres of A and
+// B (bohr) the pair lists were built with.
 void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
               PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
-              const int32_t* pair_counts);
+              const int32_t* pair_counts, const double* RA, const double* RB);
 
 // Kernel block (degrees with nk, nb, na components, sK, sB, sA shells) into
 // dense [A rows][B cols][K cols] of nA x nB x nK at the degree offsets; a

@@ -146,7 +146,7 @@ TEST_F(ShippedBases, FittedCoulombEnergy) {
         const int nK = nshell(F, lk), nA = nshell(A, la), nB = nshell(B, lb);
         const int nk = 2 * lk + 1, na = 2 * la + 1, nb = 2 * lb + 1;
         std::vector<double> out(nK * nA * nB * nk * na * nb);
-        add_VLLL(out.data(), fl.list, pl.list, F, A, B, kExactShippedBases, fl.n, pl.n, lk, la, lb);
+        add_VLLL(out.data(), fl.list, pl.list, F, A, B, at(0), at(1), kExactShippedBases, fl.n, pl.n, lk, la, lb);
         for (int b = 0; b < nB; ++b)
           for (int a = 0; a < nA; ++a)
             for (int k = 0; k < nK; ++k)

@@ -53,25 +53,26 @@ class ThreeIndex : public CoulombTest {
     const ClassList f = fit_list(K, RK, lk), p = pairs(A, B, RA, RB, la, lb);
     std::vector<double> out(nshell(K, lk) * nshell(A, la) * nshell(B, lb) * (2 * lk + 1) * (2 * la + 1) *
                             (2 * lb + 1));
-    add_VLLL(out.data(), f.list, p.list, K, A, B, kExactThreeIndex, f.n, p.n, lk, la, lb);
+    add_VLLL(out.data(), f.list, p.list, K, A, B, RA, RB, kExactThreeIndex, f.n, p.n, lk, la, lb);
     return out;
   }
-  // add_VLLL of (fit, lk | first la, second lb) at kR against VLLLL with the
-  // fit shell times the exponent-0 s.
+  // add_VLLL of (fit, lk | first la, second lb) at kR[0], kR[1], kR[second_at]
+  // against VLLLL with the fit shell times the exponent-0 s.
   void expect_four_index(const AtomicBasisBlock* fit, const AtomicBasisBlock* first,
-                         const AtomicBasisBlock* second, int lk, int la, int lb);
+                         const AtomicBasisBlock* second, int lk, int la, int lb, int second_at = 2);
   AtomicBasisBlock *K = nullptr, *A = nullptr, *B = nullptr, *Z = nullptr;
 };
 
 const double kR[3][3] = {{0.2, -0.4, 0.3}, {1.1, 0.5, -0.2}, {-0.6, 0.8, 0.9}};
 
 void ThreeIndex::expect_four_index(const AtomicBasisBlock* fit, const AtomicBasisBlock* first,
-                                   const AtomicBasisBlock* second, int lk, int la, int lb) {
-  const ClassList f = fit_list(fit, kR[0], lk), p = pairs(first, second, kR[1], kR[2], la, lb);
+                                   const AtomicBasisBlock* second, int lk, int la, int lb, int second_at) {
+  const double* RB = kR[second_at];
+  const ClassList f = fit_list(fit, kR[0], lk), p = pairs(first, second, kR[1], RB, la, lb);
   const int nK = nshell(fit, lk), nA = nshell(first, la), nB = nshell(second, lb);
   const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
   std::vector<double> v(nK * nA * nB * nk * nab);
-  add_VLLL(v.data(), f.list, p.list, fit, first, second, kExactThreeIndex, f.n, p.n, lk, la, lb);
+  add_VLLL(v.data(), f.list, p.list, fit, first, second, kR[1], RB, kExactThreeIndex, f.n, p.n, lk, la, lb);
   const ClassList bra = pairs(fit, Z, kR[0], kR[0], lk, 0);
   ASSERT_EQ(bra.list[0].p, fit->exps[bra.list[0].prim_a]);
   std::vector<double> four(v.size());
@@ -99,12 +100,32 @@ TEST_F(ThreeIndex, ThreeIndexIsFourIndexWithAUnitS) {
 }
 
 // The same for pairs of total degree 3 and 4 whose records feed two
-// contracted pairs at once (K's two p shells share their primitives).
+// contracted pairs at once (K's two p shells share their primitives), with
+// the higher l first and second, and with both pair shells on one centre.
 TEST_F(ThreeIndex, HighPairDegreesWithSharedPrimitives) {
   expect_four_index(A, A, K, 2, 2, 1);
   expect_four_index(K, K, A, 1, 1, 2);
   expect_four_index(A, A, A, 2, 2, 2);
   expect_four_index(K, A, K, 0, 2, 1);
+  expect_four_index(K, K, A, 1, 1, 2, 1);
+  expect_four_index(A, A, K, 2, 2, 1, 1);
+}
+
+// Pairs of p and d shells with more records than contracted pairs take the
+// products of powers about the centre of the higher l, transferred to the
+// pair functions once per contracted pair: higher l first and second, two
+// p shells sharing their primitives (a record feeding two pairs), both
+// shells on one centre (no shift), and d with d.
+TEST_F(ThreeIndex, PairFunctionsFromPowersAboutOneCentre) {
+  AtomicBasisBlock* C = block({staged_shell(1, {2.2, 0.8, 0.3}, {0.3, 0.5, 0.4}),
+                               staged_shell(1, {2.2, 0.8, 0.3}, {-0.7, 0.2, 0.6}),
+                               staged_shell(2, {1.6, 0.45}, {0.6, 0.5})});
+  expect_four_index(K, A, C, 1, 1, 2);
+  expect_four_index(A, C, A, 2, 2, 1);
+  expect_four_index(K, C, A, 0, 1, 1);
+  expect_four_index(K, C, C, 2, 2, 1, 1);
+  expect_four_index(K, A, C, 2, 1, 2, 1);
+  expect_four_index(A, C, C, 1, 2, 2);
 }
 
 // s on all three centres, one primitive each: sqrt(mu) s F_0(mu R^2) times
@@ -115,7 +136,7 @@ TEST_F(ThreeIndex, SFunctionsClosedForm) {
   AtomicBasisBlock* S3 = block({staged_shell(0, {0.4}, {1.0})}, true);
   const ClassList f = fit_list(S1, kR[0], 0), p = pairs(S2, S3, kR[1], kR[2], 0, 0);
   double out = 0.0;
-  add_VLLL(&out, f.list, p.list, S1, S2, S3, kExactThreeIndex, f.n, p.n, 0, 0, 0);
+  add_VLLL(&out, f.list, p.list, S1, S2, S3, kR[1], kR[2], kExactThreeIndex, f.n, p.n, 0, 0, 0);
   const double a = 1.9, b = 0.4, c = 0.7, q = a + b, mu = q * c / (q + c);
   double P[3], R2 = 0.0, AB2 = 0.0;
   for (int d = 0; d < 3; ++d) {
@@ -128,7 +149,7 @@ TEST_F(ThreeIndex, SFunctionsClosedForm) {
   EXPECT_NEAR(out, want, 1e-14 * want);
   // All three on one centre: F_0(0) = 1.
   const ClassList g = pairs(S2, S3, kR[0], kR[0], 0, 0);
-  add_VLLL(&out, f.list, g.list, S1, S2, S3, kExactThreeIndex, f.n, g.n, 0, 0, 0);
+  add_VLLL(&out, f.list, g.list, S1, S2, S3, kR[0], kR[0], kExactThreeIndex, f.n, g.n, 0, 0, 0);
   EXPECT_NEAR(out, 2 * std::pow(M_PI, 2.5) / (q * c * std::sqrt(q + c)), 1e-13);
 }
 
@@ -310,15 +331,15 @@ TEST_F(ThreeIndex, ScreeningAndEmptyLists) {
   EXPECT_EQ(Vakaiaj(T.data(), &fr, &pr, 3, 3, Threshold(std::nextafter(estimate, 0.0))), 0);
   const int n = nshell(K, 1) * nshell(A, 1) * nshell(B, 0) * 9;
   std::vector<double> out(n, 6.0);
-  add_VLLL(out.data(), f.list, p.list, K, A, B, Threshold(1e30), f.n, p.n, 1, 1, 0);
+  add_VLLL(out.data(), f.list, p.list, K, A, B, kR[1], kR[2], Threshold(1e30), f.n, p.n, 1, 1, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
   uint64_t before = 0, after = 0;
   memm(&before, 0, 'm');
   std::fill(out.begin(), out.end(), 6.0);
-  add_VLLL(out.data(), f.list, p.list, K, A, B, kExactThreeIndex, 0, p.n, 1, 1, 0);
+  add_VLLL(out.data(), f.list, p.list, K, A, B, kR[1], kR[2], kExactThreeIndex, 0, p.n, 1, 1, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
   std::fill(out.begin(), out.end(), 6.0);
-  add_VLLL(out.data(), f.list, nullptr, K, A, B, kExactThreeIndex, f.n, 0, 1, 1, 0);
+  add_VLLL(out.data(), f.list, nullptr, K, A, B, kR[1], kR[2], kExactThreeIndex, f.n, 0, 1, 1, 0);
   for (double x : out) EXPECT_EQ(x, 0.0);
   double grad[6] = {1, 2, 3, 4, 5, 6};
   add_VLLLxD(out.data(), grad, f.list, nullptr, K, A, B, kExactThreeIndex, f.n, 0, 1, 1, 0);

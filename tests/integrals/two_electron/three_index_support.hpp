@@ -84,7 +84,7 @@ inline std::vector<double> three_index_reference(const BasisBlock* B, const Basi
               prodLL(pl, A, Bb, RA, RB, np, la, lb);
               setdL(&fl, &nf, K, RK, lk, 1);
               prodL(fl, nf, K, RK, lk);
-              add_VLLL(out.data(), fl, pl, K, A, Bb, Threshold(theta), nf, np, lk, la, lb);
+              add_VLLL(out.data(), fl, pl, K, A, Bb, RA, RB, Threshold(theta), nf, np, lk, la, lb);
               arena_free(pl);
               for (int cb = 0; cb < sB; ++cb)
                 for (int ca = 0; ca < sA; ++ca)

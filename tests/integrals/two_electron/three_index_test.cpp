@@ -191,7 +191,8 @@ TEST_F(ThreeIndexRecords, AtomTripleBlocks) {
         for (int k = 0; k < 3; ++k) {
           const AtomicBasisBlock* K = b.fit->atoms[k];
           std::vector<double> out(int64_t{A->nf} * B->nf * K->nf, -1.0);
-          add_Vfff(out.data(), K, B, A, lists.tables[k], pairs, theta, lists.counts[k], pair_counts);
+          add_Vfff(out.data(), K, B, A, lists.tables[k], pairs, theta, lists.counts[k], pair_counts,
+                   b.basis->xyz + 3 * a, b.basis->xyz + 3 * bb);
           double worst = 0.0;
           for (int mu = 0; mu < A->nf; ++mu)
             for (int nu = 0; nu < B->nf; ++nu)
