@@ -1,26 +1,32 @@
-// First derivatives of a class's density-weighted repulsion sum (VxLLLLD).
+// First derivatives of a density-weighted repulsion sum: VxLLLLD over a
+// class (coefficients applied here) and VaijaxklD over two shell-pair lists
+// with the contraction inside (pair_list_coulomb.hpp).
 //
 // Every primitive quartet (o, i) of an outer and an inner record contributes
 //   outer centres: sum_jo E'_o,jo . Y_o(jo),  Y_o(jo) = sum_ji D_oi(jo, ji) W_oi F_i,ji
 //   inner centres: sum_ji F'_i,ji . Z_i(ji),  Z_i(ji) = sum_jo D_oi(jo, ji) W_oi E_o,jo
 // with E, F the value sets of the records, E', F' their six derivative sets,
-// W_oi the contraction through the quartet's cube and D_oi the class density
-// projected on the four primitives' coefficients. The rows Y and Z are
+// W_oi the contraction through the quartet's cube and D_oi the density on
+// the quartet (VxLLLLD: the class density projected on the four primitives'
+// coefficients; VaijaxklD: the block itself). The rows Y and Z are
 // linear in the quartet terms, so they are summed before the derivative
 // sets are touched: Y over the inner records of one outer record, Z over all
-// outer records (one row set per inner record, kept for the whole class);
-// the twelve derivative dots then run once per record, not once per quartet.
+// outer records (one row set per inner record, kept for the whole call);
+// the twelve derivative dots then run once per record, not once per quartet,
+// and each cube is made once for both sides.
 // Per quartet the density is weighed either onto the short Hermite value
 // arrays before the cube (when the weighted side has fewer function pairs)
-// or onto the rows after it, whichever takes fewer operations; the outer
-// record's coefficients are applied to the class density once per outer
-// record, the inner ones per quartet. The outer side is the one that makes
-// this projection cheaper. A quartet whose projected density is exactly
-// zero is skipped: it adds nothing.
+// or onto the rows after it, whichever takes fewer operations. In VxLLLLD
+// the outer record's coefficients are applied to the class density once per
+// outer record, the inner ones per quartet, and the outer side is the one
+// that makes this projection cheaper; a quartet whose projected density is
+// exactly zero is skipped: it adds nothing.
 //
-// Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp.
+// Tests: tests/integrals/shell_pairs/quartet_blocks_test.cpp,
+// tests/integrals/shell_pairs/pair_list_coulomb_test.cpp.
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 
 #include "integrals/auxiliary/boys.hpp"
@@ -28,6 +34,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
+#include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "numlib/numerics/vector_lanes.hpp"
@@ -52,6 +59,12 @@ Side side(const PrimitivePair* rec, int nrec, int f, const AtomicBasisBlock* b1,
           int l2) {
   const int L = rec[0].L;
   return {rec, nrec, L, f, h3(L), h3(L - 1), hermite_ld(L), b1, b2, l1, l2, shell_count(b1, l1), shell_count(b2, l2)};
+}
+
+// A shell-pair list (no coefficients to apply).
+Side side(const PrimitivePair* rec, int nrec, int f) {
+  const int L = rec[0].L;
+  return {rec, nrec, L, f, h3(L), h3(L - 1), hermite_ld(L), nullptr, nullptr, 0, 0, 0, 0};
 }
 
 // Operations of the two ways of weighing one side's rows: weigh the source
@@ -204,7 +217,83 @@ __attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g
   for (int c = 0; c < 6; ++c) g[c] += lanes(acc[c]) + tail[c];
 }
 
+// The two passes of one side chosen as outer (the ket side carries the
+// parity sign).
+struct Passes {
+  Pass to_outer, to_inner;
+};
+
+Passes passes(const Side& O, const Side& I, bool outer_is_bra) {
+  return {{weigh_first_cost(O.f, I.f, I.H1, O.ld) < rows_first_cost(O.f, I.f, I.H1, O.ld),
+           outer_is_bra ? Parity::kSource : Parity::kDestination},
+          {weigh_first_cost(I.f, O.f, O.H1, I.ld) < rows_first_cost(I.f, O.f, O.H1, I.ld),
+           outer_is_bra ? Parity::kDestination : Parity::kSource}};
+}
+
+// Scratch of the rows and temporaries of one call.
+int64_t rows_size(const Side& O, const Side& I) { return int64_t{I.nrec} * I.f * I.ld + int64_t{O.f} * O.ld; }
+int64_t temp_size(const Side& O, const Side& I) {
+  return std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * hermite_ld(I.L - 1),
+                   int64_t{I.f} * hermite_ld(O.L - 1), int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
+}
+int64_t side_size(const Side& O, const Side& I) { return std::max(side_work(I.L - 1, O.L), side_work(O.L - 1, I.L)); }
+
+// The cube of a pair-list record pair up to order m, with the record screen
+// of the pair-list kernels (threshold strictly above the estimate skips).
+bool list_cube(const CoulombScratch& w, const PrimitivePair& b, const PrimitivePair& k, int m, double threshold) {
+  const double mu = b.p * k.p / (b.p + k.p);
+  const double s = kInvTwoPi52 * b.prefactor * k.prefactor;
+  if (threshold > std::fabs(std::sqrt(mu) * s)) return false;
+  const double R[3] = {b.centre[0] - k.centre[0], b.centre[1] - k.centre[1], b.centre[2] - k.centre[2]};
+  Fint(w.boys, m, R[0] * R[0] + R[1] * R[1] + R[2] * R[2], mu, s);
+  Wint(w.cube, w.boys, R, m);
+  return true;
+}
+
 }  // namespace
+
+void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, const PrimitivePair* ket,
+               int nbrarec, int nketrec, int nbra, Threshold threshold, int nket) {
+  if (nbrarec <= 0 || nketrec <= 0) return;
+  const int64_t q = int64_t{nbra} * nket;
+  bool nonzero = false;
+  for (int64_t t = 0; t < q && !nonzero; ++t) nonzero = density[t] != 0.0;
+  if (!nonzero) return;
+  const Side B = side(bra, nbrarec, nbra), K = side(ket, nketrec, nket);
+  assert(B.L >= 1 && K.L >= 1 && B.L + K.L - 1 <= kBoysMaxOrder);
+  // The inner rows are kept for every inner record: the list with fewer
+  // records is inner.
+  const bool outer_is_bra = nbrarec >= nketrec;
+  const Side& O = outer_is_bra ? B : K;
+  const Side& I = outer_is_bra ? K : B;
+  // Density of bra function jb and ket function jk at jb + nbra jk.
+  const int64_t so = outer_is_bra ? 1 : nbra, si = outer_is_bra ? nbra : 1;
+  const Passes p = passes(O, I, outer_is_bra);
+  const int n = B.L + K.L - 1;
+  const int64_t Zstride = int64_t{I.f} * I.ld;
+  CoulombScratch w(rows_size(O, I) + temp_size(O, I) + side_size(O, I), n);
+  double* Z = w.work;
+  double* Y = Z + I.nrec * Zstride;
+  double* T = Y + int64_t{O.f} * O.ld;
+  double* work = T + temp_size(O, I);
+  clear(Z, I.nrec * Zstride, 0.0);
+  double* go = grad + (outer_is_bra ? 0 : 6);
+  double* gi = grad + (outer_is_bra ? 6 : 0);
+  for (int o = 0; o < O.nrec; ++o) {
+    const PrimitivePair& po = O.rec[o];
+    clear(Y, int64_t{O.f} * O.ld, 0.0);
+    bool used = false;
+    for (int i = 0; i < I.nrec; ++i) {
+      const PrimitivePair& pi = I.rec[i];
+      if (!list_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, n, threshold.value)) continue;
+      add_rows(p.to_outer, Y, w.cube, I, pi, O, density, so, si, T, work);
+      add_rows(p.to_inner, Z + i * Zstride, w.cube, O, po, I, density, si, so, T, work);
+      used = true;
+    }
+    if (used) derivative_dots(go, Y, O, po);
+  }
+  for (int i = 0; i < I.nrec; ++i) derivative_dots(gi, Z + i * Zstride, I, I.rec[i]);
+}
 
 void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuation* att, const PrimitivePair* bra,
              const PrimitivePair* ket, const AtomicBasisBlock* basA, Threshold threshold,
@@ -231,18 +320,13 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   // contracted pair co and inner ci at (co bo + ci bi) q.
   const int64_t so = outer_is_bra ? 1 : nbra, si = outer_is_bra ? nbra : 1;
   const int64_t bo = outer_is_bra ? 1 : nab, bi = outer_is_bra ? nab : 1;
-  // The ket side carries the parity sign.
-  const Pass to_outer{weigh_first_cost(O.f, I.f, I.H1, O.ld) < rows_first_cost(O.f, I.f, I.H1, O.ld),
-                      outer_is_bra ? Parity::kSource : Parity::kDestination};
-  const Pass to_inner{weigh_first_cost(I.f, O.f, O.H1, I.ld) < rows_first_cost(I.f, O.f, O.H1, I.ld),
-                      outer_is_bra ? Parity::kDestination : Parity::kSource};
+  const Passes passes_of = passes(O, I, outer_is_bra);
+  const Pass &to_outer = passes_of.to_outer, &to_inner = passes_of.to_inner;
   const int64_t nci = I.nc();
   const int64_t Zsize = int64_t{I.nrec} * I.f * I.ld, Ysize = int64_t{O.f} * O.ld;
-  const int64_t tmp = std::max({int64_t{O.f} * O.ld, int64_t{I.f} * I.ld, int64_t{O.f} * hermite_ld(I.L - 1),
-                                int64_t{I.f} * hermite_ld(O.L - 1), int64_t{I.f} * O.ld, int64_t{O.f} * I.ld});
-  const int64_t side = std::max(side_work(I.L - 1, O.L), side_work(O.L - 1, I.L));
+  const int64_t tmp = temp_size(O, I);
   const int n = B.L + K.L - 1;
-  CoulombScratch w(Zsize + Ysize + nci * q + q + tmp + side, n);
+  CoulombScratch w(rows_size(O, I) + nci * q + q + tmp + side_size(O, I), n);
   double* Z = w.work;       // inner rows, per inner record
   double* Y = Z + Zsize;    // outer rows of the current outer record
   double* Do = Y + Ysize;   // class density on the outer record, per ci

@@ -18,7 +18,7 @@ namespace qv {
 
 // gradient (3 per atom) += sum over this process's quartets of
 // f Gamma . d(ij|kl)/dR; restricted != 0 the restricted forms; a mode other
-// than 0 or 1 builds no Gamma (the integrals are still computed).
+// than 0 or 1 builds no Gamma and adds nothing (the quartets are counted).
 void EJKbbx(const BasisBlock* basis, double* gradient, const double* density, const double* Q, const double* Dm,
             double tau, const int32_t* offsets, const int32_t* pair_table, int64_t* blocks, int64_t* values,
             int restricted, int mode);
