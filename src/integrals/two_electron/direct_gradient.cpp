@@ -11,7 +11,6 @@
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
-#include "integrals/shell_pairs/pair_list_coulomb.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/two_electron/direct_quartets.hpp"
@@ -85,32 +84,43 @@ void mDJK11u(double* G, const double* Dkl, const double* Dlk, const double* Dij,
 
 namespace {
 
-// The seven-set derivative class lists of atoms (a, b); false when every
-// slot is empty.
-bool derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, PrimitivePair** list, int32_t* count) {
+using two_electron::kClassSlots;
+
+// The seven-set derivative class lists of atoms (a, b), b <= a.
+struct ClassTable {
+  PrimitivePair* list[kClassSlots];
+  int32_t count[kClassSlots];
+  bool any;  // some class has records (list[0] then holds the block)
+};
+
+void derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, ClassTable* t) {
   using two_electron::atom_block;
   using two_electron::centre;
   const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
-  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), ptau, 1, 7);
-  bool any = false;
-  for (int s = 0; s < two_electron::kClassSlots; ++s) any = any || count[s] > 0;
-  if (!any) return false;
-  prodbbxLL(list, count, Bb, A, centre(B, b), centre(B, a));
-  return true;
+  setdbbLL(t->list, t->count, Bb, A, centre(B, b), centre(B, a), ptau, 1, 7);
+  t->any = false;
+  for (int s = 0; s < kClassSlots; ++s) t->any = t->any || t->count[s] > 0;
+  if (t->any) prodbbxLL(t->list, t->count, Bb, A, centre(B, b), centre(B, a));
 }
+
+// Share of the arena's free room that the kept class lists may take.
+double kept_share = 0.5;
 
 }  // namespace
 
+void set_direct_gradient_list_share(double share) { kept_share = share < 0.0 ? 0.5 : share; }
+
 // The quartets and counts are those of the direct Fock build's walk with the
-// gradient screening, taken a class at a time as there: a class with most
-// of its quartets significant goes through one VxLLLLD call on the class
-// block of f Gamma (zero at the quartets not visited), the others quartet by
-// quartet through VaijaxklD on the shell-pair lists.
+// gradient screening, taken a class at a time: each class with a visited
+// quartet goes through one VxLLLLD call on the class block of f Gamma, zero
+// at the quartets not visited (the kernel skips a primitive quartet whose
+// projected density is exactly zero, so those cost no integrals). The class
+// lists of the atom pairs are built once for the whole call while they take
+// at most a share of the arena's free room, the rest where used.
 void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double* Q, const double* Dm, double tau,
             const int32_t* offsets, const int32_t* table, int64_t* blocks, int64_t* values, int restricted, int mode) {
   using direct::tri;
   using two_electron::atom_block;
-  using two_electron::kClassSlots;
   two_electron::check_shell_count("EJKbbx", B->nshell);
   const int nsh = B->nshell, natom = B->natom;
   const double ptau = direct::pair_tau(Q, Dm, tri(nsh), tau);
@@ -127,19 +137,46 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
   uint8_t* live = arena_alloc<uint8_t>(tri(nsh) + 1);
   direct::live_pairs(B, ptau, live);
   direct::Pick* picks = arena_alloc<direct::Pick>(gn4 + 1);
-  double* gamma = arena_alloc<double>(g4 + 1);
   double* cls = arena_alloc<double>(gn4 * g4 + 1);
-  PrimitivePair** ij = arena_alloc<PrimitivePair*>(2 * kClassSlots);
-  PrimitivePair** kl = ij + kClassSlots;
-  int32_t* nij = arena_alloc<int32_t>(2 * kClassSlots);
-  int32_t* nkl = nij + kClassSlots;
+  ClassTable* kept = arena_alloc<ClassTable>(tri(natom) + 2);
+  ClassTable* local = kept + tri(natom);  // bra, then ket, when not kept
+  // Keep the class lists of every atom pair with planned work, in pair
+  // order, while they fit.
+  int64_t nkept = 0;
+  {
+    uint64_t room = 0;
+    memm(&room, 0, 'm');
+    const double budget = kept_share * static_cast<double>(room);
+    bool full = false;
+    for (int a = 0; a < natom && !full; ++a)
+      for (int b = 0; b <= a && !full; ++b) {
+        const int64_t p = tri(a) + b;
+        kept[p].any = false;
+        if (table[p] != -1) {
+          derivative_class_lists(B, a, b, ptau, kept + p);
+          uint64_t now = 0;
+          memm(&now, 0, 'm');
+          full = static_cast<double>(room) - static_cast<double>(now) > budget;
+          if (full) {
+            if (kept[p].any) arena_free(kept[p].list[0]);
+            break;
+          }
+        }
+        nkept = p + 1;
+      }
+  }
+  // Pairs before nkept are kept (those without planned work are never asked for).
+  auto lists = [&](int a, int b, ClassTable* spare) -> const ClassTable* {
+    const int64_t p = tri(a) + b;
+    if (p < nkept) return kept + p;
+    derivative_class_lists(B, a, b, ptau, spare);
+    return spare;
+  };
   const int c = mode == 1 ? (restricted != 0 ? 3 : 6) : (restricted != 0 ? 1 : 2);
   auto at = [&](int x, int y) { return D + c * int64_t{offsets[x + int64_t{nsh} * y]}; };
   // f Gamma of quartet (i, j, k, l) into G ([i][j][k][l], l fastest).
   auto quartet_gamma = [&](double* G, int i, int j, int k, int l, double factor) {
     const int ni = f[i + 1] - f[i], nj = f[j + 1] - f[j], nk = f[k + 1] - f[k], nl = f[l + 1] - f[l];
-    const int64_t size = int64_t{ni} * nj * nk * nl;
-    clear(G, size, 0.0);
     if (mode == 0) {
       // The block runs l fastest: the kernels see the quartet as (l, k, j, i).
       (restricted != 0 ? mDJKr : mDJKu)(G, at(l, k), at(j, i), at(l, j), at(k, j), at(l, i), at(k, i), nl, nk, nj,
@@ -148,80 +185,61 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
       (restricted != 0 ? mDJK11r : mDJK11u)(G, at(k, l), at(l, k), at(i, j), at(j, i), at(j, l), at(l, j), at(j, k),
                                             at(k, j), at(i, l), at(l, i), at(i, k), at(k, i), nl, nk, nj, ni);
     }
-    if (factor != 1.0) scale(G, size, factor);
+    if (factor != 1.0) scale(G, int64_t{ni} * nj * nk * nl, factor);
   };
-  // Planes 0-2 to the atom of l, 3-5 of k, 6-8 of j, 9-11 of i.
-  auto add_atoms = [&](const double* v, int ai, int aj, int ak, int al) {
-    const int atoms[4] = {al, ak, aj, ai};
-    for (int a = 0; a < 4; ++a)
-      for (int x = 0; x < 3; ++x) gradient[3 * atoms[a] + x] += v[3 * a + x];
-  };
-  direct::PairLists bra, ket;
 
-  auto one_class = [&](int a, int b, int cc, int d, int Li, int Lj, int Lk, int Ll, bool same) {
+  auto one_class = [&](const ClassTable& ij, const ClassTable& kl, int a, int b, int cc, int d, int Li, int Lj, int Lk,
+                       int Ll, bool same) {
     const int sij = 10 * Li + Lj, skl = 10 * Lk + Ll;
-    if (nij[sij] == 0 || nkl[skl] == 0) return;
+    if (ij.count[sij] == 0 || kl.count[skl] == 0) return;
     const direct::Group g4s[4] = {direct::group(B, a, Li), direct::group(B, b, Lj), direct::group(B, cc, Lk),
                                   direct::group(B, d, Ll)};
     const direct::Group &gi = g4s[0], &gj = g4s[1], &gk = g4s[2], &gl = g4s[3];
     if (gi.n == 0 || gj.n == 0 || gk.n == 0 || gl.n == 0) return;
     const int64_t np =
         direct::class_picks(B, Q, Dm, tau, live, g4s, same, direct::Screen::kGradient, blocks, values, picks);
-    if (np == 0) return;
-    const int ni = f[gi.first + 1] - f[gi.first], nj = f[gj.first + 1] - f[gj.first],
-              nk = f[gk.first + 1] - f[gk.first], nl = f[gl.first + 1] - f[gl.first];
-    const int64_t K = int64_t{ni} * nj * nk * nl, nq = int64_t{gi.n} * gj.n * gk.n * gl.n;
-    if (np >= direct::kClassShare * nq) {
-      clear(cls, nq * K, 0.0);
-      for (int64_t p = 0; p < np; ++p) {
-        const direct::Pick& q = picks[p];
-        quartet_gamma(cls + (((int64_t{q.si} * gj.n + q.sj) * gk.n + q.sk) * gl.n + q.sl) * K, gi.first + q.si,
-                      gj.first + q.sj, gk.first + q.sk, gl.first + q.sl, q.factor);
-      }
-      QuartetGradient v{};
-      VxLLLLD(cls, &v, nullptr, kl[skl], ij[sij], atom_block(B, d), Threshold(tau), atom_block(B, cc),
-              atom_block(B, b), atom_block(B, a), nkl[skl], nij[sij], Ll, Lk, Lj, Li);
-      add_atoms(v.v, a, b, cc, d);
-      return;
-    }
-    if (ket.list == nullptr) ket = direct::pair_lists(B, cc, d, ptau, 1);
-    const int nsb = B->satom[b + 1] - B->satom[b], nsd = B->satom[d + 1] - B->satom[d];
+    if (np == 0 || (mode != 0 && mode != 1)) return;
+    const int64_t K = int64_t{f[gi.first + 1] - f[gi.first]} * (f[gj.first + 1] - f[gj.first]) *
+                      (f[gk.first + 1] - f[gk.first]) * (f[gl.first + 1] - f[gl.first]);
+    clear(cls, int64_t{gi.n} * gj.n * gk.n * gl.n * K, 0.0);
     for (int64_t p = 0; p < np; ++p) {
       const direct::Pick& q = picks[p];
-      const int i = gi.first + q.si, j = gj.first + q.sj, k = gk.first + q.sk, l = gl.first + q.sl;
-      quartet_gamma(gamma, i, j, k, l, q.factor);
-      const int64_t lij = int64_t{i - B->satom[a]} * nsb + (j - B->satom[b]);
-      const int64_t lkl = int64_t{k - B->satom[cc]} * nsd + (l - B->satom[d]);
-      // The twelve derivative planes contracted with Gamma as they are formed.
-      double v[12] = {};
-      VaijaxklD(v, gamma, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nk * nl, Threshold(tau),
-                ni * nj);
-      add_atoms(v, a, b, cc, d);
+      quartet_gamma(cls + (((int64_t{q.si} * gj.n + q.sj) * gk.n + q.sk) * gl.n + q.sl) * K, gi.first + q.si,
+                    gj.first + q.sj, gk.first + q.sk, gl.first + q.sl, q.factor);
     }
+    QuartetGradient v{};
+    VxLLLLD(cls, &v, nullptr, kl.list[skl], ij.list[sij], atom_block(B, d), Threshold(tau), atom_block(B, cc),
+            atom_block(B, b), atom_block(B, a), kl.count[skl], ij.count[sij], Ll, Lk, Lj, Li);
+    // Planes 0-2 to the atom of l, 3-5 of k, 6-8 of j, 9-11 of i.
+    const int atoms[4] = {d, cc, b, a};
+    for (int e = 0; e < 4; ++e)
+      for (int x = 0; x < 3; ++x) gradient[3 * atoms[e] + x] += v.v[3 * e + x];
   };
 
   for (int a = 0; a < natom; ++a)
     for (int b = 0; b <= a; ++b) {
       if (table[tri(a) + b] != Iproc) continue;
-      if (!derivative_class_lists(B, a, b, ptau, ij, nij)) continue;
-      bra = direct::pair_lists(B, a, b, ptau, 1);
-      const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
-      for (int cc = 0; cc <= a; ++cc)
-        for (int d = 0; d <= (cc == a ? b : cc); ++d) {
-          if (table[tri(cc) + d] == -1) continue;
-          if (!derivative_class_lists(B, cc, d, ptau, kl, nkl)) continue;
-          ket = direct::PairLists{};
-          const int lc = atom_block(B, cc)->lmax, ld = atom_block(B, d)->lmax;
-          const bool same = cc == a && d == b;
-          for (int Li = 0; Li <= la; ++Li)
-            for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
-              for (int Lk = 0; Lk <= lc; ++Lk)
-                for (int Ll = 0; Ll <= (d == cc ? Lk : ld); ++Ll) one_class(a, b, cc, d, Li, Lj, Lk, Ll, same);
-          arena_free(kl[0]);
-        }
-      arena_free(ij[0]);
+      const ClassTable& ij = *lists(a, b, local);
+      if (ij.any) {
+        const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
+        for (int cc = 0; cc <= a; ++cc)
+          for (int d = 0; d <= (cc == a ? b : cc); ++d) {
+            if (table[tri(cc) + d] == -1) continue;
+            const ClassTable& kl = *lists(cc, d, local + 1);
+            if (!kl.any) continue;
+            const int lc = atom_block(B, cc)->lmax, ld = atom_block(B, d)->lmax;
+            const bool same = cc == a && d == b;
+            for (int Li = 0; Li <= la; ++Li)
+              for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
+                for (int Lk = 0; Lk <= lc; ++Lk)
+                  for (int Ll = 0; Ll <= (d == cc ? Lk : ld); ++Ll)
+                    one_class(ij, kl, a, b, cc, d, Li, Lj, Lk, Ll, same);
+            if (&kl == local + 1) arena_free(kl.list[0]);
+          }
+      }
+      if (&ij == local && ij.any) arena_free(ij.list[0]);
     }
-  arena_free(live);
+  arena_free(live);  // and everything after it
 }
 
 }  // namespace qv
