@@ -128,25 +128,53 @@ __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, co
 
 // out[d Hp + t] = sum over s of D[d sd + s ss] v_s[t], t < Hp (H rounded up
 // to four; the value set lies in a slot of at least Hp doubles, and terms
-// past H are never read back), v_s = v + s stride.
+// past H are never read back), v_s = v + s stride. The sums stay in
+// registers over s, sixteen (then four) terms at a time.
 __attribute__((target_clones("avx2", "default"))) void weigh_sets(double* out, const double* D, int64_t sd,
                                                                   int64_t ss, const double* v, int64_t stride,
                                                                   int nd, int ns, int Hp) {
   for (int d = 0; d < nd; ++d) {
     double* o = out + int64_t{d} * Hp;
-    for (int t = 0; t < Hp; ++t) o[t] = 0.0;
-    for (int s = 0; s < ns; ++s) {
-      const double w = D[d * sd + s * ss];
-      if (w == 0.0) continue;
-      const double* x = v + s * stride;
-      v4 wv;
-      splat(wv, w);
-      for (int t = 0; t < Hp; t += 4) {
-        v4 a0, x0;
-        load(a0, o + t);
-        load(x0, x + t);
-        store(o + t, a0 + wv * x0);
+    const double* w = D + d * sd;
+    int t = 0;
+    for (; t + 16 <= Hp; t += 16) {
+      v4 a0, a1, a2, a3;
+      splat(a0, 0.0);
+      splat(a1, 0.0);
+      splat(a2, 0.0);
+      splat(a3, 0.0);
+      for (int s = 0; s < ns; ++s) {
+        const double ws = w[s * ss];
+        if (ws == 0.0) continue;
+        const double* x = v + s * stride + t;
+        v4 wv, x0, x1, x2, x3;
+        splat(wv, ws);
+        load(x0, x);
+        load(x1, x + 4);
+        load(x2, x + 8);
+        load(x3, x + 12);
+        a0 += wv * x0;
+        a1 += wv * x1;
+        a2 += wv * x2;
+        a3 += wv * x3;
       }
+      store(o + t, a0);
+      store(o + t + 4, a1);
+      store(o + t + 8, a2);
+      store(o + t + 12, a3);
+    }
+    for (; t < Hp; t += 4) {
+      v4 a0;
+      splat(a0, 0.0);
+      for (int s = 0; s < ns; ++s) {
+        const double ws = w[s * ss];
+        if (ws == 0.0) continue;
+        v4 wv, x0;
+        splat(wv, ws);
+        load(x0, v + s * stride + t);
+        a0 += wv * x0;
+      }
+      store(o + t, a0);
     }
   }
 }
