@@ -26,7 +26,6 @@
 // tests/integrals/shell_pairs/pair_list_coulomb_test.cpp.
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstdint>
 
 #include "integrals/auxiliary/boys.hpp"
@@ -77,23 +76,33 @@ double rows_first_cost(int nd, int ns, int Hs, int ld) { return double(ns) * Hs 
 // clone where the processor has it). Each element sees the same operations
 // in the same order as a plain loop, so every clone gives the same bits.
 
-// acc[d ld + t] += sum over s of D[d sd + s ss] X[s ld + t], t < ld (a
-// multiple of four), the sum taken in increasing s.
+// acc[d ld + t] (+)= sum over s of D[d sd + s ss] X[s xs + t], t < ld (a
+// multiple of four), the sum taken in increasing s, from zero when zero is
+// set, else onto what acc holds. The sums stay in registers over s, sixteen
+// (then four) terms at a time.
 __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, const double* D, int64_t sd,
-                                                                 int64_t ss, const double* X, int nd, int ns, int ld) {
+                                                                 int64_t ss, const double* X, int64_t xs, int nd,
+                                                                 int ns, int ld, bool zero) {
   for (int d = 0; d < nd; ++d) {
     double* a = acc + int64_t{d} * ld;
     int t = 0;
     for (; t + 16 <= ld; t += 16) {
       v4 a0, a1, a2, a3;
-      load(a0, a + t);
-      load(a1, a + t + 4);
-      load(a2, a + t + 8);
-      load(a3, a + t + 12);
+      if (zero) {
+        splat(a0, 0.0);
+        splat(a1, 0.0);
+        splat(a2, 0.0);
+        splat(a3, 0.0);
+      } else {
+        load(a0, a + t);
+        load(a1, a + t + 4);
+        load(a2, a + t + 8);
+        load(a3, a + t + 12);
+      }
       for (int s = 0; s < ns; ++s) {
         const double w = D[d * sd + s * ss];
         if (w == 0.0) continue;
-        const double* x = X + int64_t{s} * ld + t;
+        const double* x = X + s * xs + t;
         v4 wv, x0, x1, x2, x3;
         splat(wv, w);
         load(x0, x);
@@ -112,69 +121,19 @@ __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, co
     }
     for (; t < ld; t += 4) {
       v4 a0;
-      load(a0, a + t);
+      if (zero)
+        splat(a0, 0.0);
+      else
+        load(a0, a + t);
       for (int s = 0; s < ns; ++s) {
         const double w = D[d * sd + s * ss];
         if (w == 0.0) continue;
         v4 wv, x0;
         splat(wv, w);
-        load(x0, X + int64_t{s} * ld + t);
+        load(x0, X + s * xs + t);
         a0 += wv * x0;
       }
       store(a + t, a0);
-    }
-  }
-}
-
-// out[d Hp + t] = sum over s of D[d sd + s ss] v_s[t], t < Hp (H rounded up
-// to four; the value set lies in a slot of at least Hp doubles, and terms
-// past H are never read back), v_s = v + s stride. The sums stay in
-// registers over s, sixteen (then four) terms at a time.
-__attribute__((target_clones("avx2", "default"))) void weigh_sets(double* out, const double* D, int64_t sd,
-                                                                  int64_t ss, const double* v, int64_t stride,
-                                                                  int nd, int ns, int Hp) {
-  for (int d = 0; d < nd; ++d) {
-    double* o = out + int64_t{d} * Hp;
-    const double* w = D + d * sd;
-    int t = 0;
-    for (; t + 16 <= Hp; t += 16) {
-      v4 a0, a1, a2, a3;
-      splat(a0, 0.0);
-      splat(a1, 0.0);
-      splat(a2, 0.0);
-      splat(a3, 0.0);
-      for (int s = 0; s < ns; ++s) {
-        const double ws = w[s * ss];
-        if (ws == 0.0) continue;
-        const double* x = v + s * stride + t;
-        v4 wv, x0, x1, x2, x3;
-        splat(wv, ws);
-        load(x0, x);
-        load(x1, x + 4);
-        load(x2, x + 8);
-        load(x3, x + 12);
-        a0 += wv * x0;
-        a1 += wv * x1;
-        a2 += wv * x2;
-        a3 += wv * x3;
-      }
-      store(o + t, a0);
-      store(o + t + 4, a1);
-      store(o + t + 8, a2);
-      store(o + t + 12, a3);
-    }
-    for (; t < Hp; t += 4) {
-      v4 a0;
-      splat(a0, 0.0);
-      for (int s = 0; s < ns; ++s) {
-        const double ws = w[s * ss];
-        if (ws == 0.0) continue;
-        v4 wv, x0;
-        splat(wv, ws);
-        load(x0, v + s * stride + t);
-        a0 += wv * x0;
-      }
-      store(o + t, a0);
     }
   }
 }
@@ -209,11 +168,13 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
   }
   if (p.weigh_first) {
     const int Hp = hermite_ld(src.L - 1);
-    weigh_sets(tmp, D, sd, ss, s.density, stride, dst.f, src.f, Hp);
+    // Whole value sets padded to four: the slot of set 0 is h3(L) >= Hp
+    // doubles, and terms past h3(L - 1) are never read back.
+    weigh_add(tmp, D, sd, ss, s.density, stride, dst.f, src.f, Hp, true);
     side_values(acc, cube, tmp, Hp, dst.f, src.L - 1, dst.L, p.parity, work, true);
   } else {
     side_values(tmp, cube, s.density, stride, src.f, src.L - 1, dst.L, p.parity, work);
-    weigh_add(acc, D, sd, ss, tmp, dst.f, src.f, dst.ld);
+    weigh_add(acc, D, sd, ss, tmp, dst.ld, dst.f, src.f, dst.ld, false);
   }
 }
 
@@ -266,18 +227,6 @@ int64_t temp_size(const Side& O, const Side& I) {
 }
 int64_t side_size(const Side& O, const Side& I) { return std::max(side_work(I.L - 1, O.L), side_work(O.L - 1, I.L)); }
 
-// The cube of a pair-list record pair up to order m, with the record screen
-// of the pair-list kernels (threshold strictly above the estimate skips).
-bool list_cube(const CoulombScratch& w, const PrimitivePair& b, const PrimitivePair& k, int m, double threshold) {
-  const double mu = b.p * k.p / (b.p + k.p);
-  const double s = kInvTwoPi52 * b.prefactor * k.prefactor;
-  if (threshold > std::fabs(std::sqrt(mu) * s)) return false;
-  const double R[3] = {b.centre[0] - k.centre[0], b.centre[1] - k.centre[1], b.centre[2] - k.centre[2]};
-  Fint(w.boys, m, R[0] * R[0] + R[1] * R[1] + R[2] * R[2], mu, s);
-  Wint(w.cube, w.boys, R, m);
-  return true;
-}
-
 }  // namespace
 
 void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, const PrimitivePair* ket,
@@ -313,7 +262,7 @@ void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, co
     bool used = false;
     for (int i = 0; i < I.nrec; ++i) {
       const PrimitivePair& pi = I.rec[i];
-      if (!list_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, n, threshold.value)) continue;
+      if (!record_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, n, threshold.value)) continue;
       add_rows(p.to_outer, Y, w.cube, I, pi, O, density, so, si, T, work);
       add_rows(p.to_inner, Z + i * Zstride, w.cube, O, po, I, density, si, so, T, work);
       used = true;
