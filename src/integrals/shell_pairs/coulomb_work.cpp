@@ -360,6 +360,18 @@ bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const Primi
   return true;
 }
 
+bool record_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
+                 double threshold) {
+  assert(n <= w.order);
+  const double mu = bra.p * ket.p / (bra.p + ket.p);
+  const double s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
+  if (threshold > std::fabs(std::sqrt(mu) * s)) return false;
+  const double R[3] = {bra.centre[0] - ket.centre[0], bra.centre[1] - ket.centre[1], bra.centre[2] - ket.centre[2]};
+  Fint(w.boys, n, R[0] * R[0] + R[1] * R[1] + R[2] * R[2], mu, s);
+  Wint(w.cube, w.boys, R, n);
+  return true;
+}
+
 int64_t side_work(int Ls, int Ld) {
   const int64_t g = int64_t{h3(Ls)} * hermite_ld(Ld);
   // Bounded by the gather limit, so that the work of the largest degrees

@@ -62,6 +62,12 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
 bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
                   const CoulombAttenuation* att, Threshold threshold);
 
+// The same for two records of the pair-list kernels (no attenuation),
+// whose screen keeps a tie: false, and nothing computed, when threshold >
+// sqrt(alpha) K_bra K_ket/(2 pi^(5/2)).
+bool record_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
+                 double threshold);
+
 // Which index carries the parity sign (-1)^deg: the source arrays or the
 // destination terms.
 enum class Parity { kSource, kDestination, kNone };

@@ -24,18 +24,6 @@ namespace qv {
 
 namespace {
 
-// Cube of a bra and a ket record up to order m; false when the pair is
-// skipped (threshold strictly above the estimate).
-bool record_cube(const CoulombScratch& w, const PrimitivePair& b, const PrimitivePair& k, int m, double threshold) {
-  const double mu = b.p * k.p / (b.p + k.p);
-  const double s = kInvTwoPi52 * b.prefactor * k.prefactor;
-  if (threshold > std::fabs(std::sqrt(mu) * s)) return false;
-  const double Q[3] = {b.centre[0] - k.centre[0], b.centre[1] - k.centre[1], b.centre[2] - k.centre[2]};
-  Fint(w.boys, m, Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2], mu, s);
-  Wint(w.cube, w.boys, Q, m);
-  return true;
-}
-
 // One pass with the ket list outside: for each ket record, the bra records'
 // sets `from` (Ls terms, stride sets h3(Lb)) summed through the cubes, then
 // dotted with ket sets d = 1..nd (ket set d -> plane first + d - 1; nd = 0:

@@ -9,6 +9,9 @@
 //   Vaijaxkl  12 planes of that: d/d bra first centre x, y, z, bra second
 //             centre, ket first centre, ket second centre (7-set lists)
 //   Vaijaklx  13 planes: the value, then the 12 derivatives
+//   VaijaxklD grad[12] += the 12 planes of Vaijaxkl dotted with a density
+//             block d[j nbra + i] (added to, not zeroed; same record screen,
+//             the sums in another order; class_density_gradient.cpp)
 //   Vakahij   out[c][j nk + i]: field component c = x, y, z of (fit i | pair
 //             function j) for a magnetic pair list (4 sets), fits one-centre
 //   Vaijq     out[j]: potential of a unit charge at point over function j
@@ -25,6 +28,8 @@ void Vaijakl(double* out, const PrimitivePair* bra, const PrimitivePair* ket, in
              Threshold threshold, int nket);
 void Vaijaxkl(double* out, const PrimitivePair* bra, const PrimitivePair* ket, int nbrarec, int nketrec, int nbra,
               Threshold threshold, int nket);
+void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, const PrimitivePair* ket,
+               int nbrarec, int nketrec, int nbra, Threshold threshold, int nket);
 void Vaijaklx(double* out, const PrimitivePair* bra, const PrimitivePair* ket, int nbrarec, int nketrec, int nbra,
               Threshold threshold, int nket);
 void Vakahij(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, int nfits, int npairs, int nk,

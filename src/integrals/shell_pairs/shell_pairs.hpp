@@ -16,7 +16,7 @@
 #include "integrals/shell_pairs/overlap_kinetic.hpp"       // Sbbij, Tbbij and kin: overlap, kinetic, moment and field blocks (bohr, hartree)
 #include "integrals/shell_pairs/pair_expansion.hpp"        // daaij .. d44aaxij: Hermite expansion of spherical pair products
 #include "integrals/shell_pairs/pair_hermite.hpp"          // prod*, qaaij, prodbb: normalised Hermite data of pair lists
-#include "integrals/shell_pairs/pair_list_coulomb.hpp"     // Vaijakl, Vaijaxkl, Vaijaklx, Vakahij, Vaijq, Vaxijq: contracted lists
+#include "integrals/shell_pairs/pair_list_coulomb.hpp"     // Vaijakl, Vaijaxkl, VaijaxklD, Vaijaklx, Vakahij, Vaijq, Vaxijq: contracted lists
 #include "integrals/shell_pairs/pair_density_coulomb.hpp"  // VijDkl, VaaijDkl, VaaxijDkl, VaaxDijDkl, VaaxyDijDkl: Coulomb between two lists' pair densities
 #include "integrals/shell_pairs/pair_lists.hpp"            // ijbbset, setdbbij, setdbbLL, setdLL, setdccij, setdbL, setdL, setdbk
 #include "integrals/shell_pairs/point_charges.hpp"         // Vijq, Vqij, Vqxij, DijVn, V0kDij: point-charge contractions

@@ -1,5 +1,7 @@
 // The direct gradient pass over the quartet walk (direct_quartets.hpp): one
-// two-particle density block and twelve derivative planes per quartet.
+// two-particle density block per quartet, contracted with the twelve
+// derivative planes while they are formed, a whole class at a time where
+// most of its quartets are significant.
 // Restricted and unrestricted kernels share one loop: a restricted density
 // is a spin density counted for both spins (16 = 4 (2 D)(2 D)).
 //
@@ -8,7 +10,9 @@
 #include "integrals/two_electron/direct_gradient.hpp"
 
 #include "control/runtime/arena.hpp"
-#include "integrals/shell_pairs/pair_list_coulomb.hpp"
+#include "integrals/shell_pairs/pair_hermite.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/quartet_blocks.hpp"
 #include "integrals/two_electron/direct_quartets.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -78,40 +82,164 @@ void mDJK11u(double* G, const double* Dkl, const double* Dlk, const double* Dij,
   density11(G, D, nl, nk, nj, ni, 2);
 }
 
+namespace {
+
+using two_electron::kClassSlots;
+
+// The seven-set derivative class lists of atoms (a, b), b <= a.
+struct ClassTable {
+  PrimitivePair* list[kClassSlots];
+  int32_t count[kClassSlots];
+  bool any;  // some class has records (list[0] then holds the block)
+};
+
+void derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, ClassTable* t) {
+  using two_electron::atom_block;
+  using two_electron::centre;
+  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
+  setdbbLL(t->list, t->count, Bb, A, centre(B, b), centre(B, a), ptau, 1, 7);
+  t->any = false;
+  for (int s = 0; s < kClassSlots; ++s) t->any = t->any || t->count[s] > 0;
+  if (t->any) prodbbxLL(t->list, t->count, Bb, A, centre(B, b), centre(B, a));
+}
+
+// Share of the arena's free room that the kept class lists may take.
+double kept_share = 0.5;
+
+}  // namespace
+
+void set_direct_gradient_list_share(double share) { kept_share = share < 0.0 ? 0.5 : share; }
+
+// The quartets and counts are those of the direct Fock build's walk with the
+// gradient screening, taken a class at a time: each class with a visited
+// quartet goes through one VxLLLLD call on the class block of f Gamma, zero
+// at the quartets not visited (the kernel skips a primitive quartet whose
+// projected density is exactly zero, so those cost no integrals). The class
+// lists of the atom pairs are built once for the whole call while they take
+// at most a share of the arena's free room, the rest where used.
 void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double* Q, const double* Dm, double tau,
             const int32_t* offsets, const int32_t* table, int64_t* blocks, int64_t* values, int restricted, int mode) {
+  using direct::tri;
+  using two_electron::atom_block;
   two_electron::check_shell_count("EJKbbx", B->nshell);
   const int nsh = B->nshell, natom = B->natom;
-  int g = 0;
-  for (int s = 0; s < nsh; ++s) g = B->fshell[s + 1] - B->fshell[s] > g ? B->fshell[s + 1] - B->fshell[s] : g;
-  const int64_t g4 = int64_t{g} * g * g * g;
-  double* gamma = arena_alloc<double>(13 * g4 + 1);
-  double* planes = gamma + g4;
-  int32_t* atom_of = arena_alloc<int32_t>(nsh + 1);
+  const double ptau = direct::pair_tau(Q, Dm, tri(nsh), tau);
+  if (ptau < 0.0) return;
+  const int32_t* f = B->fshell;
+  int g = 0, gn = 0;
+  for (int s = 0; s < nsh; ++s) g = f[s + 1] - f[s] > g ? f[s + 1] - f[s] : g;
   for (int a = 0; a < natom; ++a)
-    for (int s = B->satom[a]; s < B->satom[a + 1]; ++s) atom_of[s] = a;
+    for (int l = 0; l <= atom_block(B, a)->lmax; ++l) {
+      const int n = two_electron::shells_of(atom_block(B, a), l);
+      gn = n > gn ? n : gn;
+    }
+  const int64_t g4 = int64_t{g} * g * g * g, gn4 = int64_t{gn} * gn * gn * gn;
+  uint8_t* live = arena_alloc<uint8_t>(tri(nsh) + 1);
+  direct::live_pairs(B, ptau, live);
+  direct::Pick* picks = arena_alloc<direct::Pick>(gn4 + 1);
+  double* cls = arena_alloc<double>(gn4 * g4 + 1);
+  ClassTable* kept = arena_alloc<ClassTable>(tri(natom) + 2);
+  ClassTable* local = kept + tri(natom);  // bra, then ket, when not kept
+  // Keep the class lists of every atom pair with planned work, in pair
+  // order, while they fit.
+  int64_t nkept = 0;
+  {
+    uint64_t room = 0;
+    memm(&room, 0, 'm');
+    const double budget = kept_share * static_cast<double>(room);
+    bool full = false;
+    for (int a = 0; a < natom && !full; ++a)
+      for (int b = 0; b <= a && !full; ++b) {
+        const int64_t p = tri(a) + b;
+        kept[p].any = false;
+        if (table[p] != -1) {
+          derivative_class_lists(B, a, b, ptau, kept + p);
+          uint64_t now = 0;
+          memm(&now, 0, 'm');
+          full = static_cast<double>(room) - static_cast<double>(now) > budget;
+          if (full) {
+            if (kept[p].any) arena_free(kept[p].list[0]);
+            break;
+          }
+        }
+        nkept = p + 1;
+      }
+  }
+  // Pairs before nkept are kept (those without planned work are never asked for).
+  auto lists = [&](int a, int b, ClassTable* spare) -> const ClassTable* {
+    const int64_t p = tri(a) + b;
+    if (p < nkept) return kept + p;
+    derivative_class_lists(B, a, b, ptau, spare);
+    return spare;
+  };
   const int c = mode == 1 ? (restricted != 0 ? 3 : 6) : (restricted != 0 ? 1 : 2);
   auto at = [&](int x, int y) { return D + c * int64_t{offsets[x + int64_t{nsh} * y]}; };
-  direct::walk(B, Q, Dm, tau, table, blocks, values, direct::Screen::kGradient, 1, [&](const direct::Quartet& q) {
-    const int nij = q.ni * q.nj, nkl = q.nk * q.nl;
-    const int64_t size = int64_t{nij} * nkl;
-    clear(gamma, size, 0.0);
+  // f Gamma of quartet (i, j, k, l) into G ([i][j][k][l], l fastest).
+  auto quartet_gamma = [&](double* G, int i, int j, int k, int l, double factor) {
+    const int ni = f[i + 1] - f[i], nj = f[j + 1] - f[j], nk = f[k + 1] - f[k], nl = f[l + 1] - f[l];
     if (mode == 0) {
       // The block runs l fastest: the kernels see the quartet as (l, k, j, i).
-      (restricted != 0 ? mDJKr : mDJKu)(gamma, at(q.l, q.k), at(q.j, q.i), at(q.l, q.j), at(q.k, q.j), at(q.l, q.i),
-                                        at(q.k, q.i), q.nl, q.nk, q.nj, q.ni);
+      (restricted != 0 ? mDJKr : mDJKu)(G, at(l, k), at(j, i), at(l, j), at(k, j), at(l, i), at(k, i), nl, nk, nj,
+                                        ni);
     } else if (mode == 1) {
-      (restricted != 0 ? mDJK11r : mDJK11u)(gamma, at(q.k, q.l), at(q.l, q.k), at(q.i, q.j), at(q.j, q.i), at(q.j, q.l),
-                                            at(q.l, q.j), at(q.j, q.k), at(q.k, q.j), at(q.i, q.l), at(q.l, q.i),
-                                            at(q.i, q.k), at(q.k, q.i), q.nl, q.nk, q.nj, q.ni);
+      (restricted != 0 ? mDJK11r : mDJK11u)(G, at(k, l), at(l, k), at(i, j), at(j, i), at(j, l), at(l, j), at(j, k),
+                                            at(k, j), at(i, l), at(l, i), at(i, k), at(k, i), nl, nk, nj, ni);
     }
-    if (q.factor != 1.0) scale(gamma, size, q.factor);
-    Vaijaxkl(planes, q.ket, q.bra, q.ket_records, q.bra_records, nkl, Threshold(tau), nij);
-    const int atoms[4] = {atom_of[q.l], atom_of[q.k], atom_of[q.j], atom_of[q.i]};
-    for (int a = 0; a < 4; ++a)
-      for (int x = 0; x < 3; ++x) gradient[3 * atoms[a] + x] += dot(gamma, planes + (3 * a + x) * size, size);
-  });
-  arena_free(gamma);
+    if (factor != 1.0) scale(G, int64_t{ni} * nj * nk * nl, factor);
+  };
+
+  auto one_class = [&](const ClassTable& ij, const ClassTable& kl, int a, int b, int cc, int d, int Li, int Lj, int Lk,
+                       int Ll, bool same) {
+    const int sij = 10 * Li + Lj, skl = 10 * Lk + Ll;
+    if (ij.count[sij] == 0 || kl.count[skl] == 0) return;
+    const direct::Group g4s[4] = {direct::group(B, a, Li), direct::group(B, b, Lj), direct::group(B, cc, Lk),
+                                  direct::group(B, d, Ll)};
+    const direct::Group &gi = g4s[0], &gj = g4s[1], &gk = g4s[2], &gl = g4s[3];
+    if (gi.n == 0 || gj.n == 0 || gk.n == 0 || gl.n == 0) return;
+    const int64_t np =
+        direct::class_picks(B, Q, Dm, tau, live, g4s, same, direct::Screen::kGradient, blocks, values, picks);
+    if (np == 0 || (mode != 0 && mode != 1)) return;
+    const int64_t K = int64_t{f[gi.first + 1] - f[gi.first]} * (f[gj.first + 1] - f[gj.first]) *
+                      (f[gk.first + 1] - f[gk.first]) * (f[gl.first + 1] - f[gl.first]);
+    clear(cls, int64_t{gi.n} * gj.n * gk.n * gl.n * K, 0.0);
+    for (int64_t p = 0; p < np; ++p) {
+      const direct::Pick& q = picks[p];
+      quartet_gamma(cls + (((int64_t{q.si} * gj.n + q.sj) * gk.n + q.sk) * gl.n + q.sl) * K, gi.first + q.si,
+                    gj.first + q.sj, gk.first + q.sk, gl.first + q.sl, q.factor);
+    }
+    QuartetGradient v{};
+    VxLLLLD(cls, &v, nullptr, kl.list[skl], ij.list[sij], atom_block(B, d), Threshold(tau), atom_block(B, cc),
+            atom_block(B, b), atom_block(B, a), kl.count[skl], ij.count[sij], Ll, Lk, Lj, Li);
+    // Planes 0-2 to the atom of l, 3-5 of k, 6-8 of j, 9-11 of i.
+    const int atoms[4] = {d, cc, b, a};
+    for (int e = 0; e < 4; ++e)
+      for (int x = 0; x < 3; ++x) gradient[3 * atoms[e] + x] += v.v[3 * e + x];
+  };
+
+  for (int a = 0; a < natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      if (table[tri(a) + b] != Iproc) continue;
+      const ClassTable& ij = *lists(a, b, local);
+      if (ij.any) {
+        const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
+        for (int cc = 0; cc <= a; ++cc)
+          for (int d = 0; d <= (cc == a ? b : cc); ++d) {
+            if (table[tri(cc) + d] == -1) continue;
+            const ClassTable& kl = *lists(cc, d, local + 1);
+            if (!kl.any) continue;
+            const int lc = atom_block(B, cc)->lmax, ld = atom_block(B, d)->lmax;
+            const bool same = cc == a && d == b;
+            for (int Li = 0; Li <= la; ++Li)
+              for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
+                for (int Lk = 0; Lk <= lc; ++Lk)
+                  for (int Ll = 0; Ll <= (d == cc ? Lk : ld); ++Ll)
+                    one_class(ij, kl, a, b, cc, d, Li, Lj, Lk, Ll, same);
+            if (&kl == local + 1) arena_free(kl.list[0]);
+          }
+      }
+      if (&ij == local && ij.any) arena_free(ij.list[0]);
+    }
+  arena_free(live);  // and everything after it
 }
 
 }  // namespace qv

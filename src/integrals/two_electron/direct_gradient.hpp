@@ -18,10 +18,16 @@ namespace qv {
 
 // gradient (3 per atom) += sum over this process's quartets of
 // f Gamma . d(ij|kl)/dR; restricted != 0 the restricted forms; a mode other
-// than 0 or 1 builds no Gamma (the integrals are still computed).
+// than 0 or 1 builds no Gamma and adds nothing (the quartets are counted).
 void EJKbbx(const BasisBlock* basis, double* gradient, const double* density, const double* Q, const double* Dm,
             double tau, const int32_t* offsets, const int32_t* pair_table, int64_t* blocks, int64_t* values,
             int restricted, int mode);
+
+// The class lists of the atom pairs are kept for a whole EJKbbx call while
+// they take at most this share of the arena's free room (default 0.5; a
+// negative value restores it), the rest are built where used: the same
+// gradient either way. Test hook.
+void set_direct_gradient_list_share(double share);
 
 // Gamma ([i][j][k][l], l fastest) += the two-particle density of one quartet
 // from mode-1 densities; D_xy points at block (x, y), element (p of x, q of

@@ -44,30 +44,14 @@ double pair_tau(const double* Q, const double* Dm, int64_t npairs, double tau) {
   return qmax > 0.0 && dmax > 0.0 ? tau / (8.0 * qmax * dmax) : -1.0;
 }
 
-}  // namespace direct
-
-namespace {
-
-using two_electron::atom_block;
-using two_electron::centre;
-using two_electron::class_lists;
-using two_electron::kClassSlots;
-using two_electron::shells_of;
-
-// The shells of one l on one atom: first global shell and count.
-struct Group {
-  int first, n;
-};
-
 Group group(const BasisBlock* B, int a, int l) {
-  const AtomicBasisBlock* A = atom_block(B, a);
-  return {B->satom[a] + (l <= A->lmax ? A->fsl[l] : 0), shells_of(A, l)};
+  const AtomicBasisBlock* A = two_electron::atom_block(B, a);
+  return {B->satom[a] + (l <= A->lmax ? A->fsl[l] : 0), two_electron::shells_of(A, l)};
 }
 
-// live[ij] = 1 when the shell pair's own primitive-pair list (the one the
-// walk builds) is not empty: the class lists are screened over all shells of
-// a class, so they cannot tell.
 void live_pairs(const BasisBlock* B, double ptau, uint8_t* live) {
+  using two_electron::atom_block;
+  using two_electron::centre;
   const int32_t* sa = B->satom;
   for (int a = 0; a < B->natom; ++a)
     for (int b = 0; b <= a; ++b) {
@@ -77,21 +61,55 @@ void live_pairs(const BasisBlock* B, double ptau, uint8_t* live) {
       const int nsb = sa[b + 1] - sa[b];
       for (int i = sa[a]; i < sa[a + 1]; ++i)
         for (int j = sa[b]; j < sa[b + 1] && j <= i; ++j)
-          live[direct::tri(i) + j] = count[int64_t{i - sa[a]} * nsb + (j - sa[b])] > 0 ? 1 : 0;
+          live[tri(i) + j] = count[int64_t{i - sa[a]} * nsb + (j - sa[b])] > 0 ? 1 : 0;
       arena_free(list);
     }
 }
 
-// A class is computed whole when at least this share of its shell quartets
-// is significant; otherwise its significant quartets go one at a time (the
-// class costs about half as much per quartet as single quartets do).
-constexpr double kClassShare = 0.5;
+int64_t class_picks(const BasisBlock* B, const double* Q, const double* Dm, double tau, const uint8_t* live,
+                    const Group* g, bool same, Screen screen, int64_t* blocks, int64_t* values, Pick* picks) {
+  const int32_t* f = B->fshell;
+  auto at = [](int64_t s, int64_t t) { return s >= t ? tri(s) + t : tri(t) + s; };
+  int64_t np = 0;
+  for (int si = 0; si < g[0].n; ++si)
+    for (int sj = 0; sj < g[1].n; ++sj) {
+      const int i = g[0].first + si, j = g[1].first + sj;
+      if (j > i) break;
+      const int64_t pij = tri(i) + j;
+      if (live[pij] == 0) continue;
+      const double qij = Q[pij];
+      for (int sk = 0; sk < g[2].n; ++sk)
+        for (int sl = 0; sl < g[3].n; ++sl) {
+          const int k = g[2].first + sk, l = g[3].first + sl;
+          if (l > k) break;
+          const int64_t pkl = tri(k) + l;
+          if (live[pkl] == 0) continue;
+          const double dik = Dm[at(i, k)], djl = Dm[at(j, l)], dil = Dm[at(i, l)], djk = Dm[at(j, k)];
+          const double weight = screen == Screen::kFock ? Dm[pij] + Dm[pkl] + dik + djl + dil + djk
+                                                        : Dm[pij] * Dm[pkl] + dik * djl + dil * djk;
+          if (!(qij * Q[pkl] * weight > tau)) continue;
+          if (same && pkl > pij) continue;
+          blocks[Iproc] += 1;
+          values[Iproc] += int64_t{f[i + 1] - f[i]} * (f[j + 1] - f[j]) * (f[k + 1] - f[k]) * (f[l + 1] - f[l]);
+          double factor = 1.0;
+          if (i == j) factor *= 0.5;
+          if (k == l) factor *= 0.5;
+          if (pkl == pij) factor *= 0.5;
+          picks[np++] = {si, sj, sk, sl, factor};
+        }
+    }
+  return np;
+}
 
-// A quartet of a class that passed the tests: shells within the groups.
-struct Pick {
-  int si, sj, sk, sl;
-  double factor;
-};
+}  // namespace direct
+
+namespace {
+
+using two_electron::atom_block;
+using two_electron::centre;
+using two_electron::class_lists;
+using two_electron::kClassSlots;
+using two_electron::shells_of;
 
 }  // namespace
 
@@ -117,8 +135,8 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
     }
   const int64_t gn4 = int64_t{gn} * gn * gn * gn;
   uint8_t* live = arena_alloc<uint8_t>(tri(nsh) + 1);
-  live_pairs(B, ptau, live);
-  Pick* picks = arena_alloc<Pick>(gn4 + 1);
+  direct::live_pairs(B, ptau, live);
+  direct::Pick* picks = arena_alloc<direct::Pick>(gn4 + 1);
   double* block = arena_alloc<double>(int64_t{g} * g * g * g + 1);
   double* cls = arena_alloc<double>(gn4 * g * g * g * g + 1);
   PrimitivePair** ij = arena_alloc<PrimitivePair*>(2 * kClassSlots);
@@ -126,46 +144,23 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
   int32_t* nij = arena_alloc<int32_t>(2 * kClassSlots);
   int32_t* nkl = nij + kClassSlots;
   direct::PairLists bra, ket;
-  auto at = [](int64_t s, int64_t t) { return s >= t ? tri(s) + t : tri(t) + s; };
   auto boff = [&](int x, int y) { return int64_t{offsets[x + int64_t{nsh} * y]}; };
 
   // The significant quartets of one class, then its integrals and kernels.
   auto one_class = [&](int a, int b, int c, int d, int Li, int Lj, int Lk, int Ll, bool same) {
     const int sij = 10 * Li + Lj, skl = 10 * Lk + Ll;
     if (nij[sij] == 0 || nkl[skl] == 0) return;
-    const Group gi = group(B, a, Li), gj = group(B, b, Lj), gk = group(B, c, Lk), gl = group(B, d, Ll);
+    const direct::Group g4[4] = {direct::group(B, a, Li), direct::group(B, b, Lj), direct::group(B, c, Lk),
+                                 direct::group(B, d, Ll)};
+    const direct::Group &gi = g4[0], &gj = g4[1], &gk = g4[2], &gl = g4[3];
     if (gi.n == 0 || gj.n == 0 || gk.n == 0 || gl.n == 0) return;
-    int64_t np = 0;
-    for (int si = 0; si < gi.n; ++si)
-      for (int sj = 0; sj < gj.n; ++sj) {
-        const int i = gi.first + si, j = gj.first + sj;
-        if (j > i) break;
-        const int64_t pij = tri(i) + j;
-        if (live[pij] == 0) continue;
-        const double qij = Q[pij];
-        for (int sk = 0; sk < gk.n; ++sk)
-          for (int sl = 0; sl < gl.n; ++sl) {
-            const int k = gk.first + sk, l = gl.first + sl;
-            if (l > k) break;
-            const int64_t pkl = tri(k) + l;
-            if (live[pkl] == 0) continue;
-            const double weight = Dm[pij] + Dm[pkl] + Dm[at(i, k)] + Dm[at(j, l)] + Dm[at(i, l)] + Dm[at(j, k)];
-            if (!(qij * Q[pkl] * weight > tau)) continue;
-            if (same && pkl > pij) continue;
-            blocks[Iproc] += 1;
-            values[Iproc] += int64_t{f[i + 1] - f[i]} * (f[j + 1] - f[j]) * (f[k + 1] - f[k]) * (f[l + 1] - f[l]);
-            double factor = 1.0;
-            if (i == j) factor *= 0.5;
-            if (k == l) factor *= 0.5;
-            if (pkl == pij) factor *= 0.5;
-            picks[np++] = {si, sj, sk, sl, factor};
-          }
-      }
+    const int64_t np =
+        direct::class_picks(B, Q, Dm, tau, live, g4, same, direct::Screen::kFock, blocks, values, picks);
     if (np == 0) return;
     const int ni = f[gi.first + 1] - f[gi.first], nj = f[gj.first + 1] - f[gj.first],
               nk = f[gk.first + 1] - f[gk.first], nl = f[gl.first + 1] - f[gl.first];
     const int64_t K = int64_t{ni} * nj * nk * nl;
-    const bool whole = np >= kClassShare * (int64_t{gi.n} * gj.n * gk.n * gl.n);
+    const bool whole = np >= direct::kClassShare * (int64_t{gi.n} * gj.n * gk.n * gl.n);
     if (whole) {
       VLLLL(cls, nullptr, kl[skl], ij[sij], atom_block(B, d), atom_block(B, c), Threshold(ptau), atom_block(B, b),
             atom_block(B, a), nkl[skl], nij[sij], Ll, Lk, Lj, Li);
@@ -174,7 +169,7 @@ void FJKbb(const BasisBlock* B, double* out, const double* D, const double* Q, c
     }
     const int nsb = B->satom[b + 1] - B->satom[b], nsd = B->satom[d + 1] - B->satom[d];
     for (int64_t p = 0; p < np; ++p) {
-      const Pick& q = picks[p];
+      const direct::Pick& q = picks[p];
       const int i = gi.first + q.si, j = gj.first + q.sj, k = gk.first + q.sk, l = gl.first + q.sl;
       // A quartet of a whole class is read where VLLLL left it unless its
       // coincidence factor needs a scaled copy.

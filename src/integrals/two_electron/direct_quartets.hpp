@@ -85,7 +85,39 @@ double pair_tau(const double* Q, const double* Dm, int64_t npairs, double tau);
 
 inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 
-// The walk (see the top of this file); derivative != 0 builds the seven-set
+// The walk is taken a class (four shell groups) at a time: the shells of one
+// l on an atom share their primitives, so one class call gives all their
+// quartets for little more than one of them costs alone.
+// The shells of one l on one atom: first global shell and count.
+struct Group {
+  int first, n;
+};
+Group group(const BasisBlock* B, int a, int l);
+
+// live[ij] = 1 when the shell pair's own primitive-pair list (the one the
+// walk builds) is not empty: the class lists are screened over all shells of
+// a class, so they cannot tell.
+void live_pairs(const BasisBlock* B, double ptau, uint8_t* live);
+
+// A class is computed whole when at least this share of its shell quartets
+// is significant; otherwise its significant quartets go one at a time (the
+// class costs about half as much per quartet as single quartets do).
+constexpr double kClassShare = 0.5;
+
+// A quartet of a class that passed the tests: shells within the groups.
+struct Pick {
+  int si, sj, sk, sl;
+  double factor;
+};
+
+// The quartets of the class of groups g[0..3] (of atoms a, b, c, d) that
+// the walk visits, in its order, counted as it counts them; same: (c, d) =
+// (a, b). Returns how many were written to picks.
+int64_t class_picks(const BasisBlock* B, const double* Q, const double* Dm, double tau, const uint8_t* live,
+                    const Group* g, bool same, Screen screen, int64_t* blocks, int64_t* values, Pick* picks);
+
+// The walk (see the top of this file) quartet by quartet, as a reference
+// for the class-at-a-time drivers; derivative != 0 builds the seven-set
 // lists. visit(const Quartet&) is called once per significant quartet.
 template <class Visit>
 void walk(const BasisBlock* B, const double* Q, const double* Dm, double tau, const int32_t* table, int64_t* blocks,

@@ -1,7 +1,8 @@
 // Two-electron gradient from stored two-particle density blocks: for every
 // entry of this process's record, in record order, the twelve derivative
-// planes of (ij|kl) (d/d centres of l, k, j, i, three each) are dotted with
-// f Gamma and added to the four atoms; the energy twin dots the integrals.
+// planes of (ij|kl) (d/d centres of l, k, j, i, three each) are contracted
+// with f Gamma as they are formed (VaijaxklD) and added to the four atoms;
+// the energy twin dots the integrals.
 // Writers emit the quartets of one bra atom pair, and within it of one ket
 // atom pair, together, so the pair lists are rebuilt only when an atom pair
 // changes. The record's header must describe the basis passed in and every
@@ -69,7 +70,7 @@ double contract(const char* name, double* gradient, const BasisBlock* B, double 
   int32_t* atom_of = arena_alloc<int32_t>(S);
   for (int a = 0; a < B->natom; ++a)
     for (int s = B->satom[a]; s < B->satom[a + 1]; ++s) atom_of[s] = a;
-  double* gamma = arena_alloc<double>((derivative ? 13 : 2) * E);
+  double* gamma = arena_alloc<double>(2 * E);
   double* planes = gamma + E;
   br::BlockReader r = br::block_reader_open(name, B, 1);
   AtomPairLists bra, ket;
@@ -99,10 +100,11 @@ double contract(const char* name, double* gradient, const BasisBlock* B, double 
       energy += dot(gamma, planes, e.size);
       continue;
     }
-    Vaijaxkl(planes, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nkl, Threshold(tau), nij);
+    double g[12] = {};
+    VaijaxklD(g, gamma, ket.list[lkl], bra.list[lij], ket.count[lkl], bra.count[lij], nkl, Threshold(tau), nij);
     const int atoms[4] = {al, ak, aj, ai};
     for (int c = 0; c < 4; ++c)
-      for (int x = 0; x < 3; ++x) gradient[3 * atoms[c] + x] += dot(gamma, planes + (3 * c + x) * e.size, e.size);
+      for (int x = 0; x < 3; ++x) gradient[3 * atoms[c] + x] += g[3 * c + x];
   }
   drop(ket);
   drop(bra);

@@ -1,13 +1,15 @@
 // Pair-list Coulomb kernels on shell-pair lists with the contraction inside:
 // equal to the contracted shell-quartet blocks whichever list is outside,
 // derivatives equal to the quartet derivative blocks, the tie of the record
-// screen, point potentials equal to the shell-pair point blocks and their
-// far limit, and the magnetic three-index components equal to the quartet
-// field derivatives with an exponent-0 s beside the fit function.
+// screen, the derivatives contracted with a density block, point potentials
+// equal to the shell-pair point blocks and their far limit, and the magnetic
+// three-index components equal to the quartet field derivatives with an
+// exponent-0 s beside the fit function.
 #include "integrals/shell_pairs/pair_list_coulomb.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -110,6 +112,49 @@ TEST_F(PairListCoulomb, DerivativeKernels) {
       EXPECT_NEAR(xv[(c + 1) * nn + e], x[c * nn + e], 1e-13) << c;
     }
   for (int e = 0; e < nn; ++e) EXPECT_NEAR(xv[e], v[e], 1e-13);
+}
+
+// VaijaxklD = the twelve Vaijaxkl planes dotted with the density block, for
+// every shell quartet of (A B | B A) with either list outside (their record
+// counts differ); it adds to what grad held, the four centres' derivatives
+// sum to zero, and a zero block adds nothing.
+TEST_F(PairListCoulomb, DensityContractedDerivatives) {
+  const ShellLists P = lists(A, B, kR[0], kR[1], 1), Q = lists(B, A, kR[2], kR[3], 1);
+  int checked = 0, swapped = 0;
+  for (int sa = 0; sa < A->ns; ++sa)
+    for (int sb = 0; sb < B->ns; ++sb)
+      for (int sc = 0; sc < B->ns; ++sc)
+        for (int sd = 0; sd < A->ns; ++sd) {
+          const int nbra = (2 * A->lshell[sa] + 1) * (2 * B->lshell[sb] + 1);
+          const int nket = (2 * B->lshell[sc] + 1) * (2 * A->lshell[sd] + 1), nn = nbra * nket;
+          const int np = P.count(sa, sb), nq = Q.count(sc, sd);
+          std::vector<double> x(12 * nn), d(nn);
+          for (int e = 0; e < nn; ++e) d[e] = e % 5 == 3 ? 0.0 : std::sin(1.0 + 0.7 * e + sa - 2 * sd);
+          Vaijaxkl(x.data(), P.list(sa, sb), Q.list(sc, sd), np, nq, nbra, kExact, nket);
+          double want[12], scale = 0.0;
+          for (int c = 0; c < 12; ++c) {
+            want[c] = 0.25 * c;
+            for (int e = 0; e < nn; ++e) want[c] += d[e] * x[c * nn + e];
+            scale = std::max(scale, std::fabs(want[c] - 0.25 * c));
+          }
+          double g[12];
+          for (int c = 0; c < 12; ++c) g[c] = 0.25 * c;
+          VaijaxklD(g, d.data(), P.list(sa, sb), Q.list(sc, sd), np, nq, nbra, kExact, nket);
+          for (int c = 0; c < 12; ++c) ASSERT_NEAR(g[c], want[c], 1e-13 * scale + 1e-15) << c;
+          for (int k = 0; k < 3; ++k) {
+            double moved = 0.0;  // translational invariance
+            for (int c = k; c < 12; c += 3) moved += g[c] - 0.25 * c;
+            ASSERT_NEAR(moved, 0.0, 1e-12 * scale + 1e-14) << k;
+          }
+          if (np < nq) ++swapped;
+          ++checked;
+        }
+  EXPECT_GT(checked, 20);
+  EXPECT_GT(swapped, 0);
+  double g[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::vector<double> zero(5 * 5, 0.0);
+  VaijaxklD(g, zero.data(), P.list(1, 1), Q.list(1, 1), P.count(1, 1), Q.count(1, 1), 5, kExact, 5);
+  for (int c = 0; c < 12; ++c) EXPECT_EQ(g[c], c + 1.0);
 }
 
 // The record screen keeps a record pair whose estimate equals the threshold.

@@ -13,6 +13,7 @@
 
 #include "correlation/separable_density.hpp"
 #include "correlation/two_electron_gradient.hpp"
+#include "integrals/two_electron/direct_gradient.hpp"
 #include "hf_fixture.hpp"
 
 namespace qv {
@@ -146,6 +147,21 @@ TEST_F(DirectGradient, ExcitedSlotIdentities) {
   full("DaT", {zero, T});
   full("DbT", {zero, T});
   expect_near(run(0, 1), closed_t, 1e-9);
+}
+
+// The class lists kept for the whole pass (all, some, none) change nothing.
+TEST_F(DirectGradient, KeptListsDoNotChangeTheGradient) {
+  const Matrix A = density(0.3), B = density(1.1);
+  const std::vector<double> closed = ground(A), open = ground(A, &B);
+  const int64_t visited = counts_[Nproc];
+  for (double share : {0.0, 2e-5, 1.0}) {
+    set_direct_gradient_list_share(share);
+    counts_.assign(counts_.size(), 0);
+    EXPECT_EQ(ground(A), closed) << share;
+    EXPECT_EQ(counts_[Nproc], visited) << share;
+    EXPECT_EQ(ground(A, &B), open) << share;
+  }
+  set_direct_gradient_list_share(-1.0);
 }
 
 TEST_F(DirectGradient, ZeroDensityComputesNothing) {
