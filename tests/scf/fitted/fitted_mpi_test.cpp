@@ -33,6 +33,36 @@ class FittedMpi : public testing::Test {
   void TearDown() override { disk_close(); }
 };
 
+// The exact inverse metric written to "VMM" and returned (packed) on every process.
+std::vector<double> shared_inverse_metric(int64_t m) {
+  disk_alloc("VMM", 8 * 3 * (m * (m + 1) / 2));
+  if (master) testing::internal::CaptureStdout();
+  riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
+  riVinv("VMM", "VMM", 0, int(m), 0, 0.0);
+  if (master) testing::internal::GetCapturedStdout();
+  std::vector<double> Vp(m * (m + 1) / 2);
+  if (master) disk_read("VMM", 0, Vp.data(), 8 * int64_t(Vp.size()));
+  mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
+  return Vp;
+}
+
+// Largest error of this process's (f | v k) blocks ("OO", v < h) against the dense transform.
+double pair_block_error(const std::vector<double>& eri, const std::vector<double>& C, int64_t n, int64_t m, int no,
+                        int h) {
+  double d = 0.0;
+  for (int k = Iproc; k < no; k += Nproc) {
+    const std::vector<double> half = dense_half(eri, C, n, m, k);
+    const std::vector<double> block = read_doubles("OO", int64_t{k / Nproc} * h * m, h * m);
+    for (int v = 0; v < h; ++v)
+      for (int64_t f = 0; f < m; ++f) {
+        double s = 0.0;
+        for (int64_t mu = 0; mu < n; ++mu) s += C[v * n + mu] * half[f * n + mu];
+        d = std::max(d, std::fabs(block[v * m + f] - s));
+      }
+  }
+  return d;
+}
+
 TEST_F(FittedMpi, ExchangeAndPairBlocksOnEveryProcess) {
   for (const auto& atoms : {jk_water(), jk_hydrogen()}) {
     disk_close();
@@ -40,15 +70,7 @@ TEST_F(FittedMpi, ExchangeAndPairBlocksOnEveryProcess) {
     disk_open(path, -64);
     const FitBases b = fit_bases(atoms);
     const int64_t n = b.basis->nbf, m = b.fit->nbf;
-    disk_alloc("VMM", 8 * 3 * (m * (m + 1) / 2));
-    if (master) testing::internal::CaptureStdout();
-    riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
-    riVinv("VMM", "VMM", 0, int(m), 0, 0.0);
-    if (master) testing::internal::GetCapturedStdout();
-    std::vector<double> Vp(m * (m + 1) / 2);
-    if (master) disk_read("VMM", 0, Vp.data(), 8 * int64_t(Vp.size()));
-    mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
-    const std::vector<double> Vinv = unpack(Vp, m);
+    const std::vector<double> Vinv = unpack(shared_inverse_metric(m), m);
     run_VfffI(b, 1e-13);
     const std::vector<double> eri = three_index_reference(b.basis, b.fit);
     std::vector<double> C(n * n);
@@ -66,18 +88,7 @@ TEST_F(FittedMpi, ExchangeAndPairBlocksOnEveryProcess) {
       EXPECT_LT(d, 1e-9) << n;
     }
     riRmvo("OO", "H", "C", 0, no, no);
-    double d = 0.0;
-    for (int k = Iproc; k < no; k += Nproc) {
-      const std::vector<double> half = dense_half(eri, C, n, m, k);
-      const std::vector<double> block = read_doubles("OO", int64_t{k / Nproc} * no * m, no * m);
-      for (int v = 0; v < no; ++v)
-        for (int64_t f = 0; f < m; ++f) {
-          double s = 0.0;
-          for (int64_t mu = 0; mu < n; ++mu) s += C[v * n + mu] * half[f * n + mu];
-          d = std::max(d, std::fabs(block[v * m + f] - s));
-        }
-    }
-    EXPECT_LT(d, 1e-9) << Iproc;
+    EXPECT_LT(pair_block_error(eri, C, n, m, no, no), 1e-9) << Iproc;
   }
 }
 
@@ -108,14 +119,7 @@ bool runs_in_smaller_batches(Run run) {
 TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   const FitBases b = fit_bases(jk_water());
   const int64_t n = b.basis->nbf, m = b.fit->nbf;
-  disk_alloc("VMM", 8 * 3 * (m * (m + 1) / 2));
-  if (master) testing::internal::CaptureStdout();
-  riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
-  riVinv("VMM", "VMM", 0, int(m), 0, 0.0);
-  if (master) testing::internal::GetCapturedStdout();
-  std::vector<double> Vp(m * (m + 1) / 2);
-  if (master) disk_read("VMM", 0, Vp.data(), 8 * int64_t(Vp.size()));
-  mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
+  const std::vector<double> Vp = shared_inverse_metric(m);
   run_VfffI(b, 1e-13);
   // Every orbital, so that a batch boundary falls inside the range whatever the process count.
   const int no = int(n), a = 5;
@@ -146,18 +150,7 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   // Each owner's (f | v k) blocks, v < a, against the dense transform.
   EXPECT_TRUE(runs_in_smaller_batches([&] { riRmvo("OO", "H", "C", 0, no, a); }));
   const std::vector<double> eri = three_index_reference(b.basis, b.fit);
-  double dO = 0.0;
-  for (int k = Iproc; k < no; k += Nproc) {
-    const std::vector<double> half = dense_half(eri, C, n, m, k);
-    const std::vector<double> block = read_doubles("OO", int64_t{k / Nproc} * a * m, a * m);
-    for (int v = 0; v < a; ++v)
-      for (int64_t f = 0; f < m; ++f) {
-        double s = 0.0;
-        for (int64_t mu = 0; mu < n; ++mu) s += C[v * n + mu] * half[f * n + mu];
-        dO = std::max(dO, std::fabs(block[v * m + f] - s));
-      }
-  }
-  EXPECT_LT(dO, 1e-9) << Iproc;
+  EXPECT_LT(pair_block_error(eri, C, n, m, no, a), 1e-9) << Iproc;
   if (!master) return;
   const std::vector<double> K = dense_minus_K(eri, unpack(Vp, m), C, n, m, 0, no);
   const std::vector<double> Kp = read_doubles("K", 0, n * (n + 1) / 2);
