@@ -1,11 +1,12 @@
 // Exchange kernels over two half-transformed quantities
 // (first_order_exchange.hpp). Orbitals go in batches agreed over the
-// processes (a process without functions sets no bound); each orbital's
-// fitted quantities are summed and broadcast, so every process contracts its
-// own functions with complete vectors.
+// processes (a process without functions sets no bound for riF1Knn_mon); the fitted
+// quantities of a batch are summed and broadcast together, so every process
+// contracts its own functions with complete vectors.
 // Tests: tests/scf/fitted/first_order_exchange_test.cpp, fitted_mpi_test.cpp.
 #include "scf/fitted/first_order_exchange.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/half_transformed.hpp"
 
 namespace qv {
@@ -96,35 +98,32 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
   std::vector<double> Cs(int64_t{L} * no + 1);
   for (int i = 0; i < no; ++i)
     for (int r = 0; r < L; ++r) Cs[r + int64_t{L} * i] = Cm[int64_t{i} * N + own[r]];
-  const int64_t ml = int64_t{M} * L;
-  const int nb = fitted::agree_batch(M, L, 2, no);
-  double* batch = arena_alloc<double>(2 * nb * ml + 1);
+  const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
+  double* Z = arena_alloc<double>(2 * mo + 1);
+  const int nb = fit::batch_size(2 * ml + 2 * mo, no);
+  double* batch = arena_alloc<double>(std::max<int64_t>(1, nb * (2 * ml + 2 * mo)));
   double* Pb = batch + nb * ml;
-  const int64_t mo = int64_t{M} * no;
-  std::vector<double> Y(2 * mo + 1), Z(2 * mo + 1), F(int64_t{L} * no + 1, 0.0);
+  double* Y = Pb + nb * ml;  // per orbital: (m|i o) then P(m|i o), M x no each
+  std::vector<double> F(int64_t{L} * no + 1, 0.0);
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int n = no - k0 < nb ? no - k0 : nb;
     fitted::scatter_batch(integrals, h, no, 1, 0, k0, n, batch, ml);
     fitted::scatter_batch(density, h, no, 1, 0, k0, n, Pb, ml);
-    for (int k = 0; k < n; ++k) {
-      const double* Bo = batch + k * ml;
-      const double* Po = Pb + k * ml;
-      clear(Y.data(), 2 * mo, 0.0);
-      if (L > 0) {
-        mulmm(Bo, Cs.data(), Y.data(), M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-        mulmm(Po, Cs.data(), Y.data() + mo, M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-      }
-      mpi_message(Y.data(), 2 * mo, kMsgDouble, 0, '+');
-      mpi_message(Y.data(), 2 * mo, kMsgDouble, 0, 'b');
-      mulmm(V.data(), Y.data(), Z.data(), M, M, 2 * no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-      // F(r, i) -= sum_m B(m, r) Z_P(m, i) + P(m, r) Z_R(m, i).
-      if (L > 0) {
-        mulmm(Bo, Z.data() + mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
-        mulmm(Po, Z.data(), F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
-      }
+    clear(Y, n * 2 * mo, 0.0);
+    for (int k = 0; k < n && L > 0; ++k) {
+      mulmm(batch + k * ml, Cs.data(), Y + k * 2 * mo, M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(Pb + k * ml, Cs.data(), Y + k * 2 * mo + mo, M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    }
+    // Every process's sums, then V^-1 of them, once per batch.
+    fit::fit_block_sums(Y, V.data(), M, 2 * no, n, Z);
+    // F(r, i) -= sum_m B(m, r) Z_P(m, i) + P(m, r) Z_R(m, i).
+    for (int k = 0; k < n && L > 0; ++k) {
+      const double* Zk = Y + k * 2 * mo;
+      mulmm(batch + k * ml, Zk + mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+      mulmm(Pb + k * ml, Zk, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
     }
   }
-  arena_free(batch);
+  arena_free(Z);
   std::vector<double> full(int64_t{N} * no + 1, 0.0);
   for (int i = 0; i < no; ++i)
     for (int r = 0; r < L; ++r) full[int64_t{i} * N + own[r]] = F[r + int64_t{L} * i];

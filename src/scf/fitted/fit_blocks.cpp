@@ -7,8 +7,10 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv::fit {
 
@@ -99,6 +101,36 @@ int batch_size(int64_t per_orbital, int count) {
   mpi_message(&nb, 1, kMsgInt32, 0, '<');
   mpi_message(&nb, 1, kMsgInt32, 0, 'b');
   return nb;
+}
+
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z) {
+  const int64_t block = m * w;
+  auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
+  for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, '+');
+  for (int64_t b = from(Iproc); b < from(Iproc + 1) && block > 0; ++b) {
+    mulmm(V, Y + b * block, Z, int(m), int(m), int(w), 1.0, 0.0, 0, 1, 1);
+    std::copy(Z, Z + block, Y + b * block);
+  }
+  for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, 'b');
+}
+
+Owners gather_owners(const std::vector<int32_t>& own) {
+  Owners o;
+  std::vector<int64_t> count(Nproc, 0);
+  count[Iproc] = int64_t(own.size());
+  mpi_message(count.data(), Nproc, kMsgInt64, 0, '+');
+  mpi_message(count.data(), Nproc, kMsgInt64, 0, 'b');
+  o.at.assign(Nproc + 1, 0);
+  for (int q = 0; q < Nproc; ++q) {
+    o.at[q + 1] = o.at[q] + count[q];
+    o.widest = std::max(o.widest, count[q]);
+  }
+  o.cols.assign(std::max<int64_t>(1, o.at[Nproc]), 0);
+  std::copy(own.begin(), own.end(), o.cols.begin() + o.at[Iproc]);
+  mpi_message(o.cols.data(), o.at[Nproc], kMsgInt32, 0, '+');
+  mpi_message(o.cols.data(), o.at[Nproc], kMsgInt32, 0, 'b');
+  o.cols.resize(o.at[Nproc]);
+  return o;
 }
 
 }  // namespace qv::fit

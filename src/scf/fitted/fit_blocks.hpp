@@ -43,4 +43,21 @@ int list_functions(const int32_t* shells, int k, const int32_t* first, std::vect
 // proposes count). Collective.
 int batch_size(int64_t per_orbital, int count);
 
+// Each process's part of cnt fit blocks Y (m x w each, one after another)
+// summed over the processes and multiplied by the packed inverse metric V:
+// process q sums and multiplies the blocks q cnt / Nproc .. (q + 1) cnt /
+// Nproc - 1 and broadcasts them, so every process ends with all of V^-1 Y
+// after one sum and one broadcast per process. Z: m w doubles of scratch.
+// Collective.
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
+
+// The own functions of every process, process by process: cols[at[q] ..
+// at[q + 1] - 1] are those of process q (in its block order). Collective.
+struct Owners {
+  std::vector<int32_t> cols;
+  std::vector<int64_t> at;
+  int64_t widest = 0;  // the most functions one process holds
+};
+Owners gather_owners(const std::vector<int32_t>& own);
+
 }  // namespace qv::fit

@@ -3,9 +3,9 @@
 // Each process holds (f | nu o) for its own functions nu. Per orbital o the
 // fit matrix B_o (m x L, zero outside the listed fit shells) is built batch
 // by batch from the half-transformed record; the products that need every
-// function are summed over the processes and broadcast. The batch of
-// orbitals held at once is the largest the arena allows on every process;
-// a process holding nothing proposes the full count.
+// function are exchanged once per batch, not once per orbital, since on a
+// busy machine every message waits for the slowest process. The batch of
+// orbitals held at once is the largest the arena allows on every process.
 // Tests: tests/scf/fitted/fitted_exchange_test.cpp.
 #include "scf/fitted/fitted_exchange.hpp"
 
@@ -46,40 +46,47 @@ double* read_metric(const char* metric, int64_t m) {
 
 // -K in two parts: orbitals below split into KA, the others into KB
 // (packed n, master, plus their old contents with acc); KB may be null
-// when split >= no.
+// when split >= no. Per batch every process forms V^-1 B_o for its own
+// functions and broadcasts them once; each then contracts its own rows
+// with the columns of every process.
 void exchange_nn(const char* outA, const char* outB, const char* half, const char* metric, int no, int split,
                  int acc) {
   const fit::HalfRecord r = fit::read_half(half, no);
   const int64_t n = r.h.n, m = r.h.m, L = r.h.L, np = n * (n + 1) / 2;
+  const fit::Owners who = fit::gather_owners(r.own);
+  const int64_t width = who.at[Nproc];
   double* V = read_metric(metric, m);
-  double* K = arena_alloc<double>(2 * L * n + m * L + m * n + 1);
-  double* KB = K + L * n;
-  double* X = KB + L * n;
-  double* XM = X + m * L;
-  std::fill(K, K + 2 * L * n, 0.0);
-  const int nb = fit::batch_size(m * L, no);
-  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  // Column c of K and KB (L x width) is the function who.cols[c].
+  double* K = arena_alloc<double>(2 * L * width + 1);
+  double* KB = K + L * width;
+  std::fill(K, K + 2 * L * width, 0.0);
+  const int nb = fit::batch_size(2 * m * L + m * who.widest, no);
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * (2 * L + who.widest)));
+  double* X = buffer + int64_t{nb} * m * L;
+  double* R = X + int64_t{nb} * m * L;
   for (int o0 = 0; o0 < no; o0 += nb) {
     const int cnt = std::min(nb, no - o0);
     fit::fill_batch(half, r, buffer, no, o0, cnt);
-    for (int o = 0; o < cnt; ++o) {
-      const double* B = buffer + int64_t{o} * m * L;
-      if (L > 0) mulmm(V, B, X, m, m, L, 1.0, 0.0, 0, 1, 1);
-      std::fill(XM, XM + m * n, 0.0);
-      for (int64_t l = 0; l < L; ++l) std::copy(X + l * m, X + (l + 1) * m, XM + r.own[l] * m);
-      mpi_message(XM, m * n, kMsgDouble, 0, '+');
-      mpi_message(XM, m * n, kMsgDouble, 0, 'b');
-      if (L > 0) mulmm(B, XM, o0 + o < split ? K : KB, L, m, n, 1.0, 1.0, -1, 1, 1);
+    for (int o = 0; o < cnt && L > 0; ++o)
+      mulmm(V, buffer + int64_t{o} * m * L, X + int64_t{o} * m * L, m, m, L, 1.0, 0.0, 0, 1, 1);
+    for (int q = 0; q < Nproc; ++q) {
+      const int64_t Lq = who.at[q + 1] - who.at[q];
+      double* Xq = q == Iproc ? X : R;
+      mpi_message(Xq, cnt * m * Lq, kMsgDouble, q, 'b');
+      for (int o = 0; o < cnt && L > 0 && Lq > 0; ++o)
+        mulmm(buffer + int64_t{o} * m * L, Xq + o * m * Lq, (o0 + o < split ? K : KB) + L * who.at[q], L, m, Lq,
+              1.0, 1.0, -1, 1, 1);
     }
   }
   arena_free(buffer);
   double* T = arena_alloc<double>(2 * np);
   std::fill(T, T + 2 * np, 0.0);
-  for (int64_t l = 0; l < L; ++l)
-    for (int64_t mu = 0; mu <= r.own[l]; ++mu) {
-      T[tri(r.own[l], mu)] = K[l + L * mu];
-      T[np + tri(r.own[l], mu)] = KB[l + L * mu];
-    }
+  for (int64_t c = 0; c < width; ++c)
+    for (int64_t l = 0; l < L; ++l)
+      if (who.cols[c] <= r.own[l]) {
+        T[tri(r.own[l], who.cols[c])] = K[l + L * c];
+        T[np + tri(r.own[l], who.cols[c])] = KB[l + L * c];
+      }
   mpi_message(T, 2 * np, kMsgDouble, 0, '+');
   if (master) {
     double* old = arena_alloc<double>(np);
@@ -102,47 +109,34 @@ void exchange_nn(const char* outA, const char* outB, const char* half, const cha
 }
 
 // The "no" forms: F(i, nu) = -sum_o (K_o C)(nu, i) for the first a orbitals,
-// orbitals below split into FA, the others into FB.
+// orbitals below split into FA, the others into FB. Per batch the fit
+// vectors B_o^T C are summed and multiplied by V^-1 once (fit_block_sums).
 void exchange_no(const char* outA, const char* outB, const char* orbitals, const char* half, const char* metric,
                  int a, int no, int split, int acc) {
   const fit::HalfRecord r = fit::read_half(half, no);
   const int64_t n = r.h.n, m = r.h.m, L = r.h.L;
   double* V = read_metric(metric, m);
   double* C = read_orbitals(orbitals, n, 0, a);
-  // This process's rows of V^-1, column-major.
-  const int64_t r0 = int64_t{Iproc} * m / Nproc, r1 = int64_t{Iproc + 1} * m / Nproc, nr = r1 - r0;
-  double* Vrows = arena_alloc<double>(std::max<int64_t>(1, nr * m));
-  for (int64_t i = r0; i < r1; ++i)
-    for (int64_t j = 0; j < m; ++j) Vrows[(i - r0) + nr * j] = V[tri(i, j)];
   double* Cl = arena_alloc<double>(std::max<int64_t>(1, L * a));
   for (int64_t i = 0; i < a; ++i)
     for (int64_t l = 0; l < L; ++l) Cl[l + L * i] = C[i * n + r.own[l]];
-  double* F = arena_alloc<double>(2 * a * L + 2 * m * a + nr * a + 1);
+  double* F = arena_alloc<double>(2 * a * L + m * a + 1);
   double* FB = F + a * L;
-  double* Y = FB + a * L;
-  double* Z = Y + m * a;
-  double* Zs = Z + m * a;
+  double* Z = FB + a * L;
   std::fill(F, F + 2 * a * L, 0.0);
-  const int nb = fit::batch_size(m * L, no);
-  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  const int nb = fit::batch_size(m * (L + a), no);
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * (L + a)));
+  double* Y = buffer + int64_t{nb} * m * L;
   for (int o0 = 0; o0 < no && a > 0; o0 += nb) {
     const int cnt = std::min(nb, no - o0);
     fit::fill_batch(half, r, buffer, no, o0, cnt);
-    for (int o = 0; o < cnt; ++o) {
-      const double* B = buffer + int64_t{o} * m * L;
-      std::fill(Y, Y + m * a, 0.0);
-      if (L > 0) mulmm(B, Cl, Y, m, L, a, 1.0, 0.0, 1, 1, 1);
-      mpi_message(Y, m * a, kMsgDouble, 0, '+');
-      mpi_message(Y, m * a, kMsgDouble, 0, 'b');
-      std::fill(Z, Z + m * a, 0.0);
-      if (nr > 0) {
-        mulmm(Vrows, Y, Zs, nr, m, a, 1.0, 0.0, 1, 1, 1);
-        for (int64_t i = 0; i < a; ++i) std::copy(Zs + i * nr, Zs + (i + 1) * nr, Z + i * m + r0);
-      }
-      mpi_message(Z, m * a, kMsgDouble, 0, '+');
-      mpi_message(Z, m * a, kMsgDouble, 0, 'b');
-      if (L > 0) mulmm(Z, B, o0 + o < split ? F : FB, a, m, L, -1.0, 1.0, -1, 1, 1);
-    }
+    std::fill(Y, Y + int64_t{cnt} * m * a, 0.0);
+    for (int o = 0; o < cnt && L > 0; ++o)
+      mulmm(buffer + int64_t{o} * m * L, Cl, Y + int64_t{o} * m * a, m, L, a, 1.0, 0.0, 1, 1, 1);
+    fit::fit_block_sums(Y, V, m, a, cnt, Z);
+    for (int o = 0; o < cnt && L > 0; ++o)
+      mulmm(Y + int64_t{o} * m * a, buffer + int64_t{o} * m * L, o0 + o < split ? F : FB, a, m, L, -1.0, 1.0, -1, 1,
+            1);
   }
   arena_free(buffer);
   double* G = arena_alloc<double>(std::max<int64_t>(1, 2 * a * n));
@@ -165,7 +159,6 @@ void exchange_no(const char* outA, const char* outB, const char* orbitals, const
   arena_free(G);
   arena_free(F);
   arena_free(Cl);
-  arena_free(Vrows);
   arena_free(C);
   arena_free(V);
 }

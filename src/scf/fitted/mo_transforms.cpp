@@ -1,7 +1,8 @@
 // (f | nu k) <-> (f | v k). Every process forms the products of its own
 // functions nu; the forward sums go to the owner of k, the backward inputs
 // come from it by broadcast. Batches of k as large as the arena allows on
-// every process.
+// every process; within a batch the orbitals of one owner travel in one
+// message.
 // Tests: tests/scf/fitted/mo_transforms_test.cpp.
 #include "scf/fitted/mo_transforms.hpp"
 
@@ -34,6 +35,39 @@ double* own_coefficients(const char* orbitals, const fit::HalfRecord& r, int fir
   return CL;
 }
 
+// Orbitals k0 .. k0 + cnt - 1 grouped by their owner k mod Nproc: slot s
+// holds orbital[s]; the slots of process q are start[q] .. start[q + 1] - 1.
+struct OwnerOrder {
+  std::vector<int> orbital;
+  std::vector<int> start;
+};
+
+OwnerOrder owner_order(int k0, int cnt) {
+  OwnerOrder o;
+  o.start.assign(Nproc + 1, 0);
+  for (int q = 0; q < Nproc; ++q) {
+    o.start[q] = int(o.orbital.size());
+    for (int k = k0 + ((q - k0 % Nproc) + Nproc) % Nproc; k < k0 + cnt; k += Nproc) o.orbital.push_back(k);
+  }
+  o.start[Nproc] = int(o.orbital.size());
+  return o;
+}
+
+// The blocks (hm doubles) of orbitals k0 .. k0 + cnt - 1 of a record held
+// by their owners, one broadcast per owner into X, then use(k, block) for
+// every orbital in ascending order.
+template <class Use>
+void share_blocks(const char* in, double* X, int64_t hm, int k0, int cnt, Use use) {
+  const OwnerOrder o = owner_order(k0, cnt);
+  for (int s = o.start[Iproc]; s < o.start[Iproc + 1]; ++s)
+    disk_read(in, 8 * int64_t{o.orbital[s] / Nproc} * hm, X + s * hm, 8 * hm);
+  for (int q = 0; q < Nproc; ++q)
+    mpi_message(X + o.start[q] * hm, (o.start[q + 1] - o.start[q]) * hm, kMsgDouble, q, 'b');
+  std::vector<int> slot(cnt);
+  for (int s = 0; s < cnt; ++s) slot[o.orbital[s] - k0] = s;
+  for (int k = k0; k < k0 + cnt; ++k) use(k, X + slot[k - k0] * hm);
+}
+
 }  // namespace
 
 void riRmvo(const char* out, const char* half, const char* orbitals, int first, int no, int h) {
@@ -41,22 +75,23 @@ void riRmvo(const char* out, const char* half, const char* orbitals, int first, 
   const int64_t m = r.h.m, L = r.h.L;
   double* CL = own_coefficients(orbitals, r, first, h);
   disk_alloc(out, 8 * int64_t{h} * m * ((Nproc + no - Iproc - 1) / Nproc));
-  const int nb = fit::batch_size(m * L, no);
-  double* R = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * m));
-  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  const int64_t hm = int64_t{h} * m;
+  const int nb = fit::batch_size(m * L + hm, no);
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * (m * L + hm)));
+  double* R = buffer + int64_t{nb} * m * L;
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int cnt = std::min(nb, no - k0);
     fit::fill_batch(half, r, buffer, no, k0, cnt);
-    for (int k = k0; k < k0 + cnt; ++k) {
-      std::fill(R, R + int64_t{h} * m, 0.0);
-      if (L > 0 && h > 0) mulmm(buffer + int64_t{k - k0} * m * L, CL, R, int(m), int(L), h, 1.0, 0.0, 1, 1, 1);
-      const int owner = k % Nproc;
-      mpi_message(R, int64_t{h} * m, kMsgDouble, owner, '+');
-      if (Iproc == owner) disk_write(out, 8 * int64_t{k / Nproc} * h * m, R, 8 * int64_t{h} * m);
-    }
+    const OwnerOrder o = owner_order(k0, cnt);
+    std::fill(R, R + cnt * hm, 0.0);
+    for (int s = 0; s < cnt && L > 0 && h > 0; ++s)
+      mulmm(buffer + int64_t{o.orbital[s] - k0} * m * L, CL, R + s * hm, int(m), int(L), h, 1.0, 0.0, 1, 1, 1);
+    for (int q = 0; q < Nproc; ++q)
+      mpi_message(R + o.start[q] * hm, (o.start[q + 1] - o.start[q]) * hm, kMsgDouble, q, '+');
+    for (int s = o.start[Iproc]; s < o.start[Iproc + 1]; ++s)
+      disk_write(out, 8 * int64_t{o.orbital[s] / Nproc} * hm, R + s * hm, 8 * hm);
   }
   arena_free(buffer);
-  arena_free(R);
   arena_free(CL);
 }
 
@@ -80,20 +115,18 @@ void riPmvo(const char* in, const char* out, const char* templ, const char* orbi
     }
   }
   double* CL = own_coefficients(orbitals, r, first, h);
-  const int nb = fit::batch_size(m * L, no);
-  double* X = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * m));
-  double* P = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  const int64_t hm = int64_t{h} * m;
+  const int nb = fit::batch_size(m * L + hm, no);
+  double* P = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * (m * L + hm)));
+  double* X = P + int64_t{nb} * m * L;
   std::vector<double> mat;
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int cnt = std::min(nb, no - k0);
-    for (int k = k0; k < k0 + cnt; ++k) {
-      const int owner = k % Nproc;
-      if (Iproc == owner) disk_read(in, 8 * int64_t{k / Nproc} * h * m, X, 8 * int64_t{h} * m);
-      mpi_message(X, int64_t{h} * m, kMsgDouble, owner, 'b');
+    share_blocks(in, X, hm, k0, cnt, [&](int k, const double* Xk) {
       double* Pk = P + int64_t{k - k0} * m * L;
       std::fill(Pk, Pk + m * L, 0.0);
-      if (L > 0 && h > 0) mulmm(X, CL, Pk, int(m), h, int(L), 1.0, 0.0, 1, -1, 1);
-    }
+      if (L > 0 && h > 0) mulmm(Xk, CL, Pk, int(m), h, int(L), 1.0, 0.0, 1, -1, 1);
+    });
     int64_t l = 0;
     for (int b = 0; b < r.h.nblk; ++b) {
       const int64_t u = r.fits[b].size(), w = r.h.width(b);
@@ -114,7 +147,6 @@ void riPmvo(const char* in, const char* out, const char* templ, const char* orbi
     }
   }
   arena_free(P);
-  arena_free(X);
   arena_free(CL);
 }
 
@@ -124,20 +156,18 @@ void riYPmvo(const char* in, const char* out, const char* templ, const char* orb
   // Y(nu, first + no + v) += sum_k sum_f X_k(v, f) (f | nu k), over the own nu.
   const fit::HalfRecord r = fit::read_half(templ, no);
   const int64_t m = r.h.m, L = r.h.L, n = r.h.n;
-  const int nb = fit::batch_size(m * L, no);
-  double* X = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * m));
+  const int64_t hm = int64_t{h} * m;
+  const int nb = fit::batch_size(m * L + hm, no);
   double* YL = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * L));
-  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * L));
+  double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * (m * L + hm)));
+  double* X = buffer + int64_t{nb} * m * L;
   std::fill(YL, YL + int64_t{h} * L, 0.0);
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int cnt = std::min(nb, no - k0);
     fit::fill_batch(templ, r, buffer, no, k0, cnt);
-    for (int k = k0; k < k0 + cnt; ++k) {
-      const int owner = k % Nproc;
-      if (Iproc == owner) disk_read(in, 8 * int64_t{k / Nproc} * h * m, X, 8 * int64_t{h} * m);
-      mpi_message(X, int64_t{h} * m, kMsgDouble, owner, 'b');
-      if (L > 0 && h > 0) mulmm(X, buffer + int64_t{k - k0} * m * L, YL, h, int(m), int(L), 1.0, 1.0, -1, 1, 1);
-    }
+    share_blocks(in, X, hm, k0, cnt, [&](int k, const double* Xk) {
+      if (L > 0 && h > 0) mulmm(Xk, buffer + int64_t{k - k0} * m * L, YL, h, int(m), int(L), 1.0, 1.0, -1, 1, 1);
+    });
   }
   arena_free(buffer);
   double* full = arena_alloc<double>(std::max<int64_t>(1, int64_t{h} * n));
@@ -154,7 +184,6 @@ void riYPmvo(const char* in, const char* out, const char* templ, const char* orb
   }
   arena_free(full);
   arena_free(YL);
-  arena_free(X);
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 // Tests: tests/scf/fitted/mp2_three_index_response_test.cpp.
 #include "scf/fitted/mp2_three_index_response.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/half_transformed.hpp"
 #include "scf/fitted/sparse_blocks.hpp"
 
@@ -253,30 +255,46 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
   }
   mpi_message(Dp.data(), npk, kMsgDouble, 0, 'b');
   const std::vector<double> V = shared_metric(metric, M);
-  // D' rows of the own functions, L x N (row r at r N).
-  std::vector<double> Dl(int64_t{L} * N);
-  for (int r = 0; r < L; ++r)
-    for (int nu = 0; nu < N; ++nu) Dl[int64_t{r} * N + nu] = Dp[lower(own[r], nu)];
-  const int nb = fitted::agree_batch(M, L, 1, no);
+  // D' of the own rows against every process's functions: (r, c) at r + L c
+  // for the function who.cols[c].
+  const fit::Owners who = fit::gather_owners(std::vector<int32_t>(own.begin(), own.end()));
+  const int64_t ncols = who.at[Nproc];
+  std::vector<double> Dc(int64_t{L} * ncols + 1);
+  for (int64_t c = 0; c < ncols; ++c)
+    for (int r = 0; r < L; ++r) Dc[r + L * c] = Dp[lower(own[r], who.cols[c])];
   const int64_t ml = int64_t{M} * L;
-  double* batch = arena_alloc<double>(nb * ml + 1);
-  std::vector<double> W(ml + 1), Z(int64_t{M} * N + 1), G(mpk, 0.0), mat;
+  const int nb = fit::batch_size(2 * ml + M * ncols, no);
+  double* batch = arena_alloc<double>(std::max<int64_t>(1, nb * (2 * ml + M * ncols)));
+  double* W = batch + nb * ml;
+  // Z_k(m, nu) = -sum_mu W_k(m, mu) D'(mu, nu): process q's columns of the
+  // whole batch together (M x L_q per orbital), so that one sum sends each
+  // process the columns it holds.
+  double* Z = W + nb * ml;
+  std::vector<double> G(mpk, 0.0), mat;
   std::vector<int32_t> list(h.nfs + 1);
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int n = no - k0 < nb ? no - k0 : nb;
+    const int64_t nm = int64_t{n} * M;
     fitted::scatter_batch(in, h, no, 1, 0, k0, n, batch, ml);
+    clear(Z, nm * ncols, 0.0);
+    for (int k = 0; k < n && L > 0; ++k) {
+      mulmm(V.data(), batch + k * ml, W + k * ml, M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      for (int q = 0; q < Nproc; ++q) {
+        const int64_t Lq = who.at[q + 1] - who.at[q];
+        if (Lq > 0)
+          mulmm(W + k * ml, Dc.data() + L * who.at[q], Z + nm * who.at[q] + k * M * Lq, M, L, int(Lq), -1.0, 0.0,
+                kStoreFull, kStoreFull, kStoreFull);
+      }
+    }
+    for (int q = 0; q < Nproc; ++q)
+      mpi_message(Z + nm * who.at[q], nm * (who.at[q + 1] - who.at[q]), kMsgDouble, q, '+');
     int col = 0;
     for (int k = 0; k < n; ++k) {
       double* Xk = batch + k * ml;  // column mu (own) at mu M
-      if (L > 0) mulmm(V.data(), Xk, W.data(), M, M, L, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-      // Z(m, nu) = -sum_mu W(m, mu) D'(mu, nu), M x N column-major.
-      clear(Z.data(), int64_t{M} * N, 0.0);
-      if (L > 0) mulmm(W.data(), Dl.data(), Z.data(), M, L, N, -1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
-      mpi_message(Z.data(), int64_t{M} * N, kMsgDouble, 0, '+');
-      mpi_message(Z.data(), int64_t{M} * N, kMsgDouble, 0, 'b');
+      const double* Zk = Z + nm * who.at[Iproc] + k * ml;
       for (int r = 0; r < L; ++r) {
-        const double* z = Z.data() + int64_t{own[r]} * M;
-        const double* w = W.data() + int64_t{r} * M;
+        const double* z = Zk + int64_t{r} * M;
+        const double* w = W + k * ml + int64_t{r} * M;
         for (int m = 0; m < M; ++m)
           for (int q = 0; q <= m; ++q) G[lower(m, q)] -= 0.25 * (w[m] * z[q] + w[q] * z[m]);
         copy(Xk + int64_t{r} * M, z, M);

@@ -1,7 +1,9 @@
 // The fitted exchange and the orbital-pair transform on 1 to 4 processes,
 // water and H2 (on 3 and 4 processes some hold no atom and no block, and
 // still take part in every sum and in the batch agreement): -K on the
-// master and each process's (f | v k) blocks against the dense references.
+// master and each process's (f | v k) blocks against the dense references,
+// and the exchange kernels and the forward transform with so little memory
+// that the orbitals go in several batches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "scf/fitted/fit_metric.hpp"
+#include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/mo_transforms.hpp"
+#include "scf/fitted/mp2_three_index_response.hpp"
 #include "fitted_fixture.hpp"
 
 namespace qv {
@@ -29,6 +33,36 @@ class FittedMpi : public testing::Test {
   void TearDown() override { disk_close(); }
 };
 
+// The exact inverse metric written to "VMM" and returned (packed) on every process.
+std::vector<double> shared_inverse_metric(int64_t m) {
+  disk_alloc("VMM", 8 * 3 * (m * (m + 1) / 2));
+  if (master) testing::internal::CaptureStdout();
+  riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
+  riVinv("VMM", "VMM", 0, int(m), 0, 0.0);
+  if (master) testing::internal::GetCapturedStdout();
+  std::vector<double> Vp(m * (m + 1) / 2);
+  if (master) disk_read("VMM", 0, Vp.data(), 8 * int64_t(Vp.size()));
+  mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
+  return Vp;
+}
+
+// Largest error of this process's (f | v k) blocks ("OO", v < h) against the dense transform.
+double pair_block_error(const std::vector<double>& eri, const std::vector<double>& C, int64_t n, int64_t m, int no,
+                        int h) {
+  double d = 0.0;
+  for (int k = Iproc; k < no; k += Nproc) {
+    const std::vector<double> half = dense_half(eri, C, n, m, k);
+    const std::vector<double> block = read_doubles("OO", int64_t{k / Nproc} * h * m, h * m);
+    for (int v = 0; v < h; ++v)
+      for (int64_t f = 0; f < m; ++f) {
+        double s = 0.0;
+        for (int64_t mu = 0; mu < n; ++mu) s += C[v * n + mu] * half[f * n + mu];
+        d = std::max(d, std::fabs(block[v * m + f] - s));
+      }
+  }
+  return d;
+}
+
 TEST_F(FittedMpi, ExchangeAndPairBlocksOnEveryProcess) {
   for (const auto& atoms : {jk_water(), jk_hydrogen()}) {
     disk_close();
@@ -36,15 +70,7 @@ TEST_F(FittedMpi, ExchangeAndPairBlocksOnEveryProcess) {
     disk_open(path, -64);
     const FitBases b = fit_bases(atoms);
     const int64_t n = b.basis->nbf, m = b.fit->nbf;
-    disk_alloc("VMM", 8 * 3 * (m * (m + 1) / 2));
-    if (master) testing::internal::CaptureStdout();
-    riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
-    riVinv("VMM", "VMM", 0, int(m), 0, 0.0);
-    if (master) testing::internal::GetCapturedStdout();
-    std::vector<double> Vp(m * (m + 1) / 2);
-    if (master) disk_read("VMM", 0, Vp.data(), 8 * int64_t(Vp.size()));
-    mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
-    const std::vector<double> Vinv = unpack(Vp, m);
+    const std::vector<double> Vinv = unpack(shared_inverse_metric(m), m);
     run_VfffI(b, 1e-13);
     const std::vector<double> eri = three_index_reference(b.basis, b.fit);
     std::vector<double> C(n * n);
@@ -62,19 +88,93 @@ TEST_F(FittedMpi, ExchangeAndPairBlocksOnEveryProcess) {
       EXPECT_LT(d, 1e-9) << n;
     }
     riRmvo("OO", "H", "C", 0, no, no);
-    double d = 0.0;
-    for (int k = Iproc; k < no; k += Nproc) {
-      const std::vector<double> half = dense_half(eri, C, n, m, k);
-      const std::vector<double> block = read_doubles("OO", int64_t{k / Nproc} * no * m, no * m);
-      for (int v = 0; v < no; ++v)
-        for (int64_t f = 0; f < m; ++f) {
-          double s = 0.0;
-          for (int64_t mu = 0; mu < n; ++mu) s += C[v * n + mu] * half[f * n + mu];
-          d = std::max(d, std::fabs(block[v * m + f] - s));
-        }
-    }
-    EXPECT_LT(d, 1e-9) << Iproc;
+    EXPECT_LT(pair_block_error(eri, C, n, m, no, no), 1e-9) << Iproc;
   }
+}
+
+// Arena bytes the call takes at its peak.
+template <class Run>
+uint64_t peak_bytes(Run run) {
+  uint64_t base = 0, top = 0;
+  memm(&base, 0, 'v');
+  run();
+  memm(&top, 0, 'u');
+  return top - base;
+}
+
+// The call once with the whole arena, then with room for about 60 % of what
+// it took: the batch of orbitals must shrink (lower peak) and the result
+// stay. True when the second peak is below the first.
+template <class Run>
+bool runs_in_smaller_batches(Run run) {
+  const uint64_t whole = peak_bytes(run);
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  void* filler = memm(nullptr, room - whole * 3 / 5, 1);
+  const uint64_t squeezed = peak_bytes(run);
+  arena_free(filler);
+  return squeezed < whole;
+}
+
+TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
+  const FitBases b = fit_bases(jk_water());
+  const int64_t n = b.basis->nbf, m = b.fit->nbf;
+  const std::vector<double> Vp = shared_inverse_metric(m);
+  run_VfffI(b, 1e-13);
+  // Every orbital, so that a batch boundary falls inside the range whatever the process count.
+  const int no = int(n), a = 5;
+  std::vector<double> C(n * n);
+  for (int64_t k = 0; k < n * n; ++k) C[k] = std::sin(0.7 * k + 0.1) / std::sqrt(double(n));
+  if (master) disk_write("C", 0, C.data(), 8 * n * n);
+  riRmon("H", "IMNN", "VMNN", "C", 0, no, 1);
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riFKnn_mon("K", "H", "VMM", no, 0); }));
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riFKno_mon("Fno", "C", "H", "VMM", a, no, 0); }));
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_mon("F1", "C", "H", "H", "VMM", no); }));
+  // The exchange gradient density: the same sums however the orbitals are batched.
+  std::vector<double> A(n * (n + 1) / 2), B(n * (n + 1) / 2), zero(m * (m + 1) / 2, 0.0);
+  for (size_t k = 0; k < A.size(); ++k) {
+    A[k] = std::cos(0.3 * double(k));
+    B[k] = std::sin(0.5 * double(k) + 1.0);
+  }
+  if (master) {
+    disk_write("A", 0, A.data(), 8 * int64_t(A.size()));
+    disk_write("B", 0, B.data(), 8 * int64_t(B.size()));
+  }
+  std::vector<double> P[2];
+  int pass = 0;
+  EXPECT_TRUE(runs_in_smaller_batches([&] {
+    if (master) disk_write("P", 0, zero.data(), 8 * int64_t(zero.size()));
+    riPKmon("A", "B", "XK", "H", "P", "VMM", no, 0);
+    if (master) P[pass++] = read_doubles("P", 0, int64_t(zero.size()));
+  }));
+  // Each owner's (f | v k) blocks, v < a, against the dense transform.
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riRmvo("OO", "H", "C", 0, no, a); }));
+  const std::vector<double> eri = three_index_reference(b.basis, b.fit);
+  EXPECT_LT(pair_block_error(eri, C, n, m, no, a), 1e-9) << Iproc;
+  if (!master) return;
+  const std::vector<double> K = dense_minus_K(eri, unpack(Vp, m), C, n, m, 0, no);
+  const std::vector<double> Kp = read_doubles("K", 0, n * (n + 1) / 2);
+  const std::vector<double> Fno = read_doubles("Fno", 0, a * n), F1 = read_doubles("F1", 0, no * n);
+  double dK = 0.0, dF = 0.0, d1 = 0.0;
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j) dK = std::max(dK, std::fabs(Kp[packed(i, j)] - K[i * n + j]));
+  // -(K C)(nu, i); the two-quantity form with both quantities equal is twice it.
+  for (int64_t i = 0; i < no; ++i)
+    for (int64_t nu = 0; nu < n; ++nu) {
+      double s = 0.0;
+      for (int64_t mu = 0; mu < n; ++mu) s += K[nu * n + mu] * C[i * n + mu];
+      if (i < a) dF = std::max(dF, std::fabs(Fno[i * n + nu] - s));
+      d1 = std::max(d1, std::fabs(F1[i * n + nu] - 2.0 * s));
+    }
+  EXPECT_LT(dK, 1e-9);
+  EXPECT_LT(dF, 1e-9);
+  EXPECT_LT(d1, 1e-9);
+  double dP = 0.0, big = 0.0;
+  for (size_t k = 0; k < zero.size(); ++k) {
+    dP = std::max(dP, std::fabs(P[0][k] - P[1][k]));
+    big = std::max(big, std::fabs(P[0][k]));
+  }
+  EXPECT_LT(dP, 1e-12 * big) << big;
 }
 
 }  // namespace
