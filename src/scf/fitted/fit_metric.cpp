@@ -6,6 +6,12 @@
 // over the eigenvalues at or above v. The exact inverse refuses a pivot
 // that is not positive or below 1e-14 of the largest: a singular metric
 // would otherwise give inf or NaN energies.
+//
+// The eigen and tridiagonal forms run on the master alone. Their rounding
+// reaches the energies amplified by the largest stored elements (about 2/v):
+// distributed, the partial sums change with the number of processes and so
+// did the energies (3e-6 Eh on a 1210-function fit). One process is also the
+// faster at the orders met here (0.7 s for 1210 against 2.4 s on six).
 // Tests: tests/scf/fitted/fit_metric_test.cpp.
 #include "scf/fitted/fit_metric.hpp"
 
@@ -15,7 +21,6 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
-#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
@@ -24,9 +29,9 @@
 #include "integrals/two_electron/fit_metric.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/factorisation.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 
 namespace qv {
@@ -110,22 +115,21 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
     disk_read(in, 8 * slot * e, W, 8 * e);
   }
   if (method < 0) {
-    diagonalize(W, X, c, n);
-    int32_t dropped = 0;
     if (master) {
+      diagm(W, X, c, n);
+      int dropped = 0;
       while (dropped < n && c[dropped] < v) ++dropped;
       std::printf(" v=%8.1e,%8.1e vmin/vmax=%8.1e M=%d\n", c[0], c[n - 1], c[0] / c[n - 1], dropped);
       for (int64_t k = dropped; k < n; ++k) {
         const double s = 1.0 / std::sqrt(std::fabs(c[k]));
         for (int64_t i = 0; i < n; ++i) X[k * n + i] *= s;
       }
-    }
-    mpi_message(&dropped, 1, kMsgInt32, 0, 'b');
-    if (dropped < n) {
-      multiply(master ? X + int64_t{dropped} * n : nullptr, master ? X + int64_t{dropped} * n : nullptr, W, n,
-               n - dropped, n, 1.0, 0.0, 1, -1, 0);
-    } else if (master) {
-      for (int64_t k = 0; k < e; ++k) W[k] = 0.0;
+      if (dropped < n) {
+        const double* u = X + int64_t{dropped} * n;
+        mulmm(u, u, W, n, n - dropped, n, 1.0, 0.0, 1, -1, 0);
+      } else {
+        for (int64_t k = 0; k < e; ++k) W[k] = 0.0;
+      }
     }
   } else if (method == 0) {
     tridecomp(W, n);
@@ -136,18 +140,19 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
     triinv(W, X, n, n);
     if (master) pack_lower(X, W, n);
   } else {
-    reduce3p(W, a, b, n);
-    if (master) identity(X, n);
-    reflect3p(W, X, n, -1);
     if (master) {
+      reduce3(W, a, b, n);
+      identity(X, n);
+      reflect3(W, X, n, n, -1);
       if (method == 1) {
         solv3(a, b, X, n, n, v);
       } else {
-        for (int j = 0; j < n; j += kRefineColumns) solv3a2(a, b, X + int64_t{j} * n, n, std::min(kRefineColumns, n - j), v);
+        for (int j = 0; j < n; j += kRefineColumns)
+          solv3a2(a, b, X + int64_t{j} * n, n, std::min(kRefineColumns, n - j), v);
       }
+      reflect3(W, X, n, n, 1);
+      pack_lower(X, W, n);
     }
-    reflect3p(W, X, n, 1);
-    if (master) pack_lower(X, W, n);
   }
   if (master) {
     disk_write(out, 8 * slot * e, W, 8 * e);

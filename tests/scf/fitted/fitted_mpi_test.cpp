@@ -3,7 +3,8 @@
 // still take part in every sum and in the batch agreement): -K on the
 // master and each process's (f | v k) blocks against the dense references,
 // and the exchange kernels and the forward transform with so little memory
-// that the orbitals go in several batches.
+// that the orbitals go in several batches; the regularised inverses of the
+// metric, the same bits on every process count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/tridiagonal.hpp"
 #include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
@@ -175,6 +179,68 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
     big = std::max(big, std::fabs(P[0][k]));
   }
   EXPECT_LT(dP, 1e-12 * big) << big;
+}
+
+// What one process makes of the metric V (packed, order m): the tridiagonal
+// shifted inverse (method 1: 1/(l + v); 2: one refinement step) or the
+// eigenvector pseudo-inverse above v (method < 0), from the serial solvers.
+std::vector<double> one_process_inverse(std::vector<double> A, int64_t m, int method, double v) {
+  std::vector<double> X(m * m, 0.0), d(m), e(m), P(m * (m + 1) / 2, 0.0);
+  if (method < 0) {
+    diagm(A.data(), X.data(), d.data(), int(m));
+    int64_t kept = 0;
+    while (kept < m && d[kept] < v) ++kept;
+    for (int64_t k = kept; k < m; ++k)
+      for (int64_t i = 0; i < m; ++i) X[k * m + i] *= 1.0 / std::sqrt(std::fabs(d[k]));
+    mulmm(X.data() + kept * m, X.data() + kept * m, P.data(), int(m), int(m - kept), int(m), 1.0, 0.0, 1, -1, 0);
+    return P;
+  }
+  reduce3(A.data(), d.data(), e.data(), int(m));
+  for (int64_t i = 0; i < m; ++i) X[i * m + i] = 1.0;
+  reflect3(A.data(), X.data(), int(m), int(m), -1);
+  for (int64_t j = 0; j < m; j += 64) {
+    const int cols = int(std::min<int64_t>(64, m - j));
+    if (method == 1) {
+      solv3(d.data(), e.data(), X.data() + j * m, int(m), cols, v);
+    } else {
+      solv3a2(d.data(), e.data(), X.data() + j * m, int(m), cols, v);
+    }
+  }
+  reflect3(A.data(), X.data(), int(m), int(m), 1);
+  for (int64_t i = 0; i < m; ++i)
+    for (int64_t j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = X[j * m + i];
+  return P;
+}
+
+// The fitted energies carry the rounding of the stored inverse amplified by
+// up to 2/v (the largest stored elements), so the matrix must not depend on
+// how many processes share the work: on 1 to 4 processes it is the one-
+// process result bit for bit (formed across the processes it moved the
+// caffeine energy by 3e-6 Eh between 1 and 6).
+TEST_F(FittedMpi, RegularisedMetricInverseIsTheSameOnAnyProcessCount) {
+  const FitBases b = fit_bases(jk_water());
+  const int64_t m = b.fit->nbf, e = m * (m + 1) / 2;
+  disk_alloc("VMM", 8 * e);
+  disk_alloc("X", 8 * e);
+  if (master) testing::internal::CaptureStdout();
+  riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 0, 0.0, 0);
+  if (master) testing::internal::GetCapturedStdout();
+  std::vector<double> V(e);
+  if (master) disk_read("VMM", 0, V.data(), 8 * e);
+  const struct {
+    int method;
+    double v;
+  } cases[] = {{2, 1.52587890625e-05}, {1, 1.52587890625e-05}, {-1, 1e-4}};
+  for (const auto& c : cases) {
+    if (master) testing::internal::CaptureStdout();
+    riVinv("X", "VMM", 0, int(m), c.method, c.v);
+    if (!master) continue;
+    testing::internal::GetCapturedStdout();
+    const std::vector<double> X = read_doubles("X", 0, e), R = one_process_inverse(V, m, c.method, c.v);
+    int64_t differ = 0;
+    for (int64_t k = 0; k < e; ++k) differ += X[k] != R[k];
+    EXPECT_EQ(differ, 0) << "method " << c.method << " on " << Nproc << " processes";
+  }
 }
 
 }  // namespace
