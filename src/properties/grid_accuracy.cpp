@@ -36,6 +36,8 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/fitted/packed_four_index.hpp"
@@ -72,13 +74,6 @@ void function_of(double* F, const double* M, int n, Fn f) {
     for (int j = 0; j < n; ++j) add(F + int64_t{j} * n, u, n, x * u[j]);
   }
   arena_free(p);
-}
-
-// C = A B (full n x n); master.
-void product(double* C, const double* A, const double* B, int n) {
-  clear(C, int64_t{n} * n, 0.0);
-  for (int j = 0; j < n; ++j)
-    for (int k = 0; k < n; ++k) add(C + int64_t{j} * n, A + int64_t{k} * n, n, B[int64_t{j} * n + k]);
 }
 
 // x_g = T^T phi_g for every point (rows of n); master.
@@ -174,10 +169,10 @@ void pass(SGrid* g, GridBlock* dft, BasisBlock* b, const double* coords, const S
     function_of(G, Sg, n, [](double x) { return 1.0 / x; });
     double* Sfull = F;
     function_of(Sfull, S, n, [](double x) { return x; });
-    product(Q, G, Sfull, n);
+    mulmm(G, Sfull, Q, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     function_of(G, Sg, n, [](double x) { return 1.0 / std::sqrt(x); });
     function_of(Sfull, S, n, [](double x) { return std::sqrt(x); });
-    product(A, G, Sfull, n);
+    mulmm(G, Sfull, A, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     if (s.prn > 0) {
       std::printf("Q:\n");
       prmat(Q, n, n, 0);

@@ -40,12 +40,6 @@ using hf::put;
 
 constexpr int F = kStoreFull, Tr = kStoreTransposed, P = kStorePacked;
 
-double dotn(const double* a, const double* b, int64_t n) {
-  double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
-
 bool same_name(const char* a, const char* b) { return std::strncmp(a, b, 16) == 0; }
 
 }  // namespace
@@ -78,7 +72,7 @@ int itTvo(double* T, const double* R, const double* Foo, const double* Fxx, int 
       if (k == 0) {
         copy(p, z, m);
       } else {
-        const double beta = -dotn(z, Aprev, m) / pAp;
+        const double beta = -dot(z, Aprev, m) / pAp;
         for (int64_t x = 0; x < m; ++x) p[x] = z[x] + beta * p[x];
       }
     }
@@ -86,8 +80,8 @@ int itTvo(double* T, const double* R, const double* Foo, const double* Fxx, int 
     mm(p, F, Foo, P, Ap, ne, nocc, nocc, -1.0, 1.0);
     int32_t done = 0;
     if (master) {
-      pAp = dotn(p, Ap, m);
-      const double alpha = -dotn(p, r, m) / pAp;
+      pAp = dot(p, Ap, m);
+      const double alpha = -dot(p, r, m) / pAp;
       add(T, p, m, alpha);
       add(r, Ap, m, alpha);
       copy(Aprev, Ap, m);
@@ -158,8 +152,8 @@ void scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D
   itTvo(Td, Fxd, Fdd, Fxx, nd, ne, 1e-10, 64);
   itTvo(Ts, Fxs, Fss, Fxx, ns, ne, 1e-10, 64);
   if (master) {
-    *E2o = 2.0 * dotn(Td, Fxd, xd);
-    *E2s = dotn(Ts, Fxs, xs);
+    *E2o = 2.0 * dot(Td, Fxd, xd);
+    *E2s = dot(Ts, Fxs, xs);
   }
 
   // One-particle blocks.

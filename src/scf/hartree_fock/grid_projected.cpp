@@ -32,12 +32,6 @@ namespace qv {
 
 namespace {
 
-// Full symmetric n x n from packed.
-void unpack(double* F, const double* P, int n) {
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) F[int64_t{i} * n + j] = F[int64_t{j} * n + i] = P[hf::npacked(i) + j];
-}
-
 // This process's points and weights (n of them) from its own records.
 void own_points(double* xyz, double* w, const char* points, const char* weights, int n) {
   hf::get(points, 0, xyz, 3 * int64_t{n});
@@ -130,7 +124,7 @@ void ps_FK(const char* K, const char* D, const char* points, const char* weights
   if (master) hf::get(D, 0, Dp, s * P);
   mpi_message(Dp, s * P, kMsgDouble, 0, 'b');
   for (int k = 0; k < s; ++k) {
-    unpack(Df + k * NN, Dp + k * P, N);
+    submat(Dp + k * P, Df + k * NN, N, N, kStorePacked, 0, 0, N, N, 1);
     grid_Drn(B + k * nN, Df + k * NN, xyz, b, n, cut);
   }
   clear(C, s * nN, 0.0);

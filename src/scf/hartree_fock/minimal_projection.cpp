@@ -73,9 +73,7 @@ void scaled_vectors(const double* M, double* U, int k, int used) {
 
 // Y (n x k) := X M (X n x m, M m x k, all column by column). Master.
 void times(double* Y, const double* X, const double* M, int n, int m, int k) {
-  clear(Y, int64_t{n} * k, 0.0);
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < m; ++i) add(Y + int64_t{j} * n, X + int64_t{i} * n, n, M[int64_t{j} * m + i]);
+  mulmm(X, M, Y, n, m, k, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
 }
 
 // X (n x k) := X (X^T S X)^(-1/2), given SX = S X. Master.
