@@ -7,8 +7,13 @@
 // and vectorised) gives every point's D phi, and
 //   rho_p = sum_f phi_f,p X_f,p,   rho_c,p = 2 sum_f phi_c,f,p X_f,p,
 // both sums over the point's own listed functions. Without the gradient the
-// product takes the lower triangle L of D_b, its diagonal halved, and
-// rho_p = 2 phi_p . (L phi)_p: half the multiply-adds.
+// density is the quadratic form alone,
+//   rho_p = 2 sum_i phi_i,p (sum_{l<i} D_il phi_l,p + D_ii phi_i,p / 2),
+// formed for eight points at a time (one lane each) straight from the
+// block's lower triangle and the values, with no product matrix: each lane
+// takes the sums in ascending function order, one fused multiply-add chain
+// per row, so a point's density does not depend on the other points of its
+// block (absent functions add exact zeros) nor on the instruction set.
 // The point kernels instead gather n_p (n_p + 1)/2 elements of D per point:
 // they win where the block's list is much longer than its points' (far from
 // the nuclei, or a block spread wide), so each block counts the work of both
@@ -19,11 +24,18 @@
 #include "dft/grids/point_blocks.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "control/runtime/arena.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_FORM_X86 1
+#endif
 
 namespace qv {
 
@@ -31,18 +43,24 @@ namespace {
 
 // Longest block list served by the product; longer lists go point by point.
 constexpr int kMaxColumns = 1024;
-// Work of one multiply-add of the product, its packing and additions
-// included, against one gathered multiply-add of the point kernels (measured
-// with the grid benchmark on caffeine), and the gradient's extra work in the
-// point kernels (four components per gathered element).
+// Work of one multiply-add of the product (packing and additions included;
+// the quadratic form without the gradient) against one gathered
+// multiply-add of the point kernels (measured with the grid benchmark on
+// caffeine), and the gradient's extra work in the point kernels (four
+// components per gathered element).
 constexpr double kProductCost = 0.3;
+constexpr double kFormCost = 0.3;
 constexpr double kGradientCost = 2.5;
 // Fewest points of a half: a block the product does not serve is halved
 // while its halves keep at least this many.
 constexpr int kLeastHalf = 16;
-// Rows of D_b per product of the lower-triangle form (a multiple of 3, the
-// row step of mulmm's tiles).
-constexpr int kTriangleRows = 48;
+// The quadratic form: points per lane group (the values of a group sit as
+// 8 consecutive doubles per function) and rows of the triangle per pass.
+constexpr int kLanes = 8;
+constexpr int kFormRows = 4;
+
+inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+inline int round_up(int n, int k) { return (n + k - 1) / k * k; }
 
 inline int64_t row_start(int32_t f) { return int64_t{f} * (int64_t{f} + 1) / 2; }
 
@@ -99,54 +117,162 @@ void full_product(const double* D, int npt, DensityBlock& s, int m) {
   mulmm(s.D, s.phi, s.X, m, m, npt, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
 }
 
-// X = L phi with L the lower triangle of D_b, its diagonal halved, so that
-// rho = 2 phi . X with about half the multiply-adds: rows in runs of
-// kTriangleRows, each run over the columns up to its last row. The array
-// holds L's transpose, a run of rows in consecutive columns.
-void lower_product(const double* D, int npt, DensityBlock& s, int m) {
-  const int32_t* F = s.functions;
-  for (int i0 = 0; i0 < m; i0 += kTriangleRows) {
-    const int i1 = std::min(m, i0 + kTriangleRows);
-    for (int i = i0; i < i1; ++i) {
-      const double* row = D + row_start(F[i]);
-      double* col = s.D + int64_t{i} * m;
-      for (int l = 0; l < i; ++l) col[l] = row[F[l]];
-      col[i] = 0.5 * row[F[i]];
-      for (int l = i + 1; l < i1; ++l) col[l] = 0.0;
+// rho of the points of U vectors of width w (U w points from consecutive lane
+// groups, group stride gs) by the quadratic form over the triangle L (row i
+// at tri(i), diagonal halved, mp rows, a multiple of kFormRows). Fma::add(c,
+// a, x) is c = fma(a, x, c) lane by lane.
+template <class V, int U, class Fma>
+inline void form_rows(double* rho, const double* L, const double* phi, int64_t gs, int mp) {
+  constexpr int w = sizeof(V) / sizeof(double);
+  const double* at[U];
+  #pragma GCC unroll 8
+  for (int u = 0; u < U; ++u) at[u] = phi + (u * w / kLanes) * gs + (u * w) % kLanes;
+  V r[U] = {};
+  for (int i0 = 0; i0 < mp; i0 += kFormRows) {
+    const double* row[kFormRows];
+    #pragma GCC unroll 8
+    for (int q = 0; q < kFormRows; ++q) row[q] = L + tri(i0 + q);
+    V acc[kFormRows][U] = {};
+    for (int l = 0; l < i0; ++l) {
+      V x[U];
+      #pragma GCC unroll 8
+      for (int u = 0; u < U; ++u) load(x[u], at[u] + int64_t{kLanes} * l);
+      #pragma GCC unroll 8
+      for (int q = 0; q < kFormRows; ++q) {
+        V a;
+        splat(a, row[q][l]);
+        #pragma GCC unroll 8
+        for (int u = 0; u < U; ++u) Fma::add(acc[q][u], a, x[u]);
+      }
     }
-    mulmm_ld(s.D + int64_t{i0} * m, m, kStoreTransposed, s.phi, m, kStoreFull, s.X + i0, m, i1 - i0, i1, npt, 1.0, 0.0);
+    #pragma GCC unroll 8
+    for (int q = 0; q < kFormRows; ++q)
+      for (int l = i0; l <= i0 + q; ++l) {
+        V a;
+        splat(a, row[q][l]);
+        #pragma GCC unroll 8
+        for (int u = 0; u < U; ++u) {
+          V x;
+          load(x, at[u] + int64_t{kLanes} * l);
+          Fma::add(acc[q][u], a, x);
+        }
+      }
+    #pragma GCC unroll 8
+    for (int q = 0; q < kFormRows; ++q)
+      #pragma GCC unroll 8
+      for (int u = 0; u < U; ++u) {
+        V y;
+        load(y, at[u] + int64_t{kLanes} * (i0 + q));
+        Fma::add(r[u], y, acc[q][u]);
+      }
+  }
+  #pragma GCC unroll 8
+  for (int u = 0; u < U; ++u) {
+    V two;
+    splat(two, 2.0);
+    store(rho + u * w, r[u] * two);
   }
 }
 
-// u for every point from the block's product.
+struct FmaPortable {
+  static inline void add(v4& c, const v4& a, const v4& x) {
+    for (int k = 0; k < 4; ++k) c[k] = std::fma(a[k], x[k], c[k]);
+  }
+};
+
+// ng lane groups (the last ones may be padding) of the panel.
+void form_portable(double* rho, const double* L, const double* phi, int64_t gs, int mp, int ng) {
+  for (int g = 0; g < ng; ++g)
+    form_rows<v4, 2, FmaPortable>(rho + kLanes * g, L, phi + g * gs, gs, mp);
+}
+
+#ifdef QV_FORM_X86
+struct FmaAvx2 {
+  __attribute__((target("avx2,fma"))) static inline void add(v4& c, const v4& a, const v4& x) {
+    c = reinterpret_cast<v4>(_mm256_fmadd_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(x),
+                                             reinterpret_cast<__m256d>(c)));
+  }
+};
+struct FmaAvx512 {
+  __attribute__((target("avx512f"))) static inline void add(v8& c, const v8& a, const v8& x) {
+    c = reinterpret_cast<v8>(_mm512_fmadd_pd(reinterpret_cast<__m512d>(a), reinterpret_cast<__m512d>(x),
+                                             reinterpret_cast<__m512d>(c)));
+  }
+};
+
+__attribute__((target("avx2,fma"), flatten)) void form_avx2(double* rho, const double* L, const double* phi,
+                                                             int64_t gs, int mp, int ng) {
+  for (int g = 0; g < ng; ++g) form_rows<v4, 2, FmaAvx2>(rho + kLanes * g, L, phi + g * gs, gs, mp);
+}
+
+// Two lane groups per pass: each element of L serves sixteen points.
+__attribute__((target("avx512f"), flatten)) void form_avx512(double* rho, const double* L, const double* phi,
+                                                              int64_t gs, int mp, int ng) {
+  int g = 0;
+  for (; g + 2 <= ng; g += 2) form_rows<v8, 2, FmaAvx512>(rho + kLanes * g, L, phi + g * gs, gs, mp);
+  for (; g < ng; ++g) form_rows<v8, 1, FmaAvx512>(rho + kLanes * g, L, phi + g * gs, gs, mp);
+}
+#endif
+
+// rho of npt points from the block's lower triangle: s.phi holds the values
+// in lane groups (function l of point p at (p / kLanes) gs + kLanes l +
+// p % kLanes, gs = kLanes mp), s.X receives the lanes' densities.
+void lower_form(const double* D, int npt, DensityBlock& s, int m) {
+  const int mp = round_up(m, kFormRows);
+  const int32_t* F = s.functions;
+  for (int i = 0; i < mp; ++i) {
+    double* row = s.D + tri(i);
+    if (i >= m) {
+      for (int l = 0; l <= i; ++l) row[l] = 0.0;
+      continue;
+    }
+    const double* src = D + row_start(F[i]);
+    for (int l = 0; l < i; ++l) row[l] = src[F[l]];
+    row[i] = 0.5 * src[F[i]];
+  }
+  const int ng = (npt + kLanes - 1) / kLanes;
+  const int64_t gs = int64_t{kLanes} * mp;
+#ifdef QV_FORM_X86
+  const int level = lane_level();
+  if (level == 2) {
+    form_avx512(s.X, s.D, s.phi, gs, mp, ng);
+    return;
+  }
+  if (level == 1 && __builtin_cpu_supports("fma")) {
+    form_avx2(s.X, s.D, s.phi, gs, mp, ng);
+    return;
+  }
+#endif
+  form_portable(s.X, s.D, s.phi, gs, mp, ng);
+}
+
+// u for every point from the block's product (nc 4) or form (nc 1).
 void from_product(double* u, const double* D, const double* const* values, const int32_t* const* index,
                   const int32_t* count, int npt, int nc, DensityBlock& s, int m) {
-  if (nc == 4) full_product(D, npt, s, m);
-  else lower_product(D, npt, s, m);
+  if (nc != 4) {
+    lower_form(D, npt, s, m);
+    for (int p = 0; p < npt; ++p) u[4 * p] = s.X[p];
+    return;
+  }
+  full_product(D, npt, s, m);
   for (int p = 0; p < npt; ++p) {
     const double* v = values[p];
     const int32_t* f = index[p];
     const double* X = s.X + int64_t{p} * m;
     double* out = u + 4 * p;
-    if (nc == 4) {
-      double r = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
-      for (int k = 0; k < count[p]; ++k) {
-        const double x = X[s.column[f[k]]];
-        const double* a = v + 4 * int64_t{k};
-        r += a[0] * x;
-        gx += a[1] * x;
-        gy += a[2] * x;
-        gz += a[3] * x;
-      }
-      out[0] = r;
-      out[1] = 2.0 * gx;
-      out[2] = 2.0 * gy;
-      out[3] = 2.0 * gz;
-    } else {
-      double r = 0.0;
-      for (int k = 0; k < count[p]; ++k) r += v[int64_t{k} * nc] * X[s.column[f[k]]];
-      out[0] = 2.0 * r;
+    double r = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
+    for (int k = 0; k < count[p]; ++k) {
+      const double x = X[s.column[f[k]]];
+      const double* a = v + 4 * int64_t{k};
+      r += a[0] * x;
+      gx += a[1] * x;
+      gy += a[2] * x;
+      gz += a[3] * x;
     }
+    out[0] = r;
+    out[1] = 2.0 * gx;
+    out[2] = 2.0 * gy;
+    out[3] = 2.0 * gz;
   }
 }
 
@@ -163,11 +289,14 @@ DensityBlock density_block_take(int nbf, int bmax) {
   s.nbf = nbf;
   s.bmax = bmax;
   s.mmax = std::min(nbf, kMaxColumns);
-  const int64_t m = s.mmax > 0 ? s.mmax : 1;
-  s.D = arena_alloc<double>(m * m + 2 * m * bmax);
+  // Room for the full product (m x m, m x bmax) and for the form's padded
+  // triangle and lane groups.
+  const int64_t m = (s.mmax > 0 ? s.mmax : 1) + kFormRows;
+  const int64_t b = int64_t{bmax > 0 ? bmax : 1} + kLanes;
+  s.D = arena_alloc<double>(m * m + 2 * m * b);
   s.block = s.D;
   s.phi = s.D + m * m;
-  s.X = s.phi + m * bmax;
+  s.X = s.phi + m * b;
   s.column = arena_alloc<int32_t>(int64_t{nbf} + m + 1);
   s.functions = s.column + nbf;
   for (int f = 0; f < nbf; ++f) s.column[f] = -1;
@@ -190,16 +319,28 @@ bool block_densities(double* ua, double* ub, const double* Da, const double* Db,
     }
   }
   if (nc == 4) pointwork *= kGradientCost;
-  const double madds = nc == 4 ? double(m) * m : 0.5 * m * (m + 1.0);
-  const double product = 0.5 * m * (m + 1.0) + kProductCost * madds * npt;
+  const double madds = nc == 4 ? kProductCost * m * m : kFormCost * 0.5 * m * (m + 1.0);
+  const double product = 0.5 * m * (m + 1.0) + madds * npt;
   const bool blocked = m <= s.mmax && npt <= s.bmax && product < pointwork;
   if (blocked) {
     std::sort(s.functions, s.functions + m);
     for (int b = 0; b < m; ++b) s.column[s.functions[b]] = b;
-    for (int64_t k = 0; k < int64_t{m} * npt; ++k) s.phi[k] = 0.0;
-    for (int p = 0; p < npt; ++p) {
-      double* col = s.phi + int64_t{p} * m;
-      for (int k = 0; k < count[p]; ++k) col[s.column[index[p][k]]] = values[p][int64_t{k} * nc];
+    if (nc == 4) {
+      for (int64_t k = 0; k < int64_t{m} * npt; ++k) s.phi[k] = 0.0;
+      for (int p = 0; p < npt; ++p) {
+        double* col = s.phi + int64_t{p} * m;
+        for (int k = 0; k < count[p]; ++k) col[s.column[index[p][k]]] = values[p][int64_t{k} * nc];
+      }
+    } else {
+      // Lane groups of kLanes points, padded to whole groups and to rows of
+      // the form with zeros.
+      const int64_t gs = int64_t{kLanes} * round_up(m, kFormRows);
+      const int ng = (npt + kLanes - 1) / kLanes;
+      for (int64_t k = 0; k < ng * gs; ++k) s.phi[k] = 0.0;
+      for (int p = 0; p < npt; ++p) {
+        double* lane = s.phi + (p / kLanes) * gs + p % kLanes;
+        for (int k = 0; k < count[p]; ++k) lane[int64_t{kLanes} * s.column[index[p][k]]] = values[p][k];
+      }
     }
     from_product(ua, Da, values, index, count, npt, nc, s, m);
     if (Db != nullptr) from_product(ub, Db, values, index, count, npt, nc, s, m);

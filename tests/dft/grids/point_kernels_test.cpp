@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -433,6 +434,62 @@ TEST_F(PointKernels, BlockDensitiesAgainstDenseSums) {
             EXPECT_NEAR(u[c], expect[c], 1e-13 * (1 + std::fabs(expect[c]))) << nc << " point " << p << " c " << c;
         }
     }
+  arena_free(blk.block);
+}
+
+// Without the gradient a block's densities come from its lower triangle in
+// lanes of points: each point's density must be, bit for bit, the scalar
+// quadratic form taken in ascending function order with one fused
+// multiply-add chain per row, rho = 2 sum_i phi_i (sum_{l<i} D_il phi_l +
+// D_ii phi_i / 2), whatever the other points of its block and the
+// instruction set. Block sizes off the lane width (21, 13 points) and lists
+// that differ from point to point (functions absent from some points).
+TEST_F(PointKernels, BlockFormEqualsAscendingChains) {
+  bfsiz(basis_, 1e-3);
+  std::vector<std::vector<double>> pts;
+  for (int k = 0; k < 21; ++k)
+    pts.push_back({0.06 * (k % 3) - 0.1, 0.25 * k - 2.5, 0.2217 + 0.05 * (k % 5) - 0.4 * (k % 2)});
+  const int npt = static_cast<int>(pts.size());
+  std::vector<std::vector<double>> vals(npt, std::vector<double>(nbf_));
+  std::vector<std::vector<int32_t>> idx(npt, std::vector<int32_t>(nbf_));
+  std::vector<int32_t> count(npt);
+  std::vector<double> expect(npt);
+  bool uneven = false;
+  for (int p = 0; p < npt; ++p) {
+    count[p] = bfval0(basis_, pts[p].data(), kAll, vals[p].data(), idx[p].data(), offs_);
+    uneven = uneven || count[p] != count[0];
+    std::vector<std::pair<int32_t, double>> f;
+    for (int k = 0; k < count[p]; ++k) f.emplace_back(idx[p][k], vals[p][k]);
+    std::sort(f.begin(), f.end());
+    double r = 0.0;
+    for (size_t i = 0; i < f.size(); ++i) {
+      double acc = 0.0;
+      for (size_t l = 0; l < i; ++l) acc = std::fma(Dfull(f[i].first, f[l].first), f[l].second, acc);
+      acc = std::fma(0.5 * Dfull(f[i].first, f[i].first), f[i].second, acc);
+      r = std::fma(f[i].second, acc, r);
+    }
+    expect[p] = 2.0 * r;
+  }
+  ASSERT_TRUE(uneven);
+  DensityBlock blk = density_block_take(nbf_, 32);
+  // The whole cluster, its reverse, and its first 13 points alone.
+  for (int variant = 0; variant < 3; ++variant) {
+    std::vector<int> order(npt);
+    for (int p = 0; p < npt; ++p) order[p] = variant == 1 ? npt - 1 - p : p;
+    const int n = variant == 2 ? 13 : npt;
+    std::vector<const double*> vp(n);
+    std::vector<const int32_t*> ip(n);
+    std::vector<int32_t> cnt(n);
+    for (int q = 0; q < n; ++q) {
+      vp[q] = vals[order[q]].data();
+      ip[q] = idx[order[q]].data();
+      cnt[q] = count[order[q]];
+    }
+    std::vector<double> u(4 * n, 0.0);
+    ASSERT_TRUE(block_densities(u.data(), nullptr, D_.data(), nullptr, vp.data(), ip.data(), cnt.data(), n, 1, blk))
+        << variant;
+    for (int q = 0; q < n; ++q) EXPECT_EQ(u[4 * q], expect[order[q]]) << "variant " << variant << " point " << q;
+  }
   arena_free(blk.block);
 }
 
