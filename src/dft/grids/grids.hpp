@@ -18,12 +18,13 @@
 #include "dft/grids/grid_record.hpp"        // GridBlock, wrgrid, rdgrid: the record "Grid"
 #include "dft/grids/gradient_transforms.hpp"  // gtr1, gtr1n, gtr2: own-atom entries by translational invariance
 #include "dft/grids/grid_walk.hpp"          // grid_nadj, grid_nadj1, gridX: neighbour lists and point coordinates
+#include "dft/grids/lane_math.hpp"          // lane_exp, lane_log: exponentials and logarithms eight at a time
 #include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere: Lebedev rules
 #include "dft/grids/orbital_xc.hpp"         // gridFbb, gridF1bb: XC energy, Kohn-Sham matrices and response (orbital basis)
 #include "dft/grids/orbital_xc_terms.hpp"   // gridU0bb, gridU1bb, gridU2bb, exT, gridV0bb, gridV0bb_g: expansion terms, model potential
 #include "dft/grids/orbital_xc_derivatives.hpp"  // gridEbbx, gridFbbx, gridEbbxy: XC gradient, potential derivatives, Hessian
 #include "dft/grids/orbital_grid.hpp"       // gridKbb, gridWbb: construction and weights on an orbital-basis density
-#include "dft/grids/partition.hpp"          // apfe, apfa: analytic and fitted-atom partitions
+#include "dft/grids/partition.hpp"          // apfe, apfa: analytic and fitted-atom partitions; apfe_lanes
 #include "dft/grids/placement.hpp"          // angq, grid_axes: one shell in space, atom axes
 #include "dft/grids/point_blocks.hpp"        // point_blocks, block_densities: compact blocks of points, their densities
 #include "dft/grids/point_sets.hpp"          // gridDbb, gridVbb, gridDbbx, gridVDbbxy, gridSa, gridDa, ...: caller's point lists

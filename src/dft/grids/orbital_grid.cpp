@@ -48,11 +48,15 @@ constexpr double kDensityFloor = 1e-12;
 
 // The point's weight factor from the partition type selects; type 0 reads
 // the values (stride nc) and their function numbers, evaluating them itself
-// when values is null.
+// when values is null. trial: a trial point of the construction (the
+// analytic partition then in vector lanes, equal to the last few bits).
 void partition(double* w, XcWalk& s, const BasisBlock* basis, const GridBlock* g, const double* P, int atom, int pos,
-               int nlist, int nc, const double* values, const int32_t* index) {
+               int nlist, int nc, const double* values, const int32_t* index, bool trial) {
   if (g->type < 0) {
-    apfe(w, nullptr, nullptr, s.widths, P, basis->xyz, s.power, s.list, pos, nlist, 0);
+    if (trial)
+      apfe_lanes(w, s.widths, P, basis->xyz, s.power, s.list, pos, nlist);
+    else
+      apfe(w, nullptr, nullptr, s.widths, P, basis->xyz, s.power, s.list, pos, nlist, 0);
   } else if (g->type > 0) {
     double f;
     w1polyn(&f, P, basis->xyz, g->type, atom, g->natom);
@@ -221,7 +225,7 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
               int32_t* f = t.functions + used;
               const int nv = gl ? bfval1(basis, P, s.list, v, f, s.offs) : bfval0(basis, P, s.list, v, f, s.offs);
               t.weight[npt] = s.wts[t.ids[p]];
-              partition(&t.weight[npt], s, basis, g, P, i, pos, nlist, nc, v, f);
+              partition(&t.weight[npt], s, basis, g, P, i, pos, nlist, nc, v, f, true);
               t.values[npt] = v;
               t.index[npt] = f;
               t.count[npt] = nv;
@@ -324,7 +328,7 @@ void gridWbb(double* weights, double* points, int32_t* atoms, BasisBlock* basis,
         for (int k = 0; k < n; ++k) atoms[base + k] = i;
       for (int k = Iproc; k < n; k += Nproc) {
         double w = s.wts[k];
-        partition(&w, s, basis, g, s.pts + 3 * k, i, pos, nlist, 1, nullptr, nullptr);
+        partition(&w, s, basis, g, s.pts + 3 * k, i, pos, nlist, 1, nullptr, nullptr, false);
         W[base + k] = w;
       }
       base += n;

@@ -12,8 +12,12 @@
 // Both: g_j = f dG_j, H_jj = f d2G_j + h dG_j dG_j^T, H_jl = h dG_j dG_l^T
 // (l < j) with f = -w/S, h = 2 w/S^2 (w the output weight).
 // A point on a nucleus (r^2 <= 2^-40) belongs to that atom alone.
+// apfe_lanes: apfe's weight with its logarithms and exponentials eight at a
+// time (lane_math.hpp), one lane per listed atom: the construction evaluates
+// it at every trial point, where it is the largest cost after the basis
+// values; the weights of the grid itself keep apfe's bits.
 // Tests: tests/dft/grids/partition_test.cpp (sums over the atoms of a point,
-// central differences of g and H, the edge cases).
+// central differences of g and H, the edge cases, the lanes against apfe).
 #include "dft/grids/partition.hpp"
 
 #include <cmath>
@@ -21,6 +25,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "dft/functionals/density_damping.hpp"
+#include "dft/grids/lane_math.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -130,6 +135,38 @@ void apfe(double* w, double* g, double* H, const double* alpha, const double* P,
   double* scratch = arena_alloc<double>(14 * int64_t{c} + 1);
   apfe_core(w, g, H, alpha, P, coords, x, list, own, c, order, scratch);
   arena_free(scratch);
+}
+
+void apfe_lanes(double* w, const double* alpha, const double* P, const double* coords, double x,
+                const int32_t* list, int own, int c) {
+  const int groups = (c + 7) / 8;
+  double* r2 = arena_alloc<double>(3 * 8 * int64_t{groups} + 1);
+  double* t = r2 + 8 * groups;
+  double* G = t + 8 * groups;
+  double amin = 0.0;
+  for (int j = 0; j < c; ++j) {
+    const double* R = coords + 3 * list[j];
+    const double dx = P[0] - R[0], dy = P[1] - R[1], dz = P[2] - R[2];
+    r2[j] = dx * dx + dy * dy + dz * dz;
+    if (r2[j] <= kOnNucleus) {
+      if (j != own) *w = 0.0;
+      arena_free(r2);
+      return;
+    }
+    const double a = alpha[list[j]] * r2[j];
+    amin = j == 0 ? a : std::fmin(amin, a);
+  }
+  for (int j = c; j < 8 * groups; ++j) r2[j] = 1.0;
+  lane_log(t, r2, groups);
+  for (int j = 0; j < 8 * groups; ++j) {
+    const double a = j < c ? alpha[list[j]] * r2[j] : amin;
+    t[j] = amin * amin - a * a - 0.5 * x * t[j];
+  }
+  lane_exp(G, t, groups);
+  double S = 0.0;
+  for (int j = 0; j < c; ++j) S += G[j];
+  *w *= G[own] / S;
+  arena_free(r2);
 }
 
 void apfe1(double* w, double* g, const double* alpha, const double* P, const double* coords, const int32_t* list,

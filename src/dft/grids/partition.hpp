@@ -13,6 +13,11 @@ namespace qv {
 // atom's position in the list. Blocks of the own entry are left to the caller.
 void apfe(double* w, double* g, double* H, const double* alpha, const double* P, const double* coords, double x,
           const int32_t* list, int own, int c, int order);
+// apfe's weight alone (order 0) with the exponentials and logarithms from
+// lane_math: the same factor within a few units in the last place, for the
+// construction's trial points (where speed counts and the last bits do not).
+void apfe_lanes(double* w, const double* alpha, const double* P, const double* coords, double x,
+                const int32_t* list, int own, int c);
 // apfe at order 1, for the finite-difference check.
 void apfe1(double* w, double* g, const double* alpha, const double* P, const double* coords, const int32_t* list,
            double x, int own, int c);

@@ -5,13 +5,16 @@
 // relative) in the positions of the atoms that do not own the point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_parameters.hpp"
 #include "dft/grids/grid_support.hpp"
+#include "dft/grids/lane_math.hpp"
 #include "dft/grids/partition.hpp"
 #include "dft/grids/sgrid.hpp"
 
@@ -97,6 +100,80 @@ TEST_F(Partition, SharesSumToOne) {
     EXPECT_NEAR(se, 2.0, 1e-15);
     EXPECT_NEAR(sa, 2.0, 1e-15);
   }
+}
+
+// Units in the last place of the double nearest to the reference e.
+double ulps(double y, long double e) {
+  const double d = static_cast<double>(e);
+  const double ulp = std::nextafter(std::fabs(d), INFINITY) - std::fabs(d);
+  return static_cast<double>(std::fabs(static_cast<long double>(y) - e) / ulp);
+}
+
+// The construction's exponentials and logarithms against long double expl
+// and logl (64-bit significands, so exact to far below a double ulp): at most
+// two ulps over the whole range, exp(0) = 1 and log(1) = 0 exactly, the
+// limits, and a group's tail lanes unaffected by the others.
+TEST(LaneMath, AgainstLongDouble) {
+  constexpr int kGroups = 4000;
+  std::vector<double> x(8 * kGroups), y(8 * kGroups);
+  double worst = 0.0;
+  for (int k = 0; k < 8 * kGroups; ++k) x[k] = -708.0 + 1417.0 * k / (8.0 * kGroups - 1) + 1e-3 * std::sin(k);
+  x[1] = 0.0;
+  x[2] = 1.0;
+  x[3] = -1e-300;
+  x[4] = 1e-17;
+  lane_exp(y.data(), x.data(), kGroups);
+  for (int k = 0; k < 8 * kGroups; ++k) worst = std::max(worst, ulps(y[k], std::exp(static_cast<long double>(x[k]))));
+  EXPECT_LE(worst, 2.0) << "exp";
+  EXPECT_EQ(y[1], 1.0);
+  // Subnormal results and the ends of the range.
+  double lim[8] = {-720.0, -745.0, -745.3, -1000.0, 709.7, 709.8, 1000.0, -2.5}, out[8];
+  lane_exp(out, lim, 1);
+  EXPECT_NEAR(out[0], std::exp(-720.0), 1e-15 * std::exp(-720.0) + 1e-323);
+  EXPECT_GT(out[1], 0.0);
+  EXPECT_EQ(out[2], 0.0);
+  EXPECT_EQ(out[3], 0.0);
+  EXPECT_LE(ulps(out[4], std::exp(static_cast<long double>(lim[4]))), 2.0);
+  EXPECT_EQ(out[5], INFINITY);
+  EXPECT_EQ(out[6], INFINITY);
+  EXPECT_LE(ulps(out[7], std::exp(static_cast<long double>(lim[7]))), 2.0);
+  // Logarithms from the smallest normal number to the largest, and near 1.
+  worst = 0.0;
+  for (int k = 0; k < 8 * kGroups; ++k) {
+    const double t = -1.0 + 2.0 * k / (8.0 * kGroups - 1);
+    x[k] = k % 2 == 0 ? std::pow(2.0, 1020.0 * t) * (1.0 + 0.3 * std::sin(k)) : 1.0 + 1e-3 * t;
+  }
+  x[0] = 1.0;
+  x[2] = 2.2250738585072014e-308;
+  x[4] = 1.7976931348623157e308;
+  lane_log(y.data(), x.data(), kGroups);
+  for (int k = 1; k < 8 * kGroups; ++k) worst = std::max(worst, ulps(y[k], std::log(static_cast<long double>(x[k]))));
+  EXPECT_LE(worst, 2.0) << "log";
+  EXPECT_EQ(y[0], 0.0);
+}
+
+// The construction's analytic partition equals apfe's to a few ulps, on and
+// off the atoms' own shells, and its shares sum to the factor.
+TEST_F(Partition, LanesAgainstApfe) {
+  const double pts[][3] = {{0.3, -0.4, 0.5}, {0.1, 1.2, -0.7}, {2.5, 3.0, -1.0}, {0.0, -1.43, -0.88}, {9.0, -7.0, 4.0}};
+  for (const auto& P : pts) {
+    double sum = 0.0;
+    for (int own = 0; own < 3; ++own) {
+      double w = 2.0, v = 2.0;
+      apfe(&w, nullptr, nullptr, kAlpha, P, mol_->xyz, 10.0, kList, own, 3, 0);
+      apfe_lanes(&v, kAlpha, P, mol_->xyz, 10.0, kList, own, 3);
+      EXPECT_NEAR(v, w, 1e-15 * (1.0 + w)) << own;
+      sum += v;
+    }
+    EXPECT_NEAR(sum, 2.0, 1e-15);
+  }
+  // On another atom's nucleus the share is 0, on its own 1.
+  double w = 3.0;
+  apfe_lanes(&w, kAlpha, mol_->xyz + 3, mol_->xyz, 10.0, kList, 0, 3);
+  EXPECT_EQ(w, 0.0);
+  w = 3.0;
+  apfe_lanes(&w, kAlpha, mol_->xyz + 3, mol_->xyz, 10.0, kList, 1, 3);
+  EXPECT_EQ(w, 3.0);
 }
 
 TEST_F(Partition, EdgeCases) {
