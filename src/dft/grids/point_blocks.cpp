@@ -309,12 +309,13 @@ bool block_densities(double* ua, double* ub, const double* Da, const double* Db,
   int m = 0;
   double pointwork = 0.0;
   for (int p = 0; p < npt; ++p) {
-    pointwork += 0.5 * count[p] * (count[p] + 1.0);
-    for (int k = 0; k < count[p]; ++k) {
-      const int32_t f = index[p][k];
-      if (s.column[f] >= 0) continue;
-      s.column[f] = 0;
-      if (m < s.mmax) s.functions[m] = f;
+    const int n = count[p];
+    const int32_t* f = index[p];
+    pointwork += 0.5 * n * (n + 1.0);
+    for (int k = 0; k < n; ++k) {
+      if (s.column[f[k]] >= 0) continue;
+      s.column[f[k]] = 0;
+      if (m < s.mmax) s.functions[m] = f[k];
       ++m;
     }
   }
@@ -339,14 +340,20 @@ bool block_densities(double* ua, double* ub, const double* Da, const double* Db,
       for (int64_t k = 0; k < ng * gs; ++k) s.phi[k] = 0.0;
       for (int p = 0; p < npt; ++p) {
         double* lane = s.phi + (p / kLanes) * gs + p % kLanes;
-        for (int k = 0; k < count[p]; ++k) lane[int64_t{kLanes} * s.column[index[p][k]]] = values[p][k];
+        const double* v = values[p];
+        const int32_t* f = index[p];
+        for (int k = 0, n = count[p]; k < n; ++k) lane[int64_t{kLanes} * s.column[f[k]]] = v[k];
       }
     }
     from_product(ua, Da, values, index, count, npt, nc, s, m);
     if (Db != nullptr) from_product(ub, Db, values, index, count, npt, nc, s, m);
   }
-  for (int p = 0; p < npt; ++p)
-    for (int k = 0; k < count[p]; ++k) s.column[index[p][k]] = -1;
+  // Unmarked through the block's list when it holds every function.
+  if (m <= s.mmax)
+    for (int b = 0; b < m; ++b) s.column[s.functions[b]] = -1;
+  else
+    for (int p = 0; p < npt; ++p)
+      for (int k = 0, n = count[p]; k < n; ++k) s.column[index[p][k]] = -1;
   if (blocked) return true;
   if (npt >= 2 * kLeastHalf) {
     // The halves of a block are compact in turn (point_blocks).
