@@ -56,6 +56,25 @@ void assemble(double* g, double* H, const double* dG, const double* d2G, double 
   }
 }
 
+// r2 of the listed atoms and the smallest alpha r2; false when P lies on a
+// listed nucleus (w then 0 unless it is the own atom's).
+bool listed_distances(double* r2, double* amin, double* w, const double* alpha, const double* P,
+                      const double* coords, const int32_t* list, int own, int c) {
+  *amin = 0.0;
+  for (int j = 0; j < c; ++j) {
+    const double* R = coords + 3 * list[j];
+    const double dx = P[0] - R[0], dy = P[1] - R[1], dz = P[2] - R[2];
+    r2[j] = dx * dx + dy * dy + dz * dz;
+    if (r2[j] <= kOnNucleus) {
+      if (j != own) *w = 0.0;
+      return false;
+    }
+    const double a = alpha[list[j]] * r2[j];
+    *amin = j == 0 ? a : std::fmin(*amin, a);
+  }
+  return true;
+}
+
 // Weight and derivatives of apfe; scratch holds 12 c doubles.
 void apfe_core(double* w, double* g, double* H, const double* alpha, const double* P, const double* coords, double x,
                const int32_t* list, int own, int c, int order, double* scratch) {
@@ -63,19 +82,11 @@ void apfe_core(double* w, double* g, double* H, const double* alpha, const doubl
   double* G = scratch + c;    // c
   double* dG = scratch + 2 * c;  // 3c
   double* d2G = scratch + 5 * c; // 9c when order 2 (else unused)
-  double amin = 0.0;
-  for (int j = 0; j < c; ++j) {
-    const double* R = coords + 3 * list[j];
-    const double dx = P[0] - R[0], dy = P[1] - R[1], dz = P[2] - R[2];
-    r2[j] = dx * dx + dy * dy + dz * dz;
-    if (r2[j] <= kOnNucleus) {
-      if (j != own) *w = 0.0;
-      if (order >= 1) clear(g, 3 * int64_t{c}, 0.0);
-      if (order == 2) clear(H, 9 * int64_t{c} * c, 0.0);
-      return;
-    }
-    const double a = alpha[list[j]] * r2[j];
-    amin = j == 0 ? a : std::fmin(amin, a);
+  double amin;
+  if (!listed_distances(r2, &amin, w, alpha, P, coords, list, own, c)) {
+    if (order >= 1) clear(g, 3 * int64_t{c}, 0.0);
+    if (order == 2) clear(H, 9 * int64_t{c} * c, 0.0);
+    return;
   }
   double S = 0.0;
   for (int j = 0; j < c; ++j) {
@@ -143,18 +154,10 @@ void apfe_lanes(double* w, const double* alpha, const double* P, const double* c
   double* r2 = arena_alloc<double>(3 * 8 * int64_t{groups} + 1);
   double* t = r2 + 8 * groups;
   double* G = t + 8 * groups;
-  double amin = 0.0;
-  for (int j = 0; j < c; ++j) {
-    const double* R = coords + 3 * list[j];
-    const double dx = P[0] - R[0], dy = P[1] - R[1], dz = P[2] - R[2];
-    r2[j] = dx * dx + dy * dy + dz * dz;
-    if (r2[j] <= kOnNucleus) {
-      if (j != own) *w = 0.0;
-      arena_free(r2);
-      return;
-    }
-    const double a = alpha[list[j]] * r2[j];
-    amin = j == 0 ? a : std::fmin(amin, a);
+  double amin;
+  if (!listed_distances(r2, &amin, w, alpha, P, coords, list, own, c)) {
+    arena_free(r2);
+    return;
   }
   for (int j = c; j < 8 * groups; ++j) r2[j] = 1.0;
   lane_log(t, r2, groups);
