@@ -9,7 +9,7 @@
 // product's panels once per call and multiplies a whole batch at a time.
 // The batch of orbitals held at once is the largest the arena allows on
 // every process.
-// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fitted_exchange_mpi_test.cpp.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fitted_mpi_test.cpp.
 #include "scf/fitted/fitted_exchange.hpp"
 
 #include <algorithm>
