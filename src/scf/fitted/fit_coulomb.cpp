@@ -17,6 +17,7 @@
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 
 namespace qv {
@@ -122,21 +123,22 @@ void contract(const fit::Header& h, const char* values, const double* d, double*
   for (int blk = 0; blk < h.nblk; ++blk) {
     const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
     if (T * U == 0) continue;
-    disk_read(values, 8 * at, A, 8 * c * w * T * U);
+    const int64_t mu0 = h.first()[h.shell(blk)];
+    // A pair of different shells is stored by the later shell's block only,
+    // so only the rows of this shell and earlier ones are read: the first R
+    // rows of every matrix when the rows come in ascending order.
+    const std::vector<int32_t>& rows = x.rows[blk];
+    const int64_t R = std::is_sorted(rows.begin(), rows.end())
+                          ? std::lower_bound(rows.begin(), rows.end(), mu0 + w) - rows.begin()
+                          : T;
+    for (int64_t j = 0; j < c * w && R > 0; ++j) disk_read(values, 8 * (at + j * T * U), A + j * R * U, 8 * R * U);
     at += c * w * T * U;
     for (int64_t f = 0; f < U; ++f) t[f] = d[x.cols[blk][f]];
-    const int64_t mu0 = h.first()[h.shell(blk)];
     for (int64_t i = 0; i < w; ++i)
-      for (int64_t r = 0; r < T; ++r) {
-        const int64_t nu = x.rows[blk][r], mu = mu0 + i;
-        // A pair of different shells is stored by the later shell's block only.
+      for (int64_t r = 0; r < R; ++r) {
+        const int64_t nu = rows[r], mu = mu0 + i;
         if (nu >= mu0 + w || (antisymmetric && nu > mu)) continue;
-        for (int k = 0; k < c; ++k) {
-          const double* a = A + ((i * c + k) * T + r) * U;
-          double s = 0.0;
-          for (int64_t f = 0; f < U; ++f) s += a[f] * t[f];
-          out[k * np + tri(mu, nu)] = s;
-        }
+        for (int k = 0; k < c; ++k) out[k * np + tri(mu, nu)] = dot(A + ((i * c + k) * R + r) * U, t, U);
       }
   }
   arena_free(t);
