@@ -20,7 +20,6 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 
@@ -272,15 +271,16 @@ void FnoSno(const char* out, const char* S, const char* no_form, const char* orb
     disk_read(no_form, 0, G, 8 * N * no);
     disk_read(orbitals, 0, C, 8 * N * no);
   }
-  multiply(Sp, C, SC, n, n, no, 1.0, 0.0, 0, 1, 1);
-  multiply(C, G, W, no, n, no, 1.0, 0.0, -1, 1, 0);
-  multiply(SC, W, G, n, no, no, -0.5, 1.0, 1, 0, 1);
-  multiply(G, SC, F, n, no, n, 1.0, 0.0, 1, -1, 0);
-  multiply(SC, G, F, n, no, n, 1.0, 1.0, 1, -1, 0);
-  if (master) {
-    disk_write(out, 0, F, 8 * np);
-    arena_free(Sp);
-  }
+  // Products of a few n x no matrices: spread over the processes they
+  // cost more in messages than they save, so the master forms them.
+  if (!master) return;
+  mulmm(Sp, C, SC, n, n, no, 1.0, 0.0, 0, 1, 1);
+  mulmm(C, G, W, no, n, no, 1.0, 0.0, -1, 1, 0);
+  mulmm(SC, W, G, n, no, no, -0.5, 1.0, 1, 0, 1);
+  mulmm(G, SC, F, n, no, n, 1.0, 0.0, 1, -1, 0);
+  mulmm(SC, G, F, n, no, n, 1.0, 1.0, 1, -1, 0);
+  disk_write(out, 0, F, 8 * np);
+  arena_free(Sp);
 }
 
 }  // namespace qv
