@@ -1,5 +1,7 @@
-// Block reading of the three-index records and the batch-size agreement.
-// Tests: tests/scf/fitted/fitted_exchange_test.cpp.
+// Block reading of the three-index records, the batch-size agreement, the
+// inverse metric as prepared panels of the matrix product, and the sums of
+// fit vectors over the processes by pairwise messages.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fitted_mpi_test.cpp.
 #include "scf/fitted/fit_blocks.hpp"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace qv::fit {
@@ -103,15 +106,160 @@ int batch_size(int64_t per_orbital, int count) {
   return nb;
 }
 
+namespace {
+
+inline int64_t up(int64_t x, int64_t q) { return (x + q - 1) / q * q; }
+
+}  // namespace
+
+// Panels in mulmm's order: inner blocks outer, row blocks inner.
+int64_t metric_panel_doubles(int64_t m) {
+  int64_t total = 0;
+  for (int64_t k0 = 0; k0 < m; k0 += kMulmmInner)
+    for (int64_t i0 = 0; i0 < m; i0 += kMulmmRows)
+      total += up(std::min<int64_t>(kMulmmInner, m - k0), 4) * up(std::min<int64_t>(kMulmmRows, m - i0), 3);
+  return std::max<int64_t>(total, 1);
+}
+
+void pack_metric(const double* V, int64_t m, double* panels) {
+  const int n = int(m);
+  for (int k0 = 0; k0 < n; k0 += kMulmmInner) {
+    const int kb = std::min(kMulmmInner, n - k0), kb4 = int(up(kb, 4));
+    for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
+      const int nb = std::min(kMulmmRows, n - i0);
+      mmmov_43(V, panels, n, n, kStorePacked, k0, i0, kb, nb, kb4);
+      panels += int64_t{kb4} * up(nb, 3);
+    }
+  }
+}
+
+Metric read_inverse_metric(const char* record, int64_t m) {
+  Metric V;
+  V.m = m;
+  const int64_t packed = std::max<int64_t>(1, m * (m + 1) / 2);
+  uint64_t free_bytes = 0;
+  memm(&free_bytes, 0, 'm');
+  int32_t room = 8 * (metric_panel_doubles(m) + packed) <= int64_t(free_bytes / 2) ? 1 : 0;
+  mpi_message(&room, 1, kMsgInt32, 0, '<');
+  mpi_message(&room, 1, kMsgInt32, 0, 'b');
+  V.panels = room != 0;
+  if (V.panels) V.data = arena_alloc<double>(metric_panel_doubles(m));
+  double* T = arena_alloc<double>(packed);
+  if (master) disk_read(record, 0, T, 8 * (m * (m + 1) / 2));
+  mpi_message(T, m * (m + 1) / 2, kMsgDouble, 0, 'b');
+  if (!V.panels) {
+    V.data = T;
+    return V;
+  }
+  pack_metric(T, m, V.data);
+  arena_free(T);
+  return V;
+}
+
+void metric_times(const Metric& V, const double* Y, double* Z, int64_t w) {
+  const int64_t m = V.m;
+  const int n = int(m);
+  if (!V.panels) {
+    mulmm(V.data, Y, Z, n, n, int(w), 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    return;
+  }
+  const double* panels = V.data;
+  std::fill(Z, Z + m * w, 0.0);
+  if (n <= 0 || w <= 0) return;
+  alignas(64) double panelB[kMulmmInner * kMulmmCols];
+  alignas(64) double tile[kMulmmRows * kMulmmCols];
+  for (int64_t j0 = 0; j0 < w; j0 += kMulmmCols) {
+    const int cb = int(std::min<int64_t>(kMulmmCols, w - j0)), cb3 = int(up(cb, 3));
+    const double* A = panels;
+    for (int k0 = 0; k0 < n; k0 += kMulmmInner) {
+      const int kb = std::min(kMulmmInner, n - k0), kb4 = int(up(kb, 4));
+      mmmov_43(Y + j0 * m, panelB, n, cb, kStoreFull, k0, 0, kb, cb, kb4);
+      for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
+        const int nb = std::min(kMulmmRows, n - i0), nb3 = int(up(nb, 3));
+        mmmul_343(A, panelB, tile, nb3, kb4, cb3, 0);
+        mmadd(Z + j0 * m, tile, n, cb, kStoreFull, i0, 1.0, 0, nb, cb, nb3);
+        A += int64_t{kb4} * nb3;
+      }
+    }
+  }
+}
+
+int exchange_rounds() {
+  int r = 1;
+  while (r < Nproc) r <<= 1;
+  return r;
+}
+
+void swap_with(int q, const double* out, int64_t nout, double* in, int64_t nin) {
+  if (Iproc < q) {
+    mpi_message(const_cast<double*>(out), nout, kMsgDouble, q, 's');
+    mpi_message(in, nin, kMsgDouble, q, 'r');
+  } else {
+    mpi_message(in, nin, kMsgDouble, q, 'r');
+    mpi_message(const_cast<double*>(out), nout, kMsgDouble, q, 's');
+  }
+}
+
+namespace {
+
+// at[q] .. at[q + 1] - 1: the doubles of Y process q owns. Every process
+// sends its part of them to q in pieces (pairwise rounds); q adds them in
+// the order of the rounds.
+void sum_onto_owners(double* Y, const std::vector<int64_t>& at) {
+  double* mine = Y + at[Iproc];
+  const int64_t own = at[Iproc + 1] - at[Iproc];
+  std::vector<double> in(Nproc > 1 ? kSumPiece : 0);
+  for (int r = 1; r < exchange_rounds(); ++r) {
+    const int q = Iproc ^ r;
+    if (q >= Nproc) continue;
+    const int64_t theirs = at[q + 1] - at[q];
+    for (int64_t k = 0; k < std::max(own, theirs); k += kSumPiece) {
+      const int64_t nout = std::clamp<int64_t>(theirs - k, 0, kSumPiece);
+      const int64_t nin = std::clamp<int64_t>(own - k, 0, kSumPiece);
+      swap_with(q, Y + at[q] + k, nout, in.data(), nin);
+      for (int64_t j = 0; j < nin; ++j) mine[k + j] += in[j];
+    }
+  }
+}
+
+// Each owner's doubles to every other process.
+void send_from_owners(double* Y, const std::vector<int64_t>& at) {
+  for (int r = 1; r < exchange_rounds(); ++r) {
+    const int q = Iproc ^ r;
+    if (q < Nproc) swap_with(q, Y + at[Iproc], at[Iproc + 1] - at[Iproc], Y + at[q], at[q + 1] - at[q]);
+  }
+}
+
+// Owned ranges of count units of size doubles: process q owns units q count / Nproc ..
+std::vector<int64_t> owned_units(int64_t count, int64_t size) {
+  std::vector<int64_t> at(Nproc + 1);
+  for (int q = 0; q <= Nproc; ++q) at[q] = int64_t{q} * count / Nproc * size;
+  return at;
+}
+
+}  // namespace
+
+void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z) {
+  const int64_t m = V.m;
+  const std::vector<int64_t> at = owned_units(W, m);
+  sum_onto_owners(Y, at);
+  for (int64_t c = at[Iproc] / std::max<int64_t>(m, 1); c < at[Iproc + 1] / std::max<int64_t>(m, 1); c += z) {
+    const int64_t w = std::min(z, at[Iproc + 1] / m - c);
+    metric_times(V, Y + c * m, Z, w);
+    std::copy(Z, Z + w * m, Y + c * m);
+  }
+  send_from_owners(Y, at);
+}
+
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z) {
   const int64_t block = m * w;
-  auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
-  for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, '+');
-  for (int64_t b = from(Iproc); b < from(Iproc + 1) && block > 0; ++b) {
-    mulmm(V, Y + b * block, Z, int(m), int(m), int(w), 1.0, 0.0, 0, 1, 1);
-    std::copy(Z, Z + block, Y + b * block);
+  const std::vector<int64_t> at = owned_units(cnt, block);
+  sum_onto_owners(Y, at);
+  for (int64_t b = at[Iproc]; b < at[Iproc + 1] && block > 0; b += block) {
+    mulmm(V, Y + b, Z, int(m), int(m), int(w), 1.0, 0.0, 0, 1, 1);
+    std::copy(Z, Z + block, Y + b);
   }
-  for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, 'b');
+  send_from_owners(Y, at);
 }
 
 Owners gather_owners(const std::vector<int32_t>& own) {

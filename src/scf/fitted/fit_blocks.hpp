@@ -1,6 +1,7 @@
 // Reading the per-process three-index records block by block: the header
 // shared by the index and half-transformed records, the lists of one block
-// and the agreed batch size. Internal to the folder.
+// and the agreed batch size; the products of fit vectors with the inverse
+// metric and their sums over the processes. Internal to the folder.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -45,11 +46,42 @@ int batch_size(int64_t per_orbital, int count);
 
 // Each process's part of cnt fit blocks Y (m x w each, one after another)
 // summed over the processes and multiplied by the packed inverse metric V:
-// process q sums and multiplies the blocks q cnt / Nproc .. (q + 1) cnt /
-// Nproc - 1 and broadcasts them, so every process ends with all of V^-1 Y
-// after one sum and one broadcast per process. Z: m w doubles of scratch.
-// Collective.
+// process q owns the blocks q cnt / Nproc .. (q + 1) cnt / Nproc - 1, which
+// travel as in fit_column_sums, so every process ends with all of V^-1 Y.
+// Z: m w doubles of scratch. Collective.
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
+
+// The inverse metric for products with many columns: the packed triangle
+// (order m, read on the master and broadcast) cut once into the panels of
+// mulmm's left operand when half the free arena holds them on every
+// process, else kept packed. Either way metric_times gives the bits of
+// mulmm(V, Y, Z, m, m, w, 1, 0, 0, 1, 1); the panels only spare packing V
+// again for every product. Collective; arena_free(data) releases it.
+struct Metric {
+  double* data = nullptr;
+  int64_t m = 0;
+  bool panels = false;
+};
+Metric read_inverse_metric(const char* record, int64_t m);
+int64_t metric_panel_doubles(int64_t m);
+void pack_metric(const double* V, int64_t m, double* panels);
+// Z (m x w) = V Y (m x w); Z must not overlap Y.
+void metric_times(const Metric& V, const double* Y, double* Z, int64_t w);
+// Y (m x W, column-major) summed over the processes and multiplied by the
+// metric: process q owns the columns q W / Nproc .. (q + 1) W / Nproc - 1;
+// every other process sends it its part of them (pairwise, in pieces), q
+// adds them in the order of the rounds, multiplies them and sends the
+// result to every other process. Z: m x z doubles of scratch (z >= 1: the
+// columns multiplied at a time). Collective.
+constexpr int64_t kSumPiece = 16384;  // doubles per piece of the sums
+void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z);
+
+// Pairwise exchanges: in round r, 1 <= r < exchange_rounds(), process p
+// meets p ^ r when that process exists. Each round pairs processes off, so
+// blocking sends cannot wait on each other in a cycle.
+int exchange_rounds();
+// nout doubles to process q and nin from it; the lower of the two sends first.
+void swap_with(int q, const double* out, int64_t nout, double* in, int64_t nin);
 
 // The own functions of every process, process by process: cols[at[q] ..
 // at[q + 1] - 1] are those of process q (in its block order). Collective.

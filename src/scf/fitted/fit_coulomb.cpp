@@ -17,6 +17,7 @@
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 
 namespace qv {
@@ -37,6 +38,14 @@ void packed_times(const double* V, const double* x, double* y, int64_t n) {
     }
     y[i] += s + row[i] * x[i];
   }
+}
+
+// Rows a block needs of its listed rows: those below `end` (the end of its
+// own shell) are the first ones when the list is in ascending order; all
+// otherwise.
+int64_t stored_rows(const std::vector<int32_t>& rows, int64_t end) {
+  if (!std::is_sorted(rows.begin(), rows.end())) return int64_t(rows.size());
+  return std::lower_bound(rows.begin(), rows.end(), end) - rows.begin();
 }
 
 // Functions listed by every block of this process, and the most values one
@@ -83,14 +92,20 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
   for (int blk = 0; blk < h.nblk; ++blk) {
     const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
     if (T * U == 0) continue;
-    disk_read(values, 8 * at, A, 8 * w * T * U);
+    const int64_t mu0 = h.first()[h.shell(blk)];
+    // Both orders of a pair of different shells are stored, one in each
+    // shell's block: the later block takes the pair twice and the earlier
+    // one skips it, as the contraction does.
+    const int64_t R = stored_rows(x.rows[blk], mu0 + w);
+    for (int64_t i = 0; i < w && R > 0; ++i) disk_read(values, 8 * (at + i * T * U), A + i * R * U, 8 * R * U);
     at += w * T * U;
     for (int64_t f = 0; f < U; ++f) t[f] = 0.0;
-    const int64_t mu0 = h.first()[h.shell(blk)];
     for (int64_t i = 0; i < w; ++i)
-      for (int64_t r = 0; r < T; ++r) {
-        const double Dv = D[tri(x.rows[blk][r], mu0 + i)];
-        const double* a = A + (i * T + r) * U;
+      for (int64_t r = 0; r < R; ++r) {
+        const int64_t nu = x.rows[blk][r];
+        if (nu >= mu0 + w) continue;
+        const double Dv = (nu < mu0 ? 2.0 : 1.0) * D[tri(nu, mu0 + i)];
+        const double* a = A + (i * R + r) * U;
         for (int64_t f = 0; f < U; ++f) t[f] += a[f] * Dv;
       }
     for (int64_t f = 0; f < U; ++f) b[x.cols[blk][f]] += t[f];
@@ -122,21 +137,19 @@ void contract(const fit::Header& h, const char* values, const double* d, double*
   for (int blk = 0; blk < h.nblk; ++blk) {
     const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
     if (T * U == 0) continue;
-    disk_read(values, 8 * at, A, 8 * c * w * T * U);
+    const int64_t mu0 = h.first()[h.shell(blk)];
+    // A pair of different shells is stored by the later shell's block only,
+    // so only the rows of this shell and earlier ones are read.
+    const std::vector<int32_t>& rows = x.rows[blk];
+    const int64_t R = stored_rows(rows, mu0 + w);
+    for (int64_t j = 0; j < c * w && R > 0; ++j) disk_read(values, 8 * (at + j * T * U), A + j * R * U, 8 * R * U);
     at += c * w * T * U;
     for (int64_t f = 0; f < U; ++f) t[f] = d[x.cols[blk][f]];
-    const int64_t mu0 = h.first()[h.shell(blk)];
     for (int64_t i = 0; i < w; ++i)
-      for (int64_t r = 0; r < T; ++r) {
-        const int64_t nu = x.rows[blk][r], mu = mu0 + i;
-        // A pair of different shells is stored by the later shell's block only.
+      for (int64_t r = 0; r < R; ++r) {
+        const int64_t nu = rows[r], mu = mu0 + i;
         if (nu >= mu0 + w || (antisymmetric && nu > mu)) continue;
-        for (int k = 0; k < c; ++k) {
-          const double* a = A + ((i * c + k) * T + r) * U;
-          double s = 0.0;
-          for (int64_t f = 0; f < U; ++f) s += a[f] * t[f];
-          out[k * np + tri(mu, nu)] = s;
-        }
+        for (int k = 0; k < c; ++k) out[k * np + tri(mu, nu)] = dot(A + ((i * c + k) * R + r) * U, t, U);
       }
   }
   arena_free(t);

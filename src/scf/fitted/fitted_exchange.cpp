@@ -3,10 +3,13 @@
 // Each process holds (f | nu o) for its own functions nu. Per orbital o the
 // fit matrix B_o (m x L, zero outside the listed fit shells) is built batch
 // by batch from the half-transformed record; the products that need every
-// function are exchanged once per batch, not once per orbital, since on a
-// busy machine every message waits for the slowest process. The batch of
-// orbitals held at once is the largest the arena allows on every process.
-// Tests: tests/scf/fitted/fitted_exchange_test.cpp.
+// function are exchanged once per batch, not once per orbital, and pairwise
+// rather than as group sums, since on a busy machine every message waits for
+// the slowest process it involves. The inverse metric is cut into the
+// product's panels once per call and multiplies a whole batch at a time.
+// The batch of orbitals held at once is the largest the arena allows on
+// every process.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fitted_mpi_test.cpp.
 #include "scf/fitted/fitted_exchange.hpp"
 
 #include <algorithm>
@@ -17,7 +20,6 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 
@@ -35,27 +37,18 @@ double* read_orbitals(const char* orbitals, int64_t n, int first, int count) {
   return C;
 }
 
-// The inverse metric (packed) read on the master and broadcast.
-double* read_metric(const char* metric, int64_t m) {
-  const int64_t e = m * (m + 1) / 2;
-  double* V = arena_alloc<double>(std::max<int64_t>(1, e));
-  if (master) disk_read(metric, 0, V, 8 * e);
-  mpi_message(V, e, kMsgDouble, 0, 'b');
-  return V;
-}
-
 // -K in two parts: orbitals below split into KA, the others into KB
 // (packed n, master, plus their old contents with acc); KB may be null
 // when split >= no. Per batch every process forms V^-1 B_o for its own
-// functions and broadcasts them once; each then contracts its own rows
-// with the columns of every process.
+// functions in one product and sends them to every other process (pairwise
+// rounds); each contracts its own rows with the columns of every process.
 void exchange_nn(const char* outA, const char* outB, const char* half, const char* metric, int no, int split,
                  int acc) {
   const fit::HalfRecord r = fit::read_half(half, no);
   const int64_t n = r.h.n, m = r.h.m, L = r.h.L, np = n * (n + 1) / 2;
   const fit::Owners who = fit::gather_owners(r.own);
   const int64_t width = who.at[Nproc];
-  double* V = read_metric(metric, m);
+  const fit::Metric V = fit::read_inverse_metric(metric, m);
   // Column c of K and KB (L x width) is the function who.cols[c].
   double* K = arena_alloc<double>(2 * L * width + 1);
   double* KB = K + L * width;
@@ -67,15 +60,21 @@ void exchange_nn(const char* outA, const char* outB, const char* half, const cha
   for (int o0 = 0; o0 < no; o0 += nb) {
     const int cnt = std::min(nb, no - o0);
     fit::fill_batch(half, r, buffer, no, o0, cnt);
-    for (int o = 0; o < cnt && L > 0; ++o)
-      mulmm(V, buffer + int64_t{o} * m * L, X + int64_t{o} * m * L, m, m, L, 1.0, 0.0, 0, 1, 1);
-    for (int q = 0; q < Nproc; ++q) {
+    fit::metric_times(V, buffer, X, cnt * L);
+    // Process q's columns go to the columns who.at[q] .. of K, so the order
+    // in which they arrive does not touch the sums.
+    auto add = [&](int q, const double* Xq) {
       const int64_t Lq = who.at[q + 1] - who.at[q];
-      double* Xq = q == Iproc ? X : R;
-      mpi_message(Xq, cnt * m * Lq, kMsgDouble, q, 'b');
       for (int o = 0; o < cnt && L > 0 && Lq > 0; ++o)
         mulmm(buffer + int64_t{o} * m * L, Xq + o * m * Lq, (o0 + o < split ? K : KB) + L * who.at[q], L, m, Lq,
               1.0, 1.0, -1, 1, 1);
+    };
+    add(Iproc, X);
+    for (int k = 1; k < fit::exchange_rounds(); ++k) {
+      const int q = Iproc ^ k;
+      if (q >= Nproc) continue;
+      fit::swap_with(q, X, cnt * m * L, R, cnt * m * (who.at[q + 1] - who.at[q]));
+      add(q, R);
     }
   }
   arena_free(buffer);
@@ -105,38 +104,64 @@ void exchange_nn(const char* outA, const char* outB, const char* half, const cha
   }
   arena_free(T);
   arena_free(K);
-  arena_free(V);
+  arena_free(V.data);
 }
 
 // The "no" forms: F(i, nu) = -sum_o (K_o C)(nu, i) for the first a orbitals,
 // orbitals below split into FA, the others into FB. Per batch the fit
-// vectors B_o^T C are summed and multiplied by V^-1 once (fit_block_sums).
+// vectors Y_o = B_o^T C are summed and multiplied by V^-1 in one product
+// (fit_column_sums). When the orbitals acted on are those summed (a = no,
+// the half transform of the same coefficients, as the SCF drivers call it)
+// and one batch holds them all, only the vectors (f|io) with i <= o are
+// formed, summed and multiplied, since (f|io) = (f|oi).
 void exchange_no(const char* outA, const char* outB, const char* orbitals, const char* half, const char* metric,
                  int a, int no, int split, int acc) {
   const fit::HalfRecord r = fit::read_half(half, no);
   const int64_t n = r.h.n, m = r.h.m, L = r.h.L;
-  double* V = read_metric(metric, m);
+  const fit::Metric V = fit::read_inverse_metric(metric, m);
   double* C = read_orbitals(orbitals, n, 0, a);
   double* Cl = arena_alloc<double>(std::max<int64_t>(1, L * a));
   for (int64_t i = 0; i < a; ++i)
     for (int64_t l = 0; l < L; ++l) Cl[l + L * i] = C[i * n + r.own[l]];
-  double* F = arena_alloc<double>(2 * a * L + m * a + 1);
+  // Scratch of the metric products (a few columns at least, so that the
+  // product's strips of three are full) and of the gathered pairs.
+  const int64_t z = std::max(a, 12);
+  double* F = arena_alloc<double>(2 * a * L + m * z + 1);
   double* FB = F + a * L;
   double* Z = FB + a * L;
   std::fill(F, F + 2 * a * L, 0.0);
   const int nb = fit::batch_size(m * (L + a), no);
   double* buffer = arena_alloc<double>(std::max<int64_t>(1, int64_t{nb} * m * (L + a)));
   double* Y = buffer + int64_t{nb} * m * L;
-  for (int o0 = 0; o0 < no && a > 0; o0 += nb) {
-    const int cnt = std::min(nb, no - o0);
-    fit::fill_batch(half, r, buffer, no, o0, cnt);
-    std::fill(Y, Y + int64_t{cnt} * m * a, 0.0);
-    for (int o = 0; o < cnt && L > 0; ++o)
-      mulmm(buffer + int64_t{o} * m * L, Cl, Y + int64_t{o} * m * a, m, L, a, 1.0, 0.0, 1, 1, 1);
-    fit::fit_block_sums(Y, V, m, a, cnt, Z);
-    for (int o = 0; o < cnt && L > 0; ++o)
-      mulmm(Y + int64_t{o} * m * a, buffer + int64_t{o} * m * L, o0 + o < split ? F : FB, a, m, L, -1.0, 1.0, -1, 1,
-            1);
+  auto contract = [&](int o, const double* Zo) {
+    if (L > 0) mulmm(Zo, buffer + int64_t{o % nb} * m * L, o < split ? F : FB, a, m, L, -1.0, 1.0, -1, 1, 1);
+  };
+  if (a > 0 && a == no && nb == no) {
+    // Column o (o + 1) / 2 + i of Y: (f|io), i <= o.
+    auto pair = [](int64_t i, int64_t o) { return i <= o ? o * (o + 1) / 2 + i : i * (i + 1) / 2 + o; };
+    fit::fill_batch(half, r, buffer, no, 0, no);
+    for (int o = 0; o < no; ++o) {
+      double* Yo = Y + pair(0, o) * m;
+      if (L > 0)
+        mulmm(buffer + int64_t{o} * m * L, Cl, Yo, m, L, o + 1, 1.0, 0.0, 1, 1, 1);
+      else
+        std::fill(Yo, Yo + (o + 1) * m, 0.0);
+    }
+    fit::fit_column_sums(Y, V, pair(0, no), Z, z);
+    for (int o = 0; o < no; ++o) {
+      for (int i = 0; i < a; ++i) std::copy_n(Y + pair(i, o) * m, m, Z + int64_t{i} * m);
+      contract(o, Z);
+    }
+  } else {
+    for (int o0 = 0; o0 < no && a > 0; o0 += nb) {
+      const int cnt = std::min(nb, no - o0);
+      fit::fill_batch(half, r, buffer, no, o0, cnt);
+      std::fill(Y, Y + int64_t{cnt} * m * a, 0.0);
+      for (int o = 0; o < cnt && L > 0; ++o)
+        mulmm(buffer + int64_t{o} * m * L, Cl, Y + int64_t{o} * m * a, m, L, a, 1.0, 0.0, 1, 1, 1);
+      fit::fit_column_sums(Y, V, int64_t{cnt} * a, Z, z);
+      for (int o = 0; o < cnt; ++o) contract(o0 + o, Y + int64_t{o} * m * a);
+    }
   }
   arena_free(buffer);
   double* G = arena_alloc<double>(std::max<int64_t>(1, 2 * a * n));
@@ -160,7 +185,7 @@ void exchange_no(const char* outA, const char* outB, const char* orbitals, const
   arena_free(F);
   arena_free(Cl);
   arena_free(C);
-  arena_free(V);
+  arena_free(V.data);
 }
 
 }  // namespace
@@ -246,15 +271,16 @@ void FnoSno(const char* out, const char* S, const char* no_form, const char* orb
     disk_read(no_form, 0, G, 8 * N * no);
     disk_read(orbitals, 0, C, 8 * N * no);
   }
-  multiply(Sp, C, SC, n, n, no, 1.0, 0.0, 0, 1, 1);
-  multiply(C, G, W, no, n, no, 1.0, 0.0, -1, 1, 0);
-  multiply(SC, W, G, n, no, no, -0.5, 1.0, 1, 0, 1);
-  multiply(G, SC, F, n, no, n, 1.0, 0.0, 1, -1, 0);
-  multiply(SC, G, F, n, no, n, 1.0, 1.0, 1, -1, 0);
-  if (master) {
-    disk_write(out, 0, F, 8 * np);
-    arena_free(Sp);
-  }
+  // Products of a few n x no matrices: spread over the processes they
+  // cost more in messages than they save, so the master forms them.
+  if (!master) return;
+  mulmm(Sp, C, SC, n, n, no, 1.0, 0.0, 0, 1, 1);
+  mulmm(C, G, W, no, n, no, 1.0, 0.0, -1, 1, 0);
+  mulmm(SC, W, G, n, no, no, -0.5, 1.0, 1, 0, 1);
+  mulmm(G, SC, F, n, no, n, 1.0, 0.0, 1, -1, 0);
+  mulmm(SC, G, F, n, no, n, 1.0, 1.0, 1, -1, 0);
+  disk_write(out, 0, F, 8 * np);
+  arena_free(Sp);
 }
 
 }  // namespace qv

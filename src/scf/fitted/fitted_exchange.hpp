@@ -16,8 +16,11 @@ void riFKnn_mon(const char* out, const char* half, const char* metric, int no, i
 // alpha = -K over all no orbitals, beta = -K over the first nb (plus old contents with acc).
 void riFKnn2_mon(const char* alpha, const char* beta, const char* half, const char* metric, int no, int nb, int acc);
 // out(i, nu) = -(K C)(nu, i) for the first a orbitals of the orbital record, K over no orbitals.
+// With a = no the orbital record must hold the orbitals of the half
+// transform (as the SCF passes them): (f|io) = (f|oi) is then formed once.
 void riFKno_mon(const char* out, const char* orbitals, const char* half, const char* metric, int a, int no, int acc);
-// The "no" forms of riFKnn2_mon over a = no orbitals (always overwritten).
+// The "no" forms of riFKnn2_mon over a = no orbitals (always overwritten);
+// the orbital record as for riFKno_mon with a = no.
 void riFKno2_mon(const char* alpha, const char* beta, const char* orbitals, const char* half, const char* metric,
                  int no, int nb);
 // out (packed) = G' (SC)^T + SC G'^T with G' = G - (SC) (C^T G) / 2, G the
