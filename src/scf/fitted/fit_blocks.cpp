@@ -107,7 +107,7 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, d
   const int64_t block = m * w;
   auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
   for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, '+');
-  for (int64_t b = from(Iproc); b < from(Iproc + 1) && block > 0; ++b) {
+  for (int64_t b = from(Iproc); b < from(Iproc + 1) && block > 0 && V != nullptr; ++b) {
     mulmm(V, Y + b * block, Z, int(m), int(m), int(w), 1.0, 0.0, 0, 1, 1);
     std::copy(Z, Z + block, Y + b * block);
   }

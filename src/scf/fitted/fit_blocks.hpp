@@ -48,7 +48,7 @@ int batch_size(int64_t per_orbital, int count);
 // process q sums and multiplies the blocks q cnt / Nproc .. (q + 1) cnt /
 // Nproc - 1 and broadcasts them, so every process ends with all of V^-1 Y
 // after one sum and one broadcast per process. Z: m w doubles of scratch.
-// Collective.
+// V null: the blocks are only summed (Z unused). Collective.
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
 
 // The own functions of every process, process by process: cols[at[q] ..

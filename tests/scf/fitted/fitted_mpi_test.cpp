@@ -134,6 +134,8 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   EXPECT_TRUE(runs_in_smaller_batches([&] { riFKnn_mon("K", "H", "VMM", no, 0); }));
   EXPECT_TRUE(runs_in_smaller_batches([&] { riFKno_mon("Fno", "C", "H", "VMM", a, no, 0); }));
   EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_mon("F1", "C", "H", "H", "VMM", no); }));
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_fix("Kept", "C", "H", "VMM", no); }));
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_fixed("F1k", "C", "Kept", "H", no); }));
   // The exchange gradient density: the same sums however the orbitals are batched.
   std::vector<double> A(n * (n + 1) / 2), B(n * (n + 1) / 2), zero(m * (m + 1) / 2, 0.0);
   for (size_t k = 0; k < A.size(); ++k) {
@@ -159,7 +161,8 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   const std::vector<double> K = dense_minus_K(eri, unpack(Vp, m), C, n, m, 0, no);
   const std::vector<double> Kp = read_doubles("K", 0, n * (n + 1) / 2);
   const std::vector<double> Fno = read_doubles("Fno", 0, a * n), F1 = read_doubles("F1", 0, no * n);
-  double dK = 0.0, dF = 0.0, d1 = 0.0;
+  const std::vector<double> F1k = read_doubles("F1k", 0, no * n);
+  double dK = 0.0, dF = 0.0, d1 = 0.0, d1k = 0.0;
   for (int64_t i = 0; i < n; ++i)
     for (int64_t j = 0; j <= i; ++j) dK = std::max(dK, std::fabs(Kp[packed(i, j)] - K[i * n + j]));
   // -(K C)(nu, i); the two-quantity form with both quantities equal is twice it.
@@ -169,10 +172,12 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
       for (int64_t mu = 0; mu < n; ++mu) s += K[nu * n + mu] * C[i * n + mu];
       if (i < a) dF = std::max(dF, std::fabs(Fno[i * n + nu] - s));
       d1 = std::max(d1, std::fabs(F1[i * n + nu] - 2.0 * s));
+      d1k = std::max(d1k, std::fabs(F1k[i * n + nu] - 2.0 * s));
     }
   EXPECT_LT(dK, 1e-9);
   EXPECT_LT(dF, 1e-9);
   EXPECT_LT(d1, 1e-9);
+  EXPECT_LT(d1k, 1e-9);
   double dP = 0.0, big = 0.0;
   for (size_t k = 0; k < zero.size(); ++k) {
     dP = std::max(dP, std::fabs(P[0][k] - P[1][k]));
