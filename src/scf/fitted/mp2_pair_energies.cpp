@@ -4,8 +4,14 @@
 // fitted coefficients C_j = V^-1 B_j, formed once per orbital and kept in the
 // scratch record. For each j every process treats the orbitals i it owns;
 // the amplitude intermediate Gamma_j(P, b) = sum_i sum_a B_i(P, a) T_ij(a, b)
-// is summed onto the owner of j. Memory: one B, one C_j, one Gamma_j and two
-// nv x nv matrices, whatever the number of occupied orbitals.
+// is summed onto the owner of j. Memory: one B, one C_j, one Gamma_j, one
+// side block and two nv x nv matrices, whatever the number of occupied
+// orbitals.
+//
+// Closed shell: the pair (j, i) has K_ji = K_ij^T and T_ji = T_ij^T, so only
+// i <= j is formed. Its energies and occupation changes count twice, and its
+// share of Gamma_i, 2 B_j T_ij^T, enters F_i = 2 V^-1 Gamma_i as 4 C_j T_ij^T,
+// summed by the owner of i in a side record until the blocks are finished.
 // Tests: tests/scf/fitted/mp2_pair_energies_test.cpp (against the
 // four-index formula from the same factors), fitted_mpi_test.cpp.
 #include "scf/fitted/mp2_pair_energies.hpp"
@@ -23,6 +29,9 @@
 namespace qv {
 
 namespace {
+
+// The closed-shell kernel's side record (per process, the output's size).
+constexpr const char* kSide = "ri.E2side";
 
 // Blocks this process holds of a record over orbitals 0 .. count-1.
 int64_t owned_blocks(int count) { return (Nproc + count - Iproc - 1) / Nproc; }
@@ -54,24 +63,26 @@ void fit_blocks(const char* mvo, const char* scratch, const double* Vinv, double
   }
 }
 
-// F_k = 2 V^-1 Gamma_k over the output, G += -1/2 F_k C_k^T (stored triangle).
-void finish_blocks(const char* output, const char* scratch, const double* Vinv, double* G, double* Gamma, double* C,
-                   double* F, int nc, int no, int nv, int M) {
+// F_k = 2 V^-1 Gamma_k (+ the side record's block) over the output, G +=
+// -1/2 F_k C_k^T (stored triangle).
+void finish_blocks(const char* output, const char* scratch, const char* side, const double* Vinv, double* G,
+                   double* Gamma, double* C, double* F, int nc, int no, int nv, int M) {
   const int64_t block = int64_t{nv} * M;
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
     disk_read(output, block_at(k, block), Gamma, 8 * block);
     disk_read(scratch, block_at(k, block), C, 8 * block);
-    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    if (side != nullptr)
+      disk_read(side, block_at(k, block), F, 8 * block);
+    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, side != nullptr ? 1.0 : 0.0, kStorePacked, kStoreFull, kStoreFull);
     mulmm(F, C, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
     disk_write(output, block_at(k, block), F, 8 * block);
   }
 }
 
-}  // namespace
-
-void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
-             const double* ev, int i, int j, int nv) {
+// riE2vvc with the pair counted c2 times (2: it stands for (j, i) as well).
+void pair_terms(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
+                const double* ev, int i, int j, int nv, double c2) {
   double s1 = 0.0, s2 = 0.0, so = 0.0;
   const double eij = eo[i] + eo[j];
   for (int x = 0; x < nv; ++x) {
@@ -84,7 +95,7 @@ void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const do
       const double f = c * d, g = (c - cc) * d;
       s1 += c * f;
       s2 += c * g;
-      const double w = 0.5 * g * g + f * f;
+      const double w = c2 * (0.5 * g * g + f * f);
       so += w;
       sx += w;
       pv[y] += w;
@@ -92,10 +103,17 @@ void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const do
     }
     pv[x] += sx;
   }
-  *e1 = s1;
-  *e2 = s2;
+  *e1 = c2 * s1;
+  *e2 = c2 * s2;
   po[i] -= so;
   po[j] -= so;
+}
+
+}  // namespace
+
+void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
+             const double* ev, int i, int j, int nv) {
+  pair_terms(e1, e2, T, po, pv, K, eo, ev, i, j, nv, 1.0);
 }
 
 void riE2mvoc(const char* mvo, const char* output, const char* scratch, const char* inverse_metric,
@@ -105,11 +123,12 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   const int64_t nmm = packed_size(M), nvv = int64_t{nv} * nv;
   disk_alloc(output, 8 * block * blocks);
   disk_alloc(scratch, 8 * block * blocks);
-  double* p[10];
-  const int64_t sizes[10] = {no, nv, nmm, nmm, no, nv, block, block, block, 2 * nvv};
-  double* work = arena_carve(p, 10, [&](int k) { return sizes[k]; });
+  disk_alloc(kSide, 8 * block * blocks);
+  double* p[11];
+  const int64_t sizes[11] = {no, nv, nmm, nmm, no, nv, block, block, block, 2 * nvv, block};
+  double* work = arena_carve(p, 11, [&](int k) { return sizes[k]; });
   double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
-  double *B = p[6], *Cj = p[7], *Gamma = p[8], *K = p[9], *T = p[9] + nvv;
+  double *B = p[6], *Cj = p[7], *Gamma = p[8], *K = p[9], *T = p[9] + nvv, *S = p[10];
   shared_read(energies, 8 * int64_t{nc}, eo, no);
   shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
   shared_read(inverse_metric, 0, Vinv, nmm);
@@ -118,31 +137,39 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   clear(G, nmm, 0.0);
   double sums[2] = {0.0, 0.0};
   zero_core(output, B, nc, block);
+  for (int k = nc; k < nc + no; ++k)
+    if (owner(k) == Iproc) disk_write(kSide, block_at(k, block), B, 8 * block);
   fit_blocks(mvo, scratch, Vinv, B, Cj, nc, no, nv, M);
   for (int j = 0; j < no; ++j) {
     const int kj = nc + j;
     if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block), Cj, 8 * block);
     mpi_message(Cj, block, kMsgDouble, owner(kj), 'b');
     clear(Gamma, block, 0.0);
-    for (int i = 0; i < no; ++i) {
-      if (owner(nc + i) != Iproc) continue;
-      disk_read(mvo, block_at(nc + i, block), B, 8 * block);
+    for (int i = 0; i <= j; ++i) {
+      const int ki = nc + i;
+      if (owner(ki) != Iproc) continue;
+      disk_read(mvo, block_at(ki, block), B, 8 * block);
       mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
       double e1 = 0.0, e2 = 0.0;
-      riE2vvc(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv);
+      pair_terms(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv, i < j ? 2.0 : 1.0);
       sums[0] += e1;
       sums[1] += e2;
       mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+      if (i == j) continue;
+      disk_read(kSide, block_at(ki, block), S, 8 * block);
+      mulmm(Cj, T, S, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
+      disk_write(kSide, block_at(ki, block), S, 8 * block);
     }
     mpi_message(Gamma, block, kMsgDouble, owner(kj), '+');
     if (owner(kj) == Iproc) disk_write(output, block_at(kj, block), Gamma, 8 * block);
   }
-  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no, nv, M);
+  finish_blocks(output, scratch, kSide, Vinv, G, Gamma, B, Cj, nc, no, nv, M);
   mpi_message(sums, 2, kMsgDouble, 0, '+');
   mpi_message(po, no, kMsgDouble, 0, '+');
   mpi_message(pv, nv, kMsgDouble, 0, '+');
   mpi_message(G, nmm, kMsgDouble, 0, '+');
   // Freed before the master's writes, which may create their records.
+  disk_free(kSide);
   disk_free(scratch);
   *E_os = sums[0];
   *E_ss = sums[1];
@@ -227,7 +254,7 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   clear(G, nmm, 0.0);
   if (add != 0 && master) disk_read(two_index, 0, G, 8 * nmm);
   shared_read(inverse_metric, 0, Vinv, nmm);
-  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
+  finish_blocks(output, scratch, nullptr, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
   // The master's G holds the old record: the others add only their part.
   mpi_message(G, nmm, kMsgDouble, 0, '+');
   // Freed before the master's writes, which may create their records.
