@@ -10,6 +10,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace qv::fit {
@@ -104,12 +105,25 @@ int batch_size(int64_t per_orbital, int count) {
 }
 
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z) {
+  (void)Z;
   const int64_t block = m * w;
   auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
   for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, '+');
-  for (int64_t b = from(Iproc); b < from(Iproc + 1) && block > 0 && V != nullptr; ++b) {
-    mulmm(V, Y + b * block, Z, int(m), int(m), int(w), 1.0, 0.0, 0, 1, 1);
-    std::copy(Z, Z + block, Y + b * block);
+  const int64_t mine = from(Iproc + 1) - from(Iproc);
+  if (V != nullptr && mine > 0 && block > 0) {
+    // The process's blocks are consecutive columns: V^-1, unpacked once, goes
+    // through them in products of a few hundred columns, so that it is not
+    // re-read for every block (the values are those of one product per block).
+    std::vector<double> full(m * m);
+    submat(const_cast<double*>(V), full.data(), int(m), int(m), kStorePacked, 0, 0, int(m), int(m), 1);
+    const int64_t group = std::max<int64_t>(1, 480 / w);
+    std::vector<double> out(std::min(group, mine) * block);
+    for (int64_t b = from(Iproc); b < from(Iproc + 1); b += group) {
+      const int64_t g = std::min(group, from(Iproc + 1) - b);
+      mulmm(full.data(), Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull, kStoreFull,
+            kStoreFull);
+      std::copy(out.begin(), out.begin() + g * block, Y + b * block);
+    }
   }
   for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, 'b');
 }

@@ -47,8 +47,8 @@ int batch_size(int64_t per_orbital, int count);
 // summed over the processes and multiplied by the packed inverse metric V:
 // process q sums and multiplies the blocks q cnt / Nproc .. (q + 1) cnt /
 // Nproc - 1 and broadcasts them, so every process ends with all of V^-1 Y
-// after one sum and one broadcast per process. Z: m w doubles of scratch.
-// V null: the blocks are only summed (Z unused). Collective.
+// after one sum and one broadcast per process. Z: unused (the products take
+// their own scratch). V null: the blocks are only summed. Collective.
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
 
 // The own functions of every process, process by process: cols[at[q] ..

@@ -45,6 +45,14 @@ void shared_read(const char* name, int64_t offset, double* buffer, int64_t n) {
   mpi_message(buffer, n, kMsgDouble, 0, 'b');
 }
 
+// V^-1 of the master's packed record as a full M x M matrix on every
+// process (unpacked, the products read it faster); packed: M (M + 1) / 2
+// doubles of scratch.
+void shared_inverse(const char* name, double* full, double* packed, int M) {
+  shared_read(name, 0, packed, packed_size(M));
+  submat(packed, full, M, M, kStorePacked, 0, 0, M, M, 1);
+}
+
 // Zero blocks for the frozen-core orbitals this process owns.
 void zero_core(const char* output, double* zero, int nc, int64_t block) {
   clear(zero, block, 0.0);
@@ -58,7 +66,7 @@ void fit_blocks(const char* mvo, const char* scratch, const double* Vinv, double
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
     disk_read(mvo, block_at(k, block), B, 8 * block);
-    mulmm(Vinv, B, C, M, M, nv, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(Vinv, B, C, M, M, nv, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     disk_write(scratch, block_at(k, block), C, 8 * block);
   }
 }
@@ -74,7 +82,7 @@ void finish_blocks(const char* output, const char* scratch, const char* side, co
     disk_read(scratch, block_at(k, block), C, 8 * block);
     if (side != nullptr)
       disk_read(side, block_at(k, block), F, 8 * block);
-    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, side != nullptr ? 1.0 : 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, side != nullptr ? 1.0 : 0.0, kStoreFull, kStoreFull, kStoreFull);
     mulmm(F, C, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
     disk_write(output, block_at(k, block), F, 8 * block);
   }
@@ -125,13 +133,13 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   disk_alloc(scratch, 8 * block * blocks);
   disk_alloc(kSide, 8 * block * blocks);
   double* p[11];
-  const int64_t sizes[11] = {no, nv, nmm, nmm, no, nv, block, block, block, 2 * nvv, block};
+  const int64_t sizes[11] = {no, nv, int64_t{M} * M, nmm, no, nv, block, block, block, 2 * nvv, block};
   double* work = arena_carve(p, 11, [&](int k) { return sizes[k]; });
   double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
   double *B = p[6], *Cj = p[7], *Gamma = p[8], *K = p[9], *T = p[9] + nvv, *S = p[10];
   shared_read(energies, 8 * int64_t{nc}, eo, no);
   shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
-  shared_read(inverse_metric, 0, Vinv, nmm);
+  shared_inverse(inverse_metric, Vinv, G, M);
   clear(po, no, 0.0);
   clear(pv, nv, 0.0);
   clear(G, nmm, 0.0);
@@ -191,11 +199,11 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   disk_alloc(output, 8 * block2 * blocks);
   disk_alloc(scratch, 8 * block2 * blocks);
   double* p[9];
-  const int64_t sizes[9] = {no1 + nv1, no2 + nv2, nmm, no2 + nv2, big, block2, block2, 2 * nK, nmm};
+  const int64_t sizes[9] = {no1 + nv1, no2 + nv2, int64_t{M} * M, no2 + nv2, big, block2, block2, 2 * nK, nmm};
   double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
   double *e1 = p[0], *e2 = p[1], *Vinv = p[2], *change = p[3], *B = p[4], *Cj = p[5], *Gamma = p[6];
   double *K = p[7], *L = p[7] + nK, *G = p[8];
-  shared_read(inverse_metric, 0, Vinv, nmm);
+  shared_inverse(inverse_metric, Vinv, G, M);
   fit_blocks(mvo_target, scratch, Vinv, B, Cj, nc, no2, nv2, M);
   shared_read(energies_other, 8 * int64_t{nc}, e1, no1 + nv1);
   shared_read(energies_target, 8 * int64_t{nc}, e2, no2 + nv2);
@@ -253,7 +261,6 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   *E_ss = sums[1];
   clear(G, nmm, 0.0);
   if (add != 0 && master) disk_read(two_index, 0, G, 8 * nmm);
-  shared_read(inverse_metric, 0, Vinv, nmm);
   finish_blocks(output, scratch, nullptr, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
   // The master's G holds the old record: the others add only their part.
   mpi_message(G, nmm, kMsgDouble, 0, '+');
