@@ -55,7 +55,7 @@ void orbital_halves(const double* B, const double* Cs, double* Y, int64_t M, int
   if (L == 0) clear(Y, cnt * mo, 0.0);
   for (int k = 0; k < cnt && L > 0; ++k)
     mulmm(B + k * ml, Cs, Y + k * mo, int(M), int(L), no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-  fit::fit_block_sums(Y, nullptr, M, no, cnt, nullptr);
+  fit::pairwise_block_sums(Y, mo, cnt);
 }
 
 // Results of the own functions (L x no) to the master's no x N "no" form.

@@ -110,7 +110,7 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, d
   auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
   for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, '+');
   const int64_t mine = from(Iproc + 1) - from(Iproc);
-  if (V != nullptr && mine > 0 && block > 0) {
+  if (mine > 0 && block > 0) {
     // The process's blocks are consecutive columns: V^-1, unpacked once, goes
     // through them in products of a few hundred columns, so that it is not
     // re-read for every block (the values are those of one product per block).
@@ -126,6 +126,55 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, d
     }
   }
   for (int q = 0; q < Nproc; ++q) mpi_message(Y + from(q) * block, (from(q + 1) - from(q)) * block, kMsgDouble, q, 'b');
+}
+
+namespace {
+
+// The partner of process x in round r of the circle schedule over P
+// processes (a P-th, absent process makes an odd count even); -1: none.
+int round_partner(int x, int r, int P) {
+  const int Q = P + (P & 1);  // even
+  int y;
+  if (x == Q - 1) {
+    y = r;
+  } else {
+    y = ((2 * r - x) % (Q - 1) + (Q - 1)) % (Q - 1);
+    if (y == x) y = Q - 1;
+  }
+  return y < P ? y : -1;
+}
+
+// One matched exchange: the lower rank sends first.
+void swap_with(int partner, double* out, int64_t nout, double* in, int64_t nin) {
+  if (Iproc < partner) {
+    mpi_message(out, nout, kMsgDouble, partner, 's');
+    mpi_message(in, nin, kMsgDouble, partner, 'r');
+  } else {
+    mpi_message(in, nin, kMsgDouble, partner, 'r');
+    mpi_message(out, nout, kMsgDouble, partner, 's');
+  }
+}
+
+}  // namespace
+
+void pairwise_block_sums(double* Y, int64_t block, int cnt) {
+  if (Nproc == 1 || block == 0) return;
+  auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
+  auto part = [&](int q) { return Y + from(q) * block; };
+  auto size = [&](int q) { return (from(q + 1) - from(q)) * block; };
+  const int rounds = Nproc + (Nproc & 1) - 1;
+  std::vector<double> in(std::max<int64_t>(1, size(Iproc)));
+  double* mine = part(Iproc);
+  for (int r = 0; r < rounds; ++r) {
+    const int p = round_partner(Iproc, r, Nproc);
+    if (p < 0) continue;
+    swap_with(p, part(p), size(p), in.data(), size(Iproc));
+    for (int64_t t = 0; t < size(Iproc); ++t) mine[t] += in[t];
+  }
+  for (int r = 0; r < rounds; ++r) {
+    const int p = round_partner(Iproc, r, Nproc);
+    if (p >= 0) swap_with(p, mine, size(Iproc), part(p), size(p));
+  }
 }
 
 Owners gather_owners(const std::vector<int32_t>& own) {

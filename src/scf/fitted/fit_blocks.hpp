@@ -48,8 +48,16 @@ int batch_size(int64_t per_orbital, int count);
 // process q sums and multiplies the blocks q cnt / Nproc .. (q + 1) cnt /
 // Nproc - 1 and broadcasts them, so every process ends with all of V^-1 Y
 // after one sum and one broadcast per process. Z: unused (the products take
-// their own scratch). V null: the blocks are only summed. Collective.
+// their own scratch). Collective.
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
+
+// The sums of fit_block_sums without the metric, by pairwise exchanges: in
+// each round of a round-robin schedule two processes swap their parts of
+// each other's share (the lower rank sends first), so every share is summed
+// on its owner from one message per process; then the summed shares are
+// swapped whole. Every process ends with all cnt blocks (block doubles each)
+// summed. Collective.
+void pairwise_block_sums(double* Y, int64_t block, int cnt);
 
 // The own functions of every process, process by process: cols[at[q] ..
 // at[q + 1] - 1] are those of process q (in its block order). Collective.

@@ -17,6 +17,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/fit_metric.hpp"
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
@@ -184,6 +185,19 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
     big = std::max(big, std::fabs(P[0][k]));
   }
   EXPECT_LT(dP, 1e-12 * big) << big;
+}
+
+// Pairwise sums of blocks: process q contributes (k + 1) (q + 1) at element
+// k, so every process must end with (k + 1) P (P + 1) / 2, exactly (small
+// integers); from no block to more blocks than processes, some shares empty.
+TEST(FittedMpiSums, PairwiseBlockSumsGiveTheSumOnEveryProcess) {
+  for (int cnt : {0, 1, 2, 5}) {
+    const int64_t block = 7, n = block * cnt;
+    std::vector<double> Y(n + 1);
+    for (int64_t k = 0; k < n; ++k) Y[k] = double(k + 1) * (Iproc + 1);
+    fit::pairwise_block_sums(Y.data(), block, cnt);
+    for (int64_t k = 0; k < n; ++k) EXPECT_EQ(Y[k], double(k + 1) * Nproc * (Nproc + 1) / 2) << cnt << " " << k;
+  }
 }
 
 // What one process makes of the metric V (packed, order m): the tridiagonal
