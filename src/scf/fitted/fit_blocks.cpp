@@ -157,24 +157,33 @@ void swap_with(int partner, double* out, int64_t nout, double* in, int64_t nin) 
 
 }  // namespace
 
-void pairwise_block_sums(double* Y, int64_t block, int cnt) {
-  if (Nproc == 1 || block == 0) return;
-  auto from = [cnt](int q) { return int64_t{q} * cnt / Nproc; };
-  auto part = [&](int q) { return Y + from(q) * block; };
-  auto size = [&](int q) { return (from(q + 1) - from(q)) * block; };
+void pairwise_reduce(double* Y, const std::vector<int64_t>& at) {
+  if (Nproc == 1) return;
+  auto size = [&](int q) { return at[q + 1] - at[q]; };
   const int rounds = Nproc + (Nproc & 1) - 1;
   std::vector<double> in(std::max<int64_t>(1, size(Iproc)));
-  double* mine = part(Iproc);
+  double* mine = Y + at[Iproc];
   for (int r = 0; r < rounds; ++r) {
     const int p = round_partner(Iproc, r, Nproc);
     if (p < 0) continue;
-    swap_with(p, part(p), size(p), in.data(), size(Iproc));
+    swap_with(p, Y + at[p], size(p), in.data(), size(Iproc));
     for (int64_t t = 0; t < size(Iproc); ++t) mine[t] += in[t];
   }
-  for (int r = 0; r < rounds; ++r) {
+}
+
+void pairwise_gather(double* Y, const std::vector<int64_t>& at) {
+  const int rounds = Nproc + (Nproc & 1) - 1;
+  for (int r = 0; r < rounds && Nproc > 1; ++r) {
     const int p = round_partner(Iproc, r, Nproc);
-    if (p >= 0) swap_with(p, mine, size(Iproc), part(p), size(p));
+    if (p >= 0) swap_with(p, Y + at[Iproc], at[Iproc + 1] - at[Iproc], Y + at[p], at[p + 1] - at[p]);
   }
+}
+
+void pairwise_block_sums(double* Y, int64_t block, int cnt) {
+  std::vector<int64_t> at(Nproc + 1);
+  for (int q = 0; q <= Nproc; ++q) at[q] = int64_t{q} * cnt / Nproc * block;
+  pairwise_reduce(Y, at);
+  pairwise_gather(Y, at);
 }
 
 Owners gather_owners(const std::vector<int32_t>& own) {

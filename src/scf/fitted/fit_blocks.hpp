@@ -51,12 +51,17 @@ int batch_size(int64_t per_orbital, int count);
 // their own scratch). Collective.
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
 
-// The sums of fit_block_sums without the metric, by pairwise exchanges: in
-// each round of a round-robin schedule two processes swap their parts of
-// each other's share (the lower rank sends first), so every share is summed
-// on its owner from one message per process; then the summed shares are
-// swapped whole. Every process ends with all cnt blocks (block doubles each)
-// summed. Collective.
+// Messages between pairs of processes in place of one collective per share
+// of a buffer (share q: Y[at[q] .. at[q + 1] - 1], at of Nproc + 1
+// offsets). In each round of a round-robin schedule two processes swap
+// (the lower rank sends first), so no process waits for the whole group.
+// pairwise_reduce: process q ends with its share summed over the processes
+// (the other shares are left as they were). pairwise_gather: every process
+// ends with every share as its owner holds it. Collective.
+void pairwise_reduce(double* Y, const std::vector<int64_t>& at);
+void pairwise_gather(double* Y, const std::vector<int64_t>& at);
+// Both over cnt blocks of block doubles, process q owning blocks q cnt /
+// Nproc .. (q + 1) cnt / Nproc - 1: every process ends with the sums.
 void pairwise_block_sums(double* Y, int64_t block, int cnt);
 
 // The own functions of every process, process by process: cols[at[q] ..
