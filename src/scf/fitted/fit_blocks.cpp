@@ -179,6 +179,23 @@ void pairwise_gather(double* Y, const std::vector<int64_t>& at) {
   }
 }
 
+OwnerOrder owner_order(int k0, int cnt) {
+  OwnerOrder o;
+  o.start.assign(Nproc + 1, 0);
+  for (int q = 0; q < Nproc; ++q) {
+    o.start[q] = int(o.orbital.size());
+    for (int k = k0 + ((q - k0 % Nproc) + Nproc) % Nproc; k < k0 + cnt; k += Nproc) o.orbital.push_back(k);
+  }
+  o.start[Nproc] = int(o.orbital.size());
+  return o;
+}
+
+std::vector<int64_t> slot_offsets(const OwnerOrder& o, int64_t hm) {
+  std::vector<int64_t> at(Nproc + 1);
+  for (int q = 0; q <= Nproc; ++q) at[q] = o.start[q] * hm;
+  return at;
+}
+
 void pairwise_block_sums(double* Y, int64_t block, int cnt) {
   std::vector<int64_t> at(Nproc + 1);
   for (int q = 0; q <= Nproc; ++q) at[q] = int64_t{q} * cnt / Nproc * block;

@@ -60,6 +60,15 @@ void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, d
 // ends with every share as its owner holds it. Collective.
 void pairwise_reduce(double* Y, const std::vector<int64_t>& at);
 void pairwise_gather(double* Y, const std::vector<int64_t>& at);
+// Orbitals k0 .. k0 + cnt - 1 grouped by their owner k mod Nproc: slot s
+// holds orbital[s]; the slots of process q are start[q] .. start[q + 1] - 1.
+struct OwnerOrder {
+  std::vector<int> orbital;
+  std::vector<int> start;
+};
+OwnerOrder owner_order(int k0, int cnt);
+// Where each process's slots of hm doubles start in an owner-ordered buffer.
+std::vector<int64_t> slot_offsets(const OwnerOrder& o, int64_t hm);
 // Both over cnt blocks of block doubles, process q owning blocks q cnt /
 // Nproc .. (q + 1) cnt / Nproc - 1: every process ends with the sums.
 void pairwise_block_sums(double* Y, int64_t block, int cnt);

@@ -4,9 +4,10 @@
 // fitted coefficients C_j = V^-1 B_j, formed once per orbital and kept in the
 // scratch record. For each j every process treats the orbitals i it owns;
 // the amplitude intermediate Gamma_j(P, b) = sum_i sum_a B_i(P, a) T_ij(a, b)
-// is summed onto the owner of j. Memory: one B, one C_j, one Gamma_j, one
-// side block and two nv x nv matrices, whatever the number of occupied
-// orbitals.
+// is summed onto the owner of j. The orbitals j go in batches as large as
+// the arena allows (at least one): their C_j come from the owners and their
+// Gamma_j go to them by pairwise exchanges, once per batch. Memory besides:
+// one B, one side block and two nv x nv matrices.
 //
 // Closed shell: the pair (j, i) has K_ji = K_ij^T and T_ji = T_ij^T, so only
 // i <= j is formed. Its energies and occupation changes count twice, and its
@@ -16,7 +17,9 @@
 // four-index formula from the same factors), fitted_mpi_test.cpp.
 #include "scf/fitted/mp2_pair_energies.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -25,6 +28,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 
 namespace qv {
 
@@ -132,14 +136,14 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   disk_alloc(output, 8 * block * blocks);
   disk_alloc(scratch, 8 * block * blocks);
   disk_alloc(kSide, 8 * block * blocks);
-  double* p[11];
-  const int64_t sizes[11] = {no, nv, int64_t{M} * M, nmm, no, nv, block, block, block, 2 * nvv, block};
-  double* work = arena_carve(p, 11, [&](int k) { return sizes[k]; });
+  double* p[9];
+  const int64_t sizes[9] = {no, nv, int64_t{M} * M, nmm, no, nv, block, 2 * nvv, block};
+  double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
   double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
-  double *B = p[6], *Cj = p[7], *Gamma = p[8], *K = p[9], *T = p[9] + nvv, *S = p[10];
+  double *B = p[6], *K = p[7], *T = p[7] + nvv, *S = p[8];
+  shared_inverse(inverse_metric, Vinv, G, M);
   shared_read(energies, 8 * int64_t{nc}, eo, no);
   shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
-  shared_inverse(inverse_metric, Vinv, G, M);
   clear(po, no, 0.0);
   clear(pv, nv, 0.0);
   clear(G, nmm, 0.0);
@@ -147,31 +151,47 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   zero_core(output, B, nc, block);
   for (int k = nc; k < nc + no; ++k)
     if (owner(k) == Iproc) disk_write(kSide, block_at(k, block), B, 8 * block);
-  fit_blocks(mvo, scratch, Vinv, B, Cj, nc, no, nv, M);
-  for (int j = 0; j < no; ++j) {
-    const int kj = nc + j;
-    if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block), Cj, 8 * block);
-    mpi_message(Cj, block, kMsgDouble, owner(kj), 'b');
-    clear(Gamma, block, 0.0);
-    for (int i = 0; i <= j; ++i) {
-      const int ki = nc + i;
-      if (owner(ki) != Iproc) continue;
-      disk_read(mvo, block_at(ki, block), B, 8 * block);
-      mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-      double e1 = 0.0, e2 = 0.0;
-      pair_terms(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv, i < j ? 2.0 : 1.0);
-      sums[0] += e1;
-      sums[1] += e2;
-      mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
-      if (i == j) continue;
-      disk_read(kSide, block_at(ki, block), S, 8 * block);
-      mulmm(Cj, T, S, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
-      disk_write(kSide, block_at(ki, block), S, 8 * block);
+  // Orbitals j go in batches: their C_j and Gamma_j travel between pairs of
+  // processes once per batch, owner-ordered (fit_blocks.hpp).
+  const int nb = fit::batch_size(2 * block, no);
+  double* Cs = arena_alloc<double>(std::max<int64_t>(1, 2 * nb * block));
+  double* Gs = Cs + nb * block;
+  fit_blocks(mvo, scratch, Vinv, B, Cs, nc, no, nv, M);
+  for (int j0 = 0; j0 < no; j0 += nb) {
+    const int cnt = std::min(nb, no - j0);
+    const fit::OwnerOrder o = fit::owner_order(nc + j0, cnt);
+    const std::vector<int64_t> at = fit::slot_offsets(o, block);
+    std::vector<int> slot(cnt);
+    for (int t = 0; t < cnt; ++t) slot[o.orbital[t] - nc - j0] = t;
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
+      disk_read(scratch, block_at(o.orbital[t], block), Cs + t * block, 8 * block);
+    fit::pairwise_gather(Cs, at);
+    clear(Gs, cnt * block, 0.0);
+    for (int j = j0; j < j0 + cnt; ++j) {
+      const double* Cj = Cs + slot[j - j0] * block;
+      double* Gamma = Gs + slot[j - j0] * block;
+      for (int i = 0; i <= j; ++i) {
+        const int ki = nc + i;
+        if (owner(ki) != Iproc) continue;
+        disk_read(mvo, block_at(ki, block), B, 8 * block);
+        mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+        double e1 = 0.0, e2 = 0.0;
+        pair_terms(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv, i < j ? 2.0 : 1.0);
+        sums[0] += e1;
+        sums[1] += e2;
+        mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+        if (i == j) continue;
+        disk_read(kSide, block_at(ki, block), S, 8 * block);
+        mulmm(Cj, T, S, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
+        disk_write(kSide, block_at(ki, block), S, 8 * block);
+      }
     }
-    mpi_message(Gamma, block, kMsgDouble, owner(kj), '+');
-    if (owner(kj) == Iproc) disk_write(output, block_at(kj, block), Gamma, 8 * block);
+    fit::pairwise_reduce(Gs, at);
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
+      disk_write(output, block_at(o.orbital[t], block), Gs + t * block, 8 * block);
   }
-  finish_blocks(output, scratch, kSide, Vinv, G, Gamma, B, Cj, nc, no, nv, M);
+  finish_blocks(output, scratch, kSide, Vinv, G, Gs, B, S, nc, no, nv, M);
+  arena_free(Cs);
   mpi_message(sums, 2, kMsgDouble, 0, '+');
   mpi_message(po, no, kMsgDouble, 0, '+');
   mpi_message(pv, nv, kMsgDouble, 0, '+');

@@ -22,6 +22,7 @@
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/mo_transforms.hpp"
+#include "scf/fitted/mp2_pair_energies.hpp"
 #include "scf/fitted/mp2_three_index_response.hpp"
 #include "fitted_fixture.hpp"
 
@@ -156,6 +157,22 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   }));
   // Each owner's (f | v k) blocks, v < a, against the dense transform.
   EXPECT_TRUE(runs_in_smaller_batches([&] { riRmvo("OO", "H", "C", 0, no, a); }));
+  // The closed-shell pair kernel over those blocks (the no orbitals k as the
+  // occupied ones, the a orbitals v as the virtual ones): the same energies
+  // and two-index record however the orbitals j are batched.
+  std::vector<double> e(no + a), E[2], G[2];
+  for (int k = 0; k < no + a; ++k) e[k] = k < no ? -2.0 + 0.05 * k : 0.5 + 0.1 * k;
+  if (master) {
+    disk_write("e", 0, e.data(), 8 * int64_t(e.size()));
+    disk_write("p", 0, e.data(), 8 * int64_t(e.size()));
+  }
+  int run = 0;
+  EXPECT_TRUE(runs_in_smaller_batches([&] {
+    E[run].assign(2, 0.0);
+    riE2mvoc("OO", "F2", "C2", "VMM", "PMM", "e", "p", &E[run][0], &E[run][1], 0, no, a, int(m));
+    if (master) G[run] = read_doubles("PMM", 0, m * (m + 1) / 2);
+    ++run;
+  }));
   const std::vector<double> eri = three_index_reference(b.basis, b.fit);
   EXPECT_LT(pair_block_error(eri, C, n, m, no, a), 1e-9) << Iproc;
   if (!master) return;
@@ -179,6 +196,14 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   EXPECT_LT(dF, 1e-9);
   EXPECT_LT(d1, 1e-9);
   EXPECT_LT(d1k, 1e-9);
+  EXPECT_NEAR(E[1][0], E[0][0], 1e-12 * std::fabs(E[0][0]));
+  EXPECT_NEAR(E[1][1], E[0][1], 1e-12 * std::fabs(E[0][1]));
+  double dG = 0.0, bigG = 0.0;
+  for (size_t k = 0; k < G[0].size(); ++k) {
+    dG = std::max(dG, std::fabs(G[0][k] - G[1][k]));
+    bigG = std::max(bigG, std::fabs(G[0][k]));
+  }
+  EXPECT_LT(dG, 1e-12 * bigG) << bigG;
   double dP = 0.0, big = 0.0;
   for (size_t k = 0; k < zero.size(); ++k) {
     dP = std::max(dP, std::fabs(P[0][k] - P[1][k]));
