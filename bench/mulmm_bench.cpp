@@ -65,6 +65,37 @@ void BM_mulmm(benchmark::State& state) {
   set_flops(state, n, cc != 1 && cc != -1);
 }
 
+// Rectangular products of the density-fitted MP2 (caffeine, cc-pVDZ with
+// cc-pVDZ-JKFIT: M = 1210 fit functions, 195 virtual, 51 occupied, 246
+// functions). Arguments: n, k, m, codeA, codeB (C full).
+void BM_mulmm_shape(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), k = static_cast<int>(state.range(1));
+  const int m = static_cast<int>(state.range(2));
+  const int ca = static_cast<int>(state.range(3)), cb = static_cast<int>(state.range(4));
+  const auto a = fill(ca == 0 ? stored(n, 0) : int64_t{n} * k, 1), b = fill(int64_t{k} * m, 2);
+  auto c = fill(int64_t{n} * m, 3);
+  for (auto _ : state) {
+    qv::mulmm(a.data(), b.data(), c.data(), n, k, m, 1.0, 0.0, ca, cb, 1);
+    benchmark::ClobberMemory();
+  }
+  state.counters["GFLOPS"] =
+      benchmark::Counter(2.0 * n * k * m * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_mulmm_shape)
+    ->Args({195, 1210, 195, -1, 1})   // pair integrals K = B_i^T C_j
+    ->Args({1210, 195, 195, 1, 1})    // amplitude intermediate B_i T
+    ->Args({1210, 195, 195, 1, -1})   // its transposed share C_j T^T
+    ->Args({1210, 1210, 195, 0, 1})   // packed V^-1 B_k
+    ->Args({1210, 1210, 195, 1, 1})   // the same with V^-1 unpacked
+    ->Args({1210, 1210, 51, 0, 1})    // packed V^-1 times one orbital's fit vectors
+    ->Args({1210, 1210, 51, 1, 1})    // the same with V^-1 unpacked
+    ->Args({1210, 1210, 510, 1, 1})   // unpacked, ten orbitals at once
+    ->Args({1210, 1210, 1968, 1, 1})  // V^-1 over a batch of eight orbitals' own functions
+    ->Args({246, 1210, 51, -1, 1})    // exchange term (V^-1 B)^T Y
+    ->Args({1210, 246, 51, 1, 1})     // (m|i o) = B_o C
+    ->Args({300, 120, 51, 1, 1})      // one shell block of the half transform
+    ->Unit(benchmark::kMillisecond);
+
 // C = A B column by column, the inner loop down a column of A.
 void BM_triple_loop(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

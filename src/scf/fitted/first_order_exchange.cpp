@@ -35,6 +35,39 @@ std::vector<int> own_functions(const fitted::Header& h) {
   return own;
 }
 
+// Csub (L x no column-major, (r, i) = C(own[r], i)) from the master's first
+// no orbitals.
+std::vector<double> own_rows(const char* C, const std::vector<int>& own, int N, int no) {
+  std::vector<double> Cm(int64_t{N} * no + 1);
+  if (master && no > 0) disk_read(C, 0, Cm.data(), 8 * int64_t{N} * no);
+  mpi_message(Cm.data(), int64_t{N} * no, kMsgDouble, 0, 'b');
+  const int64_t L = int64_t(own.size());
+  std::vector<double> Cs(L * no + 1);
+  for (int i = 0; i < no; ++i)
+    for (int64_t r = 0; r < L; ++r) Cs[r + L * i] = Cm[int64_t{i} * N + own[r]];
+  return Cs;
+}
+
+// Y_k = B_k Csub (M x no) for the cnt orbitals of a batch, summed over the
+// processes: every process ends with the complete (m|i o).
+void orbital_halves(const double* B, const double* Cs, double* Y, int64_t M, int64_t L, int no, int cnt) {
+  const int64_t ml = M * L, mo = M * no;
+  if (L == 0) clear(Y, cnt * mo, 0.0);
+  for (int k = 0; k < cnt && L > 0; ++k)
+    mulmm(B + k * ml, Cs, Y + k * mo, int(M), int(L), no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  fit::pairwise_block_sums(Y, mo, cnt);
+}
+
+// Results of the own functions (L x no) to the master's no x N "no" form.
+void write_no_form(const char* out, const std::vector<double>& F, const std::vector<int>& own, int N, int no) {
+  const int64_t L = int64_t(own.size());
+  std::vector<double> full(int64_t{N} * no + 1, 0.0);
+  for (int i = 0; i < no; ++i)
+    for (int64_t r = 0; r < L; ++r) full[int64_t{i} * N + own[r]] = F[r + L * i];
+  mpi_message(full.data(), int64_t{N} * no, kMsgDouble, 0, '+');
+  if (master && no > 0) disk_write(out, 0, full.data(), 8 * int64_t{N} * no);
+}
+
 }  // namespace
 
 void riF1Knn_mon(const char* out, const char* plain, const char* components, const char* metric, int no, int D,
@@ -91,13 +124,7 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
   const int N = h.N(), M = h.M(), L = h.L();
   const std::vector<int> own = own_functions(h);
   const std::vector<double> V = fitted::shared_metric(metric, M);
-  std::vector<double> Cm(int64_t{N} * no + 1);
-  if (master && no > 0) disk_read(C, 0, Cm.data(), 8 * int64_t{N} * no);
-  mpi_message(Cm.data(), int64_t{N} * no, kMsgDouble, 0, 'b');
-  // Csub: L x no column-major, (r, i) = C(own[r], i).
-  std::vector<double> Cs(int64_t{L} * no + 1);
-  for (int i = 0; i < no; ++i)
-    for (int r = 0; r < L; ++r) Cs[r + int64_t{L} * i] = Cm[int64_t{i} * N + own[r]];
+  const std::vector<double> Cs = own_rows(C, own, N, no);
   const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
   double* Z = arena_alloc<double>(2 * mo + 1);
   const int nb = fit::batch_size(2 * ml + 2 * mo, no);
@@ -124,11 +151,65 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
     }
   }
   arena_free(Z);
-  std::vector<double> full(int64_t{N} * no + 1, 0.0);
-  for (int i = 0; i < no; ++i)
-    for (int r = 0; r < L; ++r) full[int64_t{i} * N + own[r]] = F[r + int64_t{L} * i];
-  mpi_message(full.data(), int64_t{N} * no, kMsgDouble, 0, '+');
-  if (master && no > 0) disk_write(out, 0, full.data(), 8 * int64_t{N} * no);
+  write_no_form(out, F, own, N, no);
+}
+
+// Record `fixed`: the fitted integrals, no blocks of M x L, then the fitted
+// (m|i o), no blocks of M x no. Since V^-1 is symmetric, sum_m B(m, nu)
+// (V^-1 Y_P)(m, i) = sum_m (V^-1 B)(m, nu) Y_P(m, i): with V^-1 B kept, a
+// call needs no product with the metric.
+void riF1Kno_fix(const char* fixed, const char* C, const char* integrals, const char* metric, int no) {
+  const fitted::Header h = fitted::read_header(integrals);
+  const int N = h.N(), M = h.M(), L = h.L();
+  const std::vector<int> own = own_functions(h);
+  const std::vector<double> Cs = own_rows(C, own, N, no);
+  std::vector<double> V = fitted::shared_metric(metric, M), full(int64_t{M} * M + 1);
+  submat(V.data(), full.data(), M, M, kStorePacked, 0, 0, M, M, 1);
+  V = std::vector<double>();
+  const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
+  disk_alloc(fixed, 8 * std::max<int64_t>(1, no * (ml + mo)));
+  const int nb = fit::batch_size(2 * ml + mo, no);
+  double* batch = arena_alloc<double>(std::max<int64_t>(1, nb * (2 * ml + mo)));
+  double* K = batch + nb * ml;
+  double* Y = K + nb * ml;
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int n = no - k0 < nb ? no - k0 : nb;
+    fitted::scatter_batch(integrals, h, no, 1, 0, k0, n, batch, ml);
+    // One product over the whole batch: its blocks are consecutive columns.
+    if (L > 0) mulmm(full.data(), batch, K, M, M, n * L, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    if (ml > 0) disk_write(fixed, 8 * k0 * ml, K, 8 * n * ml);
+    orbital_halves(K, Cs.data(), Y, M, L, no, n);
+    if (mo > 0) disk_write(fixed, 8 * (no * ml + k0 * mo), Y, 8 * n * mo);
+  }
+  arena_free(batch);
+}
+
+void riF1Kno_fixed(const char* out, const char* C, const char* fixed, const char* density, int no) {
+  const fitted::Header h = fitted::read_header(density);
+  const int N = h.N(), M = h.M(), L = h.L();
+  const std::vector<int> own = own_functions(h);
+  const std::vector<double> Cs = own_rows(C, own, N, no);
+  const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
+  const int nb = fit::batch_size(2 * ml + 2 * mo, no);
+  double* batch = arena_alloc<double>(std::max<int64_t>(1, nb * (2 * ml + 2 * mo)));
+  double* K = batch + nb * ml;
+  double* Y = K + nb * ml;  // P(m|i o) of the batch
+  double* Z = Y + nb * mo;  // the kept fitted (m|i o)
+  std::vector<double> F(int64_t{L} * no + 1, 0.0);
+  for (int k0 = 0; k0 < no; k0 += nb) {
+    const int n = no - k0 < nb ? no - k0 : nb;
+    fitted::scatter_batch(density, h, no, 1, 0, k0, n, batch, ml);
+    if (ml > 0) disk_read(fixed, 8 * k0 * ml, K, 8 * n * ml);
+    if (mo > 0) disk_read(fixed, 8 * (no * ml + k0 * mo), Z, 8 * n * mo);
+    orbital_halves(batch, Cs.data(), Y, M, L, no, n);
+    // F(r, i) -= sum_m (V^-1 B)(m, r) P(m|i o) + P(m, r) (V^-1 (.|i o))(m).
+    for (int k = 0; k < n && L > 0; ++k) {
+      mulmm(K + k * ml, Y + k * mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+      mulmm(batch + k * ml, Z + k * mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+    }
+  }
+  arena_free(batch);
+  write_no_form(out, F, own, N, no);
 }
 
 }  // namespace qv

@@ -19,4 +19,13 @@ void riF1Knn_mon(const char* out, const char* plain, const char* components, con
 void riF1Kno_mon(const char* out, const char* C, const char* integrals, const char* density, const char* metric,
                  int no);
 
+// riF1Kno_mon split for a run of calls with the same integrals, orbitals and
+// metric (the response equations change only the density): riF1Kno_fix
+// writes the per-process record `fixed` with the fitted integrals V^-1 (m|nu
+// o) of the own functions (M x L per orbital) and then the fitted (m|i o) of
+// every orbital (M x no each, the same on every process); riF1Kno_fixed
+// gives riF1Kno_mon's result from it and the density record alone.
+void riF1Kno_fix(const char* fixed, const char* C, const char* integrals, const char* metric, int no);
+void riF1Kno_fixed(const char* out, const char* C, const char* fixed, const char* density, int no);
+
 }  // namespace qv

@@ -200,12 +200,10 @@ void swap_with(int q, const double* out, int64_t nout, double* in, int64_t nin) 
   }
 }
 
-namespace {
-
 // at[q] .. at[q + 1] - 1: the doubles of Y process q owns. Every process
 // sends its part of them to q in pieces (pairwise rounds); q adds them in
 // the order of the rounds.
-void sum_onto_owners(double* Y, const std::vector<int64_t>& at) {
+void pairwise_reduce(double* Y, const std::vector<int64_t>& at) {
   double* mine = Y + at[Iproc];
   const int64_t own = at[Iproc + 1] - at[Iproc];
   std::vector<double> in(Nproc > 1 ? kSumPiece : 0);
@@ -223,12 +221,14 @@ void sum_onto_owners(double* Y, const std::vector<int64_t>& at) {
 }
 
 // Each owner's doubles to every other process.
-void send_from_owners(double* Y, const std::vector<int64_t>& at) {
+void pairwise_gather(double* Y, const std::vector<int64_t>& at) {
   for (int r = 1; r < exchange_rounds(); ++r) {
     const int q = Iproc ^ r;
     if (q < Nproc) swap_with(q, Y + at[Iproc], at[Iproc + 1] - at[Iproc], Y + at[q], at[q + 1] - at[q]);
   }
 }
+
+namespace {
 
 // Owned ranges of count units of size doubles: process q owns units q count / Nproc ..
 std::vector<int64_t> owned_units(int64_t count, int64_t size) {
@@ -242,24 +242,60 @@ std::vector<int64_t> owned_units(int64_t count, int64_t size) {
 void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z) {
   const int64_t m = V.m;
   const std::vector<int64_t> at = owned_units(W, m);
-  sum_onto_owners(Y, at);
+  pairwise_reduce(Y, at);
   for (int64_t c = at[Iproc] / std::max<int64_t>(m, 1); c < at[Iproc + 1] / std::max<int64_t>(m, 1); c += z) {
     const int64_t w = std::min(z, at[Iproc + 1] / m - c);
     metric_times(V, Y + c * m, Z, w);
     std::copy(Z, Z + w * m, Y + c * m);
   }
-  send_from_owners(Y, at);
+  pairwise_gather(Y, at);
 }
 
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z) {
+  (void)Z;
   const int64_t block = m * w;
   const std::vector<int64_t> at = owned_units(cnt, block);
-  sum_onto_owners(Y, at);
-  for (int64_t b = at[Iproc]; b < at[Iproc + 1] && block > 0; b += block) {
-    mulmm(V, Y + b, Z, int(m), int(m), int(w), 1.0, 0.0, 0, 1, 1);
-    std::copy(Z, Z + block, Y + b);
+  pairwise_reduce(Y, at);
+  const int64_t first = block > 0 ? at[Iproc] / block : 0, mine = block > 0 ? at[Iproc + 1] / block - first : 0;
+  if (mine > 0) {
+    // The process's blocks are consecutive columns: V^-1, unpacked once, goes
+    // through them in products of a few hundred columns, so that it is not
+    // re-read for every block (the values are those of one product per block).
+    std::vector<double> full(m * m);
+    submat(const_cast<double*>(V), full.data(), int(m), int(m), kStorePacked, 0, 0, int(m), int(m), 1);
+    const int64_t group = std::max<int64_t>(1, 480 / w);
+    std::vector<double> out(std::min(group, mine) * block);
+    for (int64_t b = first; b < first + mine; b += group) {
+      const int64_t g = std::min(group, first + mine - b);
+      mulmm(full.data(), Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull, kStoreFull,
+            kStoreFull);
+      std::copy(out.begin(), out.begin() + g * block, Y + b * block);
+    }
   }
-  send_from_owners(Y, at);
+  pairwise_gather(Y, at);
+}
+
+OwnerOrder owner_order(int k0, int cnt) {
+  OwnerOrder o;
+  o.start.assign(Nproc + 1, 0);
+  for (int q = 0; q < Nproc; ++q) {
+    o.start[q] = int(o.orbital.size());
+    for (int k = k0 + ((q - k0 % Nproc) + Nproc) % Nproc; k < k0 + cnt; k += Nproc) o.orbital.push_back(k);
+  }
+  o.start[Nproc] = int(o.orbital.size());
+  return o;
+}
+
+std::vector<int64_t> slot_offsets(const OwnerOrder& o, int64_t hm) {
+  std::vector<int64_t> at(Nproc + 1);
+  for (int q = 0; q <= Nproc; ++q) at[q] = o.start[q] * hm;
+  return at;
+}
+
+void pairwise_block_sums(double* Y, int64_t block, int cnt) {
+  const std::vector<int64_t> at = owned_units(cnt, block);
+  pairwise_reduce(Y, at);
+  pairwise_gather(Y, at);
 }
 
 Owners gather_owners(const std::vector<int32_t>& own) {

@@ -48,7 +48,7 @@ int batch_size(int64_t per_orbital, int count);
 // summed over the processes and multiplied by the packed inverse metric V:
 // process q owns the blocks q cnt / Nproc .. (q + 1) cnt / Nproc - 1, which
 // travel as in fit_column_sums, so every process ends with all of V^-1 Y.
-// Z: m w doubles of scratch. Collective.
+// Z: unused (the products take their own scratch). Collective.
 void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
 
 // The inverse metric for products with many columns: the packed triangle
@@ -82,6 +82,28 @@ void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z
 int exchange_rounds();
 // nout doubles to process q and nin from it; the lower of the two sends first.
 void swap_with(int q, const double* out, int64_t nout, double* in, int64_t nin);
+
+// Messages between pairs of processes in place of one collective per share
+// of a buffer (share q: Y[at[q] .. at[q + 1] - 1], at of Nproc + 1
+// offsets), in the rounds of exchange_rounds (pieces of kSumPiece), so no
+// process waits for the whole group.
+// pairwise_reduce: process q ends with its share summed over the processes
+// (the other shares are left as they were). pairwise_gather: every process
+// ends with every share as its owner holds it. Collective.
+void pairwise_reduce(double* Y, const std::vector<int64_t>& at);
+void pairwise_gather(double* Y, const std::vector<int64_t>& at);
+// Orbitals k0 .. k0 + cnt - 1 grouped by their owner k mod Nproc: slot s
+// holds orbital[s]; the slots of process q are start[q] .. start[q + 1] - 1.
+struct OwnerOrder {
+  std::vector<int> orbital;
+  std::vector<int> start;
+};
+OwnerOrder owner_order(int k0, int cnt);
+// Where each process's slots of hm doubles start in an owner-ordered buffer.
+std::vector<int64_t> slot_offsets(const OwnerOrder& o, int64_t hm);
+// Both over cnt blocks of block doubles, process q owning blocks q cnt /
+// Nproc .. (q + 1) cnt / Nproc - 1: every process ends with the sums.
+void pairwise_block_sums(double* Y, int64_t block, int cnt);
 
 // The own functions of every process, process by process: cols[at[q] ..
 // at[q + 1] - 1] are those of process q (in its block order). Collective.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "scf/fitted/cis_start_data.hpp"  // EriCIS, cis_excitations: start data of density-fitted CIS
-#include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon: magnetic first-order and MP2-Lagrangian exchange
+#include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon (riF1Kno_fix/_fixed: SCF half kept): magnetic first-order and MP2-Lagrangian exchange
 #include "scf/fitted/fit_coulomb.hpp"      // riVmmDm, riDmDm, riFJmnn, riFJhmnn, riVmnnDnn_d, riVmnnDm_d, riVmnnCno_d: fitted Coulomb
 #include "scf/fitted/fit_metric.hpp"       // riVmm, riVinv, rif1ij, riXnn: the fit metric and its inverse
 #include "scf/fitted/fitted_correlation_potential.hpp"  // itVcHFri: the local correlation potential over fitted integrals (hartree)

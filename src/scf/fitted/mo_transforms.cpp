@@ -1,8 +1,8 @@
 // (f | nu k) <-> (f | v k). Every process forms the products of its own
 // functions nu; the forward sums go to the owner of k, the backward inputs
-// come from it by broadcast. Batches of k as large as the arena allows on
-// every process; within a batch the orbitals of one owner travel in one
-// message.
+// come from it. Batches of k as large as the arena allows on every process;
+// within a batch the orbitals of one owner travel in one message per
+// partner, exchanged pairwise (fit_blocks.hpp).
 // Tests: tests/scf/fitted/mo_transforms_test.cpp.
 #include "scf/fitted/mo_transforms.hpp"
 
@@ -35,34 +35,15 @@ double* own_coefficients(const char* orbitals, const fit::HalfRecord& r, int fir
   return CL;
 }
 
-// Orbitals k0 .. k0 + cnt - 1 grouped by their owner k mod Nproc: slot s
-// holds orbital[s]; the slots of process q are start[q] .. start[q + 1] - 1.
-struct OwnerOrder {
-  std::vector<int> orbital;
-  std::vector<int> start;
-};
-
-OwnerOrder owner_order(int k0, int cnt) {
-  OwnerOrder o;
-  o.start.assign(Nproc + 1, 0);
-  for (int q = 0; q < Nproc; ++q) {
-    o.start[q] = int(o.orbital.size());
-    for (int k = k0 + ((q - k0 % Nproc) + Nproc) % Nproc; k < k0 + cnt; k += Nproc) o.orbital.push_back(k);
-  }
-  o.start[Nproc] = int(o.orbital.size());
-  return o;
-}
-
 // The blocks (hm doubles) of orbitals k0 .. k0 + cnt - 1 of a record held
-// by their owners, one broadcast per owner into X, then use(k, block) for
-// every orbital in ascending order.
+// by their owners, swapped between pairs of processes into X, then use(k,
+// block) for every orbital in ascending order.
 template <class Use>
 void share_blocks(const char* in, double* X, int64_t hm, int k0, int cnt, Use use) {
-  const OwnerOrder o = owner_order(k0, cnt);
+  const fit::OwnerOrder o = fit::owner_order(k0, cnt);
   for (int s = o.start[Iproc]; s < o.start[Iproc + 1]; ++s)
     disk_read(in, 8 * int64_t{o.orbital[s] / Nproc} * hm, X + s * hm, 8 * hm);
-  for (int q = 0; q < Nproc; ++q)
-    mpi_message(X + o.start[q] * hm, (o.start[q + 1] - o.start[q]) * hm, kMsgDouble, q, 'b');
+  fit::pairwise_gather(X, fit::slot_offsets(o, hm));
   std::vector<int> slot(cnt);
   for (int s = 0; s < cnt; ++s) slot[o.orbital[s] - k0] = s;
   for (int k = k0; k < k0 + cnt; ++k) use(k, X + slot[k - k0] * hm);
@@ -82,12 +63,11 @@ void riRmvo(const char* out, const char* half, const char* orbitals, int first, 
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int cnt = std::min(nb, no - k0);
     fit::fill_batch(half, r, buffer, no, k0, cnt);
-    const OwnerOrder o = owner_order(k0, cnt);
+    const fit::OwnerOrder o = fit::owner_order(k0, cnt);
     std::fill(R, R + cnt * hm, 0.0);
     for (int s = 0; s < cnt && L > 0 && h > 0; ++s)
       mulmm(buffer + int64_t{o.orbital[s] - k0} * m * L, CL, R + s * hm, int(m), int(L), h, 1.0, 0.0, 1, 1, 1);
-    for (int q = 0; q < Nproc; ++q)
-      mpi_message(R + o.start[q] * hm, (o.start[q + 1] - o.start[q]) * hm, kMsgDouble, q, '+');
+    fit::pairwise_reduce(R, fit::slot_offsets(o, hm));
     for (int s = o.start[Iproc]; s < o.start[Iproc + 1]; ++s)
       disk_write(out, 8 * int64_t{o.orbital[s] / Nproc} * hm, R + s * hm, 8 * hm);
   }

@@ -66,6 +66,7 @@ struct Source {
 // The records and counts of one spin.
 struct Spin {
   const char *C, *e, *half, *Rmoo, *Rmvo, *Pmvo, *Qmvo, *Pmno, *D, *W, *p, *Y, *D0, *Fn, *Dn, *ao;
+  const char* fixed;  // the exchange's SCF-orbital half, kept over the response equations
   int o, nv;    // occupied (core included) and virtual orbitals
   int64_t z;    // offset of this spin's block in the response vectors
 };
@@ -296,6 +297,12 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
          int(L));
   if (master) std::printf(" CPHF Equations:\n");
   clock(kCphf, '-');
+  // Only the trial density changes from one iteration to the next.
+  const bool iterate = fresh != 0 && k < S;
+  clock(kExchange, '-');
+  for (const Spin& s : spins)
+    if (iterate) riF1Kno_fix(s.fixed, s.C, s.half, r.metric, s.o);
+  clock(kExchange, '+');
   while (fresh != 0 && k < S) {
     for (const Spin& s : spins) riD1vo("ri.XK", s.Dn, s.ao, s.C, N, s.o, L * k + s.z);
     coulomb(r, spins);
@@ -304,7 +311,7 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
       half_transform(r, s.Pmno, s.Dn, s.o);
       clock(kToNo, '+');
       clock(kExchange, '-');
-      riF1Kno_mon(s.Fn, s.C, s.half, s.Pmno, r.metric, s.o);
+      riF1Kno_fixed(s.Fn, s.C, s.fixed, s.Pmno, s.o);
       clock(kExchange, '+');
     }
     for (const Spin& s : spins) {
@@ -321,6 +328,7 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
     std::fflush(stdout);
   }
   clock(kCphf, '+');
+  for (auto t = spins.rbegin(); t != spins.rend() && iterate; ++t) disk_free(t->fixed);
   if (master && fresh != 0) std::printf(" CPHF not converged\n");
 
   // The relaxed density, its response and W.
@@ -363,10 +371,10 @@ std::vector<Spin> spins_of(const Run& r, const char* Ca, const char* Cb, const c
   const int na = r.nc + oa, nb = r.nc + ob;
   std::vector<Spin> s;
   s.push_back(Spin{Ca, ea, halfA, "ri.Rmaa", "ri.Rmva", "ri.Pmva", "ri.Qmva", "ri.Pmna", "ri.Da", "ri.Wa", "ri.pa",
-                   "ri.Ya", "ri.D0a", "ri.Fna", "ri.Dna", Da, na, r.N - na, 0});
+                   "ri.Ya", "ri.D0a", "ri.Fna", "ri.Dna", Da, "ri.Kmna", na, r.N - na, 0});
   if (r.restricted == 0)
     s.push_back(Spin{Cb, eb, halfB, "ri.Rmbb", "ri.Rmvb", "ri.Pmvb", "ri.Qmvb", "ri.Pmnb", "ri.Db", "ri.Wb", "ri.pb",
-                     "ri.Yb", "ri.D0b", "ri.Fnb", "ri.Dnb", Db, nb, r.N - nb, int64_t{na} * (r.N - na)});
+                     "ri.Yb", "ri.D0b", "ri.Fnb", "ri.Dnb", Db, "ri.Kmnb", nb, r.N - nb, int64_t{na} * (r.N - na)});
   return s;
 }
 

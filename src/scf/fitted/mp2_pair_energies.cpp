@@ -4,13 +4,22 @@
 // fitted coefficients C_j = V^-1 B_j, formed once per orbital and kept in the
 // scratch record. For each j every process treats the orbitals i it owns;
 // the amplitude intermediate Gamma_j(P, b) = sum_i sum_a B_i(P, a) T_ij(a, b)
-// is summed onto the owner of j. Memory: one B, one C_j, one Gamma_j and two
-// nv x nv matrices, whatever the number of occupied orbitals.
+// is summed onto the owner of j. The orbitals j go in batches as large as
+// the arena allows (at least one): their C_j come from the owners and their
+// Gamma_j go to them by pairwise exchanges, once per batch. Memory besides:
+// one B, one side block and two nv x nv matrices.
+//
+// Closed shell: the pair (j, i) has K_ji = K_ij^T and T_ji = T_ij^T, so only
+// i <= j is formed. Its energies and occupation changes count twice, and its
+// share of Gamma_i, 2 B_j T_ij^T, enters F_i = 2 V^-1 Gamma_i as 4 C_j T_ij^T,
+// summed by the owner of i in a side record until the blocks are finished.
 // Tests: tests/scf/fitted/mp2_pair_energies_test.cpp (against the
 // four-index formula from the same factors), fitted_mpi_test.cpp.
 #include "scf/fitted/mp2_pair_energies.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -19,10 +28,14 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 
 namespace qv {
 
 namespace {
+
+// The closed-shell kernel's side record (per process, the output's size).
+constexpr const char* kSide = "ri.E2side";
 
 // Blocks this process holds of a record over orbitals 0 .. count-1.
 int64_t owned_blocks(int count) { return (Nproc + count - Iproc - 1) / Nproc; }
@@ -34,6 +47,14 @@ void shared_read(const char* name, int64_t offset, double* buffer, int64_t n) {
   if (n <= 0) return;
   if (master) disk_read(name, offset, buffer, 8 * n);
   mpi_message(buffer, n, kMsgDouble, 0, 'b');
+}
+
+// V^-1 of the master's packed record as a full M x M matrix on every
+// process (unpacked, the products read it faster); packed: M (M + 1) / 2
+// doubles of scratch.
+void shared_inverse(const char* name, double* full, double* packed, int M) {
+  shared_read(name, 0, packed, packed_size(M));
+  submat(packed, full, M, M, kStorePacked, 0, 0, M, M, 1);
 }
 
 // Zero blocks for the frozen-core orbitals this process owns.
@@ -49,29 +70,31 @@ void fit_blocks(const char* mvo, const char* scratch, const double* Vinv, double
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
     disk_read(mvo, block_at(k, block), B, 8 * block);
-    mulmm(Vinv, B, C, M, M, nv, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(Vinv, B, C, M, M, nv, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     disk_write(scratch, block_at(k, block), C, 8 * block);
   }
 }
 
-// F_k = 2 V^-1 Gamma_k over the output, G += -1/2 F_k C_k^T (stored triangle).
-void finish_blocks(const char* output, const char* scratch, const double* Vinv, double* G, double* Gamma, double* C,
-                   double* F, int nc, int no, int nv, int M) {
+// F_k = 2 V^-1 Gamma_k (+ the side record's block) over the output, G +=
+// -1/2 F_k C_k^T (stored triangle).
+void finish_blocks(const char* output, const char* scratch, const char* side, const double* Vinv, double* G,
+                   double* Gamma, double* C, double* F, int nc, int no, int nv, int M) {
   const int64_t block = int64_t{nv} * M;
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
     disk_read(output, block_at(k, block), Gamma, 8 * block);
     disk_read(scratch, block_at(k, block), C, 8 * block);
-    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    if (side != nullptr)
+      disk_read(side, block_at(k, block), F, 8 * block);
+    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, side != nullptr ? 1.0 : 0.0, kStoreFull, kStoreFull, kStoreFull);
     mulmm(F, C, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
     disk_write(output, block_at(k, block), F, 8 * block);
   }
 }
 
-}  // namespace
-
-void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
-             const double* ev, int i, int j, int nv) {
+// riE2vvc with the pair counted c2 times (2: it stands for (j, i) as well).
+void pair_terms(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
+                const double* ev, int i, int j, int nv, double c2) {
   double s1 = 0.0, s2 = 0.0, so = 0.0;
   const double eij = eo[i] + eo[j];
   for (int x = 0; x < nv; ++x) {
@@ -84,7 +107,7 @@ void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const do
       const double f = c * d, g = (c - cc) * d;
       s1 += c * f;
       s2 += c * g;
-      const double w = 0.5 * g * g + f * f;
+      const double w = c2 * (0.5 * g * g + f * f);
       so += w;
       sx += w;
       pv[y] += w;
@@ -92,10 +115,17 @@ void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const do
     }
     pv[x] += sx;
   }
-  *e1 = s1;
-  *e2 = s2;
+  *e1 = c2 * s1;
+  *e2 = c2 * s2;
   po[i] -= so;
   po[j] -= so;
+}
+
+}  // namespace
+
+void riE2vvc(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
+             const double* ev, int i, int j, int nv) {
+  pair_terms(e1, e2, T, po, pv, K, eo, ev, i, j, nv, 1.0);
 }
 
 void riE2mvoc(const char* mvo, const char* output, const char* scratch, const char* inverse_metric,
@@ -105,44 +135,69 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   const int64_t nmm = packed_size(M), nvv = int64_t{nv} * nv;
   disk_alloc(output, 8 * block * blocks);
   disk_alloc(scratch, 8 * block * blocks);
-  double* p[10];
-  const int64_t sizes[10] = {no, nv, nmm, nmm, no, nv, block, block, block, 2 * nvv};
-  double* work = arena_carve(p, 10, [&](int k) { return sizes[k]; });
+  disk_alloc(kSide, 8 * block * blocks);
+  double* p[9];
+  const int64_t sizes[9] = {no, nv, int64_t{M} * M, nmm, no, nv, block, 2 * nvv, block};
+  double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
   double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
-  double *B = p[6], *Cj = p[7], *Gamma = p[8], *K = p[9], *T = p[9] + nvv;
+  double *B = p[6], *K = p[7], *T = p[7] + nvv, *S = p[8];
+  shared_inverse(inverse_metric, Vinv, G, M);
   shared_read(energies, 8 * int64_t{nc}, eo, no);
   shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
-  shared_read(inverse_metric, 0, Vinv, nmm);
   clear(po, no, 0.0);
   clear(pv, nv, 0.0);
   clear(G, nmm, 0.0);
   double sums[2] = {0.0, 0.0};
   zero_core(output, B, nc, block);
-  fit_blocks(mvo, scratch, Vinv, B, Cj, nc, no, nv, M);
-  for (int j = 0; j < no; ++j) {
-    const int kj = nc + j;
-    if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block), Cj, 8 * block);
-    mpi_message(Cj, block, kMsgDouble, owner(kj), 'b');
-    clear(Gamma, block, 0.0);
-    for (int i = 0; i < no; ++i) {
-      if (owner(nc + i) != Iproc) continue;
-      disk_read(mvo, block_at(nc + i, block), B, 8 * block);
-      mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-      double e1 = 0.0, e2 = 0.0;
-      riE2vvc(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv);
-      sums[0] += e1;
-      sums[1] += e2;
-      mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+  for (int k = nc; k < nc + no; ++k)
+    if (owner(k) == Iproc) disk_write(kSide, block_at(k, block), B, 8 * block);
+  // Orbitals j go in batches: their C_j and Gamma_j travel between pairs of
+  // processes once per batch, owner-ordered (fit_blocks.hpp).
+  const int nb = fit::batch_size(2 * block, no);
+  double* Cs = arena_alloc<double>(std::max<int64_t>(1, 2 * nb * block));
+  double* Gs = Cs + nb * block;
+  fit_blocks(mvo, scratch, Vinv, B, Cs, nc, no, nv, M);
+  for (int j0 = 0; j0 < no; j0 += nb) {
+    const int cnt = std::min(nb, no - j0);
+    const fit::OwnerOrder o = fit::owner_order(nc + j0, cnt);
+    const std::vector<int64_t> at = fit::slot_offsets(o, block);
+    std::vector<int> slot(cnt);
+    for (int t = 0; t < cnt; ++t) slot[o.orbital[t] - nc - j0] = t;
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
+      disk_read(scratch, block_at(o.orbital[t], block), Cs + t * block, 8 * block);
+    fit::pairwise_gather(Cs, at);
+    clear(Gs, cnt * block, 0.0);
+    for (int j = j0; j < j0 + cnt; ++j) {
+      const double* Cj = Cs + slot[j - j0] * block;
+      double* Gamma = Gs + slot[j - j0] * block;
+      for (int i = 0; i <= j; ++i) {
+        const int ki = nc + i;
+        if (owner(ki) != Iproc) continue;
+        disk_read(mvo, block_at(ki, block), B, 8 * block);
+        mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+        double e1 = 0.0, e2 = 0.0;
+        pair_terms(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv, i < j ? 2.0 : 1.0);
+        sums[0] += e1;
+        sums[1] += e2;
+        mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+        if (i == j) continue;
+        disk_read(kSide, block_at(ki, block), S, 8 * block);
+        mulmm(Cj, T, S, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
+        disk_write(kSide, block_at(ki, block), S, 8 * block);
+      }
     }
-    mpi_message(Gamma, block, kMsgDouble, owner(kj), '+');
-    if (owner(kj) == Iproc) disk_write(output, block_at(kj, block), Gamma, 8 * block);
+    fit::pairwise_reduce(Gs, at);
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
+      disk_write(output, block_at(o.orbital[t], block), Gs + t * block, 8 * block);
   }
-  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no, nv, M);
+  finish_blocks(output, scratch, kSide, Vinv, G, Gs, B, S, nc, no, nv, M);
+  arena_free(Cs);
   mpi_message(sums, 2, kMsgDouble, 0, '+');
   mpi_message(po, no, kMsgDouble, 0, '+');
   mpi_message(pv, nv, kMsgDouble, 0, '+');
   mpi_message(G, nmm, kMsgDouble, 0, '+');
   // Freed before the master's writes, which may create their records.
+  disk_free(kSide);
   disk_free(scratch);
   *E_os = sums[0];
   *E_ss = sums[1];
@@ -164,11 +219,11 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   disk_alloc(output, 8 * block2 * blocks);
   disk_alloc(scratch, 8 * block2 * blocks);
   double* p[9];
-  const int64_t sizes[9] = {no1 + nv1, no2 + nv2, nmm, no2 + nv2, big, block2, block2, 2 * nK, nmm};
+  const int64_t sizes[9] = {no1 + nv1, no2 + nv2, int64_t{M} * M, no2 + nv2, big, block2, block2, 2 * nK, nmm};
   double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
   double *e1 = p[0], *e2 = p[1], *Vinv = p[2], *change = p[3], *B = p[4], *Cj = p[5], *Gamma = p[6];
   double *K = p[7], *L = p[7] + nK, *G = p[8];
-  shared_read(inverse_metric, 0, Vinv, nmm);
+  shared_inverse(inverse_metric, Vinv, G, M);
   fit_blocks(mvo_target, scratch, Vinv, B, Cj, nc, no2, nv2, M);
   shared_read(energies_other, 8 * int64_t{nc}, e1, no1 + nv1);
   shared_read(energies_target, 8 * int64_t{nc}, e2, no2 + nv2);
@@ -226,8 +281,7 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   *E_ss = sums[1];
   clear(G, nmm, 0.0);
   if (add != 0 && master) disk_read(two_index, 0, G, 8 * nmm);
-  shared_read(inverse_metric, 0, Vinv, nmm);
-  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
+  finish_blocks(output, scratch, nullptr, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
   // The master's G holds the old record: the others add only their part.
   mpi_message(G, nmm, kMsgDouble, 0, '+');
   // Freed before the master's writes, which may create their records.

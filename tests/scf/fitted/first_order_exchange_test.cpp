@@ -3,7 +3,7 @@
 // first-order exchange (antisymmetric with s < 0, symmetric with s >= 0,
 // "FK:" printed per component) and the MP2 exchange term in the "no" form,
 // which with the density equal to the integrals is twice the plain fitted
-// exchange applied to the orbitals.
+// exchange applied to the orbitals, also from the kept fitted integrals.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,7 +63,12 @@ TEST_F(FittedKernel, ExchangeTermOfTheMp2Lagrangian) {
   };
   riF1Kno_mon("Fna", "C", "X", "P", "VMM", no);
   riF1Kno_mon("Fsame", "C", "X", "X", "VMM", no);
+  // The same terms from the kept fitted integrals, called twice on one record.
+  riF1Kno_fix("Kept", "C", "X", "VMM", no);
+  riF1Kno_fixed("Fkept", "C", "Kept", "P", no);
+  riF1Kno_fixed("Fsamekept", "C", "Kept", "X", no);
   const Vec F = get("Fna", N * no), S = get("Fsame", N * no);
+  const Vec Fk = get("Fkept", N * no), Sk = get("Fsamekept", N * no);
   for (int i = 0; i < no; ++i)
     for (int nu = 0; nu < N; ++nu) {
       double f = 0.0, k = 0.0;
@@ -76,6 +81,8 @@ TEST_F(FittedKernel, ExchangeTermOfTheMp2Lagrangian) {
           }
       EXPECT_NEAR(F[i * N + nu], f, 1e-13);
       EXPECT_NEAR(S[i * N + nu], 2.0 * k, 1e-13) << "twice the plain exchange";
+      EXPECT_NEAR(Fk[i * N + nu], f, 1e-13) << "kept fitted integrals";
+      EXPECT_NEAR(Sk[i * N + nu], 2.0 * k, 1e-13) << "kept fitted integrals";
     }
 }
 

@@ -225,11 +225,13 @@ TEST_F(FittedKernel, TwoQuantityExchangeOverProcesses) {
   put("VMM", V);
   put("C", C);
   riF1Kno_mon("Fna", "C", "X", "P", "VMM", no);
+  riF1Kno_fix("Kept", "C", "X", "VMM", no);
+  riF1Kno_fixed("Fkept", "C", "Kept", "P", no);
   testing::internal::CaptureStdout();
   riF1Knn_mon("FK1", "X", "H", "VMM", no, 3, -1);
   testing::internal::GetCapturedStdout();
   if (!master) return;
-  const Vec F = get("Fna", N * no), K1 = get("FK1", N * (N + 1) / 2, 2 * N * (N + 1) / 2);
+  const Vec F = get("Fna", N * no), Fk = get("Fkept", N * no), K1 = get("FK1", N * (N + 1) / 2, 2 * N * (N + 1) / 2);
   auto half = [&](bool density, int m, int i, int o) {
     double s = 0.0;
     for (int nu = 0; nu < N; ++nu)
@@ -245,6 +247,7 @@ TEST_F(FittedKernel, TwoQuantityExchangeOverProcesses) {
             if (fits(nu, m))
               f -= xval(m, nu, o) * V[pk(m, n)] * half(true, n, i, o) + pval(m, nu, o) * V[pk(m, n)] * half(false, n, i, o);
       EXPECT_NEAR(F[i * N + nu], f, 1e-13);
+      EXPECT_NEAR(Fk[i * N + nu], f, 1e-13) << "kept fitted integrals";
     }
   auto K = [&](int nu, int mu) {
     double s = 0.0;

@@ -26,6 +26,7 @@
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/mo_transforms.hpp"
+#include "scf/fitted/mp2_pair_energies.hpp"
 #include "scf/fitted/mp2_three_index_response.hpp"
 #include "fitted_fixture.hpp"
 
@@ -139,6 +140,8 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   EXPECT_TRUE(runs_in_smaller_batches([&] { riFKnn_mon("K", "H", "VMM", no, 0); }));
   EXPECT_TRUE(runs_in_smaller_batches([&] { riFKno_mon("Fno", "C", "H", "VMM", a, no, 0); }));
   EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_mon("F1", "C", "H", "H", "VMM", no); }));
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_fix("Kept", "C", "H", "VMM", no); }));
+  EXPECT_TRUE(runs_in_smaller_batches([&] { riF1Kno_fixed("F1k", "C", "Kept", "H", no); }));
   // The exchange gradient density: the same sums however the orbitals are batched.
   std::vector<double> A(n * (n + 1) / 2), B(n * (n + 1) / 2), zero(m * (m + 1) / 2, 0.0);
   for (size_t k = 0; k < A.size(); ++k) {
@@ -158,13 +161,30 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
   }));
   // Each owner's (f | v k) blocks, v < a, against the dense transform.
   EXPECT_TRUE(runs_in_smaller_batches([&] { riRmvo("OO", "H", "C", 0, no, a); }));
+  // The closed-shell pair kernel over those blocks (the no orbitals k as the
+  // occupied ones, the a orbitals v as the virtual ones): the same energies
+  // and two-index record however the orbitals j are batched.
+  std::vector<double> e(no + a), E[2], G[2];
+  for (int k = 0; k < no + a; ++k) e[k] = k < no ? -2.0 + 0.05 * k : 0.5 + 0.1 * k;
+  if (master) {
+    disk_write("e", 0, e.data(), 8 * int64_t(e.size()));
+    disk_write("p", 0, e.data(), 8 * int64_t(e.size()));
+  }
+  int run = 0;
+  EXPECT_TRUE(runs_in_smaller_batches([&] {
+    E[run].assign(2, 0.0);
+    riE2mvoc("OO", "F2", "C2", "VMM", "PMM", "e", "p", &E[run][0], &E[run][1], 0, no, a, int(m));
+    if (master) G[run] = read_doubles("PMM", 0, m * (m + 1) / 2);
+    ++run;
+  }));
   const std::vector<double> eri = three_index_reference(b.basis, b.fit);
   EXPECT_LT(pair_block_error(eri, C, n, m, no, a), 1e-9) << Iproc;
   if (!master) return;
   const std::vector<double> K = dense_minus_K(eri, unpack(Vp, m), C, n, m, 0, no);
   const std::vector<double> Kp = read_doubles("K", 0, n * (n + 1) / 2);
   const std::vector<double> Fno = read_doubles("Fno", 0, a * n), F1 = read_doubles("F1", 0, no * n);
-  double dK = 0.0, dF = 0.0, d1 = 0.0;
+  const std::vector<double> F1k = read_doubles("F1k", 0, no * n);
+  double dK = 0.0, dF = 0.0, d1 = 0.0, d1k = 0.0;
   for (int64_t i = 0; i < n; ++i)
     for (int64_t j = 0; j <= i; ++j) dK = std::max(dK, std::fabs(Kp[packed(i, j)] - K[i * n + j]));
   // -(K C)(nu, i); the two-quantity form with both quantities equal is twice it.
@@ -174,16 +194,39 @@ TEST_F(FittedMpi, ExchangeInSeveralBatchesOfOrbitals) {
       for (int64_t mu = 0; mu < n; ++mu) s += K[nu * n + mu] * C[i * n + mu];
       if (i < a) dF = std::max(dF, std::fabs(Fno[i * n + nu] - s));
       d1 = std::max(d1, std::fabs(F1[i * n + nu] - 2.0 * s));
+      d1k = std::max(d1k, std::fabs(F1k[i * n + nu] - 2.0 * s));
     }
   EXPECT_LT(dK, 1e-9);
   EXPECT_LT(dF, 1e-9);
   EXPECT_LT(d1, 1e-9);
+  EXPECT_LT(d1k, 1e-9);
+  EXPECT_NEAR(E[1][0], E[0][0], 1e-12 * std::fabs(E[0][0]));
+  EXPECT_NEAR(E[1][1], E[0][1], 1e-12 * std::fabs(E[0][1]));
+  double dG = 0.0, bigG = 0.0;
+  for (size_t k = 0; k < G[0].size(); ++k) {
+    dG = std::max(dG, std::fabs(G[0][k] - G[1][k]));
+    bigG = std::max(bigG, std::fabs(G[0][k]));
+  }
+  EXPECT_LT(dG, 1e-12 * bigG) << bigG;
   double dP = 0.0, big = 0.0;
   for (size_t k = 0; k < zero.size(); ++k) {
     dP = std::max(dP, std::fabs(P[0][k] - P[1][k]));
     big = std::max(big, std::fabs(P[0][k]));
   }
   EXPECT_LT(dP, 1e-12 * big) << big;
+}
+
+// Pairwise sums of blocks: process q contributes (k + 1) (q + 1) at element
+// k, so every process must end with (k + 1) P (P + 1) / 2, exactly (small
+// integers); from no block to more blocks than processes, some shares empty.
+TEST(FittedMpiSums, PairwiseBlockSumsGiveTheSumOnEveryProcess) {
+  for (int cnt : {0, 1, 2, 5}) {
+    const int64_t block = 7, n = block * cnt;
+    std::vector<double> Y(n + 1);
+    for (int64_t k = 0; k < n; ++k) Y[k] = double(k + 1) * (Iproc + 1);
+    fit::pairwise_block_sums(Y.data(), block, cnt);
+    for (int64_t k = 0; k < n; ++k) EXPECT_EQ(Y[k], double(k + 1) * Nproc * (Nproc + 1) / 2) << cnt << " " << k;
+  }
 }
 
 // What one process makes of the metric V (packed, order m): the tridiagonal
