@@ -216,28 +216,37 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
       for (int x = 0; x < 3; ++x) gradient[3 * atoms[e] + x] += v.v[3 * e + x];
   };
 
+  // The (bra, ket) atom-pair combinations with planned work are dealt out
+  // to the processes in turn, in walk order: the pair table balances the
+  // integral counts of the atom pairs, not their derivative work, which
+  // grows with the angular momenta and primitives of the class. Thousands
+  // of combinations of mixed cost make the shares even; the quartets, their
+  // order within a combination and their factors are the walk's.
+  int64_t turn = 0;
   for (int a = 0; a < natom; ++a)
     for (int b = 0; b <= a; ++b) {
-      if (table[tri(a) + b] != Iproc) continue;
-      const ClassTable& ij = *lists(a, b, local);
-      if (ij.any) {
-        const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
-        for (int cc = 0; cc <= a; ++cc)
-          for (int d = 0; d <= (cc == a ? b : cc); ++d) {
-            if (table[tri(cc) + d] == -1) continue;
-            const ClassTable& kl = *lists(cc, d, local + 1);
-            if (!kl.any) continue;
+      if (table[tri(a) + b] == -1) continue;
+      const ClassTable* ij = nullptr;
+      for (int cc = 0; cc <= a; ++cc)
+        for (int d = 0; d <= (cc == a ? b : cc); ++d) {
+          if (table[tri(cc) + d] == -1) continue;
+          if (turn++ % Nproc != Iproc) continue;
+          if (ij == nullptr) ij = lists(a, b, local);
+          if (!ij->any) continue;
+          const ClassTable& kl = *lists(cc, d, local + 1);
+          if (kl.any) {
+            const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
             const int lc = atom_block(B, cc)->lmax, ld = atom_block(B, d)->lmax;
             const bool same = cc == a && d == b;
             for (int Li = 0; Li <= la; ++Li)
               for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
                 for (int Lk = 0; Lk <= lc; ++Lk)
                   for (int Ll = 0; Ll <= (d == cc ? Lk : ld); ++Ll)
-                    one_class(ij, kl, a, b, cc, d, Li, Lj, Lk, Ll, same);
-            if (&kl == local + 1) arena_free(kl.list[0]);
+                    one_class(*ij, kl, a, b, cc, d, Li, Lj, Lk, Ll, same);
           }
-      }
-      if (&ij == local && ij.any) arena_free(ij.list[0]);
+          if (&kl == local + 1 && kl.any) arena_free(kl.list[0]);
+        }
+      if (ij == local && ij->any) arena_free(ij->list[0]);
     }
   arena_free(live);  // and everything after it
 }

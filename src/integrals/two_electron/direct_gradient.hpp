@@ -19,6 +19,11 @@ namespace qv {
 // gradient (3 per atom) += sum over this process's quartets of
 // f Gamma . d(ij|kl)/dR; restricted != 0 the restricted forms; a mode other
 // than 0 or 1 builds no Gamma and adds nothing (the quartets are counted).
+// The quartets are those of the walk (direct_quartets.hpp) over every bra
+// atom pair with planned work; its (bra, ket) atom-pair combinations are
+// dealt out to the processes in turn (pair_table only tells which pairs
+// carry work), so the sum over the processes does not depend on their
+// number beyond rounding.
 void EJKbbx(const BasisBlock* basis, double* gradient, const double* density, const double* Q, const double* Dm,
             double tau, const int32_t* offsets, const int32_t* pair_table, int64_t* blocks, int64_t* values,
             int restricted, int mode);

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "control/runtime/message.hpp"
+#include "correlation/separable_density.hpp"
+#include "correlation/two_electron_gradient.hpp"
 #include "hf_fixture.hpp"
 
 namespace qv {
@@ -109,6 +112,50 @@ TEST_F(HfRecords, DirectBuildOnEveryProcessCount) {
     EXPECT_EQ(sb, blocks[Nproc]);
     EXPECT_EQ(sv, values[Nproc]);
     EXPECT_GT(values[Nproc], 0);
+  }
+}
+
+// Water in cc-pVDZ off its symmetric geometry has 21 (bra, ket) combinations
+// of its six atom pairs: on 2 to 4 processes each process takes several,
+// and a combination lost or taken twice would show against the stored road
+// (itself checked against differences of energies), closed and open shell.
+TEST_F(HfRecords, DirectGradientOnEveryProcessCount) {
+  constexpr double kCut = 1e-12;
+  std::vector<TestAtom> atoms = water("cc-pVDZ");
+  atoms[1].x += 0.11;
+  atoms[2].y -= 0.07;
+  load(atoms);
+  // Packed densities without structure (symmetric, diagonal dominant).
+  for (const auto& [name, phase] : {std::pair<const char*, double>{"Da", 0.3}, {"Db", 1.1}}) {
+    std::vector<double> D;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j <= i; ++j) D.push_back(0.2 * std::sin(1.3 * i + 0.7 * j * j + phase) + (i == j ? 0.4 : 0.0));
+    if (master) disk_write(name, 0, D.data(), 8 * npk());
+  }
+  const std::vector<double> zero(9, 0.0);
+  std::vector<int64_t> counts(2 * (Nproc + 1));
+  for (int closed : {1, 0}) {
+    if (master) testing::internal::CaptureStdout();
+    intVI(kCut, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 0, 0, 1);
+    if (master) testing::internal::GetCapturedStdout();
+    if (master) disk_write("Gradient", 0, zero.data(), 72);
+    ExJKnn("Molecule", "Basis", "Gradient", "Da", "Db", nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
+           counts.data(), counts.data() + Nproc + 1, 0, closed, 0);
+    const std::vector<double> direct = record("Gradient", 9);
+    if (closed != 0)
+      DJKrI("VNNNN", "Da", "Da", n_);
+    else
+      DJKuI("VNNNN", "Da", "Db", "Da", "Db", n_);
+    if (master) disk_write("Gradient", 0, zero.data(), 72);
+    intVxDI(kCut, "Molecule", "Basis", "VNNNN", "Gradient", 0, 1);
+    const std::vector<double> stored = record("Gradient", 9);
+    if (master) {
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(direct[k], stored[k], 1e-10) << closed << " component " << k;
+      int64_t visited = 0;
+      for (int p = 0; p < Nproc; ++p) visited += counts[p];
+      EXPECT_EQ(visited, counts[Nproc]);
+      EXPECT_GT(visited, 0);
+    }
   }
 }
 
