@@ -115,6 +115,18 @@ template <int R, int V>
     for (int v = 0; v < V; ++v) store(acc + int64_t{d0 + r} * ld + t0 + 4 * v, a[r][v]);
 }
 
+// Rows d0 <= d < nd of weigh_add, V vectors of terms from t0: R rows at a
+// time, then what is left (fewer than R rows) in one block.
+template <int R, int V>
+[[gnu::always_inline]] inline void weigh_row_blocks(double* acc, const double* D, int64_t sd, int64_t ss,
+                                                    const double* X, int64_t xs, int d0, int nd, int t0, int ns, int ld,
+                                                    bool zero) {
+  int d = d0;
+  for (; d + R <= nd; d += R) weigh_block<R, V>(acc, D, sd, ss, X, xs, d, t0, ns, ld, zero);
+  if constexpr (R > 1)
+    if (d < nd) weigh_row_blocks<R - 1, V>(acc, D, sd, ss, X, xs, d, nd, t0, ns, ld, zero);
+}
+
 // acc[d ld + t] (+)= sum over s of D[d sd + s ss] X[s xs + t], t < ld (a
 // multiple of four), the sum taken in increasing s, from zero when zero is
 // set, else onto what acc holds; zero weights are skipped. The sums stay in
@@ -124,26 +136,12 @@ __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, co
                                                                  int64_t ss, const double* X, int64_t xs, int nd,
                                                                  int ns, int ld, bool zero) {
   int t = 0;
-  for (; t + 16 <= ld; t += 16) {
-    int d = 0;
-    for (; d + 1 < nd; d += 2) weigh_block<2, 4>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
-    if (d < nd) weigh_block<1, 4>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
-  }
+  for (; t + 16 <= ld; t += 16) weigh_row_blocks<2, 4>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
   if (t + 8 <= ld) {
-    int d = 0;
-    for (; d + 3 < nd; d += 4) weigh_block<4, 2>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
-    for (; d < nd; ++d) weigh_block<1, 2>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
+    weigh_row_blocks<4, 2>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
     t += 8;
   }
-  if (t < ld) {
-    int d = 0;
-    for (; d + 7 < nd; d += 8) weigh_block<8, 1>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
-    if (d + 3 < nd) {
-      weigh_block<4, 1>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
-      d += 4;
-    }
-    for (; d < nd; ++d) weigh_block<1, 1>(acc, D, sd, ss, X, xs, d, t, ns, ld, zero);
-  }
+  if (t < ld) weigh_row_blocks<8, 1>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
 }
 
 // acc[t] = sum over k < n of w[k] X[k xs + t], t < len, the sum from zero in

@@ -127,32 +127,29 @@ template <int R, int V>
   }
 }
 
+// Rows i0 <= i < n of A, V vectors of terms from t0: R rows at a time, then
+// what is left (fewer than R rows) in one block.
+template <int R, int V>
+[[gnu::always_inline]] inline void apply_row_blocks(double* A, const double* G, int ld, const double* src,
+                                                    int64_t stride, int i0, int n, int t0, int Hs, bool accumulate) {
+  int i = i0;
+  for (; i + R <= n; i += R) apply_block<R, V>(A, G, ld, src, stride, i, t0, Hs, accumulate);
+  if constexpr (R > 1)
+    if (i < n) apply_row_blocks<R - 1, V>(A, G, ld, src, stride, i, n, t0, Hs, accumulate);
+}
+
 // A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of
 // 4). Sixteen terms of two rows, eight terms of four rows, or four terms of
-// eight rows at a time (then what is left over, row by row).
+// eight rows at a time.
 __attribute__((target_clones("avx2", "default"))) void apply(double* A, const double* G, int ld, const double* src,
                                                              int64_t stride, int n, int Hs, bool accumulate) {
   int t = 0;
-  for (; t + 16 <= ld; t += 16) {
-    int i = 0;
-    for (; i + 1 < n; i += 2) apply_block<2, 4>(A, G, ld, src, stride, i, t, Hs, accumulate);
-    if (i < n) apply_block<1, 4>(A, G, ld, src, stride, i, t, Hs, accumulate);
-  }
+  for (; t + 16 <= ld; t += 16) apply_row_blocks<2, 4>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
   if (t + 8 <= ld) {
-    int i = 0;
-    for (; i + 3 < n; i += 4) apply_block<4, 2>(A, G, ld, src, stride, i, t, Hs, accumulate);
-    for (; i < n; ++i) apply_block<1, 2>(A, G, ld, src, stride, i, t, Hs, accumulate);
+    apply_row_blocks<4, 2>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
     t += 8;
   }
-  if (t < ld) {
-    int i = 0;
-    for (; i + 7 < n; i += 8) apply_block<8, 1>(A, G, ld, src, stride, i, t, Hs, accumulate);
-    if (i + 3 < n) {
-      apply_block<4, 1>(A, G, ld, src, stride, i, t, Hs, accumulate);
-      i += 4;
-    }
-    for (; i < n; ++i) apply_block<1, 1>(A, G, ld, src, stride, i, t, Hs, accumulate);
-  }
+  if (t < ld) apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
 }
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
