@@ -10,10 +10,13 @@
 // converged: the stored steps' cost does not depend on its values; the
 // direct one's does through its screening, and this density, which does not
 // fall off with distance, keeps nearly every quartet (an upper bound; a
-// converged density is timed by the decks' "Two-Electron Gradient"). Runs as one process or under
-// mpiexec (the master reports):
+// converged density is timed by the decks' "Two-Electron Gradient"). The
+// integral records are made before the first stored step runs, so that the
+// direct term alone needs only the shell-pair estimates. Runs as one process
+// or under mpiexec (the master reports):
 //
 //   bench_hf_gradient [caffeine.xyz]
+//   bench_hf_gradient --benchmark_filter=ExJKnn
 //   mpiexec.mpich -n 8 bench_hf_gradient
 #include <benchmark/benchmark.h>
 
@@ -34,13 +37,14 @@ namespace {
 using namespace qv;
 
 constexpr double kCut = 1e-10;
-int nbf = 0;
+int nbf = 0, natom = 0;
 
 void setup(const char* xyz) {
   qv_bench::open_memory_store(3200 / Nproc + 200);
   MoleculeBlock* m = qv_bench::caffeine_molecule(xyz);
   BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", m);
   nbf = b->nbf;
+  natom = b->natom;
   const int64_t np = int64_t{nbf} * (nbf + 1) / 2;
   if (master) {
     std::vector<double> D(np), W(np);
@@ -52,13 +56,23 @@ void setup(const char* xyz) {
     disk_write("W", 0, W.data(), 8 * np);
     disk_alloc("Gradient", 8 * 3 * int64_t{b->natom});
   }
+  intVI(kCut, "Molecule", "Basis", "QNN", nullptr, nullptr, 0, 1, 1);
+}
+
+// The integral records, once (collective: every process runs the same benchmarks).
+void stored_integrals() {
+  static bool made = false;
+  if (made) return;
   intVI(kCut, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 0, 1, 1);
+  made = true;
 }
 
 void BM_FJKrI(benchmark::State& state) {
+  stored_integrals();
   for (auto _ : state) FJKrI("J", "K", "Da", "VNNNN", nbf);
 }
 void BM_DJKrI(benchmark::State& state) {
+  stored_integrals();
   for (auto _ : state) DJKrI("VNNNN", "Da", "Da", nbf);
 }
 void BM_ExSTV(benchmark::State& state) {
@@ -66,6 +80,7 @@ void BM_ExSTV(benchmark::State& state) {
   for (auto _ : state) ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, 1, 1, 0);
 }
 void BM_intVxDI(benchmark::State& state) {
+  stored_integrals();
   for (auto _ : state) intVxDI(kCut, "Molecule", "Basis", "VNNNN", "Gradient", 0, 1);
 }
 void BM_ExJKnn(benchmark::State& state) {
@@ -73,6 +88,17 @@ void BM_ExJKnn(benchmark::State& state) {
   for (auto _ : state)
     ExJKnn("Molecule", "Basis", "Gradient", "Da", nullptr, nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
            counts.data(), counts.data() + Nproc + 1, 0, 1, 0);
+  // The gradient's sum of squares, all digits: a kernel change that keeps
+  // every operation keeps it to the bit.
+  if (master) {
+    std::vector<double> g(3 * static_cast<size_t>(natom));
+    disk_read("Gradient", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    double s = 0.0;
+    for (double x : g) s += x * x;
+    char label[64];
+    std::snprintf(label, sizeof label, "sum g^2 %.17g", s);
+    state.SetLabel(label);
+  }
 }
 
 // In this order: the Fock build reads integrals before DJKrI replaces them.

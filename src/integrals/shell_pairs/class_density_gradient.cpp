@@ -16,7 +16,9 @@
 // and each cube is made once for both sides.
 // Per quartet the density is weighed either onto the short Hermite value
 // arrays before the cube (when the weighted side has fewer function pairs)
-// or onto the rows after it, whichever takes fewer operations. In VxLLLLD
+// or onto the rows after it, whichever takes fewer operations (VaijaxklD,
+// whose density is the same for every quartet, weighs each record's value
+// arrays once instead of per quartet). In VxLLLLD
 // the outer record's coefficients are applied to the class density once per
 // outer record, the inner ones per quartet, and the outer side is the one
 // that makes this projection cheaper; a quartet whose projected density is
@@ -76,65 +78,119 @@ double rows_first_cost(int nd, int ns, int Hs, int ld) { return double(ns) * Hs 
 // clone where the processor has it). Each element sees the same operations
 // in the same order as a plain loop, so every clone gives the same bits.
 
+// Rows d0 <= d < d0 + R of acc, terms t0 <= t < t0 + 4 V, of weigh_add.
+// R V independent sums are in flight: short rows are not held up by the
+// latency of one chain of additions.
+template <int R, int V>
+[[gnu::always_inline]] inline void weigh_block(double* acc, const double* D, int64_t sd, int64_t ss, const double* X,
+                                               int64_t xs, int d0, int t0, int ns, int ld, bool zero) {
+  v4 a[R][V] = {};
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      if (zero)
+        splat(a[r][v], 0.0);
+      else
+        load(a[r][v], acc + int64_t{d0 + r} * ld + t0 + 4 * v);
+    }
+  for (int s = 0; s < ns; ++s) {
+    const double* x = X + s * xs + t0;
+    v4 xv[V];
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) load(xv[v], x + 4 * v);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      const double w = D[(d0 + r) * sd + s * ss];
+      if (w == 0.0) continue;
+      v4 wv;
+      splat(wv, w);
+#pragma GCC unroll 4
+      for (int v = 0; v < V; ++v) a[r][v] += wv * xv[v];
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r)
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) store(acc + int64_t{d0 + r} * ld + t0 + 4 * v, a[r][v]);
+}
+
+// Rows d0 <= d < nd of weigh_add, V vectors of terms from t0: R rows at a
+// time, then what is left (fewer than R rows) in one block.
+template <int R, int V>
+[[gnu::always_inline]] inline void weigh_row_blocks(double* acc, const double* D, int64_t sd, int64_t ss,
+                                                    const double* X, int64_t xs, int d0, int nd, int t0, int ns, int ld,
+                                                    bool zero) {
+  int d = d0;
+  for (; d + R <= nd; d += R) weigh_block<R, V>(acc, D, sd, ss, X, xs, d, t0, ns, ld, zero);
+  if constexpr (R > 1)
+    if (d < nd) weigh_row_blocks<R - 1, V>(acc, D, sd, ss, X, xs, d, nd, t0, ns, ld, zero);
+}
+
 // acc[d ld + t] (+)= sum over s of D[d sd + s ss] X[s xs + t], t < ld (a
 // multiple of four), the sum taken in increasing s, from zero when zero is
-// set, else onto what acc holds. The sums stay in registers over s, sixteen
-// (then four) terms at a time.
+// set, else onto what acc holds; zero weights are skipped. The sums stay in
+// registers over s: sixteen terms of two rows, eight of four rows or four of
+// eight rows at a time.
 __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, const double* D, int64_t sd,
                                                                  int64_t ss, const double* X, int64_t xs, int nd,
                                                                  int ns, int ld, bool zero) {
-  for (int d = 0; d < nd; ++d) {
-    double* a = acc + int64_t{d} * ld;
-    int t = 0;
-    for (; t + 16 <= ld; t += 16) {
-      v4 a0, a1, a2, a3;
-      if (zero) {
-        splat(a0, 0.0);
-        splat(a1, 0.0);
-        splat(a2, 0.0);
-        splat(a3, 0.0);
-      } else {
-        load(a0, a + t);
-        load(a1, a + t + 4);
-        load(a2, a + t + 8);
-        load(a3, a + t + 12);
-      }
-      for (int s = 0; s < ns; ++s) {
-        const double w = D[d * sd + s * ss];
-        if (w == 0.0) continue;
-        const double* x = X + s * xs + t;
-        v4 wv, x0, x1, x2, x3;
-        splat(wv, w);
-        load(x0, x);
-        load(x1, x + 4);
-        load(x2, x + 8);
-        load(x3, x + 12);
-        a0 += wv * x0;
-        a1 += wv * x1;
-        a2 += wv * x2;
-        a3 += wv * x3;
-      }
-      store(a + t, a0);
-      store(a + t + 4, a1);
-      store(a + t + 8, a2);
-      store(a + t + 12, a3);
+  int t = 0;
+  for (; t + 16 <= ld; t += 16) weigh_row_blocks<2, 4>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
+  if (t + 8 <= ld) {
+    weigh_row_blocks<4, 2>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
+    t += 8;
+  }
+  if (t < ld) weigh_row_blocks<8, 1>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
+}
+
+// acc[t] = sum over k < n of w[k] X[k xs + t], t < len, the sum from zero in
+// increasing k, zero weights skipped (the coefficient projections).
+__attribute__((target_clones("avx2", "default"))) void project(double* acc, const double* w, int n, const double* X,
+                                                               int64_t xs, int64_t len) {
+  int64_t t = 0;
+  for (; t + 16 <= len; t += 16) {
+    v4 a0, a1, a2, a3;
+    splat(a0, 0.0);
+    splat(a1, 0.0);
+    splat(a2, 0.0);
+    splat(a3, 0.0);
+    for (int k = 0; k < n; ++k) {
+      if (w[k] == 0.0) continue;
+      const double* x = X + k * xs + t;
+      v4 wv, x0, x1, x2, x3;
+      splat(wv, w[k]);
+      load(x0, x);
+      load(x1, x + 4);
+      load(x2, x + 8);
+      load(x3, x + 12);
+      a0 += wv * x0;
+      a1 += wv * x1;
+      a2 += wv * x2;
+      a3 += wv * x3;
     }
-    for (; t < ld; t += 4) {
-      v4 a0;
-      if (zero)
-        splat(a0, 0.0);
-      else
-        load(a0, a + t);
-      for (int s = 0; s < ns; ++s) {
-        const double w = D[d * sd + s * ss];
-        if (w == 0.0) continue;
-        v4 wv, x0;
-        splat(wv, w);
-        load(x0, X + s * xs + t);
-        a0 += wv * x0;
-      }
-      store(a + t, a0);
+    store(acc + t, a0);
+    store(acc + t + 4, a1);
+    store(acc + t + 8, a2);
+    store(acc + t + 12, a3);
+  }
+  for (; t + 4 <= len; t += 4) {
+    v4 a0;
+    splat(a0, 0.0);
+    for (int k = 0; k < n; ++k) {
+      if (w[k] == 0.0) continue;
+      v4 wv, x0;
+      splat(wv, w[k]);
+      load(x0, X + k * xs + t);
+      a0 += wv * x0;
     }
+    store(acc + t, a0);
+  }
+  for (; t < len; ++t) {
+    double a = 0.0;
+    for (int k = 0; k < n; ++k)
+      if (w[k] != 0.0) a += w[k] * X[k * xs + t];
+    acc[t] = a;
   }
 }
 
@@ -147,8 +203,42 @@ struct Pass {
   Parity parity;
 };
 
+// acc[d ld + t] += w_d col[t], t < ld (a multiple of four; col zero past
+// the terms that count), w_d = sum over j < nj of D[d sd + j ss] v[j vs];
+// rows of zero weight are left alone.
+__attribute__((target_clones("avx2", "default"))) void ss_rows(double* acc, const double* col, const double* D,
+                                                               int64_t sd, int64_t ss, const double* v, int64_t vs,
+                                                               int nd, int nj, int ld) {
+  for (int d = 0; d < nd; ++d) {
+    double w = 0.0;
+    for (int j = 0; j < nj; ++j) w += D[d * sd + j * ss] * v[j * vs];
+    if (w == 0.0) continue;
+    v4 wv;
+    splat(wv, w);
+    double* a = acc + int64_t{d} * ld;
+    for (int t = 0; t < ld; t += 4) {
+      v4 x, c;
+      load(x, a + t);
+      load(c, col + t);
+      x += wv * c;
+      store(a + t, x);
+    }
+  }
+}
+
+// The weighed value sets of a weigh-first pass: dst.f rows of
+// hermite_ld(src.L - 1) doubles (whole sets padded to four: the slot of set 0
+// is h3(L) >= that many doubles, and terms past h3(L - 1) are never read back).
+void weigh_values(double* out, const Side& src, const PrimitivePair& s, const Side& dst, const double* D, int64_t sd,
+                  int64_t ss) {
+  weigh_add(out, D, sd, ss, s.density, 7 * int64_t{src.H}, dst.f, src.f, hermite_ld(src.L - 1), true);
+}
+
+// weighed: the source record's weighed value sets when the caller made them
+// (weigh-first passes of a source with values of degree >= 1), else null.
 void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, const PrimitivePair& s,
-              const Side& dst, const double* D, int64_t sd, int64_t ss, double* tmp, double* work) {
+              const Side& dst, const double* D, int64_t sd, int64_t ss, double* tmp, double* work,
+              const double* weighed = nullptr) {
   const int64_t stride = 7 * int64_t{src.H};
   if (src.H1 == 1) {
     // Values of degree 0 (two s shells): every row is a multiple of one
@@ -158,20 +248,16 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
       const double sign = p.parity == Parity::kDestination && l % 2 == 1 ? -1.0 : 1.0;
       for (; t < h3(l); ++t) tmp[t] = sign * cube[Kx[t]];
     }
-    for (int d = 0; d < dst.f; ++d) {
-      double w = 0.0;
-      for (int j = 0; j < src.f; ++j) w += D[d * sd + j * ss] * s.density[j * stride];
-      if (w == 0.0) continue;
-      add(acc + int64_t{d} * dst.ld, tmp, dst.H, w);
-    }
+    for (int t = dst.H; t < dst.ld; ++t) tmp[t] = 0.0;
+    ss_rows(acc, tmp, D, sd, ss, s.density, stride, dst.f, src.f, dst.ld);
     return;
   }
   if (p.weigh_first) {
-    const int Hp = hermite_ld(src.L - 1);
-    // Whole value sets padded to four: the slot of set 0 is h3(L) >= Hp
-    // doubles, and terms past h3(L - 1) are never read back.
-    weigh_add(tmp, D, sd, ss, s.density, stride, dst.f, src.f, Hp, true);
-    side_values(acc, cube, tmp, Hp, dst.f, src.L - 1, dst.L, p.parity, work, true);
+    if (weighed == nullptr) {
+      weigh_values(tmp, src, s, dst, D, sd, ss);
+      weighed = tmp;
+    }
+    side_values(acc, cube, weighed, hermite_ld(src.L - 1), dst.f, src.L - 1, dst.L, p.parity, work, true);
   } else {
     side_values(tmp, cube, s.density, stride, src.f, src.L - 1, dst.L, p.parity, work);
     weigh_add(acc, D, sd, ss, tmp, dst.ld, dst.f, src.f, dst.ld, false);
@@ -184,9 +270,9 @@ __attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g
                                                                        const PrimitivePair& r) {
   const int64_t stride = 7 * int64_t{s.H};
   const int H = s.H;
-  v4 acc[6];
+  // The six sums stay in registers (the set loops unrolled).
+  v4 acc[6] = {};
   double tail[6] = {};
-  for (int c = 0; c < 6; ++c) splat(acc[c], 0.0);
   for (int j = 0; j < s.f; ++j) {
     const double* x = rows + int64_t{j} * s.ld;
     const double* e = r.density + j * stride + H;
@@ -194,6 +280,7 @@ __attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g
     for (; t + 4 <= H; t += 4) {
       v4 x0;
       load(x0, x + t);
+#pragma GCC unroll 6
       for (int c = 0; c < 6; ++c) {
         v4 e0;
         load(e0, e + c * H + t);
@@ -201,6 +288,7 @@ __attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g
       }
     }
     for (; t < H; ++t)
+#pragma GCC unroll 6
       for (int c = 0; c < 6; ++c) tail[c] += x[t] * e[c * H + t];
   }
   for (int c = 0; c < 6; ++c) g[c] += lanes(acc[c]) + tail[c];
@@ -248,12 +336,26 @@ void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, co
   const Passes p = passes(O, I, outer_is_bra);
   const int n = B.L + K.L - 1;
   const int64_t Zstride = int64_t{I.f} * I.ld;
-  CoulombScratch w(rows_size(O, I) + temp_size(O, I) + side_size(O, I), n);
+  // The density is the same for every quartet, so a weigh-first pass weighs
+  // each record's value sets once: the inner ones for all inner records up
+  // front, the outer ones when the outer record is first used.
+  const bool inner_weighed = p.to_outer.weigh_first && I.H1 > 1;
+  const bool outer_weighed = p.to_inner.weigh_first && O.H1 > 1;
+  const int64_t Ustride = int64_t{O.f} * hermite_ld(I.L - 1);
+  const int64_t Usize = inner_weighed ? I.nrec * Ustride : 0;
+  const int64_t Vsize = outer_weighed ? int64_t{I.f} * hermite_ld(O.L - 1) : 0;
+  CoulombScratch w(rows_size(O, I) + temp_size(O, I) + side_size(O, I) + Usize + Vsize + I.nrec, n);
   double* Z = w.work;
   double* Y = Z + I.nrec * Zstride;
   double* T = Y + int64_t{O.f} * O.ld;
   double* work = T + temp_size(O, I);
+  double* U = work + side_size(O, I);
+  double* V = U + Usize;
+  double* touched = V + Vsize;  // 1 when an inner record's rows were added to
   clear(Z, I.nrec * Zstride, 0.0);
+  clear(touched, I.nrec, 0.0);
+  if (inner_weighed)
+    for (int i = 0; i < I.nrec; ++i) weigh_values(U + i * Ustride, I, I.rec[i], O, density, so, si);
   double* go = grad + (outer_is_bra ? 0 : 6);
   double* gi = grad + (outer_is_bra ? 6 : 0);
   for (int o = 0; o < O.nrec; ++o) {
@@ -263,13 +365,16 @@ void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, co
     for (int i = 0; i < I.nrec; ++i) {
       const PrimitivePair& pi = I.rec[i];
       if (!record_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, n, threshold.value)) continue;
-      add_rows(p.to_outer, Y, w.cube, I, pi, O, density, so, si, T, work);
-      add_rows(p.to_inner, Z + i * Zstride, w.cube, O, po, I, density, si, so, T, work);
+      if (outer_weighed && !used) weigh_values(V, O, po, I, density, si, so);
+      add_rows(p.to_outer, Y, w.cube, I, pi, O, density, so, si, T, work, inner_weighed ? U + i * Ustride : nullptr);
+      add_rows(p.to_inner, Z + i * Zstride, w.cube, O, po, I, density, si, so, T, work, outer_weighed ? V : nullptr);
       used = true;
+      touched[i] = 1.0;
     }
     if (used) derivative_dots(go, Y, O, po);
   }
-  for (int i = 0; i < I.nrec; ++i) derivative_dots(gi, Z + i * Zstride, I, I.rec[i]);
+  for (int i = 0; i < I.nrec; ++i)
+    if (touched[i] != 0.0) derivative_dots(gi, Z + i * Zstride, I, I.rec[i]);
 }
 
 void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuation* att, const PrimitivePair* bra,
@@ -303,61 +408,71 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   const int64_t Zsize = int64_t{I.nrec} * I.f * I.ld, Ysize = int64_t{O.f} * O.ld;
   const int64_t tmp = temp_size(O, I);
   const int n = B.L + K.L - 1;
-  CoulombScratch w(rows_size(O, I) + nci * q + q + tmp + side_size(O, I), n);
+  const int64_t nco = O.nc();
+  CoulombScratch w(rows_size(O, I) + nci * q + q + tmp + side_size(O, I) + nco + int64_t{I.nrec} * (nci + 2), n);
   double* Z = w.work;       // inner rows, per inner record
   double* Y = Z + Zsize;    // outer rows of the current outer record
   double* Do = Y + Ysize;   // class density on the outer record, per ci
   double* Dq = Do + nci * q;
   double* T = Dq + q;
   double* work = T + tmp;
+  double* co_weight = work + side_size(O, I);  // coefficient products of the outer record, per co
+  double* ci_weight = co_weight + nco;         // and of every inner one, per ci
+  double* ci_any = ci_weight + I.nrec * nci;   // 1 when an inner record has a non-zero product
+  double* touched = ci_any + I.nrec;            // 1 when an inner record's rows were added to
   clear(Z, Zsize, 0.0);
   double* go = grad->v + (outer_is_bra ? 0 : 6);
   double* gi = grad->v + (outer_is_bra ? 6 : 0);
+  // The coefficient products c1[x] c2[y] of a record's contracted pairs
+  // (x + nf y); false when all are zero.
+  auto weights = [](double* wt, const Side& S, const PrimitivePair& r) {
+    const double* c1 = coef_row(S.first, r.prim_a, S.lf);
+    const double* c2 = coef_row(S.second, r.prim_b, S.ls);
+    bool any = false;
+    for (int y = 0; y < S.ns; ++y)
+      for (int x = 0; x < S.nf; ++x) {
+        const double f = c1[x] * c2[y];
+        wt[int64_t{y} * S.nf + x] = f;
+        any = any || f != 0.0;
+      }
+    return any;
+  };
+  for (int i = 0; i < I.nrec; ++i) {
+    ci_any[i] = weights(ci_weight + i * nci, I, I.rec[i]) ? 1.0 : 0.0;
+    touched[i] = 0.0;
+  }
   for (int o = 0; o < O.nrec; ++o) {
     const PrimitivePair& po = O.rec[o];
-    const double* c1 = coef_row(O.first, po.prim_a, O.lf);
-    const double* c2 = coef_row(O.second, po.prim_b, O.ls);
-    clear(Do, nci * q, 0.0);
-    bool any = false;
-    for (int y = 0; y < O.ns; ++y)
-      for (int x = 0; x < O.nf; ++x) {
-        const double f = c1[x] * c2[y];
-        if (f == 0.0) continue;
-        const int64_t co = int64_t{y} * O.nf + x;
-        for (int64_t ci = 0; ci < nci; ++ci) {
-          double* dst = Do + ci * q;
-          add(dst, density + (co * bo + ci * bi) * q, q, f);
-        }
-        any = true;
-      }
-    if (!any) continue;
-    clear(Y, Ysize, 0.0);
-    bool used = false;
+    if (!weights(co_weight, O, po)) continue;
+    // The outer projection and Y are made when the first quartet of the
+    // record passes the screen.
+    bool projected = false, used = false;
     for (int i = 0; i < I.nrec; ++i) {
       const PrimitivePair& pi = I.rec[i];
-      const double* d1 = coef_row(I.first, pi.prim_a, I.lf);
-      const double* d2 = coef_row(I.second, pi.prim_b, I.ls);
-      clear(Dq, q, 0.0);
+      const PrimitivePair& bra_rec = outer_is_bra ? po : pi;
+      const PrimitivePair& ket_rec = outer_is_bra ? pi : po;
+      QuartetScale scale;
+      if (ci_any[i] == 0.0 || !quartet_kept(bra_rec, ket_rec, threshold, &scale)) continue;
+      if (!projected) {
+        for (int64_t ci = 0; ci < nci; ++ci)
+          project(Do + ci * q, co_weight, static_cast<int>(nco), density + ci * bi * q, bo * q, q);
+        clear(Y, Ysize, 0.0);
+        projected = true;
+      }
+      project(Dq, ci_weight + i * nci, static_cast<int>(nci), Do, q, q);
       bool nonzero = false;
-      for (int y = 0; y < I.ns; ++y)
-        for (int x = 0; x < I.nf; ++x) {
-          const double g = d1[x] * d2[y];
-          if (g == 0.0) continue;
-          add(Dq, Do + (int64_t{y} * I.nf + x) * q, q, g);
-          nonzero = true;
-        }
-      if (!nonzero) continue;
-      nonzero = false;
       for (int64_t t = 0; t < q && !nonzero; ++t) nonzero = Dq[t] != 0.0;
       if (!nonzero) continue;
-      if (!quartet_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, n, att, threshold)) continue;
+      kept_cube(w, bra_rec, ket_rec, n, att, scale);
       add_rows(to_outer, Y, w.cube, I, pi, O, Dq, so, si, T, work);
       add_rows(to_inner, Z + int64_t{i} * I.f * I.ld, w.cube, O, po, I, Dq, si, so, T, work);
       used = true;
+      touched[i] = 1.0;
     }
     if (used) derivative_dots(go, Y, O, po);
   }
-  for (int i = 0; i < I.nrec; ++i) derivative_dots(gi, Z + int64_t{i} * I.f * I.ld, I, I.rec[i]);
+  for (int i = 0; i < I.nrec; ++i)
+    if (touched[i] != 0.0) derivative_dots(gi, Z + int64_t{i} * I.f * I.ld, I, I.rec[i]);
 }
 
 }  // namespace qv

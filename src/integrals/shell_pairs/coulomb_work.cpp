@@ -89,110 +89,67 @@ void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity
   }
 }
 
-// A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of 4).
+// Rows i0 <= i < i0 + R of A, terms t0 <= t < t0 + 4 V: sum over ts < Hs of
+// src_i[ts] G[ts], the first term a product, the others added in increasing
+// ts, what A held added last. R V independent sums are in flight, so that
+// short rows are not held up by the latency of one chain of additions.
+template <int R, int V>
+[[gnu::always_inline]] inline void apply_block(double* A, const double* G, int ld, const double* src, int64_t stride,
+                                               int i0, int t0, int Hs, bool accumulate) {
+  v4 x[R][V];
+  const double* e[R];
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r) e[r] = src + (i0 + r) * stride;
+  const double* g = G + t0;
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r) {
+    const v4 p = splat(e[r][0]);
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) x[r][v] = p * load(g + 4 * v);
+  }
+  for (int ts = 1; ts < Hs; ++ts) {
+    g += ld;
+    v4 gv[V];
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) gv[v] = load(g + 4 * v);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      const v4 p = splat(e[r][ts]);
+#pragma GCC unroll 4
+      for (int v = 0; v < V; ++v) x[r][v] = x[r][v] + p * gv[v];
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < R; ++r) {
+    double* a = A + int64_t{i0 + r} * ld + t0;
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) store(a + 4 * v, accumulate ? load(a + 4 * v) + x[r][v] : x[r][v]);
+  }
+}
+
+// Rows i0 <= i < n of A, V vectors of terms from t0: R rows at a time, then
+// what is left (fewer than R rows) in one block.
+template <int R, int V>
+[[gnu::always_inline]] inline void apply_row_blocks(double* A, const double* G, int ld, const double* src,
+                                                    int64_t stride, int i0, int n, int t0, int Hs, bool accumulate) {
+  int i = i0;
+  for (; i + R <= n; i += R) apply_block<R, V>(A, G, ld, src, stride, i, t0, Hs, accumulate);
+  if constexpr (R > 1)
+    if (i < n) apply_row_blocks<R - 1, V>(A, G, ld, src, stride, i, n, t0, Hs, accumulate);
+}
+
+// A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of
+// 4). Sixteen terms of two rows, eight terms of four rows, or four terms of
+// eight rows at a time.
 __attribute__((target_clones("avx2", "default"))) void apply(double* A, const double* G, int ld, const double* src,
                                                              int64_t stride, int n, int Hs, bool accumulate) {
-  int i = 0;
-  for (; i + 1 < n; i += 2) {
-    const double* e0 = src + i * stride;
-    const double* e1 = e0 + stride;
-    double* a0 = A + int64_t{i} * ld;
-    double* a1 = a0 + ld;
-    int t = 0;
-    for (; t + 16 <= ld; t += 16) {
-      const double* g = G + t;
-      v4 p0 = splat(e0[0]), p1 = splat(e1[0]);
-      v4 x0 = p0 * load(g), x1 = p0 * load(g + 4), x2 = p0 * load(g + 8), x3 = p0 * load(g + 12);
-      v4 y0 = p1 * load(g), y1 = p1 * load(g + 4), y2 = p1 * load(g + 8), y3 = p1 * load(g + 12);
-      for (int ts = 1; ts < Hs; ++ts) {
-        g += ld;
-        p0 = splat(e0[ts]);
-        p1 = splat(e1[ts]);
-        const v4 g0 = load(g), g1 = load(g + 4), g2 = load(g + 8), g3 = load(g + 12);
-        x0 = x0 + p0 * g0;
-        x1 = x1 + p0 * g1;
-        x2 = x2 + p0 * g2;
-        x3 = x3 + p0 * g3;
-        y0 = y0 + p1 * g0;
-        y1 = y1 + p1 * g1;
-        y2 = y2 + p1 * g2;
-        y3 = y3 + p1 * g3;
-      }
-      if (accumulate) {
-        x0 = load(a0 + t) + x0;
-        x1 = load(a0 + t + 4) + x1;
-        x2 = load(a0 + t + 8) + x2;
-        x3 = load(a0 + t + 12) + x3;
-        y0 = load(a1 + t) + y0;
-        y1 = load(a1 + t + 4) + y1;
-        y2 = load(a1 + t + 8) + y2;
-        y3 = load(a1 + t + 12) + y3;
-      }
-      store(a0 + t, x0);
-      store(a0 + t + 4, x1);
-      store(a0 + t + 8, x2);
-      store(a0 + t + 12, x3);
-      store(a1 + t, y0);
-      store(a1 + t + 4, y1);
-      store(a1 + t + 8, y2);
-      store(a1 + t + 12, y3);
-    }
-    for (; t + 8 <= ld; t += 8) {
-      const double* g = G + t;
-      v4 p0 = splat(e0[0]), p1 = splat(e1[0]);
-      v4 x0 = p0 * load(g), x1 = p0 * load(g + 4), y0 = p1 * load(g), y1 = p1 * load(g + 4);
-      for (int ts = 1; ts < Hs; ++ts) {
-        g += ld;
-        p0 = splat(e0[ts]);
-        p1 = splat(e1[ts]);
-        const v4 g0 = load(g), g1 = load(g + 4);
-        x0 = x0 + p0 * g0;
-        x1 = x1 + p0 * g1;
-        y0 = y0 + p1 * g0;
-        y1 = y1 + p1 * g1;
-      }
-      if (accumulate) {
-        x0 = load(a0 + t) + x0;
-        x1 = load(a0 + t + 4) + x1;
-        y0 = load(a1 + t) + y0;
-        y1 = load(a1 + t + 4) + y1;
-      }
-      store(a0 + t, x0);
-      store(a0 + t + 4, x1);
-      store(a1 + t, y0);
-      store(a1 + t + 4, y1);
-    }
-    for (; t < ld; t += 4) {
-      const double* g = G + t;
-      v4 x = splat(e0[0]) * load(g), y = splat(e1[0]) * load(g);
-      for (int ts = 1; ts < Hs; ++ts) {
-        g += ld;
-        const v4 gv = load(g);
-        x = x + splat(e0[ts]) * gv;
-        y = y + splat(e1[ts]) * gv;
-      }
-      if (accumulate) {
-        x = load(a0 + t) + x;
-        y = load(a1 + t) + y;
-      }
-      store(a0 + t, x);
-      store(a1 + t, y);
-    }
+  int t = 0;
+  for (; t + 16 <= ld; t += 16) apply_row_blocks<2, 4>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
+  if (t + 8 <= ld) {
+    apply_row_blocks<4, 2>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
+    t += 8;
   }
-  if (i < n) {
-    const double* e0 = src + i * stride;
-    double* a0 = A + int64_t{i} * ld;
-    for (int t = 0; t < ld; t += 4) {
-      const double* g = G + t;
-      v4 x = splat(e0[0]) * load(g);
-      for (int ts = 1; ts < Hs; ++ts) {
-        g += ld;
-        x = x + splat(e0[ts]) * load(g);
-      }
-      if (accumulate) x = load(a0 + t) + x;
-      store(a0 + t, x);
-    }
-  }
+  if (t < ld) apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
 }
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
@@ -348,15 +305,25 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
   }
 }
 
+bool quartet_kept(const PrimitivePair& bra, const PrimitivePair& ket, Threshold threshold, QuartetScale* scale) {
+  scale->alpha = bra.p * ket.p / (bra.p + ket.p);
+  scale->s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
+  return !(threshold.value >= std::fabs(std::sqrt(scale->alpha) * scale->s));
+}
+
+void kept_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
+               const CoulombAttenuation* att, const QuartetScale& scale) {
+  assert(n <= w.order);
+  const double R[3] = {bra.centre[0] - ket.centre[0], bra.centre[1] - ket.centre[1], bra.centre[2] - ket.centre[2]};
+  coulomb_boys(w.boys, n, R[0] * R[0] + R[1] * R[1] + R[2] * R[2], scale.alpha, scale.s, att);
+  Wint(w.cube, w.boys, R, n);
+}
+
 bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
                   const CoulombAttenuation* att, Threshold threshold) {
-  assert(n <= w.order);
-  const double alpha = bra.p * ket.p / (bra.p + ket.p);
-  const double s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
-  if (threshold.value >= std::fabs(std::sqrt(alpha) * s)) return false;
-  const double R[3] = {bra.centre[0] - ket.centre[0], bra.centre[1] - ket.centre[1], bra.centre[2] - ket.centre[2]};
-  coulomb_boys(w.boys, n, R[0] * R[0] + R[1] * R[1] + R[2] * R[2], alpha, s, att);
-  Wint(w.cube, w.boys, R, n);
+  QuartetScale scale;
+  if (!quartet_kept(bra, ket, threshold, &scale)) return false;
+  kept_cube(w, bra, ket, n, att, scale);
   return true;
 }
 

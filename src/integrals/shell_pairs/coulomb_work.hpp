@@ -62,6 +62,17 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
 bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
                   const CoulombAttenuation* att, Threshold threshold);
 
+// quartet_cube in two steps, for callers with work to do between the screen
+// and the cube: quartet_kept is its screen (false: screened), and kept_cube
+// makes the cube of a quartet the screen kept, from the screen's reduced
+// exponent and scale.
+struct QuartetScale {
+  double alpha, s;
+};
+bool quartet_kept(const PrimitivePair& bra, const PrimitivePair& ket, Threshold threshold, QuartetScale* scale);
+void kept_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
+               const CoulombAttenuation* att, const QuartetScale& scale);
+
 // The same for two records of the pair-list kernels (no attenuation),
 // whose screen keeps a tie: false, and nothing computed, when threshold >
 // sqrt(alpha) K_bra K_ket/(2 pi^(5/2)).

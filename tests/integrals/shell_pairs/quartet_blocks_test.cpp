@@ -479,7 +479,8 @@ TEST_F(QuartetBlocks, ContractedGradientAndHessian) {
 // after the cube (single-function s pairs, many-function d pairs, general
 // contractions with absent primitives), and with whole contracted blocks of
 // the density zero, it is still the density-weighted sum of the VxLLLL
-// blocks, added to what the accumulator held.
+// blocks, added to what the accumulator held, and the four centres'
+// derivatives cancel (translational invariance).
 TEST_F(QuartetBlocks, ContractedGradientOnEveryRoute) {
   struct Case {
     int a, b, c, d;  // 0: X, 1: Y
@@ -509,6 +510,7 @@ TEST_F(QuartetBlocks, ContractedGradientOnEveryRoute) {
         VxLLLLD(D.data(), &added, nullptr, bra.list, ket.list, k.bas[0], kExactQuartetBlocks, k.bas[1], k.bas[2], k.bas[3], bra.n,
                 ket.n, k.l[0], k.l[1], k.l[2], k.l[3]);
       }
+      double scale = 0.0;  // largest sum of magnitudes
       for (int c = 0; c < 12; ++c) {
         double want = 0.0, mag = 0.0;
         for (int64_t s = 0; s < L.size() / q; ++s)
@@ -518,7 +520,11 @@ TEST_F(QuartetBlocks, ContractedGradientOnEveryRoute) {
           }
         EXPECT_NEAR(G.v[c], want, 1e-13 * std::max(mag, 1e-3)) << t.la << t.lb << t.lc << t.ld << holes << " " << c;
         EXPECT_NEAR(added.v[c] - base.v[c], G.v[c], 1e-13 * std::max(mag, 1.0)) << c;
+        scale = std::max(scale, mag);
       }
+      for (int x = 0; x < 3; ++x)
+        EXPECT_NEAR(G.v[x] + G.v[3 + x] + G.v[6 + x] + G.v[9 + x], 0.0, 1e-12 * scale)
+            << t.la << t.lb << t.lc << t.ld << holes << " " << x;
     }
 }
 
