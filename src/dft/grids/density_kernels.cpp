@@ -87,8 +87,8 @@ Point point(const double* D, const double* values, const int32_t* index, int nco
 namespace {
 
 // rho and its gradient from the values as they come (the four components of
-// a function side by side, one vector), rows in fours: one load of index[k]
-// and of function k's values serves four rows, whose sums are four
+// a function side by side, one vector), rows in eights: one load of index[k]
+// and of function k's values serves eight rows, whose sums are eight
 // independent chains. Each row still adds its terms in ascending k, so the
 // grouping does not change a bit of the result.
 template <int R>
@@ -110,7 +110,9 @@ inline void lower_rows(double (*out)[4], const double* D, const double* values, 
       for (int c = 0; c < 4; ++c) s[j][c] += d * a[c];
     }
   }
+#pragma GCC unroll 8
   for (int j = 1; j < R; ++j)
+#pragma GCC unroll 8
     for (int k = i; k < i + j; ++k) {
       const double d = Dr[j][index[k]];
       const double* a = values + int64_t{ncomp} * k;
