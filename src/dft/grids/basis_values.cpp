@@ -44,7 +44,9 @@ template <int N>
 inline void product(double* f, const double* S, const double* R, const double* u) {
   f[0] = S[0] * R[0];
   if constexpr (N >= 1) {
-    for (int a = 0; a < 3; ++a) f[1 + a] = S[1 + a] * R[0] + S[0] * u[a] * R[1];
+    const double s0 = S[0];
+#pragma GCC unroll 3
+    for (int a = 0; a < 3; ++a) f[1 + a] = S[1 + a] * R[0] + s0 * u[a] * R[1];
   }
   if constexpr (N >= 2) {
     for (int p = 0; p < 6; ++p) {

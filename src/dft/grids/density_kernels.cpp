@@ -87,52 +87,73 @@ Point point(const double* D, const double* values, const int32_t* index, int nco
 namespace {
 
 // rho and its gradient from the values as they come (the four components of
-// a function side by side, which the compiler packs into vector operations),
-// rows in pairs: one load of index[k] and of function k's values serves both.
-void lower_gradient(double* rho, double* g, const double* D, const double* values, const int32_t* index, int ncomp,
-                    int n) {
+// a function side by side, one vector), rows in eights: one load of index[k]
+// and of function k's values serves eight rows, whose sums are eight
+// independent chains. Each row still adds its terms in ascending k, so the
+// grouping does not change a bit of the result.
+template <int R>
+inline void lower_rows(double (*out)[4], const double* D, const double* values, const int32_t* index, int ncomp,
+                       int i) {
+  const double* Dr[R];
+  double s[R][4];  // local: the output may alias D for all the compiler knows
+  for (int j = 0; j < R; ++j) {
+    Dr[j] = D + row_start(index[i + j]);
+    for (int c = 0; c < 4; ++c) s[j][c] = 0.0;
+  }
+  for (int k = 0; k < i; ++k) {
+    const int32_t f = index[k];
+    const double* a = values + int64_t{ncomp} * k;
+#pragma GCC unroll 8
+    for (int j = 0; j < R; ++j) {
+      const double d = Dr[j][f];
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) s[j][c] += d * a[c];
+    }
+  }
+#pragma GCC unroll 8
+  for (int j = 1; j < R; ++j)
+#pragma GCC unroll 8
+    for (int k = i; k < i + j; ++k) {
+      const double d = Dr[j][index[k]];
+      const double* a = values + int64_t{ncomp} * k;
+      for (int c = 0; c < 4; ++c) s[j][c] += d * a[c];
+    }
+  for (int j = 0; j < R; ++j)
+    for (int c = 0; c < 4; ++c) out[j][c] = s[j][c];
+}
+
+__attribute__((target_clones("avx2", "default"), flatten)) void lower_gradient(double* rho, double* g, const double* D,
+                                                                       const double* values, const int32_t* index,
+                                                                       int ncomp, int n) {
   double r = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
-  const auto finish = [&](int i, const double* s, const double* Di) {
+  const auto finish = [&](int i, const double* s) {
     const double* b = values + int64_t{ncomp} * i;
-    const double t = s[0] + Di[index[i]] * b[0];
+    const double t = s[0] + D[row_start(index[i]) + index[i]] * b[0];
     r += b[0] * (s[0] + t);
     gx += b[1] * t + b[0] * s[1];
     gy += b[2] * t + b[0] * s[2];
     gz += b[3] * t + b[0] * s[3];
   };
+  double s[8][4];
   int i = 0;
-  for (; i + 1 < n; i += 2) {
-    const double* D0 = D + row_start(index[i]);
-    const double* D1 = D + row_start(index[i + 1]);
-    double s0[4] = {0.0, 0.0, 0.0, 0.0}, s1[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int k = 0; k < i; ++k) {
-      const int32_t f = index[k];
-      const double* a = values + int64_t{ncomp} * k;
-      const double d0 = D0[f], d1 = D1[f];
-      s0[0] += d0 * a[0];
-      s0[1] += d0 * a[1];
-      s0[2] += d0 * a[2];
-      s0[3] += d0 * a[3];
-      s1[0] += d1 * a[0];
-      s1[1] += d1 * a[1];
-      s1[2] += d1 * a[2];
-      s1[3] += d1 * a[3];
-    }
-    const double* a = values + int64_t{ncomp} * i;
-    const double e = D1[index[i]];
-    for (int c = 0; c < 4; ++c) s1[c] += e * a[c];
-    finish(i, s0, D0);
-    finish(i + 1, s1, D1);
+  for (; i + 7 < n; i += 8) {
+    lower_rows<8>(s, D, values, index, ncomp, i);
+    for (int j = 0; j < 8; ++j) finish(i + j, s[j]);
+  }
+  if (i + 3 < n) {
+    lower_rows<4>(s, D, values, index, ncomp, i);
+    for (int j = 0; j < 4; ++j) finish(i + j, s[j]);
+    i += 4;
+  }
+  if (i + 1 < n) {
+    lower_rows<2>(s, D, values, index, ncomp, i);
+    finish(i, s[0]);
+    finish(i + 1, s[1]);
+    i += 2;
   }
   if (i < n) {
-    const double* Di = D + row_start(index[i]);
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int k = 0; k < i; ++k) {
-      const double d = Di[index[k]];
-      const double* a = values + int64_t{ncomp} * k;
-      for (int c = 0; c < 4; ++c) s[c] += d * a[c];
-    }
-    finish(i, s, Di);
+    lower_rows<1>(s, D, values, index, ncomp, i);
+    finish(i, s[0]);
   }
   *rho = r;
   g[0] = 2.0 * gx;

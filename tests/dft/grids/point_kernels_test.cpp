@@ -130,6 +130,33 @@ TEST_F(PointKernels, DensityAndItsCartesianDerivatives) {
   }
 }
 
+// The density with its gradient (the integration pass's kernel) for every
+// length of list, so that each grouping of rows and each remainder is met, and
+// for both strides of the values: against the dense sums over the listed
+// functions.
+TEST_F(PointKernels, DensityGradientEveryListLength) {
+  for (const int N : {1, 3}) {
+    const int nc = N == 1 ? 4 : 20;
+    const int n = values(basis_, N, kPoints[0]);
+    ASSERT_GE(n, 17);
+    for (int m = 0; m <= n; ++m) {
+      double rho = 0.0, grad[3] = {0.0, 0.0, 0.0};
+      for (int a = 0; a < m; ++a)
+        for (int b = 0; b < m; ++b) {
+          const double* fa = values_.data() + nc * a;
+          const double* fb = values_.data() + nc * b;
+          const double d = Dfull(index_[a], index_[b]);
+          rho += d * fa[0] * fb[0];
+          for (int c = 0; c < 3; ++c) grad[c] += 2.0 * d * fa[1 + c] * fb[0];
+        }
+      double out[4];
+      grid_D1bbNN(out, D_.data(), values_.data(), index_.data(), nc, m);
+      EXPECT_NEAR(out[0], rho, 1e-13 * (1 + std::fabs(rho))) << N << " " << m;
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[1 + c], grad[c], 1e-13 * (1 + std::fabs(grad[c]))) << N << " " << m;
+    }
+  }
+}
+
 // Moves atom a by s along d (the molecule's coordinates are the basis's).
 void shift_atom(MoleculeBlock* m, int a, int d, double s) { m->xyz[3 * a + d] += s; }
 
