@@ -123,10 +123,10 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
   const fitted::Header h = fitted::read_header(integrals);
   const int N = h.N(), M = h.M(), L = h.L();
   const std::vector<int> own = own_functions(h);
-  const std::vector<double> V = fitted::shared_metric(metric, M);
+  std::vector<double> V = fitted::shared_metric(metric, M), full(int64_t{M} * M + 1);
+  submat(V.data(), full.data(), M, M, kStorePacked, 0, 0, M, M, 1);
   const std::vector<double> Cs = own_rows(C, own, N, no);
   const int64_t ml = int64_t{M} * L, mo = int64_t{M} * no;
-  double* Z = arena_alloc<double>(2 * mo + 1);
   const int nb = fit::batch_size(2 * ml + 2 * mo, no);
   double* batch = arena_alloc<double>(std::max<int64_t>(1, nb * (2 * ml + 2 * mo)));
   double* Pb = batch + nb * ml;
@@ -142,7 +142,7 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
       mulmm(Pb + k * ml, Cs.data(), Y + k * 2 * mo + mo, M, L, no, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     }
     // Every process's sums, then V^-1 of them, once per batch.
-    fit::fit_block_sums(Y, V.data(), M, 2 * no, n, Z);
+    fit::fit_block_sums(Y, full.data(), M, 2 * no, n);
     // F(r, i) -= sum_m B(m, r) Z_P(m, i) + P(m, r) Z_R(m, i).
     for (int k = 0; k < n && L > 0; ++k) {
       const double* Zk = Y + k * 2 * mo;
@@ -150,7 +150,7 @@ void riF1Kno_mon(const char* out, const char* C, const char* integrals, const ch
       mulmm(Pb + k * ml, Zk, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
     }
   }
-  arena_free(Z);
+  arena_free(batch);
   write_no_form(out, F, own, N, no);
 }
 

@@ -251,24 +251,21 @@ void fit_column_sums(double* Y, const Metric& V, int64_t W, double* Z, int64_t z
   pairwise_gather(Y, at);
 }
 
-void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z) {
-  (void)Z;
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt) {
   const int64_t block = m * w;
   const std::vector<int64_t> at = owned_units(cnt, block);
   pairwise_reduce(Y, at);
   const int64_t first = block > 0 ? at[Iproc] / block : 0, mine = block > 0 ? at[Iproc + 1] / block - first : 0;
   if (mine > 0) {
-    // The process's blocks are consecutive columns: V^-1, unpacked once, goes
-    // through them in products of a few hundred columns, so that it is not
-    // re-read for every block (the values are those of one product per block).
-    std::vector<double> full(m * m);
-    submat(const_cast<double*>(V), full.data(), int(m), int(m), kStorePacked, 0, 0, int(m), int(m), 1);
+    // The process's blocks are consecutive columns: V^-1 goes through them in
+    // products of a few hundred columns, so that it is not re-read for every
+    // block (the values are those of one product per block).
     const int64_t group = std::max<int64_t>(1, 480 / w);
     std::vector<double> out(std::min(group, mine) * block);
     for (int64_t b = first; b < first + mine; b += group) {
       const int64_t g = std::min(group, first + mine - b);
-      mulmm(full.data(), Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull, kStoreFull,
-            kStoreFull);
+      mulmm(V, Y + b * block, out.data(), int(m), int(m), int(g * w), 1.0, 0.0, kStoreFull,
+            kStoreFull, kStoreFull);
       std::copy(out.begin(), out.begin() + g * block, Y + b * block);
     }
   }

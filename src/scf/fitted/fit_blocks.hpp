@@ -45,11 +45,11 @@ int list_functions(const int32_t* shells, int k, const int32_t* first, std::vect
 int batch_size(int64_t per_orbital, int count);
 
 // Each process's part of cnt fit blocks Y (m x w each, one after another)
-// summed over the processes and multiplied by the packed inverse metric V:
-// process q owns the blocks q cnt / Nproc .. (q + 1) cnt / Nproc - 1, which
-// travel as in fit_column_sums, so every process ends with all of V^-1 Y.
-// Z: unused (the products take their own scratch). Collective.
-void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt, double* Z);
+// summed over the processes and multiplied by the inverse metric V (full
+// m x m, unpacked once by the caller): process q owns the blocks q cnt /
+// Nproc .. (q + 1) cnt / Nproc - 1, which travel as in fit_column_sums, so
+// every process ends with all of V^-1 Y. Collective.
+void fit_block_sums(double* Y, const double* V, int64_t m, int64_t w, int cnt);
 
 // The inverse metric for products with many columns: the packed triangle
 // (order m, read on the master and broadcast) cut once into the panels of
