@@ -123,7 +123,7 @@ struct Walk {
       two_cells(aFirst, aLast, bFirst, bLast);
       return;
     }
-    int winStart[3], winEnd[3], count = 0;
+    int winStart[3] = {}, winEnd[3] = {}, count = 0;
     int aNext = aFirst;
     auto push = [&] {
       const int end = run_end(aNext, aLast, c);
