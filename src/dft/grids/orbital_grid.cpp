@@ -24,6 +24,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/functionals/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/block_values.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
@@ -86,6 +87,7 @@ struct Trial {
   double* ua;
   double* ub;
   double* pool;
+  double* unit;  // the level's sphere (points, then weights)
   int32_t* functions;
   int64_t room;
 };
@@ -98,11 +100,12 @@ Trial trial_take(int nbf, int nc) {
   const int64_t per = int64_t{nbf} * nc + 1;
   const int64_t points = std::max<int64_t>(1, std::min<int64_t>(kBlockPoints, (int64_t{1} << 21) / per));
   t.room = std::max(int64_t{nbf}, int64_t{1}) * points;
-  t.contribution = arena_alloc<double>(int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
+  t.contribution = arena_alloc<double>(5 * int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
   t.weight = t.contribution + kLebedevMaxPoints;
   t.ua = t.weight + kBlockPoints;
   t.ub = t.ua + 4 * kBlockPoints;
   t.pool = t.ub + 4 * kBlockPoints;
+  t.unit = t.pool + t.room * nc;
   t.values = arena_alloc<const double*>(kBlockPoints);
   t.index = arena_alloc<const int32_t*>(kBlockPoints);
   t.ids = arena_alloc<int32_t>(2 * int64_t{kLebedevMaxPoints} + kBlockPoints + t.room + 1);
@@ -110,6 +113,17 @@ Trial trial_take(int nbf, int nc) {
   t.count = t.ends + kLebedevMaxPoints;
   t.functions = t.count + kBlockPoints;
   return t;
+}
+
+// Weight x energy density of the block's points [p, p + npt) from their
+// density variables.
+void energies(Trial& t, int p, int npt, int restricted, const FunctionalDescriptor* functional) {
+  for (int q = 0; q < npt; ++q) {
+    const double* ua = t.ua + 4 * q;
+    double ex[3], v1a[4], v1b[4];
+    GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : t.ub + 4 * q, functional, 1);
+    t.contribution[t.ids[p + q]] = t.weight[q] * (ex[0] + ex[1] + ex[2]);
+  }
 }
 
 double* shared(const double* mine, int64_t n, double* buffer) {
@@ -185,6 +199,10 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   Trial t = trial_take(nbf, nc);
   DensityBlock blk = density_block_take(nbf, kBlockPoints);
   bfsiz(basis, g->cutoff[e]);
+  // Without the gradient a block's values go straight into its form (the
+  // atomic-density partition reads each point's own list instead).
+  const bool lanes = gl == 0 && g->type != 0;
+  ValueBlock vb = value_block_take(basis, kBlockPoints);
   if (g->type < 0) {
     amin_bn(s.widths, basis);
     grid_cr(s.widths, s.widths, &s.power, natom, g->accuracy[e]);
@@ -201,6 +219,13 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   for (int r = 1; r < g->nlevel; ++r) {
     const int n = g->npoint[r];
     int active = 0;
+    // This process's points of the level in compact blocks, once for every
+    // shell: rotating and scaling the sphere keeps the blocks compact.
+    static const double kIdentity[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    angq(t.unit, t.unit + 3 * int64_t{kLebedevMaxPoints}, nullptr, kIdentity, n, 1.0, 1.0);
+    int own = 0;
+    for (int k = Iproc; k < n; k += Nproc) t.ids[own++] = k;
+    const int nblock = point_blocks(t.ids, t.ends, own, t.unit, kBlockPoints);
     for (int i = 0; i < natom; ++i)
       for (int j = 0; j < g->nr[i]; ++j) {
         if (g->shell[i][2 * j] < 0) continue;
@@ -210,12 +235,27 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
         int32_t pos = 0;
         const int nlist = grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
         angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, g->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-        // This process's points in compact blocks; each block's densities in
-        // one go, the shell's sum in point order.
-        int own = 0;
-        for (int k = Iproc; k < n; k += Nproc) t.ids[own++] = k;
-        const int nblock = point_blocks(t.ids, t.ends, own, s.pts, kBlockPoints);
-        for (int b = 0, p = 0; b < nblock; ++b)
+        // Each block's densities in one go, the shell's sum in point order.
+        for (int b = 0, p = 0; b < nblock; ++b) {
+          if (lanes) {
+            // The block's values straight into its form.
+            const int npt = t.ends[b] - p;
+            for (int q = 0; q < npt; ++q) t.weight[q] = s.wts[t.ids[p + q]];
+            if (g->type < 0)
+              apfe_points(t.weight, s.widths, s.pts, t.ids + p, npt, basis->xyz, s.power, s.list, pos, nlist);
+            else
+              for (int q = 0; q < npt; ++q)
+                partition(&t.weight[q], s, basis, g, s.pts + 3 * t.ids[p + q], i, pos, nlist, 1, nullptr, nullptr,
+                          true);
+            clear(t.ua, 4 * int64_t{npt}, 0.0);
+            clear(t.ub, 4 * int64_t{npt}, 0.0);
+            if (block_rho(t.ua, t.ub, dA, restricted == 0 ? dB : nullptr, basis, s.pts, t.ids + p, npt, s.list, vb,
+                          blk)) {
+              energies(t, p, npt, restricted, &functional);
+              p += npt;
+              continue;
+            }
+          }
           while (p < t.ends[b]) {
             int npt = 0;
             int64_t used = 0;
@@ -234,13 +274,9 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
             clear(t.ua, 4 * int64_t{npt}, 0.0);
             clear(t.ub, 4 * int64_t{npt}, 0.0);
             block_densities(t.ua, t.ub, dA, restricted == 0 ? dB : nullptr, t.values, t.index, t.count, npt, nc, blk);
-            for (int q = 0; q < npt; ++q) {
-              const double* ua = t.ua + 4 * q;
-              double ex[3], v1a[4], v1b[4];
-              GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : t.ub + 4 * q, &functional, 1);
-              t.contribution[t.ids[p - npt + q]] = t.weight[q] * (ex[0] + ex[1] + ex[2]);
-            }
+            energies(t, p - npt, npt, restricted, &functional);
           }
+        }
         double sum = 0.0;
         for (int k = Iproc; k < n; k += Nproc) sum += t.contribution[k];
         E[active] = sum;

@@ -20,6 +20,7 @@
 // central differences of g and H, the edge cases, the lanes against apfe).
 #include "dft/grids/partition.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -169,6 +170,51 @@ void apfe_lanes(double* w, const double* alpha, const double* P, const double* c
   double S = 0.0;
   for (int j = 0; j < c; ++j) S += G[j];
   *w *= G[own] / S;
+  arena_free(r2);
+}
+
+void apfe_points(double* w, const double* alpha, const double* pts, const int32_t* ids, int npt,
+                 const double* coords, double x, const int32_t* list, int own, int c) {
+  // Rows of eight lanes per listed atom; a point on a nucleus goes alone.
+  double* r2 = arena_alloc<double>(3 * 8 * int64_t{c} + 8);
+  double* t = r2 + 8 * c;
+  double* G = t + 8 * c;
+  double* amin = G + 8 * c;
+  for (int first = 0; first < npt; first += 8) {
+    const int n = std::min(8, npt - first);
+    bool alone[8] = {};
+    for (int j = 0; j < c; ++j) {
+      const double* R = coords + 3 * list[j];
+      for (int q = 0; q < 8; ++q) {
+        const double* P = pts + 3 * int64_t{ids[first + std::min(q, n - 1)]};
+        const double dx = P[0] - R[0], dy = P[1] - R[1], dz = P[2] - R[2];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        r2[8 * j + q] = d2;
+        alone[q] = alone[q] || d2 <= kOnNucleus;
+        const double a = alpha[list[j]] * d2;
+        amin[q] = j == 0 ? a : std::fmin(amin[q], a);
+      }
+    }
+    for (int q = 0; q < 8; ++q)
+      if (alone[q])
+        for (int j = 0; j < c; ++j) r2[8 * j + q] = 1.0;
+    lane_log(t, r2, c);
+    for (int j = 0; j < c; ++j)
+      for (int q = 0; q < 8; ++q) {
+        const double a = alpha[list[j]] * r2[8 * j + q];
+        t[8 * j + q] = amin[q] * amin[q] - a * a - 0.5 * x * t[8 * j + q];
+      }
+    lane_exp(G, t, c);
+    for (int q = 0; q < n; ++q) {
+      if (alone[q]) {
+        apfe_lanes(w + first + q, alpha, pts + 3 * int64_t{ids[first + q]}, coords, x, list, own, c);
+        continue;
+      }
+      double S = 0.0;
+      for (int j = 0; j < c; ++j) S += G[8 * j + q];
+      w[first + q] *= G[8 * own + q] / S;
+    }
+  }
   arena_free(r2);
 }
 
