@@ -80,6 +80,8 @@ struct Trial {
   int32_t* ids;
   int32_t* ends;
   double* contribution;  // weight x energy density, by point number
+  double* factor;        // partition factor, by point number
+  double* density;       // energy density, by point number
   const double** values;
   const int32_t** index;
   int32_t* count;
@@ -100,8 +102,10 @@ Trial trial_take(int nbf, int nc) {
   const int64_t per = int64_t{nbf} * nc + 1;
   const int64_t points = std::max<int64_t>(1, std::min<int64_t>(kBlockPoints, (int64_t{1} << 21) / per));
   t.room = std::max(int64_t{nbf}, int64_t{1}) * points;
-  t.contribution = arena_alloc<double>(5 * int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
-  t.weight = t.contribution + kLebedevMaxPoints;
+  t.contribution = arena_alloc<double>(7 * int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
+  t.factor = t.contribution + kLebedevMaxPoints;
+  t.density = t.factor + kLebedevMaxPoints;
+  t.weight = t.density + kLebedevMaxPoints;
   t.ua = t.weight + kBlockPoints;
   t.ub = t.ua + 4 * kBlockPoints;
   t.pool = t.ub + 4 * kBlockPoints;
@@ -122,7 +126,36 @@ void energies(Trial& t, int p, int npt, int restricted, const FunctionalDescript
     const double* ua = t.ua + 4 * q;
     double ex[3], v1a[4], v1b[4];
     GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : t.ub + 4 * q, functional, 1);
-    t.contribution[t.ids[p + q]] = t.weight[q] * (ex[0] + ex[1] + ex[2]);
+    const int k = t.ids[p + q];
+    t.density[k] = ex[0] + ex[1] + ex[2];
+    t.contribution[k] = t.weight[q] * t.density[k];
+  }
+}
+
+// The octahedral points of a sphere (the vertices, edge centres and face
+// centres of the octahedron: every nonzero coordinate of equal size) appear in
+// several spheres at the same place. Their slots in dirs (the directions met
+// so far, ndir of them, at most kOctahedral) go to slot[k], -1 for the others.
+constexpr int kOctahedral = 26;
+void octahedral(int32_t* slot, const double* unit, int n, double* dirs, int* ndir) {
+  for (int k = 0; k < n; ++k) {
+    const double* u = unit + 3 * int64_t{k};
+    double size = 0.0;
+    bool equal = true;
+    for (int c = 0; c < 3; ++c) {
+      const double a = std::fabs(u[c]);
+      if (a == 0.0) continue;
+      equal = equal && (size == 0.0 || a == size);
+      size = a;
+    }
+    slot[k] = -1;
+    if (!equal) continue;
+    for (int d = 0; d < *ndir && slot[k] < 0; ++d)
+      if (dirs[3 * d] == u[0] && dirs[3 * d + 1] == u[1] && dirs[3 * d + 2] == u[2]) slot[k] = d;
+    if (slot[k] < 0 && *ndir < kOctahedral) {
+      for (int c = 0; c < 3; ++c) dirs[3 * *ndir + c] = u[c];
+      slot[k] = (*ndir)++;
+    }
   }
 }
 
@@ -203,6 +236,15 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   // atomic-density partition reads each point's own list instead).
   const bool lanes = gl == 0 && g->type != 0;
   ValueBlock vb = value_block_take(basis, kBlockPoints);
+  // Octahedral points: per shell and direction the factor and the energy
+  // density, per level each point's direction and where it sat before.
+  double* held = arena_alloc<double>(2 * int64_t{kOctahedral} * (lanes ? g->nshell : 0) + 3 * kOctahedral + 1);
+  double* dirs = held + 2 * int64_t{kOctahedral} * (lanes ? g->nshell : 0);
+  int32_t* slot = arena_alloc<int32_t>(2 * int64_t{kLebedevMaxPoints} + kOctahedral);
+  int32_t* reuse = slot + kLebedevMaxPoints;
+  int32_t* last = reuse + kLebedevMaxPoints;
+  int ndir = 0;
+  for (int d = 0; d < kOctahedral; ++d) last[d] = -1;
   if (g->type < 0) {
     amin_bn(s.widths, basis);
     grid_cr(s.widths, s.widths, &s.power, natom, g->accuracy[e]);
@@ -223,13 +265,31 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
     // shell: rotating and scaling the sphere keeps the blocks compact.
     static const double kIdentity[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
     angq(t.unit, t.unit + 3 * int64_t{kLebedevMaxPoints}, nullptr, kIdentity, n, 1.0, 1.0);
+    // Without the gradient an octahedral point this process already had on
+    // the level below keeps its partition factor and energy density: every
+    // shell of this level was integrated there at the same place.
+    int nreuse = 0;
+    if (lanes) {
+      octahedral(slot, t.unit, n, dirs, &ndir);
+      for (int k = 0; k < n; ++k) {
+        const int d = slot[k];
+        if (d >= 0 && k % Nproc == Iproc && r > 1 && last[d] >= 0 && last[d] % Nproc == Iproc) reuse[nreuse++] = k;
+      }
+    }
     int own = 0;
-    for (int k = Iproc; k < n; k += Nproc) t.ids[own++] = k;
+    for (int k = Iproc, q = 0; k < n; k += Nproc) {
+      if (q < nreuse && reuse[q] == k) {
+        ++q;
+        continue;
+      }
+      t.ids[own++] = k;
+    }
     const int nblock = point_blocks(t.ids, t.ends, own, t.unit, kBlockPoints);
-    for (int i = 0; i < natom; ++i)
-      for (int j = 0; j < g->nr[i]; ++j) {
+    for (int i = 0, gidx = 0; i < natom; ++i)
+      for (int j = 0; j < g->nr[i]; ++j, ++gidx) {
         if (g->shell[i][2 * j] < 0) continue;
         Eprev[active] = E[active];
+        double* kept = lanes ? held + 2 * int64_t{kOctahedral} * gidx : nullptr;
         double rad, wr;
         radq(&rad, &wr, g->nr[i], j, g->rscale[i]);
         int32_t pos = 0;
@@ -240,13 +300,18 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
           if (lanes) {
             // The block's values straight into its form.
             const int npt = t.ends[b] - p;
-            for (int q = 0; q < npt; ++q) t.weight[q] = s.wts[t.ids[p + q]];
+            for (int q = 0; q < npt; ++q) t.weight[q] = 1.0;
             if (g->type < 0)
               apfe_points(t.weight, s.widths, s.pts, t.ids + p, npt, basis->xyz, s.power, s.list, pos, nlist);
             else
               for (int q = 0; q < npt; ++q)
                 partition(&t.weight[q], s, basis, g, s.pts + 3 * t.ids[p + q], i, pos, nlist, 1, nullptr, nullptr,
                           true);
+            for (int q = 0; q < npt; ++q) {
+              const int k = t.ids[p + q];
+              t.factor[k] = t.weight[q];
+              t.weight[q] = s.wts[k] * t.factor[k];
+            }
             clear(t.ua, 4 * int64_t{npt}, 0.0);
             clear(t.ub, 4 * int64_t{npt}, 0.0);
             if (block_rho(t.ua, t.ub, dA, restricted == 0 ? dB : nullptr, basis, s.pts, t.ids + p, npt, s.list, vb,
@@ -277,11 +342,30 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
             energies(t, p - npt, npt, restricted, &functional);
           }
         }
+        if (lanes) {
+          for (int q = 0; q < nreuse; ++q) {
+            const int k = reuse[q];
+            const double* h = kept + 2 * slot[k];
+            t.factor[k] = h[0];
+            t.density[k] = h[1];
+            t.contribution[k] = s.wts[k] * t.factor[k] * t.density[k];
+          }
+          for (int k = Iproc; k < n; k += Nproc)
+            if (slot[k] >= 0) {
+              kept[2 * slot[k]] = t.factor[k];
+              kept[2 * slot[k] + 1] = t.density[k];
+            }
+        }
         double sum = 0.0;
         for (int k = Iproc; k < n; k += Nproc) sum += t.contribution[k];
         E[active] = sum;
         ++active;
       }
+    if (lanes) {
+      for (int d = 0; d < kOctahedral; ++d) last[d] = -1;
+      for (int k = 0; k < n; ++k)
+        if (slot[k] >= 0) last[slot[k]] = k;
+    }
     mpi_message(E, active, kMsgDouble, 0, '+');
     mpi_message(E, active, kMsgDouble, 0, 'b');
     int F = 0, C = 0, M = 0, kept = 0, seen = 0;
