@@ -7,8 +7,13 @@
 // order type over all atoms (type > 0) or the atomic-density partition
 // grid_wobb (type 0). A shell decided in pass r gets level r - 1.
 // The trial points of a sphere go through the density in spatially compact
-// blocks (point_blocks.hpp); each point's contribution is kept by its number
-// and the shell's sum taken in point order, as a point-by-point walk adds.
+// blocks (point_blocks.hpp), made once per level on the unit sphere; each
+// point's contribution is kept by its number and the shell's sum taken in
+// point order, as a point-by-point walk adds. Without the gradient (and with
+// the analytic or Becke partition) a block's basis values go straight into
+// its quadratic form (block_values.hpp), and an octahedral point met on the
+// level below (the same place, so the same density and partition factor)
+// is not evaluated again.
 // grid_wobb: rho_B = max(1e-12, sum_k n_k (sum_mu C_k,mu phi_mu)^2) over the
 // atom's own occupied SCF orbitals, share rho_own^(4/3) / sum_B rho_B^(4/3).
 // Tests: tests/dft/grids/grid_build_test.cpp and grid_mpi_test.cpp.
