@@ -7,7 +7,9 @@
 // m of shell s of atom A at offset u = P - R_A is bfval0's, S_lm(u) R_s(r^2)
 // with R_s = sum_j c_js exp(-a_j r^2) over the primitives within their extents
 // (r^2 <= rho_j and r^2 <= rho_0, as bfval0 screens), added in the same
-// order: zero where no primitive reaches. A shell is a column of the block
+// order, zero where no primitive reaches; only the exponentials come eight at
+// a time from lane_exp (within 2 ulps of the library's), so a value may differ
+// from bfval0's in the last bits. A shell is a column of the block
 // when it reaches any point (r^2 <= min(rho_0, max_j rho_j) over its
 // primitives); a column with zeros at some points adds exact zeros to their
 // forms, so a point's rho does not depend on its block.
@@ -15,12 +17,12 @@
 // are halved (point_blocks keeps the halves compact), down to kLeastHalf
 // points; a block holding more columns than the form's scratch is halved
 // further, and a single such point is refused.
-// Tests: tests/dft/grids/point_kernels_test.cpp (against bfval0 and the form
-// of block_densities, bit for bit; the split), grid_build_test.cpp.
+// Tests: tests/dft/grids/point_kernels_test.cpp (against the scalar form over
+// bfval0's lists; bit for bit the same however the block is cut or ordered),
+// grid_build_test.cpp (construction sizes against their definition).
 #include "dft/grids/block_values.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"

@@ -33,11 +33,11 @@ ValueBlock value_block_take(const BasisBlock* basis, int bmax);
 // rho of the packed density matrices Da and, when Db is not null, Db at the
 // npt <= bmax points pts + 3 ids[k] into ua[4 k] and ub[4 k], from the
 // functions of the atoms of list (ascending, ended by -1). A point's rho is
-// the quadratic form of block_densities over the functions listed at it, with
-// bfval0's values, whatever the block; compact blocks (point_blocks order)
-// are cheaper. Returns false, and writes nothing, when a single point lists
-// more functions than s can hold; the caller then takes bfval0 and
-// block_densities.
+// the quadratic form of block_densities over the functions listed at it,
+// with bfval0's values (exponentials within 2 ulps), whatever the block;
+// compact blocks (point_blocks order) are cheaper. Returns false, and writes
+// nothing, when a single point lists more functions than s can hold; the
+// caller then takes bfval0 and block_densities.
 bool block_rho(double* ua, double* ub, const double* Da, const double* Db, const BasisBlock* basis,
                const double* pts, const int32_t* ids, int npt, const int32_t* list, ValueBlock& v, DensityBlock& s);
 
