@@ -3,6 +3,7 @@
 
 #include "dft/grids/angular_level.hpp"      // grid_fl*, sgrid_l: angular level of a shell from the fitted formula
 #include "dft/grids/basis_values.hpp"       // bfval0..3: basis functions and derivatives at a point
+#include "dft/grids/block_values.hpp"       // value_block_take, block_rho: a block's values into its form, their rho
 #include "dft/grids/c6_fitted.hpp"          // gridD6a, gridV6a, gridEx6a, gridDra: C6 dispersion on a fitted density
 #include "dft/grids/cell_functions.hpp"     // wpoly, wxpoly, wxypoly: Becke cell function of an atom pair
 #include "dft/grids/cell_weights.hpp"       // wnpolyn, w1polyn, wx1polyn, wxy1polyn: Becke weights of a point
@@ -26,7 +27,7 @@
 #include "dft/grids/orbital_grid.hpp"       // gridKbb, gridWbb: construction and weights on an orbital-basis density
 #include "dft/grids/partition.hpp"          // apfe, apfa: analytic and fitted-atom partitions; apfe_lanes
 #include "dft/grids/placement.hpp"          // angq, grid_axes: one shell in space, atom axes
-#include "dft/grids/point_blocks.hpp"        // point_blocks, block_densities: compact blocks of points, their densities
+#include "dft/grids/point_blocks.hpp"        // point_blocks, block_densities, block_form: compact blocks of points, their densities
 #include "dft/grids/point_sets.hpp"          // gridDbb, gridVbb, gridDbbx, gridVDbbxy, gridSa, gridDa, ...: caller's point lists
 #include "dft/grids/potential_kernels.hpp"  // grid_V*bb*: potentials into packed matrices at a point
 #include "dft/grids/pseudo_spectral.hpp"    // grid_Fnn, grid_Drn, grid_Frn, gridfn: pseudo-spectral point matrices

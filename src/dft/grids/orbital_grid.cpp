@@ -7,8 +7,13 @@
 // order type over all atoms (type > 0) or the atomic-density partition
 // grid_wobb (type 0). A shell decided in pass r gets level r - 1.
 // The trial points of a sphere go through the density in spatially compact
-// blocks (point_blocks.hpp); each point's contribution is kept by its number
-// and the shell's sum taken in point order, as a point-by-point walk adds.
+// blocks (point_blocks.hpp), made once per level on the unit sphere; each
+// point's contribution is kept by its number and the shell's sum taken in
+// point order, as a point-by-point walk adds. Without the gradient (and with
+// the analytic or Becke partition) a block's basis values go straight into
+// its quadratic form (block_values.hpp), and an octahedral point met on the
+// level below (the same place, so the same density and partition factor)
+// is not evaluated again.
 // grid_wobb: rho_B = max(1e-12, sum_k n_k (sum_mu C_k,mu phi_mu)^2) over the
 // atom's own occupied SCF orbitals, share rho_own^(4/3) / sum_B rho_B^(4/3).
 // Tests: tests/dft/grids/grid_build_test.cpp and grid_mpi_test.cpp.
@@ -24,6 +29,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/functionals/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/block_values.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/grid_parameters.hpp"
@@ -79,6 +85,8 @@ struct Trial {
   int32_t* ids;
   int32_t* ends;
   double* contribution;  // weight x energy density, by point number
+  double* factor;        // partition factor, by point number
+  double* density;       // energy density, by point number
   const double** values;
   const int32_t** index;
   int32_t* count;
@@ -86,6 +94,7 @@ struct Trial {
   double* ua;
   double* ub;
   double* pool;
+  double* unit;  // the level's sphere (points, then weights)
   int32_t* functions;
   int64_t room;
 };
@@ -98,11 +107,14 @@ Trial trial_take(int nbf, int nc) {
   const int64_t per = int64_t{nbf} * nc + 1;
   const int64_t points = std::max<int64_t>(1, std::min<int64_t>(kBlockPoints, (int64_t{1} << 21) / per));
   t.room = std::max(int64_t{nbf}, int64_t{1}) * points;
-  t.contribution = arena_alloc<double>(int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
-  t.weight = t.contribution + kLebedevMaxPoints;
+  t.contribution = arena_alloc<double>(7 * int64_t{kLebedevMaxPoints} + 9 * kBlockPoints + t.room * nc);
+  t.factor = t.contribution + kLebedevMaxPoints;
+  t.density = t.factor + kLebedevMaxPoints;
+  t.weight = t.density + kLebedevMaxPoints;
   t.ua = t.weight + kBlockPoints;
   t.ub = t.ua + 4 * kBlockPoints;
   t.pool = t.ub + 4 * kBlockPoints;
+  t.unit = t.pool + t.room * nc;
   t.values = arena_alloc<const double*>(kBlockPoints);
   t.index = arena_alloc<const int32_t*>(kBlockPoints);
   t.ids = arena_alloc<int32_t>(2 * int64_t{kLebedevMaxPoints} + kBlockPoints + t.room + 1);
@@ -110,6 +122,46 @@ Trial trial_take(int nbf, int nc) {
   t.count = t.ends + kLebedevMaxPoints;
   t.functions = t.count + kBlockPoints;
   return t;
+}
+
+// Weight x energy density of the block's points [p, p + npt) from their
+// density variables.
+void energies(Trial& t, int p, int npt, int restricted, const FunctionalDescriptor* functional) {
+  for (int q = 0; q < npt; ++q) {
+    const double* ua = t.ua + 4 * q;
+    double ex[3], v1a[4], v1b[4];
+    GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : t.ub + 4 * q, functional, 1);
+    const int k = t.ids[p + q];
+    t.density[k] = ex[0] + ex[1] + ex[2];
+    t.contribution[k] = t.weight[q] * t.density[k];
+  }
+}
+
+// The octahedral points of a sphere (the vertices, edge centres and face
+// centres of the octahedron: every nonzero coordinate of equal size) appear in
+// several spheres at the same place. Their slots in dirs (the directions met
+// so far, ndir of them, at most kOctahedral) go to slot[k], -1 for the others.
+constexpr int kOctahedral = 26;
+void octahedral(int32_t* slot, const double* unit, int n, double* dirs, int* ndir) {
+  for (int k = 0; k < n; ++k) {
+    const double* u = unit + 3 * int64_t{k};
+    double size = 0.0;
+    bool equal = true;
+    for (int c = 0; c < 3; ++c) {
+      const double a = std::fabs(u[c]);
+      if (a == 0.0) continue;
+      equal = equal && (size == 0.0 || a == size);
+      size = a;
+    }
+    slot[k] = -1;
+    if (!equal) continue;
+    for (int d = 0; d < *ndir && slot[k] < 0; ++d)
+      if (dirs[3 * d] == u[0] && dirs[3 * d + 1] == u[1] && dirs[3 * d + 2] == u[2]) slot[k] = d;
+    if (slot[k] < 0 && *ndir < kOctahedral) {
+      for (int c = 0; c < 3; ++c) dirs[3 * *ndir + c] = u[c];
+      slot[k] = (*ndir)++;
+    }
+  }
 }
 
 double* shared(const double* mine, int64_t n, double* buffer) {
@@ -185,6 +237,19 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   Trial t = trial_take(nbf, nc);
   DensityBlock blk = density_block_take(nbf, kBlockPoints);
   bfsiz(basis, g->cutoff[e]);
+  // Without the gradient a block's values go straight into its form (the
+  // atomic-density partition reads each point's own list instead).
+  const bool lanes = gl == 0 && g->type != 0;
+  ValueBlock vb = value_block_take(basis, kBlockPoints);
+  // Octahedral points: per shell and direction the factor and the energy
+  // density, per level each point's direction and where it sat before.
+  double* held = arena_alloc<double>(2 * int64_t{kOctahedral} * (lanes ? g->nshell : 0) + 3 * kOctahedral + 1);
+  double* dirs = held + 2 * int64_t{kOctahedral} * (lanes ? g->nshell : 0);
+  int32_t* slot = arena_alloc<int32_t>(2 * int64_t{kLebedevMaxPoints} + kOctahedral);
+  int32_t* reuse = slot + kLebedevMaxPoints;
+  int32_t* last = reuse + kLebedevMaxPoints;
+  int ndir = 0;
+  for (int d = 0; d < kOctahedral; ++d) last[d] = -1;
   if (g->type < 0) {
     amin_bn(s.widths, basis);
     grid_cr(s.widths, s.widths, &s.power, natom, g->accuracy[e]);
@@ -201,21 +266,66 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   for (int r = 1; r < g->nlevel; ++r) {
     const int n = g->npoint[r];
     int active = 0;
-    for (int i = 0; i < natom; ++i)
-      for (int j = 0; j < g->nr[i]; ++j) {
+    // This process's points of the level in compact blocks, once for every
+    // shell: rotating and scaling the sphere keeps the blocks compact.
+    static const double kIdentity[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    angq(t.unit, t.unit + 3 * int64_t{kLebedevMaxPoints}, nullptr, kIdentity, n, 1.0, 1.0);
+    // Without the gradient an octahedral point this process already had on
+    // the level below keeps its partition factor and energy density: every
+    // shell of this level was integrated there at the same place.
+    int nreuse = 0;
+    if (lanes) {
+      octahedral(slot, t.unit, n, dirs, &ndir);
+      for (int k = 0; k < n; ++k) {
+        const int d = slot[k];
+        if (d >= 0 && k % Nproc == Iproc && r > 1 && last[d] >= 0 && last[d] % Nproc == Iproc) reuse[nreuse++] = k;
+      }
+    }
+    int own = 0;
+    for (int k = Iproc, q = 0; k < n; k += Nproc) {
+      if (q < nreuse && reuse[q] == k) {
+        ++q;
+        continue;
+      }
+      t.ids[own++] = k;
+    }
+    const int nblock = point_blocks(t.ids, t.ends, own, t.unit, kBlockPoints);
+    for (int i = 0, gidx = 0; i < natom; ++i)
+      for (int j = 0; j < g->nr[i]; ++j, ++gidx) {
         if (g->shell[i][2 * j] < 0) continue;
         Eprev[active] = E[active];
+        double* kept = lanes ? held + 2 * int64_t{kOctahedral} * gidx : nullptr;
         double rad, wr;
         radq(&rad, &wr, g->nr[i], j, g->rscale[i]);
         int32_t pos = 0;
         const int nlist = grid_nadj(s.list, &pos, basis->xyz, basis->r2max, i, natom, rad);
         angq(s.pts, s.wts, basis->xyz + 3 * int64_t{i}, g->axes + 9 * int64_t{i}, n, rad, rad * rad * wr);
-        // This process's points in compact blocks; each block's densities in
-        // one go, the shell's sum in point order.
-        int own = 0;
-        for (int k = Iproc; k < n; k += Nproc) t.ids[own++] = k;
-        const int nblock = point_blocks(t.ids, t.ends, own, s.pts, kBlockPoints);
-        for (int b = 0, p = 0; b < nblock; ++b)
+        // Each block's densities in one go, the shell's sum in point order.
+        for (int b = 0, p = 0; b < nblock; ++b) {
+          if (lanes) {
+            // The block's values straight into its form.
+            const int npt = t.ends[b] - p;
+            for (int q = 0; q < npt; ++q) t.weight[q] = 1.0;
+            if (g->type < 0)
+              apfe_points(t.weight, s.widths, s.pts, t.ids + p, npt, basis->xyz, s.power, s.list, pos, nlist);
+            else
+              for (int q = 0; q < npt; ++q)
+                partition(&t.weight[q], s, basis, g, s.pts + 3 * t.ids[p + q], i, pos, nlist, 1, nullptr, nullptr,
+                          true);
+            for (int q = 0; q < npt; ++q) {
+              const int k = t.ids[p + q];
+              t.factor[k] = t.weight[q];
+              t.weight[q] = s.wts[k] * t.factor[k];
+            }
+            clear(t.ua, 4 * int64_t{npt}, 0.0);
+            clear(t.ub, 4 * int64_t{npt}, 0.0);
+            if (block_rho(t.ua, t.ub, dA, restricted == 0 ? dB : nullptr, basis, s.pts, t.ids + p, npt, s.list, vb,
+                          blk)) {
+              energies(t, p, npt, restricted, &functional);
+              p += npt;
+              continue;
+            }
+          }
           while (p < t.ends[b]) {
             int npt = 0;
             int64_t used = 0;
@@ -234,18 +344,33 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
             clear(t.ua, 4 * int64_t{npt}, 0.0);
             clear(t.ub, 4 * int64_t{npt}, 0.0);
             block_densities(t.ua, t.ub, dA, restricted == 0 ? dB : nullptr, t.values, t.index, t.count, npt, nc, blk);
-            for (int q = 0; q < npt; ++q) {
-              const double* ua = t.ua + 4 * q;
-              double ex[3], v1a[4], v1b[4];
-              GGA(ex, v1a, v1b, nullptr, ua, restricted != 0 ? ua : t.ub + 4 * q, &functional, 1);
-              t.contribution[t.ids[p - npt + q]] = t.weight[q] * (ex[0] + ex[1] + ex[2]);
-            }
+            energies(t, p - npt, npt, restricted, &functional);
           }
+        }
+        if (lanes) {
+          for (int q = 0; q < nreuse; ++q) {
+            const int k = reuse[q];
+            const double* h = kept + 2 * slot[k];
+            t.factor[k] = h[0];
+            t.density[k] = h[1];
+            t.contribution[k] = s.wts[k] * t.factor[k] * t.density[k];
+          }
+          for (int k = Iproc; k < n; k += Nproc)
+            if (slot[k] >= 0) {
+              kept[2 * slot[k]] = t.factor[k];
+              kept[2 * slot[k] + 1] = t.density[k];
+            }
+        }
         double sum = 0.0;
         for (int k = Iproc; k < n; k += Nproc) sum += t.contribution[k];
         E[active] = sum;
         ++active;
       }
+    if (lanes) {
+      for (int d = 0; d < kOctahedral; ++d) last[d] = -1;
+      for (int k = 0; k < n; ++k)
+        if (slot[k] >= 0) last[slot[k]] = k;
+    }
     mpi_message(E, active, kMsgDouble, 0, '+');
     mpi_message(E, active, kMsgDouble, 0, 'b');
     int F = 0, C = 0, M = 0, kept = 0, seen = 0;

@@ -20,6 +20,7 @@
 // central differences of g and H, the edge cases, the lanes against apfe).
 #include "dft/grids/partition.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,7 @@
 #include "dft/grids/lane_math.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
@@ -169,6 +171,72 @@ void apfe_lanes(double* w, const double* alpha, const double* P, const double* c
   double S = 0.0;
   for (int j = 0; j < c; ++j) S += G[j];
   *w *= G[own] / S;
+  arena_free(r2);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void apfe_points(
+    double* w, const double* alpha, const double* pts, const int32_t* ids, int npt, const double* coords, double x,
+    const int32_t* list, int own, int c) {
+  // Rows of eight lanes per listed atom; a point on a nucleus goes alone.
+  double* r2 = arena_alloc<double>(3 * 8 * int64_t{c} + 8);
+  double* t = r2 + 8 * c;
+  double* G = t + 8 * c;
+  double* at = G + 8 * c;
+  using i8 = int64_t __attribute__((vector_size(64)));
+  v8 one, nucleus, half;
+  splat(one, 1.0);
+  splat(nucleus, kOnNucleus);
+  splat(half, 0.5 * x);
+  for (int first = 0; first < npt; first += 8) {
+    const int n = std::min(8, npt - first);
+    v8 X, Y, Z;
+    for (int q = 0; q < 8; ++q) {
+      const double* P = pts + 3 * int64_t{ids[first + std::min(q, n - 1)]};
+      X[q] = P[0];
+      Y[q] = P[1];
+      Z[q] = P[2];
+    }
+    v8 amin;
+    splat(amin, 0.0);
+    i8 alone = {};
+    for (int j = 0; j < c; ++j) {
+      const double* R = coords + 3 * list[j];
+      const v8 dx = X - R[0], dy = Y - R[1], dz = Z - R[2];
+      const v8 d2 = dx * dx + dy * dy + dz * dz;
+      alone |= d2 <= nucleus;
+      const v8 a = alpha[list[j]] * d2;
+      amin = j == 0 ? a : (a < amin ? a : amin);
+      store(r2 + 8 * j, d2);
+    }
+    for (int j = 0; j < c; ++j) {
+      v8 d2;
+      load(d2, r2 + 8 * j);
+      store(r2 + 8 * j, alone ? one : d2);
+    }
+    lane_log(t, r2, c);
+    for (int j = 0; j < c; ++j) {
+      v8 d2, l;
+      load(d2, r2 + 8 * j);
+      load(l, t + 8 * j);
+      const v8 a = alpha[list[j]] * d2;
+      store(t + 8 * j, amin * amin - a * a - half * l);
+    }
+    lane_exp(G, t, c);
+    v8 S;
+    splat(S, 0.0);
+    for (int j = 0; j < c; ++j) {
+      v8 g;
+      load(g, G + 8 * j);
+      S += g;
+    }
+    v8 own_g;
+    load(own_g, G + 8 * own);
+    store(at, own_g / S);
+    for (int q = 0; q < n; ++q) {
+      if (alone[q]) apfe_lanes(w + first + q, alpha, pts + 3 * int64_t{ids[first + q]}, coords, x, list, own, c);
+      else w[first + q] *= at[q];
+    }
+  }
   arena_free(r2);
 }
 

@@ -18,6 +18,10 @@ void apfe(double* w, double* g, double* H, const double* alpha, const double* P,
 // construction's trial points (where speed counts and the last bits do not).
 void apfe_lanes(double* w, const double* alpha, const double* P, const double* coords, double x,
                 const int32_t* list, int own, int c);
+// apfe_lanes of npt points (pts + 3 ids[k], weights w[k]) of one atom's
+// shell, eight points per lane: the same bits as apfe_lanes point by point.
+void apfe_points(double* w, const double* alpha, const double* pts, const int32_t* ids, int npt,
+                 const double* coords, double x, const int32_t* list, int own, int c);
 // apfe at order 1, for the finite-difference check.
 void apfe1(double* w, double* g, const double* alpha, const double* P, const double* coords, const int32_t* list,
            double x, int own, int c);

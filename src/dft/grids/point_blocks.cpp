@@ -56,8 +56,7 @@ constexpr double kGradientCost = 2.5;
 constexpr int kLeastHalf = 16;
 // The quadratic form: points per lane group (the values of a group sit as
 // 8 consecutive doubles per function) and rows of the triangle per pass.
-constexpr int kLanes = 8;
-constexpr int kFormRows = 4;
+constexpr int kLanes = kFormLanes;
 
 inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 inline int round_up(int n, int k) { return (n + k - 1) / k * k; }
@@ -214,10 +213,9 @@ __attribute__((target("avx512f"), flatten)) void form_avx512(double* rho, const 
 }
 #endif
 
-// rho of npt points from the block's lower triangle: s.phi holds the values
-// in lane groups (function l of point p at (p / kLanes) gs + kLanes l +
-// p % kLanes, gs = kLanes mp), s.X receives the lanes' densities.
-void lower_form(const double* D, int npt, DensityBlock& s, int m) {
+}  // namespace
+
+void block_form(const double* D, int npt, DensityBlock& s, int m) {
   const int mp = round_up(m, kFormRows);
   const int32_t* F = s.functions;
   for (int i = 0; i < mp; ++i) {
@@ -246,11 +244,13 @@ void lower_form(const double* D, int npt, DensityBlock& s, int m) {
   form_portable(s.X, s.D, s.phi, gs, mp, ng);
 }
 
+namespace {
+
 // u for every point from the block's product (nc 4) or form (nc 1).
 void from_product(double* u, const double* D, const double* const* values, const int32_t* const* index,
                   const int32_t* count, int npt, int nc, DensityBlock& s, int m) {
   if (nc != 4) {
-    lower_form(D, npt, s, m);
+    block_form(D, npt, s, m);
     for (int p = 0; p < npt; ++p) u[4 * p] = s.X[p];
     return;
   }

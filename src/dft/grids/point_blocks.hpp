@@ -36,4 +36,15 @@ DensityBlock density_block_take(int nbf, int bmax);
 bool block_densities(double* ua, double* ub, const double* Da, const double* Db, const double* const* values,
                      const int32_t* const* index, const int32_t* count, int npt, int nc, DensityBlock& s);
 
+// Lane groups of the quadratic form: kFormLanes points side by side, rows of
+// the triangle padded to a multiple of kFormRows.
+constexpr int kFormLanes = 8;
+constexpr int kFormRows = 4;
+// rho of npt points by the quadratic form (no gradient) into s.X: s.functions
+// holds the m functions of the block (ascending, m <= s.mmax), s.phi their
+// values, function l of point p at (p / kFormLanes) gs + kFormLanes l + p %
+// kFormLanes with gs = kFormLanes times m rounded up to kFormRows, zero where
+// the point does not list the function, in the padding rows and past npt.
+void block_form(const double* D, int npt, DensityBlock& s, int m);
+
 }  // namespace qv

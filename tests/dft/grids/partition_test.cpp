@@ -176,6 +176,29 @@ TEST_F(Partition, LanesAgainstApfe) {
   EXPECT_EQ(w, 3.0);
 }
 
+// Eight points to a lane must give each point apfe_lanes' own bits: 13 points
+// (a part group), one of them on a hydrogen nucleus (the own atom's or not).
+TEST_F(Partition, PointLanesEqualApfeLanes) {
+  std::vector<double> pts(3 * 13);
+  for (int k = 0; k < 13; ++k) {
+    pts[3 * k] = 0.7 * std::sin(1.3 * k) + 0.1 * k;
+    pts[3 * k + 1] = -1.5 + 0.35 * k;
+    pts[3 * k + 2] = 0.9 * std::cos(0.8 * k);
+  }
+  for (int c = 0; c < 3; ++c) pts[3 * 9 + c] = mol_->xyz[3 + c];
+  const int32_t ids[13] = {12, 0, 5, 9, 1, 2, 3, 4, 6, 7, 8, 10, 11};
+  for (int own = 0; own < 3; ++own) {
+    std::vector<double> w(13), expect(13);
+    for (int k = 0; k < 13; ++k) {
+      w[k] = expect[k] = 0.5 + k;
+      apfe_lanes(&expect[k], kAlpha, &pts[3 * ids[k]], mol_->xyz, 10.0, kList, own, 3);
+    }
+    apfe_points(w.data(), kAlpha, pts.data(), ids, 13, mol_->xyz, 10.0, kList, own, 3);
+    for (int k = 0; k < 13; ++k) EXPECT_EQ(w[k], expect[k]) << "own " << own << " point " << k;
+    EXPECT_EQ(w[3], own == 1 ? 3.5 : 0.0);
+  }
+}
+
 TEST_F(Partition, EdgeCases) {
   const double P[3] = {0.3, -0.4, 0.5};
   double w = 0.7;

@@ -16,6 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "dft/grids/block_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/grid_support.hpp"
@@ -75,6 +76,24 @@ class PointKernels : public testing::Test {
 };
 
 const double kPoints[][3] = {{0.3, -0.4, 0.5}, {0.1, 1.2, -0.7}, {-0.5, -0.9, -0.4}};
+
+// rho of one point's bfval0 list by the scalar quadratic form in ascending
+// function order, one fused multiply-add chain per row:
+// 2 sum_i phi_i (sum_{l<i} D_il phi_l + D_ii phi_i / 2).
+double ascending_form(const std::vector<double>& D, const double* vals, const int32_t* idx, int count) {
+  const auto full = [&](int a, int b) { return a >= b ? D[a * (a + 1) / 2 + b] : D[b * (b + 1) / 2 + a]; };
+  std::vector<std::pair<int32_t, double>> f;
+  for (int k = 0; k < count; ++k) f.emplace_back(idx[k], vals[k]);
+  std::sort(f.begin(), f.end());
+  double r = 0.0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    double acc = 0.0;
+    for (size_t l = 0; l < i; ++l) acc = std::fma(full(f[i].first, f[l].first), f[l].second, acc);
+    acc = std::fma(0.5 * full(f[i].first, f[i].first), f[i].second, acc);
+    r = std::fma(f[i].second, acc, r);
+  }
+  return 2.0 * r;
+}
 
 TEST_F(PointKernels, DensityAndItsCartesianDerivatives) {
   for (const auto& P : kPoints) {
@@ -485,17 +504,7 @@ TEST_F(PointKernels, BlockFormEqualsAscendingChains) {
   for (int p = 0; p < npt; ++p) {
     count[p] = bfval0(basis_, pts[p].data(), kAll, vals[p].data(), idx[p].data(), offs_);
     uneven = uneven || count[p] != count[0];
-    std::vector<std::pair<int32_t, double>> f;
-    for (int k = 0; k < count[p]; ++k) f.emplace_back(idx[p][k], vals[p][k]);
-    std::sort(f.begin(), f.end());
-    double r = 0.0;
-    for (size_t i = 0; i < f.size(); ++i) {
-      double acc = 0.0;
-      for (size_t l = 0; l < i; ++l) acc = std::fma(Dfull(f[i].first, f[l].first), f[l].second, acc);
-      acc = std::fma(0.5 * Dfull(f[i].first, f[i].first), f[i].second, acc);
-      r = std::fma(f[i].second, acc, r);
-    }
-    expect[p] = 2.0 * r;
+    expect[p] = ascending_form(D_, vals[p].data(), idx[p].data(), count[p]);
   }
   ASSERT_TRUE(uneven);
   DensityBlock blk = density_block_take(nbf_, 32);
@@ -518,6 +527,76 @@ TEST_F(PointKernels, BlockFormEqualsAscendingChains) {
     for (int q = 0; q < n; ++q) EXPECT_EQ(u[4 * q], expect[order[q]]) << "variant " << variant << " point " << q;
   }
   arena_free(blk.block);
+}
+
+// A block evaluated atom by atom straight into its form: every point's rho
+// within rounding of the scalar form over that point's own bfval0 list (the
+// exponentials come eight at a time, within 2 ulps), and bit for bit the same
+// in any order of the points and however the block is cut, for both
+// matrices: 46 points on a helix through the molecule and beyond it (lists
+// from over 20 functions down to none, so the block is halved), a column
+// limit that cuts it further, and one that no point near the oxygen fits
+// (refused, nothing written).
+TEST_F(PointKernels, BlockValuesAgainstPointLists) {
+  bfsiz(basis_, 1e-3);
+  std::vector<double> D2(D_.size());
+  for (size_t k = 0; k < D2.size(); ++k) D2[k] = 0.3 * std::cos(0.7 * k) + (k % 5 == 0 ? 1.0 : 0.0);
+  std::vector<double> absD(D_.size()), absD2(D_.size());
+  for (size_t k = 0; k < D_.size(); ++k) {
+    absD[k] = std::fabs(D_[k]);
+    absD2[k] = std::fabs(D2[k]);
+  }
+  const int npt = 46;
+  std::vector<double> pts(3 * npt);
+  for (int k = 0; k < npt; ++k) {
+    pts[3 * k] = 0.4 * std::sin(0.9 * k);
+    pts[3 * k + 1] = -2.0 + 0.3 * k;
+    pts[3 * k + 2] = 0.2217 + 0.4 * std::cos(0.9 * k);
+  }
+  std::vector<double> expect(2 * npt), bound(2 * npt), vals(nbf_), mags(nbf_);
+  std::vector<int32_t> idx(nbf_), few;  // few: the points listing at most 12 functions
+  int fewest = nbf_, most = 0;
+  for (int p = 0; p < npt; ++p) {
+    const int n = bfval0(basis_, &pts[3 * p], kAll, vals.data(), idx.data(), offs_);
+    fewest = std::min(fewest, n);
+    most = std::max(most, n);
+    if (n <= 12) few.push_back(p);
+    for (int k = 0; k < n; ++k) mags[k] = std::fabs(vals[k]);
+    expect[2 * p] = ascending_form(D_, vals.data(), idx.data(), n);
+    expect[2 * p + 1] = ascending_form(D2, vals.data(), idx.data(), n);
+    bound[2 * p] = ascending_form(absD, mags.data(), idx.data(), n);
+    bound[2 * p + 1] = ascending_form(absD2, mags.data(), idx.data(), n);
+  }
+  ASSERT_GT(most, 20);
+  ASSERT_EQ(fewest, 0);
+  ASSERT_GE(few.size(), 8u);
+  ValueBlock v = value_block_take(basis_, 64);
+  DensityBlock blk = density_block_take(nbf_, 64);
+  std::vector<double> first(2 * npt);
+  for (int variant = 0; variant < 3; ++variant) {
+    std::vector<int32_t> ids(npt);
+    for (int p = 0; p < npt; ++p) ids[p] = variant == 1 ? npt - 1 - p : p;
+    if (variant == 2) ids = few;
+    const int n = static_cast<int>(ids.size());
+    blk.mmax = variant == 2 ? 12 : nbf_;
+    std::vector<double> ua(4 * n, 0.0), ub(4 * n, 0.0);
+    ASSERT_TRUE(block_rho(ua.data(), ub.data(), D_.data(), D2.data(), basis_, pts.data(), ids.data(), n, kAll, v, blk));
+    for (int q = 0; q < n; ++q)
+      for (int m = 0; m < 2; ++m) {
+        const int k = 2 * ids[q] + m;
+        const double u = (m == 0 ? ua : ub)[4 * q];
+        EXPECT_NEAR(u, expect[k], 1e-14 * bound[k]) << "variant " << variant << " point " << q << " matrix " << m;
+        if (variant == 0) first[k] = u;
+        else EXPECT_EQ(u, first[k]) << "variant " << variant << " point " << q << " matrix " << m;
+      }
+  }
+  blk.mmax = 12;
+  std::vector<double> ua(4 * npt, -1.0);
+  std::vector<int32_t> ids(npt);
+  for (int p = 0; p < npt; ++p) ids[p] = p;
+  EXPECT_FALSE(block_rho(ua.data(), nullptr, D_.data(), nullptr, basis_, pts.data(), ids.data(), npt, kAll, v, blk));
+  for (double x : ua) EXPECT_EQ(x, -1.0);
+  arena_free(v.block);
 }
 
 // A 302-point sphere in blocks of at most 40: every point once, eight blocks
