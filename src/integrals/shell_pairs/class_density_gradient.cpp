@@ -327,6 +327,8 @@ int pass_rows(const Pass& p, const Side& src, const Side& dst) { return p.weigh_
 void quartet_rows(const Passes& p, double* Y, double* Zi, const double* cube, const Side& O, const PrimitivePair& po,
                   const Side& I, const PrimitivePair& pi, const double* D, int64_t so, int64_t si, double* tmp,
                   double* work, const double* weighed_inner = nullptr, const double* weighed_outer = nullptr) {
+  assert(p.to_outer.parity != Parity::kNone && p.to_inner.parity != Parity::kNone &&
+         p.to_outer.parity != p.to_inner.parity);
   if (O.L == I.L && I.H1 > 1 && pass_rows(p.to_inner, O, I) >= 2 &&
       gather_side(work, cube, pass_rows(p.to_outer, I, O), I.L - 1, O.L, p.to_outer.parity)) {
     add_rows(p.to_outer, Y, cube, I, pi, O, D, so, si, tmp, nullptr, weighed_inner, work);
