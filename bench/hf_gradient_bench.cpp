@@ -12,8 +12,9 @@
 // fall off with distance, keeps nearly every quartet (an upper bound; a
 // converged density is timed by the decks' "Two-Electron Gradient"). The
 // integral records are made before the first stored step runs, so that the
-// direct term alone needs only the shell-pair estimates. Runs as one process
-// or under mpiexec (the master reports):
+// direct term alone needs only the shell-pair estimates. The two
+// two-electron terms carry the gradient's sum of squares (all digits) as
+// their label. Runs as one process or under mpiexec (the master reports):
 //
 //   bench_hf_gradient [caffeine.xyz]
 //   bench_hf_gradient --benchmark_filter=ExJKnn
@@ -79,26 +80,38 @@ void BM_ExSTV(benchmark::State& state) {
   const double field[3] = {0, 0, 0};
   for (auto _ : state) ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, 1, 1, 0);
 }
+// The gradient record's sum of squares, all digits, as the label: a kernel
+// change that keeps every operation keeps it to the bit.
+void label_gradient(benchmark::State& state) {
+  if (!master) return;
+  std::vector<double> g(3 * static_cast<size_t>(natom));
+  disk_read("Gradient", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+  double s = 0.0;
+  for (double x : g) s += x * x;
+  char label[64];
+  std::snprintf(label, sizeof label, "sum g^2 %.17g", s);
+  state.SetLabel(label);
+}
+// The two-electron terms add to the gradient record, which is cleared first.
+void clear_gradient() {
+  if (!master) return;
+  std::vector<double> g(3 * static_cast<size_t>(natom), 0.0);
+  disk_write("Gradient", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+}
+
 void BM_intVxDI(benchmark::State& state) {
   stored_integrals();
+  clear_gradient();
   for (auto _ : state) intVxDI(kCut, "Molecule", "Basis", "VNNNN", "Gradient", 0, 1);
+  label_gradient(state);
 }
 void BM_ExJKnn(benchmark::State& state) {
   std::vector<int64_t> counts(2 * (Nproc + 1));
+  clear_gradient();
   for (auto _ : state)
     ExJKnn("Molecule", "Basis", "Gradient", "Da", nullptr, nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
            counts.data(), counts.data() + Nproc + 1, 0, 1, 0);
-  // The gradient's sum of squares, all digits: a kernel change that keeps
-  // every operation keeps it to the bit.
-  if (master) {
-    std::vector<double> g(3 * static_cast<size_t>(natom));
-    disk_read("Gradient", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
-    double s = 0.0;
-    for (double x : g) s += x * x;
-    char label[64];
-    std::snprintf(label, sizeof label, "sum g^2 %.17g", s);
-    state.SetLabel(label);
-  }
+  label_gradient(state);
 }
 
 // In this order: the Fock build reads integrals before DJKrI replaces them.

@@ -13,7 +13,9 @@
 // sets are touched: Y over the inner records of one outer record, Z over all
 // outer records (one row set per inner record, kept for the whole call);
 // the twelve derivative dots then run once per record, not once per quartet,
-// and each cube is made once for both sides.
+// and each cube is made once for both sides (and, with equal degrees on the
+// two sides, gathered once for both). The inner rows are cleared when first
+// added to, so records whose quartets are all screened cost nothing there.
 // Per quartet the density is weighed either onto the short Hermite value
 // arrays before the cube (when the weighted side has fewer function pairs)
 // or onto the rows after it, whichever takes fewer operations (VaijaxklD,
@@ -236,9 +238,11 @@ void weigh_values(double* out, const Side& src, const PrimitivePair& s, const Si
 
 // weighed: the source record's weighed value sets when the caller made them
 // (weigh-first passes of a source with values of degree >= 1), else null.
+// G: the pass's corner of the cube when the caller gathered it (then work
+// is not used), else null.
 void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, const PrimitivePair& s,
               const Side& dst, const double* D, int64_t sd, int64_t ss, double* tmp, double* work,
-              const double* weighed = nullptr) {
+              const double* weighed = nullptr, const double* G = nullptr) {
   const int64_t stride = 7 * int64_t{src.H};
   if (src.H1 == 1) {
     // Values of degree 0 (two s shells): every row is a multiple of one
@@ -257,9 +261,15 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
       weigh_values(tmp, src, s, dst, D, sd, ss);
       weighed = tmp;
     }
-    side_values(acc, cube, weighed, hermite_ld(src.L - 1), dst.f, src.L - 1, dst.L, p.parity, work, true);
+    if (G != nullptr)
+      apply_side(acc, G, weighed, hermite_ld(src.L - 1), dst.f, src.L - 1, dst.L, true);
+    else
+      side_values(acc, cube, weighed, hermite_ld(src.L - 1), dst.f, src.L - 1, dst.L, p.parity, work, true);
   } else {
-    side_values(tmp, cube, s.density, stride, src.f, src.L - 1, dst.L, p.parity, work);
+    if (G != nullptr)
+      apply_side(tmp, G, s.density, stride, src.f, src.L - 1, dst.L);
+    else
+      side_values(tmp, cube, s.density, stride, src.f, src.L - 1, dst.L, p.parity, work);
     weigh_add(acc, D, sd, ss, tmp, dst.ld, dst.f, src.f, dst.ld, false);
   }
 }
@@ -307,6 +317,29 @@ Passes passes(const Side& O, const Side& I, bool outer_is_bra) {
            outer_is_bra ? Parity::kDestination : Parity::kSource}};
 }
 
+// Rows of the source side of a pass (pushed through the cube).
+int pass_rows(const Pass& p, const Side& src, const Side& dst) { return p.weigh_first ? dst.f : src.f; }
+
+// Both passes of one quartet: Y (outer rows) and Zi (the inner record's
+// rows) added to. With equal degrees on the two sides the passes gather the
+// same corner of the cube up to parity signs, so it is gathered once into
+// work and its signs are flipped between the passes (exact: the same bits).
+void quartet_rows(const Passes& p, double* Y, double* Zi, const double* cube, const Side& O, const PrimitivePair& po,
+                  const Side& I, const PrimitivePair& pi, const double* D, int64_t so, int64_t si, double* tmp,
+                  double* work, const double* weighed_inner = nullptr, const double* weighed_outer = nullptr) {
+  assert(p.to_outer.parity != Parity::kNone && p.to_inner.parity != Parity::kNone &&
+         p.to_outer.parity != p.to_inner.parity);
+  if (O.L == I.L && I.H1 > 1 && pass_rows(p.to_inner, O, I) >= 2 &&
+      gather_side(work, cube, pass_rows(p.to_outer, I, O), I.L - 1, O.L, p.to_outer.parity)) {
+    add_rows(p.to_outer, Y, cube, I, pi, O, D, so, si, tmp, nullptr, weighed_inner, work);
+    flip_parity(work, O.L - 1, I.L);
+    add_rows(p.to_inner, Zi, cube, O, po, I, D, si, so, tmp, nullptr, weighed_outer, work);
+    return;
+  }
+  add_rows(p.to_outer, Y, cube, I, pi, O, D, so, si, tmp, work, weighed_inner);
+  add_rows(p.to_inner, Zi, cube, O, po, I, D, si, so, tmp, work, weighed_outer);
+}
+
 // Scratch of the rows and temporaries of one call.
 int64_t rows_size(const Side& O, const Side& I) { return int64_t{I.nrec} * I.f * I.ld + int64_t{O.f} * O.ld; }
 int64_t temp_size(const Side& O, const Side& I) {
@@ -352,7 +385,6 @@ void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, co
   double* U = work + side_size(O, I);
   double* V = U + Usize;
   double* touched = V + Vsize;  // 1 when an inner record's rows were added to
-  clear(Z, I.nrec * Zstride, 0.0);
   clear(touched, I.nrec, 0.0);
   if (inner_weighed)
     for (int i = 0; i < I.nrec; ++i) weigh_values(U + i * Ustride, I, I.rec[i], O, density, so, si);
@@ -366,8 +398,9 @@ void VaijaxklD(double* grad, const double* density, const PrimitivePair* bra, co
       const PrimitivePair& pi = I.rec[i];
       if (!record_cube(w, outer_is_bra ? po : pi, outer_is_bra ? pi : po, n, threshold.value)) continue;
       if (outer_weighed && !used) weigh_values(V, O, po, I, density, si, so);
-      add_rows(p.to_outer, Y, w.cube, I, pi, O, density, so, si, T, work, inner_weighed ? U + i * Ustride : nullptr);
-      add_rows(p.to_inner, Z + i * Zstride, w.cube, O, po, I, density, si, so, T, work, outer_weighed ? V : nullptr);
+      if (touched[i] == 0.0) clear(Z + i * Zstride, Zstride, 0.0);
+      quartet_rows(p, Y, Z + i * Zstride, w.cube, O, po, I, pi, density, so, si, T, work,
+                   inner_weighed ? U + i * Ustride : nullptr, outer_weighed ? V : nullptr);
       used = true;
       touched[i] = 1.0;
     }
@@ -403,14 +436,13 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   const int64_t so = outer_is_bra ? 1 : nbra, si = outer_is_bra ? nbra : 1;
   const int64_t bo = outer_is_bra ? 1 : nab, bi = outer_is_bra ? nab : 1;
   const Passes passes_of = passes(O, I, outer_is_bra);
-  const Pass &to_outer = passes_of.to_outer, &to_inner = passes_of.to_inner;
   const int64_t nci = I.nc();
   const int64_t Zsize = int64_t{I.nrec} * I.f * I.ld, Ysize = int64_t{O.f} * O.ld;
   const int64_t tmp = temp_size(O, I);
   const int n = B.L + K.L - 1;
   const int64_t nco = O.nc();
   CoulombScratch w(rows_size(O, I) + nci * q + q + tmp + side_size(O, I) + nco + int64_t{I.nrec} * (nci + 2), n);
-  double* Z = w.work;       // inner rows, per inner record
+  double* Z = w.work;       // inner rows, per inner record (cleared when first added to)
   double* Y = Z + Zsize;    // outer rows of the current outer record
   double* Do = Y + Ysize;   // class density on the outer record, per ci
   double* Dq = Do + nci * q;
@@ -420,7 +452,6 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   double* ci_weight = co_weight + nco;         // and of every inner one, per ci
   double* ci_any = ci_weight + I.nrec * nci;   // 1 when an inner record has a non-zero product
   double* touched = ci_any + I.nrec;            // 1 when an inner record's rows were added to
-  clear(Z, Zsize, 0.0);
   double* go = grad->v + (outer_is_bra ? 0 : 6);
   double* gi = grad->v + (outer_is_bra ? 6 : 0);
   // The coefficient products c1[x] c2[y] of a record's contracted pairs
@@ -464,8 +495,9 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
       for (int64_t t = 0; t < q && !nonzero; ++t) nonzero = Dq[t] != 0.0;
       if (!nonzero) continue;
       kept_cube(w, bra_rec, ket_rec, n, att, scale);
-      add_rows(to_outer, Y, w.cube, I, pi, O, Dq, so, si, T, work);
-      add_rows(to_inner, Z + int64_t{i} * I.f * I.ld, w.cube, O, po, I, Dq, si, so, T, work);
+      double* Zi = Z + int64_t{i} * I.f * I.ld;
+      if (touched[i] == 0.0) clear(Zi, int64_t{I.f} * I.ld, 0.0);
+      quartet_rows(passes_of, Y, Zi, w.cube, O, po, I, pi, Dq, so, si, T, work);
       used = true;
       touched[i] = 1.0;
     }

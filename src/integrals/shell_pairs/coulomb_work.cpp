@@ -383,6 +383,30 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
   }
 }
 
+bool gather_side(double* G, const double* cube, int n, int Ls, int Ld, Parity parity) {
+  assert(Ls <= kPackedMaxDegree && Ld <= kPackedMaxDegree && Ls + Ld <= kHermiteMaxDegree);
+  if (n <= 0 || !gathers(n, Ls, Ld)) return false;
+  gather(G, cube, h3(Ls), h3(Ld), hermite_ld(Ld), parity);
+  return true;
+}
+
+void flip_parity(double* G, int Ls, int Ld) {
+  const int Hs = h3(Ls), Hd = h3(Ld), ld = hermite_ld(Ld);
+  const double* sg = parity_signs();
+  // The padding is left as gathered (zero).
+  for (int ts = 0; ts < Hs; ++ts) {
+    double* row = G + int64_t{ts} * ld;
+    const double f = sg[ts];
+    for (int t = 0; t < Hd; ++t) row[t] *= f * sg[t];
+  }
+}
+
+void apply_side(double* A, const double* G, const double* src, int64_t stride, int n, int Ls, int Ld,
+                bool accumulate) {
+  if (n <= 0) return;
+  apply(A, G, hermite_ld(Ld), src, stride, n, h3(Ls), accumulate);
+}
+
 void combine_rows(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int nterm,
                   bool accumulate) {
   assert(ld % 4 == 0);

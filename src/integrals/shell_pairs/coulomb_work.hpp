@@ -93,6 +93,18 @@ int64_t side_work(int Ls, int Ld);
 void side_values(double* A, const double* cube, const double* src, int64_t stride, int n, int Ls, int Ld,
                  Parity parity, double* work, bool accumulate = false);
 
+// side_values in steps, for a caller that uses one cube for both directions
+// of a pair of equal degrees: gather_side fills G (side_work(Ls, Ld)
+// doubles) with the matrix side_values would gather for n rows and returns
+// true, or returns false (nothing done) where side_values would not gather;
+// flip_parity moves G's parity sign from the source index to the
+// destination index or back (exact sign flips); apply_side makes the rows
+// from G as side_values does, to the bit.
+bool gather_side(double* G, const double* cube, int n, int Ls, int Ld, Parity parity);
+void flip_parity(double* G, int Ls, int Ld);
+void apply_side(double* A, const double* G, const double* src, int64_t stride, int n, int Ls, int Ld,
+                bool accumulate = false);
+
 // A[i ld + t] = sum over k < nterm of src[i stride + k] G[k ld + t] for i < n
 // and t < ld (a multiple of 4), the sum formed in increasing k; added to A
 // when accumulate is set.

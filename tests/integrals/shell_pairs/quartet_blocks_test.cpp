@@ -477,7 +477,8 @@ TEST_F(QuartetBlocks, ContractedGradientAndHessian) {
 // VxLLLLD sums quartet terms over records before the derivative sets: on
 // classes that take either list as the outer one and weigh either before or
 // after the cube (single-function s pairs, many-function d pairs, general
-// contractions with absent primitives), and with whole contracted blocks of
+// contractions with absent primitives, equal degrees on the two sides, whose
+// passes share one gathered cube), and with whole contracted blocks of
 // the density zero, it is still the density-weighted sum of the VxLLLL
 // blocks, added to what the accumulator held, and the four centres'
 // derivatives cancel (translational invariance).
@@ -488,7 +489,7 @@ TEST_F(QuartetBlocks, ContractedGradientOnEveryRoute) {
   };
   const Case cases[] = {{0, 0, 1, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 1, 2, 2, 0, 0},
                         {1, 0, 0, 1, 0, 1, 2, 2}, {0, 1, 1, 0, 3, 4, 1, 0}, {1, 1, 0, 0, 1, 1, 0, 1},
-                        {0, 1, 0, 1, 2, 1, 3, 4}};
+                        {0, 1, 0, 1, 2, 1, 3, 4}, {0, 1, 1, 0, 1, 1, 2, 0}, {1, 0, 0, 1, 2, 1, 1, 2}};
   for (const Case& t : cases)
     for (bool holes : {false, true}) {
       const AtomicBasisBlock* at[2] = {X, Y};
