@@ -280,6 +280,69 @@ void mpi_abort() {
 
 double mpi_wtime() { return MPI_Wtime(); }
 
+namespace {
+
+// The shared blocks handed out and not yet given back.
+struct SharedBlock {
+  void* base;
+  MPI_Win window;  // MPI_WIN_NULL: ordinary memory
+  MPI_Comm host;
+};
+constexpr int kSharedBlocks = 8;
+SharedBlock shared_blocks[kSharedBlocks];
+int n_shared = 0;
+
+}  // namespace
+
+void* mpi_shared_alloc(int64_t bytes) {
+  if (n_shared == kSharedBlocks) {
+    std::printf("\n more than %d shared memory blocks at once\n", kSharedBlocks);
+    stop();
+  }
+  const int64_t size = bytes > 0 ? bytes : 1;
+  SharedBlock b{nullptr, MPI_WIN_NULL, MPI_COMM_NULL};
+  if (Nproc == 1 || !mpi_active()) {
+    b.base = std::malloc(static_cast<size_t>(size));
+  } else {
+    MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &b.host);
+    int n = 0, rank = 0;
+    MPI_Comm_size(b.host, &n);
+    MPI_Comm_rank(b.host, &rank);
+    if (n != Nproc) {
+      MPI_Comm_free(&b.host);
+      return nullptr;
+    }
+    void* mine = nullptr;
+    MPI_Win_allocate_shared(rank == 0 ? static_cast<MPI_Aint>(size) : 0, 1, MPI_INFO_NULL, b.host, &mine,
+                            &b.window);
+    MPI_Aint got = 0;
+    int unit = 0;
+    MPI_Win_shared_query(b.window, 0, &got, &unit, &b.base);
+  }
+  if (b.base == nullptr) {
+    std::printf("\n no shared memory block of %lld bytes\n", static_cast<long long>(size));
+    stop();
+  }
+  shared_blocks[n_shared++] = b;
+  return b.base;
+}
+
+void mpi_shared_free(void* block) {
+  for (int k = n_shared - 1; k >= 0; --k) {
+    if (shared_blocks[k].base != block) continue;
+    SharedBlock b = shared_blocks[k];
+    for (int m = k; m + 1 < n_shared; ++m) shared_blocks[m] = shared_blocks[m + 1];
+    --n_shared;
+    if (b.window == MPI_WIN_NULL) {
+      std::free(b.base);
+    } else {
+      MPI_Win_free(&b.window);
+      MPI_Comm_free(&b.host);
+    }
+    return;
+  }
+}
+
 void mpi_bsiz(int sizes[2]) {
   sizes[0] = 131072;
   sizes[1] = 32768;
