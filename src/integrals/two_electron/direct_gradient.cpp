@@ -10,6 +10,8 @@
 #include "integrals/two_electron/direct_gradient.hpp"
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -111,6 +113,96 @@ void derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, Clas
 double kept_share = 0.5;
 bool use_counter = true;
 
+// Moves every pointer of the class lists t that points into the bytes
+// [from, from + size) by delta bytes (t's own pointers first, then those of
+// the records they lead to): the records, their Hermite arrays and the end
+// mark after the last record all lie in those bytes.
+void relocate(ClassTable* t, const char* from, int64_t size, int64_t delta) {
+  auto move = [&](auto*& x) {
+    const char* c = reinterpret_cast<const char*>(x);
+    if (c >= from && c < from + size)
+      x = reinterpret_cast<std::remove_reference_t<decltype(x)>>(const_cast<char*>(c) + delta);
+  };
+  int64_t n = 0;
+  for (int s = 0; s < kClassSlots; ++s) {
+    if (t->list[s] == nullptr) continue;
+    move(t->list[s]);
+    for (int32_t r = 0; r < t->count[s]; ++r) {
+      move(t->list[s][r].density);
+      move(t->list[s][r].potential);
+    }
+    n += t->count[s];
+  }
+  if (t->any) move(t->list[0][n].density);
+}
+
+// The class lists of every atom pair with planned work, built once on a
+// host: each process builds a share (the pairs dealt out in turn) and moves
+// it into a block mapped at one address in every process, where all use
+// them. Building every list on every process costs each the time of the
+// whole set (and each its own copy). Returns the tables (npair entries, in
+// the block, to be given back with mpi_shared_free) or null, with the arena
+// as it was, when the set would take more than the given share of some
+// process's free room or no such block can be had.
+ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double ptau, double share) {
+  using direct::tri;
+  const int natom = B->natom;
+  const int64_t npair = tri(natom);
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  ClassTable* mine = arena_alloc<ClassTable>(npair + 1);
+  char* first = arena_alloc<char>(1);
+  int64_t w = 0;
+  for (int a = 0; a < natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      const int64_t p = tri(a) + b;
+      mine[p].any = false;
+      if (table[p] != -1 && w++ % Nproc == Iproc) derivative_class_lists(B, a, b, ptau, mine + p);
+    }
+  char* last = arena_alloc<char>(1);
+  // Every process's bytes; the blocks keep the arena's 64-byte alignment.
+  constexpr int64_t kAlign = 64;
+  int64_t* bytes = arena_alloc<int64_t>(Nproc);
+  for (int q = 0; q < Nproc; ++q) bytes[q] = 0;
+  bytes[Iproc] = (last - first + kAlign - 1) / kAlign * kAlign + kAlign;
+  mpi_message(bytes, Nproc, kMsgInt64, 0, '+');
+  mpi_message(bytes, Nproc, kMsgInt64, 0, 'b');
+  const int64_t tables = (npair * static_cast<int64_t>(sizeof(ClassTable)) + kAlign - 1) / kAlign * kAlign;
+  int64_t total = tables, at = 0;
+  for (int q = 0; q < Nproc; ++q) {
+    if (q == Iproc) at = total;
+    total += bytes[q];
+  }
+  int32_t fits = static_cast<double>(total) <= share * static_cast<double>(room) ? 1 : 0;
+  mpi_message(&fits, 1, kMsgInt32, 0, '<');
+  mpi_message(&fits, 1, kMsgInt32, 0, 'b');
+  char* common = fits != 0 ? static_cast<char*>(mpi_shared_alloc(total, true)) : nullptr;
+  if (common == nullptr) {
+    arena_free(mine);
+    return nullptr;
+  }
+  // The share keeps its offset within 64 bytes, so that every record and
+  // array stays as aligned as the builders made it.
+  const int64_t lag = static_cast<int64_t>(reinterpret_cast<uintptr_t>(first) % kAlign);
+  char* to = common + at + lag;
+  std::memcpy(to, first, static_cast<size_t>(last - first));
+  auto* shared = reinterpret_cast<ClassTable*>(common);
+  w = 0;
+  for (int64_t p = 0; p < npair; ++p) {
+    if (table[p] != -1 && w++ % Nproc == Iproc) {
+      shared[p] = mine[p];
+      relocate(shared + p, first, last - first, to - first);
+    } else if (master && table[p] == -1) {
+      shared[p].any = false;
+    }
+  }
+  arena_free(mine);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  barrier();
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return shared;
+}
+
 }  // namespace
 
 void set_direct_gradient_list_share(double share) { kept_share = share < 0.0 ? 0.5 : share; }
@@ -187,10 +279,15 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
     barrier();
   }
 
-  // The class lists of the pairs in pair order while they take at most a
-  // share of the arena's free room; the rest are built where used.
+  // The class lists: built once on the host where the processes share one,
+  // else those of the pairs in pair order while they take at most a share of
+  // the arena's free room, the rest where used.
   int64_t nkept = 0;
-  {
+  ClassTable* shared = dynamic && Nproc > 1 ? shared_class_lists(B, table, ptau, kept_share) : nullptr;
+  if (shared != nullptr) {
+    kept = shared;
+    nkept = npair;
+  } else {
     uint64_t room = 0;
     memm(&room, 0, 'm');
     const double budget = kept_share * static_cast<double>(room);
@@ -317,6 +414,7 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
     drop_held();
     for (int64_t t = 0; t < ncombo; ++t) add_sums(t, true);
   }
+  if (shared != nullptr) mpi_shared_free(shared);
   if (dynamic) mpi_shared_free(common);
   arena_free(live);  // and everything after it
 }

@@ -395,5 +395,23 @@ TEST(MessageMpi, SharedBlockIsTheSameMemoryEverywhere) {
   mpi_shared_free(block);
 }
 
+// Mapped at one address everywhere: a pointer that one process leaves in
+// the block leads every process to the same bytes.
+TEST(MessageMpi, SameAddressBlockKeepsPointers) {
+  struct Cell {
+    const int64_t* to;
+    int64_t value;
+  };
+  auto* cells = static_cast<Cell*>(mpi_shared_alloc(int64_t{Nproc} * static_cast<int64_t>(sizeof(Cell)), true));
+  ASSERT_NE(cells, nullptr);
+  // Each process points its cell at the next process's value.
+  cells[Iproc].value = 7 * Iproc + 1;
+  cells[Iproc].to = &cells[(Iproc + 1) % Nproc].value;
+  barrier();
+  for (int q = 0; q < Nproc; ++q) EXPECT_EQ(*cells[q].to, 7 * ((q + 1) % Nproc) + 1) << "process " << Iproc;
+  barrier();
+  mpi_shared_free(cells);
+}
+
 }  // namespace
 }  // namespace qv
