@@ -320,11 +320,15 @@ void* map_same_address(int64_t size, int64_t* mapped) {
     char name[36];
   } m{};
   void* base = MAP_FAILED;
+  bool created = false;
   if (master) {
     std::snprintf(m.name, sizeof m.name, "/quorvel-%ld-%d", static_cast<long>(getpid()), n_named++);
     const int fd = shm_open(m.name, O_CREAT | O_EXCL | O_RDWR, 0600);
+    created = fd >= 0;
     if (fd >= 0) {
-      if (ftruncate(fd, static_cast<off_t>(size)) == 0)
+      // Reserved now, so that a full shared-memory file system refuses the
+      // block here instead of faulting at a later first touch.
+      if (posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0)
         base = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
       close(fd);
     }
@@ -350,7 +354,7 @@ void* map_same_address(int64_t size, int64_t* mapped) {
   }
   mpi_message(&ok, 1, kMsgInt32, 0, '<');
   mpi_message(&ok, 1, kMsgInt32, 0, 'b');
-  if (master && m.ok != 0) shm_unlink(m.name);
+  if (created) shm_unlink(m.name);
   if (ok == 0) {
     if (base != MAP_FAILED) munmap(base, static_cast<size_t>(size));
     return nullptr;
