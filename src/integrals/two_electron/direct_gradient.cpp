@@ -5,8 +5,9 @@
 // Restricted and unrestricted kernels share one loop: a restricted density
 // is a spin density counted for both spins (16 = 4 (2 D)(2 D)).
 //
-// Tests: tests/integrals/two_electron/direct_gradient_test.cpp (against the
-// stored two-particle density contraction; kernel identities).
+// Tests: tests/scf/hartree_fock/direct_gradient_test.cpp (against the
+// stored two-particle density contraction; kernel identities) and
+// tests/scf/hartree_fock/scf_mpi_test.cpp (1-4 processes, every deal).
 #include "integrals/two_electron/direct_gradient.hpp"
 
 #include <atomic>
@@ -213,8 +214,9 @@ void set_direct_gradient_counter(bool on) { use_counter = on; }
 // quartet goes through one VxLLLLD call on the class block of f Gamma, zero
 // at the quartets not visited (the kernel skips a primitive quartet whose
 // projected density is exactly zero, so those cost no integrals). The class
-// lists of the atom pairs are built once for the whole call while they take
-// at most a share of the arena's free room, the rest where used.
+// lists of the atom pairs are built once for the whole call (once for all
+// the processes of a host) while they take at most a share of the arena's
+// free room, the rest where used.
 void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double* Q, const double* Dm, double tau,
             const int32_t* offsets, const int32_t* table, int64_t* blocks, int64_t* values, int restricted, int mode) {
   using direct::tri;
