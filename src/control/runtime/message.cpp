@@ -14,7 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "control/runtime/process.hpp"
 
@@ -279,6 +282,139 @@ void mpi_abort() {
 }
 
 double mpi_wtime() { return MPI_Wtime(); }
+
+namespace {
+
+// The shared blocks handed out and not yet given back.
+struct SharedBlock {
+  void* base;
+  MPI_Win window;  // MPI_WIN_NULL: ordinary memory or a mapping of its own
+  MPI_Comm host;
+  int64_t mapped;  // bytes of a mapping of its own, else 0
+};
+constexpr int kSharedBlocks = 8;
+SharedBlock shared_blocks[kSharedBlocks];
+int n_shared = 0;
+int n_named = 0;
+
+// True (on every process) when all processes run on one host; then host is
+// their communicator, else it is freed.
+bool one_host(MPI_Comm* host) {
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, host);
+  int n = 0;
+  MPI_Comm_size(*host, &n);
+  if (n == Nproc) return true;
+  MPI_Comm_free(host);
+  *host = MPI_COMM_NULL;
+  return false;
+}
+
+// A named shared-memory object that the master creates and maps where the
+// system likes, and every other process maps at the same address; the name
+// is removed as soon as all have it open. Null on every process when any
+// step fails anywhere.
+void* map_same_address(int64_t size, int64_t* mapped) {
+  struct {
+    int64_t address;
+    int32_t ok;
+    char name[36];
+  } m{};
+  void* base = MAP_FAILED;
+  bool created = false;
+  if (master) {
+    std::snprintf(m.name, sizeof m.name, "/quorvel-%ld-%d", static_cast<long>(getpid()), n_named++);
+    const int fd = shm_open(m.name, O_CREAT | O_EXCL | O_RDWR, 0600);
+    created = fd >= 0;
+    if (fd >= 0) {
+      // Reserved now, so that a full shared-memory file system refuses the
+      // block here instead of faulting at a later first touch.
+      if (posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0)
+        base = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+      close(fd);
+    }
+    m.ok = base != MAP_FAILED ? 1 : 0;
+    m.address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(base));
+  }
+  mpi_message(&m, sizeof m, kMsgChar, 0, 'b');
+  int32_t ok = m.ok;
+  if (!master && ok != 0) {
+    ok = 0;
+    const int fd = shm_open(m.name, O_RDWR, 0);
+    if (fd >= 0) {
+      void* want = reinterpret_cast<void*>(static_cast<uintptr_t>(m.address));
+      base = mmap(want, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                  MAP_SHARED | MAP_POPULATE | MAP_FIXED_NOREPLACE, fd, 0);
+      close(fd);
+      if (base != MAP_FAILED && base != want) {
+        munmap(base, static_cast<size_t>(size));
+        base = MAP_FAILED;
+      }
+      ok = base != MAP_FAILED ? 1 : 0;
+    }
+  }
+  mpi_message(&ok, 1, kMsgInt32, 0, '<');
+  mpi_message(&ok, 1, kMsgInt32, 0, 'b');
+  if (created) shm_unlink(m.name);
+  if (ok == 0) {
+    if (base != MAP_FAILED) munmap(base, static_cast<size_t>(size));
+    return nullptr;
+  }
+  *mapped = size;
+  return base;
+}
+
+}  // namespace
+
+void* mpi_shared_alloc(int64_t bytes, bool same_address) {
+  if (n_shared == kSharedBlocks) {
+    std::printf("\n more than %d shared memory blocks at once\n", kSharedBlocks);
+    stop();
+  }
+  const int64_t size = bytes > 0 ? bytes : 1;
+  SharedBlock b{nullptr, MPI_WIN_NULL, MPI_COMM_NULL, 0};
+  if (Nproc == 1 || !mpi_active()) {
+    b.base = std::malloc(static_cast<size_t>(size));
+  } else if (!one_host(&b.host)) {
+    return nullptr;
+  } else if (same_address) {
+    MPI_Comm_free(&b.host);
+    b.base = map_same_address(size, &b.mapped);
+    if (b.base == nullptr) return nullptr;
+  } else {
+    int rank = 0;
+    MPI_Comm_rank(b.host, &rank);
+    void* mine = nullptr;
+    MPI_Win_allocate_shared(rank == 0 ? static_cast<MPI_Aint>(size) : 0, 1, MPI_INFO_NULL, b.host, &mine,
+                            &b.window);
+    MPI_Aint got = 0;
+    int unit = 0;
+    MPI_Win_shared_query(b.window, 0, &got, &unit, &b.base);
+  }
+  if (b.base == nullptr) {
+    std::printf("\n no shared memory block of %lld bytes\n", static_cast<long long>(size));
+    stop();
+  }
+  shared_blocks[n_shared++] = b;
+  return b.base;
+}
+
+void mpi_shared_free(void* block) {
+  for (int k = n_shared - 1; k >= 0; --k) {
+    if (shared_blocks[k].base != block) continue;
+    SharedBlock b = shared_blocks[k];
+    for (int m = k; m + 1 < n_shared; ++m) shared_blocks[m] = shared_blocks[m + 1];
+    --n_shared;
+    if (b.window != MPI_WIN_NULL) {
+      MPI_Win_free(&b.window);
+      MPI_Comm_free(&b.host);
+    } else if (b.mapped > 0) {
+      munmap(b.base, static_cast<size_t>(b.mapped));
+    } else {
+      std::free(b.base);
+    }
+    return;
+  }
+}
 
 void mpi_bsiz(int sizes[2]) {
   sizes[0] = 131072;

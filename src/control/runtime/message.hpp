@@ -32,6 +32,15 @@ void mpi_message_print(void* buffer, int64_t count, int type, int proc, int op,
 // Statistics table of the usage report; collective.
 void parstat();
 
+// Bytes that every process of the group sees (the same memory, mapped by
+// each): with one process ordinary memory, with several only when they all
+// run on one host, else null. same_address: mapped at one address in every
+// process, so that pointers into the block hold in all of them (null also
+// when some process has that address taken). Not cleared. Collective, as is
+// its release. Writes become visible to the others at the next barrier().
+void* mpi_shared_alloc(int64_t bytes, bool same_address = false);
+void mpi_shared_free(void* block);
+
 // Element size of a type code (0 for an invalid code).
 int mpi_type_size(int type);
 

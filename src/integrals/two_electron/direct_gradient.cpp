@@ -5,11 +5,18 @@
 // Restricted and unrestricted kernels share one loop: a restricted density
 // is a spin density counted for both spins (16 = 4 (2 D)(2 D)).
 //
-// Tests: tests/integrals/two_electron/direct_gradient_test.cpp (against the
-// stored two-particle density contraction; kernel identities).
+// Tests: tests/scf/hartree_fock/direct_gradient_test.cpp (against the
+// stored two-particle density contraction; kernel identities) and
+// tests/scf/hartree_fock/scf_mpi_test.cpp (1-4 processes, every deal).
 #include "integrals/two_electron/direct_gradient.hpp"
 
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
 #include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
@@ -105,18 +112,111 @@ void derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, Clas
 
 // Share of the arena's free room that the kept class lists may take.
 double kept_share = 0.5;
+bool use_counter = true;
+
+// Moves every pointer of the class lists t that points into the bytes
+// [from, from + size) by delta bytes (t's own pointers first, then those of
+// the records they lead to): the records, their Hermite arrays and the end
+// mark after the last record all lie in those bytes.
+void relocate(ClassTable* t, const char* from, int64_t size, int64_t delta) {
+  auto move = [&](auto*& x) {
+    const char* c = reinterpret_cast<const char*>(x);
+    if (c >= from && c < from + size)
+      x = reinterpret_cast<std::remove_reference_t<decltype(x)>>(const_cast<char*>(c) + delta);
+  };
+  int64_t n = 0;
+  for (int s = 0; s < kClassSlots; ++s) {
+    if (t->list[s] == nullptr) continue;
+    move(t->list[s]);
+    for (int32_t r = 0; r < t->count[s]; ++r) {
+      move(t->list[s][r].density);
+      move(t->list[s][r].potential);
+    }
+    n += t->count[s];
+  }
+  if (t->any) move(t->list[0][n].density);
+}
+
+// The class lists of every atom pair with planned work, built once on a
+// host: each process builds a share (the pairs dealt out in turn) and moves
+// it into a block mapped at one address in every process, where all use
+// them. Building every list on every process costs each the time of the
+// whole set (and each its own copy). Returns the tables (npair entries, in
+// the block, to be given back with mpi_shared_free) or null, with the arena
+// as it was, when the set would take more than the given share of some
+// process's free room or no such block can be had.
+ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double ptau, double share) {
+  using direct::tri;
+  const int natom = B->natom;
+  const int64_t npair = tri(natom);
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  ClassTable* mine = arena_alloc<ClassTable>(npair + 1);
+  char* first = arena_alloc<char>(1);
+  int64_t w = 0;
+  for (int a = 0; a < natom; ++a)
+    for (int b = 0; b <= a; ++b) {
+      const int64_t p = tri(a) + b;
+      mine[p].any = false;
+      if (table[p] != -1 && w++ % Nproc == Iproc) derivative_class_lists(B, a, b, ptau, mine + p);
+    }
+  char* last = arena_alloc<char>(1);
+  // Every process's bytes; the blocks keep the arena's 64-byte alignment.
+  constexpr int64_t kAlign = 64;
+  int64_t* bytes = arena_alloc<int64_t>(Nproc);
+  for (int q = 0; q < Nproc; ++q) bytes[q] = 0;
+  bytes[Iproc] = (last - first + kAlign - 1) / kAlign * kAlign + kAlign;
+  mpi_message(bytes, Nproc, kMsgInt64, 0, '+');
+  mpi_message(bytes, Nproc, kMsgInt64, 0, 'b');
+  const int64_t tables = (npair * static_cast<int64_t>(sizeof(ClassTable)) + kAlign - 1) / kAlign * kAlign;
+  int64_t total = tables, at = 0;
+  for (int q = 0; q < Nproc; ++q) {
+    if (q == Iproc) at = total;
+    total += bytes[q];
+  }
+  int32_t fits = static_cast<double>(total) <= share * static_cast<double>(room) ? 1 : 0;
+  mpi_message(&fits, 1, kMsgInt32, 0, '<');
+  mpi_message(&fits, 1, kMsgInt32, 0, 'b');
+  char* common = fits != 0 ? static_cast<char*>(mpi_shared_alloc(total, true)) : nullptr;
+  if (common == nullptr) {
+    arena_free(mine);
+    return nullptr;
+  }
+  // The share keeps its offset within 64 bytes, so that every record and
+  // array stays as aligned as the builders made it.
+  const int64_t lag = static_cast<int64_t>(reinterpret_cast<uintptr_t>(first) % kAlign);
+  char* to = common + at + lag;
+  std::memcpy(to, first, static_cast<size_t>(last - first));
+  auto* shared = reinterpret_cast<ClassTable*>(common);
+  w = 0;
+  for (int64_t p = 0; p < npair; ++p) {
+    if (table[p] != -1 && w++ % Nproc == Iproc) {
+      shared[p] = mine[p];
+      relocate(shared + p, first, last - first, to - first);
+    } else if (master && table[p] == -1) {
+      shared[p].any = false;
+    }
+  }
+  arena_free(mine);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  barrier();
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return shared;
+}
 
 }  // namespace
 
 void set_direct_gradient_list_share(double share) { kept_share = share < 0.0 ? 0.5 : share; }
+void set_direct_gradient_counter(bool on) { use_counter = on; }
 
 // The quartets and counts are those of the direct Fock build's walk with the
 // gradient screening, taken a class at a time: each class with a visited
 // quartet goes through one VxLLLLD call on the class block of f Gamma, zero
 // at the quartets not visited (the kernel skips a primitive quartet whose
 // projected density is exactly zero, so those cost no integrals). The class
-// lists of the atom pairs are built once for the whole call while they take
-// at most a share of the arena's free room, the rest where used.
+// lists of the atom pairs are built once for the whole call (once for all
+// the processes of a host) while they take at most a share of the arena's
+// free room, the rest where used.
 void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double* Q, const double* Dm, double tau,
             const int32_t* offsets, const int32_t* table, int64_t* blocks, int64_t* values, int restricted, int mode) {
   using direct::tri;
@@ -134,16 +234,62 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
       gn = n > gn ? n : gn;
     }
   const int64_t g4 = int64_t{g} * g * g * g, gn4 = int64_t{gn} * gn * gn * gn;
+  const int64_t npair = tri(natom);
   uint8_t* live = arena_alloc<uint8_t>(tri(nsh) + 1);
   direct::live_pairs(B, ptau, live);
   direct::Pick* picks = arena_alloc<direct::Pick>(gn4 + 1);
   double* cls = arena_alloc<double>(gn4 * g4 + 1);
-  ClassTable* kept = arena_alloc<ClassTable>(tri(natom) + 2);
-  ClassTable* local = kept + tri(natom);  // bra, then ket, when not kept
-  // Keep the class lists of every atom pair with planned work, in pair
-  // order, while they fit.
-  int64_t nkept = 0;
+  ClassTable* kept = arena_alloc<ClassTable>(npair + 2);
+  ClassTable* local = kept + npair;  // bra, then ket, when not kept
+
+  // The (bra, ket) atom-pair combinations with planned work, in walk order.
+  int64_t ncombo = 0;
+  for (int64_t p = 0; p < npair; ++p)
+    if (table[p] != -1)
+      for (int64_t q = 0; q <= p; ++q) ncombo += table[q] != -1 ? 1 : 0;
+  int32_t* combos = arena_alloc<int32_t>(4 * ncombo + 1);
   {
+    int64_t t = 0;
+    for (int a = 0; a < natom; ++a)
+      for (int b = 0; b <= a; ++b) {
+        if (table[tri(a) + b] == -1) continue;
+        for (int cc = 0; cc <= a; ++cc)
+          for (int d = 0; d <= (cc == a ? b : cc); ++d) {
+            if (table[tri(cc) + d] == -1) continue;
+            int32_t* e = combos + 4 * t++;
+            e[0] = a;
+            e[1] = b;
+            e[2] = cc;
+            e[3] = d;
+          }
+      }
+  }
+  // Where the processes share one host, they take the combinations one at a
+  // time from a common counter, so that a process that runs slower (cores
+  // differ, or are shared) takes fewer, and each combination's twelve sums
+  // go to its own slot, summed in walk order at the end: the gradient is the
+  // same on any number of processes. Elsewhere the combinations are dealt
+  // out in turn.
+  constexpr int64_t kLine = 64;
+  char* common = use_counter ? static_cast<char*>(mpi_shared_alloc(kLine + 12 * 8 * ncombo)) : nullptr;
+  const bool dynamic = common != nullptr;
+  double* sums = dynamic ? reinterpret_cast<double*>(common + kLine) : arena_alloc<double>(12 * ncombo + 1);
+  int64_t* counter = dynamic ? reinterpret_cast<int64_t*>(common) : nullptr;
+  if (dynamic) {
+    if (master) *counter = 0;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    barrier();
+  }
+
+  // The class lists: built once on the host where the processes share one,
+  // else those of the pairs in pair order while they take at most a share of
+  // the arena's free room, the rest where used.
+  int64_t nkept = 0;
+  ClassTable* shared = dynamic && Nproc > 1 ? shared_class_lists(B, table, ptau, kept_share) : nullptr;
+  if (shared != nullptr) {
+    kept = shared;
+    nkept = npair;
+  } else {
     uint64_t room = 0;
     memm(&room, 0, 'm');
     const double budget = kept_share * static_cast<double>(room);
@@ -165,13 +311,7 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
         nkept = p + 1;
       }
   }
-  // Pairs before nkept are kept (those without planned work are never asked for).
-  auto lists = [&](int a, int b, ClassTable* spare) -> const ClassTable* {
-    const int64_t p = tri(a) + b;
-    if (p < nkept) return kept + p;
-    derivative_class_lists(B, a, b, ptau, spare);
-    return spare;
-  };
+
   const int c = mode == 1 ? (restricted != 0 ? 3 : 6) : (restricted != 0 ? 1 : 2);
   auto at = [&](int x, int y) { return D + c * int64_t{offsets[x + int64_t{nsh} * y]}; };
   // f Gamma of quartet (i, j, k, l) into G ([i][j][k][l], l fastest).
@@ -188,8 +328,9 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
     if (factor != 1.0) scale(G, int64_t{ni} * nj * nk * nl, factor);
   };
 
+  // Adds the class's twelve sums (atoms of l, k, j, i) into sum.
   auto one_class = [&](const ClassTable& ij, const ClassTable& kl, int a, int b, int cc, int d, int Li, int Lj, int Lk,
-                       int Ll, bool same) {
+                       int Ll, bool same, double* sum) {
     const int sij = 10 * Li + Lj, skl = 10 * Lk + Ll;
     if (ij.count[sij] == 0 || kl.count[skl] == 0) return;
     const direct::Group g4s[4] = {direct::group(B, a, Li), direct::group(B, b, Lj), direct::group(B, cc, Lk),
@@ -210,44 +351,73 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
     QuartetGradient v{};
     VxLLLLD(cls, &v, nullptr, kl.list[skl], ij.list[sij], atom_block(B, d), Threshold(tau), atom_block(B, cc),
             atom_block(B, b), atom_block(B, a), kl.count[skl], ij.count[sij], Ll, Lk, Lj, Li);
-    // Planes 0-2 to the atom of l, 3-5 of k, 6-8 of j, 9-11 of i.
-    const int atoms[4] = {d, cc, b, a};
-    for (int e = 0; e < 4; ++e)
-      for (int x = 0; x < 3; ++x) gradient[3 * atoms[e] + x] += v.v[3 * e + x];
+    for (int e = 0; e < 12; ++e) sum[e] += v.v[e];
   };
 
-  // The (bra, ket) atom-pair combinations with planned work are dealt out
-  // to the processes in turn, in walk order: the pair table balances the
-  // integral counts of the atom pairs, not their derivative work, which
-  // grows with the angular momenta and primitives of the class. Thousands
-  // of combinations of mixed cost make the shares even; the quartets, their
-  // order within a combination and their factors are the walk's.
-  int64_t turn = 0;
-  for (int a = 0; a < natom; ++a)
-    for (int b = 0; b <= a; ++b) {
-      if (table[tri(a) + b] == -1) continue;
-      const ClassTable* ij = nullptr;
-      for (int cc = 0; cc <= a; ++cc)
-        for (int d = 0; d <= (cc == a ? b : cc); ++d) {
-          if (table[tri(cc) + d] == -1) continue;
-          if (turn++ % Nproc != Iproc) continue;
-          if (ij == nullptr) ij = lists(a, b, local);
-          if (!ij->any) continue;
-          const ClassTable& kl = *lists(cc, d, local + 1);
-          if (kl.any) {
-            const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
-            const int lc = atom_block(B, cc)->lmax, ld = atom_block(B, d)->lmax;
-            const bool same = cc == a && d == b;
-            for (int Li = 0; Li <= la; ++Li)
-              for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
-                for (int Lk = 0; Lk <= lc; ++Lk)
-                  for (int Ll = 0; Ll <= (d == cc ? Lk : ld); ++Ll)
-                    one_class(*ij, kl, a, b, cc, d, Li, Lj, Lk, Ll, same);
-          }
-          if (&kl == local + 1 && kl.any) arena_free(kl.list[0]);
-        }
-      if (ij == local && ij->any) arena_free(ij->list[0]);
+  // A bra pair's lists built where used stay in local[0] while the next
+  // combinations taken share that bra pair; a ket pair's go after each.
+  int64_t held = -1;
+  auto drop_held = [&] {
+    if (held >= 0 && local[0].any) arena_free(local[0].list[0]);
+    held = -1;
+  };
+  auto combination = [&](int64_t t) {
+    const int32_t* e = combos + 4 * t;
+    const int a = e[0], b = e[1], cc = e[2], d = e[3];
+    double* sum = sums + 12 * t;
+    for (int x = 0; x < 12; ++x) sum[x] = 0.0;
+    const int64_t pij = tri(a) + b, pkl = tri(cc) + d;
+    if (pij >= nkept && held != pij) {
+      drop_held();
+      derivative_class_lists(B, a, b, ptau, local);
+      held = pij;
     }
+    const ClassTable* ij = pij < nkept ? kept + pij : local;
+    if (!ij->any) return;
+    if (pkl >= nkept) derivative_class_lists(B, cc, d, ptau, local + 1);
+    const ClassTable& kl = pkl < nkept ? kept[pkl] : local[1];
+    if (kl.any) {
+      const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
+      const int lc = atom_block(B, cc)->lmax, ld = atom_block(B, d)->lmax;
+      const bool same = cc == a && d == b;
+      for (int Li = 0; Li <= la; ++Li)
+        for (int Lj = 0; Lj <= (b == a ? Li : lb); ++Lj)
+          for (int Lk = 0; Lk <= lc; ++Lk)
+            for (int Ll = 0; Ll <= (d == cc ? Lk : ld); ++Ll)
+              one_class(*ij, kl, a, b, cc, d, Li, Lj, Lk, Ll, same, sum);
+    }
+    if (&kl == local + 1 && kl.any) arena_free(kl.list[0]);
+  };
+
+  // The sums of combination t into the gradient: planes 0-2 to the atom of
+  // l, 3-5 of k, 6-8 of j, 9-11 of i.
+  auto add_sums = [&](int64_t t, bool mine_only) {
+    if (mine_only && t % Nproc != Iproc) return;
+    const int32_t* e = combos + 4 * t;
+    const int atoms[4] = {e[3], e[2], e[1], e[0]};
+    for (int k = 0; k < 4; ++k)
+      for (int x = 0; x < 3; ++x) gradient[3 * atoms[k] + x] += sums[12 * t + 3 * k + x];
+  };
+  if (dynamic) {
+    std::atomic_ref<int64_t> next(*counter);
+    for (int64_t t = next.fetch_add(1); t < ncombo; t = next.fetch_add(1)) combination(t);
+    drop_held();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    barrier();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (master)
+      for (int64_t t = 0; t < ncombo; ++t) add_sums(t, false);
+  } else {
+    // The pair table balances the integral counts of the atom pairs, not
+    // their derivative work, which grows with the angular momenta and
+    // primitives of the class: thousands of combinations of mixed cost
+    // dealt in turn make the shares even.
+    for (int64_t t = Iproc; t < ncombo; t += Nproc) combination(t);
+    drop_held();
+    for (int64_t t = 0; t < ncombo; ++t) add_sums(t, true);
+  }
+  if (shared != nullptr) mpi_shared_free(shared);
+  if (dynamic) mpi_shared_free(common);
   arena_free(live);  // and everything after it
 }
 

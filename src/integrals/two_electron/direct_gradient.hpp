@@ -1,8 +1,8 @@
 // The integral-direct two-electron gradient: the derivative integrals of
 // every significant shell quartet (direct_quartets.hpp, gradient screening)
 // are computed on the fly and dotted with a two-particle density block built
-// from shell-block densities; nothing is stored and nothing communicates
-// (callers sum the gradients and counts over the processes).
+// from shell-block densities; nothing is stored (callers sum the gradients
+// and counts over the processes).
 //
 // Density slots (c values per element of the shell-block matrices):
 //   mode 0  restricted c = 1 (D), unrestricted c = 2 (Da, Db)
@@ -20,10 +20,13 @@ namespace qv {
 // f Gamma . d(ij|kl)/dR; restricted != 0 the restricted forms; a mode other
 // than 0 or 1 builds no Gamma and adds nothing (the quartets are counted).
 // The quartets are those of the walk (direct_quartets.hpp) over every bra
-// atom pair with planned work; its (bra, ket) atom-pair combinations are
-// dealt out to the processes in turn (pair_table only tells which pairs
-// carry work), so the sum over the processes does not depend on their
-// number beyond rounding.
+// atom pair with planned work (pair_table only tells which pairs carry
+// work), taken by (bra, ket) atom-pair combination. Where the processes
+// share one host they take the combinations from a common counter and the
+// master adds every combination's sums in walk order (the others add
+// nothing): the same gradient, to the bit, on any number of processes.
+// Elsewhere the combinations are dealt out in turn and each process adds
+// its own. Collective.
 void EJKbbx(const BasisBlock* basis, double* gradient, const double* density, const double* Q, const double* Dm,
             double tau, const int32_t* offsets, const int32_t* pair_table, int64_t* blocks, int64_t* values,
             int restricted, int mode);
@@ -33,6 +36,9 @@ void EJKbbx(const BasisBlock* basis, double* gradient, const double* density, co
 // negative value restores it), the rest are built where used: the same
 // gradient either way. Test hook.
 void set_direct_gradient_list_share(double share);
+// false: the combinations dealt out in turn, as between hosts, also on one
+// host; true (default): taken from the common counter. Test hook.
+void set_direct_gradient_counter(bool on);
 
 // Gamma ([i][j][k][l], l fastest) += the two-particle density of one quartet
 // from mode-1 densities; D_xy points at block (x, y), element (p of x, q of

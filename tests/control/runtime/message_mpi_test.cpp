@@ -4,6 +4,7 @@
 // process never leaves the others waiting.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -366,6 +367,50 @@ TEST(MessageMpi, TracedFormPrintsAndPasses) {
   EXPECT_EQ(v[0], 11);
   EXPECT_EQ(v[1], 22);
   EXPECT_EQ(v[2], 33);
+}
+
+// The test runs on one host: every process sees what the others wrote
+// before the barrier, and an atomic counter in the block hands out each
+// number once.
+TEST(MessageMpi, SharedBlockIsTheSameMemoryEverywhere) {
+  constexpr int64_t kTurns = 1000;
+  char* block = static_cast<char*>(mpi_shared_alloc(64 + 8 * int64_t{Nproc} + 4 * kTurns));
+  ASSERT_NE(block, nullptr);
+  auto* counter = reinterpret_cast<int64_t*>(block);
+  auto* slots = reinterpret_cast<int64_t*>(block + 64);
+  auto* taken = reinterpret_cast<int32_t*>(block + 64 + 8 * int64_t{Nproc});
+  if (master) *counter = 0;
+  slots[Iproc] = 100 + Iproc;
+  for (int64_t t = Iproc; t < kTurns; t += Nproc) taken[t] = 0;
+  barrier();
+  for (int q = 0; q < Nproc; ++q) EXPECT_EQ(slots[q], 100 + q) << "process " << Iproc;
+  std::atomic_ref<int64_t> next(*counter);
+  for (int64_t t = next.fetch_add(1); t < kTurns; t = next.fetch_add(1)) taken[t] += 1 + Iproc;
+  barrier();
+  if (master) {
+    int64_t once = 0;
+    for (int64_t t = 0; t < kTurns; ++t) once += taken[t] >= 1 && taken[t] <= Nproc ? 1 : 0;
+    EXPECT_EQ(once, kTurns);
+  }
+  mpi_shared_free(block);
+}
+
+// Mapped at one address everywhere: a pointer that one process leaves in
+// the block leads every process to the same bytes.
+TEST(MessageMpi, SameAddressBlockKeepsPointers) {
+  struct Cell {
+    const int64_t* to;
+    int64_t value;
+  };
+  auto* cells = static_cast<Cell*>(mpi_shared_alloc(int64_t{Nproc} * static_cast<int64_t>(sizeof(Cell)), true));
+  ASSERT_NE(cells, nullptr);
+  // Each process points its cell at the next process's value.
+  cells[Iproc].value = 7 * Iproc + 1;
+  cells[Iproc].to = &cells[(Iproc + 1) % Nproc].value;
+  barrier();
+  for (int q = 0; q < Nproc; ++q) EXPECT_EQ(*cells[q].to, 7 * ((q + 1) % Nproc) + 1) << "process " << Iproc;
+  barrier();
+  mpi_shared_free(cells);
 }
 
 }  // namespace

@@ -103,6 +103,16 @@ TEST(Message, StatisticsTableIsEmptyWithOneProcess) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+TEST(Message, SharedBlockOfOneProcessIsOrdinaryMemory) {
+  for (int64_t bytes : {int64_t{0}, int64_t{24}, int64_t{1} << 20}) {
+    auto* block = static_cast<char*>(mpi_shared_alloc(bytes, bytes == 24));
+    ASSERT_NE(block, nullptr);
+    for (int64_t k = 0; k < bytes; ++k) block[k] = static_cast<char>(k);
+    mpi_shared_free(block);
+  }
+  mpi_shared_free(nullptr);  // not handed out: nothing happens
+}
+
 TEST(ProcessDeathTest, StopFlushesStandardOutputAndEndsWithCode1) {
   QV_EXPECT_STOP(
       {

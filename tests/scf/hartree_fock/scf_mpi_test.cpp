@@ -18,6 +18,7 @@
 #include "control/runtime/message.hpp"
 #include "correlation/separable_density.hpp"
 #include "correlation/two_electron_gradient.hpp"
+#include "integrals/two_electron/direct_gradient.hpp"
 #include "hf_fixture.hpp"
 
 namespace qv {
@@ -138,10 +139,20 @@ TEST_F(HfRecords, DirectGradientOnEveryProcessCount) {
     if (master) testing::internal::CaptureStdout();
     intVI(kCut, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 0, 0, 1);
     if (master) testing::internal::GetCapturedStdout();
-    if (master) disk_write("Gradient", 0, zero.data(), 72);
-    ExJKnn("Molecule", "Basis", "Gradient", "Da", "Db", nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
-           counts.data(), counts.data() + Nproc + 1, 0, closed, 0);
-    const std::vector<double> direct = record("Gradient", 9);
+    // The combinations taken from the common counter (with every list kept,
+    // and with none: each built where used) and dealt out in turn.
+    std::vector<std::vector<double>> runs;
+    for (int form = 0; form < 3; ++form) {
+      set_direct_gradient_counter(form != 2);
+      set_direct_gradient_list_share(form == 1 ? 0.0 : -1.0);
+      if (master) disk_write("Gradient", 0, zero.data(), 72);
+      ExJKnn("Molecule", "Basis", "Gradient", "Da", "Db", nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
+             counts.data(), counts.data() + Nproc + 1, 0, closed, 0);
+      runs.push_back(record("Gradient", 9));
+    }
+    set_direct_gradient_counter(true);
+    set_direct_gradient_list_share(-1.0);
+    const std::vector<double>& direct = runs[0];
     if (closed != 0)
       DJKrI("VNNNN", "Da", "Da", n_);
     else
@@ -150,7 +161,12 @@ TEST_F(HfRecords, DirectGradientOnEveryProcessCount) {
     intVxDI(kCut, "Molecule", "Basis", "VNNNN", "Gradient", 0, 1);
     const std::vector<double> stored = record("Gradient", 9);
     if (master) {
-      for (int k = 0; k < 9; ++k) EXPECT_NEAR(direct[k], stored[k], 1e-10) << closed << " component " << k;
+      for (int k = 0; k < 9; ++k) {
+        EXPECT_NEAR(direct[k], stored[k], 1e-10) << closed << " component " << k;
+        // The same sums in the same order, whoever took them.
+        EXPECT_EQ(runs[1][k], direct[k]) << closed << " component " << k;
+        EXPECT_NEAR(runs[2][k], direct[k], 1e-13) << closed << " component " << k;
+      }
       int64_t visited = 0;
       for (int p = 0; p < Nproc; ++p) visited += counts[p];
       EXPECT_EQ(visited, counts[Nproc]);
