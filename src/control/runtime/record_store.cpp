@@ -353,6 +353,25 @@ void disk_read(const char* name, int64_t offset, void* buffer, int64_t bytes) {
   record_io(r, name, offset, static_cast<char*>(buffer), bytes, false);
 }
 
+const void* disk_view(const char* name, int64_t offset, int64_t bytes, int64_t align) {
+  const int r = lookup(name);
+  if (r < 0) {
+    std::printf("\n%d: read '%s'\n", Iproc, shown(name));
+    stop();
+  }
+  const int64_t at = offset < 0 ? position[r] : offset;
+  if (!in_range(r, at, bytes)) {
+    std::printf("\n%d: read  %s(%lld:%lld)\n", Iproc, shown(name), static_cast<long long>(at), wrapped_sum(at, bytes));
+    stop();
+  }
+  if (nfiles != 0 || memory == nullptr) return nullptr;
+  const char* address = memory + start[r] + at;
+  if (align > 1 && reinterpret_cast<uintptr_t>(address) % static_cast<uintptr_t>(align) != 0) return nullptr;
+  position[r] = at + bytes;
+  bytes_read += bytes;
+  return address;
+}
+
 void disk_seek(const char* name, int64_t offset, int64_t delta) {
   const int r = name ? lookup(name) : (nrec > 0 ? 0 : -1);
   // Callers never seek a missing record; doing so is a caller's error, and

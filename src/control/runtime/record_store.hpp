@@ -23,6 +23,12 @@ void disk_alloc(const char* name, int64_t bytes);
 // the record (offset must be 0).
 void disk_write(const char* name, int64_t offset, const void* buffer, int64_t bytes);
 void disk_read(const char* name, int64_t offset, void* buffer, int64_t bytes);
+// disk_read without the copy: where the store is in memory and byte offset of
+// the record lies on a multiple of align, the address of its bytes offset ..
+// offset + bytes - 1, counted and positioned as a read; else null, and nothing
+// happens (read with disk_read then). The bytes stay valid while the record
+// exists; a later write to the record shows through.
+const void* disk_view(const char* name, int64_t offset, int64_t bytes, int64_t align);
 void disk_seek(const char* name, int64_t offset, int64_t delta);
 int disk_inquire(const char* name);
 void disk_free(const char* name);

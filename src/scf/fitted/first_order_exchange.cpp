@@ -199,13 +199,14 @@ void riF1Kno_fixed(const char* out, const char* C, const char* fixed, const char
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int n = no - k0 < nb ? no - k0 : nb;
     fitted::scatter_batch(density, h, no, 1, 0, k0, n, batch, ml);
-    if (ml > 0) disk_read(fixed, 8 * k0 * ml, K, 8 * n * ml);
-    if (mo > 0) disk_read(fixed, 8 * (no * ml + k0 * mo), Z, 8 * n * mo);
+    // The kept record is read in place where the store allows.
+    const double* Kf = ml > 0 ? fit::read_doubles(fixed, 8 * k0 * ml, K, n * ml) : K;
+    const double* Zf = mo > 0 ? fit::read_doubles(fixed, 8 * (no * ml + k0 * mo), Z, n * mo) : Z;
     orbital_halves(batch, Cs.data(), Y, M, L, no, n);
     // F(r, i) -= sum_m (V^-1 B)(m, r) P(m|i o) + P(m, r) (V^-1 (.|i o))(m).
     for (int k = 0; k < n && L > 0; ++k) {
-      mulmm(K + k * ml, Y + k * mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
-      mulmm(batch + k * ml, Z + k * mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+      mulmm(Kf + k * ml, Y + k * mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
+      mulmm(batch + k * ml, Zf + k * mo, F.data(), L, M, no, -1.0, 1.0, kStoreTransposed, kStoreFull, kStoreFull);
     }
   }
   arena_free(batch);

@@ -28,6 +28,19 @@ const int32_t* Header::entry(int b) const {
   return words.data() + fr::shell_blocks_at(ns, nfs) + int64_t{b} * fr::shell_block_words(ns, nfs);
 }
 
+const double* read_doubles(const char* record, int64_t offset, double* buffer, int64_t n) {
+  if (const void* v = disk_view(record, offset, 8 * n, alignof(double))) return static_cast<const double*>(v);
+  disk_read(record, offset, buffer, 8 * n);
+  return buffer;
+}
+
+const double* read_doubles(const char* record, int64_t offset, std::vector<double>& spare, int64_t n) {
+  if (const void* v = disk_view(record, offset, 8 * n, alignof(double))) return static_cast<const double*>(v);
+  if (int64_t(spare.size()) < n) spare.resize(n);
+  disk_read(record, offset, spare.data(), 8 * n);
+  return spare.data();
+}
+
 Header read_header(const char* record, bool entries) {
   Header h;
   int32_t two[2];

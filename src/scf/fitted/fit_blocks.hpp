@@ -35,6 +35,13 @@ HalfRecord read_half(const char* half, int o);
 // functions) for k = k0 .. k0 + cnt - 1 into buffer, one after another.
 void fill_batch(const char* half, const HalfRecord& r, double* buffer, int o, int k0, int cnt);
 
+// n doubles of a record from byte offset: in place where the store can show
+// them (disk_view), else read into buffer (n doubles). Read-only either way.
+const double* read_doubles(const char* record, int64_t offset, double* buffer, int64_t n);
+
+// The same with a buffer that grows only when the bytes are read.
+const double* read_doubles(const char* record, int64_t offset, std::vector<double>& spare, int64_t n);
+
 // The header of a record; with entries, the block entries of an index record too.
 Header read_header(const char* record, bool entries);
 // Functions of the k listed shells into out (appended); returns their count.

@@ -48,6 +48,25 @@ int64_t stored_rows(const std::vector<int32_t>& rows, int64_t end) {
   return std::lower_bound(rows.begin(), rows.end(), end) - rows.begin();
 }
 
+// The first R of the T rows (U values each) of the n matrices of a block
+// at value offset `at`: in place where the store allows, else read into
+// buffer (n R U doubles).
+struct Rows {
+  const double* base;
+  int64_t stride, U;
+  const double* at(int64_t j, int64_t r) const { return base + j * stride + r * U; }
+};
+Rows block_rows(const char* values, int64_t at, double* buffer, int64_t n, int64_t T, int64_t R, int64_t U) {
+  const void* first = n > 0 && R > 0 ? disk_view(values, 8 * at, 8 * R * U, alignof(double)) : nullptr;
+  if (first != nullptr) {
+    // The others too, so that the store counts what the reads would.
+    for (int64_t j = 1; j < n; ++j) disk_view(values, 8 * (at + j * T * U), 8 * R * U, alignof(double));
+    return {static_cast<const double*>(first), T * U, U};
+  }
+  for (int64_t j = 0; j < n && R > 0; ++j) disk_read(values, 8 * (at + j * T * U), buffer + j * R * U, 8 * R * U);
+  return {buffer, R * U, U};
+}
+
 // Functions listed by every block of this process, and the most values one
 // block holds (c components per function).
 struct Lists {
@@ -97,7 +116,7 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
     // shell's block: the later block takes the pair twice and the earlier
     // one skips it, as the contraction does.
     const int64_t R = stored_rows(x.rows[blk], mu0 + w);
-    for (int64_t i = 0; i < w && R > 0; ++i) disk_read(values, 8 * (at + i * T * U), A + i * R * U, 8 * R * U);
+    const Rows a_rows = block_rows(values, at, A, w, T, R, U);
     at += w * T * U;
     for (int64_t f = 0; f < U; ++f) t[f] = 0.0;
     for (int64_t i = 0; i < w; ++i)
@@ -105,7 +124,7 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
         const int64_t nu = x.rows[blk][r];
         if (nu >= mu0 + w) continue;
         const double Dv = (nu < mu0 ? 2.0 : 1.0) * D[tri(nu, mu0 + i)];
-        const double* a = A + (i * R + r) * U;
+        const double* a = a_rows.at(i, r);
         for (int64_t f = 0; f < U; ++f) t[f] += a[f] * Dv;
       }
     for (int64_t f = 0; f < U; ++f) b[x.cols[blk][f]] += t[f];
@@ -142,14 +161,14 @@ void contract(const fit::Header& h, const char* values, const double* d, double*
     // so only the rows of this shell and earlier ones are read.
     const std::vector<int32_t>& rows = x.rows[blk];
     const int64_t R = stored_rows(rows, mu0 + w);
-    for (int64_t j = 0; j < c * w && R > 0; ++j) disk_read(values, 8 * (at + j * T * U), A + j * R * U, 8 * R * U);
+    const Rows a_rows = block_rows(values, at, A, c * w, T, R, U);
     at += c * w * T * U;
     for (int64_t f = 0; f < U; ++f) t[f] = d[x.cols[blk][f]];
     for (int64_t i = 0; i < w; ++i)
       for (int64_t r = 0; r < R; ++r) {
         const int64_t nu = rows[r], mu = mu0 + i;
         if (nu >= mu0 + w || (antisymmetric && nu > mu)) continue;
-        for (int k = 0; k < c; ++k) out[k * np + tri(mu, nu)] = dot(A + ((i * c + k) * R + r) * U, t, U);
+        for (int k = 0; k < c; ++k) out[k * np + tri(mu, nu)] = dot(a_rows.at(i * c + k, r), t, U);
       }
   }
   arena_free(t);

@@ -212,10 +212,11 @@ void riRmon(const char* out, const char* index, const char* values, const char* 
     const int64_t from = at;
     at += w * T * U;
     if (U == 0 || no == 0) continue;
-    double* A = arena_alloc<double>(std::max<int64_t>(1, w * T * U + T * no + no * U));
-    double* Cs = A + w * T * U;
+    double* block = arena_alloc<double>(std::max<int64_t>(1, w * T * U + T * no + no * U));
+    double* Cs = block + w * T * U;
     double* R = Cs + T * no;
-    if (T > 0) disk_read(values, 8 * from, A, 8 * w * T * U);
+    // The values are read in place where the store allows (read_doubles).
+    const double* A = T > 0 ? fit::read_doubles(values, 8 * from, block, w * T * U) : block;
     for (int64_t o = 0; o < no; ++o)
       for (int64_t t = 0; t < T; ++t) Cs[t + T * o] = C[o * n + rows[t]];
     for (int64_t i = 0; i < w; ++i) {
@@ -226,7 +227,7 @@ void riRmon(const char* out, const char* index, const char* values, const char* 
       disk_write(out, pos, R, 8 * no * U);
       pos += 8 * no * U;
     }
-    arena_free(A);
+    arena_free(block);
   }
   arena_free(C);
 }

@@ -6,13 +6,15 @@
 // the amplitude intermediate Gamma_j(P, b) = sum_i sum_a B_i(P, a) T_ij(a, b)
 // is summed onto the owner of j. The orbitals j go in batches as large as
 // the arena allows (at least one): their C_j come from the owners and their
-// Gamma_j go to them by pairwise exchanges, once per batch. Memory besides:
-// one B, one side block and two nv x nv matrices.
+// shares go to them by pairwise exchanges, once per batch.
 //
 // Closed shell: the pair (j, i) has K_ji = K_ij^T and T_ji = T_ij^T, so only
-// i <= j is formed. Its energies and occupation changes count twice, and its
-// share of Gamma_i, 2 B_j T_ij^T, enters F_i = 2 V^-1 Gamma_i as 4 C_j T_ij^T,
-// summed by the owner of i in a side record until the blocks are finished.
+// i <= j is formed; its energies and occupation changes count twice. The
+// output F_k = 2 V^-1 Gamma_k is summed directly as sum_i 4 C_i T_ik (V^-1
+// is linear), which spares a product with V^-1 per orbital: the pair (i, j)
+// adds 4 C_i T_ij to F_j (on the owner of j) and, i < j, 4 C_j T_ij^T to F_i
+// (on the owner of i, in its output block). Memory besides: four blocks and
+// two nv x nv matrices. Open shell: Gamma_j, then F_j = 2 V^-1 Gamma_j.
 // Tests: tests/scf/fitted/mp2_pair_energies_test.cpp (against the
 // four-index formula from the same factors), fitted_mpi_test.cpp.
 #include "scf/fitted/mp2_pair_energies.hpp"
@@ -34,9 +36,6 @@ namespace qv {
 
 namespace {
 
-// The closed-shell kernel's side record (per process, the output's size).
-constexpr const char* kSide = "ri.E2side";
-
 // Blocks this process holds of a record over orbitals 0 .. count-1.
 int64_t owned_blocks(int count) { return (Nproc + count - Iproc - 1) / Nproc; }
 int owner(int k) { return k % Nproc; }
@@ -57,10 +56,10 @@ void shared_inverse(const char* name, double* full, double* packed, int M) {
   submat(packed, full, M, M, kStorePacked, 0, 0, M, M, 1);
 }
 
-// Zero blocks for the frozen-core orbitals this process owns.
-void zero_core(const char* output, double* zero, int nc, int64_t block) {
+// Zero blocks for the orbitals 0 .. count - 1 this process owns.
+void zero_blocks(const char* output, double* zero, int count, int64_t block) {
   clear(zero, block, 0.0);
-  for (int k = Iproc; k < nc; k += Nproc) disk_write(output, block_at(k, block), zero, 8 * block);
+  for (int k = Iproc; k < count; k += Nproc) disk_write(output, block_at(k, block), zero, 8 * block);
 }
 
 // C_k = V^-1 B_k into the scratch record for the active orbitals owned.
@@ -69,25 +68,23 @@ void fit_blocks(const char* mvo, const char* scratch, const double* Vinv, double
   const int64_t block = int64_t{nv} * M;
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
-    disk_read(mvo, block_at(k, block), B, 8 * block);
-    mulmm(Vinv, B, C, M, M, nv, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Vinv, fit::read_doubles(mvo, block_at(k, block), B, block), C, M, M, nv, 1.0, 0.0, kStoreFull, kStoreFull,
+          kStoreFull);
     disk_write(scratch, block_at(k, block), C, 8 * block);
   }
 }
 
-// F_k = 2 V^-1 Gamma_k (+ the side record's block) over the output, G +=
-// -1/2 F_k C_k^T (stored triangle).
-void finish_blocks(const char* output, const char* scratch, const char* side, const double* Vinv, double* G,
-                   double* Gamma, double* C, double* F, int nc, int no, int nv, int M) {
+// F_k = 2 V^-1 Gamma_k over the output, G += -1/2 F_k C_k^T (stored
+// triangle).
+void finish_blocks(const char* output, const char* scratch, const double* Vinv, double* G, double* Gamma, double* C,
+                   double* F, int nc, int no, int nv, int M) {
   const int64_t block = int64_t{nv} * M;
   for (int k = nc; k < nc + no; ++k) {
     if (owner(k) != Iproc) continue;
-    disk_read(output, block_at(k, block), Gamma, 8 * block);
-    disk_read(scratch, block_at(k, block), C, 8 * block);
-    if (side != nullptr)
-      disk_read(side, block_at(k, block), F, 8 * block);
-    mulmm(Vinv, Gamma, F, M, M, nv, 2.0, side != nullptr ? 1.0 : 0.0, kStoreFull, kStoreFull, kStoreFull);
-    mulmm(F, C, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
+    const double* Gk = fit::read_doubles(output, block_at(k, block), Gamma, block);
+    const double* Ck = fit::read_doubles(scratch, block_at(k, block), C, block);
+    mulmm(Vinv, Gk, F, M, M, nv, 2.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(F, Ck, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
     disk_write(output, block_at(k, block), F, 8 * block);
   }
 }
@@ -135,12 +132,11 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   const int64_t nmm = packed_size(M), nvv = int64_t{nv} * nv;
   disk_alloc(output, 8 * block * blocks);
   disk_alloc(scratch, 8 * block * blocks);
-  disk_alloc(kSide, 8 * block * blocks);
-  double* p[9];
-  const int64_t sizes[9] = {no, nv, int64_t{M} * M, nmm, no, nv, block, 2 * nvv, block};
-  double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
+  double* p[10];
+  const int64_t sizes[10] = {no, nv, int64_t{M} * M, nmm, no, nv, block, 2 * nvv, block, block};
+  double* work = arena_carve(p, 10, [&](int k) { return sizes[k]; });
   double *eo = p[0], *ev = p[1], *Vinv = p[2], *G = p[3], *po = p[4], *pv = p[5];
-  double *B = p[6], *K = p[7], *T = p[7] + nvv, *S = p[8];
+  double *B = p[6], *K = p[7], *T = p[7] + nvv, *S = p[8], *C = p[9];
   shared_inverse(inverse_metric, Vinv, G, M);
   shared_read(energies, 8 * int64_t{nc}, eo, no);
   shared_read(energies, 8 * (int64_t{nc} + no), ev, nv);
@@ -148,14 +144,14 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
   clear(pv, nv, 0.0);
   clear(G, nmm, 0.0);
   double sums[2] = {0.0, 0.0};
-  zero_core(output, B, nc, block);
-  for (int k = nc; k < nc + no; ++k)
-    if (owner(k) == Iproc) disk_write(kSide, block_at(k, block), B, 8 * block);
-  // Orbitals j go in batches: their C_j and Gamma_j travel between pairs of
-  // processes once per batch, owner-ordered (fit_blocks.hpp).
+  // Every block of the output starts at zero: the active ones add up their
+  // shares batch by batch.
+  zero_blocks(output, B, nc + no, block);
+  // Orbitals j go in batches: their C_j and F_j shares travel between pairs
+  // of processes once per batch, owner-ordered (fit_blocks.hpp).
   const int nb = fit::batch_size(2 * block, no);
   double* Cs = arena_alloc<double>(std::max<int64_t>(1, 2 * nb * block));
-  double* Gs = Cs + nb * block;
+  double* Fs = Cs + nb * block;
   fit_blocks(mvo, scratch, Vinv, B, Cs, nc, no, nv, M);
   for (int j0 = 0; j0 < no; j0 += nb) {
     const int cnt = std::min(nb, no - j0);
@@ -166,38 +162,51 @@ void riE2mvoc(const char* mvo, const char* output, const char* scratch, const ch
     for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
       disk_read(scratch, block_at(o.orbital[t], block), Cs + t * block, 8 * block);
     fit::pairwise_gather(Cs, at);
-    clear(Gs, cnt * block, 0.0);
-    for (int j = j0; j < j0 + cnt; ++j) {
-      const double* Cj = Cs + slot[j - j0] * block;
-      double* Gamma = Gs + slot[j - j0] * block;
-      for (int i = 0; i <= j; ++i) {
-        const int ki = nc + i;
-        if (owner(ki) != Iproc) continue;
-        disk_read(mvo, block_at(ki, block), B, 8 * block);
-        mulmm(B, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    clear(Fs, cnt * block, 0.0);
+    // Each own i meets the batch's j >= i in ascending order; its blocks are
+    // fetched once per batch, and its own share of F_i (the pairs (j, i))
+    // is added to its output block once per batch.
+    for (int i = 0; i < j0 + cnt; ++i) {
+      const int ki = nc + i;
+      if (owner(ki) != Iproc) continue;
+      const double* Bi = fit::read_doubles(mvo, block_at(ki, block), B, block);
+      const double* Ci = fit::read_doubles(scratch, block_at(ki, block), C, block);
+      const int jfirst = std::max(i, j0);
+      const bool mirrored = jfirst + 1 < j0 + cnt || jfirst > i;
+      if (mirrored) disk_read(output, block_at(ki, block), S, 8 * block);
+      for (int j = jfirst; j < j0 + cnt; ++j) {
+        const double* Cj = Cs + slot[j - j0] * block;
+        mulmm(Bi, Cj, K, nv, M, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
         double e1 = 0.0, e2 = 0.0;
         pair_terms(&e1, &e2, T, po, pv, K, eo, ev, i, j, nv, i < j ? 2.0 : 1.0);
         sums[0] += e1;
         sums[1] += e2;
-        mulmm(B, T, Gamma, M, nv, nv, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
-        if (i == j) continue;
-        disk_read(kSide, block_at(ki, block), S, 8 * block);
-        mulmm(Cj, T, S, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
-        disk_write(kSide, block_at(ki, block), S, 8 * block);
+        mulmm(Ci, T, Fs + slot[j - j0] * block, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+        if (i < j) mulmm(Cj, T, S, M, nv, nv, 4.0, 1.0, kStoreFull, kStoreTransposed, kStoreFull);
       }
+      if (mirrored) disk_write(output, block_at(ki, block), S, 8 * block);
     }
-    fit::pairwise_reduce(Gs, at);
-    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
-      disk_write(output, block_at(o.orbital[t], block), Gs + t * block, 8 * block);
+    fit::pairwise_reduce(Fs, at);
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t) {
+      double* Fk = Fs + t * block;
+      const double* old = fit::read_doubles(output, block_at(o.orbital[t], block), S, block);
+      for (int64_t x = 0; x < block; ++x) Fk[x] += old[x];
+      disk_write(output, block_at(o.orbital[t], block), Fk, 8 * block);
+    }
   }
-  finish_blocks(output, scratch, kSide, Vinv, G, Gs, B, S, nc, no, nv, M);
   arena_free(Cs);
+  // G = -1/2 sum_k F_k C_k^T over the own active blocks.
+  for (int k = nc; k < nc + no; ++k) {
+    if (owner(k) != Iproc) continue;
+    const double* Fk = fit::read_doubles(output, block_at(k, block), S, block);
+    const double* Ck = fit::read_doubles(scratch, block_at(k, block), C, block);
+    mulmm(Fk, Ck, G, M, nv, M, -0.5, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
+  }
   mpi_message(sums, 2, kMsgDouble, 0, '+');
   mpi_message(po, no, kMsgDouble, 0, '+');
   mpi_message(pv, nv, kMsgDouble, 0, '+');
   mpi_message(G, nmm, kMsgDouble, 0, '+');
   // Freed before the master's writes, which may create their records.
-  disk_free(kSide);
   disk_free(scratch);
   *E_os = sums[0];
   *E_ss = sums[1];
@@ -230,7 +239,7 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   clear(change, no2 + nv2, 0.0);
   double* pv = change + no2;
   double sums[2] = {0.0, 0.0};
-  zero_core(output, B, nc, block2);
+  zero_blocks(output, B, nc, block2);
   for (int j = 0; j < no2; ++j) {
     const int kj = nc + j;
     if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block2), Cj, 8 * block2);
@@ -239,8 +248,8 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
     // Opposite-spin pairs: i of the other spin, t(x, y) = (xi|yj) / D.
     for (int i = 0; i < no1; ++i) {
       if (owner(nc + i) != Iproc) continue;
-      disk_read(mvo_other, block_at(nc + i, block1), B, 8 * block1);
-      mulmm(B, Cj, K, nv1, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      const double* Bi = fit::read_doubles(mvo_other, block_at(nc + i, block1), B, block1);
+      mulmm(Bi, Cj, K, nv1, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
       double so = 0.0;
       for (int y = 0; y < nv2; ++y)
         for (int x = 0; x < nv1; ++x) {
@@ -252,13 +261,13 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
           L[at] = t;
         }
       change[j] -= so;
-      mulmm(B, L, Gamma, M, nv1, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(Bi, L, Gamma, M, nv1, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
     }
     // Same-spin pairs: L(x, y) = [(xi|yj) - (yi|xj)] / D.
     for (int i = 0; i < no2; ++i) {
       if (owner(nc + i) != Iproc) continue;
-      disk_read(mvo_target, block_at(nc + i, block2), B, 8 * block2);
-      mulmm(B, Cj, K, nv2, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      const double* Bi = fit::read_doubles(mvo_target, block_at(nc + i, block2), B, block2);
+      mulmm(Bi, Cj, K, nv2, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
       double so = 0.0;
       for (int y = 0; y < nv2; ++y)
         for (int x = 0; x < nv2; ++x) {
@@ -270,7 +279,7 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
           L[at] = l;
         }
       change[j] -= so;
-      mulmm(B, L, Gamma, M, nv2, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(Bi, L, Gamma, M, nv2, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
     }
     mpi_message(Gamma, block2, kMsgDouble, owner(kj), '+');
     if (owner(kj) == Iproc) disk_write(output, block_at(kj, block2), Gamma, 8 * block2);
@@ -281,7 +290,7 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   *E_ss = sums[1];
   clear(G, nmm, 0.0);
   if (add != 0 && master) disk_read(two_index, 0, G, 8 * nmm);
-  finish_blocks(output, scratch, nullptr, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
+  finish_blocks(output, scratch, Vinv, G, Gamma, B, Cj, nc, no2, nv2, M);
   // The master's G holds the old record: the others add only their part.
   mpi_message(G, nmm, kMsgDouble, 0, '+');
   // Freed before the master's writes, which may create their records.

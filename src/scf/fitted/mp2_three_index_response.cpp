@@ -36,10 +36,12 @@ using fitted::read_header;
 using fitted::shared_metric;
 
 // The walk over the owned shells of an index record and a half-transformed
-// record side by side: f(shell, nu, listed orbital functions, t, fit list,
-// nfit, u, byte offset of the integral matrix, byte offset of X's matrix).
-template <class F>
-void walk(const Header& h, const char* index, const char* X, int no, F f) {
+// record side by side: g(first function nu0 of the shell, its width w,
+// listed orbital functions, t, fit list, nfit, u, byte offset of the
+// integral matrix of nu0, byte offset of X's matrix of nu0); the matrices of
+// the shell's functions follow one another (t u and no u doubles each).
+template <class G>
+void walk_shells(const Header& h, const char* index, const char* X, int no, G g) {
   const int64_t words = fr::shell_block_words(h.ns, h.nfs);
   std::vector<int32_t> entry(words), xlist(h.nfs + 1);
   std::vector<int32_t> mu;
@@ -58,39 +60,52 @@ void walk(const Header& h, const char* index, const char* X, int no, F f) {
       disk_read(X, xat, xlist.data(), 4 * (int64_t{h.nfs} + 1));
       xat += 4 * (int64_t{h.nfs} + 1);
     }
-    const int S = h.shell(b);
-    for (int nu = h.off()[S]; nu < h.off()[S + 1]; ++nu) {
-      f(nu, mu.data(), t, flist, kf, u, vat, xat);
-      vat += 8 * int64_t{t} * u;
-      xat += 8 * int64_t{no} * u;
-    }
+    const int S = h.shell(b), w = h.off()[S + 1] - h.off()[S];
+    g(h.off()[S], w, mu.data(), t, flist, kf, u, vat, xat);
+    vat += 8 * int64_t{w} * t * u;
+    xat += 8 * int64_t{w} * no * u;
   }
 }
 
+// The same walk function by function: f(nu, mu, t, flist, kf, u, vat, xat).
+template <class F>
+void walk(const Header& h, const char* index, const char* X, int no, F f) {
+  walk_shells(h, index, X, no,
+              [&](int nu0, int w, const int32_t* mu, int t, const int32_t* flist, int kf, int u, int64_t vat,
+                  int64_t xat) {
+                for (int i = 0; i < w; ++i)
+                  f(nu0 + i, mu, t, flist, kf, u, vat + 8 * int64_t{i} * t * u, xat + 8 * int64_t{i} * no * u);
+              });
+}
+
 // The no x N contraction of riYmon (K = null) and riYKmon (K the metric).
+// A shell's functions share its fit list, so the metric over the list is
+// extracted once per shell and multiplies the X of all its functions in one
+// product (the same bits as one product per function); the records are read
+// in place where the store allows.
 std::vector<double> contract(const char* X, const char* index, const char* values, const double* K, int no,
                              const Header& h) {
   const int N = h.N();
   std::vector<double> Yp(int64_t{no} * N, 0.0), I, Xm, W, T, P;
-  walk(h, index, X, no, [&](int, const int32_t* mu, int t, const int32_t* flist, int kf, int u, int64_t vat,
-                            int64_t xat) {
-    I.resize(int64_t{t} * u + 1);
-    Xm.resize(int64_t{no} * u + 1);
+  walk_shells(h, index, X, no, [&](int, int w, const int32_t* mu, int t, const int32_t* flist, int kf, int u,
+                                   int64_t vat, int64_t xat) {
+    const int64_t tu = int64_t{t} * u, xu = int64_t{no} * u;
     T.resize(int64_t{t} * no + 1);
-    disk_read(values, vat, I.data(), 8 * int64_t{t} * u);
-    disk_read(X, xat, Xm.data(), 8 * int64_t{no} * u);
-    const double* Xu = Xm.data();
+    const double* In = fit::read_doubles(values, vat, I, w * tu);
+    const double* Xu = fit::read_doubles(X, xat, Xm, w * xu);
     if (K != nullptr) {  // X <- W_L X over the listed fit functions
-      W.resize(packed_size(u) + 1);
-      P.resize(int64_t{no} * u + 1);
+      if (int64_t(W.size()) < packed_size(u) + 1) W.resize(packed_size(u) + 1);
+      if (int64_t(P.size()) < w * xu + 1) P.resize(w * xu + 1);
       extract_Amm(K, W.data(), h.fitoff(), flist, kf);
-      mulmm(W.data(), Xm.data(), P.data(), u, u, no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      mulmm(W.data(), Xu, P.data(), u, u, w * no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
       Xu = P.data();
     }
-    // T(mu, k) = sum_m I(mu, m) X(k, m): I and X are u-row column-major.
-    mulmm(I.data(), Xu, T.data(), t, u, no, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-    for (int k = 0; k < no; ++k)
-      for (int s = 0; s < t; ++s) Yp[int64_t{k} * N + mu[s]] += T[s + int64_t{t} * k];
+    for (int i = 0; i < w; ++i) {
+      // T(mu, k) = sum_m I(mu, m) X(k, m): I and X are u-row column-major.
+      mulmm(In + i * tu, Xu + i * xu, T.data(), t, u, no, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      for (int k = 0; k < no; ++k)
+        for (int s = 0; s < t; ++s) Yp[int64_t{k} * N + mu[s]] += T[s + int64_t{t} * k];
+    }
   });
   mpi_message(Yp.data(), static_cast<int64_t>(Yp.size()), kMsgDouble, 0, '+');
   return Yp;

@@ -132,6 +132,37 @@ TEST_F(Store, PositionsContinueWithNegativeOffsets) {
   QV_EXPECT_STOP(disk_read("v", -1, x, 8), "\n0: read  v\\(-8:0\\)\n");
 }
 
+// A view is a read without the copy: the record's own bytes (a later write
+// shows through), counted and positioned as a read, with a read's reports.
+TEST_F(Store, ViewReadsTheRecordInPlace) {
+  const std::vector<char> data = pattern(100, 4);
+  disk_write("pad", 0, data.data(), 4);  // the next record starts at byte 4
+  disk_write("a", 0, data.data(), 100);
+  const Usage before = usage();
+  const char* v = static_cast<const char*>(disk_view("a", 10, 20, 1));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(std::vector<char>(v, v + 20), std::vector<char>(data.begin() + 10, data.begin() + 30));
+  EXPECT_EQ(usage().read, before.read + 20);
+  char byte = 0;
+  disk_read("a", -1, &byte, 1);  // continues after the view
+  EXPECT_EQ(byte, data[30]);
+  const char* w = static_cast<const char*>(disk_view("a", -1, 2, 1));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w, v + 21);
+  const char changed = static_cast<char>(data[31] + 1);
+  disk_write("a", 31, &changed, 1);
+  EXPECT_EQ(w[0], changed);
+  EXPECT_NE(disk_view("a", 100, 0, 1), nullptr);  // the empty end
+  // Store byte 4 + 2 = 6 lies on no multiple of 4: nothing is viewed or counted.
+  const Usage held = usage();
+  EXPECT_EQ(disk_view("a", 2, 8, 4), nullptr);
+  EXPECT_NE(disk_view("a", 4, 8, 8), nullptr);
+  EXPECT_EQ(usage().read, held.read + 8);
+  QV_EXPECT_STOP(disk_view("a", 90, 11, 1), "\n0: read  a\\(90:101\\)\n");
+  QV_EXPECT_STOP(disk_view("a", 0, -1, 1), "\n0: read  a\\(0:-1\\)\n");
+  QV_EXPECT_STOP(disk_view("new", 0, 8, 1), "\n0: read 'new'\n");
+}
+
 TEST_F(Store, AllocationGrowsTheLastRecordOnly) {
   disk_alloc("a", 64);
   disk_alloc("a", 128);  // the last record grows
@@ -385,6 +416,21 @@ TEST_F(StoreFiles, WriteAcrossTheFileBoundarySplits) {
   EXPECT_EQ(zeros, std::vector<char>(64, 0));
   QV_EXPECT_STOP(disk_alloc("y", kStoreFileBytes - 59),
                  "\n0: out of disk space \\(y\\), 2147483649; raise \"disk\" in \\$system\n");
+}
+
+// Records in files have no address: the view declines and leaves the
+// position and the count as they were.
+TEST_F(StoreFiles, ViewDeclinesAFileStore) {
+  open(dir, 1);
+  const std::vector<char> data = pattern(64, 9);
+  disk_write("x", 0, data.data(), 64);
+  disk_seek("x", 8, 0);
+  const Usage before = usage();
+  EXPECT_EQ(disk_view("x", -1, 16, 1), nullptr);
+  EXPECT_EQ(usage().read, before.read);
+  char byte = 0;
+  disk_read("x", -1, &byte, 1);
+  EXPECT_EQ(byte, data[8]);
 }
 
 TEST_F(StoreFiles, FilesAreOwnerOnlyAndNeverLeftBehind) {
