@@ -44,6 +44,15 @@ constexpr double kFormCost = 0.08;
 
 inline int round_up(int n, int k) { return (n + k - 1) / k * k; }
 
+// Least squared distance from the atom at position a of the list to the
+// points [first, first + n).
+double least_r2(const ValueBlock& v, int a, int first, int n) {
+  const double* r2 = v.r2 + int64_t{a} * v.stride + first;
+  double least = r2[0];
+  for (int p = 1; p < n; ++p) least = std::min(least, r2[p]);
+  return least;
+}
+
 // Columns (functions) of the points [first, first + n) of the block, from
 // the atoms at the positions v.active of the list.
 int columns(const BasisBlock* basis, const int32_t* list, const ValueBlock& v, int first, int n) {
@@ -52,9 +61,7 @@ int columns(const BasisBlock* basis, const int32_t* list, const ValueBlock& v, i
     const int a = v.active[k];
     const int A = list[a];
     const AtomicBasisBlock* b = basis->atoms[A];
-    const double* r2 = v.r2 + int64_t{a} * v.stride + first;
-    double least = r2[0];
-    for (int p = 1; p < n; ++p) least = std::min(least, r2[p]);
+    const double least = least_r2(v, a, first, n);
     if (least > v.far[A]) continue;
     const double* reach = v.reach + basis->satom[A];
     for (int s = 0; s < b->ns; ++s)
@@ -106,8 +113,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) int lane_values(
     const int A = list[a];
     const AtomicBasisBlock* b = basis->atoms[A];
     const double* r2 = v.r2 + int64_t{a} * S8 + first;
-    double least = r2[0];
-    for (int p = 1; p < n; ++p) least = std::min(least, r2[p]);
+    const double least = least_r2(v, a, first, n);
     if (least > v.far[A]) continue;
     const double* reach = v.reach + basis->satom[A];
     int nshell = 0, L = 0;
