@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Times one of the caffeine speed decks and its peer back to back on the same
+# cores, so that both figures come from one run of a noisy machine.
+#
+#   bench/peers/measure.sh CASE NP [CORES]
+#
+# CASE  rihf             caffeine_rihf.in   beside psi4 DF-RHF (psi4_rihf.in)
+#       rimp2            caffeine_rimp2.in  beside psi4 DF-MP2, its energy
+#                        (psi4_rimp2.in) and with its relaxed density, which is
+#                        the work our deck does (psi4_rimp2_relaxed.in)
+#       gradient         caffeine_gradient.in        beside NWChem's direct
+#       gradient_direct  caffeine_gradient_direct.in gradient (nwchem_gradient.nw)
+# NP    processes (ours), threads (psi4) or processes (NWChem)
+# CORES taskset list, default 0-(NP-1)
+#
+# Needs a Release build (build/quorvel), Debian's psi4 with
+# libopenblas0-pthread and Debian's nwchem. Work folders are kept under
+# $QV_PEER_DIR (default /tmp/quorvel-peers): the gradient cases save the
+# converged orbitals there on their first run (ours and NWChem's) and start
+# later runs from them, so that a repeat times the gradient stage without a
+# whole SCF. Prints wall time and peak resident memory (largest process) of
+# every run and the stage timers.
+set -euo pipefail
+
+case_=${1:?case}
+np=${2:?processes}
+cores=${3:-0-$((np - 1))}
+top=$(cd "$(dirname "$0")/../.." && pwd)
+work=${QV_PEER_DIR:-/tmp/quorvel-peers}/$case_-$np
+mkdir -p "$work"
+cd "$work"
+export OMP_NUM_THREADS=$np OPENBLAS_NUM_THREADS=$np
+
+timed() {  # label, command...
+  local label=$1
+  shift
+  local t0 t1
+  t0=$(date +%s.%N)
+  /usr/bin/time -v "$@" >"$label.out" 2>"$label.time" || {
+    echo "$label failed: see $work/$label.out" >&2
+    return 1
+  }
+  t1=$(date +%s.%N)
+  printf '%-16s wall %8.2f s  peak %7d MB  %s\n' "$label" "$(echo "$t1 - $t0" | bc)" \
+    $(($(awk '/Maximum resident/ {print $NF}' "$label.time") / 1024)) "$(date -u +%H:%M:%S)"
+}
+
+ours() {  # deck
+  sed -e "s#basis=../data/basis.lib#basis=$top/data/basis.lib#" "$top/bench/$1" >deck.in
+  if [[ $case_ == gradient* ]]; then
+    sed -i -e "s#basis.lib \\\$end#basis.lib save=$work/orbitals.dat \$end#" deck.in
+    [ -f orbitals.dat ] && echo '$guess read=1 $end' >>deck.in
+  fi
+  if [ "$np" -eq 1 ]; then
+    timed ours taskset -c "$cores" "$top/build/quorvel" deck.in
+  else
+    timed ours mpiexec.mpich -n "$np" taskset -c "$cores" "$top/build/quorvel" deck.in
+  fi
+  grep -E 'time: (SCF Equations|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
+    awk '!seen[$0]++' | sed 's/^/  /'
+}
+
+psi4_run() {  # input, label
+  cp "$top/bench/peers/$1" .
+  timed "$2" taskset -c "$cores" psi4 -n "$np" "$1" "$2.psi"
+  mv timer.dat "$2.timer" 2>/dev/null || true
+}
+
+nwchem_run() {
+  mkdir -p nwperm nwscr
+  cp "$top/bench/peers/nwchem_gradient.nw" nw.nw
+  [ -f nwperm/caffeine.movecs ] && cp nwperm/caffeine.movecs converged.movecs &&
+    sed -i -e "s#^ direct# direct\n vectors input $work/converged.movecs#" nw.nw
+  timed nwchem mpiexec.openmpi --allow-run-as-root -n "$np" --cpu-set "$cores" --bind-to none nwchem nw.nw
+  awk '/\|  WALL  \|/ {print "  NWChem gradient, two-electron: " $(NF-1) " s wall"}' nwchem.out
+}
+
+case $case_ in
+  rihf) ours caffeine_rihf.in && psi4_run psi4_rihf.in psi4 ;;
+  rimp2) ours caffeine_rimp2.in && psi4_run psi4_rimp2.in psi4 && psi4_run psi4_rimp2_relaxed.in psi4_relaxed ;;
+  gradient) ours caffeine_gradient.in && nwchem_run ;;
+  gradient_direct) ours caffeine_gradient_direct.in && nwchem_run ;;
+  *)
+    echo "unknown case $case_" >&2
+    exit 2
+    ;;
+esac
