@@ -189,6 +189,12 @@ QV_AVX512 inline void tile_avx512(const double* a, const double* b, int kb, int 
 
 #endif  // QV_MULMM_AVX2
 
+// A whole strip column into C: a fixed count, and the tile apart from C,
+// let the compiler use vectors.
+inline void add_strip(double* __restrict col, const double* __restrict t, double alpha) {
+  for (int r = 0; r < kMR; ++r) col[r] += alpha * t[r];
+}
+
 // Instruction sets of the processor, checked once (the checks include the
 // operating system's support for the wide registers): 0 portable, 1 AVX2
 // with fused multiply-add, 2 AVX-512 as well.
@@ -283,10 +289,12 @@ struct Prefetch {
   int64_t stride = 0;  // between the segments
   int segments = 0, lines = 0;  // segments of that many cache lines
   int64_t next = 0, total = 0;
+  int seg = 0, line = 0;  // of line next
 
   // Block (rows k0.., columns c0..) of X, kb x cb, held with code.
   void start(const Left& A, int k0, int c0, int kb, int cb) {
     next = total = 0;
+    seg = line = 0;
     if (A.prepacked || kb <= 0 || cb <= 0) return;
     if (A.code == kStoreTransposed) {  // rows of cb doubles, N apart
       src = A.src + static_cast<int64_t>(k0) * A.N + c0;
@@ -308,7 +316,13 @@ struct Prefetch {
     if (next >= total) return;
     const int64_t end = std::min(total, next + (total - next + tiles - 1) / std::max(tiles, 1));
     // (A prefetch past the end of an array is harmless: it never faults.)
-    for (; next < end; ++next) __builtin_prefetch(src + next / lines * stride + next % lines * 8, 0, 2);
+    for (; next < end; ++next) {
+      __builtin_prefetch(src + seg * stride + line * 8, 0, 2);
+      if (++line == lines) {
+        line = 0;
+        ++seg;
+      }
+    }
   }
 };
 
@@ -481,7 +495,10 @@ void mmadd(double* C, const double* tile, int n, int m, int codeC, int i0, doubl
       for (int c = 0; c < cb; ++c) {
         double* col = C + static_cast<int64_t>(j0 + c) * n + i0;
         const double* t = tile + static_cast<int64_t>(c) * ldt;
-        for (int r = 0; r < nb; ++r) col[r] += alpha * t[r];
+        if (nb == kMR)
+          add_strip(col, t, alpha);
+        else
+          for (int r = 0; r < nb; ++r) col[r] += alpha * t[r];
       }
       break;
     case kStoreTransposed:
