@@ -221,30 +221,32 @@ int vector_level() {
 
 // Packed codes for mulmm_pack. Column g = c0 + c of X holds its rows l <= g
 // (l < g for +-3) contiguously from the start of column g; the rows l > g
-// are read along row l of the triangle, g running contiguously there. So
-// the upper part is copied by columns and the lower part by rows.
+// are read along row l of the triangle, g running contiguously there. Each
+// strip row is written whole: columns c < l - c0 from row l, the others
+// from their columns (read side by side, as for a full X).
 void pack_packed(const double* src, double* panel, int code, int k0, int c0, int kb, int cb, int w) {
   const bool nodiag = code == kStoreAntiNoDiag || code == kStoreAntiNoDiagNeg;
   const double upper = code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0;
   const double lower = code == kStorePacked ? 1.0 : -upper;
+  // The diagonal: stored for code 0, 0 for the antisymmetric codes.
+  const bool diagonal = code == kStorePacked;
   auto start = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
-  auto column = [&](int c) { return panel + static_cast<int64_t>(c / w) * w * kb + c % w; };
-  for (int c = 0; c < cb; ++c) {  // rows l <= g
-    const int64_t g = c0 + c;
-    double* p = column(c);
-    const double* col = src + start(g);
-    const int iend = static_cast<int>(std::min<int64_t>(kb, g - k0 + 1));
-    for (int i = 0; i < iend; ++i) {
+  for (int s = 0; s < cb; s += w) {
+    const int ws = std::min(w, cb - s);
+    double* p = panel + static_cast<int64_t>(s) * kb;
+    for (int i = 0; i < kb; ++i, p += w) {
       const int64_t l = k0 + i;
-      // The diagonal: stored for code 0, 0 for the antisymmetric codes.
-      p[static_cast<int64_t>(i) * w] = l < g ? upper * col[l] : (code == kStorePacked ? col[l] : 0.0);
+      // Columns g < l of the strip: row l of the triangle.
+      const int split = static_cast<int>(std::clamp<int64_t>(l - c0 - s, 0, ws));
+      const double* row = src + start(l) + c0 + s;
+      for (int c = 0; c < split; ++c) p[c] = lower * row[c];
+      int c = split;
+      if (c < ws && c0 + s + c == l) {
+        p[c] = diagonal ? src[start(l) + l] : 0.0;
+        ++c;
+      }
+      for (; c < ws; ++c) p[c] = upper * src[start(int64_t{c0} + s + c) + l];
     }
-  }
-  for (int i = 0; i < kb; ++i) {  // rows l > g
-    const int64_t l = k0 + i;
-    const double* row = src + start(l);
-    const int cend = static_cast<int>(std::min<int64_t>(cb, l - c0));
-    for (int c = 0; c < cend; ++c) column(c)[static_cast<int64_t>(i) * w] = lower * row[c0 + c];
   }
 }
 
@@ -286,41 +288,59 @@ using TileFn = void (*)(const double*, const double*, int, int, int, double*);
 // cache, a share before each tile.
 struct Prefetch {
   const double* src = nullptr;
-  int64_t stride = 0;  // between the segments
+  int64_t stride = 0;     // between the segments (full and transposed codes)
   int segments = 0, lines = 0;  // segments of that many cache lines
   int64_t next = 0, total = 0;
   int seg = 0, line = 0;  // of line next
+  // Packed codes: the block's columns c0.. (rows k0.. of each) and then its
+  // rows k0.. (columns c0.. of each), whichever of them the block reads.
+  bool triangle = false, nodiag = false;
+  int k0 = 0, c0 = 0, cb = 0, kb = 0;
 
   // Block (rows k0.., columns c0..) of X, kb x cb, held with code.
-  void start(const Left& A, int k0, int c0, int kb, int cb) {
+  void start(const Left& A, int k0_, int c0_, int kb_, int cb_) {
     next = total = 0;
     seg = line = 0;
-    if (A.prepacked || kb <= 0 || cb <= 0) return;
+    triangle = false;
+    if (A.prepacked || kb_ <= 0 || cb_ <= 0) return;
     if (A.code == kStoreTransposed) {  // rows of cb doubles, N apart
-      src = A.src + static_cast<int64_t>(k0) * A.N + c0;
+      src = A.src + static_cast<int64_t>(k0_) * A.N + c0_;
       stride = A.N;
-      segments = kb;
-      lines = (cb + 7) / 8 + 1;
+      segments = kb_;
+      lines = (cb_ + 7) / 8 + 1;
     } else if (A.code == kStoreFull) {  // columns of kb doubles, K apart
-      src = A.src + static_cast<int64_t>(c0) * A.K + k0;
+      src = A.src + static_cast<int64_t>(c0_) * A.K + k0_;
       stride = A.K;
-      segments = cb;
-      lines = (kb + 7) / 8 + 1;
+      segments = cb_;
+      lines = (kb_ + 7) / 8 + 1;
+    } else if (packed_code(A.code)) {
+      src = A.src;
+      triangle = true;
+      nodiag = A.code == kStoreAntiNoDiag || A.code == kStoreAntiNoDiagNeg;
+      k0 = k0_, c0 = c0_, kb = kb_, cb = cb_;
+      segments = cb + kb;
+      lines = (std::max(kb, cb) + 7) / 8 + 1;
     } else {
       return;
     }
     total = static_cast<int64_t>(segments) * lines;
+  }
+  const double* segment(int s) const {
+    if (!triangle) return src + s * stride;
+    auto first = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
+    return s < cb ? src + first(int64_t{c0} + s) + k0 : src + first(int64_t{k0} + s - cb) + c0;
   }
   // share of the lines that remain, over tiles tiles still to come
   void step(int tiles) {
     if (next >= total) return;
     const int64_t end = std::min(total, next + (total - next + tiles - 1) / std::max(tiles, 1));
     // (A prefetch past the end of an array is harmless: it never faults.)
+    const double* p = segment(seg);
     for (; next < end; ++next) {
-      __builtin_prefetch(src + seg * stride + line * 8, 0, 2);
+      __builtin_prefetch(p + line * 8, 0, 2);
       if (++line == lines) {
         line = 0;
-        ++seg;
+        p = segment(++seg);
       }
     }
   }
