@@ -119,31 +119,10 @@ int batch_size(int64_t per_orbital, int count) {
   return nb;
 }
 
-namespace {
-
-inline int64_t up(int64_t x, int64_t q) { return (x + q - 1) / q * q; }
-
-}  // namespace
-
-// Panels in mulmm's order: inner blocks outer, row blocks inner.
-int64_t metric_panel_doubles(int64_t m) {
-  int64_t total = 0;
-  for (int64_t k0 = 0; k0 < m; k0 += kMulmmInner)
-    for (int64_t i0 = 0; i0 < m; i0 += kMulmmRows)
-      total += up(std::min<int64_t>(kMulmmInner, m - k0), 4) * up(std::min<int64_t>(kMulmmRows, m - i0), 3);
-  return std::max<int64_t>(total, 1);
-}
+int64_t metric_panel_doubles(int64_t m) { return std::max<int64_t>(mulmm_left_doubles(int(m), int(m)), 1); }
 
 void pack_metric(const double* V, int64_t m, double* panels) {
-  const int n = int(m);
-  for (int k0 = 0; k0 < n; k0 += kMulmmInner) {
-    const int kb = std::min(kMulmmInner, n - k0), kb4 = int(up(kb, 4));
-    for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
-      const int nb = std::min(kMulmmRows, n - i0);
-      mmmov_43(V, panels, n, n, kStorePacked, k0, i0, kb, nb, kb4);
-      panels += int64_t{kb4} * up(nb, 3);
-    }
-  }
+  mulmm_pack_left(V, int(m), int(m), kStorePacked, panels);
 }
 
 Metric read_inverse_metric(const char* record, int64_t m) {
@@ -170,31 +149,12 @@ Metric read_inverse_metric(const char* record, int64_t m) {
 }
 
 void metric_times(const Metric& V, const double* Y, double* Z, int64_t w) {
-  const int64_t m = V.m;
-  const int n = int(m);
+  const int n = int(V.m);
   if (!V.panels) {
     mulmm(V.data, Y, Z, n, n, int(w), 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
     return;
   }
-  const double* panels = V.data;
-  std::fill(Z, Z + m * w, 0.0);
-  if (n <= 0 || w <= 0) return;
-  alignas(64) double panelB[kMulmmInner * kMulmmCols];
-  alignas(64) double tile[kMulmmRows * kMulmmCols];
-  for (int64_t j0 = 0; j0 < w; j0 += kMulmmCols) {
-    const int cb = int(std::min<int64_t>(kMulmmCols, w - j0)), cb3 = int(up(cb, 3));
-    const double* A = panels;
-    for (int k0 = 0; k0 < n; k0 += kMulmmInner) {
-      const int kb = std::min(kMulmmInner, n - k0), kb4 = int(up(kb, 4));
-      mmmov_43(Y + j0 * m, panelB, n, cb, kStoreFull, k0, 0, kb, cb, kb4);
-      for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
-        const int nb = std::min(kMulmmRows, n - i0), nb3 = int(up(nb, 3));
-        mmmul_343(A, panelB, tile, nb3, kb4, cb3, 0);
-        mmadd(Z + j0 * m, tile, n, cb, kStoreFull, i0, 1.0, 0, nb, cb, nb3);
-        A += int64_t{kb4} * nb3;
-      }
-    }
-  }
+  mulmm_packed_left(V.data, Y, Z, n, n, int(w), 1.0, 0.0, kStoreFull, kStoreFull);
 }
 
 int exchange_rounds() {

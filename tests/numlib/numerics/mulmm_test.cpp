@@ -3,7 +3,9 @@
 // sums), at sizes that are not multiples of the blocking; the alpha/beta
 // cases, NaN clearing, empty and negative dimensions; guard elements around
 // every result; the summation order bit for bit against an emulation of the
-// documented order; the panel layout, the kernels and crdot by hand.
+// documented order on every kernel path; the bits of an element against its
+// place in C, pieces of the product and the storage codes of the operands;
+// the panel layout, the tile kernel and crdot by hand.
 #include "numlib/numerics/mulmm.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,21 @@ using qv_test::kNaN;
 using qv_test::bits;
 
 bool packed(int code) { return code != 1 && code != -1; }
+
+// The kernel paths this processor can run (0 portable, 1 AVX2, 2 AVX-512).
+std::vector<int> kernel_paths() {
+  std::vector<int> p;
+  for (int want = 0; want <= 2; ++want)
+    if (qv::mulmm_path(want) == want) p.push_back(want);
+  qv::mulmm_path(-1);
+  return p;
+}
+
+// Runs the rest of a scope on one kernel path, back to the widest after.
+struct OnPath {
+  explicit OnPath(int path) { qv::mulmm_path(path); }
+  ~OnPath() { qv::mulmm_path(-1); }
+};
 
 // Stored elements of an r x c operand with the given code (packed: the
 // square matrix of order max(r, c)).
@@ -176,30 +193,34 @@ std::string describe(const Case& t) {
 
 // ---------------------------------------------------------------------------
 
-// Every code triple at a size with two inner blocks (129 = 128 + 1), two row
-// blocks (97 = 96 + 1) and widths that are not multiples of 3 or 4, and at
-// the smallest sizes.
+// Every code triple, on every kernel path, at a size with two row blocks
+// (97 = 96 + 1) and widths that are not multiples of the strips (24 rows,
+// 8 columns), and at the smallest sizes.
 TEST(Mulmm, EveryCodeTripleMatchesPlainProduct) {
   struct Size {
     int n, k, m;
   };
   const Size full_sizes[] = {{97, 129, 61}, {1, 1, 1}, {2, 3, 2}, {3, 2, 1}, {1, 5, 3}};
   const Size packed_sizes[] = {{97, 129, 97}, {1, 1, 1}, {2, 3, 2}, {3, 2, 3}, {5, 1, 5}};
-  for (int ca : kCodes)
-    for (int cb : kCodes)
-      for (int cc : kCodes)
-        for (const Size& s : packed(cc) ? packed_sizes : full_sizes) {
-          const Case t{s.n, s.k, s.m, 0.75, -0.5, ca, cb, cc};
-          EXPECT_TRUE(check_product(t)) << describe(t);
-        }
+  for (int path : kernel_paths()) {
+    const OnPath on(path);
+    for (int ca : kCodes)
+      for (int cb : kCodes)
+        for (int cc : kCodes)
+          for (const Size& s : packed(cc) ? packed_sizes : full_sizes) {
+            const Case t{s.n, s.k, s.m, 0.75, -0.5, ca, cb, cc};
+            EXPECT_TRUE(check_product(t)) << describe(t) << " path " << path;
+          }
+  }
 }
 
-// Several blocks in every dimension, where a packed result stops at the
-// diagonal block of each column block.
+// Several blocks in every dimension (inner 256, rows 96, columns 256), where
+// a packed result stops at the diagonal of each column block.
 TEST(Mulmm, ManyBlocks) {
   const Case cases[] = {
-      {200, 300, 250, 1.0, 0.0, 1, 1, 1}, {250, 257, 200, -1.0, 1.0, -1, -1, -1}, {290, 260, 290, 1.0, 0.0, 1, -1, 0},
-      {290, 131, 290, 0.5, 2.0, 0, 0, 0}, {193, 140, 193, 1.0, 0.5, -1, 1, 2},    {193, 140, 193, 1.0, 0.5, 1, 2, -3},
+      {200, 300, 250, 1.0, 0.0, 1, 1, 1},     {250, 257, 200, -1.0, 1.0, -1, -1, -1}, {290, 260, 290, 1.0, 0.0, 1, -1, 0},
+      {290, 131, 290, 0.5, 2.0, 0, 0, 0},     {193, 140, 193, 1.0, 0.5, -1, 1, 2},    {193, 140, 193, 1.0, 0.5, 1, 2, -3},
+      {100, 530, 300, 1.0, 0.0, -1, 1, -1},   {270, 270, 270, 1.0, 0.0, 0, -3, 3},
   };
   for (const Case& t : cases) EXPECT_TRUE(check_product(t)) << describe(t);
 }
@@ -315,141 +336,226 @@ TEST(Mulmm, TransposedLayoutGivesSameBits) {
 }
 
 // The result is defined by its order of operations: C = beta C, then per
-// inner block of 128 (padded with zeros to a multiple of 4) four lanes of
-// fused multiply-add chains over l = 4 s + lane, closed as (0 + 1) + (2 + 3),
-// and C += alpha times that. An emulation with std::fma must give the same
-// bits, whichever kernel the processor runs.
+// inner block of 256 indices, t = +0 and t = fma(A(i, l), B(l, j), t) for
+// l ascending through the block, and C(i, j) += alpha t (product rounded,
+// then sum). The emulation below, written from that definition with
+// std::fma, must give the same bits on every kernel path.
 TEST(Mulmm, SummationOrderBitForBit) {
-  const Case cases[] = {
-      {97, 261, 61, 0.75, 0.5, 1, 1, 1}, {50, 130, 50, -1.25, 1.0, -1, 0, 0}, {40, 7, 40, 1.0, 0.0, 2, 1, -2}};
-  for (const Case& t : cases) {
-    GuardedOperand a(stored(t.ca, t.n, t.k), 3), b(stored(t.cb, t.k, t.m), 4);
-    const int64_t cn = packed(t.cc) ? stored(t.cc, t.m, t.m) : stored(t.cc, t.n, t.m);
-    GuardedOperand c(cn, 5);
-    std::vector<double> want(c.p, c.p + cn);
-    for (auto& x : want) x = t.beta == 0 ? 0.0 : x * t.beta;
-    qv::mulmm(a.p, b.p, c.p, t.n, t.k, t.m, t.alpha, t.beta, t.ca, t.cb, t.cc);
-    for (int k0 = 0; k0 < t.k; k0 += 128) {
-      const int kb = std::min(128, t.k - k0), kb4 = (kb + 3) / 4 * 4;
-      for (int i = 0; i < t.n; ++i)
-        for (int j = 0; j < t.m; ++j) {
-          double sign;
-          const int64_t pos = c_position(t.cc, t.n, t.m, i, j, &sign);
-          if (pos < 0) continue;
-          double lane[4] = {0, 0, 0, 0};
-          for (int l = 0; l < kb4; ++l) {
-            const double x = l < kb ? element(a.p, t.ca, t.n, t.k, i, k0 + l) : 0.0;
-            const double y = l < kb ? element(b.p, t.cb, t.k, t.m, k0 + l, j) : 0.0;
-            lane[l % 4] = std::fma(x, y, lane[l % 4]);
+  const Case cases[] = {{97, 261, 61, 0.75, 0.5, 1, 1, 1},
+                        {50, 600, 50, -1.25, 1.0, -1, 0, 0},
+                        {40, 7, 40, 1.0, 0.0, 2, 1, -2},
+                        {30, 513, 27, 1.0, 0.0, 3, -1, -1}};
+  for (int path : kernel_paths()) {
+    const OnPath on(path);
+    for (const Case& t : cases) {
+      GuardedOperand a(stored(t.ca, t.n, t.k), 3), b(stored(t.cb, t.k, t.m), 4);
+      const int64_t cn = packed(t.cc) ? stored(t.cc, t.m, t.m) : stored(t.cc, t.n, t.m);
+      GuardedOperand c(cn, 5);
+      std::vector<double> want(c.p, c.p + cn);
+      for (auto& x : want) x = t.beta == 0 ? 0.0 : x * t.beta;
+      qv::mulmm(a.p, b.p, c.p, t.n, t.k, t.m, t.alpha, t.beta, t.ca, t.cb, t.cc);
+      for (int l0 = 0; l0 < t.k; l0 += 256)
+        for (int i = 0; i < t.n; ++i)
+          for (int j = 0; j < t.m; ++j) {
+            double sign;
+            const int64_t pos = c_position(t.cc, t.n, t.m, i, j, &sign);
+            if (pos < 0) continue;
+            double sum = 0.0;
+            for (int l = l0; l < std::min(l0 + 256, t.k); ++l)
+              sum = std::fma(element(a.p, t.ca, t.n, t.k, i, l), element(b.p, t.cb, t.k, t.m, l, j), sum);
+            want[pos] += sign * t.alpha * sum;
           }
-          want[pos] += sign * t.alpha * ((lane[0] + lane[1]) + (lane[2] + lane[3]));
-        }
+      if (t.cc == 2 || t.cc == -2)
+        for (int j = 0; j < t.m; ++j) want[int64_t{j} * (j + 1) / 2 + j] = 0.0;
+      for (int64_t p = 0; p < cn; ++p)
+        ASSERT_EQ(bits(c.p[p]), bits(want[p])) << describe(t) << " path " << path << " slot " << p;
     }
-    if (t.cc == 2 || t.cc == -2)
-      for (int j = 0; j < t.m; ++j) want[int64_t{j} * (j + 1) / 2 + j] = 0.0;
-    for (int64_t p = 0; p < cn; ++p) ASSERT_EQ(bits(c.p[p]), bits(want[p])) << describe(t) << " slot " << p;
+  }
+}
+
+// Callers form a product in pieces and rely on the bits of the whole: an
+// element must not depend on the rows and columns around it. The whole
+// n x m product against its columns one at a time, panels of 37 columns,
+// row panels through mulmm_ld, and the packed triangle of a square product;
+// every kernel path against the widest.
+TEST(Mulmm, PiecesGiveTheBitsOfTheWhole) {
+  const int n = 131, k = 300, m = 267;
+  GuardedOperand a(int64_t{n} * k, 7), b(int64_t{k} * m, 8);
+  std::vector<double> whole(int64_t{n} * m, kNaN);
+  qv::mulmm(a.p, b.p, whole.data(), n, k, m, 1.0, 0.0, 1, 1, 1);
+  for (int path : kernel_paths()) {
+    const OnPath on(path);
+    std::vector<double> cols(whole.size(), kNaN), panels(whole.size(), kNaN), rows(whole.size(), kNaN);
+    for (int j = 0; j < m; ++j)
+      qv::mulmm(a.p, b.p + int64_t{k} * j, cols.data() + int64_t{n} * j, n, k, 1, 1.0, 0.0, 1, 1, 1);
+    for (int j0 = 0; j0 < m; j0 += 37) {
+      const int w = std::min(37, m - j0);
+      qv::mulmm(a.p, b.p + int64_t{k} * j0, panels.data() + int64_t{n} * j0, n, k, w, 1.0, 0.0, 1, 1, 1);
+    }
+    for (int i0 = 0; i0 < n; i0 += 25) {
+      const int h = std::min(25, n - i0);
+      qv::mulmm_ld(a.p + i0, n, 1, b.p, k, 1, rows.data() + i0, n, h, k, m, 1.0, 0.0);
+    }
+    for (int64_t p = 0; p < int64_t{n} * m; ++p) {
+      ASSERT_EQ(bits(cols[p]), bits(whole[p])) << "column " << p / n << " row " << p % n << " path " << path;
+      ASSERT_EQ(bits(panels[p]), bits(whole[p])) << "column " << p / n << " row " << p % n << " path " << path;
+      ASSERT_EQ(bits(rows[p]), bits(whole[p])) << "column " << p / n << " row " << p % n << " path " << path;
+    }
+    // The triangle of the square product A(:, 0..n) times B(:, 0..n) read
+    // as the first n columns of the whole.
+    std::vector<double> tri(int64_t{n} * (n + 1) / 2, kNaN);
+    qv::mulmm(a.p, b.p, tri.data(), n, k, n, 1.0, 0.0, 1, 1, 0);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i <= j; ++i)
+        ASSERT_EQ(bits(tri[int64_t{j} * (j + 1) / 2 + i]), bits(whole[i + int64_t{n} * j]))
+            << i << ", " << j << " path " << path;
+  }
+}
+
+// The same logical matrix read through different storage codes gives the
+// same bits: a symmetric S held full (1), as its transpose (-1) and packed
+// (0), on either side; an antisymmetric T held full, as +-2 (with and
+// without the negation) and +-3.
+TEST(Mulmm, StorageCodesOfAnOperandGiveSameBits) {
+  const int q = 101, k2 = 57;
+  GuardedOperand x(int64_t{q} * k2, 9), y(int64_t{k2} * q, 10), r(int64_t{q} * (q + 1) / 2, 11);
+  std::vector<double> s(int64_t{q} * q), t(int64_t{q} * q), up(int64_t{q} * (q - 1) / 2), neg(r.count);
+  auto tri = [](int64_t j) { return j * (j + 1) / 2; };
+  for (int j = 0; j < q; ++j)
+    for (int i = 0; i <= j; ++i) {
+      const double v = r.p[tri(j) + i];
+      s[i + int64_t{q} * j] = s[j + int64_t{q} * i] = v;
+      t[i + int64_t{q} * j] = i == j ? 0.0 : v;
+      t[j + int64_t{q} * i] = i == j ? 0.0 : -v;
+      neg[tri(j) + i] = -v;
+      if (i < j) up[int64_t{j} * (j - 1) / 2 + i] = v;
+    }
+  struct Form {
+    const double* p;
+    int code;
+  };
+  const Form sym[] = {{s.data(), 1}, {s.data(), -1}, {r.p, 0}};
+  const Form anti[] = {{t.data(), 1}, {r.p, 2}, {neg.data(), -2}, {up.data(), 3}};
+  for (const auto& forms : {std::vector<Form>(std::begin(sym), std::end(sym)),
+                            std::vector<Form>(std::begin(anti), std::end(anti))}) {
+    std::vector<double> left0(int64_t{q} * k2), right0(int64_t{k2} * q);
+    // M on the left of y (k2 columns) and on the right of x (k2 rows).
+    qv::mulmm(forms[0].p, y.p, left0.data(), q, q, k2, 1.0, 0.0, forms[0].code, -1, 1);
+    qv::mulmm(x.p, forms[0].p, right0.data(), k2, q, q, 1.0, 0.0, -1, forms[0].code, 1);
+    for (const Form& f : forms) {
+      std::vector<double> left(left0.size()), right(right0.size());
+      qv::mulmm(f.p, y.p, left.data(), q, q, k2, 1.0, 0.0, f.code, -1, 1);
+      qv::mulmm(x.p, f.p, right.data(), k2, q, q, 1.0, 0.0, -1, f.code, 1);
+      for (size_t p = 0; p < left.size(); ++p) ASSERT_EQ(bits(left[p]), bits(left0[p])) << "code " << f.code;
+      for (size_t p = 0; p < right.size(); ++p) ASSERT_EQ(bits(right[p]), bits(right0[p])) << "code " << f.code;
+    }
+  }
+}
+
+// A left operand cut once into panels gives the bits of mulmm with it, for
+// any code of A, B and C.
+TEST(Mulmm, PackedLeftGivesTheBitsOfMulmm) {
+  struct Row {
+    int n, k, m, ca, cb, cc;
+  };
+  const Row rows[] = {{290, 290, 61, 0, 1, 1}, {131, 300, 270, 1, -1, 1}, {97, 530, 97, -1, 1, 0},
+                      {50, 50, 50, 2, 1, -1}, {1, 1, 1, 1, 1, 1}};
+  for (const Row& r : rows) {
+    GuardedOperand a(stored(r.ca, r.n, r.k), 12), b(stored(r.cb, r.k, r.m), 13);
+    const int64_t cn = packed(r.cc) ? stored(r.cc, r.m, r.m) : stored(r.cc, r.n, r.m);
+    GuardedOperand c1(cn, 14), c2(cn, 14);
+    std::vector<double> panels(qv::mulmm_left_doubles(r.n, r.k), kNaN);
+    qv::mulmm_pack_left(a.p, r.n, r.k, r.ca, panels.data());
+    qv::mulmm(a.p, b.p, c1.p, r.n, r.k, r.m, 0.5, 2.0, r.ca, r.cb, r.cc);
+    qv::mulmm_packed_left(panels.data(), b.p, c2.p, r.n, r.k, r.m, 0.5, 2.0, r.cb, r.cc);
+    for (int64_t p = 0; p < cn; ++p) ASSERT_EQ(bits(c1.p[p]), bits(c2.p[p])) << r.n << " " << r.ca << " slot " << p;
+    EXPECT_TRUE(c2.guards_intact());
   }
 }
 
 // ---------------------------------------------------------------------------
 // The stages.
 
-// Panel layout: element (l, c) at (c/3) 3 kb4 + (l/4) 12 + (c%3) 4 + l%4,
-// zeros in padding rows and columns; an unknown code only clears padding.
+// Panel layout: element (l, c) at (c / w) w kb + l w + c % w, zeros in the
+// padding columns; an unknown code only clears padding.
 TEST(Mulmm, PanelLayoutAndPadding) {
-  const int K = 9, N = 8, k0 = 2, c0 = 1, kb = 6, cb = 5, kb4 = 8, cb3 = 6;
+  const int K = 9, N = 13, k0 = 2, c0 = 1, kb = 6, cb = 11;
   std::vector<double> x(K * N);
   for (int c = 0; c < N; ++c)
     for (int l = 0; l < K; ++l) x[c * K + l] = 100 * l + c + 1;  // X(l, c), code 1
-  for (int code : {1, 99}) {
-    std::vector<double> panel(cb3 * kb4, kNaN);
-    qv::mmmov_43(x.data(), panel.data(), K, N, code, k0, c0, kb, cb, kb4);
-    for (int c = 0; c < cb3; ++c)
-      for (int l = 0; l < kb4; ++l) {
-        const double v = panel[(c / 3) * 3 * kb4 + (l / 4) * 12 + (c % 3) * 4 + l % 4];
-        if (l >= kb || c >= cb)
-          EXPECT_EQ(bits(v), bits(0.0)) << code << ": " << l << ", " << c;
-        else if (code == 1)
-          EXPECT_EQ(v, 100 * (k0 + l) + c0 + c + 1) << l << ", " << c;
-        else
-          EXPECT_TRUE(std::isnan(v)) << l << ", " << c;
-      }
-  }
+  for (int w : {8, 24})
+    for (int code : {1, 99}) {
+      const int cbw = (cb + w - 1) / w * w;
+      std::vector<double> panel(cbw * kb, kNaN);
+      qv::mulmm_pack(x.data(), panel.data(), K, N, code, k0, c0, kb, cb, w);
+      for (int c = 0; c < cbw; ++c)
+        for (int l = 0; l < kb; ++l) {
+          const double v = panel[(c / w) * w * kb + l * w + c % w];
+          if (c >= cb)
+            EXPECT_EQ(bits(v), bits(0.0)) << code << ": " << l << ", " << c;
+          else if (code == 1)
+            EXPECT_EQ(v, 100 * (k0 + l) + c0 + c + 1) << l << ", " << c;
+          else
+            EXPECT_TRUE(std::isnan(v)) << l << ", " << c;
+        }
+    }
   // The same block from the stored transpose (code -1) and from a packed
-  // symmetric array (code 0) of a symmetric X.
-  std::vector<double> xt(K * N), sym(K * (K + 1) / 2), s(K * K);
+  // symmetric array (code 0) of a symmetric X, for both strip widths.
+  std::vector<double> xt(K * N), sym(N * (N + 1) / 2), s(N * N);
   for (int c = 0; c < N; ++c)
     for (int l = 0; l < K; ++l) xt[l * N + c] = x[c * K + l];
-  for (int j = 0; j < K; ++j)
-    for (int i = 0; i <= j; ++i) sym[j * (j + 1) / 2 + i] = s[i + K * j] = s[j + K * i] = i * 10 + j;
-  std::vector<double> p1(cb3 * kb4), p2(cb3 * kb4), p3(cb3 * kb4), p4(cb3 * kb4);
-  qv::mmmov_43(x.data(), p1.data(), K, N, 1, k0, c0, kb, cb, kb4);
-  qv::mmmov_43(xt.data(), p2.data(), K, N, -1, k0, c0, kb, cb, kb4);
-  qv::mmmov_43(s.data(), p3.data(), K, K, 1, k0, c0, kb, cb, kb4);
-  qv::mmmov_43(sym.data(), p4.data(), K, K, 0, k0, c0, kb, cb, kb4);
-  EXPECT_EQ(p1, p2);
-  EXPECT_EQ(p3, p4);
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i <= j; ++i) sym[j * (j + 1) / 2 + i] = s[i + N * j] = s[j + N * i] = i * 10 + j;
+  for (int w : {8, 24}) {
+    const int cbw = (cb + w - 1) / w * w;
+    std::vector<double> p1(cbw * kb), p2(cbw * kb), p3(cbw * kb), p4(cbw * kb);
+    qv::mulmm_pack(x.data(), p1.data(), K, N, 1, k0, c0, kb, cb, w);
+    qv::mulmm_pack(xt.data(), p2.data(), K, N, -1, k0, c0, kb, cb, w);
+    qv::mulmm_pack(s.data(), p3.data(), N, N, 1, k0, c0, kb, cb, w);
+    qv::mulmm_pack(sym.data(), p4.data(), N, N, 0, k0, c0, kb, cb, w);
+    EXPECT_EQ(p1, p2) << w;
+    EXPECT_EQ(p3, p4) << w;
+  }
 }
 
-// Kernels on strips of 4 x 3: out[i + 3 j] = strip i . strip j; the
-// diagonal kernel keeps the six i <= j at j (j + 1) / 2 + i; no steps, zeros.
-TEST(Mulmm, TileKernels) {
-  const int steps = 2;
-  std::vector<double> a(12 * steps), b(12 * steps);
-  for (int q = 0; q < 12 * steps; ++q) {
-    a[q] = q + 1;
-    b[q] = (q % 5) - 2;
+// The tile kernel on every path: t[i + 24 j] is one chain of fused
+// multiply-adds over the strips from +0, written out here; every row and
+// column count; no inner indices give zeros.
+TEST(Mulmm, TileKernel) {
+  const int kb = 37;
+  std::vector<double> a(24 * kb), b(8 * kb);
+  GuardedOperand ra(24 * kb, 15), rb(8 * kb, 16);
+  std::copy(ra.p, ra.p + ra.count, a.begin());
+  std::copy(rb.p, rb.p + rb.count, b.begin());
+  for (int path : kernel_paths()) {
+    const OnPath on(path);
+    for (int rows = 1; rows <= 24; ++rows)
+      for (int cols = 1; cols <= 8; ++cols) {
+        std::vector<double> t(24 * 8, kNaN);
+        qv::mulmm_tile(a.data(), b.data(), kb, rows, cols, t.data());
+        for (int j = 0; j < 8; ++j)
+          for (int i = 0; i < 24; ++i) {
+            if (i >= rows || j >= cols) {
+              ASSERT_TRUE(std::isnan(t[i + 24 * j])) << "outside " << i << ", " << j;
+              continue;
+            }
+            double sum = 0.0;
+            for (int l = 0; l < kb; ++l) sum = std::fma(a[24 * l + i], b[8 * l + j], sum);
+            ASSERT_EQ(bits(t[i + 24 * j]), bits(sum)) << i << ", " << j << " path " << path;
+          }
+      }
+    // Small integers: the sum by hand, 1 2 + 3 4 = 14 for row 0, column 0.
+    std::vector<double> a2(24 * 2, 0.0), b2(8 * 2, 0.0), t2(24 * 8, kNaN);
+    a2[0] = 1;
+    a2[24] = 3;
+    b2[0] = 2;
+    b2[8] = 4;
+    qv::mulmm_tile(a2.data(), b2.data(), 2, 1, 1, t2.data());
+    EXPECT_EQ(t2[0], 14.0);
+    qv::mulmm_tile(a2.data(), b2.data(), 0, 3, 2, t2.data());
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(t2[i + 24 * j]), bits(0.0));
   }
-  auto strip_dot = [&](int i, int j) {
-    double s = 0;
-    for (int t = 0; t < steps; ++t)
-      for (int q = 0; q < 4; ++q) s += a[12 * t + 4 * i + q] * b[12 * t + 4 * j + q];
-    return s;
-  };
-  double out[9], six[6];
-  qv::mul_343(out, a.data(), b.data(), steps);
-  qv::mul_343s(six, a.data(), b.data(), steps);
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(out[i + 3 * j], strip_dot(i, j)) << i << ", " << j;
-      if (i <= j) {
-        EXPECT_EQ(six[j * (j + 1) / 2 + i], strip_dot(i, j)) << i << ", " << j;
-      }
-    }
-  std::fill(out, out + 9, kNaN);
-  std::fill(six, six + 6, kNaN);
-  qv::mul_343(out, a.data(), b.data(), 0);
-  qv::mul_343s(six, a.data(), b.data(), 0);
-  for (double v : out) EXPECT_EQ(bits(v), bits(0.0));
-  for (double v : six) EXPECT_EQ(bits(v), bits(0.0));
-}
-
-// With diag the tile holds the products for row group <= column group;
-// the groups below the diagonal hold only their mirrors.
-TEST(Mulmm, DiagonalTileSkipsLowerGroups) {
-  const int nb3 = 6, cb3 = 6, kb4 = 4;
-  std::vector<double> pa(cb3 * kb4), pb(cb3 * kb4);
-  for (int q = 0; q < cb3 * kb4; ++q) {
-    pa[q] = 0.5 * q - 3;
-    pb[q] = 7 - q % 9;
-  }
-  std::vector<double> full(nb3 * cb3), diag(nb3 * cb3, kNaN);
-  qv::mmmul_343(pa.data(), pb.data(), full.data(), nb3, kb4, cb3, 0);
-  qv::mmmul_343(pa.data(), pb.data(), diag.data(), nb3, kb4, cb3, 1);
-  for (int c = 0; c < cb3; ++c)
-    for (int r = 0; r < nb3; ++r) {
-      double s = 0;
-      for (int l = 0; l < kb4; ++l)
-        s += pa[(r / 3) * 3 * kb4 + (r % 3) * 4 + l] * pb[(c / 3) * 3 * kb4 + (c % 3) * 4 + l];
-      EXPECT_EQ(full[r + nb3 * c], s) << r << ", " << c;
-      if (r <= c) {
-        EXPECT_EQ(diag[r + nb3 * c], s) << r << ", " << c;
-      }
-      if (r / 3 == c / 3) {
-        EXPECT_EQ(diag[r + nb3 * c], diag[c + nb3 * r]) << r << ", " << c;
-      }
-    }
-  EXPECT_EQ(diag[1 + nb3 * 4], diag[4 + nb3 * 1]);  // mirror of group (0, 1)
 }
 
 // Element positions past 2^31: a column index whose packed start j (j+1)/2,
@@ -471,9 +577,9 @@ TEST(Mulmm, OffsetsBeyond32Bits) {
   std::vector<double> row(3);
   for (int c = 0; c < 3; ++c) row[c] = c + 1.5;
   const double* src = row.data() - int64_t{k0} * N;
-  std::vector<double> panel(12, kNaN);
-  qv::mmmov_43(src, panel.data(), k0 + 1, N, -1, k0, 0, 1, 3, 4);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(panel[c * 4], c + 1.5);
+  std::vector<double> panel(8, kNaN);
+  qv::mulmm_pack(src, panel.data(), k0 + 1, N, -1, k0, 0, 1, 3, 8);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(panel[c], c + 1.5);
 }
 
 // crdot: nothing for n = 0; n = 5 sums one single term and one group of four.
