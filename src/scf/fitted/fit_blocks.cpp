@@ -87,28 +87,23 @@ HalfRecord read_half(const char* half, int no) {
   return r;
 }
 
-namespace {
-
-// A list of every fit function in ascending order: its rows are stored whole.
-bool lists_all(const std::vector<int32_t>& fits, int64_t m) {
+bool lists_every_fit_function(const std::vector<int32_t>& fits, int64_t m) {
   if (int64_t(fits.size()) != m) return false;
   for (int64_t f = 0; f < m; ++f)
     if (fits[f] != f) return false;
   return true;
 }
 
-}  // namespace
-
 void fill_batch(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
   const int64_t m = r.h.m, L = r.h.L;
   bool whole = true;
-  for (int b = 0; b < r.h.nblk; ++b) whole = whole && lists_all(r.fits[b], m);
+  for (int b = 0; b < r.h.nblk; ++b) whole = whole && lists_every_fit_function(r.fits[b], m);
   if (!whole) std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
   std::vector<double> rows;
   int64_t l = 0;
   for (int b = 0; b < r.h.nblk; ++b) {
     const int64_t u = r.fits[b].size(), w = r.h.width(b);
-    const bool all = lists_all(r.fits[b], m);
+    const bool all = lists_every_fit_function(r.fits[b], m);
     for (int64_t i = 0; i < w; ++i, ++l) {
       if (u == 0) continue;
       const double* x = read_doubles(half, r.at[b] + 8 * (i * no + o0) * u, rows, cnt * u);
@@ -129,7 +124,7 @@ void fill_by_function(const char* half, const HalfRecord& r, double* buffer, int
   double* out = buffer;
   for (int b = 0; b < r.h.nblk; ++b) {
     const int64_t u = r.fits[b].size(), w = r.h.width(b);
-    if (lists_all(r.fits[b], m)) {
+    if (lists_every_fit_function(r.fits[b], m)) {
       if (cnt == no) {
         disk_read(half, r.at[b], out, 8 * w * no * m);
       } else {

@@ -41,6 +41,8 @@ void fill_batch(const char* half, const HalfRecord& r, double* buffer, int o, in
 // index runs over (k, f), so that sums over orbitals and fit functions are
 // one product. A block that lists every fit function in order is one read.
 void fill_by_function(const char* half, const HalfRecord& r, double* buffer, int o, int k0, int cnt);
+// A block's fit list holds every fit function in order (its rows are stored whole).
+bool lists_every_fit_function(const std::vector<int32_t>& fits, int64_t m);
 
 // n doubles of a record from byte offset: in place where the store can show
 // them (disk_view), else read into buffer (n doubles). Read-only either way.
