@@ -87,21 +87,61 @@ HalfRecord read_half(const char* half, int no) {
   return r;
 }
 
+bool lists_every_fit_function(const std::vector<int32_t>& fits, int64_t m) {
+  if (int64_t(fits.size()) != m) return false;
+  for (int64_t f = 0; f < m; ++f)
+    if (fits[f] != f) return false;
+  return true;
+}
+
 void fill_batch(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
   const int64_t m = r.h.m, L = r.h.L;
-  std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
+  bool whole = true;
+  for (int b = 0; b < r.h.nblk; ++b) whole = whole && lists_every_fit_function(r.fits[b], m);
+  if (!whole) std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
   std::vector<double> rows;
   int64_t l = 0;
   for (int b = 0; b < r.h.nblk; ++b) {
     const int64_t u = r.fits[b].size(), w = r.h.width(b);
-    rows.resize(std::max<int64_t>(1, cnt * u));
+    const bool all = lists_every_fit_function(r.fits[b], m);
     for (int64_t i = 0; i < w; ++i, ++l) {
       if (u == 0) continue;
-      disk_read(half, r.at[b] + 8 * (i * no + o0) * u, rows.data(), 8 * cnt * u);
+      const double* x = read_doubles(half, r.at[b] + 8 * (i * no + o0) * u, rows, cnt * u);
       for (int64_t o = 0; o < cnt; ++o) {
         double* col = buffer + (o * L + l) * m;
-        for (int64_t f = 0; f < u; ++f) col[r.fits[b][f]] = rows[o * u + f];
+        if (all)
+          std::copy_n(x + o * u, u, col);
+        else
+          for (int64_t f = 0; f < u; ++f) col[r.fits[b][f]] = x[o * u + f];
       }
+    }
+  }
+}
+
+void fill_by_function(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
+  const int64_t m = r.h.m;
+  std::vector<double> rows;
+  double* out = buffer;
+  for (int b = 0; b < r.h.nblk; ++b) {
+    const int64_t u = r.fits[b].size(), w = r.h.width(b);
+    if (lists_every_fit_function(r.fits[b], m)) {
+      if (cnt == no) {
+        disk_read(half, r.at[b], out, 8 * w * no * m);
+      } else {
+        for (int64_t i = 0; i < w; ++i)
+          disk_read(half, r.at[b] + 8 * (i * no + o0) * m, out + i * cnt * m, 8 * cnt * m);
+      }
+      out += w * cnt * m;
+      continue;
+    }
+    std::fill(out, out + w * cnt * m, 0.0);
+    for (int64_t i = 0; i < w; ++i) {
+      if (u > 0) {
+        const double* x = read_doubles(half, r.at[b] + 8 * (i * no + o0) * u, rows, cnt * u);
+        for (int64_t o = 0; o < cnt; ++o)
+          for (int64_t f = 0; f < u; ++f) out[o * m + r.fits[b][f]] = x[o * u + f];
+      }
+      out += cnt * m;
     }
   }
 }

@@ -34,6 +34,15 @@ HalfRecord read_half(const char* half, int o);
 // B_k (m x L, column l the own function l, zero outside the listed fit
 // functions) for k = k0 .. k0 + cnt - 1 into buffer, one after another.
 void fill_batch(const char* half, const HalfRecord& r, double* buffer, int o, int k0, int cnt);
+// The same B_k with the orbitals inside the functions, the record's own
+// order: column (l, k) of one m x (L cnt) matrix, element (f, l, k) at
+// ((l cnt + k - k0) m + f). B_k is then the m x L matrix at column k - k0
+// with leading dimension cnt m, and the batch is one matrix whose inner
+// index runs over (k, f), so that sums over orbitals and fit functions are
+// one product. A block that lists every fit function in order is one read.
+void fill_by_function(const char* half, const HalfRecord& r, double* buffer, int o, int k0, int cnt);
+// A block's fit list holds every fit function in order (its rows are stored whole).
+bool lists_every_fit_function(const std::vector<int32_t>& fits, int64_t m);
 
 // n doubles of a record from byte offset: in place where the store can show
 // them (disk_view), else read into buffer (n doubles). Read-only either way.

@@ -90,13 +90,14 @@ void half_transform(const Pass& p, const char* out, const char* C, int count) {
     riRmon(out, p.src.index, p.src.values, C, 0, count, 1);
 }
 
-// The exchange of one spin into F: full, or the occupied "no" form completed.
+// The exchange of one spin into F: full, or the occupied "no" form completed
+// (from the half transform's kept values when held is not null).
 void exchange(const Pass& p, const char* F, const char* noform, const char* C, const char* half, int count,
-              bool full) {
+              bool full, const double* held) {
   if (full) {
     riFKnn_mon(F, half, p.metric, count, 0);
   } else {
-    riFKno_mon(noform, C, half, p.metric, count, count, 0);
+    riFKno_mon(noform, C, half, p.metric, count, count, 0, held);
     FnoSno(F, p.S, noform, C, p.n, count);
   }
 }
@@ -118,8 +119,14 @@ void build(const Pass& p, bool full) {
   }
   timer(kCoulomb, '+');
 
+  // One set of orbitals on the stored road: the "no" exchange takes the
+  // half transform's values as it computed them rather than from the record.
   timer(kHalf, '-');
-  half_transform(p, p.VmnoA, p.Ca, p.na);
+  double* held = nullptr;
+  if (p.restricted != 0 && !full && !p.src.direct)
+    held = riRmon_held(p.VmnoA, p.src.index, p.src.values, p.Ca, 0, p.na);
+  else
+    half_transform(p, p.VmnoA, p.Ca, p.na);
   if (p.restricted == 0) half_transform(p, p.VmnoB, p.Cb, p.nb);
   timer(kHalf, '+');
 
@@ -128,14 +135,15 @@ void build(const Pass& p, bool full) {
     if (full) {
       riFKnn2_mon(p.Fa, p.Fb, p.VmnoA, p.metric, p.na, p.nb, 0);
     } else {
-      riFKno2_mon(p.FKnoA, p.FKnoB, p.Ca, p.VmnoA, p.metric, p.na, p.nb);
+      riFKno2_mon(p.FKnoA, p.FKnoB, p.Ca, p.VmnoA, p.metric, p.na, p.nb, held);
       FnoSno(p.Fa, p.S, p.FKnoA, p.Ca, p.n, p.na);
       FnoSno(p.Fb, p.S, p.FKnoB, p.Ca, p.n, p.na);
     }
   } else {
-    exchange(p, p.Fa, p.FKnoA, p.Ca, p.VmnoA, p.na, full);
-    if (p.restricted == 0) exchange(p, p.Fb, p.FKnoB, p.Cb, p.VmnoB, p.nb, full);
+    exchange(p, p.Fa, p.FKnoA, p.Ca, p.VmnoA, p.na, full, held);
+    if (p.restricted == 0) exchange(p, p.Fb, p.FKnoB, p.Cb, p.VmnoB, p.nb, full, nullptr);
   }
+  if (held != nullptr) arena_free(held);
   timer(kExchange, '+');
 
   scfEnn(p.H, nullptr, p.FJ, p.Fa, p.Fb, p.Fa, 1.0, p.Fb, p.Da, Db, p.D, p.enn, p.e1, p.ej, p.ex, p.e, p.n,

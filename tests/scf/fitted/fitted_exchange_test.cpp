@@ -107,6 +107,39 @@ TEST_F(FittedExchange, FullAndOccupiedFormsMatchTheDenseExchange) {
   EXPECT_LT(db, 1e-8);
 }
 
+// The half transform that keeps its values: the same record, the values in
+// fill_by_function's order, and the "no" exchange from them equal to the one
+// read from the record (bit for bit) and to the dense -(K C).
+TEST_F(FittedExchange, KeptHalfTransformServesTheOccupiedExchange) {
+  const int na = 5, nb = 2;
+  riRmon("H", "IMNN", "VMNN", "C", 0, na, 1);
+  riFKno_mon("G", "C", "H", "VMM", na, na, 0);
+  riFKno2_mon("GA", "GB", "C", "H", "VMM", na, nb);
+  const fit::HalfRecord r = fit::read_half("H", na);
+  std::vector<double> fromH(r.h.m * r.h.L * na), fromH2(fromH.size());
+  fit::fill_by_function("H", r, fromH.data(), na, 0, na);
+  double* held = riRmon_held("H2", "IMNN", "VMNN", "C", 0, na);
+  ASSERT_NE(held, nullptr);
+  fit::fill_by_function("H2", r, fromH2.data(), na, 0, na);
+  EXPECT_EQ(fromH2, fromH);
+  EXPECT_EQ(std::vector<double>(held, held + fromH.size()), fromH);
+  riFKno_mon("Gh", "C", "H2", "VMM", na, na, 0, held);
+  riFKno2_mon("GAh", "GBh", "C", "H2", "VMM", na, nb, held);
+  EXPECT_EQ(read_doubles("Gh", 0, na * n_), read_doubles("G", 0, na * n_));
+  EXPECT_EQ(read_doubles("GAh", 0, na * n_), read_doubles("GA", 0, na * n_));
+  EXPECT_EQ(read_doubles("GBh", 0, na * n_), read_doubles("GB", 0, na * n_));
+  const std::vector<double> K = minus_K(0, na), G = read_doubles("Gh", 0, na * n_);
+  double d = 0.0;
+  for (int64_t i = 0; i < na; ++i)
+    for (int64_t nu = 0; nu < n_; ++nu) {
+      double s = 0.0;
+      for (int64_t mu = 0; mu < n_; ++mu) s += K[nu * n_ + mu] * C_[i * n_ + mu];
+      d = std::max(d, std::fabs(G[i * n_ + nu] - s));
+    }
+  EXPECT_LT(d, 1e-9);
+  arena_free(held);
+}
+
 // (f | v k) from the occupied half transform against the dense transform;
 // the occupied block is symmetric in v and k; the backward transform over
 // the occupied and then (added) the virtual orbitals equals one backward
