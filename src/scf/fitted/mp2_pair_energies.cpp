@@ -102,6 +102,10 @@ void finish_blocks(const char* output, const char* scratch, const double* Vinv, 
 }
 
 // riE2vvc with the pair counted c2 times (2: it stands for (j, i) as well).
+// The elements (y, x) and (x, y), y < x, share their denominator and read
+// each other's integral, so they are taken together: each integral is read
+// once and each denominator formed once. The sums are those of riE2vvc in
+// another order.
 void pair_terms(double* e1, double* e2, double* T, double* po, double* pv, const double* K, const double* eo,
                 const double* ev, int i, int j, int nv, double c2) {
   double s1 = 0.0, s2 = 0.0, so = 0.0;
@@ -109,20 +113,28 @@ void pair_terms(double* e1, double* e2, double* T, double* po, double* pv, const
   for (int x = 0; x < nv; ++x) {
     const double* Kx = K + int64_t{x} * nv;  // column x: K(y, x)
     double* Tx = T + int64_t{x} * nv;
+    const double ex = eij - ev[x];
     double sx = 0.0;
-    for (int y = 0; y < nv; ++y) {
-      const double c = Kx[y], cc = K[int64_t{y} * nv + x];
-      const double d = 1.0 / (eij - ev[y] - ev[x]);
-      const double f = c * d, g = (c - cc) * d;
-      s1 += c * f;
-      s2 += c * g;
-      const double w = c2 * (0.5 * g * g + f * f);
+    for (int y = 0; y < x; ++y) {
+      const int64_t yx = int64_t{y} * nv + x;
+      const double a = Kx[y], b = K[yx];  // K(y, x), K(x, y)
+      const double d = 1.0 / (ex - ev[y]);
+      const double fa = a * d, fb = b * d, g = (a - b) * d;
+      s1 += a * fa + b * fb;
+      s2 += (a - b) * g;
+      const double w = c2 * (0.5 * g * g + fa * fa) + c2 * (0.5 * g * g + fb * fb);
       so += w;
       sx += w;
       pv[y] += w;
-      Tx[y] = f + g;
+      Tx[y] = fa + g;
+      T[yx] = fb - g;
     }
-    pv[x] += sx;
+    const double a = Kx[x], f = a * (1.0 / (ex - ev[x]));
+    s1 += a * f;
+    const double w = c2 * (f * f);
+    so += w;
+    pv[x] += sx + 2.0 * w;
+    Tx[x] = f;
   }
   *e1 = c2 * s1;
   *e2 = c2 * s2;
