@@ -270,63 +270,88 @@ void riE2mvou(const char* mvo_other, const char* mvo_target, const char* output,
   const int64_t nK = int64_t{nv1 > nv2 ? nv1 : nv2} * nv2;
   disk_alloc(output, 8 * block2 * blocks);
   disk_alloc(scratch, 8 * block2 * blocks);
-  double* p[9];
-  const int64_t sizes[9] = {no1 + nv1, no2 + nv2, int64_t{M} * M, no2 + nv2, big, block2, block2, 2 * nK, nmm};
-  double* work = arena_carve(p, 9, [&](int k) { return sizes[k]; });
+  double* p[8];
+  const int64_t sizes[8] = {no1 + nv1, no2 + nv2, int64_t{M} * M, no2 + nv2, big, block2, block2, nmm};
+  double* work = arena_carve(p, 8, [&](int k) { return sizes[k]; });
   double *e1 = p[0], *e2 = p[1], *Vinv = p[2], *change = p[3], *B = p[4], *Cj = p[5], *Gamma = p[6];
-  double *K = p[7], *L = p[7] + nK, *G = p[8];
+  double* G = p[7];
   shared_inverse(inverse_metric, Vinv, G, M);
-  fit_blocks(mvo_target, scratch, Vinv, B, Cj, nc, no2, nv2, M, 1);
+  // The target orbitals j go in batches as in riE2mvoc: their C_j come from
+  // the owners and their Gamma_j shares go to them by pairwise exchanges,
+  // once per batch. For one i, the pair integrals of the whole batch and
+  // its Gamma_j updates are one product each (the bits of one per pair).
+  const int nb = fit::batch_size(2 * block2 + 2 * nK, no2);
+  double* Cs = arena_alloc<double>(std::max<int64_t>(1, 2 * nb * (block2 + nK)));
+  double* Gs = Cs + nb * block2;
+  double* Ks = Gs + nb * block2;
+  double* Ls = Ks + nb * nK;
+  fit_blocks(mvo_target, scratch, Vinv, Cs, Gs, nc, no2, nv2, M, nb);
   shared_read(energies_other, 8 * int64_t{nc}, e1, no1 + nv1);
   shared_read(energies_target, 8 * int64_t{nc}, e2, no2 + nv2);
   clear(change, no2 + nv2, 0.0);
   double* pv = change + no2;
   double sums[2] = {0.0, 0.0};
   zero_blocks(output, B, nc, block2);
-  for (int j = 0; j < no2; ++j) {
-    const int kj = nc + j;
-    if (owner(kj) == Iproc) disk_read(scratch, block_at(kj, block2), Cj, 8 * block2);
-    mpi_message(Cj, block2, kMsgDouble, owner(kj), 'b');
-    clear(Gamma, block2, 0.0);
+  for (int j0 = 0; j0 < no2; j0 += nb) {
+    const int cnt = std::min(nb, no2 - j0);
+    const fit::OwnerOrder o = fit::owner_order(nc + j0, cnt);
+    const std::vector<int64_t> at = fit::slot_offsets(o, block2);
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
+      disk_read(scratch, block_at(o.orbital[t], block2), Cs + t * block2, 8 * block2);
+    fit::pairwise_gather(Cs, at);
+    clear(Gs, cnt * block2, 0.0);
     // Opposite-spin pairs: i of the other spin, t(x, y) = (xi|yj) / D.
+    const int64_t n12 = int64_t{nv1} * nv2, n22 = int64_t{nv2} * nv2;
     for (int i = 0; i < no1; ++i) {
       if (owner(nc + i) != Iproc) continue;
       const double* Bi = fit::read_doubles(mvo_other, block_at(nc + i, block1), B, block1);
-      mulmm(Bi, Cj, K, nv1, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-      double so = 0.0;
-      for (int y = 0; y < nv2; ++y)
-        for (int x = 0; x < nv1; ++x) {
-          const int64_t at = x + int64_t{nv1} * y;
-          const double t = K[at] / (e1[i] + e2[j] - e1[no1 + x] - e2[no2 + y]);
-          sums[0] += 0.5 * K[at] * t;
-          so += t * t;
-          pv[y] += t * t;
-          L[at] = t;
-        }
-      change[j] -= so;
-      mulmm(Bi, L, Gamma, M, nv1, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(Bi, Cs, Ks, nv1, M, cnt * nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      for (int t = 0; t < cnt; ++t) {
+        const int j = o.orbital[t] - nc;
+        const double* K = Ks + t * n12;
+        double* L = Ls + t * n12;
+        double so = 0.0;
+        for (int y = 0; y < nv2; ++y)
+          for (int x = 0; x < nv1; ++x) {
+            const int64_t xy = x + int64_t{nv1} * y;
+            const double u = K[xy] / (e1[i] + e2[j] - e1[no1 + x] - e2[no2 + y]);
+            sums[0] += 0.5 * K[xy] * u;
+            so += u * u;
+            pv[y] += u * u;
+            L[xy] = u;
+          }
+        change[j] -= so;
+      }
+      mulmm(Bi, Ls, Gs, M, nv1, cnt * nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
     }
     // Same-spin pairs: L(x, y) = [(xi|yj) - (yi|xj)] / D.
     for (int i = 0; i < no2; ++i) {
       if (owner(nc + i) != Iproc) continue;
       const double* Bi = fit::read_doubles(mvo_target, block_at(nc + i, block2), B, block2);
-      mulmm(Bi, Cj, K, nv2, M, nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-      double so = 0.0;
-      for (int y = 0; y < nv2; ++y)
-        for (int x = 0; x < nv2; ++x) {
-          const int64_t at = x + int64_t{nv2} * y;
-          const double l = (K[at] - K[y + int64_t{nv2} * x]) / (e2[i] + e2[j] - e2[no2 + x] - e2[no2 + y]);
-          sums[1] += 0.5 * K[at] * l;
-          so += 0.5 * l * l;
-          pv[y] += 0.5 * l * l;
-          L[at] = l;
-        }
-      change[j] -= so;
-      mulmm(Bi, L, Gamma, M, nv2, nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(Bi, Cs, Ks, nv2, M, cnt * nv2, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      for (int t = 0; t < cnt; ++t) {
+        const int j = o.orbital[t] - nc;
+        const double* K = Ks + t * n22;
+        double* L = Ls + t * n22;
+        double so = 0.0;
+        for (int y = 0; y < nv2; ++y)
+          for (int x = 0; x < nv2; ++x) {
+            const int64_t xy = x + int64_t{nv2} * y;
+            const double l = (K[xy] - K[y + int64_t{nv2} * x]) / (e2[i] + e2[j] - e2[no2 + x] - e2[no2 + y]);
+            sums[1] += 0.5 * K[xy] * l;
+            so += 0.5 * l * l;
+            pv[y] += 0.5 * l * l;
+            L[xy] = l;
+          }
+        change[j] -= so;
+      }
+      mulmm(Bi, Ls, Gs, M, nv2, cnt * nv2, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
     }
-    mpi_message(Gamma, block2, kMsgDouble, owner(kj), '+');
-    if (owner(kj) == Iproc) disk_write(output, block_at(kj, block2), Gamma, 8 * block2);
+    fit::pairwise_reduce(Gs, at);
+    for (int t = o.start[Iproc]; t < o.start[Iproc + 1]; ++t)
+      disk_write(output, block_at(o.orbital[t], block2), Gs + t * block2, 8 * block2);
   }
+  arena_free(Cs);
   mpi_message(sums, 2, kMsgDouble, 0, '+');
   mpi_message(change, no2 + nv2, kMsgDouble, 0, '+');
   *E_os = sums[0];
