@@ -78,19 +78,79 @@ void walk(const Header& h, const char* index, const char* X, int no, F f) {
               });
 }
 
+// Columns of the half-transformed quantity multiplied by the metric at once
+// when whole shells list every fit function: wide enough that the metric's
+// panels are not packed again for a few columns, small beside the records.
+constexpr int64_t kMetricColumns = 1536;
+
 // The no x N contraction of riYmon (K = null) and riYKmon (K the metric).
 // A shell's functions share its fit list, so the metric over the list is
 // extracted once per shell and multiplies the X of all its functions in one
-// product (the same bits as one product per function); the records are read
-// in place where the store allows.
+// product. Shells that list every fit function (W_L is the whole metric)
+// are gathered, in walk order, into one product with the unpacked metric of
+// up to kMetricColumns columns. Every element of a product is summed over
+// the same inner indices in the same order whatever its shape and storage,
+// so each grouping gives the bits of one product per function. The records
+// are read in place where the store allows.
 std::vector<double> contract(const char* X, const char* index, const char* values, const double* K, int no,
                              const Header& h) {
   const int N = h.N();
+  const int64_t M = h.M();
   std::vector<double> Yp(int64_t{no} * N, 0.0), I, Xm, W, T, P;
+  // T(mu, k) = sum_m I(mu, m) X(k, m) for the w functions of a shell: I
+  // and X are u-row column-major.
+  auto add_shell = [&](int w, const int32_t* mu, int t, int u, const double* In, const double* Xu) {
+    const int64_t tu = int64_t{t} * u, xu = int64_t{no} * u;
+    T.resize(int64_t{t} * no + 1);
+    for (int i = 0; i < w; ++i) {
+      mulmm(In + i * tu, Xu + i * xu, T.data(), t, u, no, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+      for (int k = 0; k < no; ++k)
+        for (int s = 0; s < t; ++s) Yp[int64_t{k} * N + mu[s]] += T[s + int64_t{t} * k];
+    }
+  };
+  // The gathered shells: functions, listed partner functions and where
+  // their integrals start; their X one after another in G (M rows).
+  struct Pending {
+    int w, t;
+    std::vector<int32_t> mu;
+    int64_t vat;
+  };
+  std::vector<Pending> pending;
+  std::vector<double> Vfull, G, Z;
+  int64_t columns = 0;
+  if (K != nullptr && M > 0) {
+    Vfull.resize(M * M);
+    for (int64_t c = 0; c < M; ++c)
+      for (int64_t r = 0; r < M; ++r) Vfull[c * M + r] = K[lower(r, c)];
+  }
+  auto flush = [&]() {
+    if (columns == 0) return;
+    Z.resize(M * columns);
+    mulmm(Vfull.data(), G.data(), Z.data(), int(M), int(M), int(columns), 1.0, 0.0, kStoreFull, kStoreFull,
+          kStoreFull);
+    int64_t at = 0;
+    for (const Pending& s : pending) {
+      const double* In = fit::read_doubles(values, s.vat, I, s.w * int64_t{s.t} * M);
+      add_shell(s.w, s.mu.data(), s.t, int(M), In, Z.data() + at * M);
+      at += int64_t{s.w} * no;
+    }
+    pending.clear();
+    columns = 0;
+  };
   walk_shells(h, index, X, no, [&](int, int w, const int32_t* mu, int t, const int32_t* flist, int kf, int u,
                                    int64_t vat, int64_t xat) {
     const int64_t tu = int64_t{t} * u, xu = int64_t{no} * u;
-    T.resize(int64_t{t} * no + 1);
+    if (K != nullptr && kf == h.nfs && u == M && xu > 0) {
+      const int64_t wide = int64_t{w} * no;
+      if (columns > 0 && columns + wide > kMetricColumns) flush();
+      if (int64_t(G.size()) < M * (columns + wide)) G.resize(M * std::max(columns + wide, kMetricColumns));
+      const double* Xu = fit::read_doubles(X, xat, Xm, w * xu);
+      std::copy(Xu, Xu + w * xu, G.data() + columns * M);
+      pending.push_back(Pending{w, t, std::vector<int32_t>(mu, mu + t), vat});
+      columns += wide;
+      return;
+    }
+    flush();
     const double* In = fit::read_doubles(values, vat, I, w * tu);
     const double* Xu = fit::read_doubles(X, xat, Xm, w * xu);
     if (K != nullptr) {  // X <- W_L X over the listed fit functions
@@ -100,13 +160,9 @@ std::vector<double> contract(const char* X, const char* index, const char* value
       mulmm(W.data(), Xu, P.data(), u, u, w * no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
       Xu = P.data();
     }
-    for (int i = 0; i < w; ++i) {
-      // T(mu, k) = sum_m I(mu, m) X(k, m): I and X are u-row column-major.
-      mulmm(In + i * tu, Xu + i * xu, T.data(), t, u, no, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-      for (int k = 0; k < no; ++k)
-        for (int s = 0; s < t; ++s) Yp[int64_t{k} * N + mu[s]] += T[s + int64_t{t} * k];
-    }
+    add_shell(w, mu, t, u, In, Xu);
   });
+  flush();
   mpi_message(Yp.data(), static_cast<int64_t>(Yp.size()), kMsgDouble, 0, '+');
   return Yp;
 }
