@@ -46,6 +46,10 @@ namespace qv {
 
 namespace {
 
+// An AVX-512 clone (x86-64-v4: 32 vector registers) and an AVX2 one where the
+// processor has them; the vectors stay four doubles wide in every clone.
+#define QV_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+
 // One list of the class seen as the outer or the inner side.
 struct Side {
   const PrimitivePair* rec;
@@ -76,9 +80,10 @@ Side side(const PrimitivePair* rec, int nrec, int f) {
 double weigh_first_cost(int nd, int ns, int Hs, int ld) { return double(nd) * ns * Hs + double(nd) * Hs * ld; }
 double rows_first_cost(int nd, int ns, int Hs, int ld) { return double(ns) * Hs * ld + double(nd) * ns * ld; }
 
-// The loops below run four doubles at a time (vector_lanes.hpp; an AVX2
-// clone where the processor has it). Each element sees the same operations
-// in the same order as a plain loop, so every clone gives the same bits.
+// The loops below run four doubles at a time (vector_lanes.hpp; AVX-512 and
+// AVX2 clones where the processor has them). Each element sees the same
+// operations in the same order as a plain loop, so every clone gives the
+// same bits.
 
 // Rows d0 <= d < d0 + R of acc, terms t0 <= t < t0 + 4 V, of weigh_add.
 // R V independent sums are in flight: short rows are not held up by the
@@ -89,7 +94,7 @@ template <int R, int V>
   v4 a[R][V] = {};
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r)
-#pragma GCC unroll 4
+#pragma GCC unroll 5
     for (int v = 0; v < V; ++v) {
       if (zero)
         splat(a[r][v], 0.0);
@@ -99,7 +104,7 @@ template <int R, int V>
   for (int s = 0; s < ns; ++s) {
     const double* x = X + s * xs + t0;
     v4 xv[V];
-#pragma GCC unroll 4
+#pragma GCC unroll 5
     for (int v = 0; v < V; ++v) load(xv[v], x + 4 * v);
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
@@ -107,13 +112,13 @@ template <int R, int V>
       if (w == 0.0) continue;
       v4 wv;
       splat(wv, w);
-#pragma GCC unroll 4
+#pragma GCC unroll 5
       for (int v = 0; v < V; ++v) a[r][v] += wv * xv[v];
     }
   }
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r)
-#pragma GCC unroll 4
+#pragma GCC unroll 5
     for (int v = 0; v < V; ++v) store(acc + int64_t{d0 + r} * ld + t0 + 4 * v, a[r][v]);
 }
 
@@ -132,12 +137,34 @@ template <int R, int V>
 // acc[d ld + t] (+)= sum over s of D[d sd + s ss] X[s xs + t], t < ld (a
 // multiple of four), the sum taken in increasing s, from zero when zero is
 // set, else onto what acc holds; zero weights are skipped. The sums stay in
-// registers over s: sixteen terms of two rows, eight of four rows or four of
-// eight rows at a time.
-__attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, const double* D, int64_t sd,
-                                                                 int64_t ss, const double* X, int64_t xs, int nd,
-                                                                 int ns, int ld, bool zero) {
+// registers over s. Rows of up to twenty terms are taken whole, so that each
+// weight is loaded, tested and broadcast once per row rather than once per
+// slice of it: eight rows of four terms, four of eight or twelve, two of
+// sixteen or twenty at a time; longer rows in slices of twenty and sixteen.
+QV_LANE_CLONES void weigh_add(double* acc, const double* D, int64_t sd, int64_t ss, const double* X, int64_t xs, int nd,
+                              int ns, int ld, bool zero) {
+  switch (ld) {
+    case 4:
+      weigh_row_blocks<8, 1>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
+      return;
+    case 8:
+      weigh_row_blocks<4, 2>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
+      return;
+    case 12:
+      weigh_row_blocks<4, 3>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
+      return;
+    case 16:
+      weigh_row_blocks<2, 4>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
+      return;
+    case 20:
+      weigh_row_blocks<2, 5>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
+      return;
+    default:
+      break;
+  }
   int t = 0;
+  for (; t + 20 <= ld && ld - t != 24 && ld - t != 32; t += 20)
+    weigh_row_blocks<2, 5>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
   for (; t + 16 <= ld; t += 16) weigh_row_blocks<2, 4>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
   if (t + 8 <= ld) {
     weigh_row_blocks<4, 2>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
@@ -146,10 +173,62 @@ __attribute__((target_clones("avx2", "default"))) void weigh_add(double* acc, co
   if (t < ld) weigh_row_blocks<8, 1>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
 }
 
+// Terms t0 <= t < t0 + 4 V + S of project, all in one pass over k: the V
+// vector sums and the S single ones are independent chains in flight
+// together.
+template <int V, int S>
+[[gnu::always_inline]] inline void project_tail(double* acc, const double* w, int n, const double* X, int64_t xs,
+                                                int64_t t0) {
+  v4 a[V > 0 ? V : 1];
+  double b[S > 0 ? S : 1];
+#pragma GCC unroll 3
+  for (int v = 0; v < V; ++v) splat(a[v], 0.0);
+#pragma GCC unroll 3
+  for (int e = 0; e < S; ++e) b[e] = 0.0;
+  for (int k = 0; k < n; ++k) {
+    if (w[k] == 0.0) continue;
+    const double* x = X + k * xs + t0;
+    v4 wv;
+    splat(wv, w[k]);
+#pragma GCC unroll 3
+    for (int v = 0; v < V; ++v) {
+      v4 xv;
+      load(xv, x + 4 * v);
+      a[v] += wv * xv;
+    }
+#pragma GCC unroll 3
+    for (int e = 0; e < S; ++e) b[e] += w[k] * x[4 * V + e];
+  }
+#pragma GCC unroll 3
+  for (int v = 0; v < V; ++v) store(acc + t0 + 4 * v, a[v]);
+#pragma GCC unroll 3
+  for (int e = 0; e < S; ++e) acc[t0 + 4 * V + e] = b[e];
+}
+
+template <int V>
+[[gnu::always_inline]] inline void project_tail_v(double* acc, const double* w, int n, const double* X, int64_t xs,
+                                                  int64_t t0, int s) {
+  switch (s) {
+    case 0:
+      if constexpr (V > 0) project_tail<V, 0>(acc, w, n, X, xs, t0);
+      return;
+    case 1:
+      project_tail<V, 1>(acc, w, n, X, xs, t0);
+      return;
+    case 2:
+      project_tail<V, 2>(acc, w, n, X, xs, t0);
+      return;
+    default:
+      project_tail<V, 3>(acc, w, n, X, xs, t0);
+      return;
+  }
+}
+
 // acc[t] = sum over k < n of w[k] X[k xs + t], t < len, the sum from zero in
-// increasing k, zero weights skipped (the coefficient projections).
-__attribute__((target_clones("avx2", "default"))) void project(double* acc, const double* w, int n, const double* X,
-                                                               int64_t xs, int64_t len) {
+// increasing k, zero weights skipped (the coefficient projections). Sixteen
+// terms at a time, then what is left (up to three vectors and three single
+// terms) in one pass.
+QV_LANE_CLONES void project(double* acc, const double* w, int n, const double* X, int64_t xs, int64_t len) {
   int64_t t = 0;
   for (; t + 16 <= len; t += 16) {
     v4 a0, a1, a2, a3;
@@ -176,23 +255,21 @@ __attribute__((target_clones("avx2", "default"))) void project(double* acc, cons
     store(acc + t + 8, a2);
     store(acc + t + 12, a3);
   }
-  for (; t + 4 <= len; t += 4) {
-    v4 a0;
-    splat(a0, 0.0);
-    for (int k = 0; k < n; ++k) {
-      if (w[k] == 0.0) continue;
-      v4 wv, x0;
-      splat(wv, w[k]);
-      load(x0, X + k * xs + t);
-      a0 += wv * x0;
-    }
-    store(acc + t, a0);
-  }
-  for (; t < len; ++t) {
-    double a = 0.0;
-    for (int k = 0; k < n; ++k)
-      if (w[k] != 0.0) a += w[k] * X[k * xs + t];
-    acc[t] = a;
+  const int64_t rest = len - t;
+  const int s = static_cast<int>(rest % 4);
+  switch (rest / 4) {
+    case 0:
+      project_tail_v<0>(acc, w, n, X, xs, t, s);
+      return;
+    case 1:
+      project_tail_v<1>(acc, w, n, X, xs, t, s);
+      return;
+    case 2:
+      project_tail_v<2>(acc, w, n, X, xs, t, s);
+      return;
+    default:
+      project_tail_v<3>(acc, w, n, X, xs, t, s);
+      return;
   }
 }
 
@@ -208,9 +285,8 @@ struct Pass {
 // acc[d ld + t] += w_d col[t], t < ld (a multiple of four; col zero past
 // the terms that count), w_d = sum over j < nj of D[d sd + j ss] v[j vs];
 // rows of zero weight are left alone.
-__attribute__((target_clones("avx2", "default"))) void ss_rows(double* acc, const double* col, const double* D,
-                                                               int64_t sd, int64_t ss, const double* v, int64_t vs,
-                                                               int nd, int nj, int ld) {
+QV_LANE_CLONES void ss_rows(double* acc, const double* col, const double* D, int64_t sd, int64_t ss, const double* v,
+                            int64_t vs, int nd, int nj, int ld) {
   for (int d = 0; d < nd; ++d) {
     double w = 0.0;
     for (int j = 0; j < nj; ++j) w += D[d * sd + j * ss] * v[j * vs];
@@ -276,8 +352,7 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
 
 // g[c] += sum over pairs of the rows . derivative set c + 1, c < 6; each
 // row is read once for the six sets.
-__attribute__((target_clones("avx2", "default"))) void derivative_dots(double* g, const double* rows, const Side& s,
-                                                                       const PrimitivePair& r) {
+QV_LANE_CLONES void derivative_dots(double* g, const double* rows, const Side& s, const PrimitivePair& r) {
   const int64_t stride = 7 * int64_t{s.H};
   const int H = s.H;
   // The six sums stay in registers (the set loops unrolled).

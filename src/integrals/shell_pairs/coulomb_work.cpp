@@ -6,12 +6,14 @@
 // the same sum, term for term, as Wmul on the sign-flipped array, without
 // flipping the caller's array. Large degrees, or a single row, go through
 // Wmul directly on a flipped copy. The row and dot loops work on four
-// doubles at a time (vector extensions; an AVX2 clone where the processor
-// has it, with the same operations in the same order, so both give the same
-// bits). No fused multiply-add.
+// doubles at a time (vector extensions; AVX-512 and AVX2 clones where the
+// processor has them, with the same operations in the same order, so all
+// give the same bits). No fused multiply-add.
 //
 // Tests: tests/integrals/shell_pairs/coulomb_quartet_test.cpp (every kernel
-// built on these against an independent Obara-Saika evaluation).
+// built on these against an independent Obara-Saika evaluation),
+// tests/integrals/shell_pairs/coulomb_work_test.cpp (the gathered rows, bit
+// for bit, against term-by-term sums).
 #include "integrals/shell_pairs/coulomb_work.hpp"
 
 #include <algorithm>
@@ -31,6 +33,10 @@
 namespace qv {
 
 namespace {
+
+// An AVX-512 clone (x86-64-v4: 32 vector registers) and an AVX2 one where the
+// processor has them; the vectors stay four doubles wide in every clone.
+#define QV_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 
 // The helpers below pass 32-byte vectors by value. A call between code built
 // for the AVX2 clone and code built without AVX would disagree on where such
@@ -71,21 +77,26 @@ const double* parity_signs() {
 
 bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite_ld(Ld) <= kGatherLimit; }
 
-void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
+// G[ts ld + t] = sgn R[Kx t + Kx ts], t < Hd, zero to ld. Four terms are
+// loaded one by one and signed and stored as one vector (exact products).
+QV_LANE_CLONES void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
   const int32_t* Kx = cube_offsets();
   const double* sg = parity_signs();
   for (int ts = 0; ts < Hs; ++ts) {
     const double* base = cube + Kx[ts];
     double* row = G + int64_t{ts} * ld;
-    if (parity == Parity::kSource) {
-      const double f = sg[ts];
-      for (int t = 0; t < Hd; ++t) row[t] = f * base[Kx[t]];
-    } else if (parity == Parity::kDestination) {
-      for (int t = 0; t < Hd; ++t) row[t] = sg[t] * base[Kx[t]];
-    } else {
-      for (int t = 0; t < Hd; ++t) row[t] = base[Kx[t]];
+    const double f = parity == Parity::kSource ? sg[ts] : 1.0;
+    const v4 fv = splat(f);
+    int t = 0;
+    for (; t + 4 <= Hd; t += 4) {
+      const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
+      store(row + t, parity == Parity::kDestination ? load(sg + t) * x : parity == Parity::kSource ? fv * x : x);
     }
-    for (int t = Hd; t < ld; ++t) row[t] = 0.0;
+    for (; t < Hd; ++t) {
+      const double x = base[Kx[t]];
+      row[t] = parity == Parity::kDestination ? sg[t] * x : parity == Parity::kSource ? f * x : x;
+    }
+    for (; t < ld; ++t) row[t] = 0.0;
   }
 }
 
@@ -104,25 +115,25 @@ template <int R, int V>
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r) {
     const v4 p = splat(e[r][0]);
-#pragma GCC unroll 4
+#pragma GCC unroll 5
     for (int v = 0; v < V; ++v) x[r][v] = p * load(g + 4 * v);
   }
   for (int ts = 1; ts < Hs; ++ts) {
     g += ld;
     v4 gv[V];
-#pragma GCC unroll 4
+#pragma GCC unroll 5
     for (int v = 0; v < V; ++v) gv[v] = load(g + 4 * v);
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
       const v4 p = splat(e[r][ts]);
-#pragma GCC unroll 4
+#pragma GCC unroll 5
       for (int v = 0; v < V; ++v) x[r][v] = x[r][v] + p * gv[v];
     }
   }
 #pragma GCC unroll 8
   for (int r = 0; r < R; ++r) {
     double* a = A + int64_t{i0 + r} * ld + t0;
-#pragma GCC unroll 4
+#pragma GCC unroll 5
     for (int v = 0; v < V; ++v) store(a + 4 * v, accumulate ? load(a + 4 * v) + x[r][v] : x[r][v]);
   }
 }
@@ -139,11 +150,34 @@ template <int R, int V>
 }
 
 // A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of
-// 4). Sixteen terms of two rows, eight terms of four rows, or four terms of
-// eight rows at a time.
-__attribute__((target_clones("avx2", "default"))) void apply(double* A, const double* G, int ld, const double* src,
-                                                             int64_t stride, int n, int Hs, bool accumulate) {
+// 4). Rows of up to twenty terms are taken whole, so that each source value
+// is broadcast once per row rather than once per slice of it: eight rows of
+// four terms, four of eight or twelve, two of sixteen or twenty at a time;
+// longer rows in slices of twenty and sixteen.
+QV_LANE_CLONES void apply(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int Hs,
+                          bool accumulate) {
+  switch (ld) {
+    case 4:
+      apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
+      return;
+    case 8:
+      apply_row_blocks<4, 2>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
+      return;
+    case 12:
+      apply_row_blocks<4, 3>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
+      return;
+    case 16:
+      apply_row_blocks<2, 4>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
+      return;
+    case 20:
+      apply_row_blocks<2, 5>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
+      return;
+    default:
+      break;
+  }
   int t = 0;
+  for (; t + 20 <= ld && ld - t != 24 && ld - t != 32; t += 20)
+    apply_row_blocks<2, 5>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
   for (; t + 16 <= ld; t += 16) apply_row_blocks<2, 4>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
   if (t + 8 <= ld) {
     apply_row_blocks<4, 2>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
@@ -154,9 +188,8 @@ __attribute__((target_clones("avx2", "default"))) void apply(double* A, const do
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
 // terms (a multiple of 4); a row without terms is zero.
-__attribute__((target_clones("avx2", "default"))) void apply_listed(double* A, const double* G, int ld,
-                                                                    const double* coef, const int32_t* pos,
-                                                                    const int32_t* beg, int n, bool accumulate) {
+QV_LANE_CLONES void apply_listed(double* A, const double* G, int ld, const double* coef, const int32_t* pos,
+                                 const int32_t* beg, int n, bool accumulate) {
   for (int i = 0; i < n; ++i) {
     double* a = A + int64_t{i} * ld;
     const int32_t k0 = beg[i], k1 = beg[i + 1];
@@ -206,8 +239,8 @@ __attribute__((target_clones("avx2", "default"))) void apply_listed(double* A, c
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void dots(double* out, int64_t sa, int64_t sb, const double* A,
-                                                            int na, const double* B, int nb, int ld, bool accumulate) {
+QV_LANE_CLONES void dots(double* out, int64_t sa, int64_t sb, const double* A, int na, const double* B, int nb, int ld,
+                         bool accumulate) {
   // out[k] = v, or += v.
   auto put = [out, accumulate](int64_t k, double v) { out[k] = accumulate ? out[k] + v : v; };
   int i = 0;
@@ -305,12 +338,6 @@ void coulomb_boys(double* F, int n, double R2, double alpha, double s, const Cou
   }
 }
 
-bool quartet_kept(const PrimitivePair& bra, const PrimitivePair& ket, Threshold threshold, QuartetScale* scale) {
-  scale->alpha = bra.p * ket.p / (bra.p + ket.p);
-  scale->s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
-  return !(threshold.value >= std::fabs(std::sqrt(scale->alpha) * scale->s));
-}
-
 void kept_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
                const CoulombAttenuation* att, const QuartetScale& scale) {
   assert(n <= w.order);
@@ -397,7 +424,10 @@ void flip_parity(double* G, int Ls, int Ld) {
   for (int ts = 0; ts < Hs; ++ts) {
     double* row = G + int64_t{ts} * ld;
     const double f = sg[ts];
-    for (int t = 0; t < Hd; ++t) row[t] *= f * sg[t];
+    const v4 fv = splat(f);
+    int t = 0;
+    for (; t + 4 <= Hd; t += 4) store(row + t, load(row + t) * (fv * load(sg + t)));
+    for (; t < Hd; ++t) row[t] *= f * sg[t];
   }
 }
 

@@ -8,6 +8,7 @@
 // side is contracted with the cube into rows of the other side's length
 // (side_values), then dotted with that side's arrays (dot_rows).
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "integrals/auxiliary/hermite_coulomb.hpp"
@@ -69,7 +70,12 @@ bool quartet_cube(const CoulombScratch& w, const PrimitivePair& bra, const Primi
 struct QuartetScale {
   double alpha, s;
 };
-bool quartet_kept(const PrimitivePair& bra, const PrimitivePair& ket, Threshold threshold, QuartetScale* scale);
+// Inline: the class kernels test every primitive quartet, most of them cheap.
+inline bool quartet_kept(const PrimitivePair& bra, const PrimitivePair& ket, Threshold threshold, QuartetScale* scale) {
+  scale->alpha = bra.p * ket.p / (bra.p + ket.p);
+  scale->s = kInvTwoPi52 * bra.prefactor * ket.prefactor;
+  return !(threshold.value >= std::fabs(std::sqrt(scale->alpha) * scale->s));
+}
 void kept_cube(const CoulombScratch& w, const PrimitivePair& bra, const PrimitivePair& ket, int n,
                const CoulombAttenuation* att, const QuartetScale& scale);
 
