@@ -1,7 +1,8 @@
 // Block reading of the three-index records, the batch-size agreement, the
 // inverse metric as prepared panels of the matrix product, and the sums of
 // fit vectors over the processes by pairwise messages.
-// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fitted_mpi_test.cpp.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fit_blocks_test.cpp,
+// fitted_mpi_test.cpp.
 #include "scf/fitted/fit_blocks.hpp"
 
 #include <algorithm>

@@ -2,14 +2,18 @@
 //
 // Each process holds (f | nu o) for its own functions nu. Per orbital o the
 // fit matrix B_o (m x L, zero outside the listed fit shells) is built batch
-// by batch from the half-transformed record; the products that need every
-// function are exchanged once per batch, not once per orbital, and pairwise
-// rather than as group sums, since on a busy machine every message waits for
-// the slowest process it involves. The inverse metric is cut into the
-// product's panels once per call and multiplies a whole batch at a time.
-// The batch of orbitals held at once is the largest the arena allows on
-// every process.
-// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fitted_mpi_test.cpp.
+// by batch from the half-transformed record, in the record's order (the
+// orbitals inside the functions), so that the sums over orbitals and fit
+// functions are single products; the SCF passes may hand over the values
+// the half transform kept instead (riRmon_held), sparing the read back. The
+// products that need every function are exchanged once per batch, not once
+// per orbital, and pairwise rather than as group sums, since on a busy
+// machine every message waits for the slowest process it involves. The
+// inverse metric is cut into the product's panels once per call and
+// multiplies a whole batch at a time. The batch of orbitals held at once is
+// the largest the arena allows on every process.
+// Tests: tests/scf/fitted/fitted_exchange_test.cpp, fit_blocks_test.cpp,
+// fitted_mpi_test.cpp.
 #include "scf/fitted/fitted_exchange.hpp"
 
 #include <algorithm>

@@ -137,6 +137,17 @@ TEST_F(FittedExchange, KeptHalfTransformServesTheOccupiedExchange) {
       d = std::max(d, std::fabs(G[i * n_ + nu] - s));
     }
   EXPECT_LT(d, 1e-9);
+  // With room for the packed metric and two orbitals' fit vectors at a time
+  // the kept values serve the batches too (every vector (f|io) formed).
+  const int64_t m = r.h.m, L = r.h.L;
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  const int64_t keep = m * (m + 1) / 2 + n_ * na + L * na + 2 * L * na + 2 * 3 * m * na + 12 * m + 64;
+  void* filler = memm(nullptr, room - 8 * uint64_t(keep), 1);
+  riFKno_mon("Gb", "C", "H2", "VMM", na, na, 0, held);
+  arena_free(filler);
+  const std::vector<double> Gb = read_doubles("Gb", 0, na * n_);
+  for (int64_t k = 0; k < na * n_; ++k) EXPECT_NEAR(Gb[k], G[k], 1e-12) << k;
   arena_free(held);
 }
 
