@@ -20,6 +20,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "scf/fitted/accurate_product.hpp"
 #include "scf/fitted/fit_blocks.hpp"
 #include "scf/fitted/half_transformed.hpp"
 
@@ -28,16 +29,6 @@ namespace qv {
 namespace {
 
 int64_t owned_blocks(int count) { return count > Iproc ? (count - Iproc + Nproc - 1) / Nproc : 0; }
-
-// y = V x, V packed symmetric of order m.
-void packed_times(const double* V, const double* x, double* y, int64_t m) {
-  std::fill(y, y + m, 0.0);
-  for (int64_t i = 0, k = 0; i < m; ++i)
-    for (int64_t j = 0; j <= i; ++j, ++k) {
-      y[i] += V[k] * x[j];
-      if (j != i) y[j] += V[k] * x[i];
-    }
-}
 
 // Shared by both forms: spin s has `count[s]` orbitals, the first `twice[s]`
 // of weight 2, blocks of count[s] rows.
@@ -55,7 +46,7 @@ void coulomb_part(const char* const* moo, const char* const* P, int spins, const
     const int64_t e = m * (m + 1) / 2;
     double* V = arena_alloc<double>(std::max<int64_t>(1, e));
     disk_read(metric, 0, V, 8 * e);
-    packed_times(V, b.data(), d.data(), m);
+    fit::accurate_packed_times(V, b.data(), d.data(), m);
     double ej = 0.0;
     for (int64_t f = 0; f < m; ++f) ej += b[f] * d[f];
     *EJ = 0.5 * ej;
