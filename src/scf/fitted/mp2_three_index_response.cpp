@@ -1,6 +1,7 @@
 // Three-index terms of the relaxed MP2 density (mp2_three_index_response.hpp).
 // Each kernel walks this process's owned shells once (twice for riPJmnn),
-// holding one shell block at a time, and sums its dense result onto the
+// holding one shell block at a time (riYKmon: up to kMetricColumns columns
+// of shells whose fit list is complete), and sums its dense result onto the
 // master. The fit lists are ascending, so the packed metric of a shell's
 // listed fit functions is the packed extraction over the compressed space.
 // Tests: tests/scf/fitted/mp2_three_index_response_test.cpp.
