@@ -4,7 +4,7 @@
 // The order of operations, which is the whole definition of the result:
 // C = beta C first (beta = 0 clears C without reading it; beta = 1 leaves
 // it); then for each inner block l0 = 0, 256, 512, ... in ascending order,
-//   t = 0;  t = fma(A(i, l), B(l, j), t)  for l = l0 .. min(l0 + 256, k) - 1
+//   t = +0;  t = fma(A(i, l), B(l, j), t)  for l = l0 .. min(l0 + 256, k) - 1
 //   ascending;  C(i, j) = C(i, j) + alpha t  (product rounded, then sum).
 // Every element is thus one chain of fused multiply-adds per inner block,
 // which depends on nothing but row i of A, column j of B and k: not on the
@@ -114,10 +114,18 @@ QV_AVX2 inline void tile_avx2_part(const double* a, const double* b, int kb, dou
 template <int MV>
 QV_AVX2 inline void tile_avx2_rows(const double* a, const double* b, int kb, int cols, double* t) {
   switch (cols) {
-    case 1: tile_avx2_part<MV, 1>(a, b, kb, t); break;
-    case 2: tile_avx2_part<MV, 2>(a, b, kb, t); break;
-    case 3: tile_avx2_part<MV, 3>(a, b, kb, t); break;
-    default: tile_avx2_part<MV, 4>(a, b, kb, t); break;
+    case 1:
+      tile_avx2_part<MV, 1>(a, b, kb, t);
+      break;
+    case 2:
+      tile_avx2_part<MV, 2>(a, b, kb, t);
+      break;
+    case 3:
+      tile_avx2_part<MV, 3>(a, b, kb, t);
+      break;
+    default:
+      tile_avx2_part<MV, 4>(a, b, kb, t);
+      break;
   }
 }
 
@@ -166,14 +174,30 @@ QV_AVX512 inline void tile_avx512_part(const double* a, const double* b, int kb,
 template <int MV>
 QV_AVX512 inline void tile_avx512_rows(const double* a, const double* b, int kb, int cols, double* t) {
   switch (cols) {
-    case 1: tile_avx512_part<MV, 1>(a, b, kb, t); break;
-    case 2: tile_avx512_part<MV, 2>(a, b, kb, t); break;
-    case 3: tile_avx512_part<MV, 3>(a, b, kb, t); break;
-    case 4: tile_avx512_part<MV, 4>(a, b, kb, t); break;
-    case 5: tile_avx512_part<MV, 5>(a, b, kb, t); break;
-    case 6: tile_avx512_part<MV, 6>(a, b, kb, t); break;
-    case 7: tile_avx512_part<MV, 7>(a, b, kb, t); break;
-    default: tile_avx512_part<MV, 8>(a, b, kb, t); break;
+    case 1:
+      tile_avx512_part<MV, 1>(a, b, kb, t);
+      break;
+    case 2:
+      tile_avx512_part<MV, 2>(a, b, kb, t);
+      break;
+    case 3:
+      tile_avx512_part<MV, 3>(a, b, kb, t);
+      break;
+    case 4:
+      tile_avx512_part<MV, 4>(a, b, kb, t);
+      break;
+    case 5:
+      tile_avx512_part<MV, 5>(a, b, kb, t);
+      break;
+    case 6:
+      tile_avx512_part<MV, 6>(a, b, kb, t);
+      break;
+    case 7:
+      tile_avx512_part<MV, 7>(a, b, kb, t);
+      break;
+    default:
+      tile_avx512_part<MV, 8>(a, b, kb, t);
+      break;
   }
 }
 
@@ -288,7 +312,7 @@ using TileFn = void (*)(const double*, const double*, int, int, int, double*);
 // cache, a share before each tile.
 struct Prefetch {
   const double* src = nullptr;
-  int64_t stride = 0;     // between the segments (full and transposed codes)
+  int64_t stride = 0;           // between the segments (full and transposed codes)
   int segments = 0, lines = 0;  // segments of that many cache lines
   int64_t next = 0, total = 0;
   int seg = 0, line = 0;  // of line next
@@ -353,8 +377,7 @@ struct Prefetch {
 // level cache while the row blocks pass; in a block a B strip (16 KiB) stays
 // in the first-level cache while the A strips stream past it.
 template <TileFn Tile>
-inline void product(const Left& A, const Right& B, double* C, int ldc, int codeC, int n, int k, int m,
-                    double alpha) {
+inline void product(const Left& A, const Right& B, double* C, int ldc, int codeC, int n, int k, int m, double alpha) {
   alignas(64) double panelA[kMulmmRows * kMulmmInner];
   alignas(64) double panelB[kMulmmInner * kMulmmCols];
   alignas(64) double tile[kMR * kNR];
@@ -400,13 +423,13 @@ inline void product(const Left& A, const Right& B, double* C, int ldc, int codeC
 #ifdef QV_MULMM_AVX2
 // flatten: the kernels and the packing are inlined into the loops, in this
 // function's instruction set.
-QV_AVX2 __attribute__((flatten)) void product_avx2(const Left& A, const Right& B, double* C, int ldc, int codeC,
-                                                   int n, int k, int m, double alpha) {
+QV_AVX2 __attribute__((flatten)) void product_avx2(const Left& A, const Right& B, double* C, int ldc, int codeC, int n,
+                                                   int k, int m, double alpha) {
   product<tile_avx2>(A, B, C, ldc, codeC, n, k, m, alpha);
 }
 
-QV_AVX512 __attribute__((flatten)) void product_avx512(const Left& A, const Right& B, double* C, int ldc,
-                                                       int codeC, int n, int k, int m, double alpha) {
+QV_AVX512 __attribute__((flatten)) void product_avx512(const Left& A, const Right& B, double* C, int ldc, int codeC,
+                                                       int n, int k, int m, double alpha) {
   product<tile_avx512>(A, B, C, ldc, codeC, n, k, m, alpha);
 }
 #endif
@@ -597,9 +620,7 @@ void mulmm_ld(const double* A, int lda, int codeA, const double* B, int ldb, int
 // (k0, i0) starts at k0 rows_padded + kb i0, rows_padded being n rounded up
 // to whole strips in the last row block.
 namespace {
-int64_t rows_padded(int n) {
-  return static_cast<int64_t>(n / kMulmmRows) * kMulmmRows + round_up(n % kMulmmRows, kMR);
-}
+int64_t rows_padded(int n) { return static_cast<int64_t>(n / kMulmmRows) * kMulmmRows + round_up(n % kMulmmRows, kMR); }
 }  // namespace
 
 int64_t mulmm_left_doubles(int n, int k) {
@@ -614,14 +635,14 @@ void mulmm_pack_left(const double* A, int n, int k, int codeA, double* panels) {
     const int kb = std::min(kMulmmInner, k - k0);
     for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
       const int nb = std::min(kMulmmRows, n - i0);
-      mulmm_pack(A, panels + static_cast<int64_t>(k0) * rp + static_cast<int64_t>(kb) * i0, k, n, -codeA, k0, i0,
-                 kb, nb, kMR);
+      mulmm_pack(A, panels + static_cast<int64_t>(k0) * rp + static_cast<int64_t>(kb) * i0, k, n, -codeA, k0, i0, kb,
+                 nb, kMR);
     }
   }
 }
 
-void mulmm_packed_left(const double* panels, const double* B, double* C, int n, int k, int m, double alpha,
-                       double beta, int codeB, int codeC) {
+void mulmm_packed_left(const double* panels, const double* B, double* C, int n, int k, int m, double alpha, double beta,
+                       int codeB, int codeC) {
   scale_result(C, n, m, codeC, beta);
   if (alpha == 0.0 || n <= 0 || m <= 0 || k <= 0) return;
   if (!valid_code(codeB) || !valid_code(codeC)) return;
