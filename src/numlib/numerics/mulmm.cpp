@@ -211,6 +211,44 @@ QV_AVX512 inline void tile_avx512(const double* a, const double* b, int kb, int 
     tile_avx512_rows<1>(a, b, kb, cols, t);
 }
 
+// Code 1 blocks for mulmm_pack (X(l, c) at c K + l), w a multiple of 4:
+// four columns by four inner indices at a time, transposed in registers,
+// rather than one gathered element at a time.
+QV_AVX2 void pack_columns_avx2(const double* src, double* panel, int K, int k0, int c0, int kb, int cb, int w) {
+  for (int s = 0; s < cb; s += w) {
+    const int ws = std::min(w, cb - s);
+    double* p = panel + static_cast<int64_t>(s) * kb;
+    const double* col = src + static_cast<int64_t>(c0 + s) * K + k0;
+    int c = 0;
+    for (; c + 4 <= ws; c += 4) {
+      const double* x0 = col + static_cast<int64_t>(c) * K;
+      const double *x1 = x0 + K, *x2 = x1 + K, *x3 = x2 + K;
+      double* q = p + c;
+      int l = 0;
+      for (; l + 4 <= kb; l += 4) {
+        const __m256d r0 = _mm256_loadu_pd(x0 + l), r1 = _mm256_loadu_pd(x1 + l);
+        const __m256d r2 = _mm256_loadu_pd(x2 + l), r3 = _mm256_loadu_pd(x3 + l);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        double* o = q + static_cast<int64_t>(l) * w;
+        _mm256_storeu_pd(o, _mm256_permute2f128_pd(t0, t2, 0x20));
+        _mm256_storeu_pd(o + w, _mm256_permute2f128_pd(t1, t3, 0x20));
+        _mm256_storeu_pd(o + 2 * w, _mm256_permute2f128_pd(t0, t2, 0x31));
+        _mm256_storeu_pd(o + 3 * w, _mm256_permute2f128_pd(t1, t3, 0x31));
+      }
+      for (; l < kb; ++l) {
+        double* o = q + static_cast<int64_t>(l) * w;
+        o[0] = x0[l];
+        o[1] = x1[l];
+        o[2] = x2[l];
+        o[3] = x3[l];
+      }
+    }
+    for (; c < ws; ++c)
+      for (int l = 0; l < kb; ++l) p[static_cast<int64_t>(l) * w + c] = col[static_cast<int64_t>(c) * K + l];
+  }
+}
+
 #endif  // QV_MULMM_AVX2
 
 // A whole strip column into C: a fixed count, and the tile apart from C,
@@ -478,6 +516,12 @@ void mulmm_pack(const double* src, double* panel, int K, int N, int code, int k0
 
   switch (code) {
     case kStoreFull:  // X(l, c) at c K + l: columns contiguous, w of them read side by side
+#ifdef QV_MULMM_AVX2
+      if (w % 4 == 0 && vector_level() > 0) {
+        pack_columns_avx2(src, panel, K, k0, c0, kb, cbc, w);
+        break;
+      }
+#endif
       for (int s = 0; s < cbc; s += w) {
         const int ws = std::min(w, cbc - s);
         double* p = strip(s);
