@@ -249,6 +249,57 @@ QV_AVX2 void pack_columns_avx2(const double* src, double* panel, int K, int k0, 
   }
 }
 
+// Packed codes for mulmm_pack, w a multiple of 4: groups of four columns by
+// four inner indices wholly above the diagonal (l < g) are transposed from
+// their columns, wholly below (l > g) copied from their rows, the others
+// (and the sign of each part, exact) as in pack_packed.
+QV_AVX2 void pack_packed_avx2(const double* src, double* panel, int code, int k0, int c0, int kb, int cb, int w) {
+  const bool nodiag = code == kStoreAntiNoDiag || code == kStoreAntiNoDiagNeg;
+  const double upper = code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0;
+  const double lower = code == kStorePacked ? 1.0 : -upper;
+  const bool diagonal = code == kStorePacked;
+  auto start = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
+  auto one = [&](int64_t l, int64_t g) {
+    return l < g ? upper * src[start(g) + l] : l > g ? lower * src[start(l) + g] : (diagonal ? src[start(l) + l] : 0.0);
+  };
+  const __m256d vu = _mm256_set1_pd(upper), vl = _mm256_set1_pd(lower);
+  for (int s = 0; s < cb; s += w) {
+    const int ws = std::min(w, cb - s);
+    double* p = panel + static_cast<int64_t>(s) * kb;
+    int c = 0;
+    for (; c + 4 <= ws; c += 4) {
+      const int64_t g = int64_t{c0} + s + c;  // columns g .. g + 3
+      const double *x0 = src + start(g), *x1 = src + start(g + 1), *x2 = src + start(g + 2), *x3 = src + start(g + 3);
+      double* q = p + c;
+      int i = 0;
+      for (; i + 4 <= kb; i += 4) {
+        const int64_t l = int64_t{k0} + i;  // rows l .. l + 3
+        double* o = q + static_cast<int64_t>(i) * w;
+        if (l + 3 < g) {
+          const __m256d r0 = _mm256_loadu_pd(x0 + l), r1 = _mm256_loadu_pd(x1 + l);
+          const __m256d r2 = _mm256_loadu_pd(x2 + l), r3 = _mm256_loadu_pd(x3 + l);
+          const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+          const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+          _mm256_storeu_pd(o, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t0, t2, 0x20)));
+          _mm256_storeu_pd(o + w, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t1, t3, 0x20)));
+          _mm256_storeu_pd(o + 2 * w, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t0, t2, 0x31)));
+          _mm256_storeu_pd(o + 3 * w, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t1, t3, 0x31)));
+        } else if (l > g + 3) {
+          for (int r = 0; r < 4; ++r)
+            _mm256_storeu_pd(o + r * w, _mm256_mul_pd(vl, _mm256_loadu_pd(src + start(l + r) + g)));
+        } else {
+          for (int r = 0; r < 4; ++r)
+            for (int e = 0; e < 4; ++e) o[r * w + e] = one(l + r, g + e);
+        }
+      }
+      for (; i < kb; ++i)
+        for (int e = 0; e < 4; ++e) q[static_cast<int64_t>(i) * w + e] = one(int64_t{k0} + i, g + e);
+    }
+    for (; c < ws; ++c)
+      for (int i = 0; i < kb; ++i) p[static_cast<int64_t>(i) * w + c] = one(int64_t{k0} + i, int64_t{c0} + s + c);
+  }
+}
+
 #endif  // QV_MULMM_AVX2
 
 // A whole strip column into C: a fixed count, and the tile apart from C,
@@ -542,7 +593,14 @@ void mulmm_pack(const double* src, double* panel, int K, int N, int code, int k0
         }
       break;
     default:
-      if (packed_code(code)) pack_packed(src, panel, code, k0, c0, kb, cb, w);
+      if (!packed_code(code)) break;
+#ifdef QV_MULMM_AVX2
+      if (w % 4 == 0 && vector_level() > 0) {
+        pack_packed_avx2(src, panel, code, k0, c0, kb, cbc, w);
+        break;
+      }
+#endif
+      pack_packed(src, panel, code, k0, c0, kb, cb, w);
       break;
   }
 }
