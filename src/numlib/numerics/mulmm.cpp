@@ -4,7 +4,7 @@
 // The order of operations, which is the whole definition of the result:
 // C = beta C first (beta = 0 clears C without reading it; beta = 1 leaves
 // it); then for each inner block l0 = 0, 256, 512, ... in ascending order,
-//   t = 0;  t = fma(A(i, l), B(l, j), t)  for l = l0 .. min(l0 + 256, k) - 1
+//   t = +0;  t = fma(A(i, l), B(l, j), t)  for l = l0 .. min(l0 + 256, k) - 1
 //   ascending;  C(i, j) = C(i, j) + alpha t  (product rounded, then sum).
 // Every element is thus one chain of fused multiply-adds per inner block,
 // which depends on nothing but row i of A, column j of B and k: not on the
@@ -114,10 +114,18 @@ QV_AVX2 inline void tile_avx2_part(const double* a, const double* b, int kb, dou
 template <int MV>
 QV_AVX2 inline void tile_avx2_rows(const double* a, const double* b, int kb, int cols, double* t) {
   switch (cols) {
-    case 1: tile_avx2_part<MV, 1>(a, b, kb, t); break;
-    case 2: tile_avx2_part<MV, 2>(a, b, kb, t); break;
-    case 3: tile_avx2_part<MV, 3>(a, b, kb, t); break;
-    default: tile_avx2_part<MV, 4>(a, b, kb, t); break;
+    case 1:
+      tile_avx2_part<MV, 1>(a, b, kb, t);
+      break;
+    case 2:
+      tile_avx2_part<MV, 2>(a, b, kb, t);
+      break;
+    case 3:
+      tile_avx2_part<MV, 3>(a, b, kb, t);
+      break;
+    default:
+      tile_avx2_part<MV, 4>(a, b, kb, t);
+      break;
   }
 }
 
@@ -166,14 +174,30 @@ QV_AVX512 inline void tile_avx512_part(const double* a, const double* b, int kb,
 template <int MV>
 QV_AVX512 inline void tile_avx512_rows(const double* a, const double* b, int kb, int cols, double* t) {
   switch (cols) {
-    case 1: tile_avx512_part<MV, 1>(a, b, kb, t); break;
-    case 2: tile_avx512_part<MV, 2>(a, b, kb, t); break;
-    case 3: tile_avx512_part<MV, 3>(a, b, kb, t); break;
-    case 4: tile_avx512_part<MV, 4>(a, b, kb, t); break;
-    case 5: tile_avx512_part<MV, 5>(a, b, kb, t); break;
-    case 6: tile_avx512_part<MV, 6>(a, b, kb, t); break;
-    case 7: tile_avx512_part<MV, 7>(a, b, kb, t); break;
-    default: tile_avx512_part<MV, 8>(a, b, kb, t); break;
+    case 1:
+      tile_avx512_part<MV, 1>(a, b, kb, t);
+      break;
+    case 2:
+      tile_avx512_part<MV, 2>(a, b, kb, t);
+      break;
+    case 3:
+      tile_avx512_part<MV, 3>(a, b, kb, t);
+      break;
+    case 4:
+      tile_avx512_part<MV, 4>(a, b, kb, t);
+      break;
+    case 5:
+      tile_avx512_part<MV, 5>(a, b, kb, t);
+      break;
+    case 6:
+      tile_avx512_part<MV, 6>(a, b, kb, t);
+      break;
+    case 7:
+      tile_avx512_part<MV, 7>(a, b, kb, t);
+      break;
+    default:
+      tile_avx512_part<MV, 8>(a, b, kb, t);
+      break;
   }
 }
 
@@ -185,6 +209,95 @@ QV_AVX512 inline void tile_avx512(const double* a, const double* b, int kb, int 
     tile_avx512_rows<2>(a, b, kb, cols, t);
   else
     tile_avx512_rows<1>(a, b, kb, cols, t);
+}
+
+// Code 1 blocks for mulmm_pack (X(l, c) at c K + l), w a multiple of 4:
+// four columns by four inner indices at a time, transposed in registers,
+// rather than one gathered element at a time.
+QV_AVX2 void pack_columns_avx2(const double* src, double* panel, int K, int k0, int c0, int kb, int cb, int w) {
+  for (int s = 0; s < cb; s += w) {
+    const int ws = std::min(w, cb - s);
+    double* p = panel + static_cast<int64_t>(s) * kb;
+    const double* col = src + static_cast<int64_t>(c0 + s) * K + k0;
+    int c = 0;
+    for (; c + 4 <= ws; c += 4) {
+      const double* x0 = col + static_cast<int64_t>(c) * K;
+      const double *x1 = x0 + K, *x2 = x1 + K, *x3 = x2 + K;
+      double* q = p + c;
+      int l = 0;
+      for (; l + 4 <= kb; l += 4) {
+        const __m256d r0 = _mm256_loadu_pd(x0 + l), r1 = _mm256_loadu_pd(x1 + l);
+        const __m256d r2 = _mm256_loadu_pd(x2 + l), r3 = _mm256_loadu_pd(x3 + l);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        double* o = q + static_cast<int64_t>(l) * w;
+        _mm256_storeu_pd(o, _mm256_permute2f128_pd(t0, t2, 0x20));
+        _mm256_storeu_pd(o + w, _mm256_permute2f128_pd(t1, t3, 0x20));
+        _mm256_storeu_pd(o + 2 * w, _mm256_permute2f128_pd(t0, t2, 0x31));
+        _mm256_storeu_pd(o + 3 * w, _mm256_permute2f128_pd(t1, t3, 0x31));
+      }
+      for (; l < kb; ++l) {
+        double* o = q + static_cast<int64_t>(l) * w;
+        o[0] = x0[l];
+        o[1] = x1[l];
+        o[2] = x2[l];
+        o[3] = x3[l];
+      }
+    }
+    for (; c < ws; ++c)
+      for (int l = 0; l < kb; ++l) p[static_cast<int64_t>(l) * w + c] = col[static_cast<int64_t>(c) * K + l];
+  }
+}
+
+// Packed codes for mulmm_pack, w a multiple of 4: groups of four columns by
+// four inner indices wholly above the diagonal (l < g) are transposed from
+// their columns, wholly below (l > g) copied from their rows, the others
+// (and the sign of each part, exact) as in pack_packed.
+QV_AVX2 void pack_packed_avx2(const double* src, double* panel, int code, int k0, int c0, int kb, int cb, int w) {
+  const bool nodiag = code == kStoreAntiNoDiag || code == kStoreAntiNoDiagNeg;
+  const double upper = code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0;
+  const double lower = code == kStorePacked ? 1.0 : -upper;
+  const bool diagonal = code == kStorePacked;
+  auto start = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
+  auto one = [&](int64_t l, int64_t g) {
+    return l < g ? upper * src[start(g) + l] : l > g ? lower * src[start(l) + g] : (diagonal ? src[start(l) + l] : 0.0);
+  };
+  const __m256d vu = _mm256_set1_pd(upper), vl = _mm256_set1_pd(lower);
+  for (int s = 0; s < cb; s += w) {
+    const int ws = std::min(w, cb - s);
+    double* p = panel + static_cast<int64_t>(s) * kb;
+    int c = 0;
+    for (; c + 4 <= ws; c += 4) {
+      const int64_t g = int64_t{c0} + s + c;  // columns g .. g + 3
+      const double *x0 = src + start(g), *x1 = src + start(g + 1), *x2 = src + start(g + 2), *x3 = src + start(g + 3);
+      double* q = p + c;
+      int i = 0;
+      for (; i + 4 <= kb; i += 4) {
+        const int64_t l = int64_t{k0} + i;  // rows l .. l + 3
+        double* o = q + static_cast<int64_t>(i) * w;
+        if (l + 3 < g) {
+          const __m256d r0 = _mm256_loadu_pd(x0 + l), r1 = _mm256_loadu_pd(x1 + l);
+          const __m256d r2 = _mm256_loadu_pd(x2 + l), r3 = _mm256_loadu_pd(x3 + l);
+          const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+          const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+          _mm256_storeu_pd(o, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t0, t2, 0x20)));
+          _mm256_storeu_pd(o + w, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t1, t3, 0x20)));
+          _mm256_storeu_pd(o + 2 * w, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t0, t2, 0x31)));
+          _mm256_storeu_pd(o + 3 * w, _mm256_mul_pd(vu, _mm256_permute2f128_pd(t1, t3, 0x31)));
+        } else if (l > g + 3) {
+          for (int r = 0; r < 4; ++r)
+            _mm256_storeu_pd(o + r * w, _mm256_mul_pd(vl, _mm256_loadu_pd(src + start(l + r) + g)));
+        } else {
+          for (int r = 0; r < 4; ++r)
+            for (int e = 0; e < 4; ++e) o[r * w + e] = one(l + r, g + e);
+        }
+      }
+      for (; i < kb; ++i)
+        for (int e = 0; e < 4; ++e) q[static_cast<int64_t>(i) * w + e] = one(int64_t{k0} + i, g + e);
+    }
+    for (; c < ws; ++c)
+      for (int i = 0; i < kb; ++i) p[static_cast<int64_t>(i) * w + c] = one(int64_t{k0} + i, int64_t{c0} + s + c);
+  }
 }
 
 #endif  // QV_MULMM_AVX2
@@ -288,7 +401,7 @@ using TileFn = void (*)(const double*, const double*, int, int, int, double*);
 // cache, a share before each tile.
 struct Prefetch {
   const double* src = nullptr;
-  int64_t stride = 0;     // between the segments (full and transposed codes)
+  int64_t stride = 0;           // between the segments (full and transposed codes)
   int segments = 0, lines = 0;  // segments of that many cache lines
   int64_t next = 0, total = 0;
   int seg = 0, line = 0;  // of line next
@@ -353,8 +466,7 @@ struct Prefetch {
 // level cache while the row blocks pass; in a block a B strip (16 KiB) stays
 // in the first-level cache while the A strips stream past it.
 template <TileFn Tile>
-inline void product(const Left& A, const Right& B, double* C, int ldc, int codeC, int n, int k, int m,
-                    double alpha) {
+inline void product(const Left& A, const Right& B, double* C, int ldc, int codeC, int n, int k, int m, double alpha) {
   alignas(64) double panelA[kMulmmRows * kMulmmInner];
   alignas(64) double panelB[kMulmmInner * kMulmmCols];
   alignas(64) double tile[kMR * kNR];
@@ -400,13 +512,13 @@ inline void product(const Left& A, const Right& B, double* C, int ldc, int codeC
 #ifdef QV_MULMM_AVX2
 // flatten: the kernels and the packing are inlined into the loops, in this
 // function's instruction set.
-QV_AVX2 __attribute__((flatten)) void product_avx2(const Left& A, const Right& B, double* C, int ldc, int codeC,
-                                                   int n, int k, int m, double alpha) {
+QV_AVX2 __attribute__((flatten)) void product_avx2(const Left& A, const Right& B, double* C, int ldc, int codeC, int n,
+                                                   int k, int m, double alpha) {
   product<tile_avx2>(A, B, C, ldc, codeC, n, k, m, alpha);
 }
 
-QV_AVX512 __attribute__((flatten)) void product_avx512(const Left& A, const Right& B, double* C, int ldc,
-                                                       int codeC, int n, int k, int m, double alpha) {
+QV_AVX512 __attribute__((flatten)) void product_avx512(const Left& A, const Right& B, double* C, int ldc, int codeC,
+                                                       int n, int k, int m, double alpha) {
   product<tile_avx512>(A, B, C, ldc, codeC, n, k, m, alpha);
 }
 #endif
@@ -455,6 +567,12 @@ void mulmm_pack(const double* src, double* panel, int K, int N, int code, int k0
 
   switch (code) {
     case kStoreFull:  // X(l, c) at c K + l: columns contiguous, w of them read side by side
+#ifdef QV_MULMM_AVX2
+      if (w % 4 == 0 && vector_level() > 0) {
+        pack_columns_avx2(src, panel, K, k0, c0, kb, cbc, w);
+        break;
+      }
+#endif
       for (int s = 0; s < cbc; s += w) {
         const int ws = std::min(w, cbc - s);
         double* p = strip(s);
@@ -475,7 +593,14 @@ void mulmm_pack(const double* src, double* panel, int K, int N, int code, int k0
         }
       break;
     default:
-      if (packed_code(code)) pack_packed(src, panel, code, k0, c0, kb, cb, w);
+      if (!packed_code(code)) break;
+#ifdef QV_MULMM_AVX2
+      if (w % 4 == 0 && vector_level() > 0) {
+        pack_packed_avx2(src, panel, code, k0, c0, kb, cbc, w);
+        break;
+      }
+#endif
+      pack_packed(src, panel, code, k0, c0, kb, cb, w);
       break;
   }
 }
@@ -597,9 +722,7 @@ void mulmm_ld(const double* A, int lda, int codeA, const double* B, int ldb, int
 // (k0, i0) starts at k0 rows_padded + kb i0, rows_padded being n rounded up
 // to whole strips in the last row block.
 namespace {
-int64_t rows_padded(int n) {
-  return static_cast<int64_t>(n / kMulmmRows) * kMulmmRows + round_up(n % kMulmmRows, kMR);
-}
+int64_t rows_padded(int n) { return static_cast<int64_t>(n / kMulmmRows) * kMulmmRows + round_up(n % kMulmmRows, kMR); }
 }  // namespace
 
 int64_t mulmm_left_doubles(int n, int k) {
@@ -614,14 +737,14 @@ void mulmm_pack_left(const double* A, int n, int k, int codeA, double* panels) {
     const int kb = std::min(kMulmmInner, k - k0);
     for (int i0 = 0; i0 < n; i0 += kMulmmRows) {
       const int nb = std::min(kMulmmRows, n - i0);
-      mulmm_pack(A, panels + static_cast<int64_t>(k0) * rp + static_cast<int64_t>(kb) * i0, k, n, -codeA, k0, i0,
-                 kb, nb, kMR);
+      mulmm_pack(A, panels + static_cast<int64_t>(k0) * rp + static_cast<int64_t>(kb) * i0, k, n, -codeA, k0, i0, kb,
+                 nb, kMR);
     }
   }
 }
 
-void mulmm_packed_left(const double* panels, const double* B, double* C, int n, int k, int m, double alpha,
-                       double beta, int codeB, int codeC) {
+void mulmm_packed_left(const double* panels, const double* B, double* C, int n, int k, int m, double alpha, double beta,
+                       int codeB, int codeC) {
   scale_result(C, n, m, codeC, beta);
   if (alpha == 0.0 || n <= 0 || m <= 0 || k <= 0) return;
   if (!valid_code(codeB) || !valid_code(codeC)) return;

@@ -35,8 +35,8 @@ void mulmm_ld(const double* A, int lda, int codeA, const double* B, int ldb, int
 // mulmm_pack_left; mulmm_packed_left then gives the bits of mulmm with A.
 int64_t mulmm_left_doubles(int n, int k);
 void mulmm_pack_left(const double* A, int n, int k, int codeA, double* panels);
-void mulmm_packed_left(const double* panels, const double* B, double* C, int n, int k, int m, double alpha,
-                       double beta, int codeB, int codeC);
+void mulmm_packed_left(const double* panels, const double* B, double* C, int n, int k, int m, double alpha, double beta,
+                       int codeB, int codeC);
 
 // Kernel path for the calls that follow in this process: -1 the widest the
 // processor has, 0 portable, 1 AVX2 with fused multiply-add, 2 AVX-512 (a

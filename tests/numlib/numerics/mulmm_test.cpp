@@ -118,7 +118,8 @@ struct GuardedOperand {
   ::testing::AssertionResult guards_intact() const {
     for (int k = 0; k < kOperandGuards; ++k) {
       if (bits(v[k]) != bits(kOperandGuard)) return ::testing::AssertionFailure() << "guard before, " << k;
-      if (bits(v[v.size() - 1 - k]) != bits(kOperandGuard)) return ::testing::AssertionFailure() << "guard after, " << k;
+      if (bits(v[v.size() - 1 - k]) != bits(kOperandGuard))
+        return ::testing::AssertionFailure() << "guard after, " << k;
     }
     return ::testing::AssertionSuccess();
   }
@@ -218,9 +219,9 @@ TEST(Mulmm, EveryCodeTripleMatchesPlainProduct) {
 // a packed result stops at the diagonal of each column block.
 TEST(Mulmm, ManyBlocks) {
   const Case cases[] = {
-      {200, 300, 250, 1.0, 0.0, 1, 1, 1},     {250, 257, 200, -1.0, 1.0, -1, -1, -1}, {290, 260, 290, 1.0, 0.0, 1, -1, 0},
-      {290, 131, 290, 0.5, 2.0, 0, 0, 0},     {193, 140, 193, 1.0, 0.5, -1, 1, 2},    {193, 140, 193, 1.0, 0.5, 1, 2, -3},
-      {100, 530, 300, 1.0, 0.0, -1, 1, -1},   {270, 270, 270, 1.0, 0.0, 0, -3, 3},
+      {200, 300, 250, 1.0, 0.0, 1, 1, 1},   {250, 257, 200, -1.0, 1.0, -1, -1, -1}, {290, 260, 290, 1.0, 0.0, 1, -1, 0},
+      {290, 131, 290, 0.5, 2.0, 0, 0, 0},   {193, 140, 193, 1.0, 0.5, -1, 1, 2},    {193, 140, 193, 1.0, 0.5, 1, 2, -3},
+      {100, 530, 300, 1.0, 0.0, -1, 1, -1}, {270, 270, 270, 1.0, 0.0, 0, -3, 3},
   };
   for (const Case& t : cases) EXPECT_TRUE(check_product(t)) << describe(t);
 }
@@ -436,8 +437,8 @@ TEST(Mulmm, StorageCodesOfAnOperandGiveSameBits) {
   };
   const Form sym[] = {{s.data(), 1}, {s.data(), -1}, {r.p, 0}};
   const Form anti[] = {{t.data(), 1}, {r.p, 2}, {neg.data(), -2}, {up.data(), 3}};
-  for (const auto& forms : {std::vector<Form>(std::begin(sym), std::end(sym)),
-                            std::vector<Form>(std::begin(anti), std::end(anti))}) {
+  for (const auto& forms :
+       {std::vector<Form>(std::begin(sym), std::end(sym)), std::vector<Form>(std::begin(anti), std::end(anti))}) {
     std::vector<double> left0(int64_t{q} * k2), right0(int64_t{k2} * q);
     // M on the left of y (k2 columns) and on the right of x (k2 rows).
     qv::mulmm(forms[0].p, y.p, left0.data(), q, q, k2, 1.0, 0.0, forms[0].code, -1, 1);
@@ -458,8 +459,11 @@ TEST(Mulmm, PackedLeftGivesTheBitsOfMulmm) {
   struct Row {
     int n, k, m, ca, cb, cc;
   };
-  const Row rows[] = {{290, 290, 61, 0, 1, 1}, {131, 300, 270, 1, -1, 1}, {97, 530, 97, -1, 1, 0},
-                      {50, 50, 50, 2, 1, -1}, {1, 1, 1, 1, 1, 1}};
+  const Row rows[] = {{290, 290, 61, 0, 1, 1},
+                      {131, 300, 270, 1, -1, 1},
+                      {97, 530, 97, -1, 1, 0},
+                      {50, 50, 50, 2, 1, -1},
+                      {1, 1, 1, 1, 1, 1}};
   for (const Row& r : rows) {
     GuardedOperand a(stored(r.ca, r.n, r.k), 12), b(stored(r.cb, r.k, r.m), 13);
     const int64_t cn = packed(r.cc) ? stored(r.cc, r.m, r.m) : stored(r.cc, r.n, r.m);
