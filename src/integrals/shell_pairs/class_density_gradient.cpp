@@ -33,7 +33,6 @@
 #include <cstdint>
 
 #include "integrals/auxiliary/boys.hpp"
-#include "integrals/auxiliary/hermite_packed.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
@@ -323,12 +322,7 @@ void add_rows(const Pass& p, double* acc, const double* cube, const Side& src, c
   if (src.H1 == 1) {
     // Values of degree 0 (two s shells): every row is a multiple of one
     // column of the cube.
-    const int32_t* Kx = cube_offsets();
-    for (int l = 0, t = 0; l <= dst.L; ++l) {
-      const double sign = p.parity == Parity::kDestination && l % 2 == 1 ? -1.0 : 1.0;
-      for (; t < h3(l); ++t) tmp[t] = sign * cube[Kx[t]];
-    }
-    for (int t = dst.H; t < dst.ld; ++t) tmp[t] = 0.0;
+    cube_column(tmp, cube, dst.L, p.parity);
     ss_rows(acc, tmp, D, sd, ss, s.density, stride, dst.f, src.f, dst.ld);
     return;
   }

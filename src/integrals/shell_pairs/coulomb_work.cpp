@@ -417,6 +417,11 @@ bool gather_side(double* G, const double* cube, int n, int Ls, int Ld, Parity pa
   return true;
 }
 
+void cube_column(double* c, const double* cube, int Ld, Parity parity) {
+  assert(Ld <= kPackedMaxDegree);
+  gather(c, cube, 1, h3(Ld), hermite_ld(Ld), parity);
+}
+
 void flip_parity(double* G, int Ls, int Ld) {
   const int Hs = h3(Ls), Hd = h3(Ld), ld = hermite_ld(Ld);
   const double* sg = parity_signs();

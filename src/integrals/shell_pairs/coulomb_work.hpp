@@ -107,6 +107,9 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
 // destination index or back (exact sign flips); apply_side makes the rows
 // from G as side_values does, to the bit.
 bool gather_side(double* G, const double* cube, int n, int Ls, int Ld, Parity parity);
+// c[t] = sgn R[Kx t] for t < h3(Ld), zero to hermite_ld(Ld): the matrix of
+// gather_side for a source of degree 0, whatever the row count.
+void cube_column(double* c, const double* cube, int Ld, Parity parity);
 void flip_parity(double* G, int Ls, int Ld);
 void apply_side(double* A, const double* G, const double* src, int64_t stride, int n, int Ls, int Ld,
                 bool accumulate = false);
