@@ -333,17 +333,18 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
       }
   }
 
-  // The order in which the combinations are taken. A combination reads
-  // every class list of its two pairs, and the kept lists of all pairs are
-  // several times the size of the caches: in walk order each bra pair streams
-  // the lists of all ket pairs before it from memory again. Taken in tiles
-  // (a run of bra pairs against a run of ket pairs, both runs holding at
-  // most tile_bytes of lists), every list read comes from the cache once the
-  // tile has brought it in. The sums have their own slots, so the order
-  // leaves the gradient as it is. Lists built where used go in walk order,
-  // which keeps a bra pair's lists while its combinations follow.
+  // The order in which the combinations are taken from the counter. A
+  // combination reads every class list of its two pairs, and the kept lists
+  // of all pairs are several times the size of the caches: in walk order
+  // each bra pair streams the lists of all ket pairs before it from memory
+  // again. Taken in tiles (a run of bra pairs against a run of ket pairs,
+  // both runs holding at most tile_bytes of lists), every list read comes
+  // from the cache once the tile has brought it in. The sums have their own
+  // slots, so the order leaves the gradient as it is. Lists built where used
+  // go in walk order, which keeps a bra pair's lists while its combinations
+  // follow.
   int64_t* order = nullptr;
-  if (nkept == npair) {
+  if (dynamic && nkept == npair) {
     order = arena_alloc<int64_t>(ncombo + 1);
     int64_t nlive = 0;
     for (int64_t p = 0; p < npair; ++p) nlive += table[p] != -1 ? 1 : 0;
