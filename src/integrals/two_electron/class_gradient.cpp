@@ -12,6 +12,7 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "integrals/two_electron/class_gradient.hpp"
 
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -43,7 +44,6 @@ double list_share = 0.5;
 
 struct Group {
   int atom = -1, l = -1, first = 0, n = 0;
-  bool operator==(const Group& o) const { return atom == o.atom && l == o.l; }
 };
 
 // Derivative lists of every class of a pair (first, second) of atoms.
@@ -154,28 +154,30 @@ int64_t packed_pair(int64_t s, int64_t t) { return s >= t ? s * (s + 1) / 2 + t 
 
 void read_class(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
   const int S = B->nshell;
-  int32_t* atom_of = arena_alloc<int32_t>(2 * int64_t{S});
-  int32_t* l_of = atom_of + S;
+  // Every shell's group: the class of a block is four table look-ups and
+  // the same class four integer compares.
+  int32_t* group_of = arena_alloc<int32_t>(S + 1);
+  int ngroups = 0;
+  for (int a = 0; a < B->natom; ++a) ngroups += atom_block(B, a)->lmax + 1;
+  Group* groups_at = arena_alloc<Group>(ngroups + 1);
   const int64_t npairs = int64_t{S} * (S + 1) / 2;
   double* Q = arena_alloc<double>(npairs + 1);
   QffNN(B, Q, tau);
   mpi_message(Q, npairs, kMsgDouble, 0, 'b');
-  for (int a = 0; a < B->natom; ++a) {
-    const AtomicBasisBlock* A = atom_block(B, a);
-    for (int l = 0; l <= A->lmax; ++l)
-      for (int s = 0; s < shells_of(A, l); ++s) {
-        atom_of[B->satom[a] + A->fsl[l] + s] = a;
-        l_of[B->satom[a] + A->fsl[l] + s] = l;
+  {
+    int n = 0;
+    for (int a = 0; a < B->natom; ++a) {
+      const AtomicBasisBlock* A = atom_block(B, a);
+      for (int l = 0; l <= A->lmax; ++l, ++n) {
+        Group& g = groups_at[n];
+        g.atom = a;
+        g.l = l;
+        g.first = B->satom[a] + A->fsl[l];
+        g.n = shells_of(A, l);
+        for (int s = 0; s < g.n; ++s) group_of[g.first + s] = n;
       }
+    }
   }
-  auto group_of = [&](int s) {
-    Group g;
-    g.atom = atom_of[s];
-    g.l = l_of[s];
-    g.first = B->satom[g.atom] + atom_block(B, g.atom)->fsl[g.l];
-    g.n = shells_of(atom_block(B, g.atom), g.l);
-    return g;
-  };
   const double eps = tau * kPairScale;
   br::BlockReader r = br::block_reader_open(name, B, 1);
   Lists bra, ket;  // by atom pairs; bra: atoms (j, i); ket: atoms (l, k)
@@ -188,6 +190,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
     groups.budget = static_cast<uint64_t>(list_share * static_cast<double>(room));
   }
   Class c;
+  int held[4] = {-1, -1, -1, -1};  // group numbers of the held class
   auto flush = [&] {
     if (c.values == nullptr) return;
     int32_t nij = 0, nkl = 0;
@@ -212,10 +215,12 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   br::BlockEntry e;
   const double* v = nullptr;
   while (br::block_reader_next(r, e, &v)) {
-    const Group g[4] = {group_of(e.i), group_of(e.j), group_of(e.k), group_of(e.l)};
-    const bool same = c.values != nullptr && g[0] == c.g[0] && g[1] == c.g[1] && g[2] == c.g[2] && g[3] == c.g[3];
+    const int now[4] = {group_of[e.i], group_of[e.j], group_of[e.k], group_of[e.l]};
+    const bool same =
+        c.values != nullptr && now[0] == held[0] && now[1] == held[1] && now[2] == held[2] && now[3] == held[3];
     if (!same) {
       flush();
+      const Group g[4] = {groups_at[now[0]], groups_at[now[1]], groups_at[now[2]], groups_at[now[3]]};
       if (atoms) {
         const bool bra_same = bra.held && bra.first == g[1].atom && bra.second == g[0].atom;
         const bool ket_same = bra_same && ket.held && ket.first == g[3].atom && ket.second == g[2].atom;
@@ -231,7 +236,10 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
       } else {
         groups.select(g);
       }
-      for (int x = 0; x < 4; ++x) c.g[x] = g[x];
+      for (int x = 0; x < 4; ++x) {
+        c.g[x] = g[x];
+        held[x] = now[x];
+      }
       c.K = int64_t{2 * g[0].l + 1} * (2 * g[1].l + 1) * (2 * g[2].l + 1) * (2 * g[3].l + 1);
       const int64_t size = int64_t{g[0].n} * g[1].n * g[2].n * g[3].n * c.K;
       c.values = arena_alloc<double>(size);
@@ -243,11 +251,23 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
         c.K * (((int64_t{e.i - h[0].first} * h[1].n + (e.j - h[1].first)) * h[2].n + (e.k - h[2].first)) * h[3].n +
                (e.l - h[3].first));
     double* dst = c.values + offset;
-    copy(dst, v, e.size);
+    // The block scaled by its coincidence factor as it is copied in, and its
+    // largest magnitude on the way.
     const double f = br::coincidence_factor(e.i, e.j, e.k, e.l);
-    if (f != 1.0) scale(dst, e.size, f);
     double big = 0.0;
-    for (int64_t x = 0; x < e.size; ++x) big = dst[x] > big ? dst[x] : -dst[x] > big ? -dst[x] : big;
+    if (f != 1.0) {
+      for (int64_t x = 0; x < e.size; ++x) {
+        dst[x] = v[x] * f;
+        const double m = std::fabs(dst[x]);
+        big = m > big ? m : big;
+      }
+    } else {
+      for (int64_t x = 0; x < e.size; ++x) {
+        dst[x] = v[x];
+        const double m = std::fabs(v[x]);
+        big = m > big ? m : big;
+      }
+    }
     const double b = big * Q[packed_pair(e.i, e.j)] * Q[packed_pair(e.k, e.l)];
     c.bound = b > c.bound ? b : c.bound;
   }
@@ -256,7 +276,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   bra.drop();
   groups.release();
   br::block_reader_close(r);
-  arena_free(atom_of);
+  arena_free(group_of);
 }
 
 void run(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {

@@ -112,6 +112,10 @@ void derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, Clas
 
 // Share of the arena's free room that the kept class lists may take.
 double kept_share = 0.5;
+// Lists of a tile's bra or ket run: two runs stay within a core's own
+// cache and the shared one, with room for the kernel's scratch.
+constexpr int64_t kTileBytes = int64_t{1} << 20;
+int64_t tile_bytes = kTileBytes;
 bool use_counter = true;
 
 // Moves every pointer of the class lists t that points into the bytes
@@ -144,8 +148,10 @@ void relocate(ClassTable* t, const char* from, int64_t size, int64_t delta) {
 // whole set (and each its own copy). Returns the tables (npair entries, in
 // the block, to be given back with mpi_shared_free) or null, with the arena
 // as it was, when the set would take more than the given share of some
-// process's free room or no such block can be had.
-ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double ptau, double share) {
+// process's free room or no such block can be had. pair_bytes (npair
+// entries) receives the bytes of every pair's lists.
+ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double ptau, double share,
+                               int64_t* pair_bytes) {
   using direct::tri;
   const int natom = B->natom;
   const int64_t npair = tri(natom);
@@ -158,8 +164,17 @@ ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double
     for (int b = 0; b <= a; ++b) {
       const int64_t p = tri(a) + b;
       mine[p].any = false;
-      if (table[p] != -1 && w++ % Nproc == Iproc) derivative_class_lists(B, a, b, ptau, mine + p);
+      pair_bytes[p] = 0;
+      if (table[p] != -1 && w++ % Nproc == Iproc) {
+        uint64_t before = 0, after = 0;
+        memm(&before, 0, 'm');
+        derivative_class_lists(B, a, b, ptau, mine + p);
+        memm(&after, 0, 'm');
+        pair_bytes[p] = static_cast<int64_t>(before - after);
+      }
     }
+  mpi_message(pair_bytes, npair, kMsgInt64, 0, '+');
+  mpi_message(pair_bytes, npair, kMsgInt64, 0, 'b');
   char* last = arena_alloc<char>(1);
   // Every process's bytes; the blocks keep the arena's 64-byte alignment.
   constexpr int64_t kAlign = 64;
@@ -208,6 +223,7 @@ ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double
 
 void set_direct_gradient_list_share(double share) { kept_share = share < 0.0 ? 0.5 : share; }
 void set_direct_gradient_counter(bool on) { use_counter = on; }
+void set_direct_gradient_tile_bytes(int64_t bytes) { tile_bytes = bytes < 0 ? kTileBytes : bytes; }
 
 // The quartets and counts are those of the direct Fock build's walk with the
 // gradient screening, taken a class at a time: each class with a visited
@@ -285,7 +301,8 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
   // else those of the pairs in pair order while they take at most a share of
   // the arena's free room, the rest where used.
   int64_t nkept = 0;
-  ClassTable* shared = dynamic && Nproc > 1 ? shared_class_lists(B, table, ptau, kept_share) : nullptr;
+  int64_t* pair_bytes = arena_alloc<int64_t>(npair + 1);
+  ClassTable* shared = dynamic && Nproc > 1 ? shared_class_lists(B, table, ptau, kept_share, pair_bytes) : nullptr;
   if (shared != nullptr) {
     kept = shared;
     nkept = npair;
@@ -298,10 +315,14 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
       for (int b = 0; b <= a && !full; ++b) {
         const int64_t p = tri(a) + b;
         kept[p].any = false;
+        pair_bytes[p] = 0;
         if (table[p] != -1) {
+          uint64_t before = 0;
+          memm(&before, 0, 'm');
           derivative_class_lists(B, a, b, ptau, kept + p);
           uint64_t now = 0;
           memm(&now, 0, 'm');
+          pair_bytes[p] = static_cast<int64_t>(before - now);
           full = static_cast<double>(room) - static_cast<double>(now) > budget;
           if (full) {
             if (kept[p].any) arena_free(kept[p].list[0]);
@@ -311,6 +332,52 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
         nkept = p + 1;
       }
   }
+
+  // The order in which the combinations are taken from the counter. A
+  // combination reads every class list of its two pairs, and the kept lists
+  // of all pairs are several times the size of the caches: in walk order
+  // each bra pair streams the lists of all ket pairs before it from memory
+  // again. Taken in tiles (a run of bra pairs against a run of ket pairs,
+  // both runs holding at most tile_bytes of lists), every list read comes
+  // from the cache once the tile has brought it in. The sums have their own
+  // slots, so the order leaves the gradient as it is. Lists built where used
+  // go in walk order, which keeps a bra pair's lists while its combinations
+  // follow.
+  int64_t* order = nullptr;
+  if (dynamic && nkept == npair) {
+    order = arena_alloc<int64_t>(ncombo + 1);
+    int64_t nlive = 0;
+    for (int64_t p = 0; p < npair; ++p) nlive += table[p] != -1 ? 1 : 0;
+    // The first live pair of every live pair's tile.
+    int64_t* tile_start = arena_alloc<int64_t>(nlive + 1);
+    {
+      int64_t x = 0, start = 0, bytes = 0;
+      for (int64_t p = 0; p < npair; ++p) {
+        if (table[p] == -1) continue;
+        if (x > start && bytes + pair_bytes[p] > tile_bytes) {
+          start = x;
+          bytes = 0;
+        }
+        bytes += pair_bytes[p];
+        tile_start[x++] = start;
+      }
+    }
+    // Combination (x, y), y <= x, is number tri(x) + y in walk order.
+    int64_t u = 0;
+    for (int64_t I = 0; I < nlive;) {
+      int64_t Iend = I;
+      while (Iend < nlive && tile_start[Iend] == I) ++Iend;
+      for (int64_t J = 0; J <= I;) {
+        int64_t Jend = J;
+        while (Jend < nlive && tile_start[Jend] == J) ++Jend;
+        for (int64_t x = I; x < Iend; ++x)
+          for (int64_t y = J; y < Jend && y <= x; ++y) order[u++] = tri(x) + y;
+        J = Jend;
+      }
+      I = Iend;
+    }
+  }
+  auto taken = [order](int64_t u) { return order != nullptr ? order[u] : u; };
 
   const int c = mode == 1 ? (restricted != 0 ? 3 : 6) : (restricted != 0 ? 1 : 2);
   auto at = [&](int x, int y) { return D + c * int64_t{offsets[x + int64_t{nsh} * y]}; };
@@ -400,7 +467,7 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
   };
   if (dynamic) {
     std::atomic_ref<int64_t> next(*counter);
-    for (int64_t t = next.fetch_add(1); t < ncombo; t = next.fetch_add(1)) combination(t);
+    for (int64_t u = next.fetch_add(1); u < ncombo; u = next.fetch_add(1)) combination(taken(u));
     drop_held();
     std::atomic_thread_fence(std::memory_order_seq_cst);
     barrier();

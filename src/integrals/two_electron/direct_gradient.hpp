@@ -39,6 +39,11 @@ void set_direct_gradient_list_share(double share);
 // false: the combinations dealt out in turn, as between hosts, also on one
 // host; true (default): taken from the common counter. Test hook.
 void set_direct_gradient_counter(bool on);
+// With every list kept, the combinations are taken from the counter in
+// tiles of bra and ket pairs whose lists hold at most this many bytes a side
+// (default 1 MiB; a negative value restores it; 0 gives every pair a tile
+// of its own, which is walk order): the same gradient to the bit. Test hook.
+void set_direct_gradient_tile_bytes(int64_t bytes);
 
 // Gamma ([i][j][k][l], l fastest) += the two-particle density of one quartet
 // from mode-1 densities; D_xy points at block (x, y), element (p of x, q of

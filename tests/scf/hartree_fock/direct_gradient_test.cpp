@@ -164,6 +164,23 @@ TEST_F(DirectGradient, KeptListsDoNotChangeTheGradient) {
   set_direct_gradient_list_share(-1.0);
 }
 
+// Every list kept, tiles of other sizes (one pair a tile, which is walk
+// order; some of two pairs; all pairs in one) give the gradient of the
+// default tiles to the bit: the same sums, added in walk order.
+TEST_F(DirectGradient, TilesDoNotChangeTheGradient) {
+  const Matrix A = density(0.3), B = density(1.1);
+  const std::vector<double> closed = ground(A), open = ground(A, &B);
+  const int64_t visited = counts_[Nproc];
+  for (int64_t bytes : {int64_t{0}, int64_t{100000}, int64_t{1} << 40}) {
+    set_direct_gradient_tile_bytes(bytes);
+    counts_.assign(counts_.size(), 0);
+    EXPECT_EQ(ground(A), closed) << bytes;
+    EXPECT_EQ(counts_[Nproc], visited) << bytes;
+    EXPECT_EQ(ground(A, &B), open) << bytes;
+  }
+  set_direct_gradient_tile_bytes(-1);
+}
+
 TEST_F(DirectGradient, ZeroDensityComputesNothing) {
   const Matrix zero(int64_t{n_} * n_, 0.0);
   const std::vector<double> g = ground(zero);

@@ -140,11 +140,13 @@ TEST_F(HfRecords, DirectGradientOnEveryProcessCount) {
     intVI(kCut, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 0, 0, 1);
     if (master) testing::internal::GetCapturedStdout();
     // The combinations taken from the common counter (with every list kept,
-    // and with none: each built where used) and dealt out in turn.
+    // and with none: each built where used), dealt out in turn, and taken
+    // from the counter in other tiles.
     std::vector<std::vector<double>> runs;
-    for (int form = 0; form < 3; ++form) {
+    for (int form = 0; form < 4; ++form) {
       set_direct_gradient_counter(form != 2);
       set_direct_gradient_list_share(form == 1 ? 0.0 : -1.0);
+      set_direct_gradient_tile_bytes(form == 3 ? 250000 : -1);
       if (master) disk_write("Gradient", 0, zero.data(), 72);
       ExJKnn("Molecule", "Basis", "Gradient", "Da", "Db", nullptr, kCut, nullptr, nullptr, nullptr, "QNN",
              counts.data(), counts.data() + Nproc + 1, 0, closed, 0);
@@ -152,6 +154,7 @@ TEST_F(HfRecords, DirectGradientOnEveryProcessCount) {
     }
     set_direct_gradient_counter(true);
     set_direct_gradient_list_share(-1.0);
+    set_direct_gradient_tile_bytes(-1);
     const std::vector<double>& direct = runs[0];
     if (closed != 0)
       DJKrI("VNNNN", "Da", "Da", n_);
@@ -165,6 +168,7 @@ TEST_F(HfRecords, DirectGradientOnEveryProcessCount) {
         EXPECT_NEAR(direct[k], stored[k], 1e-10) << closed << " component " << k;
         // The same sums in the same order, whoever took them.
         EXPECT_EQ(runs[1][k], direct[k]) << closed << " component " << k;
+        EXPECT_EQ(runs[3][k], direct[k]) << closed << " component " << k;
         EXPECT_NEAR(runs[2][k], direct[k], 1e-13) << closed << " component " << k;
       }
       int64_t visited = 0;
