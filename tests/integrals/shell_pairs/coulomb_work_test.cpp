@@ -64,7 +64,7 @@ TEST(CoulombWork, GatheredRowsAreTheTermByTermSums) {
   // Ld = 0 .. 6: rows of 4, 4, 12, 20, 36, 56 and 84 terms.
   for (int Ls = 0; Ls <= 5; ++Ls)
     for (int Ld = 0; Ld <= 6; ++Ld)
-      for (int n : {2, 3, 5, 9, 13}) {
+      for (int n : {1, 2, 3, 5, 9, 13}) {
         const int Hs = h3(Ls), ld = hermite_ld(Ld);
         const int64_t stride = Hs + 3;
         std::vector<double> src(n * stride);
