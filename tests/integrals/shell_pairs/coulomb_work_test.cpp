@@ -1,11 +1,12 @@
-// The gathered route of side_values and its split form (gather_side,
+// The gathered route of side_values, its single-row route (one row: the
+// sums taken straight from the cube) and its split form (gather_side,
 // flip_parity, apply_side) against a slow reference that forms every row
 // term by term as the kernel's header states: A_i(t) = sum over ts < h3(Ls)
 // in increasing ts of E_i(ts) (sgn R[Kx t + Kx ts]), the first term a
 // product, what A held added last. The sign products are exact, so the
 // comparison is for equality of every bit, whatever instruction set the
 // gather and the row loops run on, over every row length the row blocks
-// take apart (4 to 84 terms) and several row counts.
+// take apart (4 to 84 terms) and several row counts, one row included.
 #include "integrals/shell_pairs/coulomb_work.hpp"
 
 #include <gtest/gtest.h>
