@@ -4,8 +4,9 @@
 // G[ts][t] = sgn R[Kx t + Kx ts] (the parity sign folded in, exact) and
 // forms every row as sum_ts E(ts) G[ts] with the sum taken in increasing ts:
 // the same sum, term for term, as Wmul on the sign-flipped array, without
-// flipping the caller's array. Large degrees, or a single row, go through
-// Wmul directly on a flipped copy. The row and dot loops work on four
+// flipping the caller's array. A single row takes the same sums straight
+// from the cube (no matrix written); rows of large degrees go through Wmul
+// on a flipped copy. The row and dot loops work on four
 // doubles at a time (vector extensions; AVX-512 and AVX2 clones where the
 // processor has them, with the same operations in the same order, so all
 // give the same bits). No fused multiply-add.
@@ -184,6 +185,76 @@ QV_LANE_CLONES void apply(double* A, const double* G, int ld, const double* src,
     t += 8;
   }
   if (t < ld) apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
+}
+
+// Terms t .. t + 3 of row ts of the matrix gather makes (zero past Hd).
+[[gnu::always_inline]] inline v4 matrix_entries(const double* cube, const int32_t* Kx, const double* sg, int ts, int t,
+                                                int Hd, Parity parity) {
+  const double* base = cube + Kx[ts];
+  const double f = parity == Parity::kSource ? sg[ts] : 1.0;
+  if (t + 4 <= Hd) {
+    const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
+    return parity == Parity::kDestination ? load(sg + t) * x : parity == Parity::kSource ? splat(f) * x : x;
+  }
+  v4 x = splat(0.0);
+  for (int j = 0; j < 4 && t + j < Hd; ++j) {
+    const double c = base[Kx[t + j]];
+    x[j] = parity == Parity::kDestination ? sg[t + j] * c : parity == Parity::kSource ? f * c : c;
+  }
+  return x;
+}
+
+// Terms t0 <= t < t0 + 4 V of a single row: the sums of apply_block, the
+// matrix entries taken from the cube as they are used (the same products and
+// sums, padding terms included, so the bits of gather then apply) and the
+// matrix never written: one row does not repay the gather.
+template <int V>
+[[gnu::always_inline]] inline void single_block(double* a, const double* cube, const int32_t* Kx, const double* sg,
+                                                const double* e, int t0, int Hs, int Hd, Parity parity,
+                                                bool accumulate) {
+  v4 x[V];
+  {
+    const v4 p = splat(e[0]);
+#pragma GCC unroll 5
+    for (int v = 0; v < V; ++v) x[v] = p * matrix_entries(cube, Kx, sg, 0, t0 + 4 * v, Hd, parity);
+  }
+  for (int ts = 1; ts < Hs; ++ts) {
+    const v4 p = splat(e[ts]);
+#pragma GCC unroll 5
+    for (int v = 0; v < V; ++v) x[v] = x[v] + p * matrix_entries(cube, Kx, sg, ts, t0 + 4 * v, Hd, parity);
+  }
+#pragma GCC unroll 5
+  for (int v = 0; v < V; ++v) store(a + t0 + 4 * v, accumulate ? load(a + t0 + 4 * v) + x[v] : x[v]);
+}
+
+// One row of side_values (ld terms, a multiple of four): up to twenty terms
+// in one pass over ts, longer rows in slices of sixteen.
+QV_LANE_CLONES void single_row(double* a, const double* cube, const double* e, int Hs, int Hd, int ld, Parity parity,
+                               bool accumulate) {
+  const int32_t* Kx = cube_offsets();
+  const double* sg = parity_signs();
+  int t = 0;
+  if (ld > 20)
+    for (; t + 16 <= ld; t += 16) single_block<4>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+  switch ((ld - t) / 4) {
+    case 0:
+      return;
+    case 1:
+      single_block<1>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      return;
+    case 2:
+      single_block<2>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      return;
+    case 3:
+      single_block<3>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      return;
+    case 4:
+      single_block<4>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      return;
+    default:
+      single_block<5>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      return;
+  }
 }
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld
@@ -385,6 +456,10 @@ void side_values(double* A, const double* cube, const double* src, int64_t strid
   if (gathers(n, Ls, Ld)) {
     gather(work, cube, Hs, Hd, ld, parity);
     apply(A, work, ld, src, stride, n, Hs, accumulate);
+    return;
+  }
+  if (n == 1) {
+    single_row(A, cube, src, Hs, Hd, ld, parity, accumulate);
     return;
   }
   const int32_t* Kx = cube_offsets();

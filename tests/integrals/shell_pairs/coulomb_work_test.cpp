@@ -1,11 +1,12 @@
-// The gathered route of side_values and its split form (gather_side,
+// The gathered route of side_values, its single-row route (one row: the
+// sums taken straight from the cube) and its split form (gather_side,
 // flip_parity, apply_side) against a slow reference that forms every row
 // term by term as the kernel's header states: A_i(t) = sum over ts < h3(Ls)
 // in increasing ts of E_i(ts) (sgn R[Kx t + Kx ts]), the first term a
 // product, what A held added last. The sign products are exact, so the
 // comparison is for equality of every bit, whatever instruction set the
 // gather and the row loops run on, over every row length the row blocks
-// take apart (4 to 84 terms) and several row counts.
+// take apart (4 to 84 terms) and several row counts, one row included.
 #include "integrals/shell_pairs/coulomb_work.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(CoulombWork, GatheredRowsAreTheTermByTermSums) {
   // Ld = 0 .. 6: rows of 4, 4, 12, 20, 36, 56 and 84 terms.
   for (int Ls = 0; Ls <= 5; ++Ls)
     for (int Ld = 0; Ld <= 6; ++Ld)
-      for (int n : {2, 3, 5, 9, 13}) {
+      for (int n : {1, 2, 3, 5, 9, 13}) {
         const int Hs = h3(Ls), ld = hermite_ld(Ld);
         const int64_t stride = Hs + 3;
         std::vector<double> src(n * stride);
