@@ -10,6 +10,8 @@
 #                        the work our deck does (psi4_rimp2_relaxed.in)
 #       gradient         caffeine_gradient.in        beside NWChem's direct
 #       gradient_direct  caffeine_gradient_direct.in gradient (nwchem_gradient.nw)
+#       gradient_pk      psi4's conventional (pk) gradient alone (psi4_gradient_pk.in;
+#                        one thread takes about 20 minutes and 9 GB)
 # NP    processes (ours), threads (psi4) or processes (NWChem)
 # CORES taskset list, default 0-(NP-1)
 #
@@ -80,6 +82,7 @@ case $case_ in
   rimp2) ours caffeine_rimp2.in && psi4_run psi4_rimp2.in psi4 && psi4_run psi4_rimp2_relaxed.in psi4_relaxed ;;
   gradient) ours caffeine_gradient.in && nwchem_run ;;
   gradient_direct) ours caffeine_gradient_direct.in && nwchem_run ;;
+  gradient_pk) psi4_run psi4_gradient_pk.in psi4 ;;
   *)
     echo "unknown case $case_" >&2
     exit 2
