@@ -45,10 +45,6 @@ namespace qv {
 
 namespace {
 
-// An AVX-512 clone (x86-64-v4: 32 vector registers) and an AVX2 one where the
-// processor has them; the vectors stay four doubles wide in every clone.
-#define QV_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-
 // One list of the class seen as the outer or the inner side.
 struct Side {
   const PrimitivePair* rec;

@@ -30,21 +30,17 @@
 #include "integrals/auxiliary/hermite_coulomb.hpp"
 #include "integrals/auxiliary/hermite_packed.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "numlib/numerics/vector_lanes.hpp"
 
 namespace qv {
 
 namespace {
-
-// An AVX-512 clone (x86-64-v4: 32 vector registers) and an AVX2 one where the
-// processor has them; the vectors stay four doubles wide in every clone.
-#define QV_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 
 // The helpers below pass 32-byte vectors by value. A call between code built
 // for the AVX2 clone and code built without AVX would disagree on where such
 // a vector travels, so they are always inlined (unoptimised builds too) and
 // no such call exists.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef double v4 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline v4 load(const double* p) {
   v4 r;
@@ -78,27 +74,30 @@ const double* parity_signs() {
 
 bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite_ld(Ld) <= kGatherLimit; }
 
-// G[ts ld + t] = sgn R[Kx t + Kx ts], t < Hd, zero to ld. Four terms are
-// loaded one by one and signed and stored as one vector (exact products).
+// Terms t .. t + 3 of row ts of the matrix gather makes (zero past Hd):
+// four terms loaded one by one, signed as one vector (exact products).
+[[gnu::always_inline]] inline v4 matrix_entries(const double* cube, const int32_t* Kx, const double* sg, int ts, int t,
+                                                int Hd, Parity parity) {
+  const double* base = cube + Kx[ts];
+  const double f = parity == Parity::kSource ? sg[ts] : 1.0;
+  if (t + 4 <= Hd) {
+    const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
+    return parity == Parity::kDestination ? load(sg + t) * x : parity == Parity::kSource ? splat(f) * x : x;
+  }
+  v4 x = splat(0.0);
+  for (int j = 0; j < 4 && t + j < Hd; ++j) {
+    const double c = base[Kx[t + j]];
+    x[j] = parity == Parity::kDestination ? sg[t + j] * c : parity == Parity::kSource ? f * c : c;
+  }
+  return x;
+}
+
+// G[ts ld + t] = sgn R[Kx t + Kx ts], t < Hd, zero to ld (a multiple of 4).
 QV_LANE_CLONES void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
   const int32_t* Kx = cube_offsets();
   const double* sg = parity_signs();
-  for (int ts = 0; ts < Hs; ++ts) {
-    const double* base = cube + Kx[ts];
-    double* row = G + int64_t{ts} * ld;
-    const double f = parity == Parity::kSource ? sg[ts] : 1.0;
-    const v4 fv = splat(f);
-    int t = 0;
-    for (; t + 4 <= Hd; t += 4) {
-      const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
-      store(row + t, parity == Parity::kDestination ? load(sg + t) * x : parity == Parity::kSource ? fv * x : x);
-    }
-    for (; t < Hd; ++t) {
-      const double x = base[Kx[t]];
-      row[t] = parity == Parity::kDestination ? sg[t] * x : parity == Parity::kSource ? f * x : x;
-    }
-    for (; t < ld; ++t) row[t] = 0.0;
-  }
+  for (int ts = 0; ts < Hs; ++ts)
+    for (int t = 0; t < ld; t += 4) store(G + int64_t{ts} * ld + t, matrix_entries(cube, Kx, sg, ts, t, Hd, parity));
 }
 
 // Rows i0 <= i < i0 + R of A, terms t0 <= t < t0 + 4 V: sum over ts < Hs of
@@ -185,23 +184,6 @@ QV_LANE_CLONES void apply(double* A, const double* G, int ld, const double* src,
     t += 8;
   }
   if (t < ld) apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
-}
-
-// Terms t .. t + 3 of row ts of the matrix gather makes (zero past Hd).
-[[gnu::always_inline]] inline v4 matrix_entries(const double* cube, const int32_t* Kx, const double* sg, int ts, int t,
-                                                int Hd, Parity parity) {
-  const double* base = cube + Kx[ts];
-  const double f = parity == Parity::kSource ? sg[ts] : 1.0;
-  if (t + 4 <= Hd) {
-    const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
-    return parity == Parity::kDestination ? load(sg + t) * x : parity == Parity::kSource ? splat(f) * x : x;
-  }
-  v4 x = splat(0.0);
-  for (int j = 0; j < 4 && t + j < Hd; ++j) {
-    const double c = base[Kx[t + j]];
-    x[j] = parity == Parity::kDestination ? sg[t + j] * c : parity == Parity::kSource ? f * c : c;
-  }
-  return x;
 }
 
 // Terms t0 <= t < t0 + 4 V of a single row: the sums of apply_block, the

@@ -251,22 +251,14 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
         c.K * (((int64_t{e.i - h[0].first} * h[1].n + (e.j - h[1].first)) * h[2].n + (e.k - h[2].first)) * h[3].n +
                (e.l - h[3].first));
     double* dst = c.values + offset;
-    // The block scaled by its coincidence factor as it is copied in, and its
-    // largest magnitude on the way.
+    // The block scaled by its coincidence factor (a factor 1 is exact) as it
+    // is copied in, and its largest magnitude on the way.
     const double f = br::coincidence_factor(e.i, e.j, e.k, e.l);
     double big = 0.0;
-    if (f != 1.0) {
-      for (int64_t x = 0; x < e.size; ++x) {
-        dst[x] = v[x] * f;
-        const double m = std::fabs(dst[x]);
-        big = m > big ? m : big;
-      }
-    } else {
-      for (int64_t x = 0; x < e.size; ++x) {
-        dst[x] = v[x];
-        const double m = std::fabs(v[x]);
-        big = m > big ? m : big;
-      }
+    for (int64_t x = 0; x < e.size; ++x) {
+      dst[x] = v[x] * f;
+      const double m = std::fabs(dst[x]);
+      big = m > big ? m : big;
     }
     const double b = big * Q[packed_pair(e.i, e.j)] * Q[packed_pair(e.k, e.l)];
     c.bound = b > c.bound ? b : c.bound;

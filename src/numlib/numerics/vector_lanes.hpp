@@ -5,6 +5,11 @@
 // lanes are added in a fixed order at the end.
 #pragma once
 
+// Clones of a lane kernel for AVX-512 (x86-64-v4: 32 vector registers),
+// AVX2 and the baseline, chosen at run time by what the processor has; the
+// vectors keep their width in every clone, so all give the same bits.
+#define QV_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+
 namespace qv {
 
 using v4 = double __attribute__((vector_size(32)));

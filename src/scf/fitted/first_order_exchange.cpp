@@ -15,7 +15,6 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
@@ -47,38 +46,6 @@ std::vector<double> own_rows(const char* C, const std::vector<int>& own, int N, 
   for (int i = 0; i < no; ++i)
     for (int64_t r = 0; r < L; ++r) Cs[r + L * i] = Cm[int64_t{i} * N + own[r]];
   return Cs;
-}
-
-// fitted::scatter_batch of a one-component record (orbitals k0 .. k0 + n - 1
-// into dense, stride doubles per orbital), reading each function's rows in
-// place where the store allows. A function whose fit list holds every fit
-// function fills its column whole, so only the columns of shorter lists are
-// cleared first: the same dense blocks without a pass over all of them.
-void scatter_plain(const char* record, const fitted::Header& h, int no, int k0, int n, double* dense,
-                   int64_t stride) {
-  const int64_t M = h.M();
-  std::vector<int32_t> list(h.nfs + 1);
-  std::vector<double> spare;
-  int64_t at = h.bytes();
-  int64_t col = 0;
-  for (int b = 0; b < h.owned; ++b) {
-    disk_read(record, at, list.data(), 4 * (int64_t{h.nfs} + 1));
-    at += 4 * (int64_t{h.nfs} + 1);
-    const int64_t u = count_ni(h.fitoff(), list.data() + 1, list[0]);
-    const int width = h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
-    for (int f = 0; f < width; ++f, ++col, at += 8 * no * u) {
-      const double* mat = u > 0 && n > 0 ? fit::read_doubles(record, at + 8 * k0 * u, spare, n * u) : nullptr;
-      for (int k = 0; k < n; ++k) {
-        double* d = dense + k * stride + col * M;
-        if (u == M) {
-          copy(d, mat + k * u, M);
-        } else {
-          clear(d, M, 0.0);
-          if (u > 0) copy_ni(d, mat + k * u, h.fitoff(), list.data() + 1, list[0]);
-        }
-      }
-    }
-  }
 }
 
 // Y_k = B_k Csub (M x no) for the cnt orbitals of a batch, summed over the
@@ -207,7 +174,7 @@ void riF1Kno_fix(const char* fixed, const char* C, const char* integrals, const 
   double* Y = K + nb * ml;
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int n = no - k0 < nb ? no - k0 : nb;
-    scatter_plain(integrals, h, no, k0, n, batch, ml);
+    fitted::scatter_batch(integrals, h, no, 1, 0, k0, n, batch, ml);
     // One product over the whole batch: its blocks are consecutive columns.
     if (L > 0) mulmm(full.data(), batch, K, M, M, n * L, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
     if (ml > 0) disk_write(fixed, 8 * k0 * ml, K, 8 * n * ml);
@@ -231,7 +198,7 @@ void riF1Kno_fixed(const char* out, const char* C, const char* fixed, const char
   std::vector<double> F(int64_t{L} * no + 1, 0.0);
   for (int k0 = 0; k0 < no; k0 += nb) {
     const int n = no - k0 < nb ? no - k0 : nb;
-    scatter_plain(density, h, no, k0, n, batch, ml);
+    fitted::scatter_batch(density, h, no, 1, 0, k0, n, batch, ml);
     // The kept record is read in place where the store allows.
     const double* Kf = ml > 0 ? fit::read_doubles(fixed, 8 * k0 * ml, K, n * ml) : K;
     const double* Zf = mo > 0 ? fit::read_doubles(fixed, 8 * (no * ml + k0 * mo), Z, n * mo) : Z;

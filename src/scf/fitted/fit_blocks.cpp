@@ -74,6 +74,7 @@ HalfRecord read_half(const char* half, int no) {
   r.h = read_header(half, false);
   r.fits.resize(r.h.nblk);
   r.at.resize(r.h.nblk);
+  r.whole.resize(r.h.nblk);
   int64_t pos = r.h.header_bytes();
   std::vector<int32_t> list(r.h.nfs + 1);
   for (int b = 0; b < r.h.nblk; ++b) {
@@ -81,6 +82,7 @@ HalfRecord read_half(const char* half, int no) {
     pos += 4 * (int64_t{r.h.nfs} + 1);
     list_functions(list.data() + 1, list[0], r.h.fit_first(), r.fits[b]);
     r.at[b] = pos;
+    r.whole[b] = lists_every_fit_function(r.fits[b], r.h.m);
     const int w = r.h.width(b);
     for (int i = 0; i < w; ++i) r.own.push_back(r.h.first()[r.h.shell(b)] + i);
     pos += 8 * int64_t{w} * no * int64_t(r.fits[b].size());
@@ -97,20 +99,18 @@ bool lists_every_fit_function(const std::vector<int32_t>& fits, int64_t m) {
 
 void fill_batch(const char* half, const HalfRecord& r, double* buffer, int no, int o0, int cnt) {
   const int64_t m = r.h.m, L = r.h.L;
-  bool whole = true;
-  for (int b = 0; b < r.h.nblk; ++b) whole = whole && lists_every_fit_function(r.fits[b], m);
-  if (!whole) std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
+  if (!std::all_of(r.whole.begin(), r.whole.end(), [](char w) { return w != 0; }))
+    std::fill(buffer, buffer + int64_t{cnt} * m * L, 0.0);
   std::vector<double> rows;
   int64_t l = 0;
   for (int b = 0; b < r.h.nblk; ++b) {
     const int64_t u = r.fits[b].size(), w = r.h.width(b);
-    const bool all = lists_every_fit_function(r.fits[b], m);
     for (int64_t i = 0; i < w; ++i, ++l) {
       if (u == 0) continue;
       const double* x = read_doubles(half, r.at[b] + 8 * (i * no + o0) * u, rows, cnt * u);
       for (int64_t o = 0; o < cnt; ++o) {
         double* col = buffer + (o * L + l) * m;
-        if (all)
+        if (r.whole[b])
           std::copy_n(x + o * u, u, col);
         else
           for (int64_t f = 0; f < u; ++f) col[r.fits[b][f]] = x[o * u + f];
@@ -125,7 +125,7 @@ void fill_by_function(const char* half, const HalfRecord& r, double* buffer, int
   double* out = buffer;
   for (int b = 0; b < r.h.nblk; ++b) {
     const int64_t u = r.fits[b].size(), w = r.h.width(b);
-    if (lists_every_fit_function(r.fits[b], m)) {
+    if (r.whole[b]) {
       if (cnt == no) {
         disk_read(half, r.at[b], out, 8 * w * no * m);
       } else {

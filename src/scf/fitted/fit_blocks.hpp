@@ -29,6 +29,7 @@ struct HalfRecord {
   std::vector<int32_t> own;
   std::vector<std::vector<int32_t>> fits;
   std::vector<int64_t> at;
+  std::vector<char> whole;  // per block: its fit list holds every fit function in order
 };
 HalfRecord read_half(const char* half, int o);
 // B_k (m x L, column l the own function l, zero outside the listed fit

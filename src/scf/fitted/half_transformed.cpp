@@ -11,6 +11,7 @@
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/fitted/fit_blocks.hpp"
 
 namespace qv::fitted {
 
@@ -60,30 +61,34 @@ int agree_batch(int64_t M, int64_t L, int64_t factor, int no) {
   return nb;
 }
 
+// Only the batch's rows of each matrix are read, in place where the store
+// allows. A function whose fit list holds every fit function fills its
+// column whole, so only the columns of shorter lists are cleared first.
 void scatter_batch(const char* record, const Header& h, int no, int comps, int comp, int k0, int n, double* dense,
                    int64_t stride) {
-  const int M = h.M();
-  for (int k = 0; k < n; ++k) clear(dense + k * stride, int64_t{M} * h.L(), 0.0);
+  const int64_t M = h.M();
   std::vector<int32_t> list(h.nfs + 1);
-  std::vector<double> mat;
+  std::vector<double> spare;
   int64_t at = h.bytes();
-  int col = 0;
+  int64_t col = 0;
   for (int b = 0; b < h.owned; ++b) {
     disk_read(record, at, list.data(), 4 * (int64_t{h.nfs} + 1));
     at += 4 * (int64_t{h.nfs} + 1);
     const int64_t u = count_ni(h.fitoff(), list.data() + 1, list[0]);
-    mat.resize(no * u + 1);
     const int width = h.off()[h.shell(b) + 1] - h.off()[h.shell(b)];
-    for (int f = 0; f < width; ++f, ++col)
-      for (int c = 0; c < comps; ++c) {
-        if (c == comp && no * u > 0) {
-          disk_read(record, at, mat.data(), 8 * no * u);
-          for (int k = 0; k < n; ++k)
-            copy_ni(dense + k * stride + int64_t{col} * M, mat.data() + (k0 + k) * u, h.fitoff(), list.data() + 1,
-                    list[0]);
+    for (int f = 0; f < width; ++f, ++col, at += 8 * comps * no * u) {
+      const int64_t from = at + 8 * (int64_t{comp} * no + k0) * u;
+      const double* mat = u > 0 && n > 0 ? fit::read_doubles(record, from, spare, n * u) : nullptr;
+      for (int k = 0; k < n; ++k) {
+        double* d = dense + k * stride + col * M;
+        if (u == M) {
+          copy(d, mat + k * u, M);
+        } else {
+          clear(d, M, 0.0);
+          if (u > 0) copy_ni(d, mat + k * u, h.fitoff(), list.data() + 1, list[0]);
         }
-        at += 8 * no * u;
       }
+    }
   }
 }
 

@@ -29,8 +29,8 @@ std::vector<double> shared_metric(const char* metric, int M);
 int agree_batch(int64_t M, int64_t L, int64_t factor, int no);
 // Orbitals k0 .. k0+n-1 of a record of no orbitals and comps components:
 // component comp of orbital k into dense[(k - k0) comps_stride + nu_local M
-// + m] (M x L per orbital, zero outside the listed fit functions); the
-// dense block is cleared first. stride: doubles per orbital in dense.
+// + m] (M x L per orbital, zero outside the listed fit functions). stride:
+// doubles per orbital in dense.
 void scatter_batch(const char* record, const Header& h, int no, int comps, int comp, int k0, int n, double* dense,
                    int64_t stride);
 
