@@ -75,29 +75,62 @@ const double* parity_signs() {
 bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite_ld(Ld) <= kGatherLimit; }
 
 // Terms t .. t + 3 of row ts of the matrix gather makes (zero past Hd):
-// four terms loaded one by one, signed as one vector (exact products).
+// four terms loaded one by one, signed as one vector (exact products). The
+// parity is a template argument: these loads are the inner loop of the
+// gathers, which must not test it per vector.
+template <Parity P>
 [[gnu::always_inline]] inline v4 matrix_entries(const double* cube, const int32_t* Kx, const double* sg, int ts, int t,
-                                                int Hd, Parity parity) {
+                                                int Hd) {
   const double* base = cube + Kx[ts];
-  const double f = parity == Parity::kSource ? sg[ts] : 1.0;
+  const double f = P == Parity::kSource ? sg[ts] : 1.0;
   if (t + 4 <= Hd) {
     const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
-    return parity == Parity::kDestination ? load(sg + t) * x : parity == Parity::kSource ? splat(f) * x : x;
+    return P == Parity::kDestination ? load(sg + t) * x : P == Parity::kSource ? splat(f) * x : x;
   }
   v4 x = splat(0.0);
   for (int j = 0; j < 4 && t + j < Hd; ++j) {
     const double c = base[Kx[t + j]];
-    x[j] = parity == Parity::kDestination ? sg[t + j] * c : parity == Parity::kSource ? f * c : c;
+    x[j] = P == Parity::kDestination ? sg[t + j] * c : P == Parity::kSource ? f * c : c;
   }
   return x;
 }
 
-// G[ts ld + t] = sgn R[Kx t + Kx ts], t < Hd, zero to ld (a multiple of 4).
-QV_LANE_CLONES void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
+// G[ts ld + t] = sgn R[Kx t + Kx ts], t < Hd, zero to ld (a multiple of 4):
+// the whole vectors of a row first, then its one part vector, then zeros.
+template <Parity P>
+[[gnu::always_inline]] inline void gather_as(double* G, const double* cube, int Hs, int Hd, int ld) {
   const int32_t* Kx = cube_offsets();
   const double* sg = parity_signs();
-  for (int ts = 0; ts < Hs; ++ts)
-    for (int t = 0; t < ld; t += 4) store(G + int64_t{ts} * ld + t, matrix_entries(cube, Kx, sg, ts, t, Hd, parity));
+  const int whole = Hd & ~3;
+  for (int ts = 0; ts < Hs; ++ts) {
+    double* g = G + int64_t{ts} * ld;
+    const double* base = cube + Kx[ts];
+    const v4 f = splat(P == Parity::kSource ? sg[ts] : 1.0);
+    int t = 0;
+    for (; t < whole; t += 4) {
+      const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
+      store(g + t, P == Parity::kDestination ? load(sg + t) * x : P == Parity::kSource ? f * x : x);
+    }
+    if (t < Hd) {
+      store(g + t, matrix_entries<P>(cube, Kx, sg, ts, t, Hd));
+      t += 4;
+    }
+    for (; t < ld; t += 4) store(g + t, splat(0.0));
+  }
+}
+
+QV_LANE_CLONES void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
+  switch (parity) {
+    case Parity::kSource:
+      gather_as<Parity::kSource>(G, cube, Hs, Hd, ld);
+      return;
+    case Parity::kDestination:
+      gather_as<Parity::kDestination>(G, cube, Hs, Hd, ld);
+      return;
+    default:
+      gather_as<Parity::kNone>(G, cube, Hs, Hd, ld);
+      return;
+  }
 }
 
 // Rows i0 <= i < i0 + R of A, terms t0 <= t < t0 + 4 V: sum over ts < Hs of
@@ -190,20 +223,19 @@ QV_LANE_CLONES void apply(double* A, const double* G, int ld, const double* src,
 // matrix entries taken from the cube as they are used (the same products and
 // sums, padding terms included, so the bits of gather then apply) and the
 // matrix never written: one row does not repay the gather.
-template <int V>
+template <Parity P, int V>
 [[gnu::always_inline]] inline void single_block(double* a, const double* cube, const int32_t* Kx, const double* sg,
-                                                const double* e, int t0, int Hs, int Hd, Parity parity,
-                                                bool accumulate) {
+                                                const double* e, int t0, int Hs, int Hd, bool accumulate) {
   v4 x[V];
   {
     const v4 p = splat(e[0]);
 #pragma GCC unroll 5
-    for (int v = 0; v < V; ++v) x[v] = p * matrix_entries(cube, Kx, sg, 0, t0 + 4 * v, Hd, parity);
+    for (int v = 0; v < V; ++v) x[v] = p * matrix_entries<P>(cube, Kx, sg, 0, t0 + 4 * v, Hd);
   }
   for (int ts = 1; ts < Hs; ++ts) {
     const v4 p = splat(e[ts]);
 #pragma GCC unroll 5
-    for (int v = 0; v < V; ++v) x[v] = x[v] + p * matrix_entries(cube, Kx, sg, ts, t0 + 4 * v, Hd, parity);
+    for (int v = 0; v < V; ++v) x[v] = x[v] + p * matrix_entries<P>(cube, Kx, sg, ts, t0 + 4 * v, Hd);
   }
 #pragma GCC unroll 5
   for (int v = 0; v < V; ++v) store(a + t0 + 4 * v, accumulate ? load(a + t0 + 4 * v) + x[v] : x[v]);
@@ -211,30 +243,46 @@ template <int V>
 
 // One row of side_values (ld terms, a multiple of four): up to twenty terms
 // in one pass over ts, longer rows in slices of sixteen.
-QV_LANE_CLONES void single_row(double* a, const double* cube, const double* e, int Hs, int Hd, int ld, Parity parity,
-                               bool accumulate) {
+template <Parity P>
+[[gnu::always_inline]] inline void single_row_as(double* a, const double* cube, const double* e, int Hs, int Hd,
+                                                 int ld, bool accumulate) {
   const int32_t* Kx = cube_offsets();
   const double* sg = parity_signs();
   int t = 0;
   if (ld > 20)
-    for (; t + 16 <= ld; t += 16) single_block<4>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+    for (; t + 16 <= ld; t += 16) single_block<P, 4>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
   switch ((ld - t) / 4) {
     case 0:
       return;
     case 1:
-      single_block<1>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      single_block<P, 1>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
       return;
     case 2:
-      single_block<2>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      single_block<P, 2>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
       return;
     case 3:
-      single_block<3>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      single_block<P, 3>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
       return;
     case 4:
-      single_block<4>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      single_block<P, 4>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
       return;
     default:
-      single_block<5>(a, cube, Kx, sg, e, t, Hs, Hd, parity, accumulate);
+      single_block<P, 5>(a, cube, Kx, sg, e, t, Hs, Hd, accumulate);
+      return;
+  }
+}
+
+QV_LANE_CLONES void single_row(double* a, const double* cube, const double* e, int Hs, int Hd, int ld, Parity parity,
+                               bool accumulate) {
+  switch (parity) {
+    case Parity::kSource:
+      single_row_as<Parity::kSource>(a, cube, e, Hs, Hd, ld, accumulate);
+      return;
+    case Parity::kDestination:
+      single_row_as<Parity::kDestination>(a, cube, e, Hs, Hd, ld, accumulate);
+      return;
+    default:
+      single_row_as<Parity::kNone>(a, cube, e, Hs, Hd, ld, accumulate);
       return;
   }
 }
