@@ -87,12 +87,22 @@ template <Parity P>
     const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
     return P == Parity::kDestination ? load(sg + t) * x : P == Parity::kSource ? splat(f) * x : x;
   }
-  v4 x = splat(0.0);
-  for (int j = 0; j < 4 && t + j < Hd; ++j) {
+  // The part vector is put together in registers: lanes written one by one
+  // through memory and read back as a vector stall the load.
+  auto entry = [&](int j) {
     const double c = base[Kx[t + j]];
-    x[j] = P == Parity::kDestination ? sg[t + j] * c : P == Parity::kSource ? f * c : c;
+    return P == Parity::kDestination ? sg[t + j] * c : P == Parity::kSource ? f * c : c;
+  };
+  switch (Hd - t) {
+    case 1:
+      return v4{entry(0), 0.0, 0.0, 0.0};
+    case 2:
+      return v4{entry(0), entry(1), 0.0, 0.0};
+    case 3:
+      return v4{entry(0), entry(1), entry(2), 0.0};
+    default:
+      return splat(0.0);
   }
-  return x;
 }
 
 // G[ts ld + t] = sgn R[Kx t + Kx ts], t < Hd, zero to ld (a multiple of 4):
