@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Runs every deck of examples/ the way its own text tells a newcomer to.
+
+The examples are copied with a "data" folder beside them (their decks name
+../data/basis.lib), each runs in that copy with the environment its text
+gives, and must end with the status it says (0 unless noted), with no error
+line when it ends well. A deck without an entry here fails the test, so that
+a new example is run from the start.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# name: (environment, run from the clone's top instead of examples/, status,
+# text the report must contain)
+EXAMPLES = {
+    "atomic_guess": ({"basis": "data"}, True, 1, "theory DFT is not available yet"),
+    "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
+    "first": ({}, False, 0, "eng> E="),
+    "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
+    "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
+    "mpitest": ({}, False, 0, ""),
+    "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
+    "path_model": ({}, False, 0, "MOL>"),
+    "rihf_water": ({}, False, 0, "eng> E="),
+    "rimp2_water": ({}, False, 0, "eng> E="),
+    "silver_hydride_ecp": ({}, False, 0, "eng> E="),
+    "water_basis": ({}, False, 0, ""),
+    "water_cation_diis": ({}, False, 0, "eng> E="),
+    "water_confine": ({"energy": "./well.sh"}, False, 0, ""),
+    "water_gradient": ({}, False, 0, "eng> G="),
+    "water_guess_kinds": ({}, False, 0, ""),
+    "water_minimal": ({}, False, 0, "eng> E="),
+    "water_script": ({"energy": "./well.sh"}, False, 0, ""),
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--examples", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--models", required=True)
+    args = ap.parse_args()
+    decks = sorted(f[:-3] for f in os.listdir(args.examples) if f.endswith(".in"))
+    failures = []
+    missing = [d for d in decks if d not in EXAMPLES]
+    if missing:
+        failures.append("no entry for the example(s): " + ", ".join(missing))
+    for name in decks:
+        if name not in EXAMPLES:
+            continue
+        env_add, from_top, status, text = EXAMPLES[name]
+        with tempfile.TemporaryDirectory() as top:
+            shutil.copytree(args.examples, os.path.join(top, "examples"))
+            os.symlink(os.path.abspath(args.data), os.path.join(top, "data"))
+            env = dict(os.environ)
+            env["TMPDIR"] = top
+            for k, v in env_add.items():
+                env[k] = v.format(models=os.path.abspath(args.models))
+            cwd = top if from_top else os.path.join(top, "examples")
+            deck = os.path.join("examples", name + ".in") if from_top else name + ".in"
+            run = subprocess.run([os.path.abspath(args.binary), deck], cwd=cwd, env=env,
+                                 capture_output=True, text=True, timeout=240)
+            out = run.stdout + run.stderr
+            if run.returncode != status:
+                failures.append(f"{name}: status {run.returncode}, expected {status}:\n{out[-1500:]}")
+            elif status == 0 and any(line.lstrip().startswith("***") for line in out.splitlines()):
+                failures.append(f"{name}: an error line in the report:\n{out[-1500:]}")
+            elif text and text not in run.stdout:
+                failures.append(f"{name}: the report lacks {text!r}:\n{out[-1500:]}")
+    for f in failures:
+        print(f)
+    print(f"{len(decks) - len(missing)} examples run, {len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
