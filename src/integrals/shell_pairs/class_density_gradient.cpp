@@ -506,7 +506,7 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   const int64_t tmp = temp_size(O, I);
   const int n = B.L + K.L - 1;
   const int64_t nco = O.nc();
-  CoulombScratch w(rows_size(O, I) + nci * q + q + tmp + side_size(O, I) + nco + int64_t{I.nrec} * (nci + 2), n);
+  CoulombScratch w(rows_size(O, I) + nci * q + q + tmp + side_size(O, I) + nco + int64_t{I.nrec} * (nci + 5), n);
   double* Z = w.work;       // inner rows, per inner record (cleared when first added to)
   double* Y = Z + Zsize;    // outer rows of the current outer record
   double* Do = Y + Ysize;   // class density on the outer record, per ci
@@ -517,6 +517,9 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   double* ci_weight = co_weight + nco;         // and of every inner one, per ci
   double* ci_any = ci_weight + I.nrec * nci;   // 1 when an inner record has a non-zero product
   double* touched = ci_any + I.nrec;            // 1 when an inner record's rows were added to
+  double* kept_alpha = touched + I.nrec;        // the screen of the outer record's quartets, per inner record:
+  double* kept_s = kept_alpha + I.nrec;         // reduced exponent, scale, and 1 when kept
+  double* kept = kept_s + I.nrec;
   double* go = grad->v + (outer_is_bra ? 0 : 6);
   double* gi = grad->v + (outer_is_bra ? 6 : 0);
   // The coefficient products c1[x] c2[y] of a record's contracted pairs
@@ -540,15 +543,27 @@ void VxLLLLD(const double* density, QuartetGradient* grad, const CoulombAttenuat
   for (int o = 0; o < O.nrec; ++o) {
     const PrimitivePair& po = O.rec[o];
     if (!weights(co_weight, O, po)) continue;
+    // The screen of all the record's quartets first: its divisions and
+    // square roots do not wait on each other there, where one per quartet
+    // between the row passes waited on its own latency.
+    for (int i = 0; i < I.nrec; ++i) {
+      const PrimitivePair& pi = I.rec[i];
+      QuartetScale scale{0.0, 0.0};
+      kept[i] = ci_any[i] != 0.0 && quartet_kept(outer_is_bra ? po : pi, outer_is_bra ? pi : po, threshold, &scale)
+                    ? 1.0
+                    : 0.0;
+      kept_alpha[i] = scale.alpha;
+      kept_s[i] = scale.s;
+    }
     // The outer projection and Y are made when the first quartet of the
     // record passes the screen.
     bool projected = false, used = false;
     for (int i = 0; i < I.nrec; ++i) {
+      if (kept[i] == 0.0) continue;
       const PrimitivePair& pi = I.rec[i];
       const PrimitivePair& bra_rec = outer_is_bra ? po : pi;
       const PrimitivePair& ket_rec = outer_is_bra ? pi : po;
-      QuartetScale scale;
-      if (ci_any[i] == 0.0 || !quartet_kept(bra_rec, ket_rec, threshold, &scale)) continue;
+      const QuartetScale scale{kept_alpha[i], kept_s[i]};
       if (!projected) {
         for (int64_t ci = 0; ci < nci; ++ci)
           project(Do + ci * q, co_weight, static_cast<int>(nco), density + ci * bi * q, bo * q, q);
