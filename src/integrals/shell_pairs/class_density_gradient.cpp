@@ -132,40 +132,13 @@ template <int R, int V>
 // acc[d ld + t] (+)= sum over s of D[d sd + s ss] X[s xs + t], t < ld (a
 // multiple of four), the sum taken in increasing s, from zero when zero is
 // set, else onto what acc holds; zero weights are skipped. The sums stay in
-// registers over s. Rows of up to twenty terms are taken whole, so that each
-// weight is loaded, tested and broadcast once per row rather than once per
-// slice of it: eight rows of four terms, four of eight or twelve, two of
-// sixteen or twenty at a time; longer rows in slices of twenty and sixteen.
+// registers over s, in the row slices of by_row_slices (each weight loaded,
+// tested and broadcast once per slice).
 QV_LANE_CLONES void weigh_add(double* acc, const double* D, int64_t sd, int64_t ss, const double* X, int64_t xs, int nd,
                               int ns, int ld, bool zero) {
-  switch (ld) {
-    case 4:
-      weigh_row_blocks<8, 1>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
-      return;
-    case 8:
-      weigh_row_blocks<4, 2>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
-      return;
-    case 12:
-      weigh_row_blocks<4, 3>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
-      return;
-    case 16:
-      weigh_row_blocks<2, 4>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
-      return;
-    case 20:
-      weigh_row_blocks<2, 5>(acc, D, sd, ss, X, xs, 0, nd, 0, ns, ld, zero);
-      return;
-    default:
-      break;
-  }
-  int t = 0;
-  for (; t + 20 <= ld && ld - t != 24 && ld - t != 32; t += 20)
-    weigh_row_blocks<2, 5>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
-  for (; t + 16 <= ld; t += 16) weigh_row_blocks<2, 4>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
-  if (t + 8 <= ld) {
-    weigh_row_blocks<4, 2>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
-    t += 8;
-  }
-  if (t < ld) weigh_row_blocks<8, 1>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
+  by_row_slices(ld, [&]<int R, int V>(int t) __attribute__((always_inline)) {
+    weigh_row_blocks<R, V>(acc, D, sd, ss, X, xs, 0, nd, t, ns, ld, zero);
+  });
 }
 
 // Terms t0 <= t < t0 + 4 V + S of project, all in one pass over k: the V

@@ -78,15 +78,20 @@ bool gathers(int n, int Ls, int Ld) { return n >= 2 && int64_t{h3(Ls)} * hermite
 // four terms loaded one by one, signed as one vector (exact products). The
 // parity is a template argument: these loads are the inner loop of the
 // gathers, which must not test it per vector.
+// A whole vector (t + 4 <= Hd) of the row at base = cube + Kx[ts], whose
+// source sign is f.
+template <Parity P>
+[[gnu::always_inline]] inline v4 whole_entries(const double* base, const int32_t* Kx, const double* sg, double f, int t) {
+  const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
+  return P == Parity::kDestination ? load(sg + t) * x : P == Parity::kSource ? splat(f) * x : x;
+}
+
 template <Parity P>
 [[gnu::always_inline]] inline v4 matrix_entries(const double* cube, const int32_t* Kx, const double* sg, int ts, int t,
                                                 int Hd) {
   const double* base = cube + Kx[ts];
   const double f = P == Parity::kSource ? sg[ts] : 1.0;
-  if (t + 4 <= Hd) {
-    const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
-    return P == Parity::kDestination ? load(sg + t) * x : P == Parity::kSource ? splat(f) * x : x;
-  }
+  if (t + 4 <= Hd) return whole_entries<P>(base, Kx, sg, f, t);
   // The part vector is put together in registers: lanes written one by one
   // through memory and read back as a vector stall the load.
   auto entry = [&](int j) {
@@ -115,12 +120,9 @@ template <Parity P>
   for (int ts = 0; ts < Hs; ++ts) {
     double* g = G + int64_t{ts} * ld;
     const double* base = cube + Kx[ts];
-    const v4 f = splat(P == Parity::kSource ? sg[ts] : 1.0);
+    const double f = P == Parity::kSource ? sg[ts] : 1.0;
     int t = 0;
-    for (; t < whole; t += 4) {
-      const v4 x = {base[Kx[t]], base[Kx[t + 1]], base[Kx[t + 2]], base[Kx[t + 3]]};
-      store(g + t, P == Parity::kDestination ? load(sg + t) * x : P == Parity::kSource ? f * x : x);
-    }
+    for (; t < whole; t += 4) store(g + t, whole_entries<P>(base, Kx, sg, f, t));
     if (t < Hd) {
       store(g + t, matrix_entries<P>(cube, Kx, sg, ts, t, Hd));
       t += 4;
@@ -193,40 +195,12 @@ template <int R, int V>
 }
 
 // A rows i < n: sum over ts < Hs of src_i[ts] G[ts], ld terms (a multiple of
-// 4). Rows of up to twenty terms are taken whole, so that each source value
-// is broadcast once per row rather than once per slice of it: eight rows of
-// four terms, four of eight or twelve, two of sixteen or twenty at a time;
-// longer rows in slices of twenty and sixteen.
+// 4), in the row slices of by_row_slices.
 QV_LANE_CLONES void apply(double* A, const double* G, int ld, const double* src, int64_t stride, int n, int Hs,
                           bool accumulate) {
-  switch (ld) {
-    case 4:
-      apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
-      return;
-    case 8:
-      apply_row_blocks<4, 2>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
-      return;
-    case 12:
-      apply_row_blocks<4, 3>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
-      return;
-    case 16:
-      apply_row_blocks<2, 4>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
-      return;
-    case 20:
-      apply_row_blocks<2, 5>(A, G, ld, src, stride, 0, n, 0, Hs, accumulate);
-      return;
-    default:
-      break;
-  }
-  int t = 0;
-  for (; t + 20 <= ld && ld - t != 24 && ld - t != 32; t += 20)
-    apply_row_blocks<2, 5>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
-  for (; t + 16 <= ld; t += 16) apply_row_blocks<2, 4>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
-  if (t + 8 <= ld) {
-    apply_row_blocks<4, 2>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
-    t += 8;
-  }
-  if (t < ld) apply_row_blocks<8, 1>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
+  by_row_slices(ld, [&]<int R, int V>(int t) __attribute__((always_inline)) {
+    apply_row_blocks<R, V>(A, G, ld, src, stride, 0, n, t, Hs, accumulate);
+  });
 }
 
 // Terms t0 <= t < t0 + 4 V of a single row: the sums of apply_block, the

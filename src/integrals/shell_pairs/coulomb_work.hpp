@@ -89,6 +89,45 @@ bool record_cube(const CoulombScratch& w, const PrimitivePair& bra, const Primit
 // destination terms.
 enum class Parity { kSource, kDestination, kNone };
 
+// The row slices of the row-block kernels (apply, weigh_add): block(t0)
+// with block a template <int R, int V> callable that runs the rows, R at a
+// time, over terms t0 <= t < t0 + 4 V of rows of ld terms (a multiple of 4).
+// Rows of up to twenty terms are taken whole, so that each source value is
+// loaded and broadcast once per row rather than once per slice: eight rows of
+// four terms, four of eight or twelve, two of sixteen or twenty at a time;
+// longer rows in slices of twenty and sixteen, then eight and four. Inlined
+// into the callers' processor clones.
+template <class Block>
+[[gnu::always_inline]] inline void by_row_slices(int ld, Block&& block) {
+  switch (ld) {
+    case 4:
+      block.template operator()<8, 1>(0);
+      return;
+    case 8:
+      block.template operator()<4, 2>(0);
+      return;
+    case 12:
+      block.template operator()<4, 3>(0);
+      return;
+    case 16:
+      block.template operator()<2, 4>(0);
+      return;
+    case 20:
+      block.template operator()<2, 5>(0);
+      return;
+    default:
+      break;
+  }
+  int t = 0;
+  for (; t + 20 <= ld && ld - t != 24 && ld - t != 32; t += 20) block.template operator()<2, 5>(t);
+  for (; t + 16 <= ld; t += 16) block.template operator()<2, 4>(t);
+  if (t + 8 <= ld) {
+    block.template operator()<4, 2>(t);
+    t += 8;
+  }
+  if (t < ld) block.template operator()<8, 1>(t);
+}
+
 // Doubles of work that side_values needs for these degrees.
 int64_t side_work(int Ls, int Ld);
 

@@ -110,6 +110,15 @@ void derivative_class_lists(const BasisBlock* B, int a, int b, double ptau, Clas
   if (t->any) prodbbxLL(t->list, t->count, Bb, A, centre(B, b), centre(B, a));
 }
 
+// derivative_class_lists, returning the bytes of arena the lists took.
+int64_t measured_class_lists(const BasisBlock* B, int a, int b, double ptau, ClassTable* t) {
+  uint64_t before = 0, after = 0;
+  memm(&before, 0, 'm');
+  derivative_class_lists(B, a, b, ptau, t);
+  memm(&after, 0, 'm');
+  return static_cast<int64_t>(before - after);
+}
+
 // Share of the arena's free room that the kept class lists may take.
 double kept_share = 0.5;
 // Lists of a tile's bra or ket run: two runs stay within a core's own
@@ -165,13 +174,7 @@ ClassTable* shared_class_lists(const BasisBlock* B, const int32_t* table, double
       const int64_t p = tri(a) + b;
       mine[p].any = false;
       pair_bytes[p] = 0;
-      if (table[p] != -1 && w++ % Nproc == Iproc) {
-        uint64_t before = 0, after = 0;
-        memm(&before, 0, 'm');
-        derivative_class_lists(B, a, b, ptau, mine + p);
-        memm(&after, 0, 'm');
-        pair_bytes[p] = static_cast<int64_t>(before - after);
-      }
+      if (table[p] != -1 && w++ % Nproc == Iproc) pair_bytes[p] = measured_class_lists(B, a, b, ptau, mine + p);
     }
   mpi_message(pair_bytes, npair, kMsgInt64, 0, '+');
   mpi_message(pair_bytes, npair, kMsgInt64, 0, 'b');
@@ -317,12 +320,9 @@ void EJKbbx(const BasisBlock* B, double* gradient, const double* D, const double
         kept[p].any = false;
         pair_bytes[p] = 0;
         if (table[p] != -1) {
-          uint64_t before = 0;
-          memm(&before, 0, 'm');
-          derivative_class_lists(B, a, b, ptau, kept + p);
+          pair_bytes[p] = measured_class_lists(B, a, b, ptau, kept + p);
           uint64_t now = 0;
           memm(&now, 0, 'm');
-          pair_bytes[p] = static_cast<int64_t>(before - now);
           full = static_cast<double>(room) - static_cast<double>(now) > budget;
           if (full) {
             if (kept[p].any) arena_free(kept[p].list[0]);
