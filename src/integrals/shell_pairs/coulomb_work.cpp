@@ -131,18 +131,25 @@ template <Parity P>
   }
 }
 
-QV_LANE_CLONES void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
+// run.template operator()<P>() with the parity as a template argument, for
+// the kernels whose inner loops must not test it (inlined into their clones).
+template <class Run>
+[[gnu::always_inline]] inline void by_parity(Parity parity, Run&& run) {
   switch (parity) {
     case Parity::kSource:
-      gather_as<Parity::kSource>(G, cube, Hs, Hd, ld);
+      run.template operator()<Parity::kSource>();
       return;
     case Parity::kDestination:
-      gather_as<Parity::kDestination>(G, cube, Hs, Hd, ld);
+      run.template operator()<Parity::kDestination>();
       return;
     default:
-      gather_as<Parity::kNone>(G, cube, Hs, Hd, ld);
+      run.template operator()<Parity::kNone>();
       return;
   }
+}
+
+QV_LANE_CLONES void gather(double* G, const double* cube, int Hs, int Hd, int ld, Parity parity) {
+  by_parity(parity, [&]<Parity P>() __attribute__((always_inline)) { gather_as<P>(G, cube, Hs, Hd, ld); });
 }
 
 // Rows i0 <= i < i0 + R of A, terms t0 <= t < t0 + 4 V: sum over ts < Hs of
@@ -258,17 +265,9 @@ template <Parity P>
 
 QV_LANE_CLONES void single_row(double* a, const double* cube, const double* e, int Hs, int Hd, int ld, Parity parity,
                                bool accumulate) {
-  switch (parity) {
-    case Parity::kSource:
-      single_row_as<Parity::kSource>(a, cube, e, Hs, Hd, ld, accumulate);
-      return;
-    case Parity::kDestination:
-      single_row_as<Parity::kDestination>(a, cube, e, Hs, Hd, ld, accumulate);
-      return;
-    default:
-      single_row_as<Parity::kNone>(a, cube, e, Hs, Hd, ld, accumulate);
-      return;
-  }
+  by_parity(parity, [&]<Parity P>() __attribute__((always_inline)) {
+    single_row_as<P>(a, cube, e, Hs, Hd, ld, accumulate);
+  });
 }
 
 // A rows i < n: sum over k in [beg[i], beg[i+1]) of coef[k] G[pos[k]], ld

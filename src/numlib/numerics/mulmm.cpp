@@ -66,6 +66,24 @@ inline int64_t tri_nd(int64_t j) { return j * (j - 1) / 2; }  // start of column
 bool valid_code(int code) { return code >= -3 && code <= 3; }
 bool packed_code(int code) { return code == 0 || code == 2 || code == -2 || code == 3 || code == -3; }
 
+// A packed operand's code read once: where its columns start, the signs of
+// its two triangles and its diagonal (stored for code 0, 0 for the
+// antisymmetric codes).
+struct Triangle {
+  bool nodiag, diagonal;
+  double upper, lower;
+  explicit Triangle(int code)
+      : nodiag(code == kStoreAntiNoDiag || code == kStoreAntiNoDiagNeg),
+        diagonal(code == kStorePacked),
+        upper(code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0),
+        lower(code == kStorePacked ? 1.0 : -upper) {}
+  int64_t start(int64_t j) const { return nodiag ? tri_nd(j) : tri(j); }
+  // X(l, g) of the triangle at src.
+  double at(const double* src, int64_t l, int64_t g) const {
+    return l < g ? upper * src[start(g) + l] : l > g ? lower * src[start(l) + g] : (diagonal ? src[start(l) + l] : 0.0);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Tile kernels: t[i + kMR j] over l < kb, one fused multiply-add chain per
 // element from +0.
@@ -254,15 +272,10 @@ QV_AVX2 void pack_columns_avx2(const double* src, double* panel, int K, int k0, 
 // their columns, wholly below (l > g) copied from their rows, the others
 // (and the sign of each part, exact) as in pack_packed.
 QV_AVX2 void pack_packed_avx2(const double* src, double* panel, int code, int k0, int c0, int kb, int cb, int w) {
-  const bool nodiag = code == kStoreAntiNoDiag || code == kStoreAntiNoDiagNeg;
-  const double upper = code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0;
-  const double lower = code == kStorePacked ? 1.0 : -upper;
-  const bool diagonal = code == kStorePacked;
-  auto start = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
-  auto one = [&](int64_t l, int64_t g) {
-    return l < g ? upper * src[start(g) + l] : l > g ? lower * src[start(l) + g] : (diagonal ? src[start(l) + l] : 0.0);
-  };
-  const __m256d vu = _mm256_set1_pd(upper), vl = _mm256_set1_pd(lower);
+  const Triangle x(code);
+  auto start = [&](int64_t j) { return x.start(j); };
+  auto one = [&](int64_t l, int64_t g) { return x.at(src, l, g); };
+  const __m256d vu = _mm256_set1_pd(x.upper), vl = _mm256_set1_pd(x.lower);
   for (int s = 0; s < cb; s += w) {
     const int ws = std::min(w, cb - s);
     double* p = panel + static_cast<int64_t>(s) * kb;
@@ -338,12 +351,9 @@ int vector_level() {
 // strip row is written whole: columns c < l - c0 from row l, the others
 // from their columns (read side by side, as for a full X).
 void pack_packed(const double* src, double* panel, int code, int k0, int c0, int kb, int cb, int w) {
-  const bool nodiag = code == kStoreAntiNoDiag || code == kStoreAntiNoDiagNeg;
-  const double upper = code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0;
-  const double lower = code == kStorePacked ? 1.0 : -upper;
-  // The diagonal: stored for code 0, 0 for the antisymmetric codes.
-  const bool diagonal = code == kStorePacked;
-  auto start = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
+  const Triangle x(code);
+  const double upper = x.upper, lower = x.lower;
+  auto start = [&](int64_t j) { return x.start(j); };
   for (int s = 0; s < cb; s += w) {
     const int ws = std::min(w, cb - s);
     double* p = panel + static_cast<int64_t>(s) * kb;
@@ -355,7 +365,7 @@ void pack_packed(const double* src, double* panel, int code, int k0, int c0, int
       for (int c = 0; c < split; ++c) p[c] = lower * row[c];
       int c = split;
       if (c < ws && c0 + s + c == l) {
-        p[c] = diagonal ? src[start(l) + l] : 0.0;
+        p[c] = x.diagonal ? src[start(l) + l] : 0.0;
         ++c;
       }
       for (; c < ws; ++c) p[c] = upper * src[start(int64_t{c0} + s + c) + l];
@@ -429,7 +439,7 @@ struct Prefetch {
     } else if (packed_code(A.code)) {
       src = A.src;
       triangle = true;
-      nodiag = A.code == kStoreAntiNoDiag || A.code == kStoreAntiNoDiagNeg;
+      nodiag = Triangle(A.code).nodiag;
       k0 = k0_, c0 = c0_, kb = kb_, cb = cb_;
       segments = cb + kb;
       lines = (std::max(kb, cb) + 7) / 8 + 1;
