@@ -208,13 +208,19 @@ void remove_gradient_term(const Step& st, double* H, const double* g) {
   arena_free(gq);
 }
 
+// Word 2 of "haveE": where the first Hessian comes from (master).
+int32_t given_hessian() {
+  int32_t have = 0;
+  disk_read(rec::kHaveE, 8, &have, sizeof have);
+  return have;
+}
+
 // Phase of the preparation call before its eigen-problem (master). Returns
 // the packed variable-basis Hessian of a saddle search, else null.
 double* prepare(Step& st) {
   const int n = st.n;
   const int64_t nn = n;
-  int32_t have = 0;
-  disk_read(rec::kHaveE, 8, &have, sizeof have);
+  const int32_t have = given_hessian();
   double* H = arena_alloc<double>(packed_size(nn) + nn);
   double* g = H + packed_size(nn);
   clear(H, packed_size(nn) + nn, 0.0);
@@ -242,7 +248,17 @@ double* prepare(Step& st) {
     }
     return nullptr;
   }
-  if (have == 0) stopf(" H for saddle\n");
+  if (have == 0 && st.exact != 0) {
+    // The followed mode comes from the first exact Hessian (step 0); a zero
+    // direction marks it as not chosen yet.
+    clear(g, nn, 0.0);
+    disk_write(opt::kTx, 0, g, 8 * nn);
+    std::printf(" followed mode: from the first exact Hessian\n");
+    return nullptr;
+  }
+  if (have == 0)
+    stopf(" H for saddle: a saddle search in internal coordinates starts from a Hessian; give it in"
+          " $energy (h=) or ask $optimize exact=1\n");
   if (st.gterm != 0) {
     std::printf(" include g\n");
     remove_gradient_term(st, H, g);
@@ -480,6 +496,14 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
         best = k;
       }
     }
+    if (!(obest > 0.0)) {
+      // No direction yet: the mode asked for, of this (first exact) Hessian.
+      best = st.follow;
+      obest = 1.0;
+      std::printf(" Lowest eigenvalues:");
+      for (int k = 0; k <= st.follow + 1 && k < nf; ++k) std::printf(" %8.5lf", sw.lambda[k]);
+      std::printf("\n chosen: %8.5lf\n", sw.lambda[st.follow]);
+    }
     if (best != 0) {
       std::swap(sw.lambda[0], sw.lambda[best]);
       std::swap(sw.gamma[0], sw.gamma[best]);
@@ -656,7 +680,9 @@ void OptimRN3() {
   if (master) {
     setup(st);
     sizes[0] = st.step;
-    sizes[1] = st.saddle;
+    // A saddle search on exact Hessians without a given one chooses its mode
+    // at step 0, so its preparation has no eigen-problem.
+    sizes[1] = st.saddle != 0 && !(st.step < 0 && st.exact != 0 && given_hessian() == 0) ? 1 : 0;
     sizes[2] = st.nvar;
     sizes[3] = st.nfix;
   }
