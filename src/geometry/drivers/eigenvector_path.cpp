@@ -78,6 +78,11 @@ void IRCX4() {
     back = disk_read_int32(opt::kBack);
     disk_read(opt::kRadius, 0, radius, sizeof radius);
     if (!(radius[0] > 0.0)) stopf(" IRC4: $optimize radius=%g (a positive step radius)\n", radius[0]);
+    int32_t given = 0;
+    disk_read(rec::kHaveE, 8, &given, sizeof given);
+    if (given == 0)
+      stopf(" $energy h: no complete Hessian given; IRC4 starts from it (e, g and all %d values of h)\n",
+            head[0] * (head[0] + 1) / 2);
     if (follow >= head[0]) stopf(" $optimize follow=%d: %d coordinates\n", follow + 1, head[0]);
   }
   mpi_message(head, 2, kMsgInt32, 0, 'b');

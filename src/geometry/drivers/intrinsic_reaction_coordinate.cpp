@@ -139,6 +139,12 @@ void IRCX() {
     disk_read(opt::kTrust, 0, trust, 2 * sizeof(double));
     disk_read(opt::kDe0, 0, &de0, sizeof de0);
     grid = disk_read_int32(rec::kGrid);
+    // A Hessian given in part counts as none; its zeros must not start a path.
+    int32_t given = 0;
+    disk_read(rec::kHaveE, 8, &given, sizeof given);
+    if (head[5] != 0 && given == 0)
+      stopf(" $energy h: no complete Hessian given; IRC starts from it (e, g and all %d values of h)\n",
+            head[0] * (head[0] + 1) / 2);
     const int circle = head[2];
     if (bend[0] <= 0.0) {
       bend[0] = bend[1] = 0.0;

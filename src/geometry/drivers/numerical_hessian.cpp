@@ -121,6 +121,11 @@ int NumHess() {
     if (master) stopf(" $d2edr2 displace: %d (0, 1 or 2 allowed)\n", nd);
     return 0;
   }
+  // A range outside the steps there are would compute nothing and pass as a partial run.
+  if (first >= 0 && (first > last || last > nd * n)) {
+    if (master) stopf(" $d2edr2 steps: %d %d (steps 0 to %d, first not above last)\n", first, last, nd * n);
+    return 0;
+  }
 
   // Master's arrays: reference structure, energies, one gradient and property row.
   double *x0 = nullptr, *ep = nullptr, *em = nullptr, *g = nullptr, *p = nullptr;

@@ -105,8 +105,12 @@ int take_list(int32_t* list, int capacity, int natom, const char* key) {
     for (int a = 1; a < kCoordEntry; ++a) {
       if (a <= used && (e[a] < 1 || e[a] > natom))
         stopf(" $optimize %s: coordinate %d names atom %d (1 to %d allowed)\n", key, c + 1, e[a], natom);
-      e[a] -= 1;
     }
+    // A linear-bend component may name its first atom twice (i = j picks an axis).
+    for (int a = 2; e[0] <= 3 && a <= used; ++a)
+      for (int b = 1; b < a; ++b)
+        if (e[a] == e[b]) stopf(" $optimize %s: coordinate %d names atom %d twice\n", key, c + 1, e[a]);
+    for (int a = 1; a < kCoordEntry; ++a) e[a] -= 1;
   }
   for (int a = 0; a < kCoordEntry; ++a) list[kCoordEntry * count + a] = 0;
   return count;
@@ -178,6 +182,8 @@ void inpopt() {
   if (rc != 0) stop();
   if (o.steps < 0) stopf(" $optimize steps: %d (0 or more allowed)\n", o.steps);
   if (o.follow < 1) stopf(" $optimize follow: %d (1 or more allowed)\n", o.follow);
+  if (!(o.trust[0] >= 0.0) || !(o.trust[1] >= 0.0))
+    stopf(" $optimize trust: %g %g (0 or more allowed; 0 takes the default)\n", o.trust[0], o.trust[1]);
 
   // The rules, in order.
   o.follow -= 1;

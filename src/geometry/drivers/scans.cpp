@@ -106,7 +106,14 @@ int Scan() {
     if (np < 1) stopf(" $optimize points: %d (1 or more allowed)\n", np);
     mol = rdmol(0, rec::kMolecule);
     n = 3 * static_cast<int64_t>(mol->natom);
-    a = arena_alloc<double>(3 * static_cast<int64_t>(nfix) + 2 * np + n * np + np);
+    // Sizes in 64 bits: a series of any int32 length is refused, never wrapped.
+    const int64_t need = 3 * static_cast<int64_t>(nfix) + (n + 3) * static_cast<int64_t>(np);
+    uint64_t room = 0;
+    memm(&room, 0, 'm');
+    if (static_cast<uint64_t>(need) > room / sizeof(double))
+      stopf(" $optimize points: %d: the scan keeps %lld doubles, the arena has room for %llu\n", np,
+            static_cast<long long>(need), static_cast<unsigned long long>(room / sizeof(double)));
+    a = arena_alloc<double>(need);
     targets = a + 2 * nfix;
     s = targets + nfix;
     E = s + np;
