@@ -61,6 +61,13 @@ int interp31n(double* w, double* dw, int M, double x);
 void PathFDiv(double* f, double* J, const double* t, double* X, const double* X0, const double* w, int N, int M,
               int n);
 void PathDiv(double* X, const double* X0, const double* w, int N, int M, int n);
+// Checks without a caller: interp31n_test prints sin x sampled at n points
+// over one period, its interpolation and derivative at 64 sub-steps per
+// interval beside sin and cos; PathFDiv_test prints each row p of the spacing
+// Jacobian ("g:") and its difference from central differences of step 1e-4
+// in t_p ("d:").
+void interp31n_test(int n);
+void PathFDiv_test(const double* t, const double* X0, const double* w, int N, int M, int n);
 
 // Points of a chain. nextmol saves the method's state (orbitals, orbital
 // energies, molecular grid) as point save and loads that of point restore
@@ -170,6 +177,21 @@ void pcurv1f_0(double* D, double* P, double* y, double* J, const double* P0, con
                const double* H, int n, double ds, double b0);
 void pcurv2f_0(double* D, double* P, double* y, double* J, const double* P0, const double* K, const double* u,
                const double* g0, const double* H, int n, double k, double kp, double ds, double b0);
+// Checks without a caller, each printing its tables and returning the
+// largest difference printed: pcurv0ftest, pcurv1ftest, pcurv2ftest the
+// residual ("y:"), the dense Jacobian ("Yc:", "Yd:" with the k' column) and
+// central differences of step 1e-4 in every unknown ("Ycn:", "Ydn:"; only
+// directions orthogonal to P0, and K, can agree); torsp_test the point and
+// frame at s with r' and T' from differences in s (r' = T, |T'| = k + k' s);
+// torsp_test1 the derivatives by k, k', tau against differences.
+double pcurv0ftest(const double* P0, const double* u, const double* K, const double* g0, const double* H, int n,
+                   double k_in, double ds, double b0);
+double pcurv1ftest(const double* P0, const double* u, const double* g0, const double* H, int n, double ds,
+                   double b0);
+double pcurv2ftest(const double* P0, const double* K, const double* u, const double* g0, const double* H, int n,
+                   double k, double kp, double ds, double b0);
+double torsp_test(double k, double kp, double tau, double s);
+double torsp_test1(double k, double kp, double tau, double s);
 // x (n, or n + 1 with the column c) with J x ~ -y for the factored Jacobian
 // of mW rank-one pairs, the first n entries kept orthogonal to the mQ
 // orthonormal rows of Q, |x| <= R when R > 0; minimal-residual iterations

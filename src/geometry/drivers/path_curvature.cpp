@@ -14,6 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -320,6 +321,147 @@ void pcurv2f_0(double* D, double* P, double* y, double* J, const double* P0, con
   dense_fit(J, n, H, [&](double* a, double* b, double* W1, double* W2) {
     pcurv2f(D, P, y, J + int64_t{n} * n, a, b, W1, W2, P0, K, u, g0, H, n, k, kp, ds, b0);
   });
+}
+
+// ---------------------------------------------------------------------------
+// Checks without a caller: the series and the fits' Jacobians against central
+// differences, printed for a reader to compare; each returns the largest
+// difference it printed.
+
+namespace {
+
+constexpr double kCheckStep = 1e-4;
+
+void print_row(const char* label, const double* v) {
+  std::printf("%s %12.8lf %12.8lf %12.8lf\n", label, v[0], v[1], v[2]);
+}
+
+// A fit's residual and dense Jacobian (columns of u, then of k' when twisted)
+// against central differences of the residual in every unknown.
+template <class Residual, class Dense>
+double fit_check(int n, int columns, const char* analytic, const char* numeric, const double* u, double kp,
+                 Residual residual, Dense dense) {
+  const int64_t nn = n;
+  double* work = arena_alloc<double>(2 * nn * columns + 7 * nn);
+  double *J = work, *Jn = J + nn * columns, *D = Jn + nn * columns, *P = D + nn, *y = P + nn, *yp = y + nn;
+  double *ym = yp + nn, *up = ym + nn;
+  dense(D, P, y, J, u, kp);
+  copy(up, u, nn);
+  for (int j = 0; j < columns; ++j) {
+    if (j < n) {
+      up[j] = u[j] + kCheckStep;
+      residual(D, P, yp, up, kp);
+      up[j] = u[j] - kCheckStep;
+      residual(D, P, ym, up, kp);
+      up[j] = u[j];
+    } else {
+      residual(D, P, yp, u, kp + kCheckStep);
+      residual(D, P, ym, u, kp - kCheckStep);
+    }
+    for (int i = 0; i < n; ++i) Jn[nn * j + i] = (yp[i] - ym[i]) * 5000.0;
+  }
+  double worst = 0.0;
+  for (int64_t i = 0; i < nn * columns; ++i) worst = std::fmax(worst, std::fabs(Jn[i] - J[i]));
+  std::printf("y:\n");
+  prmat(y, 1, -n, 0);
+  std::printf("%s\n", analytic);
+  prmat(J, n, columns, 0);
+  std::printf("%s\n", numeric);
+  prmat(Jn, n, columns, 0);
+  std::printf("diff: max=%5.0e\n", worst);
+  for (int64_t i = 0; i < nn * columns; ++i) Jn[i] -= J[i];
+  prmat(Jn, n, columns, 0);
+  arena_free(work);
+  return worst;
+}
+
+}  // namespace
+
+double pcurv0ftest(const double* P0, const double* u, const double* K, const double* g0, const double* H, int n,
+                   double k_in, double ds, double b0) {
+  return fit_check(
+      n, n, "Yc:", "Ycn:", u, 0.0,
+      [&](double* D, double* P, double* y, const double* v, double) {
+        pcurv0f(D, P, y, nullptr, nullptr, nullptr, nullptr, P0, v, K, g0, H, n, k_in, ds, b0);
+      },
+      [&](double* D, double* P, double* y, double* J, const double* v, double) {
+        pcurv0f_0(D, P, y, J, P0, v, K, g0, H, n, k_in, ds, b0);
+      });
+}
+
+double pcurv1ftest(const double* P0, const double* u, const double* g0, const double* H, int n, double ds,
+                   double b0) {
+  return fit_check(
+      n, n, "Yc:", "Ycn:", u, 0.0,
+      [&](double* D, double* P, double* y, const double* v, double) {
+        pcurv1f(D, P, y, nullptr, nullptr, nullptr, nullptr, P0, v, g0, H, n, ds, b0);
+      },
+      [&](double* D, double* P, double* y, double* J, const double* v, double) {
+        pcurv1f_0(D, P, y, J, P0, v, g0, H, n, ds, b0);
+      });
+}
+
+double pcurv2ftest(const double* P0, const double* K, const double* u, const double* g0, const double* H, int n,
+                   double k, double kp, double ds, double b0) {
+  return fit_check(
+      n, n + 1, "Yd:", "Ydn:", u, kp,
+      [&](double* D, double* P, double* y, const double* v, double q) {
+        pcurv2f(D, P, y, nullptr, nullptr, nullptr, nullptr, nullptr, P0, K, v, g0, H, n, k, q, ds, b0);
+      },
+      [&](double* D, double* P, double* y, double* J, const double* v, double q) {
+        pcurv2f_0(D, P, y, J, P0, K, v, g0, H, n, k, q, ds, b0);
+      });
+}
+
+double torsp_test(double k, double kp, double tau, double s) {
+  const double d = s * std::sqrt(k * k + (k + kp * s) * (k + kp * s) + 2.0 * tau * tau);
+  std::printf("d=%12.8lf\n", d);
+  // The step scales with the curve's turn over s; a straight point gets the plain one.
+  const double h = d > 0.0 ? kCheckStep / d : kCheckStep;
+  double r[3], F[9], rp[3], Fp[9], rm[3], Fm[9], dr[3], dT[3];
+  torsp(r, F, nullptr, nullptr, k, kp, tau, s);
+  torsp(rp, Fp, nullptr, nullptr, k, kp, tau, s + h);
+  torsp(rm, Fm, nullptr, nullptr, k, kp, tau, s - h);
+  for (int c = 0; c < 3; ++c) dr[c] = (rp[c] - rm[c]) / (2.0 * h), dT[c] = (Fp[c] - Fm[c]) / (2.0 * h);
+  const double x1 = std::sqrt(dT[0] * dT[0] + dT[1] * dT[1] + dT[2] * dT[2]);
+  print_row("r: ", r);
+  print_row("r':", dr);
+  print_row("T: ", F);
+  print_row("N: ", F + 3);
+  print_row("B: ", F + 6);
+  print_row("T':", dT);
+  std::printf("|x1| = %12.8lf\n", x1);
+  double worst = std::fabs(x1 - std::fabs(k + kp * s));
+  for (int c = 0; c < 3; ++c) worst = std::fmax(worst, std::fabs(dr[c] - F[c]));
+  return worst;
+}
+
+double torsp_test1(double k, double kp, double tau, double s) {
+  const double scale = std::sqrt(k * k + (k + kp * s) * (k + kp * s) + 2.0 * tau * tau);
+  const double h = scale > 0.0 ? kCheckStep * scale : kCheckStep;
+  double r[3], F[9], dr[9], dF[27];
+  torsp(r, F, dr, dF, k, kp, tau, s);
+  double worst = 0.0;
+  for (int p = 0; p < 3; ++p) {
+    double q[3] = {k, kp, tau}, rp[3], Fp[9], rm[3], Fm[9], dif[3];
+    q[p] += h;
+    torsp(rp, Fp, nullptr, nullptr, q[0], q[1], q[2], s);
+    q[p] -= 2.0 * h;
+    torsp(rm, Fm, nullptr, nullptr, q[0], q[1], q[2], s);
+    const char label = static_cast<char>('a' + p);
+    std::printf("r%c: %11.8lf %11.8lf %11.8lf\n", label, dr[3 * p], dr[3 * p + 1], dr[3 * p + 2]);
+    for (int c = 0; c < 3; ++c) dif[c] = (rp[c] - rm[c]) / (2.0 * h) - dr[3 * p + c];
+    std::printf("d:  %11.8lf %11.8lf %11.8lf\n", dif[0], dif[1], dif[2]);
+    for (double v : dif) worst = std::fmax(worst, std::fabs(v));
+    for (int row = 0; row < 3; ++row) {
+      const double* a = dF + 9 * p + 3 * row;
+      std::printf("%c%c: %11.8lf %11.8lf %11.8lf\n", "xyz"[row], label, a[0], a[1], a[2]);
+      for (int c = 0; c < 3; ++c) dif[c] = (Fp[3 * row + c] - Fm[3 * row + c]) / (2.0 * h) - a[c];
+      std::printf("d:  %11.8lf %11.8lf %11.8lf\n", dif[0], dif[1], dif[2]);
+      for (double v : dif) worst = std::fmax(worst, std::fabs(v));
+    }
+  }
+  return worst;
 }
 
 void pcurveq(double* x, const double* y, const double* H, const double* W1, const double* W2, const double* c,

@@ -26,6 +26,7 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -111,6 +112,57 @@ void PathFDiv(double* f, double* J, const double* t, double* X, const double* X0
     copy(Dp, D, m);
   }
   std::printf("\n");
+  arena_free(work);
+}
+
+void interp31n_test(int n) {
+  if (n < 3) stopf(" interp31n_test: %d points (3 or more needed)\n", n);
+  constexpr int kSub = 64;
+  const double pi = std::acos(-1.0);
+  const double h = 2.0 * pi / (n - 1);
+  double* f = arena_alloc<double>(n);
+  for (int i = 0; i < n; ++i) f[i] = std::sin(i * h);
+  std::printf("#  x           f           f~          g           g~          k\n");
+  for (int r = 0; r <= (n - 1) * kSub; ++r) {
+    const double t = static_cast<double>(r) / kSub;
+    double w[4], dw[4];
+    const int k = interp31n(w, dw, n, t);
+    double fi = 0.0, gi = 0.0;
+    for (int j = 0; j < 4; ++j)
+      if (k + j >= 0 && k + j < n) fi += w[j] * f[k + j], gi += dw[j] * f[k + j];
+    const double x = t * h;
+    std::printf(" %11.8lf %11.8lf %11.8lf %11.8lf %11.8lf %2d\n", x, std::sin(x), fi, std::cos(x), gi / h, k);
+  }
+  std::fflush(stdout);
+  arena_free(f);
+}
+
+void PathFDiv_test(const double* t, const double* X0, const double* w, int N, int M, int n) {
+  const int nf = n - 2;
+  if (nf < 1) stopf(" PathFDiv_test: %d points (3 or more needed)\n", n);
+  constexpr double kStep = 1e-4;
+  double* work = arena_alloc<double>(static_cast<int64_t>(n) * nf + 4 * static_cast<int64_t>(nf) + n);
+  double* J = work;
+  double* f = J + static_cast<int64_t>(n) * nf;
+  double* fp = f + nf;
+  double* fm = fp + nf;
+  double* d = fm + nf;
+  double* tt = d + nf;
+  PathFDiv(f, J, t, nullptr, X0, w, N, M, n);
+  copy(tt, t, n);
+  for (int p = 0; p < n; ++p) {
+    tt[p] = t[p] + kStep;
+    PathFDiv(fp, nullptr, tt, nullptr, X0, w, N, M, n);
+    tt[p] = t[p] - kStep;
+    PathFDiv(fm, nullptr, tt, nullptr, X0, w, N, M, n);
+    tt[p] = t[p];
+    const double* row = J + static_cast<int64_t>(p) * nf;
+    for (int c = 0; c < nf; ++c) d[c] = (fp[c] - fm[c]) * 5000.0 - row[c];
+    std::printf("g:%3d:", p);
+    prmat(row, 1, -nf, 0);
+    std::printf("d:    ");
+    prmat(d, 1, -nf, 0);
+  }
   arena_free(work);
 }
 

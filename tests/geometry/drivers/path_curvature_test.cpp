@@ -271,5 +271,134 @@ TEST(CurveFits, ArcTurnsDownhillWithinTheStepLimit) {
   }
 }
 
+// The lines of a printed matrix after the line that starts with head.
+std::vector<V> printed_rows(const std::string& out, const std::string& head, int rows) {
+  std::vector<V> m;
+  std::size_t at = out.find(head);
+  if (at == std::string::npos) return m;
+  at = out.find('\n', at) + 1;
+  for (int i = 0; i < rows; ++i) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    V row;
+    const char* p = line.c_str();
+    char* next = nullptr;
+    for (double v = std::strtod(p, &next); next != p; v = std::strtod(p, &next)) row.push_back(v), p = next;
+    m.push_back(row);
+    at = end + 1;
+  }
+  return m;
+}
+
+// The printed checks of the three fits: the analytic table is the dense
+// Jacobian, and central differences agree with it on every unknown the
+// solver varies (the unit vectors orthogonal to P0, and to K, and the k'
+// column), with and without a Hessian, bent and straight.
+TEST(CurveChecks, FitJacobianTablesAgreeWithDifferences) {
+  memm(nullptr, 4u << 20, 0);
+  const Segment g;
+  const int n = g.n;
+  const double kp = 0.2;
+  for (int kind = 0; kind < 3; ++kind)
+    for (bool withH : {true, false})
+      for (double size : {0.0, 0.45}) {
+        const double* H = withH ? g.H.data() : nullptr;
+        const bool twist = kind == 2;
+        V u = g.perpendicular({0.3, -0.5, 0.2, 0.7, -0.4}, twist);
+        const double un = std::sqrt(dotv(u, u));
+        for (double& x : u) x *= size / un;
+        const int columns = twist ? n + 1 : n;
+        V D(n), P(n), y(n), J(n * columns);
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        double worst = 0.0;
+        if (kind == 0) {
+          worst = pcurv0ftest(g.P0.data(), u.data(), g.K.data(), g.g0.data(), H, n, 0.7, 1.3, 0.4);
+          pcurv0f_0(D.data(), P.data(), y.data(), J.data(), g.P0.data(), u.data(), g.K.data(), g.g0.data(), H, n,
+                    0.7, 1.3, 0.4);
+        } else if (kind == 1) {
+          worst = pcurv1ftest(g.P0.data(), u.data(), g.g0.data(), H, n, 1.3, 0.4);
+          pcurv1f_0(D.data(), P.data(), y.data(), J.data(), g.P0.data(), u.data(), g.g0.data(), H, n, 1.3, 0.4);
+        } else {
+          worst = pcurv2ftest(g.P0.data(), g.K.data(), u.data(), g.g0.data(), H, n, 0.35, kp, 1.3, 0.4);
+          pcurv2f_0(D.data(), P.data(), y.data(), J.data(), g.P0.data(), g.K.data(), u.data(), g.g0.data(), H, n,
+                    0.35, kp, 1.3, 0.4);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        const auto yp = printed_rows(out, "y:", 1);
+        const auto Jp = printed_rows(out, twist ? "Yd:" : "Yc:", n);
+        const auto Jn = printed_rows(out, twist ? "Ydn:" : "Ycn:", n);
+        const auto dp = printed_rows(out, "diff: max=", n);
+        ASSERT_EQ(yp.size(), 1u) << out;
+        ASSERT_EQ(yp[0].size(), static_cast<std::size_t>(n)) << out;
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(yp[0][i], y[i], 1e-8);
+        ASSERT_EQ(Jp.size(), static_cast<std::size_t>(n)) << out;
+        ASSERT_EQ(dp.size(), static_cast<std::size_t>(n)) << out;
+        double largest = 0.0;
+        for (int i = 0; i < n; ++i) {
+          ASSERT_EQ(Jp[i].size(), static_cast<std::size_t>(columns)) << out;
+          for (int j = 0; j < columns; ++j) {
+            EXPECT_NEAR(Jp[i][j], J[j * n + i], 1e-8) << kind << " " << i << " " << j;
+            EXPECT_NEAR(dp[i][j], Jn[i][j] - Jp[i][j], 2e-8) << kind << " " << i << " " << j;
+            largest = std::fmax(largest, std::fabs(dp[i][j]));
+            // e1 is orthogonal to P0 (it is K in the twisted fit), e3 and e4 to both.
+            const bool varied = j == 3 || j == 4 || (j == 1 && !twist) || j == n;
+            if (varied) {
+              EXPECT_LT(std::fabs(dp[i][j]), 1e-6) << kind << " H " << withH << " " << i << " " << j;
+            }
+          }
+        }
+        EXPECT_NEAR(worst, largest, 1e-7);
+        EXPECT_NE(out.find("diff: max="), std::string::npos);
+      }
+}
+
+// The printed checks of the curve series: r' = T and |T'| = k + k' s from
+// differences in s, and the parameter derivatives against differences, on
+// a circle, a helix and a twisted curve of growing curvature.
+TEST(CurveChecks, SeriesChecksAgree) {
+  struct Case {
+    double k, kp, tau, s;
+  };
+  for (Case c : {Case{0.8, 0.0, 0.0, 2.0}, Case{0.7, 0.0, 0.4, 2.5}, Case{0.9, 0.35, -0.6, 1.8}, Case{0, 0, 0, 1}}) {
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    const double w0 = torsp_test(c.k, c.kp, c.tau, c.s);
+    const double w1 = torsp_test1(c.k, c.kp, c.tau, c.s);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_LT(w0, 1e-7) << out;
+    EXPECT_LT(w1, 1e-7) << out;
+    const double d = c.s * std::sqrt(c.k * c.k + (c.k + c.kp * c.s) * (c.k + c.kp * c.s) + 2 * c.tau * c.tau);
+    const std::size_t at = out.find("d=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::atof(out.c_str() + at + 2), d, 1e-8);
+    const std::size_t x1 = out.find("|x1| = ");
+    ASSERT_NE(x1, std::string::npos);
+    EXPECT_NEAR(std::atof(out.c_str() + x1 + 7), std::fabs(c.k + c.kp * c.s), 1e-7) << out;
+    // T of the printed frame against the closed-form circle.
+    if (c.kp == 0.0 && c.tau == 0.0 && c.k > 0.0) {
+      const std::size_t t = out.find("T: ");
+      ASSERT_NE(t, std::string::npos);
+      char* next = nullptr;
+      const double tx = std::strtod(out.c_str() + t + 3, &next);
+      const double ty = std::strtod(next, nullptr);
+      EXPECT_NEAR(tx, std::cos(c.k * c.s), 1e-8);
+      EXPECT_NEAR(ty, std::sin(c.k * c.s), 1e-8);
+    }
+    // Three parameters, each with the position row and three frame rows, each followed by its differences.
+    int rows = 0;
+    for (std::size_t p = out.find("\nd:  "); p != std::string::npos; p = out.find("\nd:  ", p + 1)) {
+      ++rows;
+      char* next = nullptr;
+      const char* q = out.c_str() + p + 4;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_LT(std::fabs(std::strtod(q, &next)), 1e-7) << out;
+        q = next;
+      }
+    }
+    EXPECT_EQ(rows, 12);
+  }
+}
+
 }  // namespace
 }  // namespace qv
