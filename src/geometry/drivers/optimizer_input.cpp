@@ -17,7 +17,7 @@
 // | steps       | int        | 128                      | Opt.MaxSteps    |
 // | radius      | double x2  | 0.1, the first           | Opt.radius      |
 // | bend        | double x2  | 0 0                      | Opt.bend        |
-// | follow      | int        | 1 (stored 0-based)       | Opt.follow      |
+// | follow      | int        | 1 (stored 0-based; 0 for EXTREMAL2: none) | Opt.follow |
 // | points      | int        | 1000 for IRC, IRC4; 7    | Opt.points      |
 // | back, down  | int        | 0, 1                     | Opt.back, .down |
 // | local       | int x2     | 0 0 (first stored -1)    | Opt.localize    |
@@ -181,7 +181,12 @@ void inpopt() {
                            {"print", kGroupInt, 1, &o.print}});
   if (rc != 0) stop();
   if (o.steps < 0) stopf(" $optimize steps: %d (0 or more allowed)\n", o.steps);
-  if (o.follow < 1) stopf(" $optimize follow: %d (1 or more allowed)\n", o.follow);
+  // EXTREMAL2 alone has a meaning for no starting mode (follow 0, stored -1).
+  if (task_is(task, "EXTREMAL2")) {
+    if (o.follow < 0) stopf(" $optimize follow: %d (0 or more allowed; 0: no starting mode)\n", o.follow);
+  } else if (o.follow < 1) {
+    stopf(" $optimize follow: %d (1 or more allowed)\n", o.follow);
+  }
   if (!(o.trust[0] >= 0.0) || !(o.trust[1] >= 0.0))
     stopf(" $optimize trust: %g %g (0 or more allowed; 0 takes the default)\n", o.trust[0], o.trust[1]);
 

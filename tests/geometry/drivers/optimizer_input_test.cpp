@@ -140,6 +140,21 @@ TEST_F(OptInput, BadInputStops) {
                  "coordinate 1 has type 7 \\(1 to 5 allowed\\)");
   QV_EXPECT_STOP(read("$optimize stride=1 $end", "OPTIMIZE", false), "unknown name stride");
   QV_EXPECT_STOP(read("$optimize follow=0 $end", "OPTIMIZE", false), "follow: 0");
+  QV_EXPECT_STOP(read("$optimize follow=-1 $end", "EXTREMAL2", false), "follow: -1 \\(0 or more allowed");
+  QV_EXPECT_STOP(read("$optimize trust=0.2 -0.01 $end", "OPTIMIZE", false), "trust: 0.2 -0.01");
+  QV_EXPECT_STOP(read("$optimize coordinates = 3,1,2,3,1 $end", "OPTIMIZE", false),
+                 "coordinates: coordinate 1 names atom 1 twice");
+  QV_EXPECT_STOP(read("$optimize fix = 1,2,2,0,0 $end", "OPTIMIZE", false), "fix: coordinate 1 names atom 2 twice");
+}
+
+// The gradient-extremal path alone takes "follow" 0: it starts with no mode
+// (stored -1); a linear-bend component may name its first atom twice.
+TEST_F(OptInput, NoStartingModeAndLinearBendAxis) {
+  read("$optimize follow=0 $end", "EXTREMAL2");
+  EXPECT_EQ(i32(opt::kFollow), -1);
+  disk_close();
+  read("$optimize coordinates = 4,1,1,2,3 $end");
+  EXPECT_EQ(i32(opt::kNK), 1);
 }
 
 TEST_F(OptInput, PeriodicCellsMustMatchTheirRanges) {
