@@ -1,6 +1,6 @@
 // Internal coordinates and neighbour lists on large structures: building the
 // redundant set plus one gradient and one step transformation (matrix-free)
-// on caffeine (/work/shared/data/caffeine.xyz, copied as bench/caffeine.xyz),
+// on caffeine (bench/caffeine.xyz, the benchmark geometry),
 // a 976-atom diamond nanocrystal and a 1001-atom alkane chain (whose bending
 // of the whole chain is so soft that the metric equations end at their
 // iteration limit: the slow case), and the cell-sorted neighbour list from

@@ -38,17 +38,6 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros
 # cold CI cache) then costs no extra preprocessor run.
 export CCACHE_DEPEND=true
 
-# The published Lebedev orbits are reference data kept beside the project, not
-# in it; the grid tests compare the program's own spheres with them when found.
-if [ -z "${QV_LEBEDEV_ORBITS:-}" ]; then
-  for d in "$top/../shared/data" /work/shared/data; do
-    if [ -f "$d/lebedev-orbits.txt" ]; then
-      export QV_LEBEDEV_ORBITS="$d/lebedev-orbits.txt"
-      break
-    fi
-  done
-fi
-
 # Debian's interpreter, installed above: a python3 found first on PATH may be a
 # version manager's wrapper that costs most of a second per start, and the
 # decks start Python hundreds of times.
@@ -73,8 +62,8 @@ case "$mode" in
     start=$(date +%s)
     # Generated kernels must be exactly what the generator writes today.
     "$python" "$top/tools/gen/generate.py" --check
-    # The sphere rules' table meets its exactness conditions, and the rules
-    # converged from given starts come out of the tool again bit for bit.
+    # The sphere rules' table is the published one and meets its exactness
+    # conditions.
     "$python" "$top/tools/lebedev/generate.py" --check
     # Every folder includes only what its library declares (src/README.md).
     "$python" "$top/tools/layout/check_includes.py"

@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""Octahedral (Lebedev-type) quadratures on the unit sphere, derived by this tool.
+"""Octahedral (Lebedev-Laikov) quadratures on the unit sphere: the table of
+the program's 32 rules and the check of their exactness.
 
-  python3 tools/lebedev/generate.py            derive all 32 rules, write the table
+  python3 tools/lebedev/generate.py            write the table from the
+                                               published orbits
   python3 tools/lebedev/generate.py --check    check the committed table (< 1 min):
-                                               every rule meets its exactness
-                                               conditions, and the rules converged
-                                               from starts.txt come out again bit
-                                               for bit; exit 1 otherwise
-  python3 tools/lebedev/generate.py --check --full
-                                               derive all 32 rules again and
-                                               compare them with the committed
-                                               table (1e-15); several minutes
-  python3 tools/lebedev/generate.py --only 302 derive one rule and print it
+                                               it is what the published orbits
+                                               give, and every rule meets its
+                                               exactness conditions; exit 1
+                                               otherwise
+  python3 tools/lebedev/generate.py --derive [--only 302]
+                                               solve the rules (or one) again from
+                                               the tool's own starts and print how
+                                               far each lies from the published
+                                               one; several minutes
+
+The rules are the published ones (V. I. Lebedev and D. N. Laikov, Doklady
+Mathematics 59 (1999) 477-481) to their 16 significant digits, kept in
+data/lebedev-orbits.txt in the published order; the table
+src/dft/grids/gen/lebedev_rules.cpp holds those digits, orbit by orbit in
+that order.
 
 A rule of degree p is a union of orbits of the octahedral group with inversion
 (codes 1 to 6: 6, 12, 8, 24, 24 and 48 points); its orbit counts per kind are
@@ -28,31 +36,29 @@ conditions
 for a fixed set of generic directions u (by the addition theorem P_l(u . x)
 spans the harmonics of degree l as u varies).
 
-The rules up to 3890 points are solved from starts of this tool's own:
-quasi-uniform orbit representatives (a repulsion minimum of the whole point
-set with the orbit structure imposed), or the previous rule of the same
-lattice interpolated, equal weights per point, then Levenberg-Marquardt;
-failed starts are retried with jittered representatives from a fixed seed.
-For the four largest rules (4334, 4802, 5294 and 5810 points) the conditions
-are nearly singular (scaled singular values down to 1e-13: the orbits round
-the 4-fold axes are seen by few moments) and descent from the tool's own
-starts ends in local minima; these start from the published orbits (V. I.
-Lebedev and D. N. Laikov, Doklady Mathematics 59 (1999) 477-481), kept in
-tools/lebedev/starts.txt. Every solution is polished with Newton steps whose
-residual, Jacobian and factorisation are in 80-bit extended precision, so the
-doubles written are the rule's values correctly rounded (barring ties); the
-table holds those converged values, not the starts.
+The check evaluates these conditions in 80-bit extended precision at the
+table's doubles (residual below 1e-15), and every monomial x^i y^j z^k of
+degree up to p must integrate to its exact mean over the sphere within 1e-14;
+the 29 rules the size table marks usable must have positive weights.
 
-A rule is accepted only when the residual is below 1e-14, every monomial
-x^i y^j z^k of degree up to p integrates to its exact mean over the sphere
-within 1e-14, and (for the 29 rules the size table marks usable) every
-weight is positive.
+The solver (--derive) finds the rules from its own starts: quasi-uniform
+orbit representatives (a repulsion minimum of the whole point set with the
+orbit structure imposed), or the previous rule of the same lattice
+interpolated, equal weights per point, then Levenberg-Marquardt; failed
+starts are retried with jittered representatives from a fixed seed. For the
+four largest rules (4334, 4802, 5294 and 5810 points) the conditions are
+nearly singular (scaled singular values down to 1e-13: the orbits round the
+4-fold axes are seen by few moments) and descent from the tool's own starts
+ends in local minima; these start from the published orbits. Every solution
+is polished with Newton steps in 80-bit extended precision. From about 1454
+points on the conditions fix the orbits near the axes only weakly, and the
+solutions found lie up to 1e-7 from the published rules while meeting the
+same conditions: the table therefore holds the published rules, not the
+solver's.
 
-Orbits of one kind are written in ascending order of their parameters (a,
-then b); that order is this tool's own. Debian's python3-numpy is needed
-(python3-scipy too for the derivation from the tool's own starts); the
-script restarts itself under /usr/bin/python3 when the python3 found first
-lacks numpy.
+Debian's python3-numpy is needed (python3-scipy too for --derive); the script
+restarts itself under /usr/bin/python3 when the python3 found first lacks
+numpy.
 """
 import argparse
 import itertools
@@ -76,7 +82,7 @@ sys.dont_write_bytecode = True
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 TABLE = "src/dft/grids/gen/lebedev_rules.cpp"
 HEADER = "src/dft/grids/gen/lebedev_rules.hpp"
-STARTS = "tools/lebedev/starts.txt"
+DATA = "data/lebedev-orbits.txt"
 REGENERATE = "python3 tools/lebedev/generate.py"
 
 # points, degree, orbits of kinds 1 .. 6 (Lebedev's structures).
@@ -118,9 +124,11 @@ RULES = [
 NEGATIVE = {74, 230, 266}
 ORBIT_SIZE = {1: 6, 2: 12, 3: 8, 4: 24, 5: 24, 6: 48}
 ACCEPT = 1e-14
-# Largest residual of the conditions allowed at the committed doubles (the
-# rounding of the parameters alone leaves up to 2e-16 over the 32 rules).
+# Largest residual of the conditions allowed at the table's doubles (the
+# published 16 digits leave up to 4e-16 over the 32 rules).
 TABLE_RESIDUAL = 1e-15
+# Rules solved from the published orbits by --derive.
+GIVEN_START = {4334, 4802, 5294, 5810}
 
 
 # ---- orbits ----------------------------------------------------------------
@@ -704,17 +712,26 @@ def converge(S, degree, x, iterations=10, log=None):
     return xl, float(np.max(np.abs(r)))
 
 
-def read_starts():
-    """Orbit rows (code, a, b, v) of the rules that start from starts.txt, by
-    size (the published orbits, see the header of that file)."""
-    out = {}
-    with open(os.path.join(REPO, STARTS), encoding="utf-8") as f:
-        for line in f:
+def read_published():
+    """The published rules from data/lebedev-orbits.txt, in the file's order:
+    (points, rows) with rows (code, a, b, v) as the digit strings given."""
+    table = []
+    with open(os.path.join(REPO, DATA), encoding="utf-8") as f:
+        for k, line in enumerate(f, 1):
             if line.startswith("#") or not line.strip():
                 continue
-            n, code, a, b, v = line.split()
-            out.setdefault(int(n), []).append((int(code), float(a), float(b), float(v)))
-    return out
+            fields = line.split()
+            if len(fields) != 5:
+                raise SystemExit("generate.py: %s line %d: expected 5 fields" % (DATA, k))
+            n, code = int(fields[0]), int(fields[1])
+            if not table or table[-1][0] != n:
+                table.append((n, []))
+            table[-1][1].append((code, fields[2], fields[3], fields[4]))
+    return table
+
+
+def as_doubles(rows):
+    return [(c, float(a), float(b), float(v)) for c, a, b, v in rows]
 
 
 def unknowns_of(S, rows):
@@ -877,21 +894,16 @@ def accept(points, degree, rows):
 
 # ---- output ----------------------------------------------------------------
 
-def fmt(x):
-    return repr(float(x)) if x != 0 else "0.0"
-
-
 def render(table):
+    """The C++ table of the published rules: their digits as printed, orbits
+    in the published order."""
     lines = [
-        "// Generated by tools/lebedev/generate.py. Do not edit.",
+        "// Generated by tools/lebedev/generate.py from data/lebedev-orbits.txt. Do not edit.",
         "// Regenerate with: " + REGENERATE + " (check: --check)",
-        "// Octahedral quadratures of the unit sphere, 6 to 5810 points, solutions of",
-        "// their exactness conditions found by the tool; the rules of 4334 to 5810",
-        "// points converged from the published orbits (V. I. Lebedev and D. N. Laikov,",
-        "// Doklady Mathematics 59 (1999) 477-481; tools/lebedev/starts.txt), the others",
-        "// from the tool's own starts. One row (code, a, b, v) per orbit, kinds 1 to 6",
-        "// in order and, within a kind, orbits in ascending (a, b) (the tool's own",
-        "// order). Weights sum to 1.",
+        "// Octahedral quadratures of the unit sphere, 6 to 5810 points: the published",
+        "// rules of V. I. Lebedev and D. N. Laikov, Doklady Mathematics 59 (1999)",
+        "// 477-481, to their 16 significant digits. One row (code, a, b, v) per orbit,",
+        "// in the published order. Weights sum to 1.",
         "#include \"dft/grids/gen/lebedev_rules.hpp\"",
         "",
         "namespace qv::lebedev_gen {",
@@ -904,7 +916,7 @@ def render(table):
         first.append((points, k, len(rows)))
         lines.append("    // %d points" % points)
         for c, a, b, v in rows:
-            lines.append("    {%d, %s, %s, %s}," % (c, fmt(a), fmt(b), fmt(v)))
+            lines.append("    {%d, %s, %s, %s}," % (c, a, b, v))
             k += 1
     lines.append("};")
     lines.append("")
@@ -944,42 +956,29 @@ extern const LebedevRule kRules[kRuleCount];
 """ % (REGENERATE, len(RULES))
 
 
-def build(only=None, verbose=False):
-    table = []
+def derive_all(only=None, verbose=False):
+    """Solves the rules again (all, or the one of `only` points) and prints,
+    per rule, its monomial error and how far it lies from the published one
+    (orbits of a kind matched in ascending order of their parameters)."""
     prev = None
     log = (lambda m: print(m, file=sys.stderr, flush=True)) if verbose else None
-    starts = read_starts()
+    published = dict(read_published())
     for points, degree, counts in RULES:
-        if only is not None and (points > only or only in starts and points != only):
+        if only is not None and (points > only or only in GIVEN_START and points != only):
             continue  # a rule with a given start needs none of the smaller ones
-        S, xl, nxt = derive(points, degree, counts, prev, log, starts.get(points))
+        start = as_doubles(published[points]) if points in GIVEN_START else None
+        S, xl, nxt = derive(points, degree, counts, prev, log, start)
         prev = nxt or prev
+        if only is not None and points != only:
+            continue
         rows = to_orbits(S, xl)
         ok, err = accept(points, degree, rows)
-        if verbose:
-            print("%5d points, degree %3d: monomial error %.2e" % (points, degree, err), file=sys.stderr)
-        if not ok:
-            raise SystemExit("generate.py: the %d-point rule fails its checks (error %.2e)" % (points, err))
-        table.append((points, rows))
-    if only is not None:
-        table = [t for t in table if t[0] == only]
-    return table
-
-
-def parse(text):
-    """Rows of the committed table, by rule."""
-    table, cur = [], None
-    for line in text.splitlines():
-        line = line.strip()
-        if line.startswith("// ") and line.endswith(" points") and line[3:-7].isdigit():
-            cur = (int(line[3:-7]), [])
-            table.append(cur)
-        elif cur is not None and line.startswith("{") and line.count(",") == 4:
-            c, a, b, v = line.strip("{},").split(",")
-            cur[1].append((int(c), float(a), float(b), float(v)))
-        elif line.startswith("};"):
-            cur = None
-    return table
+        ref = sorted(as_doubles(published[points]), key=lambda r: (r[0], r[1], r[2]))
+        dp = max(max(abs(r[1] - o[1]), abs(r[2] - o[2])) for r, o in zip(rows, ref))
+        dw = max(abs(r[3] - o[3]) / abs(o[3]) for r, o in zip(rows, ref))
+        print("%5d points, degree %3d: monomial error %.1e%s; from the published rule: "
+              "parameters %.1e, relative weights %.1e" % (points, degree, err, "" if ok else " (FAILS)", dp, dw))
+    return 0
 
 
 def table_residual(points, rows):
@@ -989,17 +988,15 @@ def table_residual(points, rows):
     return float(np.max(np.abs(residual(S, unknowns_of(S, rows), degree, dtype=np.longdouble))))
 
 
-def check_table(old, verbose=False):
-    """The fast check: every committed rule has its orbit counts, meets its
-    conditions at the committed doubles and passes accept(); the rules with a
-    given start are converged from it again and must come out bit for bit.
-    Returns the number of faults."""
-    if [p for p, _ in old] != [p for p, _, _ in RULES]:
-        print("lebedev: committed rules %s" % [p for p, _ in old])
+def check_rules(table, verbose=False):
+    """Every rule of the table has its orbit counts, meets its conditions at
+    its doubles and passes accept(). Returns the number of faults."""
+    if [p for p, _ in table] != [p for p, _, _ in RULES]:
+        print("lebedev: rules %s" % [p for p, _ in table])
         return 1
-    starts = read_starts()
     bad = 0
-    for (points, rows), (_, degree, counts) in zip(old, RULES):
+    for (points, rows), (_, degree, counts) in zip(table, RULES):
+        rows = as_doubles(rows)
         kinds = tuple(sum(1 for r in rows if r[0] == c) for c in range(1, 7))
         if kinds != counts:
             print("lebedev: %d points: orbits per kind %s, expected %s" % (points, kinds, counts))
@@ -1007,70 +1004,44 @@ def check_table(old, verbose=False):
             continue
         res = table_residual(points, rows)
         ok, err = accept(points, degree, rows)
-        note = ""
         if res > TABLE_RESIDUAL or not ok:
             print("lebedev: %d points: residual %.1e, monomial error %.1e, weights %s" %
                   (points, res, err, "as expected" if ok or err < ACCEPT else "?"))
             bad += 1
-        if points in starts:
-            S, xl, _ = derive(points, degree, counts, start=starts[points])
-            again = to_orbits(S, xl)
-            diff = [(r, o) for r, o in zip(again, rows) if r != o]
-            if len(again) != len(rows) or diff:
-                for r, o in diff[:5]:
-                    print("lebedev: %d points: converged %s, committed %s" % (points, r, o))
-                bad += 1
-            note = ", converged again from its start: %s" % ("same" if not diff else "DIFFERENT")
         if verbose:
-            print("%5d points: residual %.1e, monomial error %.1e%s" % (points, res, err, note))
+            print("%5d points: residual %.1e, monomial error %.1e" % (points, res, err))
     return bad
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true")
-    ap.add_argument("--full", action="store_true", help="with --check: derive every rule again")
-    ap.add_argument("--only", type=int)
+    ap.add_argument("--derive", action="store_true", help="solve the rules again and compare")
+    ap.add_argument("--only", type=int, help="with --derive: one rule")
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
-    if args.only:
-        for points, rows in build(args.only, True):
-            for r in rows:
-                print(points, *r)
-        return 0
-    path = os.path.join(REPO, TABLE)
-    if args.check and not args.full:
-        with open(path, encoding="utf-8") as f:
-            old = parse(f.read())
-        if check_table(old, args.verbose):
-            print("generate.py --check: the committed table fails; run " + REGENERATE)
-            return 1
-        return 0
-    table = build(verbose=args.verbose)
+    if args.derive:
+        return derive_all(args.only, args.verbose)
+    table = read_published()
+    text, header = render(table), render_header()
     if args.check:
-        with open(path, encoding="utf-8") as f:
-            old = parse(f.read())
-        bad = 0
-        if [p for p, _ in old] != [p for p, _ in table]:
-            print("lebedev: committed rules %s" % [p for p, _ in old])
-            return 1
-        for (p, rows), (_, orows) in zip(table, old):
-            if len(rows) != len(orows):
-                print("lebedev: %d points: %d orbits, committed %d" % (p, len(rows), len(orows)))
-                bad += 1
-                continue
-            for r, o in zip(rows, orows):
-                if r[0] != o[0] or max(abs(r[i] - o[i]) for i in (1, 2, 3)) > 1e-15:
-                    print("lebedev: %d points: %s, committed %s" % (p, r, o))
+        bad = check_rules(table, args.verbose)
+        for name, want in ((TABLE, text), (HEADER, header)):
+            with open(os.path.join(REPO, name), encoding="utf-8") as f:
+                if f.read() != want:
+                    print("lebedev: %s is not what %s gives" % (name, DATA))
                     bad += 1
         if bad:
-            print("generate.py --check: the committed table differs; run " + REGENERATE)
+            print("generate.py --check: the table fails; run " + REGENERATE)
             return 1
         return 0
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(table))
+    bad = check_rules(table, args.verbose)
+    if bad:
+        raise SystemExit("generate.py: %s fails its checks; nothing written" % DATA)
+    with open(os.path.join(REPO, TABLE), "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
     with open(os.path.join(REPO, HEADER), "w", encoding="utf-8", newline="\n") as f:
-        f.write(render_header())
+        f.write(header)
     return 0
 
 

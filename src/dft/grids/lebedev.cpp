@@ -2,18 +2,16 @@
 //
 // A rule is a union of orbits of the octahedral group with inversion; Oh
 // writes one orbit from its free coordinates, sphere writes a rule as its list
-// of orbits. The orbit parameters and weights are solutions of the exactness
-// conditions found by tools/lebedev/generate.py (the table in
-// gen/lebedev_rules.cpp; the rules of 4334 to 5810 points converged from the
-// published orbits, those up to 3890 from the tool's own starts); within a
-// kind the orbits come in that tool's order.
-// The sizes by degree follow V. I. Lebedev and D. N. Laikov, Doklady
-// Mathematics 59 (1999) 477: a negative size marks a degree whose rule this
-// program does not build (386, 482, ...) or builds only with negative weights
-// (74, 230, 266 points).
+// of orbits. The rules are the published ones, V. I. Lebedev and D. N. Laikov,
+// Doklady Mathematics 59 (1999) 477-481, to their 16 significant digits and in
+// their orbit order (gen/lebedev_rules.cpp, written from data/lebedev-orbits.txt
+// by tools/lebedev/generate.py, which also checks that each rule integrates
+// every polynomial of its degree exactly). The sizes by degree follow the same
+// paper: a negative size marks a degree whose rule this program does not build
+// (386, 482, ...) or builds only with negative weights (74, 230, 266 points).
 // Tests: tests/dft/grids/lebedev_test.cpp (weights, every monomial up to each
 // rule's degree, octahedral symmetry, sizes by degree, point order of each
-// orbit kind, and the published rules when the reference file is present).
+// orbit kind, and every rule against the published table).
 #include "dft/grids/lebedev.hpp"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // exactly (the sphere mean of x^2a y^2b z^2c is (2a-1)!!(2b-1)!!(2c-1)!!/
 // (2a+2b+2c+1)!!, odd monomials vanish), weights sum to 1, the point order of
 // each orbit kind, the size tables, a closed-form integral, and the published
-// rules (read from the shared reference file when present).
+// rules (data/lebedev-orbits.txt), point by point.
 #include "dft/grids/lebedev.hpp"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <random>
-#include <string>
 #include <tuple>
 #include <vector>
 
@@ -252,83 +250,50 @@ TEST(Lebedev, SphereWith74PointsHasItsNegativeWeight) {
 
 // ---- The published rules ------------------------------------------------
 
-std::string orbit_file() {
-  const char* env = std::getenv("QV_LEBEDEV_ORBITS");
-  return env != nullptr ? env : QV_SHARED_DATA "/lebedev-orbits.txt";
-}
+struct PublishedOrbit {
+  int code;
+  double a, b, v;
+};
 
-// Orbits of a rule as (code, sorted |coordinates| of a member, weight).
-using Orbit = std::tuple<int, double, double, double, double>;
-
-std::map<int, std::vector<Orbit>> published() {
-  std::map<int, std::vector<Orbit>> out;
-  FILE* f = std::fopen(orbit_file().c_str(), "r");
+// The published orbits (V. I. Lebedev and D. N. Laikov, Doklady Mathematics
+// 59 (1999) 477-481) by rule, in the published order, as data/lebedev-orbits.txt
+// holds them.
+std::map<int, std::vector<PublishedOrbit>> published() {
+  std::map<int, std::vector<PublishedOrbit>> out;
+  FILE* f = std::fopen(QV_DATA_DIR "/lebedev-orbits.txt", "r");
   if (f == nullptr) return out;
   char line[512];
   while (std::fgets(line, sizeof line, f) != nullptr) {
     int n, code;
     double a, b, v;
     if (line[0] == '#' || std::sscanf(line, "%d %d %lf %lf %lf", &n, &code, &a, &b, &v) != 5) continue;
-    double p[3 * 48], w[48];
-    Oh(p, w, code, a, b, v);
-    double c[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
-    std::sort(c, c + 3);
-    out[n].emplace_back(code, c[0], c[1], c[2], v);
+    out[n].push_back({code, a, b, v});
   }
   std::fclose(f);
   return out;
 }
 
-TEST(Lebedev, DerivedRulesAreThePublishedOnes) {
+// Each rule, point by point, is the published one: its orbits in the
+// published order, each written from the published parameters.
+TEST(Lebedev, EveryRuleIsThePublishedOne) {
   const auto ref = published();
-  // The reference lives outside the project; a checkout without it skips.
-  if (ref.empty()) GTEST_SKIP() << "reference file " << orbit_file() << " not found";
-  ASSERT_EQ(ref.size(), 32u);
+  ASSERT_EQ(ref.size(), 32u) << QV_DATA_DIR "/lebedev-orbits.txt";
   for (const Size& s : kSizes) {
     const Rule r = rule(s.n);
-    std::vector<Orbit> mine;
-    // Orbits of our rule: walk the sphere orbit by orbit through the sizes
-    // of its kinds (every orbit's points are consecutive).
-    std::vector<Orbit> theirs = ref.at(s.n);
-    std::sort(theirs.begin(), theirs.end());
+    ASSERT_TRUE(ref.count(s.n)) << s.n;
+    // Room for one orbit beyond the rule: a table with too many points fails below, not by overrunning.
+    std::vector<double> p(3 * (s.n + 48)), w(s.n + 48);
     int at = 0;
-    while (at < s.n) {
-      const double* p = r.p.data() + 3 * at;
-      double c[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
-      std::sort(c, c + 3);
-      // Kind from the pattern of the member.
-      int code;
-      const double e = 1e-12;
-      if (c[0] < e && c[1] < e) code = 1;
-      else if (c[0] < e && std::fabs(c[1] - c[2]) < e) code = 2;
-      else if (std::fabs(c[0] - c[2]) < e) code = 3;
-      else if (std::fabs(c[0] - c[1]) < e || std::fabs(c[1] - c[2]) < e) code = 4;
-      else if (c[0] < e) code = 5;
-      else code = 6;
-      const int size[7] = {0, 6, 12, 8, 24, 24, 48};
-      mine.emplace_back(code, c[0], c[1], c[2], r.w[at]);
-      at += size[code];
+    for (const PublishedOrbit& o : ref.at(s.n)) {
+      if (at > s.n) break;
+      at += Oh(p.data() + 3 * at, w.data() + at, o.code, o.a, o.b, o.v);
     }
-    std::sort(mine.begin(), mine.end());
-    ASSERT_EQ(mine.size(), theirs.size()) << s.n;
+    ASSERT_EQ(at, s.n);
     double dp = 0.0, dw = 0.0;
-    for (size_t k = 0; k < mine.size(); ++k) {
-      EXPECT_EQ(std::get<0>(mine[k]), std::get<0>(theirs[k])) << s.n;
-      dp = std::max({dp, std::fabs(std::get<1>(mine[k]) - std::get<1>(theirs[k])),
-                     std::fabs(std::get<2>(mine[k]) - std::get<2>(theirs[k])),
-                     std::fabs(std::get<3>(mine[k]) - std::get<3>(theirs[k]))});
-      dw = std::max(dw, std::fabs(std::get<4>(mine[k]) - std::get<4>(theirs[k])) / std::fabs(std::get<4>(theirs[k])));
-    }
-    // Up to about a thousand points the two agree to rounding; beyond, the
-    // exactness conditions fix the orbits near the axes only weakly: ours
-    // meet them to 1e-14 (above) with parameters up to 1e-7 from the
-    // published ones at 3890 points (up to 7e-9 at 4334 to 5810 points,
-    // converged from the published orbits), so there only the same rule is
-    // confirmed.
-    const double tol = s.n <= 1000 ? 1e-12 : 1e-6;
-    EXPECT_LT(dp, tol) << s.n << " points: coordinates";
-    EXPECT_LT(dw, 1e3 * tol) << s.n << " points: relative weights";
-    std::printf("%5d points: largest coordinate difference %.1e, relative weight difference %.1e\n", s.n, dp, dw);
+    for (int k = 0; k < 3 * s.n; ++k) dp = std::max(dp, std::fabs(r.p[k] - p[k]));
+    for (int k = 0; k < s.n; ++k) dw = std::max(dw, std::fabs(r.w[k] - w[k]) / std::fabs(w[k]));
+    EXPECT_LT(dp, 1e-14) << s.n << " points: coordinates";
+    EXPECT_LT(dw, 1e-14) << s.n << " points: relative weights";
   }
 }
 

@@ -1,12 +1,15 @@
 // Radial rules and Gauss-Legendre rules against closed forms: the map and its
 // Jacobian, the rectangle rule in c, the inverse map, and nodes, weights and
-// moments of the Gauss rules (nodes from numpy.polynomial.legendre.leggauss).
+// moments of the Gauss rules (nodes from numpy.polynomial.legendre.leggauss),
+// and every Gauss node and weight against its 40-digit value.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "dft/grids/gauss.hpp"
+#include "dft/grids/gen/gauss_legendre_reference.inc"
 #include "dft/grids/radial.hpp"
 #include "support/stop_expect.hpp"
 
@@ -127,6 +130,28 @@ TEST(Gauss, EveryOrderIntegratesItsPolynomials) {
         std::exp(4 * n * std::log(2.0) + 4 * std::lgamma(2 * n + 1.0) - 2 * std::lgamma(4 * n + 1.0)) / (4 * n + 1);
     EXPECT_NEAR(m, 1.0 / (4 * n + 1) - remainder, 2e-15) << n;
   }
+}
+
+// Every node and weight is the double nearest its value: the reference holds
+// them to 40 digits (roots of P_2n in 80-digit arithmetic, made by
+// tools/gen/generate.py), and strtod rounds those digits correctly. The next
+// double either way is one unit in the last place off, 1e-17 to 1e-16.
+TEST(Gauss, EveryNodeAndWeightIsCorrectlyRounded) {
+  static_assert(gauss_legendre_reference::kMaxOrder == 30);
+  double x[30], w[30];
+  for (int n = 1; n <= 30; ++n) {
+    ASSERT_EQ(gquad(x, w, n), n);
+    const char* const* ref = gauss_legendre_reference::kNodesWeights + n * (n - 1);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(x[i], std::strtod(ref[2 * i], nullptr)) << 2 * n << " points, node " << i << " " << ref[2 * i];
+      EXPECT_EQ(w[i], std::strtod(ref[2 * i + 1], nullptr)) << 2 * n << " points, weight " << i << " " << ref[2 * i + 1];
+    }
+  }
+  // Two values known beside the generator's: the 2-point rule's node 1/sqrt(3)
+  // = 0.57735026918962576450914878050195745564760... and the 6-point rule's
+  // largest node 0.9324695142031520278123015544939946... (published tables).
+  EXPECT_STREQ(gauss_legendre_reference::kNodesWeights[0], "5.773502691896257645091487805019574556476E-1");
+  EXPECT_STREQ(gauss_legendre_reference::kNodesWeights[6 + 4], "9.324695142031520278123015544939946091348E-1");
 }
 
 TEST(Gauss, OrdersOutsideTheTable) {

@@ -20,7 +20,7 @@ inline Molecule from_angstrom(std::vector<int32_t> z, std::vector<double> xyz) {
   return {std::move(z), std::move(xyz)};
 }
 
-// Caffeine, the geometry of /work/shared/data/caffeine.xyz.
+// Caffeine, the geometry of bench/caffeine.xyz (the benchmark molecule).
 inline Molecule caffeine() {
   return from_angstrom(
       {6, 7, 6, 7, 6, 6, 6, 8, 7, 6, 8, 7, 6, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},

@@ -5,9 +5,16 @@ nodes (roots of P_2n) in ascending order and their weights
 Each root is found by Newton's method in 80-digit decimal arithmetic from
 the estimate cos(pi (i - 1/4) / (2n + 1/2)), P and P' from the three-term
 recurrence; every value is then rounded once to the nearest double. The rule
-is checked in the same arithmetic: the weights sum to 1 and the even powers
-t^2k, 2k <= 4n - 2, integrate to 1/(2k + 1) over [0, 1] to 60 digits.
+is checked in the same arithmetic: the weights sum to 1, the even powers
+t^2k, 2k <= 4n - 2, integrate to 1/(2k + 1) over [0, 1] to 60 digits, each
+weight agrees with the second form 2 (1 - x^2) / (2n P_2n-1(x))^2 to 70
+digits, and no value lies within 1e-30 units in the last place of a midpoint
+between two doubles (so its rounding is the correctly rounded double).
+
+The test reference (tests/dft/grids/gen/gauss_legendre_reference.inc) holds
+the same nodes and weights to 40 significant digits.
 """
+import math
 from decimal import Decimal, localcontext
 
 from .common import banner, literal
@@ -47,8 +54,12 @@ def rule(n):
             if abs(step) < Decimal("1e-75"):
                 break
         p, dp = legendre(m, x)
+        w = 2 / ((1 - x * x) * dp * dp)
+        q = legendre(m - 1, x)[0]
+        if abs(w - 2 * (1 - x * x) / (m * q) ** 2) > Decimal("1e-70"):
+            raise SystemExit("gauss_legendre: the two weight forms of order %d differ" % n)
         nodes.append(x)
-        weights.append(2 / ((1 - x * x) * dp * dp))
+        weights.append(w)
     nodes.reverse()
     weights.reverse()
     if abs(sum(weights) - 1) > Decimal("1e-60"):
@@ -57,17 +68,34 @@ def rule(n):
         moment = sum(w * x ** (2 * k) for x, w in zip(nodes, weights))
         if abs(moment - Decimal(1) / (2 * k + 1)) > Decimal("1e-60"):
             raise SystemExit("gauss_legendre: order %d misses t^%d" % (n, 2 * k))
+    for v in nodes + weights:
+        rounded(v)
     return nodes, weights
+
+
+def rounded(v):
+    """The double nearest v, refusing a v too near a midpoint to tell."""
+    f = float(v)
+    ulp = Decimal(math.ulp(f))
+    if ulp / 2 - abs(Decimal(f) - v) < ulp * Decimal("1e-30"):
+        raise SystemExit("gauss_legendre: %s is too near a midpoint between doubles" % v)
+    return f
+
+
+def digits40(v):
+    return format(v, ".39E")
 
 
 def files():
     with localcontext() as ctx:
         ctx.prec = 80
-        rows = []
+        rows, refs = [], []
         for n in range(1, MAX_ORDER + 1):
             nodes, weights = rule(n)
-            pairs = ["%s, %s" % (literal(float(x)), literal(float(w))) for x, w in zip(nodes, weights)]
+            pairs = ["%s, %s" % (literal(rounded(x)), literal(rounded(w))) for x, w in zip(nodes, weights)]
             rows.append("    // order %d\n    %s," % (n, ",\n    ".join(pairs)))
+            refs.append("    // order %d\n    %s," % (n, ",\n    ".join(
+                '"%s", "%s"' % (digits40(x), digits40(w)) for x, w in zip(nodes, weights))))
     header = banner(FAMILY, "Gauss-Legendre nodes and weights, positive half, orders 1 to 30.") + """#pragma once
 
 namespace qv::gauss_gen {
@@ -89,4 +117,18 @@ const double kNodesWeights[kMaxOrder * (kMaxOrder + 1)] = {
 
 }  // namespace qv::gauss_gen
 """ % "\n".join(rows)
-    return {"src/dft/grids/gen/gauss_legendre.hpp": header, "src/dft/grids/gen/gauss_legendre.cpp": source}
+    reference = banner(FAMILY, "Gauss-Legendre nodes and weights to 40 significant digits (80-digit roots).") + """#pragma once
+
+namespace gauss_legendre_reference {
+
+constexpr int kMaxOrder = %d;
+// (node, weight) pairs of the orders 1, 2, ... as decimal strings: order n at
+// index n (n - 1), node i at n (n - 1) + 2i, its weight next.
+constexpr const char* kNodesWeights[kMaxOrder * (kMaxOrder + 1)] = {
+%s
+};
+
+}  // namespace gauss_legendre_reference
+""" % (MAX_ORDER, "\n".join(refs))
+    return {"src/dft/grids/gen/gauss_legendre.hpp": header, "src/dft/grids/gen/gauss_legendre.cpp": source,
+            "tests/dft/grids/gen/gauss_legendre_reference.inc": reference}
