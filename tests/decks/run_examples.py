@@ -17,7 +17,7 @@ import tempfile
 # name: (environment, run from the clone's top instead of examples/, status,
 # text the report must contain)
 EXAMPLES = {
-    "atomic_guess": ({"basis": "data"}, True, 1, "theory DFT is not available yet"),
+    "atomic_guess": ({"basis": "data"}, True, 0, "eng> E="),
     "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
     "first": ({}, False, 0, "eng> E="),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
