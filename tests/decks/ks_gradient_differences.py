@@ -10,8 +10,8 @@ the adaptive choice of spheres changed between two displaced structures and move
 4e-7 Eh, 2e-4 in the difference); the fit uses the
 plain inverse of the metric. Water of the issue's geometry A bent out of its symmetry plane in
 cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. Closed shell with the
-second-order and the quasi-Newton procedure, unrestricted and restricted open shell, on 1 or 2
-processes, with a local, a gradient-corrected and a Becke-exchange functional.
+second-order and the quasi-Newton procedure, unrestricted and restricted open shell (both
+procedures), on 1 or 2 processes, with a local, a gradient-corrected and a Becke-exchange functional.
 
 Usage: ks_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -30,7 +30,8 @@ CATION = " charge=1\n multiplicity=2\n"
 CASES = [("closed nr pbe", 1, "", "pbe", ""),
          ("closed bfgs vwn", 2, "", "vwn", " procedure=bfgs"),
          ("uks nr blyp", 2, CATION, "blyp", " restrict=0"),
-         ("roks bfgs pbe", 1, CATION, "pbe", " restrict=1 procedure=bfgs")]
+         ("roks bfgs pbe", 1, CATION, "pbe", " restrict=1 procedure=bfgs"),
+         ("roks nr blyp", 2, CATION, "blyp", " restrict=1")]
 STEP = 1e-3
 TOL = 1e-5
 ACC = "1e-12"

@@ -22,6 +22,7 @@ EXAMPLES = {
     "first": ({}, False, 0, "eng> E="),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
+    "ks_water": ({}, False, 0, "eng> G="),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

@@ -14,10 +14,12 @@
 #include <initializer_list>
 
 #include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/functionals/functional_names.hpp"
+#include "dft/grids/density_analysis.hpp"
 #include "dft/kohn_sham/fitted_gradient.hpp"
 #include "dft/kohn_sham/fitted_scf.hpp"
 #include "dft/kohn_sham/kohn_sham.hpp"
@@ -141,6 +143,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
   scfprint(theory, print_keys);
+  // The stockholder charges of the fitted density the SCF left.
+  if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
   if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
     not_available("Kohn-Sham polarisabilities (Polariz)");

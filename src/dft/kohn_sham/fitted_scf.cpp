@@ -188,7 +188,7 @@ struct State {
   std::vector<double> invA;
   std::vector<double> ba, xa, wa, fa;  // two vectors each: alpha, beta
   std::vector<double> weights, weights1;
-  std::vector<double> Foo[2], Fvv[2];  // blocks of the second-order procedure
+  std::vector<double> Fmo[2];  // C^T Fa C, C^T Fb C (second-order procedure)
   std::vector<double> g, h, x;
   double enn = 0.0, e1 = 0.0, ej = 0.0, exc[3] = {0.0, 0.0, 0.0}, energy = 0.0;
 
@@ -342,9 +342,6 @@ void orbital_blocks(State& t, bool canonical) {
     for (const Range& rg : s.ranges) {
       if (rg.set != set || rg.count <= 0) continue;
       block_of(F.data(), C, n, rg.first, rg.count, P.data(), work.data());
-      // The occupied (first) and virtual (last) blocks of the second-order
-      // procedure, packed.
-      const bool first = rg.first == 0, last = rg.first + rg.count == n;
       if (canonical) {
         diagonalize(P.data(), V.data(), w.data(), rg.count);
         double* Cr = C + int64_t{rg.first} * n;
@@ -353,15 +350,8 @@ void orbital_blocks(State& t, bool canonical) {
           copy(Cr, work.data(), int64_t{n} * rg.count);
           copy(e + rg.first, w.data(), rg.count);
         }
-        if (master && t.procedure == 2 && (first || last)) {
-          std::vector<double>& B = first ? t.Foo[set] : t.Fvv[set];
-          B.assign(int64_t{rg.count} * (rg.count + 1) / 2, 0.0);
-          for (int i = 0; i < rg.count; ++i) B[int64_t{i} * (i + 1) / 2 + i] = w[i];
-        }
       } else if (master) {
         for (int i = 0; i < rg.count; ++i) e[rg.first + i] = P[int64_t{i} * (i + 1) / 2 + i];
-        if (t.procedure == 2 && (first || last))
-          (first ? t.Foo[set] : t.Fvv[set]).assign(P.begin(), P.begin() + int64_t{rg.count} * (rg.count + 1) / 2);
       }
     }
   }
@@ -486,24 +476,55 @@ void rotate_orbitals(State& t) {
   if (!t.s.closed()) disk_write(t.r.Cb, 0, t.Cset(1), 8 * nn);
 }
 
-// The response of the fitted Kohn-Sham matrices to the rotation b
-// (every block), projected back on the blocks: sigma = C_v^T F1 C_o + F_vv b
-// - b F_oo.
+// The Kohn-Sham matrices in the current orbitals, full, for the
+// second-order procedure: Fmo[s] = C_s^T F_s C_s (one set of orbitals: both
+// in it).
+void orbital_fock(State& t) {
+  const int n = t.s.n;
+  std::vector<double> work(int64_t{n} * n);
+  for (int spin = 0; spin < 2; ++spin) {
+    t.Fmo[spin].assign(int64_t{n} * n, 0.0);
+    const double* C = t.Cset(spin);
+    multiply(spin == 0 ? t.Fa.data() : t.Fb.data(), C, work.data(), n, n, n, 1.0, 0.0, kStorePacked, kStoreFull,
+             kStoreFull);
+    multiply(C, work.data(), t.Fmo[spin].data(), n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  }
+}
+
+// The change of the gradient along the rotations b: with dC = C K (K
+// antisymmetric, K(a, i) = b_(i,a)), sigma = C_v^T F1 C_o + (K^T Fmo +
+// Fmo K)_(v,o) per block, F1 the response of the fitted Kohn-Sham matrix
+// to the change of the densities and Fmo that of the block's gradient.
 void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) {
   const Model& s = t.s;
   const int n = s.n, nd = s.closed() ? 1 : 2;
-  std::vector<double> D1(2 * s.q), U(int64_t{n} * n), work(int64_t{n} * n);
-  for (const Block& blk : s.blocks) {
-    const double* C = t.Cset(blk.set);
-    // U = C_v b (n x no); D1 = C_o U^T + U C_o^T.
-    multiply(C + int64_t{blk.v0} * n, b + blk.at, U.data(), n, blk.nv, blk.no, 1.0, 0.0, kStoreFull, kStoreFull,
+  const int64_t nn = int64_t{n} * n;
+  const int sets = s.spin == Spin::kUnrestricted ? 2 : 1;
+  std::vector<double> K(sets * nn, 0.0), dC(sets * nn), D1(2 * s.q), work(nn);
+  if (master)
+    for (const Block& blk : s.blocks) {
+      double* k = K.data() + blk.set * nn;
+      for (int i = 0; i < blk.no; ++i)
+        for (int a = 0; a < blk.nv; ++a) {
+          const double x = b[blk.at + int64_t{i} * blk.nv + a];
+          k[int64_t{blk.o0 + i} * n + blk.v0 + a] = x;
+          k[int64_t{blk.v0 + a} * n + blk.o0 + i] = -x;
+        }
+    }
+  for (int set = 0; set < sets; ++set)
+    multiply(t.Cset(set), K.data() + set * nn, dC.data() + set * nn, n, n, n, 1.0, 0.0, kStoreFull, kStoreFull,
              kStoreFull);
-    multiply(C + int64_t{blk.o0} * n, U.data(), work.data(), n, blk.no, n, 1.0, 0.0, kStoreFull, kStoreTransposed,
-             kStoreFull);
+  // D1_s = sum over the occupied columns of dc c^T + c dc^T.
+  for (int spin = 0; spin < nd; ++spin) {
+    const int set = s.spin == Spin::kUnrestricted ? spin : 0;
+    const int occ = spin == 0 ? s.na : s.nb;
+    if (occ > 0)
+      multiply(dC.data() + set * nn, t.Cset(set), work.data(), n, occ, n, 1.0, 0.0, kStoreFull, kStoreTransposed,
+               kStoreFull);
     if (master) {
-      double* d = D1.data() + blk.set * s.q;
+      double* d = D1.data() + spin * s.q;
       for (int64_t i = 0; i < n; ++i)
-        for (int64_t j = 0; j <= i; ++j) d[i * (i + 1) / 2 + j] = work[j * n + i] + work[i * n + j];
+        for (int64_t j = 0; j <= i; ++j) d[i * (i + 1) / 2 + j] = occ > 0 ? work[j * n + i] + work[i * n + j] : 0.0;
     }
   }
   std::vector<double> b1(2 * s.m), x1(2 * s.m), w1(2 * s.m), f1(2 * s.m);
@@ -525,18 +546,30 @@ void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) 
   }
   std::vector<double> F1(2 * s.q, 0.0);
   VbbaNN(F1.data(), f1.data(), t.basis, t.fit, nd, 0.0, t.cut[1]);
-  if (master) ++counts[1];
+  if (master) {
+    if (s.closed()) copy(F1.data() + s.q, F1.data(), s.q);
+    ++counts[1];
+  }
+  std::vector<double> F(s.q), Fm(nn), M(nn);
   for (const Block& blk : s.blocks) {
     const double* C = t.Cset(blk.set);
-    const double* F = F1.data() + (s.closed() ? 0 : blk.set) * s.q;
-    multiply(F, C + int64_t{blk.o0} * n, work.data(), n, n, blk.no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    if (master) {
+      for (int64_t k = 0; k < s.q; ++k)
+        F[k] = blk.fock == 0 ? F1[k] : blk.fock == 1 ? F1[s.q + k] : F1[k] + F1[s.q + k];
+      for (int64_t k = 0; k < nn; ++k)
+        Fm[k] = blk.fock == 0 ? t.Fmo[0][k] : blk.fock == 1 ? t.Fmo[1][k] : t.Fmo[0][k] + t.Fmo[1][k];
+    }
+    multiply(F.data(), C + int64_t{blk.o0} * n, work.data(), n, n, blk.no, 1.0, 0.0, kStorePacked, kStoreFull,
+             kStoreFull);
     multiply(C + int64_t{blk.v0} * n, work.data(), sigma + blk.at, blk.nv, n, blk.no, 1.0, 0.0, kStoreTransposed,
              kStoreFull, kStoreFull);
-    // F_vv b - b F_oo.
-    multiply(t.Fvv[blk.set].data(), b + blk.at, sigma + blk.at, blk.nv, blk.nv, blk.no, 1.0, 1.0, kStorePacked,
-             kStoreFull, kStoreFull);
-    multiply(b + blk.at, t.Foo[blk.set].data(), sigma + blk.at, blk.nv, blk.no, blk.no, -1.0, 1.0, kStoreFull,
-             kStorePacked, kStoreFull);
+    const double* k = K.data() + blk.set * nn;
+    multiply(k, Fm.data(), M.data(), n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    multiply(Fm.data(), k, M.data(), n, n, n, 1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+    if (master)
+      for (int i = 0; i < blk.no; ++i)
+        for (int a = 0; a < blk.nv; ++a)
+          sigma[blk.at + int64_t{i} * blk.nv + a] += M[int64_t{blk.o0 + i} * n + blk.v0 + a];
   }
 }
 
@@ -666,8 +699,6 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
   t.conv = at<double>(scf, o::kConvergence);
   t.xmax = at<double>(scf, o::kXmax);
   t.gapshift = at<double>(scf, o::kQuarter);
-  if (s.spin == Spin::kOpen && t.procedure == 2)
-    stopf(" procedure=nr: not for restricted open shells yet; use \"$scf procedure=bfgs\"\n");
 
   const int n = s.n;
   const int64_t nn = int64_t{n} * n, q = s.q;
@@ -802,7 +833,7 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
     if (status != 0) break;
     double tlevel = gmax;
     if (t.procedure == 2) {
-      mpi_message(t.g.data(), s.r, kMsgDouble, 0, 'b');
+      orbital_fock(t);
       tlevel = second_order_step(t, gmax, counts);
     }
     mpi_message(t.x.data(), s.r, kMsgDouble, 0, 'b');
