@@ -17,11 +17,12 @@ import tempfile
 # name: (environment, run from the clone's top instead of examples/, status,
 # text the report must contain)
 EXAMPLES = {
-    "atomic_guess": ({"basis": "data"}, True, 1, "theory DFT is not available yet"),
+    "atomic_guess": ({"basis": "data"}, True, 0, "eng> E="),
     "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
     "first": ({}, False, 0, "eng> E="),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
+    "ks_water": ({}, False, 0, "eng> G="),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

@@ -1,6 +1,11 @@
 // Kohn-Sham DFT: the entry points of the folder.
 #pragma once
 
+#include "dft/kohn_sham/fitted_equations.hpp"  // dfeqn: the fit equations with the factorised metric
+#include "dft/kohn_sham/fitted_gradient.hpp"   // DFEx: the nuclear gradient of the fitted model (hartree/bohr)
+#include "dft/kohn_sham/fitted_scf.hpp"        // DFSCF: the Kohn-Sham SCF of the fitted density (hartree)
+#include "dft/kohn_sham/records.hpp"           // record names of the Kohn-Sham drivers
+
 namespace qv {
 
 // DFT driver for DFT, TDDFT, RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT and LEDFT.

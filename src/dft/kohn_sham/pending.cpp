@@ -1,9 +1,5 @@
-// Entry points of the Kohn-Sham code that are not built yet.
-#include "control/runtime/process.hpp"
+// Entry points of the Kohn-Sham code that are not built yet: the driver
+// refuses their theory words and levels itself (dft_energy.cpp).
 #include "dft/kohn_sham/kohn_sham.hpp"
 
-namespace qv {
-
-void df_Energy(const char* theory, const char*, int, int) { not_available("theory %s", theory); }
-
-}  // namespace qv
+namespace qv {}  // namespace qv

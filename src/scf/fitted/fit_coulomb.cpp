@@ -74,6 +74,43 @@ Lists block_lists(const fit::Header& h, int c) {
   return x;
 }
 
+// This process's part of the k projections b_s = (f|pq) D_s (m each,
+// overwritten) over the stored pairs; D: k packed densities on every process.
+void project(const fit::Header& h, const char* values, const double* D, double* b, int k) {
+  const int64_t m = h.m, np = h.n * (h.n + 1) / 2;
+  const Lists x = block_lists(h, 1);
+  double* t = arena_alloc<double>(k * m + x.largest + 1);
+  double* A = t + k * m;
+  for (int64_t f = 0; f < k * m; ++f) b[f] = 0.0;
+  int64_t at = 0;
+  for (int blk = 0; blk < h.nblk; ++blk) {
+    const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
+    if (T * U == 0) continue;
+    const int64_t mu0 = h.first()[h.shell(blk)];
+    // Both orders of a pair of different shells are stored, one in each
+    // shell's block: the later block takes the pair twice and the earlier
+    // one skips it, as the contraction does.
+    const int64_t R = stored_rows(x.rows[blk], mu0 + w);
+    const Rows a_rows = block_rows(values, at, A, w, T, R, U);
+    at += w * T * U;
+    for (int64_t f = 0; f < k * U; ++f) t[f] = 0.0;
+    for (int64_t i = 0; i < w; ++i)
+      for (int64_t r = 0; r < R; ++r) {
+        const int64_t nu = x.rows[blk][r];
+        if (nu >= mu0 + w) continue;
+        const double* a = a_rows.at(i, r);
+        for (int s = 0; s < k; ++s) {
+          const double Dv = (nu < mu0 ? 2.0 : 1.0) * D[s * np + tri(nu, mu0 + i)];
+          double* ts = t + s * U;
+          for (int64_t f = 0; f < U; ++f) ts[f] += a[f] * Dv;
+        }
+      }
+    for (int s = 0; s < k; ++s)
+      for (int64_t f = 0; f < U; ++f) b[s * m + x.cols[blk][f]] += t[s * U + f];
+  }
+  arena_free(t);
+}
+
 // d (m, every process) = V^-1 b with b = (f|pq) D, D = D_A + D_B (D_A alone
 // when B is null) over the stored pairs; D (n(n+1)/2) receives the density.
 // The master writes d under `coefficients` when named.
@@ -90,33 +127,8 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
     }
   }
   mpi_message(D, np, kMsgDouble, 0, 'b');
-  const Lists x = block_lists(h, 1);
-  double* b = arena_alloc<double>(2 * m + x.largest + 1);
-  double* t = b + m;
-  double* A = t + m;
-  for (int64_t k = 0; k < m; ++k) b[k] = 0.0;
-  int64_t at = 0;
-  for (int blk = 0; blk < h.nblk; ++blk) {
-    const int64_t T = x.rows[blk].size(), U = x.cols[blk].size(), w = h.width(blk);
-    if (T * U == 0) continue;
-    const int64_t mu0 = h.first()[h.shell(blk)];
-    // Both orders of a pair of different shells are stored, one in each
-    // shell's block: the later block takes the pair twice and the earlier
-    // one skips it, as the contraction does.
-    const int64_t R = stored_rows(x.rows[blk], mu0 + w);
-    const Rows a_rows = block_rows(values, at, A, w, T, R, U);
-    at += w * T * U;
-    for (int64_t f = 0; f < U; ++f) t[f] = 0.0;
-    for (int64_t i = 0; i < w; ++i)
-      for (int64_t r = 0; r < R; ++r) {
-        const int64_t nu = x.rows[blk][r];
-        if (nu >= mu0 + w) continue;
-        const double Dv = (nu < mu0 ? 2.0 : 1.0) * D[tri(nu, mu0 + i)];
-        const double* a = a_rows.at(i, r);
-        for (int64_t f = 0; f < U; ++f) t[f] += a[f] * Dv;
-      }
-    for (int64_t f = 0; f < U; ++f) b[x.cols[blk][f]] += t[f];
-  }
+  double* b = arena_alloc<double>(m + 1);
+  project(h, values, D, b, 1);
   mpi_message(b, m, kMsgDouble, 0, '+');
   if (master) {
     double* V = arena_alloc<double>(m * (m + 1) / 2);
@@ -242,6 +254,32 @@ void riFJhmnn(const char* Fh, const char* DA, const char* DB, const char* index,
   if (master) disk_write(Fh, 0, F, 8 * 3 * np);
   arena_free(F);
   arena_free(D);
+}
+
+void riVmnnDnn(const char* index, const char* values, const char* densities, const char* out, int k) {
+  const fit::Header h = fit::read_header(index, true);
+  const int64_t np = h.n * (h.n + 1) / 2;
+  double* D = arena_alloc<double>(k * (np + h.m) + 1);
+  double* b = D + k * np;
+  if (master) disk_read(densities, 0, D, 8 * k * np);
+  mpi_message(D, k * np, kMsgDouble, 0, 'b');
+  project(h, values, D, b, k);
+  mpi_message(b, k * h.m, kMsgDouble, 0, '+');
+  if (master) disk_write(out, 0, b, 8 * k * h.m);
+  arena_free(D);
+}
+
+void riVmnnDm(const char* index, const char* values, const char* out, const char* coefficients, int k) {
+  const fit::Header h = fit::read_header(index, true);
+  const int64_t np = h.n * (h.n + 1) / 2;
+  double* J = arena_alloc<double>(k * (np + h.m) + 1);
+  double* d = J + k * np;
+  if (master) disk_read(coefficients, 0, d, 8 * k * h.m);
+  mpi_message(d, k * h.m, kMsgDouble, 0, 'b');
+  for (int s = 0; s < k; ++s) contract(h, values, d + s * h.m, J + s * np, 1, false);
+  mpi_message(J, k * np, kMsgDouble, 0, '+');
+  if (master) disk_write(out, 0, J, 8 * k * np);
+  arena_free(J);
 }
 
 void riVmnnDnn_d(const char* out, const char* densities, const char* molecule, const char* basis, const char* fit,

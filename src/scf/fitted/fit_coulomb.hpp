@@ -22,6 +22,10 @@ void riFJmnn(const char* J, const char* DA, const char* DB, const char* index, c
 // element (mu, nu) of the lower triangle, mu >= nu.
 void riFJhmnn(const char* Fh, const char* DA, const char* DB, const char* index, const char* values,
               const char* magnetic_index, const char* magnetic_values, const char* metric);
+// Stored: the k projections of k packed densities (master writes k m values).
+void riVmnnDnn(const char* index, const char* values, const char* densities, const char* out, int k);
+// Stored: k Coulomb matrices from k coefficient vectors (master writes k packed triangles).
+void riVmnnDm(const char* index, const char* values, const char* out, const char* coefficients, int k);
 // Recomputed: the k projections of k packed densities (master writes k m values).
 void riVmnnDnn_d(const char* out, const char* densities, const char* molecule, const char* basis, const char* fit,
                  int k, double cut, int four);

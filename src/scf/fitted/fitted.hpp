@@ -3,11 +3,14 @@
 
 #include "scf/fitted/cis_start_data.hpp"  // EriCIS, cis_excitations: start data of density-fitted CIS
 #include "scf/fitted/first_order_exchange.hpp"  // riF1Knn_mon, riF1Kno_mon (riF1Kno_fix/_fixed: SCF half kept): magnetic first-order and MP2-Lagrangian exchange
-#include "scf/fitted/fit_coulomb.hpp"      // riVmmDm, riDmDm, riFJmnn, riFJhmnn, riVmnnDnn_d, riVmnnDm_d, riVmnnCno_d: fitted Coulomb
+#include "scf/fitted/fit_coulomb.hpp"      // riVmmDm, riDmDm, riFJmnn, riFJhmnn, riVmnnDnn, riVmnnDm, riVmnnDnn_d, riVmnnDm_d, riVmnnCno_d: fitted Coulomb
 #include "scf/fitted/fit_metric.hpp"       // riVmm, riVinv, rif1ij, riXnn: the fit metric and its inverse
+#include "scf/fitted/fit_metric_forms.hpp"  // riUmm, riU1mm, riXVinv: metric combinations and the regularised-inverse derivative
+#include "scf/fitted/fit_vector_steps.hpp"  // riVmDm, ri_dJ, ri_vJ, riDJmoo_df: fit-vector steps of the fitted-density models
 #include "scf/fitted/fitted_correlation_potential.hpp"  // itVcHFri: the local correlation potential over fitted integrals (hartree)
 #include "scf/fitted/fitted_energy.hpp"    // Energy_HF2RI, riintV: the density-fitted HF driver and three-index set-up
 #include "scf/fitted/fitted_exchange.hpp"  // riRmon, riFKnn_mon, riFKnn2_mon, riFKno_mon, riFKno2_mon, FnoSno: fitted exchange
+#include "scf/fitted/fitted_grid_terms.hpp"  // riVm_df, riVm1_df, riVm_df6, riDm_df6, riEx_df, riEx_df6: grid terms of fitted densities
 #include "scf/fitted/fitted_gradient.hpp"  // riVxDmm, riVxDmDnn_d, riVxDmonCno_d, riintVxD: gradient terms of the fit (hartree/bohr)
 #include "scf/fitted/fitted_magnetic_response.hpp"  // CmagHF_ri, riRhmon: the fitted first-order Coulomb matrices "Fh" of a closed shell
 #include "scf/fitted/gradient_densities.hpp"  // riEJmoor, riEJmoou, riEKmoo, riPmon: gradient densities of the fitted SCF

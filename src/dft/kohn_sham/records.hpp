@@ -1,0 +1,18 @@
+// Records of the Kohn-Sham drivers beside those of the SCF road (the work
+// records of the fitted SCF are named in fitted_scf.hpp). Master only.
+#pragma once
+
+namespace qv::ks {
+
+inline constexpr const char* kScfGmax = "scf_Gmax";  // 8: largest orbital gradient of the last SCF
+inline constexpr const char* kNevalF = "NevalF";     // 8: 2 int32, Kohn-Sham and response builds so far
+inline constexpr const char* kVAlg = "v_alg";        // 4: fit-integral algorithm code
+// Energy components of the last SCF (8 each, hartree).
+inline constexpr const char* kESCF = "ESCF";
+inline constexpr const char* kET = "ET";  // kinetic
+inline constexpr const char* kEv = "Ev";  // one-electron minus kinetic
+inline constexpr const char* kEJ = "EJ";  // fitted Coulomb
+inline constexpr const char* kEx = "Ex";  // exchange
+inline constexpr const char* kEc = "Ec";  // correlation with the local C6 part
+
+}  // namespace qv::ks

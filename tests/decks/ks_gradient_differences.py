@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""End-to-end check of the Kohn-Sham gradient of the fitted density: central differences of energies.
+
+For each case the gradient printed by task GRADIENT (theory DFT) must equal central differences
+(step 1e-3 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, in two
+components per case (case k: components k and k + 5 modulo 9), and each Cartesian direction
+must sum to zero over the atoms to 1e-6. The grid is fine ("accuracy" 1e-12) and rebuilt at every
+structure, so the differences also see the grid weights move with the atoms (at "accuracy" 1e-10
+the adaptive choice of spheres changed between two displaced structures and moved one energy by
+4e-7 Eh, 2e-4 in the difference); the fit uses the
+plain inverse of the metric. Water of the issue's geometry A bent out of its symmetry plane in
+cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. Closed shell with the
+second-order and the quasi-Newton procedure, unrestricted and restricted open shell (both
+procedures), on 1 or 2 processes, with a local, a gradient-corrected and a Becke-exchange functional.
+
+Usage: ks_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, processes, charge lines, functional, $scf keys
+CASES = [("closed nr pbe", 1, "", "pbe", ""),
+         ("closed bfgs vwn", 2, "", "vwn", " procedure=bfgs"),
+         ("uks nr blyp", 2, CATION, "blyp", " restrict=0"),
+         ("roks bfgs pbe", 1, CATION, "pbe", " restrict=1 procedure=bfgs"),
+         ("roks nr blyp", 2, CATION, "blyp", " restrict=1")]
+STEP = 1e-3
+TOL = 1e-5
+ACC = "1e-12"
+
+
+def run(binary, work, env, case, xyz, task):
+    _, _, charge, functional, scf = case
+    lines = ["$control task=%s theory=dft basis=basis.lib $end" % task, "$molecule",
+             charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % ACC,
+              "$scf convergence=1e-9%s $end" % scf, "$integral invert=0 $end"]
+    return ed.run(binary, work, env, lines)
+
+
+def launcher(work, binary, mpiexec, processes):
+    """The binary itself, or a script starting it on the processes."""
+    if processes == 1 or not mpiexec:
+        return binary
+    path = os.path.join(work, "np%d.sh" % processes)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\nexec "%s" -n %d "%s" "$@"\n' % (mpiexec, processes, binary))
+    os.chmod(path, 0o755)
+    return path
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    args.data = os.path.abspath(args.data)
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvksd.") as work:
+        env = dict(os.environ, basis=args.data, TMPDIR=work)
+        for case in chosen:
+            k = CASES.index(case)
+            program = launcher(work, binary, args.mpiexec, case[1])
+            _, grad = run(program, work, env, case, x0, "gradient")
+            for d in range(3):
+                if abs(sum(grad[d::3])) > 1e-6:
+                    print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
+                    failures += 1
+            failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
+                                   (k, (k + 5) % 9), STEP, 1.0, TOL)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Identities of the fitted-density Kohn-Sham SCF, each between two or more runs of the program.
+
+- The quasi-Newton and the second-order procedure reach the same energy (1e-8 Eh): closed shell,
+  unrestricted and restricted open shell (the water cation).
+- With "vcut" 1e-14 the three inversions of the fit metric ("invert" 0, 1, 2) give the same
+  energy (1e-9 Eh).
+- The unrestricted SCF of a closed shell equals the restricted one (1e-9 Eh), and for the
+  hydrogen atom (no beta electron) the restricted open-shell SCF equals the unrestricted one.
+- A uniform field along z changes the energy by f . mu to first order: (E(f) - E(-f)) / 2f is the
+  z dipole printed at zero field (f = 1e-4 au, within 1e-5 au; the second-order term cancels).
+Water of the issue's geometry A in cc-pVDZ with cc-pVDZ-JKFIT, PBE.
+
+Usage: ks_scf_identities.py --binary PATH --data DIR
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
+         " 1 -1.638036840407 1.136548822547 0.0"]
+CATION = [" charge=1", " multiplicity=2"]
+
+
+def run(binary, work, env, atoms, charge=(), scf="", integral=" invert=0", control=""):
+    lines = ["$control task=energy theory=dft basis=basis.lib%s $end" % control, "$molecule"] + list(charge)
+    lines += [" units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms
+    lines += ["$end", "$dft functional=pbe $end", "$scf convergence=1e-9%s $end" % scf,
+              "$integral%s $end" % integral]
+    with open(os.path.join(work, "deck.in"), "w") as f:
+        f.write("\n".join(lines + [""]))
+    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
+    if out.returncode != 0 or " converged!" not in out.stdout:
+        sys.exit("run failed:\n" + out.stdout[-3000:] + out.stderr)
+    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
+    dipole = [float(v) for v in re.search(r"eng> D=(.*)", out.stdout).group(1).split()]
+    return energy, dipole
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    failures = 0
+
+    def check(label, a, b, tol):
+        nonlocal failures
+        ok = abs(a - b) <= tol
+        failures += 0 if ok else 1
+        print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
+
+    with tempfile.TemporaryDirectory(prefix="qvksi.") as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        e = lambda **kw: run(binary, work, env, WATER, **kw)[0]
+        for label, charge, scf in [("closed", (), ""), ("unrestricted", CATION, " restrict=0"),
+                                   ("restricted open", CATION, " restrict=1")]:
+            check(label + " bfgs against nr", e(charge=charge, scf=scf + " procedure=bfgs"),
+                  e(charge=charge, scf=scf + " procedure=nr"), 1e-8)
+        inv = [e(integral=" invert=%d vcut=1e-14" % k) for k in (0, 1, 2)]
+        check("invert 1 against 0", inv[1], inv[0], 1e-9)
+        check("invert 2 against 0", inv[2], inv[0], 1e-9)
+        check("unrestricted closed shell", e(scf=" restrict=0"), inv[0], 1e-9)
+        hydrogen = [" 1 0.0 0.0 0.0"]
+        one = [" multiplicity=2"]
+        check("hydrogen atom", run(binary, work, env, hydrogen, charge=one, scf=" restrict=1")[0],
+              run(binary, work, env, hydrogen, charge=one, scf=" restrict=0")[0], 1e-9)
+        f = 1e-4
+        _, mu = run(binary, work, env, WATER)
+        ep = run(binary, work, env, WATER, control=" field=0,0,%g" % f)[0]
+        em = run(binary, work, env, WATER, control=" field=0,0,%g" % -f)[0]
+        _, muy = run(binary, work, env, WATER)
+        check("field along z", (ep - em) / (2 * f), mu[2], 1e-5)
+        fy = run(binary, work, env, WATER, control=" field=0,%g,0" % f)[0]
+        fym = run(binary, work, env, WATER, control=" field=0,%g,0" % -f)[0]
+        check("field along y", (fy - fym) / (2 * f), muy[1], 1e-5)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
