@@ -148,7 +148,7 @@ void setfio(char** names, int count) {
   }
   if (output[0] == '\0') return;
   if (std::freopen(output, "w", stdout) == nullptr) {
-    std::fprintf(stderr, "%d: output file '%s'?\n", Iproc, output);
+    std::fprintf(stderr, "%d: output file '%s'? %s\n", Iproc, output, file_reason(output, errno));
     std::fflush(stderr);
     stop();
   }
