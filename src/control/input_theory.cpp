@@ -120,7 +120,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
            in.fit == 'S' ? 0 : 1, 0);
     // A fitted method with no fit functions on an atom would run and give a
     // plainly wrong energy; the "no data for" line above names the set.
-    if (in.fit != 0 && electronic) bascover("Basis2", rec::kMolecule, "Atoms");
+    if (in.fit != 0 && electronic) bascover("Basis2", rec::kMolecule, "Atoms", "fit functions");
   } else
     disk_write_int32("Nfit", in.fit);
 
