@@ -27,6 +27,7 @@
 #include "relativistic/relativistic.hpp"
 #include "scf/fitted/fitted.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv {
 
@@ -223,6 +224,16 @@ void electronic_structure(const Dispatch& d) {
   scfprint(t, d.keys);
 }
 
+// An SCF that did not converge has said so; its energy (and whatever was
+// built on it) must not reach the result block or a caller as a result.
+void refuse_unconverged() {
+  if (disk_inquire(hf::kScfConverged) == 0 || disk_read_int32(hf::kScfConverged) != 0) return;
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  stopf(" SCF not converged in %d iterations: no energy is given as a result; raise \"iterations\" in $scf\n",
+        at<int32_t>(scf, rec::scf_data::kIterations));
+}
+
 }  // namespace
 
 int Energy(int level) {
@@ -245,8 +256,10 @@ int Energy(int level) {
   int print = strkey(d.keys, "ENERGY") > 0 ? 1 : 0;
   Finish finish = Finish::A;
   if (!model_theory(d, print, finish)) {
+    if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, -1);
     electronic_structure(d);
     finish = Finish::A;  // the electronic-structure path always ends with the block
+    if (master) refuse_unconverged();
   }
   if (finish == Finish::A) print = 1;
 

@@ -10,6 +10,8 @@
 // | accuracy | double 2    | 1e-8, -1   | fine and coarse accuracy                          |
 // | cutoff   | double 2    | -1, -1     | fine and coarse basis-value cut-off               |
 // | use43    | int 1       | 1          | stored in the grid header                         |
+// A count of -1 given asks for the table too; other negative counts, and an
+// nadd that makes a count negative or too large, are refused.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -57,12 +59,18 @@ constexpr double kScaleOld = 7.0;  // alkali and alkaline-earth atoms with type 
 constexpr int kWideAtoms[] = {3, 4, 11, 12, 19, 20, 37, 38, 55, 56, 87, 88};
 
 // Fills the unset (negative) counts of atomic numbers 0 .. n-1 with nadd plus
-// the count of the last pair whose first atomic number does not exceed k.
+// the count of the last pair whose first atomic number does not exceed k; a
+// sum beyond 32 bits is refused (a negative one, when an atom takes it).
 void n0grid(int32_t* counts, const int32_t* pairs, int nadd, int n) {
   int p = -1;
   for (int k = 0; k < n; ++k) {
     if (pairs[2 * (p + 1)] == k) ++p;
-    if (counts[k] < 0) counts[k] = nadd + (p >= 0 ? pairs[2 * p + 1] : 0);
+    if (counts[k] >= 0) continue;
+    const int64_t count = int64_t{nadd} + (p >= 0 ? pairs[2 * p + 1] : 0);
+    if (count > INT32_MAX)
+      stopf("*** error in '$grid' : nadd = %d gives %lld radial shells for atomic number %d\n", nadd,
+            static_cast<long long>(count), k);
+    counts[k] = static_cast<int32_t>(count);
   }
 }
 
@@ -118,6 +126,10 @@ void inpgrid(const char* theory) {
                 {"use43", kGroupInt, 1, &use43}}) != 0)
     stop();
 
+  // -1 asks for the table's count; any other negative count is no count.
+  for (int z = 1; z < kElements; ++z)
+    if (nr[z] < -1) stopf("*** error in '$grid' : nradial(%d) = %d is negative\n", z, nr[z]);
+
   ucase(type);
   int code = kTypeNew;
   const int32_t* table = kShellsNew;
@@ -165,6 +177,8 @@ void inpgrid(const char* theory) {
   for (int i = 0; i < natom; ++i) {
     const int z = std::abs(m->z[i]);
     if (z >= kElements) stopf("\n grid: no radial shells for atomic number %d\n", m->z[i]);
+    if (nr[z] < 0)
+      stopf("*** error in '$grid' : nadd = %d leaves %d radial shells for atomic number %d\n", nadd, nr[z], z);
     g.nr[i] = nr[z];
     g.rscale[i] = scale[z];
     shells += nr[z];

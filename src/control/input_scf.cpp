@@ -63,6 +63,7 @@
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/strings.hpp"
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv {
 
@@ -257,7 +258,10 @@ int settle_procedure(ScfGroup& g, const char* theory) {
     g.iterations[0] = code == kNewton ? 32 : 64;
   }
   if (g.iterations[1] < 0) g.iterations[1] = 16;
-  g.n1 = 3 * std::max(g.n1, 2);
+  // Stored as three times the value: refused before the product can overflow.
+  const int64_t n1 = 3 * std::max<int64_t>(g.n1, 2);
+  if (n1 > INT32_MAX) stopf("*** error in '$scf' : n1 = %d is too large (at most %d)\n", g.n1, INT32_MAX / 3);
+  g.n1 = static_cast<int32_t>(n1);
   return code;
 }
 
@@ -395,6 +399,10 @@ void inpscf() {
                      {"xmax", kGroupReal, 1, &g.xmax},
                      {"diagm", kGroupInt, 1, &g.diagm},
                      {"d1small", kGroupInt, 1, &g.d1small}});
+  // Spatial orbitals hold 0 to 2 electrons.
+  for (int i = 0; i < nbasis; ++i)
+    if (!(g.occupation[i] >= 0.0 && g.occupation[i] <= 2.0))
+      stopf("*** error in '$scf' : occupation(%d) = %g is not between 0 and 2\n", i + 1, g.occupation[i]);
   settle_convergence(g.convergence);
   g.d1small = g.d1small == 7 ? 1 : 0;
   if (g.restricted == -1) g.restricted = n.na[0] == n.nb[0] ? 1 : 0;
@@ -451,6 +459,7 @@ void inpscf() {
   write_scf_data(m, s, n, g, in, procedure);
   disk_write("scf_Gmax", 0, g.convergence, sizeof g.convergence);
   disk_write_int32("scf_iter", 0);
+  disk_write_int32(hf::kScfConverged, -1);
   const int32_t diag[2] = {g.diagm, g.diagm};
   write_pair("scf_diag", diag);
   for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1", "NevalF"}) write_zero8(r);

@@ -81,6 +81,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   disk_write("Necp", 0, &necp, sizeof necp);
 
   const char* t = in.theory;
+  bool electronic = false;  // the theory's atoms record was written
   if (one_of(t, {"NONE", "SCRIPT", "H0", "6-12", "DM_1", "BM_1", "MM_1", "MM", "MMA", "MM0", "MM0_N2"})) {
     // no further input
   } else if (std::strcmp(t, "FREP") == 0) {
@@ -98,6 +99,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
     int32_t nucleus = 0;
     disk_read(rec::kNuc, 0, &nucleus, sizeof nucleus);
     inpatm("Atoms", rec::kMolecule, t);
+    electronic = true;
     if (in.four == 0 && inpecp(in.library, "ECP", rec::kMolecule, "Atoms") == 0)
       inpkin(in.library, "ECP", rec::kMolecule, &nucleus);
     inpbas(in.library, "basis", "Basis", rec::kMolecule, "Nbasis", "n_basis", in.c, &nucleus, in.four, 0, 0, 0);
@@ -113,10 +115,13 @@ MoleculeBlock* phase_a(TheoryInput& in) {
     molnuc(rec::kMolecule, nucleus);
   }
 
-  if (in.fit != 0 || strkey(in.keys, "D2F1") > 0 || strkey(in.keys, "DFIT") > 0 || strkey(in.keys, "AFIT") > 0)
+  if (in.fit != 0 || strkey(in.keys, "D2F1") > 0 || strkey(in.keys, "DFIT") > 0 || strkey(in.keys, "AFIT") > 0) {
     inpbas(in.library, "basis2", "Basis2", rec::kMolecule, "Nfit", "n_fit", 0.0, nullptr, 0, 1,
            in.fit == 'S' ? 0 : 1, 0);
-  else
+    // A fitted method with no fit functions on an atom would run and give a
+    // plainly wrong energy; the "no data for" line above names the set.
+    if (in.fit != 0 && electronic) bascover("Basis2", rec::kMolecule, "Atoms", "fit functions");
+  } else
     disk_write_int32("Nfit", in.fit);
 
   if (std::strcmp(in.task, "FUNCTIONAL") == 0)

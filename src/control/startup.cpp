@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
@@ -60,6 +62,9 @@ bool rewindable(FILE* f) {
   return std::fseek(f, 0, SEEK_SET) == 0;
 }
 
+// The report's name for the line that says it could not be written.
+char report_name[kOutputNameBytes + 2] = "standard output";
+
 // Builds the output name of this process from a name holding "####".
 bool expand_marker(const char* name, char* out) {
   const char* at = std::strstr(name, "####");
@@ -105,11 +110,18 @@ void setfio(char** names, int count) {
       std::fprintf(stderr, " no input file: name it on the command line or in the variable 'input'\n");
       stop();
     }
-    if (std::freopen(input, "r", stdin) == nullptr || !rewindable(stdin)) {
-      std::fprintf(stderr, " input file '%s'?.\n", input);
+    // Only a regular file is opened, and without waiting: a FIFO would hold
+    // the open (and the whole group) until some writer came.
+    int error = 0;
+    const int fd = open_regular(input, &error);
+    if (fd >= 0 && fd != STDIN_FILENO && dup2(fd, STDIN_FILENO) < 0) error = errno;
+    if (fd >= 0 && fd != STDIN_FILENO) close(fd);
+    if (fd < 0 || error != 0 || !rewindable(stdin)) {
+      std::fprintf(stderr, " input file '%s'?. %s\n", input, file_reason(input, error != 0 ? error : errno));
       std::fflush(stderr);
       stop();
     }
+    clearerr(stdin);
   } else {
     std::fclose(stdin);
   }
@@ -136,10 +148,28 @@ void setfio(char** names, int count) {
   }
   if (output[0] == '\0') return;
   if (std::freopen(output, "w", stdout) == nullptr) {
-    std::fprintf(stderr, "%d: output file '%s'?\n", Iproc, output);
+    std::fprintf(stderr, "%d: output file '%s'? %s\n", Iproc, output, file_reason(output, errno));
     std::fflush(stderr);
     stop();
   }
+  std::snprintf(report_name, sizeof report_name, "'%s'", output);
+}
+
+void check_report() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+  int error = errno;
+  if (error == 0) {
+    // An earlier flush failed and its reason is gone: one more line (the
+    // report is incomplete already) asks the device again.
+    std::clearerr(stdout);
+    std::putchar('\n');
+    if (std::fflush(stdout) != 0) error = errno;
+  }
+  std::fprintf(stderr, "%d: the report to %s could not be written: %s\n", Iproc, report_name,
+               error != 0 ? std::strerror(error) : "a write failed");
+  std::fflush(stderr);
+  stop();
 }
 
 void banner() {
@@ -188,6 +218,7 @@ void fix_system_pairs(SystemSettings& s) {
 }
 
 void prepare() {
+  if (master) check_report();
   SystemSettings s{};
   if (master) {
     defmem(s.memory, s.disk, s.path);
@@ -296,6 +327,7 @@ void used() {
     std::fflush(stdout);
   }
   timer(nullptr, 'r');
+  if (master) check_report();
 }
 
 void finish(int status) {

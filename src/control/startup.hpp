@@ -19,6 +19,9 @@ void sigh(int signal_number);
 // Binds standard input to the deck and standard output to the report.
 void setfio(char** names, int count);
 void banner();
+// Master: stops with one line on standard error when the report could not
+// be written (a full device, a write error), with the system's reason.
+void check_report();
 void hostnam();
 // Reads "system", creates the arena and opens the record store; collective.
 void prepare();

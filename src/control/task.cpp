@@ -164,8 +164,16 @@ void Task() {
     test_Vinv("Molecule", "Basis2", std::atoi(task + 9));
     return;
   }
-  if (std::strncmp(task, "TEST", 4) == 0) Test(task);
-  // Any other word: the input has been read and printed; nothing more runs.
+  if (std::strncmp(task, "TEST", 4) == 0) {
+    Test(task);
+    return;
+  }
+  // Any other word: the input has been read and printed; nothing more runs,
+  // and a newcomer's misspelt task is told so.
+  if (master) {
+    std::printf("\n task '%s' names no task: the input was only read\n", task);
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace qv

@@ -141,6 +141,7 @@ TEST_F(GridInput, TypesTablesAndGivenCounts) {
       {"$grid type=B4 $end", 4, {30, 40, 60}, {5, 5, 5}},
       {"$grid nadd=-6 $end", -1, {50, 58, 66}, {5, 5, 5}},
       {"$grid nradial(6)=90 $end", -1, {56, 90, 72}, {5, 5, 5}},
+      {"$grid nradial(6)=-1 $end", -1, {56, 64, 72}, {5, 5, 5}},
       {"$grid type=old nradial(6)=90 $end", 0, {30, 90, 60}, {5, 5, 7}},
       {"$grid nradial=20 nradial(11)=33 nradial(105)=7 $end", -1, {20, 64, 33}, {5, 5, 5}},
   };
@@ -195,6 +196,14 @@ TEST_F(GridInput, UseFlagAndReport) {
 TEST_F(GridInput, FatalInputStops) {
   QV_EXPECT_STOP(read(std::string("$grid type=xyz $end\n") + kHCCl), "typ=XYZ\n");
   QV_EXPECT_STOP(read(std::string("$grid type=newer $end\n") + kHCCl), "typ=NEWER\n");
+  // A negative count is refused, not replaced by the table's; -1 asks for the table.
+  QV_EXPECT_STOP(read(std::string("$grid nradial(6)=-3 $end\n") + kHCCl),
+                 "\\*\\*\\* error in '\\$grid' : nradial\\(6\\) = -3 is negative\n");
+  // nadd added to the table's counts: beyond 32 bits, or below 0 for an atom.
+  QV_EXPECT_STOP(read(std::string("$grid nadd=2147483600 $end\n") + kHCCl),
+                 "\\*\\*\\* error in '\\$grid' : nadd = 2147483600 gives 2147483656 radial shells for atomic number 1\n");
+  QV_EXPECT_STOP(read(std::string("$grid nadd=-60 $end\n") + kHCCl),
+                 "\\*\\*\\* error in '\\$grid' : nadd = -60 leaves -4 radial shells for atomic number 1\n");
   // The table ends at atomic number 105.
   QV_EXPECT_STOP(read(std::string("$grid nradial(106)=50 $end\n") + kHCCl),
                  "\\*\\*\\* error in '\\$grid' : no '\\$end' found");

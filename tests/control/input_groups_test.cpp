@@ -241,6 +241,11 @@ TEST_F(GuessGroup, GivenValenceOrbitals) {
 TEST_F(GuessGroup, FatalInputStops) {
   QV_EXPECT_STOP(guess("$guess type=xyz $end\n", 2, 1), "typ=XYZ\n");
   QV_EXPECT_STOP(guess("$guess type=skipper $end\n", 2, 1), "typ=SKIPPER\n");
+  // The exponents of exp(-a r^2): zero or negative gives no function at all.
+  for (const char* a : {"a(8) = -2", "a(1) = 0", "a(102) = -1e-300"})
+    QV_EXPECT_STOP(guess(std::string("$guess ") + a + " $end\n", 2, 1),
+                   "\\*\\*\\* error in '\\$guess' : a\\([0-9]+\\) = [-.e0-9]+ must be a positive exponent\n")
+        << a;
   QV_EXPECT_STOP(guess("$guess na(5)=1 $end\n", 2, 1), "no '\\$end' found");
   QV_EXPECT_STOP(guess("$guess read=-1 $end\n$ce n=5 $end\n", 2, 1), "ce: n = 5, at most 4");
 }

@@ -388,6 +388,15 @@ TEST_F(ScfInput, FatalInputStops) {
   QV_EXPECT_STOP(read(hf + "$dft functional=" + std::string(64, 'x') + " $end\n" + kWater, kWaterAtoms),
                  "\\*\\*\\* error in '\\$dft' reading variable 'functional'");
   QV_EXPECT_STOP(read(hf + "$integral cutx=1 $end\n" + kWater, kWaterAtoms), "unknown name cutx");
+  // A spatial orbital holds 0 to 2 electrons.
+  for (const char* occupation : {"occupation(5)=3", "occupation(2)=-0.5", "occupation(7)=2.0000001"})
+    QV_EXPECT_STOP(read(hf + "$scf " + occupation + " $end\n" + kWater, kWaterAtoms),
+                   "\\*\\*\\* error in '\\$scf' : occupation\\([0-9]\\) = [-.0-9]+ is not between 0 and 2\n")
+        << occupation;
+  // n1 is stored tripled: the largest value whose triple fits 32 bits is taken.
+  QV_EXPECT_STOP(read(hf + "$scf n1=715827883 $end\n" + kWater, kWaterAtoms),
+                 "\\*\\*\\* error in '\\$scf' : n1 = 715827883 is too large \\(at most 715827882\\)\n");
+  QV_EXPECT_STOP(read(hf + "$scf n1=2147483647 $end\n" + kWater, kWaterAtoms), "n1 = 2147483647 is too large");
   // Density thresholds: a given first one must be positive.
   const std::string dft = "$control theory=dft $end\n";
   QV_EXPECT_STOP(read(dft + "$dft zero=0 $end\n" + kWater, kWaterAtoms),

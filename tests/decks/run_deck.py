@@ -40,6 +40,8 @@ a line ('#' starts a comment):
                         same working directory with the same environment; it must end with status 0
   chmod: NAME MODE      then set the mode (octal) of file NAME of the working directory
   truncate: NAME BYTES  then cut file NAME to BYTES bytes
+  mkfifo: NAME          then make a FIFO (with no writer) NAME in the working directory
+  mkdir: NAME           then make a directory NAME in the working directory
   filesize: NAME BYTES  file NAME holds exactly BYTES bytes afterwards
 
 Exit status 0 when every check holds; otherwise each failed check is printed.
@@ -154,6 +156,10 @@ def main():
         for item in get("truncate"):
             name, size = item.split()
             os.truncate(os.path.join(work, name), int(size))
+        for name in get("mkfifo"):
+            os.mkfifo(os.path.join(work, name.strip()))
+        for name in get("mkdir"):
+            os.mkdir(os.path.join(work, name.strip()))
 
         same_runs = []
         stdin_data = None

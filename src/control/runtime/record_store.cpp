@@ -155,15 +155,17 @@ void transfer(int64_t x, char* buffer, int64_t n, bool write, const char* name) 
     const int64_t piece = n < kStoreFileBytes - p ? n : kStoreFileBytes - p;
     const ssize_t got = write ? pwrite(fds[i], buffer, static_cast<size_t>(piece), p)
                               : pread(fds[i], buffer, static_cast<size_t>(piece), p);
-    if (got != piece) {
-      std::printf("\n%d: %s file %s (%s): fd=%d buf=%p siz=%lld,%lld lpos=%lld\n", Iproc, write ? "write" : "read",
-                  file_names[i], shown(name), fds[i], static_cast<void*>(buffer), static_cast<long long>(piece),
-                  static_cast<long long>(got), static_cast<long long>(p));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // A short transfer goes on from where it stopped; the call that then
+      // fails gives the system's reason (a full device: no space left).
+      std::printf("\n%d: %s file %s (%s): %s\n", Iproc, write ? "write" : "read", file_names[i], shown(name),
+                  got < 0 ? std::strerror(errno) : write ? "nothing written" : "end of file");
       stop();
     }
-    x += piece;
-    buffer += piece;
-    n -= piece;
+    x += got;
+    buffer += got;
+    n -= got;
   }
 }
 
@@ -222,14 +224,15 @@ const char* open_files(char* path, int64_t count) {
     if (length < 0 || length >= kFileNameBytes)
       return failure("\n%d: store directory too long for %d-byte file names: '%.1024s'\n", Iproc, kFileNameBytes, dir);
     const int fd = open(slot, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return failure("\n%d: opening file %s\n", Iproc, slot);
+    if (fd < 0) return failure("\n%d: opening file %s: %s\n", Iproc, slot, std::strerror(errno));
     fds[i] = fd;
     fds[i + 1] = -1;
     nfiles = i + 1;
     // The slot is complete before it is published to the signal handler.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     files_owned = i + 1;
-    if (ftruncate(fd, kStoreFileBytes) != 0) return failure("\n%d: opening file %s\n", Iproc, slot);
+    if (ftruncate(fd, kStoreFileBytes) != 0)
+      return failure("\n%d: opening file %s: %s\n", Iproc, slot, std::strerror(errno));
     unlink(slot);
     first_owned = i + 1;
   }

@@ -360,7 +360,7 @@ void inpbas(const char* library, const char* group, const char* record, const ch
   arena_free(m);
 }
 
-void bascover(const char* record, const char* molecule, const char* atoms) {
+void bascover(const char* record, const char* molecule, const char* atoms, const char* what) {
   MoleculeBlock* m = rdmol(0, molecule);
   if (m == nullptr) return;  // the master's work
   const int n = m->natom;
@@ -372,8 +372,8 @@ void bascover(const char* record, const char* molecule, const char* atoms) {
     const int64_t electrons =
         m->z[i] - 2 * int64_t{entries[int64_t{atoms_entry::kInts} * i + atoms_entry::kEcpOrbitals]};
     if (electrons > 0)
-      stopf(" atom %d (%s): %lld electrons and no basis functions in '%s'\n", i + 1, atsymb(m->z[i]),
-            static_cast<long long>(electrons), record);
+      stopf(" atom %d (%s): %lld electrons and no %s in '%s'\n", i + 1, atsymb(m->z[i]),
+            static_cast<long long>(electrons), what, record);
   }
   arena_free(m);
 }

@@ -63,8 +63,9 @@ void inpbas(const char* library, const char* group, const char* record, const ch
 // Stops (master only) at the first atom that has electrons (its nuclear
 // charge less the electrons an effective core potential replaces, from the
 // atoms record) and no function in the basis record: its "no data for" line
-// has been printed, and the methods cannot place its electrons.
-void bascover(const char* record, const char* molecule, const char* atoms);
+// has been printed, and the methods cannot place its electrons (or, for a
+// fit basis, fit their density). what names the functions in the line.
+void bascover(const char* record, const char* molecule, const char* atoms, const char* what = "basis functions");
 // Bytes of a Basis block, in 64 bits.
 int64_t bfsize(int64_t natom, int64_t nshell, int64_t block_bytes);
 // Assembles a Basis block on top of the arena: atom i gets a copy of

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
@@ -236,12 +237,15 @@ bool equal_part(const char* b, const char* e, const char* text, size_t len) {
 
 // ---------------------------------------------------------------- words
 
-FILE* lib_open(const char* path) {
+FILE* lib_open(const char* path, int* error) {
   if (path == nullptr || path[0] == '\0') {
     std::rewind(stdin);
     return stdin;
   }
-  return std::fopen(path, "r");
+  int code = 0;
+  FILE* f = fopen_regular(path, &code);
+  if (error != nullptr) *error = code;
+  return f;
 }
 
 void lib_close(FILE* f) {
@@ -408,8 +412,9 @@ void sto_ng(double* exponents, double* coefficients, int n, int l, int ng, doubl
 void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, const char* kind_labels,
              const char* library, const char* group, double c, int32_t* type, int32_t* nucleus, int label_width,
              int alternative, int nkinds, int mode) {
-  FILE* f = lib_open(library);
-  if (f == nullptr) stopf("\nfile '%s'?\n", library);
+  int error = 0;
+  FILE* f = lib_open(library, &error);
+  if (f == nullptr) stopf("\nfile '%s'? %s\n", library, file_reason(library, error));
   if (keyword(f, group, 1) == 0) stopf("\n'%s'?\n", group);
 
   // One staging block for all kinds, then one kind's worth of scratch for

@@ -70,8 +70,10 @@ void inpbset(StagedShell** shells, int32_t* nshells, const int32_t* kind_z, cons
 
 // Library word readers, shared by the readers of library groups.
 // Opens the library for reading: an empty path gives standard input,
-// rewound; null when the file cannot be opened.
-FILE* lib_open(const char* path);
+// rewound. Only a regular file is opened (a directory or a FIFO is refused
+// without waiting); on failure null, with the code for file_reason in *error
+// when given.
+FILE* lib_open(const char* path, int* error = nullptr);
 // Closes the library unless it is standard input.
 void lib_close(FILE* f);
 // Next word into word (size bytes with the terminator); returns its length,

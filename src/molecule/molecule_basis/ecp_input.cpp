@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -212,8 +213,9 @@ int ncecp(int32_t* a, const EcpEntry* entry) {
 int inpecp(const char* library, const char* record, const char* molecule, const char* atoms) {
   MoleculeBlock* mol = rdmol(0, molecule);
   const int natom = mol->natom;
-  FILE* f = lib_open(library);
-  if (f == nullptr) stopf("\n error opening file '%s'\n", library);
+  int error = 0;
+  FILE* f = lib_open(library, &error);
+  if (f == nullptr) stopf("\n error opening file '%s': %s\n", library, file_reason(library, error));
   EcpEntry* entries = ecp_input(f, mol->z, mol->setname, mol->labellen, natom);
   lib_close(f);
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -219,8 +220,9 @@ void ukin_print(const EcpEntry* entries, const int32_t* z, int natom) {
 void inpkin(const char* library, const char* record, const char* molecule, int* nucleus) {
   MoleculeBlock* mol = rdmol(0, molecule);
   const int natom = mol->natom;
-  FILE* f = lib_open(library);
-  if (f == nullptr) stopf("\n error opening file '%s'\n", library);
+  int error = 0;
+  FILE* f = lib_open(library, &error);
+  if (f == nullptr) stopf("\n error opening file '%s': %s\n", library, file_reason(library, error));
   EcpEntry* entries = ukin_input(f, mol->z, natom);
   lib_close(f);
   if (entries != nullptr) {
@@ -243,8 +245,9 @@ void inp1sgrid(GridSetEntry* entries, const int32_t* kind_z, const char* kind_la
     entries[k].m = 0;
     entries[k].reserved = 0;
   }
-  FILE* f = lib_open(library);
-  if (f == nullptr) stopf("\nfile '%s'?\n", library);
+  int error = 0;
+  FILE* f = lib_open(library, &error);
+  if (f == nullptr) stopf("\nfile '%s'? %s\n", library, file_reason(library, error));
   std::rewind(f);
   if (keyword(f, group, 1) == 0) stopf("\n'%s'?\n", group);
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "molecule/molecule_basis/connectivity.hpp"
@@ -155,8 +156,9 @@ MoleculeBlock* mol_input(const char* file, const char* group, int occurrence, in
   if (print) std::printf("\n molecule input: '%s'\n", file);
   FILE* stream = stdin;
   if (file[0] != '\0') {
-    stream = std::fopen(file, "r");
-    if (stream == nullptr) stopf(" '%s': error!\n", file);
+    int error = 0;
+    stream = fopen_regular(file, &error);
+    if (stream == nullptr) stopf(" '%s': error! %s\n", file, file_reason(file, error));
   }
   AtomEntry* entries = nullptr;
   int symlevel = 0;

@@ -470,7 +470,10 @@ class Parser {
       } else if (is_prefix(w, "charge") || is_prefix(w, "multiplicity")) {
         int v;
         if (!(in_.literal('=') && in_.integer(&v))) {
-          std::printf("\n'%s' ?\n", w.c_str());
+          if (const int z = symbol_number(w); z > 0)
+            std::printf("\n'%s' ? atoms are given by atomic number: %d for %s\n", w.c_str(), z, atsymb(z));
+          else
+            std::printf("\n'%s' ?\n", w.c_str());
           return -1;
         }
         (is_prefix(w, "charge") ? fragcharge_ : fragmult_) = v;
@@ -482,11 +485,27 @@ class Parser {
         keep_ = w != "z-matrix0";
         base_ = 1;
         return zmatrix();
+      } else if (const int z = symbol_number(w); z > 0) {
+        std::printf("\n'%s' ? atoms are given by atomic number: %d for %s\n", w.c_str(), z, atsymb(z));
+        return -1;
       } else {
         std::printf("\n'%s' ?\n", w.c_str());
         return -1;
       }
     }
+  }
+
+  // The atomic number of an element symbol in any case, else 0.
+  static int symbol_number(const std::string& w) {
+    for (int z = 1; z <= kMaxElement; ++z) {
+      const char* s = atsymb(z);
+      size_t k = 0;
+      while (k < w.size() && s[k] != '\0' &&
+             std::tolower(static_cast<unsigned char>(w[k])) == std::tolower(static_cast<unsigned char>(s[k])))
+        ++k;
+      if (k == w.size() && s[k] == '\0') return z;
+    }
+    return 0;
   }
 
   int zmatrix() {

@@ -110,8 +110,9 @@ void Guess() {
       if (master) {
         std::printf("\n vectors from '%s'\n", path);
         std::fflush(stdout);
-        if (inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", n) != 0)
-          stopf(" error...\n");
+        char why[kVecWhyBytes] = {};
+        if (inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", n, why) != 0)
+          stopf(" error... orbitals from '%s': %s\n", path, why);
         g = gradient > 0 ? 1.0 : 0.0;
       }
       break;

@@ -17,6 +17,7 @@
 // Group "ce" (only when read < 0): n (int, default L), c or ca (double L*L),
 // e or ea (double L), cb (double L*L), eb (double L); orbital after orbital.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,12 @@ void inpguess() {
                 {"mix", kGroupInt, 1, &mix},
                 {"localize", kGroupInt, 1, &localize}}) != 0)
     stop();
+
+  // The screened-nuclei exponents enter Gaussians exp(-a r^2): only a
+  // positive one gives a function that vanishes far away.
+  for (int z = 1; z <= kExponents; ++z)
+    if (!(a[z - 1] > 0.0) || !std::isfinite(a[z - 1]))
+      stopf("*** error in '$guess' : a(%d) = %g must be a positive exponent\n", z, a[z - 1]);
 
   // The order lists become 0-based.
   for (int64_t i = 0; i < l; ++i) --na[i];

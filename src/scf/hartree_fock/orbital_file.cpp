@@ -5,8 +5,10 @@
 // write, the flush to the device and the close are checked, and only then
 // is the new file renamed over the old one (atomic within a directory). On
 // any failure the new file is removed and one line names the path.
-// Reading opens the file read-only, checks the size word and the exact
-// length, and reads and checks both spin sets before any record is written.
+// Reading opens the file read-only (a regular file only, without waiting),
+// checks the size word and the exact length, and reads and checks both spin
+// sets (every value finite) before any record is written; a refusal says
+// what is wrong.
 // Tests: tests/scf/hartree_fock/orbital_file_test.cpp.
 #include "scf/hartree_fock/orbital_file.hpp"
 
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +26,7 @@
 #include <string>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/input_files.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -107,18 +112,48 @@ bool save_file(const char* path, std::initializer_list<std::pair<const void*, in
   return ok;
 }
 
-// Opens the regular file of exactly the given size for reading, and checks
-// its leading size word; -1 on any failure.
-int open_saved(const char* path, int64_t bytes, int32_t n) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+// What went wrong, for the caller's line (why may be null).
+void say(char* why, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void say(char* why, const char* fmt, ...) {
+  if (why == nullptr) return;
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(why, kVecWhyBytes, fmt, args);
+  va_end(args);
+}
+
+// Opens the regular file of exactly the given size for reading (a FIFO or a
+// directory is refused without waiting), and checks its leading size word;
+// -1 on any failure, with the reason.
+int open_saved(const char* path, int64_t bytes, int32_t n, char* why) {
+  int error = 0;
+  const int fd = open_regular(path, &error);
+  if (fd < 0) {
+    say(why, "%s", file_reason(path, error));
+    return -1;
+  }
   struct stat st;
   int32_t size = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes && read_all(fd, &size, sizeof size) &&
-      size == n)
+  if (::fstat(fd, &st) != 0) {
+    say(why, "%s", std::strerror(errno));
+  } else if (st.st_size != bytes) {
+    say(why, "size %lld bytes where %lld are needed for %d functions", static_cast<long long>(st.st_size),
+        static_cast<long long>(bytes), n);
+  } else if (!read_all(fd, &size, sizeof size)) {
+    say(why, "cannot be read: %s", errno != 0 ? std::strerror(errno) : "end of file");
+  } else if (size != n) {
+    say(why, "holds %d functions where %d are needed", size, n);
+  } else {
     return fd;
+  }
   ::close(fd);
   return -1;
+}
+
+bool all_finite(const double* v, int64_t count) {
+  for (int64_t k = 0; k < count; ++k)
+    if (!std::isfinite(v[k])) return false;
+  return true;
 }
 
 // A group "ca" or "cb" of the deck into e and C (cleared first); n read.
@@ -182,8 +217,11 @@ void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, c
 }
 
 int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
-           const char* nb_order, int n) {
-  if (path == nullptr || path[0] == '\0' || n < 0) return 1;
+           const char* nb_order, int n, char* why) {
+  if (path == nullptr || path[0] == '\0' || n < 0) {
+    say(why, "no file is named");
+    return 1;
+  }
   const int64_t nn = int64_t{n} * n;
   double* buf = arena_alloc<double>(2 * nn + 2 * int64_t{n} + 1);
   double* ca = buf;
@@ -196,6 +234,7 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
   if (oa != nullptr) disk_read(na_order, 0, oa, 4 * int64_t{n});
   if (ob != nullptr) disk_read(nb_order, 0, ob, 4 * int64_t{n});
   bool ok = (oa == nullptr || permutation(oa, n)) && (ob == nullptr || permutation(ob, n));
+  if (!ok) say(why, "the orbital order lists are no permutation of 1 .. %d", n);
 
   if (ok && text_form(path)) {
     int32_t count = 0;
@@ -205,14 +244,22 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
       if (ok && count < 1) ok = read_group("ca", b, cb, n, &count) == 0;
       ok = ok && count == n && !all_zero(cb, nn);
     }
+    if (!ok) say(why, "the groups 'ca' and 'cb' of the deck do not hold %d orbitals", n);
   } else if (ok) {
-    const int fd = open_saved(path, 4 + 16 * int64_t{n} + 16 * nn, n);
+    const int fd = open_saved(path, 4 + 16 * int64_t{n} + 16 * nn, n, why);
     ok = fd >= 0;
     if (ok) {
+      errno = 0;
       ok = read_all(fd, a, 8 * int64_t{n}) && read_all(fd, ca, 8 * nn) && read_all(fd, b, 8 * int64_t{n}) &&
            read_all(fd, cb, 8 * nn);
+      if (!ok) say(why, "cannot be read: %s", errno != 0 ? std::strerror(errno) : "end of file");
       ::close(fd);
     }
+  }
+  // Orbitals that are not numbers would only fail later, inside the SCF.
+  if (ok && !all_finite(buf, 2 * nn + 2 * int64_t{n})) {
+    ok = false;
+    say(why, "holds values that are not finite");
   }
   if (ok) {
     if (oa != nullptr) {
@@ -281,9 +328,12 @@ void saveC4nn(const char* path, const char* C, const char* e, int n) {
   arena_free(en);
 }
 
-int inpvec4(const char* path, const char* C, const char* e, const char* order, int n) {
+int inpvec4(const char* path, const char* C, const char* e, const char* order, int n, char* why) {
   // The text form of spinors is printed for reading by eye only.
-  if (path == nullptr || path[0] == '\0' || text_form(path) || n < 0) return 1;
+  if (path == nullptr || path[0] == '\0' || text_form(path) || n < 0) {
+    say(why, text_form(path) ? "the printed form of spinors is not read back" : "no file is named");
+    return 1;
+  }
   const int64_t nn = int64_t{n} * n;
   double* en = arena_alloc<double>(2 * nn + n + 1);
   double* c = en + n;
@@ -292,11 +342,18 @@ int inpvec4(const char* path, const char* C, const char* e, const char* order, i
   if (order != nullptr) {
     disk_read(order, 0, list, 4 * int64_t{n});
     ok = permutation(list, n);
+    if (!ok) say(why, "the orbital order list is no permutation of 1 .. %d", n);
   }
   if (ok) {
-    const int fd = open_saved(path, 4 + 8 * int64_t{n} + 16 * nn, n);
+    const int fd = open_saved(path, 4 + 8 * int64_t{n} + 16 * nn, n, why);
+    errno = 0;
     ok = fd >= 0 && read_all(fd, en, 8 * int64_t{n}) && read_all(fd, c, 16 * nn);
+    if (!ok && fd >= 0) say(why, "cannot be read: %s", errno != 0 ? std::strerror(errno) : "end of file");
     if (fd >= 0) ::close(fd);
+  }
+  if (ok && !all_finite(en, 2 * nn + n)) {
+    ok = false;
+    say(why, "holds values that are not finite");
   }
   if (ok) {
     if (order != nullptr) {

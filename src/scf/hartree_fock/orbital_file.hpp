@@ -17,13 +17,17 @@ namespace qv {
 // previous file as it was (the failure is reported in one line, the run
 // goes on).
 void saveCnn(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, int n);
+// Room for the reason a read of saved orbitals gives.
+constexpr int kVecWhyBytes = 4352;
+
 // Master: reads saved orbitals into the records, reordered by the order
 // lists (first n int32 entries, 0-based) when named; 0 on success, 1 when
-// the path is empty, the file is missing or unreadable, holds another N or
-// has another length, a group is bad or empty, or an order list is no
-// permutation. Nothing is written unless everything was read.
+// the path is empty, the file is missing, unreadable or no regular file,
+// holds another N or has another length, a group is bad or empty, a value
+// is not finite, or an order list is no permutation, with what is wrong in
+// why (kVecWhyBytes) when given. Nothing is written unless everything was read.
 int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* na_order,
-           const char* nb_order, int n);
+           const char* nb_order, int n, char* why = nullptr);
 
 // Master: saves n four-component spinors (record C: n x n complex numbers as
 // (real, imaginary) doubles, spinor after spinor; energies e) as saveCnn
@@ -32,9 +36,10 @@ int inpvec(const char* path, const char* Ca, const char* Cb, const char* ea, con
 void saveC4nn(const char* path, const char* C, const char* e, int n);
 // Master: reads that file (opened read-only) into the records, reordered by
 // the order list (first n entries) when named; 0 on success, 1 when the path
-// is empty or ".", the file is missing, of another length or n, or the list
-// no permutation. Nothing is written unless everything was read.
-int inpvec4(const char* path, const char* C, const char* e, const char* order, int n);
+// is empty or ".", the file is missing, of another length or n, holds a
+// value that is not finite, or the list no permutation (what is wrong in why,
+// as for inpvec). Nothing is written unless everything was read.
+int inpvec4(const char* path, const char* C, const char* e, const char* order, int n, char* why = nullptr);
 // Master: prints the n orbitals (n coefficients each) and energies of the
 // records as the input group "ce" (every line behind the prefix; words e,
 // c with the suffix, "a" or "b" for the spins); elsewhere nothing.

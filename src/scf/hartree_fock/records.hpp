@@ -21,6 +21,13 @@ inline constexpr const char* kS12 = "S12";    // 2 npack: S^(1/2), then S^(-1/2)
 inline constexpr const char* kEstimates = "QNN";   // nsh(nsh+1)/2 doubles
 inline constexpr const char* kIntegrals = "VNNNN";
 
+// The verdict of the last SCF (int32, M): 1 converged, 0 not, -1 no SCF
+// since the energy dispatcher cleared it. Made by the reader of "scf" (a
+// record made in the middle of a run could stand behind one that grows);
+// every SCF loop writes it at its last pass when it exists, and the
+// dispatcher passes no energy on as a result after a 0.
+inline constexpr const char* kScfConverged = "scf_conv";
+
 // Orbitals, densities and Fock matrices.
 inline constexpr const char* kCa = "Ca";      // n x n (guess, solvers, sortCnc)
 inline constexpr const char* kCb = "Cb";      // n x n; not kept in restricted runs

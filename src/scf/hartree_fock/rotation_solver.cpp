@@ -81,6 +81,7 @@ bool end_scf_pass(ScfPasses* run, int pass, double e, double measure, const doub
       std::printf(" SCF not converged\n");
       std::fflush(stdout);
     }
+    if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, run->converged ? 1 : 0);
     return true;
   }
   int32_t flags[2] = {0, 0};

@@ -22,6 +22,7 @@
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
 #include "scf/hartree_fock/record_arithmetic.hpp"
 #include "scf/hartree_fock/record_io.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"
 #include "scf/hartree_fock/three_group_kernels.hpp"
@@ -274,6 +275,7 @@ void EHF2I(const char* S, const char* H, const char* V, const char* order, const
     mpi_message(&final_pass, 1, kMsgInt32, 0, 'b');
   }
   if (master && !met) std::printf(" SCF not converged\n");
+  if (master && disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, met ? 1 : 0);
   if (master) {
     disk_free(Z);
     disk_free(X);

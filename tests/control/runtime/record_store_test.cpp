@@ -494,7 +494,7 @@ TEST_F(StoreFiles, PlantedLinkIsRefused) {
         if (symlink(victim.c_str(), (d + text).c_str()) != 0) std::_Exit(3);
         open(d, 2);
       },
-      "\n0: opening file .*/tmp[0-9]+\\.0001\n");
+      "\n0: opening file .*/tmp[0-9]+\\.0001: File exists\n");
   int links = 0;
   int others = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -520,8 +520,9 @@ TEST_F(StoreFiles, ExistingFileIsRefused) {
         close(fd);
         open(d, 1);
       },
-      "\n0: opening file .*/tmp[0-9]+\\.0000\n");
-  QV_EXPECT_STOP(open(d + "/missing", 1), "\n0: opening file .*/missing/tmp[0-9]+\\.0000\n");
+      "\n0: opening file .*/tmp[0-9]+\\.0000: File exists\n");
+  QV_EXPECT_STOP(open(d + "/missing", 1),
+                 "\n0: opening file .*/missing/tmp[0-9]+\\.0000: No such file or directory\n");
 }
 
 TEST_F(StoreFiles, FileNamesMustFitTheirSlots) {
@@ -578,7 +579,7 @@ TEST_F(StoreFiles, TryOpenReportsAndLeavesNothing) {
   text.push_back('\0');
   const char* why = disk_try_open(text.data(), 2);
   ASSERT_NE(why, nullptr);
-  EXPECT_EQ(std::string(why), "\n0: opening file " + blocker + "\n");
+  EXPECT_EQ(std::string(why), "\n0: opening file " + blocker + ": File exists\n");
   EXPECT_TRUE(live_file(file(0)).empty());
   EXPECT_FALSE(fs::exists(file(0)));
   EXPECT_TRUE(fs::exists(blocker));  // not ours: left alone
@@ -630,13 +631,32 @@ TEST_F(StoreFiles, FailedTransfersStop) {
         char back[8];
         disk_read("r", 0, back, 8);
       },
-      "\n0: read file .*/tmp[0-9]+\\.0000 \\(r\\): fd=[0-9]+ buf=0x[0-9a-f]+ siz=8,-1 lpos=0\n");
+      "\n0: read file .*/tmp[0-9]+\\.0000 \\(r\\): Bad file descriptor\n");
   QV_EXPECT_STOP(
       {
         reopen_descriptor(name, O_RDONLY);
         disk_write("r", 4, "abcd", 4);
       },
-      "\n0: write file .*/tmp[0-9]+\\.0000 \\(r\\): fd=[0-9]+ buf=0x[0-9a-f]+ siz=4,-1 lpos=4\n");
+      "\n0: write file .*/tmp[0-9]+\\.0000 \\(r\\): Bad file descriptor\n");
+  // A full device: the system's reason, not the store's internal state.
+  QV_EXPECT_STOP(
+      {
+        const int fd = store_descriptor(name);
+        const int full = ::open("/dev/full", O_WRONLY);
+        if (fd < 0 || full < 0 || dup2(full, fd) < 0) std::_Exit(3);
+        disk_write("r", 0, "abcd", 4);
+      },
+      "\n0: write file .*/tmp[0-9]+\\.0000 \\(r\\): No space left on device\n");
+}
+
+// A store directory where no file may be made: the system's reason.
+TEST_F(StoreFiles, ReadOnlyDirectorySaysWhy) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into any directory";
+  const std::string d = dir + "/ro";
+  fs::create_directory(d);
+  fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+  QV_EXPECT_STOP(open(d, 1), "\n0: opening file .*/ro/tmp[0-9]+\\.0000: Permission denied\n");
+  fs::permissions(d, fs::perms::owner_all);
 }
 
 }  // namespace

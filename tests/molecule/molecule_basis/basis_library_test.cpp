@@ -389,7 +389,17 @@ TEST_F(BasisLibraryDeathTest, FileAndGroupAndSettings) {
         inpbset(&r.shells, r.nshells.data(), k.z.data(), k.labels.data(), "/nonexistent/lib", "basis", kC, &r.type,
                 nullptr, kWidth, 0, 1, 0);
       },
-      "\nfile '/nonexistent/lib'\\?\n");
+      "\nfile '/nonexistent/lib'\\? No such file or directory\n");
+  // A directory opens for reading on this system, then reads nothing: it is
+  // refused at the open with the reason.
+  QV_EXPECT_STOP(
+      {
+        Read r;
+        r.nshells.assign(1, 0);
+        inpbset(&r.shells, r.nshells.data(), k.z.data(), k.labels.data(), "/", "basis", kC, &r.type, nullptr, kWidth,
+                0, 1, 0);
+      },
+      "\nfile '/'\\? is a directory\n");
   QV_EXPECT_STOP(read("$basis c137 = 137.036\n" + body, k), "c137 = 137.035989500000 != 137.036000000000!\n");
   int32_t nucleus = 1;
   QV_EXPECT_STOP(read("$basis nuc = 2\n" + body, k, 0, 0, &nucleus), "nuc = 1 != 2!\n");

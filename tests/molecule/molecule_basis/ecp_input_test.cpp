@@ -311,7 +311,7 @@ TEST_F(EcpInputDeath, MalformedGroupStops) {
   const std::string path = prepare({{11, "", 0}}, "$ecp set = " + std::string(256, 'x') + " $end");
   QV_EXPECT_STOP(qv::inpecp(path.c_str(), "ECP", "Molecule", "Atoms"), "longer than 255 characters");
   QV_EXPECT_STOP(qv::inpecp("/nonexistent/library", "ECP", "Molecule", "Atoms"),
-                 "\n error opening file '/nonexistent/library'\n");
+                 "\n error opening file '/nonexistent/library': No such file or directory\n");
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(KineticCorrectionsDeath, Refusals) {
   nucleus = 0;
   QV_EXPECT_STOP(qv::inpkin(path.c_str(), "ECP", "Molecule", &nucleus), "nuc != 2!");
   QV_EXPECT_STOP(qv::inpkin("/nonexistent/library", "ECP", "Molecule", &nucleus),
-                 "\n error opening file '/nonexistent/library'\n");
+                 "\n error opening file '/nonexistent/library': No such file or directory\n");
 }
 
 // ---- Grid sets -----------------------------------------------------------
@@ -366,7 +366,7 @@ TEST_F(GridSetsDeath, Refusals) {
   std::vector<char> labels(32, '\0');
   std::vector<qv::GridSetEntry> sets(1);
   QV_EXPECT_STOP(qv::inp1sgrid(sets.data(), z.data(), labels.data(), "/nonexistent/lib", "sgrid", 32, 1),
-                 "\nfile '/nonexistent/lib'\\?\n");
+                 "\nfile '/nonexistent/lib'\\? No such file or directory\n");
 }
 
 TEST_F(GridSetsDeath, PointCountsBeyond32Bits) {

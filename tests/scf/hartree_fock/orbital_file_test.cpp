@@ -107,6 +107,60 @@ TEST_F(OrbitalFile, BadFilesAreRefusedBeforeAnyRecordIsWritten) {
   EXPECT_EQ(disk_inquire("ra"), 0);
 }
 
+// Each refusal says what is wrong with the file, in a table of damaged files
+// (the size for N = 3 is 4 + 16 3 + 16 9 = 196 bytes).
+TEST_F(OrbitalFile, RefusalsSayWhatIsWrong) {
+  const std::string good = path("good.orb");
+  saveCnn(good.c_str(), "Ca", "Cb", "ea", "eb", n_);
+  const std::string all = contents(good);
+  ASSERT_EQ(all.size(), 196u);
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+  };
+  std::string nan_file = all;
+  const double nan = std::nan("");
+  for (size_t at = 4; at + 8 <= nan_file.size(); at += 8) nan_file.replace(at, 8, reinterpret_cast<const char*>(&nan), 8);
+  std::string one_nan = all;
+  one_nan.replace(4 + 8 * 5, 8, reinterpret_cast<const char*>(&nan), 8);  // a coefficient of the alpha set
+  std::string other_n = all;
+  const int32_t four = 4;
+  other_n.replace(0, 4, reinterpret_cast<const char*>(&four), 4);
+  ASSERT_EQ(mkdir(path("dir.orb").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(path("fifo.orb").c_str(), 0600), 0);
+  const struct {
+    std::string file;
+    std::string why;
+  } cases[] = {
+      {path("missing.orb"), "No such file or directory"},
+      {write("short.orb", all.substr(0, 100)), "size 100 bytes where 196 are needed for 3 functions"},
+      {write("long.orb", all + "x"), "size 197 bytes where 196 are needed for 3 functions"},
+      {write("othern.orb", other_n), "holds 4 functions where 3 are needed"},
+      {path("dir.orb"), "is a directory"},
+      {path("fifo.orb"), "not a regular file"},  // refused at once, never waited on
+      {write("nan.orb", nan_file), "holds values that are not finite"},
+      {write("onenan.orb", one_nan), "holds values that are not finite"},
+      {"", "no file is named"},
+  };
+  put("Ra", std::vector<double>(9, 7.0));
+  for (const auto& c : cases) {
+    char why[kVecWhyBytes] = {};
+    EXPECT_EQ(inpvec(c.file.c_str(), "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_, why), 1) << c.file;
+    EXPECT_EQ(std::string(why), c.why) << c.file;
+  }
+  EXPECT_EQ(get("Ra", 9), std::vector<double>(9, 7.0));  // nothing written
+  EXPECT_EQ(disk_inquire("ra"), 0);
+  // A relative name: the reason names the directory it was taken from.
+  char why[kVecWhyBytes] = {};
+  EXPECT_EQ(inpvec("no-such-file.orb", "Ra", "Rb", "ra", "rb", nullptr, nullptr, n_, why), 1);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(std::string(why), std::string("No such file or directory (relative to ") + here + ")");
+  // The four-component reader gives its reasons the same way.
+  EXPECT_EQ(inpvec4(path("dir.orb").c_str(), "X4", "x4", nullptr, 3, why), 1);
+  EXPECT_EQ(std::string(why), "is a directory");
+}
+
 TEST_F(OrbitalFile, SaveIntoAMissingDirectorySaysSo) {
   const std::string f = path("nowhere/w.orb");
   testing::internal::CaptureStdout();
