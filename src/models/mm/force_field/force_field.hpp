@@ -3,7 +3,9 @@
 #pragma once
 #include "models/mm/force_field/atom_typing.hpp"       // MMType, mm_type, subgraph: atom types by fragment matching
 #include "models/mm/force_field/bond_topology.hpp"     // mm_Kb, mm_Kb0, mm_bK, mm_mb, mm_bcmp: bond lists
+#include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
+#include "models/mm/force_field/molecule_setup.hpp"    // mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
 #include "models/mm/force_field/parameter_block.hpp"   // MmData, mm_pmem, mm_pn, mm_ita: the parameter block
 #include "models/mm/force_field/parameter_index.hpp"   // mm_index, mm_mbij, slots: rows by atom types
 #include "models/mm/force_field/parameter_text.hpp"    // inpmm, mm_input, mm_print: the "$mmdata" text

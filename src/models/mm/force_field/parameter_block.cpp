@@ -175,6 +175,19 @@ MmBlockEntry* mm_pn(MmData* block, int i) {
 
 char* mm_row(const MmData* block, int i, int j) { return block->rows[i] + int64_t{j} * pp[i + 1].row_bytes; }
 
+double mm_dcol(const MmData* block, int i, int j, int c) {
+  double v;
+  std::memcpy(&v, mm_row(block, i, j) + 8 * c, sizeof v);
+  return v;
+}
+
+int32_t mm_icol(const MmData* block, int i, int j, int c) {
+  const MmBlockEntry& e = pp[i + 1];
+  int32_t v;
+  std::memcpy(&v, mm_row(block, i, j) + 8 * e.ndouble + 4 * (c - e.ndouble), sizeof v);
+  return v;
+}
+
 int mm_ita(const MmData* block, const char* name, int z) {
   for (int r = 0; r < block->T; ++r) {
     const MmTypeRow& row = block->types[r];

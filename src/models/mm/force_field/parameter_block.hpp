@@ -102,4 +102,16 @@ char* mm_row(const MmData* block, int i, int j);
 // Slot count of the index table of block i.
 int64_t mm_index_slots(const MmData* block, int i);
 
+// Column numbers (doubles first, then integers, as the block table lists them).
+namespace mmc {
+inline constexpr int fa_s = 0, fa_r0 = 5, fa_nv = 6;
+inline constexpr int qa_q = 1;
+inline constexpr int pa_L = 16, pa_L1 = 17, pa_Lt = 18;
+}  // namespace mmc
+// Column c of row j of block i (a double column, or an integer column).
+double mm_dcol(const MmData* block, int i, int j, int c);
+int32_t mm_icol(const MmData* block, int i, int j, int c);
+// Row of the arity-1 block i for parameter type t, -1 when it has none.
+inline int mm_row1(const MmData* block, int i, int t) { return block->index[i][t]; }
+
 }  // namespace qv

@@ -1,0 +1,36 @@
+// Per-molecule set-up of the MM energies: parameter types, formal charges,
+// multipole orders and slot counts, radii, process owners.
+#pragma once
+#include <cstdint>
+
+#include "models/mm/force_field/parameter_block.hpp"
+
+namespace qv {
+
+// Parameter type of each atom from its type field (width bytes each, cut at
+// ":"; null: every name empty, generic rows by atomic number); formal charge
+// (when asked) the integer after ":" less the type's "qa" q truncated toward
+// zero. A name matching no row prints "type='<field>'" and stops.
+void mm_str(int32_t* atom_type, int32_t* formal_charge, const int32_t* z, const char* fields, int width,
+            const MmData* block, int N);
+// Multipole orders L, L1 (and Lt) of block "pa" (0 without a row) and the slot
+// counts nL = sum (L + 1)^2 - 1 (likewise nL1, nLt) and sLt = sum Lt.
+void mm_Lm(int32_t* L, int32_t* L1, int32_t* Lt, int* nL, int* nL1, int* nLt, int* sLt, const int32_t* atom_type,
+           const MmData* block, int N);
+// out[i] = max(a[i], b[i]) + c.
+void mm_Ln(int32_t* out, const int32_t* a, const int32_t* b, int c, int N);
+// Cartesian components of orders 0 .. l summed over the atoms; offsets (when
+// given) the running sums before each atom.
+int mm_nl(int32_t* offsets, const int32_t* orders, int N);
+// Counting sort of n items by a[i] + 4 b[i] (16 keys); offsets: 17 ints.
+void mm_kll(int32_t* order, int32_t* offsets, const int32_t* a, const int32_t* b, int n);
+// Owner of each atom: its rank among the atoms of its type, modulo nproc.
+void mm_kn(int32_t* owner, const int32_t* atom_type, int A, int N, int nproc);
+// Radius of each atom, half the "fa" r0 of its type; -1 at the first radius
+// below 0.5 bohr, else 0.
+int mm_r0(double* atom_radius, const int32_t* atom_type, const MmData* block, int N);
+// Every atom's type has an "fa" and a "qa" row: otherwise one line naming the
+// atom, its type and the row, and a stop. Radii below 0.5 bohr likewise.
+void mm_check_atoms(const int32_t* atom_type, const char* fields, int width, const MmData* block, int N);
+
+}  // namespace qv
