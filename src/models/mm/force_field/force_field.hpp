@@ -2,6 +2,7 @@
 // bond topology and atom typing.
 #pragma once
 #include "models/mm/force_field/atom_typing.hpp"       // MMType, mm_type, subgraph: atom types by fragment matching
+#include "models/mm/force_field/bond_functions.hpp"    // mm_fqb, mm_fob, mm_fo2b: bond switching functions
 #include "models/mm/force_field/bond_topology.hpp"     // mm_Kb, mm_Kb0, mm_bK, mm_mb, mm_bcmp: bond lists
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
