@@ -191,4 +191,19 @@ void mm_fvmm(double* out, const double* xp, const double* xc, const double* ep, 
     }
 }
 
+void mm_fqmb(double* out, const double* xa, const double* xb, const double* c, int kind, int L, double a,
+             double r0, double rc, int order) {
+  if (L < 1) return;
+  const int o = clamp_order(order);
+  const int nd = o == 0 ? 1 : o == 1 ? 4 : 10;
+  const int W = (L + 1) * (L + 1) - 1;
+  double block[7 * 10];
+  for (int l = 1; l <= L; ++l) {
+    mm_fvll(block, xa, xb, kind, l, 0, a, r0, rc, o);
+    const double s = c ? c[l - 1] : 1.0;
+    for (int k = 0; k < nd; ++k)
+      for (int m = 0; m < 2 * l + 1; ++m) out[k * W + l * l - 1 + m] = s * block[k * (2 * l + 1) + m];
+  }
+}
+
 }  // namespace qv

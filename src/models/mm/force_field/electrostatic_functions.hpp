@@ -32,4 +32,10 @@ void mm_fvm0(double* out, const double* xa, const double* xb, const double* ea, 
 void mm_fvmm(double* out, const double* xp, const double* xc, const double* ep, const double* ec, int kind,
              double rc, int Lp, int Lc, int order);
 
+// Degrees 1..L at xa against a unit charge at xb as a matrix of 1, 4 or 10
+// rows (value, gradient, packed Hessian by xa) of (L + 1)^2 - 1 columns,
+// row-major, degree l scaled by c[l - 1] when c is given; sets.
+void mm_fqmb(double* out, const double* xa, const double* xb, const double* c, int kind, int L, double a,
+             double r0, double rc, int order);
+
 }  // namespace qv

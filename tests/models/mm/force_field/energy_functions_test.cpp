@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
+
 namespace qv {
 namespace {
 
@@ -27,43 +29,6 @@ void check_pair(const std::function<void(double*, const double*, int)>& f, const
     for (int j = 0; j < 3; ++j) {
       const int hi = std::max(j, k), lo = std::min(j, k);
       EXPECT_NEAR(out[4 + hi * (hi + 1) / 2 + lo], (op[1 + j] - om[1 + j]) / (2 * kStep), tol) << k << j;
-    }
-  }
-}
-
-// A triple function of (xa, xb) at a fixed vertex: its 6 first and 21
-// second derivatives by differences.
-void check_triple(const std::function<void(double*, const double*, const double*, int)>& f, const double* xa,
-                  const double* xb, double tol) {
-  double out[28];
-  f(out, xa, xb, 2);
-  for (int k = 0; k < 6; ++k) {
-    double a[2][3], b[2][3];
-    for (int s = 0; s < 2; ++s)
-      for (int i = 0; i < 3; ++i) {
-        a[s][i] = xa[i];
-        b[s][i] = xb[i];
-      }
-    double* v0 = k < 3 ? &a[0][k] : &b[0][k - 3];
-    double* v1 = k < 3 ? &a[1][k] : &b[1][k - 3];
-    *v0 += kStep;
-    *v1 -= kStep;
-    double op[28], om[28];
-    f(op, a[0], b[0], 1);
-    f(om, a[1], b[1], 1);
-    EXPECT_NEAR(out[1 + k], (op[0] - om[0]) / (2 * kStep), tol) << k;
-    for (int j = 0; j < 6; ++j) {
-      const double fd = (op[1 + j] - om[1 + j]) / (2 * kStep);
-      double an;
-      if (j < 3 && k < 3)
-        an = out[7 + std::max(j, k) * (std::max(j, k) + 1) / 2 + std::min(j, k)];
-      else if (j >= 3 && k >= 3)
-        an = out[22 + std::max(j - 3, k - 3) * (std::max(j - 3, k - 3) + 1) / 2 + std::min(j - 3, k - 3)];
-      else if (j < 3)
-        an = out[13 + 3 * (k - 3) + j];
-      else
-        an = out[13 + 3 * (j - 3) + k];
-      EXPECT_NEAR(an, fd, tol) << k << " " << j;
     }
   }
 }
@@ -143,12 +108,12 @@ TEST(EnergyFunctions, StretchAtItsMinimum) {
 
 TEST(EnergyFunctions, AngleSeriesMatchesDifferencesAndLegendre) {
   const double c[4] = {0.4, -0.7, 0.9, 0.5};
-  check_triple([&](double* o, const double* a, const double* b, int n) { mm_fec1(o, a, b, kC, c, n); }, kA, kB,
+  test::check_triple([&](double* o, const double* a, const double* b, int n) { mm_fec1(o, a, b, kC, c, n); }, kA, kB,
                1e-6);
-  check_triple([&](double* o, const double* a, const double* b, int n) {
+  test::check_triple([&](double* o, const double* a, const double* b, int n) {
     mm_fec(o, a, b, kC, c, 2, 1.3, 0.8, 1.0, 1.5, 5.0, 2.1, 2, n);
   }, kA, kB, 1e-6);
-  check_triple([&](double* o, const double* a, const double* b, int n) {
+  test::check_triple([&](double* o, const double* a, const double* b, int n) {
     mm_fec(o, a, b, kC, c, 0, 1.3, 0.8, 1.0, 1.5, 5.0, 2.1, 2, n);
   }, kA, kB, 1e-6);
   // Closed forms: P1 = cos t; P2 = -1/2 at a right angle; plain arms = mm_fec1.
