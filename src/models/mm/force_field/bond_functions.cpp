@@ -76,4 +76,13 @@ void mm_fo2b(double* out, const double* xa, const double* xb, int order, double,
   cartesian(out, d, r, o, -std::expm1(-s[0]), e * s[1], e * (s[2] - s[1] * s[1]));
 }
 
+void mm_fkb(double* out, const double* xa, const double* xb, int order, int k, double a, double r0, double rc) {
+  if (k == 1)
+    mm_fqb(out, xa, xb, order, 1, 0, a, r0, rc);
+  else if (k == 2)
+    mm_fob(out, xa, xb, order, 1, a, r0, rc);
+  else
+    mm_fo2b(out, xa, xb, order, 1, a, r0, rc);
+}
+
 }  // namespace qv

@@ -16,4 +16,8 @@ void mm_fob(double* out, const double* xa, const double* xb, int order, double w
 void mm_fo2b(double* out, const double* xa, const double* xb, int order, double w, double a, double r0,
              double rc);
 
+// The function a pair row selects by its column k: 1 mm_fqb (q0 = 1, q1 =
+// 0), 2 mm_fob (w = 1), any other non-zero k mm_fo2b; k = 0 is the caller's.
+void mm_fkb(double* out, const double* xa, const double* xb, int order, int k, double a, double r0, double rc);
+
 }  // namespace qv

@@ -8,7 +8,9 @@
 #include "models/mm/force_field/electrostatic_functions.hpp"  // mm_fv0, mm_fv6, mm_fvll, mm_fqmb: Coulomb, r^-6, tensors
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
-#include "models/mm/force_field/molecule_setup.hpp"    // mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
+#include "models/mm/force_field/hessian_blocks.hpp"    // mm_add6c, mm_add9c: 3 x 3 blocks into a packed Hessian
+#include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
+#include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
 #include "models/mm/force_field/parameter_block.hpp"   // MmData, mm_pmem, mm_pn, mm_ita: the parameter block
 #include "models/mm/force_field/parameter_index.hpp"   // mm_index, mm_mbij, slots: rows by atom types
 #include "models/mm/force_field/parameter_text.hpp"    // inpmm, mm_input, mm_print: the "$mmdata" text

@@ -9,8 +9,16 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "geometry/model_hessian/neighbour_lists.hpp"
+#include "models/mm/force_field/bond_topology.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
+
+double mm_rc(const MmData* block, int ti, int tj) {
+  return 0.5 * (mm_dcol(block, mmb::fa, mm_row1(block, mmb::fa, ti), mmc::fa_r0) +
+                mm_dcol(block, mmb::fa, mm_row1(block, mmb::fa, tj), mmc::fa_r0));
+}
 
 void mm_str(int32_t* atom_type, int32_t* formal_charge, const int32_t* z, const char* fields, int width,
             const MmData* block, int N) {
@@ -104,6 +112,48 @@ void mm_check_atoms(const int32_t* atom_type, const char* fields, int width, con
     if (0.5 * r0 < 0.5)
       stopf(" mm: atom %d, type '%.*s': \"fa\" r0 = %.8f gives a radius below 0.5 bohr\n", i + 1, width, field, r0);
   }
+}
+
+void mm_setup(MmMolecule* out, const MoleculeBlock* m, const MmData* b, int distributed) {
+  const int N = m->natom, W = m->maxbond;
+  // Per-atom arrays: type, formal charge, L, L1, Lt, bond_start, near_start.
+  int32_t* ints = arena_alloc<int32_t>(7 * int64_t{N} + 2);
+  out->arena = ints;
+  int32_t* type = ints;
+  out->formal_charge = ints + N;
+  out->L = ints + 2 * N;
+  out->L1 = ints + 3 * N;
+  out->Lt = ints + 4 * N;
+  int32_t* bond_start = ints + 5 * N;
+  int32_t* near_start = ints + 6 * N + 1;
+  out->radius = arena_alloc<double>(N);
+  mm_str(type, out->formal_charge, m->z, m->atomtype, m->labellen, b, N);
+  mm_check_atoms(type, m->atomtype, m->labellen, b, N);
+  mm_Lm(out->L, out->L1, out->Lt, &out->nL, &out->nL1, &out->nLt, &out->sLt, type, b, N);
+  mm_r0(out->radius, type, b, N);
+  const int nb = mm_Kb(nullptr, nullptr, bond_start, nullptr, m->bonds, m->bondorder, W, N);
+  int32_t* bonds = arena_alloc<int32_t>(2 * int64_t{nb} + 1);
+  mm_Kb(bonds, bonds + nb, bond_start, nullptr, m->bonds, m->bondorder, W, N);
+  const int bad = mm_mb(bonds + nb, bonds, bond_start, type, b, N);
+  if (bad < 0) {
+    const int e = -1 - bad;
+    int i = 0;
+    while (bond_start[i + 1] <= e) ++i;
+    int mult = 0;
+    for (int k = 0; k < W; ++k)
+      if (m->bonds[int64_t{W} * i + k] == bonds[e]) mult = m->bondorder[int64_t{W} * i + k];
+    stopf(" mm: bond %d-%d of multiplicity %d: the parameters list no such bond for its types\n", i + 1,
+          bonds[e] + 1, mult);
+  }
+  const int nn = distributed ? Krr_n1p(nullptr, near_start, m->xyz, out->radius, N, 0)
+                             : Krr_n1(nullptr, near_start, m->xyz, out->radius, N, 0);
+  int32_t* near = arena_alloc<int32_t>(int64_t{nn} + 1);
+  if (distributed)
+    Krr_n1p(near, near_start, m->xyz, out->radius, N, 0);
+  else
+    Krr_n1(near, near_start, m->xyz, out->radius, N, 0);
+  mm_Kb0(near, near_start, m->bonds, W, N);
+  out->system = {m->xyz, type, bonds, bonds + nb, near, bond_start, near_start, b, N};
 }
 
 }  // namespace qv

@@ -7,6 +7,55 @@
 
 namespace qv {
 
+// What every MM kernel reads of one molecule: coordinates (3N, bohr), the
+// parameter type of each atom, the BondList (rows bond_start, partners
+// bond_atom, bond variants) and the non-bonded NeighbourList (rows
+// near_start, partners near_atom, bonded partners removed), the block.
+struct MmSystem {
+  const double* coordinates;
+  const int32_t* atom_type;
+  const int32_t* bond_atom;
+  const int32_t* bond_variant;
+  const int32_t* near_atom;
+  const int32_t* bond_start;
+  const int32_t* near_start;
+  const MmData* block;
+  int N;
+};
+
+// The per-molecule arrays of one energy evaluation, in one arena block.
+struct MmMolecule {
+  MmSystem system;
+  int32_t* formal_charge;
+  int32_t* L;  // "pa" orders
+  int32_t* L1;
+  int32_t* Lt;
+  int nL, nL1, nLt, sLt;
+  double* radius;  // bohr
+  void* arena;     // the first block taken: arena_free(arena) releases all
+};
+struct MoleculeBlock;
+// Types, orders and radii (refusing atoms of incomplete types), the BondList
+// of the molecule's bonds with their bond variants (a multiplicity the block
+// does not list for the pair's types is refused with one line naming both
+// atoms), and the NeighbourList within the sum of the radii without the
+// listed partners; distributed: the neighbour search shared by all
+// processes (collective).
+void mm_setup(MmMolecule* out, const MoleculeBlock* molecule, const MmData* block, int distributed);
+
+// Every pair of atom i with a lower-numbered partner j, bonded first (with
+// its bond variant), then near (variant 0): f(j, v). Each unordered pair is
+// met once, from the row of its higher-numbered atom.
+template <class F>
+void mm_pairs(const MmSystem& s, int i, F&& f) {
+  for (int e = s.bond_start[i]; e < s.bond_start[i + 1]; ++e)
+    if (s.bond_atom[e] < i) f(s.bond_atom[e], s.bond_variant[e]);
+  for (int e = s.near_start[i]; e < s.near_start[i + 1]; ++e)
+    if (s.near_atom[e] < i) f(s.near_atom[e], 0);
+}
+// Pair cut-off: the mean of the two types' "fa" r0.
+double mm_rc(const MmData* block, int ti, int tj);
+
 // Parameter type of each atom from its type field (width bytes each, cut at
 // ":"; null: every name empty, generic rows by atomic number); formal charge
 // (when asked) the integer after ":" less the type's "qa" q truncated toward

@@ -188,6 +188,10 @@ int32_t mm_icol(const MmData* block, int i, int j, int c) {
   return v;
 }
 
+const int32_t* mm_key(const MmData* block, int i, int j) {
+  return reinterpret_cast<const int32_t*>(mm_row(block, i, j) + pp[i + 1].key_offset);
+}
+
 int mm_ita(const MmData* block, const char* name, int z) {
   for (int r = 0; r < block->T; ++r) {
     const MmTypeRow& row = block->types[r];

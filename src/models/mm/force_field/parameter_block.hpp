@@ -107,10 +107,13 @@ namespace mmc {
 inline constexpr int fa_s = 0, fa_r0 = 5, fa_nv = 6;
 inline constexpr int qa_q = 1;
 inline constexpr int pa_L = 16, pa_L1 = 17, pa_Lt = 18;
+inline constexpr int sb_si = 0, sb_sj = 1, sb_a = 2, sb_o = 3, sb_k = 4;
 }  // namespace mmc
 // Column c of row j of block i (a double column, or an integer column).
 double mm_dcol(const MmData* block, int i, int j, int c);
 int32_t mm_icol(const MmData* block, int i, int j, int c);
+// The key of row j of block i (type-table rows and multiplicities).
+const int32_t* mm_key(const MmData* block, int i, int j);
 // Row of the arity-1 block i for parameter type t, -1 when it has none.
 inline int mm_row1(const MmData* block, int i, int t) { return block->index[i][t]; }
 

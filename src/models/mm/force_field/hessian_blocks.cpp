@@ -1,0 +1,42 @@
+// Adders of 3 x 3 atom blocks into a packed Hessian.
+#include "models/mm/force_field/hessian_blocks.hpp"
+
+#include <cstdint>
+
+namespace qv {
+
+namespace {
+
+inline int64_t at(int64_t r, int64_t c) { return r * (r + 1) / 2 + c; }
+
+constexpr int kPacked[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, 5}};
+
+}  // namespace
+
+void mm_add6c(double* H, const double* S, int a, int b, double x) {
+  if (a == b) {
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l <= k; ++l) H[at(3 * a + k, 3 * a + l)] += x * S[kPacked[k][l]];
+    return;
+  }
+  const int hi = a > b ? a : b, lo = a > b ? b : a;
+  for (int k = 0; k < 3; ++k)
+    for (int l = 0; l < 3; ++l) H[at(3 * hi + k, 3 * lo + l)] += x * S[kPacked[k][l]];
+}
+
+void mm_add9c(double* H, const double* m, int a, int b, double x) {
+  if (a == b) {
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l <= k; ++l) H[at(3 * a + k, 3 * a + l)] += x * (m[3 * k + l] + m[3 * l + k]);
+    return;
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int l = 0; l < 3; ++l) {
+      if (a < b)
+        H[at(3 * b + k, 3 * a + l)] += x * m[3 * k + l];
+      else
+        H[at(3 * a + l, 3 * b + k)] += x * m[3 * k + l];
+    }
+}
+
+}  // namespace qv
