@@ -10,6 +10,7 @@
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
 #include "models/mm/force_field/hessian_blocks.hpp"    // mm_add6c, mm_add9c: 3 x 3 blocks into a packed Hessian
 #include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
+#include "models/mm/force_field/overlap_multipoles.hpp"  // mm_Omb: overlap multipoles
 #include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
 #include "models/mm/force_field/parameter_block.hpp"   // MmData, mm_pmem, mm_pn, mm_ita: the parameter block
 #include "models/mm/force_field/parameter_index.hpp"   // mm_index, mm_mbij, slots: rows by atom types

@@ -130,6 +130,11 @@ void mm_setup(MmMolecule* out, const MoleculeBlock* m, const MmData* b, int dist
   mm_str(type, out->formal_charge, m->z, m->atomtype, m->labellen, b, N);
   mm_check_atoms(type, m->atomtype, m->labellen, b, N);
   mm_Lm(out->L, out->L1, out->Lt, &out->nL, &out->nL1, &out->nLt, &out->sLt, type, b, N);
+  for (int i = 0; i < N; ++i)
+    for (const int32_t* l : {out->L, out->L1, out->Lt})
+      if (l[i] < 0 || l[i] > 3)
+        stopf(" mm: atom %d, type '%.*s': \"pa\" order %d outside 0-3\n", i + 1, m->labellen,
+              m->atomtype + int64_t{m->labellen} * i, l[i]);
   mm_r0(out->radius, type, b, N);
   const int nb = mm_Kb(nullptr, nullptr, bond_start, nullptr, m->bonds, m->bondorder, W, N);
   int32_t* bonds = arena_alloc<int32_t>(2 * int64_t{nb} + 1);
