@@ -105,8 +105,11 @@ int64_t mm_index_slots(const MmData* block, int i);
 // Column numbers (doubles first, then integers, as the block table lists them).
 namespace mmc {
 inline constexpr int fa_s = 0, fa_r0 = 5, fa_nv = 6;
-inline constexpr int qa_q = 1;
-inline constexpr int pa_L = 16, pa_L1 = 17, pa_Lt = 18;
+inline constexpr int fa_ap = 1, fa_op = 2, fa_ae = 3, fa_ce = 4;
+inline constexpr int qa_cq = 0, qa_q = 1, qa_uq = 2, qa_vq = 3, qa_a = 4, qa_b = 5, qa_c6 = 6, qa_u1 = 7, qa_u2 = 8,
+                     qa_u3 = 9, qa_us = 10, qa_us2 = 11, qa_uss = 12, qa_mq = 13, qa_nq = 14, qa_m6 = 15;
+inline constexpr int pa_a1 = 0, pa_a10 = 3, pa_a1l = 4, pa_v1 = 5, pa_h = 8, pa_b = 9, pa_u1 = 10, pa_u1s = 13,
+                     pa_L = 16, pa_L1 = 17, pa_Lt = 18, pa_nh = 19;
 inline constexpr int sb_si = 0, sb_sj = 1, sb_a = 2, sb_o = 3, sb_k = 4;
 }  // namespace mmc
 // Column c of row j of block i (a double column, or an integer column).
