@@ -5,7 +5,9 @@
 #include "models/mm/force_field/bond_functions.hpp"    // mm_fqb, mm_fob, mm_fo2b: bond switching functions
 #include "models/mm/force_field/bond_topology.hpp"     // mm_Kb, mm_Kb0, mm_bK, mm_mb, mm_bcmp: bond lists
 #include "models/mm/force_field/charge_transfer_function.hpp"  // mm_fqc: three-body transfer functions
+#include "models/mm/force_field/charge_walk.hpp"        // mm_charge_pairs, mm_charge_triples: what moves charge
 #include "models/mm/force_field/coordination_terms.hpp"  // mm_Es, mm_tt, mm_Et: energies of the overlap quantities
+#include "models/mm/force_field/distributed_charges.hpp"  // mm_Q0: charges on all processes
 #include "models/mm/force_field/electrostatic_functions.hpp"  // mm_fv0, mm_fv6, mm_fvll, mm_fqmb: Coulomb, r^-6, tensors
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"

@@ -1,0 +1,142 @@
+// Geometry-dependent charges, distributed form: the gradient pass against
+// central differences of sum v q, conservation, and the direction rules of
+// pairs and triples.
+#include "models/mm/force_field/distributed_charges.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "models/mm/force_field/system_fixture.hpp"
+
+namespace qv {
+namespace {
+
+// Pairs of every kind, triples with m = 0, 1, 2, a bonded-near triple.
+std::string set(const char* qb_extra = "") {
+  return std::string(R"($mmdata
+ta 6 @C = C 1 @H = H
+fa { s r0 } C 4.0 5.0 H 1.0 4.0
+qa { q } C -0.1 H 0.05
+qb { qb q a o k }
+ C 1 H 0.0 0.12 1.5 2.0 1
+ C 1 C 0.0 0.05 1.2 2.8 2
+ C 0 H 0.0 0.03 1.1 3.0 3
+)") + qb_extra + R"(
+qcb { a o }
+ C 1 H 1.2 2.0
+ C 1 C 1.1 2.9
+ C 0 H 1.0 3.9
+qc { c0 c1 c2 c3 db c0r c1r c2r c3r ar m }
+ H 1 C 1 H 0.02 0.01 -0.03 0.01 0.3 0 0 0 0 0 0
+ H 1 C 1 C 0.04 -0.02 0.01 0.02 0.4 0.7 0.1 -0.2 0.3 0.9 1
+ H 0 C 1 H 0.01 0.02 0.03 -0.01 -0.2 0.2 -0.1 0.3 0.1 1.3 2
+$end
+)";
+}
+
+class Charges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::test_arena();
+    mark_ = arena_alloc<char>(1);
+  }
+  void TearDown() override { arena_free(mark_); }
+  void build(const std::string& text, const std::vector<test::MmAtom>& atoms) {
+    block_ = test::mm_block(text);
+    ASSERT_NE(block_, nullptr);
+    mol_ = test::mm_molecule(atoms);
+    mm_setup(&m_, mol_, block_, 0);
+  }
+  std::vector<double> charges(const double* x = nullptr) {
+    MmSystem s = m_.system;
+    if (x) s.coordinates = x;
+    std::vector<double> q(s.N);
+    mm_Q0(q.data(), nullptr, nullptr, m_.formal_charge, s);
+    return q;
+  }
+  char* mark_ = nullptr;
+  MmData* block_ = nullptr;
+  MoleculeBlock* mol_ = nullptr;
+  MmMolecule m_{};
+};
+
+TEST_F(Charges, GradientPassMatchesDifferences) {
+  build(set(), test::ethane());
+  const int N = m_.system.N, K = 3 * N;
+  std::vector<double> v(N), g(K, 0.0);
+  for (int i = 0; i < N; ++i) v[i] = std::sin(0.7 * i + 0.3);
+  mm_Q0(nullptr, v.data(), g.data(), m_.formal_charge, m_.system);
+  std::vector<double> x(mol_->xyz, mol_->xyz + K);
+  const double h = 1e-5;
+  for (int k = 0; k < K; ++k) {
+    std::vector<double> p = x, q = x;
+    p[k] += h;
+    q[k] -= h;
+    const std::vector<double> qp = charges(p.data()), qm = charges(q.data());
+    double fd = 0;
+    for (int i = 0; i < N; ++i) fd += v[i] * (qp[i] - qm[i]) / (2 * h);
+    EXPECT_NEAR(g[k], fd, 1e-9) << k;
+  }
+  // Charge is conserved: formal charges and "qa" q only.
+  const std::vector<double> q = charges();
+  double total = 0;
+  for (double c : q) total += c;
+  EXPECT_NEAR(total, 2 * -0.1 + 6 * 0.05, 1e-14);
+  // Each of the three triple rows takes part: without it the charges change.
+  for (const char* row : {" H 1 C 1 H 0.02", " H 1 C 1 C 0.04", " H 0 C 1 H 0.01"}) {
+    std::string text = set();
+    const size_t at = text.find(row);
+    text.erase(at, text.find('\n', at) - at);
+    block_ = test::mm_block(text);
+    mm_setup(&m_, mol_, block_, 0);
+    const std::vector<double> without = charges();
+    EXPECT_GT(std::fabs(without[0] - q[0]), 1e-6) << row;
+  }
+}
+
+TEST_F(Charges, PairDirectionsAndIncrements) {
+  // Constant transfers: C..C (equal types, lower atom gains), C-H one way and
+  // the reversed key the other way; a bond increment to both atoms.
+  const std::vector<test::MmAtom> cc = {{6, 0, 0, 0, "C", {1}}, {6, 2.9, 0, 0, "C", {0}}};
+  build("$mmdata\nta 6 C\nfa { r0 } C 5.0\nqa { q } C 0.0\nqb { q k } C 1 C 0.2 0\n$end\n", cc);
+  std::vector<double> q = charges();
+  EXPECT_NEAR(q[0], 0.2, 1e-15);
+  EXPECT_NEAR(q[1], -0.2, 1e-15);
+  const std::vector<test::MmAtom> ch = {{1, 0, 0, 0, "H", {1}}, {6, 2.0, 0, 0, "C", {0}}};
+  build("$mmdata\nta 6 C 1 H\nfa { r0 } C 5.0 H 4.0\nqa { q } C 0.0 H 0.0\nqb { q qb k } C 1 H 0.2 0.01 0\n$end\n", ch);
+  q = charges();
+  EXPECT_NEAR(q[1], 0.21, 1e-15);  // C plays the key's first type
+  EXPECT_NEAR(q[0], -0.19, 1e-15);
+  build("$mmdata\nta 6 C 1 H\nfa { r0 } C 5.0 H 4.0\nqa { q } C 0.0 H 0.0\nqb { q qb k } H 1 C 0.2 0.01 0\n$end\n", ch);
+  q = charges();
+  EXPECT_NEAR(q[1], -0.19, 1e-15);
+  EXPECT_NEAR(q[0], 0.21, 1e-15);
+}
+
+TEST_F(Charges, TripleSplitsByItsCentreWeight) {
+  // db = 0: the vertex gains f1, each end loses f1/2; with the plain series
+  // and c0 alone f1 = c0.
+  const std::vector<test::MmAtom> hch = {
+      {6, 0, 0, 0, "C", {1, 2}}, {1, 2.0, 0, 0, "H", {0}}, {1, -0.5, 1.9, 0, "H", {0}}};
+  build("$mmdata\nta 6 C 1 H\nfa { r0 } C 5.0 H 3.0\nqa { q } C 0.0 H 0.0\nqcb { a } C 1 H 1.0\n"
+        "qc { c0 db } H 1 C 1 H 0.3 0.0\n$end\n",
+        hch);
+  std::vector<double> q = charges();
+  EXPECT_NEAR(q[0], 0.3, 1e-15);
+  EXPECT_NEAR(q[1], -0.15, 1e-15);
+  EXPECT_NEAR(q[2], -0.15, 1e-15);
+  // db = 1: all of f1 between the ends, the vertex keeps nothing.
+  build("$mmdata\nta 6 C 1 H\nfa { r0 } C 5.0 H 3.0\nqa { q } C 0.0 H 0.0\nqcb { a } C 1 H 1.0\n"
+        "qc { c0 db } H 1 C 1 H 0.3 1.0\n$end\n",
+        hch);
+  q = charges();
+  EXPECT_NEAR(q[0], 0.0, 1e-15);
+  EXPECT_NEAR(std::fabs(q[1]), 0.3, 1e-15);
+  EXPECT_NEAR(q[1] + q[2], 0.0, 1e-15);
+}
+
+}  // namespace
+}  // namespace qv
