@@ -19,4 +19,5 @@
 #include "models/mm/force_field/parameter_block.hpp"   // MmData, mm_pmem, mm_pn, mm_ita: the parameter block
 #include "models/mm/force_field/parameter_index.hpp"   // mm_index, mm_mbij, slots: rows by atom types
 #include "models/mm/force_field/parameter_text.hpp"    // inpmm, mm_input, mm_print: the "$mmdata" text
-#include "models/mm/force_field/records.hpp"           // record names
+#include "models/mm/force_field/records.hpp"
+#include "models/mm/force_field/serial_charge_setup.hpp"  // mm_Q0a, mm_cq, mm_yqb, mm_qu: starting charges           // record names

@@ -2,6 +2,7 @@
 // central differences of sum v q, conservation, and the direction rules of
 // pairs and triples.
 #include "models/mm/force_field/distributed_charges.hpp"
+#include "models/mm/force_field/serial_charge_setup.hpp"
 
 #include <cmath>
 #include <string>
@@ -136,6 +137,50 @@ TEST_F(Charges, TripleSplitsByItsCentreWeight) {
   EXPECT_NEAR(q[0], 0.0, 1e-15);
   EXPECT_NEAR(std::fabs(q[1]), 0.3, 1e-15);
   EXPECT_NEAR(q[1] + q[2], 0.0, 1e-15);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ChargeEqualisation, ClosedForms) {
+  double q[3];
+  const double u[2] = {0.4, 0.4}, v[2] = {2.0, 2.0};
+  mm_qu(q, u, v, 2, 0);
+  EXPECT_NEAR(q[0], 0.0, 1e-15);
+  mm_qu(q, u, v, 2, 1);
+  EXPECT_NEAR(q[0], 0.5, 1e-15);
+  EXPECT_NEAR(q[1], 0.5, 1e-15);
+  // Equal chemical potentials, the total kept; the difference (u_j - u_i)/v.
+  const double u3[3] = {0.1, 0.7, -0.2}, v3[3] = {1.5, 1.5, 0.8};
+  mm_qu(q, u3, v3, 3, -1);
+  EXPECT_NEAR(q[0] + q[1] + q[2], -1.0, 1e-14);
+  EXPECT_NEAR(u3[0] + v3[0] * q[0], u3[2] + v3[2] * q[2], 1e-14);
+  EXPECT_NEAR(q[0] - q[1], (0.7 - 0.1) / 1.5, 1e-14);
+}
+
+TEST_F(Charges, PartnerCorrectionsFromEachSide) {
+  const std::vector<test::MmAtom> ch = {{1, 0, 0, 0, "H", {1}}, {6, 2.0, 0, 0, "C", {0}}, {1, 9.0, 0, 0, "H", {}}};
+  build("$mmdata\nta 6 C 1 H\nfa { r0 } C 5.0 H 4.0\nqa { cq uq vq } C 0.1 0.5 1.0 H 0.2 0.3 2.0\n"
+        "yb { u v a o k } C 1 H 0.05 0.1 0 0 0 H 1 C -0.02 0.3 2.0 2.0 1\n$end\n",
+        ch);
+  double cq[3], uq[3], vq[3];
+  mm_cq(cq, uq, vq, m_.system.atom_type, block_, 3);
+  mm_yqb(uq, vq, m_.system);
+  EXPECT_NEAR(uq[1], 0.55, 1e-15);  // C from its own row, k = 0
+  EXPECT_NEAR(vq[1], 1.1, 1e-15);
+  EXPECT_NEAR(uq[0], 0.3 - 0.02, 1e-15);  // H at r = r0: the peaked factor is 1
+  EXPECT_NEAR(vq[0], 2.3, 1e-15);
+  EXPECT_EQ(uq[2], 0.3);  // alone
+  double q[3];
+  mol_->atomtype[0] = 'H';
+  std::snprintf(mol_->atomtype, 32, "H:1");
+  mm_setup(&m_, mol_, block_, 0);
+  mm_Q0a(q, cq, m_.system.atom_type, m_.formal_charge, block_, 3);
+  EXPECT_EQ(q[0], 1.0);
+  EXPECT_EQ(cq[0], 0.2);
 }
 
 }  // namespace
