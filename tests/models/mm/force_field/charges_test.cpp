@@ -3,6 +3,7 @@
 // pairs and triples.
 #include "models/mm/force_field/distributed_charges.hpp"
 #include "models/mm/force_field/serial_charge_setup.hpp"
+#include "models/mm/force_field/triple_charges.hpp"
 
 #include <cmath>
 #include <string>
@@ -181,6 +182,64 @@ TEST_F(Charges, PartnerCorrectionsFromEachSide) {
   mm_Q0a(q, cq, m_.system.atom_type, m_.formal_charge, block_, 3);
   EXPECT_EQ(q[0], 1.0);
   EXPECT_EQ(cq[0], 0.2);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(Charges, SerialTriplesMatchTheDistributedOnesAndDifferences) {
+  // Only the triple rows: no pair transfers.
+  std::string text = set();
+  const size_t a = text.find("qb {"), b = text.find("qcb {");
+  text.erase(a, b - a);
+  build(text, test::ethane());
+  const int N = m_.system.N, K = 3 * N;
+  auto triples = [&](const double* x, double* dq) {
+    MmSystem s = m_.system;
+    if (x) s.coordinates = x;
+    std::vector<double> q(N, 0.0);
+    mm_Q0c(q.data(), dq, nullptr, nullptr, nullptr, s);
+    return q;
+  };
+  std::vector<double> dq(K * N, 0.0);
+  const std::vector<double> q = triples(nullptr, dq.data());
+  // The distributed charges less the starting ones are the same transfers.
+  const std::vector<double> qd = charges();
+  std::vector<double> q0(N), cq(N);
+  mm_Q0a(q0.data(), cq.data(), m_.system.atom_type, m_.formal_charge, block_, N);
+  for (int i = 0; i < N; ++i) EXPECT_NEAR(q[i], qd[i] - q0[i], 1e-15) << i;
+  std::vector<double> v(N), g(K, 0.0), H(K * (K + 1) / 2, 0.0);
+  for (int i = 0; i < N; ++i) v[i] = std::cos(0.9 * i + 0.2);
+  mm_Q0c(nullptr, nullptr, g.data(), H.data(), v.data(), m_.system);
+  auto gradient = [&](const double* x) {
+    MmSystem s = m_.system;
+    s.coordinates = x;
+    std::vector<double> out(K, 0.0);
+    mm_Q0c(nullptr, nullptr, out.data(), nullptr, v.data(), s);
+    return out;
+  };
+  std::vector<double> x(mol_->xyz, mol_->xyz + K);
+  const double h = 1e-5;
+  for (int k = 0; k < K; ++k) {
+    std::vector<double> p = x, m = x;
+    p[k] += h;
+    m[k] -= h;
+    const std::vector<double> qp = triples(p.data(), nullptr), qm = triples(m.data(), nullptr);
+    double e = 0;
+    for (int i = 0; i < N; ++i) {
+      EXPECT_NEAR(dq[k * N + i], (qp[i] - qm[i]) / (2 * h), 1e-9) << k << " " << i;
+      e += v[i] * (qp[i] - qm[i]) / (2 * h);
+    }
+    EXPECT_NEAR(g[k], e, 1e-9) << k;
+    const std::vector<double> gp = gradient(p.data()), gm = gradient(m.data());
+    for (int l = 0; l < K; ++l) {
+      const int hi = std::max(k, l), lo = std::min(k, l);
+      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-7) << k << " " << l;
+    }
+  }
 }
 
 }  // namespace
