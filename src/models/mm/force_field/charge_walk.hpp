@@ -17,7 +17,7 @@ inline constexpr int qc_c0 = 0, qc_db = 4, qc_c0r = 5, qc_ar = 9, qc_m = 10;
 
 // One "qb" pair (j < i): the row, s = +1 when j plays the key's first type.
 struct MmChargePair {
-  int i, j, row, k;
+  int i, j, v, row, k;
   double sign;
 };
 // The "qb" pairs of atom i with lower-numbered partners, bonded then near.
@@ -32,7 +32,7 @@ void mm_charge_pairs(const MmSystem& s, int i, F&& f) {
     const int32_t* key = mm_key(b, mmb::qb, row);
     const int k1 = b->types[key[0]].t, k2 = b->types[key[2]].t;
     const double sign = (k2 >= k1) == (ti >= tj) ? 1.0 : -1.0;
-    f(MmChargePair{i, j, row, mm_icol(b, mmb::qb, row, mmc::qb_k), sign});
+    f(MmChargePair{i, j, v, row, mm_icol(b, mmb::qb, row, mmc::qb_k), sign});
   });
 }
 
