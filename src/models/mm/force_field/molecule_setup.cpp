@@ -2,6 +2,7 @@
 #include "models/mm/force_field/molecule_setup.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

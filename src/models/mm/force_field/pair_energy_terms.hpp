@@ -20,5 +20,14 @@ void mm_Eq(double* E, double* v, double* h, const double* q, const int32_t* atom
 // gn += the n-derivatives and Xn (3N x N) += the mixed ones, for pairs with an
 // "eb" row.
 void mm_E0b(double* E, double* g, double* H, double* gn, double* Xn, const double* n, const MmSystem& s);
+// The terms of one pair (B < A, variant v) as mm_E0b adds them; without
+// coupling, the terms that do not read n.
+void mm_pair_terms(double* E, double* g, double* H, double* gn, double* Xn, const double* n, const MmSystem& s, int A,
+                   int B, int v, bool coupling);
+// The distributed atomic, pair and three-body terms of this process's atoms
+// at first order: E and g; the coefficients of the charges (v) and of the
+// overlap sums (gn) of the charge- and overlap-linear terms, their
+// gradients at fixed q and n added to g.
+void mm_E0(double* E, double* g, double* gn, double* v, const double* n, const double* q, const MmSystem& s);
 
 }  // namespace qv
