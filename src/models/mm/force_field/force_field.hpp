@@ -14,6 +14,7 @@
 #include "models/mm/force_field/hessian_blocks.hpp"    // mm_add6c, mm_add9c: 3 x 3 blocks into a packed Hessian
 #include "models/mm/force_field/integer_charges.hpp"   // mm_ne: integer charges by level filling
 #include "models/mm/force_field/linear_terms.hpp"      // mm_U0b, mm_Umb, mm_U0c: charge- and multipole-linear terms
+#include "models/mm/force_field/many_body_terms.hpp"   // mm_Emb: many-body angular energy
 #include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
 #include "models/mm/force_field/overlap_multipoles.hpp"  // mm_Omb: overlap multipoles
 #include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
