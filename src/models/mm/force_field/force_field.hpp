@@ -16,6 +16,7 @@
 #include "models/mm/force_field/linear_terms.hpp"      // mm_U0b, mm_Umb, mm_U0c: charge- and multipole-linear terms
 #include "models/mm/force_field/many_body_terms.hpp"   // mm_Emb: many-body angular energy
 #include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
+#include "models/mm/force_field/multipole_charges.hpp"  // mm_Qmb, mm_Q0bl: multipoles and their charge transfers
 #include "models/mm/force_field/overlap_multipoles.hpp"  // mm_Omb: overlap multipoles
 #include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
 #include "models/mm/force_field/pair_charges.hpp"      // mm_Q0b, mm_QQb: pair transfers, serial
