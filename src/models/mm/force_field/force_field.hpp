@@ -18,6 +18,7 @@
 #include "models/mm/force_field/many_body_terms.hpp"   // mm_Emb: many-body angular energy
 #include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
 #include "models/mm/force_field/multipole_charges.hpp"  // mm_Qmb, mm_Q0bl: multipoles and their charge transfers
+#include "models/mm/force_field/multipole_electrostatics.hpp"  // mm_Vm0, mm_Vmm, mm_Vm01, mm_Vmm1: multipole electrostatics
 #include "models/mm/force_field/overlap_multipoles.hpp"  // mm_Omb: overlap multipoles
 #include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
 #include "models/mm/force_field/pair_charges.hpp"      // mm_Q0b, mm_QQb: pair transfers, serial
