@@ -8,6 +8,7 @@
 #include "models/mm/force_field/charge_transfer_function.hpp"  // mm_fqc: three-body transfer functions
 #include "models/mm/force_field/charge_walk.hpp"        // mm_charge_pairs, mm_charge_triples: what moves charge
 #include "models/mm/force_field/coordination_terms.hpp"  // mm_Es, mm_tt, mm_Et: energies of the overlap quantities
+#include "models/mm/force_field/dispersion.hpp"        // mm_V6b, mm_c6, mm_V61, mm_V62: dispersion
 #include "models/mm/force_field/distributed_charges.hpp"  // mm_Q0: charges on all processes
 #include "models/mm/force_field/electrostatic_functions.hpp"  // mm_fv0, mm_fv6, mm_fvll, mm_fqmb: Coulomb, r^-6, tensors
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
