@@ -14,12 +14,14 @@
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
 #include "models/mm/force_field/hessian_blocks.hpp"    // mm_add6c, mm_add9c: 3 x 3 blocks into a packed Hessian
+#include "models/mm/force_field/induced_dipoles.hpp"   // mm_h1, mm_fhq, mm_h1mul: induced dipoles
 #include "models/mm/force_field/integer_charges.hpp"   // mm_ne: integer charges by level filling
 #include "models/mm/force_field/linear_terms.hpp"      // mm_U0b, mm_Umb, mm_U0c: charge- and multipole-linear terms
 #include "models/mm/force_field/many_body_terms.hpp"   // mm_Emb: many-body angular energy
 #include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
 #include "models/mm/force_field/multipole_charges.hpp"  // mm_Qmb, mm_Q0bl: multipoles and their charge transfers
 #include "models/mm/force_field/multipole_electrostatics.hpp"  // mm_Vm0, mm_Vmm, mm_Vm01, mm_Vmm1: multipole electrostatics
+#include "models/mm/force_field/multipole_terms.hpp"   // mm_Qm, mm_Um, dipole kernels, mm_print_ql
 #include "models/mm/force_field/overlap_multipoles.hpp"  // mm_Omb: overlap multipoles
 #include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
 #include "models/mm/force_field/pair_charges.hpp"      // mm_Q0b, mm_QQb: pair transfers, serial

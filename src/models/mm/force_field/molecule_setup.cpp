@@ -131,6 +131,12 @@ void mm_setup(MmMolecule* out, const MoleculeBlock* m, const MmData* b, int dist
   mm_str(type, out->formal_charge, m->z, m->atomtype, m->labellen, b, N);
   mm_check_atoms(type, m->atomtype, m->labellen, b, N);
   mm_Lm(out->L, out->L1, out->Lt, &out->nL, &out->nL1, &out->nLt, &out->sLt, type, b, N);
+  for (int i = 0; i < N; ++i) {
+    // The induced dipoles are dipoles: three slots an atom.
+    if (out->L1[i] > 1)
+      stopf(" mm: atom %d, type '%.*s': \"pa\" L1 = %d, an induced dipole has order 1\n", i + 1, m->labellen,
+            m->atomtype + int64_t{m->labellen} * i, out->L1[i]);
+  }
   for (int i = 0; i < N; ++i)
     for (const int32_t* l : {out->L, out->L1, out->Lt})
       if (l[i] < 0 || l[i] > 3)
