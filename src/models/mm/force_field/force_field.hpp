@@ -30,6 +30,7 @@
 #include "models/mm/force_field/parameter_index.hpp"   // mm_index, mm_mbij, slots: rows by atom types
 #include "models/mm/force_field/parameter_text.hpp"    // inpmm, mm_input, mm_print: the "$mmdata" text
 #include "models/mm/force_field/records.hpp"
+#include "models/mm/force_field/serial_energy.hpp"     // mm_energy_1p: the energy on one process
 #include "models/mm/force_field/serial_charge_setup.hpp"  // mm_Q0a, mm_cq, mm_yqb, mm_qu: starting charges
 #include "models/mm/force_field/three_body_terms.hpp"     // mm_angles, mm_E0c: angle energies
 #include "models/mm/force_field/triple_charges.hpp"       // mm_Q0c: three-body transfers, serial           // record names
