@@ -10,6 +10,5 @@ void En612(const char* energy, const char* gradient, const char* molecule, int l
 void inpmm0(const char* library, const char* parameters, const char* fragments, int share);
 void inpmma(const char* library, const char* record);
 void mma_energy(const char* energy, const char* gradient, const char* molecule, int level);
-void MMEnergy(int level, int variant);
 
 }  // namespace qv

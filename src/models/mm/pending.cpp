@@ -10,6 +10,5 @@ void En612(const char*, const char*, const char*, int) { not_available("theory 6
 void inpmm0(const char*, const char*, const char*, int) { not_available("the MM0 parameter input"); }
 void inpmma(const char*, const char*) { not_available("the MMA parameter input"); }
 void mma_energy(const char*, const char*, const char*, int) { not_available("theory MMA"); }
-void MMEnergy(int, int variant) { not_available("theory %s", variant == 0 ? "MM_1" : "MM"); }
 
 }  // namespace qv

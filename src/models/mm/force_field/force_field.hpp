@@ -11,9 +11,9 @@
 #include "models/mm/force_field/dispersion.hpp"        // mm_V6b, mm_c6, mm_V61, mm_V62: dispersion
 #include "models/mm/force_field/distributed_charges.hpp"  // mm_Q0: charges on all processes
 #include "models/mm/force_field/electrostatic_functions.hpp"  // mm_fv0, mm_fv6, mm_fvll, mm_fqmb: Coulomb, r^-6, tensors
+#include "models/mm/force_field/energy_driver.hpp"     // MMEnergy: theory words MM_1 and MM
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
-#include "models/mm/force_field/hessian_blocks.hpp"    // mm_add6c, mm_add9c: 3 x 3 blocks into a packed Hessian
 #include "models/mm/force_field/induced_dipoles.hpp"   // mm_h1, mm_fhq, mm_h1mul: induced dipoles
 #include "models/mm/force_field/integer_charges.hpp"   // mm_ne: integer charges by level filling
 #include "models/mm/force_field/linear_terms.hpp"      // mm_U0b, mm_Umb, mm_U0c: charge- and multipole-linear terms
