@@ -57,6 +57,14 @@ void dipole_slots(const int32_t* L, int N, F&& f) {
   }
 }
 
+// dQ^T X + X^T dQ (3N x m each, by coordinates) into the packed Hessian.
+void contract(double* H, const double* dQ, const double* X, int64_t K, int64_t m) {
+  if (m <= 0) return;
+  for (int64_t k = 0; k < K; ++k)
+    for (int64_t l = 0; l <= k; ++l)
+      H[k * (k + 1) / 2 + l] += dot(dQ + k * m, X + l * m, m) + dot(X + k * m, dQ + l * m, m);
+}
+
 // Carves consecutive double arrays out of one arena block.
 struct Carver {
   double* at;
@@ -72,7 +80,7 @@ struct Carver {
 
 void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock* mol, const MmData* b, int Qtot,
                   int print) {
-  if (out.hessian || out.dipole_x) not_available("the MM_1 Hessian and dipole derivatives");
+  if (out.dipole_x && !out.hessian) stopf(" mm: the dipole derivatives need the Hessian\n");
   MmMolecule m{};
   mm_setup(&m, mol, b, 0);
   const MmSystem& s = m.system;
@@ -100,12 +108,33 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   double *alpha = c.take(6 * int64_t{N}), *alpha1 = c.take(6 * int64_t{N}), *alpha2 = c.take(6 * int64_t{N});
   double *Kq = c.take(NN), *S6 = c.take(NN), *A = c.take(int64_t{N} * nL), *B = c.take(int64_t{nL} * (nL + 1) / 2),
          *A1 = c.take(int64_t{N} * nL1), *B1 = c.take(int64_t{nL} * nL1);
+  double* H = out.hessian;
+  if (H) std::memset(H, 0, K * (K + 1) / 2 * sizeof(double));
+  if (out.dipole_x) std::memset(out.dipole_x, 0, 9 * int64_t{N} * sizeof(double));
+  // The (H) matrices by coordinates: K rows each.
+  double* hwork = nullptr;
+  double *dn = nullptr, *ds = nullptr, *dMt = nullptr, *dSt = nullptr, *dT = nullptr, *dq0 = nullptr, *X0 = nullptr,
+         *dq = nullptr, *dM = nullptr, *dv = nullptr, *dV = nullptr, *Xn = nullptr, *XM = nullptr, *XS = nullptr,
+         *XT = nullptr, *de = nullptr, *dp = nullptr, *dex = nullptr, *dpx = nullptr;
+  if (H) {
+    hwork = arena_alloc<double>(K * (9 * int64_t{N} + 3 * int64_t{nLt} + 4 * int64_t{sLt} + 2 * int64_t{nL} +
+                                     4 * int64_t{nL1}) + 1);
+    Carver hc{hwork};
+    dn = hc.take(K * N), ds = hc.take(K * N), dq0 = hc.take(K * N), X0 = hc.take(K * N), dq = hc.take(K * N);
+    dv = hc.take(K * N), Xn = hc.take(K * N);
+    hc.take(2 * K * N);
+    dMt = hc.take(K * nLt), XM = hc.take(K * nLt);
+    hc.take(K * nLt);
+    dSt = hc.take(K * sLt), dT = hc.take(K * sLt), XS = hc.take(K * sLt), XT = hc.take(K * sLt);
+    dM = hc.take(K * nL), dV = hc.take(K * nL);
+    de = hc.take(K * nL1), dp = hc.take(K * nL1), dex = hc.take(K * nL1), dpx = hc.take(K * nL1);
+  }
 
   // Overlap sums and multipoles.
   mm_Oa(n, s.atom_type, b, N);
-  mm_Ob(n, sq, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s);
-  mm_Omb(Mt, St, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.Lt, s, nLt, sLt);
-  mm_tt(T, nullptr, nullptr, nullptr, Mt, St, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.Lt, N, nLt, sLt);
+  mm_Ob(n, sq, dn, ds, nullptr, nullptr, nullptr, nullptr, s);
+  mm_Omb(Mt, St, dMt, dSt, nullptr, nullptr, nullptr, nullptr, m.Lt, s, nLt, sLt);
+  mm_tt(T, dT, nullptr, nullptr, Mt, St, dMt, dSt, nullptr, nullptr, nullptr, nullptr, m.Lt, N, nLt, sLt);
 
   // Charges.
   if (b->mq == 0) {
@@ -120,19 +149,23 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     mm_qu(qe, uq, vq, N, Qtot);
     if (out.equalised) std::memcpy(out.equalised, qe, N * sizeof(double));
   }
-  mm_Q0b(q0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n, T, nullptr, nullptr, m.Lt, s);
-  mm_Q0bl(q0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Mt, nullptr, m.Lt, s, nLt);
-  mm_Q0c(q0, nullptr, nullptr, nullptr, nullptr, s);
+  mm_Q0b(q0, dq0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n, T, dn, dT, m.Lt, s);
+  mm_Q0bl(q0, dq0, nullptr, nullptr, nullptr, nullptr, nullptr, Mt, dMt, m.Lt, s, nLt);
+  mm_Q0c(q0, dq0, nullptr, nullptr, nullptr, s);
   std::memcpy(q, q0, N * sizeof(double));
-  mm_QQb(q, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, q0, nullptr, s);
+  if (H) std::memcpy(dq, dq0, K * N * sizeof(double));
+  mm_QQb(q, dq, nullptr, nullptr, nullptr, nullptr, nullptr, q0, dq0, s);
 
   // Permanent multipoles.
-  mm_Qmb(M, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n, nullptr, m.L, s, nL);
+  mm_Qmb(M, dM, nullptr, nullptr, nullptr, nullptr, nullptr, n, dn, m.L, s, nL);
 
   // The field: every charge, multipole and induced dipole sees its potential.
   const double* x = s.coordinates;
   if (field) {
     for (int i = 0; i < N; ++i) v[i] = x[3 * i] * field[0] + x[3 * i + 1] * field[1] + x[3 * i + 2] * field[2];
+    if (dv)
+      for (int i = 0; i < N; ++i)
+        for (int k = 0; k < 3; ++k) dv[(3 * i + k) * N + i] += field[k];
     dipole_slots(m.L, N, [&](int o) {
       V[o] = kSqrt3 * field[2];
       V[o + 1] = kSqrt3 * field[0];
@@ -147,19 +180,19 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
 
   // Energy terms.
   mm_E0a(&E, s.atom_type, b, N);
-  mm_U0c(gn, nullptr, g, nullptr, nullptr, nullptr, n, nullptr, s);
+  mm_U0c(gn, nullptr, g, H, Xn, nullptr, n, nullptr, s);
   E += dot(n, gn, N);
-  mm_E0b(&E, g, nullptr, gn, nullptr, n, s);
-  mm_Emb(&E, g, nullptr, gn, nullptr, gM, nullptr, n, nullptr, Mt, nullptr, m.Lt, s, nLt);
-  mm_E0c(&E, g, nullptr, s);
-  mm_U0b(v, g, nullptr, nullptr, q, s);
-  mm_U0c(nullptr, v, g, nullptr, nullptr, nullptr, nullptr, q, s);
-  mm_Umb(V, g, nullptr, nullptr, M, m.L, s, nL);
+  mm_E0b(&E, g, H, gn, Xn, n, s);
+  mm_Emb(&E, g, H, gn, Xn, gM, XM, n, dn, Mt, dMt, m.Lt, s, nLt);
+  mm_E0c(&E, g, H, s);
+  mm_U0b(v, g, H, dv, q, s);
+  mm_U0c(nullptr, v, g, H, nullptr, dv, nullptr, q, s);
+  mm_Umb(V, g, H, dV, M, m.L, s, nL);
 
   // Electrostatic matrices.
-  mm_V00(Kq, g, nullptr, nullptr, q, s);
-  mm_Vm0(A, g, nullptr, nullptr, nullptr, M, q, m.L, 0, s);
-  mm_Vmm(B, g, nullptr, nullptr, nullptr, M, M, m.L, m.L, 0, s);
+  mm_V00(Kq, g, H, dv, q, s);
+  mm_Vm0(A, g, H, dV, dv, M, q, m.L, 0, s);
+  mm_Vmm(B, g, H, dV, dV, M, M, m.L, m.L, 0, s);
   mm_h1(alpha, alpha1, alpha2, q, s.atom_type, m.L1, b, N);
   mm_Vm0(A1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.L1, 1, s);
   mm_Vmm(B1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.L1, m.L, 1, s);
@@ -174,19 +207,45 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   for (int r = 0; r < nL; ++r)
     for (int k = 0; k < nL; ++k) V[r] += B[r >= k ? int64_t{r} * (r + 1) / 2 + k : int64_t{k} * (k + 1) / 2 + r] * M[k];
   E += (dot(q, v, N) + dot(M, V, nL)) / 2;
+  if (H)
+    for (int64_t k = 0; k < K; ++k) {
+      const double* dqk = dq + k * N;
+      const double* dMk = dM + k * nL;
+      for (int i = 0; i < N; ++i) {
+        double t = 0;
+        for (int j = 0; j < N; ++j) t += Kq[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * dqk[j];
+        for (int a = 0; a < nL; ++a) {
+          t += A[int64_t{i} * nL + a] * dMk[a];
+          dV[k * nL + a] += 0.5 * A[int64_t{i} * nL + a] * dqk[i];
+        }
+        dv[k * N + i] += 0.5 * t;
+      }
+      for (int r = 0; r < nL; ++r) {
+        double t = 0;
+        for (int a = 0; a < nL; ++a) t += B[r >= a ? int64_t{r} * (r + 1) / 2 + a : int64_t{a} * (a + 1) / 2 + r] * dMk[a];
+        dV[k * nL + r] += 0.5 * t;
+      }
+    }
 
   // Dispersion.
   for (int i = 0; i < N; ++i) w[i] = q[i] - cq[i];
   if (out.c6) mm_c6(out.c6, w, s.atom_type, b, N);
-  mm_V6b(S6, g, nullptr, nullptr, w, s);
+  mm_V6b(S6, g, H, dv, w, s);
   for (int i = 0; i < N; ++i)
     for (int j = 0; j < N; ++j) u[i] += S6[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * w[j];
   E += dot(w, u, N) / 2;
   for (int i = 0; i < N; ++i) v[i] += u[i];
+  if (H)
+    for (int64_t k = 0; k < K; ++k)
+      for (int i = 0; i < N; ++i) {
+        double t = 0;
+        for (int j = 0; j < N; ++j) t += S6[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * dq[k * N + j];
+        dv[k * N + i] += 0.5 * t;
+      }
 
   mm_Eq(&E, v, h, q, s.atom_type, b, N);
-  mm_Es(&E, gn, gs, nullptr, n, sq, nullptr, s.atom_type, b, N);
-  mm_Et(&E, gT, gn, nullptr, nullptr, T, n, nullptr, nullptr, s.atom_type, m.Lt, b, N, sLt);
+  mm_Es(&E, gn, gs, Xn, n, sq, dn, s.atom_type, b, N);
+  mm_Et(&E, gT, gn, XT, Xn, T, n, dT, dn, s.atom_type, m.Lt, b, N, sLt);
 
   // Induced dipoles, in one step.
   for (int a = 0; a < nL1; ++a) {
@@ -200,22 +259,64 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     for (int j = 0; j < N; ++j) v[j] += A1[int64_t{j} * nL1 + a] * p[a];
     for (int k = 0; k < nL; ++k) V[k] += B1[int64_t{k} * nL1 + a] * p[a];
   }
-  if (g) {
+  if (g && !H) {
     mm_Vm0(nullptr, g, nullptr, nullptr, nullptr, p, q, m.L1, 1, s);
     mm_Vmm(nullptr, g, nullptr, nullptr, nullptr, p, M, m.L1, m.L, 1, s);
+  }
+  if (H) {
+    mm_h1mul(alpha2, e, e, h, m.L1, N, -0.25, 1, 0);
+    for (int64_t k = 0; k < K; ++k)
+      for (int i = 0; i < N; ++i) dv[k * N + i] += h[i] * dq[k * N + i];
+    // de = A'^T dq + B'^T dM; dp = -alpha de.
+    for (int64_t k = 0; k < K; ++k)
+      for (int a = 0; a < nL1; ++a) {
+        double t = 0;
+        for (int j = 0; j < N; ++j) t += A1[int64_t{j} * nL1 + a] * dq[k * N + j];
+        for (int r = 0; r < nL; ++r) t += B1[int64_t{r} * nL1 + a] * dM[k * nL + r];
+        de[k * nL1 + a] = t;
+      }
+    mm_h1mul(alpha, de, nullptr, dp, m.L1, N, -1.0, static_cast<int>(K), 1);
+    mm_h1mul(alpha1, de, e, dv, m.L1, N, -1.0, static_cast<int>(K), 0);
+    for (int64_t k = 0; k < K; ++k)
+      for (int a = 0; a < nL1; ++a) {
+        for (int j = 0; j < N; ++j) dv[k * N + j] += 0.5 * A1[int64_t{j} * nL1 + a] * dp[k * nL1 + a];
+        for (int r = 0; r < nL; ++r) dV[k * nL + r] += 0.5 * B1[int64_t{r} * nL1 + a] * dp[k * nL1 + a];
+      }
+    mm_Vm0(nullptr, g, H, dex, dv, p, q, m.L1, 1, s);
+    mm_Vmm(nullptr, g, H, dex, dV, p, M, m.L1, m.L, 1, s);
+    mm_h1mul(alpha, dex, nullptr, dpx, m.L1, N, -1.0, static_cast<int>(K), 1);
+    mm_h1mul(alpha1, dex, e, dv, m.L1, N, -1.0, static_cast<int>(K), 0);
+    for (int64_t k = 0; k < K; ++k)
+      for (int a = 0; a < nL1; ++a) {
+        for (int j = 0; j < N; ++j) dv[k * N + j] += A1[int64_t{j} * nL1 + a] * dpx[k * nL1 + a];
+        for (int r = 0; r < nL; ++r) dV[k * nL + r] += B1[int64_t{r} * nL1 + a] * dpx[k * nL1 + a];
+        dp[k * nL1 + a] += dpx[k * nL1 + a];
+      }
+    // dp_i -= (dq_i) alpha'_i e_i.
+    mm_h1mul(alpha1, e, dq, dp, m.L1, N, -1.0, static_cast<int>(K), 1);
   }
 
   // Backward passes.
   if (g) {
-    mm_Qmb(nullptr, nullptr, g, nullptr, V, gn, nullptr, n, nullptr, m.L, s, nL);
+    mm_Qmb(nullptr, nullptr, g, H, V, gn, Xn, n, nullptr, m.L, s, nL);
     std::memcpy(vback, v, N * sizeof(double));
-    mm_QQb(nullptr, nullptr, g, nullptr, v, vback, nullptr, q0, nullptr, s);
-    mm_Q0bl(nullptr, nullptr, g, nullptr, vback, gM, nullptr, Mt, nullptr, m.Lt, s, nLt);
-    mm_Q0b(nullptr, nullptr, g, nullptr, vback, gn, gT, nullptr, nullptr, n, T, nullptr, nullptr, m.Lt, s);
-    mm_Q0c(nullptr, nullptr, g, nullptr, vback, s);
-    mm_tt(nullptr, nullptr, gT, nullptr, Mt, St, nullptr, nullptr, gM, gS, nullptr, nullptr, m.Lt, N, nLt, sLt);
-    mm_Omb(nullptr, nullptr, nullptr, nullptr, g, nullptr, gM, gS, m.Lt, s, nLt, sLt);
-    mm_Ob(nullptr, nullptr, nullptr, nullptr, g, nullptr, gn, gs, s);
+    mm_QQb(nullptr, nullptr, g, H, v, vback, X0, q0, nullptr, s);
+    mm_Q0bl(nullptr, nullptr, g, H, vback, gM, XM, Mt, nullptr, m.Lt, s, nLt);
+    mm_Q0b(nullptr, nullptr, g, H, vback, gn, gT, Xn, XT, n, T, dn, dT, m.Lt, s);
+    mm_Q0c(nullptr, nullptr, g, H, vback, s);
+    mm_tt(nullptr, nullptr, gT, XT, Mt, St, dMt, dSt, gM, gS, XM, XS, m.Lt, N, nLt, sLt);
+    mm_Omb(nullptr, nullptr, nullptr, nullptr, g, H, gM, gS, m.Lt, s, nLt, sLt);
+    mm_Ob(nullptr, nullptr, nullptr, nullptr, g, H, gn, gs, s);
+  }
+  if (H) {
+    contract(H, dn, Xn, K, N);
+    contract(H, dMt, XM, K, nLt);
+    contract(H, dSt, XS, K, sLt);
+    contract(H, dq0, X0, K, N);
+    contract(H, dq, dv, K, N);
+    contract(H, dM, dV, K, nL);
+    for (int64_t k = 0; k < K; ++k)
+      for (int64_t l = 0; l <= k; ++l) H[k * (k + 1) / 2 + l] += dot(dex + k * nL1, dpx + l * nL1, nL1);
   }
 
   // Dipole and polarisability.
@@ -241,6 +342,18 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   if (g && field)
     for (int i = 0; i < N; ++i)
       for (int k = 0; k < 3; ++k) g[3 * i + k] += q[i] * field[k];
+  if (out.dipole_x) {
+    double* X = out.dipole_x;
+    for (int64_t k = 0; k < K; ++k) {
+      double* d = X + 3 * k;
+      for (int i = 0; i < N; ++i)
+        for (int c2 = 0; c2 < 3; ++c2) d[c2] += x[3 * i + c2] * dq[k * N + i];
+      mm_qm1r(d, dM + k * nL, m.L, N);
+      mm_qm1r(d, dp + k * nL1, m.L1, N);
+    }
+    for (int i = 0; i < N; ++i)
+      for (int c2 = 0; c2 < 3; ++c2) X[3 * (3 * i + c2) + c2] += q[i];
+  }
 
   if (print)
     mm_print_ql(mol->atomtype, mol->z, q, M, p, b->mq ? zint : nullptr, b->mq ? qe : nullptr, n, sq, Mt, St, m.L, m.L1,

@@ -91,6 +91,35 @@ TEST_F(SerialEnergy, DipoleAndPolarisabilityAreFieldDerivatives) {
   EXPECT_LT(pol[0], 0.0);
 }
 
+TEST_F(SerialEnergy, HessianAndDipoleDerivativesMatchDifferences) {
+  const int N = mol_->natom, K = 3 * N;
+  std::vector<double> x(mol_->xyz, mol_->xyz + K), H(K * (K + 1) / 2), X(9 * N), g(K);
+  const double F[3] = {0.01, -0.02, 0.015};
+  double E = 0, d[3];
+  MmResults out;
+  out.energy = &E;
+  out.gradient = g.data();
+  out.hessian = H.data();
+  out.dipole_x = X.data();
+  out.dipole = d;
+  mm_energy_1p(out, F, mol_, block_, 0, 0);
+  EXPECT_NEAR(E, energy(x.data(), F), 1e-13);
+  const double h = 1e-5;
+  for (int k = 0; k < K; ++k) {
+    std::vector<double> p = x, m = x, gp(K), gm(K);
+    double dp[3], dm[3];
+    p[k] += h;
+    m[k] -= h;
+    energy(p.data(), F, gp.data(), dp);
+    energy(m.data(), F, gm.data(), dm);
+    for (int l = 0; l < K; ++l) {
+      const int hi = std::max(k, l), lo = std::min(k, l);
+      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
+    }
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(X[3 * k + c], (dp[c] - dm[c]) / (2 * h), 1e-7) << k << " " << c;
+  }
+}
+
 TEST_F(SerialEnergy, ChargeReport) {
   double E = 0;
   MmResults out;
