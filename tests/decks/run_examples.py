@@ -22,6 +22,7 @@ EXAMPLES = {
     "first": ({}, False, 0, "eng> E="),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
+    "lj7_cluster": ({}, False, 0, "MOL> Energy =    -16.5053841"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

@@ -16,6 +16,7 @@
 #include "models/mm/force_field/fragment_library.hpp"  // MmFragLib, mm_inpfrag: the typing rules, read from "$mmfrag"
 #include "models/mm/force_field/induced_dipoles.hpp"   // mm_h1, mm_fhq, mm_h1mul: induced dipoles
 #include "models/mm/force_field/integer_charges.hpp"   // mm_ne: integer charges by level filling
+#include "models/mm/force_field/lennard_jones.hpp"     // En612: theory 6-12
 #include "models/mm/force_field/linear_terms.hpp"      // mm_U0b, mm_Umb, mm_U0c: charge- and multipole-linear terms
 #include "models/mm/force_field/many_body_terms.hpp"   // mm_Emb: many-body angular energy
 #include "models/mm/force_field/molecule_setup.hpp"    // MmSystem, mm_str, mm_Lm, mm_r0: per-atom arrays of an energy
