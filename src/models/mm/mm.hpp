@@ -7,7 +7,5 @@ namespace qv {
 void MM0Energy(int level, int variant);
 void MMDimer();  // task MM0DIMER
 void inpmm0(const char* library, const char* parameters, const char* fragments, int share);
-void inpmma(const char* library, const char* record);
-void mma_energy(const char* energy, const char* gradient, const char* molecule, int level);
 
 }  // namespace qv

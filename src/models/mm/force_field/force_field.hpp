@@ -27,6 +27,7 @@
 #include "models/mm/force_field/overlap_terms.hpp"     // mm_O, mm_Oa, mm_Ob: overlap sums
 #include "models/mm/force_field/pair_charges.hpp"      // mm_Q0b, mm_QQb: pair transfers, serial
 #include "models/mm/force_field/pair_energy_terms.hpp"  // mm_E0a, mm_Eq, mm_E0b: atomic and pair energies
+#include "models/mm/force_field/pair_models.hpp"       // inpmma, mma_energy: theory MMA
 #include "models/mm/force_field/parameter_block.hpp"   // MmData, mm_pmem, mm_pn, mm_ita: the parameter block
 #include "models/mm/force_field/parameter_index.hpp"   // mm_index, mm_mbij, slots: rows by atom types
 #include "models/mm/force_field/parameter_text.hpp"    // inpmm, mm_input, mm_print: the "$mmdata" text

@@ -13,4 +13,8 @@ inline constexpr const char* kParametersFit = "mm_data";
 inline constexpr const char* kFragments = "mmfrag";
 inline constexpr const char* kFragmentsFit = "mm_frag";
 
+// The MMA model (MmaData, pair_models.hpp), 2,672 bytes; written by inpmma,
+// read by mma_energy.
+inline constexpr const char* kMma = "mma_data";
+
 }  // namespace qv::mm_rec
