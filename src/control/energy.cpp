@@ -21,6 +21,7 @@
 #include "models/am/am.hpp"
 #include "models/bm/bm.hpp"
 #include "models/dm/dm.hpp"
+#include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/qm.hpp"
 #include "properties/properties.hpp"

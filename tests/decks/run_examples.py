@@ -23,6 +23,8 @@ EXAMPLES = {
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
     "ks_water": ({}, False, 0, "eng> G="),
+    "lj7_cluster": ({}, False, 0, "MOL> Energy =    -16.5053841"),
+    "mm_methane_typing": ({"basis": "."}, False, 0, " s:"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "path_model": ({}, False, 0, "MOL>"),

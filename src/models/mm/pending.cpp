@@ -6,12 +6,6 @@ namespace qv {
 
 void MM0Energy(int, int variant) { not_available("theory %s", variant == 0 ? "MM0" : "MM0_N2"); }
 void MMDimer() { not_available("task MM0DIMER"); }
-void En612(const char*, const char*, const char*, int) { not_available("theory 6-12"); }
-void inpmm(const char*, const char*, const char*) { not_available("the MM parameter input"); }
 void inpmm0(const char*, const char*, const char*, int) { not_available("the MM0 parameter input"); }
-void inpmma(const char*, const char*) { not_available("the MMA parameter input"); }
-void mma_energy(const char*, const char*, const char*, int) { not_available("theory MMA"); }
-void MMEnergy(int, int variant) { not_available("theory %s", variant == 0 ? "MM_1" : "MM"); }
-void MMType(const char*, const char*) { not_available("MM atom typing"); }
 
 }  // namespace qv
