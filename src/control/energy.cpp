@@ -13,7 +13,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "correlation/correlation.hpp"
+#include "correlation/kernels/kernels.hpp"
 #include "dft/kohn_sham/kohn_sham.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/model_hessian/model_hessian.hpp"
@@ -225,7 +225,7 @@ void electronic_structure(const Dispatch& d) {
 
 }  // namespace
 
-int Energy(int level) {
+int energy_dispatch(int level) {
   Dispatch d{};
   if (master) {
     disk_read(rec::kTheory, 0, d.theory, rec::kWordBytes);

@@ -16,7 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "molecule/molecule_basis/kinetic_grid_sets.hpp"
+#include "dft/grids/kinetic_grid_sets.hpp"
 #include "properties/grid_accuracy.hpp"
 #include "properties/properties.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"

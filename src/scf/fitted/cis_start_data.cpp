@@ -9,7 +9,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/cis_start_vectors.hpp"
+#include "correlation/kernels/cis_start_vectors.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/mo_transforms.hpp"
 

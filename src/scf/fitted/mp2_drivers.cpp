@@ -23,7 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
-#include "correlation/linear_subspace.hpp"
+#include "correlation/kernels/linear_subspace.hpp"
 #include "scf/fitted/fit_coulomb.hpp"
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"

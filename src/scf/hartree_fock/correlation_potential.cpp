@@ -18,7 +18,7 @@
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/rotation_response.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"

@@ -27,7 +27,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/diis_error.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"

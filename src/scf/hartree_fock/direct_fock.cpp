@@ -19,9 +19,9 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/block_index.hpp"
-#include "scf/hartree_fock/block_kernels.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/block_index.hpp"
+#include "scf/kernels/block_kernels.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

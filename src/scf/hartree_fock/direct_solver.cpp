@@ -19,7 +19,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/direct_fock.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 

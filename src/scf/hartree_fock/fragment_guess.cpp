@@ -22,7 +22,7 @@
 #include "scf/hartree_fock/centroid_localisation.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

@@ -24,7 +24,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 

@@ -13,7 +13,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
-#include "molecule/molecule_basis/atomic_guess.hpp"
+#include "molecule/atomic/atomic_guess.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"

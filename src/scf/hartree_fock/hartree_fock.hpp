@@ -5,8 +5,6 @@
 #include "scf/hartree_fock/atomic_functions.hpp"      // guess_Cnf, el_move, basCnc, basCnf, orthCnf: atomic functions as molecular orbitals
 #include "scf/hartree_fock/atomic_populations.hpp"    // Spop, atD0nn, fragsnn: populations on atoms, free-atom density, sums by fragment
 #include "scf/hartree_fock/basis_classes.hpp"          // basicov: core, valence and other basis functions, atomic occupations
-#include "scf/hartree_fock/block_index.hpp"           // nnind, nnmat, nnmax: shell-block order of matrices
-#include "scf/hartree_fock/block_kernels.hpp"         // mFJKr .. mDKu: Coulomb, exchange and pair-density quartet kernels
 #include "scf/hartree_fock/centroid_localisation.hpp"  // local3oo, localCno: centroid localisation of a set of vectors, of orbitals in a record
 #include "scf/hartree_fock/correlation_potential.hpp"  // itVcHF: orbitals of a local correlation potential (stored integrals)
 #include "scf/hartree_fock/diis_error.hpp"            // diis_grad, Fnn_ro: DIIS error vectors, open-shell Fock matrix

@@ -16,7 +16,7 @@
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "scf/hartree_fock/integral_drivers.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

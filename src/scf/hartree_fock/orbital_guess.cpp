@@ -29,7 +29,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv {

@@ -14,7 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
-#include "scf/hartree_fock/block_products.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/block_products.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 
 namespace qv {

@@ -22,7 +22,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/hartree_fock/step_kernels.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"

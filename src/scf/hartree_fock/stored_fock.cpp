@@ -28,9 +28,9 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/block_index.hpp"
-#include "scf/hartree_fock/block_kernels.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/block_index.hpp"
+#include "scf/kernels/block_kernels.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/records.hpp"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "scf/hartree_fock/block_index.hpp"
+#include "scf/kernels/block_index.hpp"
 #include "kernel_fixture.hpp"
 
 namespace qv {

@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "scf/hartree_fock/block_index.hpp"
-#include "scf/hartree_fock/block_kernels.hpp"
+#include "scf/kernels/block_index.hpp"
+#include "scf/kernels/block_kernels.hpp"
 #include "kernel_fixture.hpp"
 
 namespace qv {

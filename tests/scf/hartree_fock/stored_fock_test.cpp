@@ -16,7 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "reference_integrals.hpp"
-#include "scf/hartree_fock/block_index.hpp"
+#include "scf/kernels/block_index.hpp"
 #include "scf/hartree_fock/stored_fock.hpp"
 #include "support/stop_expect.hpp"
 
