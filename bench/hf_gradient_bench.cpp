@@ -32,6 +32,7 @@
 #include "correlation/kernels/two_electron_gradient.hpp"
 #include "process_main.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/kernels/kernels.hpp"
 
 namespace {
 

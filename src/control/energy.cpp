@@ -27,6 +27,8 @@
 #include "relativistic/relativistic.hpp"
 #include "scf/fitted/fitted.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hf_energy/hf_energy.hpp"
+#include "scf/kernels/kernels.hpp"
 
 namespace qv {
 

@@ -41,7 +41,7 @@
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/fitted/packed_four_index.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
+#include "scf/kernels/integral_drivers.hpp"
 
 namespace qv {
 

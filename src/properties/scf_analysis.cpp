@@ -22,8 +22,8 @@
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/minimal_projection.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/hartree_fock/projections.hpp"
-#include "scf/hartree_fock/spin_and_lists.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
 
 namespace qv {
 

@@ -46,14 +46,14 @@
 #include "scf/fitted/records.hpp"
 #include "scf/fitted/rihf_solvers.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
-#include "scf/hartree_fock/one_electron_gradient.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/hartree_fock/projections.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
-#include "scf/hartree_fock/spin_and_lists.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
 
 namespace qv {
 

@@ -27,7 +27,7 @@
 #include "scf/fitted/fit_coulomb.hpp"
 #include "scf/fitted/first_order_exchange.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
-#include "scf/hartree_fock/magnetic_response.hpp"
+#include "scf/kernels/magnetic_response.hpp"
 
 namespace qv {
 

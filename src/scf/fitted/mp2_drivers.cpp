@@ -32,8 +32,8 @@
 #include "scf/fitted/mp2_pair_energies.hpp"
 #include "scf/fitted/mp2_response.hpp"
 #include "scf/fitted/mp2_three_index_response.hpp"
-#include "scf/hartree_fock/record_arithmetic.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 

@@ -29,10 +29,10 @@
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/gradient_densities.hpp"
 #include "scf/fitted/mo_transforms.hpp"
-#include "scf/hartree_fock/diis_error.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/kernels/diis_error.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/hartree_fock/rotation_solver.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 

@@ -17,7 +17,7 @@
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

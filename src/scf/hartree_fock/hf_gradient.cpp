@@ -20,9 +20,9 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/one_electron_gradient.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/kernels/record_io.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

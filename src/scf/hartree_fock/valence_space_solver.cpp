@@ -19,12 +19,12 @@
 #include "numlib/numerics/splines.hpp"
 #include "scf/kernels/block_products.hpp"
 #include "scf/hartree_fock/external_correction.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_arithmetic.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/record_io.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
-#include "scf/hartree_fock/three_group_kernels.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/stored_fock.hpp"
+#include "scf/kernels/three_group_kernels.hpp"
 
 namespace qv {
 

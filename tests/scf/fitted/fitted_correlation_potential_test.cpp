@@ -17,8 +17,8 @@
 #include "scf/fitted/fitted_correlation_potential.hpp"
 #include "scf/fitted/rihf_solvers.hpp"
 #include "scf/hartree_fock/guess.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 namespace {

@@ -21,8 +21,8 @@
 #include "scf/fitted/fitted_energy.hpp"
 #include "scf/fitted/fitted_exchange.hpp"
 #include "scf/fitted/fitted_magnetic_response.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/stored_fock.hpp"
 #include "support/magnetic_record.hpp"
 
 namespace qv {

@@ -6,7 +6,7 @@
 // Core potentials add their derivative terms after the one-electron timer.
 // Tests: tests/scf/hartree_fock/one_electron_gradient_test.cpp (central
 // differences of the records of intSTV and of their traces).
-#include "scf/hartree_fock/one_electron_gradient.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
 
 #include <algorithm>
 #include <cmath>

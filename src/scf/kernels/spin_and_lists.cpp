@@ -1,6 +1,6 @@
 // Spin expectation value and the occupation and orbital-energy lists.
 // Tests: tests/scf/hartree_fock/spin_and_lists_test.cpp.
-#include "scf/hartree_fock/spin_and_lists.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
 
 #include <cstdio>
 

@@ -27,8 +27,10 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hf_energy/hf_energy.hpp"
+#include "scf/kernels/kernels.hpp"
 #include "scf/kernels/record_io.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
 

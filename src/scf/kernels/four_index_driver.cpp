@@ -18,7 +18,7 @@
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/splines.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
+#include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/record_io.hpp"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // Natural orbitals, overlap square roots, density traces and the core-first
 // orbital order.
 // Tests: tests/scf/hartree_fock/projections_test.cpp.
-#include "scf/hartree_fock/projections.hpp"
+#include "scf/kernels/projections.hpp"
 
 #include <algorithm>
 #include <cmath>

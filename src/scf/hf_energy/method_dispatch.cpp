@@ -4,7 +4,7 @@
 // row stops the run before the SCF with a line naming the method; a known
 // word whose case selects no row runs Hartree-Fock and says so.
 // Tests: tests/scf/hartree_fock/method_dispatch_test.cpp.
-#include "scf/hartree_fock/method_dispatch.hpp"
+#include "scf/hf_energy/method_dispatch.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the collective multiply (the master's operands count); T = F_i Co is
 // formed once per matrix and projected onto both orbital spaces.
 // Tests: tests/scf/hartree_fock/response_kernels_test.cpp.
-#include "scf/hartree_fock/response_kernels.hpp"
+#include "scf/kernels/response_kernels.hpp"
 
 #include <cstdint>
 

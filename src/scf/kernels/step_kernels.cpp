@@ -9,7 +9,7 @@
 // update of the inverse adds q s s^T - rho (s (H y)^T + (H y) s^T), which is
 // the pair u = sqrt(q) s, v = -(rho / sqrt(q)) H y.
 // Tests: tests/scf/hartree_fock/step_kernels_test.cpp.
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 #include <algorithm>
 #include <cmath>

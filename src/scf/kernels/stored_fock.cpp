@@ -15,7 +15,7 @@
 // Tests: tests/scf/hartree_fock/stored_fock_test.cpp and
 // stored_fock_mpi_test.cpp (records of random symmetric integrals against
 // the full contraction; chunk edges; empty records; 1 to 4 processes).
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +31,7 @@
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/block_kernels.hpp"
 #include "scf/kernels/record_io.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 // rotations once the threshold is at or below the requested one (at most
 // 1024 sweeps). A pair whose B and A vanish (|B| + |A| <= 1e-15) is skipped.
 // Tested by tests/scf/hartree_fock/centroid_localisation_test.cpp.
-#include "scf/hartree_fock/centroid_localisation.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
 
 #include <cmath>
 #include <cstdint>

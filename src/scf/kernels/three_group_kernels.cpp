@@ -2,7 +2,7 @@
 // Every product goes through the collective multiply, so every process
 // takes the same branches; operands live on the master (null elsewhere).
 // Tests: tests/scf/hartree_fock/valence_space_test.cpp.
-#include "scf/hartree_fock/three_group_kernels.hpp"
+#include "scf/kernels/three_group_kernels.hpp"
 
 #include <algorithm>
 

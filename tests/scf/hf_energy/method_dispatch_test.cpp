@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "scf/hartree_fock/method_dispatch.hpp"
+#include "scf/hf_energy/method_dispatch.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

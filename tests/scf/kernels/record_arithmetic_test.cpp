@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "kernel_fixture.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_arithmetic.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 
 namespace qv {
 namespace {

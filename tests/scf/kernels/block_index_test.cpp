@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scf/kernels/block_index.hpp"
-#include "kernel_fixture.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
 
 namespace qv {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_fixture.hpp"
-#include "scf/hartree_fock/projections.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
+#include "scf/kernels/projections.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -1,6 +1,6 @@
 // Orbital-response kernels in the rotation layout (rotation_response.hpp).
 // Tests: tests/scf/hartree_fock/correlation_potential_test.cpp.
-#include "scf/hartree_fock/rotation_response.hpp"
+#include "scf/kernels/rotation_response.hpp"
 
 #include <cstdint>
 
@@ -8,7 +8,7 @@
 #include "control/runtime/process.hpp"
 #include "scf/kernels/block_products.hpp"
 #include "scf/kernels/record_io.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 

@@ -15,9 +15,9 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
-#include "reference_integrals.hpp"
+#include "scf/hartree_fock/reference_integrals.hpp"
 #include "scf/kernels/block_index.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/stored_fock.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {

@@ -15,7 +15,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
+#include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/record_io.hpp"
 
 namespace qv {

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel_fixture.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
 #include "numlib/numerics/jacobi.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
 
 namespace qv {
 namespace {

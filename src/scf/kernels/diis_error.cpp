@@ -8,7 +8,7 @@
 // for the norm and the DIIS matrix.
 // Tests: tests/scf/hartree_fock/diis_error_test.cpp (dense commutator,
 // converged orbitals, the block table of the open-shell matrix).
-#include "scf/hartree_fock/diis_error.hpp"
+#include "scf/kernels/diis_error.hpp"
 
 #include <cmath>
 #include <cstdint>

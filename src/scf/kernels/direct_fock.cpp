@@ -7,7 +7,7 @@
 //
 // Tests: tests/scf/hartree_fock/direct_fock_test.cpp (against the stored
 // integrals on water; zero density; counts) and scf_mpi_test.cpp.
-#include "scf/hartree_fock/direct_fock.hpp"
+#include "scf/kernels/direct_fock.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel_fixture.hpp"
-#include "scf/hartree_fock/diis_error.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
+#include "scf/kernels/diis_error.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 // eigenpairs through the collective diagonalize and Gram-Schmidt through
 // orthogonalize; the master holds the operands.
 // Tests: tests/scf/hartree_fock/fock_diagonalisation_test.cpp.
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kernel_fixture.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_fixture.hpp"
-#include "scf/hartree_fock/spin_and_lists.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
 
 namespace qv {
 namespace {

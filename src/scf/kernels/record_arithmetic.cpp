@@ -6,7 +6,7 @@
 // The Fermi level is found by bisection on the electron count until no
 // representable midpoint is left.
 // Tests: tests/scf/hartree_fock/record_arithmetic_test.cpp.
-#include "scf/hartree_fock/record_arithmetic.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 
 #include <cmath>
 #include <cstdint>

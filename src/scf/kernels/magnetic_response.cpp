@@ -1,13 +1,13 @@
 // The preparation of the magnetic response after a closed-shell SCF.
 // Tests: tests/scf/hartree_fock/magnetic_fock_test.cpp, deck tests/decks/nmr_water.in.
-#include "scf/hartree_fock/magnetic_response.hpp"
+#include "scf/kernels/magnetic_response.hpp"
 
 #include <cstdint>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 

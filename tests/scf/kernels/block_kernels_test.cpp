@@ -16,7 +16,7 @@
 
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/block_kernels.hpp"
-#include "kernel_fixture.hpp"
+#include "scf/hartree_fock/kernel_fixture.hpp"
 
 namespace qv {
 namespace {
