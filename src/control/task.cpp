@@ -10,8 +10,10 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
+#include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/dynamics/dynamics.hpp"
 #include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/mm/mm.hpp"
@@ -20,7 +22,7 @@
 #include "molecule/molecule_basis/molecule_basis.hpp"
 #include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
-#include "properties/properties.hpp"
+#include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "molecule/atomic/atomic_guess.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"

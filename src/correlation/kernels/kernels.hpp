@@ -5,11 +5,3 @@
 #include "correlation/kernels/linear_subspace.hpp"        // LinEq1: subspace solver of linear equations by reverse communication
 #include "correlation/kernels/separable_density.hpp"      // DJKrI, DJKuI: separable two-particle densities over the integral record
 #include "correlation/kernels/two_electron_gradient.hpp"  // ExJKnn: the direct two-electron part of the SCF gradient
-
-namespace qv {
-
-void InCore();  // in-memory SCF and correlated methods for small systems
-void RIOpt();   // task RIOPT
-void RITest();  // task RITEST
-
-}  // namespace qv

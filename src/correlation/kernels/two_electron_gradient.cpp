@@ -4,7 +4,7 @@
 // quartets of this process contracted by EJKbbx, the gradients summed onto
 // the master, which alone started from the stored gradient.
 //
-// Tests: tests/correlation/two_electron_gradient_test.cpp and the decks
+// Tests: tests/correlation/kernels/two_electron_gradient_test.cpp and the decks
 // tests/decks/hf_gradient_direct*.in.
 #include "correlation/kernels/two_electron_gradient.hpp"
 

@@ -33,7 +33,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "dft/grids/radial.hpp"
-#include "dft/functionals/point_evaluator.hpp"
+#include "dft/xc/point_evaluator.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
 #include "molecule/atomic/atomic_two_electron.hpp"

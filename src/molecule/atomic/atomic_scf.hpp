@@ -2,7 +2,7 @@
 // initial guess: radial problems per angular momentum with fixed alpha and
 // beta counts per radial orbital, exchange-correlation on a radial grid.
 #pragma once
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 

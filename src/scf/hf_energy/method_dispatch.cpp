@@ -3,7 +3,7 @@
 // and the method it calls. None of the methods is built yet, so a selected
 // row stops the run before the SCF with a line naming the method; a known
 // word whose case selects no row runs Hartree-Fock and says so.
-// Tests: tests/scf/hartree_fock/method_dispatch_test.cpp.
+// Tests: tests/scf/hf_energy/method_dispatch_test.cpp.
 #include "scf/hf_energy/method_dispatch.hpp"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The Coulomb and exchange builders rely on nnmat's gathering direction
 // adding each block to its transpose: their kernels write one orientation of
 // every contribution only.
-// Tests: tests/scf/hartree_fock/block_index_test.cpp.
+// Tests: tests/scf/kernels/block_index_test.cpp.
 #include "scf/kernels/block_index.hpp"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 // double counting, so the updates need no special cases. The Coulomb slot so
 // formed holds J(D)/2 per density element; the callers' factor (4 restricted,
 // 2 unrestricted, built into the batched kernels) makes it 2 J(D) or J(Da + Db).
-// Tests: tests/scf/hartree_fock/block_kernels_test.cpp (against full
+// Tests: tests/scf/kernels/block_kernels_test.cpp (against full
 // four-index contractions of random symmetric integrals).
 #include "scf/kernels/block_kernels.hpp"
 

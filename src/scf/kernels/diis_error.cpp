@@ -6,7 +6,7 @@
 // the packed triangle of the antisymmetric result is kept: its dot product
 // counts every off-diagonal pair once, which the solvers use consistently
 // for the norm and the DIIS matrix.
-// Tests: tests/scf/hartree_fock/diis_error_test.cpp (dense commutator,
+// Tests: tests/scf/kernels/diis_error_test.cpp (dense commutator,
 // converged orbitals, the block table of the open-shell matrix).
 #include "scf/kernels/diis_error.hpp"
 

@@ -2,7 +2,7 @@
 // (fock_diagonalisation.hpp). Products through the collective multiply,
 // eigenpairs through the collective diagonalize and Gram-Schmidt through
 // orthogonalize; the master holds the operands.
-// Tests: tests/scf/hartree_fock/fock_diagonalisation_test.cpp.
+// Tests: tests/scf/kernels/fock_diagonalisation_test.cpp.
 #include "scf/kernels/fock_diagonalisation.hpp"
 
 #include <cmath>

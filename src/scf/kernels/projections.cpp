@@ -1,6 +1,6 @@
 // Natural orbitals, overlap square roots, density traces and the core-first
 // orbital order.
-// Tests: tests/scf/hartree_fock/projections_test.cpp.
+// Tests: tests/scf/kernels/projections_test.cpp.
 #include "scf/kernels/projections.hpp"
 
 #include <algorithm>

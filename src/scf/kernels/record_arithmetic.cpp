@@ -5,7 +5,7 @@
 // occupations and their first derivatives are smooth in the Fermi level.
 // The Fermi level is found by bisection on the electron count until no
 // representable midpoint is left.
-// Tests: tests/scf/hartree_fock/record_arithmetic_test.cpp.
+// Tests: tests/scf/kernels/record_arithmetic_test.cpp.
 #include "scf/kernels/record_arithmetic.hpp"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Spin expectation value and the occupation and orbital-energy lists.
-// Tests: tests/scf/hartree_fock/spin_and_lists_test.cpp.
+// Tests: tests/scf/kernels/spin_and_lists_test.cpp.
 #include "scf/kernels/spin_and_lists.hpp"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 // y = g - g_prev, rho = 1 / (s . y) and q = rho (1 + rho y^T H y), the BFGS
 // update of the inverse adds q s s^T - rho (s (H y)^T + (H y) s^T), which is
 // the pair u = sqrt(q) s, v = -(rho / sqrt(q)) H y.
-// Tests: tests/scf/hartree_fock/step_kernels_test.cpp.
+// Tests: tests/scf/kernels/step_kernels_test.cpp.
 #include "scf/kernels/step_kernels.hpp"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // A block that straddles two chunks is assembled in a separate area; the
 // chunk holds at least 32768 words and always two more than the largest
 // block, so that every block header lies inside a chunk.
-// Tests: tests/scf/hartree_fock/stored_fock_test.cpp and
+// Tests: tests/scf/kernels/stored_fock_test.cpp and
 // stored_fock_mpi_test.cpp (records of random symmetric integrals against
 // the full contraction; chunk edges; empty records; 1 to 4 processes).
 #include "scf/kernels/stored_fock.hpp"
