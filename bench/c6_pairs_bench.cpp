@@ -13,7 +13,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "dft/functionals/c6_frame.hpp"
+#include "dft/c6/c6_frame.hpp"
 
 int main(int argc, char** argv) {
   qv::beginp(&argc, &argv);

@@ -21,12 +21,12 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/message.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
-#include "integrals/two_electron/direct_exchange.hpp"
+#include "scf/kernels/direct_exchange.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "process_main.hpp"
-#include "scf/hartree_fock/block_index.hpp"
+#include "scf/kernels/block_index.hpp"
 
 namespace {
 

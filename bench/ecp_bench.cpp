@@ -19,11 +19,11 @@
 #include "control/runtime/record_store.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
 #include "integrals/two_electron/direct_coulomb.hpp"
-#include "integrals/two_electron/direct_exchange.hpp"
+#include "scf/kernels/direct_exchange.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "process_main.hpp"
-#include "scf/hartree_fock/block_index.hpp"
+#include "scf/kernels/block_index.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
-#include "scf/fitted/fit_blocks.hpp"
+#include "scf/ri/fit_blocks.hpp"
 
 namespace {
 

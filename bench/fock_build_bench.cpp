@@ -20,7 +20,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "dft/functionals/functional_names.hpp"
-#include "dft/functionals/point_evaluator.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "dft/xc/point_evaluator.hpp"
 
 #ifdef QV_BENCH_LIBXC
 #include <xc.h>

@@ -23,7 +23,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/grid_walk.hpp"

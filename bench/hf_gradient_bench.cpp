@@ -28,10 +28,11 @@
 #include "caffeine.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/separable_density.hpp"
-#include "correlation/two_electron_gradient.hpp"
+#include "correlation/kernels/separable_density.hpp"
+#include "correlation/kernels/two_electron_gradient.hpp"
 #include "process_main.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/kernels/kernels.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
-#include "scf/fitted/mp2_pair_energies.hpp"
+#include "scf/ri/mp2_pair_energies.hpp"
 
 namespace {
 

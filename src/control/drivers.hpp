@@ -3,15 +3,17 @@
 #pragma once
 #include <cstdio>
 
+#include "control/energy/energy.hpp"  // Energy, Script, inpeng, preng, restraints
+
 namespace qv {
 
 struct MoleculeBlock;
 
 // The job: reads "control", then runs the driver the task word names.
 void Task();
-// Energy (level 0), gradient (1) or Hessian (2) of "Molecule" with the method
-// of "theory"; negative levels are special modes passed on to the methods.
-int Energy(int level);
+// The method of the theory word behind Energy (control/energy/energy.hpp),
+// registered there by Task.
+int energy_dispatch(int level);
 // Reads the group "control" (and "d2edr2") on the master and writes the
 // control records; other processes return at once.
 void Input0();
@@ -28,11 +30,6 @@ void TestSbbb();     // check of the pair fit kernels over the atoms of "Molecul
 void test_reordm();  // check of reordm on the neighbour matrix of a 5 x 5 x 5 grid
 
 // Readers and methods of this area that later work completes.
-void Script(int level);
-void inpeng(const char* group, MoleculeBlock* molecule, int natom, int hessian, int npolariz);
-void preng(const char* energy, const char* gradient, const char* hessian, const char* dipole,
-           const char* polariz, const char* dipolex, const char* polarizx, const char* e6, int natom,
-           const char* tag, int number);
 void inpscf();
 void inpgrid(const char* theory);
 void inpci();

@@ -13,8 +13,9 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "correlation/correlation.hpp"
-#include "dft/kohn_sham/kohn_sham.hpp"
+#include "correlation/in_memory/in_memory.hpp"
+#include "correlation/kernels/kernels.hpp"
+#include "dft/ks/ks.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/model_hessian/model_hessian.hpp"
 #include "geometry/structures/structures.hpp"
@@ -24,11 +25,13 @@
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/qm.hpp"
-#include "properties/properties.hpp"
+#include "properties/analysis/analysis.hpp"
 #include "relativistic/relativistic.hpp"
-#include "scf/fitted/fitted.hpp"
+#include "scf/ri/ri.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/hf_energy/hf_energy.hpp"
+#include "scf/kernels/kernels.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -237,7 +240,7 @@ void refuse_unconverged() {
 
 }  // namespace
 
-int Energy(int level) {
+int energy_dispatch(int level) {
   Dispatch d{};
   if (master) {
     disk_read(rec::kTheory, 0, d.theory, rec::kWordBytes);

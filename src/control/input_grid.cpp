@@ -27,7 +27,7 @@
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "numlib/numerics/strings.hpp"
+#include "numlib/strings/strings.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {

@@ -58,12 +58,12 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "numlib/numerics/strings.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "numlib/strings/strings.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

@@ -14,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "dft/grids/grids.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/structures/structures.hpp"

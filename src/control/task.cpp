@@ -10,16 +10,19 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
-#include "correlation/correlation.hpp"
+#include "correlation/in_memory/in_memory.hpp"
+#include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/dynamics/dynamics.hpp"
 #include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/mm/mm.hpp"
 #include "molbf/molbf.hpp"
+#include "molecule/atomic/atomic.hpp"
 #include "molecule/molecule_basis/molecule_basis.hpp"
 #include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
-#include "properties/properties.hpp"
+#include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 
 namespace qv {
@@ -140,6 +143,7 @@ constexpr WordAction kWithMolecule[] = {
 }  // namespace
 
 void Task() {
+  set_energy_method(energy_dispatch);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

@@ -16,7 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "support/deck_file.hpp"
 #include "support/stop_expect.hpp"
 

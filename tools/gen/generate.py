@@ -31,7 +31,7 @@ FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics, ca
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.
 OWNED_DIRS = ["src/integrals/auxiliary/gen", "src/integrals/harmonics/gen", "tests/integrals/auxiliary/gen",
-              "src/dft/functionals/gen", "tests/dft/grids/gen"]
+              "src/dft/xc/gen", "tests/dft/grids/gen"]
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 

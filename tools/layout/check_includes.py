@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Include check: every folder includes only headers of folders its library declares.
+"""Layout check: the libraries form a stack, and every folder includes only headers of
+folders its library declares.
 
 Each library folder under src/ has a CMakeLists.txt with add_library(NAME ...) and
-target_link_libraries(NAME PUBLIC ...). A `#include "a/b/c.hpp"` in a folder's file is
-allowed when the header lies in the same folder or in a folder whose library the
-including library names directly. Anything else is reported as
+target_link_libraries(NAME PUBLIC ...). The declared uses must form no cycle: a
+library that reaches itself through them is reported as
+    cycle among the declared libraries: qv_a -> qv_b -> qv_a
+and a declared qv_ name that no folder builds as
+    src/a/CMakeLists.txt: qv_a declares qv_c, which no folder builds
+A `#include "a/b/c.hpp"` in a folder's file is allowed when the header lies in the
+same folder or in a folder whose library the including library names directly.
+Anything else is reported as
     path:line: includes "a/b/c.hpp" of a/b (qv_b), which qv_x does not declare
 and the check exits with status 1. It guards the map in src/README.md; it does not
 look at style.
@@ -28,7 +34,8 @@ def libraries(src):
     for root, _, files in os.walk(src):
         if "CMakeLists.txt" not in files:
             continue
-        text = open(os.path.join(root, "CMakeLists.txt")).read()
+        with open(os.path.join(root, "CMakeLists.txt")) as f:
+            text = f.read()
         m = ADD.search(text)
         if not m:
             continue
@@ -39,6 +46,56 @@ def libraries(src):
                 declared.update(w for w in link.group(2).split() if w not in ("PUBLIC", "PRIVATE", "INTERFACE"))
         folders[os.path.relpath(root, src).replace(os.sep, "/")] = (name, declared)
     return folders
+
+
+def cycles(folders):
+    """One cycle (list of names, first repeated last) per strongly connected set of
+    libraries that reach themselves through their declared uses (Tarjan)."""
+    graph = {name: sorted(d for d in declared if d.startswith("qv_")) for name, declared in folders.values()}
+    index, low, stack, on, found = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on.add(v)
+        for w in graph.get(v, []):
+            if w not in graph:
+                continue
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1 or v in graph[v]:
+                found.append(shortest_cycle(graph, set(group)))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return sorted(found)
+
+
+def shortest_cycle(graph, group):
+    """The shortest way from the first name of group back to itself inside group."""
+    start = min(group)
+    paths, seen = [[start]], {start}
+    while paths:
+        path = paths.pop(0)
+        for w in graph[path[-1]]:
+            if w == start:
+                return path + [start]
+            if w in group and w not in seen:
+                seen.add(w)
+                paths.append(path + [w])
+    return [start, start]
 
 
 def owner(path, folders):
@@ -54,6 +111,13 @@ def check(top):
     src = os.path.join(top, "src")
     folders = libraries(src)
     faults, count = [], 0
+    built = {name for name, _ in folders.values()}
+    for folder, (name, declared) in sorted(folders.items()):
+        for d in sorted(declared):
+            if d.startswith("qv_") and d not in built:
+                faults.append("src/%s/CMakeLists.txt: %s declares %s, which no folder builds" % (folder, name, d))
+    for cycle in cycles(folders):
+        faults.append("cycle among the declared libraries: " + " -> ".join(cycle))
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".cpp", ".hpp", ".h", ".inc")):
@@ -89,9 +153,9 @@ def main(argv=None):
     for fault in faults:
         print(fault)
     if faults:
-        print("include check: %d undeclared include(s)" % len(faults))
+        print("layout check: %d fault(s)" % len(faults))
         return 1
-    print("include check: %d includes in %d libraries, all declared" % (count, nlib))
+    print("layout check: %d libraries without a cycle, %d includes, all declared" % (nlib, count))
     return 0
 
 

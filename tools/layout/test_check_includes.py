@@ -1,5 +1,6 @@
-"""Tests of check_includes.py: the tree as it stands passes, and a planted
-include of an undeclared folder fails, naming the file and the line."""
+"""Tests of check_includes.py: the tree as it stands passes; a planted include of
+an undeclared folder fails, naming the file and the line; a planted use that
+closes a cycle among the libraries fails, naming the cycle."""
 
 import io
 import os
@@ -42,6 +43,52 @@ class IncludeCheck(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn('src/numlib/numerics/vector.cpp:2: includes "control/drivers.hpp" of control (qv_control), '
                       "which qv_numerics does not declare", out)
+
+    def test_planted_cycle_in_real_tree_fails(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"))
+            # The numerical library declaring the solvers closes a loop through
+            # everything the solvers stand on.
+            cmake = os.path.join(tmp, "src", "numlib", "numerics", "CMakeLists.txt")
+            with open(cmake, "a") as f:
+                f.write("target_link_libraries(qv_numerics PUBLIC qv_hartree_fock)\n")
+            status, out = self.run_check(tmp)
+            uses = dict(check_includes.libraries(os.path.join(tmp, "src")).values())
+        self.assertEqual(status, 1, out)
+        lines = [l for l in out.splitlines() if l.startswith("cycle among the declared libraries: ")]
+        self.assertEqual(len(lines), 1, out)
+        names = lines[0].split(": ", 1)[1].split(" -> ")
+        self.assertEqual(names[0], names[-1])
+        self.assertIn("qv_numerics", names)
+        self.assertIn("qv_hartree_fock", names)
+        for a, b in zip(names, names[1:]):  # every step is a declared use
+            self.assertIn(b, uses[a])
+
+    def test_small_tree_cycles(self):
+        cases = [
+            # (what qv_ax declares, what qv_b declares, status, message)
+            ("qv_b", "", 0, None),
+            ("qv_b", "qv_ax", 1, "cycle among the declared libraries: qv_ax -> qv_b -> qv_ax"),
+            ("qv_b", "qv_c", 1, "cycle among the declared libraries: qv_ax -> qv_b -> qv_c -> qv_ax"),
+            ("", "qv_b", 1, "cycle among the declared libraries: qv_b -> qv_b"),
+            ("qv_b qv_gone", "", 1, "src/a/x/CMakeLists.txt: qv_ax declares qv_gone, which no folder builds"),
+            ("qv_b MPI::MPI_C", "", 0, None),
+        ]
+        for ax, b, want, message in cases:
+            with self.subTest(ax=ax, b=b), tempfile.TemporaryDirectory() as tmp:
+                src = os.path.join(tmp, "src")
+                write(os.path.join(src, "a/x/CMakeLists.txt"),
+                      "add_library(qv_ax STATIC f.cpp)\ntarget_link_libraries(qv_ax PUBLIC %s)\n" % ax)
+                write(os.path.join(src, "b/CMakeLists.txt"),
+                      "add_library(qv_b STATIC b.cpp)\ntarget_link_libraries(qv_b PUBLIC %s)\n" % b)
+                # qv_c closes the longer loop only when qv_b declares it
+                write(os.path.join(src, "c/CMakeLists.txt"),
+                      "add_library(qv_c STATIC c.cpp)\ntarget_link_libraries(qv_c PUBLIC qv_ax)\n")
+                write(os.path.join(src, "a/x/f.cpp"), "")
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
 
     def test_small_tree(self):
         # a/x declares b; c is declared by nobody; a nested folder is its own library.

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "dft/functionals/functional_names.hpp"
-#include "molecule/molecule_basis/atomic_guess.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "molecule/atomic/atomic_guess.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
-#include "molecule/molecule_basis/atomic_scf.hpp"
+#include "molecule/atomic/atomic_scf.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "numlib/numerics/jacobi.hpp"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "numlib/numerics/strings.hpp"
+#include "numlib/strings/strings.hpp"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
-#include "dft/functionals/point_evaluator.hpp"
+#include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/fitted_kernels.hpp"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {

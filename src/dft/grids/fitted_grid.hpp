@@ -1,7 +1,7 @@
 // Grid construction and weights on a density fitted in the auxiliary basis.
 #pragma once
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

@@ -9,7 +9,7 @@
 // density and the beta results equal the alpha ones.
 #pragma once
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

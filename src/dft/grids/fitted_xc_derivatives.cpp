@@ -9,7 +9,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
-#include "dft/functionals/point_evaluator.hpp"
+#include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
 #include "dft/grids/gradient_transforms.hpp"

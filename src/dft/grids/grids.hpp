@@ -19,6 +19,7 @@
 #include "dft/grids/grid_record.hpp"        // GridBlock, wrgrid, rdgrid: the record "Grid"
 #include "dft/grids/gradient_transforms.hpp"  // gtr1, gtr1n, gtr2: own-atom entries by translational invariance
 #include "dft/grids/grid_walk.hpp"          // grid_nadj, grid_nadj1, gridX: neighbour lists and point coordinates
+#include "dft/grids/kinetic_grid_sets.hpp"  // inpkin, ukin_input, ukin_print, inpsgrid: kinetic-correction and grid-set library groups
 #include "dft/grids/lane_math.hpp"          // lane_exp, lane_log: exponentials and logarithms eight at a time
 #include "dft/grids/lebedev.hpp"            // sphere, Oh, nsphere, msphere, lsphere: Lebedev rules
 #include "dft/grids/orbital_xc.hpp"         // gridFbb, gridF1bb: XC energy, Kohn-Sham matrices and response (orbital basis)

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 

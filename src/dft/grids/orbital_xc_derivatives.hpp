@@ -5,7 +5,7 @@
 // (other processes may pass null); restricted != 0: Da is each spin's density.
 #pragma once
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 

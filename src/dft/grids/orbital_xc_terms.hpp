@@ -7,7 +7,7 @@
 // both spins and the beta outputs are cleared and left at zero.
 #pragma once
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

@@ -25,7 +25,7 @@
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
-#include "dft/functionals/density_damping.hpp"
+#include "dft/xc/density_damping.hpp"
 #include "dft/grids/lane_math.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"

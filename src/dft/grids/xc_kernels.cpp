@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "dft/functionals/response_contractions.hpp"
+#include "dft/xc/response_contractions.hpp"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "control/runtime/process.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/placement.hpp"

@@ -13,7 +13,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/centroid_localisation.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
 
 namespace qv {
 

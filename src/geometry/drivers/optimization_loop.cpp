@@ -11,7 +11,7 @@
 // Tested end to end by the optimisation decks (tests/decks/opt_*).
 #include <cstdint>
 
-#include "control/control.hpp"
+#include "control/energy/energy.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/drivers.hpp"
+#include "control/energy/energy.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"

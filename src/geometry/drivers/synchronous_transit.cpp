@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control/drivers.hpp"
+#include "control/energy/energy.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"

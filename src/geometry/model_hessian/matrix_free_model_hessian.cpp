@@ -17,7 +17,7 @@
 #include "control/runtime/process.hpp"
 #include "geometry/model_hessian/h0_kernels.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
-#include "models/qm/domain_division.hpp"
+#include "models/qm/domains/domain_division.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 

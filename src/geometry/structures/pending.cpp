@@ -1,4 +1,4 @@
-// Entry points of the structure, fragment and dynamics tasks that are not built yet.
+// Entry points of the frozen-fragment model energy that are not built yet.
 #include "control/runtime/process.hpp"
 #include "geometry/structures/structures.hpp"
 
@@ -6,14 +6,5 @@ namespace qv {
 
 void frep_en(const char*, const char*, const char*, const char*, const char*, int) { not_available("theory FREP"); }
 void frep_inp(const char*, const char*, const char*) { not_available("theory FREP"); }
-void Orient() { not_available("task ORIENT"); }
-void Uniq() { not_available("task UNIQ"); }
-void Thermostat() { not_available("task THERMOSTAT"); }
-void Dynamic() { not_available("task DYNAMIC"); }
-void Walk() { not_available("task WALK"); }
-void DynamicN2() { not_available("task DYNAMICN2"); }
-void Dynamic1p() { not_available("task DYNAMIC1P"); }
-void Dimer() { not_available("task DIMER"); }
-void mol_r_n() { not_available("task R_N"); }
 
 }  // namespace qv

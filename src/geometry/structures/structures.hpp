@@ -1,4 +1,4 @@
-// Structure comparison, rigid fragments and molecular dynamics: the entry points of the folder.
+// Structure comparison and the fragment model energy: the entry points of the folder.
 #pragma once
 #include "geometry/structures/rotation_kernels.hpp"    // rot33q, rotq33, rot33p, umat1n, orth33: rotations and quaternions
 #include "geometry/structures/structure_distance.hpp"  // moldist, rotdist: distance of two structures over rotations
@@ -9,14 +9,5 @@ namespace qv {
 void frep_en(const char* energy, const char* gradient, const char* hessian, const char* molecule,
              const char* frep, int level);
 void frep_inp(const char* library, const char* group, const char* record);
-void Orient();
-void Uniq();
-void Thermostat();
-void Dynamic();
-void Walk();
-void DynamicN2();
-void Dynamic1p();
-void Dimer();
-void mol_r_n();
 
 }  // namespace qv

@@ -7,8 +7,6 @@
 #include "integrals/two_electron/class_gradient.hpp"         // VffffxDI, VffffxDI_L1: gradient from two-particle records by classes
 #include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij, addHquartet: direct Coulomb and its derivatives
-#include "integrals/two_electron/direct_exchange.hpp"       // FKff_L1, ExKff_L1, FxKff_L1, ExyKff_L1: direct exchange by shell-group quartets and its derivatives
-#include "integrals/two_electron/direct_gradient.hpp"        // EJKbbx, mDJK11r, mDJK11u: the direct two-electron gradient
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk, by classes direct::class_picks) for Fock and gradient twins
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
 #include "integrals/two_electron/fit_integral_records.hpp"   // fit_records: positions of the three-index index and value records

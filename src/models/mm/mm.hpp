@@ -1,6 +1,5 @@
 // MM0, IM and MM force-field models.
 #pragma once
-#include "models/mm/mm0_data.hpp"  // Mm0Data, mm0_fpe0: what other folders use of the MM0 parameters; the radial factor
 
 namespace qv {
 

@@ -1,6 +1,5 @@
 // QM model.
 #pragma once
-#include "models/qm/domain_division.hpp"  // qm_mdiv: atoms into compact domains of equal weight
 
 namespace qv {
 

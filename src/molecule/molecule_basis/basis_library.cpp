@@ -33,7 +33,7 @@
 #include "control/runtime/process.hpp"
 #include "molecule/molecule_basis/radial_integrals.hpp"
 #include "molecule/molecule_basis/sto_ng_table.hpp"
-#include "numlib/numerics/strings.hpp"
+#include "numlib/strings/strings.hpp"
 
 namespace qv {
 namespace {

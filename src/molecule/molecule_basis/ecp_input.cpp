@@ -22,7 +22,7 @@
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
-#include "numlib/numerics/strings.hpp"
+#include "numlib/strings/strings.hpp"
 
 namespace qv {
 

@@ -1,12 +1,8 @@
 // Molecule, symmetry and basis sets: the entry points of the folder.
 #pragma once
 #include "molecule/molecule_basis/atom_options.hpp"
-#include "molecule/molecule_basis/atomic_guess.hpp"
 #include "molecule/molecule_basis/atomic_matrices.hpp"
-#include "molecule/molecule_basis/atomic_orbitals.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
-#include "molecule/molecule_basis/atomic_scf.hpp"
-#include "molecule/molecule_basis/atomic_two_electron.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
@@ -15,7 +11,6 @@
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
-#include "molecule/molecule_basis/kinetic_grid_sets.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

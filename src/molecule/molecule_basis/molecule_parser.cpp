@@ -29,7 +29,7 @@
 #include "molecule/molecule_basis/connectivity.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/zmatrix.hpp"
-#include "numlib/numerics/strings.hpp"
+#include "numlib/strings/strings.hpp"
 
 namespace qv {
 

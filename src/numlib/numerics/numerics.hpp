@@ -27,7 +27,6 @@
 #include "numlib/numerics/rotations.hpp"  // rot2x2, rot2x2m, rot2x2n, diag2, sincos12, de2: plane rotations
 #include "numlib/numerics/sorting.hpp"    // nsort, iisort, ivsort, icsort, merge_index, reordm: sorting
 #include "numlib/numerics/splines.hpp"  // cspline, fspline, vrand, rnrand, absmax, rnmax: splines, random vectors, maxima
-#include "numlib/numerics/strings.hpp"  // ucase, lcase, nstrcmp
 #include "numlib/numerics/switching.hpp"  // f01exp, expz, exppn, exppnz, fexp1exp, flogexp, fmax0: switching functions
 #include "numlib/numerics/tridiagonal.hpp"  // eigen3, eigval3, eigvec3, solv3, solv3a2, mul3v: tridiagonal T
 #include "numlib/numerics/vector.hpp"   // clear, copy, add, scale, dot and kin

@@ -17,11 +17,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
-#include "scf/hartree_fock/rotation_response.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_io.hpp"
+#include "scf/kernels/rotation_response.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 

@@ -25,12 +25,12 @@
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/diis_error.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/diis_error.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/rotation_solver.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 

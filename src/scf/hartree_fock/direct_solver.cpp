@@ -17,11 +17,11 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/direct_fock.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/direct_fock.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/rotation_solver.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 

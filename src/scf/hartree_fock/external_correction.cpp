@@ -19,12 +19,12 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/block_products.hpp"
-#include "scf/hartree_fock/record_arithmetic.hpp"
-#include "scf/hartree_fock/record_io.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
-#include "scf/hartree_fock/three_group_kernels.hpp"
+#include "scf/kernels/block_products.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/record_io.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/stored_fock.hpp"
+#include "scf/kernels/three_group_kernels.hpp"
 
 namespace qv {
 

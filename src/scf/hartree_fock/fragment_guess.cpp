@@ -19,10 +19,10 @@
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/centroid_localisation.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

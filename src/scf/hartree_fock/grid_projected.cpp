@@ -22,11 +22,11 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/integral_drivers.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
+#include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
 

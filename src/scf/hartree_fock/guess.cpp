@@ -13,11 +13,11 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
-#include "molecule/molecule_basis/atomic_guess.hpp"
+#include "molecule/atomic/atomic_guess.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

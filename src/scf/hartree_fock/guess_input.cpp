@@ -26,7 +26,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "numlib/numerics/strings.hpp"
+#include "numlib/strings/strings.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 

@@ -14,15 +14,15 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
-#include "correlation/two_electron_gradient.hpp"
+#include "correlation/kernels/two_electron_gradient.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "integrals/two_electron/two_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/one_electron_gradient.hpp"
-#include "scf/hartree_fock/record_io.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

@@ -22,7 +22,7 @@
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

@@ -30,7 +30,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

@@ -29,8 +29,8 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
-#include "scf/hartree_fock/record_io.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

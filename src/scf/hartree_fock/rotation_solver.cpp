@@ -21,11 +21,11 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
-#include "scf/hartree_fock/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/record_io.hpp"
-#include "scf/hartree_fock/records.hpp"
-#include "scf/hartree_fock/step_kernels.hpp"
-#include "scf/hartree_fock/stored_fock.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 

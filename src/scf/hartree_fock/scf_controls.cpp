@@ -10,7 +10,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "scf/hartree_fock/records.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 

@@ -10,10 +10,10 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/hartree_fock/projections.hpp"
-#include "scf/hartree_fock/record_arithmetic.hpp"
-#include "scf/hartree_fock/records.hpp"
-#include "scf/hartree_fock/spin_and_lists.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
 
 namespace qv {
 

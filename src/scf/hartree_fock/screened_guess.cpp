@@ -31,7 +31,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/guess.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

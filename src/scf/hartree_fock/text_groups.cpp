@@ -15,7 +15,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/hartree_fock/record_io.hpp"
+#include "scf/kernels/record_io.hpp"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/c6_fitted.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/grid_support.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dft/functionals/point_evaluator.hpp"
+#include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/lebedev.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dft/functionals/functional_names.hpp"
-#include "dft/functionals/point_evaluator.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/density_kernels.hpp"

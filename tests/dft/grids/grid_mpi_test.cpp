@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "control/runtime/message.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/cell_weights.hpp"
 #include "dft/grids/density_analysis.hpp"

@@ -15,7 +15,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/runtime/message.hpp"
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/c6_fitted.hpp"
 #include "dft/grids/fitted_xc.hpp"

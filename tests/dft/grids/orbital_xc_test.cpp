@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dft/functionals/functional_names.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_support.hpp"
 #include "dft/grids/orbital_grid.hpp"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dft/functionals/xc_blocks.hpp"
+#include "dft/xc/xc_blocks.hpp"
 #include "dft/grids/gradient_transforms.hpp"
 #include "dft/grids/weight_kernels.hpp"
 #include "dft/grids/xc_kernels.hpp"

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "record_scf.hpp"
-#include "scf/hartree_fock/block_index.hpp"
+#include "scf/kernels/block_index.hpp"
+#include "scf/kernels/direct_exchange.hpp"
 #include "two_electron_fixture.hpp"
 
 namespace qv {

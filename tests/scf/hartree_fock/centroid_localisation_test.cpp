@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hf_fixture.hpp"
-#include "scf/hartree_fock/centroid_localisation.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
 
 namespace qv {
 namespace {

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "correlation/separable_density.hpp"
-#include "correlation/two_electron_gradient.hpp"
-#include "integrals/two_electron/direct_gradient.hpp"
+#include "correlation/kernels/separable_density.hpp"
+#include "correlation/kernels/two_electron_gradient.hpp"
+#include "scf/kernels/direct_gradient.hpp"
 #include "hf_fixture.hpp"
 
 namespace qv {

@@ -14,6 +14,7 @@
 #include "control/runtime/record_store.hpp"
 #include "reference_integrals.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/kernels/kernels.hpp"
 #include "support/basis_support.hpp"
 
 namespace qv {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "control/runtime/message.hpp"
-#include "correlation/separable_density.hpp"
-#include "correlation/two_electron_gradient.hpp"
-#include "integrals/two_electron/direct_gradient.hpp"
+#include "correlation/kernels/separable_density.hpp"
+#include "correlation/kernels/two_electron_gradient.hpp"
+#include "scf/kernels/direct_gradient.hpp"
 #include "hf_fixture.hpp"
 
 namespace qv {

@@ -15,7 +15,7 @@ With flag 0 only the density entries take part.
 from .common import banner
 
 FAMILY = "response_contractions"
-PATH = "src/dft/functionals/gen/response_contractions.cpp"
+PATH = "src/dft/xc/gen/response_contractions.cpp"
 
 PAIRS = [(0, 0), (0, 1), (1, 1), (0, 2), (1, 2), (2, 2)]  # xx xy yy xz yz zz
 TRIPLES = [(0, 0, 0), (0, 0, 1), (0, 1, 1), (1, 1, 1), (0, 0, 2), (0, 1, 2), (1, 1, 2), (0, 2, 2), (1, 2, 2),
@@ -169,7 +169,7 @@ def v2o():
 
 def files():
     text = banner(FAMILY, "Contractions of GGA's derivative blocks with point-density changes.")
-    text += '#include "dft/functionals/response_contractions.hpp"\n\nnamespace qv {\n\n'
+    text += '#include "dft/xc/response_contractions.hpp"\n\nnamespace qv {\n\n'
     text += "\n".join([v1d1(), v2d1(), v3d1(), v3d2o(), v2o()])
     text += "\n}  // namespace qv\n"
     return {PATH: text}

@@ -1,0 +1,2 @@
+// Full configuration interaction: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// Orbital-optimised correlated methods: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// Densities of the singles-and-doubles methods: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// The singles-and-doubles methods: the entry points of the folder (none built yet).
+#pragma once

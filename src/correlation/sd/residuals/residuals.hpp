@@ -1,0 +1,2 @@
+// Residuals of the singles-and-doubles equations: the entry points of the folder (none built yet).
+#pragma once

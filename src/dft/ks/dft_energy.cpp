@@ -1,0 +1,160 @@
+// The DFT energy driver: the control records read on the master and
+// broadcast in a fixed order, one SCF model chosen from the occupation mode,
+// the theory word, the Hamiltonian selector and the level, then the energy
+// records, the saved orbitals, the post-SCF report and the gradient.
+//
+// A request the chosen model cannot serve is refused before any SCF with one
+// line naming the reason, so that no stale "Energy" or "Gradient" of an
+// earlier evaluation reaches the caller as if it were this one's.
+// Tests: tests/decks/ks_*.in.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/xc/functional_names.hpp"
+#include "dft/grids/density_analysis.hpp"
+#include "dft/ks/fitted_gradient.hpp"
+#include "dft/ks/fitted_scf.hpp"
+#include "dft/ks/ks.hpp"
+#include "dft/ks/records.hpp"
+#include "properties/analysis/analysis.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+
+namespace qv {
+
+namespace {
+
+namespace o = rec::scf_data;
+
+template <typename T>
+T at(const unsigned char* scf, int offset) {
+  T v;
+  std::memcpy(&v, scf + offset, sizeof v);
+  return v;
+}
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// The control records of the driver (broadcast ones on every process).
+struct Controls {
+  unsigned char scf[o::kBytes] = {};
+  FunctionalDescriptor functional{};
+  int32_t state[2] = {0, 0};
+  int32_t polariz = 0, magnetic = 0, nwave = 0, grid_adapt = 0, direct = 0, v_alg = 0;
+  double field[3] = {0.0, 0.0, 0.0};
+  char save[rec::kNameBytes] = {};
+};
+
+Controls read_controls() {
+  Controls c;
+  if (master) {
+    disk_read(rec::kScfData, 0, c.scf, sizeof c.scf);
+    disk_read(kFunctionalRecord, 0, &c.functional, sizeof c.functional);
+    int32_t state[3] = {0, 0, 0};
+    disk_read(rec::kState, 0, state, sizeof state);
+    c.state[0] = state[0];
+    c.state[1] = state[2];
+    disk_read(rec::kPolariz, 0, &c.polariz, sizeof c.polariz);
+    c.magnetic = disk_read_int32(rec::kMagnetic);
+    c.nwave = disk_read_int32(rec::kNwave);
+    c.grid_adapt = disk_read_int32(rec::kGridAdapt);
+    c.direct = disk_read_int32(rec::kDirect);
+    c.v_alg = disk_read_int32(ks::kVAlg);
+    disk_read(rec::kField, 0, c.field, sizeof c.field);
+    disk_read(rec::kScfSave, 0, c.save, sizeof c.save);
+    c.save[sizeof c.save - 1] = '\0';
+  }
+  mpi_message(c.scf, sizeof c.scf, kMsgChar, 0, 'b');
+  mpi_message(&c.functional, sizeof c.functional, kMsgChar, 0, 'b');
+  mpi_message(c.state, 2, kMsgInt32, 0, 'b');
+  for (int32_t* v : {&c.polariz, &c.magnetic, &c.nwave, &c.grid_adapt, &c.direct, &c.v_alg})
+    mpi_message(v, 1, kMsgInt32, 0, 'b');
+  return c;
+}
+
+void write_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
+
+// Refusals that need no SCF: the one-line reason, before any work.
+void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
+  const int ttype = at<int32_t>(c.scf, o::kTtype);
+  if (ttype != 0)
+    not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
+                  theory);
+  if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
+  if (level < 0) not_available("the molecular-basis-function tasks of theory %s (level %d)", theory, level);
+  if (is(theory, "DFT")) {
+    if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
+    if (hamiltonian == 4 && level > 0)
+      stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
+    if (hamiltonian >= 2) not_available("the four-component Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
+    if (level > 1) not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
+    // Without fit functions the model has no Coulomb energy at all.
+    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+      stopf(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+    return;
+  }
+  if (is(theory, "DFT_N4")) not_available("theory DFT_N4 (dfn4_Energy)");
+  if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
+  if (is(theory, "OSDFT")) not_available("theory OSDFT (EOSDFa)");
+  if (is(theory, "RIDFT")) not_available("theory RIDFT (ridf_Energy)");
+  if (is(theory, "DFCIS")) not_available("theory DFCIS (EDFCIS)");
+  if (is(theory, "LEDFT") || is(theory, "LE1DFT")) not_available("theory %s (le_EDF)", theory);
+}
+
+}  // namespace
+
+void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
+  Controls c = read_controls();
+  refuse(theory, c, hamiltonian, level);
+  const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
+  const int n = at<int32_t>(c.scf, o::kNbf);
+  const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
+
+  FittedScfRecords r;
+  if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = "ECP";
+  double energy[7] = {0, 0, 0, 0, 0, 0, 0}, dipole[3] = {0, 0, 0}, gmax = 1.0;
+  int32_t counts[2] = {0, 0};
+  if (master) {
+    disk_read(ks::kScfGmax, 0, &gmax, sizeof gmax);
+    disk_read(ks::kNevalF, 0, counts, sizeof counts);
+  }
+  DFSCF(r, c.scf, c.functional, energy, dipole, c.field, &gmax, counts, c.grid_adapt, hamiltonian);
+  if (master) {
+    std::printf(" %3d F, %4d F1\n", counts[0], counts[1]);
+    disk_write(ks::kNevalF, 0, counts, sizeof counts);
+    write_double(ks::kScfGmax, gmax);
+    write_double(rec::kEnergy, energy[0]);
+    write_double(ks::kESCF, energy[0]);
+    write_double(ks::kET, energy[1]);
+    write_double(ks::kEv, energy[2]);
+    write_double(ks::kEJ, energy[3]);
+    write_double(ks::kEx, energy[4]);
+    write_double(ks::kEc, energy[5]);
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
+    const bool one_set = at<int32_t>(c.scf, o::kRestricted) != 0;
+    saveCnn(c.save, r.Ca, one_set ? r.Ca : r.Cb, r.ea, one_set ? r.ea : r.eb, n);
+  }
+  mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+  scfprint(theory, print_keys);
+  // The stockholder charges of the fitted density the SCF left.
+  if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
+  if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
+  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
+    not_available("Kohn-Sham polarisabilities (Polariz)");
+  if (level <= 0) return;
+  if (master && gmax > 0.001) {
+    std::printf("\n SCF is far from convergence\n");
+    std::fflush(stdout);
+    stop();
+  }
+  DFEx(r, rec::kGradient, c.scf, c.functional, c.field, hamiltonian);
+}
+
+}  // namespace qv

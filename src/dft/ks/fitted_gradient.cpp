@@ -1,0 +1,109 @@
+// Gradient of the fitted-density Kohn-Sham energy. With f_s = x + A^-1 w_s
+// (x = x_a + x_b the fitted total density, w_s the exchange-correlation
+// vectors) the energy depends on the three-index integrals through
+// sum_s D_s (ab|P) f_s,P and on the metric through sum_s (x/2 - f_s)^T
+// dA x_s; the exchange-correlation energy of the fitted densities adds its
+// explicit derivative with that of the grid weights. A closed shell takes
+// the alpha density twice: 2 Da with f_a, and 2 (d_a - f_a) against d_a.
+// Tests: tests/decks/ks_gradient.in (central differences of the energy).
+#include "dft/ks/fitted_gradient.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/grids/fitted_xc_derivatives.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "integrals/two_electron/fit_metric.hpp"
+#include "integrals/two_electron/fit_vectors.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
+
+namespace qv {
+
+namespace {
+
+template <typename T>
+T at(const unsigned char* scf, int offset) {
+  T v;
+  std::memcpy(&v, scf + offset, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
+          const FunctionalDescriptor& functional, const double* field, int hamiltonian) {
+  namespace o = rec::scf_data;
+  if (hamiltonian != 0) not_available("the scalar-relativistic Kohn-Sham gradient (S4bbxDNN, V4abbxDDNN)");
+  MoleculeBlock* mol = rdmol(1, r.molecule);
+  BasisBlock* basis = rdbas(1, r.basis, mol);
+  BasisBlock* fit = rdbas(1, r.fit, mol);
+  GridBlock* grid = rdgrid(1, r.grid);
+  const int na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
+  const bool closed = at<int32_t>(scf, o::kRestricted) != 0 && na == nb;
+  const double cut = at<double>(scf, o::kCutoffs);
+  const int64_t n = basis->nbf, m = fit->nbf, q = n * (n + 1) / 2, g3 = 3 * int64_t{mol->natom};
+
+  std::vector<double> G(g3, 0.0), D(2 * q, 0.0), W(q, 0.0);
+  if (master) {
+    disk_read(r.D, 0, D.data(), 8 * q);
+    disk_read(r.W, 0, W.data(), 8 * q);
+  }
+  ExSTVm(mol, basis, r.ecp, D.data(), W.data(), G.data(), cut, field, 1, 1);
+
+  // Five fit vectors: da, db, t_a, t_b, atomic_d.
+  std::vector<double> v(5 * m, 0.0);
+  double* da = v.data();
+  double* db = da + m;
+  double* ta = db + m;
+  double* tb = ta + m;
+  double* atd = tb + m;
+  if (master) {
+    disk_read(r.atomic_d, 0, atd, 8 * m);
+    disk_read(r.da, 0, da, 8 * m);
+    disk_read(r.db, 0, db, 8 * m);
+    disk_read(r.fa, 0, ta, 8 * m);
+    disk_read(r.fb, 0, tb, 8 * m);
+  }
+  timer("Coulomb-type Gradient", '0');
+  const int ns = closed ? 1 : 2;
+  if (master) {
+    disk_read(r.Da, 0, D.data(), 8 * q);
+    if (closed)
+      scale(D.data(), q, 2.0);
+    else
+      disk_read(r.Db, 0, D.data() + q, 8 * q);
+  }
+  VabbxDDNN(G.data(), D.data(), ta, basis, fit, ns, 0.0, cut);
+  if (master) {
+    for (int64_t p = 0; p < m; ++p) {
+      if (closed) {
+        ta[p] = 2.0 * (da[p] - ta[p]);
+      } else {
+        const double half = 0.5 * (da[p] + db[p]);
+        ta[p] = half - ta[p];
+        tb[p] = half - tb[p];
+      }
+    }
+  }
+  VbbxDDN(G.data(), da, ta, fit, ns, 0.0);
+  timer("Coulomb-type Gradient", 'r');
+  timer("Ex. - Corr.  Gradient", '0');
+  gridEax(mol, fit, grid, da, db, atd, G.data(), functional, 1, closed ? 1 : 0);
+  timer("Ex. - Corr.  Gradient", 'r');
+  if (master) disk_write(gradient, 0, G.data(), 8 * g3);
+  arena_free(grid);
+  arena_free(fit);
+  arena_free(basis);
+  arena_free(mol);
+}
+
+}  // namespace qv

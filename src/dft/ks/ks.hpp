@@ -1,0 +1,14 @@
+// Kohn-Sham DFT: the entry points of the folder.
+#pragma once
+
+#include "dft/ks/fitted_equations.hpp"  // dfeqn: the fit equations with the factorised metric
+#include "dft/ks/fitted_gradient.hpp"   // DFEx: the nuclear gradient of the fitted model (hartree/bohr)
+#include "dft/ks/fitted_scf.hpp"        // DFSCF: the Kohn-Sham SCF of the fitted density (hartree)
+#include "dft/ks/records.hpp"           // record names of the Kohn-Sham drivers
+
+namespace qv {
+
+// DFT driver for DFT, TDDFT, RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT and LEDFT.
+void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level);
+
+}  // namespace qv

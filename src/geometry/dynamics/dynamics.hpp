@@ -1,0 +1,17 @@
+// The tasks of structures, fragments and dynamics: orientation, unique
+// structures, the dimer, dynamics and sampling. The entry points of the folder.
+#pragma once
+
+namespace qv {
+
+void Orient();
+void Uniq();
+void Thermostat();
+void Dynamic();
+void Walk();
+void DynamicN2();
+void Dynamic1p();
+void Dimer();
+void mol_r_n();
+
+}  // namespace qv

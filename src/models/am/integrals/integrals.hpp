@@ -1,0 +1,2 @@
+// Integrals of the AM model: the entry points of the folder (none built yet).
+#pragma once

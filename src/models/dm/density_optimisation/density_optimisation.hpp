@@ -1,0 +1,2 @@
+// Density optimisation of the DM model: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// Drivers of the DM model: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// Counts, distance functions, block and tensor kernels of the QM model: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// One-process energies of the QM model: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,2 @@
+// Sparse kernels of the QM model: the entry points of the folder (none built yet).
+#pragma once

@@ -1,0 +1,181 @@
+// The post-SCF analysis after every Hartree-Fock energy: the summary of the
+// energy and its parts with the dipole, the orbital energies (on unless the
+// print key ENERGIES is switched off) and the spin expectation value (S2).
+// The other analyses of the print keys are not built yet: each key asked
+// for gets one line saying so, and the run goes on, so that the energy it
+// has computed is still reported.
+// Tests: the Hartree-Fock decks (tests/decks/hf_*.in).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/grids/kinetic_grid_sets.hpp"
+#include "properties/analysis/grid_accuracy.hpp"
+#include "properties/analysis/analysis.hpp"
+#include "scf/hartree_fock/atomic_functions.hpp"
+#include "scf/hartree_fock/minimal_projection.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kDebye = 2.541766;  // debye per atomic unit of dipole
+constexpr int kWindow = 8;           // orbitals each side of the gap in a DFT run
+
+// The analyses of the other print keys, in the order they would run.
+constexpr const char* kOtherKeys[] = {
+    "BONDS",   "CHARGES",  "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC",   "D2EXCNN", "DENSITY",
+    "ISODENSITY", "TEST_GRID2", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
+    "DFIT",    "D2F1",     "MBF0",     "MBF1",     "MBF2",     "MBF",       "M0BF",    "MOBF",    "MPBF",
+    "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
+    "ESR",     "DIPOLE",   "C6D",      "C6P",      "TEST_VA",  "TEST_V6",   "TEST_DF6", "VDW"};
+
+// The theory words of the DFT family (their orbital list is cut to a window).
+bool dft_word(const char* t) {
+  for (const char* w : {"DFT", "TDDFT", "DFT_CNO", "LEDFT", "LE1DFT", "RIDFT", "DFT_N4"})
+    if (std::strcmp(t, w) == 0) return true;
+  return false;
+}
+
+template <class T>
+T field(const unsigned char* bytes, int offset) {
+  T v;
+  std::memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
+
+double read1(const char* record) {
+  double v = 0.0;
+  disk_read(record, 0, &v, sizeof v);
+  return v;
+}
+
+// Occupied and virtual orbital energies: the last kocc of the nocc occupied
+// ones and the first kvirt virtual ones, four a line.
+void proe(const double* e, int n, int nocc, int kocc, int kvirt, const char* label) {
+  std::printf("\n One-Electron Energies %s", label);
+  std::printf("\n occupied:");
+  const int k = kocc < nocc ? kocc : nocc;
+  for (int i = 0; i < k; ++i) std::printf("%c%4d%13.6lf", i % 4 == 0 ? '\n' : ' ', nocc - k + i + 1, e[nocc - k + i]);
+  std::printf("\n virtual:");
+  const int m = kvirt < n - nocc ? kvirt : n - nocc;
+  for (int i = 0; i < m; ++i) std::printf("%c%4d%13.6lf", i % 4 == 0 ? '\n' : ' ', nocc + i + 1, e[nocc + i]);
+  std::printf("\n");
+}
+
+// The SCF orbitals as valence orbitals over the atoms' minimal valence
+// functions, printed as groups "ce" that the guess reads back (collective).
+void minimal_valence(int n, int na, int nb, bool restricted) {
+  int Mc = 0, Mv = 0;
+  basCnf(rec::kMolecule, "Basis", "Cnf", &Mc, &Mv);
+  orthCnf("Cnf", "S", n, 0, Mc);
+  orthCnf("Cnf", "S", n, Mc, Mv);
+  projCnf("Cma", "ema", "Ca", "ea", "Cnf", "S", n, Mc, Mv, na - Mc);
+  if (!restricted) projCnf("Cmb", "emb", "Cb", "eb", "Cnf", "S", n, Mc, Mv, nb - Mc);
+  savCnf("Cma", "ema", "ce>", restricted ? "" : "a", Mv);
+  if (!restricted) savCnf("Cmb", "emb", "ce>", "b", Mv);
+  if (master) {
+    if (!restricted) {
+      disk_free("emb");
+      disk_free("Cmb");
+    }
+    disk_free("ema");
+    disk_free("Cma");
+    disk_free("Cnf");
+  }
+}
+
+// Restricted: the SCF orbital energies seen on atom-adapted minimal valence
+// orbitals, printed as a group "ce" (collective).
+void minimal_atoms(int n, int na) {
+  int nc = 0, nf = 0;
+  atproj(rec::kMolecule, "Basis", "Cnf", "Ca", "S", &nc, &nf, na, 1);
+  projCmo("Cm", "em", "Ca", "ea", "Cnf", "S", nc, na, n, nf);
+  savCnf("Cm", "em", "ce>", "", nf);
+  if (master) {
+    disk_free("em");
+    disk_free("Cm");
+    disk_free("Cnf");
+  }
+}
+
+}  // namespace
+
+void scfprint(const char* theory, const char* print_keys) {
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  if (master) {
+    disk_read(rec::kScfData, 0, scf, sizeof scf);
+    const double e[6] = {read1(rec::kEnergy), read1("ET"), read1("Ev"), read1("EJ"), read1("Ex"), read1("Ec")};
+    double e6[2], mu[3];
+    disk_read(rec::kE6, 0, e6, sizeof e6);
+    disk_read(rec::kDipole, 0, mu, sizeof mu);
+    std::printf("\n  E  = %18.10lf\n  T  = %16.8lf  V  = %16.8lf  J  = %16.8lf\n  Ex = %16.8lf  Ec = %16.8lf\n", e[0],
+                e[1], e[2], e[3], e[4], e[5]);
+    if (e6[0] != 0.0 || std::isnan(e6[0])) std::printf("  E6 = %16.8lf  C6 = %16.8lf\n", e6[0], e6[1]);
+    if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
+      std::printf("  small component charge = %10.6lf\n", read1("Q1"));
+    const double norm = std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]);
+    std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
+  }
+  mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
+  const int na = field<int32_t>(scf, rec::scf_data::kNa);
+  const int nb = field<int32_t>(scf, rec::scf_data::kNb);
+  const bool restricted = field<int32_t>(scf, rec::scf_data::kRestricted) != 0;
+
+  // Orbital energies unless switched off; all of them unless a DFT run
+  // without the key.
+  if (master && strkey(print_keys, "ENERGIES") >= 0) {
+    const bool all = !dft_word(theory) || strkey(print_keys, "ENERGIES") > 0;
+    double* e = arena_alloc<double>(n + 1);
+    disk_read("ea", 0, e, 8 * int64_t{n});
+    proe(e, n, na, all ? na : kWindow, all ? n - na : kWindow, "(alpha)");
+    if (!restricted) {
+      disk_read("eb", 0, e, 8 * int64_t{n});
+      proe(e, n, nb, all ? nb : kWindow, all ? n - nb : kWindow, "(beta)");
+    }
+    arena_free(e);
+  }
+  if (strkey(print_keys, "S2") > 0 && !restricted) {
+    double s2 = 0.0;
+    spin2nn("S", "Ca", "Cb", &s2, n, na, nb);
+    if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
+  }
+  const int hamiltonian = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+  if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
+  if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
+  if (strkey(print_keys, "TEST_PS1") > 0) {
+    if (master) {
+      char library[129] = {};
+      disk_read(rec::kBfName, 0, library, 128);
+      inpsgrid(library, "sgrid", "sGrid", rec::kMolecule, 1);
+    }
+    test_ps(rec::kMolecule, "Basis", "sGrid", "D", hamiltonian, 1);
+    if (master) disk_free("sGrid");
+  }
+  if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
+  if (strkey(print_keys, "MINIMAL0") > 0) {
+    if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
+      stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");
+    minimal_valence(n, na, nb, restricted);
+  }
+  if (master) {
+    for (const char* key : kOtherKeys)
+      if (strkey(print_keys, key) > 0) std::printf(" print key %s: the analysis is not available yet\n", key);
+    if (strkey(print_keys, "HFERROR") != 0)
+      std::printf(" print key HFERROR: the analysis is not available yet\n");
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace qv

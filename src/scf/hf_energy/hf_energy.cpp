@@ -1,0 +1,299 @@
+// The Hartree-Fock energy driver (Energy_HF2): control records, the
+// canonical theory word and its SCF class, the work records, the one-electron
+// integrals, the overlap square roots and the stored four-index integrals,
+// the SCF, the report of energy, kinetic energy and moments, the core-first
+// orbital order and the orbital save, the correlated method of the word,
+// and the integral record freed last.
+//
+// Every process runs the driver in lockstep; the master reads the control
+// records and broadcasts them, prints, writes the result records and holds
+// the state-energy block (energies E[0 .. ns] then weights w[0 .. ns]).
+// Theory words and cases whose method is not built yet stop before the
+// integrals with one line naming it.
+// Tests: the decks tests/decks/hf_*.in and tests/scf/hartree_fock/
+// hf_energy_test.cpp (the word rules).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "correlation/kernels/separable_density.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/dipole_coupling.hpp"
+#include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hf_energy/hf_energy.hpp"
+#include "scf/kernels/kernels.hpp"
+#include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/hartree_fock/scf_controls.hpp"
+#include "scf/hartree_fock/scf_report.hpp"
+
+namespace qv {
+
+namespace {
+
+// The words of list L: the correlated methods for which the standard SCF
+// converges 100 times tighter, and whose natural orbitals follow.
+constexpr const char* kListL[] = {
+    "CID_OLD", "CCD_OLD",  "MP3",      "MP4D",     "MP4DQ", "MP4SDQ", "MP4SDTQ", "PT4SDQ", "PT4SDTQ",
+    "CCD&MP2", "LCCD+MP2", "CID",      "CCD",      "CC2",   "CCD4S",  "CCD4ST",  "CCSD4T", "CCSD4T#1",
+    "CCSD4T#2", "CISD",    "CISDI",    "CCSDI",    "CCSD",  "CCSDSD", "CC0D",    "CC02",   "CIS2",
+    "CIS2X",   "OCID",     "GSCI",     "GCI",      "GCI1",  "GCI2",   "CCI1",    "CCI2",   "GCI_DISK"};
+
+enum class ScfClass { kActiveSpace, kMultiConfiguration, kTwoConfiguration, kSecondOrder, kStandard };
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool in_list_l(const char* w) {
+  for (const char* x : kListL)
+    if (is(w, x)) return true;
+  return false;
+}
+
+// Words whose correlated density is reported with its natural orbitals.
+bool natural_flag(const char* w) {
+  for (const char* x : {"MP2", "LMP2_N5", "CISPT2", "CIS"})
+    if (is(w, x)) return true;
+  for (const char* x : {"CI(", "RM_", "RN_"})
+    if (std::strncmp(w, x, std::strlen(x)) == 0) return true;
+  return in_list_l(w);
+}
+
+ScfClass scf_class(const char* w) {
+  for (const char* x : {"CASSCF", "GSCI", "GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"})
+    if (is(w, x)) return ScfClass::kActiveSpace;
+  if (is(w, "MCSCF")) return ScfClass::kMultiConfiguration;
+  if (is(w, "TCSCF")) return ScfClass::kTwoConfiguration;
+  if (is(w, "HF2")) return ScfClass::kSecondOrder;
+  return ScfClass::kStandard;
+}
+
+// Step 3: the work records at their final sizes (master).
+void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
+  // Before the integrals: the store frees only its newest record.
+  if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
+  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  disk_alloc("Kpr", 4 * int64_t{natom});
+  disk_alloc("Krr", 4 * int64_t{natom} * natom);
+  disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
+  disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
+  disk_alloc("n_cov", 4 * int64_t{n});
+  disk_alloc("n_o1", 8 * int64_t{n});
+  disk_alloc(hf::kS12, 8 * 2 * np);
+  disk_alloc("DaN", 8 * nstates * np);
+  disk_alloc("DbN", 8 * nstates * np);
+  for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
+  disk_alloc("loc_Eaa", 8 * int64_t{na} * na);
+  disk_alloc("loc_Ebb", 8 * int64_t{nb} * nb);
+  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5")) disk_alloc("Wxyz", 8 * 3 * np);
+  disk_alloc("Co", 8 * nn);
+  disk_alloc("on", 8 * int64_t{n});
+  disk_alloc("Fh", 8 * 3 * np);
+  if (is(word, "CIS")) {
+    disk_alloc("DaT", 8 * nstates * nn);
+    disk_alloc("DbT", 8 * nstates * nn);
+    disk_alloc("WaCIS", 8 * nstates * np);
+    disk_alloc("WbCIS", 8 * nstates * np);
+  }
+}
+
+// The <S^2> line of unrestricted orbitals "Ca", "Cb" (collective).
+void spin_line(const ScfData& d) {
+  double s2 = 0.0;
+  spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, d.n, d.na, d.nb);
+  if (master) {
+    const double u = d.na - d.nb;
+    std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
+  }
+}
+
+}  // namespace
+
+void Energy_HF2(const char* theory, int level) {
+  // Step 1: control records.
+  ScfControl c{};
+  const ScfData d = read_scf_controls(c);
+  double threshold = d.threshold;
+  const bool closed = d.restricted != 0 && d.na == d.nb;
+  const int nstates = std::max(c.state[2], 1);
+
+  // Step 2: the canonical word, its class and its rules.
+  char word[rec::kWordBytes] = {};
+  std::strncpy(word, theory, sizeof word - 1);
+  if (std::strncmp(word, "RM_", 3) == 0) c.magnetic = 1;
+  if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CIS")) std::strcpy(word, "HF");
+  if (c.state[0] == 0 && c.state[1] == 0 && is(word, "CCSDSD")) std::strcpy(word, "CCSD");
+  if (is(word, "CIS01")) {
+    std::strcpy(word, "CIS0");
+    c.state[0] = 0;
+  }
+  const ScfClass klass = scf_class(word);
+  if (klass == ScfClass::kStandard && in_list_l(word)) threshold *= 0.01;
+  if (std::strncmp(word, "R_", 2) == 0) {
+    threshold = 1e-10;
+    level = 0;
+  }
+  if (is(word, "MP2")) threshold *= 0.01;
+  const int nactive = is(word, "OCID") || is(word, "OMP2") || is(word, "HF2") ? c.nactive : 0;
+
+  // What this road cannot give stops here, before any integral.
+  hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
+  if (klass == ScfClass::kActiveSpace && c.direct != 0)
+    stopf(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
+  switch (klass) {
+    case ScfClass::kActiveSpace:
+      not_available("theory %s: the active-space SCF (ECASSCF)", word);
+    case ScfClass::kMultiConfiguration:
+      not_available("theory %s: the multi-configuration SCF (EMCSCFI)", word);
+    case ScfClass::kTwoConfiguration:
+      not_available("theory %s: the two-configuration SCF (ETCSCFI)", word);
+    case ScfClass::kSecondOrder:
+      // One orbital set in a valence space over stored integrals.
+      if (c.direct != 0) stopf(" theory %s: the valence-space SCF needs stored integrals, not direct=1\n", word);
+      if (d.na != d.nb && d.restricted == 0)
+        stopf(" theory %s: an open shell needs the restricted SCF (restrict), not the unrestricted one\n", word);
+      break;
+    case ScfClass::kStandard:
+      break;
+  }
+  if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
+  // The magnetic integrals are stored ones: a direct run has none to read.
+  if (c.magnetic != 0 && closed && c.direct != 0)
+    stopf(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
+  hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
+
+  // Step 3: record sizes and the state-energy block.
+  double* block = nullptr;
+  if (master) {
+    size_records(word, d.n, d.natom, nstates, d.na, d.nb, level);
+    block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
+    clear(block, 2 * (int64_t{nstates} + 1), 0.0);
+    disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
+  }
+
+  // Step 4: integrals.
+  const char* integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
+  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? "VhNNNN" : nullptr;
+  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+  intSTV(d.cut, rec::kMolecule, d.necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
+         c.magnetic != 0 ? "Sh" : nullptr, c.magnetic != 0 ? "Hh" : nullptr, hf::kAtomFunctions, hf::kShellFunctions,
+         &enn, c.field, nuclear, d.four);
+  diagSnn(hf::kS, hf::kS12, d.n);
+  if (c.dual != 0) {
+    if (master) {
+      disk_alloc("proj_Sfp", 8 * int64_t{d.n} * c.nb1);
+      disk_alloc("proj_Spp", 8 * int64_t{c.nb1} * c.nb1);
+      disk_alloc("proj_Wfp", 8 * int64_t{d.n} * c.nb1);
+      disk_alloc("proj_Wpp", 8 * int64_t{c.nb1} * c.nb1);
+    }
+    intSproj(d.cut, rec::kMolecule, "Basis", "Basis1", "proj_Sfp", "proj_Spp", d.four);
+  }
+  intVI(d.cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
+
+  // Step 5: the standard SCF.
+  double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
+  double* e = master ? block : &slot0;
+  if (klass == ScfClass::kSecondOrder) {
+    basicov(rec::kMolecule, "Basis", "n_cov", "n_o1");
+    EHF2I(hf::kS, hf::kH, integrals, "n_cov", "n_o1", "Bnn", threshold, hf::kCa, hf::kEa, "Y", hf::kFa, hf::kFb,
+          hf::kDa, hf::kDb, hf::kD, hf::kW, "D0", "F0", hf::kFJ, "F1a", "F1b", "D1a", "D1b", "X1a", "X1b", hf::kScfG,
+          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.nc, nactive - d.nc, d.n, d.iterations);
+  } else if (c.direct != 0)
+    EHF(rec::kMolecule, "Basis", hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa, hf::kEb,
+        hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
+        hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.iterations);
+  else if (d.procedure == -1)
+    EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
+              hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kDiisFa, hf::kDiisFb, hf::kDiisGa, hf::kDiisGb,
+              hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, hf::kDiisVectors,
+              d.iterations);
+  else
+    EHFI(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa,
+         hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n,
+         nactive, d.restricted, d.iterations);
+  const double escf = *e;
+  if (d.restricted == 0) spin_line(d);
+
+  // Step 6: report, core orbitals first, orbital save.
+  scf_report(escf, e1, ej, ex, nuclear, d.n, 0);
+  char path[rec::kNameBytes] = {};
+  if (master) {
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+  }
+  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, d.n, d.nc, d.na);
+  if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, d.n, d.nc, d.nb);
+  if (master)
+    saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb, d.n);
+
+  // Step 7: SCF properties.
+  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
+  if (c.magnetic != 0 && closed)
+    CmagHF(integrals, magnetic, "Sh", "Hh", "Fh", hf::kCa, threshold, hf::kEa, "D1mag", "F1mag", d.na, d.n,
+           d.iterations);
+
+  // Step 9: the correlated density and its natural orbitals. No correlated
+  // method runs on this road yet (the word stops before the SCF), so "D" is
+  // still the SCF density whenever this is reached.
+  if (natural_flag(word) || klass == ScfClass::kActiveSpace) {
+    correlated_density_report(nuclear, d.n, closed ? 1 : 0);
+    natural_orbitals(hf::kCa, "Co", "on", d.nc, d.na, d.n);
+  }
+
+  // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".
+  if (level == -5 || level == -4) {
+    for (int k = 0; k < 6;) {
+      const double x = std::ldexp(1.0, 2 * k);
+      const bool last = 2.0 * x > d.wv;
+      itVcHF(hf::kH, integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, enn, last ? d.wv : x, threshold, hf::kEa,
+             hf::kEb, "itDa", "itDb", "itFa", "itFb", "itVa", "itVb", "itUa", "itUb", "itHa", "itHb", "itXa", "itXb",
+             "itYa", "itYb", "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n, d.restricted,
+             level == -5 ? 1 : 0, d.iterations, 25);
+      if (last) break;
+      ++k;
+    }
+    if (d.restricted == 0) spin_line(d);
+    if (master) {
+      double ta = 0.0, tb = 0.0;
+      tracDnn("itDa", hf::kT, &ta, 0, 1, d.n);
+      if (closed)
+        tb = ta;
+      else
+        tracDnn("itDb", hf::kT, &tb, 0, 1, d.n);
+      std::printf(" Kinetic Energy = %15.8lf\n", ta + tb);
+      std::fflush(stdout);
+      disk_free("itDb");
+      disk_free("itDa");
+    }
+  }
+
+  // Step 12: the gradient. The two-particle density replaces the integrals.
+  if (level == 1 && c.direct != 0) {
+    GHF(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
+  } else if (level == 1) {
+    if (closed)
+      DJKrI(integrals, hf::kDa, hf::kDa, d.n);
+    else
+      DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
+    ExSTV(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, d.cut, c.field,
+          c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
+    if (d.four == 0) ExSr(d.cut, rec::kMolecule, "Basis", nullptr, rec::kGradient);
+    intVxDI(d.cut, rec::kMolecule, "Basis", integrals, rec::kGradient, d.four, c.v_alg);
+  }
+
+  // Step 13: the integral records go last, as they came last.
+  if (magnetic != nullptr) disk_free(magnetic);
+  if (integrals != nullptr) disk_free(integrals);
+  if (master) arena_free(block);
+}
+
+void Energy_HF2_M(const char*, const char*, const char*, const char*, const char*, int) {}
+
+}  // namespace qv

@@ -1,0 +1,126 @@
+// The correlated-method table of the Hartree-Fock driver: rows tested in
+// order, a word matching at most one; each row's condition on the spin case
+// and the method it calls. None of the methods is built yet, so a selected
+// row stops the run before the SCF with a line naming the method; a known
+// word whose case selects no row runs Hartree-Fock and says so.
+// Tests: tests/scf/hf_energy/method_dispatch_test.cpp.
+#include "scf/hf_energy/method_dispatch.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/process.hpp"
+
+namespace qv {
+
+namespace {
+
+enum class Guard { kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kDirect, kRestricted };
+
+constexpr int kRowWords = 24;
+
+struct Row {
+  const char* words[kRowWords];  // exact words, or prefixes when prefix is set; null-terminated
+  bool prefix;
+  Guard guard;
+  const char* method;  // the callee, or null: the run stops with the reason
+  const char* what;
+};
+
+const Row kRows[] = {
+    {{"CIS"}, false, Guard::kAny, "ECISI", "configuration-interaction singles"},
+    {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
+    {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
+    {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
+      "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
+     false, Guard::kClosed, "rsd_Energy", "the closed-shell singles-doubles method"},
+    {{"PT4SDQ", "PT4SDTQ"}, false, Guard::kClosed, "rpt_Energy", "fourth-order perturbation theory"},
+    {{"LMP2_N5", "LCCD"}, false, Guard::kClosed, "rsdl_Energy", "the local correlation method"},
+    {{"CCD&MP2"}, false, Guard::kClosed, "rsd2p_Energy", "the dual-basis correlation method"},
+    {{"LCCD+MP2"}, false, Guard::kClosed, "rsdl2_Energy", "the local correlation method"},
+    {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T",
+      "CCSD4T#1", "CCSD4T#2"},
+     false, Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method"},
+    {{"CID_OLD"}, false, Guard::kAny, "ECIDI", "configuration-interaction doubles"},
+    {{"OMP2"}, false, Guard::kAny, "EOMP2", "orbital-optimised MP2"},
+    {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
+    {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
+    {{"MP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
+    {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
+    {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
+    {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
+    {{"LMP2"}, false, Guard::kDirect, "ELMP2", "the integral-direct local MP2"},
+    {{"GSCI"}, false, Guard::kAny, "EGSCI", "configuration-list CI"},
+    {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"}, false, Guard::kAny, "EGCI", "configuration-list CI"},
+    {{"CISPT2"}, false, Guard::kAny, "ECISPT2", "CI with second-order perturbation"},
+    {{"CI("}, true, Guard::kRestricted, "rCIn_Energy", "the restricted n-fold CI"},
+    {{"S_"}, true, Guard::kAny, "sCItest", "the spin-orbital test bench"},
+    {{"U_"}, true, Guard::kAny, "uCItest", "the unrestricted test bench"},
+    {{"SN_"}, true, Guard::kAny, "snCItest", "the AO-basis spin-orbital test bench"},
+    {{"UN_"}, true, Guard::kAny, "unCItest", "the AO-basis unrestricted test bench"},
+    {{"RM_"}, true, Guard::kAny, "rmCItest", "the AO-basis magnetic test bench"},
+    {{"RN_"}, true, Guard::kAny, "rnCItest", "the AO-basis restricted test bench"},
+    {{"R_"}, true, Guard::kAny, "rCItest", "the restricted test bench"},
+};
+
+// Words of the SCF classes and flags that no method row names, and the
+// words of the gradient stage.
+constexpr const char* kOtherWords[] = {"HF",     "CASSCF", "MCSCF",  "TCSCF",  "HF2",    "CIS01",
+                                       "PT3",    "PT4DQ",  "CCSDSD", "CCD&MP2", "LCCD+MP2"};
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool begins(const char* word, const char* prefix) { return std::strncmp(word, prefix, std::strlen(prefix)) == 0; }
+
+bool row_names(const Row& r, const char* word) {
+  for (int k = 0; k < kRowWords && r.words[k] != nullptr; ++k)
+    if (r.prefix ? begins(word, r.words[k]) : is(word, r.words[k])) return true;
+  return false;
+}
+
+bool guard_holds(Guard g, const MethodCase& c) {
+  switch (g) {
+    case Guard::kAny:
+      return true;
+    case Guard::kClosed:
+      return c.closed;
+    case Guard::kUnrestricted:
+      return c.restricted == 0;
+    case Guard::kDirectClosed:
+      return c.direct && c.closed;
+    case Guard::kDirectOpen:
+      return c.direct && !c.closed;
+    case Guard::kStored:
+      return !c.direct;
+    case Guard::kDirect:
+      return c.direct;
+    case Guard::kRestricted:
+      return c.restricted != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+int hf_theory_known(const char* word) {
+  for (const Row& r : kRows)
+    if (row_names(r, word)) return 1;
+  for (const char* w : kOtherWords)
+    if (is(word, w)) return 1;
+  return 0;
+}
+
+void hf_method_check(const char* word, const MethodCase& c) {
+  for (const Row& r : kRows) {
+    if (!row_names(r, word) || !guard_holds(r.guard, c)) continue;
+    if (r.method == nullptr) stopf(" theory %s %s\n", word, r.what);
+    not_available("theory %s: %s (%s)", word, r.what, r.method);
+  }
+  if (!hf_theory_known(word)) {
+    if (master) std::printf(" theory '%s' names no method: Hartree-Fock only\n", word);
+  } else if (!is(word, "HF") && !is(word, "HF2")) {  // HF2's method is its own SCF
+    if (master) std::printf(" theory '%s' has no method for this case: Hartree-Fock only\n", word);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,104 @@
+// Metric combinations of the fitted Kohn-Sham models. riUmm mixes an
+// attenuated metric A with the inverse metric B into B - beta B A B (the
+// caller passes b = -beta, c = 1); riU1mm leaves the pieces its derivative
+// needs. riXVinv is the first-order change of f(V) = 1/phi(V) for a
+// symmetric perturbation X in the eigenbasis of V: the divided differences
+// of 1/phi on the pairs of eigenvalues (Daleckii-Krein).
+// Tests: tests/scf/fitted/fit_metric_forms_test.cpp.
+#include "scf/ri/fit_metric_forms.hpp"
+
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/ri/fit_metric.hpp"
+
+namespace qv {
+
+namespace {
+
+int64_t tri(int64_t n) { return n * (n + 1) / 2; }
+
+}  // namespace
+
+void riUmm(const char* A, const char* B, int n, double b, double c) {
+  const int64_t e = tri(n), nn = int64_t{n} * n;
+  double* a = arena_alloc<double>(3 * e + nn + 1);
+  double* v = a + e;
+  double* z = v + e;
+  double* y = z + e;
+  if (master) {
+    disk_read(A, 0, a, 8 * e);
+    disk_read(B, 0, v, 8 * e);
+    disk_write(A, 8 * e, a, 8 * e);
+  }
+  multiply(a, v, y, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
+  multiply(v, y, z, n, n, n, b, 0.0, kStorePacked, kStoreFull, kStorePacked);
+  if (master) {
+    for (int64_t k = 0; k < e; ++k) z[k] += c * v[k];
+    disk_write(A, 0, z, 8 * e);
+  }
+  arena_free(a);
+}
+
+void riU1mm(const char* A, const char* Q, const char* P, const char* B, int n, double b, double c) {
+  const int64_t e = tri(n), nn = int64_t{n} * n;
+  double* a = arena_alloc<double>(3 * e + nn + 1);
+  double* v = a + e;
+  double* z = v + e;
+  double* y = z + e;
+  if (master) {
+    disk_read(A, 0, a, 8 * e);
+    disk_read(B, 0, v, 8 * e);
+  }
+  multiply(a, v, y, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
+  multiply(v, y, z, n, n, n, b, 0.0, kStorePacked, kStoreFull, kStorePacked);
+  if (master) {
+    disk_write(A, 0, z, 8 * e);
+    // a becomes P' and z the old Q.
+    disk_read(P, 0, a, 8 * e);
+    for (int64_t k = 0; k < e; ++k) a[k] -= 0.5 * c * v[k];
+    disk_read(Q, 0, z, 8 * e);
+  }
+  // Y^T P' = (P' Y)^T, P' being symmetric.
+  double* full = arena_alloc<double>(nn + 1);
+  multiply(a, y, full, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+  if (master) {
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t j = 0; j <= i; ++j) z[tri(i) + j] -= full[j * n + i] + full[i * n + j];
+    disk_write(Q, 0, z, 8 * e);
+  }
+  arena_free(full);
+  arena_free(a);
+}
+
+double riXVinv(const char* X, const char* eigen, int n, double x) {
+  const char* t = "Inversion of V-Matrix";
+  timer(t, '0');
+  timer(t, '-');
+  const int64_t e = tri(n), nn = int64_t{n} * n;
+  double* p = arena_alloc<double>(e + 2 * nn + n + 1);
+  double* q = p + e;
+  double* r = q + nn;
+  double* l = r + nn;
+  if (master) {
+    disk_read(X, 0, p, 8 * e);
+    disk_read(eigen, 8 * e, l, 8 * int64_t{n});
+    disk_read(eigen, 8 * (e + n), q, 8 * nn);
+  }
+  multiply(p, q, r, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+  multiply(q, r, p, n, n, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+  if (master) riXnn(p, l, n, 1.0 / x);
+  multiply(q, p, r, n, n, n, 1.0, 0.0, kStoreFull, kStorePacked, kStoreFull);
+  multiply(r, q, p, n, n, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  if (master) disk_write(X, 0, p, 8 * e);
+  arena_free(p);
+  timer(t, '+');
+  return timer(t, 'r');
+}
+
+}  // namespace qv

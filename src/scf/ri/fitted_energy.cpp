@@ -1,0 +1,389 @@
+// The density-fitted Hartree-Fock energy driver (Energy_HF2RI) and the
+// three-index set-up (riintV).
+//
+// Per evaluation: the control records (master, broadcast), the work
+// records, the one-electron integrals, the fit metric and its inverse, the
+// estimates and plan with each process's three-index records (not with
+// "direct"), one fitted SCF, the report, at level 1 the SCF's nuclear
+// gradient, core orbitals first and the orbital save, the closed-shell
+// dipole-coupling analysis on request and magnetic response preparation,
+// the correlated method (MP2, CIS) with the natural orbitals of its density
+// (of the SCF density for the words with no method here), the
+// correlation-potential ladder (levels -4, -5), the MP2 gradient; the
+// three-index records go last, as they came last. Words and cases whose method is not built yet
+// stop before any integral with one line naming it.
+// Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in and
+// rihf_gradient_differences.py; riintV in tests/scf/ri/fitted_magnetic_test.cpp.
+#include "scf/ri/fitted_energy.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/print_keys.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/two_electron/fit_nuclear.hpp"
+#include "integrals/two_electron/fit_process_map.hpp"
+#include "integrals/two_electron/magnetic_three_index.hpp"
+#include "integrals/two_electron/pair_fit.hpp"
+#include "integrals/two_electron/shell_pair_estimates.hpp"
+#include "integrals/two_electron/three_index_integrals.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "scf/ri/cis_start_data.hpp"
+#include "scf/ri/fit_metric.hpp"
+#include "scf/ri/fitted_correlation_potential.hpp"
+#include "scf/ri/fitted_magnetic_response.hpp"
+#include "scf/ri/fitted_gradient.hpp"
+#include "scf/ri/mp2_drivers.hpp"
+#include "scf/ri/records.hpp"
+#include "scf/ri/rihf_solvers.hpp"
+#include "scf/hartree_fock/dipole_coupling.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/hartree_fock/scf_controls.hpp"
+#include "scf/hartree_fock/scf_report.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
+
+namespace qv {
+
+namespace {
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// Magnetic response: the field-derivative overlap and core Hamiltonian, the
+// first-order two-electron matrices (master, 3 n(n+1)/2) and the response
+// records of one call.
+constexpr const char* kSh = "Sh";
+constexpr const char* kHh = "Hh";
+constexpr const char* kFh = "Fh";
+constexpr const char* kD1 = "D1mag";
+constexpr const char* kF1 = "F1mag";
+// The correlation-potential ladder: per-process half transforms and the
+// conjugate-gradient passes of one Newton step.
+constexpr const char* kLadderHalfA = "itVmna";
+constexpr const char* kLadderHalfB = "itVmnb";
+constexpr int kLadderInner = 25;
+
+// Words that run the SCF only and then analyse its density like a
+// correlated one.
+bool analysis_only(const char* word) { return is(word, "RIMP4") || is(word, "RICCSDSD"); }
+
+// What this driver cannot give yet stops here, before any integral.
+void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
+                int nb, int nc, int n) {
+  const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
+  if ((mp2 || cis) && restricted != 0 && na != nb)
+    stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
+  if (cis && c.direct != 0) stopf(" RICIS needs stored three-index integrals: remove direct=1 from $integral\n");
+  if (cis) {
+    const long long v = cis_excitations(nc, na - nc, nb - nc, n, restricted);
+    if (c.state[2] > v)
+      stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
+  }
+  if (!is(word, "RIHF") && !mp2 && !cis && !analysis_only(word)) {
+    if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
+      not_available("theory %s: the local fitted methods", word);
+    if (is(word, "RIHFDF")) not_available("theory RIHFDF: the Kohn-Sham potential step (df_Vnn)");
+    not_available("theory %s with density fitting", word);
+  }
+  if ((cis || analysis_only(word)) && level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
+  // The ladder and the magnetic response read the stored three-index records.
+  if ((level == -4 || level == -5) && c.direct != 0)
+    stopf(" theory %s: the correlation-potential ladder needs stored three-index integrals, not \"$integral "
+          "direct=%d\"\n",
+          word, c.direct);
+  const bool closed = restricted != 0 && na == nb;
+  if (c.magnetic != 0 && closed && c.direct != 0)
+    stopf(" theory %s: the magnetic response needs stored three-index integrals, not \"$integral direct=%d\"\n",
+          word, c.direct);
+  if (four != 0) not_available("the scalar four-component fitted integrals");
+  if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
+  if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q)");
+  if (procedure == -1 && c.direct != 0)
+    stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
+}
+
+// The nuclear gradient from the densities the SCF or the MP2 driver left:
+// one-electron terms with the nuclear repulsion, the fit metric, then the
+// three-index terms (stored: the value record now holds the gradient
+// density; recomputed: k coefficient/density pairs and the half-transformed
+// density, freed here).
+void gradient_terms(const char* index, const char* values, double cut, const double* field, int ecp, int four,
+                    int restricted, int na, int nb, int k) {
+  ExSTV(rec::kMolecule, "Basis", ecp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, four);
+  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
+  if (values != nullptr) {
+    riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, 0.0, nullptr, nullptr, index, values,
+             rec::kGradient, four);
+    return;
+  }
+  riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, k, four);
+  riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, na,
+                four);
+  if (restricted == 0)
+    riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, nb,
+                  four);
+  if (restricted == 0) disk_free(fit::kHalfB);
+  disk_free(fit::kHalfA);
+}
+
+}  // namespace
+
+void riintV(const char* molecule, const char* basis, const char* fit, const char* estimates, const char* Kpr,
+            const char* Krr, double tau, double eps, const char* fit_shells, const char* nuclear,
+            const char* pair_index, const char* pair_values, const char* index, const char* values,
+            const char* magnetic_index, const char* magnetic_values, int four, int by_degree) {
+  if (magnetic_values != nullptr && four != 0)
+    stopf(" the magnetic three-index integrals need the non-relativistic Hamiltonian, not four=%d\n", four);
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* B = rdbas(1, basis, mol);
+  BasisBlock* F = rdbas(1, fit, mol);
+  const int ns = B->nshell, nat = B->natom;
+  if (fit_shells != nullptr) disk_write(fit_shells, 0, F->fshell, 4 * (int64_t{F->nshell} + 1));
+  int64_t* integrals = arena_alloc<int64_t>(2 * (int64_t{Nproc} + 1));
+  int64_t* blocks = integrals + Nproc + 1;
+  int32_t* partners = arena_alloc<int32_t>(int64_t{nat} * nat + nat);
+  int32_t* owner = partners + int64_t{nat} * nat;
+
+  timer("integral estimates", '0');
+  timer("integral estimates", '-');
+  const int64_t np = int64_t{ns} * (ns + 1) / 2;
+  double* Q = arena_alloc<double>(np + 1);
+  QffNN(B, Q, tau);
+  vrrmap1nn(Q, B->fshell, B->satom, partners, owner, blocks, tau, integrals, ns, nat);
+  if (master) {
+    disk_write(estimates, 0, Q, 8 * np);
+    disk_write(Kpr, 0, owner, 4 * int64_t{nat});
+    disk_write(Krr, 0, partners, 4 * int64_t{nat} * nat);
+  }
+  arena_free(Q);
+  timer("integral estimates", '+');
+  timer("integral estimates", 'r');
+
+  if (nuclear != nullptr) {
+    double* v = master ? arena_alloc<double>(int64_t{F->nbf} + 1) : nullptr;
+    VbqN(mol, F, v);
+    if (master) {
+      disk_write(nuclear, 0, v, 8 * int64_t{F->nbf});
+      arena_free(v);
+    }
+  }
+  if (pair_values != nullptr) {
+    timer("Two-Center Fit", '0');
+    CfffI(pair_values, pair_index, B, F, owner, partners, tau, eps, kFitChargePotentials, four);
+    timer("Two-Center Fit", 'r');
+  }
+  // Per-process lines only with several processes; the sparsity line
+  // (dense count over stored count) only for the plain integrals.
+  const auto counts = [&](bool sparsity) {
+    if (!master) return;
+    for (int p = 0; Nproc > 1 && p < Nproc; ++p)
+      std::printf(" %11lld blocks, %12lld integrals on node %2d\n", static_cast<long long>(blocks[p]),
+                  static_cast<long long>(integrals[p]), p);
+    std::printf(" %11lld blocks, %12lld integrals total\n", static_cast<long long>(blocks[Nproc]),
+                static_cast<long long>(integrals[Nproc]));
+    if (sparsity) {
+      const double dense = double(F->nbf) * B->nbf * B->nbf;
+      std::printf(" sparsity=%3.1lf\n", integrals[Nproc] > 0 ? dense / double(integrals[Nproc]) : 0.0);
+    }
+    std::fflush(stdout);
+  };
+  if (values != nullptr) {
+    timer("Coulomb-type Integrals", '0');
+    (by_degree != 0 ? VfffI_L1 : VfffI)(values, index, B, F, owner, partners, tau, integrals, blocks, four);
+    counts(true);
+    timer("Coulomb-type Integrals", 'r');
+  }
+  if (magnetic_values != nullptr) {
+    timer("Coulomb-type Integrals", '0');
+    VabbhI(magnetic_values, magnetic_index, nullptr, B, F, integrals, tau, blocks);
+    counts(false);
+    timer("Coulomb-type Integrals", 'r');
+  }
+  arena_free(partners);
+  arena_free(integrals);
+  arena_free(F);
+  arena_free(B);
+  arena_free(mol);
+}
+
+void Energy_HF2RI(const char* theory, int level) {
+  // Control records.
+  ScfControl c{};
+  const ScfData d = read_scf_controls(c);
+  const int n = d.n, nfit = d.nfit, na = d.na, nb = d.nb, nc = d.nc, natom = d.natom;
+  const int four = d.four, necp = d.necp, restricted = d.restricted;
+  const bool closed = restricted != 0 && na == nb;
+  const int iterations = d.iterations, procedure = d.procedure, invert = d.invert;
+  const double cut = d.cut, threshold = d.threshold, eemin = d.eemin;
+  double vcut = d.vcut;
+  if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
+  const int nstates = std::max(c.state[2], 1);
+  char word[rec::kWordBytes] = {};
+  std::strncpy(word, theory, sizeof word - 1);
+  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n);
+  const bool direct = c.direct != 0;
+
+  // Work records and the state-energy block.
+  const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
+  double* block = nullptr;
+  if (master) {
+    // Before the integrals: the store frees only its newest record.
+    if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
+    disk_alloc("Kpr", 4 * int64_t{natom});
+    disk_alloc("Krr", 4 * int64_t{natom} * natom);
+    disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
+    disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
+    disk_alloc(hf::kS12, 8 * 2 * np);
+    for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
+    disk_alloc(fit::kNaturalOrbitals, 8 * int64_t{n} * n);
+    disk_alloc(fit::kOccupations, 8 * int64_t{n});
+    disk_alloc(kFh, 8 * 3 * np);
+    block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
+    for (int64_t k = 0; k < 2 * (int64_t{nstates} + 1); ++k) block[k] = 0.0;
+    disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
+  }
+  disk_alloc(fit::kFitShells, 4 * (int64_t{nfit} + 1));
+  disk_alloc(fit::kMetric, 8 * fit::kMetricSlots * mp);
+  disk_alloc(fit::kMetricDensity, 8 * mp);
+  disk_alloc(fit::kDensityJ, 8 * 2 * np);
+  disk_alloc(fit::kCoefficientsJ, 8 * 2 * int64_t{nfit});
+
+  // One-electron integrals, the metric, the three-index records.
+  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+  const bool magnetic = c.magnetic != 0;
+  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
+         magnetic ? kSh : nullptr, magnetic ? kHh : nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field,
+         nuclear, four);
+  diagSnn(hf::kS, hf::kS12, n);
+  riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, "Basis2", fit::kInverseSlot, 0.0, 0);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
+  const char* index = direct ? nullptr : fit::kIndex;
+  const char* values = direct ? nullptr : fit::kValues;
+  const char* magnetic_index = direct || !magnetic ? nullptr : fit::kMagneticIndex;
+  const char* magnetic_values = direct || !magnetic ? nullptr : fit::kMagneticValues;
+  riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, vcut, fit::kFitShells, nullptr, nullptr,
+         nullptr, index, values, magnetic_index, magnetic_values, four, c.v_alg);
+
+  // The SCF; with a gradient to follow it leaves the gradient densities,
+  // unless a correlated method follows that leaves its own. Level 2 gets no
+  // Hessian here, so only level 1 asks for them.
+  const bool correlated = is(word, "RIMP2") || is(word, "RICIS") || analysis_only(word);
+  const int gradient = level == 1 && !correlated ? 1 : 0;
+  const int mp2_gradient = level == 1 && is(word, "RIMP2") ? 1 : 0;
+  double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
+  double* e = master ? block : &slot0;
+  if (procedure == -1)
+    EriHF_diis(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
+               hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
+               fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
+               fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kDiisFa, hf::kDiisFb,
+               hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted,
+               nfit, hf::kDiisVectors, iterations, gradient);
+  else if (direct)
+    EriHF(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
+          hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, fit::kDensityJ, hf::kFJ,
+          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
+          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kCoefficientsJ, fit::kMetricDensity, hf::kScfG,
+          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, four, iterations, gradient);
+  else
+    EHFaI(hf::kS, hf::kH, index, values, fit::kMetric, hf::kCa, threshold, hf::kCb, hf::kEa, hf::kEb, hf::kDa,
+          hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB, fit::kHalfA,
+          fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
+          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, hf::kScfZ, e,
+          &e1, &ej, &ex, &enn, na, nb, n, restricted, nfit, iterations, gradient);
+  const double escf = *e;
+  const auto spin_line = [&] {
+    double s2 = 0.0;
+    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
+    if (master) {
+      const double u = na - nb;
+      std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - u * (u + 2.0) / 4.0);
+    }
+  };
+  if (restricted == 0) spin_line();
+
+  // Report, core orbitals first, orbital save.
+  scf_report(escf, e1, ej, ex, nuclear, n, 1);
+  // The SCF gradient before the core-first order: the recomputed
+  // half-transformed density is indexed by the orbitals as the SCF left them.
+  if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1);
+
+  char path[rec::kNameBytes] = {};
+  if (master) {
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+  }
+  sortCnc(hf::kS, hf::kCcore, hf::kCa, hf::kEa, n, nc, na);
+  if (restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, n, nc, nb);
+  if (master)
+    saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+  if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
+  if (magnetic && closed)
+    CmagHF_ri(index, values, magnetic_index, magnetic_values, fit::kMetric, kSh, threshold, kHh, kFh, hf::kCa,
+              hf::kEa, kD1, kF1, na, n, iterations);
+
+  // The correlated method, then the natural orbitals of its density.
+  if (is(word, "RIMP2")) {
+    const int oa = na - nc, ob = nb - nc;
+    if (direct)
+      EriMP2(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", fit::kMetric, cut, eemin, threshold,
+             fit::kMetricDensity, fit::kCoefficientsJ, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD,
+             hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, mp2_gradient, iterations);
+    else
+      EMP2aI(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, eemin, threshold, hf::kEa, hf::kEb,
+             hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, mp2_gradient, iterations);
+    if (master) {
+      const double ec = *e - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof *e);
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  } else if (is(word, "RICIS")) {
+    EriCIS(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb,
+           fit::kCisDiagonal, fit::kCisTrial, fit::kCisProducts, fit::kCisHalfA, fit::kCisHalfB, fit::kCisOccA,
+           fit::kCisOccB, e, nc, na - nc, nb - nc, n, nfit, restricted, c.state[2], iterations);
+  }
+  if (correlated) {
+    density_report(nuclear, n);
+    natural_orbitals(hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, nc, na, n);
+  }
+
+  // The ladder of correlation-potential weights 4^k while 2 4^k <= wv, then
+  // wv itself (at most six steps), about the SCF densities "Da", "Db".
+  if (level == -4 || level == -5) {
+    for (int k = 0; k < 6; ++k) {
+      const double x = std::ldexp(1.0, 2 * k);
+      const bool last = 2.0 * x > d.wv;
+      itVcHFri(hf::kH, index, values, fit::kMetric, kLadderHalfA, kLadderHalfB, enn, last ? d.wv : x, threshold,
+               hf::kDa, hf::kDb, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "itFa", "itFb", "itVa", "itVb", "itUa", "itUb",
+               "itDa", "itDb", "itHa", "itHb", "itXa", "itXb", "itYa", "itYb", "itC0a", "itC0b", "itG", "itX", "itY",
+               na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
+      if (restricted == 0) spin_line();
+      if (last) break;
+    }
+  }
+
+  // The MP2 gradient: its densities are built on the sorted orbitals; the
+  // recomputed Coulomb term has two coefficient/density pairs.
+  if (mp2_gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 2);
+
+  // The three-index records go last, as they came last.
+  if (magnetic_values != nullptr) disk_free(magnetic_values);
+  if (magnetic_index != nullptr) disk_free(magnetic_index);
+  if (values != nullptr) disk_free(values);
+  if (index != nullptr) disk_free(index);
+  if (master) arena_free(block);
+}
+
+}  // namespace qv

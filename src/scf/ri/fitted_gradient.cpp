@@ -1,0 +1,154 @@
+// Nuclear gradient terms of the fitted energies.
+//
+// The fit-metric term and the three-index terms: E depends on the nuclei
+// through V_fg = (f|g) and (f|mu nu); the SCF leaves dE/dV in "PMM" and
+// dE/d(f|mu nu) either in the stored value record (over the stored pairs)
+// or, recomputed, as fit coefficients with the total density (Coulomb) and
+// a half-transformed density (exchange). The derivative integrals are the
+// kernels of integrals/two_electron; each sums over the processes onto the
+// master's gradient. The kernels time themselves under "Coulomb-type
+// Gradient", so the drivers here only reset and report that timer.
+// Tests: tests/decks/rihf_gradient_differences.py (central differences of
+// the energy, every driver and spin case, 1 and 2 processes).
+#include "scf/ri/fitted_gradient.hpp"
+
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/one_electron/overlap_derivatives.hpp"
+#include "integrals/two_electron/fit_metric.hpp"
+#include "integrals/two_electron/fit_vectors.hpp"
+#include "integrals/two_electron/pair_fit.hpp"
+#include "integrals/two_electron/three_index_gradient.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kTimer = "Coulomb-type Gradient";
+constexpr double kOverlapThreshold = 5.421010862427522e-20;  // 2^-64
+
+// The master's gradient (3 natom, read), zeros elsewhere.
+double* read_gradient(const char* gradient, int natom) {
+  const int64_t m = 3 * int64_t{natom};
+  double* g = arena_alloc<double>(m);
+  for (int64_t k = 0; k < m; ++k) g[k] = 0.0;
+  if (master) disk_read(gradient, 0, g, 8 * m);
+  return g;
+}
+
+// Both triangles of the plan (owner of each atom, partner rows), read on
+// the master and broadcast; owner first in the block.
+int32_t* read_plan(const char* Kpr, const char* Krr, int natom) {
+  const int64_t a = natom, aa = a * a;
+  int32_t* plan = arena_alloc<int32_t>(aa + a);
+  if (master) {
+    disk_read(Kpr, 0, plan, 4 * a);
+    disk_read(Krr, 0, plan + a, 4 * aa);
+  }
+  mpi_message(plan + a, aa, kMsgInt32, 0, 'b');
+  mpi_message(plan, a, kMsgInt32, 0, 'b');
+  return plan;
+}
+
+}  // namespace
+
+void riVxDmm(const char* density, const char* gradient, const char* molecule, const char* basis, int slot, int kind,
+             double x) {
+  timer(kTimer, '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  const int64_t m = b->nbf, e = m * (m + 1) / 2;
+  double* g = read_gradient(gradient, mol->natom);
+  double* P = arena_alloc<double>(e + 1);
+  if (master) {
+    disk_read(density, 8 * slot * e, P, 8 * e);
+    if (kind > 1 && kind <= 4) {
+      const double factorial = kind == 2 ? 2.0 : kind == 3 ? 6.0 : 24.0;
+      const double s = 1.0 / (x * x * x * factorial);
+      for (int64_t k = 0; k < e; ++k) P[k] *= s;
+    }
+  }
+  if (x < 0.0)
+    SbbxDNN(g, P, b, kOverlapThreshold);
+  else
+    VbbxDNN(g, P, b, kind > 0 ? kind : -1, x);
+  if (master) disk_write(gradient, 0, g, 8 * 3 * int64_t{mol->natom});
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+}
+
+void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gradient, const char* molecule,
+                 const char* basis, const char* fit, double cut, int k, int four) {
+  if (four != 0) not_available("the scalar four-component fitted Coulomb derivatives (V4abbxDDNN)");
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* B = rdbas(1, basis, mol);
+  BasisBlock* F = rdbas(1, fit, mol);
+  const int64_t np = int64_t{B->nbf} * (B->nbf + 1) / 2, m = F->nbf;
+  double* g = read_gradient(gradient, mol->natom);
+  double* work = arena_alloc<double>(k * (np + m) + 1);
+  if (master) {
+    disk_read(densities, 0, work, 8 * k * np);
+    disk_read(coefficients, 0, work + k * np, 8 * k * m);
+  }
+  VabbxDDNN(g, work, work + k * np, B, F, k, 0.0, cut);
+  if (master) disk_write(gradient, 0, g, 8 * 3 * int64_t{mol->natom});
+  arena_free(g);
+  arena_free(F);
+  arena_free(B);
+  arena_free(mol);
+}
+
+void riVxDmonCno_d(const char* half, const char* orbitals, const char* gradient, const char* molecule,
+                   const char* basis, const char* fit, double cut, const char* Kpr, const char* Krr, int first,
+                   int count, int four) {
+  timer(kTimer, '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* B = rdbas(1, basis, mol);
+  BasisBlock* F = rdbas(1, fit, mol);
+  const int natom = mol->natom;
+  int32_t* plan = read_plan(Kpr, Krr, natom);
+  double* g = read_gradient(gradient, natom);
+  VffoxDI(half, orbitals, B, F, g, plan, cut, plan + natom, first, count, four);
+  if (master) disk_write(gradient, 0, g, 8 * 3 * int64_t{natom});
+  timer(kTimer, 'r');
+  arena_free(plan);
+  arena_free(F);
+  arena_free(B);
+  arena_free(mol);
+}
+
+double riintVxD(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr,
+                double tau, double eps, const char* pair_index, const char* pair_values, const char* index,
+                const char* values, const char* gradient, int four) {
+  timer(kTimer, '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* B = rdbas(1, basis, mol);
+  BasisBlock* F = rdbas(1, fit, mol);
+  const int natom = mol->natom;
+  double* g = read_gradient(gradient, natom);
+  if (pair_values != nullptr) {
+    timer("Two-Center Fit Gradient", '0');
+    CfffxDI(pair_values, pair_index, B, F, g, kFitChargePotentials, tau, eps, four);
+    timer("Two-Center Fit Gradient", 'r');
+  }
+  int32_t* plan = read_plan(Kpr, Krr, natom);
+  if (values != nullptr) VfffxDI(values, index, B, F, g, plan, tau, plan + natom, four);
+  arena_free(plan);
+  if (master) disk_write(gradient, 0, g, 8 * 3 * int64_t{natom});
+  arena_free(g);
+  arena_free(F);
+  arena_free(B);
+  arena_free(mol);
+  return timer(kTimer, 'r');
+}
+
+}  // namespace qv

@@ -1,0 +1,444 @@
+// Density-fitted SCF drivers.
+//
+// One pass: densities of the current orbitals, the fitted Coulomb matrix of
+// the total density, the half transform (f | nu o) of the occupied
+// orbitals and the exchange. Passes that go on iterating need the exchange
+// only on the occupied orbitals (the "no" form completed by FnoSno is exact
+// on the occupied-occupied and occupied-virtual blocks, all the orbital
+// gradient reads); the final pass builds the full -K so that the virtual
+// orbital energies of the final diagonalisation are exact. The iteration
+// is that of the stored-integral solvers: quasi-Newton plane rotations with
+// a step limit of 0.25, or DIIS. A run that ends at the iteration limit
+// says so after its table; its orbitals are used.
+// Tests: tests/scf/ri/rihf_solver_test.cpp and the decks tests/decks/rihf_*.in.
+#include "scf/ri/rihf_solvers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/ri/fit_coulomb.hpp"
+#include "scf/ri/fitted_exchange.hpp"
+#include "scf/ri/gradient_densities.hpp"
+#include "scf/ri/mo_transforms.hpp"
+#include "scf/kernels/diis_error.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/hartree_fock/rotation_solver.hpp"
+#include "scf/kernels/step_kernels.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kStepLimit = 0.25;  // radians
+constexpr double kShift = 0.25;      // smallest preconditioner denominator
+constexpr const char* kCoulomb = "Coulomb Matrix";
+constexpr const char* kHalf = "Transformation (m|nn) -> (m|no)";
+constexpr const char* kExchange = "Exchange Matrix";
+constexpr const char* kScf = "SCF Equations";
+constexpr const char* kOccupied = "Transformation (m|no) -> (m|oo)";
+constexpr const char* kTimers[] = {kCoulomb, kHalf, kOccupied, kExchange, kScf};
+constexpr const char* kBack = "Transformation (m|oo) -> (m|no)";
+constexpr const char* kPairs = "Transformation (m|no) -> (m|nn)";
+
+// Where the three-index quantities come from: stored records, or recomputed.
+struct Source {
+  const char* index = nullptr;
+  const char* values = nullptr;
+  bool direct = false;
+  const char *molecule = nullptr, *basis = nullptr, *fit = nullptr, *Kpr = nullptr, *Krr = nullptr;
+  const char *DJ = nullptr, *dJ = nullptr;
+  double cut = 0.0;
+  int four = 0;
+};
+
+struct Pass {
+  Source src;
+  const char *S, *H, *metric, *Ca, *Cb, *ea, *eb, *Da, *Db, *Fa, *Fb, *D, *FJ, *FKnoA, *FKnoB, *VmnoA, *VmnoB;
+  double *e, *e1, *ej, *ex;
+  const double* enn;
+  int na, nb, n, nfit, restricted;
+  bool closed() const { return restricted != 0 && na == nb; }
+  bool rohf() const { return restricted != 0 && na != nb; }
+  const char* beta_orbitals() const { return restricted != 0 ? Ca : Cb; }
+};
+
+void total_density(const char* out, const char* Da, const char* Db, int n) {
+  if (!master) return;
+  const int64_t np = int64_t{n} * (n + 1) / 2;
+  double* x = arena_alloc<double>(2 * np);
+  disk_read(Da, 0, x, 8 * np);
+  disk_read(Db, 0, x + np, 8 * np);
+  for (int64_t k = 0; k < np; ++k) x[k] += x[np + k];
+  disk_write(out, 0, x, 8 * np);
+  arena_free(x);
+}
+
+void half_transform(const Pass& p, const char* out, const char* C, int count) {
+  if (p.src.direct)
+    riVmnnCno_d(out, C, p.src.molecule, p.src.basis, p.src.fit, p.src.Kpr, p.src.cut, p.src.Krr, 0, count, 1,
+                p.src.four);
+  else
+    riRmon(out, p.src.index, p.src.values, C, 0, count, 1);
+}
+
+// The exchange of one spin into F: full, or the occupied "no" form completed
+// (from the half transform's kept values when held is not null).
+void exchange(const Pass& p, const char* F, const char* noform, const char* C, const char* half, int count,
+              bool full, const double* held) {
+  if (full) {
+    riFKnn_mon(F, half, p.metric, count, 0);
+  } else {
+    riFKno_mon(noform, C, half, p.metric, count, count, 0, held);
+    FnoSno(F, p.S, noform, C, p.n, count);
+  }
+}
+
+// Densities, Coulomb, exchange, energy and Fock matrices of the current orbitals.
+void build(const Pass& p, bool full) {
+  const char* Db = p.closed() ? p.Da : p.Db;
+  scfDnn(p.Da, nullptr, p.Ca, p.n, p.na);
+  if (!p.closed()) scfDnn(p.Db, nullptr, p.beta_orbitals(), p.n, p.nb);
+
+  timer(kCoulomb, '-');
+  if (p.src.direct) {
+    total_density(p.src.DJ, p.Da, Db, p.n);
+    riVmnnDnn_d(p.src.dJ, p.src.DJ, p.src.molecule, p.src.basis, p.src.fit, 1, p.src.cut, p.src.four);
+    riVmmDm(p.metric, p.src.dJ, p.src.dJ, p.nfit, 1);
+    riVmnnDm_d(p.FJ, p.src.dJ, p.src.molecule, p.src.basis, p.src.fit, 1, p.src.cut, p.src.four);
+  } else {
+    riFJmnn(p.FJ, p.Da, Db, p.src.index, p.src.values, p.metric, nullptr);
+  }
+  timer(kCoulomb, '+');
+
+  // One set of orbitals on the stored road: the "no" exchange takes the
+  // half transform's values as it computed them rather than from the record.
+  timer(kHalf, '-');
+  double* held = nullptr;
+  if (p.restricted != 0 && !full && !p.src.direct)
+    held = riRmon_held(p.VmnoA, p.src.index, p.src.values, p.Ca, 0, p.na);
+  else
+    half_transform(p, p.VmnoA, p.Ca, p.na);
+  if (p.restricted == 0) half_transform(p, p.VmnoB, p.Cb, p.nb);
+  timer(kHalf, '+');
+
+  timer(kExchange, '-');
+  if (p.rohf()) {
+    if (full) {
+      riFKnn2_mon(p.Fa, p.Fb, p.VmnoA, p.metric, p.na, p.nb, 0);
+    } else {
+      riFKno2_mon(p.FKnoA, p.FKnoB, p.Ca, p.VmnoA, p.metric, p.na, p.nb, held);
+      FnoSno(p.Fa, p.S, p.FKnoA, p.Ca, p.n, p.na);
+      FnoSno(p.Fb, p.S, p.FKnoB, p.Ca, p.n, p.na);
+    }
+  } else {
+    exchange(p, p.Fa, p.FKnoA, p.Ca, p.VmnoA, p.na, full, held);
+    if (p.restricted == 0) exchange(p, p.Fb, p.FKnoB, p.Cb, p.VmnoB, p.nb, full, nullptr);
+  }
+  if (held != nullptr) arena_free(held);
+  timer(kExchange, '+');
+
+  scfEnn(p.H, nullptr, p.FJ, p.Fa, p.Fb, p.Fa, 1.0, p.Fb, p.Da, Db, p.D, p.enn, p.e1, p.ej, p.ex, p.e, p.n,
+         p.closed() ? 1 : 0);
+}
+
+void start(const Pass& p) {
+  for (const char* t : kTimers) timer(t, '0');
+  timer(kScf, '-');
+  orthCnn(p.S, p.Ca, p.n);
+  if (p.restricted == 0) orthCnn(p.S, p.Cb, p.n);
+  if (master) {
+    disk_alloc(p.FKnoA, 8 * int64_t{std::max(p.na, 1)} * p.n);
+    disk_alloc(p.FKnoB, 8 * int64_t{std::max(p.na, 1)} * p.n);
+  }
+}
+
+void finish(const Pass& p, const char* W) {
+  scfWnn(W, p.Fa, p.Fb, p.Ca, p.beta_orbitals(), p.n, p.na, p.nb, p.restricted);
+  if (p.restricted == 0) disk_free(p.VmnoB);
+  disk_free(p.VmnoA);
+}
+
+void stop_timers() {
+  timer(kScf, '+');
+  for (const char* t : kTimers) timer(t, 'r');
+}
+
+// Work records of the gradient densities; null names when no gradient follows.
+struct Gradient {
+  bool on = false;
+  const char *VmooA = nullptr, *VmooB = nullptr, *PmnoA = nullptr, *PmnoB = nullptr, *PmooA = nullptr,
+             *PmooB = nullptr, *PMM = nullptr;
+};
+
+// dE/d(f|ik) into PmooA/B and dE/dV into PMM, from the (f|ik) of the final
+// orbitals (created here); Coulomb first unless `coulomb` is false (the
+// recomputed driver seeds PMM from its fit coefficients). Ex is recomputed.
+void occupied_densities(const Pass& p, const Gradient& g, bool coulomb) {
+  const bool uhf = p.restricted == 0;
+  timer(kOccupied, '-');
+  riRmvo(g.VmooA, p.VmnoA, p.Ca, 0, p.na, p.na);
+  if (uhf) riRmvo(g.VmooB, p.VmnoB, p.Cb, 0, p.nb, p.nb);
+  timer(kOccupied, '+');
+  if (coulomb) {
+    if (uhf)
+      riEJmoou(g.VmooA, g.VmooB, p.metric, g.PmooA, g.PmooB, g.PMM, p.ej, p.na, p.nb, p.nfit);
+    else
+      riEJmoor(g.VmooA, p.metric, g.PmooA, g.PMM, p.ej, p.na, p.nb, p.nfit);
+  }
+  const int acc = coulomb ? 1 : 0;
+  *p.ex = 0.0;
+  if (p.closed()) {
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, acc, 2.0, 1, p.na, p.na, p.na, p.nfit);
+  } else if (p.rohf()) {
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, acc, 1.0, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, 1, 1.0, 1, p.nb, p.nb, p.na, p.nfit);
+  } else {
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, p.ex, acc, 1.0, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooB, p.metric, g.PmooB, g.PMM, p.ex, acc, 1.0, 1, p.nb, p.nb, p.nb, p.nfit);
+  }
+}
+
+void free_occupied(const Pass& p, const Gradient& g) {
+  if (p.restricted == 0) disk_free(g.PmooB);
+  disk_free(g.PmooA);
+  if (p.restricted == 0) disk_free(g.VmooB);
+  disk_free(g.VmooA);
+}
+
+// The gradient densities with the final orbitals, after the solver's own
+// work records are gone (the recomputed form leaves records behind, which
+// the stack order of the store allows only on top). Stored integrals: the
+// value record ends holding the three-index gradient density over the
+// pairs it stored, so its integrals are gone. Recomputed: PMM starts from
+// the last fit coefficients, and VmnoA/B are left holding the
+// half-transformed gradient density for the caller, who frees them.
+void gradient_densities(const Pass& p, const Gradient& g) {
+  if (!g.on) return;
+  const bool uhf = p.restricted == 0, direct = p.src.direct;
+  for (const char* t : {kBack, kPairs}) timer(t, '0');
+  if (direct) riDmDm(g.PMM, p.src.dJ, p.nfit, 1, -0.5, 0.0);
+  timer(kHalf, '-');
+  half_transform(p, p.VmnoA, p.Ca, p.na);
+  if (uhf) half_transform(p, p.VmnoB, p.Cb, p.nb);
+  timer(kHalf, '+');
+  occupied_densities(p, g, !direct);
+  const char* outA = direct ? p.VmnoA : g.PmnoA;
+  const char* outB = direct ? p.VmnoB : g.PmnoB;
+  timer(kBack, '-');
+  riPmvo(g.PmooA, outA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
+  if (uhf) riPmvo(g.PmooB, outB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
+  timer(kBack, '+');
+  if (!direct) {
+    timer(kPairs, '-');
+    riPmon(g.PmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 0);
+    if (uhf) riPmon(g.PmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
+    timer(kPairs, '+');
+    if (uhf) disk_free(g.PmnoB);
+    disk_free(g.PmnoA);
+  }
+  free_occupied(p, g);
+  if (!direct) {
+    if (uhf) disk_free(p.VmnoB);
+    disk_free(p.VmnoA);
+  }
+  timer(kBack, 'r');
+  if (!direct) timer(kPairs, 'r');
+}
+
+void rotations(const Pass& p, const Gradient& grad, const char* W, const char* scfG, const char* scfX,
+               const char* scfZ, double threshold, int iterations) {
+  const int64_t R = rotation_count(p.n, p.na, p.nb, p.restricted);
+  start(p);
+  if (master) {
+    disk_alloc(scfG, 8 * 3 * R);
+    disk_alloc(scfX, 8 * R);
+    disk_alloc(scfZ, 8 * (2 * int64_t{std::max(iterations, 0)} + 1) * R);
+    std::printf("\n it.       energy       energy change    gradient     change       time\n");
+  }
+  ScfPasses run;
+  run.final = iterations < 1;
+  int pairs = 0;
+  for (int i = 0;; ++i) {
+    build(p, run.final);
+    const bool reset = i == 0 || run.final;
+    if (reset) {
+      if (p.closed()) {
+        diagFnn(p.Fa, p.Fa, p.Ca, p.ea, nullptr, p.n, p.na, 0);
+      } else if (p.rohf()) {
+        diagFnn(p.Fa, p.Fb, p.Ca, p.ea, p.eb, p.n, p.nb, p.na - p.nb);
+      } else {
+        diagFnn(p.Fa, p.Fa, p.Ca, p.ea, nullptr, p.n, p.na, 0);
+        diagFnn(p.Fb, p.Fb, p.Cb, p.eb, nullptr, p.n, p.nb, 0);
+      }
+      scfAvo(scfZ, nullptr, p.ea, p.eb, 0, p.n, kShift, p.na, p.nb, p.restricted, 0);
+      pairs = 0;
+    }
+    double g = 0.0;
+    scfGvo(scfG, p.Fa, p.Fb, p.Ca, p.beta_orbitals(), &g, p.n, 0, p.n, p.na, p.nb, p.restricted);
+    mpi_message(&g, 1, kMsgDouble, 0, 'b');
+    double limit = kStepLimit;
+    updatHX(scfX, scfG, scfZ, &limit, &pairs, R, reset ? (i > 0 ? 1 : 0) : 1);
+    const double t = timer(kScf, 't');
+    if (end_scf_pass(&run, i, *p.e, g, &limit, t, nullptr, threshold, i + 1 >= iterations)) break;
+    scfXvo(scfX, p.Ca, p.beta_orbitals(), p.n, 0, p.n, p.na, p.nb, p.restricted);
+  }
+  finish(p, W);
+  if (master) {
+    disk_free(scfZ);
+    disk_free(scfX);
+    disk_free(scfG);
+    disk_free(p.FKnoB);
+    disk_free(p.FKnoA);
+  }
+  gradient_densities(p, grad);
+  stop_timers();
+}
+
+}  // namespace
+
+void EHFaI(const char* S, const char* H, const char* index, const char* values, const char* metric, const char* Ca,
+           double threshold, const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db,
+           const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA,
+           const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB,
+           const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM,
+           const char* scfG, const char* scfX, const char* scfZ, double* e, double* e1, double* ej, double* ex,
+           const double* enn, int na, int nb, int n, int restricted, int nfit, int iterations, int gradient) {
+  Source src;
+  src.index = index;
+  src.values = values;
+  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
+  rotations(p, g, W, scfG, scfX, scfZ, threshold, iterations);
+}
+
+void EriHF(const char* molecule, const char* basis, const char* fit, const char* Kpr, const char* Krr, const char* S,
+           double cut, double threshold, const char* H, const char* metric, const char* Ca, const char* Cb,
+           const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb,
+           const char* D, const char* W, const char* DJ, const char* FJ, const char* FKnoA, const char* FKnoB,
+           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmooA,
+           const char* PmooB, const char* dJ, const char* PMM, const char* scfG, const char* scfX, const char* scfZ,
+           double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted,
+           int nfit, int four, int iterations, int gradient) {
+  Source src;
+  src.direct = true;
+  src.molecule = molecule;
+  src.basis = basis;
+  src.fit = fit;
+  src.Kpr = Kpr;
+  src.Krr = Krr;
+  src.DJ = DJ;
+  src.dJ = dJ;
+  src.cut = cut;
+  src.four = four;
+  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  const Gradient g{gradient != 0, VmooA, VmooB, nullptr, nullptr, PmooA, PmooB, PMM};
+  rotations(p, g, W, scfG, scfX, scfZ, threshold, iterations);
+}
+
+void EriHF_diis(const char* S, const char* H, const char* index, const char* values, const char* metric,
+                const char* Ca, double threshold, const char* Cb, const char* ea, const char* eb, const char* Da,
+                const char* Db, const char* Fa, const char* Fb, const char* D, const char* W, const char* FJ,
+                const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB, const char* VmooA,
+                const char* VmooB, const char* PmnoA, const char* PmnoB, const char* PmooA, const char* PmooB,
+                const char* PMM, const char* diisFa, const char* diisFb, const char* diisGa, const char* diisGb,
+                const char* diisCa, const char* diisCb, double* e, double* e1, double* ej, double* ex,
+                const double* enn, int na, int nb, int n, int restricted, int nfit, int depth, int iterations,
+                int gradient) {
+  Source src;
+  src.index = index;
+  src.values = values;
+  const Pass p{src, S,  H,     metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+               VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  const Gradient grad{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
+  const bool uhf = restricted == 0, rohf = p.rohf();
+  const int64_t nn = int64_t{n} * n, P = int64_t{n} * (n + 1) / 2, M = depth;
+  start(p);
+  double *B = nullptr, *c = nullptr, *row = nullptr, *rowb = nullptr, *fock = nullptr;
+  if (master) {
+    disk_alloc(diisCa, 8 * nn);
+    disk_alloc(diisCb, 8 * nn);
+    disk_alloc(diisFa, 8 * M * P);
+    disk_alloc(diisFb, 8 * M * P);
+    disk_alloc(diisGa, 8 * M * P);
+    disk_alloc(diisGb, 8 * M * P);
+    B = arena_alloc<double>(M * M + 3 * M + P);
+    clear(B, M * M + 3 * M, 0.0);
+    c = B + M * M;
+    row = c + M;
+    rowb = row + M;
+    fock = rowb + M;
+    double* copy = arena_alloc<double>(nn);
+    disk_read(Ca, 0, copy, 8 * nn);
+    disk_write(diisCa, 0, copy, 8 * nn);
+    if (uhf) {
+      disk_read(Cb, 0, copy, 8 * nn);
+      disk_write(diisCb, 0, copy, 8 * nn);
+    }
+    arena_free(copy);
+    std::printf("\n it.       energy       energy change    gradient     time\n");
+    std::fflush(stdout);
+  }
+  ScfPasses run;
+  for (int it = 1, s = 0, m = 0;; ++it) {
+    build(p, run.final);
+    m = m + 1 < depth ? m + 1 : depth;
+    const char* stored = rohf ? FJ : Fa;
+    if (rohf) Fnn_ro(FJ, Fa, Fb, S, Ca, nb, na - nb, n);
+    if (master) {
+      disk_read(stored, 0, fock, 8 * P);
+      disk_write(diisFa, 8 * s * P, fock, 8 * P);
+      if (uhf) {
+        disk_read(Fb, 0, fock, 8 * P);
+        disk_write(diisFb, 8 * s * P, fock, 8 * P);
+      }
+    }
+    double error = diis_grad_spins(diisGa, diisGb, stored, uhf ? Fb : nullptr, S, Ca, Cb, diisCa, diisCb, row,
+                                   rowb, na, nb, n, s, m);
+    if (master) {
+      for (int k = 0; k < m; ++k) {
+        const int64_t hi = std::max(s, k), lo = std::min(s, k);
+        B[hi * (hi + 1) / 2 + lo] = row[k];
+      }
+      if (run.final) {
+        clear(c, m, 0.0);
+        c[s] = 1.0;
+      } else {
+        diiseq(B, c, m);
+      }
+      diispr(c, s, m);
+    }
+    diis_diag(diisFa, Ca, ea, c, rohf ? nb : na, rohf ? na - nb : 0, n, m);
+    if (uhf) diis_diag(diisFb, Cb, eb, c, nb, 0, n, m);
+    mpi_message(&error, 1, kMsgDouble, 0, 'b');
+    const double t = timer(kScf, 't');
+    if (end_scf_pass(&run, it - 1, *p.e, error, nullptr, t, nullptr, threshold, it >= iterations)) break;
+    if (++s == depth) s = 0;
+  }
+  finish(p, W);
+  if (master) {
+    arena_free(B);
+    disk_free(diisGb);
+    disk_free(diisGa);
+    disk_free(diisFb);
+    disk_free(diisFa);
+    disk_free(diisCb);
+    disk_free(diisCa);
+    disk_free(FKnoB);
+    disk_free(FKnoA);
+  }
+  gradient_densities(p, grad);
+  stop_timers();
+}
+
+}  // namespace qv

@@ -1,0 +1,54 @@
+// The theory words of the Hartree-Fock road: which words it knows (with
+// their prefixes), which method a word and spin case select (the run stops
+// naming it while it is not built), the one line for a word without a
+// method, and the refusal of MP2 with direct integrals for an open shell.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scf/hf_energy/method_dispatch.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+constexpr MethodCase kClosed{1, true, false};
+constexpr MethodCase kRohf{1, false, false};
+constexpr MethodCase kUhf{0, false, false};
+
+std::string line_of(const char* word, const MethodCase& c) {
+  testing::internal::CaptureStdout();
+  hf_method_check(word, c);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(MethodDispatch, KnownWords) {
+  for (const char* w : {"HF", "CCSD", "MP2", "CIS", "CIS0", "GCI_DISK", "LCCD+MP2", "CCD&MP2", "PT3", "TCSCF", "HF2",
+                        "CI(3)", "S_CCSD", "U_MP2", "SN_X", "UN_X", "RM_CCSD", "RN_01CIS", "R_CCSD", "CCSD4T#2"})
+    EXPECT_EQ(hf_theory_known(w), 1) << w;
+  for (const char* w : {"HFF", "RHF", "UHF", "CCSDT", "", "CI", "MP2X"}) EXPECT_EQ(hf_theory_known(w), 0) << w;
+}
+
+TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
+  EXPECT_EQ(line_of("HF", kClosed), "");
+  EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
+  EXPECT_EQ(line_of("CCSD", kRohf), " theory 'CCSD' has no method for this case: Hartree-Fock only\n");
+  EXPECT_EQ(line_of("CI(3)", kUhf), " theory 'CI(3)' has no method for this case: Hartree-Fock only\n");
+  EXPECT_EQ(line_of("LMP2", kClosed), " theory 'LMP2' has no method for this case: Hartree-Fock only\n");
+}
+
+TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
+  QV_EXPECT_STOP(hf_method_check("CCSD", kClosed), "theory CCSD: the closed-shell singles-doubles method \\(rsd_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("CCSD", kUhf), "theory CCSD: the unrestricted singles-doubles method \\(usd_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("MP2", kClosed), "\\(EMP2I\\) is not available yet");
+  QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{1, true, true})), "\\(EMP2oo\\) is not available yet");
+  QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{0, false, true})),
+                 "theory MP2 needs a closed shell with direct integrals");
+  QV_EXPECT_STOP(hf_method_check("CI(3)", kRohf), "\\(rCIn_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("SN_CCSD", kClosed), "\\(snCItest\\)");
+  QV_EXPECT_STOP(hf_method_check("S_CCSD", kClosed), "\\(sCItest\\)");
+  QV_EXPECT_STOP(hf_method_check("R_CCSD", kClosed), "\\(rCItest\\)");
+}
+
+}  // namespace
+}  // namespace qv

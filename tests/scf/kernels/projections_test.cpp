@@ -1,0 +1,94 @@
+// Overlap roots, traces and the core-first order: S^(1/2) S^(1/2) = S and
+// S^(-1/2) S S^(-1/2) = 1 with the smallest eigenvalue printed; a unit
+// overlap gives two unit matrices; traces against sums; the orbital with
+// most weight on the core function moves first, the others keep their
+// order, energies move along; K = 0 changes nothing; K > g stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "scf/hartree_fock/kernel_fixture.hpp"
+#include "scf/kernels/projections.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+double at(const std::vector<double>& P, int i, int j) { return P[pk(i, j)]; }
+
+TEST_F(Kernels, OverlapRoots) {
+  const int n = 5;
+  const auto S = sym(n, 0.4, 3.0);
+  put("S", S);
+  testing::internal::CaptureStdout();
+  diagSnn("S", "S12", n);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const auto R = get("S12", 30);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double a = 0.0, b = 0.0;
+      for (int k = 0; k < n; ++k) {
+        a += at(R, i, k) * at(R, k, j);
+        for (int l = 0; l < n; ++l) b += R[15 + pk(i, k)] * at(S, k, l) * R[15 + pk(l, j)];
+      }
+      EXPECT_NEAR(a, at(S, i, j), 1e-12);
+      EXPECT_NEAR(b, i == j ? 1.0 : 0.0, 1e-12);
+    }
+  EXPECT_EQ(out.rfind(" s=", 0), 0u) << out;
+  std::vector<double> unit(15, 0.0);
+  for (int i = 0; i < n; ++i) unit[pk(i, i)] = 1.0;
+  put("U", unit);
+  testing::internal::CaptureStdout();
+  diagSnn("U", "U12", n);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " s=1.0e+00\n");
+  const auto U = get("U12", 30);
+  for (int k = 0; k < 15; ++k) {
+    EXPECT_NEAR(U[k], unit[k], 1e-15);
+    EXPECT_NEAR(U[15 + k], unit[k], 1e-15);
+  }
+}
+
+TEST_F(Kernels, Traces) {
+  const int n = 4;
+  const auto D = sym(n, 0.1), M0 = sym(n, 1.0), M1 = sym(n, 2.0);
+  std::vector<double> M = M0, two = D;
+  M.insert(M.end(), M1.begin(), M1.end());
+  two.insert(two.end(), M0.begin(), M0.end());
+  put("D", two);
+  put("M", M);
+  double v[2];
+  tracDnn("D", "M", v, 1, 2, n);  // the second matrix of D: M0
+  double t0 = 0.0, t1 = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) t0 += at(M0, i, j) * at(M0, i, j), t1 += at(M0, i, j) * at(M1, i, j);
+  EXPECT_NEAR(v[0], t0, 1e-13);
+  EXPECT_NEAR(v[1], t1, 1e-13);
+}
+
+TEST_F(Kernels, CoreOrbitalsFirst) {
+  const int n = 4, g = 4;
+  std::vector<double> S(10, 0.0), core = {1.0, 0.0, 0.0, 0.0};
+  for (int i = 0; i < n; ++i) S[pk(i, i)] = 1.0;
+  // Orbital 2 carries most of function 0; the others little.
+  const std::vector<double> C = {0.1, 1, 0, 0, 0.2, 0, 1, 0, 0.9, 0, 0, 1, 0.05, 1, 1, 0};
+  put("S", S);
+  put("core", core);
+  put("C", C);
+  put("e", {-1.0, -2.0, -30.0, 0.5});
+  sortCnc("S", "core", "C", "e", n, 1, g);
+  const auto Cn = get("C", 16), e = get("e", 4);
+  const int order[4] = {2, 0, 1, 3};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(e[k], (std::vector<double>{-1.0, -2.0, -30.0, 0.5})[order[k]]);
+    for (int p = 0; p < n; ++p) EXPECT_EQ(Cn[k * n + p], C[order[k] * n + p]);
+  }
+  put("C", C);
+  sortCnc("S", "core", "C", "e", n, 0, g);
+  EXPECT_EQ(get("C", 16), C);
+  QV_EXPECT_STOP(sortCnc("S", "core", "C", "e", n, 3, 2), "sortCnc: 3 core functions for 2 orbitals");
+}
+
+}  // namespace
+}  // namespace qv
