@@ -3,7 +3,8 @@
 //   D = sum eps_a(particles) - sum eps_i(holes) over both spins, eps = Fock diagonal,
 // the reference element set to 0. With a shift E (multi-state CIS+PT2) the
 // denominator is D - E. An element whose denominator vanishes is taken
-// undivided rather than turned into an infinity.
+// undivided rather than turned into an infinity; the perturbation theory
+// instead leaves such a determinant out (an intruder) and counts it.
 #include <algorithm>
 #include <cmath>
 
@@ -23,11 +24,15 @@ namespace {
 constexpr double kVanishing = 1e-12;  // hartree: a denominator below it is taken as 1
 }
 
-void ciTn(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E, int n, int ia,
-          int ib) {
+namespace {
+
+// y += x / (D - E); a vanishing denominator takes x itself (skip = false) or
+// nothing (skip = true). Returns the number of vanishing denominators (master).
+int64_t divide(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E, int n, int ia,
+               int ib, bool skip) {
   const ci::LevelSets A = ci::level_sets(Na, n, ia), B = ci::level_sets(Nb, n, ib);
   const int64_t size = int64_t{A.H} * A.P * B.H * B.P;
-  if (size == 0) return;
+  if (size == 0) return 0;
   double* eps = arena_alloc<double>(2 * int64_t{n} + (master ? 0 : 2 * size));
   if (master)
     for (int p = 0; p < n; ++p) {
@@ -45,7 +50,7 @@ void ciTn(double* y, const double* x, const double* Fa, const double* Fb, int Na
     for (int j = 0; j < S.k; ++j) v += e[S.particles[s * S.k + j]] - e[S.holes[s * S.k + j]];
     return v;
   };
-  int64_t task = 0, at = 0;
+  int64_t task = 0, at = 0, vanishing = 0;
   for (int32_t bh = 0; bh < B.H; ++bh)
     for (int32_t ah = 0; ah < A.H; ++ah, ++task) {
       if (task % Nproc != Iproc) {
@@ -56,13 +61,34 @@ void ciTn(double* y, const double* x, const double* Fa, const double* Fb, int Na
         const double db = part(B, bp + int64_t{B.P} * bh, eps + n);
         for (int32_t ap = 0; ap < A.P; ++ap, ++at) {
           const double d = db + part(A, ap + int64_t{A.P} * ah, eps) - E;
-          yy[at] += std::fabs(d) < kVanishing ? xx[at] : xx[at] / d;
+          if (std::fabs(d) >= kVanishing) {
+            yy[at] += xx[at] / d;
+          } else {
+            ++vanishing;
+            if (!skip) yy[at] += xx[at];
+          }
         }
       }
     }
   mpi_message(yy, size, kMsgDouble, 0, '+');
+  mpi_message(&vanishing, 1, kMsgInt64, 0, '+');
   arena_free(eps);
+  return vanishing;
 }
+
+}  // namespace
+
+void ciTn(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E, int n, int ia,
+          int ib) {
+  divide(y, x, Fa, Fb, Na, Nb, E, n, ia, ib, false);
+}
+
+namespace ci {
+int64_t first_order_block(double* y, const double* x, const double* Fa, const double* Fb, int Na, int Nb, double E,
+                          int n, int ia, int ib) {
+  return divide(y, x, Fa, Fb, Na, Nb, E, n, ia, ib, true);
+}
+}  // namespace ci
 
 void TCInI(const char* one, const char* two, const char* out, const char* in, int s, int Na, int Nb, int n, int K) {
   const CiBlockTable t = ciNT(Na, Nb, n, K);

@@ -2,6 +2,7 @@
 // reference terms, the sigma and density kernels and the drivers.
 #pragma once
 
+#include "correlation/determinant_ci/cispt2.hpp"           // ECISPT2M, ciH11: multi-state CIS+PT2
 #include "correlation/determinant_ci/ci_drivers.hpp"       // ECInI, HCInI, E0CInI, ciEn, TCInI, ciTn, DCInI, ciTprn, ciTMprn
 #include "correlation/determinant_ci/density_kernels.hpp"  // cin_D00 .. cin_D2bb and the matrix forms cin_D00nn .. cin_D2bbnn
 #include "correlation/determinant_ci/records.hpp"          // the "ci." work records
