@@ -30,7 +30,7 @@ struct Space {
 };
 // Spaces: truncated and full, unequal spins, one spin empty, a spin with no virtual orbital.
 const Space kSpaces[] = {{2, 2, 4, 2}, {3, 2, 5, 3}, {2, 1, 5, 2}, {3, 3, 6, 6}, {0, 2, 4, 2},
-                         {2, 0, 4, 1}, {3, 1, 6, 4}, {1, 2, 5, 3}, {2, 2, 2, 2}, {2, 2, 5, 0}};
+                         {2, 0, 4, 1}, {3, 1, 6, 4}, {1, 2, 5, 3}, {2, 2, 2, 2}, {2, 2, 5, 0}, {4, 4, 8, 2}};
 
 class DeterminantCi : public testing::Test {
  protected:
