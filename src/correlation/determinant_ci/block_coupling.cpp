@@ -88,6 +88,49 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
 
 }  // namespace
 
+namespace {
+
+// Packed (pq|rs) between two pair indices; a full square of pairs when it is small.
+struct PairIntegrals {
+  const double* V;
+  std::vector<double> square;
+  int64_t np;
+  PairIntegrals(const double* v, int n) : V(v), np(packed_size(n)) {
+    if (np > 1024) return;
+    square.resize(np * np);
+    for (int64_t P = 0; P < np; ++P)
+      for (int64_t R = 0; R < np; ++R) square[P * np + R] = V[pairs(P, R)];
+  }
+  const double* row(int64_t P) const { return square.empty() ? nullptr : square.data() + P * np; }
+  double at(int64_t P, int64_t R) const { return square.empty() ? V[pairs(P, R)] : square[P * np + R]; }
+};
+
+// Single replacements of one spin laid out for the inner loops: target
+// offset inside the target block, pair index of the moved electron, sign.
+struct Singles {
+  std::vector<int64_t> first, offset;
+  std::vector<int32_t> pair_index;
+  std::vector<double> sign;
+};
+
+Singles singles_of(const ReplacementList& r, int32_t count, const std::vector<int64_t>& target_offset) {
+  Singles s;
+  s.first.assign(count + 1, 0);
+  for (int32_t k = 0; k < count; ++k) {
+    s.first[k] = static_cast<int64_t>(s.offset.size());
+    for (int64_t i = r.first[k]; i < r.doubles[k]; ++i) {
+      const Replacement& x = r.list[i];
+      s.offset.push_back(target_offset[x.target]);
+      s.pair_index.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+      s.sign.push_back(x.sign);
+    }
+  }
+  s.first[count] = static_cast<int64_t>(s.offset.size());
+  return s;
+}
+
+}  // namespace
+
 void hamiltonian_coupling(double* target, const double* source, const double* h, const double* V, double shift, int Na,
                           int Nb, int n, int sa, int sb, int ta, int tb) {
   const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
@@ -97,6 +140,10 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
   const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
   SpinPart A = spin_part(Na, n, sa, ta, db == 0);
   SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
+  // Offsets of the target strings inside the target block.
+  std::vector<int64_t> offA(A.to.count), offB(B.to.count);
+  for (int32_t k = 0; k < A.to.count; ++k) offA[k] = T.alpha(k);
+  for (int32_t k = 0; k < B.to.count; ++k) offB[k] = T.beta(k);
   // Same-spin values of the replacements, formed once per string.
   std::vector<double> va(A.reps.list.size()), vb(B.reps.list.size());
   for (int32_t s = 0; s < A.from.count; ++s)
@@ -118,6 +165,12 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
     dB.resize(B.from.count);
     for (int32_t s = 0; s < A.from.count; ++s) dA[s] = string_diagonal(h, V, A.from.occ.data() + int64_t{s} * Na, Na);
     for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
+  }
+  const PairIntegrals W(V, n);
+  Singles SA, SB;
+  if (mixed) {
+    SA = singles_of(A.reps, A.from.count, offA);
+    SB = singles_of(B.reps, B.from.count, offB);
   }
   int64_t u = 0;
   for (int32_t bh = 0; bh < S.Hb; ++bh)
@@ -143,7 +196,7 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
               const Replacement& r = A.reps.list[k];
               double e = va[k];
               if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, ob, Nb);
-              target[T.alpha(r.target) + tbeta] += r.sign * e * c;
+              target[offA[r.target] + tbeta] += r.sign * e * c;
             }
           }
           if (beta_only) {
@@ -152,21 +205,24 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
               const Replacement& r = B.reps.list[k];
               double e = vb[k];
               if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, oa, Na);
-              target[talpha + T.beta(r.target)] += r.sign * e * c;
+              target[talpha + offB[r.target]] += r.sign * e * c;
             }
           }
-          if (mixed)
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& ra = A.reps.list[k];
-              if (ra.y2 >= 0) continue;
-              const int64_t ia = T.alpha(ra.target), xy = pair(ra.x1, ra.y1);
-              const double sc = ra.sign * c;
-              for (int64_t l = B.reps.first[b]; l < B.reps.first[b + 1]; ++l) {
-                const Replacement& rb = B.reps.list[l];
-                if (rb.y2 >= 0) continue;
-                target[ia + T.beta(rb.target)] += rb.sign * V[pairs(xy, pair(rb.x1, rb.y1))] * sc;
-              }
+          if (mixed) {
+            const int64_t l0 = SB.first[b], l1 = SB.first[b + 1];
+            const int64_t* off = SB.offset.data();
+            const int32_t* pb = SB.pair_index.data();
+            const double* sg = SB.sign.data();
+            for (int64_t k = SA.first[a]; k < SA.first[a + 1]; ++k) {
+              double* t = target + SA.offset[k];
+              const double sc = SA.sign[k] * c;
+              const double* row = W.row(SA.pair_index[k]);
+              if (row)
+                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * row[pb[l]] * sc;
+              else
+                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * W.at(SA.pair_index[k], pb[l]) * sc;
             }
+          }
         }
       }
     }

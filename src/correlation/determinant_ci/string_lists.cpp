@@ -28,9 +28,23 @@ bool next_set(int* c, int k, int bound) {
   return false;
 }
 
+// C(x, k) from a table for x, k <= 64 (made once per process), else counted.
+int64_t choose(int x, int k) {
+  if (x > 64 || k > 64) return ncomb(x, k);
+  static const std::vector<int64_t> table = [] {
+    std::vector<int64_t> t(65 * 65, 0);
+    for (int m = 0; m <= 64; ++m) {
+      t[m * 65] = 1;
+      for (int j = 1; j <= m; ++j) t[m * 65 + j] = t[(m - 1) * 65 + j - 1] + (j < m ? t[(m - 1) * 65 + j] : 0);
+    }
+    return t;
+  }();
+  return table[x * 65 + k];
+}
+
 int64_t rank(const int* c, int k) {
   int64_t r = 0;
-  for (int j = 0; j < k; ++j) r += ncomb(c[j], j + 1);
+  for (int j = 0; j < k; ++j) r += choose(c[j], j + 1);
   return r;
 }
 
@@ -52,7 +66,7 @@ Named name(const int* occ, int N, int n) {
     if (occ[j] >= N) parts[np++] = occ[j] - N;
   int c = -nh * (nh - 1) / 2;
   for (int j = 0; j < nh; ++j) c += N - 1 - holes[j];
-  const int64_t P = ncomb(n - N, nh);
+  const int64_t P = choose(n - N, nh);
   return {nh, static_cast<int32_t>(rank(parts, np) + P * rank(holes, nh)), c & 1};
 }
 
@@ -93,6 +107,7 @@ StringLevel string_level(int N, int n, int k) {
 ReplacementList replacements(const StringLevel& from, const StringLevel& to, bool singles, bool doubles) {
   ReplacementList r;
   r.first.assign(from.count + 1, 0);
+  r.doubles.assign(from.count, 0);
   const int N = from.N, n = from.n;
   if (to.count == 0 || N == 0) return r;
   std::vector<char> in(n);
@@ -133,6 +148,7 @@ ReplacementList replacements(const StringLevel& from, const StringLevel& to, boo
           r.list.push_back({t.id, static_cast<int16_t>(y), -1, static_cast<int16_t>(x), -1, sign});
         }
       }
+    r.doubles[s] = static_cast<int64_t>(r.list.size());
     if (doubles)
       for (int a = 0; a < N; ++a)
         for (int b = a + 1; b < N; ++b) {

@@ -30,7 +30,8 @@ struct Replacement {
 // Replacements of every string of `from` that land in level `to`, as one list
 // per source string (first[s] .. first[s+1]-1). singles / doubles select the kinds.
 struct ReplacementList {
-  std::vector<int64_t> first;
+  std::vector<int64_t> first;   // count + 1
+  std::vector<int64_t> doubles; // count: where the string's double replacements begin
   std::vector<Replacement> list;
 };
 ReplacementList replacements(const StringLevel& from, const StringLevel& to, bool singles, bool doubles);

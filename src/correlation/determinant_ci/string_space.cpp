@@ -69,6 +69,8 @@ CiBlockTable ciNT(int Na, int Nb, int n, int K) {
     stopf(" determinant CI: %d alpha and %d beta electrons in %d orbitals to level %d give %lld determinants,"
           " more than 32-bit positions hold\n",
           Na, Nb, n, K, static_cast<long long>(nk));
+  if (Na > 64 || Nb > 64)
+    stopf(" determinant CI: %d alpha and %d beta electrons, more than the 64 of either spin strings hold\n", Na, Nb);
   const int k1 = t.K + 1;
   t.base = arena_alloc<int32_t>(int64_t{k1} * k1 + 3 * (t.K + 3));
   std::fill(t.base, t.base + int64_t{k1} * k1 + 3 * (t.K + 3), 0);
