@@ -228,8 +228,11 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
     }
 }
 
-void density_coupling(double* Da, double* Db, double* P, double* overlap, const CouplingValue& value, int Na, int Nb,
-                      int n, int sa, int sb, int ta, int tb) {
+namespace {
+
+template <class Value>
+void density_pairs(double* Da, double* Db, double* P, double* overlap, const Value& value, int Na, int Nb, int n,
+                   int sa, int sb, int ta, int tb) {
   const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
   if (S.size == 0 || T.size == 0) return;
   const int da = ta - sa, db = tb - sb;
@@ -320,6 +323,21 @@ void density_coupling(double* Da, double* Db, double* P, double* overlap, const 
         }
       }
     }
+}
+
+}  // namespace
+
+void density_coupling(double* Da, double* Db, double* P, double* overlap, const double* bra, const double* ket,
+                      double factor, int Na, int Nb, int n, int sa, int sb, int ta, int tb) {
+  if (bra) {
+    density_pairs(
+        Da, Db, P, overlap, [bra, ket, factor](int64_t I, int64_t J) { return factor * bra[I] * ket[J]; }, Na, Nb, n,
+        sa, sb, ta, tb);
+  } else {
+    const int64_t U = block_shape(Na, Nb, n, ta, tb).size;
+    density_pairs(
+        Da, Db, P, overlap, [ket, U](int64_t I, int64_t J) { return ket[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb);
+  }
 }
 
 void sigma_frame(double* target, const double* source, const double* F, int spin, const double* V, int Na, int Nb,

@@ -3,7 +3,6 @@
 // (bra) block, over the strings of each spin and their replacements.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 namespace qv::ci {
 
@@ -19,12 +18,12 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
 
 // Summed densities (plain expectation values, not yet relative to the
 // reference) of the couplings between ket block (sa, sb) and bra block
-// (ta, tb): each coupling <I|op|J> enters with value(I, J) (positions inside
-// the two blocks). Overlap terms, for a block with itself, are returned in *overlap.
-// This process's share; local.
-using CouplingValue = std::function<double(int64_t bra, int64_t ket)>;
-void density_coupling(double* Da, double* Db, double* P, double* overlap, const CouplingValue& value, int Na, int Nb,
-                      int n, int sa, int sb, int ta, int tb);
+// (ta, tb): each coupling <I|op|J> enters with factor bra[I] ket[J] (vector
+// form, bra given) or M[J U + I] (matrix form: ket holds M, U = size of the
+// bra block), I and J positions inside the two blocks. Overlap terms, for a
+// block with itself, are returned in *overlap. This process's share; local.
+void density_coupling(double* Da, double* Db, double* P, double* overlap, const double* bra, const double* ket,
+                      double factor, int Na, int Nb, int n, int sa, int sb, int ta, int tb);
 
 // The frame of a kernel: broadcast the master's blocks and integrals, run the
 // engine on this process's share, sum the target onto the master.

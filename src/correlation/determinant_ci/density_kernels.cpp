@@ -40,14 +40,7 @@ void density_frame(bool matrix, const double* bra, const double* ket, double fac
   }
   mpi_message(const_cast<double*>(k), nk, kMsgDouble, 0, 'b');
   if (!matrix) mpi_message(const_cast<double*>(q), nb, kMsgDouble, 0, 'b');
-  const int64_t U = T.size;
-  if (matrix)
-    ci::density_coupling(
-        a, b, p, overlap, [k, U](int64_t I, int64_t J) { return k[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb);
-  else
-    ci::density_coupling(
-        a, b, p, overlap, [k, q, factor](int64_t I, int64_t J) { return factor * q[I] * k[J]; }, Na, Nb, n, sa, sb, ta,
-        tb);
+  ci::density_coupling(a, b, p, overlap, matrix ? nullptr : q, k, factor, Na, Nb, n, sa, sb, ta, tb);
   ci::remove_reference_terms(a, b, p, Na, Nb, n, *overlap);
   mpi_message(work, 2 * np + nV, kMsgDouble, 0, '+');
   if (master) {

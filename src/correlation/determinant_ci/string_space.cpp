@@ -33,14 +33,18 @@ namespace {
 
 int64_t strings(int N, int n, int k) { return int64_t{ncomb(N, k)} * ncomb(n - N, k); }
 
-// NK and MT in 64 bits.
+// NK and MT in 64 bits; past 2^31 only a value that says so (the sums
+// would overflow even 64 bits for the spaces a user might ask for).
 void sizes(int Na, int Nb, int n, int K, int64_t* NK, int64_t* MT) {
+  constexpr int64_t kTooLarge = int64_t{1} << 40;
   *NK = 0;
   *MT = 1;
   for (int L = 0; L <= K; ++L)
     for (int ib = 0; ib <= L; ++ib) {
-      const int64_t s = strings(Na, n, L - ib) * strings(Nb, n, ib);
-      *NK += s;
+      const int64_t a = strings(Na, n, L - ib), b = strings(Nb, n, ib);
+      const int64_t s = static_cast<double>(a) * static_cast<double>(b) >= static_cast<double>(kTooLarge) ? kTooLarge
+                                                                                                       : a * b;
+      *NK = std::min(*NK + s, kTooLarge);
       *MT = std::max(*MT, s);
     }
 }
@@ -66,9 +70,9 @@ CiBlockTable ciNT(int Na, int Nb, int n, int K) {
   int64_t nk = 0, mt = 0;
   sizes(Na, Nb, n, t.K, &nk, &mt);
   if (nk > INT32_MAX || mt > INT32_MAX)
-    stopf(" determinant CI: %d alpha and %d beta electrons in %d orbitals to level %d give %lld determinants,"
-          " more than 32-bit positions hold\n",
-          Na, Nb, n, K, static_cast<long long>(nk));
+    stopf(" determinant CI: %d alpha and %d beta electrons in %d orbitals to level %d give more determinants"
+          " than 32-bit positions hold\n",
+          Na, Nb, n, K);
   if (Na > 64 || Nb > 64)
     stopf(" determinant CI: %d alpha and %d beta electrons, more than the 64 of either spin strings hold\n", Na, Nb);
   const int k1 = t.K + 1;

@@ -18,6 +18,7 @@
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -296,6 +297,19 @@ TEST_F(DeterminantCi, CorrectionVectorsAndVanishingDenominators) {
     EXPECT_DOUBLE_EQ(y[0], 1.0 / 1.5);
     EXPECT_DOUBLE_EQ(y[1], 2.0);
   }
+}
+
+TEST_F(DeterminantCi, RefusedInputs) {
+  if (Nproc > 1) GTEST_SKIP() << "a stop ends the whole process group";
+  Vec h, V;
+  integrals(4, 1u, &h, &V);
+  const double core = 0;
+  // 27 determinants of 2 + 2 electrons in 4 orbitals to level 2.
+  QV_EXPECT_STOP(ECInI("h", "V", "da", "db", "d", "d2", 1e-6, "c", "e", &core, nullptr, 2, 2, 4, 2, 28, 0, 0, 0, 0),
+                 "determinant CI: 28 states asked for in a space of 27 determinants");
+  QV_EXPECT_STOP(ECInI("h", "V", "da", "db", "d", "d2", 0.0, "c", "e", &core, nullptr, 2, 2, 4, 2, 1, 0, 0, 0, 0),
+                 "determinant CI: the convergence threshold 0 is not positive");
+  QV_EXPECT_STOP(ciNT(8, 8, 48, 16), "give more determinants than 32-bit positions hold");
 }
 
 }  // namespace
