@@ -1,0 +1,17 @@
+// CASSCF and the active-space full CI.
+#pragma once
+
+#include "correlation/casscf/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
+
+namespace qv {
+
+// CASSCF over stored integrals (records: overlap, core Hamiltonian, integral
+// block record, orbitals, orbital energies, density, energy-weighted density;
+// nc inactive, no active orbitals with na + nb electrons, CI level K, m states
+// with weights, target states sA, sB). Not built yet: it stops with "not available".
+void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
+             double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
+             int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,
+             int iterations);
+
+}  // namespace qv
