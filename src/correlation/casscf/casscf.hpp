@@ -1,6 +1,7 @@
 // CASSCF and the active-space full CI.
 #pragma once
 
+#include "correlation/casscf/active_fock.hpp"          // FJKmcI: inactive Fock matrix and (mn|tu), (mu|nt) from stored integrals
 #include "correlation/casscf/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
 
 namespace qv {

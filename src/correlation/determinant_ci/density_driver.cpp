@@ -95,7 +95,7 @@ void DCInI(const char* civ, const char* da, const char* db, const char* d, const
   if (master) {
     for (int64_t k = 0; k < 2 * np + nV; ++k) Da[k] *= w;
     if (a != 0) {
-      // The old slot, through the ket buffer in pieces of MT doubles.
+      // The old slot, through the ket buffer in chunks of MT doubles.
       auto add_old = [&](const char* rec, double* x, int64_t count, int64_t slot) {
         for (int64_t c = 0; c < count; c += t.MT) {
           const int64_t len = std::min<int64_t>(t.MT, count - c);
