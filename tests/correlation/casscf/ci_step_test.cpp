@@ -20,7 +20,7 @@ using Vec = std::vector<double>;
 
 class CiStep : public TwoElectron {
  protected:
-  int N = 0, nc = 2, no = 4, na = 2, nb = 2, m = 2;
+  int N = 0, nc = 2, no = 4, na = 2, nb = 2, m = 2, K = 4;
   Vec h;
   void prepare() {
     load(water_a("STO-3G"));
@@ -46,7 +46,7 @@ class CiStep : public TwoElectron {
   double energy(const Vec& C, const double* weights, Vec* g) {
     disk_write("C", 0, C.data(), 8 * static_cast<int64_t>(C.size()));
     GCASSCF("H", "VNNNN", "C", "G", "Hoo", "Roooo", 0.5, 1e-8, "Doo", "Poooo", "TCI", "ECI", "Fnnc", "Fnno", "Dnnc",
-            "Jt", "Kt", "R", weights, N, nc, no, na, nb, na + nb, m, weights ? -1 : 0, weights ? -1 : 0, 1, 0, 0, 0);
+            "Jt", "Kt", "R", weights, N, nc, no, na, nb, K, m, weights ? -1 : 0, weights ? -1 : 0, 1, 0, 0, 0);
     Vec e(m);
     disk_read("ECI", 0, e.data(), 8 * m);
     if (g) {
@@ -80,6 +80,101 @@ TEST_F(CiStep, EnergyDerivativeIsFourG) {
     }
   }
 
+}
+
+// Along one element of a rotation (mcXvo with a single angle) the energy
+// changes at 4 g (mcGvo); with a truncated CI (U = 1) the active-active
+// rotations count too. The first-order orbitals of a rotation (mcX1vo) are
+// the central difference of the rotated ones.
+TEST_F(CiStep, GradientAndFirstOrderOrbitalsOfRotations) {
+  prepare();
+  Vec C(int64_t{N} * N);
+  for (int64_t k = 0; k < int64_t{N} * N; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  const int64_t most = rotation_length(N, nc, no, 1);
+  for (const char* r : {"x", "Xk", "g"}) disk_alloc(r, 8 * most);
+  for (const char* r : {"Cx", "C1"}) disk_alloc(r, 8 * int64_t{N} * N);
+  auto rotated = [&](const Vec& x) {
+    disk_write("x", 0, x.data(), 8 * static_cast<int64_t>(x.size()));
+    disk_write("Cx", 0, C.data(), 8 * static_cast<int64_t>(C.size()));
+    mcXvo("x", "Cx", N, nc, no, K < na + nb ? 1 : 0);
+    Vec r(C.size());
+    disk_read("Cx", 0, r.data(), 8 * static_cast<int64_t>(r.size()));
+    return r;
+  };
+  for (const int level : {4, 2}) {
+    K = level;
+    const int U = K < na + nb ? 1 : 0;
+    const int64_t nx = rotation_length(N, nc, no, U);
+    ASSERT_EQ(nx, int64_t{nc} * no + U * no * (no - 1) / 2 + int64_t{nc} * (N - nc - no) + int64_t{no} * (N - nc - no));
+    energy(C, nullptr, nullptr);
+    double gmax = 0;
+    mcGvo("g", "G", "C", &gmax, N, nc, no, U);
+    Vec g(nx);
+    disk_read("g", 0, g.data(), 8 * nx);
+    double big = 0;
+    for (double v : g) big = std::max(big, std::fabs(v));
+    if (master) {
+      EXPECT_EQ(gmax, big);
+    }
+    const double step = 1e-4;
+    // One element of each block: inactive-active, (active-active), inactive-virtual, active-virtual.
+    std::vector<int64_t> at = {3, nc * no + (U ? 2 : 0), nx - 1};
+    if (U) at.push_back(nc * no + 4);
+    for (int64_t k : at) {
+      Vec x(nx, 0.0);
+      x[k] = step;
+      const double ep = energy(rotated(x), nullptr, nullptr);
+      x[k] = -step;
+      const double em = energy(rotated(x), nullptr, nullptr);
+      const double d = (ep - em) / (2 * step);
+      if (master) {
+        EXPECT_NEAR(d, 4 * g[k], 1e-7 + 1e-8 * std::fabs(d)) << "level " << K << " element " << k;
+      }
+    }
+    // First-order orbitals of a general vector.
+    Vec x(nx);
+    for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(1.1 * k + 0.5);
+    disk_write("Xk", 0, x.data(), 8 * nx);
+    disk_write("C", 0, C.data(), 8 * static_cast<int64_t>(C.size()));  // energy() left rotated orbitals there
+    mcX1vo("Xk", "C1", "C", 0, N, nc, no, U);
+    Vec c1(C.size());
+    disk_read("C1", 0, c1.data(), 8 * static_cast<int64_t>(c1.size()));
+    const double eps = 1e-6;
+    Vec xp(nx), xm(nx);
+    for (int64_t k = 0; k < nx; ++k) {
+      xp[k] = eps * x[k];
+      xm[k] = -eps * x[k];
+    }
+    const Vec rp = rotated(xp), rm = rotated(xm);
+    if (!master) continue;
+    for (size_t k = 0; k < C.size(); ++k) EXPECT_NEAR(c1[k], (rp[k] - rm[k]) / (2 * eps), 1e-8) << "level " << K << " " << k;
+  }
+}
+
+TEST_F(CiStep, PreconditionerAndActiveBlocks) {
+  if (!master) return;  // master-only routines, no messages
+  // N = 5: one inactive, two active, two virtual orbitals; U = 1.
+  const Vec e = {-1.0, -0.2, -0.3, 0.5, 1.5};
+  disk_write("ea", 0, e.data(), 8 * 5);
+  mcAvo("A", "ea", "unused", 5, 1, 2, 1);
+  // d: (1,0) 0.8, (2,0) 0.7 | (2,1) -0.1 | (3,0) 1.5, (4,0) 2.5 | (3,1) 0.7, (4,1) 1.7, (3,2) 0.8, (4,2) 1.8.
+  const Vec d = {0.8, 0.7, -0.1, 1.5, 2.5, 0.7, 1.7, 0.8, 1.8};
+  Vec a(9);
+  disk_read("A", 0, a.data(), 8 * 9);
+  for (int k = 0; k < 9; ++k) EXPECT_DOUBLE_EQ(a[k], 1.0 / (d[k] + 0.225)) << k;  // shift 0.125 - (-0.1)
+  const Vec e2 = {-1.0, 0.0, 0.1, 0.5, 1.5};  // every difference above 0.125: no shift
+  disk_write("ea", 0, e2.data(), 8 * 5);
+  mcAvo("A", "ea", "unused", 5, 1, 2, 0);
+  disk_read("A", 0, a.data(), 8 * 8);
+  EXPECT_DOUBLE_EQ(a[0], 1.0 / 1.0);
+  EXPECT_DOUBLE_EQ(a[7], 1.0 / 1.4);
+  // Expanding and compressing an active block gives the negated block.
+  double x[6] = {0.1, -0.2, 0.3, 0.4, -0.5, 0.6}, y[6], Km[16];
+  movxoo(Km, x, 4, 0);
+  EXPECT_EQ(Km[1 * 4 + 0], -0.1);
+  EXPECT_EQ(Km[0 * 4 + 1], 0.1);
+  movxoo(Km, y, 4, 1);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(y[k], -x[k]);
 }
 
 TEST_F(CiStep, FullCiRoutesNotBuilt) {
