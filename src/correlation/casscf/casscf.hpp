@@ -2,6 +2,7 @@
 #pragma once
 
 #include "correlation/casscf/active_fock.hpp"          // FJKmcI: inactive Fock matrix and (mn|tu), (mu|nt) from stored integrals
+#include "correlation/casscf/canonical_densities.hpp"  // mcCne, casDnn, mcPnnoo: canonical orbitals, AO densities
 #include "correlation/casscf/ci_step.hpp"              // GCASSCF, mcHoo, mcRnooo, mcRoooo, mcFnnoo, mcGno, mcGnooo: the CI step
 #include "correlation/casscf/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
 #include "correlation/casscf/records.hpp"              // "ci.Da", "ci.Db" of the CI step

@@ -177,6 +177,112 @@ TEST_F(CiStep, PreconditionerAndActiveBlocks) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(y[k], -x[k]);
 }
 
+// Traces that tie the back-transformed densities to the active energy terms:
+// tr(F^I C_A D C_A^T) = sum Hoo D and sum_tu tr(Pnnoo^tu (mn|tu)) = sum (tu|vw) P.
+// The canonical orbitals diagonalise their blocks of C^T F C in ascending
+// order and span the same spaces (per block, per active group with U = 1).
+TEST_F(CiStep, DensitiesAndCanonicalOrbitals) {
+  prepare();
+  Vec C(int64_t{N} * N);
+  for (int64_t k = 0; k < int64_t{N} * N; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  energy(C, nullptr, nullptr);
+  const int64_t M = tri(N), Y = tri(no);
+  disk_alloc("DA", 8 * M);
+  disk_alloc("Pn", 8 * M * Y);
+  disk_alloc("ea", 8 * N);
+  disk_alloc("Cc", 8 * int64_t{N} * N);
+  casDnn("DA", "Doo", "C", N, nc, no);
+  mcPnnoo("Pn", "Poooo", "C", "C", N, nc, 1.0, 0.0, no);
+  auto full_trace = [&](const Vec& a, const Vec& b, int n) {
+    double s = 0;
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q <= p; ++q) s += (p == q ? 1.0 : 2.0) * a[tri(p) + q] * b[tri(p) + q];
+    return s;
+  };
+  auto get = [](const char* r, int64_t at, int64_t n) {
+    Vec v(n);
+    disk_read(r, 8 * at, v.data(), 8 * n);
+    return v;
+  };
+  if (master) {
+    EXPECT_NEAR(full_trace(get("Fnnc", 0, M), get("DA", 0, M), N), full_trace(get("Hoo", 0, Y), get("Doo", 0, Y), no),
+                1e-11);
+    const Vec P = get("Poooo", 0, tri(Y)), R = get("Roooo", 0, tri(Y));
+    double e2 = 0, traced = 0;
+    for (int64_t A = 0; A < Y; ++A)
+      for (int64_t B = 0; B <= A; ++B) {
+        // Orderings of slot (A, B): 2 per pair of two orbitals, 2 for A != B.
+        auto offd = [&](int64_t X) {
+          int64_t t = 0;
+          while (tri(t + 1) <= X) ++t;
+          return X - tri(t) != t;
+        };
+        const double mult = (offd(A) ? 2.0 : 1.0) * (offd(B) ? 2.0 : 1.0) * (A != B ? 2.0 : 1.0);
+        e2 += mult * R[tri(A) + B] * P[tri(A) + B];
+      }
+    for (int64_t tu = 0; tu < Y; ++tu) traced += full_trace(get("Pn", tu * M, M), get("Jt", tu * M, M), N);
+    EXPECT_NEAR(traced, e2, 1e-10);
+  }
+  mcPnnoo("Pn", "Poooo", "C", "C", N, nc, 1.0, 1.0, no);  // accumulates: twice the first
+  if (master) {
+    double traced = 0;
+    for (int64_t tu = 0; tu < Y; ++tu) traced += full_trace(get("Pn", tu * M, M), get("Jt", tu * M, M), N);
+    double once = 0;
+    mcPnnoo("Pn", "Poooo", "C", "C", N, nc, 1.0, 0.0, no);
+    for (int64_t tu = 0; tu < Y; ++tu) once += full_trace(get("Pn", tu * M, M), get("Jt", tu * M, M), N);
+    EXPECT_NEAR(traced, 2 * once, 1e-10);
+  }
+  // Canonical orbitals from F^I + F^A ("Fnno" after a one-state step).
+  const Vec F = get("Fnno", 0, M);
+  for (const auto& mu : {std::pair<int, int>{0, 0}, {-1, 0}, {-1, 1}}) {
+    const int mode = mu.first, U = mu.second;
+    disk_write("Cc", 0, C.data(), 8 * int64_t{N} * N);
+    mcCne("Fnno", "Cc", "ea", "unused", N, nc, no, 3, 2, U, mode);
+    if (!master) continue;
+    const Vec Cn = get("Cc", 0, int64_t{N} * N), e = get("ea", 0, N);
+    auto fmo = [&](const Vec& c, int p, int q) {
+      double s = 0;
+      for (int m = 0; m < N; ++m)
+        for (int n = 0; n < N; ++n) s += c[p * N + m] * F[m >= n ? tri(m) + n : tri(n) + m] * c[q * N + n];
+      return s;
+    };
+    // The blocks made canonical: [first, last) ranges.
+    std::vector<std::pair<int, int>> blocks = {{nc + no, N}};
+    if (mode == -1) {
+      blocks.push_back({0, nc});
+      if (U) {
+        blocks.push_back({nc, nc + 2});
+        blocks.push_back({nc + 2, nc + 3});
+        blocks.push_back({nc + 3, nc + no});
+      } else {
+        blocks.push_back({nc, nc + no});
+      }
+    } else {
+      for (int k = 0; k < (nc + no) * N; ++k) EXPECT_EQ(Cn[k], C[k]);
+      for (int p = 0; p < nc + no; ++p) EXPECT_NEAR(e[p], fmo(C, p, p), 1e-12);
+    }
+    for (const auto& b : blocks) {
+      for (int p = b.first; p < b.second; ++p) {
+        EXPECT_NEAR(e[p], fmo(Cn, p, p), 1e-10) << mode << U << " " << p;
+        if (p > b.first) {
+          EXPECT_LE(e[p - 1], e[p]);
+        }
+        for (int q = b.first; q < p; ++q) EXPECT_NEAR(fmo(Cn, p, q), 0.0, 1e-10) << mode << U << " " << p << q;
+      }
+      // The same space: the projector sum_p c_p c_p^T of the block is unchanged.
+      for (int m = 0; m < N; ++m)
+        for (int n = 0; n < N; ++n) {
+          double a = 0, z = 0;
+          for (int p = b.first; p < b.second; ++p) {
+            a += C[p * N + m] * C[p * N + n];
+            z += Cn[p * N + m] * Cn[p * N + n];
+          }
+          EXPECT_NEAR(a, z, 1e-10);
+        }
+    }
+  }
+}
+
 TEST_F(CiStep, FullCiRoutesNotBuilt) {
   if (Nproc > 1) GTEST_SKIP() << "a stop ends the whole process group";
   for (const int flags : {0, 1}) {  // the iterative full CI, the explicit matrix
