@@ -283,6 +283,76 @@ TEST_F(CiStep, DensitiesAndCanonicalOrbitals) {
   }
 }
 
+// The first-order terms of a rotation against central differences of the
+// CI step's routines at fixed CI densities: H1, the active integrals, the
+// R_tu blocks and G1 (the CI relaxation is not part of this route).
+TEST_F(CiStep, ResponseTermsAgainstDifferences) {
+  prepare();
+  Vec C(int64_t{N} * N);
+  for (int64_t k = 0; k < int64_t{N} * N; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  energy(C, nullptr, nullptr);
+  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
+  const struct {
+    const char* name;
+    int64_t size;
+  } recs[] = {{"Xk", nx},     {"C1", NN},      {"G1", N * (nc + no)}, {"H1", Y},         {"R1oooo", tri(Y)},
+              {"D1", Y},      {"P1", tri(Y)},  {"F1", 2 * M},         {"Fnn1", M},       {"D1nn", 2 * M},
+              {"R1", no * Y * N}, {"Ce", NN},  {"FIe", M},            {"Je", M * Y},     {"Ke", Y * NN},
+              {"Dce", M},     {"Hooe", Y},     {"Re", no * Y * N},    {"Rooooe", tri(Y)}, {"FAe", M},
+              {"Ge", N * (nc + no)}};
+  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+  Vec x(nx);
+  for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(0.8 * k + 0.1);
+  disk_write("Xk", 0, x.data(), 8 * nx);
+  mcX1vo("Xk", "C1", "C", 0, N, nc, no, 0);
+  YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
+          "Jt", "Kt", "R", "R1", N, nc, no, 0, 0, 0);
+  Vec c1(NN);
+  disk_read("C1", 0, c1.data(), 8 * NN);
+  // The CI step's quantities at C + e C1 with the densities of C.
+  struct Step {
+    Vec G, Hoo, Roooo, R;
+  };
+  auto step = [&](double e) {
+    Vec ce(NN), dc(M, 0.0);
+    for (int64_t k = 0; k < NN; ++k) ce[k] = C[k] + e * c1[k];
+    for (int i = 0; i < nc; ++i)
+      for (int p = 0; p < N; ++p)
+        for (int q = 0; q <= p; ++q) dc[tri(p) + q] += ce[i * N + p] * ce[i * N + q];
+    disk_write("Ce", 0, ce.data(), 8 * NN);
+    disk_write("Dce", 0, dc.data(), 8 * M);
+    FJKmcI("FIe", "Je", "Ke", "Dce", "Ce", "VNNNN", N, nc, no);
+    double E = 0;
+    mcHoo("Hooe", "H", "FIe", "Dce", "Ce", &E, N, nc, no);
+    mcRnooo("Re", "Je", "Ce", N, nc, no);
+    mcRoooo("Rooooe", "Re", "Ce", N, nc, no);
+    mcFnnoo("FAe", "Je", "Ke", "Doo", N, no);
+    mcGno("Ge", "FAe", "FIe", "Ce", "Doo", N, nc, no, 1);
+    mcGnooo("Ge", "Re", "Poooo", N, nc, no);
+    Step s{Vec(N * (nc + no)), Vec(Y), Vec(tri(Y)), Vec(no * Y * N)};
+    disk_read("Ge", 0, s.G.data(), 8 * static_cast<int64_t>(s.G.size()));
+    disk_read("Hooe", 0, s.Hoo.data(), 8 * Y);
+    disk_read("Rooooe", 0, s.Roooo.data(), 8 * tri(Y));
+    disk_read("Re", 0, s.R.data(), 8 * no * Y * N);
+    return s;
+  };
+  const double eps = 1e-5;
+  const Step p = step(eps), m = step(-eps);
+  if (!master) return;
+  auto check = [&](const char* rec, const Vec& a, const Vec& b) {
+    Vec got(a.size());
+    disk_read(rec, 0, got.data(), 8 * static_cast<int64_t>(got.size()));
+    for (size_t k = 0; k < a.size(); ++k) {
+      const double d = (a[k] - b[k]) / (2 * eps);
+      EXPECT_NEAR(got[k], d, 1e-7 + 1e-8 * std::fabs(d)) << rec << " " << k;
+    }
+  };
+  check("H1", p.Hoo, m.Hoo);
+  check("R1oooo", p.Roooo, m.Roooo);
+  check("R1", p.R, m.R);
+  check("G1", p.G, m.G);
+}
+
 TEST_F(CiStep, FullCiRoutesNotBuilt) {
   if (Nproc > 1) GTEST_SKIP() << "a stop ends the whole process group";
   for (const int flags : {0, 1}) {  // the iterative full CI, the explicit matrix
