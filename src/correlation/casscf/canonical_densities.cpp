@@ -153,6 +153,49 @@ void casDnn(const char* out, const char* D, const char* C, int N, int nc, int no
   disk_write(out, 0, r.data(), 8 * tri(N));
 }
 
+void casWnn(const char* W, const char* G, const char* C, const char* G0, const char* C1, int N, int n) {
+  if (!master) return;
+  const int nv = N - n;
+  const std::vector<double> c = read(C, 0, int64_t{N} * N), g = read(G, 0, int64_t{N} * n);
+  auto dotc = [&](const std::vector<double>& a, int p, const std::vector<double>& b, int q) {
+    double s = 0;
+    for (int m = 0; m < N; ++m) s += a[int64_t{p} * N + m] * b[int64_t{q} * N + m];
+    return s;
+  };
+  // P packed from (C_o^T G)_ij, i >= j, used as symmetric.
+  std::vector<double> P(int64_t{n} * n), S(int64_t{nv} * n);
+  std::vector<double> g0, c1;
+  if (G0 && C1) {
+    g0 = read(G0, 0, int64_t{N} * n);
+    c1 = read(C1, 0, int64_t{N} * n);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double x = -dotc(c, i, g, j);
+      if (!g0.empty()) x += dotc(g0, i, c1, j);
+      P[int64_t{i} * n + j] = P[int64_t{j} * n + i] = x;
+    }
+  for (int a = 0; a < nv; ++a)
+    for (int j = 0; j < n; ++j) S[int64_t{a} * n + j] = -dotc(c, n + a, g, j);
+  std::vector<double> R(int64_t{N} * n, 0.0);  // column j at j N
+  for (int j = 0; j < n; ++j)
+    for (int m = 0; m < N; ++m) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += c[int64_t{i} * N + m] * P[int64_t{i} * n + j];
+      for (int a = 0; a < nv; ++a) s += 2 * c[int64_t{n + a} * N + m] * S[int64_t{a} * n + j];
+      R[int64_t{j} * N + m] = s;
+    }
+  std::vector<double> w(tri(N), 0.0);
+  for (int m = 0; m < N; ++m)
+    for (int l = 0; l <= m; ++l) {
+      double s = 0;
+      for (int j = 0; j < n; ++j)
+        s += R[int64_t{j} * N + m] * c[int64_t{j} * N + l] + c[int64_t{j} * N + m] * R[int64_t{j} * N + l];
+      w[tri(m) + l] = s;
+    }
+  disk_write(W, 0, w.data(), 8 * tri(N));
+}
+
 void mcPnnoo(const char* out, const char* P, const char* L, const char* R, int N, int nc, double a, double b, int no) {
   if (!master) return;
   const int64_t M = tri(N), Y = tri(no);

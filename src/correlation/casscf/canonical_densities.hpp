@@ -14,6 +14,10 @@ void mcCne(const char* F, const char* C, const char* ea, const char* density, in
            int U, int mode);
 // D_AO = C_A D C_A^T (packed), D packed over the active orbitals.
 void casDnn(const char* out, const char* D, const char* C, int N, int nc, int no);
+// Energy-weighted density: P = -C_o^T G (+ G0^T C1_o with first-order
+// orbitals), S = -C_V^T G, R = C_o P + 2 C_V S, W = R C_o^T + C_o R^T (packed);
+// n = nc + no columns of G. G0 and C1 may be null together.
+void casWnn(const char* W, const char* G, const char* C, const char* G0, const char* C1, int N, int n);
 // For each active pair t >= u: block tu of out (packed N x N) = b (block) +
 // w (T R^T + R T^T), T = L_A P~, P~_vw = P[(tu), (vw)], w = a (t > u), a/2 (t = u);
 // L, R the left and right orbital records (active columns at nc). Master only.

@@ -14,7 +14,8 @@ namespace qv {
 // CASSCF over stored integrals (records: overlap, core Hamiltonian, integral
 // block record, orbitals, orbital energies, density, energy-weighted density;
 // nc inactive, no active orbitals with na + nb electrons, CI level K, m states
-// with weights, target states sA, sB). Not built yet: it stops with "not available".
+// with weights, target states sA, sB; iteration limit at least 1). The
+// gradient (the two-particle density over the integral record) is not built.
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
              double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
              int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,

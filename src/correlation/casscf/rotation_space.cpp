@@ -128,3 +128,122 @@ void movxoo(double* K, double* x, int n, int mode) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+namespace {
+
+// Small dense matrices, row-major r x c.
+struct Mat {
+  int r = 0, c = 0;
+  std::vector<double> a;
+  Mat(int rows, int cols) : r(rows), c(cols), a(static_cast<size_t>(rows) * cols, 0.0) {}
+  double& operator()(int i, int j) { return a[static_cast<size_t>(i) * c + j]; }
+  double operator()(int i, int j) const { return a[static_cast<size_t>(i) * c + j]; }
+};
+Mat mul(const Mat& A, const Mat& B) {
+  Mat R(A.r, B.c);
+  for (int i = 0; i < A.r; ++i)
+    for (int k = 0; k < A.c; ++k) {
+      const double x = A(i, k);
+      if (x == 0) continue;
+      for (int j = 0; j < B.c; ++j) R(i, j) += x * B(k, j);
+    }
+  return R;
+}
+Mat tr(const Mat& A) {
+  Mat R(A.c, A.r);
+  for (int i = 0; i < A.r; ++i)
+    for (int j = 0; j < A.c; ++j) R(j, i) = A(i, j);
+  return R;
+}
+void add(Mat* A, const Mat& B, double f) {
+  for (size_t k = 0; k < A->a.size(); ++k) A->a[k] += f * B.a[k];
+}
+// Columns first .. first+n-1 of an orbital-like record (column j at j N) as an N x n matrix.
+Mat columns(const std::vector<double>& c, int N, int first, int n) {
+  Mat R(N, n);
+  for (int j = 0; j < n; ++j)
+    for (int m = 0; m < N; ++m) R(m, j) = c[static_cast<size_t>(first + j) * N + m];
+  return R;
+}
+
+}  // namespace
+
+void mcG1vo(const char* y, const char* x, const char* G, const char* G1, const char* C, int k, int N, int nc, int no,
+            int U) {
+  if (!master) return;
+  const int nv = N - nc - no, n = nc + no;
+  const int64_t nx = rotation_length(N, nc, no, U);
+  const std::vector<double> v = read(x, k * nx, nx), c = read(C, 0, int64_t{N} * N);
+  const std::vector<double> g = read(G, 0, int64_t{N} * n), g1 = read(G1, 0, int64_t{N} * n);
+  const Mat CI = columns(c, N, 0, nc), CA = columns(c, N, nc, no), CV = columns(c, N, n, nv);
+  const Mat GI = columns(g, N, 0, nc), GA = columns(g, N, nc, no), G1I = columns(g1, N, 0, nc),
+            G1A = columns(g1, N, nc, no);
+  Mat XAI(no, nc), XVI(nv, nc), XVA(nv, no), K(no, no);
+  int64_t at = 0;
+  for (int i = 0; i < nc; ++i)
+    for (int t = 0; t < no; ++t) XAI(t, i) = v[at++];
+  if (U)
+    for (int t = 1; t < no; ++t)
+      for (int u = 0; u < t; ++u) {
+        K(t, u) = v[at];
+        K(u, t) = -v[at++];
+      }
+  for (int i = 0; i < nc; ++i)
+    for (int a = 0; a < nv; ++a) XVI(a, i) = v[at++];
+  for (int t = 0; t < no; ++t)
+    for (int a = 0; a < nv; ++a) XVA(a, t) = v[at++];
+  auto sym = [](const Mat& A, const Mat& B) {  // (A^T B + B^T A)/2 for A, B of one shape... or mixed shapes
+    Mat R = mul(tr(A), B);
+    return R;
+  };
+  Mat SII = sym(CI, GI), SAA = sym(CA, GA);
+  add(&SII, tr(mul(tr(CI), GI)), 1.0);
+  add(&SAA, tr(mul(tr(CA), GA)), 1.0);
+  for (double& z : SII.a) z *= 0.5;
+  for (double& z : SAA.a) z *= 0.5;
+  Mat SAI = mul(tr(CA), GI);
+  add(&SAI, mul(tr(GA), CI), 1.0);
+  for (double& z : SAI.a) z *= 0.5;
+  const Mat FVI = mul(tr(CV), GI), FVA = mul(tr(CV), GA);
+  Mat yAI = mul(tr(CA), G1I);
+  add(&yAI, mul(tr(G1A), CI), -1.0);
+  add(&yAI, mul(XAI, SII), -1.0);
+  add(&yAI, mul(SAA, XAI), -1.0);
+  add(&yAI, mul(tr(XVA), FVI), 1.0);
+  add(&yAI, mul(tr(FVA), XVI), -1.0);
+  if (U) add(&yAI, mul(K, SAI), -1.0);
+  Mat yVI = mul(tr(CV), G1I);
+  add(&yVI, mul(XVI, SII), -1.0);
+  add(&yVI, mul(FVA, XAI), -1.0);
+  add(&yVI, mul(XVA, SAI), -1.0);
+  Mat yVA = mul(tr(CV), G1A);
+  add(&yVA, mul(XVA, SAA), -1.0);
+  add(&yVA, mul(FVI, tr(XAI)), 1.0);
+  add(&yVA, mul(XVI, tr(SAI)), -1.0);
+  if (U) add(&yVA, mul(FVA, K), 1.0);
+  std::vector<double> out(nx, 0.0);
+  at = 0;
+  for (int i = 0; i < nc; ++i)
+    for (int t = 0; t < no; ++t) out[at++] = yAI(t, i);
+  if (U) {
+    Mat E = mul(tr(G1A), CA);
+    add(&E, mul(tr(CA), G1A), -1.0);
+    add(&E, mul(SAA, K), 1.0);
+    add(&E, mul(K, SAA), 1.0);
+    add(&E, mul(XAI, tr(SAI)), 1.0);
+    add(&E, mul(SAI, tr(XAI)), -1.0);
+    add(&E, mul(tr(FVA), XVA), -1.0);
+    add(&E, mul(tr(XVA), FVA), 1.0);
+    for (int t = 1; t < no; ++t)
+      for (int u = 0; u < t; ++u) out[at++] = 0.5 * (E(u, t) - E(t, u));
+  }
+  for (int i = 0; i < nc; ++i)
+    for (int a = 0; a < nv; ++a) out[at++] = yVI(a, i);
+  for (int t = 0; t < no; ++t)
+    for (int a = 0; a < nv; ++a) out[at++] = yVA(a, t);
+  disk_write(y, 8 * k * nx, out.data(), 8 * nx);
+}
+
+}  // namespace qv

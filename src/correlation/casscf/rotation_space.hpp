@@ -25,3 +25,14 @@ void mcXvo(const char* x, const char* C, int N, int nc, int no, int U);
 void movxoo(double* K, double* x, int n, int mode);
 
 }  // namespace qv
+
+namespace qv {
+
+// Hessian times trial vector k of the vector record into slot k of the
+// product record, from G, its first-order change G1 along the trial
+// vector's rotation, and the orbitals (the symmetric orbital Hessian of the
+// exponential parametrisation; collective, the master works).
+void mcG1vo(const char* y, const char* x, const char* G, const char* G1, const char* C, int k, int N, int nc, int no,
+            int U);
+
+}  // namespace qv
