@@ -3,8 +3,9 @@
 // sigma driver and whose new directions are the preconditioned residuals,
 // orthogonalised by one classical Gram-Schmidt pass. It ends when every state
 // has converged, no correction survives the norm test, the subspace is full
-// (24 nstates vectors or NK) or after the 24th diagonalisation; the last one
-// says so. All vectors are streamed through MT-double chunks on the master.
+// (24 nstates vectors or NK) or after the 24th diagonalisation; these last
+// two say so in one line. All vectors are streamed through MT-double chunks
+// on the master.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,7 +82,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
   int32_t M = nstates, f = 0;
   double* chunk = master ? arena_alloc<double>(2 * MT) : nullptr;
   double* c2 = chunk ? chunk + MT : nullptr;
-  bool converged = false;
+  bool converged = false, at_limit = false;  // at the last diagonalisation or a full subspace
   for (int it = 0;; ++it) {
     for (int j = f; j < M; ++j) HCInI(kTrialSigmas, kTrials, one, two, &E0, j, Na, Nb, n, K);
     int32_t all = 0;
@@ -147,7 +148,10 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
       converged = true;
       break;
     }
-    if (it == kDiagonalisations - 1) break;
+    if (it == kDiagonalisations - 1) {
+      at_limit = true;
+      break;
+    }
     mpi_message(flags, nstates, kMsgInt32, 0, 'b');
     for (int s = 0; s < nstates; ++s)
       if (!flags[s]) TCInI(one, two, kCorrections, kResiduals, s, Na, Nb, n, K);
@@ -189,12 +193,15 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
         ++M;
       }
     mpi_message(&M, 1, kMsgInt32, 0, 'b');
-    if (M == old) break;
+    if (M == old) {
+      at_limit = M == Lmax;  // else no correction survived the norm test: as far as the threshold goes
+      break;
+    }
     f = old;
   }
   if (chunk) arena_free(chunk);
   arena_free(flags);
-  if (master && !converged) {
+  if (master && !converged && at_limit) {
     std::printf(" determinant CI: not converged to %.1e; the last vectors stand\n", threshold);
     std::fflush(stdout);
   }
