@@ -194,18 +194,16 @@ void mcG1vo(const char* y, const char* x, const char* G, const char* G1, const c
     for (int a = 0; a < nv; ++a) XVI(a, i) = v[at++];
   for (int t = 0; t < no; ++t)
     for (int a = 0; a < nv; ++a) XVA(a, t) = v[at++];
-  auto sym = [](const Mat& A, const Mat& B) {  // (A^T B + B^T A)/2 for A, B of one shape... or mixed shapes
-    Mat R = mul(tr(A), B);
+  // S_PQ = (C_P^T G_Q + G_P^T C_Q) / 2.
+  auto half_sum = [](const Mat& A, const Mat& B) {
+    Mat R = A;
+    add(&R, B, 1.0);
+    for (double& z : R.a) z *= 0.5;
     return R;
   };
-  Mat SII = sym(CI, GI), SAA = sym(CA, GA);
-  add(&SII, tr(mul(tr(CI), GI)), 1.0);
-  add(&SAA, tr(mul(tr(CA), GA)), 1.0);
-  for (double& z : SII.a) z *= 0.5;
-  for (double& z : SAA.a) z *= 0.5;
-  Mat SAI = mul(tr(CA), GI);
-  add(&SAI, mul(tr(GA), CI), 1.0);
-  for (double& z : SAI.a) z *= 0.5;
+  const Mat SII = half_sum(mul(tr(CI), GI), mul(tr(GI), CI));
+  const Mat SAA = half_sum(mul(tr(CA), GA), mul(tr(GA), CA));
+  const Mat SAI = half_sum(mul(tr(CA), GI), mul(tr(GA), CI));
   const Mat FVI = mul(tr(CV), GI), FVA = mul(tr(CV), GA);
   Mat yAI = mul(tr(CA), G1I);
   add(&yAI, mul(tr(G1A), CI), -1.0);
