@@ -32,6 +32,7 @@ EXAMPLES = {
     "rimp2_water": ({}, False, 0, "eng> E="),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "water_basis": ({}, False, 0, ""),
+    "water_casscf": ({}, False, 0, " converged."),
     "water_cation_diis": ({}, False, 0, "eng> E="),
     "water_confine": ({"energy": "./well.sh"}, False, 0, ""),
     "water_gradient": ({}, False, 0, "eng> G="),

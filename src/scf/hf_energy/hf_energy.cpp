@@ -23,6 +23,8 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "correlation/casscf/casscf.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
@@ -103,6 +105,25 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
   }
 }
 
+// What the CASSCF of "$mcscf" cannot do, refused before any integral.
+void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, int level) {
+  if (mc[8] < 1) stopf(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
+  if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
+  if (mc[6] == 0 || mc[7] != 0)
+    stopf(" $mcscf program=%d diagonalize=%d: only the string CI is built, \"$mcscf diagonalize=0 program=1\"\n", mc[6],
+          mc[7]);
+  int64_t nk = 0;
+  int32_t mt = 0;
+  ciNT_size(mc[2], mc[3], mc[4], mc[5], &nk, &mt);
+  if (nk < 0) stopf(" $mcscf: the CI space of %d orbitals to level %d does not fit 32-bit positions\n", mc[4], mc[5]);
+  if (nstates > nk)
+    stopf(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
+          static_cast<long long>(nk));
+  if (s0 < 0 || s0 >= nstates || s1 < 0 || s1 >= nstates)
+    stopf(" $control state=%d,%d: the states must lie in 0 .. %d\n", s0, s1, nstates - 1);
+  if (level == 1) not_available("the CASSCF gradient (the two-particle density over the integral record)");
+}
+
 // The <S^2> line of unrestricted orbitals "Ca", "Cb" (collective).
 void spin_line(const ScfData& d) {
   double s2 = 0.0;
@@ -146,8 +167,25 @@ void Energy_HF2(const char* theory, int level) {
   hf_gradient_check(word, level, d.four, c.direct, c.v_typ);
   if (klass == ScfClass::kActiveSpace && c.direct != 0)
     stopf(" theory %s: the active-space SCF needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
+  // The active space of "$mcscf": nc+nd inactive orbitals, no active ones with
+  // na+nb electrons, CI level, program (1: the string CI), diagonaliser,
+  // thresholds and iteration limit.
+  int32_t mc[9] = {};
+  double mc_conv[2] = {};
+  if (klass == ScfClass::kActiveSpace && is(word, "CASSCF")) {
+    if (master) {
+      const char* names[9] = {"MCSCF.Nc", "MCSCF.Nd", "MCSCF.Na", "MCSCF.Nb", "MCSCF.No",
+                              "MCSCF.NCI", "MCSCF.prog", "MCSCF.diag", "MCSCF.Niter"};
+      for (int k = 0; k < 9; ++k) mc[k] = disk_read_int32(names[k]);
+      disk_read("MCSCF.conv", 0, mc_conv, sizeof mc_conv);
+    }
+    mpi_message(mc, 9, kMsgInt32, 0, 'b');
+    mpi_message(mc_conv, 2, kMsgDouble, 0, 'b');
+    casscf_checks(mc, mc_conv[0], nstates, c.state[0], c.state[1], level);
+  }
   switch (klass) {
     case ScfClass::kActiveSpace:
+      if (is(word, "CASSCF")) break;
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
     case ScfClass::kMultiConfiguration:
       not_available("theory %s: the multi-configuration SCF (EMCSCFI)", word);
@@ -199,7 +237,12 @@ void Energy_HF2(const char* theory, int level) {
   // Step 5: the standard SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
   double* e = master ? block : &slot0;
-  if (klass == ScfClass::kSecondOrder) {
+  if (klass == ScfClass::kActiveSpace) {
+    ECASSCF(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kD, enn, mc_conv[0], hf::kW, e,
+            master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
+            c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
+    if (master) e[0] = e[c.state[0]];
+  } else if (klass == ScfClass::kSecondOrder) {
     basicov(rec::kMolecule, "Basis", "n_cov", "n_o1");
     EHF2I(hf::kS, hf::kH, integrals, "n_cov", "n_o1", "Bnn", threshold, hf::kCa, hf::kEa, "Y", hf::kFa, hf::kFb,
           hf::kDa, hf::kDb, hf::kD, hf::kW, "D0", "F0", hf::kFJ, "F1a", "F1b", "D1a", "D1b", "X1a", "X1b", hf::kScfG,

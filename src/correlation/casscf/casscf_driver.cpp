@@ -1,0 +1,159 @@
+// CASSCF for one state or a weighted average of states, on stored integrals:
+// in every iteration the CI of the active space in the current orbitals,
+// the orbital gradient and a diagonal preconditioner, and a Newton step in a
+// growing subspace (at most 48 vectors, step length at most 0.125) whose
+// Hessian products come from the response terms; the orbitals are made
+// canonical after each step. A converged run does one more CI in the final
+// orbitals. An iteration limit reached before convergence says so in one line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/casscf/canonical_densities.hpp"
+#include "correlation/casscf/casscf.hpp"
+#include "correlation/casscf/ci_step.hpp"
+#include "correlation/casscf/records.hpp"
+#include "correlation/casscf/response_terms.hpp"
+#include "correlation/casscf/rotation_space.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/kernels/linear_subspace.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+
+namespace qv {
+
+namespace {
+constexpr int kLargestSubspace = 48;
+constexpr double kStepLimit = 0.125;
+inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+}  // namespace
+
+void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
+             double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
+             int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,
+             int iterations) {
+  using namespace rec::mc;
+  if (iterations < 1) stopf(" CASSCF: the iteration limit %d is below 1\n", iterations);
+  if (gradient) not_available("the CASSCF gradient (the two-particle density over the integral record, DJKmcI)");
+  int64_t NT = 0;
+  int32_t MT = 0;
+  if (restricted) ciNT_size(na, nb, no, K, &NT, &MT);
+  else NT = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  const int U = restricted && K < std::min(na, no - na) + std::min(nb, no - nb) ? 1 : 0;
+  const int nv = N - nc - no, n = nc + no;
+  const int64_t nx = rotation_length(N, nc, no, U);
+  const int nxs = static_cast<int>(std::min<int64_t>(nx, kLargestSubspace));
+  int32_t R = 0;
+  if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
+  mpi_message(&R, 1, kMsgInt32, 0, 'b');
+  if (master) {
+    std::printf("\n CAS-SCF Calculation:\n Nc=%3d, No=%2d, Na=%2d, Nb=%2d, Nv=%3d, NT=%4lld, NX=%6lld\n", nc, no, na, nb,
+                nv, static_cast<long long>(NT), static_cast<long long>(nx));
+    std::fflush(stdout);
+  }
+  for (const char* t : {"CAS-SCF Calculation", "Integral Transformation", "Configuration Interaction"}) timer(t, '0');
+  timer("CAS-SCF Calculation", '-');
+  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N;
+  const struct {
+    const char* name;
+    int64_t size;
+  } records[] = {{kDnnc, 2 * M},        {kDnno, 2 * M},         {kFnnc, M},           {kFnno, M},
+                 {kF0nno, M},           {kC1, NN},              {kD1nn, 2 * M},       {kF1nn, 2 * M},
+                 {kFnn1, 2 * M},        {kRnnoo, M * Y},        {kPnnoo, M * Y},      {kRnono, Y * NN},
+                 {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, tri(Y)},
+                 {kDoo, Y * m},         {kPoooo, tri(Y) * m},   {kH1oo, Y},           {kR1oooo, tri(Y)},
+                 {kD0oo, Y},            {kP0oooo, tri(Y)},      {kD1oo, Y},           {kP1oooo, tri(Y)},
+                 {kTCI, m * NT},        {kECI, m},              {kGno, N * n},        {kG0no, N * n},
+                 {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
+                 {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, tri(nxs + 1) + (nxs + 1) * (nxs + 1)},
+                 {kXG, nxs + 1}};
+  if (master)
+    for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));
+  orthCnn(S, Ca, N);
+  int32_t last = iterations <= 1 ? 1 : 0, converged = 0;
+  double threshold = 0.1 * conv;
+  for (int i = 0; i < iterations; ++i) {
+    GCASSCF(H, integrals, Ca, kG0no, kHoo, kRoooo, Enuc, 0.1 * conv, kD0oo, kP0oooo, kTCI, kECI, kFnnc, kF0nno, kDnnc,
+            kRnnoo, kRnono, kRnooo, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci, i,
+            last * (1 - R));
+    mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, 0);
+    double gmax = 0;
+    mcGvo(kGvo, kG0no, Ca, &gmax, N, nc, no, U);
+    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+    mcAvo(kAvo, ea, kD0oo, N, nc, no, U);
+    const double time = timer("CAS-SCF Calculation", 'T');
+    if (master) {
+      std::printf(" Iteration %2d:   time = %8.1lf\n", i, time);
+      disk_read(kECI, 0, energies, 8 * int64_t{m});
+      std::printf(" E = ");
+      for (int s = 0; s < m; ++s) std::printf(" %14.8lf", energies[s]);
+      std::printf("  G = %12.10lf\n", gmax);
+      std::fflush(stdout);
+    }
+    threshold = std::max(0.1 * conv, std::min(0.001, gmax * gmax));
+    if (last) break;
+    int k = 0, q = 0;
+    double x = 0, r = 0;
+    const double limit = kStepLimit;
+    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
+    while (q > 0 && k < nxs) {
+      mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
+      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
+              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, N, nc, no, -1, -1, explicit_ci);
+      mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
+      LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
+      if (master) {
+        std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
+        std::fflush(stdout);
+      }
+    }
+    if (k > 0) mcXvo(kXvo, Ca, N, nc, no, U);
+    mcCne(kF0nno, Ca, ea, kD0oo, N, nc, no, na, nb, U, -1);
+    if (master) {
+      if (conv >= gmax || k == 0) {
+        std::printf(" converged.\n");
+        std::fflush(stdout);
+        last = 1;
+        converged = 1;
+      } else {
+        last = i + 2 >= iterations ? 1 : 0;
+      }
+    }
+    mpi_message(&last, 1, kMsgInt32, 0, 'b');
+  }
+  if (master && iterations > 1 && !converged) {
+    std::printf(" CASSCF: not converged in %d iterations; the last orbitals and energies stand\n", iterations);
+    std::fflush(stdout);
+  }
+  if (R) {
+    // The target state in the averaged orbitals, its densities unrelaxed
+    // (this route has no CI response; the caller refuses its gradient).
+    GCASSCF(H, integrals, Ca, kGno, kHoo, kRoooo, Enuc, 0.1 * conv, kDoo, kPoooo, kTCI, kECI, kFnnc, kFnno, kDnnc,
+            kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, m, sA, sB, restricted, explicit_ci, 1, 1);
+    casWnn(W, kGno, Ca, nullptr, nullptr, N, n);
+    casDnn(D, kDoo, Ca, N, nc, no);
+  } else {
+    casWnn(W, kG0no, Ca, nullptr, nullptr, N, n);
+    casDnn(D, kD0oo, Ca, N, nc, no);
+  }
+  if (master) {
+    std::vector<double> d(M), dc(M);
+    disk_read(D, 0, d.data(), 8 * M);
+    disk_read(kDnnc, 0, dc.data(), 8 * M);
+    if (sA == sB)
+      for (int64_t k = 0; k < M; ++k) d[k] += 2 * dc[k];
+    disk_write(D, 0, d.data(), 8 * M);
+    for (int s = 0; s < m; ++s) energies[s] = 0;
+    disk_read(kECI, 0, energies, 8 * int64_t{m});
+  }
+  if (master)
+    for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
+  timer("CAS-SCF Calculation", '+');
+  for (const char* t : {"Integral Transformation", "Configuration Interaction", "CAS-SCF Calculation"}) timer(t, 'r');
+}
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+// The CI step of a CASSCF iteration: inactive density and Fock matrix with
+// the inactive energy, the active integrals, the CI of the active space,
+// the active Fock matrix and the half-transformed generalized Fock matrix.
+// Matrices over the N basis functions are packed (M = N(N+1)/2) unless said;
+// active pairs t >= u at t(t+1)/2 + u (Y of them). Term routines: master only.
+#pragma once
+
+namespace qv {
+
+// E += tr(h Dc) + tr((h + G) Dc); the Fock record (G(Dc) on entry) becomes
+// h + G; Hoo = C_A^T F C_A (packed no x no). C: orbitals, orbital k at k N.
+void mcHoo(const char* Hoo, const char* h, const char* FI, const char* Dc, const char* C, double* E, int N, int nc,
+           int no);
+// R_tu[m, v] = sum_n (mn|tu) C_nv for every pair, N x no per pair (column v contiguous).
+void mcRnooo(const char* R, const char* Jt, const char* C, int N, int nc, int no);
+// (tu|vw) = sum_m C_mv R_tu[m, w], packed over the pairs.
+void mcRoooo(const char* Roooo, const char* R, const char* C, int N, int nc, int no);
+// F^A = sum_{t>=u} d_tu [(mn|tu) - sym((mt|nu))/2], d_tu = D_tu (t = u), 2 D_tu (t > u).
+void mcFnnoo(const char* FA, const char* Jt, const char* Kt, const char* D, int N, int no);
+// One-electron part of G (N x (nc+no), column j at j N): F C_i for the
+// inactive columns (F = F^A + F^I, written back, for one state; F^A alone
+// for a transition), (F^I C_A D)/2 for the active ones.
+void mcGno(const char* G, const char* FA, const char* FI, const char* C, const char* D, int N, int nc, int no,
+           int same_state);
+// G[m, nc+w] += (2 - delta_tu) sum_v R_tu[m, v] P[(tu), (vw)].
+void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no);
+
+// The whole step (collective); records as named by the caller. The CI runs
+// by the string CI (restricted flag); the explicit and the iterative full-CI
+// routes are not built and stop with one line.
+void GCASSCF(const char* h, const char* V, const char* C, const char* G, const char* Hoo, const char* Roooo,
+             double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
+             const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
+             const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
+             int restricted, int explicit_ci, int restart, int print);
+
+}  // namespace qv

@@ -1,0 +1,382 @@
+// Couplings between two blocks of the determinant CI by the Slater-Condon
+// rules over the strings of each spin:
+//   one spin replaced once (y -> x):  h_xy + sum_{z in same spin, z != y} [(xy|zz) - (xz|zy)]
+//                                           + sum_{z in other spin} (xy|zz),
+//   one spin replaced twice:           (x1 y1|x2 y2) - (x1 y2|x2 y1),
+//   each spin replaced once:           (xa ya|xb yb),
+//   a determinant with itself:         sum_i h_ii + sum_{i<j} [(ii|jj) - delta_spin (ij|ij)] - E0,
+// each times the replacement signs of the CI's phase convention. The density
+// engine takes the same replacements and adds, per coupling, the operator
+// strings a+p a+r a_s a_q that reach it, summed over the orderings of each
+// packed slot. Both split the work by the source block's hole patterns.
+// Proven against an explicit Hamiltonian and explicit densities over bit
+// patterns (determinant_ci tests).
+#include "correlation/determinant_ci/block_coupling.hpp"
+
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "correlation/determinant_ci/packed_index.hpp"
+#include "correlation/determinant_ci/reference_terms.hpp"
+#include "correlation/determinant_ci/string_lists.hpp"
+
+namespace qv::ci {
+
+void one_electron_from_fock(double* h, const double* F, const double* V, int Na, int Nb, int n, int spin) {
+  const int same = spin == 0 ? Na : Nb, other = spin == 0 ? Nb : Na;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double x = F[pair(i, j)];
+      for (int m = 0; m < same; ++m) x -= V[vi(i, j, m, m)] - V[vi(i, m, j, m)];
+      for (int m = 0; m < other; ++m) x -= V[vi(i, j, m, m)];
+      h[pair(i, j)] = x;
+    }
+}
+
+namespace {
+
+// The strings and replacements of one spin between a source and a target level.
+struct SpinPart {
+  StringLevel from, to;
+  ReplacementList reps;  // singles and, where asked, doubles
+};
+
+SpinPart spin_part(int N, int n, int s, int t, bool doubles) {
+  SpinPart p;
+  p.from = string_level(N, n, s);
+  p.to = string_level(N, n, t);
+  const int d = t > s ? t - s : s - t;
+  if (d <= 2) p.reps = replacements(p.from, p.to, d <= 1, doubles);
+  else p.reps.first.assign(p.from.count + 1, 0);
+  return p;
+}
+
+// sum over z of the other spin's string of (xy|zz)
+inline double coulomb(const double* V, int x, int y, const int16_t* occ, int N) {
+  double s = 0;
+  const int64_t xy = pair(x, y);
+  for (int j = 0; j < N; ++j) s += V[pairs(xy, pair(occ[j], occ[j]))];
+  return s;
+}
+
+// Same-spin part of a single replacement (h plus the string's own electrons).
+double single_same(const double* h, const double* V, const Replacement& r, const int16_t* occ, int N) {
+  const int x = r.x1, y = r.y1;
+  double e = h ? h[pair(x, y)] : 0.0;
+  for (int j = 0; j < N; ++j) {
+    const int z = occ[j];
+    if (z == y) continue;
+    e += V[vi(x, y, z, z)] - V[vi(x, z, z, y)];
+  }
+  return e;
+}
+
+double string_diagonal(const double* h, const double* V, const int16_t* occ, int N) {
+  double e = 0;
+  for (int i = 0; i < N; ++i) {
+    const int p = occ[i];
+    e += h[pair(p, p)];
+    for (int j = 0; j < i; ++j) {
+      const int q = occ[j];
+      e += V[vi(p, p, q, q)] - V[vi(p, q, p, q)];
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+namespace {
+
+// Packed (pq|rs) between two pair indices; a full square of pairs when it is small.
+struct PairIntegrals {
+  const double* V;
+  std::vector<double> square;
+  int64_t np;
+  PairIntegrals(const double* v, int n) : V(v), np(packed_size(n)) {
+    if (np > 1024) return;
+    square.resize(np * np);
+    for (int64_t P = 0; P < np; ++P)
+      for (int64_t R = 0; R < np; ++R) square[P * np + R] = V[pairs(P, R)];
+  }
+  const double* row(int64_t P) const { return square.empty() ? nullptr : square.data() + P * np; }
+  double at(int64_t P, int64_t R) const { return square.empty() ? V[pairs(P, R)] : square[P * np + R]; }
+};
+
+// Single replacements of one spin laid out for the inner loops: target
+// offset inside the target block, pair index of the moved electron, sign.
+struct Singles {
+  std::vector<int64_t> first, offset;
+  std::vector<int32_t> pair_index;
+  std::vector<double> sign;
+};
+
+Singles singles_of(const ReplacementList& r, int32_t count, const std::vector<int64_t>& target_offset) {
+  Singles s;
+  s.first.assign(count + 1, 0);
+  for (int32_t k = 0; k < count; ++k) {
+    s.first[k] = static_cast<int64_t>(s.offset.size());
+    for (int64_t i = r.first[k]; i < r.doubles[k]; ++i) {
+      const Replacement& x = r.list[i];
+      s.offset.push_back(target_offset[x.target]);
+      s.pair_index.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+      s.sign.push_back(x.sign);
+    }
+  }
+  s.first[count] = static_cast<int64_t>(s.offset.size());
+  return s;
+}
+
+}  // namespace
+
+void hamiltonian_coupling(double* target, const double* source, const double* h, const double* V, double shift, int Na,
+                          int Nb, int n, int sa, int sb, int ta, int tb) {
+  const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
+  if (S.size == 0 || T.size == 0) return;
+  const int da = ta - sa, db = tb - sb;
+  const bool alpha_only = db == 0, beta_only = da == 0;
+  const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
+  SpinPart A = spin_part(Na, n, sa, ta, db == 0);
+  SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
+  // Offsets of the target strings inside the target block.
+  std::vector<int64_t> offA(A.to.count), offB(B.to.count);
+  for (int32_t k = 0; k < A.to.count; ++k) offA[k] = T.alpha(k);
+  for (int32_t k = 0; k < B.to.count; ++k) offB[k] = T.beta(k);
+  // Same-spin values of the replacements, formed once per string.
+  std::vector<double> va(A.reps.list.size()), vb(B.reps.list.size());
+  for (int32_t s = 0; s < A.from.count; ++s)
+    for (int64_t k = A.reps.first[s]; k < A.reps.first[s + 1]; ++k) {
+      const Replacement& r = A.reps.list[k];
+      va[k] = r.y2 < 0 ? single_same(h, V, r, A.from.occ.data() + int64_t{s} * Na, Na)
+                       : V[vi(r.x1, r.y1, r.x2, r.y2)] - V[vi(r.x1, r.y2, r.x2, r.y1)];
+    }
+  for (int32_t s = 0; s < B.from.count; ++s)
+    for (int64_t k = B.reps.first[s]; k < B.reps.first[s + 1]; ++k) {
+      const Replacement& r = B.reps.list[k];
+      vb[k] = r.y2 < 0 ? single_same(h, V, r, B.from.occ.data() + int64_t{s} * Nb, Nb)
+                       : V[vi(r.x1, r.y1, r.x2, r.y2)] - V[vi(r.x1, r.y2, r.x2, r.y1)];
+    }
+  const bool diagonal = da == 0 && db == 0;
+  std::vector<double> dA, dB;
+  if (diagonal) {
+    dA.resize(A.from.count);
+    dB.resize(B.from.count);
+    for (int32_t s = 0; s < A.from.count; ++s) dA[s] = string_diagonal(h, V, A.from.occ.data() + int64_t{s} * Na, Na);
+    for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
+  }
+  const PairIntegrals W(V, n);
+  Singles SA, SB;
+  if (mixed) {
+    SA = singles_of(A.reps, A.from.count, offA);
+    SB = singles_of(B.reps, B.from.count, offB);
+  }
+  int64_t u = 0;
+  for (int32_t bh = 0; bh < S.Hb; ++bh)
+    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
+      if (u % Nproc != Iproc) continue;
+      for (int32_t bp = 0; bp < S.Pb; ++bp) {
+        const int32_t b = bp + S.Pb * bh;
+        const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
+        for (int32_t ap = 0; ap < S.Pa; ++ap) {
+          const int32_t a = ap + S.Pa * ah;
+          const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
+          const int64_t J = ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh));
+          const double c = source[J];
+          if (diagonal) {
+            double e = dA[a] + dB[b] - shift;
+            for (int i = 0; i < Na; ++i)
+              for (int j = 0; j < Nb; ++j) e += V[vi(oa[i], oa[i], ob[j], ob[j])];
+            target[T.alpha(a) + T.beta(b)] += e * c;
+          }
+          if (alpha_only) {
+            const int64_t tbeta = T.beta(b);
+            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+              const Replacement& r = A.reps.list[k];
+              double e = va[k];
+              if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, ob, Nb);
+              target[offA[r.target] + tbeta] += r.sign * e * c;
+            }
+          }
+          if (beta_only) {
+            const int64_t talpha = T.alpha(a);
+            for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
+              const Replacement& r = B.reps.list[k];
+              double e = vb[k];
+              if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, oa, Na);
+              target[talpha + offB[r.target]] += r.sign * e * c;
+            }
+          }
+          if (mixed) {
+            const int64_t l0 = SB.first[b], l1 = SB.first[b + 1];
+            const int64_t* off = SB.offset.data();
+            const int32_t* pb = SB.pair_index.data();
+            const double* sg = SB.sign.data();
+            for (int64_t k = SA.first[a]; k < SA.first[a + 1]; ++k) {
+              double* t = target + SA.offset[k];
+              const double sc = SA.sign[k] * c;
+              const double* row = W.row(SA.pair_index[k]);
+              if (row)
+                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * row[pb[l]] * sc;
+              else
+                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * W.at(SA.pair_index[k], pb[l]) * sc;
+            }
+          }
+        }
+      }
+    }
+}
+
+namespace {
+
+template <class Value>
+void density_pairs(double* Da, double* Db, double* P, double* overlap, const Value& value, int Na, int Nb, int n,
+                   int sa, int sb, int ta, int tb) {
+  const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
+  if (S.size == 0 || T.size == 0) return;
+  const int da = ta - sa, db = tb - sb;
+  const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
+  SpinPart A = spin_part(Na, n, sa, ta, db == 0);
+  SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
+  const bool diagonal = da == 0 && db == 0;
+  // One spin replaced once (y -> x) with the other electrons z: the tuples
+  // (x y z z), (z z x y) and, for z of the same spin, -(x z z y), -(z y x z).
+  auto single = [&](double* D, const Replacement& r, const int16_t* same, int Ns, const int16_t* other, int No,
+                    double v) {
+    const int x = r.x1, y = r.y1;
+    D[pair(x, y)] += v;
+    const int64_t xy = pair(x, y);
+    for (int j = 0; j < Ns; ++j) {
+      const int z = same[j];
+      if (z == y) continue;
+      P[pairs(xy, pair(z, z))] += v;
+      P[vi(x, z, z, y)] -= v;
+    }
+    for (int j = 0; j < No; ++j) P[pairs(xy, pair(other[j], other[j]))] += v;
+  };
+  auto twice = [&](const Replacement& r, double v) {
+    P[vi(r.x1, r.y1, r.x2, r.y2)] += v;
+    P[vi(r.x1, r.y2, r.x2, r.y1)] -= v;
+  };
+  int64_t u = 0;
+  for (int32_t bh = 0; bh < S.Hb; ++bh)
+    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
+      if (u % Nproc != Iproc) continue;
+      for (int32_t bp = 0; bp < S.Pb; ++bp) {
+        const int32_t b = bp + S.Pb * bh;
+        const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
+        for (int32_t ap = 0; ap < S.Pa; ++ap) {
+          const int32_t a = ap + S.Pa * ah;
+          const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
+          const int64_t J = ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh));
+          if (diagonal) {
+            const double v = value(T.alpha(a) + T.beta(b), J);
+            *overlap += v;
+            for (int i = 0; i < Na; ++i) {
+              const int p = oa[i];
+              Da[pair(p, p)] += v;
+              for (int j = 0; j < i; ++j) {
+                P[vi(p, p, oa[j], oa[j])] += v;
+                P[vi(p, oa[j], p, oa[j])] -= v;
+              }
+              for (int j = 0; j < Nb; ++j) P[vi(p, p, ob[j], ob[j])] += v;
+            }
+            for (int i = 0; i < Nb; ++i) {
+              const int p = ob[i];
+              Db[pair(p, p)] += v;
+              for (int j = 0; j < i; ++j) {
+                P[vi(p, p, ob[j], ob[j])] += v;
+                P[vi(p, ob[j], p, ob[j])] -= v;
+              }
+            }
+          }
+          if (db == 0) {
+            const int64_t tbeta = T.beta(b);
+            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+              const Replacement& r = A.reps.list[k];
+              const double v = r.sign * value(T.alpha(r.target) + tbeta, J);
+              if (r.y2 < 0) single(Da, r, oa, Na, ob, Nb, v);
+              else twice(r, v);
+            }
+          }
+          if (da == 0) {
+            const int64_t talpha = T.alpha(a);
+            for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
+              const Replacement& r = B.reps.list[k];
+              const double v = r.sign * value(talpha + T.beta(r.target), J);
+              if (r.y2 < 0) single(Db, r, ob, Nb, oa, Na, v);
+              else twice(r, v);
+            }
+          }
+          if (mixed)
+            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+              const Replacement& ra = A.reps.list[k];
+              if (ra.y2 >= 0) continue;
+              const int64_t ia = T.alpha(ra.target), xy = pair(ra.x1, ra.y1);
+              for (int64_t l = B.reps.first[b]; l < B.reps.first[b + 1]; ++l) {
+                const Replacement& rb = B.reps.list[l];
+                if (rb.y2 >= 0) continue;
+                P[pairs(xy, pair(rb.x1, rb.y1))] += ra.sign * rb.sign * value(ia + T.beta(rb.target), J);
+              }
+            }
+        }
+      }
+    }
+}
+
+}  // namespace
+
+void density_coupling(double* Da, double* Db, double* P, double* overlap, const double* bra, const double* ket,
+                      double factor, int Na, int Nb, int n, int sa, int sb, int ta, int tb) {
+  if (bra) {
+    density_pairs(
+        Da, Db, P, overlap, [bra, ket, factor](int64_t I, int64_t J) { return factor * bra[I] * ket[J]; }, Na, Nb, n,
+        sa, sb, ta, tb);
+  } else {
+    const int64_t U = block_shape(Na, Nb, n, ta, tb).size;
+    density_pairs(
+        Da, Db, P, overlap, [ket, U](int64_t I, int64_t J) { return ket[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb);
+  }
+}
+
+void sigma_frame(double* target, const double* source, const double* F, int spin, const double* V, int Na, int Nb,
+                 int n, int sa, int sb, int ta, int tb) {
+  const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
+  if (S.size == 0 || T.size == 0) return;
+  const int64_t np = packed_size(n), nV = pair_packed_size(n);
+  const bool need_h = spin >= 0;
+  // Off the master: a zeroed target, then the source, h and V copies.
+  double* own = nullptr;
+  double* work = master ? nullptr : arena_alloc<double>(T.size + S.size + np + nV);
+  double* tgt = master ? target : work;
+  const double* src = source;
+  const double* Vv = V;
+  double* h = nullptr;
+  double shift[1] = {0};
+  if (!master) {
+    for (int64_t k = 0; k < T.size; ++k) work[k] = 0;
+    src = work + T.size;
+    h = work + T.size + S.size;
+    Vv = h + np;
+  } else if (need_h) {
+    own = arena_alloc<double>(3 * np);
+    h = own;
+  }
+  mpi_message(const_cast<double*>(src), S.size, kMsgDouble, 0, 'b');
+  mpi_message(const_cast<double*>(Vv), nV, kMsgDouble, 0, 'b');
+  if (need_h) {
+    if (master) {
+      one_electron_from_fock(h, F, V, Na, Nb, n, spin);
+      if (sa == ta && sb == tb) ciF0(own + np, own + 2 * np, shift, h, V, Na, Nb, n);
+    }
+    mpi_message(h, np, kMsgDouble, 0, 'b');
+    mpi_message(shift, 1, kMsgDouble, 0, 'b');
+  }
+  hamiltonian_coupling(tgt, src, h, Vv, shift[0], Na, Nb, n, sa, sb, ta, tb);
+  mpi_message(tgt, T.size, kMsgDouble, 0, '+');
+  if (own) arena_free(own);
+  if (work) arena_free(work);
+}
+
+}  // namespace qv::ci
