@@ -1,0 +1,40 @@
+// Record names of the conventional correlated methods and the builder of the
+// sliced families. A sliced name is a family letter (R integrals, P their
+// back-transformed partners, T amplitudes, G residuals, D densities ...),
+// the index letters in chemists' order with the slicing orbital last
+// (n basis functions, o occupied, v virtual), and the spin of the slicing
+// orbital (p alpha, q beta) or of both pairs ("pq": first pair alpha,
+// second beta, sliced over beta). Layouts: slices.hpp for the dealing of
+// blocks, first_quarter.hpp and second_quarter.hpp for the blocks.
+#pragma once
+#include <cstring>
+
+namespace qv::conv_rec {
+
+// Inputs of the stored-integral methods (written by the SCF).
+inline constexpr const char* kIntegrals = "VNNNN";  // integral block record, per process
+inline constexpr const char* kCa = "Ca";            // N x N, orbital p at N p (master)
+inline constexpr const char* kCb = "Cb";
+inline constexpr const char* kEa = "ea";  // N orbital energies (master)
+inline constexpr const char* kEb = "eb";
+
+// Names of the MP2 driver, which spells the spins a and b.
+inline constexpr const char* kRnnna = "Rnnna";  // (nn|n o) slices of the alpha occupied orbitals (RnnnoI)
+inline constexpr const char* kRnnnb = "Rnnnb";  // the beta ones
+
+// A record name of at most 16 characters.
+struct RecordName {
+  char text[17] = {};
+  const char* c_str() const { return text; }
+};
+
+// family + letters + spin, cut at 16 characters: ("R", "vovo", "pq") is "Rvovopq".
+inline RecordName record_name(const char* family, const char* letters, const char* spin) {
+  RecordName r;
+  std::strncat(r.text, family, 16);
+  std::strncat(r.text, letters, 16 - std::strlen(r.text));
+  std::strncat(r.text, spin, 16 - std::strlen(r.text));
+  return r;
+}
+
+}  // namespace qv::conv_rec
