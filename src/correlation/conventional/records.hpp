@@ -21,6 +21,13 @@ inline constexpr const char* kEb = "eb";
 // Names of the MP2 driver, which spells the spins a and b.
 inline constexpr const char* kRnnna = "Rnnna";  // (nn|n o) slices of the alpha occupied orbitals (RnnnoI)
 inline constexpr const char* kRnnnb = "Rnnnb";  // the beta ones
+// Master-only, created by the driver in this order and freed in reverse.
+inline constexpr const char* kDa0 = "Da0";  // N(N+1)/2: alpha reference density C_o C_o^T (DMP2I)
+inline constexpr const char* kDb0 = "Db0";  // the beta one
+inline constexpr const char* kWa = "Wa";    // N(N+1)/2: starting energy-weighted matrix, orbital basis (DMP2I)
+inline constexpr const char* kWb = "Wb";
+inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
+inline constexpr const char* kYb = "Yb";
 
 // A record name of at most 16 characters.
 struct RecordName {
