@@ -14,7 +14,8 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
            double threshold, const char* Fb, const char* Da, const char* Db, const char* D, const char* W, double* E,
            int nc, int noa, int nob, int N, int restricted, int gradient);
 
-// 1 when EMP2I treats the reference: closed shell (restricted, noa = nob).
+// 1 when EMP2I treats the reference: closed shell (restricted, noa = nob)
+// or unrestricted.
 int mp2_reference_built(int restricted, int noa, int nob);
 
 }  // namespace qv

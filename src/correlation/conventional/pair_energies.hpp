@@ -20,4 +20,18 @@ void E2cNNN(double* Ess, double* Eos, double* D, double* Y, double* Z, const dou
 void E2cNNNoI(const char* slices, const char* coefficients, const char* energies, const char* density,
               const char* lagrangian, double* R, int nc, int no, int N);
 
+// One slice of the own spin (orbital i = nc + g of C): same-spin pairs with
+// the own occupied orbitals, opposite-spin pairs with the other spin's (Co,
+// eo, no_other); adds Ess, Eos and to both spins' densities and
+// Lagrangians, and overwrites the slice with Gamma.
+void E2uNNN(double* Ess, double* Eos, double* D, double* Do, double* Y, double* Yo, double* Z, const double* C,
+            const double* Co, const double* e, const double* eo, int g, int nc, int no, int no_other, int N);
+
+// The unrestricted energy over the alpha and the beta slices: R as
+// E2cNNNoI, the two densities and Lagrangians written by the master in the
+// order alpha density, beta density, alpha, beta Lagrangian. Collective.
+void E2uNNNoI(const char* alpha, const char* beta, const char* Ca, const char* Cb, const char* ea, const char* eb,
+              const char* Da, const char* Db, const char* Ya, const char* Yb, double* R, int nc, int noa, int nob,
+              int N);
+
 }  // namespace qv

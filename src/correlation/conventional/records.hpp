@@ -28,6 +28,7 @@ inline constexpr const char* kWa = "Wa";    // N(N+1)/2: starting energy-weighte
 inline constexpr const char* kWb = "Wb";
 inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
 inline constexpr const char* kYb = "Yb";
+inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the restricted open-shell energy
 
 // A record name of at most 16 characters.
 struct RecordName {

@@ -147,5 +147,52 @@ TEST_F(PairEnergies, ClosedShellAgainstTheTransformedIntegrals) {
   }
 }
 
+// Equal alpha and beta orbitals: the unrestricted kernel gives the
+// closed-shell energies by spin, densities, Lagrangians and, summed over
+// both passes, twice the closed shell's contraction of Gamma.
+TEST_F(PairEnergies, UnrestrictedWithEqualSpinsIsTheClosedShell) {
+  load(water_a("cc-pVDZ"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  const int64_t N = n_, np = N * (N + 1) / 2, S = N * np;
+  const int nc = 1, no = 4;
+  const std::vector<double> C = test::test_orbitals(N);
+  std::vector<double> e(N);
+  for (int64_t p = 0; p < N; ++p) e[p] = p < nc + no ? -1.5 + 0.13 * p : 0.2 + 0.11 * p;
+  for (const char* c : {"Ca", "Cb"}) disk_write(c, 0, C.data(), 8 * N * N);
+  for (const char* r : {"ea", "eb"}) disk_write(r, 0, e.data(), 8 * N);
+  std::vector<double> zero(N * N, 0.0);
+  for (const char* r : {"Dc", "Da", "Db"}) disk_write(r, 0, zero.data(), 8 * np);
+  for (const char* r : {"Yc", "Ya", "Yb"}) disk_write(r, 0, zero.data(), 8 * N * N);
+  RnnnoI("Rc", "VNNNN", "Ca", n_, nc, no);
+  RnnnoI("Rnnna", "VNNNN", "Ca", n_, nc, no);
+  RnnnoI("Rnnnb", "VNNNN", "Cb", n_, nc, no);
+  std::vector<double> Z0(no * S);
+  disk_read("Rc", 0, Z0.data(), 8 * no * S);
+  double Rc[4] = {}, Ru[4] = {};
+  E2cNNNoI("Rc", "Ca", "ea", "Dc", "Yc", Rc, nc, no, n_);
+  E2uNNNoI("Rnnna", "Rnnnb", "Ca", "Cb", "ea", "eb", "Da", "Db", "Ya", "Yb", Ru, nc, no, no, n_);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(Ru[k], Rc[k], 1e-12) << k;
+  auto read = [](const char* name, int64_t count) {
+    std::vector<double> v(count);
+    disk_read(name, 0, v.data(), 8 * count);
+    return v;
+  };
+  auto worst = [](const std::vector<double>& a, const std::vector<double>& b) {
+    double w = 0.0;
+    for (size_t x = 0; x < a.size(); ++x) w = std::max(w, std::abs(a[x] - b[x]));
+    return w;
+  };
+  const std::vector<double> Dc = read("Dc", np), Yc = read("Yc", N * N);
+  EXPECT_LT(worst(read("Da", np), Dc), 1e-12);
+  EXPECT_LT(worst(read("Db", np), Dc), 1e-12);
+  EXPECT_LT(worst(read("Ya", N * N), Yc), 1e-11);
+  EXPECT_LT(worst(read("Yb", N * N), Yc), 1e-11);
+  // Each spin's slices hold half the closed shell's two-particle density.
+  const std::vector<double> Gc = read("Rc", no * S), Ga = read("Rnnna", no * S);
+  double w = 0.0;
+  for (int64_t x = 0; x < no * S; ++x) w = std::max(w, std::abs(2.0 * Ga[x] - Gc[x]));
+  EXPECT_LT(w, 1e-12);
+}
+
 }  // namespace
 }  // namespace qv
