@@ -1,8 +1,8 @@
 // The MP2 driver on stored integrals: one line per step of the method, each
 // under its named timer; the master prints and owns the small records.
 //
-// Tests: tests/decks/mp2s_*.in (water against a peer's conventional MP2;
-// 1 and 2 processes).
+// Tests: tests/decks/mp2s_*.in (water, its cation and H2 against a peer's
+// conventional MP2, energies and gradients, on 1 to 3 processes).
 #include "correlation/conventional/mp2_driver.hpp"
 
 #include <cstdint>

@@ -11,13 +11,6 @@
 
 namespace qv::conv_rec {
 
-// Inputs of the stored-integral methods (written by the SCF).
-inline constexpr const char* kIntegrals = "VNNNN";  // integral block record, per process
-inline constexpr const char* kCa = "Ca";            // N x N, orbital p at N p (master)
-inline constexpr const char* kCb = "Cb";
-inline constexpr const char* kEa = "ea";  // N orbital energies (master)
-inline constexpr const char* kEb = "eb";
-
 // Names of the MP2 driver, which spells the spins a and b.
 inline constexpr const char* kRnnna = "Rnnna";  // (nn|n o) slices of the alpha occupied orbitals (RnnnoI)
 inline constexpr const char* kRnnnb = "Rnnnb";  // the beta ones

@@ -15,8 +15,9 @@
 // scratch records between the builds, the other processes only join the
 // builds, the products and the broadcast of the convergence flag.
 //
-// Tests: tests/correlation/conventional/mp2_deck_test (the MP2 dipole of the
-// relaxed density against finite fields of the MP2 energy).
+// Tests: tests/decks/mp2s_*.in (the dipole of the relaxed density against
+// central differences of the MP2 energy in fields; the gradients, which need
+// both densities, against a peer's).
 #include "correlation/conventional/relaxed_density.hpp"
 
 #include <algorithm>

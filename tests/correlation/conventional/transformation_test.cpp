@@ -218,5 +218,11 @@ TEST_F(Transformation, BackTransformationAddsTheContraction) {
   EXPECT_EQ(entries_difference(read_record("Vz", b_), before), 0.0);
 }
 
+TEST(RecordNames, FamilyLettersAndSpinCutAtSixteen) {
+  EXPECT_STREQ(conv_rec::record_name("R", "vovo", "pq").c_str(), "Rvovopq");
+  EXPECT_STREQ(conv_rec::record_name("T", "vovo", "pqK").c_str(), "TvovopqK");
+  EXPECT_STREQ(conv_rec::record_name("R", "nnnnnnnnnnnnnn", "pq").c_str(), "Rnnnnnnnnnnnnnnp");
+}
+
 }  // namespace
 }  // namespace qv
