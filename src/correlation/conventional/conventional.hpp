@@ -1,2 +1,17 @@
-// Conventional correlated methods on stored transformed integrals: the entry points of the folder (none built yet).
+// Conventional correlated methods on the record store.
 #pragma once
+
+// RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
+#include "correlation/conventional/first_quarter.hpp"
+// EMP2I: the MP2 driver on stored integrals
+#include "correlation/conventional/mp2_driver.hpp"
+// E2cNNNoI, E2cNNN: closed-shell pair energies, density correction, Lagrangian, two-particle density
+#include "correlation/conventional/pair_energies.hpp"
+// record names and the builder of sliced names
+#include "correlation/conventional/records.hpp"
+// DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
+#include "correlation/conventional/relaxed_density.hpp"
+// RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
+#include "correlation/conventional/second_quarter.hpp"
+// the dealing of orbital slices over the processes
+#include "correlation/conventional/slices.hpp"

@@ -24,6 +24,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
+#include "correlation/conventional/mp2_driver.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -281,9 +282,20 @@ void Energy_HF2(const char* theory, int level) {
     CmagHF(integrals, magnetic, "Sh", "Hh", "Fh", hf::kCa, threshold, hf::kEa, "D1mag", "F1mag", d.na, d.n,
            d.iterations);
 
-  // Step 9: the correlated density and its natural orbitals. No correlated
-  // method runs on this road yet (the word stops before the SCF), so "D" is
-  // still the SCF density whenever this is reached.
+  // Step 8: the correlated method; "Energy" and "Ec" take its energy.
+  const bool mp2 = is(word, "MP2") && c.direct == 0;
+  if (mp2) {
+    EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,
+          e, d.nc, d.na - d.nc, d.nb - d.nc, d.n, d.restricted, level >= 1 ? 1 : 0);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  // Step 9: the correlated density and its natural orbitals: after MP2 "D"
+  // is its relaxed density, for the words not built yet the SCF density.
   if (natural_flag(word) || klass == ScfClass::kActiveSpace) {
     correlated_density_report(nuclear, d.n, closed ? 1 : 0);
     natural_orbitals(hf::kCa, "Co", "on", d.nc, d.na, d.n);
@@ -321,9 +333,10 @@ void Energy_HF2(const char* theory, int level) {
     GHF(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
-    if (closed)
+    // After MP2 the record holds the driver's two-particle density already.
+    if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
-    else
+    else if (!mp2)
       DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
     ExSTV(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, d.cut, c.field,
           c.state[0] == c.state[1] ? 1 : 0, 1, d.four);

@@ -1,7 +1,7 @@
 // The correlated-method table of the Hartree-Fock driver: rows tested in
 // order, a word matching at most one; each row's condition on the spin case
-// and the method it calls. None of the methods is built yet, so a selected
-// row stops the run before the SCF with a line naming the method; a known
+// and the method it calls. A selected row whose method is not built yet
+// stops the run before the SCF with a line naming the method; a known
 // word whose case selects no row runs Hartree-Fock and says so.
 // Tests: tests/scf/hf_energy/method_dispatch_test.cpp.
 #include "scf/hf_energy/method_dispatch.hpp"
@@ -15,7 +15,9 @@ namespace qv {
 
 namespace {
 
-enum class Guard { kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kDirect, kRestricted };
+enum class Guard {
+  kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kStoredOpen, kDirect, kRestricted
+};
 
 constexpr int kRowWords = 24;
 
@@ -46,6 +48,7 @@ const Row kRows[] = {
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
     {{"MP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
+    {{"MP2"}, false, Guard::kStoredOpen, "E2rNNNo", "restricted open-shell MP2 on stored integrals"},
     {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
     {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
     {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
@@ -62,6 +65,15 @@ const Row kRows[] = {
     {{"RN_"}, true, Guard::kAny, "rnCItest", "the AO-basis restricted test bench"},
     {{"R_"}, true, Guard::kAny, "rCItest", "the restricted test bench"},
 };
+
+// The methods that run.
+constexpr const char* kBuilt[] = {"EMP2I"};
+
+bool built(const char* method) {
+  for (const char* m : kBuilt)
+    if (method != nullptr && std::strcmp(method, m) == 0) return true;
+  return false;
+}
 
 // Words of the SCF classes and flags that no method row names, and the
 // words of the gradient stage.
@@ -92,6 +104,8 @@ bool guard_holds(Guard g, const MethodCase& c) {
       return c.direct && !c.closed;
     case Guard::kStored:
       return !c.direct;
+    case Guard::kStoredOpen:
+      return !c.direct && c.restricted != 0 && !c.closed;
     case Guard::kDirect:
       return c.direct;
     case Guard::kRestricted:
@@ -114,6 +128,7 @@ void hf_method_check(const char* word, const MethodCase& c) {
   for (const Row& r : kRows) {
     if (!row_names(r, word) || !guard_holds(r.guard, c)) continue;
     if (r.method == nullptr) stopf(" theory %s %s\n", word, r.what);
+    if (built(r.method)) return;
     not_available("theory %s: %s (%s)", word, r.what, r.method);
   }
   if (!hf_theory_known(word)) {

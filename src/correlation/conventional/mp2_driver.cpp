@@ -1,0 +1,119 @@
+// The MP2 driver on stored integrals: one line per step of the method, each
+// under its named timer; the master prints and owns the small records.
+//
+// Tests: tests/decks/mp2s_*.in (water, its cation and H2 against a peer's
+// conventional MP2, energies and gradients, on 1 to 3 processes).
+#include "correlation/conventional/mp2_driver.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/conventional/first_quarter.hpp"
+#include "correlation/conventional/pair_energies.hpp"
+#include "correlation/conventional/records.hpp"
+#include "correlation/conventional/relaxed_density.hpp"
+#include "correlation/conventional/second_quarter.hpp"
+#include "correlation/kernels/separable_density.hpp"
+
+namespace qv {
+
+namespace {
+
+void timed(const char* name, int op) { timer(name, op); }
+
+struct Phase {
+  explicit Phase(const char* n) : name(n) {
+    timed(name, '0');
+    timed(name, '-');
+  }
+  ~Phase() {
+    timed(name, '+');
+    timed(name, 'r');
+  }
+  const char* name;
+};
+
+}  // namespace
+
+int mp2_reference_built(int restricted, int noa, int nob) { return restricted == 0 || noa == nob ? 1 : 0; }
+
+void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* Fa,
+           double threshold, const char* Fb, const char* Da, const char* Db, const char* D, const char* W, double* E,
+           int nc, int noa, int nob, int N, int restricted, int gradient) {
+  (void)Fa, (void)Fb;
+  if (mp2_reference_built(restricted, noa, nob) == 0)
+    not_available("MP2 on stored integrals for a restricted open-shell reference (E2rNNNo)");
+  const bool closed = restricted != 0;
+  const int64_t n = N, np = n * (n + 1) / 2;
+  if (master) {
+    std::printf("\n Second Order Correlation Energy:\n");
+    std::fflush(stdout);
+    disk_alloc(conv_rec::kDa0, 8 * np);
+    if (!closed) disk_alloc(conv_rec::kDb0, 8 * np);
+    disk_alloc(conv_rec::kWa, 8 * np);
+    if (!closed) disk_alloc(conv_rec::kWb, 8 * np);
+    disk_alloc(conv_rec::kYa, 8 * n * n);
+    if (!closed) {
+      disk_alloc(conv_rec::kYb, 8 * n * n);
+      disk_alloc(conv_rec::kLzab, 8 * n);
+    }
+  }
+  {
+    Phase t("Integral Transformation");
+    RnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
+    if (!closed) RnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
+  }
+  double R[4] = {};
+  {
+    Phase t("Energy and Density Matrix");
+    if (closed)
+      E2cNNNoI(conv_rec::kRnnna, Ca, ea, Da, conv_rec::kYa, R, nc, noa, N);
+    else
+      E2uNNNoI(conv_rec::kRnnna, conv_rec::kRnnnb, Ca, Cb, ea, eb, Da, Db, conv_rec::kYa, conv_rec::kYb, R, nc, noa,
+               nob, N);
+  }
+  if (master) {
+    const double e0 = E[0];
+    E[0] = e0 + R[0];
+    std::printf(
+        " E0     = %20.13lf\n E2(aa) = %20.13lf\n E2(bb) = %20.13lf\n E2(ab) = %20.13lf\n E2     = %20.13lf\n"
+        " E      = %20.13lf\n",
+        e0, R[1], R[2], R[3], R[0], e0 + R[0]);
+    std::fflush(stdout);
+  }
+  {
+    Phase t("Response Contributions");
+    if (closed)
+      DMP2I(conv_rec::kDa0, conv_rec::kDa0, Da, Da, D, conv_rec::kWa, threshold, conv_rec::kWa, W, conv_rec::kYa,
+            conv_rec::kYa, Ca, Ca, ea, ea, integrals, nc, noa, noa, N, 1);
+    else
+      DMP2I(conv_rec::kDa0, conv_rec::kDb0, Da, Db, D, conv_rec::kWa, threshold, conv_rec::kWb, W, conv_rec::kYa,
+            conv_rec::kYb, Ca, Cb, ea, eb, integrals, nc, noa, nob, N, 0);
+  }
+  {
+    Phase t("Density Matrix Transformation");
+    if (gradient != 0 && closed) {
+      DJKrI(integrals, conv_rec::kDa0, Da, N);
+      PnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
+    } else if (gradient != 0) {
+      DJKuI(integrals, conv_rec::kDa0, conv_rec::kDb0, Da, Db, N);
+      PnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
+      PnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
+    }
+  }
+  if (!closed) disk_free(conv_rec::kRnnnb);
+  disk_free(conv_rec::kRnnna);
+  if (master && closed) {
+    for (const char* r : {conv_rec::kYa, conv_rec::kWa, conv_rec::kDa0}) disk_free(r);
+  } else if (master) {
+    for (const char* r :
+         {conv_rec::kLzab, conv_rec::kYb, conv_rec::kYa, conv_rec::kWb, conv_rec::kWa, conv_rec::kDb0, conv_rec::kDa0})
+      disk_free(r);
+  }
+}
+
+}  // namespace qv

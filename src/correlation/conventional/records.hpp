@@ -1,0 +1,41 @@
+// Record names of the conventional correlated methods and the builder of the
+// sliced families. A sliced name is a family letter (R integrals, P their
+// back-transformed partners, T amplitudes, G residuals, D densities ...),
+// the index letters in chemists' order with the slicing orbital last
+// (n basis functions, o occupied, v virtual), and the spin of the slicing
+// orbital (p alpha, q beta) or of both pairs ("pq": first pair alpha,
+// second beta, sliced over beta). Layouts: slices.hpp for the dealing of
+// blocks, first_quarter.hpp and second_quarter.hpp for the blocks.
+#pragma once
+#include <cstring>
+
+namespace qv::conv_rec {
+
+// Names of the MP2 driver, which spells the spins a and b.
+inline constexpr const char* kRnnna = "Rnnna";  // (nn|n o) slices of the alpha occupied orbitals (RnnnoI)
+inline constexpr const char* kRnnnb = "Rnnnb";  // the beta ones
+// Master-only, created by the driver in this order and freed in reverse.
+inline constexpr const char* kDa0 = "Da0";  // N(N+1)/2: alpha reference density C_o C_o^T (DMP2I)
+inline constexpr const char* kDb0 = "Db0";  // the beta one
+inline constexpr const char* kWa = "Wa";    // N(N+1)/2: starting energy-weighted matrix, orbital basis (DMP2I)
+inline constexpr const char* kWb = "Wb";
+inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
+inline constexpr const char* kYb = "Yb";
+inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the restricted open-shell energy
+
+// A record name of at most 16 characters.
+struct RecordName {
+  char text[17] = {};
+  const char* c_str() const { return text; }
+};
+
+// family + letters + spin, cut at 16 characters: ("R", "vovo", "pq") is "Rvovopq".
+inline RecordName record_name(const char* family, const char* letters, const char* spin) {
+  RecordName r;
+  std::strncat(r.text, family, 16);
+  std::strncat(r.text, letters, 16 - std::strlen(r.text));
+  std::strncat(r.text, spin, 16 - std::strlen(r.text));
+  return r;
+}
+
+}  // namespace qv::conv_rec
