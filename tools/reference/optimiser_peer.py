@@ -8,7 +8,7 @@ largest displacement 1.2e-3). psi4 is run for its step counts and timings only.
 Two problems, both run in this one invocation:
   morse3    the Morse/harmonic triatomic of tests/decks/models/model_potentials.cpp from the start of
             tests/decks/opt_morse3.in (r = 2.0, 1.7 bohr, 100 degrees): step counts.
-  caffeine  a bonded model of the given structure (default /work/shared/data/caffeine.xyz):
+  caffeine  a bonded model of the given structure (default bench/caffeine.xyz of this tree):
             a Morse term 0.2 (1 - exp(-1.2 (r - L)))^2 for every bonded pair (distance below
             1.25 times the sum of the covalent radii) and a spring 0.5 k (r - L)^2,
             k = 0.02 exp(-(L - 2) / 2), for every other pair, L the distance in the structure
@@ -216,7 +216,7 @@ def timed(cmd, env, log):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", help="the quorvel binary")
-    ap.add_argument("--xyz", default="/work/shared/data/caffeine.xyz")
+    ap.add_argument("--xyz", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "caffeine.xyz"))
     ap.add_argument("--workdir", default=None)
     ap.add_argument("--models", help="folder of the built model_potential")
     ap.add_argument("--energy", action="store_true", help=argparse.SUPPRESS)
