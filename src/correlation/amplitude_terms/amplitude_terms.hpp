@@ -1,0 +1,9 @@
+// Kernels of the in-core correlated methods: amplitude updates, scalar
+// products and Hamiltonian-times-amplitude terms over full arrays, in
+// spin-orbital (sci_), unrestricted (uci_), restricted (rci_) and open-shell
+// (oci_) storage. Energies in hartree.
+#pragma once
+
+#include "correlation/amplitude_terms/amplitude_updates.hpp"  // sci_T1, rci_T1, uci_T1, sci_T2, rci_T2, uci_T2, sci_T3, rci_T3, uci_T3: T += G / D
+#include "correlation/amplitude_terms/doubles_layouts.hpp"  // sci_sym2, rci_sym2, rci_move_uuoo, rci_Raaii, rci_pvopvo, rci_X2vovo, rci_X2vvoo: doubles symmetrised, moved, masked, packed
+#include "correlation/amplitude_terms/scalar_products.hpp"  // rci_S1, rci_S2, rci_S3, sci_asym2, rci_Avvoo: scalar products, antisymmetry violation, diagonal quotients
