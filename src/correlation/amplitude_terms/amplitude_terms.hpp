@@ -5,5 +5,8 @@
 #pragma once
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"  // sci_T1, rci_T1, uci_T1, sci_T2, rci_T2, uci_T2, sci_T3, rci_T3, uci_T3: T += G / D
+#include "correlation/amplitude_terms/doubles_terms.hpp"  // sci_H2T2, rci_H2T2, uci_H2T2: doubles into doubles (Fock, ladders, rings)
 #include "correlation/amplitude_terms/doubles_layouts.hpp"  // sci_sym2, rci_sym2, rci_move_uuoo, rci_Raaii, rci_pvopvo, rci_X2vovo, rci_X2vvoo: doubles symmetrised, moved, masked, packed
 #include "correlation/amplitude_terms/scalar_products.hpp"  // rci_S1, rci_S2, rci_S3, sci_asym2, rci_Avvoo: scalar products, antisymmetry violation, diagonal quotients
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"  // sci_H2T1, rci_H2T1, rci_H2T1c, uci_H2T1, sci_H1T2, rci_H1T2, rci_H1T2c, uci_H1T2: singles-doubles couplings
+#include "correlation/amplitude_terms/singles_terms.hpp"  // sci_H1T1, rci_H1T1, rci_h11T, uci_H1T1, oci_H1T1: singles into singles
