@@ -13,5 +13,9 @@ void uci_H2T2(double* G2aa, double* G2bb, double* G2ab, const double* T2aa, cons
               const double* Roooobb, const double* Rooooab, const double* Rvovoaa, const double* Rvovobb,
               const double* Rvovoab, const double* Rvovoba, const double* Rvvooab, const double* Rvvvvaa,
               const double* Rvvvvbb, const double* Rvvvvab, int Noa, int Nob, int Nva, int Nvb);
+void uci_H2T2ab(double* G2ab, const double* T2ab, const double* Fooa, const double* Foob, const double* Fvva,
+                const double* Fvvb, const double* Rooooab, const double* Rvovoaa, const double* Rvovobb,
+                const double* Rvovoab, const double* Rvovoba, const double* Rvvvvab, int Noa, int Nob, int Nva,
+                int Nvb);  // the alpha-beta block alone, without same-spin amplitudes
 
 }  // namespace qv
