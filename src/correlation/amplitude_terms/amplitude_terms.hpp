@@ -7,6 +7,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"  // sci_T1, rci_T1, uci_T1, sci_T2, rci_T2, uci_T2, sci_T3, rci_T3, uci_T3: T += G / D
 #include "correlation/amplitude_terms/cis_matrices.hpp"  // sci_H11, uci_Hm11, uci_H11, rci_H11, rci_fH11, rci_H11vo, sci_H_CIS2: packed CIS matrices, their analyses, the second-order matrix
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"  // sci_F2T2, rci_F2T2, rci_F2T2_n, rci_H2T2_mm: Fock-only doubles terms, non-orthogonal Fock operator, doubles by matrix products
+#include "correlation/amplitude_terms/doubles_solvers.hpp"  // rci_T1it, rci_T2it, rci_T2n, rci_T2C, rci_T2_n, rci_T2it_n: first-order equations with full Fock blocks, pair domains
 #include "correlation/amplitude_terms/doubles_terms.hpp"  // sci_H2T2, rci_H2T2, uci_H2T2, uci_H2T2ab: doubles into doubles (Fock, ladders, rings)
 #include "correlation/amplitude_terms/doubles_layouts.hpp"  // sci_sym2, rci_sym2, rci_move_uuoo, rci_Raaii, rci_pvopvo, rci_X2vovo, rci_X2vvoo: doubles symmetrised, moved, masked, packed
 #include "correlation/amplitude_terms/scalar_products.hpp"  // rci_S1, rci_S2, rci_S3, sci_asym2, rci_Avvoo: scalar products, antisymmetry violation, diagonal quotients
