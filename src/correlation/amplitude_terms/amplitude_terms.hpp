@@ -12,5 +12,6 @@
 #include "correlation/amplitude_terms/doubles_layouts.hpp"  // sci_sym2, rci_sym2, rci_move_uuoo, rci_Raaii, rci_pvopvo, rci_X2vovo, rci_X2vvoo: doubles symmetrised, moved, masked, packed
 #include "correlation/amplitude_terms/scalar_products.hpp"  // rci_S1, rci_S2, rci_S3, sci_asym2, rci_Avvoo: scalar products, antisymmetry violation, diagonal quotients
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"  // sci_H2T1, rci_H2T1, rci_H2T1c, uci_H2T1, sci_H1T2, rci_H1T2, rci_H1T2c, uci_H1T2: singles-doubles couplings
+#include "correlation/amplitude_terms/singles_products.hpp"  // sci_H0T11, sci_H1T11, sci_H1T111: energy and singles terms with products of singles
 #include "correlation/amplitude_terms/singles_terms.hpp"  // sci_H1T1, rci_H1T1, rci_h11T, uci_H1T1, oci_H1T1: singles into singles
 #include "correlation/amplitude_terms/triples_energy.hpp"  // sci_E3, uci_E3, rci_E3: triples part of the fourth-order energy, no triples stored
