@@ -15,3 +15,4 @@
 #include "correlation/amplitude_terms/singles_products.hpp"  // sci_H0T11, sci_H1T11, sci_H1T111: energy and singles terms with products of singles
 #include "correlation/amplitude_terms/singles_terms.hpp"  // sci_H1T1, rci_H1T1, rci_h11T, uci_H1T1, oci_H1T1: singles into singles
 #include "correlation/amplitude_terms/triples_energy.hpp"  // sci_E3, uci_E3, rci_E3: triples part of the fourth-order energy, no triples stored
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"  // sci_H3T1, uci_H3T1, rci_H3T1, sci_H1T3, uci_H1T3, rci_H1T3: singles-triples couplings through vvoo
