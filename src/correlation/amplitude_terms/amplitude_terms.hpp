@@ -1,2 +1,69 @@
-// Amplitude terms of the in-core correlated methods: the entry points of the folder (none built yet).
+// Kernels of the in-core correlated methods over full arrays in spin-orbital
+// (sci_), unrestricted (uci_), restricted (rci_) and open-shell (oci_)
+// storage; energies in hartree. Every kernel adds into its output unless
+// its line says it sets it.
 #pragma once
+
+#include "correlation/amplitude_terms/amplitude_updates.hpp"
+#include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_layouts.hpp"
+#include "correlation/amplitude_terms/doubles_solvers.hpp"
+#include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_energy.hpp"
+#include "correlation/amplitude_terms/triples_singles_terms.hpp"
+
+// Amplitude updates T += G / D (amplitude_updates):
+//   sci_T1, rci_T1, uci_T1    singles
+//   sci_T2                    spin-orbital doubles: canonical elements, zeros on repeats, signed copies
+//   rci_T2                    restricted doubles, every element
+//   uci_T2                    unrestricted doubles, then the same-spin blocks projected antisymmetric
+//   sci_T3                    spin-orbital triples: canonical elements, 36 signed copies
+//   rci_T3                    restricted aab triples, then the partial aab projection
+//   uci_T3                    the four unrestricted triples blocks
+// Scalars (scalar_products):
+//   rci_S1, rci_S2, rci_S3    restricted scalar products (the spin-orbital products they stand for)
+//   sci_asym2                 largest antisymmetry violation of a spin-orbital doubles array (returned)
+//   rci_Avvoo                 sum of X(a,a,i,i) / (Foo(i,i) - Fvv(a,a))
+// Doubles layouts (doubles_layouts):
+//   sci_sym2                  antisymmetric projection in place
+//   rci_sym2                  electron-exchange symmetrisation in place
+//   rci_move_uuoo             adds doubles between a virtual space and its leading part
+//   rci_Raaii                 sets D(a,i) = X(a,a,i,i)
+//   rci_pvopvo                sets the union-domain product mask of every pair
+//   rci_X2vovo, rci_X2vvoo    doubles to the packed vo x vo matrix and back (set)
+// Singles into singles (singles_terms):
+//   sci_H1T1, rci_H1T1, uci_H1T1   Fock and integral terms
+//   rci_h11T                  the restricted Fock part alone
+//   oci_H1T1                  open-shell Fock singles (closed, open, virtual orbitals)
+// Singles and doubles (singles_doubles_terms):
+//   sci_H2T1, rci_H2T1, uci_H2T1   singles into doubles; rci_H2T1c without the Fock term
+//   sci_H1T2, rci_H1T2, uci_H1T2   doubles into singles; rci_H1T2c without the Fock term
+// Doubles into doubles (doubles_terms, doubles_fock_terms):
+//   sci_H2T2, rci_H2T2, uci_H2T2   Fock, ladder and ring terms
+//   uci_H2T2ab                the alpha-beta block alone, without same-spin amplitudes
+//   sci_F2T2, rci_F2T2        the Fock terms alone (restricted with a factor)
+//   rci_F2T2_n                the Fock operator in a virtual basis with overlap Svv
+//   rci_H2T2_mm               rci_H2T2 by matrix products
+// Solvers of A(T) + G = 0 with full Fock blocks (doubles_solvers):
+//   rci_T1it, rci_T2it        steepest descent (sets T)
+//   rci_T2n                   the exact solution in the Fock eigenbases (sets T)
+//   rci_T2C                   four-index transformation of a restricted doubles array in place
+//   rci_T2_n                  pair-domain preconditioned update
+//   rci_T2it_n                pair-domain iteration, one printed line per step (sets T)
+// CIS matrices, packed (cis_matrices; all set their output):
+//   sci_H11, uci_Hm11, uci_H11, rci_H11   the matrix over single excitations
+//   rci_fH11                  off-diagonal sum of squares of the restricted matrix
+//   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
+//   sci_H_CIS2                second-order matrix over the reference and the singles
+// Products of singles (singles_products):
+//   sci_H0T11                 energy term quadratic in the singles
+//   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
+// Triples (triples_energy, triples_singles_terms):
+//   sci_E3, uci_E3, rci_E3    triples part of the fourth-order energy (sets e; uci, rci print parts)
+//   sci_H3T1, uci_H3T1, rci_H3T1   singles into triples through vvoo
+//   sci_H1T3, uci_H1T3, rci_H1T3   triples into singles through vvoo

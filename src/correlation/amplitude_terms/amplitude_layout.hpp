@@ -1,0 +1,31 @@
+// Element positions of the amplitude, residual, Fock and integral arrays of
+// the in-core correlated kernels: full arrays, first index fastest.
+//
+// Positions are formed in 64 bits: the array sizes follow from the molecule
+// (Nv^4 for a virtual ladder block, Nv^3 No^3 for triples) and pass 2^31
+// long before memory runs out; 32-bit offsets would wrap silently.
+#pragma once
+#include <cstdint>
+
+namespace qv::amplitude {
+
+using Index = std::int64_t;
+
+// X(p,q) of a p-major n1 x n2 array.
+constexpr Index at2(Index p, Index q, Index n1) { return p + n1 * q; }
+
+// X(p,q,r,s) with dimensions (n1, n2, n3, .).
+constexpr Index at4(Index p, Index q, Index r, Index s, Index n1, Index n2, Index n3) {
+  return p + n1 * (q + n2 * (r + n3 * s));
+}
+
+// X(a,b,c,i,j,k) of a triples array with dimensions (n1, n2, n3, m1, m2, .).
+constexpr Index at6(Index a, Index b, Index c, Index i, Index j, Index k, Index n1, Index n2, Index n3,
+                    Index m1, Index m2) {
+  return a + n1 * (b + n2 * (c + n3 * (i + m1 * (j + m2 * k))));
+}
+
+// Element (p,q), p <= q, of a packed symmetric matrix.
+constexpr Index packed(Index p, Index q) { return p + q * (q + 1) / 2; }
+
+}  // namespace qv::amplitude

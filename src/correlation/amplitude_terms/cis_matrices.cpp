@@ -1,0 +1,293 @@
+// CIS matrices, packed by singles q = (b,j) <= p = (a,i):
+//   sci_H11:  H = d(i,j) Fvv(b,a) - d(a,b) Foo(j,i) - Rvovo(b,i,a,j)   (<pq||rs> blocks)
+//   uci_H11:  the same per spin block, alpha singles first; between a beta
+//             single (a,i) and an alpha single (b,j): Rvvooab(b,a,j,i)
+//   rci_H11:  singlet adds 2 Rvvoo(b,a,j,i) to the spin-orbital form over plain <pq|rs>
+//   rci_fH11: sum over the off-diagonal pairs of x^2 / 2, both orders
+//   rci_H11vo: normal equations M v = g of the least-squares fit of
+//             x = 2 Rvvoo(b,a,j,i) - Rvovo(b,i,a,j) by d(i,j) Vvv(a,b) - d(a,b) Voo(i,j),
+//             f the sum of the squares of x
+//   sci_H_CIS2: the first-order matrix over the reference (index 0) and the
+//             singles (1 + a + Nv i), with the second-order couplings through
+//             doubles: the reference's first-order doubles T = Rvvoo / D give E2
+//             and the intermediates X6, X7, X8; each single's doubles U / D give
+//             its couplings to the singles below it. The reference-single coupling
+//             is taken half from each side.
+// Packed positions are formed in 64 bits.
+//
+// Tests: tests/correlation/amplitude_terms/cis_matrices_test.cpp (the
+// matrices against the H-times-T kernels applied to unit vectors, and the
+// second-order matrix against the doubles reached through those kernels).
+#include "correlation/amplitude_terms/cis_matrices.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::Index;
+using amplitude::packed;
+
+namespace {
+
+inline double delta(Index x, Index y) { return x == y ? 1.0 : 0.0; }
+
+// Element (x,y) of a packed symmetric matrix in either order.
+inline double& element(double* H, Index x, Index y) { return x <= y ? H[packed(x, y)] : H[packed(y, x)]; }
+
+// The spin-orbital (or one same-spin) block, written from offset m.
+void same_spin_block(double* H, const double* Foo, const double* Fvv, const double* Rvovo, Index No, Index Nv,
+                     Index m) {
+  for (Index i = 0; i < No; ++i)
+    for (Index a = 0; a < Nv; ++a) {
+      const Index p = m + at2(a, i, Nv);
+      for (Index j = 0; j <= i; ++j)
+        for (Index b = 0; b < Nv; ++b) {
+          const Index q = m + at2(b, j, Nv);
+          if (q > p) break;
+          H[packed(q, p)] = delta(i, j) * Fvv[at2(b, a, Nv)] - delta(a, b) * Foo[at2(j, i, No)] -
+                            Rvovo[at4(b, i, a, j, Nv, No, Nv)];
+        }
+    }
+}
+
+}  // namespace
+
+void sci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, int No, int Nv) {
+  same_spin_block(H, Foo, Fvv, Rvovo, No, Nv, 0);
+}
+
+void uci_Hm11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, int No, int Nv) {
+  same_spin_block(H, Foo, Fvv, Rvovo, No, Nv, 0);
+}
+
+void uci_H11(double* H, const double* Fooa, const double* Foob, const double* Fvva, const double* Fvvb,
+             const double* Rvovoaa, const double* Rvovobb, const double* Rvvooab, int Noa, int Nob, int Nva,
+             int Nvb) {
+  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  const Index m = oa * va;
+  same_spin_block(H, Fooa, Fvva, Rvovoaa, oa, va, 0);
+  same_spin_block(H, Foob, Fvvb, Rvovobb, ob, vb, m);
+  for (Index i = 0; i < ob; ++i)
+    for (Index a = 0; a < vb; ++a) {
+      const Index p = m + at2(a, i, vb);
+      for (Index j = 0; j < oa; ++j)
+        for (Index b = 0; b < va; ++b) H[packed(at2(b, j, va), p)] = Rvvooab[at4(b, a, j, i, va, vb, oa)];
+    }
+}
+
+void rci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, const double* Rvvoo, int No,
+             int Nv, int flag) {
+  const Index no = No, nv = Nv;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      const Index p = at2(a, i, nv);
+      for (Index j = 0; j <= i; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          const Index q = at2(b, j, nv);
+          if (q > p) break;
+          double x = delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
+          if (flag == 0) x += 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)];
+          H[packed(q, p)] = x - Rvovo[at4(b, i, a, j, nv, no, nv)];
+        }
+    }
+}
+
+void rci_fH11(double* f, const double* Foo, const double* Fvv, const double* Rvovo, const double* Rvvoo, int No,
+              int Nv) {
+  const Index no = No, nv = Nv;
+  *f = 0;
+  for (Index i = 0; i < no; ++i)
+    for (Index j = 0; j < no; ++j)
+      for (Index a = 0; a < nv; ++a)
+        for (Index b = 0; b < nv; ++b) {
+          if (i == j && a == b) continue;
+          const double x = (2 * Rvvoo[at4(b, a, j, i, nv, nv, no)] - Rvovo[at4(b, i, a, j, nv, no, nv)]) +
+                           delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
+          *f += x * 0.5 * x;
+        }
+}
+
+void rci_H11vo(double* f, double* g, double* M, const double* /*Foo*/, const double* /*Fvv*/, const double* Rvovo,
+               const double* Rvvoo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Index lo = no * (no + 1) / 2, lv = nv * (nv + 1) / 2, n = lo + lv;
+  auto tri = [](Index x, Index y) { return x <= y ? packed(x, y) : packed(y, x); };
+  *f = 0;
+  for (Index k = 0; k < n; ++k) g[k] = 0;
+  for (Index k = 0; k < n * (n + 1) / 2; ++k) M[k] = 0;
+  for (Index i = 0; i < no; ++i)
+    for (Index j = 0; j < no; ++j)
+      for (Index a = 0; a < nv; ++a)
+        for (Index b = 0; b < nv; ++b) {
+          const double x = 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)] - Rvovo[at4(b, i, a, j, nv, no, nv)];
+          *f += x * x;
+          const Index k = lo + tri(a, b), l = tri(i, j);
+          if (i == j) {
+            g[k] += x;
+            M[packed(k, k)] += 1;
+          }
+          if (a == b) {
+            g[l] -= x;
+            M[packed(l, l)] += 1;
+          }
+          if (i == j && a == b) M[packed(l, k)] -= 1;
+        }
+}
+
+void sci_H_CIS2(double* H, const double* Foo, const double* Fvo, const double* Fvv, const double* Rvooo,
+                const double* Rvovo, const double* Rvvoo, const double* Rvvvo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Index nd = nv * nv * no * no, ns = nv * no;
+  double* scratch = arena_alloc<double>(4 * nd + nv * nv + no * no + ns);
+  double* T = scratch;
+  double* U = T + nd;
+  double* V = U + nd;
+  double* X6 = V + nd;
+  double* X7 = X6 + nd;
+  double* X8 = X7 + no * no;
+  double* w = X8 + nv * nv;
+
+  auto P = [nv](Index a, Index i) { return 1 + at2(a, i, nv); };
+  auto d4 = [=](Index a, Index b, Index i, Index j) { return at4(a, b, i, j, nv, nv, no); };
+  auto D = [=](Index a, Index b, Index i, Index j) {
+    return Foo[at2(i, i, no)] + Foo[at2(j, j, no)] - Fvv[at2(a, a, nv)] - Fvv[at2(b, b, nv)];
+  };
+
+  const Index n = ns + 1;
+  for (Index k = 0; k < n * (n + 1) / 2; ++k) H[k] = 0;
+
+  // First order.
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) element(H, 0, P(a, i)) += Fvo[at2(a, i, nv)];
+  for (Index a = 0; a < nv; ++a)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i <= j; ++i) element(H, P(a, i), P(a, j)) -= Foo[at2(i, j, no)];
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a <= b; ++a) element(H, P(a, i), P(b, i)) += Fvv[at2(a, b, nv)];
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b)
+          if (P(a, i) <= P(b, j)) element(H, P(a, i), P(b, j)) -= Rvovo[at4(a, j, b, i, nv, no, nv)];
+
+  // The reference's first-order doubles and what they give.
+  double e2 = 0;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          T[d4(a, b, i, j)] = Rvvoo[d4(a, b, i, j)] / D(a, b, i, j);
+          e2 += T[d4(a, b, i, j)] * Rvvoo[d4(a, b, i, j)];
+        }
+  e2 /= 4;
+  for (Index j = 0; j < no; ++j)
+    for (Index b = 0; b < nv; ++b)
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a) {
+          double x = 0;
+          for (Index k = 0; k < no; ++k)
+            for (Index c = 0; c < nv; ++c)
+              x += T[d4(a, c, i, k)] * Rvvoo[d4(b, c, j, k)] + T[d4(b, c, j, k)] * Rvvoo[d4(a, c, i, k)];
+          X6[at4(a, i, b, j, nv, no, nv)] = x / 2;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double x = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b)
+          for (Index a = 0; a < nv; ++a)
+            x += T[d4(a, b, i, k)] * Rvvoo[d4(a, b, j, k)] + T[d4(a, b, j, k)] * Rvvoo[d4(a, b, i, k)];
+      X7[at2(i, j, no)] = x / 4;
+    }
+  for (Index b = 0; b < nv; ++b)
+    for (Index a = 0; a < nv; ++a) {
+      double x = 0;
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i)
+          for (Index c = 0; c < nv; ++c)
+            x += T[d4(a, c, i, j)] * Rvvoo[d4(b, c, i, j)] + T[d4(b, c, i, j)] * Rvvoo[d4(a, c, i, j)];
+      X8[at2(a, b, nv)] = x / 4;
+    }
+  element(H, 0, 0) += e2;
+  for (Index p = 1; p < n; ++p) element(H, p, p) += e2;
+
+  // Reference-single coupling from the reference's side.
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          s += T[d4(a, b, i, j)] * Fvo[at2(b, j, nv)];
+          for (Index c = 0; c < nv; ++c) s += T[d4(b, c, i, j)] * Rvvvo[at4(b, c, a, j, nv, nv, nv)] / 2;
+          for (Index k = 0; k < no; ++k) s -= Rvooo[at4(b, i, j, k, nv, no, no)] * T[d4(b, a, j, k)] / 2;
+        }
+      element(H, 0, P(a, i)) += s / 2;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i <= j; ++i) element(H, P(a, i), P(a, j)) -= X7[at2(i, j, no)];
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a <= b; ++a) element(H, P(a, i), P(b, i)) -= X8[at2(a, b, nv)];
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b)
+          if (P(a, i) <= P(b, j)) element(H, P(a, i), P(b, j)) += X6[at4(a, i, b, j, nv, no, nv)];
+
+  // Each single's doubles: its couplings to the reference and to the singles at or below it.
+  for (Index i0 = 0; i0 < no; ++i0)
+    for (Index a0 = 0; a0 < nv; ++a0) {
+      for (Index k = 0; k < nd; ++k) U[k] = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) {
+          const double f = Fvo[at2(c, k, nv)];
+          U[d4(a0, c, i0, k)] += f;
+          U[d4(c, a0, i0, k)] -= f;
+          U[d4(a0, c, k, i0)] -= f;
+          U[d4(c, a0, k, i0)] += f;
+        }
+      for (Index j = 0; j < no; ++j)
+        for (Index k = 0; k < no; ++k)
+          for (Index c = 0; c < nv; ++c) {
+            const double r = Rvooo[at4(c, i0, j, k, nv, no, no)];
+            U[d4(c, a0, j, k)] -= r;
+            U[d4(a0, c, j, k)] += r;
+          }
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b)
+          for (Index c = 0; c < nv; ++c) {
+            const double r = Rvvvo[at4(c, b, a0, j, nv, nv, nv)];
+            U[d4(c, b, i0, j)] += r;
+            U[d4(c, b, j, i0)] -= r;
+          }
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j)
+          for (Index b = 0; b < nv; ++b)
+            for (Index c = 0; c < nv; ++c) V[d4(c, b, j, k)] = U[d4(c, b, j, k)] / D(c, b, j, k);
+      for (Index k = 0; k < ns; ++k) w[k] = 0;
+      double e = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index j = 0; j < no; ++j)
+          for (Index b = 0; b < nv; ++b)
+            for (Index c = 0; c < nv; ++c) {
+              if (j != i0 && k != i0 && c != a0 && b != a0) continue;
+              const double v = V[d4(c, b, j, k)];
+              e += v * Rvvoo[d4(c, b, j, k)] / 4;
+              w[at2(c, j, nv)] += v * Fvo[at2(b, k, nv)];
+              for (Index l = 0; l < no; ++l) w[at2(c, l, nv)] -= v * Rvooo[at4(b, l, k, j, nv, no, no)] / 2;
+              for (Index d = 0; d < nv; ++d) w[at2(d, j, nv)] += v * Rvvvo[at4(c, b, d, k, nv, nv, nv)] / 2;
+            }
+      element(H, 0, P(a0, i0)) += e / 2;
+      for (Index i = 0; i < no; ++i)
+        for (Index a = 0; a < nv; ++a)
+          if (P(a, i) <= P(a0, i0)) element(H, P(a, i), P(a0, i0)) += w[at2(a, i, nv)];
+    }
+  arena_free(scratch);
+}
+
+}  // namespace qv
