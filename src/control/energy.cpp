@@ -23,7 +23,7 @@
 #include "models/bm/bm.hpp"
 #include "models/dm/dm.hpp"
 #include "models/mm/mm.hpp"
-#include "models/qm/qm.hpp"
+#include "models/qm/energy/energy.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"
