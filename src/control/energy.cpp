@@ -24,7 +24,7 @@
 #include "models/dm/dm.hpp"
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
-#include "models/qm/qm.hpp"
+#include "models/qm/energy/energy.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"

@@ -23,7 +23,7 @@
 #include "models/dm/dm.hpp"
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
-#include "models/qm/qm.hpp"
+#include "models/qm/parameters/parameters.hpp"
 #include "molecule/molecule_basis/molecule_basis.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"

@@ -1,2 +1,8 @@
-// Distributed energies of the QM model: the entry points of the folder (none built yet).
+// Energies of the QM model: the entry points of the folder.
 #pragma once
+
+namespace qv {
+
+void QMEnergy(int level, int variant, int counter);
+
+}  // namespace qv

@@ -1,2 +1,9 @@
-// Entry points of this folder that are not built yet: none is called today.
+// Entry points of the QM model's energy that are not built yet.
+#include "control/runtime/process.hpp"
 #include "models/qm/energy/energy.hpp"
+
+namespace qv {
+
+void QMEnergy(int, int variant, int) { not_available("theory QM (variant %d)", variant); }
+
+}  // namespace qv

@@ -1,2 +1,9 @@
-// Entry points of this folder that are not built yet: none is called today.
+// Entry points of the QM parameters that are not built yet.
+#include "control/runtime/process.hpp"
 #include "models/qm/parameters/parameters.hpp"
+
+namespace qv {
+
+int inpqm(const char*, const char*, const char*, int) { not_available("the QM parameter input"); }
+
+}  // namespace qv
