@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void Dipole(int, int) { not_available("the dipole tasks"); }
 void Dnn_compare(const char*, const char*, const char*, const char*, const char*, const char*, int) {
   not_available("task COMPARE");
 }

@@ -1,11 +1,13 @@
 // SCF analysis, response and density properties.
 #pragma once
 
+#include "properties/bond_orders.hpp"  // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
+#include "properties/finite_field.hpp"  // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
 #include "properties/grid_accuracy.hpp"  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
+#include "properties/orbital_printers.hpp"  // pr4vec, prnmorb: two-block orbitals, Molden files
 
 namespace qv {
 
-void Dipole(int a, int b);  // tasks DIPOLE (1,1), DIPOLE1X (1,0), DIPOLE1 (0,0), DIPOLE2 (0,1)
 void Dnn_compare(const char* molecule, const char* basis, const char* da0, const char* db0, const char* da1,
                  const char* db1, int flag);
 void NSS_num();

@@ -1,10 +1,9 @@
 // The post-SCF analysis after every Hartree-Fock energy: the summary of the
-// energy and its parts with the dipole, the orbital energies (on unless the
-// print key ENERGIES is switched off) and the spin expectation value (S2).
-// The other analyses of the print keys are not built yet: each key asked
-// for gets one line saying so, and the run goes on, so that the energy it
-// has computed is still reported.
-// Tests: the Hartree-Fock decks (tests/decks/hf_*.in).
+// energy and its parts with the dipole, then the analyses the print keys ask
+// for, in one fixed order. Keys whose analyses are not built yet get one line
+// saying so, and the run goes on, so that the energy it has computed is still
+// reported.
+// Tests: the Hartree-Fock decks (tests/decks/hf_*.in), tests/decks/prop_*.in.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,29 +15,36 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "dft/grids/density_analysis.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/kinetic_grid_sets.hpp"
+#include "properties/bond_orders.hpp"
 #include "properties/grid_accuracy.hpp"
+#include "properties/orbital_printers.hpp"
 #include "properties/properties.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/minimal_projection.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
+#include "scf/hartree_fock/record_arithmetic.hpp"
 #include "scf/hartree_fock/spin_and_lists.hpp"
+#include "scf/hartree_fock/text_groups.hpp"
 
 namespace qv {
 
 namespace {
 
-constexpr double kDebye = 2.541766;  // debye per atomic unit of dipole
-constexpr int kWindow = 8;           // orbitals each side of the gap in a DFT run
+constexpr double kDebye = 2.541766;   // debye per atomic unit of dipole
+constexpr int kWindow = 8;            // orbitals each side of the gap in a DFT run
+constexpr double kZeroBelow = 1e-20;  // printed matrix elements below this print as 0
+constexpr double kFockZeroBelow = 0x1p-64;
 
-// The analyses of the other print keys, in the order they would run.
-constexpr const char* kOtherKeys[] = {
-    "BONDS",   "CHARGES",  "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC",   "D2EXCNN", "DENSITY",
-    "ISODENSITY", "TEST_GRID2", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
-    "DFIT",    "D2F1",     "MBF0",     "MBF1",     "MBF2",     "MBF",       "M0BF",    "MOBF",    "MPBF",
-    "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
-    "ESR",     "DIPOLE",   "C6D",      "C6P",      "TEST_VA",  "TEST_V6",   "TEST_DF6", "VDW"};
+// The keys whose analyses are not built yet, in the order they would run.
+void pending_keys(const char* keys, std::initializer_list<const char*> names) {
+  if (!master) return;
+  for (const char* key : names)
+    if (strkey(keys, key) > 0) std::printf(" print key %s: the analysis is not available yet\n", key);
+}
 
 // The theory words of the DFT family (their orbital list is cut to a window).
 bool dft_word(const char* t) {
@@ -109,6 +115,46 @@ void minimal_atoms(int n, int na) {
   }
 }
 
+// The basis, the overlap and the Fock matrices as input groups behind
+// "sf>"; a restricted Fock matrix is rebuilt as S C diag(e) C^T S (collective).
+void fock_groups(int n, bool restricted) {
+  if (master) {
+    print_nbf(rec::kMolecule, "Basis", "nbf", nullptr, "sf>");
+    print_Ann("S", "fmatrix", "S", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+  }
+  if (!restricted) {
+    if (master) {
+      print_Ann("Fa", "fmatrix", "Fa", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+      print_Ann("Fb", "fmatrix", "Fb", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+    }
+    return;
+  }
+  scfSCeCS("F", "S", "Ca", "ea", n);
+  if (master) {
+    print_Ann("F", "fmatrix", "F", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+    disk_free("F");
+  }
+}
+
+// The orbitals with their energies (master); a four-component set holds two
+// blocks of coefficients per orbital.
+void print_vectors(int n, bool restricted, int hamiltonian) {
+  const int blocks = hamiltonian >= 2 ? 2 : 1;
+  const int64_t nn = int64_t{n} * n;
+  double* c = arena_alloc<double>(blocks * nn + n + 1);
+  double* e = c + blocks * nn;
+  for (int spin = 0; spin < (restricted ? 1 : 2); ++spin) {
+    std::printf(spin == 0 ? "\n Eigenvectors (alpha)\n" : "\n Eigenvectors (beta)\n");
+    disk_read(spin == 0 ? "Ca" : "Cb", 0, c, 8 * blocks * nn);
+    disk_read(spin == 0 ? "ea" : "eb", 0, e, 8 * int64_t{n});
+    if (blocks == 1)
+      prvec(c, e, n, n);
+    else
+      pr4vec(c, c + nn, e, n, n);
+  }
+  arena_free(c);
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -128,6 +174,10 @@ void scfprint(const char* theory, const char* print_keys) {
     std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
   }
   mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  // A theory word beginning "RI" has no fitted density to analyse.
+  int32_t fit = 0;
+  if (master) fit = std::strncmp(theory, "RI", 2) == 0 ? -1 : disk_read_int32(rec::kFit);
+  mpi_message(&fit, 1, kMsgInt32, 0, 'b');
   const int n = field<int32_t>(scf, rec::scf_data::kNbf);
   const int na = field<int32_t>(scf, rec::scf_data::kNa);
   const int nb = field<int32_t>(scf, rec::scf_data::kNb);
@@ -152,6 +202,12 @@ void scfprint(const char* theory, const char* print_keys) {
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
   }
   const int hamiltonian = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+  const bool closed = restricted && na == nb;
+  if (strkey(print_keys, "BONDS") > 0)
+    bonds(rec::kMolecule, "Basis", "S", "Ca", restricted ? "Ca" : "Cb", na, nb, restricted);
+  pending_keys(print_keys, {"CHARGES", "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC", "D2EXCNN", "DENSITY",
+                            "ISODENSITY"});
+  if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, "Basis", "D", nullptr);
   if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
   if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
   if (strkey(print_keys, "TEST_PS1") > 0) {
@@ -163,17 +219,43 @@ void scfprint(const char* theory, const char* print_keys) {
     test_ps(rec::kMolecule, "Basis", "sGrid", "D", hamiltonian, 1);
     if (master) disk_free("sGrid");
   }
+  pending_keys(print_keys, {"PGMODEL"});
+  if (strkey(print_keys, "DMATRIX") > 0 && master) {
+    print_Ann("Da", "matrix", "Da", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
+    if (!closed) print_Ann("Db", "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
+  }
+  if (strkey(print_keys, "FMATRIX") > 0) fock_groups(n, restricted);
+  pending_keys(print_keys, {"AFIT", "DFIT"});
+  if (strkey(print_keys, "D2F1") > 0) {
+    if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
+    pending_keys(print_keys, {"D2F1"});
+  }
+  pending_keys(print_keys, {"MBF0", "MBF1", "MBF2", "MBF", "M0BF", "MOBF", "MPBF"});
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
       stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");
     minimal_valence(n, na, nb, restricted);
   }
+  if (strkey(print_keys, "PLOT") > 0) {
+    if (fit >= 1)
+      Plot(rec::kMolecule, "Basis2", "da", "db", 1);
+    else if (hamiltonian == 0)
+      Plot(rec::kMolecule, "Basis", "D", nullptr, 2);
+  }
+  if (strkey(print_keys, "VECTORS") > 0) {
+    if (master) print_vectors(n, restricted, hamiltonian);
+    if (strkey(print_keys, "MOLDEN") > 0)
+      prnmorb(rec::kMolecule, "Basis", "Ca", "Cb", "ea", "eb", "mos>", na, nb, restricted, 0, 1);
+  }
+  const bool localize = strkey(print_keys, "LOCALIZE") > 0 && hamiltonian == 0;
+  pending_keys(print_keys, {"NATURAL"});
+  if (localize) pending_keys(print_keys, {"LOCALIZE"});
+  pending_keys(print_keys, {"FIT", "GRID", "EFG"});
+  if (strkey(print_keys, "ESR") > 0 && !closed) pending_keys(print_keys, {"ESR"});
+  pending_keys(print_keys, {"DIPOLE", "C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
   if (master) {
-    for (const char* key : kOtherKeys)
-      if (strkey(print_keys, key) > 0) std::printf(" print key %s: the analysis is not available yet\n", key);
-    if (strkey(print_keys, "HFERROR") != 0)
-      std::printf(" print key HFERROR: the analysis is not available yet\n");
+    if (strkey(print_keys, "HFERROR") != 0) std::printf(" print key HFERROR: the analysis is not available yet\n");
     std::fflush(stdout);
   }
 }
