@@ -2,8 +2,11 @@
 #pragma once
 
 #include "properties/bond_orders.hpp"  // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
+#include "properties/density_points.hpp"  // densfunc, densval, denscurv, dens1func: density at points, level-surface search
+#include "properties/electrostatic_potential.hpp"  // espnuc, esp_v, esp_q, esptest, espfit, fitesp, print_esp, print_vmol: ESP and charges
 #include "properties/finite_field.hpp"  // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
-#include "properties/grid_accuracy.hpp"  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
+#include "properties/grid_accuracy.hpp"
+#include "properties/isodensity.hpp"  // isodens, surfx: points on an isodensity surface with weights and normals  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
 #include "properties/orbital_printers.hpp"  // pr4vec, prnmorb: two-block orbitals, Molden files
 
 namespace qv {

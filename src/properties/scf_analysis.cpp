@@ -19,7 +19,9 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/kinetic_grid_sets.hpp"
 #include "properties/bond_orders.hpp"
+#include "properties/electrostatic_potential.hpp"
 #include "properties/grid_accuracy.hpp"
+#include "properties/isodensity.hpp"
 #include "properties/orbital_printers.hpp"
 #include "properties/properties.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
@@ -38,6 +40,8 @@ constexpr double kDebye = 2.541766;   // debye per atomic unit of dipole
 constexpr int kWindow = 8;            // orbitals each side of the gap in a DFT run
 constexpr double kZeroBelow = 1e-20;  // printed matrix elements below this print as 0
 constexpr double kFockZeroBelow = 0x1p-64;
+constexpr double kSurfaceTolerance = 1e-10;  // bohr: the last step of a surface search
+constexpr double kSurfaceCutoff = 1e-15;     // basis extents and integral screening on the surface
 
 // The keys whose analyses are not built yet, in the order they would run.
 void pending_keys(const char* keys, std::initializer_list<const char*> names) {
@@ -155,6 +159,26 @@ void print_vectors(int n, bool restricted, int hamiltonian) {
   arena_free(c);
 }
 
+// The potential on the isodensity surface of "esp_d" (placed first while
+// "esp_n" is negative), its "$esp" block and the fitted charges (collective).
+void isodensity_potential(int hamiltonian) {
+  int32_t n = 0;
+  double fa[2] = {0.0, 0.0};
+  if (master) {
+    n = disk_read_int32("esp_n");
+    disk_read("esp_d", 0, fa, sizeof fa);
+  }
+  mpi_message(&n, 1, kMsgInt32, 0, 'b');
+  mpi_message(fa, 2, kMsgDouble, 0, 'b');
+  if (n < 0) {
+    n = -n;
+    isodens(rec::kMolecule, "Basis", "D", "esp_rwg", fa, n, kSurfaceTolerance, kSurfaceCutoff);
+  }
+  if (n >= 1) esp_v(rec::kMolecule, "Basis", "D", "esp_rwg", "esp_v", n, kSurfaceCutoff, 1, hamiltonian);
+  print_esp("esp_rwg", "esp_v", nullptr, n);
+  fitesp(rec::kMolecule, "esp_rwg", "esp_v", n, 1);
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -205,8 +229,8 @@ void scfprint(const char* theory, const char* print_keys) {
   const bool closed = restricted && na == nb;
   if (strkey(print_keys, "BONDS") > 0)
     bonds(rec::kMolecule, "Basis", "S", "Ca", restricted ? "Ca" : "Cb", na, nb, restricted);
-  pending_keys(print_keys, {"CHARGES", "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC", "D2EXCNN", "DENSITY",
-                            "ISODENSITY"});
+  pending_keys(print_keys, {"CHARGES", "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC", "D2EXCNN", "DENSITY"});
+  if (strkey(print_keys, "ISODENSITY") > 0) isodensity_potential(hamiltonian);
   if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, "Basis", "D", nullptr);
   if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
   if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
