@@ -8,6 +8,7 @@
 #include "properties/grid_accuracy.hpp"
 #include "properties/isodensity.hpp"  // isodens, surfx: points on an isodensity surface with weights and normals  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
 #include "properties/orbital_printers.hpp"  // pr4vec, prnmorb: two-block orbitals, Molden files
+#include "properties/report_printers.hpp"   // prfit, prgrid: fit-function populations, the grid shape
 
 namespace qv {
 

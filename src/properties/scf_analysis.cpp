@@ -24,7 +24,10 @@
 #include "properties/isodensity.hpp"
 #include "properties/orbital_printers.hpp"
 #include "properties/properties.hpp"
+#include "properties/report_printers.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
+#include "scf/hartree_fock/atomic_populations.hpp"
+#include "scf/hartree_fock/centroid_localisation.hpp"
 #include "scf/hartree_fock/minimal_projection.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/hartree_fock/projections.hpp"
@@ -179,6 +182,37 @@ void isodensity_potential(int hamiltonian) {
   fitesp(rec::kMolecule, "esp_rwg", "esp_v", n, 1);
 }
 
+// Natural orbitals of each spin's density with their occupations, as a
+// Molden file behind "nos2>" (collective).
+void spin_natural_orbitals(int n, int na, int nb, int core) {
+  diagDnn("Da", nullptr, "S", "Ca", "Co_a", "on_a", n);
+  diagDnn("Db", nullptr, "S", "Cb", "Co_b", "on_b", n);
+  if (master) {
+    std::puts(" occupation numbers: alpha");
+    print_on("on_a", core, na - core, n - na);
+    std::puts(" occupation numbers: beta");
+    print_on("on_b", core, nb - core, n - nb);
+  }
+  prnmorb(rec::kMolecule, "Basis", "Co_a", "Co_b", "on_a", "on_b", "nos2>", n, n, 0, 0, 0);
+  if (master)
+    for (const char* r : {"on_b", "Co_b", "on_a", "Co_a"}) disk_free(r);
+}
+
+// The occupied orbitals localised by the centroid criterion with their
+// atomic populations, and as a Molden file behind "los>" (collective).
+void localized_orbitals(int n, int na, int nb, bool restricted, bool molden) {
+  int32_t natom[2] = {0, 0};
+  if (master) disk_read(rec::kNatom, 0, natom, sizeof natom);
+  mpi_message(natom, 2, kMsgInt32, 0, 'b');
+  localCno("loc_Cna", nullptr, "Ca", "Sxyz", 0, na, n);
+  Spop("S", "loc_Cna", "n_basis", natom[0], n, 0, na, 0);
+  if (!restricted) {
+    localCno("loc_Cnb", nullptr, "Cb", "Sxyz", 0, nb, n);
+    Spop("S", "loc_Cnb", "n_basis", natom[0], n, 0, nb, 0);
+  }
+  if (molden) prnmorb(rec::kMolecule, "Basis", "loc_Cna", "loc_Cnb", "ea", "eb", "los>", na, nb, restricted, 1, -1);
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -273,9 +307,25 @@ void scfprint(const char* theory, const char* print_keys) {
       prnmorb(rec::kMolecule, "Basis", "Ca", "Cb", "ea", "eb", "mos>", na, nb, restricted, 0, 1);
   }
   const bool localize = strkey(print_keys, "LOCALIZE") > 0 && hamiltonian == 0;
-  pending_keys(print_keys, {"NATURAL"});
-  if (localize) pending_keys(print_keys, {"LOCALIZE"});
-  pending_keys(print_keys, {"FIT", "GRID", "EFG"});
+  const bool molden = strkey(print_keys, "MOLDEN") > 0;
+  bool localized = false;
+  if (strkey(print_keys, "NATURAL") > 0) {
+    // The natural orbitals of a correlated density, when a method left them.
+    int32_t have = 0;
+    if (master) have = disk_inquire("Co") && disk_inquire("on");
+    mpi_message(&have, 1, kMsgInt32, 0, 'b');
+    if (molden && have) prnmorb(rec::kMolecule, "Basis", "Co", nullptr, "on", nullptr, "nos>", n, 0, 1, 0, 0);
+    if (closed) {
+      if (localize) localized_orbitals(n, na, nb, restricted, molden);
+      localized = true;
+    } else {
+      spin_natural_orbitals(n, na, nb, field<int32_t>(scf, rec::scf_data::kCore));
+    }
+  }
+  if (localize && !localized) localized_orbitals(n, na, nb, restricted, molden);
+  if (strkey(print_keys, "FIT") > 0) prfit();
+  if (strkey(print_keys, "GRID") > 0) prgrid();
+  pending_keys(print_keys, {"EFG"});
   if (strkey(print_keys, "ESR") > 0 && !closed) pending_keys(print_keys, {"ESR"});
   pending_keys(print_keys, {"DIPOLE", "C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
   if (master) {
