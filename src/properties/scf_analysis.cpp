@@ -20,6 +20,8 @@
 #include "molecule/molecule_basis/kinetic_grid_sets.hpp"
 #include "properties/bond_orders.hpp"
 #include "properties/electrostatic_potential.hpp"
+#include "properties/excitation_table.hpp"
+#include "properties/field_gradients.hpp"
 #include "properties/grid_accuracy.hpp"
 #include "properties/isodensity.hpp"
 #include "properties/orbital_printers.hpp"
@@ -44,7 +46,9 @@ constexpr int kWindow = 8;            // orbitals each side of the gap in a DFT 
 constexpr double kZeroBelow = 1e-20;  // printed matrix elements below this print as 0
 constexpr double kFockZeroBelow = 0x1p-64;
 constexpr double kSurfaceTolerance = 1e-10;  // bohr: the last step of a surface search
-constexpr double kSurfaceCutoff = 1e-15;     // basis extents and integral screening on the surface
+constexpr double kSurfaceCutoff = 1e-15;
+constexpr double kTableThreshold =
+    1e-10;  // dipole integrals of the excitation table     // basis extents and integral screening on the surface
 
 // The keys whose analyses are not built yet, in the order they would run.
 void pending_keys(const char* keys, std::initializer_list<const char*> names) {
@@ -325,9 +329,13 @@ void scfprint(const char* theory, const char* print_keys) {
   if (localize && !localized) localized_orbitals(n, na, nb, restricted, molden);
   if (strkey(print_keys, "FIT") > 0) prfit();
   if (strkey(print_keys, "GRID") > 0) prgrid();
-  pending_keys(print_keys, {"EFG"});
-  if (strkey(print_keys, "ESR") > 0 && !closed) pending_keys(print_keys, {"ESR"});
-  pending_keys(print_keys, {"DIPOLE", "C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
+  if (strkey(print_keys, "EFG") > 0) EFG(rec::kMolecule, "Basis", "Da", closed ? "Da" : "Db", 1, hamiltonian);
+  if (strkey(print_keys, "ESR") > 0 && !closed) EFG(rec::kMolecule, "Basis", "Da", "Db", -1, hamiltonian);
+  if (strkey(print_keys, "DIPOLE") > 0) {
+    scf_evo(rec::kMolecule, "Basis", "Ca", "ea", na, hamiltonian, kTableThreshold);
+    if (!restricted) scf_evo(rec::kMolecule, "Basis", "Cb", "eb", nb, hamiltonian, kTableThreshold);
+  }
+  pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
   if (master) {
     if (strkey(print_keys, "HFERROR") != 0) std::printf(" print key HFERROR: the analysis is not available yet\n");
     std::fflush(stdout);
