@@ -1,16 +1,17 @@
 // SCF analysis, response and density properties.
 #pragma once
 
-#include "properties/bond_orders.hpp"  // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
-#include "properties/density_points.hpp"  // densfunc, densval, denscurv, dens1func: density at points, level-surface search
-#include "properties/electrostatic_potential.hpp"  // espnuc, esp_v, esp_q, esptest, espfit, fitesp, print_esp, print_vmol: ESP and charges
-#include "properties/excitation_table.hpp"  // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)
-#include "properties/field_gradients.hpp"  // EFG: densities and field-gradient tensors at the nuclei (EFG, ESR)
-#include "properties/finite_field.hpp"  // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
-#include "properties/grid_accuracy.hpp"
-#include "properties/isodensity.hpp"  // isodens, surfx: points on an isodensity surface with weights and normals  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
-#include "properties/orbital_printers.hpp"  // pr4vec, prnmorb: two-block orbitals, Molden files
-#include "properties/report_printers.hpp"   // prfit, prgrid: fit-function populations, the grid shape
+#include "properties/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
+#include "properties/density_points.hpp"          // densfunc, densval, denscurv, dens1func: density at points, level-surface search
+#include "properties/electrostatic_potential.hpp" // espnuc, esp_v, esp_q, esptest, espfit, fitesp, print_esp, print_vmol: ESP and charges
+#include "properties/excitation_table.hpp"        // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)
+#include "properties/field_gradients.hpp"         // EFG: densities and field-gradient tensors at the nuclei (EFG, ESR)
+#include "properties/finite_field.hpp"            // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
+#include "properties/grid_accuracy.hpp"           // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
+#include "properties/isodensity.hpp"              // isodens, surfx: points on an isodensity surface with weights and normals
+#include "properties/lagrange_interpolation.hpp"  // cpolint4..8, fpolint4..8, gpolint8: interpolation of equidistant tables
+#include "properties/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files
+#include "properties/report_printers.hpp"         // prfit, prgrid: fit-function populations, the grid shape
 
 namespace qv {
 
