@@ -2,6 +2,7 @@
 #pragma once
 
 #include "properties/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
+#include "properties/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)
 #include "properties/density_points.hpp"          // densfunc, densval, denscurv, dens1func: density at points, level-surface search
 #include "properties/electrostatic_potential.hpp" // espnuc, esp_v, esp_q, esptest, espfit, fitesp, print_esp, print_vmol: ESP and charges
 #include "properties/excitation_table.hpp"        // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)
@@ -15,8 +16,6 @@
 
 namespace qv {
 
-void Dnn_compare(const char* molecule, const char* basis, const char* da0, const char* db0, const char* da1,
-                 const char* db1, int flag);
 void NSS_num();
 void Potential();
 void D1fit();
@@ -27,6 +26,5 @@ void Numeric();
 void scfprint(const char* theory, const char* print_keys);
 void test_v_lineq(const char* molecule, const char* fit_basis);
 void test_Vinv(const char* molecule, const char* fit_basis, int n);
-void vxc_param();  // does nothing
 
 }  // namespace qv
