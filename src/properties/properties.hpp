@@ -3,6 +3,7 @@
 
 #include "properties/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
 #include "properties/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)
+#include "properties/density_fit.hpp"             // fit_Dnn: fit metric, projections and moments of densities (DFIT)
 #include "properties/density_points.hpp"          // densfunc, densval, denscurv, dens1func: density at points, level-surface search
 #include "properties/electrostatic_potential.hpp" // espnuc, esp_v, esp_q, esptest, espfit, fitesp, print_esp, print_vmol: ESP and charges
 #include "properties/excitation_table.hpp"        // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)

@@ -19,6 +19,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/kinetic_grid_sets.hpp"
 #include "properties/bond_orders.hpp"
+#include "properties/density_fit.hpp"
 #include "properties/electrostatic_potential.hpp"
 #include "properties/excitation_table.hpp"
 #include "properties/field_gradients.hpp"
@@ -217,6 +218,19 @@ void localized_orbitals(int n, int na, int nb, bool restricted, bool molden) {
   if (molden) prnmorb(rec::kMolecule, "Basis", "loc_Cna", "loc_Cnb", "ea", "eb", "los>", na, nb, restricted, 1, -1);
 }
 
+// The fit data of the density "D" as "$dfit" groups behind "df>" (collective).
+void fit_groups(int hamiltonian) {
+  fit_Dnn(rec::kMolecule, "Basis", "Basis2", "D", "fit_A", "fit_v", "fit_s", nullptr, nullptr, nullptr, nullptr, 1,
+          hamiltonian);
+  if (!master) return;
+  const int nf = disk_read_int32("Nfit");
+  print_nbf(rec::kMolecule, "Basis2", "ndf", "sdf", "df>");
+  print_Ann("fit_A", "dfit", "A", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  print_Ann("fit_s", "dfit", "s", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  print_Ann("fit_v", "dfit", "v", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  for (const char* r : {"fit_s", "fit_v", "fit_A"}) disk_free(r);
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -287,7 +301,8 @@ void scfprint(const char* theory, const char* print_keys) {
     if (!closed) print_Ann("Db", "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
   }
   if (strkey(print_keys, "FMATRIX") > 0) fock_groups(n, restricted);
-  pending_keys(print_keys, {"AFIT", "DFIT"});
+  pending_keys(print_keys, {"AFIT"});
+  if (strkey(print_keys, "DFIT") > 0) fit_groups(hamiltonian);
   if (strkey(print_keys, "D2F1") > 0) {
     if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
     pending_keys(print_keys, {"D2F1"});
