@@ -28,6 +28,7 @@
 // |-----|-------------|-----------|----------------------|
 // | d   | double 2    | 1e-4, 0   | "esp_d"              |
 // | n   | int 1       | 0         | "esp_n" holds -n     |
+// n is 0 or a Lebedev sphere size (6, 14, 26, ..., 5810).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "dft/grids/lebedev.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -133,6 +135,18 @@ void inpesp() {
   int32_t n = 0;
   read_group("espmap", {{"d", kGroupReal, 2, d}, {"n", kGroupInt, 1, &n}});
   if (n < 0) stopf("\n espmap: n = %d points?\n", n);
+  // The surface takes one point per direction of a Lebedev sphere.
+  if (n > 0 && lsphere(n) < 0) {
+    int below = 0, above = 0;
+    for (int degree = 3; degree <= kLebedevMaxDegree; degree += 2) {
+      const int size = msphere(degree);
+      if (size > 0 && size < n) below = size;
+      if (size > n && above == 0) above = size;
+    }
+    if (below == 0) stopf("\n espmap: n = %d is not a Lebedev sphere size; the smallest is %d\n", n, above);
+    if (above == 0) stopf("\n espmap: n = %d is not a Lebedev sphere size; the largest is %d\n", n, below);
+    stopf("\n espmap: n = %d is not a Lebedev sphere size; the nearest are %d and %d\n", n, below, above);
+  }
   disk_write("esp_d", 0, d, sizeof d);
   disk_write_int32("esp_n", -n);
   const int64_t points = n;

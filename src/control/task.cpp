@@ -131,7 +131,7 @@ constexpr WordAction kWithMolecule[] = {
          inp_Dnn("Da_0", "Db_0", "matrix", "da", "db", "n");
          inp_Dnn("Da_1", "Db_1", "matrix1", "da", "db", "n");
        }
-       Dnn_compare("Molecule", "Basis", "Da_0", "Db_0", "Da_1", "Db_1", 0);
+       Dnn_compare("Molecule", "Basis", "Da_0", "Db_0", "Da_1", "Db_1", nullptr);
      }},
     {"FMTEST", FmTest},
     {"NUMERIC", [] { Energy(0); Numeric(); }},

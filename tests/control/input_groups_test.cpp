@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/drivers.hpp"
@@ -144,15 +145,24 @@ TEST_F(SmallGroups, EspMapRecords) {
   EXPECT_EQ(value("esp_n"), 0);
   for (const char* r : {"esp_rwg", "esp_v", "esp_q"}) EXPECT_EQ(disk_inquire(r), 1) << r;
   fresh();
-  use_deck("$espmap n=3 d=0.5 0.25 $end\n");
+  use_deck("$espmap n=6 d=0.5 0.25 $end\n");
   inpesp();
-  EXPECT_EQ(value("esp_n"), -3);
+  EXPECT_EQ(value("esp_n"), -6);
   EXPECT_EQ(values<double>("esp_d", 2), (std::vector<double>{0.5, 0.25}));
-  EXPECT_EQ(values<double>("esp_q", 3), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(values<double>("esp_q", 6), (std::vector<double>(6, 0.0)));
   double last = 0.0;
-  disk_read("esp_rwg", 8 * (7 * 3 - 1), &last, 8);
-  disk_read("esp_v", 8 * (4 * 3 - 1), &last, 8);
-  QV_EXPECT_STOP(disk_read("esp_v", 8 * 4 * 3, &last, 8), "esp_v");
+  disk_read("esp_rwg", 8 * (7 * 6 - 1), &last, 8);
+  disk_read("esp_v", 8 * (4 * 6 - 1), &last, 8);
+  QV_EXPECT_STOP(disk_read("esp_v", 8 * 4 * 6, &last, 8), "esp_v");
+  // One point per direction of a Lebedev sphere: other counts are refused.
+  for (const auto& [deck, line] :
+       {std::pair{"$espmap n=3 $end\n", "n = 3 is not a Lebedev sphere size; the smallest is 6"},
+        {"$espmap n=100 $end\n", "n = 100 is not a Lebedev sphere size; the nearest are 86 and 110"},
+        {"$espmap n=5811 $end\n", "n = 5811 is not a Lebedev sphere size; the largest is 5810"}}) {
+    fresh();
+    use_deck(deck);
+    QV_EXPECT_STOP(inpesp(), line);
+  }
   fresh();
   use_deck("$espmap n=-2 $end\n");
   QV_EXPECT_STOP(inpesp(), "espmap: n = -2 points");

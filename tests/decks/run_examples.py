@@ -32,12 +32,14 @@ EXAMPLES = {
     "rimp2_water": ({}, False, 0, "eng> E="),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "water_basis": ({}, False, 0, ""),
+    "water_bonds": ({}, False, 0, "mos>[Molden Format]"),
     "water_casscf": ({}, False, 0, " converged."),
     "water_cation_diis": ({}, False, 0, "eng> E="),
     "water_confine": ({"energy": "./well.sh"}, False, 0, ""),
     "water_gradient": ({}, False, 0, "eng> G="),
     "water_guess_kinds": ({}, False, 0, ""),
     "water_minimal": ({}, False, 0, "eng> E="),
+    "water_polarisability": ({}, False, 0, "num> A="),
     "water_script": ({"energy": "./well.sh"}, False, 0, ""),
 }
 

@@ -1,13 +1,22 @@
 // SCF analysis and density properties: the entry points of the folder.
 #pragma once
 
-#include "properties/analysis/grid_accuracy.hpp"  // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
+#include "properties/analysis/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
+#include "properties/analysis/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)
+#include "properties/analysis/density_fit.hpp"             // fit_Dnn: fit metric, projections and moments of densities (DFIT)
+#include "properties/analysis/density_points.hpp"          // densfunc, densval, denscurv, dens1func: density at points, level-surface search
+#include "properties/analysis/electrostatic_potential.hpp" // espnuc, esp_v, esp_q, esptest, espfit, fitesp, print_esp, print_vmol: ESP and charges
+#include "properties/analysis/excitation_table.hpp"        // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)
+#include "properties/analysis/field_gradients.hpp"         // EFG: densities and field-gradient tensors at the nuclei (EFG, ESR)
+#include "properties/analysis/finite_field.hpp"            // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
+#include "properties/analysis/grid_accuracy.hpp"           // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
+#include "properties/analysis/isodensity.hpp"              // isodens, surfx: points on an isodensity surface with weights and normals
+#include "properties/analysis/lagrange_interpolation.hpp"  // cpolint4..8, fpolint4..8, gpolint8: interpolation of equidistant tables
+#include "properties/analysis/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files
+#include "properties/analysis/report_printers.hpp"         // prfit, prgrid: fit-function populations, the grid shape
 
 namespace qv {
 
-void Dipole(int a, int b);  // tasks DIPOLE (1,1), DIPOLE1X (1,0), DIPOLE1 (0,0), DIPOLE2 (0,1)
-void Dnn_compare(const char* molecule, const char* basis, const char* da0, const char* db0, const char* da1,
-                 const char* db1, int flag);
 void NSS_num();
 void Potential();
 void D1fit();
@@ -18,6 +27,5 @@ void Numeric();
 void scfprint(const char* theory, const char* print_keys);
 void test_v_lineq(const char* molecule, const char* fit_basis);
 void test_Vinv(const char* molecule, const char* fit_basis, int n);
-void vxc_param();  // does nothing
 
 }  // namespace qv

@@ -1,10 +1,9 @@
 // The post-SCF analysis after every Hartree-Fock energy: the summary of the
-// energy and its parts with the dipole, the orbital energies (on unless the
-// print key ENERGIES is switched off) and the spin expectation value (S2).
-// The other analyses of the print keys are not built yet: each key asked
-// for gets one line saying so, and the run goes on, so that the energy it
-// has computed is still reported.
-// Tests: the Hartree-Fock decks (tests/decks/hf_*.in).
+// energy and its parts with the dipole, then the analyses the print keys ask
+// for, in one fixed order. Keys whose analyses are not built yet get one line
+// saying so, and the run goes on, so that the energy it has computed is still
+// reported.
+// Tests: the Hartree-Fock decks (tests/decks/hf_*.in), tests/decks/prop_*.in.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,29 +15,48 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "dft/grids/density_analysis.hpp"
+#include "molecule/molecule_basis/geometry_print.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
+#include "properties/analysis/bond_orders.hpp"
+#include "properties/analysis/density_fit.hpp"
+#include "properties/analysis/electrostatic_potential.hpp"
+#include "properties/analysis/excitation_table.hpp"
+#include "properties/analysis/field_gradients.hpp"
 #include "properties/analysis/grid_accuracy.hpp"
+#include "properties/analysis/isodensity.hpp"
+#include "properties/analysis/orbital_printers.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "properties/analysis/report_printers.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
+#include "scf/hartree_fock/atomic_populations.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
 #include "scf/hartree_fock/minimal_projection.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/projections.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
+#include "scf/hartree_fock/text_groups.hpp"
 
 namespace qv {
 
 namespace {
 
-constexpr double kDebye = 2.541766;  // debye per atomic unit of dipole
-constexpr int kWindow = 8;           // orbitals each side of the gap in a DFT run
+constexpr double kDebye = 2.541766;   // debye per atomic unit of dipole
+constexpr int kWindow = 8;            // orbitals each side of the gap in a DFT run
+constexpr double kZeroBelow = 1e-20;  // printed matrix elements below this print as 0
+constexpr double kFockZeroBelow = 0x1p-64;
+constexpr double kSurfaceTolerance = 1e-10;  // bohr: the last step of a surface search
+constexpr double kSurfaceCutoff = 1e-15;
+constexpr double kTableThreshold =
+    1e-10;  // dipole integrals of the excitation table     // basis extents and integral screening on the surface
 
-// The analyses of the other print keys, in the order they would run.
-constexpr const char* kOtherKeys[] = {
-    "BONDS",   "CHARGES",  "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC",   "D2EXCNN", "DENSITY",
-    "ISODENSITY", "TEST_GRID2", "PGMODEL", "DMATRIX", "FMATRIX", "AFIT",
-    "DFIT",    "D2F1",     "MBF0",     "MBF1",     "MBF2",     "MBF",       "M0BF",    "MOBF",    "MPBF",
-    "PLOT",     "VECTORS",  "NATURAL",  "LOCALIZE",  "FIT",     "GRID",    "EFG",
-    "ESR",     "DIPOLE",   "C6D",      "C6P",      "TEST_VA",  "TEST_V6",   "TEST_DF6", "VDW"};
+// The keys whose analyses are not built yet, in the order they would run.
+void pending_keys(const char* keys, std::initializer_list<const char*> names) {
+  if (!master) return;
+  for (const char* key : names)
+    if (strkey(keys, key) > 0) std::printf(" print key %s: the analysis is not available yet\n", key);
+}
 
 // The theory words of the DFT family (their orbital list is cut to a window).
 bool dft_word(const char* t) {
@@ -109,6 +127,110 @@ void minimal_atoms(int n, int na) {
   }
 }
 
+// The basis, the overlap and the Fock matrices as input groups behind
+// "sf>"; a restricted Fock matrix is rebuilt as S C diag(e) C^T S (collective).
+void fock_groups(int n, bool restricted) {
+  if (master) {
+    print_nbf(rec::kMolecule, "Basis", "nbf", nullptr, "sf>");
+    print_Ann("S", "fmatrix", "S", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+  }
+  if (!restricted) {
+    if (master) {
+      print_Ann("Fa", "fmatrix", "Fa", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+      print_Ann("Fb", "fmatrix", "Fb", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+    }
+    return;
+  }
+  scfSCeCS("F", "S", "Ca", "ea", n);
+  if (master) {
+    print_Ann("F", "fmatrix", "F", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+    disk_free("F");
+  }
+}
+
+// The orbitals with their energies (master); a four-component set holds two
+// blocks of coefficients per orbital.
+void print_vectors(int n, bool restricted, int hamiltonian) {
+  const int blocks = hamiltonian >= 2 ? 2 : 1;
+  const int64_t nn = int64_t{n} * n;
+  double* c = arena_alloc<double>(blocks * nn + n + 1);
+  double* e = c + blocks * nn;
+  for (int spin = 0; spin < (restricted ? 1 : 2); ++spin) {
+    std::printf(spin == 0 ? "\n Eigenvectors (alpha)\n" : "\n Eigenvectors (beta)\n");
+    disk_read(spin == 0 ? "Ca" : "Cb", 0, c, 8 * blocks * nn);
+    disk_read(spin == 0 ? "ea" : "eb", 0, e, 8 * int64_t{n});
+    if (blocks == 1)
+      prvec(c, e, n, n);
+    else
+      pr4vec(c, c + nn, e, n, n);
+  }
+  arena_free(c);
+}
+
+// The potential on the isodensity surface of "esp_d" (placed first while
+// "esp_n" is negative), its "$esp" block and the fitted charges (collective).
+void isodensity_potential(int hamiltonian) {
+  int32_t n = 0;
+  double fa[2] = {0.0, 0.0};
+  if (master) {
+    n = disk_read_int32("esp_n");
+    disk_read("esp_d", 0, fa, sizeof fa);
+  }
+  mpi_message(&n, 1, kMsgInt32, 0, 'b');
+  mpi_message(fa, 2, kMsgDouble, 0, 'b');
+  if (n < 0) {
+    n = -n;
+    isodens(rec::kMolecule, "Basis", "D", "esp_rwg", fa, n, kSurfaceTolerance, kSurfaceCutoff);
+  }
+  if (n >= 1) esp_v(rec::kMolecule, "Basis", "D", "esp_rwg", "esp_v", n, kSurfaceCutoff, 1, hamiltonian);
+  print_esp("esp_rwg", "esp_v", nullptr, n);
+  fitesp(rec::kMolecule, "esp_rwg", "esp_v", n, 1);
+}
+
+// Natural orbitals of each spin's density with their occupations, as a
+// Molden file behind "nos2>" (collective).
+void spin_natural_orbitals(int n, int na, int nb, int core) {
+  diagDnn("Da", nullptr, "S", "Ca", "Co_a", "on_a", n);
+  diagDnn("Db", nullptr, "S", "Cb", "Co_b", "on_b", n);
+  if (master) {
+    std::puts(" occupation numbers: alpha");
+    print_on("on_a", core, na - core, n - na);
+    std::puts(" occupation numbers: beta");
+    print_on("on_b", core, nb - core, n - nb);
+  }
+  prnmorb(rec::kMolecule, "Basis", "Co_a", "Co_b", "on_a", "on_b", "nos2>", n, n, 0, 0, 0);
+  if (master)
+    for (const char* r : {"on_b", "Co_b", "on_a", "Co_a"}) disk_free(r);
+}
+
+// The occupied orbitals localised by the centroid criterion with their
+// atomic populations, and as a Molden file behind "los>" (collective).
+void localized_orbitals(int n, int na, int nb, bool restricted, bool molden) {
+  int32_t natom[2] = {0, 0};
+  if (master) disk_read(rec::kNatom, 0, natom, sizeof natom);
+  mpi_message(natom, 2, kMsgInt32, 0, 'b');
+  localCno("loc_Cna", nullptr, "Ca", "Sxyz", 0, na, n);
+  Spop("S", "loc_Cna", "n_basis", natom[0], n, 0, na, 0);
+  if (!restricted) {
+    localCno("loc_Cnb", nullptr, "Cb", "Sxyz", 0, nb, n);
+    Spop("S", "loc_Cnb", "n_basis", natom[0], n, 0, nb, 0);
+  }
+  if (molden) prnmorb(rec::kMolecule, "Basis", "loc_Cna", "loc_Cnb", "ea", "eb", "los>", na, nb, restricted, 1, -1);
+}
+
+// The fit data of the density "D" as "$dfit" groups behind "df>" (collective).
+void fit_groups(int hamiltonian) {
+  fit_Dnn(rec::kMolecule, "Basis", "Basis2", "D", "fit_A", "fit_v", "fit_s", nullptr, nullptr, nullptr, nullptr, 1,
+          hamiltonian);
+  if (!master) return;
+  const int nf = disk_read_int32("Nfit");
+  print_nbf(rec::kMolecule, "Basis2", "ndf", "sdf", "df>");
+  print_Ann("fit_A", "dfit", "A", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  print_Ann("fit_s", "dfit", "s", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  print_Ann("fit_v", "dfit", "v", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  for (const char* r : {"fit_s", "fit_v", "fit_A"}) disk_free(r);
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -128,6 +250,10 @@ void scfprint(const char* theory, const char* print_keys) {
     std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
   }
   mpi_message(scf, sizeof scf, kMsgChar, 0, 'b');
+  // A theory word beginning "RI" has no fitted density to analyse.
+  int32_t fit = 0;
+  if (master) fit = std::strncmp(theory, "RI", 2) == 0 ? -1 : disk_read_int32(rec::kFit);
+  mpi_message(&fit, 1, kMsgInt32, 0, 'b');
   const int n = field<int32_t>(scf, rec::scf_data::kNbf);
   const int na = field<int32_t>(scf, rec::scf_data::kNa);
   const int nb = field<int32_t>(scf, rec::scf_data::kNb);
@@ -152,6 +278,12 @@ void scfprint(const char* theory, const char* print_keys) {
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
   }
   const int hamiltonian = field<int32_t>(scf, rec::scf_data::kHamiltonian);
+  const bool closed = restricted && na == nb;
+  if (strkey(print_keys, "BONDS") > 0)
+    bonds(rec::kMolecule, "Basis", "S", "Ca", restricted ? "Ca" : "Cb", na, nb, restricted);
+  pending_keys(print_keys, {"CHARGES", "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC", "D2EXCNN", "DENSITY"});
+  if (strkey(print_keys, "ISODENSITY") > 0) isodensity_potential(hamiltonian);
+  if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, "Basis", "D", nullptr);
   if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
   if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
   if (strkey(print_keys, "TEST_PS1") > 0) {
@@ -163,17 +295,64 @@ void scfprint(const char* theory, const char* print_keys) {
     test_ps(rec::kMolecule, "Basis", "sGrid", "D", hamiltonian, 1);
     if (master) disk_free("sGrid");
   }
+  pending_keys(print_keys, {"PGMODEL"});
+  if (strkey(print_keys, "DMATRIX") > 0 && master) {
+    print_Ann("Da", "matrix", "Da", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
+    if (!closed) print_Ann("Db", "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
+  }
+  if (strkey(print_keys, "FMATRIX") > 0) fock_groups(n, restricted);
+  pending_keys(print_keys, {"AFIT"});
+  if (strkey(print_keys, "DFIT") > 0) fit_groups(hamiltonian);
+  if (strkey(print_keys, "D2F1") > 0) {
+    if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
+    pending_keys(print_keys, {"D2F1"});
+  }
+  pending_keys(print_keys, {"MBF0", "MBF1", "MBF2", "MBF", "M0BF", "MOBF", "MPBF"});
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
       stopf(" print key MINIMAL0: not available with a four-component Hamiltonian\n");
     minimal_valence(n, na, nb, restricted);
   }
+  if (strkey(print_keys, "PLOT") > 0) {
+    if (fit >= 1)
+      Plot(rec::kMolecule, "Basis2", "da", "db", 1);
+    else if (hamiltonian == 0)
+      Plot(rec::kMolecule, "Basis", "D", nullptr, 2);
+  }
+  if (strkey(print_keys, "VECTORS") > 0) {
+    if (master) print_vectors(n, restricted, hamiltonian);
+    if (strkey(print_keys, "MOLDEN") > 0)
+      prnmorb(rec::kMolecule, "Basis", "Ca", "Cb", "ea", "eb", "mos>", na, nb, restricted, 0, 1);
+  }
+  const bool localize = strkey(print_keys, "LOCALIZE") > 0 && hamiltonian == 0;
+  const bool molden = strkey(print_keys, "MOLDEN") > 0;
+  bool localized = false;
+  if (strkey(print_keys, "NATURAL") > 0) {
+    // The natural orbitals of a correlated density, when a method left them.
+    int32_t have = 0;
+    if (master) have = disk_inquire("Co") && disk_inquire("on");
+    mpi_message(&have, 1, kMsgInt32, 0, 'b');
+    if (molden && have) prnmorb(rec::kMolecule, "Basis", "Co", nullptr, "on", nullptr, "nos>", n, 0, 1, 0, 0);
+    if (closed) {
+      if (localize) localized_orbitals(n, na, nb, restricted, molden);
+      localized = true;
+    } else {
+      spin_natural_orbitals(n, na, nb, field<int32_t>(scf, rec::scf_data::kCore));
+    }
+  }
+  if (localize && !localized) localized_orbitals(n, na, nb, restricted, molden);
+  if (strkey(print_keys, "FIT") > 0) prfit();
+  if (strkey(print_keys, "GRID") > 0) prgrid();
+  if (strkey(print_keys, "EFG") > 0) EFG(rec::kMolecule, "Basis", "Da", closed ? "Da" : "Db", 1, hamiltonian);
+  if (strkey(print_keys, "ESR") > 0 && !closed) EFG(rec::kMolecule, "Basis", "Da", "Db", -1, hamiltonian);
+  if (strkey(print_keys, "DIPOLE") > 0) {
+    scf_evo(rec::kMolecule, "Basis", "Ca", "ea", na, hamiltonian, kTableThreshold);
+    if (!restricted) scf_evo(rec::kMolecule, "Basis", "Cb", "eb", nb, hamiltonian, kTableThreshold);
+  }
+  pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
   if (master) {
-    for (const char* key : kOtherKeys)
-      if (strkey(print_keys, key) > 0) std::printf(" print key %s: the analysis is not available yet\n", key);
-    if (strkey(print_keys, "HFERROR") != 0)
-      std::printf(" print key HFERROR: the analysis is not available yet\n");
+    if (strkey(print_keys, "HFERROR") != 0) std::printf(" print key HFERROR: the analysis is not available yet\n");
     std::fflush(stdout);
   }
 }

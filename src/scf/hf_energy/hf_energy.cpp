@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
@@ -28,6 +29,8 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "properties/analysis/electrostatic_potential.hpp"
+#include "properties/analysis/isodensity.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hf_energy/hf_energy.hpp"
@@ -201,7 +204,6 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kStandard:
       break;
   }
-  if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q, esp_v, isodens)");
   // The magnetic integrals are stored ones: a direct run has none to read.
   if (c.magnetic != 0 && closed && c.direct != 0)
     stopf(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
@@ -234,6 +236,8 @@ void Energy_HF2(const char* theory, int level) {
     intSproj(d.cut, rec::kMolecule, "Basis", "Basis1", "proj_Sfp", "proj_Spp", d.four);
   }
   intVI(d.cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
+  // The charges at the "$espmap" points, once the first energy has placed them.
+  if (c.esp_n > 0) esp_q(rec::kMolecule, "Basis", hf::kH, "esp_rwg", "esp_q", &enn, d.cut, c.esp_n, d.four);
 
   // Step 5: the standard SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
@@ -275,6 +279,14 @@ void Energy_HF2(const char* theory, int level) {
   if (d.restricted == 0) sortCnc(hf::kS, hf::kCcore, hf::kCb, hf::kEb, d.n, d.nc, d.nb);
   if (master)
     saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb, d.n);
+
+  // The potential at the "$espmap" points, placed on the first energy.
+  if (c.esp_n < 0) {
+    isodens(rec::kMolecule, "Basis", hf::kD, "esp_rwg", c.esp_d, -c.esp_n, 1e-10, d.cut);
+    if (master) disk_write_int32("esp_n", -c.esp_n);
+  }
+  if (c.esp_n != 0)
+    esp_v(rec::kMolecule, "Basis", hf::kD, "esp_rwg", "esp_v", std::abs(c.esp_n), d.cut, 1, d.four);
 
   // Step 7: SCF properties.
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""End-to-end check of the density-fit data that the print key DFIT prints.
+
+Water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (restricted Hartree-Fock): from the printed
+"$dfit" groups (the Coulomb metric V, the charge integrals s of the fit functions and the
+projections v of the SCF density) the best Coulomb fit c = V^-1 v must carry the ten
+electrons (s . c within 5e-3; the Coulomb fit does not hold the charge exactly, 1e-3 here) and its Coulomb energy 1/2 v . c must lie below the SCF's
+Coulomb energy J = 1/2 (rho|rho), by less than 1e-3 hartree (a fit's energy is a lower bound
+of the exact one, since the metric is positive definite). V is solved by a Cholesky
+factorisation here, in plain Python.
+
+Usage: prop_fit_checks.py --binary PATH --data DIR [--mpiexec PATH --np N]
+"""
+import argparse
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+DECK = """$control task=energy theory=hf basis=basis.lib print=-ENERGIES+DFIT $end
+$molecule
+ units=b cartesian
+ set = cc-pVDZ&cc-pVDZ-JKFIT
+ 8  0.0 -0.143225816552 0.0
+ 1  1.638036840407 1.136548822547 0.0
+ 1 -1.638036840407 1.136548822547 0.0
+$end
+$scf convergence=1e-10 $end
+"""
+
+
+def groups(text):
+    """Name -> values of the df> $dfit groups."""
+    out = {}
+    for m in re.finditer(r"df>\$dfit\ndf> N=(\d+)\ndf> (\w+)=\n((?:df> .*\n)*?)df>\$end", text):
+        out[m.group(2)] = [float(v) for v in m.group(3).replace("df>", " ").split()]
+        out["N"] = int(m.group(1))
+    return out
+
+
+def cholesky_solve(packed, b, n):
+    L = [[0.0] * n for _ in range(n)]
+    at = lambda i, j: packed[i * (i + 1) // 2 + j] if i >= j else packed[j * (j + 1) // 2 + i]
+    for i in range(n):
+        for j in range(i + 1):
+            s = at(i, j) - sum(L[i][k] * L[j][k] for k in range(j))
+            L[i][j] = math.sqrt(s) if i == j else s / L[j][j]
+    y = [0.0] * n
+    for i in range(n):
+        y[i] = (b[i] - sum(L[i][k] * y[k] for k in range(i))) / L[i][i]
+    x = [0.0] * n
+    for i in reversed(range(n)):
+        x[i] = (y[i] - sum(L[k][i] * x[k] for k in range(i + 1, n))) / L[i][i]
+    return x
+
+
+def run(args, deck):
+    with tempfile.TemporaryDirectory(prefix="qvfit.") as work:
+        with open(os.path.join(work, "deck.in"), "w") as f:
+            f.write(deck)
+        cmd = [os.path.abspath(args.binary), "deck.in"]
+        if args.np > 1:
+            cmd = [args.mpiexec, "-n", str(args.np)] + cmd
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
+    if out.returncode != 0:
+        sys.exit("run failed:\n" + out.stdout + out.stderr)
+    return out.stdout
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--np", type=int, default=1)
+    args = ap.parse_args()
+    text = run(args, DECK)
+    g = groups(text)
+    n = g["N"]
+    J = float(re.search(r"J  =\s*(\S+)", text).group(1))
+    c = cholesky_solve(g["A"], g["v"], n)
+    charge = sum(si * ci for si, ci in zip(g["s"], c))
+    energy = 0.5 * sum(vi * ci for vi, ci in zip(g["v"], c))
+    print(f"N={n} charge={charge:.8f} fit energy={energy:.8f} J={J:.8f} J-fit={J - energy:.3e}")
+    ok = abs(charge - 10.0) < 5e-3 and 0.0 <= J - energy < 1e-3 and len(g["s"]) == n and len(g["v"]) == n
+
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()
