@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "control/drivers.hpp"
+#include "control/energy/energy.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
