@@ -70,15 +70,15 @@ case "$mode" in
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release; this build also keeps assert(), so the death tests of the
-    # internal invariants run here. The unit tests run without MPI and are
-    # checked for leaks too;
-    # the decks start MPICH, whose plugins keep allocations in libraries it has
-    # already unloaded, so there only memory errors and undefined behaviour count.
+    # internal invariants run here. Every test runs in it. The unit tests run
+    # without MPI and are checked for leaks too; the MPI programs and the decks
+    # start MPICH, whose plugins keep allocations in libraries it has already
+    # unloaded, so there (their tests set it) only memory errors and undefined
+    # behaviour count. One ctest run, so that the long tests overlap the short.
     configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     cmake --build "$top/build-asan" -j "$jobs"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900 -L unit
-    ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900 -L deck
+    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900
     echo "test suite took $(($(date +%s) - start)) s"
     ;;
   *)

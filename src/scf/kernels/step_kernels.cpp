@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -157,8 +158,8 @@ void scfEnn(const char* H, const char* X, const char* J, const char* Ka, const c
             double* ek, double* e, int n, int closed) {
   if (!master) return;
   const int64_t np = npacked(n);
-  const bool same = std::char_traits<char>::compare(Fa, Ka, 16) == 0 && std::char_traits<char>::length(Fa) ==
-                                                                             std::char_traits<char>::length(Ka);
+  // Record names compare up to their terminators: nothing after them is read.
+  const bool same = std::strncmp(Fa, Ka, 16) == 0 && std::strlen(Fa) == std::strlen(Ka);
   double* h = arena_alloc<double>(9 * np + 1);
   double* j = h + np;
   double* da = j + np;

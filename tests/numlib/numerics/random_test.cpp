@@ -29,7 +29,10 @@ uint64_t next_state(uint64_t s) {
 double as_uniform(uint64_t s) { return std::ldexp(static_cast<double>(s), -48); }
 
 TEST(Frand48, UnseededSequenceStartsFromStateOne) {
-  // A fresh process: nobody has drawn yet.
+  // A fresh process, nobody has drawn yet: the child starts the program anew
+  // instead of forking this one, whose earlier tests may have drawn.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         const double r1 = qv::frand48(0);
@@ -38,6 +41,7 @@ TEST(Frand48, UnseededSequenceStartsFromStateOne) {
         std::exit(ok ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Frand48, GivenValues) {

@@ -79,6 +79,28 @@ TEST_F(Kernels, ClosedEnergyAndFock) {
   EXPECT_EQ(ek, 0.0);
 }
 
+TEST_F(Kernels, FockNamedLikeTheExchangeRecordInAnotherBuffer) {
+  // Names built at run time: equal up to their terminators, different after
+  // them. The Fock record is the exchange record and is overwritten.
+  const int n = 2;
+  const auto H = sym(n, 0.1), J = sym(n, 0.7), Ka = sym(n, 1.4), Da = sym(n, 2.0);
+  put("H", H);
+  put("J", J);
+  put("K", Ka);
+  put("Da", Da);
+  char fock[32], exchange[32];
+  std::fill(fock, fock + 32, 'x');
+  std::fill(exchange, exchange + 32, 'y');
+  fock[0] = exchange[0] = 'K';
+  fock[1] = exchange[1] = '\0';
+  const double enn = 0.0;
+  double e1, ej, ek, e;
+  scfEnn("H", nullptr, "J", exchange, nullptr, fock, 1.0, nullptr, "Da", nullptr, nullptr, &enn, &e1, &ej, &ek, &e, n,
+         1);
+  const auto F = get("K", 3);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(F[k], Ka[k] + H[k] + J[k], 1e-14);
+}
+
 TEST_F(Kernels, OpenEnergyAndFockWithSpinOperator) {
   const int n = 3;
   const auto H = sym(n, 0.1), J = sym(n, 0.7), Ka = sym(n, 1.4), Kb = sym(n, 1.8), Da = sym(n, 2.0),
