@@ -17,7 +17,10 @@ namespace {
 
 constexpr int kMaxStructures = 1000;  // names "Molecule:000" .. "Molecule:999"
 
-void structure_name(char* name, int k) { std::snprintf(name, 16, "Molecule:%03d", k); }
+// k is below kMaxStructures; the remainder tells the compiler so.
+void structure_name(char* name, int k) {
+  std::snprintf(name, 16, "Molecule:%03u", static_cast<unsigned>(k) % kMaxStructures);
+}
 
 }  // namespace
 

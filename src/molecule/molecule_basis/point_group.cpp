@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 #include "control/runtime/arena.hpp"
@@ -666,7 +667,13 @@ const char* symstr(int letter, int order, int suffix) {
     digits[1] = '\0';
   }
   char tail[2] = {static_cast<char>(suffix), '\0'};
-  std::snprintf(text, sizeof text, "%c%s%s", static_cast<char>(letter), digits, tail);
+  // Composed in full, then cut to the text's width by hand: the compiler warns
+  // on a cut snprintf it cannot rule out.
+  char full[2 + sizeof digits + sizeof tail];
+  std::snprintf(full, sizeof full, "%c%s%s", static_cast<char>(letter), digits, tail);
+  const std::size_t n = std::min(std::strlen(full), sizeof text - 1);
+  std::memcpy(text, full, n);
+  text[n] = '\0';
   return text;
 }
 
