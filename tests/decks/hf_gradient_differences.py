@@ -5,7 +5,7 @@ For each case the gradient printed by task GRADIENT at the reference structure m
 central differences of the ENERGY the program prints at displaced structures, to 1e-6
 Eh/bohr, in every Cartesian component. Cases: water with an electric field (the Z F and
 dipole-derivative terms), the same with direct integrals, and the restricted open-shell
-water cation, all in STO-3G, bohr (the issue's geometry A, the molecule bent out of its
+water cation, all in STO-3G, bohr (the reference water geometry A, the molecule bent out of its
 symmetry plane so that no component vanishes by symmetry). Step 1e-3 bohr: truncation
 error about 1e-7, rounding of the printed energies (14 digits) and the SCF convergence
 (1e-11) about 1e-9.

@@ -8,7 +8,7 @@ must sum to zero over the atoms to 1e-6. The grid is fine ("accuracy" 1e-12) and
 structure, so the differences also see the grid weights move with the atoms (at "accuracy" 1e-10
 the adaptive choice of spheres changed between two displaced structures and moved one energy by
 4e-7 Eh, 2e-4 in the difference); the fit uses the
-plain inverse of the metric. Water of the issue's geometry A bent out of its symmetry plane in
+plain inverse of the metric. Water of the reference water geometry A bent out of its symmetry plane in
 cc-pVDZ with cc-pVDZ-JKFIT; the open shells are the water cation. Closed shell with the
 second-order and the quasi-Newton procedure, unrestricted and restricted open shell (both
 procedures), on 1 or 2 processes, with a local, a gradient-corrected and a Becke-exchange functional.

@@ -9,7 +9,7 @@
   hydrogen atom (no beta electron) the restricted open-shell SCF equals the unrestricted one.
 - A uniform field along z changes the energy by f . mu to first order: (E(f) - E(-f)) / 2f is the
   z dipole printed at zero field (f = 1e-4 au, within 1e-5 au; the second-order term cancels).
-Water of the issue's geometry A in cc-pVDZ with cc-pVDZ-JKFIT, PBE.
+Water of the reference water geometry A in cc-pVDZ with cc-pVDZ-JKFIT, PBE.
 
 Usage: ks_scf_identities.py --binary PATH --data DIR
 """

@@ -2,7 +2,7 @@
 """End-to-end check of the correlation-potential ladder over fitted integrals against the four-index one.
 
 Task VXC (the model energy: a fixed scaled Coulomb potential of the SCF density) on water of the
-issue's geometry A in STO-3G with "wv" 5 (weights 1 and 5), once with four-index integrals (theory
+reference geometry A in STO-3G with "wv" 5 (weights 1 and 5), once with four-index integrals (theory
 HF) and once density-fitted (theory RIHF, fit set cc-pVDZ-JKFIT, plain inverse), on 1 and on 2
 processes. Both ladders must run the same weights, converge every step, and end each step with F,
 E of the four-index run within the fit error, taken as ten times the difference of the two SCF

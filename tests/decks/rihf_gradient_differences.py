@@ -5,7 +5,7 @@ For each case the gradient printed by task GRADIENT must equal central differenc
 bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components per case
 (case k: components k and k + 6 modulo 9, so that the six cases meet every component), and each
 Cartesian direction must sum to zero over the atoms. The fit uses the plain inverse of the metric ("invert=0"): only then are the
-gradient densities the exact derivatives of the energy. Water of the issue's geometry A bent out
+gradient densities the exact derivatives of the energy. Water of the reference water geometry A bent out
 of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ; the open shells are the
 water cation. The fit set is def2-universal-jfit: its metric is well conditioned (largest
 element of the inverse 2e3), so the rounding noise of the fitted energy stays near 1e-12 Eh;

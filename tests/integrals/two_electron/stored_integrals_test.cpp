@@ -1,5 +1,5 @@
 // The four-index writers on one process: water in STO-3G from data/basis.lib.
-// References: Psi4 1.3.2 values of the issue (they agree with the library's
+// References: Psi4 1.3.2 values (they agree with the library's
 // STO-3G to 1e-10), the Obara-Saika reference of the shell-pair tests over
 // every function quartet, and counts of significant shell quartets taken
 // from that reference, independently of the writers.

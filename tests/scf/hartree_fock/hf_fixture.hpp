@@ -19,7 +19,7 @@
 
 namespace qv {
 
-// Water, bohr: the geometry A.
+// Water, bohr: the reference water geometry A.
 inline std::vector<TestAtom> water(const char* set = "STO-3G") {
   return {{8, 0.0, -0.143225816552, 0.0, set},
           {1, 1.638036840407, 1.136548822547, 0.0, set},

@@ -1,6 +1,6 @@
 // Perturbation-response kernels against plain dense loops over the
 // definitions (n = 6 orbitals, 2 occupied, two perturbations, random
-// orbitals and matrices), the closed forms of the issue (U = 0 gives a zero
+// orbitals and matrices), the closed forms (U = 0 gives a zero
 // density, S = 1 gives -Co Co^T), count 0 touching no record, and the
 // Hessian pair kernels updating only the lower triangle.
 #include <gtest/gtest.h>

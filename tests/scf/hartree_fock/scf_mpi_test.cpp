@@ -3,7 +3,7 @@
 // processes' records (the H atom's single quartet leaves every process but
 // one without a block); the Coulomb and exchange matrices and the SCF
 // energies (restricted water, H2, the unrestricted H atom) equal those of
-// one process (the references, psi4 1.3.2) to 1e-10; the DIIS
+// one process (the peer references, psi4 1.3.2) to 1e-10; the DIIS
 // solver's closed-shell, open-shell and unrestricted energies likewise, and
 // the direct solver's, whose Coulomb and exchange of a fixed density equal
 // one process's and whose integral counts add up over the processes; the

@@ -1,5 +1,5 @@
 // The SCF by orbital rotations end to end on the reference integrals,
-// against the energies of the issue (psi4 1.3.2, conventional integrals,
+// against peer energies (psi4 1.3.2, conventional integrals,
 // spherical functions, convergence 1e-10) and Szabo and Ostlund for H2:
 // water in STO-3G (RHF), H2 (RHF), the H atom (UHF and ROHF), a closed
 // shell run unrestricted; the pass count after convergence, the iteration
