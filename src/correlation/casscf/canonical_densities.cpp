@@ -5,6 +5,7 @@
 // largest on, and each group is then sorted by energy; so orbitals never
 // move between the groups the string CI's reference distinguishes.
 #include "correlation/casscf/canonical_densities.hpp"
+#include "correlation/casscf/record_access.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,22 +19,18 @@
 
 namespace qv {
 
+using casscf::pk;
+using casscf::read_doubles;
+
 namespace {
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-inline int64_t pk(int64_t p, int64_t q) { return p >= q ? tri(p) + q : tri(q) + p; }
 
-std::vector<double> read(const char* name, int64_t offset, int64_t count) {
-  std::vector<double> v(count);
-  disk_read(name, 8 * offset, v.data(), 8 * count);
-  return v;
-}
 
 // Eigenpairs of the symmetric n x n block B (row-major): vectors as columns of V (V[k n + j] = component j of vector k).
 void eigen(const std::vector<double>& B, int n, std::vector<double>* V, std::vector<double>* w) {
-  std::vector<double> packed(tri(n));
+  std::vector<double> packed(packed_size(n));
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) packed[tri(i) + j] = B[int64_t{i} * n + j];
+    for (int j = 0; j <= i; ++j) packed[packed_size(i) + j] = B[int64_t{i} * n + j];
   V->assign(int64_t{n} * n, 0.0);
   w->assign(n, 0.0);
   if (n > 0) diagm(packed.data(), V->data(), w->data(), n);
@@ -45,8 +42,8 @@ void mcCne(const char* F, const char* C, const char* ea, const char*, int N, int
            int mode) {
   if (!master) return;
   const int nv = N - nc - no;
-  const std::vector<double> f = read(F, 0, tri(N));
-  std::vector<double> c = read(C, 0, int64_t{N} * N);
+  const std::vector<double> f = read_doubles(F, 0, packed_size(N));
+  std::vector<double> c = read_doubles(C, 0, int64_t{N} * N);
   // F_MO over all orbitals.
   std::vector<double> fc(int64_t{N} * N), fmo(int64_t{N} * N);
   for (int q = 0; q < N; ++q)
@@ -141,22 +138,22 @@ void mcCne(const char* F, const char* C, const char* ea, const char*, int N, int
 
 void casDnn(const char* out, const char* D, const char* C, int N, int nc, int no) {
   if (!master) return;
-  const std::vector<double> d = read(D, 0, tri(no)), ca = read(C, int64_t{N} * nc, int64_t{N} * no);
-  std::vector<double> r(tri(N), 0.0);
+  const std::vector<double> d = read_doubles(D, 0, packed_size(no)), ca = read_doubles(C, int64_t{N} * nc, int64_t{N} * no);
+  std::vector<double> r(packed_size(N), 0.0);
   for (int m = 0; m < N; ++m)
     for (int n = 0; n <= m; ++n) {
       double s = 0;
       for (int t = 0; t < no; ++t)
         for (int u = 0; u < no; ++u) s += ca[int64_t{t} * N + m] * d[pk(t, u)] * ca[int64_t{u} * N + n];
-      r[tri(m) + n] = s;
+      r[packed_size(m) + n] = s;
     }
-  disk_write(out, 0, r.data(), 8 * tri(N));
+  disk_write(out, 0, r.data(), 8 * packed_size(N));
 }
 
 void casWnn(const char* W, const char* G, const char* C, const char* G0, const char* C1, int N, int n) {
   if (!master) return;
   const int nv = N - n;
-  const std::vector<double> c = read(C, 0, int64_t{N} * N), g = read(G, 0, int64_t{N} * n);
+  const std::vector<double> c = read_doubles(C, 0, int64_t{N} * N), g = read_doubles(G, 0, int64_t{N} * n);
   auto dotc = [&](const std::vector<double>& a, int p, const std::vector<double>& b, int q) {
     double s = 0;
     for (int m = 0; m < N; ++m) s += a[int64_t{p} * N + m] * b[int64_t{q} * N + m];
@@ -166,8 +163,8 @@ void casWnn(const char* W, const char* G, const char* C, const char* G0, const c
   std::vector<double> P(int64_t{n} * n), S(int64_t{nv} * n);
   std::vector<double> g0, c1;
   if (G0 && C1) {
-    g0 = read(G0, 0, int64_t{N} * n);
-    c1 = read(C1, 0, int64_t{N} * n);
+    g0 = read_doubles(G0, 0, int64_t{N} * n);
+    c1 = read_doubles(C1, 0, int64_t{N} * n);
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
@@ -185,27 +182,27 @@ void casWnn(const char* W, const char* G, const char* C, const char* G0, const c
       for (int a = 0; a < nv; ++a) s += 2 * c[int64_t{n + a} * N + m] * S[int64_t{a} * n + j];
       R[int64_t{j} * N + m] = s;
     }
-  std::vector<double> w(tri(N), 0.0);
+  std::vector<double> w(packed_size(N), 0.0);
   for (int m = 0; m < N; ++m)
     for (int l = 0; l <= m; ++l) {
       double s = 0;
       for (int j = 0; j < n; ++j)
         s += R[int64_t{j} * N + m] * c[int64_t{j} * N + l] + c[int64_t{j} * N + m] * R[int64_t{j} * N + l];
-      w[tri(m) + l] = s;
+      w[packed_size(m) + l] = s;
     }
-  disk_write(W, 0, w.data(), 8 * tri(N));
+  disk_write(W, 0, w.data(), 8 * packed_size(N));
 }
 
 void mcPnnoo(const char* out, const char* P, const char* L, const char* R, int N, int nc, double a, double b, int no) {
   if (!master) return;
-  const int64_t M = tri(N), Y = tri(no);
-  const std::vector<double> p = read(P, 0, tri(Y)), la = read(L, int64_t{N} * nc, int64_t{N} * no),
-                            ra = read(R, int64_t{N} * nc, int64_t{N} * no);
+  const int64_t M = packed_size(N), Y = packed_size(no);
+  const std::vector<double> p = read_doubles(P, 0, packed_size(Y)), la = read_doubles(L, int64_t{N} * nc, int64_t{N} * no),
+                            ra = read_doubles(R, int64_t{N} * nc, int64_t{N} * no);
   std::vector<double> T(int64_t{N} * no);
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
-      const int64_t tu = tri(t) + u;
-      std::vector<double> blk = b != 0 ? read(out, tu * M, M) : std::vector<double>(M, 0.0);
+      const int64_t tu = packed_size(t) + u;
+      std::vector<double> blk = b != 0 ? read_doubles(out, tu * M, M) : std::vector<double>(M, 0.0);
       if (b != 0 && b != 1)
         for (double& x : blk) x *= b;
       for (int w = 0; w < no; ++w)
@@ -220,7 +217,7 @@ void mcPnnoo(const char* out, const char* P, const char* L, const char* R, int N
           double s = 0;
           for (int w = 0; w < no; ++w)
             s += T[int64_t{w} * N + m] * ra[int64_t{w} * N + n] + ra[int64_t{w} * N + m] * T[int64_t{w} * N + n];
-          blk[tri(m) + n] += f * s;
+          blk[packed_size(m) + n] += f * s;
         }
       disk_write(out, 8 * tu * M, blk.data(), 8 * M);
     }

@@ -20,6 +20,7 @@
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/response_terms.hpp"
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
@@ -29,7 +30,6 @@ namespace qv {
 namespace {
 constexpr int kLargestSubspace = 48;
 constexpr double kStepLimit = 0.125;
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 }  // namespace
 
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
@@ -57,19 +57,19 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   }
   for (const char* t : {"CAS-SCF Calculation", "Integral Transformation", "Configuration Interaction"}) timer(t, '0');
   timer("CAS-SCF Calculation", '-');
-  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N;
+  const int64_t M = packed_size(N), Y = packed_size(no), NN = int64_t{N} * N;
   const struct {
     const char* name;
     int64_t size;
   } records[] = {{kDnnc, 2 * M},        {kDnno, 2 * M},         {kFnnc, M},           {kFnno, M},
                  {kF0nno, M},           {kC1, NN},              {kD1nn, 2 * M},       {kF1nn, 2 * M},
                  {kFnn1, 2 * M},        {kRnnoo, M * Y},        {kPnnoo, M * Y},      {kRnono, Y * NN},
-                 {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, tri(Y)},
-                 {kDoo, Y * m},         {kPoooo, tri(Y) * m},   {kH1oo, Y},           {kR1oooo, tri(Y)},
-                 {kD0oo, Y},            {kP0oooo, tri(Y)},      {kD1oo, Y},           {kP1oooo, tri(Y)},
+                 {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
+                 {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
+                 {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
                  {kTCI, m * NT},        {kECI, m},              {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
-                 {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, tri(nxs + 1) + (nxs + 1) * (nxs + 1)},
+                 {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1}};
   if (master)
     for (const auto& r : records) disk_alloc(r.name, 8 * std::max<int64_t>(r.size, 1));

@@ -19,34 +19,29 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/casscf/active_fock.hpp"
 #include "correlation/casscf/records.hpp"
+#include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 
 namespace qv {
 
+using casscf::pk;
+using casscf::read_doubles;
+using casscf::write_doubles;
+
 namespace {
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-inline int64_t pk(int64_t p, int64_t q) { return p >= q ? tri(p) + q : tri(q) + p; }
 
-std::vector<double> read(const char* name, int64_t offset, int64_t count) {
-  std::vector<double> v(count);
-  disk_read(name, 8 * offset, v.data(), 8 * count);
-  return v;
-}
-void write(const char* name, int64_t offset, const std::vector<double>& v) {
-  disk_write(name, 8 * offset, v.data(), 8 * static_cast<int64_t>(v.size()));
-}
 // Full N x N (row-major, symmetric) from packed.
 std::vector<double> full(const std::vector<double>& p, int64_t N) {
   std::vector<double> f(N * N);
   for (int64_t m = 0; m < N; ++m)
-    for (int64_t n = 0; n <= m; ++n) f[m * N + n] = f[n * N + m] = p[tri(m) + n];
+    for (int64_t n = 0; n <= m; ++n) f[m * N + n] = f[n * N + m] = p[packed_size(m) + n];
   return f;
 }
 double trace(const std::vector<double>& a, const std::vector<double>& b, int64_t N) {
   double s = 0;
   for (int64_t m = 0; m < N; ++m)
-    for (int64_t n = 0; n <= m; ++n) s += (m == n ? 1.0 : 2.0) * a[tri(m) + n] * b[tri(m) + n];
+    for (int64_t n = 0; n <= m; ++n) s += (m == n ? 1.0 : 2.0) * a[packed_size(m) + n] * b[packed_size(m) + n];
   return s;
 }
 
@@ -55,15 +50,15 @@ double trace(const std::vector<double>& a, const std::vector<double>& b, int64_t
 void mcHoo(const char* Hoo, const char* h, const char* FI, const char* Dc, const char* C, double* E, int N, int nc,
            int no) {
   if (!master) return;
-  const int64_t M = tri(N);
-  const std::vector<double> hh = read(h, 0, M), dc = read(Dc, 0, M), ca = read(C, int64_t{N} * nc, int64_t{N} * no);
-  std::vector<double> f = read(FI, 0, M);
+  const int64_t M = packed_size(N);
+  const std::vector<double> hh = read_doubles(h, 0, M), dc = read_doubles(Dc, 0, M), ca = read_doubles(C, int64_t{N} * nc, int64_t{N} * no);
+  std::vector<double> f = read_doubles(FI, 0, M);
   *E += trace(hh, dc, N);
   for (int64_t k = 0; k < M; ++k) f[k] += hh[k];
   *E += trace(f, dc, N);
-  write(FI, 0, f);
+  write_doubles(FI, 0, f);
   const std::vector<double> F = full(f, N);
-  std::vector<double> out(tri(no));
+  std::vector<double> out(packed_size(no));
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
       double s = 0;
@@ -72,78 +67,78 @@ void mcHoo(const char* Hoo, const char* h, const char* FI, const char* Dc, const
         for (int n = 0; n < N; ++n) x += F[int64_t{m} * N + n] * ca[int64_t{u} * N + n];
         s += ca[int64_t{t} * N + m] * x;
       }
-      out[tri(t) + u] = s;
+      out[packed_size(t) + u] = s;
     }
-  write(Hoo, 0, out);
+  write_doubles(Hoo, 0, out);
 }
 
 void mcRnooo(const char* R, const char* Jt, const char* C, int N, int nc, int no) {
   if (!master) return;
-  const int64_t M = tri(N), Y = tri(no);
-  const std::vector<double> ca = read(C, int64_t{N} * nc, int64_t{N} * no);
+  const int64_t M = packed_size(N), Y = packed_size(no);
+  const std::vector<double> ca = read_doubles(C, int64_t{N} * nc, int64_t{N} * no);
   std::vector<double> r(int64_t{N} * no);
   for (int64_t tu = 0; tu < Y; ++tu) {
-    const std::vector<double> J = full(read(Jt, tu * M, M), N);
+    const std::vector<double> J = full(read_doubles(Jt, tu * M, M), N);
     for (int v = 0; v < no; ++v)
       for (int m = 0; m < N; ++m) {
         double s = 0;
         for (int n = 0; n < N; ++n) s += J[int64_t{m} * N + n] * ca[int64_t{v} * N + n];
         r[int64_t{v} * N + m] = s;
       }
-    write(R, tu * N * no, r);
+    write_doubles(R, tu * N * no, r);
   }
 }
 
 void mcRoooo(const char* Roooo, const char* R, const char* C, int N, int nc, int no) {
   if (!master) return;
-  const int64_t Y = tri(no);
-  const std::vector<double> ca = read(C, int64_t{N} * nc, int64_t{N} * no);
-  std::vector<double> out(tri(Y));
+  const int64_t Y = packed_size(no);
+  const std::vector<double> ca = read_doubles(C, int64_t{N} * nc, int64_t{N} * no);
+  std::vector<double> out(packed_size(Y));
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
-      const int64_t tu = tri(t) + u;
-      const std::vector<double> r = read(R, tu * N * no, int64_t{N} * no);
+      const int64_t tu = packed_size(t) + u;
+      const std::vector<double> r = read_doubles(R, tu * N * no, int64_t{N} * no);
       for (int v = 0; v < no; ++v)
         for (int w = 0; w <= v; ++w) {
-          const int64_t vw = tri(v) + w;
+          const int64_t vw = packed_size(v) + w;
           if (vw > tu) continue;
           double s = 0;
           for (int m = 0; m < N; ++m) s += ca[int64_t{v} * N + m] * r[int64_t{w} * N + m];
-          out[tri(tu) + vw] = s;
+          out[packed_size(tu) + vw] = s;
         }
     }
-  write(Roooo, 0, out);
+  write_doubles(Roooo, 0, out);
 }
 
 void mcFnnoo(const char* FA, const char* Jt, const char* Kt, const char* D, int N, int no) {
   if (!master) return;
-  const int64_t M = tri(N), NN = int64_t{N} * N;
-  const std::vector<double> d = read(D, 0, tri(no));
+  const int64_t M = packed_size(N), NN = int64_t{N} * N;
+  const std::vector<double> d = read_doubles(D, 0, packed_size(no));
   std::vector<double> f(M, 0.0), x(NN, 0.0);
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
-      const int64_t tu = tri(t) + u;
+      const int64_t tu = packed_size(t) + u;
       const double w = (t == u ? 1.0 : 2.0) * d[tu];
-      const std::vector<double> J = read(Jt, tu * M, M), K = read(Kt, tu * NN, NN);
+      const std::vector<double> J = read_doubles(Jt, tu * M, M), K = read_doubles(Kt, tu * NN, NN);
       for (int64_t k = 0; k < M; ++k) f[k] += w * J[k];
       for (int64_t k = 0; k < NN; ++k) x[k] += w * K[k];
     }
   // The exchange sum, symmetrised, enters with -1/2.
   for (int m = 0; m < N; ++m)
-    for (int n = 0; n <= m; ++n) f[tri(m) + n] -= 0.25 * (x[int64_t{n} * N + m] + x[int64_t{m} * N + n]);
-  write(FA, 0, f);
+    for (int n = 0; n <= m; ++n) f[packed_size(m) + n] -= 0.25 * (x[int64_t{n} * N + m] + x[int64_t{m} * N + n]);
+  write_doubles(FA, 0, f);
 }
 
 void mcGno(const char* G, const char* FA, const char* FI, const char* C, const char* D, int N, int nc, int no,
            int same_state) {
   if (!master) return;
-  const int64_t M = tri(N);
-  std::vector<double> fa = read(FA, 0, M);
-  const std::vector<double> fi = read(FI, 0, M), d = read(D, 0, tri(no));
-  const std::vector<double> c = read(C, 0, int64_t{N} * (nc + no));
+  const int64_t M = packed_size(N);
+  std::vector<double> fa = read_doubles(FA, 0, M);
+  const std::vector<double> fi = read_doubles(FI, 0, M), d = read_doubles(D, 0, packed_size(no));
+  const std::vector<double> c = read_doubles(C, 0, int64_t{N} * (nc + no));
   if (same_state) {
     for (int64_t k = 0; k < M; ++k) fa[k] += fi[k];
-    write(FA, 0, fa);
+    write_doubles(FA, 0, fa);
   }
   const std::vector<double> F = full(fa, N), FIf = full(fi, N);
   std::vector<double> g(int64_t{N} * (nc + no), 0.0), fc(int64_t{N} * no);
@@ -165,19 +160,19 @@ void mcGno(const char* G, const char* FA, const char* FI, const char* C, const c
       for (int u = 0; u < no; ++u) s += fc[int64_t{u} * N + m] * d[pk(u, t)];
       g[int64_t{nc + t} * N + m] = 0.5 * s;
     }
-  write(G, 0, g);
+  write_doubles(G, 0, g);
 }
 
 void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no) {
   if (!master) return;
-  const int64_t Y = tri(no);
-  std::vector<double> g = read(G, 0, int64_t{N} * (nc + no));
-  const std::vector<double> p = read(P, 0, tri(Y));
+  const int64_t Y = packed_size(no);
+  std::vector<double> g = read_doubles(G, 0, int64_t{N} * (nc + no));
+  const std::vector<double> p = read_doubles(P, 0, packed_size(Y));
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
-      const int64_t tu = tri(t) + u;
+      const int64_t tu = packed_size(t) + u;
       const double f = t == u ? 1.0 : 2.0;
-      const std::vector<double> r = read(R, tu * N * no, int64_t{N} * no);
+      const std::vector<double> r = read_doubles(R, tu * N * no, int64_t{N} * no);
       for (int w = 0; w < no; ++w)
         for (int v = 0; v < no; ++v) {
           const double x = f * p[pk(tu, pk(v, w))];
@@ -185,7 +180,7 @@ void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no)
           for (int m = 0; m < N; ++m) g[int64_t{nc + w} * N + m] += x * r[int64_t{v} * N + m];
         }
     }
-  write(G, 0, g);
+  write_doubles(G, 0, g);
 }
 
 void GCASSCF(const char* h, const char* V, const char* C, const char* G, const char* Hoo, const char* Roooo,
@@ -196,13 +191,13 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
   if (explicit_ci || !restricted)
     stopf(" CASSCF: only the string CI of the active space is built: \"$mcscf diagonalize=0 program=1\"\n");
   if (master) {
-    const int64_t M = tri(N);
-    const std::vector<double> c = read(C, 0, int64_t{N} * std::max(nc, 1));
+    const int64_t M = packed_size(N);
+    const std::vector<double> c = read_doubles(C, 0, int64_t{N} * std::max(nc, 1));
     std::vector<double> dc(M, 0.0);
     for (int i = 0; i < nc; ++i)
       for (int p = 0; p < N; ++p)
-        for (int q = 0; q <= p; ++q) dc[tri(p) + q] += c[int64_t{i} * N + p] * c[int64_t{i} * N + q];
-    write(Dc, 0, dc);
+        for (int q = 0; q <= p; ++q) dc[packed_size(p) + q] += c[int64_t{i} * N + p] * c[int64_t{i} * N + q];
+    write_doubles(Dc, 0, dc);
   }
   timer("Integral Transformation", '-');
   FJKmcI(FI, Jt, Kt, Dc, C, V, N, nc, no);

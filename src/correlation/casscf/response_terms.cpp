@@ -13,23 +13,18 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/casscf/ci_step.hpp"
+#include "correlation/casscf/record_access.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 
+using casscf::pk;
+using casscf::read_doubles;
+using casscf::write_doubles;
+
 namespace {
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-inline int64_t pk(int64_t p, int64_t q) { return p >= q ? tri(p) + q : tri(q) + p; }
 
-std::vector<double> read(const char* name, int64_t offset, int64_t count) {
-  std::vector<double> v(count);
-  disk_read(name, 8 * offset, v.data(), 8 * count);
-  return v;
-}
-void write(const char* name, int64_t offset, const std::vector<double>& v) {
-  disk_write(name, 8 * offset, v.data(), 8 * static_cast<int64_t>(v.size()));
-}
 // (packed symmetric N x N) times column x.
 double row_dot(const std::vector<double>& A, int64_t m, const double* x, int N) {
   double s = 0;
@@ -41,8 +36,8 @@ double row_dot(const std::vector<double>& A, int64_t m, const double* x, int N) 
 
 void mcD1nn(const char* D1nn, const char* C, const char* C1, const char* D0, int N, int nc, int no) {
   if (!master) return;
-  const int64_t M = tri(N);
-  const std::vector<double> c = read(C, 0, int64_t{N} * N), c1 = read(C1, 0, int64_t{N} * N), d = read(D0, 0, tri(no));
+  const int64_t M = packed_size(N);
+  const std::vector<double> c = read_doubles(C, 0, int64_t{N} * N), c1 = read_doubles(C1, 0, int64_t{N} * N), d = read_doubles(D0, 0, packed_size(no));
   std::vector<double> out(2 * M, 0.0);
   for (int m = 0; m < N; ++m)
     for (int n = 0; n <= m; ++n) {
@@ -55,18 +50,18 @@ void mcD1nn(const char* D1nn, const char* C, const char* C1, const char* D0, int
           b += x * (c[int64_t{nc + t} * N + m] * c1[int64_t{nc + u} * N + n] +
                     c1[int64_t{nc + t} * N + m] * c[int64_t{nc + u} * N + n]);
         }
-      out[tri(m) + n] = a;
-      out[M + tri(m) + n] = 0.5 * b;
+      out[packed_size(m) + n] = a;
+      out[M + packed_size(m) + n] = 0.5 * b;
     }
-  write(D1nn, 0, out);
+  write_doubles(D1nn, 0, out);
 }
 
 void mcH1oo(const char* H1, const char* FI, const char* F1, const char* C, const char* C1, int N, int nc, int no) {
   if (!master) return;
-  const int64_t M = tri(N);
-  const std::vector<double> fi = read(FI, 0, M), f1a = read(F1, 0, M);
-  const std::vector<double> ca = read(C, int64_t{N} * nc, int64_t{N} * no), c1 = read(C1, int64_t{N} * nc, int64_t{N} * no);
-  std::vector<double> out(tri(no));
+  const int64_t M = packed_size(N);
+  const std::vector<double> fi = read_doubles(FI, 0, M), f1a = read_doubles(F1, 0, M);
+  const std::vector<double> ca = read_doubles(C, int64_t{N} * nc, int64_t{N} * no), c1 = read_doubles(C1, int64_t{N} * nc, int64_t{N} * no);
+  std::vector<double> out(packed_size(no));
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
       double s = 0;
@@ -75,24 +70,24 @@ void mcH1oo(const char* H1, const char* FI, const char* F1, const char* C, const
         s += c1[int64_t{t} * N + m] * row_dot(fi, m, ca.data() + int64_t{u} * N, N);
         s += ca[int64_t{t} * N + m] * row_dot(f1a, m, ca.data() + int64_t{u} * N, N);
       }
-      out[tri(t) + u] = s;
+      out[packed_size(t) + u] = s;
     }
-  write(H1, 0, out);
+  write_doubles(H1, 0, out);
 }
 
 void mcR1nooo(const char* R1, const char* Jt, const char* Kt, const char* C1, int N, int nc, int no) {
   if (!master) return;
-  const int64_t M = tri(N), NN = int64_t{N} * N, Y = tri(no);
-  const std::vector<double> c1 = read(C1, int64_t{N} * nc, int64_t{N} * no), K = read(Kt, 0, Y * NN);
+  const int64_t M = packed_size(N), NN = int64_t{N} * N, Y = packed_size(no);
+  const std::vector<double> c1 = read_doubles(C1, int64_t{N} * nc, int64_t{N} * no), K = read_doubles(Kt, 0, Y * NN);
   // (m x|n y), x and y active.
   auto X = [&](int m, int x, int n, int y) {
-    return y >= x ? K[(tri(y) + x) * NN + int64_t{n} * N + m] : K[(tri(x) + y) * NN + int64_t{m} * N + n];
+    return y >= x ? K[(packed_size(y) + x) * NN + int64_t{n} * N + m] : K[(packed_size(x) + y) * NN + int64_t{m} * N + n];
   };
   std::vector<double> r(int64_t{N} * no);
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u) {
-      const int64_t tu = tri(t) + u;
-      const std::vector<double> J = read(Jt, tu * M, M);
+      const int64_t tu = packed_size(t) + u;
+      const std::vector<double> J = read_doubles(Jt, tu * M, M);
       for (int v = 0; v < no; ++v)
         for (int m = 0; m < N; ++m) {
           double s = row_dot(J, m, c1.data() + int64_t{v} * N, N);
@@ -100,14 +95,14 @@ void mcR1nooo(const char* R1, const char* Jt, const char* Kt, const char* C1, in
             s += X(m, v, l, u) * c1[int64_t{t} * N + l] + X(m, v, l, t) * c1[int64_t{u} * N + l];
           r[int64_t{v} * N + m] = s;
         }
-      write(R1, tu * N * no, r);
+      write_doubles(R1, tu * N * no, r);
     }
 }
 
 void mcR1oooo(const char* R1oooo, const char* R, const char* C1, int N, int nc, int no) {
   if (!master) return;
-  const int64_t Y = tri(no);
-  const std::vector<double> c1 = read(C1, int64_t{N} * nc, int64_t{N} * no), r = read(R, 0, Y * N * no);
+  const int64_t Y = packed_size(no);
+  const std::vector<double> c1 = read_doubles(C1, int64_t{N} * nc, int64_t{N} * no), r = read_doubles(R, 0, Y * N * no);
   // M_ab[v, w] = (ab|v1 w) + (ab|v w1) = sum_m C1_mv R_ab[m, w] + C1_mw R_ab[m, v].
   auto Mab = [&](int64_t ab, int v, int w) {
     double s = 0;
@@ -116,25 +111,25 @@ void mcR1oooo(const char* R1oooo, const char* R, const char* C1, int N, int nc, 
       s += c1[int64_t{v} * N + m] * R_ab[int64_t{w} * N + m] + c1[int64_t{w} * N + m] * R_ab[int64_t{v} * N + m];
     return s;
   };
-  std::vector<double> out(tri(Y));
+  std::vector<double> out(packed_size(Y));
   for (int t = 0; t < no; ++t)
     for (int u = 0; u <= t; ++u)
       for (int v = 0; v < no; ++v)
         for (int w = 0; w <= v; ++w) {
-          const int64_t tu = tri(t) + u, vw = tri(v) + w;
+          const int64_t tu = packed_size(t) + u, vw = packed_size(v) + w;
           if (vw > tu) continue;
-          out[tri(tu) + vw] = Mab(tu, v, w) + Mab(vw, t, u);
+          out[packed_size(tu) + vw] = Mab(tu, v, w) + Mab(vw, t, u);
         }
-  write(R1oooo, 0, out);
+  write_doubles(R1oooo, 0, out);
 }
 
 void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, const char* Fnn1, const char* C,
             const char* C1, const char* D0, const char* D1, int N, int nc, int no, int same_state) {
   if (!master) return;
-  const int64_t M = tri(N);
-  const std::vector<double> fi = read(FI, 0, M), f0 = read(F0, 0, M), f1 = read(F1, 0, 2 * M), fn = read(Fnn1, 0, M);
-  const std::vector<double> c = read(C, 0, int64_t{N} * (nc + no)), c1 = read(C1, 0, int64_t{N} * (nc + no));
-  const std::vector<double> d0 = read(D0, 0, tri(no)), d1 = read(D1, 0, tri(no));
+  const int64_t M = packed_size(N);
+  const std::vector<double> fi = read_doubles(FI, 0, M), f0 = read_doubles(F0, 0, M), f1 = read_doubles(F1, 0, 2 * M), fn = read_doubles(Fnn1, 0, M);
+  const std::vector<double> c = read_doubles(C, 0, int64_t{N} * (nc + no)), c1 = read_doubles(C1, 0, int64_t{N} * (nc + no));
+  const std::vector<double> d0 = read_doubles(D0, 0, packed_size(no)), d1 = read_doubles(D1, 0, packed_size(no));
   std::vector<double> S(M), f1a(f1.begin(), f1.begin() + M);
   for (int64_t k = 0; k < M; ++k) S[k] = f1[M + k] + fn[k] + (same_state ? f1a[k] : 0.0);
   std::vector<double> g(int64_t{N} * (nc + no), 0.0);
@@ -155,7 +150,7 @@ void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, cons
       for (int u = 0; u < no; ++u) s += A[int64_t{u} * N + m] * d0[pk(u, t)] + B[int64_t{u} * N + m] * d1[pk(u, t)];
       g[int64_t{nc + t} * N + m] = 0.5 * s;
     }
-  write(G1, 0, g);
+  write_doubles(G1, 0, g);
 }
 
 void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const char* H1, const char* R1oooo,
@@ -172,9 +167,9 @@ void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const
   mcR1oooo(R1oooo, R, C1, N, nc, no);
   timer("Configuration Interaction", '-');
   if (master) {
-    const int64_t Y = tri(no);
-    write(D1, 0, std::vector<double>(Y, 0.0));
-    write(P1, 0, std::vector<double>(tri(Y), 0.0));
+    const int64_t Y = packed_size(no);
+    write_doubles(D1, 0, std::vector<double>(Y, 0.0));
+    write_doubles(P1, 0, std::vector<double>(packed_size(Y), 0.0));
   }
   timer("Configuration Interaction", '+');
   mcFnnoo(Fnn1, Jt, Kt, D1, N, no);

@@ -3,6 +3,7 @@
 // generalized Fock matrix, the derivative of the energy along element x_pq
 // of a rotation is 4 g_pq (checked by central differences in the tests).
 #include "correlation/casscf/rotation_space.hpp"
+#include "correlation/casscf/record_access.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,10 @@
 
 namespace qv {
 
+using casscf::read_doubles;
+
 namespace {
 
-std::vector<double> read(const char* name, int64_t offset, int64_t count) {
-  std::vector<double> v(count);
-  disk_read(name, 8 * offset, v.data(), 8 * count);
-  return v;
-}
 
 // Visits the elements in vector order: f(position, p, q) with p the later orbital.
 template <class F>
@@ -47,7 +45,7 @@ int64_t rotation_length(int N, int nc, int no, int U) {
 void mcGvo(const char* g, const char* G, const char* C, double* gmax, int N, int nc, int no, int U) {
   if (!master) return;
   const int n = nc + no;
-  const std::vector<double> c = read(C, 0, int64_t{N} * N), gg = read(G, 0, int64_t{N} * n);
+  const std::vector<double> c = read_doubles(C, 0, int64_t{N} * N), gg = read_doubles(G, 0, int64_t{N} * n);
   // F'_pq = C_p^T G_q for q < n.
   auto fp = [&](int p, int q) {
     if (q >= n) return 0.0;
@@ -67,7 +65,7 @@ void mcGvo(const char* g, const char* G, const char* C, double* gmax, int N, int
 
 void mcAvo(const char* A, const char* ea, const char*, int N, int nc, int no, int U) {
   if (!master) return;
-  const std::vector<double> e = read(ea, 0, N);
+  const std::vector<double> e = read_doubles(ea, 0, N);
   std::vector<double> d(rotation_length(N, nc, no, U));
   each_element(N, nc, no, U, [&](int64_t at, int p, int q) { d[at] = e[p] - e[q]; });
   double low = 0.125;
@@ -80,7 +78,7 @@ void mcAvo(const char* A, const char* ea, const char*, int N, int nc, int no, in
 void mcX1vo(const char* x, const char* C1, const char* C, int k, int N, int nc, int no, int U) {
   if (!master) return;
   const int64_t nx = rotation_length(N, nc, no, U);
-  const std::vector<double> v = read(x, k * nx, nx), c = read(C, 0, int64_t{N} * N);
+  const std::vector<double> v = read_doubles(x, k * nx, nx), c = read_doubles(C, 0, int64_t{N} * N);
   std::vector<double> c1(int64_t{N} * N, 0.0);
   // C1_q += x_pq C_p, C1_p -= x_pq C_q.
   each_element(N, nc, no, U, [&](int64_t at, int p, int q) {
@@ -97,8 +95,8 @@ void mcX1vo(const char* x, const char* C1, const char* C, int k, int N, int nc, 
 void mcXvo(const char* x, const char* C, int N, int nc, int no, int U) {
   if (!master) return;
   const int64_t nx = rotation_length(N, nc, no, U);
-  const std::vector<double> v = read(x, 0, nx);
-  std::vector<double> c = read(C, 0, int64_t{N} * N);
+  const std::vector<double> v = read_doubles(x, 0, nx);
+  std::vector<double> c = read_doubles(C, 0, int64_t{N} * N);
   each_element(N, nc, no, U, [&](int64_t at, int p, int q) {
     const double theta = v[at];
     if (theta == 0) return;
@@ -175,8 +173,8 @@ void mcG1vo(const char* y, const char* x, const char* G, const char* G1, const c
   if (!master) return;
   const int nv = N - nc - no, n = nc + no;
   const int64_t nx = rotation_length(N, nc, no, U);
-  const std::vector<double> v = read(x, k * nx, nx), c = read(C, 0, int64_t{N} * N);
-  const std::vector<double> g = read(G, 0, int64_t{N} * n), g1 = read(G1, 0, int64_t{N} * n);
+  const std::vector<double> v = read_doubles(x, k * nx, nx), c = read_doubles(C, 0, int64_t{N} * N);
+  const std::vector<double> g = read_doubles(G, 0, int64_t{N} * n), g1 = read_doubles(G1, 0, int64_t{N} * n);
   const Mat CI = columns(c, N, 0, nc), CA = columns(c, N, nc, no), CV = columns(c, N, n, nv);
   const Mat GI = columns(g, N, 0, nc), GA = columns(g, N, nc, no), G1I = columns(g1, N, 0, nc),
             G1A = columns(g1, N, nc, no);

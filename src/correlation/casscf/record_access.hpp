@@ -1,0 +1,26 @@
+// Packed positions and whole-record reads and writes shared by the CASSCF steps.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv::casscf {
+
+// Position of (p, q) in a packed lower triangle.
+inline int64_t pk(int64_t p, int64_t q) { return p >= q ? packed_size(p) + q : packed_size(q) + p; }
+
+// count doubles of a record from the double at offset.
+inline std::vector<double> read_doubles(const char* name, int64_t offset, int64_t count) {
+  std::vector<double> v(count);
+  disk_read(name, 8 * offset, v.data(), 8 * count);
+  return v;
+}
+
+inline void write_doubles(const char* name, int64_t offset, const std::vector<double>& v) {
+  disk_write(name, 8 * offset, v.data(), 8 * static_cast<int64_t>(v.size()));
+}
+
+}  // namespace qv::casscf
