@@ -28,4 +28,21 @@ constexpr Index at6(Index a, Index b, Index c, Index i, Index j, Index k, Index 
 // Element (p,q), p <= q, of a packed symmetric matrix.
 constexpr Index packed(Index p, Index q) { return p + q * (q + 1) / 2; }
 
+// Calls f(i, a, j, b, p, q) for every pair of vo compounds p = a + nv i and
+// q = b + nv j with q <= p, p in ascending order: the walk over the packed
+// (vo|vo) matrices of the restricted and CIS kernels.
+template <typename F>
+inline void for_vo_pairs(Index no, Index nv, F&& f) {
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      const Index p = at2(a, i, nv);
+      for (Index j = 0; j <= i; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          const Index q = at2(b, j, nv);
+          if (q > p) break;
+          f(i, a, j, b, p, q);
+        }
+    }
+}
+
 }  // namespace qv::amplitude

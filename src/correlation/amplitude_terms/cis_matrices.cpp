@@ -26,6 +26,7 @@
 namespace qv {
 
 using amplitude::at2;
+using amplitude::for_vo_pairs;
 using amplitude::at4;
 using amplitude::Index;
 using amplitude::packed;
@@ -40,17 +41,10 @@ inline double& element(double* H, Index x, Index y) { return x <= y ? H[packed(x
 // The spin-orbital (or one same-spin) block, written from offset m.
 void same_spin_block(double* H, const double* Foo, const double* Fvv, const double* Rvovo, Index No, Index Nv,
                      Index m) {
-  for (Index i = 0; i < No; ++i)
-    for (Index a = 0; a < Nv; ++a) {
-      const Index p = m + at2(a, i, Nv);
-      for (Index j = 0; j <= i; ++j)
-        for (Index b = 0; b < Nv; ++b) {
-          const Index q = m + at2(b, j, Nv);
-          if (q > p) break;
-          H[packed(q, p)] = delta(i, j) * Fvv[at2(b, a, Nv)] - delta(a, b) * Foo[at2(j, i, No)] -
-                            Rvovo[at4(b, i, a, j, Nv, No, Nv)];
-        }
-    }
+  for_vo_pairs(No, Nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
+    H[packed(m + q, m + p)] = delta(i, j) * Fvv[at2(b, a, Nv)] - delta(a, b) * Foo[at2(j, i, No)] -
+                              Rvovo[at4(b, i, a, j, Nv, No, Nv)];
+  });
 }
 
 }  // namespace
@@ -81,18 +75,11 @@ void uci_H11(double* H, const double* Fooa, const double* Foob, const double* Fv
 void rci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvovo, const double* Rvvoo, int No,
              int Nv, int flag) {
   const Index no = No, nv = Nv;
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      const Index p = at2(a, i, nv);
-      for (Index j = 0; j <= i; ++j)
-        for (Index b = 0; b < nv; ++b) {
-          const Index q = at2(b, j, nv);
-          if (q > p) break;
-          double x = delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
-          if (flag == 0) x += 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)];
-          H[packed(q, p)] = x - Rvovo[at4(b, i, a, j, nv, no, nv)];
-        }
-    }
+  for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
+    double x = delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
+    if (flag == 0) x += 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)];
+    H[packed(q, p)] = x - Rvovo[at4(b, i, a, j, nv, no, nv)];
+  });
 }
 
 void rci_fH11(double* f, const double* Foo, const double* Fvv, const double* Rvovo, const double* Rvvoo, int No,

@@ -18,6 +18,7 @@
 namespace qv {
 
 using amplitude::at2;
+using amplitude::for_vo_pairs;
 using amplitude::at4;
 using amplitude::Index;
 using amplitude::packed;
@@ -85,32 +86,18 @@ void rci_pvopvo(double* W, const double* P, int No, int Nv) {
 
 void rci_X2vovo(double* M, const double* X, int No, int Nv) {
   const Index no = No, nv = Nv;
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      const Index p = at2(a, i, nv);
-      for (Index j = 0; j <= i; ++j)
-        for (Index b = 0; b < nv; ++b) {
-          const Index q = at2(b, j, nv);
-          if (q > p) break;
-          M[packed(q, p)] = X[at4(b, a, j, i, nv, nv, no)];
-        }
-    }
+  for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
+    M[packed(q, p)] = X[at4(b, a, j, i, nv, nv, no)];
+  });
 }
 
 void rci_X2vvoo(double* X, const double* M, int No, int Nv) {
   const Index no = No, nv = Nv;
-  for (Index i = 0; i < no; ++i)
-    for (Index a = 0; a < nv; ++a) {
-      const Index p = at2(a, i, nv);
-      for (Index j = 0; j <= i; ++j)
-        for (Index b = 0; b < nv; ++b) {
-          const Index q = at2(b, j, nv);
-          if (q > p) break;
-          const double v = M[packed(q, p)];
-          X[at4(b, a, j, i, nv, nv, no)] = v;
-          X[at4(a, b, i, j, nv, nv, no)] = v;
-        }
-    }
+  for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
+    const double v = M[packed(q, p)];
+    X[at4(b, a, j, i, nv, nv, no)] = v;
+    X[at4(a, b, i, j, nv, nv, no)] = v;
+  });
 }
 
 }  // namespace qv
