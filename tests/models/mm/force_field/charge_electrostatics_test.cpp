@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
@@ -24,67 +25,26 @@ ub { c2 a o } C 1 H 0.1 1.3 2.0 H 1 C -0.05 1.1 2.1 C 0 H 0.02 1.0 3.0
 $end
 )";
 
-class ChargeElectrostatics : public ::testing::Test {
+class ChargeElectrostatics : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
     q_.resize(N_);
     for (int i = 0; i < N_; ++i) q_[i] = 0.3 * std::sin(1.1 * i + 0.4);
   }
-  void TearDown() override { arena_free(mark_); }
   std::vector<double> potentials(const double* x) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> K(N_ * (N_ + 1) / 2), V(N_, 0.0);
     mm_V00(K.data(), nullptr, nullptr, nullptr, q_.data(), s);
     for (int i = 0; i < N_; ++i)
       for (int j = 0; j < N_; ++j) V[i] += K[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * q_[j];
     return V;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
   std::vector<double> q_;
 };
 
-TEST_F(ChargeElectrostatics, DerivativesMatchDifferences) {
-  const int K = 3 * N_;
-  std::vector<double> x(mol_->xyz, mol_->xyz + K), g(K, 0.0), H(K * (K + 1) / 2, 0.0), D(K * N_, 0.0);
-  mm_V00(nullptr, g.data(), H.data(), D.data(), q_.data(), m_.system);
-  auto gradient = [&](const double* y) {
-    MmSystem s = m_.system;
-    s.coordinates = y;
-    std::vector<double> out(K, 0.0);
-    mm_V00(nullptr, out.data(), nullptr, nullptr, q_.data(), s);
-    return out;
-  };
-  const double h = 2e-5;
-  for (int k = 0; k < K; ++k) {
-    std::vector<double> p = x, m = x;
-    p[k] += h;
-    m[k] -= h;
-    const std::vector<double> Vp = potentials(p.data()), Vm = potentials(m.data());
-    double e = 0;
-    for (int i = 0; i < N_; ++i) {
-      EXPECT_NEAR(D[k * N_ + i], (Vp[i] - Vm[i]) / (2 * h), 1e-8) << k << " " << i;
-      e += 0.5 * q_[i] * (Vp[i] - Vm[i]) / (2 * h);
-    }
-    EXPECT_NEAR(g[k], e, 1e-8) << k;
-    const std::vector<double> gp = gradient(p.data()), gm = gradient(m.data());
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
-  }
-}
+TEST_F(ChargeElectrostatics, DerivativesMatchDifferences) { check_pair_matrix(mm_V00, q_); }
 
 TEST_F(ChargeElectrostatics, DistributedPartPlusBareCoulombIsTheSerialForm) {
   const int K = 3 * N_;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
 namespace qv {
@@ -39,30 +40,14 @@ $end
 )";
 }
 
-class Charges : public ::testing::Test {
+class Charges : public test::MmSystemTest {
  protected:
-  void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-  }
-  void TearDown() override { arena_free(mark_); }
-  void build(const std::string& text, const std::vector<test::MmAtom>& atoms) {
-    block_ = test::mm_block(text);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(atoms);
-    mm_setup(&m_, mol_, block_, 0);
-  }
   std::vector<double> charges(const double* x = nullptr) {
-    MmSystem s = m_.system;
-    if (x) s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> q(s.N);
     mm_Q0(q.data(), nullptr, nullptr, m_.formal_charge, s);
     return q;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
 };
 
 TEST_F(Charges, GradientPassMatchesDifferences) {
@@ -198,8 +183,7 @@ TEST_F(Charges, SerialTriplesMatchTheDistributedOnesAndDifferences) {
   build(text, test::ethane());
   const int N = m_.system.N, K = 3 * N;
   auto triples = [&](const double* x, double* dq) {
-    MmSystem s = m_.system;
-    if (x) s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> q(N, 0.0);
     mm_Q0c(q.data(), dq, nullptr, nullptr, nullptr, s);
     return q;
@@ -215,8 +199,7 @@ TEST_F(Charges, SerialTriplesMatchTheDistributedOnesAndDifferences) {
   for (int i = 0; i < N; ++i) v[i] = std::cos(0.9 * i + 0.2);
   mm_Q0c(nullptr, nullptr, g.data(), H.data(), v.data(), m_.system);
   auto gradient = [&](const double* x) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> out(K, 0.0);
     mm_Q0c(nullptr, nullptr, out.data(), nullptr, v.data(), s);
     return out;
@@ -235,10 +218,7 @@ TEST_F(Charges, SerialTriplesMatchTheDistributedOnesAndDifferences) {
     }
     EXPECT_NEAR(g[k], e, 1e-9) << k;
     const std::vector<double> gp = gradient(p.data()), gm = gradient(m.data());
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-7) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-7);
   }
 }
 

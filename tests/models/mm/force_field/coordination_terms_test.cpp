@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/overlap_multipoles.hpp"
 #include "models/mm/force_field/overlap_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
@@ -30,31 +31,15 @@ tb { c1 c2 c3 a o k }
 $end
 )";
 
-// dQ^T X + X^T dQ into the packed Hessian (Q of m items, 3N x m each).
-void contract(double* H, const std::vector<double>& dQ, const std::vector<double>& X, int K, int m) {
-  for (int k = 0; k < K; ++k)
-    for (int l = 0; l <= k; ++l) {
-      double t = 0;
-      for (int a = 0; a < m; ++a) t += dQ[k * m + a] * X[l * m + a] + X[k * m + a] * dQ[l * m + a];
-      H[k * (k + 1) / 2 + l] += t;
-    }
-}
-
-class CoordinationTerms : public ::testing::Test {
+class CoordinationTerms : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
+    MmSystemTest::SetUp();
+    build(kSet);
   }
-  void TearDown() override { arena_free(mark_); }
   // Energy, and with g (and H) its gradient (and Hessian), at x.
   double energy(const double* x, double* g, double* H) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     const int N = s.N, K = 3 * N, nM = m_.nLt, nS = m_.sLt;
     std::vector<double> n(N), sq(N), M(nM, 0.0), S(nS, 0.0), T(nS);
     std::vector<double> dn, ds, dM, dS, dT;
@@ -90,35 +75,19 @@ class CoordinationTerms : public ::testing::Test {
     mm_Ob(nullptr, nullptr, nullptr, nullptr, g, H, gn.data(), gs.data(), s);
     mm_Omb(nullptr, nullptr, nullptr, nullptr, g, H, gM.data(), gS.data(), m_.Lt, s, nM, nS);
     if (H) {
-      contract(H, dn, Mn, K, N);
-      contract(H, dM, XM, K, nM);
-      contract(H, dS, XS, K, nS);
+      test::add_chain_hessian(H, dn, Mn, K, N);
+      test::add_chain_hessian(H, dM, XM, K, nM);
+      test::add_chain_hessian(H, dS, XS, K, nS);
     }
     return E;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
 };
 
 TEST_F(CoordinationTerms, GradientAndHessianMatchDifferences) {
-  const int K = 3 * m_.system.N;
-  std::vector<double> x(mol_->xyz, mol_->xyz + K), g(K), H(K * (K + 1) / 2, 0.0);
-  const double E = energy(x.data(), g.data(), H.data());
-  EXPECT_NE(E, 0.0);
-  const double h = 2e-5;
-  for (int k = 0; k < K; ++k) {
-    std::vector<double> p = x, q = x, gp(K), gq(K);
-    p[k] += h;
-    q[k] -= h;
-    const double ep = energy(p.data(), gp.data(), nullptr), eq = energy(q.data(), gq.data(), nullptr);
-    EXPECT_NEAR(g[k], (ep - eq) / (2 * h), 1e-7) << k;
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gq[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
-  }
+  const std::vector<double> x(mol_->xyz, mol_->xyz + 3 * N_);
+  EXPECT_NE(test::check_energy_derivatives([&](const double* y, double* g, double* H) { return energy(y, g, H); }, x,
+                                           1e-7, 1e-6),
+            0.0);
 }
 
 TEST_F(CoordinationTerms, OnePartnerGivesNoMultipoleProduct) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
 namespace qv {
@@ -27,18 +28,12 @@ usc { c0 c1 c2 c3 da db m } H 1 C 1 H 0.02 -0.01 0.01 0.01 0.5 -0.3 0
 $end
 )";
 
-class LinearTerms : public ::testing::Test {
+class LinearTerms : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
   }
-  void TearDown() override { arena_free(mark_); }
   // A coefficient vector c(x) of m items with weights w: its Jacobian and the
   // gradient and Hessian of w . c against differences. run(x, c, g, H, D).
   void check(const std::function<void(const double*, double*, double*, double*, double*)>& run,
@@ -60,22 +55,9 @@ class LinearTerms : public ::testing::Test {
         e += w[a] * fd;
       }
       EXPECT_NEAR(g[k], e, 1e-8) << k;
-      for (int l = 0; l < K; ++l) {
-        const int hi = std::max(k, l), lo = std::min(k, l);
-        EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-      }
+      test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
     }
   }
-  MmSystem at(const double* x) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
-    return s;
-  }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
 };
 
 TEST_F(LinearTerms, ChargeLinearPairTerms) {

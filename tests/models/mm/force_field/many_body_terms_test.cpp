@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/overlap_multipoles.hpp"
 #include "models/mm/force_field/overlap_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
@@ -34,32 +35,16 @@ tb { c1 c2 c3 a o k }
 $end
 )";
 
-void contract(double* H, const std::vector<double>& dQ, const std::vector<double>& X, int K, int m) {
-  for (int k = 0; k < K; ++k)
-    for (int l = 0; l <= k; ++l) {
-      double t = 0;
-      for (int a = 0; a < m; ++a) t += dQ[k * m + a] * X[l * m + a] + X[k * m + a] * dQ[l * m + a];
-      H[k * (k + 1) / 2 + l] += t;
-    }
-}
-
-class ManyBodyTerms : public ::testing::Test {
+class ManyBodyTerms : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
+    MmSystemTest::SetUp();
     block_ = test::mm_block(kSet);
     ASSERT_NE(block_, nullptr);
-    build(test::ethane());
+    build(kSet);
   }
-  void build(const std::vector<test::MmAtom>& atoms) {
-    mol_ = test::mm_molecule(atoms);
-    mm_setup(&m_, mol_, block_, 0);
-  }
-  void TearDown() override { arena_free(mark_); }
   double energy(const double* x, double* g, double* H) {
-    MmSystem s = m_.system;
-    if (x) s.coordinates = x;
+    const MmSystem s = at(x);
     const int N = s.N, K = 3 * N, nM = m_.nLt, nS = m_.sLt;
     std::vector<double> n(N), sq(N), M(nM, 0.0), S(nS, 0.0), dn, ds, dM, dS;
     if (H) {
@@ -85,38 +70,23 @@ class ManyBodyTerms : public ::testing::Test {
     mm_Ob(nullptr, nullptr, nullptr, nullptr, g, H, gn.data(), gs.data(), s);
     mm_Omb(nullptr, nullptr, nullptr, nullptr, g, H, gM.data(), gS.data(), m_.Lt, s, nM, nS);
     if (H) {
-      contract(H, dn, Xn, K, N);
-      contract(H, dM, XM, K, nM);
+      test::add_chain_hessian(H, dn, Xn, K, N);
+      test::add_chain_hessian(H, dM, XM, K, nM);
     }
     return E;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
 };
 
 TEST_F(ManyBodyTerms, GradientAndHessianMatchDifferences) {
-  const int K = 3 * m_.system.N;
-  std::vector<double> x(mol_->xyz, mol_->xyz + K), g(K), H(K * (K + 1) / 2, 0.0);
-  EXPECT_NE(energy(x.data(), g.data(), H.data()), 0.0);
-  const double h = 2e-5;
-  for (int k = 0; k < K; ++k) {
-    std::vector<double> p = x, m = x, gp(K), gm(K);
-    p[k] += h;
-    m[k] -= h;
-    EXPECT_NEAR(g[k], (energy(p.data(), gp.data(), nullptr) - energy(m.data(), gm.data(), nullptr)) / (2 * h), 5e-8)
-        << k;
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
-  }
+  const std::vector<double> x(mol_->xyz, mol_->xyz + 3 * N_);
+  EXPECT_NE(test::check_energy_derivatives([&](const double* y, double* g, double* H) { return energy(y, g, H); }, x,
+                                           5e-8, 1e-6),
+            0.0);
 }
 
 TEST_F(ManyBodyTerms, OnePartnerHasNoEnergy) {
   // A lone C-H pair: D = M_i - T = 0 on both atoms.
-  build({{6, 0, 0, 0, "C", {1}}, {1, 0.3, 0.4, 1.9, "H", {0}}});
+  build(kSet, {{6, 0, 0, 0, "C", {1}}, {1, 0.3, 0.4, 1.9, "H", {0}}});
   EXPECT_NEAR(energy(nullptr, nullptr, nullptr), 0.0, 1e-15);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/overlap_multipoles.hpp"
 #include "models/mm/force_field/overlap_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
@@ -40,27 +41,12 @@ pb { c1 c2 c3 c1i c2i c3i c1j c2j c3j w a o k }
 $end
 )";
 
-void contract(double* H, const std::vector<double>& dQ, const std::vector<double>& X, int K, int m) {
-  for (int k = 0; k < K; ++k)
-    for (int l = 0; l <= k; ++l) {
-      double t = 0;
-      for (int a = 0; a < m; ++a) t += dQ[k * m + a] * X[l * m + a] + X[k * m + a] * dQ[l * m + a];
-      H[k * (k + 1) / 2 + l] += t;
-    }
-}
-
-class MultipoleCharges : public ::testing::Test {
+class MultipoleCharges : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
   }
-  void TearDown() override { arena_free(mark_); }
   // The overlap sums and multipoles at x with their Jacobians (when jac).
   void overlaps(const MmSystem& s, bool jac, std::vector<double>& n, std::vector<double>& dn, std::vector<double>& Mo,
                 std::vector<double>& dMo) {
@@ -79,11 +65,6 @@ class MultipoleCharges : public ::testing::Test {
     mm_Omb(Mo.data(), S.data(), jac ? dMo.data() : nullptr, jac ? dS.data() : nullptr, nullptr, nullptr, nullptr, nullptr,
            m_.Lt, s, nM, nS);
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
 };
 
 TEST_F(MultipoleCharges, MultipolesThroughTheOverlapSums) {
@@ -92,8 +73,7 @@ TEST_F(MultipoleCharges, MultipolesThroughTheOverlapSums) {
   for (int a = 0; a < nL; ++a) V[a] = 0.3 * std::sin(0.8 * a + 0.1);
   // V . M(x) and its derivatives through n(x).
   auto run = [&](const double* x, std::vector<double>& M, std::vector<double>* dM, double* g, double* H) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> n, dn, Mo, dMo;
     overlaps(s, dM || H, n, dn, Mo, dMo);
     M.assign(nL, 0);
@@ -105,7 +85,7 @@ TEST_F(MultipoleCharges, MultipolesThroughTheOverlapSums) {
     std::vector<double> gn(N, 0.0), gs(N, 0.0), Mn(H ? K * N : 0, 0.0);
     mm_Qmb(nullptr, nullptr, g, H, V.data(), gn.data(), H ? Mn.data() : nullptr, n.data(), nullptr, m_.L, s, nL);
     mm_Ob(nullptr, nullptr, nullptr, nullptr, g, H, gn.data(), gs.data(), s);
-    if (H) contract(H, dn, Mn, K, N);
+    if (H) test::add_chain_hessian(H, dn, Mn, K, N);
   };
   std::vector<double> x(mol_->xyz, mol_->xyz + K), M, dM, g(K), H(K * (K + 1) / 2, 0.0);
   run(x.data(), M, &dM, g.data(), H.data());
@@ -123,10 +103,7 @@ TEST_F(MultipoleCharges, MultipolesThroughTheOverlapSums) {
       e += V[a] * fd;
     }
     EXPECT_NEAR(g[k], e, 1e-8) << k;
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
   }
 }
 
@@ -135,8 +112,7 @@ TEST_F(MultipoleCharges, TransfersThroughTheOverlapMultipoles) {
   std::vector<double> v(N);
   for (int i = 0; i < N; ++i) v[i] = 0.4 * std::cos(1.1 * i + 0.3);
   auto run = [&](const double* x, std::vector<double>& q, std::vector<double>* dq, double* g, double* H) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> n, dn, Mo, dMo;
     overlaps(s, dq || H, n, dn, Mo, dMo);
     q.assign(N, 0);
@@ -148,7 +124,7 @@ TEST_F(MultipoleCharges, TransfersThroughTheOverlapMultipoles) {
     std::vector<double> gMo(nM, 0.0), gS(nS, 0.0), XMo(H ? K * nM : 0, 0.0);
     mm_Q0bl(nullptr, nullptr, g, H, v.data(), gMo.data(), H ? XMo.data() : nullptr, Mo.data(), nullptr, m_.Lt, s, nM);
     mm_Omb(nullptr, nullptr, nullptr, nullptr, g, H, gMo.data(), gS.data(), m_.Lt, s, nM, nS);
-    if (H) contract(H, dMo, XMo, K, nM);
+    if (H) test::add_chain_hessian(H, dMo, XMo, K, nM);
   };
   std::vector<double> x(mol_->xyz, mol_->xyz + K), q, dq, g(K), H(K * (K + 1) / 2, 0.0);
   run(x.data(), q, &dq, g.data(), H.data());
@@ -169,10 +145,7 @@ TEST_F(MultipoleCharges, TransfersThroughTheOverlapMultipoles) {
       e += v[a] * fd;
     }
     EXPECT_NEAR(g[k], e, 1e-8) << k;
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
@@ -26,16 +27,11 @@ eb { mv } C 1 H 1 C 1 C 0
 $end
 )";
 
-class MultipoleElectrostatics : public ::testing::Test {
+class MultipoleElectrostatics : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
     q_.resize(N_);
     for (int i = 0; i < N_; ++i) q_[i] = 0.3 * std::sin(1.1 * i + 0.4);
     M_.resize(m_.nL);
@@ -43,35 +39,10 @@ class MultipoleElectrostatics : public ::testing::Test {
     D_.resize(m_.nL1);
     for (int a = 0; a < m_.nL1; ++a) D_[a] = 0.15 * std::sin(0.6 * a + 1.0);
   }
-  void TearDown() override { arena_free(mark_); }
-  MmSystem at(const double* x) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
-    return s;
-  }
   // f(x, g, H) returns the energy and adds its derivatives: both against differences.
   void check(const std::function<double(const double*, double*, double*)>& f) {
-    const int K = 3 * N_;
-    std::vector<double> x(mol_->xyz, mol_->xyz + K), g(K, 0.0), H(K * (K + 1) / 2, 0.0);
-    f(x.data(), g.data(), H.data());
-    const double h = 2e-5;
-    for (int k = 0; k < K; ++k) {
-      std::vector<double> p = x, m = x, gp(K, 0.0), gm(K, 0.0);
-      p[k] += h;
-      m[k] -= h;
-      const double ep = f(p.data(), gp.data(), nullptr), em = f(m.data(), gm.data(), nullptr);
-      EXPECT_NEAR(g[k], (ep - em) / (2 * h), 1e-8) << k;
-      for (int l = 0; l < K; ++l) {
-        const int hi = std::max(k, l), lo = std::min(k, l);
-        EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-      }
-    }
+    test::check_energy_derivatives(f, std::vector<double>(mol_->xyz, mol_->xyz + 3 * N_), 1e-8, 1e-6);
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
   std::vector<double> q_, M_, D_;
 };
 

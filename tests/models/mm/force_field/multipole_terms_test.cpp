@@ -31,25 +31,14 @@ vb { c1 c2 c3 a o k } C 1 H 0.3 -0.2 0.1 1.2 2.0 0 H 1 C 0.4 0 0 0 0 1 C 1 C 0.2
 $end
 )";
 
-class MultipoleTerms : public ::testing::Test {
+class MultipoleTerms : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
     n_.resize(N_);
     for (int i = 0; i < N_; ++i) n_[i] = 0.5 + 0.1 * std::sin(i + 0.3);
   }
-  void TearDown() override { arena_free(mark_); }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
   std::vector<double> n_;
 };
 
@@ -63,8 +52,7 @@ TEST_F(MultipoleTerms, DistributedMultipolesAreTheSerialOnesAndTheirGradient) {
   for (int a = 0; a < m; ++a) VM[a] = 0.3 * std::cos(0.7 * a);
   mm_Qm(nullptr, VM.data(), g.data(), gn.data(), n_.data(), m_.L, m_.system);
   auto e = [&](const double* x, const double* n) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     std::vector<double> out(m);
     mm_Qm(out.data(), nullptr, nullptr, nullptr, n, m_.L, s);
     double t = 0;

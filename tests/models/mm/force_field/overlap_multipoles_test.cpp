@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
 namespace qv {
@@ -29,34 +30,18 @@ tb { c1 c2 c3 a o k }
 $end
 )";
 
-class OverlapMultipoles : public ::testing::Test {
+class OverlapMultipoles : public test::MmSystemTest {
  protected:
-  void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-  }
-  void TearDown() override { arena_free(mark_); }
-  void build(const std::vector<test::MmAtom>& atoms) {
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(atoms);
-    mm_setup(&m_, mol_, block_, 0);
-  }
   void forward(std::vector<double>& M, std::vector<double>& S, const double* x = nullptr) {
-    MmSystem s = m_.system;
-    if (x) s.coordinates = x;
+    const MmSystem s = at(x);
     M.assign(m_.nLt, 0);
     S.assign(m_.sLt, 0);
     mm_Omb(M.data(), S.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m_.Lt, s, m_.nLt, m_.sLt);
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
 };
 
 TEST_F(OverlapMultipoles, DerivativesMatchDifferences) {
-  build(test::ethane());
+  build(kSet);
   const int N = m_.system.N, K = 3 * N, nM = m_.nLt, nS = m_.sLt;
   EXPECT_EQ(nM, 2 * 15 + 6 * 3);
   EXPECT_EQ(nS, 2 * 3 + 6);
@@ -66,8 +51,7 @@ TEST_F(OverlapMultipoles, DerivativesMatchDifferences) {
   for (int q = 0; q < nM; ++q) gM[q] = std::sin(1.0 + q);
   for (int q = 0; q < nS; ++q) gS[q] = std::cos(2.0 + q);
   auto gradient = [&](const double* x, double* g, double* H) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     std::fill(g, g + K, 0.0);
     mm_Omb(nullptr, nullptr, nullptr, nullptr, g, H, gM.data(), gS.data(), m_.Lt, s, nM, nS);
   };
@@ -94,10 +78,7 @@ TEST_F(OverlapMultipoles, DerivativesMatchDifferences) {
     EXPECT_NEAR(g[k], e, 1e-7) << k;
     gradient(p.data(), gp.data(), nullptr);
     gradient(q.data(), gq.data(), nullptr);
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gq[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gq.data(), K, h, 1e-6);
   }
   for (int c = 0; c < 3; ++c) {
     double t = 0;
@@ -109,7 +90,7 @@ TEST_F(OverlapMultipoles, DerivativesMatchDifferences) {
 TEST_F(OverlapMultipoles, OppositePartnersCancelOddDegrees) {
   // H-C-H on a line, both C-H bonds alike: degree 1 and 3 vanish, degree 2
   // doubles, and S is twice one partner's square.
-  build({{6, 0, 0, 0, "C", {1, 2}}, {1, 0, 0, 2.06, "H", {0}}, {1, 0, 0, -2.06, "H", {0}}});
+  build(kSet, {{6, 0, 0, 0, "C", {1, 2}}, {1, 0, 0, 2.06, "H", {0}}, {1, 0, 0, -2.06, "H", {0}}});
   std::vector<double> M, S;
   forward(M, S);
   for (int q = 0; q < 3; ++q) EXPECT_NEAR(M[q], 0.0, 1e-15);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
 namespace qv {
@@ -24,34 +25,16 @@ std::string set(double si, double sj) {
          " H 0 H" + w + "1.0 3.5 0\n$end\n";
 }
 
-class OverlapTerms : public ::testing::Test {
+class OverlapTerms : public test::MmSystemTest {
  protected:
-  void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-  }
-  void TearDown() override { arena_free(mark_); }
-  void build(const std::string& text, const std::vector<test::MmAtom>& atoms) {
-    block_ = test::mm_block(text);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(atoms);
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
-  }
   // n and s at the molecule's coordinates (or at x).
   void sums(std::vector<double>& n, std::vector<double>& s, const double* x = nullptr) {
-    MmSystem sys = m_.system;
-    if (x) sys.coordinates = x;
+    const MmSystem sys = at(x);
     n.assign(N_, 0);
     s.assign(N_, 0);
     mm_Oa(n.data(), sys.atom_type, block_, N_);
     mm_Ob(n.data(), s.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, sys);
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
 };
 
 TEST_F(OverlapTerms, PairsOfEthane) {
@@ -91,8 +74,7 @@ TEST_F(OverlapTerms, DerivativesMatchDifferences) {
     return e;
   };
   auto gradient = [&](const double* x, double* g) {
-    MmSystem sys = m_.system;
-    sys.coordinates = x;
+    const MmSystem sys = at(x);
     std::fill(g, g + K, 0.0);
     mm_Ob(nullptr, nullptr, nullptr, nullptr, g, nullptr, gn.data(), gs.data(), sys);
   };
@@ -115,10 +97,7 @@ TEST_F(OverlapTerms, DerivativesMatchDifferences) {
     std::vector<double> gp(K), gq(K);
     gradient(p.data(), gp.data());
     gradient(q.data(), gq.data());
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gq[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gq.data(), K, h, 1e-6);
   }
   // Translation: the gradient sums to zero component by component.
   for (int c = 0; c < 3; ++c) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/coordination_terms.hpp"
 #include "models/mm/force_field/distributed_charges.hpp"
 #include "models/mm/force_field/overlap_multipoles.hpp"
@@ -40,35 +41,18 @@ qc { c0 c1 c2 c3 db c0r c1r c2r c3r ar m }
 $end
 )";
 
-// dQ^T X + X^T dQ into the packed Hessian.
-void contract(double* H, const std::vector<double>& dQ, const std::vector<double>& X, int K, int m) {
-  for (int k = 0; k < K; ++k)
-    for (int l = 0; l <= k; ++l) {
-      double t = 0;
-      for (int a = 0; a < m; ++a) t += dQ[k * m + a] * X[l * m + a] + X[k * m + a] * dQ[l * m + a];
-      H[k * (k + 1) / 2 + l] += t;
-    }
-}
-
-class PairCharges : public ::testing::Test {
+class PairCharges : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
     v_.resize(N_);
     for (int i = 0; i < N_; ++i) v_[i] = std::sin(1.3 * i + 0.4);
   }
-  void TearDown() override { arena_free(mark_); }
   // v . q1 at x; with g (H) its gradient (Hessian); q1 and dq1 when asked.
   double value(const double* x, double* g, double* H, std::vector<double>* q1out = nullptr,
                std::vector<double>* dq1out = nullptr) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     const int N = N_, K = 3 * N, nM = m_.nLt, nS = m_.sLt;
     const bool jac = H || dq1out;
     std::vector<double> n(N), sq(N), M(nM, 0.0), S(nS, 0.0), T(nS);
@@ -118,18 +102,13 @@ class PairCharges : public ::testing::Test {
     mm_Ob(nullptr, nullptr, nullptr, nullptr, g, H, gn.data(), gs.data(), s);
     mm_Omb(nullptr, nullptr, nullptr, nullptr, g, H, gM.data(), gS.data(), m_.Lt, s, nM, nS);
     if (H) {
-      contract(H, dq, Mq, K, N);
-      contract(H, dn, Mn, K, N);
-      contract(H, dM, XM, K, nM);
-      contract(H, dS, XS, K, nS);
+      test::add_chain_hessian(H, dq, Mq, K, N);
+      test::add_chain_hessian(H, dn, Mn, K, N);
+      test::add_chain_hessian(H, dM, XM, K, nM);
+      test::add_chain_hessian(H, dS, XS, K, nS);
     }
     return E;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
   std::vector<double> v_;
 };
 
@@ -150,10 +129,7 @@ TEST_F(PairCharges, ChainMatchesDifferences) {
     const double ep = value(p.data(), gp.data(), nullptr, &qp), em = value(m.data(), gm.data(), nullptr, &qm);
     for (int i = 0; i < N_; ++i) EXPECT_NEAR(dq1[k * N_ + i], (qp[i] - qm[i]) / (2 * h), 1e-8) << k << " " << i;
     EXPECT_NEAR(g[k], (ep - em) / (2 * h), 1e-8) << k;
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
   }
 }
 

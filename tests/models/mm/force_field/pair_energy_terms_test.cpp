@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
 namespace qv {
@@ -30,35 +31,23 @@ $end
 )";
 constexpr const char* kSb = "sb { si sj a o k } C 1 H 1.0 0.8 1.5 2.0 1\n";
 
-class PairEnergyTerms : public ::testing::Test {
+class PairEnergyTerms : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
+    MmSystemTest::SetUp();
     std::string text = kSet;
     text.insert(text.find("ub {"), kSb);
-    block_ = test::mm_block(text);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    build(text);
     n_.resize(N_);
     for (int i = 0; i < N_; ++i) n_[i] = 0.2 * std::cos(1.7 * i);
   }
-  void TearDown() override { arena_free(mark_); }
   double energy(const double* x, const double* n, double* g, double* H, double* gn = nullptr, double* Xn = nullptr) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     double E = 0;
     if (g) std::fill(g, g + 3 * N_, 0.0);
     mm_E0b(&E, g, H, gn, Xn, n, s);
     return E;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
   std::vector<double> n_;
 };
 
@@ -73,10 +62,7 @@ TEST_F(PairEnergyTerms, DerivativesMatchDifferences) {
     m[k] -= h;
     const double ep = energy(p.data(), n_.data(), gp.data(), nullptr), em = energy(m.data(), n_.data(), gm.data(), nullptr);
     EXPECT_NEAR(g[k], (ep - em) / (2 * h), 1e-8) << k;
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
   }
   // By the overlap sums: gn, and Xn the mixed derivatives.
   for (int a = 0; a < N_; ++a) {

@@ -10,22 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/full_set.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
 namespace qv {
 namespace {
 
-class SerialEnergy : public ::testing::Test {
+class SerialEnergy : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
+    MmSystemTest::SetUp();
     block_ = test::mm_block(test::kMmFull);
     ASSERT_NE(block_, nullptr);
     mol_ = test::mm_molecule(test::ethane());
   }
-  void TearDown() override { arena_free(mark_); }
   double energy(const double* x, const double* field = nullptr, double* g = nullptr, double* d = nullptr,
                 double* pol = nullptr) {
     std::vector<double> keep(mol_->xyz, mol_->xyz + 3 * mol_->natom);
@@ -40,9 +39,6 @@ class SerialEnergy : public ::testing::Test {
     std::copy(keep.begin(), keep.end(), mol_->xyz);
     return E;
   }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
 };
 
 TEST_F(SerialEnergy, GradientMatchesDifferences) {
@@ -112,10 +108,7 @@ TEST_F(SerialEnergy, HessianAndDipoleDerivativesMatchDifferences) {
     m[k] -= h;
     energy(p.data(), F, gp.data(), dp);
     energy(m.data(), F, gm.data(), dm);
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
+    test::expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(X[3 * k + c], (dp[c] - dm[c]) / (2 * h), 1e-7) << k << " " << c;
   }
 }

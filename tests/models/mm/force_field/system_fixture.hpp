@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "control/runtime/arena.hpp"
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/mm_fixture.hpp"
 #include "models/mm/force_field/molecule_setup.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
@@ -66,5 +67,72 @@ inline MmData* mm_block(const std::string& text) {
   testing::internal::GetCapturedStdout();
   return b;
 }
+
+// One test's arena mark, parameter block, molecule and force-field setup;
+// everything goes back to the arena at the end of the test.
+class MmSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_arena();
+    mark_ = arena_alloc<char>(1);
+  }
+  void TearDown() override { arena_free(mark_); }
+  // A parse failure fails the test (the test body is then skipped).
+  void build(const std::string& text, const std::vector<MmAtom>& atoms = ethane()) {
+    block_ = mm_block(text);
+    ASSERT_NE(block_, nullptr);
+    mol_ = mm_molecule(atoms);
+    mm_setup(&m_, mol_, block_, 0);
+    N_ = m_.system.N;
+  }
+  // The system with its coordinates at x (its own where x is null).
+  MmSystem at(const double* x) const {
+    MmSystem s = m_.system;
+    if (x) s.coordinates = x;
+    return s;
+  }
+  // A pair-matrix kernel kernel(P, g, H, D, w, s) gives the packed N x N
+  // matrix P, or the gradient g, packed Hessian H and Jacobian D (3N x N) of
+  // (P w)^T w / 2 with D the derivatives of P w: all against central
+  // differences of P w and of g at the molecule's coordinates.
+  using PairMatrixKernel = void (*)(double*, double*, double*, double*, const double*, const MmSystem&);
+  void check_pair_matrix(PairMatrixKernel kernel, const std::vector<double>& w) {
+    const int K = 3 * N_;
+    std::vector<double> x(mol_->xyz, mol_->xyz + K), g(K, 0.0), H(K * (K + 1) / 2, 0.0), D(K * N_, 0.0);
+    kernel(nullptr, g.data(), H.data(), D.data(), w.data(), m_.system);
+    auto product = [&](const double* y) {
+      std::vector<double> P(N_ * (N_ + 1) / 2), out(N_, 0.0);
+      kernel(P.data(), nullptr, nullptr, nullptr, w.data(), at(y));
+      for (int i = 0; i < N_; ++i)
+        for (int j = 0; j < N_; ++j) out[i] += P[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i] * w[j];
+      return out;
+    };
+    auto gradient = [&](const double* y) {
+      std::vector<double> out(K, 0.0);
+      kernel(nullptr, out.data(), nullptr, nullptr, w.data(), at(y));
+      return out;
+    };
+    const double h = 2e-5;
+    for (int k = 0; k < K; ++k) {
+      std::vector<double> p = x, m = x;
+      p[k] += h;
+      m[k] -= h;
+      const std::vector<double> Pp = product(p.data()), Pm = product(m.data());
+      double e = 0;
+      for (int i = 0; i < N_; ++i) {
+        EXPECT_NEAR(D[k * N_ + i], (Pp[i] - Pm[i]) / (2 * h), 1e-8) << k << " " << i;
+        e += 0.5 * w[i] * (Pp[i] - Pm[i]) / (2 * h);
+      }
+      EXPECT_NEAR(g[k], e, 1e-8) << k;
+      const std::vector<double> gp = gradient(p.data()), gm = gradient(m.data());
+      expect_hessian_row(H.data(), k, gp.data(), gm.data(), K, h, 1e-6);
+    }
+  }
+  char* mark_ = nullptr;
+  MmData* block_ = nullptr;
+  MoleculeBlock* mol_ = nullptr;
+  MmMolecule m_{};
+  int N_ = 0;
+};
 
 }  // namespace qv::test

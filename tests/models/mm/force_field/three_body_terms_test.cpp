@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "models/mm/force_field/derivative_checks.hpp"
 #include "models/mm/force_field/pair_energy_terms.hpp"
 #include "models/mm/force_field/system_fixture.hpp"
 
@@ -34,48 +35,24 @@ usc { c0 c1 c2 c3 da db m } H 1 C 1 H 0.02 -0.01 0.01 0.01 0.5 -0.3 0
 $end
 )";
 
-class ThreeBodyTerms : public ::testing::Test {
+class ThreeBodyTerms : public test::MmSystemTest {
  protected:
   void SetUp() override {
-    test::test_arena();
-    mark_ = arena_alloc<char>(1);
-    block_ = test::mm_block(kSet);
-    ASSERT_NE(block_, nullptr);
-    mol_ = test::mm_molecule(test::ethane());
-    mm_setup(&m_, mol_, block_, 0);
-    N_ = m_.system.N;
+    MmSystemTest::SetUp();
+    build(kSet);
   }
-  void TearDown() override { arena_free(mark_); }
-  char* mark_ = nullptr;
-  MmData* block_ = nullptr;
-  MoleculeBlock* mol_ = nullptr;
-  MmMolecule m_{};
-  int N_ = 0;
 };
 
 TEST_F(ThreeBodyTerms, SerialAnglesMatchDifferences) {
   const int K = 3 * N_;
   auto energy = [&](const double* x, double* g, double* H) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     double E = 0;
     if (g) std::fill(g, g + K, 0.0);
     mm_E0c(&E, g, H, s);
     return E;
   };
-  std::vector<double> x(mol_->xyz, mol_->xyz + K), g(K), H(K * (K + 1) / 2, 0.0);
-  EXPECT_NE(energy(x.data(), g.data(), H.data()), 0.0);
-  const double h = 2e-5;
-  for (int k = 0; k < K; ++k) {
-    std::vector<double> p = x, m = x, gp(K), gm(K);
-    p[k] += h;
-    m[k] -= h;
-    EXPECT_NEAR(g[k], (energy(p.data(), gp.data(), nullptr) - energy(m.data(), gm.data(), nullptr)) / (2 * h), 1e-8);
-    for (int l = 0; l < K; ++l) {
-      const int hi = std::max(k, l), lo = std::min(k, l);
-      EXPECT_NEAR(H[hi * (hi + 1) / 2 + lo], (gp[l] - gm[l]) / (2 * h), 1e-6) << k << " " << l;
-    }
-  }
+  EXPECT_NE(test::check_energy_derivatives(energy, std::vector<double>(mol_->xyz, mol_->xyz + K), 1e-8, 1e-6), 0.0);
 }
 
 TEST_F(ThreeBodyTerms, DistributedTermsMatchSerialOnesAndDifferences) {
@@ -87,8 +64,7 @@ TEST_F(ThreeBodyTerms, DistributedTermsMatchSerialOnesAndDifferences) {
   }
   // Phi = E + n . gn + q . v at fixed n and q.
   auto phi = [&](const double* x, double* g, double* Eout) {
-    MmSystem s = m_.system;
-    s.coordinates = x;
+    const MmSystem s = at(x);
     double E = 0;
     std::vector<double> gn(N_, 0.0), v(N_, 0.0), gl(K, 0.0);
     mm_E0(&E, g ? g : gl.data(), gn.data(), v.data(), n.data(), q.data(), s);
