@@ -16,6 +16,7 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_pair.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {
@@ -27,19 +28,6 @@ using Vec = std::array<double, 3>;
 
 using qv_test::kNaN;
 
-void hermite_gaussians(double* L, int n, double x, double P, double p) {
-  const double y = std::sqrt(p) * (x - P);
-  const double g = std::exp(-y * y);
-  double hm = 0.0, h = 1.0, s = 1.0;
-  for (int t = 0; t <= n; ++t) {
-    L[t] = s * h * g;
-    const double hn = 2.0 * y * h - 2.0 * t * hm;
-    hm = h;
-    h = hn;
-    s *= std::sqrt(p);
-  }
-}
-
 double ipow(double y, int i) { return i < 0 ? 0.0 : std::pow(y, i); }
 
 Vec cross(const Vec& u, const Vec& w) {
@@ -48,14 +36,11 @@ Vec cross(const Vec& u, const Vec& w) {
 
 // One primitive pair of Cartesian components and the one-dimensional tables
 // of its three directions.
-struct PairSets {
-  double a, b;
-  Vec A, B;
-  std::array<int, 3> pi, pj;
+struct PairSets : qv_test::HermitePair {
   std::vector<double> E[3], I[3], J[3], II[3], IJ[3], JJ[3];
 
   PairSets(double a_, double b_, Vec A_, Vec B_, std::array<int, 3> pi_, std::array<int, 3> pj_)
-      : a(a_), b(b_), A(A_), B(B_), pi(pi_), pj(pj_) {
+      : HermitePair{a_, b_, A_, B_, pi_, pj_} {
     const double p = a + b;
     for (int d = 0; d < 3; ++d) {
       for (auto* v : {&E[d], &I[d], &J[d], &II[d], &IJ[d], &JJ[d]}) v->assign(kHermTable, kNaN);
@@ -71,32 +56,6 @@ struct PairSets {
   // Row (pi + di, pj + dj) of table T in direction d.
   const double* row(const std::vector<double>* T, int d, int di = 0, int dj = 0) const {
     return T[d].data() + kHermRow * (pi[d] + di) + kHermBlock * (pj[d] + dj);
-  }
-  int L() const { return pi[0] + pj[0] + pi[1] + pj[1] + pi[2] + pj[2]; }
-  int l(int d) const { return pi[d] + pj[d]; }
-
-  // Value at r of component c of a set with index margin k; *size receives
-  // the sum of the magnitudes of the terms, the scale of its rounding.
-  double expand(const std::vector<double>& out, int c, int k, int n, const Vec& r, double* size) const {
-    const double p = a + b;
-    double L3[3][kHermRow];
-    double R2 = 0.0;
-    for (int d = 0; d < 3; ++d) {
-      hermite_gaussians(L3[d], kHermRow - 1, r[d], (a * A[d] + b * B[d]) / p, p);
-      R2 += (A[d] - B[d]) * (A[d] - B[d]);
-    }
-    const int32_t* idx = qv::cartpos_table();
-    double s = 0.0, m = 0.0;
-    for (int t = 0; t <= L() + k; ++t)
-      for (int u = 0; t + u <= L() + k; ++u)
-        for (int v = 0; t + u + v <= L() + k; ++v) {
-          const double term = out[c * n + idx[t + 23 * u + 529 * v]] * L3[0][t] * L3[1][u] * L3[2][v];
-          s += term;
-          m += std::fabs(term);
-        }
-    const double pre = std::exp(-a * b / p * R2);
-    *size = pre * m;
-    return pre * s;
   }
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "integrals/auxiliary/angular_index.hpp"
+#include "support/random_frames.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
@@ -24,6 +25,8 @@ using qv::xyzrot;
 
 constexpr int kL = 6;
 using qv_test::kNaN;
+using qv_test::random_matrix;
+using qv_test::random_rotation;
 
 // Storage for degrees 0..L, nb blocks each, filled with fill.
 struct Stack {
@@ -38,25 +41,6 @@ struct Stack {
 double monomial(int l, int k, const double* x) {
   const int8_t* e = cartlist(l) + 3 * k;
   return std::pow(x[0], e[0]) * std::pow(x[1], e[1]) * std::pow(x[2], e[2]);
-}
-
-std::vector<double> random_matrix(std::mt19937& g) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> r(9);
-  for (double& v : r) v = u(g);
-  return r;
-}
-
-// Proper rotation from a random unit quaternion.
-std::vector<double> random_rotation(std::mt19937& g) {
-  std::normal_distribution<double> n;
-  double q[4], s = 0;
-  for (double& v : q) v = n(g), s += v * v;
-  s = std::sqrt(s);
-  const double w = q[0] / s, x = q[1] / s, y = q[2] / s, z = q[3] / s;
-  return {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
-          2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
-          2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
 }
 
 TEST(Xyzrot, MonomialsOfTheMappedPoint) {

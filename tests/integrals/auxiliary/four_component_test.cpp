@@ -16,6 +16,7 @@
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/derivative_tables.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
+#include "integrals/auxiliary/hermite_pair.hpp"
 #include "support/test_numbers.hpp"
 
 namespace {
@@ -27,19 +28,6 @@ using Vec = std::array<double, 3>;
 using Mat = std::array<Vec, 3>;
 
 using qv_test::kNaN;
-
-void hermite_gaussians_four_component(double* L, int n, double x, double P, double p) {
-  const double y = std::sqrt(p) * (x - P);
-  const double g = std::exp(-y * y);
-  double hm = 0.0, h = 1.0, s = 1.0;
-  for (int t = 0; t <= n; ++t) {
-    L[t] = s * h * g;
-    const double hn = 2.0 * y * h - 2.0 * t * hm;
-    hm = h;
-    h = hn;
-    s *= std::sqrt(p);
-  }
-}
 
 // n-th derivative with respect to the centre of y^i exp(-a y^2), y = x - A:
 // (-1)^n times the n-th y-derivative, carried as a polynomial in y.
@@ -99,15 +87,12 @@ double dot(const Vec& u, const Vec& w) { return u[0] * w[0] + u[1] * w[1] + u[2]
 // Components z, x, y of a cross product.
 Vec zxy(const Vec& c) { return {c[2], c[0], c[1]}; }
 
-struct PairSetsFourComponent {
-  double a, b;
-  Vec A, B;
-  std::array<int, 3> pi, pj;
+struct PairSetsFourComponent : qv_test::HermitePair {
   // Tables by derivative counts (nI, nJ).
   std::vector<double> T[3][4][4];
 
   PairSetsFourComponent(double a_, double b_, Vec A_, Vec B_, std::array<int, 3> pi_, std::array<int, 3> pj_)
-      : a(a_), b(b_), A(A_), B(B_), pi(pi_), pj(pj_) {
+      : HermitePair{a_, b_, A_, B_, pi_, pj_} {
     const double p = a + b;
     for (int d = 0; d < 3; ++d) {
       for (auto& row : T[d])
@@ -129,30 +114,7 @@ struct PairSetsFourComponent {
     }
   }
   const double* row(int d, int nI, int nJ) const { return T[d][nI][nJ].data() + kHermRow * pi[d] + kHermBlock * pj[d]; }
-  int L() const { return pi[0] + pj[0] + pi[1] + pj[1] + pi[2] + pj[2]; }
-  int l(int d) const { return pi[d] + pj[d]; }
 
-  double expand(const std::vector<double>& out, int c, int k, int n, const Vec& r, double* size) const {
-    const double p = a + b;
-    double L3[3][kHermRow];
-    double R2 = 0.0;
-    for (int d = 0; d < 3; ++d) {
-      hermite_gaussians_four_component(L3[d], kHermRow - 1, r[d], (a * A[d] + b * B[d]) / p, p);
-      R2 += (A[d] - B[d]) * (A[d] - B[d]);
-    }
-    const int32_t* idx = qv::cartpos_table();
-    double s = 0.0, m = 0.0;
-    for (int t = 0; t <= L() + k; ++t)
-      for (int u = 0; t + u <= L() + k; ++u)
-        for (int v = 0; t + u + v <= L() + k; ++v) {
-          const double term = out[c * n + idx[t + 23 * u + 529 * v]] * L3[0][t] * L3[1][u] * L3[2][v];
-          s += term;
-          m += std::fabs(term);
-        }
-    const double pre = std::exp(-a * b / p * R2);
-    *size = pre * m;
-    return pre * s;
-  }
 
   std::vector<double> c4(int k, bool reduced = false) const {
     const int n = qv::cartoff(L() + k + 1);

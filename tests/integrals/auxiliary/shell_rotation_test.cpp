@@ -16,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "integrals/auxiliary/angular_index.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "support/random_frames.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
@@ -27,6 +28,8 @@ using qv::nharm;
 
 constexpr int kLShellRotation = 6;
 using qv_test::kNaN;
+using qv_test::random_matrix;
+using qv_test::random_rotation;
 
 void ensure_arena() { qv::memm(nullptr, uint64_t{1} << 22, 0); }
 
@@ -53,24 +56,6 @@ std::vector<double> harmonics(int l, const double* x) {
     cart[k] = std::pow(x[0], e[3 * k]) * std::pow(x[1], e[3 * k + 1]) * std::pow(x[2], e[3 * k + 2]);
   qv::spharm(cart.data(), sph.data(), l, 0);
   return sph;
-}
-
-std::vector<double> random_matrix(std::mt19937& g) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> r(9);
-  for (double& v : r) v = u(g);
-  return r;
-}
-
-std::vector<double> random_rotation(std::mt19937& g) {
-  std::normal_distribution<double> n;
-  double q[4], s = 0;
-  for (double& v : q) v = n(g), s += v * v;
-  s = std::sqrt(s);
-  const double w = q[0] / s, x = q[1] / s, y = q[2] / s, z = q[3] / s;
-  return {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
-          2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
-          2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
 }
 
 TEST(CLLrot, RotationAboutZInClosedForm) {

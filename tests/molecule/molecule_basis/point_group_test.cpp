@@ -21,6 +21,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/symmetry_ops.hpp"
+#include "support/random_frames.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
@@ -160,6 +161,8 @@ namespace {
 // x'_j = sum_i x_i M_ij.
 using qv_test::times3;
 using qv_test::dot3;
+using qv_test::random_rotation;
+using qv_test::rotated;
 
 // Rodrigues' rotation for column vectors, R = c I + s [u]x + (1 - c) u u^T,
 // stored by rows; as an operation on row vectors it is its transpose.
@@ -179,31 +182,6 @@ void row_rotation(double* M, const double* u, double angle) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) M[3 * i + j] = R[3 * j + i];
   }
-}
-
-// A random proper rotation R (by rows) from a unit quaternion.
-void random_rotation(double* R, std::mt19937* rng) {
-  std::normal_distribution<double> g(0.0, 1.0);
-  double q[4], n = 0;
-  for (double& v : q) {
-    v = g(*rng);
-    n += v * v;
-  }
-  for (double& v : q) v /= std::sqrt(n);
-  const double w = q[0], x = q[1], y = q[2], z = q[3];
-  const double M[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w),     2 * (x * z + y * w),
-                       2 * (x * y + z * w),     1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
-                       2 * (x * z - y * w),     2 * (y * z + x * w),     1 - 2 * (x * x + y * y)};
-  for (int k = 0; k < 9; ++k) R[k] = M[k];
-}
-
-// Points as column vectors: x' = R x.
-std::vector<double> rotated(const std::vector<double>& xyz, const double* R) {
-  std::vector<double> out(xyz.size());
-  for (size_t i = 0; i < xyz.size() / 3; ++i) {
-    for (int r = 0; r < 3; ++r) out[3 * i + r] = dot3(R + 3 * r, &xyz[3 * i]);
-  }
-  return out;
 }
 
 // Moves every atom by a random vector of length below amplitude, then
@@ -523,7 +501,7 @@ TEST_F(PointGroup, StandardMoleculesInAnyOrientation) {
       std::vector<double> x = xyz;
       if (trial > 0) {
         double R[9];
-        random_rotation(R, &rng);
+        random_rotation(R, rng);
         x = rotated(xyz, R);
       }
       if (trial > 1) perturb(&x, kPerturb, &rng);
@@ -634,7 +612,7 @@ TEST_F(PointGroup, OrbitsOfEveryGroupFamily) {
       std::vector<double> x = xyz;
       if (trial > 0) {
         double R[9];
-        random_rotation(R, &rng);
+        random_rotation(R, rng);
         x = rotated(xyz, R);
       }
       if (trial > 1) perturb(&x, kPerturb, &rng);
@@ -663,7 +641,7 @@ TEST_F(PointGroup, WaterFrameAndItsAlternative) {
   std::mt19937 rng(3);
   for (int trial = 0; trial < 5; ++trial) {
     double R[9];
-    random_rotation(R, &rng);
+    random_rotation(R, rng);
     const std::vector<double> x = rotated(xyz, R);
     f = detect(x, z, kTol);
     ASSERT_EQ(f.count, 2);
@@ -698,7 +676,7 @@ TEST_F(PointGroup, BenzeneAlternativeTurnedBySixthOfPi) {
   ASSERT_TRUE(symtest_molecule(3, &xyz, &z));
   std::mt19937 rng(11);
   double R[9];
-  random_rotation(R, &rng);
+  random_rotation(R, rng);
   const Found f = detect(rotated(xyz, R), z, kTol);
   ASSERT_EQ(f.count, 2);
   const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
@@ -844,7 +822,7 @@ TEST_F(PointGroup, LargeClusterAgreesWithThePlainSearch) {
   ASSERT_EQ(z.size(), 179u);
   std::mt19937 rng(5);
   double R[9];
-  random_rotation(R, &rng);
+  random_rotation(R, rng);
   std::vector<double> x = rotated(ball, R);
   perturb(&x, 0.3 * kTol, &rng);
   const int n = static_cast<int>(z.size());

@@ -20,6 +20,7 @@
 #include "control/runtime/arena.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
 #include "molecule/molecule_basis/symmetry_ops.hpp"
+#include "support/random_frames.hpp"
 #include "support/stop_expect.hpp"
 #include "support/test_numbers.hpp"
 
@@ -33,31 +34,12 @@ namespace {
 constexpr double kTol = 0.01;
 
 using qv_test::dot3;
+using qv_test::random_rotation;
+using qv_test::rotated;
 using qv_test::times3;
+
 double packed(const std::vector<double>& H, int64_t i, int64_t j) {
   return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i];
-}
-
-void random_rotation(double* R, std::mt19937* rng) {
-  std::normal_distribution<double> g(0.0, 1.0);
-  double q[4], n = 0;
-  for (double& v : q) {
-    v = g(*rng);
-    n += v * v;
-  }
-  for (double& v : q) v /= std::sqrt(n);
-  const double w = q[0], x = q[1], y = q[2], z = q[3];
-  const double M[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w),     2 * (x * z + y * w),
-                       2 * (x * y + z * w),     1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
-                       2 * (x * z - y * w),     2 * (y * z + x * w),     1 - 2 * (x * x + y * y)};
-  for (int k = 0; k < 9; ++k) R[k] = M[k];
-}
-std::vector<double> rotated(const std::vector<double>& xyz, const double* R) {
-  std::vector<double> out(xyz.size());
-  for (size_t i = 0; i < xyz.size() / 3; ++i) {
-    for (int r = 0; r < 3; ++r) out[3 * i + r] = dot3(R + 3 * r, &xyz[3 * i]);
-  }
-  return out;
 }
 
 // The molecule's group in its standard orientation, with the orbits.
@@ -226,7 +208,7 @@ TEST_F(SymUnique, OrbitsAndSymmetrisation) {
       std::vector<double> x = xyz;
       if (trial > 0) {
         double R[9];
-        random_rotation(R, &rng);
+        random_rotation(R, rng);
         x = rotated(xyz, R);
       }
       const double amplitude = trial > 1 ? 1e-4 : 0.0;
