@@ -37,6 +37,8 @@ import os
 import sys
 from fractions import Fraction
 
+from jacobi import jacobi_ascending
+
 SYMBOLS = ["", "H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na", "Mg", "Al", "Si", "P", "S",
            "Cl", "Ar"]
 # Ground-state electrons per l of the neutral atoms used here.
@@ -254,36 +256,6 @@ def exc_point(ra, ga, rb, gb, damping):
 
 # ---------------------------------------------------------------- linear algebra
 
-def jacobi(a):
-    """Eigenvalues (ascending) and eigenvectors (columns as lists) of the symmetric matrix a."""
-    n = len(a)
-    a = [row[:] for row in a]
-    v = [[1.0 if i == j else 0.0 for j in range(n)] for i in range(n)]
-    for _ in range(100):
-        off = math.fsum(a[i][j] ** 2 for i in range(n) for j in range(i))
-        if off < 1e-30 * max(1.0, math.fsum(a[i][i] ** 2 for i in range(n))):
-            break
-        for p in range(n):
-            for q in range(p + 1, n):
-                if abs(a[p][q]) < 1e-300:
-                    continue
-                theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q])
-                t = math.copysign(1.0, theta) / (abs(theta) + math.sqrt(theta * theta + 1.0))
-                c = 1.0 / math.sqrt(t * t + 1.0)
-                s = t * c
-                for k in range(n):
-                    akp, akq = a[k][p], a[k][q]
-                    a[k][p], a[k][q] = c * akp - s * akq, s * akp + c * akq
-                for k in range(n):
-                    apk, aqk = a[p][k], a[q][k]
-                    a[p][k], a[q][k] = c * apk - s * aqk, s * apk + c * aqk
-                for k in range(n):
-                    vkp, vkq = v[k][p], v[k][q]
-                    v[k][p], v[k][q] = c * vkp - s * vkq, s * vkp + c * vkq
-    order = sorted(range(n), key=lambda i: a[i][i])
-    return [a[i][i] for i in order], [[v[k][i] for k in range(n)] for i in order]
-
-
 def matmul_t(x, f, y):
     """x^T f y with x, y lists of column vectors."""
     fy = [[dot(row, col) for row in f] for col in y]
@@ -349,7 +321,7 @@ class Atom:
         # Orthonormalising transformation X = U s^-1/2 per l.
         self.X = []
         for l in range(self.lmax + 1):
-            e, u = jacobi(self.S[l])
+            e, u = jacobi_ascending(self.S[l])
             self.X.append([[c / math.sqrt(ev) for c in col] for ev, col in zip(e, u)])
 
     def coefficients(self, l, vecs):
@@ -450,7 +422,7 @@ def solve(atom, na, nb, damping, uks, maxiter=400, log=False):
     Ua, Ub = [], []  # orbitals as vectors in the orthonormal basis, per l
     for l in range(lmax + 1):
         h = matmul_t(atom.X[l], atom.H[l], atom.X[l])
-        _, u = jacobi(h)
+        _, u = jacobi_ascending(h)
         Ua.append(u)
         Ub.append([c[:] for c in u])
 
@@ -492,8 +464,8 @@ def solve(atom, na, nb, damping, uks, maxiter=400, log=False):
                     for j in range(n):
                         if o[j] == 0:
                             f[j][j] += shift
-                _, va = jacobi(fa)
-                _, vb = jacobi(fb)
+                _, va = jacobi_ascending(fa)
+                _, vb = jacobi_ascending(fb)
                 Ua[l] = [[math.fsum(Ua[l][k][i] * v[k] for k in range(n)) for i in range(n)] for v in va]
                 Ub[l] = [[math.fsum(Ub[l][k][i] * v[k] for k in range(n)) for i in range(n)] for v in vb]
             else:
@@ -513,7 +485,7 @@ def solve(atom, na, nb, damping, uks, maxiter=400, log=False):
                 for j in range(n):
                     if oa[j] + ob[j] == 0:
                         W[j][j] += shift
-                _, vw = jacobi(W)
+                _, vw = jacobi_ascending(W)
                 Ua[l] = [[math.fsum(Ua[l][k][i] * v[k] for k in range(n)) for i in range(n)] for v in vw]
                 Ub[l] = [u[:] for u in Ua[l]]
         if log:

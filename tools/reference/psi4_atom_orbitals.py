@@ -13,10 +13,9 @@ Usage: python3 tools/reference/psi4_atom_orbitals.py [--functional blyp] [--work
 """
 
 import argparse
-import os
 import re
-import subprocess
-import tempfile
+
+from psi4_run import run, workdir
 
 TEMPLATE = """memory 2 gb
 molecule {{
@@ -45,15 +44,10 @@ def main():
     ap.add_argument("--functional", default="blyp")
     ap.add_argument("--workdir", default=None)
     args = ap.parse_args()
-    work = args.workdir or tempfile.mkdtemp(prefix="psi4_orbitals_")
+    work = workdir(args.workdir, "psi4_orbitals_")
     for sym in args.atoms:
-        inp = os.path.join(work, sym + ".in")
-        out = os.path.join(work, sym + ".out")
-        with open(inp, "w") as f:
-            f.write(TEMPLATE.format(sym=sym, functional=args.functional))
-        subprocess.run(["psi4", inp, out, "-n", "1"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        m = re.search(r"^RESULT \S+ (.*)$", open(out).read(), re.M)
+        text = run(work, sym, TEMPLATE.format(sym=sym, functional=args.functional), quiet=True, threads=1)
+        m = re.search(r"^RESULT \S+ (.*)$", text, re.M)
         print("%-2s %s" % (sym, m.group(1) if m else "failed"))
 
 

@@ -13,10 +13,9 @@ Usage: python3 tools/reference/psi4_b88x_atoms.py [--workdir DIR] [--fine] [--at
 """
 
 import argparse
-import os
 import re
-import subprocess
-import tempfile
+
+from psi4_run import run, workdir
 
 MULTIPLICITY = {"H": 2, "He": 1, "Li": 2, "N": 4, "Ne": 1, "Na": 2, "Ar": 1}
 
@@ -48,16 +47,11 @@ def main():
     ap.add_argument("--workdir", default=None)
     ap.add_argument("--fine", action="store_true")
     args = ap.parse_args()
-    work = args.workdir or tempfile.mkdtemp(prefix="psi4_b88x_")
+    work = workdir(args.workdir, "psi4_b88x_")
     radial, spherical = (500, 974) if args.fine else (300, 590)
     for sym in args.atoms:
-        inp = os.path.join(work, sym + ".in")
-        out = os.path.join(work, sym + ".out")
-        with open(inp, "w") as f:
-            f.write(TEMPLATE.format(sym=sym, mult=MULTIPLICITY[sym], radial=radial, spherical=spherical))
-        subprocess.run(["psi4", inp, out, "-n", "1"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        m = re.search(r"^RESULT \S+ (-?[0-9.]+)$", open(out).read(), re.M)
+        text = run(work, sym, TEMPLATE.format(sym=sym, mult=MULTIPLICITY[sym], radial=radial, spherical=spherical), quiet=True, threads=1)
+        m = re.search(r"^RESULT \S+ (-?[0-9.]+)$", text, re.M)
         print("%-2s %s" % (sym, m.group(1) if m else "failed"))
 
 

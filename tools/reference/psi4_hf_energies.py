@@ -12,22 +12,14 @@ Usage: python3 tools/reference/psi4_hf_energies.py [--workdir DIR] [--cases NAME
 """
 
 import argparse
-import os
 import re
-import subprocess
-import tempfile
 
-WATER = """O  0.0 -0.143225816552 0.0
-H  1.638036840407 1.136548822547 0.0
-H -1.638036840407 1.136548822547 0.0"""
+from psi4_run import HYDROXYL, WATER, run, workdir
 
 AMMONIA = """N  0.0 0.0 0.2138
 H  0.0 1.7720 -0.4989
 H  1.5346 -0.8860 -0.4989
 H -1.5346 -0.8860 -0.4989"""
-
-HYDROXYL = """O 0.0 0.0 0.0
-H 0.0 0.0 1.8324"""
 
 METHYLENE = """C 0.0 0.0 0.1985
 H 0.0 1.8920 -0.5955
@@ -78,15 +70,11 @@ def main():
     ap.add_argument("--workdir", default=None)
     ap.add_argument("--cases", nargs="*", default=list(CASES))
     args = ap.parse_args()
-    work = args.workdir or tempfile.mkdtemp(prefix="psi4hf.")
+    work = workdir(args.workdir, "psi4hf.")
     for name in args.cases:
         geometry, charge, mult, basis, reference = CASES[name]
-        inp = os.path.join(work, name + ".in")
-        out = os.path.join(work, name + ".out")
-        with open(inp, "w") as f:
-            f.write(TEMPLATE.format(charge=charge, mult=mult, geometry=geometry, basis=basis, reference=reference))
-        subprocess.run(["psi4", inp, out], check=True, cwd=work)
-        text = open(out).read()
+        text = run(work, name, TEMPLATE.format(charge=charge, mult=mult, geometry=geometry, basis=basis,
+                                               reference=reference))
         m = re.search(r"RESULT (-?\d+\.\d+)", text)
         s2 = re.search(r"@S\^2 Observed:\s+(\S+)", text)  # unrestricted runs: <S^2> of its orbitals
         print(name, m.group(1) if m else "?", s2.group(1) if s2 else "")

@@ -12,16 +12,8 @@ Usage: python3 tools/reference/psi4_populations.py [--workdir DIR] [--cases NAME
 """
 
 import argparse
-import os
-import subprocess
-import tempfile
 
-WATER = """O  0.0 -0.143225816552 0.0
-H  1.638036840407 1.136548822547 0.0
-H -1.638036840407 1.136548822547 0.0"""
-
-HYDROXYL = """O 0.0 0.0 0.0
-H 0.0 0.0 1.8324"""
+from psi4_run import HYDROXYL, WATER, run, workdir
 
 # name: (geometry, charge, multiplicity, basis, reference, polarisability)
 CASES = {
@@ -67,16 +59,11 @@ def main():
     ap.add_argument("--workdir", default=None)
     ap.add_argument("--cases", nargs="*", default=list(CASES))
     args = ap.parse_args()
-    work = args.workdir or tempfile.mkdtemp(prefix="psi4pop.")
+    work = workdir(args.workdir, "psi4pop.")
     for name in args.cases:
         geometry, charge, mult, basis, reference, polar = CASES[name]
-        inp = os.path.join(work, name + ".in")
-        out = os.path.join(work, name + ".out")
-        with open(inp, "w") as f:
-            f.write(TEMPLATE.format(charge=charge, mult=mult, geometry=geometry, basis=basis, reference=reference,
-                                    polar=POLAR if polar else ""))
-        subprocess.run(["psi4", inp, out], check=True, cwd=work)
-        text = open(out).read()
+        text = run(work, name, TEMPLATE.format(charge=charge, mult=mult, geometry=geometry, basis=basis,
+                                               reference=reference, polar=POLAR if polar else ""))
         for line in text.splitlines():
             if line.startswith("RESULT"):
                 print(name, line[7:])

@@ -14,6 +14,8 @@ Usage: python3 tools/reference/restraint_ref.py   (prints the numbers the .expec
 
 import math
 
+from jacobi import jacobi
+
 BOHR = 1.8897259885789233  # bohr per Angstrom, the program's input factor
 DEG = math.pi / 180.0
 
@@ -43,35 +45,6 @@ def dihedral_iupac(p):
     +90 degrees for (1,0,0), (0,0,0), (0,0,1), (0,1,1)."""
     b1, b2, b3 = sub(p[1], p[0]), sub(p[2], p[1]), sub(p[3], p[2])
     return math.atan2(math.sqrt(dot(b2, b2)) * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3)))
-
-
-def jacobi(a):
-    """Eigenvalues and vectors (columns) of a small symmetric matrix."""
-    n = len(a)
-    a = [row[:] for row in a]
-    v = [[1.0 if i == j else 0.0 for j in range(n)] for i in range(n)]
-    for _ in range(100):
-        off = sum(a[i][j] ** 2 for i in range(n) for j in range(n) if i != j)
-        if off < 1e-30:
-            break
-        for p in range(n):
-            for q in range(p + 1, n):
-                if abs(a[p][q]) < 1e-300:
-                    continue
-                theta = (a[q][q] - a[p][p]) / (2 * a[p][q])
-                t = math.copysign(1.0, theta) / (abs(theta) + math.sqrt(theta * theta + 1))
-                c = 1 / math.sqrt(t * t + 1)
-                s = t * c
-                for k in range(n):
-                    akp, akq = a[k][p], a[k][q]
-                    a[k][p], a[k][q] = c * akp - s * akq, s * akp + c * akq
-                for k in range(n):
-                    apk, aqk = a[p][k], a[q][k]
-                    a[p][k], a[q][k] = c * apk - s * aqk, s * apk + c * aqk
-                for k in range(n):
-                    vkp, vkq = v[k][p], v[k][q]
-                    v[k][p], v[k][q] = c * vkp - s * vkq, s * vkp + c * vkq
-    return [a[i][i] for i in range(n)], v
 
 
 def rotation(q):
