@@ -55,6 +55,34 @@ double same_spin_h2t2(const double* T2, const double* Foo, const double* Fvv, co
   return x;
 }
 
+// One same-spin block of the unrestricted H2 T2: the Fock blocks transposed
+// against the spin-orbital form (equal for symmetric blocks), the same-spin
+// terms, and the mixed-spin ring. tmix(a, c, i, k) and rmix(a, c, i, k) give
+// the mixed-spin amplitude and (vv|oo) integral with this spin's indices
+// first; c and k run over the other spin (Vo and Oo of them).
+template <class Amplitude, class Integral>
+void same_spin_block(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
+                     const double* Rvovo, const double* Rvvvv, Index o, Index v, Index Oo, Index Vo, Amplitude tmix,
+                     Integral rmix) {
+  auto t = [&](Index p, Index q, Index r, Index s) { return T2[at4(p, q, r, s, v, v, o)]; };
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double x = 0;
+          if (Fvv)
+            for (Index c = 0; c < v; ++c) x += t(a, c, i, j) * Fvv[at2(c, b, v)] + Fvv[at2(c, a, v)] * t(c, b, i, j);
+          if (Foo)
+            for (Index k = 0; k < o; ++k) x -= Foo[at2(k, i, o)] * t(a, b, k, j) + Foo[at2(k, j, o)] * t(a, b, i, k);
+          x += same_spin_h2t2(T2, nullptr, nullptr, Roooo, Rvovo, Rvvvv, a, b, i, j, o, v);
+          for (Index k = 0; k < Oo; ++k)
+            for (Index c = 0; c < Vo; ++c)
+              x += tmix(a, c, i, k) * rmix(b, c, j, k) + tmix(b, c, j, k) * rmix(a, c, i, k) -
+                   tmix(a, c, j, k) * rmix(b, c, i, k) - tmix(b, c, i, k) * rmix(a, c, j, k);
+          G2[at4(a, b, i, j, v, v, o)] += x;
+        }
+}
+
 }  // namespace
 
 void sci_H2T2(double* G2, const double* T2, const double* Foo, const double* Fvv, const double* Roooo,
@@ -113,44 +141,11 @@ void uci_H2T2(double* G2aa, double* G2bb, double* G2ab, const double* T2aa, cons
   const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
   auto tab = [&](Index p, Index q, Index r, Index s) { return T2ab[at4(p, q, r, s, va, vb, oa)]; };
   auto vvooab = [&](Index p, Index q, Index r, Index s) { return Rvvooab[at4(p, q, r, s, va, vb, oa)]; };
-  // Same-spin blocks: the Fock blocks transposed against the spin-orbital
-  // form (equal for symmetric blocks), so they are applied here.
-  for (Index j = 0; j < oa; ++j)
-    for (Index i = 0; i < oa; ++i)
-      for (Index b = 0; b < va; ++b)
-        for (Index a = 0; a < va; ++a) {
-          auto t = [&](Index p, Index q, Index r, Index s) { return T2aa[at4(p, q, r, s, va, va, oa)]; };
-          double x = 0;
-          if (Fvva)
-            for (Index c = 0; c < va; ++c) x += t(a, c, i, j) * Fvva[at2(c, b, va)] + Fvva[at2(c, a, va)] * t(c, b, i, j);
-          if (Fooa)
-            for (Index k = 0; k < oa; ++k)
-              x -= Fooa[at2(k, i, oa)] * t(a, b, k, j) + Fooa[at2(k, j, oa)] * t(a, b, i, k);
-          x += same_spin_h2t2(T2aa, nullptr, nullptr, Rooooaa, Rvovoaa, Rvvvvaa, a, b, i, j, oa, va);
-          for (Index k = 0; k < ob; ++k)
-            for (Index c = 0; c < vb; ++c)
-              x += tab(a, c, i, k) * vvooab(b, c, j, k) + tab(b, c, j, k) * vvooab(a, c, i, k) -
-                   tab(a, c, j, k) * vvooab(b, c, i, k) - tab(b, c, i, k) * vvooab(a, c, j, k);
-          G2aa[at4(a, b, i, j, va, va, oa)] += x;
-        }
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < ob; ++i)
-      for (Index b = 0; b < vb; ++b)
-        for (Index a = 0; a < vb; ++a) {
-          auto t = [&](Index p, Index q, Index r, Index s) { return T2bb[at4(p, q, r, s, vb, vb, ob)]; };
-          double x = 0;
-          if (Fvvb)
-            for (Index c = 0; c < vb; ++c) x += t(a, c, i, j) * Fvvb[at2(c, b, vb)] + Fvvb[at2(c, a, vb)] * t(c, b, i, j);
-          if (Foob)
-            for (Index k = 0; k < ob; ++k)
-              x -= Foob[at2(k, i, ob)] * t(a, b, k, j) + Foob[at2(k, j, ob)] * t(a, b, i, k);
-          x += same_spin_h2t2(T2bb, nullptr, nullptr, Roooobb, Rvovobb, Rvvvvbb, a, b, i, j, ob, vb);
-          for (Index k = 0; k < oa; ++k)
-            for (Index c = 0; c < va; ++c)
-              x += tab(c, a, k, i) * vvooab(c, b, k, j) + tab(c, b, k, j) * vvooab(c, a, k, i) -
-                   tab(c, a, k, j) * vvooab(c, b, k, i) - tab(c, b, k, i) * vvooab(c, a, k, j);
-          G2bb[at4(a, b, i, j, vb, vb, ob)] += x;
-        }
+  same_spin_block(G2aa, T2aa, Fooa, Fvva, Rooooaa, Rvovoaa, Rvvvvaa, oa, va, ob, vb, tab, vvooab);
+  same_spin_block(
+      G2bb, T2bb, Foob, Fvvb, Roooobb, Rvovobb, Rvvvvbb, ob, vb, oa, va,
+      [&](Index a, Index c, Index i, Index k) { return tab(c, a, k, i); },
+      [&](Index a, Index c, Index i, Index k) { return vvooab(c, a, k, i); });
   for (Index j = 0; j < ob; ++j)
     for (Index i = 0; i < oa; ++i)
       for (Index b = 0; b < vb; ++b)
