@@ -6,6 +6,7 @@
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
@@ -67,3 +68,7 @@
 //   sci_E3, uci_E3, rci_E3    triples part of the fourth-order energy (sets e; uci, rci print parts)
 //   sci_H3T1, uci_H3T1, rci_H3T1   singles into triples through vvoo
 //   sci_H1T3, uci_H1T3, rci_H1T3   triples into singles through vvoo
+// Densities bilinear in two vectors X, Y, added into the blocks (density_terms):
+//   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)
+//   sci_D1T2, uci_D12, rci_D12     singles X1 with doubles Y2: Dvo, Pvooo, Pvvvo (one cross term)
+//   sci_D2T2, uci_D22, rci_D22     doubles with doubles: Doo, Dvv, Poooo, Pvovo, Pvvvv (u, r: Pvvoo ab)
