@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/virtual_block_analyses.hpp"
 
 // Amplitude updates T += G / D (amplitude_updates):
 //   sci_T1, rci_T1, uci_T1    singles
@@ -72,3 +73,8 @@
 //   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)
 //   sci_D1T2, uci_D12, rci_D12     singles X1 with doubles Y2: Dvo, Pvooo, Pvvvo (one cross term)
 //   sci_D2T2, uci_D22, rci_D22     doubles with doubles: Doo, Dvv, Poooo, Pvovo, Pvvvv (u, r: Pvvoo ab)
+//   rci_D10, rci_D20          reference terms into Dvo and Pvvoo
+//   rci_d22                   the one-particle blocks of rci_D22, scaled
+// Per-occupied virtual-space analyses, printed (virtual_block_analyses):
+//   rci_Bvvo                  diagonal-pair natural orbitals, kept counts, canonical kept and dropped sets
+//   rci_Dvvo                  eigenvalues of each occupied orbital's virtual density

@@ -131,6 +131,33 @@ void doubles_doubles(const double* X2, const double* Y2, double* Doo, double* Dv
           }
 }
 
+// The restricted doubles-doubles one-particle blocks, scaled by f; Doo and
+// Dvv each where given.
+void restricted_one_particle(const double* X2, const double* Y2, double* Doo, double* Dvv, double f, Index no,
+                             Index nv) {
+  auto x = [&](Index a, Index b, Index i, Index j) { return X2[at4(a, b, i, j, nv, nv, no)]; };
+  auto y = [&](Index a, Index b, Index i, Index j) { return Y2[at4(a, b, i, j, nv, nv, no)]; };
+  auto yt = [&](Index a, Index b, Index i, Index j) { return 2.0 * y(a, b, i, j) - y(b, a, i, j); };
+  if (Doo)
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i) {
+        double s = 0;
+        for (Index k = 0; k < no; ++k)
+          for (Index b = 0; b < nv; ++b)
+            for (Index a = 0; a < nv; ++a) s += x(a, b, k, i) * yt(a, b, k, j) + yt(a, b, k, i) * x(a, b, k, j);
+        Doo[at2(i, j, no)] -= f * s;
+      }
+  if (Dvv)
+    for (Index b = 0; b < nv; ++b)
+      for (Index a = 0; a < nv; ++a) {
+        double s = 0;
+        for (Index l = 0; l < no; ++l)
+          for (Index k = 0; k < no; ++k)
+            for (Index c = 0; c < nv; ++c) s += x(a, c, k, l) * yt(b, c, k, l) + yt(a, c, k, l) * x(b, c, k, l);
+        Dvv[at2(a, b, nv)] += f * s;
+      }
+}
+
 }  // namespace
 
 void sci_D1T1(const double* X1, const double* Y1, double* Doo, double* Dvv, double* Pvovo, int No, int Nv) {
@@ -384,24 +411,7 @@ void rci_D22(const double* X2, const double* Y2, double* Doo, double* Dvv, doubl
   auto y = [&](Index a, Index b, Index i, Index j) { return Y2[at4(a, b, i, j, nv, nv, no)]; };
   auto xt = [&](Index a, Index b, Index i, Index j) { return 2.0 * x(a, b, i, j) - x(b, a, i, j); };
   auto yt = [&](Index a, Index b, Index i, Index j) { return 2.0 * y(a, b, i, j) - y(b, a, i, j); };
-  if (Doo)
-    for (Index j = 0; j < no; ++j)
-      for (Index i = 0; i < no; ++i) {
-        double s = 0;
-        for (Index k = 0; k < no; ++k)
-          for (Index b = 0; b < nv; ++b)
-            for (Index a = 0; a < nv; ++a) s += x(a, b, k, i) * yt(a, b, k, j) + yt(a, b, k, i) * x(a, b, k, j);
-        Doo[at2(i, j, no)] -= s;
-      }
-  if (Dvv)
-    for (Index b = 0; b < nv; ++b)
-      for (Index a = 0; a < nv; ++a) {
-        double s = 0;
-        for (Index l = 0; l < no; ++l)
-          for (Index k = 0; k < no; ++k)
-            for (Index c = 0; c < nv; ++c) s += x(a, c, k, l) * yt(b, c, k, l) + yt(a, c, k, l) * x(b, c, k, l);
-        Dvv[at2(a, b, nv)] += s;
-      }
+  restricted_one_particle(X2, Y2, Doo, Dvv, 1.0, no, nv);
   if (Poooo)
     for (Index l = 0; l < no; ++l)
       for (Index k = 0; k < no; ++k)
@@ -444,6 +454,25 @@ void rci_D22(const double* X2, const double* Y2, double* Doo, double* Dvv, doubl
               for (Index i = 0; i < no; ++i) s += x(a, b, i, j) * yt(c, d, i, j) + yt(a, b, i, j) * x(c, d, i, j);
             Pvvvv[at4(a, b, c, d, nv, nv, nv)] += 0.5 * s;
           }
+}
+
+void rci_D10(const double* T1, double* Dvo, double x, int No, int Nv) {
+  const Index n = Index{No} * Nv;
+  for (Index k = 0; k < n; ++k) Dvo[k] += 2.0 * x * T1[k];
+}
+
+void rci_D20(const double* T2, double* Pvvoo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a)
+          Pvvoo[at4(a, b, i, j, nv, nv, no)] +=
+              x * (2.0 * T2[at4(a, b, i, j, nv, nv, no)] - T2[at4(b, a, i, j, nv, nv, no)]);
+}
+
+void rci_d22(const double* X2, const double* Y2, double* Doo, double* Dvv, double x, int No, int Nv) {
+  restricted_one_particle(X2, Y2, Doo, Dvv, x, No, Nv);
 }
 
 }  // namespace qv

@@ -35,4 +35,10 @@ void uci_D22(const double* X2aa, const double* X2bb, const double* X2ab, const d
 void rci_D22(const double* X2, const double* Y2, double* Doo, double* Dvv, double* Poooo, double* Pvovo,
              double* Pvvoo, double* Pvvvv, int No, int Nv);
 
+// Reference terms: Dvo(a,i) += 2 x T1(a,i); Pvvoo(a,b,i,j) += x T2t(a,b,i,j).
+void rci_D10(const double* T1, double* Dvo, double x, int No, int Nv);
+void rci_D20(const double* T2, double* Pvvoo, double x, int No, int Nv);
+// The one-particle blocks of rci_D22 scaled by x; Doo and Dvv optional.
+void rci_d22(const double* X2, const double* Y2, double* Doo, double* Dvv, double x, int No, int Nv);
+
 }  // namespace qv
