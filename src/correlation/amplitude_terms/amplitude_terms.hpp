@@ -6,6 +6,7 @@
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
@@ -75,6 +76,9 @@
 //   sci_D2T2, uci_D22, rci_D22     doubles with doubles: Doo, Dvv, Poooo, Pvovo, Pvvvv (u, r: Pvvoo ab)
 //   rci_D10, rci_D20          reference terms into Dvo and Pvvoo
 //   rci_d22                   the one-particle blocks of rci_D22, scaled
+// Densities trilinear in a multiplier, T1 and T2 (density_products):
+//   sci_D1T12, rci_D1T12      Z1 T1 T2 into Pvvoo
+//   sci_D2T12, rci_D2T12      Z2 T1 T2 into Dvo, Pvooo, Pvvvo
 // Per-occupied virtual-space analyses, printed (virtual_block_analyses):
 //   rci_Bvvo                  diagonal-pair natural orbitals, kept counts, canonical kept and dropped sets
 //   rci_Dvvo                  eigenvalues of each occupied orbital's virtual density
