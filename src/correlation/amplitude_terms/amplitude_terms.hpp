@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/virtual_block_analyses.hpp"
@@ -70,6 +71,8 @@
 //   sci_E3, uci_E3, rci_E3    triples part of the fourth-order energy (sets e; uci, rci print parts)
 //   sci_H3T1, uci_H3T1, rci_H3T1   singles into triples through vvoo
 //   sci_H1T3, uci_H1T3, rci_H1T3   triples into singles through vvoo
+//   sci_H3T2, uci_H3T2, rci_H3T2   doubles into triples through Fvo, vooo, vvvo (triples_doubles_terms)
+//   sci_H2T3, uci_H2T3, rci_H2T3   triples into doubles through Fvo, vooo, vvvo
 // Densities bilinear in two vectors X, Y, added into the blocks (density_terms):
 //   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)
 //   sci_D1T2, uci_D12, rci_D12     singles X1 with doubles Y2: Dvo, Pvooo, Pvvvo (one cross term)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -78,6 +79,30 @@ inline Vec antisymmetric_triples(I No, I Nv, unsigned seed) {
                        r[at6(v[perm[p][0]], v[perm[p][1]], v[perm[p][2]], o[perm[q][0]], o[perm[q][1]],
                              o[perm[q][2]], Nv, Nv, Nv, No, No)];
               t[at6(a, b, c, i, j, k, Nv, Nv, Nv, No, No)] = s;
+            }
+  return t;
+}
+
+// A random (n1,n2,n3,m1,m2,m3) block antisymmetric in the virtual
+// positions v0, v0+1 and in the occupied positions o0, o0+1.
+inline Vec pair_antisymmetric(I n1, I n2, I n3, I m1, I m2, I m3, int v0, int o0, unsigned seed) {
+  const Vec r = random_vec(n1 * n2 * n3 * m1 * m2 * m3, seed);
+  Vec t(r.size());
+  auto at = [&](const I x[6]) { return at6(x[0], x[1], x[2], x[3], x[4], x[5], n1, n2, n3, m1, m2); };
+  I x[6];
+  for (x[5] = 0; x[5] < m3; ++x[5])
+    for (x[4] = 0; x[4] < m2; ++x[4])
+      for (x[3] = 0; x[3] < m1; ++x[3])
+        for (x[2] = 0; x[2] < n3; ++x[2])
+          for (x[1] = 0; x[1] < n2; ++x[1])
+            for (x[0] = 0; x[0] < n1; ++x[0]) {
+              I y[6], z[6], w[6];
+              for (int q = 0; q < 6; ++q) y[q] = z[q] = w[q] = x[q];
+              std::swap(y[v0], y[v0 + 1]);
+              std::swap(z[3 + o0], z[3 + o0 + 1]);
+              std::swap(w[v0], w[v0 + 1]);
+              std::swap(w[3 + o0], w[3 + o0 + 1]);
+              t[at(x)] = (r[at(x)] - r[at(y)]) - (r[at(z)] - r[at(w)]);
             }
   return t;
 }

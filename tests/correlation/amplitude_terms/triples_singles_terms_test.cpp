@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
@@ -20,30 +19,6 @@ double plain_dot(const Vec& x, const Vec& y) {
   double s = 0;
   for (std::size_t k = 0; k < x.size(); ++k) s += x[k] * y[k];
   return s;
-}
-
-// A random (n1,n2,n3,m1,m2,m3) block antisymmetric in the virtual
-// positions v0, v0+1 and in the occupied positions o0, o0+1.
-Vec pair_antisymmetric(I n1, I n2, I n3, I m1, I m2, I m3, int v0, int o0, unsigned seed) {
-  const Vec r = random_vec(n1 * n2 * n3 * m1 * m2 * m3, seed);
-  Vec t(r.size());
-  auto at = [&](const I x[6]) { return at6(x[0], x[1], x[2], x[3], x[4], x[5], n1, n2, n3, m1, m2); };
-  I x[6];
-  for (x[5] = 0; x[5] < m3; ++x[5])
-    for (x[4] = 0; x[4] < m2; ++x[4])
-      for (x[3] = 0; x[3] < m1; ++x[3])
-        for (x[2] = 0; x[2] < n3; ++x[2])
-          for (x[1] = 0; x[1] < n2; ++x[1])
-            for (x[0] = 0; x[0] < n1; ++x[0]) {
-              I y[6], z[6], w[6];
-              for (int q = 0; q < 6; ++q) y[q] = z[q] = w[q] = x[q];
-              std::swap(y[v0], y[v0 + 1]);
-              std::swap(z[3 + o0], z[3 + o0 + 1]);
-              std::swap(w[v0], w[v0 + 1]);
-              std::swap(w[3 + o0], w[3 + o0 + 1]);
-              t[at(x)] = (r[at(x)] - r[at(y)]) - (r[at(z)] - r[at(w)]);
-            }
-  return t;
 }
 
 struct Blocks {
