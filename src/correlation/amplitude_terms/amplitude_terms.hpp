@@ -19,6 +19,7 @@
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/amplitude_terms/virtual_block_analyses.hpp"
 
 // Amplitude updates T += G / D (amplitude_updates):
@@ -73,6 +74,9 @@
 //   sci_H1T3, uci_H1T3, rci_H1T3   triples into singles through vvoo
 //   sci_H3T2, uci_H3T2, rci_H3T2   doubles into triples through Fvo, vooo, vvvo (triples_doubles_terms)
 //   sci_H2T3, uci_H2T3, rci_H2T3   triples into doubles through Fvo, vooo, vvvo
+//   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
+//   sci_h33T                  the spin-orbital Fock part alone
+//   sci_H2T4                  quadruples into doubles through vvoo
 // Densities bilinear in two vectors X, Y, added into the blocks (density_terms):
 //   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)
 //   sci_D1T2, uci_D12, rci_D12     singles X1 with doubles Y2: Dvo, Pvooo, Pvvvo (one cross term)
