@@ -22,16 +22,16 @@ import tempfile
 sys.dont_write_bytecode = True  # keep the tree clean of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qvgen import (boys_reference, cartesian_rotation, coupling, gauss_legendre, hermite_coulomb,  # noqa: E402
-                   hermite_packed, response_contractions, solid_harmonics)
+from qvgen import (boys_reference, cartesian_rotation, coupling, excitation_permutations, gauss_legendre,  # noqa: E402
+                   hermite_coulomb, hermite_packed, response_contractions, solid_harmonics)
 
 FAMILIES = [hermite_coulomb, hermite_packed, boys_reference, solid_harmonics, cartesian_rotation, coupling,
-            response_contractions, gauss_legendre]
+            response_contractions, gauss_legendre, excitation_permutations]
 
 # Directories owned entirely by the generator: a file found there that no
 # family produces is stale and fails the check.
 OWNED_DIRS = ["src/integrals/auxiliary/gen", "src/integrals/harmonics/gen", "tests/integrals/auxiliary/gen",
-              "src/dft/xc/gen", "tests/dft/grids/gen"]
+              "src/dft/xc/gen", "tests/dft/grids/gen", "src/correlation/amplitude_terms/gen"]
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 

@@ -12,6 +12,7 @@
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
@@ -30,6 +31,7 @@
 //   sci_T3                    spin-orbital triples: canonical elements, 36 signed copies
 //   rci_T3                    restricted aab triples, then the partial aab projection
 //   uci_T3                    the four unrestricted triples blocks
+//   sci_T4                    spin-orbital quadruples: canonical elements, 576 signed copies (quadruples_update)
 // Scalars (scalar_products):
 //   rci_S1, rci_S2, rci_S3    restricted scalar products (the spin-orbital products they stand for)
 //   sci_asym2                 largest antisymmetry violation of a spin-orbital doubles array (returned)

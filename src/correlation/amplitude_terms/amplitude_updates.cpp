@@ -18,7 +18,7 @@
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
-#include "correlation/amplitude_terms/triples_scatter.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
 
 namespace qv {
 

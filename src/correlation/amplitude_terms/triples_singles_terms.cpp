@@ -16,7 +16,7 @@
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
-#include "correlation/amplitude_terms/triples_scatter.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
 
 namespace qv {
 

@@ -20,7 +20,7 @@
 #include <array>
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
-#include "correlation/amplitude_terms/triples_scatter.hpp"
+#include "correlation/amplitude_terms/signed_scatter.hpp"
 
 namespace qv {
 

@@ -1,0 +1,38 @@
+// The signed copies of an antisymmetric spin-orbital triples or quadruples
+// element: one canonical value (indices ascending within each class) written
+// on its 36 or 576 positions with the product of the two permutation
+// parities, the canonical position first. Negated copies flip the sign bit.
+#pragma once
+#include <array>
+
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/gen/permutation_tables.hpp"
+
+namespace qv::amplitude {
+
+// T(P(v), Q(o)) = sign(P) sign(Q) x; n virtual, m occupied.
+inline void scatter_triples(double* T, const std::array<Index, 3>& v, const std::array<Index, 3>& o, double x,
+                            Index n, Index m) {
+  for (const Permutation3& q : kPermutations3)
+    for (const Permutation3& p : kPermutations3) {
+      const double y = p.sign * q.sign > 0 ? x : -x;
+      T[at6(v[p.to[0]], v[p.to[1]], v[p.to[2]], o[q.to[0]], o[q.to[1]], o[q.to[2]], n, n, n, m, m)] = y;
+    }
+}
+
+// X(a,b,c,d,i,j,k,l) of a quadruples array.
+constexpr Index at8(const std::array<Index, 4>& v, const std::array<Index, 4>& o, Index n, Index m) {
+  return v[0] + n * (v[1] + n * (v[2] + n * (v[3] + n * (o[0] + m * (o[1] + m * (o[2] + m * o[3]))))));
+}
+
+inline void scatter_quadruples(double* T, const std::array<Index, 4>& v, const std::array<Index, 4>& o, double x,
+                               Index n, Index m) {
+  for (const Permutation4& q : kPermutations4)
+    for (const Permutation4& p : kPermutations4) {
+      const double y = p.sign * q.sign > 0 ? x : -x;
+      T[at8({v[p.to[0]], v[p.to[1]], v[p.to[2]], v[p.to[3]]}, {o[q.to[0]], o[q.to[1]], o[q.to[2]], o[q.to[3]]}, n, m)] =
+          y;
+    }
+}
+
+}  // namespace qv::amplitude
