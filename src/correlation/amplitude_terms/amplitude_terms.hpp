@@ -12,6 +12,7 @@
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -79,6 +80,8 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
+// Quadruples (quadruples_terms):
+//   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 // Densities bilinear in two vectors X, Y, added into the blocks (density_terms):
 //   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)
 //   sci_D1T2, uci_D12, rci_D12     singles X1 with doubles Y2: Dvo, Pvooo, Pvvvo (one cross term)

@@ -151,47 +151,6 @@ TEST(TriplesTriplesTerms, RestrictedIsTheClosedShellBlock) {
   }
 }
 
-// T4 antisymmetric in its four virtual and its four occupied indices.
-Vec antisymmetric_quadruples(I no, I nv, unsigned seed) {
-  const Vec r = random_vec(nv * nv * nv * nv * no * no * no * no, seed);
-  std::array<std::array<int, 4>, 24> perm{};
-  std::array<int, 24> sign{};
-  std::array<int, 4> p{0, 1, 2, 3};
-  for (int n = 0; n < 24; ++n) {
-    perm[n] = p;
-    int inv = 0;
-    for (int x = 0; x < 4; ++x)
-      for (int y = x + 1; y < 4; ++y) inv += p[x] > p[y];
-    sign[n] = inv % 2 ? -1 : 1;
-    std::next_permutation(p.begin(), p.end());
-  }
-  auto at8 = [&](const I* x) {
-    return x[0] + nv * (x[1] + nv * (x[2] + nv * (x[3] + nv * (x[4] + no * (x[5] + no * (x[6] + no * x[7]))))));
-  };
-  Vec t(r.size());
-  I x[8];
-  for (I n = 0; n < static_cast<I>(r.size()); ++n) {
-    I m = n;
-    for (int q = 0; q < 8; ++q) {
-      const I d = q < 4 ? nv : no;
-      x[q] = m % d;
-      m /= d;
-    }
-    double s = 0;
-    for (int a = 0; a < 24; ++a)
-      for (int b = 0; b < 24; ++b) {
-        I y[8];
-        for (int q = 0; q < 4; ++q) {
-          y[q] = x[perm[a][q]];
-          y[4 + q] = x[4 + perm[b][q]];
-        }
-        s += sign[a] * sign[b] * r[at8(y)];
-      }
-    t[n] = s;
-  }
-  return t;
-}
-
 TEST(TriplesTriplesTerms, QuadruplesIntoDoublesOnSignedCopies) {
   const I no = 3, nv = 4;
   const Vec t4 = antisymmetric_quadruples(no, nv, 5), r = antisymmetric_doubles(no, nv, 6);

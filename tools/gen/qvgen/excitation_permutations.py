@@ -3,6 +3,13 @@ triples or quadruples amplitude, with their parities: the tables by which a
 canonical element (indices ascending within each class) is written on all
 its 36 or 576 signed copies.
 
+The pair splits of a quadruple (a,b,c,d) are the six ways of giving two of
+its indices to one two-index factor and the other two to another, written
+as rows (first pair, second pair). They are transcribed in the order the
+doubles-to-quadruples coupling sums them and checked: each row read first
+pair first is an even permutation, every pair is a first pair once, and rows
+x and 5 - x (from 0) are the same split with the pairs exchanged.
+
 Each table lists the permutations in lexicographic order of their images, so
 the identity comes first; entry n maps position q of the permuted tuple to
 index to[q] of the canonical one. The parity is computed twice, from the
@@ -48,13 +55,34 @@ def table(n):
     return rows
 
 
+# Rows of the doubles-to-quadruples coupling, positions 0..3 standing for
+# (a,b,c,d) or (i,j,k,l).
+PAIR_SPLITS = [(0, 1, 2, 3), (2, 0, 1, 3), (1, 2, 0, 3), (0, 3, 1, 2), (1, 3, 2, 0), (2, 3, 0, 1)]
+
+
+def pair_splits():
+    firsts = set()
+    for x, row in enumerate(PAIR_SPLITS):
+        if sorted(row) != [0, 1, 2, 3] or inversion_sign(row) != 1:
+            raise SystemExit("excitation_permutations: pair split %s is not an even permutation" % (row,))
+        firsts.add(frozenset(row[:2]))
+        mirror = PAIR_SPLITS[5 - x]
+        if {frozenset(row[:2]), frozenset(row[2:])} != {frozenset(mirror[2:]), frozenset(mirror[:2])} or \
+                frozenset(row[:2]) != frozenset(mirror[2:]):
+            raise SystemExit("excitation_permutations: rows %d and %d are not mirrors" % (x, 5 - x))
+    if len(firsts) != 6:
+        raise SystemExit("excitation_permutations: a pair is missing from the splits")
+    body = ",\n".join("    {%s}" % ", ".join(str(x) for x in row) for row in PAIR_SPLITS)
+    return "inline constexpr int kPairSplits[6][4] = {\n%s,\n};\n" % body
+
+
 def emit(name, n):
     body = ",\n".join("    {{%s}, %d}" % (", ".join(str(x) for x in p), s) for p, s in table(n))
     return "inline constexpr std::array<Permutation%d, %d> %s = {{\n%s,\n}};\n" % (n, len(table(n)), name, body)
 
 
 def files():
-    text = banner(FAMILY, "Permutations of three and of four indices with their parities, identity first.") + """#pragma once
+    text = banner(FAMILY, "Permutations of three and of four indices with their parities, identity first; pair splits.") + """#pragma once
 #include <array>
 
 namespace qv::amplitude {
@@ -71,6 +99,9 @@ struct Permutation4 {
 
 %s
 %s
+// The splits of a quadruple into a first and a second index pair
+// (positions 0..3 of a, b, c, d or i, j, k, l), rows x and 5 - x mirrored.
+%s
 }  // namespace qv::amplitude
-""" % (emit("kPermutations3", 3), emit("kPermutations4", 4))
+""" % (emit("kPermutations3", 3), emit("kPermutations4", 4), pair_splits())
     return {OUT: text}
