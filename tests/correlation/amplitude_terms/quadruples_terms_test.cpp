@@ -64,7 +64,7 @@ TEST(QuadruplesTerms, DoublesIntoQuadruplesIsTheAntisymmetrisedProduct) {
 }
 
 TEST(QuadruplesTerms, AdjointToQuadruplesIntoDoubles) {
-  const I no = 4, nv = 4;
+  const I no = 5, nv = 6;
   const Vec x = antisymmetric_doubles(no, nv, 3), r = antisymmetric_doubles(no, nv, 4),
             y = antisymmetric_quadruples(no, nv, 5);
   Vec hx(y.size(), 0.0), hy(x.size(), 0.0);

@@ -109,43 +109,28 @@ inline Vec pair_antisymmetric(I n1, I n2, I n3, I m1, I m2, I m3, int v0, int o0
   return t;
 }
 
-// T4 antisymmetric in its four virtual and its four occupied indices.
+// T4 antisymmetric in its four virtual and its four occupied indices: each
+// element is the sign of the permutations sorting its two index classes
+// times a random value drawn for the sorted position (zero on repeats).
 inline Vec antisymmetric_quadruples(I no, I nv, unsigned seed) {
   const Vec r = random_vec(nv * nv * nv * nv * no * no * no * no, seed);
-  std::array<std::array<int, 4>, 24> perm{};
-  std::array<int, 24> sign{};
-  std::array<int, 4> p{0, 1, 2, 3};
-  for (int n = 0; n < 24; ++n) {
-    perm[n] = p;
-    int inv = 0;
-    for (int x = 0; x < 4; ++x)
-      for (int y = x + 1; y < 4; ++y) inv += p[x] > p[y];
-    sign[n] = inv % 2 ? -1 : 1;
-    std::next_permutation(p.begin(), p.end());
-  }
-  auto at8 = [&](const I* x) {
-    return x[0] + nv * (x[1] + nv * (x[2] + nv * (x[3] + nv * (x[4] + no * (x[5] + no * (x[6] + no * x[7]))))));
+  auto sorted = [](std::array<I, 4>& x) {
+    int sign = 1;
+    for (int p = 0; p < 4; ++p)
+      for (int q = 0; q + 1 < 4 - p; ++q)
+        if (x[q] > x[q + 1]) std::swap(x[q], x[q + 1]), sign = -sign;
+    for (int q = 0; q + 1 < 4; ++q)
+      if (x[q] == x[q + 1]) return 0;
+    return sign;
   };
   Vec t(r.size());
-  I x[8];
   for (I n = 0; n < static_cast<I>(r.size()); ++n) {
+    std::array<I, 4> v, o;
     I m = n;
-    for (int q = 0; q < 8; ++q) {
-      const I d = q < 4 ? nv : no;
-      x[q] = m % d;
-      m /= d;
-    }
-    double s = 0;
-    for (int a = 0; a < 24; ++a)
-      for (int b = 0; b < 24; ++b) {
-        I y[8];
-        for (int q = 0; q < 4; ++q) {
-          y[q] = x[perm[a][q]];
-          y[4 + q] = x[4 + perm[b][q]];
-        }
-        s += sign[a] * sign[b] * r[at8(y)];
-      }
-    t[n] = s;
+    for (auto& x : v) x = m % nv, m /= nv;
+    for (auto& x : o) x = m % no, m /= no;
+    const int sign = sorted(v) * sorted(o);
+    t[n] = sign * r[v[0] + nv * (v[1] + nv * (v[2] + nv * (v[3] + nv * (o[0] + no * (o[1] + no * (o[2] + no * o[3]))))))];
   }
   return t;
 }
