@@ -82,6 +82,7 @@
 //   sci_H2T4                  quadruples into doubles through vvoo
 // Quadruples (quadruples_terms):
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
+//   sci_E4                    MP4 quadruples energy from the same elements, no quadruples array (sets E)
 // Densities bilinear in two vectors X, Y, added into the blocks (density_terms):
 //   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)
 //   sci_D1T2, uci_D12, rci_D12     singles X1 with doubles Y2: Dvo, Pvooo, Pvvvo (one cross term)

@@ -1,4 +1,5 @@
-// Doubles into quadruples: W is the sum over the six virtual and six
+// Doubles into quadruples, and the MP4 quadruples energy from the same
+// element. W is the sum over the six virtual and six
 // occupied pair splits of T2(first pairs) Rvvoo(second pairs), all with sign
 // + (each split row is an even permutation), accumulated from the last
 // occupied and virtual rows down, occupied outer; the arrays are used as
@@ -19,6 +20,25 @@ using amplitude::at8;
 using amplitude::Index;
 using amplitude::kPairSplits;
 
+namespace {
+
+// W of one tuple: the 36 pair-split products in their fixed order.
+double pair_split_product(const double* T2, const double* Rvvoo, const std::array<Index, 4>& v,
+                          const std::array<Index, 4>& o, Index no, Index nv) {
+  double w = 0;
+  for (int y = 5; y >= 0; --y) {
+    const int* q = kPairSplits[y];
+    for (int x = 5; x >= 0; --x) {
+      const int* p = kPairSplits[x];
+      w += T2[at4(v[p[0]], v[p[1]], o[q[0]], o[q[1]], nv, nv, no)] *
+           Rvvoo[at4(v[p[2]], v[p[3]], o[q[2]], o[q[3]], nv, nv, no)];
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
 void sci_H4T2(double* R4, const double* T2, const double* Rvvoo, int No, int Nv) {
   const Index no = No, nv = Nv;
   for (Index l = 0; l < no; ++l)
@@ -30,20 +50,30 @@ void sci_H4T2(double* R4, const double* T2, const double* Rvvoo, int No, int Nv)
               for (Index b = 0; b <= c; ++b)
                 for (Index a = 0; a <= b; ++a) {
                   const std::array<Index, 4> v{a, b, c, d}, o{i, j, k, l};
-                  double w = 0;
-                  for (int y = 5; y >= 0; --y) {
-                    const int* q = kPairSplits[y];
-                    for (int x = 5; x >= 0; --x) {
-                      const int* p = kPairSplits[x];
-                      w += T2[at4(v[p[0]], v[p[1]], o[q[0]], o[q[1]], nv, nv, no)] *
-                           Rvvoo[at4(v[p[2]], v[p[3]], o[q[2]], o[q[3]], nv, nv, no)];
-                    }
-                  }
                   const Index at = at8(v, o, nv, no);
-                  double t = R4[at] + w;
+                  double t = R4[at] + pair_split_product(T2, Rvvoo, v, o, no, nv);
                   if (a == b || b == c || c == d || i == j || j == k || k == l) t = 0;
                   amplitude::scatter_quadruples(R4, v, o, t, nv, no);
                 }
+}
+
+void sci_E4(const double* T2, const double* Rvvoo, const double* Foo, const double* Fvv, double* E, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  *E = 0;
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i)
+          for (Index d = 0; d < nv; ++d)
+            for (Index c = 0; c < nv; ++c)
+              for (Index b = 0; b < nv; ++b)
+                for (Index a = 0; a < nv; ++a) {
+                  const double w = pair_split_product(T2, Rvvoo, {a, b, c, d}, {i, j, k, l}, no, nv);
+                  const double D = Foo[i * (no + 1)] + Foo[j * (no + 1)] + Foo[k * (no + 1)] + Foo[l * (no + 1)] -
+                                   Fvv[a * (nv + 1)] - Fvv[b * (nv + 1)] - Fvv[c * (nv + 1)] - Fvv[d * (nv + 1)];
+                  *E += (w / D) * w;
+                }
+  *E *= 1.0 / 576;
 }
 
 }  // namespace qv

@@ -7,4 +7,9 @@ namespace qv {
 // R4 += P(ab/cd) P(ij/kl) T2(a,b,i,j) Rvvoo(c,d,k,l): the 36 pair-split products.
 void sci_H4T2(double* R4, const double* T2, const double* Rvvoo, int No, int Nv);
 
+// *E = 1/576 sum over all index tuples of W^2 / D, W the H4T2 element built
+// afresh and D the quadruples denominator: the MP4 quadruples energy without
+// a quadruples array.
+void sci_E4(const double* T2, const double* Rvvoo, const double* Foo, const double* Fvv, double* E, int No, int Nv);
+
 }  // namespace qv

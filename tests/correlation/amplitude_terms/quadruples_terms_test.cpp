@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 
@@ -73,6 +74,33 @@ TEST(QuadruplesTerms, AdjointToQuadruplesIntoDoubles) {
   const double l = plain_dot(x, hy) / 4, rr = plain_dot(y, hx) / 576;
   EXPECT_NEAR(l, rr, 1e-12 * std::fabs(rr));
   EXPECT_GT(std::fabs(rr), 1e-2);
+}
+
+// The quadruples energy against the explicit route: Q from sci_H4T2, T from
+// Q / D by sci_T4 (shift 0), E = T . Q / 576; negative with occupied levels
+// below the virtual ones; off-diagonal Fock elements and the old result are
+// not read; symmetric in T2 and Rvvoo.
+TEST(QuadruplesTerms, QuadruplesEnergyEqualsTheExplicitRoute) {
+  const I no = 5, nv = 5, n = nv * nv * nv * nv * no * no * no * no;
+  const Vec t2 = antisymmetric_doubles(no, nv, 9), r = antisymmetric_doubles(no, nv, 10);
+  Vec foo = random_vec(no * no, 11), fvv = random_vec(nv * nv, 12);
+  for (I p = 0; p < no; ++p) foo[p * (no + 1)] = -1.5 + 0.1 * p;
+  for (I p = 0; p < nv; ++p) fvv[p * (nv + 1)] = 0.7 + 0.2 * p;
+  const int o = static_cast<int>(no), v = static_cast<int>(nv);
+  Vec q(n, 0.0), t(n, 0.0);
+  sci_H4T2(q.data(), t2.data(), r.data(), o, v);
+  sci_T4(t.data(), q.data(), foo.data(), fvv.data(), o, v, 0.0);
+  const double explicit_route = plain_dot(t, q) / 576;
+  double e = 123.0, swapped = -7.0;
+  sci_E4(t2.data(), r.data(), foo.data(), fvv.data(), &e, o, v);
+  sci_E4(r.data(), t2.data(), foo.data(), fvv.data(), &swapped, o, v);
+  EXPECT_NEAR(e, explicit_route, 1e-12 * std::fabs(explicit_route));
+  EXPECT_NEAR(swapped, e, 1e-13 * std::fabs(e));
+  EXPECT_LT(e, -1e-3);
+  // Fewer than four occupied: zero.
+  const Vec t3 = antisymmetric_doubles(3, nv, 13);
+  sci_E4(t3.data(), t3.data(), foo.data(), fvv.data(), &e, 3, v);
+  EXPECT_NEAR(e, 0.0, 1e-15);
 }
 
 TEST(QuadruplesTerms, OnlyCanonicalElementsAreRead) {
