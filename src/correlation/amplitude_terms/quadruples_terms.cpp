@@ -15,6 +15,7 @@
 
 namespace qv {
 
+using amplitude::at2;
 using amplitude::at4;
 using amplitude::at8;
 using amplitude::Index;
@@ -36,6 +37,9 @@ double pair_split_product(const double* T2, const double* Rvvoo, const std::arra
   }
   return w;
 }
+
+// Position pairs of a quadruple in the order of the ladder sums.
+constexpr int kPositionPairs[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
 
 }  // namespace
 
@@ -74,6 +78,70 @@ void sci_E4(const double* T2, const double* Rvvoo, const double* Foo, const doub
                   *E += (w / D) * w;
                 }
   *E *= 1.0 / 576;
+}
+
+void sci_H4T4(double* R4, const double* T4, const double* Foo, const double* Fvv, const double* Roooo,
+              const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  using Four = std::array<Index, 4>;
+  const Index no = No, nv = Nv;
+  auto t4 = [&](const Four& v, const Four& o) { return T4[at8(v, o, nv, no)]; };
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < l; ++k)
+      for (Index j = 0; j < k; ++j)
+        for (Index i = 0; i < j; ++i)
+          for (Index d = 0; d < nv; ++d)
+            for (Index c = 0; c < d; ++c)
+              for (Index b = 0; b < c; ++b)
+                for (Index a = 0; a < b; ++a) {
+                  const Four v{a, b, c, d}, o{i, j, k, l};
+                  double& g = R4[at8(v, o, nv, no)];
+                  double s = 0;
+                  for (Index e = 0; e < nv; ++e)
+                    for (int x = 0; x < 4; ++x) {
+                      Four w = v;
+                      w[x] = e;
+                      s += Fvv[at2(e, v[x], nv)] * t4(w, o);
+                    }
+                  for (Index m = 0; m < no; ++m)
+                    for (int y = 0; y < 4; ++y) {
+                      Four q = o;
+                      q[y] = m;
+                      s -= Foo[at2(m, o[y], no)] * t4(v, q);
+                    }
+                  g += s;
+                  s = 0;
+                  for (Index f = 0; f < nv; ++f)
+                    for (Index e = 0; e < nv; ++e)
+                      for (const auto& pr : kPositionPairs) {
+                        Four w = v;
+                        w[pr[0]] = e;
+                        w[pr[1]] = f;
+                        s += Rvvvv[at4(e, f, v[pr[0]], v[pr[1]], nv, nv, nv)] * t4(w, o);
+                      }
+                  g += 0.5 * s;
+                  s = 0;
+                  for (Index m = 0; m < no; ++m)
+                    for (Index e = 0; e < nv; ++e)
+                      for (int y = 0; y < 4; ++y)
+                        for (int x = 0; x < 4; ++x) {
+                          Four w = v, q = o;
+                          w[x] = e;
+                          q[y] = m;
+                          s -= Rvovo[at4(e, o[y], v[x], m, nv, no, nv)] * t4(w, q);
+                        }
+                  g += s;
+                  s = 0;
+                  for (Index n = 0; n < no; ++n)
+                    for (Index m = 0; m < no; ++m)
+                      for (const auto& pr : kPositionPairs) {
+                        Four q = o;
+                        q[pr[0]] = m;
+                        q[pr[1]] = n;
+                        s += Roooo[at4(m, n, o[pr[0]], o[pr[1]], no, no, no)] * t4(v, q);
+                      }
+                  g += 0.5 * s;
+                  amplitude::scatter_quadruples(R4, v, o, g, nv, no);
+                }
 }
 
 }  // namespace qv

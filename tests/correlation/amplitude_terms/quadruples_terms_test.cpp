@@ -11,6 +11,9 @@
 
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
+#include "correlation/amplitude_terms/spin_hamiltonian.hpp"
+#include "correlation/amplitude_terms/determinant_oracle.hpp"
+#include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 
@@ -101,6 +104,124 @@ TEST(QuadruplesTerms, QuadruplesEnergyEqualsTheExplicitRoute) {
   const Vec t3 = antisymmetric_doubles(3, nv, 13);
   sci_E4(t3.data(), t3.data(), foo.data(), fvv.data(), &e, 3, v);
   EXPECT_NEAR(e, 0.0, 1e-15);
+}
+
+// Quadruples into quadruples: symmetric under the 1/576 scalar product with
+// the blocks of one Hamiltonian; its Fock part acts on an antisymmetrised
+// product of doubles A ^ B (built by sci_H4T2) as a derivation,
+// F (A ^ B) = (F A) ^ B + A ^ (F B), with F A from the doubles Fock term;
+// elements with a repeated index and spaces of fewer than four are left alone.
+TEST(QuadruplesTerms, QuadruplesIntoQuadruples) {
+  const SpinSystem s = open_system(5, 3, 2, 14);
+  const I no = s.no(), nv = s.nv(), n = nv * nv * nv * nv * no * no * no * no;
+  const int o = static_cast<int>(no), v = static_cast<int>(nv);
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), oooo = s.so_block("oooo"), vovo = s.so_block("vovo"),
+            vvvv = s.so_block("vvvv");
+  const Vec x = antisymmetric_quadruples(no, nv, 15), y = antisymmetric_quadruples(no, nv, 16);
+  Vec hx(n, 0.0), hy(n, 0.0);
+  sci_H4T4(hx.data(), x.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
+  sci_H4T4(hy.data(), y.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
+  const double xy = plain_dot(x, hy) / 576, yx = plain_dot(y, hx) / 576;
+  EXPECT_NEAR(xy, yx, 1e-12 * std::fabs(xy));
+  EXPECT_GT(std::fabs(xy), 1e-2);
+
+  const Vec A = antisymmetric_doubles(no, nv, 17), B = antisymmetric_doubles(no, nv, 18);
+  Vec FA(A.size(), 0.0), FB(B.size(), 0.0), AB(n, 0.0), left(n, 0.0), right(n, 0.0);
+  sci_F2T2(FA.data(), A.data(), foo.data(), fvv.data(), o, v);
+  sci_F2T2(FB.data(), B.data(), foo.data(), fvv.data(), o, v);
+  sci_H4T2(AB.data(), A.data(), B.data(), o, v);
+  const Vec zo(oooo.size(), 0.0), zvo(vovo.size(), 0.0), zv(vvvv.size(), 0.0);
+  sci_H4T4(left.data(), AB.data(), foo.data(), fvv.data(), zo.data(), zvo.data(), zv.data(), o, v);
+  sci_H4T2(right.data(), FA.data(), B.data(), o, v);
+  sci_H4T2(right.data(), A.data(), FB.data(), o, v);
+  double size = 0;
+  for (double z : left) size = std::fmax(size, std::fabs(z));
+  EXPECT_GT(size, 0.1);
+  EXPECT_LT(max_diff(left, right), 1e-12 * size);
+
+  // Repeated indices untouched; fewer than four occupied: nothing written.
+  Vec r = random_vec(n, 19);
+  const double repeated = r[0];  // (0,0,0,0,0,0,0,0)
+  sci_H4T4(r.data(), x.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
+  EXPECT_EQ(r[0], repeated);
+  Vec small = random_vec(nv * nv * nv * nv * 81, 20);
+  const Vec keep = small, t = random_vec(small.size(), 21), f3(9, 1.0), o3(81, 1.0), vo3(nv * 3 * nv * 3, 1.0);
+  sci_H4T4(small.data(), t.data(), f3.data(), fvv.data(), o3.data(), vo3.data(), vvvv.data(), 3, v);
+  EXPECT_EQ(small, keep);
+}
+
+// Against Slater-Condon matrix elements: with a unit amplitude on the
+// canonical quadruple Y (all signed copies), the canonical element X of the
+// result is <X| H - E0 |Y> over determinants; the same for a unit doubles
+// amplitude and the doubles-to-quadruples coupling <X| H |D>.
+TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
+  const SpinSystem s = open_system(5, 3, 2, 22);
+  const DeterminantOracle oracle(s);
+  const I no = s.no(), nv = s.nv(), n = nv * nv * nv * nv * no * no * no * no;
+  const int o = static_cast<int>(no), v = static_cast<int>(nv);
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), oooo = s.so_block("oooo"), vovo = s.so_block("vovo"),
+            vvvv = s.so_block("vvvv"), vvoo = s.so_block("vvoo");
+  std::vector<std::array<I, 8>> quads;
+  for (I l = 0; l < no; ++l)
+    for (I k = 0; k < l; ++k)
+      for (I j = 0; j < k; ++j)
+        for (I i = 0; i < j; ++i)
+          for (I d = 0; d < nv; ++d)
+            for (I c = 0; c < d; ++c)
+              for (I b = 0; b < c; ++b)
+                for (I a = 0; a < b; ++a) quads.push_back({a, b, c, d, i, j, k, l});
+  auto at8 = [&](const std::array<I, 8>& t) {
+    return t[0] + nv * (t[1] + nv * (t[2] + nv * (t[3] + nv * (t[4] + no * (t[5] + no * (t[6] + no * t[7]))))));
+  };
+  auto det = [&](const std::array<I, 8>& t) {
+    return oracle.excitation({int(t[0]), int(t[1]), int(t[2]), int(t[3])}, {int(t[4]), int(t[5]), int(t[6]), int(t[7])});
+  };
+  double worst = 0, size = 0;
+  for (const auto& y : quads) {
+    // The unit quadruple on its 576 signed copies.
+    Vec r4(n, 0.0);
+    Vec u(n, 0.0);
+    std::array<int, 4> pv{0, 1, 2, 3};
+    do {
+      std::array<int, 4> po{0, 1, 2, 3};
+      do {
+        int sgn = 1;
+        for (int a = 0; a < 4; ++a)
+          for (int b = a + 1; b < 4; ++b) sgn *= (pv[a] > pv[b] ? -1 : 1) * (po[a] > po[b] ? -1 : 1);
+        u[at8({y[pv[0]], y[pv[1]], y[pv[2]], y[pv[3]], y[4 + po[0]], y[4 + po[1]], y[4 + po[2]], y[4 + po[3]]})] = sgn;
+      } while (std::next_permutation(po.begin(), po.end()));
+    } while (std::next_permutation(pv.begin(), pv.end()));
+    sci_H4T4(r4.data(), u.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
+    const State dy = det(y), hy = oracle.hamiltonian(dy);
+    for (const auto& x : quads) {
+      const double want = oracle.element(det(x), dy, hy);
+      worst = std::fmax(worst, std::fabs(r4[at8(x)] - want));
+      size = std::fmax(size, std::fabs(want));
+    }
+  }
+  EXPECT_GT(size, 0.1);
+  EXPECT_LT(worst, 1e-12 * size);
+
+  // Doubles into quadruples: a unit doubles amplitude (a < b, i < j) on its
+  // four signed copies.
+  double worst2 = 0, size2 = 0;
+  for (I j = 0; j < no; ++j)
+    for (I i = 0; i < j; ++i)
+      for (I b = 0; b < nv; ++b)
+        for (I a = 0; a < b; ++a) {
+          Vec t2(nv * nv * no * no, 0.0), r4(n, 0.0);
+          t2[at4(a, b, i, j, nv, nv, no)] = t2[at4(b, a, j, i, nv, nv, no)] = 1;
+          t2[at4(b, a, i, j, nv, nv, no)] = t2[at4(a, b, j, i, nv, nv, no)] = -1;
+          sci_H4T2(r4.data(), t2.data(), vvoo.data(), o, v);
+          const State dd = oracle.excitation({int(a), int(b)}, {int(i), int(j)}), hd = oracle.hamiltonian(dd);
+          for (const auto& x : quads) {
+            const double want = oracle.element(det(x), dd, hd);
+            worst2 = std::fmax(worst2, std::fabs(r4[at8(x)] - want));
+            size2 = std::fmax(size2, std::fabs(want));
+          }
+        }
+  EXPECT_GT(size2, 0.1);
+  EXPECT_LT(worst2, 1e-12 * size2);
 }
 
 TEST(QuadruplesTerms, OnlyCanonicalElementsAreRead) {
