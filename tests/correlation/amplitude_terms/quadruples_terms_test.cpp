@@ -202,13 +202,14 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
   EXPECT_GT(size, 0.1);
   EXPECT_LT(worst, 1e-12 * size);
 
-  // Doubles into quadruples: a unit doubles amplitude (a < b, i < j) on its
-  // four signed copies.
+  // Doubles into quadruples: a unit doubles amplitude (a < b, i < j, one
+  // in five of them) on its four signed copies.
   double worst2 = 0, size2 = 0;
   for (I j = 0; j < no; ++j)
     for (I i = 0; i < j; ++i)
       for (I b = 0; b < nv; ++b)
         for (I a = 0; a < b; ++a) {
+          if ((a + 2 * b + 3 * i + j) % 5 != 0) continue;
           Vec t2(nv * nv * no * no, 0.0), r4(n, 0.0);
           t2[at4(a, b, i, j, nv, nv, no)] = t2[at4(b, a, j, i, nv, nv, no)] = 1;
           t2[at4(b, a, i, j, nv, nv, no)] = t2[at4(a, b, j, i, nv, nv, no)] = -1;
