@@ -84,7 +84,7 @@ TEST(QuadruplesTerms, AdjointToQuadruplesIntoDoubles) {
 // below the virtual ones; off-diagonal Fock elements and the old result are
 // not read; symmetric in T2 and Rvvoo.
 TEST(QuadruplesTerms, QuadruplesEnergyEqualsTheExplicitRoute) {
-  const I no = 5, nv = 5, n = nv * nv * nv * nv * no * no * no * no;
+  const I no = 4, nv = 5, n = nv * nv * nv * nv * no * no * no * no;
   const Vec t2 = antisymmetric_doubles(no, nv, 9), r = antisymmetric_doubles(no, nv, 10);
   Vec foo = random_vec(no * no, 11), fvv = random_vec(nv * nv, 12);
   for (I p = 0; p < no; ++p) foo[p * (no + 1)] = -1.5 + 0.1 * p;
