@@ -83,6 +83,7 @@
 // Quadruples (quadruples_terms):
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring
+//   sci_H4T3, sci_H3T4        triples into quadruples and back through Fvo, vooo, vvvo
 //   sci_E4                    MP4 quadruples energy from the same elements, no quadruples array (sets E)
 // Densities bilinear in two vectors X, Y, added into the blocks (density_terms):
 //   sci_D1T1, uci_D11, rci_D11     singles with singles: Doo, Dvv, Pvovo (u, r: Pvvoo ab)

@@ -223,6 +223,70 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
         }
   EXPECT_GT(size2, 0.1);
   EXPECT_LT(worst2, 1e-12 * size2);
+
+  // Triples into quadruples and back: <X| H |T> for a unit triples
+  // amplitude on its 36 signed copies, and <T| H |Y> for the unit quadruples.
+  const Vec fvo = s.so_fock("vo"), vooo = s.so_block("vooo"), vvvo = s.so_block("vvvo");
+  const I n3 = nv * nv * nv * no * no * no;
+  double worst3 = 0, size3 = 0;
+  std::vector<std::array<I, 6>> triples;
+  for (I k = 0; k < no; ++k)
+    for (I j = 0; j < k; ++j)
+      for (I i = 0; i < j; ++i)
+        for (I c = 0; c < nv; ++c)
+          for (I b = 0; b < c; ++b)
+            for (I a = 0; a < b; ++a) triples.push_back({a, b, c, i, j, k});
+  auto unit_triples = [&](const std::array<I, 6>& t) {
+    Vec u(n3, 0.0);
+    std::array<int, 3> pv{0, 1, 2};
+    do {
+      std::array<int, 3> po{0, 1, 2};
+      do {
+        int sgn = 1;
+        for (int a = 0; a < 3; ++a)
+          for (int b = a + 1; b < 3; ++b) sgn *= (pv[a] > pv[b] ? -1 : 1) * (po[a] > po[b] ? -1 : 1);
+        u[at6(t[pv[0]], t[pv[1]], t[pv[2]], t[3 + po[0]], t[3 + po[1]], t[3 + po[2]], nv, nv, nv, no, no)] = sgn;
+      } while (std::next_permutation(po.begin(), po.end()));
+    } while (std::next_permutation(pv.begin(), pv.end()));
+    return u;
+  };
+  auto tdet = [&](const std::array<I, 6>& t) {
+    return oracle.excitation({int(t[0]), int(t[1]), int(t[2])}, {int(t[3]), int(t[4]), int(t[5])});
+  };
+  for (std::size_t q = 0; q < triples.size(); q += 3) {
+    const auto& t = triples[q];
+    const Vec u = unit_triples(t);
+    Vec r4(n, 0.0);
+    sci_H4T3(r4.data(), u.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
+    const State dt = tdet(t), ht = oracle.hamiltonian(dt);
+    for (const auto& x : quads) {
+      const double want = oracle.element(det(x), dt, ht);
+      worst3 = std::fmax(worst3, std::fabs(r4[at8(x)] - want));
+      size3 = std::fmax(size3, std::fabs(want));
+    }
+  }
+  for (const auto& y : quads) {
+    Vec u(n, 0.0), r3(n3, 0.0);
+    std::array<int, 4> pv{0, 1, 2, 3};
+    do {
+      std::array<int, 4> po{0, 1, 2, 3};
+      do {
+        int sgn = 1;
+        for (int a = 0; a < 4; ++a)
+          for (int b = a + 1; b < 4; ++b) sgn *= (pv[a] > pv[b] ? -1 : 1) * (po[a] > po[b] ? -1 : 1);
+        u[at8({y[pv[0]], y[pv[1]], y[pv[2]], y[pv[3]], y[4 + po[0]], y[4 + po[1]], y[4 + po[2]], y[4 + po[3]]})] = sgn;
+      } while (std::next_permutation(po.begin(), po.end()));
+    } while (std::next_permutation(pv.begin(), pv.end()));
+    sci_H3T4(r3.data(), u.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
+    const State dy = det(y), hy = oracle.hamiltonian(dy);
+    for (const auto& t : triples) {
+      const double want = oracle.element(tdet(t), dy, hy);
+      worst3 = std::fmax(worst3, std::fabs(r3[at6(t[0], t[1], t[2], t[3], t[4], t[5], nv, nv, nv, no, no)] - want));
+      size3 = std::fmax(size3, std::fabs(want));
+    }
+  }
+  EXPECT_GT(size3, 0.1);
+  EXPECT_LT(worst3, 1e-12 * size3);
 }
 
 TEST(QuadruplesTerms, OnlyCanonicalElementsAreRead) {

@@ -76,6 +76,25 @@ def pair_splits():
     return "inline constexpr int kPairSplits[6][4] = {\n%s,\n};\n" % body
 
 
+# Rows of the triples-to-quadruples coupling: the index taken out of the
+# quadruple and the order of the other three, and the pair given to the
+# integral with the pair given to the triples.
+REMAINDERS = [(0, 1, 2, 3), (1, 0, 3, 2), (2, 0, 1, 3), (3, 1, 0, 2)]
+INTEGRAL_SPLITS = [(2, 0, 1, 3), (0, 1, 2, 3), (1, 2, 0, 3), (0, 3, 1, 2), (1, 3, 2, 0), (2, 3, 0, 1)]
+
+
+def even_rows(name, rows, firsts):
+    seen = set()
+    for row in rows:
+        if sorted(row) != [0, 1, 2, 3] or inversion_sign(row) != 1:
+            raise SystemExit("excitation_permutations: %s row %s is not an even permutation" % (name, row))
+        seen.add(frozenset(row[:firsts]))
+    if len(seen) != len(rows):
+        raise SystemExit("excitation_permutations: %s repeats a leading set" % name)
+    body = ",\n".join("    {%s}" % ", ".join(str(x) for x in row) for row in rows)
+    return "inline constexpr int %s[%d][4] = {\n%s,\n};\n" % (name, len(rows), body)
+
+
 def emit(name, n):
     body = ",\n".join("    {{%s}, %d}" % (", ".join(str(x) for x in p), s) for p, s in table(n))
     return "inline constexpr std::array<Permutation%d, %d> %s = {{\n%s,\n}};\n" % (n, len(table(n)), name, body)
@@ -102,6 +121,11 @@ struct Permutation4 {
 // The splits of a quadruple into a first and a second index pair
 // (positions 0..3 of a, b, c, d or i, j, k, l), rows x and 5 - x mirrored.
 %s
+// The triples-to-quadruples tables: the index taken out and the other three
+// in the order the triples read them; the integral pair and the triples pair.
+%s
+%s
 }  // namespace qv::amplitude
-""" % (emit("kPermutations3", 3), emit("kPermutations4", 4), pair_splits())
+""" % (emit("kPermutations3", 3), emit("kPermutations4", 4), pair_splits(),
+       even_rows("kRemainders", REMAINDERS, 1), even_rows("kIntegralSplits", INTEGRAL_SPLITS, 2))
     return {OUT: text}

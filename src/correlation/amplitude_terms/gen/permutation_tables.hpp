@@ -63,4 +63,22 @@ inline constexpr int kPairSplits[6][4] = {
     {2, 3, 0, 1},
 };
 
+// The triples-to-quadruples tables: the index taken out and the other three
+// in the order the triples read them; the integral pair and the triples pair.
+inline constexpr int kRemainders[4][4] = {
+    {0, 1, 2, 3},
+    {1, 0, 3, 2},
+    {2, 0, 1, 3},
+    {3, 1, 0, 2},
+};
+
+inline constexpr int kIntegralSplits[6][4] = {
+    {2, 0, 1, 3},
+    {0, 1, 2, 3},
+    {1, 2, 0, 3},
+    {0, 3, 1, 2},
+    {1, 3, 2, 0},
+    {2, 3, 0, 1},
+};
+
 }  // namespace qv::amplitude
