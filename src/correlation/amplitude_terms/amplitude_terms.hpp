@@ -6,6 +6,7 @@
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
@@ -71,6 +72,7 @@
 // Products of singles (singles_products):
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
+//   sci_H1111T2, rci_H1111T2  singles cubic in the singles joining two doubles arrays (cubic_singles_terms)
 // Triples (triples_energy, triples_singles_terms):
 //   sci_E3, uci_E3, rci_E3    triples part of the fourth-order energy (sets e; uci, rci print parts)
 //   sci_H3T1, uci_H3T1, rci_H3T1   singles into triples through vvoo
