@@ -8,6 +8,10 @@
 // Nv^4 No (No + 1) + No^4 Nv (Nv + 1)), so the two rates compare times;
 // mulmm counts 2 n^3.
 //
+// The spin-orbital doubles-into-triples and quadruples-into-quadruples
+// terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
+// multiply-adds of the canonical elements (2 per product).
+//
 //   bench_amplitude_terms --benchmark_filter=H2T2
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,8 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace {
@@ -87,5 +93,43 @@ void mulmm_ring_order(benchmark::State& state) {
       benchmark::Counter(2.0 * n * n * n * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(mulmm_ring_order)->Unit(benchmark::kMillisecond);
+
+constexpr int kSo = 8;  // spin orbitals of each class
+
+double choose(double n, int k) {
+  double c = 1;
+  for (int q = 0; q < k; ++q) c = c * (n - q) / (q + 1);
+  return c;
+}
+
+void sci_H3T2_8(benchmark::State& state) {
+  const int n = kSo;
+  const auto t2 = fill(int64_t{n} * n * n * n, 10), fvo = fill(n * n, 11), vooo = fill(int64_t{n} * n * n * n, 12),
+             vvvo = fill(int64_t{n} * n * n * n, 13);
+  std::vector<double> g3(int64_t{n} * n * n * n * n * n, 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T2(g3.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), n, n);
+    benchmark::DoNotOptimize(g3.data());
+  }
+  // Canonical elements (with repeats) times 9 (1 + 2 n) products.
+  const double work = choose(n + 2, 3) * choose(n + 2, 3) * 9 * (1 + 2 * n) * 2;
+  state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(sci_H3T2_8)->Unit(benchmark::kMillisecond);
+
+void sci_H4T4_8(benchmark::State& state) {
+  const int n = kSo;
+  const int64_t n8 = int64_t{n} * n * n * n * n * n * n * n;
+  const auto t4 = fill(n8, 14), foo = fill(n * n, 15), fvv = fill(n * n, 16), oooo = fill(int64_t{n} * n * n * n, 17),
+             vovo = fill(int64_t{n} * n * n * n, 18), vvvv = fill(int64_t{n} * n * n * n, 19);
+  std::vector<double> r4(n8, 0.0);
+  for (auto _ : state) {
+    qv::sci_H4T4(r4.data(), t4.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), n, n);
+    benchmark::DoNotOptimize(r4.data());
+  }
+  const double work = choose(n, 4) * choose(n, 4) * (8.0 * n + 6.0 * n * n * 2 + 16.0 * n * n) * 2;
+  state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(sci_H4T4_8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
