@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "correlation/amplitude_terms/cis_matrices.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -136,6 +137,17 @@ TEST(DeterminantBlocks, SpinOrbitalKernelsAreTheHamiltonianBlocks) {
     EXPECT_GT(biggest, 0.1) << c.name;
     EXPECT_LT(worst, 1e-12 * biggest) << c.name;
   }
+  // The packed CIS matrix over the compounds a + Nv i.
+  Vec h11(nv * no * (nv * no + 1) / 2, 0.0);
+  sci_H11(h11.data(), foo.data(), fvv.data(), vovo.data(), o, v);
+  double worst = 0;
+  for (I p = 0; p < nv * no; ++p)
+    for (I q = 0; q <= p; ++q) {
+      const State dq = oracle.excitation({int(q % nv)}, {int(q / nv)}), hq = oracle.hamiltonian(dq);
+      const double want = oracle.element(oracle.excitation({int(p % nv)}, {int(p / nv)}), dq, hq);
+      worst = std::fmax(worst, std::fabs(h11[q + p * (p + 1) / 2] - want));
+    }
+  EXPECT_LT(worst, 1e-12);
 }
 
 }  // namespace
