@@ -26,6 +26,7 @@ using amplitude::Index;
 using amplitude::at6;
 using amplitude::kIntegralSplits;
 using amplitude::kPairSplits;
+using amplitude::kPositionPairs;
 using amplitude::kRemainders;
 
 namespace {
@@ -44,9 +45,6 @@ double pair_split_product(const double* T2, const double* Rvvoo, const std::arra
   }
   return w;
 }
-
-// Position pairs of a quadruple in the order of the ladder sums.
-constexpr int kPositionPairs[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
 
 }  // namespace
 

@@ -83,6 +83,16 @@ REMAINDERS = [(0, 1, 2, 3), (1, 0, 3, 2), (2, 0, 1, 3), (3, 1, 0, 2)]
 INTEGRAL_SPLITS = [(2, 0, 1, 3), (0, 1, 2, 3), (1, 2, 0, 3), (0, 3, 1, 2), (1, 3, 2, 0), (2, 3, 0, 1)]
 
 
+def position_pairs():
+    """The pairs p < q of the four positions, later position outer (colex):
+    the order of the ladder sums of the quadruples-to-quadruples coupling."""
+    rows = [(p, q) for q in range(4) for p in range(q)]
+    if rows != [(0, 1), (0, 2), (1, 2), (0, 3), (1, 3), (2, 3)]:
+        raise SystemExit("excitation_permutations: position pairs out of order")
+    body = ",\n".join("    {%d, %d}" % r for r in rows)
+    return "inline constexpr int kPositionPairs[6][2] = {\n%s,\n};\n" % body
+
+
 def even_rows(name, rows, firsts):
     seen = set()
     for row in rows:
@@ -125,7 +135,9 @@ struct Permutation4 {
 // in the order the triples read them; the integral pair and the triples pair.
 %s
 %s
+// The pairs of positions of a quadruple in the order of the ladder sums.
+%s
 }  // namespace qv::amplitude
 """ % (emit("kPermutations3", 3), emit("kPermutations4", 4), pair_splits(),
-       even_rows("kRemainders", REMAINDERS, 1), even_rows("kIntegralSplits", INTEGRAL_SPLITS, 2))
+       even_rows("kRemainders", REMAINDERS, 1), even_rows("kIntegralSplits", INTEGRAL_SPLITS, 2), position_pairs())
     return {OUT: text}

@@ -81,4 +81,14 @@ inline constexpr int kIntegralSplits[6][4] = {
     {2, 3, 0, 1},
 };
 
+// The pairs of positions of a quadruple in the order of the ladder sums.
+inline constexpr int kPositionPairs[6][2] = {
+    {0, 1},
+    {0, 2},
+    {1, 2},
+    {0, 3},
+    {1, 3},
+    {2, 3},
+};
+
 }  // namespace qv::amplitude
