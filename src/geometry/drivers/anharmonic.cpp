@@ -6,7 +6,7 @@
 // result is printed as a "surf>" group "surface", so that a run can be
 // continued from them. A mode with a negative eigenvalue has no oscillator
 // basis: it is scanned but left out of the fit, the levels and the totals,
-// with one line. Tested by the decks tests/decks/anharmonic_*.
+// with one line. Tested by the decks tests/decks/geometry/anharmonic_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

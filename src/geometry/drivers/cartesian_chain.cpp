@@ -12,7 +12,7 @@
 // interpolation of a starting chain). Records "Path.X", "Path.E", "Path.G",
 // "Path.H", "Path.Xo", "Path.Go", "Path.wx".
 // Tested by tests/geometry/drivers/cartesian_chain_test.cpp (vect3) and the
-// decks tests/decks/pathx_*.
+// decks tests/decks/geometry/pathx_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -21,7 +21,7 @@
 // The master reads and writes every record and prints; the eigen-problems are
 // collective calls of `diagonalize`, entered by all processes with the flags
 // and the dimension the master broadcasts.
-// Tested end to end by the decks tests/decks/optx_*.
+// Tested end to end by the decks tests/decks/geometry/optx_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

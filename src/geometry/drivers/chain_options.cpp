@@ -1,5 +1,5 @@
 // Reading the options of the chain drivers (chain_options.hpp). Tested by the
-// decks tests/decks/pathx_* and tests/decks/pathr_*.
+// decks tests/decks/geometry/pathx_* and tests/decks/geometry/pathr_*.
 #include "geometry/drivers/chain_options.hpp"
 
 #include <cstdint>

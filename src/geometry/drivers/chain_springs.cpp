@@ -8,7 +8,7 @@
 // "tolerance" (1e-4 bohr: a line ends when its next step moves no atom
 // farther), "trust" (0.25 bohr: largest atom move of a step), "steps" (10).
 // Tested by tests/geometry/drivers/chain_springs_test.cpp and the decks
-// tests/decks/path_*.
+// tests/decks/geometry/path_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

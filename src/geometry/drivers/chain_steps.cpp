@@ -1,5 +1,5 @@
 // Steps shared by the chain drivers (chain_steps.hpp). Tested by the decks
-// tests/decks/pathx_* and tests/decks/pathr_*.
+// tests/decks/geometry/pathx_* and tests/decks/geometry/pathr_*.
 #include "geometry/drivers/chain_steps.hpp"
 
 #include <cmath>

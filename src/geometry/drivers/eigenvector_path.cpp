@@ -5,7 +5,7 @@
 // estimated from the first two stages; when it has turned to the other sign
 // and the next stationary point is nearer than a step, a last shortened step
 // ends there. Points are printed behind "mol>".
-// Tested by the decks tests/decks/irc4_*.
+// Tested by the decks tests/decks/geometry/irc4_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -9,7 +9,7 @@
 // by the gradient are left at zero and the tangent is kept, with one line.
 // The six "OPT." records stay in the store after the task: the store frees
 // only its newest record, and the evaluations may have made newer ones.
-// Tested by the decks tests/decks/extremal2_*.
+// Tested by the decks tests/decks/geometry/extremal2_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

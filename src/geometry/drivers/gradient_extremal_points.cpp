@@ -6,7 +6,7 @@
 // ends where the free Newton step to a stationary point falls ahead inside
 // the sphere. The new structure is turned onto the previous one (closed-form
 // superposition) and kept at its centroid. Tested by the decks
-// tests/decks/extremal_*.
+// tests/decks/geometry/extremal_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -11,7 +11,7 @@
 //
 // Options from the "Opt." records as for PATHX. Records "Path.X", "Path.E",
 // "Path.G", "Path.Xo", "Path.Go", "Path.H", "Path.W", "Path.V", "Path.K",
-// "Path.NK", "Path.wx". Tested by the decks tests/decks/pathr_*.
+// "Path.NK", "Path.wx". Tested by the decks tests/decks/geometry/pathr_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

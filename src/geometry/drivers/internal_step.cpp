@@ -23,7 +23,7 @@
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
 // sizes the master broadcasts after the set-up.
-// Tested end to end by the decks tests/decks/opt_*.
+// Tested end to end by the decks tests/decks/geometry/opt_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

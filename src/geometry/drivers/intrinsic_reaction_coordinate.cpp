@@ -16,7 +16,7 @@
 // projector whatever the masses), and the gradient stored for the first
 // Hessian update is that of the start structure. Divisions that could put a
 // non-finite number into a structure are guarded and reported on one line.
-// Tested by the decks tests/decks/irc_*.
+// Tested by the decks tests/decks/geometry/irc_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -14,7 +14,7 @@
 // first = -1) takes step s from the group "energy%03d" and stops naming any
 // group that is missing, so that no step silently becomes a zero gradient.
 // A partial run puts the reference structure back into "Molecule".
-// Tested end to end by the decks tests/decks/hessian_*.
+// Tested end to end by the decks tests/decks/geometry/hessian_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

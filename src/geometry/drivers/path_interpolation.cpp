@@ -8,7 +8,7 @@
 // number of new points. The spline needs three kept structures and the
 // spacing two end points, so fewer of either is refused before any work.
 // Tested by tests/geometry/drivers/path_interpolation_test.cpp and the decks
-// tests/decks/path0_*.
+// tests/decks/geometry/path0_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // molecular grid) under numbered copies "<record>:<point>" between its
 // evaluations, so its next self-consistent calculation starts from its own
 // converged state instead of its neighbour's. PathEn evaluates a whole chain.
-// Tested by the decks tests/decks/path_*.
+// Tested by the decks tests/decks/geometry/path_*.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

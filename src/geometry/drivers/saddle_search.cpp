@@ -8,7 +8,7 @@
 // The first convergence test takes the fixed first step 0.05 as its step; a
 // cubic without an interior maximum stops the run with one line; fewer than
 // one cycle is refused before any evaluation.
-// Tested by the decks tests/decks/saddle_*.
+// Tested by the decks tests/decks/geometry/saddle_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 // and the series goes on; the driver then returns 1 (the run ends with status
 // 1 after the usage report). Group "chain": key "points" (int, default 1),
 // the number of push-relax cycles.
-// Tested by the decks tests/decks/scan_*, stretch_* and chain_* and by
+// Tested by the decks tests/decks/geometry/scan_*, stretch_* and chain_* and by
 // tests/geometry/drivers/scans_test.cpp (the table and plot).
 #include <cmath>
 #include <cstdint>

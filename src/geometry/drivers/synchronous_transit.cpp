@@ -9,7 +9,7 @@
 // Options from the "Opt." records ("points", "tolerance", "trust", "exact",
 // "steps" = evaluations per point, "coordinates"). Records "Path.X", "Path.E",
 // "Path.G", "Path.R0", "Path.R1", "Path.S", "Opt.K", "Opt.Hx", "Opt.Vx",
-// "Opt.X", "Opt.G", "Opt.kgrid". Tested by tests/decks/transit_*.
+// "Opt.X", "Opt.G", "Opt.kgrid". Tested by tests/decks/geometry/transit_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

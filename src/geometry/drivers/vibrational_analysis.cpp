@@ -23,7 +23,7 @@
 // | localize    | int x2      | 0 0     | first mode (from 1) and number to localise |
 // | diagonalize | int         | 0       | > 0 all processes, < 0 no analysis       |
 // Tested by tests/geometry/drivers/vibrational_analysis_test.cpp and the
-// decks tests/decks/hessian_*.
+// decks tests/decks/geometry/hessian_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
