@@ -19,6 +19,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/records.hpp"
 #include "geometry/drivers/units.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -192,7 +193,7 @@ void Anharmonic() {
       std::printf(" mode %2d: harmonic frequency = %7.2lf%c cm^-1\n", v + 1, nu[v] * kHartreeInverseCm,
                   h[v] < 0.0 ? 'i' : ' ');
     }
-    disk_write("ZMode", 0, R, 8 * nn);
+    disk_write(opt::kModes, 0, R, 8 * nn);
     // Points given in the input, mode by mode from the first; the rest is computed.
     int r = 0;
     for (; r < Nv && nx[r] > 0; ++r) {
@@ -230,7 +231,7 @@ void Anharmonic() {
     double *tx = nullptr, *tv = nullptr;
     if (master) {
       x = arena_alloc<double>(n);
-      disk_read("ZMode", 8 * static_cast<int64_t>(n) * v, x, 8 * static_cast<int64_t>(n));
+      disk_read(opt::kModes, 8 * static_cast<int64_t>(n) * v, x, 8 * static_cast<int64_t>(n));
       tx = px + static_cast<int64_t>(kPointsPerMode) * v;
       tv = pv + static_cast<int64_t>(kPointsPerMode) * v;
     }

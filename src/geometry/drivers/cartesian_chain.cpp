@@ -27,7 +27,7 @@
 #include "geometry/drivers/chain_options.hpp"
 #include "geometry/drivers/chain_steps.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/diis.hpp"
@@ -89,13 +89,13 @@ void PathX() {
     np = static_cast<int64_t>(n) * (n + 1) / 2;
     m = static_cast<int64_t>(P) * n;
     Req = static_cast<int64_t>(P) * (n + 7);
-    disk_alloc("Path.X", 8 * m);
-    disk_alloc("Path.E", 8 * static_cast<int64_t>(P));
-    disk_alloc("Path.G", 8 * m);
-    disk_alloc("Path.H", 8 * np * P);
-    disk_alloc("Path.Xo", 8 * m);
-    disk_alloc("Path.Go", 8 * m);
-    disk_alloc("Path.wx", 8 * static_cast<int64_t>(n));
+    disk_alloc(path::kX, 8 * m);
+    disk_alloc(path::kE, 8 * static_cast<int64_t>(P));
+    disk_alloc(path::kG, 8 * m);
+    disk_alloc(path::kH, 8 * np * P);
+    disk_alloc(path::kXo, 8 * m);
+    disk_alloc(path::kGo, 8 * m);
+    disk_alloc(path::kWx, 8 * static_cast<int64_t>(n));
     std::printf(massw != 0 ? " mass-weighted\n" : " no mass-weighting\n");
     const int64_t sizes[] = {m, P, m, np * P, m, m, n, n, m, P, P, m, P, Req, Req * m, m * (m + 1) / 2, m * m,
                              m, m, m, m, m, 6 * static_cast<int64_t>(n), n, n, n, 3 * static_cast<int64_t>(n)};
@@ -107,11 +107,11 @@ void PathX() {
     for (int c = 0; c < n; ++c) wx[c] = std::sqrt(w[c]);
     R = trust[2];
 
-    disk_write("Path.wx", 0, wx, 8 * static_cast<int64_t>(n));
+    disk_write(path::kWx, 0, wx, 8 * static_cast<int64_t>(n));
     start_chain(X, w, mol, n, P, 0);
     if (exact == 0) {
       for (int k = 0; k < P; ++k) HGuess(H + np * k, X + static_cast<int64_t>(n) * k, mol->z, N);
-      disk_write("Path.H", 0, H, 8 * np * P);
+      disk_write(path::kH, 0, H, 8 * np * P);
     }
     std::fflush(stdout);
   }
@@ -120,7 +120,7 @@ void PathX() {
     for (int k = 0; k < P; ++k) {
       if (master) {
         std::printf("\n\n Structure #%2d:\n\n", k);
-        disk_read("Path.X", 8 * static_cast<int64_t>(n) * k, mol->xyz, 8 * static_cast<int64_t>(n));
+        disk_read(path::kX, 8 * static_cast<int64_t>(n) * k, mol->xyz, 8 * static_cast<int64_t>(n));
         wrmol(rec::kMolecule, mol);
         disk_write_int32(rec::kGridAdapt, grid);
       }
@@ -129,11 +129,11 @@ void PathX() {
         double e = 0.0;
         disk_read(rec::kEnergy, 0, &e, sizeof e);
         disk_read(rec::kGradient, 0, v1, 8 * static_cast<int64_t>(n));
-        disk_write("Path.E", 8 * static_cast<int64_t>(k), &e, sizeof e);
-        disk_write("Path.G", 8 * static_cast<int64_t>(n) * k, v1, 8 * static_cast<int64_t>(n));
+        disk_write(path::kE, 8 * static_cast<int64_t>(k), &e, sizeof e);
+        disk_write(path::kG, 8 * static_cast<int64_t>(n) * k, v1, 8 * static_cast<int64_t>(n));
         if (exact != 0) {
           disk_read(rec::kHessian, 0, H, 8 * np);
-          disk_write("Path.H", 8 * np * k, H, 8 * np);
+          disk_write(path::kH, 8 * np * k, H, 8 * np);
         }
       }
       if (first)
@@ -148,21 +148,21 @@ void PathX() {
     int32_t converged = 0;
     if (master) {
       std::printf("\n\n Optimization Cycle %2d:\n", cycle);
-      disk_read("Path.X", 0, X, 8 * m);
-      disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
-      disk_read("Path.G", 0, G, 8 * m);
-      disk_read("Path.H", 0, H, 8 * np * P);
+      disk_read(path::kX, 0, X, 8 * m);
+      disk_read(path::kE, 0, E, 8 * static_cast<int64_t>(P));
+      disk_read(path::kG, 0, G, 8 * m);
+      disk_read(path::kH, 0, H, 8 * np * P);
       if (cycle > 0) {
-        disk_read("Path.Xo", 0, Xo, 8 * m);
-        disk_read("Path.Go", 0, Go, 8 * m);
+        disk_read(path::kXo, 0, Xo, 8 * m);
+        disk_read(path::kGo, 0, Go, 8 * m);
       }
       for (int k = 0; k < P; ++k) {
         double* g = G + static_cast<int64_t>(n) * k;
         const int nt = tr6(T, X + static_cast<int64_t>(n) * k, n);
         for (int i = 0; i < nt; ++i) add(g, T + static_cast<int64_t>(n) * i, n, -dot(T + static_cast<int64_t>(n) * i, g, n));
       }
-      disk_write("Path.Xo", 0, X, 8 * m);
-      disk_write("Path.Go", 0, G, 8 * m);
+      disk_write(path::kXo, 0, X, 8 * m);
+      disk_write(path::kGo, 0, G, 8 * m);
       // Mass-weighted form: q = wx x, g / wx, H / (wx wx).
       for (int k = 0; k < P; ++k) {
         const int64_t o = static_cast<int64_t>(n) * k;
@@ -381,8 +381,8 @@ void PathX() {
             for (int d = 0; d <= c; ++d) H[np * k + packed(c, d)] *= wx[c] * wx[d];
           }
         }
-        disk_write("Path.X", 0, X, 8 * m);
-        if (exact == 0) disk_write("Path.H", 0, H, 8 * np * P);
+        disk_write(path::kX, 0, X, 8 * m);
+        if (exact == 0) disk_write(path::kH, 0, H, 8 * np * P);
         print_new_chain(X, mol, n, P);
       }
       std::fflush(stdout);
@@ -393,7 +393,7 @@ void PathX() {
   }
 
   if (master) {
-    disk_read("Path.X", 0, X, 8 * m);
+    disk_read(path::kX, 0, X, 8 * m);
     print_final_chain(X, E, mol, n, P);
     arena_free(X);
     arena_free(mol);

@@ -30,7 +30,7 @@
 #include "geometry/drivers/chain_options.hpp"
 #include "geometry/drivers/chain_steps.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/diis.hpp"
@@ -75,17 +75,17 @@ void PathR() {
   ChainPoint* pts = nullptr;
   double R = 0.0, s0 = 0.0;
   if (master) {
-    disk_alloc("Path.X", 8 * t);
-    disk_alloc("Path.E", 8 * static_cast<int64_t>(P));
-    disk_alloc("Path.G", 8 * t);
-    disk_alloc("Path.Xo", 8 * t);
-    disk_alloc("Path.Go", 8 * t);
-    disk_alloc("Path.H", 8 * np * P);
-    disk_alloc("Path.W", 8 * np * P);
-    disk_alloc("Path.V", 8 * nn * P);
-    disk_alloc("Path.K", 4 * kslot * P);
-    disk_alloc("Path.NK", 4 * static_cast<int64_t>(P));
-    disk_alloc("Path.wx", 8 * static_cast<int64_t>(n));
+    disk_alloc(path::kX, 8 * t);
+    disk_alloc(path::kE, 8 * static_cast<int64_t>(P));
+    disk_alloc(path::kG, 8 * t);
+    disk_alloc(path::kXo, 8 * t);
+    disk_alloc(path::kGo, 8 * t);
+    disk_alloc(path::kH, 8 * np * P);
+    disk_alloc(path::kW, 8 * np * P);
+    disk_alloc(path::kV, 8 * nn * P);
+    disk_alloc(path::kK, 4 * kslot * P);
+    disk_alloc(path::kNK, 4 * static_cast<int64_t>(P));
+    disk_alloc(path::kWx, 8 * static_cast<int64_t>(n));
     const int64_t perPoint = 2 * static_cast<int64_t>(cap) + 2 * cap + static_cast<int64_t>(kCoordB) * cap +
                              static_cast<int64_t>(kCoordB2) * cap + nn + np;
     const int64_t sizes[] = {t, P, t, np * P, t, t, n, rows, rows * t, P * t, P, P, t * (t + 1) / 2, t * t,
@@ -111,7 +111,7 @@ void PathR() {
       for (int k = 0; k < 3; ++k) m[3 * a + k] = massw != 0 ? mol->mass[a] : 1.0;
     R = trust[2];
 
-    disk_write("Path.wx", 0, m, 8 * static_cast<int64_t>(n));
+    disk_write(path::kWx, 0, m, 8 * static_cast<int64_t>(n));
     start_chain(X, m, mol, n, P, cap);
     std::fflush(stdout);
   }
@@ -125,11 +125,11 @@ void PathR() {
           for (int64_t k = 0; k < kslot; ++k) pts[i].K[k] = 0;
           NK[i] = CoordSet(pts[i].K, X + static_cast<int64_t>(n) * i, mol->z, N, cap);
         }
-        disk_write("Path.K", 0, Kall, 4 * kslot * P);
-        disk_write("Path.NK", 0, NK, 4 * static_cast<int64_t>(P));
+        disk_write(path::kK, 0, Kall, 4 * kslot * P);
+        disk_write(path::kNK, 0, NK, 4 * static_cast<int64_t>(P));
       } else {
-        disk_read("Path.K", 0, Kall, 4 * kslot * P);
-        disk_read("Path.NK", 0, NK, 4 * static_cast<int64_t>(P));
+        disk_read(path::kK, 0, Kall, 4 * kslot * P);
+        disk_read(path::kNK, 0, NK, 4 * static_cast<int64_t>(P));
       }
       for (int i = 0; i < P; ++i) {
         ChainPoint& c = pts[i];
@@ -153,8 +153,8 @@ void PathR() {
         }
         std::printf(" %4d internal coordinates, %3d variables for structure %2d\n", c.nk, c.l, i);
         if (c.l < n - 6) stopf(" PATHR: the coordinates of structure %d span %d of %d directions\n", i, c.l, n - 6);
-        disk_write("Path.W", 8 * np * i, c.Ginv, 8 * np);
-        disk_write("Path.V", 8 * nn * i, c.V, 8 * nn);
+        disk_write(path::kW, 8 * np * i, c.Ginv, 8 * np);
+        disk_write(path::kV, 8 * nn * i, c.V, 8 * nn);
       }
       if (cycle == 0) {
         for (int i = 0; i < P; ++i) {
@@ -164,7 +164,7 @@ void PathR() {
           clear(Hi, np, 0.0);
           CoordXX(Hi, c.B, c.B, c.gq, c.K, n, c.nk, 0);
         }
-        disk_write("Path.H", 0, H, 8 * np * P);
+        disk_write(path::kH, 0, H, 8 * np * P);
       }
     }
 
@@ -181,11 +181,11 @@ void PathR() {
         double e = 0.0;
         disk_read(rec::kEnergy, 0, &e, sizeof e);
         disk_read(rec::kGradient, 0, v, 8 * static_cast<int64_t>(n));
-        disk_write("Path.E", 8 * static_cast<int64_t>(i), &e, sizeof e);
-        disk_write("Path.G", 8 * static_cast<int64_t>(n) * i, v, 8 * static_cast<int64_t>(n));
+        disk_write(path::kE, 8 * static_cast<int64_t>(i), &e, sizeof e);
+        disk_write(path::kG, 8 * static_cast<int64_t>(n) * i, v, 8 * static_cast<int64_t>(n));
         if (exact != 0) {
           disk_read(rec::kHessian, 0, Jx, 8 * np);
-          disk_write("Path.H", 8 * np * i, Jx, 8 * np);
+          disk_write(path::kH, 8 * np * i, Jx, 8 * np);
         }
       }
       nextmol(i, cycle == 0 ? (i + 1 < P ? i : 0) : (i + 1 < P ? i + 1 : 0));
@@ -194,16 +194,16 @@ void PathR() {
     int32_t converged = 0;
     if (master) {
       std::printf("\n\n Optimization Cycle %2d:\n", cycle);
-      disk_read("Path.X", 0, X, 8 * t);
-      disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
-      disk_read("Path.G", 0, G, 8 * t);
-      disk_read("Path.H", 0, H, 8 * np * P);
+      disk_read(path::kX, 0, X, 8 * t);
+      disk_read(path::kE, 0, E, 8 * static_cast<int64_t>(P));
+      disk_read(path::kG, 0, G, 8 * t);
+      disk_read(path::kH, 0, H, 8 * np * P);
       if (cycle > 0) {
-        disk_read("Path.Xo", 0, Xo, 8 * t);
-        disk_read("Path.Go", 0, Go, 8 * t);
+        disk_read(path::kXo, 0, Xo, 8 * t);
+        disk_read(path::kGo, 0, Go, 8 * t);
       }
-      disk_write("Path.Xo", 0, X, 8 * t);
-      disk_write("Path.Go", 0, G, 8 * t);
+      disk_write(path::kXo, 0, X, 8 * t);
+      disk_write(path::kGo, 0, G, 8 * t);
       if (cycle == 0 && maximize != 0) {
         climb = static_cast<int>(imax(E, P));
         flags[climb] = 0;
@@ -474,8 +474,8 @@ void PathR() {
             }
           prmat(Hi, n, 0, 0);
         }
-        disk_write("Path.X", 0, X, 8 * t);
-        disk_write("Path.H", 0, H, 8 * np * P);
+        disk_write(path::kX, 0, X, 8 * t);
+        disk_write(path::kH, 0, H, 8 * np * P);
         print_new_chain(X, mol, n, P);
       }
       std::fflush(stdout);

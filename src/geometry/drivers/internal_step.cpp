@@ -42,7 +42,7 @@
 #include "geometry/coordinates/hessian_transport.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "geometry/structures/structure_distance.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"

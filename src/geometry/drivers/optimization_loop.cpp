@@ -17,7 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 
 namespace qv {
 

@@ -27,7 +27,7 @@
 #include "geometry/coordinates/hessian_transport.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -118,17 +118,17 @@ void TransitR() {
     mol = rdmol(0, rec::kMolecule);
     N = mol->natom;
     n = 3 * N;
-    const int N0 = disk_read_int32("Path.N0");
+    const int N0 = disk_read_int32(path::kN0);
     if (N0 < 2) stopf(" TRANSIT: two \"molecule\" groups (reactant and product) are needed\n");
     if (P < 2) stopf(" TRANSIT: $optimize points=%d (2 or more path points)\n", P);
     const int64_t t = static_cast<int64_t>(P) * n;
-    disk_alloc("Path.X", 8 * t);
-    disk_alloc("Path.E", 8 * static_cast<int64_t>(P));
-    disk_alloc("Path.G", 8 * t);
+    disk_alloc(path::kX, 8 * t);
+    disk_alloc(path::kE, 8 * static_cast<int64_t>(P));
+    disk_alloc(path::kG, 8 * t);
     double* X0 = arena_alloc<double>(static_cast<int64_t>(n) * N0);
-    disk_read("Path.X0", 0, X0, 8 * static_cast<int64_t>(n) * N0);
-    disk_write("Path.X", 0, X0, 8 * static_cast<int64_t>(n));
-    disk_write("Path.X", 8 * static_cast<int64_t>(n) * (P - 1), X0 + static_cast<int64_t>(n) * (N0 - 1),
+    disk_read(path::kX0, 0, X0, 8 * static_cast<int64_t>(n) * N0);
+    disk_write(path::kX, 0, X0, 8 * static_cast<int64_t>(n));
+    disk_write(path::kX, 8 * static_cast<int64_t>(n) * (P - 1), X0 + static_cast<int64_t>(n) * (N0 - 1),
                8 * static_cast<int64_t>(n));
     const int cap = 64 * n;
     K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(cap) + 1));
@@ -163,9 +163,9 @@ void TransitR() {
     for (int k = 0; k < nk; ++k) R1[k] = R0[k] + t1[k];
     princo(K, nk, {{"Mol. 1", R0, 1}, {"Mol. 2", R1, 1}, {"delta", t1, 1}});
     for (int i = 0; i < P; ++i) S[i] = static_cast<double>(i) / (P - 1);
-    disk_write("Path.R0", 0, R0, 8 * static_cast<int64_t>(nk));
-    disk_write("Path.R1", 0, R1, 8 * static_cast<int64_t>(nk));
-    disk_write("Path.S", 0, S, 8 * static_cast<int64_t>(P));
+    disk_write(path::kR0, 0, R0, 8 * static_cast<int64_t>(nk));
+    disk_write(path::kR1, 0, R1, 8 * static_cast<int64_t>(nk));
+    disk_write(path::kS, 0, S, 8 * static_cast<int64_t>(P));
     CoordVal(q, B, nullptr, X0, K);
     CoordH(K, X0, mol->z, t2);
     clear(Hx, np, 0.0);
@@ -193,9 +193,9 @@ void TransitR() {
     int32_t adapt = 0;
     if (master) {
       if (end) {
-        disk_read("Path.X", 8 * static_cast<int64_t>(n) * i, x, 8 * static_cast<int64_t>(n));
+        disk_read(path::kX, 8 * static_cast<int64_t>(n) * i, x, 8 * static_cast<int64_t>(n));
       } else {
-        disk_read("Path.X", 8 * static_cast<int64_t>(n) * (i - 1), x, 8 * static_cast<int64_t>(n));
+        disk_read(path::kX, 8 * static_cast<int64_t>(n) * (i - 1), x, 8 * static_cast<int64_t>(n));
         double sigma = 0.0;
         for (int it = 0; it < 16; ++it) {
           ends(x);
@@ -209,7 +209,7 @@ void TransitR() {
           displace(x, tq, w, K, n, nk, 1);
         }
       }
-      disk_write("Path.X", 8 * static_cast<int64_t>(n) * i, x, 8 * static_cast<int64_t>(n));
+      disk_write(path::kX, 8 * static_cast<int64_t>(n) * i, x, 8 * static_cast<int64_t>(n));
       adapt = grid;
     }
     for (int k = 0; k < maxSteps; ++k) {
@@ -226,8 +226,8 @@ void TransitR() {
       if (master) {
         disk_read(rec::kEnergy, 0, E + i, sizeof(double));
         disk_read(rec::kGradient, 0, g, 8 * static_cast<int64_t>(n));
-        disk_write("Path.E", 8 * static_cast<int64_t>(i), E + i, sizeof(double));
-        disk_write("Path.G", 8 * static_cast<int64_t>(n) * i, g, 8 * static_cast<int64_t>(n));
+        disk_write(path::kE, 8 * static_cast<int64_t>(i), E + i, sizeof(double));
+        disk_write(path::kG, 8 * static_cast<int64_t>(n) * i, g, 8 * static_cast<int64_t>(n));
         disk_write(opt::kX, 8 * static_cast<int64_t>(n) * k, x, 8 * static_cast<int64_t>(n));
         disk_write(opt::kG, 8 * static_cast<int64_t>(n) * k, g, 8 * static_cast<int64_t>(n));
         if (exact != 0) {
@@ -417,7 +417,7 @@ void TransitR() {
           bool finite = true;
           for (int c = 0; c < n; ++c) finite = finite && std::isfinite(x[c]);
           if (!finite) stopf(" TRANSIT: the step of point %d is not finite\n", i);
-          disk_write("Path.X", 8 * static_cast<int64_t>(n) * i, x, 8 * static_cast<int64_t>(n));
+          disk_write(path::kX, 8 * static_cast<int64_t>(n) * i, x, 8 * static_cast<int64_t>(n));
         } else {
           std::printf(" CONVERGED in %d steps!\n", k);
         }
@@ -443,7 +443,7 @@ void TransitR() {
 
   if (master) {
     double* X = arena_alloc<double>(static_cast<int64_t>(n) * P);
-    disk_read("Path.X", 0, X, 8 * static_cast<int64_t>(n) * P);
+    disk_read(path::kX, 0, X, 8 * static_cast<int64_t>(n) * P);
     for (int i = 0; i < P; ++i) {
       copy(mol->xyz, X + static_cast<int64_t>(n) * i, n);
       przmat(stdout, mol, "PATH>", 0);
