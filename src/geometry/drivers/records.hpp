@@ -107,6 +107,15 @@ inline constexpr const char* kHighG = "Opt.Gc";
 inline constexpr const char* kHighE = "Opt.Ec";
 // Normal modes of the anharmonic driver, n x n.
 inline constexpr const char* kModes = "ZMode";
+// The results of a gradient-extremal evaluation (Gradient2 writes them for
+// Extremal): energy, the extremal function, gradient (n), H g (n), the
+// Hessian and H H plus the derivative of H along g (packed).
+inline constexpr const char* kExtremalE = "OPT.E";
+inline constexpr const char* kExtremalF = "OPT.F";
+inline constexpr const char* kExtremalG = "OPT.G";
+inline constexpr const char* kExtremalHG = "OPT.HG";
+inline constexpr const char* kExtremalH = "OPT.H";
+inline constexpr const char* kExtremalHH = "OPT.HH";
 
 // Words of kTrust.
 inline constexpr int kTrustMax = 0;
@@ -160,6 +169,20 @@ inline constexpr const char* kInnerGo = "Path.go";
 inline constexpr const char* kInnerD = "Path.d";
 
 }  // namespace qv::path
+
+// Work records of the numerical Hessian (NumHess): the gradient tables of the
+// reference, the positive and the negative steps (n x n doubles each) and
+// their dipole and polarisability values (36 doubles a step).
+namespace qv::numhess {
+
+inline constexpr const char* kG0 = "num_G0";
+inline constexpr const char* kG1 = "num_G1";
+inline constexpr const char* kG2 = "num_G2";
+inline constexpr const char* kP0 = "num_g0";
+inline constexpr const char* kP1 = "num_g1";
+inline constexpr const char* kP2 = "num_g2";
+
+}  // namespace qv::numhess
 
 // The restraints of the energy (control/energy/restraints.cpp writes them;
 // the scans move their targets): int32 counts L and M, the coordinate list,
