@@ -170,9 +170,10 @@ inline constexpr const char* kInnerD = "Path.d";
 
 }  // namespace qv::path
 
-// Work records of the numerical Hessian (NumHess): the gradient tables of the
-// reference, the positive and the negative steps (n x n doubles each) and
-// their dipole and polarisability values (36 doubles a step).
+// Work records of the numerical Hessian (NumHess): the gradient of the
+// reference (n doubles) and the tables of the positive and the negative steps
+// (n x n), then the same for the dipole and polarisability values (36
+// doubles a step).
 namespace qv::numhess {
 
 inline constexpr const char* kG0 = "num_G0";
