@@ -9,7 +9,7 @@ a line ('#' starts a comment):
                         counts ctest runs the deck once per count (--np picks one)
   argv: WORDS           arguments instead of the deck's name ({deck} is the deck)
   env: NAME=VALUE       extra environment (VALUE may use {tmpdir}, {data}, the
-                        project's data directory, {decks}, this directory,
+                        project's data directory, {decks}, this directory (the top of the area folders),
                         {models}, the folder of the built model_potential (--models),
                         and {python}, the interpreter running this script)
   unsetenv: NAME        removed from the environment
@@ -36,8 +36,9 @@ a line ('#' starts a comment):
   rises: N REGEX        the same, increasing, leaving out the first N
   same: N REGEX         run again on N processes (fresh directory): the lines matching
                         REGEX and the exit status are the same in both runs
-  before: DECK          first run DECK (a deck of this directory, its own .expect ignored) in the
-                        same working directory with the same environment; it must end with status 0
+  before: DECK          first run DECK (a deck of the same area folder, or a path relative to it;
+                        its own .expect ignored) in the same working directory with the same
+                        environment; it must end with status 0
   chmod: NAME MODE      then set the mode (octal) of file NAME of the working directory
   truncate: NAME BYTES  then cut file NAME to BYTES bytes
   mkfifo: NAME          then make a FIFO (with no writer) NAME in the working directory

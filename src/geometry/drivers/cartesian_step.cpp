@@ -21,7 +21,7 @@
 // The master reads and writes every record and prints; the eigen-problems are
 // collective calls of `diagonalize`, entered by all processes with the flags
 // and the dimension the master broadcasts.
-// Tested end to end by the decks tests/decks/optx_*.
+// Tested end to end by the decks tests/decks/geometry/optx_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,8 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
+#include "geometry/drivers/step_options.hpp"
 #include "geometry/model_hessian/explicit_model_hessian.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -45,6 +46,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -58,20 +60,16 @@ constexpr double kRigidCurvature = 100.0;
 constexpr double kRigidCurvatureSaddle = 1000.0;
 constexpr double kRigidOverlap = 0.0009765625;  // orthv tolerance of the symmetric rigid vectors
 
-int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
-
 enum class Mode { kPlain, kSymmetry, kFragment, kPeriodic };
 
 // The master's working state of one call.
-struct Step {
+struct Step : StepOptions {
   MoleculeBlock* mol = nullptr;
   Mode mode = Mode::kPlain;
   int N = 0, n = 0;   // atoms, Cartesian coordinates
   int a = 0, m = 0;   // variables, order of "Opt.Hx"
   int nr = 0;         // rigid directions in the variable space
-  int32_t symm = 0, exact = 0, saddle = 0, fragment = 0, follow = 0, maxsteps = 0, step = -1, grid = 0;
-  int32_t loggmin = 0, newgrid = 0, print = 0, have = 0;
-  double tol[2] = {0, 0}, trust[3] = {0, 0, 0};
+  int32_t have = 0;   // a Hessian given for the start
   double* R = nullptr;  // rigid directions, nr vectors of a
   // symmetry
   double* blocks = nullptr;
@@ -85,23 +83,6 @@ struct Step {
   double lattice[9] = {};
   bool moved = false;
 };
-
-void read_options(Step& st) {
-  st.symm = disk_read_int32(opt::kSymmetry);
-  st.exact = disk_read_int32(opt::kExact);
-  st.saddle = disk_read_int32(opt::kSaddle);
-  st.fragment = disk_read_int32(opt::kFragment);
-  st.follow = disk_read_int32(opt::kFollow);
-  disk_read(opt::kTolerance, 0, st.tol, sizeof st.tol);
-  disk_read(opt::kTrust, 0, st.trust, sizeof st.trust);
-  st.maxsteps = disk_read_int32(opt::kMaxSteps);
-  st.step = disk_read_int32(opt::kStep);
-  st.grid = disk_read_int32(rec::kGrid);
-  st.loggmin = disk_read_int32(opt::kLogGmin);
-  st.newgrid = disk_read_int32(opt::kNewGrid);
-  st.print = disk_read_int32(opt::kPrint);
-  disk_read(rec::kHaveE, 8, &st.have, sizeof st.have);
-}
 
 // Symmetric coordinates of the point group: orbits, blocks, the symmetrised
 // structure and the rigid motions in the symmetric coordinates.
@@ -158,7 +139,8 @@ void setup_symmetry(Step& st) {
 
 // Set-up of every call (master): mode, variable space, rigid directions.
 void setup(Step& st) {
-  read_options(st);
+  static_cast<StepOptions&>(st) = read_step_options(StepKind::kCartesian);
+  disk_read(rec::kHaveE, 8, &st.have, sizeof st.have);
   st.mol = rdmol(0, rec::kMolecule);
   MoleculeBlock* mol = st.mol;
   st.N = mol->natom;
@@ -282,174 +264,184 @@ void finish(Step& st, bool converged, int32_t newgrid) {
   disk_write_int32(opt::kStep, st.step);
 }
 
-}  // namespace
-
-void OptimX() {
-  Step st;
-  int32_t flags[6] = {0, 0, 0, 0, 0, 0};  // symmetry, step, exact, saddle, have, a
-  if (master) {
-    setup(st);
-    flags[0] = st.symm;
-    flags[1] = st.step;
-    flags[2] = st.exact;
-    flags[3] = st.saddle;
-    flags[4] = st.have;
-    flags[5] = st.a;
-  }
-  mpi_message(flags, 6, kMsgInt32, 0, 'b');
-  const int a = flags[5];
-  const int64_t aa = a;
-
-  // Preparation call: the starting Hessian and the followed modes.
-  if (flags[1] < 0) {
-    double *Hv = nullptr, *U = nullptr, *lambda = nullptr;
-    const bool diag = flags[3] != 0 && !(flags[4] == 0 && flags[2] != 0);
-    if (master) {
-      const int64_t big = packed_size(st.n > st.m ? st.n : st.m);
-      double* H = arena_alloc<double>(big + packed_size(aa) + aa * aa + aa);
-      Hv = H + big;
-      U = Hv + packed_size(aa);
-      lambda = U + aa * aa;
-      clear(H, big, 0.0);
-      if (st.have != 0) {
-        disk_read(rec::kHessian, 0, H, 8 * packed_size(st.n));
-      } else if (st.exact == 0) {
-        if (st.saddle != 0) stopf(" we need a hessian.\n");
-        mm_H0_n2(H, st.mol->xyz, st.mol->z, st.N);
-        idenm(H, st.n, 0, kModelShift);
-      }
-      reduce_hessian(st, H);
-      disk_write(opt::kHx, 0, H, 8 * packed_size(st.m));
-      if (diag) variable_hessian(st, Hv, H, kRigidCurvatureSaddle);
-    }
-    if (diag) diagonalize(Hv, U, lambda, a);
-    if (master) {
-      if (diag) {
-        order_modes(st, U, lambda);
-        const int e = st.a - st.nr;
-        if (st.saddle < 0) {
-          st.saddle = 0;
-          for (int k = 0; k < e; ++k)
-            if (lambda[k] < 0.0) ++st.saddle;
-          disk_write_int32(opt::kSaddle, st.saddle);
-        }
-        const int ns = st.saddle;
-        std::printf(" Lowest eigenvalues:");
-        const int shown = e < ns + st.follow + 3 ? e : ns + st.follow + 3;
-        for (int k = 0; k < shown; ++k) std::printf("%10.6lf", lambda[k]);
-        std::printf("\n");
-        if (ns > 0) disk_write(opt::kTx, 0, U + aa * st.follow, 8 * aa * ns);
-        for (int j = 0; j < ns; ++j) {
-          std::printf(" following eigenvector %d with eigenvalue %10.6lf\n", st.follow + j + 1, lambda[st.follow + j]);
-          print_vector(st, U + aa * (st.follow + j));
-        }
-      }
-      finish(st, false, st.grid);
-      arena_free(st.mol);
-    }
-    return;
-  }
-
-  // Step call.
-  double *Hv = nullptr, *U = nullptr, *lambda = nullptr;
-  double *H = nullptr, *g = nullptr, *gv = nullptr;
+// The master's arrays of a call: Hessian of order m (room for n), the
+// variable Hessian, its eigenvectors and values, the gradients.
+struct StepWork {
+  double *H = nullptr, *Hv = nullptr, *U = nullptr, *lambda = nullptr, *g = nullptr, *gv = nullptr;
   double E = 0.0;
-  if (master) {
-    const int64_t nn = st.n;
-    const int64_t mm = st.m;
-    const int64_t big = packed_size(nn > mm ? nn : mm);
-    H = arena_alloc<double>(big + packed_size(aa) + aa * aa + 2 * aa + 4 * (nn + mm) + 6);
-    Hv = H + big;
-    U = Hv + packed_size(aa);
-    lambda = U + aa * aa;
-    gv = lambda + aa;
-    g = gv + aa;
-    double* dg = g + (nn > mm ? nn : mm) + 6;
-    double* dx = dg + mm;
-    double* p = dx + mm;
+};
 
-    disk_read(rec::kEnergy, 0, &E, sizeof E);
-    std::printf(" Energy:        %15.8lf\n", E);
-    if (st.step > 0) {
-      double previous = 0.0, predicted = 0.0;
-      disk_read(opt::kE, 0, &previous, sizeof previous);
-      disk_read(opt::kDE, 0, &predicted, sizeof predicted);
-      std::printf(" Energy change:     %11.8lf (actual)\n                    %11.8lf (predicted)\n", E - previous,
-                  predicted);
-    }
-    clear(g, nn > mm ? nn : mm, 0.0);
-    disk_read(rec::kGradient, 0, g, 8 * nn);
-    reduce_gradient(st, g);
-    if (st.exact != 0) {
-      clear(H, big, 0.0);
-      disk_read(rec::kHessian, 0, H, 8 * packed_size(nn));
-      reduce_hessian(st, H);
-      disk_write(opt::kHx, 0, H, 8 * packed_size(mm));
-    } else {
-      disk_read(opt::kHx, 0, H, 8 * packed_size(mm));
-    }
+// Preparation call, before the eigen-problem (master): the starting Hessian
+// (the given one, the model one, or none yet for exact Hessians) and, when
+// modes are to be chosen, its variable form.
+void prepare_hessian(Step& st, StepWork& sw, bool diag) {
+  const int64_t aa = st.a;
+  const int64_t big = packed_size(st.n > st.m ? st.n : st.m);
+  double* H = sw.H = arena_alloc<double>(big + packed_size(aa) + aa * aa + aa);
+  sw.Hv = H + big;
+  sw.U = sw.Hv + packed_size(aa);
+  sw.lambda = sw.U + aa * aa;
+  clear(H, big, 0.0);
+  if (st.have != 0) {
+    disk_read(rec::kHessian, 0, H, 8 * packed_size(st.n));
+  } else if (st.exact == 0) {
+    if (st.saddle != 0) stopf(" we need a hessian.\n");
+    mm_H0_n2(H, st.mol->xyz, st.mol->z, st.N);
+    idenm(H, st.n, 0, kModelShift);
+  }
+  reduce_hessian(st, H);
+  disk_write(opt::kHx, 0, H, 8 * packed_size(st.m));
+  if (diag) variable_hessian(st, sw.Hv, H, kRigidCurvatureSaddle);
+}
 
-    if (st.step > 0 && st.newgrid == 0) {
-      disk_read(opt::kGx, 0, dg, 8 * mm);
-      disk_read(opt::kDx, 0, dx, 8 * mm);
-      for (int64_t k = 0; k < mm; ++k) dg[k] = g[k] - dg[k];
-      mulmv(H, dx, p, st.m, st.m, 0, 1.0, 0.0);
-      const double pp = dot(p, p, mm);
-      const double rho = pp > 0.0 ? dot(dg, p, mm) / pp - 1.0 : 0.0;
-      const double t = std::fabs(rho);
-      const double R0 = st.trust[opt::kTrustNow];
-      double predicted = 0.0;
-      disk_read(opt::kDE, 0, &predicted, sizeof predicted);
-      double R = R0;
-      if (st.saddle != 0) {
-        if (t > 0.5)
-          R = R0 / 2.0;
-        else if (t < 0.25)
-          R = R0 * std::sqrt(2.0);
-      } else if (predicted > 0.0) {
-        R = R0 / 2.0;
-        if (t < 0.25) R *= std::sqrt(2.0);
-      } else if (t > 1.5) {
-        R = R0 / 2.0;
-      } else if (predicted < 0.0) {
-        if (t < 1.0) R = R0 * std::sqrt(2.0);
-      } else if (t < 0.25) {
-        R = R0 * std::sqrt(2.0);
-      }
-      R = std::fmin(std::fmax(R, st.trust[opt::kTrustMin]), st.trust[opt::kTrustMax]);
-      std::printf(" trust test =%10.7lf, trust radius =%10.7lf\n", rho, R);
-      st.trust[opt::kTrustNow] = R;
-      disk_write(opt::kTrust, 0, st.trust, sizeof st.trust);
-      if (st.exact == 0) {
-        update(H, dx, dg, st.m, st.saddle != 0 ? 1 : 0);
-        disk_write(opt::kHx, 0, H, 8 * packed_size(mm));
-      }
+// Preparation call, after the eigen-problem (master): the number of followed
+// modes when asked to count them, and the followed modes.
+void choose_modes(Step& st, StepWork& sw, bool diag) {
+  const int64_t aa = st.a;
+  double *U = sw.U, *lambda = sw.lambda;
+  if (diag) {
+    order_modes(st, U, lambda);
+    const int e = st.a - st.nr;
+    if (st.saddle < 0) {
+      st.saddle = 0;
+      for (int k = 0; k < e; ++k)
+        if (lambda[k] < 0.0) ++st.saddle;
+      disk_write_int32(opt::kSaddle, st.saddle);
     }
-    disk_write(opt::kE, 0, &E, sizeof E);
-    disk_write(opt::kGx, 0, g, 8 * mm);
-    variable_hessian(st, Hv, H, kRigidCurvature);
-    if (st.mode == Mode::kSymmetry) {
-      clear(gv, aa, 0.0);
-      symm_g(gv, g, st.blocks, st.map, st.offsets, st.N);
-    } else {
-      copy(gv, g, aa);
+    const int ns = st.saddle;
+    std::printf(" Lowest eigenvalues:");
+    const int shown = e < ns + st.follow + 3 ? e : ns + st.follow + 3;
+    for (int k = 0; k < shown; ++k) std::printf("%10.6lf", lambda[k]);
+    std::printf("\n");
+    if (ns > 0) disk_write(opt::kTx, 0, U + aa * st.follow, 8 * aa * ns);
+    for (int j = 0; j < ns; ++j) {
+      std::printf(" following eigenvector %d with eigenvalue %10.6lf\n", st.follow + j + 1, lambda[st.follow + j]);
+      print_vector(st, U + aa * (st.follow + j));
     }
   }
-  diagonalize(Hv, U, lambda, a);
-  if (!master) return;
+  finish(st, false, st.grid);
+  arena_free(st.mol);
+}
 
+// Step call, before the eigen-problem (master): energy, gradient and Hessian
+// of the variable space; the trust radius from the last step and the
+// Hessian updated by it; the variable Hessian and gradient.
+void step_hessian(Step& st, StepWork& sw) {
+  const int64_t aa = st.a;
   const int64_t nn = st.n;
   const int64_t mm = st.m;
+  const int64_t big = packed_size(nn > mm ? nn : mm);
+  double* H = sw.H = arena_alloc<double>(big + packed_size(aa) + aa * aa + 2 * aa + 4 * (nn + mm) + 6);
+  sw.Hv = H + big;
+  sw.U = sw.Hv + packed_size(aa);
+  sw.lambda = sw.U + aa * aa;
+  sw.gv = sw.lambda + aa;
+  double* g = sw.g = sw.gv + aa;
+  double* dg = g + (nn > mm ? nn : mm) + 6;
+  double* dx = dg + mm;
+  double* p = dx + mm;
+  double& E = sw.E;
+
+  disk_read(rec::kEnergy, 0, &E, sizeof E);
+  std::printf(" Energy:        %15.8lf\n", E);
+  if (st.step > 0) {
+    double previous = 0.0, predicted = 0.0;
+    disk_read(opt::kE, 0, &previous, sizeof previous);
+    disk_read(opt::kDE, 0, &predicted, sizeof predicted);
+    std::printf(" Energy change:     %11.8lf (actual)\n                    %11.8lf (predicted)\n", E - previous,
+                predicted);
+  }
+  clear(g, nn > mm ? nn : mm, 0.0);
+  disk_read(rec::kGradient, 0, g, 8 * nn);
+  reduce_gradient(st, g);
+  if (st.exact != 0) {
+    clear(H, big, 0.0);
+    disk_read(rec::kHessian, 0, H, 8 * packed_size(nn));
+    reduce_hessian(st, H);
+    disk_write(opt::kHx, 0, H, 8 * packed_size(mm));
+  } else {
+    disk_read(opt::kHx, 0, H, 8 * packed_size(mm));
+  }
+
+  if (st.step > 0 && st.newgrid == 0) {
+    disk_read(opt::kGx, 0, dg, 8 * mm);
+    disk_read(opt::kDx, 0, dx, 8 * mm);
+    for (int64_t k = 0; k < mm; ++k) dg[k] = g[k] - dg[k];
+    mulmv(H, dx, p, st.m, st.m, 0, 1.0, 0.0);
+    const double pp = dot(p, p, mm);
+    const double rho = pp > 0.0 ? dot(dg, p, mm) / pp - 1.0 : 0.0;
+    const double t = std::fabs(rho);
+    const double R0 = st.trust[opt::kTrustNow];
+    double predicted = 0.0;
+    disk_read(opt::kDE, 0, &predicted, sizeof predicted);
+    double R = R0;
+    if (st.saddle != 0) {
+      if (t > 0.5)
+        R = R0 / 2.0;
+      else if (t < 0.25)
+        R = R0 * std::sqrt(2.0);
+    } else if (predicted > 0.0) {
+      R = R0 / 2.0;
+      if (t < 0.25) R *= std::sqrt(2.0);
+    } else if (t > 1.5) {
+      R = R0 / 2.0;
+    } else if (predicted < 0.0) {
+      if (t < 1.0) R = R0 * std::sqrt(2.0);
+    } else if (t < 0.25) {
+      R = R0 * std::sqrt(2.0);
+    }
+    R = std::fmin(std::fmax(R, st.trust[opt::kTrustMin]), st.trust[opt::kTrustMax]);
+    std::printf(" trust test =%10.7lf, trust radius =%10.7lf\n", rho, R);
+    st.trust[opt::kTrustNow] = R;
+    disk_write(opt::kTrust, 0, st.trust, sizeof st.trust);
+    if (st.exact == 0) {
+      update(H, dx, dg, st.m, st.saddle != 0 ? 1 : 0);
+      disk_write(opt::kHx, 0, H, 8 * packed_size(mm));
+    }
+  }
+  disk_write(opt::kE, 0, &E, sizeof E);
+  disk_write(opt::kGx, 0, g, 8 * mm);
+  variable_hessian(st, sw.Hv, H, kRigidCurvature);
+  if (st.mode == Mode::kSymmetry) {
+    clear(sw.gv, aa, 0.0);
+    symm_g(sw.gv, g, st.blocks, st.map, st.offsets, st.N);
+  } else {
+    copy(sw.gv, g, aa);
+  }
+}
+
+// The step in the h = a - nr modes of the variable Hessian: the gradient
+// along them, the followed modes of a saddle search, the step.
+struct ModeStep {
+  int h = 0;
+  int64_t nx = 0;  // length of a step vector
+  double *gamma = nullptr, *d = nullptr, *over = nullptr;
+  double* Vx = nullptr;    // the step directions of the h modes
+  double* step = nullptr;  // the step in the space of "Opt.Dx"
+  double* gr = nullptr;
+  double gmax = 0.0;
+  int ns = 0;
+  double* followed = nullptr;
+};
+
+// The modes ordered, the gradient along them and its largest atomic
+// component (master).
+ModeStep mode_gradient(Step& st, StepWork& sw) {
+  const int64_t aa = st.a;
+  const int64_t nn = st.n;
+  const int64_t mm = st.m;
+  double *U = sw.U, *lambda = sw.lambda;
   order_modes(st, U, lambda);
-  const int h = st.a - st.nr;
-  const int64_t nx = st.mode == Mode::kSymmetry ? nn : aa;  // length of a step vector
-  double* gamma = arena_alloc<double>(3 * aa + nx * (h > 0 ? h : 1) + 2 * (nx > mm ? nx : mm));
-  double* d = gamma + aa;
-  double* over = d + aa;
-  double* Vx = over + aa;                    // the step directions of the h modes
-  double* step = Vx + nx * (h > 0 ? h : 1);  // the step in the space of "Opt.Dx"
-  double* gr = step + (nx > mm ? nx : mm);
-  for (int k = 0; k < h; ++k) gamma[k] = dot(U + aa * k, gv, aa);
+  ModeStep ms;
+  const int h = ms.h = st.a - st.nr;
+  const int64_t nx = ms.nx = st.mode == Mode::kSymmetry ? nn : aa;
+  double* gamma = ms.gamma = arena_alloc<double>(3 * aa + nx * (h > 0 ? h : 1) + 2 * (nx > mm ? nx : mm));
+  ms.d = gamma + aa;
+  ms.over = ms.d + aa;
+  ms.Vx = ms.over + aa;
+  ms.step = ms.Vx + nx * (h > 0 ? h : 1);
+  double* gr = ms.gr = ms.step + (nx > mm ? nx : mm);
+  for (int k = 0; k < h; ++k) gamma[k] = dot(U + aa * k, sw.gv, aa);
 
   // Gradient measure over the h directions.
   clear(gr, nx, 0.0);
@@ -463,13 +455,20 @@ void OptimX() {
       copy(gr, t, aa);
     arena_free(t);
   }
-  const double gmax = rnmax(gr, nx, 3);
-  std::printf(" Max. Gradient     = %11.9lf%s\n", gmax, gmax < st.tol[0] ? " +" : "");
+  ms.gmax = rnmax(gr, nx, 3);
+  std::printf(" Max. Gradient     = %11.9lf%s\n", ms.gmax, ms.gmax < st.tol[0] ? " +" : "");
+  return ms;
+}
 
-  // Saddle search: the ns modes closest to the followed ones go first (in
-  // their order of index), then the others; their curvature and gradient
-  // change sign for the step.
-  int ns = st.saddle;
+// Saddle search (master): the ns modes closest to the followed ones go
+// first (in their order of index), then the others; their curvature and
+// gradient change sign for the step.
+void follow_modes(Step& st, StepWork& sw, ModeStep& ms) {
+  const int64_t aa = st.a;
+  const int h = ms.h;
+  double *U = sw.U, *lambda = sw.lambda, *gamma = ms.gamma, *over = ms.over;
+  int& ns = ms.ns;
+  ns = st.saddle;
   if (ns < 0 && st.step == 0) {
     ns = 0;
     for (int k = 0; k < h; ++k)
@@ -478,9 +477,8 @@ void OptimX() {
     disk_write_int32(opt::kSaddle, ns);
   }
   if (ns > h) ns = h;
-  double* followed = nullptr;
   if (ns > 0) {
-    followed = arena_alloc<double>(aa * ns + aa * h + 3 * static_cast<int64_t>(h) + h);
+    double* followed = ms.followed = arena_alloc<double>(aa * ns + aa * h + 3 * static_cast<int64_t>(h) + h);
     double* Ucopy = followed + aa * ns;
     double* lcopy = Ucopy + aa * h;
     double* gcopy = lcopy + h;
@@ -525,8 +523,16 @@ void OptimX() {
       gamma[j] = -gamma[j];
     }
   }
+}
 
-  // Restricted step, its length the largest atomic displacement.
+// The restricted step, its length the largest atomic displacement, with
+// the predicted energy change (master); returns that length.
+double restricted_step(Step& st, StepWork& sw, ModeStep& ms) {
+  const int64_t aa = st.a;
+  const int64_t mm = st.m;
+  const int h = ms.h, ns = ms.ns;
+  const int64_t nx = ms.nx;
+  double *U = sw.U, *lambda = sw.lambda, *gamma = ms.gamma, *d = ms.d, *Vx = ms.Vx, *step = ms.step;
   for (int k = 0; k < h; ++k) {
     if (st.mode == Mode::kSymmetry)
       cartesian_image(st, Vx + nx * k, U + aa * k);
@@ -547,7 +553,7 @@ void OptimX() {
     std::printf("%5d %10.6lf %10.6lf %10.6lf", k + 1, gamma[k], lambda[k], d[k]);
     if (k < ns) {
       std::printf("  c =");
-      for (int j = 0; j < ns; ++j) std::printf(" %8.5lf", dot(followed + aa * j, U + aa * k, aa));
+      for (int j = 0; j < ns; ++j) std::printf(" %8.5lf", dot(ms.followed + aa * j, U + aa * k, aa));
     }
     std::printf("\n");
   }
@@ -555,13 +561,23 @@ void OptimX() {
   const double xmax = rnmax(step, nx, 3);
   disk_write(opt::kDx, 0, step, 8 * mm);
   std::printf(" Max. Displacement = %11.9lf%s\n\n", xmax, xmax < st.tol[1] ? " +" : "");
+  return xmax;
+}
 
+// The convergence test; an unconverged structure moved by the step, the
+// grid of the next evaluation from the gradient level; the end of the call
+// (master).
+void finish_step(Step& st, const StepWork& sw, const ModeStep& ms, double xmax) {
+  const int64_t aa = st.a;
+  const int64_t nn = st.n;
+  const double gmax = ms.gmax;
+  const double* step = ms.step;
   const bool converged = st.tol[0] > gmax && st.tol[1] > xmax;
   int32_t newgrid = 0;
   if (converged) {
     std::printf(" OPTIMIZATION CONVERGED in %d steps!\n", st.step);
     przmat(stdout, st.mol, "MOL>", 0);
-    std::printf("MOL> Energy = %17.10lf\n", E);
+    std::printf("MOL> Energy = %17.10lf\n", sw.E);
     if (st.mode == Mode::kSymmetry) std::printf("MOL> symmetry: %s\n", st.group);
   } else {
     MoleculeBlock* mol = st.mol;
@@ -591,6 +607,43 @@ void OptimX() {
   finish(st, converged, newgrid);
   std::fflush(stdout);
   arena_free(st.mol);
+}
+
+}  // namespace
+
+void OptimX() {
+  Step st;
+  int32_t flags[6] = {0, 0, 0, 0, 0, 0};  // symmetry, step, exact, saddle, have, a
+  if (master) {
+    setup(st);
+    flags[0] = st.symm;
+    flags[1] = st.step;
+    flags[2] = st.exact;
+    flags[3] = st.saddle;
+    flags[4] = st.have;
+    flags[5] = st.a;
+  }
+  mpi_message(flags, 6, kMsgInt32, 0, 'b');
+  const int a = flags[5];
+  StepWork sw;
+
+  // Preparation call: the starting Hessian and the followed modes.
+  if (flags[1] < 0) {
+    const bool diag = flags[3] != 0 && !(flags[4] == 0 && flags[2] != 0);
+    if (master) prepare_hessian(st, sw, diag);
+    if (diag) diagonalize(sw.Hv, sw.U, sw.lambda, a);
+    if (master) choose_modes(st, sw, diag);
+    return;
+  }
+
+  // Step call.
+  if (master) step_hessian(st, sw);
+  diagonalize(sw.Hv, sw.U, sw.lambda, a);
+  if (!master) return;
+  ModeStep ms = mode_gradient(st, sw);
+  follow_modes(st, sw, ms);
+  const double xmax = restricted_step(st, sw, ms);
+  finish_step(st, sw, ms, xmax);
 }
 
 }  // namespace qv

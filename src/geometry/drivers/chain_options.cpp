@@ -1,5 +1,5 @@
 // Reading the options of the chain drivers (chain_options.hpp). Tested by the
-// decks tests/decks/pathx_* and tests/decks/pathr_*.
+// decks tests/decks/geometry/pathx_* and tests/decks/geometry/pathr_*.
 #include "geometry/drivers/chain_options.hpp"
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
@@ -34,7 +34,7 @@ ChainOptions read_chain_options(const char* driver, const char* banner) {
     o.n = 3 * o.N;
     std::printf(" %3d atoms, %4d cartesian coordinates, %2d path points\n", o.N, o.n, o.P);
     if (o.P < 2) stopf(" %s: $optimize points=%d (2 or more path points)\n", driver, o.P);
-    if (disk_read_int32("Path.N0") < 2)
+    if (disk_read_int32(path::kN0) < 2)
       stopf(" %s: two \"molecule\" groups (the ends of the chain) are needed\n", driver);
   }
   int32_t head[3] = {o.P, o.exact, o.maxSteps};

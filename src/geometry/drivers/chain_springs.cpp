@@ -8,7 +8,7 @@
 // "tolerance" (1e-4 bohr: a line ends when its next step moves no atom
 // farther), "trust" (0.25 bohr: largest atom move of a step), "steps" (10).
 // Tested by tests/geometry/drivers/chain_springs_test.cpp and the decks
-// tests/decks/path_*.
+// tests/decks/geometry/path_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/records.hpp"
 #include "geometry/structures/structure_distance.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -111,7 +112,7 @@ void PathN1() {
     mol = rdmol(0, rec::kMolecule);
     N = mol->natom;
     m = 3 * static_cast<int64_t>(N);
-    N0 = disk_read_int32("Path.N0");
+    N0 = disk_read_int32(path::kN0);
     if (namelist(stdin, "path",
                  {{"spring", kGroupReal, 1, &spring},
                   {"tension", kGroupReal, 1, &tension},
@@ -126,14 +127,14 @@ void PathN1() {
     std::printf(" wr=%11.8lf ws=%11.8lf\n", spring, tension);
     nx = m * (N0 - 2);
     double* X0 = arena_alloc<double>(m * N0);
-    disk_read("Path.X0", 0, X0, 8 * m * N0);
-    disk_alloc("Path.x", 8 * nx);
-    disk_alloc("Path.E", 8 * static_cast<int64_t>(N0 - 2));
-    disk_alloc("Path.G", 8 * nx);
-    disk_alloc("Path.xo", 8 * nx);
-    disk_alloc("Path.go", 8 * nx);
-    disk_alloc("Path.d", 8 * nx);
-    disk_write("Path.x", 0, X0 + m, 8 * nx);
+    disk_read(path::kX0, 0, X0, 8 * m * N0);
+    disk_alloc(path::kInnerX, 8 * nx);
+    disk_alloc(path::kE, 8 * static_cast<int64_t>(N0 - 2));
+    disk_alloc(path::kG, 8 * nx);
+    disk_alloc(path::kInnerXo, 8 * nx);
+    disk_alloc(path::kInnerGo, 8 * nx);
+    disk_alloc(path::kInnerD, 8 * nx);
+    disk_write(path::kInnerX, 0, X0 + m, 8 * nx);
     arena_free(X0);
   }
   mpi_message(&N0, 1, kMsgInt32, 0, 'b');
@@ -160,12 +161,12 @@ void PathN1() {
   LinePoint A{0.0, 0.0, 0.0}, C{0.0, 0.0, 0.0};
 
   for (int c = 0; c < steps; ++c) {
-    PathEn("Path.E", "Path.G", "Path.x", N0 - 2);
+    PathEn(path::kE, path::kG, path::kInnerX, N0 - 2);
     if (!master) continue;
-    disk_read("Path.X0", 0, X, 8 * m * N0);
-    disk_read("Path.x", 0, X + m, 8 * nx);
-    disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(N0 - 2));
-    disk_read("Path.G", 0, g, 8 * nx);
+    disk_read(path::kX0, 0, X, 8 * m * N0);
+    disk_read(path::kInnerX, 0, X + m, 8 * nx);
+    disk_read(path::kE, 0, E, 8 * static_cast<int64_t>(N0 - 2));
+    disk_read(path::kG, 0, g, 8 * nx);
     copy(x, X + m, nx);
     double F = 0.0, Fs = 0.0;
     PathFr(&F, &Fs, Gc, X, w, N, spring, tension, N0);
@@ -180,9 +181,9 @@ void PathN1() {
 
     // A new line from x along d (unit length) with slope s0; xb its first step.
     auto start_line = [&](double s0) {
-      disk_write("Path.xo", 0, x, 8 * nx);
-      disk_write("Path.go", 0, g, 8 * nx);
-      disk_write("Path.d", 0, d, 8 * nx);
+      disk_write(path::kInnerXo, 0, x, 8 * nx);
+      disk_write(path::kInnerGo, 0, g, 8 * nx);
+      disk_write(path::kInnerD, 0, d, 8 * nx);
       copy(xo, x, nx);
       dn = rnmax(d, nx, 3);
       k = 0;
@@ -199,8 +200,8 @@ void PathN1() {
       std::printf(" dmax=%11.8lf\n", xb * dn);
     } else {
       ++k;
-      disk_read("Path.xo", 0, xo, 8 * nx);
-      disk_read("Path.d", 0, d, 8 * nx);
+      disk_read(path::kInnerXo, 0, xo, 8 * nx);
+      disk_read(path::kInnerD, 0, d, 8 * nx);
       const LinePoint B{xb, f, dot(d, g, nx)};
       double h = 0.0;
       if (k == 1 || std::fabs(B.x - C.x) > std::fabs(B.x - A.x)) {
@@ -223,7 +224,7 @@ void PathN1() {
       if (std::fabs(dx) * dn > tolerance) {
         xb += dx;
       } else {
-        disk_read("Path.go", 0, go, 8 * nx);
+        disk_read(path::kInnerGo, 0, go, 8 * nx);
         double* y = go;  // y = g - go
         scale(y, nx, -1.0);
         add(y, g, nx, 1.0);
@@ -248,7 +249,7 @@ void PathN1() {
     }
     copy(x, xo, nx);
     add(x, d, nx, xb);
-    disk_write("Path.x", 0, x, 8 * nx);
+    disk_write(path::kInnerX, 0, x, 8 * nx);
     copy(X + m, x, nx);
     for (int i = 0; i < N0; ++i) prcoord(mol->z, X + m * i, N, 0);
     for (int i = 0; i < N0; ++i) {

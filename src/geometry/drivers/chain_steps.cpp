@@ -1,5 +1,5 @@
 // Steps shared by the chain drivers (chain_steps.hpp). Tested by the decks
-// tests/decks/pathx_* and tests/decks/pathr_*.
+// tests/decks/geometry/pathx_* and tests/decks/geometry/pathr_*.
 #include "geometry/drivers/chain_steps.hpp"
 
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -59,9 +59,9 @@ void chain_bfgs(double* H, const double* dx, const double* y, const double* h, i
 void start_chain(double* X, const double* w, MoleculeBlock* mol, int n, int P, int cap) {
   const int N = n / 3;
   const int64_t m = static_cast<int64_t>(n) * P;
-  const int N0 = disk_read_int32("Path.N0");
+  const int N0 = disk_read_int32(path::kN0);
   double* X0 = arena_alloc<double>(static_cast<int64_t>(n) * N0);
-  disk_read("Path.X0", 0, X0, 8 * static_cast<int64_t>(n) * N0);
+  disk_read(path::kX0, 0, X0, 8 * static_cast<int64_t>(n) * N0);
   if (N0 == P) {
     copy(X, X0, m);
     for (int k = 1; k < P; ++k) collimate(X + static_cast<int64_t>(n) * (k - 1), X + static_cast<int64_t>(n) * k, w, N);
@@ -83,7 +83,7 @@ void start_chain(double* X, const double* w, MoleculeBlock* mol, int n, int P, i
     if (K != nullptr) arena_free(K);
   }
   arena_free(X0);
-  disk_write("Path.X", 0, X, 8 * m);
+  disk_write(path::kX, 0, X, 8 * m);
   std::printf("\n Initial Set of Structures:\n");
   for (int k = 0; k < P; ++k) {
     copy(mol->xyz, X + static_cast<int64_t>(n) * k, n);
@@ -103,7 +103,7 @@ void print_new_chain(const double* X, MoleculeBlock* mol, int n, int P) {
 }
 
 void print_final_chain(const double* X, double* E, MoleculeBlock* mol, int n, int P) {
-  disk_read("Path.E", 0, E, 8 * static_cast<int64_t>(P));
+  disk_read(path::kE, 0, E, 8 * static_cast<int64_t>(P));
   const bool zmatrix = mol->zmat != nullptr && mol->zmat[0] != 0;
   for (int k = 0; k < P; ++k) {
     std::printf("PATH> Path Point %2d: E = %14.8lf\n", k, E[k]);

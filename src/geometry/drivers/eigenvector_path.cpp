@@ -5,7 +5,7 @@
 // estimated from the first two stages; when it has turned to the other sign
 // and the next stationary point is nearer than a step, a last shortened step
 // ends there. Points are printed behind "mol>".
-// Tested by the decks tests/decks/irc4_*.
+// Tested by the decks tests/decks/geometry/irc4_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"

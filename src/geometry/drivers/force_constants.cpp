@@ -10,7 +10,7 @@
 // Group "coord", key "index": five integers per coordinate (type 1 stretch,
 // 2 bend, 3 torsion, 4 and 5 linear bends; atoms from 1, 0 where unused),
 // ended by a type 0; at most 48 N - 1 coordinates.
-// Tested by the decks tests/decks/forceconst_*.
+// Tested by the decks tests/decks/geometry/forceconst_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -23,7 +23,7 @@
 // The master reads and writes every record and prints; the eigen-problems
 // are collective calls of `diagonalize`, entered by all processes with the
 // sizes the master broadcasts after the set-up.
-// Tested end to end by the decks tests/decks/opt_*.
+// Tested end to end by the decks tests/decks/geometry/opt_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,13 +42,15 @@
 #include "geometry/coordinates/hessian_transport.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
+#include "geometry/drivers/step_options.hpp"
 #include "geometry/structures/structure_distance.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -64,13 +66,9 @@ constexpr int kBisections = 128;
 constexpr double kDependent = 1e-8;
 
 // The master's working state of one call.
-struct Step {
+struct Step : StepOptions {
   MoleculeBlock* mol = nullptr;
   int N = 0, n = 0;
-  // options
-  int32_t exact = 0, gterm = 0, saddle = 0, follow = 0, maxsteps = 0, step = -1, nfix = 0, noise = 0, grid = 0;
-  int32_t loggmin = 0, newgrid = 0, print = 0;
-  double tol[2] = {0, 0}, trust[3] = {0, 0, 0}, wr[3] = {0, 0, 0};
   // coordinates
   int32_t* K = nullptr;
   int NK = 0;
@@ -82,26 +80,6 @@ struct Step {
   // energies of this and the previous evaluation
   double E = 0.0, dE = 0.0;
 };
-
-int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
-
-void read_options(Step& st) {
-  st.exact = disk_read_int32(opt::kExact);
-  st.gterm = disk_read_int32(opt::kGterm);
-  st.saddle = disk_read_int32(opt::kSaddle);
-  st.follow = disk_read_int32(opt::kFollow);
-  disk_read(opt::kTolerance, 0, st.tol, sizeof st.tol);
-  disk_read(opt::kTrust, 0, st.trust, sizeof st.trust);
-  disk_read(opt::kWeights, 0, st.wr, sizeof st.wr);
-  st.maxsteps = disk_read_int32(opt::kMaxSteps);
-  st.step = disk_read_int32(opt::kStep);
-  st.nfix = disk_read_int32(opt::kNfix);
-  st.noise = disk_read_int32(opt::kNoise);
-  st.grid = disk_read_int32(rec::kGrid);
-  st.loggmin = disk_read_int32(opt::kLogGmin);
-  st.newgrid = disk_read_int32(opt::kNewGrid);
-  st.print = disk_read_int32(opt::kPrint);
-}
 
 // V^T A V over the m columns of V from column first: packed m x m into Av.
 void project(double* Av, const double* A, const double* V, int n, int first, int m, double* t) {
@@ -122,7 +100,7 @@ void rotate_columns(double* V, const double* U, int n, int first, int m, double*
 
 // Set-up of every call (master): energies, coordinates, metric, directions.
 void setup(Step& st) {
-  read_options(st);
+  static_cast<StepOptions&>(st) = read_step_options(StepKind::kInternal);
   st.mol = rdmol(0, rec::kMolecule);
   st.N = st.mol->natom;
   st.n = 3 * st.N;
@@ -419,29 +397,37 @@ void shifted_step(const StepWork& sw, double* d, int nv, double mu) {
   for (int k = 0; k < nv; ++k) d[k] = sw.gamma[k] != 0.0 ? -sw.gamma[k] / (sw.lambda[k] + mu) : 0.0;
 }
 
-// Phase of a step call after the eigen-problems (master).
-void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
+// Vectors of the phase after the eigen-problems: the constraint gradient set
+// aside (nfix), the free internal gradient, the internal step, the
+// Cartesian step, the new positions, their internal values and changes.
+struct StepVectors {
+  double *aside, *qfree, *dq, *xcart, *xnew, *qnew, *dqn;
+};
+
+// The directions rotated to the eigenvectors, the gradient in the variables
+// with the constraint part set aside, and its largest internal component
+// (master); returns that component.
+double variable_gradient(Step& st, StepWork& sw, StepVectors& sv) {
   const int n = st.n;
   const int64_t nn = n;
   const int64_t nk = st.NK;
-  const int s = st.step;
   const int nv = st.nvar;
   const int nf = st.nfree;
-
   rotate_columns(st.V, sw.Uv, n, 0, nf, sw.scratch);
   if (st.nfix > 0) rotate_columns(st.V, sw.Uc, n, nf, st.nfix, sw.scratch);
 
   // Gradient in the variables; the constraint part set aside.
   for (int k = 0; k < nv; ++k) sw.gamma[k] = dot(st.V + nn * k, sw.g, nn);
-  double* aside = arena_alloc<double>(st.nfix + 4 * nk + 2 * nn + 1);
-  double* qfree = aside + st.nfix;
-  double* dq = qfree + nk;
-  double* xcart = dq + nk;
-  double* xnew = xcart + nn;
-  double* qnew = xnew + nn;
-  double* dqn = qnew + nk;
+  sv.aside = arena_alloc<double>(st.nfix + 4 * nk + 2 * nn + 1);
+  sv.qfree = sv.aside + st.nfix;
+  sv.dq = sv.qfree + nk;
+  sv.xcart = sv.dq + nk;
+  sv.xnew = sv.xcart + nn;
+  sv.qnew = sv.xnew + nn;
+  sv.dqn = sv.qnew + nk;
+  double *qfree = sv.qfree, *xcart = sv.xcart;
   for (int k = nf; k < nv; ++k) {
-    aside[k - nf] = sw.gamma[k];
+    sv.aside[k - nf] = sw.gamma[k];
     sw.gamma[k] = 0.0;
   }
   clear(sw.t, nn, 0.0);
@@ -453,14 +439,17 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
   CoordMul(st.B, xcart, qfree, st.K, 1);
   const double gmax = absmax(qfree, st.NK);
   std::printf(" max. gradient     = %9.7lf (internal), %9.7lf (cartesian)\n", gmax, absmax(xcart, n));
+  return gmax;
+}
 
-  // Trust radius.
+// The trust radius from the ratio of the last step (master).
+double trust_radius(const Step& st, const StepWork& sw, const StepVectors& sv, double rho, bool have_rho) {
   const double R0 = st.trust[opt::kTrustNow];
   double R = R0;
   if (sw.m >= 1 && have_rho) {
     const double t = std::fabs(rho);
     if (st.saddle != 0) {
-      if (t > 0.5 && absmax(xcart, n) != 0.0)
+      if (t > 0.5 && absmax(sv.xcart, st.n) != 0.0)
         R = R0 / 2.0;
       else if (t < 0.25)
         R = R0 * std::sqrt(2.0);
@@ -477,48 +466,59 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
     R = std::fmin(std::fmax(R, st.trust[opt::kTrustMin]), st.trust[opt::kTrustMax]);
     std::printf(" trust test =%10.7lf, trust radius =%10.7lf\n", rho, R);
   }
+  return R;
+}
 
-  // Saddle search: the mode closest to the followed direction goes first, uphill.
-  if (st.saddle != 0) {
-    disk_read(opt::kTx, 0, sw.t, 8 * nn);
-    double* u = xnew;
-    clear(qfree, nk, 0.0);
-    CoordMul(st.B, sw.t, qfree, st.K, 0);
-    muln(qfree, qfree, st.w, nk);
-    clear(u, nn, 0.0);
-    CoordMul(st.B, u, qfree, st.K, 1);
-    int best = 0;
-    double obest = -1.0;
-    for (int k = 0; k < nf; ++k) {
-      const double o = std::fabs(dot(st.V + nn * k, u, nn));
-      if (o > obest) {
-        obest = o;
-        best = k;
-      }
+// Saddle search (master): the mode closest to the followed direction goes
+// first, uphill.
+void follow_saddle(Step& st, StepWork& sw, StepVectors& sv) {
+  const int n = st.n;
+  const int64_t nn = n;
+  const int64_t nk = st.NK;
+  const int nf = st.nfree;
+  double* qfree = sv.qfree;
+  disk_read(opt::kTx, 0, sw.t, 8 * nn);
+  double* u = sv.xnew;
+  clear(qfree, nk, 0.0);
+  CoordMul(st.B, sw.t, qfree, st.K, 0);
+  muln(qfree, qfree, st.w, nk);
+  clear(u, nn, 0.0);
+  CoordMul(st.B, u, qfree, st.K, 1);
+  int best = 0;
+  double obest = -1.0;
+  for (int k = 0; k < nf; ++k) {
+    const double o = std::fabs(dot(st.V + nn * k, u, nn));
+    if (o > obest) {
+      obest = o;
+      best = k;
     }
-    if (!(obest > 0.0)) {
-      // No direction yet: the mode asked for, of this (first exact) Hessian.
-      best = st.follow;
-      obest = 1.0;
-      std::printf(" Lowest eigenvalues:");
-      for (int k = 0; k <= st.follow + 1 && k < nf; ++k) std::printf(" %8.5lf", sw.lambda[k]);
-      std::printf("\n chosen: %8.5lf\n", sw.lambda[st.follow]);
-    }
-    if (best != 0) {
-      std::swap(sw.lambda[0], sw.lambda[best]);
-      std::swap(sw.gamma[0], sw.gamma[best]);
-      swap(st.V, st.V + nn * best, n);
-    }
-    std::printf(" curvature = %8.5lf, overlap = %6.4lf\n", sw.lambda[0], obest);
-    sw.lambda[0] = -sw.lambda[0];
-    sw.gamma[0] = -sw.gamma[0];
   }
+  if (!(obest > 0.0)) {
+    // No direction yet: the mode asked for, of this (first exact) Hessian.
+    best = st.follow;
+    obest = 1.0;
+    std::printf(" Lowest eigenvalues:");
+    for (int k = 0; k <= st.follow + 1 && k < nf; ++k) std::printf(" %8.5lf", sw.lambda[k]);
+    std::printf("\n chosen: %8.5lf\n", sw.lambda[st.follow]);
+  }
+  if (best != 0) {
+    std::swap(sw.lambda[0], sw.lambda[best]);
+    std::swap(sw.gamma[0], sw.gamma[best]);
+    swap(st.V, st.V + nn * best, n);
+  }
+  std::printf(" curvature = %8.5lf, overlap = %6.4lf\n", sw.lambda[0], obest);
+  sw.lambda[0] = -sw.lambda[0];
+  sw.gamma[0] = -sw.gamma[0];
+}
 
-  // Shifted Newton step inside the trust radius.
+// Shifted Newton step inside the trust radius R, its length the new trust
+// radius, and the predicted energy change (master).
+void shifted_newton(Step& st, StepWork& sw, StepVectors& sv, double R) {
+  const int nv = st.nvar;
   double lmin = sw.lambda[0];
   for (int k = 1; k < nv; ++k) lmin = std::fmin(lmin, sw.lambda[k]);
   shifted_step(sw, sw.d, nv, 0.0);
-  double len = internal_length(st, sw, sw.d, dq);
+  double len = internal_length(st, sw, sw.d, sv.dq);
   if (!(lmin >= 0.0 && len <= R)) {
     double c = lmin < 0.0 ? -1.0000000001 * lmin : 0.0;
     double e = lmin < 0.0 ? 1e10 + c : 1e10;
@@ -526,7 +526,7 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
     for (int it = 0; it < kBisections; ++it) {
       mu = 0.5 * (c + e);
       shifted_step(sw, sw.d, nv, mu);
-      len = internal_length(st, sw, sw.d, dq);
+      len = internal_length(st, sw, sw.d, sv.dq);
       if (len > R)
         c = mu;
       else
@@ -544,54 +544,68 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
   double predicted = 0.0;
   for (int k = 0; k < nv; ++k) predicted += sw.gamma[k] * sw.d[k] + 0.5 * sw.lambda[k] * sw.d[k] * sw.d[k];
   disk_write(opt::kDE, 0, &predicted, sizeof predicted);
+}
 
-  // Fixed coordinates back on target by the constraint directions.
-  if (st.nfix > 0) {
-    const int L = st.nfix;
-    double* target = arena_alloc<double>(2 * L + L * L + packed_size(L) + L * L + L + 1);
-    double* r = target + L;
-    double* A = r + L;
-    double* AtA = A + L * L;
-    double* U = AtA + packed_size(L);
-    double* sv = U + L * L;
-    disk_read(opt::kRfix, 0, target, 8 * static_cast<int64_t>(L));
-    for (int k = 0; k < L; ++k) r[k] = st.q[st.fixidx[k]] - target[k];
-    ang2pi(r, st.kfix);
-    for (int k = 0; k < L; ++k) {
-      clear(dqn, nk, 0.0);
-      CoordMul(st.B, st.V + nn * (nf + k), dqn, st.K, 0);
-      for (int i = 0; i < L; ++i) A[L * k + i] = dqn[st.fixidx[i]];
-    }
-    for (int i = 0; i < L; ++i)
-      for (int j = 0; j <= i; ++j) AtA[packed_size(i) + j] = dot(A + L * i, A + L * j, L);
-    jacdiag(AtA, U, sv, L, 0);
-    if (!(sv[0] > kDependent)) {
-      std::printf("s:\n");
-      prmat(sv, 1, L, 0);
-      double* AU = arena_alloc<double>(L * L);
-      clear(AU, L * L, 0.0);
-      for (int k = 0; k < L; ++k)
-        for (int j = 0; j < L; ++j) add(AU + L * k, A + L * j, L, U[L * k + j]);
-      std::printf("v:\n");
-      prmat(AU, L, L, 0);
-      stopf("\n Constraints are not independent!\n");
-    }
-    // d_c = -(A^T A)^-1 A^T r in the eigenbasis of A^T A.
-    for (int k = 0; k < L; ++k) {
-      double atr = 0.0;
-      for (int i = 0; i < L; ++i) atr += U[L * k + i] * dot(A + L * i, r, L);
-      sv[k] = atr / sv[k];
-    }
-    for (int i = 0; i < L; ++i) {
-      double v = 0.0;
-      for (int k = 0; k < L; ++k) v += U[L * k + i] * sv[k];
-      sw.d[nf + i] = -v;
-      sw.gamma[nf + i] = aside[i];
-    }
-    arena_free(target);
+// Fixed coordinates back on target by the constraint directions: the
+// least-squares step d_c = -(A^T A)^-1 A^T r (master).
+void fixed_on_target(Step& st, StepWork& sw, StepVectors& sv) {
+  const int64_t nn = st.n;
+  const int64_t nk = st.NK;
+  const int nf = st.nfree;
+  double* dqn = sv.dqn;
+  const int L = st.nfix;
+  double* target = arena_alloc<double>(2 * L + L * L + packed_size(L) + L * L + L + 1);
+  double* r = target + L;
+  double* A = r + L;
+  double* AtA = A + L * L;
+  double* U = AtA + packed_size(L);
+  double* s = U + L * L;
+  disk_read(opt::kRfix, 0, target, 8 * static_cast<int64_t>(L));
+  for (int k = 0; k < L; ++k) r[k] = st.q[st.fixidx[k]] - target[k];
+  ang2pi(r, st.kfix);
+  for (int k = 0; k < L; ++k) {
+    clear(dqn, nk, 0.0);
+    CoordMul(st.B, st.V + nn * (nf + k), dqn, st.K, 0);
+    for (int i = 0; i < L; ++i) A[L * k + i] = dqn[st.fixidx[i]];
   }
+  for (int i = 0; i < L; ++i)
+    for (int j = 0; j <= i; ++j) AtA[packed_size(i) + j] = dot(A + L * i, A + L * j, L);
+  jacdiag(AtA, U, s, L, 0);
+  if (!(s[0] > kDependent)) {
+    std::printf("s:\n");
+    prmat(s, 1, L, 0);
+    double* AU = arena_alloc<double>(L * L);
+    clear(AU, L * L, 0.0);
+    for (int k = 0; k < L; ++k)
+      for (int j = 0; j < L; ++j) add(AU + L * k, A + L * j, L, U[L * k + j]);
+    std::printf("v:\n");
+    prmat(AU, L, L, 0);
+    stopf("\n Constraints are not independent!\n");
+  }
+  // d_c = -(A^T A)^-1 A^T r in the eigenbasis of A^T A.
+  for (int k = 0; k < L; ++k) {
+    double atr = 0.0;
+    for (int i = 0; i < L; ++i) atr += U[L * k + i] * dot(A + L * i, r, L);
+    s[k] = atr / s[k];
+  }
+  for (int i = 0; i < L; ++i) {
+    double v = 0.0;
+    for (int k = 0; k < L; ++k) v += U[L * k + i] * s[k];
+    sw.d[nf + i] = -v;
+    sw.gamma[nf + i] = sv.aside[i];
+  }
+  arena_free(target);
+}
 
-  // The step in Cartesian and internal coordinates.
+// The step in Cartesian and internal coordinates, back to Cartesian
+// positions superposed on the old structure (master); returns the largest
+// internal change reached.
+double new_positions(Step& st, StepWork& sw, StepVectors& sv) {
+  const int n = st.n;
+  const int64_t nn = n;
+  const int64_t nk = st.NK;
+  const int nv = st.nvar;
+  double *dq = sv.dq, *xcart = sv.xcart, *xnew = sv.xnew, *qnew = sv.qnew, *dqn = sv.dqn;
   clear(xcart, nn, 0.0);
   for (int k = 0; k < nv; ++k) add(xcart, st.V + nn * k, nn, sw.d[k]);
   clear(dq, nk, 0.0);
@@ -621,7 +635,18 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
     princo(st.K, st.NK, {{"Old value", st.q, 1}, {"Gradient", gcol, 0}, {"Change", dqn, 1}, {"New value", qnew, 1}});
     arena_free(gcol);
   }
+  return dqmax;
+}
 
+// The convergence test; otherwise the Hessian carried to the new structure,
+// the followed direction kept, the grid of the next evaluation and the new
+// structure written; the counters of the loop (master).
+void finish_call(Step& st, StepWork& sw, StepVectors& sv, double gmax, double dqmax) {
+  const int n = st.n;
+  const int64_t nn = n;
+  const int64_t nk = st.NK;
+  const int s = st.step;
+  double *dqn = sv.dqn, *xnew = sv.xnew, *qnew = sv.qnew;
   int32_t exits = opt::kGoOn;
   if (st.tol[0] > gmax && st.tol[1] > dqmax) {
     std::printf(" OPTIMIZATION CONVERGED in %d steps!\n", s);
@@ -669,6 +694,18 @@ void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
   }
   disk_write_int32(opt::kExits, exits);
   disk_write_int32(opt::kStep, st.step);
+}
+
+// Phase of a step call after the eigen-problems (master).
+void step_second(Step& st, StepWork& sw, double rho, bool have_rho) {
+  StepVectors sv{};
+  const double gmax = variable_gradient(st, sw, sv);
+  const double R = trust_radius(st, sw, sv, rho, have_rho);
+  if (st.saddle != 0) follow_saddle(st, sw, sv);
+  shifted_newton(st, sw, sv, R);
+  if (st.nfix > 0) fixed_on_target(st, sw, sv);
+  const double dqmax = new_positions(st, sw, sv);
+  finish_call(st, sw, sv, gmax, dqmax);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 //   print      int    1      0 none, 1 per line, >= 2 per evaluation
 // Group "geometry": "fix" (type and four 1-based atoms) and "value"
 // (Angstrom or degrees, -1000 the current value) for fixed coordinates.
-// Tested by the decks tests/decks/optn1_*.
+// Tested by the decks tests/decks/geometry/optn1_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -14,7 +14,7 @@
 // first = -1) takes step s from the group "energy%03d" and stops naming any
 // group that is missing, so that no step silently becomes a zero gradient.
 // A partial run puts the reference structure back into "Molecule".
-// Tested end to end by the decks tests/decks/hessian_*.
+// Tested end to end by the decks tests/decks/geometry/hessian_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +28,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -37,14 +39,6 @@ namespace {
 
 constexpr int kProperties = 36;  // dipole (3) and the 33 polarisability values
 constexpr int kPolariz = 33;
-constexpr const char* kG0 = "num_G0";
-constexpr const char* kG1 = "num_G1";
-constexpr const char* kG2 = "num_G2";
-constexpr const char* kP0 = "num_g0";
-constexpr const char* kP1 = "num_g1";
-constexpr const char* kP2 = "num_g2";
-
-int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
 
 // The results of step s from the deck's group "energy%03d" (master).
 void read_step(MoleculeBlock* mol, int s) {
@@ -145,12 +139,12 @@ int NumHess() {
     polariz[0] = polariz[1];
     disk_write(rec::kPolariz, 0, polariz, sizeof polariz);
     disk_write_int32(rec::kGridAdapt, 1);
-    disk_alloc(kG0, 8 * nn);
-    disk_alloc(kG1, 8 * nn * nn);
-    disk_alloc(kG2, 8 * nn * nn);
-    disk_alloc(kP0, 8 * kProperties);
-    disk_alloc(kP1, 8 * kProperties * nn);
-    disk_alloc(kP2, 8 * kProperties * nn);
+    disk_alloc(numhess::kG0, 8 * nn);
+    disk_alloc(numhess::kG1, 8 * nn * nn);
+    disk_alloc(numhess::kG2, 8 * nn * nn);
+    disk_alloc(numhess::kP0, 8 * kProperties);
+    disk_alloc(numhess::kP1, 8 * kProperties * nn);
+    disk_alloc(numhess::kP2, 8 * kProperties * nn);
   }
 
   // One displacement step: evaluate (or read back), store, print.
@@ -168,8 +162,8 @@ int NumHess() {
     evaluate(0);
     if (master) {
       e0 = take_results(g, p, nn);
-      disk_write(kG0, 0, g, 8 * nn);
-      disk_write(kP0, 0, p, 8 * kProperties);
+      disk_write(numhess::kG0, 0, g, 8 * nn);
+      disk_write(numhess::kP0, 0, p, 8 * kProperties);
       disk_write_int32(rec::kGridAdapt, 0);
     }
   }
@@ -187,8 +181,8 @@ int NumHess() {
       evaluate(s);
       if (master) {
         (sign > 0 ? ep : em)[k] = take_results(g, p, nn);
-        disk_write(sign > 0 ? kG1 : kG2, 8 * nn * k, g, 8 * nn);
-        disk_write(sign > 0 ? kP1 : kP2, 8 * kProperties * k, p, 8 * kProperties);
+        disk_write(sign > 0 ? numhess::kG1 : numhess::kG2, 8 * nn * k, g, 8 * nn);
+        disk_write(sign > 0 ? numhess::kP1 : numhess::kP2, 8 * kProperties * k, p, 8 * kProperties);
         disk_write_int32(rec::kGridAdapt, 0);
         mol->xyz[k] = x0[k];
       }
@@ -213,8 +207,8 @@ int NumHess() {
   double* pm = pp + kProperties;
   double* dx = pm + kProperties;    // 3 per coordinate
   double* ax = dx + 3 * nn;         // 33 per coordinate, in three blocks
-  disk_read(kG0, 0, g, 8 * nn);
-  disk_read(kP0, 0, p, 8 * kProperties);
+  disk_read(numhess::kG0, 0, g, 8 * nn);
+  disk_read(numhess::kP0, 0, p, 8 * kProperties);
   disk_write(rec::kEnergy, 0, &e0, sizeof e0);
   disk_write(rec::kGradient, 0, g, 8 * nn);
   disk_write(rec::kDipole, 0, p, 24);
@@ -241,17 +235,17 @@ int NumHess() {
 
   const double c = nd == 2 ? 0.25 / h : 0.5 / h;
   for (int64_t i = 0; i < nn; ++i) {
-    disk_read(kG1, 8 * nn * i, gp, 8 * nn);
+    disk_read(numhess::kG1, 8 * nn * i, gp, 8 * nn);
     if (nd == 2)
-      disk_read(kG2, 8 * nn * i, gm, 8 * nn);
+      disk_read(numhess::kG2, 8 * nn * i, gm, 8 * nn);
     else
       copy(gm, g, nn);
     for (int64_t j = i; j < nn; ++j) H[packed_size(j) + i] = c * (gp[j] - gm[j]);
     for (int64_t j = 0; j <= i; ++j) H[packed_size(i) + j] += c * (gp[j] - gm[j]);
 
-    disk_read(kP1, 8 * kProperties * i, pp, 8 * kProperties);
+    disk_read(numhess::kP1, 8 * kProperties * i, pp, 8 * kProperties);
     if (nd == 2)
-      disk_read(kP2, 8 * kProperties * i, pm, 8 * kProperties);
+      disk_read(numhess::kP2, 8 * kProperties * i, pm, 8 * kProperties);
     else
       copy(pm, p, kProperties);
     const double f = nd == 2 ? 0.5 / h : 1.0 / h;

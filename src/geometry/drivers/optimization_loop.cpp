@@ -8,7 +8,7 @@
 // Flags read once by the master and broadcast: exact Hessians, a Hessian
 // given for the start (word 2 of "haveE"), Cartesian steps. Exact Hessians
 // mean level 2 at every evaluation, except the first when a Hessian is given.
-// Tested end to end by the optimisation decks (tests/decks/opt_*).
+// Tested end to end by the optimisation decks (tests/decks/geometry/opt_*).
 #include <cstdint>
 
 #include "control/energy/energy.hpp"
@@ -17,7 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 
 namespace qv {
 

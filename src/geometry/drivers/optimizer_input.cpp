@@ -1,6 +1,6 @@
 // The group "optimize": options of every driver that moves atoms, completed
 // by fixed rules, summarised on standard output and written as the "Opt."
-// records (optimizer_records.hpp), together with the optimiser's starting
+// records (records.hpp), together with the optimiser's starting
 // state and the sized step histories. Master only.
 //
 // | key         | type       | default                  | record          |
@@ -51,7 +51,7 @@
 #include "control/runtime/records.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "geometry/drivers/units.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 

@@ -8,7 +8,7 @@
 // number of new points. The spline needs three kept structures and the
 // spacing two end points, so fewer of either is refused before any work.
 // Tested by tests/geometry/drivers/path_interpolation_test.cpp and the decks
-// tests/decks/path0_*.
+// tests/decks/geometry/path0_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/records.hpp"
 #include "geometry/structures/structure_distance.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -215,7 +216,7 @@ void Path0() {
   MoleculeBlock* mol = rdmol(0, rec::kMolecule);
   const int N = mol->natom;
   const int64_t m = 3 * static_cast<int64_t>(N);
-  const int32_t N0 = disk_read_int32("Path.N0");
+  const int32_t N0 = disk_read_int32(path::kN0);
   double distance = 1.0;
   int32_t points = -1;
   if (namelist(stdin, "path", {{"distance", kGroupReal, 1, &distance}, {"points", kGroupInt, 1, &points}}) != 0)
@@ -229,7 +230,7 @@ void Path0() {
   double* X = w + N;
   double* s = X + m * maxn;
   double* c = s + maxn;
-  disk_read("Path.X0", 0, X0, 8 * m * N0);
+  disk_read(path::kX0, 0, X0, 8 * m * N0);
   clear(w, N, 1.0);
   to_axes(X0, N);
   double d2 = 0.0;

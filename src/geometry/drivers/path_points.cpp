@@ -2,7 +2,7 @@
 // molecular grid) under numbered copies "<record>:<point>" between its
 // evaluations, so its next self-consistent calculation starts from its own
 // converged state instead of its neighbour's. PathEn evaluates a whole chain.
-// Tested by the decks tests/decks/path_*.
+// Tested by the decks tests/decks/geometry/path_*.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "control/runtime/records.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -76,13 +77,13 @@ int nextmol(int save, int restore) {
   if (master) {
     char theory[65];
     read_theory(theory);
-    if (!stateless(theory)) nbasis = disk_read_int32("Nbasis");
+    if (!stateless(theory)) nbasis = disk_read_int32(scf_input::kNbasis);
   }
   mpi_message(&nbasis, 1, kMsgInt32, 0, 'b');
   if (nbasis <= 0 || !master) return 0;
   char theory[65];
   read_theory(theory);
-  const int32_t closed = disk_read_int32("closed");
+  const int32_t closed = disk_read_int32(scf_input::kClosed);
   const int64_t nn = static_cast<int64_t>(nbasis) * nbasis;
   if (std::strcmp(theory, "QM_N3") == 0) {
     nextmolc("C", closed != 0 ? nn : 2 * nn, save, restore);

@@ -7,7 +7,7 @@
 // arrays are sized from "n"; the charge fit leaves out eigenvalues of its
 // normal matrix below 1e-12 of the largest (a point set that does not fix
 // every charge) instead of dividing by them. Tested by the decks
-// tests/decks/press_* and tests/decks/steric_*.
+// tests/decks/geometry/press_* and tests/decks/geometry/steric_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -8,7 +8,7 @@
 // The first convergence test takes the fixed first step 0.05 as its step; a
 // cubic without an interior maximum stops the run with one line; fewer than
 // one cycle is refused before any evaluation.
-// Tested by the decks tests/decks/saddle_*.
+// Tested by the decks tests/decks/geometry/saddle_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +25,7 @@
 #include "geometry/coordinates/coordinate_sets.hpp"
 #include "geometry/coordinates/displace.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -115,7 +115,7 @@ void Saddle() {
     steps = disk_read_int32(opt::kMaxSteps);
     grid = disk_read_int32(rec::kGrid);
     if (steps < 1) stopf(" SADDLE: $optimize steps=%d (1 or more cycles)\n", steps);
-    if (disk_read_int32("Path.N0") < 2) stopf(" SADDLE: two \"molecule\" groups (the two structures) are needed\n");
+    if (disk_read_int32(path::kN0) < 2) stopf(" SADDLE: two \"molecule\" groups (the two structures) are needed\n");
     mol = rdmol(0, rec::kMolecule);
     const int N = mol->natom, n = 3 * N;
     L.n = n;
@@ -123,7 +123,7 @@ void Saddle() {
     const int32_t nk0 = disk_read_int32(opt::kNK);
     L.K = arena_alloc<int32_t>(kCoordEntry * (static_cast<int64_t>(cap) + 1));
     A = arena_alloc<double>(2 * static_cast<int64_t>(n));
-    disk_read("Path.X0", 0, A, 16 * static_cast<int64_t>(n));
+    disk_read(path::kX0, 0, A, 16 * static_cast<int64_t>(n));
     if (nk0 >= 1) {
       disk_read(opt::kK, 0, L.K, 4 * kCoordEntry * (static_cast<int64_t>(nk0) + 1));
       L.nk = CoordCount(L.K);
@@ -157,16 +157,16 @@ void Saddle() {
     ang2pi(diff, L.K);
     princo(L.K, nk, {{"ra", L.Ra, 1}, {"r", L.q, 1}, {"rb", L.Rb, 1}, {"rb-ra", L.d, 1}, {"r-rs", diff, 1}});
     s[0] = 0.5;
-    disk_alloc("Opt.s", 8 * (2 * static_cast<int64_t>(M) + 1));
-    disk_alloc("Opt.gs", 16 * static_cast<int64_t>(M));
+    disk_alloc(opt::kLineS, 8 * (2 * static_cast<int64_t>(M) + 1));
+    disk_alloc(opt::kLineGs, 16 * static_cast<int64_t>(M));
     disk_alloc(opt::kE, 8 * static_cast<int64_t>(M));
     disk_alloc(opt::kX, 8 * static_cast<int64_t>(n) * (M + 1));
     disk_alloc(opt::kG, 8 * static_cast<int64_t>(n) * (M + 1));
-    disk_alloc("Opt.Xc", 8 * static_cast<int64_t>(n));
-    disk_alloc("Opt.Gc", 8 * static_cast<int64_t>(n));
-    disk_alloc("Opt.Ec", 8);
-    disk_write("Opt.Ra", 0, L.Ra, 8 * static_cast<int64_t>(nk));
-    disk_write("Opt.Rb", 0, L.Rb, 8 * static_cast<int64_t>(nk));
+    disk_alloc(opt::kHighX, 8 * static_cast<int64_t>(n));
+    disk_alloc(opt::kHighG, 8 * static_cast<int64_t>(n));
+    disk_alloc(opt::kHighE, 8);
+    disk_write(opt::kLineA, 0, L.Ra, 8 * static_cast<int64_t>(nk));
+    disk_write(opt::kLineB, 0, L.Rb, 8 * static_cast<int64_t>(nk));
     std::printf("\n\n Stage 1: One-Dimensional Maximization:\n\n");
   }
   mpi_message(&steps, 1, kMsgInt32, 0, 'b');
@@ -237,14 +237,14 @@ void Saddle() {
       for (int i = 0; i < nk; ++i) L.rs[i] = L.Ra[i] + s[c + 1] * L.d[i];
       displace(next, L.rs, L.w, L.K, n, nk, 1);
     }
-    disk_write("Opt.s", 0, s, 8 * (static_cast<int64_t>(c) + 2));
-    disk_write("Opt.gs", 0, gs, 8 * (static_cast<int64_t>(c) + 1));
+    disk_write(opt::kLineS, 0, s, 8 * (static_cast<int64_t>(c) + 2));
+    disk_write(opt::kLineGs, 0, gs, 8 * (static_cast<int64_t>(c) + 1));
     disk_write(opt::kE, 0, E, 8 * (static_cast<int64_t>(c) + 1));
     disk_write(opt::kX, 0, X, 8 * static_cast<int64_t>(n) * (c + (c + 1 < steps ? 2 : 1)));
     disk_write(opt::kG, 0, G, 8 * static_cast<int64_t>(n) * (c + 1));
-    disk_write("Opt.Xc", 0, Xc, 8 * static_cast<int64_t>(n));
-    disk_write("Opt.Gc", 0, Gc, 8 * static_cast<int64_t>(n));
-    disk_write("Opt.Ec", 0, &Ec, sizeof Ec);
+    disk_write(opt::kHighX, 0, Xc, 8 * static_cast<int64_t>(n));
+    disk_write(opt::kHighG, 0, Gc, 8 * static_cast<int64_t>(n));
+    disk_write(opt::kHighE, 0, &Ec, sizeof Ec);
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
   }
   if (!master) return;

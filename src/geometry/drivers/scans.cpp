@@ -13,7 +13,7 @@
 // and the series goes on; the driver then returns 1 (the run ends with status
 // 1 after the usage report). Group "chain": key "points" (int, default 1),
 // the number of push-relax cycles.
-// Tested by the decks tests/decks/scan_*, stretch_* and chain_* and by
+// Tested by the decks tests/decks/geometry/scan_*, stretch_* and chain_* and by
 // tests/geometry/drivers/scans_test.cpp (the table and plot).
 #include <cmath>
 #include <cstdint>
@@ -27,7 +27,7 @@
 #include "control/runtime/records.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/drivers.hpp"
-#include "geometry/drivers/optimizer_records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/index_lists.hpp"
@@ -236,12 +236,12 @@ int Chain() {
   int32_t L = 0;
   double p[3] = {0, 0, 0};
   if (master) {
-    L = disk_inquire("confine.L") ? disk_read_int32("confine.L") : 0;
-    const int32_t M = disk_inquire("confine.M") ? disk_read_int32("confine.M") : 0;
+    L = disk_inquire(confine::kL) ? disk_read_int32(confine::kL) : 0;
+    const int32_t M = disk_inquire(confine::kM) ? disk_read_int32(confine::kM) : 0;
     if (L < 1 || M != 2)
       stopf(" CHAIN: $confine needs coordinates and two value sets (targets and push direction), has %d and %d\n", L,
             M);
-    disk_read("confine.p", 0, p, sizeof p);
+    disk_read(confine::kP, 0, p, sizeof p);
     if (namelist(stdin, "chain", {{"points", kGroupInt, 1, &cycles}}) != 0) stop();
   }
   mpi_message(&cycles, 1, kMsgInt32, 0, 'b');
@@ -258,40 +258,40 @@ int Chain() {
   for (int cycle = 0; cycle < cycles; ++cycle) {
     double shift = 0.0;
     if (master) {
-      disk_read("confine.k", 0, K, 4 * kCoordEntry * (static_cast<int64_t>(L) + 1));
-      disk_read("confine.o", 0, o, 16 * static_cast<int64_t>(L));
-      disk_read("confine.h", 0, h, 8 * static_cast<int64_t>(L));
+      disk_read(confine::kK, 0, K, 4 * kCoordEntry * (static_cast<int64_t>(L) + 1));
+      disk_read(confine::kO, 0, o, 16 * static_cast<int64_t>(L));
+      disk_read(confine::kH, 0, h, 8 * static_cast<int64_t>(L));
       double hu = 0.0;
       for (int i = 0; i < L; ++i) hu += h[i] * o[L + i] * o[L + i];
       if (!(hu > 0.0)) stopf(" CHAIN: the push direction (second value set of $confine) has zero weighted norm\n");
       shift = p[0] / std::sqrt(hu);
       add(o, o + L, L, shift);
-      disk_write("confine.o", 0, o, 8 * static_cast<int64_t>(L));
+      disk_write(confine::kO, 0, o, 8 * static_cast<int64_t>(L));
       const double moving[3] = {0.0, p[1] / 4.0, 0.0};
-      disk_write("confine.p", 0, moving, sizeof moving);
-      disk_write_int32("confine.M", 1);
+      disk_write(confine::kP, 0, moving, sizeof moving);
+      disk_write_int32(confine::kM, 1);
       std::printf("\n\n move:");
       princo(K, L, {{"o", o, 1}});
     }
     if (Optimize() != 0) any = 1;
     if (master) {
       add(o, o + L, L, -shift);
-      disk_write("confine.o", 0, o, 8 * static_cast<int64_t>(L));
-      disk_write("confine.p", 0, p, sizeof p);
-      disk_write_int32("confine.M", 2);
+      disk_write(confine::kO, 0, o, 8 * static_cast<int64_t>(L));
+      disk_write(confine::kP, 0, p, sizeof p);
+      disk_write_int32(confine::kM, 2);
       std::printf("\n\n relax:");
       princo(K, L, {{"o", o, 1}, {"u", o + L, 1}});
     }
     if (Optimize() != 0) any = 1;
     if (master) {
-      disk_read("confine.o", 0, o, 16 * static_cast<int64_t>(L));
-      disk_read("confine.r", 0, r, 8 * static_cast<int64_t>(L));
+      disk_read(confine::kO, 0, o, 16 * static_cast<int64_t>(L));
+      disk_read(confine::kR, 0, r, 8 * static_cast<int64_t>(L));
       for (int i = 0; i < L; ++i) d[i] = r[i] - o[i];
       ang2pi(d, K);
       double* next = arena_alloc<double>(2 * static_cast<int64_t>(L));
       copy(next, r, L);
       copy(next + L, d, L);
-      disk_write("confine.o", 0, next, 16 * static_cast<int64_t>(L));
+      disk_write(confine::kO, 0, next, 16 * static_cast<int64_t>(L));
       std::printf("\n\n next:");
       princo(K, L, {{"r", r, 1}, {"o", o, 1}, {"d", d, 1}, {"u", o + L, 1}});
       arena_free(next);

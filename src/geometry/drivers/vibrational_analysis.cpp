@@ -23,7 +23,7 @@
 // | localize    | int x2      | 0 0     | first mode (from 1) and number to localise |
 // | diagonalize | int         | 0       | > 0 all processes, < 0 no analysis       |
 // Tested by tests/geometry/drivers/vibrational_analysis_test.cpp and the
-// decks tests/decks/hessian_*.
+// decks tests/decks/geometry/hessian_*.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,82 +159,87 @@ void prnfreq(const int32_t* Z, const double* xyz, const double* displacements, c
   std::fflush(stdout);
 }
 
-void vibran() {
-  ThermoInput in;
-  if (master) read_thermo(in);
-  mpi_message(&in.diagonalize, 1, kMsgInt32, 0, 'b');
-  if (in.diagonalize < 0) return;
+namespace {
 
+// The master's state of one analysis: the weighted Hessian and its modes,
+// the rigid motions, the frequencies, displacements and intensities.
+struct Vib {
+  ThermoInput in;
   MoleculeBlock* mol = nullptr;
   int32_t n = 0;
   double *H = nullptr, *U = nullptr, *lambda = nullptr;
-  const double mu = kElectronMassesPerAmu;
-  // Master's set-up: masses, inertia, projected and weighted Hessian.
   double *mass = nullptr, *w = nullptr, *g = nullptr, *T = nullptr;
   double moments[3] = {0.0, 0.0, 0.0};
   double total_mass = 0.0;
   int nrigid = 0, nvib = 0, rotor = kRotorNonLinear;
-  if (master) {
-    mol = rdmol(0, rec::kMolecule);
-    const int N = mol->natom;
-    n = 3 * N;
-    const int64_t nn = n;
-    std::printf("\n ========================================\n VIBRATIONAL ANALYSIS and THERMOCHEMISTRY\n"
-                " ========================================\n");
-    mass = arena_alloc<double>(N + 3 * nn + 6 * nn + nn * nn + nn + (nn * (nn + 1)) / 2 + 1);
-    w = mass + N;
-    g = w + nn;
-    T = g + nn;
-    U = T + 6 * nn;
-    lambda = U + nn * nn;
-    H = lambda + nn;
-    for (int a = 0; a < N; ++a) mass[a] = in.mass != 0 ? mol->mass[a] : 1.0;
-    double I[6], Iv[9], pm[3];
-    inertxx(I, mol->xyz, mass, N);
-    std::printf("  Atomic Masses (amu)\n");
-    for (int a = 0; a < N; ++a) std::printf(" %3d  %3s  %10.6lf\n", a + 1, atsymb(mol->z[a]), mass[a]);
-    std::printf("\n Tensor of Inertia (amu*bohr*bohr)\n %10.4lf %10.4lf %10.4lf\n %10.4lf %10.4lf %10.4lf\n"
-                " %10.4lf %10.4lf %10.4lf",
-                I[0], I[1], I[3], I[1], I[2], I[4], I[3], I[4], I[5]);
-    jacdiag(I, Iv, pm, 3, 0);
-    std::printf("\n         Principal Moments\n %10.4lf %10.4lf %10.4lf\n", pm[0], pm[1], pm[2]);
-    for (int a = 0; a < N; ++a) {
-      total_mass += mu * mass[a];
-      for (int k = 0; k < 3; ++k) w[3 * a + k] = 1.0 / std::sqrt(mu * mass[a]);
-    }
-    for (int k = 0; k < 3; ++k) moments[k] = mu * pm[k];
+  double *nu = nullptr, *x = nullptr, *redm = nullptr, *ir = nullptr, *ints = nullptr;
+};
 
-    disk_read(rec::kGradient, 0, g, 8 * nn);
-    disk_read(rec::kHessian, 0, H, 8 * (nn * (nn + 1) / 2));
-    nrigid = tr6(T, mol->xyz, n);
-    if (nrigid < 6) {
-      std::printf(" Linear molecule.\n");
-      rotor = N > 1 ? kRotorLinear : kRotorAtom;
-    }
-    for (int r = 0; r < nrigid; ++r) add(g, T + nn * r, nn, -dot(T + nn * r, g, nn));
-    projm(H, T, n, nrigid, 0.0);
-    muln(g, g, w, nn);
-    mulnn(H, w, n);
-    nvib = n - nrigid;
-    if (in.project != 0) {
-      const double norm = std::sqrt(dot(g, g, nn));
-      if (norm > 0.0) {
-        scale(g, nn, 1.0 / norm);
-        projm(H, g, n, 1, 0.0);
-        nvib -= 1;
-      }
+constexpr double kMu = kElectronMassesPerAmu;
+
+// Masses, inertia, and the Hessian without the rigid motions (and the
+// gradient direction when asked), mass-weighted (master).
+void weighted_hessian(Vib& vb) {
+  const ThermoInput& in = vb.in;
+  MoleculeBlock* mol = vb.mol = rdmol(0, rec::kMolecule);
+  const int N = mol->natom;
+  const int n = vb.n = 3 * N;
+  const int64_t nn = n;
+  const double mu = kMu;
+  std::printf("\n ========================================\n VIBRATIONAL ANALYSIS and THERMOCHEMISTRY\n"
+              " ========================================\n");
+  double* mass = vb.mass = arena_alloc<double>(N + 3 * nn + 6 * nn + nn * nn + nn + (nn * (nn + 1)) / 2 + 1);
+  double* w = vb.w = mass + N;
+  double* g = vb.g = w + nn;
+  double* T = vb.T = g + nn;
+  vb.U = T + 6 * nn;
+  vb.lambda = vb.U + nn * nn;
+  double* H = vb.H = vb.lambda + nn;
+  for (int a = 0; a < N; ++a) mass[a] = in.mass != 0 ? mol->mass[a] : 1.0;
+  double I[6], Iv[9], pm[3];
+  inertxx(I, mol->xyz, mass, N);
+  std::printf("  Atomic Masses (amu)\n");
+  for (int a = 0; a < N; ++a) std::printf(" %3d  %3s  %10.6lf\n", a + 1, atsymb(mol->z[a]), mass[a]);
+  std::printf("\n Tensor of Inertia (amu*bohr*bohr)\n %10.4lf %10.4lf %10.4lf\n %10.4lf %10.4lf %10.4lf\n"
+              " %10.4lf %10.4lf %10.4lf",
+              I[0], I[1], I[3], I[1], I[2], I[4], I[3], I[4], I[5]);
+  jacdiag(I, Iv, pm, 3, 0);
+  std::printf("\n         Principal Moments\n %10.4lf %10.4lf %10.4lf\n", pm[0], pm[1], pm[2]);
+  for (int a = 0; a < N; ++a) {
+    vb.total_mass += mu * mass[a];
+    for (int k = 0; k < 3; ++k) w[3 * a + k] = 1.0 / std::sqrt(mu * mass[a]);
+  }
+  for (int k = 0; k < 3; ++k) vb.moments[k] = mu * pm[k];
+
+  disk_read(rec::kGradient, 0, g, 8 * nn);
+  disk_read(rec::kHessian, 0, H, 8 * (nn * (nn + 1) / 2));
+  const int nrigid = vb.nrigid = tr6(T, mol->xyz, n);
+  if (nrigid < 6) {
+    std::printf(" Linear molecule.\n");
+    vb.rotor = N > 1 ? kRotorLinear : kRotorAtom;
+  }
+  for (int r = 0; r < nrigid; ++r) add(g, T + nn * r, nn, -dot(T + nn * r, g, nn));
+  projm(H, T, n, nrigid, 0.0);
+  muln(g, g, w, nn);
+  mulnn(H, w, n);
+  vb.nvib = n - nrigid;
+  if (in.project != 0) {
+    const double norm = std::sqrt(dot(g, g, nn));
+    if (norm > 0.0) {
+      scale(g, nn, 1.0 / norm);
+      projm(H, g, n, 1, 0.0);
+      vb.nvib -= 1;
     }
   }
-  mpi_message(&n, 1, kMsgInt32, 0, 'b');
-  if (in.diagonalize > 0)
-    diagonalize(H, U, lambda, n);
-  else if (master)
-    jacdiag(H, U, lambda, n, 0);
-  if (!master) return;
+}
 
-  const int N = mol->natom;
+// The rigid motions (overlap of q / w with T) and the gradient direction
+// set aside at the end, the vibrations ascending, localised when asked
+// (master).
+void order_vibrations(Vib& vb) {
+  const int n = vb.n, nrigid = vb.nrigid, nvib = vb.nvib;
   const int64_t nn = n;
-  // Rigid motions (overlap of q / w with T) and the gradient direction set aside.
+  double *U = vb.U, *lambda = vb.lambda, *w = vb.w, *T = vb.T, *g = vb.g;
   {
     double* ov = arena_alloc<double>(2 * nn + 3 * nn);
     double* b = ov + nn;
@@ -266,31 +271,37 @@ void vibran() {
   }
   ordev(U, lambda, n, n, 1);
 
-  if (in.localize[1] > 0) {
-    if (in.localize[0] < 0 || in.localize[0] + in.localize[1] > nvib)
-      stopf(" $thermo localize: modes %d to %d asked, %d vibrations\n", in.localize[0] + 1,
-            in.localize[0] + in.localize[1], nvib);
-    std::printf(" localize: i=%d, n=%d\n", in.localize[0] + 1, in.localize[1]);
-    locmode(U + nn * in.localize[0], mol->xyz, lambda + in.localize[0], N, in.localize[1]);
+  const int32_t* localize = vb.in.localize;
+  if (localize[1] > 0) {
+    if (localize[0] < 0 || localize[0] + localize[1] > nvib)
+      stopf(" $thermo localize: modes %d to %d asked, %d vibrations\n", localize[0] + 1, localize[0] + localize[1],
+            nvib);
+    std::printf(" localize: i=%d, n=%d\n", localize[0] + 1, localize[1]);
+    locmode(U + nn * localize[0], vb.mol->xyz, lambda + localize[0], vb.mol->natom, localize[1]);
   }
+}
 
-  // Frequencies, Cartesian displacements, reduced masses.
-  double* nu = arena_alloc<double>(nn + nn * nn + 2 * nn + 6 * nn + 3 * nn + 33 * nn + 3);
-  double* x = nu + nn;
-  double* redm = x + nn * nn;
-  double* ir = redm + nn;
-  double* ints = ir + nn;  // Raman activity, depolarisation, ROA 90, ROA 180 per mode
+// Frequencies, Cartesian displacements, reduced masses; the dipole and
+// polarisability derivatives of every mode with the infrared, Raman and
+// optical-activity intensities (master).
+void intensities(Vib& vb) {
+  const int nvib = vb.nvib;
+  const int64_t nn = vb.n;
+  double* nu = vb.nu = arena_alloc<double>(nn + nn * nn + 2 * nn + 6 * nn + 3 * nn + 33 * nn + 3);
+  double* x = vb.x = nu + nn;
+  double* redm = vb.redm = x + nn * nn;
+  double* ir = vb.ir = redm + nn;
+  double* ints = vb.ints = ir + nn;  // Raman activity, depolarisation, ROA 90, ROA 180 per mode
   double* dxr = ints + 6 * nn;
   double* axr = dxr + 3 * nn;
   double* wave = axr + 33 * nn;
   for (int i = 0; i < nvib; ++i) {
-    nu[i] = std::copysign(std::sqrt(std::fabs(lambda[i])), lambda[i]);
-    muln(x + nn * i, U + nn * i, w, nn);
+    nu[i] = std::copysign(std::sqrt(std::fabs(vb.lambda[i])), vb.lambda[i]);
+    muln(x + nn * i, vb.U + nn * i, vb.w, nn);
     const double x2 = dot(x + nn * i, x + nn * i, nn);
     redm[i] = x2 > 0.0 ? 1.0 / x2 : 0.0;
   }
 
-  // Intensities.
   disk_read(rec::kDipoleX, 0, dxr, 8 * 3 * nn);
   disk_read(rec::kPolarizX, 0, axr, 8 * 33 * nn);
   disk_read(rec::kWave, 0, wave, 8);
@@ -341,8 +352,15 @@ void vibran() {
       }
     }
   }
+}
 
-  // Summary table.
+// The summary table and the mass-weighted normal modes, six to a block
+// (master).
+void print_modes(const Vib& vb) {
+  const int nvib = vb.nvib;
+  const int64_t nn = vb.n;
+  const double mu = kMu;
+  const double *nu = vb.nu, *redm = vb.redm, *ir = vb.ir, *ints = vb.ints, *U = vb.U;
   std::printf("\n Harmonic Frequencies (cm^-1), Reduced Masses (amu),\n IR Intensities (km/mol),\n"
               " Raman Scattering Activities (A^4/amu),\n Raman Depolarization Ratios,\n"
               " Raman Optical Activities (10^-4)\n");
@@ -356,7 +374,6 @@ void vibran() {
   }
   std::printf("%s", rule);
 
-  // Normal modes (mass-weighted), six to a block.
   std::printf("\n ====================================================\n"
               " Normal Modes (mass-weighted) and Frequencies (cm^-1)\n"
               " ====================================================\n");
@@ -374,8 +391,14 @@ void vibran() {
     }
     std::printf("\n");
   }
+}
 
-  // Zero-point energy and thermochemistry.
+// The zero-point energy and the thermochemistry at every temperature, then
+// the Molden groups when printed (master).
+void thermochemistry(const Vib& vb) {
+  const ThermoInput& in = vb.in;
+  const int nvib = vb.nvib;
+  const double* nu = vb.nu;
   double energy = 0.0;
   disk_read(rec::kEnergy, 0, &energy, sizeof energy);
   double zpve = 0.0;
@@ -387,7 +410,7 @@ void vibran() {
   std::printf("\n");
   for (int t = 0; t < in.ntemp; ++t) {
     ThermoRows r;
-    thermo(&r, in.temperature[t], total_mass, moments, rotor, in.sigma, nu, nvib, zpve);
+    thermo(&r, in.temperature[t], vb.total_mass, vb.moments, vb.rotor, in.sigma, nu, nvib, zpve);
     std::printf(" T = %8.3lf K      ln(Q)       S          U          H          G\n"
                 "                              cal/mol*K  kcal/mol   kcal/mol   kcal/mol\n"
                 " ----------------------------------------------------------------------\n",
@@ -402,9 +425,31 @@ void vibran() {
 
   char keys[rec::kWordBytes + 1] = {};
   disk_read(rec::kPrint, 0, keys, rec::kWordBytes);
-  if (strkey(keys, "MOLDEN") > 0) prnfreq(mol->z, mol->xyz, x, nu, N, nvib);
+  if (strkey(keys, "MOLDEN") > 0) prnfreq(vb.mol->z, vb.mol->xyz, vb.x, nu, vb.mol->natom, nvib);
+}
+
+}  // namespace
+
+void vibran() {
+  Vib vb;
+  if (master) read_thermo(vb.in);
+  mpi_message(&vb.in.diagonalize, 1, kMsgInt32, 0, 'b');
+  if (vb.in.diagonalize < 0) return;
+
+  if (master) weighted_hessian(vb);
+  mpi_message(&vb.n, 1, kMsgInt32, 0, 'b');
+  if (vb.in.diagonalize > 0)
+    diagonalize(vb.H, vb.U, vb.lambda, vb.n);
+  else if (master)
+    jacdiag(vb.H, vb.U, vb.lambda, vb.n, 0);
+  if (!master) return;
+
+  order_vibrations(vb);
+  intensities(vb);
+  print_modes(vb);
+  thermochemistry(vb);
   std::fflush(stdout);
-  arena_free(mol);
+  arena_free(vb.mol);
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
-// Names and layouts of the optimiser records ("Opt." family). Only the
-// master's record store holds them. N atoms, n = 3N Cartesian coordinates;
+// Names and layouts of the records of the geometry drivers: the optimiser
+// records ("Opt." family), the path and chain records ("Path." family), and
+// the names of other folders' records the drivers read. Only the master's
+// record store holds them. N atoms, n = 3N Cartesian coordinates;
 // lengths bohr, angles radians, energies hartree. Coordinate lists are
 // CoordList entries (geometry/coordinates/coordinate_list.hpp) with 0-based
 // atoms.
@@ -92,6 +94,28 @@ inline constexpr const char* kGs = "Opt.Gs";
 inline constexpr const char* kPs = "Opt.Ps";
 // Derivative of H g by the coordinates (packed), kept by the gradient-extremal points.
 inline constexpr const char* kSx = "Opt.Sx";
+// History of SADDLE (nk internal coordinates, M cycles): the line parameters
+// s of the structures (sorted), dE/ds and the energy, the end points R_a and
+// R_b of the line (double x nk), the highest structure's Cartesian position,
+// gradient (double x n) and energy.
+inline constexpr const char* kLineS = "Opt.s";    // double x (2M + 1)
+inline constexpr const char* kLineGs = "Opt.gs";  // double x 2M
+inline constexpr const char* kLineA = "Opt.Ra";
+inline constexpr const char* kLineB = "Opt.Rb";
+inline constexpr const char* kHighX = "Opt.Xc";
+inline constexpr const char* kHighG = "Opt.Gc";
+inline constexpr const char* kHighE = "Opt.Ec";
+// Normal modes of the anharmonic driver, n x n.
+inline constexpr const char* kModes = "ZMode";
+// The results of a gradient-extremal evaluation (Gradient2 writes them for
+// Extremal): energy, the extremal function, gradient (n), H g (n), the
+// Hessian and H H plus the derivative of H along g (packed).
+inline constexpr const char* kExtremalE = "OPT.E";
+inline constexpr const char* kExtremalF = "OPT.F";
+inline constexpr const char* kExtremalG = "OPT.G";
+inline constexpr const char* kExtremalHG = "OPT.HG";
+inline constexpr const char* kExtremalH = "OPT.H";
+inline constexpr const char* kExtremalHH = "OPT.HH";
 
 // Words of kTrust.
 inline constexpr int kTrustMax = 0;
@@ -104,3 +128,84 @@ inline constexpr int kConverged = 1;
 inline constexpr int kStepLimit = 2;
 
 }  // namespace qv::opt
+
+// The path and chain records ("Path." family). P points of n = 3N Cartesian
+// coordinates (t = n P), doubles unless marked.
+//   kN0, kX0    int32; n N0: the structures of the "molecule" groups (written
+//               by the input of the path structures, read by the chain and
+//               path drivers, SADDLE and the transit)
+//   kX, kE, kG  n P, P, n P: positions, energies, gradients of the chain
+//   kXo, kGo    n P: positions and gradients of the previous chain step
+//   kH          np P: packed Hessians of the points (np = n(n+1)/2, or of
+//               the internal variables for PATHR)
+//   kW, kV      PATHR: per point the packed inverse metric and the directions
+//   kK, kNK     PATHR: int32 coordinate lists of every point and their lengths
+//   kWx         n: the mass weights of the coordinates
+//   kR0, kR1, kS  the transit: internal coordinates of both ends, the path
+//               parameter of every point
+// The spring chain (its N0 - 2 inner points, nx doubles): kInnerX its
+// positions, kInnerXo and kInnerGo the previous step, kInnerD the last step.
+namespace qv::path {
+
+inline constexpr const char* kN0 = "Path.N0";
+inline constexpr const char* kX0 = "Path.X0";
+inline constexpr const char* kX = "Path.X";
+inline constexpr const char* kE = "Path.E";
+inline constexpr const char* kG = "Path.G";
+inline constexpr const char* kH = "Path.H";
+inline constexpr const char* kXo = "Path.Xo";
+inline constexpr const char* kGo = "Path.Go";
+inline constexpr const char* kW = "Path.W";
+inline constexpr const char* kV = "Path.V";
+inline constexpr const char* kK = "Path.K";
+inline constexpr const char* kNK = "Path.NK";
+inline constexpr const char* kWx = "Path.wx";
+inline constexpr const char* kR0 = "Path.R0";
+inline constexpr const char* kR1 = "Path.R1";
+inline constexpr const char* kS = "Path.S";
+inline constexpr const char* kInnerX = "Path.x";
+inline constexpr const char* kInnerXo = "Path.xo";
+inline constexpr const char* kInnerGo = "Path.go";
+inline constexpr const char* kInnerD = "Path.d";
+
+}  // namespace qv::path
+
+// Work records of the numerical Hessian (NumHess): the gradient of the
+// reference (n doubles) and the tables of the positive and the negative steps
+// (n x n), then the same for the dipole and polarisability values (36
+// doubles a step).
+namespace qv::numhess {
+
+inline constexpr const char* kG0 = "num_G0";
+inline constexpr const char* kG1 = "num_G1";
+inline constexpr const char* kG2 = "num_G2";
+inline constexpr const char* kP0 = "num_g0";
+inline constexpr const char* kP1 = "num_g1";
+inline constexpr const char* kP2 = "num_g2";
+
+}  // namespace qv::numhess
+
+// The restraints of the energy (control/energy/restraints.cpp writes them;
+// the scans move their targets): int32 counts L and M, the coordinate list,
+// the targets (L x M), force constants, the moving parameters and the
+// current values.
+namespace qv::confine {
+
+inline constexpr const char* kL = "confine.L";
+inline constexpr const char* kM = "confine.M";
+inline constexpr const char* kK = "confine.k";
+inline constexpr const char* kO = "confine.o";
+inline constexpr const char* kH = "confine.h";
+inline constexpr const char* kP = "confine.p";
+inline constexpr const char* kR = "confine.r";
+
+}  // namespace qv::confine
+
+// The basis-function count and the closed-shell count written by the SCF
+// input (read by the path points to size their orbital records).
+namespace qv::scf_input {
+
+inline constexpr const char* kNbasis = "Nbasis";
+inline constexpr const char* kClosed = "closed";
+
+}  // namespace qv::scf_input
