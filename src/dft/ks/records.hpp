@@ -16,3 +16,14 @@ inline constexpr const char* kEx = "Ex";  // exchange
 inline constexpr const char* kEc = "Ec";  // correlation with the local C6 part
 
 }  // namespace qv::ks
+
+// Work records of the DFT_N4 SCF (master; reserved and freed in stack order).
+namespace qv::ks {
+
+inline constexpr const char* kBasis = "Basis";  // orbital basis of the molecule
+inline constexpr const char* kEcp = "ECP";      // core potentials, when the molecule has them
+inline constexpr const char* kKll = "Kll";  // int32 per block pair: exchange process table
+inline constexpr const char* kDJ = "DJ";    // npack: total density of the Coulomb build
+inline constexpr const char* kScfH = "scfH";  // 2 R maxit: preconditioner, then update pairs
+
+}  // namespace qv::ks
