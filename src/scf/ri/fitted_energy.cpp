@@ -43,6 +43,8 @@
 #include "scf/ri/fitted_magnetic_response.hpp"
 #include "scf/ri/fitted_gradient.hpp"
 #include "scf/ri/mp2_drivers.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/records.hpp"
 #include "scf/ri/rihf_solvers.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
@@ -91,10 +93,9 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     if (c.state[2] > v)
       stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
   }
-  if (!is(word, "RIHF") && !mp2 && !cis && !analysis_only(word)) {
+  if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !analysis_only(word)) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
-    if (is(word, "RIHFDF")) not_available("theory RIHFDF: the Kohn-Sham potential step (df_Vnn)");
     not_available("theory %s with density fitting", word);
   }
   if ((cis || analysis_only(word)) && level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
@@ -241,8 +242,8 @@ void Energy_HF2RI(const char* theory, int level) {
   if (master) {
     // Before the integrals: the store frees only its newest record.
     if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
-    disk_alloc("Kpr", 4 * int64_t{natom});
-    disk_alloc("Krr", 4 * int64_t{natom} * natom);
+    disk_alloc(fit::kAtomProcesses, 4 * int64_t{natom});
+    disk_alloc(fit::kAtomPairProcesses, 4 * int64_t{natom} * natom);
     disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
     disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
     disk_alloc(hf::kS12, 8 * 2 * np);
@@ -250,6 +251,10 @@ void Energy_HF2RI(const char* theory, int level) {
     disk_alloc(fit::kNaturalOrbitals, 8 * int64_t{n} * n);
     disk_alloc(fit::kOccupations, 8 * int64_t{n});
     disk_alloc(kFh, 8 * 3 * np);
+    if (is(word, "RIHFDF")) {
+      disk_alloc(fit::kPotentialsA, 8 * fit::kPotentialSlots * np);
+      disk_alloc(fit::kPotentialsB, 8 * fit::kPotentialSlots * np);
+    }
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     for (int64_t k = 0; k < 2 * (int64_t{nstates} + 1); ++k) block[k] = 0.0;
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -330,6 +335,9 @@ void Energy_HF2RI(const char* theory, int level) {
   if (master)
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
+  if (is(word, "RIHFDF"))
+    df_Vnn(rec::kMolecule, "Basis", rec::kGridRecord, rec::kGridW, hf::kDa, hf::kDb, fit::kPotentialsA,
+           fit::kPotentialsB, closed ? 1 : 0);
   if (magnetic && closed)
     CmagHF_ri(index, values, magnetic_index, magnetic_values, fit::kMetric, kSh, threshold, kHh, kFh, hf::kCa,
               hf::kEa, kD1, kF1, na, n, iterations);
