@@ -24,6 +24,7 @@
 #include "dft/ks/fitted_scf.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_energy.hpp"
+#include "dft/ks/ridft_energy.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
@@ -112,7 +113,17 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   }
   if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
   if (is(theory, "OSDFT")) not_available("theory OSDFT (EOSDFa)");
-  if (is(theory, "RIDFT")) not_available("theory RIDFT (ridf_Energy)");
+  if (is(theory, "RIDFT")) {
+    if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
+    if (level == 1) not_available("the RIDFT gradient (riDJmoo_df and riEKmoo intermediates of EriDF)");
+    if (c.functional.c6_type != 0) not_available("the C6 dispersion terms of theory RIDFT (riVm_df6)");
+    if (c.functional.range > 0.0) not_available("range-separated exchange under theory RIDFT (riUmm metric)");
+    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+      stopf(" theory RIDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+    if (at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
+    return;
+  }
   if (is(theory, "DFCIS")) not_available("theory DFCIS (EDFCIS)");
   if (is(theory, "LEDFT") || is(theory, "LE1DFT")) not_available("theory %s (le_EDF)", theory);
 }
@@ -122,6 +133,10 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
   refuse(theory, c, hamiltonian, level);
+  if (is(theory, "RIDFT")) {
+    ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt);
+    return;
+  }
   if (is(theory, "DFT_N4")) {
     double e[7] = {0, 0, 0, 0, 0, 0, 0};
     dfn4_Energy(c.scf, c.functional, e, c.field, c.save, print_keys, level, c.grid_adapt, hamiltonian);
