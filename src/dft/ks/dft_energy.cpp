@@ -115,7 +115,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "OSDFT")) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
     if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
-    if (level == 1) not_available("the RIDFT gradient (riDJmoo_df and riEKmoo intermediates of EriDF)");
+    if (level > 1) not_available("analytic RIDFT second derivatives");
     if (c.functional.c6_type != 0) not_available("the C6 dispersion terms of theory RIDFT (riVm_df6)");
     if (c.functional.range > 0.0) not_available("range-separated exchange under theory RIDFT (riUmm metric)");
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
@@ -134,7 +134,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   Controls c = read_controls();
   refuse(theory, c, hamiltonian, level);
   if (is(theory, "RIDFT")) {
-    ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt);
+    ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt,
+                level);
     return;
   }
   if (is(theory, "DFT_N4")) {

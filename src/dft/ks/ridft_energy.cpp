@@ -21,7 +21,10 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/ri/fit_metric.hpp"
+#include "scf/ri/fitted_gradient.hpp"
+#include "scf/ri/fitted_grid_terms.hpp"
 #include "scf/ri/fitted_energy.hpp"
 #include "scf/ri/records.hpp"
 #include "scf/ri/rihf_solvers.hpp"
@@ -44,7 +47,8 @@ void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v);
 }  // namespace
 
 bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, const double* field,
-                 const char* save, const char* print_keys, int hamiltonian, int direct, int v_alg, int grid_adapt) {
+                 const char* save, const char* print_keys, int hamiltonian, int direct, int v_alg, int grid_adapt,
+                 int level) {
   const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
   const int nfit = at<int32_t>(scf, o::kNfit), natom = at<int32_t>(scf, o::kAtoms);
   const int restricted = at<int32_t>(scf, o::kRestricted), iterations = at<int32_t>(scf, o::kIterations);
@@ -56,6 +60,7 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
 
   if (master) {
+    if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
     disk_alloc(fit::kAtomProcesses, 4 * int64_t{natom});
     disk_alloc(fit::kAtomPairProcesses, 4 * int64_t{natom} * natom);
     disk_alloc(hf::kFJ, 8 * 3 * np);
@@ -84,8 +89,10 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
                             xc};
   EriDF(terms, index, values, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH,
         fit::kMetric, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ,
-        fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, hf::kScfG, hf::kScfX, ks::kScfH, e, &e1, &ej,
-        &ek, &enn, na, nb, n, restricted, nfit, hamiltonian, iterations);
+        fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
+        fit::kHalfDensityA, fit::kHalfDensityB, fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity,
+        hf::kScfG, hf::kScfX, ks::kScfH, e, &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, hamiltonian,
+        iterations, level == 1 ? 1 : 0);
   bool converged = true;
   if (master && disk_inquire(hf::kScfConverged) != 0) converged = disk_read_int32(hf::kScfConverged) != 0;
 
@@ -114,6 +121,27 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     saveCnn(save, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
   }
   scfprint("RIDFT", print_keys);
+  if (level != 1) return converged;
+
+  // Gradient: one-electron terms, the metric, the three-index terms of the
+  // gradient density the SCF left, the grid terms of the fitted densities.
+  ExSTV(rec::kMolecule, ks::kBasis, ecp, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, hamiltonian);
+  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0, 0.0);
+  if (direct != 0) {
+    riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, ks::kBasis, ks::kFitBasis, cut,
+                  fit::kAtomProcesses, fit::kAtomPairProcesses, 0, na, hamiltonian);
+    if (restricted == 0) {
+      riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, ks::kBasis, ks::kFitBasis, cut,
+                    fit::kAtomProcesses, fit::kAtomPairProcesses, 0, nb, hamiltonian);
+      disk_free(fit::kHalfB);
+    }
+    disk_free(fit::kHalfA);
+  } else {
+    riintVxD(rec::kMolecule, ks::kBasis, ks::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, cut, 0.0,
+             nullptr, nullptr, index, values, rec::kGradient, hamiltonian);
+  }
+  riEx_df(rec::kMolecule, ks::kFitBasis, rec::kGridRecord, rec::kGradient, ks::kFitDa, ks::kFitDb, ks::kAtomicD,
+          functional, restricted != 0 && na == nb ? 1 : 0);
   return converged;
 }
 

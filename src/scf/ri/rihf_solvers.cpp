@@ -318,6 +318,64 @@ void gradient_densities(const Pass& p, const Gradient& g) {
   if (!direct) timer(kPairs, 'r');
 }
 
+// Kohn-Sham form: dE/d(f|ik) of the Coulomb, exchange-correlation and
+// exact-exchange terms into PmooA/B and dE/dV into PMM, from the final
+// orbitals and fit vectors (c the total density coefficients, slot 0 of dJ;
+// d the spin's density coefficients; f its Coulomb plus potential vector),
+// then back to the half-transformed layout: VmnoA/B (recomputed) or the
+// value record of the stored integrals (its integrals are gone).
+void ks_gradient_densities(const Pass& p, const Gradient& g) {
+  if (!g.on) return;
+  const KohnShamTerms& k = *p.ks;
+  const bool uhf = p.restricted == 0, direct = p.src.direct;
+  const double ax = k.functional->hf_frac;
+  for (const char* t : {kBack, kPairs}) timer(t, '0');
+  timer(kHalf, '-');
+  half_transform(p, p.VmnoA, p.Ca, p.na);
+  if (uhf) half_transform(p, p.VmnoB, p.Cb, p.nb);
+  timer(kHalf, '+');
+  timer(kOccupied, '-');
+  riRmvo(g.VmooA, p.VmnoA, p.Ca, 0, p.na, p.na);
+  if (uhf) riRmvo(g.VmooB, p.VmnoB, p.Cb, 0, p.nb, p.nb);
+  timer(kOccupied, '+');
+  double scratch = 0.0;
+  if (p.closed()) {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 2.0, p.na, p.nfit, 0, 0);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, 2.0 * ax, 1, p.na, p.na, p.na, p.nfit);
+  } else if (p.rohf()) {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 1.0, p.na, p.nfit, 0, 0);
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.db, k.fb, p.nb, 1.0, p.na, p.nfit, 1, 1);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.nb, p.nb, p.na, p.nfit);
+  } else {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 1.0, p.na, p.nfit, 0, 0);
+    riDJmoo_df(g.PmooB, g.PMM, k.dJ, k.db, k.fb, p.nb, 1.0, p.nb, p.nfit, 1, 0);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooB, p.metric, g.PmooB, g.PMM, &scratch, 1, ax, 1, p.nb, p.nb, p.nb, p.nfit);
+  }
+  const char* outA = direct ? p.VmnoA : g.PmnoA;
+  const char* outB = direct ? p.VmnoB : g.PmnoB;
+  timer(kBack, '-');
+  riPmvo(g.PmooA, outA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
+  if (uhf) riPmvo(g.PmooB, outB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
+  timer(kBack, '+');
+  if (!direct) {
+    timer(kPairs, '-');
+    riPmon(g.PmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 0);
+    if (uhf) riPmon(g.PmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
+    timer(kPairs, '+');
+    if (uhf) disk_free(g.PmnoB);
+    disk_free(g.PmnoA);
+  }
+  free_occupied(p, g);
+  if (!direct) {
+    if (uhf) disk_free(p.VmnoB);
+    disk_free(p.VmnoA);
+  }
+  timer(kBack, 'r');
+  if (!direct) timer(kPairs, 'r');
+}
+
 void rotations(const Pass& p, const Gradient& grad, const char* W, const char* scfG, const char* scfX,
                const char* scfZ, double threshold, int iterations) {
   const int64_t R = rotation_count(p.n, p.na, p.nb, p.restricted);
@@ -367,7 +425,10 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     disk_free(p.FKnoB);
     disk_free(p.FKnoA);
   }
-  gradient_densities(p, grad);
+  if (p.ks != nullptr)
+    ks_gradient_densities(p, grad);
+  else
+    gradient_densities(p, grad);
   stop_timers();
 }
 
@@ -513,9 +574,10 @@ void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const
            const char* S, double cut, double threshold, const char* H, const char* exchange_metric, const char* Ca,
            const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
            const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* scfG, const char* scfX, const char* scfH, double* e,
-           double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted, int nfit,
-           int four, int iterations) {
+           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA,
+           const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM, const char* scfG,
+           const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn,
+           int na, int nb, int n, int restricted, int nfit, int four, int iterations, int gradient) {
   Source src;
   src.direct = index == nullptr;
   src.index = index;
@@ -532,7 +594,7 @@ void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const
   Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
          VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
   p.ks = &ks;
-  const Gradient g{};
+  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
   rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
 }
 

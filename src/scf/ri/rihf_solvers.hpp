@@ -63,13 +63,17 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
 
 // Kohn-Sham SCF of the fitted density with fitted exact exchange (theory
 // RIDFT): index null recomputes the three-index integrals (Kpr, Krr), else
-// reads the stored records. e[0] the total energy with the grid terms.
+// reads the stored records. e[0] the total energy with the grid terms. With
+// gradient != 0 the final orbitals give PMM and the three-index gradient
+// density as the Hartree-Fock forms do (Coulomb, exchange-correlation and
+// exact exchange together; recomputed: in VmnoA/B, freed by the caller).
 void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const char* Kpr, const char* Krr,
            const char* S, double cut, double threshold, const char* H, const char* exchange_metric, const char* Ca,
            const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
            const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* scfG, const char* scfX, const char* scfH, double* e,
-           double* e1, double* ej, double* ex, const double* enn, int na, int nb, int n, int restricted, int nfit,
-           int four, int iterations);
+           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA,
+           const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM, const char* scfG,
+           const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn,
+           int na, int nb, int n, int restricted, int nfit, int four, int iterations, int gradient);
 
 }  // namespace qv
