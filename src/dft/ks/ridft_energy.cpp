@@ -93,8 +93,14 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
         fit::kHalfDensityA, fit::kHalfDensityB, fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity,
         hf::kScfG, hf::kScfX, ks::kScfH, e, &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, hamiltonian,
         iterations, level == 1 ? 1 : 0);
+  // The solver's own line says the limit was reached; this one is the line
+  // every Kohn-Sham SCF ends with when it does not converge.
   bool converged = true;
   if (master && disk_inquire(hf::kScfConverged) != 0) converged = disk_read_int32(hf::kScfConverged) != 0;
+  if (master && !converged) {
+    std::printf(" no convergence!\n");
+    std::fflush(stdout);
+  }
 
   if (restricted == 0) {
     double s2 = 0.0;
