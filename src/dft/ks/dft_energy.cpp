@@ -148,7 +148,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
 
   FittedScfRecords r;
-  if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = "ECP";
+  if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
   double energy[7] = {0, 0, 0, 0, 0, 0, 0}, dipole[3] = {0, 0, 0}, gmax = 1.0;
   int32_t counts[2] = {0, 0};
   if (master) {

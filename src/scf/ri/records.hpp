@@ -46,6 +46,9 @@ inline constexpr const char* kCisHalfA = "Vman";     // per process: (f | nu i),
 inline constexpr const char* kCisHalfB = "Vmbn";
 inline constexpr const char* kCisOccA = "Vmaa";      // per process: (f | j i), active alpha
 inline constexpr const char* kCisOccB = "Vmbb";
+inline constexpr const char* kBasis = "Basis";     // orbital basis
+inline constexpr const char* kFitBasis = "Basis2";  // fit basis
+inline constexpr const char* kEcp = "ECP";          // core potentials, when there are any
 // Process tables of the direct fitted integrals (master, the driver's).
 inline constexpr const char* kAtomProcesses = "Kpr";      // natom int32
 inline constexpr const char* kAtomPairProcesses = "Krr";  // natom natom int32
