@@ -23,6 +23,8 @@
 #include "dft/ks/fitted_gradient.hpp"
 #include "dft/ks/fitted_scf.hpp"
 #include "dft/ks/ks.hpp"
+#include "dft/ks/n4_energy.hpp"
+#include "dft/ks/ridft_energy.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
@@ -100,10 +102,28 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
       stopf(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
     return;
   }
-  if (is(theory, "DFT_N4")) not_available("theory DFT_N4 (dfn4_Energy)");
+  if (is(theory, "DFT_N4")) {
+    if (hamiltonian != 0) not_available("the scalar-relativistic four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
+    if (level > 1) not_available("analytic DFT_N4 second derivatives (dfn4_ExyJ, dfn4_FxJ, LinEq1)");
+    if (c.functional.c6_type != 0) not_available("the C6 dispersion terms of theory DFT_N4 (dfn4_FC6)");
+    // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
+    if (at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
+    return;
+  }
   if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
   if (is(theory, "OSDFT")) not_available("theory OSDFT (EOSDFa)");
-  if (is(theory, "RIDFT")) not_available("theory RIDFT (ridf_Energy)");
+  if (is(theory, "RIDFT")) {
+    if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
+    if (level > 1) not_available("analytic RIDFT second derivatives");
+    if (c.functional.c6_type != 0) not_available("the C6 dispersion terms of theory RIDFT (riVm_df6)");
+    if (c.functional.range > 0.0) not_available("range-separated exchange under theory RIDFT (riUmm metric)");
+    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+      stopf(" theory RIDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+    if (at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
+    return;
+  }
   if (is(theory, "DFCIS")) not_available("theory DFCIS (EDFCIS)");
   if (is(theory, "LEDFT") || is(theory, "LE1DFT")) not_available("theory %s (le_EDF)", theory);
 }
@@ -113,12 +133,22 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
   refuse(theory, c, hamiltonian, level);
+  if (is(theory, "RIDFT")) {
+    ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt,
+                level);
+    return;
+  }
+  if (is(theory, "DFT_N4")) {
+    double e[7] = {0, 0, 0, 0, 0, 0, 0};
+    dfn4_Energy(c.scf, c.functional, e, c.field, c.save, print_keys, level, c.grid_adapt, hamiltonian);
+    return;
+  }
   const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
   const int n = at<int32_t>(c.scf, o::kNbf);
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
 
   FittedScfRecords r;
-  if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = "ECP";
+  if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
   double energy[7] = {0, 0, 0, 0, 0, 0, 0}, dipole[3] = {0, 0, 0}, gmax = 1.0;
   int32_t counts[2] = {0, 0};
   if (master) {

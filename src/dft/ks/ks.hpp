@@ -4,7 +4,11 @@
 #include "dft/ks/fitted_equations.hpp"  // dfeqn: the fit equations with the factorised metric
 #include "dft/ks/fitted_gradient.hpp"   // DFEx: the nuclear gradient of the fitted model (hartree/bohr)
 #include "dft/ks/fitted_scf.hpp"        // DFSCF: the Kohn-Sham SCF of the fitted density (hartree)
-#include "dft/ks/records.hpp"           // record names of the Kohn-Sham drivers
+#include "dft/ks/n4_coulomb_exchange.hpp"  // dfn4_FJ, dfn4_ExJ, dfn4_FK, dfn4_ExK: four-index Coulomb and exchange
+#include "dft/ks/n4_energy.hpp"       // dfn4_Energy: the DFT_N4 energy and gradient (hartree, hartree/bohr)
+#include "dft/ks/n4_exchange_correlation.hpp"  // dfn4_FXC, dfn4_ExXC: grid exchange-correlation of orbital densities
+#include "dft/ks/records.hpp"
+#include "dft/ks/ridft_energy.hpp"    // ridf_Energy: theory RIDFT, energy (hartree)           // record names of the Kohn-Sham drivers
 
 namespace qv {
 

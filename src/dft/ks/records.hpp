@@ -16,3 +16,22 @@ inline constexpr const char* kEx = "Ex";  // exchange
 inline constexpr const char* kEc = "Ec";  // correlation with the local C6 part
 
 }  // namespace qv::ks
+
+// Work records of the DFT_N4 SCF (master; reserved and freed in stack order).
+namespace qv::ks {
+
+inline constexpr const char* kBasis = "Basis";  // orbital basis of the molecule
+inline constexpr const char* kEcp = "ECP";      // core potentials, when the molecule has them
+inline constexpr const char* kFitBasis = "Basis2";  // fit basis
+// Fit vectors of the fitted-density models (m each): density coefficients,
+// potential vectors, the atomic reference density.
+inline constexpr const char* kFitDa = "da";
+inline constexpr const char* kFitDb = "db";
+inline constexpr const char* kFitFa = "fa";
+inline constexpr const char* kFitFb = "fb";
+inline constexpr const char* kAtomicD = "atomic_d";
+inline constexpr const char* kKll = "Kll";  // int32 per block pair: exchange process table
+inline constexpr const char* kDJ = "DJ";    // npack: total density of the Coulomb build
+inline constexpr const char* kScfH = "scfH";  // 2 R maxit: preconditioner, then update pairs
+
+}  // namespace qv::ks

@@ -43,6 +43,8 @@
 #include "scf/ri/fitted_magnetic_response.hpp"
 #include "scf/ri/fitted_gradient.hpp"
 #include "scf/ri/mp2_drivers.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/records.hpp"
 #include "scf/ri/rihf_solvers.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
@@ -91,10 +93,9 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     if (c.state[2] > v)
       stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
   }
-  if (!is(word, "RIHF") && !mp2 && !cis && !analysis_only(word)) {
+  if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !analysis_only(word)) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
-    if (is(word, "RIHFDF")) not_available("theory RIHFDF: the Kohn-Sham potential step (df_Vnn)");
     not_available("theory %s with density fitting", word);
   }
   if ((cis || analysis_only(word)) && level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
@@ -121,18 +122,18 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
 // density, freed here).
 void gradient_terms(const char* index, const char* values, double cut, const double* field, int ecp, int four,
                     int restricted, int na, int nb, int k) {
-  ExSTV(rec::kMolecule, "Basis", ecp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, four);
-  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, "Basis2", fit::kInverseSlot, 0, 0.0);
+  ExSTV(rec::kMolecule, fit::kBasis, ecp != 0 ? fit::kEcp : nullptr, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, four);
+  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0, 0.0);
   if (values != nullptr) {
-    riintVxD(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", cut, 0.0, nullptr, nullptr, index, values,
+    riintVxD(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, cut, 0.0, nullptr, nullptr, index, values,
              rec::kGradient, four);
     return;
   }
-  riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, k, four);
-  riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, na,
+  riVxDmDnn_d(fit::kCoefficientsJ, fit::kDensityJ, rec::kGradient, rec::kMolecule, fit::kBasis, fit::kFitBasis, cut, k, four);
+  riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, fit::kBasis, fit::kFitBasis, cut, fit::kAtomProcesses, fit::kAtomPairProcesses, 0, na,
                 four);
   if (restricted == 0)
-    riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, "Basis", "Basis2", cut, "Kpr", "Krr", 0, nb,
+    riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, fit::kBasis, fit::kFitBasis, cut, fit::kAtomProcesses, fit::kAtomPairProcesses, 0, nb,
                   four);
   if (restricted == 0) disk_free(fit::kHalfB);
   disk_free(fit::kHalfA);
@@ -241,8 +242,8 @@ void Energy_HF2RI(const char* theory, int level) {
   if (master) {
     // Before the integrals: the store frees only its newest record.
     if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
-    disk_alloc("Kpr", 4 * int64_t{natom});
-    disk_alloc("Krr", 4 * int64_t{natom} * natom);
+    disk_alloc(fit::kAtomProcesses, 4 * int64_t{natom});
+    disk_alloc(fit::kAtomPairProcesses, 4 * int64_t{natom} * natom);
     disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
     disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
     disk_alloc(hf::kS12, 8 * 2 * np);
@@ -250,6 +251,10 @@ void Energy_HF2RI(const char* theory, int level) {
     disk_alloc(fit::kNaturalOrbitals, 8 * int64_t{n} * n);
     disk_alloc(fit::kOccupations, 8 * int64_t{n});
     disk_alloc(kFh, 8 * 3 * np);
+    if (is(word, "RIHFDF")) {
+      disk_alloc(fit::kPotentialsA, 8 * fit::kPotentialSlots * np);
+      disk_alloc(fit::kPotentialsB, 8 * fit::kPotentialSlots * np);
+    }
     block = arena_alloc<double>(2 * (int64_t{nstates} + 1));
     for (int64_t k = 0; k < 2 * (int64_t{nstates} + 1); ++k) block[k] = 0.0;
     disk_read(rec::kWeight, 0, block + nstates + 1, 8 * int64_t{nstates});
@@ -263,17 +268,17 @@ void Energy_HF2RI(const char* theory, int level) {
   // One-electron integrals, the metric, the three-index records.
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
   const bool magnetic = c.magnetic != 0;
-  intSTV(cut, rec::kMolecule, necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
+  intSTV(cut, rec::kMolecule, necp != 0 ? fit::kEcp : nullptr, fit::kBasis, hf::kS, hf::kH, hf::kT, hf::kSxyz,
          magnetic ? kSh : nullptr, magnetic ? kHh : nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field,
          nuclear, four);
   diagSnn(hf::kS, hf::kS12, n);
-  riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, "Basis2", fit::kInverseSlot, 0.0, 0);
+  riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
   const char* index = direct ? nullptr : fit::kIndex;
   const char* values = direct ? nullptr : fit::kValues;
   const char* magnetic_index = direct || !magnetic ? nullptr : fit::kMagneticIndex;
   const char* magnetic_values = direct || !magnetic ? nullptr : fit::kMagneticValues;
-  riintV(rec::kMolecule, "Basis", "Basis2", hf::kEstimates, "Kpr", "Krr", cut, vcut, fit::kFitShells, nullptr, nullptr,
+  riintV(rec::kMolecule, fit::kBasis, fit::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses, cut, vcut, fit::kFitShells, nullptr, nullptr,
          nullptr, index, values, magnetic_index, magnetic_values, four, c.v_alg);
 
   // The SCF; with a gradient to follow it leaves the gradient densities,
@@ -292,7 +297,7 @@ void Energy_HF2RI(const char* theory, int level) {
                hf::kDiisGa, hf::kDiisGb, hf::kDiisCa, hf::kDiisCb, e, &e1, &ej, &ex, &enn, na, nb, n, restricted,
                nfit, hf::kDiisVectors, iterations, gradient);
   else if (direct)
-    EriHF(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
+    EriHF(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH, fit::kMetric, hf::kCa,
           hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, fit::kDensityJ, hf::kFJ,
           fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
           fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kCoefficientsJ, fit::kMetricDensity, hf::kScfG,
@@ -330,6 +335,9 @@ void Energy_HF2RI(const char* theory, int level) {
   if (master)
     saveCnn(path, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, n, nc, na - nc);
+  if (is(word, "RIHFDF"))
+    df_Vnn(rec::kMolecule, fit::kBasis, rec::kGridRecord, rec::kGridW, hf::kDa, hf::kDb, fit::kPotentialsA,
+           fit::kPotentialsB, closed ? 1 : 0);
   if (magnetic && closed)
     CmagHF_ri(index, values, magnetic_index, magnetic_values, fit::kMetric, kSh, threshold, kHh, kFh, hf::kCa,
               hf::kEa, kD1, kF1, na, n, iterations);
@@ -338,7 +346,7 @@ void Energy_HF2RI(const char* theory, int level) {
   if (is(word, "RIMP2")) {
     const int oa = na - nc, ob = nb - nc;
     if (direct)
-      EriMP2(rec::kMolecule, "Basis", "Basis2", "Kpr", "Krr", fit::kMetric, cut, eemin, threshold,
+      EriMP2(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, fit::kMetric, cut, eemin, threshold,
              fit::kMetricDensity, fit::kCoefficientsJ, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD,
              hf::kW, fit::kDensityJ, e, nc, oa, ob, n, restricted, nfit, four, mp2_gradient, iterations);
     else

@@ -7,6 +7,7 @@
 // with u_k = S^-1 dE6/dc_k.
 // Tests: tests/scf/fitted/fitted_grid_terms_test.cpp.
 #include "scf/ri/fitted_grid_terms.hpp"
+#include "scf/ri/records.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -324,32 +325,32 @@ void riVm_df6_test(const char* molecule, const char* fit, const char* grid, cons
   clear(zero, n, 0.0);
   if (master) {
     disk_read(density, 0, c, 8 * n);
-    for (const char* r : {"da_tmp", "db_tmp", "va_tmp", "vb_tmp"}) disk_alloc(r, 8 * n);
-    disk_write("da_tmp", 0, c, 8 * n);
-    disk_write("db_tmp", 0, c, 8 * n);
+    for (const char* r : {fit::kTestDa, fit::kTestDb, fit::kTestVa, fit::kTestVb}) disk_alloc(r, 8 * n);
+    disk_write(fit::kTestDa, 0, c, 8 * n);
+    disk_write(fit::kTestDb, 0, c, 8 * n);
   }
   auto energy = [&]() {
     if (master) {
-      disk_write("va_tmp", 0, zero, 8 * n);
-      disk_write("vb_tmp", 0, zero, 8 * n);
+      disk_write(fit::kTestVa, 0, zero, 8 * n);
+      disk_write(fit::kTestVb, 0, zero, 8 * n);
     }
     double r[2] = {0.0, 0.0};
-    riVm_df6(molecule, fit, grid, weights, nullptr, "da_tmp", "db_tmp", "va_tmp", "vb_tmp", metric, kernel,
+    riVm_df6(molecule, fit, grid, weights, nullptr, fit::kTestDa, fit::kTestDb, fit::kTestVa, fit::kTestVb, metric, kernel,
              functional, r, restricted);
     return r[0];
   };
   energy();
   double* v = arena_alloc<double>(n + 1);
-  if (master) disk_read("va_tmp", 0, v, 8 * n);
+  if (master) disk_read(fit::kTestVa, 0, v, 8 * n);
   for (int64_t i = 0; i < n; ++i) {
     double x = c[i] + kStep;
-    if (master) disk_write("da_tmp", 8 * i, &x, 8);
+    if (master) disk_write(fit::kTestDa, 8 * i, &x, 8);
     const double ep = energy();
     x = c[i] - kStep;
-    if (master) disk_write("da_tmp", 8 * i, &x, 8);
+    if (master) disk_write(fit::kTestDa, 8 * i, &x, 8);
     const double em = energy();
     if (master) {
-      disk_write("da_tmp", 8 * i, c + i, 8);
+      disk_write(fit::kTestDa, 8 * i, c + i, 8);
       // A restricted call moves both spins with the alpha coefficient: the
       // difference is then twice the potential of one spin.
       const double numeric = (ep - em) * 32768.0 * (restricted ? 0.5 : 1.0);
@@ -359,7 +360,7 @@ void riVm_df6_test(const char* molecule, const char* fit, const char* grid, cons
   }
   arena_free(v);
   if (master)
-    for (const char* r : {"vb_tmp", "va_tmp", "db_tmp", "da_tmp"}) disk_free(r);
+    for (const char* r : {fit::kTestVb, fit::kTestVa, fit::kTestDb, fit::kTestDa}) disk_free(r);
   arena_free(c);
 }
 

@@ -46,6 +46,22 @@ inline constexpr const char* kCisHalfA = "Vman";     // per process: (f | nu i),
 inline constexpr const char* kCisHalfB = "Vmbn";
 inline constexpr const char* kCisOccA = "Vmaa";      // per process: (f | j i), active alpha
 inline constexpr const char* kCisOccB = "Vmbb";
+inline constexpr const char* kBasis = "Basis";     // orbital basis
+inline constexpr const char* kFitBasis = "Basis2";  // fit basis
+inline constexpr const char* kEcp = "ECP";          // core potentials, when there are any
+// Process tables of the direct fitted integrals (master, the driver's).
+inline constexpr const char* kAtomProcesses = "Kpr";      // natom int32
+inline constexpr const char* kAtomPairProcesses = "Krr";  // natom natom int32
+// Theory RIHFDF: exchange-correlation potential matrices of the SCF density
+// (df_Vnn fills slots 0 and 1; master).
+inline constexpr const char* kPotentialsA = "df_Va";  // kPotentialSlots n(n+1)/2
+inline constexpr const char* kPotentialsB = "df_Vb";
+inline constexpr int kPotentialSlots = 16;
+// Work records of riVm_df6_test (m each, created and freed within one call).
+inline constexpr const char* kTestDa = "da_tmp";
+inline constexpr const char* kTestDb = "db_tmp";
+inline constexpr const char* kTestVa = "va_tmp";
+inline constexpr const char* kTestVb = "vb_tmp";
 inline constexpr const char* kNaturalOrbitals = "Co";  // n n (master): natural orbitals of the correlated density
 inline constexpr const char* kOccupations = "on";      // n (master): their occupation numbers, descending
 

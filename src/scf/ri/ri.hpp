@@ -13,6 +13,7 @@
 #include "scf/ri/fitted_grid_terms.hpp"  // riVm_df, riVm1_df, riVm_df6, riDm_df6, riEx_df, riEx_df6: grid terms of fitted densities
 #include "scf/ri/fitted_gradient.hpp"  // riVxDmm, riVxDmDnn_d, riVxDmonCno_d, riintVxD: gradient terms of the fit (hartree/bohr)
 #include "scf/ri/fitted_magnetic_response.hpp"  // CmagHF_ri, riRhmon: the fitted first-order Coulomb matrices "Fh" of a closed shell
+#include "scf/ri/grid_xc_matrices.hpp"    // df_Fnn, df_Vnn, df_F0nn, df_F0nn_g: grid exchange-correlation matrices of given densities
 #include "scf/ri/gradient_densities.hpp"  // riEJmoor, riEJmoou, riEKmoo, riPmon: gradient densities of the fitted SCF
 #include "scf/ri/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
 #include "scf/ri/mo_transforms.hpp"    // riRmvo, riPmvo, riYPmvo: (m|no) to (m|vo) and back

@@ -26,6 +26,8 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/fit_coulomb.hpp"
+#include "scf/ri/fit_vector_steps.hpp"
+#include "scf/ri/fitted_grid_terms.hpp"
 #include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/gradient_densities.hpp"
 #include "scf/ri/mo_transforms.hpp"
@@ -69,6 +71,8 @@ struct Pass {
   bool closed() const { return restricted != 0 && na == nb; }
   bool rohf() const { return restricted != 0 && na != nb; }
   const char* beta_orbitals() const { return restricted != 0 ? Ca : Cb; }
+  const KohnShamTerms* ks = nullptr;  // the Kohn-Sham form, or the Hartree-Fock one
+  mutable int pass = 0;
 };
 
 void total_density(const char* out, const char* Da, const char* Db, int n) {
@@ -102,6 +106,52 @@ void exchange(const Pass& p, const char* F, const char* noform, const char* C, c
   }
 }
 
+// Kohn-Sham form: each spin density fitted, the exchange-correlation
+// potential of the fitted densities on the grid, and the Coulomb matrix with
+// the potential matrices from one contraction of the three-index integrals
+// with the 2 (closed shell) or 3 coefficient vectors: slot 0 of FJ J, slots
+// 1 and 2 the alpha and beta potentials, copied into Fa and Fb.
+void coulomb_and_potential(const Pass& p) {
+  const KohnShamTerms& k = *p.ks;
+  const int nd = p.closed() ? 1 : 2;
+  const int64_t np = int64_t{p.n} * (p.n + 1) / 2;
+  if (master) {
+    double* x = arena_alloc<double>(np);
+    disk_read(p.Da, 0, x, 8 * np);
+    disk_write(k.DJ, 0, x, 8 * np);
+    if (nd == 2) {
+      disk_read(p.Db, 0, x, 8 * np);
+      disk_write(k.DJ, 8 * np, x, 8 * np);
+    }
+    arena_free(x);
+  }
+  if (p.src.direct)
+    riVmnnDnn_d(k.dJ, k.DJ, p.src.molecule, p.src.basis, p.src.fit, nd, p.src.cut, p.src.four);
+  else
+    riVmnnDnn(p.src.index, p.src.values, k.DJ, k.dJ, nd);
+  ri_dJ(k.coulomb_metric, k.da, k.db, k.dJ, nullptr, p.nfit, nd);
+  timer(kCoulomb, '+');
+  const int first = p.pass == 0 ? 1 : 0;
+  riVm_df(k.molecule, k.fit, k.grid, k.weights, k.da, k.db, k.fa, k.fb, k.atomic_d, *k.functional, k.xc,
+          p.closed() ? 1 : 0, first != 0 && k.grid_adapt != 0 ? 1 : 0, first);
+  timer(kCoulomb, '-');
+  ri_vJ(k.coulomb_metric, k.fa, k.fb, k.dJ, k.dJ, p.nfit, nd);
+  if (p.src.direct)
+    riVmnnDm_d(p.FJ, k.dJ, p.src.molecule, p.src.basis, p.src.fit, nd + 1, p.src.cut, p.src.four);
+  else
+    riVmnnDm(p.src.index, p.src.values, p.FJ, k.dJ, nd + 1);
+  if (master) {
+    double* x = arena_alloc<double>(np);
+    disk_read(p.FJ, 8 * np, x, 8 * np);
+    disk_write(p.Fa, 0, x, 8 * np);
+    if (nd == 2) {
+      disk_read(p.FJ, 16 * np, x, 8 * np);
+      disk_write(p.Fb, 0, x, 8 * np);
+    }
+    arena_free(x);
+  }
+}
+
 // Densities, Coulomb, exchange, energy and Fock matrices of the current orbitals.
 void build(const Pass& p, bool full) {
   const char* Db = p.closed() ? p.Da : p.Db;
@@ -109,7 +159,9 @@ void build(const Pass& p, bool full) {
   if (!p.closed()) scfDnn(p.Db, nullptr, p.beta_orbitals(), p.n, p.nb);
 
   timer(kCoulomb, '-');
-  if (p.src.direct) {
+  if (p.ks != nullptr) {
+    coulomb_and_potential(p);
+  } else if (p.src.direct) {
     total_density(p.src.DJ, p.Da, Db, p.n);
     riVmnnDnn_d(p.src.dJ, p.src.DJ, p.src.molecule, p.src.basis, p.src.fit, 1, p.src.cut, p.src.four);
     riVmmDm(p.metric, p.src.dJ, p.src.dJ, p.nfit, 1);
@@ -130,24 +182,36 @@ void build(const Pass& p, bool full) {
   if (p.restricted == 0) half_transform(p, p.VmnoB, p.Cb, p.nb);
   timer(kHalf, '+');
 
+  // Kohn-Sham: the exchange goes to its own records, the Kohn-Sham matrices
+  // hold the exchange-correlation part already.
+  const char* Ka = p.ks != nullptr ? p.ks->FKa : p.Fa;
+  const char* Kb = p.ks != nullptr ? p.ks->FKb : p.Fb;
+  const double ax = p.ks != nullptr ? p.ks->functional->hf_frac : 1.0;
   timer(kExchange, '-');
-  if (p.rohf()) {
+  if (ax == 0.0) {
+    // No exact exchange: scfEnn reads no exchange record at a zero share.
+  } else if (p.rohf()) {
     if (full) {
-      riFKnn2_mon(p.Fa, p.Fb, p.VmnoA, p.metric, p.na, p.nb, 0);
+      riFKnn2_mon(Ka, Kb, p.VmnoA, p.metric, p.na, p.nb, 0);
     } else {
       riFKno2_mon(p.FKnoA, p.FKnoB, p.Ca, p.VmnoA, p.metric, p.na, p.nb, held);
-      FnoSno(p.Fa, p.S, p.FKnoA, p.Ca, p.n, p.na);
-      FnoSno(p.Fb, p.S, p.FKnoB, p.Ca, p.n, p.na);
+      FnoSno(Ka, p.S, p.FKnoA, p.Ca, p.n, p.na);
+      FnoSno(Kb, p.S, p.FKnoB, p.Ca, p.n, p.na);
     }
   } else {
-    exchange(p, p.Fa, p.FKnoA, p.Ca, p.VmnoA, p.na, full, held);
-    if (p.restricted == 0) exchange(p, p.Fb, p.FKnoB, p.Cb, p.VmnoB, p.nb, full, nullptr);
+    exchange(p, Ka, p.FKnoA, p.Ca, p.VmnoA, p.na, full, held);
+    if (p.restricted == 0) exchange(p, Kb, p.FKnoB, p.Cb, p.VmnoB, p.nb, full, nullptr);
   }
   if (held != nullptr) arena_free(held);
   timer(kExchange, '+');
 
-  scfEnn(p.H, nullptr, p.FJ, p.Fa, p.Fb, p.Fa, 1.0, p.Fb, p.Da, Db, p.D, p.enn, p.e1, p.ej, p.ex, p.e, p.n,
+  scfEnn(p.H, nullptr, p.FJ, Ka, Kb, p.Fa, ax, p.Fb, p.Da, Db, p.D, p.enn, p.e1, p.ej, p.ex, p.e, p.n,
          p.closed() ? 1 : 0);
+  if (p.ks != nullptr && master) {
+    const double* x = p.ks->xc;
+    *p.e += x[0] + x[1] + x[2];
+  }
+  ++p.pass;
 }
 
 void start(const Pass& p) {
@@ -254,6 +318,64 @@ void gradient_densities(const Pass& p, const Gradient& g) {
   if (!direct) timer(kPairs, 'r');
 }
 
+// Kohn-Sham form: dE/d(f|ik) of the Coulomb, exchange-correlation and
+// exact-exchange terms into PmooA/B and dE/dV into PMM, from the final
+// orbitals and fit vectors (c the total density coefficients, slot 0 of dJ;
+// d the spin's density coefficients; f its Coulomb plus potential vector),
+// then back to the half-transformed layout: VmnoA/B (recomputed) or the
+// value record of the stored integrals (its integrals are gone).
+void ks_gradient_densities(const Pass& p, const Gradient& g) {
+  if (!g.on) return;
+  const KohnShamTerms& k = *p.ks;
+  const bool uhf = p.restricted == 0, direct = p.src.direct;
+  const double ax = k.functional->hf_frac;
+  for (const char* t : {kBack, kPairs}) timer(t, '0');
+  timer(kHalf, '-');
+  half_transform(p, p.VmnoA, p.Ca, p.na);
+  if (uhf) half_transform(p, p.VmnoB, p.Cb, p.nb);
+  timer(kHalf, '+');
+  timer(kOccupied, '-');
+  riRmvo(g.VmooA, p.VmnoA, p.Ca, 0, p.na, p.na);
+  if (uhf) riRmvo(g.VmooB, p.VmnoB, p.Cb, 0, p.nb, p.nb);
+  timer(kOccupied, '+');
+  double scratch = 0.0;
+  if (p.closed()) {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 2.0, p.na, p.nfit, 0, 0);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, 2.0 * ax, 1, p.na, p.na, p.na, p.nfit);
+  } else if (p.rohf()) {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 1.0, p.na, p.nfit, 0, 0);
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.db, k.fb, p.nb, 1.0, p.na, p.nfit, 1, 1);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.nb, p.nb, p.na, p.nfit);
+  } else {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 1.0, p.na, p.nfit, 0, 0);
+    riDJmoo_df(g.PmooB, g.PMM, k.dJ, k.db, k.fb, p.nb, 1.0, p.nb, p.nfit, 1, 0);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooB, p.metric, g.PmooB, g.PMM, &scratch, 1, ax, 1, p.nb, p.nb, p.nb, p.nfit);
+  }
+  const char* outA = direct ? p.VmnoA : g.PmnoA;
+  const char* outB = direct ? p.VmnoB : g.PmnoB;
+  timer(kBack, '-');
+  riPmvo(g.PmooA, outA, p.VmnoA, p.Ca, 0, p.na, p.na, 0);
+  if (uhf) riPmvo(g.PmooB, outB, p.VmnoB, p.Cb, 0, p.nb, p.nb, 0);
+  timer(kBack, '+');
+  if (!direct) {
+    timer(kPairs, '-');
+    riPmon(g.PmnoA, p.src.index, p.src.values, p.Ca, 0, p.na, 0);
+    if (uhf) riPmon(g.PmnoB, p.src.index, p.src.values, p.Cb, 0, p.nb, 1);
+    timer(kPairs, '+');
+    if (uhf) disk_free(g.PmnoB);
+    disk_free(g.PmnoA);
+  }
+  free_occupied(p, g);
+  if (!direct) {
+    if (uhf) disk_free(p.VmnoB);
+    disk_free(p.VmnoA);
+  }
+  timer(kBack, 'r');
+  if (!direct) timer(kPairs, 'r');
+}
+
 void rotations(const Pass& p, const Gradient& grad, const char* W, const char* scfG, const char* scfX,
                const char* scfZ, double threshold, int iterations) {
   const int64_t R = rotation_count(p.n, p.na, p.nb, p.restricted);
@@ -262,7 +384,11 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     disk_alloc(scfG, 8 * 3 * R);
     disk_alloc(scfX, 8 * R);
     disk_alloc(scfZ, 8 * (2 * int64_t{std::max(iterations, 0)} + 1) * R);
-    std::printf("\n it.       energy       energy change    gradient     change       time\n");
+    if (p.ks != nullptr)
+      std::printf("\n ri-DFT: ax=%10.8lf\n it.       energy       energy change    g            x            time\n",
+                  p.ks->functional->hf_frac);
+    else
+      std::printf("\n it.       energy       energy change    gradient     change       time\n");
   }
   ScfPasses run;
   run.final = iterations < 1;
@@ -285,7 +411,7 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     double g = 0.0;
     scfGvo(scfG, p.Fa, p.Fb, p.Ca, p.beta_orbitals(), &g, p.n, 0, p.n, p.na, p.nb, p.restricted);
     mpi_message(&g, 1, kMsgDouble, 0, 'b');
-    double limit = kStepLimit;
+    double limit = p.ks != nullptr ? p.ks->xmax : kStepLimit;
     updatHX(scfX, scfG, scfZ, &limit, &pairs, R, reset ? (i > 0 ? 1 : 0) : 1);
     const double t = timer(kScf, 't');
     if (end_scf_pass(&run, i, *p.e, g, &limit, t, nullptr, threshold, i + 1 >= iterations)) break;
@@ -299,7 +425,10 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     disk_free(p.FKnoB);
     disk_free(p.FKnoA);
   }
-  gradient_densities(p, grad);
+  if (p.ks != nullptr)
+    ks_gradient_densities(p, grad);
+  else
+    gradient_densities(p, grad);
   stop_timers();
 }
 
@@ -439,6 +568,34 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
   }
   gradient_densities(p, grad);
   stop_timers();
+}
+
+void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const char* Kpr, const char* Krr,
+           const char* S, double cut, double threshold, const char* H, const char* exchange_metric, const char* Ca,
+           const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
+           const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA, const char* FKnoB,
+           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA,
+           const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM, const char* scfG,
+           const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn,
+           int na, int nb, int n, int restricted, int nfit, int four, int iterations, int gradient) {
+  Source src;
+  src.direct = index == nullptr;
+  src.index = index;
+  src.values = values;
+  src.molecule = ks.molecule;
+  src.basis = ks.basis;
+  src.fit = ks.fit;
+  src.Kpr = Kpr;
+  src.Krr = Krr;
+  src.DJ = ks.DJ;
+  src.dJ = ks.dJ;
+  src.cut = cut;
+  src.four = four;
+  Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+         VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  p.ks = &ks;
+  const Gradient g{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
+  rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
 }
 
 }  // namespace qv

@@ -1,0 +1,41 @@
+// Four-index Coulomb and exact-exchange terms of the DFT_N4 model, built
+// directly from the orbital basis (no fit basis, nothing stored). Matrices
+// are packed lower triangles of N(N+1)/2 doubles, stacks of them one after
+// another; gradients 3 per atom (hartree/bohr). Collective: every process
+// calls with the same arguments; the master alone reads and writes records.
+// closed = 1: the alpha density stands for each spin and only alpha records
+// are read or written.
+#pragma once
+
+namespace qv {
+
+// null, or the long-range operator erf(r12/omega)/r12: {1/omega^2, 0, 1}
+// (squared inverse range, weight of 1/r, weight of erf).
+struct ExchangeAttenuation {
+  double inverse_range2;
+  double w_full;
+  double w_erf;
+};
+
+// result[0 .. nmat) = J[D_k], J_mn = sum (mn|ls) D_ls, of nmat packed
+// densities of record density; what follows in result is kept.
+void dfn4_FJ(const char* result, const char* density, const char* molecule, const char* basis, int nmat,
+             double cutoff);
+// gradient += dE_J/dR, E_J = 1/2 D.(..|..).D of the total density.
+void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, const char* basis, double cutoff);
+// Exchange matrices -factor sum (ml|ns) D_ls of nmat densities of each spin
+// (open: alpha k from densityA, beta k from densityB at matrix k). estimate
+// != 0 first builds the shell-pair estimates and the block-pair process
+// table and writes them under estimates and table; otherwise they are read
+// from there. accumulate != 0 adds to the result records, else replaces.
+void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
+             const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
+             const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
+             int accumulate);
+// gradient += factor d/dR of the exact-exchange energy -1/2 sum_s D_s.K(D_s)
+// (closed: -Da.K(Da)), densities held fixed; table from dfn4_FK.
+void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, const char* table,
+              const char* molecule, const char* basis, double factor, double cutoff,
+              const ExchangeAttenuation* attenuation, int closed);
+
+}  // namespace qv

@@ -1,0 +1,254 @@
+// The DFT_N4 driver (dfn4_Energy): one geometry, energy and gradient.
+//
+// The SCF minimises the energy over occupied-virtual plane rotations: each
+// pass builds the Coulomb, exact-exchange and exchange-correlation terms of
+// the current orbitals, the energy and the Kohn-Sham matrices, the orbital
+// gradient and a quasi-Newton step (BFGS updates of a diagonal orbital-
+// energy preconditioner, largest element at most xmax). The Kohn-Sham
+// matrices are diagonalised only on the first and the final pass, and only
+// inside the occupied and the virtual spaces, which leaves the density as it
+// is. One pass follows the one whose largest gradient element fell below
+// the threshold: it rebuilds every term with the rotated orbitals, so the
+// energy and matrices left in records belong to the final orbitals.
+//
+// An SCF that reaches its limit says " no convergence!" and records that it
+// did not converge, so the dispatcher passes no energy on as a result.
+// Tests: tests/decks/n4_*.in, tests/decks/ks_gradient_differences.py.
+#include "dft/ks/n4_energy.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/ks/n4_coulomb_exchange.hpp"
+#include "dft/ks/n4_exchange_correlation.hpp"
+#include "dft/ks/records.hpp"
+#include "properties/analysis/analysis.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
+#include "scf/kernels/step_kernels.hpp"
+
+namespace qv {
+
+namespace {
+
+namespace o = rec::scf_data;
+
+template <typename T>
+T at(const unsigned char* scf, int offset) {
+  T v;
+  std::memcpy(&v, scf + offset, sizeof v);
+  return v;
+}
+
+constexpr double kShift = 0.25;  // smallest preconditioner denominator
+constexpr const char* kScfTimer = "SCF Equations";
+constexpr const char* kTimers[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
+                                   "C6 Potential",           "C6 density",             "C6 potential",
+                                   "6D Integral"};
+constexpr const char* kReported[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
+                                     "C6 density",             "C6 potential",           "6D Integral"};
+
+void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
+
+// Master: DJ = 2 Da (closed) or Da + Db.
+void total_density(const char* DJ, const char* Da, const char* Db, int64_t np, bool closed) {
+  if (!master) return;
+  std::vector<double> a(np), b(np);
+  disk_read(Da, 0, a.data(), 8 * np);
+  if (closed) {
+    for (double& x : a) x *= 2.0;
+  } else {
+    disk_read(Db, 0, b.data(), 8 * np);
+    for (int64_t i = 0; i < np; ++i) a[i] += b[i];
+  }
+  disk_write(DJ, 0, a.data(), 8 * np);
+}
+
+}  // namespace
+
+bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
+                 const double* field, const char* save, const char* print_keys, int level, int grid_adapt,
+                 int hamiltonian) {
+  const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
+  const int restrict_ = at<int32_t>(scf, o::kRestricted);
+  const int maxit = at<int32_t>(scf, o::kIterations);
+  const double cutoff = at<double>(scf, o::kCutoffs), threshold = at<double>(scf, o::kConvergence);
+  const double xmax = at<double>(scf, o::kXmax);
+  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  const bool closed = restrict_ != 0 && na == nb, rohf = restrict_ != 0 && na != nb;
+  const int cl = closed ? 1 : 0;
+  const char* Cbeta = restrict_ != 0 ? hf::kCa : hf::kCb;
+  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t R = rotation_count(n, na, nb, restrict_);
+  const double fraction = functional.hf_frac;
+  ExchangeAttenuation range{};
+  const ExchangeAttenuation* atten = nullptr;
+  if (functional.range > 0.0 && fraction != 0.0) {
+    range = {1.0 / (functional.range * functional.range), 0.0, 1.0};
+    atten = &range;
+  }
+  const char* mol = rec::kMolecule;
+  const char* bas = ks::kBasis;
+
+  // Set-up.
+  timer(kScfTimer, '0');
+  for (const char* t : kTimers) timer(t, '0');
+  timer(kScfTimer, '-');
+  double enn = 0.0, nuclear[9] = {};
+  intSTV(cutoff, mol, ecp, bas, hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr, nullptr, &enn, field,
+         nuclear, hamiltonian);
+  if (master) {
+    disk_alloc(hf::kEstimates, 8 * np);
+    disk_alloc(ks::kKll, 4 * np);
+    disk_alloc(ks::kDJ, 8 * np);
+    disk_alloc(hf::kFJ, 8 * np);
+    disk_alloc(hf::kFKa, 8 * np);
+    disk_alloc(hf::kFKb, 8 * np);
+    disk_alloc(hf::kScfG, 8 * 3 * R);
+    disk_alloc(hf::kScfX, 8 * R);
+    disk_alloc(ks::kScfH, 8 * 2 * R * maxit);
+  }
+  orthCnn(hf::kS, hf::kCa, n);
+  if (restrict_ == 0) orthCnn(hf::kS, hf::kCb, n);
+  if (master) {
+    std::printf("\n SCF\n");
+    std::fflush(stdout);
+  }
+
+  bool done = maxit <= 1, converged = false;
+  int updates = 0;
+  double previous = 0.0, gmax = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6 = 0.0;
+  for (int i = 0;; ++i) {
+    scfDnn(hf::kDa, nullptr, hf::kCa, n, na);
+    if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
+    total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
+    dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
+    if (fraction != 0.0)
+      dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
+              i == 0 ? 1 : 0, 1, cl, 0);
+    dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, nullptr, &functional, xc, cl,
+             i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0);
+    double e1 = 0.0, ej = 0.0, ek = 0.0;
+    scfEnn(hf::kH, nullptr, hf::kFJ, hf::kFKa, hf::kFKb, hf::kFa, fraction, hf::kFb, hf::kDa, hf::kDb, hf::kD, &enn,
+           &e1, &ej, &ek, &energy[0], n, cl);
+    if (master) {
+      energy[1] = e1;
+      energy[2] = ej;
+      energy[3] = ek + xc[0];
+      energy[4] = xc[1] + xc[2];
+      energy[5] = e6;
+      energy[0] += xc[0] + xc[1] + xc[2] + e6;
+    }
+    if (i == 0 || done) {
+      if (rohf) {
+        diagFnn(hf::kFa, hf::kFb, hf::kCa, hf::kEa, hf::kEb, n, nb, na - nb);
+      } else {
+        diagFnn(hf::kFa, hf::kFa, hf::kCa, hf::kEa, nullptr, n, na, 0);
+        if (!closed) diagFnn(hf::kFb, hf::kFb, hf::kCb, hf::kEb, nullptr, n, nb, 0);
+      }
+      scfAvo(ks::kScfH, nullptr, hf::kEa, hf::kEb, 0, n, kShift, na, nb, restrict_, 0);
+      updates = 0;
+    }
+    scfGvo(hf::kScfG, hf::kFa, hf::kFb, hf::kCa, Cbeta, &gmax, n, 0, n, na, nb, restrict_);
+    mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+    double step = xmax;
+    updatHX(hf::kScfX, hf::kScfG, ks::kScfH, &step, &updates, R, i >= 1 ? 1 : 0);
+    const double t = timer(kScfTimer, 't');
+    if (master) {
+      std::printf(" %3d%18.10lf%15.10lf%13.8lf%13.8lf%9.1lf\n", i, energy[0], i > 0 ? energy[0] - previous : 0.0,
+                  gmax, step, t);
+      std::fflush(stdout);
+      previous = energy[0];
+    }
+    if (done) break;
+    scfXvo(hf::kScfX, hf::kCa, Cbeta, n, 0, n, na, nb, restrict_);
+    int32_t flags[2] = {0, 0};
+    if (master) {
+      if (threshold > gmax) {
+        std::printf(" converged!\n");
+        flags[0] = flags[1] = 1;
+      } else if (i >= maxit - 2) {
+        std::printf(" no convergence!\n");
+        flags[0] = 1;
+      }
+      std::fflush(stdout);
+    }
+    mpi_message(flags, 2, kMsgInt32, 0, 'b');
+    done = flags[0] != 0;
+    converged = flags[1] != 0;
+  }
+  if (maxit <= 1 && master) {
+    std::printf(" no convergence!\n");
+    std::fflush(stdout);
+  }
+
+  // After the SCF.
+  if (master) {
+    disk_free(ks::kScfH);
+    disk_free(hf::kScfX);
+    disk_free(hf::kScfG);
+    disk_free(hf::kFKb);
+    disk_free(hf::kFKa);
+    disk_free(hf::kFJ);
+    disk_free(ks::kDJ);
+  }
+  scfWnn(hf::kW, hf::kFa, hf::kFb, hf::kCa, Cbeta, n, na, nb, restrict_);
+  timer(kScfTimer, '+');
+  for (const char* t : kReported) timer(t, 'r');
+  timer(kScfTimer, 'r');
+  if (restrict_ == 0) {
+    double s2 = 0.0;
+    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
+    const int d = na - nb;
+    if (master) std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - 0.25 * d * (d + 2));
+  }
+  double et = 0.0, m[9] = {};
+  tracDnn(hf::kD, hf::kT, &et, 0, 1, n);
+  tracDnn(hf::kD, hf::kSxyz, m, 0, 9, n);
+  if (master) {
+    double dipole[9];
+    for (int k = 0; k < 9; ++k) dipole[k] = nuclear[k] - m[k];
+    put_double(rec::kEnergy, energy[0]);
+    put_double(hf::kEscf, energy[0]);
+    put_double(hf::kET, et);
+    put_double(hf::kEv, energy[1] - et);
+    put_double(hf::kEJ, energy[2]);
+    put_double(hf::kEx, energy[3]);
+    put_double(hf::kEc, energy[4]);
+    const double e6r[2] = {energy[5], 0.0};
+    disk_write(rec::kE6, 0, e6r, sizeof e6r);
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
+    saveCnn(save, hf::kCa, restrict_ != 0 ? hf::kCa : hf::kCb, hf::kEa, restrict_ != 0 ? hf::kEa : hf::kEb, n);
+    if (disk_inquire(hf::kScfConverged) != 0) disk_write_int32(hf::kScfConverged, converged ? 1 : 0);
+  }
+  scfprint("DFT_N4", print_keys);
+
+  if (level >= 1) {
+    ExSTV(mol, bas, ecp, hf::kD, hf::kW, rec::kGradient, cutoff, field, 1, 1, hamiltonian);
+    dfn4_ExJ(rec::kGradient, hf::kD, mol, bas, cutoff);
+    if (fraction != 0.0)
+      dfn4_ExK(rec::kGradient, hf::kDa, hf::kDb, ks::kKll, mol, bas, fraction, cutoff, atten, cl);
+    dfn4_ExXC(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
+  }
+  if (master) {
+    disk_free(ks::kKll);
+    disk_free(hf::kEstimates);
+  }
+  return converged;
+}
+
+}  // namespace qv

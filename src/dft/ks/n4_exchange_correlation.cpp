@@ -1,0 +1,108 @@
+// Exchange-correlation terms of the DFT_N4 model.
+//
+// The grid routines broadcast the densities and weights from the master,
+// spread the points over the processes and sum onto the master; these
+// builders only move records in and out. The point weights of the fine set
+// are stored on the first build of an SCF and read by every later one, so
+// the iterations do not repeat the partition.
+// Tests: tests/dft/ks/n4_terms_test.cpp.
+#include "dft/ks/n4_exchange_correlation.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/grids/orbital_grid.hpp"
+#include "dft/grids/orbital_xc.hpp"
+#include "dft/grids/orbital_xc_derivatives.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+
+namespace qv {
+
+namespace {
+
+int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
+
+}  // namespace
+
+void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule,
+              const char* basis, const char* grid, const char* weights, const char* weights1,
+              const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = npacked(b->nbf);
+  const int nspin = closed != 0 ? 1 : 2;
+  double* work = master ? arena_alloc<double>(2 * nspin * np + 1) : nullptr;
+  double* F[2] = {work, master && nspin == 2 ? work + np : nullptr};
+  double* D[2] = {master ? work + nspin * np : nullptr, master && nspin == 2 ? work + 3 * np : nullptr};
+  if (master) {
+    disk_read(Da, 0, D[0], 8 * np);
+    if (nspin == 2) disk_read(Db, 0, D[1], 8 * np);
+  }
+  const double* Dbeta = nspin == 2 ? D[1] : D[0];
+  if (build != 0) {
+    gridKbb(b, g, D[0], Dbeta, closed, weights1 != nullptr ? 2 : 1, *functional);
+    if (master) {
+      wrgrid(grid, g);
+      std::printf(" grid: %8d  %3d\n", g->ngrid[0], g->maxdeg[0]);
+      if (weights1 != nullptr) std::printf("       %8d  %3d\n", g->ngrid[1], g->maxdeg[1]);
+      std::fflush(stdout);
+    }
+  }
+  double* w = master ? arena_alloc<double>(std::max(g->ngrid[0], g->ngrid[1]) + 1) : nullptr;
+  if (new_weights != 0) {
+    if (weights1 != nullptr) {
+      gridWbb(w, nullptr, nullptr, b, g, 0);
+      if (master) disk_write(weights1, 0, w, 8 * int64_t{g->ngrid[1]});
+    }
+    gridWbb(w, nullptr, nullptr, b, g, 1);
+    if (master && weights != nullptr) disk_write(weights, 0, w, 8 * int64_t{g->ngrid[0]});
+  } else if (master) {
+    disk_read(weights, 0, w, 8 * int64_t{g->ngrid[0]});
+  }
+  gridFbb(energies, F[0], nspin == 2 ? F[1] : F[0], D[0], Dbeta, b, g, w, *functional, closed, 1);
+  if (master) {
+    disk_write(Fa, 0, F[0], 8 * np);
+    if (nspin == 2) disk_write(Fb, 0, F[1], 8 * np);
+    arena_free(w);
+    arena_free(work);
+  }
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+}
+
+void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
+               const char* grid, const FunctionalDescriptor* functional, int closed) {
+  timer("Ex. - Corr.  Gradient", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = npacked(b->nbf), ng = 3 * int64_t{mol->natom};
+  const int nspin = closed != 0 ? 1 : 2;
+  double* work = master ? arena_alloc<double>(ng + nspin * np + 1) : nullptr;
+  double* D[2] = {master ? work + ng : nullptr, master && nspin == 2 ? work + ng + np : nullptr};
+  if (master) {
+    disk_read(Da, 0, D[0], 8 * np);
+    if (nspin == 2) disk_read(Db, 0, D[1], 8 * np);
+    disk_read(gradient, 0, work, 8 * ng);
+  }
+  gridEbbx(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed);
+  if (master) {
+    disk_write(gradient, 0, work, 8 * ng);
+    arena_free(work);
+  }
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+  timer("Ex. - Corr.  Gradient", 'r');
+}
+
+}  // namespace qv

@@ -1,0 +1,25 @@
+// Exchange-correlation terms of the DFT_N4 model on the molecular grid, for
+// orbital-basis densities in packed records. Collective; the master alone
+// reads and writes records and prints. closed = 1: the alpha density
+// stands for each spin and only the alpha records are used.
+#pragma once
+
+#include "dft/xc/functional_names.hpp"
+
+namespace qv {
+
+// Fa (Fb) = the exchange-correlation matrices of the densities, replacing
+// the records; energies[3] = exchange, (semi)local correlation, local term
+// of the VV correlation model (hartree). build != 0: the grid is first made
+// adaptively from these densities and rewritten (with weights1 named, both
+// point sets). new_weights != 0: the point weights are computed (and stored
+// under the weights records that are named), else read from weights.
+void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule,
+              const char* basis, const char* grid, const char* weights, const char* weights1,
+              const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights);
+// gradient += dE_xc/dR (hartree/bohr), the derivatives of the point weights
+// included.
+void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
+               const char* grid, const FunctionalDescriptor* functional, int closed);
+
+}  // namespace qv

@@ -1,0 +1,154 @@
+// The RIDFT driver (ridf_Energy): what does not change during the SCF (one-
+// electron integrals, the inverse Coulomb metric, the screening data and, on
+// the stored road, the three-index integrals), the fitted Kohn-Sham SCF of
+// the RI solvers, then the energy records, the moments and the orbitals.
+// Tests: tests/decks/ridft_*.in.
+#include "dft/ks/ridft_energy.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/ks/records.hpp"
+#include "properties/analysis/analysis.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/ri/fit_metric.hpp"
+#include "scf/ri/fitted_gradient.hpp"
+#include "scf/ri/fitted_grid_terms.hpp"
+#include "scf/ri/fitted_energy.hpp"
+#include "scf/ri/records.hpp"
+#include "scf/ri/rihf_solvers.hpp"
+
+namespace qv {
+
+namespace {
+
+namespace o = rec::scf_data;
+
+template <typename T>
+T at(const unsigned char* scf, int offset) {
+  T v;
+  std::memcpy(&v, scf + offset, sizeof v);
+  return v;
+}
+
+void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
+
+}  // namespace
+
+bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, const double* field,
+                 const char* save, const char* print_keys, int hamiltonian, int direct, int v_alg, int grid_adapt,
+                 int level) {
+  const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
+  const int nfit = at<int32_t>(scf, o::kNfit), natom = at<int32_t>(scf, o::kAtoms);
+  const int restricted = at<int32_t>(scf, o::kRestricted), iterations = at<int32_t>(scf, o::kIterations);
+  const int invert = at<int32_t>(scf, o::kInvert);
+  const double cut = at<double>(scf, o::kCutoffs), threshold = at<double>(scf, o::kConvergence);
+  double vcut = at<double>(scf, o::kFitCutoff);
+  if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
+  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
+
+  if (master) {
+    if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
+    disk_alloc(fit::kAtomProcesses, 4 * int64_t{natom});
+    disk_alloc(fit::kAtomPairProcesses, 4 * int64_t{natom} * natom);
+    disk_alloc(hf::kFJ, 8 * 3 * np);
+    disk_alloc(fit::kFitShells, 4 * (int64_t{nfit} + 1));
+    disk_alloc(fit::kMetric, 8 * fit::kMetricSlots * mp);
+    disk_alloc(fit::kMetricDensity, 8 * mp);
+    disk_alloc(fit::kDensityJ, 8 * 2 * np);
+    disk_alloc(fit::kCoefficientsJ, 8 * 3 * int64_t{nfit});
+    disk_alloc(hf::kFKa, 8 * np);
+    disk_alloc(hf::kFKb, 8 * np);
+  }
+  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+  intSTV(cut, rec::kMolecule, ecp, ks::kBasis, hf::kS, hf::kH, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr,
+         nullptr, &enn, field, nuclear, hamiltonian);
+  riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
+  const char* index = direct != 0 ? nullptr : fit::kIndex;
+  const char* values = direct != 0 ? nullptr : fit::kValues;
+  riintV(rec::kMolecule, ks::kBasis, ks::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
+         cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, index, values, nullptr, nullptr, hamiltonian, v_alg);
+
+  double e[7] = {0, 0, 0, 0, 0, 0, 0}, e1 = 0.0, ej = 0.0, ek = 0.0, xc[3] = {0.0, 0.0, 0.0};
+  const KohnShamTerms terms{rec::kMolecule, ks::kBasis, ks::kFitBasis, rec::kGridRecord, rec::kGridW, fit::kMetric,
+                            fit::kDensityJ, fit::kCoefficientsJ, ks::kFitDa, ks::kFitDb, ks::kFitFa, ks::kFitFb,
+                            ks::kAtomicD, hf::kFKa, hf::kFKb, &functional, at<double>(scf, o::kXmax), grid_adapt,
+                            xc};
+  EriDF(terms, index, values, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH,
+        fit::kMetric, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ,
+        fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
+        fit::kHalfDensityA, fit::kHalfDensityB, fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity,
+        hf::kScfG, hf::kScfX, ks::kScfH, e, &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, hamiltonian,
+        iterations, level == 1 ? 1 : 0);
+  // The solver's own line says the limit was reached; this one is the line
+  // every Kohn-Sham SCF ends with when it does not converge.
+  bool converged = true;
+  if (master && disk_inquire(hf::kScfConverged) != 0) converged = disk_read_int32(hf::kScfConverged) != 0;
+  if (master && !converged) {
+    std::printf(" no convergence!\n");
+    std::fflush(stdout);
+  }
+
+  if (restricted == 0) {
+    double s2 = 0.0;
+    spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
+    const int d = na - nb;
+    if (master) std::printf(" Spin Squared = %10.6lf (%9.6lf)\n", s2, s2 - 0.25 * d * (d + 2));
+  }
+  double et = 0.0, m[9] = {};
+  tracDnn(hf::kD, hf::kT, &et, 0, 1, n);
+  tracDnn(hf::kD, hf::kSxyz, m, 0, 9, n);
+  if (master) {
+    double dipole[9];
+    for (int k = 0; k < 9; ++k) dipole[k] = nuclear[k] - m[k];
+    put_double(rec::kEnergy, e[0]);
+    put_double(hf::kEscf, e[0]);
+    put_double(hf::kET, et);
+    put_double(hf::kEv, e1 - et);
+    put_double(hf::kEJ, ej);
+    put_double(hf::kEx, ek + xc[0]);
+    put_double(hf::kEc, xc[1] + xc[2]);
+    const double e6[2] = {0.0, 0.0};
+    disk_write(rec::kE6, 0, e6, sizeof e6);
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
+    saveCnn(save, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
+  }
+  scfprint("RIDFT", print_keys);
+  if (level != 1) return converged;
+
+  // Gradient: one-electron terms, the metric, the three-index terms of the
+  // gradient density the SCF left, the grid terms of the fitted densities.
+  ExSTV(rec::kMolecule, ks::kBasis, ecp, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, hamiltonian);
+  riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0, 0.0);
+  if (direct != 0) {
+    riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, ks::kBasis, ks::kFitBasis, cut,
+                  fit::kAtomProcesses, fit::kAtomPairProcesses, 0, na, hamiltonian);
+    if (restricted == 0) {
+      riVxDmonCno_d(fit::kHalfB, hf::kCb, rec::kGradient, rec::kMolecule, ks::kBasis, ks::kFitBasis, cut,
+                    fit::kAtomProcesses, fit::kAtomPairProcesses, 0, nb, hamiltonian);
+      disk_free(fit::kHalfB);
+    }
+    disk_free(fit::kHalfA);
+  } else {
+    riintVxD(rec::kMolecule, ks::kBasis, ks::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, cut, 0.0,
+             nullptr, nullptr, index, values, rec::kGradient, hamiltonian);
+  }
+  riEx_df(rec::kMolecule, ks::kFitBasis, rec::kGridRecord, rec::kGradient, ks::kFitDa, ks::kFitDb, ks::kAtomicD,
+          functional, restricted != 0 && na == nb ? 1 : 0);
+  return converged;
+}
+
+}  // namespace qv

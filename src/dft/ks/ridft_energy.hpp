@@ -1,0 +1,20 @@
+// Theory RIDFT: Kohn-Sham DFT with the Coulomb term and the exchange-
+// correlation potential from the density fitted in the second basis and the
+// exact exchange of a hybrid through fitted three-index integrals. Energy and
+// gradient of one geometry, left in records. Collective.
+#pragma once
+
+#include "dft/xc/functional_names.hpp"
+
+namespace qv {
+
+// scf: the bytes of "scf_data"; field: three doubles; direct != 0
+// recomputes the three-index integrals, else stores them first. Writes
+// "Energy", "ESCF", "ET", "Ev", "EJ", "Ex", "Ec", "E6" and "Dipole" (nine
+// moments) and, at level 1, "Gradient" (hartree/bohr); returns whether the
+// SCF converged.
+bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, const double* field,
+                 const char* save, const char* print_keys, int hamiltonian, int direct, int v_alg, int grid_adapt,
+                 int level);
+
+}  // namespace qv

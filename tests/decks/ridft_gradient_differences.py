@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""End-to-end check of the RIDFT gradient: central differences of energies.
+
+For each case the gradient printed by task GRADIENT (theory RIDFT) must equal central differences
+(step 1e-3 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, in two
+components per case (case k: components k and k + 5 modulo 9), and each Cartesian direction
+must sum to zero over the atoms to 1e-6. The grid is fine ("accuracy" 1e-12) and rebuilt at every
+structure, so the differences also see the point weights move with the atoms. Water of the
+reference geometry A bent out of its symmetry plane in cc-pVDZ; the open shells are the water
+cation. A local, gradient-corrected, hybrid and long-range-corrected functional, closed shell,
+unrestricted and restricted open shell, on 1 or 2 processes.
+
+Usage: ridft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+from ks_gradient_differences import launcher  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, processes, charge lines, functional, $scf keys, $integral keys
+CASES = [("closed stored pbe1", 1, "", "pbe1", "", ""),
+         ("closed direct b3lyp", 2, "", "b3lyp", "", " direct=1"),
+         ("uks direct pbe1", 2, CATION, "pbe1", " restrict=0", " direct=1"),
+         ("roks stored pbe1", 1, CATION, "pbe1", " restrict=1", ""),
+         ("uks stored pbe", 1, CATION, "pbe", " restrict=0", "")]
+STEP = 1e-3
+TOL = 1e-5
+ACC = "1e-12"
+
+
+def run(binary, work, env, case, xyz, task):
+    _, _, charge, functional, scf, integral = case
+    lines = ["$control task=%s theory=ridft basis=basis.lib $end" % task, "$molecule",
+             charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % ACC,
+              "$scf convergence=1e-9%s $end" % scf, "$integral invert=0%s $end" % integral]
+    return ed.run(binary, work, env, lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    args.data = os.path.abspath(args.data)
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvrid.") as work:
+        env = dict(os.environ, basis=args.data, TMPDIR=work)
+        for case in chosen:
+            k = CASES.index(case)
+            program = launcher(work, binary, args.mpiexec, case[1])
+            _, grad = run(program, work, env, case, x0, "gradient")
+            for d in range(3):
+                if abs(sum(grad[d::3])) > 1e-6:
+                    print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
+                    failures += 1
+            failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
+                                   (k, (k + 5) % 9), STEP, 1.0, TOL)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,135 @@
+// The four-index Coulomb and exchange builders of the DFT_N4 model against
+// the Coulomb and exchange matrices of the stored four-index record for the
+// same densities (every stored value under its eight permutations,
+// record_scf.hpp; those integrals are checked against Psi4 and the
+// Obara-Saika reference in the stored-integral tests), and the record
+// handling the SCF relies on: factor and accumulation, the alpha-beta order
+// of open-shell stacks, matrices after the first nmat left as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "control/runtime/record_store.hpp"
+#include "dft/ks/n4_coulomb_exchange.hpp"
+#include "integrals/two_electron/record_scf.hpp"
+#include "integrals/two_electron/three_index_support.hpp"
+#include "integrals/two_electron/two_electron_fixture.hpp"
+
+namespace qv {
+namespace {
+
+constexpr double kCut = 1e-14;
+
+class N4Terms : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 28, 0);
+    char path[] = "";
+    disk_open(path, -64);
+    b_ = fit_bases(jk_water());
+    n_ = b_.basis->nbf;
+    np_ = n_ * (n_ + 1) / 2;
+    write_record("V1", b_.basis, Writer::kShells, kCut);
+    // Records of two matrices each, as the SCF reserves them.
+    for (const char* r : {"Jn", "Dn", "Da", "Db", "Ka", "Kb", "K0", "K1", "K2"}) disk_alloc(r, 8 * 3 * np_);
+    disk_alloc("QNNd", 8 * np_);
+    disk_alloc("Kll", 4 * np_);
+  }
+  void TearDown() override { disk_close(); }
+  std::vector<double> pack(const std::vector<double>& M) const {
+    std::vector<double> P(np_);
+    for (int64_t i = 0; i < n_; ++i)
+      for (int64_t j = 0; j <= i; ++j) P[i * (i + 1) / 2 + j] = M[i * n_ + j];
+    return P;
+  }
+  void put(const char* name, const std::vector<std::vector<double>>& packed) const {
+    for (size_t k = 0; k < packed.size(); ++k) disk_write(name, 8 * int64_t(k) * np_, packed[k].data(), 8 * np_);
+  }
+  std::vector<double> get(const char* name, int k) const {
+    std::vector<double> P(np_);
+    disk_read(name, 8 * int64_t{k} * np_, P.data(), 8 * np_);
+    return P;
+  }
+  static double diff(const std::vector<double>& a, const std::vector<double>& b) {
+    double d = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+  }
+  FitBases b_{};
+  int64_t n_ = 0, np_ = 0;
+};
+
+std::vector<double> other_density(int64_t n) {
+  std::vector<double> D(n * n);
+  for (int64_t i = 0; i < n; ++i)
+    for (int64_t j = 0; j <= i; ++j)
+      D[i * n + j] = D[j * n + i] = 0.2 * std::sin(0.7 * i * j + 1.1 * i + 0.3) + (i == j ? 0.3 : 0.0);
+  return D;
+}
+
+TEST_F(N4Terms, CoulombEqualsTheRecordAndKeepsLaterMatrices) {
+  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  test_scf::Matrix JP, KP, JQ, KQ;
+  test_scf::coulomb_exchange("V1", b_.basis, P, JP, KP);
+  test_scf::coulomb_exchange("V1", b_.basis, Q, JQ, KQ);
+  const std::vector<double> keep(np_, 7.0);
+  put("Jn", {keep, keep, keep});
+  put("Dn", {pack(P), pack(Q)});
+  dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 2, kCut);
+  EXPECT_LT(diff(get("Jn", 0), pack(JP)), 1e-10);
+  EXPECT_LT(diff(get("Jn", 1), pack(JQ)), 1e-10);
+  EXPECT_EQ(get("Jn", 2), keep);
+}
+
+// -K scaled by the factor; accumulation adds factor K to what is there;
+// closed shell reads only the alpha records, open shell takes matrix k of
+// each spin from matrix k of that spin's density.
+TEST_F(N4Terms, ExchangeEqualsTheRecordInEachSpinForm) {
+  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  test_scf::Matrix J, KP, KQ;
+  test_scf::coulomb_exchange("V1", b_.basis, P, J, KP);
+  test_scf::coulomb_exchange("V1", b_.basis, Q, J, KQ);
+  std::vector<double> mKP = pack(KP), mKQ = pack(KQ);
+  for (double& x : mKP) x = -x;
+  for (double& x : mKQ) x = -x;
+  const double tol = 1e-10;
+
+  put("Da", {pack(P), pack(Q)});
+  put("Db", {pack(Q), pack(P)});
+  dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
+  std::vector<double> half = mKP;
+  for (double& x : half) x *= 0.5;
+  EXPECT_LT(diff(get("Ka", 0), half), tol);
+  dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 0.5, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1);
+  EXPECT_LT(diff(get("Ka", 0), mKP), tol);
+
+  dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 0, 2, 0, 0);
+  EXPECT_LT(diff(get("Ka", 0), mKP), tol);
+  EXPECT_LT(diff(get("Ka", 1), mKQ), tol);
+  EXPECT_LT(diff(get("Kb", 0), mKQ), tol);
+  EXPECT_LT(diff(get("Kb", 1), mKP), tol);
+}
+
+// The long-range operator erf(r/omega)/r: at omega -> 0 it is 1/r (at
+// omega = 1e-4 bohr the tightest oxygen functions still see 5e-7), and for
+// a finite omega every element is smaller in size than with 1/r (the erf
+// kernel is positive definite and below 1/r), here on the diagonal.
+TEST_F(N4Terms, AttenuatedExchangeTendsToThePlainOne) {
+  const std::vector<double> P = test_density(n_);
+  put("Da", {pack(P)});
+  dfn4_FK("K0", "none", "Da", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
+  const ExchangeAttenuation tiny{1.0 / (1e-6 * 1e-6), 0.0, 1.0}, wide{1.0 / 9.0, 0.0, 1.0};
+  dfn4_FK("K1", "none", "Da", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", &tiny, 0, 1, 1, 0);
+  dfn4_FK("K2", "none", "Da", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", &wide, 0, 1, 1, 0);
+  const std::vector<double> plain = get("K0", 0), near = get("K1", 0), far = get("K2", 0);
+  EXPECT_LT(diff(near, plain), 1e-9);
+  for (int64_t i = 0; i < n_; ++i) {
+    const int64_t d = i * (i + 1) / 2 + i;
+    EXPECT_LT(std::fabs(far[d]), std::fabs(plain[d])) << i;
+  }
+}
+
+}  // namespace
+}  // namespace qv
