@@ -5,6 +5,10 @@
 #include "correlation/conventional/first_quarter.hpp"
 // EMP2I: the MP2 driver on stored integrals
 #include "correlation/conventional/mp2_driver.hpp"
+// E2rNNNoI, E2rNNN: restricted open-shell energies in seven classes
+#include "correlation/conventional/open_shell_energies.hpp"
+// exchange_blocks, pair_block: the blocks of one slice shared by the pair-energy kernels
+#include "correlation/conventional/pair_blocks.hpp"
 // E2cNNNoI, E2cNNN: closed-shell pair energies, density correction, Lagrangian, two-particle density
 #include "correlation/conventional/pair_energies.hpp"
 // record names and the builder of sliced names

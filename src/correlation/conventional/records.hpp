@@ -22,6 +22,9 @@ inline constexpr const char* kWb = "Wb";
 inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
 inline constexpr const char* kYb = "Yb";
 inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the restricted open-shell energy
+// Master-only, N: the open-shell shifts R_s = 1/2 (Fa - Fb)_ss at the
+// columns of the singly occupied orbitals (EMP2I; read by E2rNNNoI).
+inline constexpr const char* kShifts = "Rshift";
 
 // A record name of at most 16 characters.
 struct RecordName {

@@ -48,7 +48,7 @@ const Row kRows[] = {
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
     {{"MP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
-    {{"MP2"}, false, Guard::kStoredOpen, "E2rNNNo", "restricted open-shell MP2 on stored integrals"},
+    {{"MP2"}, false, Guard::kStoredOpen, "EMP2I", "restricted open-shell MP2 on stored integrals"},
     {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
     {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
     {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
