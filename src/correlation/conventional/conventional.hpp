@@ -17,5 +17,9 @@
 #include "correlation/conventional/relaxed_density.hpp"
 // RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
 #include "correlation/conventional/second_quarter.hpp"
+// FK22I, DK22I, mFK22, mDK22: Fock builds and density updates over the stored shell quadruples
+#include "correlation/conventional/shell_quadruples.hpp"
+// walk_quadruples: the chunked walk over the stored quadruples, read only or in place
+#include "correlation/conventional/quadruple_stream.hpp"
 // the dealing of orbital slices over the processes
 #include "correlation/conventional/slices.hpp"

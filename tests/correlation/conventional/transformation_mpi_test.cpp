@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "correlation/conventional/conventional.hpp"
+#include "correlation/conventional/shell_quadruples_checks.hpp"
 #include "correlation/conventional/transform_reference.hpp"
 
 namespace qv {
@@ -88,6 +89,15 @@ TEST_F(TransformationGroup, BackTransformationOnEveryProcess) {
           }
   }
   EXPECT_LT(worst, 1e-12);
+}
+
+// The shell-quadruple kernels: the Fock build summed over the processes'
+// records, the density update of each process's own record.
+TEST_F(TransformationGroup, ShellQuadruplesOnEveryProcess) {
+  load(water_a("cc-pVDZ"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  test::check_fock("VNNNN", b_, 2);
+  test::check_density("VNNNN", b_, 2);
 }
 
 }  // namespace
