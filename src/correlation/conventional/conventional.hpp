@@ -21,5 +21,7 @@
 #include "correlation/conventional/shell_quadruples.hpp"
 // walk_quadruples: the chunked walk over the stored quadruples, read only or in place
 #include "correlation/conventional/quadruple_stream.hpp"
+// SecEq1, T0CISu: subspace eigen steps by reverse communication, single-excitation start data
+#include "correlation/conventional/subspace_eigen.hpp"
 // the dealing of orbital slices over the processes
 #include "correlation/conventional/slices.hpp"
