@@ -1,6 +1,8 @@
 // Conventional correlated methods on the record store.
 #pragma once
 
+// ECISI: CIS on stored integrals, state densities, orbital response and report
+#include "correlation/conventional/cis_driver.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
 #include "correlation/conventional/first_quarter.hpp"
 // EMP2I: the MP2 driver on stored integrals

@@ -26,6 +26,28 @@ inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the res
 // columns of the singly occupied orbitals (EMP2I; read by E2rNNNoI).
 inline constexpr const char* kShifts = "Rshift";
 
+// Records of the CIS driver (ECISI, master only), created in this order
+// and freed in reverse: Ritz vectors, their products (then the response
+// right-hand sides) with the diagonal, response solutions, expansion
+// vectors and their products, two-electron matrices of a pass's densities,
+// the response densities.
+inline constexpr const char* kTCIS = "TCIS";
+inline constexpr const char* kYCIS = "YCIS";
+inline constexpr const char* kXCIS = "XCIS";
+inline constexpr const char* kTCISM = "TCISM";
+inline constexpr const char* kYCISM = "YCISM";
+inline constexpr const char* kFaT = "FaT";
+inline constexpr const char* kFbT = "FbT";
+inline constexpr const char* kDaX = "DaX";
+inline constexpr const char* kDbX = "DbX";
+// The caller's state records the CIS driver fills (slot r for state r + 1).
+inline constexpr const char* kDaT = "DaT";
+inline constexpr const char* kDbT = "DbT";
+inline constexpr const char* kDaN = "DaN";
+inline constexpr const char* kDbN = "DbN";
+inline constexpr const char* kWaCIS = "WaCIS";
+inline constexpr const char* kWbCIS = "WbCIS";
+
 // A record name of at most 16 characters.
 struct RecordName {
   char text[17] = {};

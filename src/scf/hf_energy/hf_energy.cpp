@@ -25,7 +25,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
+#include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
+#include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -210,6 +212,9 @@ void Energy_HF2(const char* theory, int level) {
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
   if (is(word, "MP2") && c.direct == 0 && level >= 1 && mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) == 0)
     not_available("theory MP2: the restricted open-shell MP2 gradient (E2rNNNo, DMP2rI)");
+  // The state records are filled, but the gradient built on them does not
+  // yet agree with differences of the state energy.
+  if (is(word, "CIS") && level >= 1) not_available("theory CIS: the excited-state gradient (GHF of the CIS state)");
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -304,6 +309,21 @@ void Energy_HF2(const char* theory, int level) {
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  // The CIS states; "Energy" is that of the state the gradient follows.
+  const bool cis = is(word, "CIS");
+  if (cis) {
+    ECISI(integrals, hf::kSxyz, hf::kCa, hf::kCb, hf::kEa, hf::kEb, d.threshold, hf::kD, conv_rec::kDaT,
+          conv_rec::kDbT, conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kFaT,
+          conv_rec::kFbT, conv_rec::kDaX, conv_rec::kDbX, conv_rec::kTCIS, conv_rec::kYCIS, conv_rec::kXCIS,
+          conv_rec::kTCISM, conv_rec::kYCISM, e, master ? block + nstates + 1 : nullptr, d.na, d.nb, d.n,
+          d.restricted, nstates, d.iterations);
+    if (master) {
+      const double ec = e[c.state[0]] - escf;
+      disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

@@ -16,7 +16,7 @@ namespace qv {
 namespace {
 
 enum class Guard {
-  kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kStoredOpen, kDirect, kRestricted
+  kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kStoredOpen, kDirect, kRestricted, kRestrictedOpen
 };
 
 constexpr int kRowWords = 24;
@@ -30,6 +30,9 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {{"CIS"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
+    {{"CIS"}, false, Guard::kRestrictedOpen, nullptr,
+     "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CIS"}, false, Guard::kAny, "ECISI", "configuration-interaction singles"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
@@ -67,7 +70,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECISI"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)
@@ -110,6 +113,8 @@ bool guard_holds(Guard g, const MethodCase& c) {
       return c.direct;
     case Guard::kRestricted:
       return c.restricted != 0;
+    case Guard::kRestrictedOpen:
+      return c.restricted != 0 && !c.closed;
   }
   return false;
 }
