@@ -286,6 +286,9 @@ void eigen_iterations(Cis& c, double* E) {
       std::printf("\n r:");
       for (int r = 0; r < c.nroots; ++r) std::printf(" %6.0e ", rho[r]);
       std::printf("\n");
+      if (last && max_abs(rho) >= c.tau)
+        std::printf(" CIS: the states are not converged in %d subspace vectors (rmax = %7.1e): the results stand\n",
+                    c.maxsub, max_abs(rho));
       std::fflush(stdout);
       if (!last) {
         K = Knew;
@@ -463,6 +466,10 @@ void response(const Cis& c) {
       std::printf(" r:");
       for (int r = 0; r < R; ++r) std::printf(" %6.0e ", rho[r]);
       std::printf("\n");
+      if (last && max_abs(rho) >= c.tau)
+        std::printf(" CIS: the response equations of the states are not converged in %d subspace vectors (rmax = "
+                    "%7.1e): the densities stand\n",
+                    c.maxsub, max_abs(rho));
       std::fflush(stdout);
       if (!last) {
         K = Knew;

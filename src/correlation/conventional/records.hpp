@@ -48,6 +48,13 @@ inline constexpr const char* kDbN = "DbN";
 inline constexpr const char* kWaCIS = "WaCIS";
 inline constexpr const char* kWbCIS = "WbCIS";
 
+// Records of the exchange-only CIS (ECISM, master only): trial vectors,
+// their products, the diagonal and the subspace matrix.
+inline constexpr const char* kCisTrial = "cis.TK";
+inline constexpr const char* kCisProducts = "cis.GK";
+inline constexpr const char* kCisDiagonal = "cis.Evo";
+inline constexpr const char* kCisSubspace = "cis.HKK";
+
 // A record name of at most 16 characters.
 struct RecordName {
   char text[17] = {};

@@ -26,6 +26,7 @@
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/conventional/cis_driver.hpp"
+#include "correlation/conventional/cis_subspace.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -215,6 +216,7 @@ void Energy_HF2(const char* theory, int level) {
   // The state records are filled, but the gradient built on them does not
   // yet agree with differences of the state energy.
   if (is(word, "CIS") && level >= 1) not_available("theory CIS: the excited-state gradient (GHF of the CIS state)");
+  if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -321,11 +323,16 @@ void Energy_HF2(const char* theory, int level) {
           conv_rec::kFbT, conv_rec::kDaX, conv_rec::kDbX, conv_rec::kTCIS, conv_rec::kYCIS, conv_rec::kXCIS,
           conv_rec::kTCISM, conv_rec::kYCISM, e, master ? block + nstates + 1 : nullptr, d.na, d.nb, d.n,
           d.restricted, nstates, d.iterations);
-    if (master) {
-      const double ec = e[c.state[0]] - escf;
-      disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+  }
+  // A restricted SCF keeps one orbital set: its virtual orbitals are those of "Ca".
+  if (is(word, "CISM"))
+    ECISM(integrals, hf::kCa, closed ? hf::kCa : hf::kCb, hf::kEa, closed ? hf::kEa : hf::kEb, d.threshold, conv_rec::kDaT, conv_rec::kFaT,
+          conv_rec::kTCIS, conv_rec::kCisTrial, conv_rec::kCisProducts, conv_rec::kCisDiagonal,
+          conv_rec::kCisSubspace, e, d.na, d.nb, d.n, nstates);
+  if (master && (cis || is(word, "CISM"))) {
+    const double ec = e[c.state[0]] - escf;
+    disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
+    disk_write(hf::kEc, 0, &ec, sizeof ec);
   }
 
   // Step 9: the correlated density and its natural orbitals: after MP2 "D"

@@ -34,6 +34,7 @@ const Row kRows[] = {
     {{"CIS"}, false, Guard::kRestrictedOpen, nullptr,
      "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CIS"}, false, Guard::kAny, "ECISI", "configuration-interaction singles"},
+    {{"CISM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
@@ -70,7 +71,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECISI"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)

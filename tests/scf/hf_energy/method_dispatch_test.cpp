@@ -36,6 +36,7 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("MP2", kRohf), "");
   EXPECT_EQ(line_of("CIS", kClosed), "");
   EXPECT_EQ(line_of("CIS", kUhf), "");
+  EXPECT_EQ(line_of("CISM", kClosed), "");
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
   EXPECT_EQ(line_of("CCSD", kRohf), " theory 'CCSD' has no method for this case: Hartree-Fock only\n");
   EXPECT_EQ(line_of("CI(3)", kUhf), " theory 'CI(3)' has no method for this case: Hartree-Fock only\n");
@@ -51,6 +52,7 @@ TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
   QV_EXPECT_STOP(hf_method_check("CI(3)", kRohf), "\\(rCIn_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CIS", kRohf), "theory CIS needs a closed-shell or unrestricted reference");
   QV_EXPECT_STOP(hf_method_check("CIS", (MethodCase{1, true, true})), "theory CIS needs the stored integrals");
+  QV_EXPECT_STOP(hf_method_check("CISM", (MethodCase{1, true, true})), "theory CISM needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("SN_CCSD", kClosed), "\\(snCItest\\)");
   QV_EXPECT_STOP(hf_method_check("S_CCSD", kClosed), "\\(sCItest\\)");
   QV_EXPECT_STOP(hf_method_check("R_CCSD", kClosed), "\\(rCItest\\)");
