@@ -15,6 +15,8 @@
 #include "correlation/conventional/pair_blocks.hpp"
 // E2cNNNoI, E2cNNN: closed-shell pair energies, density correction, Lagrangian, two-particle density
 #include "correlation/conventional/pair_energies.hpp"
+// E2cNNoo: the closed-shell MP2 energy of a pair-sorted record of the integral-direct path
+#include "correlation/conventional/pair_sorted_energy.hpp"
 // record names and the builder of sliced names
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
