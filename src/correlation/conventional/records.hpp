@@ -55,6 +55,13 @@ inline constexpr const char* kCisProducts = "cis.GK";
 inline constexpr const char* kCisDiagonal = "cis.Evo";
 inline constexpr const char* kCisSubspace = "cis.HKK";
 
+// Records of the integral-direct MP2 (every process): the half-transformed
+// blocks of the process's atom pairs, the pair-sorted blocks of its orbitals
+// (read by E2cNNoo), and the sort's scratch name.
+inline constexpr const char* kRonon = "Ronon";
+inline constexpr const char* kRnono = "Rnono";
+inline constexpr const char* kRtmp = "R_tmp";
+
 // A record name of at most 16 characters.
 struct RecordName {
   char text[17] = {};

@@ -27,6 +27,7 @@
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
+#include "correlation/conventional/direct_mp2.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
@@ -216,6 +217,7 @@ void Energy_HF2(const char* theory, int level) {
   // The state records are filled, but the gradient built on them does not
   // yet agree with differences of the state energy.
   if (is(word, "CIS") && level >= 1) not_available("theory CIS: the excited-state gradient (GHF of the CIS state)");
+  if (is(word, "MP2") && c.direct != 0 && level >= 1) not_available("theory MP2: the gradient with direct integrals");
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
 
   // Step 3: record sizes and the state-energy block.
@@ -308,6 +310,16 @@ void Energy_HF2(const char* theory, int level) {
   if (mp2) {
     EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,
           e, d.nc, d.na - d.nc, d.nb - d.nc, d.n, d.restricted, level >= 1 ? 1 : 0);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
+  if (is(word, "MP2") && c.direct != 0 && closed) {
+    EMP2oo(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

@@ -71,7 +71,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)
