@@ -172,6 +172,32 @@ void sortRnnoo(const char* out, const char* in, const char* scratch, int no) {
       }
 }
 
+void ELMP2(const char* molecule, const char* basis, const char* estimates, const char* orbitals, const char* energies,
+           double* E, double x, int nc, int no, int N) {
+  const int64_t n = N;
+  // Made for the localised orbitals of this route; nothing fills them yet.
+  if (master) {
+    disk_alloc(conv_rec::kLocCno, 8 * n * n);
+    disk_alloc(conv_rec::kXCo, 8 * 3 * n);
+  }
+  std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
+  dirRnono(molecule, basis, conv_rec::kRonon, orbitals, estimates, blocks.data(), x, values.data(), nc, no);
+  sortRnnoo(conv_rec::kRnono, conv_rec::kRonon, conv_rec::kRtmp, no);
+  double E2 = 0.0;
+  E2cNNoo(conv_rec::kRnono, orbitals, energies, &E2, nc, no);
+  if (master) {
+    E[0] += E2;
+    std::printf("\n E2 = %15.8lf\n E  = %15.8lf\n\n", E2, E[0]);
+    std::fflush(stdout);
+  }
+  disk_free(conv_rec::kRnono);
+  disk_free(conv_rec::kRonon);
+  if (master) {
+    disk_free(conv_rec::kXCo);
+    disk_free(conv_rec::kLocCno);
+  }
+}
+
 void EMP2oo(const char* molecule, const char* basis, const char* estimates, const char* orbitals,
             const char* energies, double* E, double x, int nc, int no, int N) {
   (void)N;

@@ -31,4 +31,10 @@ void sortRnnoo(const char* out, const char* in, const char* scratch, int no);
 void EMP2oo(const char* molecule, const char* basis, const char* estimates, const char* orbitals,
             const char* energies, double* E, double x, int nc, int no, int N);
 
+// The integral-direct route of theory LMP2, as EMP2oo over the pairs of
+// the given orbitals (with the records "locCno" and "xCo" that nothing
+// fills yet). Collective.
+void ELMP2(const char* molecule, const char* basis, const char* estimates, const char* orbitals, const char* energies,
+           double* E, double x, int nc, int no, int N);
+
 }  // namespace qv

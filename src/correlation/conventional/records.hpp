@@ -61,6 +61,9 @@ inline constexpr const char* kCisSubspace = "cis.HKK";
 inline constexpr const char* kRonon = "Ronon";
 inline constexpr const char* kRnono = "Rnono";
 inline constexpr const char* kRtmp = "R_tmp";
+// Master-only, made by ELMP2 in this order for its localised orbitals (not filled yet).
+inline constexpr const char* kLocCno = "locCno";
+inline constexpr const char* kXCo = "xCo";
 
 // A record name of at most 16 characters.
 struct RecordName {

@@ -218,6 +218,7 @@ void Energy_HF2(const char* theory, int level) {
   // yet agree with differences of the state energy.
   if (is(word, "CIS") && level >= 1) not_available("theory CIS: the excited-state gradient (GHF of the CIS state)");
   if (is(word, "MP2") && c.direct != 0 && level >= 1) not_available("theory MP2: the gradient with direct integrals");
+  if (is(word, "LMP2") && level >= 1) not_available("theory LMP2: the gradient");
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
 
   // Step 3: record sizes and the state-energy block.
@@ -320,6 +321,15 @@ void Energy_HF2(const char* theory, int level) {
   // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
   if (is(word, "MP2") && c.direct != 0 && closed) {
     EMP2oo(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  if (is(word, "LMP2") && c.direct != 0) {
+    ELMP2(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

@@ -56,6 +56,7 @@ const Row kRows[] = {
     {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
     {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
     {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
+    {{"LMP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
     {{"LMP2"}, false, Guard::kDirect, "ELMP2", "the integral-direct local MP2"},
     {{"GSCI"}, false, Guard::kAny, "EGSCI", "configuration-list CI"},
     {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"}, false, Guard::kAny, "EGCI", "configuration-list CI"},
@@ -71,7 +72,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo", "ELMP2"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)
