@@ -1,17 +1,35 @@
 // Conventional correlated methods on the record store.
 #pragma once
 
+// ECISI: CIS on stored integrals, state densities, orbital response and report
+#include "correlation/conventional/cis_driver.hpp"
+// ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
+#include "correlation/conventional/cis_subspace.hpp"
+// EMP2oo, dirRnono, sortRnnoo, no_max: integral-direct closed-shell MP2
+#include "correlation/conventional/direct_mp2.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
 #include "correlation/conventional/first_quarter.hpp"
 // EMP2I: the MP2 driver on stored integrals
 #include "correlation/conventional/mp2_driver.hpp"
+// E2rNNNoI, E2rNNN: restricted open-shell energies in seven classes
+#include "correlation/conventional/open_shell_energies.hpp"
+// exchange_blocks, pair_block: the blocks of one slice shared by the pair-energy kernels
+#include "correlation/conventional/pair_blocks.hpp"
 // E2cNNNoI, E2cNNN: closed-shell pair energies, density correction, Lagrangian, two-particle density
 #include "correlation/conventional/pair_energies.hpp"
+// E2cNNoo: the closed-shell MP2 energy of a pair-sorted record of the integral-direct path
+#include "correlation/conventional/pair_sorted_energy.hpp"
 // record names and the builder of sliced names
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
 #include "correlation/conventional/relaxed_density.hpp"
 // RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
 #include "correlation/conventional/second_quarter.hpp"
+// FK22I, DK22I, mFK22, mDK22: Fock builds and density updates over the stored shell quadruples
+#include "correlation/conventional/shell_quadruples.hpp"
+// walk_quadruples: the chunked walk over the stored quadruples, read only or in place
+#include "correlation/conventional/quadruple_stream.hpp"
+// SecEq1, T0CISu: subspace eigen steps by reverse communication, single-excitation start data
+#include "correlation/conventional/subspace_eigen.hpp"
 // the dealing of orbital slices over the processes
 #include "correlation/conventional/slices.hpp"

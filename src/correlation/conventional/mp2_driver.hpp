@@ -4,7 +4,7 @@
 
 namespace qv {
 
-// Transformation, energy by spin, relaxed density ("D", "W", "Da"/"Db" in
+// Transformation, energy by spin (by class for a restricted open shell), relaxed density ("D", "W", "Da"/"Db" in
 // basis functions) and, with gradient != 0, the two-particle density written
 // over the integral record. E[0]: the SCF energy on entry, the MP2 energy on
 // return (master). nc core, noa/nob correlated occupied orbitals, N
@@ -14,8 +14,9 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
            double threshold, const char* Fb, const char* Da, const char* Db, const char* D, const char* W, double* E,
            int nc, int noa, int nob, int N, int restricted, int gradient);
 
-// 1 when EMP2I treats the reference: closed shell (restricted, noa = nob)
-// or unrestricted.
-int mp2_reference_built(int restricted, int noa, int nob);
+// 1 when EMP2I gives the relaxed density and the gradient for the
+// reference: closed shell (restricted, noa = nob) or unrestricted; the
+// restricted open shell (noa > nob) has its energy only.
+int mp2_density_built(int restricted, int noa, int nob);
 
 }  // namespace qv

@@ -23,6 +23,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/conventional/pair_blocks.hpp"
 #include "correlation/conventional/slices.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
@@ -168,22 +169,6 @@ void E2cNNNoI(const char* slices, const char* coefficients, const char* energies
 }
 
 namespace {
-
-// K blocks of the nk orbitals of Ck for the slice Z: K[k N^2 + mu + N la].
-void exchange_blocks(double* K, double* tmp, const double* Z, const double* Ck, int nk, int N) {
-  const int64_t n = N, np = tri(n), nn = n * n;
-  if (nk <= 0) return;
-  for (int64_t la = 0; la < n; ++la) {
-    mulmm(Z + la * np, Ck, tmp, N, N, nk, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-    for (int64_t k = 0; k < nk; ++k) copy(K + k * nn + n * la, tmp + n * k, n);
-  }
-}
-
-// G = C1^T K C2 (n1 x n2) through H (n1 x N).
-void pair_block(double* G, double* H, const double* C1, const double* K, const double* C2, int n1, int n2, int N) {
-  mulmm(C1, K, H, n1, N, N, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-  mulmm(H, C2, G, n1, N, n2, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
-}
 
 // Occupied columns of Y and the slice's share of Gamma from the nk blocks
 // T^k (in K) of orbitals Ck: Y_k += 2 Z T^k(., la); Z += 1/2 [T C^T + C T^T].

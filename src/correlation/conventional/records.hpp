@@ -22,6 +22,48 @@ inline constexpr const char* kWb = "Wb";
 inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
 inline constexpr const char* kYb = "Yb";
 inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the restricted open-shell energy
+// Master-only, N: the open-shell shifts R_s = 1/2 (Fa - Fb)_ss at the
+// columns of the singly occupied orbitals (EMP2I; read by E2rNNNoI).
+inline constexpr const char* kShifts = "Rshift";
+
+// Records of the CIS driver (ECISI, master only), created in this order
+// and freed in reverse: Ritz vectors, their products (then the response
+// right-hand sides) with the diagonal, response solutions, expansion
+// vectors and their products, two-electron matrices of a pass's densities,
+// the response densities.
+inline constexpr const char* kTCIS = "TCIS";
+inline constexpr const char* kYCIS = "YCIS";
+inline constexpr const char* kXCIS = "XCIS";
+inline constexpr const char* kTCISM = "TCISM";
+inline constexpr const char* kYCISM = "YCISM";
+inline constexpr const char* kFaT = "FaT";
+inline constexpr const char* kFbT = "FbT";
+inline constexpr const char* kDaX = "DaX";
+inline constexpr const char* kDbX = "DbX";
+// The caller's state records the CIS driver fills (slot r for state r + 1).
+inline constexpr const char* kDaT = "DaT";
+inline constexpr const char* kDbT = "DbT";
+inline constexpr const char* kDaN = "DaN";
+inline constexpr const char* kDbN = "DbN";
+inline constexpr const char* kWaCIS = "WaCIS";
+inline constexpr const char* kWbCIS = "WbCIS";
+
+// Records of the exchange-only CIS (ECISM, master only): trial vectors,
+// their products, the diagonal and the subspace matrix.
+inline constexpr const char* kCisTrial = "cis.TK";
+inline constexpr const char* kCisProducts = "cis.GK";
+inline constexpr const char* kCisDiagonal = "cis.Evo";
+inline constexpr const char* kCisSubspace = "cis.HKK";
+
+// Records of the integral-direct MP2 (every process): the half-transformed
+// blocks of the process's atom pairs, the pair-sorted blocks of its orbitals
+// (read by E2cNNoo), and the sort's scratch name.
+inline constexpr const char* kRonon = "Ronon";
+inline constexpr const char* kRnono = "Rnono";
+inline constexpr const char* kRtmp = "R_tmp";
+// Master-only, made by ELMP2 in this order for its localised orbitals (not filled yet).
+inline constexpr const char* kLocCno = "locCno";
+inline constexpr const char* kXCo = "xCo";
 
 // A record name of at most 16 characters.
 struct RecordName {

@@ -11,8 +11,7 @@
 // contractions with the coefficients of its other function. The record is
 // rewritten in place chunk by chunk: an entry that would run past the
 // chunk's end makes the chunk be written up to its code word and the next
-// be read from its first value, so an entry's values are always whole in
-// the buffer when they are updated.
+// be read from its first value (walk_quadruples).
 //
 // Tests: tests/correlation/conventional/transformation_test.cpp (against
 // the four-index integrals transformed directly, and the contraction written
@@ -21,13 +20,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/conventional/first_quarter.hpp"
+#include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
 #include "correlation/conventional/slices.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
@@ -114,8 +113,6 @@ void PnnnoI(const char* in, const char* integrals, const char* coefficients, int
   double* Cb = work + g * nb;
   double* Z = Cb + n * nb;
 
-  const int64_t stream_start = br::header_bytes(ns);
-  const int64_t stream_end = stream_start + 8 * (shells.blocks + shells.values);
   for (int s = 0; s < count; s += nb) {
     const int b = std::min(nb, count - s);
     const int64_t bb = b;
@@ -134,47 +131,12 @@ void PnnnoI(const char* in, const char* integrals, const char* coefficients, int
       }
     }
 
-    // The rewrite: `at` is the byte offset of the chunk's first word.
-    int64_t at = stream_start, words = 0, pos = 0;
-    auto load = [&] {
-      words = std::min(W, (stream_end - at) / 8);
-      if (words > 0) disk_read(integrals, at, chunk, 8 * words);
-      pos = 0;
-    };
-    load();
-    for (int64_t e = 0; e < shells.blocks; ++e) {
-      if (pos == words) {
-        disk_write(integrals, at, chunk, 8 * words);
-        at += 8 * words;
-        load();
-      }
-      if (pos >= words) stopf("\n%d: integral record '%s' ends early\n", Iproc, integrals);
-      uint32_t code[2];
-      std::memcpy(code, chunk + pos, sizeof code);
-      ++pos;
-      // Low and high shells of the first code word are i and j; of the second, k and l.
-      const int i = br::code_lower(code[0]), j = br::code_higher(code[0]);
-      const int k = br::code_lower(code[1]), l = br::code_higher(code[1]);
-      if (j >= ns || l >= ns || i > j || k > l)
-        stopf("\n%d: integral record '%s': entry %lld names shells (%d %d|%d %d) outside 0 .. %d\n", Iproc, integrals,
-              static_cast<long long>(e), i, j, k, l, ns - 1);
-      const int64_t v = int64_t{sizes[i]} * sizes[j] * sizes[k] * sizes[l];
-      if (v > B)
-        stopf("\n%d: integral record '%s': entry %lld exceeds the largest block\n", Iproc, integrals,
-              static_cast<long long>(e));
-      if (pos + v > words) {
-        disk_write(integrals, at, chunk, 8 * pos);
-        at += 8 * pos;
-        load();
-        if (v > words) stopf("\n%d: integral record '%s' ends early\n", Iproc, integrals);
-      }
-      mPCo(chunk + pos, Cb + bb * shells.starts[i], Cb + bb * shells.starts[j], Cb + bb * shells.starts[k],
+    walk_quadruples(integrals, shells, sizes, chunk, W, true, [&](double* v, int i, int j, int k, int l) {
+      mPCo(v, Cb + bb * shells.starts[i], Cb + bb * shells.starts[j], Cb + bb * shells.starts[k],
            Cb + bb * shells.starts[l], work + bb * T[(tri(l) + k) * ns + i], work + bb * T[(tri(l) + k) * ns + j],
            work + bb * T[(tri(j) + i) * ns + k], work + bb * T[(tri(j) + i) * ns + l], sizes[i], sizes[j], sizes[k],
            sizes[l], b);
-      pos += v;
-    }
-    if (pos > 0) disk_write(integrals, at, chunk, 8 * pos);
+    });
   }
   arena_free(shells.starts);
 }

@@ -25,7 +25,11 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
+#include "correlation/conventional/cis_driver.hpp"
+#include "correlation/conventional/cis_subspace.hpp"
+#include "correlation/conventional/direct_mp2.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
+#include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -208,6 +212,14 @@ void Energy_HF2(const char* theory, int level) {
   if (c.magnetic != 0 && closed && c.direct != 0)
     stopf(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
+  if (is(word, "MP2") && c.direct == 0 && level >= 1 && mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) == 0)
+    not_available("theory MP2: the restricted open-shell MP2 gradient (E2rNNNo, DMP2rI)");
+  // The state records are filled, but the gradient built on them does not
+  // yet agree with differences of the state energy.
+  if (is(word, "CIS") && level >= 1) not_available("theory CIS: the excited-state gradient (GHF of the CIS state)");
+  if (is(word, "MP2") && c.direct != 0 && level >= 1) not_available("theory MP2: the gradient with direct integrals");
+  if (is(word, "LMP2") && level >= 1) not_available("theory LMP2: the gradient");
+  if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -306,9 +318,50 @@ void Energy_HF2(const char* theory, int level) {
     }
   }
 
+  // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
+  if (is(word, "MP2") && c.direct != 0 && closed) {
+    EMP2oo(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  if (is(word, "LMP2") && c.direct != 0) {
+    ELMP2(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  // The CIS states; "Energy" is that of the state the gradient follows.
+  const bool cis = is(word, "CIS");
+  if (cis) {
+    ECISI(integrals, hf::kSxyz, hf::kCa, hf::kCb, hf::kEa, hf::kEb, d.threshold, hf::kD, conv_rec::kDaT,
+          conv_rec::kDbT, conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kFaT,
+          conv_rec::kFbT, conv_rec::kDaX, conv_rec::kDbX, conv_rec::kTCIS, conv_rec::kYCIS, conv_rec::kXCIS,
+          conv_rec::kTCISM, conv_rec::kYCISM, e, master ? block + nstates + 1 : nullptr, d.na, d.nb, d.n,
+          d.restricted, nstates, d.iterations);
+  }
+  // A restricted SCF keeps one orbital set: its virtual orbitals are those of "Ca".
+  if (is(word, "CISM"))
+    ECISM(integrals, hf::kCa, closed ? hf::kCa : hf::kCb, hf::kEa, closed ? hf::kEa : hf::kEb, d.threshold, conv_rec::kDaT, conv_rec::kFaT,
+          conv_rec::kTCIS, conv_rec::kCisTrial, conv_rec::kCisProducts, conv_rec::kCisDiagonal,
+          conv_rec::kCisSubspace, e, d.na, d.nb, d.n, nstates);
+  if (master && (cis || is(word, "CISM"))) {
+    const double ec = e[c.state[0]] - escf;
+    disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
+    disk_write(hf::kEc, 0, &ec, sizeof ec);
+  }
+
   // Step 9: the correlated density and its natural orbitals: after MP2 "D"
-  // is its relaxed density, for the words not built yet the SCF density.
-  if (natural_flag(word) || klass == ScfClass::kActiveSpace) {
+  // is its relaxed density (none for a restricted open shell), for the
+  // words not built yet the SCF density.
+  const bool density = !mp2 || mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) != 0;
+  if ((natural_flag(word) && density) || klass == ScfClass::kActiveSpace) {
     correlated_density_report(nuclear, d.n, closed ? 1 : 0);
     natural_orbitals(hf::kCa, "Co", "on", d.nc, d.na, d.n);
   }

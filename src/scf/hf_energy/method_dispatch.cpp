@@ -16,7 +16,7 @@ namespace qv {
 namespace {
 
 enum class Guard {
-  kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kStoredOpen, kDirect, kRestricted
+  kAny, kClosed, kUnrestricted, kDirectClosed, kDirectOpen, kStored, kStoredOpen, kDirect, kRestricted, kRestrictedOpen
 };
 
 constexpr int kRowWords = 24;
@@ -30,7 +30,11 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {{"CIS"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
+    {{"CIS"}, false, Guard::kRestrictedOpen, nullptr,
+     "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CIS"}, false, Guard::kAny, "ECISI", "configuration-interaction singles"},
+    {{"CISM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
@@ -48,10 +52,11 @@ const Row kRows[] = {
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
     {{"MP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
-    {{"MP2"}, false, Guard::kStoredOpen, "E2rNNNo", "restricted open-shell MP2 on stored integrals"},
+    {{"MP2"}, false, Guard::kStoredOpen, "EMP2I", "restricted open-shell MP2 on stored integrals"},
     {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
     {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
     {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
+    {{"LMP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
     {{"LMP2"}, false, Guard::kDirect, "ELMP2", "the integral-direct local MP2"},
     {{"GSCI"}, false, Guard::kAny, "EGSCI", "configuration-list CI"},
     {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"}, false, Guard::kAny, "EGCI", "configuration-list CI"},
@@ -67,7 +72,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo", "ELMP2"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)
@@ -110,6 +115,8 @@ bool guard_holds(Guard g, const MethodCase& c) {
       return c.direct;
     case Guard::kRestricted:
       return c.restricted != 0;
+    case Guard::kRestrictedOpen:
+      return c.restricted != 0 && !c.closed;
   }
   return false;
 }

@@ -76,4 +76,23 @@ inline double packed_at(const std::vector<double>& slice, int64_t N, int64_t a, 
   return slice[la * (N * (N + 1) / 2) + hi * (hi + 1) / 2 + lo];
 }
 
+// (pq|rs) over orbitals at ((p N + q) N + r) N + s.
+inline Tensor orbital_integrals(const Tensor& X, const std::vector<double>& C, int64_t N) {
+  Tensor a(N * N * N * N), b(N * N * N * N);
+  // One index at a time, the last moved to the front each pass.
+  const Tensor* in = &X;
+  Tensor* out = &a;
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int64_t x = 0; x < N * N * N; ++x)
+      for (int64_t p = 0; p < N; ++p) {
+        double s = 0.0;
+        for (int64_t m = 0; m < N; ++m) s += (*in)[x * N + m] * C[m + N * p];
+        (*out)[p * N * N * N + x] = s;
+      }
+    in = out;
+    out = out == &a ? &b : &a;
+  }
+  return *in;
+}
+
 }  // namespace qv::test

@@ -4,7 +4,10 @@
 // back-transformation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "correlation/conventional/conventional.hpp"
+#include "correlation/conventional/shell_quadruples_checks.hpp"
 #include "correlation/conventional/transform_reference.hpp"
 
 namespace qv {
@@ -88,6 +91,101 @@ TEST_F(TransformationGroup, BackTransformationOnEveryProcess) {
           }
   }
   EXPECT_LT(worst, 1e-12);
+}
+
+// The shell-quadruple kernels: the Fock build summed over the processes'
+// records, the density update of each process's own record.
+TEST_F(TransformationGroup, ShellQuadruplesOnEveryProcess) {
+  load(water_a("cc-pVDZ"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  test::check_fock("VNNNN", b_, 2);
+  test::check_density("VNNNN", b_, 2);
+}
+
+// The pair-sorted energy: every process writes the record of the orbitals
+// it owns from the four-index integrals, for j != i the pair (j, i) with
+// blocks in both orbital orders and shell pairs in both orders, so that
+// every placement rule is used; E2 against the fully transformed integrals.
+TEST_F(TransformationGroup, PairSortedEnergyOnEveryProcess) {
+  load(water_a("cc-pVDZ"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  const int64_t N = n_;
+  const std::vector<double> C = test::test_orbitals(N);
+  const Tensor X = test::gathered_integrals("VNNNN", b_);
+  const Tensor M = test::orbital_integrals(X, C, N);
+  const int32_t* f = b_->fshell;
+  const int ns = b_->nshell;
+  for (const auto& [nc, no] : {std::pair{1, 4}, std::pair{0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "nc " << nc << " no " << no << " on " << Nproc);
+    std::vector<double> e(N);
+    for (int64_t p = 0; p < N; ++p) e[p] = p < nc + no ? -1.5 + 0.13 * p : 0.2 + 0.11 * p;
+    if (master) {
+      disk_write("C", 0, C.data(), 8 * N * N);
+      disk_write("e", 0, e.data(), 8 * N);
+    }
+    double want = 0.0;
+    for (int i = nc; i < nc + no; ++i)
+      for (int j = nc; j < nc + no; ++j)
+        for (int64_t a = nc + no; a < N; ++a)
+          for (int64_t b = nc + no; b < N; ++b) {
+            const double r = M[((a * N + j) * N + b) * N + i], t = M[((b * N + j) * N + a) * N + i];
+            want += (2.0 * r - t) * r / (e[i] + e[j] - e[a] - e[b]);
+          }
+    // (mu x|nu y) of orbitals x, y of the range.
+    auto half = [&](int64_t mu, int x, int64_t nu, int y) {
+      double s = 0.0;
+      for (int64_t la = 0; la < N; ++la)
+        for (int64_t si = 0; si < N; ++si)
+          s += X[((mu * N + la) * N + nu) * N + si] * C[la + N * (nc + x)] * C[si + N * (nc + y)];
+      return s;
+    };
+    // Stream: the pair (i, j) as blocks labelled (j, i), the pair (j, i) as
+    // blocks labelled (i, j); each pair index holds ns^2 blocks of the N^2 values.
+    std::vector<double> stream;
+    auto label = [](uint32_t lo, uint32_t hi) { return lo + 65536u * hi; };
+    auto put = [&](int P, int Q, int x, int y) {
+      uint32_t w[2] = {label(P, Q), label(x, y)};
+      double word;
+      std::memcpy(&word, w, sizeof word);
+      stream.push_back(word);
+      for (int64_t nu = f[Q]; nu < f[Q + 1]; ++nu)
+        for (int64_t mu = f[P]; mu < f[P + 1]; ++mu) stream.push_back(half(mu, x, nu, y));
+    };
+    for (int i = Iproc; i < no; i += Nproc)
+      for (int j = 0; j < no; ++j) {
+        for (int Q = 0; Q < ns; ++Q)
+          for (int P = 0; P < ns; ++P) put(P, Q, j, i);
+        if (j != i)
+          for (int Q = 0; Q < ns; ++Q)
+            for (int P = 0; P < ns; ++P) put(P, Q, i, j);
+      }
+    std::vector<int32_t> head(2 + ns + 1 + 2 * no * no, 0);
+    const int32_t nbl = ns * ns, nval = static_cast<int32_t>(N * N);
+    head[1] = ns;
+    for (int s = 0; s <= ns; ++s) head[2 + s] = f[s];
+    for (int v = 0; v < no * no; ++v) {
+      head[2 + ns + 1 + v] = nbl;
+      head[2 + ns + 1 + no * no + v] = nval;
+    }
+    const int64_t totals[2] = {0, 0};
+    const int64_t bytes = 16 + 4 * static_cast<int64_t>(head.size()) + 8 * static_cast<int64_t>(stream.size());
+    disk_alloc("Rnono", bytes);
+    disk_write("Rnono", 0, totals, 16);
+    disk_write("Rnono", 16, head.data(), 4 * static_cast<int64_t>(head.size()));
+    if (!stream.empty())
+      disk_write("Rnono", 16 + 4 * static_cast<int64_t>(head.size()), stream.data(),
+                 8 * static_cast<int64_t>(stream.size()));
+    double E2 = 0.0;
+    E2cNNoo("Rnono", "C", "e", &E2, nc, no);
+    if (master) {
+      EXPECT_NEAR(E2, want, 1e-11);
+    }
+    disk_free("Rnono");
+    if (master) {
+      disk_free("e");
+      disk_free("C");
+    }
+  }
 }
 
 }  // namespace

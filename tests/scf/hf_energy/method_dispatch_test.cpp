@@ -33,6 +33,11 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("HF", kClosed), "");
   EXPECT_EQ(line_of("MP2", kClosed), "");  // built methods run without a word
   EXPECT_EQ(line_of("MP2", kUhf), "");
+  EXPECT_EQ(line_of("MP2", kRohf), "");
+  EXPECT_EQ(line_of("CIS", kClosed), "");
+  EXPECT_EQ(line_of("CIS", kUhf), "");
+  EXPECT_EQ(line_of("CISM", kClosed), "");
+  EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
   EXPECT_EQ(line_of("CCSD", kRohf), " theory 'CCSD' has no method for this case: Hartree-Fock only\n");
   EXPECT_EQ(line_of("CI(3)", kUhf), " theory 'CI(3)' has no method for this case: Hartree-Fock only\n");
@@ -42,11 +47,12 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
 TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
   QV_EXPECT_STOP(hf_method_check("CCSD", kClosed), "theory CCSD: the closed-shell singles-doubles method \\(rsd_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSD", kUhf), "theory CCSD: the unrestricted singles-doubles method \\(usd_Energy\\)");
-  QV_EXPECT_STOP(hf_method_check("MP2", kRohf), "\\(E2rNNNo\\) is not available yet");
-  QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{1, true, true})), "\\(EMP2oo\\) is not available yet");
   QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{0, false, true})),
                  "theory MP2 needs a closed shell with direct integrals");
   QV_EXPECT_STOP(hf_method_check("CI(3)", kRohf), "\\(rCIn_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("CIS", kRohf), "theory CIS needs a closed-shell or unrestricted reference");
+  QV_EXPECT_STOP(hf_method_check("CIS", (MethodCase{1, true, true})), "theory CIS needs the stored integrals");
+  QV_EXPECT_STOP(hf_method_check("CISM", (MethodCase{1, true, true})), "theory CISM needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("SN_CCSD", kClosed), "\\(snCItest\\)");
   QV_EXPECT_STOP(hf_method_check("S_CCSD", kClosed), "\\(sCItest\\)");
   QV_EXPECT_STOP(hf_method_check("R_CCSD", kClosed), "\\(rCItest\\)");

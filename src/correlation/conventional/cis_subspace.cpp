@@ -1,0 +1,148 @@
+// Exchange-only CIS through SecEq1: the driver and its three kernels.
+//
+// The exchange matrices come from FK11I (F = -K[T]), so that C_v^T F[T_k]
+// C_o = -sum_bj (ab|ij) t_bj. The trial record holds maxsub vectors and the
+// solver is told so: it appends only what fits, and a space full before
+// the residuals fall below the threshold ends with one line saying so (a
+// step that adds no vector because none is left independent ends quietly).
+//
+// Tests: tests/decks/cism_water.in (triplets of water against a peer's CIS).
+#include "correlation/conventional/cis_subspace.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/conventional/subspace_eigen.hpp"
+#include "correlation/kernels/cis_start_vectors.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "scf/kernels/stored_fock.hpp"
+
+namespace qv {
+
+namespace {
+
+using Vec = std::vector<double>;
+
+// Trial vectors per root at most.
+constexpr int kVectorsPerRoot = 32;
+
+constexpr char kTimeCis[] = "CI-Singles";
+constexpr char kTimeIntegrals[] = "Integral Transformation";
+constexpr char kTimeFock[] = "Fock Matrix";
+constexpr char kTimeMultiply[] = "Matrix Multiply";
+
+// C_o (first Na columns of Cocc) and C_v (columns Nb .. N-1 of Cvirt).
+void orbitals(const char* Cocc, const char* Cvirt, Vec& Co, Vec& Cv, int Na, int Nb, int N) {
+  const int64_t n = N;
+  Co.resize(n * Na);
+  Cv.resize(n * (N - Nb));
+  if (Na > 0) disk_read(Cocc, 0, Co.data(), 8 * n * Na);
+  if (N > Nb) disk_read(Cvirt, 8 * n * Nb, Cv.data(), 8 * n * (N - Nb));
+}
+
+}  // namespace
+
+void cism_h0(const char* diagonal, const char* eps_occ, const char* eps_virt, int Na, int Nb, int N) {
+  if (!master) return;
+  const int nv = N - Nb;
+  Vec eo(std::max(Na, 1)), ev(std::max(nv, 1)), d;
+  if (Na > 0) disk_read(eps_occ, 0, eo.data(), 8 * int64_t{Na});
+  if (nv > 0) disk_read(eps_virt, 8 * int64_t{Nb}, ev.data(), 8 * int64_t{nv});
+  for (int i = 0; i < Na; ++i)
+    for (int a = 0; a < nv; ++a) d.push_back(ev[a] - eo[i]);
+  if (!d.empty()) disk_write(diagonal, 0, d.data(), 8 * static_cast<int64_t>(d.size()));
+}
+
+void cism_Tnn(const char* densities, const char* Cocc, const char* Cvirt, const char* trial, int M, int K, int Na,
+              int Nb, int N) {
+  if (!master) return;
+  const int nv = N - Nb;
+  const int64_t nvo = int64_t{nv} * Na, nn = int64_t{N} * N;
+  Vec Co, Cv, t(nvo), tmp(int64_t{N} * Na), T(nn);
+  orbitals(Cocc, Cvirt, Co, Cv, Na, Nb, N);
+  for (int k = 0; k < K; ++k) {
+    disk_read(trial, 8 * (M + int64_t{k}) * nvo, t.data(), 8 * nvo);
+    mulmm(Cv.data(), t.data(), tmp.data(), N, nv, Na, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(tmp.data(), Co.data(), T.data(), N, Na, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+    disk_write(densities, 8 * int64_t{k} * nn, T.data(), 8 * nn);
+  }
+}
+
+void cism_Gnn(const char* exchange, const char* Cocc, const char* Cvirt, const char* products, const char* trial,
+              const char* eps_occ, const char* eps_virt, int M, int K, int Na, int Nb, int N) {
+  if (!master) return;
+  const int nv = N - Nb;
+  const int64_t nvo = int64_t{nv} * Na, nn = int64_t{N} * N;
+  Vec Co, Cv, t(nvo), F(nn), tmp(int64_t{N} * Na), s(nvo), eo(std::max(Na, 1)), ev(std::max(nv, 1));
+  orbitals(Cocc, Cvirt, Co, Cv, Na, Nb, N);
+  if (Na > 0) disk_read(eps_occ, 0, eo.data(), 8 * int64_t{Na});
+  if (nv > 0) disk_read(eps_virt, 8 * int64_t{Nb}, ev.data(), 8 * int64_t{nv});
+  for (int k = 0; k < K; ++k) {
+    disk_read(exchange, 8 * int64_t{k} * nn, F.data(), 8 * nn);
+    mulmm(F.data(), Co.data(), tmp.data(), N, N, Na, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Cv.data(), tmp.data(), s.data(), nv, N, Na, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    disk_read(trial, 8 * (M + int64_t{k}) * nvo, t.data(), 8 * nvo);
+    for (int i = 0; i < Na; ++i)
+      for (int a = 0; a < nv; ++a) s[a + int64_t{nv} * i] += (ev[a] - eo[i]) * t[a + int64_t{nv} * i];
+    disk_write(products, 8 * (M + int64_t{k}) * nvo, s.data(), 8 * nvo);
+  }
+}
+
+void ECISM(const char* integrals, const char* Ca, const char* Cb, const char* ea, const char* eb, double tau,
+           const char* DaT, const char* FaT, const char* TCIS, const char* trial, const char* products,
+           const char* diagonal, const char* subspace, double* E, int Na, int Nb, int N, int Nstates) {
+  if (integrals == nullptr) stopf(" theory CISM needs the stored integrals, not direct ones\n");
+  for (const char* t : {kTimeCis, kTimeIntegrals, kTimeFock, kTimeMultiply}) timer(t, '0');
+  timer(kTimeCis, '-');
+  const int nv = N - Nb;
+  const int64_t nvo = int64_t{nv} * Na, nn = int64_t{N} * N;
+  const int nroots = static_cast<int>(std::min<int64_t>(std::max(Nstates, 0), nvo));
+  const int maxsub = static_cast<int>(std::min<int64_t>(int64_t{kVectorsPerRoot} * nroots, nvo));
+  if (master) {
+    std::printf("\n CIS: N=%4d, Na=%3d, Nb=%3d, Nvo=%6lld\n", N, Na, Nb, static_cast<long long>(nvo));
+    std::fflush(stdout);
+    disk_alloc(TCIS, 8 * std::max<int64_t>(nroots * nvo, 1));
+    disk_alloc(diagonal, 8 * std::max<int64_t>(nvo, 1));
+    disk_alloc(DaT, 8 * std::max<int64_t>(nn * nroots, 1));
+    disk_alloc(FaT, 8 * std::max<int64_t>(nn * nroots, 1));
+    disk_alloc(trial, 8 * std::max<int64_t>(maxsub * nvo, 1));
+    disk_alloc(products, 8 * std::max<int64_t>(maxsub * nvo, 1));
+    disk_alloc(subspace, 8 * std::max<int64_t>(int64_t{maxsub} * maxsub, 1));
+  }
+  cism_h0(diagonal, ea, eb, Na, Nb, N);
+  T0CI(trial, diagonal, static_cast<int>(nvo), nroots);
+  Vec omega(std::max(nroots, 1)), g(std::max(nroots, 1));
+  int M = 0, K = nroots;
+  while (K > 0 && M + K <= maxsub) {
+    cism_Tnn(DaT, Ca, Cb, trial, M, K, Na, Nb, N);
+    timer(kTimeIntegrals, '-');
+    FK11I(FaT, DaT, integrals, N, K);
+    timer(kTimeIntegrals, '+');
+    cism_Gnn(FaT, Ca, Cb, products, trial, ea, eb, M, K, Na, Nb, N);
+    SecEq1(TCIS, trial, products, diagonal, subspace, omega.data(), g.data(), &tau, &M, &K, static_cast<int>(nvo),
+           nroots, nroots, 1, maxsub);
+    if (master) {
+      std::printf(" K=%3d: E=", M);
+      for (int r = 0; r < nroots; ++r) std::printf("%10.8lf,", omega[r]);
+      std::printf(" g=");
+      for (int r = 0; r < nroots; ++r) std::printf("%5.0e%c", g[r], r + 1 < nroots ? ',' : '\n');
+      std::fflush(stdout);
+    }
+  }
+  if (master) {
+    if (M >= maxsub && nroots > 0 && *std::max_element(g.begin(), g.begin() + nroots) > tau)
+      std::printf(" CISM: the states are not converged in the subspace of %d vectors\n", M);
+    for (int r = 0; r < nroots; ++r) E[r + 1] = E[0] + omega[r];
+    for (const char* r : {subspace, products, trial, FaT, DaT, diagonal, TCIS}) disk_free(r);
+  }
+  timer(kTimeCis, '+');
+  for (const char* t : {kTimeIntegrals, kTimeFock, kTimeMultiply, kTimeCis}) timer(t, 'r');
+}
+
+}  // namespace qv

@@ -1,0 +1,180 @@
+// Subspace eigen steps and the start data of single excitations.
+//
+// SecEq1 forms only the rows of the trial vectors added since the last
+// call; the roots are handled in batches, each root's residual projected
+// against every trial vector present (including those appended for earlier
+// batches of the same call) and against the roots accepted before it in
+// its batch. The trial record's capacity, when given, is never exceeded.
+//
+// Tests: tests/correlation/conventional/subspace_eigen_test.cpp (against
+// the eigenvalues of small symmetric matrices by the dense solver,
+// orthonormality of the trial space, the full record, mode 2 and the start
+// vectors with ties).
+#include "correlation/conventional/subspace_eigen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+
+namespace qv {
+
+namespace {
+
+using Vec = std::vector<double>;
+
+double dot(const double* a, const double* b, int64_t n) {
+  double s = 0.0;
+  for (int64_t k = 0; k < n; ++k) s += a[k] * b[k];
+  return s;
+}
+
+// Value that removes a chosen position from the search of the smallest.
+constexpr double kTaken = 1.0e8;
+
+void eigen_step(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
+                const char* subspace, double* eigenvalues, double* rnorm, double tau, int* nsub, int* nnew, int64_t n,
+                int nroots, int batch, int mode, int capacity) {
+  const int old = *nsub, K = *nsub + *nnew;
+  if (nroots > K) stopf(" SecEq1: %d roots asked of a subspace of %d vectors\n", nroots, K);
+  const int B = std::max(batch, 1);
+  const int64_t kk = int64_t{K} * (K + 1) / 2;
+  Vec S(std::max<int64_t>(kk, 1), 0.0);
+  if (old > 0) disk_read(subspace, 0, S.data(), 8 * (int64_t{old} * (old + 1) / 2));
+  std::vector<Vec> buf(B, Vec(n));
+  Vec b(n);
+  for (int f = old; f < K; f += B) {
+    const int nb = std::min(B, K - f);
+    for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
+    for (int j = 0; j < f + nb; ++j) {
+      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+      for (int k = std::max(0, j - f); k < nb; ++k) S[int64_t{f + k} * (f + k + 1) / 2 + j] = dot(b.data(), buf[k].data(), n);
+    }
+  }
+  disk_write(subspace, 0, S.data(), 8 * kk);
+  Vec U(int64_t{K} * K), w(K);
+  diagm(S.data(), U.data(), w.data(), K);
+  for (int r = 0; r < nroots; ++r) eigenvalues[r] = w[r];
+  auto u = [&](int j, int r) { return U[int64_t{r} * K + j]; };
+
+  Vec D(n);
+  disk_read(diagonal, 0, D.data(), 8 * n);
+  int added = 0;
+  for (int first = 0; first < nroots; first += B) {
+    const int nb = std::min(B, nroots - first);
+    // Eigenvectors, then residuals in the same buffers.
+    for (int k = 0; k < nb; ++k) std::fill(buf[k].begin(), buf[k].end(), 0.0);
+    for (int j = 0; j < K; ++j) {
+      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+      for (int k = 0; k < nb; ++k)
+        for (int64_t t = 0; t < n; ++t) buf[k][t] += u(j, first + k) * b[t];
+    }
+    for (int k = 0; k < nb; ++k) {
+      disk_write(eigenvectors, 8 * int64_t{first + k} * n, buf[k].data(), 8 * n);
+      for (double& x : buf[k]) x *= -w[first + k];
+    }
+    for (int j = 0; j < K; ++j) {
+      disk_read(products, 8 * int64_t{j} * n, b.data(), 8 * n);
+      for (int k = 0; k < nb; ++k)
+        for (int64_t t = 0; t < n; ++t) buf[k][t] += u(j, first + k) * b[t];
+    }
+    for (int k = 0; k < nb; ++k) {
+      rnorm[first + k] = std::sqrt(dot(buf[k].data(), buf[k].data(), n));
+      for (int64_t t = 0; t < n; ++t) buf[k][t] /= mode == 2 ? D[t] * D[t] : D[t];
+    }
+    for (int j = 0; j < K + added; ++j) {
+      disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
+      for (int k = 0; k < nb; ++k) {
+        const double s = dot(b.data(), buf[k].data(), n);
+        for (int64_t t = 0; t < n; ++t) buf[k][t] -= s * b[t];
+      }
+    }
+    std::vector<int> accepted;
+    for (int k = 0; k < nb; ++k) {
+      if (!(rnorm[first + k] > tau)) continue;
+      for (int q : accepted) {
+        const double s = dot(buf[q].data(), buf[k].data(), n);
+        for (int64_t t = 0; t < n; ++t) buf[k][t] -= s * buf[q][t];
+      }
+      const double norm = std::sqrt(dot(buf[k].data(), buf[k].data(), n));
+      if (!(norm > tau)) continue;
+      for (double& x : buf[k]) x /= norm;
+      accepted.push_back(k);
+    }
+    for (int k : accepted) {
+      if (capacity > 0 && K + added >= capacity) break;
+      disk_write(trial, 8 * int64_t{K + added} * n, buf[k].data(), 8 * n);
+      ++added;
+    }
+  }
+  *nsub = K;
+  *nnew = added;
+}
+
+}  // namespace
+
+void SecEq1(const char* eigenvectors, const char* trial, const char* products, const char* diagonal,
+            const char* subspace, double* eigenvalues, double* rnorm, const double* threshold, int* nsub, int* nnew,
+            int n, int nroots, int batch, int mode, int capacity) {
+  if (master)
+    eigen_step(eigenvectors, trial, products, diagonal, subspace, eigenvalues, rnorm, *threshold, nsub, nnew, n,
+               nroots, batch, mode, capacity);
+  mpi_message(nsub, 1, kMsgInt32, 0, 'b');
+  mpi_message(nnew, 1, kMsgInt32, 0, 'b');
+}
+
+void T0CISu(const char* vectors, const char* diagonal, const char* eps_a, const char* eps_b, int ncore, int noa,
+            int nob, int nva, int nvb, int restricted, int count, int print) {
+  if (!master) return;
+  const bool both = restricted == 0;
+  Vec ea(noa + nva), eb(both ? nob + nvb : 0), d;
+  if (noa + nva > 0) disk_read(eps_a, 8 * int64_t{ncore}, ea.data(), 8 * int64_t{noa + nva});
+  if (both && nob + nvb > 0) disk_read(eps_b, 8 * int64_t{ncore}, eb.data(), 8 * int64_t{nob + nvb});
+  for (int i = 0; i < noa; ++i)
+    for (int a = 0; a < nva; ++a) d.push_back(ea[noa + a] - ea[i]);
+  const int64_t La = static_cast<int64_t>(d.size());
+  if (both)
+    for (int i = 0; i < nob; ++i)
+      for (int a = 0; a < nvb; ++a) d.push_back(eb[nob + a] - eb[i]);
+  const int64_t L = static_cast<int64_t>(d.size());
+  if (L > 0) disk_write(diagonal, 0, d.data(), 8 * L);
+  if (count > L) stopf(" T0CISu: %d start vectors asked of %lld single excitations\n", count, static_cast<long long>(L));
+
+  std::vector<int64_t> chosen;
+  Vec work = d;
+  for (int c = 0; c < count; ++c) {
+    const int64_t p = std::min_element(work.begin(), work.end()) - work.begin();
+    chosen.push_back(p);
+    work[p] = kTaken;
+  }
+  if (print != 0) {
+    std::printf(" initial vectors:\n");
+    for (const int64_t p : chosen) {
+      const bool alpha = p < La;
+      const int64_t q = alpha ? p : p - La;
+      const int nv = alpha ? nva : nvb, no = alpha ? noa : nob;
+      const int64_t i = q / nv, a = q % nv;
+      if (!both)
+        std::printf(" %3lld  -> %4lld   e = %10.7lf\n", static_cast<long long>(ncore + i + 1),
+                    static_cast<long long>(ncore + no + a + 1), d[p]);
+      else
+        std::printf(" %3lld%c -> %4lld%c  e = %10.7lf\n", static_cast<long long>(ncore + i + 1), alpha ? 'a' : 'b',
+                    static_cast<long long>(ncore + no + a + 1), alpha ? 'a' : 'b', d[p]);
+    }
+    std::fflush(stdout);
+  }
+  Vec unit(L);
+  for (int c = 0; c < count; ++c) {
+    std::fill(unit.begin(), unit.end(), 0.0);
+    unit[chosen[c]] = 1.0;
+    disk_write(vectors, 8 * int64_t{c} * L, unit.data(), 8 * L);
+  }
+}
+
+}  // namespace qv
