@@ -1,2 +1,9 @@
-// Contraction kernels of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Contraction kernels of the singles-and-doubles methods.
 #pragma once
+
+// KernelTimers, batch_slices, slice and block movers shared by the kernels
+#include "correlation/sd/kernels/kernel_support.hpp"
+// rsd_Xbaji, usd_Xbaji: pair symmetrisation, transposition, antisymmetrisation
+#include "correlation/sd/kernels/pair_exchange.hpp"
+// rsd_/usd_ XabcdYcdij, XabijYcdij, XijklYabkl, XklijYabkl, XabklYabij: ladders
+#include "correlation/sd/kernels/pair_pair.hpp"
