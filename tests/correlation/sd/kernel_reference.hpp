@@ -157,4 +157,23 @@ inline Dense ref_Xbaji(const Dense& X, int mode, bool anti) {
   return R;
 }
 
+// R_abij = e R + c f(a, b, i, j) (e = 0: R not read), the term landing on
+// R_ba(ij) when transposed (R square in its pair then).
+template <class F>
+void ref_apply(Dense& R, double e, double c, bool transposed, F f) {
+  const Dense old = R;
+  for (size_t x = 0; x < R.v.size(); ++x) R.v[x] = e == 0.0 ? 0.0 : e * old.v[x];
+  const int64_t na = transposed ? R.d[1] : R.d[0], nb = transposed ? R.d[0] : R.d[1];
+  for (int64_t j = 0; j < R.d[3]; ++j)
+    for (int64_t i = 0; i < R.d[2]; ++i)
+      for (int64_t b = 0; b < nb; ++b)
+        for (int64_t a = 0; a < na; ++a) {
+          const double t = c * f(a, b, i, j);
+          if (transposed)
+            R.at(b, a, i, j) += t;
+          else
+            R.at(a, b, i, j) += t;
+        }
+}
+
 }  // namespace qv::test

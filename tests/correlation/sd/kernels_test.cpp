@@ -11,6 +11,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -175,6 +177,187 @@ TEST_F(Kernels, PairExchanges) {
     EXPECT_LT(test::relative_error(test::gather(kX, Nv, Nv, No, No), row.want), 1e-15);
     disk_free(kX);
   }
+}
+
+// The ring and mixed-class members, with their switches.
+TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
+  using test::ref_apply;
+  constexpr int Nk = 4, Nc = 3;
+  // Restricted adapted operands.
+  auto xr = [](const Dense& X, int xmode, int64_t a, int64_t c, int64_t i, int64_t k) {
+    return xmode == -1  ? X.at(c, a, i, k)
+           : xmode == 2 ? 2.0 * X.at(a, c, i, k) - X.at(c, a, i, k)
+                        : X.at(a, c, i, k);
+  };
+  auto yr = [](const Dense& Y, int ymode, int64_t c, int64_t b, int64_t k, int64_t j) {
+    return ymode == 2    ? 2.0 * Y.at(c, b, k, j) - Y.at(b, c, k, j)
+           : ymode == -2 ? 2.0 * Y.at(b, c, k, j) - Y.at(c, b, k, j)
+           : ymode == -1 ? Y.at(b, c, k, j)
+                         : Y.at(c, b, k, j);
+  };
+  std::vector<Case> cases;
+  struct Ring {
+    int rmode, xmode, ymode;
+    double c, e;
+  };
+  for (const Ring& g : {Ring{1, 1, 2, 2.0, 1.0}, Ring{1, -1, 1, -2.0, 1.0}, Ring{-1, -1, -1, -2.0, 1.0},
+                        Ring{1, 2, -2, 0.7, 0.0}, Ring{-1, 3, 5, 1.1, -0.5}}) {
+    cases.push_back({"rsd_XacikYcbkj " + std::to_string(g.rmode) + std::to_string(g.xmode) + std::to_string(g.ymode),
+                     g.e == 0.0 ? nan_tensor(kVvoo) : make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
+                     [g] { rsd_XacikYcbkj(kR, kX, kY, No, Nv, g.rmode, g.c, g.e, g.xmode, g.ymode); },
+                     [g, xr, yr](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, g.e, g.c, g.rmode == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < No; ++k)
+                           for (int64_t c = 0; c < Nv; ++c) s += xr(X, g.xmode, a, c, i, k) * yr(Y, g.ymode, c, b, k, j);
+                         return s;
+                       });
+                     }});
+    const int xm = g.xmode == -1 ? -1 : 1, ym = g.ymode == -2 ? 0 : g.ymode;
+    cases.push_back({"rsd_XcakiYcbkj " + std::to_string(g.rmode) + std::to_string(xm) + std::to_string(ym),
+                     make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
+                     [g, xm, ym] { rsd_XcakiYcbkj(kR, kX, kY, No, Nv, g.rmode, g.c, g.e, xm, ym); },
+                     [g, xm, ym, yr](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, g.e, g.c, g.rmode == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < No; ++k)
+                           for (int64_t c = 0; c < Nv; ++c)
+                             s += (xm == 1 ? X.at(c, a, k, i) : X.at(a, c, k, i)) * yr(Y, ym, c, b, k, j);
+                         return s;
+                       });
+                     }});
+  }
+  for (int mode : {1, -1, 2, 5})
+    cases.push_back({"rsd_XacikYcbkj_H22 " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), make(3, kVvoo),
+                     [mode] { rsd_XacikYcbkj_H22(kR, kX, kY, No, Nv, mode, 0.9, 1.5); },
+                     [mode](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, 1.5, 0.9, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < No; ++k)
+                           for (int64_t c = 0; c < Nv; ++c) {
+                             if (mode == 1) s += X.at(a, c, i, k) * Y.at(c, b, k, j) + X.at(b, c, i, k) * Y.at(c, a, k, j);
+                             if (mode == -1) s += X.at(c, a, i, k) * Y.at(c, b, k, j) + X.at(c, b, i, k) * Y.at(c, a, k, j);
+                             if (mode == 2)
+                               s += X.at(a, c, i, k) * (2.0 * Y.at(c, b, k, j) - Y.at(b, c, k, j)) -
+                                    X.at(c, a, i, k) * Y.at(c, b, k, j);
+                           }
+                         return s;
+                       });
+                     }});
+  // Unrestricted rings: a Na, b Nb, c Nc, i Ni, j Nj, k Nk; stored blocks by code.
+  for (const auto& [mx, my, mr] : {std::tuple{1, 1, 1}, {-1, 1, -1}, {1, -1, 1}, {-1, -1, -1}}) {
+    const std::string tag = std::to_string(mx) + std::to_string(my) + std::to_string(mr);
+    const Shape sr = mr == 1 ? Shape{Na, Nb, Ni, Nj} : Shape{Nb, Na, Ni, Nj};
+    auto rx = [mx](const Dense& X, int64_t a, int64_t c, int64_t i, int64_t k) {
+      return mx == 1 ? X.at(a, c, i, k) : X.at(c, a, i, k);
+    };
+    cases.push_back({"usd_XacikYcbkj " + tag, make(1, sr), make(2, mx == 1 ? Shape{Na, Nc, Ni, Nk} : Shape{Nc, Na, Ni, Nk}),
+                     make(3, my == 1 ? Shape{Nc, Nb, Nk, Nj} : Shape{Nb, Nc, Nk, Nj}),
+                     [=] { usd_XacikYcbkj(kR, kX, kY, Ni, Nj, Nk, 0.6, 1.0, Na, Nb, Nc, mx, my, mr); },
+                     [=](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, 1.0, 0.6, mr == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < Nk; ++k)
+                           for (int64_t c = 0; c < Nc; ++c)
+                             s += rx(X, a, c, i, k) * (my == 1 ? Y.at(c, b, k, j) : Y.at(b, c, k, j));
+                         return s;
+                       });
+                     }});
+    cases.push_back({"usd_XacikYbcjk " + tag, nan_tensor(sr),
+                     make(2, mx == 1 ? Shape{Na, Nc, Ni, Nk} : Shape{Nc, Na, Ni, Nk}),
+                     make(3, my == -1 ? Shape{Nb, Nc, Nj, Nk} : Shape{Nc, Nb, Nj, Nk}),
+                     [=] { usd_XacikYbcjk(kR, kX, kY, Ni, Nj, Nk, -0.4, 0.0, Na, Nb, Nc, mx, my, mr); },
+                     [=](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, 0.0, -0.4, mr == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < Nk; ++k)
+                           for (int64_t c = 0; c < Nc; ++c)
+                             s += rx(X, a, c, i, k) * (my == -1 ? Y.at(b, c, j, k) : Y.at(c, b, j, k));
+                         return s;
+                       });
+                     }});
+    cases.push_back({"usd_XcakiYcbkj " + tag, make(1, sr), make(2, mx == 1 ? Shape{Nc, Na, Nk, Ni} : Shape{Na, Nc, Nk, Ni}),
+                     make(3, my == 1 ? Shape{Nc, Nb, Nk, Nj} : Shape{Nb, Nc, Nk, Nj}),
+                     [=] { usd_XcakiYcbkj(kR, kX, kY, Ni, Nj, Nk, 1.2, 0.5, Na, Nb, Nc, mx, my, mr); },
+                     [=](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, 0.5, 1.2, mr == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < Nk; ++k)
+                           for (int64_t c = 0; c < Nc; ++c)
+                             s += (mx == 1 ? X.at(c, a, k, i) : X.at(a, c, k, i)) *
+                                  (my == 1 ? Y.at(c, b, k, j) : Y.at(b, c, k, j));
+                         return s;
+                       });
+                     }});
+  }
+  // Exchange rings.
+  for (const auto& [xm, ym, rm] : {std::tuple{1, 1, 1}, {-1, 1, 1}, {1, -1, -1}, {-1, -1, 1}}) {
+    cases.push_back({"rsd_XalikYbkjl " + std::to_string(xm) + std::to_string(ym) + std::to_string(rm), make(1, kVvoo),
+                     make(2, {Nv, No, No, No}), make(3, {Nv, No, No, No}),
+                     [=] { rsd_XalikYbkjl(kR, kX, kY, No, Nv, xm, 0.8, ym, rm); },
+                     [=](Dense& R, const Dense& X, const Dense& Y) {
+                       ref_apply(R, 1.0, 0.8, rm == -1, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t k = 0; k < No; ++k)
+                           for (int64_t l = 0; l < No; ++l)
+                             s += (xm == -1 ? X.at(a, l, k, i) : X.at(a, l, i, k)) *
+                                  (ym == -1 ? Y.at(b, k, l, j) : Y.at(b, k, j, l));
+                         return s;
+                       });
+                     }});
+  }
+  cases.push_back({"usd_XalikYbkjl", make(1, kAbij), make(2, {Na, Nk, Ni, Nk}), make(3, {Nb, Nk, Nj, Nk}),
+                   [] { usd_XalikYbkjl(kR, kX, kY, Ni, Nj, Nk, -0.7, Na, Nb); },
+                   [](Dense& R, const Dense& X, const Dense& Y) {
+                     ref_apply(R, 1.0, -0.7, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t k = 0; k < Nk; ++k)
+                         for (int64_t l = 0; l < Nk; ++l) s += X.at(a, l, i, k) * Y.at(b, k, j, l);
+                       return s;
+                     });
+                   }});
+  cases.push_back({"usd_XblkiYaklj", make(1, kAbij), make(2, {Nb, Ni, Nj, Ni}), make(3, {Na, Nj, Ni, Nj}),
+                   [] { usd_XblkiYaklj(kR, kX, kY, Ni, Nj, Na, 0.3, Nb); },
+                   [](Dense& R, const Dense& X, const Dense& Y) {
+                     ref_apply(R, 1.0, 0.3, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t k = 0; k < Nj; ++k)
+                         for (int64_t l = 0; l < Ni; ++l) s += X.at(b, l, k, i) * Y.at(a, k, l, j);
+                       return s;
+                     });
+                   }});
+  cases.push_back({"rsd_XabckYckij", make(1, kVvoo), make(2, {Nv, Nv, Nv, No}), make(3, {Nv, No, No, No}),
+                   [] { rsd_XabckYckij(kR, kX, kY, No, Nv, 1.4); },
+                   [](Dense& R, const Dense& X, const Dense& Y) {
+                     ref_apply(R, 1.0, 1.4, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t k = 0; k < No; ++k)
+                         for (int64_t c = 0; c < Nv; ++c) s += X.at(a, b, c, k) * Y.at(c, k, i, j);
+                       return s;
+                     });
+                   }});
+  constexpr int N4 = 4;
+  cases.push_back({"usd_XabckYckij", make(1, {Nc, N4, Ni, Nj}), make(2, {Nc, N4, Nc, Nj}), make(3, {Nc, Nj, Ni, Nj}),
+                   [] { usd_XabckYckij(kR, kX, kY, Ni, Nj, Nc, -1.1, N4); },
+                   [](Dense& R, const Dense& X, const Dense& Y) {
+                     ref_apply(R, 1.0, -1.1, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t k = 0; k < Nj; ++k)
+                         for (int64_t c = 0; c < Nc; ++c) s += X.at(a, b, c, k) * Y.at(c, k, i, j);
+                       return s;
+                     });
+                   }});
+  cases.push_back({"usd_XbackYckji", make(1, kAbij), make(2, {Nb, Na, Nb, Ni}), make(3, {Nb, Ni, Nj, Ni}),
+                   [] { usd_XbackYckji(kR, kX, kY, Ni, Nj, Na, 0.45, Nb); },
+                   [](Dense& R, const Dense& X, const Dense& Y) {
+                     ref_apply(R, 1.0, 0.45, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t k = 0; k < Ni; ++k)
+                         for (int64_t c = 0; c < Nb; ++c) s += X.at(b, a, c, k) * Y.at(c, k, j, i);
+                       return s;
+                     });
+                   }});
+  for (const Case& k : cases) check(k);
 }
 
 }  // namespace

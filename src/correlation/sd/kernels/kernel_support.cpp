@@ -11,6 +11,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv::sd {
 
@@ -68,6 +69,22 @@ void two_minus_transpose(double* X, int64_t n, int64_t count) {
       }
     }
   }
+}
+
+bool owns_slice(int64_t s) { return rsd_owns(s); }
+
+void start_result_slice(const char* R, int64_t j, int64_t S, double e, double* Rj) {
+  if (rsd_owns(j) && e != 0.0) {
+    read_slice(R, j, S, Rj);
+    if (e != 1.0) scale(Rj, S, e);
+  } else {
+    clear(Rj, S, 0.0);
+  }
+}
+
+void broadcast_slice(const char* Y, int64_t j, int64_t S, double* Yj) {
+  if (rsd_owns(j)) read_slice(Y, j, S, Yj);
+  mpi_message(Yj, S, kMsgDouble, rsd_slice_owner(j), 'b');
 }
 
 void reduce_to_owner(double* buffer, int64_t count, int64_t s) {

@@ -15,6 +15,9 @@
 
 namespace qv::sd {
 
+// This process owns slice s (slice_record.hpp; here for the templates).
+bool owns_slice(int64_t s);
+
 // The group timer of a cost class ("vvvvoo terms" ...) and the kernel's own
 // timer, started on construction (group first) and stopped in reverse.
 class KernelTimers {
@@ -56,5 +59,24 @@ void two_minus_transpose(double* X, int64_t n, int64_t count);
 
 // Sum of a buffer onto the owner of slice s (one reduction, every process).
 void reduce_to_owner(double* buffer, int64_t count, int64_t s);
+
+// The owner's start of result slice j (S doubles) in Rj: e = 0 zeroes it
+// without reading, else it is read and scaled by e; other processes zero it.
+void start_result_slice(const char* R, int64_t j, int64_t S, double e, double* Rj);
+// Slice j of Y (S doubles) read by its owner and broadcast to all.
+void broadcast_slice(const char* Y, int64_t j, int64_t S, double* Yj);
+
+// Reduction to the owner of each result slice j in turn (the result sliced
+// over j): start the slice (start_result_slice), let every process add its
+// share (body(j)), sum onto the owner, who writes it.
+template <class Body>
+void for_result_slices(const char* R, int64_t S, int64_t Nj, double e, double* Rj, Body body) {
+  for (int64_t j = 0; j < Nj; ++j) {
+    start_result_slice(R, j, S, e, Rj);
+    body(j);
+    reduce_to_owner(Rj, S, j);
+    if (owns_slice(j)) write_slice(R, j, S, Rj);
+  }
+}
 
 }  // namespace qv::sd
