@@ -22,6 +22,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/transform.hpp"
+#include "correlation/sd/transform/unrestricted_transform.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 
@@ -339,6 +340,111 @@ TEST_F(WaterBlocks, AllElectronBlocksGiveTheScfEnergy) {
   double sum_e = 0.0;
   for (double x : eo) sum_e += x;
   EXPECT_NEAR(enn_ + 2.0 * sum_e - two, -75.9897958199, 1e-9);
+  arena_free(m_);
+}
+
+// The unrestricted transformation of the closed shell with fewer beta
+// occupied orbitals taken (the same orbitals for both spins: alpha occupied
+// columns 1-4, beta 1-3, virtuals from 5 and 4): every final block against
+// the direct transform, same-spin blocks antisymmetrised.
+TEST_F(WaterBlocks, UnrestrictedBlocksAgainstTheDirectTransform) {
+  converge();
+  mo_integrals();
+  const int N = n_, nc = 1, oa = 4, ob = 3, va = N - 5, vb = N - 4;
+  using r::ci_name;
+  struct Alloc {
+    const char* letters;
+    const char* spin;
+    int rows, cols, m, ns;
+  };
+  const Alloc allocs[] = {
+      {"Fno", "a", N, oa, 0, 0},       {"Fno", "b", N, ob, 0, 0},       {"Fnv", "a", N, va, 0, 0},
+      {"Fnv", "b", N, vb, 0, 0},       {"Foo", "a", oa, oa, 0, 0},      {"Foo", "b", ob, ob, 0, 0},
+      {"Fvo", "a", va, oa, 0, 0},      {"Fvo", "b", vb, ob, 0, 0},      {"Fvv", "a", va, va, 0, 0},
+      {"Fvv", "b", vb, vb, 0, 0},      {"eo", "a", 1, oa, 0, 0},        {"eo", "b", 1, ob, 0, 0},
+      {"ev", "a", 1, va, 0, 0},        {"ev", "b", 1, vb, 0, 0},        {"Rnnno", "a", N, -1, N, oa},
+      {"Rnnno", "b", N, -1, N, ob},    {"Rnnnv", "a", N, -1, N, va},    {"Rnnnv", "b", N, -1, N, vb},
+      {"Rnono", "a", N, -1, oa, oa},   {"Rnono", "b", N, -1, ob, ob},   {"Rnvno", "a", N, -1, va, oa},
+      {"Rnvno", "b", N, -1, vb, ob},   {"Rnvnv", "a", N, -1, va, va},   {"Rnvnv", "b", N, -1, vb, vb},
+      {"Rnooo", "aa", N, oa, oa, oa},  {"Rnooo", "bb", N, ob, ob, ob},  {"Rnooo", "ab", N, ob, oa, ob},
+      {"Rnooo", "ba", N, oa, ob, oa},  {"Rnvoo", "aa", N, va, oa, oa},  {"Rnvoo", "bb", N, vb, ob, ob},
+      {"Rnvoo", "ab", N, vb, oa, ob},  {"Rnovo", "aa", N, va, oa, oa},  {"Rnovo", "bb", N, vb, ob, ob},
+      {"Rnovo", "ab", N, va, ob, ob},  {"Rnovo", "ba", N, vb, oa, oa},  {"Rnvvo", "aa", N, va, va, oa},
+      {"Rnvvo", "bb", N, vb, vb, ob},  {"Rnvvo", "ab", N, vb, va, ob},  {"Rnvvo", "ba", N, va, vb, oa},
+      {"Rnvvv", "aa", N, va, va, va},  {"Rnvvv", "bb", N, vb, vb, vb},  {"Rnvvv", "ab", N, vb, va, vb},
+      {"Roooo", "aa", oa, oa, oa, oa}, {"Roooo", "bb", ob, ob, ob, ob}, {"Roooo", "ab", oa, ob, oa, ob},
+      {"Rvooo", "aa", va, oa, oa, oa}, {"Rvooo", "bb", vb, ob, ob, ob}, {"Rvooo", "ab", va, ob, oa, ob},
+      {"Rvooo", "ba", vb, oa, ob, oa}, {"Rvvoo", "aa", va, va, oa, oa}, {"Rvvoo", "bb", vb, vb, ob, ob},
+      {"Rvvoo", "ab", va, vb, oa, ob}, {"Rvovo", "aa", va, va, oa, oa}, {"Rvovo", "bb", vb, vb, ob, ob},
+      {"Rvovo", "ab", va, va, ob, ob}, {"Rvovo", "ba", vb, vb, oa, oa}, {"Rvvvo", "aa", va, va, va, oa},
+      {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa},
+      {"Rvvvv", "aa", va, va, va, va}, {"Rvvvv", "bb", vb, vb, vb, vb}, {"Rvvvv", "ab", va, vb, va, vb},
+  };
+  std::vector<r::SdName> names;
+  for (const Alloc& a : allocs) {
+    names.push_back(ci_name(a.letters, a.spin));
+    rsd_alloc(names.back(), a.rows, a.cols, a.m, a.ns, 1);
+  }
+  const auto nm = [&](int k) -> const char* { return names[k]; };
+  if (master) testing::internal::CaptureStdout();
+  usd_Rnnnn(kStored, r::kFa, r::kFa, r::kCa, r::kCa, nm(0), nm(1), nm(2), nm(3), nm(4), nm(5), nm(6), nm(7), nm(8),
+            nm(9), nm(10), nm(11), nm(12), nm(13), nm(14), nm(15), nm(16), nm(17), nm(18), nm(19), nm(20), nm(21),
+            nm(22), nm(23), nm(24), nm(25), nm(26), nm(27), nm(28), nm(29), nm(30), nm(31), nm(32), nm(33), nm(34),
+            nm(35), nm(36), nm(37), nm(38), nm(39), nm(40), nm(41), nm(42), nm(43), nm(44), nm(45), nm(46), nm(47),
+            nm(48), nm(49), nm(50), nm(51), nm(52), nm(53), nm(54), nm(55), nm(56), nm(57), nm(58), nm(59), nm(60),
+            nm(61), nm(62), N, nc, oa, ob, va, vb, 4);
+  if (master) {
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" N= 24, Nc= 1, No= 4, 3, Nv= 19, 20\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" time: integral transformation (vv|vv)"), std::string::npos) << out;
+  }
+  // Orbital column of an index of class A (alpha occupied), B (beta
+  // occupied), a (alpha virtual), b (beta virtual).
+  auto col = [&](char cls, int64_t x) {
+    return cls == 'A' || cls == 'B' ? nc + x : cls == 'a' ? nc + oa + x : nc + ob + x;
+  };
+  struct Final {
+    int record;
+    const char* classes;  // of the four stored indices
+    bool anti;            // minus the exchange (indices 0 and 1 swapped in the bra)
+  };
+  // Stored [w, x, y, z] holds (w y|x z) (minus (x y|w z) when antisymmetrised).
+  const Final finals[] = {{43, "AAAA", true}, {44, "BBBB", true}, {45, "ABAB", false}, {46, "aAAA", true},
+                          {47, "bBBB", true}, {48, "aBAB", false}, {49, "bABA", false}, {50, "aaAA", true},
+                          {51, "bbBB", true}, {52, "abAB", false}, {57, "aaaA", true}, {58, "bbbB", true},
+                          {59, "abaB", false}, {60, "babA", false}, {61, "aaaa", true}, {62, "bbbb", true},
+                          {63, "abab", false}};
+  for (const Final& f : finals) {
+    const Alloc& a = allocs[f.record - 1];
+    const int64_t d[4] = {a.rows, a.cols, a.m, a.ns};
+    const std::string name = names[f.record - 1].c_str();
+    EXPECT_LT(block_error(names[f.record - 1], d,
+                          [&](const int64_t* x) {
+                            const int64_t w = col(f.classes[0], x[0]), y = col(f.classes[1], x[1]),
+                                          u = col(f.classes[2], x[2]), z = col(f.classes[3], x[3]);
+                            return mo(w, u, y, z) - (f.anti ? mo(y, u, w, z) : 0.0);
+                          }),
+              1e-11)
+        << name;
+  }
+  // "(ab|ij) - (bi|aj)" of the same-spin vovo blocks, plain mixed ones.
+  const struct {
+    int record;
+    const char* classes;
+    bool anti;
+  } vovo[] = {{53, "aaAA", true}, {54, "bbBB", true}, {55, "aaBB", false}, {56, "bbAA", false}};
+  for (const auto& f : vovo) {
+    const Alloc& a = allocs[f.record - 1];
+    const int64_t d[4] = {a.rows, a.cols, a.m, a.ns};
+    EXPECT_LT(block_error(names[f.record - 1], d,
+                          [&](const int64_t* x) {
+                            const int64_t A = col(f.classes[0], x[0]), B = col(f.classes[1], x[1]),
+                                          I = col(f.classes[2], x[2]), J = col(f.classes[3], x[3]);
+                            return mo(A, B, I, J) - (f.anti ? mo(B, I, A, J) : 0.0);
+                          }),
+              1e-11)
+        << names[f.record - 1].c_str();
+  }
   arena_free(m_);
 }
 

@@ -12,6 +12,7 @@
 // of each block: correlation/sd/transform/restricted_transform.hpp. Written by
 // rsd_Rnnnn, read by the kernels and methods of the folders above.
 #pragma once
+#include <cstring>
 
 // rsd_alloc, rsd_local_slices, rsd_slice_owner, rsd_slice_slot, rsd_owns
 #include "correlation/sd/records/slice_record.hpp"
@@ -60,5 +61,21 @@ inline constexpr const char* kRvvvv = "ci.Rvvvv";
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";
 inline constexpr const char* kGvvoo = "ci.Gvvoo";
+
+// A "ci." name of at most 16 characters.
+struct SdName {
+  char text[17] = {};
+  const char* c_str() const { return text; }
+  operator const char*() const { return text; }
+};
+
+// "ci." + kind and letters + spin suffix: ("Rvvoo", "ab") is "ci.Rvvooab".
+inline SdName ci_name(const char* letters, const char* spin = "") {
+  SdName r;
+  std::strncat(r.text, "ci.", 16);
+  std::strncat(r.text, letters, 16 - std::strlen(r.text));
+  std::strncat(r.text, spin, 16 - std::strlen(r.text));
+  return r;
+}
 
 }  // namespace qv::sd_rec

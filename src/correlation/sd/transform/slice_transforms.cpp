@@ -33,7 +33,7 @@ struct SliceBuffers {
 // `in` (in_size doubles), lets `apply` fill out_size doubles and writes them.
 template <class Apply>
 void transform_slices(const char* out, const char* in, const char* orbitals, int N, int first, int count, int slices,
-                      int64_t in_size, int64_t out_size, int64_t scratch_size, Apply apply) {
+                      int64_t in_size, int64_t out_size, int64_t scratch_size, Apply apply, bool update = false) {
   const int64_t nc = int64_t{N} * (count > 0 ? count : 0);
   double* block = arena_alloc<double>(out_size + in_size + nc + scratch_size + 1);
   SliceBuffers b{block, block + out_size, block + out_size + in_size, block + out_size + in_size + nc};
@@ -44,6 +44,7 @@ void transform_slices(const char* out, const char* in, const char* orbitals, int
     const int64_t slot = rsd_slice_slot(s);
     if (out_size == 0) continue;
     if (in_size > 0) disk_read(in, 8 * slot * in_size, b.in, 8 * in_size);
+    if (update) disk_read(out, 8 * slot * out_size, b.out, 8 * out_size);
     apply(b);
     disk_write(out, 8 * slot * out_size, b.out, 8 * out_size);
   }
@@ -106,6 +107,33 @@ void rsd_RmjklCmi(const char* out, const char* in, const char* orbitals, int N, 
                      mulmm(b.C, b.in, b.out, count, N, static_cast<int>(rest), 1.0, 0.0, kStoreTransposed,
                            kStoreFull, kStoreFull);
                    });
+}
+
+void usd_RmjklCmi(const char* out, const char* in, const char* orbitals, int N, int first, int count, int m1, int m2,
+                  int slices, int mode) {
+  if (mode == -1 && count != m1)
+    stopf("\n usd_RmjklCmi('%s'): antisymmetrised block needs count = m1 (count %d, m1 %d)\n", out, count, m1);
+  const int64_t n = N, rest = int64_t{m1} * m2, block = int64_t{count} * m1;
+  transform_slices(out, in, orbitals, N, first, count, slices, n * rest, int64_t{count} * rest, 0,
+                   [&](const SliceBuffers& b) {
+                     mulmm(b.C, b.in, b.out, count, N, static_cast<int>(rest), 1.0, 0.0, kStoreTransposed,
+                           kStoreFull, kStoreFull);
+                     if (mode == -1)
+                       for (int64_t z = 0; z < m2; ++z) tposm(b.out + z * block, b.out + z * block, count, 1.0, -1.0);
+                   });
+}
+
+void usd_RmiklCmj(const char* out, const char* in, const char* orbitals, int N, int first, int m1, int count, int m2,
+                  int slices) {
+  const int64_t n = N, block = int64_t{m1} * count;
+  transform_slices(
+      out, in, orbitals, N, first, count, slices, n * m1 * m2, block * m2, 0,
+      [&](const SliceBuffers& b) {
+        for (int64_t z = 0; z < m2; ++z)
+          mulmm(b.C, b.in + z * n * m1, b.out + z * block, count, N, m1, -1.0, 1.0, kStoreTransposed, kStoreFull,
+                kStoreTransposed);
+      },
+      true);
 }
 
 }  // namespace qv

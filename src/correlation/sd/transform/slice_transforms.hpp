@@ -27,3 +27,16 @@ void rsd_RmjklCmi(const char* out, const char* in, const char* orbitals, int N, 
                   int slices);
 
 }  // namespace qv
+
+namespace qv {
+
+// Unrestricted last quarter: as rsd_RmjklCmi; mode -1 then antisymmetrises
+// every block, out[x, y, z] - out[y, x, z] (count must equal m1).
+void usd_RmjklCmi(const char* out, const char* in, const char* orbitals, int N, int first, int count, int m1, int m2,
+                  int slices, int mode);
+// out[y, x, z] -= sum_r C_r,x in[r, y, z], y < m1, x < count, z < m2: the
+// exchange part of a same-spin block subtracted in place.
+void usd_RmiklCmj(const char* out, const char* in, const char* orbitals, int N, int first, int m1, int count, int m2,
+                  int slices);
+
+}  // namespace qv

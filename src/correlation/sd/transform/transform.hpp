@@ -5,5 +5,7 @@
 #include "correlation/sd/transform/fock_blocks.hpp"
 // rsd_Rnnnn: the restricted "ci." Fock and integral blocks
 #include "correlation/sd/transform/restricted_transform.hpp"
-// rsd_RnmnjCmi ... rsd_RmjklCmi: one index of every slice to orbitals
+// rsd_RnmnjCmi ... rsd_RmjklCmi, usd_RmjklCmi, usd_RmiklCmj: one index of every slice to orbitals
 #include "correlation/sd/transform/slice_transforms.hpp"
+// usd_Rnnnn: the unrestricted spin blocks
+#include "correlation/sd/transform/unrestricted_transform.hpp"
