@@ -6,7 +6,9 @@
 // per batch; F2 with e = 0 over a result full of NaN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
@@ -358,6 +361,189 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                      });
                    }});
   for (const Case& k : cases) check(k);
+}
+
+// A whole record on the master from a dense matrix, and back on every process.
+void put_whole(const char* name, const std::vector<double>& v, int rows, int cols) {
+  rsd_alloc(name, rows, cols, 0, 0, 1);
+  if (master && !v.empty()) disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
+}
+std::vector<double> get_whole(const char* name, int64_t count) {
+  std::vector<double> v(count);
+  if (master && count > 0) disk_read(name, 0, v.data(), 8 * count);
+  mpi_message(v.data(), count, kMsgDouble, 0, 'b');
+  return v;
+}
+double worst(const std::vector<double>& a, const std::vector<double>& b) {
+  double w = 0.0;
+  for (size_t x = 0; x < a.size(); ++x) w = std::max(w, std::abs(a[x] - b[x]));
+  return w;
+}
+
+struct TraceCase {
+  std::string name;
+  Dense X;
+  int rows, cols;
+  bool garbage;  // the old R is NaN (the kernel must not read it)
+  std::function<void()> run;
+  std::function<double(const Dense&, const std::vector<double>&, int64_t, int64_t)> want;  // (X, old R, row, col)
+};
+
+TEST_F(Kernels, PartialTracesAndDiagonals) {
+  constexpr int Nl = Nj;
+  const char* kQ = r::kFvo;  // any whole record
+  std::vector<TraceCase> cases = {
+      {"rsd_Xajij", make(2, {Nv, No, No, No}), Nv, No, true, [=] { rsd_Xajij(kX, kQ, No, Nv); },
+       [](const Dense& X, const std::vector<double>&, int64_t a, int64_t i) {
+         double s = 0.0;
+         for (int64_t j = 0; j < No; ++j) s += 2.0 * X.at(a, j, i, j) - X.at(a, j, j, i);
+         return s;
+       }},
+      {"usd_Xajij", make(2, {Na, Nj, Ni, Nj}), Na, Ni, false, [=] { usd_Xajij(kX, kQ, Ni, Nj, Na, 0.7, 0.5); },
+       [](const Dense& X, const std::vector<double>& R, int64_t a, int64_t i) {
+         double s = 0.0;
+         for (int64_t j = 0; j < Nj; ++j) s += X.at(a, j, i, j);
+         return 0.5 * R[a + Na * i] + 0.7 * s;
+       }},
+      {"usd_Xilkl", make(2, {Ni, Nl, Ni, Nl}), Ni, Ni, true, [=] { usd_Xilkl(kX, kQ, Ni, Nl, -1.2, 0.0); },
+       [](const Dense& X, const std::vector<double>&, int64_t i, int64_t k) {
+         double s = 0.0;
+         for (int64_t l = 0; l < Nl; ++l) s += X.at(i, l, k, l);
+         return -1.2 * s;
+       }},
+      {"usd_Xlilk", make(2, {Nl, Ni, Nl, Ni}), Ni, Ni, false, [=] { usd_Xlilk(kX, kQ, Nl, Ni, 0.9, 2.0); },
+       [](const Dense& X, const std::vector<double>& R, int64_t i, int64_t k) {
+         double s = 0.0;
+         for (int64_t l = 0; l < Nl; ++l) s += X.at(l, i, l, k);
+         return 2.0 * R[i + Ni * k] + 0.9 * s;
+       }},
+  };
+  for (int mode : {1, -1}) {
+    cases.push_back({"rsd_Xilkl " + std::to_string(mode), make(2, kOooo), No, No, true,
+                     [=] { rsd_Xilkl(kX, kQ, No, mode); },
+                     [mode](const Dense& X, const std::vector<double>&, int64_t i, int64_t k) {
+                       double s = 0.0;
+                       for (int64_t l = 0; l < No; ++l)
+                         s += mode == -1 ? 2.0 * X.at(l, i, l, k) - X.at(l, i, k, l)
+                                         : 2.0 * X.at(i, l, k, l) - X.at(i, l, l, k);
+                       return s;
+                     }});
+    cases.push_back({"rsd_Xaibi " + std::to_string(mode), make(2, kVvoo), Nv, Nv, false,
+                     [=] { rsd_Xaibi(kX, kQ, No, Nv, mode, 0.6, -0.5); },
+                     [mode](const Dense& X, const std::vector<double>& R, int64_t a, int64_t b) {
+                       double s = 0.0;
+                       for (int64_t i = 0; i < No; ++i) s += mode == -1 ? X.at(b, a, i, i) : X.at(a, b, i, i);
+                       return -0.5 * R[a + Nv * b] + 0.6 * s;
+                     }});
+    cases.push_back({"rsd_Xaiaj " + std::to_string(mode), make(2, kVvoo), No, No, true,
+                     [=] { rsd_Xaiaj(kX, kQ, No, Nv, mode, 1.3, 0.0); },
+                     [mode](const Dense& X, const std::vector<double>&, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t a = 0; a < Nv; ++a) s += mode == -1 ? X.at(a, a, j, i) : X.at(a, a, i, j);
+                       return 1.3 * s;
+                     }});
+  }
+  cases.push_back({"rsd_Xaiai", make(2, kVvoo), Nv, No, true, [=] { rsd_Xaiai(kX, kQ, No, Nv); },
+                   [](const Dense& X, const std::vector<double>&, int64_t a, int64_t i) { return X.at(a, a, i, i); }});
+  for (const TraceCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int64_t n = int64_t{k.rows} * k.cols;
+    std::vector<double> R0(n);
+    for (int64_t x = 0; x < n; ++x)
+      R0[x] = k.garbage ? std::numeric_limits<double>::quiet_NaN() : 0.3 * std::cos(1.1 * x + 0.2);
+    test::put(kX, k.X);
+    put_whole(kQ, R0, k.rows, k.cols);
+    if (master) testing::internal::CaptureStdout();
+    k.run();
+    if (master) testing::internal::GetCapturedStdout();
+    const std::vector<double> got = get_whole(kQ, n);
+    std::vector<double> want(n);
+    for (int64_t c = 0; c < k.cols; ++c)
+      for (int64_t p = 0; p < k.rows; ++p) want[p + k.rows * c] = k.want(k.X, R0, p, c);
+    EXPECT_LT(worst(got, want), 1e-13);
+    disk_free(kQ);
+    disk_free(kX);
+  }
+}
+
+TEST_F(Kernels, SmallMasterRecords) {
+  const int n = 4;
+  std::vector<double> A(n * n);
+  for (int x = 0; x < n * n; ++x) A[x] = std::sin(0.8 * x + 0.1);
+  put_whole(r::kFoo, A, n, n);
+  double t = -1.0;
+  rsd_Xii(r::kFoo, &t, n);
+  EXPECT_NEAR(t, A[0] + A[5] + A[10] + A[15], 1e-15);
+  rsd_Xji(r::kFoo, n);
+  const auto S = get_whole(r::kFoo, n * n);
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q < n; ++q) EXPECT_NEAR(S[p + n * q], 0.5 * (A[p + n * q] + A[q + n * p]), 1e-15);
+  disk_free(r::kFoo);
+  // acomp: NaN before every number, the numbers decreasing.
+  std::vector<double> v = {0.5, std::nan(""), -2.0, 3.0, std::nan(""), 0.5, -0.1};
+  std::qsort(v.data(), v.size(), sizeof(double), acomp);
+  EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]));
+  const std::vector<double> rest(v.begin() + 2, v.end());
+  EXPECT_EQ(rest, (std::vector<double>{3.0, 0.5, 0.5, -0.1, -2.0}));
+}
+
+// Orbital and pair domains of E_ai = X_ai^2 / (ev_a - eo_i) for thresholds
+// below, between and above the estimates; ev_a = eo_i keeps a.
+TEST_F(Kernels, OrbitalAndPairDomains) {
+  std::vector<double> X(Nv * No), eo = {-1.0, -0.5, -0.3}, ev = {0.1, 0.2, 0.4, 0.9, -0.5};
+  for (int x = 0; x < Nv * No; ++x) X[x] = 0.2 * std::sin(1.3 * x + 0.4) + 0.25;
+  X[4 + Nv * 1] = 0.0;  // ev_4 = eo_1: 0 / 0 is kept
+  auto E = [&](int a, int i) { return X[a + Nv * i] * X[a + Nv * i] / (ev[a] - eo[i]); };
+  const auto Kvo = r::ci_name("Kvo"), Kvoo = r::ci_name("Kvoo");
+  for (double threshold : {-1.0, 0.02, 1e9}) {
+    SCOPED_TRACE(threshold);
+    put_whole(r::kFvo, X, Nv, No);
+    put_whole(r::kEo, eo, 1, No);
+    put_whole(r::kEv, ev, 1, Nv);
+    disk_alloc(Kvo, 4 * (No + No * Nv));
+    disk_alloc(Kvoo, 4 * (No * No + No * No * Nv));
+    if (master) testing::internal::CaptureStdout();
+    rsd_Kvo(r::kFvo, r::kEo, r::kEv, Kvo, No, Nv, threshold);
+    rsd_Kvoo(Kvoo, Kvo, No, Nv);
+    if (master) {
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_NE(out.find("Evo:\n"), std::string::npos);
+      EXPECT_NE(out.find("Kvoo:\n"), std::string::npos);
+      std::vector<int32_t> k(No + No * Nv), p(No * No + No * No * Nv);
+      disk_read(Kvo, 0, k.data(), 4 * static_cast<int64_t>(k.size()));
+      disk_read(Kvoo, 0, p.data(), 4 * static_cast<int64_t>(p.size()));
+      std::vector<std::vector<int>> sel(No);
+      for (int i = 0; i < No; ++i) {
+        for (int a = 0; a < Nv; ++a)
+          if (!(threshold > E(a, i))) sel[i].push_back(a);
+        ASSERT_EQ(k[i], static_cast<int>(sel[i].size()));
+        for (size_t x = 0; x < sel[i].size(); ++x) EXPECT_EQ(k[No + i * Nv + x], sel[i][x]);
+        if (k[i] < Nv) {
+          EXPECT_EQ(k[No + i * Nv + k[i]], -1);
+        }
+        if (threshold < 0.0) {
+          EXPECT_EQ(k[i], Nv);
+        }
+        if (threshold > 1e8) {
+          EXPECT_EQ(k[i], i == 1 ? 1 : 0);  // only the 0 / 0 of (4, 1) stays
+        }
+      }
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j) {
+          std::vector<int> u = sel[i];
+          for (int a : sel[j])
+            if (std::find(u.begin(), u.end(), a) == u.end()) u.push_back(a);
+          std::sort(u.begin(), u.end());
+          ASSERT_EQ(p[i * No + j], static_cast<int>(u.size()));
+          for (size_t x = 0; x < u.size(); ++x) EXPECT_EQ(p[No * No + (i * No + j) * Nv + x], u[x]);
+        }
+    }
+    disk_free(Kvoo);
+    disk_free(Kvo);
+    disk_free(r::kEv);
+    disk_free(r::kEo);
+    disk_free(r::kFvo);
+  }
 }
 
 }  // namespace

@@ -9,3 +9,5 @@
 #include "correlation/sd/kernels/particle_hole.hpp"
 // rsd_/usd_ XabcdYcdij, XabijYcdij, XijklYabkl, XklijYabkl, XabklYabij: ladders
 #include "correlation/sd/kernels/pair_pair.hpp"
+// rsd_/usd_ Xajij, Xilkl, Xlilk, Xaibi, Xaiaj, Xaiai, Xaaii, Xii, Xji, Kvo, Kvoo, acomp: traces and domains
+#include "correlation/sd/kernels/traces.hpp"
