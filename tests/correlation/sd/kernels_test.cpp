@@ -546,5 +546,190 @@ TEST_F(Kernels, OrbitalAndPairDomains) {
   }
 }
 
+// Three-operand and AO-pair kernels: the singles and orbital records whole on
+// the master ("ci.Tvo", "ci.Zvo", "ci.Cno", "ci.Wno"), the rest sliced.
+TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
+  constexpr int N = 6, Nc = 1;
+  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo"), kC1 = r::ci_name("Cno"), kC2 = r::ci_name("Cno_loc"),
+             kW1 = r::ci_name("Wnoa"), kW2 = r::ci_name("Wnob");
+  auto matrix = [](int tag, int rows, int cols) {
+    const Dense d = test::dense(tag, rows, cols, 1, 1);
+    return d.v;
+  };
+  const int ncolA = Nc + Ni + Na, ncolB = Nc + Nj + Nb, ncolR = Nc + No + Nv;
+  const std::vector<double> Sa = matrix(11, Na, Ni), Sb = matrix(12, Nb, Nj), Sr1 = matrix(13, Nv, No),
+                            Sr2 = matrix(14, Nv, No), Ca = matrix(15, N, ncolA), Cb = matrix(16, N, ncolB),
+                            Cr = matrix(17, N, ncolR), Wa = matrix(18, N, ncolA), Wb = matrix(19, N, ncolB),
+                            Wr = matrix(20, N, ncolR);
+  auto cr = [&](int64_t p, int64_t a) { return Cr[p + N * (Nc + No + a)]; };
+  auto ca = [&](int64_t p, int64_t a) { return Ca[p + N * (Nc + Ni + a)]; };
+  auto cb = [&](int64_t p, int64_t b) { return Cb[p + N * (Nc + Nj + b)]; };
+  std::vector<Case> cases;
+  for (int flag : {0, 1})
+    cases.push_back({"rsd_XaiYbjZabkl " + std::to_string(flag), nan_tensor(kOooo), make(2, kVvoo), make(3, kVvoo),
+                     [=] { rsd_XaiYbjZabkl(kR, kX, kS1, kS2, No, Nv, flag); },
+                     [=](Dense& R, const Dense& Z, const Dense&) {
+                       for (int64_t l = 0; l < No; ++l)
+                         for (int64_t k = 0; k < No; ++k)
+                           for (int64_t j = 0; j < No; ++j)
+                             for (int64_t i = 0; i < No; ++i) {
+                               double s = 0.0;
+                               for (int64_t b = 0; b < Nv; ++b)
+                                 for (int64_t a = 0; a < Nv; ++a)
+                                   s += (Sr1[a + Nv * i] * Sr2[b + Nv * j] +
+                                         (flag != 0 ? Sr2[a + Nv * i] * Sr1[b + Nv * j] : 0.0)) *
+                                        Z.at(a, b, k, l);
+                               R.at(i, j, k, l) = s;
+                             }
+                     }});
+  cases.push_back({"usd_XaiYbjZabkl", nan_tensor(kIjij), make(2, kAbij), make(3, kAbij),
+                   [=] { usd_XaiYbjZabkl(kR, kX, kS1, kS2, Ni, Nj, Na, Nb); },
+                   [=](Dense& R, const Dense& Z, const Dense&) {
+                     for (int64_t l = 0; l < Nj; ++l)
+                       for (int64_t k = 0; k < Ni; ++k)
+                         for (int64_t j = 0; j < Nj; ++j)
+                           for (int64_t i = 0; i < Ni; ++i) {
+                             double s = 0.0;
+                             for (int64_t b = 0; b < Nb; ++b)
+                               for (int64_t a = 0; a < Na; ++a) s += Sa[a + Na * i] * Sb[b + Nb * j] * Z.at(a, b, k, l);
+                             R.at(i, j, k, l) = s;
+                           }
+                   }});
+  for (int flag : {0, 1})
+    cases.push_back({"rsd_ZijklXakYbl " + std::to_string(flag), make(1, kVvoo), make(2, kOooo), make(3, kVvoo),
+                     [=] { rsd_ZijklXakYbl(kR, kX, kS1, kS2, No, Nv, 0.7, flag); },
+                     [=](Dense& R, const Dense& Z, const Dense&) {
+                       test::ref_apply(R, 1.0, 0.7, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                         double s = 0.0;
+                         for (int64_t l = 0; l < No; ++l)
+                           for (int64_t k = 0; k < No; ++k)
+                             s += Z.at(i, j, k, l) * (Sr1[a + Nv * k] * Sr2[b + Nv * l] +
+                                                      (flag != 0 ? Sr2[a + Nv * k] * Sr1[b + Nv * l] : 0.0));
+                         return s;
+                       });
+                     }});
+  cases.push_back({"usd_ZijklXakYbl", make(1, kAbij), make(2, kIjij), make(3, kAbij),
+                   [=] { usd_ZijklXakYbl(kR, kX, kS1, kS2, Ni, Nj, -0.9, Na, Nb); },
+                   [=](Dense& R, const Dense& Z, const Dense&) {
+                     test::ref_apply(R, 1.0, -0.9, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t l = 0; l < Nj; ++l)
+                         for (int64_t k = 0; k < Ni; ++k) s += Z.at(i, j, k, l) * Sa[a + Na * k] * Sb[b + Nb * l];
+                       return s;
+                     });
+                   }});
+  cases.push_back({"rsd_CnaCnbXabij", nan_tensor({N, N, No, No}), make(2, kVvoo), make(3, kVvoo),
+                   [=] { rsd_CnaCnbXabij(kX, kR, kC1, N, Nc, No, Nv); },
+                   [=](Dense& R, const Dense& X, const Dense&) {
+                     test::ref_apply(R, 0.0, 1.0, false, [&](int64_t n, int64_t m, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t b = 0; b < Nv; ++b)
+                         for (int64_t a = 0; a < Nv; ++a) s += cr(n, a) * X.at(a, b, i, j) * cr(m, b);
+                       return s;
+                     });
+                   }});
+  cases.push_back({"usd_CnaCnbXabij", nan_tensor({N, N, Ni, Nj}), make(2, kAbij), make(3, kAbij),
+                   [=] { usd_CnaCnbXabij(kX, kR, kC1, kC2, N, Nc, Ni, Nj, Na, Nb); },
+                   [=](Dense& R, const Dense& X, const Dense&) {
+                     test::ref_apply(R, 0.0, 1.0, false, [&](int64_t n, int64_t m, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t b = 0; b < Nb; ++b)
+                         for (int64_t a = 0; a < Na; ++a) s += ca(n, a) * X.at(a, b, i, j) * cb(m, b);
+                       return s;
+                     });
+                   }});
+  cases.push_back({"rsd_CnaCnbXnnij", make(1, kVvoo), make(2, {N, N, No, No}), make(3, kVvoo),
+                   [=] { rsd_CnaCnbXnnij(kR, kX, kC1, N, Nc, No, Nv); },
+                   [=](Dense& R, const Dense& X, const Dense&) {
+                     test::ref_apply(R, 1.0, 1.0, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t m = 0; m < N; ++m)
+                         for (int64_t n = 0; n < N; ++n) s += cr(n, a) * X.at(n, m, i, j) * cr(m, b);
+                       return s;
+                     });
+                   }});
+  cases.push_back({"usd_CnaCnbXnnij", make(1, kAbij), make(2, {N, N, Ni, Nj}), make(3, kAbij),
+                   [=] { usd_CnaCnbXnnij(kR, kX, kC1, kC2, N, Nc, Ni, Nj, Na, Nb); },
+                   [=](Dense& R, const Dense& X, const Dense&) {
+                     test::ref_apply(R, 1.0, 1.0, false, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+                       double s = 0.0;
+                       for (int64_t m = 0; m < N; ++m)
+                         for (int64_t n = 0; n < N; ++n) s += ca(n, a) * X.at(n, m, i, j) * cb(m, b);
+                       return s;
+                     });
+                   }});
+  // Whole records in the order freed last: singles, coefficients.
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const bool unrestricted = k.name[0] == 'u';
+    put_whole(kS1, unrestricted ? Sa : Sr1, unrestricted ? Na : Nv, unrestricted ? Ni : No);
+    put_whole(kS2, unrestricted ? Sb : Sr2, unrestricted ? Nb : Nv, unrestricted ? Nj : No);
+    put_whole(kC1, unrestricted ? Ca : Cr, N, unrestricted ? ncolA : ncolR);
+    put_whole(kC2, Cb, N, ncolB);
+    check(k);
+    disk_free(kC2);
+    disk_free(kC1);
+    disk_free(kS2);
+    disk_free(kS1);
+  }
+  // Contractions into the virtual blocks of orbital-layout matrices.
+  struct Row {
+    const char* name;
+    bool unrestricted;
+    int mixed;
+  };
+  for (const Row& row : {Row{"rsd_XnbijYabij", false, 0}, Row{"usd_XnbijYabij mixed", true, 1},
+                         Row{"usd_XnbijYabij one spin", true, 0}}) {
+    SCOPED_TRACE(row.name);
+    const bool u = row.unrestricted;
+    const int a_ext = u ? Na : Nv, b_ext = u ? (row.mixed != 0 ? Nb : Na) : Nv, i_ext = u ? Ni : No,
+              j_ext = u ? Nj : No;
+    const Dense Y = make(5, {a_ext, b_ext, i_ext, j_ext}), X = make(6, {N, N, i_ext, j_ext});
+    const std::vector<double>& C1 = u ? Ca : Cr;
+    const int n1 = u ? ncolA : ncolR;
+    // For one spin the second coefficient block is the first (same offset).
+    const std::vector<double> C2 = row.mixed != 0 ? Cb : C1;
+    const int n2 = row.mixed != 0 ? ncolB : n1;
+    const int off1 = Nc + i_ext, off2 = row.mixed != 0 ? Nc + j_ext : off1;
+    test::put(kY, Y);
+    test::put(kX, X);
+    put_whole(kC1, C1, N, n1);
+    put_whole(kC2, C2, N, n2);
+    put_whole(kW1, u ? Wa : Wr, N, n1);
+    put_whole(kW2, Wb, N, ncolB);
+    const double c = 0.35;
+    if (!u)
+      rsd_XnbijYabij(kY, kX, kC1, kW1, N, Nc, c, No, Nv);
+    else
+      usd_XnbijYabij(kY, kX, kC1, kC2, kW1, kW2, c, N, Nc, Ni, Nj, a_ext, b_ext, row.mixed);
+    std::vector<double> want1 = u ? Wa : Wr, want2 = Wb;
+    auto c1 = [&](int64_t p, int64_t a) { return C1[p + N * (off1 + a)]; };
+    auto c2 = [&](int64_t p, int64_t b) { return C2[p + N * (off2 + b)]; };
+    std::vector<double>& into2 = row.mixed != 0 ? want2 : want1;
+    for (int64_t j = 0; j < j_ext; ++j)
+      for (int64_t i = 0; i < i_ext; ++i)
+        for (int64_t n = 0; n < N; ++n)
+          for (int64_t m = 0; m < N; ++m) {
+            for (int64_t b = 0; b < b_ext; ++b)
+              for (int64_t a = 0; a < a_ext; ++a) {
+                if (!u) {
+                  const double y1 = 2.0 * Y.at(a, b, i, j) - Y.at(b, a, i, j);
+                  want1[n + N * (off1 + a)] += c * X.at(n, m, i, j) * c1(m, b) * y1;
+                  const double y2 = 2.0 * Y.at(b, a, i, j) - Y.at(a, b, i, j);
+                  want1[n + N * (off1 + a)] += c * X.at(m, n, i, j) * c1(m, b) * y2;
+                } else {
+                  want1[n + N * (off1 + a)] += c * X.at(n, m, i, j) * c2(m, b) * Y.at(a, b, i, j);
+                  into2[n + N * (off2 + b)] += c * X.at(m, n, i, j) * c1(m, a) * Y.at(a, b, i, j);
+                }
+              }
+          }
+    EXPECT_LT(worst(get_whole(kW1, int64_t{N} * n1), want1), 1e-13);
+    if (row.mixed != 0) {
+      EXPECT_LT(worst(get_whole(kW2, int64_t{N} * ncolB), want2), 1e-13);
+    }
+    for (const char* name : {kW2.c_str(), kW1.c_str(), kC2.c_str(), kC1.c_str(), kX, kY}) disk_free(name);
+  }
+}
+
 }  // namespace
 }  // namespace qv

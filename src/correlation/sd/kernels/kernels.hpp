@@ -11,3 +11,5 @@
 #include "correlation/sd/kernels/pair_pair.hpp"
 // rsd_/usd_ Xajij, Xilkl, Xlilk, Xaibi, Xaiaj, Xaiai, Xaaii, Xii, Xji, Kvo, Kvoo, acomp: traces and domains
 #include "correlation/sd/kernels/traces.hpp"
+// rsd_/usd_ XaiYbjZabkl, ZijklXakYbl, CnaCnbXabij, CnaCnbXnnij, XnbijYabij: three operands, AO pairs
+#include "correlation/sd/kernels/three_operand.hpp"
