@@ -731,5 +731,306 @@ TEST_F(Kernels, ThreeOperandAndAoPairMembers) {
   }
 }
 
+// Doubles-by-singles and singles-by-singles members: the two-index operands
+// are whole master records "ci.Tvo" (Y, or X of the outer products) and
+// "ci.Zvo" (Y of the outer products).
+TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
+  using test::ref_apply;
+  constexpr int Nc = 3;
+  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo");
+  struct Row {
+    Case k;
+    int r1, c1, r2, c2;  // two-index shapes (r2 = 0: none)
+  };
+  auto m = [](int tag, int rows, int cols) { return test::dense(tag, rows, cols, 1, 1).v; };
+  std::vector<Row> rows;
+  auto add = [&](std::string name, Dense R0, Dense X, int r1, int c1, int r2, int c2, std::function<void()> run,
+                 std::function<double(const Dense&, const std::vector<double>&, const std::vector<double>&, int64_t,
+                                      int64_t, int64_t, int64_t)>
+                     f,
+                 double e = 1.0, double cf = 1.0, bool transposed = false) {
+    const std::vector<double> y1 = m(31, r1, c1), y2 = r2 > 0 ? m(32, r2, c2) : std::vector<double>{};
+    Case k{name, R0, X, Dense{{1, 1, 1, 1}, {0.0}}, run,
+           [=](Dense& R, const Dense& Xd, const Dense&) {
+             ref_apply(R, e, cf, transposed, [&](int64_t a, int64_t b, int64_t i, int64_t j) {
+               return f(Xd, y1, y2, a, b, i, j);
+             });
+           }};
+    rows.push_back({k, r1, c1, r2, c2});
+  };
+  using V = std::vector<double>;
+  // Y accessors: y(p, q) of a rows-row matrix.
+  const double c = 0.7, e = -0.6;
+  add("rsd_XabcjYci", make(1, kVvoo), make(2, {Nv, Nv, Nv, No}), Nv, No, 0, 0,
+      [=] { rsd_XabcjYci(kR, kX, kS1, No, Nv, c); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t cc = 0; cc < Nv; ++cc) t += X.at(a, b, cc, j) * y[cc + Nv * i];
+        return t;
+      }, 1.0, c);
+  add("usd_XabcjYci", make(1, kAbij), make(2, {Na, Nb, Na, Nj}), Na, Ni, 0, 0,
+      [=] { usd_XabcjYci(kR, kX, kS1, Ni, Nj, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t cc = 0; cc < Na; ++cc) t += X.at(a, b, cc, j) * y[cc + Na * i];
+        return t;
+      }, 1.0, c);
+  add("usd_XbaciYcj", make(1, kAbij), make(2, {Nb, Na, Nb, Ni}), Nb, Nj, 0, 0,
+      [=] { usd_XbaciYcj(kR, kX, kS1, Ni, Nj, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t cc = 0; cc < Nb; ++cc) t += X.at(b, a, cc, i) * y[cc + Nb * j];
+        return t;
+      }, 1.0, c);
+  add("rsd_XabijYci", nan_tensor({Nv, Nv, Nv, No}), make(2, kVvoo), Nv, No, 0, 0,
+      [=] { rsd_XabijYci(kR, kX, kS1, No, Nv, c, 0.0); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t cc, int64_t j) {
+        double t = 0.0;
+        for (int64_t i = 0; i < No; ++i) t += (2.0 * X.at(a, b, i, j) - X.at(b, a, i, j)) * y[cc + Nv * i];
+        return t;
+      }, 0.0, c);
+  add("usd_XabijYci", make(1, {Na, Nb, Na, Nj}), make(2, kAbij), Na, Ni, 0, 0,
+      [=] { usd_XabijYci(kR, kX, kS1, Ni, Nj, Na, c, e, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t cc, int64_t j) {
+        double t = 0.0;
+        for (int64_t i = 0; i < Ni; ++i) t += X.at(a, b, i, j) * y[cc + Na * i];
+        return t;
+      }, e, c);
+  for (int mode : {1, -1})
+    add("usd_XcbijYai " + std::to_string(mode), make(1, mode == 1 ? Shape{Na, Nb, Nc, Nj} : Shape{Nb, Na, Nc, Nj}),
+        make(2, {Nc, Nb, Ni, Nj}), Na, Ni, 0, 0, [=] { usd_XcbijYai(kR, kX, kS1, Ni, Nj, Na, c, e, Nb, Nc, mode); },
+        [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t cc, int64_t j) {
+          double t = 0.0;
+          for (int64_t i = 0; i < Ni; ++i) t += y[a + Na * i] * X.at(cc, b, i, j);
+          return t;
+        }, e, c, mode == -1);
+  for (int mode : {1, -1})
+    add("rsd_XbcijYaj " + std::to_string(mode), make(1, {Nv, Nv, Nv, No}), make(2, kVvoo), Nv, No, 0, 0,
+        [=] { rsd_XbcijYaj(kR, kX, kS1, No, Nv, mode, c, e); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t cc, int64_t i) {
+          double t = 0.0;
+          for (int64_t j = 0; j < No; ++j)
+            t += mode == 1 ? y[a + Nv * j] * X.at(b, cc, i, j) : y[b + Nv * j] * X.at(a, cc, i, j);
+          return t;
+        }, e, c);
+  add("rsd_XabkiYbj", make(1, {Nv, No, No, No}), make(2, kVvoo), Nv, No, 0, 0,
+      [=] { rsd_XabkiYbj(kR, kX, kS1, No, Nv, c); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
+        double t = 0.0;
+        for (int64_t b = 0; b < Nv; ++b) t += X.at(a, b, k, i) * y[b + Nv * j];
+        return t;
+      }, 1.0, c);
+  add("rsd_XabjiYbk", make(1, {Nv, No, No, No}), make(2, kVvoo), Nv, No, 0, 0,
+      [=] { rsd_XabjiYbk(kR, kX, kS1, No, Nv, c); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
+        double t = 0.0;
+        for (int64_t b = 0; b < Nv; ++b) t += X.at(a, b, j, i) * y[b + Nv * k];
+        return t;
+      }, 1.0, c);
+  add("usd_XbaijYbk", make(1, {Na, Ni, Nj, Ni}), make(2, {Nb, Na, Ni, Nj}), Nb, Ni, 0, 0,
+      [=] { usd_XbaijYbk(kR, kX, kS1, Nj, Ni, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
+        double t = 0.0;
+        for (int64_t b = 0; b < Nb; ++b) t += X.at(b, a, i, j) * y[b + Nb * k];
+        return t;
+      }, 1.0, c);
+  add("usd_XbaikYbj", make(1, {Na, Ni, Nj, Ni}), make(2, {Nb, Na, Ni, Ni}), Nb, Nj, 0, 0,
+      [=] { usd_XbaikYbj(kR, kX, kS1, Nj, Ni, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
+        double t = 0.0;
+        for (int64_t b = 0; b < Nb; ++b) t += X.at(b, a, i, k) * y[b + Nb * j];
+        return t;
+      }, 1.0, c);
+  for (int mode : {1, -1}) {
+    add("rsd_XcbajYci " + std::to_string(mode), nan_tensor(kVvoo), make(2, {Nv, Nv, Nv, No}), Nv, No, 0, 0,
+        [=] { rsd_XcbajYci(kR, kX, kS1, No, Nv, mode); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t cc = 0; cc < Nv; ++cc) t += (mode == -1 ? X.at(b, cc, a, j) : X.at(cc, b, a, j)) * y[cc + Nv * i];
+          return t;
+        }, 0.0, 1.0);
+    add("usd_XcbajYci " + std::to_string(mode), nan_tensor(kAbij),
+        make(2, mode == -1 ? Shape{Nb, Nc, Na, Nj} : Shape{Nc, Nb, Na, Nj}), Nc, Ni, 0, 0,
+        [=] { usd_XcbajYci(kR, kX, kS1, Ni, Nj, Na, Nb, Nc, mode); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t cc = 0; cc < Nc; ++cc) t += (mode == -1 ? X.at(b, cc, a, j) : X.at(cc, b, a, j)) * y[cc + Nc * i];
+          return t;
+        }, 0.0, 1.0);
+  }
+  add("rsd_XakijYbk", make(1, kVvoo), make(2, {Nv, No, No, No}), Nv, No, 0, 0,
+      [=] { rsd_XakijYbk(kR, kX, kS1, No, Nv, c); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t k = 0; k < No; ++k) t += X.at(a, k, i, j) * y[b + Nv * k];
+        return t;
+      }, 1.0, c);
+  add("usd_XakijYbk", make(1, kAbij), make(2, {Na, Nj, Ni, Nj}), Nb, Nj, 0, 0,
+      [=] { usd_XakijYbk(kR, kX, kS1, Ni, Nj, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t k = 0; k < Nj; ++k) t += X.at(a, k, i, j) * y[b + Nb * k];
+        return t;
+      }, 1.0, c);
+  add("usd_XbkjiYak", make(1, kAbij), make(2, {Nb, Ni, Nj, Ni}), Na, Ni, 0, 0,
+      [=] { usd_XbkjiYak(kR, kX, kS1, Ni, Nj, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t k = 0; k < Ni; ++k) t += y[a + Na * k] * X.at(b, k, j, i);
+        return t;
+      }, 1.0, c);
+  for (int mode : {1, -2})
+    add("rsd_XabijYbk " + std::to_string(mode), make(1, {Nv, No, No, No}), make(2, kVvoo), Nv, No, 0, 0,
+        [=] { rsd_XabijYbk(kR, kX, kS1, No, Nv, mode, c, e); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t k, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t b = 0; b < Nv; ++b)
+            t += (mode == -2 ? 2.0 * X.at(a, b, i, j) - X.at(b, a, i, j) : X.at(a, b, i, j)) * y[b + Nv * k];
+          return t;
+        }, e, c);
+  add("usd_XabijYbk e=2 adds", make(1, {Na, Nj, Ni, Nj}), make(2, kAbij), Nb, Nj, 0, 0,
+      [=] { usd_XabijYbk(kR, kX, kS1, Ni, Nj, Na, c, 2.0, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t k, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t b = 0; b < Nb; ++b) t += X.at(a, b, i, j) * y[b + Nb * k];
+        return t;
+      }, 1.0, c);
+  for (int mode : {1, -1}) {
+    add("rsd_XabkjYki " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), No, No, 0, 0,
+        [=] { rsd_XabkjYki(kR, kX, kS1, No, Nv, mode, c, e); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t k = 0; k < No; ++k) t += X.at(a, b, k, j) * (mode == -1 ? y[i + No * k] : y[k + No * i]);
+          return t;
+        }, e, c);
+    add("rsd_XcbijYca " + std::to_string(mode), make(1, kVvoo), make(2, kVvoo), Nv, Nv, 0, 0,
+        [=] { rsd_XcbijYca(kR, kX, kS1, No, Nv, mode, c, e); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t cc = 0; cc < Nv; ++cc) t += (mode == -1 ? y[a + Nv * cc] : y[cc + Nv * a]) * X.at(cc, b, i, j);
+          return t;
+        }, e, c);
+    add("usd_XcbijYca " + std::to_string(mode), make(1, kAbij), make(2, kAbij), Na, Na, 0, 0,
+        [=] { usd_XcbijYca(kR, kX, kS1, Ni, Nj, Na, c, Nb, mode); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t cc = 0; cc < Na; ++cc) t += (mode == -1 ? y[a + Na * cc] : y[cc + Na * a]) * X.at(cc, b, i, j);
+          return t;
+        }, 1.0, c);
+    add("usd_XacijYcb " + std::to_string(mode), make(1, kAbij), make(2, kAbij), Nb, Nb, 0, 0,
+        [=] { usd_XacijYcb(kR, kX, kS1, Ni, Nj, Na, c, Nb, mode); },
+        [mode](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+          double t = 0.0;
+          for (int64_t cc = 0; cc < Nb; ++cc) t += X.at(a, cc, i, j) * (mode == -1 ? y[b + Nb * cc] : y[cc + Nb * b]);
+          return t;
+        }, 1.0, c);
+  }
+  add("usd_XabkjYki", make(1, kAbij), make(2, kAbij), Ni, Ni, 0, 0,
+      [=] { usd_XabkjYki(kR, kX, kS1, Ni, Nj, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t k = 0; k < Ni; ++k) t += X.at(a, b, k, j) * y[k + Ni * i];
+        return t;
+      }, 1.0, c);
+  add("usd_XabikYkj", make(1, kAbij), make(2, kAbij), Nj, Nj, 0, 0,
+      [=] { usd_XabikYkj(kR, kX, kS1, Ni, Nj, Na, c, Nb); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t b, int64_t i, int64_t j) {
+        double t = 0.0;
+        for (int64_t k = 0; k < Nj; ++k) t += X.at(a, b, i, k) * y[k + Nj * j];
+        return t;
+      }, 1.0, c);
+  add("rsd_XajklYai", nan_tensor(kOooo), make(2, {Nv, No, No, No}), Nv, No, 0, 0,
+      [=] { rsd_XajklYai(kR, kX, kS1, No, Nv, c); },
+      [](const Dense& X, const V& y, const V&, int64_t i, int64_t j, int64_t k, int64_t l) {
+        double t = 0.0;
+        for (int64_t a = 0; a < Nv; ++a) t += y[a + Nv * i] * X.at(a, j, k, l);
+        return t;
+      }, 0.0, c);
+  add("usd_XajklYai", nan_tensor({Ni, Ni, Nj, Nj}), make(2, {Na, Ni, Nj, Nj}), Na, Ni, 0, 0,
+      [=] { usd_XajklYai(kR, kX, kS1, Ni, Nj, Na, c); },
+      [](const Dense& X, const V& y, const V&, int64_t i, int64_t j, int64_t k, int64_t l) {
+        double t = 0.0;
+        for (int64_t a = 0; a < Na; ++a) t += y[a + Na * i] * X.at(a, j, k, l);
+        return t;
+      }, 0.0, c);
+  add("usd_XailkYaj", make(1, {Ni, Nj, Ni, Nj}), make(2, {Na, Ni, Nj, Ni}), Na, Nj, 0, 0,
+      [=] { usd_XailkYaj(kR, kX, kS1, Ni, Nj, Na, c); },
+      [](const Dense& X, const V& y, const V&, int64_t i, int64_t j, int64_t k, int64_t l) {
+        double t = 0.0;
+        for (int64_t a = 0; a < Na; ++a) t += X.at(a, i, l, k) * y[a + Na * j];
+        return t;
+      }, 1.0, c);
+  add("rsd_XlijkYal", make(1, {Nv, No, No, No}), make(2, kOooo), Nv, No, 0, 0,
+      [=] { rsd_XlijkYal(kR, kX, kS1, No, Nv, c); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
+        double t = 0.0;
+        for (int64_t l = 0; l < No; ++l) t += y[a + Nv * l] * (2.0 * X.at(l, i, j, k) - X.at(i, l, j, k));
+        return t;
+      }, 1.0, c);
+  add("usd_XlijkYal", make(1, {Na, Ni, Nj, Ni}), make(2, {Nj, Ni, Nj, Ni}), Na, Nj, 0, 0,
+      [=] { usd_XlijkYal(kR, kX, kS1, Nj, Ni, Na, c); },
+      [](const Dense& X, const V& y, const V&, int64_t a, int64_t i, int64_t j, int64_t k) {
+        double t = 0.0;
+        for (int64_t l = 0; l < Nj; ++l) t += y[a + Na * l] * X.at(l, i, j, k);
+        return t;
+      }, 1.0, c);
+  // Outer products (X the first, Y the second two-index record).
+  for (int mode : {1, -1})
+    add("rsd_XaiYbj " + std::to_string(mode), make(1, kVvoo), make(2, {1, 1, 1, 1}), Nv, No, Nv, No,
+        [=] { rsd_XaiYbj(kR, kS1, kS2, No, Nv, mode, c, e); },
+        [mode](const Dense&, const V& x, const V& y, int64_t a, int64_t b, int64_t i, int64_t j) {
+          if (mode == 1) return x[a + Nv * i] * y[b + Nv * j] + y[a + Nv * i] * x[b + Nv * j];
+          return x[b + Nv * i] * y[a + Nv * j] + y[b + Nv * i] * x[a + Nv * j];
+        }, e, c);
+  for (int mode : {2, 0, -1})
+    add("usd_XaiYbj " + std::to_string(mode),
+        make(1, mode == 0 ? Shape{Na, Na, Ni, Nj} : mode < 0 ? Shape{Nb, Na, Ni, Nj} : kAbij),
+        make(2, {1, 1, 1, 1}), Na, Ni, mode == 0 ? Na : Nb, Nj,
+        [=] { usd_XaiYbj(kR, kS1, kS2, Ni, Nj, Na, c, e, mode == 0 ? Na : Nb, mode); },
+        [mode](const Dense&, const V& x, const V& y, int64_t a, int64_t b, int64_t i, int64_t j) {
+          const int64_t nb = mode == 0 ? Na : Nb;
+          if (mode > 0) return x[a + Na * i] * y[b + nb * j];
+          if (mode == 0) return x[a + Na * i] * y[b + nb * j] - x[b + Na * i] * y[a + nb * j];
+          // stored b fastest: element (b, a) at the product's (a, b)
+          return -x[a + Na * i] * y[b + nb * j];
+        }, e, c, mode < 0);
+  for (const auto& [my, mr] : {std::pair{1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
+    add("rsd_XajYik " + std::to_string(my) + std::to_string(mr), make(1, {Nv, No, No, No}), make(2, {1, 1, 1, 1}), Nv,
+        No, No, No, [=] { rsd_XajYik(kR, kS1, kS2, No, Nv, my, c, mr); },
+        [=](const Dense&, const V& x, const V& y, int64_t a, int64_t i, int64_t j, int64_t k) {
+          auto yp = [&](int64_t p, int64_t q) { return my == -1 ? y[q + No * p] : y[p + No * q]; };
+          return mr == -1 ? x[a + Nv * k] * yp(i, j) : x[a + Nv * j] * yp(i, k);
+        }, 1.0, c);
+  for (int mode : {1, -1})
+    add("usd_XajYik " + std::to_string(mode), make(1, {Na, Ni, mode == -1 ? Ni : Nj, Ni}), make(2, {1, 1, 1, 1}), Na,
+        mode == -1 ? Ni : Nj, Ni, mode == -1 ? Ni : Ni,
+        [=] { usd_XajYik(kR, kS1, kS2, mode == -1 ? Ni : Nj, Ni, Na, c, mode); },
+        [=](const Dense&, const V& x, const V& y, int64_t a, int64_t i, int64_t j, int64_t k) {
+          return mode == -1 ? x[a + Na * k] * y[i + Ni * j] : x[a + Na * j] * y[i + Ni * k];
+        }, 1.0, c);
+  for (const auto& [mx, mr] : {std::pair{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}) {
+    add("rsd_XacYbi " + std::to_string(mx) + std::to_string(mr), make(1, {Nv, Nv, Nv, No}), make(2, {1, 1, 1, 1}), Nv,
+        Nv, Nv, No, [=] { rsd_XacYbi(kR, kS1, kS2, No, Nv, mx, c, mr); },
+        [=](const Dense&, const V& x, const V& y, int64_t a, int64_t b, int64_t cc, int64_t i) {
+          auto xp = [&](int64_t p, int64_t q) { return mx == -1 ? x[q + Nv * p] : x[p + Nv * q]; };
+          return mr == 1 ? xp(a, cc) * y[b + Nv * i] : xp(b, cc) * y[a + Nv * i];
+        }, 1.0, c);
+    add("usd_XacYbi " + std::to_string(mx) + std::to_string(mr),
+        make(1, mr == 1 ? Shape{Na, Nb, Na, Ni} : Shape{Nb, Na, Na, Ni}), make(2, {1, 1, 1, 1}), Na, Na, Nb, Ni,
+        [=] { usd_XacYbi(kR, kS1, kS2, Ni, Na, Nb, c, mx, mr); },
+        [=](const Dense&, const V& x, const V& y, int64_t a, int64_t b, int64_t cc, int64_t i) {
+          const double xv = mx == -1 ? x[cc + Na * a] : x[a + Na * cc];
+          return xv * y[b + Nb * i];
+        }, 1.0, c, mr == -1);
+  }
+  for (const Row& row : rows) {
+    put_whole(kS1, m(31, row.r1, row.c1), row.r1, row.c1);
+    if (row.r2 > 0) put_whole(kS2, m(32, row.r2, row.c2), row.r2, row.c2);
+    check(row.k);
+    if (row.r2 > 0) disk_free(kS2);
+    disk_free(kS1);
+  }
+}
+
 }  // namespace
 }  // namespace qv

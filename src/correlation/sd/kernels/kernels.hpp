@@ -13,3 +13,5 @@
 #include "correlation/sd/kernels/traces.hpp"
 // rsd_/usd_ XaiYbjZabkl, ZijklXakYbl, CnaCnbXabij, CnaCnbXnnij, XnbijYabij: three operands, AO pairs
 #include "correlation/sd/kernels/three_operand.hpp"
+// rsd_/usd_ XabcjYci ... XacYbi: doubles by singles and singles by singles into four indices
+#include "correlation/sd/kernels/singles_products.hpp"
