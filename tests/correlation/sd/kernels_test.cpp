@@ -1032,5 +1032,172 @@ TEST_F(Kernels, SinglesProductMembersAreTheirFormulas) {
   }
 }
 
+// Two-index results: the four-index operand sliced, the two-index operand
+// "ci.Tvo" (and "ci.Zvo" for the master-only products), the result "ci.Fvo".
+TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
+  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo");
+  const char* kQ = r::kFvo;
+  using V = std::vector<double>;
+  struct Row {
+    std::string name;
+    Dense X;  // d[0] = 0: no four-index operand
+    int r1, c1, r2, c2, rows, cols;
+    bool garbage;
+    std::function<void()> run;
+    std::function<double(const Dense&, const V&, const V&, const V&, int64_t, int64_t)> want;
+  };
+  auto m = [](int tag, int rows, int cols) { return test::dense(tag, rows, cols, 1, 1).v; };
+  const double c = 0.8, e = -0.3;
+  const Dense none{{0, 0, 0, 0}, {}};
+  std::vector<Row> rows;
+  for (int mode : {1, -1, -2})
+    rows.push_back({"rsd_XabijYbj " + std::to_string(mode), make(2, kVvoo), Nv, No, 0, 0, Nv, No, false,
+                    [=] { rsd_XabijYbj(kX, kS1, kQ, No, Nv, mode, c, e); },
+                    [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
+                      double t = 0.0;
+                      for (int64_t j = 0; j < No; ++j)
+                        for (int64_t b = 0; b < Nv; ++b) {
+                          const double x = mode == 1    ? X.at(a, b, i, j)
+                                           : mode == -1 ? X.at(b, a, i, j)
+                                                        : 2.0 * X.at(a, b, i, j) - X.at(b, a, i, j);
+                          t += x * y[b + Nv * j];
+                        }
+                      return e * R[a + Nv * i] + c * t;
+                    }});
+  for (int mode : {1, -1}) {
+    rows.push_back({"usd_XabijYbj " + std::to_string(mode),
+                    make(2, mode == 1 ? Shape{Na, Nb, Ni, Nj} : Shape{Nb, Na, Ni, Nj}), Nb, Nj, 0, 0, Na, Ni, true,
+                    [=] { usd_XabijYbj(kX, kS1, kQ, Ni, Nj, Na, c, 0.0, Nb, mode); },
+                    [=](const Dense& X, const V& y, const V&, const V&, int64_t a, int64_t i) {
+                      double t = 0.0;
+                      for (int64_t j = 0; j < Nj; ++j)
+                        for (int64_t b = 0; b < Nb; ++b)
+                          t += (mode == 1 ? X.at(a, b, i, j) : X.at(b, a, i, j)) * y[b + Nb * j];
+                      return c * t;
+                    }});
+    rows.push_back({"usd_XabijYai " + std::to_string(mode),
+                    make(2, mode == 1 ? Shape{Na, Nb, Ni, Nj} : Shape{Nb, Na, Ni, Nj}), Na, Ni, 0, 0, Nb, Nj, false,
+                    [=] { usd_XabijYai(kX, kS1, kQ, Ni, Nj, Na, c, e, Nb, mode); },
+                    [=](const Dense& X, const V& y, const V&, const V& R, int64_t b, int64_t j) {
+                      double t = 0.0;
+                      for (int64_t i = 0; i < Ni; ++i)
+                        for (int64_t a = 0; a < Na; ++a)
+                          t += (mode == 1 ? X.at(a, b, i, j) : X.at(b, a, i, j)) * y[a + Na * i];
+                      return e * R[b + Nb * j] + c * t;
+                    }});
+    rows.push_back({"usd_XaikjYak " + std::to_string(mode), make(2, {Na, Ni, Nj, Ni}), Na, Nj, 0, 0, Ni, Ni, false,
+                    [=] { usd_XaikjYak(kX, kS1, kQ, Nj, Ni, Na, c, e, mode); },
+                    [=](const Dense& X, const V& y, const V&, const V& R, int64_t p, int64_t q) {
+                      auto S = [&](int64_t i, int64_t j) {
+                        double t = 0.0;
+                        for (int64_t k = 0; k < Nj; ++k)
+                          for (int64_t a = 0; a < Na; ++a) t += X.at(a, i, k, j) * y[a + Na * k];
+                        return t;
+                      };
+                      return e * R[p + Ni * q] + c * (mode < 0 ? S(q, p) : S(p, q));
+                    }});
+  }
+  rows.push_back({"rsd_XacbiYci", make(2, {Nv, Nv, Nv, No}), Nv, No, 0, 0, Nv, Nv, true,
+                  [=] { rsd_XacbiYci(kX, kS1, kQ, No, Nv); },
+                  [](const Dense& X, const V& y, const V&, const V&, int64_t a, int64_t b) {
+                    double t = 0.0;
+                    for (int64_t i = 0; i < No; ++i)
+                      for (int64_t cc = 0; cc < Nv; ++cc)
+                        t += (2.0 * X.at(a, cc, b, i) - X.at(cc, a, b, i)) * y[cc + Nv * i];
+                    return t;
+                  }});
+  rows.push_back({"rsd_XaikjYak", make(2, {Nv, No, No, No}), Nv, No, 0, 0, No, No, true,
+                  [=] { rsd_XaikjYak(kX, kS1, kQ, No, Nv); },
+                  [](const Dense& X, const V& y, const V&, const V&, int64_t j, int64_t i) {
+                    double t = 0.0;
+                    for (int64_t k = 0; k < No; ++k)
+                      for (int64_t a = 0; a < Nv; ++a) t += (2.0 * X.at(a, i, k, j) - X.at(a, i, j, k)) * y[a + Nv * k];
+                    return t;
+                  }});
+  rows.push_back({"rsd_XajikYjk", make(2, {Nv, No, No, No}), No, No, 0, 0, Nv, No, false,
+                  [=] { rsd_XajikYjk(kX, kS1, kQ, No, Nv, c); },
+                  [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
+                    double t = 0.0;
+                    for (int64_t k = 0; k < No; ++k)
+                      for (int64_t j = 0; j < No; ++j) t += (2.0 * X.at(a, j, i, k) - X.at(a, j, k, i)) * y[j + No * k];
+                    return R[a + Nv * i] + c * t;
+                  }});
+  rows.push_back({"usd_XajikYjk", make(2, {Na, Nj, Ni, Nj}), Nj, Nj, 0, 0, Na, Ni, false,
+                  [=] { usd_XajikYjk(kX, kS1, kQ, Ni, Nj, Na, c); },
+                  [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
+                    double t = 0.0;
+                    for (int64_t k = 0; k < Nj; ++k)
+                      for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, i, k) * y[j + Nj * k];
+                    return R[a + Na * i] + c * t;
+                  }});
+  rows.push_back({"rsd_XbaciYcb", make(2, {Nv, Nv, Nv, No}), Nv, Nv, 0, 0, Nv, No, false,
+                  [=] { rsd_XbaciYcb(kX, kS1, kQ, No, Nv, c); },
+                  [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
+                    double t = 0.0;
+                    for (int64_t cc = 0; cc < Nv; ++cc)
+                      for (int64_t b = 0; b < Nv; ++b)
+                        t += (2.0 * X.at(b, a, cc, i) - X.at(a, b, cc, i)) * y[cc + Nv * b];
+                    return R[a + Nv * i] + c * t;
+                  }});
+  rows.push_back({"usd_XbaciYcb", make(2, {Nb, Na, Nb, Ni}), Nb, Nb, 0, 0, Na, Ni, false,
+                  [=] { usd_XbaciYcb(kX, kS1, kQ, Ni, Nb, Na, c); },
+                  [=](const Dense& X, const V& y, const V&, const V& R, int64_t a, int64_t i) {
+                    double t = 0.0;
+                    for (int64_t cc = 0; cc < Nb; ++cc)
+                      for (int64_t b = 0; b < Nb; ++b) t += X.at(b, a, cc, i) * y[cc + Nb * b];
+                    return R[a + Na * i] + c * t;
+                  }});
+  for (int mode : {1, -1}) {
+    rows.push_back({"rsd_XbaYbi " + std::to_string(mode), none, Nv, Nv, Nv, No, Nv, No, false,
+                    [=] { rsd_XbaYbi(kQ, kS1, kS2, No, Nv, mode, c); },
+                    [=](const Dense&, const V& x, const V& y, const V& R, int64_t a, int64_t i) {
+                      double t = 0.0;
+                      for (int64_t b = 0; b < Nv; ++b) t += (mode == 1 ? x[b + Nv * a] : x[a + Nv * b]) * y[b + Nv * i];
+                      return R[a + Nv * i] + c * t;
+                    }});
+    rows.push_back({"rsd_XjiYaj " + std::to_string(mode), none, No, No, Nv, No, Nv, No, false,
+                    [=] { rsd_XjiYaj(kQ, kS1, kS2, No, Nv, mode, c, e); },
+                    [=](const Dense&, const V& x, const V& y, const V& R, int64_t a, int64_t i) {
+                      double t = 0.0;
+                      for (int64_t j = 0; j < No; ++j) t += y[a + Nv * j] * (mode == 1 ? x[j + No * i] : x[i + No * j]);
+                      return e * R[a + Nv * i] + c * t;
+                    }});
+  }
+  rows.push_back({"rsd_XaiYaj", none, Nv, No, Nv, No, No, No, true, [=] { rsd_XaiYaj(kQ, kS1, kS2, No, Nv, c, 0.0); },
+                  [=](const Dense&, const V& x, const V& y, const V&, int64_t i, int64_t j) {
+                    double t = 0.0;
+                    for (int64_t a = 0; a < Nv; ++a) t += x[a + Nv * i] * y[a + Nv * j];
+                    return c * t;
+                  }});
+  rows.push_back({"rsd_XaiYbi", none, Nv, No, Nv, No, Nv, Nv, false, [=] { rsd_XaiYbi(kQ, kS1, kS2, No, Nv, c, e); },
+                  [=](const Dense&, const V& x, const V& y, const V& R, int64_t a, int64_t b) {
+                    double t = 0.0;
+                    for (int64_t i = 0; i < No; ++i) t += x[a + Nv * i] * y[b + Nv * i];
+                    return e * R[a + Nv * b] + c * t;
+                  }});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int64_t n = int64_t{row.rows} * row.cols;
+    V R0(n);
+    for (int64_t x = 0; x < n; ++x)
+      R0[x] = row.garbage ? std::numeric_limits<double>::quiet_NaN() : 0.3 * std::cos(1.1 * x + 0.2);
+    const V y1 = m(41, row.r1, row.c1), y2 = row.r2 > 0 ? m(42, row.r2, row.c2) : V{};
+    if (row.X.d[0] > 0) test::put(kX, row.X);
+    put_whole(kS1, y1, row.r1, row.c1);
+    if (row.r2 > 0) put_whole(kS2, y2, row.r2, row.c2);
+    put_whole(kQ, R0, row.rows, row.cols);
+    row.run();
+    const V got = get_whole(kQ, n);
+    V want(n);
+    for (int64_t q = 0; q < row.cols; ++q)
+      for (int64_t p = 0; p < row.rows; ++p) want[p + row.rows * q] = row.want(row.X, y1, y2, R0, p, q);
+    EXPECT_LT(worst(got, want), 1e-13);
+    disk_free(kQ);
+    if (row.r2 > 0) disk_free(kS2);
+    disk_free(kS1);
+    if (row.X.d[0] > 0) disk_free(kX);
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -15,3 +15,5 @@
 #include "correlation/sd/kernels/three_operand.hpp"
 // rsd_/usd_ XabcjYci ... XacYbi: doubles by singles and singles by singles into four indices
 #include "correlation/sd/kernels/singles_products.hpp"
+// rsd_/usd_ XabijYbj ... XaiYbi: two-index results of doubles and singles products
+#include "correlation/sd/kernels/two_index.hpp"
