@@ -1199,5 +1199,242 @@ TEST_F(Kernels, TwoIndexResultMembersAreTheirFormulas) {
   }
 }
 
+// Doubles by doubles into two-index results on the master ("ci.Fvo").
+TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
+  const char* kQ = r::kFvo;
+  using V = std::vector<double>;
+  struct Row {
+    std::string name;
+    Dense X, Y;
+    int rows, cols;
+    double e;  // the form's scaling of the old R (1 for F0 and F1)
+    std::function<void()> run;
+    std::function<double(const Dense&, const Dense&, int64_t, int64_t)> sum;  // c sum, without e R
+  };
+  const double c = 0.6, e = -0.4;
+  constexpr int Nk = 4, Nl = 2, Nc = 3;
+  std::vector<Row> rows = {
+      {"rsd_XbcajYbcij", make(2, {Nv, Nv, Nv, No}), make(3, kVvoo), Nv, No, 1.0,
+       [] { rsd_XbcajYbcij(kX, kY, r::kFvo, No, Nv); },
+       [](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t cc = 0; cc < Nv; ++cc)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, cc, a, j) * (2.0 * Y.at(b, cc, i, j) - Y.at(cc, b, i, j));
+         return t;
+       }},
+      {"usd_XbcajYbcij", make(2, {Na, Nc, Na, Nj}), make(3, {Na, Nc, Ni, Nj}), Na, Ni, e,
+       [=] { usd_XbcajYbcij(kX, kY, r::kFvo, Ni, Nj, Na, c, e, Nc); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t j = 0; j < Nj; ++j)
+           for (int64_t cc = 0; cc < Nc; ++cc)
+             for (int64_t b = 0; b < Na; ++b) t += X.at(b, cc, a, j) * Y.at(b, cc, i, j);
+         return c * t;
+       }},
+      {"rsd_XbijkYbajk", make(2, {Nv, No, No, No}), make(3, kVvoo), Nv, No, e,
+       [=] { rsd_XbijkYbajk(kX, kY, r::kFvo, No, Nv, c, e); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t k = 0; k < No; ++k)
+           for (int64_t j = 0; j < No; ++j)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, i, j, k) * (2.0 * Y.at(b, a, j, k) - Y.at(a, b, j, k));
+         return c * t;
+       }},
+      {"usd_XbijkYbajk", make(2, {Nb, Ni, Nj, Ni}), make(3, {Nb, Na, Nj, Ni}), Na, Ni, 0.0,
+       [=] { usd_XbijkYbajk(kX, kY, r::kFvo, Nj, Ni, Nb, c, 0.0, Na); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t k = 0; k < Ni; ++k)
+           for (int64_t j = 0; j < Nj; ++j)
+             for (int64_t b = 0; b < Nb; ++b) t += X.at(b, i, j, k) * Y.at(b, a, j, k);
+         return c * t;
+       }},
+      {"rsd_XbjikYabjk", make(2, {Nv, No, No, No}), make(3, kVvoo), Nv, No, 1.0,
+       [=] { rsd_XbjikYabjk(kX, kY, r::kFvo, No, Nv, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t k = 0; k < No; ++k)
+           for (int64_t j = 0; j < No; ++j)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, j, i, k) * Y.at(a, b, j, k);
+         return c * t;
+       }},
+      {"usd_XbjikYabjk", make(2, {Na, Nj, Ni, Nj}), make(3, {Na, Na, Nj, Nj}), Na, Ni, 1.0,
+       [=] { usd_XbjikYabjk(kX, kY, r::kFvo, Ni, Nj, Na, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t k = 0; k < Nj; ++k)
+           for (int64_t j = 0; j < Nj; ++j)
+             for (int64_t b = 0; b < Na; ++b) t += X.at(b, j, i, k) * Y.at(a, b, j, k);
+         return c * t;
+       }},
+      {"rsd_XbjkiYabjk", make(2, {Nv, No, No, No}), make(3, kVvoo), Nv, No, 1.0,
+       [=] { rsd_XbjkiYabjk(kX, kY, r::kFvo, No, Nv, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t k = 0; k < No; ++k)
+           for (int64_t j = 0; j < No; ++j)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, j, k, i) * Y.at(a, b, j, k);
+         return c * t;
+       }},
+      {"usd_XbjkiYabjk", make(2, {Nb, Ni, Nk, Ni}), make(3, {Na, Nb, Ni, Nk}), Na, Ni, 1.0,
+       [=] { usd_XbjkiYabjk(kX, kY, r::kFvo, Ni, Nk, Na, c, Nb); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t k = 0; k < Nk; ++k)
+           for (int64_t j = 0; j < Ni; ++j)
+             for (int64_t b = 0; b < Nb; ++b) t += X.at(b, j, k, i) * Y.at(a, b, j, k);
+         return c * t;
+       }},
+      {"rsd_XajklYijkl", make(2, {Nv, No, No, No}), make(3, kOooo), Nv, No, 1.0,
+       [=] { rsd_XajklYijkl(kX, kY, r::kFvo, No, Nv, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t l = 0; l < No; ++l)
+           for (int64_t k = 0; k < No; ++k)
+             for (int64_t j = 0; j < No; ++j) t += X.at(a, j, k, l) * (2.0 * Y.at(i, j, k, l) - Y.at(j, i, k, l));
+         return c * t;
+       }},
+      {"usd_XajklYijkl", make(2, {Na, Ni, Nl, Nl}), make(3, {Ni, Ni, Nl, Nl}), Na, Ni, 1.0,
+       [=] { usd_XajklYijkl(kX, kY, r::kFvo, Ni, Nl, Na, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t l = 0; l < Nl; ++l)
+           for (int64_t k = 0; k < Nl; ++k)
+             for (int64_t j = 0; j < Ni; ++j) t += X.at(a, j, k, l) * Y.at(i, j, k, l);
+         return c * t;
+       }},
+      {"usd_XajklYjilk", make(2, {Na, Nj, Ni, Nj}), make(3, {Nj, Ni, Nj, Ni}), Na, Ni, 1.0,
+       [=] { usd_XajklYjilk(kX, kY, r::kFvo, Ni, Nj, Na, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t l = 0; l < Nj; ++l)
+           for (int64_t k = 0; k < Ni; ++k)
+             for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, k, l) * Y.at(j, i, l, k);
+         return c * t;
+       }},
+      {"rsd_XajklYklij", make(2, {Nv, No, No, No}), make(3, kOooo), Nv, No, 1.0,
+       [=] { rsd_XajklYklij(kX, kY, r::kFvo, No, Nv, c); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t l = 0; l < No; ++l)
+           for (int64_t k = 0; k < No; ++k)
+             for (int64_t j = 0; j < No; ++j) t += X.at(a, j, k, l) * Y.at(k, l, i, j);
+         return c * t;
+       }},
+      {"usd_XajklYklij", make(2, {Na, Nj, Ni, Nj}), make(3, {Ni, Nj, Ni, Nj}), Na, Ni, e,
+       [=] { usd_XajklYklij(kX, kY, r::kFvo, Ni, Nj, Na, c, e); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t l = 0; l < Nj; ++l)
+           for (int64_t k = 0; k < Ni; ++k)
+             for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, k, l) * Y.at(k, l, i, j);
+         return c * t;
+       }},
+      {"usd_XajklYlkji", make(2, {Na, Nj, Ni, Nj}), make(3, {Nj, Ni, Nj, Ni}), Na, Ni, e,
+       [=] { usd_XajklYlkji(kX, kY, r::kFvo, Ni, Nj, Na, c, e); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+         double t = 0.0;
+         for (int64_t l = 0; l < Nj; ++l)
+           for (int64_t k = 0; k < Ni; ++k)
+             for (int64_t j = 0; j < Nj; ++j) t += X.at(a, j, k, l) * Y.at(l, k, j, i);
+         return c * t;
+       }},
+      {"rsd_XabikYabjk", make(2, kVvoo), make(3, kVvoo), No, No, e,
+       [=] { rsd_XabikYabjk(kX, kY, r::kFvo, No, Nv, c, e); },
+       [=](const Dense& X, const Dense& Y, int64_t i, int64_t j) {
+         double t = 0.0;
+         for (int64_t k = 0; k < No; ++k)
+           for (int64_t b = 0; b < Nv; ++b)
+             for (int64_t a = 0; a < Nv; ++a) t += X.at(a, b, i, k) * (2.0 * Y.at(a, b, j, k) - Y.at(b, a, j, k));
+         return c * t;
+       }},
+      {"usd_XabikYabjk", make(2, {Na, Nb, Ni, Nk}), make(3, {Na, Nb, Ni, Nk}), Ni, Ni, e,
+       [=] { usd_XabikYabjk(kX, kY, r::kFvo, Ni, Nk, Na, c, e, Nb); },
+       [=](const Dense& X, const Dense& Y, int64_t i, int64_t j) {
+         double t = 0.0;
+         for (int64_t k = 0; k < Nk; ++k)
+           for (int64_t b = 0; b < Nb; ++b)
+             for (int64_t a = 0; a < Na; ++a) t += X.at(a, b, i, k) * Y.at(a, b, j, k);
+         return c * t;
+       }},
+      {"usd_XabkiYabkj", make(2, {Na, Nb, Nk, Ni}), make(3, {Na, Nb, Nk, Ni}), Ni, Ni, e,
+       [=] { usd_XabkiYabkj(kX, kY, r::kFvo, Nk, Ni, Na, c, e, Nb); },
+       [=](const Dense& X, const Dense& Y, int64_t i, int64_t j) {
+         double t = 0.0;
+         for (int64_t k = 0; k < Nk; ++k)
+           for (int64_t b = 0; b < Nb; ++b)
+             for (int64_t a = 0; a < Na; ++a) t += X.at(a, b, k, i) * Y.at(a, b, k, j);
+         return c * t;
+       }},
+      {"rsd_XacijYbcij", make(2, kVvoo), make(3, kVvoo), Nv, Nv, 0.0,
+       [=] { rsd_XacijYbcij(kX, kY, r::kFvo, No, Nv, c, 0.0); },
+       [=](const Dense& X, const Dense& Y, int64_t a, int64_t b) {
+         double t = 0.0;
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t cc = 0; cc < Nv; ++cc) t += X.at(a, cc, i, j) * (2.0 * Y.at(b, cc, i, j) - Y.at(cc, b, i, j));
+         return c * t;
+       }},
+  };
+  for (int mode : {1, -1}) {
+    rows.push_back({"rsd_XabcjYcbij " + std::to_string(mode), make(2, {Nv, Nv, Nv, No}), make(3, kVvoo), Nv, No, 1.0,
+                    [=] { rsd_XabcjYcbij(kX, kY, r::kFvo, No, Nv, mode == 1 ? 0 : -1, c); },
+                    [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+                      double t = 0.0;
+                      for (int64_t j = 0; j < No; ++j)
+                        for (int64_t cc = 0; cc < Nv; ++cc)
+                          for (int64_t b = 0; b < Nv; ++b) {
+                            const double x = mode == 1 ? 2.0 * X.at(a, b, cc, j) - X.at(b, a, cc, j)
+                                                       : 2.0 * X.at(b, a, cc, j) - X.at(a, b, cc, j);
+                            t += x * Y.at(cc, b, i, j);
+                          }
+                      return c * t;
+                    }});
+    rows.push_back({"usd_XabcjYcbij " + std::to_string(mode),
+                    make(2, mode == 1 ? Shape{Na, Nb, Nc, Nj} : Shape{Nb, Na, Nc, Nj}), make(3, {Nc, Nb, Ni, Nj}), Na,
+                    Ni, 1.0, [=] { usd_XabcjYcbij(kX, kY, r::kFvo, Ni, Nj, Na, c, Nb, Nc, mode); },
+                    [=](const Dense& X, const Dense& Y, int64_t a, int64_t i) {
+                      double t = 0.0;
+                      for (int64_t j = 0; j < Nj; ++j)
+                        for (int64_t cc = 0; cc < Nc; ++cc)
+                          for (int64_t b = 0; b < Nb; ++b)
+                            t += (mode == 1 ? X.at(a, b, cc, j) : X.at(b, a, cc, j)) * Y.at(cc, b, i, j);
+                      return c * t;
+                    }});
+    rows.push_back({"usd_XacijYbcij " + std::to_string(mode), make(2, mode == 1 ? Shape{Na, Nc, Ni, Nj} : Shape{Nc, Na, Ni, Nj}),
+                    make(3, mode == 1 ? Shape{Na, Nc, Ni, Nj} : Shape{Nc, Na, Ni, Nj}), Na, Na, e,
+                    [=] { usd_XacijYbcij(kX, kY, r::kFvo, Ni, Nj, Na, c, e, Nc, mode); },
+                    [=](const Dense& X, const Dense& Y, int64_t a, int64_t b) {
+                      double t = 0.0;
+                      for (int64_t j = 0; j < Nj; ++j)
+                        for (int64_t i = 0; i < Ni; ++i)
+                          for (int64_t cc = 0; cc < Nc; ++cc)
+                            t += mode == 1 ? X.at(a, cc, i, j) * Y.at(b, cc, i, j) : X.at(cc, a, i, j) * Y.at(cc, b, i, j);
+                      return c * t;
+                    }});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int64_t n = int64_t{row.rows} * row.cols;
+    V R0(n);
+    for (int64_t x = 0; x < n; ++x)
+      R0[x] = row.e == 0.0 ? std::numeric_limits<double>::quiet_NaN() : 0.3 * std::cos(1.1 * x + 0.2);
+    test::put(kX, row.X);
+    test::put(kY, row.Y);
+    put_whole(kQ, R0, row.rows, row.cols);
+    row.run();
+    const V got = get_whole(kQ, n);
+    V want(n);
+    for (int64_t q = 0; q < row.cols; ++q)
+      for (int64_t p = 0; p < row.rows; ++p)
+        want[p + row.rows * q] = (row.e == 0.0 ? 0.0 : row.e * R0[p + row.rows * q]) + row.sum(row.X, row.Y, p, q);
+    EXPECT_LT(worst(got, want), 1e-13);
+    disk_free(kQ);
+    disk_free(kY);
+    disk_free(kX);
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -17,3 +17,5 @@
 #include "correlation/sd/kernels/singles_products.hpp"
 // rsd_/usd_ XabijYbj ... XaiYbi: two-index results of doubles and singles products
 #include "correlation/sd/kernels/two_index.hpp"
+// rsd_/usd_ XbcajYbcij ... XacijYbcij: doubles by doubles into two-index results
+#include "correlation/sd/kernels/doubles_doubles.hpp"
