@@ -1436,5 +1436,105 @@ TEST_F(Kernels, DoublesDoublesMembersAreTheirFormulas) {
   }
 }
 
+// Three-occupied and three-virtual intermediates.
+TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
+  using test::ref_apply;
+  constexpr int Nl = 4, N4 = 3;
+  const double c = 0.9, e = 0.4;
+  std::vector<Case> cases = {
+      {"rsd_XbcakYbcij", nan_tensor({Nv, No, No, No}), make(2, {Nv, Nv, Nv, No}), make(3, kVvoo),
+       [=] { rsd_XbcakYbcij(kR, kX, kY, No, Nv, c); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 0.0, c, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t cc = 0; cc < Nv; ++cc)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, cc, a, k) * Y.at(b, cc, i, j);
+           return t;
+         });
+       }},
+      {"usd_XbcakYbcij", nan_tensor({Na, Nj, Ni, Nj}), make(2, {N4, Na, Na, Nj}), make(3, {N4, Na, Ni, Nj}),
+       [=] { usd_XbcakYbcij(kR, kX, kY, Ni, Nj, Na, c, N4); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 0.0, c, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t cc = 0; cc < Na; ++cc)
+             for (int64_t b = 0; b < N4; ++b) t += X.at(b, cc, a, k) * Y.at(b, cc, i, j);
+           return t;
+         });
+       }},
+      {"rsd_XbiklYbajl", nan_tensor({Nv, No, No, No}), make(2, {Nv, No, No, No}), make(3, kVvoo),
+       [] { rsd_XbiklYbajl(kR, kX, kY, No, Nv); },
+       [](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 0.0, 1.0, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t l = 0; l < No; ++l)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, i, k, l) * Y.at(b, a, j, l) + X.at(b, j, k, l) * Y.at(a, b, i, l);
+           return t;
+         });
+       }},
+      {"rsd_XbjklYabil", nan_tensor({Nv, No, No, No}), make(2, {Nv, No, No, No}), make(3, kVvoo),
+       [] { rsd_XbjklYabil(kR, kX, kY, No, Nv); },
+       [](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 0.0, -1.0, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t l = 0; l < No; ++l)
+             for (int64_t b = 0; b < Nv; ++b) t += X.at(b, j, l, k) * (2.0 * Y.at(a, b, i, l) - Y.at(b, a, i, l));
+           return t;
+         });
+       }},
+      {"usd_XbilkYbalj", make(1, {Na, Nj, Ni, Nj}), make(2, {Nb, Ni, Nl, Nj}), make(3, {Nb, Na, Nl, Nj}),
+       [=] { usd_XbilkYbalj(kR, kX, kY, Ni, Nj, Nl, c, e, Na, Nb); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, e, c, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t l = 0; l < Nl; ++l)
+             for (int64_t b = 0; b < Nb; ++b) t += X.at(b, i, l, k) * Y.at(b, a, l, j);
+           return t;
+         });
+       }},
+      {"usd_XbiklYablj", nan_tensor({Na, Nj, Ni, Nj}), make(2, {Nb, Ni, Nj, Nl}), make(3, {Na, Nb, Nl, Nj}),
+       [=] { usd_XbiklYablj(kR, kX, kY, Ni, Nj, Nl, c, 0.0, Na, Nb); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 0.0, c, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t l = 0; l < Nl; ++l)
+             for (int64_t b = 0; b < Nb; ++b) t += X.at(b, i, k, l) * Y.at(a, b, l, j);
+           return t;
+         });
+       }},
+      {"usd_XbjlkYabil", make(1, {Na, Nj, Ni, Nj}), make(2, {Nb, Nj, Nl, Nj}), make(3, {Na, Nb, Ni, Nl}),
+       [=] { usd_XbjlkYabil(kR, kX, kY, Ni, Nj, Nl, c, e, Na, Nb); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, e, c, false, [&](int64_t a, int64_t k, int64_t i, int64_t j) {
+           double t = 0.0;
+           for (int64_t l = 0; l < Nl; ++l)
+             for (int64_t b = 0; b < Nb; ++b) t += X.at(b, j, l, k) * Y.at(a, b, i, l);
+           return t;
+         });
+       }},
+      {"rsd_XabjkYcijk", make(1, {Nv, Nv, Nv, No}), make(2, kVvoo), make(3, {Nv, No, No, No}),
+       [=] { rsd_XabjkYcijk(kR, kX, kY, No, Nv, c); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 1.0, c, false, [&](int64_t a, int64_t b, int64_t cc, int64_t i) {
+           double t = 0.0;
+           for (int64_t k = 0; k < No; ++k)
+             for (int64_t j = 0; j < No; ++j) t += (2.0 * X.at(a, b, j, k) - X.at(b, a, j, k)) * Y.at(cc, i, j, k);
+           return t;
+         });
+       }},
+      {"usd_XabjkYcijk", make(1, {N4, Na, Na, Ni}), make(2, {N4, Na, Nj, Ni}), make(3, {Na, Ni, Nj, Ni}),
+       [=] { usd_XabjkYcijk(kR, kX, kY, Nj, Ni, Na, c, N4); },
+       [=](Dense& R, const Dense& X, const Dense& Y) {
+         ref_apply(R, 1.0, c, false, [&](int64_t a, int64_t b, int64_t cc, int64_t i) {
+           double t = 0.0;
+           for (int64_t k = 0; k < Ni; ++k)
+             for (int64_t j = 0; j < Nj; ++j) t += X.at(a, b, j, k) * Y.at(cc, i, j, k);
+           return t;
+         });
+       }},
+  };
+  for (const Case& k : cases) check(k);
+}
+
 }  // namespace
 }  // namespace qv

@@ -19,3 +19,5 @@
 #include "correlation/sd/kernels/two_index.hpp"
 // rsd_/usd_ XbcajYbcij ... XacijYbcij: doubles by doubles into two-index results
 #include "correlation/sd/kernels/doubles_doubles.hpp"
+// rsd_/usd_ XbcakYbcij, XbiklYbajl, XbjklYabil, XbilkYbalj, XbiklYablj, XbjlkYabil, XabjkYcijk: intermediates
+#include "correlation/sd/kernels/intermediates.hpp"
