@@ -73,7 +73,9 @@ inline Dense gather(const char* name, int64_t d0, int64_t d1, int64_t d2, int64_
 inline double relative_error(const Dense& a, const Dense& b) {
   double worst = 0.0, scale = 0.0;
   for (size_t x = 0; x < a.v.size(); ++x) {
-    worst = std::max(worst, std::abs(a.v[x] - b.v[x]));
+    const double d = std::abs(a.v[x] - b.v[x]);
+    if (std::isnan(d)) return d;  // a value left unset (or read from a NaN) fails every tolerance
+    worst = std::max(worst, d);
     scale = std::max(scale, std::abs(b.v[x]));
   }
   return scale > 0.0 ? worst / scale : worst;

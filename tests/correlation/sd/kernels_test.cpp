@@ -376,7 +376,11 @@ std::vector<double> get_whole(const char* name, int64_t count) {
 }
 double worst(const std::vector<double>& a, const std::vector<double>& b) {
   double w = 0.0;
-  for (size_t x = 0; x < a.size(); ++x) w = std::max(w, std::abs(a[x] - b[x]));
+  for (size_t x = 0; x < a.size(); ++x) {
+    const double d = std::abs(a[x] - b[x]);
+    if (std::isnan(d)) return d;
+    w = std::max(w, d);
+  }
   return w;
 }
 
@@ -1534,6 +1538,322 @@ TEST_F(Kernels, IntermediateMembersAreTheirFormulas) {
        }},
   };
   for (const Case& k : cases) check(k);
+}
+
+// Ionised-state kernels: voo tensors as (Nv, No, 1, No) records, vvo as
+// (Nv, Nv, 1, No); two-index and one-index operands whole on the master.
+TEST_F(Kernels, IonisedStateMembersAreTheirFormulas) {
+  const auto kS1 = r::ci_name("Tvo"), kS2 = r::ci_name("Zvo");
+  const char* kQ = r::kFvo;
+  struct Op {
+    const char* name;
+    bool sliced;
+    Dense t;
+  };
+  struct Row {
+    std::string name;
+    std::vector<Op> ops;  // operands, then the result last
+    std::function<void()> run;
+    std::function<void(const std::vector<Dense>&, Dense&)> ref;  // result updated in place
+  };
+  const double c = 0.7, e = -0.5;
+  const Shape voo{Nv, No, 1, No}, vvo{Nv, Nv, 1, No};
+  auto whole = [](int tag, int rows, int cols) { return test::dense(tag, rows, cols, 1, 1); };
+  auto nanw = [](int rows, int cols) {
+    Dense t = test::dense(0, rows, cols, 1, 1);
+    for (double& x : t.v) x = std::numeric_limits<double>::quiet_NaN();
+    return t;
+  };
+  auto v3 = [](const Dense& t, int64_t a, int64_t i, int64_t j) { return t.at(a, i, 0, j); };  // voo / vvo
+  auto w2 = [](const Dense& t, int64_t p, int64_t q) { return t.at(p, q, 0, 0); };
+  auto H = [&](const Dense& t, int64_t a, int64_t j, int64_t k) { return 2.0 * v3(t, a, j, k) - v3(t, a, k, j); };
+  std::vector<Row> rows = {
+      {"rsd_XaijYai", {{kX, true, make(2, voo)}, {kS1, false, whole(3, Nv, No)}, {kQ, false, whole(1, 1, No)}},
+       [=] { rsd_XaijYai(kX, kS1, kQ, No, Nv, c, e); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j) {
+           double t = 0.0;
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) t += (2.0 * v3(o[0], a, i, j) - v3(o[0], a, j, i)) * w2(o[1], a, i);
+           R.at(0, j, 0, 0) = e * R.at(0, j, 0, 0) + c * t;
+         }
+       }},
+      {"rsd_XaijkYajk", {{kY, true, make(2, voo)}, {kX, true, make(3, {Nv, No, No, No})}, {kQ, false, whole(1, 1, No)}},
+       [=] { rsd_XaijkYajk(kY, kX, kQ, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t i = 0; i < No; ++i) {
+           double t = 0.0;
+           for (int64_t k = 0; k < No; ++k)
+             for (int64_t j = 0; j < No; ++j)
+               for (int64_t a = 0; a < Nv; ++a) t += o[1].at(a, i, j, k) * H(o[0], a, j, k);
+           R.at(0, i, 0, 0) += c * t;
+         }
+       }},
+      {"rsd_XabjkYajk", {{kY, true, make(2, voo)}, {kX, true, make(3, kVvoo)}, {kQ, false, nanw(1, Nv)}},
+       [=] { rsd_XabjkYajk(kY, kX, kQ, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t b = 0; b < Nv; ++b) {
+           double t = 0.0;
+           for (int64_t k = 0; k < No; ++k)
+             for (int64_t j = 0; j < No; ++j)
+               for (int64_t a = 0; a < Nv; ++a)
+                 t += (2.0 * o[1].at(a, b, j, k) - o[1].at(b, a, j, k)) * v3(o[0], a, j, k);
+           R.at(0, b, 0, 0) = c * t;
+         }
+       }},
+      {"rsd_XabijYabi", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, vvo)}, {kQ, false, whole(1, 1, No)}},
+       [=] { rsd_XabijYabi(kX, kY, kQ, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j) {
+           double t = 0.0;
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t b = 0; b < Nv; ++b)
+               for (int64_t a = 0; a < Nv; ++a) t += o[0].at(a, b, i, j) * (2.0 * v3(o[1], a, b, i) - v3(o[1], b, a, i));
+           R.at(0, j, 0, 0) += c * t;
+         }
+       }},
+      {"rsd_XaiYa", {{kS1, false, whole(2, Nv, No)}, {kS2, false, whole(3, Nv, 1)}, {kQ, false, whole(1, No, 1)}},
+       [=] { rsd_XaiYa(kS1, kS2, kQ, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t i = 0; i < No; ++i)
+           for (int64_t a = 0; a < Nv; ++a) R.at(i, 0, 0, 0) += c * w2(o[0], a, i) * w2(o[1], a, 0);
+       }},
+      {"rsd_XakiYakj", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kQ, false, whole(1, No, No)}},
+       [=] { rsd_XakiYakj(kQ, kX, kY, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i) {
+             double t = 0.0;
+             for (int64_t k = 0; k < No; ++k)
+               for (int64_t a = 0; a < Nv; ++a)
+                 t += H(o[0], a, k, i) * v3(o[1], a, k, j) + H(o[0], a, i, k) * v3(o[1], a, j, k);
+             R.at(i, j, 0, 0) += c * t;
+           }
+       }},
+      {"rsd_XaijYbij", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kQ, false, nanw(Nv, Nv)}},
+       [=] { rsd_XaijYbij(kQ, kX, kY, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t b = 0; b < Nv; ++b)
+           for (int64_t a = 0; a < Nv; ++a) {
+             double t = 0.0;
+             for (int64_t j = 0; j < No; ++j)
+               for (int64_t i = 0; i < No; ++i) t += H(o[0], a, i, j) * v3(o[1], b, i, j);
+             R.at(a, b, 0, 0) = c * t;
+           }
+       }},
+      {"rsd_XaijYj", {{kX, true, make(2, voo)}, {kS1, false, whole(3, 1, No)}, {kQ, false, nanw(Nv, No)}},
+       [=] { rsd_XaijYj(kQ, kX, kS1, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t i = 0; i < No; ++i)
+           for (int64_t a = 0; a < Nv; ++a) {
+             double t = 0.0;
+             for (int64_t j = 0; j < No; ++j) t += H(o[0], a, i, j) * w2(o[1], 0, j);
+             R.at(a, i, 0, 0) = c * t;
+           }
+       }},
+      {"rsd_XiYj", {{kS1, false, whole(2, No, 1)}, {kS2, false, whole(3, No, 1)}, {kQ, false, nanw(No, No)}},
+       [=] { rsd_XiYj(kQ, kS1, kS2, No, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             R.at(i, j, 0, 0) = 0.5 * c * (w2(o[0], i, 0) * w2(o[1], j, 0) + w2(o[1], i, 0) * w2(o[0], j, 0));
+       }},
+      {"rsd_XaiYj", {{kS1, false, whole(2, Nv, No)}, {kS2, false, whole(3, 1, No)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XaiYj(kR, kS1, kS2, No, Nv, c, e); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a)
+               R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * w2(o[0], a, i) * w2(o[1], 0, j);
+       }},
+      {"rsd_XakijYk", {{kX, true, make(2, {Nv, No, No, No})}, {kS1, false, whole(3, 1, No)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XakijYk(kR, kX, kS1, No, Nv, c, e); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t k = 0; k < No; ++k) t += o[0].at(a, k, i, j) * w2(o[1], 0, k);
+               R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * t;
+             }
+       }},
+      {"rsd_XakjYki", {{kX, true, make(2, voo)}, {kS1, false, whole(3, No, No)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XakjYki(kR, kX, kS1, No, Nv, c, e); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t k = 0; k < No; ++k) t += v3(o[0], a, k, j) * w2(o[1], k, i);
+               R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * t;
+             }
+       }},
+      {"rsd_XbijYba", {{kX, true, make(2, voo)}, {kS1, false, whole(3, Nv, Nv)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XbijYba(kR, kX, kS1, No, Nv, c, 0.0); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t b = 0; b < Nv; ++b) t += w2(o[1], b, a) * v3(o[0], b, i, j);
+               R.at(a, i, 0, j) = c * t;
+             }
+       }},
+      {"rsd_XaikYkj", {{kX, true, make(2, voo)}, {kS1, false, whole(3, No, No)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XaikYkj(kR, kX, kS1, No, Nv, c, e); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t k = 0; k < No; ++k) t += v3(o[0], a, i, k) * w2(o[1], k, j);
+               R.at(a, i, 0, j) = e * R.at(a, i, 0, j) + c * t;
+             }
+       }},
+      {"rsd_XabijYj", {{kX, true, make(2, kVvoo)}, {kS1, false, whole(3, 1, No)}, {kR, true, make(1, vvo)}},
+       [=] { rsd_XabijYj(kR, kX, kS1, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t i = 0; i < No; ++i)
+           for (int64_t b = 0; b < Nv; ++b)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t j = 0; j < No; ++j) t += o[0].at(a, b, i, j) * w2(o[1], 0, j);
+               R.at(a, b, 0, i) = c * t;
+             }
+       }},
+      {"rsd_XijklYakl", {{kX, true, make(2, kOooo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XijklYakl(kR, kX, kY, No, Nv); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t l = 0; l < No; ++l)
+                 for (int64_t k = 0; k < No; ++k) t += o[0].at(i, j, k, l) * v3(o[1], a, k, l);
+               R.at(a, i, 0, j) += t;
+             }
+       }},
+      {"rsd_XabikYbkj", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XabikYbkj(kR, kX, kY, No, Nv); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t k = 0; k < No; ++k)
+                 for (int64_t b = 0; b < Nv; ++b) t += o[0].at(a, b, i, k) * H(o[1], b, k, j);
+               R.at(a, i, 0, j) += t;
+             }
+       }},
+      {"rsd_XabkiYbkj", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XabkiYbkj(kR, kX, kY, No, Nv); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t k = 0; k < No; ++k)
+                 for (int64_t b = 0; b < Nv; ++b) t += o[0].at(a, b, k, i) * v3(o[1], b, k, j);
+               R.at(a, i, 0, j) -= t;
+             }
+       }},
+      {"rsd_XabkjYbik", {{kX, true, make(2, kVvoo)}, {kY, true, make(3, voo)}, {kR, true, make(1, voo)}},
+       [=] { rsd_XabkjYbik(kR, kX, kY, No, Nv); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t a = 0; a < Nv; ++a) {
+               double t = 0.0;
+               for (int64_t k = 0; k < No; ++k)
+                 for (int64_t b = 0; b < Nv; ++b) t += o[0].at(a, b, k, j) * v3(o[1], b, i, k);
+               R.at(a, i, 0, j) -= t;
+             }
+       }},
+      {"rsd_XajkYi", {{kX, true, make(2, voo)}, {kS1, false, whole(3, 1, No)}, {kR, true, nan_tensor({Nv, No, No, No})}},
+       [=] { rsd_XajkYi(kR, kX, kS1, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t k = 0; k < No; ++k)
+           for (int64_t j = 0; j < No; ++j)
+             for (int64_t i = 0; i < No; ++i)
+               for (int64_t a = 0; a < Nv; ++a) R.at(a, i, j, k) = c * H(o[0], a, j, k) * w2(o[1], 0, i);
+       }},
+      {"rsd_XaijYakl", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kOooo)}},
+       [=] { rsd_XaijYakl(kR, kX, kY, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t l = 0; l < No; ++l)
+           for (int64_t k = 0; k < No; ++k)
+             for (int64_t j = 0; j < No; ++j)
+               for (int64_t i = 0; i < No; ++i) {
+                 double t = 0.0;
+                 for (int64_t a = 0; a < Nv; ++a) t += H(o[0], a, i, j) * v3(o[1], a, k, l);
+                 R.at(i, j, k, l) = c * t;
+               }
+       }},
+      {"rsd_XbikYajk", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kVvoo)}},
+       [=] { rsd_XbikYajk(kR, kX, kY, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t b = 0; b < Nv; ++b)
+               for (int64_t a = 0; a < Nv; ++a) {
+                 double t = 0.0;
+                 for (int64_t k = 0; k < No; ++k)
+                   t += v3(o[0], b, i, k) * H(o[1], a, j, k) + v3(o[0], b, k, i) * H(o[1], a, k, j);
+                 R.at(a, b, i, j) = c * t;
+               }
+       }},
+      {"rsd_XaikYbjk", {{kX, true, make(2, voo)}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(kVvoo)}},
+       [=] { rsd_XaikYbjk(kR, kX, kY, No, Nv, c); },
+       [=](const std::vector<Dense>& o, Dense& R) {
+         for (int64_t j = 0; j < No; ++j)
+           for (int64_t i = 0; i < No; ++i)
+             for (int64_t b = 0; b < Nv; ++b)
+               for (int64_t a = 0; a < Nv; ++a) {
+                 double t = 0.0;
+                 for (int64_t k = 0; k < No; ++k) t += H(o[0], a, i, k) * H(o[1], b, j, k);
+                 R.at(a, b, i, j) = c * t;
+               }
+       }},
+  };
+  for (int mode : {0, 2})
+    rows.push_back({"rsd_XcabjYcij " + std::to_string(mode),
+                    {{kX, true, make(2, {Nv, Nv, Nv, No})}, {kY, true, make(3, voo)}, {kR, true, nan_tensor(vvo)}},
+                    [=] { rsd_XcabjYcij(kX, kY, kR, No, Nv, mode); },
+                    [=](const std::vector<Dense>& o, Dense& R) {
+                      for (int64_t i = 0; i < No; ++i)
+                        for (int64_t b = 0; b < Nv; ++b)
+                          for (int64_t a = 0; a < Nv; ++a) {
+                            double t = 0.0;
+                            for (int64_t j = 0; j < No; ++j)
+                              for (int64_t cc = 0; cc < Nv; ++cc)
+                                t += mode == 0 ? o[0].at(cc, a, b, j) * v3(o[1], cc, i, j)
+                                               : o[0].at(a, cc, b, j) * (2.0 * v3(o[1], cc, j, i) - v3(o[1], cc, i, j)) -
+                                                     o[0].at(cc, a, b, j) * v3(o[1], cc, j, i);
+                            R.at(a, b, 0, i) = t;
+                          }
+                    }});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const Op& op : row.ops) {
+      if (op.sliced)
+        test::put(op.name, op.t);
+      else
+        put_whole(op.name, op.t.v, static_cast<int>(op.t.d[0]), static_cast<int>(op.t.d[1]));
+    }
+    row.run();
+    const Op& res = row.ops.back();
+    Dense got = res.t;
+    if (res.sliced)
+      got = test::gather(res.name, res.t.d[0], res.t.d[1], res.t.d[2], res.t.d[3]);
+    else
+      got.v = get_whole(res.name, static_cast<int64_t>(res.t.v.size()));
+    std::vector<Dense> ops;
+    for (const Op& op : row.ops) ops.push_back(op.t);
+    Dense want = res.t;
+    row.ref(ops, want);
+    EXPECT_LT(test::relative_error(got, want), 1e-12);
+    for (auto it = row.ops.rbegin(); it != row.ops.rend(); ++it) disk_free(it->name);
+  }
 }
 
 }  // namespace

@@ -55,7 +55,11 @@ double worst_slice_error(const char* name, int64_t S, int Ns, const std::functio
   for (int s = 0; s < Ns; ++s) {
     if (!rsd_owns(s)) continue;
     disk_read(name, 8 * rsd_slice_slot(s) * S, v.data(), 8 * S);
-    for (int64_t x = 0; x < S; ++x) worst = std::max(worst, std::abs(v[x] - want(s, x)));
+    for (int64_t x = 0; x < S; ++x) {
+      const double d = std::abs(v[x] - want(s, x));
+      worst = std::isnan(d) ? 1e300 : std::max(worst, d);
+      if (std::isnan(d)) break;
+    }
   }
   mpi_message(&worst, 1, kMsgDouble, 0, '>');
   mpi_message(&worst, 1, kMsgDouble, 0, 'b');

@@ -21,3 +21,5 @@
 #include "correlation/sd/kernels/doubles_doubles.hpp"
 // rsd_/usd_ XbcakYbcij, XbiklYbajl, XbjklYabil, XbilkYbalj, XbiklYablj, XbjlkYabil, XabjkYcijk: intermediates
 #include "correlation/sd/kernels/intermediates.hpp"
+// rsd_XaijYai ... rsd_XaikYbjk: the ionised-state (three-index) kernels
+#include "correlation/sd/kernels/ionised.hpp"
