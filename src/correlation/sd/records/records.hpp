@@ -16,6 +16,8 @@
 
 // rsd_alloc, rsd_local_slices, rsd_slice_owner, rsd_slice_slot, rsd_owns
 #include "correlation/sd/records/slice_record.hpp"
+// rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo: doubles vector arithmetic
+#include "correlation/sd/records/vector_ops.hpp"
 
 namespace qv::sd_rec {
 
@@ -61,6 +63,11 @@ inline constexpr const char* kRvvvv = "ci.Rvvvv";
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";
 inline constexpr const char* kGvvoo = "ci.Gvvoo";
+// Work vectors of the doubles linear solver (r_T2_it), created and freed by it.
+inline constexpr const char* kGvvooTmp = "ci.Gvvoo_tmp";
+inline constexpr const char* kXvvooTmp = "ci.Xvvoo_tmp";
+inline constexpr const char* kYvvooTmp = "ci.Yvvoo_tmp";
+inline constexpr const char* kZvvooTmp = "ci.Zvvoo_tmp";
 
 // A "ci." name of at most 16 characters.
 struct SdName {
