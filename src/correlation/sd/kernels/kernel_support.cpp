@@ -1,4 +1,4 @@
-// Shared pieces of the contraction kernels.
+// Shared parts of the contraction kernels.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp (through every kernel).
 #include "correlation/sd/kernels/kernel_support.hpp"

@@ -1,5 +1,5 @@
 // R_ai += c sum_jkl X_ajkl Y_jilk: each Y slice k is broadcast; every process
-// takes from its X slices l only the (a, j) piece at this k.
+// takes from its X slices l only the (a, j) part at this k.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>

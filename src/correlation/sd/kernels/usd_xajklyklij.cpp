@@ -1,5 +1,5 @@
 // R_ai (=) c sum_jkl X_ajkl Y_klij: each Y slice j is broadcast; every process
-// multiplies the (a, k) piece of its X slices l at j by the (k, i) block at l.
+// multiplies the (a, k) part of its X slices l at j by the (k, i) block at l.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp.
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Exchange ring R_abij += c sum_kl X_alik Y_bkjl: for each result slice j
-// the pieces Y_bk(jl) of all slices l are gathered into G (rows b, l; columns
+// the parts Y_bk(jl) of all slices l are gathered into G (rows b, l; columns
 // k) on the owner of j and broadcast; every process then multiplies the
 // blocks of its X slices k by the columns k of G into the R blocks i.
 //
@@ -40,8 +40,8 @@ void exchange_ring(const char* R, const char* X, const char* Y, int Ni, int Nj, 
     } else {
       for (int64_t l = 0; l < nk; ++l) {
         if (!rsd_owns(l)) continue;
-        const int64_t piece = Nb * nk;
-        if (piece > 0) disk_read(Y, 8 * (rsd_slice_slot(l) * SY + piece * j), Yl, 8 * piece);
+        const int64_t part = Nb * nk;
+        if (part > 0) disk_read(Y, 8 * (rsd_slice_slot(l) * SY + part * j), Yl, 8 * part);
         put_block(G + Nb * l, Yl, Nb, nk, 1, Nb * nk);
       }
       reduce_to_owner(G, SG, j);

@@ -1,4 +1,4 @@
-// R_akij (=) c sum_bl X_bjlk Y'_abil: the pieces X_bj(lk) of all slices k are
+// R_akij (=) c sum_bl X_bjlk Y'_abil: the parts X_bj(lk) of all slices k are
 // gathered for the result slice j (rows b, l; columns k) and broadcast; each
 // owned Y slice l, its blocks spin-adapted in the restricted form, multiplies
 // the (b, k) block of this l into the R blocks i.
@@ -28,14 +28,14 @@ void im_XbjlkYabil(const char* R, const char* X, const char* Y, int Ni, int Nj, 
   double* G = Rj + SR;  // G[b + Nb l + Nb Nl k] = X_bjlk
   double* Yl = G + SG;
   double* Gl = Yl + SY;
-  double* piece = Gl + int64_t{Nb} * Nj;
+  double* part = Gl + int64_t{Nb} * Nj;
   for_result_slices(R, SR, Nj, e, Rj, [&](int64_t j) {
     clear(G, SG, 0.0);
     for (int64_t k = 0; k < Nj; ++k) {
       if (!rsd_owns(k)) continue;
       for (int64_t l = 0; l < Nl; ++l) {
-        if (Nb > 0) disk_read(X, 8 * (rsd_slice_slot(k) * SX + Nb * (j + int64_t{Nj} * l)), piece, 8 * Nb);
-        copy(G + Nb * l + bl * k, piece, Nb);
+        if (Nb > 0) disk_read(X, 8 * (rsd_slice_slot(k) * SX + Nb * (j + int64_t{Nj} * l)), part, 8 * Nb);
+        copy(G + Nb * l + bl * k, part, Nb);
       }
     }
     reduce_to_owner(G, SG, j);
