@@ -1,2 +1,5 @@
-// Atomic-orbital terms of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Atomic-orbital terms of the singles-and-doubles methods and their solvers.
 #pragma once
+
+// r_T2_it: first-order doubles with non-diagonal Fock blocks
+#include "correlation/sd/ao/doubles_solver.hpp"

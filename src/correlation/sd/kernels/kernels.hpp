@@ -1,2 +1,25 @@
-// Contraction kernels of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Contraction kernels of the singles-and-doubles methods.
 #pragma once
+
+// KernelTimers, batch_slices, slice and block movers shared by the kernels
+#include "correlation/sd/kernels/kernel_support.hpp"
+// rsd_Xbaji, usd_Xbaji: pair symmetrisation, transposition, antisymmetrisation
+#include "correlation/sd/kernels/pair_exchange.hpp"
+// rsd_/usd_ XacikYcbkj, XcakiYcbkj, XalikYbkjl, XabckYckij ...: rings and mixed classes
+#include "correlation/sd/kernels/particle_hole.hpp"
+// rsd_/usd_ XabcdYcdij, XabijYcdij, XijklYabkl, XklijYabkl, XabklYabij: ladders
+#include "correlation/sd/kernels/pair_pair.hpp"
+// rsd_/usd_ Xajij, Xilkl, Xlilk, Xaibi, Xaiaj, Xaiai, Xaaii, Xii, Xji, Kvo, Kvoo, acomp: traces and domains
+#include "correlation/sd/kernels/traces.hpp"
+// rsd_/usd_ XaiYbjZabkl, ZijklXakYbl, CnaCnbXabij, CnaCnbXnnij, XnbijYabij: three operands, AO pairs
+#include "correlation/sd/kernels/three_operand.hpp"
+// rsd_/usd_ XabcjYci ... XacYbi: doubles by singles and singles by singles into four indices
+#include "correlation/sd/kernels/singles_products.hpp"
+// rsd_/usd_ XabijYbj ... XaiYbi: two-index results of doubles and singles products
+#include "correlation/sd/kernels/two_index.hpp"
+// rsd_/usd_ XbcajYbcij ... XacijYbcij: doubles by doubles into two-index results
+#include "correlation/sd/kernels/doubles_doubles.hpp"
+// rsd_/usd_ XbcakYbcij, XbiklYbajl, XbjklYabil, XbilkYbalj, XbiklYablj, XbjlkYabil, XabjkYcijk: intermediates
+#include "correlation/sd/kernels/intermediates.hpp"
+// rsd_XaijYai ... rsd_XaikYbjk: the ionised-state (three-index) kernels
+#include "correlation/sd/kernels/ionised.hpp"

@@ -1,2 +1,88 @@
-// Record layout and utilities of the singles-and-doubles drivers: the entry points of the folder (none built yet).
+// Record layout and utilities of the singles-and-doubles methods, and the
+// names of their "ci." records, declared once here.
+//
+// A name is "ci." + a kind (F Fock block, e orbital energies, R two-electron
+// integrals, T amplitudes, G residuals, D and P densities, other letters
+// intermediates) + one index letter per index (n basis function, c frozen
+// core, o correlated occupied, v virtual, u a second virtual range) + an
+// optional spin suffix. Fock blocks and orbital energies are whole records
+// on the master, first index fastest; the integral blocks are sliced over
+// their last index (slice_record.hpp). Integral letters name (13|24): "ci.Rvvoo"
+// [a, b, i, j] holds (ai|bj), "ci.Rvovo" [a, b, i, j] holds (ab|ij). Layouts
+// of each block: correlation/sd/transform/restricted_transform.hpp. Written by
+// rsd_Rnnnn, read by the kernels and methods of the folders above.
 #pragma once
+#include <cstring>
+
+// rsd_alloc, rsd_local_slices, rsd_slice_owner, rsd_slice_slot, rsd_owns
+#include "correlation/sd/records/slice_record.hpp"
+// rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo: doubles vector arithmetic
+#include "correlation/sd/records/vector_ops.hpp"
+
+namespace qv::sd_rec {
+
+// Inputs the drivers pass (written by the SCF and the integral step).
+inline constexpr const char* kVNNNN = "VNNNN";  // stored AO integrals, per process
+inline constexpr const char* kFa = "Fa";        // packed AO Fock matrix, master
+inline constexpr const char* kCa = "Ca";        // N x N orbital coefficients, master
+inline constexpr const char* kEa = "ea";        // N orbital energies, master
+
+// Fock and orbital-energy blocks (master, first index fastest).
+inline constexpr const char* kFnc = "ci.Fnc";  // N x Nc
+inline constexpr const char* kFno = "ci.Fno";  // N x No
+inline constexpr const char* kFnv = "ci.Fnv";  // N x Nv
+inline constexpr const char* kFcc = "ci.Fcc";  // Nc x Nc
+inline constexpr const char* kFoc = "ci.Foc";  // No x Nc
+inline constexpr const char* kFvc = "ci.Fvc";  // Nv x Nc
+inline constexpr const char* kFoo = "ci.Foo";  // No x No
+inline constexpr const char* kFvo = "ci.Fvo";  // Nv x No
+inline constexpr const char* kFvv = "ci.Fvv";  // Nv x Nv
+inline constexpr const char* kEc = "ci.ec";    // Nc
+inline constexpr const char* kEo = "ci.eo";    // No
+inline constexpr const char* kEv = "ci.ev";    // Nv
+
+// Integral blocks and their intermediates (sliced over the last index).
+inline constexpr const char* kRnnno = "ci.Rnnno";
+inline constexpr const char* kRnnnv = "ci.Rnnnv";
+inline constexpr const char* kRnnoo = "ci.Rnnoo";
+inline constexpr const char* kRnono = "ci.Rnono";
+inline constexpr const char* kRnvno = "ci.Rnvno";
+inline constexpr const char* kRnvnv = "ci.Rnvnv";
+inline constexpr const char* kRnooo = "ci.Rnooo";
+inline constexpr const char* kRnvoo = "ci.Rnvoo";
+inline constexpr const char* kRnovo = "ci.Rnovo";
+inline constexpr const char* kRnvvo = "ci.Rnvvo";
+inline constexpr const char* kRnvvv = "ci.Rnvvv";
+inline constexpr const char* kRoooo = "ci.Roooo";
+inline constexpr const char* kRvooo = "ci.Rvooo";
+inline constexpr const char* kRvvoo = "ci.Rvvoo";
+inline constexpr const char* kRvovo = "ci.Rvovo";
+inline constexpr const char* kRvvvo = "ci.Rvvvo";
+inline constexpr const char* kRvvvv = "ci.Rvvvv";
+
+// Amplitude and residual blocks of the doubles kernels.
+inline constexpr const char* kTvvoo = "ci.Tvvoo";
+inline constexpr const char* kGvvoo = "ci.Gvvoo";
+// Work vectors of the doubles linear solver (r_T2_it), created and freed by it.
+inline constexpr const char* kGvvooTmp = "ci.Gvvoo_tmp";
+inline constexpr const char* kXvvooTmp = "ci.Xvvoo_tmp";
+inline constexpr const char* kYvvooTmp = "ci.Yvvoo_tmp";
+inline constexpr const char* kZvvooTmp = "ci.Zvvoo_tmp";
+
+// A "ci." name of at most 16 characters.
+struct SdName {
+  char text[17] = {};
+  const char* c_str() const { return text; }
+  operator const char*() const { return text; }
+};
+
+// "ci." + kind and letters + spin suffix: ("Rvvoo", "ab") is "ci.Rvvooab".
+inline SdName ci_name(const char* letters, const char* spin = "") {
+  SdName r;
+  std::strncat(r.text, "ci.", 16);
+  std::strncat(r.text, letters, 16 - std::strlen(r.text));
+  std::strncat(r.text, spin, 16 - std::strlen(r.text));
+  return r;
+}
+
+}  // namespace qv::sd_rec

@@ -1,2 +1,11 @@
-// Integral transformations of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Integral transformations of the singles-and-doubles methods.
 #pragma once
+
+// rsd_FnmCmi, rsd_FmjCmi, rsd_Fii: Fock blocks in the orbital basis (master)
+#include "correlation/sd/transform/fock_blocks.hpp"
+// rsd_Rnnnn: the restricted "ci." Fock and integral blocks
+#include "correlation/sd/transform/restricted_transform.hpp"
+// rsd_RnmnjCmi ... rsd_RmjklCmi, usd_RmjklCmi, usd_RmiklCmj: one index of every slice to orbitals
+#include "correlation/sd/transform/slice_transforms.hpp"
+// usd_Rnnnn: the unrestricted spin blocks
+#include "correlation/sd/transform/unrestricted_transform.hpp"

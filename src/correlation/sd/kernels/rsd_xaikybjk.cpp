@@ -1,0 +1,29 @@
+// R_abij = c sum_k (2 X_aik - X_aki)(2 Y_bjk - Y_bkj), overwritten.
+//
+// Tests: tests/correlation/sd/kernels_test.cpp.
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/ionised.hpp"
+#include "correlation/sd/kernels/kernel_support.hpp"
+#include "correlation/sd/kernels/singles_products.hpp"
+#include "correlation/sd/kernels/trace_support.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace sd {
+void ionised_pair(const char* R, const char* X, const char* Y, int No, int Nv, double c, bool single);
+}  // namespace sd
+
+void rsd_XaikYbjk(const char* R, const char* X, const char* Y, int No, int Nv, double c) {
+  sd::ionised_pair(R, X, Y, No, Nv, c, true);
+}
+
+}  // namespace qv

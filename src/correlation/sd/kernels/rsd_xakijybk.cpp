@@ -1,0 +1,21 @@
+// Restricted R_abij += c sum_k X_akij Y_bk.
+//
+// Tests: tests/correlation/sd/kernels_test.cpp.
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/kernel_support.hpp"
+#include "correlation/sd/kernels/singles_products.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+void rsd_XakijYbk(const char* R, const char* X, const char* Y, int No, int Nv, double c) {
+  usd_XakijYbk(R, X, Y, No, No, Nv, c, Nv);
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// R_ai = e R + c sum_bjk X_bijk (2 Y_bajk - Y_abjk) per owned slice k.
+//
+// Tests: tests/correlation/sd/kernels_test.cpp.
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/doubles_doubles.hpp"
+#include "correlation/sd/kernels/kernel_support.hpp"
+#include "correlation/sd/kernels/trace_support.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+void rsd_XbijkYbajk(const char* X, const char* Y, const char* R, int No, int Nv, double c, double e) {
+  sd::KernelTimers t(sd::kVvooo, "XbijkYbajk");
+  const int64_t nr = int64_t{Nv} * No, sx = int64_t{Nv} * No * No, sy = int64_t{Nv} * Nv * No;
+  double* Rs = arena_alloc<double>(nr + sx + sy + 1);
+  double* Xs = Rs + nr;
+  double* Ys = Xs + sx;
+  sd::start_master_result(R, Rs, nr, e, 0, false);
+  for (int64_t s = 0; s < No; ++s) {
+    if (!rsd_owns(s)) continue;
+    sd::read_slice(X, s, sx, Xs);
+    sd::read_slice(Y, s, sy, Ys);
+    sd::two_minus_transpose(Ys, Nv, No);
+    for (int64_t j = 0; j < No; ++j)
+      mulmm(Ys + int64_t{Nv} * Nv * j, Xs + int64_t{Nv} * No * j, Rs, Nv, Nv, No, c, 1.0, -1, 1, 1);
+  }
+  sd::finish_master_result(R, Rs, nr, 0, false);
+  arena_free(Rs);
+}
+
+}  // namespace qv

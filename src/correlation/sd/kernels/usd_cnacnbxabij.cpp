@@ -1,0 +1,42 @@
+// Back-transformation of the virtual pair of a doubles tensor to AO pairs,
+// R_nmij = Ca_v X_ij Cb_v^T per block (i, j) of the owned slices j.
+//
+// Tests: tests/correlation/sd/kernels_test.cpp.
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/kernel_support.hpp"
+#include "correlation/sd/kernels/three_operand.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+void usd_CnaCnbXabij(const char* X, const char* R, const char* Ca, const char* Cb, int N, int Nc, int Ni, int Nj,
+                     int Na, int Nb) {
+  const int64_t n = N, ab = int64_t{Na} * Nb, nn = n * n, ca = n * Na, cb = n * Nb;
+  double* Cva = arena_alloc<double>(ca + cb + ab + cb + nn + 1);
+  double* Cvb = Cva + ca;
+  double* Xb = Cvb + cb;
+  double* T = Xb + ab;
+  double* Rb = T + cb;  // T = Ca_v X_ij, N x Nb
+  sd::broadcast_master(Ca, n * (Nc + Ni), ca, Cva);
+  sd::broadcast_master(Cb, n * (Nc + Nj), cb, Cvb);
+  for (int64_t j = 0; j < Nj; ++j) {
+    if (!rsd_owns(j)) continue;
+    for (int64_t i = 0; i < Ni; ++i) {
+      if (ab > 0) disk_read(X, 8 * (rsd_slice_slot(j) * ab * Ni + ab * i), Xb, 8 * ab);
+      mulmm(Cva, Xb, T, N, Na, Nb, 1.0, 0.0, 1, 1, 1);
+      mulmm(T, Cvb, Rb, N, Nb, N, 1.0, 0.0, 1, -1, 1);
+      if (nn > 0) disk_write(R, 8 * (rsd_slice_slot(j) * nn * Ni + nn * i), Rb, 8 * nn);
+    }
+  }
+  arena_free(Cva);
+}
+
+}  // namespace qv

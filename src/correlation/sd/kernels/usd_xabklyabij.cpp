@@ -1,0 +1,61 @@
+// Occupied four-index intermediate R_klij = e R_klij + c sum_ab X_abkl Y_abij:
+// Y slice j is broadcast from its owner (the restricted form replaces its
+// pair blocks by 2P - P^T), each process adds X_l^T Y_j of its own X slices
+// l into the (k, i) block of its copy, the copies are summed onto the owner.
+//
+// Tests: tests/correlation/sd/kernels_test.cpp.
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "correlation/sd/kernels/kernel_support.hpp"
+#include "correlation/sd/kernels/pair_pair.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace sd {
+
+void pp_XabklYabij(const char* R, const char* X, const char* Y, int Ni, int Nj, int Na, double c, double e, int Nb,
+                   bool adapt) {
+  KernelTimers t(kVvoooo, "XabklYabij");
+  const int64_t ab = int64_t{Na} * Nb, S = ab * Ni, SR = int64_t{Ni} * Nj * Ni, ni = Ni;
+  double* Rj = arena_alloc<double>(SR + 2 * S + ni * ni + 1);
+  double* Yj = Rj + SR;
+  double* Xl = Yj + S;
+  double* G = Xl + S;
+  for (int64_t j = 0; j < Nj; ++j) {
+    if (rsd_owns(j)) {
+      read_slice(Y, j, S, Yj);
+      if (e == 0.0) {
+        clear(Rj, SR, 0.0);
+      } else {
+        read_slice(R, j, SR, Rj);
+        scale(Rj, SR, e);
+      }
+    } else {
+      clear(Rj, SR, 0.0);
+    }
+    mpi_message(Yj, S, kMsgDouble, rsd_slice_owner(j), 'b');
+    if (adapt) two_minus_transpose(Yj, Na, Ni);
+    for (int64_t l = 0; l < Nj; ++l) {
+      if (!rsd_owns(l)) continue;
+      read_slice(X, l, S, Xl);
+      mulmm(Xl, Yj, G, Ni, static_cast<int>(ab), Ni, c, 0.0, -1, 1, 1);  // [k, i]
+      for (int64_t i = 0; i < ni; ++i) add(Rj + ni * l + ni * Nj * i, G + ni * i, ni, 1.0);
+    }
+    reduce_to_owner(Rj, SR, j);
+    if (rsd_owns(j)) write_slice(R, j, SR, Rj);
+  }
+  arena_free(Rj);
+}
+
+}  // namespace sd
+
+void usd_XabklYabij(const char* R, const char* X, const char* Y, int Ni, int Nj, int Na, double c, double e, int Nb) {
+  sd::pp_XabklYabij(R, X, Y, Ni, Nj, Na, c, e, Nb, false);
+}
+
+}  // namespace qv

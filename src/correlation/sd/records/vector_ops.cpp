@@ -1,0 +1,118 @@
+// Arithmetic of the distributed doubles vectors, slice by slice on the
+// owners; only the factors travel (from the master) and the dot products
+// (onto it).
+//
+// Tests: tests/correlation/sd/kernels_test.cpp (against dense sums).
+#include "correlation/sd/records/vector_ops.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/records/slice_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+// Every Nv x Nv block P of a slice replaced by 2P - P^T.
+void adapt(double* s, int No, int Nv) {
+  const int64_t B = int64_t{Nv} * Nv;
+  for (int64_t i = 0; i < No; ++i) tposm(s + B * i, s + B * i, Nv, 2.0, -1.0);
+}
+
+int64_t offset(int64_t k, int64_t L, int64_t s, int64_t S) { return 8 * (k * L + rsd_slice_slot(s)) * S; }
+
+}  // namespace
+
+void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv,
+                  int flag) {
+  const int64_t S = int64_t{Nv} * Nv * No, L = rsd_local_slices(No);
+  std::vector<double> weights(K > 0 ? K : 0);
+  if (master)
+    for (int k = 0; k < K; ++k) weights[k] = w[k];
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  if (K > 0) mpi_message(weights.data(), K, kMsgDouble, 0, 'b');
+  double* acc = arena_alloc<double>(2 * S + 1);
+  double* src = acc + S;
+  for (int64_t s = 0; s < No; ++s) {
+    if (!rsd_owns(s) || S == 0) continue;
+    if (e != 0.0) {
+      disk_read(Y, offset(kY, L, s, S), acc, 8 * S);
+      scale(acc, S, e);
+    } else {
+      clear(acc, S, 0.0);
+    }
+    for (int k = 0; k < K; ++k) {
+      if (weights[k] == 0.0) continue;
+      disk_read(X, offset(kX + k, L, s, S), src, 8 * S);
+      if (flag != 0) adapt(src, No, Nv);
+      add(acc, src, S, weights[k]);
+    }
+    disk_write(Y, offset(kY, L, s, S), acc, 8 * S);
+  }
+  arena_free(acc);
+}
+
+void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int No, int Nv) {
+  const int n = K >= 0 ? K : -K;
+  const int64_t S = int64_t{Nv} * Nv * No, L = rsd_local_slices(No);
+  std::vector<double> sums(n, 0.0);
+  double* ys = arena_alloc<double>(2 * S + 1);
+  double* xs = ys + S;
+  for (int64_t s = 0; s < No; ++s) {
+    if (!rsd_owns(s) || S == 0) continue;
+    disk_read(Y, offset(ky, L, s, S), ys, 8 * S);
+    if (K >= 0) adapt(ys, No, Nv);
+    for (int k = 0; k < n; ++k) {
+      disk_read(X, offset(kx + k, L, s, S), xs, 8 * S);
+      sums[k] += dot(xs, ys, S);
+    }
+  }
+  arena_free(ys);
+  if (n > 0) mpi_message(sums.data(), n, kMsgDouble, 0, '+');
+  if (master)
+    for (int k = 0; k < n; ++k) out[k] = sums[k];
+}
+
+void rsd_evvoo(const char* X, const char* Y, const char* eo, const char* ev, int No, int Nv, double e, double c,
+               int mode) {
+  const int64_t o = No, v = Nv, S = v * v * o;
+  std::vector<double> eps(o + v, 0.0);
+  if (master) {
+    if (o > 0) disk_read(eo, 0, eps.data(), 8 * o);
+    if (v > 0) disk_read(ev, 0, eps.data() + o, 8 * v);
+  }
+  mpi_message(eps.data(), o + v, kMsgDouble, 0, 'b');
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  mpi_message(&c, 1, kMsgDouble, 0, 'b');
+  const double* ea = eps.data() + o;
+  double* xs = arena_alloc<double>(2 * S + 1);
+  double* ys = xs + S;
+  for (int64_t j = 0; j < o; ++j) {
+    if (!rsd_owns(j) || S == 0) continue;
+    disk_read(Y, 8 * rsd_slice_slot(j) * S, ys, 8 * S);
+    if (e != 0.0) {
+      disk_read(X, 8 * rsd_slice_slot(j) * S, xs, 8 * S);
+      scale(xs, S, e);
+    } else {
+      clear(xs, S, 0.0);
+    }
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a) {
+          const int64_t x = a + v * (b + v * i);
+          const double d = ea[a] + ea[b] - eps[i] - eps[j];
+          xs[x] += mode < 0 ? c * ys[x] / d : c * d * ys[x];
+        }
+    disk_write(X, 8 * rsd_slice_slot(j) * S, xs, 8 * S);
+  }
+  arena_free(xs);
+}
+
+}  // namespace qv
