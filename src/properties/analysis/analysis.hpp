@@ -1,6 +1,7 @@
 // SCF analysis and density properties: the entry points of the folder.
 #pragma once
 
+#include "properties/analysis/atomic_fragments.hpp"        // AtPartN, NewCharge, atpart_nums/npar/grid/densff/print/plot/testf: atomic fragments (CHARGE_N, NEWCHARGE)
 #include "properties/analysis/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
 #include "properties/analysis/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)
 #include "properties/analysis/density_fit.hpp"             // fit_Dnn: fit metric, projections and moments of densities (DFIT)
@@ -9,11 +10,14 @@
 #include "properties/analysis/excitation_table.hpp"        // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)
 #include "properties/analysis/field_gradients.hpp"         // EFG: densities and field-gradient tensors at the nuclei (EFG, ESR)
 #include "properties/analysis/finite_field.hpp"            // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
+#include "properties/analysis/fragment_functions.hpp"      // atpart_f, atpart_g, atpart_int*: fragment functions and their grid integrals
+#include "properties/analysis/fragment_optimisation.hpp"   // atpart_proj, atpart_minf: self-consistent and least-distance fragment functions
 #include "properties/analysis/grid_accuracy.hpp"           // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
 #include "properties/analysis/isodensity.hpp"              // isodens, surfx: points on an isodensity surface with weights and normals
 #include "properties/analysis/lagrange_interpolation.hpp"  // cpolint4..8, fpolint4..8, gpolint8: interpolation of equidistant tables
 #include "properties/analysis/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files
 #include "properties/analysis/report_printers.hpp"         // prfit, prgrid: fit-function populations, the grid shape
+#include "properties/analysis/records.hpp"                 // names of the records the analyses read, write and free
 
 namespace qv {
 
