@@ -2,6 +2,7 @@
 #pragma once
 
 #include "properties/analysis/atomic_fragments.hpp"        // AtPartN, NewCharge, atpart_nums/npar/grid/densff/print/plot/testf: atomic fragments (CHARGE_N, NEWCHARGE)
+#include "properties/analysis/basis_adapted_fragments.hpp" // AtPart, AtPartB, atpart_nbgrid/sbgrid/wgrid, atpart_pval, fepoly, cepoly, atpart_optf_nn: fragments on basis-adapted grids (CHARGE_F, CHARGE_B)
 #include "properties/analysis/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
 #include "properties/analysis/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)
 #include "properties/analysis/density_fit.hpp"             // fit_Dnn: fit metric, projections and moments of densities (DFIT)
@@ -10,6 +11,7 @@
 #include "properties/analysis/excitation_table.hpp"        // scf_evo: one-electron excitation energies and transition dipoles (DIPOLE key)
 #include "properties/analysis/field_gradients.hpp"         // EFG: densities and field-gradient tensors at the nuclei (EFG, ESR)
 #include "properties/analysis/finite_field.hpp"            // Dipole, print_dip3n, print_apt, dip_sym2, dip_sym3: finite-field dipole, polarisability (au)
+#include "properties/analysis/fragment_basis_fit.hpp"      // atpart_optfb, atpart_intfb, atpart_intfqrb, atpart_intqlb, add_bibi ...: model densities of a fit basis
 #include "properties/analysis/fragment_functions.hpp"      // atpart_f, atpart_g, atpart_int*: fragment functions and their grid integrals
 #include "properties/analysis/fragment_optimisation.hpp"   // atpart_proj, atpart_minf: self-consistent and least-distance fragment functions
 #include "properties/analysis/grid_accuracy.hpp"           // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)

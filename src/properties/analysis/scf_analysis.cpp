@@ -20,6 +20,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
+#include "properties/analysis/basis_adapted_fragments.hpp"
 #include "properties/analysis/bond_orders.hpp"
 #include "properties/analysis/density_fit.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
@@ -283,9 +284,10 @@ void scfprint(const char* theory, const char* print_keys) {
   const bool closed = restricted && na == nb;
   if (strkey(print_keys, "BONDS") > 0)
     bonds(rec::kMolecule, props::kBasis, props::kS, props::kCa, restricted ? props::kCa : props::kCb, na, nb, restricted);
-  pending_keys(print_keys, {"CHARGES", "CHARGE_B"});
+  pending_keys(print_keys, {"CHARGES"});
+  if (strkey(print_keys, "CHARGE_B") > 0) AtPartB(rec::kMolecule, props::kBasis, props::kBasis2, props::kD);
   if (strkey(print_keys, "CHARGE_N") > 0) AtPartN(rec::kMolecule, props::kBasis, props::kD);
-  pending_keys(print_keys, {"CHARGE_F"});
+  if (strkey(print_keys, "CHARGE_F") > 0) AtPart(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "NEWCHARGE") > 0) NewCharge(rec::kMolecule, props::kBasis, props::kD);
   pending_keys(print_keys, {"D2EXC", "D2EXCNN", "DENSITY"});
   if (strkey(print_keys, "ISODENSITY") > 0) isodensity_potential(hamiltonian);
