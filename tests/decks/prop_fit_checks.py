@@ -8,6 +8,10 @@ electrons (s . c within 5e-3; the Coulomb fit does not hold the charge exactly, 
 Coulomb energy J = 1/2 (rho|rho), by less than 1e-3 hartree (a fit's energy is a lower bound
 of the exact one, since the metric is positive definite). V is solved by a Cholesky
 factorisation here, in plain Python.
+The print key AFIT then fits the same density over 26 penalty weights: its first fit (w = 0) is
+the plain Coulomb fit, so its error e equals J - 1/2 v . c (1e-8: both differences of numbers near 45.8) and its total charge the ten
+protons minus s . c (1e-7); as the penalty on the non-s functions grows, their share of the fit
+(the printed v) falls.
 
 Usage: prop_fit_checks.py --binary PATH --data DIR [--mpiexec PATH --np N]
 """
@@ -19,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-DECK = """$control task=energy theory=hf basis=basis.lib print=-ENERGIES+DFIT $end
+DECK = """$control task=energy theory=hf basis=basis.lib print=-ENERGIES+DFIT+AFIT $end
 $molecule
  units=b cartesian
  set = cc-pVDZ&cc-pVDZ-JKFIT
@@ -86,6 +90,15 @@ def main():
     energy = 0.5 * sum(vi * ci for vi, ci in zip(g["v"], c))
     print(f"N={n} charge={charge:.8f} fit energy={energy:.8f} J={J:.8f} J-fit={J - energy:.3e}")
     ok = abs(charge - 10.0) < 5e-3 and 0.0 <= J - energy < 1e-3 and len(g["s"]) == n and len(g["v"]) == n
+    fits = re.findall(r" w = (\S+): h = \S+, \S+; e = (\S+); v = (\S+), s = \S+", text)
+    totals = [float(q) for q in re.findall(r" q =\s*(\S+)", text)]
+    print(f"AFIT: {len(fits)} fits, e(0)={fits[0][1] if fits else None} q(0)={totals[0] if totals else None}")
+    ok = ok and len(fits) == 26 and len(totals) == 26 and float(fits[0][0]) == 0.0
+    if ok:
+        ok = abs(float(fits[0][1]) - (J - energy)) < 1e-8
+        ok = ok and abs(totals[0] - (10.0 - charge)) < 1e-7
+        penalties = [float(f[2]) for f in fits]
+        ok = ok and penalties[-1] < 0.1 * penalties[0] and all(b <= a * (1 + 1e-9) for a, b in zip(penalties, penalties[1:]))
 
     sys.exit(0 if ok else 1)
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "properties/analysis/atomic_fragments.hpp"        // AtPartN, NewCharge, atpart_nums/npar/grid/densff/print/plot/testf: atomic fragments (CHARGE_N, NEWCHARGE)
+#include "properties/analysis/atomic_multipoles.hpp"       // atfit, atfitVnn, atfitpl, atfitLm, atfitXn: multipoles of regularised Coulomb fits (AFIT)
 #include "properties/analysis/basis_adapted_fragments.hpp" // AtPart, AtPartB, atpart_nbgrid/sbgrid/wgrid, atpart_pval, fepoly, cepoly, atpart_optf_nn: fragments on basis-adapted grids (CHARGE_F, CHARGE_B)
 #include "properties/analysis/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
 #include "properties/analysis/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)

@@ -62,6 +62,9 @@ inline constexpr const char* kSdfCounts = "sdf";
 inline constexpr const char* kFitA = "fit_A";
 inline constexpr const char* kFitV = "fit_v";
 inline constexpr const char* kFitS = "fit_s";
+inline constexpr const char* kFitQ = "fit_Q";   // atoms: nuclear charges
+inline constexpr const char* kFitQn = "fit_q";  // nf: each function's multipole moment (its radial value)
+inline constexpr const char* kFitL = "fit_l";   // 4 int32 per function: atom, l, radial index, component
 
 // Electrostatic potential on surface points.
 inline constexpr const char* kEspN = "esp_n";      // 4: point count (negative: place on the next energy)

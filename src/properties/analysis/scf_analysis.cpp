@@ -20,6 +20,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
+#include "properties/analysis/atomic_multipoles.hpp"
 #include "properties/analysis/basis_adapted_fragments.hpp"
 #include "properties/analysis/bond_orders.hpp"
 #include "properties/analysis/density_fit.hpp"
@@ -234,6 +235,19 @@ void fit_groups(int hamiltonian) {
   for (const char* r : {props::kFitS, props::kFitV, props::kFitA}) disk_free(r);
 }
 
+// Atomic multipoles of the regularised fits of the density "D" (collective).
+void multipole_fits(int hamiltonian) {
+  double x = 0.0;
+  fit_Dnn(rec::kMolecule, props::kBasis, props::kBasis2, props::kD, props::kFitA, props::kFitV, props::kFitS,
+          props::kFitQ, props::kFitQn, props::kFitL, &x, 1, hamiltonian);
+  int32_t nf = master ? disk_read_int32(props::kNfit) : 0;
+  mpi_message(&nf, 1, kMsgInt32, 0, 'b');
+  atfit(props::kFitA, props::kFitV, props::kFitQ, props::kFitQn, props::kFitL, nf, x, 1);
+  if (master)
+    for (const char* r : {props::kFitL, props::kFitQn, props::kFitQ, props::kFitS, props::kFitV, props::kFitA})
+      disk_free(r);
+}
+
 }  // namespace
 
 void scfprint(const char* theory, const char* print_keys) {
@@ -309,7 +323,7 @@ void scfprint(const char* theory, const char* print_keys) {
     if (!closed) print_Ann(props::kDb, "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
   }
   if (strkey(print_keys, "FMATRIX") > 0) fock_groups(n, restricted);
-  pending_keys(print_keys, {"AFIT"});
+  if (strkey(print_keys, "AFIT") > 0) multipole_fits(hamiltonian);
   if (strkey(print_keys, "DFIT") > 0) fit_groups(hamiltonian);
   if (strkey(print_keys, "D2F1") > 0) {
     if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
