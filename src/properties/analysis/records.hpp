@@ -64,6 +64,8 @@ inline constexpr const char* kFitV = "fit_v";
 inline constexpr const char* kFitS = "fit_s";
 inline constexpr const char* kFitQ = "fit_Q";   // atoms: nuclear charges
 inline constexpr const char* kFitQn = "fit_q";  // nf: each function's multipole moment (its radial value)
+inline constexpr const char* kFitW = "fit_W";   // nf(nf + 1)/2: the fit-response kernel (D2F1)
+inline constexpr const char* kDFit = "D_fit";   // 4 npack: D and its field derivatives (task D1FIT)
 inline constexpr const char* kFitL = "fit_l";   // 4 int32 per function: atom, l, radial index, component
 
 // Electrostatic potential on surface points.

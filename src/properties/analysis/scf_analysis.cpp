@@ -235,6 +235,22 @@ void fit_groups(int hamiltonian) {
   for (const char* r : {props::kFitS, props::kFitV, props::kFitA}) disk_free(r);
 }
 
+// The fit-response kernel of the closed-shell density as "$dfit" groups
+// behind "df>" (collective).
+void fit_response(int na, int hamiltonian) {
+  D2F1(rec::kMolecule, props::kBasis, props::kBasis2, props::kCa, props::kEa, props::kFitA, props::kFitV,
+       props::kFitS, props::kFitW, na, hamiltonian);
+  if (!master) return;
+  const int nf = disk_read_int32(props::kNfit);
+  print_nbf(rec::kMolecule, props::kBasis2, props::kNdfCounts, props::kSdfCounts, "df>");
+  print_Ann(props::kFitA, "dfit", "A", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  print_Ann(props::kFitS, "dfit", "s", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  std::printf("df>$dfit m=4 $end\n");
+  print_Ann(props::kFitV, "dfit", "v", "N", "df>", nullptr, kZeroBelow, 0, nf, 4);
+  print_Ann(props::kFitW, "dfit", "W", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  for (const char* r : {props::kFitW, props::kFitV, props::kFitS, props::kFitA}) disk_free(r);
+}
+
 // Atomic multipoles of the regularised fits of the density "D" (collective).
 void multipole_fits(int hamiltonian) {
   double x = 0.0;
@@ -327,7 +343,7 @@ void scfprint(const char* theory, const char* print_keys) {
   if (strkey(print_keys, "DFIT") > 0) fit_groups(hamiltonian);
   if (strkey(print_keys, "D2F1") > 0) {
     if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
-    pending_keys(print_keys, {"D2F1"});
+    fit_response(na, hamiltonian);
   }
   pending_keys(print_keys, {"MBF0", "MBF1", "MBF2", "MBF", "M0BF", "MOBF", "MPBF"});
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
