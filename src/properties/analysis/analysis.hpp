@@ -5,6 +5,7 @@
 #include "properties/analysis/atomic_multipoles.hpp"       // atfit, atfitVnn, atfitpl, atfitLm, atfitXn: multipoles of regularised Coulomb fits (AFIT)
 #include "properties/analysis/basis_adapted_fragments.hpp" // AtPart, AtPartB, atpart_nbgrid/sbgrid/wgrid, atpart_pval, fepoly, cepoly, atpart_optf_nn: fragments on basis-adapted grids (CHARGE_F, CHARGE_B)
 #include "properties/analysis/bond_orders.hpp"             // bonds, bonds_add, bonds_print: Mulliken charges and spins, Mayer bond orders (BONDS)
+#include "properties/analysis/critical_points.hpp"         // Density, densext1, densext2: critical points of the density (DENSITY)
 #include "properties/analysis/density_comparison.hpp"      // Dnn_compare, vxc_param: Coulomb distance of two density matrices (COMPARE)
 #include "properties/analysis/density_fit.hpp"             // fit_Dnn: fit metric, projections and moments of densities (DFIT)
 #include "properties/analysis/density_points.hpp"          // densfunc, densval, denscurv, dens1func: density at points, level-surface search

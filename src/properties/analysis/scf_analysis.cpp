@@ -23,6 +23,7 @@
 #include "properties/analysis/atomic_multipoles.hpp"
 #include "properties/analysis/basis_adapted_fragments.hpp"
 #include "properties/analysis/bond_orders.hpp"
+#include "properties/analysis/critical_points.hpp"
 #include "properties/analysis/density_fit.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/excitation_table.hpp"
@@ -319,7 +320,13 @@ void scfprint(const char* theory, const char* print_keys) {
   if (strkey(print_keys, "CHARGE_N") > 0) AtPartN(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "CHARGE_F") > 0) AtPart(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "NEWCHARGE") > 0) NewCharge(rec::kMolecule, props::kBasis, props::kD);
-  pending_keys(print_keys, {"D2EXC", "D2EXCNN", "DENSITY"});
+  pending_keys(print_keys, {"D2EXC", "D2EXCNN"});
+  if (strkey(print_keys, "DENSITY") > 0) {
+    if (fit > 0)
+      Density(rec::kMolecule, props::kBasis2, props::kFitDa, props::kFitDb, 1);
+    else if (hamiltonian < 2)
+      Density(rec::kMolecule, props::kBasis, props::kD, nullptr, 2);
+  }
   if (strkey(print_keys, "ISODENSITY") > 0) isodensity_potential(hamiltonian);
   if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, "Basis", "D", nullptr);
   if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
