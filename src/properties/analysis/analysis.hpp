@@ -17,6 +17,7 @@
 #include "properties/analysis/fragment_functions.hpp"      // atpart_f, atpart_g, atpart_int*: fragment functions and their grid integrals
 #include "properties/analysis/fragment_optimisation.hpp"   // atpart_proj, atpart_minf: self-consistent and least-distance fragment functions
 #include "properties/analysis/grid_accuracy.hpp"           // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
+#include "properties/analysis/hf_error.hpp"                 // HFError, he_*: residuals of the HF equations on a divided atomic grid (HFERROR)
 #include "properties/analysis/isodensity.hpp"              // isodens, surfx: points on an isodensity surface with weights and normals
 #include "properties/analysis/lagrange_interpolation.hpp"  // cpolint4..8, fpolint4..8, gpolint8: interpolation of equidistant tables
 #include "properties/analysis/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files

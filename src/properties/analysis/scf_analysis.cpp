@@ -29,6 +29,7 @@
 #include "properties/analysis/excitation_table.hpp"
 #include "properties/analysis/field_gradients.hpp"
 #include "properties/analysis/grid_accuracy.hpp"
+#include "properties/analysis/hf_error.hpp"
 #include "properties/analysis/isodensity.hpp"
 #include "properties/analysis/orbital_printers.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -328,9 +329,9 @@ void scfprint(const char* theory, const char* print_keys) {
       Density(rec::kMolecule, props::kBasis, props::kD, nullptr, 2);
   }
   if (strkey(print_keys, "ISODENSITY") > 0) isodensity_potential(hamiltonian);
-  if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, "Basis", "D", nullptr);
-  if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
-  if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
+  if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, props::kBasis, props::kD, nullptr);
+  if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, props::kBasis, props::kGrid, props::kD, hamiltonian, -1);
+  if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, props::kBasis, props::kGrid, nullptr, hamiltonian, 0);
   if (strkey(print_keys, "TEST_PS1") > 0) {
     if (master) {
       char library[129] = {};
@@ -389,17 +390,16 @@ void scfprint(const char* theory, const char* print_keys) {
   if (localize && !localized) localized_orbitals(n, na, nb, restricted, molden);
   if (strkey(print_keys, "FIT") > 0) prfit();
   if (strkey(print_keys, "GRID") > 0) prgrid();
-  if (strkey(print_keys, "EFG") > 0) EFG(rec::kMolecule, "Basis", "Da", closed ? "Da" : "Db", 1, hamiltonian);
-  if (strkey(print_keys, "ESR") > 0 && !closed) EFG(rec::kMolecule, "Basis", "Da", "Db", -1, hamiltonian);
+  if (strkey(print_keys, "EFG") > 0) EFG(rec::kMolecule, props::kBasis, props::kDa, closed ? props::kDa : props::kDb, 1, hamiltonian);
+  if (strkey(print_keys, "ESR") > 0 && !closed) EFG(rec::kMolecule, props::kBasis, props::kDa, props::kDb, -1, hamiltonian);
   if (strkey(print_keys, "DIPOLE") > 0) {
     scf_evo(rec::kMolecule, props::kBasis, props::kCa, props::kEa, na, hamiltonian, kTableThreshold);
     if (!restricted) scf_evo(rec::kMolecule, props::kBasis, props::kCb, props::kEb, nb, hamiltonian, kTableThreshold);
   }
   pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
-  if (master) {
-    if (strkey(print_keys, "HFERROR") != 0) std::printf(" print key HFERROR: the analysis is not available yet\n");
-    std::fflush(stdout);
-  }
+  if (strkey(print_keys, "HFERROR") != 0)
+    HFError(rec::kMolecule, props::kBasis, props::kCa, props::kCb, props::kEa, props::kEb, na, nb, closed ? 1 : 0);
+  if (master) std::fflush(stdout);
 }
 
 }  // namespace qv
