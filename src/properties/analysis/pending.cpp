@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void NSS_num() { not_available("task NSS_NUM"); }
 void Potential() { not_available("task POTENTIAL"); }
 void DFunc() { not_available("task FUNCTIONAL"); }
 void IsoGrid() { not_available("task ISOGRID"); }

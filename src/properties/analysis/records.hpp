@@ -75,6 +75,14 @@ inline constexpr const char* kEspRwg = "esp_rwg";  // 7 per point (isodens)
 inline constexpr const char* kEspV = "esp_v";      // 4 per point: potential and field
 inline constexpr const char* kEspQ = "esp_q";      // 1 per point: charges entering the next SCF
 
+// Per-atom parameters of the task NSS_NUM (the SCF input reader makes the first four).
+inline constexpr const char* kNsN = "ns_n";    // int32: parameters (atoms)
+inline constexpr const char* kNsI = "ns_i";    // int32: the parameter displaced, -1 none
+inline constexpr const char* kNsD = "ns_d";    // double: the step
+inline constexpr const char* kNsV = "ns_v";    // n: the vector an energy method leaves
+inline constexpr const char* kNsE1 = "ns_e1";  // n + 1: energies, undisplaced first
+inline constexpr const char* kNsV1 = "ns_v1";  // n (n + 1): vectors, undisplaced first
+
 // Grid accuracy test (TEST_GRID2): integrals on the grid against exact ones.
 inline constexpr const char* kGridVnnnn = "Vnnnn";
 inline constexpr const char* kGridVtmp = "V_tmp";
