@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void Potential() { not_available("task POTENTIAL"); }
 void DFunc() { not_available("task FUNCTIONAL"); }
 void IsoGrid() { not_available("task ISOGRID"); }
 void Numeric() { not_available("task NUMERIC"); }

@@ -74,6 +74,8 @@ inline constexpr const char* kEspD = "esp_d";      // 16: level and probe expone
 inline constexpr const char* kEspRwg = "esp_rwg";  // 7 per point (isodens)
 inline constexpr const char* kEspV = "esp_v";      // 4 per point: potential and field
 inline constexpr const char* kEspQ = "esp_q";      // 1 per point: charges entering the next SCF
+inline constexpr const char* kEspU1 = "esp_u1";    // n: unperturbed potentials (POTENTIAL)
+inline constexpr const char* kEspU2 = "esp_u2";    // n x n rows dV/dq_i, then packed symmetrised
 
 // Per-atom parameters of the task NSS_NUM (the SCF input reader makes the first four).
 inline constexpr const char* kNsN = "ns_n";    // int32: parameters (atoms)
