@@ -20,6 +20,7 @@
 #include "properties/analysis/hf_error.hpp"                 // HFError, he_*: residuals of the HF equations on a divided atomic grid (HFERROR)
 #include "properties/analysis/isodensity.hpp"              // isodens, surfx: points on an isodensity surface with weights and normals
 #include "properties/analysis/lagrange_interpolation.hpp"  // cpolint4..8, fpolint4..8, gpolint8: interpolation of equidistant tables
+#include "properties/analysis/numeric_orbitals.hpp"        // numset, numfval, wcell: occupied orbitals on radial tables (task NUMERIC)
 #include "properties/analysis/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files
 #include "properties/analysis/report_printers.hpp"         // prfit, prgrid: fit-function populations, the grid shape
 #include "properties/analysis/records.hpp"                 // names of the records the analyses read, write and free
@@ -31,7 +32,6 @@ void Potential();
 void D1fit();
 void DFunc();
 void IsoGrid();
-void Numeric();
 // Post-SCF printing and analyses selected by the print keys.
 void scfprint(const char* theory, const char* print_keys);
 void test_v_lineq(const char* molecule, const char* fit_basis);

@@ -6,6 +6,5 @@ namespace qv {
 
 void DFunc() { not_available("task FUNCTIONAL"); }
 void IsoGrid() { not_available("task ISOGRID"); }
-void Numeric() { not_available("task NUMERIC"); }
 
 }  // namespace qv

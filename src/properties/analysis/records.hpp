@@ -85,6 +85,10 @@ inline constexpr const char* kNsV = "ns_v";    // n: the vector an energy method
 inline constexpr const char* kNsE1 = "ns_e1";  // n + 1: energies, undisplaced first
 inline constexpr const char* kNsV1 = "ns_v1";  // n (n + 1): vectors, undisplaced first
 
+// Task NUMERIC.
+inline constexpr const char* kRadial = "Radial";  // 32 per atom (grid headers), radii, reserved int32 per knot
+inline constexpr const char* kNa = "Na";          // int32 pair: alpha electrons, those of the first fragment
+
 // Grid accuracy test (TEST_GRID2): integrals on the grid against exact ones.
 inline constexpr const char* kGridVnnnn = "Vnnnn";
 inline constexpr const char* kGridVtmp = "V_tmp";
