@@ -23,6 +23,7 @@
 #include "properties/analysis/numeric_orbitals.hpp"        // numset, numfval, wcell: occupied orbitals on radial tables (task NUMERIC)
 #include "properties/analysis/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files
 #include "properties/analysis/report_printers.hpp"         // prfit, prgrid: fit-function populations, the grid shape
+#include "properties/analysis/polarizable_gas.hpp"         // PGModel, pgm_*, fexp1lim, fexpstep: the polarizable gas model (PGMODEL)
 #include "properties/analysis/records.hpp"                 // names of the records the analyses read, write and free
 
 namespace qv {

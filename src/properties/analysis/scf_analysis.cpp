@@ -32,6 +32,7 @@
 #include "properties/analysis/hf_error.hpp"
 #include "properties/analysis/isodensity.hpp"
 #include "properties/analysis/orbital_printers.hpp"
+#include "properties/analysis/polarizable_gas.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/report_printers.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
@@ -341,7 +342,7 @@ void scfprint(const char* theory, const char* print_keys) {
     test_ps(rec::kMolecule, props::kBasis, props::kSGrid, props::kD, hamiltonian, 1);
     if (master) disk_free(props::kSGrid);
   }
-  pending_keys(print_keys, {"PGMODEL"});
+  if (strkey(print_keys, "PGMODEL") > 0) PGModel(rec::kMolecule, props::kBasis, props::kD, hamiltonian, 1e-20);
   if (strkey(print_keys, "DMATRIX") > 0 && master) {
     print_Ann(props::kDa, "matrix", "Da", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
     if (!closed) print_Ann(props::kDb, "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
