@@ -19,6 +19,7 @@
 #include "properties/analysis/grid_accuracy.hpp"           // test_ps: grid accuracy of the pseudo-spectral integrals (TEST_PS, TEST_PS1, TEST_PS2)
 #include "properties/analysis/hf_error.hpp"                 // HFError, he_*: residuals of the HF equations on a divided atomic grid (HFERROR)
 #include "properties/analysis/isodensity.hpp"              // isodens, surfx: points on an isodensity surface with weights and normals
+#include "properties/analysis/isogrid.hpp"                 // IsoGrid, ig_opt, ig_dens, ig_rep, ig_step, ig_dist, ig_print: even point sets on the isodensity surface (ISOGRID)
 #include "properties/analysis/lagrange_interpolation.hpp"  // cpolint4..8, fpolint4..8, gpolint8: interpolation of equidistant tables
 #include "properties/analysis/numeric_orbitals.hpp"        // numset, numfval, wcell: occupied orbitals on radial tables (task NUMERIC)
 #include "properties/analysis/orbital_printers.hpp"        // pr4vec, prnmorb: two-block orbitals, Molden files
@@ -32,7 +33,6 @@ void NSS_num();
 void Potential();
 void D1fit();
 void DFunc();
-void IsoGrid();
 // Post-SCF printing and analyses selected by the print keys.
 void scfprint(const char* theory, const char* print_keys);
 void test_v_lineq(const char* molecule, const char* fit_basis);

@@ -5,6 +5,5 @@
 namespace qv {
 
 void DFunc() { not_available("task FUNCTIONAL"); }
-void IsoGrid() { not_available("task ISOGRID"); }
 
 }  // namespace qv
