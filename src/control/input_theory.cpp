@@ -117,7 +117,9 @@ MoleculeBlock* phase_a(TheoryInput& in) {
     molnuc(rec::kMolecule, nucleus);
   }
 
-  if (in.fit != 0 || strkey(in.keys, "D2F1") > 0 || strkey(in.keys, "DFIT") > 0 || strkey(in.keys, "AFIT") > 0) {
+  if (in.fit != 0 || strkey(in.keys, "D2F1") > 0 || strkey(in.keys, "DFIT") > 0 || strkey(in.keys, "AFIT") > 0 ||
+      strkey(in.keys, "CHARGE_B") > 0 || std::strcmp(in.task, "D1FIT") == 0 ||
+      std::strncmp(in.task, "TEST_V", 6) == 0) {
     inpbas(in.library, "basis2", "Basis2", rec::kMolecule, "Nfit", "n_fit", 0.0, nullptr, 0, 1,
            in.fit == 'S' ? 0 : 1, 0);
     // A fitted method with no fit functions on an atom would run and give a

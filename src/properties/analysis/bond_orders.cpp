@@ -23,6 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "properties/analysis/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/elements.hpp"
@@ -103,7 +104,7 @@ double bonds(const char*, const char*, const char* S, const char* Ca, const char
   timer("bond order", '0');
   timer("bond order", '-');
   MoleculeBlock* mol = rdmol(1, rec::kMolecule);
-  BasisBlock* bas = rdbas(1, "Basis", mol);
+  BasisBlock* bas = rdbas(1, props::kBasis, mol);
   const int n = bas->nbf;
   const int atoms = mol->natom;
   const int64_t nn = int64_t{n} * n;

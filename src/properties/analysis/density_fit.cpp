@@ -80,8 +80,10 @@ void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, cons
       int32_t* labels = arena_alloc<int32_t>(4 * int64_t{nf} + 1);
       double* values = arena_alloc<double>(int64_t{nf} + 1);
       bfklnm(labels, values, fit);
-      disk_write(lrec, 0, labels, 4 * 4 * int64_t{nf});
+      // The labels last: the analyses free them first, the record store
+      // freeing only its newest record.
       if (qrec != nullptr) disk_write(qrec, 0, values, 8 * int64_t{nf});
+      disk_write(lrec, 0, labels, 4 * 4 * int64_t{nf});
       arena_free(labels);
     }
     arena_free(D);

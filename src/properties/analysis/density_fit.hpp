@@ -16,3 +16,14 @@ void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, cons
              int four);
 
 }  // namespace qv
+
+namespace qv {
+
+// The uncoupled response of the closed-shell density 2 Co Co^T (Crec, erec,
+// no doubly occupied orbitals) to the potential of each fit function and to
+// uniform fields: Arec = V, srec as for fit_Dnn, vrec = [v_0, the three field
+// responses' projections], Wrec = W (packed), W_ab = (a | D1(b)) (collective).
+void D2F1(const char* molecule, const char* basis, const char* fitbasis, const char* Crec, const char* erec,
+          const char* Arec, const char* vrec, const char* srec, const char* Wrec, int no, int four);
+
+}  // namespace qv

@@ -32,7 +32,6 @@ namespace qv {
 namespace {
 
 constexpr double kDefaultStep = 0.0009765625;  // 2^-10 au of field
-constexpr const char* kGridAdapt = "grid_adapt";
 
 int packed_pair(int i, int j) { return j * (j + 1) / 2 + i; }  // i <= j
 
@@ -144,13 +143,13 @@ void Dipole(int level, int second_order) {
     std::fill(s.P, s.P + 27 * int64_t{natom}, 0.0);
   }
   const double zero[3] = {0.0, 0.0, 0.0};
-  if (master) disk_write_int32(kGridAdapt, 1);
+  if (master) disk_write_int32(rec::kGridAdapt, 1);
 
   double E0 = 0.0, mu0[3] = {};
   evaluate(zero, level, L, &E0, mu0, s.g);
   const double f2 = 1.0 / (d * d);
   if (master) {
-    disk_write_int32(kGridAdapt, 0);
+    disk_write_int32(rec::kGridAdapt, 0);
     for (int i = 0; i < 3; ++i) {
       s.B[3 * i + i] -= 2.0 * E0 * f2;
       for (int c = 0; c < 3; ++c) s.H[9 * i + 3 * i + c] -= 2.0 * mu0[c] * f2;

@@ -21,6 +21,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "properties/analysis/records.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/angular_level.hpp"
 #include "dft/grids/grid_parameters.hpp"
@@ -201,7 +202,7 @@ void pass(SGrid* g, GridBlock* dft, BasisBlock* b, const double* coords, const S
       const double* xs[3] = {phi, xq, xa};
       const double* ys[3] = {phi, phi, xa};
       for (int k = 0; k < 3; ++k) {
-        disk_read("Vnnnn", 0, D, 8 * VT);
+        disk_read(props::kGridVnnnn, 0, D, 8 * VT);
         if (k == 0 && s.prn > 1) {
           std::printf("R:\n");
           prmat(D, static_cast<int>(T), 0, 0);
@@ -215,7 +216,7 @@ void pass(SGrid* g, GridBlock* dft, BasisBlock* b, const double* coords, const S
   } else {
     // Block by block, so that only m points of integrals are held.
     double* V = master ? arena_alloc<double>(int64_t{block} * T + 1) : nullptr;
-    if (master) disk_read("Vnnnn", 0, D, 8 * VT);
+    if (master) disk_read(props::kGridVnnnn, 0, D, 8 * VT);
     timer("Potential Integrals", '-');
     for (int64_t g0 = 0; g0 < npts; g0 += block) {
       const int count = static_cast<int>(std::min<int64_t>(block, npts - g0));
@@ -260,8 +261,8 @@ void test_ps(const char* molecule, const char* basis, const char* grid, const ch
   }
   mpi_message(&s, sizeof s, kMsgChar, 0, 'b');
 
-  intVI(kCut, molecule, basis, "Q_tmp", "V_tmp", nullptr, 0, 1, 1);
-  RnnnnI("Vnnnn", "V_tmp", 1);
+  intVI(kCut, molecule, basis, props::kGridQtmp, props::kGridVtmp, nullptr, 0, 1, 1);
+  RnnnnI(props::kGridVnnnn, props::kGridVtmp, 1);
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   const int nshells = bas_ml(nullptr, b);
@@ -311,9 +312,9 @@ void test_ps(const char* molecule, const char* basis, const char* grid, const ch
     pass(g, dft, b, m->xyz, s, offs, nshells);
   }
   arena_free(m);
-  if (master) disk_free("Vnnnn");
-  disk_free("V_tmp");
-  if (disk_inquire("Q_tmp") != 0) disk_free("Q_tmp");
+  if (master) disk_free(props::kGridVnnnn);
+  disk_free(props::kGridVtmp);
+  if (disk_inquire(props::kGridQtmp) != 0) disk_free(props::kGridQtmp);
 }
 
 }  // namespace qv

@@ -4,13 +4,6 @@
 
 namespace qv {
 
-void NSS_num() { not_available("task NSS_NUM"); }
-void Potential() { not_available("task POTENTIAL"); }
-void D1fit() { not_available("task D1FIT"); }
 void DFunc() { not_available("task FUNCTIONAL"); }
-void IsoGrid() { not_available("task ISOGRID"); }
-void Numeric() { not_available("task NUMERIC"); }
-void test_v_lineq(const char*, const char*) { not_available("task TEST_V"); }
-void test_Vinv(const char*, const char*, int) { not_available("task TEST_VINV"); }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "properties/analysis/records.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "integrals/one_electron/basis_vectors.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -19,15 +20,15 @@ namespace qv {
 void prfit() {
   if (!master) return;
   MoleculeBlock* mol = rdmol(0, rec::kMolecule);
-  BasisBlock* fit = rdbas(0, "Basis2", mol);
+  BasisBlock* fit = rdbas(0, props::kBasis2, mol);
   const int n = fit->nbf;
   double* s = arena_alloc<double>(4 * int64_t{n} + 1);
   double* da = s + n;
   double* db = da + n;
   double* at = db + n;
   S0bN(fit, s);
-  disk_read("da", 0, da, 8 * int64_t{n});
-  disk_read("db", 0, db, 8 * int64_t{n});
+  disk_read(props::kFitDa, 0, da, 8 * int64_t{n});
+  disk_read(props::kFitDb, 0, db, 8 * int64_t{n});
   disk_read(rec::kAtomicD, 0, at, 8 * int64_t{n});
   std::puts(
       " density expansion coefficients\n L=0 components:\n at.    alpha     beta      total     spin    deform. ");

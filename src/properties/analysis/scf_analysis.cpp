@@ -15,17 +15,24 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "properties/analysis/records.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
+#include "properties/analysis/atomic_fragments.hpp"
+#include "properties/analysis/atomic_multipoles.hpp"
+#include "properties/analysis/basis_adapted_fragments.hpp"
 #include "properties/analysis/bond_orders.hpp"
+#include "properties/analysis/critical_points.hpp"
 #include "properties/analysis/density_fit.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/excitation_table.hpp"
 #include "properties/analysis/field_gradients.hpp"
 #include "properties/analysis/grid_accuracy.hpp"
+#include "properties/analysis/hf_error.hpp"
 #include "properties/analysis/isodensity.hpp"
 #include "properties/analysis/orbital_printers.hpp"
+#include "properties/analysis/polarizable_gas.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/report_printers.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
@@ -95,21 +102,21 @@ void proe(const double* e, int n, int nocc, int kocc, int kvirt, const char* lab
 // functions, printed as groups "ce" that the guess reads back (collective).
 void minimal_valence(int n, int na, int nb, bool restricted) {
   int Mc = 0, Mv = 0;
-  basCnf(rec::kMolecule, "Basis", "Cnf", &Mc, &Mv);
-  orthCnf("Cnf", "S", n, 0, Mc);
-  orthCnf("Cnf", "S", n, Mc, Mv);
-  projCnf("Cma", "ema", "Ca", "ea", "Cnf", "S", n, Mc, Mv, na - Mc);
-  if (!restricted) projCnf("Cmb", "emb", "Cb", "eb", "Cnf", "S", n, Mc, Mv, nb - Mc);
-  savCnf("Cma", "ema", "ce>", restricted ? "" : "a", Mv);
-  if (!restricted) savCnf("Cmb", "emb", "ce>", "b", Mv);
+  basCnf(rec::kMolecule, props::kBasis, props::kCnf, &Mc, &Mv);
+  orthCnf(props::kCnf, props::kS, n, 0, Mc);
+  orthCnf(props::kCnf, props::kS, n, Mc, Mv);
+  projCnf(props::kCma, props::kEma, props::kCa, props::kEa, props::kCnf, props::kS, n, Mc, Mv, na - Mc);
+  if (!restricted) projCnf(props::kCmb, props::kEmb, props::kCb, props::kEb, props::kCnf, props::kS, n, Mc, Mv, nb - Mc);
+  savCnf(props::kCma, props::kEma, "ce>", restricted ? "" : "a", Mv);
+  if (!restricted) savCnf(props::kCmb, props::kEmb, "ce>", "b", Mv);
   if (master) {
     if (!restricted) {
-      disk_free("emb");
-      disk_free("Cmb");
+      disk_free(props::kEmb);
+      disk_free(props::kCmb);
     }
-    disk_free("ema");
-    disk_free("Cma");
-    disk_free("Cnf");
+    disk_free(props::kEma);
+    disk_free(props::kCma);
+    disk_free(props::kCnf);
   }
 }
 
@@ -117,13 +124,13 @@ void minimal_valence(int n, int na, int nb, bool restricted) {
 // orbitals, printed as a group "ce" (collective).
 void minimal_atoms(int n, int na) {
   int nc = 0, nf = 0;
-  atproj(rec::kMolecule, "Basis", "Cnf", "Ca", "S", &nc, &nf, na, 1);
-  projCmo("Cm", "em", "Ca", "ea", "Cnf", "S", nc, na, n, nf);
-  savCnf("Cm", "em", "ce>", "", nf);
+  atproj(rec::kMolecule, props::kBasis, props::kCnf, props::kCa, props::kS, &nc, &nf, na, 1);
+  projCmo(props::kCm, props::kEm, props::kCa, props::kEa, props::kCnf, props::kS, nc, na, n, nf);
+  savCnf(props::kCm, props::kEm, "ce>", "", nf);
   if (master) {
-    disk_free("em");
-    disk_free("Cm");
-    disk_free("Cnf");
+    disk_free(props::kEm);
+    disk_free(props::kCm);
+    disk_free(props::kCnf);
   }
 }
 
@@ -131,20 +138,20 @@ void minimal_atoms(int n, int na) {
 // "sf>"; a restricted Fock matrix is rebuilt as S C diag(e) C^T S (collective).
 void fock_groups(int n, bool restricted) {
   if (master) {
-    print_nbf(rec::kMolecule, "Basis", "nbf", nullptr, "sf>");
-    print_Ann("S", "fmatrix", "S", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+    print_nbf(rec::kMolecule, props::kBasis, props::kNbfCounts, nullptr, "sf>");
+    print_Ann(props::kS, "fmatrix", "S", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
   }
   if (!restricted) {
     if (master) {
-      print_Ann("Fa", "fmatrix", "Fa", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
-      print_Ann("Fb", "fmatrix", "Fb", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+      print_Ann(props::kFa, "fmatrix", "Fa", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+      print_Ann(props::kFb, "fmatrix", "Fb", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
     }
     return;
   }
-  scfSCeCS("F", "S", "Ca", "ea", n);
+  scfSCeCS(props::kF, props::kS, props::kCa, props::kEa, n);
   if (master) {
-    print_Ann("F", "fmatrix", "F", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
-    disk_free("F");
+    print_Ann(props::kF, "fmatrix", "F", "N", "sf>", nullptr, kFockZeroBelow, 0, n, 0);
+    disk_free(props::kF);
   }
 }
 
@@ -157,8 +164,8 @@ void print_vectors(int n, bool restricted, int hamiltonian) {
   double* e = c + blocks * nn;
   for (int spin = 0; spin < (restricted ? 1 : 2); ++spin) {
     std::printf(spin == 0 ? "\n Eigenvectors (alpha)\n" : "\n Eigenvectors (beta)\n");
-    disk_read(spin == 0 ? "Ca" : "Cb", 0, c, 8 * blocks * nn);
-    disk_read(spin == 0 ? "ea" : "eb", 0, e, 8 * int64_t{n});
+    disk_read(spin == 0 ? props::kCa : props::kCb, 0, c, 8 * blocks * nn);
+    disk_read(spin == 0 ? props::kEa : props::kEb, 0, e, 8 * int64_t{n});
     if (blocks == 1)
       prvec(c, e, n, n);
     else
@@ -173,34 +180,34 @@ void isodensity_potential(int hamiltonian) {
   int32_t n = 0;
   double fa[2] = {0.0, 0.0};
   if (master) {
-    n = disk_read_int32("esp_n");
-    disk_read("esp_d", 0, fa, sizeof fa);
+    n = disk_read_int32(props::kEspN);
+    disk_read(props::kEspD, 0, fa, sizeof fa);
   }
   mpi_message(&n, 1, kMsgInt32, 0, 'b');
   mpi_message(fa, 2, kMsgDouble, 0, 'b');
   if (n < 0) {
     n = -n;
-    isodens(rec::kMolecule, "Basis", "D", "esp_rwg", fa, n, kSurfaceTolerance, kSurfaceCutoff);
+    isodens(rec::kMolecule, props::kBasis, props::kD, props::kEspRwg, fa, n, kSurfaceTolerance, kSurfaceCutoff);
   }
-  if (n >= 1) esp_v(rec::kMolecule, "Basis", "D", "esp_rwg", "esp_v", n, kSurfaceCutoff, 1, hamiltonian);
-  print_esp("esp_rwg", "esp_v", nullptr, n);
-  fitesp(rec::kMolecule, "esp_rwg", "esp_v", n, 1);
+  if (n >= 1) esp_v(rec::kMolecule, props::kBasis, props::kD, props::kEspRwg, props::kEspV, n, kSurfaceCutoff, 1, hamiltonian);
+  print_esp(props::kEspRwg, props::kEspV, nullptr, n);
+  fitesp(rec::kMolecule, props::kEspRwg, props::kEspV, n, 1);
 }
 
 // Natural orbitals of each spin's density with their occupations, as a
 // Molden file behind "nos2>" (collective).
 void spin_natural_orbitals(int n, int na, int nb, int core) {
-  diagDnn("Da", nullptr, "S", "Ca", "Co_a", "on_a", n);
-  diagDnn("Db", nullptr, "S", "Cb", "Co_b", "on_b", n);
+  diagDnn(props::kDa, nullptr, props::kS, props::kCa, props::kCoA, props::kOnA, n);
+  diagDnn(props::kDb, nullptr, props::kS, props::kCb, props::kCoB, props::kOnB, n);
   if (master) {
     std::puts(" occupation numbers: alpha");
-    print_on("on_a", core, na - core, n - na);
+    print_on(props::kOnA, core, na - core, n - na);
     std::puts(" occupation numbers: beta");
-    print_on("on_b", core, nb - core, n - nb);
+    print_on(props::kOnB, core, nb - core, n - nb);
   }
-  prnmorb(rec::kMolecule, "Basis", "Co_a", "Co_b", "on_a", "on_b", "nos2>", n, n, 0, 0, 0);
+  prnmorb(rec::kMolecule, props::kBasis, props::kCoA, props::kCoB, props::kOnA, props::kOnB, "nos2>", n, n, 0, 0, 0);
   if (master)
-    for (const char* r : {"on_b", "Co_b", "on_a", "Co_a"}) disk_free(r);
+    for (const char* r : {props::kOnB, props::kCoB, props::kOnA, props::kCoA}) disk_free(r);
 }
 
 // The occupied orbitals localised by the centroid criterion with their
@@ -209,26 +216,55 @@ void localized_orbitals(int n, int na, int nb, bool restricted, bool molden) {
   int32_t natom[2] = {0, 0};
   if (master) disk_read(rec::kNatom, 0, natom, sizeof natom);
   mpi_message(natom, 2, kMsgInt32, 0, 'b');
-  localCno("loc_Cna", nullptr, "Ca", "Sxyz", 0, na, n);
-  Spop("S", "loc_Cna", "n_basis", natom[0], n, 0, na, 0);
+  localCno(props::kLocCna, nullptr, props::kCa, props::kSxyz, 0, na, n);
+  Spop(props::kS, props::kLocCna, props::kAtomOfFunction, natom[0], n, 0, na, 0);
   if (!restricted) {
-    localCno("loc_Cnb", nullptr, "Cb", "Sxyz", 0, nb, n);
-    Spop("S", "loc_Cnb", "n_basis", natom[0], n, 0, nb, 0);
+    localCno(props::kLocCnb, nullptr, props::kCb, props::kSxyz, 0, nb, n);
+    Spop(props::kS, props::kLocCnb, props::kAtomOfFunction, natom[0], n, 0, nb, 0);
   }
-  if (molden) prnmorb(rec::kMolecule, "Basis", "loc_Cna", "loc_Cnb", "ea", "eb", "los>", na, nb, restricted, 1, -1);
+  if (molden) prnmorb(rec::kMolecule, props::kBasis, props::kLocCna, props::kLocCnb, props::kEa, props::kEb, "los>", na, nb, restricted, 1, -1);
 }
 
 // The fit data of the density "D" as "$dfit" groups behind "df>" (collective).
 void fit_groups(int hamiltonian) {
-  fit_Dnn(rec::kMolecule, "Basis", "Basis2", "D", "fit_A", "fit_v", "fit_s", nullptr, nullptr, nullptr, nullptr, 1,
+  fit_Dnn(rec::kMolecule, props::kBasis, props::kBasis2, props::kD, props::kFitA, props::kFitV, props::kFitS, nullptr, nullptr, nullptr, nullptr, 1,
           hamiltonian);
   if (!master) return;
-  const int nf = disk_read_int32("Nfit");
-  print_nbf(rec::kMolecule, "Basis2", "ndf", "sdf", "df>");
-  print_Ann("fit_A", "dfit", "A", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
-  print_Ann("fit_s", "dfit", "s", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
-  print_Ann("fit_v", "dfit", "v", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
-  for (const char* r : {"fit_s", "fit_v", "fit_A"}) disk_free(r);
+  const int nf = disk_read_int32(props::kNfit);
+  print_nbf(rec::kMolecule, props::kBasis2, props::kNdfCounts, props::kSdfCounts, "df>");
+  print_Ann(props::kFitA, "dfit", "A", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  print_Ann(props::kFitS, "dfit", "s", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  print_Ann(props::kFitV, "dfit", "v", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  for (const char* r : {props::kFitS, props::kFitV, props::kFitA}) disk_free(r);
+}
+
+// The fit-response kernel of the closed-shell density as "$dfit" groups
+// behind "df>" (collective).
+void fit_response(int na, int hamiltonian) {
+  D2F1(rec::kMolecule, props::kBasis, props::kBasis2, props::kCa, props::kEa, props::kFitA, props::kFitV,
+       props::kFitS, props::kFitW, na, hamiltonian);
+  if (!master) return;
+  const int nf = disk_read_int32(props::kNfit);
+  print_nbf(rec::kMolecule, props::kBasis2, props::kNdfCounts, props::kSdfCounts, "df>");
+  print_Ann(props::kFitA, "dfit", "A", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  print_Ann(props::kFitS, "dfit", "s", "N", "df>", nullptr, kZeroBelow, 0, nf, 1);
+  std::printf("df>$dfit m=4 $end\n");
+  print_Ann(props::kFitV, "dfit", "v", "N", "df>", nullptr, kZeroBelow, 0, nf, 4);
+  print_Ann(props::kFitW, "dfit", "W", "N", "df>", nullptr, kZeroBelow, 0, nf, 0);
+  for (const char* r : {props::kFitW, props::kFitV, props::kFitS, props::kFitA}) disk_free(r);
+}
+
+// Atomic multipoles of the regularised fits of the density "D" (collective).
+void multipole_fits(int hamiltonian) {
+  double x = 0.0;
+  fit_Dnn(rec::kMolecule, props::kBasis, props::kBasis2, props::kD, props::kFitA, props::kFitV, props::kFitS,
+          props::kFitQ, props::kFitQn, props::kFitL, &x, 1, hamiltonian);
+  int32_t nf = master ? disk_read_int32(props::kNfit) : 0;
+  mpi_message(&nf, 1, kMsgInt32, 0, 'b');
+  atfit(props::kFitA, props::kFitV, props::kFitQ, props::kFitQn, props::kFitL, nf, x, 1);
+  if (master)
+    for (const char* r : {props::kFitL, props::kFitQn, props::kFitQ, props::kFitS, props::kFitV, props::kFitA})
+      disk_free(r);
 }
 
 }  // namespace
@@ -237,7 +273,7 @@ void scfprint(const char* theory, const char* print_keys) {
   unsigned char scf[rec::scf_data::kBytes] = {};
   if (master) {
     disk_read(rec::kScfData, 0, scf, sizeof scf);
-    const double e[6] = {read1(rec::kEnergy), read1("ET"), read1("Ev"), read1("EJ"), read1("Ex"), read1("Ec")};
+    const double e[6] = {read1(rec::kEnergy), read1(props::kET), read1(props::kEv), read1(props::kEJ), read1(props::kEx), read1(props::kEc)};
     double e6[2], mu[3];
     disk_read(rec::kE6, 0, e6, sizeof e6);
     disk_read(rec::kDipole, 0, mu, sizeof mu);
@@ -264,48 +300,59 @@ void scfprint(const char* theory, const char* print_keys) {
   if (master && strkey(print_keys, "ENERGIES") >= 0) {
     const bool all = !dft_word(theory) || strkey(print_keys, "ENERGIES") > 0;
     double* e = arena_alloc<double>(n + 1);
-    disk_read("ea", 0, e, 8 * int64_t{n});
+    disk_read(props::kEa, 0, e, 8 * int64_t{n});
     proe(e, n, na, all ? na : kWindow, all ? n - na : kWindow, "(alpha)");
     if (!restricted) {
-      disk_read("eb", 0, e, 8 * int64_t{n});
+      disk_read(props::kEb, 0, e, 8 * int64_t{n});
       proe(e, n, nb, all ? nb : kWindow, all ? n - nb : kWindow, "(beta)");
     }
     arena_free(e);
   }
   if (strkey(print_keys, "S2") > 0 && !restricted) {
     double s2 = 0.0;
-    spin2nn("S", "Ca", "Cb", &s2, n, na, nb);
+    spin2nn(props::kS, props::kCa, props::kCb, &s2, n, na, nb);
     if (master) std::printf("\n Spin Squared = %10.6lf (%9.6lf)\n\n", s2, s2 - 0.25 * (na - nb) * (na - nb + 2));
   }
   const int hamiltonian = field<int32_t>(scf, rec::scf_data::kHamiltonian);
   const bool closed = restricted && na == nb;
   if (strkey(print_keys, "BONDS") > 0)
-    bonds(rec::kMolecule, "Basis", "S", "Ca", restricted ? "Ca" : "Cb", na, nb, restricted);
-  pending_keys(print_keys, {"CHARGES", "CHARGE_B", "CHARGE_N", "CHARGE_F", "NEWCHARGE", "D2EXC", "D2EXCNN", "DENSITY"});
+    bonds(rec::kMolecule, props::kBasis, props::kS, props::kCa, restricted ? props::kCa : props::kCb, na, nb, restricted);
+  pending_keys(print_keys, {"CHARGES"});
+  if (strkey(print_keys, "CHARGE_B") > 0) AtPartB(rec::kMolecule, props::kBasis, props::kBasis2, props::kD);
+  if (strkey(print_keys, "CHARGE_N") > 0) AtPartN(rec::kMolecule, props::kBasis, props::kD);
+  if (strkey(print_keys, "CHARGE_F") > 0) AtPart(rec::kMolecule, props::kBasis, props::kD);
+  if (strkey(print_keys, "NEWCHARGE") > 0) NewCharge(rec::kMolecule, props::kBasis, props::kD);
+  pending_keys(print_keys, {"D2EXC", "D2EXCNN"});
+  if (strkey(print_keys, "DENSITY") > 0) {
+    if (fit > 0)
+      Density(rec::kMolecule, props::kBasis2, props::kFitDa, props::kFitDb, 1);
+    else if (hamiltonian < 2)
+      Density(rec::kMolecule, props::kBasis, props::kD, nullptr, 2);
+  }
   if (strkey(print_keys, "ISODENSITY") > 0) isodensity_potential(hamiltonian);
-  if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, "Basis", "D", nullptr);
-  if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, "Basis", "Grid", "D", hamiltonian, -1);
-  if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, "Basis", "Grid", nullptr, hamiltonian, 0);
+  if (strkey(print_keys, "TEST_GRID2") > 0) gr2_test(rec::kMolecule, props::kBasis, props::kD, nullptr);
+  if (strkey(print_keys, "TEST_PS2") > 0) test_ps(rec::kMolecule, props::kBasis, props::kGrid, props::kD, hamiltonian, -1);
+  if (strkey(print_keys, "TEST_PS") > 0) test_ps(rec::kMolecule, props::kBasis, props::kGrid, nullptr, hamiltonian, 0);
   if (strkey(print_keys, "TEST_PS1") > 0) {
     if (master) {
       char library[129] = {};
       disk_read(rec::kBfName, 0, library, 128);
-      inpsgrid(library, "sgrid", "sGrid", rec::kMolecule, 1);
+      inpsgrid(library, "sgrid", props::kSGrid, rec::kMolecule, 1);
     }
-    test_ps(rec::kMolecule, "Basis", "sGrid", "D", hamiltonian, 1);
-    if (master) disk_free("sGrid");
+    test_ps(rec::kMolecule, props::kBasis, props::kSGrid, props::kD, hamiltonian, 1);
+    if (master) disk_free(props::kSGrid);
   }
-  pending_keys(print_keys, {"PGMODEL"});
+  if (strkey(print_keys, "PGMODEL") > 0) PGModel(rec::kMolecule, props::kBasis, props::kD, hamiltonian, 1e-20);
   if (strkey(print_keys, "DMATRIX") > 0 && master) {
-    print_Ann("Da", "matrix", "Da", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
-    if (!closed) print_Ann("Db", "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
+    print_Ann(props::kDa, "matrix", "Da", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
+    if (!closed) print_Ann(props::kDb, "matrix", "Db", "N", "dm>", nullptr, kZeroBelow, 0, n, 0);
   }
   if (strkey(print_keys, "FMATRIX") > 0) fock_groups(n, restricted);
-  pending_keys(print_keys, {"AFIT"});
+  if (strkey(print_keys, "AFIT") > 0) multipole_fits(hamiltonian);
   if (strkey(print_keys, "DFIT") > 0) fit_groups(hamiltonian);
   if (strkey(print_keys, "D2F1") > 0) {
     if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
-    pending_keys(print_keys, {"D2F1"});
+    fit_response(na, hamiltonian);
   }
   pending_keys(print_keys, {"MBF0", "MBF1", "MBF2", "MBF", "M0BF", "MOBF", "MPBF"});
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
@@ -316,14 +363,14 @@ void scfprint(const char* theory, const char* print_keys) {
   }
   if (strkey(print_keys, "PLOT") > 0) {
     if (fit >= 1)
-      Plot(rec::kMolecule, "Basis2", "da", "db", 1);
+      Plot(rec::kMolecule, props::kBasis2, props::kFitDa, props::kFitDb, 1);
     else if (hamiltonian == 0)
-      Plot(rec::kMolecule, "Basis", "D", nullptr, 2);
+      Plot(rec::kMolecule, props::kBasis, props::kD, nullptr, 2);
   }
   if (strkey(print_keys, "VECTORS") > 0) {
     if (master) print_vectors(n, restricted, hamiltonian);
     if (strkey(print_keys, "MOLDEN") > 0)
-      prnmorb(rec::kMolecule, "Basis", "Ca", "Cb", "ea", "eb", "mos>", na, nb, restricted, 0, 1);
+      prnmorb(rec::kMolecule, props::kBasis, props::kCa, props::kCb, props::kEa, props::kEb, "mos>", na, nb, restricted, 0, 1);
   }
   const bool localize = strkey(print_keys, "LOCALIZE") > 0 && hamiltonian == 0;
   const bool molden = strkey(print_keys, "MOLDEN") > 0;
@@ -331,9 +378,9 @@ void scfprint(const char* theory, const char* print_keys) {
   if (strkey(print_keys, "NATURAL") > 0) {
     // The natural orbitals of a correlated density, when a method left them.
     int32_t have = 0;
-    if (master) have = disk_inquire("Co") && disk_inquire("on");
+    if (master) have = disk_inquire(props::kCo) && disk_inquire(props::kOn);
     mpi_message(&have, 1, kMsgInt32, 0, 'b');
-    if (molden && have) prnmorb(rec::kMolecule, "Basis", "Co", nullptr, "on", nullptr, "nos>", n, 0, 1, 0, 0);
+    if (molden && have) prnmorb(rec::kMolecule, props::kBasis, props::kCo, nullptr, props::kOn, nullptr, "nos>", n, 0, 1, 0, 0);
     if (closed) {
       if (localize) localized_orbitals(n, na, nb, restricted, molden);
       localized = true;
@@ -344,17 +391,16 @@ void scfprint(const char* theory, const char* print_keys) {
   if (localize && !localized) localized_orbitals(n, na, nb, restricted, molden);
   if (strkey(print_keys, "FIT") > 0) prfit();
   if (strkey(print_keys, "GRID") > 0) prgrid();
-  if (strkey(print_keys, "EFG") > 0) EFG(rec::kMolecule, "Basis", "Da", closed ? "Da" : "Db", 1, hamiltonian);
-  if (strkey(print_keys, "ESR") > 0 && !closed) EFG(rec::kMolecule, "Basis", "Da", "Db", -1, hamiltonian);
+  if (strkey(print_keys, "EFG") > 0) EFG(rec::kMolecule, props::kBasis, props::kDa, closed ? props::kDa : props::kDb, 1, hamiltonian);
+  if (strkey(print_keys, "ESR") > 0 && !closed) EFG(rec::kMolecule, props::kBasis, props::kDa, props::kDb, -1, hamiltonian);
   if (strkey(print_keys, "DIPOLE") > 0) {
-    scf_evo(rec::kMolecule, "Basis", "Ca", "ea", na, hamiltonian, kTableThreshold);
-    if (!restricted) scf_evo(rec::kMolecule, "Basis", "Cb", "eb", nb, hamiltonian, kTableThreshold);
+    scf_evo(rec::kMolecule, props::kBasis, props::kCa, props::kEa, na, hamiltonian, kTableThreshold);
+    if (!restricted) scf_evo(rec::kMolecule, props::kBasis, props::kCb, props::kEb, nb, hamiltonian, kTableThreshold);
   }
   pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
-  if (master) {
-    if (strkey(print_keys, "HFERROR") != 0) std::printf(" print key HFERROR: the analysis is not available yet\n");
-    std::fflush(stdout);
-  }
+  if (strkey(print_keys, "HFERROR") != 0)
+    HFError(rec::kMolecule, props::kBasis, props::kCa, props::kCb, props::kEa, props::kEb, na, nb, closed ? 1 : 0);
+  if (master) std::fflush(stdout);
 }
 
 }  // namespace qv
