@@ -8,11 +8,18 @@
 // each times the replacement signs of the CI's phase convention. The density
 // engine takes the same replacements and adds, per coupling, the operator
 // strings a+p a+r a_s a_q that reach it, summed over the orderings of each
-// packed slot. Both split the work by the source block's hole patterns.
+// packed slot. The sigma runs the classes as passes over whole rows of the
+// block: a determinant with itself per determinant (work split by the source
+// hole patterns); one spin replaced as row-by-row updates over the kept
+// spin's strings (split by the replaced string); each spin replaced once
+// as a gather, a matrix product with the pair integrals and a scatter per
+// source alpha string (split by that string). The density splits its work
+// by the source block's hole patterns.
 // Proven against an explicit Hamiltonian and explicit densities over bit
 // patterns (determinant_ci tests).
 #include "correlation/determinant_ci/block_coupling.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -21,6 +28,7 @@
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/reference_terms.hpp"
 #include "correlation/determinant_ci/string_lists.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv::ci {
 
@@ -90,21 +98,6 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
 
 namespace {
 
-// Packed (pq|rs) between two pair indices; a full square of pairs when it is small.
-struct PairIntegrals {
-  const double* V;
-  std::vector<double> square;
-  int64_t np;
-  PairIntegrals(const double* v, int n) : V(v), np(packed_size(n)) {
-    if (np > 1024) return;
-    square.resize(np * np);
-    for (int64_t P = 0; P < np; ++P)
-      for (int64_t R = 0; R < np; ++R) square[P * np + R] = V[pairs(P, R)];
-  }
-  const double* row(int64_t P) const { return square.empty() ? nullptr : square.data() + P * np; }
-  double at(int64_t P, int64_t R) const { return square.empty() ? V[pairs(P, R)] : square[P * np + R]; }
-};
-
 // Single replacements of one spin laid out for the inner loops: target
 // offset inside the target block, pair index of the moved electron, sign.
 struct Singles {
@@ -127,6 +120,111 @@ Singles singles_of(const ReplacementList& r, int32_t count, const std::vector<in
   }
   s.first[count] = static_cast<int64_t>(s.offset.size());
   return s;
+}
+
+// One spin replaced (once or twice), the other kept, for one source string
+// R of the replaced spin at a time: each replacement adds its value times
+// row R of the source to row R' of the target, over the kept spin's
+// strings; a single adds the kept electrons' (xy|zz) from a table per kept
+// string. spin 0: alpha replaced (R = alpha string); 1: beta. The work is
+// divided by the replaced string.
+void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R,
+                       const SpinPart& K, const std::vector<double>& value, const BlockShape& S, const BlockShape& T,
+                       int spin, int n) {
+  const int64_t np = packed_size(n);
+  const int32_t nK = K.from.count;
+  const int NK = K.from.occ.empty() ? 0 : static_cast<int>(K.from.occ.size() / std::max<int32_t>(nK, 1));
+  // A position is the replaced string's part plus the kept string's part.
+  auto replaced_part = [spin](const BlockShape& X, int32_t r) { return spin == 0 ? X.alpha(r) : X.beta(r); };
+  auto kept_part = [spin](const BlockShape& X, int32_t k) { return spin == 0 ? X.beta(k) : X.alpha(k); };
+  // (xy|zz) summed over each kept string's electrons z, for every pair xy.
+  std::vector<double> J(int64_t{nK} * np, 0.0);
+  for (int32_t k = 0; k < nK; ++k) {
+    const int16_t* occ = K.from.occ.data() + int64_t{k} * NK;
+    for (int64_t xy = 0; xy < np; ++xy) {
+      double x = 0;
+      for (int j = 0; j < NK; ++j) x += V[pairs(xy, pair(occ[j], occ[j]))];
+      J[k * np + xy] = x;
+    }
+  }
+  std::vector<int64_t> src(nK), tgt(nK);
+  for (int32_t k = 0; k < nK; ++k) {
+    src[k] = kept_part(S, k);
+    tgt[k] = kept_part(T, k);
+  }
+  for (int32_t r = 0; r < R.from.count; ++r) {
+    if (r % Nproc != Iproc) continue;
+    const double* from = source + replaced_part(S, r);
+    for (int64_t i = R.reps.first[r]; i < R.reps.first[r + 1]; ++i) {
+      const Replacement& x = R.reps.list[i];
+      double* to = target + replaced_part(T, x.target);
+      const double e0 = x.sign * value[i];
+      if (x.y2 < 0) {
+        const double* Jx = J.data() + pair(x.x1, x.y1);
+        for (int32_t k = 0; k < nK; ++k) to[tgt[k]] += (e0 + x.sign * Jx[k * np]) * from[src[k]];
+      } else {
+        for (int32_t k = 0; k < nK; ++k) to[tgt[k]] += e0 * from[src[k]];
+      }
+    }
+  }
+}
+
+// Each spin replaced once, (xa ya|xb yb), for one source alpha string a at a
+// time: the beta singles of row a of the source are gathered by pair,
+//   G[Q, b'] = sum_{b -> b' by Q} sign c(a, b),
+// multiplied by the integrals of a's alpha singles, H[k, b'] = sum_Q W[P_k, Q] G[Q, b'],
+// and H is added at (a'_k, b') with the sign of replacement k. One product
+// per string in place of a scattered update per pair of replacements. The
+// work is divided by source alpha string.
+void mixed_singles(double* target, const double* source, const double* V, const SpinPart& A, const SpinPart& B,
+                   const BlockShape& S, const std::vector<int64_t>& offA,
+                   const std::vector<int64_t>& offB, int n) {
+  const int64_t np = packed_size(n);
+  const int32_t nTb = B.to.count;
+  Singles SA = singles_of(A.reps, A.from.count, offA);
+  // Beta singles by source string: pair, sign and target string.
+  std::vector<int64_t> bfirst(B.from.count + 1, 0);
+  std::vector<int32_t> bpair, btarget;
+  std::vector<double> bsign;
+  for (int32_t b = 0; b < B.from.count; ++b) {
+    bfirst[b] = static_cast<int64_t>(bpair.size());
+    for (int64_t i = B.reps.first[b]; i < B.reps.doubles[b]; ++i) {
+      const Replacement& x = B.reps.list[i];
+      bpair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+      btarget.push_back(x.target);
+      bsign.push_back(x.sign);
+    }
+  }
+  bfirst[B.from.count] = static_cast<int64_t>(bpair.size());
+  if (bpair.empty() || SA.offset.empty()) return;
+  int64_t kmax = 0;
+  for (int32_t a = 0; a < A.from.count; ++a) kmax = std::max(kmax, SA.first[a + 1] - SA.first[a]);
+  std::vector<double> G(np * nTb), Wk(kmax * np), H(kmax * nTb);
+  for (int32_t a = 0; a < A.from.count; ++a) {
+    if (a % Nproc != Iproc) continue;
+    const int64_t k0 = SA.first[a], nk = SA.first[a + 1] - k0;
+    if (nk == 0) continue;
+    const int32_t ap = a % S.Pa, ah = a / S.Pa;
+    std::fill(G.begin(), G.end(), 0.0);
+    bool any = false;
+    for (int32_t b = 0; b < B.from.count; ++b) {
+      const int32_t bp = b % S.Pb, bh = b / S.Pb;
+      const double c = source[ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh))];
+      if (c == 0.0) continue;
+      any = true;
+      for (int64_t l = bfirst[b]; l < bfirst[b + 1]; ++l) G[bpair[l] + np * btarget[l]] += bsign[l] * c;
+    }
+    if (!any) continue;
+    for (int64_t Q = 0; Q < np; ++Q)
+      for (int64_t k = 0; k < nk; ++k) Wk[k + nk * Q] = V[pairs(SA.pair_index[k0 + k], Q)];
+    mulmm_ld(Wk.data(), static_cast<int>(nk), 1, G.data(), static_cast<int>(np), 1, H.data(), static_cast<int>(nk),
+             static_cast<int>(nk), static_cast<int>(np), nTb, 1.0, 0.0);
+    for (int64_t k = 0; k < nk; ++k) {
+      double* t = target + SA.offset[k0 + k];
+      const double sg = SA.sign[k0 + k];
+      for (int32_t bt = 0; bt < nTb; ++bt) t[offB[bt]] += sg * H[k + nk * bt];
+    }
+  }
 }
 
 }  // namespace
@@ -166,12 +264,6 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
     for (int32_t s = 0; s < A.from.count; ++s) dA[s] = string_diagonal(h, V, A.from.occ.data() + int64_t{s} * Na, Na);
     for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
   }
-  const PairIntegrals W(V, n);
-  Singles SA, SB;
-  if (mixed) {
-    SA = singles_of(A.reps, A.from.count, offA);
-    SB = singles_of(B.reps, B.from.count, offB);
-  }
   int64_t u = 0;
   for (int32_t bh = 0; bh < S.Hb; ++bh)
     for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
@@ -190,42 +282,12 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
               for (int j = 0; j < Nb; ++j) e += V[vi(oa[i], oa[i], ob[j], ob[j])];
             target[T.alpha(a) + T.beta(b)] += e * c;
           }
-          if (alpha_only) {
-            const int64_t tbeta = T.beta(b);
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& r = A.reps.list[k];
-              double e = va[k];
-              if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, ob, Nb);
-              target[offA[r.target] + tbeta] += r.sign * e * c;
-            }
-          }
-          if (beta_only) {
-            const int64_t talpha = T.alpha(a);
-            for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
-              const Replacement& r = B.reps.list[k];
-              double e = vb[k];
-              if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, oa, Na);
-              target[talpha + offB[r.target]] += r.sign * e * c;
-            }
-          }
-          if (mixed) {
-            const int64_t l0 = SB.first[b], l1 = SB.first[b + 1];
-            const int64_t* off = SB.offset.data();
-            const int32_t* pb = SB.pair_index.data();
-            const double* sg = SB.sign.data();
-            for (int64_t k = SA.first[a]; k < SA.first[a + 1]; ++k) {
-              double* t = target + SA.offset[k];
-              const double sc = SA.sign[k] * c;
-              const double* row = W.row(SA.pair_index[k]);
-              if (row)
-                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * row[pb[l]] * sc;
-              else
-                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * W.at(SA.pair_index[k], pb[l]) * sc;
-            }
-          }
         }
       }
     }
+  if (alpha_only) one_spin_replaced(target, source, V, A, B, va, S, T, 0, n);
+  if (beta_only) one_spin_replaced(target, source, V, B, A, vb, S, T, 1, n);
+  if (mixed) mixed_singles(target, source, V, A, B, S, offA, offB, n);
 }
 
 namespace {
