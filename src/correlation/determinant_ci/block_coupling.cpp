@@ -98,36 +98,13 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
 
 namespace {
 
-// Single replacements of one spin laid out for the inner loops: target
-// offset inside the target block, pair index of the moved electron, sign.
-struct Singles {
-  std::vector<int64_t> first, offset;
-  std::vector<int32_t> pair_index;
-  std::vector<double> sign;
-};
-
-Singles singles_of(const ReplacementList& r, int32_t count, const std::vector<int64_t>& target_offset) {
-  Singles s;
-  s.first.assign(count + 1, 0);
-  for (int32_t k = 0; k < count; ++k) {
-    s.first[k] = static_cast<int64_t>(s.offset.size());
-    for (int64_t i = r.first[k]; i < r.doubles[k]; ++i) {
-      const Replacement& x = r.list[i];
-      s.offset.push_back(target_offset[x.target]);
-      s.pair_index.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
-      s.sign.push_back(x.sign);
-    }
-  }
-  s.first[count] = static_cast<int64_t>(s.offset.size());
-  return s;
-}
-
 // One spin replaced (once or twice), the other kept, for one source string
 // R of the replaced spin at a time: each replacement adds its value times
 // row R of the source to row R' of the target, over the kept spin's
 // strings; a single adds the kept electrons' (xy|zz) from a table per kept
-// string. spin 0: alpha replaced (R = alpha string); 1: beta. The work is
-// divided by the replaced string.
+// string. The blocks are held as dense rows with the kept spin's strings
+// contiguous, so every update is unit-stride. spin 0: alpha replaced (R =
+// alpha string); 1: beta. The work is divided by the replaced string.
 void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R,
                        const SpinPart& K, const std::vector<double>& value, const BlockShape& S, const BlockShape& T,
                        int spin, int n) {
@@ -137,35 +114,46 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
   // A position is the replaced string's part plus the kept string's part.
   auto replaced_part = [spin](const BlockShape& X, int32_t r) { return spin == 0 ? X.alpha(r) : X.beta(r); };
   auto kept_part = [spin](const BlockShape& X, int32_t k) { return spin == 0 ? X.beta(k) : X.alpha(k); };
-  // (xy|zz) summed over each kept string's electrons z, for every pair xy.
+  // (xy|zz) summed over each kept string's electrons z: row xy over the kept strings.
   std::vector<double> J(int64_t{nK} * np, 0.0);
   for (int32_t k = 0; k < nK; ++k) {
     const int16_t* occ = K.from.occ.data() + int64_t{k} * NK;
     for (int64_t xy = 0; xy < np; ++xy) {
       double x = 0;
       for (int j = 0; j < NK; ++j) x += V[pairs(xy, pair(occ[j], occ[j]))];
-      J[k * np + xy] = x;
+      J[xy * nK + k] = x;
     }
   }
-  std::vector<int64_t> src(nK), tgt(nK);
-  for (int32_t k = 0; k < nK; ++k) {
-    src[k] = kept_part(S, k);
-    tgt[k] = kept_part(T, k);
+  // The blocks as dense rows of the replaced spin's strings, the kept
+  // spin's strings contiguous in a row, so the updates are unit-stride.
+  const int32_t nR = R.from.count, nT = R.to.count;
+  std::vector<double> from(int64_t{nK} * nR), to(int64_t{nK} * nT, 0.0);
+  for (int32_t r = 0; r < nR; ++r) {
+    const int64_t base = replaced_part(S, r);
+    for (int32_t k = 0; k < nK; ++k) from[k + int64_t{nK} * r] = source[base + kept_part(S, k)];
   }
-  for (int32_t r = 0; r < R.from.count; ++r) {
+  bool any = false;
+  for (int32_t r = 0; r < nR; ++r) {
     if (r % Nproc != Iproc) continue;
-    const double* from = source + replaced_part(S, r);
+    const double* f = from.data() + int64_t{nK} * r;
     for (int64_t i = R.reps.first[r]; i < R.reps.first[r + 1]; ++i) {
       const Replacement& x = R.reps.list[i];
-      double* to = target + replaced_part(T, x.target);
+      double* t = to.data() + int64_t{nK} * x.target;
       const double e0 = x.sign * value[i];
+      any = true;
       if (x.y2 < 0) {
-        const double* Jx = J.data() + pair(x.x1, x.y1);
-        for (int32_t k = 0; k < nK; ++k) to[tgt[k]] += (e0 + x.sign * Jx[k * np]) * from[src[k]];
+        const double* Jx = J.data() + pair(x.x1, x.y1) * nK;
+        const double sg = x.sign;
+        for (int32_t k = 0; k < nK; ++k) t[k] += (e0 + sg * Jx[k]) * f[k];
       } else {
-        for (int32_t k = 0; k < nK; ++k) to[tgt[k]] += e0 * from[src[k]];
+        for (int32_t k = 0; k < nK; ++k) t[k] += e0 * f[k];
       }
     }
+  }
+  if (!any) return;
+  for (int32_t r = 0; r < nT; ++r) {
+    const int64_t base = replaced_part(T, r);
+    for (int32_t k = 0; k < nK; ++k) target[base + kept_part(T, k)] += to[k + int64_t{nK} * r];
   }
 }
 
@@ -173,57 +161,76 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
 // time: the beta singles of row a of the source are gathered by pair,
 //   G[Q, b'] = sum_{b -> b' by Q} sign c(a, b),
 // multiplied by the integrals of a's alpha singles, H[k, b'] = sum_Q W[P_k, Q] G[Q, b'],
-// and H is added at (a'_k, b') with the sign of replacement k. One product
-// per string in place of a scattered update per pair of replacements. The
-// work is divided by source alpha string.
+// and H is added to row a'_k with the sign of replacement k. The blocks are
+// held as dense rows of alpha strings with the beta strings contiguous, so
+// the gathers and additions are unit-stride; one product per string in place
+// of a scattered update per pair of replacements. The work is divided by
+// source alpha string.
 void mixed_singles(double* target, const double* source, const double* V, const SpinPart& A, const SpinPart& B,
-                   const BlockShape& S, const std::vector<int64_t>& offA,
-                   const std::vector<int64_t>& offB, int n) {
+                   const BlockShape& S, const BlockShape& T, int n) {
   const int64_t np = packed_size(n);
-  const int32_t nTb = B.to.count;
-  Singles SA = singles_of(A.reps, A.from.count, offA);
-  // Beta singles by source string: pair, sign and target string.
-  std::vector<int64_t> bfirst(B.from.count + 1, 0);
-  std::vector<int32_t> bpair, btarget;
-  std::vector<double> bsign;
-  for (int32_t b = 0; b < B.from.count; ++b) {
-    bfirst[b] = static_cast<int64_t>(bpair.size());
-    for (int64_t i = B.reps.first[b]; i < B.reps.doubles[b]; ++i) {
-      const Replacement& x = B.reps.list[i];
-      bpair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
-      btarget.push_back(x.target);
-      bsign.push_back(x.sign);
+  const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
+  // Singles of each spin by source string: pair, sign and target string.
+  struct List {
+    std::vector<int64_t> first;
+    std::vector<int32_t> pair, target;
+    std::vector<double> sign;
+  };
+  auto singles = [](const SpinPart& P) {
+    List L;
+    L.first.assign(P.from.count + 1, 0);
+    for (int32_t s = 0; s < P.from.count; ++s) {
+      L.first[s] = static_cast<int64_t>(L.pair.size());
+      for (int64_t i = P.reps.first[s]; i < P.reps.doubles[s]; ++i) {
+        const Replacement& x = P.reps.list[i];
+        L.pair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+        L.target.push_back(x.target);
+        L.sign.push_back(x.sign);
+      }
     }
-  }
-  bfirst[B.from.count] = static_cast<int64_t>(bpair.size());
-  if (bpair.empty() || SA.offset.empty()) return;
+    L.first[P.from.count] = static_cast<int64_t>(L.pair.size());
+    return L;
+  };
+  const List LA = singles(A), LB = singles(B);
+  if (LA.pair.empty() || LB.pair.empty()) return;
   int64_t kmax = 0;
-  for (int32_t a = 0; a < A.from.count; ++a) kmax = std::max(kmax, SA.first[a + 1] - SA.first[a]);
+  for (int32_t a = 0; a < nSa; ++a) kmax = std::max(kmax, LA.first[a + 1] - LA.first[a]);
+  std::vector<double> from(int64_t{nSb} * nSa), to(int64_t{nTb} * nTa, 0.0);
+  for (int32_t a = 0; a < nSa; ++a) {
+    const int64_t base = S.alpha(a);
+    for (int32_t b = 0; b < nSb; ++b) from[b + int64_t{nSb} * a] = source[base + S.beta(b)];
+  }
   std::vector<double> G(np * nTb), Wk(kmax * np), H(kmax * nTb);
-  for (int32_t a = 0; a < A.from.count; ++a) {
+  bool any = false;
+  for (int32_t a = 0; a < nSa; ++a) {
     if (a % Nproc != Iproc) continue;
-    const int64_t k0 = SA.first[a], nk = SA.first[a + 1] - k0;
+    const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
     if (nk == 0) continue;
-    const int32_t ap = a % S.Pa, ah = a / S.Pa;
+    const double* f = from.data() + int64_t{nSb} * a;
     std::fill(G.begin(), G.end(), 0.0);
-    bool any = false;
-    for (int32_t b = 0; b < B.from.count; ++b) {
-      const int32_t bp = b % S.Pb, bh = b / S.Pb;
-      const double c = source[ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh))];
+    bool row = false;
+    for (int32_t b = 0; b < nSb; ++b) {
+      const double c = f[b];
       if (c == 0.0) continue;
-      any = true;
-      for (int64_t l = bfirst[b]; l < bfirst[b + 1]; ++l) G[bpair[l] + np * btarget[l]] += bsign[l] * c;
+      row = true;
+      for (int64_t l = LB.first[b]; l < LB.first[b + 1]; ++l) G[LB.pair[l] + np * LB.target[l]] += LB.sign[l] * c;
     }
-    if (!any) continue;
+    if (!row) continue;
+    any = true;
     for (int64_t Q = 0; Q < np; ++Q)
-      for (int64_t k = 0; k < nk; ++k) Wk[k + nk * Q] = V[pairs(SA.pair_index[k0 + k], Q)];
+      for (int64_t k = 0; k < nk; ++k) Wk[k + nk * Q] = V[pairs(LA.pair[k0 + k], Q)];
     mulmm_ld(Wk.data(), static_cast<int>(nk), 1, G.data(), static_cast<int>(np), 1, H.data(), static_cast<int>(nk),
              static_cast<int>(nk), static_cast<int>(np), nTb, 1.0, 0.0);
     for (int64_t k = 0; k < nk; ++k) {
-      double* t = target + SA.offset[k0 + k];
-      const double sg = SA.sign[k0 + k];
-      for (int32_t bt = 0; bt < nTb; ++bt) t[offB[bt]] += sg * H[k + nk * bt];
+      double* t = to.data() + int64_t{nTb} * LA.target[k0 + k];
+      const double sg = LA.sign[k0 + k];
+      for (int32_t bt = 0; bt < nTb; ++bt) t[bt] += sg * H[k + nk * bt];
     }
+  }
+  if (!any) return;
+  for (int32_t a = 0; a < nTa; ++a) {
+    const int64_t base = T.alpha(a);
+    for (int32_t b = 0; b < nTb; ++b) target[base + T.beta(b)] += to[b + int64_t{nTb} * a];
   }
 }
 
@@ -238,10 +245,6 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
   const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
   SpinPart A = spin_part(Na, n, sa, ta, db == 0);
   SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
-  // Offsets of the target strings inside the target block.
-  std::vector<int64_t> offA(A.to.count), offB(B.to.count);
-  for (int32_t k = 0; k < A.to.count; ++k) offA[k] = T.alpha(k);
-  for (int32_t k = 0; k < B.to.count; ++k) offB[k] = T.beta(k);
   // Same-spin values of the replacements, formed once per string.
   std::vector<double> va(A.reps.list.size()), vb(B.reps.list.size());
   for (int32_t s = 0; s < A.from.count; ++s)
@@ -287,7 +290,7 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
     }
   if (alpha_only) one_spin_replaced(target, source, V, A, B, va, S, T, 0, n);
   if (beta_only) one_spin_replaced(target, source, V, B, A, vb, S, T, 1, n);
-  if (mixed) mixed_singles(target, source, V, A, B, S, offA, offB, n);
+  if (mixed) mixed_singles(target, source, V, A, B, S, T, n);
 }
 
 namespace {
