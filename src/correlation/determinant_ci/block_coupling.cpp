@@ -98,6 +98,29 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
 
 namespace {
 
+// Single replacements of one spin by source string: pair, sign and target string.
+struct SingleList {
+  std::vector<int64_t> first;
+  std::vector<int32_t> pair, target;
+  std::vector<double> sign;
+};
+
+SingleList single_list(const SpinPart& P) {
+  SingleList L;
+  L.first.assign(P.from.count + 1, 0);
+  for (int32_t s = 0; s < P.from.count; ++s) {
+    L.first[s] = static_cast<int64_t>(L.pair.size());
+    for (int64_t i = P.reps.first[s]; i < P.reps.doubles[s]; ++i) {
+      const Replacement& x = P.reps.list[i];
+      L.pair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+      L.target.push_back(x.target);
+      L.sign.push_back(x.sign);
+    }
+  }
+  L.first[P.from.count] = static_cast<int64_t>(L.pair.size());
+  return L;
+}
+
 // One spin replaced (once or twice), the other kept, for one source string
 // R of the replaced spin at a time: each replacement adds its value times
 // row R of the source to row R' of the target, over the kept spin's
@@ -170,28 +193,7 @@ void mixed_singles(double* target, const double* source, const double* V, const 
                    const BlockShape& S, const BlockShape& T, int n) {
   const int64_t np = packed_size(n);
   const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
-  // Singles of each spin by source string: pair, sign and target string.
-  struct List {
-    std::vector<int64_t> first;
-    std::vector<int32_t> pair, target;
-    std::vector<double> sign;
-  };
-  auto singles = [](const SpinPart& P) {
-    List L;
-    L.first.assign(P.from.count + 1, 0);
-    for (int32_t s = 0; s < P.from.count; ++s) {
-      L.first[s] = static_cast<int64_t>(L.pair.size());
-      for (int64_t i = P.reps.first[s]; i < P.reps.doubles[s]; ++i) {
-        const Replacement& x = P.reps.list[i];
-        L.pair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
-        L.target.push_back(x.target);
-        L.sign.push_back(x.sign);
-      }
-    }
-    L.first[P.from.count] = static_cast<int64_t>(L.pair.size());
-    return L;
-  };
-  const List LA = singles(A), LB = singles(B);
+  const SingleList LA = single_list(A), LB = single_list(B);
   if (LA.pair.empty() || LB.pair.empty()) return;
   int64_t kmax = 0;
   for (int32_t a = 0; a < nSa; ++a) kmax = std::max(kmax, LA.first[a + 1] - LA.first[a]);
@@ -297,11 +299,11 @@ namespace {
 
 template <class Value>
 void density_pairs(double* Da, double* Db, double* P, double* overlap, const Value& value, int Na, int Nb, int n,
-                   int sa, int sb, int ta, int tb) {
+                   int sa, int sb, int ta, int tb, bool skip_mixed) {
   const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
   if (S.size == 0 || T.size == 0) return;
   const int da = ta - sa, db = tb - sb;
-  const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
+  const bool mixed = !skip_mixed && (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
   SpinPart A = spin_part(Na, n, sa, ta, db == 0);
   SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
   const bool diagonal = da == 0 && db == 0;
@@ -390,6 +392,61 @@ void density_pairs(double* Da, double* Db, double* P, double* overlap, const Val
     }
 }
 
+// The mixed part of a density between two vectors (bra on the target
+// block, ket on the source), each spin replaced once: for one source alpha
+// string a at a time the beta singles of row a of the ket are gathered by
+// pair (G[Q, b'], as in the sigma), and the rows of the bra at a's alpha
+// targets a'_k give P[P_k, Q] += sign_k sum_b' G[Q, b'] bra(a'_k, b') as one
+// matrix product. Divided by source alpha string.
+void mixed_density(double* P, const double* bra, const double* ket, double factor, int Na, int Nb, int n, int sa,
+                   int sb, int ta, int tb) {
+  const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
+  if (S.size == 0 || T.size == 0) return;
+  const SpinPart A = spin_part(Na, n, sa, ta, false), B = spin_part(Nb, n, sb, tb, false);
+  const SingleList LA = single_list(A), LB = single_list(B);
+  if (LA.pair.empty() || LB.pair.empty()) return;
+  const int64_t np = packed_size(n);
+  const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
+  int64_t kmax = 0;
+  for (int32_t a = 0; a < nSa; ++a) kmax = std::max(kmax, LA.first[a + 1] - LA.first[a]);
+  std::vector<double> k_rows(int64_t{nSb} * nSa), b_rows(int64_t{nTb} * nTa);
+  for (int32_t a = 0; a < nSa; ++a)
+    for (int32_t b = 0; b < nSb; ++b) k_rows[b + int64_t{nSb} * a] = ket[S.alpha(a) + S.beta(b)];
+  for (int32_t a = 0; a < nTa; ++a)
+    for (int32_t b = 0; b < nTb; ++b) b_rows[b + int64_t{nTb} * a] = bra[T.alpha(a) + T.beta(b)];
+  std::vector<double> G(np * nTb), Bk(int64_t{nTb} * kmax), R(np * kmax), Pd(np * np, 0.0);
+  bool any = false;
+  for (int32_t a = 0; a < nSa; ++a) {
+    if (a % Nproc != Iproc) continue;
+    const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
+    if (nk == 0) continue;
+    const double* f = k_rows.data() + int64_t{nSb} * a;
+    std::fill(G.begin(), G.end(), 0.0);
+    bool row = false;
+    for (int32_t b = 0; b < nSb; ++b) {
+      const double c = f[b];
+      if (c == 0.0) continue;
+      row = true;
+      for (int64_t l = LB.first[b]; l < LB.first[b + 1]; ++l) G[LB.pair[l] + np * LB.target[l]] += LB.sign[l] * c;
+    }
+    if (!row) continue;
+    any = true;
+    for (int64_t k = 0; k < nk; ++k)
+      std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k], b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1),
+                Bk.begin() + nTb * k);
+    mulmm_ld(G.data(), static_cast<int>(np), 1, Bk.data(), nTb, 1, R.data(), static_cast<int>(np), static_cast<int>(np),
+             nTb, static_cast<int>(nk), 1.0, 0.0);
+    for (int64_t k = 0; k < nk; ++k) {
+      double* d = Pd.data() + np * LA.pair[k0 + k];
+      const double w = factor * LA.sign[k0 + k];
+      for (int64_t Q = 0; Q < np; ++Q) d[Q] += w * R[Q + np * k];
+    }
+  }
+  if (!any) return;
+  for (int64_t p = 0; p < np; ++p)
+    for (int64_t q = 0; q < np; ++q) P[pairs(p, q)] += Pd[p * np + q];
+}
+
 }  // namespace
 
 void density_coupling(double* Da, double* Db, double* P, double* overlap, const double* bra, const double* ket,
@@ -397,11 +454,14 @@ void density_coupling(double* Da, double* Db, double* P, double* overlap, const 
   if (bra) {
     density_pairs(
         Da, Db, P, overlap, [bra, ket, factor](int64_t I, int64_t J) { return factor * bra[I] * ket[J]; }, Na, Nb, n,
-        sa, sb, ta, tb);
+        sa, sb, ta, tb, true);
+    const int da = ta - sa, db = tb - sb;
+    if (da >= -1 && da <= 1 && db >= -1 && db <= 1) mixed_density(P, bra, ket, factor, Na, Nb, n, sa, sb, ta, tb);
   } else {
     const int64_t U = block_shape(Na, Nb, n, ta, tb).size;
     density_pairs(
-        Da, Db, P, overlap, [ket, U](int64_t I, int64_t J) { return ket[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb);
+        Da, Db, P, overlap, [ket, U](int64_t I, int64_t J) { return ket[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb,
+        false);
   }
 }
 
