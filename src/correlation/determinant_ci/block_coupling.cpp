@@ -14,7 +14,9 @@
 // spin's strings (split by the replaced string); each spin replaced once
 // as a gather, a matrix product with the pair integrals and a scatter per
 // source alpha string (split by that string). The density splits its work
-// by the source block's hole patterns.
+// by the source block's hole patterns, except its part with each spin
+// replaced once between two vectors, a gather and a matrix product per
+// source alpha string like the sigma's.
 // Proven against an explicit Hamiltonian and explicit densities over bit
 // patterns (determinant_ci tests).
 #include "correlation/determinant_ci/block_coupling.hpp"
