@@ -25,6 +25,19 @@
 
 namespace qv {
 
+void nnomat(const double* Ca, double* B, int N, int na, int64_t stride, int64_t s0, int mode) {
+  for (int m = 0; m < N; ++m)
+    for (int n = 0; n < N; ++n) {
+      double* b = B + (int64_t{m} * N + n) * stride + s0;
+      for (int t = 0; t < na; ++t)
+        for (int u = 0; u <= t; ++u) {
+          const double ct_m = Ca[int64_t{t} * N + m], cu_m = Ca[int64_t{u} * N + m];
+          const double ct_n = Ca[int64_t{t} * N + n], cu_n = Ca[int64_t{u} * N + n];
+          b[int64_t{t} * (t + 1) / 2 + u] = mode == 0 ? 0.5 * (ct_m * cu_n + cu_m * ct_n) : cu_m * ct_n;
+        }
+    }
+}
+
 void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const char* C, const char* V, int N, int Ni,
             int na) {
   const int64_t nn = int64_t{N} * N, np = int64_t{N} * (N + 1) / 2, npair = int64_t{na} * (na + 1) / 2;
@@ -40,19 +53,10 @@ void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const 
   mpi_message(Ca, int64_t{N} * na, kMsgDouble, 0, 'b');
   for (int m = 0; m < N; ++m)
     for (int n = 0; n <= m; ++n) Dm[int64_t{m} * N + n] = Dm[int64_t{n} * N + m] = Dp[int64_t{m} * (m + 1) / 2 + n];
-  for (int m = 0; m < N; ++m)
-    for (int n = 0; n < N; ++n) {
-      double* p = P + (int64_t{m} * N + n) * npair;
-      double* q = Q + (int64_t{m} * N + n) * npair;
-      for (int t = 0; t < na; ++t)
-        for (int u = 0; u <= t; ++u) {
-          const double ct_m = Ca[int64_t{t} * N + m], cu_m = Ca[int64_t{u} * N + m];
-          const double ct_n = Ca[int64_t{t} * N + n], cu_n = Ca[int64_t{u} * N + n];
-          const int64_t tu = int64_t{t} * (t + 1) / 2 + u;
-          p[tu] = 0.5 * (ct_m * cu_n + cu_m * ct_n);
-          q[tu] = cu_m * ct_n;
-        }
-    }
+  // P and Q side by side per element would need a stride of 2 npair; they
+  // are kept apart so each vector update reads one contiguous pair vector.
+  nnomat(Ca, P, N, na, npair, 0, 0);
+  nnomat(Ca, Q, N, na, npair, 0, 1);
   std::fill(G, G + nn, 0.0);
   std::fill(J, J + 2 * npair * nn, 0.0);
   auto axpy = [npair](double* y, const double* x, double a) {

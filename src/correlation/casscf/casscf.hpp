@@ -1,10 +1,11 @@
 // CASSCF and the active-space full CI.
 #pragma once
 
-#include "correlation/casscf/active_fock.hpp"          // FJKmcI: inactive Fock matrix and (mn|tu), (mu|nt) from stored integrals
+#include "correlation/casscf/active_fock.hpp"          // FJKmcI, DJKmcI, nnomat: inactive Fock matrix and (mn|tu), (mu|nt); the two-particle density
 #include "correlation/casscf/canonical_densities.hpp"  // mcCne, casDnn, mcPnnoo: canonical orbitals, AO densities
 #include "correlation/casscf/ci_step.hpp"              // GCASSCF, mcHoo, mcRnooo, mcRoooo, mcFnnoo, mcGno, mcGnooo: the CI step
 #include "correlation/casscf/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
+#include "correlation/casscf/difference_checks.hpp"    // test_ECASSCF: "W" against differences of the energy in the overlap
 #include "correlation/casscf/records.hpp"              // "ci.Da", "ci.Db" of the CI step
 #include "correlation/casscf/response_terms.hpp"       // YCASSCF, mcD1nn, mcH1oo, mcR1nooo, mcR1oooo, mcG1no: first-order terms
 #include "correlation/casscf/rotation_space.hpp"       // mcGvo, mcAvo, mcX1vo, mcXvo, movxoo: the orbital rotation vector
@@ -14,8 +15,9 @@ namespace qv {
 // CASSCF over stored integrals (records: overlap, core Hamiltonian, integral
 // block record, orbitals, orbital energies, density, energy-weighted density;
 // nc inactive, no active orbitals with na + nb electrons, CI level K, m states
-// with weights, target states sA, sB; iteration limit at least 1). The
-// gradient (the two-particle density over the integral record) is not built.
+// with weights, target states sA, sB; iteration limit at least 1). With the
+// gradient flag (a single state of weight 1) the integral record is
+// replaced by the state's two-particle density (DJKmcI).
 void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca, const char* ea, const char* D,
              double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc, int no,
              int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci, int gradient,

@@ -14,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/casscf/active_fock.hpp"
 #include "correlation/casscf/canonical_densities.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/ci_step.hpp"
@@ -38,7 +39,6 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
              int iterations) {
   using namespace rec::mc;
   if (iterations < 1) stopf(" CASSCF: the iteration limit %d is below 1\n", iterations);
-  if (gradient) not_available("the CASSCF gradient (the two-particle density over the integral record, DJKmcI)");
   int64_t NT = 0;
   int32_t MT = 0;
   if (restricted) ciNT_size(na, nb, no, K, &NT, &MT);
@@ -50,6 +50,12 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   int32_t R = 0;
   if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
   mpi_message(&R, 1, kMsgInt32, 0, 'b');
+  // A state of an averaged calculation would need the CI response in its
+  // densities, which this route does not build: its gradient is refused.
+  if (gradient && R)
+    stopf(" CASSCF gradient: state %d of an average (weight %.6lf, states %d, %d) has no CI response; "
+          "only a single state of weight 1 has a gradient\n",
+          sA, master ? weights[sA] : 0.0, sA, sB);
   if (master) {
     std::printf("\n CAS-SCF Calculation:\n Nc=%3d, No=%2d, Na=%2d, Nb=%2d, Nv=%3d, NT=%4lld, NX=%6lld\n", nc, no, na, nb,
                 nv, static_cast<long long>(NT), static_cast<long long>(nx));
@@ -149,6 +155,21 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     disk_write(D, 0, d.data(), 8 * M);
     for (int s = 0; s < m; ++s) energies[s] = 0;
     disk_read(kECI, 0, energies, 8 * int64_t{m});
+    if (gradient) {
+      // The two-electron energy as DJKmcI takes it: A = Dc, B = 2 (Dc + Dact)
+      // = 2 (D - Dc), primed pair zero; the active part from the pair densities.
+      std::vector<double> a(2 * M, 0.0), b(2 * M, 0.0);
+      for (int64_t k = 0; k < M; ++k) {
+        a[k] = dc[k];
+        b[k] = 2 * (d[k] - dc[k]);
+      }
+      disk_write(kDnnc, 0, a.data(), 8 * 2 * M);
+      disk_write(kDnno, 0, b.data(), 8 * 2 * M);
+    }
+  }
+  if (gradient) {
+    mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
+    DJKmcI(kDnnc, kDnno, kPnnoo, Ca, integrals, N, nc, no);
   }
   if (master)
     for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);

@@ -8,11 +8,20 @@
 // each times the replacement signs of the CI's phase convention. The density
 // engine takes the same replacements and adds, per coupling, the operator
 // strings a+p a+r a_s a_q that reach it, summed over the orderings of each
-// packed slot. Both split the work by the source block's hole patterns.
+// packed slot. The sigma runs the classes as passes over whole rows of the
+// block: a determinant with itself per determinant (work split by the source
+// hole patterns); one spin replaced as row-by-row updates over the kept
+// spin's strings (split by the replaced string); each spin replaced once
+// as a gather, a matrix product with the pair integrals and a scatter per
+// source alpha string (split by that string). The density splits its work
+// by the source block's hole patterns, except its part with each spin
+// replaced once between two vectors, a gather and a matrix product per
+// source alpha string like the sigma's.
 // Proven against an explicit Hamiltonian and explicit densities over bit
 // patterns (determinant_ci tests).
 #include "correlation/determinant_ci/block_coupling.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -21,6 +30,7 @@
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/reference_terms.hpp"
 #include "correlation/determinant_ci/string_lists.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv::ci {
 
@@ -90,43 +100,142 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
 
 namespace {
 
-// Packed (pq|rs) between two pair indices; a full square of pairs when it is small.
-struct PairIntegrals {
-  const double* V;
-  std::vector<double> square;
-  int64_t np;
-  PairIntegrals(const double* v, int n) : V(v), np(packed_size(n)) {
-    if (np > 1024) return;
-    square.resize(np * np);
-    for (int64_t P = 0; P < np; ++P)
-      for (int64_t R = 0; R < np; ++R) square[P * np + R] = V[pairs(P, R)];
-  }
-  const double* row(int64_t P) const { return square.empty() ? nullptr : square.data() + P * np; }
-  double at(int64_t P, int64_t R) const { return square.empty() ? V[pairs(P, R)] : square[P * np + R]; }
-};
-
-// Single replacements of one spin laid out for the inner loops: target
-// offset inside the target block, pair index of the moved electron, sign.
-struct Singles {
-  std::vector<int64_t> first, offset;
-  std::vector<int32_t> pair_index;
+// Single replacements of one spin by source string: pair, sign and target string.
+struct SingleList {
+  std::vector<int64_t> first;
+  std::vector<int32_t> pair, target;
   std::vector<double> sign;
 };
 
-Singles singles_of(const ReplacementList& r, int32_t count, const std::vector<int64_t>& target_offset) {
-  Singles s;
-  s.first.assign(count + 1, 0);
-  for (int32_t k = 0; k < count; ++k) {
-    s.first[k] = static_cast<int64_t>(s.offset.size());
-    for (int64_t i = r.first[k]; i < r.doubles[k]; ++i) {
-      const Replacement& x = r.list[i];
-      s.offset.push_back(target_offset[x.target]);
-      s.pair_index.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
-      s.sign.push_back(x.sign);
+SingleList single_list(const SpinPart& P) {
+  SingleList L;
+  L.first.assign(P.from.count + 1, 0);
+  for (int32_t s = 0; s < P.from.count; ++s) {
+    L.first[s] = static_cast<int64_t>(L.pair.size());
+    for (int64_t i = P.reps.first[s]; i < P.reps.doubles[s]; ++i) {
+      const Replacement& x = P.reps.list[i];
+      L.pair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+      L.target.push_back(x.target);
+      L.sign.push_back(x.sign);
     }
   }
-  s.first[count] = static_cast<int64_t>(s.offset.size());
-  return s;
+  L.first[P.from.count] = static_cast<int64_t>(L.pair.size());
+  return L;
+}
+
+// One spin replaced (once or twice), the other kept, for one source string
+// R of the replaced spin at a time: each replacement adds its value times
+// row R of the source to row R' of the target, over the kept spin's
+// strings; a single adds the kept electrons' (xy|zz) from a table per kept
+// string. The blocks are held as dense rows with the kept spin's strings
+// contiguous, so every update is unit-stride. spin 0: alpha replaced (R =
+// alpha string); 1: beta. The work is divided by the replaced string.
+void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R,
+                       const SpinPart& K, const std::vector<double>& value, const BlockShape& S, const BlockShape& T,
+                       int spin, int n) {
+  const int64_t np = packed_size(n);
+  const int32_t nK = K.from.count;
+  const int NK = K.from.occ.empty() ? 0 : static_cast<int>(K.from.occ.size() / std::max<int32_t>(nK, 1));
+  // A position is the replaced string's part plus the kept string's part.
+  auto replaced_part = [spin](const BlockShape& X, int32_t r) { return spin == 0 ? X.alpha(r) : X.beta(r); };
+  auto kept_part = [spin](const BlockShape& X, int32_t k) { return spin == 0 ? X.beta(k) : X.alpha(k); };
+  // (xy|zz) summed over each kept string's electrons z: row xy over the kept strings.
+  std::vector<double> J(int64_t{nK} * np, 0.0);
+  for (int32_t k = 0; k < nK; ++k) {
+    const int16_t* occ = K.from.occ.data() + int64_t{k} * NK;
+    for (int64_t xy = 0; xy < np; ++xy) {
+      double x = 0;
+      for (int j = 0; j < NK; ++j) x += V[pairs(xy, pair(occ[j], occ[j]))];
+      J[xy * nK + k] = x;
+    }
+  }
+  // The blocks as dense rows of the replaced spin's strings, the kept
+  // spin's strings contiguous in a row, so the updates are unit-stride.
+  const int32_t nR = R.from.count, nT = R.to.count;
+  std::vector<double> from(int64_t{nK} * nR), to(int64_t{nK} * nT, 0.0);
+  for (int32_t r = 0; r < nR; ++r) {
+    const int64_t base = replaced_part(S, r);
+    for (int32_t k = 0; k < nK; ++k) from[k + int64_t{nK} * r] = source[base + kept_part(S, k)];
+  }
+  bool any = false;
+  for (int32_t r = 0; r < nR; ++r) {
+    if (r % Nproc != Iproc) continue;
+    const double* f = from.data() + int64_t{nK} * r;
+    for (int64_t i = R.reps.first[r]; i < R.reps.first[r + 1]; ++i) {
+      const Replacement& x = R.reps.list[i];
+      double* t = to.data() + int64_t{nK} * x.target;
+      const double e0 = x.sign * value[i];
+      any = true;
+      if (x.y2 < 0) {
+        const double* Jx = J.data() + pair(x.x1, x.y1) * nK;
+        const double sg = x.sign;
+        for (int32_t k = 0; k < nK; ++k) t[k] += (e0 + sg * Jx[k]) * f[k];
+      } else {
+        for (int32_t k = 0; k < nK; ++k) t[k] += e0 * f[k];
+      }
+    }
+  }
+  if (!any) return;
+  for (int32_t r = 0; r < nT; ++r) {
+    const int64_t base = replaced_part(T, r);
+    for (int32_t k = 0; k < nK; ++k) target[base + kept_part(T, k)] += to[k + int64_t{nK} * r];
+  }
+}
+
+// Each spin replaced once, (xa ya|xb yb), for one source alpha string a at a
+// time: the beta singles of row a of the source are gathered by pair,
+//   G[Q, b'] = sum_{b -> b' by Q} sign c(a, b),
+// multiplied by the integrals of a's alpha singles, H[k, b'] = sum_Q W[P_k, Q] G[Q, b'],
+// and H is added to row a'_k with the sign of replacement k. The blocks are
+// held as dense rows of alpha strings with the beta strings contiguous, so
+// the gathers and additions are unit-stride; one product per string in place
+// of a scattered update per pair of replacements. The work is divided by
+// source alpha string.
+void mixed_singles(double* target, const double* source, const double* V, const SpinPart& A, const SpinPart& B,
+                   const BlockShape& S, const BlockShape& T, int n) {
+  const int64_t np = packed_size(n);
+  const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
+  const SingleList LA = single_list(A), LB = single_list(B);
+  if (LA.pair.empty() || LB.pair.empty()) return;
+  int64_t kmax = 0;
+  for (int32_t a = 0; a < nSa; ++a) kmax = std::max(kmax, LA.first[a + 1] - LA.first[a]);
+  std::vector<double> from(int64_t{nSb} * nSa), to(int64_t{nTb} * nTa, 0.0);
+  for (int32_t a = 0; a < nSa; ++a) {
+    const int64_t base = S.alpha(a);
+    for (int32_t b = 0; b < nSb; ++b) from[b + int64_t{nSb} * a] = source[base + S.beta(b)];
+  }
+  std::vector<double> G(np * nTb), Wk(kmax * np), H(kmax * nTb);
+  bool any = false;
+  for (int32_t a = 0; a < nSa; ++a) {
+    if (a % Nproc != Iproc) continue;
+    const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
+    if (nk == 0) continue;
+    const double* f = from.data() + int64_t{nSb} * a;
+    std::fill(G.begin(), G.end(), 0.0);
+    bool row = false;
+    for (int32_t b = 0; b < nSb; ++b) {
+      const double c = f[b];
+      if (c == 0.0) continue;
+      row = true;
+      for (int64_t l = LB.first[b]; l < LB.first[b + 1]; ++l) G[LB.pair[l] + np * LB.target[l]] += LB.sign[l] * c;
+    }
+    if (!row) continue;
+    any = true;
+    for (int64_t Q = 0; Q < np; ++Q)
+      for (int64_t k = 0; k < nk; ++k) Wk[k + nk * Q] = V[pairs(LA.pair[k0 + k], Q)];
+    mulmm_ld(Wk.data(), static_cast<int>(nk), 1, G.data(), static_cast<int>(np), 1, H.data(), static_cast<int>(nk),
+             static_cast<int>(nk), static_cast<int>(np), nTb, 1.0, 0.0);
+    for (int64_t k = 0; k < nk; ++k) {
+      double* t = to.data() + int64_t{nTb} * LA.target[k0 + k];
+      const double sg = LA.sign[k0 + k];
+      for (int32_t bt = 0; bt < nTb; ++bt) t[bt] += sg * H[k + nk * bt];
+    }
+  }
+  if (!any) return;
+  for (int32_t a = 0; a < nTa; ++a) {
+    const int64_t base = T.alpha(a);
+    for (int32_t b = 0; b < nTb; ++b) target[base + T.beta(b)] += to[b + int64_t{nTb} * a];
+  }
 }
 
 }  // namespace
@@ -140,10 +249,6 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
   const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
   SpinPart A = spin_part(Na, n, sa, ta, db == 0);
   SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
-  // Offsets of the target strings inside the target block.
-  std::vector<int64_t> offA(A.to.count), offB(B.to.count);
-  for (int32_t k = 0; k < A.to.count; ++k) offA[k] = T.alpha(k);
-  for (int32_t k = 0; k < B.to.count; ++k) offB[k] = T.beta(k);
   // Same-spin values of the replacements, formed once per string.
   std::vector<double> va(A.reps.list.size()), vb(B.reps.list.size());
   for (int32_t s = 0; s < A.from.count; ++s)
@@ -166,12 +271,6 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
     for (int32_t s = 0; s < A.from.count; ++s) dA[s] = string_diagonal(h, V, A.from.occ.data() + int64_t{s} * Na, Na);
     for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
   }
-  const PairIntegrals W(V, n);
-  Singles SA, SB;
-  if (mixed) {
-    SA = singles_of(A.reps, A.from.count, offA);
-    SB = singles_of(B.reps, B.from.count, offB);
-  }
   int64_t u = 0;
   for (int32_t bh = 0; bh < S.Hb; ++bh)
     for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
@@ -190,53 +289,23 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
               for (int j = 0; j < Nb; ++j) e += V[vi(oa[i], oa[i], ob[j], ob[j])];
             target[T.alpha(a) + T.beta(b)] += e * c;
           }
-          if (alpha_only) {
-            const int64_t tbeta = T.beta(b);
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& r = A.reps.list[k];
-              double e = va[k];
-              if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, ob, Nb);
-              target[offA[r.target] + tbeta] += r.sign * e * c;
-            }
-          }
-          if (beta_only) {
-            const int64_t talpha = T.alpha(a);
-            for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
-              const Replacement& r = B.reps.list[k];
-              double e = vb[k];
-              if (r.y2 < 0) e += coulomb(V, r.x1, r.y1, oa, Na);
-              target[talpha + offB[r.target]] += r.sign * e * c;
-            }
-          }
-          if (mixed) {
-            const int64_t l0 = SB.first[b], l1 = SB.first[b + 1];
-            const int64_t* off = SB.offset.data();
-            const int32_t* pb = SB.pair_index.data();
-            const double* sg = SB.sign.data();
-            for (int64_t k = SA.first[a]; k < SA.first[a + 1]; ++k) {
-              double* t = target + SA.offset[k];
-              const double sc = SA.sign[k] * c;
-              const double* row = W.row(SA.pair_index[k]);
-              if (row)
-                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * row[pb[l]] * sc;
-              else
-                for (int64_t l = l0; l < l1; ++l) t[off[l]] += sg[l] * W.at(SA.pair_index[k], pb[l]) * sc;
-            }
-          }
         }
       }
     }
+  if (alpha_only) one_spin_replaced(target, source, V, A, B, va, S, T, 0, n);
+  if (beta_only) one_spin_replaced(target, source, V, B, A, vb, S, T, 1, n);
+  if (mixed) mixed_singles(target, source, V, A, B, S, T, n);
 }
 
 namespace {
 
 template <class Value>
 void density_pairs(double* Da, double* Db, double* P, double* overlap, const Value& value, int Na, int Nb, int n,
-                   int sa, int sb, int ta, int tb) {
+                   int sa, int sb, int ta, int tb, bool skip_mixed) {
   const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
   if (S.size == 0 || T.size == 0) return;
   const int da = ta - sa, db = tb - sb;
-  const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
+  const bool mixed = !skip_mixed && (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
   SpinPart A = spin_part(Na, n, sa, ta, db == 0);
   SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
   const bool diagonal = da == 0 && db == 0;
@@ -325,6 +394,61 @@ void density_pairs(double* Da, double* Db, double* P, double* overlap, const Val
     }
 }
 
+// The mixed part of a density between two vectors (bra on the target
+// block, ket on the source), each spin replaced once: for one source alpha
+// string a at a time the beta singles of row a of the ket are gathered by
+// pair (G[Q, b'], as in the sigma), and the rows of the bra at a's alpha
+// targets a'_k give P[P_k, Q] += sign_k sum_b' G[Q, b'] bra(a'_k, b') as one
+// matrix product. Divided by source alpha string.
+void mixed_density(double* P, const double* bra, const double* ket, double factor, int Na, int Nb, int n, int sa,
+                   int sb, int ta, int tb) {
+  const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
+  if (S.size == 0 || T.size == 0) return;
+  const SpinPart A = spin_part(Na, n, sa, ta, false), B = spin_part(Nb, n, sb, tb, false);
+  const SingleList LA = single_list(A), LB = single_list(B);
+  if (LA.pair.empty() || LB.pair.empty()) return;
+  const int64_t np = packed_size(n);
+  const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
+  int64_t kmax = 0;
+  for (int32_t a = 0; a < nSa; ++a) kmax = std::max(kmax, LA.first[a + 1] - LA.first[a]);
+  std::vector<double> k_rows(int64_t{nSb} * nSa), b_rows(int64_t{nTb} * nTa);
+  for (int32_t a = 0; a < nSa; ++a)
+    for (int32_t b = 0; b < nSb; ++b) k_rows[b + int64_t{nSb} * a] = ket[S.alpha(a) + S.beta(b)];
+  for (int32_t a = 0; a < nTa; ++a)
+    for (int32_t b = 0; b < nTb; ++b) b_rows[b + int64_t{nTb} * a] = bra[T.alpha(a) + T.beta(b)];
+  std::vector<double> G(np * nTb), Bk(int64_t{nTb} * kmax), R(np * kmax), Pd(np * np, 0.0);
+  bool any = false;
+  for (int32_t a = 0; a < nSa; ++a) {
+    if (a % Nproc != Iproc) continue;
+    const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
+    if (nk == 0) continue;
+    const double* f = k_rows.data() + int64_t{nSb} * a;
+    std::fill(G.begin(), G.end(), 0.0);
+    bool row = false;
+    for (int32_t b = 0; b < nSb; ++b) {
+      const double c = f[b];
+      if (c == 0.0) continue;
+      row = true;
+      for (int64_t l = LB.first[b]; l < LB.first[b + 1]; ++l) G[LB.pair[l] + np * LB.target[l]] += LB.sign[l] * c;
+    }
+    if (!row) continue;
+    any = true;
+    for (int64_t k = 0; k < nk; ++k)
+      std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k], b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1),
+                Bk.begin() + nTb * k);
+    mulmm_ld(G.data(), static_cast<int>(np), 1, Bk.data(), nTb, 1, R.data(), static_cast<int>(np), static_cast<int>(np),
+             nTb, static_cast<int>(nk), 1.0, 0.0);
+    for (int64_t k = 0; k < nk; ++k) {
+      double* d = Pd.data() + np * LA.pair[k0 + k];
+      const double w = factor * LA.sign[k0 + k];
+      for (int64_t Q = 0; Q < np; ++Q) d[Q] += w * R[Q + np * k];
+    }
+  }
+  if (!any) return;
+  for (int64_t p = 0; p < np; ++p)
+    for (int64_t q = 0; q < np; ++q) P[pairs(p, q)] += Pd[p * np + q];
+}
+
 }  // namespace
 
 void density_coupling(double* Da, double* Db, double* P, double* overlap, const double* bra, const double* ket,
@@ -332,11 +456,14 @@ void density_coupling(double* Da, double* Db, double* P, double* overlap, const 
   if (bra) {
     density_pairs(
         Da, Db, P, overlap, [bra, ket, factor](int64_t I, int64_t J) { return factor * bra[I] * ket[J]; }, Na, Nb, n,
-        sa, sb, ta, tb);
+        sa, sb, ta, tb, true);
+    const int da = ta - sa, db = tb - sb;
+    if (da >= -1 && da <= 1 && db >= -1 && db <= 1) mixed_density(P, bra, ket, factor, Na, Nb, n, sa, sb, ta, tb);
   } else {
     const int64_t U = block_shape(Na, Nb, n, ta, tb).size;
     density_pairs(
-        Da, Db, P, overlap, [ket, U](int64_t I, int64_t J) { return ket[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb);
+        Da, Db, P, overlap, [ket, U](int64_t I, int64_t J) { return ket[J * U + I]; }, Na, Nb, n, sa, sb, ta, tb,
+        false);
   }
 }
 

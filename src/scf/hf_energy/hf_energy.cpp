@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -129,7 +130,21 @@ void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, 
           static_cast<long long>(nk));
   if (s0 < 0 || s0 >= nstates || s1 < 0 || s1 >= nstates)
     stopf(" $control state=%d,%d: the states must lie in 0 .. %d\n", s0, s1, nstates - 1);
-  if (level == 1) not_available("the CASSCF gradient (the two-particle density over the integral record)");
+  // The gradient of a state of an average needs its CI response, not built.
+  if (level == 1) {
+    double w = 1.0;
+    if (master && nstates > 0) {
+      std::vector<double> weights(nstates);
+      disk_read(rec::kWeight, 0, weights.data(), 8 * int64_t{nstates});
+      w = weights[s0];
+    }
+    mpi_message(&w, 1, kMsgDouble, 0, 'b');
+    if (s0 != s1)
+      stopf(" task=gradient: CASSCF states %d,%d: a gradient needs one state of weight 1\n", s0, s1);
+    if (std::fabs(w - 1.0) > 1e-10)
+      stopf(" task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response; "
+            "a gradient needs one state of weight 1\n", s0, w, nstates);
+  }
 }
 
 // The <S^2> line of unrestricted orbitals "Ca", "Cb" (collective).
@@ -399,7 +414,9 @@ void Energy_HF2(const char* theory, int level) {
         nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 the record holds the driver's two-particle density already.
-    if (!mp2 && closed)
+    if (klass == ScfClass::kActiveSpace) {
+      // ECASSCF has written its two-particle density over the record.
+    } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)
       DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);

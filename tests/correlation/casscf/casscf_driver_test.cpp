@@ -60,5 +60,35 @@ TEST_F(Casscf, WaterAgainstPsi4) {
   }
 }
 
+// The energy-weighted density of a converged CASSCF is the derivative of
+// its energy with respect to the overlap matrix (test_ECASSCF, central
+// differences): STO-3G water, CAS(4,4) with three inactive orbitals.
+TEST_F(Casscf, EnergyWeightedDensityIsTheOverlapDerivative) {
+  load(water("STO-3G"));
+  const double enn = prepare();
+  scf(enn, 5, 5, 1, 60, 1e-10);
+  write_record("VSTORED", b_, Writer::kShells, 1e-14);
+  double e = 0;
+  const double w[1] = {1.0};
+  const bool show = std::getenv("QV_SHOW") != nullptr;
+  if (master && !show) testing::internal::CaptureStdout();
+  test_ECASSCF("S", "H", "VSTORED", "Ca", "ea", "D", enn, 1e-9, "W", &e, w, static_cast<int>(n_), 3, 4, 2, 2, 4, 1,
+               0, 0, 1, 0, 64);
+  if (!master || show) return;
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t at = out.find("S: max=");
+  ASSERT_NE(at, std::string::npos) << out;
+  const double largest = std::atof(out.c_str() + at + 7);
+  // A wrong block of W (a missing factor 2, the active part left out) is off by 1e-2 or more.
+  EXPECT_LT(largest, 1e-6) << out.substr(at);
+  // The first run, converged to 1e-9, leaves the symmetric stationary point
+  // of the Psi4 case above (-74.960883238406, a saddle without symmetry) for
+  // the CASSCF of the OH bonds: Psi4 1.3.2 in C2v, restricted_docc [2,0,0,1],
+  // active [2,0,2,0] (its frame), -75.008663912660.
+  const size_t first = out.find(" CI State  0: E =");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NEAR(std::atof(out.c_str() + first + 17), -75.008663912660, 1e-9);
+}
+
 }  // namespace
 }  // namespace qv
