@@ -7,7 +7,7 @@ largest displacement 1.2e-3). psi4 is run for its step counts and timings only.
 
 Two problems, both run in this one invocation:
   morse3    the Morse/harmonic triatomic of tests/decks/models/model_potentials.cpp from the start of
-            tests/decks/opt_morse3.in (r = 2.0, 1.7 bohr, 100 degrees): step counts.
+            tests/decks/geometry/opt_morse3.in (r = 2.0, 1.7 bohr, 100 degrees): step counts.
   caffeine  a bonded model of the given structure (default bench/caffeine.xyz of this tree):
             a Morse term 0.2 (1 - exp(-1.2 (r - L)))^2 for every bonded pair (distance below
             1.25 times the sum of the covalent radii) and a spring 0.5 k (r - L)^2,

@@ -6,7 +6,7 @@
 // the residuals fall below the threshold ends with one line saying so (a
 // step that adds no vector because none is left independent ends quietly).
 //
-// Tests: tests/decks/cism_water.in (triplets of water against a peer's CIS).
+// Tests: tests/decks/correlation/cism_water.in (triplets of water against a peer's CIS).
 #include "correlation/conventional/cis_subspace.hpp"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 //
 // Tests: tests/correlation/conventional/open_shell_energies_test.cpp
 // (against the classes from the fully transformed integrals, the closed
-// shell, one singly occupied orbital) and tests/decks/mp2s_cation_rohf.in.
+// shell, one singly occupied orbital) and tests/decks/correlation/mp2s_cation_rohf.in.
 #include "correlation/conventional/open_shell_energies.hpp"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // dA x_s; the exchange-correlation energy of the fitted densities adds its
 // explicit derivative with that of the grid weights. A closed shell takes
 // the alpha density twice: 2 Da with f_a, and 2 (d_a - f_a) against d_a.
-// Tests: tests/decks/ks_gradient.in (central differences of the energy).
+// Tests: tests/decks/ks_gradient_differences.py (central differences of the energy).
 #include "dft/ks/fitted_gradient.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the nuclear charges on the charge-carrying functions, whose exact answer
 // is t itself. The preconditioner inverts the block of V on those functions,
 // one per atom.
-// Tests: tests/decks/prop_metric_tests.in.
+// Tests: tests/decks/properties/prop_metric_linear.in, prop_metric_vinv1.in, prop_metric_vinv3.in.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

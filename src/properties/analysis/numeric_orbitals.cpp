@@ -6,7 +6,7 @@
 // matrices show how the atom's share of each orbital varies with r.
 // Tests: tests/properties/numeric_orbitals_test.cpp (knot counts, exact
 // values at the knots, nothing beyond 20 bohr, cell weights),
-// tests/decks/prop_numeric_water.in.
+// tests/decks/properties/prop_numeric_water.in.
 #include "properties/analysis/numeric_orbitals.hpp"
 
 #include <cmath>

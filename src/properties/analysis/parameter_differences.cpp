@@ -4,7 +4,7 @@
 // that honours neither leaves the vector's differences exactly zero and the
 // energy's at the noise of repeated SCF convergence; the task then says so
 // in one line rather than let a table of zeros pass for a result.
-// Tests: tests/decks/prop_nss_num.in.
+// Tests: tests/decks/properties/prop_nss_num.in.
 #include <cmath>
 #include <cstdio>
 #include <vector>

@@ -4,7 +4,7 @@
 // with dE/dq from the same energies (Hellmann-Feynman: they agree when the
 // SCF is tightly converged). The response matrix is symmetrised, since
 // U_ij = d^2E/dq_i dq_j is symmetric and the differences are not exactly.
-// Tests: tests/decks/prop_potential_water.in.
+// Tests: tests/decks/properties/prop_potential_water.in.
 #include <cstdio>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Fit-function populations and the grid shape. The population of fit
 // function j is its coefficient times its integral over space.
-// Tests: tests/decks/prop_print_fit_grid.in.
+// Tests: tests/properties/analysis/report_printers_test.cpp.
 #include "properties/analysis/report_printers.hpp"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The preparation of the magnetic response after a closed-shell SCF.
-// Tests: tests/scf/hartree_fock/magnetic_fock_test.cpp, deck tests/decks/nmr_water.in.
+// Tests: tests/scf/hartree_fock/magnetic_fock_test.cpp, deck tests/decks/properties/nmr_water.in.
 #include "scf/kernels/magnetic_response.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The fitted builders of the local correlation potential
 // (fitted_correlation_potential.hpp); the solver is the stored-integral one.
 // Tests: tests/scf/ri/fitted_correlation_potential_test.cpp, deck
-// tests/decks/rihf_vc_ladder.in.
+// tests/decks/scf/rihf_vc_ladder.in.
 #include "scf/ri/fitted_correlation_potential.hpp"
 
 #include <cstdint>

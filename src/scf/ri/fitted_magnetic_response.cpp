@@ -11,7 +11,7 @@
 // transform: 3 n o m doubles held per process for the time of that step.
 // Fit functions the plain record does not list for a shell are left out
 // with it (their plain integrals are below the cut-off).
-// Tests: tests/scf/ri/fitted_magnetic_test.cpp, deck tests/decks/rihf_nmr_water.in.
+// Tests: tests/scf/ri/fitted_magnetic_test.cpp, deck tests/decks/scf/rihf_nmr_water.in.
 #include "scf/ri/fitted_magnetic_response.hpp"
 
 #include <algorithm>
