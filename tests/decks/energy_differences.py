@@ -4,10 +4,12 @@ A check writes a deck for a structure (task gradient or energy), runs the progra
 reads "eng> E=" and, for a gradient, the gradient block (one line per atom); the
 central difference of two energies is compared with one printed component.
 """
+import argparse
 import os
 import re
 import subprocess
 import sys
+import tempfile
 
 
 def run(binary, work, env, lines):
@@ -45,3 +47,51 @@ def compare(label, energy_at, x0, grad, components, step, scale, tol):
         failures += 0 if ok else 1
         print(f"{label} {k}: printed {grad[k]: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
     return failures
+
+
+def launcher(work, binary, mpiexec, processes):
+    """The binary itself, or a script starting it on the processes."""
+    if processes == 1 or not mpiexec:
+        return binary
+    path = os.path.join(work, "np%d.sh" % processes)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\nexec "%s" -n %d "%s" "$@"\n' % (mpiexec, processes, binary))
+    os.chmod(path, 0o755)
+    return path
+
+
+def check_gradient(label, run_at, x0, components, step, tol, zero_sum):
+    """The gradient printed at x0 (run_at(x, task) returns energy and gradient) against central
+    differences in the listed components, and each Cartesian direction's sum over the atoms
+    against zero; returns the number of failures."""
+    _, grad = run_at(x0, "gradient")
+    failures = 0
+    for d in range(3):
+        if abs(sum(grad[d::3])) > zero_sum:
+            print(f"{label}: components {d} sum to {sum(grad[d::3]):.3e}")
+            failures += 1
+    return failures + compare(label, lambda x: run_at(x, "energy")[0], x0, grad, components, step, 1.0, tol)
+
+
+def gradient_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6):
+    """The command line of a check over cases (label, processes, ...) whose run(program, work,
+    env, case, xyz, task) writes and runs one deck: case k compares components k and k + 5
+    modulo 9. Exits 1 on any failure."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in atoms for c in p]
+    chosen = [c for c in cases if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        for case in chosen:
+            k = cases.index(case)
+            program = launcher(work, binary, args.mpiexec, case[1])
+            failures += check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
+                                       (k, (k + 5) % 9), step, tol, zero_sum)
+    sys.exit(1 if failures else 0)

@@ -15,10 +15,7 @@ procedures), on 1 or 2 processes, with a local, a gradient-corrected and a Becke
 
 Usage: ks_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
-import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
@@ -47,42 +44,8 @@ def run(binary, work, env, case, xyz, task):
     return ed.run(binary, work, env, lines)
 
 
-def launcher(work, binary, mpiexec, processes):
-    """The binary itself, or a script starting it on the processes."""
-    if processes == 1 or not mpiexec:
-        return binary
-    path = os.path.join(work, "np%d.sh" % processes)
-    with open(path, "w") as f:
-        f.write('#!/bin/sh\nexec "%s" -n %d "%s" "$@"\n' % (mpiexec, processes, binary))
-    os.chmod(path, 0o755)
-    return path
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
-    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvksd.") as work:
-        env = dict(os.environ, basis=args.data, TMPDIR=work)
-        for case in chosen:
-            k = CASES.index(case)
-            program = launcher(work, binary, args.mpiexec, case[1])
-            _, grad = run(program, work, env, case, x0, "gradient")
-            for d in range(3):
-                if abs(sum(grad[d::3])) > 1e-6:
-                    print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
-                    failures += 1
-            failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
-                                   (k, (k + 5) % 9), STEP, 1.0, TOL)
-    sys.exit(1 if failures else 0)
+    ed.gradient_main("qvksd.", CASES, run, ATOMS, STEP, TOL)
 
 
 if __name__ == "__main__":

@@ -12,14 +12,10 @@ unrestricted and restricted open shell, on 1 or 2 processes.
 
 Usage: n4_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
-import argparse
-import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
-from ks_gradient_differences import launcher  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
@@ -47,30 +43,7 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--cases", default="")
-    args = ap.parse_args()
-    args.data = os.path.abspath(args.data)
-    binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
-    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvn4d.") as work:
-        env = dict(os.environ, basis=args.data, TMPDIR=work)
-        for case in chosen:
-            k = CASES.index(case)
-            program = launcher(work, binary, args.mpiexec, case[1])
-            _, grad = run(program, work, env, case, x0, "gradient")
-            for d in range(3):
-                if abs(sum(grad[d::3])) > 1e-6:
-                    print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
-                    failures += 1
-            failures += ed.compare(case[0], lambda x: run(program, work, env, case, x, "energy")[0], x0, grad,
-                                   (k, (k + 5) % 9), STEP, 1.0, TOL)
-    sys.exit(1 if failures else 0)
+    ed.gradient_main("qvn4d.", CASES, run, ATOMS, STEP, TOL)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,6 @@ import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
-from ks_gradient_differences import launcher  # noqa: E402
 
 WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
          " 1 -1.638036840407 1.136548822547 0.0"]
@@ -49,7 +48,7 @@ def main():
                      " units=b cartesian", " set = cc-pVDZ"] + atoms
             lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-10 $end",
                       "$scf convergence=1e-7 $end"]
-            energy, _ = ed.run(launcher(work, binary, args.mpiexec, processes), work, env, lines)
+            energy, _ = ed.run(ed.launcher(work, binary, args.mpiexec, processes), work, env, lines)
             ok = abs(energy - peer) <= TOL
             failures += 0 if ok else 1
             print("%d atoms %-6s np %d: %.10f Psi4 %.10f %s" % (len(atoms), functional, processes, energy, peer,

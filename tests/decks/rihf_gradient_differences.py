@@ -55,17 +55,6 @@ def run(binary, work, env, theory, case, xyz, task):
     return ed.run(binary, work, env, lines)
 
 
-def launcher(work, binary, mpiexec, processes):
-    """The binary itself, or a script starting it on the processes."""
-    if processes == 1 or not mpiexec:
-        return binary
-    path = os.path.join(work, "np%d.sh" % processes)
-    with open(path, "w") as f:
-        f.write('#!/bin/sh\nexec "%s" -n %d "%s" "$@"\n' % (mpiexec, processes, binary))
-    os.chmod(path, 0o755)
-    return path
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
@@ -85,14 +74,9 @@ def main():
         for case in chosen:
             k = table.index(case)
             components = (k, (k + 6) % 9) if table is CASES else (k, k + 5)
-            program = launcher(work, binary, args.mpiexec, case[1])
-            _, grad = run(program, work, env, args.theory, case, x0, "gradient")
-            for d in range(3):
-                if abs(sum(grad[d::3])) > 1e-8:
-                    print(f"{case[0]}: components {d} sum to {sum(grad[d::3]):.3e}")
-                    failures += 1
-            failures += ed.compare(case[0], lambda x: run(program, work, env, args.theory, case, x, "energy")[0], x0, grad,
-                                   components, STEP, 1.0, TOL)
+            program = ed.launcher(work, binary, args.mpiexec, case[1])
+            failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, args.theory, case, x, task), x0,
+                                          components, STEP, TOL, 1e-8)
     sys.exit(1 if failures else 0)
 
 
