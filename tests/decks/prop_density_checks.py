@@ -9,12 +9,11 @@ atom in the viewer block. Water's bond points are mirror images (1e-6 angstrom).
 
 Usage: prop_density_checks.py --binary PATH --data DIR [--mpiexec PATH --np N]
 """
-import argparse
-import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 
 HEAD = "$control task=energy theory=hf basis=basis.lib print=-ENERGIES+DENSITY $end\n$molecule\n units=b cartesian\n set = cc-pVDZ\n"
 TAIL = "$end\n$scf convergence=1e-10 $end\n"
@@ -27,30 +26,11 @@ CASES = {
 POINT = re.compile(r"^ r=\s*(\S+),\s*(\S+),\s*(\S+) f=(\S+) h=\s*(\S+),\s*(\S+),\s*(\S+)$", re.M)
 
 
-def run(args, deck):
-    with tempfile.TemporaryDirectory(prefix="qvcp.") as work:
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if args.np > 1:
-            cmd = [args.mpiexec, "-n", str(args.np)] + cmd
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    return out.stdout
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--np", type=int, default=1)
-    args = ap.parse_args()
+    args = deck_script.arguments()
     failures = []
     for name, (atoms, natoms) in CASES.items():
-        text = run(args, HEAD + atoms + TAIL)
+        text = deck_script.run(args, HEAD + atoms + TAIL, "qvcp.")
         points = [[float(v) for v in m.groups()] for m in POINT.finditer(text)]
         kinds = [sum(1 for e in p[4:] if e > 0) for p in points]
         n = natoms + kinds.count(0)

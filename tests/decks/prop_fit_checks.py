@@ -20,13 +20,12 @@ derivatives: the first carries the ten electrons (5e-3, as above), the derivativ
 
 Usage: prop_fit_checks.py --binary PATH --data DIR [--mpiexec PATH --np N]
 """
-import argparse
 import math
-import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 
 DECK = """$control task=energy theory=hf basis=basis.lib print=-ENERGIES+DFIT+AFIT $end
 $molecule
@@ -69,28 +68,9 @@ def cholesky_solve(packed, b, n):
     return x
 
 
-def run(args, deck):
-    with tempfile.TemporaryDirectory(prefix="qvfit.") as work:
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if args.np > 1:
-            cmd = [args.mpiexec, "-n", str(args.np)] + cmd
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    return out.stdout
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--np", type=int, default=1)
-    args = ap.parse_args()
-    text = run(args, DECK)
+    args = deck_script.arguments()
+    text = deck_script.run(args, DECK, "qvfit.")
     g = groups(text)
     n = g["N"]
     J = float(re.search(r"J  =\s*(\S+)", text).group(1))
@@ -109,7 +89,7 @@ def main():
         penalties = [float(f[2]) for f in fits]
         ok = ok and penalties[-1] < 0.1 * penalties[0] and all(b <= a * (1 + 1e-9) for a, b in zip(penalties, penalties[1:]))
 
-    text = run(args, RESPONSE)
+    text = deck_script.run(args, RESPONSE, "qvfit.")
     a = [float(x) for x in re.findall(r" m = +\d+: a = +(\S+)", text)]
     g = groups(text)
     n = g["N"]
@@ -120,7 +100,7 @@ def main():
     print(f"D2F1: {len(a)} energies, a against W_mm {worst:.2e}, field responses' charges {charges}")
     ok = ok and len(a) == n + 3 and worst < 1e-8 and all(abs(q) < 1e-2 for q in charges)
 
-    g = groups(run(args, D1FIT))
+    g = groups(deck_script.run(args, D1FIT, "qvfit."))
     n = g["N"]
     charges = [sum(si * ci for si, ci in zip(g["s"], cholesky_solve(g["A"], g["v"][k::4], n))) for k in range(4)]
     print(f"D1FIT: fitted charges {charges}")

@@ -17,13 +17,12 @@ Water in cc-pVDZ with the cc-pVDZ-JKFIT fit set (restricted Hartree-Fock) and a 
 
 Usage: prop_fragment_checks.py --binary PATH --data DIR [--mpiexec PATH --np N]
 """
-import argparse
 import math
-import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 
 WATER = """$control task=energy theory=hf basis=basis.lib print=-ENERGIES+CHARGE_N+NEWCHARGE+CHARGE_B $end
 $molecule
@@ -48,20 +47,6 @@ $scf convergence=1e-10 $end
 ROW = re.compile(r"^ +(\d+) +(\S+) +(\S+) +(\S+) +(\S+) +(\S+)$")
 
 
-def run(args, deck):
-    with tempfile.TemporaryDirectory(prefix="qvfrag.") as work:
-        with open(os.path.join(work, "deck.in"), "w") as f:
-            f.write(deck)
-        cmd = [os.path.abspath(args.binary), "deck.in"]
-        if args.np > 1:
-            cmd = [args.mpiexec, "-n", str(args.np)] + cmd
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
-        out = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    return out.stdout
-
-
 def tables(text, atoms):
     """Per report: (rows of charge, |d|, x, y, z; sum row; charges dipole x, y, z)."""
     out = []
@@ -78,15 +63,10 @@ def tables(text, atoms):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    ap.add_argument("--np", type=int, default=1)
-    args = ap.parse_args()
+    args = deck_script.arguments()
     failures = []
 
-    text = run(args, WATER)
+    text = deck_script.run(args, WATER, "qvfrag.")
     reports = tables(text, 3)
     dipole = float(re.search(r"dipole = +(\S+) au", text).group(1))
     if len(reports) != 5:
@@ -117,7 +97,7 @@ def main():
     if any(r[1] > 1e-6 for r in whole[0]):
         failures.append("CHARGE_B constrained fit leaves fragment dipoles")
 
-    text = run(args, NEON)
+    text = deck_script.run(args, NEON, "qvfrag.")
     neon = tables(text, 1)
     if len(neon) != 4:
         sys.exit(f"{len(neon)} neon fragment reports, not 4")
