@@ -14,6 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "geometry/model_hessian/h0_kernels.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -159,7 +160,7 @@ void mm_H0_n2(double* H, const double* xyz, const int32_t* Z, int n) {
 void EnH0(const char* energy, const char* gradient, const char* hessian, const char* molecule) {
   (void)molecule;  // the structure is always the one in "Molecule"
   if (!master) return;
-  MoleculeBlock* mol = rdmol(0, "Molecule");
+  MoleculeBlock* mol = rdmol(0, rec::kMolecule);
   const int n = mol->natom;
   const int64_t nc = 3 * static_cast<int64_t>(n);
   double* H = arena_alloc<double>(nc * (nc + 1) / 2 + nc + 1);

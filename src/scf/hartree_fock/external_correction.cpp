@@ -22,6 +22,7 @@
 #include "scf/kernels/block_products.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/kernels/stored_fock.hpp"
 #include "scf/kernels/three_group_kernels.hpp"
@@ -290,16 +291,16 @@ namespace {
 double total(const char* H, const char* V, const char* Fa, const char* Fb, const char* C, const char* D1a,
              const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
   const int64_t np = npacked(n);
-  scfDnn("t1.Da", nullptr, C, n, Nc + nd + ns);
-  scfDnn("t1.Db", nullptr, C, n, Nc + nd);
-  FJKuI(nullptr, Fa, Fb, "t1.Da", "t1.Db", V, n);
+  scfDnn(hf::kT1Da, nullptr, C, n, Nc + nd + ns);
+  scfDnn(hf::kT1Db, nullptr, C, n, Nc + nd);
+  FJKuI(nullptr, Fa, Fb, hf::kT1Da, hf::kT1Db, V, n);
   double e = 0.0;
   if (master) {
     double* m = arena_alloc<double>(5 * np);
     double *h = m, *da = m + np, *db = m + 2 * np, *fa = m + 3 * np, *fb = m + 4 * np;
     get(H, 0, h, np);
-    get("t1.Da", 0, da, np);
-    get("t1.Db", 0, db, np);
+    get(hf::kT1Da, 0, da, np);
+    get(hf::kT1Db, 0, db, np);
     get(Fa, 0, fa, np);
     get(Fb, 0, fb, np);
     e = trace(h, da, n, 0, 0) + trace(h, db, n, 0, 0) + 0.5 * trace(fa, da, n, 0, 0) + 0.5 * trace(fb, db, n, 0, 0);
@@ -350,13 +351,13 @@ void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* F
     put(Y, 0, zero, int64_t{n} * Nc);
     arena_free(zero);
   }
-  FJKuI(nullptr, "t1.Fa", "t1.Fb", D1a, D1b, V, n);
+  FJKuI(nullptr, hf::kT1Fa, hf::kT1Fb, D1a, D1b, V, n);
   if (master) {
-    add_Xn("t1.Fa", "t1.Fa", Fa, 0, 0, 0, 1.0, 1.0, np);
-    add_Xn("t1.Fb", "t1.Fb", Fb, 0, 0, 0, 1.0, 1.0, np);
+    add_Xn(hf::kT1Fa, hf::kT1Fa, Fa, 0, 0, 0, 1.0, 1.0, np);
+    add_Xn(hf::kT1Fb, hf::kT1Fb, Fb, 0, 0, 0, 1.0, 1.0, np);
   }
-  scfFnnCno("t1.Fa", orbitals, Y, n, Nc + nd + ns, 2.0, 1.0);
-  scfFnnCno("t1.Fb", orbitals, Y, n, Nc + nd, 2.0, 1.0);
+  scfFnnCno(hf::kT1Fa, orbitals, Y, n, Nc + nd + ns, 2.0, 1.0);
+  scfFnnCno(hf::kT1Fb, orbitals, Y, n, Nc + nd, 2.0, 1.0);
   if (master) {
     std::printf(" E0=%15.10lf\n", e0);
     get(Y, 0, ana, nn);
