@@ -59,6 +59,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/atomic/records.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
@@ -225,7 +226,7 @@ void settle_cutoffs(double c[2], double f) {
 // Small-density thresholds by theory and exchange code (Becke 88 and OPTX
 // need the larger ones); the first is NaN when not given.
 void settle_zero(FunctionalDescriptor& f, int dft) {
-  const bool becke = f.xcode == 8 || f.xcode == 10;
+  const bool becke = f.xcode == xc::kBecke88 || f.xcode == xc::kOptx;
   if (std::isnan(f.zero[0]))
     f.zero[0] = dft == 2 ? kTwoM24 : becke ? kTwoM16 : kTwoM17;
   else if (f.zero[0] <= 0.0)

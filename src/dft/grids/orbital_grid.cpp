@@ -27,6 +27,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/block_values.hpp"
@@ -226,8 +227,8 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
     // Slater exchange alone; the nonlocal part is cleared with the rest.
     functional.hf_frac = 0.0;
     functional.dft_frac = 1.0;
-    functional.xcode = 1;
-    functional.ccode = 0;
+    functional.xcode = xc::kSlater;
+    functional.ccode = xc::kNoCorrelation;
     functional.level = 0;
     functional.c6_type = 0;
   }

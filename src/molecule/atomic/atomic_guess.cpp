@@ -14,6 +14,7 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "molecule/atomic/records.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/atomic/atomic_orbitals.hpp"
@@ -30,7 +31,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kTimerName = "atomic calculations";
-constexpr int kBecke88 = 8;   // exchange code of Becke's 1988 exchange
 constexpr int kVT2Level = 2;  // functional kind the atomic SCF cannot evaluate
 
 // Work storage of one atom, taken from the arena in this order and released
@@ -146,10 +146,10 @@ void atwfn1(AtomicBasisBlock* block, const AtomicBasisBlock* fit, const EcpEntry
 
   // The atom needs a functional it can evaluate without exact exchange.
   f.dft_frac = 1.0;
-  if (f.xcode == 0 || f.level == kVT2Level || f.vgga != 0) {
+  if (f.xcode == xc::kNoExchange || f.level == kVT2Level || f.vgga != 0) {
     f.level = 1;
-    f.xcode = kBecke88;
-    f.ccode = 0;
+    f.xcode = xc::kBecke88;
+    f.ccode = xc::kNoCorrelation;
     f.p[0] = 0.0;
     f.p[1] = 0.0;
   }
