@@ -12,6 +12,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 
 namespace qv {
@@ -59,7 +60,7 @@ void TestSbbb() {
 }
 
 void test_reordm() {
-  constexpr int64_t kElements = int64_t{kGridPoints} * (kGridPoints + 1) / 2;
+  constexpr int64_t kElements = packed_size(kGridPoints);
   double* A = arena_alloc<double>(kElements);
   // Point p at (p mod 5, p / 5 mod 5, p / 25); packed (p, q), q <= p, at p(p+1)/2 + q.
   for (int p = 0; p < kGridPoints; ++p)
@@ -67,7 +68,7 @@ void test_reordm() {
       const int dx = p % kGridEdge - q % kGridEdge;
       const int dy = p / kGridEdge % kGridEdge - q / kGridEdge % kGridEdge;
       const int dz = p / (kGridEdge * kGridEdge) - q / (kGridEdge * kGridEdge);
-      A[int64_t{p} * (p + 1) / 2 + q] = dx * dx + dy * dy + dz * dz <= 1 ? 1.0 : 0.0;
+      A[packed_size(p) + q] = dx * dx + dy * dy + dz * dz <= 1 ? 1.0 : 0.0;
     }
   // Maps of the packed matrix, '*' for every nonzero element.
   if (master) prmat1(A, kGridPoints, 0, 0.0);

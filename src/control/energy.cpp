@@ -26,6 +26,7 @@
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"
@@ -153,7 +154,7 @@ void guess_densities(const unsigned char* scf, int level) {
   const int na = at<int32_t>(scf, rec::scf_data::kNa);
   const int nb = at<int32_t>(scf, rec::scf_data::kNb);
   const bool restricted = at<int32_t>(scf, rec::scf_data::kRestricted) != 0;
-  const int64_t npack = static_cast<int64_t>(nbf) * (nbf + 1) / 2;
+  const int64_t npack = packed_size(nbf);
   scfDnn(hf::kDa, nullptr, hf::kCa, nbf, na);
   if (na == nb && restricted) {
     if (master) add_Xn(hf::kD, hf::kDa, hf::kDa, 0, 0, 0, 2.0, 0.0, npack);

@@ -66,6 +66,7 @@
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/strings/strings.hpp"
 #include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
@@ -346,7 +347,7 @@ void write_scf_data(const MoleculeBlock* m, const Setting& s, const Counts& n, c
 // Space of the density, Fock and fit arrays (sizes in doubles).
 void reserve_space(const Setting& s, int natom) {
   const int64_t nb = s.nbasis;
-  const int64_t p = nb * (nb + 1) / 2;
+  const int64_t p = packed_size(nb);
   const int64_t m = std::strcmp(s.theory, "OSDFT") == 0 ? 2 : std::strcmp(s.theory, "TDDFT") == 0 ? 3 : 1;
   const bool four = s.four > 1;  // complex four-component matrices
   for (const char* r : {"Da", "Db", "Fa", "Fb"}) disk_alloc(r, 8 * m * (four ? 2 * p : p));

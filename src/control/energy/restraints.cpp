@@ -58,6 +58,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -210,7 +211,7 @@ void Econfine(const char* molecule, const char* energy, const char* gradient, co
   MoleculeBlock* mol = rdmol(0, molecule);
   const int n = 3 * mol->natom;
   const int64_t nl = L;
-  const int64_t npack = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t npack = packed_size(n);
   const bool grad = level >= 1, hess = level >= 2;
 
   int32_t* list = arena_alloc<int32_t>(kCoordEntry * (nl + 1));

@@ -43,6 +43,7 @@
 #include "dft/grids/radial.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -219,7 +220,7 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   timer(kIntegration, '-');
   const int natom = g->natom;
   const int nbf = basis->nbf;
-  const int64_t packed = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t packed = packed_size(nbf);
   double* store = master ? nullptr : arena_alloc<double>((restricted != 0 ? 1 : 2) * packed + 1);
   const double* dA = shared(Da, packed, store);
   const double* dB = restricted != 0 ? dA : shared(Db, packed, master ? nullptr : store + packed);

@@ -36,7 +36,6 @@ using hf::mm;
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 constexpr int F = kStoreFull, Tr = kStoreTransposed, P = kStorePacked;
@@ -64,10 +63,10 @@ int itTvo(double* T, const double* R, const double* Foo, const double* Fxx, int 
   for (;; ++k) {
     if (master) {
       for (int i = 0; i < nocc; ++i) {
-        const double eo = Foo[npacked(i + 1) - 1];
+        const double eo = Foo[packed_size(i + 1) - 1];
         for (int a = 0; a < ne; ++a) {
           const int64_t x = int64_t{i} * ne + a;
-          z[x] = r[x] / (eo - Fxx[npacked(a + 1) - 1]);
+          z[x] = r[x] / (eo - Fxx[packed_size(a + 1) - 1]);
         }
       }
       if (k == 0) {
@@ -102,12 +101,12 @@ int itTvo(double* T, const double* R, const double* Foo, const double* Fxx, int 
 void scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D1a, const char* D1b, const char* Y,
              double* E2o, double* E2s, int n, int Nc, int Nv, int nd, int ns) {
   const int ne = n - Nc - Nv;
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   const int64_t nD = int64_t{n} * nd, nS = int64_t{n} * ns, nX = int64_t{n} * ne;
   const int64_t dd = int64_t{nd} * nd, ss = int64_t{ns} * ns, xx = int64_t{ne} * ne;
   const int64_t xd = int64_t{ne} * nd, xs = int64_t{ne} * ns;
   const int64_t cols = int64_t{n} * (n - Nc);
-  double* fb = master_block(2 * np + 3 * (nD + nS) + 4 * nX + npacked(nd) + npacked(ns) + npacked(ne) + 3 * xd + 3 * xs +
+  double* fb = master_block(2 * np + 3 * (nD + nS) + 4 * nX + packed_size(nd) + packed_size(ns) + packed_size(ne) + 3 * xd + 3 * xs +
                             dd + ss + xx + cols + 2 * np);
   double* fa = at(fb, np);
   double* Cd = at(fa, np);
@@ -120,9 +119,9 @@ void scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D
   double* U = at(FaCx, nX);  // n x max(nd, ns) work, then Cs work
   double* V = at(U, nD + nS);
   double* Fdd = at(V, nX);
-  double* Fss = at(Fdd, npacked(nd));
-  double* Fxx = at(Fss, npacked(ns));
-  double* Fxd = at(Fxx, npacked(ne));
+  double* Fss = at(Fdd, packed_size(nd));
+  double* Fxx = at(Fss, packed_size(ns));
+  double* Fxd = at(Fxx, packed_size(ne));
   double* Td = at(Fxd, xd);
   double* Fxs = at(Td, xd);
   double* Ts = at(Fxs, xs);
@@ -245,7 +244,7 @@ void report(const char* tag, double* num, const double* ana, int64_t count, int 
 
 void test_D_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D1a, const char* D1b,
                     const char* Y, int n, int Nc, int Nv, int nd, int ns, int spin) {
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   const char* fock = spin == 0 ? Fa : Fb;
   double* held = master_block(3 * np);
   double* num = at(held, np);
@@ -253,7 +252,7 @@ void test_D_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const 
   if (master) get(fock, 0, held, np);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int64_t k = npacked(i) + j;
+      const int64_t k = packed_size(i) + j;
       const double d = difference(fock, k, held, Fa, Fb, orbitals, D1a, D1b, Y, n, Nc, Nv, nd, ns);
       if (master) num[k] = d * (i == j ? 5e3 : 2.5e3);
     }
@@ -290,7 +289,7 @@ namespace {
 // Energy of the orbitals (open-shell form) plus E2; Fa, Fb rebuilt.
 double total(const char* H, const char* V, const char* Fa, const char* Fb, const char* C, const char* D1a,
              const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   scfDnn(hf::kT1Da, nullptr, C, n, Nc + nd + ns);
   scfDnn(hf::kT1Db, nullptr, C, n, Nc + nd);
   FJKuI(nullptr, Fa, Fb, hf::kT1Da, hf::kT1Db, V, n);
@@ -320,7 +319,7 @@ double total(const char* H, const char* V, const char* Fa, const char* Fb, const
 void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* Fb, const char* orbitals,
                      const char* D1a, const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
   constexpr double h = 1e-4;
-  const int64_t nn = int64_t{n} * n, np = npacked(n);
+  const int64_t nn = int64_t{n} * n, np = packed_size(n);
   if (master) {
     for (const char* r : {"t1.Da", "t1.Db", "t1.Fa", "t1.Fb"}) disk_alloc(r, 8 * np);
   }

@@ -58,7 +58,7 @@ void frag_guess() {
   mpi_message(v, 3, kMsgInt32, 0, 'b');
   const int M = b->nmin, natom = m->natom;
   const int na = v[0] < M ? v[0] : M;
-  const int64_t mp = hf::npacked(M), MM = int64_t{M} * M, ap = hf::npacked(na);
+  const int64_t mp = packed_size(M), MM = int64_t{M} * M, ap = packed_size(na);
 
   double* Soo = arena_alloc<double>(mp + 3 * mp + 1);
   double* R = Soo + mp;  // dipole matrices over the minimal sets

@@ -87,7 +87,7 @@ void ps_FJ(const char* J, const char* D, const char* points, const char* weights
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   const int N = b->nbf;
-  const int64_t P = hf::npacked(N);
+  const int64_t P = packed_size(N);
   double* F = arena_alloc<double>(2 * P + 5 * int64_t{n} + 1);
   double* Dp = F + P;
   double* xyz = Dp + P;
@@ -114,7 +114,7 @@ void ps_FK(const char* K, const char* D, const char* points, const char* weights
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   const int N = b->nbf, s = blocks;
-  const int64_t P = hf::npacked(N), NN = int64_t{N} * N, nN = int64_t{n} * N;
+  const int64_t P = packed_size(N), NN = int64_t{N} * N, nN = int64_t{n} * N;
   double* Kf = arena_alloc<double>(2 * s * NN + 2 * s * nN + 2 * s * P + 4 * int64_t{n} + 1);
   double* Df = Kf + s * NN;
   double* B = Df + s * NN;
@@ -138,7 +138,7 @@ void ps_FK(const char* K, const char* D, const char* points, const char* weights
     grid_Frn(Kk, C + k * nN, xyz, w, b, n, cut);
     tposm(Kk, Kk, N, 0.5, 0.5);
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j <= i; ++j) Kp[k * P + hf::npacked(i) + j] = Kk[int64_t{j} * N + i];
+      for (int j = 0; j <= i; ++j) Kp[k * P + packed_size(i) + j] = Kk[int64_t{j} * N + i];
   }
   mpi_message(Kp, s * P, kMsgDouble, 0, '+');
   if (master) {
@@ -155,7 +155,7 @@ void ps_FK(const char* K, const char* D, const char* points, const char* weights
 void ps_EHF(const char* S, const char* points, const char* weights, double cut, const char* Ca, const char* Cb,
             const char* Da, const char* Db, const char* DJ, const char* FJ, const char* DK, const char* FK, int Na,
             int Nb, int restricted, int N, int n) {
-  const int64_t P = hf::npacked(N);
+  const int64_t P = packed_size(N);
   orthCnn(S, Ca, N);
   const bool closed = restricted != 0 && Na == Nb;
   if (closed) {

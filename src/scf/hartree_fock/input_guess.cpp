@@ -63,7 +63,7 @@ bool all_zero(const double* a, int64_t n) {
 
 void guess_F_inp(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* S, const char* na_order,
                  const char* nb_order, int N, int print) {
-  const int64_t np = hf::npacked(N), NN = int64_t{N} * N;
+  const int64_t np = packed_size(N), NN = int64_t{N} * N;
   double* F = hf::master_block(np + np + 3 * NN + 2 * int64_t{N} + np);
   double* Sp = at(F, np);
   double* X = at(Sp, np);
@@ -162,7 +162,7 @@ void guess_given_valence(int N) {
   if (n != Mv) stopf("\n guess read<0: group ce gives n = %d, the basis has Mv = %d valence functions\n", n, Mv);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
-  const int64_t np = hf::npacked(N);
+  const int64_t np = packed_size(N);
   double* S = arena_alloc<double>(np + 1);
   if (master) clear(S, np, 0.0);
   SbbNN(S, b, 1e-12);

@@ -98,7 +98,7 @@ void guessCnn(int print) {
   mpi_message(v, 5, kMsgInt32, 0, 'b');
   const int na = v[0], nb = v[1], closed = v[2], mix = v[3], localise = v[4];
   const int N = b->nbf, M = b->nmin;
-  const int64_t NN = int64_t{N} * N, MM = int64_t{M} * M, np = hf::npacked(N), mp = hf::npacked(M);
+  const int64_t NN = int64_t{N} * N, MM = int64_t{M} * M, np = packed_size(N), mp = packed_size(M);
 
   // The model Hamiltonian over the minimal sets and its orthonormal vectors.
   double* Soo = arena_alloc<double>(mp + 1);
@@ -114,7 +114,7 @@ void guessCnn(int print) {
       clear(V, MM, 0.0);
       for (int64_t k = 0; k < M; ++k) {
         V[k * M + k] = 1.0;
-        e[k] = Hoo[k * (k + 1) / 2 + k];
+        e[k] = Hoo[packed_size(k) + k];
       }
     }
   } else if (M > kJacobiLargest) {

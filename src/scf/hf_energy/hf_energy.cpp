@@ -29,6 +29,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/isodensity.hpp"
@@ -87,7 +88,7 @@ ScfClass scf_class(const char* w) {
 void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
   if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   disk_alloc(hf::kKpr, 4 * int64_t{natom});
   disk_alloc(hf::kKrr, 4 * int64_t{natom} * natom);
   disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));

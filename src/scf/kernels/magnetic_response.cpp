@@ -6,6 +6,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
@@ -16,7 +17,7 @@ constexpr const char* kResponseY = "mag.Y";
 }
 
 void open_magnetic_response(const char* C, const char* D1, const char* F1, int no, int n) {
-  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   if (master) {
     disk_alloc(kResponseY, 8 * 3 * int64_t{no} * (n - no));
     disk_alloc(F1, 8 * 3 * np);
