@@ -11,6 +11,7 @@
 #include "integrals/shell_pairs/shell_pairs.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
@@ -19,8 +20,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kOrbitalBasis = "Basis";
-constexpr const char* kFitBasis = "Basis2";
 constexpr double kFitThreshold = 1e-12;
 constexpr int kGridEdge = 5;
 constexpr int kGridPoints = kGridEdge * kGridEdge * kGridEdge;
@@ -29,8 +28,8 @@ constexpr int kGridPoints = kGridEdge * kGridEdge * kGridEdge;
 
 void TestSbbb() {
   MoleculeBlock* molecule = rdmol(1, rec::kMolecule);
-  BasisBlock* basis = rdbas(1, kOrbitalBasis, molecule);
-  BasisBlock* fit = rdbas(1, kFitBasis, molecule);
+  BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);
+  BasisBlock* fit = rdbas(1, basis_rec::kBasis2, molecule);
   const int natom = molecule->natom;
   for (int j = 0; j < natom; ++j) {
     const AtomicBasisBlock* bj = basis->atoms[j];

@@ -224,7 +224,7 @@ void Energy_HF2(const char* theory, int level) {
 
   // Step 4: integrals.
   const char* integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
-  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? "VhNNNN" : nullptr;
+  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? hf::kMagneticIntegrals : nullptr;
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
   intSTV(d.cut, rec::kMolecule, d.necp != 0 ? basis_rec::kECP : nullptr, basis_rec::kBasis, hf::kS, hf::kH, hf::kT,
          hf::kSxyz, c.magnetic != 0 ? hf::kSh : nullptr, c.magnetic != 0 ? hf::kHh : nullptr, hf::kAtomFunctions,

@@ -20,6 +20,8 @@ inline constexpr const char* kS12 = "S12";    // 2 npack: S^(1/2), then S^(-1/2)
 // process's integral blocks.
 inline constexpr const char* kEstimates = "QNN";   // nsh(nsh+1)/2 doubles
 inline constexpr const char* kIntegrals = "VNNNN";
+inline constexpr const char* kMagneticIntegrals = "VhNNNN";  // magnetic-field derivative integrals (stored runs with the NMR request)
+inline constexpr const char* kResponseY = "mag.Y";  // 3 no (n - no): orbital response to the field (open_ and close_magnetic_response)
 
 // The verdict of the last SCF (int32, M): 1 converged, 0 not, -1 no SCF
 // since the energy dispatcher cleared it. Made by the reader of "scf" (a
