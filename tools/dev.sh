@@ -67,6 +67,8 @@ case "$mode" in
     "$python" "$top/tools/lebedev/generate.py" --check
     # Every folder includes only what its library declares (src/README.md).
     "$python" "$top/tools/layout/check_includes.py"
+    # No record-store call names its record with a string literal.
+    "$python" "$top/tools/layout/check_records.py"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release; this build also keeps assert(), so the death tests of the

@@ -11,15 +11,15 @@
 #include "integrals/shell_pairs/shell_pairs.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 
 namespace qv {
 
 namespace {
 
-constexpr const char* kOrbitalBasis = "Basis";
-constexpr const char* kFitBasis = "Basis2";
 constexpr double kFitThreshold = 1e-12;
 constexpr int kGridEdge = 5;
 constexpr int kGridPoints = kGridEdge * kGridEdge * kGridEdge;
@@ -28,8 +28,8 @@ constexpr int kGridPoints = kGridEdge * kGridEdge * kGridEdge;
 
 void TestSbbb() {
   MoleculeBlock* molecule = rdmol(1, rec::kMolecule);
-  BasisBlock* basis = rdbas(1, kOrbitalBasis, molecule);
-  BasisBlock* fit = rdbas(1, kFitBasis, molecule);
+  BasisBlock* basis = rdbas(1, basis_rec::kBasis, molecule);
+  BasisBlock* fit = rdbas(1, basis_rec::kBasis2, molecule);
   const int natom = molecule->natom;
   for (int j = 0; j < natom; ++j) {
     const AtomicBasisBlock* bj = basis->atoms[j];
@@ -59,7 +59,7 @@ void TestSbbb() {
 }
 
 void test_reordm() {
-  constexpr int64_t kElements = int64_t{kGridPoints} * (kGridPoints + 1) / 2;
+  constexpr int64_t kElements = packed_size(kGridPoints);
   double* A = arena_alloc<double>(kElements);
   // Point p at (p mod 5, p / 5 mod 5, p / 25); packed (p, q), q <= p, at p(p+1)/2 + q.
   for (int p = 0; p < kGridPoints; ++p)
@@ -67,7 +67,7 @@ void test_reordm() {
       const int dx = p % kGridEdge - q % kGridEdge;
       const int dy = p / kGridEdge % kGridEdge - q / kGridEdge % kGridEdge;
       const int dz = p / (kGridEdge * kGridEdge) - q / (kGridEdge * kGridEdge);
-      A[int64_t{p} * (p + 1) / 2 + q] = dx * dx + dy * dy + dz * dz <= 1 ? 1.0 : 0.0;
+      A[packed_size(p) + q] = dx * dx + dy * dy + dz * dz <= 1 ? 1.0 : 0.0;
     }
   // Maps of the packed matrix, '*' for every nonzero element.
   if (master) prmat1(A, kGridPoints, 0, 0.0);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "control/drivers.hpp"
+#include "control/energy/records.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
 #include "control/runtime/process.hpp"
@@ -25,6 +26,7 @@
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"
@@ -152,13 +154,13 @@ void guess_densities(const unsigned char* scf, int level) {
   const int na = at<int32_t>(scf, rec::scf_data::kNa);
   const int nb = at<int32_t>(scf, rec::scf_data::kNb);
   const bool restricted = at<int32_t>(scf, rec::scf_data::kRestricted) != 0;
-  const int64_t npack = static_cast<int64_t>(nbf) * (nbf + 1) / 2;
-  scfDnn("Da", nullptr, "Ca", nbf, na);
+  const int64_t npack = packed_size(nbf);
+  scfDnn(hf::kDa, nullptr, hf::kCa, nbf, na);
   if (na == nb && restricted) {
-    if (master) add_Xn("D", "Da", "Da", 0, 0, 0, 2.0, 0.0, npack);
+    if (master) add_Xn(hf::kD, hf::kDa, hf::kDa, 0, 0, 0, 2.0, 0.0, npack);
   } else {
-    scfDnn("Db", nullptr, na != nb && restricted ? "Ca" : "Cb", nbf, na == nb ? na : nb);
-    if (master) add_Xn("D", "Da", "Db", 0, 0, 0, 1.0, 1.0, npack);
+    scfDnn(hf::kDb, nullptr, na != nb && restricted ? hf::kCa : hf::kCb, nbf, na == nb ? na : nb);
+    if (master) add_Xn(hf::kD, hf::kDa, hf::kDb, 0, 0, 0, 1.0, 1.0, npack);
   }
 }
 
@@ -268,10 +270,11 @@ int energy_dispatch(int level) {
   if (finish == Finish::A) print = 1;
 
   if (!master) return 0;
-  Econfine(rec::kMolecule, rec::kEnergy, rec::kGradient, rec::kHessian, "confine.k", "confine.o", "confine.h",
-           "confine.r", "confine.g", "confine.p", "confine.L", "confine.M", d.level, print);
-  Eanchor(rec::kMolecule, rec::kEnergy, rec::kGradient, rec::kHessian, "anchor.k", "anchor.o", "anchor.h",
-          "anchor.N", d.level, print);
+  Econfine(rec::kMolecule, rec::kEnergy, rec::kGradient, rec::kHessian, energy_rec::kConfineK, energy_rec::kConfineO,
+           energy_rec::kConfineH, energy_rec::kConfineR, energy_rec::kConfineG, energy_rec::kConfineP,
+           energy_rec::kConfineL, energy_rec::kConfineM, d.level, print);
+  Eanchor(rec::kMolecule, rec::kEnergy, rec::kGradient, rec::kHessian, energy_rec::kAnchorK, energy_rec::kAnchorO,
+          energy_rec::kAnchorH, energy_rec::kAnchorN, d.level, print);
   const int32_t counter = d.counter + 1;
   disk_write(rec::kNEval, 0, &counter, sizeof counter);
   if (print)

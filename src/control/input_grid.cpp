@@ -205,12 +205,12 @@ void inpgrid(const char* theory) {
   print_nrgrid(nr, m->z, natom, kElements);
   std::fflush(stdout);
 
-  disk_write("Ngrid", 0, g.ngrid, sizeof g.ngrid);
+  disk_write(rec::kNgrid, 0, g.ngrid, sizeof g.ngrid);
   const int32_t fine = 1;
-  disk_write("grid_fine", 0, &fine, sizeof fine);
-  wrgrid("Grid", &g);
-  disk_alloc("grid_W", 8 * static_cast<int64_t>(g.ngrid[0]));
-  disk_alloc("grid_W1", 8 * static_cast<int64_t>(g.ngrid[1]));
+  disk_write(rec::kGridFine, 0, &fine, sizeof fine);
+  wrgrid(rec::kGridRecord, &g);
+  disk_alloc(rec::kGridW, 8 * static_cast<int64_t>(g.ngrid[0]));
+  disk_alloc(rec::kGridW1, 8 * static_cast<int64_t>(g.ngrid[1]));
 
   // The arena gives back the molecule with everything taken after it.
   arena_free(m);

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "control/records.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
 #include "control/runtime/namelist.hpp"
@@ -42,6 +43,8 @@
 #include "control/runtime/records.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/records.hpp"
+#include "scf/hf_energy/records.hpp"
 
 namespace qv {
 
@@ -61,9 +64,9 @@ void read_group(const char* group, std::initializer_list<GroupEntry> entries) {
 
 void inpmcscf() {
   if (!master) return;
-  const int32_t na = first_of("Na");
-  const int32_t nb = first_of("Nb");
-  int32_t nc = first_of("Ncore");
+  const int32_t na = first_of(hf::kNa);
+  const int32_t nb = first_of(hf::kNb);
+  int32_t nc = first_of(hf::kNcore);
   int32_t occupied = -1;
   int32_t virt = -1;
   int32_t level = -1;
@@ -99,17 +102,17 @@ void inpmcscf() {
   if (nc < 0 || nd < 0 || v < 0 || b < 0 || b > no)
     stopf("\n MCSCF: %d core and %d active orbitals do not hold %d alpha and %d beta electrons\n", nc, no, na, nb);
 
-  disk_write_int32("MCSCF.Nc", nc);
-  disk_write_int32("MCSCF.Nd", nd);
-  disk_write_int32("MCSCF.Na", a);
-  disk_write_int32("MCSCF.Nb", b);
-  disk_write_int32("MCSCF.No", no);
-  disk_write_int32("MCSCF.NCI", level);
-  disk_write_int32("MCSCF.prog", program);
-  disk_write("MCSCF.conv", 0, convergence, sizeof convergence);
-  disk_write_int32("MCSCF.Niter", iterations);
-  disk_write_int32("MCSCF.diag", diagonalize);
-  disk_write_int32("restrict", 1);
+  disk_write_int32(control_rec::kMcscfNc, nc);
+  disk_write_int32(control_rec::kMcscfNd, nd);
+  disk_write_int32(control_rec::kMcscfNa, a);
+  disk_write_int32(control_rec::kMcscfNb, b);
+  disk_write_int32(control_rec::kMcscfNo, no);
+  disk_write_int32(control_rec::kMcscfNCI, level);
+  disk_write_int32(control_rec::kMcscfProg, program);
+  disk_write(hf::kMcscfConv, 0, convergence, sizeof convergence);
+  disk_write_int32(control_rec::kMcscfNiter, iterations);
+  disk_write_int32(control_rec::kMcscfDiag, diagonalize);
+  disk_write_int32(hf::kRestrict, 1);
 }
 
 void inpci() {
@@ -123,10 +126,10 @@ void inpci() {
                     {"iterations", kGroupInt, 1, &iterations},
                     {"v4", kGroupInt, 1, &v4},
                     {"ecut", kGroupReal, 1, &ecut}});
-  disk_write("ci_ndiis", 0, ndiis, sizeof ndiis);
-  disk_write_int32("ci_Niter", iterations);
-  disk_write_int32("ci_v4", v4);
-  disk_write("ci_ecut", 0, &ecut, sizeof ecut);
+  disk_write(hf::kCiNdiis, 0, ndiis, sizeof ndiis);
+  disk_write_int32(hf::kCiNiter, iterations);
+  disk_write_int32(hf::kCiV4, v4);
+  disk_write(hf::kCiEcut, 0, &ecut, sizeof ecut);
 }
 
 void inpesp() {
@@ -147,15 +150,15 @@ void inpesp() {
     if (above == 0) stopf("\n espmap: n = %d is not a Lebedev sphere size; the largest is %d\n", n, below);
     stopf("\n espmap: n = %d is not a Lebedev sphere size; the nearest are %d and %d\n", n, below, above);
   }
-  disk_write("esp_d", 0, d, sizeof d);
-  disk_write_int32("esp_n", -n);
+  disk_write(hf::kEspD, 0, d, sizeof d);
+  disk_write_int32(hf::kEspN, -n);
   const int64_t points = n;
-  disk_alloc("esp_rwg", 8 * 7 * points);
-  disk_alloc("esp_v", 8 * 4 * points);
+  disk_alloc(hf::kEspRwg, 8 * 7 * points);
+  disk_alloc(hf::kEspV, 8 * 4 * points);
   // The charges start at zero.
   double* q = arena_alloc<double>(std::max<int64_t>(points, 1));
   clear(q, points, 0.0);
-  disk_write("esp_q", 0, q, 8 * points);
+  disk_write(hf::kEspQ, 0, q, 8 * points);
   arena_free(q);
 }
 

@@ -51,6 +51,7 @@
 #include <cstring>
 #include <limits>
 
+#include "control/records.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
 #include "control/runtime/namelist.hpp"
@@ -58,11 +59,16 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/theory_words.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/functional_names.hpp"
+#include "molecule/atomic/records.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/molecule_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/strings/strings.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -147,13 +153,13 @@ Setting read_setting() {
   disk_read(rec::kA137, 0, &s.c, sizeof s.c);
   s.four = disk_read_int32(rec::kFour);
   int32_t necp[2] = {0, 0};
-  disk_read("Necp", 0, necp, sizeof necp);
+  disk_read(basis_rec::kNecp, 0, necp, sizeof necp);
   s.necp = necp[0];
   s.dual = disk_read_int32(rec::kDual);
-  s.nbasis = disk_read_int32("Nbasis");
-  s.nbasis1 = s.dual != 0 ? disk_read_int32("Nbasis1") : 0;
+  s.nbasis = disk_read_int32(basis_rec::kNbasis);
+  s.nbasis1 = s.dual != 0 ? disk_read_int32(basis_rec::kNbasis1) : 0;
   s.fit = disk_read_int32(rec::kFit);
-  s.nfit = disk_read_int32("Nfit");
+  s.nfit = disk_read_int32(basis_rec::kNfit);
   s.dft = ntheory(s.theory, "DFT");
   return s;
 }
@@ -221,7 +227,7 @@ void settle_cutoffs(double c[2], double f) {
 // Small-density thresholds by theory and exchange code (Becke 88 and OPTX
 // need the larger ones); the first is NaN when not given.
 void settle_zero(FunctionalDescriptor& f, int dft) {
-  const bool becke = f.xcode == 8 || f.xcode == 10;
+  const bool becke = f.xcode == xc::kBecke88 || f.xcode == xc::kOptx;
   if (std::isnan(f.zero[0]))
     f.zero[0] = dft == 2 ? kTwoM24 : becke ? kTwoM16 : kTwoM17;
   else if (f.zero[0] <= 0.0)
@@ -341,7 +347,7 @@ void write_scf_data(const MoleculeBlock* m, const Setting& s, const Counts& n, c
 // Space of the density, Fock and fit arrays (sizes in doubles).
 void reserve_space(const Setting& s, int natom) {
   const int64_t nb = s.nbasis;
-  const int64_t p = nb * (nb + 1) / 2;
+  const int64_t p = packed_size(nb);
   const int64_t m = std::strcmp(s.theory, "OSDFT") == 0 ? 2 : std::strcmp(s.theory, "TDDFT") == 0 ? 3 : 1;
   const bool four = s.four > 1;  // complex four-component matrices
   for (const char* r : {"Da", "Db", "Fa", "Fb"}) disk_alloc(r, 8 * m * (four ? 2 * p : p));
@@ -351,12 +357,12 @@ void reserve_space(const Setting& s, int natom) {
     const int64_t nf = s.nfit;
     for (const char* r : {"da", "db", "d", "v"}) disk_alloc(r, 8 * m * nf);
     for (const char* r : {"fa", "fb"}) disk_alloc(r, 8 * (m + 1) * nf);
-    disk_alloc("s", 8 * 4 * nf);
-    disk_alloc("p", 8 * nf);
+    disk_alloc(control_rec::kS, 8 * 4 * nf);
+    disk_alloc(control_rec::kP, 8 * nf);
     for (const char* r : {"ua", "ub"}) disk_alloc(r, 8);
-    disk_alloc("d6", 8 * 8 * nf);
+    disk_alloc(control_rec::kD6, 8 * 8 * nf);
   }
-  disk_alloc("ns_v", 8 * static_cast<int64_t>(natom));
+  disk_alloc(control_rec::kNsV, 8 * static_cast<int64_t>(natom));
 }
 
 }  // namespace
@@ -367,7 +373,7 @@ void inpscf() {
   MoleculeBlock* m = rdmol(0, rec::kMolecule);
   const int natom = m->natom;
   int32_t* atoms = arena_alloc<int32_t>(static_cast<int64_t>(atoms_entry::kInts) * std::max(natom, 1));
-  disk_read("Atoms", 0, atoms, 4 * static_cast<int64_t>(atoms_entry::kInts) * natom);
+  disk_read(basis_rec::kAtoms, 0, atoms, 4 * static_cast<int64_t>(atoms_entry::kInts) * natom);
   const Counts n = count_electrons(m, atoms);
 
   ScfGroup g;
@@ -444,35 +450,35 @@ void inpscf() {
 
   print_summary(m, s, n, g, in, f, functional);
 
-  write_pair("Na", n.na);
-  write_pair("Nb", n.nb);
-  write_pair("Ncore", g.core);
-  write_pair("Nactive", n.active);
-  disk_write_int32("No", 0);
+  write_pair(hf::kNa, n.na);
+  write_pair(hf::kNb, n.nb);
+  write_pair(hf::kNcore, g.core);
+  write_pair(hf::kNactive, n.active);
+  disk_write_int32(control_rec::kNo, 0);
   disk_write(kFunctionalRecord, 0, &f, sizeof f);
-  disk_write_int32("restrict", g.restricted);
-  disk_write_int32("closed", closed);
+  disk_write_int32(hf::kRestrict, g.restricted);
+  disk_write_int32(hf::kClosed, closed);
   disk_write_int32(rec::kDirect, in.direct);
-  disk_write_int32("v_typ", in.storage);
-  disk_write_int32("v_alg", in.routine);
-  disk_write_int32("fitxc", g.fitxc);
+  disk_write_int32(hf::kVTyp, in.storage);
+  disk_write_int32(hf::kVAlg, in.routine);
+  disk_write_int32(atomic_rec::kFitxc, g.fitxc);
   write_scf_data(m, s, n, g, in, procedure);
-  disk_write("scf_Gmax", 0, g.convergence, sizeof g.convergence);
-  disk_write_int32("scf_iter", 0);
+  disk_write(hf::kScfGmax, 0, g.convergence, sizeof g.convergence);
+  disk_write_int32(control_rec::kScfIter, 0);
   disk_write_int32(hf::kScfConverged, -1);
   const int32_t diag[2] = {g.diagm, g.diagm};
-  write_pair("scf_diag", diag);
+  write_pair(control_rec::kScfDiag, diag);
   for (const char* r : {"Enn", "ET", "Ev", "EJ", "Ex", "Ec", "ESCF", "Q1", "NevalF"}) write_zero8(r);
   for (const char* r : {"ID1", "ND1", "useD1"}) disk_write_int32(r, 0);
   // Spin-orbital occupations: half the spatial ones.
   for (int i = 0; i < nbasis; ++i) g.occupation[i] *= 0.5;
-  disk_write("oa", 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
-  disk_write("ob", 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
+  disk_write(control_rec::kOa, 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
+  disk_write(control_rec::kOb, 0, g.occupation, 8 * static_cast<int64_t>(nbasis));
   const int32_t grid = ntheory(s.theory, "GRID");
   for (const char* r : {rec::kGrid, "grid_adapt", "grid_new"}) disk_write_int32(r, grid);
-  disk_write_int32("ns_i", -1);
-  disk_write_int32("ns_n", natom);
-  write_zero8("ns_d");
+  disk_write_int32(control_rec::kNsI, -1);
+  disk_write_int32(control_rec::kNsN, natom);
+  write_zero8(control_rec::kNsD);
   reserve_space(s, natom);
 
   // The arena gives back the molecule with everything taken after it.

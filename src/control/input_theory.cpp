@@ -15,6 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/grids/grids.hpp"
+#include "dft/grids/sgrid.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "geometry/structures/structures.hpp"
@@ -22,11 +23,14 @@
 #include "models/bm/bm.hpp"
 #include "models/dm/dm.hpp"
 #include "models/mm/force_field/force_field.hpp"
+#include "models/mm/force_field/records.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/parameters/parameters.hpp"
 #include "molecule/molecule_basis/molecule_basis.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv {
 
@@ -78,9 +82,9 @@ MoleculeBlock* phase_a(TheoryInput& in) {
 
   MoleculeBlock* m = rdmol(0, rec::kMolecule);
 
-  disk_write_int32("Nbasis", 0);
+  disk_write_int32(basis_rec::kNbasis, 0);
   const int64_t necp = 0;
-  disk_write("Necp", 0, &necp, sizeof necp);
+  disk_write(basis_rec::kNecp, 0, &necp, sizeof necp);
 
   const char* t = in.theory;
   bool electronic = false;  // the theory's atoms record was written
@@ -100,18 +104,19 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   } else {
     int32_t nucleus = 0;
     disk_read(rec::kNuc, 0, &nucleus, sizeof nucleus);
-    inpatm("Atoms", rec::kMolecule, t);
+    inpatm(basis_rec::kAtoms, rec::kMolecule, t);
     electronic = true;
-    if (in.four == 0 && inpecp(in.library, "ECP", rec::kMolecule, "Atoms") == 0)
-      inpkin(in.library, "ECP", rec::kMolecule, &nucleus);
-    inpbas(in.library, "basis", "Basis", rec::kMolecule, "Nbasis", "n_basis", in.c, &nucleus, in.four, 0, 0, 0);
-    bascover("Basis", rec::kMolecule, "Atoms");
+    if (in.four == 0 && inpecp(in.library, basis_rec::kECP, rec::kMolecule, basis_rec::kAtoms) == 0)
+      inpkin(in.library, basis_rec::kECP, rec::kMolecule, &nucleus);
+    inpbas(in.library, "basis", basis_rec::kBasis, rec::kMolecule, basis_rec::kNbasis, basis_rec::kAtomFunctions, in.c,
+           &nucleus, in.four, 0, 0, 0);
+    bascover(basis_rec::kBasis, rec::kMolecule, basis_rec::kAtoms);
     if (in.dual != 0) {
-      inpbas(in.library, "basis", "Basis1", rec::kMolecule, "Nbasis1", "n_basis1", in.c, &nucleus, in.four, 1, 0,
-             0);
-      bascover("Basis1", rec::kMolecule, "Atoms");
+      inpbas(in.library, "basis", basis_rec::kBasis1, rec::kMolecule, basis_rec::kNbasis1, basis_rec::kAtomFunctions1,
+             in.c, &nucleus, in.four, 1, 0, 0);
+      bascover(basis_rec::kBasis1, rec::kMolecule, basis_rec::kAtoms);
     } else {
-      disk_write_int32("Nbasis1", 0);
+      disk_write_int32(basis_rec::kNbasis1, 0);
     }
     if (nucleus < 0) nucleus = in.four != 0 ? 1 : 0;
     molnuc(rec::kMolecule, nucleus);
@@ -120,20 +125,21 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   if (in.fit != 0 || strkey(in.keys, "D2F1") > 0 || strkey(in.keys, "DFIT") > 0 || strkey(in.keys, "AFIT") > 0 ||
       strkey(in.keys, "CHARGE_B") > 0 || std::strcmp(in.task, "D1FIT") == 0 ||
       std::strncmp(in.task, "TEST_V", 6) == 0) {
-    inpbas(in.library, "basis2", "Basis2", rec::kMolecule, "Nfit", "n_fit", 0.0, nullptr, 0, 1,
-           in.fit == 'S' ? 0 : 1, 0);
+    inpbas(in.library, "basis2", basis_rec::kBasis2, rec::kMolecule, basis_rec::kNfit, basis_rec::kAtomFitFunctions,
+           0.0, nullptr, 0, 1, in.fit == 'S' ? 0 : 1, 0);
     // A fitted method with no fit functions on an atom would run and give a
     // plainly wrong energy; the "no data for" line above names the set.
-    if (in.fit != 0 && electronic) bascover("Basis2", rec::kMolecule, "Atoms", "fit functions");
+    if (in.fit != 0 && electronic) bascover(basis_rec::kBasis2, rec::kMolecule, basis_rec::kAtoms, "fit functions");
   } else
-    disk_write_int32("Nfit", in.fit);
+    disk_write_int32(basis_rec::kNfit, in.fit);
 
   if (std::strcmp(in.task, "FUNCTIONAL") == 0)
-    inpbas(in.library, "basis2", "Basis3", rec::kMolecule, "esp_na", nullptr, 0.0, nullptr, 0, 2, 1, 0);
+    inpbas(in.library, "basis2", basis_rec::kBasis3, rec::kMolecule, basis_rec::kEspNa, nullptr, 0.0, nullptr, 0, 2, 1,
+           0);
   else
-    disk_write_int32("esp_na", 0);
+    disk_write_int32(basis_rec::kEspNa, 0);
 
-  if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", "sGrid", rec::kMolecule, 1);
+  if (std::strncmp(t, "PS_", 3) == 0) inpsgrid(in.library, "sgrid", rec::kSGrid, rec::kMolecule, 1);
   return m;
 }
 
@@ -147,9 +153,9 @@ int inpmol(const char* record, const char* file, const char* group, int option_a
   const int32_t nb[2] = {m->nbeta, m->fragnbeta[0]};
   const int32_t ncore[2] = {0, 0};
   disk_write(rec::kNatom, 0, natom, sizeof natom);
-  disk_write("Na", 0, na, sizeof na);
-  disk_write("Nb", 0, nb, sizeof nb);
-  disk_write("Ncore", 0, ncore, sizeof ncore);
+  disk_write(hf::kNa, 0, na, sizeof na);
+  disk_write(hf::kNb, 0, nb, sizeof nb);
+  disk_write(hf::kNcore, 0, ncore, sizeof ncore);
   wrmol(record, m);
   arena_free(m);
   return 0;
@@ -167,13 +173,13 @@ void Input1() {
   const char* t = in.theory;
   int hessian = 1;
   if (one_of(t, {"MM_1", "MM"})) {
-    inpmm(in.library, "mmdata", "mmfrag");
-    MMType(rec::kMolecule, "mmfrag");
+    inpmm(in.library, mm_rec::kParameters, mm_rec::kFragments);
+    MMType(rec::kMolecule, mm_rec::kFragments);
   } else if (one_of(t, {"MM0", "MM0_N2"})) {
     inpmm0(in.library, "mm0data", "mmfrag", 1);
-    MMType(rec::kMolecule, "mmfrag");
+    MMType(rec::kMolecule, mm_rec::kFragments);
   } else if (std::strcmp(t, "MMA") == 0) {
-    inpmma(in.library, "mma_data");
+    inpmma(in.library, mm_rec::kMma);
   } else if (std::strcmp(t, "DM_1") == 0) {
     inpdm(in.library, "dmdata", 0);
   } else if (std::strcmp(t, "BM_1") == 0) {

@@ -20,10 +20,12 @@
 #include "molbf/molbf.hpp"
 #include "molecule/atomic/atomic.hpp"
 #include "molecule/molecule_basis/molecule_basis.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/numerics.hpp"
 #include "param/param.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv {
 
@@ -128,10 +130,10 @@ constexpr WordAction kWithMolecule[] = {
     {"COMPARE",
      [] {
        if (master) {
-         inp_Dnn("Da_0", "Db_0", "matrix", "da", "db", "n");
-         inp_Dnn("Da_1", "Db_1", "matrix1", "da", "db", "n");
+         inp_Dnn(hf::kDa0, hf::kDb0, "matrix", "da", "db", "n");
+         inp_Dnn(hf::kDa1, hf::kDb1, "matrix1", "da", "db", "n");
        }
-       Dnn_compare("Molecule", "Basis", "Da_0", "Db_0", "Da_1", "Db_1", nullptr);
+       Dnn_compare(rec::kMolecule, basis_rec::kBasis, "Da_0", "Db_0", "Da_1", "Db_1", nullptr);
      }},
     {"FMTEST", FmTest},
     {"NUMERIC", [] { Energy(0); Numeric(); }},

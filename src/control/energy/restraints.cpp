@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/energy/records.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
@@ -57,6 +58,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -119,8 +121,8 @@ void read_confine(const MoleculeBlock* mol) {
   double* values = nullptr;
   double* h = nullptr;
   const int L = inpfix(&M, &list, &values, &h, p, mol->xyz, "confine", "m", "k", "o", "h", "p", mol->natom);
-  write_count("confine.L", L);
-  write_count("confine.M", L > 0 ? M : 0);
+  write_count(energy_rec::kConfineL, L);
+  write_count(energy_rec::kConfineM, L > 0 ? M : 0);
   if (L <= 0) return;
 
   for (int k = 0; k < L; ++k)
@@ -141,12 +143,12 @@ void read_confine(const MoleculeBlock* mol) {
             p[0]);
   }
 
-  disk_write("confine.k", 0, list, kCoordEntry * static_cast<int64_t>(L + 1) * sizeof(int32_t));
-  disk_write("confine.o", 0, values, static_cast<int64_t>(L) * M * sizeof(double));
-  disk_write("confine.h", 0, h, static_cast<int64_t>(L) * sizeof(double));
-  disk_write("confine.p", 0, p, sizeof p);
-  disk_alloc("confine.r", static_cast<int64_t>(L) * sizeof(double));
-  disk_alloc("confine.g", static_cast<int64_t>(L) * sizeof(double));
+  disk_write(energy_rec::kConfineK, 0, list, kCoordEntry * static_cast<int64_t>(L + 1) * sizeof(int32_t));
+  disk_write(energy_rec::kConfineO, 0, values, static_cast<int64_t>(L) * M * sizeof(double));
+  disk_write(energy_rec::kConfineH, 0, h, static_cast<int64_t>(L) * sizeof(double));
+  disk_write(energy_rec::kConfineP, 0, p, sizeof p);
+  disk_alloc(energy_rec::kConfineR, static_cast<int64_t>(L) * sizeof(double));
+  disk_alloc(energy_rec::kConfineG, static_cast<int64_t>(L) * sizeof(double));
   std::printf("\n p=%12.8lf,%12.8lf,%12.8lf\n", p[0], p[1], p[2]);
   if (M >= 2)
     princo(list, L, {{"h", h, 0}, {"o", values, 1}, {"t", values + L, 1}});
@@ -178,11 +180,11 @@ void read_anchor(const MoleculeBlock* mol) {
   while (N < natom && atoms[N] - 1 >= 0 && h[N] > 0) ++N;
   if (std::tolower(static_cast<unsigned char>(unit[0])) == 'a') scale(ref, 3 * static_cast<int64_t>(N), kCoordBohrPerAngstrom);
   for (int a = 0; a < N; ++a) atoms[a] -= 1;
-  write_count("anchor.N", N);
+  write_count(energy_rec::kAnchorN, N);
   if (N > 0) {
-    disk_write("anchor.k", 0, atoms, static_cast<int64_t>(N) * sizeof(int32_t));
-    disk_write("anchor.o", 0, ref, 3 * static_cast<int64_t>(N) * sizeof(double));
-    disk_write("anchor.h", 0, h, static_cast<int64_t>(N) * sizeof(double));
+    disk_write(energy_rec::kAnchorK, 0, atoms, static_cast<int64_t>(N) * sizeof(int32_t));
+    disk_write(energy_rec::kAnchorO, 0, ref, 3 * static_cast<int64_t>(N) * sizeof(double));
+    disk_write(energy_rec::kAnchorH, 0, h, static_cast<int64_t>(N) * sizeof(double));
     std::printf("\n anchor: n=%d\n", N);
   }
   arena_free(atoms);
@@ -209,7 +211,7 @@ void Econfine(const char* molecule, const char* energy, const char* gradient, co
   MoleculeBlock* mol = rdmol(0, molecule);
   const int n = 3 * mol->natom;
   const int64_t nl = L;
-  const int64_t npack = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t npack = packed_size(n);
   const bool grad = level >= 1, hess = level >= 2;
 
   int32_t* list = arena_alloc<int32_t>(kCoordEntry * (nl + 1));

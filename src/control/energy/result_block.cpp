@@ -30,6 +30,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -45,12 +46,6 @@ constexpr const char* kHaveE = "haveE";        // 3 int32: energy, gradient, Hes
 constexpr int64_t kReal = sizeof(double);
 constexpr int64_t kReaderMax = INT32_MAX;  // the group reader counts in 32 bits
 
-int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
-
-// Index of (i, j) in a packed symmetric matrix, either order.
-int64_t packed_index(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
-// Entry count for the group reader; values past 2^31 - 1 cannot be given.
 int reader_count(int64_t n) { return static_cast<int>(n < kReaderMax ? n : kReaderMax); }
 
 bool any_nonzero(const double* a, int64_t n) {

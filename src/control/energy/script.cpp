@@ -34,6 +34,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -127,7 +128,7 @@ void Script(int level) {
   }
 
   const int64_t ng = 3 * natom;
-  const int64_t nh = level >= 2 ? ng * (ng + 1) / 2 : 0;
+  const int64_t nh = level >= 2 ? packed_size(ng) : 0;
   const int64_t count = 1 + ng + nh;
   out = open_output(files.out);
   if (out == nullptr) fail(files, "cannot open", files.out);

@@ -17,6 +17,7 @@
 #include "control/runtime/process.hpp"
 #include "dft/c6/c6_models.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -374,7 +375,7 @@ void c6_Exy_n2_test(const double* q, const double* x, const int* atom, int n, in
                     int kernel) {
   constexpr double h = 1e-4;
   const long nc = 3L * natom, t = type;
-  std::vector<double> dudR(n * nc * t, 0.0), hess(nc * (nc + 1) / 2, 0.0);
+  std::vector<double> dudR(n * nc * t, 0.0), hess(packed_size(nc), 0.0);
   c6_Exy_n2(dudR.data(), hess.data(), q, x, atom, n, a, natom, type, kernel);
   for (long c = 0; c < nc; ++c) {
     const std::vector<double> p = moved(x, atom, n, static_cast<int>(c / 3), c % 3, h);
@@ -395,11 +396,11 @@ void c6_Exy_n2_test(const double* q, const double* x, const int* atom, int n, in
     prmat(an.data(), static_cast<int>(t), n, 10);
     prmat(dif.data(), static_cast<int>(t), n, 10);
     std::printf("ex(%2ld):", c);
-    for (long r = 0; r < nc; ++r) std::printf(" %12.8lf", hess[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r]);
+    for (long r = 0; r < nc; ++r) std::printf(" %12.8lf", hess[packed_index(r, c)]);
     std::printf("\nd     :");
     for (long r = 0; r < nc; ++r)
       std::printf(" %12.8lf",
-                  hess[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r] - (gp[r] - gm[r]) / (2 * h));
+                  hess[packed_index(r, c)] - (gp[r] - gm[r]) / (2 * h));
     std::printf("\n");
   }
 }

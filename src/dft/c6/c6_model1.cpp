@@ -12,27 +12,14 @@
 
 #include "dft/c6/c6_local_response.hpp"
 #include "dft/c6/c6_models.hpp"
+#include "dft/c6/c6_pairs.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kTiny = 5.421010862427522e-20;  // 2^-64
-
-double sigma_of(const double* pd) { return pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3]; }
-
-// Packed lower-triangle position of (r, c).
-inline long packed(long r, long c) { return r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r; }
-
-// Adds t (packed 3 x 3) times sign into the Hessian block of atoms (A, B).
-void add_block(double* hess, int A, int B, const double* t, double sign) {
-  for (int k = 0; k < 3; ++k)
-    for (int l = 0; l < 3; ++l) {
-      const long r = 3L * A + k, c = 3L * B + l;
-      if (A == B && l > k) continue;
-      hess[packed(r, c)] += sign * t[k >= l ? k * (k + 1) / 2 + l : l * (l + 1) / 2 + k];
-    }
-}
 
 }  // namespace
 
@@ -42,7 +29,7 @@ void c6_1_di(double* q, const double* pd, const double* par) {
     return;
   }
   double f[6];
-  fc6e(f, 0, pd[0], sigma_of(pd), par[0]);
+  fc6e(f, 0, pd[0], c6_sigma(pd), par[0]);
   q[0] = f[0];
 }
 
@@ -52,7 +39,7 @@ void c6_1_vi(double* v, const double* pd, const double* u, const double* par) {
     return;
   }
   double f[6];
-  fc6e(f, 1, pd[0], sigma_of(pd), par[0]);
+  fc6e(f, 1, pd[0], c6_sigma(pd), par[0]);
   const double c = u != nullptr ? u[0] : 1.0;
   v[0] = c * f[1];
   for (int k = 0; k < 3; ++k) v[1 + k] = c * 2.0 * f[2] * pd[1 + k];
@@ -65,7 +52,7 @@ void c6_1_vvi(double* v, double* h, const double* pd, const double* u, const dou
     return;
   }
   double f[6];
-  fc6e(f, 2, pd[0], sigma_of(pd), par[0]);
+  fc6e(f, 2, pd[0], c6_sigma(pd), par[0]);
   const double c = u[0];
   const double* g = pd + 1;
   v[0] = c * f[1];
@@ -179,9 +166,9 @@ void c6_1_Exy_n2(double* dudR, double* hess, const double* q, const double* x, c
       if (atom[i] == atom[j]) continue;
       double t[6];
       for (int k = 0; k < 6; ++k) t[k] = q[i] * q[j] * h[k];
-      add_block(hess, atom[i], atom[i], t, 1.0);
-      add_block(hess, atom[j], atom[j], t, 1.0);
-      add_block(hess, atom[i] > atom[j] ? atom[i] : atom[j], atom[i] > atom[j] ? atom[j] : atom[i], t, -1.0);
+      c6_add_block(hess, atom[i], atom[i], t, 1.0);
+      c6_add_block(hess, atom[j], atom[j], t, 1.0);
+      c6_add_block(hess, atom[i] > atom[j] ? atom[i] : atom[j], atom[i] > atom[j] ? atom[j] : atom[i], t, -1.0);
     }
   }
 }
@@ -220,7 +207,7 @@ void c6_1_fxyij_test(const double* xi, const double* xj, double a2) {
     max1 = std::fmax(max1, std::fabs(d1));
     std::printf("f%c=%13.10lf (%13.10lf)\n", axis[k], g[k], d1);
     for (int l = 0; l < 3; ++l) {
-      const double an = hh[k >= l ? k * (k + 1) / 2 + l : l * (l + 1) / 2 + k];
+      const double an = hh[packed_index(k, l)];
       const double d2 = an - (gp[l] - gm[l]) / (2 * h);
       max2 = std::fmax(max2, std::fabs(d2));
       std::printf("f%c%c=%13.10lf (%13.10lf)\n", axis[k], axis[l], an, d2);

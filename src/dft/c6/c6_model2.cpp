@@ -14,6 +14,7 @@
 
 #include "dft/c6/c6_local_response.hpp"
 #include "dft/c6/c6_models.hpp"
+#include "dft/c6/c6_pairs.hpp"
 
 namespace qv {
 
@@ -51,55 +52,6 @@ Family family(int kernel) {
     default:
       return {c6_2a3_fij, c6_2a3_fvij, c6_2a3_fuij, c6_2a3_fxij, c6_2a3_fxyij};
   }
-}
-
-// The pairs of one block pair: visit(i, j, s) for points with q0 > 0.
-template <class Visit>
-void pairs(const double* q, int i0, int j0, int ni, int nj, Visit visit) {
-  if (nj <= 0) return;
-  const int i1 = i0 + ni, j1 = j0 + nj;
-  if (j0 < i1) {
-    const int jd = i1 < j1 ? i1 : j1;
-    for (int j = j0; j < jd; ++j) {
-      if (!(q[2 * j] > 0.0)) continue;
-      for (int i = i0; i <= j; ++i)
-        if (q[2 * i] > 0.0) visit(i, j, i == j ? 0.5 : 1.0);
-    }
-    for (int j = jd; j < j1; ++j) {
-      if (!(q[2 * j] > 0.0)) continue;
-      for (int i = i0; i < i1; ++i)
-        if (q[2 * i] > 0.0) visit(i, j, 1.0);
-    }
-    return;
-  }
-  for (int j = j0; j < j1; ++j) {
-    if (!(q[2 * j] > 0.0)) continue;
-    for (int i = i0; i < i1; ++i)
-      if (q[2 * i] > 0.0) visit(i, j, 1.0);
-  }
-}
-
-inline long packed(long r, long c) { return r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r; }
-
-void add_block(double* hess, int A, int B, const double* t, double sign) {
-  for (int k = 0; k < 3; ++k)
-    for (int l = 0; l < 3; ++l) {
-      if (A == B && l > k) continue;
-      hess[packed(3L * A + k, 3L * B + l)] += sign * t[k >= l ? k * (k + 1) / 2 + l : l * (l + 1) / 2 + k];
-    }
-}
-
-// dD/dR of points i and j from A and B (3 coordinates x 2 components).
-void add_dudR(double* D, int i, int j, int P, int Q, int natom, const double* A, const double* B) {
-  double* di = D + 2L * 3 * natom * i;
-  double* dj = D + 2L * 3 * natom * j;
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 2; ++c) {
-      di[2 * (3 * P + k) + c] += A[2 * k + c];
-      di[2 * (3 * Q + k) + c] -= A[2 * k + c];
-      dj[2 * (3 * P + k) + c] += B[2 * k + c];
-      dj[2 * (3 * Q + k) + c] -= B[2 * k + c];
-    }
 }
 
 }  // namespace
@@ -166,7 +118,7 @@ void c6_2_vvi(double* v, double* h, double* z, const double* pd, const double* u
 void c6_2_E_n2(double* u, const double* q, const double* x, int kernel, int i0, int j0, double a, int ni, int nj) {
   const Fij fij = family(kernel).fij;
   const double c = a * a;
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     fij(u + 2 * i, u + 2 * j, q + 2 * i, q + 2 * j, x + 3 * i, x + 3 * j, s, c);
   });
 }
@@ -175,7 +127,7 @@ void c6_2_Ev_n2(double* u, double* d, const double* q, const double* x, int kern
                 int nj) {
   const Fvij fvij = family(kernel).fvij;
   const double c = a * a;
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     fvij(u + 2 * i, u + 2 * j, d + 3 * i, d + 3 * j, q + 2 * i, q + 2 * j, s, c, x + 3 * i, x + 3 * j);
   });
 }
@@ -184,7 +136,7 @@ void c6_2_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
                 int j0, int ni, int nj) {
   const Fuij fuij = family(kernel).fuij;
   const double c = a * a;
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double M[4];
     fuij(M, q + 2 * i, q + 2 * j, x + 3 * i, x + 3 * j, s, c);
     double* yi = y + 2L * m * i;
@@ -205,7 +157,7 @@ void c6_2_Ex_n2(double* u, double* g, const double* q, const double* x, const in
                 int j0, int ni, int nj) {
   const Fxij fxij = family(kernel).fxij;
   const double c = a * a;
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double F[3];
     fxij(u + 2 * i, u + 2 * j, F, q + 2 * i, q + 2 * j, x + 3 * i, s, c, x + 3 * j);
     for (int k = 0; k < 3; ++k) {
@@ -219,10 +171,10 @@ void c6_2_Eux_n2(double* D, const double* q, const double* x, const int* atom, i
                  int j0, int ni, int nj) {
   const Fxyij fxyij = family(kernel).fxyij;
   const double c = a * a;
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[6], B[6], T[6];
     fxyij(A, B, T, q + 2 * i, q + 2 * j, x + 3 * i, s, c, x + 3 * j);
-    add_dudR(D, i, j, atom[i], atom[j], natom, A, B);
+    c6_add_dudR<2>(D, i, j, atom[i], atom[j], natom, A, B);
   });
 }
 
@@ -230,15 +182,15 @@ void c6_2_Exy_n2(double* D, double* hess, const double* q, const double* x, cons
                  int natom, int i0, int j0, int ni, int nj) {
   const Fxyij fxyij = family(kernel).fxyij;
   const double c = a * a;
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<2>(0.5, 1.0, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[6], B[6], T[6];
     fxyij(A, B, T, q + 2 * i, q + 2 * j, x + 3 * i, s, c, x + 3 * j);
     const int P = atom[i], Q = atom[j];
-    add_dudR(D, i, j, P, Q, natom, A, B);
+    c6_add_dudR<2>(D, i, j, P, Q, natom, A, B);
     if (P == Q) return;
-    add_block(hess, P, P, T, 1.0);
-    add_block(hess, Q, Q, T, 1.0);
-    add_block(hess, P > Q ? P : Q, P > Q ? Q : P, T, -1.0);
+    c6_add_block(hess, P, P, T, 1.0);
+    c6_add_block(hess, Q, Q, T, 1.0);
+    c6_add_block(hess, P > Q ? P : Q, P > Q ? Q : P, T, -1.0);
   });
 }
 

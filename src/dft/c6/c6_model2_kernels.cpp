@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "dft/c6/c6_models.hpp"
+#include "dft/c6/c6_pairs.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -159,13 +161,6 @@ PairK kernel_a3(double R, double qi, double qj, double s, double c) {
   return k;
 }
 
-double dist2(const double* xi, const double* xj, double* d) {
-  d[0] = xi[0] - xj[0];
-  d[1] = xi[1] - xj[1];
-  d[2] = xi[2] - xj[2];
-  return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-}
-
 // The five routine shapes over one kernel.
 template <PairK (*K0)(double, double, double, double, double), PairK (*K1)(double, double, double, double, double),
           PairK (*K2)(double, double, double, double, double), PairK (*K3)(double, double, double, double, double)>
@@ -173,7 +168,7 @@ struct Shapes {
   static void fij(double* ui, double* uj, const double* qi, const double* qj, const double* xi, const double* xj,
                   double s, double c) {
     double d[3];
-    const PairK k = K0(dist2(xi, xj, d), qi[1], qj[1], s, c);
+    const PairK k = K0(c6_dist2(xi, xj, d), qi[1], qj[1], s, c);
     const double qq = qi[0] * qj[0];
     ui[0] += k.K * qj[0];
     ui[1] += qq * k.Ki;
@@ -183,7 +178,7 @@ struct Shapes {
   static void fvij(double* ui, double* uj, double* di, double* dj, const double* qi, const double* qj, double s,
                    double c, const double* xi, const double* xj) {
     double d[3];
-    const PairK k = K2(dist2(xi, xj, d), qi[1], qj[1], s, c);
+    const PairK k = K2(c6_dist2(xi, xj, d), qi[1], qj[1], s, c);
     const double qq = qi[0] * qj[0];
     ui[0] += k.K * qj[0];
     ui[1] += qq * k.Ki;
@@ -197,7 +192,7 @@ struct Shapes {
   static void fuij(double* M, const double* qi, const double* qj, const double* xi, const double* xj, double s,
                    double c) {
     double d[3];
-    const PairK k = K2(dist2(xi, xj, d), qi[1], qj[1], s, c);
+    const PairK k = K2(c6_dist2(xi, xj, d), qi[1], qj[1], s, c);
     M[0] = k.K;
     M[1] = qi[0] * k.Ki;
     M[2] = qj[0] * k.Kj;
@@ -206,7 +201,7 @@ struct Shapes {
   static void fxij(double* ui, double* uj, double* F, const double* qi, const double* qj, const double* xi, double s,
                    double c, const double* xj) {
     double d[3];
-    const PairK k = K1(dist2(xi, xj, d), qi[1], qj[1], s, c);
+    const PairK k = K1(c6_dist2(xi, xj, d), qi[1], qj[1], s, c);
     const double qq = qi[0] * qj[0];
     ui[0] += k.K * qj[0];
     ui[1] += qq * k.Ki;
@@ -217,7 +212,7 @@ struct Shapes {
   static void fxyij(double* A, double* B, double* T, const double* qi, const double* qj, const double* xi, double s,
                     double c, const double* xj) {
     double d[3];
-    const PairK k = K3(dist2(xi, xj, d), qi[1], qj[1], s, c);
+    const PairK k = K3(c6_dist2(xi, xj, d), qi[1], qj[1], s, c);
     const double qq = qi[0] * qj[0];
     for (int m = 0; m < 3; ++m) {
       A[2 * m] = 2.0 * qj[0] * k.KR * d[m];
@@ -337,8 +332,6 @@ Checked checked(int kernel) {
   }
 }
 
-double qstep(double v) { return std::fmax(std::fabs(v) * std::ldexp(1.0, -16), std::ldexp(1.0, -32)); }
-
 }  // namespace
 
 void c6_2_fij_test(const double* qi0, const double* qj0, const double* xi, const double* xj, int kernel, double a2) {
@@ -360,7 +353,7 @@ void c6_2_fij_test(const double* qi0, const double* qj0, const double* xi, const
   const double H[4][4] = {{0.0, d[1], M[0], M[2]}, {d[1], d[2], M[1], M[3]}, {M[0], M[1], 0.0, d[4]},
                           {M[2], M[3], d[4], d[5]}};
   for (int v = 0; v < 4; ++v) {
-    const double h = qstep(q[v]);
+    const double h = c6_qstep(q[v]);
     double qp[4], qm[4], up[4], um[4];
     for (int m = 0; m < 4; ++m) qp[m] = qm[m] = q[m];
     qp[v] += h;
@@ -395,7 +388,7 @@ void c6_2_fxij_test(const double* qi0, const double* qj0, const double* xi, cons
     for (int m = 0; m < 3; ++m) xp[m] = xm[m] = x[m];
     double h;
     if (v < 4) {
-      h = qstep(q[v]);
+      h = c6_qstep(q[v]);
       qp[v] += h;
       qm[v] -= h;
     } else {
@@ -427,7 +420,7 @@ void c6_2_fxyij_test(const double* qi0, const double* qj0, const double* xi, con
     k.fxij(um, um + 2, Fm, q, q + 2, xm, 1.0, a2, xj);
     for (int l = 0; l < 3; ++l) {
       const double num = (Fp[l] - Fm[l]) / (2 * h);
-      const double an = T[m >= l ? m * (m + 1) / 2 + l : l * (l + 1) / 2 + m];
+      const double an = T[packed_index(m, l)];
       big = std::fmax(big, std::fabs(num - an));
       std::printf("f%c%c=%13.10lf (%13.10lf)\n", axis[m], axis[l], num, num - an);
     }

@@ -22,6 +22,8 @@
 #include "control/runtime/arena.hpp"
 #include "dft/c6/c6_local_response.hpp"
 #include "dft/c6/c6_models.hpp"
+#include "dft/c6/c6_pairs.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -30,8 +32,6 @@ namespace {
 constexpr double kTiny = 5.421010862427522e-20;  // 2^-64
 constexpr int kFields = 9, kGradFields = 12;      // fields of an energy / gradient group
 enum Field { kX, kY, kZ, kQ0, kQ1, kQ2, kU0, kU1, kU2, kFx, kFy, kFz };
-
-double sigma_of(const double* pd) { return pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3]; }
 
 // Kernel of one pair with its g-derivatives.
 struct GK {
@@ -49,61 +49,6 @@ GK g_kernel(double gi, double gj, double s, bool second) {
     k.Kij = k.K * (ii * ij + l * (ii + ij) + 2.0 * l * l);
   }
   return k;
-}
-
-double dist2(const double* xi, const double* xj, double* d) {
-  d[0] = xi[0] - xj[0];
-  d[1] = xi[1] - xj[1];
-  d[2] = xi[2] - xj[2];
-  return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-}
-
-// The scalar loop of one block pair over points with q0 > 0.
-template <class Visit>
-void pairs(const double* q, int i0, int j0, int ni, int nj, Visit visit) {
-  if (nj <= 0) return;
-  const int i1 = i0 + ni, j1 = j0 + nj;
-  if (j0 < i1) {
-    const int jd = i1 < j1 ? i1 : j1;
-    for (int j = j0; j < jd; ++j) {
-      if (!(q[3 * j] > 0.0)) continue;
-      for (int i = i0; i <= j; ++i)
-        if (q[3 * i] > 0.0) visit(i, j, i == j ? -0.75 : -1.5);
-    }
-    for (int j = jd; j < j1; ++j) {
-      if (!(q[3 * j] > 0.0)) continue;
-      for (int i = i0; i < i1; ++i)
-        if (q[3 * i] > 0.0) visit(i, j, -1.5);
-    }
-    return;
-  }
-  for (int j = j0; j < j1; ++j) {
-    if (!(q[3 * j] > 0.0)) continue;
-    for (int i = i0; i < i1; ++i)
-      if (q[3 * i] > 0.0) visit(i, j, -1.5);
-  }
-}
-
-inline long packed(long r, long c) { return r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r; }
-
-void add_block(double* hess, int A, int B, const double* t, double sign) {
-  for (int k = 0; k < 3; ++k)
-    for (int l = 0; l < 3; ++l) {
-      if (A == B && l > k) continue;
-      hess[packed(3L * A + k, 3L * B + l)] += sign * t[k >= l ? k * (k + 1) / 2 + l : l * (l + 1) / 2 + k];
-    }
-}
-
-void add_dudR(double* D, int i, int j, int P, int Q, int natom, const double* A, const double* B) {
-  double* di = D + 3L * 3 * natom * i;
-  double* dj = D + 3L * 3 * natom * j;
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c) {
-      di[3 * (3 * P + k) + c] += A[3 * k + c];
-      di[3 * (3 * Q + k) + c] -= A[3 * k + c];
-      dj[3 * (3 * P + k) + c] += B[3 * k + c];
-      dj[3 * (3 * Q + k) + c] -= B[3 * k + c];
-    }
 }
 
 // Two doubles as one vector (the width every x86-64 has): the four lanes of
@@ -238,7 +183,7 @@ void c6_3_di(double* q, const double* pd, const double* par, double w) {
     return;
   }
   double om[6], ka[3];
-  fc6a(om, 0, pd[0], sigma_of(pd), par[0]);
+  fc6a(om, 0, pd[0], c6_sigma(pd), par[0]);
   fc6b(ka, 0, pd[0], par[1]);
   q[0] = pd[0] * w;
   q[1] = om[0];
@@ -251,7 +196,7 @@ void c6_3_vi(double* v, const double* pd, const double* u, const double* par, do
     return;
   }
   double om[6], ka[3];
-  fc6a(om, 1, pd[0], sigma_of(pd), par[0]);
+  fc6a(om, 1, pd[0], c6_sigma(pd), par[0]);
   fc6b(ka, 1, pd[0], par[1]);
   const double* g = pd + 1;
   if (u != nullptr) {
@@ -274,7 +219,7 @@ void c6_3_vvi(double* v, double* h, double* z, const double* pd, const double* u
     return;
   }
   double om[6], ka[3];
-  fc6a(om, 2, pd[0], sigma_of(pd), par[0]);
+  fc6a(om, 2, pd[0], c6_sigma(pd), par[0]);
   fc6b(ka, 2, pd[0], par[1]);
   const double* g = pd + 1;
   const double c = u[1] / w;
@@ -293,7 +238,7 @@ void c6_3_vvi(double* v, double* h, double* z, const double* pd, const double* u
 void c6_3_fij(double* ui, double* uj, const double* qi, const double* qj, const double* xi, const double* xj,
               double s) {
   double d[3];
-  const double R = dist2(xi, xj, d);
+  const double R = c6_dist2(xi, xj, d);
   const GK k = g_kernel(qi[1] * R + qi[2], qj[1] * R + qj[2], s, false);
   const double qq = qi[0] * qj[0];
   ui[0] += k.K * qj[0];
@@ -307,7 +252,7 @@ void c6_3_fij(double* ui, double* uj, const double* qi, const double* qj, const 
 void c6_3_fxij(double* ui, double* uj, double* F, const double* qi, const double* qj, const double* xi, double s,
                const double* xj) {
   double d[3];
-  const double R = dist2(xi, xj, d);
+  const double R = c6_dist2(xi, xj, d);
   const GK k = g_kernel(qi[1] * R + qi[2], qj[1] * R + qj[2], s, false);
   const double qq = qi[0] * qj[0];
   ui[0] += k.K * qj[0];
@@ -323,7 +268,7 @@ void c6_3_fxij(double* ui, double* uj, double* F, const double* qi, const double
 void c6_3_fvij(double* ui, double* uj, double* di, double* dj, const double* qi, const double* qj, double s,
                const double* xi, const double* xj) {
   double d[3];
-  const double R = dist2(xi, xj, d);
+  const double R = c6_dist2(xi, xj, d);
   const GK k = g_kernel(qi[1] * R + qi[2], qj[1] * R + qj[2], s, true);
   const double qq = qi[0] * qj[0];
   ui[0] += k.K * qj[0];
@@ -347,7 +292,7 @@ void c6_3_fvij(double* ui, double* uj, double* di, double* dj, const double* qi,
 
 void c6_3_fuij(double* M, const double* qi, const double* qj, const double* xi, const double* xj, double s) {
   double d[3];
-  const double R = dist2(xi, xj, d);
+  const double R = c6_dist2(xi, xj, d);
   const GK k = g_kernel(qi[1] * R + qi[2], qj[1] * R + qj[2], s, true);
   const double P = qi[0] * qj[0] * k.Kij;
   M[0] = k.K;
@@ -364,7 +309,7 @@ void c6_3_fuij(double* M, const double* qi, const double* qj, const double* xi, 
 void c6_3_fxyij(double* A, double* B, double* T, const double* qi, const double* qj, const double* xi, double s,
                 const double* xj) {
   double d[3];
-  const double R = dist2(xi, xj, d);
+  const double R = c6_dist2(xi, xj, d);
   const GK k = g_kernel(qi[1] * R + qi[2], qj[1] * R + qj[2], s, true);
   const double qq = qi[0] * qj[0];
   const double KR = qi[1] * k.Ki + qj[1] * k.Kj;
@@ -441,14 +386,14 @@ void c6_3_Ex_n2(double* u, double* g, const double* q, const double* x, const in
 }
 
 void c6_3_Ev_n2(double* u, double* d, const double* q, const double* x, int i0, int j0, int ni, int nj) {
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     c6_3_fvij(u + 3 * i, u + 3 * j, d + 6 * i, d + 6 * j, q + 3 * i, q + 3 * j, s, x + 3 * i, x + 3 * j);
   });
 }
 
 void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, int m, int i0, int j0, int ni,
                 int nj) {
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double M[9];
     c6_3_fuij(M, q + 3 * i, q + 3 * j, x + 3 * i, x + 3 * j, s);
     double* yi = y + 3L * m * i;
@@ -466,24 +411,24 @@ void c6_3_Eu_n2(double* y, const double* dq, const double* q, const double* x, i
 
 void c6_3_Eux_n2(double* D, const double* q, const double* x, const int* atom, int natom, int i0, int j0, int ni,
                  int nj) {
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[9], B[9], T[6];
     c6_3_fxyij(A, B, T, q + 3 * i, q + 3 * j, x + 3 * i, s, x + 3 * j);
-    add_dudR(D, i, j, atom[i], atom[j], natom, A, B);
+    c6_add_dudR<3>(D, i, j, atom[i], atom[j], natom, A, B);
   });
 }
 
 void c6_3_Exy_n2(double* D, double* hess, const double* q, const double* x, const int* atom, int natom, int i0, int j0,
                  int ni, int nj) {
-  pairs(q, i0, j0, ni, nj, [&](int i, int j, double s) {
+  c6_pairs<3>(-0.75, -1.5, q, i0, j0, ni, nj, [&](int i, int j, double s) {
     double A[9], B[9], T[6];
     c6_3_fxyij(A, B, T, q + 3 * i, q + 3 * j, x + 3 * i, s, x + 3 * j);
     const int P = atom[i], Q = atom[j];
-    add_dudR(D, i, j, P, Q, natom, A, B);
+    c6_add_dudR<3>(D, i, j, P, Q, natom, A, B);
     if (P == Q) return;
-    add_block(hess, P, P, T, 1.0);
-    add_block(hess, Q, Q, T, 1.0);
-    add_block(hess, P > Q ? P : Q, P > Q ? Q : P, T, -1.0);
+    c6_add_block(hess, P, P, T, 1.0);
+    c6_add_block(hess, Q, Q, T, 1.0);
+    c6_add_block(hess, P > Q ? P : Q, P > Q ? Q : P, T, -1.0);
   });
 }
 
@@ -502,8 +447,6 @@ void c6_3_C_n2(double* C, const double* q, int i0, int j0, int ni, int nj) {
 }
 
 namespace {
-
-double qstep(double v) { return std::fmax(std::fabs(v) * std::ldexp(1.0, -16), std::ldexp(1.0, -32)); }
 
 // Pair energy of c6_3_fij with s = 1 and the potentials (u_i, u_j).
 double pair_energy(const double* q, const double* xi, const double* xj, double* u) {
@@ -531,7 +474,7 @@ void c6_3_fij_test(const double* qi0, const double* qj0, const double* xi, const
       H[a][3 + b] = H[3 + b][a] = M[3 * b + a];
     }
   for (int v = 0; v < 6; ++v) {
-    const double h = qstep(q[v]);
+    const double h = c6_qstep(q[v]);
     double qp[6], qm[6], up[6], um[6];
     for (int m = 0; m < 6; ++m) qp[m] = qm[m] = q[m];
     qp[v] += h;
@@ -556,7 +499,7 @@ void c6_3_fxij_test(const double* qi0, const double* qj0, const double* xi0, con
     double qp[6], qm[6], xp[3], xm[3];
     for (int m = 0; m < 6; ++m) qp[m] = qm[m] = q[m];
     for (int m = 0; m < 3; ++m) xp[m] = xm[m] = xi[m];
-    const double h = qstep(v < 6 ? q[v] : xi[v - 6]);
+    const double h = c6_qstep(v < 6 ? q[v] : xi[v - 6]);
     if (v < 6) {
       qp[v] += h;
       qm[v] -= h;
@@ -585,7 +528,7 @@ void c6_3_fxyij_test(const double* qi0, const double* qj0, const double* xi, con
     c6_3_fxij(um, um + 3, Fm, q, q + 3, xm, 1.0, xj);
     for (int l = 0; l < 3; ++l) {
       const double num = (Fp[l] - Fm[l]) / (2 * h);
-      const double an = T[m >= l ? m * (m + 1) / 2 + l : l * (l + 1) / 2 + m];
+      const double an = T[packed_index(m, l)];
       max2 = std::fmax(max2, std::fabs(num - an));
       std::printf("f%c%c=%13.10lf (%13.10lf)\n", axis[m], axis[l], num, num - an);
     }

@@ -17,14 +17,13 @@
 
 #include "dft/c6/c6_local_response.hpp"
 #include "dft/c6/c6_models.hpp"
+#include "dft/c6/c6_pairs.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kTiny = 5.421010862427522e-20;  // 2^-64
-
-double sigma_of(const double* pd) { return pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3]; }
 
 // phi_k(v) = 1, v, v^(1/2), v^(-3/4) with first and second derivatives.
 void phis(double phi[4][3], double v) {
@@ -38,7 +37,7 @@ void phis(double phi[4][3], double v) {
 // Derivatives (six slots in rho, s) of the unweighted quantities q'_k = P phi_k(v).
 void quantities(double dq[4][6], const double* pd, const double* par, int variant, int n) {
   double P[6] = {0, 0, 0, 0, 0, 0}, X[6] = {0, 0, 0, 0, 0, 0};
-  fc6n2_six(P, X, par, variant, n, pd[0], sigma_of(pd));
+  fc6n2_six(P, X, par, variant, n, pd[0], c6_sigma(pd));
   const double a2 = par[3] * par[3];
   double v[6];
   for (int k = 0; k < 6; ++k) v[k] = X[k] / a2;
@@ -60,16 +59,6 @@ void quantities(double dq[4][6], const double* pd, const double* par, int varian
   }
 }
 
-inline long packed(long r, long c) { return r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r; }
-
-void add_block(double* hess, int A, int B, const double* t, double sign) {
-  for (int k = 0; k < 3; ++k)
-    for (int l = 0; l < 3; ++l) {
-      if (A == B && l > k) continue;
-      hess[packed(3L * A + k, 3L * B + l)] += sign * t[k >= l ? k * (k + 1) / 2 + l : l * (l + 1) / 2 + k];
-    }
-}
-
 // The kernel's scalars at squared distance R.
 struct Kern {
   double D, b, t, c;
@@ -82,13 +71,6 @@ Kern kern(double R, double s, double a2) {
   k.t = k.b * y;
   k.c = k.t * y;
   return k;
-}
-
-double dist2(const double* xi, const double* xj, double* d) {
-  d[0] = xi[0] - xj[0];
-  d[1] = xi[1] - xj[1];
-  d[2] = xi[2] - xj[2];
-  return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
 // The pairs of a block pair with both first quantities positive.
@@ -110,7 +92,7 @@ void c6_4_di(double* q, const double* pd, const double* par, int variant, double
     return;
   }
   double P[6], X[6];
-  fc6n2_six(P, X, par, variant, 0, pd[0], sigma_of(pd));
+  fc6n2_six(P, X, par, variant, 0, pd[0], c6_sigma(pd));
   const double v = X[0] / (par[3] * par[3]), r = std::sqrt(v);
   const double wp = w * P[0];
   q[0] = wp;
@@ -168,7 +150,7 @@ void c6_4_vvi(double* v, double* h, double* z, const double* pd, const double* U
 
 void c6_4_fuij(double* K, const double* xi, const double* xj, double s, double a2) {
   double d[3];
-  const Kern k = kern(dist2(xi, xj, d), s, a2);
+  const Kern k = kern(c6_dist2(xi, xj, d), s, a2);
   for (int m = 0; m < 16; ++m) K[m] = 0.0;
   K[0] = k.b + 3.0 * k.t - 8.0 * k.c;
   K[1] = K[4] = k.c - 1.5 * k.t;
@@ -179,7 +161,7 @@ void c6_4_fuij(double* K, const double* xi, const double* xj, double s, double a
 void c6_4_fij(double* ui, double* uj, const double* qi, const double* qj, const double* xi, const double* xj, double s,
               double a2) {
   double d[3];
-  const Kern k = kern(dist2(xi, xj, d), s, a2);
+  const Kern k = kern(c6_dist2(xi, xj, d), s, a2);
   const double k00 = k.b + 3.0 * k.t - 8.0 * k.c, k01 = k.c - 1.5 * k.t, k22 = 2.8 * k.c, k33 = 3.2 * k.c;
   ui[0] += k00 * qj[0] + k01 * qj[1];
   ui[1] += k01 * qj[0];
@@ -194,7 +176,7 @@ void c6_4_fij(double* ui, double* uj, const double* qi, const double* qj, const 
 void c6_4_fxij(double* ui, double* uj, double* g, const double* qi, const double* qj, const double* xi, double s,
                double a2, const double* xj) {
   double d[3];
-  const Kern k = kern(dist2(xi, xj, d), s, a2);
+  const Kern k = kern(c6_dist2(xi, xj, d), s, a2);
   c6_4_fij(ui, uj, qi, qj, xi, xj, s, a2);
   const double G = (-3.0 * k.b - 12.0 * k.t + 40.0 * k.c) * qi[0] * qj[0] +
                    (6.0 * k.t - 5.0 * k.c) * (qi[0] * qj[1] + qi[1] * qj[0]) - 14.0 * k.c * qi[2] * qj[2] -
@@ -205,7 +187,7 @@ void c6_4_fxij(double* ui, double* uj, double* g, const double* qi, const double
 void c6_4_fxyij(double* dui, double* duj, double* h, const double* qi, const double* qj, const double* xi, double s,
                 double a2, const double* xj) {
   double d[3];
-  const Kern k = kern(dist2(xi, xj, d), s, a2);
+  const Kern k = kern(c6_dist2(xi, xj, d), s, a2);
   const double c0 = -3.0 * k.b - 12.0 * k.t + 40.0 * k.c, c1 = 6.0 * k.t - 5.0 * k.c;
   const double c2 = -14.0 * k.c, c3 = -16.0 * k.c;
   const double G = c0 * qi[0] * qj[0] + c1 * (qi[0] * qj[1] + qi[1] * qj[0]) + c2 * qi[2] * qj[2] + c3 * qi[3] * qj[3];
@@ -288,9 +270,9 @@ void c6_4_Exy_n2(double* dudR, double* hess, const double* q, const double* x, c
       }
     const int P = atom[i], Q = atom[j];
     if (P == Q) return;
-    add_block(hess, P, P, h, 1.0);
-    add_block(hess, Q, Q, h, 1.0);
-    add_block(hess, P > Q ? P : Q, P > Q ? Q : P, h, -1.0);
+    c6_add_block(hess, P, P, h, 1.0);
+    c6_add_block(hess, Q, Q, h, 1.0);
+    c6_add_block(hess, P > Q ? P : Q, P > Q ? Q : P, h, -1.0);
   });
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/switching.hpp"
 
 namespace qv {
@@ -123,8 +124,8 @@ void wxypoly(double* s, double* gA, double* gB, double* hAA, double* hBA, double
       const double ba = (e[i] * uA[j] + uB[i] * e[j]) / R2 - ee;
       hBA[3 * i + j] = s2 * mB[i] * mA[j] + s1 * ba;
       if (j <= i) {
-        hAA[i * (i + 1) / 2 + j] = s2 * mA[i] * mA[j] + s1 * aa;
-        hBB[i * (i + 1) / 2 + j] = s2 * mB[i] * mB[j] + s1 * bb;
+        hAA[packed_size(i) + j] = s2 * mA[i] * mA[j] + s1 * aa;
+        hBB[packed_size(i) + j] = s2 * mB[i] * mB[j] + s1 * bb;
       }
     }
   }
@@ -164,8 +165,8 @@ void wxypoly_test(const double* P, const double* A0, const double* B0, int k) {
   // The 6 x 6 Hessian over (A, B), packed: rows of A from hAA, rows of B from hBA and hBB.
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j <= i; ++j) {
-      H[i * (i + 1) / 2 + j] = hAA[i * (i + 1) / 2 + j];
-      H[(i + 3) * (i + 4) / 2 + j + 3] = hBB[i * (i + 1) / 2 + j];
+      H[packed_size(i) + j] = hAA[packed_size(i) + j];
+      H[(i + 3) * (i + 4) / 2 + j + 3] = hBB[packed_size(i) + j];
     }
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) H[(i + 3) * (i + 4) / 2 + j] = hBA[3 * i + j];
@@ -184,7 +185,7 @@ void wxypoly_test(const double* P, const double* A0, const double* B0, int k) {
     wxpoly(&sm, gm, gm + 3, P, A, B, k);
     x = keep;
     for (int j = 0; j <= c; ++j) {
-      double& h = H[c * (c + 1) / 2 + j];
+      double& h = H[packed_size(c) + j];
       h -= (gp[j] - gm[j]) * 5000.0;
       hmax = std::fmax(hmax, std::fabs(h));
     }

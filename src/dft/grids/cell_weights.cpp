@@ -18,6 +18,7 @@
 #include "control/runtime/arena.hpp"
 #include "dft/grids/cell_functions.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -36,7 +37,7 @@ void outer(double* H, double t, const double* x, int a1, int a2, const double* y
       for (int q = 0; q < 2; ++q)
         for (int j = 0; j < 3; ++j) {
           const int c = 3 * by[q] + j;
-          if (c <= r) H[int64_t{r} * (r + 1) / 2 + c] += t * x[3 * p + i] * y[3 * q + j];
+          if (c <= r) H[packed_size(r) + c] += t * x[3 * p + i] * y[3 * q + j];
         }
     }
 }
@@ -138,7 +139,7 @@ void wxy1polyn(double* w, double* g, double* H, const double* P, const double* a
   const double wi = *w;
   auto coef = [&](int a) { return a == iat ? (1.0 - wi) / Z : -wi / Z; };
   clear(g, m, 0.0);
-  clear(H, m * (m + 1) / 2, 0.0);
+  clear(H, packed_size(m), 0.0);
   for (int d = 1; d < n; ++d)
     for (int j = 0; j < d; ++j) {
       double s, gj[3], gd[3], hjj[6], hdj[9], hdd[6];
@@ -167,10 +168,10 @@ void wxy1polyn(double* w, double* g, double* H, const double* P, const double* a
       for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b) {
           const int64_t rd = 3 * d + a, rj = 3 * j + a;
-          H[rd * (rd + 1) / 2 + 3 * j + b] += J * hdj[3 * a + b];
+          H[packed_size(rd) + 3 * j + b] += J * hdj[3 * a + b];
           if (b <= a) {
-            H[rj * (rj + 1) / 2 + 3 * j + b] += J * hjj[a * (a + 1) / 2 + b];
-            H[rd * (rd + 1) / 2 + 3 * d + b] += J * hdd[a * (a + 1) / 2 + b];
+            H[packed_size(rj) + 3 * j + b] += J * hjj[packed_size(a) + b];
+            H[packed_size(rd) + 3 * d + b] += J * hdd[packed_size(a) + b];
           }
         }
     }
@@ -192,7 +193,7 @@ void wxy1polyn(double* w, double* g, double* H, const double* P, const double* a
   const double z2 = 1.0 / (Z * Z);
   for (int64_t r = 0; r < m; ++r)
     for (int64_t c = 0; c <= r; ++c)
-      H[r * (r + 1) / 2 + c] += 2.0 * wi * z2 * Q[r] * Q[c] - z2 * (Di[r] * Q[c] + Q[r] * Di[c]);
+      H[packed_size(r) + c] += 2.0 * wi * z2 * Q[r] * Q[c] - z2 * (Di[r] * Q[c] + Q[r] * Di[c]);
   arena_free(Pa);
 }
 
@@ -226,7 +227,7 @@ void wx1polyn_test(const double* P, const double* atoms, int k, int iat, int n) 
 
 void wxy1polyn_test(const double* P, const double* atoms, int k, int iat, int n) {
   const int m = 3 * n;
-  const int64_t packed = int64_t{m} * (m + 1) / 2;
+  const int64_t packed = packed_size(m);
   double* H = arena_alloc<double>(packed + 9 * int64_t{n});
   double* g = H + packed;
   double* gp = g + m;
@@ -250,7 +251,7 @@ void wxy1polyn_test(const double* P, const double* atoms, int k, int iat, int n)
     wx1polyn(&wm, nullptr, gm, P, xyz, k, iat, n);
     xyz[i] = keep;
     for (int r = 0; r < m; ++r) {
-      const double h = r >= i ? H[int64_t{r} * (r + 1) / 2 + i] : H[int64_t{i} * (i + 1) / 2 + r];
+      const double h = r >= i ? H[packed_size(r) + i] : H[packed_size(i) + r];
       col[r] = h - (gp[r] - gm[r]) * 0.5 / kStep2;
     }
     std::printf("g(%2d)=%12.8lf dg=%12.8lf dh=", i + 1, g[i], g[i] - (wp - wm) * 0.5 / kStep2);

@@ -23,6 +23,7 @@
 #include "dft/grids/radial.hpp"
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -31,7 +32,7 @@ void Grid1q(const char* atd_name, const char* a_name, const char* b_name, int n)
   timer("Numerical Integration", '-');
   MoleculeBlock* mol = rdmol(1, rec::kMolecule);
   GridBlock* g = rdgrid(1, rec::kGridRecord);
-  BasisBlock* fit = rdbas(1, "Basis2", mol);
+  BasisBlock* fit = rdbas(1, basis_rec::kBasis2, mol);
   bfsiz(fit, g->cutoff[0]);
   const int natom = mol->natom;
   const int64_t nfit = fit->nbf;

@@ -17,6 +17,7 @@
 #include "dft/grids/density_analysis.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -122,7 +123,7 @@ void Plot(const char* molecule_name, const char* basis_name, const char* first, 
   BasisBlock* basis = rdbas(1, basis_name, mol);
   bfsiz(basis, 1e-20);
   const int64_t nbf = basis->nbf;
-  const int64_t ndens = mode == 1 ? 2 * nbf : nbf * (nbf + 1) / 2;
+  const int64_t ndens = mode == 1 ? 2 * nbf : packed_size(nbf);
   double* dens = arena_alloc<double>(ndens > 0 ? ndens : 1);
   if (master) {
     if (mode == 1) {

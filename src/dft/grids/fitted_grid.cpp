@@ -20,6 +20,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/fitted_kernels.hpp"
@@ -80,8 +81,8 @@ void gridKa(const MoleculeBlock* molecule, BasisBlock* fitbasis, GridBlock* g, c
     // accuracy test was not meant to see.
     functional.hf_frac = 0.0;
     functional.dft_frac = 1.0;
-    functional.xcode = 1;
-    functional.ccode = 0;
+    functional.xcode = xc::kSlater;
+    functional.ccode = xc::kNoCorrelation;
     functional.level = 0;
     functional.c6_type = 0;
   }

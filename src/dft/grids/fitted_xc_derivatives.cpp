@@ -22,6 +22,7 @@
 #include "dft/grids/xc_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -220,7 +221,7 @@ void gridEaxy(const MoleculeBlock* molecule, BasisBlock* fitbasis, const GridBlo
   const int g = xc_level("gridEaxy", &functional);
   timer("Ex. - Corr.  2nd Derivatives", '-');
   const int natom = grid->natom, nfit = fitbasis->nbf, nc = g != 0 ? 20 : 10;
-  const int64_t nv_ = nvec > 0 ? nvec : 0, nd = nv_ * nfit, N3 = 3 * int64_t{natom}, P = N3 * (N3 + 1) / 2;
+  const int64_t nv_ = nvec > 0 ? nvec : 0, nd = nv_ * nfit, N3 = 3 * int64_t{natom}, P = packed_size(N3);
   const bool open = closed == 0;
   double* rx = nullptr;
   if (!master) {

@@ -1,19 +1,12 @@
 // The molecular integration grid "Grid": per atom its radial shells and, per
 // shell, the sphere sizes of the fine (entry 0) and the coarse (entry 1) grid;
-// and the names of its companion records.
+// the names of it and its companion records are in records.hpp.
 #pragma once
 #include <cstdint>
 
-namespace qv {
+#include "dft/grids/records.hpp"
 
-namespace rec {
-inline constexpr const char* kGridRecord = "Grid";    // the description below (wrgrid, rdgrid)
-inline constexpr const char* kGridW = "grid_W";       // ngrid[0] doubles: fine-grid weights, walk order
-inline constexpr const char* kGridW1 = "grid_W1";     // ngrid[1] doubles: coarse-grid weights
-inline constexpr const char* kNgrid = "Ngrid";        // 2 int32: ngrid at input
-inline constexpr const char* kGridFine = "grid_fine"; // int32: 1 fine, 0 coarse
-inline constexpr const char* kAtomicD = "atomic_d";   // nfit doubles: free-atom densities in the fit basis
-}  // namespace rec
+namespace qv {
 
 // Number of angular levels a Grid can hold.
 constexpr int kGridLevels = 22;

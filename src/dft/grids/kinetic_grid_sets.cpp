@@ -26,6 +26,7 @@
 #include "dft/grids/sgrid.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/strings/strings.hpp"
 
 namespace qv {
@@ -228,7 +229,7 @@ void inpkin(const char* library, const char* record, const char* molecule, int* 
   if (entries != nullptr) {
     disk_write(record, 0, entries, static_cast<int64_t>(natom) * static_cast<int64_t>(sizeof(EcpEntry)));
     const int32_t necp[2] = {kNecpKinetic, 0};
-    disk_write("Necp", 0, necp, sizeof necp);
+    disk_write(basis_rec::kNecp, 0, necp, sizeof necp);
     ukin_print(entries, mol->z, natom);
     // The corrections belong to the Gaussian nucleus of code 2.
     if (*nucleus < 0) *nucleus = 2;

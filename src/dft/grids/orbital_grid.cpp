@@ -27,6 +27,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/point_evaluator.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/block_values.hpp"
@@ -42,6 +43,7 @@
 #include "dft/grids/radial.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -218,7 +220,7 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
   timer(kIntegration, '-');
   const int natom = g->natom;
   const int nbf = basis->nbf;
-  const int64_t packed = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t packed = packed_size(nbf);
   double* store = master ? nullptr : arena_alloc<double>((restricted != 0 ? 1 : 2) * packed + 1);
   const double* dA = shared(Da, packed, store);
   const double* dB = restricted != 0 ? dA : shared(Db, packed, master ? nullptr : store + packed);
@@ -226,8 +228,8 @@ void gridKbb(BasisBlock* basis, GridBlock* g, const double* Da, const double* Db
     // Slater exchange alone; the nonlocal part is cleared with the rest.
     functional.hf_frac = 0.0;
     functional.dft_frac = 1.0;
-    functional.xcode = 1;
-    functional.ccode = 0;
+    functional.xcode = xc::kSlater;
+    functional.ccode = xc::kNoCorrelation;
     functional.level = 0;
     functional.c6_type = 0;
   }

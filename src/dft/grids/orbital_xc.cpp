@@ -22,6 +22,7 @@
 #include "dft/grids/xc_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -63,7 +64,7 @@ void gridFbb(double* energies, double* Fa, double* Fb, const double* Da, const d
   timer(kIntegration, '-');
   const int e = grid_entry(fine);
   const int natom = grid->natom, nbf = basis->nbf;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t h = packed_size(nbf);
   const int64_t npt = grid->ngrid[e];
   const bool open = restricted == 0;
   // Other processes: received densities and weights, their own outputs.
@@ -108,7 +109,7 @@ void gridF1bb(double* F1a, double* F1b, const double* D1a, const double* D1b, co
   const int g = xc_level("gridF1bb", &functional);
   timer(kIntegration, '-');
   const int natom = grid->natom, nbf = basis->nbf;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t h = packed_size(nbf);
   const int64_t nh = h * (n > 0 ? n : 0);
   const int64_t npt = grid->ngrid[0];
   const bool open = restricted == 0;

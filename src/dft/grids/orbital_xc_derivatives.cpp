@@ -27,6 +27,7 @@
 #include "dft/grids/xc_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -53,11 +54,11 @@ void derivatives(Kind kind, double* out, double* outb, const double* Da, const d
   const int g = xc_level(kWho[id], &functional);
   timer(kTimer[id], '-');
   const int natom = grid->natom, nbf = basis->nbf;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t h = packed_size(nbf);
   const int64_t N3 = 3 * int64_t{natom};
   const bool open = restricted == 0;
   const bool hessian = kind == Kind::kHessian, potential = kind == Kind::kPotential;
-  const int64_t nout = kind == Kind::kGradient ? N3 : potential ? N3 * h : N3 * (N3 + 1) / 2;
+  const int64_t nout = kind == Kind::kGradient ? N3 : potential ? N3 * h : packed_size(N3);
   const int spins = potential && open ? 2 : 1;
   double* rx = nullptr;
   if (!master) {

@@ -23,6 +23,7 @@
 #include "dft/grids/xc_kernels.hpp"
 #include "dft/grids/xc_walk.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -86,7 +87,7 @@ void response(bool third, const char* who, BasisBlock* basis, const GridBlock* g
   const int e = grid_entry(fine), nbf = basis->nbf, nc = ncomp(g);
   const bool open = closed == 0;
   const int m = n > 0 ? n : 0;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2, nh = h * m, npt = grid->ngrid[e];
+  const int64_t h = packed_size(nbf), nh = h * m, npt = grid->ngrid[e];
   double* out = nullptr;
   const Io io = share(Da, Db, D1a, D1b, weights, h, nh, npt, open, 2 * nh, &out);
   if (!master) {
@@ -154,7 +155,7 @@ void gridU0bb(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock*
   timer(kIntegration, '-');
   const int e = grid_entry(fine), nbf = basis->nbf, nc = ncomp(g);
   const bool open = closed == 0;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2, npt = grid->ngrid[e];
+  const int64_t h = packed_size(nbf), npt = grid->ngrid[e];
   double* out = nullptr;
   const Io io = share(Da, Db, nullptr, nullptr, weights, h, 0, npt, open, 2 * h + 2, &out);
   if (!master) {
@@ -225,7 +226,7 @@ void gridV0bb(const MoleculeBlock* molecule, BasisBlock* basis, const GridBlock*
   timer(kIntegration, '-');
   const int e = grid_entry(fine), nbf = basis->nbf, nc = ncomp(g);
   const bool open = closed == 0;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2, npt = grid->ngrid[e];
+  const int64_t h = packed_size(nbf), npt = grid->ngrid[e];
   double* out = nullptr;
   const Io io = share(Da, Db, nullptr, nullptr, weights, h, 0, npt, open, 2 * h, &out);
   if (!master) {
@@ -261,7 +262,7 @@ void gridV0bb_g(const MoleculeBlock* molecule, BasisBlock* basis, const GridBloc
   timer(kIntegration, '-');
   const int e = grid_entry(fine), nbf = basis->nbf, nc = ncomp(g), npar = functional.nvgga;
   const bool open = closed == 0;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2, npt = grid->ngrid[e];
+  const int64_t h = packed_size(nbf), npt = grid->ngrid[e];
   double* out = nullptr;
   const Io io = share(Da, Db, Xa, Xb, weights, h, h, npt, open, npar, &out);
   if (!master) dp = out;

@@ -58,7 +58,6 @@ constexpr int kLeastHalf = 16;
 // 8 consecutive doubles per function) and rows of the triangle per pass.
 constexpr int kLanes = kFormLanes;
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 inline int round_up(int n, int k) { return (n + k - 1) / k * k; }
 
 inline int64_t row_start(int32_t f) { return int64_t{f} * (int64_t{f} + 1) / 2; }
@@ -118,7 +117,7 @@ void full_product(const double* D, int npt, DensityBlock& s, int m) {
 
 // rho of the points of U vectors of width w (U w points from consecutive lane
 // groups, group stride gs) by the quadratic form over the triangle L (row i
-// at tri(i), diagonal halved, mp rows, a multiple of kFormRows). Fma::add(c,
+// at packed_size(i), diagonal halved, mp rows, a multiple of kFormRows). Fma::add(c,
 // a, x) is c = fma(a, x, c) lane by lane.
 template <class V, int U, class Fma>
 inline void form_rows(double* rho, const double* L, const double* phi, int64_t gs, int mp) {
@@ -130,7 +129,7 @@ inline void form_rows(double* rho, const double* L, const double* phi, int64_t g
   for (int i0 = 0; i0 < mp; i0 += kFormRows) {
     const double* row[kFormRows];
     #pragma GCC unroll 8
-    for (int q = 0; q < kFormRows; ++q) row[q] = L + tri(i0 + q);
+    for (int q = 0; q < kFormRows; ++q) row[q] = L + packed_size(i0 + q);
     V acc[kFormRows][U] = {};
     for (int l = 0; l < i0; ++l) {
       V x[U];
@@ -219,7 +218,7 @@ void block_form(const double* D, int npt, DensityBlock& s, int m) {
   const int mp = round_up(m, kFormRows);
   const int32_t* F = s.functions;
   for (int i = 0; i < mp; ++i) {
-    double* row = s.D + tri(i);
+    double* row = s.D + packed_size(i);
     if (i >= m) {
       for (int l = 0; l <= i; ++l) row[l] = 0.0;
       continue;

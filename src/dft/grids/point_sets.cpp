@@ -15,6 +15,7 @@
 #include "dft/grids/weight_kernels.hpp"
 #include "dft/grids/xc_kernels.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -144,7 +145,7 @@ void gridVbbx(double* Fx, const double* dv, const double* dw, const double* v, c
               const double* points, const int32_t* owners, BasisBlock* basis, int a, int npt, double eps) {
   bfsiz(basis, eps);
   const int N = basis->natom, nc = ncomp(a != 0 ? 2 : 1), r = record_size(a), nbf = basis->nbf;
-  const int64_t h = int64_t{nbf} * (nbf + 1) / 2, N3 = 3 * int64_t{N};
+  const int64_t h = packed_size(nbf), N3 = 3 * int64_t{N};
   Points s = take(basis, nc, 0);
   for (int i = 0; i < npt; ++i) {
     int L;

@@ -13,6 +13,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -88,7 +89,7 @@ template <int Order>
 void nuclear(double* Fx, const double* v, const double* values, const int32_t* index, const int32_t* offsets,
              const int32_t* atoms, double w, int nbf, int ncomp, int n, int own, int L) {
   if (n <= 0 || L <= 1) return;
-  const int64_t packed = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t packed = packed_size(nbf);
   const int64_t nn = n;
   // phi, phi_x, phi_y, phi_z, Q, Q_x, Q_y, Q_z (order 1) and a row buffer.
   double* phi = arena_alloc<double>(10 * nn + 1);

@@ -8,6 +8,7 @@
 #include "control/runtime/arena.hpp"
 #include "dft/grids/basis_values.hpp"
 #include "dft/grids/grid_walk.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -49,7 +50,7 @@ void grid_Fnn(double* F, const double* points, const double* v, BasisBlock* basi
     const int n = at_point(s, basis, points + 3 * int64_t{i});
     for (int k = 0; k < n; ++k) {
       const int64_t f = s.index[k];
-      addi(F + f * (f + 1) / 2, s.values, s.index, k + 1, s.values[k] * v[i]);
+      addi(F + packed_size(f), s.values, s.index, k + 1, s.values[k] * v[i]);
     }
   }
   arena_free(s.block);

@@ -4,13 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "dft/grids/records.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 
 namespace qv {
-
-namespace rec {
-inline constexpr const char* kSGrid = "sGrid";
-}  // namespace rec
 
 // In-memory sGrid: this 128-byte header, then the arrays, in one arena block.
 struct SGrid {

@@ -22,6 +22,7 @@
 #include "dft/grids/partition.hpp"
 #include "dft/grids/placement.hpp"
 #include "dft/grids/potential_kernels.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -121,7 +122,7 @@ void sgrid_KSbb(SGrid* g, BasisBlock* basis, int kw, double eps1, double b) {
   bfsiz(basis, eps1 * 0.0009765625);  // 2^-10
   const int natom = g->natom;
   const int nbf = basis->nbf;
-  const int64_t packed = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t packed = packed_size(nbf);
   const double* coords = basis->xyz;
   double* pts = arena_alloc<double>(4 * int64_t{kLebedevMaxPoints} + 2 * packed + nbf + 1);
   double* wts = pts + 3 * kLebedevMaxPoints;

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
 
-inline int64_t tri(int64_t R) { return R * (R + 1) / 2; }
 
 }  // namespace
 
@@ -61,13 +62,13 @@ void add_listed_by_all(double* hess, const int32_t* list, int n, int64_t M, Term
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < 3; ++c) {
       const int64_t R = 3 * int64_t{list[i]} + c;
-      for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += term(3 * int64_t{i} + c, S);
+      for (int64_t S = 0; S <= R; ++S) hess[packed_size(R) + S] += term(3 * int64_t{i} + c, S);
     }
   for (int64_t R = 0; R < M; ++R)
     for (int j = 0; j < n; ++j)
       for (int d = 0; d < 3; ++d) {
         const int64_t S = 3 * int64_t{list[j]} + d;
-        if (S <= R) hess[tri(R) + S] += term(3 * int64_t{j} + d, R);
+        if (S <= R) hess[packed_size(R) + S] += term(3 * int64_t{j} + d, R);
       }
 }
 
@@ -75,14 +76,14 @@ void add_listed_by_all(double* hess, const int32_t* list, int n, int64_t M, Term
 
 void grid_e2w(double* hess, const int32_t* list, const double* d2e, int n, double w) {
   const int64_t m = 3 * int64_t{n};
-  listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) { hess[tri(R) + S] += w * d2e[r * m + s]; });
+  listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) { hess[packed_size(R) + S] += w * d2e[r * m + s]; });
 }
 
 void grid_we2(double* hess, const int32_t* list, const double* d2w, const double* d2e, const double* dw,
               const double* de, double w, double f, int n) {
   const int64_t m = 3 * int64_t{n};
   listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) {
-    hess[tri(R) + S] += w * d2e[r * m + s] + dw[s] * de[r] + de[s] * dw[r] + f * d2w[r * m + s];
+    hess[packed_size(R) + S] += w * d2e[r * m + s] + dw[s] * de[r] + de[s] * dw[r] + f * d2w[r * m + s];
   });
 }
 
@@ -94,21 +95,21 @@ void grid_we2n(double* hess, const int32_t* list, const double* d2W, const doubl
     add_listed_by_all(hess, list, n, M, [&](int64_t r, int64_t S) { return de[r] * dW[S]; });
   }
   for (int64_t R = 0; R < M; ++R)
-    for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += f * d2W[R * M + S];
+    for (int64_t S = 0; S <= R; ++S) hess[packed_size(R) + S] += f * d2W[R * M + S];
 }
 
 void grid_w2en(double* hess, const int32_t* list, const double* d2w, const double* dw, const double* gE, int n,
                double f) {
   const int64_t m = 3 * int64_t{n};
   listed_pairs(list, n, [&](int64_t R, int64_t S, int64_t r, int64_t s) {
-    hess[tri(R) + S] += dw[s] * gE[R] + gE[S] * dw[r] + f * d2w[r * m + s];
+    hess[packed_size(R) + S] += dw[s] * gE[R] + gE[S] * dw[r] + f * d2w[r * m + s];
   });
 }
 
 void grid_w2enn(double* hess, const double* d2W, const double* dW, const double* gE, int N, double f) {
   const int64_t M = 3 * int64_t{N};
   for (int64_t R = 0; R < M; ++R)
-    for (int64_t S = 0; S <= R; ++S) hess[tri(R) + S] += dW[S] * gE[R] + gE[S] * dW[R] + f * d2W[R * M + S];
+    for (int64_t S = 0; S <= R; ++S) hess[packed_size(R) + S] += dW[S] * gE[R] + gE[S] * dW[R] + f * d2W[R * M + S];
 }
 
 void grid_e11w(double* hess, const int32_t* list, const double* M, int n, int N, double s) {

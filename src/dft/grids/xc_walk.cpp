@@ -9,6 +9,7 @@
 #include "dft/grids/lebedev.hpp"
 #include "dft/grids/partition.hpp"
 #include "dft/grids/weight_derivatives.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -31,7 +32,7 @@ XcWalk xc_walk_take(int natom, int nbf, int ncomp) {
 XcWeight xc_weight_take(int natom, int order) {
   XcWeight wd{};
   const int64_t m = 3 * int64_t{natom};
-  const int64_t second = order >= 2 ? m * m + m * (m + 1) / 2 : 0;
+  const int64_t second = order >= 2 ? m * m + packed_size(m) : 0;
   wd.dw = arena_alloc<double>(m + second + 1);
   wd.d2w = order >= 2 ? wd.dw + m : nullptr;
   wd.packed = order >= 2 ? wd.d2w + m * m : nullptr;

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dft/xc/records.hpp"
+
 namespace qv {
 
-inline constexpr const char* kFunctionalRecord = "functional";
 inline constexpr double kRhoFloor = 8.881784197001252e-16;  // 2^-50: damped density at vanishing density
 
 // 480 bytes, no pointers: stored, broadcast and copied as plain bytes.

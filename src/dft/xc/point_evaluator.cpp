@@ -14,6 +14,7 @@
 #include "dft/xc/attenuated_exchange.hpp"
 #include "dft/xc/density_damping.hpp"
 #include "dft/xc/exchange_forms.hpp"
+#include "dft/xc/functional_codes.hpp"
 #include "dft/xc/gradient_blocks.hpp"
 #include "dft/xc/gradient_correlation.hpp"
 #include "dft/xc/local_correlation.hpp"
@@ -31,33 +32,33 @@ constexpr double kLargeDensity = 64.0;
 // derivatives into that spin's blocks.
 double exchange(const FunctionalDescriptor* f, const double* u, double* v1, double* v2, double* v3, int order) {
   switch (f->xcode) {
-    case 1:
+    case xc::kSlater:
       return exS(u, v1, v2, v3, order);
-    case 2:
+    case xc::kPbeExchange:
       return exPBE(u, v1, v2, v3, order);
-    case 4:
+    case xc::kModifiedPbe:
       return exMPBE(u, v1, v2, v3, order);
-    case 5:
+    case xc::kRpw86:
       return exGGA(v1, v2, v3, u, f->pw86, fsPW86, order);
-    case 8:
+    case xc::kBecke88:
       return exB(u, v1, v2, v3, f->p, order);
-    case 9:
+    case xc::kBeckePbe:
       return exB1(u, v1, v2, v3, f->p, order);
-    case 10:
+    case xc::kOptx:
       return exO(u, v1, v2, v3, order);
-    case 13:
+    case xc::kAExchange:
       return exA(u, v1, v2, v3, f->p, order);
-    case 12:
+    case xc::kPbeAdjusted:
       return exPBEa0(v1, v2, v3, u, f->p, order, 0.0);
-    case 16:
+    case xc::kAttenuatedSlater:
       return exSa(v1, v2, v3, u, order, f->range);
-    case 17:
+    case xc::kAttenuatedPbeAdjusted:
       return exPBEa0(v1, v2, v3, u, f->p, order, f->range);
-    case 18:
+    case xc::kAttenuatedPbe:
       return exPBEa(v1, v2, v3, u, order, f->range);
-    case 32:
+    case xc::kLongRangePbe:
       return exLa(v1, v2, v3, u, 0, order, f->range);
-    case 33:
+    case xc::kLongRangeRpbe:
       return exLa(v1, v2, v3, u, 1, order, f->range);
     default:
       return 0.0;
@@ -70,24 +71,24 @@ double correlation(const FunctionalDescriptor* f, const double* ua, const double
                    double* v3bbb, int order) {
   const double w = f->p[2];  // weight of the gradient-corrected part (codes 5 to 7)
   switch (f->ccode) {
-    case 1:
+    case xc::kLsd:
       return corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, 0, order);
-    case 2:
+    case xc::kVwn:
       return corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, 1, order);
-    case 3:
+    case xc::kPbeCorrelation:
       return corPBE(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
-    case 4:
+    case xc::kLyp:
       return corLYP(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
-    case 5:
+    case xc::kPbeScaled:
       return corPBE(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
-    case 6:
-    case 7:
+    case xc::kLypVwn:
+    case xc::kLypLsd:
       return corLYP(ua, ub, v1a, v1b, v2aa, v2ab, w, v2bb, v3aaa, v3aab, v3abb, v3bbb, order) +
-             corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0 - w, v2bb, v3aaa, v3aab, v3abb, v3bbb, f->ccode == 6 ? 1 : 0,
+             corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0 - w, v2bb, v3aaa, v3aab, v3abb, v3bbb, f->ccode == xc::kLypVwn ? 1 : 0,
                     order);
-    case 8:
+    case xc::kVwn5:
       return corLSD(ua, ub, v1a, v1b, v2aa, v2ab, 1.0, v2bb, v3aaa, v3aab, v3abb, v3bbb, 2, order);
-    case 9:
+    case xc::kLypLocal:
       return corLYP0(ua, ub, v1a, v1b, v2aa, v2ab, v2bb, v3aaa, v3aab, v3abb, v3bbb, order);
     default:
       return 0.0;
@@ -100,33 +101,33 @@ double correlation(const FunctionalDescriptor* f, const double* ua, const double
 // contributes nothing.
 bool exchange_partials(const FunctionalDescriptor* f, double rho, double rho13, double sigma, double* d, int order) {
   switch (f->xcode) {
-    case 1:
+    case xc::kSlater:
       return exS_partials(d, rho, rho13, sigma, order);
-    case 2:
+    case xc::kPbeExchange:
       return exPBE_partials(d, rho, rho13, sigma, order);
-    case 4:
+    case xc::kModifiedPbe:
       return exMPBE_partials(d, rho, rho13, sigma, order);
-    case 5:
+    case xc::kRpw86:
       return exGGA_partials(d, rho, rho13, sigma, f->pw86, fsPW86, order);
-    case 8:
+    case xc::kBecke88:
       return exB_partials(d, rho, rho13, sigma, f->p, order);
-    case 9:
+    case xc::kBeckePbe:
       return exB1_partials(d, rho, rho13, sigma, f->p, order);
-    case 10:
+    case xc::kOptx:
       return exO_partials(d, rho, rho13, sigma, order);
-    case 13:
+    case xc::kAExchange:
       return exA_partials(d, rho, rho13, sigma, f->p, order);
-    case 12:
+    case xc::kPbeAdjusted:
       return exPBEa0_partials(d, rho, sigma, f->p, order, 0.0);
-    case 16:
+    case xc::kAttenuatedSlater:
       return exSa_partials(d, rho, sigma, order, f->range);
-    case 17:
+    case xc::kAttenuatedPbeAdjusted:
       return exPBEa0_partials(d, rho, sigma, f->p, order, f->range);
-    case 18:
+    case xc::kAttenuatedPbe:
       return exPBEa_partials(d, rho, sigma, order, f->range);
-    case 32:
+    case xc::kLongRangePbe:
       return exLa_partials(d, rho, sigma, 0, order, f->range);
-    case 33:
+    case xc::kLongRangeRpbe:
       return exLa_partials(d, rho, sigma, 1, order, f->range);
     default:
       return false;
@@ -148,22 +149,22 @@ double correlation_low(const FunctionalDescriptor* f, const double* ua, const do
                            gradient, order, c);
   };
   switch (f->ccode) {
-    case 1:
+    case xc::kLsd:
       return corLSD_partials(P, ra, rb, 1.0, 0, order, c);
-    case 2:
+    case xc::kVwn:
       return corLSD_partials(P, ra, rb, 1.0, 1, order, c);
-    case 3:
+    case xc::kPbeCorrelation:
       return pbe(1.0);
-    case 4:
+    case xc::kLyp:
       return lyp(1.0, true);
-    case 5:
+    case xc::kPbeScaled:
       return pbe(w);
-    case 6:
-    case 7:
-      return lyp(w, true) + corLSD_partials(P, ra, rb, 1.0 - w, f->ccode == 6 ? 1 : 0, order, c);
-    case 8:
+    case xc::kLypVwn:
+    case xc::kLypLsd:
+      return lyp(w, true) + corLSD_partials(P, ra, rb, 1.0 - w, f->ccode == xc::kLypVwn ? 1 : 0, order, c);
+    case xc::kVwn5:
       return corLSD_partials(P, ra, rb, 1.0, 2, order, c);
-    case 9:
+    case xc::kLypLocal:
       return lyp(1.0, false);
     default:
       return 0.0;

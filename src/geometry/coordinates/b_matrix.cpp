@@ -19,6 +19,7 @@
 #include "control/runtime/arena.hpp"
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -39,7 +40,7 @@ double b2_element(const double* row, int a, int p, int b, int q) {
     p = q;
     q = t;
   }
-  return row[kBlock[a][a] + p * (p + 1) / 2 + q];
+  return row[kBlock[a][a] + packed_size(p) + q];
 }
 
 // Atom slots an entry uses, skipping unused (-1) atoms.
@@ -55,7 +56,7 @@ inline void add_element(double* M, int ncart, int64_t j, int64_t i, double v, in
   if (full != 0)
     M[ncart * i + j] += v;
   else if (j <= i)
-    M[i * (i + 1) / 2 + j] += v;
+    M[packed_size(i) + j] += v;
 }
 
 }  // namespace

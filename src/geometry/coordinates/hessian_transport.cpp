@@ -25,6 +25,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -103,7 +104,7 @@ void CoordHxxn(double* Hnew, const double* Hold, const double* g, const double* 
                const double* B_old, const double* B2_old, const double* q_new, const double* B_new,
                const double* B2_new, const double* w, const int32_t* list, int ncart, int K) {
   const int64_t n = ncart;
-  const int64_t np = n * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   double* F = arena_alloc<double>(3 * n * n + 4 * n + 28 * static_cast<int64_t>(K) + 1);
   double* M = F + n * n;
   double* Z = M + n * n;
@@ -169,24 +170,24 @@ void CoordVN3(double* V, const double* B, const double* w, const double* C, cons
               int ncart, int K, int nfix) {
   const int64_t n = ncart;
   const int64_t nf = nfix > 0 ? nfix : 0;
-  double* G = arena_alloc<double>(n * (n + 1) / 2 + 2 * n * nf + nf * (nf + 1) / 2 + nf * nf + 2 * n + nf + 1);
-  double* Q = G + n * (n + 1) / 2;
+  double* G = arena_alloc<double>(packed_size(n) + 2 * n * nf + packed_size(nf) + nf * nf + 2 * n + nf + 1);
+  double* Q = G + packed_size(n);
   double* GQ = Q + n * nf;
   double* S = GQ + n * nf;
-  double* U = S + nf * (nf + 1) / 2;
+  double* U = S + packed_size(nf);
   double* lambda = U + nf * nf;
   double* key = lambda + (n > nf ? n : nf);
   double* t = key + n;
   (void)t;
 
-  clear(G, n * (n + 1) / 2, 0.0);
+  clear(G, packed_size(n), 0.0);
   CoordXX(G, B, B, w, list, ncart, K, 0);
   if (nfix > 0) {
     // Constraint gradients R_j = B^T c_j (held in GQ for the moment).
     clear(GQ, n * nf, 0.0);
     for (int j = 0; j < nfix; ++j) CoordMul(B, GQ + n * j, const_cast<double*>(C + static_cast<int64_t>(K) * j), list, 1);
     for (int i = 0; i < nfix; ++i)
-      for (int j = 0; j <= i; ++j) S[i * (i + 1) / 2 + j] = dot(GQ + n * i, GQ + n * j, n);
+      for (int j = 0; j <= i; ++j) S[packed_size(i) + j] = dot(GQ + n * i, GQ + n * j, n);
     diagm(S, U, lambda, nfix);
     if (!(lambda[0] > 1e-8)) {
       std::printf("\n Constraints are not independent!\ns:\n");
@@ -204,11 +205,11 @@ void CoordVN3(double* V, const double* B, const double* w, const double* C, cons
     // G <- G - Q (GQ)^T - (GQ) Q^T + 2 Q S' Q^T, S' = Q^T G Q.
     for (int j = 0; j < nfix; ++j) mulmv(G, Q + n * j, GQ + n * j, ncart, ncart, 0, 1.0, 0.0);
     for (int i = 0; i < nfix; ++i)
-      for (int j = 0; j <= i; ++j) S[i * (i + 1) / 2 + j] = dot(Q + n * i, GQ + n * j, n);
+      for (int j = 0; j <= i; ++j) S[packed_size(i) + j] = dot(Q + n * i, GQ + n * j, n);
     for (int j = 0; j < nfix; ++j) mulvm(G, Q + n * j, GQ + n * j, ncart, ncart, 0, -2.0, 1.0);
     for (int i = 0; i < nfix; ++i) {
       for (int j = 0; j < nfix; ++j) {
-        const double sij = S[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i];
+        const double sij = S[packed_index(i, j)];
         mulvm(G, Q + n * i, Q + n * j, ncart, ncart, 0, 2.0 * sij, 1.0);
       }
     }

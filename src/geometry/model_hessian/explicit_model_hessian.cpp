@@ -18,15 +18,13 @@
 #include "geometry/model_hessian/h0_kernels.hpp"
 #include "geometry/model_hessian/neighbour_lists.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-inline int64_t at(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
-
-// The blocks of a four-atom kernel over atoms t[0 .. 3], added times K.
 void add_four(double* H, double* const* B, const int* t, double K) {
   int b = 0;
   for (int p = 0; p < 4; ++p) {
@@ -42,22 +40,22 @@ void mm_add6c(double* H, const double* S, int a, int b, double x) {
   const double s[3][3] = {{S[0], S[1], S[3]}, {S[1], S[2], S[4]}, {S[3], S[4], S[5]}};
   if (a == b) {
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c <= r; ++c) H[at(ra + r, ra + c)] += x * s[r][c];
+      for (int c = 0; c <= r; ++c) H[packed_index(ra + r, ra + c)] += x * s[r][c];
     return;
   }
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) H[at(ra + r, rb + c)] += x * s[r][c];
+    for (int c = 0; c < 3; ++c) H[packed_index(ra + r, rb + c)] += x * s[r][c];
 }
 
 void mm_add9c(double* H, const double* P, int a, int b, double x) {
   const int64_t ra = 3 * static_cast<int64_t>(a), rb = 3 * static_cast<int64_t>(b);
   if (a == b) {
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c <= r; ++c) H[at(ra + r, ra + c)] += x * (P[3 * r + c] + P[3 * c + r]);
+      for (int c = 0; c <= r; ++c) H[packed_index(ra + r, ra + c)] += x * (P[3 * r + c] + P[3 * c + r]);
     return;
   }
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) H[at(rb + r, ra + c)] += x * P[3 * r + c];
+    for (int c = 0; c < 3; ++c) H[packed_index(rb + r, ra + c)] += x * P[3 * r + c];
 }
 
 void mm_H0nn(double* H, const double* xyz, const double* const* rows, const int32_t* columns, const int32_t* offsets,
@@ -163,14 +161,14 @@ void EnH0(const char* energy, const char* gradient, const char* hessian, const c
   MoleculeBlock* mol = rdmol(0, rec::kMolecule);
   const int n = mol->natom;
   const int64_t nc = 3 * static_cast<int64_t>(n);
-  double* H = arena_alloc<double>(nc * (nc + 1) / 2 + nc + 1);
-  double* G = H + nc * (nc + 1) / 2;
+  double* H = arena_alloc<double>(packed_size(nc) + nc + 1);
+  double* G = H + packed_size(nc);
   const double e = 0.0;
   disk_write(energy, 0, &e, sizeof e);
   clear(G, nc, 0.0);
   disk_write(gradient, 0, G, nc * static_cast<int64_t>(sizeof(double)));
   mm_H0_n2(H, mol->xyz, mol->z, n);
-  disk_write(hessian, 0, H, nc * (nc + 1) / 2 * static_cast<int64_t>(sizeof(double)));
+  disk_write(hessian, 0, H, packed_size(nc) * static_cast<int64_t>(sizeof(double)));
   arena_free(mol);
 }
 

@@ -18,13 +18,14 @@
 #include <cmath>
 
 #include "models/mm/mm0/mm0_data.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr int kN = 9;                      // d1 (0-2), d2 (3-5), d0 (6-8)
-constexpr int kP = kN * (kN + 1) / 2;      // packed second partials
+constexpr int kP = packed_size(kN);      // packed second partials
 
 // A value with its first and second partials with respect to the nine components.
 struct Jet {
@@ -182,7 +183,7 @@ void mm_fiklj(double* E, double* gi, double* gj, double* gk, double* gl, double*
       g[a][s] = v;
     }
   if (order < 2) return;
-  auto second = [&](int p1, int p2) { return p1 >= p2 ? e.h[p1 * (p1 + 1) / 2 + p2] : e.h[p2 * (p2 + 1) / 2 + p1]; };
+  auto second = [&](int p1, int p2) { return p1 >= p2 ? e.h[packed_size(p1) + p2] : e.h[packed_size(p2) + p1]; };
   // d2E / dx_(b, r) dx_(a, c).
   auto block = [&](int b, int r, int a, int c) {
     double v = 0;

@@ -27,6 +27,7 @@
 
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -37,9 +38,6 @@ namespace {
 constexpr double kStep = 1e-5;
 constexpr double kHalfInverseStep = 49999.99999999999;  // 1/(2 kStep)
 
-int packed(int i, int j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
-// q, dq_k, d2q_kl (packed) of u(t) = s U0 + sum t_k U_k, s = sqrt(1 - |t|^2),
 // for np parameters and rows of dim doubles (U holds np + 1 rows).
 // Outside the unit ball u = sum (t_k/|t|) U_k with the derivatives of t/|t|.
 void tangent_step(double* q, double* dq, double* d2q, const double* U, const double* t, int np, int dim) {
@@ -57,7 +55,7 @@ void tangent_step(double* q, double* dq, double* d2q, const double* U, const dou
     for (int k = 0; k < np; k++)
       for (int l = 0; l <= k; l++) {
         const double f = -(t[k] * t[l] / (s * s * s) + (k == l ? 1.0 / s : 0.0));
-        for (int a = 0; a < dim; a++) d2q[packed(k, l) * dim + a] = f * U[a];
+        for (int a = 0; a < dim; a++) d2q[packed_index(k, l) * dim + a] = f * U[a];
       }
     return;
   }
@@ -75,7 +73,7 @@ void tangent_step(double* q, double* dq, double* d2q, const double* U, const dou
   for (int k = 0; k < np; k++)
     for (int l = 0; l <= k; l++)
       for (int a = 0; a < dim; a++)
-        d2q[packed(k, l) * dim + a] =
+        d2q[packed_index(k, l) * dim + a] =
             (3.0 * h[k] * h[l] * q[a] -
              (U[(k + 1) * dim + a] * h[l] + U[(l + 1) * dim + a] * h[k] + (k == l ? q[a] : 0.0))) /
             c;
@@ -102,7 +100,7 @@ Jet invsqrt(const Jet& f) {
 }
 
 Jet element(const double* S, const double* S1, const double* S2, const double* S12, int i, int j) {
-  const int k = packed(i, j);
+  const int k = packed_index(i, j);
   return {S[k], S1 ? S1[k] : 0.0, S2 ? S2[k] : 0.0, S12 ? S12[k] : 0.0};
 }
 
@@ -231,10 +229,10 @@ void rot33p(double* M, double* q, const double* U, const double* t, int order) {
   if (order < 2) return;
   for (int j = 0; j < 3; j++)
     for (int i = 0; i <= j; i++) {
-      double* D = M + 9 * (4 + packed(j, i));
+      double* D = M + 9 * (4 + packed_index(j, i));
       double B[9];
       rot33qq(D, dq + 4 * i, dq + 4 * j);
-      rot33qq(B, p, d2q + 4 * packed(j, i));
+      rot33qq(B, p, d2q + 4 * packed_index(j, i));
       add(D, B, 9, 1.0);
     }
 }
@@ -341,7 +339,7 @@ void orth33(double* T, double* T1, double* T2, double* T12, const double* S, con
   // Pivots by decreasing diagonal, ties to the lower index.
   int o[3] = {0, 1, 2};
   for (int i = 1; i < 3; i++)
-    for (int j = i; j > 0 && S[packed(o[j], o[j])] > S[packed(o[j - 1], o[j - 1])]; j--) {
+    for (int j = i; j > 0 && S[packed_index(o[j], o[j])] > S[packed_index(o[j - 1], o[j - 1])]; j--) {
       const int x = o[j];
       o[j] = o[j - 1];
       o[j - 1] = x;
@@ -403,7 +401,7 @@ void rot33p_test(const double* U, const double* t) {
     std::printf("max=%5.0e\n", max_abs_difference(D, A + 9 * (i + 1), F, 9));
     prmat(D, 3, -3, 0);
     for (int j = 0; j < 3; j++) {
-      const double* H = A + 9 * (4 + packed(i, j));
+      const double* H = A + 9 * (4 + packed_index(i, j));
       std::printf("A(%d,%d):\n", j, i);
       prmat(H, 3, -3, 0);
       std::printf("max=%5.0e\n", max_abs_difference(D, F + 9 * (j + 1), H, 9));

@@ -23,6 +23,7 @@
 #include "geometry/structures/rotation_kernels.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -89,7 +90,7 @@ void fumoldist(double* E, double* g, double* P, double* G1, double* G2, const do
                const double* w, const double* M, const double* dM, int n, int m, int k) {
   *E = 0.0;
   if (m > 0) clear(g, m, 0.0);
-  if (k > 0) clear(P, k * (k + 1) / 2, 0.0);
+  if (k > 0) clear(P, packed_size(k), 0.0);
   if (n < 1) return;
   double c1[3], c2[3];
   const double W = centroid(c1, X1, w, n);
@@ -109,7 +110,7 @@ void fumoldist(double* E, double* g, double* P, double* G1, double* G2, const do
       if (j < k) copy(v + 3 * j, u, 3);
     }
     for (int a = 0; a < k; a++)
-      for (int b = 0; b <= a; b++) P[a * (a + 1) / 2 + b] += 2.0 * wi * dot(v + 3 * a, v + 3 * b, 3);
+      for (int b = 0; b <= a; b++) P[packed_size(a) + b] += 2.0 * wi * dot(v + 3 * a, v + 3 * b, 3);
     if (G1) {
       for (int a = 0; a < 3; a++) {
         G1[3 * i + a] = 2.0 * wi * dot(M + 3 * a, r, 3);
@@ -266,7 +267,7 @@ void fmoldist_test(const double* X1, const double* X2, const double* w, const do
     std::printf("f%c: %15.8lf (%15.8lf)\n", 'x' + i, g[i], g[i] - (Ep - Em) / (2.0 * kFdStep));
     for (int j = 0; j < 3; j++) {
       const double fd = (gp[j] - gm[j]) * (0.5 / kFdStep);
-      const double h = H[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i];
+      const double h = H[packed_index(i, j)];
       std::printf("f%c%c: %15.8lf (%15.8lf)\n", 'x' + i, 'x' + j, fd, h - fd);
     }
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "integrals/auxiliary/gen/coupling_tables.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -40,7 +41,7 @@ void C0LLL(double* out, int l1, int l2, int l3) {
 double* R0MLL(double* out, int l1, int l2) {
   if (l1 < 0 || l2 < 0) return out;
   const int a = l1 < l2 ? l1 : l2, b = l1 < l2 ? l2 : l1;
-  const double* row = r0mll_tables::cn[a + b * (b + 1) / 2];
+  const double* row = r0mll_tables::cn[a + packed_size(b)];
   const double sign = (l1 > l2 && (l1 + l2) % 2 != 0) ? -1.0 : 1.0;
   for (int k = 0; k <= a; ++k) out[k] = sign * row[k];
   return out;

@@ -134,7 +134,7 @@ void rotCll(double** H, const double* R, int L, int nd) {
       rot_xx(S, R0, R + 9 * b);
     } else {
       int j = 1;
-      while (j * (j + 1) / 2 + 3 < b) j++;
+      while (packed_size(j) + 3 < b) j++;
       const int k = b - 3 - j * (j - 1) / 2;
       const double *Rj = R + 9 * j, *Rk = R + 9 * k, *Ro = R + 9 * b;
       rot_xx(S, Rk, Rj);
@@ -156,7 +156,7 @@ void rotCll(double** H, const double* R, int L, int nd) {
       rot_xxx(S, R0, R0, Rk);
     } else {
       int j = 1;
-      while (j * (j + 1) / 2 + 3 < b) j++;
+      while (packed_size(j) + 3 < b) j++;
       const int k = b - 3 - j * (j - 1) / 2;
       const double *Rj = R + 9 * j, *Rk = R + 9 * k, *Ro = R + 9 * b;
       rot_xxx(S, Rk, Rj, R0);

@@ -12,6 +12,7 @@
 
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 
 namespace qv {
@@ -23,7 +24,7 @@ constexpr int kRow1 = 3;
 constexpr int kRow2 = 6;
 
 // Block of the second derivative by coordinates j and l (0-based).
-constexpr int second(int j, int l) { return j >= l ? 4 + j * (j + 1) / 2 + l : 4 + l * (l + 1) / 2 + j; }
+constexpr int second(int j, int l) { return j >= l ? 4 + packed_size(j) + l : 4 + packed_size(l) + j; }
 
 // c := a x b for 3-vectors.
 void cross(double* c, const double* a, const double* b) {

@@ -7,6 +7,7 @@
 #include "control/runtime/process.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv::sweeps {
@@ -16,7 +17,7 @@ inline int64_t strip_size(const BasisBlock* b, int e) { return int64_t{b->atoms[
 template <class Row>
 void matrices(double* out, const BasisBlock* b, int ncomp, bool anti, bool add, Row row) {
   const int n = b->natom;
-  const int64_t N = b->nbf, npk = N * (N + 1) / 2;
+  const int64_t N = b->nbf, npk = packed_size(N);
   const int64_t most = std::max<int64_t>(int64_t{ncomp} * b->nfmax * N, 1);
   double* strips = arena_alloc<double>(most);
   for (int e0 = 0; e0 < n; e0 += Nproc) {
@@ -41,7 +42,7 @@ void matrices(double* out, const BasisBlock* b, int ncomp, bool anti, bool add, 
 template <class Row>
 void densities(const double* dens, const BasisBlock* b, int ndens, bool anti, Row row) {
   const int n = b->natom;
-  const int64_t N = b->nbf, npk = N * (N + 1) / 2;
+  const int64_t N = b->nbf, npk = packed_size(N);
   double* strips = arena_alloc<double>(std::max<int64_t>(int64_t{ndens} * b->nfmax * N, 1));
   for (int e0 = 0; e0 < n; e0 += Nproc) {
     if (master) {

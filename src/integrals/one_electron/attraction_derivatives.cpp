@@ -27,6 +27,7 @@
 #include "integrals/shell_pairs/potential_transforms.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -104,7 +105,7 @@ void VbbqxDNN(double* gradient, double* nuclear_gradient, const double* P, const
 }
 
 void VbbqxyDNN(double* hessian, const double* P, const BasisBlock* b, const MoleculeBlock* m, double thr) {
-  const int64_t n3 = 3 * int64_t{b->natom}, nh = n3 * (n3 + 1) / 2;
+  const int64_t n3 = 3 * int64_t{b->natom}, nh = packed_size(n3);
   double* H = arena_alloc<double>(std::max<int64_t>(nh, 1));
   clear(H, nh, 0.0);
   contracted("VbbqxyDNN", "One-Electron 2nd Derivatives", 2, P, b, m, thr,

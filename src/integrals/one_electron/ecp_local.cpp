@@ -34,6 +34,7 @@
 #include "integrals/shell_pairs/potential_transforms.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -324,7 +325,7 @@ double ECLxyDNN(double* H, const double* P, const BasisBlock* b, const EcpEntry*
   timer(kTimer, '-');
   packed::check_limits("ECLxyDNN", b, 2);
   if (any_potential(b, ecp)) {
-    const int64_t n3 = 3 * int64_t{b->natom}, nh = n3 * (n3 + 1) / 2;
+    const int64_t n3 = 3 * int64_t{b->natom}, nh = packed_size(n3);
     std::vector<double> h(std::max<int64_t>(nh, 1), 0.0);
     double* D = arena_alloc<double>(std::max<int64_t>(int64_t{b->nfmax} * b->nfmax, 1));
     sweeps::densities(P, b, 1, false, [&](const double* strip, int e) {
@@ -389,7 +390,7 @@ double TubbxyDNN(double* H, const double* P, const BasisBlock* b, const EcpEntry
   timer(kTimer, '-');
   packed::check_limits("TubbxyDNN", b, 4);
   if (any_kinetic(b, ecp)) {
-    const int64_t n3 = 3 * int64_t{b->natom}, nh = n3 * (n3 + 1) / 2;
+    const int64_t n3 = 3 * int64_t{b->natom}, nh = packed_size(n3);
     std::vector<double> h(std::max<int64_t>(nh, 1), 0.0);
     kinetic_densities<21>(P, b, ecp, thr, 4, ijD4bbxy,
                           [&](const double* v, int i, int e, int C) { ijkhxy(h.data(), v, 3 * i, 3 * e, 3 * C); });

@@ -31,6 +31,7 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -41,9 +42,6 @@ constexpr double kFourPi = 12.566370614359172;
 constexpr double kPairSkip = 1e-15;   // ecpskip threshold
 constexpr double kBlockSkip = 1e-8;   // block estimate below which a pair is dropped
 
-int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-
-// This process's radial points, the per-centre weights and projections.
 struct Frame {
   const BasisBlock* b;
   const EcpEntry* ecp;
@@ -99,15 +97,15 @@ void each_centre(const Frame& f, Pair pair) {
       }
     }
     // Estimates of all kept pairs, summed over the processes.
-    std::vector<double> est(std::max<int64_t>(tri(N), 1), 0.0);
+    std::vector<double> est(std::max<int64_t>(packed_size(N), 1), 0.0);
     for (int I = 0; I < N; ++I)
       for (int J = 0; J <= I; ++J)
-        if (flag[I] == 0 && flag[J] == 0 && S > 0) est[tri(I) + J] = dot(m[J].data(), q[I].data(), S);
-    mpi_message(est.data(), tri(N), kMsgDouble, 0, '+');
-    mpi_message(est.data(), tri(N), kMsgDouble, 0, 'b');
+        if (flag[I] == 0 && flag[J] == 0 && S > 0) est[packed_size(I) + J] = dot(m[J].data(), q[I].data(), S);
+    mpi_message(est.data(), packed_size(N), kMsgDouble, 0, '+');
+    mpi_message(est.data(), packed_size(N), kMsgDouble, 0, 'b');
     for (int I = 0; I < N; ++I)
       for (int J = 0; J <= I; ++J) {
-        if (flag[I] != 0 || flag[J] != 0 || std::fabs(est[tri(I) + J]) < kBlockSkip) continue;
+        if (flag[I] != 0 || flag[J] != 0 || std::fabs(est[packed_size(I) + J]) < kBlockSkip) continue;
         pair(C, I, J, X[I].data(), X[J].data(), O.data(), S);
       }
   }
@@ -147,7 +145,7 @@ double ECPNN(double* V, const BasisBlock* b, const EcpEntry* ecp, int per_atom) 
   constexpr const char* kTimer = "ECP Integrals";
   ecp_check("ECPNN", b, ecp, 0);
   timer(kTimer, '-');
-  const int64_t npack = tri(b->nbf);
+  const int64_t npack = packed_size(b->nbf);
   Frame f = open_frame(b, ecp, 0);
   Copy out = open_copy(V, (per_atom != 0 ? b->natom : 1) * npack);
   each_centre(f, [&](int C, int I, int J, const double* XI, const double* XJ, const double* O, int64_t S) {
@@ -157,7 +155,7 @@ double ECPNN(double* V, const BasisBlock* b, const EcpEntry* ecp, int per_atom) 
       for (int nu = 0; nu < nJ; ++nu) {
         const int64_t gi = b->fatom[I] + mu, gj = b->fatom[J] + nu;
         if (gj > gi) break;
-        target[tri(gi) + gj] += weighted(XI + mu * S, O, XJ + nu * S, S);
+        target[packed_size(gi) + gj] += weighted(XI + mu * S, O, XJ + nu * S, S);
       }
   });
   close_copy(out);
@@ -168,7 +166,7 @@ double ECPxDNN(double* G, const double* D, const BasisBlock* b, const EcpEntry* 
   constexpr const char* kTimer = "ECP Gradient";
   ecp_check("ECPxDNN", b, ecp, 1);
   timer(kTimer, '-');
-  const int64_t npack = tri(b->nbf);
+  const int64_t npack = packed_size(b->nbf);
   std::vector<double> P(std::max<int64_t>(npack, 1), 0.0);
   if (master && npack > 0) copy(P.data(), D, npack);
   if (npack > 0) mpi_message(P.data(), npack, kMsgDouble, 0, 'b');
@@ -182,7 +180,7 @@ double ECPxDNN(double* G, const double* D, const BasisBlock* b, const EcpEntry* 
       for (int nu = 0; nu < nJ; ++nu) {
         const int64_t gi = b->fatom[I] + mu, gj = b->fatom[J] + nu;
         // Both triangles of a diagonal block, each with half the weight.
-        const double Dm = (gi >= gj ? P[tri(gi) + gj] : P[tri(gj) + gi]) * (I == J ? 1.0 : 2.0);
+        const double Dm = (gi >= gj ? P[packed_size(gi) + gj] : P[packed_size(gj) + gi]) * (I == J ? 1.0 : 2.0);
         if (Dm == 0.0) continue;
         const double* x = XI + mu * S;
         const double* y = XJ + nu * S;
@@ -205,12 +203,12 @@ double ECPxyDNN(double* H, const double* D, const BasisBlock* b, const EcpEntry*
   constexpr const char* kTimer = "ECP 2nd Derivatives";
   ecp_check("ECPxyDNN", b, ecp, 2);
   timer(kTimer, '-');
-  const int64_t npack = tri(b->nbf), n3 = 3 * int64_t{b->natom};
+  const int64_t npack = packed_size(b->nbf), n3 = 3 * int64_t{b->natom};
   std::vector<double> P(std::max<int64_t>(npack, 1), 0.0);
   if (master && npack > 0) copy(P.data(), D, npack);
   if (npack > 0) mpi_message(P.data(), npack, kMsgDouble, 0, 'b');
   Frame f = open_frame(b, ecp, 2);
-  Copy out = open_copy(H, tri(n3));
+  Copy out = open_copy(H, packed_size(n3));
   each_centre(f, [&](int C, int I, int J, const double* XI, const double* XJ, const double* O, int64_t S) {
     const int nI = b->atoms[I]->nf, nJ = b->atoms[J]->nf;
     const int64_t sI = int64_t{nI} * S, sJ = int64_t{nJ} * S;
@@ -220,7 +218,7 @@ double ECPxyDNN(double* H, const double* D, const BasisBlock* b, const EcpEntry*
     for (int mu = 0; mu < nI; ++mu)
       for (int nu = 0; nu < nJ; ++nu) {
         const int64_t gi = b->fatom[I] + mu, gj = b->fatom[J] + nu;
-        const double Dm = (gi >= gj ? P[tri(gi) + gj] : P[tri(gj) + gi]) * (I == J ? 1.0 : 2.0);
+        const double Dm = (gi >= gj ? P[packed_size(gi) + gj] : P[packed_size(gj) + gi]) * (I == J ? 1.0 : 2.0);
         if (Dm == 0.0) continue;
         const double* x = XI + mu * S;
         const double* y = XJ + nu * S;
@@ -241,7 +239,7 @@ double ECPxNN(double* M, const BasisBlock* b, const EcpEntry* ecp, int first, in
   constexpr const char* kTimer = "ECP 1st Derivatives";
   ecp_check("ECPxNN", b, ecp, 1);
   timer(kTimer, '-');
-  const int64_t npack = tri(b->nbf);
+  const int64_t npack = packed_size(b->nbf);
   auto inside = [&](int a) { return a >= first && a < first + count; };
   Frame f = open_frame(b, ecp, 1);
   Copy out = open_copy(M, 3 * int64_t{std::max(count, 0)} * npack);
@@ -258,7 +256,7 @@ double ECPxNN(double* M, const BasisBlock* b, const EcpEntry* ecp, int first, in
         for (int q = 0; q < 3; ++q) {
           const double F = weighted(x, O, y + (q + 1) * sJ, S);  // by J
           const double H = weighted(x + (q + 1) * sI, O, y, S);  // by I
-          const int64_t at = tri(gi) + gj;
+          const int64_t at = packed_size(gi) + gj;
           if (inside(J)) out.out[(3 * int64_t{J - first} + q) * npack + at] += F;
           if (inside(I)) out.out[(3 * int64_t{I - first} + q) * npack + at] += H;
           if (inside(C)) out.out[(3 * int64_t{C - first} + q) * npack + at] -= F + H;

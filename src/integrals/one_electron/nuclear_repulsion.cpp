@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -21,7 +22,7 @@ double Enn(double* gradient, double* hessian, const double* xyz, const double* q
   if (!master) return 0.0;
   const int64_t n3 = 3 * int64_t{natom};
   if (gradient != nullptr) clear(gradient, n3, 0.0);
-  if (hessian != nullptr) clear(hessian, n3 * (n3 + 1) / 2, 0.0);
+  if (hessian != nullptr) clear(hessian, packed_size(n3), 0.0);
   double E = 0.0;
   for (int I = 1; I < natom; ++I)
     for (int J = 0; J < I; ++J) {
@@ -46,11 +47,11 @@ double Enn(double* gradient, double* hessian, const double* xyz, const double* q
             const double h = f * (3.0 * d[a] * d[b] - (a == b ? r2 : 0.0));
             if (b <= a) {
               const int64_t jj = 3 * int64_t{J} + a, ii = 3 * int64_t{I} + a;
-              hessian[jj * (jj + 1) / 2 + 3 * J + b] += h;
-              hessian[ii * (ii + 1) / 2 + 3 * I + b] += h;
+              hessian[packed_size(jj) + 3 * J + b] += h;
+              hessian[packed_size(ii) + 3 * I + b] += h;
             }
             const int64_t row = 3 * int64_t{I} + a;
-            hessian[row * (row + 1) / 2 + 3 * J + b] -= h;
+            hessian[packed_size(row) + 3 * J + b] -= h;
           }
       }
     }

@@ -20,6 +20,7 @@
 #include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -60,7 +61,7 @@ void frame(const char* who, const char* timer_name, const BasisBlock* b, int ext
 
 void matrices(const char* who, Kernel k, double* out, const BasisBlock* b, int first, int count, double thr) {
   frame(who, "One-Electron 1st Derivatives", b, 1, 4, [&](double* blk) {
-    const int64_t N = b->nbf, npk = N * (N + 1) / 2;
+    const int64_t N = b->nbf, npk = packed_size(N);
     clear(out, 3 * int64_t{count} * npk, 0.0);
     if (count <= 0) return;
     auto inside = [&](int a) { return a >= first && a < first + count; };
@@ -126,7 +127,7 @@ template <class Add>
 void dipole(const char* who, const double* dens, int ndens, const BasisBlock* b, double thr, Add add_to) {
   frame(who, "One-Electron 2nd Derivatives", b, 1, 16 + ndens, [&](double* blk) {
     double* D = blk + 16 * int64_t{b->nfmax} * b->nfmax;
-    const int64_t N = b->nbf, npk = N * (N + 1) / 2;
+    const int64_t N = b->nbf, npk = packed_size(N);
     for (int i = 0; i < b->natom; ++i)
       for (int j = 0; j <= i; ++j) {
         Sbbxrij(blk, atb(b, j), atb(b, i), xyz(b, j), xyz(b, i), thr);

@@ -17,6 +17,7 @@
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -50,7 +51,7 @@ const AtomicBasisBlock* atb(const BasisBlock* b, int a) { return b->atoms[a]; }
 // Places component blocks c0 .. c0 + n - 1 into n consecutive matrices.
 void put_all(double* out, const BasisBlock* b, const double* blk, int n, int j, int i, bool anti) {
   const int nfi = atb(b, i)->nf, nfj = atb(b, j)->nf;
-  const int64_t N = b->nbf, npk = N * (N + 1) / 2;
+  const int64_t N = b->nbf, npk = packed_size(N);
   for (int c = 0; c < n; ++c)
     packed::put(out + c * npk, blk + int64_t{c} * nfi * nfj, b->fatom[i], nfi, b->fatom[j], nfj, anti, false);
 }
@@ -152,7 +153,7 @@ void SbbrNN(double* out, const BasisBlock* b, double thr) {
 }
 
 void SoorNN(const BasisBlock* b, double* out, double thr) {
-  const int64_t n = b->nmin, npk = n * (n + 1) / 2;
+  const int64_t n = b->nmin, npk = packed_size(n);
   const int64_t m2 = int64_t{b->nfmax} * b->nfmax;
   pair_frame(
       "SoorNN", b, 8, 0,

@@ -6,6 +6,7 @@
 #include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::packed {
 
@@ -24,7 +25,7 @@ void check_limits(const char* who, const BasisBlock* basis, int extra) {
 void put(double* out, const double* blk, int r0, int nr, int c0, int nc, bool anti, bool add) {
   for (int i = 0; i < nr; ++i) {
     const int64_t mu = r0 + i;
-    double* row = out + mu * (mu + 1) / 2;
+    double* row = out + packed_size(mu);
     for (int j = 0; j < nc; ++j) {
       const int64_t nu = c0 + j;
       if (nu > mu) break;
@@ -44,9 +45,9 @@ void take(const double* in, double* blk, int r0, int nr, int c0, int nc, bool an
       const int64_t nu = c0 + j;
       double v;
       if (nu <= mu)
-        v = anti && nu == mu ? 0.0 : in[mu * (mu + 1) / 2 + nu];
+        v = anti && nu == mu ? 0.0 : in[packed_size(mu) + nu];
       else
-        v = anti ? -in[nu * (nu + 1) / 2 + mu] : in[nu * (nu + 1) / 2 + mu];
+        v = anti ? -in[packed_size(nu) + mu] : in[packed_size(nu) + mu];
       blk[int64_t{i} * nc + j] = v;
     }
   }

@@ -21,6 +21,7 @@
 #include "integrals/shell_pairs/point_charges.hpp"
 #include "integrals/shell_pairs/point_potentials.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -42,7 +43,7 @@ bool same_centre(const AtomicBasisBlock* Bj, const AtomicBasisBlock* Bi, const d
   return Bj == Bi && Rj[0] == Ri[0] && Rj[1] == Ri[1] && Rj[2] == Ri[2];
 }
 
-double packed_at(const double* P, int64_t r, int64_t c) { return r >= c ? P[r * (r + 1) / 2 + c] : P[c * (c + 1) / 2 + r]; }
+double packed_at(const double* P, int64_t r, int64_t c) { return r >= c ? P[packed_size(r) + c] : P[packed_size(c) + r]; }
 
 }  // namespace
 

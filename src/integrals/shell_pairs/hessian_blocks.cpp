@@ -10,16 +10,18 @@
 
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
 
-inline double& H(double* h, int64_t i, int64_t j) { return i >= j ? h[i * (i + 1) / 2 + j] : h[j * (j + 1) / 2 + i]; }
+inline double& H(double* h, int64_t i, int64_t j) { return i >= j ? h[packed_size(i) + j] : h[packed_size(j) + i]; }
 
 // Symmetric 3 x 3 block from the packed six.
 inline double S(const double* h6, int r, int c) {
   const int i = r >= c ? r : c, j = r >= c ? c : r;
-  return h6[i * (i + 1) / 2 + j];
+  return h6[packed_size(i) + j];
 }
 
 // Adds X(i, j) = d2E / d(P_i) d(Q_j) into the Hessian for centres P, Q.

@@ -26,6 +26,7 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -36,16 +37,13 @@ namespace {
 constexpr int kMaxHarm = 2 * kSpharmMaxDegree + 1;  // 19
 constexpr double kRelativeMetricFloor = 1e-12;
 
-int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-
-// out (full n x n) = sum over the kept eigenpairs of the packed symmetric
 // S of v v^T / lambda; returns the number dropped (lambda below
 // kRelativeMetricFloor of the largest).
 int inverse_metric(double* out, const double* S, int n) {
-  double* a = arena_alloc<double>(tri(n) + int64_t{n} * n + n + 1);
-  double* v = a + tri(n);
+  double* a = arena_alloc<double>(packed_size(n) + int64_t{n} * n + n + 1);
+  double* v = a + packed_size(n);
   double* w = v + int64_t{n} * n;
-  copy(a, S, tri(n));
+  copy(a, S, packed_size(n));
   jacdiag(a, v, w, n, 0);
   double top = 0.0;
   for (int k = 0; k < n; ++k) top = std::max(top, w[k]);
@@ -157,16 +155,16 @@ void Cabbii(const double* xyz, const AtomicBasisBlock* basis, const AtomicBasisB
             double threshold) {
   const int nA = basis->nf, nF = fit->nf;
   const int64_t pairs = int64_t{nA} * nA;
-  double* Q = arena_alloc<double>(pairs + nF * pairs + tri(nF) + int64_t{nF} * nF + 4 * int64_t{nF} + 1);
+  double* Q = arena_alloc<double>(pairs + nF * pairs + packed_size(nF) + int64_t{nF} * nF + 4 * int64_t{nF} + 1);
   double* P = Q + pairs;
   double* M = P + nF * pairs;
-  double* full = M + tri(nF);
+  double* full = M + packed_size(nF);
   double* n = full + int64_t{nF} * nF;
   Sbbij(Q, basis, basis, xyz, xyz, threshold);
   Sbbbij(xyz, xyz, basis, basis, fit, P, threshold, 1);
   Sbbij(full, fit, fit, xyz, xyz, threshold);
   for (int k = 0; k < nF; ++k)
-    for (int l = 0; l <= k; ++l) M[tri(k) + l] = full[int64_t{l} * nF + k];
+    for (int l = 0; l <= k; ++l) M[packed_size(k) + l] = full[int64_t{l} * nF + k];
   Sbri(n, fit);
   if (master) {
     std::printf("Q:\n");
@@ -188,10 +186,10 @@ void Cabbij(const double* xyz_i, const double* xyz_j, const AtomicBasisBlock* ba
             double* result, double threshold) {
   const int ni = basis_i->nf, nj = basis_j->nf, nFi = fit_i->nf, nFj = fit_j->nf, nF = nFi + nFj;
   const int64_t pairs = int64_t{ni} * nj, big = std::max(std::max(nFi, nFj), 1);
-  double* S = arena_alloc<double>(pairs + nF * pairs + tri(nF) + big * pairs + big * big + 4 * int64_t{nF} + 1);
+  double* S = arena_alloc<double>(pairs + nF * pairs + packed_size(nF) + big * pairs + big * big + 4 * int64_t{nF} + 1);
   double* P = S + pairs;
   double* M = P + nF * pairs;
-  double* part = M + tri(nF);
+  double* part = M + packed_size(nF);
   double* blk = part + big * pairs;
   double* n = blk + big * big;
   Sbbij(S, basis_i, basis_j, xyz_i, xyz_j, threshold);
@@ -203,13 +201,13 @@ void Cabbij(const double* xyz_i, const double* xyz_j, const AtomicBasisBlock* ba
   for (int64_t q = 0; q < pairs; ++q) copy(P + q * nF + nFi, part + q * nFj, nFj);
   Sbbij(blk, fit_i, fit_i, xyz_i, xyz_i, threshold);
   for (int k = 0; k < nFi; ++k)
-    for (int l = 0; l <= k; ++l) M[tri(k) + l] = blk[int64_t{l} * nFi + k];
+    for (int l = 0; l <= k; ++l) M[packed_size(k) + l] = blk[int64_t{l} * nFi + k];
   Sbbij(blk, fit_j, fit_j, xyz_j, xyz_j, threshold);
   for (int k = 0; k < nFj; ++k)
-    for (int l = 0; l <= k; ++l) M[tri(nFi + k) + nFi + l] = blk[int64_t{l} * nFj + k];
+    for (int l = 0; l <= k; ++l) M[packed_size(nFi + k) + nFi + l] = blk[int64_t{l} * nFj + k];
   Sbbij(blk, fit_i, fit_j, xyz_i, xyz_j, threshold);
   for (int k = 0; k < nFj; ++k)
-    for (int l = 0; l < nFi; ++l) M[tri(nFi + k) + l] = blk[int64_t{k} * nFi + l];
+    for (int l = 0; l < nFi; ++l) M[packed_size(nFi + k) + l] = blk[int64_t{k} * nFi + l];
   Sbri(n, fit_i);  // the moments after the charges are overwritten next
   Sbri(n + nFi, fit_j);
   fit_and_residual(result, M, P, n, S, nF, pairs, "Cabbij");

@@ -26,6 +26,7 @@
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -150,7 +151,6 @@ struct Class {
   double bound = 0.0;  // largest |f Gamma| Q_ij Q_kl of its quartets
 };
 
-int64_t packed_pair(int64_t s, int64_t t) { return s >= t ? s * (s + 1) / 2 + t : t * (t + 1) / 2 + s; }
 
 void read_class(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
   const int S = B->nshell;
@@ -160,7 +160,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   int ngroups = 0;
   for (int a = 0; a < B->natom; ++a) ngroups += atom_block(B, a)->lmax + 1;
   Group* groups_at = arena_alloc<Group>(ngroups + 1);
-  const int64_t npairs = int64_t{S} * (S + 1) / 2;
+  const int64_t npairs = packed_size(S);
   double* Q = arena_alloc<double>(npairs + 1);
   QffNN(B, Q, tau);
   mpi_message(Q, npairs, kMsgDouble, 0, 'b');
@@ -260,7 +260,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
       const double m = std::fabs(dst[x]);
       big = m > big ? m : big;
     }
-    const double b = big * Q[packed_pair(e.i, e.j)] * Q[packed_pair(e.k, e.l)];
+    const double b = big * Q[packed_index(e.i, e.j)] * Q[packed_index(e.k, e.l)];
     c.bound = b > c.bound ? b : c.bound;
   }
   flush();

@@ -34,6 +34,7 @@
 #include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -83,7 +84,7 @@ PairLists pair_lists(const BasisBlock* B, int a, int b, double pair_tau, int der
 // (nothing to visit).
 double pair_tau(const double* Q, const double* Dm, int64_t npairs, double tau);
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+inline int64_t tri(int64_t i) { return packed_size(i); }
 
 // The walk is taken a class (four shell groups) at a time: the shells of one
 // l on an atom share their primitives, so one class call gives all their

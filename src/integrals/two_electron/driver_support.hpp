@@ -5,6 +5,7 @@
 #include "integrals/shell_pairs/primitive_pair.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::two_electron {
 
@@ -13,7 +14,7 @@ inline constexpr int kClassSlots = 100;
 
 inline const AtomicBasisBlock* atom_block(const BasisBlock* b, int a) { return b->atoms[a]; }
 inline const double* centre(const BasisBlock* b, int a) { return b->xyz + 3 * a; }
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+inline int64_t tri(int64_t i) { return packed_size(i); }
 // Packed index of (i, j) in either order.
 inline int64_t pair_index(int64_t i, int64_t j) { return i >= j ? tri(i) + j : tri(j) + i; }
 // Functions of shell s of the molecule.

@@ -5,6 +5,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "integrals/two_electron/driver_support.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -42,7 +43,7 @@ void vrrmap1nn(const double* Q, const int32_t* fshell, const int32_t* satom, int
   int64_t *atom_shell_pairs = totals, *atom_function_pairs = totals + natom;
   if (master)
     for (int s = 0; s < nsh; ++s)
-      for (int t = 0; t <= s; ++t) q[int64_t{s} * nsh + t] = q[int64_t{t} * nsh + s] = Q[int64_t{s} * (s + 1) / 2 + t];
+      for (int t = 0; t <= s; ++t) q[int64_t{s} * nsh + t] = q[int64_t{t} * nsh + s] = Q[packed_size(s) + t];
   mpi_message(q, n2, kMsgDouble, 0, 'b');
   for (int64_t k = 0; k < na2; ++k) partners[k] = 0;
   for (int64_t k = 0; k < 2 * int64_t{natom}; ++k) totals[k] = 0;
@@ -78,7 +79,7 @@ void NVbb(const double* Q, const int32_t* fshell, const int32_t* satom, int32_t*
   for (int i = Iproc; i < natom; i += Nproc)
     for (int s = satom[i]; s < satom[i + 1]; ++s)
       for (int t = 0; t < nsh; ++t)
-        if (!(Q[s >= t ? int64_t{s} * (s + 1) / 2 + t : int64_t{t} * (t + 1) / 2 + s] < tau)) {
+        if (!(Q[packed_index(s, t)] < tau)) {
           ++atom_shell_pairs[i];
           atom_function_pairs[i] += int64_t{fshell[s + 1] - fshell[s]} * (fshell[t + 1] - fshell[t]);
         }

@@ -32,6 +32,7 @@
 #include "integrals/shell_pairs/coulomb_quartet.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -65,15 +66,15 @@ double* estimates_array(double* caller, int64_t n) {
 double largest_eigenvalue(const double* M, int m, double* work) {
   if (m == 1) return M[0];
   double* A = work;
-  double* V = A + int64_t{m} * (m + 1) / 2;
+  double* V = A + packed_size(m);
   double* e = V + int64_t{m} * m;
   for (int r = 0; r < m; ++r)
-    for (int c = 0; c <= r; ++c) A[int64_t{r} * (r + 1) / 2 + c] = 0.5 * (M[int64_t{r} * m + c] + M[int64_t{c} * m + r]);
+    for (int c = 0; c <= r; ++c) A[packed_size(r) + c] = 0.5 * (M[int64_t{r} * m + c] + M[int64_t{c} * m + r]);
   jacdiag(A, V, e, m, 0);
   return e[m - 1];
 }
 
-int64_t eigen_work(int m) { return int64_t{m} * (m + 1) / 2 + int64_t{m} * m + m; }
+int64_t eigen_work(int m) { return packed_size(m) + int64_t{m} * m + m; }
 
 void finish(double* q, int64_t n) {
   mpi_message(q, n, kMsgDouble, 0, '+');

@@ -13,6 +13,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/xc/functional_codes.hpp"
+#include "molecule/atomic/records.hpp"
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/atomic/atomic_orbitals.hpp"
 #include "molecule/molecule_basis/atomic_radial.hpp"
@@ -21,13 +24,13 @@
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 namespace {
 
 constexpr const char* kTimerName = "atomic calculations";
-constexpr int kBecke88 = 8;   // exchange code of Becke's 1988 exchange
 constexpr int kVT2Level = 2;  // functional kind the atomic SCF cannot evaluate
 
 // Work storage of one atom, taken from the arena in this order and released
@@ -143,10 +146,10 @@ void atwfn1(AtomicBasisBlock* block, const AtomicBasisBlock* fit, const EcpEntry
 
   // The atom needs a functional it can evaluate without exact exchange.
   f.dft_frac = 1.0;
-  if (f.xcode == 0 || f.level == kVT2Level || f.vgga != 0) {
+  if (f.xcode == xc::kNoExchange || f.level == kVT2Level || f.vgga != 0) {
     f.level = 1;
-    f.xcode = kBecke88;
-    f.ccode = 0;
+    f.xcode = xc::kBecke88;
+    f.ccode = xc::kNoCorrelation;
     f.p[0] = 0.0;
     f.p[1] = 0.0;
   }
@@ -192,24 +195,24 @@ void atwfn(int print) {
     MoleculeBlock* m = rdmol(0, rec::kMolecule);
     const int natom = m->natom;
     const int32_t four = disk_read_int32(rec::kFour);
-    const int32_t necp = disk_read_int32("Necp");
+    const int32_t necp = disk_read_int32(basis_rec::kNecp);
     const int32_t fitcode = disk_read_int32(rec::kFit);
-    const int32_t fitxc = disk_read_int32("fitxc");
+    const int32_t fitxc = disk_read_int32(atomic_rec::kFitxc);
     FunctionalDescriptor f;
     disk_read(kFunctionalRecord, 0, &f, sizeof f);
     EcpEntry* ecp = nullptr;
     if (necp != 0) {
       ecp = arena_alloc<EcpEntry>(natom);
-      disk_read("ECP", 0, ecp, static_cast<int64_t>(sizeof(EcpEntry)) * natom);
+      disk_read(basis_rec::kECP, 0, ecp, static_cast<int64_t>(sizeof(EcpEntry)) * natom);
     }
     int32_t* atoms = arena_alloc<int32_t>(static_cast<int64_t>(atoms_entry::kInts) * natom);
-    disk_read("Atoms", 0, atoms, static_cast<int64_t>(atoms_entry::kBytes) * natom);
-    BasisBlock* basis = rdbas(0, "Basis", m);
+    disk_read(basis_rec::kAtoms, 0, atoms, static_cast<int64_t>(atoms_entry::kBytes) * natom);
+    BasisBlock* basis = rdbas(0, basis_rec::kBasis, m);
     BasisBlock* fitbasis = nullptr;
     double* fitv = nullptr;
     int nfit = 0;
     if (fitcode != 0) {
-      fitbasis = rdbas(0, "Basis2", m);
+      fitbasis = rdbas(0, basis_rec::kBasis2, m);
       nfit = fitbasis->nbf;
       fitv = arena_alloc<double>(std::max(nfit, 1));
       std::fill(fitv, fitv + std::max(nfit, 1), 0.0);
@@ -237,12 +240,12 @@ void atwfn(int print) {
       basis->fmin[i + 1] = basis->fmin[i] + block->nmin;
     }
 
-    wrbas("Basis", basis);
+    wrbas(basis_rec::kBasis, basis);
     if (fitv != nullptr) {
-      disk_write("atomic_d", 0, fitv, 8 * static_cast<int64_t>(nfit));
+      disk_write(rec::kAtomicD, 0, fitv, 8 * static_cast<int64_t>(nfit));
       scale(fitv, nfit, 0.5);
-      disk_write("da", 0, fitv, 8 * static_cast<int64_t>(nfit));
-      disk_write("db", 0, fitv, 8 * static_cast<int64_t>(nfit));
+      disk_write(atomic_rec::kDa, 0, fitv, 8 * static_cast<int64_t>(nfit));
+      disk_write(atomic_rec::kDb, 0, fitv, 8 * static_cast<int64_t>(nfit));
     }
 
     if (print != 0) {

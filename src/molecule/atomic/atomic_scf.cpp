@@ -161,7 +161,7 @@ double coulomb_exact(const Atom& a) {
     for (int lp = 0; lp <= l; ++lp) {
       const int64_t P = packed_size(a.n[l]), Q = packed_size(a.n[lp]);
       if (P == 0 || Q == 0) continue;
-      const double* B = a.B[l * (l + 1) / 2 + lp];
+      const double* B = a.B[packed_size(l) + lp];
       // Column q (a pair of lp) of B against the density of l, and, for
       // l != lp, row p of B against the density of lp.
       for (int64_t q = 0; q < Q; ++q) a.Fa[lp][q] += contract_pairs(B + P * q, a.D[l], a.n[l]);
@@ -373,10 +373,10 @@ double atomic(int Z, int kind, const EcpEntry* ecp, const FunctionalDescriptor* 
       atafval(fit, a.fval + int64_t{g} * a.nfit, a.fder + int64_t{g} * a.nfit, a.r[g]);
   } else {
     const int nl = a.lmax + 1;
-    a.B = arena_alloc<double*>(int64_t{nl} * (nl + 1) / 2);
+    a.B = arena_alloc<double*>(packed_size(nl));
     for (int l = 0; l <= a.lmax; ++l)
       for (int lp = 0; lp <= l; ++lp)
-        a.B[l * (l + 1) / 2 + lp] =
+        a.B[packed_size(l) + lp] =
             arena_alloc<double>(std::max<int64_t>(packed_size(a.n[l]) * packed_size(a.n[lp]), 1));
     atVbbbb(a.B, block);
     a.val = per_l(a, kVector, a.npoints);

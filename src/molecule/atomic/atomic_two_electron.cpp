@@ -73,7 +73,7 @@ void add_pair(double* m, const AtomicBasisBlock* b, int l, int64_t i, int64_t j,
       double x = wl * (li[u] * lj[v] + lj[u] * li[v]);
       if (ws != 0.0) x += ws * (si[u] * sj[v] + sj[u] * si[v]);
       if (wm != 0.0) x += wm * (li[u] * sj[v] + lj[u] * si[v] + li[v] * sj[u] + lj[v] * si[u]);
-      m[u * (u + 1) / 2 + v] += x;
+      m[packed_size(u) + v] += x;
     }
 }
 
@@ -183,7 +183,7 @@ void atVaa(const AtomicBasisBlock* fit, double* V) {
       const double* di = fit->c1 + i * ns;
       const double* dj = fit->c1 + j * ns;
       for (int64_t u = 0; u < nfit; ++u)
-        for (int64_t v = 0; v <= u; ++v) V[u * (u + 1) / 2 + v] += w * (di[u] * dj[v] + dj[u] * di[v]);
+        for (int64_t v = 0; v <= u; ++v) V[packed_size(u) + v] += w * (di[u] * dj[v] + dj[u] * di[v]);
     }
 }
 
@@ -201,7 +201,7 @@ void atVbbbb(double** V, const AtomicBasisBlock* b) {
   for (int l = 0; l <= b->lmax; ++l)
     for (int l2 = 0; l2 <= l; ++l2) {
       const int64_t n = packed_size(b->nsl[l]) * packed_size(b->nsl[l2]);
-      if (n > 0) std::fill(V[l * (l + 1) / 2 + l2], V[l * (l + 1) / 2 + l2] + n, 0.0);
+      if (n > 0) std::fill(V[packed_size(l) + l2], V[packed_size(l) + l2] + n, 0.0);
     }
   for (int64_t i = 0; i < b->np; ++i)
     for (int64_t j = 0; j <= i; ++j) {
@@ -226,14 +226,14 @@ void atVbbbb(double** V, const AtomicBasisBlock* b) {
               if (i == j) w *= 0.5;
               const double* ck = b->c1 + k * ns + b->fsl[l2];
               const double* cq = b->c1 + q * ns + b->fsl[l2];
-              double* blk = V[l * (l + 1) / 2 + l2];
+              double* blk = V[packed_size(l) + l2];
               for (int64_t m2 = 0; m2 < nl2; ++m2)
                 for (int64_t n2 = 0; n2 <= m2; ++n2) {
                   const double p2 = w * (ck[m2] * cq[n2] + cq[m2] * ck[n2]);
                   if (p2 == 0.0) continue;
-                  double* col = blk + (m2 * (m2 + 1) / 2 + n2) * rows;
+                  double* col = blk + (packed_size(m2) + n2) * rows;
                   for (int64_t m = 0; m < nl; ++m)
-                    for (int64_t n = 0; n <= m; ++n) col[m * (m + 1) / 2 + n] += p2 * (ci[m] * cj[n] + cj[m] * ci[n]);
+                    for (int64_t n = 0; n <= m; ++n) col[packed_size(m) + n] += p2 * (ci[m] * cj[n] + cj[m] * ci[n]);
                 }
             }
           }

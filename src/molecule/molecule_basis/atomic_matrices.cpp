@@ -81,7 +81,7 @@ void pair_loop(double** M, const AtomicBasisBlock* b, Weights weights) {
               v += w.w22 * (c2q[j] * c2p[i] + c2p[j] * c2q[i]);
               v += w.w12 * (c1p[i] * c2q[j] + c2p[i] * c1q[j] + c1q[i] * c2p[j] + c2q[i] * c1p[j]);
             }
-            m[i * (i + 1) / 2 + j] += v;
+            m[packed_size(i) + j] += v;
           }
         }
       }

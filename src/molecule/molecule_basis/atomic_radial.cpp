@@ -135,7 +135,7 @@ void atffr(double* const* result, double* const* C, const AtomicBasisBlock* bloc
       const double* c = C[l] + int64_t{k} * n;
       double sum = 0.0;
       for (int i = 0; i < n; ++i) {
-        const double* row = M[l] + int64_t{i} * (i + 1) / 2;
+        const double* row = M[l] + packed_size(i);
         for (int j = 0; j < i; ++j) sum += 2.0 * c[i] * row[j] * c[j];
         sum += c[i] * row[i] * c[i];
       }

@@ -22,6 +22,7 @@
 #include "molecule/molecule_basis/atom_options.hpp"
 #include "molecule/molecule_basis/basis_library.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/strings/strings.hpp"
 
 namespace qv {
@@ -221,7 +222,7 @@ int inpecp(const char* library, const char* record, const char* molecule, const 
 
   int32_t necp[2] = {0, 0};
   if (entries == nullptr) {
-    disk_write("Necp", 0, necp, sizeof necp);
+    disk_write(basis_rec::kNecp, 0, necp, sizeof necp);
     arena_free(mol);
     return 0;
   }
@@ -248,7 +249,7 @@ int inpecp(const char* library, const char* record, const char* molecule, const 
       stopf(" Ncore = %d?\n", entries[i].ncore);
   }
   disk_write(atoms, 0, table, bytes);
-  disk_write("Necp", 0, necp, sizeof necp);
+  disk_write(basis_rec::kNecp, 0, necp, sizeof necp);
   arena_free(mol);
   return 1;
 }

@@ -32,6 +32,7 @@
 #include "molecule/molecule_basis/symmetry_unique.hpp"
 #include "numlib/numerics/index_arrays.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/points.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/splines.hpp"
@@ -268,7 +269,7 @@ void mol_rqq(double* r, int32_t* pair, const double* xyz, const int32_t* types, 
       r[p] = std::sqrt(dist2(xyz + 3 * i, xyz + 3 * j, 3));
       const int lo = types[i] < types[j] ? types[i] : types[j];
       const int hi = types[i] < types[j] ? types[j] : types[i];
-      pair[p] = lo + hi * (hi + 1) / 2;
+      pair[p] = lo + packed_size(hi);
     }
 }
 

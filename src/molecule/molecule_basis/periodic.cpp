@@ -31,6 +31,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -56,7 +57,6 @@ constexpr double kTestStep = 1.0 / 65536.0;
 // Size of the random perturbation of the self-check's Hessian.
 constexpr double kTestNoise = 1.0 / 16.0;
 
-constexpr int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 double row_length(const double* M, int r) { return std::sqrt(dot(M + 3 * r, M + 3 * r, 3)); }
 
@@ -100,7 +100,7 @@ double model_energy(const double* g, const double* H, const double* s, int64_t n
   double e = 0;
   for (int64_t i = 0; i < n; i++) {
     double row = 0;
-    for (int64_t j = 0; j < n; j++) row += H[packed(i, j)] * s[j];
+    for (int64_t j = 0; j < n; j++) row += H[packed_index(i, j)] * s[j];
     e += s[i] * (g[i] + 0.5 * row);
   }
   return e;
@@ -110,7 +110,7 @@ double model_energy(const double* g, const double* H, const double* s, int64_t n
 void packed_times(double* y, const double* H, const double* s, int64_t n) {
   for (int64_t i = 0; i < n; i++) {
     double row = 0;
-    for (int64_t j = 0; j < n; j++) row += H[packed(i, j)] * s[j];
+    for (int64_t j = 0; j < n; j++) row += H[packed_index(i, j)] * s[j];
     y[i] = row;
   }
 }
@@ -251,7 +251,7 @@ void mol_hbxyz(double* H, const int32_t* list, int nbase, int ncell) {
       const int32_t* tl = list + 3 * l;
       if (is_zero(tl)) continue;
       double s[3] = {0, 0, 0};
-      for (int64_t beta = 0; beta < n0; beta++) s[beta % 3] += H[packed(A, n0 * l + beta)];
+      for (int64_t beta = 0; beta < n0; beta++) s[beta % 3] += H[packed_index(A, n0 * l + beta)];
       for (int p = 0; p < kCellVars; p++) hj[p] += tl[kRow[p]] * s[kCol[p]];
     }
     add(ac + kCellVars * alpha, hj, kCellVars, 1.0);
@@ -263,7 +263,7 @@ void mol_hbxyz(double* H, const int32_t* list, int nbase, int ncell) {
     }
   }
   for (int p = 0; p < kCellVars; p++) {
-    for (int q = 0; q <= p; q++) cc_packed[packed(p, q)] = cc[kCellVars * p + q];
+    for (int q = 0; q <= p; q++) cc_packed[packed_index(p, q)] = cc[kCellVars * p + q];
   }
   // Atom-atom blocks in place: target (alpha, beta) sums the entries of all
   // copy pairs; every entry but the copy-0 one lies in rows >= n0, which
@@ -272,16 +272,16 @@ void mol_hbxyz(double* H, const int32_t* list, int nbase, int ncell) {
     for (int64_t beta = 0; beta <= alpha; beta++) {
       double sum = 0;
       for (int64_t k = 0; k < ncell; k++) {
-        for (int64_t l = 0; l < ncell; l++) sum += H[packed(n0 * k + alpha, n0 * l + beta)];
+        for (int64_t l = 0; l < ncell; l++) sum += H[packed_index(n0 * k + alpha, n0 * l + beta)];
       }
-      H[packed(alpha, beta)] = sum;
+      H[packed_index(alpha, beta)] = sum;
     }
   }
   // The cell rows behind the atoms.
   for (int p = 0; p < kCellVars; p++) {
-    double* row = H + packed(n0 + p, 0);
+    double* row = H + packed_index(n0 + p, 0);
     for (int64_t alpha = 0; alpha < n0; alpha++) row[alpha] = ac[kCellVars * alpha + p];
-    for (int q = 0; q <= p; q++) row[n0 + q] = cc_packed[packed(p, q)];
+    for (int q = 0; q <= p; q++) row[n0 + q] = cc_packed[packed_index(p, q)];
   }
   arena_free(ac);
 }
@@ -292,8 +292,8 @@ void mol_bxyz_test(const double* cell, const double* positions, const double* gr
   const int64_t N = n0 * ncell;
   const int64_t m = n0 + kCellVars;
   const int64_t nfold = N > m ? N : m;  // room of a gradient before and after folding
-  const int64_t tri = nfold * (nfold + 1) / 2;
-  double* H = arena_alloc<double>(N * (N + 1) / 2);
+  const int64_t tri = packed_size(nfold);
+  double* H = arena_alloc<double>(packed_size(N));
   double* Hc = arena_alloc<double>(tri);
   double* X0 = arena_alloc<double>(N);
   double* X = arena_alloc<double>(nfold);
@@ -303,12 +303,12 @@ void mol_bxyz_test(const double* cell, const double* positions, const double* gr
   double* y = arena_alloc<double>(m);
   double M[9];
 
-  for (int64_t i = 0; i < N * (N + 1) / 2; i++) H[i] = hessian[i] + kTestNoise * (2.0 * frand48(0) - 1.0);
+  for (int64_t i = 0; i < packed_size(N); i++) H[i] = hessian[i] + kTestNoise * (2.0 * frand48(0) - 1.0);
   cell_from_entries(M, cell);
   mol_bxyz(X0, positions, M, list, nbase, ncell);
   copy(gc, gradient, N);
   mol_gbxyz(gc, list, nbase, ncell);
-  copy(Hc, H, N * (N + 1) / 2);
+  copy(Hc, H, packed_size(N));
   mol_hbxyz(Hc, list, nbase, ncell);
 
   std::printf("b:\n");
@@ -350,7 +350,7 @@ void mol_bxyz_test(const double* cell, const double* positions, const double* gr
     scale(X, N, 1.0 / (2 * kTestStep));
     packed_times(w, H, X, N);
     mol_gbxyz(w, list, nbase, ncell);
-    for (int64_t r = 0; r < m; r++) X[r] = Hc[packed(r, v)];
+    for (int64_t r = 0; r < m; r++) X[r] = Hc[packed_index(r, v)];
     std::printf("h:\n");
     prmat(X, 1, -static_cast<int>(m), 8);
     prmat(w, 1, -static_cast<int>(m), 8);

@@ -262,7 +262,7 @@ void symm_H_test(double* Hs, const double* H, const double* blocks, const int32_
     mulmv(H, w, u, static_cast<int>(ncart), static_cast<int>(ncart), kStorePacked, 1.0, 0.0);
     clear(w, n, 0.0);
     symm_g(w, u, blocks, map, offsets, natoms);
-    copy(Hs + i * (i + 1) / 2, w, i + 1);
+    copy(Hs + packed_size(i), w, i + 1);
   }
   arena_free(work);
 }

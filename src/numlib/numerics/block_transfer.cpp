@@ -12,13 +12,12 @@
 
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
 
-int64_t pair(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
-
-// a[k] += x b[k], k < n.
 void axpy(double* a, const double* b, int64_t n, double x) {
   for (int64_t k = 0; k < n; ++k) a[k] += x * b[k];
 }
@@ -55,10 +54,10 @@ void submat4(double* X, double* B, int l0, int k0, int j0, int i0, int nl, int n
   int64_t b = 0;
   for (int64_t i = i0; i < int64_t{i0} + ni; ++i)
     for (int64_t j = j0; j < int64_t{j0} + nj; ++j) {
-      const int64_t ij = pair(i, j);
+      const int64_t ij = packed_index(i, j);
       for (int64_t k = k0; k < int64_t{k0} + nk; ++k)
         for (int64_t l = l0; l < int64_t{l0} + nl; ++l, ++b) {
-          const int64_t p = pair(ij, pair(k, l));
+          const int64_t p = packed_index(ij, packed_index(k, l));
           if (dir != 0)
             B[b] = X[p];
           else

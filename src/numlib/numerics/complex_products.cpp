@@ -42,7 +42,6 @@ double rcmul_a[kCmulBlock * kCmulBlock];
 double rcmul_b[2 * kCmulBlock * kCmulBlock];
 double rcmul_c[2 * kCmulBlock * kCmulBlock];
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 
 inline bool complex_code(int code) { return code >= -1 && code <= 1; }
 
@@ -54,7 +53,7 @@ void cscale64(double* a, int64_t n, double xr, double xi) {
 // Step 1 of both products: C = beta C on its stored elements.
 void scale_c(double* C, int n, int m, int codeC, double br, double bi) {
   const bool packed = codeC == 0 || codeC == 2;
-  const int64_t count = packed ? tri(m) : int64_t{n} * m;
+  const int64_t count = packed ? packed_size(m) : int64_t{n} * m;
   cscale64(C, count, br, codeC == -1 ? -bi : bi);
 }
 
@@ -97,7 +96,7 @@ void cmulmv(const double* A, const double* x, double* y, int n, int m, int code,
     }
   } else {
     for (int64_t i = 0; i < n; ++i) {
-      const double* row = A + 2 * tri(i);
+      const double* row = A + 2 * packed_size(i);
       const std::complex<double> s = ccdot(row, x, static_cast<int>(i + 1));
       y[2 * i] += ar * s.real() - ai * s.imag();
       y[2 * i + 1] += ar * s.imag() + ai * s.real();
@@ -125,7 +124,7 @@ void cmulvm(double* A, const double* x, const double* y, int n, int m, int code,
   } else if (code == 0) {
     const double hr = 0.5 * ar, hi = 0.5 * ai;
     for (int64_t i = 0; i < n; ++i) {
-      double* row = A + 2 * tri(i);
+      double* row = A + 2 * packed_size(i);
       const int len = static_cast<int>(i + 1);
       if (beta != 1.0) cscale(row, len, beta, 0.0);
       const double yr = y[2 * i], yi = -y[2 * i + 1];

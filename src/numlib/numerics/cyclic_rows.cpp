@@ -25,9 +25,6 @@ namespace qv {
 
 namespace {
 
-inline int64_t packed_row(int64_t i) { return i * (i + 1) / 2; }
-
-// Rows of an order-n distribution owned by process p.
 inline int64_t own_rows(int64_t n, int p) { return n > 0 ? (Nproc - 1 - p + n) / Nproc : 0; }
 
 // Local start of the q-th own packed row of process p.
@@ -41,7 +38,7 @@ double* colm(const double* A, int n) {
   if (master) {
     for (int64_t i = 0; i < n; i++) {
       const int owner = static_cast<int>(i % Nproc);
-      double* row = const_cast<double*>(A) + packed_row(i);  // only read: sent or copied
+      double* row = const_cast<double*>(A) + packed_size(i);  // only read: sent or copied
       if (owner == Iproc)
         copy(L + local_row(i / Nproc, Iproc), row, i + 1);
       else
@@ -62,11 +59,11 @@ void colmr(double* A, const double* L, int n) {
     if (owner == Iproc) {
       const double* row = L + local_row(i / Nproc, Iproc);
       if (master)
-        copy(A + packed_row(i), row, i + 1);
+        copy(A + packed_size(i), row, i + 1);
       else
         mpi_message(const_cast<double*>(row), i + 1, kMsgDouble, 0, 's');
     } else if (master) {
-      mpi_message(A + packed_row(i), i + 1, kMsgDouble, owner, 'r');
+      mpi_message(A + packed_size(i), i + 1, kMsgDouble, owner, 'r');
     }
   }
 }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 void addvo(double* D, const double* w, const double* eo, const double* ev, int no, int nv) {
@@ -46,7 +48,7 @@ void divvo(double* D, const double* T, const double* eo, const double* ev, int n
 
 void addoo(double* D, const double* w, const double* e, int n) {
   for (int64_t i = 0; i < n; ++i) {
-    const int64_t p = i * (i + 1) / 2;
+    const int64_t p = packed_size(i);
     if (w == nullptr) {
       for (int64_t j = 0; j < i; ++j) D[p + j] = e[i] - e[j];
       D[p + i] = 0.0;  // exact, even for an infinite level
@@ -61,7 +63,7 @@ void addoo(double* D, const double* w, const double* e, int n) {
 void divoo(double* K, const double* F, const double* e, int n, double x) {
   const int64_t nn = n;
   for (int64_t i = 0; i < nn; ++i) {
-    double* k = K + i * (i + 1) / 2;
+    double* k = K + packed_size(i);
     for (int64_t j = 0; j < i; ++j) {
       const double de = e[j] - e[i];
       k[j] = std::fabs(de) > x ? (F[i + nn * j] - F[j + nn * i]) / (2.0 * de) : 0.0;

@@ -29,6 +29,7 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -77,7 +78,7 @@ double bisect(double lo, double hi, TooLong too_long) {
 void diiseq(const double* B, double* c, int n) {
   if (n <= 0) return;
   const int64_t nn = n;
-  const int64_t np = nn * (nn + 1) / 2;
+  const int64_t np = packed_size(nn);
   double* A = arena_alloc<double>(np + nn * nn + 3 * nn);
   double* V = A + np;
   double* lambda = V + nn * nn;

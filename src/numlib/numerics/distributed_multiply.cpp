@@ -41,7 +41,7 @@ bool packed_code(int code) { return code == 0 || code == 2 || code == -2 || code
 int64_t result_size(int n, int m, int code) {
   if (n <= 0 || m <= 0) return 0;
   const int64_t mm = m;
-  if (code == 0 || code == 2 || code == -2) return mm * (mm + 1) / 2;
+  if (code == 0 || code == 2 || code == -2) return packed_size(mm);
   if (code == 3 || code == -3) return mm * (mm - 1) / 2;
   return int64_t{n} * mm;
 }

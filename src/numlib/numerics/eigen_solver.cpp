@@ -64,9 +64,6 @@ constexpr int kReflectLarge = 1536;                      // fewer passes over V 
 constexpr int kRowsPerProcess = 64;                      // distribute only above this many rows each
 constexpr int kSubTimerRows = 1024;                      // above this many rows each, time the stages
 
-inline int64_t packed_row(int64_t i) { return i * (i + 1) / 2; }
-
-// Local start of own row k (k mod Nproc == Iproc) in a colm block.
 inline int64_t local_row_of(int64_t k) {
   const int64_t q = (k - Iproc) / Nproc;
   return q * (static_cast<int64_t>(Nproc) * (q - 1) + 2 * Iproc + 2) / 2;
@@ -109,7 +106,7 @@ template <class V, int N>
   int64_t i = 0;
   for (; i + R <= k; i += R) {
     const double* r[R];
-    r[0] = A + packed_row(i);
+    r[0] = A + packed_size(i);
     for (int q = 1; q < R; ++q) r[q] = r[q - 1] + i + q;  // row i + q follows row i + q - 1
     V b[R], s[R][N];
     for (int q = 0; q < R; ++q) {
@@ -156,7 +153,7 @@ template <class V, int N>
     }
   }
   for (; i < k; ++i) {
-    const double* r0 = A + packed_row(i);
+    const double* r0 = A + packed_size(i);
     double t0 = 0.0;
     for (int64_t j = 0; j < i; ++j) {
       t0 += r0[j] * u[j];
@@ -310,7 +307,7 @@ void reduce3(double* A, double* d, double* e, int n) {
     const int64_t len = k + 1;  // rows 0 .. k of the panel's vectors can be non-zero
     int np = 0;
     for (; np < nb && k >= 1; ++np, --k) {
-      double* r = A + packed_row(k);
+      double* r = A + packed_size(k);
       // Row k as the panel's earlier reflections left it:
       // r -= Q U(k, :)^T + U Q(k, :)^T.
       for (int p = 0; p < np; ++p) {
@@ -367,7 +364,7 @@ void reflect3(const double* A, double* V, int n, int m, int dir) {
     const int rows = a + c - 1;  // length of the last u of the group
     for (int t = 0; t < c; ++t) {
       double* y = Y + int64_t{t} * rows;
-      copy(y, A + packed_row(a + t), a + t);
+      copy(y, A + packed_size(a + t), a + t);
       clear(y + a + t, rows - a - t, 0.0);
       for (int64_t i = 0; i < rows; ++i) Yt[t + i * c] = y[i];
     }
@@ -455,7 +452,7 @@ void reflect3p(const double* A, double* V, int n, int dir) {
     if (master)
       for (int t = 0; t < c; ++t) {
         double* y = Y + t * rows;
-        copy(y, A + packed_row(a + t), a + t);
+        copy(y, A + packed_size(a + t), a + t);
         clear(y + a + t, rows - a - t, 0.0);
       }
     mpi_message(Y, rows * c, kMsgDouble, 0, 'b');

@@ -37,9 +37,6 @@ namespace {
 
 constexpr int kBlockRows = 8;  // rows of tridec that share each finished row
 
-inline int64_t packed_row(int64_t i) { return i * (i + 1) / 2; }
-
-// Converts the row of index i (row[0 .. i]) given the pivots D[0 .. i-1].
 void convert_row(double* row, const double* D, int64_t i) {
   double sum = 0.0;
   for (int64_t k = 0; k < i; k++) {
@@ -54,11 +51,11 @@ void convert_row(double* row, const double* D, int64_t i) {
 inline void reduce_entry(double* row, const double* Lj, int64_t j) { row[j] -= dot(Lj, row, j); }
 
 // D_k of a packed factor: its diagonal element.
-inline double pivot(const double* A, int64_t k) { return A[packed_row(k) + k]; }
+inline double pivot(const double* A, int64_t k) { return A[packed_size(k) + k]; }
 
 // convert_row on the packed A in place; the pivots are read from the diagonal.
 void convert_packed(double* A, int64_t i) {
-  double* row = A + packed_row(i);
+  double* row = A + packed_size(i);
   double sum = 0.0;
   for (int64_t k = 0; k < i; k++) {
     const double wk = row[k];
@@ -74,12 +71,12 @@ void solve_rows(const double* F, double* x, const double* b, int64_t len, int64_
     double* xv = x + v * len;
     const double* bv = b + v * len;
     // Row j reads x(0 .. j-1) already solved and b_j not yet overwritten, so x may be b.
-    for (int64_t j = 0; j < len; j++) xv[j] = bv[j] - dot(F + packed_row(j), xv, j);
+    for (int64_t j = 0; j < len; j++) xv[j] = bv[j] - dot(F + packed_size(j), xv, j);
     if (half) {
       for (int64_t k = 0; k < len; k++) xv[k] /= std::sqrt(pivot(F, k));
     } else {
       for (int64_t k = 0; k < len; k++) xv[k] /= pivot(F, k);
-      for (int64_t l = len - 1; l >= 1; l--) add(xv, F + packed_row(l), l, -xv[l]);
+      for (int64_t l = len - 1; l >= 1; l--) add(xv, F + packed_size(l), l, -xv[l]);
     }
   }
 }
@@ -99,13 +96,13 @@ void tridec(double* A, int n) {
   for (int64_t b0 = 1; b0 < n; b0 += kBlockRows) {
     const int64_t b1 = std::min<int64_t>(b0 + kBlockRows, n);
     for (int64_t j = 1; j < b0; j++) {
-      const double* Lj = A + packed_row(j);
-      for (int64_t i = b0; i < b1; i++) reduce_entry(A + packed_row(i), Lj, j);
+      const double* Lj = A + packed_size(j);
+      for (int64_t i = b0; i < b1; i++) reduce_entry(A + packed_size(i), Lj, j);
     }
     convert_packed(A, b0);
     for (int64_t i = b0 + 1; i < b1; i++) {
-      double* row = A + packed_row(i);
-      for (int64_t k = b0; k < i; k++) reduce_entry(row, A + packed_row(k), k);
+      double* row = A + packed_size(i);
+      for (int64_t k = b0; k < i; k++) reduce_entry(row, A + packed_size(k), k);
       convert_packed(A, i);
     }
   }
@@ -115,8 +112,8 @@ void tridec_1(double* A, int n) {
   if (n <= 1) return;
   convert_packed(A, 1);
   for (int64_t i = 2; i < n; i++) {
-    double* row = A + packed_row(i);
-    for (int64_t j = 1; j < i; j++) reduce_entry(row, A + packed_row(j), j);
+    double* row = A + packed_size(i);
+    for (int64_t j = 1; j < i; j++) reduce_entry(row, A + packed_size(j), j);
     convert_packed(A, i);
   }
 }
@@ -124,8 +121,8 @@ void tridec_1(double* A, int n) {
 void tridec_1a(double* A, int n) {
   for (int64_t i = 1; i < n; i++) {
     convert_packed(A, i);
-    const double* Li = A + packed_row(i);
-    for (int64_t r = i + 1; r < n; r++) reduce_entry(A + packed_row(r), Li, i);
+    const double* Li = A + packed_size(i);
+    for (int64_t r = i + 1; r < n; r++) reduce_entry(A + packed_size(r), Li, i);
   }
 }
 
@@ -187,7 +184,7 @@ void triinv(const double* F, double* X, int n, int m) {
     if (cnt > 0) mpi_message(x, cnt * len, kMsgDouble, 0, 'r');
   }
   double* Fw = const_cast<double*>(F);  // only read: the master broadcasts from it
-  auto l_row = [&](int64_t i) { return master ? Fw + packed_row(i) : row; };
+  auto l_row = [&](int64_t i) { return master ? Fw + packed_size(i) : row; };
   for (int64_t i = 1; i < len; i++) {
     double* Li = l_row(i);
     mpi_message(Li, i, kMsgDouble, 0, 'b');

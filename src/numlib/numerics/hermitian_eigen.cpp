@@ -30,6 +30,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -40,7 +41,6 @@ namespace {
 constexpr double kDrop = 0x1p-256;  // relative size of a negligible row, squared
 constexpr int kReflectBlock = 8;    // vectors transformed together
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 
 }  // namespace
 
@@ -67,11 +67,11 @@ void cdiagm(double* H, double* V, double* w, int n) {
 
 void creduce3(double* H, double* d, double* e, double* phi, int n) {
   if (n <= 0) return;
-  for (int64_t k = 0; k < n; ++k) H[2 * (tri(k) + k) + 1] = 0.0;
+  for (int64_t k = 0; k < n; ++k) H[2 * (packed_size(k) + k) + 1] = 0.0;
   phi[2 * (n - 1)] = 1.0;
   phi[2 * (n - 1) + 1] = 0.0;
   for (int k = n - 1; k >= 1; --k) {
-    double* r = H + 2 * tri(k);
+    double* r = H + 2 * packed_size(k);
     double sigma = 0.0;
     for (int64_t j = 0; j < 2 * int64_t{k - 1}; ++j) sigma += r[j] * r[j];
     d[k] = r[2 * k];
@@ -114,7 +114,7 @@ void creflect3(double* V, const double* H, const double* phi, int n) {
     const int b1 = std::min(n, b0 + kReflectBlock);
     for (int64_t j = b0; j < b1; ++j) cscale(V + len * j, 1, phi[0], phi[1]);
     for (int k = 2; k < n; ++k) {
-      const double* u = H + 2 * tri(k);
+      const double* u = H + 2 * packed_size(k);
       const double* ph = phi + 2 * (k - 1);
       for (int64_t j = b0; j < b1; ++j) {
         double* v = V + len * j;

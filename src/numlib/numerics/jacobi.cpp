@@ -20,6 +20,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -31,7 +32,7 @@ constexpr int kMaxSweeps = 50;
 constexpr double kRelTol = 1e-14;   // off-diagonal rms relative to the diagonal rms
 constexpr double kRelTolH = 1e-28;  // the same, squared, for the Hermitian solver
 
-inline int64_t pk(int64_t r, int64_t t) { return r * (r + 1) / 2 + t; }
+inline int64_t pk(int64_t r, int64_t t) { return packed_size(r) + t; }
 
 // Position in doubles of vector i of length ld.
 inline int64_t vpos(int64_t i, int64_t ld) { return i * ld; }

@@ -17,16 +17,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-inline int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 inline int64_t diag_pos(int64_t i) { return i * (i + 3) / 2; }
 // Packed position of (a, b) in either order.
-inline int64_t sym_pos(int64_t a, int64_t b) { return a >= b ? tri(a) + b : tri(b) + a; }
+inline int64_t sym_pos(int64_t a, int64_t b) { return a >= b ? packed_size(a) + b : packed_size(b) + a; }
 
 // The element moved as an 8-byte word, every bit pattern intact.
 inline void move_word(double* to, const double* from) { std::memcpy(to, from, sizeof(double)); }
@@ -35,9 +35,9 @@ inline void move_word(double* to, const double* from) { std::memcpy(to, from, si
 // the column below it.
 double offdiag_abs(const double* A, int64_t i, int64_t n) {
   double r = 0.0;
-  const int64_t p = tri(i);
+  const int64_t p = packed_size(i);
   for (int64_t j = 0; j < i; ++j) r += std::fabs(A[p + j]);
-  for (int64_t k = i + 1; k < n; ++k) r += std::fabs(A[tri(k) + i]);
+  for (int64_t k = i + 1; k < n; ++k) r += std::fabs(A[packed_size(k) + i]);
   return r;
 }
 
@@ -56,7 +56,7 @@ void mulmv(const double* A, const double* x, double* y, int n, int m, int code, 
     // Row i of the triangle serves y(i) through its i + 1 elements and
     // y(0 ... i-1) through its off-diagonal ones: each off-diagonal element twice.
     for (int64_t i = 0; i < n; ++i) {
-      const double* row = A + tri(i);
+      const double* row = A + packed_size(i);
       y[i] += alpha * dot(row, x, i + 1);
       add(y, row, i, alpha * x[i]);
     }
@@ -78,7 +78,7 @@ void mulvm(double* A, const double* x, const double* y, int n, int m, int code, 
     }
   } else if (code == 0) {
     for (int64_t i = 0; i < n; ++i) {
-      double* row = A + tri(i);
+      double* row = A + packed_size(i);
       if (beta != 1.0) scale(row, i + 1, beta);
       add(row, x, i + 1, 0.5 * alpha * y[i]);
       add(row, y, i + 1, 0.5 * alpha * x[i]);
@@ -94,7 +94,7 @@ void addvv(double* A, const double* u, const double* w, int m, int n, int full, 
     }
   } else {
     for (int64_t i = 0; i < m; ++i) {
-      double* row = A + tri(i);
+      double* row = A + packed_size(i);
       for (int64_t j = 0; j <= i; ++j) row[j] += x * (u[i] + u[j]);
     }
   }
@@ -139,8 +139,8 @@ void movvm(const double* A, double* v, int first, int n, int ld) {
 
 void add0m(double* A, const double* B, int first, int n) {
   for (int64_t k = 0; k < n; ++k) {
-    double* a = A + (tri(first + k) + first);
-    const double* b = B + tri(k);
+    double* a = A + (packed_size(first + k) + first);
+    const double* b = B + packed_size(k);
     for (int64_t l = 0; l <= k; ++l) a[l] += b[l];
   }
 }
@@ -166,12 +166,12 @@ void addm(double* A, const double* B, int n, int full, double x) {
   const int64_t nn = n;
   if (full == 0) {
     for (int64_t i = 0; i < nn; ++i) {
-      double* row = A + tri(i);
+      double* row = A + packed_size(i);
       for (int64_t j = 0; j <= i; ++j) row[j] += 0.5 * x * (B[i + nn * j] + B[j + nn * i]);
     }
   } else {
     for (int64_t i = 0; i < nn; ++i) {
-      const double* row = B + tri(i);
+      const double* row = B + packed_size(i);
       for (int64_t j = 0; j < i; ++j) {
         const double s = x * row[j];
         A[i + nn * j] += s;
@@ -196,7 +196,7 @@ void addnn(double* A, const double* B, int row0, int col0, int brows, int bcols,
   } else if (row0 == col0) {
     // Square diagonal block: its upper triangle (k <= l) only.
     for (int64_t l = 0; l < br; ++l) {
-      double* a = A + (tri(col0 + l) + row0);
+      double* a = A + (packed_size(col0 + l) + row0);
       const double* b = B + br * l;
       for (int64_t k = 0; k <= l; ++k) a[k] += x * b[k];
     }
@@ -209,14 +209,14 @@ void addnn(double* A, const double* B, int row0, int col0, int brows, int bcols,
 
 void mulnn(double* A, const double* d, int n) {
   for (int64_t i = 0; i < n; ++i) {
-    double* row = A + tri(i);
+    double* row = A + packed_size(i);
     for (int64_t j = 0; j <= i; ++j) row[j] = d[i] * d[j] * row[j];
   }
 }
 
 void divnn(double* A, const double* e, int n) {
   for (int64_t i = 0; i < n; ++i) {
-    double* row = A + tri(i);
+    double* row = A + packed_size(i);
     for (int64_t j = 0; j <= i; ++j) row[j] /= e[i] + e[j];
   }
 }
@@ -231,7 +231,7 @@ void divmn(double* A, const double* e, const double* f, int m, int n) {
 void scalij(double* A, const double* e, int m, int n, int code) {
   if (code == 0) {
     for (int64_t i = 0; i < n; ++i) {
-      double* row = A + tri(i);
+      double* row = A + packed_size(i);
       for (int64_t j = 0; j <= i; ++j) row[j] = (e[i] + e[j]) * row[j];
     }
   } else if (code == 1 || code == -1) {
@@ -319,7 +319,7 @@ void addmii(double* A, const double* B, const int32_t* p, const int32_t* q, int 
   const int64_t nn = n;
   if (p != nullptr && q == nullptr) {
     for (int64_t i = 0; i < nn; ++i) {
-      const double* row = B + tri(i);
+      const double* row = B + packed_size(i);
       for (int64_t j = 0; j <= i; ++j) A[sym_pos(p[i], p[j])] += x * row[j];
     }
   } else if (p == nullptr && q != nullptr) {
@@ -352,7 +352,7 @@ void moviim(double* B, const double* A, const int32_t* p, const int32_t* q, int 
 
 void aiicopy(double* B, const double* A, const int32_t* p, int n) {
   for (int64_t i = 0; i < n; ++i) {
-    double* row = B + tri(i);
+    double* row = B + packed_size(i);
     for (int64_t j = 0; j <= i; ++j) move_word(row + j, A + sym_pos(p[i], p[j]));
   }
 }

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
@@ -32,7 +34,7 @@ struct Layout {
   int64_t n, m;
   int64_t count(int64_t i) const { return m == 0 ? i + 1 : std::llabs(m); }
   int64_t pos(int64_t i, int64_t k) const {
-    if (m == 0) return i * (i + 1) / 2 + k;
+    if (m == 0) return packed_size(i) + k;
     if (m > 0) return i + n * k;
     return i * -m + k;
   }

@@ -28,7 +28,7 @@ namespace qv {
 namespace {
 
 // Start of packed row i: i(i+1)/2 with diagonal slots, i(i-1)/2 without.
-inline int64_t row_start(int64_t i, bool slots) { return slots ? i * (i + 1) / 2 : i * (i - 1) / 2; }
+inline int64_t row_start(int64_t i, bool slots) { return slots ? packed_size(i) : i * (i - 1) / 2; }
 
 inline void move(double& to, double from, bool negate) { to = negate ? -from : from; }
 

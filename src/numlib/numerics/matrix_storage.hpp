@@ -1,6 +1,7 @@
 // Matrix storage codes and block transfers. A full matrix of r rows is stored
 // column by column, element (i, j) at i + r j.
 #pragma once
+#include <concepts>
 #include <cstdint>
 
 namespace qv {
@@ -8,6 +9,15 @@ namespace qv {
 // Elements of a packed triangle of order n, which is also the offset of its
 // row n.
 constexpr int64_t packed_size(int64_t n) { return n * (n + 1) / 2; }
+// Position of element (i, j), either order, in a packed symmetric triangle:
+// row max(i, j), column min(i, j).
+constexpr int64_t packed_index(int64_t i, int64_t j) { return i >= j ? packed_size(i) + j : packed_size(j) + i; }
+// Counts and positions are whole numbers: a floating-point order is an error.
+template <std::floating_point T>
+int64_t packed_size(T) = delete;
+template <class T, class U>
+  requires std::floating_point<T> || std::floating_point<U>
+int64_t packed_index(T, U) = delete;
 
 // StorageCode values: how an operand's array holds its matrix.
 constexpr int kStoreFull = 1;            // as stored, column by column

@@ -60,7 +60,6 @@ static_assert(kMulmmRows % kMR == 0 && kMulmmCols % kNR == 0, "blocks hold whole
 
 inline int round_up(int x, int q) { return (x + q - 1) / q * q; }
 
-inline int64_t tri(int64_t j) { return j * (j + 1) / 2; }     // start of column j, codes 0, +-2
 inline int64_t tri_nd(int64_t j) { return j * (j - 1) / 2; }  // start of column j, codes +-3
 
 bool valid_code(int code) { return code >= -3 && code <= 3; }
@@ -77,7 +76,7 @@ struct Triangle {
         diagonal(code == kStorePacked),
         upper(code == kStoreAntiNeg || code == kStoreAntiNoDiagNeg ? -1.0 : 1.0),
         lower(code == kStorePacked ? 1.0 : -upper) {}
-  int64_t start(int64_t j) const { return nodiag ? tri_nd(j) : tri(j); }
+  int64_t start(int64_t j) const { return nodiag ? tri_nd(j) : packed_size(j); }
   // X(l, g) of the triangle at src.
   double at(const double* src, int64_t l, int64_t g) const {
     return l < g ? upper * src[start(g) + l] : l > g ? lower * src[start(l) + g] : (diagonal ? src[start(l) + l] : 0.0);
@@ -450,7 +449,7 @@ struct Prefetch {
   }
   const double* segment(int s) const {
     if (!triangle) return src + s * stride;
-    auto first = [&](int64_t j) { return nodiag ? tri_nd(j) : tri(j); };
+    auto first = [&](int64_t j) { return nodiag ? tri_nd(j) : packed_size(j); };
     return s < cb ? src + first(int64_t{c0} + s) + k0 : src + first(int64_t{k0} + s - cb) + c0;
   }
   // share of the lines that remain, over tiles tiles still to come
@@ -550,7 +549,7 @@ void scale_result(double* C, int n, int m, int codeC, double beta) {
   if (codeC == kStoreAntiNoDiag || codeC == kStoreAntiNoDiagNeg)
     count = mm * (mm - 1) / 2;
   else if (packed_code(codeC))
-    count = tri(mm);
+    count = packed_size(mm);
   scale(C, count, beta);
 }
 
@@ -665,7 +664,7 @@ void mmadd(double* C, const double* tile, int n, int m, int codeC, int i0, doubl
     case kStorePacked:
       for (int c = 0; c < cb; ++c) {
         const int64_t j = j0 + c;
-        double* col = C + tri(j) + i0;
+        double* col = C + packed_size(j) + i0;
         const double* t = tile + static_cast<int64_t>(c) * ldt;
         const int rend = static_cast<int>(std::min<int64_t>(nb, j - i0 + 1));
         for (int r = 0; r < rend; ++r) col[r] += alpha * t[r];
@@ -676,11 +675,11 @@ void mmadd(double* C, const double* tile, int n, int m, int codeC, int i0, doubl
       const double a = codeC == kStoreAnti ? alpha : -alpha;
       for (int c = 0; c < cb; ++c) {
         const int64_t j = j0 + c;
-        double* col = C + tri(j) + i0;
+        double* col = C + packed_size(j) + i0;
         const double* t = tile + static_cast<int64_t>(c) * ldt;
         const int rend = static_cast<int>(std::min<int64_t>(nb, j - i0));
         for (int r = 0; r < rend; ++r) col[r] += a * t[r];
-        if (j >= i0 && j < static_cast<int64_t>(i0) + nb) C[tri(j) + j] = 0.0;
+        if (j >= i0 && j < static_cast<int64_t>(i0) + nb) C[packed_size(j) + j] = 0.0;
       }
       break;
     }

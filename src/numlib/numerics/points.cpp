@@ -13,12 +13,12 @@
 #include <cstdint>
 
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
-inline int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
 
 inline double d2(const double* p, const double* q) {
   const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
@@ -138,8 +138,8 @@ void r3adds6ij(double* H, const double* s, int i, int j, double x) {
   for (int a = 0; a < 3; a++)
     for (int b = 0; b < 3; b++) {
       if (i == j && b > a) continue;  // the diagonal block once, lower triangle
-      const double sab = a >= b ? s[a * (a + 1) / 2 + b] : s[b * (b + 1) / 2 + a];
-      H[pk(ri + a, rj + b)] += x * sab;
+      const double sab = a >= b ? s[packed_size(a) + b] : s[packed_size(b) + a];
+      H[packed_index(ri + a, rj + b)] += x * sab;
     }
 }
 
@@ -148,9 +148,9 @@ void r3adds9ij(double* H, const double* T, int i, int j, double x) {
   for (int a = 0; a < 3; a++)
     for (int b = 0; b < 3; b++) {
       if (i == j) {
-        if (b <= a) H[pk(ri + a, ri + b)] += x * (T[a + 3 * b] + T[b + 3 * a]);
+        if (b <= a) H[packed_index(ri + a, ri + b)] += x * (T[a + 3 * b] + T[b + 3 * a]);
       } else {
-        H[pk(ri + a, rj + b)] += x * T[a + 3 * b];
+        H[packed_index(ri + a, rj + b)] += x * T[a + 3 * b];
       }
     }
 }

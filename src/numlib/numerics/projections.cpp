@@ -23,6 +23,7 @@
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/complex_products.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/rotations.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -30,7 +31,6 @@ namespace qv {
 
 namespace {
 
-int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 
 }  // namespace
 
@@ -240,10 +240,10 @@ void trsym(double* T, double* U, int n, int b) {
 void s32nn(double* X, const double* B, const double* e, int n, int m) {
   for (int64_t i = 0; i < n; ++i)
     for (int64_t k = 0; k <= i; ++k)
-      X[tri(i) + k] = -B[tri(i) + k] / (e[i] * std::sqrt(e[k]) + e[k] * std::sqrt(e[i]));
+      X[packed_size(i) + k] = -B[packed_size(i) + k] / (e[i] * std::sqrt(e[k]) + e[k] * std::sqrt(e[i]));
   for (int64_t j = n; j < int64_t{n} + m; ++j) {
-    for (int64_t k = 0; k < n; ++k) X[tri(j) + k] = B[tri(j) + k] / ((e[k] - e[j]) * std::sqrt(e[k]));
-    for (int64_t k = n; k <= j; ++k) X[tri(j) + k] = 0.0;
+    for (int64_t k = 0; k < n; ++k) X[packed_size(j) + k] = B[packed_size(j) + k] / ((e[k] - e[j]) * std::sqrt(e[k]));
+    for (int64_t k = n; k <= j; ++k) X[packed_size(j) + k] = 0.0;
   }
 }
 

@@ -41,7 +41,6 @@ constexpr double kAngleTol = 1.4901161193847656e-8;  // 2^-26: pairs and converg
 constexpr double kMaxAngle = 0.015625;               // 2^-6 radian per sweep
 constexpr int kMaxRotations = 256;
 
-inline int64_t packed_row(int64_t i) { return i * (i + 1) / 2; }
 
 }  // namespace
 
@@ -76,11 +75,11 @@ void xdiag2w(double* s, double* c, double a, double b, double w) {
 }
 
 double xdiagnn(double* A, double* d, int n, double amax, double tol) {
-  for (int64_t i = 0; i < n; ++i) d[i] = A[packed_row(i) + i];
+  for (int64_t i = 0; i < n; ++i) d[i] = A[packed_size(i) + i];
   double largest = 0.0;
   for (int64_t i = 1; i < n; ++i) {
     for (int64_t j = 0; j < i; ++j) {
-      double& x = A[packed_row(i) + j];
+      double& x = A[packed_size(i) + j];
       const double dj = d[j], di = d[i];
       if (std::fabs(x) <= tol * (std::fabs(dj) + std::fabs(di))) {
         x = 0.0;
@@ -95,13 +94,13 @@ double xdiagnn(double* A, double* d, int n, double amax, double tol) {
   // Strictly lower order: (i, j) moves from i(i+1)/2 + j down to i(i-1)/2 + j,
   // below every value not yet moved.
   for (int64_t i = 1; i < n; ++i)
-    for (int64_t j = 0; j < i; ++j) A[packed_row(i - 1) + j] = A[packed_row(i) + j];
+    for (int64_t j = 0; j < i; ++j) A[packed_size(i - 1) + j] = A[packed_size(i) + j];
   return largest;
 }
 
 double sum2m(const double* A, int n) {
   double sum = 0.0;
-  for (int64_t i = 1; i < n; ++i) sum += dot(A + packed_row(i), A + packed_row(i), i);
+  for (int64_t i = 1; i < n; ++i) sum += dot(A + packed_size(i), A + packed_size(i), i);
   return sum;
 }
 
@@ -177,11 +176,11 @@ void diagonrot(const double* A, double* V, double* w, int n) {
   double* S = nullptr;
   double* W = nullptr;
   if (master) {
-    S = arena_alloc<double>(packed_row(n) + int64_t{n} * n);
-    W = S + packed_row(n);
+    S = arena_alloc<double>(packed_size(n) + int64_t{n} * n);
+    W = S + packed_size(n);
     clear(V, int64_t{n} * n, 0.0);
     for (int64_t i = 0; i < n; ++i) V[i * n + i] = 1.0;
-    copy(S, A, packed_row(n));
+    copy(S, A, packed_size(n));
   }
   for (int it = 0;;) {
     int32_t converged = 0;

@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <numbers>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
 
 // Packed position of (r, t), r >= t; 64-bit so that orders above 65535 do not overflow.
-inline int64_t pk(int64_t r, int64_t t) { return r * (r + 1) / 2 + t; }
+inline int64_t pk(int64_t r, int64_t t) { return packed_size(r) + t; }
 
 // Rotated column pairs are visited in groups of this many second columns, so
 // that each first column is loaded once per group.

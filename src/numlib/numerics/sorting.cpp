@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
@@ -52,7 +54,6 @@ inline void identity(int32_t* idx, int n) {
   for (int i = 0; i < n; i++) idx[i] = i;
 }
 
-inline int64_t pk(int64_t r, int64_t t) { return r >= t ? r * (r + 1) / 2 + t : t * (t + 1) / 2 + r; }
 
 inline void swapd(double& x, double& y) {
   const double t = x;
@@ -148,10 +149,10 @@ void iord(const double* v, int32_t* idx, int n) {
 }
 
 void swap2x2m(double* A, int p, int q, int n) {
-  swapd(A[pk(p, p)], A[pk(q, q)]);
-  for (int k = 0; k < p; k++) swapd(A[pk(p, k)], A[pk(q, k)]);
-  for (int k = p + 1; k < q; k++) swapd(A[pk(k, p)], A[pk(q, k)]);
-  for (int k = q + 1; k < n; k++) swapd(A[pk(k, p)], A[pk(k, q)]);
+  swapd(A[packed_index(p, p)], A[packed_index(q, q)]);
+  for (int k = 0; k < p; k++) swapd(A[packed_index(p, k)], A[packed_index(q, k)]);
+  for (int k = p + 1; k < q; k++) swapd(A[packed_index(k, p)], A[packed_index(q, k)]);
+  for (int k = q + 1; k < n; k++) swapd(A[packed_index(k, p)], A[packed_index(k, q)]);
 }
 
 void reordm(double* A, double* /*spare*/, int n) {
@@ -159,9 +160,9 @@ void reordm(double* A, double* /*spare*/, int n) {
   for (int i = 0; i + 1 < n; i++) {
     int stop = n - 1;  // kept when the scan does not start (n - 1 <= lo)
     for (int c = n - 1; c > lo; c--) {
-      if (A[pk(c, i)] != 0) {
+      if (A[packed_index(c, i)] != 0) {
         int j = c - 1;
-        while (j >= lo && A[pk(j, i)] != 0) j--;
+        while (j >= lo && A[packed_index(j, i)] != 0) j--;
         if (j <= lo) {  // no zero above, or only at lo
           stop = c;
           break;

@@ -27,6 +27,7 @@
 #include <numbers>
 
 #include "control/runtime/arena.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
 
 namespace qv {
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kRejectMax = 16;  // largest dimension drawn by rejection
 
-inline int64_t packed(int64_t i, int64_t j) { return i * (i + 1) / 2 + j; }
+inline int64_t packed(int64_t i, int64_t j) { return packed_size(i) + j; }
 
 // max(a, x) that keeps a NaN once met, so that a vector holding NaN never
 // passes a convergence or screening test through its maximum.

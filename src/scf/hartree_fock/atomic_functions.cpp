@@ -135,7 +135,7 @@ void basCnf(const char* molecule, const char* basis, const char* output, int* Mc
 void orthCnf(const char* C, const char* S, int n, int e, int f) {
   const int h = e + f;
   if (h < 1 || f < 1) return;
-  const int64_t np = hf::npacked(n), fp = hf::npacked(f);
+  const int64_t np = packed_size(n), fp = packed_size(f);
   double* Sp = hf::master_block(np + int64_t{n} * h + int64_t{n} * std::max(e, f) + int64_t{e} * f + 2 * fp +
                                 int64_t{f} * f + f + int64_t{n} * f);
   using hf::at;

@@ -18,7 +18,7 @@
 namespace qv {
 
 void Spop(const char* S, const char* C, const char* off, int natoms, int n, int first, int count, int squared) {
-  const int64_t np = hf::npacked(n), nc = int64_t{n} * count;
+  const int64_t np = packed_size(n), nc = int64_t{n} * count;
   double* Sp = hf::master_block(np + 2 * nc);
   double* Cm = hf::at(Sp, np);
   double* SC = hf::at(Cm, nc);
@@ -49,7 +49,7 @@ void atD0nn(const char* molecule, const char* basis, const char* out) {
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   if (master) {
-    const int64_t np = hf::npacked(b->nbf);
+    const int64_t np = packed_size(b->nbf);
     double* D = arena_alloc<double>(np + 1);
     clear(D, np, 0.0);
     int64_t o = 0;
@@ -60,7 +60,7 @@ void atD0nn(const char* molecule, const char* basis, const char* out) {
         const double* v = a->orb + int64_t{j} * c;
         const double w = a->occ[j];
         for (int p = 0; p < c; ++p) {
-          double* row = D + hf::npacked(o + p) + o;
+          double* row = D + packed_size(o + p) + o;
           for (int q = 0; q <= p; ++q) row[q] += w * v[p] * v[q];
         }
       }

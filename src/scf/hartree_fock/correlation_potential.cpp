@@ -29,7 +29,6 @@ namespace {
 
 using hf::at;
 using hf::get;
-using hf::npacked;
 using hf::put;
 
 double tr(const double* A, const double* B, int n) { return trace(A, B, n, 0, 0); }
@@ -77,7 +76,7 @@ void correlation_potential(const char* H, const PotentialRecords& r, const char*
              *itY = r.itY;
   const bool closed = restricted != 0 && na == nb;
   const bool rohf = restricted != 0 && na != nb;
-  const int64_t np = npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   const int64_t R = rotation_count(n, na, nb, restricted);
   const double kappa = na + nb > 0 ? 1.0 - 1.0 / (na + nb) : 0.0;
   const char* Cbeta = restricted != 0 ? Ca : Cb;

@@ -24,6 +24,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/diis_error.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr const char* kTimers[] = {"Fock Matrix", "Matrix Multiply", "Diagonalization", "SCF Equations"};
 
-int64_t tri(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
   const bool rohf = restricted != 0 && na != nb;
   const bool uhf = restricted == 0;
   const char* Cbeta = uhf ? Cb : Ca;
-  const int64_t nn = int64_t{n} * n, P = hf::npacked(n);
+  const int64_t nn = int64_t{n} * n, P = packed_size(n);
 
   if (master) std::printf("\n Hartree-Fock Equations:\n");
   for (const char* t : kTimers) timer(t, '0');
@@ -115,7 +115,7 @@ void EHFI_diis(const char* S, const char* H, const char* X, const char* V, const
     double error = diis_grad_spins(diisGa, diisGb, stored, uhf ? Fb : nullptr, S, Ca, Cb, diisCa, diisCb, row,
                                    rowb, na, nb, n, s, m);
     if (master) {
-      for (int k = 0; k < m; ++k) B[tri(s, k)] = row[k];
+      for (int k = 0; k < m; ++k) B[packed_index(s, k)] = row[k];
       if (run.final) {
         clear(c, m, 0.0);
         c[s] = 1.0;

@@ -99,7 +99,7 @@ void E2dipole(const char* Sxyz, const char* C, const char* e, int n, int ncore, 
   const int nv = n - ncore - no;
   if (no < 0 || nv < 0) stopf("\n E2dipole: %d core and %d occupied orbitals of %d\n", ncore, no, n);
   const int m = no + nv;
-  const int64_t np = hf::npacked(n);
+  const int64_t np = packed_size(n);
   double* S = hf::master_block(np + int64_t{n} * m + int64_t{n} * no + 3 * int64_t{no} * nv + m);
   double* Cm = S != nullptr ? S + np : nullptr;  // occupied orbitals, then virtual ones
   double* W = Cm != nullptr ? Cm + int64_t{n} * m : nullptr;

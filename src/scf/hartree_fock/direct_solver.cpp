@@ -16,6 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/direct_fock.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
@@ -51,7 +52,7 @@ void EHF(const char* molecule, const char* basis, const char* S, const char* H, 
   const char* Cbeta = restricted != 0 ? Ca : Cb;
   const int L = iterations < 1 ? 1 : iterations;
   const int64_t R = rotation_count(n, na, nb, restricted);
-  const int64_t np = hf::npacked(n);
+  const int64_t np = packed_size(n);
 
   if (master) std::printf("\n Hartree-Fock Equations:\n");
   for (const char* t : kTimers) timer(t, '0');

@@ -22,6 +22,7 @@
 #include "scf/kernels/block_products.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/record_io.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/kernels/stored_fock.hpp"
 #include "scf/kernels/three_group_kernels.hpp"
@@ -35,7 +36,6 @@ using hf::mm;
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 constexpr int F = kStoreFull, Tr = kStoreTransposed, P = kStorePacked;
@@ -63,10 +63,10 @@ int itTvo(double* T, const double* R, const double* Foo, const double* Fxx, int 
   for (;; ++k) {
     if (master) {
       for (int i = 0; i < nocc; ++i) {
-        const double eo = Foo[npacked(i + 1) - 1];
+        const double eo = Foo[packed_size(i + 1) - 1];
         for (int a = 0; a < ne; ++a) {
           const int64_t x = int64_t{i} * ne + a;
-          z[x] = r[x] / (eo - Fxx[npacked(a + 1) - 1]);
+          z[x] = r[x] / (eo - Fxx[packed_size(a + 1) - 1]);
         }
       }
       if (k == 0) {
@@ -101,12 +101,12 @@ int itTvo(double* T, const double* R, const double* Foo, const double* Fxx, int 
 void scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D1a, const char* D1b, const char* Y,
              double* E2o, double* E2s, int n, int Nc, int Nv, int nd, int ns) {
   const int ne = n - Nc - Nv;
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   const int64_t nD = int64_t{n} * nd, nS = int64_t{n} * ns, nX = int64_t{n} * ne;
   const int64_t dd = int64_t{nd} * nd, ss = int64_t{ns} * ns, xx = int64_t{ne} * ne;
   const int64_t xd = int64_t{ne} * nd, xs = int64_t{ne} * ns;
   const int64_t cols = int64_t{n} * (n - Nc);
-  double* fb = master_block(2 * np + 3 * (nD + nS) + 4 * nX + npacked(nd) + npacked(ns) + npacked(ne) + 3 * xd + 3 * xs +
+  double* fb = master_block(2 * np + 3 * (nD + nS) + 4 * nX + packed_size(nd) + packed_size(ns) + packed_size(ne) + 3 * xd + 3 * xs +
                             dd + ss + xx + cols + 2 * np);
   double* fa = at(fb, np);
   double* Cd = at(fa, np);
@@ -119,9 +119,9 @@ void scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D
   double* U = at(FaCx, nX);  // n x max(nd, ns) work, then Cs work
   double* V = at(U, nD + nS);
   double* Fdd = at(V, nX);
-  double* Fss = at(Fdd, npacked(nd));
-  double* Fxx = at(Fss, npacked(ns));
-  double* Fxd = at(Fxx, npacked(ne));
+  double* Fss = at(Fdd, packed_size(nd));
+  double* Fxx = at(Fss, packed_size(ns));
+  double* Fxd = at(Fxx, packed_size(ne));
   double* Td = at(Fxd, xd);
   double* Fxs = at(Td, xd);
   double* Ts = at(Fxs, xs);
@@ -244,7 +244,7 @@ void report(const char* tag, double* num, const double* ana, int64_t count, int 
 
 void test_D_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const char* D1a, const char* D1b,
                     const char* Y, int n, int Nc, int Nv, int nd, int ns, int spin) {
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   const char* fock = spin == 0 ? Fa : Fb;
   double* held = master_block(3 * np);
   double* num = at(held, np);
@@ -252,7 +252,7 @@ void test_D_scfE2vo(const char* Fa, const char* Fb, const char* orbitals, const 
   if (master) get(fock, 0, held, np);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int64_t k = npacked(i) + j;
+      const int64_t k = packed_size(i) + j;
       const double d = difference(fock, k, held, Fa, Fb, orbitals, D1a, D1b, Y, n, Nc, Nv, nd, ns);
       if (master) num[k] = d * (i == j ? 5e3 : 2.5e3);
     }
@@ -289,17 +289,17 @@ namespace {
 // Energy of the orbitals (open-shell form) plus E2; Fa, Fb rebuilt.
 double total(const char* H, const char* V, const char* Fa, const char* Fb, const char* C, const char* D1a,
              const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
-  const int64_t np = npacked(n);
-  scfDnn("t1.Da", nullptr, C, n, Nc + nd + ns);
-  scfDnn("t1.Db", nullptr, C, n, Nc + nd);
-  FJKuI(nullptr, Fa, Fb, "t1.Da", "t1.Db", V, n);
+  const int64_t np = packed_size(n);
+  scfDnn(hf::kT1Da, nullptr, C, n, Nc + nd + ns);
+  scfDnn(hf::kT1Db, nullptr, C, n, Nc + nd);
+  FJKuI(nullptr, Fa, Fb, hf::kT1Da, hf::kT1Db, V, n);
   double e = 0.0;
   if (master) {
     double* m = arena_alloc<double>(5 * np);
     double *h = m, *da = m + np, *db = m + 2 * np, *fa = m + 3 * np, *fb = m + 4 * np;
     get(H, 0, h, np);
-    get("t1.Da", 0, da, np);
-    get("t1.Db", 0, db, np);
+    get(hf::kT1Da, 0, da, np);
+    get(hf::kT1Db, 0, db, np);
     get(Fa, 0, fa, np);
     get(Fb, 0, fb, np);
     e = trace(h, da, n, 0, 0) + trace(h, db, n, 0, 0) + 0.5 * trace(fa, da, n, 0, 0) + 0.5 * trace(fb, db, n, 0, 0);
@@ -319,7 +319,7 @@ double total(const char* H, const char* V, const char* Fa, const char* Fb, const
 void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* Fb, const char* orbitals,
                      const char* D1a, const char* D1b, const char* Y, int n, int Nc, int Nv, int nd, int ns) {
   constexpr double h = 1e-4;
-  const int64_t nn = int64_t{n} * n, np = npacked(n);
+  const int64_t nn = int64_t{n} * n, np = packed_size(n);
   if (master) {
     for (const char* r : {"t1.Da", "t1.Db", "t1.Fa", "t1.Fb"}) disk_alloc(r, 8 * np);
   }
@@ -350,13 +350,13 @@ void test_Y1_scfE2vo(const char* H, const char* V, const char* Fa, const char* F
     put(Y, 0, zero, int64_t{n} * Nc);
     arena_free(zero);
   }
-  FJKuI(nullptr, "t1.Fa", "t1.Fb", D1a, D1b, V, n);
+  FJKuI(nullptr, hf::kT1Fa, hf::kT1Fb, D1a, D1b, V, n);
   if (master) {
-    add_Xn("t1.Fa", "t1.Fa", Fa, 0, 0, 0, 1.0, 1.0, np);
-    add_Xn("t1.Fb", "t1.Fb", Fb, 0, 0, 0, 1.0, 1.0, np);
+    add_Xn(hf::kT1Fa, hf::kT1Fa, Fa, 0, 0, 0, 1.0, 1.0, np);
+    add_Xn(hf::kT1Fb, hf::kT1Fb, Fb, 0, 0, 0, 1.0, 1.0, np);
   }
-  scfFnnCno("t1.Fa", orbitals, Y, n, Nc + nd + ns, 2.0, 1.0);
-  scfFnnCno("t1.Fb", orbitals, Y, n, Nc + nd, 2.0, 1.0);
+  scfFnnCno(hf::kT1Fa, orbitals, Y, n, Nc + nd + ns, 2.0, 1.0);
+  scfFnnCno(hf::kT1Fb, orbitals, Y, n, Nc + nd, 2.0, 1.0);
   if (master) {
     std::printf(" E0=%15.10lf\n", e0);
     get(Y, 0, ana, nn);

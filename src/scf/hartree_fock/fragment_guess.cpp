@@ -13,12 +13,14 @@
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/factorisation.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
@@ -46,17 +48,17 @@ void snnpop(double* P, const double* X, const double* Y, const int32_t* off, int
 
 void frag_guess() {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
-  BasisBlock* b = rdbas(1, "Basis", m);
+  BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   int32_t v[3] = {0, 0, 0};  // Na, Nb, closed: only Na is used
   if (master) {
-    v[0] = disk_read_int32("Na");
-    v[1] = disk_read_int32("Nb");
-    v[2] = disk_read_int32("closed");
+    v[0] = disk_read_int32(hf::kNa);
+    v[1] = disk_read_int32(hf::kNb);
+    v[2] = disk_read_int32(hf::kClosed);
   }
   mpi_message(v, 3, kMsgInt32, 0, 'b');
   const int M = b->nmin, natom = m->natom;
   const int na = v[0] < M ? v[0] : M;
-  const int64_t mp = hf::npacked(M), MM = int64_t{M} * M, ap = hf::npacked(na);
+  const int64_t mp = packed_size(M), MM = int64_t{M} * M, ap = packed_size(na);
 
   double* Soo = arena_alloc<double>(mp + 3 * mp + 1);
   double* R = Soo + mp;  // dipole matrices over the minimal sets

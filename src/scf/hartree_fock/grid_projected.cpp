@@ -18,14 +18,17 @@
 #include "integrals/one_electron/pseudo_spectral.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 
 namespace qv {
@@ -82,9 +85,9 @@ int ps_grid(const char* points, const char* weights, const char* owners, const c
 
 void ps_FJ(const char* J, const char* D, const char* points, const char* weights, double cut, int n) {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
-  BasisBlock* b = rdbas(1, "Basis", m);
+  BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   const int N = b->nbf;
-  const int64_t P = hf::npacked(N);
+  const int64_t P = packed_size(N);
   double* F = arena_alloc<double>(2 * P + 5 * int64_t{n} + 1);
   double* Dp = F + P;
   double* xyz = Dp + P;
@@ -109,9 +112,9 @@ void ps_FJ(const char* J, const char* D, const char* points, const char* weights
 
 void ps_FK(const char* K, const char* D, const char* points, const char* weights, double cut, int n, int blocks) {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
-  BasisBlock* b = rdbas(1, "Basis", m);
+  BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   const int N = b->nbf, s = blocks;
-  const int64_t P = hf::npacked(N), NN = int64_t{N} * N, nN = int64_t{n} * N;
+  const int64_t P = packed_size(N), NN = int64_t{N} * N, nN = int64_t{n} * N;
   double* Kf = arena_alloc<double>(2 * s * NN + 2 * s * nN + 2 * s * P + 4 * int64_t{n} + 1);
   double* Df = Kf + s * NN;
   double* B = Df + s * NN;
@@ -135,7 +138,7 @@ void ps_FK(const char* K, const char* D, const char* points, const char* weights
     grid_Frn(Kk, C + k * nN, xyz, w, b, n, cut);
     tposm(Kk, Kk, N, 0.5, 0.5);
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j <= i; ++j) Kp[k * P + hf::npacked(i) + j] = Kk[int64_t{j} * N + i];
+      for (int j = 0; j <= i; ++j) Kp[k * P + packed_size(i) + j] = Kk[int64_t{j} * N + i];
   }
   mpi_message(Kp, s * P, kMsgDouble, 0, '+');
   if (master) {
@@ -152,7 +155,7 @@ void ps_FK(const char* K, const char* D, const char* points, const char* weights
 void ps_EHF(const char* S, const char* points, const char* weights, double cut, const char* Ca, const char* Cb,
             const char* Da, const char* Db, const char* DJ, const char* FJ, const char* DK, const char* FK, int Na,
             int Nb, int restricted, int N, int n) {
-  const int64_t P = hf::npacked(N);
+  const int64_t P = packed_size(N);
   orthCnn(S, Ca, N);
   const bool closed = restricted != 0 && Na == Nb;
   if (closed) {
@@ -200,11 +203,11 @@ void Energy_ps(const char*, const char*, int hamiltonian, int) {
   ScfControl c{};
   const ScfData d = read_scf_controls(c);
   double enn = 0.0, nuclear[9] = {};
-  intSTV(d.cut, rec::kMolecule, nullptr, "Basis", "S", "H", "T", "Sx", nullptr, nullptr, nullptr, nullptr, &enn,
-         c.field, nuclear, hamiltonian);
-  const int n = ps_grid("ps_xg", "ps_wg", "ps_ng", rec::kMolecule, rec::kSGrid);
-  ps_EHF("S", "ps_xg", "ps_wg", d.cut, "Ca", "Cb", "Da", "Db", "DJ", "FJ", "DK", "FK", d.na, d.nb, d.restricted,
-         d.n, n);
+  intSTV(d.cut, rec::kMolecule, nullptr, basis_rec::kBasis, hf::kS, hf::kH, hf::kT, hf::kSx, nullptr, nullptr, nullptr,
+         nullptr, &enn, c.field, nuclear, hamiltonian);
+  const int n = ps_grid(hf::kPsXg, hf::kPsWg, hf::kPsNg, rec::kMolecule, rec::kSGrid);
+  ps_EHF(hf::kS, hf::kPsXg, hf::kPsWg, d.cut, hf::kCa, hf::kCb, hf::kDa, hf::kDb, hf::kDJ, hf::kFJ, hf::kDK, hf::kFK,
+         d.na, d.nb, d.restricted, d.n, n);
 }
 
 }  // namespace qv

@@ -14,9 +14,11 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "molecule/atomic/atomic_guess.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -53,9 +55,9 @@ void Guess() {
   char path[rec::kNameBytes] = {};
   if (master) {
     disk_read(rec::kScfData, 0, scf, sizeof scf);
-    kind = disk_read_int32("guess.type");
-    gradient = disk_read_int32("guess.g");
-    disk_read("guess_a", 0, a, sizeof a);
+    kind = disk_read_int32(hf::kGuessType);
+    gradient = disk_read_int32(hf::kGuessG);
+    disk_read(hf::kGuessA, 0, a, sizeof a);
     disk_read(rec::kScfSave, 0, path, sizeof path);
     disk_read(rec::kPrint, 0, keys, sizeof keys);
     path[sizeof path - 1] = '\0';
@@ -82,7 +84,7 @@ void Guess() {
   atwfn(strkey(keys, "ATOMIC") > 0 ? 1 : 0);
   const int print = strkey(keys, "GUESS") > 0 ? 1 : 0;
   if (H >= 2) basC4nc(hf::kCcore);
-  basCnc(rec::kMolecule, "Basis", hf::kCcore);
+  basCnc(rec::kMolecule, basis_rec::kBasis, hf::kCcore);
   if (master) {
     // SKIP keeps the orbitals of an earlier step; without them the SCF would
     // start from empty records.
@@ -98,8 +100,8 @@ void Guess() {
 
   switch (kind) {
     case kScreenedNuclei:
-      guessVnn(hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", rec::kMolecule, "Basis",
-               necp != 0 ? "ECP" : nullptr, a, H, print, cut);
+      guessVnn(hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", rec::kMolecule, basis_rec::kBasis,
+               necp != 0 ? basis_rec::kECP : nullptr, a, H, print, cut);
       break;
     case kAtomicOrbitals:
       guessCnn(print);
@@ -111,7 +113,7 @@ void Guess() {
         std::printf("\n vectors from '%s'\n", path);
         std::fflush(stdout);
         char why[kVecWhyBytes] = {};
-        if (inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "guess_na", "guess_nb", n, why) != 0)
+        if (inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kGuessNa, hf::kGuessNb, n, why) != 0)
           stopf(" error... orbitals from '%s': %s\n", path, why);
         g = gradient > 0 ? 1.0 : 0.0;
       }
@@ -125,7 +127,7 @@ void Guess() {
     default:
       break;
   }
-  if (master) disk_write("scf_Gmax", 0, &g, sizeof g);
+  if (master) disk_write(hf::kScfGmax, 0, &g, sizeof g);
   timer(kTimer, '+');
   timer(kTimer, 'r');
 }

@@ -26,9 +26,11 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/strings/strings.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/records.hpp"
 
 namespace qv {
 
@@ -88,11 +90,11 @@ void read_ce(int64_t l) {
     copy(cb, ca, nn);
     copy(eb, ea, n);
   }
-  disk_write("guess_Ca", 0, ca, 8 * nn);
-  disk_write("guess_Cb", 0, cb, 8 * nn);
-  disk_write("guess_ea", 0, ea, 8 * static_cast<int64_t>(n));
-  disk_write("guess_eb", 0, eb, 8 * static_cast<int64_t>(n));
-  disk_write_int32("guess.ce_n", n);  // the guess checks it against the basis
+  disk_write(hf::kGuessCa, 0, ca, 8 * nn);
+  disk_write(hf::kGuessCb, 0, cb, 8 * nn);
+  disk_write(hf::kGuessEa, 0, ea, 8 * static_cast<int64_t>(n));
+  disk_write(hf::kGuessEb, 0, eb, 8 * static_cast<int64_t>(n));
+  disk_write_int32(hf::kGuessCeN, n);  // the guess checks it against the basis
   arena_free(ca);
 }
 
@@ -100,8 +102,8 @@ void read_ce(int64_t l) {
 
 void inpguess() {
   if (!master) return;
-  const int64_t l = 2 * static_cast<int64_t>(std::max(disk_read_int32("Nbasis"), 0));
-  const bool restricted = disk_read_int32("restrict") == 1;
+  const int64_t l = 2 * static_cast<int64_t>(std::max(disk_read_int32(basis_rec::kNbasis), 0));
+  const bool restricted = disk_read_int32(hf::kRestrict) == 1;
   if (l > INT32_MAX) stopf("\n guess: %lld orbitals are too many\n", static_cast<long long>(l));
   int32_t* na = arena_alloc<int32_t>(std::max<int64_t>(l, 1));
   int32_t* nb = arena_alloc<int32_t>(std::max<int64_t>(l, 1));
@@ -158,13 +160,13 @@ void inpguess() {
   else
     stopf("typ=%s\n", type);
 
-  disk_write_int32("guess.type", kind);
-  disk_write_int32("guess.mix", mix);
-  disk_write_int32("guess.loc", localize);
-  disk_write_int32("guess.g", gradient);
-  disk_write("guess_a", 0, a, sizeof a);
-  disk_write("guess_na", 0, na, 4 * l);
-  disk_write("guess_nb", 0, nb, 4 * l);
+  disk_write_int32(hf::kGuessType, kind);
+  disk_write_int32(hf::kGuessMix, mix);
+  disk_write_int32(hf::kGuessLoc, localize);
+  disk_write_int32(hf::kGuessG, gradient);
+  disk_write(hf::kGuessA, 0, a, sizeof a);
+  disk_write(hf::kGuessNa, 0, na, 4 * l);
+  disk_write(hf::kGuessNb, 0, nb, 4 * l);
   if (read < 0) read_ce(l);
   arena_free(na);
 }

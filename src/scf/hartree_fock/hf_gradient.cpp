@@ -19,6 +19,7 @@
 #include "integrals/two_electron/two_electron.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/kernels/record_io.hpp"
@@ -86,7 +87,7 @@ void ExSr(double cut, const char* molecule, const char* basis, const char* weigh
   if (weight == nullptr) return;
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
-  const int64_t n3 = 3 * int64_t{m->natom}, np = hf::npacked(b->nbf);
+  const int64_t n3 = 3 * int64_t{m->natom}, np = packed_size(b->nbf);
   double* w = arena_alloc<double>(3 * np + 2 * n3);
   double* g = w + 3 * np;
   double* add_on = g + n3;
@@ -108,7 +109,7 @@ void GHF(const char* molecule, const char* basis, const char* ecp, const char* D
          const char* DbT, const char* gradient, const double* field, int state, int closed) {
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
-  const int64_t n3 = 3 * int64_t{m->natom}, np = hf::npacked(b->nbf);
+  const int64_t n3 = 3 * int64_t{m->natom}, np = packed_size(b->nbf);
   double* g = arena_alloc<double>(n3 + 3 * np + 1);
   double* D = g + n3;
   double* Wt = D + np;

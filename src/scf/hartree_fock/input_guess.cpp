@@ -19,6 +19,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
@@ -26,6 +27,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
 
@@ -61,7 +63,7 @@ bool all_zero(const double* a, int64_t n) {
 
 void guess_F_inp(const char* Ca, const char* Cb, const char* ea, const char* eb, const char* S, const char* na_order,
                  const char* nb_order, int N, int print) {
-  const int64_t np = hf::npacked(N), NN = int64_t{N} * N;
+  const int64_t np = packed_size(N), NN = int64_t{N} * N;
   double* F = hf::master_block(np + np + 3 * NN + 2 * int64_t{N} + np);
   double* Sp = at(F, np);
   double* X = at(Sp, np);
@@ -151,27 +153,27 @@ void guessCnf(const char* out, const char* Cnf, const char* guess, int N, int Mc
 
 void guess_given_valence(int N) {
   int Mc = 0, Mv = 0;
-  basCnf(rec::kMolecule, "Basis", "Cnf", &Mc, &Mv);
+  basCnf(rec::kMolecule, basis_rec::kBasis, hf::kCnf, &Mc, &Mv);
   int32_t n = 0;
-  if (master) n = disk_read_int32("guess.ce_n");
+  if (master) n = disk_read_int32(hf::kGuessCeN);
   mpi_message(&n, 1, kMsgInt32, 0, 'b');
   // The valence orbitals must be over exactly the valence functions of this
   // basis; any other order would be read with the wrong shape.
   if (n != Mv) stopf("\n guess read<0: group ce gives n = %d, the basis has Mv = %d valence functions\n", n, Mv);
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
-  BasisBlock* b = rdbas(1, "Basis", m);
-  const int64_t np = hf::npacked(N);
+  BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
+  const int64_t np = packed_size(N);
   double* S = arena_alloc<double>(np + 1);
   if (master) clear(S, np, 0.0);
   SbbNN(S, b, 1e-12);
   if (master) hf::put(hf::kS, 0, S, np);
   arena_free(m);
-  orthCnf("Cnf", hf::kS, N, 0, Mc);
-  orthCnf("Cnf", hf::kS, N, Mc, Mv);
-  orthCnf("Cnf", hf::kS, N, Mc + Mv, N - Mc - Mv);
-  guessCnf(hf::kCa, "Cnf", "guess_Ca", N, Mc, Mv);
-  guessCnf(hf::kCb, "Cnf", "guess_Cb", N, Mc, Mv);
-  if (master) disk_free("Cnf");
+  orthCnf(hf::kCnf, hf::kS, N, 0, Mc);
+  orthCnf(hf::kCnf, hf::kS, N, Mc, Mv);
+  orthCnf(hf::kCnf, hf::kS, N, Mc + Mv, N - Mc - Mv);
+  guessCnf(hf::kCa, hf::kCnf, hf::kGuessCa, N, Mc, Mv);
+  guessCnf(hf::kCb, hf::kCnf, hf::kGuessCb, N, Mc, Mv);
+  if (master) disk_free(hf::kCnf);
 }
 
 }  // namespace qv

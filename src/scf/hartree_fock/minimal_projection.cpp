@@ -44,8 +44,8 @@ void pack_symmetric(double* p, const double* M, int k) {
 
 // R (k x k, full) := G^(-1/2) of the symmetric k x k G (full). Master.
 void inverse_root(double* R, const double* G, int k) {
-  double* p = arena_alloc<double>(hf::npacked(k) + int64_t{k} * k + k + 1);
-  double* U = p + hf::npacked(k);
+  double* p = arena_alloc<double>(packed_size(k) + int64_t{k} * k + k + 1);
+  double* U = p + packed_size(k);
   double* w = U + int64_t{k} * k;
   pack_symmetric(p, G, k);
   jacdiag(p, U, w, k, 0);
@@ -62,8 +62,8 @@ void inverse_root(double* R, const double* G, int k) {
 // largest component positive, each scaled by 1/sqrt(eigenvalue) (the first
 // used of them only: the rest may have zero eigenvalues). Master.
 void scaled_vectors(const double* M, double* U, int k, int used) {
-  double* p = arena_alloc<double>(hf::npacked(k) + k + 1);
-  double* w = p + hf::npacked(k);
+  double* p = arena_alloc<double>(packed_size(k) + k + 1);
+  double* w = p + packed_size(k);
   pack_symmetric(p, M, k);
   jacdiag(p, U, w, k, 0);
   ordev(U, w, k, k, -1);
@@ -108,7 +108,7 @@ void atproj(const char* molecule, const char* basis, const char* out, const char
   *Nc = nc;
   *Nf = nf;
   const int nv = n - No;  // virtual orbitals
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   double* Sp = hf::master_block(np + 2 * nn + 2 * int64_t{n} * std::max(nf, nc));
   double* Cm = at(Sp, np);
   double* SC = at(Cm, nn);
@@ -240,8 +240,8 @@ void atproj(const char* molecule, const char* basis, const char* out, const char
 void projCmo(const char* Cout, const char* eout, const char* C, const char* e, const char* Cnf, const char* S, int,
              int, int n, int Nf) {
   if (!master) return;
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n, ff = int64_t{Nf} * Nf;
-  double* Sp = arena_alloc<double>(np + 2 * nn + 3 * int64_t{n} * Nf + n + 2 * ff + hf::npacked(Nf) + Nf + 1);
+  const int64_t np = packed_size(n), nn = int64_t{n} * n, ff = int64_t{Nf} * Nf;
+  double* Sp = arena_alloc<double>(np + 2 * nn + 3 * int64_t{n} * Nf + n + 2 * ff + packed_size(Nf) + Nf + 1);
   double* Cm = Sp + np;
   double* SC = Cm + nn;
   double* E = SC + nn;
@@ -251,7 +251,7 @@ void projCmo(const char* Cout, const char* eout, const char* C, const char* e, c
   double* F = en + n;
   double* U = F + ff;
   double* Fp = U + ff;
-  double* w = Fp + hf::npacked(Nf);
+  double* w = Fp + packed_size(Nf);
   hf::get(S, 0, Sp, np);
   hf::get(C, 0, Cm, nn);
   hf::get(Cnf, 0, E, int64_t{n} * Nf);
@@ -260,7 +260,7 @@ void projCmo(const char* Cout, const char* eout, const char* C, const char* e, c
   symmetric_orthonormal(E, SE, n, Nf);
   mulmm(Sp, Cm, SC, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
   cross(B, E, SC, n, Nf, n);
-  clear(Fp, hf::npacked(Nf), 0.0);
+  clear(Fp, packed_size(Nf), 0.0);
   for (int i = 0; i < n; ++i) {
     const double* bi = B + int64_t{i} * Nf;
     for (int p = 0, pq = 0; p < Nf; ++p)

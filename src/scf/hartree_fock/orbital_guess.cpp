@@ -20,6 +20,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/factorisation.hpp"
@@ -29,6 +30,7 @@
 #include "numlib/numerics/vector.hpp"
 #include "scf/hartree_fock/atomic_functions.hpp"
 #include "scf/hartree_fock/guess.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
 
@@ -84,19 +86,19 @@ void guess_Cno(double* C, const double* V, const BasisBlock* basis) {
 
 void guessCnn(int print) {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
-  BasisBlock* b = rdbas(1, "Basis", m);
+  BasisBlock* b = rdbas(1, basis_rec::kBasis, m);
   int32_t v[5] = {0, 0, 0, 0, 0};  // Na, Nb, closed, mix, localise
   if (master) {
-    v[0] = disk_read_int32("Na");
-    v[1] = disk_read_int32("Nb");
-    v[2] = disk_read_int32("closed");
-    v[3] = disk_read_int32("guess.mix");
-    v[4] = disk_read_int32("guess.loc");
+    v[0] = disk_read_int32(hf::kNa);
+    v[1] = disk_read_int32(hf::kNb);
+    v[2] = disk_read_int32(hf::kClosed);
+    v[3] = disk_read_int32(hf::kGuessMix);
+    v[4] = disk_read_int32(hf::kGuessLoc);
   }
   mpi_message(v, 5, kMsgInt32, 0, 'b');
   const int na = v[0], nb = v[1], closed = v[2], mix = v[3], localise = v[4];
   const int N = b->nbf, M = b->nmin;
-  const int64_t NN = int64_t{N} * N, MM = int64_t{M} * M, np = hf::npacked(N), mp = hf::npacked(M);
+  const int64_t NN = int64_t{N} * N, MM = int64_t{M} * M, np = packed_size(N), mp = packed_size(M);
 
   // The model Hamiltonian over the minimal sets and its orthonormal vectors.
   double* Soo = arena_alloc<double>(mp + 1);
@@ -112,7 +114,7 @@ void guessCnn(int print) {
       clear(V, MM, 0.0);
       for (int64_t k = 0; k < M; ++k) {
         V[k * M + k] = 1.0;
-        e[k] = Hoo[k * (k + 1) / 2 + k];
+        e[k] = Hoo[packed_size(k) + k];
       }
     }
   } else if (M > kJacobiLargest) {
@@ -160,7 +162,7 @@ void guessCnn(int print) {
     for (int spin = 1; spin >= 0; --spin) {
       hf::get(hf::kCa, 0, T, NN);
       hf::get(hf::kEa, 0, SC, N);
-      disk_read(spin == 0 ? "guess_na" : "guess_nb", 0, order, 4 * int64_t{N});
+      disk_read(spin == 0 ? hf::kGuessNa : hf::kGuessNb, 0, order, 4 * int64_t{N});
       ordv(T, order, N, N);
       ordv(SC, order, 1, N);
       if (turn) {

@@ -10,6 +10,8 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -34,23 +36,23 @@ void read_control(ScfControl& c) {
   int32_t natom[2];
   disk_read(rec::kNatom, 0, natom, sizeof natom);
   c.dual = disk_read_int32(rec::kDual);
-  c.nb1 = disk_read_int32("Nbasis1");
-  disk_read("n_basis", 4 * int64_t{natom[1]}, &c.n_lead, sizeof c.n_lead);
-  c.nactive = disk_read_int32("Nactive");
-  c.na_lead = second("Na");
-  c.nb_lead = second("Nb");
-  c.ncore_lead = second("Ncore");
-  c.v_typ = disk_read_int32("v_typ");
-  c.v_alg = disk_read_int32("v_alg");
+  c.nb1 = disk_read_int32(basis_rec::kNbasis1);
+  disk_read(basis_rec::kAtomFunctions, 4 * int64_t{natom[1]}, &c.n_lead, sizeof c.n_lead);
+  c.nactive = disk_read_int32(hf::kNactive);
+  c.na_lead = second(hf::kNa);
+  c.nb_lead = second(hf::kNb);
+  c.ncore_lead = second(hf::kNcore);
+  c.v_typ = disk_read_int32(hf::kVTyp);
+  c.v_alg = disk_read_int32(hf::kVAlg);
   c.direct = disk_read_int32(rec::kDirect);
   disk_read(rec::kField, 0, c.field, sizeof c.field);
-  c.esp_n = disk_read_int32("esp_n");
-  disk_read("esp_d", 0, c.esp_d, sizeof c.esp_d);
+  c.esp_n = disk_read_int32(hf::kEspN);
+  disk_read(hf::kEspD, 0, c.esp_d, sizeof c.esp_d);
   c.magnetic = disk_read_int32(rec::kMagnetic);
-  c.ci_v4 = disk_read_int32("ci_v4");
-  c.ci_niter = disk_read_int32("ci_Niter");
-  disk_read("ci_ndiis", 0, c.ci_ndiis, sizeof c.ci_ndiis);
-  disk_read("ci_ecut", 0, &c.ci_ecut, sizeof c.ci_ecut);
+  c.ci_v4 = disk_read_int32(hf::kCiV4);
+  c.ci_niter = disk_read_int32(hf::kCiNiter);
+  disk_read(hf::kCiNdiis, 0, c.ci_ndiis, sizeof c.ci_ndiis);
+  disk_read(hf::kCiEcut, 0, &c.ci_ecut, sizeof c.ci_ecut);
   disk_read(rec::kPrint, 0, c.keys, sizeof c.keys);
   c.keys[sizeof c.keys - 1] = '\0';
 }

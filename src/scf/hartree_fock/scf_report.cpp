@@ -9,6 +9,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
@@ -89,7 +90,7 @@ void correlated_density_report(const double nuclear[9], int n, int closed) {
     disk_write(hf::kEv, 0, &v, sizeof v);
     disk_write(rec::kDipole, 0, mu, sizeof mu);
     if (closed != 0) {
-      const int64_t np = int64_t{n} * (n + 1) / 2;
+      const int64_t np = packed_size(n);
       add_Xn(hf::kDa, hf::kD, hf::kD, 0, 0, 0, 0.5, 0.0, np);
       add_Xn(hf::kDb, hf::kD, hf::kD, 0, 0, 0, 0.5, 0.0, np);
     }

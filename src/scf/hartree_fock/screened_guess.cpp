@@ -116,7 +116,7 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
   const GuessBasis* g = b2guess(m, kind >= 1 ? entries : nullptr, a);
 
   const int n = b->nbf;
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   double* S = arena_alloc<double>(2 * np + 1);
   double* Hc = S + np;
   SbbNN(S, b, cut);

@@ -14,6 +14,7 @@
 #include "molecule/molecule_basis/atomic_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/record_io.hpp"
 
@@ -23,7 +24,7 @@ void print_Ann(const char* record, const char* group, const char* key, const cha
                const char* format, double threshold, int b, int count, int columns) {
   if (count < 0 || b < 0 || columns < 0) return;
   const int64_t rows = int64_t{b} + count;
-  const int64_t size = columns > 0 ? rows * columns : rows * (rows + 1) / 2;
+  const int64_t size = columns > 0 ? rows * columns : packed_size(rows);
   double* A = arena_alloc<double>(size + 1);
   hf::get(record, 0, A, size);
   for (int64_t k = 0; k < size; ++k)
@@ -43,7 +44,7 @@ void print_Ann(const char* record, const char* group, const char* key, const cha
     } else {
       for (int64_t j = b; j <= r; ++j) {
         std::printf(" ");
-        std::printf(f, A[r * (r + 1) / 2 + j]);
+        std::printf(f, A[packed_size(r) + j]);
       }
     }
     std::printf("\n");
@@ -62,7 +63,7 @@ int inp_Dnn(const char* alpha_record, const char* beta_record, const char* group
     stop();
   // Without a size the matrices have no shape.
   if (n < 1) stopf(" group %s: %s = %d, the order of the matrices is missing\n", group, size_key, n);
-  const int64_t np = hf::npacked(n);
+  const int64_t np = packed_size(n);
   if (np > INT_MAX) stopf(" group %s: %s = %d is too large\n", group, size_key, n);
   double* Da = arena_alloc<double>(2 * np + 1);
   double* Db = Da + np;

@@ -16,6 +16,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "scf/kernels/block_products.hpp"
 #include "scf/hartree_fock/external_correction.hpp"
@@ -36,7 +37,6 @@ using hf::drop;
 using hf::get;
 using hf::master_block;
 using hf::mm;
-using hf::npacked;
 using hf::put;
 
 constexpr int F = kStoreFull, Tr = kStoreTransposed, P = kStorePacked;
@@ -54,12 +54,12 @@ void place(double* A, const double* B, int n, int r0, int c0, int rows, int cols
 // Collective: X = A^(-1/2) of the symmetric m x m matrix A (master).
 void inverse_root(const double* A, double* X, int m) {
   if (m <= 0) return;
-  double* a = master_block(npacked(m) + int64_t{m} * m + m);
-  double* V = at(a, npacked(m));
+  double* a = master_block(packed_size(m) + int64_t{m} * m + m);
+  double* V = at(a, packed_size(m));
   double* w = at(V, int64_t{m} * m);
   if (master)
     for (int i = 0; i < m; ++i)
-      for (int j = 0; j <= i; ++j) a[npacked(i) + j] = A[i + int64_t{m} * j];
+      for (int j = 0; j <= i; ++j) a[packed_size(i) + j] = A[i + int64_t{m} * j];
   diagonalize(a, V, w, m);
   if (master)
     for (int k = 0; k < m; ++k) scale(V + int64_t{k} * m, m, std::pow(std::fabs(w[k]), -0.25));
@@ -75,7 +75,7 @@ void ordaij(double* out, const double* in, const int32_t* q, int n) {
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const int a = q[i], b = q[j];
-      out[i + int64_t{n} * j] = in[a >= b ? npacked(a) + b : npacked(b) + a];
+      out[i + int64_t{n} * j] = in[a >= b ? packed_size(a) + b : packed_size(b) + a];
     }
 }
 
@@ -96,7 +96,7 @@ void bfS12cov(const char* out, const char* S, const char* order, int Nc, int Nv,
   double* Xxx = at(Sxx, nn);
   int32_t* q = master ? arena_alloc<int32_t>(n + 1) : nullptr;
   if (master) {
-    get(S, 0, X, npacked(n));
+    get(S, 0, X, packed_size(n));
     disk_read(order, 0, q, 4 * int64_t{n});
     ordaij(Sp, X, q, n);
     std::printf(" Nc=%d No=%d Nv=%d\n", Nc, Nv, Nx);
@@ -148,16 +148,16 @@ void bfWcov(const char* W, const char* Y, const char* orbitals, int Nc, int Nv, 
   const int Nx = n - Nc - Nv;
   const int64_t nn = int64_t{n} * n;
   const int h[3] = {Nc, Nv, Nx};
-  double* C = master_block(3 * nn + npacked(n) + 9 * nn);
+  double* C = master_block(3 * nn + packed_size(n) + 9 * nn);
   double* y = at(C, nn);
   double* Z = at(y, nn);
   double* w = at(Z, nn);
-  double* Mb = at(w, npacked(n));  // the six M blocks
+  double* Mb = at(w, packed_size(n));  // the six M blocks
   if (master) {
     get(orbitals, 0, C, nn);
     get(Y, 0, y, nn);
     clear(Z, nn, 0.0);
-    clear(w, npacked(n), 0.0);
+    clear(w, packed_size(n), 0.0);
   }
   int first[3] = {0, Nc, Nc + Nv};
   auto col = [&](double* base, int g) { return at(base, int64_t{n} * first[g]); };
@@ -180,7 +180,7 @@ void bfWcov(const char* W, const char* Y, const char* orbitals, int Nc, int Nv, 
     for (int g = 0; g <= k; ++g) mm(col(C, g), F, Mgh[g][k], F, col(Z, k), n, h[g], h[k], g == k ? 0.5 : 1.0, 1.0);
   mm(Z, F, C, Tr, w, n, n, n, 0.5, 1.0, P);
   mm(C, F, Z, Tr, w, n, n, n, 0.5, 1.0, P);
-  if (master) put(W, 0, w, npacked(n));
+  if (master) put(W, 0, w, packed_size(n));
   drop(C);
 }
 
@@ -191,7 +191,7 @@ void EHF2I(const char* S, const char* H, const char* V, const char* order, const
            const char* X1b, const char* G, const char* X, const char* Z, double* e, double* e1, double* ej,
            double* ex, const double* enuc, int na, int nb, int Nc, int Nv, int n, int limit) {
   const bool closed = na == nb;
-  const int64_t np = npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   const int h1 = nb - Nc, h2 = na - nb, h3 = Nc + Nv - na;
   const int64_t R = three_group_count(h1, h2, h3);
   const char* Fbeta = closed ? Fa : Fb;

@@ -33,12 +33,16 @@
 #include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/isodensity.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/hf_energy/hf_energy.hpp"
+#include "scf/hf_energy/records.hpp"
 #include "scf/kernels/kernels.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
@@ -89,28 +93,28 @@ ScfClass scf_class(const char* w) {
 void size_records(const char* word, int n, int natom, int nstates, int na, int nb, int level) {
   // Before the integrals: the store frees only its newest record.
   if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
-  disk_alloc("Kpr", 4 * int64_t{natom});
-  disk_alloc("Krr", 4 * int64_t{natom} * natom);
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
+  disk_alloc(hf::kKpr, 4 * int64_t{natom});
+  disk_alloc(hf::kKrr, 4 * int64_t{natom} * natom);
   disk_alloc(hf::kAtomFunctions, 4 * (int64_t{natom} + 1));
   disk_alloc(hf::kShellFunctions, 4 * (int64_t{n} + 1));
-  disk_alloc("n_cov", 4 * int64_t{n});
-  disk_alloc("n_o1", 8 * int64_t{n});
+  disk_alloc(hf::kNCov, 4 * int64_t{n});
+  disk_alloc(hf::kNO1, 8 * int64_t{n});
   disk_alloc(hf::kS12, 8 * 2 * np);
-  disk_alloc("DaN", 8 * nstates * np);
-  disk_alloc("DbN", 8 * nstates * np);
+  disk_alloc(hf::kDaN, 8 * nstates * np);
+  disk_alloc(hf::kDbN, 8 * nstates * np);
   for (const char* r : {hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kFJ}) disk_alloc(r, 8 * np);
-  disk_alloc("loc_Eaa", 8 * int64_t{na} * na);
-  disk_alloc("loc_Ebb", 8 * int64_t{nb} * nb);
-  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5")) disk_alloc("Wxyz", 8 * 3 * np);
-  disk_alloc("Co", 8 * nn);
-  disk_alloc("on", 8 * int64_t{n});
-  disk_alloc("Fh", 8 * 3 * np);
+  disk_alloc(hf::kLocEaa, 8 * int64_t{na} * na);
+  disk_alloc(hf::kLocEbb, 8 * int64_t{nb} * nb);
+  if (is(word, "LCCD+MP2") || is(word, "LMP2_N5")) disk_alloc(hf::kWxyz, 8 * 3 * np);
+  disk_alloc(hf::kCo, 8 * nn);
+  disk_alloc(hf::kOn, 8 * int64_t{n});
+  disk_alloc(hf::kFh, 8 * 3 * np);
   if (is(word, "CIS")) {
-    disk_alloc("DaT", 8 * nstates * nn);
-    disk_alloc("DbT", 8 * nstates * nn);
-    disk_alloc("WaCIS", 8 * nstates * np);
-    disk_alloc("WbCIS", 8 * nstates * np);
+    disk_alloc(hf::kDaT, 8 * nstates * nn);
+    disk_alloc(hf::kDbT, 8 * nstates * nn);
+    disk_alloc(hf::kWaCIS, 8 * nstates * np);
+    disk_alloc(hf::kWbCIS, 8 * nstates * np);
   }
 }
 
@@ -200,7 +204,7 @@ void Energy_HF2(const char* theory, int level) {
       const char* names[9] = {"MCSCF.Nc", "MCSCF.Nd", "MCSCF.Na", "MCSCF.Nb", "MCSCF.No",
                               "MCSCF.NCI", "MCSCF.prog", "MCSCF.diag", "MCSCF.Niter"};
       for (int k = 0; k < 9; ++k) mc[k] = disk_read_int32(names[k]);
-      disk_read("MCSCF.conv", 0, mc_conv, sizeof mc_conv);
+      disk_read(hf::kMcscfConv, 0, mc_conv, sizeof mc_conv);
     }
     mpi_message(mc, 9, kMsgInt32, 0, 'b');
     mpi_message(mc_conv, 2, kMsgDouble, 0, 'b');
@@ -247,24 +251,25 @@ void Energy_HF2(const char* theory, int level) {
 
   // Step 4: integrals.
   const char* integrals = c.direct == 0 ? hf::kIntegrals : nullptr;
-  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? "VhNNNN" : nullptr;
+  const char* magnetic = c.direct == 0 && c.magnetic != 0 ? hf::kMagneticIntegrals : nullptr;
   double enn = 0.0, nuclear[hf::kDipoleValues] = {};
-  intSTV(d.cut, rec::kMolecule, d.necp != 0 ? "ECP" : nullptr, "Basis", hf::kS, hf::kH, hf::kT, hf::kSxyz,
-         c.magnetic != 0 ? "Sh" : nullptr, c.magnetic != 0 ? "Hh" : nullptr, hf::kAtomFunctions, hf::kShellFunctions,
-         &enn, c.field, nuclear, d.four);
+  intSTV(d.cut, rec::kMolecule, d.necp != 0 ? basis_rec::kECP : nullptr, basis_rec::kBasis, hf::kS, hf::kH, hf::kT,
+         hf::kSxyz, c.magnetic != 0 ? hf::kSh : nullptr, c.magnetic != 0 ? hf::kHh : nullptr, hf::kAtomFunctions,
+         hf::kShellFunctions, &enn, c.field, nuclear, d.four);
   diagSnn(hf::kS, hf::kS12, d.n);
   if (c.dual != 0) {
     if (master) {
-      disk_alloc("proj_Sfp", 8 * int64_t{d.n} * c.nb1);
-      disk_alloc("proj_Spp", 8 * int64_t{c.nb1} * c.nb1);
-      disk_alloc("proj_Wfp", 8 * int64_t{d.n} * c.nb1);
-      disk_alloc("proj_Wpp", 8 * int64_t{c.nb1} * c.nb1);
+      disk_alloc(hf::kProjSfp, 8 * int64_t{d.n} * c.nb1);
+      disk_alloc(hf::kProjSpp, 8 * int64_t{c.nb1} * c.nb1);
+      disk_alloc(hf::kProjWfp, 8 * int64_t{d.n} * c.nb1);
+      disk_alloc(hf::kProjWpp, 8 * int64_t{c.nb1} * c.nb1);
     }
-    intSproj(d.cut, rec::kMolecule, "Basis", "Basis1", "proj_Sfp", "proj_Spp", d.four);
+    intSproj(d.cut, rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis1, hf::kProjSfp, hf::kProjSpp, d.four);
   }
-  intVI(d.cut, rec::kMolecule, "Basis", hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
+  intVI(d.cut, rec::kMolecule, basis_rec::kBasis, hf::kEstimates, integrals, magnetic, d.four, c.v_typ, c.v_alg);
   // The charges at the "$espmap" points, once the first energy has placed them.
-  if (c.esp_n > 0) esp_q(rec::kMolecule, "Basis", hf::kH, "esp_rwg", "esp_q", &enn, d.cut, c.esp_n, d.four);
+  if (c.esp_n > 0)
+    esp_q(rec::kMolecule, basis_rec::kBasis, hf::kH, hf::kEspRwg, hf::kEspQ, &enn, d.cut, c.esp_n, d.four);
 
   // Step 5: the standard SCF.
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
@@ -275,13 +280,14 @@ void Energy_HF2(const char* theory, int level) {
             c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
     if (master) e[0] = e[c.state[0]];
   } else if (klass == ScfClass::kSecondOrder) {
-    basicov(rec::kMolecule, "Basis", "n_cov", "n_o1");
-    EHF2I(hf::kS, hf::kH, integrals, "n_cov", "n_o1", "Bnn", threshold, hf::kCa, hf::kEa, "Y", hf::kFa, hf::kFb,
-          hf::kDa, hf::kDb, hf::kD, hf::kW, "D0", "F0", hf::kFJ, "F1a", "F1b", "D1a", "D1b", "X1a", "X1b", hf::kScfG,
-          hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.nc, nactive - d.nc, d.n, d.iterations);
+    basicov(rec::kMolecule, basis_rec::kBasis, hf::kNCov, hf::kNO1);
+    EHF2I(hf::kS, hf::kH, integrals, hf::kNCov, hf::kNO1, hf::kBnn, threshold, hf::kCa, hf::kEa, hf::kY, hf::kFa,
+          hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW, hf::kD0, hf::kF0, hf::kFJ, hf::kF1a, hf::kF1b, hf::kD1a, hf::kD1b,
+          hf::kX1a, hf::kX1b, hf::kScfG, hf::kScfX, hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.nc, nactive - d.nc,
+          d.n, d.iterations);
   } else if (c.direct != 0)
-    EHF(rec::kMolecule, "Basis", hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa, hf::kEb,
-        hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
+    EHF(rec::kMolecule, basis_rec::kBasis, hf::kS, hf::kH, hf::kEstimates, hf::kCa, d.cut, threshold, hf::kCb, hf::kEa,
+        hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, hf::kFKa, hf::kFKb, hf::kScfG, hf::kScfX,
         hf::kScfZ, e, &e1, &ej, &ex, &enn, d.na, d.nb, d.n, d.restricted, d.iterations);
   else if (d.procedure == -1)
     EHFI_diis(hf::kS, hf::kH, nullptr, integrals, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
@@ -309,16 +315,16 @@ void Energy_HF2(const char* theory, int level) {
 
   // The potential at the "$espmap" points, placed on the first energy.
   if (c.esp_n < 0) {
-    isodens(rec::kMolecule, "Basis", hf::kD, "esp_rwg", c.esp_d, -c.esp_n, 1e-10, d.cut);
-    if (master) disk_write_int32("esp_n", -c.esp_n);
+    isodens(rec::kMolecule, basis_rec::kBasis, hf::kD, hf::kEspRwg, c.esp_d, -c.esp_n, 1e-10, d.cut);
+    if (master) disk_write_int32(hf::kEspN, -c.esp_n);
   }
   if (c.esp_n != 0)
-    esp_v(rec::kMolecule, "Basis", hf::kD, "esp_rwg", "esp_v", std::abs(c.esp_n), d.cut, 1, d.four);
+    esp_v(rec::kMolecule, basis_rec::kBasis, hf::kD, hf::kEspRwg, hf::kEspV, std::abs(c.esp_n), d.cut, 1, d.four);
 
   // Step 7: SCF properties.
   if (closed && strkey(c.keys, "E2DIPOLE") >= 1) E2dipole(hf::kSxyz, hf::kCa, hf::kEa, d.n, d.nc, d.na - d.nc);
   if (c.magnetic != 0 && closed)
-    CmagHF(integrals, magnetic, "Sh", "Hh", "Fh", hf::kCa, threshold, hf::kEa, "D1mag", "F1mag", d.na, d.n,
+    CmagHF(integrals, magnetic, "Sh", "Hh", hf::kFh, hf::kCa, threshold, hf::kEa, hf::kD1mag, hf::kF1mag, d.na, d.n,
            d.iterations);
 
   // Step 8: the correlated method; "Energy" and "Ec" take its energy.
@@ -378,7 +384,7 @@ void Energy_HF2(const char* theory, int level) {
   const bool density = !mp2 || mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) != 0;
   if ((natural_flag(word) && density) || klass == ScfClass::kActiveSpace) {
     correlated_density_report(nuclear, d.n, closed ? 1 : 0);
-    natural_orbitals(hf::kCa, "Co", "on", d.nc, d.na, d.n);
+    natural_orbitals(hf::kCa, hf::kCo, hf::kOn, d.nc, d.na, d.n);
   }
 
   // Step 10: the ladder of correlation-potential weights, reference "Da", "Db".
@@ -386,32 +392,32 @@ void Energy_HF2(const char* theory, int level) {
     for (int k = 0; k < 6;) {
       const double x = std::ldexp(1.0, 2 * k);
       const bool last = 2.0 * x > d.wv;
-      itVcHF(hf::kH, integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, enn, last ? d.wv : x, threshold, hf::kEa,
-             hf::kEb, "itDa", "itDb", "itFa", "itFb", "itVa", "itVb", "itUa", "itUb", "itHa", "itHb", "itXa", "itXb",
-             "itYa", "itYb", "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n, d.restricted,
-             level == -5 ? 1 : 0, d.iterations, 25);
+      itVcHF(hf::kH, integrals, hf::kDa, hf::kDb, hf::kCa, hf::kCb, enn, last ? d.wv : x, threshold, hf::kEa, hf::kEb,
+             hf::kItDa, hf::kItDb, hf::kItFa, hf::kItFb, hf::kItVa, hf::kItVb, hf::kItUa, hf::kItUb, "itHa", "itHb",
+             hf::kItXa, hf::kItXb, hf::kItYa, hf::kItYb, "itC0a", "itC0b", "itG", "itX", "itY", d.na, d.nb, d.n,
+             d.restricted, level == -5 ? 1 : 0, d.iterations, 25);
       if (last) break;
       ++k;
     }
     if (d.restricted == 0) spin_line(d);
     if (master) {
       double ta = 0.0, tb = 0.0;
-      tracDnn("itDa", hf::kT, &ta, 0, 1, d.n);
+      tracDnn(hf::kItDa, hf::kT, &ta, 0, 1, d.n);
       if (closed)
         tb = ta;
       else
-        tracDnn("itDb", hf::kT, &tb, 0, 1, d.n);
+        tracDnn(hf::kItDb, hf::kT, &tb, 0, 1, d.n);
       std::printf(" Kinetic Energy = %15.8lf\n", ta + tb);
       std::fflush(stdout);
-      disk_free("itDb");
-      disk_free("itDa");
+      disk_free(hf::kItDb);
+      disk_free(hf::kItDa);
     }
   }
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
   if (level == 1 && c.direct != 0) {
-    GHF(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
+    GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 the record holds the driver's two-particle density already.
     if (klass == ScfClass::kActiveSpace) {
@@ -420,10 +426,10 @@ void Energy_HF2(const char* theory, int level) {
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)
       DJKuI(integrals, hf::kDa, hf::kDb, hf::kDa, hf::kDb, d.n);
-    ExSTV(rec::kMolecule, "Basis", d.necp != 0 ? "ECP" : nullptr, hf::kD, hf::kW, rec::kGradient, d.cut, c.field,
-          c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
-    if (d.four == 0) ExSr(d.cut, rec::kMolecule, "Basis", nullptr, rec::kGradient);
-    intVxDI(d.cut, rec::kMolecule, "Basis", integrals, rec::kGradient, d.four, c.v_alg);
+    ExSTV(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kD, hf::kW, rec::kGradient,
+          d.cut, c.field, c.state[0] == c.state[1] ? 1 : 0, 1, d.four);
+    if (d.four == 0) ExSr(d.cut, rec::kMolecule, basis_rec::kBasis, nullptr, rec::kGradient);
+    intVxDI(d.cut, rec::kMolecule, basis_rec::kBasis, integrals, rec::kGradient, d.four, c.v_alg);
   }
 
   // Step 13: the integral records go last, as they came last.

@@ -7,11 +7,13 @@
 
 #include <cmath>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace {
 
-inline int64_t pk(int64_t i, int64_t j) { return i * (i + 1) / 2 + j; }  // j <= i
+inline int64_t pk(int64_t i, int64_t j) { return packed_size(i) + j; }  // j <= i
 
 // Position of element u of block (x, y) in the interleaved storage.
 struct Slot {

@@ -19,7 +19,7 @@ inline void mm(const double* A, int ca, const double* B, int cb, double* C, int 
   if (r <= 0 || c <= 0) return;
   if (k <= 0) {
     if (master) {
-      const int64_t size = cc == kStorePacked ? int64_t{r} * (r + 1) / 2 : int64_t{r} * c;
+      const int64_t size = cc == kStorePacked ? packed_size(r) : int64_t{r} * c;
       if (beta == 0.0)
         clear(C, size, 0.0);
       else

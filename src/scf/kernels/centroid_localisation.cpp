@@ -34,20 +34,19 @@ namespace {
 constexpr int kMaxSweeps = 1024;
 constexpr double kSkip = 1e-15;
 
-int64_t at(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 }  // namespace
 
 void local3oo(double* X, double* U, double* centres, int m, double threshold) {
   const int64_t mm = m;
-  const int64_t np = mm * (mm + 1) / 2;
+  const int64_t np = packed_size(mm);
   double* Xc[3] = {X, X + np, X + 2 * np};
   clear(U, mm * mm, 0.0);
   for (int64_t i = 0; i < mm; ++i) U[mm * i + i] = 1.0;
   auto functional = [&] {
     double s = 0.0;
     for (int64_t j = 0; j < mm; ++j)
-      for (int c = 0; c < 3; ++c) s += Xc[c][at(j, j)] * Xc[c][at(j, j)];
+      for (int c = 0; c < 3; ++c) s += Xc[c][packed_index(j, j)] * Xc[c][packed_index(j, j)];
     return s;
   };
   const double start = functional();
@@ -60,8 +59,8 @@ void local3oo(double* X, double* U, double* centres, int m, double threshold) {
       for (int l = 0; l < j; ++l) {
         double d[3], B = 0.0, A = 0.0;
         for (int c = 0; c < 3; ++c) {
-          d[c] = Xc[c][at(j, j)] - Xc[c][at(l, l)];
-          const double x = Xc[c][at(l, j)];
+          d[c] = Xc[c][packed_index(j, j)] - Xc[c][packed_index(l, l)];
+          const double x = Xc[c][packed_index(l, j)];
           B += x * d[c];
           A += 0.25 * d[c] * d[c] - x * x;
         }
@@ -84,12 +83,12 @@ void local3oo(double* X, double* U, double* centres, int m, double threshold) {
   std::printf(" localize: xx=%12.10lf,%12.10lf nij=%d t=%7.1e\n", functional(), start, total, t);
   if (centres != nullptr)
     for (int64_t j = 0; j < mm; ++j)
-      for (int c = 0; c < 3; ++c) centres[3 * j + c] = Xc[c][at(j, j)];
+      for (int c = 0; c < 3; ++c) centres[3 * j + c] = Xc[c][packed_index(j, j)];
 }
 
 double localCno(const char* out, const char* U, const char* C, const char* Sxyz, int first, int m, int n) {
   timer("Localization", '-');
-  const int64_t np = hf::npacked(n), nm = int64_t{n} * m, mm = int64_t{m} * m, mp = hf::npacked(m);
+  const int64_t np = packed_size(n), nm = int64_t{n} * m, mm = int64_t{m} * m, mp = packed_size(m);
   double* B = hf::master_block(nm + np + nm + 3 * mp + mm);
   double* Sc = hf::at(B, nm);
   double* T = hf::at(Sc, np);

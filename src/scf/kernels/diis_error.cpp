@@ -24,12 +24,11 @@ namespace qv {
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 void diis_grad(const char* error, const char* F, const char* S, const char* C, const char* C0, double* overlaps,
                int nocc, int N, int slot, int count) {
-  const int64_t nn = int64_t{N} * N, P = npacked(N), no = int64_t{N} * nocc;
+  const int64_t nn = int64_t{N} * N, P = packed_size(N), no = int64_t{N} * nocc;
   double* c0 = master_block(nn + P + 4 * no);
   double* m = c0 != nullptr ? c0 + nn : nullptr;  // S, then F
   double* cocc = m != nullptr ? m + P : nullptr;
@@ -85,7 +84,7 @@ double diis_grad_spins(const char* errorA, const char* errorB, const char* Fa, c
 void Fnn_ro(const char* out, const char* Fa, const char* Fb, const char* S, const char* C, int ndocc, int nopen,
             int N) {
   const int nvirt = N - ndocc - nopen;
-  const int64_t nn = int64_t{N} * N, P = npacked(N);
+  const int64_t nn = int64_t{N} * N, P = packed_size(N);
   const int wide = ndocc > nopen ? ndocc : nopen;
   double* fa = master_block(2 * P + 2 * nn + int64_t{ndocc} * nopen + int64_t{nvirt} * nopen + int64_t{N} * wide);
   double* fb = fa != nullptr ? fa + P : nullptr;  // Fb, then S

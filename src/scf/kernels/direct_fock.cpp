@@ -17,6 +17,7 @@
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/block_index.hpp"
@@ -31,9 +32,9 @@ void FJKnn(const char* molecule, const char* basis, const char* Da, const char* 
   BasisBlock* B = rdbas(1, basis, m);
   const int natom = B->natom, nsh = B->nshell, n = B->nbf;
   const int dc = closed != 0 ? 1 : 2, oc = closed != 0 ? 2 : 3;
-  const int64_t npairs = hf::npacked(nsh), npack = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t npairs = packed_size(nsh), npack = packed_size(n), nn = int64_t{n} * n;
 
-  int32_t* table = arena_alloc<int32_t>(hf::npacked(natom) + 1);
+  int32_t* table = arena_alloc<int32_t>(packed_size(natom) + 1);
   int32_t* sizes = arena_alloc<int32_t>(nsh + 1);
   int32_t* offsets = arena_alloc<int32_t>(int64_t{nsh} * nsh + 1);
   double* q = arena_alloc<double>(2 * npairs + 1);

@@ -25,7 +25,6 @@ namespace {
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 using hf::at;
@@ -53,7 +52,7 @@ void sign_rule(double* v, int n) {
 
 void diagFnn(const char* F1, const char* F2, const char* orbitals, const char* energies, const char* difference,
              int n, int k1, int k2) {
-  const int64_t nn = int64_t{n} * n, np = npacked(n);
+  const int64_t nn = int64_t{n} * n, np = packed_size(n);
   double* C = master_block(4 * nn + 3 * np + n);
   double* T = at(C, nn);
   double* W = at(T, nn);
@@ -106,15 +105,15 @@ void diagFoo(const char* F, const char* orbitals, const char* rotation, const ch
              int count) {
   if (count < 1) return;
   const int64_t nk = int64_t{n} * count, kk = int64_t{count} * count;
-  double* Fp = master_block(npacked(n) + 3 * nk + npacked(count) + kk + count);
-  double* C = at(Fp, npacked(n));
+  double* Fp = master_block(packed_size(n) + 3 * nk + packed_size(count) + kk + count);
+  double* C = at(Fp, packed_size(n));
   double* T = at(C, nk);
   double* W = at(T, nk);
   double* Fb = at(W, nk);
-  double* U = at(Fb, npacked(count));
+  double* U = at(Fb, packed_size(count));
   double* e = at(U, kk);
   if (master) {
-    get(F, 0, Fp, npacked(n));
+    get(F, 0, Fp, packed_size(n));
     get(orbitals, int64_t{first} * n, C, nk);
   }
   multiply(Fp, C, T, n, n, count, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
@@ -131,7 +130,7 @@ void diagFoo(const char* F, const char* orbitals, const char* rotation, const ch
 
 void diis_diag(const char* history, const char* orbitals, const char* energies, const double* coefficients, int k1,
                int k2, int n, int count) {
-  const int64_t nn = int64_t{n} * n, np = npacked(n);
+  const int64_t nn = int64_t{n} * n, np = packed_size(n);
   double* C = master_block(3 * nn + 2 * np + n);
   double* T = at(C, nn);
   double* U = at(T, nn);
@@ -186,7 +185,7 @@ void orthCnn(const char* S, const char* orbitals, int n) { orthCno(S, orbitals, 
 
 void orthCno(const char* S, const char* source, const char* target, int n, int m) {
   timer("Orthogonalize", '-');
-  const int64_t nn = int64_t{n} * n, np = npacked(n);
+  const int64_t nn = int64_t{n} * n, np = packed_size(n);
   double* C = master_block(2 * nn + np);
   double* SC = at(C, nn);
   double* Sp = at(SC, nn);

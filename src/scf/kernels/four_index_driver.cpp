@@ -17,6 +17,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/record_io.hpp"
@@ -54,13 +55,13 @@ void intVI(double cut, const char* molecule, const char* basis, const char* esti
   // Plan table: atom pairs, or pairs of units with their shell offsets after it.
   const bool units = v_alg == 1;
   const int nunits = units ? bfNl(nullptr, b->atoms, natom) : natom;
-  int32_t* table = arena_alloc<int32_t>(int64_t{nunits} * (nunits + 1) / 2 + 1 + (units ? nunits : 0));
-  int32_t* unit_shells = table + int64_t{nunits} * (nunits + 1) / 2;
+  int32_t* table = arena_alloc<int32_t>(packed_size(nunits) + 1 + (units ? nunits : 0));
+  int32_t* unit_shells = table + packed_size(nunits);
   if (units) bfNl(unit_shells, b->atoms, natom);
 
   timer("integral estimates", '0');
   timer("integral estimates", '-');
-  const int64_t npairs = int64_t{nsh} * (nsh + 1) / 2;
+  const int64_t npairs = packed_size(nsh);
   double* Q = arena_alloc<double>(npairs + 1);
   QffNN(b, Q, cut);
   mpi_message(Q, npairs, kMsgDouble, 0, 'b');

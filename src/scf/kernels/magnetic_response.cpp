@@ -6,19 +6,17 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/records.hpp"
 #include "scf/kernels/step_kernels.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 
-namespace {
-constexpr const char* kResponseY = "mag.Y";
-}
-
 void open_magnetic_response(const char* C, const char* D1, const char* F1, int no, int n) {
-  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   if (master) {
-    disk_alloc(kResponseY, 8 * 3 * int64_t{no} * (n - no));
+    disk_alloc(hf::kResponseY, 8 * 3 * int64_t{no} * (n - no));
     disk_alloc(F1, 8 * 3 * np);
     disk_alloc(D1, 8 * 3 * np);
   }
@@ -29,7 +27,7 @@ void close_magnetic_response(const char* D1, const char* F1) {
   if (!master) return;
   disk_free(D1);
   disk_free(F1);
-  disk_free(kResponseY);
+  disk_free(hf::kResponseY);
 }
 
 void CmagHF(const char*, const char* Vh, const char*, const char*, const char* Fh, const char* C, double,

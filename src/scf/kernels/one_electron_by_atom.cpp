@@ -15,6 +15,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/record_io.hpp"
 
@@ -31,7 +32,7 @@ void intVq(double cut, const char* molecule, const char* basis, const char* ecp,
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   const int natom = m->natom;
-  const int64_t np = hf::npacked(b->nbf);
+  const int64_t np = packed_size(b->nbf);
   timer(kTimer, '0');
   double* work = arena_alloc<double>(natom * np + 1);
   VbbqNNM(work, b, m->xyz, m->charge, m->nucexp, natom, cut);
@@ -57,7 +58,7 @@ void intVqh(double cut, const char* molecule, const char* basis, const char* mom
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   const int natom = m->natom;
-  const int64_t np = hf::npacked(b->nbf);
+  const int64_t np = packed_size(b->nbf);
   timer(kTimer, '0');
   double* work = arena_alloc<double>(9 * natom * np + 1);
   VbbqmNNM(work, b, m->xyz, m->nucexp, natom, cut);
@@ -76,12 +77,12 @@ void intSproj(double cut, const char* molecule, const char* basis, const char* b
   BasisBlock* b1 = rdbas(1, basis1, m);
   const int64_t n = b->nbf, n1 = b1->nbf;
   timer(kTimer, '0');
-  double* work = arena_alloc<double>(n * n1 + hf::npacked(b1->nbf) + 1);
+  double* work = arena_alloc<double>(n * n1 + packed_size(b1->nbf) + 1);
   SabNN(b, b1, work, cut);
   SbbNN(work + n * n1, b1, cut);
   if (master) {
     hf::put(mixed, 0, work, n * n1);
-    hf::put(overlap1, 0, work + n * n1, hf::npacked(b1->nbf));
+    hf::put(overlap1, 0, work + n * n1, packed_size(b1->nbf));
   }
   arena_free(m);
 }

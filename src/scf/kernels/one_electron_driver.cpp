@@ -17,6 +17,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/integral_drivers.hpp"
 #include "scf/kernels/record_io.hpp"
@@ -57,7 +58,7 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
   // A kinetic-correction record belongs with the kinetic energy.
   const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   const int n = b->nbf;
-  const int64_t np = hf::npacked(n);
+  const int64_t np = packed_size(n);
   const double big_field = field ? std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) : 0.0;
 
   if (master) {

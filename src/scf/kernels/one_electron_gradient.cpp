@@ -21,6 +21,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/record_io.hpp"
 
@@ -60,7 +61,7 @@ double* cleared(int64_t count) {
 void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, const double* D, const double* W,
             double* gradient, double cut, const double* field, int repulsion, int attraction) {
   const int natom = mol->natom;
-  const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
+  const int64_t m = 3 * int64_t{natom}, np = packed_size(b->nbf);
   double* g = cleared(2 * m + 9 * m + np);
   const EcpEntry* potentials = read_potentials(ecp, natom);
   double* g0 = g + m;
@@ -106,7 +107,7 @@ void ExSTV(const char* molecule, const char* basis, const char* ecp, const char*
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   refuse_four(four, "S4bbxDNN, T4bbxDNN, V4bbqxDNN");
-  const int64_t m = 3 * int64_t{mol->natom}, np = hf::npacked(b->nbf);
+  const int64_t m = 3 * int64_t{mol->natom}, np = packed_size(b->nbf);
   double* g = cleared(m + 2 * np);
   double* dens = g + m;
   double* weights = dens + np;
@@ -126,7 +127,7 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
   BasisBlock* b = rdbas(1, basis, mol);
   refuse_four(four, "S4bbxyDNN, T4bbxyDNN, V4bbqxyDNN");
   const int natom = mol->natom;
-  const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf), nh = (m + 3) * (m + 4) / 2;
+  const int64_t m = 3 * int64_t{natom}, np = packed_size(b->nbf), nh = (m + 3) * (m + 4) / 2;
   double* H = cleared(nh + 3 * m + np);
   const EcpEntry* potentials = read_potentials(ecp, natom);
   const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
@@ -173,7 +174,7 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   BasisBlock* b = rdbas(1, basis, mol);
   refuse_four(four, "S4bbxNN, T4bbxNN, V4bbqxNN");
   const int natom = mol->natom;
-  const int64_t m = 3 * int64_t{natom}, np = hf::npacked(b->nbf);
+  const int64_t m = 3 * int64_t{natom}, np = packed_size(b->nbf);
   double* work = cleared(m * np);
   const EcpEntry* potentials = read_potentials(ecp, natom);
   const bool kinetic = potentials != nullptr && potentials[0].kind < 0;

@@ -27,8 +27,8 @@ using hf::at;
 void orthonormal_columns(double* A, int m, int k) {
   if (k < 1) return;
   const int64_t kk = int64_t{k} * k;
-  double* M = arena_alloc<double>(hf::npacked(k) + 3 * kk + k + int64_t{m} * k);
-  double* U = M + hf::npacked(k);
+  double* M = arena_alloc<double>(packed_size(k) + 3 * kk + k + int64_t{m} * k);
+  double* U = M + packed_size(k);
   double* R = U + kk;
   double* s = R + kk;
   double* T = s + k;
@@ -66,7 +66,7 @@ void two_groups(const int32_t* rank, int count, int n, int32_t* order) {
 
 void diagDnn(const char* Da, const char* Db, const char* S, const char* X, const char* orbitals,
              const char* occupations, int n) {
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   double* Dp = hf::master_block(3 * np + 5 * nn + n);
   double* Sp = at(Dp, np);
   double* Dx = at(Sp, np);
@@ -103,7 +103,7 @@ void diagDnn(const char* Da, const char* Db, const char* S, const char* X, const
 }
 
 void diagSnn(const char* S, const char* out, int n) {
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   double* Sp = hf::master_block(4 * np + nn + n);
   double* A = at(Sp, np);
   double* half = at(A, np);  // S^(1/2) then S^(-1/2) follow one another
@@ -130,7 +130,7 @@ void diagSnn(const char* S, const char* out, int n) {
 
 void tracDnn(const char* D, const char* M, double* values, int d, int count, int n) {
   if (!master) return;
-  const int64_t np = hf::npacked(n);
+  const int64_t np = packed_size(n);
   double* Dp = arena_alloc<double>(2 * np + 1);
   double* Mp = Dp + np;
   hf::get(D, int64_t{d} * np, Dp, np);
@@ -144,7 +144,7 @@ void tracDnn(const char* D, const char* M, double* values, int d, int count, int
 void sortCnc(const char* S, const char* core, const char* orbitals, const char* energies, int n, int K, int g) {
   if (K <= 0) return;
   if (K > g) stopf("\n sortCnc: %d core functions for %d orbitals\n", K, g);
-  const int64_t np = hf::npacked(n), ng = int64_t{n} * g, nk = int64_t{n} * K;
+  const int64_t np = packed_size(n), ng = int64_t{n} * g, nk = int64_t{n} * K;
   double* Sp = hf::master_block(np + 3 * ng + nk + int64_t{K} * g + 2 * int64_t{g});
   double* C = at(Sp, np);
   double* SC = at(C, ng);
@@ -188,7 +188,7 @@ void projCnf(const char* Cout, const char* eout, const char* C, const char* e, c
              int Mc, int Mv, int k) {
   k = std::max(k, 0);
   const int No = Mc + k, M = Mc + Mv;
-  const int64_t np = hf::npacked(n), nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
   double* Sp = hf::master_block(np + 2 * nn + int64_t{n} * M + int64_t{M} * n + n);
   double* Cm = at(Sp, np);
   double* SC = at(Cm, nn);
@@ -207,7 +207,7 @@ void projCnf(const char* Cout, const char* eout, const char* C, const char* e, c
   }
   if (master) {
     const int64_t vv = int64_t{Mv} * Mv;
-    double* q = arena_alloc<double>(int64_t{Mv} * (n + Mv) + 2 * vv + Mv + int64_t{n} + hf::npacked(Mv) +
+    double* q = arena_alloc<double>(int64_t{Mv} * (n + Mv) + 2 * vv + Mv + int64_t{n} + packed_size(Mv) +
                                     std::max<int64_t>(n, vv) + 1);
     double* A = q + int64_t{Mv} * n;  // the valence rows of the occupied valence orbitals
     double* F = A + vv;
@@ -215,7 +215,7 @@ void projCnf(const char* Cout, const char* eout, const char* C, const char* e, c
     double* w = U + vv;
     double* eo = w + Mv;
     double* Fp = eo + n;
-    double* Z = Fp + hf::npacked(Mv);  // weights; the k x k G
+    double* Z = Fp + packed_size(Mv);  // weights; the k x k G
     int32_t* rank = arena_alloc<int32_t>(2 * int64_t{n} + 2);
     int32_t* order = rank + n + 1;
     // The occupied orbitals with the largest core weight first.

@@ -20,7 +20,7 @@ namespace qv {
 
 namespace {
 
-int64_t tri(int64_t i, int64_t j) { return i * (i + 1) / 2 + j; }
+int64_t tri(int64_t i, int64_t j) { return packed_size(i) + j; }
 
 }  // namespace
 
@@ -163,7 +163,7 @@ int frocc(double* occupations, const double* e, int count, int mode, double widt
 }
 
 void scfSCeCS(const char* F, const char* S, const char* orbitals, const char* energies, int n) {
-  const int64_t nn = int64_t{n} * n, P = hf::npacked(n);
+  const int64_t nn = int64_t{n} * n, P = packed_size(n);
   double* s = hf::master_block(P + 3 * nn + n);
   double* c = s != nullptr ? s + P : nullptr;
   double* y = c != nullptr ? c + nn : nullptr;

@@ -7,6 +7,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::hf {
 
@@ -24,7 +26,8 @@ inline double* master_block(int64_t count) {
 inline void drop(void* block) {
   if (block != nullptr) arena_free(block);
 }
-inline int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
+// The packed size under its older name, for the folders that still call it.
+inline int64_t npacked(int64_t n) { return packed_size(n); }
 // A place inside a master block; null stays null on the other processes.
 inline double* at(double* base, int64_t offset) { return base != nullptr ? base + offset : nullptr; }
 

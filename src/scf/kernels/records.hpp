@@ -20,6 +20,8 @@ inline constexpr const char* kS12 = "S12";    // 2 npack: S^(1/2), then S^(-1/2)
 // process's integral blocks.
 inline constexpr const char* kEstimates = "QNN";   // nsh(nsh+1)/2 doubles
 inline constexpr const char* kIntegrals = "VNNNN";
+inline constexpr const char* kMagneticIntegrals = "VhNNNN";  // magnetic-field derivative integrals (stored runs with the NMR request)
+inline constexpr const char* kResponseY = "mag.Y";  // 3 no (n - no): orbital response to the field (open_ and close_magnetic_response)
 
 // The verdict of the last SCF (int32, M): 1 converged, 0 not, -1 no SCF
 // since the energy dispatcher cleared it. Made by the reader of "scf" (a
@@ -87,5 +89,25 @@ inline constexpr int64_t kTable = 24;    // int32 x (nsh + 1)
 inline constexpr int kShellBits = 16;
 inline constexpr int32_t kShellMask = 0xffff;
 }  // namespace block_record
+
+// Further names of the Hartree-Fock road, with who writes and reads them.
+inline constexpr const char* kD1mag = "D1mag";  // named in hf_energy.cpp
+inline constexpr const char* kF1mag = "F1mag";  // named in hf_energy.cpp
+inline constexpr const char* kFh = "Fh";  // written in hf_energy.cpp
+inline constexpr const char* kHh = "Hh";  // named in hf_energy.cpp
+inline constexpr const char* kItDa = "itDa";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItDb = "itDb";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kProjSfp = "proj_Sfp";  // written in hf_energy.cpp
+inline constexpr const char* kProjSpp = "proj_Spp";  // written in hf_energy.cpp
+inline constexpr const char* kSh = "Sh";  // named in hf_energy.cpp
+inline constexpr const char* kSx = "Sx";  // named in grid_projected.cpp
+inline constexpr const char* kT1Da = "t1.Da";  // named in external_correction.cpp
+inline constexpr const char* kT1Db = "t1.Db";  // named in external_correction.cpp
+inline constexpr const char* kT1Fa = "t1.Fa";  // named in external_correction.cpp
+inline constexpr const char* kT1Fb = "t1.Fb";  // named in external_correction.cpp
+inline constexpr const char* kKpr = "Kpr";  // written in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kKrr = "Krr";  // written in fitted_energy.cpp, hf_energy.cpp
+// written in input_scf.cpp; read in fragment_guess.cpp, orbital_guess.cpp, path_points.cpp
+inline constexpr const char* kClosed = "closed";
 
 }  // namespace qv::hf

@@ -19,7 +19,6 @@ namespace {
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 using hf::at;
@@ -36,7 +35,7 @@ void packed_times(const double* P, const double* C, double* T, int n, int k) {
 // P(p, q) = (M(p, q) + M(q, p)) * f.
 void pack(double* P, const double* M, int m, double f) {
   for (int p = 0; p < m; ++p)
-    for (int q = 0; q <= p; ++q) P[p * (p + 1) / 2 + q] = f * (M[p + int64_t{q} * m] + M[q + int64_t{p} * m]);
+    for (int q = 0; q <= p; ++q) P[packed_size(p) + q] = f * (M[p + int64_t{q} * m] + M[q + int64_t{p} * m]);
 }
 
 // The orbitals (n x n) and, when named, the energies on the master.
@@ -55,7 +54,7 @@ void scfF0nnx(const char* Y, const char* W, const char* S, const char* F, const 
               const char* energies, int64_t offY, int64_t offW, int64_t strideY, int64_t strideW, int n, int no, int count) {
   if (count <= 0) return;
   const int nv = n - no;
-  const int64_t np = npacked(n), nvo = int64_t{nv} * no, noo = int64_t{no} * no, po = npacked(no);
+  const int64_t np = packed_size(n), nvo = int64_t{nv} * no, noo = int64_t{no} * no, po = packed_size(no);
   double* C = read_orbitals(orbitals, energies, n);
   const double* e = at(C, int64_t{n} * n);
   double* A = master_block(np + 2 * int64_t{n} * no + 2 * nvo + 2 * noo + 2 * po);
@@ -82,7 +81,7 @@ void scfF0nnx(const char* Y, const char* W, const char* S, const char* F, const 
     pack(Sp, So, no, 0.5);
     pack(Wp, Wo, no, 0.5);
     for (int p = 0; p < no; ++p)
-      for (int q = 0; q <= p; ++q) Wp[p * (p + 1) / 2 + q] -= 0.5 * (e[p] + e[q]) * Sp[p * (p + 1) / 2 + q];
+      for (int q = 0; q <= p; ++q) Wp[packed_size(p) + q] -= 0.5 * (e[p] + e[q]) * Sp[packed_size(p) + q];
     put(Y, offY + i * strideY, Yv, nvo);
     put(W, offW + i * strideW, Wp, po);
     put(S, offW + i * strideW, Sp, po);
@@ -95,7 +94,7 @@ void scfF1nnx(const char* Y, const char* W, const char* F1, const char* orbitals
               int64_t strideW, int n, int no, int count) {
   if (count <= 0) return;
   const int nv = n - no;
-  const int64_t np = npacked(n), nvo = int64_t{nv} * no, noo = int64_t{no} * no, po = npacked(no);
+  const int64_t np = packed_size(n), nvo = int64_t{nv} * no, noo = int64_t{no} * no, po = packed_size(no);
   double* C = read_orbitals(orbitals, nullptr, n);
   double* A = master_block(np + int64_t{n} * no + 2 * nvo + noo + 2 * po);
   double* T = at(A, np);
@@ -124,7 +123,7 @@ void scfF1nnx(const char* Y, const char* W, const char* F1, const char* orbitals
 
 void scfS0nnx(const char* D, const char* orbitals, const char* S, int64_t offset, int64_t stride, int n, int no, int count) {
   if (count <= 0) return;
-  const int64_t np = npacked(n), po = npacked(no);
+  const int64_t np = packed_size(n), po = packed_size(no);
   double* C = read_orbitals(orbitals, nullptr, n);
   double* A = master_block(po + int64_t{n} * no + np);
   double* X = at(A, po);
@@ -147,7 +146,7 @@ void scfS0nnx(const char* D, const char* orbitals, const char* S, int64_t offset
 void scfDnnx(const char* D, const char* orbitals, const char* U, int64_t offset, int64_t stride, int n, int no, int count) {
   if (count <= 0) return;
   const int nv = n - no;
-  const int64_t np = npacked(n), nvo = int64_t{nv} * no, nn = int64_t{n} * n;
+  const int64_t np = packed_size(n), nvo = int64_t{nv} * no, nn = int64_t{n} * n;
   double* C = read_orbitals(orbitals, nullptr, n);
   double* A = master_block(nvo + int64_t{n} * no + nn + np);
   double* X = at(A, nvo);
@@ -174,7 +173,7 @@ void scfFnnx(const char* G, const char* U, const char* F1, const char* orbitals,
              int64_t stride, int n, int no, int count) {
   if (count <= 0) return;
   const int nv = n - no;
-  const int64_t np = npacked(n), nvo = int64_t{nv} * no;
+  const int64_t np = packed_size(n), nvo = int64_t{nv} * no;
   double* C = read_orbitals(orbitals, energies, n);
   const double* e = at(C, int64_t{n} * n);
   double* A = master_block(np + int64_t{n} * no + 2 * nvo);
@@ -198,7 +197,7 @@ void scfFnnx(const char* G, const char* U, const char* F1, const char* orbitals,
 void scfSooxWooy(const char* H, const char* S, const char* W, int64_t offset, int64_t stride, int no, double sigma,
                  int count) {
   if (!master || count <= 0) return;
-  const int64_t po = npacked(no), nh = npacked(count);
+  const int64_t po = packed_size(no), nh = packed_size(count);
   double* h = master_block(nh + 2 * count * po);
   double* s = h + nh;
   double* w = s + count * po;
@@ -209,12 +208,12 @@ void scfSooxWooy(const char* H, const char* S, const char* W, int64_t offset, in
   auto trace = [&](const double* a, const double* b) {
     double t = 0.0;
     for (int p = 0; p < no; ++p)
-      for (int q = 0; q <= p; ++q) t += (p == q ? 1.0 : 2.0) * a[p * (p + 1) / 2 + q] * b[p * (p + 1) / 2 + q];
+      for (int q = 0; q <= p; ++q) t += (p == q ? 1.0 : 2.0) * a[packed_size(p) + q] * b[packed_size(p) + q];
     return t;
   };
   for (int k = 0; k < count; ++k)
     for (int l = 0; l <= k; ++l)
-      h[int64_t{k} * (k + 1) / 2 + l] -= sigma * (trace(s + k * po, w + l * po) + trace(s + l * po, w + k * po));
+      h[packed_size(k) + l] -= sigma * (trace(s + k * po, w + l * po) + trace(s + l * po, w + k * po));
   put(H, 0, h, nh);
   drop(h);
 }
@@ -222,7 +221,7 @@ void scfSooxWooy(const char* H, const char* S, const char* W, int64_t offset, in
 void scfDvoxFvoy(const char* H, const char* X, const char* Y, int64_t offset, int64_t stride, int nv, double sigma, int no,
                  int count) {
   if (!master || count <= 0) return;
-  const int64_t nvo = int64_t{nv} * no, nh = npacked(count);
+  const int64_t nvo = int64_t{nv} * no, nh = packed_size(count);
   double* h = master_block(nh + 2 * count * nvo);
   double* x = h + nh;
   double* y = x + count * nvo;
@@ -231,7 +230,7 @@ void scfDvoxFvoy(const char* H, const char* X, const char* Y, int64_t offset, in
   for (int k = 0; k < count; ++k) get(Y, offset + k * stride, y + k * nvo, nvo);
   for (int k = 0; k < count; ++k)
     for (int l = 0; l <= k; ++l)
-      h[int64_t{k} * (k + 1) / 2 + l] +=
+      h[packed_size(k) + l] +=
           sigma * (dot(x + l * nvo, y + k * nvo, nvo) + dot(x + k * nvo, y + l * nvo, nvo));
   put(H, 0, h, nh);
   drop(h);

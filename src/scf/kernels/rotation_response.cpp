@@ -6,6 +6,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/block_products.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/step_kernels.hpp"
@@ -19,7 +20,6 @@ using hf::drop;
 using hf::get;
 using hf::master_block;
 using hf::mm;
-using hf::npacked;
 using hf::put;
 
 constexpr int F = kStoreFull, Tr = kStoreTransposed, P = kStorePacked;
@@ -35,7 +35,7 @@ void block(double* B, const double* A, int r0, int rows, int c0, int cols, doubl
   for (int j = 0; j < cols; ++j)
     for (int i = 0; i < rows; ++i) {
       const int a = r0 + i, b = c0 + j;
-      B[i + int64_t{rows} * j] = x * A[a >= b ? npacked(a) + b : npacked(b) + a];
+      B[i + int64_t{rows} * j] = x * A[a >= b ? packed_size(a) + b : packed_size(b) + a];
     }
 }
 
@@ -54,7 +54,7 @@ void gemm(const double* A, bool ta, const double* B, bool tb, double* C, int r, 
 
 void scfXnn(const char* X, const char* Ca, const char* Cb, const char* D1a, const char* D1b, int n, int o, int m,
             int na, int nb, int r) {
-  const int64_t nm = int64_t{n} * m, np = npacked(n), R = rotation_count(m, na, nb, r);
+  const int64_t nm = int64_t{n} * m, np = packed_size(n), R = rotation_count(m, na, nb, r);
   const int nv = m - na;
   double* x = master_block(R + nm + 2 * nm + np);
   double* C = at(x, R);
@@ -127,7 +127,7 @@ void scfYvo(const char* Y, const char* X, const char* ea, const char* eb, const 
     return;
   }
   const int ns = na - nb;
-  const int64_t mp = npacked(m);
+  const int64_t mp = packed_size(m);
   const int64_t cc = int64_t{nb} * nb, oo = int64_t{ns} * ns, vv = int64_t{nv} * nv;
   const int64_t oc = int64_t{ns} * nb, vc = int64_t{nv} * nb, vo = int64_t{nv} * ns;
   double* fa = arena_alloc<double>(2 * mp + 2 * R + 2 * (cc + oo + vv) + 2 * (oc + vo) + 2 * vc + 1);

@@ -42,7 +42,7 @@ void lists(const char* record, int nc, int no, int nv, int per_line, const char*
 }  // namespace
 
 void spin2nn(const char* S, const char* Ca, const char* Cb, double* s2, int n, int na, int nb) {
-  const int64_t np = hf::npacked(n);
+  const int64_t np = packed_size(n);
   double* Sp = hf::master_block(np + int64_t{n} * (na + 2 * nb) + int64_t{na} * nb);
   double* A = master ? Sp + np : nullptr;
   double* B = master ? A + int64_t{n} * na : nullptr;

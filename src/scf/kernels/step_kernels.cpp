@@ -32,7 +32,6 @@ namespace {
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 // Pointer into a master block, null elsewhere.
@@ -41,7 +40,7 @@ using hf::at;
 // Packed P = X Y^T for X, Y of n x k (collective); P is cleared for k <= 0.
 void outer(double* P, const double* X, const double* Y, int n, int k) {
   if (k <= 0) {
-    if (P != nullptr) clear(P, npacked(n), 0.0);
+    if (P != nullptr) clear(P, packed_size(n), 0.0);
     return;
   }
   multiply(X, Y, P, n, k, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
@@ -65,7 +64,7 @@ int64_t rotation_count(int m, int na, int nb, int restricted) {
 }
 
 void scfDnn(const char* density, const char* change, const char* orbitals, int n, int k) {
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   double* C = master_block(int64_t{n} * k + 2 * np);
   double* D = at(C, int64_t{n} * k);
   if (master) get(orbitals, 0, C, int64_t{n} * k);
@@ -84,7 +83,7 @@ void scfDnn(const char* density, const char* change, const char* orbitals, int n
 
 void scfDnno(const char* density, const char* orbitals, const char* weights, int n, int k) {
   const int64_t nk = int64_t{n} * k;
-  double* C = master_block(2 * nk + k + npacked(n));
+  double* C = master_block(2 * nk + k + packed_size(n));
   double* T = at(C, nk);
   double* w = at(C, 2 * nk);
   double* D = at(C, 2 * nk + k);
@@ -95,58 +94,58 @@ void scfDnno(const char* density, const char* orbitals, const char* weights, int
       for (int mu = 0; mu < n; ++mu) T[int64_t{p} * n + mu] = w[p] * C[int64_t{p} * n + mu];
   }
   outer(D, T, C, n, k);
-  if (master) put(density, 0, D, npacked(n));
+  if (master) put(density, 0, D, packed_size(n));
   drop(C);
 }
 
 void scfDo(const char* density, const char* values, int n) {
   if (!master) return;
-  double* D = arena_alloc<double>(npacked(n) + n + 1);
-  double* v = D + npacked(n);
+  double* D = arena_alloc<double>(packed_size(n) + n + 1);
+  double* v = D + packed_size(n);
   get(values, 0, v, n);
-  clear(D, npacked(n), 0.0);
-  for (int i = 0; i < n; ++i) D[npacked(i + 1) - 1] = 0.5 * v[i];
-  put(density, 0, D, npacked(n));
+  clear(D, packed_size(n), 0.0);
+  for (int i = 0; i < n; ++i) D[packed_size(i + 1) - 1] = 0.5 * v[i];
+  put(density, 0, D, packed_size(n));
   arena_free(D);
 }
 
 void mp2Dnn(const char* density, const char* matrix, const char* orbitals, int n, int first, int count) {
   const int64_t nc = int64_t{n} * count, cc = int64_t{count} * count;
-  double* M = master_block(npacked(n) + 2 * nc + cc + npacked(n));
-  double* Cb = at(M, npacked(n));
+  double* M = master_block(packed_size(n) + 2 * nc + cc + packed_size(n));
+  double* Cb = at(M, packed_size(n));
   double* T = at(Cb, nc);
   double* P = at(T, nc);
   double* D = at(P, cc);
   if (master) {
-    get(matrix, 0, M, npacked(n));
+    get(matrix, 0, M, packed_size(n));
     get(orbitals, int64_t{first} * n, Cb, nc);
     for (int a = 0; a < count; ++a)
       for (int b = 0; b <= a; ++b)
-        P[a + int64_t{count} * b] = P[b + int64_t{count} * a] = M[npacked(first + a) + first + b];
+        P[a + int64_t{count} * b] = P[b + int64_t{count} * a] = M[packed_size(first + a) + first + b];
   }
   if (count > 0) multiply(Cb, P, T, n, count, count, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
   outer(D, T, Cb, n, count);
-  if (master) put(density, 0, D, npacked(n));
+  if (master) put(density, 0, D, packed_size(n));
   drop(M);
 }
 
 void scfFoo(const char* block, const char* diagonal, const char* fock, const char* orbitals, int n, int k) {
   const int64_t nk = int64_t{n} * k;
-  double* F = master_block(npacked(n) + 2 * nk + npacked(k) + k);
-  double* C = at(F, npacked(n));
+  double* F = master_block(packed_size(n) + 2 * nk + packed_size(k) + k);
+  double* C = at(F, packed_size(n));
   double* T = at(C, nk);
   double* B = at(T, nk);
   if (master) {
-    get(fock, 0, F, npacked(n));
+    get(fock, 0, F, packed_size(n));
     get(orbitals, 0, C, nk);
   }
   fock_times(F, C, T, n, k);
   if (k > 0) multiply(C, T, B, k, n, k, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
   if (master) {
-    put(block, 0, B, npacked(k));
+    put(block, 0, B, packed_size(k));
     if (diagonal != nullptr) {
-      double* d = B + npacked(k);
-      for (int p = 0; p < k; ++p) d[p] = B[npacked(p + 1) - 1];
+      double* d = B + packed_size(k);
+      for (int p = 0; p < k; ++p) d[p] = B[packed_size(p + 1) - 1];
       put(diagonal, 0, d, k);
     }
   }
@@ -157,7 +156,7 @@ void scfEnn(const char* H, const char* X, const char* J, const char* Ka, const c
             const char* Fb, const char* Da, const char* Db, const char* Dt, const double* enuc, double* e1, double* ej,
             double* ek, double* e, int n, int closed) {
   if (!master) return;
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   // Record names compare up to their terminators: nothing after them is read.
   const bool same = std::strncmp(Fa, Ka, 16) == 0 && std::strlen(Fa) == std::strlen(Ka);
   double* h = arena_alloc<double>(9 * np + 1);
@@ -235,7 +234,7 @@ void scfEnn(const char* H, const char* X, const char* J, const char* Ka, const c
 
 void scfGvo(const char* gradient, const char* Fa, const char* Fb, const char* Ca, const char* Cb, double* gmax,
             int n, int o, int m, int na, int nb, int r) {
-  const int64_t nm = int64_t{n} * m, np = npacked(n);
+  const int64_t nm = int64_t{n} * m, np = packed_size(n);
   const int64_t R = rotation_count(m, na, nb, r);
   const bool rohf = r != 0 && na != nb;
   double* F = master_block(2 * np + 3 * nm + R);
@@ -412,7 +411,7 @@ void updatHX(const char* step, const char* gradient, const char* history, double
 
 void scfWnn(const char* W, const char* Fa, const char* Fb, const char* Ca, const char* Cb, int n, int na, int nb,
             int r) {
-  const int64_t np = npacked(n);
+  const int64_t np = packed_size(n);
   const int kmax = std::max(na, nb);
   const int64_t nk = int64_t{n} * kmax;
   double* F = master_block(np + 3 * nk + int64_t{kmax} * kmax + 2 * np);

@@ -27,6 +27,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/block_kernels.hpp"
@@ -289,7 +290,7 @@ void batch(Batch kind, const char* V, int n, int N, const char* Da, const char* 
   const bool spins = kind == Batch::kPackedU || kind == Batch::kFullU;
   const int S = spins ? 2 * N : N;
   const auto [h, off, nsh, t] = open_record(V, n);
-  const int64_t nn = int64_t{n} * n, size = full ? nn : int64_t{n} * (n + 1) / 2;
+  const int64_t nn = int64_t{n} * n, size = full ? nn : packed_size(n);
   double* dens = arena_alloc<double>(2 * S * nn + size + 1);
   double* res = dens + S * nn;
   double* buffer = res + S * nn;
@@ -363,7 +364,7 @@ void FK11I(const char* F, const char* D, const char* V, int n, int N) {
 
 void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
   const auto [h, off, nsh, t] = open_record(V, n);
-  const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
+  const int64_t nn = int64_t{n} * n, npack = packed_size(n);
   double* dens = arena_alloc<double>(3 * nn + 2 * npack + 1);
   double* jm = dens + nn;
   double* km = jm + nn;
@@ -396,7 +397,7 @@ void FJKrI(const char* J, const char* K, const char* D, const char* V, int n) {
 
 void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const char* Db, const char* V, int n) {
   const auto [h, off, nsh, t] = open_record(V, n);
-  const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
+  const int64_t nn = int64_t{n} * n, npack = packed_size(n);
   double* da = arena_alloc<double>(5 * nn + 3 * npack + 1);
   double* db = da + nn;
   double* res = db + nn;  // J, Ka, Kb
@@ -440,7 +441,7 @@ void FJKuI(const char* J, const char* Fa, const char* Fb, const char* Da, const 
 
 void FhJKrI(const char* F, const char* D, const char* V, int n) {
   const auto [h, off, nsh, t] = open_record(V, n);
-  const int64_t nn = int64_t{n} * n, npack = int64_t{n} * (n + 1) / 2;
+  const int64_t nn = int64_t{n} * n, npack = packed_size(n);
   double* dens = arena_alloc<double>(4 * nn + 3 * npack + 1);
   double* res = dens + nn;  // x, y, z interleaved
   double* packed = res + 3 * nn;

@@ -23,7 +23,6 @@ using hf::mm;
 using hf::drop;
 using hf::get;
 using hf::master_block;
-using hf::npacked;
 using hf::put;
 
 // Orbitals of the three groups and the blocks of a three-group vector.
@@ -58,7 +57,7 @@ int64_t three_group_count(int h1, int h2, int h3) {
 }
 
 void scfFnnCno(const char* F, const char* orbitals, const char* Y, int n, int k, double alpha, double beta) {
-  const int64_t np = npacked(n), nk = int64_t{n} * k;
+  const int64_t np = packed_size(n), nk = int64_t{n} * k;
   if (k <= 0) return;
   double* f = master_block(np + 2 * nk);
   double* C = at(f, np);
@@ -123,7 +122,7 @@ void scfXdiv(const char* X, const char* G, const char* energies, int s, int h1, 
 void scfY0vo(const char* Y, const char* X, const char* Fa, const char* Fb, const char* orbitals, int n, int s, int h1,
              int h2, int h3) {
   Groups g{n, h1, h2, h3};
-  const int64_t np = npacked(n), R = g.size();
+  const int64_t np = packed_size(n), R = g.size();
   const int hm = std::max(std::max(h1, h2), std::max(h3, 1));
   double* fa = master_block(3 * np + g.cols() + 2 * R + int64_t{n} * hm + int64_t{hm} * hm);
   double* fb = at(fa, np);
@@ -188,7 +187,7 @@ void scfY0vo(const char* Y, const char* X, const char* Fa, const char* Fb, const
 void scfD1vo(const char* Da1, const char* Db1, const char* orbitals, const char* X, int n, int s, double sigma, int h1,
              int h2, int h3) {
   Groups g{n, h1, h2, h3};
-  const int64_t np = npacked(n), R = g.size();
+  const int64_t np = packed_size(n), R = g.size();
   double* x = master_block(R + g.cols() + int64_t{n} * (h1 + 2 * h2) + 2 * np);
   g.C = at(x, R);
   double* w31 = at(g.C, g.cols());
@@ -224,7 +223,7 @@ void scfD1vo(const char* Da1, const char* Db1, const char* orbitals, const char*
 void scfF1vo(const char* Y, const char* F1a, const char* F1b, const char* orbitals, int n, int s, int h1, int h2,
              int h3) {
   Groups g{n, h1, h2, h3};
-  const int64_t np = npacked(n), R = g.size();
+  const int64_t np = packed_size(n), R = g.size();
   const int hm = std::max(std::max(h1, h2), std::max(h3, 1));
   double* fa = master_block(3 * np + g.cols() + R + int64_t{n} * hm);
   double* fb = at(fa, np);
@@ -253,7 +252,7 @@ void scfF1vo(const char* Y, const char* F1a, const char* F1b, const char* orbita
 void scfY1vo(const char* Y, const char* orbitals, const char* X, const char* Fa, const char* Fb, int n, double sigma,
              int s, int h1, int h2, int h3) {
   Groups g{n, h1, h2, h3};
-  const int64_t np = npacked(n), R = g.size();
+  const int64_t np = packed_size(n), R = g.size();
   const int hm = std::max(std::max(h1, h2), std::max(h3, 1));
   double* fa = master_block(3 * np + 2 * g.cols() + R + int64_t{n} * hm);
   double* fb = at(fa, np);

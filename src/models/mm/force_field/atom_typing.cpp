@@ -22,6 +22,7 @@
 #include "models/mm/force_field/bond_topology.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -34,7 +35,7 @@ int mm_Kbr_n2(int32_t* partners, int32_t* offsets, int32_t* counts, const int32_
     for (int j = 0; j < N; ++j) {
       const int zj = z[j];
       if (j == i || zi < 0 || zj < 0 || zi >= kFragZ || zj >= kFragZ) continue;
-      const double limit = pair_table[zi >= zj ? zi * (zi + 1) / 2 + zj : zj * (zj + 1) / 2 + zi];
+      const double limit = pair_table[packed_index(zi, zj)];
       double r2 = 0;
       for (int k = 0; k < 3; ++k) {
         const double d = xyz[3 * i + k] - xyz[3 * j + k];

@@ -10,6 +10,7 @@
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -60,7 +61,7 @@ void mm_V00(double* K, double* g, double* H, double* D, const double* q, const M
   const int64_t N = s.N;
   const int order = H ? 2 : (g || D) ? 1 : 0;
   if (K)
-    for (int64_t k = 0; k < N * (N + 1) / 2; ++k) K[k] = 0;
+    for (int64_t k = 0; k < packed_size(N); ++k) K[k] = 0;
   int32_t* mark = arena_alloc<int32_t>(N + 1);
   for (int i = 0; i < s.N; ++i) {
     const int ti = s.atom_type[i];
@@ -77,7 +78,7 @@ void mm_V00(double* K, double* g, double* H, double* D, const double* q, const M
       } else {
         mm_v0(out, x + 3 * j, x + 3 * i, order);
       }
-      if (K) K[int64_t{i} * (i + 1) / 2 + j] = out[0];
+      if (K) K[packed_size(i) + j] = out[0];
       if (g)
         for (int c = 0; c < 3; ++c) {
           g[3 * j + c] += q[i] * q[j] * out[1 + c];
@@ -96,10 +97,10 @@ void mm_V00(double* K, double* g, double* H, double* D, const double* q, const M
           D[(3 * i + c) * N + i] -= q[j] * out[1 + c];
         }
     }
-    if (K) K[int64_t{i} * (i + 1) / 2 + i] = mm_dcol(b, mmb::qa, mm_row1(b, mmb::qa, ti), mmc::qa_u2);
+    if (K) K[packed_size(i) + i] = mm_dcol(b, mmb::qa, mm_row1(b, mmb::qa, ti), mmc::qa_u2);
     hardness(s, i, order, [&](int j, const double* out) {
       const double w = q ? q[i] * q[i] / 2 : 0.0;
-      if (K) K[int64_t{i} * (i + 1) / 2 + i] += out[0];
+      if (K) K[packed_size(i) + i] += out[0];
       if (g)
         for (int c = 0; c < 3; ++c) {
           g[3 * i + c] += w * out[1 + c];

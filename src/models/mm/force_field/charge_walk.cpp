@@ -13,6 +13,7 @@
 #include "models/mm/force_field/charge_transfer_function.hpp"
 #include "models/mm/force_field/energy_functions.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -42,7 +43,7 @@ void mm_charge_triples(const MmSystem& s, int u, void (*f)(const MmChargeTriple&
     const int af = arm_class(b, tf, tu, vf), as = arm_class(b, ts, tu, vs);
     if (af < 0 || as < 0) return;
     const int hi = af > as ? af : as, lo = af > as ? as : af;
-    const int row = b->index[mmb::qc][b->tri_start[tu] + hi * (hi + 1) / 2 + lo];
+    const int row = b->index[mmb::qc][b->tri_start[tu] + packed_size(hi) + lo];
     if (row < 0) return;
     const int32_t* key = mm_key(b, mmb::qc, row);
     const int o1 = b->types[key[0]].t, o3 = b->types[key[4]].t;

@@ -12,6 +12,7 @@
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -65,7 +66,7 @@ void mm_V6b(double* S, double* g, double* H, double* D, const double* w, const M
     for (int k = 0; k < i; ++k) {
       const int tk = s.atom_type[k];
       if (mark[k] > 0 && excluded(b, ti, tk, mark[k])) {
-        if (S) S[int64_t{i} * (i + 1) / 2 + k] = 0;
+        if (S) S[packed_size(i) + k] = 0;
         continue;
       }
       const double f = -c6(b, ti) * c6(b, tk);
@@ -76,7 +77,7 @@ void mm_V6b(double* S, double* g, double* H, double* D, const double* w, const M
         const Damping d = damping(b, ti, tk);
         mm_fv6(out, x + 3 * k, x + 3 * i, d.n, 1, order, d.a, d.rc);
       }
-      if (S) S[int64_t{i} * (i + 1) / 2 + k] = f * out[0];
+      if (S) S[packed_size(i) + k] = f * out[0];
       if (!w) continue;
       const double h = w[i] * w[k] * f;
       if (g)
@@ -97,7 +98,7 @@ void mm_V6b(double* S, double* g, double* H, double* D, const double* w, const M
           D[(3 * i + c) * N + i] -= w[k] * f * out[1 + c];
         }
     }
-    if (S) S[int64_t{i} * (i + 1) / 2 + i] = 0;
+    if (S) S[packed_size(i) + i] = 0;
   }
   arena_free(mark);
 }

@@ -18,6 +18,7 @@
 #include "models/mm/force_field/serial_energy.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -43,12 +44,12 @@ void mm_test_E_1p(const double* field, MoleculeBlock* m, const MmData* b) {
   const int64_t K = 3 * int64_t{N}, n = K + 3;
   // x, the analytic extended gradient and Hessian, their numerical twins,
   // two scratch gradients, the polarisability, the dipole derivatives.
-  double* x = arena_alloc<double>(n + n + n * (n + 1) / 2 + n + n * (n + 1) / 2 + 2 * n + 6 + 9 * int64_t{N});
+  double* x = arena_alloc<double>(n + n + packed_size(n) + n + packed_size(n) + 2 * n + 6 + 9 * int64_t{N});
   double* ga = x + n;
   double* Ha = ga + n;
-  double* gn = Ha + n * (n + 1) / 2;
+  double* gn = Ha + packed_size(n);
   double* Hn = gn + n;
-  double* gp = Hn + n * (n + 1) / 2;
+  double* gp = Hn + packed_size(n);
   double* gm = gp + n;
   double* pol = gm + n;
   double* dx = pol + 6;
@@ -68,15 +69,15 @@ void mm_test_E_1p(const double* field, MoleculeBlock* m, const MmData* b) {
     mm_energy_1p(out, x + K, m, b, m->fragcharge[0], 0);
   };
   double E = 0;
-  double* Hc = arena_alloc<double>(K * (K + 1) / 2);
+  double* Hc = arena_alloc<double>(packed_size(K));
   run(&E, ga, Hc, pol, dx);
   // The extended Hessian: coordinates, then the field (dipole derivatives,
   // polarisability).
   for (int64_t r = 0; r < n; ++r)
     for (int64_t c = 0; c <= r; ++c) {
-      double& h = Ha[r * (r + 1) / 2 + c];
+      double& h = Ha[packed_size(r) + c];
       if (r < K)
-        h = Hc[r * (r + 1) / 2 + c];
+        h = Hc[packed_size(r) + c];
       else if (c < K)
         h = dx[3 * c + (r - K)];
       else
@@ -92,14 +93,14 @@ void mm_test_E_1p(const double* field, MoleculeBlock* m, const MmData* b) {
     run(&Em, gm, nullptr, nullptr, nullptr);
     x[k] = x0;
     gn[k] = (Ep - Em) / 2e-4;
-    for (int64_t l = 0; l <= k; ++l) Hn[k * (k + 1) / 2 + l] = (gp[l] - gm[l]) * 5000;
+    for (int64_t l = 0; l <= k; ++l) Hn[packed_size(k) + l] = (gp[l] - gm[l]) * 5000;
     std::printf(" g%c=%13.10f (%13.10f)\n", "xyz"[k % 3], ga[k], ga[k] - gn[k]);
     std::fflush(stdout);
   }
   std::printf("H:\n");
   prmat(Ha, static_cast<int>(n), 0, 6);
   double gmax = 0, hmax = 0;
-  for (int64_t k = 0; k < n * (n + 1) / 2; ++k) {
+  for (int64_t k = 0; k < packed_size(n); ++k) {
     Hn[k] -= Ha[k];
     hmax = std::fmax(hmax, std::fabs(Hn[k]));
   }
@@ -126,20 +127,20 @@ void MMEnergy(int level, int mode) {
     const int64_t K = 3 * int64_t{N};
     const bool second = level >= 2;
     double E = 0, dipole[3];
-    double* g = arena_alloc<double>(K + (second ? K * (K + 1) / 2 + 9 * int64_t{N} : 0));
+    double* g = arena_alloc<double>(K + (second ? packed_size(K) + 9 * int64_t{N} : 0));
     MmResults out;
     out.energy = &E;
     out.dipole = dipole;
     out.gradient = g;
     if (second) {
       out.hessian = g + K;
-      out.dipole_x = g + K + K * (K + 1) / 2;
+      out.dipole_x = g + K + packed_size(K);
     }
     mm_energy_1p(out, any ? field : nullptr, m, b, m->fragcharge[0], level <= 0 ? 1 : 0);
     disk_write(rec::kEnergy, 0, &E, sizeof E);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     disk_write(rec::kGradient, 0, g, K * sizeof(double));
-    disk_write(rec::kHessian, 0, out.hessian, second ? K * (K + 1) / 2 * int64_t{sizeof(double)} : 0);
+    disk_write(rec::kHessian, 0, out.hessian, second ? packed_size(K) * int64_t{sizeof(double)} : 0);
     disk_write(rec::kDipoleX, 0, out.dipole_x, second ? 9 * int64_t{N} * int64_t{sizeof(double)} : 0);
     arena_free(g);
     if (level < 0) mm_test_E_1p(any ? field : nullptr, m, b);

@@ -17,14 +17,12 @@
 #include <cstring>
 
 #include "control/runtime/namelist.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
-int pair_at(int i, int j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
-// An optional letter right after a value: the value was in angstrom.
 double length_unit(FILE* f, double v) {
   char unit[2];
   if (std::fscanf(f, " %1[A]", unit) == 1) return v / kFragAngstrom;
@@ -182,7 +180,7 @@ bool read_entries(FILE* f, MmFragLib* lib) {
         return false;
       }
       if (!element_fits('b', z1) || !element_fits('b', z2)) return false;
-      lib->pair[pair_at(z1, z2)] = length_unit(f, d);
+      lib->pair[packed_index(z1, z2)] = length_unit(f, d);
     } else if (c == '@') {
       if (!read_fragment(f, lib)) return false;
     } else {
@@ -206,7 +204,7 @@ void mm_inpfrag(FILE* file, const char* group, MmFragLib* lib) {
   }
   for (int i = 0; i < kFragZ; ++i)
     for (int j = 0; j <= i; ++j) {
-      double& d = lib->pair[pair_at(i, j)];
+      double& d = lib->pair[packed_index(i, j)];
       if (d >= 0) continue;
       const double ri = lib->radius[i], rj = lib->radius[j];
       d = ri > 0 && rj > 0 ? ri + rj + ri * rj / (ri + rj) : 0;

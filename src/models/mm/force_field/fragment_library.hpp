@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 inline constexpr int kFragMax = 128;       // fragments in a library
@@ -44,7 +46,7 @@ struct MmFragLib {
   MmFragment frag[kFragMax];
   int32_t pad;
   double radius[kFragZ];                // by atomic number, 0 when not given
-  double pair[kFragZ * (kFragZ + 1) / 2];  // packed i >= j: largest bonded distance
+  double pair[packed_size(kFragZ)];  // packed i >= j: largest bonded distance
 };
 inline constexpr int64_t kFragLibBytes = 369824;
 static_assert(sizeof(MmFragLib) == kFragLibBytes);

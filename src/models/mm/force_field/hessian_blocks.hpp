@@ -5,10 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 namespace hessian_blocks {
-inline int64_t at(int64_t r, int64_t c) { return r * (r + 1) / 2 + c; }
+inline int64_t at(int64_t r, int64_t c) { return packed_size(r) + c; }
 constexpr int kPacked[3][3] = {{0, 1, 3}, {1, 2, 4}, {3, 4, 5}};
 }  // namespace hessian_blocks
 

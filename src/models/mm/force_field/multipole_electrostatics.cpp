@@ -12,6 +12,7 @@
 #include "models/mm/force_field/electrostatic_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -126,7 +127,7 @@ void mm_Vmm(double* B, double* g, double* H, double* Dd, double* Dr, const doubl
   int32_t* orr = offsets(Lr, s.N);
   const int64_t md = od[s.N], mr = orr[s.N];
   if (B)
-    for (int64_t k = 0; k < (mode == 0 ? md * (md + 1) / 2 : md * mr); ++k) B[k] = 0;
+    for (int64_t k = 0; k < (mode == 0 ? packed_size(md) : md * mr); ++k) B[k] = 0;
   int32_t* mark = arena_alloc<int32_t>(N + 1);
   for (int i = 0; i < s.N; ++i) {
     const int Li = Lr[i], C = slots(Li);
@@ -149,7 +150,7 @@ void mm_Vmm(double* B, double* g, double* H, double* Dd, double* Dr, const doubl
             const double t = T[b2 * R + a];
             if (mode == 0) {
               const int64_t r = orr[i] + b2, c = od[j] + a;
-              B[r * (r + 1) / 2 + c] = t;
+              B[packed_size(r) + c] = t;
             } else {
               B[(orr[i] + b2) * md + od[j] + a] = t;
             }
@@ -195,7 +196,7 @@ void mm_Vmm(double* B, double* g, double* H, double* Dd, double* Dr, const doubl
       for (int l = 1; l <= Li; ++l)
         for (int mm = 0; mm < 2 * l + 1; ++mm) {
           const int64_t r = orr[i] + l * l - 1 + mm;
-          B[r * (r + 1) / 2 + r] += v[l - 1];
+          B[packed_size(r) + r] += v[l - 1];
         }
     }
   }

@@ -20,6 +20,7 @@
 #include "control/runtime/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "models/mm/force_field/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/points.hpp"
 
 namespace qv {
@@ -36,7 +37,7 @@ constexpr Word kWords[] = {{"r52_n2_1", 0, 2}, {"r52_n1_1", 0, 1}, {"p4_n2_1", 2
                            {"p4_n1_1", 2, 1},  {"p7_n2_1", 1, 2},  {"p7_n1_1", 1, 1}};
 
 const double* rec_of(const MmaData* rec, int ti, int tj) {
-  return rec->pair[ti >= tj ? ti * (ti + 1) / 2 + tj : tj * (tj + 1) / 2 + ti];
+  return rec->pair[packed_index(ti, tj)];
 }
 
 int pmn(double* E, double* gi, double* gj, const double* ri, const double* rj, const double* p, int a, int b) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv {
 
 inline constexpr int kMmBlocks = 21;
@@ -96,7 +98,7 @@ int mm_ita(const MmData* block, const char* name, int z);
 // Number of unordered pairs of parameter types.
 inline int64_t mm_ta(const MmData* block) { return int64_t{block->A} * (block->A + 1) / 2; }
 // Unordered pair number of two parameter types.
-inline int mm_pair(int ti, int tj) { return ti > tj ? ti * (ti + 1) / 2 + tj : tj * (tj + 1) / 2 + ti; }
+inline int mm_pair(int ti, int tj) { return packed_index(ti, tj); }
 // Row j of block i.
 char* mm_row(const MmData* block, int i, int j);
 // Slot count of the index table of block i.

@@ -20,6 +20,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -107,7 +108,7 @@ int mm_bn(int32_t** list, const MmData* b, int skip, int mode) {
 
 int mm_lbij(const int32_t* bv_list, const int32_t* bv_start, int ta, int tb, int m, int A) {
   const int p = mm_pair(ta, tb);
-  const int ta_pairs = A * (A + 1) / 2;
+  const int ta_pairs = packed_size(A);
   int s = -1;
   if (m == 0) {
     s = bv_start[ta_pairs] + p;
@@ -142,7 +143,7 @@ int mm_tri_slot(const MmData* b, int ta, int m1, int tc, int m2, int tb) {
   const int a1 = b->arm_pos[s1], a2 = b->arm_pos[s2];
   if (a1 < 0 || a2 < 0) return -1;
   const int hi = std::max(a1, a2), lo = std::min(a1, a2);
-  return b->tri_start[tc] + hi * (hi + 1) / 2 + lo;
+  return b->tri_start[tc] + packed_size(hi) + lo;
 }
 
 int mm_quad_slot(const MmData* b, int t1, int m12, int t2, int m23, int t3, int m34, int t4) {
@@ -194,7 +195,7 @@ int iabn(int32_t* position, int32_t* count, const MmData* b, const int32_t* list
     const int c = count[t];
     if (triangles) {
       count[t] = total;
-      total += c * (c + 1) / 2;
+      total += packed_size(c);
     } else {
       total += c;
     }
@@ -208,7 +209,7 @@ int kbzn(MmData* b) {
   int sum = 0;
   for (int i = 0; i < b->A; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int p = i * (i + 1) / 2 + j;
+      const int p = packed_size(i) + j;
       for (int w = b->bv_start[p]; w < b->bv_start[p + 1]; ++w) {
         b->end_start[2 * w] = sum;
         sum += b->end_count[j];
@@ -236,11 +237,11 @@ int ibzn(MmData* b, const int32_t* list, int n) {
   int total = 0;
   for (int i = 0; i < b->A; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int p = i * (i + 1) / 2 + j;
+      const int p = packed_size(i) + j;
       for (int w = b->bv_start[p]; w < b->bv_start[p + 1]; ++w) {
         b->quad_start[w] = total;
         const int q = b->quint_count[2 * w];
-        total += i == j ? q * (q + 1) / 2 : q * b->quint_count[2 * w + 1];
+        total += i == j ? packed_size(q) : q * b->quint_count[2 * w + 1];
       }
     }
   b->quad_start[b->C] = total;

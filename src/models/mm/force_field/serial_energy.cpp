@@ -33,6 +33,7 @@
 #include "models/mm/force_field/three_body_terms.hpp"
 #include "models/mm/force_field/triple_charges.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -62,7 +63,7 @@ void contract(double* H, const double* dQ, const double* X, int64_t K, int64_t m
   if (m <= 0) return;
   for (int64_t k = 0; k < K; ++k)
     for (int64_t l = 0; l <= k; ++l)
-      H[k * (k + 1) / 2 + l] += dot(dQ + k * m, X + l * m, m) + dot(X + k * m, dQ + l * m, m);
+      H[packed_size(k) + l] += dot(dQ + k * m, X + l * m, m) + dot(X + k * m, dQ + l * m, m);
 }
 
 // Carves consecutive double arrays out of one arena block.
@@ -93,9 +94,9 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   if (g) std::memset(g, 0, K * sizeof(double));
   if (out.polarisability) std::memset(out.polarisability, 0, 6 * sizeof(double));
 
-  const int64_t NN = int64_t{N} * (N + 1) / 2;
+  const int64_t NN = packed_size(N);
   const int64_t total = 16 * int64_t{N} + 4 * nLt + 6 * sLt + 4 * int64_t{nL} + 3 * int64_t{nL1} + 18 * int64_t{N} +
-                        2 * NN + int64_t{N} * nL + int64_t{nL} * (nL + 1) / 2 + int64_t{N} * nL1 + int64_t{nL} * nL1 + 1;
+                        2 * NN + int64_t{N} * nL + packed_size(nL) + int64_t{N} * nL1 + int64_t{nL} * nL1 + 1;
   double* work = arena_alloc<double>(total);
   Carver c{work};
   double *n = c.take(N), *sq = c.take(N), *gn = c.take(N), *gs = c.take(N);
@@ -106,10 +107,10 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   double *M = c.take(nL), *V = c.take(nL), *v = c.take(N), *h = c.take(N), *e = c.take(nL1), *p = c.take(nL1);
   double *w = c.take(N), *u = c.take(N), *vback = c.take(N);
   double *alpha = c.take(6 * int64_t{N}), *alpha1 = c.take(6 * int64_t{N}), *alpha2 = c.take(6 * int64_t{N});
-  double *Kq = c.take(NN), *S6 = c.take(NN), *A = c.take(int64_t{N} * nL), *B = c.take(int64_t{nL} * (nL + 1) / 2),
+  double *Kq = c.take(NN), *S6 = c.take(NN), *A = c.take(int64_t{N} * nL), *B = c.take(packed_size(nL)),
          *A1 = c.take(int64_t{N} * nL1), *B1 = c.take(int64_t{nL} * nL1);
   double* H = out.hessian;
-  if (H) std::memset(H, 0, K * (K + 1) / 2 * sizeof(double));
+  if (H) std::memset(H, 0, packed_size(K) * sizeof(double));
   if (out.dipole_x) std::memset(out.dipole_x, 0, 9 * int64_t{N} * sizeof(double));
   // The (H) matrices by coordinates: K rows each.
   double* hwork = nullptr;
@@ -198,14 +199,14 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   mm_Vmm(B1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, m.L1, m.L, 1, s);
   E += (dot(q, v, N) + dot(M, V, nL)) / 2;
   for (int i = 0; i < N; ++i) {
-    for (int j = 0; j < N; ++j) v[i] += Kq[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * q[j];
+    for (int j = 0; j < N; ++j) v[i] += Kq[packed_index(i, j)] * q[j];
     for (int k = 0; k < nL; ++k) {
       v[i] += A[int64_t{i} * nL + k] * M[k];
       V[k] += A[int64_t{i} * nL + k] * q[i];
     }
   }
   for (int r = 0; r < nL; ++r)
-    for (int k = 0; k < nL; ++k) V[r] += B[r >= k ? int64_t{r} * (r + 1) / 2 + k : int64_t{k} * (k + 1) / 2 + r] * M[k];
+    for (int k = 0; k < nL; ++k) V[r] += B[packed_index(r, k)] * M[k];
   E += (dot(q, v, N) + dot(M, V, nL)) / 2;
   if (H)
     for (int64_t k = 0; k < K; ++k) {
@@ -213,7 +214,7 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
       const double* dMk = dM + k * nL;
       for (int i = 0; i < N; ++i) {
         double t = 0;
-        for (int j = 0; j < N; ++j) t += Kq[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * dqk[j];
+        for (int j = 0; j < N; ++j) t += Kq[packed_index(i, j)] * dqk[j];
         for (int a = 0; a < nL; ++a) {
           t += A[int64_t{i} * nL + a] * dMk[a];
           dV[k * nL + a] += 0.5 * A[int64_t{i} * nL + a] * dqk[i];
@@ -222,7 +223,7 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
       }
       for (int r = 0; r < nL; ++r) {
         double t = 0;
-        for (int a = 0; a < nL; ++a) t += B[r >= a ? int64_t{r} * (r + 1) / 2 + a : int64_t{a} * (a + 1) / 2 + r] * dMk[a];
+        for (int a = 0; a < nL; ++a) t += B[packed_index(r, a)] * dMk[a];
         dV[k * nL + r] += 0.5 * t;
       }
     }
@@ -232,14 +233,14 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
   if (out.c6) mm_c6(out.c6, w, s.atom_type, b, N);
   mm_V6b(S6, g, H, dv, w, s);
   for (int i = 0; i < N; ++i)
-    for (int j = 0; j < N; ++j) u[i] += S6[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * w[j];
+    for (int j = 0; j < N; ++j) u[i] += S6[packed_index(i, j)] * w[j];
   E += dot(w, u, N) / 2;
   for (int i = 0; i < N; ++i) v[i] += u[i];
   if (H)
     for (int64_t k = 0; k < K; ++k)
       for (int i = 0; i < N; ++i) {
         double t = 0;
-        for (int j = 0; j < N; ++j) t += S6[i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i] * dq[k * N + j];
+        for (int j = 0; j < N; ++j) t += S6[packed_index(i, j)] * dq[k * N + j];
         dv[k * N + i] += 0.5 * t;
       }
 
@@ -316,7 +317,7 @@ void mm_energy_1p(const MmResults& out, const double* field, const MoleculeBlock
     contract(H, dq, dv, K, N);
     contract(H, dM, dV, K, nL);
     for (int64_t k = 0; k < K; ++k)
-      for (int64_t l = 0; l <= k; ++l) H[k * (k + 1) / 2 + l] += dot(dex + k * nL1, dpx + l * nL1, nL1);
+      for (int64_t l = 0; l <= k; ++l) H[packed_size(k) + l] += dot(dex + k * nL1, dpx + l * nL1, nL1);
   }
 
   // Dipole and polarisability.

@@ -13,6 +13,7 @@
 #include "models/mm/force_field/energy_functions.hpp"
 #include "models/mm/force_field/hessian_blocks.hpp"
 #include "models/mm/force_field/parameter_index.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -40,7 +41,7 @@ void mm_angles(const MmSystem& s, int C, void (*f)(const MmAngle&, void*), void*
     int slot = -1;
     if (pX >= 0 && pY >= 0) {
       const int hi = pX > pY ? pX : pY, lo = pX > pY ? pY : pX;
-      slot = b->tri_start[tC] + hi * (hi + 1) / 2 + lo;
+      slot = b->tri_start[tC] + packed_size(hi) + lo;
     }
     f(MmAngle{C, X, Y, vX, vY, cbX, cbY, slot}, data);
   };

@@ -1,0 +1,88 @@
+// Record names of the SCF solvers and guesses: electron counts and SCF settings
+// from the input, the guess records, the work records of the solvers and the
+// records of the correlation-potential and grid-projected energies. Names of
+// the whole Hartree-Fock road are in scf/kernels/records.hpp.
+// Each line: the name, who writes it and who reads it.
+#pragma once
+
+#include "scf/kernels/records.hpp"
+
+namespace qv::hf {
+
+inline constexpr const char* kBnn = "Bnn";  // named in hf_energy.cpp
+inline constexpr const char* kCiEcut = "ci_ecut";  // written in input_groups.cpp; read in scf_controls.cpp
+inline constexpr const char* kCiNdiis = "ci_ndiis";  // written in input_groups.cpp; read in scf_controls.cpp
+inline constexpr const char* kCiNiter = "ci_Niter";  // written in input_groups.cpp; read in scf_controls.cpp
+inline constexpr const char* kCiV4 = "ci_v4";  // written in input_groups.cpp; read in scf_controls.cpp
+inline constexpr const char* kCnf = "Cnf";  // named in input_guess.cpp, scf_analysis.cpp
+inline constexpr const char* kCo = "Co";  // written in hf_energy.cpp; named in scf_analysis.cpp
+inline constexpr const char* kD0 = "D0";  // named in hf_energy.cpp
+inline constexpr const char* kD1a = "D1a";  // named in hf_energy.cpp
+inline constexpr const char* kD1b = "D1b";  // named in hf_energy.cpp
+inline constexpr const char* kDa0 = "Da_0";  // named in task.cpp
+inline constexpr const char* kDa1 = "Da_1";  // named in task.cpp
+inline constexpr const char* kDb0 = "Db_0";  // named in task.cpp
+inline constexpr const char* kDb1 = "Db_1";  // named in task.cpp
+inline constexpr const char* kDJ = "DJ";  // named in grid_projected.cpp
+inline constexpr const char* kDK = "DK";  // named in grid_projected.cpp
+// written in input_groups.cpp; read in scf_analysis.cpp, scf_controls.cpp
+inline constexpr const char* kEspD = "esp_d";
+// written in hf_energy.cpp, input_groups.cpp; read in scf_analysis.cpp, scf_controls.cpp
+inline constexpr const char* kEspN = "esp_n";
+inline constexpr const char* kF0 = "F0";  // named in hf_energy.cpp
+inline constexpr const char* kF1a = "F1a";  // named in hf_energy.cpp
+inline constexpr const char* kF1b = "F1b";  // named in hf_energy.cpp
+inline constexpr const char* kFK = "FK";  // named in grid_projected.cpp
+inline constexpr const char* kGuessCeN = "guess.ce_n";  // written in guess_input.cpp; read in input_guess.cpp
+inline constexpr const char* kGuessG = "guess.g";  // written in guess_input.cpp; read in guess.cpp
+inline constexpr const char* kGuessLoc = "guess.loc";  // written in guess_input.cpp; read in orbital_guess.cpp
+inline constexpr const char* kGuessMix = "guess.mix";  // written in guess_input.cpp; read in orbital_guess.cpp
+inline constexpr const char* kGuessType = "guess.type";  // written in guess_input.cpp; read in guess.cpp
+inline constexpr const char* kGuessA = "guess_a";  // written in guess_input.cpp; read in guess.cpp
+inline constexpr const char* kGuessCa = "guess_Ca";  // written in guess_input.cpp; named in input_guess.cpp
+inline constexpr const char* kGuessCb = "guess_Cb";  // written in guess_input.cpp; named in input_guess.cpp
+inline constexpr const char* kGuessEa = "guess_ea";  // written in guess_input.cpp
+inline constexpr const char* kGuessEb = "guess_eb";  // written in guess_input.cpp
+// written in guess_input.cpp; read in orbital_guess.cpp; named in guess.cpp
+inline constexpr const char* kGuessNa = "guess_na";
+// written in guess_input.cpp; read in orbital_guess.cpp; named in guess.cpp
+inline constexpr const char* kGuessNb = "guess_nb";
+inline constexpr const char* kItFa = "itFa";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItFb = "itFb";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItUa = "itUa";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItUb = "itUb";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItVa = "itVa";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItVb = "itVb";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItXa = "itXa";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItXb = "itXb";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItYa = "itYa";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kItYb = "itYb";  // named in fitted_energy.cpp, hf_energy.cpp
+inline constexpr const char* kNCov = "n_cov";  // written in hf_energy.cpp
+inline constexpr const char* kNO1 = "n_o1";  // written in hf_energy.cpp
+// written in input_theory.cpp; read in fragment_guess.cpp, orbital_guess.cpp; named in input_groups.cpp, input_scf.cpp,
+// scf_controls.cpp
+inline constexpr const char* kNa = "Na";
+inline constexpr const char* kNactive = "Nactive";  // read in scf_controls.cpp; named in input_scf.cpp
+// written in input_theory.cpp; read in fragment_guess.cpp, orbital_guess.cpp; named in input_groups.cpp, input_scf.cpp,
+// scf_controls.cpp
+inline constexpr const char* kNb = "Nb";
+// written in input_theory.cpp; named in input_groups.cpp, input_scf.cpp, scf_controls.cpp
+inline constexpr const char* kNcore = "Ncore";
+inline constexpr const char* kOn = "on";  // written in hf_energy.cpp; named in scf_analysis.cpp
+inline constexpr const char* kPsNg = "ps_ng";  // named in grid_projected.cpp
+inline constexpr const char* kPsWg = "ps_wg";  // named in grid_projected.cpp
+inline constexpr const char* kPsXg = "ps_xg";  // named in grid_projected.cpp
+// written in input_groups.cpp, input_scf.cpp; read in guess_input.cpp
+inline constexpr const char* kRestrict = "restrict";
+inline constexpr const char* kScfGmax = "scf_Gmax";  // written in guess.cpp, input_scf.cpp
+inline constexpr const char* kVAlg = "v_alg";  // written in input_scf.cpp; read in scf_controls.cpp
+inline constexpr const char* kVTyp = "v_typ";  // written in input_scf.cpp; read in scf_controls.cpp
+inline constexpr const char* kX1a = "X1a";  // named in hf_energy.cpp
+inline constexpr const char* kX1b = "X1b";  // named in hf_energy.cpp
+inline constexpr const char* kY = "Y";  // named in hf_energy.cpp
+inline constexpr const char* kEspQ = "esp_q";  // written in input_groups.cpp; named in hf_energy.cpp
+// written in input_groups.cpp; named in hf_energy.cpp, scf_analysis.cpp
+inline constexpr const char* kEspRwg = "esp_rwg";
+inline constexpr const char* kEspV = "esp_v";  // written in input_groups.cpp; named in hf_energy.cpp, scf_analysis.cpp
+
+}  // namespace qv::hf

@@ -1,0 +1,24 @@
+// Record names of the Hartree-Fock energy driver: what it leaves for the
+// analyses (ESP, localisation, projections, CIS densities) and the MCSCF
+// verdict it reads.
+// Each line: the name, who writes it and who reads it.
+#pragma once
+
+#include "scf/hartree_fock/records.hpp"
+
+namespace qv::hf {
+
+inline constexpr const char* kDaN = "DaN";  // written in hf_energy.cpp
+inline constexpr const char* kDaT = "DaT";  // written in hf_energy.cpp
+inline constexpr const char* kDbN = "DbN";  // written in hf_energy.cpp
+inline constexpr const char* kDbT = "DbT";  // written in hf_energy.cpp
+inline constexpr const char* kLocEaa = "loc_Eaa";  // written in hf_energy.cpp
+inline constexpr const char* kLocEbb = "loc_Ebb";  // written in hf_energy.cpp
+inline constexpr const char* kMcscfConv = "MCSCF.conv";  // written in input_groups.cpp; read in hf_energy.cpp
+inline constexpr const char* kProjWfp = "proj_Wfp";  // written in hf_energy.cpp
+inline constexpr const char* kProjWpp = "proj_Wpp";  // written in hf_energy.cpp
+inline constexpr const char* kWaCIS = "WaCIS";  // written in hf_energy.cpp
+inline constexpr const char* kWbCIS = "WbCIS";  // written in hf_energy.cpp
+inline constexpr const char* kWxyz = "Wxyz";  // written in hf_energy.cpp
+
+}  // namespace qv::hf

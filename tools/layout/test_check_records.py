@@ -1,0 +1,122 @@
+"""Tests of check_records.py: the tree as it stands passes; a planted literal record
+name in a record-store call, or in a call of a folder's wrapper of one, fails,
+naming the file, the line and the routine; the folders still pending are left out."""
+
+import io
+import os
+import shutil
+import tempfile
+import unittest
+from contextlib import redirect_stdout
+
+import check_records
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def copy_tree(tmp):
+    shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"))
+    os.makedirs(os.path.join(tmp, "tools", "layout"))
+    shutil.copy(os.path.join(TOP, "tools", "layout", "records_pending.txt"), os.path.join(tmp, "tools", "layout"))
+
+
+def plant(path, after, line):
+    """Inserts line after the first line of path that starts with after."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    at = next(i for i, l in enumerate(lines) if l.startswith(after)) + 1
+    lines.insert(at, line)
+    write(path, "\n".join(lines))
+    return at + 1
+
+
+class RecordCheck(unittest.TestCase):
+    def run_check(self, top):
+        out = io.StringIO()
+        with redirect_stdout(out):
+            status = check_records.main(["--root", top])
+        return status, out.getvalue()
+
+    def test_tree_passes(self):
+        status, out = self.run_check(TOP)
+        self.assertEqual(status, 0, out)
+
+    def test_planted_literals_in_real_tree_fail(self):
+        cases = [
+            # (line planted in read_control, the routine the message names)
+            ('  c.nactive = disk_read_int32("Nactive");', "disk_read_int32"),
+            # a kernel that hands its name parameters on to the store
+            ('  scfDnn("Da", nullptr, hf::kCa, 1, 1);', "scfDnn"),
+            # the name of a family built in place
+            ('  disk_free(("guess." + std::string(kType)).c_str());', "disk_free"),
+        ]
+        # All in one copy of the tree: each planted line is reported on its own.
+        with tempfile.TemporaryDirectory() as tmp:
+            copy_tree(tmp)
+            path = os.path.join(tmp, "src", "scf", "hartree_fock", "scf_controls.cpp")
+            lines = [plant(path, "void read_control(", planted) for planted, _ in reversed(cases)]
+            status, out = self.run_check(tmp)
+        self.assertEqual(status, 1, out)
+        self.assertEqual(len(out.splitlines()), len(cases), out)
+        first = min(lines)
+        for k, (planted, routine) in enumerate(cases):
+            self.assertIn("src/scf/hartree_fock/scf_controls.cpp:%d: record name " % (first + k), out)
+            self.assertIn("written as a literal in a call of %s" % routine, out.splitlines()[k])
+
+    def test_pending_folder_is_left_out(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            copy_tree(tmp)
+            path = os.path.join(tmp, "src", "scf", "hartree_fock", "scf_controls.cpp")
+            plant(path, "void read_control(", '  c.nactive = disk_read_int32("Nactive");')
+            with open(os.path.join(tmp, "tools", "layout", "records_pending.txt"), "a") as f:
+                f.write("scf  # a folder stands for those below it\n")
+            status, out = self.run_check(tmp)
+        self.assertEqual(status, 0, out)
+
+    def test_small_tree(self):
+        header = ("#pragma once\nvoid put_doubles(const char* name, const double* p, long n);\nvoid twice(const char* a, const char* title);\n"
+                  "inline int count(const std::string& rec) { return disk_read_int32(rec.c_str()); }\n")
+        wrappers = ("void put_doubles(const char* name, const double* p, long n) {\n"
+                    "  disk_write(name, 0, p, 8 * n);\n}\n"
+                    "namespace {\nvoid local_put(int k, const char* name) { disk_alloc(name, k); }\n}  // namespace\n"
+                    "void twice(const char* a, const char* title) { put_doubles(a, nullptr, 0); print(title); }\n")
+        cases = [
+            # (text of a/x/f.cpp, status, message)
+            ('void f() { disk_read(kName, 0, p, 8); }\n', 0, None),
+            ('void f() {\n  disk_read("Da", 0, p, 8);\n}\n', 1,
+             'src/a/x/f.cpp:2: record name "Da" written as a literal in a call of disk_read'),
+            ('void f() { disk_write(closed ? kDa : "Db", 0, p, 8); }\n', 1, 'record name "Db"'),
+            ('void f() { disk_copy(kA, "B", 0, 0, 8); }\n', 1, 'record name "B" written as a literal'),
+            ('void f() { DiskIO("io", 0, p, 8, 1); }\n', 1, 'in a call of DiskIO'),
+            ('void f() { put_doubles("Fa", p, 3); }\n', 1, 'record name "Fa" written as a literal in a call of put_doubles'),
+            ('void f() { int n = count("Na"); }\n', 1, 'in a call of count'),
+            ('void f() { twice(kA, "a title"); }\n', 0, None),
+            ('void f() { twice("A", kTitle); }\n', 1, 'in a call of twice'),
+            # local_put is file-local to g.cpp: a routine of that name here is another
+            ('void local_put(int k, const char* s);\nvoid f() { local_put(1, "text"); }\n', 0, None),
+            ('void f() {\n  auto get = [&](const char* r) { disk_read(r, 0, p, 8); };\n  get("E");\n}\n', 1,
+             'f.cpp:3: record name "E" written as a literal in a call of get'),
+            ('// disk_read("Da", 0, p, 8) in a comment\nvoid f() { /* disk_free("X"); */ }\n', 0, None),
+            ('void f() { disk_read(name_of(\'"\'), 0, p, 8); }\n', 0, None),
+            ('void f() { obj.disk_read("x"); }\n', 0, None),
+        ]
+        for text, want, message in cases:
+            with self.subTest(text=text), tempfile.TemporaryDirectory() as tmp:
+                src = os.path.join(tmp, "src")
+                write(os.path.join(src, "a/x/io.hpp"), header)
+                write(os.path.join(src, "a/x/g.cpp"), wrappers)
+                write(os.path.join(src, "a/x/f.cpp"), text)
+                status, out = self.run_check(tmp)
+                self.assertEqual(status, want, out)
+                if message:
+                    self.assertIn(message, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
