@@ -139,7 +139,7 @@ constexpr WordAction kWithMolecule[] = {
     {"NUMERIC", [] { Energy(0); Numeric(); }},
     {"RITEST", RITest},
     {"RIOPT", RIOpt},
-    {"TEST_V", [] { test_v_lineq("Molecule", "Basis2"); }},
+    {"TEST_V", [] { test_v_lineq(rec::kMolecule, basis_rec::kBasis2); }},
 };
 
 }  // namespace
@@ -167,7 +167,7 @@ void Task() {
     }
   }
   if (std::strncmp(task, "TEST_VINV", 9) == 0) {
-    test_Vinv("Molecule", "Basis2", std::atoi(task + 9));
+    test_Vinv(rec::kMolecule, basis_rec::kBasis2, std::atoi(task + 9));
     return;
   }
   if (std::strncmp(task, "TEST", 4) == 0) {

@@ -86,14 +86,14 @@ int nextmol(int save, int restore) {
   const int32_t closed = disk_read_int32(scf_input::kClosed);
   const int64_t nn = static_cast<int64_t>(nbasis) * nbasis;
   if (std::strcmp(theory, "QM_N3") == 0) {
-    nextmolc("C", closed != 0 ? nn : 2 * nn, save, restore);
+    nextmolc(scf_input::kOrbitals, closed != 0 ? nn : 2 * nn, save, restore);
     return 0;
   }
-  nextmolc("Ca", nn, save, restore);
-  nextmolc("ea", nbasis, save, restore);
+  nextmolc(scf_input::kCa, nn, save, restore);
+  nextmolc(scf_input::kEa, nbasis, save, restore);
   if (closed == 0) {
-    nextmolc("Cb", nn, save, restore);
-    nextmolc("eb", nbasis, save, restore);
+    nextmolc(scf_input::kCb, nn, save, restore);
+    nextmolc(scf_input::kEb, nbasis, save, restore);
   }
   if (disk_read_int32(rec::kGrid) != 0) nextmolg(rec::kGridRecord, save, restore);
   return 0;

@@ -207,5 +207,11 @@ namespace qv::scf_input {
 
 inline constexpr const char* kNbasis = "Nbasis";
 inline constexpr const char* kClosed = "closed";
+// The SCF orbitals and energies a path point saves and restores.
+inline constexpr const char* kOrbitals = "C";  // the quasi-Newton SCF's
+inline constexpr const char* kCa = "Ca";
+inline constexpr const char* kEa = "ea";
+inline constexpr const char* kCb = "Cb";
+inline constexpr const char* kEb = "eb";
 
 }  // namespace qv::scf_input

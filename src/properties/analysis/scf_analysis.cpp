@@ -281,7 +281,7 @@ void scfprint(const char* theory, const char* print_keys) {
                 e[1], e[2], e[3], e[4], e[5]);
     if (e6[0] != 0.0 || std::isnan(e6[0])) std::printf("  E6 = %16.8lf  C6 = %16.8lf\n", e6[0], e6[1]);
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
-      std::printf("  small component charge = %10.6lf\n", read1("Q1"));
+      std::printf("  small component charge = %10.6lf\n", read1(props::kQ1));
     const double norm = std::sqrt(mu[0] * mu[0] + mu[1] * mu[1] + mu[2] * mu[2]);
     std::printf("\n  dipole = %10.6lf au (%10.6lf D)\n", norm, norm * kDebye);
   }

@@ -341,7 +341,7 @@ void Energy_HF2(const char* theory, int level) {
 
   // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
   if (is(word, "MP2") && c.direct != 0 && closed) {
-    EMP2oo(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
+    EMP2oo(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));
@@ -350,7 +350,7 @@ void Energy_HF2(const char* theory, int level) {
   }
 
   if (is(word, "LMP2") && c.direct != 0) {
-    ELMP2(rec::kMolecule, "Basis", hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
+    ELMP2(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

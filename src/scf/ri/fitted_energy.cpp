@@ -374,8 +374,8 @@ void Energy_HF2RI(const char* theory, int level) {
       const double x = std::ldexp(1.0, 2 * k);
       const bool last = 2.0 * x > d.wv;
       itVcHFri(hf::kH, index, values, fit::kMetric, kLadderHalfA, kLadderHalfB, enn, last ? d.wv : x, threshold,
-               hf::kDa, hf::kDb, hf::kCa, hf::kCb, hf::kEa, hf::kEb, "itFa", "itFb", "itVa", "itVb", "itUa", "itUb",
-               "itDa", "itDb", "itHa", "itHb", "itXa", "itXb", "itYa", "itYb", "itC0a", "itC0b", "itG", "itX", "itY",
+               hf::kDa, hf::kDb, hf::kCa, hf::kCb, hf::kEa, hf::kEb, fit::kLadderFa, fit::kLadderFb, fit::kLadderVa, fit::kLadderVb, fit::kLadderUa, fit::kLadderUb,
+               fit::kLadderDa, fit::kLadderDb, fit::kLadderHa, fit::kLadderHb, fit::kLadderXa, fit::kLadderXb, fit::kLadderYa, fit::kLadderYb, fit::kLadderC0a, fit::kLadderC0b, fit::kLadderG, fit::kLadderX, fit::kLadderY,
                na, nb, n, restricted, level == -5 ? 1 : 0, iterations, kLadderInner);
       if (restricted == 0) spin_line();
       if (last) break;

@@ -31,6 +31,7 @@
 #include "scf/ri/mo_transforms.hpp"
 #include "scf/ri/mp2_pair_energies.hpp"
 #include "scf/ri/mp2_response.hpp"
+#include "scf/ri/records.hpp"
 #include "scf/ri/mp2_three_index_response.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
@@ -92,7 +93,7 @@ void half_transform(const Run& r, const char* half, const char* C, int count) {
     riRmon(half, r.s.index, r.s.values, C, 0, count, 1);
 }
 
-// The fitted Coulomb matrix of the AO spin densities into "ri.FJnn".
+// The fitted Coulomb matrix of the AO spin densities into fit::kRiFJnn.
 void coulomb(const Run& r, const std::vector<Spin>& spins) {
   clock(kCoulomb, '-');
   const int64_t e = int64_t{r.N} * (r.N + 1) / 2;
@@ -101,9 +102,9 @@ void coulomb(const Run& r, const std::vector<Spin>& spins) {
     if (master) add_Xn(r.Dtotal, spins[0].ao, second, 0, 0, 0, 1.0, 1.0, e);
     riVmnnDnn_d(r.s.dJ, r.Dtotal, r.s.molecule, r.s.basis, r.s.fit, 1, r.s.cut, r.s.four);
     riVmmDm(r.metric, r.s.dJ, r.s.dJ, r.M, 1);
-    riVmnnDm_d("ri.FJnn", r.s.dJ, r.s.molecule, r.s.basis, r.s.fit, 1, r.s.cut, r.s.four);
+    riVmnnDm_d(fit::kRiFJnn, r.s.dJ, r.s.molecule, r.s.basis, r.s.fit, 1, r.s.cut, r.s.four);
   } else {
-    riFJmnn("ri.FJnn", spins[0].ao, second, r.s.index, r.s.values, r.metric, nullptr);
+    riFJmnn(fit::kRiFJnn, spins[0].ao, second, r.s.index, r.s.values, r.metric, nullptr);
   }
   clock(kCoulomb, '+');
 }
@@ -177,11 +178,11 @@ void gradient_densities(const Run& r, const std::vector<Spin>& spins) {
     return;
   }
   clock(kCoulomb, '-');
-  riPJmnn("ri.D0", r.Dtotal, r.s.index, r.s.values, r.s.values, r.PMM, r.metric, 1);
+  riPJmnn(fit::kRiD0, r.Dtotal, r.s.index, r.s.values, r.s.values, r.PMM, r.metric, 1);
   clock(kCoulomb, '+');
   clock(kExchange, '-');
   for (const Spin& s : spins)
-    riPKmon(closed ? "ri.D0" : s.D0, closed ? r.Dtotal : s.ao, s.Pmno, s.half, r.PMM, r.metric, s.o, 0);
+    riPKmon(closed ? fit::kRiD0 : s.D0, closed ? r.Dtotal : s.ao, s.Pmno, s.half, r.PMM, r.metric, s.o, 0);
   clock(kExchange, '+');
   clock(kBackNo, '-');
   for (const Spin& s : spins) riPmvo(s.Pmvo, s.Pmno, s.half, s.C, s.o, s.o, s.nv, 1);
@@ -216,12 +217,12 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   for (const char* d : {"ri.pa", "ri.pb"}) make(d, N);
   for (const char* d : {"ri.Ya", "ri.Yb"}) make(d, int64_t{N} * N);
   for (const char* d : {"ri.D0a", "ri.D0b"}) make(d, e);
-  if (!r.s.direct) make("ri.D0", e);
-  for (const char* d : {"ri.X", "ri.Z", "ri.A"}) make(d, L);
-  for (const char* d : {"ri.XK", "ri.YK"}) make(d, L * (S + 1));
-  make("ri.XY", int64_t{S + 1} * (S + 1));
-  make("ri.XZ", S + 1);
-  make("ri.FJnn", e);
+  if (!r.s.direct) make(fit::kRiD0, e);
+  for (const char* d : {fit::kRiX, fit::kRiZ, fit::kRiA}) make(d, L);
+  for (const char* d : {fit::kRiXK, fit::kRiYK}) make(d, L * (S + 1));
+  make(fit::kRiXY, int64_t{S + 1} * (S + 1));
+  make(fit::kRiXZ, S + 1);
+  make(fit::kRiFJnn, e);
   for (const char* d : {"ri.Fna", "ri.Fnb", "ri.Dna", "ri.Dnb"}) make(d, int64_t{N} * N);
 
   // (m|ji) and (m|ai).
@@ -278,22 +279,22 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
     else
       riYmon(s.Pmno, r.s.index, r.s.values, s.Y, 0, s.o);
     clock(kBackNn, '+');
-    riDWYnn(s.D, s.W, "ri.Z", s.Y, s.p, s.C, closed ? 0.5 : 1.0, r.eemin, s.e, N, nc, s.o - nc, s.z);
+    riDWYnn(s.D, s.W, fit::kRiZ, s.Y, s.p, s.C, closed ? 0.5 : 1.0, r.eemin, s.e, N, nc, s.o - nc, s.z);
     riD1oo(s.D, s.Dn, s.ao, s.C, N);
   }
   density_response(r, spins);
   for (const Spin& s : spins) {
-    riF1vo("ri.Z", s.Fn, "ri.FJnn", s.C, N, s.o, -1.0, s.z, 1);
-    riW1oo(s.W, s.Fn, "ri.FJnn", s.C, N, s.o, -1.0);
+    riF1vo(fit::kRiZ, s.Fn, fit::kRiFJnn, s.C, N, s.o, -1.0, s.z, 1);
+    riW1oo(s.W, s.Fn, fit::kRiFJnn, s.C, N, s.o, -1.0);
   }
 
   // The response equations.
   const Spin& last = spins.back();
-  scfAvo("ri.A", nullptr, a.e, last.e, 0, N, 0.1, a.o, last.o, r.restricted, 0);
+  scfAvo(fit::kRiA, nullptr, a.e, last.e, 0, N, 0.1, a.o, last.o, r.restricted, 0);
   int k = 0, fresh = 0;
   double g = 0.0;
   const double threshold = r.convergence;
-  LinEq1("ri.X", "ri.Z", "ri.XK", "ri.YK", "ri.A", "ri.XY", "ri.XZ", nullptr, &g, &threshold, nullptr, &k, &fresh, 1,
+  LinEq1(fit::kRiX, fit::kRiZ, fit::kRiXK, fit::kRiYK, fit::kRiA, fit::kRiXY, fit::kRiXZ, nullptr, &g, &threshold, nullptr, &k, &fresh, 1,
          int(L));
   if (master) std::printf(" CPHF Equations:\n");
   clock(kCphf, '-');
@@ -304,7 +305,7 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
     if (iterate) riF1Kno_fix(s.fixed, s.C, s.half, r.metric, s.o);
   clock(kExchange, '+');
   while (fresh != 0 && k < S) {
-    for (const Spin& s : spins) riD1vo("ri.XK", s.Dn, s.ao, s.C, N, s.o, L * k + s.z);
+    for (const Spin& s : spins) riD1vo(fit::kRiXK, s.Dn, s.ao, s.C, N, s.o, L * k + s.z);
     coulomb(r, spins);
     for (const Spin& s : spins) {
       clock(kToNo, '-');
@@ -315,10 +316,10 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
       clock(kExchange, '+');
     }
     for (const Spin& s : spins) {
-      riF1vo("ri.YK", s.Fn, "ri.FJnn", s.C, N, s.o, 1.0, L * k + s.z, 0);
-      if (master) riXevo("ri.YK", "ri.XK", s.e, s.o, s.nv, L * k + s.z);
+      riF1vo(fit::kRiYK, s.Fn, fit::kRiFJnn, s.C, N, s.o, 1.0, L * k + s.z, 0);
+      if (master) riXevo(fit::kRiYK, fit::kRiXK, s.e, s.o, s.nv, L * k + s.z);
     }
-    LinEq1("ri.X", "ri.Z", "ri.XK", "ri.YK", "ri.A", "ri.XY", "ri.XZ", nullptr, &g, &threshold, nullptr, &k, &fresh,
+    LinEq1(fit::kRiX, fit::kRiZ, fit::kRiXK, fit::kRiYK, fit::kRiA, fit::kRiXY, fit::kRiXZ, nullptr, &g, &threshold, nullptr, &k, &fresh,
            1, int(L));
     const double t = timer(kCphf, 't');
     if (master)
@@ -333,14 +334,14 @@ double run_mp2(const Run& r, const std::vector<Spin>& spins) {
 
   // The relaxed density, its response and W.
   for (const Spin& s : spins) {
-    if (master) riDWXvo(s.D, s.W, "ri.X", s.e, N, s.o, s.z);
-    riD1vo("ri.X", s.Dn, s.ao, s.C, N, s.o, s.z);
+    if (master) riDWXvo(s.D, s.W, fit::kRiX, s.e, N, s.o, s.z);
+    riD1vo(fit::kRiX, s.Dn, s.ao, s.C, N, s.o, s.z);
   }
   density_response(r, spins);
-  for (const Spin& s : spins) riW1oo(s.W, s.Fn, "ri.FJnn", s.C, N, s.o, 1.0);
+  for (const Spin& s : spins) riW1oo(s.W, s.Fn, fit::kRiFJnn, s.C, N, s.o, 1.0);
 
   // AO forms.
-  const char* reference = r.s.direct ? r.s.DJ : "ri.D0";
+  const char* reference = r.s.direct ? r.s.DJ : fit::kRiD0;
   const double f = closed ? 2.0 : 1.0;
   for (size_t t = 0; t < spins.size(); ++t) riWnn(spins[t].W, r.Wao, spins[t].C, N, int(t), f);
   for (size_t t = 0; t < spins.size(); ++t)

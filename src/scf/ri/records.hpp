@@ -73,4 +73,35 @@ inline constexpr int kMetricSlots = 3;
 // Defaults of the inversion ("invert", "vcut" of $integral).
 inline constexpr double kDefaultShift = 1.52587890625e-05;  // 2^-16
 
+// Work records of the fitted MP2 gradient's response equations ("ri." family).
+inline constexpr const char* kRiA = "ri.A";
+inline constexpr const char* kRiD0 = "ri.D0";
+inline constexpr const char* kRiFJnn = "ri.FJnn";
+inline constexpr const char* kRiX = "ri.X";
+inline constexpr const char* kRiXK = "ri.XK";
+inline constexpr const char* kRiXY = "ri.XY";
+inline constexpr const char* kRiXZ = "ri.XZ";
+inline constexpr const char* kRiYK = "ri.YK";
+inline constexpr const char* kRiZ = "ri.Z";
+// Work records of the correlation-potential weight ladder.
+inline constexpr const char* kLadderFa = "itFa";
+inline constexpr const char* kLadderFb = "itFb";
+inline constexpr const char* kLadderVa = "itVa";
+inline constexpr const char* kLadderVb = "itVb";
+inline constexpr const char* kLadderUa = "itUa";
+inline constexpr const char* kLadderUb = "itUb";
+inline constexpr const char* kLadderDa = "itDa";
+inline constexpr const char* kLadderDb = "itDb";
+inline constexpr const char* kLadderHa = "itHa";
+inline constexpr const char* kLadderHb = "itHb";
+inline constexpr const char* kLadderXa = "itXa";
+inline constexpr const char* kLadderXb = "itXb";
+inline constexpr const char* kLadderYa = "itYa";
+inline constexpr const char* kLadderYb = "itYb";
+inline constexpr const char* kLadderC0a = "itC0a";
+inline constexpr const char* kLadderC0b = "itC0b";
+inline constexpr const char* kLadderG = "itG";
+inline constexpr const char* kLadderX = "itX";
+inline constexpr const char* kLadderY = "itY";
+
 }  // namespace qv::fit
