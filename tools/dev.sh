@@ -55,7 +55,8 @@ stage_start=$(date +%s)
 stage() {  # name of the stage just ended
   local now
   now=$(date +%s)
-  echo "stage $1 took $((now - stage_start)) s"
+  echo "stage $1 took $((now - stage_start)) s; user and system CPU so far (this shell, then its children):"
+  times
   stage_start=$now
 }
 
