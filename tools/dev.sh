@@ -50,8 +50,24 @@ configure() {  # build dir, extra cmake arguments
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
 
-configure "$top/build"
+# Seconds of each stage of the test command, for CI's time budget.
+stage_start=$(date +%s)
+stage() {  # name of the stage just ended
+  local now
+  now=$(date +%s)
+  echo "stage $1 took $((now - stage_start)) s; user and system CPU so far (this shell, then its children):"
+  times
+  stage_start=$now
+}
+
+# The benchmarks compare with libint2 where pkg-config finds it; the test
+# command never installs it, so that CI builds the same on every machine
+# (a fifth faster where it is installed) it leaves those comparisons out.
+pkgconfig=OFF
+[ "$mode" = test ] && pkgconfig=ON
+configure "$top/build" -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=$pkgconfig
 cmake --build "$top/build" -j "$jobs"
+stage "release build"
 
 case "$mode" in
   example)
@@ -69,7 +85,9 @@ case "$mode" in
     "$python" "$top/tools/layout/check_includes.py"
     # No record-store call names its record with a string literal.
     "$python" "$top/tools/layout/check_records.py"
+    stage checks
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
+    stage "release tests"
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
     # in Release; this build also keeps assert(), so the death tests of the
     # internal invariants run here. Every test runs in it. The unit tests run
@@ -79,8 +97,10 @@ case "$mode" in
     # behaviour count. One ctest run, so that the long tests overlap the short.
     configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     cmake --build "$top/build-asan" -j "$jobs"
+    stage "sanitizer build"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900
+    stage "sanitizer tests"
     echo "test suite took $(($(date +%s) - start)) s"
     ;;
   *)
