@@ -1,0 +1,119 @@
+// Cartesian multipole sums of the distributed energy. The pair tensor is the
+// cube of multipole_tensors.hpp (degrees up to 8); the degree-1 raise of
+// mm_udnx goes through a fixed table instead of computing positions.
+// Tests: tests/models/mm/force_field/cartesian_multipoles_test.cpp.
+#include "models/mm/force_field/cartesian_multipoles.hpp"
+
+#include <algorithm>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "geometry/model_hessian/multipole_tensors.hpp"
+#include "integrals/auxiliary/solid_harmonics.hpp"
+#include "models/mm/force_field/molecule_setup.hpp"
+#include "models/mm/force_field/parameter_index.hpp"
+
+namespace qv {
+
+namespace {
+
+// Positions of the x-, y- and z-raised components of the 20 components of
+// degrees 0 .. 3.
+constexpr int kRaise[20][3] = {{1, 2, 3},    {4, 7, 8},    {7, 5, 9},    {8, 9, 6},    {10, 13, 14},
+                               {15, 11, 16}, {17, 18, 12}, {13, 15, 19}, {14, 19, 17}, {19, 16, 18},
+                               {20, 23, 24}, {25, 21, 26}, {27, 28, 22}, {23, 29, 32}, {24, 32, 30},
+                               {29, 25, 33}, {33, 26, 31}, {30, 34, 27}, {34, 31, 28}, {32, 33, 34}};
+
+constexpr int ncart(int l) { return (l + 1) * (l + 2) / 2; }
+
+}  // namespace
+
+void mm_qnl(double* X, double* Y, const int32_t* Lx, const int32_t* Ly, int N, int dir, double s) {
+  int64_t x = 0, y = 0;
+  for (int i = 0; i < N; ++i) {
+    if (!Ly) {
+      if (dir >= 0)
+        X[x] += s * Y[i];
+      else
+        Y[i] += s * X[x];
+    } else {
+      if (Ly[i] > Lx[i]) stopf(" mm: atom %d: moments of degree %d in a block of degree %d\n", i + 1, Ly[i], Lx[i]);
+      for (int l = 1; l <= Ly[i]; ++l) {
+        double cart[ncart(3)] = {}, sph[7] = {};
+        double* part = X + x + mm_ncomp(l - 1);
+        if (dir >= 0) {
+          std::copy(Y + y, Y + y + 2 * l + 1, sph);
+          spharm(cart, sph, l, 1);
+          for (int c = 0; c < ncart(l); ++c) part[c] += s * cart[c];
+        } else {
+          std::copy(part, part + ncart(l), cart);
+          spharm(cart, sph, l, 0);
+          for (int m = 0; m < 2 * l + 1; ++m) Y[y + m] += s * sph[m];
+        }
+        y += 2 * l + 1;
+      }
+    }
+    x += mm_ncomp(Lx[i]);
+  }
+}
+
+void mm_vnn(double* Vj, double* Vi, const double* Qj, const double* Qi, const double* rj, const double* ri, int Lvj,
+            int Lvi, int Lqj, int Lqi) {
+  const double R[3] = {rj[0] - ri[0], rj[1] - ri[1], rj[2] - ri[2]};
+  const int K = std::max(Lvi + Lqj, Lvj + Lqi);
+  double F[kCubeEdge], T[kCubeEdge * kCubeEdge * kCubeEdge];
+  mm_f0(F, K, R[0] * R[0] + R[1] * R[1] + R[2] * R[2]);
+  mm_wxyz(T, F, R, K);
+  mm_wnnd(Vj, T, Qi, Lvj, Lqi, 1);
+  mm_wnnd(Vi, T, Qj, Lvi, Lqj, -1);
+}
+
+void mm_Vnn2(double* V, const double* Q, const double* coordinates, const int32_t* Lv, const int32_t* Lq,
+             const int32_t* owner, int N) {
+  if (N <= 1) return;
+  int32_t* ov = arena_alloc<int32_t>(2 * int64_t{N});
+  int32_t* oq = ov + N;
+  mm_nl(ov, Lv, N);
+  mm_nl(oq, Lq, N);
+  for (int i = 1; i < N; ++i) {
+    if (owner[i] != Iproc) continue;
+    for (int j = 0; j < i; ++j)
+      mm_vnn(V + ov[j], V + ov[i], Q + oq[j], Q + oq[i], coordinates + 3 * j, coordinates + 3 * i, Lv[j], Lv[i], Lq[j],
+             Lq[i]);
+  }
+  arena_free(ov);
+}
+
+void mm_udnx(double* t, const double* V, const double* Q, int L) {
+  const int n = mm_ncomp(L);
+  for (int d = 0; d < 3; ++d) {
+    double sum = 0;
+    for (int b = 0; b < n; ++b) sum += Q[b] * V[kRaise[b][d]];
+    t[d] = sum;
+  }
+}
+
+void mm_uqxn(double* g, const double* V, const double* Q, const int32_t* Lv, const int32_t* Lq, int N, double s) {
+  int64_t v = 0, q = 0;
+  for (int i = 0; i < N; ++i) {
+    double t[3];
+    mm_udnx(t, V + v, Q + q, Lq[i]);
+    for (int c = 0; c < 3; ++c) g[3 * i + c] += s * t[c];
+    v += mm_ncomp(Lv[i]);
+    q += mm_ncomp(Lq[i]);
+  }
+}
+
+void mm_q6(double* w, double* q, const int32_t* atom_type, const MmData* block, int N, int dir) {
+  for (int i = 0; i < N; ++i) {
+    const int row = mm_row1(block, mmb::qa, atom_type[i]);
+    if (row < 0) stopf(" mm: atom %d: its type has no \"qa\" row\n", i + 1);
+    const double c6 = mm_dcol(block, mmb::qa, row, mmc::qa_c6);
+    if (dir >= 1)
+      w[i] = c6 * (q[i] - mm_dcol(block, mmb::qa, row, mmc::qa_cq));
+    else
+      q[i] += c6 * w[i];
+  }
+}
+
+}  // namespace qv
