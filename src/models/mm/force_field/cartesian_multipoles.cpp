@@ -84,6 +84,98 @@ void mm_Vnn2(double* V, const double* Q, const double* coordinates, const int32_
   arena_free(ov);
 }
 
+namespace {
+
+constexpr int kLanes = 8;
+constexpr int kCube = kCubeEdge * kCubeEdge * kCubeEdge;
+
+constexpr int degree(int component) { return component < 1 ? 0 : component < 4 ? 1 : component < 10 ? 2 : 3; }
+
+// V_a += sign_a sum_b sign_b T_(a+b) Q_b for every lane, tensor and blocks
+// interleaved by lane.
+void contract_8(double* V, const double* T, const double* Q, int lv, int lq, bool sign_a, bool sign_b) {
+  for (int a = 0; a < mm_ncomp(lv); ++a) {
+    double sum[kLanes] = {};
+    for (int b = 0; b < mm_ncomp(lq); ++b) {
+      const double* t = T + kLanes * (mm_K[a] + mm_K[b]);
+      const double* q = Q + kLanes * b;
+      const double f = sign_b && mm_s[b] ? -1.0 : 1.0;
+      for (int k = 0; k < kLanes; ++k) sum[k] += f * t[k] * q[k];
+    }
+    const double f = sign_a && mm_s[a] ? -1.0 : 1.0;
+    for (int k = 0; k < kLanes; ++k) V[kLanes * a + k] += f * sum[k];
+  }
+}
+
+}  // namespace
+
+void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32_t* ov, const int32_t* oq,
+              const int32_t* I, const int32_t* G, int lvI, int lvG, int lqI, int lqG) {
+  const int K = std::max(lvI + lqG, lvG + lqI);
+  const int nvI = mm_ncomp(lvI), nvG = mm_ncomp(lvG), nqI = mm_ncomp(lqI), nqG = mm_ncomp(lqG);
+  double* T = arena_alloc<double>(int64_t{kLanes} * (kCube + 4 * mm_ncomp(3)));
+  double* QI = T + kLanes * kCube;
+  double* QG = QI + kLanes * mm_ncomp(3);
+  double* VI = QG + kLanes * mm_ncomp(3);
+  double* VG = VI + kLanes * nvI;
+  std::fill(VI, VI + kLanes * (nvI + nvG), 0.0);
+  double F[kCubeEdge], W[kCube];
+  for (int k = 0; k < kLanes; ++k) {
+    const double* rI = coordinates + 3 * I[k];
+    const double* rG = coordinates + 3 * G[k];
+    const double R[3] = {rI[0] - rG[0], rI[1] - rG[1], rI[2] - rG[2]};
+    mm_f0(F, K, R[0] * R[0] + R[1] * R[1] + R[2] * R[2]);
+    mm_wxyz(W, F, R, K);
+    for (int a = 0; a < mm_ncomp(3); ++a)
+      for (int b = 0; b < mm_ncomp(3); ++b)
+        if (degree(a) + degree(b) <= K) T[kLanes * (mm_K[a] + mm_K[b]) + k] = W[mm_K[a] + mm_K[b]];
+    for (int b = 0; b < nqI; ++b) QI[kLanes * b + k] = Q[oq[I[k]] + b];
+    for (int b = 0; b < nqG; ++b) QG[kLanes * b + k] = Q[oq[G[k]] + b];
+  }
+  contract_8(VI, T, QG, lvI, lqG, false, true);
+  contract_8(VG, T, QI, lvG, lqI, true, false);
+  for (int k = 0; k < kLanes; ++k) {
+    for (int a = 0; a < nvI; ++a) V[ov[I[k]] + a] += VI[kLanes * a + k];
+    for (int a = 0; a < nvG; ++a) V[ov[G[k]] + a] += VG[kLanes * a + k];
+  }
+  arena_free(T);
+}
+
+void mm_Vnn2_8(double* V, const double* Q, const double* coordinates, const int32_t* Lv, const int32_t* Lq,
+               const int32_t* owner, int N) {
+  if (N <= 1) return;
+  int32_t* ov = arena_alloc<int32_t>(3 * int64_t{N} + 17);
+  int32_t* oq = ov + N;
+  int32_t* order = oq + N;
+  int32_t* start = order + N;
+  mm_nl(ov, Lv, N);
+  mm_nl(oq, Lq, N);
+  mm_kll(order, start, Lv, Lq, N);
+  int32_t bi[kLanes], bg[kLanes];
+  for (int cI = 0; cI < 16; ++cI)
+    for (int cG = 0; cG < 16; ++cG) {
+      int n = 0;
+      for (int g = start[cG]; g < start[cG + 1]; ++g) {
+        const int ig = order[g];
+        if (owner[ig] != Iproc) continue;
+        for (int i = start[cI]; i < start[cI + 1]; ++i) {
+          const int ii = order[i];
+          if (ii >= ig) continue;
+          bi[n] = ii;
+          bg[n] = ig;
+          if (++n == kLanes) {
+            mm_vnn_8(V, Q, coordinates, ov, oq, bi, bg, cI % 4, cG % 4, cI / 4, cG / 4);
+            n = 0;
+          }
+        }
+      }
+      for (int k = 0; k < n; ++k)
+        mm_vnn(V + ov[bi[k]], V + ov[bg[k]], Q + oq[bi[k]], Q + oq[bg[k]], coordinates + 3 * bi[k],
+               coordinates + 3 * bg[k], cI % 4, cG % 4, cI / 4, cG / 4);
+    }
+  arena_free(ov);
+}
+
 void mm_udnx(double* t, const double* V, const double* Q, int L) {
   const int n = mm_ncomp(L);
   for (int d = 0; d < 3; ++d) {

@@ -30,6 +30,14 @@ void mm_vnn(double* Vj, double* Vi, const double* Qj, const double* Qi, const do
 // Every pair j < i once, on the process owning i (owner[i] == Iproc).
 void mm_Vnn2(double* V, const double* Q, const double* coordinates, const int32_t* Lv, const int32_t* Lq,
              const int32_t* owner, int N);
+// The sum of mm_Vnn2 for degrees 0 .. 3 in both lists, pairs of equal
+// degree classes (mm_kll) taken eight at a time through mm_vnn_8.
+void mm_Vnn2_8(double* V, const double* Q, const double* coordinates, const int32_t* Lv, const int32_t* Lq,
+               const int32_t* owner, int N);
+// Eight pairs (I[k] < G[k]) of one class pair, the degrees lv*, lq* shared
+// by every I and every G; ov, oq the block offsets of V and Q.
+void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32_t* ov, const int32_t* oq,
+              const int32_t* I, const int32_t* G, int lvI, int lvG, int lqI, int lqG);
 // t = (sum_b Q_b V_(b+x), sum_b Q_b V_(b+y), sum_b Q_b V_(b+z)) over the
 // components of degrees 0 .. L (L <= 3; V reaches degree L + 1).
 void mm_udnx(double* t, const double* V, const double* Q, int L);

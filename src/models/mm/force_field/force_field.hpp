@@ -4,7 +4,7 @@
 #include "models/mm/force_field/atom_typing.hpp"       // MMType, mm_type, subgraph: atom types by fragment matching
 #include "models/mm/force_field/bond_functions.hpp"    // mm_fqb, mm_fob, mm_fo2b: bond switching functions
 #include "models/mm/force_field/bond_topology.hpp"     // mm_Kb, mm_Kb0, mm_bK, mm_mb, mm_bcmp: bond lists
-#include "models/mm/force_field/cartesian_multipoles.hpp"  // mm_qnl, mm_vnn, mm_Vnn2, mm_uqxn, mm_q6: all-pairs multipole sums
+#include "models/mm/force_field/cartesian_multipoles.hpp"  // mm_qnl, mm_Vnn2, mm_Vnn2_8, mm_uqxn, mm_q6: all-pairs multipole sums
 #include "models/mm/force_field/charge_electrostatics.hpp"  // mm_V00, mm_V001: charge-charge electrostatics
 #include "models/mm/force_field/charge_transfer_function.hpp"  // mm_fqc: three-body transfer functions
 #include "models/mm/force_field/charge_walk.hpp"        // mm_charge_pairs, mm_charge_triples: what moves charge

@@ -209,6 +209,32 @@ TEST_F(CartesianMultipoles, ProcessesShareThePairsByTheHigherAtom) {
   for (const double v : one) EXPECT_EQ(v, 0.0);
 }
 
+TEST_F(CartesianMultipoles, BatchedSumMatchesThePairSum) {
+  // 23 atoms in a few degree classes: full batches of eight and remainders,
+  // on two processes.
+  const int N = 23;
+  std::vector<int32_t> Lv(N), Lq(N), owner(N);
+  std::vector<double> x(3 * N);
+  for (int i = 0; i < N; ++i) {
+    Lq[i] = i % 3 == 0 ? 3 : i % 4 == 1 ? 0 : 1 + i % 2;
+    Lv[i] = i % 5 == 0 ? Lq[i] : std::min(3, Lq[i] + 1);
+    owner[i] = i % 2;
+    for (int c = 0; c < 3; ++c) x[3 * i + c] = 2.5 * std::sin(0.9 * i + 2.1 * c + 0.3) + 0.4 * i * (c == 0);
+  }
+  std::vector<double> Q(mm_nl(nullptr, Lq.data(), N));
+  for (size_t k = 0; k < Q.size(); ++k) Q[k] = std::cos(0.37 * k + 0.2);
+  const int nv = mm_nl(nullptr, Lv.data(), N);
+  std::vector<double> pair(nv, 0.0), batch(nv, 0.0);
+  const int saved = Iproc;
+  for (int p = 0; p < 2; ++p) {
+    Iproc = p;
+    mm_Vnn2(pair.data(), Q.data(), x.data(), Lv.data(), Lq.data(), owner.data(), N);
+    mm_Vnn2_8(batch.data(), Q.data(), x.data(), Lv.data(), Lq.data(), owner.data(), N);
+  }
+  Iproc = saved;
+  for (int k = 0; k < nv; ++k) EXPECT_NEAR(batch[k], pair[k], 1e-12 * std::max(1.0, std::fabs(pair[k]))) << k;
+}
+
 TEST_F(CartesianMultipoles, SphericalConversionAndItsTranspose) {
   const std::vector<int32_t> Lx = {2, 0, 3}, Ly = {1, 0, 1};
   std::vector<double> X(mm_nl(nullptr, Lx.data(), 3), 0.0), Y(6, 0.0);
