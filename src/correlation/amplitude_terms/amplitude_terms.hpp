@@ -11,6 +11,7 @@
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
@@ -58,6 +59,10 @@
 //   sci_F2T2, rci_F2T2        the Fock terms alone (restricted with a factor)
 //   rci_F2T2_n                the Fock operator in a virtual basis with overlap Svv
 //   rci_H2T2_mm               rci_H2T2 by matrix products
+// Doubles-doubles products into doubles (doubles_products):
+//   sci_H2T22, rci_H2T22, uci_H2T22   x K(X2, Y2; V2): the doubles projection of H T2^2 / 2 for
+//                             X2 = Y2 = T2, V2 = Rvvoo (unlinked E T2 included)
+//   rci_H2T22_mm              rci_H2T22 by matrix products (pair-symmetric X2, Y2)
 // Solvers of A(T) + G = 0 with full Fock blocks (doubles_solvers):
 //   rci_T1it, rci_T2it        steepest descent (sets T)
 //   rci_T2n                   the exact solution in the Fock eigenbases (sets T)
