@@ -14,6 +14,7 @@
 #include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
@@ -74,6 +75,12 @@
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
 //   sci_H_CIS2                second-order matrix over the reference and the singles
+// Explicit products and their contractions, no integrals (explicit_products):
+//   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
+//   sci_S11T2, rci_S11T2      doubles contracted with singles into singles
+//   sci_T12, rci_T12          singles times doubles into triples (sci: 36 signed copies)
+//   sci_S21T3                 triples contracted with singles into doubles (4 signed copies)
+//   sci_S12T3, rci_S12T3      triples contracted with doubles into singles
 // Products of singles (singles_products):
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles
