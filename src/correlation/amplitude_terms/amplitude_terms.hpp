@@ -18,6 +18,7 @@
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -75,6 +76,8 @@
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
 //   sci_H_CIS2                second-order matrix over the reference and the singles
+// Singles-doubles products into doubles (singles_doubles_products):
+//   rci_H2T12                 the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2
 // Explicit products and their contractions, no integrals (explicit_products):
 //   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
 //   sci_S11T2, rci_S11T2      doubles contracted with singles into singles
