@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
@@ -76,6 +77,8 @@
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
 //   sci_H_CIS2                second-order matrix over the reference and the singles
+// Quartic singles into doubles (quartic_singles_terms):
+//   sci_H2T1111, rci_H2T1111  Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
 // Singles-doubles products into doubles (singles_doubles_products):
 //   rci_H2T12                 the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2
 // Explicit products and their contractions, no integrals (explicit_products):
