@@ -78,7 +78,7 @@
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
 //   sci_H_CIS2                second-order matrix over the reference and the singles
 // Quartic singles into doubles (quartic_singles_terms):
-//   sci_H2T1111, rci_H2T1111  Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
+//   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
 // Singles-doubles products into doubles (singles_doubles_products):
 //   rci_H2T12                 the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2
 // Explicit products and their contractions, no integrals (explicit_products):

@@ -6,7 +6,10 @@
 // singles-shaped trace times one singles) and reopens the intermediate with
 // two singles (the ladder). The restricted form keeps the a-i, b-j pairing
 // and spin-adapts the traces (2 Q(m,k,i,k) - Q(k,m,i,k)).
-// Scratch from the arena: No^4 + No^2 + 3 No Nv.
+// The unrestricted form gives the three spin blocks of the spin-orbital one
+// on the arrays the blocks stand for; its traces mix both spins.
+// Scratch from the arena: No^4 + No^2 + 3 No Nv (unrestricted: the oooo
+// blocks of the three spin pairs, the traces and one work area).
 //
 // Tests: tests/correlation/amplitude_terms/quartic_singles_terms_test.cpp.
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
@@ -215,6 +218,168 @@ void rci_H2T1111(double* R2, const double* X1, const double* Y1, const double* V
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a) r2(a, b, i, j) += 6 * x * ladder_close(w.tvo, X1, a, b, no, nv);
     }
+  arena_free(block);
+}
+
+namespace {
+
+// The oooo closure over one spin pair: W(m,n,i,j) += sum(c,d) V(c,d,i,j) A(c,m) B(d,n),
+// W of (o1, o2, o1, o2), V of (v1, v2, o1, o2), A of v1 x o1, B of v2 x o2;
+// sign != 0 (same spins only) also adds sign times the product at (n,m,i,j).
+void close_pair(double* W, double* Tvo, const double* V, const double* A, const double* B, double sign, Index o1,
+                Index o2, Index v1, Index v2) {
+  for (Index j = 0; j < o2; ++j)
+    for (Index i = 0; i < o1; ++i) {
+      for (Index n = 0; n < o2; ++n)
+        for (Index c = 0; c < v1; ++c) {
+          double s = 0;
+          for (Index d = 0; d < v2; ++d) s += V[at4(c, d, i, j, v1, v2, o1)] * B[at2(d, n, v2)];
+          Tvo[at2(c, n, v1)] = s;
+        }
+      for (Index n = 0; n < o2; ++n)
+        for (Index m = 0; m < o1; ++m) {
+          double s = 0;
+          for (Index c = 0; c < v1; ++c) s += A[at2(c, m, v1)] * Tvo[at2(c, n, v1)];
+          W[at4(m, n, i, j, o1, o2, o1)] += s;
+          if (sign != 0) W[at4(n, m, i, j, o1, o2, o1)] += sign * s;
+        }
+    }
+}
+
+// The trace terms and ladders of one same-spin block (o, v of that spin),
+// from the common scalar and that spin's traces: the first pass when Y is
+// given (with Qvo_y), the second when it is null.
+void same_spin_quartic(double* R2, const double* X, const double* Y, const double* W, const double* Zvo,
+                       const double* Zvo_y, double z0, double x, Index o, Index v) {
+  auto X1 = [&](Index a, Index i) { return X[at2(a, i, v)]; };
+  auto Z = [&](Index a, Index i) { return Zvo[at2(a, i, v)]; };
+  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return R2[at4(a, b, i, j, v, v, o)]; };
+  auto w = [&](Index i, Index j, Index n, Index m) { return W[at4(i, j, n, m, o, o, o)]; };
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double s;
+          if (Y) {
+            auto Y1 = [&](Index p, Index q) { return Y[at2(p, q, v)]; };
+            auto Zy = [&](Index p, Index q) { return Zvo_y[at2(p, q, v)]; };
+            s = 3 * x * z0 * (Y1(a, i) * X1(b, j) + X1(a, i) * Y1(b, j) - Y1(a, j) * X1(b, i) - X1(a, j) * Y1(b, i)) +
+                6 * x *
+                    (Zy(a, i) * X1(b, j) + X1(a, i) * Zy(b, j) + Y1(a, i) * Z(b, j) + Z(a, i) * Y1(b, j) -
+                     Y1(a, j) * Z(b, i) - Z(a, j) * Y1(b, i) - Zy(a, j) * X1(b, i) - X1(a, j) * Zy(b, i));
+          } else {
+            s = 3 * x * z0 * (X1(a, i) * X1(b, j) - X1(a, j) * X1(b, i)) +
+                6 * x * (X1(a, i) * Z(b, j) + Z(a, i) * X1(b, j) - X1(a, j) * Z(b, i) - Z(a, j) * X1(b, i));
+          }
+          r2(a, b, i, j) += s;
+        }
+  const double* A = Y ? Y : X;
+  for (Index j = 0; j < o; ++j)
+    for (Index i = 0; i < o; ++i)
+      for (Index b = 0; b < v; ++b)
+        for (Index a = 0; a < v; ++a) {
+          double u = 0;
+          for (Index m = 0; m < o; ++m)
+            for (Index n = 0; n < o; ++n) u += A[at2(a, m, v)] * X1(b, n) * w(i, j, n, m);
+          u *= 3 * x;
+          r2(b, a, i, j) += u;
+          r2(a, b, i, j) -= u;
+          if (Y) {
+            r2(a, b, j, i) += u;
+            r2(b, a, j, i) -= u;
+          }
+        }
+}
+
+}  // namespace
+
+void uci_H2T1111(double* R2aa, double* R2bb, double* R2ab, const double* X1a, const double* X1b, const double* Y1a,
+                 double x, const double* Y1b, const double* V2aa, const double* V2bb, const double* V2ab, int Noa,
+                 int Nob, int Nva, int Nvb) {
+  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  const Index om = oa > ob ? oa : ob, vm = va > vb ? va : vb;
+  const Index sizes[8] = {oa * oa * oa * oa, ob * ob * ob * ob, oa * ob * oa * ob, oa * oa, ob * ob,
+                          vm * om,           2 * va * oa,       2 * vb * ob};
+  double* w[8];
+  double* block = arena_carve(w, 8, [&](int k) { return sizes[k]; });
+  double *Waa = w[0], *Wbb = w[1], *Wab = w[2], *Ooa = w[3], *Oob = w[4], *Tvo = w[5];
+  double *Zva = w[6], *Zya = w[6] + va * oa, *Zvb = w[7], *Zyb = w[7] + vb * ob;
+  auto wab = [&](Index m, Index n, Index i, Index j) { return Wab[at4(m, n, i, j, oa, ob, oa)]; };
+
+  // Traces of the three oooo blocks into Ooa, Oob and the scalar.
+  auto traces = [&]() {
+    double z0 = 0;
+    for (Index i = 0; i < oa; ++i)
+      for (Index m = 0; m < oa; ++m) {
+        double s = 0;
+        for (Index k = 0; k < oa; ++k) s += Waa[at4(m, k, i, k, oa, oa, oa)];
+        for (Index k = 0; k < ob; ++k) s += wab(m, k, i, k);
+        Ooa[at2(m, i, oa)] = s;
+      }
+    for (Index i = 0; i < ob; ++i)
+      for (Index m = 0; m < ob; ++m) {
+        double s = 0;
+        for (Index k = 0; k < ob; ++k) s += Wbb[at4(m, k, i, k, ob, ob, ob)];
+        for (Index k = 0; k < oa; ++k) s += wab(k, m, k, i);
+        Oob[at2(m, i, ob)] = s;
+      }
+    for (Index i = 0; i < oa; ++i) z0 += Ooa[at2(i, i, oa)];
+    for (Index i = 0; i < ob; ++i) z0 += Oob[at2(i, i, ob)];
+    return z0;
+  };
+  auto zero = [&]() {
+    for (Index k = 0; k < sizes[0] + sizes[1] + sizes[2]; ++k) Waa[k] = 0;
+  };
+
+  // First pass.
+  zero();
+  close_pair(Waa, Tvo, V2aa, X1a, X1a, 0, oa, oa, va, va);
+  close_pair(Wbb, Tvo, V2bb, X1b, X1b, 0, ob, ob, vb, vb);
+  close_pair(Wab, Tvo, V2ab, X1a, X1b, 0, oa, ob, va, vb);
+  const double q0 = traces();
+  trace_vo(Zva, Ooa, X1a, oa, va);
+  trace_vo(Zya, Ooa, Y1a, oa, va);
+  trace_vo(Zvb, Oob, X1b, ob, vb);
+  trace_vo(Zyb, Oob, Y1b, ob, vb);
+  same_spin_quartic(R2aa, X1a, Y1a, Waa, Zva, Zya, q0, x, oa, va);
+  same_spin_quartic(R2bb, X1b, Y1b, Wbb, Zvb, Zyb, q0, x, ob, vb);
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < oa; ++i)
+      for (Index b = 0; b < vb; ++b)
+        for (Index a = 0; a < va; ++a) {
+          const Index ai = at2(a, i, va), bj = at2(b, j, vb);
+          double s = 3 * x * q0 * (X1a[ai] * Y1b[bj] + Y1a[ai] * X1b[bj]) +
+                     6 * x * (X1a[ai] * Zyb[bj] + Y1a[ai] * Zvb[bj] + Zva[ai] * Y1b[bj] + Zya[ai] * X1b[bj]);
+          double u = 0;
+          for (Index n = 0; n < ob; ++n)
+            for (Index m = 0; m < oa; ++m)
+              u += (X1a[at2(a, m, va)] * Y1b[at2(b, n, vb)] + Y1a[at2(a, m, va)] * X1b[at2(b, n, vb)]) *
+                   wab(i, j, m, n);
+          R2ab[at4(a, b, i, j, va, vb, oa)] += s + 6 * x * u;
+        }
+
+  // Second pass.
+  zero();
+  close_pair(Waa, Tvo, V2aa, Y1a, X1a, -1, oa, oa, va, va);
+  close_pair(Wbb, Tvo, V2bb, Y1b, X1b, -1, ob, ob, vb, vb);
+  close_pair(Wab, Tvo, V2ab, Y1a, X1b, 0, oa, ob, va, vb);
+  close_pair(Wab, Tvo, V2ab, X1a, Y1b, 0, oa, ob, va, vb);
+  const double p0 = traces();
+  trace_vo(Zva, Ooa, X1a, oa, va);
+  trace_vo(Zvb, Oob, X1b, ob, vb);
+  same_spin_quartic(R2aa, X1a, nullptr, Waa, Zva, nullptr, p0, x, oa, va);
+  same_spin_quartic(R2bb, X1b, nullptr, Wbb, Zvb, nullptr, p0, x, ob, vb);
+  for (Index j = 0; j < ob; ++j)
+    for (Index i = 0; i < oa; ++i)
+      for (Index b = 0; b < vb; ++b)
+        for (Index a = 0; a < va; ++a) {
+          const Index ai = at2(a, i, va), bj = at2(b, j, vb);
+          double s = 3 * x * p0 * X1a[ai] * X1b[bj] + 6 * x * (X1a[ai] * Zvb[bj] + Zva[ai] * X1b[bj]);
+          double u = 0;
+          for (Index n = 0; n < ob; ++n)
+            for (Index m = 0; m < oa; ++m) u += X1a[at2(a, m, va)] * X1b[at2(b, n, vb)] * wab(i, j, m, n);
+          R2ab[at4(a, b, i, j, va, vb, oa)] += s + 6 * x * u;
+        }
   arena_free(block);
 }
 

@@ -2,7 +2,8 @@
 // projection of H T1^4 / 4! applied determinant by determinant, its mixed
 // form against the derivative of the quartic form (exact five-point
 // difference of a degree-four polynomial), and the restricted kernel
-// against the closed-shell blocks of the spin-orbital one.
+// against the closed-shell blocks of the spin-orbital one, the unrestricted
+// kernel against its spin blocks on arrays assembled from random blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/determinant_oracle.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
+#include "correlation/amplitude_terms/spin_hamiltonian.hpp"
 #include "correlation/amplitude_terms/spin_images.hpp"
 
 namespace qv {
@@ -114,6 +116,44 @@ TEST_F(QuarticSingles, RestrictedIsTheClosedShellBlockOfSpinOrbital) {
   ASSERT_GT(max_abs(r), 1e-1);
   EXPECT_LT(ab, 1e-12 * max_abs(r));
   EXPECT_LT(aa, 1e-12 * max_abs(r));
+}
+
+TEST_F(QuarticSingles, UnrestrictedBlocksAreThoseOfSpinOrbitalForAnyBlocks) {
+  struct Counts {
+    I noa, nob;
+  };
+  for (const Counts c : {Counts{3, 2}, Counts{2, 4}}) {
+    SpinSystem s{};
+    s.n = 6;
+    s.noa = c.noa;
+    s.nob = c.nob;
+    const I oa = s.noa, ob = s.nob, va = s.nva(), vb = s.nvb(), no = s.no(), nv = s.nv();
+    unsigned seed = 6830 + unsigned(oa);
+    const Vec xa = random_vec(va * oa, seed++), xb = random_vec(vb * ob, seed++), ya = random_vec(va * oa, seed++),
+              yb = random_vec(vb * ob, seed++), vaa = random_vec(va * va * oa * oa, seed++),
+              vbb = random_vec(vb * vb * ob * ob, seed++), vab = random_vec(va * vb * oa * ob, seed++);
+    auto assemble = [&](const Vec& a1, const Vec& b1) {
+      Vec t(nv * no, 0.0);
+      for (I i = 0; i < oa; ++i)
+        for (I a = 0; a < va; ++a) t[a + nv * i] = a1[a + va * i];
+      for (I i = 0; i < ob; ++i)
+        for (I a = 0; a < vb; ++a) t[va + a + nv * (oa + i)] = b1[a + vb * i];
+      return t;
+    };
+    Vec raa(vaa.size(), 0.0), rbb(vbb.size(), 0.0), rab(vab.size(), 0.0);
+    uci_H2T1111(raa.data(), rbb.data(), rab.data(), xa.data(), xb.data(), ya.data(), 0.7, yb.data(), vaa.data(),
+                vbb.data(), vab.data(), int(oa), int(ob), int(va), int(vb));
+    const Vec xs = assemble(xa, xb), ys = assemble(ya, yb), vs = so_from_u_doubles(s, vaa, vbb, vab);
+    Vec rs(nv * nv * no * no, 0.0);
+    sci_H2T1111(rs.data(), xs.data(), ys.data(), vs.data(), 0.7, int(no), int(nv));
+    Vec waa, wbb, wab;
+    u_from_so_doubles(s, rs, waa, wbb, wab);
+    const double scale = std::max({max_abs(waa), max_abs(wbb), max_abs(wab)});
+    ASSERT_GT(scale, 1e-1);
+    EXPECT_LT(max_diff(raa, waa), 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(rbb, wbb), 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(rab, wab), 1e-12 * scale) << oa << " " << ob;
+  }
 }
 
 }  // namespace
