@@ -15,6 +15,7 @@
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
@@ -77,6 +78,8 @@
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
 //   sci_H_CIS2                second-order matrix over the reference and the singles
+// Quadratic singles into doubles (quadratic_singles_terms):
+//   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
 // Singles-doubles products into doubles (singles_doubles_products):
