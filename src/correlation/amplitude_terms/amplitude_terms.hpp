@@ -11,11 +11,16 @@
 #include "correlation/amplitude_terms/density_terms.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
 #include "correlation/amplitude_terms/doubles_layouts.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
+#include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
+#include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -58,6 +63,10 @@
 //   sci_F2T2, rci_F2T2        the Fock terms alone (restricted with a factor)
 //   rci_F2T2_n                the Fock operator in a virtual basis with overlap Svv
 //   rci_H2T2_mm               rci_H2T2 by matrix products
+// Doubles-doubles products into doubles (doubles_products):
+//   sci_H2T22, rci_H2T22, uci_H2T22   x K(X2, Y2; V2): the doubles projection of H T2^2 / 2 for
+//                             X2 = Y2 = T2, V2 = Rvvoo (unlinked E T2 included)
+//   rci_H2T22_mm              rci_H2T22 by matrix products (pair-symmetric X2, Y2)
 // Solvers of A(T) + G = 0 with full Fock blocks (doubles_solvers):
 //   rci_T1it, rci_T2it        steepest descent (sets T)
 //   rci_T2n                   the exact solution in the Fock eigenbases (sets T)
@@ -69,6 +78,18 @@
 //   rci_fH11                  off-diagonal sum of squares of the restricted matrix
 //   rci_H11vo                 normal equations of the one-particle fit of its two-electron part
 //   sci_H_CIS2                second-order matrix over the reference and the singles
+// Quadratic singles into doubles (quadratic_singles_terms):
+//   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
+// Quartic singles into doubles (quartic_singles_terms):
+//   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
+// Singles-doubles products into doubles (singles_doubles_products):
+//   rci_H2T12                 the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2
+// Explicit products and their contractions, no integrals (explicit_products):
+//   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
+//   sci_S11T2, rci_S11T2      doubles contracted with singles into singles
+//   sci_T12, rci_T12          singles times doubles into triples (sci: 36 signed copies)
+//   sci_S21T3                 triples contracted with singles into doubles (4 signed copies)
+//   sci_S12T3, rci_S12T3      triples contracted with doubles into singles
 // Products of singles (singles_products):
 //   sci_H0T11                 energy term quadratic in the singles
 //   sci_H1T11, sci_H1T111     singles terms quadratic and cubic in the singles

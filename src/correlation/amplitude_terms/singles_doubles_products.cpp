@@ -1,0 +1,183 @@
+// The restricted singles-doubles product term into doubles, in three passes
+// over the target, one per block (Fvo, Rvvvo, Rvooo); each pass builds its
+// intermediates first and is pair-symmetric by itself for pair-symmetric
+// X2 and restricted blocks. With X1 = T1, X2 = T2 and x = 1 it is the
+// alpha-beta doubles projection of H T1 T2 on the closed-shell reference.
+// Scratch from the arena: 2 No^2 Nv^2 + No^3 Nv + No^4 + Nv^2 + No^2 + No Nv,
+// later intermediates reusing the storage of earlier ones.
+//
+// Tests: tests/correlation/amplitude_terms/singles_doubles_products_test.cpp.
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::Index;
+
+void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo, const double* Rvooo,
+               const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  if (no <= 0 || nv <= 0) return;
+  const Index sizes[7] = {no * no * nv * nv, no * no * nv * nv, no * no * no * nv, no * no * no * no, nv * nv,
+                          no * no, no * nv};
+  double* w[7];
+  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+  double *Kvovo = w[0], *Lvovo = w[1], *Mvooo = w[2], *Joooo = w[3], *Lvv = w[4], *Loo = w[5], *Lvo = w[6];
+  auto t1 = [&](Index a, Index i) { return X1[at2(a, i, nv)]; };
+  auto t2 = [&](Index a, Index b, Index i, Index j) { return X2[at4(a, b, i, j, nv, nv, no)]; };
+  auto f = [&](Index a, Index i) { return Fvo[at2(a, i, nv)]; };
+  auto vvvo = [&](Index a, Index b, Index c, Index i) { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; };
+  auto vooo = [&](Index a, Index i, Index j, Index k) { return Rvooo[at4(a, i, j, k, nv, no, no)]; };
+  auto vovo = [&](double* z, Index d, Index k, Index c, Index i) -> double& { return z[at4(d, k, c, i, nv, no, nv)]; };
+  auto vooo_at = [&](Index d, Index k, Index i, Index j) { return at4(d, k, i, j, nv, no, no); };
+  auto r2 = [&](Index a, Index b, Index i, Index j) -> double& { return R2[at4(a, b, i, j, nv, nv, no)]; };
+  auto sweep = [&](auto term) {
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i)
+        for (Index b = 0; b < nv; ++b)
+          for (Index a = 0; a < nv; ++a) term(a, b, i, j);
+  };
+
+  // Pass 1: Fvo.
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += (2 * t2(c, a, k, i) - t2(a, c, k, i)) * f(c, k);
+      Lvo[at2(a, i, nv)] = s;
+    }
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += f(c, k) * t1(c, i);
+      Loo[at2(k, i, no)] = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += f(c, k) * t1(a, k);
+      Lvv[at2(c, a, nv)] = s;
+    }
+  double s1 = 0;
+  for (Index k = 0; k < no; ++k) s1 += Loo[at2(k, k, no)];
+  s1 *= 2;
+  sweep([&](Index a, Index b, Index i, Index j) {
+    double s = s1 * t2(a, b, i, j) + t1(a, i) * Lvo[at2(b, j, nv)] + Lvo[at2(a, i, nv)] * t1(b, j);
+    for (Index k = 0; k < no; ++k) s -= Loo[at2(k, i, no)] * t2(a, b, k, j) + t2(a, b, i, k) * Loo[at2(k, j, no)];
+    for (Index c = 0; c < nv; ++c) s -= Lvv[at2(c, a, nv)] * t2(c, b, i, j) + t2(a, c, i, j) * Lvv[at2(c, b, nv)];
+    r2(a, b, i, j) += x * s;
+  });
+
+  // Pass 2: Rvvvo.
+  double* Mvv = Lvv;
+  double* Mvo = Lvo;
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index k = 0; k < no; ++k)
+        for (Index d = 0; d < nv; ++d) {
+          double p = 0, q = 0;
+          for (Index e = 0; e < nv; ++e) {
+            p += t1(e, i) * vvvo(e, d, c, k);
+            q += vvvo(d, e, c, k) * t1(e, i);
+          }
+          vovo(Kvovo, d, k, c, i) = p;
+          vovo(Lvovo, d, k, c, i) = -q;
+        }
+  for (Index c = 0; c < nv; ++c)
+    for (Index d = 0; d < nv; ++d) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += vovo(Kvovo, d, k, c, k) + 2 * vovo(Lvovo, d, k, c, k);
+      Mvv[at2(d, c, nv)] = -s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index d = 0; d < nv; ++d) {
+          double s = 0;
+          for (Index ff = 0; ff < nv; ++ff)
+            for (Index e = 0; e < nv; ++e) s += t2(e, ff, i, j) * vvvo(e, ff, d, k);
+          Mvooo[vooo_at(d, k, i, j)] = 2 * s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += 2 * Mvooo[vooo_at(a, k, i, k)] - Mvooo[vooo_at(a, k, k, i)];
+      Mvo[at2(a, i, nv)] = s;
+    }
+  const double half = 0.5 * x;
+  sweep([&](Index a, Index b, Index i, Index j) {
+    double& r = r2(a, b, i, j);
+    r += half * (t1(a, i) * Mvo[at2(b, j, nv)] + Mvo[at2(a, i, nv)] * t1(b, j));
+    double s = 0;
+    for (Index c = 0; c < nv; ++c) s += t2(a, c, i, j) * Mvv[at2(c, b, nv)] + Mvv[at2(c, a, nv)] * t2(c, b, i, j);
+    for (Index k = 0; k < no; ++k)
+      for (Index d = 0; d < nv; ++d)
+        s += t2(d, b, i, k) * vovo(Lvovo, d, k, a, j) +
+             vovo(Kvovo, d, k, a, i) * (2 * t2(d, b, k, j) - t2(b, d, k, j)) +
+             (2 * t2(a, d, i, k) - t2(d, a, i, k)) * vovo(Kvovo, d, k, b, j) + t2(d, b, k, j) * vovo(Lvovo, d, k, a, i) +
+             t2(a, d, i, k) * vovo(Lvovo, d, k, b, j) + t2(a, d, k, j) * vovo(Lvovo, d, k, b, i);
+    r += x * s;
+    double u = 0;
+    for (Index k = 0; k < no; ++k) u += Mvooo[vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Mvooo[vooo_at(a, k, i, j)];
+    r -= half * u;
+  });
+
+  // Pass 3: Rvooo.
+  double* Jvooo = Mvooo;
+  double* Jvo = Lvo;
+  double* Joo = Loo;
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index d = 0; d < nv; ++d) {
+          double s = 0;
+          for (Index l = 0; l < no; ++l)
+            for (Index e = 0; e < nv; ++e)
+              s += t2(e, d, l, i) * vooo(e, j, k, l) + vooo(e, i, k, l) * t2(e, d, j, l) +
+                   (t2(e, d, i, l) - 2 * t2(e, d, l, i)) * vooo(e, j, l, k);
+          Jvooo[vooo_at(d, k, i, j)] = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l)
+          for (Index e = 0; e < nv; ++e) s += (2 * t2(e, a, l, k) - t2(a, e, l, k)) * vooo(e, i, l, k);
+      Jvo[at2(a, i, nv)] = s;
+    }
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i) {
+          double s = 0;
+          for (Index e = 0; e < nv; ++e) s += t1(e, i) * vooo(e, j, k, l);
+          Joooo[at4(i, j, k, l, no, no, no)] = -s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index m = 0; m < no; ++m) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index e = 0; e < nv; ++e) s += t1(e, k) * (2 * vooo(e, i, k, m) - vooo(e, i, m, k));
+      Joo[at2(m, i, no)] = s;
+    }
+  auto joooo = [&](Index i, Index j, Index k, Index l) { return Joooo[at4(i, j, k, l, no, no, no)]; };
+  sweep([&](Index a, Index b, Index i, Index j) {
+    double& r = r2(a, b, i, j);
+    r -= x * (t1(a, i) * Jvo[at2(b, j, nv)] + Jvo[at2(a, i, nv)] * t1(b, j));
+    double s = 0;
+    for (Index k = 0; k < no; ++k) s += t2(a, b, i, k) * Joo[at2(k, j, no)] + Joo[at2(k, i, no)] * t2(a, b, k, j);
+    for (Index k = 0; k < no; ++k) s -= Jvooo[vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Jvooo[vooo_at(a, k, i, j)];
+    r -= x * s;
+    double u = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index k = 0; k < no; ++k) u += t2(a, b, l, k) * (joooo(j, i, k, l) + joooo(i, j, l, k));
+    r -= x * u;
+  });
+  arena_free(block);
+}
+
+}  // namespace qv

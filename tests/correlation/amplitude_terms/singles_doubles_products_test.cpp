@@ -1,0 +1,90 @@
+// The restricted singles-doubles product term against the alpha-beta
+// doubles projection of H T1 T2 on a closed-shell reference, applied
+// determinant by determinant to the spin-orbital images of T1 and T2.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/determinant_oracle.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/spin_images.hpp"
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+
+// sum t(a,i) a+_a a_i on a state.
+State apply_singles(int no, I nv, const Vec& t, const State& in) {
+  State out;
+  for (const auto& [d0, c] : in)
+    for (int i = 0; i < no; ++i)
+      for (int a = 0; a < nv; ++a) {
+        Bits d = d0;
+        double ph = c;
+        if (apply(false, i, d, ph) && apply(true, no + a, d, ph)) out[d] += t[a + nv * i] * ph;
+      }
+  return out;
+}
+
+// 1/4 sum t(a,b,i,j) a+_a a+_b a_j a_i on a state.
+State apply_doubles(int no, I nv, const Vec& t, const State& in) {
+  State out;
+  for (const auto& [d0, c] : in)
+    for (int j = 0; j < no; ++j)
+      for (int i = 0; i < j; ++i)
+        for (int b = 0; b < nv; ++b)
+          for (int a = 0; a < b; ++a) {
+            Bits d = d0;
+            double ph = c;
+            if (apply(false, i, d, ph) && apply(false, j, d, ph) && apply(true, no + b, d, ph) &&
+                apply(true, no + a, d, ph))
+              out[d] += t[at4(a, b, i, j, nv, nv, no)] * ph;
+          }
+  return out;
+}
+
+TEST(SinglesDoublesProducts, RestrictedIsTheProjectionOfHTimesT1T2) {
+  memm(nullptr, uint64_t{1} << 24, 0);
+  uint64_t free0 = 0, free1 = 0;
+  memm(&free0, 0, 'm');
+  const I No = 2, Nv = 3;
+  const SpinSystem s = closed_system(No + Nv, No, 6700);
+  const DeterminantOracle oracle(s);
+  const I no = s.no(), nv = s.nv();
+  const Vec t1 = random_vec(Nv * No, 6701), t2 = exchange_symmetric_doubles(No, Nv, 6702);
+  const Vec fvo = s.u_fock("vo", 'a'), vooo = s.r_block("vooo"), vvvo = s.r_block("vvvo");
+  const Vec r0 = random_vec(t2.size(), 6703);
+  Vec r = r0;
+  rci_H2T12(r.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 1.0, int(No), int(Nv));
+  memm(&free1, 0, 'm');
+  EXPECT_EQ(free1, free0);
+
+  const Vec t1s = so_singles(t1, No, Nv), t2s = so_doubles(t2, No, Nv);
+  const State ref{{oracle.reference(), 1.0}};
+  const State y = apply_singles(int(no), nv, t1s, apply_doubles(int(no), nv, t2s, ref));
+  const State hy = oracle.hamiltonian(y);
+  double worst = 0, scale = 0;
+  for (I j = 0; j < No; ++j)
+    for (I i = 0; i < No; ++i)
+      for (I b = 0; b < Nv; ++b)
+        for (I a = 0; a < Nv; ++a) {
+          const I k = at4(a, b, i, j, Nv, Nv, No);
+          const double want =
+              oracle.element(oracle.excitation({int(a), int(Nv + b)}, {int(i), int(No + j)}), y, hy);
+          scale = std::max(scale, std::fabs(want));
+          worst = std::max(worst, std::fabs(r[k] - r0[k] - want));
+        }
+  ASSERT_GT(scale, 1e-1);
+  EXPECT_LT(worst, 1e-12 * scale);
+
+  // x = 0 leaves the target as it was.
+  r = r0;
+  rci_H2T12(r.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 0.0, int(No), int(Nv));
+  EXPECT_EQ(r, r0);
+}
+
+}  // namespace
+}  // namespace qv
