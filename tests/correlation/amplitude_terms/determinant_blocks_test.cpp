@@ -47,42 +47,6 @@ std::vector<std::vector<I>> canonical(int level, I no, I nv) {
   return out;
 }
 
-I position(const std::vector<I>& t, int level, I no, I nv) {
-  I at = 0, scale = 1;
-  for (int q = 0; q < level; ++q) at += t[q] * scale, scale *= nv;
-  for (int q = 0; q < level; ++q) at += t[level + q] * scale, scale *= no;
-  return at;
-}
-
-I size(int level, I no, I nv) {
-  I n = 1;
-  for (int q = 0; q < level; ++q) n *= no * nv;
-  return n;
-}
-
-// The unit amplitude on every signed copy of canonical t.
-Vec unit(const std::vector<I>& t, int level, I no, I nv) {
-  Vec u(size(level, no, nv), 0.0);
-  std::vector<int> pv(level), po(level);
-  for (int q = 0; q < level; ++q) pv[q] = po[q] = q;
-  auto parity = [](const std::vector<int>& p) {
-    int s = 1;
-    for (std::size_t a = 0; a < p.size(); ++a)
-      for (std::size_t b = a + 1; b < p.size(); ++b) s *= p[a] > p[b] ? -1 : 1;
-    return s;
-  };
-  do {
-    std::fill(po.begin(), po.end(), 0);
-    for (int q = 0; q < level; ++q) po[q] = q;
-    do {
-      std::vector<I> x(2 * level);
-      for (int q = 0; q < level; ++q) x[q] = t[pv[q]], x[level + q] = t[level + po[q]];
-      u[position(x, level, no, nv)] = parity(pv) * parity(po);
-    } while (std::next_permutation(po.begin(), po.end()));
-  } while (std::next_permutation(pv.begin(), pv.end()));
-  return u;
-}
-
 struct Case {
   const char* name;
   int m, n;
@@ -124,8 +88,8 @@ TEST(DeterminantBlocks, SpinOrbitalKernelsAreTheHamiltonianBlocks) {
     const auto targets = canonical(c.m, no, nv), sources = canonical(c.n, no, nv);
     double worst = 0, biggest = 0;
     for (std::size_t q = 0; q < sources.size(); q += (c.n == 3 ? 4 : 1)) {
-      const Vec u = unit(sources[q], c.n, no, nv);
-      Vec g(size(c.m, no, nv), 0.0);
+      const Vec u = unit_excitation(sources[q], c.n, no, nv);
+      Vec g(excitation_size(c.m, no, nv), 0.0);
       c.apply(g.data(), u.data());
       const State dy = det(sources[q], c.n), hy = oracle.hamiltonian(dy);
       for (const auto& x : targets) {

@@ -7,6 +7,7 @@
 // are <X| H - E0 |Y>, with one-body part h chosen so that the Fock matrix
 // h_pq + sum_i <pi||qi> is the given one.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -105,5 +106,44 @@ struct DeterminantOracle {
     return s;
   }
 };
+
+// Position of an excitation (virtual indices, then occupied ones, first
+// fastest) in an amplitude array of its level, and that array's size.
+inline I position(const std::vector<I>& t, int level, I no, I nv) {
+  I at = 0, scale = 1;
+  for (int q = 0; q < level; ++q) at += t[q] * scale, scale *= nv;
+  for (int q = 0; q < level; ++q) at += t[level + q] * scale, scale *= no;
+  return at;
+}
+
+inline I excitation_size(int level, I no, I nv) {
+  I n = 1;
+  for (int q = 0; q < level; ++q) n *= no * nv;
+  return n;
+}
+
+// The unit amplitude on every signed copy of the canonical excitation t
+// (virtual indices, then occupied ones) of the given level.
+inline Vec unit_excitation(const std::vector<I>& t, int level, I no, I nv) {
+  Vec u(excitation_size(level, no, nv), 0.0);
+  std::vector<int> pv(level), po(level);
+  for (int q = 0; q < level; ++q) pv[q] = po[q] = q;
+  auto parity = [](const std::vector<int>& p) {
+    int s = 1;
+    for (std::size_t a = 0; a < p.size(); ++a)
+      for (std::size_t b = a + 1; b < p.size(); ++b) s *= p[a] > p[b] ? -1 : 1;
+    return s;
+  };
+  do {
+    std::fill(po.begin(), po.end(), 0);
+    for (int q = 0; q < level; ++q) po[q] = q;
+    do {
+      std::vector<I> x(2 * level);
+      for (int q = 0; q < level; ++q) x[q] = t[pv[q]], x[level + q] = t[level + po[q]];
+      u[position(x, level, no, nv)] = parity(pv) * parity(po);
+    } while (std::next_permutation(po.begin(), po.end()));
+  } while (std::next_permutation(pv.begin(), pv.end()));
+  return u;
+}
 
 }  // namespace qv::test

@@ -180,17 +180,7 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
   for (const auto& y : quads) {
     // The unit quadruple on its 576 signed copies.
     Vec r4(n, 0.0);
-    Vec u(n, 0.0);
-    std::array<int, 4> pv{0, 1, 2, 3};
-    do {
-      std::array<int, 4> po{0, 1, 2, 3};
-      do {
-        int sgn = 1;
-        for (int a = 0; a < 4; ++a)
-          for (int b = a + 1; b < 4; ++b) sgn *= (pv[a] > pv[b] ? -1 : 1) * (po[a] > po[b] ? -1 : 1);
-        u[at8({y[pv[0]], y[pv[1]], y[pv[2]], y[pv[3]], y[4 + po[0]], y[4 + po[1]], y[4 + po[2]], y[4 + po[3]]})] = sgn;
-      } while (std::next_permutation(po.begin(), po.end()));
-    } while (std::next_permutation(pv.begin(), pv.end()));
+    const Vec u = unit_excitation({y.begin(), y.end()}, 4, no, nv);
     sci_H4T4(r4.data(), u.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), o, v);
     const State dy = det(y), hy = oracle.hamiltonian(dy);
     for (const auto& x : quads) {
@@ -236,20 +226,7 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
         for (I c = 0; c < nv; ++c)
           for (I b = 0; b < c; ++b)
             for (I a = 0; a < b; ++a) triples.push_back({a, b, c, i, j, k});
-  auto unit_triples = [&](const std::array<I, 6>& t) {
-    Vec u(n3, 0.0);
-    std::array<int, 3> pv{0, 1, 2};
-    do {
-      std::array<int, 3> po{0, 1, 2};
-      do {
-        int sgn = 1;
-        for (int a = 0; a < 3; ++a)
-          for (int b = a + 1; b < 3; ++b) sgn *= (pv[a] > pv[b] ? -1 : 1) * (po[a] > po[b] ? -1 : 1);
-        u[at6(t[pv[0]], t[pv[1]], t[pv[2]], t[3 + po[0]], t[3 + po[1]], t[3 + po[2]], nv, nv, nv, no, no)] = sgn;
-      } while (std::next_permutation(po.begin(), po.end()));
-    } while (std::next_permutation(pv.begin(), pv.end()));
-    return u;
-  };
+  auto unit_triples = [&](const std::array<I, 6>& t) { return unit_excitation({t.begin(), t.end()}, 3, no, nv); };
   auto tdet = [&](const std::array<I, 6>& t) {
     return oracle.excitation({int(t[0]), int(t[1]), int(t[2])}, {int(t[3]), int(t[4]), int(t[5])});
   };
@@ -266,17 +243,8 @@ TEST(QuadruplesTerms, MatchDeterminantMatrixElements) {
     }
   }
   for (const auto& y : quads) {
-    Vec u(n, 0.0), r3(n3, 0.0);
-    std::array<int, 4> pv{0, 1, 2, 3};
-    do {
-      std::array<int, 4> po{0, 1, 2, 3};
-      do {
-        int sgn = 1;
-        for (int a = 0; a < 4; ++a)
-          for (int b = a + 1; b < 4; ++b) sgn *= (pv[a] > pv[b] ? -1 : 1) * (po[a] > po[b] ? -1 : 1);
-        u[at8({y[pv[0]], y[pv[1]], y[pv[2]], y[pv[3]], y[4 + po[0]], y[4 + po[1]], y[4 + po[2]], y[4 + po[3]]})] = sgn;
-      } while (std::next_permutation(po.begin(), po.end()));
-    } while (std::next_permutation(pv.begin(), pv.end()));
+    Vec r3(n3, 0.0);
+    const Vec u = unit_excitation({y.begin(), y.end()}, 4, no, nv);
     sci_H3T4(r3.data(), u.data(), fvo.data(), vooo.data(), vvvo.data(), o, v);
     const State dy = det(y), hy = oracle.hamiltonian(dy);
     for (const auto& t : triples) {
