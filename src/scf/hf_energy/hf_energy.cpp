@@ -233,9 +233,6 @@ void Energy_HF2(const char* theory, int level) {
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
   if (is(word, "MP2") && c.direct == 0 && level >= 1 && mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) == 0)
     not_available("theory MP2: the restricted open-shell MP2 gradient (E2rNNNo, DMP2rI)");
-  // The state records are filled, but the gradient built on them does not
-  // yet agree with differences of the state energy.
-  if (is(word, "CIS") && level >= 1) not_available("theory CIS: the excited-state gradient (GHF of the CIS state)");
   if (is(word, "MP2") && c.direct != 0 && level >= 1) not_available("theory MP2: the gradient with direct integrals");
   if (is(word, "LMP2") && level >= 1) not_available("theory LMP2: the gradient");
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
@@ -415,7 +412,15 @@ void Energy_HF2(const char* theory, int level) {
   }
 
   // Step 12: the gradient. The two-particle density replaces the integrals.
-  if (level == 1 && c.direct != 0) {
+  if (level == 1 && cis) {
+    // The density report of step 9 left "Da" = "Db" = D / 2 for a closed
+    // shell; the state's terms are added to the SCF density, so it comes back.
+    if (closed) scfDnn(hf::kDa, nullptr, hf::kCa, d.n, d.na);
+    // The state's relaxed and transition densities from ECISI.
+    GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
+        conv_rec::kDaN, conv_rec::kDbN, conv_rec::kWaCIS, conv_rec::kWbCIS, conv_rec::kDaT, conv_rec::kDbT,
+        rec::kGradient, c.field, c.state[0], closed ? 1 : 0);
+  } else if (level == 1 && c.direct != 0) {
     GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {

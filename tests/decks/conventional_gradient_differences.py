@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""End-to-end check of the gradients of the correlated methods on stored integrals by central
+differences of printed energies.
+
+For each case the gradient printed by task GRADIENT must equal central differences (step 5e-4
+bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components (case k:
+components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the atoms.
+The CIS cases follow an excited state ("Energy" is that state's): its relaxed and transition
+densities enter the gradient. Water of the reference geometry A bent out of its symmetry plane (no
+component vanishes by symmetry) in cc-pVDZ; the open shells are the water cation. Truncation
+error of the differences at this step about 2e-7 (a state whose third derivatives are large
+would need a smaller step), the energies converged to 1e-11.
+
+Usage: conventional_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import sys
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, processes, theory and state words of $control, charge lines, $scf keys
+CASES = [("cis closed state 1", 1, "theory=cis state=1 3", "", ""),
+         ("cis closed state 2", 2, "theory=cis state=2 3", "", ""),
+         ("cis uhf state 1", 2, "theory=cis state=1 3", CATION, " restrict=0"),
+         ("cis uhf state 2", 1, "theory=cis state=2 2", CATION, " restrict=0")]
+STEP = 5e-4
+TOL = 1e-6
+
+
+def run(binary, work, env, case, xyz, task):
+    _, _, words, charge, scf = case
+    lines = ["$control task=%s %s basis=basis.lib $end" % (task, words), "$molecule",
+             charge + " units=b cartesian", " set = cc-pVDZ"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$scf convergence=1e-11%s $end" % scf]
+    return ed.run(binary, work, env, lines)
+
+
+if __name__ == "__main__":
+    ed.gradient_main("qvcgd.", CASES, run, ATOMS, STEP, TOL)
