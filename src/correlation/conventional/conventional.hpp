@@ -11,6 +11,8 @@
 #include "correlation/conventional/first_quarter.hpp"
 // EMP2I: the MP2 driver on stored integrals
 #include "correlation/conventional/mp2_driver.hpp"
+// EMP2DF, EMP2DF_param: MP2 over orbitals semicanonical with a density-functional Fock matrix
+#include "correlation/conventional/mp2df_driver.hpp"
 // E2rNNNoI, E2rNNN: restricted open-shell energies in seven classes
 #include "correlation/conventional/open_shell_energies.hpp"
 // exchange_blocks, pair_block: the blocks of one slice shared by the pair-energy kernels

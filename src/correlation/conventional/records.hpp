@@ -26,6 +26,18 @@ inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the res
 // columns of the singly occupied orbitals (EMP2I; read by E2rNNNoI).
 inline constexpr const char* kShifts = "Rshift";
 
+// Records of MP2 on a density-functional reference (EMP2DF, master only),
+// created in this order and freed in reverse: the reference densities,
+// the Fock matrices with the exchange-correlation matrix added, the occupied
+// blocks of the correlation densities in basis functions; "Da0", "Db0",
+// "Ya", "Yb" above complete the set. "g_xc": the derivatives of the grid
+// term by the functional's parameters (EMP2DF_param).
+inline constexpr const char* kFa0 = "Fa0";
+inline constexpr const char* kFb0 = "Fb0";
+inline constexpr const char* kDa1 = "Da1";
+inline constexpr const char* kDb1 = "Db1";
+inline constexpr const char* kGxc = "g_xc";
+
 // Records of the CIS driver (ECISI, master only), created in this order
 // and freed in reverse: Ritz vectors, their products (then the response
 // right-hand sides) with the diagonal, response solutions, expansion

@@ -30,12 +30,15 @@
 #include "correlation/conventional/cis_subspace.hpp"
 #include "correlation/conventional/direct_mp2.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
+#include "correlation/conventional/mp2df_driver.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/xc/records.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/isodensity.hpp"
 #include "scf/hartree_fock/dipole_coupling.hpp"
@@ -46,6 +49,7 @@
 #include "scf/kernels/kernels.hpp"
 #include "scf/kernels/record_io.hpp"
 #include "scf/kernels/records.hpp"
+#include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
 
@@ -329,6 +333,25 @@ void Energy_HF2(const char* theory, int level) {
   if (mp2) {
     EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,
           e, d.nc, d.na - d.nc, d.nb - d.nc, d.n, d.restricted, level >= 1 ? 1 : 0);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+
+  // MP2 over orbitals semicanonical with the functional's Fock matrix.
+  const bool mp2df = is(word, "MP2DF"), mp2df_param = is(word, "MP2DF_PARAM");
+  if (mp2df || mp2df_param) {
+    const XcGridTerms xc{df_F0nn, df_F0nn_g};
+    if (mp2df)
+      EMP2DF(xc, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, nullptr, rec::kGridRecord, rec::kGridW,
+             integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, e, d.nc, d.na - d.nc,
+             d.nb - d.nc, d.n, d.restricted, 1);
+    else
+      EMP2DF_param(xc, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW,
+                   integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, e, d.nc,
+                   d.na - d.nc, d.nb - d.nc, d.n, d.restricted);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

@@ -54,6 +54,7 @@ const Row kRows[] = {
     {{"MP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
     {{"MP2"}, false, Guard::kStoredOpen, "EMP2I", "restricted open-shell MP2 on stored integrals"},
     {{"MP2"}, false, Guard::kStored, "EMP2I", "MP2 on stored integrals"},
+    {{"MP2DF", "MP2DF_PARAM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"MP2DF"}, false, Guard::kAny, "EMP2DF", "MP2 with a density-functional part"},
     {{"MP2DF_PARAM"}, false, Guard::kAny, "EMP2DF_param", "MP2 with a density-functional part"},
     {{"LMP2"}, false, Guard::kDirectOpen, nullptr, "needs a closed shell with direct integrals"},
@@ -72,7 +73,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo", "ELMP2"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)
