@@ -5,7 +5,7 @@
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
 #include "correlation/conventional/cis_subspace.hpp"
-// EMP2oo, dirRnono, sortRnnoo, no_max: integral-direct closed-shell MP2
+// EMP2oo, dirRnono, sortRnnoo, dumpnnoo, no_max: integral-direct closed-shell MP2
 #include "correlation/conventional/direct_mp2.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
 #include "correlation/conventional/first_quarter.hpp"

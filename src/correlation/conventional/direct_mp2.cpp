@@ -96,6 +96,31 @@ void dirRnono(const char* molecule, const char* basis, const char* out, const ch
   arena_free(m);
 }
 
+void dumpnnoo(const double* words, const int32_t* starts, int64_t n) {
+  for (int64_t p = 0; p < n;) {
+    uint32_t label[2];
+    std::memcpy(label, words + p, sizeof label);
+    const int a = static_cast<int>(label[0] % kHalf), b = static_cast<int>(label[0] / kHalf);
+    const int i = static_cast<int>(label[1] % kHalf), j = static_cast<int>(label[1] / kHalf);
+    const double* v = words + p + 1;
+    const int na = starts[a + 1] - starts[a], nb = starts[b + 1] - starts[b];
+    // Each value once, under the pair order of its orbitals.
+    for (int q = 0; q < nb; ++q)
+      for (int r = 0; r < na; ++r) {
+        const int mu = starts[a] + r, nu = starts[b] + q;
+        const double x = v[r + int64_t{na} * q];
+        if (i < j)
+          std::printf(" %2d %2d %2d %2d %12.8lf\n", mu, nu, i, j, x);
+        else if (j < i)
+          std::printf(" %2d %2d %2d %2d %12.8lf\n", nu, mu, j, i, x);
+        else
+          std::printf(" %2d %2d %2d %2d %12.8lf\n", std::min(mu, nu), std::max(mu, nu), i, j, x);
+      }
+    p += 1 + int64_t{na} * nb;
+  }
+  std::fflush(stdout);
+}
+
 void sortRnnoo(const char* out, const char* in, const char* scratch, int no) {
   (void)scratch;
   int64_t totals[2] = {0, 0};

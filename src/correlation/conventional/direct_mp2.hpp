@@ -18,6 +18,13 @@ void no_max(const double* C, double* W, const int32_t* starts, int ns, int no);
 void dirRnono(const char* molecule, const char* basis, const char* out, const char* orbitals, const char* estimates,
               int64_t* blocks, double x, int64_t* values, int nc, int no);
 
+// Prints the n words of a buffer of pair blocks (a label word: shells a +
+// 65536 b and orbitals i + 65536 j, then the values, the functions of shell a
+// fastest), one " mu nu i j value" line per value with the labels in the
+// order of the pair: (mu, nu, i, j) for i < j, (nu, mu, j, i) for j < i,
+// the lower function first for i = j. Functions and orbitals count from 0.
+void dumpnnoo(const double* words, const int32_t* starts, int64_t n);
+
 // The pair-sorted record `out` (read by E2cNNoo) from every process's
 // `in`: each process receives the blocks of the pairs (i, j) and (j, i) of
 // the orbitals i it owns from all processes. `scratch` is not needed by this
