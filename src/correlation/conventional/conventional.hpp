@@ -31,6 +31,8 @@
 #include "correlation/conventional/shell_quadruples.hpp"
 // walk_quadruples: the chunked walk over the stored quadruples, read only or in place
 #include "correlation/conventional/quadruple_stream.hpp"
+// E2nnooc: the closed-shell MP2 energy split by an inner set of the virtual orbitals
+#include "correlation/conventional/split_pair_energy.hpp"
 // SecEq1, T0CISu: subspace eigen steps by reverse communication, single-excitation start data
 #include "correlation/conventional/subspace_eigen.hpp"
 // the dealing of orbital slices over the processes

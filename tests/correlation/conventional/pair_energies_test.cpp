@@ -178,3 +178,51 @@ TEST_F(PairEnergies, UnrestrictedWithEqualSpinsIsTheClosedShell) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The three parts of the energy split by the first nv_opt virtual orbitals,
+// against sums over the transformed integrals; all inside gives E2 whole.
+TEST_F(PairEnergies, SplitByInnerVirtualsAgainstTheTransformedIntegrals) {
+  load(water_a("STO-3G"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  const int64_t N = n_;
+  const int nc = 1, no = 4, first_v = nc + no, nv = static_cast<int>(N) - first_v;
+  const std::vector<double> C = test::test_orbitals(N);
+  std::vector<double> e(N);
+  for (int64_t p = 0; p < N; ++p) e[p] = p < first_v ? -1.5 + 0.13 * p : 0.2 + 0.11 * p;
+  disk_write("Ca", 0, C.data(), 8 * N * N);
+  disk_write("ea", 0, e.data(), 8 * N);
+  const Tensor M = orbital_integrals(test::gathered_integrals("VNNNN", b_), C, N);
+  auto mo = [&](int64_t p, int64_t q, int64_t r, int64_t s) { return M[((p * N + q) * N + r) * N + s]; };
+  RnnnoI("Rnnna", "VNNNN", "Ca", n_, nc, no);
+  RnnooI("Rnono", nullptr, "Rnnna", "Ca", n_, nc, no);
+  for (const int inner : {nv, 1, 0}) {
+    SCOPED_TRACE(testing::Message() << "nv_opt " << inner);
+    double want[3] = {0.0, 0.0, 0.0};
+    for (int i = nc; i < first_v; ++i)
+      for (int k = nc; k < first_v; ++k)
+        for (int a = first_v; a < N; ++a)
+          for (int b = first_v; b < N; ++b) {
+            const double g = mo(a, k, b, i), h = mo(b, k, a, i);
+            want[(a - first_v >= inner ? 1 : 0) + (b - first_v >= inner ? 1 : 0)] +=
+                (2.0 * g - h) * g / (e[k] + e[i] - e[a] - e[b]);
+          }
+    double vv = 0.0, vu = 0.0, uu = 0.0;
+    E2nnooc("Rnono", "Ca", "ea", &vv, &vu, &uu, n_, nc, no, nv, inner);
+    EXPECT_NEAR(vv, want[0], 1e-12);
+    EXPECT_NEAR(vu, want[1], 1e-12);
+    EXPECT_NEAR(uu, want[2], 1e-12);
+    if (inner == nv) {
+      EXPECT_EQ(vu + uu, 0.0);
+    }
+    if (inner == 0) {
+      EXPECT_EQ(vv + vu, 0.0);
+    }
+    EXPECT_LT(vv + vu + uu, -1e-3);  // a correlation energy, not a cancelled sum
+  }
+}
+
+}  // namespace
+}  // namespace qv

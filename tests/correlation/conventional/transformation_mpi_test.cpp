@@ -54,6 +54,35 @@ TEST_F(TransformationGroup, SlicesOfEveryProcessEqualTheDirectTransform) {
   }
 }
 
+// The split energy over the slices of every process (with two slices the
+// third process holds none) sums to the pair-energy kernel's E2.
+TEST_F(TransformationGroup, SplitEnergyEqualsThePairEnergies) {
+  load(water_a("STO-3G"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  const int64_t N = n_;
+  const int nc = 3, no = 2;
+  const std::vector<double> C = test::test_orbitals(N);
+  std::vector<double> e(N), zero(N * N, 0.0);
+  for (int64_t p = 0; p < N; ++p) e[p] = p < nc + no ? -1.5 + 0.13 * p : 0.2 + 0.11 * p;
+  if (master) {
+    disk_write("C", 0, C.data(), 8 * N * N);
+    disk_write("e", 0, e.data(), 8 * N);
+    disk_write("D", 0, zero.data(), 8 * N * (N + 1) / 2);
+    disk_write("Y", 0, zero.data(), 8 * N * N);
+  }
+  RnnnoI("Rnnno", "VNNNN", "C", n_, nc, no);
+  RnnooI("Rnono", nullptr, "Rnnno", "C", n_, nc, no);
+  double vv = 0.0, vu = 0.0, uu = 0.0, R[4] = {};
+  E2nnooc("Rnono", "C", "e", &vv, &vu, &uu, n_, nc, no, static_cast<int>(N) - nc - no, 1);
+  E2cNNNoI("Rnnno", "C", "e", "D", "Y", R, nc, no, n_);
+  if (master) {
+    EXPECT_NEAR(vv + vu + uu, R[0], 1e-12);
+    EXPECT_NE(vu, 0.0);
+  }
+  disk_free("Rnono");
+  disk_free("Rnnno");
+}
+
 TEST_F(TransformationGroup, BackTransformationOnEveryProcess) {
   load(water_a("cc-pVDZ"));
   write_record("VNNNN", b_, Writer::kShells, 1e-12);
