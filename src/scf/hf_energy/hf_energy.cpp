@@ -237,8 +237,10 @@ void Energy_HF2(const char* theory, int level) {
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
   if (is(word, "MP2") && c.direct == 0 && level >= 1 && mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) == 0)
     not_available("theory MP2: the restricted open-shell MP2 gradient (E2rNNNo, DMP2rI)");
-  if (is(word, "MP2") && c.direct != 0 && level >= 1) not_available("theory MP2: the gradient with direct integrals");
-  if (is(word, "LMP2") && level >= 1) not_available("theory LMP2: the gradient");
+  // The gradient's two-particle density goes over the stored integral record:
+  // the integral-direct MP2 routes give energies only.
+  if (is(word, "MP2") && c.direct != 0 && level >= 1)
+    stopf(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
 
   // Step 3: record sizes and the state-energy block.
