@@ -1,6 +1,7 @@
 // The tasks of structures, fragments and dynamics: orientation, unique
 // structures, the dimer, dynamics and sampling. The entry points of the folder.
 #pragma once
+#include "geometry/dynamics/container_walls.hpp"  // fvol, fxvoln, fvoln, Evol, Epres, Evol1, Ebox, vbox: container and box walls
 
 namespace qv {
 
