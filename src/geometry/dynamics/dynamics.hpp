@@ -1,7 +1,9 @@
 // The tasks of structures, fragments and dynamics: orientation, unique
 // structures, the dimer, dynamics and sampling. The entry points of the folder.
 #pragma once
+#include "geometry/dynamics/arc_steps.hpp"        // circ_st, scmax, tsc4, tsc4a: circular-arc steps with displacement limits
 #include "geometry/dynamics/container_walls.hpp"  // fvol, fxvoln, fvoln, Evol, Epres, Evol1, Ebox, vbox: container and box walls
+#include "geometry/dynamics/random_vectors.hpp"   // erand, enrand: Gaussian and smoothed random vectors
 
 namespace qv {
 
