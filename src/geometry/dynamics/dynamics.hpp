@@ -5,6 +5,7 @@
 #include "geometry/dynamics/container_walls.hpp"  // fvol, fxvoln, fvoln, Evol, Epres, Evol1, Ebox, vbox: container and box walls
 #include "geometry/dynamics/histograms.hpp"         // rabhist0, rabhist1, rabhistp, rohist, rohist_print: histograms
 #include "geometry/dynamics/history_repulsion.hpp"  // tpress: repulsion from recently visited structures
+#include "geometry/dynamics/name_patterns.hpp"     // format_name: file names from a user pattern and integers
 #include "geometry/dynamics/random_vectors.hpp"   // erand, enrand: Gaussian and smoothed random vectors
 
 namespace qv {

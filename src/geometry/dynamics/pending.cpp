@@ -10,6 +10,5 @@ void Thermostat() { not_available("task THERMOSTAT"); }
 void Walk() { not_available("task WALK"); }
 void Dynamic1p() { not_available("task DYNAMIC1P"); }
 void Dimer() { not_available("task DIMER"); }
-void mol_r_n() { not_available("task R_N"); }
 
 }  // namespace qv
