@@ -1,6 +1,8 @@
 // The tasks of structures, fragments and dynamics: orientation, unique
 // structures, the dimer, dynamics and sampling. The entry points of the folder.
 #pragma once
+#include <cstdint>
+
 #include "geometry/dynamics/arc_steps.hpp"        // circ_st, scmax, tsc4, tsc4a: circular-arc steps with displacement limits
 #include "geometry/dynamics/container_walls.hpp"  // fvol, fxvoln, fvoln, Evol, Epres, Evol1, Ebox, vbox: container and box walls
 #include "geometry/dynamics/histograms.hpp"         // rabhist0, rabhist1, rabhistp, rohist, rohist_print: histograms
@@ -13,6 +15,10 @@ namespace qv {
 void Orient();
 void Uniq();
 void Thermostat();
+// Running minimum, maximum, sum and sum of squares of a series (rec[4]; i = 0
+// starts it) and their turning into the mean and standard deviation over n.
+void minmaxavg_a(double* rec, int64_t i, double x);
+void minmaxavg_n(double* rec, int64_t n);
 void Dynamic();
 void Walk();
 void DynamicN2();
