@@ -142,7 +142,7 @@ void Evol(double* out3, double* grad, const double* x, const double* c, int n, d
   const double S = kFourPi * R * R;
   double sums[3];
   fxvoln(sums, grad, x, c, n, R, b, k);
-  const double F1 = -sums[1];
+  const double F1 = 0.0 - sums[1];  // +0 with no atom outside, not -0
   out3[0] = sums[0];
   out3[1] = F1 / S;
   out3[2] = (sums[2] + 2.0 * F1 / R) / (S * S);

@@ -6,7 +6,6 @@ namespace qv {
 
 void Orient() { not_available("task ORIENT"); }
 void Uniq() { not_available("task UNIQ"); }
-void Walk() { not_available("task WALK"); }
 void Dynamic1p() { not_available("task DYNAMIC1P"); }
 void Dimer() { not_available("task DIMER"); }
 
