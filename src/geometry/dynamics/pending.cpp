@@ -6,7 +6,6 @@ namespace qv {
 
 void Orient() { not_available("task ORIENT"); }
 void Uniq() { not_available("task UNIQ"); }
-void Dynamic1p() { not_available("task DYNAMIC1P"); }
 void Dimer() { not_available("task DIMER"); }
 
 }  // namespace qv
