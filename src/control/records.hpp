@@ -16,6 +16,7 @@ inline constexpr const char* kMcscfNd = "MCSCF.Nd";  // written in input_groups.
 inline constexpr const char* kMcscfNiter = "MCSCF.Niter";  // written in input_groups.cpp
 inline constexpr const char* kMcscfNo = "MCSCF.No";  // written in input_groups.cpp
 inline constexpr const char* kMcscfProg = "MCSCF.prog";  // written in input_groups.cpp
+inline constexpr const char* kMolecule1 = "Molecule1";  // written and removed in task_uniq.cpp
 inline constexpr const char* kNo = "No";  // written in input_scf.cpp
 inline constexpr const char* kNsD = "ns_d";  // named in input_scf.cpp
 inline constexpr const char* kNsI = "ns_i";  // written in input_scf.cpp

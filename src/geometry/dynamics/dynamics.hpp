@@ -9,11 +9,11 @@
 #include "geometry/dynamics/history_repulsion.hpp"  // tpress: repulsion from recently visited structures
 #include "geometry/dynamics/name_patterns.hpp"     // format_name: file names from a user pattern and integers
 #include "geometry/dynamics/random_vectors.hpp"   // erand, enrand: Gaussian and smoothed random vectors
+#include "geometry/dynamics/unique_structures.hpp"  // uniq_classify, uniq_report: classes of equal structures (task UNIQ in control)
 
 namespace qv {
 
 void Orient();
-void Uniq();
 void Thermostat();
 // Running minimum, maximum, sum and sum of squares of a series (rec[4]; i = 0
 // starts it) and their turning into the mean and standard deviation over n.

@@ -5,7 +5,6 @@
 namespace qv {
 
 void Orient() { not_available("task ORIENT"); }
-void Uniq() { not_available("task UNIQ"); }
 void Dimer() { not_available("task DIMER"); }
 
 }  // namespace qv
