@@ -217,10 +217,12 @@ void DynamicN2() {
     if (i == 0) {
       U0 = E;
       // Kinetic energy D along the downhill direction; with no force there
-      // is no direction, and the run starts from rest.
+      // is no direction to start in.
       const double gg = dot(g, g, n);
+      if (!(gg > 0.0))
+        stopf(" task DYNAMICN2: the start structure has no internal force, so there is no start direction\n");
       clear(v, n, 0.0);
-      if (gg > 0.0 && D > 0.0) add(v, g, n, -std::sqrt(D / (0.5 * gg)));
+      if (D > 0.0) add(v, g, n, -std::sqrt(D / (0.5 * gg)));
       remove_rigid(v, T, 0, rigid, n, p);
       K = 0.5 * dot(v, v, n);
     } else {
