@@ -36,5 +36,7 @@ void inpci();
 void inpesp();
 void inpmcscf();
 void inppath();
+// The task UNIQ: the deck's structures sorted into classes of equal ones.
+void Uniq();
 
 }  // namespace qv

@@ -3,12 +3,12 @@
 // first also as "Molecule"; all coordinates together in "Path.X0".
 #include <cstdio>
 
-#include "control/records.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/drivers.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -56,8 +56,8 @@ void inppath() {
     arena_free(m);
   }
   const int32_t count = n;
-  disk_write(control_rec::kPathN0, 0, &count, sizeof count);
-  disk_write(control_rec::kPathX0, 0, x, 8 * per * n);
+  disk_write(path::kN0, 0, &count, sizeof count);
+  disk_write(path::kX0, 0, x, 8 * per * n);
   arena_free(x);
 }
 

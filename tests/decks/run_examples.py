@@ -19,6 +19,7 @@ import tempfile
 EXAMPLES = {
     "atomic_guess": ({"basis": "data"}, True, 0, "eng> E="),
     "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
+    "dynamics_model": ({"energy": "{models}/model_potential morse3"}, False, 0, " t="),
     "first": ({}, False, 0, "eng> E="),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
@@ -34,6 +35,8 @@ EXAMPLES = {
     "rihf_water": ({}, False, 0, "eng> E="),
     "rimp2_water": ({}, False, 0, "eng> E="),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
+    "thermostat_container": ({"energy": "{models}/model_potential morse3"}, False, 0, "dp:"),
+    "unique_structures": ({}, False, 0, " 2 unique"),
     "water_basis": ({}, False, 0, ""),
     "water_bonds": ({}, False, 0, "mos>[Molden Format]"),
     "water_casscf": ({}, False, 0, " converged."),

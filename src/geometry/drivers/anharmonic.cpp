@@ -25,6 +25,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -56,7 +57,7 @@ void pes1fit(double* x, double* v, const double* px, const double* pv, int m, in
 
 void Hoscil1(double* H, const double* x, const double* V, int m, int K, double h) {
   const double w = std::sqrt(h), a = std::sqrt(w);
-  clear(H, static_cast<int64_t>(K) * (K + 1) / 2, 0.0);
+  clear(H, packed_size(K), 0.0);
   double* phi = arena_alloc<double>(K);
   for (int i = 0; i < m; ++i) {
     const double W = i == 0 ? 0.5 * (x[1] - x[0]) : (i == m - 1 ? 0.5 * (x[m - 1] - x[m - 2]) : 0.5 * (x[i + 1] - x[i - 1]));
@@ -76,11 +77,11 @@ void Hoscil1(double* H, const double* x, const double* V, int m, int K, double h
       phi[j] = Nj * P * g;
     }
     for (int j = 0; j < K; ++j)
-      for (int k = 0; k <= j; ++k) H[static_cast<int64_t>(j) * (j + 1) / 2 + k] += W * V[i] * phi[j] * phi[k];
+      for (int k = 0; k <= j; ++k) H[packed_size(j) + k] += W * V[i] * phi[j] * phi[k];
   }
   for (int j = 0; j < K; ++j) {
-    H[static_cast<int64_t>(j) * (j + 1) / 2 + j] += (0.5 * j + 0.25) * w;
-    if (j >= 2) H[static_cast<int64_t>(j) * (j + 1) / 2 + j - 2] -= 0.25 * w * std::sqrt(static_cast<double>(j) * (j - 1));
+    H[packed_size(j) + j] += (0.5 * j + 0.25) * w;
+    if (j >= 2) H[packed_size(j) + j - 2] -= 0.25 * w * std::sqrt(static_cast<double>(j) * (j - 1));
   }
   arena_free(phi);
 }
@@ -133,7 +134,7 @@ void read_surface(Anh& an) {
   const int n = an.n = 3 * mol->natom;
   const int64_t nn = static_cast<int64_t>(n) * n;
   an.block = arena_alloc<double>(nn + 2 * nn + 4 * static_cast<int64_t>(kPointsPerMode) * (n + 1) +
-                                 12 * static_cast<int64_t>(n) + static_cast<int64_t>(n) * (n + 1) / 2 + 16);
+                                 12 * static_cast<int64_t>(n) + packed_size(n) + 16);
   an.h = an.block, an.R = an.h + n, an.px = an.R + nn, an.pv = an.px + static_cast<int64_t>(kPointsPerMode) * (n + 1);
   an.gx = an.pv + static_cast<int64_t>(kPointsPerMode) * (n + 1);
   an.gv = an.gx + static_cast<int64_t>(kPointsPerMode) * (n + 1);
@@ -141,7 +142,7 @@ void read_surface(Anh& an) {
   an.sv = an.nu + n, an.xl = an.sv + n;
   an.T = an.xl + n;  // 6 rows
   an.Hm = an.T + 6 * static_cast<int64_t>(n);
-  an.U = an.Hm + static_cast<int64_t>(n) * (n + 1) / 2;
+  an.U = an.Hm + packed_size(n);
   int32_t* mv = an.mv = arena_alloc<int32_t>(3 * static_cast<int64_t>(n) + 3);
   an.nx = mv + n, an.npts = an.nx + n;
   for (int i = 0; i < 3 * n; ++i) mv[i] = 0;
@@ -183,7 +184,7 @@ void normal_modes(Anh& an) {
   if (an.nv < 0) {
     disk_read(rec::kEnergy, 0, &an.E0, sizeof an.E0);
     an.have_E0 = true;
-    disk_read(rec::kHessian, 0, Hm, 8 * (static_cast<int64_t>(n) * (n + 1) / 2));
+    disk_read(rec::kHessian, 0, Hm, 8 * (packed_size(n)));
     const int a = tr6(T, an.X0, n);
     an.Nv = n - a;
     projm(Hm, T, n, a, 0.0);
@@ -306,7 +307,7 @@ void fit_levels(Anh& an) {
   const int Nv = an.Nv;
   const int32_t *mv = an.mv, *npts = an.npts;
   const double *h = an.h, *px = an.px, *pv = an.pv, *sv = an.sv, *nu = an.nu;
-  const int64_t hk = static_cast<int64_t>(kFunctions) * (kFunctions + 1) / 2;
+  const int64_t hk = packed_size(kFunctions);
   double* Hs = arena_alloc<double>(hk * (Nv > 0 ? Nv : 1) + 4 * kGrid + kFunctions * kFunctions + kFunctions + hk);
   double *gxs = Hs + hk * (Nv > 0 ? Nv : 1), *gvs = gxs + kGrid, *tab = gvs + kGrid, *C = tab + 2 * kGrid;
   double *e = C + kFunctions * kFunctions, *A = e + kFunctions;

@@ -33,6 +33,7 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/index_lists.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -44,7 +45,6 @@ constexpr double kDropEigenvalue = 1e-9;
 
 double clamp1(double c) { return c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c); }
 
-int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 void print3(const char* title, const double* v, int n) {
   std::printf("%s\n", title);
@@ -90,7 +90,7 @@ struct ChainX {
 void setup(ChainX& ch) {
   const int P = ch.o.P, n = ch.o.n, N = ch.o.N;
   MoleculeBlock* mol = ch.o.mol;
-  const int64_t np = ch.np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t np = ch.np = packed_size(n);
   const int64_t m = ch.m = static_cast<int64_t>(P) * n;
   const int64_t Req = ch.Req = static_cast<int64_t>(P) * (n + 7);
   disk_alloc(path::kX, 8 * m);
@@ -101,7 +101,7 @@ void setup(ChainX& ch) {
   disk_alloc(path::kGo, 8 * m);
   disk_alloc(path::kWx, 8 * static_cast<int64_t>(n));
   std::printf(ch.o.massw != 0 ? " mass-weighted\n" : " no mass-weighting\n");
-  const int64_t sizes[] = {m, P, m, np * P, m, m, n, n, m, P, P, m, P, Req, Req * m, m * (m + 1) / 2, m * m,
+  const int64_t sizes[] = {m, P, m, np * P, m, m, n, n, m, P, P, m, P, Req, Req * m, packed_size(m), m * m,
                            m, m, m, m, m, 6 * static_cast<int64_t>(n), n, n, n, 3 * static_cast<int64_t>(n)};
   double** slots[] = {&ch.X, &ch.E, &ch.G, &ch.H, &ch.Xo, &ch.Go, &ch.w, &ch.wx, &ch.tau, &ch.s,
                       &ch.len, &ch.t, &ch.gt, &ch.r, &ch.J, &ch.A, &ch.V, &ch.ev, &ch.b, &ch.bs,
@@ -182,7 +182,7 @@ void read_cycle(ChainX& ch, int cycle) {
     for (int c = 0; c < n; ++c) {
       X[o + c] *= wx[c], G[o + c] /= wx[c];
       if (cycle > 0) Xo[o + c] *= wx[c], Go[o + c] /= wx[c];
-      for (int d = 0; d <= c; ++d) H[np * k + packed(c, d)] /= wx[c] * wx[d];
+      for (int d = 0; d <= c; ++d) H[np * k + packed_index(c, d)] /= wx[c] * wx[d];
     }
   }
 }
@@ -311,15 +311,15 @@ void chain_system(ChainX& ch) {
     if (free_point) {
       for (int i = 0; i < n; ++i) {
         r[o + i] = g[i];
-        for (int j = 0; j < n; ++j) Jb(o + i, k)[j] = Hk[packed(i, j)];
+        for (int j = 0; j < n; ++j) Jb(o + i, k)[j] = Hk[packed_index(i, j)];
       }
     } else {
       for (int i = 0; i < n; ++i) r[o + i] = g[i] - gt[k] * tk[i];
       // (I - t t^T) H, then C = (gt I + t g^T - 2 gt t t^T) / l.
       for (int j = 0; j < n; ++j) {
         double th = 0.0;
-        for (int i = 0; i < n; ++i) th += tk[i] * Hk[packed(i, j)];
-        for (int i = 0; i < n; ++i) Jb(o + i, k)[j] = Hk[packed(i, j)] - tk[i] * th;
+        for (int i = 0; i < n; ++i) th += tk[i] * Hk[packed_index(i, j)];
+        for (int i = 0; i < n; ++i) Jb(o + i, k)[j] = Hk[packed_index(i, j)] - tk[i] * th;
       }
       const int before = k == 0 ? 0 : k - 1, after = k == P - 1 ? P - 1 : k + 1;
       for (int i = 0; i < n; ++i)
@@ -392,7 +392,7 @@ int32_t chain_step(ChainX& ch, int cycle) {
     for (int64_t j = 0; j <= i; ++j) {
       double sa = 0.0;
       for (int64_t q = 0; q < Req; ++q) sa += J[q * m + i] * J[q * m + j];
-      A[i * (i + 1) / 2 + j] = sa;
+      A[packed_size(i) + j] = sa;
     }
   }
   diagm(A, V, ev, static_cast<int>(m));
@@ -427,7 +427,7 @@ int32_t chain_step(ChainX& ch, int cycle) {
       const int64_t o = static_cast<int64_t>(n) * k;
       for (int c = 0; c < n; ++c) {
         X[o + c] /= wx[c];
-        for (int d = 0; d <= c; ++d) H[np * k + packed(c, d)] *= wx[c] * wx[d];
+        for (int d = 0; d <= c; ++d) H[np * k + packed_index(c, d)] *= wx[c] * wx[d];
       }
     }
     disk_write(path::kX, 0, X, 8 * m);

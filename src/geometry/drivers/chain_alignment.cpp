@@ -18,6 +18,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -29,7 +30,6 @@ constexpr double kDone = 1e-10;
 constexpr double kLargest = 0.1;  // largest change of one parameter per step
 constexpr double kSingular = 1e-12;
 
-int packed(int i, int j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 void orient(double* X, const double* w, int N) {
   double S[3] = {0.0, 0.0, 0.0}, W = 0.0;
@@ -97,7 +97,7 @@ void superpose(const double* ref, double* X, const double* w, int N) {
         for (int j = 0; j <= i; ++j) {
           double h = D[i][0] * D[j][0] + D[i][1] * D[j][1] + D[i][2] * D[j][2];
           if (i < 3) h += r[0] * S[i][j][0] + r[1] * S[i][j][1] + r[2] * S[i][j][2];
-          H[packed(i, j)] += 2.0 * m * h;
+          H[packed_index(i, j)] += 2.0 * m * h;
         }
       }
     }
@@ -192,7 +192,7 @@ void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, i
   const int nk = nK, ni = n - 2;
   double* work = arena_alloc<double>(4 * static_cast<int64_t>(nk) + static_cast<int64_t>(kCoordB) * nk + 2 * n +
                                      static_cast<int64_t>(m) * n + 2 * m + static_cast<int64_t>(ni) * ni * 3 + 3 * ni +
-                                     static_cast<int64_t>(ni) * (ni + 1) / 2 + 1);
+                                     packed_size(ni) + 1);
   LineChain c{X, w, K, N, m, n, nk, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   c.R0 = work, c.dR = c.R0 + nk, c.cw = c.dR + nk, c.target = c.cw + nk;
   double* B = c.target + nk;
@@ -202,7 +202,7 @@ void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, i
   double* A = scratch + m;  // A[p ni + k] = d rho_k / d s_p
   double* V = A + static_cast<int64_t>(ni) * ni;
   double* Mp = V + static_cast<int64_t>(ni) * ni;
-  double* rho = Mp + static_cast<int64_t>(ni) * (ni + 1) / 2;
+  double* rho = Mp + packed_size(ni);
   double* b = rho + ni;
   double* lam = b + ni;
 
@@ -243,7 +243,7 @@ void PathInit(double* X, const double* w, const int32_t* Z, int32_t* K, int m, i
     for (int p = 0; p < ni; ++p) {
       b[p] = dot(A + static_cast<int64_t>(ni) * p, rho, ni);
       for (int r = 0; r <= p; ++r)
-        Mp[static_cast<int64_t>(p) * (p + 1) / 2 + r] = dot(A + static_cast<int64_t>(ni) * p, A + static_cast<int64_t>(ni) * r, ni);
+        Mp[packed_size(p) + r] = dot(A + static_cast<int64_t>(ni) * p, A + static_cast<int64_t>(ni) * r, ni);
     }
     diagm(Mp, V, lam, ni);
     double lmax = 0.0;

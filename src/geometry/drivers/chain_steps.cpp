@@ -14,13 +14,13 @@
 #include "geometry/drivers/records.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ double* carve_block(double** const* slots, const int64_t* sizes, int count) {
 void chain_packed_times(double* h, const double* H, const double* v, int n) {
   for (int i = 0; i < n; ++i) {
     double s = 0.0;
-    for (int j = 0; j < n; ++j) s += H[packed(i, j)] * v[j];
+    for (int j = 0; j < n; ++j) s += H[packed_index(i, j)] * v[j];
     h[i] = s;
   }
 }
@@ -53,7 +53,7 @@ void chain_bfgs(double* H, const double* dx, const double* y, const double* h, i
     return;
   }
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) H[packed(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
+    for (int j = 0; j <= i; ++j) H[packed_index(i, j)] += y[i] * y[j] / dy - h[i] * h[j] / dh;
 }
 
 void start_chain(double* X, const double* w, MoleculeBlock* mol, int n, int P, int cap) {

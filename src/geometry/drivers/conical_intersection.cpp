@@ -29,6 +29,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -91,7 +92,7 @@ int conical_search(EnergyCall energy) {
   }
   mpi_message(head, 2, kMsgInt32, 0, 'b');
   const int n = head[0], max_steps = head[1], N = n / 3;
-  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2, nn = static_cast<int64_t>(n) * n;
+  const int64_t np = packed_size(n), nn = static_cast<int64_t>(n) * n;
   double* block = nullptr;
   double *H = nullptr, *A = nullptr, *C = nullptr, *lam = nullptr, *T = nullptr, *g1 = nullptr, *g2 = nullptr;
   double *h = nullptr, *x = nullptr, *gm = nullptr, *gprev = nullptr, *dx = nullptr, *gp = nullptr, *yp = nullptr;
@@ -164,7 +165,7 @@ int conical_search(EnergyCall energy) {
       // M = T' H T'^T, and H' = (1 - P) H (1 - P) + T'^T D T'.
       for (int a = 0; a < m; ++a) {
         mulmv(H, T + static_cast<int64_t>(a) * n, Hs, n, n, 0, 1.0, 0.0);
-        for (int b = 0; b <= a; ++b) UV[static_cast<int64_t>(a) * (a + 1) / 2 + b] = dot(T + static_cast<int64_t>(b) * n, Hs, n);
+        for (int b = 0; b <= a; ++b) UV[packed_size(a) + b] = dot(T + static_cast<int64_t>(b) * n, Hs, n);
       }
       std::printf("hp:\n");
       prmat(UV, m, 0, 0);

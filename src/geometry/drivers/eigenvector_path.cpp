@@ -24,6 +24,7 @@
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -87,7 +88,7 @@ void IRCX4() {
   }
   mpi_message(head, 2, kMsgInt32, 0, 'b');
   const int n = head[0], points = head[1];
-  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2, nn = static_cast<int64_t>(n) * n;
+  const int64_t np = packed_size(n), nn = static_cast<int64_t>(n) * n;
   double* block = nullptr;
   double *w = nullptr, *winv = nullptr, *X = nullptr, *k = nullptr, *G1 = nullptr, *G = nullptr, *Xs = nullptr;
   double *t = nullptr, *H = nullptr, *V = nullptr, *e = nullptr, *T = nullptr, *F = nullptr;
@@ -107,7 +108,7 @@ void IRCX4() {
     disk_read(rec::kHessian, 0, Hp, 8 * np);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j <= i; ++j) H[i + static_cast<int64_t>(n) * j] = H[j + static_cast<int64_t>(n) * i] =
-                                        Hp[static_cast<int64_t>(i) * (i + 1) / 2 + j];
+                                        Hp[packed_size(i) + j];
     const int nt = tr6(T, mol->xyz, n);
     double* Pm = V;
     clear(Pm, nn, 0.0);
@@ -129,7 +130,7 @@ void IRCX4() {
         for (int l = 0; l < n; ++l) php += PH[i + static_cast<int64_t>(n) * l] * Pm[l + static_cast<int64_t>(n) * j];
         const double v = H[i + static_cast<int64_t>(n) * j] - PH[i + static_cast<int64_t>(n) * j] -
                          PH[j + static_cast<int64_t>(n) * i] + php;
-        Hp[static_cast<int64_t>(i) * (i + 1) / 2 + j] = v * winv[i] * winv[j];
+        Hp[packed_size(i) + j] = v * winv[i] * winv[j];
       }
     diagm(Hp, V, e, n);
     for (int i = 0; i < n; ++i)

@@ -28,6 +28,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -63,7 +64,7 @@ int Gradient2(const char* Ename, const char* Gname, const char* Hname, const cha
   if (master) {
     mol = rdmol(0, rec::kMolecule);
     n = 3 * mol->natom;
-    np = static_cast<int64_t>(n) * (n + 1) / 2;
+    np = packed_size(n);
     block = arena_alloc<double>(2 * np + 9 * static_cast<int64_t>(n));
     H = block, Hp = H + np, X0 = Hp + np, g = X0 + n, y = g + n, T = y + n;
     copy(X0, mol->xyz, n);
@@ -104,12 +105,12 @@ int Gradient2(const char* Ename, const char* Gname, const char* Hname, const cha
     copy(mol->xyz, X0, n);
     wrmol(rec::kMolecule, mol);
     // H H (packed) plus the derivative of H along g times |g|.
-    auto at = [](const double* M, int64_t i, int64_t j) { return i >= j ? M[i * (i + 1) / 2 + j] : M[j * (j + 1) / 2 + i]; };
+    auto at = [](const double* M, int64_t i, int64_t j) { return M[packed_index(i, j)]; };
     for (int i = 0; i < n; ++i)
       for (int j = 0; j <= i; ++j) {
         double s = 0.0;
         for (int k = 0; k < n; ++k) s += at(H, i, k) * at(H, k, j);
-        const int64_t ij = static_cast<int64_t>(i) * (i + 1) / 2 + j;
+        const int64_t ij = packed_size(i) + j;
         Hp[ij] = s + (Hp[ij] - HHm[ij]) * gn * 0.5 / kProbe;
       }
     disk_write(HHname, 0, Hp, 8 * np);
@@ -157,7 +158,7 @@ void setup(Ext& ex, int32_t* head) {
   if (!(ex.radius[0] > 0.0)) stopf(" EXTREMAL2: $optimize radius=%g (a positive distance between points)\n", ex.radius[0]);
   if (!(ex.trust[0] > 0.0)) stopf(" EXTREMAL2: $optimize trust=%g (a positive step bound)\n", ex.trust[0]);
   if (follow >= n) stopf(" EXTREMAL2: $optimize follow=%d: %d coordinates\n", follow + 1, n);
-  const int64_t np = ex.np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t np = ex.np = packed_size(n);
   const int64_t nn = static_cast<int64_t>(n) * n;
   ex.block = arena_alloc<double>(2 * static_cast<int64_t>(n) * P + P + 4 * np + 3 * nn + 22 * static_cast<int64_t>(n));
   ex.X = ex.block, ex.Vt = ex.X + static_cast<int64_t>(n) * P, ex.Ek = ex.Vt + static_cast<int64_t>(n) * P;
@@ -288,8 +289,8 @@ int32_t correct_point(Ext& ex, int k, int i) {
     // K = V^T HH V over the transverse block, minus lambda_t lambda_j on its diagonal.
     for (int a = 0; a < nx; ++a) {
       mulmv(HH, V + static_cast<int64_t>(a) * n, q, n, n, 0, 1.0, 0.0);
-      for (int b = 0; b <= a; ++b) W[static_cast<int64_t>(a) * (a + 1) / 2 + b] = dot(V + static_cast<int64_t>(b) * n, q, n);
-      W[static_cast<int64_t>(a) * (a + 1) / 2 + a] -= lt * e[a];
+      for (int b = 0; b <= a; ++b) W[packed_size(a) + b] = dot(V + static_cast<int64_t>(b) * n, q, n);
+      W[packed_size(a) + a] -= lt * e[a];
     }
     diagm(W, U, mu, nx);
     for (int j = 0; j < nx; ++j) {

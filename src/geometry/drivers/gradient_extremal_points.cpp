@@ -25,6 +25,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -60,12 +61,12 @@ void orient(double* X, const double* Xp, int n) {
 
 // C = A B for packed symmetric A and B (full n x n product symmetrised into packed C).
 void packed_square(double* C, const double* A, const double* B, int n) {
-  auto at = [](const double* M, int64_t i, int64_t j) { return i >= j ? M[i * (i + 1) / 2 + j] : M[j * (j + 1) / 2 + i]; };
+  auto at = [](const double* M, int64_t i, int64_t j) { return M[packed_index(i, j)]; };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
       double s = 0.0, t = 0.0;
       for (int k = 0; k < n; ++k) s += at(A, i, k) * at(B, k, j), t += at(A, j, k) * at(B, k, i);
-      C[static_cast<int64_t>(i) * (i + 1) / 2 + j] = 0.5 * (s + t);
+      C[packed_size(i) + j] = 0.5 * (s + t);
     }
 }
 
@@ -106,7 +107,7 @@ void stateq(double* d, const double* g, const double* H, int n, double tol) {
 
 void extreq(double R, double tol, double decrease, double* d, const double* X, const double* Xp, const double* g,
             const double* y, const double* H, const double* S, int n) {
-  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   double* work = arena_alloc<double>(np + 14 * static_cast<int64_t>(n) + 4);
   double *M = work, *Xt = M + np, *gD = Xt + n, *gt = gD + n, *yt = gt + n, *w = yt + n, *t1 = w + n;
   double *r = t1 + n, *rr = r + n + 1, *Dl = rr + n + 1, *p = Dl + n, *q = p + n, *pp = q + n + 1, *qp = pp + n;
@@ -220,7 +221,7 @@ void allocate(Ext1& ex, const int32_t* head) {
   const int n = ex.n = head[0];
   ex.points = head[1], ex.exact = head[2], ex.max_steps = head[3];
   ex.N = n / 3;
-  const int64_t np = ex.np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t np = ex.np = packed_size(n);
   const int64_t nn = ex.nn = static_cast<int64_t>(n) * n;
   ex.npt = ex.points >= 0 ? ex.points + 1 : 1;
   ex.block = arena_alloc<double>(5 * np + nn + 20 * static_cast<int64_t>(n));

@@ -37,6 +37,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -45,7 +46,6 @@ namespace {
 
 constexpr double kVariable = 1e-7;
 
-int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // Per point of a cycle (master).
 struct ChainPoint {
@@ -89,7 +89,7 @@ void setup(ChainR& ch) {
   disk_alloc(path::kWx, 8 * static_cast<int64_t>(n));
   const int64_t perPoint = 2 * static_cast<int64_t>(cap) + 2 * cap + static_cast<int64_t>(kCoordB) * cap +
                            static_cast<int64_t>(kCoordB2) * cap + nn + np;
-  const int64_t sizes[] = {t, P, t, np * P, t, t, n, rows, rows * t, P * t, P, P, t * (t + 1) / 2, t * t,
+  const int64_t sizes[] = {t, P, t, np * P, t, t, n, rows, rows * t, P * t, P, P, packed_size(t), t * t,
                            t, t, t, t, t, nn, nn, nn, 12 * static_cast<int64_t>(n), perPoint * P};
   double** slots[] = {&ch.X, &ch.E, &ch.G, &ch.H, &ch.Xo, &ch.Go, &ch.m, &ch.F, &ch.A, &ch.S, &ch.s, &ch.Fn,
                       &ch.M, &ch.U, &ch.lam, &ch.b, &ch.gam, &ch.d, &ch.dX, &ch.Jx, &ch.Jp, &ch.Jf, &ch.v, &ch.work};
@@ -154,7 +154,7 @@ void point_variables(ChainR& ch, int cycle) {
       const double* e = Jp + static_cast<int64_t>(n) * k;
       add(c.V + static_cast<int64_t>(n) * c.l, e, n, 1.0 / std::sqrt(lam[k]));
       for (int r = 0; r < n; ++r)
-        for (int q = 0; q <= r; ++q) c.Ginv[pk(r, q)] += e[r] * e[q] / lam[k];
+        for (int q = 0; q <= r; ++q) c.Ginv[packed_index(r, q)] += e[r] * e[q] / lam[k];
       ++c.l;
     }
     std::printf(" %4d internal coordinates, %3d variables for structure %2d\n", c.nk, c.l, i);
@@ -432,7 +432,7 @@ void chain_step(ChainR& ch, int cycle) {
     for (int64_t j = 0; j <= i; ++j) {
       double sa = 0.0;
       for (int64_t r = 0; r < rows; ++r) sa += AV[r * t + i] * AV[r * t + j];
-      M[i * (i + 1) / 2 + j] = sa;
+      M[packed_size(i) + j] = sa;
     }
   arena_free(AV);
   diagm(M, U, lam, static_cast<int>(t));
@@ -489,13 +489,13 @@ void carry_hessians(ChainR& ch) {
     for (int r = 0; r < n; ++r)
       for (int q = 0; q < n; ++q) {
         double a = 0.0;
-        for (int k = 0; k < n; ++k) a += c.Ginv[pk(r, k)] * Hi[pk(k, q)];
+        for (int k = 0; k < n; ++k) a += c.Ginv[packed_index(r, k)] * Hi[packed_index(k, q)];
         Jf[static_cast<int64_t>(n) * r + q] = a;
       }
     for (int r = 0; r < n; ++r)
       for (int q = 0; q < n; ++q) {
         double a = 0.0;
-        for (int k = 0; k < n; ++k) a += Jf[static_cast<int64_t>(n) * r + k] * c.Ginv[pk(k, q)];
+        for (int k = 0; k < n; ++k) a += Jf[static_cast<int64_t>(n) * r + k] * c.Ginv[packed_index(k, q)];
         Jp[static_cast<int64_t>(n) * r + q] = a;
       }
     for (int r = 0; r < n; ++r)
@@ -508,7 +508,7 @@ void carry_hessians(ChainR& ch) {
       for (int q = 0; q <= r; ++q) {
         double a = 0.0;
         for (int k = 0; k < n; ++k) a += T[static_cast<int64_t>(n) * r + k] * Jf[static_cast<int64_t>(n) * k + q];
-        Hi[pk(r, q)] = a;
+        Hi[packed_index(r, q)] = a;
       }
     prmat(Hi, n, 0, 0);
   }
@@ -561,7 +561,7 @@ void PathR() {
                             "\n ================================\n Minimum Energy Path Optimization\n"
                             " ================================\n");
   const int P = ch.o.P, n = ch.o.n;
-  ch.np = static_cast<int64_t>(n) * (n + 1) / 2;
+  ch.np = packed_size(n);
   ch.nn = static_cast<int64_t>(n) * n;
   ch.t = static_cast<int64_t>(P) * n;
   ch.rows = ch.t + P;

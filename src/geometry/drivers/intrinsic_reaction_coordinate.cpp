@@ -37,6 +37,7 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -200,7 +201,7 @@ void allocate(Irc& irc, const int32_t* head) {
   irc.exact = head[4];
   irc.saddle = head[5];
   const int n = irc.n;
-  irc.np = static_cast<int64_t>(n) * (n + 1) / 2;
+  irc.np = packed_size(n);
   irc.nn = static_cast<int64_t>(n) * n;
   irc.npt = irc.points >= 0 ? irc.points + 1 : 1;
   irc.block = arena_alloc<double>(irc.np + irc.nn + n + 3 * static_cast<int64_t>(irc.npt) +

@@ -12,6 +12,7 @@
 #include "geometry/drivers/vibrational_analysis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 
@@ -21,7 +22,7 @@ void locmode(double* modes, const double* xyz, double* eigenvalues, int N, int m
   if (m < 1) return;
   const int64_t n = 3 * static_cast<int64_t>(N);
   const int64_t mm = m;
-  const int64_t np = mm * (mm + 1) / 2;
+  const int64_t np = packed_size(mm);
   double* M = arena_alloc<double>(3 * np + 2 * mm * mm + mm);
   double* U = M + 3 * np;
   double* L = U + mm * mm;
@@ -31,7 +32,7 @@ void locmode(double* modes, const double* xyz, double* eigenvalues, int N, int m
       for (int64_t b = 0; b <= a; ++b) {
         double s = 0.0;
         for (int64_t k = 0; k < n; ++k) s += modes[n * a + k] * modes[n * b + k] * xyz[3 * (k / 3) + c];
-        M[c * np + a * (a + 1) / 2 + b] = s;
+        M[c * np + packed_size(a) + b] = s;
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "geometry/coordinates/internal_coordinates.hpp"
 #include "geometry/coordinates/model_force_constants.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -21,7 +22,7 @@ constexpr double kReach = 10.0;     // bohr
 constexpr double kFloor = 0.001;    // hartree/bohr^2 on the diagonal
 constexpr double kNearlyLinear = 0.1;  // sin of the angle
 
-int64_t at(int64_t p, int64_t q) { return p * (p + 1) / 2 + q; }
+int64_t at(int64_t p, int64_t q) { return packed_size(p) + q; }
 
 // k b b^T over the atoms of one coordinate (derivatives 3 per atom).
 void add_term(double* H, const int* atoms, const double* const* b, int count, double k) {
@@ -57,7 +58,7 @@ void addH3i3j(double* H, const double* u, const double* v, int a, int b, double 
 
 void HGuess(double* H, const double* X, const int32_t* Z, int N) {
   const int64_t n = 3 * static_cast<int64_t>(N);
-  clear(H, n * (n + 1) / 2, 0.0);
+  clear(H, packed_size(n), 0.0);
   for (int64_t i = 0; i < n; ++i) H[at(i, i)] = kFloor;
   double g[4][3];
   const double* b[4] = {g[0], g[1], g[2], g[3]};

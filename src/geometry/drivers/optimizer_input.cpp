@@ -54,6 +54,7 @@
 #include "geometry/drivers/records.hpp"
 #include "geometry/drivers/units.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -285,7 +286,7 @@ void inpopt() {
   disk_alloc(opt::kDx, 8 * n);
   disk_alloc(opt::kTx, 8 * n * (o.saddle > 8 ? o.saddle : 8));
   disk_alloc(opt::kVx, 8 * n * n);
-  if (o.cartesian == 0) disk_alloc(opt::kXX, 8 * (n * (n + 1) / 2));
+  if (o.cartesian == 0) disk_alloc(opt::kXX, 8 * (packed_size(n)));
   std::fflush(stdout);
   arena_free(mol);
 }

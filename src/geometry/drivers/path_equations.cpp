@@ -23,13 +23,12 @@
 #include "geometry/coordinates/coordinate_list.hpp"
 #include "geometry/drivers/drivers.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t packed_index(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // Weighted centre (per atom, weight m[3a]) and the rigid rotations R (3 rows of n) about it.
 double rotations(double* R, double* c, const double* x, const double* m, int n) {
@@ -153,7 +152,7 @@ void PathEqR(double* F, double* Jx, double* Jp, double* Jf, double* sp, double* 
              const double* xf, const double* m, const double* w, const int32_t* K, int n, int nk, int has_prev,
              int has_next, int projected) {
   const int64_t nn = static_cast<int64_t>(n) * n;
-  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   const int64_t bsize = static_cast<int64_t>(kCoordB) * nk;
   double* work = arena_alloc<double>(8 * static_cast<int64_t>(nk) + 3 * bsize + static_cast<int64_t>(kCoordB2) * nk +
                                      np + 9 * nn + 12 * static_cast<int64_t>(n) + 1);

@@ -28,6 +28,7 @@
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -169,7 +170,7 @@ void PathFDiv_test(const double* t, const double* X0, const double* w, int N, in
 
 void PathDiv(double* X, const double* X0, const double* w, int N, int M, int n) {
   const int nf = n - 2;
-  const int64_t np = nf > 0 ? static_cast<int64_t>(nf) * (nf + 1) / 2 : 1;
+  const int64_t np = nf > 0 ? packed_size(nf) : 1;
   double* work = arena_alloc<double>(n + 2 * static_cast<int64_t>(n) * (nf > 0 ? nf : 1) + np +
                                      static_cast<int64_t>(nf > 0 ? nf : 1) * (nf > 0 ? nf : 1) + 5 * (nf + 1));
   double* t = work;
@@ -192,7 +193,7 @@ void PathDiv(double* X, const double* X0, const double* w, int N, int M, int n) 
       for (int p = 0; p < nf; ++p) {
         g[p] = dot(J + static_cast<int64_t>(p + 1) * nf, f, nf);
         for (int q = 0; q <= p; ++q)
-          A[static_cast<int64_t>(p) * (p + 1) / 2 + q] =
+          A[packed_size(p) + q] =
               dot(J + static_cast<int64_t>(p + 1) * nf, J + static_cast<int64_t>(q + 1) * nf, nf);
       }
       jacdiag(A, V, e, nf, 0);

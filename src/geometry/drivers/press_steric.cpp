@@ -24,6 +24,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "numlib/numerics/vector.hpp"
 
@@ -37,7 +38,7 @@ constexpr double kNotGiven = -1.0e300;
 // points: sum_k w_k (v_k - sum_a q_a / |p_k - c_a|)^2 minimal.
 void espfit(double* residual, const double* v, const double* p, const double* w, const double* centres, double* q,
             int m, int c) {
-  const int64_t cp = static_cast<int64_t>(c) * (c + 1) / 2;
+  const int64_t cp = packed_size(c);
   double* work = arena_alloc<double>(cp + static_cast<int64_t>(c) * c + 4 * static_cast<int64_t>(c));
   double *A = work, *C = A + cp, *a = C + static_cast<int64_t>(c) * c, *g = a + c, *gq = g + c, *inv = gq + c;
   clear(A, cp, 0.0);
@@ -51,7 +52,7 @@ void espfit(double* residual, const double* v, const double* p, const double* w,
     }
     for (int i = 0; i < c; ++i) {
       g[i] += w[k] * v[k] * inv[i];
-      for (int j = 0; j <= i; ++j) A[static_cast<int64_t>(i) * (i + 1) / 2 + j] += w[k] * inv[i] * inv[j];
+      for (int j = 0; j <= i; ++j) A[packed_size(i) + j] += w[k] * inv[i] * inv[j];
     }
   }
   jacdiag(A, C, a, c, 0);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -21,7 +22,6 @@ namespace {
 
 constexpr double kRotationFloor = 1e-8;
 
-int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // out = U^T A U for full 3 x 3 matrices stored by rows.
 void turn(double* out, const double* A, const double* U) {
@@ -55,7 +55,7 @@ int tr6(double* T, const double* x, int n) {
   }
   double S[6], q[9], lambda[3];
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j <= i; ++j) S[packed(i, j)] = dot(R[i], R[j], n);
+    for (int j = 0; j <= i; ++j) S[packed_index(i, j)] = dot(R[i], R[j], n);
   jacdiag(S, q, lambda, 3, 0);
   int r = 0;
   for (int k = 0; k < 3; ++k) {
@@ -82,11 +82,11 @@ void rot3_H(double* H, const double* U, int N) {
   for (int64_t a = 0; a < N; ++a) {
     for (int64_t b = 0; b <= a; ++b) {
       for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q) B[3 * p + q] = H[packed(3 * a + p, 3 * b + q)];
+        for (int q = 0; q < 3; ++q) B[3 * p + q] = H[packed_index(3 * a + p, 3 * b + q)];
       turn(B, B, U);
       for (int p = 0; p < 3; ++p)
         for (int q = 0; q < 3; ++q)
-          if (a != b || q <= p) H[packed(3 * a + p, 3 * b + q)] = B[3 * p + q];
+          if (a != b || q <= p) H[packed_index(3 * a + p, 3 * b + q)] = B[3 * p + q];
     }
   }
 }
@@ -100,10 +100,10 @@ void rot3_A(double* A, const double* U, int m, int full) {
     }
     double* p = A + 6 * t;
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) B[3 * i + j] = p[packed(i, j)];
+      for (int j = 0; j < 3; ++j) B[3 * i + j] = p[packed_index(i, j)];
     turn(B, B, U);
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j <= i; ++j) p[packed(i, j)] = B[3 * i + j];
+      for (int j = 0; j <= i; ++j) p[packed_index(i, j)] = B[3 * i + j];
   }
 }
 

@@ -29,6 +29,7 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -51,7 +52,7 @@ struct Line {
 double internal_gradient(Line& L, const double* x, const double* g, double s) {
   const int n = L.n, nk = L.nk;
   CoordVal(L.q, L.B, L.B2, x, L.K);
-  const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   clear(L.Hm, np, 0.0);
   CoordXX(L.Hm, L.B, L.B, L.w, L.K, n, nk, 0);
   if (s >= 0.0) {
@@ -132,7 +133,7 @@ void Saddle() {
       disk_write(opt::kK, 0, L.K, 4 * kCoordEntry * static_cast<int64_t>(L.nk));
     }
     const int nk = L.nk;
-    const int64_t np = static_cast<int64_t>(n) * (n + 1) / 2;
+    const int64_t np = packed_size(n);
     const int M = steps;
     double* W = arena_alloc<double>(nk * (7 + static_cast<int64_t>(kCoordB) + kCoordB2) + np +
                                     static_cast<int64_t>(n) * n + 2 * n + (2 * M + 1) + 2 * M +

@@ -31,13 +31,13 @@
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-int64_t pk(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 double amax(const double* v, int64_t n) {
   double a = 0.0;
@@ -158,7 +158,7 @@ void setup(Transit& tr) {
   }
   if (nK < 1) disk_write(opt::kK, 0, K, 4 * (kCoordEntry * static_cast<int64_t>(nk) + 1));
   CoordPrn(K);
-  const int64_t nn = static_cast<int64_t>(n) * n, np = static_cast<int64_t>(n) * (n + 1) / 2;
+  const int64_t nn = static_cast<int64_t>(n) * n, np = packed_size(n);
   const int64_t steps = tr.maxSteps > 0 ? tr.maxSteps : 1;
   const int64_t sizes[] = {nk, nk, P, nk, nk, static_cast<int64_t>(kCoordB) * nk, nk, nk, nk, nk, np, nn, n, n, n,
                            nk, n + nk, n + nk, nn, nn, n, n, n, n, nk * static_cast<int64_t>(n), nk, nk, P};
@@ -316,7 +316,7 @@ int surface_directions(Transit& tr) {
     double* col = h;
     for (int r = 0; r < n; ++r) {
       double s = 0.0;
-      for (int c = 0; c < n; ++c) s += Hx[pk(r, c)] * va[c];
+      for (int c = 0; c < n; ++c) s += Hx[packed_index(r, c)] * va[c];
       col[r] = s;
     }
     for (int b = 0; b <= a; ++b) {
@@ -330,10 +330,10 @@ int surface_directions(Transit& tr) {
   }
   const int nf = nv - 1;
   for (int a = 0; a < nf; ++a)
-    for (int b = 0; b <= a; ++b) Hv[pk(a, b)] = Y[static_cast<int64_t>(nv) * a + b];
+    for (int b = 0; b <= a; ++b) Hv[packed_index(a, b)] = Y[static_cast<int64_t>(nv) * a + b];
   const double hlast = Y[static_cast<int64_t>(nv) * nf + nf];
   double* Z = Y;  // eigenvectors of the leading block, nf x nf
-  double* hv = Hv + static_cast<int64_t>(nf) * (nf + 1) / 2 + 1;
+  double* hv = Hv + packed_size(nf) + 1;
   if (nf > 0) diagm(Hv, Z, hv, nf);
   // Rotated directions into BV's room as Cartesian vectors (n each).
   double* W2 = arena_alloc<double>(static_cast<int64_t>(n) * nv);

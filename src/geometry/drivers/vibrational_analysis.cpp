@@ -43,6 +43,7 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/sorting.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -212,7 +213,7 @@ void weighted_hessian(Vib& vb) {
   for (int k = 0; k < 3; ++k) vb.moments[k] = mu * pm[k];
 
   disk_read(rec::kGradient, 0, g, 8 * nn);
-  disk_read(rec::kHessian, 0, H, 8 * (nn * (nn + 1) / 2));
+  disk_read(rec::kHessian, 0, H, 8 * (packed_size(nn)));
   const int nrigid = vb.nrigid = tr6(T, mol->xyz, n);
   if (nrigid < 6) {
     std::printf(" Linear molecule.\n");

@@ -1,12 +1,24 @@
 // The tasks of structures, fragments and dynamics: orientation, unique
 // structures, the dimer, dynamics and sampling. The entry points of the folder.
 #pragma once
+#include <cstdint>
+
+#include "geometry/dynamics/arc_steps.hpp"        // circ_st, scmax, tsc4, tsc4a: circular-arc steps with displacement limits
+#include "geometry/dynamics/container_walls.hpp"  // fvol, fxvoln, fvoln, Evol, Epres, Evol1, Ebox, vbox: container and box walls
+#include "geometry/dynamics/histograms.hpp"         // rabhist0, rabhist1, rabhistp, rohist, rohist_print: histograms
+#include "geometry/dynamics/history_repulsion.hpp"  // tpress: repulsion from recently visited structures
+#include "geometry/dynamics/name_patterns.hpp"     // format_name: file names from a user pattern and integers
+#include "geometry/dynamics/random_vectors.hpp"   // erand, enrand: Gaussian and smoothed random vectors
+#include "geometry/dynamics/unique_structures.hpp"  // uniq_classify, uniq_report: classes of equal structures (task UNIQ in control)
 
 namespace qv {
 
 void Orient();
-void Uniq();
 void Thermostat();
+// Running minimum, maximum, sum and sum of squares of a series (rec[4]; i = 0
+// starts it) and their turning into the mean and standard deviation over n.
+void minmaxavg_a(double* rec, int64_t i, double x);
+void minmaxavg_n(double* rec, int64_t n);
 void Dynamic();
 void Walk();
 void DynamicN2();

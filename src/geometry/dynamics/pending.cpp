@@ -5,13 +5,6 @@
 namespace qv {
 
 void Orient() { not_available("task ORIENT"); }
-void Uniq() { not_available("task UNIQ"); }
-void Thermostat() { not_available("task THERMOSTAT"); }
-void Dynamic() { not_available("task DYNAMIC"); }
-void Walk() { not_available("task WALK"); }
-void DynamicN2() { not_available("task DYNAMICN2"); }
-void Dynamic1p() { not_available("task DYNAMIC1P"); }
 void Dimer() { not_available("task DIMER"); }
-void mol_r_n() { not_available("task R_N"); }
 
 }  // namespace qv
