@@ -6,6 +6,7 @@
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
@@ -21,6 +22,7 @@
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
@@ -82,8 +84,11 @@
 //   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
-// Singles-doubles products into doubles (singles_doubles_products):
-//   rci_H2T12                 the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2
+// Singles-doubles products (singles_doubles_products, singles_doubles_singles):
+//   sci_H2T12, rci_H2T12      the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
+//   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
+//   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
+//                             x = 1/6 (cubic_singles_doubles)
 // Explicit products and their contractions, no integrals (explicit_products):
 //   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
 //   sci_S11T2, rci_S11T2      doubles contracted with singles into singles

@@ -94,6 +94,38 @@ struct DeterminantOracle {
     return out;
   }
 
+  // sum t(a,i) a+_a a_i on a state (t: Nv x No over the excitation range).
+  State singles(const std::vector<double>& t, const State& in) const {
+    const int nv = n - no;
+    State out;
+    for (const auto& [d0, c] : in)
+      for (int i = 0; i < no; ++i)
+        for (int a = 0; a < nv; ++a) {
+          Bits d = d0;
+          double ph = c;
+          if (apply(false, i, d, ph) && apply(true, no + a, d, ph)) out[d] += t[a + nv * i] * ph;
+        }
+    return out;
+  }
+
+  // 1/4 sum t(a,b,i,j) a+_a a+_b a_j a_i on a state, t antisymmetric.
+  State doubles(const std::vector<double>& t, const State& in) const {
+    const int nv = n - no;
+    State out;
+    for (const auto& [d0, c] : in)
+      for (int j = 0; j < no; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int b = 0; b < nv; ++b)
+            for (int a = 0; a < b; ++a) {
+              Bits d = d0;
+              double ph = c;
+              if (apply(false, i, d, ph) && apply(false, j, d, ph) && apply(true, no + b, d, ph) &&
+                  apply(true, no + a, d, ph))
+                out[d] += t[a + nv * (b + nv * (i + no * j))] * ph;
+            }
+    return out;
+  }
+
   // <X| H - E0 |Y>, with H|Y> given.
   double element(const State& x, const State& y, const State& hy) const {
     double s = 0;

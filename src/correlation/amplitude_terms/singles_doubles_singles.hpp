@@ -1,0 +1,13 @@
+// Singles projection of H T1 T2: Y1 += x <S| H T1 T2 |0> through Rvvoo,
+// the disconnected T1 E2 included.
+#pragma once
+
+namespace qv {
+
+void sci_H1T12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, int No, int Nv);
+void rci_H1T12(double* Y1, const double* T1, const double* T2, const double* Rvvoo, double x, int No, int Nv);
+void uci_H1T12(double* Y1a, double* Y1b, const double* T1a, const double* T1b, const double* T2aa,
+               const double* T2bb, const double* T2ab, const double* Rvvooaa, const double* Rvvoobb,
+               const double* Rvvooab, double x, int Noa, int Nob, int Nva, int Nvb);
+
+}  // namespace qv
