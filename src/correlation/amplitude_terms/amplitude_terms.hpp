@@ -85,7 +85,7 @@
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
 // Singles-doubles products (singles_doubles_products, singles_doubles_singles):
-//   sci_H2T12, rci_H2T12      the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
+//   sci_H2T12, rci_H2T12, uci_H2T12   the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
 //                             x = 1/6 (cubic_singles_doubles)

@@ -2,7 +2,7 @@
 // projection of H T1 T2 applied determinant by determinant: restricted on
 // the spin-orbital images of closed-shell T1 and T2, spin-orbital on an
 // open shell; the restricted kernel against the alpha-beta block of the
-// spin-orbital one.
+// spin-orbital one, the unrestricted kernel against its spin blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +148,47 @@ TEST(SinglesDoublesProducts, RestrictedIsTheAlphaBetaBlockOfSpinOrbital) {
           worst = std::max(worst, std::fabs(r[at4(a, b, i, j, Nv, Nv, No)] - rs[at4(a, Nv + b, i, No + j, nv, nv, no)]));
   ASSERT_GT(max_abs(r), 1e-1);
   EXPECT_LT(worst, 1e-12 * max_abs(r));
+}
+
+TEST(SinglesDoublesProducts, UnrestrictedBlocksAreThoseOfSpinOrbital) {
+  memm(nullptr, uint64_t{1} << 24, 0);
+  uint64_t free0 = 0, free1 = 0;
+  memm(&free0, 0, 'm');
+  struct Counts {
+    I n, noa, nob;
+  };
+  for (const Counts c : {Counts{5, 3, 2}, Counts{6, 2, 3}, Counts{6, 3, 0}}) {
+    const SpinSystem s = open_system(c.n, c.noa, c.nob, 6730 + unsigned(c.nob));
+    const I oa = s.noa, ob = s.nob, va = s.nva(), vb = s.nvb(), no = s.no(), nv = s.nv();
+    unsigned seed = 6740 + unsigned(10 * oa + ob);
+    const Vec t1a = random_vec(va * oa, seed++), t1b = random_vec(vb * ob, seed++),
+              taa = antisymmetric_doubles(oa, va, seed++), tbb = antisymmetric_doubles(ob, vb, seed++),
+              tab = random_vec(va * vb * oa * ob, seed++);
+    Vec t1(nv * no, 0.0);
+    for (I i = 0; i < oa; ++i)
+      for (I a = 0; a < va; ++a) t1[a + nv * i] = t1a[a + va * i];
+    for (I i = 0; i < ob; ++i)
+      for (I a = 0; a < vb; ++a) t1[va + a + nv * (oa + i)] = t1b[a + vb * i];
+    Vec yaa(taa.size(), 0.0), ybb(tbb.size(), 0.0), yab(tab.size(), 0.0);
+    uci_H2T12(yaa.data(), ybb.data(), yab.data(), t1a.data(), t1b.data(), taa.data(), tbb.data(), tab.data(),
+              s.u_fock("vo", 'a').data(), s.u_fock("vo", 'b').data(), s.u_block("vooo", "aa").data(),
+              s.u_block("vooo", "bb").data(), s.u_block("vooo", "ab").data(), s.u_block("vooo", "ba").data(),
+              s.u_block("vvvo", "aa").data(), s.u_block("vvvo", "bb").data(), s.u_block("vvvo", "ab").data(),
+              s.u_block("vvvo", "ba").data(), 0.9, int(oa), int(ob), int(va), int(vb));
+    const Vec t2 = so_from_u_doubles(s, taa, tbb, tab);
+    Vec y(t2.size(), 0.0);
+    sci_H2T12(y.data(), t1.data(), t2.data(), s.so_fock("vo").data(), s.so_block("vooo").data(),
+              s.so_block("vvvo").data(), 0.9, int(no), int(nv));
+    Vec waa, wbb, wab;
+    u_from_so_doubles(s, y, waa, wbb, wab);
+    const double scale = max_abs(y);
+    ASSERT_GT(scale, 1e-1) << oa << " " << ob;
+    EXPECT_LT(max_diff(yaa, waa), 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(ybb, wbb), 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(yab, wab), 1e-12 * scale) << oa << " " << ob;
+  }
+  memm(&free1, 0, 'm');
+  EXPECT_EQ(free1, free0);
 }
 
 }  // namespace
