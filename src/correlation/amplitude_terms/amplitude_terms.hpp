@@ -26,6 +26,7 @@
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
@@ -90,6 +91,9 @@
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_H12T2, rci_H12T2      X2 Y2 into singles and X1 Y2 into doubles through Fvo, Rvooo, Rvvvo:
 //                             <Y2| H X |.> (singles_doubles_bilinear_terms)
+//   sci_H2T112                K(P, T2) + K(T2, P) through Rvvoo, P the product of U1 and V1: H T1^2 T2 / 2
+//                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
+//   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
 //   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
 //                             x = 1/6 (cubic_singles_doubles)
 // Explicit products and their contractions, no integrals (explicit_products):
