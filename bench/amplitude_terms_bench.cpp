@@ -8,6 +8,13 @@
 // Nv^4 No (No + 1) + No^4 Nv (Nv + 1)), so the two rates compare times;
 // mulmm counts 2 n^3.
 //
+// The restricted doubles-doubles term by matrix products (rci_H2T22_mm) and
+// the restricted singles-doubles term (rci_H2T12) run at the same No, Nv;
+// the first counts its eight products (two ladders 2 No^4 Nv^2, six rings
+// 2 (No Nv)^3), the second its leading multiply-adds (the Rvvvo doubles
+// contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
+// rings 2 No^4 Nv^2 and the oooo ladder No^4 Nv^2), 2 flops each.
+//
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
 // multiply-adds of the canonical elements (2 per product).
@@ -20,8 +27,10 @@
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
@@ -93,6 +102,47 @@ void mulmm_ring_order(benchmark::State& state) {
       benchmark::Counter(2.0 * n * n * n * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(mulmm_ring_order)->Unit(benchmark::kMillisecond);
+
+// A pair-symmetric random doubles array, T(a,b,i,j) = T(b,a,j,i).
+std::vector<double> pair_symmetric(uint64_t seed) {
+  const int64_t v = kNv, o = kNo;
+  std::vector<double> r = fill(v * v * o * o, seed), t(r.size());
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          t[a + v * (b + v * (i + o * j))] = r[a + v * (b + v * (i + o * j))] + r[b + v * (a + v * (j + o * i))];
+  return t;
+}
+
+void rci_H2T22_mm_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const auto t2 = pair_symmetric(20), vvoo = pair_symmetric(21);
+  std::vector<double> r2(t2.size(), 0.0);
+  for (auto _ : state) {
+    qv::rci_H2T22_mm(r2.data(), t2.data(), t2.data(), vvoo.data(), 1.0, kNo, kNv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+  const double o = kNo, v = kNv;
+  const double work = 4 * o * o * o * o * v * v + 12 * (o * v) * (o * v) * (o * v);
+  state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(rci_H2T22_mm_10_60)->Unit(benchmark::kMillisecond);
+
+void rci_H2T12_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const auto t2 = pair_symmetric(22), t1 = fill(kNv * kNo, 23), fvo = fill(kNv * kNo, 24),
+             vooo = fill(int64_t{kNv} * kNo * kNo * kNo, 25), vvvo = fill(int64_t{kNv} * kNv * kNv * kNo, 26);
+  std::vector<double> r2(t2.size(), 0.0);
+  for (auto _ : state) {
+    qv::rci_H2T12(r2.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 1.0, kNo, kNv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+  const double o = kNo, v = kNv;
+  const double work = 2 * (5 * o * o * o * v * v * v + 3 * o * o * o * o * v * v);
+  state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(rci_H2T12_10_60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kSo = 8;  // spin orbitals of each class
 
