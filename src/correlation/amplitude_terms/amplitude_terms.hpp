@@ -27,6 +27,7 @@
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
 #include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
@@ -94,6 +95,8 @@
 //   sci_H2T112                K(P, T2) + K(T2, P) through Rvvoo, P the product of U1 and V1: H T1^2 T2 / 2
 //                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
 //   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
+//   sci_H2T13, sci_H2T13_n8   X1 T3 through Rvvoo into canonical doubles with signed copies: H T1 T3;
+//                             the second element by element (singles_triples_products)
 //   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
 //                             x = 1/6 (cubic_singles_doubles)
 // Explicit products and their contractions, no integrals (explicit_products):
