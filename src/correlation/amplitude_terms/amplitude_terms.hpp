@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
@@ -118,7 +119,10 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
-// Quadruples (quadruples_terms):
+// Quadruples (quadruples_terms, quadruples_products):
+//   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
+//                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
+//   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring
 //   sci_H4T3, sci_H3T4        triples into quadruples and back through Fvo, vooo, vvvo
