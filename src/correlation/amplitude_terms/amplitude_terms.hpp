@@ -32,6 +32,7 @@
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/amplitude_terms/virtual_block_analyses.hpp"
@@ -119,6 +120,8 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
+// Products into triples, canonical elements with 36 signed copies (triples_products):
+//   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 // Quadruples (quadruples_terms, quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
