@@ -125,6 +125,8 @@
 // Quadruples (quadruples_terms, quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
+//   sci_T1T3                  x times the antisymmetrised product of singles and triples into quadruples
+//                             (the quadruples of T1 T3), every element rewritten
 //   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring

@@ -1,5 +1,5 @@
-// Explicit quadruples products: sci_T22(T2, T2, 1/2) against the quadruple
-// coefficients of T2^2 / 2 |0> on determinants, with full antisymmetry and
+// Explicit quadruples products: sci_T22(T2, T2, 1/2) and sci_T1T3 against
+// the quadruple coefficients of T2^2 / 2 |0> and T1 T3 |0> on determinants, with full antisymmetry and
 // blindness to the descending-pair elements; sci_S22T4 against sci_T22 by
 // the adjoint identity sum_canonical Y2 S22T4(X2, X4) = sum_canonical
 // T22(Y2, X2) X4, and its clearing of repeated pairs.
@@ -128,6 +128,40 @@ TEST(QuadruplesProducts, S22T4IsTheAdjointOfT22) {
   sci_S22T4(t.data(), x2.data(), x4.data(), 0.0, int(no), int(nv));
   EXPECT_EQ(t[at4(1, 1, 0, 2, nv, nv, no)], 0.0);
   EXPECT_EQ(t[at4(0, 3, 2, 2, nv, nv, no)], 0.0);
+}
+
+TEST(QuadruplesProducts, T1T3IsTheQuadruplesOfT1T3AndRewritesEveryElement) {
+  const SpinSystem s = open_system(5, 3, 2, 7630);
+  const DeterminantOracle oracle(s);
+  const I no = s.no(), nv = s.nv();
+  const Vec t1 = random_vec(nv * no, 7631), t3 = antisymmetric_triples(no, nv, 7632);
+  const Vec r0 = random_vec(nv * nv * nv * nv * no * no * no * no, 7633);
+  Vec t4 = r0;
+  sci_T1T3(t4.data(), t1.data(), t3.data(), -0.4, int(no), int(nv));
+  const State y = oracle.singles(t1, oracle.triples(t3, {{oracle.reference(), 1.0}}));
+  double worst = 0, scale = 0;
+  for (I l = 3; l < no; ++l)
+    for (I k = 2; k < l; ++k)
+      for (I j = 1; j < k; ++j)
+        for (I i = 0; i < j; ++i)
+          for (I d = 3; d < nv; ++d)
+            for (I c = 2; c < d; ++c)
+              for (I b = 1; b < c; ++b)
+                for (I a = 0; a < b; ++a) {
+                  const State q = oracle.excitation({int(a), int(b), int(c), int(d)}, {int(i), int(j), int(k), int(l)});
+                  double want = 0;
+                  for (const auto& [det, ph] : q)
+                    if (y.count(det)) want = -0.4 * ph * y.at(det);
+                  const I at = at8(a, b, c, d, i, j, k, l, nv, no);
+                  scale = std::max(scale, std::fabs(want));
+                  worst = std::max(worst, std::fabs(t4[at] - r0[at] - want));
+                  EXPECT_EQ(t4[at8(b, c, d, a, i, j, k, l, nv, no)], -t4[at]);
+                  EXPECT_EQ(t4[at8(a, b, c, d, j, k, i, l, nv, no)], t4[at]);
+                }
+  ASSERT_GT(scale, 1e-1);
+  EXPECT_LT(worst, 1e-12 * scale);
+  EXPECT_EQ(t4[at8(1, 1, 2, 3, 0, 1, 2, 3, nv, no)], 0.0);
+  EXPECT_EQ(t4[at8(0, 1, 2, 3, 4, 1, 2, 4, nv, no)], 0.0);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ its 36 or 576 signed copies.
 
 The signed pair splits are the same six splits with both pairs ascending
 and the parity of (first pair, second pair) stated, checked against the
-two parity counts.
+two parity counts; the single splits give one index to a singles factor
+and the other three, rotated, to a triples factor.
 
 The pair splits of a quadruple (a,b,c,d) are the six ways of giving two of
 its indices to one two-index factor and the other two to another, written
@@ -118,6 +119,22 @@ def signed_pair_splits():
     return "inline constexpr std::array<Permutation4, 6> kSignedPairSplits = {{\n%s,\n}};\n" % body
 
 
+# The single splits of an ascending quadruple: the index taken out, then the
+# other three in the cyclic order that follows it, with the parity of that
+# ordering as transcribed: the table of the explicit singles-triples products.
+SINGLE_SPLITS = [((0, 1, 2, 3), 1), ((1, 2, 3, 0), -1), ((2, 3, 0, 1), 1), ((3, 0, 1, 2), -1)]
+
+
+def single_splits():
+    for x, (row, sign) in enumerate(SINGLE_SPLITS):
+        if row != tuple((x + q) % 4 for q in range(4)):
+            raise SystemExit("excitation_permutations: single split %s is not the rotation from %d" % (row, x))
+        if inversion_sign(row) != sign or cycle_sign(row) != sign:
+            raise SystemExit("excitation_permutations: the sign of single split %s is wrong" % (row,))
+    body = ",\n".join("    {{%s}, %d}" % (", ".join(str(x) for x in row), sign) for row, sign in SINGLE_SPLITS)
+    return "inline constexpr std::array<Permutation4, 4> kSingleSplits = {{\n%s,\n}};\n" % body
+
+
 def even_rows(name, rows, firsts):
     seen = set()
     for row in rows:
@@ -165,8 +182,11 @@ struct Permutation4 {
 // The splits of an ascending quadruple into two ascending pairs, first
 // pairs in lexicographic order, with the parity of (first, second).
 %s
+// The splits of an ascending quadruple into one index and the other three in
+// cyclic order after it, with the parity of that ordering.
+%s
 }  // namespace qv::amplitude
 """ % (emit("kPermutations3", 3), emit("kPermutations4", 4), pair_splits(),
        even_rows("kRemainders", REMAINDERS, 1), even_rows("kIntegralSplits", INTEGRAL_SPLITS, 2), position_pairs(),
-       signed_pair_splits())
+       signed_pair_splits(), single_splits())
     return {OUT: text}

@@ -102,4 +102,13 @@ inline constexpr std::array<Permutation4, 6> kSignedPairSplits = {{
     {{2, 3, 0, 1}, 1},
 }};
 
+// The splits of an ascending quadruple into one index and the other three in
+// cyclic order after it, with the parity of that ordering.
+inline constexpr std::array<Permutation4, 4> kSingleSplits = {{
+    {{0, 1, 2, 3}, 1},
+    {{1, 2, 3, 0}, -1},
+    {{2, 3, 0, 1}, 1},
+    {{3, 0, 1, 2}, -1},
+}};
+
 }  // namespace qv::amplitude
