@@ -122,6 +122,8 @@
 //   sci_H2T4                  quadruples into doubles through vvoo
 // Products into triples, canonical elements with 36 signed copies (triples_products):
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
+//   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
+//   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
 // Quadruples (quadruples_terms, quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies

@@ -1,6 +1,7 @@
-// Product terms into triples: sci_H3T22 against the triples projections of
-// H T2^2 / 2 and of H T2 T2' (the symmetric sum of the two orders) applied
-// determinant by determinant; repeated-index elements are not touched.
+// Product terms into triples against the triples projections applied
+// determinant by determinant: sci_H3T22 of H T2^2 / 2 and of H T2 T2' (the
+// symmetric sum of the two orders), sci_H3T13 of H T1 T3, sci_H3T23 of
+// H T2 T3; repeated-index elements are not touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,29 @@ TEST_F(TriplesProducts, DoublesDoublesSymmetricSumIsTheProjectionOfTheProduct) {
   ASSERT_GT(scale, 1e-1);
   EXPECT_LT(worst, 1e-12 * scale);
   EXPECT_EQ(r[at6(0, 0, 1, 0, 1, 2, nv, nv, nv, no, no)], 0.0);
+}
+
+TEST_F(TriplesProducts, SinglesTriplesIsTheTriplesProjectionOfHTimesT1T3) {
+  const Vec t1 = random_vec(nv * no, 7721), t3 = antisymmetric_triples(no, nv, 7722),
+            r0 = antisymmetric_triples(no, nv, 7723);
+  Vec r = r0;
+  sci_H3T13(r.data(), t1.data(), t3.data(), fvo.data(), vooo.data(), vvvo.data(), -1.5, int(no), int(nv));
+  State y = oracle.singles(t1, oracle.triples(t3, {{oracle.reference(), 1.0}}));
+  for (auto& [d, c] : y) c *= -1.5;
+  const auto [worst, scale] = compare(r, r0, y);
+  ASSERT_GT(scale, 1e-1);
+  EXPECT_LT(worst, 1e-12 * scale);
+}
+
+TEST_F(TriplesProducts, DoublesTriplesIsTheTriplesProjectionOfHTimesT2T3) {
+  const Vec t2 = antisymmetric_doubles(no, nv, 7731), t3 = antisymmetric_triples(no, nv, 7732),
+            r0 = antisymmetric_triples(no, nv, 7733), vvoo = s.so_block("vvoo");
+  Vec r = r0;
+  sci_H3T23(r.data(), t2.data(), t3.data(), vvoo.data(), int(no), int(nv));
+  const State y = oracle.doubles(t2, oracle.triples(t3, {{oracle.reference(), 1.0}}));
+  const auto [worst, scale] = compare(r, r0, y);
+  ASSERT_GT(scale, 1e-1);
+  EXPECT_LT(worst, 1e-12 * scale);
 }
 
 }  // namespace
