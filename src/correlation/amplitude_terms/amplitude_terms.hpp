@@ -16,6 +16,7 @@
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
@@ -129,6 +130,8 @@
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
 //   sci_T1T3                  x times the antisymmetrised product of singles and triples into quadruples
 //                             (the quadruples of T1 T3), every element rewritten
+//   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (factorised_quadruples_terms)
+//   sci_H22T3                 L2 projection of the quadruples Fvo, vooo, vvvo make from X3, likewise
 //   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring
