@@ -132,6 +132,7 @@
 //                             (the quadruples of T1 T3), every element rewritten
 //   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (factorised_quadruples_terms)
 //   sci_H22T3                 L2 projection of the quadruples Fvo, vooo, vvvo make from X3, likewise
+//   sci_H22T22                L2 projection of the quadruples Foo, Fvv, oooo, vovo, vvvv make from X2 ^ Y2
 //   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring

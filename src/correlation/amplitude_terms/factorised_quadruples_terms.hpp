@@ -11,4 +11,8 @@ void sci_S22T22(double* R2, const double* L2, const double* X2, const double* Y2
 void sci_H22T3(double* R2, const double* L2, const double* X3, const double* Fvo, const double* Rvooo,
                const double* Rvvvo, double x, int No, int Nv);
 
+// R2 += the L2 projection of the quadruples Foo, Fvv, Roooo, Rvovo, Rvvvv make from X2 ^ Y2 (one order).
+void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2, const double* Foo, const double* Fvv,
+                double x, const double* Roooo, const double* Rvovo, const double* Rvvvv, int No, int Nv);
+
 }  // namespace qv

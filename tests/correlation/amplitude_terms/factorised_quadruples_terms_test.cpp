@@ -1,7 +1,8 @@
 // Factorised quadruples terms against their explicit routes through a
 // stored quadruples array: sci_S22T22 (both orders) against sci_T22 then
 // sci_S22T4, and one order against twice sci_H2T22 with L2 in the place of
-// the integrals; sci_H22T3 against sci_H4T3 then sci_S22T4. The spin
+// the integrals; sci_H22T3 against sci_H4T3 then sci_S22T4; sci_H22T22
+// (both orders) against sci_T22, sci_H4T4 and sci_S22T4. The spin
 // Hamiltonian supplies blocks with their spin-orbital symmetries; the
 // comparisons run over the canonical elements a < b, i < j.
 #include <gtest/gtest.h>
@@ -81,6 +82,26 @@ TEST_F(FactorisedQuadruples, H22T3IsTheExplicitRoute) {
   Vec q4(n4, 0.0), want = r0;
   sci_H4T3(q4.data(), x3.data(), fvo.data(), vooo.data(), vvvo.data(), int(no), int(nv));
   sci_S22T4(want.data(), l2.data(), q4.data(), -0.7, int(no), int(nv));
+  auto [w, sc] = canonical_diff(r, want);
+  ASSERT_GT(sc, 1e-1);
+  EXPECT_LT(w, 1e-12 * sc);
+}
+
+TEST_F(FactorisedQuadruples, H22T22PairIsTheExplicitRoute) {
+  const Vec l2 = antisymmetric_doubles(no, nv, 7821), x2 = antisymmetric_doubles(no, nv, 7822),
+            y2 = antisymmetric_doubles(no, nv, 7823), r0 = antisymmetric_doubles(no, nv, 7824);
+  // Symmetric Fock blocks: sci_H4T4 reads Fvv(e,a) and Foo(m,i) where HX reads Fvv(a,e) and Foo(i,m).
+  const Vec foo = s.so_fock("oo"), fvv = s.so_fock("vv"), oooo = s.so_block("oooo"),
+            vovo = s.so_block("vovo"), vvvv = s.so_block("vvvv");
+  Vec r = r0;
+  sci_H22T22(r.data(), l2.data(), x2.data(), y2.data(), foo.data(), fvv.data(), 0.4, oooo.data(), vovo.data(),
+             vvvv.data(), int(no), int(nv));
+  sci_H22T22(r.data(), l2.data(), y2.data(), x2.data(), foo.data(), fvv.data(), 0.4, oooo.data(), vovo.data(),
+             vvvv.data(), int(no), int(nv));
+  Vec p4(n4, 0.0), h4(n4, 0.0), want = r0;
+  sci_T22(p4.data(), x2.data(), y2.data(), 1.0, int(no), int(nv));
+  sci_H4T4(h4.data(), p4.data(), foo.data(), fvv.data(), oooo.data(), vovo.data(), vvvv.data(), int(no), int(nv));
+  sci_S22T4(want.data(), l2.data(), h4.data(), 0.8, int(no), int(nv));
   auto [w, sc] = canonical_diff(r, want);
   ASSERT_GT(sc, 1e-1);
   EXPECT_LT(w, 1e-12 * sc);
