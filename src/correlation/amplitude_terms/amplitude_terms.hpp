@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
@@ -96,6 +97,8 @@
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
 //                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
+//   sci_H12T12                the same through Foo, Fvv, oooo, vovo, vvvv: <X| H T1 T2 |0> (hamiltonian_overlaps;
+//                             null Fock blocks drop their terms)
 //   sci_H12T2, rci_H12T2      X2 Y2 into singles and X1 Y2 into doubles through Fvo, Rvooo, Rvvvo:
 //                             <Y2| H X |.> (singles_doubles_bilinear_terms)
 //   sci_H2T112                K(P, T2) + K(T2, P) through Rvvoo, P the product of U1 and V1: H T1^2 T2 / 2
