@@ -97,7 +97,8 @@
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
 //   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
 //                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
-//   sci_H12T12                the same through Foo, Fvv, oooo, vovo, vvvv: <X| H T1 T2 |0> (hamiltonian_overlaps;
+//   sci_H12T12, rci_H12T12    the same through Foo, Fvv, oooo, vovo, vvvv (rci: and vvoo): <X| H T1 T2 |0>
+//                             (hamiltonian_overlaps;
 //                             null Fock blocks drop their terms)
 //   sci_H12T2, rci_H12T2      X2 Y2 into singles and X1 Y2 into doubles through Fvo, Rvooo, Rvvvo:
 //                             <Y2| H X |.> (singles_doubles_bilinear_terms)

@@ -9,4 +9,9 @@ void sci_H12T12(double* Y1, double* Y2, const double* X1, const double* X2, cons
                 const double* Foo, const double* Fvv, const double* Roooo, const double* Rvovo, const double* Rvvvv,
                 int No, int Nv);
 
+// Restricted closed shell: the alpha singles and alpha-beta doubles of sci_H12T12 on the spin-orbital images.
+void rci_H12T12(double* Y1, double* Y2, const double* X1, const double* X2, const double* T1, const double* T2,
+                const double* Foo, const double* Fvv, const double* Roooo, const double* Rvovo, const double* Rvvoo,
+                const double* Rvvvv, int No, int Nv);
+
 }  // namespace qv

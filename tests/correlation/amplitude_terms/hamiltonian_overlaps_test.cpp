@@ -2,7 +2,8 @@
 // the spin-orbital kernel against <S| X2^+ (H - E0) T1 T2 |0> and
 // <D| X1^+ (H - E0) T1 T2 |0> on determinants (only the level-keeping blocks
 // join two triples), and with the Fock blocks dropped against the same with
-// a Fock matrix that has only its occupied-virtual block.
+// a Fock matrix that has only its occupied-virtual block; the restricted
+// kernel against the closed-shell blocks of the spin-orbital one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,36 @@ TEST(HamiltonianOverlaps, NullFockBlocksDropTheirTerms) {
         if ((p < occupied) == (q < occupied)) s.fock[spin][p + s.n * q] = 0;
   }
   check(s, false, 8011);
+}
+
+TEST(HamiltonianOverlaps, RestrictedIsTheClosedShellBlockOfSpinOrbital) {
+  memm(nullptr, uint64_t{1} << 24, 0);
+  const I No = 3, Nv = 4, no = 2 * No, nv = 2 * Nv;
+  const SpinSystem s = closed_system(No + Nv, No, 8020);
+  const Vec x1 = random_vec(Nv * No, 8021), t1 = random_vec(Nv * No, 8022),
+            x2 = exchange_symmetric_doubles(No, Nv, 8023), t2 = exchange_symmetric_doubles(No, Nv, 8024);
+  Vec y1(x1.size(), 0.0), y2(x2.size(), 0.0);
+  rci_H12T12(y1.data(), y2.data(), x1.data(), x2.data(), t1.data(), t2.data(), s.u_fock("oo", 'a').data(),
+             s.u_fock("vv", 'a').data(), s.r_block("oooo").data(), s.r_block("vovo").data(), s.r_block("vvoo").data(),
+             s.r_block("vvvv").data(), int(No), int(Nv));
+  const Vec x1s = so_singles(x1, No, Nv), t1s = so_singles(t1, No, Nv), x2s = so_doubles(x2, No, Nv),
+            t2s = so_doubles(t2, No, Nv);
+  Vec y1s(x1s.size(), 0.0), y2s(x2s.size(), 0.0);
+  sci_H12T12(y1s.data(), y2s.data(), x1s.data(), x2s.data(), t1s.data(), t2s.data(), s.so_fock("oo").data(),
+             s.so_fock("vv").data(), s.so_block("oooo").data(), s.so_block("vovo").data(), s.so_block("vvvv").data(),
+             int(no), int(nv));
+  double d1 = 0, d2 = 0;
+  for (I i = 0; i < No; ++i)
+    for (I a = 0; a < Nv; ++a) d1 = std::max(d1, std::fabs(y1[a + Nv * i] - y1s[a + nv * i]));
+  for (I j = 0; j < No; ++j)
+    for (I i = 0; i < No; ++i)
+      for (I b = 0; b < Nv; ++b)
+        for (I a = 0; a < Nv; ++a)
+          d2 = std::max(d2, std::fabs(y2[at4(a, b, i, j, Nv, Nv, No)] - y2s[at4(a, Nv + b, i, No + j, nv, nv, no)]));
+  ASSERT_GT(max_abs(y1), 1e-1);
+  ASSERT_GT(max_abs(y2), 1e-1);
+  EXPECT_LT(d1, 1e-12 * max_abs(y1));
+  EXPECT_LT(d2, 1e-12 * max_abs(y2));
 }
 
 }  // namespace
