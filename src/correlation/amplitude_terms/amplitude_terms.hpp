@@ -95,6 +95,7 @@
 // Singles-doubles products (singles_doubles_products, singles_doubles_singles):
 //   sci_H2T12, rci_H2T12, uci_H2T12   the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
 //   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
+//   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives
 //   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
 //                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
 //   sci_H12T12, rci_H12T12    the same through Foo, Fvv, oooo, vovo, vvvv (rci: and vvoo): <X| H T1 T2 |0>

@@ -10,8 +10,14 @@
 // Scratch from the arena: No^2 + No Nv + Nv^2 doubles (per spin).
 // Cost No^2 Nv^3 + No^3 Nv^2.
 //
+// sci_H12T1 and rci_H12T1 are the transposes with a singles vector Z1 as
+// de-excitation: Y1 gains the T1 derivative and Y2 the T2 derivative (per
+// independent amplitude) of W = sum Z1 <S| H T1 T2 |0>; Y1 holds Z1 and T2,
+// Y2 holds Z1 and T1, both through Rvvoo alone.
+//
 // Tests: tests/correlation/amplitude_terms/singles_doubles_singles_test.cpp
-// (the determinant projection, the closed-shell and the spin blocks).
+// (the determinant projection, the closed-shell and the spin blocks; the
+// transposes as derivatives of W).
 #include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 
 #include "control/runtime/arena.hpp"
@@ -197,6 +203,118 @@ void uci_H1T12(double* Y1a, double* Y1b, const double* T1a, const double* T1b, c
       Y1b[at2(a, i, vb)] += x * s;
     }
   arena_free(block);
+}
+
+namespace {
+
+// The transposed terms: t2c and vq give T2 and Rvvoo in the combination
+// each contraction takes, h2 the factor of the pair loops, e the factor of
+// the energy trace, exchange whether the exchanged singles products enter.
+template <class T2c, class Vq>
+void h12t1(double* Y1, double* Y2, const double* T1, const double* Z1, const double* Rvvoo, T2c t2c, Vq vq, double h2,
+           double e, double f1, bool exchange, double x, Index no, Index nv) {
+  const Index sizes[3] = {no * no, nv * nv, nv * no};
+  double* w[3];
+  double* block = arena_carve(w, 3, [&](int k) { return sizes[k]; });
+  double *Moo = w[0], *Mvv = w[1], *Mvo = w[2];
+  auto v = [&](Index a, Index b, Index i, Index j) { return Rvvoo[at4(a, b, i, j, nv, nv, no)]; };
+  auto z1 = [&](Index a, Index i) { return Z1[at2(a, i, nv)]; };
+  auto t1 = [&](Index a, Index i) { return T1[at2(a, i, nv)]; };
+  // Singles part: Z1T2, T2Roo, T2Rvv.
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += t2c(c, b, k, i) * z1(c, k);
+      Mvo[at2(b, i, nv)] = s;
+    }
+  for (Index i = 0; i < no; ++i)
+    for (Index j = 0; j < no; ++j) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index d = 0; d < nv; ++d)
+          for (Index c = 0; c < nv; ++c) s += t2c(c, d, i, k) * v(c, d, j, k);
+      Moo[at2(j, i, no)] = h2 * s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l)
+          for (Index c = 0; c < nv; ++c) s += t2c(c, a, l, k) * v(c, b, l, k);
+      Mvv[at2(b, a, nv)] = h2 * s;
+    }
+  double e2 = 0;
+  for (Index i = 0; i < no; ++i) e2 += Moo[at2(i, i, no)];
+  e2 *= e;
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = e2 * z1(a, i);
+      for (Index k = 0; k < no; ++k) s -= 0.5 * Moo[at2(i, k, no)] * z1(a, k);
+      for (Index ee = 0; ee < nv; ++ee) s -= 0.5 * Mvv[at2(a, ee, nv)] * z1(ee, i);
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += Mvo[at2(c, k, nv)] * vq(a, c, i, k);
+      Y1[at2(a, i, nv)] += x * s;
+    }
+  // Doubles part: RT1, Z1T1oo, Z1T1vv.
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += vq(c, b, k, i) * t1(c, k);
+      Mvo[at2(b, i, nv)] = s;
+    }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += z1(c, i) * t1(c, j);
+      Moo[at2(i, j, no)] = s;
+    }
+  for (Index b = 0; b < nv; ++b)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += z1(a, k) * t1(b, k);
+      Mvv[at2(a, b, nv)] = s;
+    }
+  double sz = 0;
+  for (Index i = 0; i < no; ++i) sz += Moo[at2(i, i, no)];
+  sz *= f1;
+  auto rt1 = [&](Index a, Index i) { return Mvo[at2(a, i, nv)]; };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double s = v(a, b, i, j) * sz + z1(a, i) * rt1(b, j) + rt1(a, i) * z1(b, j);
+          if (exchange) s -= z1(a, j) * rt1(b, i) + rt1(a, j) * z1(b, i);
+          for (Index m = 0; m < no; ++m)
+            s -= Moo[at2(i, m, no)] * v(a, b, m, j) + Moo[at2(j, m, no)] * v(a, b, i, m);
+          for (Index ee = 0; ee < nv; ++ee)
+            s -= Mvv[at2(a, ee, nv)] * v(ee, b, i, j) + Mvv[at2(b, ee, nv)] * v(a, ee, i, j);
+          Y2[at4(a, b, i, j, nv, nv, no)] += x * s;
+        }
+  arena_free(block);
+}
+
+}  // namespace
+
+void sci_H12T1(double* Y1, double* Y2, const double* T1, const double* T2, const double* Z1, const double* Rvvoo,
+               double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto t2 = [&](Index a, Index b, Index i, Index j) { return T2[at4(a, b, i, j, nv, nv, no)]; };
+  auto v = [&](Index a, Index b, Index i, Index j) { return Rvvoo[at4(a, b, i, j, nv, nv, no)]; };
+  h12t1(Y1, Y2, T1, Z1, Rvvoo, t2, v, 1.0, 0.25, 1.0, true, x, no, nv);
+}
+
+void rci_H12T1(double* Y1, double* Y2, const double* T1, const double* T2, const double* Z1, const double* Rvvoo,
+               double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  auto t2 = [&](Index a, Index b, Index i, Index j) {
+    return 2 * T2[at4(a, b, i, j, nv, nv, no)] - T2[at4(b, a, i, j, nv, nv, no)];
+  };
+  auto vq = [&](Index a, Index b, Index i, Index j) {
+    return 2 * Rvvoo[at4(a, b, i, j, nv, nv, no)] - Rvvoo[at4(b, a, i, j, nv, nv, no)];
+  };
+  h12t1(Y1, Y2, T1, Z1, Rvvoo, t2, vq, 2.0, 0.5, 2.0, false, x, no, nv);
 }
 
 }  // namespace qv

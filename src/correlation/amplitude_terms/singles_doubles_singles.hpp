@@ -10,4 +10,10 @@ void uci_H1T12(double* Y1a, double* Y1b, const double* T1a, const double* T1b, c
                const double* T2bb, const double* T2ab, const double* Rvvooaa, const double* Rvvoobb,
                const double* Rvvooab, double x, int Noa, int Nob, int Nva, int Nvb);
 
+// The transposes with a singles de-excitation Z1: Y1 += x dW/dT1, Y2 += x dW/dT2, W = sum Z1 <S| H T1 T2 |0>.
+void sci_H12T1(double* Y1, double* Y2, const double* T1, const double* T2, const double* Z1, const double* Rvvoo,
+               double x, int No, int Nv);
+void rci_H12T1(double* Y1, double* Y2, const double* T1, const double* T2, const double* Z1, const double* Rvvoo,
+               double x, int No, int Nv);
+
 }  // namespace qv

@@ -1,7 +1,9 @@
 // The singles projection of H T1 T2: the spin-orbital kernel on an open
 // shell and the restricted one on a closed shell against <S| H T1 T2 |0>
 // applied determinant by determinant, the unrestricted kernel against the
-// spin blocks of the spin-orbital one on arrays assembled from random blocks.
+// spin blocks of the spin-orbital one on arrays assembled from random blocks;
+// the transposed kernels as derivatives of the projected scalar and across
+// the spin forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +125,66 @@ TEST_F(SinglesFromSinglesDoubles, UnrestrictedBlocksAreThoseOfSpinOrbital) {
     EXPECT_LT(worst, 1e-12 * scale) << oa << " " << ob;
     EXPECT_EQ(mixed, 0.0) << oa << " " << ob;
   }
+}
+
+TEST_F(SinglesFromSinglesDoubles, TransposesAreTheDerivativesOfTheProjectedScalar) {
+  const I no = 4, nv = 5;
+  const Vec t1 = random_vec(nv * no, 7131), t2 = antisymmetric_doubles(no, nv, 7132), z1 = random_vec(nv * no, 7133),
+            v2 = antisymmetric_doubles(no, nv, 7134);
+  // W(T1, T2) = sum Z1 <S| H T1 T2 |0> is linear in each, so its derivatives are W on unit vectors.
+  auto w = [&](const Vec& a1, const Vec& a2) {
+    Vec y(nv * no, 0.0);
+    sci_H1T12(y.data(), a1.data(), a2.data(), v2.data(), 1.0, int(no), int(nv));
+    double s = 0;
+    for (std::size_t k = 0; k < y.size(); ++k) s += z1[k] * y[k];
+    return s;
+  };
+  Vec y1(nv * no, 0.0), y2(t2.size(), 0.0);
+  sci_H12T1(y1.data(), y2.data(), t1.data(), t2.data(), z1.data(), v2.data(), 1.0, int(no), int(nv));
+  Vec g1(y1.size()), g2(y2.size(), 0.0);
+  for (std::size_t k = 0; k < g1.size(); ++k) {
+    Vec u(g1.size(), 0.0);
+    u[k] = 1;
+    g1[k] = w(u, t2);
+  }
+  for (I j = 0; j < no; ++j)
+    for (I i = 0; i < no; ++i)
+      for (I b = 0; b < nv; ++b)
+        for (I a = 0; a < nv; ++a) {
+          if (a == b || i == j) continue;
+          Vec u(t2.size(), 0.0);
+          u[at4(a, b, i, j, nv, nv, no)] = u[at4(b, a, j, i, nv, nv, no)] = 1;
+          u[at4(b, a, i, j, nv, nv, no)] = u[at4(a, b, j, i, nv, nv, no)] = -1;
+          g2[at4(a, b, i, j, nv, nv, no)] = w(t1, u);
+        }
+  ASSERT_GT(max_abs(g1), 1e-1);
+  ASSERT_GT(max_abs(g2), 1e-1);
+  EXPECT_LT(max_diff(y1, g1), 1e-12 * max_abs(g1));
+  EXPECT_LT(max_diff(y2, g2), 1e-12 * max_abs(g2));
+}
+
+TEST_F(SinglesFromSinglesDoubles, RestrictedTransposesAreTheClosedShellBlocks) {
+  const I No = 3, Nv = 4, no = 2 * No, nv = 2 * Nv;
+  const Vec t1 = random_vec(Nv * No, 7141), z1 = random_vec(Nv * No, 7142),
+            t2 = exchange_symmetric_doubles(No, Nv, 7143), v2 = exchange_symmetric_doubles(No, Nv, 7144);
+  Vec y1(t1.size(), 0.0), y2(t2.size(), 0.0);
+  rci_H12T1(y1.data(), y2.data(), t1.data(), t2.data(), z1.data(), v2.data(), 0.9, int(No), int(Nv));
+  const Vec t1s = so_singles(t1, No, Nv), z1s = so_singles(z1, No, Nv), t2s = so_doubles(t2, No, Nv),
+            v2s = so_doubles(v2, No, Nv);
+  Vec y1s(t1s.size(), 0.0), y2s(t2s.size(), 0.0);
+  sci_H12T1(y1s.data(), y2s.data(), t1s.data(), t2s.data(), z1s.data(), v2s.data(), 0.9, int(no), int(nv));
+  double d1 = 0, d2 = 0;
+  for (I i = 0; i < No; ++i)
+    for (I a = 0; a < Nv; ++a) d1 = std::max(d1, std::fabs(y1[a + Nv * i] - y1s[a + nv * i]));
+  for (I j = 0; j < No; ++j)
+    for (I i = 0; i < No; ++i)
+      for (I b = 0; b < Nv; ++b)
+        for (I a = 0; a < Nv; ++a)
+          d2 = std::max(d2, std::fabs(y2[at4(a, b, i, j, Nv, Nv, No)] - y2s[at4(a, Nv + b, i, No + j, nv, nv, no)]));
+  ASSERT_GT(max_abs(y1), 1e-1);
+  ASSERT_GT(max_abs(y2), 1e-1);
+  EXPECT_LT(d1, 1e-12 * max_abs(y1));
+  EXPECT_LT(d2, 1e-12 * max_abs(y2));
 }
 
 }  // namespace
