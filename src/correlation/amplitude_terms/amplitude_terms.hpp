@@ -17,6 +17,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
 #include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_products.hpp"
@@ -133,6 +134,9 @@
 //   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
 //   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
 //   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
+// Factorised triples of the MP4 triples driver (factorised_triples):
+//   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates
+//   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)
 // Quadruples (quadruples_terms, quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
