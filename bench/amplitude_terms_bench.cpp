@@ -21,6 +21,9 @@
 // quadruples array (sci_T22 then sci_S22T4, with sci_H4T4 between for the
 // Hamiltonian term); the ratio of the times is the figure of merit.
 //
+// The projected fourth-order source terms of the factorised triples
+// (sci_G32TA) run at No = 8, Nv = 24 spin orbitals.
+//
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
 // multiply-adds of the canonical elements (2 per product).
@@ -42,6 +45,7 @@
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_products.hpp"
+#include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace {
@@ -262,5 +266,18 @@ void sci_H22T22_8_explicit(benchmark::State& state) {
   }
 }
 BENCHMARK(sci_H22T22_8_explicit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void sci_G32TA_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const auto t2 = fill(int64_t{nv} * nv * no * no, 50), vooo = fill(int64_t{nv} * no * no * no, 51),
+             vvvo = fill(int64_t{nv} * nv * nv * no, 52);
+  std::vector<double> go(vooo.size(), 0.0), gv(vvvo.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_G32TA(go.data(), gv.data(), t2.data(), vooo.data(), vvvo.data(), no, nv);
+    benchmark::DoNotOptimize(go.data());
+  }
+}
+BENCHMARK(sci_G32TA_8_24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
