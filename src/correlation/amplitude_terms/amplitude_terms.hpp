@@ -36,6 +36,7 @@
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
+#include "correlation/amplitude_terms/triples_fifth_order.hpp"
 #include "correlation/amplitude_terms/triples_fock_coupling.hpp"
 #include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
@@ -142,6 +143,8 @@
 //   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (triples_source_terms)
 //   sci_F33TA                 G[F3 T3(X)]: the Fock coupling of the intermediates, no triples array
 //   sci_F330                  its diagonal on the unit pairs (set; triples_fock_coupling)
+//   sci_H3T3A_oooo, sci_H3T3A_vvvv, sci_H3T3A_vovo   the fifth-order triples-triples terms projected onto
+//                             the vooo, vvvo shapes, no stored triples (triples_fifth_order)
 // Quadruples (quadruples_terms, quadruples_products):
 //   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
 //                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
