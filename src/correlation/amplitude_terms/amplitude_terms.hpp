@@ -102,7 +102,8 @@
 //   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives
 //   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
 //                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
-//   sci_H12T12, rci_H12T12    the same through Foo, Fvv, oooo, vovo, vvvv (rci: and vvoo): <X| H T1 T2 |0>
+//   sci_H12T12, rci_H12T12, uci_H12T12   the same through Foo, Fvv, oooo, vovo, vvvv (rci, uci: and vvoo):
+//                             <X| H T1 T2 |0>
 //                             (hamiltonian_overlaps;
 //                             null Fock blocks drop their terms)
 //   sci_H12T2, rci_H12T2      X2 Y2 into singles and X1 Y2 into doubles through Fvo, Rvooo, Rvvvo:

@@ -102,5 +102,64 @@ TEST(HamiltonianOverlaps, RestrictedIsTheClosedShellBlockOfSpinOrbital) {
   EXPECT_LT(d2, 1e-12 * max_abs(y2));
 }
 
+TEST(HamiltonianOverlaps, UnrestrictedBlocksAreThoseOfSpinOrbital) {
+  memm(nullptr, uint64_t{1} << 24, 0);
+  struct Counts {
+    I n, noa, nob;
+  };
+  for (const Counts c : {Counts{6, 3, 2}, Counts{6, 2, 3}}) {
+    const SpinSystem s = open_system(c.n, c.noa, c.nob, 8030 + unsigned(c.noa));
+    const I oa = s.noa, ob = s.nob, va = s.nva(), vb = s.nvb(), no = s.no(), nv = s.nv();
+    unsigned seed = 8040 + unsigned(10 * oa + ob);
+    auto singles = [&](Vec& a1, Vec& b1) {
+      a1 = random_vec(va * oa, seed++);
+      b1 = random_vec(vb * ob, seed++);
+      Vec t(nv * no, 0.0);
+      for (I i = 0; i < oa; ++i)
+        for (I a = 0; a < va; ++a) t[a + nv * i] = a1[a + va * i];
+      for (I i = 0; i < ob; ++i)
+        for (I a = 0; a < vb; ++a) t[va + a + nv * (oa + i)] = b1[a + vb * i];
+      return t;
+    };
+    auto doubles = [&](Vec& aa, Vec& bb, Vec& ab) {
+      aa = antisymmetric_doubles(oa, va, seed++);
+      bb = antisymmetric_doubles(ob, vb, seed++);
+      ab = random_vec(va * vb * oa * ob, seed++);
+      return so_from_u_doubles(s, aa, bb, ab);
+    };
+    Vec x1a, x1b, t1a, t1b, xaa, xbb, xab, taa, tbb, tab;
+    const Vec x1 = singles(x1a, x1b), t1 = singles(t1a, t1b), x2 = doubles(xaa, xbb, xab), t2 = doubles(taa, tbb, tab);
+    Vec y1a(x1a.size(), 0.0), y1b(x1b.size(), 0.0), yaa(xaa.size(), 0.0), ybb(xbb.size(), 0.0), yab(xab.size(), 0.0);
+    uci_H12T12(y1a.data(), y1b.data(), yaa.data(), ybb.data(), yab.data(), x1a.data(), x1b.data(), xaa.data(),
+               xbb.data(), xab.data(), t1a.data(), t1b.data(), taa.data(), tbb.data(), tab.data(),
+               s.u_fock("oo", 'a').data(), s.u_fock("oo", 'b').data(), s.u_fock("vv", 'a').data(),
+               s.u_fock("vv", 'b').data(), s.u_block("oooo", "aa").data(), s.u_block("oooo", "bb").data(),
+               s.u_block("oooo", "ab").data(), s.u_block("vovo", "aa").data(), s.u_block("vovo", "bb").data(),
+               s.u_block("vovo", "ab").data(), s.u_block("vovo", "ba").data(), s.u_block("vvoo", "ab").data(),
+               s.u_block("vvvv", "aa").data(), s.u_block("vvvv", "bb").data(), s.u_block("vvvv", "ab").data(), int(oa),
+               int(ob), int(va), int(vb));
+    Vec y1(x1.size(), 0.0), y2(x2.size(), 0.0);
+    sci_H12T12(y1.data(), y2.data(), x1.data(), x2.data(), t1.data(), t2.data(), s.so_fock("oo").data(),
+               s.so_fock("vv").data(), s.so_block("oooo").data(), s.so_block("vovo").data(), s.so_block("vvvv").data(),
+               int(no), int(nv));
+    double d1 = 0;
+    for (I i = 0; i < no; ++i)
+      for (I a = 0; a < nv; ++a) {
+        const bool sa = a >= va, si = i >= oa;
+        if (sa != si) continue;
+        const double u = sa ? y1b[(a - va) + vb * (i - oa)] : y1a[a + va * i];
+        d1 = std::max(d1, std::fabs(y1[a + nv * i] - u));
+      }
+    Vec waa, wbb, wab;
+    u_from_so_doubles(s, y2, waa, wbb, wab);
+    const double scale = std::max(max_abs(y1), max_abs(y2));
+    ASSERT_GT(scale, 1e-1);
+    EXPECT_LT(d1, 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(yaa, waa), 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(ybb, wbb), 1e-12 * scale) << oa << " " << ob;
+    EXPECT_LT(max_diff(yab, wab), 1e-12 * scale) << oa << " " << ob;
+  }
+}
+
 }  // namespace
 }  // namespace qv
