@@ -51,16 +51,8 @@ TEST(FactorisedTriples, IntegralBlocksGiveTheFourthOrderNumerator) {
 TEST(FactorisedTriples, ProjectionsAreTheDerivativesOfTheTriplesOverlap) {
   const I no = 3, nv = 4;
   const Vec t2 = antisymmetric_doubles(no, nv, 8111), z3 = antisymmetric_triples(no, nv, 8112);
-  const Vec avooo = pair_antisymmetric(nv, no, no, no, 1, 1, 0, 1, 8113);
-  Vec avvvo(nv * nv * nv * no);
-  {
-    const Vec r = random_vec(avvvo.size(), 8114);
-    for (I i = 0; i < no; ++i)
-      for (I c = 0; c < nv; ++c)
-        for (I b = 0; b < nv; ++b)
-          for (I a = 0; a < nv; ++a)
-            avvvo[at4(a, b, c, i, nv, nv, nv)] = r[at4(a, b, c, i, nv, nv, nv)] - r[at4(b, a, c, i, nv, nv, nv)];
-  }
+  const Vec avooo = antisymmetric_vooo(no, nv, 8113);
+  const Vec avvvo = antisymmetric_vvvo(no, nv, 8114);
   const I n3 = nv * nv * nv * no * no * no;
   // S(T2, Ao, Av) = 1/36 Z3 . T3(A), each half linear in T2 and in its intermediate.
   auto half = [&](bool occupied, const Vec& d2, const Vec& a) {

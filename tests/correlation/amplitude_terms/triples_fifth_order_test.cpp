@@ -27,16 +27,8 @@ double max_abs(const Vec& x) {
 TEST(TriplesFifthOrder, EachBlockIsTheProjectionOfItsStoredTriplesTerm) {
   const SpinSystem s = open_system(4, 2, 1, 8400);
   const I no = s.no(), nv = s.nv(), n3 = nv * nv * nv * no * no * no;
-  const Vec t2 = antisymmetric_doubles(no, nv, 8401), ao = pair_antisymmetric(nv, no, no, no, 1, 1, 0, 1, 8402);
-  Vec av(nv * nv * nv * no);
-  {
-    const Vec r = random_vec(av.size(), 8403);
-    for (I i = 0; i < no; ++i)
-      for (I c = 0; c < nv; ++c)
-        for (I b = 0; b < nv; ++b)
-          for (I a = 0; a < nv; ++a)
-            av[at4(a, b, c, i, nv, nv, nv)] = r[at4(a, b, c, i, nv, nv, nv)] - r[at4(b, a, c, i, nv, nv, nv)];
-  }
+  const Vec t2 = antisymmetric_doubles(no, nv, 8401), ao = antisymmetric_vooo(no, nv, 8402);
+  const Vec av = antisymmetric_vvvo(no, nv, 8403);
   Vec t3(n3, 0.0);
   sci_T3vooo(t3.data(), t2.data(), ao.data(), int(no), int(nv));
   sci_T3vvvo(t3.data(), t2.data(), av.data(), int(no), int(nv));

@@ -56,17 +56,6 @@ struct Coupling {
   }
 };
 
-Vec pair_antisymmetric_vvvo(I no, I nv, unsigned seed) {
-  const Vec r = random_vec(nv * nv * nv * no, seed);
-  Vec x(r.size());
-  for (I i = 0; i < no; ++i)
-    for (I c = 0; c < nv; ++c)
-      for (I b = 0; b < nv; ++b)
-        for (I a = 0; a < nv; ++a)
-          x[at4(a, b, c, i, nv, nv, nv)] = r[at4(a, b, c, i, nv, nv, nv)] - r[at4(b, a, c, i, nv, nv, nv)];
-  return x;
-}
-
 class FockCoupling : public testing::Test {
  protected:
   void SetUp() override {
@@ -84,7 +73,7 @@ class FockCoupling : public testing::Test {
 
 TEST_F(FockCoupling, FactorisedIsTheExplicitRouteAndSymmetric) {
   const I no = c.no, nv = c.nv;
-  const Vec xo = pair_antisymmetric(nv, no, no, no, 1, 1, 0, 1, 8304), xv = pair_antisymmetric_vvvo(no, nv, 8305);
+  const Vec xo = antisymmetric_vooo(no, nv, 8304), xv = antisymmetric_vvvo(no, nv, 8305);
   Vec wo, wv;
   c.explicit_route(xo, xv, wo, wv);
   const Vec o0 = random_vec(wo.size(), 8306), v0 = random_vec(wv.size(), 8307);
@@ -97,7 +86,7 @@ TEST_F(FockCoupling, FactorisedIsTheExplicitRouteAndSymmetric) {
   EXPECT_LT(max_diff(yo, wo), 1e-12 * scale);
   EXPECT_LT(max_diff(yv, wv), 1e-12 * scale);
   // <X'| A X> = <X| A X'>.
-  const Vec po = pair_antisymmetric(nv, no, no, no, 1, 1, 0, 1, 8308), pv = pair_antisymmetric_vvvo(no, nv, 8309);
+  const Vec po = antisymmetric_vooo(no, nv, 8308), pv = antisymmetric_vvvo(no, nv, 8309);
   Vec zo(po.size(), 0.0), zv(pv.size(), 0.0);
   sci_F33TA(zo.data(), zv.data(), po.data(), pv.data(), c.t2.data(), c.foo.data(), c.fvv.data(), int(no), int(nv));
   double l = 0, r = 0;
