@@ -412,9 +412,10 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   });
 
   const double h = 0.5 * x, t = x + x;
+  // The traces of WY and WH are the same for every element.
+  const double trY = sum2(no, no, [&](Index m, Index n) { return WY(m, n, m, n); });
+  const double trH = sum2(no, no, [&](Index m, Index n) { return WH(m, n, m, n); });
   canonical_doubles(R2, no, nv, [&](Index a, Index b, Index i, Index j) {
-    const double trY = sum2(no, no, [&](Index m, Index n) { return WY(m, n, m, n); });
-    const double trH = sum2(no, no, [&](Index m, Index n) { return WH(m, n, m, n); });
     auto me = [&](auto f) { return sum2(no, nv, f); };
     auto mn = [&](auto f) { return sum2(no, no, f); };
     auto ef = [&](auto f) { return sum2(nv, nv, f); };
