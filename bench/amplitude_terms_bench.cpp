@@ -8,6 +8,22 @@
 // Nv^4 No (No + 1) + No^4 Nv (Nv + 1)), so the two rates compare times;
 // mulmm counts 2 n^3.
 //
+// The restricted doubles-doubles term by matrix products (rci_H2T22_mm) and
+// the restricted singles-doubles term (rci_H2T12) run at the same No, Nv;
+// the first counts its eight products (two ladders 2 No^4 Nv^2, six rings
+// 2 (No Nv)^3), the second its leading multiply-adds (the Rvvvo doubles
+// contraction No^3 Nv^3, the four rings of pass 2 4 No^3 Nv^3, the Rvooo
+// rings 2 No^4 Nv^2 and the oooo ladder No^4 Nv^2), 2 flops each.
+//
+// The doubles-triples term into triples (sci_H3T23) and the factorised
+// quadruples terms (sci_S22T22, sci_H22T22, one order each) run at No = Nv = 8
+// spin orbitals, the latter two beside their explicit routes through a stored
+// quadruples array (sci_T22 then sci_S22T4, with sci_H4T4 between for the
+// Hamiltonian term); the ratio of the times is the figure of merit.
+//
+// The projected fourth-order source terms of the factorised triples
+// (sci_G32TA) run at No = 8, Nv = 24 spin orbitals.
+//
 // The spin-orbital doubles-into-triples and quadruples-into-quadruples
 // terms run at No = Nv = 8 spin orbitals; their GFLOPS count the
 // multiply-adds of the canonical elements (2 per product).
@@ -15,14 +31,21 @@
 //   bench_amplitude_terms --benchmark_filter=H2T2
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/doubles_fock_terms.hpp"
+#include "correlation/amplitude_terms/doubles_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_products.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
+#include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "numlib/numerics/mulmm.hpp"
 
 namespace {
@@ -94,6 +117,47 @@ void mulmm_ring_order(benchmark::State& state) {
 }
 BENCHMARK(mulmm_ring_order)->Unit(benchmark::kMillisecond);
 
+// A pair-symmetric random doubles array, T(a,b,i,j) = T(b,a,j,i).
+std::vector<double> pair_symmetric(uint64_t seed) {
+  const int64_t v = kNv, o = kNo;
+  std::vector<double> r = fill(v * v * o * o, seed), t(r.size());
+  for (int64_t j = 0; j < o; ++j)
+    for (int64_t i = 0; i < o; ++i)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          t[a + v * (b + v * (i + o * j))] = r[a + v * (b + v * (i + o * j))] + r[b + v * (a + v * (j + o * i))];
+  return t;
+}
+
+void rci_H2T22_mm_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const auto t2 = pair_symmetric(20), vvoo = pair_symmetric(21);
+  std::vector<double> r2(t2.size(), 0.0);
+  for (auto _ : state) {
+    qv::rci_H2T22_mm(r2.data(), t2.data(), t2.data(), vvoo.data(), 1.0, kNo, kNv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+  const double o = kNo, v = kNv;
+  const double work = 4 * o * o * o * o * v * v + 12 * (o * v) * (o * v) * (o * v);
+  state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(rci_H2T22_mm_10_60)->Unit(benchmark::kMillisecond);
+
+void rci_H2T12_10_60(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const auto t2 = pair_symmetric(22), t1 = fill(kNv * kNo, 23), fvo = fill(kNv * kNo, 24),
+             vooo = fill(int64_t{kNv} * kNo * kNo * kNo, 25), vvvo = fill(int64_t{kNv} * kNv * kNv * kNo, 26);
+  std::vector<double> r2(t2.size(), 0.0);
+  for (auto _ : state) {
+    qv::rci_H2T12(r2.data(), t1.data(), t2.data(), fvo.data(), vooo.data(), vvvo.data(), 1.0, kNo, kNv);
+    benchmark::DoNotOptimize(r2.data());
+  }
+  const double o = kNo, v = kNv;
+  const double work = 2 * (5 * o * o * o * v * v * v + 3 * o * o * o * o * v * v);
+  state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(rci_H2T12_10_60)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 constexpr int kSo = 8;  // spin orbitals of each class
 
 double choose(double n, int k) {
@@ -131,5 +195,89 @@ void sci_H4T4_8(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(work * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(sci_H4T4_8)->Unit(benchmark::kMillisecond);
+
+void sci_H3T23_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int n = kSo;
+  const auto t2 = fill(int64_t{n} * n * n * n, 30), t3 = fill(int64_t{n} * n * n * n * n * n, 31),
+             vvoo = fill(int64_t{n} * n * n * n, 32);
+  std::vector<double> r3(t3.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_H3T23(r3.data(), t2.data(), t3.data(), vvoo.data(), n, n);
+    benchmark::DoNotOptimize(r3.data());
+  }
+}
+BENCHMARK(sci_H3T23_8)->Unit(benchmark::kMillisecond);
+
+struct Quadruples {
+  const int n = kSo;
+  std::vector<double> l2 = fill(int64_t{kSo} * kSo * kSo * kSo, 40), x2 = fill(l2.size(), 41),
+                      y2 = fill(l2.size(), 42), foo = fill(kSo * kSo, 43), fvv = fill(kSo * kSo, 44),
+                      oooo = fill(l2.size(), 45), vovo = fill(l2.size(), 46), vvvv = fill(l2.size(), 47),
+                      r2 = std::vector<double>(l2.size(), 0.0);
+};
+
+void sci_S22T22_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  Quadruples q;
+  for (auto _ : state) {
+    qv::sci_S22T22(q.r2.data(), q.l2.data(), q.x2.data(), q.y2.data(), 0.5, q.n, q.n);
+    benchmark::DoNotOptimize(q.r2.data());
+  }
+}
+BENCHMARK(sci_S22T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_S22T22_8_explicit(benchmark::State& state) {
+  Quadruples q;
+  const int64_t n8 = int64_t{q.n} * q.n * q.n * q.n * q.n * q.n * q.n * q.n;
+  std::vector<double> q4(n8);
+  for (auto _ : state) {
+    std::fill(q4.begin(), q4.end(), 0.0);
+    qv::sci_T22(q4.data(), q.x2.data(), q.y2.data(), 0.5, q.n, q.n);
+    qv::sci_S22T4(q.r2.data(), q.l2.data(), q4.data(), 1.0, q.n, q.n);
+    benchmark::DoNotOptimize(q.r2.data());
+  }
+}
+BENCHMARK(sci_S22T22_8_explicit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void sci_H22T22_8(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  Quadruples q;
+  for (auto _ : state) {
+    qv::sci_H22T22(q.r2.data(), q.l2.data(), q.x2.data(), q.y2.data(), q.foo.data(), q.fvv.data(), 0.5,
+                   q.oooo.data(), q.vovo.data(), q.vvvv.data(), q.n, q.n);
+    benchmark::DoNotOptimize(q.r2.data());
+  }
+}
+BENCHMARK(sci_H22T22_8)->Unit(benchmark::kMillisecond);
+
+void sci_H22T22_8_explicit(benchmark::State& state) {
+  Quadruples q;
+  const int64_t n8 = int64_t{q.n} * q.n * q.n * q.n * q.n * q.n * q.n * q.n;
+  std::vector<double> q4(n8), h4(n8);
+  for (auto _ : state) {
+    std::fill(q4.begin(), q4.end(), 0.0);
+    std::fill(h4.begin(), h4.end(), 0.0);
+    qv::sci_T22(q4.data(), q.x2.data(), q.y2.data(), 0.5, q.n, q.n);
+    qv::sci_H4T4(h4.data(), q4.data(), q.foo.data(), q.fvv.data(), q.oooo.data(), q.vovo.data(), q.vvvv.data(), q.n,
+                 q.n);
+    qv::sci_S22T4(q.r2.data(), q.l2.data(), h4.data(), 1.0, q.n, q.n);
+    benchmark::DoNotOptimize(q.r2.data());
+  }
+}
+BENCHMARK(sci_H22T22_8_explicit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void sci_G32TA_8_24(benchmark::State& state) {
+  qv::memm(nullptr, uint64_t{1} << 28, 0);
+  const int no = 8, nv = 24;
+  const auto t2 = fill(int64_t{nv} * nv * no * no, 50), vooo = fill(int64_t{nv} * no * no * no, 51),
+             vvvo = fill(int64_t{nv} * nv * nv * no, 52);
+  std::vector<double> go(vooo.size(), 0.0), gv(vvvo.size(), 0.0);
+  for (auto _ : state) {
+    qv::sci_G32TA(go.data(), gv.data(), t2.data(), vooo.data(), vvvo.data(), no, nv);
+    benchmark::DoNotOptimize(go.data());
+  }
+}
+BENCHMARK(sci_G32TA_8_24)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "correlation/amplitude_terms/amplitude_updates.hpp"
 #include "correlation/amplitude_terms/cis_matrices.hpp"
+#include "correlation/amplitude_terms/cubic_singles_doubles.hpp"
 #include "correlation/amplitude_terms/cubic_singles_terms.hpp"
 #include "correlation/amplitude_terms/density_products.hpp"
 #include "correlation/amplitude_terms/density_terms.hpp"
@@ -15,18 +16,31 @@
 #include "correlation/amplitude_terms/doubles_solvers.hpp"
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 #include "correlation/amplitude_terms/explicit_products.hpp"
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+#include "correlation/amplitude_terms/factorised_triples.hpp"
+#include "correlation/amplitude_terms/hamiltonian_overlaps.hpp"
 #include "correlation/amplitude_terms/quadratic_singles_terms.hpp"
+#include "correlation/amplitude_terms/quadruples_products.hpp"
 #include "correlation/amplitude_terms/quadruples_terms.hpp"
 #include "correlation/amplitude_terms/quadruples_update.hpp"
 #include "correlation/amplitude_terms/quartic_singles_terms.hpp"
 #include "correlation/amplitude_terms/scalar_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
+#include "correlation/amplitude_terms/singles_doubles_overlaps.hpp"
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
+#include "correlation/amplitude_terms/singles_doubles_singles.hpp"
 #include "correlation/amplitude_terms/singles_doubles_terms.hpp"
 #include "correlation/amplitude_terms/singles_products.hpp"
+#include "correlation/amplitude_terms/singles_singles_doubles_terms.hpp"
+#include "correlation/amplitude_terms/singles_triples_products.hpp"
 #include "correlation/amplitude_terms/singles_terms.hpp"
 #include "correlation/amplitude_terms/triples_doubles_terms.hpp"
 #include "correlation/amplitude_terms/triples_energy.hpp"
+#include "correlation/amplitude_terms/triples_fifth_order.hpp"
+#include "correlation/amplitude_terms/triples_fock_coupling.hpp"
+#include "correlation/amplitude_terms/triples_products.hpp"
 #include "correlation/amplitude_terms/triples_singles_terms.hpp"
+#include "correlation/amplitude_terms/triples_source_terms.hpp"
 #include "correlation/amplitude_terms/triples_triples_terms.hpp"
 #include "correlation/amplitude_terms/virtual_block_analyses.hpp"
 
@@ -82,8 +96,25 @@
 //   sci_H2T11                 Foo, Fvv, Roooo, Rvovo, Rvvvv on X1 Y1: H T1^2 / 2 for x = 1/2
 // Quartic singles into doubles (quartic_singles_terms):
 //   sci_H2T1111, rci_H2T1111, uci_H2T1111   Rvvoo-type V2 on X1 X1 X1 Y1: H T1^4 / 4! for x = 1/24
-// Singles-doubles products into doubles (singles_doubles_products):
-//   rci_H2T12                 the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2
+// Singles-doubles products (singles_doubles_products, singles_doubles_singles):
+//   sci_H2T12, rci_H2T12, uci_H2T12   the Fvo, Rvooo, Rvvvo terms bilinear in X1 and X2: H T1 T2 into doubles
+//   sci_H1T12, rci_H1T12, uci_H1T12   the Rvvoo terms: H T1 T2 into singles (T1 E2 included)
+//   sci_H12T1, rci_H12T1      their transposes with a singles de-excitation Z1: the T1 and T2 derivatives
+//   sci_S12T12, rci_S12T12, uci_S12T12   X2 and X1 as de-excitations on T1 T2, no Hamiltonian: the
+//                             overlap terms (singles_doubles_overlaps; null outputs skip a half)
+//   sci_H12T12, rci_H12T12, uci_H12T12   the same through Foo, Fvv, oooo, vovo, vvvv (rci, uci: and vvoo):
+//                             <X| H T1 T2 |0>
+//                             (hamiltonian_overlaps;
+//                             null Fock blocks drop their terms)
+//   sci_H12T2, rci_H12T2      X2 Y2 into singles and X1 Y2 into doubles through Fvo, Rvooo, Rvvvo:
+//                             <Y2| H X |.> (singles_doubles_bilinear_terms)
+//   sci_H2T112                K(P, T2) + K(T2, P) through Rvvoo, P the product of U1 and V1: H T1^2 T2 / 2
+//                             for U1 = V1 = T1, x = 1/2 (singles_singles_doubles_terms)
+//   rci_H112T2c               restricted singles and doubles halves of the gradients of a T1^2 T2^2 scalar
+//   sci_H2T13, sci_H2T13_n8   X1 T3 through Rvvoo into canonical doubles with signed copies: H T1 T3;
+//                             the second element by element (singles_triples_products)
+//   sci_H2T111                U1 T1 T1 through Fvo, Rvooo, Rvvvo: H T1^3 / 6 into doubles for U1 = T1,
+//                             x = 1/6 (cubic_singles_doubles)
 // Explicit products and their contractions, no integrals (explicit_products):
 //   sci_S2T11, uci_S2T11, rci_S2T11   two singles into doubles
 //   sci_S11T2, rci_S11T2      doubles contracted with singles into singles
@@ -103,7 +134,27 @@
 //   sci_H3T3, uci_H3T3, rci_H3T3   triples into triples: Fock, ladders, rings (triples_triples_terms)
 //   sci_h33T                  the spin-orbital Fock part alone
 //   sci_H2T4                  quadruples into doubles through vvoo
-// Quadruples (quadruples_terms):
+// Products into triples, canonical elements with 36 signed copies (triples_products):
+//   sci_H3T22                 K(X2, Y2) through Fvo, vooo, vvvo: H T2^2 / 2 for X2 = Y2 = T2, x = 1/2
+//   sci_H3T13                 Fvo, vooo, vvvo on X1 X3: H T1 T3
+//   sci_H3T23                 vvoo on X2 X3: H T2 T3 (no scale factor)
+// Factorised triples of the MP4 triples driver (factorised_triples):
+//   sci_T3vooo, sci_T3vvvo    T3(A) (or W4 from Rvooo, Rvvvo) from T2 and the vooo, vvvo intermediates
+//   sci_G3vooo, sci_G3vvvo    their transposes onto the vooo, vvvo (and vvoo) shapes (set)
+//   sci_G32TA, sci_G32TA_n7   G[W4] without W4, and element by element (triples_source_terms)
+//   sci_F33TA                 G[F3 T3(X)]: the Fock coupling of the intermediates, no triples array
+//   sci_F330                  its diagonal on the unit pairs (set; triples_fock_coupling)
+//   sci_H3T3A_oooo, sci_H3T3A_vvvv, sci_H3T3A_vovo   the fifth-order triples-triples terms projected onto
+//                             the vooo, vvvo shapes, no stored triples (triples_fifth_order)
+// Quadruples (quadruples_terms, quadruples_products):
+//   sci_T22                   x times the antisymmetrised product of two doubles into quadruples
+//                             (the quadruples of T2^2 / 2 for X = Y, x = 1/2), 576 signed copies
+//   sci_T1T3                  x times the antisymmetrised product of singles and triples into quadruples
+//                             (the quadruples of T1 T3), every element rewritten
+//   sci_S22T22                L2 projection of X2 ^ Y2 without the quadruples (factorised_quadruples_terms)
+//   sci_H22T3                 L2 projection of the quadruples Fvo, vooo, vvvo make from X3, likewise
+//   sci_H22T22                L2 projection of the quadruples Foo, Fvv, oooo, vovo, vvvv make from X2 ^ Y2
+//   sci_S22T4                 doubles contracted with quadruples into canonical doubles, signed copies
 //   sci_H4T2                  doubles into quadruples through vvoo, 576 signed copies
 //   sci_H4T4                  quadruples into quadruples: Fock, ladders, ring
 //   sci_H4T3, sci_H3T4        triples into quadruples and back through Fvo, vooo, vvvo

@@ -180,4 +180,163 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
   arena_free(block);
 }
 
+// The spin-orbital form over antisymmetrised blocks, in the same three
+// passes; every element is formed, the permutations P(ab)P(ij) written out:
+//   pass 1: tau T2 + P(ab)P(ij) T1(a,i) Wvo1(b,j) - Woo1 and Wvv1 dressings of T2
+//   pass 2: 1/2 P(ab)P(ij) T1(a,i) Wvo2(b,j) + Wvv2 dressings + four Wvovo2 rings
+//           + 1/2 sum_k (T1(a,k) Wvooo2(b,k,i,j) - T1(b,k) Wvooo2(a,k,i,j))
+//   pass 3: minus [1/2 P(ab)P(ij) T1(a,i) Wvo3(b,j) + Woo3 dressings
+//           - sum_k (T1(a,k) Wvooo3(b,k,j,i) + T1(b,k) Wvooo3(a,k,i,j))
+//           + 1/2 sum_kl T2(a,b,k,l) (Woooo3(i,j,k,l) - Woooo3(j,i,k,l))]
+// with Wvo1(a,i) = sum_kc T2(c,a,k,i) Fvo(c,k), Woo1(k,i) = sum_c Fvo(c,k) T1(c,i),
+// Wvv1(c,a) = sum_k Fvo(c,k) T1(a,k), tau = tr Woo1; Wvovo2(a,k,b,i) = sum_e
+// T1(e,i) Rvvvo(e,a,b,k), Wvooo2(a,k,i,j) = sum_ef T2(e,f,i,j) Rvvvo(e,f,a,k),
+// Wvo2(a,i) = sum_k Wvooo2(a,k,i,k), Wvv2(c,a) = -sum_k Wvovo2(c,k,a,k);
+// Wvooo3(a,k,i,j) = sum_me (T2(e,a,m,j) Rvooo(e,i,m,k) - T2(e,a,m,i) Rvooo(e,j,m,k)),
+// Wvo3(a,i) = sum_kle T2(e,a,l,k) Rvooo(e,i,l,k), Woooo3(i,j,k,l) = sum_e
+// T1(e,j) Rvooo(e,i,k,l), Woo3(k,i) = -sum_l Woooo3(i,l,k,l).
+// Scratch: Nv^2 No^2 + Nv No^3 + No^4 + Nv No + Nv^2 + No^2.
+void sci_H2T12(double* Y2, const double* T1, const double* T2, const double* Fvo, const double* Rvooo,
+               const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Index sizes[6] = {nv * nv * no * no, nv * no * no * no, no * no * no * no, nv * no, nv * nv, no * no};
+  double* w[6];
+  double* block = arena_carve(w, 6, [&](int k) { return sizes[k]; });
+  double *Wvovo = w[0], *Wvooo = w[1], *Woooo = w[2], *Wvo = w[3], *Wvv = w[4], *Woo = w[5];
+  auto t1 = [&](Index a, Index i) { return T1[at2(a, i, nv)]; };
+  auto t2 = [&](Index a, Index b, Index i, Index j) { return T2[at4(a, b, i, j, nv, nv, no)]; };
+  auto f = [&](Index a, Index i) { return Fvo[at2(a, i, nv)]; };
+  auto vvvo = [&](Index a, Index b, Index c, Index i) { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; };
+  auto vooo = [&](Index a, Index i, Index j, Index k) { return Rvooo[at4(a, i, j, k, nv, no, no)]; };
+  auto wvovo = [&](Index a, Index k, Index b, Index i) -> double& { return Wvovo[at4(a, k, b, i, nv, no, nv)]; };
+  auto wvooo = [&](Index a, Index k, Index i, Index j) -> double& { return Wvooo[at4(a, k, i, j, nv, no, no)]; };
+  auto woooo = [&](Index i, Index j, Index k, Index l) -> double& { return Woooo[at4(i, j, k, l, no, no, no)]; };
+  auto wvo = [&](Index a, Index i) -> double& { return Wvo[at2(a, i, nv)]; };
+  auto wvv = [&](Index c, Index a) -> double& { return Wvv[at2(c, a, nv)]; };
+  auto woo = [&](Index k, Index i) -> double& { return Woo[at2(k, i, no)]; };
+  auto pp = [&](Index a, Index b, Index i, Index j) {
+    return t1(a, i) * wvo(b, j) - t1(a, j) * wvo(b, i) - t1(b, i) * wvo(a, j) + t1(b, j) * wvo(a, i);
+  };
+  auto sweep = [&](auto term) {
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i)
+        for (Index b = 0; b < nv; ++b)
+          for (Index a = 0; a < nv; ++a) Y2[at4(a, b, i, j, nv, nv, no)] += x * term(a, b, i, j);
+  };
+
+  // Pass 1: Fvo.
+  double tau = 0;
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += f(c, k) * t1(c, i);
+      woo(k, i) = s;
+    }
+  for (Index k = 0; k < no; ++k) tau += woo(k, k);
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) s += t2(c, a, k, i) * f(c, k);
+      wvo(a, i) = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += f(c, k) * t1(a, k);
+      wvv(c, a) = s;
+    }
+  sweep([&](Index a, Index b, Index i, Index j) {
+    double s = tau * t2(a, b, i, j) + pp(a, b, i, j);
+    for (Index k = 0; k < no; ++k) s -= woo(k, i) * t2(a, b, k, j) + t2(a, b, i, k) * woo(k, j);
+    for (Index c = 0; c < nv; ++c) s -= wvv(c, a) * t2(c, b, i, j) + t2(a, c, i, j) * wvv(c, b);
+    return s;
+  });
+
+  // Pass 2: Rvvvo.
+  for (Index i = 0; i < no; ++i)
+    for (Index b = 0; b < nv; ++b)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index e = 0; e < nv; ++e) s += t1(e, i) * vvvo(e, a, b, k);
+          wvovo(a, k, b, i) = s;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index ff = 0; ff < nv; ++ff)
+            for (Index e = 0; e < nv; ++e) s += t2(e, ff, i, j) * vvvo(e, ff, a, k);
+          wvooo(a, k, i, j) = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += wvooo(a, k, i, k);
+      wvo(a, i) = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s -= wvovo(c, k, a, k);
+      wvv(c, a) = s;
+    }
+  sweep([&](Index a, Index b, Index i, Index j) {
+    double s = 0.5 * pp(a, b, i, j);
+    for (Index c = 0; c < nv; ++c) s += t2(a, c, i, j) * wvv(c, b) + wvv(c, a) * t2(c, b, i, j);
+    for (Index k = 0; k < no; ++k)
+      for (Index c = 0; c < nv; ++c)
+        s += t2(a, c, i, k) * wvovo(c, k, b, j) + wvovo(c, k, a, i) * t2(c, b, k, j) +
+             t2(a, c, k, j) * wvovo(c, k, b, i) + t2(c, b, i, k) * wvovo(c, k, a, j);
+    double u = 0;
+    for (Index k = 0; k < no; ++k) u += t1(a, k) * wvooo(b, k, i, j) - t1(b, k) * wvooo(a, k, i, j);
+    return s + 0.5 * u;
+  });
+
+  // Pass 3: Rvooo.
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index m = 0; m < no; ++m)
+            for (Index e = 0; e < nv; ++e) s += t2(e, a, m, j) * vooo(e, i, m, k) - t2(e, a, m, i) * vooo(e, j, m, k);
+          wvooo(a, k, i, j) = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k)
+        for (Index l = 0; l < no; ++l)
+          for (Index e = 0; e < nv; ++e) s += t2(e, a, l, k) * vooo(e, i, l, k);
+      wvo(a, i) = s;
+    }
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index j = 0; j < no; ++j)
+        for (Index i = 0; i < no; ++i) {
+          double s = 0;
+          for (Index e = 0; e < nv; ++e) s += t1(e, j) * vooo(e, i, k, l);
+          woooo(i, j, k, l) = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s -= woooo(i, l, k, l);
+      woo(k, i) = s;
+    }
+  sweep([&](Index a, Index b, Index i, Index j) {
+    double s = 0.5 * pp(a, b, i, j);
+    for (Index k = 0; k < no; ++k) s += t2(a, b, i, k) * woo(k, j) + woo(k, i) * t2(a, b, k, j);
+    for (Index k = 0; k < no; ++k) s -= t1(a, k) * wvooo(b, k, j, i) + t1(b, k) * wvooo(a, k, i, j);
+    double u = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index k = 0; k < no; ++k) u += t2(a, b, k, l) * (woooo(i, j, k, l) - woooo(j, i, k, l));
+    return -(s + 0.5 * u);
+  });
+  arena_free(block);
+}
+
 }  // namespace qv

@@ -94,6 +94,58 @@ struct DeterminantOracle {
     return out;
   }
 
+  // sum t(a,i) a+_a a_i on a state (t: Nv x No over the excitation range).
+  State singles(const std::vector<double>& t, const State& in) const {
+    const int nv = n - no;
+    State out;
+    for (const auto& [d0, c] : in)
+      for (int i = 0; i < no; ++i)
+        for (int a = 0; a < nv; ++a) {
+          Bits d = d0;
+          double ph = c;
+          if (apply(false, i, d, ph) && apply(true, no + a, d, ph)) out[d] += t[a + nv * i] * ph;
+        }
+    return out;
+  }
+
+  // 1/4 sum t(a,b,i,j) a+_a a+_b a_j a_i on a state, t antisymmetric.
+  State doubles(const std::vector<double>& t, const State& in) const {
+    const int nv = n - no;
+    State out;
+    for (const auto& [d0, c] : in)
+      for (int j = 0; j < no; ++j)
+        for (int i = 0; i < j; ++i)
+          for (int b = 0; b < nv; ++b)
+            for (int a = 0; a < b; ++a) {
+              Bits d = d0;
+              double ph = c;
+              if (apply(false, i, d, ph) && apply(false, j, d, ph) && apply(true, no + b, d, ph) &&
+                  apply(true, no + a, d, ph))
+                out[d] += t[a + nv * (b + nv * (i + no * j))] * ph;
+            }
+    return out;
+  }
+
+  // 1/36 sum t(a,b,c,i,j,k) a+_a a+_b a+_c a_k a_j a_i on a state, t antisymmetric.
+  State triples(const std::vector<double>& t, const State& in) const {
+    const int nv = n - no;
+    State out;
+    for (const auto& [d0, c0] : in)
+      for (int k = 0; k < no; ++k)
+        for (int j = 0; j < k; ++j)
+          for (int i = 0; i < j; ++i)
+            for (int c = 0; c < nv; ++c)
+              for (int b = 0; b < c; ++b)
+                for (int a = 0; a < b; ++a) {
+                  Bits d = d0;
+                  double ph = c0;
+                  if (apply(false, i, d, ph) && apply(false, j, d, ph) && apply(false, k, d, ph) &&
+                      apply(true, no + c, d, ph) && apply(true, no + b, d, ph) && apply(true, no + a, d, ph))
+                    out[d] += t[a + nv * (b + nv * (c + nv * (i + no * (j + no * k))))] * ph;
+                }
+    return out;
+  }
+
   // <X| H - E0 |Y>, with H|Y> given.
   double element(const State& x, const State& y, const State& hy) const {
     double s = 0;

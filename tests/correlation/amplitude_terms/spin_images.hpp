@@ -135,6 +135,27 @@ inline Vec antisymmetric_quadruples(I no, I nv, unsigned seed) {
   return t;
 }
 
+// A random vooo-shaped array (Nv,No,No,No) antisymmetric in its last two
+// indices, and a vvvo-shaped one (Nv,Nv,Nv,No) antisymmetric in its first two.
+inline Vec antisymmetric_vooo(I No, I Nv, unsigned seed) {
+  const Vec r = random_vec(Nv * No * No * No, seed);
+  Vec x(r.size());
+  for (I k = 0; k < No; ++k)
+    for (I j = 0; j < No; ++j)
+      for (I i = 0; i < No; ++i)
+        for (I a = 0; a < Nv; ++a) x[at4(a, i, j, k, Nv, No, No)] = r[at4(a, i, j, k, Nv, No, No)] - r[at4(a, i, k, j, Nv, No, No)];
+  return x;
+}
+inline Vec antisymmetric_vvvo(I No, I Nv, unsigned seed) {
+  const Vec r = random_vec(Nv * Nv * Nv * No, seed);
+  Vec x(r.size());
+  for (I i = 0; i < No; ++i)
+    for (I c = 0; c < Nv; ++c)
+      for (I b = 0; b < Nv; ++b)
+        for (I a = 0; a < Nv; ++a) x[at4(a, b, c, i, Nv, Nv, Nv)] = r[at4(a, b, c, i, Nv, Nv, Nv)] - r[at4(b, a, c, i, Nv, Nv, Nv)];
+  return x;
+}
+
 // A random symmetric n x n matrix.
 inline Vec symmetric_matrix(I n, unsigned seed) {
   Vec r = random_vec(n * n, seed), m(n * n);

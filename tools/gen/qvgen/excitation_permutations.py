@@ -3,6 +3,11 @@ triples or quadruples amplitude, with their parities: the tables by which a
 canonical element (indices ascending within each class) is written on all
 its 36 or 576 signed copies.
 
+The signed pair splits are the same six splits with both pairs ascending
+and the parity of (first pair, second pair) stated, checked against the
+two parity counts; the single splits give one index to a singles factor
+and the other three, rotated, to a triples factor.
+
 The pair splits of a quadruple (a,b,c,d) are the six ways of giving two of
 its indices to one two-index factor and the other two to another, written
 as rows (first pair, second pair). They are transcribed in the order the
@@ -93,6 +98,43 @@ def position_pairs():
     return "inline constexpr int kPositionPairs[6][2] = {\n%s,\n};\n" % body
 
 
+# The pair splits of an ascending quadruple p1 < p2 < p3 < p4 into two
+# ascending pairs, first pair in lexicographic order, with the parity of
+# (first pair, second pair) as transcribed: the table of the explicit
+# doubles-doubles products.
+SIGNED_PAIR_SPLITS = [((0, 1, 2, 3), 1), ((0, 2, 1, 3), -1), ((0, 3, 1, 2), 1), ((1, 2, 0, 3), 1),
+                      ((1, 3, 0, 2), -1), ((2, 3, 0, 1), 1)]
+
+
+def signed_pair_splits():
+    firsts = [row[:2] for row, _ in SIGNED_PAIR_SPLITS]
+    if firsts != sorted(itertools.combinations(range(4), 2)):
+        raise SystemExit("excitation_permutations: the signed pair splits are not every first pair in order")
+    for row, sign in SIGNED_PAIR_SPLITS:
+        if row[0] > row[1] or row[2] > row[3] or sorted(row) != [0, 1, 2, 3]:
+            raise SystemExit("excitation_permutations: signed pair split %s is not two ascending pairs" % (row,))
+        if inversion_sign(row) != sign or cycle_sign(row) != sign:
+            raise SystemExit("excitation_permutations: the sign of pair split %s is wrong" % (row,))
+    body = ",\n".join("    {{%s}, %d}" % (", ".join(str(x) for x in row), sign) for row, sign in SIGNED_PAIR_SPLITS)
+    return "inline constexpr std::array<Permutation4, 6> kSignedPairSplits = {{\n%s,\n}};\n" % body
+
+
+# The single splits of an ascending quadruple: the index taken out, then the
+# other three in the cyclic order that follows it, with the parity of that
+# ordering as transcribed: the table of the explicit singles-triples products.
+SINGLE_SPLITS = [((0, 1, 2, 3), 1), ((1, 2, 3, 0), -1), ((2, 3, 0, 1), 1), ((3, 0, 1, 2), -1)]
+
+
+def single_splits():
+    for x, (row, sign) in enumerate(SINGLE_SPLITS):
+        if row != tuple((x + q) % 4 for q in range(4)):
+            raise SystemExit("excitation_permutations: single split %s is not the rotation from %d" % (row, x))
+        if inversion_sign(row) != sign or cycle_sign(row) != sign:
+            raise SystemExit("excitation_permutations: the sign of single split %s is wrong" % (row,))
+    body = ",\n".join("    {{%s}, %d}" % (", ".join(str(x) for x in row), sign) for row, sign in SINGLE_SPLITS)
+    return "inline constexpr std::array<Permutation4, 4> kSingleSplits = {{\n%s,\n}};\n" % body
+
+
 def even_rows(name, rows, firsts):
     seen = set()
     for row in rows:
@@ -137,7 +179,14 @@ struct Permutation4 {
 %s
 // The pairs of positions of a quadruple in the order of the ladder sums.
 %s
+// The splits of an ascending quadruple into two ascending pairs, first
+// pairs in lexicographic order, with the parity of (first, second).
+%s
+// The splits of an ascending quadruple into one index and the other three in
+// cyclic order after it, with the parity of that ordering.
+%s
 }  // namespace qv::amplitude
 """ % (emit("kPermutations3", 3), emit("kPermutations4", 4), pair_splits(),
-       even_rows("kRemainders", REMAINDERS, 1), even_rows("kIntegralSplits", INTEGRAL_SPLITS, 2), position_pairs())
+       even_rows("kRemainders", REMAINDERS, 1), even_rows("kIntegralSplits", INTEGRAL_SPLITS, 2), position_pairs(),
+       signed_pair_splits(), single_splits())
     return {OUT: text}

@@ -91,4 +91,24 @@ inline constexpr int kPositionPairs[6][2] = {
     {2, 3},
 };
 
+// The splits of an ascending quadruple into two ascending pairs, first
+// pairs in lexicographic order, with the parity of (first, second).
+inline constexpr std::array<Permutation4, 6> kSignedPairSplits = {{
+    {{0, 1, 2, 3}, 1},
+    {{0, 2, 1, 3}, -1},
+    {{0, 3, 1, 2}, 1},
+    {{1, 2, 0, 3}, 1},
+    {{1, 3, 0, 2}, -1},
+    {{2, 3, 0, 1}, 1},
+}};
+
+// The splits of an ascending quadruple into one index and the other three in
+// cyclic order after it, with the parity of that ordering.
+inline constexpr std::array<Permutation4, 4> kSingleSplits = {{
+    {{0, 1, 2, 3}, 1},
+    {{1, 2, 3, 0}, -1},
+    {{2, 3, 0, 1}, 1},
+    {{3, 0, 1, 2}, -1},
+}};
+
 }  // namespace qv::amplitude

@@ -1,0 +1,515 @@
+// Factorised quadruples terms of the CIDD and CISDSD drivers: the doubles
+// projection by a left doubles vector L2 of quadruples built from doubles
+// or triples vectors, through intermediates of at most four indices.
+//   sci_S22T22: with WX(k,l,i,j) = sum_cd L2(c,d,k,l) X2(c,d,i,j), PX(a,b,i,j) =
+//     sum_me L2(a,e,i,m) X2(b,e,j,m) and the traces GX(m,i) = sum_e PX(e,e,m,i),
+//     KX(e,a) = sum_m PX(e,a,m,m):
+//     R2 += x/2 [sum_kl Y2(a,b,k,l) WX(k,l,i,j) + Y2(a,b,i,j) tr WX]
+//         + x [sum_m (Y2(a,b,j,m) GX(m,i) - Y2(a,b,i,m) GX(m,j))
+//              + sum_e (Y2(b,e,i,j) KX(e,a) - Y2(a,e,i,j) KX(e,b))]
+//         + x [the four rings Y2 PX of P(ij) P(ab)]
+//     which is twice sci_H2T22 with L2 in the place of the integrals.
+//   sci_H22T3: (x/4) sum_cdkl L2(c,d,k,l) Q3(a,b,c,d,i,j,k,l), Q3 the
+//     quadruples that Fvo, Rvooo and Rvvvo make from X3, as ten terms over
+//     MF(a,k,i,j) = sum_e L2(a,e,i,j) Fvo(e,k), MV(a,b,c,i) = sum_me L2(b,e,i,m)
+//     Rvvvo(a,e,c,m), MO(a,k,i,j) = sum_me L2(a,e,i,m) Rvooo(e,k,m,j),
+//     ZV(a,b,c,i) = sum_mne L2(c,e,m,n) X3(a,b,e,i,m,n), ZO(a,k,i,j) = sum_mef
+//     L2(e,f,j,m) X3(a,e,f,k,i,m), MW(a,k,i,j) = sum_ef L2(e,f,i,j) Rvvvo(e,f,a,k),
+//     MN(a,b,c,i) = sum_mn L2(a,b,m,n) Rvooo(c,i,m,n).
+//   sci_H22T22: the L2 projection of the quadruples that Foo, Fvv, Roooo,
+//     Rvovo and Rvvvv make from X2 ^ Y2 (one order), as 32 terms over 37
+//     intermediates: the two sci_S22T22 terms with HX, the linear doubles
+//     Hamiltonian on X2, in either factor slot, and 25 terms in which a
+//     two-electron block joins L2, X2 and Y2.
+// Only canonical elements a < b, i < j are formed, each written with its
+// three signed copies; elements with a = b or i = j are not touched.
+// Scratch: No^4 + No^2 Nv^2 (sci_S22T22), 4 No^3 Nv + 3 No Nv^3 (sci_H22T3),
+// 7 No^4 + 18 No^2 Nv^2 + 4 Nv^4 + 4 No^2 + 4 Nv^2 (sci_H22T22).
+//
+// Tests: tests/correlation/amplitude_terms/factorised_quadruples_terms_test.cpp
+// (the explicit routes through sci_T22, sci_H4T3, sci_H4T4 and sci_S22T4;
+// sci_H2T22).
+#include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::at6;
+using amplitude::Index;
+
+namespace {
+
+// Visits a < b, i < j (j outermost) and adds term(a,b,i,j) to R2(a,b,i,j),
+// then writes the signed copies.
+template <class Term>
+void canonical_doubles(double* R2, Index no, Index nv, Term term) {
+  auto at = [&](Index a, Index b, Index i, Index j) { return at4(a, b, i, j, nv, nv, no); };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < j; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < b; ++a) {
+          const double y = R2[at(a, b, i, j)] + term(a, b, i, j);
+          R2[at(a, b, i, j)] = R2[at(b, a, j, i)] = y;
+          R2[at(b, a, i, j)] = R2[at(a, b, j, i)] = -y;
+        }
+}
+
+}  // namespace
+
+void sci_S22T22(double* R2, const double* L2, const double* X2, const double* Y2, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Index sizes[2] = {no * no * no * no, nv * nv * no * no};
+  double* w[2];
+  double* block = arena_carve(w, 2, [&](int k) { return sizes[k]; });
+  double *WX = w[0], *PX = w[1];
+  auto d2 = [&](const double* z, Index a, Index b, Index i, Index j) { return z[at4(a, b, i, j, nv, nv, no)]; };
+  auto wx = [&](Index k, Index l, Index i, Index j) -> double& { return WX[at4(k, l, i, j, no, no, no)]; };
+  auto px = [&](Index a, Index b, Index i, Index j) -> double& { return PX[at4(a, b, i, j, nv, nv, no)]; };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index l = 0; l < no; ++l)
+        for (Index k = 0; k < no; ++k) {
+          double s = 0;
+          for (Index d = 0; d < nv; ++d)
+            for (Index c = 0; c < nv; ++c) s += d2(L2, c, d, k, l) * d2(X2, c, d, i, j);
+          wx(k, l, i, j) = s;
+        }
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double s = 0;
+          for (Index m = 0; m < no; ++m)
+            for (Index e = 0; e < nv; ++e) s += d2(L2, a, e, i, m) * d2(X2, b, e, j, m);
+          px(a, b, i, j) = s;
+        }
+  const double h = 0.5 * x;
+  canonical_doubles(R2, no, nv, [&](Index a, Index b, Index i, Index j) {
+    auto y2 = [&](Index p, Index q, Index r, Index s) { return d2(Y2, p, q, r, s); };
+    auto gx = [&](Index m, Index n) {
+      double s = 0;
+      for (Index e = 0; e < nv; ++e) s += px(e, e, m, n);
+      return s;
+    };
+    auto kx = [&](Index e, Index f) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += px(e, f, m, m);
+      return s;
+    };
+    double z1 = 0, tr = 0, z2 = 0, z3 = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index k = 0; k < no; ++k) z1 += y2(a, b, k, l) * wx(k, l, i, j), tr += wx(k, l, k, l);
+    z1 += y2(a, b, i, j) * tr;
+    for (Index m = 0; m < no; ++m) z2 += y2(a, b, j, m) * gx(m, i) - y2(a, b, i, m) * gx(m, j);
+    for (Index e = 0; e < nv; ++e) z2 += y2(b, e, i, j) * kx(e, a) - y2(a, e, i, j) * kx(e, b);
+    for (Index m = 0; m < no; ++m)
+      for (Index e = 0; e < nv; ++e)
+        z3 += y2(a, e, i, m) * px(e, b, m, j) + y2(b, e, j, m) * px(e, a, m, i) - y2(b, e, i, m) * px(e, a, m, j) -
+              y2(a, e, j, m) * px(e, b, m, i);
+    return h * z1 + x * z2 + x * z3;
+  });
+  arena_free(block);
+}
+
+void sci_H22T3(double* R2, const double* L2, const double* X3, const double* Fvo, const double* Rvooo,
+               const double* Rvvvo, double x, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Index n3 = nv * no * no * no, m3 = nv * nv * nv * no;
+  const Index sizes[7] = {n3, n3, n3, n3, m3, m3, m3};
+  double* w[7];
+  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+  double *MO = w[0], *ZO = w[1], *MW = w[2], *MF = w[3], *MV = w[4], *ZV = w[5], *MN = w[6];
+  auto l2 = [&](Index a, Index b, Index i, Index j) { return L2[at4(a, b, i, j, nv, nv, no)]; };
+  auto x3 = [&](Index a, Index b, Index c, Index i, Index j, Index k) {
+    return X3[at6(a, b, c, i, j, k, nv, nv, nv, no, no)];
+  };
+  auto f = [&](Index a, Index i) { return Fvo[at2(a, i, nv)]; };
+  auto ooo = [&](Index a, Index i, Index j, Index k) { return Rvooo[at4(a, i, j, k, nv, no, no)]; };
+  auto vvo = [&](Index a, Index b, Index c, Index i) { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; };
+  auto o3 = [&](double* z, Index a, Index k, Index i, Index j) -> double& { return z[at4(a, k, i, j, nv, no, no)]; };
+  auto v3 = [&](double* z, Index a, Index b, Index c, Index i) -> double& {
+    return z[at4(a, b, c, i, nv, nv, nv)];
+  };
+  for (Index j = 0; j < no; ++j)
+    for (Index i = 0; i < no; ++i)
+      for (Index k = 0; k < no; ++k)
+        for (Index a = 0; a < nv; ++a) {
+          double mf = 0, mo = 0, zo = 0, mw = 0;
+          for (Index e = 0; e < nv; ++e) {
+            mf += l2(a, e, i, j) * f(e, k);
+            for (Index m = 0; m < no; ++m) {
+              mo += l2(a, e, i, m) * ooo(e, k, m, j);
+              for (Index ff = 0; ff < nv; ++ff) zo += l2(e, ff, j, m) * x3(a, e, ff, k, i, m);
+            }
+            for (Index ff = 0; ff < nv; ++ff) mw += l2(e, ff, i, j) * vvo(e, ff, a, k);
+          }
+          o3(MF, a, k, i, j) = mf;
+          o3(MO, a, k, i, j) = mo;
+          o3(ZO, a, k, i, j) = zo;
+          o3(MW, a, k, i, j) = mw;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index c = 0; c < nv; ++c)
+      for (Index b = 0; b < nv; ++b)
+        for (Index a = 0; a < nv; ++a) {
+          double mv = 0, zv = 0, mn = 0;
+          for (Index m = 0; m < no; ++m) {
+            for (Index e = 0; e < nv; ++e) {
+              mv += l2(b, e, i, m) * vvo(a, e, c, m);
+              for (Index n = 0; n < no; ++n) zv += l2(c, e, m, n) * x3(a, b, e, i, m, n);
+            }
+            for (Index n = 0; n < no; ++n) mn += l2(a, b, m, n) * ooo(c, i, m, n);
+          }
+          v3(MV, a, b, c, i) = mv;
+          v3(ZV, a, b, c, i) = zv;
+          v3(MN, a, b, c, i) = mn;
+        }
+  auto mf = [&](Index a, Index k, Index i, Index j) { return o3(MF, a, k, i, j); };
+  auto mo = [&](Index a, Index k, Index i, Index j) { return o3(MO, a, k, i, j); };
+  auto zo = [&](Index a, Index k, Index i, Index j) { return o3(ZO, a, k, i, j); };
+  auto mw = [&](Index a, Index k, Index i, Index j) { return o3(MW, a, k, i, j); };
+  auto mv = [&](Index a, Index b, Index c, Index i) { return v3(MV, a, b, c, i); };
+  auto zv = [&](Index a, Index b, Index c, Index i) { return v3(ZV, a, b, c, i); };
+  auto mn = [&](Index a, Index b, Index c, Index i) { return v3(MN, a, b, c, i); };
+  const double q = 0.25 * x;
+  canonical_doubles(R2, no, nv, [&](Index a, Index b, Index i, Index j) {
+    double s = 0;
+    for (Index m = 0; m < no; ++m)  // 1
+      s += zo(a, j, i, m) * f(b, m) + zo(b, i, j, m) * f(a, m) - zo(a, i, j, m) * f(b, m) - zo(b, j, i, m) * f(a, m) +
+           zo(a, i, m, m) * f(b, j) + zo(b, j, m, m) * f(a, i) - zo(a, j, m, m) * f(b, i) - zo(b, i, m, m) * f(a, j);
+    for (Index m = 0; m < no; ++m)  // 2
+      for (Index n = 0; n < no; ++n)
+        for (Index e = 0; e < nv; ++e)
+          s += (x3(b, a, e, j, i, n) - x3(a, b, e, j, i, n)) * mf(e, m, n, m) +
+               (x3(b, a, e, i, m, n) - x3(a, b, e, i, m, n)) * mf(e, j, n, m) +
+               (x3(b, a, e, j, n, m) - x3(a, b, e, j, n, m)) * mf(e, i, n, m) +
+               (x3(b, a, e, i, j, m) - x3(a, b, e, i, j, m)) * mf(e, n, n, m);
+    for (Index m = 0; m < no; ++m)  // 3
+      for (Index e = 0; e < nv; ++e)
+        for (Index ff = 0; ff < nv; ++ff)
+          s += mv(e, e, ff, m) * (x3(ff, a, b, i, j, m) - x3(ff, a, b, j, i, m)) +
+               2 * mv(a, e, ff, m) * (x3(ff, b, e, i, j, m) - x3(ff, b, e, j, i, m)) +
+               mv(b, e, ff, m) * (x3(ff, a, e, j, i, m) - x3(ff, a, e, i, j, m) + x3(ff, e, a, i, j, m) -
+                                  x3(ff, e, a, j, i, m));
+    for (Index c = 0; c < nv; ++c)  // 4
+      for (Index e = 0; e < nv; ++e)
+        s += 2 * zv(e, a, c, i) * vvo(b, c, e, j) - 2 * zv(e, a, c, j) * vvo(b, c, e, i) +
+             zv(e, b, c, i) * (vvo(c, a, e, j) - vvo(a, c, e, j)) + zv(e, b, c, j) * (vvo(a, c, e, i) - vvo(c, a, e, i)) +
+             zv(e, c, c, i) * vvo(a, b, e, j) - zv(e, c, c, j) * vvo(a, b, e, i);
+    for (Index m = 0; m < no; ++m)  // 5
+      for (Index e = 0; e < nv; ++e) s += vvo(a, b, e, m) * (zo(e, j, i, m) - zo(e, i, j, m));
+    for (Index m = 0; m < no; ++m)  // 6
+      for (Index n = 0; n < no; ++n)
+        for (Index e = 0; e < nv; ++e) s += x3(e, a, b, i, n, m) * mw(e, j, n, m) - x3(e, a, b, j, n, m) * mw(e, i, n, m);
+    for (Index m = 0; m < no; ++m)  // 7
+      for (Index n = 0; n < no; ++n)
+        for (Index e = 0; e < nv; ++e)
+          s += mo(e, n, m, m) * (x3(b, a, e, n, i, j) - x3(a, b, e, n, i, j)) +
+               2 * mo(e, n, m, i) * (x3(b, a, e, n, j, m) - x3(a, b, e, n, j, m)) +
+               mo(e, n, m, j) * (x3(b, a, e, n, m, i) + x3(a, b, e, n, i, m) - x3(b, a, e, n, i, m) -
+                                 x3(a, b, e, n, m, i));
+    for (Index m = 0; m < no; ++m)  // 8
+      for (Index n = 0; n < no; ++n)
+        s += 2 * zo(a, n, i, m) * ooo(b, n, j, m) + 2 * zo(b, n, j, m) * ooo(a, n, i, m) -
+             2 * zo(a, n, j, m) * ooo(b, n, i, m) - 2 * zo(b, n, i, m) * ooo(a, n, j, m) +
+             zo(a, n, m, m) * ooo(b, n, i, j) - zo(b, n, m, m) * ooo(a, n, i, j);
+    for (Index e = 0; e < nv; ++e)  // 9
+      for (Index m = 0; m < no; ++m) s -= 2 * ooo(e, m, i, j) * zv(a, b, e, m);
+    for (Index m = 0; m < no; ++m)  // 10
+      for (Index e = 0; e < nv; ++e)
+        for (Index ff = 0; ff < nv; ++ff)
+          s -= mn(e, ff, a, m) * x3(b, e, ff, m, i, j) + mn(e, ff, b, m) * x3(a, ff, e, m, i, j);
+    return q * s;
+  });
+  arena_free(block);
+}
+
+void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2, const double* Foo, const double* Fvv,
+                double x, const double* Roooo, const double* Rvovo, const double* Rvvvv, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Index n4 = no * no * no * no, n22 = no * no * nv * nv, v4 = nv * nv * nv * nv, o2 = no * no, w2 = nv * nv;
+  enum {
+    kWX, kWY, kWH, kWP, kWO, kWR, kWG,
+    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG,
+    kVX, kVR, kVV, kVK,
+    kGX, kGY, kGH, kGO,
+    kKX, kKQ, kKY, kKH,
+    kCount
+  };
+  double* w[kCount];
+  double* block = arena_carve(w, kCount, [&](int k) {
+    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : w2;
+  });
+  // Readers and writers of the four shapes: oooo (k,l,i,j), doubles (a,b,i,j),
+  // vovo (a,i,b,j) and vvvv (a,b,c,d), and of the two square ones.
+  auto O4 = [&](int r) { return [p = w[r], no](Index k, Index l, Index i, Index j) -> double& {
+    return p[at4(k, l, i, j, no, no, no)]; }; };
+  auto D4 = [&](int r) { return [p = w[r], no, nv](Index a, Index b, Index i, Index j) -> double& {
+    return p[at4(a, b, i, j, nv, nv, no)]; }; };
+  auto H4 = [&](int r) { return [p = w[r], no, nv](Index a, Index i, Index b, Index j) -> double& {
+    return p[at4(a, i, b, j, nv, no, nv)]; }; };
+  auto V4 = [&](int r) { return [p = w[r], nv](Index a, Index b, Index c, Index d) -> double& {
+    return p[at4(a, b, c, d, nv, nv, nv)]; }; };
+  auto G2 = [&](int r) { return [p = w[r], no](Index i, Index j) -> double& { return p[at2(i, j, no)]; }; };
+  auto K2 = [&](int r) { return [p = w[r], nv](Index a, Index b) -> double& { return p[at2(a, b, nv)]; }; };
+  const auto WX = O4(kWX), WY = O4(kWY), WH = O4(kWH), WP = O4(kWP), WO = O4(kWO), WR = O4(kWR), WG = O4(kWG);
+  const auto PX = D4(kPX), PY = D4(kPY), HX = D4(kHX), LV = D4(kLV), LO = D4(kLO), LR = D4(kLR), QX = D4(kQX),
+             EY = D4(kEY), PV = D4(kPV), PO = D4(kPO), SX = D4(kSX), FX = D4(kFX), YW = D4(kYW), PR = D4(kPR),
+             UX = D4(kUX), OX = D4(kOX);
+  const auto HK = H4(kHK), HG = H4(kHG);
+  const auto VX = V4(kVX), VR = V4(kVR), VV = V4(kVV), VK = V4(kVK);
+  const auto GX = G2(kGX), GY = G2(kGY), GH = G2(kGH), GO = G2(kGO);
+  const auto KX = K2(kKX), KQ = K2(kKQ), KY = K2(kKY), KH = K2(kKH);
+  auto l2 = [&](Index a, Index b, Index i, Index j) { return L2[at4(a, b, i, j, nv, nv, no)]; };
+  auto x2 = [&](Index a, Index b, Index i, Index j) { return X2[at4(a, b, i, j, nv, nv, no)]; };
+  auto y2 = [&](Index a, Index b, Index i, Index j) { return Y2[at4(a, b, i, j, nv, nv, no)]; };
+  auto foo = [&](Index i, Index j) { return Foo[at2(i, j, no)]; };
+  auto fvv = [&](Index a, Index b) { return Fvv[at2(a, b, nv)]; };
+  auto oooo = [&](Index i, Index j, Index k, Index l) { return Roooo[at4(i, j, k, l, no, no, no)]; };
+  auto vovo = [&](Index a, Index i, Index b, Index j) { return Rvovo[at4(a, i, b, j, nv, no, nv)]; };
+  auto vvvv = [&](Index a, Index b, Index c, Index d) { return Rvvvv[at4(a, b, c, d, nv, nv, nv)]; };
+  // Fill z(p,q,r,s) = f(p,q,r,s) over extents (n1,n2,n3,n4), first index fastest.
+  auto fill = [](auto z, Index n1, Index n2, Index n3, Index n4, auto f) {
+    for (Index s = 0; s < n4; ++s)
+      for (Index r = 0; r < n3; ++r)
+        for (Index q = 0; q < n2; ++q)
+          for (Index p = 0; p < n1; ++p) z(p, q, r, s) = f(p, q, r, s);
+  };
+  auto fill2 = [](auto z, Index n1, Index n2, auto f) {
+    for (Index q = 0; q < n2; ++q)
+      for (Index p = 0; p < n1; ++p) z(p, q) = f(p, q);
+  };
+  // Sums over one or two index ranges.
+  auto sum1 = [](Index n, auto f) {
+    double s = 0;
+    for (Index p = 0; p < n; ++p) s += f(p);
+    return s;
+  };
+  auto sum2 = [](Index n1, Index n2, auto f) {
+    double s = 0;
+    for (Index q = 0; q < n2; ++q)
+      for (Index p = 0; p < n1; ++p) s += f(p, q);
+    return s;
+  };
+  // L2-type contraction over the first two indices: sum_cd A(c,d,k,l) B(c,d,i,j).
+  auto ladder = [&](auto a, auto b) {
+    return [&, a, b](Index k, Index l, Index i, Index j) {
+      return sum2(nv, nv, [&](Index c, Index d) { return a(c, d, k, l) * b(c, d, i, j); });
+    };
+  };
+  // Ring contraction sum_me A(a,e,i,m) B(b,e,j,m).
+  auto ring = [&](auto a, auto b) {
+    return [&, a, b](Index p, Index q, Index i, Index j) {
+      return sum2(no, nv, [&](Index m, Index e) { return a(p, e, i, m) * b(q, e, j, m); });
+    };
+  };
+
+  fill(WX, no, no, no, no, ladder(l2, x2));
+  fill(PX, nv, nv, no, no, ring(l2, x2));
+  fill(VX, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
+    return sum2(no, no, [&](Index k, Index l) { return l2(a, b, k, l) * x2(c, d, k, l); });
+  });
+  fill(UX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(nv, nv, [&](Index c, Index d) { return VX(a, c, b, d) * vovo(c, i, d, j); });
+  });
+  fill2(GX, no, no, [&](Index i, Index j) { return sum1(no, [&](Index k) { return WX(i, k, j, k); }); });
+  fill2(KX, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return PX(a, b, m, m); }); });
+  fill(HX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    double s = sum1(nv, [&](Index e) { return fvv(a, e) * x2(e, b, i, j) + fvv(b, e) * x2(a, e, i, j); }) -
+               sum1(no, [&](Index m) { return foo(i, m) * x2(a, b, m, j) + foo(j, m) * x2(a, b, i, m); });
+    s += sum2(no, nv, [&](Index m, Index e) {
+      return vovo(e, i, b, m) * x2(a, e, j, m) + vovo(e, j, a, m) * x2(b, e, i, m) -
+             vovo(e, i, a, m) * x2(b, e, j, m) - vovo(e, j, b, m) * x2(a, e, i, m);
+    });
+    s += 0.5 * sum2(no, no, [&](Index m, Index n) { return x2(a, b, m, n) * oooo(m, n, i, j); });
+    s += 0.5 * sum2(nv, nv, [&](Index e, Index f) { return x2(e, f, i, j) * vvvv(e, f, a, b); });
+    return s;
+  });
+  fill(WH, no, no, no, no, ladder(l2, HX));
+  fill(WY, no, no, no, no, ladder(l2, y2));
+  fill(PY, nv, nv, no, no, ring(l2, y2));
+  // G(i,j) = sum_kcd A(c,d,i,k) B(c,d,j,k), K(a,b) = sum_emn A(a,e,m,n) B(b,e,m,n).
+  auto gtrace = [&](auto a, auto b) {
+    return [&, a, b](Index i, Index j) {
+      double s = 0;
+      for (Index k = 0; k < no; ++k) s += sum2(nv, nv, [&](Index c, Index d) { return a(c, d, i, k) * b(c, d, j, k); });
+      return s;
+    };
+  };
+  auto ktrace = [&](auto a, auto b) {
+    return [&, a, b](Index p, Index q) {
+      double s = 0;
+      for (Index e = 0; e < nv; ++e) s += sum2(no, no, [&](Index m, Index n) { return a(p, e, m, n) * b(q, e, m, n); });
+      return s;
+    };
+  };
+  fill2(GY, no, no, gtrace(l2, y2));
+  fill2(KY, nv, nv, ktrace(l2, y2));
+  fill2(GH, no, no, gtrace(l2, HX));
+  fill2(KH, nv, nv, ktrace(l2, HX));
+  fill(LO, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return 0.5 * sum2(no, no, [&](Index m, Index n) { return l2(a, b, m, n) * oooo(m, n, i, j); });
+  });
+  fill(PO, nv, nv, no, no, ring(LO, x2));
+  fill2(GO, no, no, gtrace(LO, x2));
+  fill(LV, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return 0.5 * sum2(nv, nv, [&](Index c, Index d) { return l2(c, d, i, j) * vvvv(c, d, a, b); });
+  });
+  fill(PV, nv, nv, no, no, ring(LV, x2));
+  fill(LR, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return -sum2(no, nv, [&](Index m, Index e) { return vovo(e, i, a, m) * l2(b, e, j, m); });
+  });
+  fill(PR, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(no, nv, [&](Index m, Index e) { return LR(a, e, m, i) * x2(b, e, j, m); });
+  });
+  fill(QX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(nv, nv, [&](Index e, Index f) { return vvvv(a, e, b, f) * PX(e, f, i, j); });
+  });
+  fill2(KQ, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return QX(a, b, m, m); }); });
+  fill(EY, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(no, nv, [&](Index m, Index e) { return y2(a, e, i, m) * PX(e, b, m, j); });
+  });
+  fill(SX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(no, nv, [&](Index m, Index e) { return PX(e, b, j, m) * vovo(a, i, e, m) + PX(a, e, m, i) * vovo(b, j, e, m); });
+  });
+  fill(WP, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
+    return sum2(nv, nv, [&](Index e, Index f) { return vovo(e, k, f, l) * PX(e, f, i, j); });
+  });
+  fill(FX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(no, no, [&](Index m, Index n) { return vovo(a, n, b, m) * WX(i, n, j, m); });
+  });
+  fill(YW, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(no, no, [&](Index m, Index n) { return y2(a, b, m, n) * WX(m, n, i, j); });
+  });
+  fill(WO, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
+    return sum2(no, no, [&](Index m, Index n) { return WX(k, n, i, m) * oooo(n, l, m, j); });
+  });
+  fill(OX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
+    return sum2(no, no, [&](Index m, Index n) { return oooo(i, n, j, m) * PX(a, b, n, m); });
+  });
+  fill(VR, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
+    return sum2(no, no, [&](Index m, Index n) { return vovo(c, n, d, m) * PX(a, b, n, m); });
+  });
+  fill(WR, no, no, no, no, ladder(LR, x2));
+  fill(VV, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
+    return sum2(nv, nv, [&](Index e, Index f) { return vvvv(a, e, c, f) * VX(b, e, d, f); });
+  });
+  fill(HK, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
+    return sum1(nv, [&](Index e) { return KX(a, e) * vovo(e, i, b, j); });
+  });
+  fill(HG, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
+    return sum1(no, [&](Index m) { return vovo(a, i, b, m) * GX(j, m); });
+  });
+  fill(WG, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
+    return sum1(no, [&](Index m) { return oooo(k, l, i, m) * GX(j, m); });
+  });
+  fill(VK, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
+    return sum1(nv, [&](Index e) { return vvvv(a, b, c, e) * KX(d, e); });
+  });
+
+  const double h = 0.5 * x, t = x + x;
+  // The traces of WY and WH are the same for every element.
+  const double trY = sum2(no, no, [&](Index m, Index n) { return WY(m, n, m, n); });
+  const double trH = sum2(no, no, [&](Index m, Index n) { return WH(m, n, m, n); });
+  canonical_doubles(R2, no, nv, [&](Index a, Index b, Index i, Index j) {
+    auto me = [&](auto f) { return sum2(no, nv, f); };
+    auto mn = [&](auto f) { return sum2(no, no, f); };
+    auto ef = [&](auto f) { return sum2(nv, nv, f); };
+    auto m1 = [&](auto f) { return sum1(no, f); };
+    auto e1 = [&](auto f) { return sum1(nv, f); };
+    double r = 0;
+    // 1
+    r += h * (mn([&](Index m, Index n) { return HX(a, b, m, n) * WY(m, n, i, j); }) + HX(a, b, i, j) * trY);
+    // 2
+    r += t * me([&](Index m, Index e) {
+      return PY(e, b, m, j) * HX(a, e, i, m) - PY(e, b, m, i) * HX(a, e, j, m) - PY(e, a, m, j) * HX(b, e, i, m) +
+             PY(e, a, m, i) * HX(b, e, j, m);
+    });
+    // 3-8
+    r += x * m1([&](Index m) { return HX(a, b, j, m) * GY(m, i) - HX(a, b, i, m) * GY(m, j); });
+    r += x * e1([&](Index e) { return HX(b, e, i, j) * KY(e, a) - HX(a, e, i, j) * KY(e, b); });
+    r += x * m1([&](Index m) { return y2(a, b, j, m) * GH(m, i) - y2(a, b, i, m) * GH(m, j); });
+    r += x * m1([&](Index m) { return y2(a, b, j, m) * GO(m, i) - y2(a, b, i, m) * GO(m, j); });
+    r += x * e1([&](Index e) { return y2(b, e, i, j) * KH(e, a) - y2(a, e, i, j) * KH(e, b); });
+    r += x * e1([&](Index e) { return y2(a, e, i, j) * KQ(b, e) - y2(b, e, i, j) * KQ(a, e); });
+    // 9
+    r += h * (mn([&](Index m, Index n) { return y2(a, b, m, n) * WH(m, n, i, j); }) + y2(a, b, i, j) * trH);
+    // 10-13
+    r += t * mn([&](Index m, Index n) {
+      return y2(a, b, m, n) * WR(m, n, i, j) - WR(n, m, j, m) * y2(a, b, i, n) + WR(n, m, i, m) * y2(a, b, j, n);
+    });
+    r += t * mn([&](Index n, Index m) { return y2(a, b, n, m) * (WP(n, i, m, j) - WP(n, j, m, i)); });
+    r += x * mn([&](Index n, Index m) { return y2(a, b, n, m) * (WO(m, j, i, n) - WO(m, i, j, n)); });
+    r += x * mn([&](Index m, Index n) {
+      return -WG(i, j, m, n) * y2(a, b, m, n) + WG(i, n, m, n) * y2(a, b, m, j) + WG(j, n, m, n) * y2(a, b, i, m);
+    });
+    // 14-18
+    r += t * me([&](Index m, Index e) {
+      return -QX(a, e, m, i) * y2(b, e, j, m) + QX(a, e, m, j) * y2(b, e, i, m) + QX(b, e, m, i) * y2(a, e, j, m) -
+             QX(b, e, m, j) * y2(a, e, i, m);
+    });
+    r += x * me([&](Index m, Index e) { return PV(e, a, m, m) * y2(b, e, i, j) - PV(e, b, m, m) * y2(a, e, i, j); });
+    r += x * me([&](Index m, Index e) {
+      return PV(e, a, m, i) * y2(b, e, j, m) - PV(e, b, m, i) * y2(a, e, j, m) - PV(e, a, m, j) * y2(b, e, i, m) +
+             PV(e, b, m, j) * y2(a, e, i, m);
+    });
+    r += t * me([&](Index m, Index e) { return PR(e, b, m, m) * y2(a, e, i, j) - PR(e, a, m, m) * y2(b, e, i, j); });
+    r += t * me([&](Index m, Index e) {
+      return -PR(e, a, m, i) * y2(b, e, j, m) + PR(e, b, m, i) * y2(a, e, j, m) + PR(e, a, m, j) * y2(b, e, i, m) -
+             PR(e, b, m, j) * y2(a, e, i, m);
+    });
+    // 19-22
+    r += x * me([&](Index m, Index e) {
+      return -HG(e, i, a, m) * y2(e, b, j, m) - HG(e, i, b, m) * y2(a, e, j, m) + HG(e, j, a, m) * y2(e, b, i, m) +
+             HG(e, j, b, m) * y2(a, e, i, m) - HG(e, m, a, m) * y2(e, b, i, j) - HG(e, m, b, m) * y2(a, e, i, j);
+    });
+    r += x * me([&](Index m, Index e) {
+      return -FX(e, b, m, i) * y2(a, e, j, m) - FX(e, a, m, i) * y2(e, b, j, m) + FX(e, b, m, j) * y2(a, e, i, m) +
+             FX(e, a, m, j) * y2(e, b, i, m);
+    });
+    r -= h * me([&](Index m, Index e) {
+      return YW(e, b, m, j) * vovo(e, i, a, m) + YW(a, e, m, j) * vovo(e, i, b, m) +
+             YW(e, b, i, m) * vovo(e, j, a, m) + YW(a, e, i, m) * vovo(e, j, b, m);
+    });
+    r += x * me([&](Index m, Index e) {
+      return HK(e, i, a, m) * y2(b, e, j, m) - HK(e, i, b, m) * y2(a, e, j, m) - HK(e, j, a, m) * y2(b, e, i, m) +
+             HK(e, j, b, m) * y2(a, e, i, m) - HK(e, i, e, m) * y2(a, b, m, j) - HK(e, j, e, m) * y2(a, b, i, m);
+    });
+    // 23-25
+    r += t * me([&](Index m, Index e) {
+      return EY(b, e, m, j) * vovo(e, i, a, m) - EY(a, e, m, j) * vovo(e, i, b, m) -
+             EY(b, e, m, i) * vovo(e, j, a, m) + EY(a, e, m, i) * vovo(e, j, b, m);
+    });
+    r += t * me([&](Index m, Index e) {
+      return -SX(e, a, i, m) * y2(b, e, j, m) + SX(e, b, i, m) * y2(a, e, j, m) + SX(e, a, j, m) * y2(b, e, i, m) -
+             SX(e, b, j, m) * y2(a, e, i, m);
+    });
+    r += x * me([&](Index m, Index e) {
+      return -UX(e, b, m, i) * y2(a, e, j, m) + UX(e, a, m, i) * y2(b, e, j, m) + UX(e, b, m, j) * y2(a, e, i, m) -
+             UX(e, a, m, j) * y2(b, e, i, m);
+    });
+    // 26-28
+    r += x * mn([&](Index n, Index m) { return (EY(a, b, n, m) - EY(b, a, n, m)) * oooo(i, j, n, m); });
+    r += t * me([&](Index m, Index e) {
+      return -OX(e, a, i, m) * y2(b, e, j, m) + OX(e, b, i, m) * y2(a, e, j, m) + OX(e, a, j, m) * y2(b, e, i, m) -
+             OX(e, b, j, m) * y2(a, e, i, m);
+    });
+    r += x * me([&](Index m, Index e) {
+      return PO(e, a, m, i) * y2(b, e, j, m) - PO(e, b, m, i) * y2(a, e, j, m) - PO(e, a, m, j) * y2(b, e, i, m) +
+             PO(e, b, m, j) * y2(a, e, i, m);
+    });
+    // 29-32
+    r += x * ef([&](Index e, Index f) { return (EY(e, f, i, j) - EY(e, f, j, i)) * vvvv(a, b, e, f); });
+    r -= x * ef([&](Index e, Index f) { return VK(a, b, e, f) * y2(e, f, i, j); });
+    r += x * ef([&](Index e, Index f) { return (VV(a, e, f, b) - VV(b, e, f, a)) * y2(e, f, i, j); });
+    r += t * ef([&](Index e, Index f) { return y2(f, e, i, j) * (VR(e, b, f, a) - VR(e, a, f, b)); });
+    return r;
+  });
+  arena_free(block);
+}
+
+}  // namespace qv

@@ -1,0 +1,496 @@
+// Terms bilinear in a singles-doubles vector (X1, X2) and a doubles vector
+// Y2 (left vectors of the CCSD equations, CIS(3), excited-state CI): X2
+// reaches only R1, X1 only R2, each through one of Fvo, Rvooo, Rvvvo.
+// Spin-orbital form, every product of three arrays through an intermediate:
+//   Ioooo(k,l,i,j) = sum_cd Y2(c,d,k,l) X2(c,d,i,j), Ivovo(b,j,a,i) = sum_cm
+//   Y2(c,b,m,j) X2(c,a,m,i), Ioo, Ivv, I0 its traces; Vvooo(c,l,k,j) = sum_ef
+//   X2(e,f,k,j) Rvvvo(e,f,c,l), Wvo(c,k) = sum_lme X2(e,c,m,l) Rvooo(e,k,m,l);
+//   Yvooo(c,m,k,l) = sum_e X1(e,m) Y2(c,e,k,l), Uoo(j,k) = sum_e X1(e,k) Fvo(e,j),
+//   Uvv(c,d) = sum_m X1(d,m) Fvo(c,m); Xoooo(m,l,k,j) = sum_e X1(e,m) Rvooo(e,l,k,j),
+//   Xvovo(c,k,d,j) = sum_e X1(e,k) Rvvvo(c,e,d,j), and their traces.
+// The restricted form takes 2 X(p,q,r,s) - X(q,p,r,s) over each closed loop,
+// with the ring intermediate split into Avovo and Bvovo and a second
+// singles-dressed vvvo ring Tvovo. Every element of both targets is formed.
+// Scratch: No^4 + No^3 Nv + No^2 Nv^2 (restricted 2 No^2 Nv^2) + No^2 + No Nv + Nv^2.
+//
+// Tests: tests/correlation/amplitude_terms/singles_doubles_bilinear_terms_test.cpp
+// (<Y2| H X |.> on determinants; restricted against the closed-shell blocks).
+#include "correlation/amplitude_terms/singles_doubles_bilinear_terms.hpp"
+
+#include "control/runtime/arena.hpp"
+#include "correlation/amplitude_terms/amplitude_layout.hpp"
+
+namespace qv {
+
+using amplitude::at2;
+using amplitude::at4;
+using amplitude::Index;
+
+namespace {
+
+// Array views of the two kernels.
+struct Views {
+  Index no, nv;
+  const double *X1, *X2, *Y2, *F, *Rvooo, *Rvvvo;
+  double *R1, *R2;
+  double x1(Index a, Index i) const { return X1[at2(a, i, nv)]; }
+  double x2(Index a, Index b, Index i, Index j) const { return X2[at4(a, b, i, j, nv, nv, no)]; }
+  double y2(Index a, Index b, Index i, Index j) const { return Y2[at4(a, b, i, j, nv, nv, no)]; }
+  double f(Index a, Index i) const { return F[at2(a, i, nv)]; }
+  double ooo(Index a, Index i, Index j, Index k) const { return Rvooo[at4(a, i, j, k, nv, no, no)]; }
+  double vvo(Index a, Index b, Index c, Index i) const { return Rvvvo[at4(a, b, c, i, nv, nv, nv)]; }
+  double& r1(Index a, Index i) const { return R1[at2(a, i, nv)]; }
+  double& r2(Index a, Index b, Index i, Index j) const { return R2[at4(a, b, i, j, nv, nv, no)]; }
+  template <class T>
+  void sweep1(T term) const {
+    for (Index i = 0; i < no; ++i)
+      for (Index a = 0; a < nv; ++a) r1(a, i) += term(a, i);
+  }
+  template <class T>
+  void sweep2(T term) const {
+    for (Index j = 0; j < no; ++j)
+      for (Index i = 0; i < no; ++i)
+        for (Index b = 0; b < nv; ++b)
+          for (Index a = 0; a < nv; ++a) r2(a, b, i, j) += term(a, b, i, j);
+  }
+};
+
+struct Q4 {
+  double* p;
+  Index n1, n2, n3;
+  double& operator()(Index a, Index b, Index c, Index d) const { return p[at4(a, b, c, d, n1, n2, n3)]; }
+};
+struct Q2 {
+  double* p;
+  Index n1;
+  double& operator()(Index a, Index b) const { return p[at2(a, b, n1)]; }
+};
+
+// Ioooo(k,l,i,j) = h sum_cd Y2(c,d,k,l) X2(c,d,i,j).
+void pair_overlaps(const Views& v, Q4 I4, double h) {
+  for (Index j = 0; j < v.no; ++j)
+    for (Index i = 0; i < v.no; ++i)
+      for (Index l = 0; l < v.no; ++l)
+        for (Index k = 0; k < v.no; ++k) {
+          double s = 0;
+          for (Index d = 0; d < v.nv; ++d)
+            for (Index c = 0; c < v.nv; ++c) s += v.y2(c, d, k, l) * v.x2(c, d, i, j);
+          I4(k, l, i, j) = h * s;
+        }
+}
+
+// Vvooo(c,l,k,j) = h sum_ef X2(e,f,k,j) Rvvvo(e,f,c,l).
+void doubles_vvvo(const Views& v, Q4 V4, double h) {
+  for (Index j = 0; j < v.no; ++j)
+    for (Index k = 0; k < v.no; ++k)
+      for (Index l = 0; l < v.no; ++l)
+        for (Index c = 0; c < v.nv; ++c) {
+          double s = 0;
+          for (Index f = 0; f < v.nv; ++f)
+            for (Index e = 0; e < v.nv; ++e) s += v.x2(e, f, k, j) * v.vvo(e, f, c, l);
+          V4(c, l, k, j) = h * s;
+        }
+}
+
+// The singles-only intermediates of steps 12 to 16 and 18, 21: Yvooo, Uoo, Uvv, Xoooo, Xvovo.
+void singles_dressings(const Views& v, Q4 Y4, Q2 Uoo, Q2 Uvv) {
+  const Index no = v.no, nv = v.nv;
+  for (Index l = 0; l < no; ++l)
+    for (Index k = 0; k < no; ++k)
+      for (Index m = 0; m < no; ++m)
+        for (Index c = 0; c < nv; ++c) {
+          double s = 0;
+          for (Index e = 0; e < nv; ++e) s += v.x1(e, m) * v.y2(c, e, k, l);
+          Y4(c, m, k, l) = s;
+        }
+  for (Index k = 0; k < no; ++k)
+    for (Index j = 0; j < no; ++j) {
+      double s = 0;
+      for (Index e = 0; e < nv; ++e) s += v.x1(e, k) * v.f(e, j);
+      Uoo(j, k) = s;
+    }
+  for (Index d = 0; d < nv; ++d)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += v.x1(d, m) * v.f(c, m);
+      Uvv(c, d) = s;
+    }
+}
+
+void xoooo(const Views& v, Q4 X4) {
+  for (Index j = 0; j < v.no; ++j)
+    for (Index k = 0; k < v.no; ++k)
+      for (Index l = 0; l < v.no; ++l)
+        for (Index m = 0; m < v.no; ++m) {
+          double s = 0;
+          for (Index e = 0; e < v.nv; ++e) s += v.x1(e, m) * v.ooo(e, l, k, j);
+          X4(m, l, k, j) = s;
+        }
+}
+
+}  // namespace
+
+void sci_H12T2(double* R1, double* R2, const double* X1, const double* X2, const double* Y2, const double* Fvo,
+               double x, const double* Rvooo, const double* Rvvvo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Views v{no, nv, X1, X2, Y2, Fvo, Rvooo, Rvvvo, R1, R2};
+  const Index sizes[6] = {no * no * no * no, no * no * no * nv, no * no * nv * nv, no * no, no * nv, nv * nv};
+  double* w[6];
+  double* block = arena_carve(w, 6, [&](int k) { return sizes[k]; });
+  const Q4 A{w[0], no, no, no}, B{w[1], nv, no, no}, C{w[2], nv, no, nv};
+  const Q2 D{w[3], no}, E{w[4], nv}, F{w[5], nv};
+  const double h = 0.5 * x, q = 0.25 * x;
+
+  // Steps 1-6: X2 with Y2 into R1.
+  const Q4& Ioooo = A;
+  const Q4& Ivovo = C;
+  const Q2 &Ioo = D, &Ivv = F;
+  pair_overlaps(v, Ioooo, 1.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index j = 0; j < no; ++j)
+        for (Index b = 0; b < nv; ++b) {
+          double s = 0;
+          for (Index m = 0; m < no; ++m)
+            for (Index c = 0; c < nv; ++c) s += v.y2(c, b, m, j) * v.x2(c, a, m, i);
+          Ivovo(b, j, a, i) = s;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index j = 0; j < no; ++j) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Ivovo(c, j, c, i);
+      Ioo(j, i) = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += Ivovo(b, m, a, m);
+      Ivv(b, a) = s;
+    }
+  double I0 = 0;
+  for (Index i = 0; i < no; ++i) I0 += Ioo(i, i);
+  v.sweep1([&](Index a, Index i) {
+    double r = q * v.f(a, i) * I0, s = 0, t = 0, u = 0, z = 0;
+    for (Index l = 0; l < no; ++l) s += Ioo(i, l) * v.f(a, l);
+    for (Index e = 0; e < nv; ++e) s += Ivv(a, e) * v.f(e, i);
+    for (Index m = 0; m < no; ++m)
+      for (Index e = 0; e < nv; ++e) t += v.f(e, m) * Ivovo(a, i, e, m);
+    for (Index ff = 0; ff < nv; ++ff)
+      for (Index e = 0; e < nv; ++e) u += v.vvo(a, ff, e, i) * Ivv(e, ff);
+    for (Index m = 0; m < no; ++m)
+      for (Index n = 0; n < no; ++n) u += v.ooo(a, n, i, m) * Ioo(n, m);
+    for (Index m = 0; m < no; ++m)
+      for (Index e = 0; e < nv; ++e) {
+        for (Index ff = 0; ff < nv; ++ff) z += Ivovo(ff, i, e, m) * v.vvo(a, e, ff, m);
+        for (Index n = 0; n < no; ++n) z += Ivovo(a, n, e, m) * v.ooo(e, n, i, m);
+      }
+    double o = 0;
+    for (Index n = 0; n < no; ++n)
+      for (Index m = 0; m < no; ++m)
+        for (Index l = 0; l < no; ++l) o += Ioooo(i, l, m, n) * v.ooo(a, l, m, n);
+    return r - h * s + x * t - h * u + x * z + q * o;
+  });
+
+  // Steps 7-11.
+  const Q4& Vvooo = B;
+  const Q2& Vvo = E;
+  doubles_vvvo(v, Vvooo, 1.0);
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += Vvooo(c, l, k, l);
+      Vvo(c, k) = s;
+    }
+  v.sweep1([&](Index a, Index i) {
+    double s = 0, t = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index e = 0; e < nv; ++e) s += v.y2(a, e, i, l) * Vvo(e, l);
+    for (Index m = 0; m < no; ++m)
+      for (Index n = 0; n < no; ++n)
+        for (Index e = 0; e < nv; ++e) t += v.y2(a, e, n, m) * Vvooo(e, i, n, m);
+    return h * s + q * t;
+  });
+  const Q2& Wvo = E;
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index m = 0; m < no; ++m)
+          for (Index e = 0; e < nv; ++e) s += v.x2(e, c, m, l) * v.ooo(e, k, m, l);
+      Wvo(c, k) = s;
+    }
+  v.sweep1([&](Index a, Index i) {
+    double s = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index e = 0; e < nv; ++e) s += v.y2(a, e, i, l) * Wvo(e, l);
+    return -h * s;
+  });
+
+  // Steps 12-17: X1 with Y2 into R2.
+  const Q4& Yvooo = B;
+  const Q2 &Yvo = E, &Uoo = D, &Uvv = F;
+  singles_dressings(v, Yvooo, Uoo, Uvv);
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += Yvooo(c, l, k, l);
+      Yvo(c, k) = s;
+    }
+  double u0 = 0;
+  for (Index j = 0; j < no; ++j) u0 += Uoo(j, j);
+  v.sweep2([&](Index a, Index b, Index i, Index j) {
+    double r = v.f(b, j) * Yvo(a, i) + v.f(a, i) * Yvo(b, j) - Yvo(a, j) * v.f(b, i) - v.f(a, j) * Yvo(b, i);
+    r += u0 * v.y2(a, b, i, j);
+    for (Index n = 0; n < no; ++n) r -= Uoo(i, n) * v.y2(a, b, n, j) + Uoo(j, n) * v.y2(a, b, i, n);
+    for (Index c = 0; c < nv; ++c) r -= Uvv(a, c) * v.y2(c, b, i, j) + Uvv(b, c) * v.y2(a, c, i, j);
+    for (Index c = 0; c < nv; ++c) r += Yvo(c, j) * v.vvo(b, a, c, i) + v.vvo(a, b, c, j) * Yvo(c, i);
+    for (Index n = 0; n < no; ++n) r -= v.ooo(a, n, i, j) * Yvo(b, n) + Yvo(a, n) * v.ooo(b, n, j, i);
+    for (Index n = 0; n < no; ++n)
+      for (Index m = 0; m < no; ++m)
+        r += Yvooo(a, n, j, m) * v.ooo(b, m, i, n) + v.ooo(a, m, j, n) * Yvooo(b, n, i, m) -
+             Yvooo(a, n, i, m) * v.ooo(b, m, j, n) - Yvooo(b, n, j, m) * v.ooo(a, m, i, n);
+    for (Index n = 0; n < no; ++n)
+      for (Index c = 0; c < nv; ++c) r -= v.vvo(a, b, c, n) * Yvooo(c, n, i, j);
+    return x * r;
+  });
+
+  // Steps 18-20.
+  const Q4& Xoooo = A;
+  const Q2& Xoo = D;
+  xoooo(v, Xoooo);
+  for (Index j = 0; j < no; ++j)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += Xoooo(l, k, l, j);
+      Xoo(k, j) = s;
+    }
+  v.sweep2([&](Index a, Index b, Index i, Index j) {
+    double r = 0;
+    for (Index n = 0; n < no; ++n)
+      for (Index m = 0; m < no; ++m) r += v.y2(a, b, m, n) * Xoooo(m, n, i, j);
+    for (Index n = 0; n < no; ++n) r -= Xoo(n, i) * v.y2(a, b, n, j) + v.y2(a, b, i, n) * Xoo(n, j);
+    return x * r;
+  });
+
+  // Steps 21-23.
+  const Q4& Xvovo = C;
+  const Q2& Xvv = F;
+  for (Index j = 0; j < no; ++j)
+    for (Index d = 0; d < nv; ++d)
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) {
+          double s = 0;
+          for (Index e = 0; e < nv; ++e) s += v.x1(e, k) * v.vvo(c, e, d, j);
+          Xvovo(c, k, d, j) = s;
+        }
+  for (Index d = 0; d < nv; ++d)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += Xvovo(c, l, d, l);
+      Xvv(c, d) = s;
+    }
+  v.sweep2([&](Index a, Index b, Index i, Index j) {
+    double r = 0;
+    for (Index c = 0; c < nv; ++c) r += v.y2(a, c, i, j) * Xvv(b, c) + Xvv(a, c) * v.y2(c, b, i, j);
+    for (Index n = 0; n < no; ++n)
+      for (Index c = 0; c < nv; ++c)
+        r -= Xvovo(b, n, c, i) * v.y2(a, c, n, j) + v.y2(c, b, n, j) * Xvovo(a, n, c, i) +
+             v.y2(a, c, i, n) * Xvovo(b, n, c, j) + v.y2(c, b, i, n) * Xvovo(a, n, c, j);
+    return x * r;
+  });
+  arena_free(block);
+}
+
+void rci_H12T2(double* R1, double* R2, const double* X1, const double* X2, const double* Y2, const double* Fvo,
+               double x, const double* Rvooo, const double* Rvvvo, int No, int Nv) {
+  const Index no = No, nv = Nv;
+  const Views v{no, nv, X1, X2, Y2, Fvo, Rvooo, Rvvvo, R1, R2};
+  const Index sizes[7] = {no * no * no * no, no * no * no * nv, no * no * nv * nv, no * no * nv * nv,
+                          no * no,           no * nv,           nv * nv};
+  double* w[7];
+  double* block = arena_carve(w, 7, [&](int k) { return sizes[k]; });
+  const Q4 A{w[0], no, no, no}, B{w[1], nv, no, no}, C{w[2], nv, no, nv}, D{w[3], nv, no, nv};
+  const Q2 E{w[4], no}, F{w[5], nv}, G{w[6], nv};
+  const double h = 0.5 * x, q = 0.25 * x;
+  // 2 X(p,q,r,s) - X(q,p,r,s) of the doubles and the integral blocks.
+  auto x2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.x2(a, b, i, j) - v.x2(b, a, i, j); };
+  auto y2t = [&](Index a, Index b, Index i, Index j) { return 2 * v.y2(a, b, i, j) - v.y2(b, a, i, j); };
+
+  // Steps 1-6.
+  const Q4 &Ioooo = A, &Avovo = C, &Bvovo = D;
+  const Q2 &Ioo = E, &Ivv = G;
+  pair_overlaps(v, Ioooo, 2.0);
+  for (Index i = 0; i < no; ++i)
+    for (Index a = 0; a < nv; ++a)
+      for (Index k = 0; k < no; ++k)
+        for (Index b = 0; b < nv; ++b) {
+          double s = 0, t = 0;
+          for (Index m = 0; m < no; ++m)
+            for (Index e = 0; e < nv; ++e) {
+              s += x2t(a, e, i, m) * v.y2(b, e, k, m) - v.x2(a, e, i, m) * v.y2(e, b, k, m);
+              t += v.x2(e, a, i, m) * v.y2(e, b, k, m);
+            }
+          Avovo(b, k, a, i) = s;
+          Bvovo(b, k, a, i) = t;
+        }
+  for (Index i = 0; i < no; ++i)
+    for (Index j = 0; j < no; ++j) {
+      double s = 0;
+      for (Index c = 0; c < nv; ++c) s += Avovo(c, j, c, i) + 2 * Bvovo(c, j, c, i);
+      Ioo(j, i) = s;
+    }
+  for (Index a = 0; a < nv; ++a)
+    for (Index b = 0; b < nv; ++b) {
+      double s = 0;
+      for (Index m = 0; m < no; ++m) s += Avovo(b, m, a, m) + 2 * Bvovo(b, m, a, m);
+      Ivv(b, a) = s;
+    }
+  double I0 = 0;
+  for (Index i = 0; i < no; ++i) I0 += Ioo(i, i);
+  I0 *= 2;
+  v.sweep1([&](Index a, Index i) {
+    double r = q * v.f(a, i) * I0, s = 0, t = 0, u = 0, z = 0;
+    for (Index l = 0; l < no; ++l) s += Ioo(i, l) * v.f(a, l);
+    for (Index e = 0; e < nv; ++e) s += Ivv(a, e) * v.f(e, i);
+    for (Index m = 0; m < no; ++m)
+      for (Index e = 0; e < nv; ++e) t += v.f(e, m) * (2 * Avovo(a, i, e, m) + Bvovo(a, i, e, m));
+    for (Index ff = 0; ff < nv; ++ff)
+      for (Index e = 0; e < nv; ++e) u += Ivv(e, ff) * (2 * v.vvo(ff, a, e, i) - v.vvo(a, ff, e, i));
+    for (Index m = 0; m < no; ++m)
+      for (Index n = 0; n < no; ++n) u -= (2 * v.ooo(a, n, i, m) - v.ooo(a, n, m, i)) * Ioo(n, m);
+    for (Index m = 0; m < no; ++m)
+      for (Index e = 0; e < nv; ++e) {
+        for (Index ff = 0; ff < nv; ++ff)
+          z += Avovo(e, i, ff, m) * (2 * v.vvo(a, ff, e, m) - v.vvo(ff, a, e, m)) -
+               Bvovo(e, i, ff, m) * (2 * v.vvo(ff, a, e, m) - v.vvo(a, ff, e, m));
+        for (Index n = 0; n < no; ++n)
+          z += Bvovo(a, n, e, m) * (2 * v.ooo(e, n, i, m) - v.ooo(e, n, m, i)) -
+               Avovo(a, n, e, m) * (2 * v.ooo(e, n, m, i) - v.ooo(e, n, i, m));
+      }
+    double o = 0;
+    for (Index n = 0; n < no; ++n)
+      for (Index m = 0; m < no; ++m)
+        for (Index l = 0; l < no; ++l) o += (2 * Ioooo(i, l, m, n) - Ioooo(l, i, m, n)) * v.ooo(a, l, m, n);
+    return r - h * s + x * t + h * u + x * z + h * o;
+  });
+
+  // Steps 7-11.
+  const Q4& Vvooo = B;
+  const Q2& Vvo = F;
+  doubles_vvvo(v, Vvooo, 2.0);
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += 2 * Vvooo(c, l, k, l) - Vvooo(c, l, l, k);
+      Vvo(c, k) = s;
+    }
+  v.sweep1([&](Index a, Index i) {
+    double s = 0, t = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index e = 0; e < nv; ++e) s += y2t(a, e, i, l) * Vvo(e, l);
+    for (Index m = 0; m < no; ++m)
+      for (Index n = 0; n < no; ++n)
+        for (Index e = 0; e < nv; ++e) t += Vvooo(e, i, n, m) * y2t(e, a, n, m);
+    return h * s - h * t;
+  });
+  const Q2& Wvo = F;
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l)
+        for (Index m = 0; m < no; ++m)
+          for (Index e = 0; e < nv; ++e) s += x2t(e, c, m, l) * v.ooo(e, k, m, l);
+      Wvo(c, k) = 2 * s;
+    }
+  v.sweep1([&](Index a, Index i) {
+    double s = 0;
+    for (Index l = 0; l < no; ++l)
+      for (Index e = 0; e < nv; ++e) s += y2t(a, e, i, l) * Wvo(e, l);
+    return -h * s;
+  });
+
+  // Steps 12-17.
+  const Q4& Yvooo = B;
+  const Q2 &Yvo = F, &Uoo = E, &Uvv = G;
+  singles_dressings(v, Yvooo, Uoo, Uvv);
+  for (Index k = 0; k < no; ++k)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += 2 * Yvooo(c, l, k, l) - Yvooo(c, l, l, k);
+      Yvo(c, k) = s;
+    }
+  double u0 = 0;
+  for (Index j = 0; j < no; ++j) u0 += Uoo(j, j);
+  u0 *= 2;
+  v.sweep2([&](Index a, Index b, Index i, Index j) {
+    double r = v.f(b, j) * Yvo(a, i) + v.f(a, i) * Yvo(b, j);
+    r += u0 * v.y2(a, b, i, j);
+    for (Index n = 0; n < no; ++n) r -= Uoo(i, n) * v.y2(a, b, n, j) + Uoo(j, n) * v.y2(a, b, i, n);
+    for (Index c = 0; c < nv; ++c) r -= Uvv(a, c) * v.y2(c, b, i, j) + Uvv(b, c) * v.y2(a, c, i, j);
+    for (Index c = 0; c < nv; ++c) r += Yvo(c, j) * v.vvo(b, a, c, i) + v.vvo(a, b, c, j) * Yvo(c, i);
+    for (Index n = 0; n < no; ++n) r -= v.ooo(b, n, j, i) * Yvo(a, n) + Yvo(b, n) * v.ooo(a, n, i, j);
+    for (Index n = 0; n < no; ++n)
+      for (Index m = 0; m < no; ++m)
+        r += Yvooo(b, n, m, i) * v.ooo(a, m, n, j) + Yvooo(a, n, m, j) * v.ooo(b, m, n, i) +
+             Yvooo(a, n, m, i) * v.ooo(b, m, j, n) + Yvooo(b, n, m, j) * v.ooo(a, m, i, n) +
+             Yvooo(a, n, i, m) * v.ooo(b, m, n, j) + Yvooo(b, n, j, m) * v.ooo(a, m, n, i) -
+             2 * v.ooo(a, m, i, n) * Yvooo(b, n, j, m) - 2 * v.ooo(b, m, j, n) * Yvooo(a, n, i, m);
+    for (Index n = 0; n < no; ++n)
+      for (Index c = 0; c < nv; ++c)
+        r -= v.vvo(a, b, c, n) * Yvooo(c, n, i, j) + Yvooo(c, n, j, i) * v.vvo(b, a, c, n);
+    return x * r;
+  });
+
+  // Steps 18-20.
+  const Q4& Xoooo = A;
+  const Q2& Xoo = E;
+  xoooo(v, Xoooo);
+  for (Index j = 0; j < no; ++j)
+    for (Index k = 0; k < no; ++k) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += 2 * Xoooo(l, k, l, j) - Xoooo(l, k, j, l);
+      Xoo(k, j) = s;
+    }
+  v.sweep2([&](Index a, Index b, Index i, Index j) {
+    double r = 0;
+    for (Index n = 0; n < no; ++n)
+      for (Index m = 0; m < no; ++m) r += v.y2(a, b, m, n) * (Xoooo(n, m, j, i) + Xoooo(m, n, i, j));
+    for (Index n = 0; n < no; ++n) r -= Xoo(n, i) * v.y2(a, b, n, j) + v.y2(a, b, i, n) * Xoo(n, j);
+    return x * r;
+  });
+
+  // Steps 21-23.
+  const Q4 &Tvovo = C, &Xvovo = D;
+  const Q2& Xvv = G;
+  for (Index j = 0; j < no; ++j)
+    for (Index d = 0; d < nv; ++d)
+      for (Index k = 0; k < no; ++k)
+        for (Index c = 0; c < nv; ++c) {
+          double s = 0, t = 0;
+          for (Index e = 0; e < nv; ++e) {
+            s += v.x1(e, k) * v.vvo(c, e, d, j);
+            t -= v.x1(e, k) * v.vvo(e, c, d, j);
+          }
+          Xvovo(c, k, d, j) = s;
+          Tvovo(d, k, c, j) = t;
+        }
+  for (Index d = 0; d < nv; ++d)
+    for (Index c = 0; c < nv; ++c) {
+      double s = 0;
+      for (Index l = 0; l < no; ++l) s += 2 * Xvovo(c, l, d, l) + Tvovo(d, l, c, l);
+      Xvv(c, d) = s;
+    }
+  v.sweep2([&](Index a, Index b, Index i, Index j) {
+    double r = 0;
+    for (Index c = 0; c < nv; ++c) r += v.y2(a, c, i, j) * Xvv(b, c) + Xvv(a, c) * v.y2(c, b, i, j);
+    for (Index n = 0; n < no; ++n)
+      for (Index c = 0; c < nv; ++c)
+        r -= Tvovo(c, n, a, i) * y2t(c, b, n, j) + y2t(c, a, n, i) * Tvovo(c, n, b, j) +
+             Xvovo(a, n, c, i) * v.y2(c, b, n, j) + v.y2(c, a, n, i) * Xvovo(b, n, c, j) +
+             Xvovo(b, n, c, i) * v.y2(a, c, n, j) + v.y2(b, c, n, i) * Xvovo(a, n, c, j);
+    return x * r;
+  });
+  arena_free(block);
+}
+
+}  // namespace qv
