@@ -120,6 +120,17 @@ void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32
   double* VI = QG + kLanes * mm_ncomp(3);
   double* VG = VI + kLanes * nvI;
   std::fill(VI, VI + kLanes * (nvI + nvG), 0.0);
+  // The tensor elements the two contractions read, each once.
+  int32_t need[kCube];
+  bool marked[kCube] = {};
+  int n_need = 0;
+  for (int a = 0; a < na; ++a)
+    for (int b = 0; b < nb; ++b) {
+      const int e = mm_K[a] + mm_K[b];
+      if (degree(a) + degree(b) > K || marked[e]) continue;
+      marked[e] = true;
+      need[n_need++] = e;
+    }
   double F[kCubeEdge], W[kCube];
   for (int k = 0; k < kLanes; ++k) {
     const double* rI = coordinates + 3 * I[k];
@@ -127,10 +138,7 @@ void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32
     const double R[3] = {rI[0] - rG[0], rI[1] - rG[1], rI[2] - rG[2]};
     mm_f0(F, K, R[0] * R[0] + R[1] * R[1] + R[2] * R[2]);
     mm_wxyz(W, F, R, K);
-    // Only the tensor elements the two contractions read.
-    for (int a = 0; a < na; ++a)
-      for (int b = 0; b < nb; ++b)
-        if (degree(a) + degree(b) <= K) T[kLanes * (mm_K[a] + mm_K[b]) + k] = W[mm_K[a] + mm_K[b]];
+    for (int e = 0; e < n_need; ++e) T[kLanes * need[e] + k] = W[need[e]];
     for (int b = 0; b < nqI; ++b) QI[kLanes * b + k] = Q[oq[I[k]] + b];
     for (int b = 0; b < nqG; ++b) QG[kLanes * b + k] = Q[oq[G[k]] + b];
   }
