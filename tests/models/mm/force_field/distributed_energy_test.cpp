@@ -62,6 +62,13 @@ std::string with_octupoles() {
   return t;
 }
 
+// Without "ea" rows: no reference energies on either path.
+std::string without_ea() {
+  std::string t = kShared;
+  t.erase(t.find("ea { e }"), std::string("ea { e } C -0.5 H -0.2\n").size());
+  return t;
+}
+
 // Two ethanes 7 bohr apart (the second turned), so that most pairs are
 // beyond every cut-off and meet only in the all-pairs sum.
 std::vector<test::MmAtom> two_ethanes() {
@@ -97,7 +104,8 @@ class DistributedEnergy : public test::MmSystemTest {
 };
 
 TEST_F(DistributedEnergy, EqualsTheSerialEnergyOnTheSharedTerms) {
-  for (const std::string& text : {std::string(kShared), with_octupoles()}) {
+  std::vector<double> energies;
+  for (const std::string& text : {std::string(kShared), with_octupoles(), without_ea()}) {
     use(text);
     const int K = 3 * mol_->natom;
     std::vector<double> g(K), gs(K);
@@ -112,7 +120,10 @@ TEST_F(DistributedEnergy, EqualsTheSerialEnergyOnTheSharedTerms) {
     EXPECT_GT(std::fabs(E), 1e-2);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(d[c], ds[c], 1e-11) << c;
     for (int k = 0; k < K; ++k) EXPECT_NEAR(g[k], gs[k], 1e-10) << k;
+    energies.push_back(E);
   }
+  // The "ea" rows add their e once per atom: 4 carbons, 12 hydrogens.
+  EXPECT_NEAR(energies[0] - energies[2], 4 * -0.5 + 12 * -0.2, 1e-12);
 }
 
 TEST_F(DistributedEnergy, GradientMatchesDifferences) {
