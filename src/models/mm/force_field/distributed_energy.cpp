@@ -10,7 +10,8 @@
 // permanent charges and multipoles (their mutual field is left out, as on
 // the serial path).
 // Tests: tests/models/mm/force_field/distributed_energy_test.cpp (against
-// the serial energy and differences of the energy), decks mm_energy_np*.
+// the serial energy and differences of the energy), decks
+// tests/decks/model_energies/mm_distributed_*.
 #include "models/mm/force_field/distributed_energy.hpp"
 
 #include <algorithm>
@@ -76,9 +77,8 @@ void mm_energy(double* Eout, double* dipole, double* gradient, const MoleculeBlo
   const int nL = m.nL, nL1 = m.nL1;
 
   // Degree lists of the Cartesian blocks and the owners of the all-pairs rows.
-  int32_t* ints = arena_alloc<int32_t>(4 * int64_t{N} + 1);
-  int32_t *Lmax = ints, *Lp1 = ints + N, *Lmp1 = ints + 2 * N, *owner = ints + 3 * N;
-  mm_Ln(Lmax, L, pol, 0, N);
+  int32_t* ints = arena_alloc<int32_t>(3 * int64_t{N} + 1);
+  int32_t *Lp1 = ints, *Lmp1 = ints + N, *owner = ints + 2 * N;
   mm_Ln(Lp1, L, L, 1, N);
   mm_Ln(Lmp1, L, pol, 1, N);
   const int cL = mm_nl(nullptr, L, N), cpol = mm_nl(nullptr, pol, N), cLp1 = mm_nl(nullptr, Lp1, N),
