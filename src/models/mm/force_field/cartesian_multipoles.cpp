@@ -113,12 +113,24 @@ void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32
               const int32_t* I, const int32_t* G, int lvI, int lvG, int lqI, int lqG) {
   const int K = std::max(lvI + lqG, lvG + lqI);
   const int nvI = mm_ncomp(lvI), nvG = mm_ncomp(lvG), nqI = mm_ncomp(lqI), nqG = mm_ncomp(lqG);
+  const int na = std::max(nvI, nvG), nb = std::max(nqI, nqG);
   double* T = arena_alloc<double>(int64_t{kLanes} * (kCube + 4 * mm_ncomp(3)));
   double* QI = T + kLanes * kCube;
   double* QG = QI + kLanes * mm_ncomp(3);
   double* VI = QG + kLanes * mm_ncomp(3);
   double* VG = VI + kLanes * nvI;
   std::fill(VI, VI + kLanes * (nvI + nvG), 0.0);
+  // The tensor elements the two contractions read, each once.
+  int32_t need[kCube];
+  bool marked[kCube] = {};
+  int n_need = 0;
+  for (int a = 0; a < na; ++a)
+    for (int b = 0; b < nb; ++b) {
+      const int e = mm_K[a] + mm_K[b];
+      if (degree(a) + degree(b) > K || marked[e]) continue;
+      marked[e] = true;
+      need[n_need++] = e;
+    }
   double F[kCubeEdge], W[kCube];
   for (int k = 0; k < kLanes; ++k) {
     const double* rI = coordinates + 3 * I[k];
@@ -126,9 +138,7 @@ void mm_vnn_8(double* V, const double* Q, const double* coordinates, const int32
     const double R[3] = {rI[0] - rG[0], rI[1] - rG[1], rI[2] - rG[2]};
     mm_f0(F, K, R[0] * R[0] + R[1] * R[1] + R[2] * R[2]);
     mm_wxyz(W, F, R, K);
-    for (int a = 0; a < mm_ncomp(3); ++a)
-      for (int b = 0; b < mm_ncomp(3); ++b)
-        if (degree(a) + degree(b) <= K) T[kLanes * (mm_K[a] + mm_K[b]) + k] = W[mm_K[a] + mm_K[b]];
+    for (int e = 0; e < n_need; ++e) T[kLanes * need[e] + k] = W[need[e]];
     for (int b = 0; b < nqI; ++b) QI[kLanes * b + k] = Q[oq[I[k]] + b];
     for (int b = 0; b < nqG; ++b) QG[kLanes * b + k] = Q[oq[G[k]] + b];
   }

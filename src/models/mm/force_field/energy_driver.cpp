@@ -13,6 +13,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "models/mm/force_field/distributed_energy.hpp"
 #include "models/mm/force_field/parameter_block.hpp"
 #include "models/mm/force_field/records.hpp"
 #include "models/mm/force_field/serial_energy.hpp"
@@ -119,7 +120,19 @@ void MMEnergy(int level, int mode) {
   MoleculeBlock* m = rdmol(1, rec::kMolecule);
   MmData* b = read_block(mm_rec::kParameters);
   const int N = m->natom;
-  if (mode == 1) not_available("theory MM (the distributed energy)");
+  if (mode == 1) {
+    // Every process computes; the field of record "field" does not apply here.
+    double E = 0, dipole[3] = {};
+    double* g = arena_alloc<double>(3 * int64_t{N});
+    mm_energy(&E, dipole, g, m, b);
+    if (master) {
+      disk_write(rec::kEnergy, 0, &E, sizeof E);
+      disk_write(rec::kDipole, 0, dipole, sizeof dipole);
+      disk_write(rec::kGradient, 0, g, 3 * int64_t{N} * int64_t{sizeof(double)});
+    }
+    arena_free(m);
+    return;
+  }
   if (master) {
     double field[3] = {};
     if (disk_inquire(rec::kField)) disk_read(rec::kField, 0, field, sizeof field);

@@ -11,6 +11,7 @@
 #include "models/mm/force_field/coordination_terms.hpp"  // mm_Es, mm_tt, mm_Et: energies of the overlap quantities
 #include "models/mm/force_field/dispersion.hpp"        // mm_V6b, mm_c6, mm_V61, mm_V62: dispersion
 #include "models/mm/force_field/distributed_charges.hpp"  // mm_Q0: charges on all processes
+#include "models/mm/force_field/distributed_energy.hpp"  // mm_energy: the energy on all processes
 #include "models/mm/force_field/electrostatic_functions.hpp"  // mm_fv0, mm_fv6, mm_fvll, mm_fqmb: Coulomb, r^-6, tensors
 #include "models/mm/force_field/energy_driver.hpp"     // MMEnergy: theory words MM_1 and MM
 #include "models/mm/force_field/energy_functions.hpp"  // mm_fpe, mm_feb1, mm_fec ...: radial and angle functions
