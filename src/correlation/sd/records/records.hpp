@@ -60,6 +60,23 @@ inline constexpr const char* kRvovo = "ci.Rvovo";
 inline constexpr const char* kRvvvo = "ci.Rvvvo";
 inline constexpr const char* kRvvvv = "ci.Rvvvv";
 
+// Two-space forms: capital O and V name the outer occupied and virtual
+// ranges (rsd2_Rnnnn), u the whole virtual range of which v is the leading
+// part (rsd2p_Rnnnn). Layouts: correlation/sd/transform/two_space_transform.hpp.
+inline constexpr const char* kFnO = "ci.FnO";  // N x NO
+inline constexpr const char* kFnV = "ci.FnV";  // N x NV
+inline constexpr const char* kFOO = "ci.FOO";  // NO x NO
+inline constexpr const char* kFVV = "ci.FVV";  // NV x NV
+inline constexpr const char* kFnu = "ci.Fnu";  // N x Nu
+inline constexpr const char* kFuu = "ci.Fuu";  // Nu x Nu
+inline constexpr const char* kEu = "ci.eu";    // Nu
+inline constexpr const char* kRnnnO = "ci.RnnnO";
+inline constexpr const char* kRnnOO = "ci.RnnOO";
+inline constexpr const char* kRnVOO = "ci.RnVOO";
+inline constexpr const char* kRVVOO = "ci.RVVOO";
+inline constexpr const char* kRnuoo = "ci.Rnuoo";
+inline constexpr const char* kRuuoo = "ci.Ruuoo";
+
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";
 inline constexpr const char* kGvvoo = "ci.Gvvoo";

@@ -7,5 +7,7 @@
 #include "correlation/sd/transform/restricted_transform.hpp"
 // rsd_RnmnjCmi ... rsd_RmjklCmi, usd_RmjklCmi, usd_RmiklCmj: one index of every slice to orbitals
 #include "correlation/sd/transform/slice_transforms.hpp"
+// rsd2_Rnnnn, rsd2p_Rnnnn: the two-space and two-virtual-range blocks
+#include "correlation/sd/transform/two_space_transform.hpp"
 // usd_Rnnnn: the unrestricted spin blocks
 #include "correlation/sd/transform/unrestricted_transform.hpp"
