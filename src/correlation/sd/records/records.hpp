@@ -77,6 +77,14 @@ inline constexpr const char* kRVVOO = "ci.RVVOO";
 inline constexpr const char* kRnuoo = "ci.Rnuoo";
 inline constexpr const char* kRuuoo = "ci.Ruuoo";
 
+// Fit-index blocks of the fitted form (rsd_ri_Roooo): per-process half
+// transforms Rmno, Rmnv; sliced Rmoo [m, j, i], Rmvo [m, a, i], Rmvv [m, a, b].
+inline constexpr const char* kRmno = "ci.Rmno";
+inline constexpr const char* kRmnv = "ci.Rmnv";
+inline constexpr const char* kRmoo = "ci.Rmoo";
+inline constexpr const char* kRmvo = "ci.Rmvo";
+inline constexpr const char* kRmvv = "ci.Rmvv";
+
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";
 inline constexpr const char* kGvvoo = "ci.Gvvoo";

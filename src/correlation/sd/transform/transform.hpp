@@ -1,6 +1,8 @@
 // Integral transformations of the singles-and-doubles methods.
 #pragma once
 
+// rsd_ri_Roooo, riQmvo, riRvvoo, riRvovo, riRvooo, riRvvvo: the blocks from fitted integrals
+#include "correlation/sd/transform/fitted_transform.hpp"
 // rsd_FnmCmi, rsd_FmjCmi, rsd_Fii: Fock blocks in the orbital basis (master)
 #include "correlation/sd/transform/fock_blocks.hpp"
 // rsd_Rnnnn: the restricted "ci." Fock and integral blocks
