@@ -3,3 +3,5 @@
 
 // r_T2_it: first-order doubles with non-diagonal Fock blocks
 #include "correlation/sd/ao/doubles_solver.hpp"
+// FKnnooI, DKnnooI: pair matrices against the stored AO integrals, and the density update
+#include "correlation/sd/ao/pair_exchange.hpp"
