@@ -1,5 +1,5 @@
 // The memory error of the AO pair contractions: with less free arena than
-// one pair of the batch needs, they stop with one line naming the need and
+// one pair or one orbital of the batch needs, they stop with one line naming the need and
 // the key to raise, instead of looping without advancing.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
+#include "correlation/sd/ao/three_index_density.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "support/stop_expect.hpp"
@@ -39,6 +40,10 @@ TEST(PairExchangeStops, TooLittleMemoryForOnePairStops) {
                  "FKnnooI: one pair needs 960000 bytes of free memory, [0-9]+ free\\. Raise \"memory\" in \\$system\\.");
   QV_EXPECT_STOP(DKnnooI(sd_rec::kTvvoo, sd_rec::kGvvoo, "VNNNN", 1, 1, 2, 1.0),
                  "DKnnooI: one pair needs 960000 bytes of free memory");
+  // One slot of the blocked density, 200 (200^2 + 200^2) / 2 doubles, and the
+  // results and scratch, 200 + 200 201 / 2.
+  QV_EXPECT_STOP(YnnnoI(sd_rec::kTvvoo, "VNNNN", sd_rec::kCa, n, 0, 1),
+                 "YnnnoI: one orbital needs 64162400 bytes of free memory, [0-9]+ free\\. Raise \"memory\" in \\$system\\.");
   disk_close();
 }
 

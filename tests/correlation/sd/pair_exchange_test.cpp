@@ -6,7 +6,9 @@
 // also R_lk = R_kl^T (on the diagonal only that, written last); the density update against the energy it is the
 // derivative of, sum over stored values v dG = sum_kl <P'_kl, R(Q'_kl)>
 // (exact, the energy being linear in the integrals); in batches of one pair
-// the same results.
+// the same results. The three-index density contraction against R_mu,p =
+// sum (mu nu|la si) G_nu,la si over the full array, for two adjacent
+// orbital ranges added to a matrix that is not zero, one slot per batch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +20,11 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
 #include "correlation/sd/ao/pair_exchange.hpp"
+#include "correlation/sd/ao/three_index_density.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -91,14 +95,15 @@ class PairExchange : public HfRecords {
     arena_free(sh.starts);
     return out;
   }
-  // Leaves the arena so little room that a batch holds one pair.
-  double* squeeze() const {
+  // Leaves the arena room beyond the chunk of the walk for `room` doubles
+  // (and the small tables): one pair or one slot per batch.
+  double* squeeze(int64_t room) const {
     RecordShells sh = read_record_shells(kV, static_cast<int>(n));
     const int64_t W = block_record::chunk_words(sh.largest);
     arena_free(sh.starts);
     uint64_t free = 0;
     memm(&free, 0, 'm');
-    return arena_alloc<double>(static_cast<int64_t>(free / 8) - (W + 3 * nn + 512));
+    return arena_alloc<double>(static_cast<int64_t>(free / 8) - (W + room + 512));
   }
   int64_t n = 0, nn = 0;
 };
@@ -119,7 +124,7 @@ TEST_F(PairExchange, ContractionIsTheFourIndexSum) {
     const int nl = c.sym ? c.nk : c.nl;
     put_pairs(r::kTvvoo, 1, c.nk, nl);
     put_pairs(r::kGvvoo, 2, c.nk, nl);  // every slot overwritten
-    double* block = c.squeezed ? squeeze() : nullptr;
+    double* block = c.squeezed ? squeeze(3 * nn) : nullptr;
     FKnnooI(r::kGvvoo, r::kTvvoo, kV, c.nk, c.nl, c.sym);
     if (block != nullptr) arena_free(block);
     double w = 0.0;
@@ -192,6 +197,60 @@ TEST_F(PairExchange, NoPairsLeaveTheRecordsAlone) {
   FKnnooI(r::kGvvoo, r::kTvvoo, kV, 0, 0, 1);
   DKnnooI(r::kTvvoo, r::kGvvoo, kV, 0, 0, 2, 1.0);
   EXPECT_EQ(values(kV), before);
+}
+
+// Slices of the three-index densities: orbital s, matrix nu, packed (la si).
+double gamma(int s, int64_t nu, int64_t lasi) { return 0.3 * std::cos(0.41 * lasi + 0.9 * nu + 1.7 * s); }
+
+TEST_F(PairExchange, ThreeIndexDensityContractionIsTheFourIndexSum) {
+  const int64_t npk = n * (n + 1) / 2;
+  const int M = 9;
+  // R starts at 0.5 everywhere; columns 1-3 and 4-8 receive two ranges.
+  std::vector<double> R0(n * M, 0.5);
+  if (master) disk_write(r::kCa, 0, R0.data(), 8 * n * M);
+  struct Range {
+    int off, ns;
+    bool squeezed;
+  };
+  const Range ranges[] = {{1, 3, false}, {4, 5, true}};
+  for (const Range& g : ranges) {
+    rsd_alloc(r::kTvvoo, static_cast<int>(npk), 1, static_cast<int>(n), g.ns, 1);
+    std::vector<double> slice(n * npk);
+    for (int s = 0; s < g.ns; ++s)
+      if (rsd_owns(s)) {
+        for (int64_t nu = 0; nu < n; ++nu)
+          for (int64_t x = 0; x < npk; ++x) slice[nu * npk + x] = gamma(g.off + s, nu, x);
+        disk_write(r::kTvvoo, 8 * rsd_slice_slot(s) * n * npk, slice.data(), 8 * n * npk);
+      }
+    // One slot of the blocked batch, then the fixed part, with half a slot spare.
+    RecordShells sh = read_record_shells(kV, static_cast<int>(n));
+    std::vector<int32_t> sizes(sh.ns);
+    std::vector<int64_t> T(int64_t{sh.ns} * sh.ns * (sh.ns + 1) / 2 + 1);
+    nnnind(T.data(), sizes.data(), sh.starts, sh.ns);
+    arena_free(sh.starts);
+    const int64_t slot = T.back(), fixed = n * g.ns + std::max<int64_t>(n * g.ns, npk);
+    double* block = g.squeezed ? squeeze(slot * 3 / 2 + fixed + n * g.ns) : nullptr;
+    YnnnoI(r::kTvvoo, kV, r::kCa, static_cast<int>(n), g.off, g.ns);
+    if (block != nullptr) arena_free(block);
+    disk_free(r::kTvvoo);
+  }
+  YnnnoI(r::kTvvoo, kV, r::kCa, static_cast<int>(n), 0, 0);  // no orbital: nothing happens
+  std::vector<double> got(n * M);
+  if (master) disk_read(r::kCa, 0, got.data(), 8 * n * M);
+  mpi_message(got.data(), n * M, kMsgDouble, 0, 'b');
+  double w = 0.0;
+  for (int p = 0; p < M; ++p)
+    for (int64_t mu = 0; mu < n; ++mu) {
+      double want = 0.5;
+      if (p >= 1)
+        for (int64_t nu = 0; nu < n; ++nu)
+          for (int64_t la = 0; la < n; ++la)
+            for (int64_t si = 0; si < n; ++si)
+              want += integrals_[((mu * n + nu) * n + la) * n + si] *
+                      gamma(p, nu, la >= si ? la * (la + 1) / 2 + si : si * (si + 1) / 2 + la);
+      w = std::max(w, std::abs(got[mu + n * p] - want));
+    }
+  EXPECT_LT(w, 1e-9);
 }
 
 }  // namespace

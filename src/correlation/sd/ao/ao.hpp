@@ -5,3 +5,5 @@
 #include "correlation/sd/ao/doubles_solver.hpp"
 // FKnnooI, DKnnooI: pair matrices against the stored AO integrals, and the density update
 #include "correlation/sd/ao/pair_exchange.hpp"
+// YnnnoI, mVPo: AO integrals against three-index back-transformed densities
+#include "correlation/sd/ao/three_index_density.hpp"
