@@ -1,6 +1,8 @@
 // Integral transformations of the singles-and-doubles methods.
 #pragma once
 
+// rsd_FnjDji, rsd_CniDijCnj, rsd_Cm*P*, rsd_R*P*: back-transformation and contraction kernels
+#include "correlation/sd/transform/back_transforms.hpp"
 // rsd_ri_Roooo, riQmvo, riRvvoo, riRvovo, riRvooo, riRvvvo: the blocks from fitted integrals
 #include "correlation/sd/transform/fitted_transform.hpp"
 // rsd_FnmCmi, rsd_FmjCmi, rsd_Fii: Fock blocks in the orbital basis (master)
