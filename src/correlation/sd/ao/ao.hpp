@@ -7,3 +7,5 @@
 #include "correlation/sd/ao/pair_exchange.hpp"
 // YnnnoI, mVPo: AO integrals against three-index back-transformed densities
 #include "correlation/sd/ao/three_index_density.hpp"
+// rsd_Pnnno: the restricted density back-transformation with its Lagrangian
+#include "correlation/sd/ao/density_back_transform.hpp"

@@ -85,6 +85,13 @@ inline constexpr const char* kRmoo = "ci.Rmoo";
 inline constexpr const char* kRmvo = "ci.Rmvo";
 inline constexpr const char* kRmvv = "ci.Rmvv";
 
+// Density back-transformation (rsd_Pnnno): the Lagrangian W [p, orbital]
+// (N x N, master), the AO one-particle density (packed, master); the MO
+// two-particle densities take the shapes of the integral blocks
+// (ci_name("Pvvoo") and so on) or are written over them.
+inline constexpr const char* kWno = "ci.Wno";
+inline constexpr const char* kD1nn = "ci.D1nn";
+
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";
 inline constexpr const char* kGvvoo = "ci.Gvvoo";

@@ -1,0 +1,29 @@
+// The restricted density back-transformation: the transformation of
+// rsd_Rnnnn run in reverse over the MO two-particle density blocks (shapes
+// of Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv), each level first contracted
+// with the integral intermediate of its shape into the Lagrangian W [p, x]
+// (N x N on the master, the frozen-core columns zero), then one orbital
+// index replaced by basis functions over that intermediate's record. At the
+// end Rnnno (and at level 4 Rnnnv) hold the density with three basis-function
+// indices and W = dE/dC of E = sum of <P, block> and <D, Fock block>.
+#pragma once
+
+namespace qv {
+
+// Collective. Names: AO integrals, orbitals, W; Fno, Fnv (null without the
+// one-particle part); the intermediates Rnnno, Rnnnv, Rnnoo, Rnono, Rnvno,
+// Rnvnv, Rnooo, Rnvoo, Rnovo, Rnvvo, Rnvvv (read); the AO one-particle
+// density (packed, written), Doo, Dvv (null: no one-particle part); the
+// eleven targets of the back-transformed densities (the drivers pass the
+// intermediates' names); Poooo, Pvooo, Pvvoo, Pvovo, Pvvvo, Pvvvv.
+// singles and level as for rsd_Rnnnn.
+void rsd_Pnnno(const char* integrals, const char* orbitals, const char* W, const char* Fno, const char* Fnv,
+               const char* Rnnno, const char* Rnnnv, const char* Rnnoo, const char* Rnono, const char* Rnvno,
+               const char* Rnvnv, const char* Rnooo, const char* Rnvoo, const char* Rnovo, const char* Rnvvo,
+               const char* Rnvvv, const char* Dnn, const char* Doo, const char* Dvv, const char* Gnnno,
+               const char* Gnnnv, const char* Gnnoo, const char* Gnono, const char* Gnvno, const char* Gnvnv,
+               const char* Gnooo, const char* Gnvoo, const char* Gnovo, const char* Gnvvo, const char* Gnvvv,
+               const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
+               const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level);
+
+}  // namespace qv

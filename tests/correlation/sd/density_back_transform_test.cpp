@@ -1,0 +1,216 @@
+// The restricted density back-transformation inside a process group (1, 2,
+// 3 and 5 processes). Water cc-pVDZ (frozen O 1s, 4 occupied, 19 virtual,
+// level 4 with singles), orbitals and a Fock matrix without structure, MO
+// densities without structure. E(C) = sum over the six blocks of <P, block>
+// + <Doo, Foo> + <Dvv, Fvv> is a polynomial of degree 4 in the orbitals, so
+// the five-point rule along a random direction gives its derivative up to
+// rounding: it must equal sum W D. The three-index densities left in Rnnno
+// and Rnnnv against the saved intermediates give the two-particle part of
+// E back; the AO one-particle density against the AO Fock matrix the
+// one-particle part; the frozen-core column of W is zero.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/ao/density_back_transform.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/restricted_transform.hpp"
+#include "integrals/two_electron/two_electron_fixture.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/hartree_fock/hf_fixture.hpp"
+
+namespace qv {
+namespace {
+
+namespace r = sd_rec;
+
+constexpr char kStored[] = "VNNNNs";
+
+double filler(int tag, int64_t s, int64_t x) { return 0.3 * std::sin(0.71 * x + 1.3 * s + 0.37 * tag) + 0.01 * tag; }
+
+class BackTransform : public HfRecords {
+ protected:
+  static constexpr int nc = 1, no = 4;
+  void SetUp() override {
+    HfRecords::SetUp();
+    load(water("cc-pVDZ"));
+    prepare();
+    write_record(kStored, b_, Writer::kGroups, 1e-14);
+    n = n_;
+    nv = n_ - 5;
+    C0.resize(n * n);
+    D.resize(n * n);
+    F.resize(n * (n + 1) / 2);
+    for (int64_t x = 0; x < n * n; ++x) {
+      C0[x] = 0.4 * std::sin(0.37 * x + 0.2) / std::sqrt(double(n)) + (x % (n + 1) == 0 ? 0.6 : 0.0);
+      D[x] = 0.2 * std::cos(0.53 * x + 0.1);
+    }
+    for (int64_t x = 0; x < n * (n + 1) / 2; ++x) F[x] = 0.5 * std::cos(0.23 * x + 0.4);
+    if (master) disk_write(r::kFa, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
+    const int N = n_;
+    for (const auto& [name, rows, cols] :
+         {std::tuple{r::kFnc, N, nc}, {r::kFno, N, no}, {r::kFnv, N, nv}, {r::kFcc, nc, nc}, {r::kFoc, no, nc},
+          {r::kFvc, nv, nc}, {r::kFoo, no, no}, {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEc, 1, nc},
+          {r::kEo, 1, no}, {r::kEv, 1, nv}})
+      rsd_alloc(name, rows, cols, 0, 0, 1);
+    rsd_alloc(r::kRnnno, N, -1, N, no, 1);
+    rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
+    rsd_alloc(r::kRnnoo, N, N, no, no, 1);
+    rsd_alloc(r::kRnono, N, -1, no, no, 1);
+    rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
+    rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
+    rsd_alloc(r::kRnooo, N, no, no, no, 1);
+    rsd_alloc(r::kRnvoo, N, nv, no, no, 1);
+    rsd_alloc(r::kRnovo, N, nv, no, no, 1);
+    rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
+    rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
+    for (const Block& b : blocks()) {
+      rsd_alloc(b.R, b.d[0], b.d[1], b.d[2], b.d[3], 1);
+      rsd_alloc(b.P, b.d[0], b.d[1], b.d[2], b.d[3], 1);
+      std::vector<double> v(b.slice());
+      for (int s = 0; s < b.d[3]; ++s)
+        if (rsd_owns(s)) {
+          for (int64_t x = 0; x < b.slice(); ++x) v[x] = filler(b.tag, s, x);
+          disk_write(b.P, 8 * rsd_slice_slot(s) * b.slice(), v.data(), 8 * b.slice());
+        }
+    }
+    // Symmetric one-particle densities.
+    Doo.resize(no * no);
+    Dvv.resize(nv * nv);
+    for (int i = 0; i < no; ++i)
+      for (int j = 0; j < no; ++j) Doo[i + no * j] = std::cos(0.3 * (i + j) + 0.1 * i * j);
+    for (int a = 0; a < nv; ++a)
+      for (int b = 0; b < nv; ++b) Dvv[a + nv * b] = std::sin(0.2 * (a + b) + 0.05 * a * b);
+    rsd_alloc(kDoo, no, no, 0, 0, 1);
+    rsd_alloc(kDvv, nv, nv, 0, 0, 1);
+    rsd_alloc(r::kWno, N, N, 0, 0, 1);
+    rsd_alloc(r::kD1nn, N, -1, 0, 0, 1);
+    if (master) {
+      disk_write(kDoo, 0, Doo.data(), 8 * no * no);
+      disk_write(kDvv, 0, Dvv.data(), 8 * nv * nv);
+    }
+  }
+
+  struct Block {
+    const char* R;
+    r::SdName P;
+    int d[4];
+    int tag;
+    int64_t slice() const { return int64_t{d[0]} * d[1] * d[2]; }
+  };
+  std::vector<Block> blocks() const {
+    const int o = no, v = nv;
+    return {{r::kRoooo, r::ci_name("Poooo"), {o, o, o, o}, 1}, {r::kRvooo, r::ci_name("Pvooo"), {v, o, o, o}, 2},
+            {r::kRvvoo, r::ci_name("Pvvoo"), {v, v, o, o}, 3}, {r::kRvovo, r::ci_name("Pvovo"), {v, v, o, o}, 4},
+            {r::kRvvvo, r::ci_name("Pvvvo"), {v, v, v, o}, 5}, {r::kRvvvv, r::ci_name("Pvvvv"), {v, v, v, v}, 6}};
+  }
+
+  // Sum over slices of a dot product, the fastest np entries a packed pair
+  // counted in both orders when np > 0.
+  static double dot(const char* A, const std::vector<double>* a_all, const char* B, int64_t S, int Ns, int64_t np) {
+    std::vector<double> a(S), b(S), w(np > 0 ? np : 1, 2.0);
+    for (int64_t p = 0; p * (p + 1) / 2 + p < np; ++p) w[p * (p + 1) / 2 + p] = 1.0;
+    double t = 0.0;
+    for (int s = 0; s < Ns; ++s) {
+      if (!rsd_owns(s) || S == 0) continue;
+      if (a_all != nullptr)
+        a.assign(a_all->begin() + rsd_slice_slot(s) * S, a_all->begin() + (rsd_slice_slot(s) + 1) * S);
+      else
+        disk_read(A, 8 * rsd_slice_slot(s) * S, a.data(), 8 * S);
+      disk_read(B, 8 * rsd_slice_slot(s) * S, b.data(), 8 * S);
+      for (int64_t x = 0; x < S; ++x) t += a[x] * b[x] * (np > 0 ? w[x % np] : 1.0);
+    }
+    mpi_message(&t, 1, kMsgDouble, 0, '+');
+    mpi_message(&t, 1, kMsgDouble, 0, 'b');
+    return t;
+  }
+  void forward(const std::vector<double>& C) {
+    if (master) disk_write(r::kCa, 0, C.data(), 8 * n * n);
+    rsd_Rnnnn(kStored, r::kFa, r::kCa, r::kFnc, r::kFno, r::kFnv, r::kFcc, r::kFoc, r::kFvc, r::kFoo, r::kFvo,
+              r::kFvv, r::kEc, r::kEo, r::kEv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv,
+              r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
+              r::kRvvvo, r::kRvvvv, n_, nc, no, nv, 1, 4, 0);
+  }
+  // The one-particle part of E from the Fock blocks of the last transform.
+  double one_particle() const {
+    std::vector<double> Foo(no * no), Fvv(nv * nv);
+    double e = 0.0;
+    if (master) {
+      disk_read(r::kFoo, 0, Foo.data(), 8 * no * no);
+      disk_read(r::kFvv, 0, Fvv.data(), 8 * nv * nv);
+      for (int x = 0; x < no * no; ++x) e += Doo[x] * Foo[x];
+      for (int x = 0; x < nv * nv; ++x) e += Dvv[x] * Fvv[x];
+    }
+    mpi_message(&e, 1, kMsgDouble, 0, 'b');
+    return e;
+  }
+  double two_particle() const {
+    double e = 0.0;
+    for (const Block& b : blocks()) e += dot(b.P, nullptr, b.R, b.slice(), b.d[3], 0);
+    return e;
+  }
+  double energy(double t) {
+    std::vector<double> C = C0;
+    for (int64_t x = 0; x < n * n; ++x) C[x] += t * D[x];
+    forward(C);
+    return one_particle() + two_particle();
+  }
+  // This process's slices of a record.
+  static std::vector<double> local(const char* name, int64_t S, int Ns) {
+    std::vector<double> v(S * rsd_local_slices(Ns));
+    if (!v.empty()) disk_read(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
+    return v;
+  }
+
+  static constexpr char kDoo[] = "ci.Doo";
+  static constexpr char kDvv[] = "ci.Dvv";
+  int64_t n = 0;
+  int nv = 0;
+  std::vector<double> C0, D, F, Doo, Dvv;
+};
+
+TEST_F(BackTransform, LagrangianIsTheDerivativeOfTheEnergy) {
+  const double h = 0.01;
+  const double em2 = energy(-2 * h), em1 = energy(-h), ep1 = energy(h), ep2 = energy(2 * h);
+  const double slope = (em2 - 8 * em1 + 8 * ep1 - ep2) / (12 * h);
+  const double e0 = energy(0.0), e1 = one_particle(), e2 = e0 - e1;
+  const int64_t np = n * (n + 1) / 2;
+  const std::vector<double> nnno = local(r::kRnnno, np * n, no), nnnv = local(r::kRnnnv, np * n, nv);
+  const auto P = blocks();
+  if (master) testing::internal::CaptureStdout();
+  rsd_Pnnno(kStored, r::kCa, r::kWno, r::kFno, r::kFnv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno,
+            r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kD1nn, kDoo, kDvv, r::kRnnno,
+            r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo,
+            r::kRnvvv, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_, nc, no, nv, 1, 4);
+  if (master) {
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\n Density Matrix Transformation:\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("density matrix transformation"), std::string::npos) << out;
+  }
+  // The three-index densities against the saved intermediates.
+  const double back = dot(nullptr, &nnno, r::kRnnno, np * n, no, np) + dot(nullptr, &nnnv, r::kRnnnv, np * n, nv, np);
+  EXPECT_NEAR(back, e2, 1e-10 * std::abs(e2));
+  if (master) {
+    std::vector<double> W(n * n), Dnn(np);
+    disk_read(r::kWno, 0, W.data(), 8 * n * n);
+    disk_read(r::kD1nn, 0, Dnn.data(), 8 * np);
+    double wd = 0.0;
+    for (int64_t x = 0; x < n * n; ++x) wd += W[x] * D[x];
+    EXPECT_NEAR(wd, slope, 1e-8 * std::abs(slope)) << e0;
+    for (int64_t p = 0; p < n; ++p) EXPECT_EQ(W[p], 0.0);  // frozen core
+    double fd = 0.0;
+    for (int64_t p = 0; p < n; ++p)
+      for (int64_t q = 0; q <= p; ++q) fd += (p == q ? 1.0 : 2.0) * Dnn[packed_index(p, q)] * F[packed_index(p, q)];
+    EXPECT_NEAR(fd, e1, 1e-12 * std::abs(e1));
+  }
+}
+
+}  // namespace
+}  // namespace qv
