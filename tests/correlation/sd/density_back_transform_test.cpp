@@ -7,7 +7,8 @@
 // rounding: it must equal sum W D. The three-index densities left in Rnnno
 // and Rnnnv against the saved intermediates give the two-particle part of
 // E back; the AO one-particle density against the AO Fock matrix the
-// one-particle part; the frozen-core column of W is zero.
+// one-particle part; the frozen-core column of W is zero; the four-index AO
+// density, summed with the integrals it replaces, the two-particle part.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +20,12 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/conventional/quadruple_stream.hpp"
+#include "correlation/conventional/record_shells.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
+#include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
@@ -32,6 +36,7 @@ namespace {
 namespace r = sd_rec;
 
 constexpr char kStored[] = "VNNNNs";
+constexpr char kDensity[] = "GNNNN";
 
 double filler(int tag, int64_t s, int64_t x) { return 0.3 * std::sin(0.71 * x + 1.3 * s + 0.37 * tag) + 0.01 * tag; }
 
@@ -169,6 +174,20 @@ class BackTransform : public HfRecords {
     return v;
   }
 
+  // Every stored value of this process's block record, in stream order.
+  std::vector<double> values(const char* name) const {
+    RecordShells sh = read_record_shells(name, n_);
+    std::vector<int32_t> sizes(sh.ns);
+    for (int s = 0; s < sh.ns; ++s) sizes[s] = sh.starts[s + 1] - sh.starts[s];
+    const int64_t W = block_record::chunk_words(sh.largest);
+    std::vector<double> chunk(W), out;
+    walk_quadruples(name, sh, sizes.data(), chunk.data(), W, false, [&](double* v, int i, int j, int k, int l) {
+      out.insert(out.end(), v, v + int64_t{sizes[i]} * sizes[j] * sizes[k] * sizes[l]);
+    });
+    arena_free(sh.starts);
+    return out;
+  }
+
   static constexpr char kDoo[] = "ci.Doo";
   static constexpr char kDvv[] = "ci.Dvv";
   int64_t n = 0;
@@ -209,6 +228,35 @@ TEST_F(BackTransform, LagrangianIsTheDerivativeOfTheEnergy) {
     for (int64_t p = 0; p < n; ++p)
       for (int64_t q = 0; q <= p; ++q) fd += (p == q ? 1.0 : 2.0) * Dnn[packed_index(p, q)] * F[packed_index(p, q)];
     EXPECT_NEAR(fd, e1, 1e-12 * std::abs(e1));
+  }
+
+  // The four-index AO density over a copy of the integral record, without
+  // separable part (zero AO densities) and pair terms: summed with the
+  // integrals it replaces, the two-particle energy again.
+  {
+    RecordShells sh = read_record_shells(kStored, n_);
+    const int64_t bytes = block_record::header_bytes(sh.ns) + 8 * (sh.blocks + sh.values);
+    arena_free(sh.starts);
+    std::vector<unsigned char> raw(bytes);
+    disk_read(kStored, 0, raw.data(), bytes);
+    disk_write(kDensity, 0, raw.data(), bytes);
+  }
+  const std::vector<double> zero(np, 0.0);
+  rsd_alloc(r::kD0nn, n_, -1, 0, 0, 1);
+  if (master) {
+    disk_write(r::kD0nn, 0, zero.data(), 8 * np);
+    disk_write(r::kD1nn, 0, zero.data(), 8 * np);
+  }
+  if (master) testing::internal::CaptureStdout();
+  rsd_Pnnnn(kDensity, r::kCa, r::kD0nn, r::kD1nn, r::kRnnno, r::kRnnnv, nullptr, nullptr, nullptr, nullptr, n_, nc,
+            no, nv, 4, 0, 0);
+  if (master) testing::internal::GetCapturedStdout();
+  const std::vector<double> v = values(kStored), g = values(kDensity);
+  double vg = 0.0;
+  for (size_t x = 0; x < v.size(); ++x) vg += v[x] * g[x];
+  mpi_message(&vg, 1, kMsgDouble, 0, '+');
+  if (master) {
+    EXPECT_NEAR(vg, e2, 1e-10 * std::abs(e2));
   }
 }
 

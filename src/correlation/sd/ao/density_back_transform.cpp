@@ -5,10 +5,13 @@
 // are those of correlation/sd/transform/back_transforms.hpp; this driver
 // sits here, beside YnnnoI, since it calls it.
 //
+// rsd_Pnnnn then writes the four-index AO density over the integral record.
+//
 // Tests: tests/correlation/sd/density_back_transform_test.cpp (water: W
 // against the derivative of the energy functional along a random direction
 // of the orbitals, by a five-point rule exact for its degree; the final
-// three-index density against the same energy; 1, 2, 3 and 5 processes).
+// three-index density and the four-index AO density, summed with the
+// integrals they replace, against the same energy; 1, 2, 3 and 5 processes).
 #include "correlation/sd/ao/density_back_transform.hpp"
 
 #include <cstdint>
@@ -18,6 +21,9 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/conventional/second_quarter.hpp"
+#include "correlation/kernels/separable_density.hpp"
+#include "correlation/sd/ao/pair_exchange.hpp"
 #include "correlation/sd/ao/three_index_density.hpp"
 #include "correlation/sd/transform/back_transforms.hpp"
 
@@ -97,6 +103,21 @@ void rsd_Pnnno(const char* integrals, const char* orbitals, const char* W, const
   if (four) YnnnoI(Gnnnv, integrals, W, n, vf, v);
   YnnnoI(Gnnno, integrals, W, n, c, o);
 
+  timer(kTimer, '+');
+  timer(kTimer, 'r');
+}
+
+void rsd_Pnnnn(const char* integrals, const char* orbitals, const char* D0, const char* D1, const char* Rnnno,
+               const char* Rnnnv, const char* T1, const char* Z1, const char* T2, const char* Z2, unsigned N,
+               unsigned Nc, unsigned No, unsigned Nv, int level, int use1, int use2) {
+  const int n = static_cast<int>(N), c = static_cast<int>(Nc), o = static_cast<int>(No), v = static_cast<int>(Nv);
+  timer(kTimer, '0');
+  timer(kTimer, '-');
+  DJKrI(integrals, D0, D1, n);
+  PnnnoI(Rnnno, integrals, orbitals, n, c, o);
+  if (level == 4) PnnnoI(Rnnnv, integrals, orbitals, n, c + o, v);
+  if (use1 != 0) DKnnooI(Z1, T1, integrals, o, o, 2, 1.0);
+  if (use2 != 0) DKnnooI(Z2, T2, integrals, o, o, 2, 1.0);
   timer(kTimer, '+');
   timer(kTimer, 'r');
 }

@@ -26,4 +26,13 @@ void rsd_Pnnno(const char* integrals, const char* orbitals, const char* W, const
                const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
                const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level);
 
+// Collective. The AO integral record becomes the four-index AO two-particle
+// density (same blocks): the separable part of the packed AO densities D0,
+// D1 (DJKrI), the last orbital index of Rnnno (and at level 4 Rnnnv) back-
+// transformed onto it (PnnnoI), and with use1 / use2 the pair-matrix terms
+// of (T1, Z1) / (T2, Z2) (DKnnooI, symmetric list, 2P - P^T).
+void rsd_Pnnnn(const char* integrals, const char* orbitals, const char* D0, const char* D1, const char* Rnnno,
+               const char* Rnnnv, const char* T1, const char* Z1, const char* T2, const char* Z2, unsigned N,
+               unsigned Nc, unsigned No, unsigned Nv, int level, int use1, int use2);
+
 }  // namespace qv

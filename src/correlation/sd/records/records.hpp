@@ -90,6 +90,7 @@ inline constexpr const char* kRmvv = "ci.Rmvv";
 // two-particle densities take the shapes of the integral blocks
 // (ci_name("Pvvoo") and so on) or are written over them.
 inline constexpr const char* kWno = "ci.Wno";
+inline constexpr const char* kD0nn = "ci.D0nn";  // AO densities of the separable part
 inline constexpr const char* kD1nn = "ci.D1nn";
 
 // Amplitude and residual blocks of the doubles kernels.
