@@ -9,6 +9,9 @@
 // E back; the AO one-particle density against the AO Fock matrix the
 // one-particle part; the frozen-core column of W is zero; the four-index AO
 // density, summed with the integrals it replaces, the two-particle part.
+// The same for the two-space form (outer 4 and 19, inner 3 and 12), whose
+// energy adds <PVVOO, RVVOO> and takes the one-particle part over the outer
+// ranges.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +28,7 @@
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
+#include "correlation/sd/transform/two_space_transform.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -42,14 +46,22 @@ double filler(int tag, int64_t s, int64_t x) { return 0.3 * std::sin(0.71 * x + 
 
 class BackTransform : public HfRecords {
  protected:
-  static constexpr int nc = 1, no = 4;
+  static constexpr int nc = 1;
   void SetUp() override {
     HfRecords::SetUp();
     load(water("cc-pVDZ"));
     prepare();
     write_record(kStored, b_, Writer::kGroups, 1e-14);
     n = n_;
-    nv = n_ - 5;
+  }
+  // The records of the one-space form (4 occupied, 19 virtual) or of the
+  // two-space form (outer 4 and 19, inner 3 and 12).
+  void init(bool two_space) {
+    two = two_space;
+    NO = 4;
+    NV = n_ - 5;
+    no = two ? 3 : NO;
+    nv = two ? 12 : NV;
     C0.resize(n * n);
     D.resize(n * n);
     F.resize(n * (n + 1) / 2);
@@ -60,12 +72,22 @@ class BackTransform : public HfRecords {
     for (int64_t x = 0; x < n * (n + 1) / 2; ++x) F[x] = 0.5 * std::cos(0.23 * x + 0.4);
     if (master) disk_write(r::kFa, 0, F.data(), 8 * static_cast<int64_t>(F.size()));
     const int N = n_;
-    for (const auto& [name, rows, cols] :
-         {std::tuple{r::kFnc, N, nc}, {r::kFno, N, no}, {r::kFnv, N, nv}, {r::kFcc, nc, nc}, {r::kFoc, no, nc},
-          {r::kFvc, nv, nc}, {r::kFoo, no, no}, {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEc, 1, nc},
-          {r::kEo, 1, no}, {r::kEv, 1, nv}})
-      rsd_alloc(name, rows, cols, 0, 0, 1);
-    rsd_alloc(r::kRnnno, N, -1, N, no, 1);
+    if (two) {
+      for (const auto& [name, rows, cols] :
+           {std::tuple{r::kFnO, N, NO}, {r::kFnV, N, NV}, {r::kFOO, NO, NO}, {r::kFVV, NV, NV}, {r::kFoo, no, no},
+            {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEo, 1, NO}, {r::kEv, 1, NV}})
+        rsd_alloc(name, rows, cols, 0, 0, 1);
+      rsd_alloc(r::kRnnnO, N, -1, N, NO, 1);
+      rsd_alloc(r::kRnnOO, N, N, NO, NO, 1);
+      rsd_alloc(r::kRnVOO, N, NV, NO, NO, 1);
+    } else {
+      for (const auto& [name, rows, cols] :
+           {std::tuple{r::kFnc, N, nc}, {r::kFno, N, no}, {r::kFnv, N, nv}, {r::kFcc, nc, nc}, {r::kFoc, no, nc},
+            {r::kFvc, nv, nc}, {r::kFoo, no, no}, {r::kFvo, nv, no}, {r::kFvv, nv, nv}, {r::kEc, 1, nc},
+            {r::kEo, 1, no}, {r::kEv, 1, nv}})
+        rsd_alloc(name, rows, cols, 0, 0, 1);
+      rsd_alloc(r::kRnnno, N, -1, N, no, 1);
+    }
     rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
     rsd_alloc(r::kRnnoo, N, N, no, no, 1);
     rsd_alloc(r::kRnono, N, -1, no, no, 1);
@@ -86,20 +108,20 @@ class BackTransform : public HfRecords {
           disk_write(b.P, 8 * rsd_slice_slot(s) * b.slice(), v.data(), 8 * b.slice());
         }
     }
-    // Symmetric one-particle densities.
-    Doo.resize(no * no);
-    Dvv.resize(nv * nv);
-    for (int i = 0; i < no; ++i)
-      for (int j = 0; j < no; ++j) Doo[i + no * j] = std::cos(0.3 * (i + j) + 0.1 * i * j);
-    for (int a = 0; a < nv; ++a)
-      for (int b = 0; b < nv; ++b) Dvv[a + nv * b] = std::sin(0.2 * (a + b) + 0.05 * a * b);
-    rsd_alloc(kDoo, no, no, 0, 0, 1);
-    rsd_alloc(kDvv, nv, nv, 0, 0, 1);
+    // Symmetric one-particle densities (over the outer ranges).
+    Doo.resize(NO * NO);
+    Dvv.resize(NV * NV);
+    for (int i = 0; i < NO; ++i)
+      for (int j = 0; j < NO; ++j) Doo[i + NO * j] = std::cos(0.3 * (i + j) + 0.1 * i * j);
+    for (int a = 0; a < NV; ++a)
+      for (int b = 0; b < NV; ++b) Dvv[a + NV * b] = std::sin(0.2 * (a + b) + 0.05 * a * b);
+    rsd_alloc(kDoo, NO, NO, 0, 0, 1);
+    rsd_alloc(kDvv, NV, NV, 0, 0, 1);
     rsd_alloc(r::kWno, N, N, 0, 0, 1);
     rsd_alloc(r::kD1nn, N, -1, 0, 0, 1);
     if (master) {
-      disk_write(kDoo, 0, Doo.data(), 8 * no * no);
-      disk_write(kDvv, 0, Dvv.data(), 8 * nv * nv);
+      disk_write(kDoo, 0, Doo.data(), 8 * NO * NO);
+      disk_write(kDvv, 0, Dvv.data(), 8 * NV * NV);
     }
   }
 
@@ -112,9 +134,12 @@ class BackTransform : public HfRecords {
   };
   std::vector<Block> blocks() const {
     const int o = no, v = nv;
-    return {{r::kRoooo, r::ci_name("Poooo"), {o, o, o, o}, 1}, {r::kRvooo, r::ci_name("Pvooo"), {v, o, o, o}, 2},
-            {r::kRvvoo, r::ci_name("Pvvoo"), {v, v, o, o}, 3}, {r::kRvovo, r::ci_name("Pvovo"), {v, v, o, o}, 4},
-            {r::kRvvvo, r::ci_name("Pvvvo"), {v, v, v, o}, 5}, {r::kRvvvv, r::ci_name("Pvvvv"), {v, v, v, v}, 6}};
+    std::vector<Block> b = {
+        {r::kRoooo, r::ci_name("Poooo"), {o, o, o, o}, 1}, {r::kRvooo, r::ci_name("Pvooo"), {v, o, o, o}, 2},
+        {r::kRvvoo, r::ci_name("Pvvoo"), {v, v, o, o}, 3}, {r::kRvovo, r::ci_name("Pvovo"), {v, v, o, o}, 4},
+        {r::kRvvvo, r::ci_name("Pvvvo"), {v, v, v, o}, 5}, {r::kRvvvv, r::ci_name("Pvvvv"), {v, v, v, v}, 6}};
+    if (two) b.push_back({r::kRVVOO, r::ci_name("PVVOO"), {NV, NV, NO, NO}, 7});
+    return b;
   }
 
   // Sum over slices of a dot product, the fastest np entries a packed pair
@@ -138,6 +163,15 @@ class BackTransform : public HfRecords {
   }
   void forward(const std::vector<double>& C) {
     if (master) disk_write(r::kCa, 0, C.data(), 8 * n * n);
+    if (two) {
+      if (master) testing::internal::CaptureStdout();
+      rsd2_Rnnnn(kStored, r::kFa, r::kCa, r::kFnO, r::kFnV, r::kFOO, r::kFVV, r::kFoo, r::kFvo, r::kFvv, r::kEo,
+                 r::kEv, r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnVOO,
+                 r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRVVOO, r::kRoooo, r::kRvooo,
+                 r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, n_, nc, no, nv, NO, NV, 1, 4);
+      if (master) testing::internal::GetCapturedStdout();
+      return;
+    }
     rsd_Rnnnn(kStored, r::kFa, r::kCa, r::kFnc, r::kFno, r::kFnv, r::kFcc, r::kFoc, r::kFvc, r::kFoo, r::kFvo,
               r::kFvv, r::kEc, r::kEo, r::kEv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv,
               r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
@@ -145,13 +179,13 @@ class BackTransform : public HfRecords {
   }
   // The one-particle part of E from the Fock blocks of the last transform.
   double one_particle() const {
-    std::vector<double> Foo(no * no), Fvv(nv * nv);
+    std::vector<double> Foo(NO * NO), Fvv(NV * NV);
     double e = 0.0;
     if (master) {
-      disk_read(r::kFoo, 0, Foo.data(), 8 * no * no);
-      disk_read(r::kFvv, 0, Fvv.data(), 8 * nv * nv);
-      for (int x = 0; x < no * no; ++x) e += Doo[x] * Foo[x];
-      for (int x = 0; x < nv * nv; ++x) e += Dvv[x] * Fvv[x];
+      disk_read(two ? r::kFOO : r::kFoo, 0, Foo.data(), 8 * NO * NO);
+      disk_read(two ? r::kFVV : r::kFvv, 0, Fvv.data(), 8 * NV * NV);
+      for (int x = 0; x < NO * NO; ++x) e += Doo[x] * Foo[x];
+      for (int x = 0; x < NV * NV; ++x) e += Dvv[x] * Fvv[x];
     }
     mpi_message(&e, 1, kMsgDouble, 0, 'b');
     return e;
@@ -188,33 +222,48 @@ class BackTransform : public HfRecords {
     return out;
   }
 
+  // Runs the back-transformation of the form in use.
+  void back() {
+    const auto P = blocks();
+    if (master) testing::internal::CaptureStdout();
+    if (two)
+      rsd2_Pnnno(kStored, nullptr, r::kCa, r::kWno, r::kFnO, r::kFnV, r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo,
+                 r::kRnono, r::kRnvno, r::kRnvnv, r::kRnVOO, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv,
+                 r::kD1nn, kDoo, kDvv, r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv,
+                 r::kRnVOO, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, P[6].P, P[0].P, P[1].P, P[2].P,
+                 P[3].P, P[4].P, P[5].P, n_, nc, no, nv, NO, NV, 1, 4);
+    else
+      rsd_Pnnno(kStored, r::kCa, r::kWno, r::kFno, r::kFnv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno,
+                r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kD1nn, kDoo, kDvv, r::kRnnno,
+                r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo,
+                r::kRnvvv, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_, nc, no, nv, 1, 4);
+    if (master) {
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_NE(out.find("\n Density Matrix Transformation:\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("density matrix transformation"), std::string::npos) << out;
+    }
+  }
+  void check();
+
   static constexpr char kDoo[] = "ci.Doo";
   static constexpr char kDvv[] = "ci.Dvv";
   int64_t n = 0;
-  int nv = 0;
+  bool two = false;
+  int NO = 0, NV = 0, no = 0, nv = 0;
   std::vector<double> C0, D, F, Doo, Dvv;
 };
 
-TEST_F(BackTransform, LagrangianIsTheDerivativeOfTheEnergy) {
+void BackTransform::check() {
   const double h = 0.01;
   const double em2 = energy(-2 * h), em1 = energy(-h), ep1 = energy(h), ep2 = energy(2 * h);
   const double slope = (em2 - 8 * em1 + 8 * ep1 - ep2) / (12 * h);
   const double e0 = energy(0.0), e1 = one_particle(), e2 = e0 - e1;
   const int64_t np = n * (n + 1) / 2;
-  const std::vector<double> nnno = local(r::kRnnno, np * n, no), nnnv = local(r::kRnnnv, np * n, nv);
-  const auto P = blocks();
-  if (master) testing::internal::CaptureStdout();
-  rsd_Pnnno(kStored, r::kCa, r::kWno, r::kFno, r::kFnv, r::kRnnno, r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno,
-            r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kD1nn, kDoo, kDvv, r::kRnnno,
-            r::kRnnnv, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnooo, r::kRnvoo, r::kRnovo, r::kRnvvo,
-            r::kRnvvv, P[0].P, P[1].P, P[2].P, P[3].P, P[4].P, P[5].P, n_, nc, no, nv, 1, 4);
-  if (master) {
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\n Density Matrix Transformation:\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("density matrix transformation"), std::string::npos) << out;
-  }
+  const char* first = two ? r::kRnnnO : r::kRnnno;
+  const std::vector<double> nnno = local(first, np * n, NO), nnnv = local(r::kRnnnv, np * n, nv);
+  back();
   // The three-index densities against the saved intermediates.
-  const double back = dot(nullptr, &nnno, r::kRnnno, np * n, no, np) + dot(nullptr, &nnnv, r::kRnnnv, np * n, nv, np);
+  const double back = dot(nullptr, &nnno, first, np * n, NO, np) + dot(nullptr, &nnnv, r::kRnnnv, np * n, nv, np);
   EXPECT_NEAR(back, e2, 1e-10 * std::abs(e2));
   if (master) {
     std::vector<double> W(n * n), Dnn(np);
@@ -248,8 +297,8 @@ TEST_F(BackTransform, LagrangianIsTheDerivativeOfTheEnergy) {
     disk_write(r::kD1nn, 0, zero.data(), 8 * np);
   }
   if (master) testing::internal::CaptureStdout();
-  rsd_Pnnnn(kDensity, r::kCa, r::kD0nn, r::kD1nn, r::kRnnno, r::kRnnnv, nullptr, nullptr, nullptr, nullptr, n_, nc,
-            no, nv, 4, 0, 0);
+  rsd_Pnnnn(kDensity, r::kCa, r::kD0nn, r::kD1nn, first, r::kRnnnv, nullptr, nullptr, nullptr, nullptr, n_, nc, NO,
+            nv, 4, 0, 0);
   if (master) testing::internal::GetCapturedStdout();
   const std::vector<double> v = values(kStored), g = values(kDensity);
   double vg = 0.0;
@@ -258,6 +307,17 @@ TEST_F(BackTransform, LagrangianIsTheDerivativeOfTheEnergy) {
   if (master) {
     EXPECT_NEAR(vg, e2, 1e-10 * std::abs(e2));
   }
+}
+
+TEST_F(BackTransform, LagrangianIsTheDerivativeOfTheEnergy) {
+  init(false);
+  check();
+}
+
+// The two-space form: the outer first quarter and the outer blocks.
+TEST_F(BackTransform, TwoSpaceLagrangianIsTheDerivativeOfTheEnergy) {
+  init(true);
+  check();
 }
 
 }  // namespace

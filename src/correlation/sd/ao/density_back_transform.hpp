@@ -26,6 +26,21 @@ void rsd_Pnnno(const char* integrals, const char* orbitals, const char* W, const
                const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
                const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv, int singles, int level);
 
+// The two-space form over the blocks of rsd2_Rnnnn: the outer first quarter
+// RnnnO in place of Rnnno, the outer blocks RnnOO, RnVOO with the density
+// PVVOO of RVVOO, the one-particle part over the outer ranges (DOO, DVV,
+// FnO, FnV). Argument 2 is not used. Collective.
+void rsd2_Pnnno(const char* integrals, const char* unused, const char* orbitals, const char* W, const char* FnO,
+                const char* FnV, const char* RnnnO, const char* Rnnnv, const char* RnnOO, const char* Rnnoo,
+                const char* Rnono, const char* Rnvno, const char* Rnvnv, const char* RnVOO, const char* Rnooo,
+                const char* Rnvoo, const char* Rnovo, const char* Rnvvo, const char* Rnvvv, const char* Dnn,
+                const char* DOO, const char* DVV, const char* GnnnO, const char* Gnnnv, const char* GnnOO,
+                const char* Gnnoo, const char* Gnono, const char* Gnvno, const char* Gnvnv, const char* GnVOO,
+                const char* Gnooo, const char* Gnvoo, const char* Gnovo, const char* Gnvvo, const char* Gnvvv,
+                const char* PVVOO, const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo,
+                const char* Pvvvo, const char* Pvvvv, unsigned N, unsigned Nc, unsigned No, unsigned Nv,
+                unsigned NO, unsigned NV, int singles, int level);
+
 // Collective. The AO integral record becomes the four-index AO two-particle
 // density (same blocks): the separable part of the packed AO densities D0,
 // D1 (DJKrI), the last orbital index of Rnnno (and at level 4 Rnnnv) back-
