@@ -6,9 +6,11 @@
 // against the forward kernel run with a random direction D in place of the
 // orbitals, sum W[p, x] D[p, x] = <P, forward_D(X)> (exact: the forward
 // kernel is linear in the orbitals); the Fock-density kernels against their
-// formulas.
+// formulas; the exchange twins of the unrestricted blocks against the
+// exchange transform they invert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -193,6 +195,48 @@ TEST_F(BackKernels, FockDensityKernelsAreTheirFormulas) {
       }
   }
   for (const char* name : {r::kFcc, r::kFvv, r::kFoo, r::kFno}) disk_free(name);
+}
+
+// The exchange twins against usd_RmiklCmj, which subtracts from its output:
+// started from zero it gives the exchange part alone.
+TEST_F(BackKernels, ExchangeTwinsAreTheAdjointsOfTheExchangeTransform) {
+  constexpr int m1 = 4, m2 = 2;
+  const int64_t in_size = n * m1 * m2, out_size = int64_t{m1} * count * m2;
+  const std::vector<double> zero(std::max(in_size, out_size), 0.0);
+  auto zeros = [&](const char* name, int64_t S) {
+    rsd_alloc(name, static_cast<int>(S), 1, 1, slices, 1);
+    for (int s = 0; s < slices; ++s)
+      if (rsd_owns(s)) disk_write(name, 8 * rsd_slice_slot(s) * S, zero.data(), 8 * S);
+  };
+  fill(r::kRnnno, 1, in_size);  // X
+  zeros(r::kRnnoo, out_size);   // exchange part of X
+  fill(r::kRnooo, 2, out_size); // P
+  zeros(r::kRnvoo, in_size);    // back(P)
+  usd_RmiklCmj(r::kRnnoo, r::kRnnno, r::kCa, N, first, m1, count, m2, slices);
+  const double forward = dot(r::kRnooo, r::kRnnoo, out_size, false);
+  rsd_CmjPijkl(r::kRnooo, r::kRnvoo, r::kCa, N, first, m1, count, m2, slices);
+  EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, in_size, false), forward, 1e-12 * std::abs(forward));
+  // The contraction against the exchange part with the direction D.
+  std::vector<double> W0(n * n), D(n * n), W(n * n);
+  for (int64_t x = 0; x < n * n; ++x) W0[x] = std::cos(0.5 * x);
+  rsd_alloc(r::kFoo, N, N, 0, 0, 1);
+  if (master) {
+    disk_write(r::kFoo, 0, W0.data(), 8 * n * n);
+    disk_read(r::kFa, 0, D.data(), 8 * n * n);
+  }
+  rsd_RmiklPijkl(r::kRnooo, r::kRnnno, r::kFoo, N, first, m1, count, m2, slices);
+  for (int s = 0; s < slices; ++s)
+    if (rsd_owns(s)) disk_write(r::kRnnoo, 8 * rsd_slice_slot(s) * out_size, zero.data(), 8 * out_size);
+  usd_RmiklCmj(r::kRnnoo, r::kRnnno, r::kFa, N, first, m1, count, m2, slices);
+  const double want = dot(r::kRnooo, r::kRnnoo, out_size, false);
+  if (master) {
+    disk_read(r::kFoo, 0, W.data(), 8 * n * n);
+    double got = 0.0;
+    for (int64_t x = 0; x < count; ++x)
+      for (int64_t p = 0; p < n; ++p) got += (W[p + n * (first + x)] - W0[p + n * (first + x)]) * D[p + n * (first + x)];
+    EXPECT_NEAR(got, want, 1e-12 * std::abs(want));
+  }
+  for (const char* name : {r::kFoo, r::kRnvoo, r::kRnooo, r::kRnnoo, r::kRnnno}) disk_free(name);
 }
 
 }  // namespace

@@ -262,4 +262,25 @@ void rsd_RnmnjPnnij(const char* G, const char* X, const char* W, int N, int firs
                   });
 }
 
+void rsd_RmiklPijkl(const char* P, const char* X, const char* W, int N, int first, int m1, int count, int m2,
+                    int slices) {
+  const int64_t n = N, xz = n * m1, pz = int64_t{m1} * count;
+  contract_slices(X, P, W, N, first, count, slices, xz * m2, pz * m2, 0,
+                  [&](double* w, const double* x, double* p, double*) {
+                    for (int64_t z = 0; z < m2; ++z)
+                      mulmm(x + z * xz, p + z * pz, w, N, m1, count, -1.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+                  });
+}
+
+void rsd_CmjPijkl(const char* P, const char* G, const char* orbitals, int N, int first, int m1, int count, int m2,
+                  int slices) {
+  const int64_t n = N, gz = n * m1, pz = int64_t{m1} * count;
+  back_slices(P, G, orbitals, N, first, count, slices, pz * m2, gz * m2, 0, true,
+              [&](const double* C, const double* x, double* y, double*) {
+                for (int64_t z = 0; z < m2; ++z)
+                  mulmm(C, x + z * pz, y + z * gz, N, count, m1, -1.0, 1.0, kStoreFull, kStoreTransposed,
+                        kStoreFull);
+              });
+}
+
 }  // namespace qv

@@ -53,4 +53,13 @@ void rsd_RnnmjPnnij(const char* G, const char* X, const char* W, int N, int firs
 // W[p, x] += sum X[(pq), r, s] G[q, r, x, s].
 void rsd_RnmnjPnnij(const char* G, const char* X, const char* W, int N, int first, int count, int slices);
 
+// The exchange twins of the unrestricted same-spin blocks, adjoints of
+// usd_RmiklCmj (P [y, x, z], y < m1, x < count, z < m2):
+// W[p, x] -= sum X[p, y, z, s] P[y, x, z, s];
+void rsd_RmiklPijkl(const char* P, const char* X, const char* W, int N, int first, int m1, int count, int m2,
+                    int slices);
+// G[p, y, z] -= sum_x C_p,x P[y, x, z] (G always read).
+void rsd_CmjPijkl(const char* P, const char* G, const char* orbitals, int N, int first, int m1, int count, int m2,
+                  int slices);
+
 }  // namespace qv
