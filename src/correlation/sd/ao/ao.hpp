@@ -9,3 +9,5 @@
 #include "correlation/sd/ao/three_index_density.hpp"
 // rsd_Pnnno: the restricted density back-transformation with its Lagrangian
 #include "correlation/sd/ao/density_back_transform.hpp"
+// usd_Pnnno, usd_Pnnnn: the unrestricted density back-transformation
+#include "correlation/sd/ao/unrestricted_back_transform.hpp"
