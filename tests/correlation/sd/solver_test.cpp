@@ -97,6 +97,35 @@ TEST_F(Solver, VectorArithmeticIsItsSums) {
   for (const char* n : {r::kEv, r::kEo, r::kGvvoo, r::kTvvoo}) disk_free(n);
 }
 
+// The inner corner of a full-space vector (NO = 4, NV = 6 around No = 3,
+// Nv = 5; 4 slices against 3, so with 5 processes the owners differ in
+// count): big -> small copies the corner, small -> big writes it back and
+// leaves every other element of big as it was.
+TEST_F(Solver, InnerSubsetCopiesTheCornerBothWays) {
+  constexpr int NO = 4, NV = 6;
+  const Dense big = test::dense(3, NV, NV, NO, NO), small = test::dense(4, Nv, Nv, No, No);
+  test::put(r::kRVVOO, big);
+  test::put(r::kRvvoo, small);
+  rsd_subset_vvoo(r::kRVVOO, r::kRvvoo, NO, NV, No, Nv, 1);
+  Dense corner = small;
+  for (int64_t j = 0; j < No; ++j)
+    for (int64_t i = 0; i < No; ++i)
+      for (int64_t b = 0; b < Nv; ++b)
+        for (int64_t a = 0; a < Nv; ++a) corner.at(a, b, i, j) = big.at(a, b, i, j);
+  EXPECT_EQ(test::gather(r::kRvvoo, Nv, Nv, No, No).v, corner.v);
+  EXPECT_EQ(test::gather(r::kRVVOO, NV, NV, NO, NO).v, big.v);
+  test::overwrite(r::kRvvoo, small);
+  rsd_subset_vvoo(r::kRVVOO, r::kRvvoo, NO, NV, No, Nv, 0);
+  Dense merged = big;
+  for (int64_t j = 0; j < No; ++j)
+    for (int64_t i = 0; i < No; ++i)
+      for (int64_t b = 0; b < Nv; ++b)
+        for (int64_t a = 0; a < Nv; ++a) merged.at(a, b, i, j) = small.at(a, b, i, j);
+  EXPECT_EQ(test::gather(r::kRVVOO, NV, NV, NO, NO).v, merged.v);
+  disk_free(r::kRvvoo);
+  disk_free(r::kRVVOO);
+}
+
 struct Solution {
   std::string out;
   Dense T;

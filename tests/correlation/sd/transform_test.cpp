@@ -452,5 +452,152 @@ TEST_F(WaterBlocks, UnrestrictedBlocksAgainstTheDirectTransform) {
   arena_free(m_);
 }
 
+// The two-space form: frozen O 1s, outer 4 occupied and 19 virtual, inner 3
+// and 12, level 4 with singles. The outer blocks and every inner block
+// against the direct transform over their columns; the orbital energies
+// run over the outer ranges.
+TEST_F(WaterBlocks, TwoSpaceBlocksAgainstTheDirectTransform) {
+  converge();
+  mo_integrals();
+  const int N = n_, nc = 1, NO = 4, NV = N - 5, no = 3, nv = 12;
+  for (const auto& [name, rows, cols] : {std::tuple{r::kFnO, N, NO},
+                                         {r::kFnV, N, NV},
+                                         {r::kFOO, NO, NO},
+                                         {r::kFVV, NV, NV},
+                                         {r::kFoo, no, no},
+                                         {r::kFvo, nv, no},
+                                         {r::kFvv, nv, nv},
+                                         {r::kEo, 1, NO},
+                                         {r::kEv, 1, NV}})
+    rsd_alloc(name, rows, cols, 0, 0, 1);
+  rsd_alloc(r::kRnnnO, N, -1, N, NO, 1);
+  rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
+  rsd_alloc(r::kRnnOO, N, N, NO, NO, 1);
+  rsd_alloc(r::kRnnoo, N, N, no, no, 1);
+  rsd_alloc(r::kRnono, N, -1, no, no, 1);
+  rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
+  rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
+  rsd_alloc(r::kRnVOO, N, NV, NO, NO, 1);
+  rsd_alloc(r::kRnooo, N, no, no, no, 1);
+  rsd_alloc(r::kRnvoo, N, nv, no, no, 1);
+  rsd_alloc(r::kRnovo, N, nv, no, no, 1);
+  rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
+  rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
+  rsd_alloc(r::kRVVOO, NV, NV, NO, NO, 1);
+  rsd_alloc(r::kRoooo, no, no, no, no, 1);
+  rsd_alloc(r::kRvooo, nv, no, no, no, 1);
+  rsd_alloc(r::kRvvoo, nv, nv, no, no, 1);
+  rsd_alloc(r::kRvovo, nv, nv, no, no, 1);
+  rsd_alloc(r::kRvvvo, nv, nv, nv, no, 1);
+  rsd_alloc(r::kRvvvv, nv, nv, nv, nv, 1);
+  if (master) testing::internal::CaptureStdout();
+  rsd2_Rnnnn(kStored, r::kFa, r::kCa, r::kFnO, r::kFnV, r::kFOO, r::kFVV, r::kFoo, r::kFvo, r::kFvv, r::kEo, r::kEv,
+             r::kRnnnO, r::kRnnnv, r::kRnnOO, r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnVOO, r::kRnooo,
+             r::kRnvoo, r::kRnovo, r::kRnvvo, r::kRnvvv, r::kRVVOO, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
+             r::kRvvvo, r::kRvvvv, N, nc, no, nv, NO, NV, 1, 4);
+  if (master) {
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" Integral Transformation:\n N= 24, Nc= 1, No= 3, Nv= 12, NO= 4, NV= 19\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" time: Integral Transformation"), std::string::npos) << out;
+    EXPECT_NE(out.find(" time: integral transformation (vv|vv)"), std::string::npos) << out;
+  }
+  const int o0 = nc, v0 = nc + NO;
+  const auto FOO = whole(r::kFOO, NO * NO), Foo = whole(r::kFoo, no * no), Fvv = whole(r::kFvv, nv * nv);
+  const auto FVV = whole(r::kFVV, NV * NV), Fvo = whole(r::kFvo, nv * no);
+  const auto eo = whole(r::kEo, NO), ev = whole(r::kEv, NV);
+  for (int i = 0; i < NO; ++i) EXPECT_NEAR(eo[i], e_[o0 + i], 1e-8);
+  for (int a = 0; a < NV; ++a) EXPECT_NEAR(ev[a], e_[v0 + a], 1e-8);
+  for (int i = 0; i < no; ++i)
+    for (int j = 0; j < no; ++j) EXPECT_EQ(Foo[i + no * j], FOO[i + NO * j]);
+  for (int a = 0; a < nv; ++a)
+    for (int b = 0; b < nv; ++b) EXPECT_EQ(Fvv[a + nv * b], FVV[a + NV * b]);
+  for (double f : Fvo) EXPECT_NEAR(f, 0.0, 1e-8);
+
+  const int64_t O = no, V = nv, OO = NO, VV = NV;
+  struct Block {
+    const char* name;
+    int64_t d[4];
+    std::function<double(const int64_t*)> want;
+  };
+  const Block blocks[] = {
+      {r::kRVVOO, {VV, VV, OO, OO}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {r::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {r::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {r::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {r::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
+      {r::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {r::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
+  };
+  for (const Block& b : blocks) EXPECT_LT(block_error(b.name, b.d, b.want), 1e-11) << b.name;
+  arena_free(m_);
+}
+
+// The two-virtual-range form: frozen O 1s, 4 occupied, all 19 virtuals of
+// which the first 12 are the v range. Ruuoo over the whole range, the v
+// blocks, and Rvvoo its leading corner, against the direct transform.
+TEST_F(WaterBlocks, TwoVirtualRangeBlocksAgainstTheDirectTransform) {
+  converge();
+  mo_integrals();
+  const int N = n_, nc = 1, no = 4, nu = N - 5, nv = 12;
+  for (const auto& [name, rows, cols] : {std::tuple{r::kFno, N, no},
+                                         {r::kFnu, N, nu},
+                                         {r::kFoo, no, no},
+                                         {r::kFuu, nu, nu},
+                                         {r::kEo, 1, no},
+                                         {r::kEu, 1, nu}})
+    rsd_alloc(name, rows, cols, 0, 0, 1);
+  rsd_alloc(r::kRnnno, N, -1, N, no, 1);
+  rsd_alloc(r::kRnnnv, N, -1, N, nv, 1);
+  rsd_alloc(r::kRnnoo, N, N, no, no, 1);
+  rsd_alloc(r::kRnono, N, -1, no, no, 1);
+  rsd_alloc(r::kRnvno, N, -1, nv, no, 1);
+  rsd_alloc(r::kRnvnv, N, -1, nv, nv, 1);
+  rsd_alloc(r::kRnooo, N, no, no, no, 1);
+  rsd_alloc(r::kRnuoo, N, nu, no, no, 1);
+  rsd_alloc(r::kRnovo, N, nv, no, no, 1);
+  rsd_alloc(r::kRnvvo, N, nv, nv, no, 1);
+  rsd_alloc(r::kRnvvv, N, nv, nv, nv, 1);
+  rsd_alloc(r::kRoooo, no, no, no, no, 1);
+  rsd_alloc(r::kRvooo, nv, no, no, no, 1);
+  rsd_alloc(r::kRvvoo, nv, nv, no, no, 1);
+  rsd_alloc(r::kRuuoo, nu, nu, no, no, 1);
+  rsd_alloc(r::kRvovo, nv, nv, no, no, 1);
+  rsd_alloc(r::kRvvvo, nv, nv, nv, no, 1);
+  rsd_alloc(r::kRvvvv, nv, nv, nv, nv, 1);
+  if (master) testing::internal::CaptureStdout();
+  rsd2p_Rnnnn(kStored, r::kFa, r::kCa, r::kFno, r::kFnu, r::kFoo, r::kFuu, r::kEo, r::kEu, r::kRnnno, r::kRnnnv,
+              r::kRnnoo, r::kRnono, r::kRnvno, r::kRnvnv, r::kRnooo, r::kRnuoo, r::kRnovo, r::kRnvvo, r::kRnvvv,
+              r::kRoooo, r::kRvooo, r::kRvvoo, r::kRuuoo, r::kRvovo, r::kRvvvo, r::kRvvvv, N, nc, no, nv, nu);
+  if (master) {
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\n integral transformation: N= 24, Nc= 1, No= 4, Nv= 12,  7\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" time: Integral Transformation"), std::string::npos) << out;
+  }
+  const int o0 = nc, v0 = nc + no;
+  const auto Fuu = whole(r::kFuu, nu * nu), eu = whole(r::kEu, nu), eo = whole(r::kEo, no);
+  for (int a = 0; a < nu; ++a)
+    for (int b = 0; b < nu; ++b) EXPECT_NEAR(Fuu[a + nu * b], a == b ? e_[v0 + a] : 0.0, 1e-8);
+  for (int a = 0; a < nu; ++a) EXPECT_DOUBLE_EQ(eu[a], Fuu[a + nu * a]);
+  for (int i = 0; i < no; ++i) EXPECT_NEAR(eo[i], e_[o0 + i], 1e-8);
+  const int64_t O = no, V = nv, U = nu;
+  struct Block {
+    const char* name;
+    int64_t d[4];
+    std::function<double(const int64_t*)> want;
+  };
+  const Block blocks[] = {
+      {r::kRuuoo, {U, U, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {r::kRvvoo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {r::kRoooo, {O, O, O, O}, [&](const int64_t* x) { return mo(o0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {r::kRvooo, {V, O, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], o0 + x[2], o0 + x[1], o0 + x[3]); }},
+      {r::kRvovo, {V, V, O, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[1], o0 + x[2], o0 + x[3]); }},
+      {r::kRvvvo, {V, V, V, O}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], o0 + x[3]); }},
+      {r::kRvvvv, {V, V, V, V}, [&](const int64_t* x) { return mo(v0 + x[0], v0 + x[2], v0 + x[1], v0 + x[3]); }},
+  };
+  for (const Block& b : blocks) EXPECT_LT(block_error(b.name, b.d, b.want), 1e-11) << b.name;
+  arena_free(m_);
+}
+
 }  // namespace
 }  // namespace qv

@@ -3,3 +3,11 @@
 
 // r_T2_it: first-order doubles with non-diagonal Fock blocks
 #include "correlation/sd/ao/doubles_solver.hpp"
+// FKnnooI, DKnnooI: pair matrices against the stored AO integrals, and the density update
+#include "correlation/sd/ao/pair_exchange.hpp"
+// YnnnoI, mVPo: AO integrals against three-index back-transformed densities
+#include "correlation/sd/ao/three_index_density.hpp"
+// rsd_Pnnno: the restricted density back-transformation with its Lagrangian
+#include "correlation/sd/ao/density_back_transform.hpp"
+// usd_Pnnno, usd_Pnnnn: the unrestricted density back-transformation
+#include "correlation/sd/ao/unrestricted_back_transform.hpp"

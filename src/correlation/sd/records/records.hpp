@@ -60,6 +60,39 @@ inline constexpr const char* kRvovo = "ci.Rvovo";
 inline constexpr const char* kRvvvo = "ci.Rvvvo";
 inline constexpr const char* kRvvvv = "ci.Rvvvv";
 
+// Two-space forms: capital O and V name the outer occupied and virtual
+// ranges (rsd2_Rnnnn), u the whole virtual range of which v is the leading
+// part (rsd2p_Rnnnn). Layouts: correlation/sd/transform/two_space_transform.hpp.
+inline constexpr const char* kFnO = "ci.FnO";  // N x NO
+inline constexpr const char* kFnV = "ci.FnV";  // N x NV
+inline constexpr const char* kFOO = "ci.FOO";  // NO x NO
+inline constexpr const char* kFVV = "ci.FVV";  // NV x NV
+inline constexpr const char* kFnu = "ci.Fnu";  // N x Nu
+inline constexpr const char* kFuu = "ci.Fuu";  // Nu x Nu
+inline constexpr const char* kEu = "ci.eu";    // Nu
+inline constexpr const char* kRnnnO = "ci.RnnnO";
+inline constexpr const char* kRnnOO = "ci.RnnOO";
+inline constexpr const char* kRnVOO = "ci.RnVOO";
+inline constexpr const char* kRVVOO = "ci.RVVOO";
+inline constexpr const char* kRnuoo = "ci.Rnuoo";
+inline constexpr const char* kRuuoo = "ci.Ruuoo";
+
+// Fit-index blocks of the fitted form (rsd_ri_Roooo): per-process half
+// transforms Rmno, Rmnv; sliced Rmoo [m, j, i], Rmvo [m, a, i], Rmvv [m, a, b].
+inline constexpr const char* kRmno = "ci.Rmno";
+inline constexpr const char* kRmnv = "ci.Rmnv";
+inline constexpr const char* kRmoo = "ci.Rmoo";
+inline constexpr const char* kRmvo = "ci.Rmvo";
+inline constexpr const char* kRmvv = "ci.Rmvv";
+
+// Density back-transformation (rsd_Pnnno): the Lagrangian W [p, orbital]
+// (N x N, master), the AO one-particle density (packed, master); the MO
+// two-particle densities take the shapes of the integral blocks
+// (ci_name("Pvvoo") and so on) or are written over them.
+inline constexpr const char* kWno = "ci.Wno";
+inline constexpr const char* kD0nn = "ci.D0nn";  // AO densities of the separable part
+inline constexpr const char* kD1nn = "ci.D1nn";
+
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";
 inline constexpr const char* kGvvoo = "ci.Gvvoo";

@@ -115,4 +115,32 @@ void rsd_evvoo(const char* X, const char* Y, const char* eo, const char* ev, int
   arena_free(xs);
 }
 
+void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No, int Nv, int dir) {
+  const int64_t SB = int64_t{NV} * NV * NO, S = int64_t{Nv} * Nv * No;
+  if (S == 0) return;
+  double* b = arena_alloc<double>(SB + S + 1);
+  double* sm = b + SB;
+  for (int64_t j = 0; j < No; ++j) {
+    if (!rsd_owns(j)) continue;
+    const int64_t slot = rsd_slice_slot(j);
+    disk_read(big, 8 * slot * SB, b, 8 * SB);
+    if (dir < 1) disk_read(small, 8 * slot * S, sm, 8 * S);
+    for (int64_t i = 0; i < No; ++i)
+      for (int64_t a = 0; a < Nv; ++a)
+        for (int64_t c = 0; c < Nv; ++c) {
+          double& full = b[c + NV * (a + NV * i)];
+          double& part = sm[c + Nv * (a + Nv * i)];
+          if (dir >= 1)
+            part = full;
+          else
+            full = part;
+        }
+    if (dir >= 1)
+      disk_write(small, 8 * slot * S, sm, 8 * S);
+    else
+      disk_write(big, 8 * slot * SB, b, 8 * SB);
+  }
+  arena_free(b);
+}
+
 }  // namespace qv

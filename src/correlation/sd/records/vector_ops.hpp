@@ -17,5 +17,10 @@ void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int
 // eo_i - eo_j; e = 0 does not read X.
 void rsd_evvoo(const char* X, const char* Y, const char* eo, const char* ev, int No, int Nv, double e, double c,
                int mode);
+// The inner block of a full-space doubles vector (NV virtual, NO occupied):
+// occupied 0..No-1, virtual 0..Nv-1. dir >= 1 copies it from big into small,
+// dir < 1 writes small back into it (the rest of big unchanged). Slice j has
+// the same owner in both records, so nothing travels.
+void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No, int Nv, int dir);
 
 }  // namespace qv

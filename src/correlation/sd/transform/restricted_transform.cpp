@@ -18,40 +18,11 @@
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "correlation/sd/transform/slice_transforms.hpp"
+#include "correlation/sd/transform/transform_steps.hpp"
 
 namespace qv {
 
-namespace {
-
-constexpr char kTotal[] = "integral transformation";
-constexpr char kNnNo[] = "integral transformation (nn|no)";
-constexpr char kNnNv[] = "integral transformation (nn|nv)";
-constexpr char kNoNo[] = "integral transformation (no|no)";
-constexpr char kNnOo[] = "integral transformation (nn|oo)";
-constexpr char kNnVo[] = "integral transformation (nn|vo)";
-constexpr char kNnVv[] = "integral transformation (nn|vv)";
-constexpr char kNoOo[] = "integral transformation (no|oo)";
-constexpr char kNoVo[] = "integral transformation (no|vo)";
-constexpr char kNvOo[] = "integral transformation (nv|oo)";
-constexpr char kNvVo[] = "integral transformation (nv|vo)";
-constexpr char kNvVv[] = "integral transformation (nv|vv)";
-constexpr char kOoOo[] = "integral transformation (oo|oo)";
-constexpr char kVoOo[] = "integral transformation (vo|oo)";
-constexpr char kVoVo[] = "integral transformation (vo|vo)";
-constexpr char kVvOo[] = "integral transformation (vv|oo)";
-constexpr char kVvVo[] = "integral transformation (vv|vo)";
-constexpr char kVvVv[] = "integral transformation (vv|vv)";
-
-// One step under its timer, reported after it when asked.
-template <class Step>
-void timed_step(const char* name, int print, Step step) {
-  timer(name, '-');
-  step();
-  timer(name, '+');
-  if (print > 1) timer(name, 'r');
-}
-
-}  // namespace
+using namespace sd_steps;
 
 void rsd_Rnnnn(const char* integrals, const char* fock, const char* orbitals, const char* Fnc, const char* Fno,
                const char* Fnv, const char* Fcc, const char* Foc, const char* Fvc, const char* Foo, const char* Fvo,

@@ -1,11 +1,17 @@
 // Integral transformations of the singles-and-doubles methods.
 #pragma once
 
+// rsd_FnjDji, rsd_CniDijCnj, rsd_Cm*P*, rsd_R*P*: back-transformation and contraction kernels
+#include "correlation/sd/transform/back_transforms.hpp"
+// rsd_ri_Roooo, riQmvo, riRvvoo, riRvovo, riRvooo, riRvvvo: the blocks from fitted integrals
+#include "correlation/sd/transform/fitted_transform.hpp"
 // rsd_FnmCmi, rsd_FmjCmi, rsd_Fii: Fock blocks in the orbital basis (master)
 #include "correlation/sd/transform/fock_blocks.hpp"
 // rsd_Rnnnn: the restricted "ci." Fock and integral blocks
 #include "correlation/sd/transform/restricted_transform.hpp"
 // rsd_RnmnjCmi ... rsd_RmjklCmi, usd_RmjklCmi, usd_RmiklCmj: one index of every slice to orbitals
 #include "correlation/sd/transform/slice_transforms.hpp"
+// rsd2_Rnnnn, rsd2p_Rnnnn: the two-space and two-virtual-range blocks
+#include "correlation/sd/transform/two_space_transform.hpp"
 // usd_Rnnnn: the unrestricted spin blocks
 #include "correlation/sd/transform/unrestricted_transform.hpp"

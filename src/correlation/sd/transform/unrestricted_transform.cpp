@@ -17,36 +17,13 @@
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/sd/transform/fock_blocks.hpp"
 #include "correlation/sd/transform/slice_transforms.hpp"
+#include "correlation/sd/transform/transform_steps.hpp"
 
 namespace qv {
 
+using namespace sd_steps;
+
 namespace {
-
-constexpr char kNnNo[] = "integral transformation (nn|no)";
-constexpr char kNnNv[] = "integral transformation (nn|nv)";
-constexpr char kNoNo[] = "integral transformation (no|no)";
-constexpr char kNnOo[] = "integral transformation (nn|oo)";
-constexpr char kNnVo[] = "integral transformation (nn|vo)";
-constexpr char kNnVv[] = "integral transformation (nn|vv)";
-constexpr char kNoOo[] = "integral transformation (no|oo)";
-constexpr char kNoVo[] = "integral transformation (no|vo)";
-constexpr char kNvOo[] = "integral transformation (nv|oo)";
-constexpr char kNvVo[] = "integral transformation (nv|vo)";
-constexpr char kNvVv[] = "integral transformation (nv|vv)";
-constexpr char kOoOo[] = "integral transformation (oo|oo)";
-constexpr char kVoOo[] = "integral transformation (vo|oo)";
-constexpr char kVoVo[] = "integral transformation (vo|vo)";
-constexpr char kVvOo[] = "integral transformation (vv|oo)";
-constexpr char kVvVo[] = "integral transformation (vv|vo)";
-constexpr char kVvVv[] = "integral transformation (vv|vv)";
-
-template <class Step>
-void step(const char* name, Step run) {
-  timer(name, '-');
-  run();
-  timer(name, '+');
-  timer(name, 'r');
-}
 
 // One spin: its orbitals, counts and first virtual column.
 struct Spin {
@@ -98,63 +75,63 @@ void usd_Rnnnn(const char* integrals, const char* Fa, const char* Fb, const char
   rsd_Fii(eva, Fvva, a.nv);
   rsd_Fii(evb, Fvvb, b.nv);
 
-  step(kNnNo, [&] {
+  timed_step(kNnNo, 2, [&] {
     RnnnoI(Rnnnoa, integrals, Ca, n, c, a.no);
     RnnnoI(Rnnnob, integrals, Cb, n, c, b.no);
   });
   if (four)
-    step(kNnNv, [&] {
+    timed_step(kNnNv, 2, [&] {
       RnnnoI(Rnnnva, integrals, Ca, n, a.vfirst, a.nv);
       RnnnoI(Rnnnvb, integrals, Cb, n, b.vfirst, b.nv);
     });
-  step(kNnOo, [&] {
+  timed_step(kNnOo, 2, [&] {
     rsd_RnnmjCmi(Rnonoa, Rnnnoa, Ca, n, c, a.no, a.no);
     rsd_RnnmjCmi(Rnonob, Rnnnob, Cb, n, c, b.no, b.no);
   });
-  step(kNnVo, [&] {
+  timed_step(kNnVo, 2, [&] {
     rsd_RnnmjCmi(Rnvnoa, Rnnnoa, Ca, n, a.vfirst, a.nv, a.no);
     rsd_RnnmjCmi(Rnvnob, Rnnnob, Cb, n, b.vfirst, b.nv, b.no);
   });
   if (four)
-    step(kNnVv, [&] {
+    timed_step(kNnVv, 2, [&] {
       rsd_RnnmjCmi(Rnvnva, Rnnnva, Ca, n, a.vfirst, a.nv, a.nv);
       rsd_RnnmjCmi(Rnvnvb, Rnnnvb, Cb, n, b.vfirst, b.nv, b.nv);
     });
-  step(kNoOo, [&] {
+  timed_step(kNoOo, 2, [&] {
     rsd_RnmikCmj(Rnoooaa, Rnonoa, Ca, n, c, a.no, a.no, a.no);
     rsd_RnmikCmj(Rnoooba, Rnonoa, Cb, n, c, a.no, b.no, a.no);
     rsd_RnmikCmj(Rnoooab, Rnonob, Ca, n, c, b.no, a.no, b.no);
     rsd_RnmikCmj(Rnooobb, Rnonob, Cb, n, c, b.no, b.no, b.no);
   });
-  step(kNvOo, [&] {
+  timed_step(kNvOo, 2, [&] {
     rsd_RnmjkCmi(Rnovoaa, Rnonoa, Ca, n, a.vfirst, a.nv, a.no, a.no);
     rsd_RnmjkCmi(Rnovoba, Rnonoa, Cb, n, b.vfirst, b.nv, a.no, a.no);
     rsd_RnmjkCmi(Rnovoab, Rnonob, Ca, n, a.vfirst, a.nv, b.no, b.no);
     rsd_RnmjkCmi(Rnovobb, Rnonob, Cb, n, b.vfirst, b.nv, b.no, b.no);
   });
-  step(kNoVo, [&] {
+  timed_step(kNoVo, 2, [&] {
     rsd_RnmikCmj(Rnvooaa, Rnvnoa, Ca, n, c, a.nv, a.no, a.no);
     rsd_RnmikCmj(Rnvooab, Rnvnob, Ca, n, c, b.nv, a.no, b.no);
     rsd_RnmikCmj(Rnvoobb, Rnvnob, Cb, n, c, b.nv, b.no, b.no);
   });
-  step(kNvVo, [&] {
+  timed_step(kNvVo, 2, [&] {
     rsd_RnmikCmj(Rnvvoaa, Rnvnoa, Ca, n, a.vfirst, a.nv, a.nv, a.no);
     rsd_RnmikCmj(Rnvvoba, Rnvnoa, Cb, n, b.vfirst, a.nv, b.nv, a.no);
     rsd_RnmikCmj(Rnvvoab, Rnvnob, Ca, n, a.vfirst, b.nv, a.nv, b.no);
     rsd_RnmikCmj(Rnvvobb, Rnvnob, Cb, n, b.vfirst, b.nv, b.nv, b.no);
   });
   if (four)
-    step(kNvVv, [&] {
+    timed_step(kNvVv, 2, [&] {
       rsd_RnmikCmj(Rnvvvaa, Rnvnva, Ca, n, a.vfirst, a.nv, a.nv, a.nv);
       rsd_RnmikCmj(Rnvvvab, Rnvnvb, Ca, n, a.vfirst, b.nv, a.nv, b.nv);
       rsd_RnmikCmj(Rnvvvbb, Rnvnvb, Cb, n, b.vfirst, b.nv, b.nv, b.nv);
     });
-  step(kOoOo, [&] {
+  timed_step(kOoOo, 2, [&] {
     usd_RmjklCmi(Rooooaa, Rnoooaa, Ca, n, c, a.no, a.no, a.no, a.no, -1);
     usd_RmjklCmi(Roooobb, Rnooobb, Cb, n, c, b.no, b.no, b.no, b.no, -1);
     usd_RmjklCmi(Rooooab, Rnoooab, Ca, n, c, a.no, b.no, a.no, b.no, 1);
   });
-  step(kVoOo, [&] {
+  timed_step(kVoOo, 2, [&] {
     usd_RmjklCmi(Rvoooaa, Rnoooaa, Ca, n, a.vfirst, a.nv, a.no, a.no, a.no, 1);
     usd_RmiklCmj(Rvoooaa, Rnvooaa, Ca, n, c, a.nv, a.no, a.no, a.no);
     usd_RmjklCmi(Rvooobb, Rnooobb, Cb, n, b.vfirst, b.nv, b.no, b.no, b.no, 1);
@@ -162,12 +139,12 @@ void usd_Rnnnn(const char* integrals, const char* Fa, const char* Fb, const char
     usd_RmjklCmi(Rvoooba, Rnoooba, Cb, n, b.vfirst, b.nv, a.no, b.no, a.no, 1);
     usd_RmjklCmi(Rvoooab, Rnoooab, Ca, n, a.vfirst, a.nv, b.no, a.no, b.no, 1);
   });
-  step(kVoVo, [&] {
+  timed_step(kVoVo, 2, [&] {
     usd_RmjklCmi(Rvvooaa, Rnvooaa, Ca, n, a.vfirst, a.nv, a.nv, a.no, a.no, -1);
     usd_RmjklCmi(Rvvoobb, Rnvoobb, Cb, n, b.vfirst, b.nv, b.nv, b.no, b.no, -1);
     usd_RmjklCmi(Rvvooab, Rnvooab, Ca, n, a.vfirst, a.nv, b.nv, a.no, b.no, 1);
   });
-  step(kVvOo, [&] {
+  timed_step(kVvOo, 2, [&] {
     usd_RmjklCmi(Rvovoaa, Rnovoaa, Ca, n, a.vfirst, a.nv, a.nv, a.no, a.no, 1);
     usd_RmiklCmj(Rvovoaa, Rnvooaa, Ca, n, a.vfirst, a.nv, a.nv, a.no, a.no);
     usd_RmjklCmi(Rvovobb, Rnovobb, Cb, n, b.vfirst, b.nv, b.nv, b.no, b.no, 1);
@@ -175,14 +152,14 @@ void usd_Rnnnn(const char* integrals, const char* Fa, const char* Fb, const char
     usd_RmjklCmi(Rvovoba, Rnovoba, Cb, n, b.vfirst, b.nv, b.nv, a.no, a.no, 1);
     usd_RmjklCmi(Rvovoab, Rnovoab, Ca, n, a.vfirst, a.nv, a.nv, b.no, b.no, 1);
   });
-  step(kVvVo, [&] {
+  timed_step(kVvVo, 2, [&] {
     usd_RmjklCmi(Rvvvoaa, Rnvvoaa, Ca, n, a.vfirst, a.nv, a.nv, a.nv, a.no, -1);
     usd_RmjklCmi(Rvvvobb, Rnvvobb, Cb, n, b.vfirst, b.nv, b.nv, b.nv, b.no, -1);
     usd_RmjklCmi(Rvvvoba, Rnvvoba, Cb, n, b.vfirst, b.nv, a.nv, b.nv, a.no, 1);
     usd_RmjklCmi(Rvvvoab, Rnvvoab, Ca, n, a.vfirst, a.nv, b.nv, a.nv, b.no, 1);
   });
   if (four)
-    step(kVvVv, [&] {
+    timed_step(kVvVv, 2, [&] {
       usd_RmjklCmi(Rvvvvaa, Rnvvvaa, Ca, n, a.vfirst, a.nv, a.nv, a.nv, a.nv, -1);
       usd_RmjklCmi(Rvvvvbb, Rnvvvbb, Cb, n, b.vfirst, b.nv, b.nv, b.nv, b.nv, -1);
       usd_RmjklCmi(Rvvvvab, Rnvvvab, Ca, n, a.vfirst, a.nv, b.nv, a.nv, b.nv, 1);

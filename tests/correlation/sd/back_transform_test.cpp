@@ -1,0 +1,243 @@
+// The kernels of the density back-transformation inside a process group (1,
+// 2, 3 and 5 processes; with 5 one owns no slice), on random slices. Each
+// back kernel against the forward kernel it inverts, by the adjoint
+// identity <P, forward(X)> = <back(P), X> (ordered pairs where a pair is
+// packed), and accumulating twice doubles it; each contraction into W
+// against the forward kernel run with a random direction D in place of the
+// orbitals, sum W[p, x] D[p, x] = <P, forward_D(X)> (exact: the forward
+// kernel is linear in the orbitals); the Fock-density kernels against their
+// formulas; the exchange twins of the unrestricted blocks against the
+// exchange transform they invert.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/back_transforms.hpp"
+#include "correlation/sd/transform/slice_transforms.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+namespace {
+
+namespace r = sd_rec;
+
+constexpr int N = 5, first = 1, count = 3, m = 2, slices = 4;
+constexpr int64_t n = N, np = n * (n + 1) / 2;
+
+class BackKernels : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+    std::vector<double> C(n * n), D(n * n);
+    for (int64_t x = 0; x < n * n; ++x) {
+      C[x] = 0.5 * std::cos(0.9 * x + 0.2) + (x % (n + 1) == 0 ? 0.5 : 0.0);
+      D[x] = 0.3 * std::sin(1.3 * x + 0.4);
+    }
+    if (master) {
+      disk_write(r::kCa, 0, C.data(), 8 * n * n);
+      disk_write(r::kFa, 0, D.data(), 8 * n * n);
+    }
+  }
+  void TearDown() override { disk_close(); }
+};
+
+double filler(int tag, int64_t s, int64_t x) { return 0.3 * std::sin(0.71 * x + 1.3 * s + 0.37 * tag) + 0.01 * tag; }
+
+void fill(const char* name, int tag, int64_t S) {
+  rsd_alloc(name, static_cast<int>(S), 1, 1, slices, 1);
+  std::vector<double> v(S);
+  for (int s = 0; s < slices; ++s) {
+    if (!rsd_owns(s)) continue;
+    for (int64_t x = 0; x < S; ++x) v[x] = filler(tag, s, x);
+    disk_write(name, 8 * rsd_slice_slot(s) * S, v.data(), 8 * S);
+  }
+}
+
+// <A, B> over all slices; packed: the fastest np elements are a packed pair
+// counted in both orders.
+double dot(const char* A, const char* B, int64_t S, bool packed) {
+  std::vector<double> a(S), b(S);
+  std::vector<double> w(np, 2.0);
+  for (int64_t p = 0; p < n; ++p) w[packed_index(p, p)] = 1.0;
+  double t = 0.0;
+  for (int s = 0; s < slices; ++s) {
+    if (!rsd_owns(s)) continue;
+    disk_read(A, 8 * rsd_slice_slot(s) * S, a.data(), 8 * S);
+    disk_read(B, 8 * rsd_slice_slot(s) * S, b.data(), 8 * S);
+    for (int64_t x = 0; x < S; ++x) t += a[x] * b[x] * (packed ? w[x % np] : 1.0);
+  }
+  mpi_message(&t, 1, kMsgDouble, 0, '+');
+  mpi_message(&t, 1, kMsgDouble, 0, 'b');
+  return t;
+}
+
+struct Triple {
+  const char* name;
+  int64_t in_size, out_size;
+  bool in_packed, out_packed;
+  std::function<void(const char* orbitals)> forward;  // kRnnno -> kRnnoo
+  std::function<void(int acc)> back;                   // kRnooo -> kRnvoo
+  std::function<void()> contract;                      // (kRnooo, kRnnno) -> kFoo
+};
+
+TEST_F(BackKernels, EachIsTheAdjointOfItsForwardKernel) {
+  const Triple triples[] = {
+      {"RmjklCmi", n * m * 3, count * m * 3, false, false,
+       [](const char* c) { rsd_RmjklCmi(r::kRnnoo, r::kRnnno, c, N, first, count, m, 3, slices); },
+       [](int acc) { rsd_CmiPijkl(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, m, 3, slices, acc); },
+       [] { rsd_RmjklPijkl(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, m, 3, slices); }},
+      {"RnmikCmj", np * m, n * m * count, true, false,
+       [](const char* c) { rsd_RnmikCmj(r::kRnnoo, r::kRnnno, c, N, first, m, count, slices); },
+       [](int acc) { rsd_CmjPnijk(r::kRnooo, r::kRnvoo, r::kCa, N, first, m, count, slices, acc); },
+       [] { rsd_RnmikPnijk(r::kRnooo, r::kRnnno, r::kFoo, N, first, m, count, slices); }},
+      {"RnmjkCmi", np * m, n * count * m, true, false,
+       [](const char* c) { rsd_RnmjkCmi(r::kRnnoo, r::kRnnno, c, N, first, count, m, slices); },
+       [](int acc) { rsd_CmiPnijk(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, m, slices, acc); },
+       [] { rsd_RnmjkPnijk(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, m, slices); }},
+      {"RnjmkCmi", n * n * m, n * count * m, false, false,
+       [](const char* c) { rsd_RnjmkCmi(r::kRnnoo, r::kRnnno, c, N, first, count, m, slices); },
+       [](int acc) { rsd_CmiPnjik(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, m, slices, acc); },
+       [] { rsd_RnjmkPnijk(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, m, slices); }},
+      {"RnnmjCmi", np * n, np * count, true, true,
+       [](const char* c) { rsd_RnnmjCmi(r::kRnnoo, r::kRnnno, c, N, first, count, slices); },
+       [](int acc) { rsd_CmiPnnij(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, slices, acc); },
+       [] { rsd_RnnmjPnnij(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, slices); }},
+      {"RnmnjCmi", np * n, n * n * count, true, false,
+       [](const char* c) { rsd_RnmnjCmi(r::kRnnoo, r::kRnnno, c, N, first, count, slices); },
+       [](int acc) { rsd_CmiPninj(r::kRnooo, r::kRnvoo, r::kCa, N, first, count, slices, acc); },
+       [] { rsd_RnmnjPnnij(r::kRnooo, r::kRnnno, r::kFoo, N, first, count, slices); }},
+  };
+  std::vector<double> W0(n * n), D(n * n);
+  for (int64_t x = 0; x < n * n; ++x) W0[x] = std::cos(0.5 * x);
+  if (master) disk_read(r::kFa, 0, D.data(), 8 * n * n);
+  mpi_message(D.data(), n * n, kMsgDouble, 0, 'b');
+  for (const Triple& t : triples) {
+    SCOPED_TRACE(t.name);
+    fill(r::kRnnno, 1, t.in_size);   // X
+    fill(r::kRnnoo, 0, t.out_size);  // forward(X)
+    fill(r::kRnooo, 2, t.out_size);  // P
+    fill(r::kRnvoo, 3, t.in_size);   // back(P)
+    t.forward(r::kCa);
+    const double forward = dot(r::kRnooo, r::kRnnoo, t.out_size, t.out_packed);
+    t.back(0);
+    EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, t.in_size, t.in_packed), forward, 1e-12 * std::abs(forward));
+    t.back(1);
+    EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, t.in_size, t.in_packed), 2.0 * forward, 2e-12 * std::abs(forward));
+    // The contraction: the change of W against the forward kernel with D.
+    rsd_alloc(r::kFoo, N, N, 0, 0, 1);
+    if (master) disk_write(r::kFoo, 0, W0.data(), 8 * n * n);
+    t.contract();
+    std::vector<double> W(n * n);
+    if (master) disk_read(r::kFoo, 0, W.data(), 8 * n * n);
+    t.forward(r::kFa);
+    const double want = dot(r::kRnooo, r::kRnnoo, t.out_size, t.out_packed);
+    if (master) {
+      double got = 0.0;
+      for (int64_t x = 0; x < count; ++x)
+        for (int64_t p = 0; p < n; ++p) got += (W[p + n * (first + x)] - W0[p + n * (first + x)]) * D[p + n * (first + x)];
+      for (int64_t c = 0; c < n; ++c) {
+        if (c >= first && c < first + count) continue;
+        for (int64_t p = 0; p < n; ++p) EXPECT_EQ(W[p + n * c], W0[p + n * c]);
+      }
+      EXPECT_NEAR(got, want, 1e-12 * std::abs(want));
+    }
+    for (const char* name : {r::kFoo, r::kRnvoo, r::kRnooo, r::kRnnoo, r::kRnnno}) disk_free(name);
+  }
+}
+
+TEST_F(BackKernels, FockDensityKernelsAreTheirFormulas) {
+  const int k = 3, f2 = 2;
+  std::vector<double> F(n * k), Dm(k * k), C(n * n), A0(np);
+  for (int64_t x = 0; x < n * k; ++x) F[x] = std::sin(0.3 * x + 0.1);
+  for (int64_t x = 0; x < k * k; ++x) Dm[x] = std::cos(0.7 * x);
+  for (int64_t x = 0; x < np; ++x) A0[x] = 0.1 * x;
+  rsd_alloc(r::kFno, N, k, 0, 0, 1);
+  rsd_alloc(r::kFoo, k, k, 0, 0, 1);
+  rsd_alloc(r::kFvv, N, N, 0, 0, 1);
+  rsd_alloc(r::kFcc, N, -1, 0, 0, 1);
+  if (master) {
+    disk_write(r::kFno, 0, F.data(), 8 * n * k);
+    disk_write(r::kFoo, 0, Dm.data(), 8 * k * k);
+    disk_write(r::kFcc, 0, A0.data(), 8 * np);
+    disk_read(r::kCa, 0, C.data(), 8 * n * n);
+  }
+  rsd_FnjDji(r::kFvv, r::kFno, r::kFoo, N, first, k, 2.0);
+  rsd_CniDijCnj(r::kFcc, r::kCa, r::kFoo, N, first, f2, 1.5, 1, k, k);
+  if (master) {
+    std::vector<double> W(n * n), A(np);
+    disk_read(r::kFvv, 0, W.data(), 8 * n * n);
+    disk_read(r::kFcc, 0, A.data(), 8 * np);
+    for (int64_t j = 0; j < k; ++j)
+      for (int64_t p = 0; p < n; ++p) {
+        double s = 0.0;
+        for (int64_t i = 0; i < k; ++i) s += 2.0 * F[p + n * i] * Dm[i + k * j];
+        EXPECT_NEAR(W[p + n * (first + j)], s, 1e-14);
+      }
+    for (int64_t p = 0; p < n; ++p)
+      for (int64_t q = 0; q <= p; ++q) {
+        double s = 0.0;  // 1.5/2 (M + M^T), M = C1 D C2^T
+        for (int64_t i = 0; i < k; ++i)
+          for (int64_t j = 0; j < k; ++j)
+            s += Dm[i + k * j] * (C[p + n * (first + i)] * C[q + n * (f2 + j)] + C[q + n * (first + i)] * C[p + n * (f2 + j)]);
+        EXPECT_NEAR(A[packed_index(p, q)], A0[packed_index(p, q)] + 0.75 * s, 1e-14);
+      }
+  }
+  for (const char* name : {r::kFcc, r::kFvv, r::kFoo, r::kFno}) disk_free(name);
+}
+
+// The exchange twins against usd_RmiklCmj, which subtracts from its output:
+// started from zero it gives the exchange part alone.
+TEST_F(BackKernels, ExchangeTwinsAreTheAdjointsOfTheExchangeTransform) {
+  constexpr int m1 = 4, m2 = 2;
+  const int64_t in_size = n * m1 * m2, out_size = int64_t{m1} * count * m2;
+  const std::vector<double> zero(std::max(in_size, out_size), 0.0);
+  auto zeros = [&](const char* name, int64_t S) {
+    rsd_alloc(name, static_cast<int>(S), 1, 1, slices, 1);
+    for (int s = 0; s < slices; ++s)
+      if (rsd_owns(s)) disk_write(name, 8 * rsd_slice_slot(s) * S, zero.data(), 8 * S);
+  };
+  fill(r::kRnnno, 1, in_size);  // X
+  zeros(r::kRnnoo, out_size);   // exchange part of X
+  fill(r::kRnooo, 2, out_size); // P
+  zeros(r::kRnvoo, in_size);    // back(P)
+  usd_RmiklCmj(r::kRnnoo, r::kRnnno, r::kCa, N, first, m1, count, m2, slices);
+  const double forward = dot(r::kRnooo, r::kRnnoo, out_size, false);
+  rsd_CmjPijkl(r::kRnooo, r::kRnvoo, r::kCa, N, first, m1, count, m2, slices);
+  EXPECT_NEAR(dot(r::kRnvoo, r::kRnnno, in_size, false), forward, 1e-12 * std::abs(forward));
+  // The contraction against the exchange part with the direction D.
+  std::vector<double> W0(n * n), D(n * n), W(n * n);
+  for (int64_t x = 0; x < n * n; ++x) W0[x] = std::cos(0.5 * x);
+  rsd_alloc(r::kFoo, N, N, 0, 0, 1);
+  if (master) {
+    disk_write(r::kFoo, 0, W0.data(), 8 * n * n);
+    disk_read(r::kFa, 0, D.data(), 8 * n * n);
+  }
+  rsd_RmiklPijkl(r::kRnooo, r::kRnnno, r::kFoo, N, first, m1, count, m2, slices);
+  for (int s = 0; s < slices; ++s)
+    if (rsd_owns(s)) disk_write(r::kRnnoo, 8 * rsd_slice_slot(s) * out_size, zero.data(), 8 * out_size);
+  usd_RmiklCmj(r::kRnnoo, r::kRnnno, r::kFa, N, first, m1, count, m2, slices);
+  const double want = dot(r::kRnooo, r::kRnnoo, out_size, false);
+  if (master) {
+    disk_read(r::kFoo, 0, W.data(), 8 * n * n);
+    double got = 0.0;
+    for (int64_t x = 0; x < count; ++x)
+      for (int64_t p = 0; p < n; ++p) got += (W[p + n * (first + x)] - W0[p + n * (first + x)]) * D[p + n * (first + x)];
+    EXPECT_NEAR(got, want, 1e-12 * std::abs(want));
+  }
+  for (const char* name : {r::kFoo, r::kRnvoo, r::kRnooo, r::kRnnoo, r::kRnnno}) disk_free(name);
+}
+
+}  // namespace
+}  // namespace qv
