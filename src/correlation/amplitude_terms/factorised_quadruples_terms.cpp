@@ -31,8 +31,11 @@
 // sci_H2T22).
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 
+#include <algorithm>
+
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -234,15 +237,16 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   const Index n4 = no * no * no * no, n22 = no * no * nv * nv, v4 = nv * nv * nv * nv, o2 = no * no, w2 = nv * nv;
   enum {
     kWX, kWY, kWH, kWP, kWO, kWR, kWG,
-    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG,
+    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG, kS1, kS2, kS3,
     kVX, kVR, kVV, kVK,
     kGX, kGY, kGH, kGO,
     kKX, kKQ, kKY, kKH,
+    kAcc,
     kCount
   };
   double* w[kCount];
   double* block = arena_carve(w, kCount, [&](int k) {
-    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : w2;
+    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : k < kAcc ? w2 : std::max(no, nv);
   });
   // Readers and writers of the four shapes: oooo (k,l,i,j), doubles (a,b,i,j),
   // vovo (a,i,b,j) and vvvv (a,b,c,d), and of the two square ones.
@@ -257,7 +261,7 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   auto G2 = [&](int r) { return [p = w[r], no](Index i, Index j) -> double& { return p[at2(i, j, no)]; }; };
   auto K2 = [&](int r) { return [p = w[r], nv](Index a, Index b) -> double& { return p[at2(a, b, nv)]; }; };
   const auto WX = O4(kWX), WY = O4(kWY), WH = O4(kWH), WP = O4(kWP), WO = O4(kWO), WR = O4(kWR), WG = O4(kWG);
-  const auto PX = D4(kPX), PY = D4(kPY), HX = D4(kHX), LV = D4(kLV), LO = D4(kLO), LR = D4(kLR), QX = D4(kQX),
+  const auto PX = D4(kPX), PY = D4(kPY), HX = D4(kHX), LO = D4(kLO), LR = D4(kLR), QX = D4(kQX),
              EY = D4(kEY), PV = D4(kPV), PO = D4(kPO), SX = D4(kSX), FX = D4(kFX), YW = D4(kYW), PR = D4(kPR),
              UX = D4(kUX), OX = D4(kOX);
   const auto HK = H4(kHK), HG = H4(kHG);
@@ -283,6 +287,21 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
     for (Index q = 0; q < n2; ++q)
       for (Index p = 0; p < n1; ++p) z(p, q) = f(p, q);
   };
+  // z(p,q,r,s) = c sum_uv f(p,q,r,s,u,v) over u < nu, v < nw (v outer, as in
+  // sum2), the sums of one column p running side by side: the same order for
+  // each element as one sum at a time, without the wait on each addition.
+  double* const acc = w[kAcc];
+  auto fill_sum = [acc](auto z, Index n1, Index n2, Index n3, Index n4, Index nu, Index nw, double c, auto f) {
+    for (Index s = 0; s < n4; ++s)
+      for (Index r = 0; r < n3; ++r)
+        for (Index q = 0; q < n2; ++q) {
+          for (Index p = 0; p < n1; ++p) acc[p] = 0;
+          for (Index v = 0; v < nw; ++v)
+            for (Index u = 0; u < nu; ++u)
+              for (Index p = 0; p < n1; ++p) acc[p] += f(p, q, r, s, u, v);
+          for (Index p = 0; p < n1; ++p) z(p, q, r, s) = c * acc[p];
+        }
+  };
   // Sums over one or two index ranges.
   auto sum1 = [](Index n, auto f) {
     double s = 0;
@@ -295,29 +314,44 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
       for (Index p = 0; p < n1; ++p) s += f(p, q);
     return s;
   };
-  // L2-type contraction over the first two indices: sum_cd A(c,d,k,l) B(c,d,i,j).
-  auto ladder = [&](auto a, auto b) {
-    return [&, a, b](Index k, Index l, Index i, Index j) {
-      return sum2(nv, nv, [&](Index c, Index d) { return a(c, d, k, l) * b(c, d, i, j); });
-    };
+  // The contractions below are matrix products over pairs of indices: a
+  // doubles array (a,b,i,j) is the Nv^2 x No^2 matrix (ab, ij), an oooo one
+  // No^2 x No^2, Rvvvv Nv^2 x Nv^2.
+  const int io2 = static_cast<int>(o2), iw2 = static_cast<int>(w2), ivo = static_cast<int>(nv * no);
+  // L2-type contraction over the first two indices, sum_cd A(c,d,k,l) B(c,d,i,j),
+  // into an oooo intermediate: A^T B.
+  auto ladder = [&](int z, const double* a, const double* b) {
+    mulmm_ld(a, iw2, -1, b, iw2, 1, w[z], io2, io2, iw2, io2, 1.0, 0.0);
   };
-  // Ring contraction sum_me A(a,e,i,m) B(b,e,j,m).
-  auto ring = [&](auto a, auto b) {
-    return [&, a, b](Index p, Index q, Index i, Index j) {
-      return sum2(no, nv, [&](Index m, Index e) { return a(p, e, i, m) * b(q, e, j, m); });
-    };
+  // out(p,r,q,s) = in(p,q,r,s) for a doubles array (n2 = Nv, n3 = No) or its
+  // vovo image (n2 = No, n3 = Nv).
+  auto swap_middle = [&](const double* in, double* out, Index n2, Index n3) {
+    for (Index s = 0; s < no; ++s)
+      for (Index r = 0; r < n3; ++r)
+        for (Index q = 0; q < n2; ++q)
+          for (Index p = 0; p < nv; ++p) out[at4(p, r, q, s, nv, n3, n2)] = in[at4(p, q, r, s, nv, n2, n3)];
+  };
+  // Ring contraction sum_me A(a,e,i,m) B(b,e,j,m) into a doubles intermediate:
+  // the product A' B'^T of the (ai, em) images.
+  auto ring = [&](int z, const double* a, const double* b) {
+    swap_middle(a, w[kS1], nv, no);
+    swap_middle(b, w[kS2], nv, no);
+    mulmm_ld(w[kS1], ivo, 1, w[kS2], ivo, -1, w[kS3], ivo, ivo, ivo, ivo, 1.0, 0.0);
+    swap_middle(w[kS3], w[z], no, nv);
   };
 
-  fill(WX, no, no, no, no, ladder(l2, x2));
-  fill(PX, nv, nv, no, no, ring(l2, x2));
-  fill(VX, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
-    return sum2(no, no, [&](Index k, Index l) { return l2(a, b, k, l) * x2(c, d, k, l); });
-  });
-  fill(UX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(nv, nv, [&](Index c, Index d) { return VX(a, c, b, d) * vovo(c, i, d, j); });
-  });
+  ladder(kWX, L2, X2);
+  ring(kPX, L2, X2);
+  // VX(ab,cd) = sum_kl L2(ab,kl) X2(cd,kl)
+  mulmm_ld(L2, iw2, 1, X2, iw2, -1, w[kVX], iw2, iw2, io2, iw2, 1.0, 0.0);
+  fill_sum(UX, nv, nv, no, no, nv, nv, 1,
+           [&](Index a, Index b, Index i, Index j, Index c, Index d) { return VX(a, c, b, d) * vovo(c, i, d, j); });
   fill2(GX, no, no, [&](Index i, Index j) { return sum1(no, [&](Index k) { return WX(i, k, j, k); }); });
   fill2(KX, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return PX(a, b, m, m); }); });
+  // HX: the two ladders X2 Roooo / 2 + Rvvvv^T X2 / 2, then the Fock terms and
+  // the rings.
+  mulmm_ld(X2, iw2, 1, Roooo, io2, 1, w[kHX], iw2, iw2, io2, io2, 0.5, 0.0);
+  mulmm_ld(Rvvvv, iw2, -1, X2, iw2, 1, w[kHX], iw2, iw2, iw2, io2, 0.5, 1.0);
   fill(HX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
     double s = sum1(nv, [&](Index e) { return fvv(a, e) * x2(e, b, i, j) + fvv(b, e) * x2(a, e, i, j); }) -
                sum1(no, [&](Index m) { return foo(i, m) * x2(a, b, m, j) + foo(j, m) * x2(a, b, i, m); });
@@ -325,13 +359,11 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
       return vovo(e, i, b, m) * x2(a, e, j, m) + vovo(e, j, a, m) * x2(b, e, i, m) -
              vovo(e, i, a, m) * x2(b, e, j, m) - vovo(e, j, b, m) * x2(a, e, i, m);
     });
-    s += 0.5 * sum2(no, no, [&](Index m, Index n) { return x2(a, b, m, n) * oooo(m, n, i, j); });
-    s += 0.5 * sum2(nv, nv, [&](Index e, Index f) { return x2(e, f, i, j) * vvvv(e, f, a, b); });
-    return s;
+    return HX(a, b, i, j) + s;
   });
-  fill(WH, no, no, no, no, ladder(l2, HX));
-  fill(WY, no, no, no, no, ladder(l2, y2));
-  fill(PY, nv, nv, no, no, ring(l2, y2));
+  ladder(kWH, L2, w[kHX]);
+  ladder(kWY, L2, Y2);
+  ring(kPY, L2, Y2);
   // G(i,j) = sum_kcd A(c,d,i,k) B(c,d,j,k), K(a,b) = sum_emn A(a,e,m,n) B(b,e,m,n).
   auto gtrace = [&](auto a, auto b) {
     return [&, a, b](Index i, Index j) {
@@ -351,53 +383,36 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   fill2(KY, nv, nv, ktrace(l2, y2));
   fill2(GH, no, no, gtrace(l2, HX));
   fill2(KH, nv, nv, ktrace(l2, HX));
-  fill(LO, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return 0.5 * sum2(no, no, [&](Index m, Index n) { return l2(a, b, m, n) * oooo(m, n, i, j); });
-  });
-  fill(PO, nv, nv, no, no, ring(LO, x2));
+  mulmm_ld(L2, iw2, 1, Roooo, io2, 1, w[kLO], iw2, iw2, io2, io2, 0.5, 0.0);
+  ring(kPO, w[kLO], X2);
   fill2(GO, no, no, gtrace(LO, x2));
-  fill(LV, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return 0.5 * sum2(nv, nv, [&](Index c, Index d) { return l2(c, d, i, j) * vvvv(c, d, a, b); });
-  });
-  fill(PV, nv, nv, no, no, ring(LV, x2));
-  fill(LR, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return -sum2(no, nv, [&](Index m, Index e) { return vovo(e, i, a, m) * l2(b, e, j, m); });
-  });
-  fill(PR, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, nv, [&](Index m, Index e) { return LR(a, e, m, i) * x2(b, e, j, m); });
-  });
-  fill(QX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(nv, nv, [&](Index e, Index f) { return vvvv(a, e, b, f) * PX(e, f, i, j); });
-  });
+  mulmm_ld(Rvvvv, iw2, -1, L2, iw2, 1, w[kLV], iw2, iw2, iw2, io2, 0.5, 0.0);
+  ring(kPV, w[kLV], X2);
+  fill_sum(LR, nv, nv, no, no, no, nv, -1,
+           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return vovo(e, i, a, m) * l2(b, e, j, m); });
+  fill_sum(PR, nv, nv, no, no, no, nv, 1,
+           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return LR(a, e, m, i) * x2(b, e, j, m); });
+  fill_sum(QX, nv, nv, no, no, nv, nv, 1,
+           [&](Index a, Index b, Index i, Index j, Index e, Index f) { return vvvv(a, e, b, f) * PX(e, f, i, j); });
   fill2(KQ, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return QX(a, b, m, m); }); });
-  fill(EY, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, nv, [&](Index m, Index e) { return y2(a, e, i, m) * PX(e, b, m, j); });
-  });
-  fill(SX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, nv, [&](Index m, Index e) { return PX(e, b, j, m) * vovo(a, i, e, m) + PX(a, e, m, i) * vovo(b, j, e, m); });
-  });
-  fill(WP, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
-    return sum2(nv, nv, [&](Index e, Index f) { return vovo(e, k, f, l) * PX(e, f, i, j); });
-  });
-  fill(FX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return vovo(a, n, b, m) * WX(i, n, j, m); });
-  });
-  fill(YW, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return y2(a, b, m, n) * WX(m, n, i, j); });
-  });
-  fill(WO, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return WX(k, n, i, m) * oooo(n, l, m, j); });
-  });
-  fill(OX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return oooo(i, n, j, m) * PX(a, b, n, m); });
-  });
-  fill(VR, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
-    return sum2(no, no, [&](Index m, Index n) { return vovo(c, n, d, m) * PX(a, b, n, m); });
-  });
-  fill(WR, no, no, no, no, ladder(LR, x2));
-  fill(VV, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
-    return sum2(nv, nv, [&](Index e, Index f) { return vvvv(a, e, c, f) * VX(b, e, d, f); });
-  });
+  fill_sum(EY, nv, nv, no, no, no, nv, 1,
+           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return y2(a, e, i, m) * PX(e, b, m, j); });
+  fill_sum(SX, nv, nv, no, no, no, nv, 1,
+           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return PX(e, b, j, m) * vovo(a, i, e, m) + PX(a, e, m, i) * vovo(b, j, e, m); });
+  fill_sum(WP, no, no, no, no, nv, nv, 1,
+           [&](Index k, Index l, Index i, Index j, Index e, Index f) { return vovo(e, k, f, l) * PX(e, f, i, j); });
+  fill_sum(FX, nv, nv, no, no, no, no, 1,
+           [&](Index a, Index b, Index i, Index j, Index m, Index n) { return vovo(a, n, b, m) * WX(i, n, j, m); });
+  mulmm_ld(Y2, iw2, 1, w[kWX], io2, 1, w[kYW], iw2, iw2, io2, io2, 1.0, 0.0);
+  fill_sum(WO, no, no, no, no, no, no, 1,
+           [&](Index k, Index l, Index i, Index j, Index m, Index n) { return WX(k, n, i, m) * oooo(n, l, m, j); });
+  fill_sum(OX, nv, nv, no, no, no, no, 1,
+           [&](Index a, Index b, Index i, Index j, Index m, Index n) { return oooo(i, n, j, m) * PX(a, b, n, m); });
+  fill_sum(VR, nv, nv, nv, nv, no, no, 1,
+           [&](Index a, Index b, Index c, Index d, Index m, Index n) { return vovo(c, n, d, m) * PX(a, b, n, m); });
+  ladder(kWR, w[kLR], X2);
+  fill_sum(VV, nv, nv, nv, nv, nv, nv, 1,
+           [&](Index a, Index b, Index c, Index d, Index e, Index f) { return vvvv(a, e, c, f) * VX(b, e, d, f); });
   fill(HK, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
     return sum1(nv, [&](Index e) { return KX(a, e) * vovo(e, i, b, j); });
   });
