@@ -32,6 +32,7 @@
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
@@ -235,18 +236,20 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
                 double x, const double* Roooo, const double* Rvovo, const double* Rvvvv, int No, int Nv) {
   const Index no = No, nv = Nv;
   const Index n4 = no * no * no * no, n22 = no * no * nv * nv, v4 = nv * nv * nv * nv, o2 = no * no, w2 = nv * nv;
+  const Index big = std::max({n4, n22, v4});
   enum {
     kWX, kWY, kWH, kWP, kWO, kWR, kWG,
-    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG, kS1, kS2, kS3,
+    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG,
     kVX, kVR, kVV, kVK,
     kGX, kGY, kGH, kGO,
     kKX, kKQ, kKY, kKH,
+    kS1, kS2, kS3,
     kAcc,
     kCount
   };
   double* w[kCount];
   double* block = arena_carve(w, kCount, [&](int k) {
-    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : k < kAcc ? w2 : std::max(no, nv);
+    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : k < kS1 ? w2 : k < kAcc ? big : std::max(no, nv);
   });
   // Readers and writers of the four shapes: oooo (k,l,i,j), doubles (a,b,i,j),
   // vovo (a,i,b,j) and vvvv (a,b,c,d), and of the two square ones.
@@ -265,7 +268,7 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
              EY = D4(kEY), PV = D4(kPV), PO = D4(kPO), SX = D4(kSX), FX = D4(kFX), YW = D4(kYW), PR = D4(kPR),
              UX = D4(kUX), OX = D4(kOX);
   const auto HK = H4(kHK), HG = H4(kHG);
-  const auto VX = V4(kVX), VR = V4(kVR), VV = V4(kVV), VK = V4(kVK);
+  const auto VR = V4(kVR), VV = V4(kVV), VK = V4(kVK);
   const auto GX = G2(kGX), GY = G2(kGY), GH = G2(kGH), GO = G2(kGO);
   const auto KX = K2(kKX), KQ = K2(kKQ), KY = K2(kKY), KH = K2(kKH);
   auto l2 = [&](Index a, Index b, Index i, Index j) { return L2[at4(a, b, i, j, nv, nv, no)]; };
@@ -317,48 +320,64 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   // The contractions below are matrix products over pairs of indices: a
   // doubles array (a,b,i,j) is the Nv^2 x No^2 matrix (ab, ij), an oooo one
   // No^2 x No^2, Rvvvv Nv^2 x Nv^2.
-  const int io2 = static_cast<int>(o2), iw2 = static_cast<int>(w2), ivo = static_cast<int>(nv * no);
+  const int io2 = static_cast<int>(o2), iw2 = static_cast<int>(w2);
   // L2-type contraction over the first two indices, sum_cd A(c,d,k,l) B(c,d,i,j),
   // into an oooo intermediate: A^T B.
   auto ladder = [&](int z, const double* a, const double* b) {
     mulmm_ld(a, iw2, -1, b, iw2, 1, w[z], io2, io2, iw2, io2, 1.0, 0.0);
   };
-  // out(p,r,q,s) = in(p,q,r,s) for a doubles array (n2 = Nv, n3 = No) or its
-  // vovo image (n2 = No, n3 = Nv).
-  auto swap_middle = [&](const double* in, double* out, Index n2, Index n3) {
-    for (Index s = 0; s < no; ++s)
-      for (Index r = 0; r < n3; ++r)
-        for (Index q = 0; q < n2; ++q)
-          for (Index p = 0; p < nv; ++p) out[at4(p, r, q, s, nv, n3, n2)] = in[at4(p, q, r, s, nv, n2, n3)];
+  // C (n x m) = beta C + alpha op(A) op(B), op(A) n x k, op(B) k x m, each
+  // operand whole (codes as in mulmm_ld).
+  auto mm = [](const double* a, int ca, const double* b, int cb, double* c, Index n, Index k, Index m, double alpha,
+               double beta) {
+    mulmm_ld(a, static_cast<int>(ca == 1 ? n : k), ca, b, static_cast<int>(cb == 1 ? k : m), cb, c,
+             static_cast<int>(n), static_cast<int>(n), static_cast<int>(k), static_cast<int>(m), alpha, beta);
   };
+  // out(x[p0], x[p1], x[p2], x[p3]) = in(x0, x1, x2, x3), in of extents n.
+  auto permute = [](const double* in, std::array<Index, 4> n, std::array<int, 4> p, double* out) {
+    std::array<Index, 4> st{};
+    Index step = 1;
+    for (int k = 0; k < 4; ++k) st[p[k]] = step, step *= n[p[k]];
+    for (Index x3 = 0; x3 < n[3]; ++x3)
+      for (Index x2 = 0; x2 < n[2]; ++x2)
+        for (Index x1 = 0; x1 < n[1]; ++x1)
+          for (Index x0 = 0; x0 < n[0]; ++x0) out[x0 * st[0] + x1 * st[1] + x2 * st[2] + x3 * st[3]] = *in++;
+  };
+  constexpr std::array<int, 4> kSwap{0, 2, 1, 3};
+  const std::array<Index, 4> dd{nv, nv, no, no}, vo{nv, no, nv, no}, oo{no, no, no, no}, vv{nv, nv, nv, nv};
+  double *S1 = w[kS1], *S2 = w[kS2], *S3 = w[kS3];
   // Ring contraction sum_me A(a,e,i,m) B(b,e,j,m) into a doubles intermediate:
   // the product A' B'^T of the (ai, em) images.
   auto ring = [&](int z, const double* a, const double* b) {
-    swap_middle(a, w[kS1], nv, no);
-    swap_middle(b, w[kS2], nv, no);
-    mulmm_ld(w[kS1], ivo, 1, w[kS2], ivo, -1, w[kS3], ivo, ivo, ivo, ivo, 1.0, 0.0);
-    swap_middle(w[kS3], w[z], no, nv);
+    permute(a, dd, kSwap, S1);
+    permute(b, dd, kSwap, S2);
+    mm(S1, 1, S2, -1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+    permute(S3, vo, kSwap, w[z]);
   };
 
   ladder(kWX, L2, X2);
   ring(kPX, L2, X2);
   // VX(ab,cd) = sum_kl L2(ab,kl) X2(cd,kl)
   mulmm_ld(L2, iw2, 1, X2, iw2, -1, w[kVX], iw2, iw2, io2, iw2, 1.0, 0.0);
-  fill_sum(UX, nv, nv, no, no, nv, nv, 1,
-           [&](Index a, Index b, Index i, Index j, Index c, Index d) { return VX(a, c, b, d) * vovo(c, i, d, j); });
+  // UX(ab,ij) = sum_cd VX(a,c,b,d) Rvovo(c,i,d,j)
+  permute(w[kVX], vv, kSwap, S1);
+  permute(Rvovo, vo, kSwap, S2);
+  mm(S1, 1, S2, 1, w[kUX], w2, w2, o2, 1.0, 0.0);
   fill2(GX, no, no, [&](Index i, Index j) { return sum1(no, [&](Index k) { return WX(i, k, j, k); }); });
   fill2(KX, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return PX(a, b, m, m); }); });
   // HX: the two ladders X2 Roooo / 2 + Rvvvv^T X2 / 2, then the Fock terms and
   // the rings.
   mulmm_ld(X2, iw2, 1, Roooo, io2, 1, w[kHX], iw2, iw2, io2, io2, 0.5, 0.0);
   mulmm_ld(Rvvvv, iw2, -1, X2, iw2, 1, w[kHX], iw2, iw2, iw2, io2, 0.5, 1.0);
+  // Z(a,j,b,i) = sum_me X2(a,e,j,m) Rvovo(e,i,b,m), the four rings of HX.
+  permute(X2, dd, kSwap, S1);
+  permute(Rvovo, vo, {0, 3, 2, 1}, S2);
+  mm(S1, 1, S2, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  auto zr = [&](Index a, Index j, Index b, Index i) { return S3[at4(a, j, b, i, nv, no, nv)]; };
   fill(HX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
     double s = sum1(nv, [&](Index e) { return fvv(a, e) * x2(e, b, i, j) + fvv(b, e) * x2(a, e, i, j); }) -
                sum1(no, [&](Index m) { return foo(i, m) * x2(a, b, m, j) + foo(j, m) * x2(a, b, i, m); });
-    s += sum2(no, nv, [&](Index m, Index e) {
-      return vovo(e, i, b, m) * x2(a, e, j, m) + vovo(e, j, a, m) * x2(b, e, i, m) -
-             vovo(e, i, a, m) * x2(b, e, j, m) - vovo(e, j, b, m) * x2(a, e, i, m);
-    });
+    s += zr(a, j, b, i) + zr(b, i, a, j) - zr(b, j, a, i) - zr(a, i, b, j);
     return HX(a, b, i, j) + s;
   });
   ladder(kWH, L2, w[kHX]);
@@ -390,29 +409,51 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   ring(kPV, w[kLV], X2);
   fill_sum(LR, nv, nv, no, no, no, nv, -1,
            [&](Index a, Index b, Index i, Index j, Index m, Index e) { return vovo(e, i, a, m) * l2(b, e, j, m); });
-  fill_sum(PR, nv, nv, no, no, no, nv, 1,
-           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return LR(a, e, m, i) * x2(b, e, j, m); });
-  fill_sum(QX, nv, nv, no, no, nv, nv, 1,
-           [&](Index a, Index b, Index i, Index j, Index e, Index f) { return vvvv(a, e, b, f) * PX(e, f, i, j); });
+  // PR(a,b,i,j) = sum_me LR(a,e,m,i) X2(b,e,j,m)
+  permute(w[kLR], dd, {0, 3, 1, 2}, S1);
+  permute(X2, dd, kSwap, S2);
+  mm(S1, 1, S2, -1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  permute(S3, vo, kSwap, w[kPR]);
+  // QX(ab,ij) = sum_ef Rvvvv(a,e,b,f) PX(ef,ij)
+  permute(Rvvvv, vv, kSwap, S1);
+  mm(S1, 1, w[kPX], 1, w[kQX], w2, w2, o2, 1.0, 0.0);
   fill2(KQ, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return QX(a, b, m, m); }); });
-  fill_sum(EY, nv, nv, no, no, no, nv, 1,
-           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return y2(a, e, i, m) * PX(e, b, m, j); });
-  fill_sum(SX, nv, nv, no, no, no, nv, 1,
-           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return PX(e, b, j, m) * vovo(a, i, e, m) + PX(a, e, m, i) * vovo(b, j, e, m); });
-  fill_sum(WP, no, no, no, no, nv, nv, 1,
-           [&](Index k, Index l, Index i, Index j, Index e, Index f) { return vovo(e, k, f, l) * PX(e, f, i, j); });
-  fill_sum(FX, nv, nv, no, no, no, no, 1,
-           [&](Index a, Index b, Index i, Index j, Index m, Index n) { return vovo(a, n, b, m) * WX(i, n, j, m); });
+  // EY(a,b,i,j) = sum_me Y2(a,e,i,m) PX(e,b,m,j)
+  permute(Y2, dd, kSwap, S1);
+  permute(w[kPX], dd, kSwap, S2);
+  mm(S1, 1, S2, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  permute(S3, vo, kSwap, w[kEY]);
+  // SX(a,b,i,j) = sum_me PX(e,b,j,m) Rvovo(a,i,e,m) + PX(a,e,m,i) Rvovo(b,j,e,m)
+  // (both are the image PX(a,e,m,i) as (ai, em))
+  permute(w[kPX], dd, {0, 3, 1, 2}, S1);
+  mm(Rvovo, 1, S1, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  mm(S1, 1, Rvovo, -1, S3, nv * no, nv * no, nv * no, 1.0, 1.0);
+  permute(S3, vo, kSwap, w[kSX]);
+  // WP(kl,ij) = sum_ef Rvovo(e,k,f,l) PX(ef,ij)
+  permute(Rvovo, vo, kSwap, S1);
+  mm(S1, -1, w[kPX], 1, w[kWP], o2, w2, o2, 1.0, 0.0);
+  // FX(ab,ij) = sum_mn Rvovo(a,n,b,m) WX(i,n,j,m)
+  permute(Rvovo, vo, kSwap, S1);
+  permute(w[kWX], oo, {1, 3, 0, 2}, S2);
+  mm(S1, 1, S2, 1, w[kFX], w2, o2, o2, 1.0, 0.0);
   mulmm_ld(Y2, iw2, 1, w[kWX], io2, 1, w[kYW], iw2, iw2, io2, io2, 1.0, 0.0);
-  fill_sum(WO, no, no, no, no, no, no, 1,
-           [&](Index k, Index l, Index i, Index j, Index m, Index n) { return WX(k, n, i, m) * oooo(n, l, m, j); });
-  fill_sum(OX, nv, nv, no, no, no, no, 1,
-           [&](Index a, Index b, Index i, Index j, Index m, Index n) { return oooo(i, n, j, m) * PX(a, b, n, m); });
-  fill_sum(VR, nv, nv, nv, nv, no, no, 1,
-           [&](Index a, Index b, Index c, Index d, Index m, Index n) { return vovo(c, n, d, m) * PX(a, b, n, m); });
+  // WO(k,l,i,j) = sum_mn WX(k,n,i,m) Roooo(n,l,m,j)
+  permute(w[kWX], oo, kSwap, S1);
+  permute(Roooo, oo, kSwap, S2);
+  mm(S1, 1, S2, 1, S3, o2, o2, o2, 1.0, 0.0);
+  permute(S3, oo, kSwap, w[kWO]);
+  // OX(ab,ij) = sum_mn PX(a,b,n,m) Roooo(i,n,j,m)
+  permute(Roooo, oo, {1, 3, 0, 2}, S1);
+  mm(w[kPX], 1, S1, 1, w[kOX], w2, o2, o2, 1.0, 0.0);
+  // VR(ab,cd) = sum_mn PX(a,b,n,m) Rvovo(c,n,d,m)
+  permute(Rvovo, vo, {1, 3, 0, 2}, S1);
+  mm(w[kPX], 1, S1, 1, w[kVR], w2, o2, w2, 1.0, 0.0);
   ladder(kWR, w[kLR], X2);
-  fill_sum(VV, nv, nv, nv, nv, nv, nv, 1,
-           [&](Index a, Index b, Index c, Index d, Index e, Index f) { return vvvv(a, e, c, f) * VX(b, e, d, f); });
+  // VV(a,b,c,d) = sum_ef Rvvvv(a,e,c,f) VX(b,e,d,f)
+  permute(Rvvvv, vv, kSwap, S1);
+  permute(w[kVX], vv, kSwap, S2);
+  mm(S1, 1, S2, -1, S3, w2, w2, w2, 1.0, 0.0);
+  permute(S3, vv, kSwap, w[kVV]);
   fill(HK, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
     return sum1(nv, [&](Index e) { return KX(a, e) * vovo(e, i, b, j); });
   });
