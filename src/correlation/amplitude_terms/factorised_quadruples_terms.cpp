@@ -20,11 +20,14 @@
 //     Rvovo and Rvvvv make from X2 ^ Y2 (one order), as 32 terms over 37
 //     intermediates: the two sci_S22T22 terms with HX, the linear doubles
 //     Hamiltonian on X2, in either factor slot, and 25 terms in which a
-//     two-electron block joins L2, X2 and Y2.
+//     two-electron block joins L2, X2 and Y2. Every contraction over a pair
+//     of indices is a matrix product (mulmm) over permuted images of its
+//     factors; only the traced and single-index sums run element by element.
 // Only canonical elements a < b, i < j are formed, each written with its
 // three signed copies; elements with a = b or i = j are not touched.
 // Scratch: No^4 + No^2 Nv^2 (sci_S22T22), 4 No^3 Nv + 3 No Nv^3 (sci_H22T3),
-// 7 No^4 + 18 No^2 Nv^2 + 4 Nv^4 + 4 No^2 + 4 Nv^2 (sci_H22T22).
+// 7 No^4 + 19 No^2 Nv^2 + 4 Nv^4 + 4 No^2 + 4 Nv^2 + 3 max(No, Nv)^4
+// (sci_H22T22).
 //
 // Tests: tests/correlation/amplitude_terms/factorised_quadruples_terms_test.cpp
 // (the explicit routes through sci_T22, sci_H4T3, sci_H4T4 and sci_S22T4;
@@ -239,17 +242,16 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   const Index big = std::max({n4, n22, v4});
   enum {
     kWX, kWY, kWH, kWP, kWO, kWR, kWG,
-    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG,
+    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG, kTR,
     kVX, kVR, kVV, kVK,
     kGX, kGY, kGH, kGO,
     kKX, kKQ, kKY, kKH,
     kS1, kS2, kS3,
-    kAcc,
     kCount
   };
   double* w[kCount];
   double* block = arena_carve(w, kCount, [&](int k) {
-    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : k < kS1 ? w2 : k < kAcc ? big : std::max(no, nv);
+    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : k < kS1 ? w2 : big;
   });
   // Readers and writers of the four shapes: oooo (k,l,i,j), doubles (a,b,i,j),
   // vovo (a,i,b,j) and vvvv (a,b,c,d), and of the two square ones.
@@ -263,12 +265,10 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
     return p[at4(a, b, c, d, nv, nv, nv)]; }; };
   auto G2 = [&](int r) { return [p = w[r], no](Index i, Index j) -> double& { return p[at2(i, j, no)]; }; };
   auto K2 = [&](int r) { return [p = w[r], nv](Index a, Index b) -> double& { return p[at2(a, b, nv)]; }; };
-  const auto WX = O4(kWX), WY = O4(kWY), WH = O4(kWH), WP = O4(kWP), WO = O4(kWO), WR = O4(kWR), WG = O4(kWG);
-  const auto PX = D4(kPX), PY = D4(kPY), HX = D4(kHX), LO = D4(kLO), LR = D4(kLR), QX = D4(kQX),
-             EY = D4(kEY), PV = D4(kPV), PO = D4(kPO), SX = D4(kSX), FX = D4(kFX), YW = D4(kYW), PR = D4(kPR),
-             UX = D4(kUX), OX = D4(kOX);
+  const auto WX = O4(kWX), WY = O4(kWY), WH = O4(kWH), WR = O4(kWR), WG = O4(kWG);
+  const auto PX = D4(kPX), HX = D4(kHX), LO = D4(kLO), QX = D4(kQX), PV = D4(kPV), PR = D4(kPR);
   const auto HK = H4(kHK), HG = H4(kHG);
-  const auto VR = V4(kVR), VV = V4(kVV), VK = V4(kVK);
+  const auto VK = V4(kVK);
   const auto GX = G2(kGX), GY = G2(kGY), GH = G2(kGH), GO = G2(kGO);
   const auto KX = K2(kKX), KQ = K2(kKQ), KY = K2(kKY), KH = K2(kKH);
   auto l2 = [&](Index a, Index b, Index i, Index j) { return L2[at4(a, b, i, j, nv, nv, no)]; };
@@ -289,21 +289,6 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   auto fill2 = [](auto z, Index n1, Index n2, auto f) {
     for (Index q = 0; q < n2; ++q)
       for (Index p = 0; p < n1; ++p) z(p, q) = f(p, q);
-  };
-  // z(p,q,r,s) = c sum_uv f(p,q,r,s,u,v) over u < nu, v < nw (v outer, as in
-  // sum2), the sums of one column p running side by side: the same order for
-  // each element as one sum at a time, without the wait on each addition.
-  double* const acc = w[kAcc];
-  auto fill_sum = [acc](auto z, Index n1, Index n2, Index n3, Index n4, Index nu, Index nw, double c, auto f) {
-    for (Index s = 0; s < n4; ++s)
-      for (Index r = 0; r < n3; ++r)
-        for (Index q = 0; q < n2; ++q) {
-          for (Index p = 0; p < n1; ++p) acc[p] = 0;
-          for (Index v = 0; v < nw; ++v)
-            for (Index u = 0; u < nu; ++u)
-              for (Index p = 0; p < n1; ++p) acc[p] += f(p, q, r, s, u, v);
-          for (Index p = 0; p < n1; ++p) z(p, q, r, s) = c * acc[p];
-        }
   };
   // Sums over one or two index ranges.
   auto sum1 = [](Index n, auto f) {
@@ -407,8 +392,11 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   fill2(GO, no, no, gtrace(LO, x2));
   mulmm_ld(Rvvvv, iw2, -1, L2, iw2, 1, w[kLV], iw2, iw2, iw2, io2, 0.5, 0.0);
   ring(kPV, w[kLV], X2);
-  fill_sum(LR, nv, nv, no, no, no, nv, -1,
-           [&](Index a, Index b, Index i, Index j, Index m, Index e) { return vovo(e, i, a, m) * l2(b, e, j, m); });
+  // LR(a,b,i,j) = -sum_me Rvovo(e,i,a,m) L2(b,e,j,m)
+  permute(Rvovo, vo, {2, 1, 0, 3}, S1);
+  permute(L2, dd, kSwap, S2);
+  mm(S1, 1, S2, -1, S3, nv * no, nv * no, nv * no, -1.0, 0.0);
+  permute(S3, vo, kSwap, w[kLR]);
   // PR(a,b,i,j) = sum_me LR(a,e,m,i) X2(b,e,j,m)
   permute(w[kLR], dd, {0, 3, 1, 2}, S1);
   permute(X2, dd, kSwap, S2);
@@ -468,23 +456,140 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   });
 
   const double h = 0.5 * x, t = x + x;
+  // The terms with a double sum over two free indices of each factor go into
+  // TR(a,b,i,j) as matrix products; the trace and single-sum terms stay in the
+  // element loop.
+  double* const TR = w[kTR];
+  for (Index p = 0; p < n22; ++p) TR[p] = 0;
+  // TR(a,b,i,j) += c sum A B over the letters the two share; a letter from
+  // a to h runs over the virtual orbitals, from i to p over the occupied.
+  auto einsum = [&](double c, const char* sa, const double* A, const char* sb, const double* B) {
+    auto extent = [&](char q) { return q >= 'i' ? no : nv; };
+    auto find = [](const char* s, int len, char q) {
+      for (int k = 0; k < len; ++k)
+        if (s[k] == q) return k;
+      return -1;
+    };
+    char fa[4], fb[4], ct[4];
+    int na = 0, nb = 0, nc = 0;
+    for (int k = 0; k < 4; ++k) (find(sb, 4, sa[k]) < 0 ? fa[na++] : ct[nc++]) = sa[k];
+    for (int k = 0; k < 4; ++k)
+      if (find(sa, 4, sb[k]) < 0) fb[nb++] = sb[k];
+    std::array<Index, 4> da{}, db{};
+    std::array<int, 4> pa{}, pb{};
+    Index n = 1, m = 1, k = 1;
+    for (int q = 0; q < 4; ++q) da[q] = extent(sa[q]), db[q] = extent(sb[q]);
+    for (int q = 0; q < na; ++q) pa[q] = find(sa, 4, fa[q]), n *= extent(fa[q]);
+    for (int q = 0; q < nb; ++q) pb[q] = find(sb, 4, fb[q]), m *= extent(fb[q]);
+    for (int q = 0; q < nc; ++q) pa[na + q] = find(sa, 4, ct[q]), pb[nb + q] = find(sb, 4, ct[q]), k *= extent(ct[q]);
+    permute(A, da, pa, S1);
+    permute(B, db, pb, S2);
+    mm(S1, 1, S2, -1, S3, n, k, m, 1.0, 0.0);
+    // S3 holds the letters fa fb; add it into TR in the order a b i j.
+    char fc[4];
+    std::array<Index, 4> dc{}, st{};
+    for (int q = 0; q < 4; ++q) fc[q] = q < na ? fa[q] : fb[q - na], dc[q] = extent(fc[q]);
+    const char out[4] = {'a', 'b', 'i', 'j'};
+    Index step = 1;
+    for (int q = 0; q < 4; ++q) st[find(fc, 4, out[q])] = step, step *= extent(out[q]);
+    const double* s3 = S3;
+    for (Index x3 = 0; x3 < dc[3]; ++x3)
+      for (Index x2 = 0; x2 < dc[2]; ++x2)
+        for (Index x1 = 0; x1 < dc[1]; ++x1)
+          for (Index x0 = 0; x0 < dc[0]; ++x0) TR[x0 * st[0] + x1 * st[1] + x2 * st[2] + x3 * st[3]] += c * *s3++;
+  };
+  const double *hx = w[kHX], *wy = w[kWY], *py = w[kPY], *wh = w[kWH], *wr = w[kWR], *wp = w[kWP], *wo = w[kWO],
+               *wg = w[kWG], *qx = w[kQX], *pv = w[kPV], *pr = w[kPR], *hg = w[kHG], *fx = w[kFX], *yw = w[kYW],
+               *hk = w[kHK], *ey = w[kEY], *sx = w[kSX], *ux = w[kUX], *ox = w[kOX], *po = w[kPO], *vk = w[kVK],
+               *vvx = w[kVV], *vr = w[kVR];
+  // 1, 2
+  einsum(h, "abmn", hx, "mnij", wy);
+  einsum(t, "ebmj", py, "aeim", hx);
+  einsum(-t, "ebmi", py, "aejm", hx);
+  einsum(-t, "eamj", py, "beim", hx);
+  einsum(t, "eami", py, "bejm", hx);
+  // 9-13
+  einsum(h, "abmn", Y2, "mnij", wh);
+  einsum(t, "abmn", Y2, "mnij", wr);
+  einsum(t, "abnm", Y2, "nimj", wp);
+  einsum(-t, "abnm", Y2, "njmi", wp);
+  einsum(x, "abnm", Y2, "mjin", wo);
+  einsum(-x, "abnm", Y2, "mijn", wo);
+  einsum(-x, "ijmn", wg, "abmn", Y2);
+  // 14, 16, 18
+  einsum(-t, "aemi", qx, "bejm", Y2);
+  einsum(t, "aemj", qx, "beim", Y2);
+  einsum(t, "bemi", qx, "aejm", Y2);
+  einsum(-t, "bemj", qx, "aeim", Y2);
+  einsum(x, "eami", pv, "bejm", Y2);
+  einsum(-x, "ebmi", pv, "aejm", Y2);
+  einsum(-x, "eamj", pv, "beim", Y2);
+  einsum(x, "ebmj", pv, "aeim", Y2);
+  einsum(-t, "eami", pr, "bejm", Y2);
+  einsum(t, "ebmi", pr, "aejm", Y2);
+  einsum(t, "eamj", pr, "beim", Y2);
+  einsum(-t, "ebmj", pr, "aeim", Y2);
+  // 19-22 (HG and HK in the vovo order (e,i,a,m))
+  einsum(-x, "eiam", hg, "ebjm", Y2);
+  einsum(-x, "eibm", hg, "aejm", Y2);
+  einsum(x, "ejam", hg, "ebim", Y2);
+  einsum(x, "ejbm", hg, "aeim", Y2);
+  einsum(-x, "ebmi", fx, "aejm", Y2);
+  einsum(-x, "eami", fx, "ebjm", Y2);
+  einsum(x, "ebmj", fx, "aeim", Y2);
+  einsum(x, "eamj", fx, "ebim", Y2);
+  einsum(-h, "ebmj", yw, "eiam", Rvovo);
+  einsum(-h, "aemj", yw, "eibm", Rvovo);
+  einsum(-h, "ebim", yw, "ejam", Rvovo);
+  einsum(-h, "aeim", yw, "ejbm", Rvovo);
+  einsum(x, "eiam", hk, "bejm", Y2);
+  einsum(-x, "eibm", hk, "aejm", Y2);
+  einsum(-x, "ejam", hk, "beim", Y2);
+  einsum(x, "ejbm", hk, "aeim", Y2);
+  // 23-25
+  einsum(t, "bemj", ey, "eiam", Rvovo);
+  einsum(-t, "aemj", ey, "eibm", Rvovo);
+  einsum(-t, "bemi", ey, "ejam", Rvovo);
+  einsum(t, "aemi", ey, "ejbm", Rvovo);
+  einsum(-t, "eaim", sx, "bejm", Y2);
+  einsum(t, "ebim", sx, "aejm", Y2);
+  einsum(t, "eajm", sx, "beim", Y2);
+  einsum(-t, "ebjm", sx, "aeim", Y2);
+  einsum(-x, "ebmi", ux, "aejm", Y2);
+  einsum(x, "eami", ux, "bejm", Y2);
+  einsum(x, "ebmj", ux, "aeim", Y2);
+  einsum(-x, "eamj", ux, "beim", Y2);
+  // 26-28
+  einsum(x, "abnm", ey, "ijnm", Roooo);
+  einsum(-x, "banm", ey, "ijnm", Roooo);
+  einsum(-t, "eaim", ox, "bejm", Y2);
+  einsum(t, "ebim", ox, "aejm", Y2);
+  einsum(t, "eajm", ox, "beim", Y2);
+  einsum(-t, "ebjm", ox, "aeim", Y2);
+  einsum(x, "eami", po, "bejm", Y2);
+  einsum(-x, "ebmi", po, "aejm", Y2);
+  einsum(-x, "eamj", po, "beim", Y2);
+  einsum(x, "ebmj", po, "aeim", Y2);
+  // 29-32
+  einsum(x, "efij", ey, "abef", Rvvvv);
+  einsum(-x, "efji", ey, "abef", Rvvvv);
+  einsum(-x, "abef", vk, "efij", Y2);
+  einsum(x, "aefb", vvx, "efij", Y2);
+  einsum(-x, "befa", vvx, "efij", Y2);
+  einsum(t, "feij", Y2, "ebfa", vr);
+  einsum(-t, "feij", Y2, "eafb", vr);
+
   // The traces of WY and WH are the same for every element.
   const double trY = sum2(no, no, [&](Index m, Index n) { return WY(m, n, m, n); });
   const double trH = sum2(no, no, [&](Index m, Index n) { return WH(m, n, m, n); });
   canonical_doubles(R2, no, nv, [&](Index a, Index b, Index i, Index j) {
     auto me = [&](auto f) { return sum2(no, nv, f); };
     auto mn = [&](auto f) { return sum2(no, no, f); };
-    auto ef = [&](auto f) { return sum2(nv, nv, f); };
     auto m1 = [&](auto f) { return sum1(no, f); };
     auto e1 = [&](auto f) { return sum1(nv, f); };
-    double r = 0;
-    // 1
-    r += h * (mn([&](Index m, Index n) { return HX(a, b, m, n) * WY(m, n, i, j); }) + HX(a, b, i, j) * trY);
-    // 2
-    r += t * me([&](Index m, Index e) {
-      return PY(e, b, m, j) * HX(a, e, i, m) - PY(e, b, m, i) * HX(a, e, j, m) - PY(e, a, m, j) * HX(b, e, i, m) +
-             PY(e, a, m, i) * HX(b, e, j, m);
-    });
+    double r = TR[at4(a, b, i, j, nv, nv, no)];
+    // 1, 9
+    r += h * HX(a, b, i, j) * trY + h * y2(a, b, i, j) * trH;
     // 3-8
     r += x * m1([&](Index m) { return HX(a, b, j, m) * GY(m, i) - HX(a, b, i, m) * GY(m, j); });
     r += x * e1([&](Index e) { return HX(b, e, i, j) * KY(e, a) - HX(a, e, i, j) * KY(e, b); });
@@ -492,77 +597,15 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
     r += x * m1([&](Index m) { return y2(a, b, j, m) * GO(m, i) - y2(a, b, i, m) * GO(m, j); });
     r += x * e1([&](Index e) { return y2(b, e, i, j) * KH(e, a) - y2(a, e, i, j) * KH(e, b); });
     r += x * e1([&](Index e) { return y2(a, e, i, j) * KQ(b, e) - y2(b, e, i, j) * KQ(a, e); });
-    // 9
-    r += h * (mn([&](Index m, Index n) { return y2(a, b, m, n) * WH(m, n, i, j); }) + y2(a, b, i, j) * trH);
-    // 10-13
-    r += t * mn([&](Index m, Index n) {
-      return y2(a, b, m, n) * WR(m, n, i, j) - WR(n, m, j, m) * y2(a, b, i, n) + WR(n, m, i, m) * y2(a, b, j, n);
-    });
-    r += t * mn([&](Index n, Index m) { return y2(a, b, n, m) * (WP(n, i, m, j) - WP(n, j, m, i)); });
-    r += x * mn([&](Index n, Index m) { return y2(a, b, n, m) * (WO(m, j, i, n) - WO(m, i, j, n)); });
-    r += x * mn([&](Index m, Index n) {
-      return -WG(i, j, m, n) * y2(a, b, m, n) + WG(i, n, m, n) * y2(a, b, m, j) + WG(j, n, m, n) * y2(a, b, i, m);
-    });
-    // 14-18
-    r += t * me([&](Index m, Index e) {
-      return -QX(a, e, m, i) * y2(b, e, j, m) + QX(a, e, m, j) * y2(b, e, i, m) + QX(b, e, m, i) * y2(a, e, j, m) -
-             QX(b, e, m, j) * y2(a, e, i, m);
-    });
+    // 10, 13: the traced parts
+    r += t * mn([&](Index m, Index n) { return -WR(n, m, j, m) * y2(a, b, i, n) + WR(n, m, i, m) * y2(a, b, j, n); });
+    r += x * mn([&](Index m, Index n) { return WG(i, n, m, n) * y2(a, b, m, j) + WG(j, n, m, n) * y2(a, b, i, m); });
+    // 15, 17
     r += x * me([&](Index m, Index e) { return PV(e, a, m, m) * y2(b, e, i, j) - PV(e, b, m, m) * y2(a, e, i, j); });
-    r += x * me([&](Index m, Index e) {
-      return PV(e, a, m, i) * y2(b, e, j, m) - PV(e, b, m, i) * y2(a, e, j, m) - PV(e, a, m, j) * y2(b, e, i, m) +
-             PV(e, b, m, j) * y2(a, e, i, m);
-    });
     r += t * me([&](Index m, Index e) { return PR(e, b, m, m) * y2(a, e, i, j) - PR(e, a, m, m) * y2(b, e, i, j); });
-    r += t * me([&](Index m, Index e) {
-      return -PR(e, a, m, i) * y2(b, e, j, m) + PR(e, b, m, i) * y2(a, e, j, m) + PR(e, a, m, j) * y2(b, e, i, m) -
-             PR(e, b, m, j) * y2(a, e, i, m);
-    });
-    // 19-22
-    r += x * me([&](Index m, Index e) {
-      return -HG(e, i, a, m) * y2(e, b, j, m) - HG(e, i, b, m) * y2(a, e, j, m) + HG(e, j, a, m) * y2(e, b, i, m) +
-             HG(e, j, b, m) * y2(a, e, i, m) - HG(e, m, a, m) * y2(e, b, i, j) - HG(e, m, b, m) * y2(a, e, i, j);
-    });
-    r += x * me([&](Index m, Index e) {
-      return -FX(e, b, m, i) * y2(a, e, j, m) - FX(e, a, m, i) * y2(e, b, j, m) + FX(e, b, m, j) * y2(a, e, i, m) +
-             FX(e, a, m, j) * y2(e, b, i, m);
-    });
-    r -= h * me([&](Index m, Index e) {
-      return YW(e, b, m, j) * vovo(e, i, a, m) + YW(a, e, m, j) * vovo(e, i, b, m) +
-             YW(e, b, i, m) * vovo(e, j, a, m) + YW(a, e, i, m) * vovo(e, j, b, m);
-    });
-    r += x * me([&](Index m, Index e) {
-      return HK(e, i, a, m) * y2(b, e, j, m) - HK(e, i, b, m) * y2(a, e, j, m) - HK(e, j, a, m) * y2(b, e, i, m) +
-             HK(e, j, b, m) * y2(a, e, i, m) - HK(e, i, e, m) * y2(a, b, m, j) - HK(e, j, e, m) * y2(a, b, i, m);
-    });
-    // 23-25
-    r += t * me([&](Index m, Index e) {
-      return EY(b, e, m, j) * vovo(e, i, a, m) - EY(a, e, m, j) * vovo(e, i, b, m) -
-             EY(b, e, m, i) * vovo(e, j, a, m) + EY(a, e, m, i) * vovo(e, j, b, m);
-    });
-    r += t * me([&](Index m, Index e) {
-      return -SX(e, a, i, m) * y2(b, e, j, m) + SX(e, b, i, m) * y2(a, e, j, m) + SX(e, a, j, m) * y2(b, e, i, m) -
-             SX(e, b, j, m) * y2(a, e, i, m);
-    });
-    r += x * me([&](Index m, Index e) {
-      return -UX(e, b, m, i) * y2(a, e, j, m) + UX(e, a, m, i) * y2(b, e, j, m) + UX(e, b, m, j) * y2(a, e, i, m) -
-             UX(e, a, m, j) * y2(b, e, i, m);
-    });
-    // 26-28
-    r += x * mn([&](Index n, Index m) { return (EY(a, b, n, m) - EY(b, a, n, m)) * oooo(i, j, n, m); });
-    r += t * me([&](Index m, Index e) {
-      return -OX(e, a, i, m) * y2(b, e, j, m) + OX(e, b, i, m) * y2(a, e, j, m) + OX(e, a, j, m) * y2(b, e, i, m) -
-             OX(e, b, j, m) * y2(a, e, i, m);
-    });
-    r += x * me([&](Index m, Index e) {
-      return PO(e, a, m, i) * y2(b, e, j, m) - PO(e, b, m, i) * y2(a, e, j, m) - PO(e, a, m, j) * y2(b, e, i, m) +
-             PO(e, b, m, j) * y2(a, e, i, m);
-    });
-    // 29-32
-    r += x * ef([&](Index e, Index f) { return (EY(e, f, i, j) - EY(e, f, j, i)) * vvvv(a, b, e, f); });
-    r -= x * ef([&](Index e, Index f) { return VK(a, b, e, f) * y2(e, f, i, j); });
-    r += x * ef([&](Index e, Index f) { return (VV(a, e, f, b) - VV(b, e, f, a)) * y2(e, f, i, j); });
-    r += t * ef([&](Index e, Index f) { return y2(f, e, i, j) * (VR(e, b, f, a) - VR(e, a, f, b)); });
+    // 19, 22: the traced parts
+    r += x * me([&](Index m, Index e) { return -HG(e, m, a, m) * y2(e, b, i, j) - HG(e, m, b, m) * y2(a, e, i, j); });
+    r += x * me([&](Index m, Index e) { return -HK(e, i, e, m) * y2(a, b, m, j) - HK(e, j, e, m) * y2(a, b, i, m); });
     return r;
   });
   arena_free(block);
