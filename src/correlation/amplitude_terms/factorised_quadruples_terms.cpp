@@ -20,19 +20,26 @@
 //     Rvovo and Rvvvv make from X2 ^ Y2 (one order), as 32 terms over 37
 //     intermediates: the two sci_S22T22 terms with HX, the linear doubles
 //     Hamiltonian on X2, in either factor slot, and 25 terms in which a
-//     two-electron block joins L2, X2 and Y2.
+//     two-electron block joins L2, X2 and Y2. Every contraction over a pair
+//     of indices is a matrix product (mulmm) over permuted images of its
+//     factors; only the traced and single-index sums run element by element.
 // Only canonical elements a < b, i < j are formed, each written with its
 // three signed copies; elements with a = b or i = j are not touched.
 // Scratch: No^4 + No^2 Nv^2 (sci_S22T22), 4 No^3 Nv + 3 No Nv^3 (sci_H22T3),
-// 7 No^4 + 18 No^2 Nv^2 + 4 Nv^4 + 4 No^2 + 4 Nv^2 (sci_H22T22).
+// 7 No^4 + 19 No^2 Nv^2 + 4 Nv^4 + 4 No^2 + 4 Nv^2 + 3 max(No, Nv)^4
+// (sci_H22T22).
 //
 // Tests: tests/correlation/amplitude_terms/factorised_quadruples_terms_test.cpp
 // (the explicit routes through sci_T22, sci_H4T3, sci_H4T4 and sci_S22T4;
 // sci_H2T22).
 #include "correlation/amplitude_terms/factorised_quadruples_terms.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -232,17 +239,19 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
                 double x, const double* Roooo, const double* Rvovo, const double* Rvvvv, int No, int Nv) {
   const Index no = No, nv = Nv;
   const Index n4 = no * no * no * no, n22 = no * no * nv * nv, v4 = nv * nv * nv * nv, o2 = no * no, w2 = nv * nv;
+  const Index big = std::max({n4, n22, v4});
   enum {
     kWX, kWY, kWH, kWP, kWO, kWR, kWG,
-    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG,
+    kPX, kPY, kHX, kLV, kLO, kLR, kQX, kEY, kPV, kPO, kSX, kFX, kYW, kPR, kUX, kOX, kHK, kHG, kTR,
     kVX, kVR, kVV, kVK,
     kGX, kGY, kGH, kGO,
     kKX, kKQ, kKY, kKH,
+    kS1, kS2, kS3,
     kCount
   };
   double* w[kCount];
   double* block = arena_carve(w, kCount, [&](int k) {
-    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : w2;
+    return k < kPX ? n4 : k < kVX ? n22 : k < kGX ? v4 : k < kKX ? o2 : k < kS1 ? w2 : big;
   });
   // Readers and writers of the four shapes: oooo (k,l,i,j), doubles (a,b,i,j),
   // vovo (a,i,b,j) and vvvv (a,b,c,d), and of the two square ones.
@@ -256,12 +265,10 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
     return p[at4(a, b, c, d, nv, nv, nv)]; }; };
   auto G2 = [&](int r) { return [p = w[r], no](Index i, Index j) -> double& { return p[at2(i, j, no)]; }; };
   auto K2 = [&](int r) { return [p = w[r], nv](Index a, Index b) -> double& { return p[at2(a, b, nv)]; }; };
-  const auto WX = O4(kWX), WY = O4(kWY), WH = O4(kWH), WP = O4(kWP), WO = O4(kWO), WR = O4(kWR), WG = O4(kWG);
-  const auto PX = D4(kPX), PY = D4(kPY), HX = D4(kHX), LV = D4(kLV), LO = D4(kLO), LR = D4(kLR), QX = D4(kQX),
-             EY = D4(kEY), PV = D4(kPV), PO = D4(kPO), SX = D4(kSX), FX = D4(kFX), YW = D4(kYW), PR = D4(kPR),
-             UX = D4(kUX), OX = D4(kOX);
+  const auto WX = O4(kWX), WY = O4(kWY), WH = O4(kWH), WR = O4(kWR), WG = O4(kWG);
+  const auto PX = D4(kPX), HX = D4(kHX), LO = D4(kLO), QX = D4(kQX), PV = D4(kPV), PR = D4(kPR);
   const auto HK = H4(kHK), HG = H4(kHG);
-  const auto VX = V4(kVX), VR = V4(kVR), VV = V4(kVV), VK = V4(kVK);
+  const auto VK = V4(kVK);
   const auto GX = G2(kGX), GY = G2(kGY), GH = G2(kGH), GO = G2(kGO);
   const auto KX = K2(kKX), KQ = K2(kKQ), KY = K2(kKY), KH = K2(kKH);
   auto l2 = [&](Index a, Index b, Index i, Index j) { return L2[at4(a, b, i, j, nv, nv, no)]; };
@@ -295,43 +302,72 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
       for (Index p = 0; p < n1; ++p) s += f(p, q);
     return s;
   };
-  // L2-type contraction over the first two indices: sum_cd A(c,d,k,l) B(c,d,i,j).
-  auto ladder = [&](auto a, auto b) {
-    return [&, a, b](Index k, Index l, Index i, Index j) {
-      return sum2(nv, nv, [&](Index c, Index d) { return a(c, d, k, l) * b(c, d, i, j); });
-    };
+  // The contractions below are matrix products over pairs of indices: a
+  // doubles array (a,b,i,j) is the Nv^2 x No^2 matrix (ab, ij), an oooo one
+  // No^2 x No^2, Rvvvv Nv^2 x Nv^2.
+  const int io2 = static_cast<int>(o2), iw2 = static_cast<int>(w2);
+  // L2-type contraction over the first two indices, sum_cd A(c,d,k,l) B(c,d,i,j),
+  // into an oooo intermediate: A^T B.
+  auto ladder = [&](int z, const double* a, const double* b) {
+    mulmm_ld(a, iw2, -1, b, iw2, 1, w[z], io2, io2, iw2, io2, 1.0, 0.0);
   };
-  // Ring contraction sum_me A(a,e,i,m) B(b,e,j,m).
-  auto ring = [&](auto a, auto b) {
-    return [&, a, b](Index p, Index q, Index i, Index j) {
-      return sum2(no, nv, [&](Index m, Index e) { return a(p, e, i, m) * b(q, e, j, m); });
-    };
+  // C (n x m) = beta C + alpha op(A) op(B), op(A) n x k, op(B) k x m, each
+  // operand whole (codes as in mulmm_ld).
+  auto mm = [](const double* a, int ca, const double* b, int cb, double* c, Index n, Index k, Index m, double alpha,
+               double beta) {
+    mulmm_ld(a, static_cast<int>(ca == 1 ? n : k), ca, b, static_cast<int>(cb == 1 ? k : m), cb, c,
+             static_cast<int>(n), static_cast<int>(n), static_cast<int>(k), static_cast<int>(m), alpha, beta);
+  };
+  // out(x[p0], x[p1], x[p2], x[p3]) = in(x0, x1, x2, x3), in of extents n.
+  auto permute = [](const double* in, std::array<Index, 4> n, std::array<int, 4> p, double* out) {
+    std::array<Index, 4> st{};
+    Index step = 1;
+    for (int k = 0; k < 4; ++k) st[p[k]] = step, step *= n[p[k]];
+    for (Index x3 = 0; x3 < n[3]; ++x3)
+      for (Index x2 = 0; x2 < n[2]; ++x2)
+        for (Index x1 = 0; x1 < n[1]; ++x1)
+          for (Index x0 = 0; x0 < n[0]; ++x0) out[x0 * st[0] + x1 * st[1] + x2 * st[2] + x3 * st[3]] = *in++;
+  };
+  constexpr std::array<int, 4> kSwap{0, 2, 1, 3};
+  const std::array<Index, 4> dd{nv, nv, no, no}, vo{nv, no, nv, no}, oo{no, no, no, no}, vv{nv, nv, nv, nv};
+  double *S1 = w[kS1], *S2 = w[kS2], *S3 = w[kS3];
+  // Ring contraction sum_me A(a,e,i,m) B(b,e,j,m) into a doubles intermediate:
+  // the product A' B'^T of the (ai, em) images.
+  auto ring = [&](int z, const double* a, const double* b) {
+    permute(a, dd, kSwap, S1);
+    permute(b, dd, kSwap, S2);
+    mm(S1, 1, S2, -1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+    permute(S3, vo, kSwap, w[z]);
   };
 
-  fill(WX, no, no, no, no, ladder(l2, x2));
-  fill(PX, nv, nv, no, no, ring(l2, x2));
-  fill(VX, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
-    return sum2(no, no, [&](Index k, Index l) { return l2(a, b, k, l) * x2(c, d, k, l); });
-  });
-  fill(UX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(nv, nv, [&](Index c, Index d) { return VX(a, c, b, d) * vovo(c, i, d, j); });
-  });
+  ladder(kWX, L2, X2);
+  ring(kPX, L2, X2);
+  // VX(ab,cd) = sum_kl L2(ab,kl) X2(cd,kl)
+  mulmm_ld(L2, iw2, 1, X2, iw2, -1, w[kVX], iw2, iw2, io2, iw2, 1.0, 0.0);
+  // UX(ab,ij) = sum_cd VX(a,c,b,d) Rvovo(c,i,d,j)
+  permute(w[kVX], vv, kSwap, S1);
+  permute(Rvovo, vo, kSwap, S2);
+  mm(S1, 1, S2, 1, w[kUX], w2, w2, o2, 1.0, 0.0);
   fill2(GX, no, no, [&](Index i, Index j) { return sum1(no, [&](Index k) { return WX(i, k, j, k); }); });
   fill2(KX, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return PX(a, b, m, m); }); });
+  // HX: the two ladders X2 Roooo / 2 + Rvvvv^T X2 / 2, then the Fock terms and
+  // the rings.
+  mulmm_ld(X2, iw2, 1, Roooo, io2, 1, w[kHX], iw2, iw2, io2, io2, 0.5, 0.0);
+  mulmm_ld(Rvvvv, iw2, -1, X2, iw2, 1, w[kHX], iw2, iw2, iw2, io2, 0.5, 1.0);
+  // Z(a,j,b,i) = sum_me X2(a,e,j,m) Rvovo(e,i,b,m), the four rings of HX.
+  permute(X2, dd, kSwap, S1);
+  permute(Rvovo, vo, {0, 3, 2, 1}, S2);
+  mm(S1, 1, S2, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  auto zr = [&](Index a, Index j, Index b, Index i) { return S3[at4(a, j, b, i, nv, no, nv)]; };
   fill(HX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
     double s = sum1(nv, [&](Index e) { return fvv(a, e) * x2(e, b, i, j) + fvv(b, e) * x2(a, e, i, j); }) -
                sum1(no, [&](Index m) { return foo(i, m) * x2(a, b, m, j) + foo(j, m) * x2(a, b, i, m); });
-    s += sum2(no, nv, [&](Index m, Index e) {
-      return vovo(e, i, b, m) * x2(a, e, j, m) + vovo(e, j, a, m) * x2(b, e, i, m) -
-             vovo(e, i, a, m) * x2(b, e, j, m) - vovo(e, j, b, m) * x2(a, e, i, m);
-    });
-    s += 0.5 * sum2(no, no, [&](Index m, Index n) { return x2(a, b, m, n) * oooo(m, n, i, j); });
-    s += 0.5 * sum2(nv, nv, [&](Index e, Index f) { return x2(e, f, i, j) * vvvv(e, f, a, b); });
-    return s;
+    s += zr(a, j, b, i) + zr(b, i, a, j) - zr(b, j, a, i) - zr(a, i, b, j);
+    return HX(a, b, i, j) + s;
   });
-  fill(WH, no, no, no, no, ladder(l2, HX));
-  fill(WY, no, no, no, no, ladder(l2, y2));
-  fill(PY, nv, nv, no, no, ring(l2, y2));
+  ladder(kWH, L2, w[kHX]);
+  ladder(kWY, L2, Y2);
+  ring(kPY, L2, Y2);
   // G(i,j) = sum_kcd A(c,d,i,k) B(c,d,j,k), K(a,b) = sum_emn A(a,e,m,n) B(b,e,m,n).
   auto gtrace = [&](auto a, auto b) {
     return [&, a, b](Index i, Index j) {
@@ -351,53 +387,61 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   fill2(KY, nv, nv, ktrace(l2, y2));
   fill2(GH, no, no, gtrace(l2, HX));
   fill2(KH, nv, nv, ktrace(l2, HX));
-  fill(LO, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return 0.5 * sum2(no, no, [&](Index m, Index n) { return l2(a, b, m, n) * oooo(m, n, i, j); });
-  });
-  fill(PO, nv, nv, no, no, ring(LO, x2));
+  mulmm_ld(L2, iw2, 1, Roooo, io2, 1, w[kLO], iw2, iw2, io2, io2, 0.5, 0.0);
+  ring(kPO, w[kLO], X2);
   fill2(GO, no, no, gtrace(LO, x2));
-  fill(LV, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return 0.5 * sum2(nv, nv, [&](Index c, Index d) { return l2(c, d, i, j) * vvvv(c, d, a, b); });
-  });
-  fill(PV, nv, nv, no, no, ring(LV, x2));
-  fill(LR, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return -sum2(no, nv, [&](Index m, Index e) { return vovo(e, i, a, m) * l2(b, e, j, m); });
-  });
-  fill(PR, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, nv, [&](Index m, Index e) { return LR(a, e, m, i) * x2(b, e, j, m); });
-  });
-  fill(QX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(nv, nv, [&](Index e, Index f) { return vvvv(a, e, b, f) * PX(e, f, i, j); });
-  });
+  mulmm_ld(Rvvvv, iw2, -1, L2, iw2, 1, w[kLV], iw2, iw2, iw2, io2, 0.5, 0.0);
+  ring(kPV, w[kLV], X2);
+  // LR(a,b,i,j) = -sum_me Rvovo(e,i,a,m) L2(b,e,j,m)
+  permute(Rvovo, vo, {2, 1, 0, 3}, S1);
+  permute(L2, dd, kSwap, S2);
+  mm(S1, 1, S2, -1, S3, nv * no, nv * no, nv * no, -1.0, 0.0);
+  permute(S3, vo, kSwap, w[kLR]);
+  // PR(a,b,i,j) = sum_me LR(a,e,m,i) X2(b,e,j,m)
+  permute(w[kLR], dd, {0, 3, 1, 2}, S1);
+  permute(X2, dd, kSwap, S2);
+  mm(S1, 1, S2, -1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  permute(S3, vo, kSwap, w[kPR]);
+  // QX(ab,ij) = sum_ef Rvvvv(a,e,b,f) PX(ef,ij)
+  permute(Rvvvv, vv, kSwap, S1);
+  mm(S1, 1, w[kPX], 1, w[kQX], w2, w2, o2, 1.0, 0.0);
   fill2(KQ, nv, nv, [&](Index a, Index b) { return sum1(no, [&](Index m) { return QX(a, b, m, m); }); });
-  fill(EY, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, nv, [&](Index m, Index e) { return y2(a, e, i, m) * PX(e, b, m, j); });
-  });
-  fill(SX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, nv, [&](Index m, Index e) { return PX(e, b, j, m) * vovo(a, i, e, m) + PX(a, e, m, i) * vovo(b, j, e, m); });
-  });
-  fill(WP, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
-    return sum2(nv, nv, [&](Index e, Index f) { return vovo(e, k, f, l) * PX(e, f, i, j); });
-  });
-  fill(FX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return vovo(a, n, b, m) * WX(i, n, j, m); });
-  });
-  fill(YW, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return y2(a, b, m, n) * WX(m, n, i, j); });
-  });
-  fill(WO, no, no, no, no, [&](Index k, Index l, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return WX(k, n, i, m) * oooo(n, l, m, j); });
-  });
-  fill(OX, nv, nv, no, no, [&](Index a, Index b, Index i, Index j) {
-    return sum2(no, no, [&](Index m, Index n) { return oooo(i, n, j, m) * PX(a, b, n, m); });
-  });
-  fill(VR, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
-    return sum2(no, no, [&](Index m, Index n) { return vovo(c, n, d, m) * PX(a, b, n, m); });
-  });
-  fill(WR, no, no, no, no, ladder(LR, x2));
-  fill(VV, nv, nv, nv, nv, [&](Index a, Index b, Index c, Index d) {
-    return sum2(nv, nv, [&](Index e, Index f) { return vvvv(a, e, c, f) * VX(b, e, d, f); });
-  });
+  // EY(a,b,i,j) = sum_me Y2(a,e,i,m) PX(e,b,m,j)
+  permute(Y2, dd, kSwap, S1);
+  permute(w[kPX], dd, kSwap, S2);
+  mm(S1, 1, S2, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  permute(S3, vo, kSwap, w[kEY]);
+  // SX(a,b,i,j) = sum_me PX(e,b,j,m) Rvovo(a,i,e,m) + PX(a,e,m,i) Rvovo(b,j,e,m)
+  // (both are the image PX(a,e,m,i) as (ai, em))
+  permute(w[kPX], dd, {0, 3, 1, 2}, S1);
+  mm(Rvovo, 1, S1, 1, S3, nv * no, nv * no, nv * no, 1.0, 0.0);
+  mm(S1, 1, Rvovo, -1, S3, nv * no, nv * no, nv * no, 1.0, 1.0);
+  permute(S3, vo, kSwap, w[kSX]);
+  // WP(kl,ij) = sum_ef Rvovo(e,k,f,l) PX(ef,ij)
+  permute(Rvovo, vo, kSwap, S1);
+  mm(S1, -1, w[kPX], 1, w[kWP], o2, w2, o2, 1.0, 0.0);
+  // FX(ab,ij) = sum_mn Rvovo(a,n,b,m) WX(i,n,j,m)
+  permute(Rvovo, vo, kSwap, S1);
+  permute(w[kWX], oo, {1, 3, 0, 2}, S2);
+  mm(S1, 1, S2, 1, w[kFX], w2, o2, o2, 1.0, 0.0);
+  mulmm_ld(Y2, iw2, 1, w[kWX], io2, 1, w[kYW], iw2, iw2, io2, io2, 1.0, 0.0);
+  // WO(k,l,i,j) = sum_mn WX(k,n,i,m) Roooo(n,l,m,j)
+  permute(w[kWX], oo, kSwap, S1);
+  permute(Roooo, oo, kSwap, S2);
+  mm(S1, 1, S2, 1, S3, o2, o2, o2, 1.0, 0.0);
+  permute(S3, oo, kSwap, w[kWO]);
+  // OX(ab,ij) = sum_mn PX(a,b,n,m) Roooo(i,n,j,m)
+  permute(Roooo, oo, {1, 3, 0, 2}, S1);
+  mm(w[kPX], 1, S1, 1, w[kOX], w2, o2, o2, 1.0, 0.0);
+  // VR(ab,cd) = sum_mn PX(a,b,n,m) Rvovo(c,n,d,m)
+  permute(Rvovo, vo, {1, 3, 0, 2}, S1);
+  mm(w[kPX], 1, S1, 1, w[kVR], w2, o2, w2, 1.0, 0.0);
+  ladder(kWR, w[kLR], X2);
+  // VV(a,b,c,d) = sum_ef Rvvvv(a,e,c,f) VX(b,e,d,f)
+  permute(Rvvvv, vv, kSwap, S1);
+  permute(w[kVX], vv, kSwap, S2);
+  mm(S1, 1, S2, -1, S3, w2, w2, w2, 1.0, 0.0);
+  permute(S3, vv, kSwap, w[kVV]);
   fill(HK, nv, no, nv, no, [&](Index a, Index i, Index b, Index j) {
     return sum1(nv, [&](Index e) { return KX(a, e) * vovo(e, i, b, j); });
   });
@@ -412,23 +456,140 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
   });
 
   const double h = 0.5 * x, t = x + x;
+  // The terms with a double sum over two free indices of each factor go into
+  // TR(a,b,i,j) as matrix products; the trace and single-sum terms stay in the
+  // element loop.
+  double* const TR = w[kTR];
+  for (Index p = 0; p < n22; ++p) TR[p] = 0;
+  // TR(a,b,i,j) += c sum A B over the letters the two share; a letter from
+  // a to h runs over the virtual orbitals, from i to p over the occupied.
+  auto einsum = [&](double c, const char* sa, const double* A, const char* sb, const double* B) {
+    auto extent = [&](char q) { return q >= 'i' ? no : nv; };
+    auto find = [](const char* s, int len, char q) {
+      for (int k = 0; k < len; ++k)
+        if (s[k] == q) return k;
+      return -1;
+    };
+    char fa[4], fb[4], ct[4];
+    int na = 0, nb = 0, nc = 0;
+    for (int k = 0; k < 4; ++k) (find(sb, 4, sa[k]) < 0 ? fa[na++] : ct[nc++]) = sa[k];
+    for (int k = 0; k < 4; ++k)
+      if (find(sa, 4, sb[k]) < 0) fb[nb++] = sb[k];
+    std::array<Index, 4> da{}, db{};
+    std::array<int, 4> pa{}, pb{};
+    Index n = 1, m = 1, k = 1;
+    for (int q = 0; q < 4; ++q) da[q] = extent(sa[q]), db[q] = extent(sb[q]);
+    for (int q = 0; q < na; ++q) pa[q] = find(sa, 4, fa[q]), n *= extent(fa[q]);
+    for (int q = 0; q < nb; ++q) pb[q] = find(sb, 4, fb[q]), m *= extent(fb[q]);
+    for (int q = 0; q < nc; ++q) pa[na + q] = find(sa, 4, ct[q]), pb[nb + q] = find(sb, 4, ct[q]), k *= extent(ct[q]);
+    permute(A, da, pa, S1);
+    permute(B, db, pb, S2);
+    mm(S1, 1, S2, -1, S3, n, k, m, 1.0, 0.0);
+    // S3 holds the letters fa fb; add it into TR in the order a b i j.
+    char fc[4];
+    std::array<Index, 4> dc{}, st{};
+    for (int q = 0; q < 4; ++q) fc[q] = q < na ? fa[q] : fb[q - na], dc[q] = extent(fc[q]);
+    const char out[4] = {'a', 'b', 'i', 'j'};
+    Index step = 1;
+    for (int q = 0; q < 4; ++q) st[find(fc, 4, out[q])] = step, step *= extent(out[q]);
+    const double* s3 = S3;
+    for (Index x3 = 0; x3 < dc[3]; ++x3)
+      for (Index x2 = 0; x2 < dc[2]; ++x2)
+        for (Index x1 = 0; x1 < dc[1]; ++x1)
+          for (Index x0 = 0; x0 < dc[0]; ++x0) TR[x0 * st[0] + x1 * st[1] + x2 * st[2] + x3 * st[3]] += c * *s3++;
+  };
+  const double *hx = w[kHX], *wy = w[kWY], *py = w[kPY], *wh = w[kWH], *wr = w[kWR], *wp = w[kWP], *wo = w[kWO],
+               *wg = w[kWG], *qx = w[kQX], *pv = w[kPV], *pr = w[kPR], *hg = w[kHG], *fx = w[kFX], *yw = w[kYW],
+               *hk = w[kHK], *ey = w[kEY], *sx = w[kSX], *ux = w[kUX], *ox = w[kOX], *po = w[kPO], *vk = w[kVK],
+               *vvx = w[kVV], *vr = w[kVR];
+  // 1, 2
+  einsum(h, "abmn", hx, "mnij", wy);
+  einsum(t, "ebmj", py, "aeim", hx);
+  einsum(-t, "ebmi", py, "aejm", hx);
+  einsum(-t, "eamj", py, "beim", hx);
+  einsum(t, "eami", py, "bejm", hx);
+  // 9-13
+  einsum(h, "abmn", Y2, "mnij", wh);
+  einsum(t, "abmn", Y2, "mnij", wr);
+  einsum(t, "abnm", Y2, "nimj", wp);
+  einsum(-t, "abnm", Y2, "njmi", wp);
+  einsum(x, "abnm", Y2, "mjin", wo);
+  einsum(-x, "abnm", Y2, "mijn", wo);
+  einsum(-x, "ijmn", wg, "abmn", Y2);
+  // 14, 16, 18
+  einsum(-t, "aemi", qx, "bejm", Y2);
+  einsum(t, "aemj", qx, "beim", Y2);
+  einsum(t, "bemi", qx, "aejm", Y2);
+  einsum(-t, "bemj", qx, "aeim", Y2);
+  einsum(x, "eami", pv, "bejm", Y2);
+  einsum(-x, "ebmi", pv, "aejm", Y2);
+  einsum(-x, "eamj", pv, "beim", Y2);
+  einsum(x, "ebmj", pv, "aeim", Y2);
+  einsum(-t, "eami", pr, "bejm", Y2);
+  einsum(t, "ebmi", pr, "aejm", Y2);
+  einsum(t, "eamj", pr, "beim", Y2);
+  einsum(-t, "ebmj", pr, "aeim", Y2);
+  // 19-22 (HG and HK in the vovo order (e,i,a,m))
+  einsum(-x, "eiam", hg, "ebjm", Y2);
+  einsum(-x, "eibm", hg, "aejm", Y2);
+  einsum(x, "ejam", hg, "ebim", Y2);
+  einsum(x, "ejbm", hg, "aeim", Y2);
+  einsum(-x, "ebmi", fx, "aejm", Y2);
+  einsum(-x, "eami", fx, "ebjm", Y2);
+  einsum(x, "ebmj", fx, "aeim", Y2);
+  einsum(x, "eamj", fx, "ebim", Y2);
+  einsum(-h, "ebmj", yw, "eiam", Rvovo);
+  einsum(-h, "aemj", yw, "eibm", Rvovo);
+  einsum(-h, "ebim", yw, "ejam", Rvovo);
+  einsum(-h, "aeim", yw, "ejbm", Rvovo);
+  einsum(x, "eiam", hk, "bejm", Y2);
+  einsum(-x, "eibm", hk, "aejm", Y2);
+  einsum(-x, "ejam", hk, "beim", Y2);
+  einsum(x, "ejbm", hk, "aeim", Y2);
+  // 23-25
+  einsum(t, "bemj", ey, "eiam", Rvovo);
+  einsum(-t, "aemj", ey, "eibm", Rvovo);
+  einsum(-t, "bemi", ey, "ejam", Rvovo);
+  einsum(t, "aemi", ey, "ejbm", Rvovo);
+  einsum(-t, "eaim", sx, "bejm", Y2);
+  einsum(t, "ebim", sx, "aejm", Y2);
+  einsum(t, "eajm", sx, "beim", Y2);
+  einsum(-t, "ebjm", sx, "aeim", Y2);
+  einsum(-x, "ebmi", ux, "aejm", Y2);
+  einsum(x, "eami", ux, "bejm", Y2);
+  einsum(x, "ebmj", ux, "aeim", Y2);
+  einsum(-x, "eamj", ux, "beim", Y2);
+  // 26-28
+  einsum(x, "abnm", ey, "ijnm", Roooo);
+  einsum(-x, "banm", ey, "ijnm", Roooo);
+  einsum(-t, "eaim", ox, "bejm", Y2);
+  einsum(t, "ebim", ox, "aejm", Y2);
+  einsum(t, "eajm", ox, "beim", Y2);
+  einsum(-t, "ebjm", ox, "aeim", Y2);
+  einsum(x, "eami", po, "bejm", Y2);
+  einsum(-x, "ebmi", po, "aejm", Y2);
+  einsum(-x, "eamj", po, "beim", Y2);
+  einsum(x, "ebmj", po, "aeim", Y2);
+  // 29-32
+  einsum(x, "efij", ey, "abef", Rvvvv);
+  einsum(-x, "efji", ey, "abef", Rvvvv);
+  einsum(-x, "abef", vk, "efij", Y2);
+  einsum(x, "aefb", vvx, "efij", Y2);
+  einsum(-x, "befa", vvx, "efij", Y2);
+  einsum(t, "feij", Y2, "ebfa", vr);
+  einsum(-t, "feij", Y2, "eafb", vr);
+
   // The traces of WY and WH are the same for every element.
   const double trY = sum2(no, no, [&](Index m, Index n) { return WY(m, n, m, n); });
   const double trH = sum2(no, no, [&](Index m, Index n) { return WH(m, n, m, n); });
   canonical_doubles(R2, no, nv, [&](Index a, Index b, Index i, Index j) {
     auto me = [&](auto f) { return sum2(no, nv, f); };
     auto mn = [&](auto f) { return sum2(no, no, f); };
-    auto ef = [&](auto f) { return sum2(nv, nv, f); };
     auto m1 = [&](auto f) { return sum1(no, f); };
     auto e1 = [&](auto f) { return sum1(nv, f); };
-    double r = 0;
-    // 1
-    r += h * (mn([&](Index m, Index n) { return HX(a, b, m, n) * WY(m, n, i, j); }) + HX(a, b, i, j) * trY);
-    // 2
-    r += t * me([&](Index m, Index e) {
-      return PY(e, b, m, j) * HX(a, e, i, m) - PY(e, b, m, i) * HX(a, e, j, m) - PY(e, a, m, j) * HX(b, e, i, m) +
-             PY(e, a, m, i) * HX(b, e, j, m);
-    });
+    double r = TR[at4(a, b, i, j, nv, nv, no)];
+    // 1, 9
+    r += h * HX(a, b, i, j) * trY + h * y2(a, b, i, j) * trH;
     // 3-8
     r += x * m1([&](Index m) { return HX(a, b, j, m) * GY(m, i) - HX(a, b, i, m) * GY(m, j); });
     r += x * e1([&](Index e) { return HX(b, e, i, j) * KY(e, a) - HX(a, e, i, j) * KY(e, b); });
@@ -436,77 +597,15 @@ void sci_H22T22(double* R2, const double* L2, const double* X2, const double* Y2
     r += x * m1([&](Index m) { return y2(a, b, j, m) * GO(m, i) - y2(a, b, i, m) * GO(m, j); });
     r += x * e1([&](Index e) { return y2(b, e, i, j) * KH(e, a) - y2(a, e, i, j) * KH(e, b); });
     r += x * e1([&](Index e) { return y2(a, e, i, j) * KQ(b, e) - y2(b, e, i, j) * KQ(a, e); });
-    // 9
-    r += h * (mn([&](Index m, Index n) { return y2(a, b, m, n) * WH(m, n, i, j); }) + y2(a, b, i, j) * trH);
-    // 10-13
-    r += t * mn([&](Index m, Index n) {
-      return y2(a, b, m, n) * WR(m, n, i, j) - WR(n, m, j, m) * y2(a, b, i, n) + WR(n, m, i, m) * y2(a, b, j, n);
-    });
-    r += t * mn([&](Index n, Index m) { return y2(a, b, n, m) * (WP(n, i, m, j) - WP(n, j, m, i)); });
-    r += x * mn([&](Index n, Index m) { return y2(a, b, n, m) * (WO(m, j, i, n) - WO(m, i, j, n)); });
-    r += x * mn([&](Index m, Index n) {
-      return -WG(i, j, m, n) * y2(a, b, m, n) + WG(i, n, m, n) * y2(a, b, m, j) + WG(j, n, m, n) * y2(a, b, i, m);
-    });
-    // 14-18
-    r += t * me([&](Index m, Index e) {
-      return -QX(a, e, m, i) * y2(b, e, j, m) + QX(a, e, m, j) * y2(b, e, i, m) + QX(b, e, m, i) * y2(a, e, j, m) -
-             QX(b, e, m, j) * y2(a, e, i, m);
-    });
+    // 10, 13: the traced parts
+    r += t * mn([&](Index m, Index n) { return -WR(n, m, j, m) * y2(a, b, i, n) + WR(n, m, i, m) * y2(a, b, j, n); });
+    r += x * mn([&](Index m, Index n) { return WG(i, n, m, n) * y2(a, b, m, j) + WG(j, n, m, n) * y2(a, b, i, m); });
+    // 15, 17
     r += x * me([&](Index m, Index e) { return PV(e, a, m, m) * y2(b, e, i, j) - PV(e, b, m, m) * y2(a, e, i, j); });
-    r += x * me([&](Index m, Index e) {
-      return PV(e, a, m, i) * y2(b, e, j, m) - PV(e, b, m, i) * y2(a, e, j, m) - PV(e, a, m, j) * y2(b, e, i, m) +
-             PV(e, b, m, j) * y2(a, e, i, m);
-    });
     r += t * me([&](Index m, Index e) { return PR(e, b, m, m) * y2(a, e, i, j) - PR(e, a, m, m) * y2(b, e, i, j); });
-    r += t * me([&](Index m, Index e) {
-      return -PR(e, a, m, i) * y2(b, e, j, m) + PR(e, b, m, i) * y2(a, e, j, m) + PR(e, a, m, j) * y2(b, e, i, m) -
-             PR(e, b, m, j) * y2(a, e, i, m);
-    });
-    // 19-22
-    r += x * me([&](Index m, Index e) {
-      return -HG(e, i, a, m) * y2(e, b, j, m) - HG(e, i, b, m) * y2(a, e, j, m) + HG(e, j, a, m) * y2(e, b, i, m) +
-             HG(e, j, b, m) * y2(a, e, i, m) - HG(e, m, a, m) * y2(e, b, i, j) - HG(e, m, b, m) * y2(a, e, i, j);
-    });
-    r += x * me([&](Index m, Index e) {
-      return -FX(e, b, m, i) * y2(a, e, j, m) - FX(e, a, m, i) * y2(e, b, j, m) + FX(e, b, m, j) * y2(a, e, i, m) +
-             FX(e, a, m, j) * y2(e, b, i, m);
-    });
-    r -= h * me([&](Index m, Index e) {
-      return YW(e, b, m, j) * vovo(e, i, a, m) + YW(a, e, m, j) * vovo(e, i, b, m) +
-             YW(e, b, i, m) * vovo(e, j, a, m) + YW(a, e, i, m) * vovo(e, j, b, m);
-    });
-    r += x * me([&](Index m, Index e) {
-      return HK(e, i, a, m) * y2(b, e, j, m) - HK(e, i, b, m) * y2(a, e, j, m) - HK(e, j, a, m) * y2(b, e, i, m) +
-             HK(e, j, b, m) * y2(a, e, i, m) - HK(e, i, e, m) * y2(a, b, m, j) - HK(e, j, e, m) * y2(a, b, i, m);
-    });
-    // 23-25
-    r += t * me([&](Index m, Index e) {
-      return EY(b, e, m, j) * vovo(e, i, a, m) - EY(a, e, m, j) * vovo(e, i, b, m) -
-             EY(b, e, m, i) * vovo(e, j, a, m) + EY(a, e, m, i) * vovo(e, j, b, m);
-    });
-    r += t * me([&](Index m, Index e) {
-      return -SX(e, a, i, m) * y2(b, e, j, m) + SX(e, b, i, m) * y2(a, e, j, m) + SX(e, a, j, m) * y2(b, e, i, m) -
-             SX(e, b, j, m) * y2(a, e, i, m);
-    });
-    r += x * me([&](Index m, Index e) {
-      return -UX(e, b, m, i) * y2(a, e, j, m) + UX(e, a, m, i) * y2(b, e, j, m) + UX(e, b, m, j) * y2(a, e, i, m) -
-             UX(e, a, m, j) * y2(b, e, i, m);
-    });
-    // 26-28
-    r += x * mn([&](Index n, Index m) { return (EY(a, b, n, m) - EY(b, a, n, m)) * oooo(i, j, n, m); });
-    r += t * me([&](Index m, Index e) {
-      return -OX(e, a, i, m) * y2(b, e, j, m) + OX(e, b, i, m) * y2(a, e, j, m) + OX(e, a, j, m) * y2(b, e, i, m) -
-             OX(e, b, j, m) * y2(a, e, i, m);
-    });
-    r += x * me([&](Index m, Index e) {
-      return PO(e, a, m, i) * y2(b, e, j, m) - PO(e, b, m, i) * y2(a, e, j, m) - PO(e, a, m, j) * y2(b, e, i, m) +
-             PO(e, b, m, j) * y2(a, e, i, m);
-    });
-    // 29-32
-    r += x * ef([&](Index e, Index f) { return (EY(e, f, i, j) - EY(e, f, j, i)) * vvvv(a, b, e, f); });
-    r -= x * ef([&](Index e, Index f) { return VK(a, b, e, f) * y2(e, f, i, j); });
-    r += x * ef([&](Index e, Index f) { return (VV(a, e, f, b) - VV(b, e, f, a)) * y2(e, f, i, j); });
-    r += t * ef([&](Index e, Index f) { return y2(f, e, i, j) * (VR(e, b, f, a) - VR(e, a, f, b)); });
+    // 19, 22: the traced parts
+    r += x * me([&](Index m, Index e) { return -HG(e, m, a, m) * y2(e, b, i, j) - HG(e, m, b, m) * y2(a, e, i, j); });
+    r += x * me([&](Index m, Index e) { return -HK(e, i, e, m) * y2(a, b, m, j) - HK(e, j, e, m) * y2(a, b, i, m); });
     return r;
   });
   arena_free(block);

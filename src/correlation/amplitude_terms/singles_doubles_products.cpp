@@ -4,13 +4,15 @@
 // X2 and restricted blocks. With X1 = T1, X2 = T2 and x = 1 it is the
 // alpha-beta doubles projection of H T1 T2 on the closed-shell reference.
 // Scratch from the arena: 2 No^2 Nv^2 + No^3 Nv + No^4 + Nv^2 + No^2 + No Nv,
-// later intermediates reusing the storage of earlier ones.
+// later intermediates reusing the storage of earlier ones, and 4 No^2 Nv^2
+// more for the matrix products of the rings of pass 2.
 //
 // Tests: tests/correlation/amplitude_terms/singles_doubles_products_test.cpp.
 #include "correlation/amplitude_terms/singles_doubles_products.hpp"
 
 #include "control/runtime/arena.hpp"
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -93,38 +95,54 @@ void rci_H2T12(double* R2, const double* X1, const double* X2, const double* Fvo
       for (Index k = 0; k < no; ++k) s += vovo(Kvovo, d, k, c, k) + 2 * vovo(Lvovo, d, k, c, k);
       Mvv[at2(d, c, nv)] = -s;
     }
-  for (Index j = 0; j < no; ++j)
-    for (Index i = 0; i < no; ++i)
-      for (Index k = 0; k < no; ++k)
-        for (Index d = 0; d < nv; ++d) {
-          double s = 0;
-          for (Index ff = 0; ff < nv; ++ff)
-            for (Index e = 0; e < nv; ++e) s += t2(e, ff, i, j) * vvvo(e, ff, d, k);
-          Mvooo[vooo_at(d, k, i, j)] = 2 * s;
-        }
+  // Mvooo(dk, ij) = 2 sum_ef Rvvvo(ef, dk) X2(ef, ij)
+  const int ivv = static_cast<int>(nv * nv), ivo = static_cast<int>(nv * no), ioo = static_cast<int>(no * no);
+  mulmm_ld(Rvvvo, ivv, -1, X2, ivv, 1, Mvooo, ivo, ivo, ivv, ioo, 2.0, 0.0);
   for (Index i = 0; i < no; ++i)
     for (Index a = 0; a < nv; ++a) {
       double s = 0;
       for (Index k = 0; k < no; ++k) s += 2 * Mvooo[vooo_at(a, k, i, k)] - Mvooo[vooo_at(a, k, k, i)];
       Mvo[at2(a, i, nv)] = s;
     }
+  // The six rings over (d,k) as products of (Nv No) x (Nv No) matrices: with
+  // P1(a,i,d,k) = X2(a,d,i,k), P2(b,i,d,k) = X2(d,b,i,k), P4(a,j,d,k) =
+  // X2(a,d,k,j) and Q = 2 P1 - P2, G(ai,bj) = K^T Q + Q K + L^T P1 + P1 L,
+  // GA(bi,aj) = P2 L and GF(aj,bi) = P4 L.
+  const Index n22 = nv * nv * no * no;
+  double* g[4];
+  double* rings = arena_carve(g, 4, [&](int) { return n22; });
+  double *P1 = g[0], *P2 = g[1], *PQ = g[2], *G = g[3];
+  auto permute = [&](double* out, auto f) {  // out(p,q,r,s) over (Nv, No, Nv, No)
+    for (Index s = 0; s < no; ++s)
+      for (Index r = 0; r < nv; ++r)
+        for (Index q = 0; q < no; ++q)
+          for (Index p = 0; p < nv; ++p) out[at4(p, q, r, s, nv, no, nv)] = f(p, q, r, s);
+  };
+  auto g4 = [&](Index p, Index q, Index r, Index s) { return G[at4(p, q, r, s, nv, no, nv)]; };
+  permute(P1, [&](Index a, Index i, Index d, Index k) { return t2(a, d, i, k); });
+  permute(P2, [&](Index b, Index i, Index d, Index k) { return t2(d, b, i, k); });
+  mulmm_ld(P2, ivo, 1, Lvovo, ivo, 1, G, ivo, ivo, ivo, ivo, 1.0, 0.0);
+  sweep([&](Index a, Index b, Index i, Index j) { r2(a, b, i, j) += x * g4(b, i, a, j); });
+  permute(PQ, [&](Index a, Index j, Index d, Index k) { return t2(a, d, k, j); });
+  mulmm_ld(PQ, ivo, 1, Lvovo, ivo, 1, G, ivo, ivo, ivo, ivo, 1.0, 0.0);
+  sweep([&](Index a, Index b, Index i, Index j) { r2(a, b, i, j) += x * g4(a, j, b, i); });
+  for (Index p = 0; p < n22; ++p) PQ[p] = 2 * P1[p] - P2[p];
+  mulmm_ld(Kvovo, ivo, -1, PQ, ivo, 1, G, ivo, ivo, ivo, ivo, 1.0, 0.0);
+  mulmm_ld(PQ, ivo, 1, Kvovo, ivo, 1, G, ivo, ivo, ivo, ivo, 1.0, 1.0);
+  mulmm_ld(Lvovo, ivo, -1, P1, ivo, 1, G, ivo, ivo, ivo, ivo, 1.0, 1.0);
+  mulmm_ld(P1, ivo, 1, Lvovo, ivo, 1, G, ivo, ivo, ivo, ivo, 1.0, 1.0);
   const double half = 0.5 * x;
   sweep([&](Index a, Index b, Index i, Index j) {
     double& r = r2(a, b, i, j);
     r += half * (t1(a, i) * Mvo[at2(b, j, nv)] + Mvo[at2(a, i, nv)] * t1(b, j));
-    double s = 0;
+    double s = g4(a, i, b, j);
     for (Index c = 0; c < nv; ++c) s += t2(a, c, i, j) * Mvv[at2(c, b, nv)] + Mvv[at2(c, a, nv)] * t2(c, b, i, j);
-    for (Index k = 0; k < no; ++k)
-      for (Index d = 0; d < nv; ++d)
-        s += t2(d, b, i, k) * vovo(Lvovo, d, k, a, j) +
-             vovo(Kvovo, d, k, a, i) * (2 * t2(d, b, k, j) - t2(b, d, k, j)) +
-             (2 * t2(a, d, i, k) - t2(d, a, i, k)) * vovo(Kvovo, d, k, b, j) + t2(d, b, k, j) * vovo(Lvovo, d, k, a, i) +
-             t2(a, d, i, k) * vovo(Lvovo, d, k, b, j) + t2(a, d, k, j) * vovo(Lvovo, d, k, b, i);
     r += x * s;
     double u = 0;
     for (Index k = 0; k < no; ++k) u += Mvooo[vooo_at(b, k, j, i)] * t1(a, k) + t1(b, k) * Mvooo[vooo_at(a, k, i, j)];
     r -= half * u;
   });
+  arena_free(rings);
 
   // Pass 3: Rvooo.
   double* Jvooo = Mvooo;
