@@ -19,7 +19,9 @@
 #include "correlation/kernels/kernels.hpp"
 #include "dft/ks/ks.hpp"
 #include "geometry/coordinates/coordinates.hpp"
+#include "geometry/dynamics/dynamics.hpp"
 #include "geometry/model_hessian/model_hessian.hpp"
+#include "geometry/structures/records.hpp"
 #include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/bm/bm.hpp"
@@ -92,7 +94,7 @@ bool model_theory(const Dispatch& d, int& print, Finish& finish) {
     return true;
   }
   if (is(t, "FREP")) {
-    frep_en(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule, "frep", level);
+    frep_en(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule, structures_rec::kFrep, level);
     print = 0;
     return true;
   }

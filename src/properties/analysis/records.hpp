@@ -90,7 +90,6 @@ inline constexpr const char* kNsV1 = "ns_v1";  // n (n + 1): vectors, undisplace
 // Task ISOGRID.
 inline constexpr const char* kIsoR = "iso_r";  // 14n: positions, frames (t1, t2, normal), curvatures
 inline constexpr const char* kIsoC = "iso_c";  // 3m: the unique centres
-inline constexpr const char* kFrep = "frep";   // 824: radii of the pair-repulsion model (its input reader)
 
 // Task NUMERIC.
 inline constexpr const char* kRadial = "Radial";  // 32 per atom (grid headers), radii, reserved int32 per knot
