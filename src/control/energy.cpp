@@ -4,6 +4,7 @@
 // block. It keeps nothing between calls but the records.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -18,7 +19,9 @@
 #include "correlation/kernels/kernels.hpp"
 #include "dft/ks/ks.hpp"
 #include "geometry/coordinates/coordinates.hpp"
+#include "geometry/dynamics/dynamics.hpp"
 #include "geometry/model_hessian/model_hessian.hpp"
+#include "geometry/structures/records.hpp"
 #include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/bm/bm.hpp"
@@ -26,13 +29,17 @@
 #include "models/mm/force_field/force_field.hpp"
 #include "models/mm/mm.hpp"
 #include "models/qm/energy/energy.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
+#include "properties/analysis/electrostatic_potential.hpp"
+#include "properties/analysis/isodensity.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hf_energy/hf_energy.hpp"
 #include "scf/kernels/kernels.hpp"
+#include "scf/hartree_fock/records.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -52,6 +59,20 @@ struct Dispatch {
 };
 
 bool is(const char* word, const char* w) { return std::strcmp(word, w) == 0; }
+
+// The "$espmap" steps of the fitted HF driver, which sits below the
+// properties folder that holds them.
+void esp_charges(double* enn, int n, double cut, int four) {
+  esp_q(rec::kMolecule, basis_rec::kBasis, hf::kH, hf::kEspRwg, hf::kEspQ, enn, cut, n, four);
+}
+void esp_potential(const double* surface, int n, double cut, int four) {
+  if (n < 0) {
+    isodens(rec::kMolecule, basis_rec::kBasis, hf::kD, hf::kEspRwg, surface, -n, 1e-10, cut);
+    if (master) disk_write_int32(hf::kEspN, -n);
+  }
+  esp_v(rec::kMolecule, basis_rec::kBasis, hf::kD, hf::kEspRwg, hf::kEspV, std::abs(n), cut, 1, four);
+}
+constexpr EspSteps kFittedEsp{esp_charges, esp_potential};
 
 template <class T>
 T at(const unsigned char* bytes, int offset) {
@@ -73,7 +94,7 @@ bool model_theory(const Dispatch& d, int& print, Finish& finish) {
     return true;
   }
   if (is(t, "FREP")) {
-    frep_en(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule, "frep", level);
+    frep_en(rec::kEnergy, rec::kGradient, rec::kHessian, rec::kMolecule, structures_rec::kFrep, level);
     print = 0;
     return true;
   }
@@ -224,7 +245,7 @@ void electronic_structure(const Dispatch& d) {
   else if (direct == -2047)
     InCore();
   else if (fit != 0)
-    Energy_HF2RI(t, d.level);
+    Energy_HF2RI(t, d.level, &kFittedEsp);
   else
     Energy_HF2(t, d.level);
   scfprint(t, d.keys);

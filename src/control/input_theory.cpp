@@ -18,6 +18,7 @@
 #include "dft/grids/sgrid.hpp"
 #include "geometry/coordinates/coordinates.hpp"
 #include "geometry/drivers/drivers.hpp"
+#include "geometry/structures/records.hpp"
 #include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
 #include "models/bm/bm.hpp"
@@ -91,7 +92,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
   if (one_of(t, {"NONE", "SCRIPT", "H0", "6-12", "DM_1", "BM_1", "MM_1", "MM", "MMA", "MM0", "MM0_N2"})) {
     // no further input
   } else if (std::strcmp(t, "FREP") == 0) {
-    frep_inp(in.library, "frep", "frep");
+    frep_inp(in.library, structures_rec::kFrepGroup, structures_rec::kFrep);
   } else if (one_of(t, kQmWords)) {
     inpqm(in.library, "qmdata", "qmctrl", 0);
   } else if (one_of(t, {"AM", "AM_N1", "AM1"})) {

@@ -19,5 +19,11 @@ void atpart_proj(double* F, const double* coords, const double* r, const double*
 void atpart_minf(double* F, const double* coords, const double* rho, const double* xyz, const double* W,
                  const double* Wt, double s, double lambda, const double* w, const int32_t* N, int m, int nrad, int n,
                  int lF, int sq, int natoms, int start, int count, int maxouter, int maxinner);
+// The information distance minimised with the atoms' first moments held at
+// zero to first order (every step projected); the arguments of atpart_minf,
+// lambda unused.
+void atpart_opt(double* F, const double* coords, const double* rho, const double* xyz, const double* W,
+                const double* Wt, double s, double lambda, const double* w, const int32_t* N, int m, int nrad, int n,
+                int lF, int sq, int natoms, int start, int count, int maxouter, int maxinner);
 
 }  // namespace qv

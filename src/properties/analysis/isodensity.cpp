@@ -4,13 +4,16 @@
 // surface element of the point P_i at distance r_i is the solid angle omega_i
 // times r_i^2 over the cosine between ray and normal, r_i^3 omega_i / (d . n).
 // The centre moves to the area-weighted centroid of the points, up to three
-// passes.
-// Tests: tests/decks/prop_isodensity*.in (a one-atom surface of known
-// radius, the Gauss check, water against a peer program's ESP at the points).
+// passes. testssurf fits the points by real spherical harmonics of their
+// directions (weighted least squares); it has no caller.
+// Tests: tests/decks/properties/prop_isodensity*.in (a one-atom surface of
+// known radius, the Gauss check, water against a peer program's ESP at the
+// points); testssurf in tests/properties/electrostatic_potential_test.cpp.
 #include "properties/analysis/isodensity.hpp"
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -18,10 +21,15 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/grids/placement.hpp"
+#include "integrals/auxiliary/spherical_harmonics.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_parser.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/density_points.hpp"
 
 namespace qv {
@@ -53,6 +61,59 @@ double surfx(double* volume, double* area, double* weights, const double* centre
   *area = a;
   *volume = v / 3.0;
   return *volume;
+}
+
+void testssurf(const double* points, const double* directions, const double* weights, int n, int L) {
+  const int K = (L + 1) * (L + 1);
+  std::vector<double> Y(int64_t{n} * K), S(packed_size(K)), p(3 * int64_t{K}, 0.0), V(int64_t{K} * K), e(K),
+      c(3 * int64_t{K}, 0.0), d(3 * int64_t{n});
+  for (int i = 0; i < n; ++i) {
+    const double* u = directions + 3 * int64_t{i};
+    sharm(Y.data() + int64_t{i} * K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+          u[0], u[1], u[2], L, 0);
+  }
+  for (int k = 0; k < K; ++k) {
+    for (int l = 0; l <= k; ++l) {
+      double v = 0.0;
+      for (int i = 0; i < n; ++i) v += weights[i] * Y[int64_t{i} * K + k] * Y[int64_t{i} * K + l];
+      S[packed_index(k, l)] = v;
+    }
+    for (int x = 0; x < 3; ++x)
+      for (int i = 0; i < n; ++i) p[k + int64_t{K} * x] += weights[i] * Y[int64_t{i} * K + k] * points[3 * int64_t{i} + x];
+  }
+  std::printf("S:\n");
+  prmat(S.data(), K, 0, 0);
+  std::printf("p:\n");
+  prmat(p.data(), K, 3, 0);
+  diagm(S.data(), V.data(), e.data(), K);
+  // S^-1 = sum of v v^T / e over the vectors scaled by 1/sqrt(e); directions
+  // the points do not determine (eigenvalues not above 1e-14 of the largest)
+  // are left out rather than divided by zero.
+  const double floor = 1e-14 * std::fabs(e[K - 1]);
+  normv(V.data(), e.data(), K, K, 1);
+  for (int k = 0; k < K; ++k) {
+    if (!(e[k] > floor)) continue;
+    const double* v = V.data() + int64_t{k} * K;
+    for (int x = 0; x < 3; ++x) {
+      double vp = 0.0;
+      for (int l = 0; l < K; ++l) vp += v[l] * p[l + int64_t{K} * x];
+      for (int l = 0; l < K; ++l) c[l + int64_t{K} * x] += v[l] * vp;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    for (int x = 0; x < 3; ++x) {
+      double v = points[3 * int64_t{i} + x];
+      for (int k = 0; k < K; ++k) v -= Y[int64_t{i} * K + k] * c[k + int64_t{K} * x];
+      d[3 * int64_t{i} + x] = v;
+    }
+  std::printf("s:\n");
+  prmat(e.data(), 1, K, 0);
+  std::printf("c:\n");
+  prmat(c.data(), K, 3, 0);
+  std::printf("r:\n");
+  prmat(points, 3, n, 0);
+  std::printf("d:\n");
+  prmat(d.data(), 3, n, 0);
 }
 
 void isodens(const char* molecule, const char* basis, const char* density, const char* points, const double* fa, int n,

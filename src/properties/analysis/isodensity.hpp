@@ -15,5 +15,10 @@ void isodens(const char* molecule, const char* basis, const char* density, const
 // sum omega_i r_i^3 / 3 (a surface each ray from the centre crosses once).
 double surfx(double* volume, double* area, double* weights, const double* centre, const double* points,
              double* gradients, const double* omega, int n);
+// Least-squares fit of the n points by the real spherical harmonics of
+// degrees 0 to L of their unit directions, weighted: prints S = (WY)^T Y,
+// p = (WY)^T R, the eigenvalues of S, the coefficients c (K x 3, K = (L+1)^2),
+// the points and the residuals R - Y c (3 x n).
+void testssurf(const double* points, const double* directions, const double* weights, int n, int L);
 
 }  // namespace qv

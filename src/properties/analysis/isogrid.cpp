@@ -1,4 +1,5 @@
-// ISOGRID: points spread over the isodensity surface. U = sum |r_i - r_j|^p
+// ISOGRID: points spread over the isodensity surface (theory FREP: the level
+// surface of the pair-repulsion model). U = sum |r_i - r_j|^p
 // is minimised in the tangent planes: a step (x1, x2) moves a point by
 // x1 t1 + x2 t2 + (k1 x1^2 + k2 x2^2) n, and every iteration projects the
 // points back onto the surface first. The Newton step is restricted to 0.1
@@ -8,7 +9,7 @@
 // centres move: a centre on a mirror plane keeps one free coordinate, one on
 // an axis none, and the points are their images.
 // Tests: tests/properties/isogrid_test.cpp (the repulsion's gradient and
-// Hessian against differences, the step on a sphere), tests/decks/prop_isogrid_*.in.
+// Hessian against differences, the step on a sphere), tests/decks/properties/prop_isogrid_*.in.
 #include "properties/analysis/isogrid.hpp"
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
+#include "geometry/structures/pair_repulsion.hpp"
+#include "geometry/structures/records.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "molecule/molecule_basis/point_group.hpp"
 #include "molecule/molecule_basis/symmetry_ops.hpp"
@@ -240,6 +243,25 @@ int ig_dens(double* pos, double* frame, double* curv, const double* elem, const 
   return failed;
 }
 
+int ig_dens0(double* pos, double* frame, double* curv, const double* elem, const int32_t* type, const double* table,
+             const MoleculeBlock* mol, double tol, double f, int count, int maxit, bool sites) {
+  int32_t failed = 0;
+  if (master)
+    for (int i = 0; i < count; ++i) {
+      double* P = pos + 3 * int64_t{i};
+      const int t = sites ? type[i] : 3;
+      const double* d = (t == 1 || t == 2) ? elem + 3 * int64_t{i} : nullptr;
+      const int mode = t == 1 ? 1 : t == 2 ? -1 : 0;
+      if (frepv(P, d, mol->xyz, mol->z, table, mol->natom, mode, maxit, 0, f, tol) == 0) {
+        std::printf(" ! point %3d\n", i + 1);
+        ++failed;
+      }
+      frepc(frame + 9 * int64_t{i}, curv + 2 * int64_t{i}, P, mol->xyz, mol->z, table, mol->natom);
+    }
+  mpi_message(&failed, 1, kMsgInt32, 0, 'b');
+  return failed;
+}
+
 void ig_rep(double* U, double* g, double* H, const double* pos, const double* frame, const double* curv, double p,
             const int32_t* free, const int32_t* offset, int n, int V) {
   std::vector<double> Hf(H != nullptr ? int64_t{V} * V : 0, 0.0);
@@ -328,14 +350,21 @@ void ig_opt(const char* molecule, const char* basis, const char* density, const 
   timer(kTimer, '0');
   timer(kTimer, '-');
   if (master) std::printf("\n Isodensity Grid: f=%10.8lf,%10.8lf N=%d,%d\n", fa[0], fa[1], n, m);
-  if (kind == kFrep) not_available("ISOGRID on the FREP surface (frepv, frepc)");
   MoleculeBlock* mol = rdmol(1, molecule);
-  BasisBlock* bas = rdbas(1, basis, mol);
-  bfsiz(bas, cut);
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
-  std::vector<double> D(np);
-  if (master) disk_read(density, 0, D.data(), 8 * np);
-  mpi_message(D.data(), np, kMsgDouble, 0, 'b');
+  // The density surface: the basis and the density on every process; the
+  // FREP surface: the element table, searched on the master.
+  const bool frep_surface = kind == kFrep;
+  BasisBlock* bas = nullptr;
+  std::vector<double> D, table(frep_surface ? kFrepTable : 0);
+  if (frep_surface) {
+    if (master) disk_read(basis, 0, table.data(), 8 * kFrepTable);
+  } else {
+    bas = rdbas(1, basis, mol);
+    bfsiz(bas, cut);
+    D.resize(int64_t{bas->nbf} * (bas->nbf + 1) / 2);
+    if (master) disk_read(density, 0, D.data(), 8 * static_cast<int64_t>(D.size()));
+    mpi_message(D.data(), static_cast<int64_t>(D.size()), kMsgDouble, 0, 'b');
+  }
   const bool sym = m > 0;
   std::vector<double> pos(3 * int64_t{n}), frame(9 * int64_t{n}), curv(2 * int64_t{n});
   std::vector<double> cpos(3 * int64_t{m}), cframe(9 * int64_t{m}), ccurv(2 * int64_t{m});
@@ -353,10 +382,17 @@ void ig_opt(const char* molecule, const char* basis, const char* density, const 
   std::vector<double>& moving = sym ? cpos : pos;
   std::vector<double> saved = moving, best = moving;
   auto project = [&]() -> int {
-    int failed = sym ? ig_dens(cpos.data(), cframe.data(), ccurv.data(), s.elem.data(), s.type.data(), D.data(), tol,
-                               bas, fa, m, kSearch, true)
-                     : ig_dens(pos.data(), frame.data(), curv.data(), nullptr, nullptr, D.data(), tol, bas, fa, n,
-                               kSearch, false);
+    int failed = 0;
+    if (frep_surface)
+      failed = sym ? ig_dens0(cpos.data(), cframe.data(), ccurv.data(), s.elem.data(), s.type.data(), table.data(),
+                              mol, tol, fa[0], m, kSearch, true)
+                   : ig_dens0(pos.data(), frame.data(), curv.data(), nullptr, nullptr, table.data(), mol, tol, fa[0],
+                              n, kSearch, false);
+    else
+      failed = sym ? ig_dens(cpos.data(), cframe.data(), ccurv.data(), s.elem.data(), s.type.data(), D.data(), tol,
+                             bas, fa, m, kSearch, true)
+                   : ig_dens(pos.data(), frame.data(), curv.data(), nullptr, nullptr, D.data(), tol, bas, fa, n,
+                             kSearch, false);
     if (failed == 0 && sym) {
       int32_t v = master ? ig_xsym(s, pos, frame, curv, cpos, cframe, ccurv, 1e-5, m, n) : 0;
       mpi_message(&v, 1, kMsgInt32, 0, 'b');
@@ -581,7 +617,7 @@ void IsoGrid() {
   mpi_message(params, 5, kMsgDouble, 0, 'b');
   mpi_message(ints, 5, kMsgInt32, 0, 'b');
   const double fa[2] = {params[0], params[1]};
-  ig_opt(rec::kMolecule, ints[0] == kFrep ? props::kFrep : props::kBasis, ints[0] == kFrep ? nullptr : props::kD,
+  ig_opt(rec::kMolecule, ints[0] == kFrep ? structures_rec::kFrep : props::kBasis, ints[0] == kFrep ? nullptr : props::kD,
          props::kIsoR, props::kIsoC, fa, params[2], params[3], params[4], 1e-20, ints[0], n, ints[1], ints[2],
          ints[3], ints[4]);
   if (master) {

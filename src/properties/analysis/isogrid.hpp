@@ -1,4 +1,5 @@
-// The ISOGRID task: n points spread evenly over the isodensity surface by
+// The ISOGRID task: n points spread evenly over the isodensity surface (or
+// the level surface of the pair-repulsion model, theory FREP) by
 // minimising sum |r_i - r_j|^p on it (tangent-plane Newton steps with the
 // surface curvatures, optional simulated annealing, optional point-group
 // symmetry), printed as an "$isogrid" group, a frame block and "$molx".
@@ -21,6 +22,10 @@ void ig_opt(const char* molecule, const char* basis, const char* density, const 
 // there. Collective; returns the number that failed.
 int ig_dens(double* pos, double* frame, double* curv, const double* elem, const int32_t* type, const double* D,
             double tol, const BasisBlock* basis, const double* fa, int count, int maxit, bool sites);
+// The same on the level surface f of the pair-repulsion model (element
+// table), searched on the master. Collective; returns the number that failed.
+int ig_dens0(double* pos, double* frame, double* curv, const double* elem, const int32_t* type, const double* table,
+             const MoleculeBlock* mol, double tol, double f, int count, int maxit, bool sites);
 // U += sum over pairs |d|^p; gradient and Hessian (packed) in the tangent
 // coordinates (free and offset null: two per point).
 void ig_rep(double* U, double* g, double* H, const double* pos, const double* frame, const double* curv, double p,

@@ -39,12 +39,6 @@ constexpr double kOuter = 20.0;
 constexpr double kRatio = 1.1;
 constexpr int kSphere = 26;
 
-void pack_grids(std::vector<char>& bytes, const RadialGrid* g, const double* r, int atoms, int64_t knots) {
-  bytes.assign(32 * int64_t{atoms} + 8 * knots + 4 * knots, 0);
-  for (int a = 0; a < atoms; ++a) std::memcpy(bytes.data() + 32 * a, &g[a], 16);  // pointers stay 0 in the record
-  std::memcpy(bytes.data() + 32 * int64_t{atoms}, r, 8 * knots);
-}
-
 }  // namespace
 
 int numset(RadialGrid* grids, double* r, const int32_t* z, int lmax, int b, int atoms, double h, double rmax,
@@ -122,114 +116,146 @@ void numfval(const RadialGrid* grids, const double* coords, const double* P, con
   }
 }
 
+void wrnum(const char* record, const RadialGrid* grids, int atoms) {
+  int64_t knots = 0;
+  for (int a = 0; a < atoms; ++a) knots += grids[a].k + 1;
+  std::vector<char> bytes(32 * int64_t{atoms} + 12 * knots, 0);
+  char* at = bytes.data() + 32 * int64_t{atoms};
+  for (int a = 0; a < atoms; ++a) {
+    std::memcpy(bytes.data() + 32 * a, &grids[a], 16);  // the pointers stay 0 in the record
+    std::memcpy(at, grids[a].r, 8 * (int64_t{grids[a].k} + 1));
+    at += 8 * (int64_t{grids[a].k} + 1);
+  }
+  disk_write(record, 0, bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+int rdnum(const char* record, RadialGrid* grids, std::vector<double>& radii, int atoms) {
+  std::vector<char> head(32 * int64_t{atoms});
+  if (master) disk_read(record, 0, head.data(), static_cast<int64_t>(head.size()));
+  mpi_message(head.data(), static_cast<int64_t>(head.size()), kMsgChar, 0, 'b');
+  int64_t knots = 0;
+  int total = 0;
+  for (int a = 0; a < atoms; ++a) {
+    std::memcpy(&grids[a], head.data() + 32 * a, 16);
+    knots += grids[a].k + 1;
+    total += grids[a].entries;
+  }
+  radii.assign(knots, 0.0);
+  if (master) disk_read(record, 32 * int64_t{atoms}, radii.data(), 8 * knots);
+  mpi_message(radii.data(), knots, kMsgDouble, 0, 'b');
+  for (int a = 0, at = 0; a < atoms; ++a) {
+    grids[a].r = radii.data() + at;
+    grids[a].spare = nullptr;
+    at += grids[a].k + 1;
+  }
+  return total;
+}
+
+void numprn(const RadialGrid* grids, const double* coords, const int32_t* z, int atoms) {
+  std::puts("\n Numeric Functions:");
+  for (int a = 0; a < atoms; ++a) {
+    std::printf(" center %2d: atom = %3d, origin = %10.6lf,%10.6lf,%10.6lf\n", a + 1, z[a], coords[3 * a],
+                coords[3 * a + 1], coords[3 * a + 2]);
+    for (int j = 0; j <= grids[a].k; ++j) std::printf(" r=%10.6lf\n", grids[a].r[j]);
+  }
+}
+
+void NumBas(const RadialGrid* grids, const BasisBlock* bas, double* table, const double* C, int Na, int atoms) {
+  const int nbf = bas->nbf;
+  std::puts("C:");
+  prmat(C, nbf, Na, 0);
+  int64_t offset = 0;
+  for (int a = 0; a < atoms; ++a) {
+    const AtomicBasisBlock* at = bas->atoms[a];
+    const int f0 = bas->fatom[a], nf = at->nf;
+    std::vector<double> block(int64_t{Na} * nf);
+    for (int o = 0; o < Na; ++o)
+      for (int f = 0; f < nf; ++f) block[int64_t{f} * Na + o] = C[int64_t{o} * nbf + f0 + f];
+    std::printf("C(%d):\n", a + 1);
+    prmat(block.data(), Na, nf, 0);
+    for (int j = 0; j <= grids[a].k; ++j) {
+      const double r = grids[a].r[j];
+      double* knot = table + int64_t{Na} * (offset + int64_t{kComponents} * j);
+      for (int64_t e = 0; e < int64_t{kComponents} * Na; ++e) knot[e] = 0.0;
+      for (int s = 0; s < at->ns; ++s) {
+        const int l = at->lshell[s];
+        if (l > kLmax) continue;
+        double R = 0.0;
+        for (int p = 0; p < at->np; ++p) R += at->c1[int64_t{p} * at->ns + s] * std::exp(-at->exps[p] * r * r);
+        R *= std::pow(r, l);
+        for (int m = 0; m <= 2 * l; ++m) {
+          const int f = at->fshell[s] + m;
+          for (int o = 0; o < Na; ++o) knot[int64_t{Na} * (l * l + m) + o] += R * C[int64_t{o} * nbf + f0 + f];
+        }
+      }
+      std::printf("%12.8lf      ", r);
+      prmat(knot, 1, kComponents * Na, 0);
+    }
+    offset += grids[a].entries;
+  }
+}
+
+void numSff(const RadialGrid* grids, const double* coords, const double* table, double* S, int Na, int atoms) {
+  const int64_t np = int64_t{Na} * (Na + 1) / 2;
+  std::vector<double> pts(3 * kSphere), w(kSphere), phi(Na), total(np, 0.0);
+  double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int a = 0; a < atoms; ++a) {
+    if (a % Nproc != Iproc || grids[a].k < 2) continue;
+    for (int j = 1; j < grids[a].k; ++j) {
+      const double r = grids[a].r[j];
+      angq(pts.data(), w.data(), coords + 3 * a, axes, kSphere, r, r * r);
+      for (int64_t e = 0; e < np; ++e) S[e] = 0.0;
+      for (int p = 0; p < kSphere; ++p) {
+        numfval(grids, coords, pts.data() + 3 * p, table, phi.data(), Na, atoms);
+        for (int i = 0; i < Na; ++i)
+          for (int k = 0; k <= i; ++k) S[int64_t{i} * (i + 1) / 2 + k] += w[p] * phi[i] * phi[k];
+      }
+      std::printf("r=%12.8lf\n", r);
+      prmat(S, Na, 0, 0);
+      for (int64_t e = 0; e < np; ++e) total[e] += S[e];
+    }
+  }
+  mpi_message(total.data(), np, kMsgDouble, 0, '+');
+}
+
 void Numeric() {
   MoleculeBlock* mol = rdmol(1, rec::kMolecule);
   const int atoms = mol->natom;
   std::vector<RadialGrid> grids(atoms);
-  int64_t knots = 0;
-  int32_t N = 0;
   std::vector<double> radii;
   if (master) {
+    int64_t knots = 0;
     for (int a = 0; a < atoms; ++a) {
       const int Z = mol->z[a] > 0 ? mol->z[a] : 0;
       knots += (Z > 0 ? static_cast<int>(std::ceil(std::log(0.1 * kOuter * Z / kFirstStep + 1.0) / std::log(kRatio)))
                       : 0) + 1;
     }
     radii.resize(knots);
-    N = numset(grids.data(), radii.data(), mol->z, kLmax, kHalfWidth, atoms, kFirstStep, kOuter, kRatio);
-    std::vector<char> bytes;
-    pack_grids(bytes, grids.data(), radii.data(), atoms, knots);
-    disk_write(props::kRadial, 0, bytes.data(), static_cast<int64_t>(bytes.size()));
+    numset(grids.data(), radii.data(), mol->z, kLmax, kHalfWidth, atoms, kFirstStep, kOuter, kRatio);
+    wrnum(props::kRadial, grids.data(), atoms);
   }
   // Every process reads the grids back as the master broadcasts them.
-  int64_t sizes[2] = {knots, N};
-  mpi_message(sizes, 2, kMsgInt64, 0, 'b');
-  knots = sizes[0];
-  N = static_cast<int32_t>(sizes[1]);
-  std::vector<char> bytes(32 * int64_t{atoms} + 12 * knots);
-  if (master) disk_read(props::kRadial, 0, bytes.data(), static_cast<int64_t>(bytes.size()));
-  mpi_message(bytes.data(), static_cast<int64_t>(bytes.size()), kMsgChar, 0, 'b');
-  radii.resize(knots);
-  std::memcpy(radii.data(), bytes.data() + 32 * int64_t{atoms}, 8 * knots);
-  for (int a = 0, at = 0; a < atoms; ++a) {
-    std::memcpy(&grids[a], bytes.data() + 32 * a, 16);
-    grids[a].r = radii.data() + at;
-    grids[a].spare = nullptr;
-    at += grids[a].k + 1;
-  }
+  const int32_t N = rdnum(props::kRadial, grids.data(), radii, atoms);
   int32_t Na = 0;
   if (master) {
     std::printf("\n Numeric Parameters: %6d\n", N);
-    std::puts("\n Numeric Functions:");
-    for (int a = 0; a < atoms; ++a) {
-      std::printf(" center %2d: atom = %3d, origin = %10.6lf,%10.6lf,%10.6lf\n", a + 1, mol->z[a], mol->xyz[3 * a],
-                  mol->xyz[3 * a + 1], mol->xyz[3 * a + 2]);
-      for (int j = 0; j <= grids[a].k; ++j) std::printf(" r=%10.6lf\n", grids[a].r[j]);
-    }
+    numprn(grids.data(), mol->xyz, mol->z, atoms);
     int32_t nab[2] = {0, 0};
     disk_read(props::kNa, 0, nab, sizeof nab);
     Na = nab[0];
   }
   mpi_message(&Na, 1, kMsgInt32, 0, 'b');
   BasisBlock* bas = rdbas(1, props::kBasis, mol);
-  const int nbf = bas->nbf;
   std::vector<double> table(int64_t{N} * Na, 0.0);
   if (master) {
-    std::vector<double> C(int64_t{nbf} * Na);
-    disk_read(props::kCa, 0, C.data(), 8 * int64_t{nbf} * Na);
-    std::puts("C:");
-    prmat(C.data(), nbf, Na, 0);
-    int64_t offset = 0;
-    for (int a = 0; a < atoms; ++a) {
-      const AtomicBasisBlock* at = bas->atoms[a];
-      const int f0 = bas->fatom[a], nf = at->nf;
-      std::vector<double> block(int64_t{Na} * nf);
-      for (int o = 0; o < Na; ++o)
-        for (int f = 0; f < nf; ++f) block[int64_t{f} * Na + o] = C[int64_t{o} * nbf + f0 + f];
-      std::printf("C(%d):\n", a + 1);
-      prmat(block.data(), Na, nf, 0);
-      for (int j = 0; j <= grids[a].k; ++j) {
-        const double r = grids[a].r[j];
-        double* knot = table.data() + int64_t{Na} * (offset + int64_t{kComponents} * j);
-        for (int s = 0; s < at->ns; ++s) {
-          const int l = at->lshell[s];
-          if (l > kLmax) continue;
-          double R = 0.0;
-          for (int p = 0; p < at->np; ++p) R += at->c1[int64_t{p} * at->ns + s] * std::exp(-at->exps[p] * r * r);
-          R *= std::pow(r, l);
-          for (int m = 0; m <= 2 * l; ++m) {
-            const int f = at->fshell[s] + m;
-            for (int o = 0; o < Na; ++o) knot[int64_t{Na} * (l * l + m) + o] += R * C[int64_t{o} * nbf + f0 + f];
-          }
-        }
-        std::printf("%12.8lf      ", r);
-        prmat(knot, 1, kComponents * Na, 0);
-      }
-      offset += grids[a].entries;
-    }
+    std::vector<double> C(int64_t{bas->nbf} * Na);
+    disk_read(props::kCa, 0, C.data(), 8 * int64_t{bas->nbf} * Na);
+    NumBas(grids.data(), bas, table.data(), C.data(), Na, atoms);
   }
   mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgDouble, 0, 'b');
   // Sphere integrals, atoms dealt out to the processes in turn.
-  const int64_t np = int64_t{Na} * (Na + 1) / 2;
-  std::vector<double> S(np), pts(3 * kSphere), w(kSphere), phi(Na), total(np, 0.0);
-  double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  for (int a = 0; a < atoms; ++a) {
-    if (a % Nproc != Iproc || grids[a].k < 2) continue;
-    for (int j = 1; j < grids[a].k; ++j) {
-      const double r = grids[a].r[j];
-      angq(pts.data(), w.data(), mol->xyz + 3 * a, axes, kSphere, r, r * r);
-      for (double& v : S) v = 0.0;
-      for (int p = 0; p < kSphere; ++p) {
-        numfval(grids.data(), mol->xyz, pts.data() + 3 * p, table.data(), phi.data(), Na, atoms);
-        for (int i = 0; i < Na; ++i)
-          for (int k = 0; k <= i; ++k) S[int64_t{i} * (i + 1) / 2 + k] += w[p] * phi[i] * phi[k];
-      }
-      std::printf("r=%12.8lf\n", r);
-      prmat(S.data(), Na, 0, 0);
-      for (int64_t e = 0; e < np; ++e) total[e] += S[e];
-    }
-  }
-  mpi_message(total.data(), np, kMsgDouble, 0, '+');
+  std::vector<double> S(int64_t{Na} * (Na + 1) / 2);
+  numSff(grids.data(), mol->xyz, table.data(), S.data(), Na, atoms);
   if (master) disk_free(props::kRadial);
   std::fflush(stdout);
   arena_free(mol);

@@ -3,6 +3,7 @@
 // own basis functions), checked by sphere integrals of their products.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "molecule/molecule_basis/basis_input.hpp"
 
@@ -20,6 +21,20 @@ struct RadialGrid {
 };
 
 void Numeric();
+// The record "Radial": the 32-byte headers, then the knot radii of every
+// atom, then k + 1 reserved integers per atom. wrnum on the master; rdnum on
+// every process (the master reads and broadcasts), the pointers rebuilt into
+// radii; returns the table entries per orbital.
+void wrnum(const char* record, const RadialGrid* grids, int atoms);
+int rdnum(const char* record, RadialGrid* grids, std::vector<double>& radii, int atoms);
+// The grids, atom by atom (master).
+void numprn(const RadialGrid* grids, const double* coords, const int32_t* z, int atoms);
+// The table of the Na orbitals C (nbf x Na) at the knots, printed (master).
+void NumBas(const RadialGrid* grids, const BasisBlock* bas, double* table, const double* C, int Na, int atoms);
+// The products of the tabulated orbitals integrated over 26-point spheres at
+// the inner knots of each atom, printed by the process owning the atom
+// (atoms dealt out in turn); S is scratch of Na(Na+1)/2. Collective.
+void numSff(const RadialGrid* grids, const double* coords, const double* table, double* S, int Na, int atoms);
 // Knots r_j = rmax (q^j - 1)/(q^k - 1), k = ceil(ln(0.1 rmax Z / h + 1) / ln q):
 // first step at most h/Z; radii (sum k + 1) into r. Returns the total of entries.
 int numset(RadialGrid* grids, double* r, const int32_t* z, int lmax, int b, int atoms, double h, double rmax,

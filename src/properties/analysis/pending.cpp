@@ -4,6 +4,4 @@
 
 namespace qv {
 
-void DFunc() { not_available("task FUNCTIONAL"); }
-
 }  // namespace qv

@@ -1,10 +1,15 @@
-// Task POTENTIAL: the static response of the electrostatic potential on the
-// "$espmap" points to point charges there, by central differences over
-// whole SCF energies. Each check line compares the unperturbed potential
+// Tasks POTENTIAL and FUNCTIONAL: the static response of the electrostatic
+// potential on the "$espmap" points to point charges there, and of the
+// Coulomb projections va_k = sum D (k|mn) of the density onto the functions
+// of "Basis3" to charges qa_k in those functions, by central differences
+// over whole SCF energies. Each check line compares the unperturbed value
 // with dE/dq from the same energies (Hellmann-Feynman: they agree when the
-// SCF is tightly converged). The response matrix is symmetrised, since
+// SCF is tightly converged). The response matrices are symmetrised, since
 // U_ij = d^2E/dq_i dq_j is symmetric and the differences are not exactly.
-// Tests: tests/decks/properties/prop_potential_water.in.
+// Only the HF drivers honour the charges (FUNCTIONAL: the fitted one); a
+// theory that leaves the first energy's sentinel untouched stops.
+// Tests: tests/decks/properties/prop_potential_water.in,
+// prop_functional_water.in.
 #include <cstdio>
 #include <vector>
 
@@ -13,16 +18,25 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/records.hpp"
+#include "scf/hartree_fock/text_groups.hpp"
+#include "scf/ri/records.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kChargeStep = 0.1;
+constexpr double kAuxiliaryStep = 0.001;
+
+void theory_word(char* word) {
+  disk_read(rec::kTheory, 0, word, rec::kWordBytes);
+  word[rec::kWordBytes - 1] = '\0';
+}
 
 double energy() {
   double e = 0.0;
@@ -75,6 +89,12 @@ void Potential() {
   Energy(0);
   std::vector<double> V0(n), row(n), U(int64_t{n} * n);
   if (master) {
+    // The HF drivers make the count positive once they have placed the points.
+    if (n > 0 && disk_read_int32(props::kEspN) < 0) {
+      char word[rec::kWordBytes];
+      theory_word(word);
+      stopf(" task POTENTIAL: theory %s neither places the $espmap points nor adds their charges (use HF)\n", word);
+    }
     disk_read(props::kEspV, 0, V0.data(), 8 * int64_t{n});
     disk_write(props::kEspU1, 0, V0.data(), 8 * int64_t{n});
   }
@@ -90,6 +110,57 @@ void Potential() {
   prmat(P.data(), n, 0, 0);
   disk_write(props::kEspU2, 0, P.data(), 8 * static_cast<int64_t>(P.size()));
   print_esp(props::kEspRwg, props::kEspU1, props::kEspU2, n);
+}
+
+void DFunc() {
+  int32_t m = 0;
+  if (master) {
+    m = disk_read_int32(basis_rec::kEspNa);
+    if (m <= 0) stopf(" task FUNCTIONAL: the group $basis2 gave no auxiliary functions\n");
+    const std::vector<double> zero(int64_t{m} * (m + 1) / 2, 0.0);
+    for (const char* r : {fit::kEspQa, fit::kEspVa, props::kEspAuxU1}) disk_alloc(r, 8 * int64_t{m});
+    disk_alloc(props::kEspAuxU2, 8 * int64_t{m} * m);
+    disk_alloc(fit::kEspV, 8 * static_cast<int64_t>(zero.size()));
+    disk_write(fit::kEspQa, 0, zero.data(), 8 * int64_t{m});
+    disk_write(fit::kEspV, 0, zero.data(), 8 * static_cast<int64_t>(zero.size()));
+  }
+  mpi_message(&m, 1, kMsgInt32, 0, 'b');
+  Energy(0);
+  std::vector<double> U1(m), row(m), U(int64_t{m} * m);
+  if (master) {
+    // The fitted HF driver writes the metric, whose diagonal is positive.
+    double v00 = 0.0;
+    disk_read(fit::kEspV, 0, &v00, sizeof v00);
+    if (!(v00 > 0.0)) {
+      char word[rec::kWordBytes];
+      theory_word(word);
+      stopf(" task FUNCTIONAL: theory %s does not honour the auxiliary charges (use an HF theory with a fit basis)\n",
+            word);
+    }
+    disk_read(fit::kEspVa, 0, U1.data(), 8 * int64_t{m});
+    disk_write(props::kEspAuxU1, 0, U1.data(), 8 * int64_t{m});
+    std::printf("\n U1:\n");
+    prmat(U1.data(), m, 1, 0);
+  }
+  for (int k = 0; k < m; ++k) {
+    const double dE = difference_row(fit::kEspQa, fit::kEspVa, row, m, k, kAuxiliaryStep);
+    if (!master) continue;
+    for (int j = 0; j < m; ++j) U[int64_t{k} * m + j] = row[j];
+    std::printf("\n V(%3d)=%13.10lf (%13.10lf)\n", k, U1[k], U1[k] - dE);
+  }
+  if (!master) return;
+  disk_write(props::kEspAuxU2, 0, U.data(), 8 * static_cast<int64_t>(U.size()));
+  // Stored by rows k, printed by columns: line i shows the responses of va_i.
+  std::printf("V:\n");
+  prmat(U.data(), m, m, 0);
+  const std::vector<double> P = symmetric_packed(U, m);
+  std::printf(" V:\n");
+  prmat(P.data(), m, 0, 0);
+  disk_write(props::kEspAuxU2, 0, P.data(), 8 * static_cast<int64_t>(P.size()));
+  print_nbf(rec::kMolecule, basis_rec::kBasis3, props::kNdfCounts, props::kSdfCounts, "df>");
+  print_Ann(fit::kEspV, "dfit", "A", "N", "df>", nullptr, 0.0, 0, m, 0);
+  print_Ann(props::kEspAuxU1, "dfit", "v", "N", "df>", nullptr, 0.0, 0, m, 1);
+  print_Ann(props::kEspAuxU2, "dfit", "W", "N", "df>", nullptr, 0.0, 0, m, 0);
 }
 
 }  // namespace qv

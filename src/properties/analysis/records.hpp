@@ -76,6 +76,8 @@ inline constexpr const char* kEspV = "esp_v";      // 4 per point: potential and
 inline constexpr const char* kEspQ = "esp_q";      // 1 per point: charges entering the next SCF
 inline constexpr const char* kEspU1 = "esp_u1";    // n: unperturbed potentials (POTENTIAL)
 inline constexpr const char* kEspU2 = "esp_u2";    // n x n rows dV/dq_i, then packed symmetrised
+inline constexpr const char* kEspAuxU1 = "esp_U1";  // m: unperturbed projections (FUNCTIONAL)
+inline constexpr const char* kEspAuxU2 = "esp_U2";  // m x m rows d va/d qa_k, then packed symmetrised
 
 // Per-atom parameters of the task NSS_NUM (the SCF input reader makes the first four).
 inline constexpr const char* kNsN = "ns_n";    // int32: parameters (atoms)
@@ -88,7 +90,6 @@ inline constexpr const char* kNsV1 = "ns_v1";  // n (n + 1): vectors, undisplace
 // Task ISOGRID.
 inline constexpr const char* kIsoR = "iso_r";  // 14n: positions, frames (t1, t2, normal), curvatures
 inline constexpr const char* kIsoC = "iso_c";  // 3m: the unique centres
-inline constexpr const char* kFrep = "frep";   // 824: radii of the pair-repulsion model (its input reader)
 
 // Task NUMERIC.
 inline constexpr const char* kRadial = "Radial";  // 32 per atom (grid headers), radii, reserved int32 per knot

@@ -8,7 +8,8 @@
 // gradient, core orbitals first and the orbital save, the closed-shell
 // dipole-coupling analysis on request and magnetic response preparation,
 // the correlated method (MP2, CIS) with the natural orbitals of its density
-// (of the SCF density for the words with no method here), the
+// (of the SCF density for the words with no method here), the potentials at
+// the "$espmap" points and of the auxiliary charges, the
 // correlation-potential ladder (levels -4, -5), the MP2 gradient; the
 // three-index records go last, as they came last. Words and cases whose method is not built yet
 // stop before any integral with one line naming it.
@@ -37,7 +38,9 @@
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "molecule/molecule_basis/records.hpp"
 #include "scf/ri/cis_start_data.hpp"
+#include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fitted_correlation_potential.hpp"
 #include "scf/ri/fitted_magnetic_response.hpp"
@@ -52,6 +55,7 @@
 #include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/projections.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/hartree_fock/scf_controls.hpp"
 #include "scf/hartree_fock/scf_report.hpp"
@@ -83,7 +87,7 @@ bool analysis_only(const char* word) { return is(word, "RIMP4") || is(word, "RIC
 
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
-                int nb, int nc, int n) {
+                int nb, int nc, int n, bool esp_steps) {
   const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
   if ((mp2 || cis) && restricted != 0 && na != nb)
     stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
@@ -110,7 +114,7 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
           word, c.direct);
   if (four != 0) not_available("the scalar four-component fitted integrals");
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
-  if (c.esp_n != 0) not_available("the electrostatic potential of the SCF (esp_q)");
+  if (c.esp_n != 0 && !esp_steps) not_available("the electrostatic potential of the SCF (esp_q)");
   if (procedure == -1 && c.direct != 0)
     stopf(" $scf procedure=diis needs stored three-index integrals: remove direct=1 from $integral\n");
 }
@@ -219,7 +223,7 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
   arena_free(mol);
 }
 
-void Energy_HF2RI(const char* theory, int level) {
+void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
   // Control records.
   ScfControl c{};
   const ScfData d = read_scf_controls(c);
@@ -233,8 +237,10 @@ void Energy_HF2RI(const char* theory, int level) {
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n);
+  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n, esp != nullptr);
   const bool direct = c.direct != 0;
+  int32_t naux = master ? disk_read_int32(basis_rec::kEspNa) : 0;  // auxiliary charges of "Basis3"
+  mpi_message(&naux, 1, kMsgInt32, 0, 'b');
 
   // Work records and the state-energy block.
   const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
@@ -271,6 +277,15 @@ void Energy_HF2RI(const char* theory, int level) {
   intSTV(cut, rec::kMolecule, necp != 0 ? fit::kEcp : nullptr, fit::kBasis, hf::kS, hf::kH, hf::kT, hf::kSxyz,
          magnetic ? kSh : nullptr, magnetic ? kHh : nullptr, hf::kAtomFunctions, hf::kShellFunctions, &enn, c.field,
          nuclear, four);
+  if (c.esp_n > 0) esp->charges(&enn, c.esp_n, cut, four);
+  if (naux > 0) {
+    riVmnnDm_d(fit::kEspH, fit::kEspQa, rec::kMolecule, fit::kBasis, basis_rec::kBasis3, 1, cut, four);
+    if (master) {
+      add_Xn(hf::kH, hf::kH, fit::kEspH, 0, 0, 0, 1.0, 1.0, np);
+      disk_free(fit::kEspH);
+    }
+    riVmm(fit::kEspV, nullptr, nullptr, rec::kMolecule, basis_rec::kBasis3, 0, 0.0, 0);
+  }
   diagSnn(hf::kS, hf::kS12, n);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
@@ -366,6 +381,8 @@ void Energy_HF2RI(const char* theory, int level) {
     density_report(nuclear, n);
     natural_orbitals(hf::kCa, fit::kNaturalOrbitals, fit::kOccupations, nc, na, n);
   }
+  if (c.esp_n != 0) esp->potential(c.esp_d, c.esp_n, cut, four);
+  if (naux > 0) riVmnnDnn_d(fit::kEspVa, hf::kD, rec::kMolecule, fit::kBasis, basis_rec::kBasis3, 1, cut, four);
 
   // The ladder of correlation-potential weights 4^k while 2 4^k <= wv, then
   // wv itself (at most six steps), about the SCF densities "Da", "Db".

@@ -3,9 +3,23 @@
 
 namespace qv {
 
+// The steps of the electrostatic potential at the "$espmap" points live on
+// a floor above this driver: its caller hands them in.
+struct EspSteps {
+  // After the one-electron integrals, with n > 0 placed points: the charges
+  // "esp_q" into "H" and their energy with the nuclei into *enn.
+  void (*charges)(double* enn, int n, double cut, int four);
+  // After the SCF: n < 0 places the points on the surface (level and probe
+  // exponent) and makes "esp_n" positive; then the potential into "esp_v".
+  void (*potential)(const double* surface, int n, double cut, int four);
+};
+
 // Density-fitted HF-family energy over the fit basis "Basis2" for the theory
-// word and level (0 energy); hartree. Collective.
-void Energy_HF2RI(const char* theory, int level);
+// word and level (0 energy); hartree. With auxiliary charges of "Basis3"
+// ("esp_na" > 0) it adds their potential to "H", writes their metric
+// "esp_V" and the projections "esp_va" of the density. Without esp steps an
+// "$espmap" stops. Collective.
+void Energy_HF2RI(const char* theory, int level, const EspSteps* esp = nullptr);
 // Shell-pair estimates, the atom-to-process plan (Kpr, Krr; master) and,
 // when named, the fit-shell table (every process), the nuclear attraction
 // of every fit function (master), each process's two-centre fit records

@@ -65,6 +65,13 @@ inline constexpr const char* kTestVb = "vb_tmp";
 inline constexpr const char* kNaturalOrbitals = "Co";  // n n (master): natural orbitals of the correlated density
 inline constexpr const char* kOccupations = "on";      // n (master): their occupation numbers, descending
 
+// Auxiliary charges of "Basis3" (task FUNCTIONAL; m = "esp_na"); sized by
+// the task, read and written by the fitted HF driver on every energy.
+inline constexpr const char* kEspQa = "esp_qa";  // m: charges of the auxiliary functions (the task writes them)
+inline constexpr const char* kEspVa = "esp_va";  // m: projections sum D (k|mn) of the density "D"
+inline constexpr const char* kEspV = "esp_V";    // m(m+1)/2: Coulomb metric (k|l) of "Basis3", packed
+inline constexpr const char* kEspH = "esp_H";    // n(n+1)/2 (master, freed at once): potential matrix of the charges
+
 // Slots of the metric record.
 inline constexpr int kInverseSlot = 0;
 inline constexpr int kMetricSlot = 2;

@@ -268,6 +268,55 @@ TEST_F(Fragments, OneAtomOwnsItsWholeDensity) {
   EXPECT_LT(distance(), 0.1 * E0);
 }
 
+// The projected Newton solver's step Delta = D^-1 J^T dq + (tangent step)
+// zeroes the linearised moments, J Delta = -mu: checked by a central
+// difference of the moments along the step of one outer pass, without and
+// with inner steps. The atoms lie on an axis of the grid, so four moments
+// vanish by symmetry and the metric's pseudo-inverse drops them.
+TEST_F(Fragments, ProjectedNewtonStepZeroesTheLinearisedMoments) {
+  Grid g({0.0, 0.0, 0.0, 0.0, 0.0, 1.5}, 50);
+  const int64_t T = 2 * kN;
+  // Exponential atoms and a bond charge, which gives the shares of the
+  // self-consistent fragments dipoles.
+  for (size_t p = 0; p < g.rho.size(); ++p) {
+    const double* x = &g.xyz[3 * p];
+    g.rho[p] = std::exp(-2.0 * std::hypot(x[0], x[1], x[2])) +
+               3.0 * std::exp(-2.4 * std::hypot(x[0], x[1], x[2] - 1.5)) +
+               0.02 * std::exp(-1.5 * std::hypot(x[0], x[1], x[2] - 0.6));
+  }
+  auto moments = [&](const std::vector<double>& f) {
+    std::vector<double> mu(6);
+    atpart_intfqr(mu.data(), f.data(), nullptr, g.coords.data(), g.rho.data(), g.xyz.data(), kS, g.W.data(),
+                  g.w.data(), g.N.data(), kM, kRule, kN, 0, 0, 2, 0, 2 * kN);
+    return mu;
+  };
+  std::vector<double> F0(T);
+  testing::internal::CaptureStdout();
+  atpart_proj(F0.data(), g.coords.data(), g.r.data(), g.w.data(), g.rho.data(), g.xyz.data(), kS, 1e-10, g.W.data(),
+              g.N.data(), kM, kRule, kN, 0, 2, 0, 2 * kN, 1, 200);
+  testing::internal::GetCapturedStdout();
+  const std::vector<double> mu0 = moments(F0);
+  ASSERT_GT(std::fabs(mu0[2]) + std::fabs(mu0[5]), 1e-2);
+  for (int inner : {1, 4}) {
+    std::vector<double> F = F0;
+    testing::internal::CaptureStdout();
+    atpart_opt(F.data(), g.coords.data(), g.rho.data(), g.xyz.data(), g.W.data(), g.Wt.data(), kS, 0.0, g.w.data(),
+               g.N.data(), kM, kRule, kN, 0, 0, 2, 0, 2 * kN, 2, inner);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("k=4\n"), std::string::npos) << "four moments vanish by symmetry";
+    const double h = 1e-6;
+    std::vector<double> Fp = F0, Fm = F0;
+    for (int64_t e = 0; e < T; ++e) {
+      Fp[e] += h * (F[e] - F0[e]);
+      Fm[e] -= h * (F[e] - F0[e]);
+    }
+    const std::vector<double> mp = moments(Fp), mm = moments(Fm);
+    for (int q = 0; q < 6; ++q)
+      EXPECT_NEAR((mp[q] - mm[q]) / (2 * h), -mu0[q], 1e-6 + 1e-4 * std::fabs(mu0[q]))
+          << "moment " << q << ", inner steps " << inner;
+  }
+}
+
 TEST_F(Fragments, EmptyPartitionPrintsZeroSums) {
   testing::internal::CaptureStdout();
   atpart_print(nullptr, nullptr, nullptr, 2, 0);

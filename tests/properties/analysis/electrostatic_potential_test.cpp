@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dft/grids/lebedev.hpp"
+#include "properties/analysis/isodensity.hpp"
 #include "property_fixture.hpp"
 
 namespace qv {
@@ -120,6 +122,51 @@ TEST(Esp, GaussLawOnASphere) {
     EXPECT_NEAR(esptest(g.data(), u.data(), area.data(), n), q, 1e-13) << n;
   }
   EXPECT_EQ(esptest(nullptr, nullptr, nullptr, 0), 0.0);
+}
+
+// A surface R = c0 + (a + b F20(u)) u holds harmonics of degree 3 at most, so
+// the fit to degree 3 on a 110-point rule (exact to degree 17) leaves no
+// residual and its constant term is the centre; to degree 1 it cannot be
+// exact. With fewer points than harmonics nothing is divided by zero.
+TEST_F(PropertyRecords, SurfaceFitBySphericalHarmonics) {
+  const int n = 110;
+  std::vector<double> u(3 * n), w(n), R(3 * n);
+  ASSERT_EQ(sphere(u.data(), w.data(), n), n);
+  const double c0[3] = {0.3, -0.7, 1.1};
+  for (int i = 0; i < n; ++i) {
+    const double* x = &u[3 * i];
+    const double r = 2.5 + 0.4 * (1.5 * x[2] * x[2] - 0.5);
+    for (int k = 0; k < 3; ++k) R[3 * i + k] = c0[k] + r * x[k];
+  }
+  auto block = [](const std::string& out, const std::string& label, const std::string& next) {
+    const size_t a = out.find(label) + label.size(), b = out.find(next, a);
+    std::vector<double> v;
+    std::istringstream in(out.substr(a, b - a));
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+  };
+  for (int L : {3, 1}) {
+    testing::internal::CaptureStdout();
+    testssurf(R.data(), u.data(), w.data(), n, L);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<double> c = block(out, "c:\n", "r:\n"), d = block(out, "d:\n", "\n\n");
+    const int K = (L + 1) * (L + 1);
+    ASSERT_EQ(c.size(), 3u * K);
+    ASSERT_EQ(d.size(), 3u * n);
+    double worst = 0.0;
+    for (double v : d) worst = std::fmax(worst, std::fabs(v));
+    if (L == 3) {
+      EXPECT_LT(worst, 1e-7);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[3 * 0 + k], c0[k], 1e-7) << "constant term " << k;
+    } else {
+      EXPECT_GT(worst, 1e-2);
+    }
+  }
+  testing::internal::CaptureStdout();
+  testssurf(R.data(), u.data(), w.data(), 6, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("nan"), std::string::npos);
+  EXPECT_EQ(out.find("inf"), std::string::npos);
 }
 
 // Potentials made by three charges are fitted back exactly, with zero
