@@ -19,58 +19,18 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "geometry/dynamics/dimer_model.hpp"
 #include "geometry/dynamics/rigid_fragments.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace {
 
+using qv::test::calls;
+using qv::test::field;
+using qv::test::Model;
+using qv::test::model;
+using qv::test::model_energy;
 using Vec = std::vector<double>;
-
-// The model: pairs u(r) = A exp(-r) - c / r with A, c of the pair, or a
-// uniform field E = w . sum x_i. Counts its calls.
-enum class Model { kPairs, kField };
-Model model = Model::kPairs;
-double field[3] = {0.0, 0.0, 0.0};
-int calls = 0;
-
-int model_energy(int level) {
-  calls++;
-  qv::MoleculeBlock* m = qv::rdmol(0, qv::rec::kMolecule);
-  const int N = m->natom;
-  const int64_t w = 3 * N;
-  const double* x = m->xyz;
-  double E = 0.0;
-  Vec G(w, 0.0), C(w * (w + 1) / 2, 0.0);
-  auto at = [&](int64_t i, int64_t j) -> double& { return C[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i]; };
-  if (model == Model::kField) {
-    for (int i = 0; i < N; i++)
-      for (int k = 0; k < 3; k++) E += field[k] * x[3 * i + k], G[3 * i + k] = field[k];
-  } else {
-    for (int i = 1; i < N; i++)
-      for (int j = 0; j < i; j++) {
-        const double A = 3.0 + 0.7 * i - 0.3 * j, c = 0.4 + 0.1 * (i + 2 * j);
-        double d[3], r = 0.0;
-        for (int k = 0; k < 3; k++) d[k] = x[3 * i + k] - x[3 * j + k], r += d[k] * d[k];
-        r = std::sqrt(r);
-        const double ex = A * std::exp(-r);
-        const double u = ex - c / r, u1 = -ex + c / (r * r), u2 = ex - 2.0 * c / (r * r * r);
-        E += u;
-        for (int k = 0; k < 3; k++) G[3 * i + k] += u1 * d[k] / r, G[3 * j + k] -= u1 * d[k] / r;
-        for (int k = 0; k < 3; k++)
-          for (int l = 0; l < 3; l++) {
-            const double h = (u2 - u1 / r) * d[k] * d[l] / (r * r) + (k == l ? u1 / r : 0.0);
-            at(3 * i + k, 3 * i + l) += k >= l ? h : 0.0;
-            at(3 * j + k, 3 * j + l) += k >= l ? h : 0.0;
-            at(3 * i + k, 3 * j + l) -= h;
-          }
-      }
-  }
-  qv::arena_free(m);
-  qv::disk_write(qv::rec::kEnergy, 0, &E, 8);
-  if (level >= 1) qv::disk_write(qv::rec::kGradient, 0, G.data(), 8 * w);
-  if (level >= 2) qv::disk_write(qv::rec::kHessian, 0, C.data(), 8 * static_cast<int64_t>(C.size()));
-  return 0;
-}
 
 // A bent three-atom fragment 1 and a fragment 2 of each kind, local frames.
 const Vec kFrag1 = {0.0, 0.0, 0.3, 1.4, 0.0, -0.4, -1.3, 0.2, -0.5};

@@ -1,0 +1,25 @@
+// Searches on the rigid dimer (see dimer_energy.hpp), each on the state S of
+// fragment 2 (7 doubles, changed in place), all processes together, the
+// master stepping and printing. P holds the local coordinates of both
+// fragments. Returns 0 converged, -1 not converged within the cap, -2 a
+// configuration in contact (S keeps the last state written).
+#pragma once
+
+namespace qv {
+
+struct MoleculeBlock;
+
+// Along the line from the origin (the centroid of fragment 1) through the
+// centroid of fragment 2: until dE/dr = -f (radial step h), or until E = Et
+// (changes at most hmax); tol on the change of the distance.
+int dimer_press(double* E, double* S, const double* P, MoleculeBlock* mol, int N1, int N2, double f, double h,
+                double tol, int a, int b);
+int dimer_econst(double* E, double* S, const double* P, MoleculeBlock* mol, int N1, int N2, double Et, double hmax,
+                 double tol, int a, int b);
+// Restricted-step minimisation of E (onF = 0) or of the force measure F
+// (onF = 1) in the rigid-body parameters, trust radius trust, tol on the step;
+// squared = 1: steps that minimise the predicted gradient norm.
+int dimer_optim(double* E, double* S, const double* P, const double* delta, MoleculeBlock* mol, int N1, double trust,
+                double tol, int N2, int a, int b, int analytic, int onF, int squared, int maxit);
+
+}  // namespace qv
