@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,52 @@ TEST(DimerSearchFragments, OptimOfATurningFragmentEndsAtRest) {
   for (int k = 0; k < 5; k++) EXPECT_NEAR(g[k], 0.0, 1e-7) << out;
   EXPECT_NE(out.find("m=0\n"), std::string::npos);
   EXPECT_NEAR(F, 0.0, 1e-12);
+  std::free(mol);
+  qv::disk_close();
+}
+
+// The extremal point keeps the starting energy and ends where dF is parallel
+// to g; the tangent there points along the curve of extremal points.
+TEST(DimerSearchFragments, ExtremalPointAndTangent) {
+  qv::memm(nullptr, 1 << 22, 0);
+  char path[] = "";
+  qv::disk_open(path, -16);
+  qv::set_energy_method(qv::test::model_energy);
+  qv::test::model = qv::test::Model::kPairs;
+  qv::MoleculeBlock* mol = qv::test::model_molecule(5);
+  const double P[15] = {0.0, 0.0, 0.3, 1.4, 0.0, -0.4, -1.3, 0.2, -0.5, 0.0, 0.0, -1.1, 0.0, 0.0, 1.1};
+  const double delta[2] = {1e-4, 1e-4};
+  // From the minimum, pulled out along the line of the centroids.
+  double S0[7] = {0.6, -0.4, 4.8, 0.3, 0.4, 0.866, 0.0}, Emin;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(qv::dimer_optim(&Emin, S0, P, delta, mol, 3, 0.3, 1e-9, 2, 3, 2, 1, 0, 0, 400), 0);
+  testing::internal::GetCapturedStdout();
+  for (int k = 0; k < 3; k++) S0[k] *= 1.08;
+  for (int analytic : {1, 0}) {
+    double S[7], E = 0.0, F = 0.0;
+    std::copy(S0, S0 + 7, S);
+    double v[6] = {}, U[16], g[6], dF[6], E0;
+    qv::rigid_coord(nullptr, nullptr, nullptr, nullptr, S, U, v, 3, 2, -1);
+    qv::dimer_energy(&E0, nullptr, nullptr, nullptr, nullptr, nullptr, v, U, P, delta, mol, 3, 2, 3, 2, 1);
+    testing::internal::CaptureStdout();
+    const int r = qv::dimer_extrem(&E, &F, S, P, delta, mol, 0.1, 1e-8, 3, 2, 3, 2, analytic, 60);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 0) << out;
+    EXPECT_NEAR(E, E0, 1e-9) << out;
+    qv::rigid_coord(nullptr, nullptr, nullptr, nullptr, S, U, v, 3, 2, -1);
+    qv::dimer_energy(&E, g, nullptr, &F, dF, nullptr, v, U, P, delta, mol, 3, 2, 3, 2, 1);
+    double gg = 0, gd = 0, dd = 0;
+    for (int k = 0; k < 5; k++) gg += g[k] * g[k], gd += g[k] * dF[k], dd += dF[k] * dF[k];
+    EXPECT_NEAR(gd * gd / (gg * dd), 1.0, 1e-10) << out;
+    testing::internal::CaptureStdout();
+    qv::dimer_tangent_test(S, P, delta, mol, 3, 2, 3, 2, analytic);
+    out = testing::internal::GetCapturedStdout();
+    const size_t at = out.rfind("a=");
+    ASSERT_NE(at, std::string::npos) << out;
+    double cosine = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "a=%lf", &cosine), 1);
+    EXPECT_GT(std::fabs(cosine), 1.0 - 1e-6) << out;
+  }
   std::free(mol);
   qv::disk_close();
 }
