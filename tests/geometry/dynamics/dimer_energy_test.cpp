@@ -22,6 +22,7 @@
 #include "geometry/dynamics/dimer_model.hpp"
 #include "geometry/dynamics/rigid_fragments.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(DimerEnergy, NumericalAndAnalyticRoutesAgree) {
   const double delta[2] = {1e-4, 1e-4};
   for (const Case& c : kCases) {
     setup(c);
-    const int n = c.a + c.b, np = n * (n + 1) / 2;
+    const int n = c.a + c.b, np = static_cast<int>(qv::packed_size(n));
     double E[2], F[2], g[2][6], H[2][21], dF[2][6], d2F[2][21];
     for (int an : {0, 1})
       EXPECT_EQ(qv::dimer_energy(&E[an], g[an], H[an], &F[an], dF[an], d2F[an], v.data(), U.data(), P.data(), delta,

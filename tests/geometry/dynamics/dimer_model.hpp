@@ -12,6 +12,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::test {
 
@@ -31,8 +32,8 @@ inline int model_energy(int level) {
   const int64_t w = 3 * N;
   const double* x = m->xyz;
   double E = 0.0;
-  std::vector<double> G(w, 0.0), C(w * (w + 1) / 2, 0.0);
-  auto at = [&](int64_t i, int64_t j) -> double& { return C[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i]; };
+  std::vector<double> G(w, 0.0), C(packed_size(w), 0.0);
+  auto at = [&](int64_t i, int64_t j) -> double& { return C[packed_index(i, j)]; };
   if (model == Model::kField) {
     for (int i = 0; i < N; i++)
       for (int k = 0; k < 3; k++) E += field[k] * x[3 * i + k], G[3 * i + k] = field[k];

@@ -16,6 +16,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace {
 
@@ -26,8 +27,8 @@ class RigidFragments : public ::testing::Test {
   void SetUp() override { qv::memm(nullptr, 1 << 22, 0); }
 };
 
-int pairs(int n) { return n * (n + 1) / 2; }
-int pidx(int i, int j) { return i >= j ? pairs(i) + j : pairs(j) + i; }
+int pairs(int n) { return static_cast<int>(qv::packed_size(n)); }
+int pidx(int i, int j) { return static_cast<int>(qv::packed_index(i, j)); }
 
 // A non-planar four-atom fragment, centred; a linear one on z.
 const Vec kBody = {0.3, -0.2, 0.1, -1.1, 0.4, 0.5, 0.6, 0.9, -0.7, 0.2, -1.1, 0.1};
