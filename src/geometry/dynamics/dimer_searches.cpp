@@ -249,6 +249,10 @@ int dimer_extrem(double* E, double* Fv, double* S, const double* P, const double
     int32_t done = 0;
     if (master) {
       if (it == 0 && E0 == 0.0) E0 = e;
+      // No energy gradient: no surface to follow, a stationary point.
+      if (!(dot(g, g, n) > 0.0)) done = 2;
+    }
+    if (master && done == 0) {
       const double dE = e - E0, gg = dot(g, g, n);
       // Back onto the surface along the gradient, at most trust.
       double lambda;
@@ -328,6 +332,7 @@ int dimer_extrem(double* E, double* Fv, double* S, const double* P, const double
       gprev = gnorm;
     }
     bcast(&done);
+    if (done == 2) return 1;
     if (done) return 0;
   }
   return -1;
@@ -340,6 +345,10 @@ int dimer_tangent(double* rate, double* T, double* S, const double* P, const dou
   rebase(S, U, v, a, b);
   const int ret = dimer_energy(&e, g, H, &F, dF, d2F, v, U, P, delta, mol, N1, N2, a, b, analytic);
   if (ret < 1) return ret;
+  // No energy gradient: no curve of extremal points through S.
+  int32_t flat = master && !(dot(g, g, n) > 0.0) ? 1 : 0;
+  bcast(&flat);
+  if (flat) return 0;
   if (master) {
     double V[36], ev[6], x[6], ng[6], A[21], t[6];
     if (rate) {

@@ -194,6 +194,18 @@ TEST(DimerSearchFragments, ExtremalPointAndTangent) {
   qv::disk_close();
 }
 
+// No force at all: the extremal search accepts the point, the tangent has none.
+TEST_F(DimerSearch, VanishingForceEndsExtremAndTangent) {
+  qv::test::model = qv::test::Model::kField;
+  qv::test::field[0] = qv::test::field[1] = qv::test::field[2] = 0.0;
+  const double delta[2] = {1e-4, 1e-4};
+  double S[7] = {0, 0, 3.0, 0, 0, 0, 0}, E = 0, F = 1, T[7] = {};
+  EXPECT_EQ(qv::dimer_extrem(&E, &F, S, P, delta, mol, 0.1, 1e-8, 1, 1, 1, 0, 1, 10), 1);
+  EXPECT_EQ(F, 0.0);
+  EXPECT_EQ(qv::dimer_tangent(nullptr, T, S, P, delta, mol, 1, 1, 1, 0, 1), 0);
+  EXPECT_EQ(S[2], 3.0);
+}
+
 TEST_F(DimerSearch, ContactEndsTheSearch) {
   double S[7] = {0, 0, 0.9, 0, 0, 0, 0}, E = 0;
   testing::internal::CaptureStdout();
