@@ -23,6 +23,7 @@
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/explicit_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
 
@@ -56,6 +57,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     stopf(" CASSCF gradient: state %d of an average (weight %.6lf, states %d, %d) has no CI response; "
           "only a single state of weight 1 has a gradient\n",
           sA, master ? weights[sA] : 0.0, sA, sB);
+  if (explicit_ci) explicit_ci_room(NT, 0);
   if (master) {
     std::printf("\n CAS-SCF Calculation:\n Nc=%3d, No=%2d, Na=%2d, Nb=%2d, Nv=%3d, NT=%4lld, NX=%6lld\n", nc, no, na, nb,
                 nv, static_cast<long long>(NT), static_cast<long long>(nx));
@@ -73,7 +75,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, m * NT},        {kECI, m},              {kGno, N * n},        {kG0no, N * n},
+                 {kTCI, (explicit_ci ? NT : m) * NT}, {kECI, explicit_ci ? NT : m},              {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1}};
@@ -109,7 +111,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     while (q > 0 && k < nxs) {
       mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
       YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
-              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, N, nc, no, -1, -1, explicit_ci);
+              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
+              explicit_ci);
       mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
       LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
       if (master) {

@@ -38,8 +38,9 @@ int64_t determinants(int Na, int Nb, int n, int K) {
   return NK;
 }
 
-// Stops with one line when the explicit route cannot hold `extra` + its N-dependent doubles.
-void check_room(int64_t N, int64_t extra) {
+}  // namespace
+
+void explicit_ci_room(int64_t N, int64_t extra) {
   double need = explicit_ci_doubles(static_cast<double>(N)) + static_cast<double>(extra);
   uint64_t room = 0;
   if (master) memm(&room, 0, 'm');
@@ -50,6 +51,8 @@ void check_room(int64_t N, int64_t extra) {
           "use the iterative route \"$mcscf diagonalize=0\"\n",
           static_cast<long long>(N), need * 8e-6, have * 8e-6);
 }
+
+namespace {
 
 // P = sum_k w_k c_k c_k^T, or the symmetrised transition density of sA, sB.
 void determinant_matrix(double* P, const double* C, const double* w, int64_t N, int m, int sA, int sB) {
@@ -78,7 +81,7 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
             const char* CRec, const double* Ecore, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB,
             int print) {
   const int64_t N = determinants(Na, Nb, n, K), np = packed_size(n), npp = packed_size(np), NN = packed_size(N);
-  check_room(N, 2 * (np + npp));
+  explicit_ci_room(N, 2 * (np + npp));
   double *H = nullptr, *C = nullptr, *e = nullptr, *h = nullptr, *V = nullptr, *D1 = nullptr, *D2 = nullptr;
   double* block = nullptr;
   if (master) {
@@ -140,7 +143,7 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
 void E1FCINN(const char* h1Rec, const char* V1Rec, const char* CRec, const char* ERec, const char* D1Rec,
              const char* D2Rec, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB) {
   const int64_t N = determinants(Na, Nb, n, K), np = packed_size(n), npp = packed_size(np), NN = packed_size(N);
-  check_room(N, 2 * N * m + 2 * (np + npp));
+  explicit_ci_room(N, 2 * N * m + 2 * (np + npp));
   double *H = nullptr, *C = nullptr, *e = nullptr, *X = nullptr, *Y = nullptr, *h = nullptr, *V = nullptr;
   double *D1 = nullptr, *D2 = nullptr, *block = nullptr;
   if (master) {

@@ -3,6 +3,7 @@
 // energies (N), vectors (N x N, vector k at k N). K < 0 the complete layout
 // (states ordered by <S^2>, then energy), K >= 0 the level layout. Collective.
 #pragma once
+#include <cstdint>
 
 namespace qv {
 
@@ -17,5 +18,8 @@ void E1FCINN(const char* h1Rec, const char* V1Rec, const char* CRec, const char*
              const char* D2Rec, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB);
 // Doubles the explicit route holds for N determinants.
 double explicit_ci_doubles(double N);
+// Stops with one line (the size and the iterative route) when the arena
+// cannot hold them and extra doubles more. Collective.
+void explicit_ci_room(int64_t N, int64_t extra);
 
 }  // namespace qv

@@ -122,9 +122,6 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
 void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, int level) {
   if (mc[8] < 1) stopf(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
   if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
-  if (mc[6] == 0 || mc[7] != 0)
-    stopf(" $mcscf program=%d diagonalize=%d: only the string CI is built, \"$mcscf diagonalize=0 program=1\"\n", mc[6],
-          mc[7]);
   int64_t nk = 0;
   int32_t mt = 0;
   ciNT_size(mc[2], mc[3], mc[4], mc[5], &nk, &mt);
