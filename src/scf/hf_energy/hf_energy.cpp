@@ -214,7 +214,15 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kMultiConfiguration:
       not_available("theory %s: the multi-configuration SCF (EMCSCFI)", word);
     case ScfClass::kTwoConfiguration:
-      not_available("theory %s: the two-configuration SCF (ETCSCFI)", word);
+      // A two-electron CI over closed-shell SCF orbitals, which run first.
+      if (!closed)
+        stopf(" theory %s: the two-configuration SCF needs a closed-shell restricted SCF, not %d alpha and %d beta "
+              "electrons\n", word, d.na, d.nb);
+      if (c.direct != 0)
+        stopf(" theory %s: the two-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
+              c.direct);
+      if (level >= 1) stopf(" theory %s gives energies only: no gradient\n", word);
+      break;
     case ScfClass::kSecondOrder:
       // One orbital set in a valence space over stored integrals.
       if (c.direct != 0) stopf(" theory %s: the valence-space SCF needs stored integrals, not direct=1\n", word);
@@ -325,6 +333,15 @@ void Energy_HF2(const char* theory, int level) {
            d.iterations);
 
   // Step 8: the correlated method; "Energy" and "Ec" take its energy.
+  if (klass == ScfClass::kTwoConfiguration) {
+    double t1 = 0.0, t2 = 0.0;
+    ETCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, e, threshold, &t1, &t2, &enn, d.na - 1, d.n, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
   const bool mp2 = is(word, "MP2") && c.direct == 0;
   if (mp2) {
     EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,
