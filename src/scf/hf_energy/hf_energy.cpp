@@ -131,7 +131,8 @@ void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, 
           static_cast<long long>(nk));
   if (s0 < 0 || s0 >= nstates || s1 < 0 || s1 >= nstates)
     stopf(" $control state=%d,%d: the states must lie in 0 .. %d\n", s0, s1, nstates - 1);
-  // The gradient of a state of an average needs its CI response, not built.
+  // The gradient of a state of an average needs its CI response, which only
+  // the explicit CI matrix gives.
   if (level == 1) {
     double w = 1.0;
     if (master && nstates > 0) {
@@ -142,9 +143,10 @@ void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, 
     mpi_message(&w, 1, kMsgDouble, 0, 'b');
     if (s0 != s1)
       stopf(" task=gradient: CASSCF states %d,%d: a gradient needs one state of weight 1\n", s0, s1);
-    if (std::fabs(w - 1.0) > 1e-10)
-      stopf(" task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response; "
-            "a gradient needs one state of weight 1\n", s0, w, nstates);
+    if (std::fabs(w - 1.0) > 1e-10 && mc[7] == 0)
+      stopf(" task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response on the "
+            "iterative routes; a gradient needs one state of weight 1 or the explicit CI \"$mcscf diagonalize=1\"\n",
+            s0, w, nstates);
   }
 }
 
