@@ -48,3 +48,11 @@ inline constexpr const char* kXY = "mc.XY";          // (nxs+1)^2: subspace matr
 inline constexpr const char* kXG = "mc.XG";          // nxs+1: subspace right side
 
 }  // namespace qv::rec::mc
+
+namespace qv::rec::mc {
+
+// test_GvoCASSCF: the unit trial vectors and the Hessian columns (nx x nx each).
+inline constexpr const char* kTestX = "testX";
+inline constexpr const char* kTestY = "testY";
+
+}  // namespace qv::rec::mc

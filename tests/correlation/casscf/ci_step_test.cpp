@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "correlation/casscf/casscf.hpp"
@@ -448,6 +450,36 @@ TEST_F(CiStep, ExplicitResponseRelaxesTheCi) {
       EXPECT_NEAR(g1[k], d, 1e-6 + 1e-6 * std::fabs(d)) << k;
     }
   }
+}
+
+// The developer checks by differences on the explicit route: 1/4 dE_w/dC is
+// G and the derivative of G its CI-relaxed first-order change (the average
+// of two states, orbitals not converged).
+TEST_F(CiStep, DifferenceChecksOfGAndItsChange) {
+  prepare();
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N;
+  const struct {
+    const char* name;
+    int64_t size;
+  } recs[] = {{"TCIx", NE * NE}, {"ECIx", NE},    {"C1", NN},      {"G1", N * (nc + no)}, {"H1", Y},
+              {"R1oooo", tri(Y)}, {"D1", Y},      {"P1", tri(Y)},  {"F1", 2 * M},         {"Fnn1", M},
+              {"D1nn", 2 * M},    {"R1", no * Y * N}};
+  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+  Vec C(NN);
+  for (int64_t k = 0; k < NN; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  disk_write("C", 0, C.data(), 8 * NN);
+  const CasscfTerms t{"Hoo",  "Roooo", "H1",   "R1oooo", "Doo",  "Poooo", "D1", "P1",   "TCIx", "ECIx",
+                      "Fnnc", "Fnno",  "F1",   "Fnn1",   "Dnnc", "D1nn",  "Jt", "Kt",   "R",    "R1"};
+  const double w[] = {0.5, 0.5};
+  const bool show = std::getenv("QV_SHOW") != nullptr;
+  if (master && !show) testing::internal::CaptureStdout();
+  const double worst = test_GCASSCF("H", "VNNNN", "C", "C1", "G", "G1", 0.5, 1e-10, t, w, N, nc, no, na, nb, K, m, 0, 1);
+  if (!master) return;
+  std::string out;
+  if (!show) out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(worst, 2e-6);
+  for (const char* label : {"G:", "G0:", "H:", "H0:", "H-Ht:"}) EXPECT_NE(out.find(label), std::string::npos) << label;
 }
 
 }  // namespace
