@@ -26,6 +26,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
+#include "correlation/casscf/records.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
 #include "correlation/conventional/direct_mp2.hpp"
@@ -200,8 +201,9 @@ void Energy_HF2(const char* theory, int level) {
   double mc_conv[2] = {};
   if (klass == ScfClass::kActiveSpace && is(word, "CASSCF")) {
     if (master) {
-      const char* names[9] = {"MCSCF.Nc", "MCSCF.Nd", "MCSCF.Na", "MCSCF.Nb", "MCSCF.No",
-                              "MCSCF.NCI", "MCSCF.prog", "MCSCF.diag", "MCSCF.Niter"};
+      const char* names[9] = {rec::mc::kMcscfNc, rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
+                              rec::mc::kMcscfNb, rec::mc::kMcscfNo,   rec::mc::kMcscfNCI,
+                              rec::mc::kMcscfProg, rec::mc::kMcscfDiag, rec::mc::kMcscfNiter};
       for (int k = 0; k < 9; ++k) mc[k] = disk_read_int32(names[k]);
       disk_read(hf::kMcscfConv, 0, mc_conv, sizeof mc_conv);
     }
