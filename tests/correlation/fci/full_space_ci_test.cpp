@@ -265,7 +265,7 @@ TEST_F(FullSpaceCi, RoutesAgreeOnStatesAndDensities) {
     put("V", V);
     for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
     const double core = 0.5;
-    const Vec w{1.0};
+    const Vec w{1.0, 0.0};
     Vec e[3], d1[3], d2[3];
     for (int route = 0; route < 3; ++route) {
       if (route < 2)
