@@ -40,6 +40,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/casscf/records.hpp"
 #include "control/runtime/records.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -102,16 +103,16 @@ void inpmcscf() {
   if (nc < 0 || nd < 0 || v < 0 || b < 0 || b > no)
     stopf("\n MCSCF: %d core and %d active orbitals do not hold %d alpha and %d beta electrons\n", nc, no, na, nb);
 
-  disk_write_int32(control_rec::kMcscfNc, nc);
-  disk_write_int32(control_rec::kMcscfNd, nd);
-  disk_write_int32(control_rec::kMcscfNa, a);
-  disk_write_int32(control_rec::kMcscfNb, b);
-  disk_write_int32(control_rec::kMcscfNo, no);
-  disk_write_int32(control_rec::kMcscfNCI, level);
-  disk_write_int32(control_rec::kMcscfProg, program);
+  disk_write_int32(rec::mc::kMcscfNc, nc);
+  disk_write_int32(rec::mc::kMcscfNd, nd);
+  disk_write_int32(rec::mc::kMcscfNa, a);
+  disk_write_int32(rec::mc::kMcscfNb, b);
+  disk_write_int32(rec::mc::kMcscfNo, no);
+  disk_write_int32(rec::mc::kMcscfNCI, level);
+  disk_write_int32(rec::mc::kMcscfProg, program);
   disk_write(hf::kMcscfConv, 0, convergence, sizeof convergence);
-  disk_write_int32(control_rec::kMcscfNiter, iterations);
-  disk_write_int32(control_rec::kMcscfDiag, diagonalize);
+  disk_write_int32(rec::mc::kMcscfNiter, iterations);
+  disk_write_int32(rec::mc::kMcscfDiag, diagonalize);
   disk_write_int32(hf::kRestrict, 1);
 }
 

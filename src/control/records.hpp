@@ -1,21 +1,12 @@
 // Record names of the input readers and the task driver: the records they write
-// for the methods below, and the fixed names of the MCSCF group that the
-// correlated methods read. The path start records are the drivers' own names.
+// for the methods below. The path start records are the drivers' own names,
+// the MCSCF group's are in correlation/casscf/records.hpp.
 // Each line: the name, who writes it and who reads it.
 #pragma once
 
 namespace qv::control_rec {
 
 inline constexpr const char* kD6 = "d6";  // written in input_scf.cpp
-inline constexpr const char* kMcscfDiag = "MCSCF.diag";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNa = "MCSCF.Na";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNb = "MCSCF.Nb";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNc = "MCSCF.Nc";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNCI = "MCSCF.NCI";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNd = "MCSCF.Nd";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNiter = "MCSCF.Niter";  // written in input_groups.cpp
-inline constexpr const char* kMcscfNo = "MCSCF.No";  // written in input_groups.cpp
-inline constexpr const char* kMcscfProg = "MCSCF.prog";  // written in input_groups.cpp
 inline constexpr const char* kMolecule1 = "Molecule1";  // written and removed in task_uniq.cpp
 inline constexpr const char* kNo = "No";  // written in input_scf.cpp
 inline constexpr const char* kNsD = "ns_d";  // named in input_scf.cpp

@@ -4,11 +4,12 @@
 #include "correlation/casscf/active_fock.hpp"          // FJKmcI, DJKmcI, nnomat: inactive Fock matrix and (mn|tu), (mu|nt); the two-particle density
 #include "correlation/casscf/canonical_densities.hpp"  // mcCne, casDnn, mcPnnoo: canonical orbitals, AO densities
 #include "correlation/casscf/ci_step.hpp"              // GCASSCF, mcHoo, mcRnooo, mcRoooo, mcFnnoo, mcGno, mcGnooo: the CI step
-#include "correlation/casscf/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
+#include "correlation/fci/determinant_layouts.hpp"      // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
 #include "correlation/casscf/difference_checks.hpp"    // test_ECASSCF: "W" against differences of the energy in the overlap
 #include "correlation/casscf/records.hpp"              // "ci.Da", "ci.Db" of the CI step
 #include "correlation/casscf/response_terms.hpp"       // YCASSCF, mcD1nn, mcH1oo, mcR1nooo, mcR1oooo, mcG1no: first-order terms
 #include "correlation/casscf/rotation_space.hpp"       // mcGvo, mcAvo, mcX1vo, mcXvo, movxoo: the orbital rotation vector
+#include "correlation/casscf/two_configuration.hpp"    // ETCSCFI, tcFnn, tcHoo, CI2x2, tcXoo: the two-configuration SCF
 
 namespace qv {
 

@@ -23,10 +23,15 @@
 #include "correlation/casscf/rotation_space.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/explicit_ci.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
 
 namespace qv {
+
+using casscf::read_doubles;
+using casscf::write_doubles;
 
 namespace {
 constexpr int kLargestSubspace = 48;
@@ -50,12 +55,13 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
   int32_t R = 0;
   if (master) R = std::fabs(weights[sA] - 1.0) > 1e-10 ? 1 : (sA != sB);
   mpi_message(&R, 1, kMsgInt32, 0, 'b');
-  // A state of an averaged calculation would need the CI response in its
-  // densities, which this route does not build: its gradient is refused.
-  if (gradient && R)
+  // A state of an average needs the CI response in its densities, built
+  // only where the CI matrix is explicit: elsewhere its gradient is refused.
+  if (gradient && R && !explicit_ci)
     stopf(" CASSCF gradient: state %d of an average (weight %.6lf, states %d, %d) has no CI response; "
           "only a single state of weight 1 has a gradient\n",
           sA, master ? weights[sA] : 0.0, sA, sB);
+  if (explicit_ci) explicit_ci_room(NT, 0);
   if (master) {
     std::printf("\n CAS-SCF Calculation:\n Nc=%3d, No=%2d, Na=%2d, Nb=%2d, Nv=%3d, NT=%4lld, NX=%6lld\n", nc, no, na, nb,
                 nv, static_cast<long long>(NT), static_cast<long long>(nx));
@@ -73,7 +79,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
                  {kRnooo, no * Y * N},  {kR1nooo, no * Y * N},  {kHoo, Y},            {kRoooo, packed_size(Y)},
                  {kDoo, Y * m},         {kPoooo, packed_size(Y) * m},   {kH1oo, Y},           {kR1oooo, packed_size(Y)},
                  {kD0oo, Y},            {kP0oooo, packed_size(Y)},      {kD1oo, Y},           {kP1oooo, packed_size(Y)},
-                 {kTCI, m * NT},        {kECI, m},              {kGno, N * n},        {kG0no, N * n},
+                 {kTCI, (explicit_ci ? NT : m) * NT}, {kECI, explicit_ci ? NT : m},              {kGno, N * n},        {kG0no, N * n},
                  {kG1no, N * n},        {kGvo, nx},             {kXvo, nx},           {kAvo, nx},
                  {kXK, nx * (nxs + 1)}, {kYK, nx * (nxs + 1)},  {kXY, packed_size(nxs + 1) + (nxs + 1) * (nxs + 1)},
                  {kXG, nxs + 1}};
@@ -109,7 +115,8 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     while (q > 0 && k < nxs) {
       mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
       YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
-              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, N, nc, no, -1, -1, explicit_ci);
+              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
+              explicit_ci);
       mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
       LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
       if (master) {
@@ -135,42 +142,93 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     std::printf(" CASSCF: not converged in %d iterations; the last orbitals and energies stand\n", iterations);
     std::fflush(stdout);
   }
+  const bool relaxed = R && explicit_ci;
   if (R) {
-    // The target state in the averaged orbitals, its densities unrelaxed
-    // (this route has no CI response; the caller refuses its gradient).
+    // The target state (or transition) in the averaged orbitals.
     GCASSCF(H, integrals, Ca, kGno, kHoo, kRoooo, Enuc, 0.1 * conv, kDoo, kPoooo, kTCI, kECI, kFnnc, kFnno, kDnnc,
             kRnnoo, kRnono, kRnooo, nullptr, N, nc, no, na, nb, K, m, sA, sB, restricted, explicit_ci, 1, 1);
-    casWnn(W, kGno, Ca, nullptr, nullptr, N, n);
+  }
+  if (relaxed) {
+    // Its orbital gradient against the Hessian of the average (CI relaxed):
+    // the multipliers kappa in "mc.Xvo", C1 = C kappa; the target's G, "W",
+    // densities and two-particle density gain the first-order terms.
+    double gmax = 0;
+    mcGvo(kGvo, kGno, Ca, &gmax, N, nc, no, U);
+    int k = 0, q = 0;
+    double x = 0, r = 0;
+    LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, nullptr, &k, &q, 1, static_cast<int>(nx));
+    while (q > 0 && k < nxs) {
+      mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
+      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
+              kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
+              explicit_ci);
+      mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
+      LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, nullptr, &k, &q, 1, static_cast<int>(nx));
+      if (master) {
+        std::printf(" subspace %2d: x = %10.8lf g = %10.8lf\n", k, x, r);
+        std::fflush(stdout);
+      }
+    }
+    mcX1vo(kXvo, kC1, Ca, 0, N, nc, no, U);
+    YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
+            kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
+            explicit_ci);
+    if (master) add_Xn(kGno, kGno, kG1no, 0, 0, 0, 1.0, 1.0, int64_t{N} * n);
+    casWnn(W, kGno, Ca, kG0no, kC1, N, n);
     casDnn(D, kDoo, Ca, N, nc, no);
+    casDnn(kDnno, kD0oo, Ca, N, nc, no);
+    if (master) add_Xn(kDnno, kDnno, kDnno, M, 0, 0, 1.0, 0.0, M);
+    casDnn(kDnno, kD1oo, Ca, N, nc, no);
+    if (master) {
+      // D1a, D1b: the first-order inactive and active AO densities.
+      std::vector<double> d = read_doubles(D, 0, M), c = read_doubles(kDnnc, 0, 2 * M), o = read_doubles(kDnno, 0, 2 * M);
+      const std::vector<double> d1 = read_doubles(kD1nn, 0, 2 * M);
+      for (int64_t t = 0; t < M; ++t) {
+        o[t] += 2 * d1[t] + 2 * d1[M + t];
+        d[t] += o[t];
+        c[M + t] = 2 * d1[t];
+        o[t] = 2 * d[t];
+        if (sA == sB) {
+          d[t] += 2 * c[t];
+          o[t] += 2 * c[t];
+        }
+      }
+      write_doubles(D, 0, d);
+      write_doubles(kDnnc, 0, c);
+      write_doubles(kDnno, 0, o);
+    }
+    mcPnnoo(kPnnoo, kPoooo, Ca, Ca, N, nc, 1.0, 0.0, no);
+    mcPnnoo(kPnnoo, kP1oooo, Ca, Ca, N, nc, 1.0, 1.0, no);
+    mcPnnoo(kPnnoo, kP0oooo, Ca, kC1, N, nc, 4.0, 1.0, no);
   } else {
-    casWnn(W, kG0no, Ca, nullptr, nullptr, N, n);
-    casDnn(D, kD0oo, Ca, N, nc, no);
+    casWnn(W, R ? kGno : kG0no, Ca, nullptr, nullptr, N, n);
+    casDnn(D, R ? kDoo : kD0oo, Ca, N, nc, no);
+    if (master) {
+      std::vector<double> d(M), dc(M);
+      disk_read(D, 0, d.data(), 8 * M);
+      disk_read(kDnnc, 0, dc.data(), 8 * M);
+      if (sA == sB)
+        for (int64_t k = 0; k < M; ++k) d[k] += 2 * dc[k];
+      disk_write(D, 0, d.data(), 8 * M);
+      if (gradient) {
+        // The two-electron energy as DJKmcI takes it: A = Dc, B = 2 (Dc + Dact)
+        // = 2 (D - Dc), primed pair zero; the active part from the pair densities.
+        std::vector<double> a(2 * M, 0.0), b(2 * M, 0.0);
+        for (int64_t k = 0; k < M; ++k) {
+          a[k] = dc[k];
+          b[k] = 2 * (d[k] - dc[k]);
+        }
+        disk_write(kDnnc, 0, a.data(), 8 * 2 * M);
+        disk_write(kDnno, 0, b.data(), 8 * 2 * M);
+      }
+    }
+    if (gradient) mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
   }
   if (master) {
-    std::vector<double> d(M), dc(M);
-    disk_read(D, 0, d.data(), 8 * M);
-    disk_read(kDnnc, 0, dc.data(), 8 * M);
-    if (sA == sB)
-      for (int64_t k = 0; k < M; ++k) d[k] += 2 * dc[k];
-    disk_write(D, 0, d.data(), 8 * M);
     for (int s = 0; s < m; ++s) energies[s] = 0;
     disk_read(kECI, 0, energies, 8 * int64_t{m});
-    if (gradient) {
-      // The two-electron energy as DJKmcI takes it: A = Dc, B = 2 (Dc + Dact)
-      // = 2 (D - Dc), primed pair zero; the active part from the pair densities.
-      std::vector<double> a(2 * M, 0.0), b(2 * M, 0.0);
-      for (int64_t k = 0; k < M; ++k) {
-        a[k] = dc[k];
-        b[k] = 2 * (d[k] - dc[k]);
-      }
-      disk_write(kDnnc, 0, a.data(), 8 * 2 * M);
-      disk_write(kDnno, 0, b.data(), 8 * 2 * M);
-    }
   }
-  if (gradient) {
-    mcPnnoo(kPnnoo, kP0oooo, Ca, Ca, N, nc, 1.0, 0.0, no);
-    DJKmcI(kDnnc, kDnno, kPnnoo, Ca, integrals, N, nc, no);
-  }
+  if (gradient) DJKmcI(kDnnc, kDnno, kPnnoo, Ca, integrals, N, nc, no);
   if (master)
     for (int r = static_cast<int>(sizeof records / sizeof records[0]) - 1; r >= 0; --r) disk_free(records[r].name);
   timer("CAS-SCF Calculation", '+');

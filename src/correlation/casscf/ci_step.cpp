@@ -21,6 +21,8 @@
 #include "correlation/casscf/records.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
+#include "correlation/fci/explicit_ci.hpp"
+#include "correlation/fci/iterative_ci.hpp"
 
 namespace qv {
 
@@ -188,8 +190,6 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,
              const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int sA, int sB,
              int restricted, int explicit_ci, int restart, int print) {
-  if (explicit_ci || !restricted)
-    stopf(" CASSCF: only the string CI of the active space is built: \"$mcscf diagonalize=0 program=1\"\n");
   if (master) {
     const int64_t M = packed_size(N);
     const std::vector<double> c = read_doubles(C, 0, int64_t{N} * std::max(nc, 1));
@@ -207,15 +207,21 @@ void GCASSCF(const char* h, const char* V, const char* C, const char* G, const c
   mcRnooo(R, Jt, C, N, nc, no);
   mcRoooo(Roooo, R, C, N, nc, no);
   timer("Configuration Interaction", '-');
-  if (master) {
-    disk_alloc(rec::mc::kCiDa, 8 * int64_t{no} * no);
-    disk_alloc(rec::mc::kCiDb, 8 * int64_t{no} * no);
-  }
-  ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA, sB,
-        restart, print);
-  if (master) {
-    disk_free(rec::mc::kCiDb);
-    disk_free(rec::mc::kCiDa);
+  if (explicit_ci) {
+    EFCINN(Hoo, Roooo, D, P, ECI, TCI, &E0, weights, na, nb, no, restricted ? K : -1, m, sA, sB, print);
+  } else if (restricted) {
+    if (master) {
+      disk_alloc(rec::mc::kCiDa, 8 * int64_t{no} * no);
+      disk_alloc(rec::mc::kCiDb, 8 * int64_t{no} * no);
+    }
+    ECInI(Hoo, Roooo, rec::mc::kCiDa, rec::mc::kCiDb, D, P, threshold, TCI, ECI, &E0, weights, na, nb, no, K, m, sA,
+          sB, restart, print);
+    if (master) {
+      disk_free(rec::mc::kCiDb);
+      disk_free(rec::mc::kCiDa);
+    }
+  } else {
+    EFCIN(Hoo, Roooo, D, P, ECI, TCI, threshold, &E0, weights, na, nb, no, m, sA, sB, restart, print);
   }
   timer("Configuration Interaction", '+');
   mcFnnoo(FA, Jt, Kt, D, N, no);

@@ -26,8 +26,9 @@ void mcGno(const char* G, const char* FA, const char* FI, const char* C, const c
 void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no);
 
 // The whole step (collective); records as named by the caller. The CI runs
-// by the string CI (restricted flag); the explicit and the iterative full-CI
-// routes are not built and stop with one line.
+// by the explicit matrix (explicit flag: over the level layout to level K
+// with the restricted flag, else the complete one), else by the string CI
+// (restricted flag), else by the iterative full CI.
 void GCASSCF(const char* h, const char* V, const char* C, const char* G, const char* Hoo, const char* Roooo,
              double Enuc, double threshold, const char* D, const char* P, const char* TCI, const char* ECI,
              const char* FI, const char* FA, const char* Dc, const char* Jt, const char* Kt, const char* R,

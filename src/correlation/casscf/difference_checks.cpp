@@ -88,4 +88,142 @@ void test_ECASSCF(const char* A, const char* H, const char* integrals, const cha
   std::fflush(stdout);
 }
 
+namespace {
+
+double largest(const std::vector<double>& v) {
+  double x = 0;
+  for (double a : v) x = std::max(x, std::fabs(a));
+  return x;
+}
+
+}  // namespace
+
+double test_GCASSCF(const char* H, const char* V, const char* C, const char* C1, const char* G, const char* G1,
+                    double Enuc, double threshold, const CasscfTerms& t, const double* weights, int N, int nc, int no,
+                    int na, int nb, int K, int m, int restricted, int explicit_ci) {
+  using casscf::read_doubles;
+  using casscf::write_doubles;
+  const int64_t n = int64_t{N} * (nc + no), NN = int64_t{N} * N;
+  const auto step = [&]() {
+    GCASSCF(H, V, C, G, t.Hoo, t.Roooo, Enuc, threshold, t.D0, t.P0, t.TCI, t.ECI, t.FI, t.F0, t.Dc, t.Jt, t.Kt, t.R,
+            weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci, 0, 0);
+    double e = 0;
+    if (master) {
+      const std::vector<double> E = read_doubles(t.ECI, 0, m);
+      for (int k = 0; k < m; ++k) e += (weights ? weights[k] : (k == 0 ? 1.0 : 0.0)) * E[k];
+    }
+    return e;
+  };
+  step();
+  std::vector<double> c0, g0, gnum(n), Hn(n * n), H0(n * n);
+  if (master) {
+    c0 = read_doubles(C, 0, NN);
+    g0 = read_doubles(G, 0, n);
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    double e[2] = {};
+    std::vector<double> g[2];
+    for (int s = 0; s < 2; ++s) {
+      if (master) {
+        std::vector<double> c = c0;
+        c[i] += s == 0 ? kStep : -kStep;
+        write_doubles(C, 0, c);
+      }
+      e[s] = step();
+      if (master) g[s] = read_doubles(G, 0, n);
+    }
+    if (master) {
+      gnum[i] = 0.25 * (e[0] - e[1]) / (2 * kStep);
+      for (int64_t j = 0; j < n; ++j) Hn[i * n + j] = (g[0][j] - g[1][j]) / (2 * kStep);
+    }
+  }
+  if (master) write_doubles(C, 0, c0);
+  step();
+  for (int64_t i = 0; i < n; ++i) {
+    if (master) {
+      std::vector<double> c1(NN, 0.0);
+      c1[i] = 1.0;
+      write_doubles(C1, 0, c1);
+    }
+    YCASSCF(V, C, C1, G1, t.H1oo, t.R1oooo, t.D0, t.P0, t.D1, t.P1, t.FI, t.F0, t.F1, t.Fnn1, t.D1nn, t.Jt, t.Kt, t.R,
+            t.R1, t.TCI, t.ECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci);
+    if (master) {
+      const std::vector<double> g1 = read_doubles(G1, 0, n);
+      for (int64_t j = 0; j < n; ++j) H0[i * n + j] = g1[j];
+    }
+  }
+  double worst = 0;
+  if (master) {
+    std::vector<double> dg(n), dh(n * n), asym(n * n);
+    for (int64_t i = 0; i < n; ++i) dg[i] = g0[i] - gnum[i];
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t j = 0; j < n; ++j) {
+        dh[i * n + j] = H0[i * n + j] - Hn[i * n + j];
+        asym[i * n + j] = Hn[j * n + i] - Hn[i * n + j];
+      }
+    const int cols = nc + no, rows = static_cast<int>(n);
+    std::printf("G:\n");
+    prmat(gnum.data(), N, cols, 0);
+    std::printf("G0:\n");
+    prmat(dg.data(), N, cols, 0);
+    std::printf("H:\n");
+    prmat(Hn.data(), rows, -rows, 0);
+    std::printf("H0:\n");
+    prmat(dh.data(), rows, -rows, 0);
+    std::printf("H-Ht:\n");
+    prmat(asym.data(), rows, -rows, 0);
+    std::fflush(stdout);
+    worst = std::max(largest(dg), largest(dh));
+  }
+  return worst;
+}
+
+double test_GvoCASSCF(const char* V, const char* C, const char* C1, const char* G, const char* G1, const CasscfTerms& t,
+                      const double* weights, int N, int nc, int no, int na, int nb, int K, int m, int nx, int U,
+                      int restricted, int explicit_ci) {
+  using casscf::read_doubles;
+  using casscf::write_doubles;
+  const int64_t xx = int64_t{nx} * nx;
+  if (master) {
+    disk_alloc(rec::mc::kTestX, 8 * std::max<int64_t>(xx, 1));
+    disk_alloc(rec::mc::kTestY, 8 * std::max<int64_t>(xx, 1));
+    std::vector<double> x(xx, 0.0);
+    for (int64_t i = 0; i < nx; ++i) x[i * nx + i] = 1.0;
+    write_doubles(rec::mc::kTestX, 0, x);
+  }
+  for (int i = 0; i < nx; ++i) {
+    mcX1vo(rec::mc::kTestX, C1, C, i, N, nc, no, U);
+    YCASSCF(V, C, C1, G1, t.H1oo, t.R1oooo, t.D0, t.P0, t.D1, t.P1, t.FI, t.F0, t.F1, t.Fnn1, t.D1nn, t.Jt, t.Kt, t.R,
+            t.R1, t.TCI, t.ECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci);
+    mcG1vo(rec::mc::kTestY, rec::mc::kTestX, G, G1, C, i, N, nc, no, U);
+  }
+  double worst = 0;
+  if (master) {
+    const std::vector<double> X = read_doubles(rec::mc::kTestX, 0, xx), Y = read_doubles(rec::mc::kTestY, 0, xx);
+    std::vector<double> Hm(xx, 0.0), A(xx);
+    // H = X^T Y, vector i at i nx.
+    for (int64_t i = 0; i < nx; ++i)
+      for (int64_t j = 0; j < nx; ++j) {
+        double s = 0;
+        for (int64_t k = 0; k < nx; ++k) s += X[i * nx + k] * Y[j * nx + k];
+        Hm[j * nx + i] = s;
+      }
+    for (int64_t i = 0; i < nx; ++i)
+      for (int64_t j = 0; j < nx; ++j) A[i * nx + j] = Hm[i * nx + j] - Hm[j * nx + i];
+    std::printf("X:\n");
+    prmat(X.data(), nx, nx, 0);
+    std::printf("Y:\n");
+    prmat(Y.data(), nx, nx, 0);
+    std::printf("H:\n");
+    prmat(Hm.data(), nx, nx, 0);
+    worst = largest(A);
+    std::printf("H: max=%12.8lf\n", worst);
+    prmat(A.data(), nx, nx, 0);
+    std::fflush(stdout);
+    disk_free(rec::mc::kTestY);
+    disk_free(rec::mc::kTestX);
+  }
+  return worst;
+}
+
 }  // namespace qv

@@ -48,3 +48,28 @@ inline constexpr const char* kXY = "mc.XY";          // (nxs+1)^2: subspace matr
 inline constexpr const char* kXG = "mc.XG";          // nxs+1: subspace right side
 
 }  // namespace qv::rec::mc
+
+namespace qv::rec::mc {
+
+// test_GvoCASSCF: the unit trial vectors and the Hessian columns (nx x nx each).
+inline constexpr const char* kTestX = "testX";
+inline constexpr const char* kTestY = "testY";
+
+}  // namespace qv::rec::mc
+
+namespace qv::rec::mc {
+
+// The active space of "$mcscf", one int each: written by the input reader
+// (control/input_groups.cpp), read by the Hartree-Fock energy driver before
+// it calls ECASSCF.
+inline constexpr const char* kMcscfNc = "MCSCF.Nc";        // frozen core orbitals
+inline constexpr const char* kMcscfNd = "MCSCF.Nd";        // further inactive orbitals
+inline constexpr const char* kMcscfNa = "MCSCF.Na";        // active alpha electrons
+inline constexpr const char* kMcscfNb = "MCSCF.Nb";        // active beta electrons
+inline constexpr const char* kMcscfNo = "MCSCF.No";        // active orbitals
+inline constexpr const char* kMcscfNCI = "MCSCF.NCI";      // CI excitation level
+inline constexpr const char* kMcscfProg = "MCSCF.prog";    // 1: the string CI to that level
+inline constexpr const char* kMcscfDiag = "MCSCF.diag";    // 1: the explicit CI matrix
+inline constexpr const char* kMcscfNiter = "MCSCF.Niter";  // iteration limit
+
+}  // namespace qv::rec::mc

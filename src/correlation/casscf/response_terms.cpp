@@ -14,6 +14,7 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/record_access.hpp"
+#include "correlation/fci/explicit_ci.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
@@ -156,8 +157,8 @@ void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, cons
 void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const char* H1, const char* R1oooo,
              const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
              const char* F1, const char* Fnn1, const char* D1nn, const char* Jt, const char* Kt, const char* R,
-             const char* R1, int N, int nc, int no, int sA, int sB, int explicit_ci) {
-  if (explicit_ci) stopf(" CASSCF: the response of an explicit CI matrix is not built: \"$mcscf diagonalize=0\"\n");
+             const char* R1, const char* TCI, const char* ECI, const double* weights, int N, int nc, int no, int na,
+             int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci) {
   mcD1nn(D1nn, C, C1, D0, N, nc, no);
   timer("Integral Transformation", '-');
   FJKNrI(F1, D1nn, V, N, 2);
@@ -166,7 +167,10 @@ void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const
   mcR1nooo(R1, Jt, Kt, C1, N, nc, no);
   mcR1oooo(R1oooo, R, C1, N, nc, no);
   timer("Configuration Interaction", '-');
-  if (master) {
+  // The CI relaxes only where its matrix is explicit.
+  if (explicit_ci) {
+    E1FCINN(H1, R1oooo, TCI, ECI, D1, P1, weights, na, nb, no, restricted ? K : -1, m, sA, sB);
+  } else if (master) {
     const int64_t Y = packed_size(no);
     write_doubles(D1, 0, std::vector<double>(Y, 0.0));
     write_doubles(P1, 0, std::vector<double>(packed_size(Y), 0.0));

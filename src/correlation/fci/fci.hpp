@@ -1,2 +1,9 @@
-// Full configuration interaction: the entry points of the folder (none built yet).
+// Full configuration interaction of an active space: the engines CASSCF uses.
 #pragma once
+
+#include "correlation/fci/determinant_layouts.hpp"  // FullDetSpace, full_det_space, level_to_full: the two layouts
+#include "correlation/fci/explicit_ci.hpp"          // EFCINN, E1FCINN: explicit-matrix CI and its response
+#include "correlation/fci/full_space_ci.hpp"        // ciHMMT, ciHMM, ciEMM, ciDMM, ciDMMT, ciLMMTT: complete-layout engines
+#include "correlation/fci/iterative_ci.hpp"         // EFCIN: iterative full CI
+#include "correlation/fci/level_space.hpp"          // cin_HNN, cin_DNN: the level layout, explicit
+#include "correlation/fci/records.hpp"              // "ci.X", "ci.Y", "ci.A", "ci.H" of EFCIN

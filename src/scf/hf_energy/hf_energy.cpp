@@ -26,6 +26,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
+#include "correlation/casscf/records.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
 #include "correlation/conventional/direct_mp2.hpp"
@@ -126,9 +127,6 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
 void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, int level) {
   if (mc[8] < 1) stopf(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
   if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
-  if (mc[6] == 0 || mc[7] != 0)
-    stopf(" $mcscf program=%d diagonalize=%d: only the string CI is built, \"$mcscf diagonalize=0 program=1\"\n", mc[6],
-          mc[7]);
   int64_t nk = 0;
   int32_t mt = 0;
   ciNT_size(mc[2], mc[3], mc[4], mc[5], &nk, &mt);
@@ -138,7 +136,8 @@ void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, 
           static_cast<long long>(nk));
   if (s0 < 0 || s0 >= nstates || s1 < 0 || s1 >= nstates)
     stopf(" $control state=%d,%d: the states must lie in 0 .. %d\n", s0, s1, nstates - 1);
-  // The gradient of a state of an average needs its CI response, not built.
+  // The gradient of a state of an average needs its CI response, which only
+  // the explicit CI matrix gives.
   if (level == 1) {
     double w = 1.0;
     if (master && nstates > 0) {
@@ -149,9 +148,10 @@ void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, 
     mpi_message(&w, 1, kMsgDouble, 0, 'b');
     if (s0 != s1)
       stopf(" task=gradient: CASSCF states %d,%d: a gradient needs one state of weight 1\n", s0, s1);
-    if (std::fabs(w - 1.0) > 1e-10)
-      stopf(" task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response; "
-            "a gradient needs one state of weight 1\n", s0, w, nstates);
+    if (std::fabs(w - 1.0) > 1e-10 && mc[7] == 0)
+      stopf(" task=gradient: CASSCF state %d has weight %.6lf in an average of %d states and no CI response on the "
+            "iterative routes; a gradient needs one state of weight 1 or the explicit CI \"$mcscf diagonalize=1\"\n",
+            s0, w, nstates);
   }
 }
 
@@ -205,8 +205,9 @@ void Energy_HF2(const char* theory, int level) {
   double mc_conv[2] = {};
   if (klass == ScfClass::kActiveSpace && is(word, "CASSCF")) {
     if (master) {
-      const char* names[9] = {"MCSCF.Nc", "MCSCF.Nd", "MCSCF.Na", "MCSCF.Nb", "MCSCF.No",
-                              "MCSCF.NCI", "MCSCF.prog", "MCSCF.diag", "MCSCF.Niter"};
+      const char* names[9] = {rec::mc::kMcscfNc, rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
+                              rec::mc::kMcscfNb, rec::mc::kMcscfNo,   rec::mc::kMcscfNCI,
+                              rec::mc::kMcscfProg, rec::mc::kMcscfDiag, rec::mc::kMcscfNiter};
       for (int k = 0; k < 9; ++k) mc[k] = disk_read_int32(names[k]);
       disk_read(hf::kMcscfConv, 0, mc_conv, sizeof mc_conv);
     }
@@ -221,7 +222,15 @@ void Energy_HF2(const char* theory, int level) {
     case ScfClass::kMultiConfiguration:
       not_available("theory %s: the multi-configuration SCF (EMCSCFI)", word);
     case ScfClass::kTwoConfiguration:
-      not_available("theory %s: the two-configuration SCF (ETCSCFI)", word);
+      // A two-electron CI over closed-shell SCF orbitals, which run first.
+      if (!closed)
+        stopf(" theory %s: the two-configuration SCF needs a closed-shell restricted SCF, not %d alpha and %d beta "
+              "electrons\n", word, d.na, d.nb);
+      if (c.direct != 0)
+        stopf(" theory %s: the two-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
+              c.direct);
+      if (level >= 1) stopf(" theory %s gives energies only: no gradient\n", word);
+      break;
     case ScfClass::kSecondOrder:
       // One orbital set in a valence space over stored integrals.
       if (c.direct != 0) stopf(" theory %s: the valence-space SCF needs stored integrals, not direct=1\n", word);
@@ -331,6 +340,15 @@ void Energy_HF2(const char* theory, int level) {
            d.iterations);
 
   // Step 8: the correlated method; "Energy" and "Ec" take its energy.
+  if (klass == ScfClass::kTwoConfiguration) {
+    double t1 = 0.0, t2 = 0.0;
+    ETCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, e, threshold, &t1, &t2, &enn, d.na - 1, d.n, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
   const bool mp2 = is(word, "MP2") && c.direct == 0;
   if (mp2) {
     EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,

@@ -90,5 +90,43 @@ TEST_F(Casscf, EnergyWeightedDensityIsTheOverlapDerivative) {
   EXPECT_NEAR(std::atof(out.c_str() + first + 17), -75.008663912660, 1e-9);
 }
 
+// The orbital Hessian of a converged CASSCF (explicit CI, CI relaxed) from
+// its products is symmetric (test_GvoCASSCF): 6-31G water, CAS(4,4).
+TEST_F(Casscf, HessianOfConvergedOrbitalsIsSymmetric) {
+  load(water("6-31G"));
+  const double enn = prepare();
+  scf(enn, 5, 5, 1, 60, 1e-10);
+  write_record("VSTORED", b_, Writer::kShells, 1e-14);
+  const int N = static_cast<int>(n_), nc = 3, no = 4, na = 2, m = 1;
+  double e = 0;
+  const double w[1] = {1.0};
+  const bool show = std::getenv("QV_SHOW") != nullptr;
+  if (master && !show) testing::internal::CaptureStdout();
+  ECASSCF("S", "H", "VSTORED", "Ca", "ea", "D", enn, 1e-9, "W", &e, w, N, nc, no, na, na, -1, m, 0, 0, 0, 1, 0, 100);
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, na), M = int64_t{N} * (N + 1) / 2, Y = no * (no + 1) / 2;
+  const int64_t NN = int64_t{N} * N, P = Y * (Y + 1) / 2, nx = rotation_length(N, nc, no, 0);
+  const struct {
+    const char* name;
+    int64_t size;
+  } recs[] = {{"Hoo", Y},     {"Roooo", P},  {"H1", Y},      {"R1oooo", P},  {"Doo", Y},          {"Poooo", P},
+              {"D1", Y},      {"P1", P},     {"TCIx", NE * NE}, {"ECIx", NE}, {"Fnnc", M},        {"Fnno", M},
+              {"F1", 2 * M},  {"Fnn1", M},   {"Dnnc", 2 * M}, {"D1nn", 2 * M}, {"Jt", M * Y},     {"Kt", Y * NN},
+              {"R", no * Y * N}, {"R1", no * Y * N}, {"C1", NN}, {"G", N * (nc + no)}, {"G1", N * (nc + no)}};
+  if (master)
+    for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+  GCASSCF("H", "VSTORED", "Ca", "G", "Hoo", "Roooo", enn, 1e-10, "Doo", "Poooo", "TCIx", "ECIx", "Fnnc", "Fnno", "Dnnc",
+          "Jt", "Kt", "R", w, N, nc, no, na, na, -1, m, -1, -1, 0, 1, 0, 0);
+  const CasscfTerms t{"Hoo",  "Roooo", "H1", "R1oooo", "Doo",  "Poooo", "D1", "P1", "TCIx", "ECIx",
+                      "Fnnc", "Fnno",  "F1", "Fnn1",   "Dnnc", "D1nn",  "Jt", "Kt", "R",    "R1"};
+  const double asym = test_GvoCASSCF("VSTORED", "Ca", "C1", "G", "G1", t, w, N, nc, no, na, na, -1, m,
+                                     static_cast<int>(nx), 0, 0, 1);
+  if (!master) return;
+  std::string out;
+  if (!show) out = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(e, -76.020037266886, 1e-8);
+  EXPECT_LT(asym, 1e-6);
+  EXPECT_NE(out.find("H: max="), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv

@@ -5,10 +5,15 @@
 // not move the first derivative; the test orbitals need not be orthonormal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "correlation/casscf/casscf.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
 #include "support/stop_expect.hpp"
@@ -306,7 +311,7 @@ TEST_F(CiStep, ResponseTermsAgainstDifferences) {
   disk_write("Xk", 0, x.data(), 8 * nx);
   mcX1vo("Xk", "C1", "C", 0, N, nc, no, 0);
   YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
-          "Jt", "Kt", "R", "R1", N, nc, no, 0, 0, 0);
+          "Jt", "Kt", "R", "R1", "TCI", "ECI", nullptr, N, nc, no, na, nb, K, m, 0, 0, 1, 0);
   Vec c1(NN);
   disk_read("C1", 0, c1.data(), 8 * NN);
   // The CI step's quantities at C + e C1 with the densities of C.
@@ -353,13 +358,128 @@ TEST_F(CiStep, ResponseTermsAgainstDifferences) {
   check("G1", p.G, m.G);
 }
 
-TEST_F(CiStep, FullCiRoutesNotBuilt) {
-  if (Nproc > 1) GTEST_SKIP() << "a stop ends the whole process group";
-  for (const int flags : {0, 1}) {  // the iterative full CI, the explicit matrix
-    QV_EXPECT_STOP(GCASSCF("H", "VNNNN", "C", "G", "Hoo", "Roooo", 0, 1e-8, "Doo", "Poooo", "TCI", "ECI", "Fnnc", "Fnno",
-                           "Dnnc", "Jt", "Kt", "R", nullptr, 7, 2, 4, 2, 2, 4, 1, 0, 0, 0, flags, 0, 0),
-                   "CASSCF: only the string CI of the active space is built: \"\\$mcscf diagonalize=0 program=1\"");
+// The four CI routes (string CI, iterative full CI, explicit complete and
+// explicit level layouts) give one state energy and one G.
+TEST_F(CiStep, CiRoutesAgree) {
+  prepare();
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  disk_alloc("TCIx", 8 * NE * NE);
+  disk_alloc("ECIx", 8 * NE);
+  Vec C(int64_t{N} * N);
+  for (int64_t k = 0; k < int64_t{N} * N; ++k) C[k] = 0.2 * std::sin(0.7 * k + 0.3) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  disk_write("C", 0, C.data(), 8 * static_cast<int64_t>(C.size()));
+  const int routes[][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};  // restricted, explicit
+  double e0 = 0;
+  Vec g0;
+  for (const auto& r : routes) {
+    const bool x = r[1] != 0;
+    GCASSCF("H", "VNNNN", "C", "G", "Hoo", "Roooo", 0.5, 1e-10, "Doo", "Poooo", x ? "TCIx" : "TCI", x ? "ECIx" : "ECI",
+            "Fnnc", "Fnno", "Dnnc", "Jt", "Kt", "R", nullptr, N, nc, no, na, nb, K, m, 0, 0, r[0], r[1], 0, 0);
+    if (!master) continue;
+    double e = 0;
+    disk_read(x ? "ECIx" : "ECI", 0, &e, 8);
+    Vec g(int64_t{N} * (nc + no));
+    disk_read("G", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    if (g0.empty()) {
+      e0 = e;
+      g0 = g;
+      continue;
+    }
+    SCOPED_TRACE(testing::Message() << "restricted " << r[0] << ", explicit " << r[1]);
+    EXPECT_NEAR(e, e0, 1e-9);
+    for (size_t k = 0; k < g.size(); ++k) EXPECT_NEAR(g[k], g0[k], 1e-6);
   }
+}
+
+// On the explicit route the response includes the CI relaxation: G1 equals
+// central differences of G with the CI solved again at C +- e C1, for the
+// average of two states and for a state of it.
+TEST_F(CiStep, ExplicitResponseRelaxesTheCi) {
+  prepare();
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N, nx = rotation_length(N, nc, no, 0);
+  disk_alloc("TCIx", 8 * NE * NE);
+  disk_alloc("ECIx", 8 * NE);
+  const struct {
+    const char* name;
+    int64_t size;
+  } recs[] = {{"Xk", nx},     {"C1", NN},     {"G1", N * (nc + no)}, {"H1", Y},   {"R1oooo", tri(Y)}, {"D1", Y},
+              {"P1", tri(Y)}, {"F1", 2 * M},  {"Fnn1", M},           {"D1nn", 2 * M}, {"R1", no * Y * N}};
+  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+  Vec C(NN);
+  for (int64_t k = 0; k < NN; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  Vec x(nx);
+  for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(0.8 * k + 0.1);
+  const double w[] = {0.5, 0.5};
+  for (const int state : {-1, 1}) {
+    SCOPED_TRACE(testing::Message() << "state " << state);
+    const double* wp = state < 0 ? w : nullptr;
+    const auto G = [&](const Vec& c) {
+      disk_write("C", 0, c.data(), 8 * NN);
+      GCASSCF("H", "VNNNN", "C", "G", "Hoo", "Roooo", 0.5, 1e-10, "Doo", "Poooo", "TCIx", "ECIx", "Fnnc", "Fnno", "Dnnc",
+              "Jt", "Kt", "R", wp, N, nc, no, na, nb, K, m, state, state, 0, 1, 0, 0);
+      Vec g(int64_t{N} * (nc + no));
+      if (master) disk_read("G", 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+      return g;
+    };
+    G(C);
+    disk_write("Xk", 0, x.data(), 8 * nx);
+    mcX1vo("Xk", "C1", "C", 0, N, nc, no, 0);
+    YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
+            "Jt", "Kt", "R", "R1", "TCIx", "ECIx", wp, N, nc, no, na, nb, -1, m, state, state, 0, 1);
+    Vec c1(NN), g1(int64_t{N} * (nc + no)), d1(Y);
+    if (master) {
+      disk_read("C1", 0, c1.data(), 8 * NN);
+      disk_read("G1", 0, g1.data(), 8 * static_cast<int64_t>(g1.size()));
+      disk_read("D1", 0, d1.data(), 8 * Y);
+    }
+    mpi_message(c1.data(), NN, kMsgDouble, 0, 'b');
+    const double eps = 1e-4;
+    Vec cp(NN), cm(NN);
+    for (int64_t k = 0; k < NN; ++k) {
+      cp[k] = C[k] + eps * c1[k];
+      cm[k] = C[k] - eps * c1[k];
+    }
+    const Vec gp = G(cp), gm = G(cm);
+    if (!master) continue;
+    double dmax = 0;
+    for (double v : d1) dmax = std::max(dmax, std::fabs(v));
+    EXPECT_GT(dmax, 1e-4);  // the CI does relax
+    for (size_t k = 0; k < g1.size(); ++k) {
+      const double d = (gp[k] - gm[k]) / (2 * eps);
+      EXPECT_NEAR(g1[k], d, 1e-6 + 1e-6 * std::fabs(d)) << k;
+    }
+  }
+}
+
+// The developer checks by differences on the explicit route: 1/4 dE_w/dC is
+// G and the derivative of G its CI-relaxed first-order change (the average
+// of two states, orbitals not converged).
+TEST_F(CiStep, DifferenceChecksOfGAndItsChange) {
+  prepare();
+  const int64_t NE = int64_t{ncomb(no, na)} * ncomb(no, nb);
+  const int64_t M = tri(N), Y = tri(no), NN = int64_t{N} * N;
+  const struct {
+    const char* name;
+    int64_t size;
+  } recs[] = {{"TCIx", NE * NE}, {"ECIx", NE},    {"C1", NN},      {"G1", N * (nc + no)}, {"H1", Y},
+              {"R1oooo", tri(Y)}, {"D1", Y},      {"P1", tri(Y)},  {"F1", 2 * M},         {"Fnn1", M},
+              {"D1nn", 2 * M},    {"R1", no * Y * N}};
+  for (const auto& r : recs) disk_alloc(r.name, 8 * r.size);
+  Vec C(NN);
+  for (int64_t k = 0; k < NN; ++k) C[k] = 0.3 * std::sin(0.9 * k + 0.2) + (k % (N + 1) == 0 ? 1.0 : 0.0);
+  disk_write("C", 0, C.data(), 8 * NN);
+  const CasscfTerms t{"Hoo",  "Roooo", "H1",   "R1oooo", "Doo",  "Poooo", "D1", "P1",   "TCIx", "ECIx",
+                      "Fnnc", "Fnno",  "F1",   "Fnn1",   "Dnnc", "D1nn",  "Jt", "Kt",   "R",    "R1"};
+  const double w[] = {0.5, 0.5};
+  const bool show = std::getenv("QV_SHOW") != nullptr;
+  if (master && !show) testing::internal::CaptureStdout();
+  const double worst = test_GCASSCF("H", "VNNNN", "C", "C1", "G", "G1", 0.5, 1e-10, t, w, N, nc, no, na, nb, K, m, 0, 1);
+  if (!master) return;
+  std::string out;
+  if (!show) out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(worst, 2e-6);
+  for (const char* label : {"G:", "G0:", "H:", "H0:", "H-Ht:"}) EXPECT_NE(out.find(label), std::string::npos) << label;
 }
 
 }  // namespace

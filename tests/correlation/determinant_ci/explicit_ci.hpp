@@ -90,6 +90,21 @@ inline ExplicitCi make_space(int Na, int Nb, int n, int K) {
   return e;
 }
 
+// The complete layout as bit patterns, each with phase +1: alpha rank fastest.
+inline ExplicitCi full_space(int Na, int Nb, int n) {
+  ExplicitCi e{Na, Nb, n, -1, {}, {}, {}};
+  for (const auto& b : colex(n, Nb))
+    for (const auto& a : colex(n, Na)) {
+      uint64_t bits = 0;
+      for (int x : a) bits |= uint64_t{1} << x;
+      for (int x : b) bits |= uint64_t{1} << (n + x);
+      e.index[bits] = static_cast<int64_t>(e.bits.size());
+      e.bits.push_back(bits);
+      e.phase.push_back(1.0);
+    }
+  return e;
+}
+
 // <I|H|J> over the space, row-major Ndet x Ndet.
 inline std::vector<double> hamiltonian(const ExplicitCi& e, const std::vector<double>& h, const std::vector<double>& V) {
   const int64_t N = static_cast<int64_t>(e.bits.size());

@@ -5,7 +5,7 @@
 // unreplaced orbitals after its slot), so the level determinant is (-1)^c
 // times the ascending product, one factor per spin. Checked in the tests
 // by the two Hamiltonians, which agree under this map.
-#include "correlation/casscf/determinant_layouts.hpp"
+#include "correlation/fci/determinant_layouts.hpp"
 
 #include <vector>
 

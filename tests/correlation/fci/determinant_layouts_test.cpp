@@ -11,6 +11,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/casscf/casscf.hpp"
+#include "correlation/fci/fci.hpp"
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 
@@ -28,21 +29,6 @@ class Layouts : public testing::Test {
   }
   void TearDown() override { disk_close(); }
 };
-
-// The complete layout as bit patterns, each with phase +1: alpha rank fastest.
-test::ExplicitCi full_space(int Na, int Nb, int n) {
-  test::ExplicitCi e{Na, Nb, n, -1, {}, {}, {}};
-  for (const auto& b : test::colex(n, Nb))
-    for (const auto& a : test::colex(n, Na)) {
-      uint64_t bits = 0;
-      for (int x : a) bits |= uint64_t{1} << x;
-      for (int x : b) bits |= uint64_t{1} << (n + x);
-      e.index[bits] = static_cast<int64_t>(e.bits.size());
-      e.bits.push_back(bits);
-      e.phase.push_back(1.0);
-    }
-  return e;
-}
 
 TEST_F(Layouts, HamiltoniansAgreeUnderTheMap) {
   const int cases[][3] = {{2, 2, 4}, {3, 1, 5}, {0, 2, 4}, {3, 3, 3}, {2, 3, 5}};
@@ -74,7 +60,7 @@ TEST_F(Layouts, HamiltoniansAgreeUnderTheMap) {
     HCInI("s", "c", "h", "V", &E0, 0, Na, Nb, n, K);
     Vec s(NK);
     disk_read("s", 0, s.data(), 8 * NK);
-    const test::ExplicitCi e = full_space(Na, Nb, n);
+    const test::ExplicitCi e = test::full_space(Na, Nb, n);
     const Vec H = test::hamiltonian(e, h, V);
     Vec xf(NK), sf(NK);
     for (int64_t i = 0; i < NK; ++i) {

@@ -1,0 +1,26 @@
+// The full-CI engines of the complete determinant layout (alpha rank
+// fastest): the Hamiltonian times a vector, the explicit Hamiltonian and its
+// diagonal, one- and two-particle densities, <S^2>. Integrals and densities
+// packed as in the determinant CI (h and D1 over n(n+1)/2 pairs, (pq|rs)
+// and D2 over pairs of pairs); energies in hartree, no constant energy.
+// Every routine is collective; arrays are read and written on the master.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// sigma += H c (NE doubles each).
+void ciHMMT(double* sigma, const double* c, const double* h1, const double* h2, int na, int nb, int n);
+// H = the packed lower triangle of the Hamiltonian, H_IJ (J <= I) at I(I+1)/2 + J, 64-bit positions.
+void ciHMM(double* H, const double* h, const double* V, int Na, int Nb, int n);
+// d_I = H_II.
+void ciEMM(double* d, const double* h, const double* V, int Na, int Nb, int n);
+// Densities of the packed symmetric determinant matrix C: D1(p,q) = gamma_pq,
+// D2(P,R) = (Gamma_pqrs + Gamma_qprs)/4, so that E = sum w h D1 + sum w w w (pq|rs) D2.
+void ciDMM(const double* C, double* D1, double* D2, int na, int nb, int n);
+// The same for C = (x y^T + y x^T)/2 (x and y may be one array).
+void ciDMMT(const double* x, const double* y, double* D1, double* D2, int na, int nb, int n);
+// S2[k] = <v_k|S^2|v_k> for nvec vectors of NE doubles (vector k at k NE).
+void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec);
+
+}  // namespace qv

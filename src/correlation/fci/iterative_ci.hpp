@@ -1,0 +1,15 @@
+// Iterative full CI of an active space over the complete layout: subspace
+// eigen steps on H c products, never the matrix. Collective.
+#pragma once
+
+namespace qv {
+
+// m lowest states: energies (with *Ecore) to ERec, vectors to CRec (m NE;
+// restart != 0 starts from them), D1, D2 of the weighted states or, w null,
+// of the transition sA, sB. print: the leading determinants and the
+// magnitude table. Each state's <S^2> is printed.
+void EFCIN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,
+           const char* CRec, double thr, const double* Ecore, const double* w, int Na, int Nb, int n, int m, int sA,
+           int sB, int restart, int print);
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+// <S^2> of vectors over the complete layout, S^2 = S_z^2 + S_z + S-S+ with
+// S-S+ = sum_pq a+pb a_pa a+qa a_qb. Diagonal: (na+nb)/2 + (na-nb)^2/4 - d
+// (d doubly occupied orbitals); off the diagonal the spin exchange of an
+// alpha electron in p and a beta electron in q (p != q, each orbital singly
+// occupied), = -(a+qa a_pa)(a+pb a_qb). Each determinant K of this process
+// (K mod Nproc) adds its row; the sums meet on the master.
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/fci/full_space_ci.hpp"
+#include "correlation/fci/full_space_strings.hpp"
+
+namespace qv {
+
+void ciLMMTT(double* S2, const double* V, int na, int nb, int n, int nvec) {
+  const fci::SpinStrings A = fci::spin_strings(na, n, false), B = fci::spin_strings(nb, n, false);
+  const int64_t NA = A.count, NE = NA * B.count, total = NE * nvec;
+  std::vector<double> own, s(nvec, 0.0);
+  const double* v = V;
+  if (!master) {
+    own.assign(total, 0.0);
+    v = own.data();
+  }
+  mpi_message(const_cast<double*>(v), total, kMsgDouble, 0, 'b');
+  const double base = 0.5 * (na + nb) + 0.25 * (na - nb) * (na - nb);
+  int64_t I = 0;
+  for (int32_t rb = 0; rb < B.count; ++rb)
+    for (int32_t ra = 0; ra < A.count; ++ra, ++I) {
+      if (static_cast<uint64_t>(I) % static_cast<uint64_t>(Nproc) != static_cast<uint64_t>(Iproc)) continue;
+      const uint64_t ma = A.mask[ra], mb = B.mask[rb];
+      const double w = base - __builtin_popcountll(ma & mb);
+      for (int k = 0; k < nvec; ++k) s[k] += w * v[k * NE + I] * v[k * NE + I];
+      // alpha p -> q with beta q -> p: p only alpha, q only beta.
+      for (int64_t ka = A.single_at[ra]; ka < A.single_at[ra + 1]; ++ka) {
+        const fci::Single& sa = A.singles[ka];  // a+(q) a(p) on alpha
+        const int p = sa.q, q = sa.p;
+        if (p == q || (mb >> p & 1) || !(mb >> q & 1)) continue;
+        const uint64_t y = mb ^ (uint64_t{1} << q);
+        const double sign = -sa.sign * fci::parity_below(mb, q) * fci::parity_below(y, p);
+        const int64_t J = fci::string_rank(y | (uint64_t{1} << p)) * NA + sa.to;
+        for (int k = 0; k < nvec; ++k) s[k] += sign * v[k * NE + J] * v[k * NE + I];
+      }
+    }
+  mpi_message(s.data(), nvec, kMsgDouble, 0, '+');
+  if (master)
+    for (int k = 0; k < nvec; ++k) S2[k] = s[k];
+}
+
+}  // namespace qv
