@@ -29,6 +29,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
+#include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -131,7 +132,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
 
   bool done = maxit <= 1, converged = false;
   int updates = 0;
-  double previous = 0.0, gmax = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6 = 0.0;
+  double previous = 0.0, gmax = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6 = 0.0, c6 = 0.0;
   for (int i = 0;; ++i) {
     scfDnn(hf::kDa, nullptr, hf::kCa, n, na);
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
@@ -142,6 +143,10 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
               i == 0 ? 1 : 0, 1, cl, 0);
     dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, nullptr, &functional, xc, cl,
              i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0);
+    // The coefficient is wanted only of the final orbitals.
+    if (functional.c6_type != 0)
+      dfn4_FC6(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, &functional, &e6,
+               done ? &c6 : nullptr, cl);
     double e1 = 0.0, ej = 0.0, ek = 0.0;
     scfEnn(hf::kH, nullptr, hf::kFJ, hf::kFKa, hf::kFKb, hf::kFa, fraction, hf::kFb, hf::kDa, hf::kDb, hf::kD, &enn,
            &e1, &ej, &ek, &energy[0], n, cl);
@@ -229,7 +234,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     put_double(hf::kEJ, energy[2]);
     put_double(hf::kEx, energy[3]);
     put_double(hf::kEc, energy[4]);
-    const double e6r[2] = {energy[5], 0.0};
+    const double e6r[2] = {energy[5], c6};
     disk_write(rec::kE6, 0, e6r, sizeof e6r);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     saveCnn(save, hf::kCa, restrict_ != 0 ? hf::kCa : hf::kCb, hf::kEa, restrict_ != 0 ? hf::kEa : hf::kEb, n);
@@ -243,6 +248,8 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (fraction != 0.0)
       dfn4_ExK(rec::kGradient, hf::kDa, hf::kDb, ks::kKll, mol, bas, fraction, cutoff, atten, cl);
     dfn4_ExXC(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
+    if (functional.c6_type != 0)
+      dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
   }
   if (master) {
     disk_free(ks::kKll);
