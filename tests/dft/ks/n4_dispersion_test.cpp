@@ -28,7 +28,14 @@ const std::vector<test::Atom> kAtoms = {{8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309
 class N4Dispersion : public testing::Test {
  protected:
   void SetUp() override {
-    test::open_molecule(kAtoms, 1e-4, 1e-3, -1);
+    // Fewer radial shells than the default (28 on O, 20 on H): every check
+    // is an identity on any grid, and the pair sums grow as the square.
+    memm(nullptr, uint64_t{1} << 30, 0);
+    char path[] = "";
+    disk_open(path, -256);
+    test::write_molecule("Molecule", kAtoms);
+    test::write_bases();
+    test::write_default_grid(kAtoms, 1e-4, 1e-3, -1, -36);
     MoleculeBlock* mol = rdmol(1, "Molecule");
     BasisBlock* b = rdbas(1, "Basis", mol);
     GridBlock* g = rdgrid(1, rec::kGridRecord);
