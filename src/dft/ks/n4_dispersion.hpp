@@ -15,6 +15,13 @@ namespace qv {
 void dfn4_FC6(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule, const char* basis,
               const char* grid, const char* weights, const FunctionalDescriptor* functional, double* e6, double* c6,
               int closed);
+// Fax (and Fbx when open) += the first-order dispersion potential matrices of
+// the m first-order densities (matrix k at double k np of each record), about
+// the density (Da, Db), on the first point set for a nonzero selector, else
+// on the second; weights: the weights record of that set.
+void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Dbx, const char* Da, const char* Db,
+               const char* molecule, const char* basis, const char* grid, const char* weights,
+               const FunctionalDescriptor* functional, int m, int closed, int selector);
 // gradient += dE6/dR at fixed density matrices, the point weights and the
 // points moving with their atoms (weights recomputed here).
 void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,

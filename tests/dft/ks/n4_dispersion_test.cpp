@@ -199,6 +199,57 @@ TEST_P(N4DispersionModels, MatrixIsTheDensityDerivativeAndAdds) {
   }
 }
 
+// The response matrices of two first-order densities (alpha and beta parts
+// apart) against central differences of the potential matrix, added to what
+// the records hold, the same for both spins; m = 0 changes nothing.
+TEST_P(N4DispersionModels, ResponseIsTheDerivativeOfThePotential) {
+  const FunctionalDescriptor f = named(GetParam().name);
+  weights();
+  const std::vector<double> X = test::density_matrix(static_cast<int>(nbf_), 3, 99, 6.0);
+  const std::vector<double> Y = test::density_matrix(static_cast<int>(nbf_), 2, 17, 3.0);
+  std::vector<double> ax(2 * np_), bx(2 * np_);
+  for (int64_t k = 0; k < np_; ++k) {
+    ax[k] = X[k];
+    bx[k] = Y[k];
+    ax[np_ + k] = Y[k];
+    bx[np_ + k] = -0.5 * X[k];
+  }
+  for (const char* r : {"Dax", "Dbx", "Fax", "Fbx"}) disk_alloc(r, 8 * 2 * np_);
+  disk_write("Dax", 0, ax.data(), 8 * 2 * np_);
+  disk_write("Dbx", 0, bx.data(), 8 * 2 * np_);
+  const std::vector<double> start(2 * np_, 0.25);
+  disk_write("Fax", 0, start.data(), 8 * 2 * np_);
+  disk_write("Fbx", 0, start.data(), 8 * 2 * np_);
+  dfn4_F1C6("Fax", "Fbx", "Dax", "Dbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, rec::kGridW, &f, 2, 0, 1);
+  const std::vector<double> Fa1 = get("Fax", 2 * np_), Fb1 = get("Fbx", 2 * np_);
+  dfn4_F1C6("Fax", "Fbx", "Dax", "Dbx", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, rec::kGridW, &f, 0, 0, 1);
+  EXPECT_EQ(get("Fax", 2 * np_), Fa1);
+  const double h = 1e-5;
+  for (int c = 0; c < 2; ++c) {
+    auto potential = [&](double t) {
+      std::vector<double> A(np_), B(np_);
+      for (int64_t k = 0; k < np_; ++k) {
+        A[k] = Da_[k] + t * ax[c * np_ + k];
+        B[k] = Db_[k] + t * bx[c * np_ + k];
+      }
+      put_densities(A, B);
+      e6(f, 0);
+      return get("Fa", np_);
+    };
+    const std::vector<double> Fp = potential(h), Fm = potential(-h);
+    double big = 0.0, worst = 0.0;
+    for (int64_t k = 0; k < np_; ++k) {
+      const double an = Fa1[c * np_ + k] - 0.25, fd = (Fp[k] - Fm[k]) / (2 * h);
+      big = std::max(big, std::fabs(fd));
+      worst = std::max(worst, std::fabs(an - fd));
+      ASSERT_EQ(Fa1[c * np_ + k], Fb1[c * np_ + k]);
+    }
+    EXPECT_GT(big, 1e-4) << GetParam().name;
+    EXPECT_LT(worst, 1e-6 * big) << GetParam().name << " " << c;
+  }
+  put_densities(Da_, Db_);
+}
+
 TEST_P(N4DispersionModels, GradientAgainstDifferencesOfTheEnergy) {
   const FunctionalDescriptor f = named(GetParam().name);
   std::vector<double> g(9, 0.25);
