@@ -10,6 +10,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
+#include "dft/ks/n4_c6_prints.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -146,6 +147,7 @@ constexpr WordAction kWithMolecule[] = {
 
 void Task() {
   set_energy_method(energy_dispatch);
+  set_c6_prints(dfn4_c6_prints);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

@@ -10,6 +10,7 @@
 // Tests: tests/dft/c6/c6_frame_test.cpp and c6_frame_mpi_test.cpp.
 #include "dft/c6/c6_frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -268,17 +269,19 @@ void c6_print_p(const double* pairs, int count, int bins_per_octave, int max_bin
   if (!any || vmax <= 0.0) return;
   const double d = std::log(2.0) / bins_per_octave;
   const double g = std::exp(std::ceil(std::log(vmax) / d) * d);
+  // At least one bin: when every value is the same, g may round a hair
+  // below it and the count of bins to it come out as 0.
   int nbins = max_bins;
   if (vmin > 0.0) {
     const int fit = static_cast<int>(std::floor(std::log(g / vmin) / d)) + 1;
-    nbins = fit < max_bins ? fit : max_bins;
+    nbins = std::clamp(fit, 1, max_bins);
   }
   std::vector<double> bins(nbins > 0 ? nbins : 1, 0.0);
   for (int i = 0; i < count; ++i) {
     if (!(pairs[2 * i] > 0.0)) continue;
     const double v = pairs[2 * i + 1];
     double b = v > 0.0 ? std::floor(-bins_per_octave * std::log2(v / g)) : nbins - 1.0;
-    if (b < 0.0) b = 0.0;
+    if (!(b >= 0.0)) b = 0.0;  // NaN too
     if (b > nbins - 1.0) b = nbins - 1.0;
     bins[static_cast<int>(b)] += pairs[2 * i];
   }

@@ -10,14 +10,14 @@
 // The energy and gradient sums work on structure-of-arrays groups of four
 // points (block I repacked once per block pair, only
 // points with q0 > 0) against a row group holding one point of block J in
-// all lanes; the last c mod 4 points and the self pair take the one-lane
-// kernel. The response and Hessian sums use the scalar pair routines.
+// all lanes, the row's sums held in registers over the groups and one
+// division per pair; the last c mod 4 points and the self pair take the
+// one-lane kernel. The response and Hessian sums use the scalar pair routines.
 //
 // Tests: tests/dft/c6/c6_models_test.cpp (lane sums against the
 // scalar loop, self pairs, limits, central differences).
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "dft/c6/c6_local_response.hpp"
@@ -51,49 +51,81 @@ GK g_kernel(double gi, double gj, double s, bool second) {
   return k;
 }
 
-// Two doubles as one vector (the width every x86-64 has): the four lanes of
-// a group in two halves, two pairs per set of operations.
-using v2 = double __attribute__((vector_size(16)));
-inline v2 load(const double* p) {
-  v2 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store(double* p, v2 v) { std::memcpy(p, &v, sizeof v); }
+// Four doubles as one vector: one field of a lane group. Plain x86-64 does
+// it in two halves; the clones below use the wider registers where the
+// processor has them, with the same operations in the same order, so both
+// give the same bits.
+using v4 = double __attribute__((vector_size(32)));
+// A field of a lane group seen as one vector (unaligned, aliasing the doubles).
+using v4f = double __attribute__((vector_size(32), aligned(8), may_alias));
+inline v4f& field(double* group, int f) { return *reinterpret_cast<v4f*>(group + 4 * f); }
+inline const v4f& field(const double* group, int f) { return *reinterpret_cast<const v4f*>(group + 4 * f); }
 
-// The kernel on the four pairs (lane l of G, the row point in R); with
-// gradient fields when grad is set.
-inline void four_lanes(double* G, double* R, bool grad) {
-  const v2 one = {1.0, 1.0};
-  for (int h = 0; h < 4; h += 2) {
-    double* g = G + h;
-    double* r = R + h;
-    const v2 dx = load(g + 4 * kX) - load(r + 4 * kX);
-    const v2 dy = load(g + 4 * kY) - load(r + 4 * kY);
-    const v2 dz = load(g + 4 * kZ) - load(r + 4 * kZ);
-    const v2 r2 = dx * dx + dy * dy + dz * dz;
-    const v2 q0g = load(g + 4 * kQ0), q1g = load(g + 4 * kQ1), q0r = load(r + 4 * kQ0), q1r = load(r + 4 * kQ1);
-    const v2 gg = q1g * r2 + load(g + 4 * kQ2), gr = q1r * r2 + load(r + 4 * kQ2);
-    const v2 l = one / (gg + gr), ig = one / gg, ir = one / gr;
-    const v2 K = -1.5 * ig * ir * l;
-    const v2 Kg = -K * (ig + l), Kr = -K * (ir + l);
-    const v2 qq = q0g * q0r;
-    store(g + 4 * kU0, load(g + 4 * kU0) + K * q0r);
-    store(g + 4 * kU1, load(g + 4 * kU1) + qq * r2 * Kg);
-    store(g + 4 * kU2, load(g + 4 * kU2) + qq * Kg);
-    store(r + 4 * kU0, load(r + 4 * kU0) + K * q0g);
-    store(r + 4 * kU1, load(r + 4 * kU1) + qq * r2 * Kr);
-    store(r + 4 * kU2, load(r + 4 * kU2) + qq * Kr);
-    if (!grad) continue;
-    const v2 f = 2.0 * qq * (q1g * Kg + q1r * Kr);
-    const v2 fx = f * dx, fy = f * dy, fz = f * dz;
-    store(g + 4 * kFx, load(g + 4 * kFx) + fx);
-    store(g + 4 * kFy, load(g + 4 * kFy) + fy);
-    store(g + 4 * kFz, load(g + 4 * kFz) + fz);
-    store(r + 4 * kFx, load(r + 4 * kFx) - fx);
-    store(r + 4 * kFy, load(r + 4 * kFy) - fy);
-    store(r + 4 * kFz, load(r + 4 * kFz) - fz);
+// The row point (the same in every lane) and its side of the pairs, kept in
+// registers over a run of groups and added to the row group at the end.
+struct Row {
+  v4 x, y, z, q0, q1, q2;
+};
+struct RowSums {
+  v4 u0, u1, u2, fx, fy, fz;
+};
+
+// The kernel on the four pairs (lane l of G against the row point) with one
+// division per pair: t = 1/(g_G g_R (g_G + g_R)), K = -1.5 t and
+// dK/dg_G = -K (1/g_G + 1/(g_G + g_R)) = 1.5 t^2 g_R (2 g_G + g_R).
+template <bool grad>
+inline __attribute__((always_inline)) void four_lanes(double* g, const Row& r, RowSums& s) {
+  const v4 dx = field(g, kX) - r.x;
+  const v4 dy = field(g, kY) - r.y;
+  const v4 dz = field(g, kZ) - r.z;
+  const v4 r2 = dx * dx + dy * dy + dz * dz;
+  const v4 q0g = field(g, kQ0), q1g = field(g, kQ1);
+  const v4 gg = q1g * r2 + field(g, kQ2), gr = r.q1 * r2 + r.q2;
+  const v4 sum = gg + gr;
+  const v4 t = 1.0 / (gg * gr * sum);
+  const v4 K = -1.5 * t, tt = 1.5 * t * t;
+  const v4 Kg = tt * gr * (sum + gg), Kr = tt * gg * (sum + gr);
+  const v4 qq = q0g * r.q0;
+  field(g, kU0) += K * r.q0;
+  field(g, kU1) += qq * r2 * Kg;
+  field(g, kU2) += qq * Kg;
+  s.u0 += K * q0g;
+  s.u1 += qq * r2 * Kr;
+  s.u2 += qq * Kr;
+  if constexpr (grad) {
+    const v4 f = 2.0 * qq * (q1g * Kg + r.q1 * Kr);
+    const v4 fx = f * dx, fy = f * dy, fz = f * dz;
+    field(g, kFx) += fx;
+    field(g, kFy) += fy;
+    field(g, kFz) += fz;
+    s.fx -= fx;
+    s.fy -= fy;
+    s.fz -= fz;
   }
+}
+
+// The row group R against the full groups G[0 .. ngroups - 1].
+template <bool grad>
+inline __attribute__((always_inline)) void groups_row(double* G, int ngroups, double* R) {
+  constexpr int nf = grad ? kGradFields : kFields;
+  const Row r{field(R, kX), field(R, kY), field(R, kZ), field(R, kQ0), field(R, kQ1), field(R, kQ2)};
+  RowSums s{};
+  for (int k = 0; k < ngroups; ++k) four_lanes<grad>(G + 4 * nf * k, r, s);
+  field(R, kU0) += s.u0;
+  field(R, kU1) += s.u1;
+  field(R, kU2) += s.u2;
+  if constexpr (grad) {
+    field(R, kFx) += s.fx;
+    field(R, kFy) += s.fy;
+    field(R, kFz) += s.fz;
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void groups_row_E(double* G, int ngroups, double* R) {
+  groups_row<false>(G, ngroups, R);
+}
+__attribute__((target_clones("avx2", "default"))) void groups_row_Ex(double* G, int ngroups, double* R) {
+  groups_row<true>(G, ngroups, R);
 }
 
 // One pair: P one lane of a group (fields 4 apart), R's lane 0.
@@ -159,7 +191,10 @@ void lanes(double* u, double* g, const double* q, const double* x, const int* at
       const bool diagonal = j - i0 < ni;
       const int c = diagonal ? r : np;
       const int full = c / 4;
-      for (int k = 0; k < full; ++k) four_lanes(groups + 4 * nf * k, row, grad);
+      if (grad)
+        groups_row_Ex(groups, full, row);
+      else
+        groups_row_E(groups, full, row);
       for (int p = 4 * full; p < c; ++p) one_lane(groups + 4 * nf * (p / 4) + p % 4, row, 0, grad);
       if (diagonal) one_lane(row, row, 1, grad);
       for (int m = 0; m < 3; ++m) u[3 * j + m] += lane_sum(row, kU0 + m);
@@ -371,9 +406,9 @@ void c6_3_guxq_41(const double* row, double* u, double* gA) {
     gA[m] += lane_sum(row, kFx + m);
   }
 }
-void c6_3_fij_4(double* G, double* R) { four_lanes(G, R, false); }
+void c6_3_fij_4(double* G, double* R) { groups_row<false>(G, 1, R); }
 void c6_3_fij_1(double* P, double* R, int self) { one_lane(P, R, self, false); }
-void c6_3_fxij_4(double* G, double* R) { four_lanes(G, R, true); }
+void c6_3_fxij_4(double* G, double* R) { groups_row<true>(G, 1, R); }
 void c6_3_fxij_1(double* P, double* R, int self) { one_lane(P, R, self, true); }
 
 void c6_3_E_n2(double* u, const double* q, const double* x, int i0, int j0, int ni, int nj) {

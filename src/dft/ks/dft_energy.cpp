@@ -105,7 +105,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "DFT_N4")) {
     if (hamiltonian != 0) not_available("the scalar-relativistic four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
     if (level > 1) not_available("analytic DFT_N4 second derivatives (dfn4_ExyJ, dfn4_FxJ, LinEq1)");
-    if (c.functional.c6_type != 0) not_available("the C6 dispersion terms of theory DFT_N4 (dfn4_FC6)");
     // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
     if (at<int32_t>(c.scf, o::kIterations) < 1)
       stopf(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));

@@ -128,7 +128,7 @@ void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, c
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
-             int accumulate) {
+             int accumulate, int screen) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   const int n = b->nbf, nsh = b->nshell;
@@ -168,7 +168,9 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
   }
   clear(F, int64_t{nd} * nn, 0.0);
   CoulombAttenuation op{};
-  FKff_L1(F, D, operator_of(attenuation, &op), b, p.offsets, p.table, pair_cut, nd);
+  const ExchangeScreen density_screen{q, cutoff};
+  FKff_L1(F, D, operator_of(attenuation, &op), b, p.offsets, p.table, pair_cut, nd,
+          screen != 0 ? &density_screen : nullptr);
   double* old = master ? arena_alloc<double>(np + 1) : nullptr;
   for (int k = 0; k < nd; ++k) {
     nnmat(packed, F, b->fshell, p.offsets, k, nd, 0, 1, nsh, 0, 0);

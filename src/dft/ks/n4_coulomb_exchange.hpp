@@ -28,10 +28,12 @@ void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, c
 // != 0 first builds the shell-pair estimates and the block-pair process
 // table and writes them under estimates and table; otherwise they are read
 // from there. accumulate != 0 adds to the result records, else replaces.
+// screen != 0 (for density differences) skips the shell-group quartets whose
+// estimate times the largest density element they meet is below cutoff.
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
              const char* estimates, const char* table, double factor, double cutoff, const char* molecule,
              const char* basis, const ExchangeAttenuation* attenuation, int estimate, int nmat, int closed,
-             int accumulate);
+             int accumulate, int screen = 0);
 // gradient += factor d/dR of the exact-exchange energy -1/2 sum_s D_s.K(D_s)
 // (closed: -Da.K(Da)), densities held fixed; table from dfn4_FK.
 void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, const char* table,

@@ -29,6 +29,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
+#include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -55,6 +56,11 @@ T at(const unsigned char* scf, int offset) {
 }
 
 constexpr double kShift = 0.25;  // smallest preconditioner denominator
+// Exact exchange is built on the density change since the last build, with
+// the change's own density screening, and from the whole density on the
+// first pass, the final one and every kFullExchange-th, so that the
+// screening's omissions do not pile up.
+constexpr int kFullExchange = 8;
 constexpr const char* kScfTimer = "SCF Equations";
 constexpr const char* kTimers[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
                                    "C6 Potential",           "C6 density",             "C6 potential",
@@ -76,6 +82,24 @@ void total_density(const char* DJ, const char* Da, const char* Db, int64_t np, b
     for (int64_t i = 0; i < np; ++i) a[i] += b[i];
   }
   disk_write(DJ, 0, a.data(), 8 * np);
+}
+
+// Master: change = D - built, then built = D.
+void density_change(const char* change, const char* built, const char* D, int64_t np) {
+  if (!master) return;
+  std::vector<double> d(np), b(np);
+  disk_read(D, 0, d.data(), 8 * np);
+  disk_read(built, 0, b.data(), 8 * np);
+  for (int64_t k = 0; k < np; ++k) b[k] = d[k] - b[k];
+  disk_write(change, 0, b.data(), 8 * np);
+  disk_write(built, 0, d.data(), 8 * np);
+}
+
+void copy_record(const char* to, const char* from, int64_t np) {
+  if (!master) return;
+  std::vector<double> d(np);
+  disk_read(from, 0, d.data(), 8 * np);
+  disk_write(to, 0, d.data(), 8 * np);
 }
 
 }  // namespace
@@ -121,6 +145,14 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     disk_alloc(hf::kScfG, 8 * 3 * R);
     disk_alloc(hf::kScfX, 8 * R);
     disk_alloc(ks::kScfH, 8 * 2 * R * maxit);
+    if (fraction != 0.0) {
+      disk_alloc(ks::kDaBuilt, 8 * np);
+      disk_alloc(ks::kDaChange, 8 * np);
+      if (!closed) {
+        disk_alloc(ks::kDbBuilt, 8 * np);
+        disk_alloc(ks::kDbChange, 8 * np);
+      }
+    }
   }
   orthCnn(hf::kS, hf::kCa, n);
   if (restrict_ == 0) orthCnn(hf::kS, hf::kCb, n);
@@ -131,17 +163,29 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
 
   bool done = maxit <= 1, converged = false;
   int updates = 0;
-  double previous = 0.0, gmax = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6 = 0.0;
+  double previous = 0.0, gmax = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6 = 0.0, c6 = 0.0;
   for (int i = 0;; ++i) {
     scfDnn(hf::kDa, nullptr, hf::kCa, n, na);
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
     dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
-    if (fraction != 0.0)
+    if (fraction != 0.0 && (i == 0 || done || i % kFullExchange == 0)) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
               i == 0 ? 1 : 0, 1, cl, 0);
+      copy_record(ks::kDaBuilt, hf::kDa, np);
+      if (!closed) copy_record(ks::kDbBuilt, hf::kDb, np);
+    } else if (fraction != 0.0) {
+      density_change(ks::kDaChange, ks::kDaBuilt, hf::kDa, np);
+      if (!closed) density_change(ks::kDbChange, ks::kDbBuilt, hf::kDb, np);
+      dfn4_FK(hf::kFKa, hf::kFKb, ks::kDaChange, ks::kDbChange, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas,
+              atten, 0, 1, cl, 1, 1);
+    }
     dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, nullptr, &functional, xc, cl,
              i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0);
+    // The coefficient is wanted only of the final orbitals.
+    if (functional.c6_type != 0)
+      dfn4_FC6(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, &functional, &e6,
+               done ? &c6 : nullptr, cl);
     double e1 = 0.0, ej = 0.0, ek = 0.0;
     scfEnn(hf::kH, nullptr, hf::kFJ, hf::kFKa, hf::kFKb, hf::kFa, fraction, hf::kFb, hf::kDa, hf::kDb, hf::kD, &enn,
            &e1, &ej, &ek, &energy[0], n, cl);
@@ -198,6 +242,14 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
 
   // After the SCF.
   if (master) {
+    if (fraction != 0.0) {
+      if (!closed) {
+        disk_free(ks::kDbChange);
+        disk_free(ks::kDbBuilt);
+      }
+      disk_free(ks::kDaChange);
+      disk_free(ks::kDaBuilt);
+    }
     disk_free(ks::kScfH);
     disk_free(hf::kScfX);
     disk_free(hf::kScfG);
@@ -229,7 +281,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     put_double(hf::kEJ, energy[2]);
     put_double(hf::kEx, energy[3]);
     put_double(hf::kEc, energy[4]);
-    const double e6r[2] = {energy[5], 0.0};
+    const double e6r[2] = {energy[5], c6};
     disk_write(rec::kE6, 0, e6r, sizeof e6r);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     saveCnn(save, hf::kCa, restrict_ != 0 ? hf::kCa : hf::kCb, hf::kEa, restrict_ != 0 ? hf::kEa : hf::kEb, n);
@@ -243,6 +295,8 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (fraction != 0.0)
       dfn4_ExK(rec::kGradient, hf::kDa, hf::kDb, ks::kKll, mol, bas, fraction, cutoff, atten, cl);
     dfn4_ExXC(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
+    if (functional.c6_type != 0)
+      dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
   }
   if (master) {
     disk_free(ks::kKll);

@@ -33,5 +33,11 @@ inline constexpr const char* kAtomicD = "atomic_d";
 inline constexpr const char* kKll = "Kll";  // int32 per block pair: exchange process table
 inline constexpr const char* kDJ = "DJ";    // npack: total density of the Coulomb build
 inline constexpr const char* kScfH = "scfH";  // 2 R maxit: preconditioner, then update pairs
+// npack each: the densities of the exchange matrices in "FKa", "FKb", and
+// the changes since then that the next exchange build adds.
+inline constexpr const char* kDaBuilt = "Da_built";
+inline constexpr const char* kDbBuilt = "Db_built";
+inline constexpr const char* kDaChange = "Da_change";
+inline constexpr const char* kDbChange = "Db_change";
 
 }  // namespace qv::ks

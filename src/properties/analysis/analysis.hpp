@@ -35,6 +35,11 @@ void D1fit();
 void DFunc();
 // Post-SCF printing and analyses selected by the print keys.
 void scfprint(const char* theory, const char* print_keys);
+// The C6 prints (keys "C6D", "C6P") live in the Kohn-Sham folder above this
+// one, which registers them here; unregistered, the keys say they are not
+// available.
+using C6Prints = void (*)(const char* print_keys, int closed);
+void set_c6_prints(C6Prints prints);
 void test_v_lineq(const char* molecule, const char* fit_basis);
 void test_Vinv(const char* molecule, const char* fit_basis, int n);
 

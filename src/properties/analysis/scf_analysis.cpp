@@ -58,6 +58,9 @@ constexpr double kSurfaceCutoff = 1e-15;
 constexpr double kTableThreshold =
     1e-10;  // dipole integrals of the excitation table     // basis extents and integral screening on the surface
 
+// The C6 prints of the Kohn-Sham folder, once it has registered them.
+C6Prints c6_prints = nullptr;
+
 // The keys whose analyses are not built yet, in the order they would run.
 void pending_keys(const char* keys, std::initializer_list<const char*> names) {
   if (!master) return;
@@ -269,6 +272,8 @@ void multipole_fits(int hamiltonian) {
 
 }  // namespace
 
+void set_c6_prints(C6Prints prints) { c6_prints = prints; }
+
 void scfprint(const char* theory, const char* print_keys) {
   unsigned char scf[rec::scf_data::kBytes] = {};
   if (master) {
@@ -397,7 +402,11 @@ void scfprint(const char* theory, const char* print_keys) {
     scf_evo(rec::kMolecule, props::kBasis, props::kCa, props::kEa, na, hamiltonian, kTableThreshold);
     if (!restricted) scf_evo(rec::kMolecule, props::kBasis, props::kCb, props::kEb, nb, hamiltonian, kTableThreshold);
   }
-  pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
+  if (c6_prints != nullptr)
+    c6_prints(print_keys, closed ? 1 : 0);
+  else
+    pending_keys(print_keys, {"C6D", "C6P"});
+  pending_keys(print_keys, {"TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
   if (strkey(print_keys, "HFERROR") != 0)
     HFError(rec::kMolecule, props::kBasis, props::kCa, props::kCb, props::kEa, props::kEb, na, nb, closed ? 1 : 0);
   if (master) std::fflush(stdout);

@@ -9,6 +9,8 @@
 // tests/integrals/two_electron/two_electron_mpi_test.cpp.
 #include "scf/kernels/direct_exchange.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -228,6 +230,55 @@ double* weighted_density(const Quartet& Q, const double* D, const int32_t* off, 
   return P;
 }
 
+// Per group pair the largest shell-pair estimate and the largest density
+// element of the two blocks (u, w), (w, u) over all nd densities; a group
+// quartet's exchange terms are bounded by Q_bra Q_ket times the largest
+// density of its blocks (A, C), (B, D), (A, D), (B, C).
+struct GroupBounds {
+  std::vector<int> g0;     // first group of each atom
+  std::vector<double> q;   // packed over the groups
+  std::vector<double> d;   // ng x ng
+  int ng = 0;
+  int index(const Group& G) const { return g0[G.atom] + G.l; }
+  double qp(int u, int w) const { return u >= w ? q[tri(u) + w] : q[tri(w) + u]; }
+  double of(const Quartet& Q) const {
+    const int a = index(Q.A), b = index(Q.B), c = index(Q.C), e = index(Q.D);
+    auto dd = [&](int u, int w) { return d[int64_t{u} * ng + w]; };
+    const double m = std::max(std::max(dd(a, c), dd(b, e)), std::max(dd(a, e), dd(b, c)));
+    return qp(a, b) * qp(c, e) * m;
+  }
+};
+
+GroupBounds group_bounds(const BasisBlock* B, const double* D, const int32_t* offsets, int nd, const double* q) {
+  GroupBounds g;
+  g.g0.assign(B->natom + 1, 0);
+  for (int a = 0; a < B->natom; ++a) g.g0[a + 1] = g.g0[a] + atom_block(B, a)->lmax + 1;
+  g.ng = g.g0[B->natom];
+  std::vector<Group> groups;
+  for (int a = 0; a < B->natom; ++a)
+    for (int L = 0; L <= atom_block(B, a)->lmax; ++L) groups.push_back(group(B, a, L));
+  const int nsh = B->nshell;
+  g.q.assign(tri(g.ng), 0.0);
+  g.d.assign(int64_t{g.ng} * g.ng, 0.0);
+  for (int u = 0; u < g.ng; ++u)
+    for (int w = 0; w <= u; ++w) {
+      const Group &U = groups[u], &W = groups[w];
+      double qm = 0.0, dm = 0.0;
+      for (int s = U.first; s < U.first + U.n; ++s)
+        for (int t = W.first; t < W.first + W.n; ++t) {
+          qm = std::max(qm, s >= t ? q[tri(s) + t] : q[tri(t) + s]);
+          const int64_t n = int64_t{nd} * U.size() * W.size();
+          for (const int64_t o : {int64_t{offsets[s + int64_t{nsh} * t]}, int64_t{offsets[t + int64_t{nsh} * s]}}) {
+            const double* block = D + int64_t{nd} * o;
+            for (int64_t k = 0; k < n; ++k) dm = std::max(dm, std::fabs(block[k]));
+          }
+        }
+      g.q[tri(u) + w] = qm;
+      g.d[int64_t{u} * g.ng + w] = g.d[int64_t{w} * g.ng + u] = dm;
+    }
+  return g;
+}
+
 // A private cleared copy of the output on processes other than the master,
 // summed onto the master's at the end.
 struct Summed {
@@ -253,13 +304,15 @@ void close_sum(Summed& s) {
 void set_exchange_list_share(double share) { list_share = share >= 0.0 && share <= 1.0 ? share : 0.5; }
 
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
-               const int32_t* offsets, const int32_t* table, double thr, int nd) {
+               const int32_t* offsets, const int32_t* table, double thr, int nd, const ExchangeScreen* screen) {
   constexpr const char* kTimer = "Two-Electron Integrals";
   timer(kTimer, '-');
   const int nsh = basis->nshell;
   auto at = [&](const double* M, int x, int y) { return M + int64_t{nd} * offsets[x + int64_t{nsh} * y]; };
   auto out = [&](int x, int y) { return F + int64_t{nd} * offsets[x + int64_t{nsh} * y]; };
+  const GroupBounds bounds = screen != nullptr ? group_bounds(basis, D, offsets, nd, screen->q) : GroupBounds{};
   walk(basis, table, thr, Form::kPlain, [&](const Quartet& Q) {
+    if (screen != nullptr && bounds.of(Q) < screen->tau) return;
     const int64_t q = Q.q();
     double* V = arena_alloc<double>(Q.shells() * q);
     integrals(V, op, basis, Q, thr);

@@ -39,8 +39,18 @@ struct CoulombAttenuation;
 // result); test hook, a share outside 0 .. 1 restores the default.
 void set_exchange_list_share(double share);
 
+// Density screening of FKff_L1, for builds on density differences: a group
+// quartet is skipped when Q_bra Q_ket max|D| over its four exchange blocks
+// (all nd densities) is below tau; q holds the shell-pair estimates of
+// QffNN (packed over the shells, Q_st Q_uv >= |(mu nu|la si)|).
+struct ExchangeScreen {
+  const double* q;
+  double tau;
+};
+
 double FKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
-               const int32_t* offsets, const int32_t* table, double thr, int nd);
+               const int32_t* offsets, const int32_t* table, double thr, int nd,
+               const ExchangeScreen* screen = nullptr);
 double ExKff_L1(double* G, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,
                 const int32_t* offsets, const int32_t* table, double scale, double thr, int restricted);
 double FxKff_L1(double* F, const double* D, const CoulombAttenuation* op, const BasisBlock* basis,

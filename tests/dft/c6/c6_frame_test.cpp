@@ -377,6 +377,23 @@ TEST(C6Print, LogarithmicHistogram) {
   c6_print_p(pairs, 0, 2, 128);
   c6_print_p(pairs + 8, 1, 2, 128);  // weight 0 only: nothing
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // One value at every point (a capped frequency): the top edge may round
+  // just below it; all the weight lands in one printed bin all the same.
+  for (double v : {16.0, 3.0, 0.7, 1e-3, 5.5, 4.0}) {
+    const double same[] = {0.5, v, 0.25, v, 0.25, v};
+    testing::internal::CaptureStdout();
+    c6_print_p(same, 3, 16, 128);
+    std::istringstream lines(testing::internal::GetCapturedStdout());
+    double edge = 0.0, content = 0.0, total = 0.0;
+    int printed = 0;
+    while (lines >> edge >> content) {
+      total += content;
+      ++printed;
+    }
+    EXPECT_EQ(printed, 1) << v;
+    EXPECT_EQ(total, 1.0) << v;
+    EXPECT_NEAR(edge, v, v * 0.05) << v;
+  }
   double lo, hi;
   c6_d2max(&lo, &hi, pairs, 5, 0.2);
   EXPECT_EQ(hi, 1.0);

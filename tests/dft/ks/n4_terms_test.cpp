@@ -112,6 +112,35 @@ TEST_F(N4Terms, ExchangeEqualsTheRecordInEachSpinForm) {
   EXPECT_LT(diff(get("Kb", 1), mKP), tol);
 }
 
+// The SCF's builds on density changes: K(P) plus the screened K(Q - P)
+// gives K(Q), for a change spread over the whole matrix and one confined to
+// the first functions (most shell-group quartets meet none of it), and a
+// change of zero adds exactly nothing.
+TEST_F(N4Terms, ScreenedExchangeOfAChangeCompletesTheBuild) {
+  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  std::vector<double> R = P;
+  for (int64_t i = 0; i < 5; ++i)
+    for (int64_t j = 0; j < 5; ++j) R[i * n_ + j] += 0.01 * (i + j + 1);
+  const std::vector<double>* targets[] = {&Q, &R};
+  for (const std::vector<double>* target : targets) {
+    test_scf::Matrix J, K;
+    test_scf::coulomb_exchange("V1", b_.basis, *target, J, K);
+    std::vector<double> change(n_ * n_);
+    for (int64_t k = 0; k < n_ * n_; ++k) change[k] = (*target)[k] - P[k];
+    put("Da", {pack(P)});
+    put("Db", {pack(change)});
+    dfn4_FK("Ka", "none", "Da", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, 1, 0);
+    dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1);
+    std::vector<double> mK = pack(K);
+    for (double& x : mK) x = -x;
+    EXPECT_LT(diff(get("Ka", 0), mK), 1e-10);
+  }
+  const std::vector<double> before = get("Ka", 0);
+  put("Db", {std::vector<double>(np_, 0.0)});
+  dfn4_FK("Ka", "none", "Db", "none", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 0, 1, 1, 1, 1);
+  EXPECT_EQ(get("Ka", 0), before);
+}
+
 // The long-range operator erf(r/omega)/r: at omega -> 0 it is 1/r (at
 // omega = 1e-4 bohr the tightest oxygen functions still see 5e-7), and for
 // a finite omega every element is smaller in size than with 1/r (the erf
