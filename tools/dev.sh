@@ -50,6 +50,16 @@ configure() {  # build dir, extra cmake arguments
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
 
+# ctest starts the tests it expects to take longest first, from the costs of
+# its last run; a fresh build folder gets those measured once and kept in .ci/
+# (name, seconds), so that no long test starts last and runs alone.
+seed_costs() {  # build dir, cost table
+  local costs=$1/Testing/Temporary/CTestCostData.txt
+  [ -f "$costs" ] && return
+  mkdir -p "$(dirname "$costs")"
+  awk '!/^#/ && NF == 2 {print $1, 1, $2}' "$2" >"$costs"
+}
+
 # Seconds of each stage of the test command, for CI's time budget.
 stage_start=$(date +%s)
 stage() {  # name of the stage just ended
@@ -86,6 +96,7 @@ case "$mode" in
     # No record-store call names its record with a string literal.
     "$python" "$top/tools/layout/check_records.py"
     stage checks
+    seed_costs "$top/build" "$top/.ci/test_costs_release.txt"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600
     stage "release tests"
     # Sanitizers catch memory and undefined-behaviour faults that pass silently
@@ -98,6 +109,7 @@ case "$mode" in
     configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     cmake --build "$top/build-asan" -j "$jobs"
     stage "sanitizer build"
+    seed_costs "$top/build-asan" "$top/.ci/test_costs_sanitizer.txt"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900
     stage "sanitizer tests"

@@ -73,7 +73,8 @@ class GridXcMpi : public testing::Test {
     disk_open(path, -128);
     test::write_molecule("Molecule", test::water());
     test::write_bases();
-    test::write_default_grid(test::water(), 1e-6, 1e-4, -1, 0);
+    // The process counts agree on any grid: a coarse one keeps it quick.
+    test::write_default_grid(test::water(), 1e-5, 1e-4, -1, 0);
     mol_ = rdmol(1, "Molecule");
     basis_ = rdbas(1, "Basis", mol_);
     grid_ = rdgrid(1, rec::kGridRecord);

@@ -205,7 +205,11 @@ inline ref::Shell ref_shell(const BasisBlock* b, int s) {
   return r;
 }
 
-// (mu nu|la si) of the whole basis by the reference, N^4 as expand.
+// (mu nu|la si) of the whole basis by the reference, N^4 as expand. The
+// reference evaluates one quartet of each set of eight (i >= j, k >= l,
+// ij >= kl) and its values fill the seven others by the permutational
+// symmetry the integrals have exactly. The slow reference is most of the
+// time of the tests that use it.
 inline std::vector<double> reference_eri(const BasisBlock* b) {
   const int64_t N = b->nbf;
   std::vector<double> out(N * N * N * N, 0.0);
@@ -213,18 +217,22 @@ inline std::vector<double> reference_eri(const BasisBlock* b) {
   const int S = b->nshell;
   std::vector<ref::Shell> sh;
   for (int s = 0; s < S; ++s) sh.push_back(ref_shell(b, s));
+  auto at = [&](int64_t p, int64_t q, int64_t r, int64_t t) -> double& { return out[((p * N + q) * N + r) * N + t]; };
   for (int i = 0; i < S; ++i)
-    for (int j = 0; j < S; ++j)
-      for (int k = 0; k < S; ++k)
-        for (int l = 0; l < S; ++l) {
+    for (int j = 0; j <= i; ++j)
+      for (int k = 0; k <= i; ++k)
+        for (int l = 0; l <= (k == i ? j : k); ++l) {
           const std::vector<double> v = ref::eri(sh[i], sh[j], sh[k], sh[l]);
           const int ni = 2 * sh[i].l + 1, nj = 2 * sh[j].l + 1, nk = 2 * sh[k].l + 1, nl = 2 * sh[l].l + 1;
           for (int a = 0; a < ni; ++a)
             for (int c = 0; c < nj; ++c)
               for (int d = 0; d < nk; ++d)
-                for (int g = 0; g < nl; ++g)
-                  out[(((f[i] + a) * N + f[j] + c) * N + f[k] + d) * N + f[l] + g] =
-                      v[a + ni * c + size_t(ni) * nj * (d + nk * g)];
+                for (int g = 0; g < nl; ++g) {
+                  const double x = v[a + ni * c + size_t(ni) * nj * (d + nk * g)];
+                  const int64_t p = f[i] + a, q = f[j] + c, r = f[k] + d, t = f[l] + g;
+                  at(p, q, r, t) = at(q, p, r, t) = at(p, q, t, r) = at(q, p, t, r) = x;
+                  at(r, t, p, q) = at(t, r, p, q) = at(r, t, q, p) = at(t, r, q, p) = x;
+                }
         }
   return out;
 }

@@ -64,9 +64,11 @@ TEST_F(EigenMpi, DiagonalizeEqualsTheSerialSolver) {
 }
 
 // Working precision on every process count and every path: n = 300 is
-// serial on one process and distributed on 2, 3 and 4; n = 2100, run where
-// it takes a path of its own, is serial on one process and distributed with
-// the per-stage timers on two (1050 rows each, above 1024).
+// serial on one process and distributed on 2, 3 and 4. The large orders take
+// paths of their own: on one process n = 1620, serial with the reflections
+// applied 96 at a time (from order 1536 on; its last reduction panel and
+// reflection group are as short as those of 2100); on two n = 2100,
+// distributed with the per-stage timers (1050 rows each, above 1024).
 TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   struct Case {
     int n;
@@ -76,8 +78,9 @@ TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   std::vector<Case> cases;
   for (const qv_test::Spectrum& s : qv_test::hard_spectra(300, 61)) cases.push_back({300, s.name, s.lambda});
   if (qv::Nproc <= 2) {
-    cases.push_back({2100, "all at once", qv_test::hard_spectra(2100, 62).back().lambda});
-    cases.push_back({2100, "random", {}});
+    const int large = qv::Nproc == 1 ? 1620 : 2100;
+    cases.push_back({large, "all at once", qv_test::hard_spectra(large, 62).back().lambda});
+    cases.push_back({large, "random", {}});
   }
   std::mt19937 gen(63);
   for (const Case& c : cases) {
