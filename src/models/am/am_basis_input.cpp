@@ -48,14 +48,13 @@ bool read_shells(const AmDataFile& file, unsigned char* b, int64_t e, int z, int
     }
     const int nc = get_i(b, e + kNc + 4 * l);
     if (nprim < 0 || nprim > kMaxPrim || ncont < 0) {
-      am_report(file, kBasis, "atom %d, l = %d: %d primitives, %d contractions (at most %d primitives)", z, l,
-                nprim, ncont, kMaxPrim);
+      am_report(file, kBasis, "atom %d, l = %d: %d primitives, %d contractions (at most %d primitives)", z, l, nprim,
+                ncont, kMaxPrim);
       return false;
     }
     const int want = nc + (l <= lo) + (l <= lv);
     if (kept && ncont != want) {
-      am_report(file, kBasis, "atom %d, l = %d: %d contractions, the \"am\" entry gives %d", z, l, ncont,
-                want);
+      am_report(file, kBasis, "atom %d, l = %d: %d contractions, the \"am\" entry gives %d", z, l, ncont, want);
       return false;
     }
     set_i(b, e + kNprim + 4 * l, nprim);
@@ -70,18 +69,26 @@ bool read_shells(const AmDataFile& file, unsigned char* b, int64_t e, int z, int
     };
     auto energy_at = [&](int i) -> int64_t {
       switch (kind(i)) {
-        case Kind::core: return e + kEc + 8 * (kMaxCore * l + i);
-        case Kind::o: return e + kEo + 8 * l;
-        case Kind::v: return e + kEv + 8 * l;
-        default: return -1;
+        case Kind::core:
+          return e + kEc + 8 * (kMaxCore * l + i);
+        case Kind::o:
+          return e + kEo + 8 * l;
+        case Kind::v:
+          return e + kEv + 8 * l;
+        default:
+          return -1;
       }
     };
     auto coefficient_at = [&](int i, int k) -> int64_t {
       switch (kind(i)) {
-        case Kind::core: return e + kCc + 8 * ((kMaxCore * l + i) * kMaxPrim + k);
-        case Kind::o: return e + kCo + 8 * (kMaxPrim * l + k);
-        case Kind::v: return e + kCv + 8 * (kMaxPrim * l + k);
-        default: return -1;
+        case Kind::core:
+          return e + kCc + 8 * ((kMaxCore * l + i) * kMaxPrim + k);
+        case Kind::o:
+          return e + kCo + 8 * (kMaxPrim * l + k);
+        case Kind::v:
+          return e + kCv + 8 * (kMaxPrim * l + k);
+        default:
+          return -1;
       }
     };
     for (int i = 0; i < ncont; ++i) {

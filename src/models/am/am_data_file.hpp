@@ -19,7 +19,6 @@ bool am_find_group(const AmDataFile& file, const char* name);
 bool am_at_end(const AmDataFile& file);
 // Prints " AM data file '<path>', line <n>, group <group>: <what>" for the
 // current position of the stream.
-void am_report(const AmDataFile& file, const char* group, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+void am_report(const AmDataFile& file, const char* group, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace qv

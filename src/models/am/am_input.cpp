@@ -50,8 +50,7 @@ constexpr const char* kHeaderKey[kHeaderValues] = {"eq", "df", "vo", "bf", "nr",
 }
 
 // One element entry into element block e; returns its atomic number.
-int read_element(const AmDataFile& file, unsigned char* b, int64_t e, int slots, const int32_t* header,
-                 int ecp) {
+int read_element(const AmDataFile& file, unsigned char* b, int64_t e, int slots, const int32_t* header, int ecp) {
   FILE* f = file.f;
   int z = 0;
   if (std::fscanf(f, " atom =%d", &z) != 1) fail(file, "expected \"atom =\" or \"$end\"");
@@ -100,8 +99,8 @@ int read_element(const AmDataFile& file, unsigned char* b, int64_t e, int slots,
     lcore = 0;
     for (int l = 1; l <= kMaxL && nc[l] > 0; ++l) {
       if (nc[l] >= nc[l - 1]) {
-        am_report(file, kGroup, "atom = %d: nc of l = %d (%d) must be below that of l = %d (%d)", z, l,
-                  nc[l], l - 1, nc[l - 1]);
+        am_report(file, kGroup, "atom = %d: nc of l = %d (%d) must be below that of l = %d (%d)", z, l, nc[l], l - 1,
+                  nc[l - 1]);
         stop();
       }
       ncore_fn += (2 * l + 1) * nc[l];
@@ -159,15 +158,15 @@ void am_input(const char* library, const char* record, const int* element_mask) 
     stop();
   }
   int32_t header[kHeaderWords] = {0, 0, 0, 0, 0, 0, 0, 0};
-  const int got = std::fscanf(file.f, " eq =%d df =%d vo =%d bf =%d nr =%d ,%d s =%d", &header[0],
-                              &header[1], &header[2], &header[3], &header[4], &header[5], &header[6]);
+  const int got = std::fscanf(file.f, " eq =%d df =%d vo =%d bf =%d nr =%d ,%d s =%d", &header[0], &header[1],
+                              &header[2], &header[3], &header[4], &header[5], &header[6]);
   if (got != kHeaderValues) {
     am_report(file, kGroup, "header value \"%s =\" missing (eq, df, vo, bf, nr (two values), s are required)",
               kHeaderKey[got < 0 ? 0 : got]);
     stop();
   }
-  std::printf(" eq=%d df=%d vo=%d bf=%d nr=%d,%d s=%d\n", header[0], header[1], header[2], header[3],
-              header[4], header[5], header[6]);
+  std::printf(" eq=%d df=%d vo=%d bf=%d nr=%d,%d s=%d\n", header[0], header[1], header[2], header[3], header[4],
+              header[5], header[6]);
   int ecp = -1;
   const int ecp_got = std::fscanf(file.f, " ecp =%d", &ecp);
   (void)ecp_got;  // optional

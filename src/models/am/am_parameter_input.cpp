@@ -175,8 +175,7 @@ int parse_am2(const AmDataFile& file, unsigned char* b) {
       std::memset(scratch, 0, kPairCounts + 4 * kPairKeys);
     }
     if (k1 >= 0 && k2 >= 0)
-      set_d(block, kEij + kFitQ,
-            static_cast<double>(get_i(b, element(k1) + kNeTot)) * get_i(b, element(k2) + kNeTot));
+      set_d(block, kEij + kFitQ, static_cast<double>(get_i(b, element(k1) + kNeTot)) * get_i(b, element(k2) + kNeTot));
     int n = 0;
     double a = 0;
     if (std::fscanf(file.f, " eij : n =%d a =%lf", &n, &a) == 2) {

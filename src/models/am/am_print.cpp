@@ -107,8 +107,8 @@ void am_print3(const unsigned char* b) {
           for (int i = 0; i < count; ++i) {
             const unsigned char* rec = t + triple_region(r) + i * kTripleFitBytes;
             const int n0 = get_i(rec, kTripleN), n1 = get_i(rec, kTripleN + 4), n2 = get_i(rec, kTripleN + 8);
-            std::printf("f%sij: n=%d,%d,%d a=%12.10lf,%12.10lf", kTripleRegion[r], n0, n1, n2,
-                        get_d(rec, kTripleA), get_d(rec, kTripleA + 8));
+            std::printf("f%sij: n=%d,%d,%d a=%12.10lf,%12.10lf", kTripleRegion[r], n0, n1, n2, get_d(rec, kTripleA),
+                        get_d(rec, kTripleA + 8));
             print_coefficients(rec, kTripleC, n0 * n1 * n2);
             std::printf("\n");
           }

@@ -4,12 +4,12 @@
 // 4 pi int r^(2l+2) e^(-2a r^2) dr = pi^(3/2) (2a)^(-3/2) (l = 0),
 // (3/2) pi^(3/2) (2a)^(-5/2) (l = 1); the contracted cc-pVDZ functions of the
 // example file have unit norm to the six digits of their coefficients.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/am/am_fixture.hpp"
 #include "support/stop_expect.hpp"
@@ -53,9 +53,9 @@ TEST_F(AmInput, ExampleFileKeepsOnlyTheElementsAskedFor) {
   EXPECT_EQ(f64(b, kElement0 + 216 + 8 * 3), 0.122);
   EXPECT_DOUBLE_EQ(f64(b, kElement0 + 1240), 0.019685 * norm_s(13.01));  // co[0][0]
   EXPECT_EQ(f64(b, kElement0 + 1240 + 8 * 3), 0.0);
-  EXPECT_DOUBLE_EQ(f64(b, kElement0 + 2264 + 8 * 3), norm_s(0.122));       // cv[0][3]
-  EXPECT_DOUBLE_EQ(f64(b, kElement0 + 2264 + 8 * 32), norm_p(0.727));      // cv[1][0]
-  EXPECT_EQ(f64(b, kElement0 + 9944), 1.0);                                 // r0
+  EXPECT_DOUBLE_EQ(f64(b, kElement0 + 2264 + 8 * 3), norm_s(0.122));   // cv[0][3]
+  EXPECT_DOUBLE_EQ(f64(b, kElement0 + 2264 + 8 * 32), norm_p(0.727));  // cv[1][0]
+  EXPECT_EQ(f64(b, kElement0 + 9944), 1.0);                            // r0
   // Li: the o and v s contractions share nine primitives; each has unit norm.
   const int64_t li = kElement0 + kElementBytes;
   EXPECT_EQ(i32(b, li), 3);
@@ -78,17 +78,17 @@ TEST_F(AmInput, SmallFileFillsTheFormatOffsets) {
   const auto b = record();
   // Li, slot 1: one core s shell of an all-electron core.
   const int64_t li = kElement0 + kElementBytes;
-  EXPECT_EQ(i32(b, li + 8), 2);    // ncore_el
-  EXPECT_EQ(i32(b, li + 12), 0);   // lcore
-  EXPECT_EQ(i32(b, li + 24), 1);   // ncore_fn
+  EXPECT_EQ(i32(b, li + 8), 2);   // ncore_el
+  EXPECT_EQ(i32(b, li + 12), 0);  // lcore
+  EXPECT_EQ(i32(b, li + 24), 1);  // ncore_fn
   EXPECT_EQ(f64(b, li + 208), -7.25);
   EXPECT_EQ(f64(b, li + 9944), 1.5);
-  EXPECT_EQ(f64(b, li + 9496), -2.5);  // ec[0][0]
-  EXPECT_EQ(f64(b, li + 9432), -0.2);  // eo[0]
-  EXPECT_EQ(f64(b, li + 9464), 0.1);   // ev[0]
-  EXPECT_DOUBLE_EQ(f64(b, li + 3288), 0.9 * norm_s(20.0));       // cc[0][0][0]
-  EXPECT_DOUBLE_EQ(f64(b, li + 1240 + 8), 0.8 * norm_s(1.0));    // co[0][1]
-  EXPECT_DOUBLE_EQ(f64(b, li + 2264 + 16), norm_s(0.1));         // cv[0][2]
+  EXPECT_EQ(f64(b, li + 9496), -2.5);                          // ec[0][0]
+  EXPECT_EQ(f64(b, li + 9432), -0.2);                          // eo[0]
+  EXPECT_EQ(f64(b, li + 9464), 0.1);                           // ev[0]
+  EXPECT_DOUBLE_EQ(f64(b, li + 3288), 0.9 * norm_s(20.0));     // cc[0][0][0]
+  EXPECT_DOUBLE_EQ(f64(b, li + 1240 + 8), 0.8 * norm_s(1.0));  // co[0][1]
+  EXPECT_DOUBLE_EQ(f64(b, li + 2264 + 16), norm_s(0.1));       // cv[0][2]
   for (int i = 0; i < 8; ++i) EXPECT_EQ(i32(b, li + 176 + 4 * i), i32(b, 400 + 4 * i)) << i;
   // One-centre blocks: counts, then foo, fvo, ..., goooo at 136.
   const int64_t h1 = 49984, li1 = 49984 + 1352;
@@ -108,12 +108,12 @@ TEST_F(AmInput, SmallFileFillsTheFormatOffsets) {
   EXPECT_EQ(f64(b, p + 288), 1.0);
   EXPECT_EQ(f64(b, p + 296), 0.75);
   EXPECT_EQ(f64(b, p + 312), -0.25);
-  EXPECT_EQ(i32(b, p + 424 + 144), 0);      // the second sooij record: n = 0
+  EXPECT_EQ(i32(b, p + 424 + 144), 0);  // the second sooij record: n = 0
   EXPECT_EQ(f64(b, p + 424 + 144 + 16), 0.4);
   EXPECT_EQ(f64(b, p + 10504 + 24 + 16), 3.0);  // fvoij c[2]
   EXPECT_EQ(i32(b, p + 58024), 2);
-  EXPECT_EQ(i32(b, p + 58024 + 4), 2);       // m
-  EXPECT_EQ(f64(b, p + 58024 + 8), 0.125);   // q
+  EXPECT_EQ(i32(b, p + 58024 + 4), 2);      // m
+  EXPECT_EQ(f64(b, p + 58024 + 8), 0.125);  // q
   EXPECT_EQ(f64(b, p + 58024 + 32), 5.0);
   EXPECT_EQ(f64(b, p + 2868904 + 24), -6.0);
   EXPECT_EQ(i32(b, kPair0), 1);  // pair (H, H)
@@ -155,17 +155,31 @@ TEST_F(AmInput, OptionalPartsAndTheirDefaults) {
              "$BASIS\n 4 0 2 3 -4.0 -0.5 -0.3\n 1.0 1 0 0\n 2.0 0 1 1\n$end\n"),
        {4});
   b = record();
-  EXPECT_EQ(i32(b, kElement0 + 12), 0);   // lcore
-  EXPECT_EQ(i32(b, kElement0 + 24), 2);   // ncore_fn
-  EXPECT_EQ(i32(b, kElement0 + 8), 4);    // ncore_el
+  EXPECT_EQ(i32(b, kElement0 + 12), 0);           // lcore
+  EXPECT_EQ(i32(b, kElement0 + 24), 2);           // ncore_fn
+  EXPECT_EQ(i32(b, kElement0 + 8), 4);            // ncore_el
   EXPECT_EQ(f64(b, kElement0 + 9496 + 8), -0.5);  // ec[0][1]
   EXPECT_EQ(f64(b, kElement0 + 9432), -0.3);      // eo[0]
 }
 
-struct BadFile {
-  const char* text;
-  const char* message;  // after "line <n>, group "
-};
+TEST_F(AmInput, EffectiveCorePotentialTerms) {
+  // Li with one valence electron: two core electrons replaced, channels s, p.
+  read(write("ecp.dat",
+             "$am eq=0 df=0 vo=0 bf=0 nr=0,0 s=0 ecp=1\n atom=3 L=0 ne=1 E0=0\n$end\n"
+             "$basis\n 3 0 1 1 -0.2\n 0.5 1.0\n$end\n"
+             "$ecp\n 3 2 2\n 0\n 1 1.5 2 0.5\n 2 -0.5 0 1.0 0.25 1 2.0\n$end\n"),
+       {3});
+  const auto b = record();
+  EXPECT_EQ(i32(b, kElement0 + 12), 1);            // lcore: channels - 1
+  EXPECT_EQ(i32(b, kElement0 + 8), 0);             // ncore_el: the core is an ECP
+  EXPECT_EQ(i32(b, kElement0 + 88), 1);            // necp[0]
+  EXPECT_EQ(i32(b, kElement0 + 92), 2);            // necp[1]
+  EXPECT_EQ(f64(b, kElement0 + 9816), 1.5);        // ecp_a[0][0]
+  EXPECT_EQ(i32(b, kElement0 + 104), 2);           // ecp_n[0][0]
+  EXPECT_EQ(f64(b, kElement0 + 9688 + 40), 2.0);   // ecp_b[1][1]
+  EXPECT_EQ(i32(b, kElement0 + 104 + 20), 1);      // ecp_n[1][1]
+  EXPECT_EQ(f64(b, kElement0 + 9816 + 40), 0.25);  // ecp_a[1][1]
+}
 
 constexpr char kHead[] = "$am eq=0 df=0 vo=0 bf=0 nr=0,0 s=0\n";
 constexpr char kBasisH[] = "$basis\n1 0\n 1 1 0.0\n 1.0 1.0\n$end\n";
@@ -190,8 +204,9 @@ TEST_F(AmInput, BadFilesStopWithFileLineGroupAndKey) {
       {std::string(kHead) + " atom=1 L=0 ne=1 nc=7 E0=0\n$end\n", "atom = 1: nc = 7 core shells, at most 6"},
       {std::string(kHead) + " atom=1 L=0 ne=1\n$end\n", "line 2, group am: atom = 1: \"E0 =\" missing"},
       {std::string(kHead) + " atom=1 L=4 ne=1,1,1,1,1 E0=0\n$end\n", "atom = 1: L = 4,-1 outside -1 .. 3"},
-      {h + "$basis\n1 0\n 1 2 0.0 0.0\n$end\n", "line 6, group basis: atom 1, l = 0: 2 contractions, the "
-                                               "\"am\" entry gives 1"},
+      {h + "$basis\n1 0\n 1 2 0.0 0.0\n$end\n",
+       "line 6, group basis: atom 1, l = 0: 2 contractions, the "
+       "\"am\" entry gives 1"},
       {std::string(kHead) + " atom=1 L=0 ne=1 nc=1 E0=0\n$end\n$basis\n1 0\n 1 2 0.5 0.0\n 1.0 1.0 1.0\n$end\n",
        "group basis: atom 1, l = 0: core shell energy 0.5 is not negative"},
       {h + "$basis\n1 0\n 33 1 0.0\n$end\n", "group basis: atom 1, l = 0: 33 primitives, 1 contractions"},
@@ -212,8 +227,7 @@ TEST_F(AmInput, BadFilesStopWithFileLineGroupAndKey) {
     const std::string path = write("bad.dat", row[0]);
     int wanted[128] = {};
     for (int z = 1; z <= 6; ++z) wanted[z] = 1;  // five slots fill before the sixth entry
-    QV_EXPECT_STOP(am_input(path.c_str(), am_rec::kAmData, wanted),
-                   std::string("AM data file '.*bad.dat'.*") + row[1])
+    QV_EXPECT_STOP(am_input(path.c_str(), am_rec::kAmData, wanted), std::string("AM data file '.*bad.dat'.*") + row[1])
         << row[0];
   }
   int wanted[128] = {};

@@ -2,11 +2,11 @@
 // large enough for the parameter record, data files in a scratch directory,
 // the reader's run with its captured output and the record read back.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"

@@ -3,10 +3,10 @@
 // trip: the printed groups read back give the same record byte for byte
 // (the small file's values are short decimals that the printed precision
 // holds exactly, and the reader zero-fills the block).
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "models/am/am_fixture.hpp"
 

@@ -60,12 +60,12 @@ constexpr int64_t kNcoreFn = 24;
 constexpr int64_t kNo = 28;
 constexpr int64_t kNv = 32;
 constexpr int64_t kEcp = 36;
-constexpr int64_t kNe = 40;      // int[4]
-constexpr int64_t kNprim = 56;   // int[4]
-constexpr int64_t kNc = 72;      // int[4]
-constexpr int64_t kNecp = 88;    // int[4]
-constexpr int64_t kEcpN = 104;   // int[4][4], [channel][term]
-constexpr int64_t kHeader = 176; // int[8]
+constexpr int64_t kNe = 40;       // int[4]
+constexpr int64_t kNprim = 56;    // int[4]
+constexpr int64_t kNc = 72;       // int[4]
+constexpr int64_t kNecp = 88;     // int[4]
+constexpr int64_t kEcpN = 104;    // int[4][4], [channel][term]
+constexpr int64_t kHeader = 176;  // int[8]
 constexpr int64_t kE0 = 208;
 constexpr int64_t kAlpha = 216;  // double[4][32]
 constexpr int64_t kCo = 1240;    // double[4][32], divided by sqrt(S1r(2l+2, 2 alpha))
@@ -92,7 +92,7 @@ struct OneCentreKey {
   int capacity;
 };
 inline constexpr OneCentreKey kOneCentreKey[kOneCentreKeys] = {
-    {"foo", 40, 4},     {"fvo", 72, 4},     {"fvv", 104, 4},   {"goooo", 136, 17}, {"gvooo", 272, 32},
+    {"foo", 40, 4},     {"fvo", 72, 4},     {"fvv", 104, 4},    {"goooo", 136, 17}, {"gvooo", 272, 32},
     {"gvvoo", 528, 24}, {"gvovo", 720, 30}, {"gvvvo", 960, 32}, {"gvvvv", 1216, 17}};
 static_assert(kOneCentreKey[8].offset + 8 * kOneCentreKey[8].capacity == kOneCentreBytes);
 
@@ -117,23 +117,23 @@ struct PairKey {
   bool mq;  // the record carries " m =" and " q ="
 };
 inline constexpr PairKey kPairKey[kPairKeys] = {
-    {"sooij", 14, false},     {"svoij", 14, false},     {"sovij", 14, false},     {"svvij", 14, false},
-    {"fooij", 14, false},     {"fvoij", 14, false},     {"fovij", 14, false},     {"fvvij", 14, false},
-    {"fooii", 10, false},     {"fvoii", 14, false},     {"fvvii", 10, false},     {"foojj", 10, false},
-    {"fvojj", 14, false},     {"fvvjj", 10, false},     {"gooooiiii", 110, false}, {"goooojjjj", 110, false},
-    {"gooooiijj", 179, true}, {"gooooiiij", 399, false}, {"gooooijjj", 399, false}, {"gooooijij", 332, false},
-    {"gvoooiiii", 259, false}, {"gvooojjjj", 259, false}, {"gvoooiijj", 259, true}, {"gvooojjii", 259, true},
+    {"sooij", 14, false},      {"svoij", 14, false},      {"sovij", 14, false},      {"svvij", 14, false},
+    {"fooij", 14, false},      {"fvoij", 14, false},      {"fovij", 14, false},      {"fvvij", 14, false},
+    {"fooii", 10, false},      {"fvoii", 14, false},      {"fvvii", 10, false},      {"foojj", 10, false},
+    {"fvojj", 14, false},      {"fvvjj", 10, false},      {"gooooiiii", 110, false}, {"goooojjjj", 110, false},
+    {"gooooiijj", 179, true},  {"gooooiiij", 399, false}, {"gooooijjj", 399, false}, {"gooooijij", 332, false},
+    {"gvoooiiii", 259, false}, {"gvooojjjj", 259, false}, {"gvoooiijj", 259, true},  {"gvooojjii", 259, true},
     {"gvoooiiij", 569, false}, {"gvooojjij", 569, false}, {"gvoooijii", 399, false}, {"gvooojiii", 399, false},
     {"gvoooijjj", 399, false}, {"gvooojijj", 399, false}, {"gvoooijij", 569, false}, {"gvooojiij", 569, false},
     {"gvvooiiii", 179, false}, {"gvvoojjjj", 179, false}, {"gvovoiiii", 216, false}, {"gvovojjjj", 216, false},
-    {"gvvooiijj", 179, true}, {"gvvoojjii", 179, true}, {"gvovoiijj", 376, true}, {"gvvooiiij", 399, false},
+    {"gvvooiijj", 179, true},  {"gvvoojjii", 179, true},  {"gvovoiijj", 376, true},  {"gvvooiiij", 399, false},
     {"gvvoojjij", 399, false}, {"gvvooijii", 399, false}, {"gvvooijjj", 399, false}, {"gvovoijii", 569, false},
     {"gvovoijjj", 569, false}, {"gvovojiii", 569, false}, {"gvovojijj", 569, false}, {"gvvooijij", 569, false},
     {"gvovoijij", 332, false}, {"gvovojiji", 332, false}, {"gvovojiij", 569, false}, {"gvvvoiiii", 259, false},
-    {"gvvvojjjj", 259, false}, {"gvvvoiijj", 259, true}, {"gvvvojjii", 259, true}, {"gvvvoiiij", 399, false},
+    {"gvvvojjjj", 259, false}, {"gvvvoiijj", 259, true},  {"gvvvojjii", 259, true},  {"gvvvoiiij", 399, false},
     {"gvvvojjij", 399, false}, {"gvvvoiiji", 399, false}, {"gvvvojjji", 399, false}, {"gvvvoijii", 569, false},
     {"gvvvoijjj", 569, false}, {"gvvvoijij", 569, false}, {"gvvvoijji", 569, false}, {"gvvvviiii", 110, false},
-    {"gvvvvjjjj", 110, false}, {"gvvvviijj", 179, true}, {"gvvvviiij", 399, false}, {"gvvvvijjj", 399, false},
+    {"gvvvvjjjj", 110, false}, {"gvvvviijj", 179, true},  {"gvvvviiij", 399, false}, {"gvvvvijjj", 399, false},
     {"gvvvvijij", 332, false}};
 // Offset of key k's first record within the pair block: the regions follow
 // one another without gaps.
@@ -150,9 +150,9 @@ constexpr int kTripleCapacity = 45;
 constexpr int64_t kTripleCounts = 0;
 constexpr int64_t kTripleRecords = 1048;
 constexpr int64_t kTripleFitBytes = 5872;
-constexpr int64_t kTripleN = 0;  // int[3]
-constexpr int64_t kTripleA = 16; // double[2]
-constexpr int64_t kTripleC = 40; // double[729]
+constexpr int64_t kTripleN = 0;     // int[3]
+constexpr int64_t kTripleA = 16;    // double[2]
+constexpr int64_t kTripleC = 40;    // double[729]
 constexpr int kMaxTripleTerms = 9;  // per direction; 9^3 coefficients
 inline constexpr const char* kTripleRegion[kTripleRegions] = {"oo", "vo", "ov", "vv"};
 constexpr int64_t triple_region(int r) { return kTripleRecords + r * kTripleCapacity * kTripleFitBytes; }
