@@ -36,7 +36,8 @@ int slot_of(const unsigned char* b, int z) { return get_i(b, kSlot + 4 * z); }
 
 bool bad_z(int z) { return z < 1 || z > kMaxZ; }
 
-// The list "<prefix>%lf", then ",%lf" up to capacity; the count read, or -1
+// The list " <key> =%lf", then " ,%lf" up to capacity (for foo, fvo, fvv
+// the same as one format of four values); the count read, or -1
 // after the error line when a value beyond the capacity follows.
 int read_list(const AmDataFile& file, const char* group, const char* key, double* v, int capacity, int z) {
   char first[32];
@@ -102,16 +103,8 @@ int parse_am1(const AmDataFile& file, unsigned char* b) {
     for (int key = 0; key < kOneCentreKeys; ++key) {
       const OneCentreKey& d = kOneCentreKey[key];
       double v[32];
-      int n = 0;
-      if (key < 3) {
-        char format[48];
-        std::snprintf(format, sizeof format, " %s =%%lf ,%%lf ,%%lf ,%%lf", d.name);
-        n = std::fscanf(file.f, format, &v[0], &v[1], &v[2], &v[3]);
-        if (n < 0) n = 0;
-      } else {
-        n = read_list(file, kAm1, d.name, v, d.capacity, z);
-        if (n < 0) return 1;
-      }
+      const int n = read_list(file, kAm1, d.name, v, d.capacity, z);
+      if (n < 0) return 1;
       set_i(block, kOneCentreCounts + 4 * key, n);
       for (int i = 0; i < n; ++i) set_d(block, d.offset + 8 * i, v[i]);
     }

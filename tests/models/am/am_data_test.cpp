@@ -219,6 +219,8 @@ TEST_F(AmInput, BadFilesStopWithFileLineGroupAndKey) {
        "line 11, group am2: \"sooij\": n = 3 needs exactly 3 coefficients"},
       {many_s, "line 25, group am2: more than 14 records of \"sooij\""},
       {many_g, "group am1: atom = 1: more than 17 values of \"goooo\""},
+      {h + kBasisH + "$am1\natom=1\nfoo=1,2,3,4,5\n$end\n",
+       "line 11, group am1: atom = 1: more than 4 values of \"foo\""},
       {h + kBasisH + "$am2\natom=1,1\ngooooiijj: n=0 a=1\n$end\n", "\"gooooiijj\": \"m =\" and \"q =\" expected"},
       {h + kBasisH + "$am2\natom=1,1\nsooji: n=0 a=1\n$end\n", "\"sooji\" is no s or f key"},
       {h + kBasisH + "$am3\natom=1,1,1\nfooij: n=10,1,1 a=1,1\n$end\n", "\"fooij\": n = 10,1,1 outside 0 .. 9"},

@@ -53,6 +53,23 @@ TEST_F(AmPrint, PairAndTripleLines) {
             "\natom=3\nL=0,1 ne=1\nnc=1\nE0=-7.25000000\nr0= 1.50000000\n\n$end\n");
 }
 
+TEST_F(AmPrint, WhatTheRulesSkipIsAbsent) {
+  // H left with fvo values only (the reader cannot leave foo out before
+  // fvo: a key's shared letters are consumed): no "$am1" entry. The (H, H) pair has an "eij" term
+  // and no records: its atom and eij lines only. The (H, He) pair holds a
+  // record of a key that does not make a pair printed.
+  read(write("skip.dat",
+             "$am eq=0 df=0 vo=0 bf=0 nr=0,0 s=0\n atom=1 L=0 ne=1 E0=0\n atom=2 L=0 ne=2 E0=0\n$end\n"
+             "$basis\n 1 0 1 1 0 1.0 1.0\n 2 0 1 1 0 2.0 1.0\n$end\n"
+             "$am1\n atom=1 foo=0.25 fvo=0.5\n$end\n"
+             "$am2\n atom=1,1 eij: n=1 a=0.5 c=2\n atom=2,1 fooij: n=0 a=1\n$end\n"),
+       {1, 2});
+  auto b = record();
+  amd::set_i(b.data(), 49984, 0);  // the foo count of slot 0
+  EXPECT_EQ(printed(am_print1, b), "\n$am1\n\n$end\n");
+  EXPECT_EQ(printed(am_print2, b), "\n$am2\n\natom=1,1\neij: n= 1 a=0.5000000000 c= 2.0000000000e+00\n\n$end\n");
+}
+
 TEST_F(AmPrint, PrintedGroupsReadBackToTheSameRecord) {
   read(write("small.dat", test::kAmSmall), {1, 3});
   const auto first = record();
