@@ -21,6 +21,7 @@
 #include "geometry/structures/records.hpp"
 #include "geometry/structures/structures.hpp"
 #include "models/am/am.hpp"
+#include "models/am/records.hpp"
 #include "models/bm/bm.hpp"
 #include "models/dm/dm.hpp"
 #include "models/mm/force_field/force_field.hpp"
@@ -100,7 +101,7 @@ MoleculeBlock* phase_a(TheoryInput& in) {
     int32_t* mask = arena_alloc<int32_t>(kElementMask);
     for (int i = 0; i < kElementMask; ++i) mask[i] = 0;
     for (int i = 0; i < m->natom; ++i) mask[std::clamp(m->z[i], 0, kElementMask - 1)] = 1;
-    am_input(in.library, "am_data", mask);
+    am_input(in.library, am_rec::kAmData, mask);
     arena_free(mask);
   } else {
     int32_t nucleus = 0;
