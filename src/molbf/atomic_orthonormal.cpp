@@ -28,7 +28,7 @@ constexpr double kSingular = 1e-14;
 
 // Full column-major inverse (power -1) or inverse square root (power -1/2)
 // of a packed positive definite matrix, into F (n x n).
-void spectral_full(double* F, const double* A, int n, double power, const char* who) {
+void spectral_full(double* F, const double* A, int n, double power, const char* who, int atom) {
   double* work = arena_alloc<double>(packed_size(n) + int64_t{n} * n + n + 1);
   double* V = work + packed_size(n);
   double* w = V + int64_t{n} * n;
@@ -36,7 +36,8 @@ void spectral_full(double* F, const double* A, int n, double power, const char* 
   diagm(work, V, w, n);
   const double top = n > 0 ? std::max(std::fabs(w[0]), std::fabs(w[n - 1])) : 0.0;
   for (int k = 0; k < n; ++k)
-    if (!(w[k] > kSingular * top)) stopf("%s: singular metric (eigenvalue %.3e of %d)", who, w[k], n);
+    if (!(w[k] > kSingular * top))
+      stopf("%s: singular metric of atom %d (eigenvalue %.3e of %d)", who, atom + 1, w[k], n);
   std::fill(F, F + int64_t{n} * n, 0.0);
   for (int k = 0; k < n; ++k) {
     const double s = std::pow(w[k], power);
@@ -101,8 +102,8 @@ void mbf_atco(double* T, const double* S, const int32_t* nA, const int32_t* nB, 
     if (a > 0) {
       for (int r = 0; r < a; ++r)
         for (int c = 0; c <= r; ++c) P[packed_index(r, c)] = s(i0 + r, i0 + c);
-      spectral_full(X, P, a, -0.5, "mbf_atco");
-      spectral_full(Ai, P, a, -1.0, "mbf_atco");
+      spectral_full(X, P, a, -0.5, "mbf_atco", at);
+      spectral_full(Ai, P, a, -1.0, "mbf_atco", at);
       for (int r = 0; r < a; ++r)
         for (int c = 0; c < a; ++c) T[(i0 + r) + e * (i0 + c)] = X[r + int64_t{a} * c];
       for (int r = 0; r < a; ++r)
@@ -120,7 +121,7 @@ void mbf_atco(double* T, const double* S, const int32_t* nA, const int32_t* nB, 
           for (int k = 0; k < a; ++k) sum -= s(j0 + r, i0 + k) * AiAB[k + int64_t{a} * c];
           P[packed_index(r, c)] = sum;
         }
-      spectral_full(M, P, b, -0.5, "mbf_atco");
+      spectral_full(M, P, b, -0.5, "mbf_atco", at);
       for (int r = 0; r < b; ++r)
         for (int c = 0; c < b; ++c) T[(j0 + r) + e * (j0 + c)] = M[r + int64_t{b} * c];
       for (int r = 0; r < a; ++r)
@@ -158,7 +159,7 @@ void mbf_atoo(double* T, const double* C, const int32_t* n, int natoms) {
         for (int q = 0; q < k; ++q) sum += Xa[q + int64_t{k} * r] * Xa[q + int64_t{k} * c];
         G[packed_index(r, c)] = sum;
       }
-    spectral_full(P, G, k, -0.5, "mbf_atoo");
+    spectral_full(P, G, k, -0.5, "mbf_atoo", at);
     for (int c = 0; c < e; ++c)
       for (int r = 0; r < k; ++r) T[(i0 + r) + e * c] = 0.0;
     for (int r = 0; r < k; ++r)

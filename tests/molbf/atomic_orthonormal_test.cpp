@@ -137,7 +137,7 @@ TEST_F(AtomicOrthonormal, InverseSquareRootAndSingularMetric) {
   QV_EXPECT_STOP(mbf_invsqrt(Y.data(), S.data(), 3, false, "mbf_atCno"), "mbf_atCno: singular metric");
   const std::vector<int32_t> nB = {3};
   std::vector<double> T(9);
-  QV_EXPECT_STOP(mbf_atco(T.data(), S.data(), nullptr, nB.data(), 1), "mbf_atco: singular metric");
+  QV_EXPECT_STOP(mbf_atco(T.data(), S.data(), nullptr, nB.data(), 1), "mbf_atco: singular metric of atom 1");
 }
 
 }  // namespace
