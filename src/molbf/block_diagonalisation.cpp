@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "control/runtime/process.hpp"
+#include "control/runtime/arena.hpp"
 #include "molbf/atomic_orthonormal.hpp"
+#include "molbf/atomic_sets.hpp"
+#include "molbf/function_blocks.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -143,6 +146,20 @@ void mbf_cdiag(double** const* C, double** const* eps, double** const* A, double
       }
     }
   }
+}
+
+void mbf_c1d(double** const* C, double** const* eps, const double* D, const double* S, const int32_t* const* n,
+             const int32_t* L, int natoms) {
+  double*** Dt = arena_alloc<double**>(natoms > 0 ? 2 * natoms : 1);
+  double*** St = Dt + natoms;
+  double** pointers = nullptr;
+  double** unused = nullptr;
+  mbf_clmem(Dt, &pointers, n, L, natoms, kMbfPacked);
+  mbf_clmem(St, &unused, n, L, natoms, kMbfPacked);
+  mbf_addln(Dt, D, n, L, nullptr, natoms, 1.0);
+  mbf_addln(St, S, n, L, nullptr, natoms, 1.0);
+  mbf_cdiag(C, eps, Dt, St, n, nullptr, nullptr, nullptr, L, nullptr, natoms, 0, 1);
+  arena_free(Dt);
 }
 
 }  // namespace qv

@@ -17,5 +17,10 @@ namespace qv {
 void mbf_cdiag(double** const* C, double** const* eps, double** const* A, double** const* S,
                const int32_t* const* n, const int32_t* const* c, const int32_t* const* o, const int32_t* const* v,
                const int32_t* L, const double* W, int rows, int core, int order);
+// The atoms' natural functions: the diagonal blocks of the packed basis
+// density D and overlap S averaged over the components (mbf_addln), then
+// mbf_cdiag with order 1; eps the occupations, most occupied first.
+void mbf_c1d(double** const* C, double** const* eps, const double* D, const double* S, const int32_t* const* n,
+             const int32_t* L, int natoms);
 
 }  // namespace qv

@@ -151,3 +151,58 @@ TEST_F(BlockDiagonalisation, RotationsWithinGroups) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+using namespace qv_test;
+
+// One atom, s 2 and p 2 radial functions (basis: s0 s1, then p0 x y z, p1 x y z).
+TEST_F(BlockDiagonalisation, NaturalFunctionsOfAnAtomDensity) {
+  std::mt19937 g(21);
+  const int32_t L[1] = {1}, n0[2] = {2, 2};
+  const int32_t* n[1] = {n0};
+  const int N = 8;
+  // Radial overlaps per l and S-orthonormal radial functions x with occupations.
+  const Matrix Ss = random_spd(2, g), Sp = random_spd(2, g);
+  const Matrix Xs = matrix_power(Ss, 2, -0.5), Xp = matrix_power(Sp, 2, -0.5);
+  const double occ_s[2] = {1.9, 0.1}, occ_p[2] = {0.4, 1.2};
+  Matrix S(N * N, 0.0), D(N * N, 0.0);
+  auto put = [&](Matrix& M, int i, int j, double x) { M[i + N * j] = x; };
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      put(S, i, j, Ss[i + 2 * j]);
+      double ds = 0.0, dp = 0.0;
+      for (int k = 0; k < 2; ++k) ds += occ_s[k] * Xs[i + 2 * k] * Xs[j + 2 * k];
+      for (int k = 0; k < 2; ++k) dp += occ_p[k] * Xp[i + 2 * k] * Xp[j + 2 * k];
+      put(D, i, j, ds);
+      for (int c = 0; c < 3; ++c) {
+        put(S, 2 + 3 * i + c, 2 + 3 * j + c, Sp[i + 2 * j]);
+        put(D, 2 + 3 * i + c, 2 + 3 * j + c, dp);
+      }
+    }
+  const std::vector<double> Spk = pack(S, N), Dpk = pack(D, N);
+  double cs[4], cp[4], es[2], ep[2];
+  double* pc[2] = {cs, cp};
+  double* pe[2] = {es, ep};
+  double** C[1] = {pc};
+  double** E[1] = {pe};
+  mbf_c1d(C, E, Dpk.data(), Spk.data(), n, L, 1);
+  EXPECT_NEAR(es[0], 1.9, 1e-12);
+  EXPECT_NEAR(es[1], 0.1, 1e-12);
+  EXPECT_NEAR(ep[0], 1.2, 1e-12);
+  EXPECT_NEAR(ep[1], 0.4, 1e-12);
+  // The functions are the x's (up to sign): |<x|S|c>| = 1.
+  const double* want[4] = {&Xs[0], &Xs[2], &Xp[2], &Xp[0]};
+  const double* got[4] = {cs, cs + 2, cp, cp + 2};
+  const Matrix* metric[4] = {&Ss, &Ss, &Sp, &Sp};
+  for (int f = 0; f < 4; ++f) {
+    double s = 0.0;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) s += want[f][i] * (*metric[f])[i + 2 * j] * got[f][j];
+    EXPECT_NEAR(std::fabs(s), 1.0, 1e-12) << f;
+  }
+}
+
+}  // namespace
+}  // namespace qv
