@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void Orient() { not_available("task ORIENT"); }
 void Dimer() { not_available("task DIMER"); }
 
 }  // namespace qv
