@@ -144,6 +144,189 @@ void keep_distinct(ConfigList& out, const double* S, double E, double F, double 
   }
 }
 
+
+int broadcast_flag(int flag) {
+  int32_t f = flag;
+  mpi_message(&f, 1, kMsgInt32, 0, 'b');
+  return f;
+}
+
+double dot7(const double* x, const double* y) {
+  double s = 0.0;
+  for (int k = 0; k < kState; ++k) s += x[k] * y[k];
+  return s;
+}
+
+// The job "global-path": extremal points of the grid with their tangents,
+// then paths of extremal points followed from each point not yet on a path,
+// in both directions, to a minimum of F, the energy window or R_max. The
+// master prints the paths (members by index, end points as -(index + 1))
+// and their geometries. grid holds count states; energy the window.
+void dimer_paths(double* grid, int count, const double* P, const double* delta, MoleculeBlock* mol,
+                 const DimerShared& sh, const double* energy, double step, double tol2, double Rmax) {
+  const int a = sh.a, b = sh.b, N1 = sh.N1, N2 = sh.N2;
+  constexpr double kPathTrust = 0.25;
+  constexpr int kPathSteps = 1000;
+  constexpr double kSameDirection = 0.75;
+  const int cap = count > 0 ? count : 1;
+  // Kept points (states, tangents, E, F, path numbers) and end points (up to two per path).
+  double* S = arena_alloc<double>(kState * static_cast<int64_t>(3 * cap));
+  double* Tk = arena_alloc<double>(kState * static_cast<int64_t>(cap));
+  double* E = arena_alloc<double>(3 * static_cast<int64_t>(cap));
+  double* F = arena_alloc<double>(3 * static_cast<int64_t>(cap));
+  int32_t* path = arena_alloc<int32_t>(cap);
+  int32_t* members = arena_alloc<int32_t>(3 * static_cast<int64_t>(cap));
+  int32_t* first = arena_alloc<int32_t>(cap + 1);
+  int kept = 0;
+  for (int c = 0; c < count; ++c) {
+    double* q = grid + kState * c;
+    double e = 0.0, Fv = 0.0, rate = 0.0, T[kState];
+    if (dimer_extrem(&e, &Fv, q, P, delta, mol, kPathTrust, sh.tolerance, N1, N2, a, b, sh.analytic,
+                     kGridIterations) != 0)
+      continue;
+    if (dimer_tangent(&rate, T, q, P, delta, mol, N1, N2, a, b, sh.analytic) != 1) continue;
+    if (!master) continue;
+    print_row("o:", q, kState);
+    std::printf("r=%10.8lf\n", rate);
+    double dmin = 0.0;
+    for (int k = 0; k < kept; ++k) {
+      const double d = state_distance(q, S + kState * k);
+      if (k == 0 || d < dmin) dmin = d;
+    }
+    std::printf("d=%12.10lf\n", dmin);
+    if (kept == 0 || dmin > tol2) {
+      for (int k = 0; k < kState; ++k) S[kState * kept + k] = q[k], Tk[kState * kept + k] = T[k];
+      E[kept] = e;
+      F[kept] = Fv;
+      ++kept;
+    }
+  }
+  if (master) std::printf(" Nu=%d\n", kept);
+  kept = broadcast_count(kept);
+  for (int k = 0; k < kept; ++k) path[k] = -1;
+  int paths = 0, ends = 0, used = 0;
+  first[0] = 0;
+  for (int H = 0; H < kept; ++H) {
+    if (broadcast_flag(master && path[H] == -1 ? 1 : 0) == 0) continue;
+    const int p = paths++;
+    path[H] = p;
+    members[used++] = H;
+    for (int d = 0; d < 2; ++d) {
+      double q[kState], T[kState], Tprev[kState] = {0, 0, 0, 0, 0, 0, 0};
+      if (master) {
+        std::printf("point=%d%c\n", H, d == 0 ? '-' : '+');
+        for (int k = 0; k < kState; ++k) q[k] = S[kState * H + k];
+        if (d == 1)
+          for (int i = first[p], j = used - 1; i < j; ++i, --j) {
+            const int32_t t = members[i];
+            members[i] = members[j];
+            members[j] = t;
+          }
+      } else {
+        for (int k = 0; k < kState; ++k) q[k] = 0.0;
+      }
+      int end = 0;  // -1 a minimum of F, -2 out of the energy window, -3 beyond R_max, 1 lost
+      for (int it = 0; it < kPathSteps && end == 0; ++it) {
+        double rate = 0.0;
+        if (dimer_tangent(&rate, T, q, P, delta, mol, N1, N2, a, b, sh.analytic) != 1) {
+          end = 1;
+          break;
+        }
+        if (master) {
+          std::printf(" r0=%11.8lf\n", rate);
+          int nearest = -1;
+          double snear = 0.0;
+          for (int J = 0; J < kept; ++J) {
+            if (J == H) continue;
+            const double r = state_distance(S + kState * J, q);
+            if (nearest < 0 || r < snear) nearest = J, snear = r;
+            const double cosine = dot7(Tk + kState * J, T);
+            if (r < step && std::fabs(cosine) > kSameDirection) {
+              std::printf(" %3d,%3d : r=%8.6lf c=%8.5lf\n", H, J, r, cosine);
+              if (path[J] < 0) {
+                path[J] = p;
+                members[used++] = J;
+              } else if (path[J] != p) {
+                std::printf(" k(%d)=%d,%d\n", J, path[J], p);
+              }
+            }
+          }
+          std::printf(" m=%3d s=%8.6lf\n", nearest, snear);
+          if (step > rate) {
+            std::printf(" ooo\n");
+            end = -1;
+          } else {
+            if (it > 0 && dot7(T, Tprev) < 0.0) {
+              std::printf("-\n");
+              for (int k = 0; k < kState; ++k) T[k] = -T[k];
+            }
+            for (int k = 0; k < kState; ++k) q[k] += (d == 0 ? step : -step) * T[k];
+          }
+        }
+        end = broadcast_flag(end);
+        if (end != 0) break;
+        double e = 0.0, Fv = 0.0;
+        if (dimer_extrem(&e, &Fv, q, P, delta, mol, sh.trust, sh.tolerance, N1, N2, a, b, sh.analytic,
+                         kGridIterations) != 0) {
+          end = 1;
+          break;
+        }
+        if (master) {
+          if ((energy[0] != 0.0 && e < energy[0]) || (energy[1] != 0.0 && e > energy[1])) {
+            std::printf(" emax\n");
+            end = -2;
+          } else if (std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]) > Rmax) {
+            std::printf(" rmax\n");
+            end = -3;
+          }
+          for (int k = 0; k < kState; ++k) Tprev[k] = T[k];
+        }
+        end = broadcast_flag(end);
+      }
+      if (end != -1) continue;
+      double e = 0.0;
+      if (dimer_optim(&e, q, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 1, 1,
+                      kGridIterations) != 0 ||
+          !master)
+        continue;
+      int w = -1;
+      double dmin = 0.0;
+      for (int k = 0; k < ends; ++k) {
+        const double r = state_distance(q, S + kState * (kept + k));
+        if (k == 0 || r < dmin) dmin = r, w = k;
+      }
+      std::printf("d=%12.10lf\n", dmin);
+      if (ends == 0 || dmin > tol2) {
+        w = ends++;
+        for (int k = 0; k < kState; ++k) S[kState * (kept + w) + k] = q[k];
+        E[kept + w] = e;
+        F[kept + w] = 0.0;
+      }
+      members[used++] = -(w + 1);
+    }
+    first[paths] = used;
+  }
+  if (master) {
+    for (int p = 0; p < paths; ++p) {
+      std::printf(" %4d:", p);
+      for (int i = first[p]; i < first[p + 1]; ++i) std::printf(" %4d", members[i]);
+      std::printf("\n");
+    }
+    const int total = kept + ends;
+    std::printf(" Nu=%d\n", total);
+    const int64_t w = 3 * static_cast<int64_t>(N1 + N2);
+    double* X = arena_alloc<double>(w * (total > 0 ? total : 1));
+    for (int c = 0; c < total; ++c) place_pair(X + w * c, P, S + kState * c, sh);
+    for (int p = 0; p < paths; ++p) {
+      std::printf(" path %4d:\n", p);
+      for (int i = first[p]; i < first[p + 1]; ++i) {
+        const int c = members[i] >= 0 ? members[i] : kept - members[i] - 1;
+        prcoord(mol->z, X + w * c, N1 + N2, 0);
+      }
+    }
+  }
+  arena_free(S);
+}
 }  // namespace
 
 void dimer_axes(double* P, double* X, double* S, double* r1, double* r2, int* a, int* b, int N1, int N2) {
@@ -254,7 +437,6 @@ void Dimer() {
     const int one = 1;
     if (!format_name(probe, sizeof probe, in.file, &one, 1))
       stopf(" $dimer file=\"%s\": only one integer conversion (%%d, %%03d, ...)\n", in.file);
-    if (std::strcmp(in.job, "global-path") == 0) not_available("DIMER job=global-path");
     if (in.delta[0] < 0.0) in.delta[0] = kDefaultDelta;
     if (in.delta[1] < 0.0) in.delta[1] = in.delta[0];
     Rmax = r1 + r2 + in.distance;
@@ -386,6 +568,14 @@ void Dimer() {
     }
     if (master) std::printf(" Nu=%d\n", kept);
     count = broadcast_count(kept);
+  }
+  if (std::strcmp(sh.job, "global-path") == 0) {
+    dimer_paths(grid, count, P, delta, mol, sh, in.energy, in.step, in.tolerance[1], Rmax);
+    if (master)
+      arena_free(mol);
+    else
+      arena_free(P);
+    return;
   }
   double* Elist = arena_alloc<double>(2 * static_cast<int64_t>(count > 0 ? count : 1));
   double* Flist = Elist + (count > 0 ? count : 1);
