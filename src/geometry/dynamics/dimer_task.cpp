@@ -540,7 +540,6 @@ void Dimer() {
       place_pair(mol->xyz, P, grid, sh);
       prcoord(mol->z, mol->xyz, mol->natom, 1);
       przmat(stdout, mol, r == 0 ? "MOL>" : "mol>", 0);
-      wrmol(rec::kMolecule, mol);
     }
     if (master)
       arena_free(mol);
