@@ -301,6 +301,9 @@ void Orient() {
   B.z = A.z + 3 * A.m;
   A.F = B.z + 3 * B.m;
   B.F = A.F + 9 * A.m;
+  // Values the groups leave out read as zero.
+  for (int k = 0; k < N; ++k) ib[k] = 0;
+  for (int k = 0; k < 3 * N + 15 * (A.m + B.m); ++k) A.r[k] = 0.0;
   if (read_molecule("mol1", A, true) != 0 || read_molecule("mol2", B, true) != 0) stop();
   // 2. site frames and the repulsion table
   site_frames("mol 1", A, lz0, lmax, in.amax);
