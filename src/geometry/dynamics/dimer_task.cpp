@@ -9,6 +9,8 @@
 // Every search is collective; the master builds and filters the lists and
 // broadcasts each new count, the other processes loop over the same counts.
 // Tests: the decks tests/decks/geometry/dimer_*.
+#include "geometry/dynamics/dimer_task.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +28,6 @@
 #include "dft/grids/lebedev.hpp"
 #include "geometry/dynamics/dimer_energy.hpp"
 #include "geometry/dynamics/dimer_searches.hpp"
-#include "geometry/dynamics/dimer_task.hpp"
 #include "geometry/dynamics/dynamics.hpp"
 #include "geometry/dynamics/name_patterns.hpp"
 #include "geometry/dynamics/rigid_fragments.hpp"
@@ -40,7 +41,7 @@ namespace qv {
 
 namespace {
 
-constexpr double kFlat = 1e-6;      // a moment below this is zero (point or linear fragment)
+constexpr double kFlat = 1e-6;  // a moment below this is zero (point or linear fragment)
 constexpr int kJobBytes = 32;
 constexpr int kFileBytes = 128;
 constexpr int kNameBytes = 512;
@@ -144,7 +145,6 @@ void keep_distinct(ConfigList& out, const double* S, double E, double F, double 
   }
 }
 
-
 int broadcast_flag(int flag) {
   int32_t f = flag;
   mpi_message(&f, 1, kMsgInt32, 0, 'b');
@@ -181,8 +181,8 @@ void dimer_paths(double* grid, int count, const double* P, const double* delta, 
   for (int c = 0; c < count; ++c) {
     double* q = grid + kState * c;
     double e = 0.0, Fv = 0.0, rate = 0.0, T[kState];
-    if (dimer_extrem(&e, &Fv, q, P, delta, mol, kPathTrust, sh.tolerance, N1, N2, a, b, sh.analytic,
-                     kGridIterations) != 0)
+    if (dimer_extrem(&e, &Fv, q, P, delta, mol, kPathTrust, sh.tolerance, N1, N2, a, b, sh.analytic, kGridIterations) !=
+        0)
       continue;
     if (dimer_tangent(&rate, T, q, P, delta, mol, N1, N2, a, b, sh.analytic) != 1) continue;
     if (!master) continue;
@@ -285,8 +285,8 @@ void dimer_paths(double* grid, int count, const double* P, const double* delta, 
       }
       if (end != -1) continue;
       double e = 0.0;
-      if (dimer_optim(&e, q, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 1, 1,
-                      kGridIterations) != 0 ||
+      if (dimer_optim(&e, q, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 1, 1, kGridIterations) !=
+              0 ||
           !master)
         continue;
       int w = -1;
@@ -458,8 +458,8 @@ void Dimer() {
       const int no = b == 3 ? (in.order + 1) * Ns : (b == 2 ? Ns : 1);
       const int nr = global ? static_cast<int>(Rmax / in.radius) : 1;
       const int64_t count = static_cast<int64_t>(nd) * no * nr;
-      if (count > INT32_MAX / kState) stopf(" $dimer order=%d: %lld configurations are too many\n", in.order,
-                                             static_cast<long long>(count));
+      if (count > INT32_MAX / kState)
+        stopf(" $dimer order=%d: %lld configurations are too many\n", in.order, static_cast<long long>(count));
       double* dirs = arena_alloc<double>(3 * static_cast<int64_t>(nd) + 4 * static_cast<int64_t>(no));
       double* orients = dirs + 3 * nd;
       for (int i = 0; i < nd; ++i) {
@@ -560,7 +560,8 @@ void Dimer() {
       double E = 0.0, g[6];
       if (master) rigid_coord(nullptr, nullptr, nullptr, P + 3 * N1, S, U, v, a, b, -1);
       const int r = dimer_energy(&E, g, nullptr, nullptr, nullptr, nullptr, v, U, P, nullptr, mol, N1, N2, a, b, 0);
-      if (master && r >= 0 && (in.energy[0] == 0.0 || E >= in.energy[0]) && (in.energy[1] == 0.0 || E <= in.energy[1])) {
+      if (master && r >= 0 && (in.energy[0] == 0.0 || E >= in.energy[0]) &&
+          (in.energy[1] == 0.0 || E <= in.energy[1])) {
         for (int k = 0; k < kState; ++k) grid[kState * kept + k] = S[k];
         ++kept;
       }
@@ -583,8 +584,8 @@ void Dimer() {
     for (int c = 0; c < count; ++c) {
       double* S = grid + kState * c;
       double E = 0.0, F = 0.0;
-      const int r = dimer_optim(&E, S, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 0, 0,
-                                kGridIterations);
+      const int r =
+          dimer_optim(&E, S, P, delta, mol, N1, sh.trust, sh.tolerance, N2, a, b, sh.analytic, 0, 0, kGridIterations);
       if (r != 0) continue;
       if (master) rigid_coord(nullptr, nullptr, nullptr, P + 3 * N1, S, U, v, a, b, -1);
       dimer_energy(&E, nullptr, nullptr, &F, nullptr, nullptr, v, U, P, nullptr, mol, N1, N2, a, b, 0);
@@ -675,7 +676,8 @@ void Dimer() {
       if (in.file[0] != '\0') {
         char name[kNameBytes];
         const int number = k + 1;
-        if (!format_name(name, sizeof name, in.file, &number, 1)) stopf(" $dimer file=\"%s\": name too long\n", in.file);
+        if (!format_name(name, sizeof name, in.file, &number, 1))
+          stopf(" $dimer file=\"%s\": name too long\n", in.file);
         std::printf(" > %s\n", name);
         FILE* f = std::fopen(name, "w");
         if (f == nullptr) stopf(" DIMER: cannot write '%s': %s\n", name, file_reason(name, errno));

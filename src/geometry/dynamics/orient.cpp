@@ -13,6 +13,8 @@
 // take integer conversions only (format_name), "path" one "%s".
 // Master only. Tests: tests/geometry/dynamics/orient_test.cpp and the decks
 // tests/decks/geometry/orient_*.
+#include "geometry/dynamics/orient.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +27,6 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "geometry/dynamics/dynamics.hpp"
-#include "geometry/dynamics/orient.hpp"
 #include "geometry/structures/pair_repulsion.hpp"
 #include "geometry/structures/structure_match.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
@@ -40,7 +41,7 @@ namespace {
 constexpr int kPatternBytes = 128;
 constexpr int kTextBytes = 1024;
 constexpr int kNameBytes = 512;
-constexpr int kFileValues = 4;   // (K+1, L+1, a, i) of a structure file name
+constexpr int kFileValues = 4;  // (K+1, L+1, a, i) of a structure file name
 constexpr int kContactSteps = 128;
 constexpr double kContactTol = 1e-6;
 constexpr double kContactStep = 0.5;  // bohr
@@ -124,8 +125,7 @@ void check_patterns(const OrientInput& in) {
     stopf(" $orient file=\"%s\": only integer conversions (%%d, %%03d, ...), at most four\n", in.file);
   if (!format_name(name, sizeof name, in.list, values, 1))
     stopf(" $orient list=\"%s\": only one integer conversion (%%d, %%03d, ...)\n", in.list);
-  if (!format_path(name, sizeof name, in.path, "x"))
-    stopf(" $orient path=\"%s\": only one %%s conversion\n", in.path);
+  if (!format_path(name, sizeof name, in.path, "x")) stopf(" $orient path=\"%s\": only one %%s conversion\n", in.path);
 }
 
 // The name of a list or structure file: pattern with its integers, through
@@ -178,8 +178,8 @@ void orient_Ez(double* out, const double* XA, const double* XB, const int32_t* q
     }
 }
 
-int orient_zopt(double* z, double* XA, double* XB, const int32_t* qA, const int32_t* qB, const double* table,
-                double e, double tol, double dmax, double gmin, int nA, int nB, int maxit, int print) {
+int orient_zopt(double* z, double* XA, double* XB, const int32_t* qA, const int32_t* qB, const double* table, double e,
+                double tol, double dmax, double gmin, int nA, int nB, int maxit, int print) {
   *z = 0.0;
   if (maxit < 1) return -1;
   bool converged = false;

@@ -16,8 +16,8 @@ void orient_Ez(double* out, const double* XA, const double* XB, const int32_t* q
 // Moves A by +d/2 and B by -d/2 along z until E = e (|d| <= tol; steps capped
 // at dmax, slope floor gmin); z the gap change. 0 converged, -1 otherwise
 // (at once, z = 0, when maxit < 1).
-int orient_zopt(double* z, double* XA, double* XB, const int32_t* qA, const int32_t* qB, const double* table,
-                double e, double tol, double dmax, double gmin, int nA, int nB, int maxit, int print);
+int orient_zopt(double* z, double* XA, double* XB, const int32_t* qA, const int32_t* qB, const double* table, double e,
+                double tol, double dmax, double gmin, int nA, int nB, int maxit, int print);
 // out_i = F' (X_i - x): F with rows Y and Z negated when flip is set, its X
 // and Y rows turned by phi about Z.
 void orient_tr(double* out, const double* X, const double* x, const double* F, int n, int flip, double phi);
