@@ -7,10 +7,12 @@
 #include "geometry/dynamics/arc_steps.hpp"        // circ_st, scmax, tsc4, tsc4a: circular-arc steps with displacement limits
 #include "geometry/dynamics/container_walls.hpp"  // fvol, fxvoln, fvoln, Evol, Epres, Evol1, Ebox, vbox: container and box walls
 #include "geometry/dynamics/dimer_energy.hpp"       // dimer_energy, dimer_energy1, dimer_energy11, dimer_energy2, dist_check: the rigid dimer
+#include "geometry/dynamics/dimer_task.hpp"         // dimer_axes: frames, kinds and start state of the task DIMER
 #include "geometry/dynamics/dimer_searches.hpp"     // dimer_press, dimer_econst, dimer_optim, dimer_extrem, dimer_tangent: searches on the rigid dimer
 #include "geometry/dynamics/histograms.hpp"         // rabhist0, rabhist1, rabhistp, rohist, rohist_print: histograms
 #include "geometry/dynamics/history_repulsion.hpp"  // tpress: repulsion from recently visited structures
 #include "geometry/dynamics/name_patterns.hpp"     // format_name: file names from a user pattern and integers
+#include "geometry/dynamics/orient.hpp"            // orient_Ez, orient_zopt, orient_tr, orient_print1, orient_print: task ORIENT
 #include "geometry/dynamics/random_vectors.hpp"   // erand, enrand: Gaussian and smoothed random vectors
 #include "geometry/dynamics/rigid_fragments.hpp"  // rigid_coord, rigid_set, x3tr, x3tr_test: rigid-fragment coordinates and modes
 #include "geometry/dynamics/unique_structures.hpp"  // uniq_classify, uniq_report: classes of equal structures (task UNIQ in control)

@@ -11,6 +11,7 @@
 #include "geometry/dynamics/dynamics.hpp"
 #include "geometry/structures/pair_repulsion.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -19,7 +20,7 @@ void frep_en(const char* energy, const char* gradient, const char* hessian, cons
   if (!master) return;
   MoleculeBlock* mol = rdmol(0, molecule);
   const int64_t n = 3 * int64_t{mol->natom};
-  double* G = arena_alloc<double>(level >= 2 ? n + n * (n + 1) / 2 : n + 1);
+  double* G = arena_alloc<double>(level >= 2 ? n + packed_size(n) : n + 1);
   double* H = G + n;
   double table[kFrepTable];
   disk_read(frep_table, 0, table, sizeof table);
@@ -27,7 +28,7 @@ void frep_en(const char* energy, const char* gradient, const char* hessian, cons
   frep(&E, G, H, mol->xyz, mol->z, mol->frag, table, mol->natom, level);
   disk_write(energy, 0, &E, sizeof E);
   if (level >= 1) disk_write(gradient, 0, G, 8 * n);
-  if (level >= 2) disk_write(hessian, 0, H, 8 * (n * (n + 1) / 2));
+  if (level >= 2) disk_write(hessian, 0, H, 8 * packed_size(n));
   arena_free(G);
   arena_free(mol);
 }

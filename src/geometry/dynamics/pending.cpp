@@ -1,10 +1,3 @@
-// Entry points of the structure, fragment and dynamics tasks that are not built yet.
-#include "control/runtime/process.hpp"
+// Entry points of the structure, fragment and dynamics tasks that are not built
+// yet: none at present (every task of the folder runs).
 #include "geometry/dynamics/dynamics.hpp"
-
-namespace qv {
-
-void Orient() { not_available("task ORIENT"); }
-void Dimer() { not_available("task DIMER"); }
-
-}  // namespace qv
