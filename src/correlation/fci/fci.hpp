@@ -5,5 +5,6 @@
 #include "correlation/fci/explicit_ci.hpp"          // EFCINN, E1FCINN: explicit-matrix CI and its response
 #include "correlation/fci/full_space_ci.hpp"        // ciHMMT, ciHMM, ciEMM, ciDMM, ciDMMT, ciLMMTT: complete-layout engines
 #include "correlation/fci/iterative_ci.hpp"         // EFCIN: iterative full CI
+#include "correlation/fci/level_blocks.hpp"         // cin_H00nn, cin_H1ann, cin_H1bnn, cin_Ha0nn, cin_H2aann, cin_H2abnn, cin_H2bbnn
 #include "correlation/fci/level_space.hpp"          // cin_HNN, cin_DNN: the level layout, explicit
 #include "correlation/fci/records.hpp"              // "ci.X", "ci.Y", "ci.A", "ci.H" of EFCIN

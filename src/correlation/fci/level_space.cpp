@@ -1,115 +1,110 @@
-// The level layout's explicit Hamiltonian and densities through the complete
-// layout: every level determinant i is s_i times the complete-layout
-// determinant index[i] (level_to_full), so H_ij = s_i s_j H_full and a
-// determinant matrix P over the level space is s_i s_j P_ij over the
-// complete one. The couplings are walked from the complete-layout strings
-// (coupling_walk.hpp, density_walk.hpp) and kept where both ends lie within
-// the level space; rows are dealt i mod Nproc. The map back from the
-// complete layout holds one 64-bit entry per complete-layout determinant.
-// Checked in the tests against the determinant CI's sigma vectors.
+// The level layout's explicit Hamiltonian and densities, block pair by block
+// pair: for total level f = 0 .. K and beta level ib = 0 .. f (alpha level
+// f - ib) the current block couples with itself and with the six earlier
+// blocks a one- or two-electron operator reaches, (ia+1, ib-1), (ia-1, ib),
+// (ia, ib-1), (ia-2, ib), (ia-1, ib-1), (ia, ib-2), so every coupled pair is
+// visited once, from its later member. One MT x MT buffer on the master
+// carries each piece between the packed NK x NK matrix and the kernels
+// (level_blocks.hpp, the density kernels of determinant_ci); the off-diagonal
+// pieces of a density stand for both triangles and are doubled.
+// Checked against determinants over bit patterns and the complete layout's
+// couplings (fci tests).
 #include "correlation/fci/level_space.hpp"
 
-#include <vector>
-
-#include "control/runtime/message.hpp"
+#include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "correlation/determinant_ci/density_kernels.hpp"
+#include "correlation/determinant_ci/reference_terms.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
-#include "correlation/fci/coupling_walk.hpp"
-#include "correlation/fci/density_walk.hpp"
-#include "correlation/fci/determinant_layouts.hpp"
+#include "correlation/fci/level_blocks.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
-struct LevelMap {
-  int64_t NK = 0;
-  std::vector<int64_t> full;   // level -> complete index
-  std::vector<double> sign;    // level determinant = sign (complete determinant)
-  std::vector<int64_t> level;  // complete -> level, -1 outside
-};
+// The seven pairs of a current block (ia, ib), in the order they are built.
+constexpr int kPairs = 7;
+constexpr int kOther[kPairs][2] = {{0, 0}, {1, -1}, {-1, 0}, {0, -1}, {-2, 0}, {-1, -1}, {0, -2}};
 
-LevelMap level_map(int Na, int Nb, int n, int K) {
-  LevelMap m;
-  int32_t MT = 0;
-  ciNT_size(Na, Nb, n, K, &m.NK, &MT);
-  m.full.resize(m.NK);
-  m.sign.resize(m.NK);
-  level_to_full(m.full.data(), m.sign.data(), Na, Nb, n, K);
-  m.level.assign(full_det_space(Na, Nb, n).NE, -1);
-  for (int64_t i = 0; i < m.NK; ++i) m.level[m.full[i]] = i;
-  return m;
+// f(pair, other alpha level, other beta level, g, g') for every block pair
+// of the space with both blocks non-empty.
+template <class F>
+void block_pairs(const CiBlockTable& T, F&& f) {
+  for (int lv = 0; lv <= T.K; ++lv)
+    for (int ib = 0; ib <= lv; ++ib) {
+      const int ia = lv - ib;
+      const int64_t g = T.size(ia, ib);
+      if (g == 0) continue;
+      for (int k = 0; k < kPairs; ++k) {
+        const int oa = ia + kOther[k][0], ob = ib + kOther[k][1];
+        if (ob < 0 || oa < 0) continue;
+        const int64_t g1 = T.size(oa, ob);
+        if (g1 > 0) f(k, ia, ib, oa, ob, g, g1);
+      }
+    }
 }
 
 }  // namespace
 
 void cin_HNN(double* H, double* E0, const double* h, const double* V, int Na, int Nb, int n, int K) {
-  const LevelMap L = level_map(Na, Nb, n, K);
-  const fci::SpinStrings A = fci::spin_strings(Na, n, true), B = fci::spin_strings(Nb, n, true);
-  const int64_t NN = packed_size(L.NK), M = packed_size(n), MM = packed_size(M);
-  std::vector<double> own;
-  double* out = H;
-  const double *hh = h, *VV = V;
-  if (!master) {
-    own.assign(NN + M + MM, 0.0);
-    out = own.data();
-    hh = out + NN;
-    VV = hh + M;
-  }
-  for (int64_t k = 0; k < NN; ++k) out[k] = 0.0;
-  mpi_message(const_cast<double*>(hh), M, kMsgDouble, 0, 'b');
-  mpi_message(const_cast<double*>(VV), MM, kMsgDouble, 0, 'b');
-  const std::vector<double> hf = fci::full_one_electron(hh, n), Vf = fci::full_two_electron(VV, n);
-  for (int64_t i = 0; i < L.NK; ++i) {
-    if (static_cast<uint64_t>(i) % static_cast<uint64_t>(Nproc) != static_cast<uint64_t>(Iproc)) continue;
-    const int64_t I = L.full[i];
-    const int32_t ra = static_cast<int32_t>(I % A.count), rb = static_cast<int32_t>(I / A.count);
-    double* row = out + packed_size(i);
-    fci::walk_couplings(A, B, hf.data(), Vf.data(), ra, rb, [&](int64_t J, double v) {
-      const int64_t j = L.level[J];
-      if (j >= 0 && j <= i) row[j] += L.sign[i] * L.sign[j] * v;
-    });
-  }
-  mpi_message(out, NN, kMsgDouble, 0, '+');
-  if (master) {
-    *E0 = out[0];
-    for (int64_t i = 0; i < L.NK; ++i) out[packed_size(i) + i] -= *E0;
-  }
+  const CiBlockTable T = ciNT(Na, Nb, n, K);
+  const int64_t np = packed_size(n), MT = T.MT;
+  double* work = master ? arena_alloc<double>(MT * MT + 2 * np) : nullptr;
+  double *buf = work, *Fa = master ? buf + MT * MT : nullptr, *Fb = master ? Fa + np : nullptr;
+  if (master)
+    for (int64_t k = 0; k < packed_size(T.NK); ++k) H[k] = 0.0;
+  ciF0(Fa, Fb, E0, h, V, Na, Nb, n);
+  block_pairs(T, [&](int k, int ia, int ib, int oa, int ob, int64_t g, int64_t g1) {
+    switch (k) {
+      case 0: cin_H00nn(buf, Fa, Fb, V, Na, Nb, n, ia, ib); break;
+      case 1: cin_Ha0nn(buf, V, Na, Nb, n, ia, ib); break;
+      case 2: cin_H1ann(buf, Fa, V, Na, Nb, n, ia, ib); break;
+      case 3: cin_H1bnn(buf, Fb, V, Na, Nb, n, ia, ib); break;
+      case 4: cin_H2aann(buf, V, Na, Nb, n, ia, ib); break;
+      case 5: cin_H2abnn(buf, V, Na, Nb, n, ia, ib); break;
+      default: cin_H2bbnn(buf, V, Na, Nb, n, ia, ib); break;
+    }
+    if (master)
+      submat(H, buf, static_cast<int>(T.NK), static_cast<int>(T.NK), kStorePacked, static_cast<int>(T.at(oa, ob)),
+             static_cast<int>(T.at(ia, ib)), static_cast<int>(g1), static_cast<int>(g), 0);
+  });
+  if (work) arena_free(work);
+  arena_free(T.base);
 }
 
 void cin_DNN(const double* P, double* D1, double* D2, int Na, int Nb, int n, int K, int withRef) {
-  const LevelMap L = level_map(Na, Nb, n, K);
-  const fci::SpinStrings A = fci::spin_strings(Na, n, true), B = fci::spin_strings(Nb, n, true);
-  const int64_t NN = packed_size(L.NK);
-  std::vector<double> own;
-  const double* p = P;
-  if (!master) {
-    own.assign(NN, 0.0);
-    p = own.data();
+  const CiBlockTable T = ciNT(Na, Nb, n, K);
+  const int64_t np = packed_size(n), MT = T.MT;
+  double* work = master ? arena_alloc<double>(MT * MT + 2 * np) : nullptr;
+  double *buf = work, *Da = master ? buf + MT * MT : nullptr, *Db = master ? Da + np : nullptr;
+  if (master) {
+    for (int64_t k = 0; k < 2 * np; ++k) Da[k] = 0.0;
+    for (int64_t k = 0; k < packed_size(np); ++k) D2[k] = 0.0;
   }
-  mpi_message(const_cast<double*>(p), NN, kMsgDouble, 0, 'b');
-  double trace = 0.0;
-  for (int64_t i = 0; i < L.NK; ++i) trace += p[packed_size(i) + i];
-  std::vector<double> g = fci::density_tables(
-      A, B,
-      [&](int64_t I, int64_t J) {
-        const int64_t i = L.level[I], j = L.level[J];
-        return j < 0 ? 0.0 : L.sign[i] * L.sign[j] * p[packed_index(i, j)];
-      },
-      [&](int64_t I) { return L.level[I] < 0; });
-  // The reference's own tables, taken (withRef - tr P) times: the densities
-  // stay relative to it as the level layout's other densities are.
-  const double f = withRef - trace;
-  if (Iproc == 0 && f != 0.0) {
-    const int64_t ref = L.full[0];
-    const std::vector<double> r = fci::density_tables(
-        A, B, [&](int64_t I, int64_t J) { return I == ref && J == ref ? 1.0 : 0.0; },
-        [&](int64_t I) { return I != ref; });
-    for (size_t k = 0; k < g.size(); ++k) g[k] += f * r[k];
-  }
-  mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, '+');
-  if (master) fci::fold_densities(g.data(), D1, D2, n);
+  block_pairs(T, [&](int k, int ia, int ib, int oa, int ob, int64_t g, int64_t g1) {
+    if (master) {
+      submat(const_cast<double*>(P), buf, static_cast<int>(T.NK), static_cast<int>(T.NK), kStorePacked,
+             static_cast<int>(T.at(oa, ob)), static_cast<int>(T.at(ia, ib)), static_cast<int>(g1),
+             static_cast<int>(g), 1);
+      if (k > 0)
+        for (int64_t i = 0; i < g * g1; ++i) buf[i] *= 2.0;
+    }
+    switch (k) {
+      case 0: cin_D00nn(buf, Da, Db, D2, Na, Nb, n, ia, ib); break;
+      case 1: cin_Da0nn(buf, D2, Na, Nb, n, ia, ib); break;
+      case 2: cin_D1ann(buf, Da, D2, Na, Nb, n, ia, ib); break;
+      case 3: cin_D1bnn(buf, Db, D2, Na, Nb, n, ia, ib); break;
+      case 4: cin_D2aann(buf, D2, Na, Nb, n, ia, ib); break;
+      case 5: cin_D2abnn(buf, D2, Na, Nb, n, ia, ib); break;
+      default: cin_D2bbnn(buf, D2, Na, Nb, n, ia, ib); break;
+    }
+  });
+  ciD0(Da, Db, D2, Na, Nb, n, withRef);
+  if (master)
+    for (int64_t k = 0; k < np; ++k) D1[k] = Da[k] + Db[k];
+  if (work) arena_free(work);
+  arena_free(T.base);
 }
 
 }  // namespace qv
