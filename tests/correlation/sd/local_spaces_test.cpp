@@ -95,7 +95,6 @@ TEST_F(LocalSpaces, CentroidsGiveTheDipoleAndLocalC1noItsClosedForm) {
   EXPECT_NEAR(sx, 0.0, 1e-9);
   EXPECT_NEAR(sz, 0.0, 1e-9);
   // localC1no on the valence block (columns 1 .. 4), then the virtual one added.
-  const std::vector<double> L = all(kLoc, n * n);
   std::vector<double> Y(n * n);
   for (int64_t v = 0; v < n * n; ++v) Y[v] = 0.1 * std::sin(0.53 * v + 0.2);
   if (master) {
@@ -110,8 +109,8 @@ TEST_F(LocalSpaces, CentroidsGiveTheDipoleAndLocalC1noItsClosedForm) {
   localCno(kLoc, nullptr, "Ca", "Sxyz", first, m, static_cast<int>(n));
   localC1no("Sxyz", "Ca", kLoc, "S", kGin, kGout, kWxyz, first, m, static_cast<int>(n), 0);
   quiet_out();
+  const std::vector<double> Lb = all(kLoc, n * n), G = all(kGout, n * n), Wx = all(kWxyz, 3 * npk);
   if (!master) return;
-  const std::vector<double> Lb = all(kLoc, n * n);
   std::vector<double> U(m * m), P(3 * m * (m + 1) / 2), A(m * (m + 1) / 2), W(P.size());
   for (int p = 0; p < m; ++p)
     for (int l = 0; l < m; ++l) U[p + m * l] = sand(S, &C[n * (first + p)], &Lb[n * (first + l)]);
@@ -136,7 +135,6 @@ TEST_F(LocalSpaces, CentroidsGiveTheDipoleAndLocalC1noItsClosedForm) {
   for (int64_t mu = 0; mu < n; ++mu)
     for (int l = 0; l < m; ++l)
       for (int p = 0; p < m; ++p) B[mu + n * l] += C[mu + n * (first + p)] * U[p + m * l];
-  const std::vector<double> G = all(kGout, n * n), Wx = all(kWxyz, 3 * npk);
   double dg = 0.0, dw = 0.0, gmax = 0.0;
   for (int64_t mu = 0; mu < n; ++mu)
     for (int l = 0; l < m; ++l) {
@@ -178,8 +176,8 @@ TEST_F(LocalSpaces, ProjectedAtomicOrbitals) {
   quiet();
   projCno("S", "Fa", "Ca", kSo, kFo, kQo, static_cast<int>(n), nocc);
   quiet_out();
-  if (!master) return;
   const std::vector<double> Q = all(kQo, n * n), So = all(kSo, npk), Fo = all(kFo, npk);
+  if (!master) return;
   double qc = 0.0, ds = 0.0, df = 0.0;
   for (int64_t mu = 0; mu < n; ++mu)
     for (int i = 0; i < nocc; ++i) {
