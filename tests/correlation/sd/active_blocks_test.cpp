@@ -4,6 +4,8 @@
 // f symmetric, gathers into exactly f at every canonical position; the
 // packed array spread back gives the block again bit for bit; the one-
 // electron triangle and square convert into each other.
+#include "correlation/sd/transform/active_blocks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/records.hpp"
-#include "correlation/sd/transform/active_blocks.hpp"
 
 namespace qv {
 namespace {

@@ -7,6 +7,8 @@
 // -z . dg/dP, so the packed derivative is -W (diagonal) and -2 W (off
 // the diagonal). Edges: no pairs, a zero right-hand side (W = 0, no line),
 // a vanishing Hessian diagonal (one line naming the pair).
+#include "correlation/sd/local/boys_response.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
-#include "correlation/sd/local/boys_response.hpp"
 #include "scf/kernels/centroid_localisation.hpp"
 #include "support/stop_expect.hpp"
 
@@ -83,12 +84,14 @@ TEST_F(Boys, HessianFormsAgreeWithDifferencesOfF) {
     };
     for (int64_t r = 0; r < np; ++r) {
       for (int64_t s = 0; s <= r; ++s)
-        Hn[r * (r + 1) / 2 + s] = (f(r, st, s, st) - f(r, st, s, -st) - f(r, -st, s, st) + f(r, -st, s, -st)) /
-                                  (4 * st * st);
+        Hn[r * (r + 1) / 2 + s] =
+            (f(r, st, s, st) - f(r, st, s, -st) - f(r, -st, s, st) + f(r, -st, s, -st)) / (4 * st * st);
       gn[r] = (f(r, st, r, 0) - f(r, -st, r, 0)) / (2 * st);
     }
     const int64_t np3 = n * (n + 1) / 2;
-    auto Pc = [&](int c, int64_t i, int64_t j) { return P[c * np3 + (i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i)]; };
+    auto Pc = [&](int c, int64_t i, int64_t j) {
+      return P[c * np3 + (i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i)];
+    };
     for (int64_t i = 1; i < n; ++i)
       for (int64_t j = 0; j < i; ++j) {
         double s = 0.0;

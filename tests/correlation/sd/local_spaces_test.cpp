@@ -5,7 +5,8 @@
 // closed form evaluated densely (with the response weights of local3oo1,
 // proven against differences in boys_response_test); projCno against Q^T S Q
 // and Q^T F Q with Q C = 0; projCnv on a projection basis of the first f
-// basis functions: orthonormal orbitals, the Fock matrix canonical within
+// basis functions (and its variant through the AO projector): orthonormal
+// orbitals, the Fock matrix canonical within
 // each set, exactly f - nocc inner ones lying in the span of the f functions
 // and the occupied orbitals, and with one function given twice the
 // dependent direction dropped with its line; S_select's
@@ -63,7 +64,9 @@ class LocalSpaces : public HfRecords {
     mpi_message(v.data(), count, kMsgDouble, 0, 'b');
     return v;
   }
-  double s(const std::vector<double>& M, int64_t p, int64_t q) const { return packed(M, static_cast<int>(p), static_cast<int>(q)); }
+  double s(const std::vector<double>& M, int64_t p, int64_t q) const {
+    return packed(M, static_cast<int>(p), static_cast<int>(q));
+  }
   // a^T M b of a packed M.
   double sand(const std::vector<double>& M, const double* a, const double* b) const {
     return sandwich(M, a, b, static_cast<int>(n));
@@ -145,8 +148,8 @@ TEST_F(LocalSpaces, CentroidsGiveTheDipoleAndLocalC1noItsClosedForm) {
         for (int64_t nu = 0; nu < n; ++nu)
           for (int a = 0; a < m; ++a)
             for (int b = 0; b < m; ++b)
-              want -= 2.0 * s(D, mu, nu) * B[nu + n * a] * W[c * m * (m + 1) / 2 + (a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a)] *
-                      U[l + m * b];
+              want -= 2.0 * s(D, mu, nu) * B[nu + n * a] *
+                      W[c * m * (m + 1) / 2 + (a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a)] * U[l + m * b];
       }
       dg = std::max(dg, std::abs(G[mu + n * (first + l)] - want));
       gmax = std::max(gmax, std::abs(want));
@@ -201,76 +204,82 @@ TEST_F(LocalSpaces, ProjectedVirtualSpaces) {
     int f;
     bool twice;  // the last projection function repeats the first
   };
-  for (const Case c : {Case{10, false}, Case{11, true}}) {
-    SCOPED_TRACE(c.f);
-    const int f = c.f, m = c.twice ? f - 1 - nocc : f - nocc;
-    std::vector<double> Sfp(n * f), Spp(f * (f + 1) / 2);
-    auto fn = [&](int k) { return c.twice && k == f - 1 ? 0 : k; };
-    for (int k = 0; k < f; ++k)
-      for (int64_t mu = 0; mu < n; ++mu) Sfp[mu + n * k] = s(S, mu, fn(k));
-    for (int k = 0; k < f; ++k)
-      for (int l = 0; l <= k; ++l) Spp[k * (k + 1) / 2 + l] = s(S, fn(k), fn(l));
-    if (master) {
-      disk_write(kSfp, 0, Sfp.data(), 8 * n * f);
-      disk_write(kSpp, 0, Spp.data(), 8 * f * (f + 1) / 2);
-      disk_alloc(kOut, 8 * n * n);
-    }
-    quiet();
-    projCnv(kOut, "Ca", "Fa", kSfp, kSpp, nocc, static_cast<int>(n), f);
-    const std::string out = quiet_out();
-    const std::vector<double> X = all(kOut, n * n);
-    if (master)
-      for (const char* rec : {kOut, kSpp, kSfp}) disk_free(rec);
-    if (!master) continue;
-    EXPECT_EQ(out.find("dropped") != std::string::npos, c.twice) << out;
-    for (int64_t v = 0; v < n * nocc; ++v) ASSERT_EQ(X[v], C[v]);
-    double orth = 0.0, canon = 0.0;
-    for (int64_t p = 0; p < n; ++p)
-      for (int64_t q = 0; q <= p; ++q) {
-        orth = std::max(orth, std::abs(sand(S, &X[n * p], &X[n * q]) - (p == q ? 1.0 : 0.0)));
-        if (p < nocc || q < nocc || p == q) continue;
-        const double fpq = sand(F, &X[n * p], &X[n * q]);
-        const bool p_in = p < nocc + m, q_in = q < nocc + m;
-        if (p_in == q_in) canon = std::max(canon, std::abs(fpq));
+  using Split = void (*)(const char*, const char*, const char*, const char*, const char*, int, int, int);
+  for (const Split split : {&projCnv, &projCnv_unstable})
+    for (const Case c : {Case{10, false}, Case{11, true}}) {
+      SCOPED_TRACE(testing::Message() << c.f << (split == &projCnv ? " projCnv" : " projCnv_unstable"));
+      const int f = c.f, m = c.twice ? f - 1 - nocc : f - nocc;
+      std::vector<double> Sfp(n * f), Spp(f * (f + 1) / 2);
+      auto fn = [&](int k) { return c.twice && k == f - 1 ? 0 : k; };
+      for (int k = 0; k < f; ++k)
+        for (int64_t mu = 0; mu < n; ++mu) Sfp[mu + n * k] = s(S, mu, fn(k));
+      for (int k = 0; k < f; ++k)
+        for (int l = 0; l <= k; ++l) Spp[k * (k + 1) / 2 + l] = s(S, fn(k), fn(l));
+      if (master) {
+        disk_write(kSfp, 0, Sfp.data(), 8 * n * f);
+        disk_write(kSpp, 0, Spp.data(), 8 * f * (f + 1) / 2);
+        disk_alloc(kOut, 8 * n * n);
       }
-    EXPECT_LT(orth, 1e-10);
-    EXPECT_LT(canon, 1e-10);
-    // The inner orbitals lie in the span of the first f functions (with the
-    // occupied space): the rest of them vanishes after projecting both out.
-    double outside = 0.0;
-    for (int64_t k = nocc; k < nocc + m; ++k) {
-      // Least squares of X_k on the first f' functions and the occupied orbitals.
-      const int nf = c.twice ? f - 1 : f, nb = nf + nocc;
-      std::vector<double> Bm(nb * nb), rhs(nb);
-      auto basis = [&](int u, int64_t mu) { return u < nf ? (mu == u ? 1.0 : 0.0) : C[mu + n * (u - nf)]; };
-      std::vector<double> col(n);
-      for (int u = 0; u < nb; ++u) {
-        for (int64_t mu = 0; mu < n; ++mu) col[mu] = basis(u, mu);
-        rhs[u] = sand(S, col.data(), &X[n * k]);
-        for (int w = 0; w < nb; ++w) {
-          std::vector<double> cw(n);
-          for (int64_t mu = 0; mu < n; ++mu) cw[mu] = basis(w, mu);
-          Bm[u + nb * w] = sand(S, col.data(), cw.data());
+      quiet();
+      split(kOut, "Ca", "Fa", kSfp, kSpp, nocc, static_cast<int>(n), f);
+      const std::string out = quiet_out();
+      const std::vector<double> X = all(kOut, n * n);
+      if (master)
+        for (const char* rec : {kOut, kSpp, kSfp}) disk_free(rec);
+      if (!master) continue;
+      EXPECT_EQ(out.find("dropped") != std::string::npos, c.twice) << out;
+      if (split == &projCnv_unstable) {
+        EXPECT_NE(out.find("ev:\n"), std::string::npos);
+        EXPECT_NE(out.find("Cnv:\n"), std::string::npos);
+      }
+      for (int64_t v = 0; v < n * nocc; ++v) ASSERT_EQ(X[v], C[v]);
+      double orth = 0.0, canon = 0.0;
+      for (int64_t p = 0; p < n; ++p)
+        for (int64_t q = 0; q <= p; ++q) {
+          orth = std::max(orth, std::abs(sand(S, &X[n * p], &X[n * q]) - (p == q ? 1.0 : 0.0)));
+          if (p < nocc || q < nocc || p == q) continue;
+          const double fpq = sand(F, &X[n * p], &X[n * q]);
+          const bool p_in = p < nocc + m, q_in = q < nocc + m;
+          if (p_in == q_in) canon = std::max(canon, std::abs(fpq));
         }
-      }
-      // Norm of the projection: rhs^T B^-1 rhs by Cholesky-free elimination.
-      std::vector<double> M = Bm, y = rhs;
-      for (int p = 0; p < nb; ++p)
-        for (int q = p + 1; q < nb; ++q) {
-          const double t = M[q + nb * p] / M[p + nb * p];
-          for (int w = p; w < nb; ++w) M[q + nb * w] -= t * M[p + nb * w];
-          y[q] -= t * y[p];
+      EXPECT_LT(orth, 1e-10);
+      EXPECT_LT(canon, 1e-10);
+      // The inner orbitals lie in the span of the first f functions (with the
+      // occupied space): the rest of them vanishes after projecting both out.
+      double outside = 0.0;
+      for (int64_t k = nocc; k < nocc + m; ++k) {
+        // Least squares of X_k on the first f' functions and the occupied orbitals.
+        const int nf = c.twice ? f - 1 : f, nb = nf + nocc;
+        std::vector<double> Bm(nb * nb), rhs(nb);
+        auto basis = [&](int u, int64_t mu) { return u < nf ? (mu == u ? 1.0 : 0.0) : C[mu + n * (u - nf)]; };
+        std::vector<double> col(n);
+        for (int u = 0; u < nb; ++u) {
+          for (int64_t mu = 0; mu < n; ++mu) col[mu] = basis(u, mu);
+          rhs[u] = sand(S, col.data(), &X[n * k]);
+          for (int w = 0; w < nb; ++w) {
+            std::vector<double> cw(n);
+            for (int64_t mu = 0; mu < n; ++mu) cw[mu] = basis(w, mu);
+            Bm[u + nb * w] = sand(S, col.data(), cw.data());
+          }
         }
-      for (int p = nb - 1; p >= 0; --p) {
-        for (int w = p + 1; w < nb; ++w) y[p] -= M[p + nb * w] * y[w];
-        y[p] /= M[p + nb * p];
+        // Norm of the projection: rhs^T B^-1 rhs by Cholesky-free elimination.
+        std::vector<double> M = Bm, y = rhs;
+        for (int p = 0; p < nb; ++p)
+          for (int q = p + 1; q < nb; ++q) {
+            const double t = M[q + nb * p] / M[p + nb * p];
+            for (int w = p; w < nb; ++w) M[q + nb * w] -= t * M[p + nb * w];
+            y[q] -= t * y[p];
+          }
+        for (int p = nb - 1; p >= 0; --p) {
+          for (int w = p + 1; w < nb; ++w) y[p] -= M[p + nb * w] * y[w];
+          y[p] /= M[p + nb * p];
+        }
+        double proj = 0.0;
+        for (int u = 0; u < nb; ++u) proj += rhs[u] * y[u];
+        outside = std::max(outside, std::abs(1.0 - proj));
       }
-      double proj = 0.0;
-      for (int u = 0; u < nb; ++u) proj += rhs[u] * y[u];
-      outside = std::max(outside, std::abs(1.0 - proj));
+      EXPECT_LT(outside, 1e-9);
     }
-    EXPECT_LT(outside, 1e-9);
-  }
 }
 
 TEST_F(LocalSpaces, SelectionOrderAndPolarisabilities) {

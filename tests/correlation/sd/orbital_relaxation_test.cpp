@@ -9,6 +9,8 @@
 // ends after one iteration with a notice, the limit prints one line, maxit 0
 // leaves X zero and prints nothing. divoo2 against its degenerate and
 // symmetric cases.
+#include "correlation/sd/ao/orbital_relaxation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "correlation/sd/ao/orbital_relaxation.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "scf/hartree_fock/hf_fixture.hpp"
 #include "scf/kernels/stored_fock.hpp"
@@ -209,9 +210,9 @@ TEST_F(Relaxation, SolverEdges) {
     double rhs;
     int maxit;
     double thr;
-    int lines;          // iteration lines
+    int lines;           // iteration lines
     const char* notice;  // the one-line notice, or null
-    bool zero;          // X stays exactly zero
+    bool zero;           // X stays exactly zero
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const Case c : {Case{"zero right-hand side", 0.0, 64, 1e-10, 1, nullptr, true},

@@ -168,8 +168,8 @@ void rsd_D1vo(const char* D, const char* C, const char* Y, int N, int No, int k,
   for (double* b : {Db, T, Yb, Cb}) arena_free(b);
 }
 
-void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, const char* e, const char* X,
-                 double thr, const char* Wvo, const char* Z, int N, int No, int maxit) {
+void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, const char* e, const char* X, double thr,
+                 const char* Wvo, const char* Z, int N, int No, int maxit) {
   const int Nv = N - No;
   const int64_t nvo = int64_t{Nv} * No;
   enum Slot { kP = 0, kAp = 1, kR = 2 };
@@ -237,16 +237,14 @@ void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, c
       disk_write(X, 0, r, 8 * nvo);
       std::printf(" it. %2d: g=%7.1e\n", it, g);
       state = std::isnan(g) ? 2 : thr >= g ? 1 : 0;
-      if (state == 2)
-        std::printf(" rsd_Xvo_leq: the residual norm is not a number at it=%d; iterations stopped\n", it);
+      if (state == 2) std::printf(" rsd_Xvo_leq: the residual norm is not a number at it=%d; iterations stopped\n", it);
       std::fflush(stdout);
       for (double* b : {eb, r, q, p}) arena_free(b);
     }
     state = broadcast(state);
   }
   if (master && maxit > 0 && state == 0) {
-    std::printf(" rsd_Xvo_leq: the orbital response equations did not converge in %d iterations (g=%7.1e)\n",
-                maxit, g);
+    std::printf(" rsd_Xvo_leq: the orbital response equations did not converge in %d iterations (g=%7.1e)\n", maxit, g);
     std::fflush(stdout);
   }
   if (master) disk_free(Z);

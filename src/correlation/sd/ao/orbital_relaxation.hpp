@@ -29,8 +29,8 @@ void rsd_F1vo(const char* F1, const char* C, const char* R, int N, int No, int k
 // conjugate gradients over the integral record V (one Fock build per
 // iteration), converged when thr >= |r|, at most maxit iterations; Z (three
 // vo vectors) is the master's work record, created and freed here.
-void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, const char* e, const char* X,
-                 double thr, const char* Wvo, const char* Z, int N, int No, int maxit);
+void rsd_Xvo_leq(const char* V, const char* F1, const char* D1, const char* C, const char* e, const char* X, double thr,
+                 const char* Wvo, const char* Z, int N, int No, int maxit);
 // W_ai -= e_i X_ai in the vo block of W. Master only.
 void rsd_W1vo(const char* W, const char* X, const char* e, int N, int No);
 // W_ij -= [C^T F1 C]_ij over the oo triangle of W (its first No(No+1)/2 values).

@@ -191,8 +191,8 @@ void local3oo1(const double* P, double* W, const double* A, int n, double tolera
   for (int64_t i = 1; i < n; ++i)
     for (int64_t j = 0; j < i; ++j)
       if (!(std::fabs(h[pair_index(i, j)]) > kVanishing * hmax))
-        stopf("local3oo1: the localisation Hessian vanishes for the orbital pair (%d, %d)",
-              static_cast<int>(i), static_cast<int>(j));
+        stopf("local3oo1: the localisation Hessian vanishes for the orbital pair (%d, %d)", static_cast<int>(i),
+              static_cast<int>(j));
   std::fill(x, x + np, 0.0);
   std::copy(y, y + np, r);
   for (int64_t p = 0; p < np; ++p) d[p] = r[p] / h[p];
@@ -252,8 +252,8 @@ void local3oo1_n6(const double* P, double* W, const double* A, int n) {
   arena_free(H);
 }
 
-void localC1no(const char* dipoles, const char* canonical, const char* localised, const char* overlap,
-               const char* gin, const char* gout, const char* weights, int first, int n, int N, int accumulate) {
+void localC1no(const char* dipoles, const char* canonical, const char* localised, const char* overlap, const char* gin,
+               const char* gout, const char* weights, int first, int n, int N, int accumulate) {
   timer("Localization(1)", '-');
   const int64_t Nn = int64_t{N} * n, nn = int64_t{n} * n, npn = packed_size(n), npN = packed_size(N);
   const int64_t at = 8 * int64_t{N} * first;

@@ -16,8 +16,8 @@ namespace qv {
 // C^T S C_l), weights_c <- (accumulate ? weights_c : 0) - C U W_c U^T C^T.
 // Records: dipoles (three packed N x N), canonical, localised, gin, gout (N
 // rows per column), overlap (packed), weights (three packed N x N).
-void localC1no(const char* dipoles, const char* canonical, const char* localised, const char* overlap,
-               const char* gin, const char* gout, const char* weights, int first, int n, int N, int accumulate);
+void localC1no(const char* dipoles, const char* canonical, const char* localised, const char* overlap, const char* gin,
+               const char* gout, const char* weights, int first, int n, int N, int accumulate);
 // W for the solution z of H z = y, y_ij = 2 A[i(i+1)/2 + j], by conjugate
 // gradients preconditioned with the diagonal of H, at most n(n-1)
 // iterations; one line per iteration. Master, memory only.

@@ -19,9 +19,9 @@ namespace qv {
 
 namespace {
 
-constexpr double kStep = 1e-4;         // displacement of a rotation parameter or a dipole element
-constexpr double kWeightStep = 1e-3;   // displacement of a dipole element in local3oo_num_test1
-constexpr double kLocalise = 1e-12;    // local3oo threshold of the displaced problems
+constexpr double kStep = 1e-4;        // displacement of a rotation parameter or a dipole element
+constexpr double kWeightStep = 1e-3;  // displacement of a dipole element in local3oo_num_test1
+constexpr double kLocalise = 1e-12;   // local3oo threshold of the displaced problems
 
 int64_t pair_count(int n) { return int64_t{n} * (n - 1) / 2; }
 
@@ -63,9 +63,9 @@ void local3oo_num_test(const double* P, int n) {
     g[a] = (fm - fp) / (2.0 * kStep);
     Hn[packed_size(a) + a] = (fp + fm - 2.0 * f0) / (kStep * kStep);
     for (int64_t b = 0; b < a; ++b)
-      Hn[packed_size(a) + b] = (f2(b, kStep, a, kStep) - f2(b, -kStep, a, kStep) - f2(b, kStep, a, -kStep) +
-                                f2(b, -kStep, a, -kStep)) /
-                               (4.0 * kStep * kStep);
+      Hn[packed_size(a) + b] =
+          (f2(b, kStep, a, kStep) - f2(b, -kStep, a, kStep) - f2(b, kStep, a, -kStep) + f2(b, -kStep, a, -kStep)) /
+          (4.0 * kStep * kStep);
   }
   H_local3oo(H, P, n);
   for (int64_t s = 0; s < packed_size(np); ++s) H[s] -= Hn[s];
@@ -115,8 +115,7 @@ void local3oo_num_test2(const double* P, const double* A, int n) {
     displaced_rotation(P, work, Up, n, e, kStep);
     displaced_rotation(P, work, Um, n, e, -kStep);
     for (int64_t i = 1; i < n; ++i)
-      for (int64_t j = 0; j < i; ++j)
-        J[i * (i - 1) / 2 + j + np * e] = (Up[j + n * i] - Um[j + n * i]) / (2.0 * kStep);
+      for (int64_t j = 0; j < i; ++j) J[i * (i - 1) / 2 + j + np * e] = (Up[j + n * i] - Um[j + n * i]) / (2.0 * kStep);
   }
   std::printf("A:\n");
   prmat(J, static_cast<int>(np), static_cast<int>(np3), 0);

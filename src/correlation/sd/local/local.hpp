@@ -4,7 +4,7 @@
 
 // localC1no, local3oo1 and its family: the response of the Boys localisation
 #include "correlation/sd/local/boys_response.hpp"
-// projCnv, projCno, S_select: projected virtual and occupied spaces
+// projCnv, projCnv_unstable, projCno, S_select: projected virtual and occupied spaces
 #include "correlation/sd/local/projected_spaces.hpp"
 // localXnn, polCno, model_Eoo: orbital moments, polarisabilities, the pair-energy model
 #include "correlation/sd/local/orbital_moments.hpp"

@@ -130,8 +130,8 @@ void model_Eoo(const char* Eoo, const char* moments, const char* pol, int n) {
       const double* ai = A + 6 * i;
       const double* aj = A + 6 * j;
       // Off-diagonal elements (xy, xz, yz at 1, 3, 4) count twice.
-      const double aa = ai[0] * aj[0] + ai[2] * aj[2] + ai[5] * aj[5] +
-                        2.0 * (ai[1] * aj[1] + ai[3] * aj[3] + ai[4] * aj[4]);
+      const double aa =
+          ai[0] * aj[0] + ai[2] * aj[2] + ai[5] * aj[5] + 2.0 * (ai[1] * aj[1] + ai[3] * aj[3] + ai[4] * aj[4]);
       const double b = std::sqrt(A[6 * n + i] * A[6 * n + j]);
       const double e = E[j + n * i], r6 = r2 * r2 * r2;
       std::printf(" %2d %2d %11.8lf %12.8lf %12.8lf %10.6lf %10.6lf %10.6lf %10.6lf %10.6lf\n", static_cast<int>(j + 1),

@@ -90,8 +90,9 @@ void projCnv(const char* out, const char* C, const char* F, const char* Sfp, con
   // Each dropped projection function takes one inner orbital with it.
   const int mk = keep_scaled(V, w, fk, std::max(0, std::min(m - (f - fk), fk)));
   if (master && (fk < f || mk < m)) {
-    std::printf(" projCnv: %d of %d projection functions and %d of %d inner directions dropped (eigenvalue below %.0e)\n",
-                f - fk, f, m - mk, m, kProjectionDropped);
+    std::printf(
+        " projCnv: %d of %d projection functions and %d of %d inner directions dropped (eigenvalue below %.0e)\n",
+        f - fk, f, m - mk, m, kProjectionDropped);
     std::fflush(stdout);
   }
   multiply(P, V, T, nv, fk, mk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
@@ -125,9 +126,72 @@ void projCnv(const char* out, const char* C, const char* F, const char* Sfp, con
       if (inner[k]) order.push_back(k);
     for (int k = 0; k < nv; ++k)
       if (!inner[k]) order.push_back(k);
-    for (int64_t k = 0; k < nv; ++k) disk_write(out, 8 * (cv + int64_t{N} * k), Z + int64_t{N} * order[k], 8 * int64_t{N});
+    for (int64_t k = 0; k < nv; ++k)
+      disk_write(out, 8 * (cv + int64_t{N} * k), Z + int64_t{N} * order[k], 8 * int64_t{N});
   }
   for (double* b : {TV, TFT, FT, Fvv, Fb, Z, T, V, P, SX, w, X, A, Cb}) arena_free(b);
+}
+
+void projCnv_unstable(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N,
+                      int f) {
+  const int nv = N - nocc, m = f - nocc;
+  const int64_t NN = int64_t{N} * N, cv = int64_t{N} * nocc, npk = packed_size(N);
+  double* Cb = scratch(NN);
+  double* A = scratch(std::max(packed_size(f), npk));
+  double* X = scratch(int64_t{f} * f);
+  double* w = scratch(std::max(f, N));
+  double* Y = scratch(int64_t{N} * f);
+  double* M = scratch(npk);
+  double* V = scratch(int64_t{nv} * nv);
+  double* Z = scratch(int64_t{N} * nv);
+  if (master) {
+    disk_read(C, 0, Cb, 8 * NN);
+    disk_write(out, 0, Cb, 8 * cv);
+    disk_read(Spp, 0, A, 8 * packed_size(f));
+  }
+  diagonalize(A, X, w, f);
+  const int fk = keep_scaled(X, w, f, f);
+  const int mk = std::max(0, m - (f - fk));
+  if (master && fk < f) {
+    std::printf(" projCnv_unstable: %d of %d projection functions dropped (eigenvalue below %.0e)\n", f - fk, f,
+                kProjectionDropped);
+    std::fflush(stdout);
+  }
+  double* Sb = scratch(int64_t{N} * f);
+  if (master) disk_read(Sfp, 0, Sb, 8 * int64_t{N} * f);
+  multiply(Sb, X, Y, N, f, fk, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  arena_free(Sb);
+  multiply(Y, Y, M, N, fk, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  // B = C_v^T M C_v, its eigenvectors by decreasing eigenvalue rotate C_v.
+  multiply(M, Cb + cv, Z, N, N, nv, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+  multiply(Cb + cv, Z, A, nv, N, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+  diagonalize(A, V, w, nv);
+  if (master) ordev(V, w, nv, nv, -1);
+  multiply(Cb + cv, V, Z, N, nv, nv, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  if (master) std::copy(Z, Z + int64_t{N} * nv, Cb + cv);
+  // F' over the rotated virtuals without the inner-outer block.
+  if (master) disk_read(F, 0, M, 8 * npk);
+  multiply(M, Cb + cv, Z, N, N, nv, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+  multiply(Cb + cv, Z, A, nv, N, nv, 1.0, 0.0, kStoreTransposed, kStoreFull, kStorePacked);
+  if (master)
+    for (int64_t p = mk; p < nv; ++p)
+      for (int64_t q = 0; q < mk; ++q) A[packed_size(p) + q] = 0.0;
+  diagonalize(A, V, w, nv);
+  if (master) {
+    ordev(V, w, nv, nv, 0);
+    ordev(V, w, nv, mk, 1);
+    ordev(V + int64_t{nv} * mk, w + mk, nv, nv - mk, 1);
+  }
+  multiply(Cb + cv, V, Z, N, nv, nv, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+  if (master) {
+    disk_write(out, 8 * cv, Z, 8 * int64_t{N} * nv);
+    std::printf("ev:\n");
+    prmat(w, 1, nv, 0);
+    std::printf("Cnv:\n");
+    prmat(Z, N, nv, 0);
+    std::fflush(stdout);
+  }
+  for (double* b : {Z, V, M, Y, w, X, A, Cb}) arena_free(b);
 }
 
 void projCno(const char* S, const char* F, const char* occupied, const char* So, const char* Fo, const char* Qo, int N,

@@ -16,6 +16,12 @@ namespace qv {
 // Projection directions whose overlap eigenvalue is below kProjectionDropped
 // are dropped (with a line saying how many).
 void projCnv(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N, int f);
+// The same split by the AO projector Sfp Spp^-1 Sfp^T: the virtuals rotated
+// to its eigenvectors, the inner-outer block of their Fock matrix zeroed and
+// the eigenvectors ordered by their largest component; prints "ev:" and
+// "Cnv:".
+void projCnv_unstable(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N,
+                      int f);
 // Qo <- 1 - C C^T S (full N x N), So <- S - S C C^T S, Fo <- Q^T F Q (packed),
 // C the first nocc columns of occupied.
 void projCno(const char* S, const char* F, const char* occupied, const char* So, const char* Fo, const char* Qo, int N,
