@@ -11,3 +11,5 @@
 #include "correlation/sd/ao/density_back_transform.hpp"
 // usd_Pnnno, usd_Pnnnn: the unrestricted density back-transformation
 #include "correlation/sd/ao/unrestricted_back_transform.hpp"
+// divoo2, rsd_Yno, rsd_F1nn, rsd_D1vo, rsd_F1vo, rsd_Xvo_leq, rsd_W1vo, rsd_W1oo: orbital relaxation
+#include "correlation/sd/ao/orbital_relaxation.hpp"

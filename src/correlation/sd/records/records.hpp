@@ -92,6 +92,13 @@ inline constexpr const char* kRmvv = "ci.Rmvv";
 inline constexpr const char* kWno = "ci.Wno";
 inline constexpr const char* kD0nn = "ci.D0nn";  // AO densities of the separable part
 inline constexpr const char* kD1nn = "ci.D1nn";
+// Orbital relaxation (orbital_relaxation.hpp): the right-hand side and the
+// solution of the response equations (vo vectors, master), the two-electron
+// Fock part of a density (packed, master), the solver's three work vectors.
+inline constexpr const char* kWvo = "ci.Wvo";
+inline constexpr const char* kXvo = "ci.Xvo";
+inline constexpr const char* kF1nn = "ci.F1nn";
+inline constexpr const char* kZvoTmp = "tmp.Zvo";
 
 // Amplitude and residual blocks of the doubles kernels.
 inline constexpr const char* kTvvoo = "ci.Tvvoo";

@@ -15,3 +15,5 @@
 #include "correlation/sd/transform/two_space_transform.hpp"
 // usd_Rnnnn: the unrestricted spin blocks
 #include "correlation/sd/transform/unrestricted_transform.hpp"
+// rsd_Rikjl, rsd_Pikjl, rsd_Fij, rsd_Dij: active-space blocks in the packed forms of a CI engine
+#include "correlation/sd/transform/active_blocks.hpp"
