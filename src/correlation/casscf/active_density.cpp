@@ -20,6 +20,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/casscf/active_fock.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -30,12 +31,12 @@ namespace br = block_record;
 // Master reads the packed matrix `at` of a record, all processes get it and
 // put it into slot s of the full interleaved array.
 void slot_in(const char* name, int64_t at, double* full, double* packed, int N, int64_t stride, int64_t s) {
-  const int64_t np = int64_t{N} * (N + 1) / 2;
+  const int64_t np = packed_size(N);
   if (master) disk_read(name, 8 * at * np, packed, 8 * np);
   mpi_message(packed, np, kMsgDouble, 0, 'b');
   for (int m = 0; m < N; ++m)
     for (int n = 0; n <= m; ++n) {
-      const double x = packed[int64_t{m} * (m + 1) / 2 + n];
+      const double x = packed[packed_size(m) + n];
       full[(int64_t{m} * N + n) * stride + s] = x;
       full[(int64_t{n} * N + m) * stride + s] = x;
     }
@@ -44,7 +45,7 @@ void slot_in(const char* name, int64_t at, double* full, double* packed, int N, 
 }  // namespace
 
 void DJKmcI(const char* DA, const char* DB, const char* PG, const char* C, const char* V, int N, int Ni, int na) {
-  const int64_t nn = int64_t{N} * N, np = int64_t{N} * (N + 1) / 2, npair = int64_t{na} * (na + 1) / 2;
+  const int64_t nn = int64_t{N} * N, np = packed_size(N), npair = packed_size(na);
   const int64_t S = 2 * npair + 4;  // slots: A, B, A', B', P^tu, G^tu
   int64_t blocks = 0, values = 0;
   int32_t largest = 0, shells = 0;

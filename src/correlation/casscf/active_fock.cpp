@@ -22,6 +22,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -33,14 +34,14 @@ void nnomat(const double* Ca, double* B, int N, int na, int64_t stride, int64_t 
         for (int u = 0; u <= t; ++u) {
           const double ct_m = Ca[int64_t{t} * N + m], cu_m = Ca[int64_t{u} * N + m];
           const double ct_n = Ca[int64_t{t} * N + n], cu_n = Ca[int64_t{u} * N + n];
-          b[int64_t{t} * (t + 1) / 2 + u] = mode == 0 ? 0.5 * (ct_m * cu_n + cu_m * ct_n) : cu_m * ct_n;
+          b[packed_size(t) + u] = mode == 0 ? 0.5 * (ct_m * cu_n + cu_m * ct_n) : cu_m * ct_n;
         }
     }
 }
 
 void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const char* C, const char* V, int N, int Ni,
             int na) {
-  const int64_t nn = int64_t{N} * N, np = int64_t{N} * (N + 1) / 2, npair = int64_t{na} * (na + 1) / 2;
+  const int64_t nn = int64_t{N} * N, np = packed_size(N), npair = packed_size(na);
   double* base = arena_alloc<double>(2 * nn + np + int64_t{N} * na + 4 * npair * nn + np);
   double *Dm = base, *G = Dm + nn, *Dp = G + nn, *Ca = Dp + np;
   double *P = Ca + int64_t{N} * na, *Q = P + npair * nn, *J = Q + npair * nn, *K = J + npair * nn;
@@ -52,7 +53,7 @@ void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const 
   mpi_message(Dp, np, kMsgDouble, 0, 'b');
   mpi_message(Ca, int64_t{N} * na, kMsgDouble, 0, 'b');
   for (int m = 0; m < N; ++m)
-    for (int n = 0; n <= m; ++n) Dm[int64_t{m} * N + n] = Dm[int64_t{n} * N + m] = Dp[int64_t{m} * (m + 1) / 2 + n];
+    for (int n = 0; n <= m; ++n) Dm[int64_t{m} * N + n] = Dm[int64_t{n} * N + m] = Dp[packed_size(m) + n];
   // P and Q side by side per element would need a stride of 2 npair; they
   // are kept apart so each vector update reads one contiguous pair vector.
   nnomat(Ca, P, N, na, npair, 0, 0);
@@ -98,13 +99,13 @@ void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const 
   }
   br::block_reader_close(r);
   for (int m = 0; m < N; ++m)
-    for (int n = 0; n <= m; ++n) out[int64_t{m} * (m + 1) / 2 + n] = G[int64_t{m} * N + n] + G[int64_t{n} * N + m];
+    for (int n = 0; n <= m; ++n) out[packed_size(m) + n] = G[int64_t{m} * N + n] + G[int64_t{n} * N + m];
   mpi_message(out, np, kMsgDouble, 0, '+');
   if (master) disk_write(F, 0, out, 8 * np);
   for (int64_t tu = 0; tu < npair; ++tu) {
     for (int m = 0; m < N; ++m)
       for (int n = 0; n <= m; ++n)
-        out[int64_t{m} * (m + 1) / 2 + n] = 2 * (J[(int64_t{m} * N + n) * npair + tu] + J[(int64_t{n} * N + m) * npair + tu]);
+        out[packed_size(m) + n] = 2 * (J[(int64_t{m} * N + n) * npair + tu] + J[(int64_t{n} * N + m) * npair + tu]);
     mpi_message(out, np, kMsgDouble, 0, '+');
     if (master) disk_write(Jt, 8 * tu * np, out, 8 * np);
   }

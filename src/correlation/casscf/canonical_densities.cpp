@@ -16,10 +16,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
-using casscf::pk;
 using casscf::read_doubles;
 
 namespace {
@@ -49,7 +49,7 @@ void mcCne(const char* F, const char* C, const char* ea, const char*, int N, int
   for (int q = 0; q < N; ++q)
     for (int m = 0; m < N; ++m) {
       double s = 0;
-      for (int n = 0; n < N; ++n) s += f[pk(m, n)] * c[int64_t{q} * N + n];
+      for (int n = 0; n < N; ++n) s += f[packed_index(m, n)] * c[int64_t{q} * N + n];
       fc[int64_t{q} * N + m] = s;
     }
   for (int p = 0; p < N; ++p)
@@ -144,7 +144,7 @@ void casDnn(const char* out, const char* D, const char* C, int N, int nc, int no
     for (int n = 0; n <= m; ++n) {
       double s = 0;
       for (int t = 0; t < no; ++t)
-        for (int u = 0; u < no; ++u) s += ca[int64_t{t} * N + m] * d[pk(t, u)] * ca[int64_t{u} * N + n];
+        for (int u = 0; u < no; ++u) s += ca[int64_t{t} * N + m] * d[packed_index(t, u)] * ca[int64_t{u} * N + n];
       r[packed_size(m) + n] = s;
     }
   disk_write(out, 0, r.data(), 8 * packed_size(N));
@@ -208,7 +208,7 @@ void mcPnnoo(const char* out, const char* P, const char* L, const char* R, int N
       for (int w = 0; w < no; ++w)
         for (int m = 0; m < N; ++m) {
           double s = 0;
-          for (int v = 0; v < no; ++v) s += la[int64_t{v} * N + m] * p[pk(tu, pk(v, w))];
+          for (int v = 0; v < no; ++v) s += la[int64_t{v} * N + m] * p[packed_index(tu, packed_index(v, w))];
           T[int64_t{w} * N + m] = s;
         }
       const double f = t > u ? a : 0.5 * a;

@@ -23,10 +23,10 @@
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/fci/explicit_ci.hpp"
 #include "correlation/fci/iterative_ci.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
-using casscf::pk;
 using casscf::read_doubles;
 using casscf::write_doubles;
 
@@ -159,7 +159,7 @@ void mcGno(const char* G, const char* FA, const char* FI, const char* C, const c
   for (int t = 0; t < no; ++t)
     for (int m = 0; m < N; ++m) {
       double s = 0;
-      for (int u = 0; u < no; ++u) s += fc[int64_t{u} * N + m] * d[pk(u, t)];
+      for (int u = 0; u < no; ++u) s += fc[int64_t{u} * N + m] * d[packed_index(u, t)];
       g[int64_t{nc + t} * N + m] = 0.5 * s;
     }
   write_doubles(G, 0, g);
@@ -177,7 +177,7 @@ void mcGnooo(const char* G, const char* R, const char* P, int N, int nc, int no)
       const std::vector<double> r = read_doubles(R, tu * N * no, int64_t{N} * no);
       for (int w = 0; w < no; ++w)
         for (int v = 0; v < no; ++v) {
-          const double x = f * p[pk(tu, pk(v, w))];
+          const double x = f * p[packed_index(tu, packed_index(v, w))];
           if (x == 0) continue;
           for (int m = 0; m < N; ++m) g[int64_t{nc + w} * N + m] += x * r[int64_t{v} * N + m];
         }

@@ -16,6 +16,7 @@
 #include "correlation/casscf/difference_checks.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -27,7 +28,6 @@ void test_ECASSCF(const char* A, const char* H, const char* integrals, const cha
                   double Enuc, double conv, const char* W, double* energies, const double* weights, int N, int nc,
                   int no, int na, int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci,
                   int iterations) {
-  using casscf::pk;
   using casscf::read_doubles;
   const int64_t M = packed_size(N), NN = int64_t{N} * N;
   auto run = [&] {
@@ -44,7 +44,7 @@ void test_ECASSCF(const char* A, const char* H, const char* integrals, const cha
     for (int i = 0; i < N; ++i)
       for (int k = 0; k < N; ++k) {
         double s = 0;
-        for (int l = 0; l < N; ++l) s += a[pk(i, l)] * c[int64_t{k} * N + l];
+        for (int l = 0; l < N; ++l) s += a[packed_index(i, l)] * c[int64_t{k} * N + l];
         q[int64_t{k} * N + i] = s;
       }
     std::printf(" C:\n");
@@ -55,7 +55,7 @@ void test_ECASSCF(const char* A, const char* H, const char* integrals, const cha
   std::vector<double> delta(M, 0.0);
   for (int r = 0; r < N; ++r)
     for (int cl = 0; cl <= r; ++cl) {
-      const int64_t j = pk(r, cl);
+      const int64_t j = packed_index(r, cl);
       double e[2] = {};
       for (int side = 0; side < 2; ++side) {
         if (master) {
@@ -79,8 +79,8 @@ void test_ECASSCF(const char* A, const char* H, const char* integrals, const cha
     for (int k = 0; k <= i; ++k) {
       double s = 0;
       for (int l = 0; l < N; ++l)
-        for (int n = 0; n < N; ++n) s += q[int64_t{i} * N + l] * delta[pk(l, n)] * q[int64_t{k} * N + n];
-      t[pk(i, k)] = s;
+        for (int n = 0; n < N; ++n) s += q[int64_t{i} * N + l] * delta[packed_index(l, n)] * q[int64_t{k} * N + n];
+      t[packed_index(i, k)] = s;
       largest = std::max(largest, std::fabs(s));
     }
   std::printf("%s: max=%10.8lf\n", A, largest);

@@ -1,4 +1,4 @@
-// Packed positions and whole-record reads and writes shared by the CASSCF steps.
+// Whole-record reads and writes shared by the CASSCF steps (packed positions: matrix_storage.hpp).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::casscf {
-
-// Position of (p, q) in a packed lower triangle.
-inline int64_t pk(int64_t p, int64_t q) { return p >= q ? packed_size(p) + q : packed_size(q) + p; }
 
 // count doubles of a record from the double at offset.
 inline std::vector<double> read_doubles(const char* name, int64_t offset, int64_t count) {

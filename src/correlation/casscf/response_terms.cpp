@@ -15,11 +15,11 @@
 #include "correlation/casscf/ci_step.hpp"
 #include "correlation/casscf/record_access.hpp"
 #include "correlation/fci/explicit_ci.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 
-using casscf::pk;
 using casscf::read_doubles;
 using casscf::write_doubles;
 
@@ -29,7 +29,7 @@ namespace {
 // (packed symmetric N x N) times column x.
 double row_dot(const std::vector<double>& A, int64_t m, const double* x, int N) {
   double s = 0;
-  for (int n = 0; n < N; ++n) s += A[pk(m, n)] * x[n];
+  for (int n = 0; n < N; ++n) s += A[packed_index(m, n)] * x[n];
   return s;
 }
 
@@ -47,7 +47,7 @@ void mcD1nn(const char* D1nn, const char* C, const char* C1, const char* D0, int
         a += c[int64_t{i} * N + m] * c1[int64_t{i} * N + n] + c1[int64_t{i} * N + m] * c[int64_t{i} * N + n];
       for (int t = 0; t < no; ++t)
         for (int u = 0; u < no; ++u) {
-          const double x = d[pk(t, u)];
+          const double x = d[packed_index(t, u)];
           b += x * (c[int64_t{nc + t} * N + m] * c1[int64_t{nc + u} * N + n] +
                     c1[int64_t{nc + t} * N + m] * c[int64_t{nc + u} * N + n]);
         }
@@ -148,7 +148,8 @@ void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, cons
   for (int t = 0; t < no; ++t)
     for (int m = 0; m < N; ++m) {
       double s = 0;
-      for (int u = 0; u < no; ++u) s += A[int64_t{u} * N + m] * d0[pk(u, t)] + B[int64_t{u} * N + m] * d1[pk(u, t)];
+      for (int u = 0; u < no; ++u)
+        s += A[int64_t{u} * N + m] * d0[packed_index(u, t)] + B[int64_t{u} * N + m] * d1[packed_index(u, t)];
       g[int64_t{nc + t} * N + m] = 0.5 * s;
     }
   write_doubles(G1, 0, g);

@@ -36,8 +36,6 @@ namespace {
 
 using Vec = std::vector<double>;
 
-inline int64_t tri(int64_t p) { return p * (p + 1) / 2; }
-
 // Value that removes a chosen position from the search of the smallest.
 constexpr double kTaken = 1.0e8;
 // A new vector shorter than this fraction of the threshold is dropped.
@@ -111,7 +109,7 @@ void pack_symmetric(const double* A, double* P, int N, double alpha, bool add) {
   for (int64_t mu = 0; mu < N; ++mu)
     for (int64_t nu = 0; nu <= mu; ++nu) {
       const double x = alpha * (A[mu + N * nu] + A[nu + N * mu]);
-      P[tri(mu) + nu] = add ? P[tri(mu) + nu] + x : x;
+      P[packed_size(mu) + nu] = add ? P[packed_size(mu) + nu] + x : x;
     }
 }
 
@@ -179,7 +177,7 @@ void subspace_rows(const Cis& c, Vec& H, const std::vector<Vec>& sigma, int M, i
   Vec b(c.nvo);
   for (int j = 0; j < M + K; ++j) {
     read_slot(c.TCISM, j, c.nvo, b.data());
-    for (int k = std::max(0, j - M); k < K; ++k) H[tri(M + k) + j] = dot(b.data(), sigma[k].data(), c.nvo);
+    for (int k = std::max(0, j - M); k < K; ++k) H[packed_size(M + k) + j] = dot(b.data(), sigma[k].data(), c.nvo);
   }
 }
 
@@ -228,7 +226,7 @@ void print_iteration(int t, int M, const Vec& rho, double seconds) {
 // The eigenvalue passes; E[r+1] = E[0] + omega_r on the master.
 void eigen_iterations(Cis& c, double* E) {
   int M = 0, K = c.nroots, final = 0;
-  Vec H(std::max<int64_t>(tri(c.maxsub), 1), 0.0);
+  Vec H(std::max<int64_t>(packed_size(c.maxsub), 1), 0.0);
   for (int t = 0;; ++t) {
     const bool last = final == 1;
     if (master) {
@@ -252,12 +250,12 @@ void eigen_iterations(Cis& c, double* E) {
       M += K;
       Vec U(int64_t{M} * M, 0.0), omega(M);
       if (!last) {
-        Vec S(H.begin(), H.begin() + tri(M));
+        Vec S(H.begin(), H.begin() + packed_size(M));
         diagm(S.data(), U.data(), omega.data(), M);
       } else {
         for (int r = 0; r < M; ++r) {
           U[int64_t{r} * M + r] = 1.0;
-          omega[r] = H[tri(r) + r];
+          omega[r] = H[packed_size(r) + r];
         }
       }
       const std::vector<Vec> X = combine(c, c.TCISM, U, M, c.nroots);
@@ -406,7 +404,7 @@ void response(const Cis& c) {
     for (int k = 0; k < K; ++k) write_slot(c.TCISM, k, c.nvo, start[k].data());
   }
   mpi_message(&K, 1, kMsgInt32, 0, 'b');
-  Vec H(std::max<int64_t>(tri(c.maxsub), 1), 0.0);
+  Vec H(std::max<int64_t>(packed_size(c.maxsub), 1), 0.0);
   for (int t = 0;; ++t) {
     const bool last = final == 1;
     if (master) {
@@ -434,7 +432,7 @@ void response(const Cis& c) {
         for (int r = 0; r < R; ++r) beta[int64_t{r} * M + j] = dot(b.data(), L[r].data(), c.nvo);
       }
       if (!last) {
-        Vec S(H.begin(), H.begin() + tri(M)), U(int64_t{M} * M), lambda(M);
+        Vec S(H.begin(), H.begin() + packed_size(M)), U(int64_t{M} * M), lambda(M);
         if (M > 0) diagm(S.data(), U.data(), lambda.data(), M);
         for (int r = 0; r < R; ++r)
           for (int l = 0; l < M; ++l) {
@@ -556,7 +554,7 @@ double traced(const double* S, const double* A, int N, bool full) {
   for (int64_t mu = 0; mu < N; ++mu)
     for (int64_t nu = 0; nu < N; ++nu) {
       const int64_t hi = std::max(mu, nu), lo = std::min(mu, nu);
-      s += S[tri(hi) + lo] * (full ? A[nu + N * mu] : A[tri(hi) + lo]);
+      s += S[packed_size(hi) + lo] * (full ? A[nu + N * mu] : A[packed_size(hi) + lo]);
     }
   return s;
 }
@@ -640,7 +638,7 @@ void ECISI(const char* integrals, const char* Sxyz, const char* Ca, const char* 
   c.closed = restricted != 0;
   c.tau = tau;
   c.nn = int64_t{N} * N;
-  c.np = tri(N);
+  c.np = packed_size(N);
   const int nva = N - Na, nvb = N - Nb;
   c.nvo = int64_t{Na} * nva + (c.closed ? 0 : int64_t{Nb} * nvb);
   c.nroots = static_cast<int>(std::min<int64_t>(std::max(Nstates, 0), c.nvo));

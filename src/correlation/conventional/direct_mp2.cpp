@@ -29,13 +29,12 @@
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
-
-inline int64_t tri(int64_t p) { return p * (p + 1) / 2; }
 
 // Shells and orbitals share the label's 16-bit halves.
 constexpr uint32_t kHalf = 65536;
@@ -61,9 +60,9 @@ void dirRnono(const char* molecule, const char* basis, const char* out, const ch
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   const int ns = b->nshell, natom = b->natom;
-  const int64_t N = b->nbf, np = tri(ns);
+  const int64_t N = b->nbf, np = packed_size(ns);
   std::vector<double> Co(N * no + 1), Ct(N * no + 1), Q(np + 1), W(int64_t{no} * ns + 1), E(int64_t{no} * ns + 1);
-  std::vector<int32_t> table(tri(natom) + 1);
+  std::vector<int32_t> table(packed_size(natom) + 1);
   if (master) {
     if (no > 0) disk_read(orbitals, 8 * N * nc, Co.data(), 8 * N * no);
     disk_read(estimates, 0, Q.data(), 8 * np);
@@ -77,7 +76,7 @@ void dirRnono(const char* molecule, const char* basis, const char* out, const ch
   for (int s = 0; s < ns; ++s)
     for (int i = 0; i < no; ++i) {
       double v = 0.0;
-      for (int t = 0; t < ns; ++t) v += W[i + int64_t{no} * t] * Q[tri(std::max(s, t)) + std::min(s, t)];
+      for (int t = 0; t < ns; ++t) v += W[i + int64_t{no} * t] * Q[packed_index(s, t)];
       E[i + int64_t{no} * s] = v;
     }
   for (int p = 0; p <= Nproc; ++p) blocks[p] = values[p] = 0;

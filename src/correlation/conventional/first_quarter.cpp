@@ -29,6 +29,7 @@
 #include "correlation/conventional/record_shells.hpp"
 #include "correlation/conventional/slices.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -36,8 +37,6 @@ namespace qv {
 namespace br = block_record;
 
 namespace {
-
-inline int64_t tri(int64_t p) { return p * (p + 1) / 2; }
 
 int shell_of(const int32_t* starts, int ns, int f) {
   int R = 0;
@@ -55,7 +54,7 @@ void nnnind(int64_t* T, int32_t* sizes, const int32_t* starts, int ns) {
   for (int P = 0; P < ns; ++P)
     for (int Q = 0; Q <= P; ++Q)
       for (int R = 0; R < ns; ++R) {
-        const int64_t t = (tri(P) + Q) * ns + R;
+        const int64_t t = (packed_size(P) + Q) * ns + R;
         at += int64_t{sizes[P]} * sizes[Q] * sizes[R];
         T[t + 1] = at;
       }
@@ -69,7 +68,7 @@ void nnnmat(double* Z, double* X, const int32_t* starts, const int64_t* T, int l
     const int sP = starts[P + 1] - starts[P];
     for (int Q = 0; Q <= P; ++Q) {
       const int sQ = starts[Q + 1] - starts[Q];
-      double* block = X + int64_t{nb} * T[(tri(P) + Q) * ns + R] + m;
+      double* block = X + int64_t{nb} * T[(packed_size(P) + Q) * ns + R] + m;
       const bool diagonal = P == Q;
       for (int fP = 0; fP < sP; ++fP) {
         const int64_t mu = starts[P] + fP;
@@ -78,9 +77,9 @@ void nnnmat(double* Z, double* X, const int32_t* starts, const int64_t* T, int l
           const int64_t nu = starts[Q] + fQ;
           double& x = block[int64_t{nb} * (fR + sR * (fQ + int64_t{sQ} * fP))];
           if (direction == 0) {
-            Z[tri(mu) + nu] = diagonal ? 2.0 * x : x;
+            Z[packed_size(mu) + nu] = diagonal ? 2.0 * x : x;
           } else {
-            x = Z[tri(mu) + nu];
+            x = Z[packed_size(mu) + nu];
             if (diagonal) block[int64_t{nb} * (fR + sR * (fP + int64_t{sQ} * fQ))] = x;
           }
         }
@@ -128,16 +127,16 @@ void mVCo(const double* V, const double* Ci, const double* Cj, const double* Ck,
 }
 
 void RnnnoI(const char* out, const char* integrals, const char* coefficients, int N, int first, int count) {
-  const int64_t n = N, np = tri(n), block = n * np;
+  const int64_t n = N, np = packed_size(n), block = n * np;
   const int64_t L = local_slices(count);
   disk_alloc(out, 8 * L * block);
 
   RecordShells shells = read_record_shells(integrals, N);
   const int ns = shells.ns;
-  int64_t* T = arena_alloc<int64_t>(int64_t{ns} * tri(ns) + 1);
+  int64_t* T = arena_alloc<int64_t>(int64_t{ns} * packed_size(ns) + 1);
   int32_t* sizes = arena_alloc<int32_t>(ns);
   nnnind(T, sizes, shells.starts, ns);
-  const int64_t g = T[int64_t{ns} * tri(ns)];
+  const int64_t g = T[int64_t{ns} * packed_size(ns)];
 
   // The largest batch the arena holds beside the reader of each pass.
   const int64_t R0 = std::max(n * count, np);
@@ -161,9 +160,9 @@ void RnnnoI(const char* out, const char* integrals, const char* coefficients, in
       const int i = e.l, j = e.k, k = e.j, l = e.i;
       const int64_t bb = b;
       mVCo(v, Cb + bb * shells.starts[i], Cb + bb * shells.starts[j], Cb + bb * shells.starts[k],
-           Cb + bb * shells.starts[l], work + bb * T[(tri(l) + k) * ns + i], work + bb * T[(tri(l) + k) * ns + j],
-           work + bb * T[(tri(j) + i) * ns + k], work + bb * T[(tri(j) + i) * ns + l], sizes[i], sizes[j], sizes[k],
-           sizes[l], b);
+           Cb + bb * shells.starts[l], work + bb * T[(packed_size(l) + k) * ns + i],
+           work + bb * T[(packed_size(l) + k) * ns + j], work + bb * T[(packed_size(j) + i) * ns + k],
+           work + bb * T[(packed_size(j) + i) * ns + l], sizes[i], sizes[j], sizes[k], sizes[l], b);
     }
     br::block_reader_close(r);
 

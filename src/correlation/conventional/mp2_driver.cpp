@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
-#include "control/runtime/arena.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/open_shell_energies.hpp"
 #include "correlation/conventional/pair_energies.hpp"
@@ -20,6 +20,7 @@
 #include "correlation/conventional/relaxed_density.hpp"
 #include "correlation/conventional/second_quarter.hpp"
 #include "correlation/kernels/separable_density.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -43,7 +44,7 @@ struct Phase {
 // R_s = 1/2 C_s^T (Fa - Fb) C_s of the ns singly occupied columns from
 // first_s, at entry first_s + s of the N-vector R (the rest zero). Master.
 void open_shell_shifts(const char* Fa, const char* Fb, const char* Ca, double* R, int first_s, int ns, int N) {
-  const int64_t n = N, np = n * (n + 1) / 2;
+  const int64_t n = N, np = packed_size(n);
   double* Fd = arena_alloc<double>(2 * np + n * n);
   double* Fo = Fd + np;
   double* C = Fo + np;
@@ -56,7 +57,7 @@ void open_shell_shifts(const char* Fa, const char* Fb, const char* Ca, double* R
     double x = 0.0;
     for (int64_t mu = 0; mu < n; ++mu)
       for (int64_t nu = 0; nu <= mu; ++nu) {
-        const int64_t p = mu * (mu + 1) / 2 + nu;
+        const int64_t p = packed_size(mu) + nu;
         const double f = Fd[p] - Fo[p];
         x += (mu == nu ? 1.0 : 2.0) * f * c[mu] * c[nu];
       }
@@ -115,7 +116,7 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
     return;
   }
   const bool closed = restricted != 0;
-  const int64_t n = N, np = n * (n + 1) / 2;
+  const int64_t n = N, np = packed_size(n);
   if (master) {
     std::printf("\n Second Order Correlation Energy:\n");
     std::fflush(stdout);

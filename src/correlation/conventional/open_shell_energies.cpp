@@ -26,6 +26,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/conventional/pair_blocks.hpp"
 #include "correlation/conventional/slices.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -105,7 +106,7 @@ void E2rNNN(double* sums, const double* Z, const double* C, const double* e, con
 
 void E2rNNNoI(const char* slices, const char* coefficients, const char* energies, const char* shifts, double* result,
               int nc, int na, int nd, int N) {
-  const int64_t n = N, np = n * (n + 1) / 2, nn = n * n, S = n * np;
+  const int64_t n = N, np = packed_size(n), nn = n * n, S = n * np;
   const int64_t sizes[] = {S, nn, n, n};
   double* w[4];
   double* block = arena_carve(w, 4, [&](int k) { return sizes[k]; });

@@ -14,7 +14,7 @@
 namespace qv {
 
 void exchange_blocks(double* K, double* tmp, const double* Z, const double* Ck, int nk, int N) {
-  const int64_t n = N, np = n * (n + 1) / 2, nn = n * n;
+  const int64_t n = N, np = packed_size(n), nn = n * n;
   if (nk <= 0) return;
   for (int64_t la = 0; la < n; ++la) {
     mulmm(Z + la * np, Ck, tmp, N, N, nk, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);

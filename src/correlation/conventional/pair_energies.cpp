@@ -33,19 +33,17 @@ namespace qv {
 
 namespace {
 
-inline int64_t tri(int64_t p) { return p * (p + 1) / 2; }
-
 // Adds the square block S (n x n, symmetric) into the packed D at (first, first).
 void add_block(double* D, const double* S, int64_t first, int64_t n) {
   for (int64_t p = 0; p < n; ++p)
-    for (int64_t q = 0; q <= p; ++q) D[tri(first + p) + first + q] += S[p + n * q];
+    for (int64_t q = 0; q <= p; ++q) D[packed_size(first + p) + first + q] += S[p + n * q];
 }
 
 }  // namespace
 
 void E2cNNN(double* Ess, double* Eos, double* D, double* Y, double* Z, const double* C, const double* e, int g, int nc,
             int no, int N) {
-  const int64_t n = N, np = tri(n), nn = n * n, o = no, v = N - nc - no, v2 = v * v;
+  const int64_t n = N, np = packed_size(n), nn = n * n, o = no, v = N - nc - no, v2 = v * v;
   const int i = nc + g, first_v = nc + no;
   const double* Co = C + n * nc;
   const double* Cv = C + n * first_v;
@@ -124,14 +122,14 @@ void E2cNNN(double* Ess, double* Eos, double* D, double* Y, double* Z, const dou
     mulmm(Zl, Tl, Y + n * nc, N, N, no, 2.0, 1.0, kStorePacked, kStoreFull, kStoreFull);
     mulmm(Tl, Co, A, N, no, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
     for (int64_t mu = 0; mu < n; ++mu)
-      for (int64_t nu = 0; nu <= mu; ++nu) Zl[tri(mu) + nu] = 0.5 * (A[mu + n * nu] + A[nu + n * mu]);
+      for (int64_t nu = 0; nu <= mu; ++nu) Zl[packed_size(mu) + nu] = 0.5 * (A[mu + n * nu] + A[nu + n * mu]);
   }
   arena_free(block);
 }
 
 void E2cNNNoI(const char* slices, const char* coefficients, const char* energies, const char* density,
               const char* lagrangian, double* R, int nc, int no, int N) {
-  const int64_t n = N, np = tri(n), nn = n * n, S = n * np;
+  const int64_t n = N, np = packed_size(n), nn = n * n, S = n * np;
   const int64_t sizes[] = {S, nn, n, np, nn};
   double* w[5];
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });
@@ -174,7 +172,7 @@ namespace {
 // T^k (in K) of orbitals Ck: Y_k += 2 Z T^k(., la); Z += 1/2 [T C^T + C T^T].
 void occupied_terms(double* Y, double* Gam, const double* Z, const double* K, const double* Ck, double* tmp, int nk,
                     int N) {
-  const int64_t n = N, np = tri(n), nn = n * n;
+  const int64_t n = N, np = packed_size(n), nn = n * n;
   if (nk <= 0) return;
   double* Tl = tmp;
   double* A = tmp + n * nk;
@@ -184,7 +182,7 @@ void occupied_terms(double* Y, double* Gam, const double* Z, const double* K, co
     mulmm(Tl, Ck, A, N, nk, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
     double* Gl = Gam + la * np;
     for (int64_t mu = 0; mu < n; ++mu)
-      for (int64_t nu = 0; nu <= mu; ++nu) Gl[tri(mu) + nu] += 0.5 * (A[mu + n * nu] + A[nu + n * mu]);
+      for (int64_t nu = 0; nu <= mu; ++nu) Gl[packed_size(mu) + nu] += 0.5 * (A[mu + n * nu] + A[nu + n * mu]);
   }
 }
 
@@ -192,7 +190,7 @@ void occupied_terms(double* Y, double* Gam, const double* Z, const double* K, co
 
 void E2uNNN(double* Ess, double* Eos, double* D, double* Do, double* Y, double* Yo, double* Z, const double* C,
             const double* Co, const double* e, const double* eo, int g, int nc, int no, int no_other, int N) {
-  const int64_t n = N, np = tri(n), nn = n * n, o = no, oo = no_other;
+  const int64_t n = N, np = packed_size(n), nn = n * n, o = no, oo = no_other;
   const int64_t v = N - nc - no, vo = N - nc - no_other;
   const int i = nc + g, fv = nc + no, fvo = nc + no_other;
   const double* Cocc = C + n * nc;
@@ -284,7 +282,7 @@ void E2uNNN(double* Ess, double* Eos, double* D, double* Do, double* Y, double* 
 void E2uNNNoI(const char* alpha, const char* beta, const char* Ca, const char* Cb, const char* ea, const char* eb,
               const char* Da, const char* Db, const char* Ya, const char* Yb, double* R, int nc, int noa, int nob,
               int N) {
-  const int64_t n = N, np = tri(n), nn = n * n, S = n * np;
+  const int64_t n = N, np = packed_size(n), nn = n * n, S = n * np;
   const int64_t sizes[] = {S, 2 * nn, 2 * n, 2 * np, 2 * nn};
   double* w[5];
   double* block = arena_carve(w, 5, [&](int k) { return sizes[k]; });

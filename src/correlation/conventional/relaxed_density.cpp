@@ -38,8 +38,6 @@ namespace qv {
 
 namespace {
 
-inline int64_t tri(int64_t p) { return p * (p + 1) / 2; }
-
 constexpr int kMaxIterations = 32;
 
 constexpr const char* kZ = "Z.tmp";     // 3 nz: right-hand side, residual, Hessian times direction
@@ -83,7 +81,7 @@ void trial_densities(const Spin* s, int nspin, const double* x, int N) {
   for (int k = 0; k < nspin; ++k) {
     double *C = nullptr, *T = nullptr, *M = nullptr, *Dp = nullptr, *block = nullptr;
     if (master) {
-      block = arena_alloc<double>(3 * nn + tri(n));
+      block = arena_alloc<double>(3 * nn + packed_size(n));
       C = block;
       T = C + nn;
       M = T + nn;
@@ -97,8 +95,8 @@ void trial_densities(const Spin* s, int nspin, const double* x, int N) {
     multiply(T, C, M, N, no, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
     if (master) {
       for (int64_t p = 0; p < n; ++p)
-        for (int64_t q = 0; q <= p; ++q) Dp[tri(p) + q] = M[p + n * q] + M[q + n * p];
-      disk_write(s[k].Dt, 0, Dp, 8 * tri(n));
+        for (int64_t q = 0; q <= p; ++q) Dp[packed_size(p) + q] = M[p + n * q] + M[q + n * p];
+      disk_write(s[k].Dt, 0, Dp, 8 * packed_size(n));
       arena_free(block);
     }
   }
@@ -118,12 +116,12 @@ void vo_of_builds(const Spin* s, int nspin, double* out, int N) {
   for (int k = 0; k < nspin; ++k) {
     double *C = nullptr, *G = nullptr, *T = nullptr, *block = nullptr;
     if (master) {
-      block = arena_alloc<double>(2 * nn + tri(n));
+      block = arena_alloc<double>(2 * nn + packed_size(n));
       C = block;
       T = C + nn;
       G = T + nn;
       disk_read(s[k].C, 0, C, 8 * nn);
-      disk_read(s[k].Ft, 0, G, 8 * tri(n));
+      disk_read(s[k].Ft, 0, G, 8 * packed_size(n));
     }
     vo_block(C, G, master ? out + s[k].offset : nullptr, T, N, s[k].no);
     if (master) arena_free(block);
@@ -137,7 +135,7 @@ void DMP2I(const char* Da0, const char* Db0, const char* Da, const char* Db, con
            const char* Cb, const char* ea, const char* eb, const char* integrals, int nc, int na, int nb, int N,
            int restricted) {
   const int nspin = restricted != 0 ? 1 : 2;
-  const int64_t n = N, nn = n * n, np = tri(n);
+  const int64_t n = N, nn = n * n, np = packed_size(n);
   Spin s[2] = {{Ca, ea, Da, Wa, Ya, Da0, kDaT, kFaT, nc + na, N - nc - na, 0},
                {Cb, eb, Db, Wb, Yb, Db0, kDbT, kFbT, nc + nb, N - nc - nb, 0}};
   s[1].offset = int64_t{s[0].no} * s[0].nv;
@@ -167,18 +165,18 @@ void DMP2I(const char* Da0, const char* Db0, const char* Da, const char* Db, con
     if (master) {
       const int no = s[k].no, nv = s[k].nv;
       for (int64_t p = 0; p < n; ++p)
-        for (int64_t q = 0; q <= p; ++q) Wp[tri(p) + q] = -0.25 * (L[p + n * q] + L[q + n * p]);
+        for (int64_t q = 0; q <= p; ++q) Wp[packed_size(p) + q] = -0.25 * (L[p + n * q] + L[q + n * p]);
       double* bk = b + s[k].offset;
       for (int64_t i = 0; i < no; ++i)
         for (int64_t a = 0; a < nv; ++a) {
           const int64_t A = no + a;
-          Wp[tri(A) + i] = -0.5 * L[i + n * A];
+          Wp[packed_size(A) + i] = -0.5 * L[i + n * A];
           bk[i * nv + a] = 0.5 * (L[i + n * A] - L[A + n * i]);
         }
       disk_read(s[k].e, 0, e, 8 * n);
       disk_read(s[k].P, 0, P, 8 * np);
       for (int64_t i = nc; i < no; ++i)
-        for (int64_t c = 0; c < nc; ++c) P[tri(i) + c] = -2.0 * Wp[tri(i) + c] / (e[i] - e[c]);
+        for (int64_t c = 0; c < nc; ++c) P[packed_size(i) + c] = -2.0 * Wp[packed_size(i) + c] / (e[i] - e[c]);
       disk_write(s[k].P, 0, P, 8 * np);
       disk_write(s[k].W, 0, Wp, 8 * np);
     }
@@ -292,7 +290,7 @@ void DMP2I(const char* Da0, const char* Db0, const char* Da, const char* Db, con
       disk_read(kX, 0, x, 8 * nz);
       const int64_t no = s[k].no, nv = s[k].nv;
       for (int64_t i = 0; i < no; ++i)
-        for (int64_t a = 0; a < nv; ++a) P[tri(no + a) + i] = x[s[k].offset + i * nv + a];
+        for (int64_t a = 0; a < nv; ++a) P[packed_size(no + a) + i] = x[s[k].offset + i * nv + a];
       disk_write(s[k].P, 0, P, 8 * np);
     }
     to_basis(C, P, out, master ? x + nz : nullptr, N);
@@ -335,15 +333,15 @@ void DMP2I(const char* Da0, const char* Db0, const char* Da, const char* Db, con
       disk_read(s[k].W, 0, Wp, 8 * np);
       disk_read(s[k].e, 0, e, 8 * n);
       for (int64_t i = 0; i < no; ++i)
-        for (int64_t j = 0; j <= i; ++j) Wp[tri(i) + j] -= Woo[i + int64_t{no} * j];
-      for (int64_t i = 0; i < no; ++i) P[tri(i) + i] += 1.0;
+        for (int64_t j = 0; j <= i; ++j) Wp[packed_size(i) + j] -= Woo[i + int64_t{no} * j];
+      for (int64_t i = 0; i < no; ++i) P[packed_size(i) + i] += 1.0;
       for (int64_t p = 0; p < n; ++p)
         for (int64_t q = 0; q <= p; ++q) {
           const bool po = p < no, qo = q < no;
           if (po == qo)
-            Wp[tri(p) + q] -= 0.5 * (e[p] + e[q]) * P[tri(p) + q];
+            Wp[packed_size(p) + q] -= 0.5 * (e[p] + e[q]) * P[packed_size(p) + q];
           else
-            Wp[tri(p) + q] -= e[q] * P[tri(p) + q];  // p virtual, q occupied
+            Wp[packed_size(p) + q] -= e[q] * P[packed_size(p) + q];  // p virtual, q occupied
         }
     }
     to_basis(C, P, out, T, N);

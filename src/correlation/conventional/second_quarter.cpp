@@ -40,14 +40,12 @@ namespace br = block_record;
 
 namespace {
 
-inline int64_t tri(int64_t p) { return p * (p + 1) / 2; }
-
 constexpr int64_t kBackChunkWords = 262144;
 
 }  // namespace
 
 void RnnooI(const char* nono, const char* nnoo, const char* in, const char* coefficients, int N, int first, int count) {
-  const int64_t n = N, np = tri(n), k = count;
+  const int64_t n = N, np = packed_size(n), k = count;
   double* slice = arena_alloc<double>(n * np + n * n * k + 2 * n * k);
   double* outb = slice + n * np;
   double* C = outb + n * n * k;
@@ -96,17 +94,17 @@ void mPCo(double* V, const double* Ci, const double* Cj, const double* Ck, const
 }
 
 void PnnnoI(const char* in, const char* integrals, const char* coefficients, int N, int first, int count) {
-  const int64_t n = N, np = tri(n), block = n * np;
+  const int64_t n = N, np = packed_size(n), block = n * np;
   RecordShells shells = read_record_shells(integrals, N);
   const int ns = shells.ns;
   const int64_t B = shells.largest;
   int64_t W = B < kBackChunkWords - 2 ? kBackChunkWords : B + 2;
   if (transform_chunk_words() > 0) W = std::max(transform_chunk_words(), B + 2);
   double* chunk = arena_alloc<double>(W);
-  int64_t* T = arena_alloc<int64_t>(int64_t{ns} * tri(ns) + 1);
+  int64_t* T = arena_alloc<int64_t>(int64_t{ns} * packed_size(ns) + 1);
   int32_t* sizes = arena_alloc<int32_t>(ns);
   nnnind(T, sizes, shells.starts, ns);
-  const int64_t g = T[int64_t{ns} * tri(ns)];
+  const int64_t g = T[int64_t{ns} * packed_size(ns)];
 
   const int nb = batch_size(g + n, n * count + std::max(n * count, np), count);
   double* work = arena_alloc<double>(g * nb + n * nb + std::max(n * nb, np));
@@ -133,9 +131,9 @@ void PnnnoI(const char* in, const char* integrals, const char* coefficients, int
 
     walk_quadruples(integrals, shells, sizes, chunk, W, true, [&](double* v, int i, int j, int k, int l) {
       mPCo(v, Cb + bb * shells.starts[i], Cb + bb * shells.starts[j], Cb + bb * shells.starts[k],
-           Cb + bb * shells.starts[l], work + bb * T[(tri(l) + k) * ns + i], work + bb * T[(tri(l) + k) * ns + j],
-           work + bb * T[(tri(j) + i) * ns + k], work + bb * T[(tri(j) + i) * ns + l], sizes[i], sizes[j], sizes[k],
-           sizes[l], b);
+           Cb + bb * shells.starts[l], work + bb * T[(packed_size(l) + k) * ns + i],
+           work + bb * T[(packed_size(l) + k) * ns + j], work + bb * T[(packed_size(j) + i) * ns + k],
+           work + bb * T[(packed_size(j) + i) * ns + l], sizes[i], sizes[j], sizes[k], sizes[l], b);
     });
   }
   arena_free(shells.starts);

@@ -22,6 +22,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -44,9 +45,9 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
   const int old = *nsub, K = *nsub + *nnew;
   if (nroots > K) stopf(" SecEq1: %d roots asked of a subspace of %d vectors\n", nroots, K);
   const int B = std::max(batch, 1);
-  const int64_t kk = int64_t{K} * (K + 1) / 2;
+  const int64_t kk = packed_size(K);
   Vec S(std::max<int64_t>(kk, 1), 0.0);
-  if (old > 0) disk_read(subspace, 0, S.data(), 8 * (int64_t{old} * (old + 1) / 2));
+  if (old > 0) disk_read(subspace, 0, S.data(), 8 * packed_size(old));
   std::vector<Vec> buf(B, Vec(n));
   Vec b(n);
   for (int f = old; f < K; f += B) {
@@ -54,7 +55,7 @@ void eigen_step(const char* eigenvectors, const char* trial, const char* product
     for (int k = 0; k < nb; ++k) disk_read(products, 8 * (f + int64_t{k}) * n, buf[k].data(), 8 * n);
     for (int j = 0; j < f + nb; ++j) {
       disk_read(trial, 8 * int64_t{j} * n, b.data(), 8 * n);
-      for (int k = std::max(0, j - f); k < nb; ++k) S[int64_t{f + k} * (f + k + 1) / 2 + j] = dot(b.data(), buf[k].data(), n);
+      for (int k = std::max(0, j - f); k < nb; ++k) S[packed_size(f + k) + j] = dot(b.data(), buf[k].data(), n);
     }
   }
   disk_write(subspace, 0, S.data(), 8 * kk);

@@ -20,6 +20,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -52,7 +53,7 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
     disk_alloc(kCorrections, 8 * nstates * NK);
     disk_alloc(kTrials, 8 * Lmax * NK);
     disk_alloc(kTrialSigmas, 8 * Lmax * NK);
-    const int64_t L = Lmax, tri = L * (L + 1) / 2;
+    const int64_t L = Lmax, tri = packed_size(L);
     sub = arena_alloc<double>(L + L * L + tri + L + (L + 1) + tri);
     e = sub;
     vec = e + L;
@@ -96,11 +97,11 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
             disk_read(kTrials, 8 * (j * NK + c), c2, 8 * len);
             double s = 0;
             for (int64_t k = 0; k < len; ++k) s += chunk[k] * c2[k];
-            A[int64_t{i} * (i + 1) / 2 + j] += s;
+            A[packed_size(i) + j] += s;
           }
         }
       }
-      std::copy(A, A + int64_t{M} * (M + 1) / 2, Ac);
+      std::copy(A, A + packed_size(M), Ac);
       diagm(Ac, vec, e, M);
       std::fill(g, g + nstates, 0.0);
       for (int64_t c = 0; c < NK; c += MT) {

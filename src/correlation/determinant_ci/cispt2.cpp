@@ -25,6 +25,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -35,10 +36,8 @@ void ciH11(double* H11, const double* Fa, const double* Fb, const double* V, int
   if (!master) return;
   const int va = n - Na, vb = n - Nb;
   const int64_t N1a = int64_t{Na} * va, D = N1a + int64_t{Nb} * vb;
-  std::fill(H11, H11 + D * (D + 1) / 2, 0.0);
-  auto at = [H11](int64_t I, int64_t J) -> double& {
-    return I >= J ? H11[I * (I + 1) / 2 + J] : H11[J * (J + 1) / 2 + I];
-  };
+  std::fill(H11, H11 + packed_size(D), 0.0);
+  auto at = [H11](int64_t I, int64_t J) -> double& { return H11[packed_index(I, J)]; };
   // One spin: its singles start at `first`, N electrons, F its Fock matrix.
   auto same = [&](int64_t first, int N, int nv, const double* F, int term) {
     for (int i = 0; i < N; ++i)
@@ -100,7 +99,7 @@ void cispt2(const char* one, const char* two, const double* Ec, int Na, int Nb, 
   if (master) {
     E0 = *Ec + Eref;
     std::printf(" E0 = %12.8lf\n", E0);
-    eig = arena_alloc<double>(D * D + D + D * (D + 1) / 2);
+    eig = arena_alloc<double>(D * D + D + packed_size(D));
     vec = eig;
     E1 = vec + D * D;
     H11 = E1 + D;

@@ -21,6 +21,7 @@
 #include "correlation/determinant_ci/sigma_kernels.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -97,11 +98,11 @@ void E0CInI(const char* one, const char* two, const char* out, double* E0, doubl
   double *space = nullptr, *vec = nullptr, *val = nullptr, *Hm = nullptr, *diag = nullptr;
   double *scratch = nullptr, *y = nullptr, *x = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;
   if (master) {
-    space = arena_alloc<double>(int64_t{m} * (m + 1) / 2 + int64_t{m} * m + 2 * int64_t{m});
+    space = arena_alloc<double>(packed_size(m) + int64_t{m} * m + 2 * int64_t{m});
     vec = space;
     val = vec + int64_t{m} * m;
     Hm = val + m;
-    diag = Hm + int64_t{m} * (m + 1) / 2;
+    diag = Hm + packed_size(m);
     scratch = arena_alloc<double>(2 * int64_t{t.MT} + 3 * np + nV);
     y = scratch;
     x = y + t.MT;
@@ -143,7 +144,7 @@ void E0CInI(const char* one, const char* two, const char* out, double* E0, doubl
       }
     }
   if (master) {
-    std::fill(Hm, Hm + int64_t{m} * (m + 1) / 2, 0.0);
+    std::fill(Hm, Hm + packed_size(m), 0.0);
     if (m == t.NK)
       for (int k = 0; k < m; ++k) list[k] = k;
   }
@@ -184,7 +185,7 @@ void E0CInI(const char* one, const char* two, const char* out, double* E0, doubl
           for (int l = 0; l < m; ++l)
             if (in_block(list[l], ta, tb)) {
               const int hi = std::max(k, l), lo = std::min(k, l);
-              Hm[int64_t{hi} * (hi + 1) / 2 + lo] = y[list[l] - t.at(ta, tb)];
+              Hm[packed_size(hi) + lo] = y[list[l] - t.at(ta, tb)];
             }
         }
       }

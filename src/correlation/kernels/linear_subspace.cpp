@@ -15,6 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -61,10 +62,10 @@ void regular_step(const char* solutions, const char* rhs, const char* trial, con
                   const char* preconditioner, const char* subspace, const char* subspace_rhs, double* xnorm,
                   double* rnorm, double threshold, const double* steplimit, int* nsub, int* nnew, int m, int64_t n) {
   const int old = *nsub, K = *nsub + *nnew;
-  const int64_t kk = int64_t{K} * (K + 1) / 2;
+  const int64_t kk = packed_size(K);
   Vec S(kk, 0.0), G(int64_t{m} * K, 0.0), oldG(int64_t{m} * old);
   if (old > 0) {
-    disk_read(subspace, 0, S.data(), 8 * (int64_t{old} * (old + 1) / 2));
+    disk_read(subspace, 0, S.data(), 8 * packed_size(old));
     disk_read(subspace_rhs, 0, oldG.data(), 8 * int64_t{m} * old);
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < old; ++k) G[int64_t{i} * K + k] = oldG[int64_t{i} * old + k];
@@ -77,7 +78,7 @@ void regular_step(const char* solutions, const char* rhs, const char* trial, con
   Vec b(n);
   for (int i = 0; i < K; ++i) {
     disk_read(trial, 8 * int64_t{i} * n, b.data(), 8 * n);
-    for (int j = std::max(i, old); j < K; ++j) S[int64_t{j} * (j + 1) / 2 + i] = dot(b.data(), Ab[j - old].data(), n);
+    for (int j = std::max(i, old); j < K; ++j) S[packed_size(j) + i] = dot(b.data(), Ab[j - old].data(), n);
     if (i >= old)
       for (int e = 0; e < m; ++e) G[int64_t{e} * K + i] = dot(b.data(), g[e].data(), n);
   }

@@ -20,6 +20,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/block_kernels.hpp"
@@ -135,7 +136,7 @@ void run(const char* name, int n, int s, Kernel kernel, Fill fill) {
   int32_t* sizes = arena_alloc<int32_t>(nsh);
   int32_t* table = arena_alloc<int32_t>(int64_t{nsh} * nsh + 1);
   nnind(table, sizes, first, nsh);
-  const int64_t nn = int64_t{n} * n, np = int64_t{n} * (n + 1) / 2;
+  const int64_t nn = int64_t{n} * n, np = packed_size(n);
   double* dens = arena_alloc<double>(s * nn + 2 * np);
   fill(dens, dens + s * nn, first, table, nsh, np);
   rewrite(name, h, table, sizes, dens, s, kernel);

@@ -13,13 +13,14 @@
 
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/factorisation.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 long long dfeqn_size(int m, int mode) {
-  const long long e = static_cast<long long>(m) * (m + 1) / 2;
+  const long long e = packed_size(m);
   return mode == 0 ? e : e + 2LL * m;
 }
 
@@ -28,7 +29,7 @@ void dfeqn_factor(double* A, int m, int mode) {
     tridec(A, m);
     return;
   }
-  const int64_t e = int64_t{m} * (m + 1) / 2;
+  const int64_t e = packed_size(m);
   reduce3(A, A + e, A + e + m, m);
 }
 
@@ -38,7 +39,7 @@ void dfeqn(const double* factor, double* x, const double* b, int m, int k, int m
     trislv(factor, x, b, m, k);
     return;
   }
-  const int64_t e = int64_t{m} * (m + 1) / 2;
+  const int64_t e = packed_size(m);
   const double* d = factor + e;
   const double* off = d + m;
   if (x != b) copy(x, b, int64_t{m} * k);

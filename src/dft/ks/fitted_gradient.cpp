@@ -23,6 +23,7 @@
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/one_electron_gradient.hpp"
 
@@ -50,7 +51,7 @@ void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* 
   const int na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
   const bool closed = at<int32_t>(scf, o::kRestricted) != 0 && na == nb;
   const double cut = at<double>(scf, o::kCutoffs);
-  const int64_t n = basis->nbf, m = fit->nbf, q = n * (n + 1) / 2, g3 = 3 * int64_t{mol->natom};
+  const int64_t n = basis->nbf, m = fit->nbf, q = packed_size(n), g3 = 3 * int64_t{mol->natom};
 
   std::vector<double> G(g3, 0.0), D(2 * q, 0.0), W(q, 0.0);
   if (master) {

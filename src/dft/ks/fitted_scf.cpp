@@ -118,7 +118,7 @@ Model model(int n, int m, int na, int nb, int restricted) {
   s.m = m;
   s.na = na;
   s.nb = nb;
-  s.q = int64_t{n} * (n + 1) / 2;
+  s.q = packed_size(n);
   s.spin = restricted == 0 ? Spin::kUnrestricted : na == nb ? Spin::kClosed : Spin::kOpen;
   auto add = [&s](Block b) {
     b.at = s.r;
@@ -211,7 +211,7 @@ void density(const double* C, int n, int k, double* D) {
   if (k > 0)
     multiply(C, C, D, n, k, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
   else if (master)
-    clear(D, int64_t{n} * (n + 1) / 2, 0.0);
+    clear(D, packed_size(n), 0.0);
 }
 
 void form_densities(State& t) {
@@ -352,7 +352,7 @@ void orbital_blocks(State& t, bool canonical) {
           copy(e + rg.first, w.data(), rg.count);
         }
       } else if (master) {
-        for (int i = 0; i < rg.count; ++i) e[rg.first + i] = P[int64_t{i} * (i + 1) / 2 + i];
+        for (int i = 0; i < rg.count; ++i) e[rg.first + i] = P[packed_size(i) + i];
       }
     }
   }
@@ -525,7 +525,7 @@ void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) 
     if (master) {
       double* d = D1.data() + spin * s.q;
       for (int64_t i = 0; i < n; ++i)
-        for (int64_t j = 0; j <= i; ++j) d[i * (i + 1) / 2 + j] = occ > 0 ? work[j * n + i] + work[i * n + j] : 0.0;
+        for (int64_t j = 0; j <= i; ++j) d[packed_size(i) + j] = occ > 0 ? work[j * n + i] + work[i * n + j] : 0.0;
     }
   }
   std::vector<double> b1(2 * s.m), x1(2 * s.m), w1(2 * s.m), f1(2 * s.m);
@@ -602,10 +602,10 @@ double second_order_step(State& t, double gmax, int32_t* counts) {
       for (int l = 0; l < nsub; ++l)
         for (int i = 0; i <= l; ++i) {
           // Symmetrised: the products are symmetric only to the accuracy of the response.
-          Smat[l * (l + 1) / 2 + i] =
+          Smat[packed_size(l) + i] =
               0.5 * (dot(B.data() + i * r, Sg.data() + l * r, r) + dot(B.data() + l * r, Sg.data() + i * r, r));
         }
-      copy(Sw.data(), Smat.data(), int64_t{nsub} * (nsub + 1) / 2);
+      copy(Sw.data(), Smat.data(), packed_size(nsub));
       jacdiag(Sw.data(), U.data(), eS.data(), nsub, 0);
       for (int i = 0; i < nsub; ++i) gt[i] = dot(U.data() + i * nsub, G.data(), nsub);
       double mu = 0.0;

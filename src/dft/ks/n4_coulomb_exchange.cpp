@@ -26,6 +26,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/block_index.hpp"
 #include "scf/kernels/direct_exchange.hpp"
@@ -33,8 +34,6 @@
 namespace qv {
 
 namespace {
-
-int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
 
 void get(const char* name, int64_t first, void* p, int64_t bytes) {
   if (bytes > 0) disk_read(name, first, p, bytes);
@@ -62,7 +61,7 @@ ExchangePlan plan_arrays(const BasisBlock* b) {
   ExchangePlan p;
   const int nsh = b->nshell;
   const int groups = bfNl(nullptr, b->atoms, b->natom);
-  p.ntable = npacked(groups);
+  p.ntable = packed_size(groups);
   p.table = arena_alloc<int32_t>(p.ntable + 1);
   p.offsets = arena_alloc<int32_t>(int64_t{nsh} * nsh + 1 + nsh);
   nnind(p.offsets, p.offsets + int64_t{nsh} * nsh + 1, b->fshell, nsh);
@@ -78,7 +77,7 @@ void read_table(ExchangePlan& p, const char* table) {
 // blocked squares, on every process.
 void unpack_density(double* squares, double* packed, const char* name, int64_t k, int t, int nd,
                     const BasisBlock* b, const ExchangePlan& p) {
-  const int64_t np = npacked(b->nbf);
+  const int64_t np = packed_size(b->nbf);
   if (master) get(name, 8 * k * np, packed, 8 * np);
   mpi_message(packed, np, kMsgDouble, 0, 'b');
   nnmat(packed, squares, b->fshell, p.offsets, t, nd, 0, 1, b->nshell, 0, 1);
@@ -90,7 +89,7 @@ void dfn4_FJ(const char* result, const char* density, const char* molecule, cons
              double cutoff) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  const int64_t np = npacked(b->nbf), count = int64_t{nmat} * np;
+  const int64_t np = packed_size(b->nbf), count = int64_t{nmat} * np;
   double* work = master ? arena_alloc<double>(2 * count + 1) : nullptr;
   if (master) {
     clear(work, count, 0.0);
@@ -109,7 +108,7 @@ void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, c
   timer("Coulomb-type Gradient", '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  const int64_t np = npacked(b->nbf), ng = 3 * int64_t{mol->natom};
+  const int64_t np = packed_size(b->nbf), ng = 3 * int64_t{mol->natom};
   double* work = master ? arena_alloc<double>(ng + np + 1) : nullptr;
   if (master) {
     get(gradient, 0, work, 8 * ng);
@@ -133,7 +132,7 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
   BasisBlock* b = rdbas(1, basis, mol);
   const int n = b->nbf, nsh = b->nshell;
   const int nd = closed != 0 ? nmat : 2 * nmat;
-  const int64_t np = npacked(n), nn = int64_t{n} * n, nq = npacked(nsh);
+  const int64_t np = packed_size(n), nn = int64_t{n} * n, nq = packed_size(nsh);
   int64_t* load = arena_alloc<int64_t>(2 * (int64_t{Nproc} + 1));
   ExchangePlan p = plan_arrays(b);
   double* q = arena_alloc<double>(nq + 1);
@@ -203,7 +202,7 @@ void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, 
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   const int n = b->nbf, nspin = closed != 0 ? 1 : 2;
-  const int64_t np = npacked(n), nn = int64_t{n} * n, ng = 3 * int64_t{mol->natom};
+  const int64_t np = packed_size(n), nn = int64_t{n} * n, ng = 3 * int64_t{mol->natom};
   ExchangePlan p = plan_arrays(b);
   read_table(p, table);
   double* D = arena_alloc<double>(nspin * nn + np + ng + 1);
@@ -213,7 +212,7 @@ void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, 
   unpack_density(D, packed, densityA, 0, 0, nspin, b, p);
   if (nspin == 2) unpack_density(D, packed, densityB, 0, 1, nspin, b, p);
   // The engine's threshold is the primitive-pair one of the SCF builds.
-  const int64_t nq = npacked(b->nshell);
+  const int64_t nq = packed_size(b->nshell);
   double* q = arena_alloc<double>(nq + 1);
   QffNN(b, q, cutoff);
   mpi_message(q, nq, kMsgDouble, 0, 'b');

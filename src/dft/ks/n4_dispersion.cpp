@@ -89,7 +89,7 @@ void dfn4_FC6(const char* Fa, const char* Fb, const char* Da, const char* Db, co
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   GridBlock* g = rdgrid(1, grid);
-  const int64_t np = int64_t{b->nbf} * (b->nbf + 1) / 2;
+  const int64_t np = packed_size(b->nbf);
   double* dblock = arena_alloc<double>(2 * np + 1);
   double* result = dblock;
   double* density = dblock + np;
@@ -164,7 +164,7 @@ void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Db
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   GridBlock* g = rdgrid(1, grid);
-  const int64_t np = int64_t{b->nbf} * (b->nbf + 1) / 2, mn = int64_t{m} * np;
+  const int64_t np = packed_size(b->nbf), mn = int64_t{m} * np;
   double* dblock = arena_alloc<double>(2 * mn + np + 1);
   double* result = dblock;
   double* D1 = result + mn;
@@ -185,7 +185,7 @@ void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Db
   mpi_message(density, np, kMsgDouble, 0, 'b');
   mpi_message(D1, mn, kMsgDouble, 0, 'b');
 
-  const int L = functional->c6_type, h = L * (L + 1) / 2;
+  const int L = functional->c6_type, h = packed_size(L);
   const int set = selector != 0 ? 0 : 1;
   const int64_t n = g->ngrid[set];
   const double cutoff = g->cutoff[set];
@@ -307,7 +307,7 @@ void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char*
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   GridBlock* g = rdgrid(1, grid);
-  const int64_t np = int64_t{b->nbf} * (b->nbf + 1) / 2, n3 = 3 * int64_t{mol->natom};
+  const int64_t np = packed_size(b->nbf), n3 = 3 * int64_t{mol->natom};
   double* dblock = arena_alloc<double>(n3 + 2 * np + 1);
   double* result = dblock;
   double* density = dblock + n3;

@@ -32,6 +32,7 @@
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
@@ -116,7 +117,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   const bool closed = restrict_ != 0 && na == nb, rohf = restrict_ != 0 && na != nb;
   const int cl = closed ? 1 : 0;
   const char* Cbeta = restrict_ != 0 ? hf::kCa : hf::kCb;
-  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   const int64_t R = rotation_count(n, na, nb, restrict_);
   const double fraction = functional.hf_frac;
   ExchangeAttenuation range{};

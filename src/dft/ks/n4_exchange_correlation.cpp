@@ -22,14 +22,9 @@
 #include "dft/grids/orbital_xc_derivatives.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
-
-namespace {
-
-int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
-
-}  // namespace
 
 void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule,
               const char* basis, const char* grid, const char* weights, const char* weights1,
@@ -37,7 +32,7 @@ void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, co
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   GridBlock* g = rdgrid(1, grid);
-  const int64_t np = npacked(b->nbf);
+  const int64_t np = packed_size(b->nbf);
   const int nspin = closed != 0 ? 1 : 2;
   double* work = master ? arena_alloc<double>(2 * nspin * np + 1) : nullptr;
   double* F[2] = {work, master && nspin == 2 ? work + np : nullptr};
@@ -85,7 +80,7 @@ void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char*
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
   GridBlock* g = rdgrid(1, grid);
-  const int64_t np = npacked(b->nbf), ng = 3 * int64_t{mol->natom};
+  const int64_t np = packed_size(b->nbf), ng = 3 * int64_t{mol->natom};
   const int nspin = closed != 0 ? 1 : 2;
   double* work = master ? arena_alloc<double>(ng + nspin * np + 1) : nullptr;
   double* D[2] = {master ? work + ng : nullptr, master && nspin == 2 ? work + ng + np : nullptr};

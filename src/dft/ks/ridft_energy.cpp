@@ -14,18 +14,19 @@
 #include "control/runtime/records.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/kernels/projections.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/kernels/step_kernels.hpp"
-#include "scf/kernels/one_electron_gradient.hpp"
 #include "scf/ri/fit_metric.hpp"
+#include "scf/ri/fitted_energy.hpp"
 #include "scf/ri/fitted_gradient.hpp"
 #include "scf/ri/fitted_grid_terms.hpp"
-#include "scf/ri/fitted_energy.hpp"
 #include "scf/ri/records.hpp"
 #include "scf/ri/rihf_solvers.hpp"
 
@@ -57,7 +58,7 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   double vcut = at<double>(scf, o::kFitCutoff);
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
   const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
-  const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
+  const int64_t np = packed_size(n), mp = packed_size(nfit);
 
   if (master) {
     if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});

@@ -150,7 +150,7 @@ void mm_H0_n2(double* H, const double* xyz, const int32_t* Z, int n) {
   const int total = Krr_n2(nullptr, offsets, xyz, radii, n);
   int32_t* columns = arena_alloc<int32_t>(total + 1);
   Krr_n2(columns, offsets, xyz, radii, n);
-  clear(H, 3 * static_cast<int64_t>(n) * (3 * static_cast<int64_t>(n) + 1) / 2, 0.0);
+  clear(H, packed_size(3 * static_cast<int64_t>(n)), 0.0);
   mm_H0nn(H, xyz, rows, columns, offsets, n);
   arena_free(rows);
 }

@@ -15,6 +15,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -30,8 +31,6 @@ double radius(const double* table, int32_t Z) {
   if (z >= kFrepTable) stopf(" FREP: atomic number %d outside the element table (1 to %d)\n", Z, kFrepTable - 1);
   return table[z];
 }
-
-int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // f, its gradient and packed Hessian at x (any may be null but f).
 void field(double* f, double* g, double* h, const double* x, const double* xyz, const int32_t* Z, const double* table,
@@ -51,7 +50,7 @@ void field(double* f, double* g, double* h, const double* x, const double* xyz, 
     if (h != nullptr) {
       const double w = (4.0 * e + 2.0 * e / r) / (r * r), a = -2.0 * e / r;
       for (int i = 0; i < 3; ++i)
-        for (int j = 0; j <= i; ++j) h[lower(i, j)] += w * d[i] * d[j] + (i == j ? a : 0.0);
+        for (int j = 0; j <= i; ++j) h[packed_index(i, j)] += w * d[i] * d[j] + (i == j ? a : 0.0);
     }
   }
 }
@@ -106,7 +105,7 @@ void frep(double* E, double* G, double* H, const double* xyz, const int32_t* Z, 
   if (level >= 1)
     for (int64_t k = 0; k < n; ++k) G[k] = 0.0;
   if (level >= 2)
-    for (int64_t k = 0; k < n * (n + 1) / 2; ++k) H[k] = 0.0;
+    for (int64_t k = 0; k < packed_size(n); ++k) H[k] = 0.0;
   for (int i = 1; i < N; ++i)
     for (int j = 0; j < i; ++j) {
       if (frag[i] == frag[j]) continue;
@@ -126,10 +125,10 @@ void frep(double* E, double* G, double* H, const double* xyz, const int32_t* Z, 
         for (int q = 0; q < 3; ++q) {
           const double b = w * d[p] * d[q] + (p == q ? a : 0.0);
           if (q <= p) {
-            H[lower(3 * j + p, 3 * j + q)] += b;
-            H[lower(3 * i + p, 3 * i + q)] += b;
+            H[packed_index(3 * j + p, 3 * j + q)] += b;
+            H[packed_index(3 * i + p, 3 * i + q)] += b;
           }
-          H[lower(3 * i + p, 3 * j + q)] -= b;
+          H[packed_index(3 * i + p, 3 * j + q)] -= b;
         }
     }
 }
@@ -149,7 +148,7 @@ void frepp(double* E, double* g, double* h, const double* A, const double* B, in
   const double u[3] = {d[0] / r, d[1] / r, d[2] / r};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j <= i; ++j)
-      h[lower(i, j)] += b * b * *E * u[i] * u[j] - b * *E / r * ((i == j ? 1.0 : 0.0) - u[i] * u[j]);
+      h[packed_index(i, j)] += b * b * *E * u[i] * u[j] - b * *E / r * ((i == j ? 1.0 : 0.0) - u[i] * u[j]);
 }
 
 int frepv(double* x, const double* dir, const double* xyz, const int32_t* Z, const double* table, int N, int mode,
@@ -218,7 +217,7 @@ void frepc(double* T, double* kappa, const double* x, const double* xyz, const i
   const auto form = [&](const double* p, const double* q) {
     double s = 0.0;
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) s += p[i] * h[lower(i, j)] * q[j];
+      for (int j = 0; j < 3; ++j) s += p[i] * h[packed_index(i, j)] * q[j];
     return s;
   };
   double K[3] = {form(T, T), form(T + 3, T), form(T + 3, T + 3)};

@@ -17,8 +17,8 @@
 #include "properties/analysis/atomic_fragments.hpp"
 
 #include <cmath>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -30,6 +30,7 @@
 #include "dft/grids/placement.hpp"
 #include "dft/grids/radial.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/fragment_functions.hpp"
 #include "properties/analysis/fragment_optimisation.hpp"
 
@@ -99,7 +100,7 @@ void fragments(const char* molecule, const char* basis, const char* density) {
     std::printf("\n Intrinsic Atomic Fragments of the Density:\n");
     std::fflush(stdout);
   }
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
+  const int64_t np = packed_size(bas->nbf);
   double* D = arena_alloc<double>(np + 1);
   if (master) disk_read(density, 0, D, 8 * np);
   mpi_message(D, np, kMsgDouble, 0, 'b');

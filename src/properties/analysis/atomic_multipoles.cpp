@@ -34,7 +34,7 @@ constexpr int kAtom = 0, kL = 1, kM = 3;  // label fields
 double quadratic(const double* A, const double* x, int n) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double* row = A + int64_t{i} * (i + 1) / 2;
+    const double* row = A + packed_size(i);
     for (int j = 0; j < i; ++j) s += 2.0 * row[j] * x[i] * x[j];
     s += row[i] * x[i] * x[i];
   }
@@ -44,7 +44,7 @@ double quadratic(const double* A, const double* x, int n) {
 void packed_mv(double* y, const double* A, const double* x, int n) {
   for (int i = 0; i < n; ++i) y[i] = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double* row = A + int64_t{i} * (i + 1) / 2;
+    const double* row = A + packed_size(i);
     for (int j = 0; j < i; ++j) {
       y[i] += row[j] * x[j];
       y[j] += row[j] * x[i];
@@ -62,7 +62,7 @@ void atfitVnn(double* P, const double* M, const int32_t* labels, int n, double w
     for (int j = 0; j <= i; ++j) {
       const int32_t* lj = labels + 4 * j;
       if (lj[kL] <= 0 || lj[kAtom] != li[kAtom]) continue;
-      const int64_t e = int64_t{i} * (i + 1) / 2 + j;
+      const int64_t e = packed_size(i) + j;
       P[e] += w * M[e];
     }
   }
@@ -112,7 +112,7 @@ void atfitpl(const double* table, int L, int atoms) {
 
 void atfit(const char* A, const char* v, const char* Q, const char* q, const char* labels, int n, double x,
            int select) {
-  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   int32_t dims[2] = {0, 1};
   int32_t* lab = nullptr;
   double *V = nullptr, *S = nullptr, *vv = nullptr, *qq = nullptr, *QQ = nullptr;

@@ -101,7 +101,7 @@ double integrated_charge(const Points& p) {
 
 // The packed density "D", read by the master and broadcast.
 double* read_density(const char* name, const BasisBlock* basis) {
-  const int64_t np = int64_t{basis->nbf} * (basis->nbf + 1) / 2;
+  const int64_t np = packed_size(basis->nbf);
   double* D = arena_alloc<double>(np + 1);
   if (master) disk_read(name, 0, D, 8 * np);
   mpi_message(D, np, kMsgDouble, 0, 'b');
@@ -208,7 +208,7 @@ void atpart_intfghp(double* E, double* G, double* H, const double* c, const doub
   const int per = (lmax + 1) * (lmax + 1) * nrad_f;
   const int K = per * natoms;
   for (int k = 0; k < K; ++k) G[k] = 0.0;
-  for (int64_t k = 0; k < int64_t{K} * (K + 1) / 2; ++k) H[k] = 0.0;
+  for (int64_t k = 0; k < packed_size(K); ++k) H[k] = 0.0;
   double* phi = arena_alloc<double>(K + 1);
   double sum = 0.0;
   for (int64_t j = 0; j < npts; ++j) {
@@ -235,7 +235,7 @@ void atpart_intfghp(double* E, double* G, double* H, const double* c, const doub
     }
     for (int k = 0; k < K; ++k) {
       G[k] += gc * phi[k];
-      double* row = H + int64_t{k} * (k + 1) / 2;
+      double* row = H + packed_size(k);
       const double hk = hc * phi[k];
       for (int l = 0; l <= k; ++l) row[l] += hk * phi[l];
     }
@@ -248,7 +248,7 @@ void atpart_optf_nn(double* c, const double* centres, const double* rho, const d
                     int lmax, double zeta, double tol, int nrad_f, int natoms, int64_t npts, int mode, int maxit) {
   const int nc = (lmax + 1) * (lmax + 1);
   const int K = nc * nrad_f * natoms;
-  const int64_t np = int64_t{K} * (K + 1) / 2;
+  const int64_t np = packed_size(K);
   double* G = arena_alloc<double>(np + int64_t{K} * K + 4 * int64_t{K} + 1);
   double* H = G + K;
   double* C = H + np;
@@ -299,7 +299,7 @@ void atpart_optf_nn(double* c, const double* centres, const double* rho, const d
       mulnn(H, s, K);
       for (int k = 0; k < K; ++k) step[k] = 0.0;
       for (int k = 0; k < K; ++k) {
-        const double* row = H + int64_t{k} * (k + 1) / 2;
+        const double* row = H + packed_size(k);
         for (int l = 0; l < k; ++l) {
           step[k] -= row[l] * G[l];
           step[l] -= row[l] * G[k];

@@ -39,12 +39,10 @@ constexpr double kPrintThreshold = 0.05;  // bond orders printed when above this
 constexpr int kPerLine = 4;               // bond-order entries on one line
 constexpr int kLabelElements = 128;       // element counters of the labels
 
-int64_t pair_index(int a, int b) { return a > b ? int64_t{a} * (a + 1) / 2 + b : int64_t{b} * (b + 1) / 2 + a; }
-
 // M = S C C^T over the first k columns of C (collective; operands on the master).
 void sd_product(const char* S, const char* C, int n, int k, double* Sp, double* Cm, double* T, double* M) {
   if (master) {
-    disk_read(S, 0, Sp, 8 * (int64_t{n} * (n + 1) / 2));
+    disk_read(S, 0, Sp, 8 * packed_size(n));
     if (k > 0) disk_read(C, 0, Cm, 8 * int64_t{n} * k);
   }
   if (k > 0) {
@@ -69,7 +67,7 @@ void bonds_add(const double* M, double* bond_orders, double* charges, double* sp
       double sum = 0.0;
       for (int mu = offsets[a]; mu < offsets[a + 1]; ++mu)
         for (int nu = offsets[b]; nu < offsets[b + 1]; ++nu) sum += m(nu, mu) * m(mu, nu);
-      bond_orders[pair_index(a, b)] += 2.0 * sum;
+      bond_orders[packed_index(a, b)] += 2.0 * sum;
     }
   }
 }
@@ -91,7 +89,7 @@ void bonds_print(const double* bond_orders, const double* charges, const double*
     int k = 0;
     for (int b = 0; b < atoms; ++b) {
       if (b == a) continue;
-      const double o = bond_orders[pair_index(a, b)];
+      const double o = bond_orders[packed_index(a, b)];
       if (!(std::fabs(o) > threshold)) continue;
       std::printf("%s%-5s: %5.2lf", k > 0 && k % kPerLine == 0 ? "\n        |  " : "  ", label[b].data(), o);
       ++k;
@@ -110,18 +108,18 @@ double bonds(const char*, const char*, const char* S, const char* Ca, const char
   const int64_t nn = int64_t{n} * n;
   const int kmax = std::max(na, nb);
   // One block: packed S, occupied columns, S C, M, then the atom sums.
-  double* work = master ? arena_alloc<double>(int64_t{n} * (n + 1) / 2 + 2 * int64_t{n} * kmax + nn +
-                                              int64_t{atoms} * (atoms + 1) / 2 + 2 * atoms + 1)
-                        : nullptr;
+  double* work =
+      master ? arena_alloc<double>(packed_size(n) + 2 * int64_t{n} * kmax + nn + packed_size(atoms) + 2 * atoms + 1)
+             : nullptr;
   double* Sp = work;
-  double* Cm = master ? Sp + int64_t{n} * (n + 1) / 2 : nullptr;
+  double* Cm = master ? Sp + packed_size(n) : nullptr;
   double* T = master ? Cm + int64_t{n} * kmax : nullptr;
   double* M = master ? T + int64_t{n} * kmax : nullptr;
   double* bo = master ? M + nn : nullptr;
-  double* q = master ? bo + int64_t{atoms} * (atoms + 1) / 2 : nullptr;
+  double* q = master ? bo + packed_size(atoms) : nullptr;
   double* s = master ? q + atoms : nullptr;
   if (master) {
-    std::fill(bo, bo + int64_t{atoms} * (atoms + 1) / 2, 0.0);
+    std::fill(bo, bo + packed_size(atoms), 0.0);
     for (int a = 0; a < atoms; ++a) {
       q[a] = mol->charge[a];
       s[a] = 0.0;

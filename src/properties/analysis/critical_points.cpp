@@ -25,6 +25,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/orientation.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -152,7 +153,7 @@ void Density(const char* molecule, const char* basis, const char* rec1, const ch
   BasisBlock* bas = rdbas(1, basis, mol);
   bfsiz(bas, 1e-20);
   const int nb = bas->nbf, natoms = mol->natom;
-  const int64_t nd = mode == 1 ? 2 * int64_t{nb} : int64_t{nb} * (nb + 1) / 2;
+  const int64_t nd = mode == 1 ? 2 * int64_t{nb} : packed_size(nb);
   double* dens = arena_alloc<double>(nd + 1);
   if (master) {
     if (mode == 1) {

@@ -26,7 +26,7 @@ void Dnn_compare(const char* molecule, const char* basis, const char* Da0, const
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   const int n = bas->nbf;
-  const int64_t m = int64_t{n} * (n + 1) / 2;
+  const int64_t m = packed_size(n);
   double* d = nullptr;
   double* J = nullptr;
   if (master) {

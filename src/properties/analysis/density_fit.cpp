@@ -39,7 +39,7 @@ void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, cons
   BasisBlock* bas = rdbas(1, basis, mol);
   BasisBlock* fit = rdbas(1, fitbasis, mol);
   const int nb = bas->nbf, nf = fit->nbf;
-  const int64_t pb = int64_t{nb} * (nb + 1) / 2, pf = int64_t{nf} * (nf + 1) / 2;
+  const int64_t pb = packed_size(nb), pf = packed_size(nf);
   double* D = nullptr;
   double* A = nullptr;
   double* v = nullptr;

@@ -21,6 +21,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -36,7 +37,7 @@ constexpr double kProbeThr = 1e-16;  // primitive-pair threshold of the probe ov
 void packed_mv(double* y, const double* D, const double* x, int n) {
   for (int p = 0; p < n; ++p) y[p] = 0.0;
   for (int p = 0; p < n; ++p) {
-    const double* row = D + int64_t{p} * (p + 1) / 2;
+    const double* row = D + packed_size(p);
     for (int q = 0; q < p; ++q) {
       y[p] += row[q] * x[q];
       y[q] += row[q] * x[p];
@@ -180,7 +181,7 @@ void denscurv(double* frame, double* curvatures, const double* P, const BasisBlo
   for (double& x : t2) x /= t2n;
   cross(t1, t2, nrm);
   // K = [t1 t2]^T H [t1 t2], H packed xx, xy, yy, xz, yz, zz.
-  const auto h = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
+  const auto h = [&](int i, int j) { return H[packed_index(i, j)]; };
   const auto form = [&](const double* x, const double* y) {
     double s = 0.0;
     for (int i = 0; i < 3; ++i)
@@ -201,7 +202,7 @@ void dens1func(double* rho, double* g, double* H, double* t, double* phi, double
                const BasisBlock* basis, const double* D) {
   orbital_density(rho, g, H, t, P, basis, D, 3);
   *phi = 0.5 * (g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
-  const auto h = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
+  const auto h = [&](int i, int j) { return H[packed_index(i, j)]; };
   // Third derivatives by index triple: the packed order xxx, xxy, xyy, yyy,
   // xxz, xyz, yyz, xzz, yzz, zzz is by z count, then y count.
   const auto third = [&](int i, int j, int k) {

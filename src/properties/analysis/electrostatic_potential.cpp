@@ -28,6 +28,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -79,7 +80,7 @@ void esp_v(const char* molecule, const char* basis, const char* density, const c
   BasisBlock* bas = rdbas(1, basis, mol);
   const int k = order > 0 ? 1 : order;
   const int c = block_size(k);
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
+  const int64_t np = packed_size(bas->nbf);
   double* D = nullptr;
   double* P = nullptr;
   double* acc = nullptr;
@@ -114,7 +115,7 @@ void esp_q(const char* molecule, const char* basis, const char* matrix, const ch
   if (master) std::printf("\n Electrostatic Potential: N=%d\n", n);
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
+  const int64_t np = packed_size(bas->nbf);
   double* V = nullptr;
   double* P = nullptr;
   double* q = nullptr;
@@ -155,11 +156,11 @@ int espfit(double* residuals, const double* values, const double* points, const 
   if (m <= 0) return 0;
   // A and B centre by centre, b, packed M, eigenvectors, eigenvalues, g, q'.
   const int64_t nm = int64_t{n} * m;
-  double* A = arena_alloc<double>(2 * nm + int64_t{m} * (m + 1) / 2 + int64_t{m} * m + 4 * int64_t{m} + 1);
+  double* A = arena_alloc<double>(2 * nm + packed_size(m) + int64_t{m} * m + 4 * int64_t{m} + 1);
   double* B = A + nm;
   double* b = B + nm;
   double* M = b + m;
-  double* C = M + int64_t{m} * (m + 1) / 2;
+  double* C = M + packed_size(m);
   double* lambda = C + int64_t{m} * m;
   double* g = lambda + m;
   double* qp = g + m;
@@ -179,13 +180,13 @@ int espfit(double* residuals, const double* values, const double* points, const 
     for (int k = 0; k <= j; ++k) {
       double t = 0.0;
       for (int i = 0; i < n; ++i) t += B[int64_t{n} * j + i] * A[int64_t{n} * k + i];
-      M[int64_t{j} * (j + 1) / 2 + k] = t;
+      M[packed_size(j) + k] = t;
     }
   }
   std::fill(charges, charges + m, 0.0);
   if (residuals != nullptr) std::fill(residuals, residuals + n, 0.0);
   bool finite = true;
-  for (int64_t p = 0; p < int64_t{m} * (m + 1) / 2; ++p) finite = finite && std::isfinite(M[p]);
+  for (int64_t p = 0; p < packed_size(m); ++p) finite = finite && std::isfinite(M[p]);
   if (finite) jacdiag(M, C, lambda, m, 0);
   const double top = finite ? std::max(std::fabs(lambda[0]), std::fabs(lambda[m - 1])) : 0.0;
   if (!finite || n < m || !(lambda[0] > kSingular * top)) {
@@ -253,7 +254,7 @@ void fitesp(const char* molecule, const char* points, const char* values, int n,
 
 void print_esp(const char* points, const char* values, const char* matrix, int n) {
   if (!master) return;
-  const int64_t nu = matrix != nullptr ? int64_t{n} * (n + 1) / 2 : 0;
+  const int64_t nu = matrix != nullptr ? packed_size(n) : 0;
   double* rw = arena_alloc<double>(5 * int64_t{n} + nu + 1);
   double* v = rw + 4 * int64_t{n};
   double* U = v + n;
@@ -272,7 +273,7 @@ void print_esp(const char* points, const char* values, const char* matrix, int n
     std::printf("esp> U=\n");
     for (int i = 0; i < n; ++i) {
       std::printf("esp>");
-      for (int j = 0; j <= i; ++j) std::printf(" %16.9e", U[int64_t{i} * (i + 1) / 2 + j]);
+      for (int j = 0; j <= i; ++j) std::printf(" %16.9e", U[packed_size(i) + j]);
       std::printf("\n");
     }
   }

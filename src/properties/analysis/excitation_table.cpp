@@ -26,7 +26,7 @@ void scf_evo(const char* molecule, const char* basis, const char* C, const char*
   BasisBlock* bas = rdbas(1, basis, mol);
   const int n = bas->nbf;
   const int nv = n - no;
-  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   // Dipole matrices on every process (the master fills them), then on the
   // master the orbitals, energies, S C_o, the three R and the pair list.
   double* K = arena_alloc<double>(3 * np + 1);

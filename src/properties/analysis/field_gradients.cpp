@@ -18,6 +18,7 @@
 #include "molecule/molecule_basis/elements.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 
 namespace qv {
@@ -34,7 +35,7 @@ void EFG(const char* molecule, const char* basis, const char* Da, const char* Db
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   const int atoms = mol->natom;
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
+  const int64_t np = packed_size(bas->nbf);
   double* D = nullptr;
   double* V = nullptr;
   if (master) {

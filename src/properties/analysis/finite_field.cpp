@@ -26,14 +26,13 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kDefaultStep = 0.0009765625;  // 2^-10 au of field
-
-int packed_pair(int i, int j) { return j * (j + 1) / 2 + i; }  // i <= j
 
 struct Sums {
   double muE[3] = {};
@@ -154,7 +153,7 @@ void Dipole(int level, int second_order) {
       s.B[3 * i + i] -= 2.0 * E0 * f2;
       for (int c = 0; c < 3; ++c) s.H[9 * i + 3 * i + c] -= 2.0 * mu0[c] * f2;
       if (grad)
-        for (int q = 0; q < L; ++q) s.Q[6 * q + packed_pair(i, i)] -= 2.0 * s.g[q] * f2;
+        for (int q = 0; q < L; ++q) s.Q[6 * q + packed_index(i, i)] -= 2.0 * s.g[q] * f2;
     }
   }
   double E = 0.0, mu[3] = {};
@@ -174,7 +173,7 @@ void Dipole(int level, int second_order) {
       if (grad)
         for (int q = 0; q < L; ++q) {
           s.P[3 * q + i] += f1 * s.g[q];
-          s.Q[6 * q + packed_pair(i, i)] += f2 * s.g[q];
+          s.Q[6 * q + packed_index(i, i)] += f2 * s.g[q];
         }
     }
   if (second_order)
@@ -193,7 +192,7 @@ void Dipole(int level, int second_order) {
             s.H[9 * i + 3 * j + c] += w * mu[c];
           }
           if (grad)
-            for (int q = 0; q < L; ++q) s.Q[6 * q + packed_pair(i, j)] += w * s.g[q];
+            for (int q = 0; q < L; ++q) s.Q[6 * q + packed_index(i, j)] += w * s.g[q];
         }
   if (!master) return;
 

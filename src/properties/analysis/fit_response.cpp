@@ -53,7 +53,7 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
   BasisBlock* bas = rdbas(1, basis, mol);
   BasisBlock* fit = rdbas(1, fitbasis, mol);
   const int nb = bas->nbf, nf = fit->nbf, nv = nb - no;
-  const int64_t pb = int64_t{nb} * (nb + 1) / 2, pf = int64_t{nf} * (nf + 1) / 2;
+  const int64_t pb = packed_size(nb), pf = packed_size(nf);
   // Master: C, e, V (then W), s, v; every process: the batch of matrices and work.
   double* C = arena_alloc<double>(int64_t{nb} * nb + nb + 2 * pf + 8 * int64_t{nf} + 1);
   double* e = C + int64_t{nb} * nb;
@@ -123,7 +123,7 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
       if (master)
         for (int i = 0; i < nb; ++i)
           for (int j = 0; j <= i; ++j)
-            Hq[int64_t{i} * (i + 1) / 2 + j] = -2.0 * (Y[i + int64_t{nb} * j] + Y[j + int64_t{nb} * i]);
+            Hq[packed_size(i) + j] = -2.0 * (Y[i + int64_t{nb} * j] + Y[j + int64_t{nb} * i]);
     }
     VabbNN(H, proj, bas, fit, count, 0.0, kThreshold);
     if (!master) continue;
@@ -132,8 +132,7 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
     } else {
       for (int q = 0; q < count; ++q) {
         const int b = first + q;
-        for (int a = 0; a < nf; ++a)
-          W[a >= b ? int64_t{a} * (a + 1) / 2 + b : int64_t{b} * (b + 1) / 2 + a] = proj[int64_t{q} * nf + a];
+        for (int a = 0; a < nf; ++a) W[packed_index(a, b)] = proj[int64_t{q} * nf + a];
       }
     }
   }
@@ -158,7 +157,7 @@ void D1fit() {
   std::memcpy(&four, scf + rec::scf_data::kHamiltonian, 4);
   const double d = field[0] != 0.0 ? std::fabs(field[0]) : kDefaultStep;
   const double f = 0.5 / d;
-  const int64_t pb = int64_t{nb} * (nb + 1) / 2;
+  const int64_t pb = packed_size(nb);
   const double zero[3] = {0.0, 0.0, 0.0};
   if (master) {
     disk_alloc(props::kDFit, 8 * 4 * pb);

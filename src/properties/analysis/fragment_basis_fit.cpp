@@ -78,7 +78,7 @@ int pseudo_inverse(double* A, double* C, double* h, int n, double cut, const cha
     multiply(C + int64_t{k0} * n, C + int64_t{k0} * n, A, n, n - k0, n, 1.0, 0.0, kStoreFull, kStoreTransposed,
              kStorePacked);
   } else if (master) {
-    for (int64_t e = 0; e < int64_t{n} * (n + 1) / 2; ++e) A[e] = 0.0;
+    for (int64_t e = 0; e < packed_size(n); ++e) A[e] = 0.0;
   }
   return k0;
 }
@@ -87,7 +87,7 @@ int pseudo_inverse(double* A, double* C, double* h, int n, double cut, const cha
 void packed_mv(double* y, const double* A, const double* x, int n) {
   for (int i = 0; i < n; ++i) y[i] = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double* row = A + int64_t{i} * (i + 1) / 2;
+    const double* row = A + packed_size(i);
     for (int j = 0; j < i; ++j) {
       y[i] += row[j] * x[j];
       y[j] += row[j] * x[i];
@@ -108,7 +108,7 @@ void add_bic(double* a, const double* v, const int32_t* idx, int m, double s) {
 
 void add_bibjc(double* H, const double* v, const int32_t* idx, int m, double s) {
   for (int i = 0; i < m; ++i) {
-    double* row = H + int64_t{idx[i]} * (idx[i] + 1) / 2;
+    double* row = H + packed_size(idx[i]);
     const double si = s * v[i];
     for (int j = 0; j <= i; ++j) row[idx[j]] += si * v[j];
   }
@@ -124,7 +124,7 @@ void atpart_intfb(double* E, double* g, double* H, const double* p, const BasisB
                   const double* xyz, const double* weight, int kl, int64_t npts) {
   const int n = basis->nbf;
   for (int i = 0; i < n; ++i) g[i] = 0.0;
-  for (int64_t e = 0; e < int64_t{n} * (n + 1) / 2; ++e) H[e] = 0.0;
+  for (int64_t e = 0; e < packed_size(n); ++e) H[e] = 0.0;
   PointValues pv(basis);
   double sum = 0.0;
   for (int64_t j = 0; j < npts; ++j) {
@@ -224,8 +224,8 @@ void atpart_optfb(double* p, const double* coords, const BasisBlock* basis, cons
                   const double* rho, double tol, int natoms, int64_t npts, int constrained, int maxit) {
   const int n = basis->nbf;
   const int L = 3 * natoms;
-  const int64_t np = int64_t{n} * (n + 1) / 2;
-  const int64_t extra = constrained ? L + 2 * int64_t{L} * n + int64_t{L} * (L + 1) / 2 + int64_t{L} * L + 2 * L : 0;
+  const int64_t np = packed_size(n);
+  const int64_t extra = constrained ? L + 2 * int64_t{L} * n + packed_size(L) + int64_t{L} * L + 2 * L : 0;
   double* H = arena_alloc<double>(np + int64_t{n} * n + 3 * int64_t{n} + extra + 1);
   double* C = H + np;
   double* h = C + int64_t{n} * n;
@@ -235,7 +235,7 @@ void atpart_optfb(double* p, const double* coords, const BasisBlock* basis, cons
   double* J = q + L;
   double* B = J + int64_t{L} * n;
   double* M = B + int64_t{L} * n;
-  double* Z = M + int64_t{L} * (L + 1) / 2;
+  double* Z = M + packed_size(L);
   double* a = Z + int64_t{L} * L;
   double* lambda = a + L;
   for (int i = 0; i < n; ++i) p[i] = 0.0;

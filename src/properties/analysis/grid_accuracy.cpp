@@ -51,8 +51,6 @@ namespace {
 constexpr double kCut = 1e-20;
 constexpr double kLn2 = 0.6931471805599453;
 
-int64_t npk(int64_t n) { return n * (n + 1) / 2; }
-
 // The settings of group "gtest" that every process needs.
 struct Settings {
   double e0, e1, au, dr;
@@ -63,10 +61,10 @@ struct Settings {
 // symmetric M; master.
 template <class Fn>
 void function_of(double* F, const double* M, int n, Fn f) {
-  double* p = arena_alloc<double>(npk(n) + int64_t{n} * n + n + 1);
-  double* U = p + npk(n);
+  double* p = arena_alloc<double>(packed_size(n) + int64_t{n} * n + n + 1);
+  double* U = p + packed_size(n);
   double* s = U + int64_t{n} * n;
-  copy(p, M, npk(n));
+  copy(p, M, packed_size(n));
   jacdiag(p, U, s, n, 0);
   clear(F, int64_t{n} * n, 0.0);
   for (int k = 0; k < n; ++k) {
@@ -87,7 +85,7 @@ void transform(double* x, const double* phi, const double* T, int n, int64_t npt
 // count points from g0 of w_g x_g(mu) y_g(nu) V_g(la si); master.
 void subtract(double* D, const double* x, const double* y, const double* w, const double* V, int n, int64_t g0,
               int count) {
-  const int64_t T = npk(n);
+  const int64_t T = packed_size(n);
   double* a = arena_alloc<double>(T + 1);
   for (int k = 0; k < count; ++k) {
     const int64_t g = g0 + k;
@@ -96,7 +94,7 @@ void subtract(double* D, const double* x, const double* y, const double* w, cons
     for (int mu = 0, P = 0; mu < n; ++mu)
       for (int nu = 0; nu <= mu; ++nu, ++P) a[P] = w[g] * xg[mu] * yg[nu];
     const double* v = V + int64_t{k} * T;
-    for (int64_t P = 0; P < T; ++P) add(D + npk(P), v, P + 1, -a[P]);
+    for (int64_t P = 0; P < T; ++P) add(D + packed_size(P), v, P + 1, -a[P]);
   }
   arena_free(a);
 }
@@ -114,7 +112,7 @@ void report(const char* what, double x) { std::printf("%s: max = %14.12lf, -log2
 void pass(SGrid* g, GridBlock* dft, BasisBlock* b, const double* coords, const Settings& s, const int32_t* offs,
           int nshells) {
   const int n = b->nbf, natom = dft != nullptr ? dft->natom : g->natom;
-  const int64_t npts = dft != nullptr ? dft->ngrid[0] : g->ntotal, T = npk(n), VT = npk(T);
+  const int64_t npts = dft != nullptr ? dft->ngrid[0] : g->ntotal, T = packed_size(n), VT = packed_size(T);
   if (master) {
     if (dft == nullptr) sgrid_pl(g);
     std::printf(" N = %3d\n Nw = %7lld, nw = %5lld\n", n, static_cast<long long>(npts),
@@ -154,7 +152,7 @@ void pass(SGrid* g, GridBlock* dft, BasisBlock* b, const double* coords, const S
     clear(Sg, T, 0.0);
     for (int64_t p = 0; p < npts; ++p) {
       const double* v = phi + p * n;
-      for (int mu = 0; mu < n; ++mu) add(Sg + npk(mu), v, mu + 1, w[p] * v[mu]);
+      for (int mu = 0; mu < n; ++mu) add(Sg + packed_size(mu), v, mu + 1, w[p] * v[mu]);
     }
     if (s.prn > 0) {
       std::printf("S:\n");
@@ -278,9 +276,9 @@ void test_ps(const char* molecule, const char* basis, const char* grid, const ch
     mpi_message(&f, sizeof f, kMsgChar, 0, 'b');
     double* D = nullptr;
     if (master) {
-      D = arena_alloc<double>(npk(b->nbf) + 1);
-      disk_read(density, 0, D, 8 * npk(b->nbf));
-      scale(D, npk(b->nbf), 0.5);
+      D = arena_alloc<double>(packed_size(b->nbf) + 1);
+      disk_read(density, 0, D, 8 * packed_size(b->nbf));
+      scale(D, packed_size(b->nbf), 0.5);
     }
     gridKbb(b, dft, D, D, 1, 1, f);
     if (master) arena_free(D);

@@ -191,7 +191,7 @@ void he_fDval(double* out, const double* xyz, const double* D, const BasisBlock*
       double s = 0.0;
       for (int b = 0; b < n; ++b) {
         const int la = val.index[b];
-        s += D[nu >= la ? int64_t{nu} * (nu + 1) / 2 + la : int64_t{la} * (la + 1) / 2 + nu] * val.v[b];
+        s += D[packed_index(nu, la)] * val.v[b];
       }
       out[int64_t{nu} * m + x] = s;
     }
@@ -237,7 +237,7 @@ void he_fval(double* fa, double* fb, double* ga, double* gb, const double* xyz, 
              const double* Cb, const double* Da, const double* Db, const BasisBlock* basis,
              const MoleculeBlock* molecule, int Nx, int nA, int nB, int closed) {
   const int nbf = basis->nbf;
-  const int64_t np = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t np = packed_size(nbf);
   // Copies of the orbitals and densities on every process.
   const int64_t size = int64_t{nbf} * nA + np + (closed ? 0 : int64_t{nbf} * nB + np);
   double* copy = arena_alloc<double>(size + 1);
@@ -334,7 +334,7 @@ void HFError(const char* molecule, const char* basis, const char* Ca, const char
     he_xprint(xyz, labels, Nx);
   }
   mpi_message(&Nx, 1, kMsgInt32, 0, 'b');
-  const int64_t pk = int64_t{nbf} * (nbf + 1) / 2;
+  const int64_t pk = packed_size(nbf);
   const int norb = closed ? nA : nA + nB;
   double* C = nullptr;
   double* e = nullptr;

@@ -127,7 +127,7 @@ void isodens(const char* molecule, const char* basis, const char* density, const
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   bfsiz(bas, cutoff);
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
+  const int64_t np = packed_size(bas->nbf);
   // D, then per point: position, direction, omega, gradient, weight, flag
   // (as a double, so that one sum carries positions, gradients and flags).
   double* D = arena_alloc<double>(np + 12 * int64_t{n} + 16);

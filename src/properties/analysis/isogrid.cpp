@@ -35,6 +35,7 @@
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/random.hpp"
 #include "numlib/numerics/splines.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -303,7 +304,7 @@ void ig_rep(double* U, double* g, double* H, const double* pos, const double* fr
     }
   if (H != nullptr)
     for (int i = 0; i < V; ++i)
-      for (int j = 0; j <= i; ++j) H[int64_t{i} * (i + 1) / 2 + j] = Hf[int64_t{i} * V + j];
+      for (int j = 0; j <= i; ++j) H[packed_size(i) + j] = Hf[int64_t{i} * V + j];
 }
 
 void ig_step(double* pos, const double* frame, const double* curv, const double* step, const int32_t* type,
@@ -361,7 +362,7 @@ void ig_opt(const char* molecule, const char* basis, const char* density, const 
   } else {
     bas = rdbas(1, basis, mol);
     bfsiz(bas, cut);
-    D.resize(int64_t{bas->nbf} * (bas->nbf + 1) / 2);
+    D.resize(packed_size(bas->nbf));
     if (master) disk_read(density, 0, D.data(), 8 * static_cast<int64_t>(D.size()));
     mpi_message(D.data(), static_cast<int64_t>(D.size()), kMsgDouble, 0, 'b');
   }
@@ -414,8 +415,7 @@ void ig_opt(const char* molecule, const char* basis, const char* density, const 
       ig_step(pos.data(), frame.data(), curv.data(), step, nullptr, n);
   };
   const int V0 = sym ? 2 * m : 2 * n;
-  std::vector<double> g(V0), H(int64_t{V0} * (V0 + 1) / 2 + 1), U(int64_t{V0} * V0), ev(V0), gs(V0), st(V0),
-      x(V0);
+  std::vector<double> g(V0), H(packed_size(V0) + 1), U(int64_t{V0} * V0), ev(V0), gs(V0), st(V0), x(V0);
   double Ubest = 0.0;
   for (int cycle = 0; cycle <= cycles; ++cycle) {
     if (master && cycle > 0) moving = saved;

@@ -75,7 +75,7 @@ void test_Vinv(const char* molecule, const char* fit_basis, int mode) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* fit = rdbas(1, fit_basis, mol);
   const int n = fit->nbf;
-  const int64_t p = int64_t{n} * (n + 1) / 2, nn = int64_t{n} * n;
+  const int64_t p = packed_size(n), nn = int64_t{n} * n;
   double* V = arena_alloc<double>(3 * p + 2 * nn + 3 * int64_t{n} + 1);
   double* A = V + p;
   double* R = A + p;
@@ -125,7 +125,7 @@ void test_Vinv(const char* molecule, const char* fit_basis, int mode) {
     timed("ref", [&] { reflect3p(A, B, n, 1); });
     if (master) {
       for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j) A[int64_t{i} * (i + 1) / 2 + j] = B[i + int64_t{n} * j];
+        for (int j = 0; j <= i; ++j) A[packed_size(i) + j] = B[i + int64_t{n} * j];
     }
     multiply(V, A, W, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
     if (master) {
@@ -174,7 +174,7 @@ void test_Vinv(const char* molecule, const char* fit_basis, int mode) {
         prmat(R, n, 0, 0);
       }
       for (int i = 0; i < n; ++i) {
-        const double* row = R + int64_t{i} * (i + 1) / 2;
+        const double* row = R + packed_size(i);
         double err = std::fabs(row[i] - d[i]);
         std::printf("%4d |%5.0e", i + 1, err);
         if (i >= 1) {
@@ -260,7 +260,7 @@ void test_v_lineq(const char* molecule, const char* fit_basis) {
     std::printf("\n Nr=%d N=%d\n", atoms, n);
     std::fflush(stdout);
   }
-  const int64_t p = int64_t{n} * (n + 1) / 2;
+  const int64_t p = packed_size(n);
   std::vector<double> V(p), s(4 * int64_t{n});
   VbbNN(V.data(), fit, 0, 0.0);  // its timer is collective; V on the master
   if (!master) {
@@ -275,10 +275,10 @@ void test_v_lineq(const char* molecule, const char* fit_basis) {
     stopf(" task TEST_V: %d charge-carrying fit functions for %d atoms (one per atom needed)\n",
           static_cast<int>(sel.size()), atoms);
   const int m = atoms;
-  std::vector<double> S(int64_t{m} * (m + 1) / 2), U(int64_t{m} * m), ev(m), Sinv(int64_t{m} * m, 0.0);
-  auto Vat = [&](int i, int j) { return i >= j ? V[int64_t{i} * (i + 1) / 2 + j] : V[int64_t{j} * (j + 1) / 2 + i]; };
+  std::vector<double> S(packed_size(m)), U(int64_t{m} * m), ev(m), Sinv(int64_t{m} * m, 0.0);
+  auto Vat = [&](int i, int j) { return V[packed_index(i, j)]; };
   for (int i = 0; i < m; ++i)
-    for (int j = 0; j <= i; ++j) S[int64_t{i} * (i + 1) / 2 + j] = Vat(sel[i], sel[j]);
+    for (int j = 0; j <= i; ++j) S[packed_size(i) + j] = Vat(sel[i], sel[j]);
   jacdiag(S.data(), U.data(), ev.data(), m, 0);
   normv(U.data(), ev.data(), m, m, 1);
   for (int i = 0; i < m; ++i)

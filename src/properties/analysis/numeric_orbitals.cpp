@@ -24,6 +24,7 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/records.hpp"
 
@@ -196,7 +197,7 @@ void NumBas(const RadialGrid* grids, const BasisBlock* bas, double* table, const
 }
 
 void numSff(const RadialGrid* grids, const double* coords, const double* table, double* S, int Na, int atoms) {
-  const int64_t np = int64_t{Na} * (Na + 1) / 2;
+  const int64_t np = packed_size(Na);
   std::vector<double> pts(3 * kSphere), w(kSphere), phi(Na), total(np, 0.0);
   double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (int a = 0; a < atoms; ++a) {
@@ -208,7 +209,7 @@ void numSff(const RadialGrid* grids, const double* coords, const double* table, 
       for (int p = 0; p < kSphere; ++p) {
         numfval(grids, coords, pts.data() + 3 * p, table, phi.data(), Na, atoms);
         for (int i = 0; i < Na; ++i)
-          for (int k = 0; k <= i; ++k) S[int64_t{i} * (i + 1) / 2 + k] += w[p] * phi[i] * phi[k];
+          for (int k = 0; k <= i; ++k) S[packed_size(i) + k] += w[p] * phi[i] * phi[k];
       }
       std::printf("r=%12.8lf\n", r);
       prmat(S, Na, 0, 0);
@@ -254,7 +255,7 @@ void Numeric() {
   }
   mpi_message(table.data(), static_cast<int64_t>(table.size()), kMsgDouble, 0, 'b');
   // Sphere integrals, atoms dealt out to the processes in turn.
-  std::vector<double> S(int64_t{Na} * (Na + 1) / 2);
+  std::vector<double> S(packed_size(Na));
   numSff(grids.data(), mol->xyz, table.data(), S.data(), Na, atoms);
   if (master) disk_free(props::kRadial);
   std::fflush(stdout);

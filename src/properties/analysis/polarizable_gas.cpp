@@ -22,6 +22,7 @@
 #include "dft/grids/density_kernels.hpp"
 #include "dft/grids/lebedev.hpp"
 #include "integrals/one_electron/density_potentials.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 
 namespace qv {
@@ -216,7 +217,7 @@ void PGModel(const char* molecule, const char* basis, const char* D, int four, d
   const double* o = setup;
   const double ro = setup[3], rb = setup[4];
   const int Nb = static_cast<int>(setup[5]);
-  const int64_t np = int64_t{bas->nbf} * (bas->nbf + 1) / 2;
+  const int64_t np = packed_size(bas->nbf);
   std::vector<double> dens(np);
   if (master) disk_read(D, 0, dens.data(), 8 * np);
   mpi_message(dens.data(), np, kMsgDouble, 0, 'b');

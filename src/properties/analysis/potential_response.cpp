@@ -20,6 +20,7 @@
 #include "control/runtime/records.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "properties/analysis/electrostatic_potential.hpp"
 #include "properties/analysis/records.hpp"
@@ -46,10 +47,9 @@ double energy() {
 
 // Symmetrised lower triangle of the full n x n matrix (row after row).
 std::vector<double> symmetric_packed(const std::vector<double>& U, int n) {
-  std::vector<double> P(int64_t{n} * (n + 1) / 2);
+  std::vector<double> P(packed_size(n));
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j)
-      P[int64_t{i} * (i + 1) / 2 + j] = 0.5 * (U[int64_t{i} * n + j] + U[int64_t{j} * n + i]);
+    for (int j = 0; j <= i; ++j) P[packed_size(i) + j] = 0.5 * (U[int64_t{i} * n + j] + U[int64_t{j} * n + i]);
   return P;
 }
 
@@ -117,7 +117,7 @@ void DFunc() {
   if (master) {
     m = disk_read_int32(basis_rec::kEspNa);
     if (m <= 0) stopf(" task FUNCTIONAL: the group $basis2 gave no auxiliary functions\n");
-    const std::vector<double> zero(int64_t{m} * (m + 1) / 2, 0.0);
+    const std::vector<double> zero(packed_size(m), 0.0);
     for (const char* r : {fit::kEspQa, fit::kEspVa, props::kEspAuxU1}) disk_alloc(r, 8 * int64_t{m});
     disk_alloc(props::kEspAuxU2, 8 * int64_t{m} * m);
     disk_alloc(fit::kEspV, 8 * static_cast<int64_t>(zero.size()));

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv::fit {
 
 namespace {
@@ -43,7 +45,7 @@ inline void two_sum(double a, double b, double& s, double& e) {
 void accurate_packed_times(const double* V, const double* x, double* y, int64_t n) {
   std::vector<double> high(n, 0.0), low(n, 0.0);
   for (int64_t i = 0; i < n; ++i) {
-    const double* row = V + i * (i + 1) / 2;
+    const double* row = V + packed_size(i);
     double xh, xl;
     split(x[i], xh, xl);
     double s = 0.0, c = 0.0;

@@ -26,8 +26,6 @@ namespace qv {
 
 namespace {
 
-inline int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
 std::vector<int> own_functions(const fitted::Header& h) {
   std::vector<int> own;
   for (int b = 0; b < h.owned; ++b)
@@ -110,7 +108,7 @@ void riF1Knn_mon(const char* out, const char* plain, const char* components, con
     for (int nu = 0; nu < N; ++nu)
       for (int mu = 0; mu <= nu; ++mu) {
         const double a = full[int64_t{nu} * N + mu], b = full[int64_t{mu} * N + nu];
-        P[lower(nu, mu)] = -(s >= 0 ? a + b : -a + b);
+        P[packed_index(nu, mu)] = -(s >= 0 ? a + b : -a + b);
       }
     std::printf("FK:\n");
     prmat(P.data(), N, 0, 8);

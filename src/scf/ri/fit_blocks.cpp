@@ -169,7 +169,7 @@ void pack_metric(const double* V, int64_t m, double* panels) {
 Metric read_inverse_metric(const char* record, int64_t m) {
   Metric V;
   V.m = m;
-  const int64_t packed = std::max<int64_t>(1, m * (m + 1) / 2);
+  const int64_t packed = std::max<int64_t>(1, packed_size(m));
   uint64_t free_bytes = 0;
   memm(&free_bytes, 0, 'm');
   int32_t room = 8 * (metric_panel_doubles(m) + packed) <= int64_t(free_bytes / 2) ? 1 : 0;
@@ -178,8 +178,8 @@ Metric read_inverse_metric(const char* record, int64_t m) {
   V.panels = room != 0;
   if (V.panels) V.data = arena_alloc<double>(metric_panel_doubles(m));
   double* T = arena_alloc<double>(packed);
-  if (master) disk_read(record, 0, T, 8 * (m * (m + 1) / 2));
-  mpi_message(T, m * (m + 1) / 2, kMsgDouble, 0, 'b');
+  if (master) disk_read(record, 0, T, 8 * packed_size(m));
+  mpi_message(T, packed_size(m), kMsgDouble, 0, 'b');
   if (!V.panels) {
     V.data = T;
     return V;

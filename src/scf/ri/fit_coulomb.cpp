@@ -18,6 +18,7 @@
 #include "integrals/two_electron/three_index_integrals.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/accurate_product.hpp"
 #include "scf/ri/fit_blocks.hpp"
@@ -25,8 +26,6 @@
 namespace qv {
 
 namespace {
-
-int64_t tri(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // Rows a block needs of its listed rows: those below `end` (the end of its
 // own shell) are the first ones when the list is in ascending order; all
@@ -77,7 +76,7 @@ Lists block_lists(const fit::Header& h, int c) {
 // This process's part of the k projections b_s = (f|pq) D_s (m each,
 // overwritten) over the stored pairs; D: k packed densities on every process.
 void project(const fit::Header& h, const char* values, const double* D, double* b, int k) {
-  const int64_t m = h.m, np = h.n * (h.n + 1) / 2;
+  const int64_t m = h.m, np = packed_size(h.n);
   const Lists x = block_lists(h, 1);
   double* t = arena_alloc<double>(k * m + x.largest + 1);
   double* A = t + k * m;
@@ -100,7 +99,7 @@ void project(const fit::Header& h, const char* values, const double* D, double* 
         if (nu >= mu0 + w) continue;
         const double* a = a_rows.at(i, r);
         for (int s = 0; s < k; ++s) {
-          const double Dv = (nu < mu0 ? 2.0 : 1.0) * D[s * np + tri(nu, mu0 + i)];
+          const double Dv = (nu < mu0 ? 2.0 : 1.0) * D[s * np + packed_index(nu, mu0 + i)];
           double* ts = t + s * U;
           for (int64_t f = 0; f < U; ++f) ts[f] += a[f] * Dv;
         }
@@ -116,7 +115,7 @@ void project(const fit::Header& h, const char* values, const double* D, double* 
 // The master writes d under `coefficients` when named.
 void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, const char* values, const char* metric,
                       const char* coefficients, double* D, double* d) {
-  const int64_t n = h.n, m = h.m, np = n * (n + 1) / 2;
+  const int64_t n = h.n, m = h.m, np = packed_size(n);
   if (master) {
     disk_read(DA, 0, D, 8 * np);
     if (DB != nullptr) {
@@ -131,8 +130,8 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
   project(h, values, D, b, 1);
   mpi_message(b, m, kMsgDouble, 0, '+');
   if (master) {
-    double* V = arena_alloc<double>(m * (m + 1) / 2);
-    disk_read(metric, 0, V, 8 * (m * (m + 1) / 2));
+    double* V = arena_alloc<double>(packed_size(m));
+    disk_read(metric, 0, V, 8 * packed_size(m));
     fit::accurate_packed_times(V, b, d, m);
     arena_free(V);
     if (coefficients != nullptr) disk_write(coefficients, 0, d, 8 * m);
@@ -147,7 +146,7 @@ void fit_coefficients(const fit::Header& h, const char* DA, const char* DB, cons
 // pair is stored whole from either end; an antisymmetric one only where mu
 // is the row of the lower triangle (its diagonal is zero).
 void contract(const fit::Header& h, const char* values, const double* d, double* out, int c, bool antisymmetric) {
-  const int64_t np = h.n * (h.n + 1) / 2;
+  const int64_t np = packed_size(h.n);
   for (int64_t k = 0; k < c * np; ++k) out[k] = 0.0;
   const Lists x = block_lists(h, c);
   double* t = arena_alloc<double>(h.m + x.largest + 1);
@@ -168,7 +167,7 @@ void contract(const fit::Header& h, const char* values, const double* d, double*
       for (int64_t r = 0; r < R; ++r) {
         const int64_t nu = rows[r], mu = mu0 + i;
         if (nu >= mu0 + w || (antisymmetric && nu > mu)) continue;
-        for (int k = 0; k < c; ++k) out[k * np + tri(mu, nu)] = dot(a_rows.at(i * c + k, r), t, U);
+        for (int k = 0; k < c; ++k) out[k * np + packed_index(mu, nu)] = dot(a_rows.at(i * c + k, r), t, U);
       }
   }
   arena_free(t);
@@ -196,7 +195,7 @@ void drop(Bases& b) {
 
 void riVmmDm(const char* metric, const char* in, const char* out, int n, int k) {
   if (!master) return;
-  const int64_t e = int64_t{n} * (n + 1) / 2;
+  const int64_t e = packed_size(n);
   double* V = arena_alloc<double>(e + 2 * int64_t{n} * k + 1);
   double* x = V + e;
   double* y = x + int64_t{n} * k;
@@ -210,7 +209,7 @@ void riVmmDm(const char* metric, const char* in, const char* out, int n, int k) 
 void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, double beta) {
   if (k != 1 && k != 2) stopf(" riDmDm: %d vectors; one or two expected\n", k);
   if (!master) return;
-  const int64_t e = int64_t{n} * (n + 1) / 2;
+  const int64_t e = packed_size(n);
   double* P = arena_alloc<double>(e + 2 * int64_t{n});
   double* x = P + e;
   disk_read(vectors, 0, x, 8 * int64_t{n} * k);
@@ -219,7 +218,7 @@ void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, do
   for (int64_t i = 0; i < n; ++i)
     for (int64_t j = 0; j <= i; ++j) {
       const double s = 0.5 * alpha * (x[i] * y[j] + y[i] * x[j]);
-      P[tri(i, j)] = beta != 0.0 ? beta * P[tri(i, j)] + s : s;
+      P[packed_index(i, j)] = beta != 0.0 ? beta * P[packed_index(i, j)] + s : s;
     }
   disk_write(out, 0, P, 8 * e);
   arena_free(P);
@@ -228,7 +227,7 @@ void riDmDm(const char* out, const char* vectors, int n, int k, double alpha, do
 void riFJmnn(const char* J, const char* DA, const char* DB, const char* index, const char* values, const char* metric,
              const char* coefficients) {
   const fit::Header h = fit::read_header(index, true);
-  const int64_t np = h.n * (h.n + 1) / 2;
+  const int64_t np = packed_size(h.n);
   double* D = arena_alloc<double>(np + h.m + 1);
   double* d = D + np;
   fit_coefficients(h, DA, DB, values, metric, coefficients, D, d);
@@ -242,7 +241,7 @@ void riFJmnn(const char* J, const char* DA, const char* DB, const char* index, c
 void riFJhmnn(const char* Fh, const char* DA, const char* DB, const char* index, const char* values,
               const char* magnetic_index, const char* magnetic_values, const char* metric) {
   const fit::Header h = fit::read_header(index, true);
-  const int64_t np = h.n * (h.n + 1) / 2;
+  const int64_t np = packed_size(h.n);
   double* D = arena_alloc<double>(np + h.m + 1);
   double* d = D + np;
   fit_coefficients(h, DA, DB, values, metric, nullptr, D, d);
@@ -258,7 +257,7 @@ void riFJhmnn(const char* Fh, const char* DA, const char* DB, const char* index,
 
 void riVmnnDnn(const char* index, const char* values, const char* densities, const char* out, int k) {
   const fit::Header h = fit::read_header(index, true);
-  const int64_t np = h.n * (h.n + 1) / 2;
+  const int64_t np = packed_size(h.n);
   double* D = arena_alloc<double>(k * (np + h.m) + 1);
   double* b = D + k * np;
   if (master) disk_read(densities, 0, D, 8 * k * np);
@@ -271,7 +270,7 @@ void riVmnnDnn(const char* index, const char* values, const char* densities, con
 
 void riVmnnDm(const char* index, const char* values, const char* out, const char* coefficients, int k) {
   const fit::Header h = fit::read_header(index, true);
-  const int64_t np = h.n * (h.n + 1) / 2;
+  const int64_t np = packed_size(h.n);
   double* J = arena_alloc<double>(k * (np + h.m) + 1);
   double* d = J + k * np;
   if (master) disk_read(coefficients, 0, d, 8 * k * h.m);
@@ -286,7 +285,7 @@ void riVmnnDnn_d(const char* out, const char* densities, const char* molecule, c
                  int k, double cut, int four) {
   if (four != 0) not_available("the scalar four-component fitted Coulomb (V4abbNN)");
   Bases b = read_bases(molecule, basis, fit);
-  const int64_t np = int64_t{b.basis->nbf} * (b.basis->nbf + 1) / 2, m = b.fit->nbf;
+  const int64_t np = packed_size(b.basis->nbf), m = b.fit->nbf;
   double* D = arena_alloc<double>(k * (np + m));
   double* v = D + k * np;
   if (master) disk_read(densities, 0, D, 8 * k * np);
@@ -300,7 +299,7 @@ void riVmnnDm_d(const char* out, const char* coefficients, const char* molecule,
                 const char* fit, int k, double cut, int four) {
   if (four != 0) not_available("the scalar four-component fitted Coulomb (V4bbaNN)");
   Bases b = read_bases(molecule, basis, fit);
-  const int64_t np = int64_t{b.basis->nbf} * (b.basis->nbf + 1) / 2, m = b.fit->nbf;
+  const int64_t np = packed_size(b.basis->nbf), m = b.fit->nbf;
   double* J = arena_alloc<double>(k * (np + m));
   double* c = J + k * np;
   for (int64_t x = 0; x < k * np; ++x) J[x] = 0.0;

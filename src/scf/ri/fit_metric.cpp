@@ -31,6 +31,7 @@
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/factorisation.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/tridiagonal.hpp"
 
@@ -42,8 +43,6 @@ constexpr double kOverlapThreshold = 5.421010862427522e-20;  // 2^-64
 constexpr double kPivotRatio = 1e-14;
 constexpr int kRefineColumns = 64;
 
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
 void identity(double* X, int n) {
   for (int64_t k = 0; k < int64_t{n} * n; ++k) X[k] = 0.0;
   for (int64_t i = 0; i < n; ++i) X[i * n + i] = 1.0;
@@ -51,15 +50,15 @@ void identity(double* X, int n) {
 
 void pack_lower(const double* X, double* W, int n) {
   for (int64_t i = 0; i < n; ++i)
-    for (int64_t j = 0; j <= i; ++j) W[tri(i) + j] = X[j * n + i];
+    for (int64_t j = 0; j <= i; ++j) W[packed_size(i) + j] = X[j * n + i];
 }
 
 // Stops when a pivot of the L D L^T factor is not safely positive.
 void check_pivots(const double* F, int n) {
   double largest = 0.0;
-  for (int64_t i = 0; i < n; ++i) largest = std::max(largest, F[tri(i) + i]);
+  for (int64_t i = 0; i < n; ++i) largest = std::max(largest, F[packed_size(i) + i]);
   for (int64_t i = 0; i < n; ++i) {
-    const double d = F[tri(i) + i];
+    const double d = F[packed_size(i) + i];
     if (!(d > kPivotRatio * largest))
       stopf(" invert=0: the fit metric is singular (pivot %lld is %.3e, largest %.3e); use invert=2 or invert=-1\n",
             static_cast<long long>(i), d, largest);
@@ -74,7 +73,7 @@ void riVmm(const char* record, const char* moments, const char* offsets, const c
   timer("Coulomb-type Integrals", '-');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  const int64_t m = b->nbf, e = tri(m);
+  const int64_t m = b->nbf, e = packed_size(m);
   if (offsets != nullptr) disk_write(offsets, 0, b->fshell, 4 * (int64_t{b->nshell} + 1));
   double* work = arena_alloc<double>(e + 4 * m + 1);
   if (moments != nullptr && master) {
@@ -104,7 +103,7 @@ double riVinv(const char* out, const char* in, int slot, int n, int method, doub
   const char* t = "Inversion of V-Matrix";
   timer(t, '0');
   timer(t, '-');
-  const int64_t e = tri(n), nn = int64_t{n} * n;
+  const int64_t e = packed_size(n), nn = int64_t{n} * n;
   double *W = nullptr, *X = nullptr, *a = nullptr, *b = nullptr, *c = nullptr;
   if (master) {
     W = arena_alloc<double>(e + nn + 3 * int64_t{n} + 1);
@@ -181,7 +180,7 @@ double rif1ij(double a, double b, double c) {
 
 void riXnn(double* P, const double* l, int n, double c) {
   for (int64_t i = 0; i < n; ++i)
-    for (int64_t j = 0; j <= i; ++j) P[tri(i) + j] *= rif1ij(l[j], l[i], c);
+    for (int64_t j = 0; j <= i; ++j) P[packed_size(i) + j] *= rif1ij(l[j], l[i], c);
 }
 
 }  // namespace qv

@@ -19,14 +19,8 @@
 
 namespace qv {
 
-namespace {
-
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
-}  // namespace
-
 void riUmm(const char* A, const char* B, int n, double b, double c) {
-  const int64_t e = tri(n), nn = int64_t{n} * n;
+  const int64_t e = packed_size(n), nn = int64_t{n} * n;
   double* a = arena_alloc<double>(3 * e + nn + 1);
   double* v = a + e;
   double* z = v + e;
@@ -46,7 +40,7 @@ void riUmm(const char* A, const char* B, int n, double b, double c) {
 }
 
 void riU1mm(const char* A, const char* Q, const char* P, const char* B, int n, double b, double c) {
-  const int64_t e = tri(n), nn = int64_t{n} * n;
+  const int64_t e = packed_size(n), nn = int64_t{n} * n;
   double* a = arena_alloc<double>(3 * e + nn + 1);
   double* v = a + e;
   double* z = v + e;
@@ -69,7 +63,7 @@ void riU1mm(const char* A, const char* Q, const char* P, const char* B, int n, d
   multiply(a, y, full, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
   if (master) {
     for (int64_t i = 0; i < n; ++i)
-      for (int64_t j = 0; j <= i; ++j) z[tri(i) + j] -= full[j * n + i] + full[i * n + j];
+      for (int64_t j = 0; j <= i; ++j) z[packed_size(i) + j] -= full[j * n + i] + full[i * n + j];
     disk_write(Q, 0, z, 8 * e);
   }
   arena_free(full);
@@ -80,7 +74,7 @@ double riXVinv(const char* X, const char* eigen, int n, double x) {
   const char* t = "Inversion of V-Matrix";
   timer(t, '0');
   timer(t, '-');
-  const int64_t e = tri(n), nn = int64_t{n} * n;
+  const int64_t e = packed_size(n), nn = int64_t{n} * n;
   double* p = arena_alloc<double>(e + 2 * nn + n + 1);
   double* q = p + e;
   double* r = q + nn;

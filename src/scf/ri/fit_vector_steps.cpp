@@ -13,41 +13,36 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/ri/accurate_product.hpp"
 
 namespace qv {
 
-namespace {
-
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
-
-}  // namespace
-
 void riVmDm(const char* out, const char* X, const char* Y, int a, int b) {
   if (!master) return;
   const int64_t ab = int64_t{a} * b;
-  double* x = arena_alloc<double>(2 * ab + tri(b) + 1);
+  double* x = arena_alloc<double>(2 * ab + packed_size(b) + 1);
   double* y = x + ab;
   double* p = y + ab;
   disk_read(X, 0, x, 8 * ab);
   disk_read(Y, 0, y, 8 * ab);
   for (int64_t r = 0; r < b; ++r)
-    for (int64_t s = 0; s <= r; ++s) p[tri(r) + s] = dot(x + s * a, y + r * a, a);
-  disk_write(out, 0, p, 8 * tri(b));
+    for (int64_t s = 0; s <= r; ++s) p[packed_size(r) + s] = dot(x + s * a, y + r * a, a);
+  disk_write(out, 0, p, 8 * packed_size(b));
   arena_free(x);
 }
 
 void ri_dJ(const char* metric, const char* alpha, const char* beta, const char* projection, double* energy, int n,
            int k) {
   if (!master) return;
-  double* V = arena_alloc<double>(tri(n) + 5 * int64_t{n} + 1);
-  double* ba = V + tri(n);
+  double* V = arena_alloc<double>(packed_size(n) + 5 * int64_t{n} + 1);
+  double* ba = V + packed_size(n);
   double* bb = ba + n;
   double* da = bb + n;
   double* db = da + n;
   double* d = db + n;
-  disk_read(metric, 0, V, 8 * tri(n));
+  disk_read(metric, 0, V, 8 * packed_size(n));
   disk_read(projection, 0, ba, 8 * int64_t{k} * n);
   if (k == 1) copy(bb, ba, n);
   fit::accurate_packed_times(V, ba, da, n);
@@ -66,13 +61,13 @@ void ri_dJ(const char* metric, const char* alpha, const char* beta, const char* 
 void ri_vJ(const char* metric, const char* alpha, const char* beta, const char* common, const char* pair, int n,
            int k) {
   if (!master) return;
-  double* V = arena_alloc<double>(tri(n) + 5 * int64_t{n} + 1);
-  double* u = V + tri(n);
+  double* V = arena_alloc<double>(packed_size(n) + 5 * int64_t{n} + 1);
+  double* u = V + packed_size(n);
   double* wa = u + n;
   double* wb = wa + n;
   double* ya = wb + n;
   double* yb = ya + n;
-  disk_read(metric, 0, V, 8 * tri(n));
+  disk_read(metric, 0, V, 8 * packed_size(n));
   disk_read(common, 0, u, 8 * int64_t{n});
   disk_read(alpha, 0, wa, 8 * int64_t{n});
   fit::accurate_packed_times(V, wa, ya, n);
@@ -121,8 +116,8 @@ void riDJmoo_df(const char* P, const char* T, const char* d2, const char* d3, co
   }
   arena_free(v);
   if (!master) return;
-  double* t = arena_alloc<double>(tri(m) + 5 * m + 1);
-  double* a = t + tri(m);
+  double* t = arena_alloc<double>(packed_size(m) + 5 * m + 1);
+  double* a = t + packed_size(m);
   double* c = a + m;
   double* e = c + m;
   disk_read(d2, 0, a, 8 * m);
@@ -130,13 +125,13 @@ void riDJmoo_df(const char* P, const char* T, const char* d2, const char* d3, co
   disk_read(d4, 0, e, 8 * m);
   for (int64_t i = 0; i < m; ++i) e[i] -= a[i];
   if (add_t)
-    disk_read(T, 0, t, 8 * tri(m));
+    disk_read(T, 0, t, 8 * packed_size(m));
   else
-    clear(t, tri(m), 0.0);
+    clear(t, packed_size(m), 0.0);
   for (int64_t i = 0; i < m; ++i)
     for (int64_t j = 0; j <= i; ++j)
-      t[tri(i) + j] += -0.25 * x * a[i] * a[j] - 0.5 * x * (e[i] * c[j] + c[i] * e[j]);
-  disk_write(T, 0, t, 8 * tri(m));
+      t[packed_size(i) + j] += -0.25 * x * a[i] * a[j] - 0.5 * x * (e[i] * c[j] + c[i] * e[j]);
+  disk_write(T, 0, t, 8 * packed_size(m));
   arena_free(t);
 }
 

@@ -10,10 +10,11 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/hartree_fock/correlation_potential.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fitted_exchange.hpp"
-#include "scf/hartree_fock/correlation_potential.hpp"
 
 namespace qv {
 
@@ -58,7 +59,7 @@ void itVcHFri(const char* H, const char* index, const char* values, const char* 
   b.response = [&] {
     coulomb(itVa, itXa, itVb, itXb);
     if (!master) return;
-    const int64_t np = int64_t{n} * (n + 1) / 2;
+    const int64_t np = packed_size(n);
     double* zero = arena_alloc<double>(np + 1);
     clear(zero, np, 0.0);
     disk_write(itYa, 0, zero, 8 * np);

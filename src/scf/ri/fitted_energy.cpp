@@ -30,6 +30,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
+#include "dft/grids/grid_record.hpp"
 #include "integrals/two_electron/fit_nuclear.hpp"
 #include "integrals/two_electron/fit_process_map.hpp"
 #include "integrals/two_electron/magnetic_three_index.hpp"
@@ -39,27 +40,27 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/hartree_fock/dipole_coupling.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/hartree_fock/scf_controls.hpp"
+#include "scf/hartree_fock/scf_report.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/one_electron_gradient.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
 #include "scf/ri/cis_start_data.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fitted_correlation_potential.hpp"
-#include "scf/ri/fitted_magnetic_response.hpp"
 #include "scf/ri/fitted_gradient.hpp"
-#include "scf/ri/mp2_drivers.hpp"
-#include "dft/grids/grid_record.hpp"
+#include "scf/ri/fitted_magnetic_response.hpp"
 #include "scf/ri/grid_xc_matrices.hpp"
+#include "scf/ri/mp2_drivers.hpp"
 #include "scf/ri/records.hpp"
 #include "scf/ri/rihf_solvers.hpp"
-#include "scf/hartree_fock/dipole_coupling.hpp"
-#include "scf/kernels/integral_drivers.hpp"
-#include "scf/kernels/one_electron_gradient.hpp"
-#include "scf/hartree_fock/orbital_file.hpp"
-#include "scf/kernels/projections.hpp"
-#include "scf/kernels/record_arithmetic.hpp"
-#include "scf/kernels/records.hpp"
-#include "scf/hartree_fock/scf_controls.hpp"
-#include "scf/hartree_fock/scf_report.hpp"
-#include "scf/kernels/spin_and_lists.hpp"
 
 namespace qv {
 
@@ -163,7 +164,7 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
 
   timer("integral estimates", '0');
   timer("integral estimates", '-');
-  const int64_t np = int64_t{ns} * (ns + 1) / 2;
+  const int64_t np = packed_size(ns);
   double* Q = arena_alloc<double>(np + 1);
   QffNN(B, Q, tau);
   vrrmap1nn(Q, B->fshell, B->satom, partners, owner, blocks, tau, integrals, ns, nat);
@@ -243,7 +244,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
   mpi_message(&naux, 1, kMsgInt32, 0, 'b');
 
   // Work records and the state-energy block.
-  const int64_t np = int64_t{n} * (n + 1) / 2, mp = int64_t{nfit} * (nfit + 1) / 2;
+  const int64_t np = packed_size(n), mp = packed_size(nfit);
   double* block = nullptr;
   if (master) {
     // Before the integrals: the store frees only its newest record.

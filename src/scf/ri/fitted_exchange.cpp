@@ -24,14 +24,13 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/ri/fit_blocks.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t tri(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // Coefficients of `count` orbitals from `first` (n each), read on the master, broadcast.
 double* read_orbitals(const char* orbitals, int64_t n, int first, int count) {
@@ -54,7 +53,7 @@ int inner(int64_t m, int cnt) { return int(m * cnt); }
 void exchange_nn(const char* outA, const char* outB, const char* half, const char* metric, int no, int split,
                  int acc) {
   const fit::HalfRecord r = fit::read_half(half, no);
-  const int64_t n = r.h.n, m = r.h.m, L = r.h.L, np = n * (n + 1) / 2;
+  const int64_t n = r.h.n, m = r.h.m, L = r.h.L, np = packed_size(n);
   const fit::Owners who = fit::gather_owners(r.own);
   const int64_t width = who.at[Nproc];
   const fit::Metric V = fit::read_inverse_metric(metric, m);
@@ -96,8 +95,8 @@ void exchange_nn(const char* outA, const char* outB, const char* half, const cha
   for (int64_t c = 0; c < width; ++c)
     for (int64_t l = 0; l < L; ++l)
       if (who.cols[c] <= r.own[l]) {
-        T[tri(r.own[l], who.cols[c])] = K[l + L * c];
-        T[np + tri(r.own[l], who.cols[c])] = KB[l + L * c];
+        T[packed_index(r.own[l], who.cols[c])] = K[l + L * c];
+        T[np + packed_index(r.own[l], who.cols[c])] = KB[l + L * c];
       }
   mpi_message(T, 2 * np, kMsgDouble, 0, '+');
   if (master) {
@@ -175,18 +174,17 @@ void exchange_no(const char* outA, const char* outB, const char* orbitals, const
   };
   if (a > 0 && a == no && nb == no) {
     // Column o (o + 1) / 2 + i of Y: (f|io), i <= o.
-    auto pair = [](int64_t i, int64_t o) { return i <= o ? o * (o + 1) / 2 + i : i * (i + 1) / 2 + o; };
     const double* B = batch(0, no);
     for (int o = 0; o < no; ++o) {
-      double* Yo = Y + pair(0, o) * m;
+      double* Yo = Y + packed_index(0, o) * m;
       if (L > 0)
         mulmm_ld(B + o * m, ld, 1, Cl, int(L), 1, Yo, int(m), int(m), int(L), o + 1, 1.0, 0.0);
       else
         std::fill(Yo, Yo + (o + 1) * m, 0.0);
     }
-    fit::fit_column_sums(Y, V, pair(0, no), Zm, z);
+    fit::fit_column_sums(Y, V, packed_index(0, no), Zm, z);
     for (int64_t i = 0; i < a; ++i)
-      for (int64_t o = 0; o < no; ++o) std::copy_n(Y + pair(i, o) * m, m, Z + (i * no + o) * m);
+      for (int64_t o = 0; o < no; ++o) std::copy_n(Y + packed_index(i, o) * m, m, Z + (i * no + o) * m);
     contract(B, 0, no);
   } else {
     for (int o0 = 0; o0 < no && a > 0; o0 += nb) {
@@ -313,7 +311,7 @@ double* riRmon_held(const char* out, const char* index, const char* values, cons
     const int64_t U = fit::list_functions(x + h.ns + 2, x[h.ns + 1], h.fit_first(), list);
     block = std::max(block, h.width(b) * T * U + T * no + no * U);
   }
-  const int64_t panels = fit::metric_panel_doubles(m), packed = m * (m + 1) / 2;
+  const int64_t panels = fit::metric_panel_doubles(m), packed = packed_size(m);
   const int64_t exchange = std::max(2 * (panels + packed), panels + 3 * m * no * no + m * kMetricColumns + 3 * L * no);
   const int64_t need = 8 * (m * L * no + std::max(block, exchange) + 2 * n * no + 1024);
   uint64_t free_bytes = 0;
@@ -345,7 +343,7 @@ void riFKno2_mon(const char* alpha, const char* beta, const char* orbitals, cons
 }
 
 void FnoSno(const char* out, const char* S, const char* no_form, const char* orbitals, int n, int no) {
-  const int64_t N = n, np = N * (N + 1) / 2;
+  const int64_t N = n, np = packed_size(N);
   if (no == 0) {
     if (master) {
       double* zero = arena_alloc<double>(np);
@@ -357,12 +355,12 @@ void FnoSno(const char* out, const char* S, const char* no_form, const char* orb
   }
   double *Sp = nullptr, *G = nullptr, *C = nullptr, *SC = nullptr, *W = nullptr, *F = nullptr;
   if (master) {
-    Sp = arena_alloc<double>(np + 3 * N * no + int64_t{no} * (no + 1) / 2 + np + 1);
+    Sp = arena_alloc<double>(np + 3 * N * no + packed_size(no) + np + 1);
     G = Sp + np;
     C = G + N * no;
     SC = C + N * no;
     W = SC + N * no;
-    F = W + int64_t{no} * (no + 1) / 2;
+    F = W + packed_size(no);
     disk_read(S, 0, Sp, 8 * np);
     disk_read(no_form, 0, G, 8 * N * no);
     disk_read(orbitals, 0, C, 8 * N * no);

@@ -27,6 +27,7 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -65,7 +66,7 @@ void riVxDmm(const char* density, const char* gradient, const char* molecule, co
   timer(kTimer, '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  const int64_t m = b->nbf, e = m * (m + 1) / 2;
+  const int64_t m = b->nbf, e = packed_size(m);
   double* g = read_gradient(gradient, mol->natom);
   double* P = arena_alloc<double>(e + 1);
   if (master) {
@@ -92,7 +93,7 @@ void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gr
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* B = rdbas(1, basis, mol);
   BasisBlock* F = rdbas(1, fit, mol);
-  const int64_t np = int64_t{B->nbf} * (B->nbf + 1) / 2, m = F->nbf;
+  const int64_t np = packed_size(B->nbf), m = F->nbf;
   double* g = read_gradient(gradient, mol->natom);
   double* work = arena_alloc<double>(k * (np + m) + 1);
   if (master) {

@@ -7,7 +7,6 @@
 // with u_k = S^-1 dE6/dc_k.
 // Tests: tests/scf/fitted/fitted_grid_terms_test.cpp.
 #include "scf/ri/fitted_grid_terms.hpp"
-#include "scf/ri/records.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +22,13 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
+#include "scf/ri/records.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t tri(int64_t n) { return n * (n + 1) / 2; }
 
 struct Inputs {
   MoleculeBlock* molecule;
@@ -158,7 +157,7 @@ void riVm_df6(const char* molecule, const char* fit, const char* grid, const cha
               const char* da, const char* db, const char* va, const char* vb, const char* metric, const char* kernel,
               const FunctionalDescriptor& functional, double* result, int restricted) {
   Inputs in = read_inputs(molecule, fit, grid);
-  const int64_t m = in.fit->nbf, e = tri(m), np = in.grid->ngrid[0];
+  const int64_t m = in.fit->nbf, e = packed_size(m), np = in.grid->ngrid[0];
   double* d = arena_alloc<double>(18 * m + np + 1);
   double* q = d + m;       // 4 m: projected local functions
   double* c = q + 4 * m;   // 4 m: their coefficients
@@ -227,7 +226,7 @@ void riVm_df6(const char* molecule, const char* fit, const char* grid, const cha
 
 void riDm_df6(const char* first, const char* second, const char* d6, int m) {
   if (!master) return;
-  const int64_t n = m, e = tri(n);
+  const int64_t n = m, e = packed_size(n);
   double* c = arena_alloc<double>(8 * n + e + 1);
   double* u = c + 4 * n;
   double* T = u + 4 * n;
@@ -238,7 +237,7 @@ void riDm_df6(const char* first, const char* second, const char* d6, int m) {
   const double* c3 = c + 3 * n;
   auto fill = [&](auto term) {
     for (int64_t i = 0; i < n; ++i)
-      for (int64_t j = 0; j <= i; ++j) T[tri(i) + j] = -0.375 * term(i, j);
+      for (int64_t j = 0; j <= i; ++j) T[packed_size(i) + j] = -0.375 * term(i, j);
   };
   fill([&](int64_t i, int64_t j) { return c0[i] * c0[j]; });
   disk_write(second, 8 * 2 * e, T, 8 * e);
@@ -252,7 +251,7 @@ void riDm_df6(const char* first, const char* second, const char* d6, int m) {
     for (int64_t j = 0; j <= i; ++j) {
       double s = 0.0;
       for (int k = 0; k < 4; ++k) s += u[k * n + i] * c[k * n + j] + c[k * n + i] * u[k * n + j];
-      T[tri(i) + j] = -0.5 * s;
+      T[packed_size(i) + j] = -0.5 * s;
     }
   disk_write(first, 8 * e, T, 8 * e);
   arena_free(c);

@@ -19,6 +19,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/ri/accurate_product.hpp"
 #include "scf/ri/fit_blocks.hpp"
@@ -43,7 +44,7 @@ void coulomb_part(const char* const* moo, const char* const* P, int spins, const
     }
   mpi_message(b.data(), m, kMsgDouble, 0, '+');
   if (master) {
-    const int64_t e = m * (m + 1) / 2;
+    const int64_t e = packed_size(m);
     double* V = arena_alloc<double>(std::max<int64_t>(1, e));
     disk_read(metric, 0, V, 8 * e);
     fit::accurate_packed_times(V, b.data(), d.data(), m);
@@ -86,7 +87,7 @@ void riEJmoou(const char* mooA, const char* mooB, const char* metric, const char
 
 void riEKmoo(const char* moo, const char* metric, const char* P, const char* PMM, double* e, int acc, double f,
              int form, int g, int K, int h, int m) {
-  const int64_t M = m, e2 = M * (M + 1) / 2, rows = g;
+  const int64_t M = m, e2 = packed_size(M), rows = g;
   const std::vector<double> Vp = fitted::shared_metric(metric, m);
   double* V = arena_alloc<double>(std::max<int64_t>(1, M * M + M * M + 2 * rows * M));
   double* T = V + M * M;

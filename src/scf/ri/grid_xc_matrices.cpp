@@ -23,12 +23,11 @@
 #include "dft/grids/orbital_xc_terms.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
-
-int64_t npacked(int64_t n) { return n * (n + 1) / 2; }
 
 // Molecule, basis and grid on every process, and the master's density
 // blocks: D[0] alpha (or each spin), D[1] beta (= D[0] when restricted).
@@ -49,7 +48,7 @@ Frame open_frame(const char* molecule, const char* basis, const char* grid, cons
   f.mol = rdmol(1, molecule);
   f.basis = rdbas(1, basis, f.mol);
   f.grid = rdgrid(1, grid);
-  f.np = npacked(f.basis->nbf);
+  f.np = packed_size(f.basis->nbf);
   if (!master) return f;
   f.work = arena_alloc<double>(4 * f.np + extra + 1);
   f.F[0] = f.work;

@@ -24,17 +24,18 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/kernels/linear_subspace.hpp"
-#include "scf/ri/fit_coulomb.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/step_kernels.hpp"
 #include "scf/ri/first_order_exchange.hpp"
+#include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/gradient_densities.hpp"
 #include "scf/ri/mo_transforms.hpp"
 #include "scf/ri/mp2_pair_energies.hpp"
 #include "scf/ri/mp2_response.hpp"
-#include "scf/ri/records.hpp"
 #include "scf/ri/mp2_three_index_response.hpp"
-#include "scf/kernels/record_arithmetic.hpp"
-#include "scf/kernels/step_kernels.hpp"
+#include "scf/ri/records.hpp"
 
 namespace qv {
 
@@ -96,7 +97,7 @@ void half_transform(const Run& r, const char* half, const char* C, int count) {
 // The fitted Coulomb matrix of the AO spin densities into fit::kRiFJnn.
 void coulomb(const Run& r, const std::vector<Spin>& spins) {
   clock(kCoulomb, '-');
-  const int64_t e = int64_t{r.N} * (r.N + 1) / 2;
+  const int64_t e = packed_size(r.N);
   const char* second = spins.size() > 1 ? spins[1].ao : spins[0].ao;
   if (r.s.direct) {
     if (master) add_Xn(r.Dtotal, spins[0].ao, second, 0, 0, 0, 1.0, 1.0, e);
@@ -138,7 +139,7 @@ void density_response(const Run& r, const std::vector<Spin>& spins) {
 // of products is the Coulomb density, and the half transforms hold the rest.
 void gradient_densities(const Run& r, const std::vector<Spin>& spins) {
   const bool closed = spins.size() == 1;
-  const int64_t e = int64_t{r.N} * (r.N + 1) / 2;
+  const int64_t e = packed_size(r.N);
   if (r.s.direct) {
     std::vector<double> A, B;
     if (master) {
@@ -195,7 +196,7 @@ void gradient_densities(const Run& r, const std::vector<Spin>& spins) {
 double run_mp2(const Run& r, const std::vector<Spin>& spins) {
   const bool closed = spins.size() == 1;
   const int N = r.N, nc = r.nc;
-  const int64_t e = int64_t{N} * (N + 1) / 2;
+  const int64_t e = packed_size(N);
   int64_t L = 0;
   for (const Spin& s : spins) L += int64_t{s.o} * s.nv;
   const int S = std::max(r.iterations, 8);

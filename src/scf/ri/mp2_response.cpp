@@ -19,8 +19,6 @@ namespace qv {
 
 namespace {
 
-inline int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
 // count doubles on the master (null elsewhere), read from a record when
 // named, else zero.
 double* master_read(const char* name, int64_t first, int64_t count) {
@@ -79,20 +77,20 @@ void riDWYnn(const char* density, const char* W, const char* Z, const char* Y, c
       for (int i = lo; i < hi; ++i)
         for (int j = lo; j <= i; ++j) {
           if (i == j) {
-            D[lower(i, i)] = p[i];
+            D[packed_index(i, i)] = p[i];
           } else if (std::fabs(e[j] - e[i]) > delta) {
-            D[lower(i, j)] = (y(j, i) - y(i, j)) / (2.0 * (e[j] - e[i]));
+            D[packed_index(i, j)] = (y(j, i) - y(i, j)) / (2.0 * (e[j] - e[i]));
           }
-          Wm[lower(i, j)] = -0.25 * (y(j, i) + y(i, j));
+          Wm[packed_index(i, j)] = -0.25 * (y(j, i) + y(i, j));
         }
     for (int j = nc; j < O; ++j)
       for (int c = 0; c < nc; ++c) {
-        D[lower(j, c)] = -y(j, c) / (2.0 * (e[c] - e[j]));
-        Wm[lower(j, c)] = -0.25 * y(j, c);
+        D[packed_index(j, c)] = -y(j, c) / (2.0 * (e[c] - e[j]));
+        Wm[packed_index(j, c)] = -0.25 * y(j, c);
       }
     for (int a = O; a < N; ++a)
       for (int i = 0; i < O; ++i) {
-        Wm[lower(a, i)] = -0.5 * y(a, i);
+        Wm[packed_index(a, i)] = -0.5 * y(a, i);
         // dE2/dk_ai = Y~(i, a) - Y~(a, i): both ends of the rotation, opposite signs.
         Zm[(a - O) + int64_t{nv} * i] = i >= nc ? -0.5 * (y(i, a) - y(a, i)) : 0.5 * y(a, i);
       }
@@ -130,7 +128,7 @@ void riW1oo(const char* W, const char* G, const char* F, const char* C, int N, i
   product(Cm, Gm, P, O, N, O, alpha, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
   if (master)
     for (int i = 0; i < O; ++i)
-      for (int j = 0; j <= i; ++j) Wm[lower(i, j)] += P[i + int64_t{O} * j];
+      for (int j = 0; j <= i; ++j) Wm[packed_index(i, j)] += P[i + int64_t{O} * j];
   master_write(W, 0, Wm, packed_size(O));
   release(Cm);
 }
@@ -150,7 +148,7 @@ void riD1vo(const char* X, const char* Dn, const char* P, const char* C, int N, 
   if (master) {
     double* Pp = arena_alloc<double>(packed_size(N));
     for (int i = 0; i < N; ++i)
-      for (int j = 0; j <= i; ++j) Pp[lower(i, j)] = Pf[i + int64_t{N} * j] + Pf[j + int64_t{N} * i];
+      for (int j = 0; j <= i; ++j) Pp[packed_index(i, j)] = Pf[i + int64_t{N} * j] + Pf[j + int64_t{N} * i];
     disk_write(Dn, 0, T, 8 * nn);
     disk_write(P, 0, Pp, 8 * packed_size(N));
   }
@@ -185,14 +183,14 @@ void riDWXvo(const char* density, const char* W, const char* X, const char* ener
   disk_read(density, 0, D, 8 * npk);
   if (n > 0) disk_read(X, 8 * offset, Xm, 8 * n);
   for (int a = O; a < N; ++a)
-    for (int i = 0; i < O; ++i) D[lower(a, i)] = -Xm[(a - O) + int64_t{nv} * i];
-  for (int i = 0; i < O; ++i) D[lower(i, i)] += 1.0;
+    for (int i = 0; i < O; ++i) D[packed_index(a, i)] = -Xm[(a - O) + int64_t{nv} * i];
+  for (int i = 0; i < O; ++i) D[packed_index(i, i)] += 1.0;
   disk_write(density, 0, D, 8 * npk);
   disk_read(W, 0, Wm, 8 * npk);
   disk_read(energies, 0, e, 8 * int64_t{N});
   for (int i = 0; i < N; ++i)
     for (int j = 0; j <= i; ++j) {
-      const int64_t at = lower(i, j);
+      const int64_t at = packed_index(i, j);
       if ((i < O) == (j < O))
         Wm[at] -= 0.5 * (e[i] + e[j]) * D[at];
       else
@@ -252,7 +250,7 @@ void riDnn(const char* density, const char* spin, const char* total, const char*
   store_scaled(total, P, npk, f, accumulate);
   if (master) {
     clear(I, packed_size(O), 0.0);
-    for (int i = 0; i < O; ++i) I[lower(i, i)] = 1.0;
+    for (int i = 0; i < O; ++i) I[packed_index(i, i)] = 1.0;
   }
   transform_packed(P, Cm, I, N, O, 1.0);
   master_write(spin0, 0, P, npk);

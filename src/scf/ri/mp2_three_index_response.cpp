@@ -30,8 +30,6 @@ namespace {
 
 namespace fr = fit_records;
 
-inline int64_t lower(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
-
 using fitted::Header;
 using fitted::read_header;
 using fitted::shared_metric;
@@ -122,7 +120,7 @@ std::vector<double> contract(const char* X, const char* index, const char* value
   if (K != nullptr && M > 0) {
     Vfull.resize(M * M);
     for (int64_t c = 0; c < M; ++c)
-      for (int64_t r = 0; r < M; ++r) Vfull[c * M + r] = K[lower(r, c)];
+      for (int64_t r = 0; r < M; ++r) Vfull[c * M + r] = K[packed_index(r, c)];
   }
   auto flush = [&]() {
     if (columns == 0) return;
@@ -259,8 +257,8 @@ void riPJmnn(const char* A, const char* B, const char* index, const char* out, c
       for (int c = 0; c < w; ++c)
         for (int r = 0; r < t; ++r) {
           const double x = I[int64_t{r} * u + m0 + c];
-          bA[h.fitoff()[flist[s]] + c] += x * Am[lower(nu, mu[r])];
-          bB[h.fitoff()[flist[s]] + c] += x * Bp[lower(nu, mu[r])];
+          bA[h.fitoff()[flist[s]] + c] += x * Am[packed_index(nu, mu[r])];
+          bB[h.fitoff()[flist[s]] + c] += x * Bp[packed_index(nu, mu[r])];
         }
       m0 += w;
     }
@@ -280,7 +278,7 @@ void riPJmnn(const char* A, const char* B, const char* index, const char* out, c
     std::vector<double> P(mpk, 0.0);
     if (accumulate != 0) disk_read(PMM, 0, P.data(), 8 * mpk);
     for (int m = 0; m < M; ++m)
-      for (int n = 0; n <= m; ++n) P[lower(m, n)] -= 0.25 * (dA[m] * dB[n] + dA[n] * dB[m]);
+      for (int n = 0; n <= m; ++n) P[packed_index(m, n)] -= 0.25 * (dA[m] * dB[n] + dA[n] * dB[m]);
     disk_write(PMM, 0, P.data(), 8 * mpk);
   }
   mpi_message(dA.data(), M, kMsgDouble, 0, 'b');
@@ -296,7 +294,8 @@ void riPJmnn(const char* A, const char* B, const char* index, const char* out, c
       for (int c = 0; c < w; ++c) {
         const int m = h.fitoff()[flist[s]] + c;
         for (int r = 0; r < t; ++r)
-          I[int64_t{r} * u + m0 + c] = 0.5 * (dB[m] * Am[lower(nu, mu[r])] + dA[m] * Bp[lower(nu, mu[r])]);
+          I[int64_t{r} * u + m0 + c] =
+              0.5 * (dB[m] * Am[packed_index(nu, mu[r])] + dA[m] * Bp[packed_index(nu, mu[r])]);
       }
       m0 += w;
     }
@@ -333,7 +332,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
   const int64_t ncols = who.at[Nproc];
   std::vector<double> Dc(int64_t{L} * ncols + 1);
   for (int64_t c = 0; c < ncols; ++c)
-    for (int r = 0; r < L; ++r) Dc[r + L * c] = Dp[lower(own[r], who.cols[c])];
+    for (int r = 0; r < L; ++r) Dc[r + L * c] = Dp[packed_index(own[r], who.cols[c])];
   const int64_t ml = int64_t{M} * L;
   const int nb = fit::batch_size(2 * ml + M * ncols, no);
   double* batch = arena_alloc<double>(std::max<int64_t>(1, nb * (2 * ml + M * ncols)));
@@ -368,7 +367,7 @@ void riPKmon(const char* A, const char* B, const char* out, const char* in, cons
         const double* z = Zk + int64_t{r} * M;
         const double* w = W + k * ml + int64_t{r} * M;
         for (int m = 0; m < M; ++m)
-          for (int q = 0; q <= m; ++q) G[lower(m, q)] -= 0.25 * (w[m] * z[q] + w[q] * z[m]);
+          for (int q = 0; q <= m; ++q) G[packed_index(m, q)] -= 0.25 * (w[m] * z[q] + w[q] * z[m]);
         copy(Xk + int64_t{r} * M, z, M);
       }
     }

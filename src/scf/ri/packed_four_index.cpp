@@ -12,29 +12,27 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
-namespace {
-
-inline int64_t pair(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
-
-}  // namespace
-
 int64_t packed_four_index_size(int64_t N) {
-  const int64_t T = N * (N + 1) / 2;
-  return T * (T + 1) / 2;
+  const int64_t T = packed_size(N);
+  return packed_size(T);
 }
 
-int64_t packed_four_index(int64_t p, int64_t q, int64_t r, int64_t s) { return pair(pair(p, q), pair(r, s)); }
+int64_t packed_four_index(int64_t p, int64_t q, int64_t r, int64_t s) {
+  return packed_index(packed_index(p, q), packed_index(r, s));
+}
 
 void mRnnnn(double* array, const double* values, const int32_t* first, int i, int j, int k, double factor, int l) {
   for (int64_t a = first[i]; a < first[i + 1]; ++a)
     for (int64_t b = first[j]; b < first[j + 1]; ++b) {
-      const int64_t P = pair(a, b);
+      const int64_t P = packed_index(a, b);
       for (int64_t c = first[k]; c < first[k + 1]; ++c)
-        for (int64_t d = first[l]; d < first[l + 1]; ++d) array[pair(P, pair(c, d))] = factor * *values++;
+        for (int64_t d = first[l]; d < first[l + 1]; ++d)
+          array[packed_index(P, packed_index(c, d))] = factor * *values++;
     }
 }
 

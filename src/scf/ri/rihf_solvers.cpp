@@ -24,17 +24,18 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
-#include "scf/ri/fit_coulomb.hpp"
-#include "scf/ri/fit_vector_steps.hpp"
-#include "scf/ri/fitted_grid_terms.hpp"
-#include "scf/ri/fitted_exchange.hpp"
-#include "scf/ri/gradient_densities.hpp"
-#include "scf/ri/mo_transforms.hpp"
+#include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/kernels/diis_error.hpp"
 #include "scf/kernels/fock_diagonalisation.hpp"
-#include "scf/hartree_fock/rotation_solver.hpp"
 #include "scf/kernels/step_kernels.hpp"
+#include "scf/ri/fit_coulomb.hpp"
+#include "scf/ri/fit_vector_steps.hpp"
+#include "scf/ri/fitted_exchange.hpp"
+#include "scf/ri/fitted_grid_terms.hpp"
+#include "scf/ri/gradient_densities.hpp"
+#include "scf/ri/mo_transforms.hpp"
 
 namespace qv {
 
@@ -77,7 +78,7 @@ struct Pass {
 
 void total_density(const char* out, const char* Da, const char* Db, int n) {
   if (!master) return;
-  const int64_t np = int64_t{n} * (n + 1) / 2;
+  const int64_t np = packed_size(n);
   double* x = arena_alloc<double>(2 * np);
   disk_read(Da, 0, x, 8 * np);
   disk_read(Db, 0, x + np, 8 * np);
@@ -114,7 +115,7 @@ void exchange(const Pass& p, const char* F, const char* noform, const char* C, c
 void coulomb_and_potential(const Pass& p) {
   const KohnShamTerms& k = *p.ks;
   const int nd = p.closed() ? 1 : 2;
-  const int64_t np = int64_t{p.n} * (p.n + 1) / 2;
+  const int64_t np = packed_size(p.n);
   if (master) {
     double* x = arena_alloc<double>(np);
     disk_read(p.Da, 0, x, 8 * np);
@@ -491,7 +492,7 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
                VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
   const Gradient grad{gradient != 0, VmooA, VmooB, PmnoA, PmnoB, PmooA, PmooB, PMM};
   const bool uhf = restricted == 0, rohf = p.rohf();
-  const int64_t nn = int64_t{n} * n, P = int64_t{n} * (n + 1) / 2, M = depth;
+  const int64_t nn = int64_t{n} * n, P = packed_size(n), M = depth;
   start(p);
   double *B = nullptr, *c = nullptr, *row = nullptr, *rowb = nullptr, *fock = nullptr;
   if (master) {
@@ -537,7 +538,7 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
     if (master) {
       for (int k = 0; k < m; ++k) {
         const int64_t hi = std::max(s, k), lo = std::min(s, k);
-        B[hi * (hi + 1) / 2 + lo] = row[k];
+        B[packed_size(hi) + lo] = row[k];
       }
       if (run.final) {
         clear(c, m, 0.0);

@@ -6,13 +6,13 @@
 #include "scf/ri/sparse_blocks.hpp"
 
 #include "numlib/numerics/index_arrays.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
 
-inline int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 inline int width(const int32_t* off, int b) { return off[b + 1] - off[b]; }
 
 // Calls f(i, j) for every match listA[i] == listB[j] in order.
@@ -101,7 +101,7 @@ void sparse_Foo(double* F, double** ptr, const int32_t* list, const int32_t* cou
   for (int r = 0; r < n; ++r) {
     ptr[r] = pos;
     for (int t = 0; t < count[r]; ++t) {
-      double& f = F[packed(r, list[int64_t{r} * n + t])];
+      double& f = F[packed_index(r, list[int64_t{r} * n + t])];
       if (flag >= 1)
         pos[t] = f;
       else
@@ -284,27 +284,29 @@ void walk_Aij(const int32_t* off, const int32_t* colList, const int32_t* rowList
 }  // namespace
 
 void extract_Amm(const double* src, double* dst, const int32_t* off, const int32_t* list, int n) {
-  walk_Amm(off, list, n, [&](int64_t r, int64_t c, int64_t i, int64_t j) { dst[packed(r, c)] = src[packed(i, j)]; });
+  walk_Amm(off, list, n,
+           [&](int64_t r, int64_t c, int64_t i, int64_t j) { dst[packed_index(r, c)] = src[packed_index(i, j)]; });
 }
 
 void add_Amm(double* dst, const double* src, const int32_t* off, const int32_t* list, int n) {
-  walk_Amm(off, list, n, [&](int64_t r, int64_t c, int64_t i, int64_t j) { dst[packed(i, j)] += src[packed(r, c)]; });
+  walk_Amm(off, list, n,
+           [&](int64_t r, int64_t c, int64_t i, int64_t j) { dst[packed_index(i, j)] += src[packed_index(r, c)]; });
 }
 
 void extract_Akk(const double* src, double* dst, const int32_t* list, int n) {
   for (int r = 0; r < n; ++r)
-    for (int c = 0; c <= r; ++c) dst[packed(r, c)] = src[packed(list[r], list[c])];
+    for (int c = 0; c <= r; ++c) dst[packed_index(r, c)] = src[packed_index(list[r], list[c])];
 }
 
 void extract_Aij(const double* src, double* dst, const int32_t* off, const int32_t* colList, const int32_t* rowList,
                  int nC, int nR) {
-  walk_Aij(off, colList, rowList, nC, nR, [&](int64_t at, int64_t i, int64_t j) { dst[at] = src[packed(i, j)]; });
+  walk_Aij(off, colList, rowList, nC, nR, [&](int64_t at, int64_t i, int64_t j) { dst[at] = src[packed_index(i, j)]; });
 }
 
 void add_Aij(double* dst, const double* src, const int32_t* off, const int32_t* colList, const int32_t* rowList,
              int nC, int nR) {
   walk_Aij(off, colList, rowList, nC, nR,
-           [&](int64_t at, int64_t i, int64_t j) { dst[packed(i, j)] += (i == j ? 2.0 : 1.0) * src[at]; });
+           [&](int64_t at, int64_t i, int64_t j) { dst[packed_index(i, j)] += (i == j ? 2.0 : 1.0) * src[at]; });
 }
 
 }  // namespace qv

@@ -11,13 +11,12 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/index_arrays.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/splines.hpp"
 
 namespace qv {
 
 namespace {
-
-inline int64_t packed(int64_t i, int64_t j) { return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i; }
 
 // Row j of the nI-wide mark matrix to its ascending list; returns the count.
 // In place is safe: the count never passes the column being read.
@@ -71,7 +70,7 @@ void index_Snn(const double* S, const int32_t* off, int32_t* list, int32_t* coun
     for (int c = 0; c < nA; ++c) {
       double s = 0.0;
       for (int64_t i = off[r]; i < off[r + 1]; ++i)
-        for (int64_t j = off[c]; j < off[c + 1]; ++j) s += S[packed(i, j)] * S[packed(i, j)];
+        for (int64_t j = off[c]; j < off[c + 1]; ++j) s += S[packed_index(i, j)] * S[packed_index(i, j)];
       if (s >= thr * thr) list[int64_t{r} * nA + count[r]++] = c;
     }
   }
@@ -82,7 +81,7 @@ void index_Foo(const double* F, int32_t* list, int32_t* count, int n, double thr
     int32_t* row = list + int64_t{r} * n;
     count[r] = 0;
     for (int j = 0; j < n; ++j)
-      if (std::fabs(F[packed(r, j)]) >= thr) row[count[r]++] = j;
+      if (std::fabs(F[packed_index(r, j)]) >= thr) row[count[r]++] = j;
     if (count[r] < n) row[count[r]] = -1;
   }
 }

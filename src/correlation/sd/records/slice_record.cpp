@@ -9,6 +9,7 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -24,7 +25,7 @@ bool rsd_owns(int64_t s) { return s % Nproc == Iproc; }
 void rsd_alloc(const char* name, int rows, int cols, int m, int Ns, int K) {
   if (rows < 0 || cols < -1 || m < 0 || Ns < 0 || K < 0)
     stopf("\n rsd_alloc('%s'): negative extent (%d, %d, %d, %d, %d)\n", name, rows, cols, m, Ns, K);
-  const int64_t B = cols == -1 ? int64_t{rows} * (rows + 1) / 2 : int64_t{rows} * cols;
+  const int64_t B = cols == -1 ? packed_size(rows) : int64_t{rows} * cols;
   if (m != 0 || Ns != 0) {
     const int64_t L = m == 0 ? 0 : rsd_local_slices(Ns);
     disk_alloc(name, 8 * B * m * L * K);
