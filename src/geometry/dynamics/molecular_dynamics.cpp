@@ -23,6 +23,7 @@
 #include "geometry/drivers/rigid_motions.hpp"
 #include "geometry/dynamics/container_walls.hpp"
 #include "geometry/dynamics/dynamics.hpp"
+#include "geometry/dynamics/rigid_projection.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -56,16 +57,6 @@ int32_t step_count(const Ramp& ramp, double dt) {
   if (!(steps <= std::numeric_limits<int32_t>::max()))
     stopf(" $dynamic t=%g %g dt=%g: %.0f steps is more than can be counted\n", ramp.t[0], ramp.t[1], dt, steps);
   return static_cast<int32_t>(steps);
-}
-
-// v <- v - T T^T v over the rows first .. count-1 of T (n doubles each); p
-// (when not null) receives T^T v.
-void remove_rigid(double* v, const double* T, int first, int count, int n, double* p) {
-  for (int r = first; r < count; ++r) {
-    const double c = dot(T + static_cast<int64_t>(r) * n, v, n);
-    if (p != nullptr) p[r - first] = c;
-    add(v, T + static_cast<int64_t>(r) * n, n, -c);
-  }
 }
 
 void read_step(double* E, double* g, int n) {

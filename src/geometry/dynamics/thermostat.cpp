@@ -41,6 +41,7 @@
 #include "geometry/dynamics/history_repulsion.hpp"
 #include "geometry/dynamics/name_patterns.hpp"
 #include "geometry/dynamics/random_vectors.hpp"
+#include "geometry/dynamics/rigid_projection.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "molecule/molecule_basis/periodic.hpp"
@@ -317,14 +318,6 @@ void rigid_rows(const Run& R, int rigid, int* first, int* count) {
   else if (R.acts) *first = 3;
 }
 
-void project_rigid(const Run& R, double* a, int first, int count, double* p) {
-  for (int k = first; k < count; ++k) {
-    const double c = dot(R.T + static_cast<int64_t>(k) * R.n, a, R.n);
-    if (p != nullptr) p[k - first] = c;
-    add(a, R.T + static_cast<int64_t>(k) * R.n, R.n, -c);
-  }
-}
-
 void freeze(const Run& R, double* a) {
   for (int i = 3 * R.i0; i < 3 * (R.i0 + R.nf); ++i) a[i] = 0.0;
 }
@@ -358,7 +351,7 @@ void start(Run& R) {
   }
   if (R.nf == 0) {
     const int rigid = tr6(R.T, R.x, R.n);
-    project_rigid(R, R.v, 0, R.ncell > 1 ? std::min(rigid, 3) : rigid, nullptr);
+    remove_rigid(R.v, R.T, 0, R.ncell > 1 ? std::min(rigid, 3) : rigid, R.n, nullptr);
     if (R.nfix > 0) fix_proj(R.v, R.x, R.fix, R.n, R.nfix, kFixTol);
   } else {
     freeze(R, R.v);
@@ -443,7 +436,7 @@ void project_gradient(Run& R, int* rigid) {
   if (R.nf == 0) {
     int first, count;
     rigid_rows(R, *rigid, &first, &count);
-    project_rigid(R, R.g, first, count, nullptr);
+    remove_rigid(R.g, R.T, first, count, R.n, nullptr);
     if (R.nfix > 0) fix_proj(R.g, R.x, R.fix, R.n, R.nfix, kFixTol);
   } else {
     if (R.nfix > 0) fix_proj(R.g, R.x, R.fix, R.n, R.nfix, kFixTol);
@@ -492,7 +485,7 @@ void take_step(Run& R, int64_t k, int rigid) {
     for (int j = 0; j < used; ++j) p[j] = dot(R.T + static_cast<int64_t>(j) * n, R.v, n);
     R.zt = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     R.zr = used > 3 ? std::sqrt(p[3] * p[3] + p[4] * p[4] + p[5] * p[5]) : 0.0;
-    if (R.nf == 0) project_rigid(R, R.v, first, count, nullptr);
+    if (R.nf == 0) remove_rigid(R.v, R.T, first, count, R.n, nullptr);
     scale(R.v, n, 1.0 / std::sqrt(dot(R.v, R.v, n)));
     copy(R.turn, R.step, n);
     scale(R.turn, n, -2.0 / q);
