@@ -14,7 +14,7 @@
 #include "geometry/dynamics/name_patterns.hpp"     // format_name: file names from a user pattern and integers
 #include "geometry/dynamics/orient.hpp"            // orient_Ez, orient_zopt, orient_tr, orient_print1, orient_print: task ORIENT
 #include "geometry/dynamics/random_vectors.hpp"   // erand, enrand: Gaussian and smoothed random vectors
-#include "geometry/dynamics/rigid_fragments.hpp"  // rigid_coord, rigid_set, x3tr, x3tr_test: rigid-fragment coordinates and modes
+#include "geometry/dynamics/rigid_fragments.hpp"  // rigid_coord, rigid_set, x3tr, s3tr, x3tr_test: rigid-fragment coordinates and modes
 #include "geometry/dynamics/unique_structures.hpp"  // uniq_classify, uniq_report: classes of equal structures (task UNIQ in control)
 
 namespace qv {

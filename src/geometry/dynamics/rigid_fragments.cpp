@@ -7,17 +7,24 @@
 // in the positions, so dR0 = rot3x(dX) and the derivatives of S and W follow by
 // the product rule. Near a pivot at the threshold the modes switch rank and
 // their derivatives are meaningless: callers keep fragments away from it.
+// s3tr orthonormalises symmetrically instead: W = S^-1/2 over the eigenvalues
+// of S above thr^2 (the others dropped, so a linear fragment keeps the
+// projector onto its two modes), dW in the eigenbasis of S by s32nn, whose
+// kept-dropped terms turn the kept space with the parameters.
 // Tests: tests/geometry/dynamics/rigid_fragments_test.cpp.
 #include "geometry/dynamics/rigid_fragments.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "control/runtime/arena.hpp"
 #include "geometry/structures/rotation_kernels.hpp"
+#include "numlib/numerics/jacobi.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/projections.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -61,6 +68,15 @@ void mix(double* Y, const double* W, const double* Z, int64_t m) {
 void put_rows(double* A, const double* B, int rows, int c, int off, int N) {
   for (int r = 0; r < rows; r++)
     copy(A + static_cast<int64_t>(r) * 3 * N + 3 * off, B + static_cast<int64_t>(r) * 3 * c, 3 * c);
+}
+
+// The three unit translations of c atoms, rows of 3c.
+void translation_modes(double* T, int c) {
+  const int64_t m = 3 * static_cast<int64_t>(c);
+  clear(T, 3 * m, 0.0);
+  const double f = 1.0 / std::sqrt(static_cast<double>(c));
+  for (int k = 0; k < 3; k++)
+    for (int j = 0; j < c; j++) T[k * m + 3 * j + k] = f;
 }
 
 double max_deviation(const double* A, const double* B, int64_t n) {
@@ -181,15 +197,60 @@ void x3tr(double* T, double* R, double* dR, double* d2R, const double* X, const 
   orth33(W, nullptr, nullptr, nullptr, S, nullptr, nullptr, nullptr, eps);
   clear(R, m3, 0.0);
   mix(R, W, R0, m);
-  clear(T, m3, 0.0);
-  const double f = 1.0 / std::sqrt(static_cast<double>(c));
-  for (int k = 0; k < 3; k++)
-    for (int j = 0; j < c; j++) T[k * m + 3 * j + k] = f;
+  translation_modes(T, c);
   arena_free(R0);
 }
 
 void x3tr(double* T, double* R, double* dR, const double* X, const double* dX, double thr, int c, int n) {
   x3tr(T, R, dR, nullptr, X, dX, thr, nullptr, c, n);
+}
+
+void s3tr(double* T, double* R, double* dR, const double* X, const double* dX, double thr, int c, int n) {
+  const int64_t m = 3 * static_cast<int64_t>(c), m3 = 3 * m;
+  double* R0 = arena_alloc<double>((n + 1) * m3);
+  double* dR0 = R0 + m3;
+  rot3x(R0, X, c);
+  for (int k = 0; k < n; k++) rot3x(dR0 + k * m3, dX + k * m, c);
+  double S[6], V[9], e[3];
+  gram2(S, R0, R0, m);
+  scale(S, 6, 0.5);
+  jacdiag(S, V, e, 3, 0);
+  ordev(V, e, 3, 3, -1);
+  int kept = 0;
+  while (kept < 3 && e[kept] > thr * thr) kept++;
+  // W = V^T diag(g^-1/2) V over the kept eigenvalues (V holds eigenvectors as rows).
+  double W[9] = {};
+  for (int r = 0; r < kept; r++)
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++) W[3 * i + j] += V[3 * r + i] * V[3 * r + j] / std::sqrt(e[r]);
+  for (int k = 0; k < n; k++) {
+    const double* Rk = dR0 + k * m3;
+    double Sk[6], B[6], Xk[6], dW[9] = {};
+    gram2(Sk, R0, Rk, m);
+    for (int p = 0; p < 3; p++)
+      for (int q = 0; q <= p; q++) {
+        double b = 0.0;
+        for (int i = 0; i < 3; i++)
+          for (int j = 0; j < 3; j++) b += V[3 * p + i] * Sk[packed_index(std::max(i, j), std::min(i, j))] * V[3 * q + j];
+        B[packed_index(p, q)] = b;
+      }
+    s32nn(Xk, B, e, kept, 3 - kept);
+    for (int p = 0; p < 3; p++)
+      for (int q = 0; q < 3; q++) {
+        const double x = Xk[packed_index(std::max(p, q), std::min(p, q))];
+        if (x == 0.0) continue;
+        for (int i = 0; i < 3; i++)
+          for (int j = 0; j < 3; j++) dW[3 * i + j] += x * V[3 * p + i] * V[3 * q + j];
+      }
+    double* out = dR + k * m3;
+    clear(out, m3, 0.0);
+    mix(out, W, Rk, m);
+    mix(out, dW, R0, m);
+  }
+  clear(R, m3, 0.0);
+  mix(R, W, R0, m);
+  translation_modes(T, c);
+  arena_free(R0);
 }
 
 void rigid_set(double* X, double* D, double* D2, double* T, double* R, double* dR, double* d2R, const double* P,

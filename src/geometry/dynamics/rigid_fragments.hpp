@@ -34,6 +34,11 @@ void rigid_set(double* X, double* D, double* D2, double* T, double* R, double* d
 void x3tr(double* T, double* R, double* dR, double* d2R, const double* X, const double* dX, double thr,
           const double* d2X, int c, int n);
 void x3tr(double* T, double* R, double* dR, const double* X, const double* dX, double thr, int c, int n);
+// The same modes and first derivatives by symmetric orthonormalisation:
+// R = S^-1/2 R0 over the eigenvalues of S = R0 R0^T above thr^2, so R R^T is
+// the projector onto the kept rotations (the unit matrix for a non-linear
+// fragment).
+void s3tr(double* T, double* R, double* dR, const double* X, const double* dX, double thr, int c, int n);
 // Central-difference check of x3tr along the rows of dX (prints only).
 void x3tr_test(const double* X, const double* dX, int c, int n, double thr);
 

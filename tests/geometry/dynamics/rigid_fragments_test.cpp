@@ -3,7 +3,9 @@
 // distances; the modes are orthonormal and each rotation mode is orthogonal to
 // the translations; a single atom has unit translations and no rotation), the
 // derivative of M(q) along a basis row (rot33qq), and the printed deviations
-// of x3tr_test.
+// of x3tr_test; for the symmetric modes of s3tr, the pivoted modes of x3tr
+// (both span the same space, so their projectors and its derivatives agree)
+// and the symmetric orthonormalisation's own identity (R R0^T symmetric).
 #include "geometry/dynamics/rigid_fragments.hpp"
 
 #include <gtest/gtest.h>
@@ -245,6 +247,114 @@ TEST_F(RigidFragments, FiniteDifferenceCheckPrintsSmallDeviations) {
     }
   }
   EXPECT_EQ(count, n + n * n);
+}
+
+// R^T R over the rows of R (3 rows of m): the projector onto their span.
+Vec projector(const double* R, int64_t m) {
+  Vec P(m * m, 0.0);
+  for (int r = 0; r < 3; r++)
+    for (int64_t i = 0; i < m; i++)
+      for (int64_t j = 0; j < m; j++) P[i * m + j] += R[r * m + i] * R[r * m + j];
+  return P;
+}
+// Its derivative from R and dR.
+Vec projector_derivative(const double* R, const double* dR, int64_t m) {
+  Vec P(m * m, 0.0);
+  for (int r = 0; r < 3; r++)
+    for (int64_t i = 0; i < m; i++)
+      for (int64_t j = 0; j < m; j++) P[i * m + j] += dR[r * m + i] * R[r * m + j] + R[r * m + i] * dR[r * m + j];
+  return P;
+}
+
+// Symmetric modes: orthonormal (a projector of rank 2 for the rod), the span
+// and its derivative of the pivoted modes, R R0^T symmetric, and dR against
+// central differences along rigid parameters and along general displacements.
+TEST_F(RigidFragments, SymmetricModesSpanThePivotedOnesAndDerivativesMatchDifferences) {
+  for (const Kind& kind : kKinds) {
+    Frag f(kind);
+    const int c = f.c;
+    const int64_t m = 3 * c, m3 = 3 * m;
+    Vec dXr;
+    const Vec X = f.x(f.v, &dXr);
+    // Rigid parameters first, then two general displacement directions.
+    const int nr = f.n, n = nr + 2;
+    Vec dX = dXr;
+    for (int64_t e = 0; e < 2 * m; e++) dX.push_back(std::sin(0.7 + 1.9 * static_cast<double>(e)));
+    Vec T(m3), R(m3), dR(n * m3), Tx(m3), Rx(m3), dRx(n * m3);
+    qv::s3tr(T.data(), R.data(), dR.data(), X.data(), dX.data(), 1e-4, c, n);
+    qv::x3tr(Tx.data(), Rx.data(), dRx.data(), X.data(), dX.data(), 1e-4, c, n);
+    EXPECT_EQ(T, Tx);
+    // R R^T: the unit matrix, or for the rod the projector with trace 2.
+    double G[9], trace = 0;
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++) {
+        G[3 * i + j] = 0;
+        for (int64_t e = 0; e < m; e++) G[3 * i + j] += R[i * m + e] * R[j * m + e];
+      }
+    for (int i = 0; i < 3; i++) {
+      trace += G[4 * i];
+      for (int j = 0; j < 3; j++) {
+        double gg = 0;
+        for (int k = 0; k < 3; k++) gg += G[3 * i + k] * G[3 * k + j];
+        EXPECT_NEAR(gg, G[3 * i + j], 1e-13) << kind.a << kind.b;
+        if (kind.b == 3) {
+          EXPECT_NEAR(G[3 * i + j], i == j ? 1.0 : 0.0, 1e-13);
+        }
+      }
+    }
+    EXPECT_NEAR(trace, kind.b == 3 ? 3.0 : 2.0, 1e-13);
+    // R R0^T = S^1/2 (on the kept space) is symmetric.
+    Vec R0(m3);
+    qv::rot3x(R0.data(), X.data(), c);
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < i; j++) {
+        double ij = 0, ji = 0;
+        for (int64_t e = 0; e < m; e++) {
+          ij += R[i * m + e] * R0[j * m + e];
+          ji += R[j * m + e] * R0[i * m + e];
+        }
+        EXPECT_NEAR(ij, ji, 1e-12) << kind.a << kind.b;
+      }
+    const Vec P = projector(R.data(), m), Px = projector(Rx.data(), m);
+    for (int64_t e = 0; e < m * m; e++) EXPECT_NEAR(P[e], Px[e], 1e-13);
+    // Off the rigid directions a rod gains a third rotation below the
+    // threshold, and the two choices of its two kept modes turn differently.
+    for (int p = 0; p < (kind.b == 3 ? n : nr); p++) {
+      const Vec dP = projector_derivative(R.data(), dR.data() + p * m3, m);
+      const Vec dPx = projector_derivative(Rx.data(), dRx.data() + p * m3, m);
+      for (int64_t e = 0; e < m * m; e++) EXPECT_NEAR(dP[e], dPx[e], 1e-11) << kind.a << kind.b << " p=" << p;
+    }
+    const double h = 1e-5;
+    for (int p = 0; p < n; p++) {
+      Vec Xp = X, Xm = X;
+      if (p < nr) {
+        Vec vp = f.v, vm = f.v;
+        vp[p] += h;
+        vm[p] -= h;
+        Xp = f.x(vp);
+        Xm = f.x(vm);
+      } else {
+        for (int64_t e = 0; e < m; e++) {
+          Xp[e] += h * dX[p * m + e];
+          Xm[e] -= h * dX[p * m + e];
+        }
+      }
+      Vec Rp(m3), Rm(m3), dRp(m3), dRm(m3);
+      qv::s3tr(T.data(), Rp.data(), dRp.data(), Xp.data(), dX.data(), 1e-4, c, 1);
+      qv::s3tr(T.data(), Rm.data(), dRm.data(), Xm.data(), dX.data(), 1e-4, c, 1);
+      for (int64_t e = 0; e < m3; e++)
+        EXPECT_NEAR(dR[p * m3 + e], (Rp[e] - Rm[e]) / (2 * h), 1e-8) << kind.a << kind.b << " p=" << p;
+    }
+  }
+  // One atom: unit translations, no rotation, no rotation derivative.
+  const Vec X = {0.4, -0.2, 1.3}, dX = {1.0, 0.5, -0.25};
+  Vec T(9), R(9, 1.0), dR(9, 1.0);
+  qv::s3tr(T.data(), R.data(), dR.data(), X.data(), dX.data(), 1e-4, 1, 1);
+  for (int e = 0; e < 9; e++) {
+    EXPECT_EQ(T[e], e % 4 == 0 ? 1.0 : 0.0);
+    EXPECT_EQ(R[e], 0.0);
+    EXPECT_EQ(dR[e], 0.0);
+  }
 }
 
 TEST_F(RigidFragments, SetFillsOnlyTheFragmentsColumns) {
