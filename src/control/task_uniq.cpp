@@ -37,7 +37,9 @@ void Uniq() {
   double* X = arena_alloc<double>(per);
   copy(X, mol->xyz, per);
   int M = 1;
-  while (inpmol(control_rec::kMolecule1, "", "molecule", M + 1, 1) == 0) {
+  // Each further group is read on from where the last one ended: asking for
+  // the M-th group by number rescans the deck from the top, quadratic in M.
+  while (inpmol(control_rec::kMolecule1, "", "molecule", 0, 1) == 0) {
     X = static_cast<double*>(memm(X, 8 * static_cast<uint64_t>(per) * (M + 1), 1));
     MoleculeBlock* next = rdmol(0, control_rec::kMolecule1);
     if (next->natom != n) stopf(" N = %d != %d ?\n", next->natom, n);
