@@ -3,11 +3,11 @@
 // bench/dynamics/inputs.py: two slabs of 500 atoms, O and H alternating on a
 // 2.6 bohr lattice of 8 x 8 layers, 5 bohr apart. The drivers' own step cost
 // comes from that script's timed runs; their ratio is the overhead.
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "geometry/structures/pair_repulsion.hpp"
 

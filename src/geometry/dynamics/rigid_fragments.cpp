@@ -231,7 +231,8 @@ void s3tr(double* T, double* R, double* dR, const double* X, const double* dX, d
       for (int q = 0; q <= p; q++) {
         double b = 0.0;
         for (int i = 0; i < 3; i++)
-          for (int j = 0; j < 3; j++) b += V[3 * p + i] * Sk[packed_index(std::max(i, j), std::min(i, j))] * V[3 * q + j];
+          for (int j = 0; j < 3; j++)
+            b += V[3 * p + i] * Sk[packed_index(std::max(i, j), std::min(i, j))] * V[3 * q + j];
         B[packed_index(p, q)] = b;
       }
     s32nn(Xk, B, e, kept, 3 - kept);
