@@ -57,7 +57,7 @@ constexpr double kNearRoots = 1e-6;           // the response's degenerate-pair 
 constexpr double kSpinBand = 1e-5;            // <S^2> values closer are one spin
 constexpr double kResponseTolerance = 1e-11;  // relative residual of the response equations
 constexpr int kResponseSteps = 500;
-constexpr double kFloorShift = 0.1;           // preconditioner H_II - e_j taken at least this
+constexpr double kFloorShift = 0.1;  // preconditioner H_II - e_j taken at least this
 
 int64_t dense_limit = kDenseLimitDefault;
 

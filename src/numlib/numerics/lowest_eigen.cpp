@@ -121,7 +121,7 @@ bool davidson_low(const BlockProduct& product, const double* d, double* V, doubl
   int L = k, added = k;
   bool converged = false;
   for (int step = 0; step < kMaxSteps; ++step) {
-      product(X.data() + (L - added) * n, AX.data() + (L - added) * n, added);
+    product(X.data() + (L - added) * n, AX.data() + (L - added) * n, added);
     G.assign(packed_size(L), 0.0);
     for (int i = 0; i < L; ++i)
       for (int j = 0; j <= i; ++j) G[packed_size(i) + j] = dot(X.data() + i * n, AX.data() + j * n, n);

@@ -241,7 +241,8 @@ TEST_F(FullSpaceCi, LevelLayoutIsThePatternsOperatorWithItsPhases) {
     EXPECT_NEAR(E0, Hx[0], 1e-12);
     double dh = 0;
     for (int64_t I = 0; I < N; ++I)
-      for (int64_t J = 0; J <= I; ++J) dh = std::max(dh, std::fabs(H[packed_index(I, J)] + (I == J ? E0 : 0) - Hx[I * N + J]));
+      for (int64_t J = 0; J <= I; ++J)
+        dh = std::max(dh, std::fabs(H[packed_index(I, J)] + (I == J ? E0 : 0) - Hx[I * N + J]));
     EXPECT_LT(dh, 1e-12);
     double want = 0;
     for (int64_t I = 0; I < N; ++I)

@@ -29,7 +29,6 @@ class LevelBlocks : public testing::Test {
   void SetUp() override { memm(nullptr, uint64_t{1} << 27, 0); }
 };
 
-
 // The other block of each kernel, as (alpha, beta) level steps.
 struct Kernel {
   const char* name;

@@ -4,6 +4,8 @@
 // lowest pair, a cluster 1e-7 apart, and a block-diagonal matrix whose lowest
 // root lies in the block holding none of the smallest diagonal elements
 // (unit start vectors alone keep to the other block and miss it).
+#include "numlib/numerics/lowest_eigen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 
 #include "control/runtime/arena.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
-#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "support/spectra.hpp"
 
