@@ -114,7 +114,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, &limit, &k, &q, 1, static_cast<int>(nx));
     while (q > 0 && k < nxs) {
       mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
-      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
+      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
               kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
               explicit_ci);
       mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
@@ -159,7 +159,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
     LinEq1(kXvo, kGvo, kXK, kYK, kAvo, kXY, kXG, &x, &r, &threshold, nullptr, &k, &q, 1, static_cast<int>(nx));
     while (q > 0 && k < nxs) {
       mcX1vo(kXK, kC1, Ca, k, N, nc, no, U);
-      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
+      YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
               kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
               explicit_ci);
       mcG1vo(kYK, kXK, kG0no, kG1no, Ca, k, N, nc, no, U);
@@ -170,7 +170,7 @@ void ECASSCF(const char* S, const char* H, const char* integrals, const char* Ca
       }
     }
     mcX1vo(kXvo, kC1, Ca, 0, N, nc, no, U);
-    YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
+    YCASSCF(integrals, Ca, kC1, kG1no, kH1oo, kR1oooo, kHoo, kRoooo, kD0oo, kP0oooo, kD1oo, kP1oooo, kFnnc, kF0nno, kF1nn, kFnn1,
             kD1nn, kRnnoo, kRnono, kRnooo, kR1nooo, kTCI, kECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted,
             explicit_ci);
     if (master) add_Xn(kGno, kGno, kG1no, 0, 0, 0, 1.0, 1.0, int64_t{N} * n);

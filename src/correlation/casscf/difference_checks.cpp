@@ -145,7 +145,7 @@ double test_GCASSCF(const char* H, const char* V, const char* C, const char* C1,
       c1[i] = 1.0;
       write_doubles(C1, 0, c1);
     }
-    YCASSCF(V, C, C1, G1, t.H1oo, t.R1oooo, t.D0, t.P0, t.D1, t.P1, t.FI, t.F0, t.F1, t.Fnn1, t.D1nn, t.Jt, t.Kt, t.R,
+    YCASSCF(V, C, C1, G1, t.H1oo, t.R1oooo, t.Hoo, t.Roooo, t.D0, t.P0, t.D1, t.P1, t.FI, t.F0, t.F1, t.Fnn1, t.D1nn, t.Jt, t.Kt, t.R,
             t.R1, t.TCI, t.ECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci);
     if (master) {
       const std::vector<double> g1 = read_doubles(G1, 0, n);
@@ -193,7 +193,7 @@ double test_GvoCASSCF(const char* V, const char* C, const char* C1, const char* 
   }
   for (int i = 0; i < nx; ++i) {
     mcX1vo(rec::mc::kTestX, C1, C, i, N, nc, no, U);
-    YCASSCF(V, C, C1, G1, t.H1oo, t.R1oooo, t.D0, t.P0, t.D1, t.P1, t.FI, t.F0, t.F1, t.Fnn1, t.D1nn, t.Jt, t.Kt, t.R,
+    YCASSCF(V, C, C1, G1, t.H1oo, t.R1oooo, t.Hoo, t.Roooo, t.D0, t.P0, t.D1, t.P1, t.FI, t.F0, t.F1, t.Fnn1, t.D1nn, t.Jt, t.Kt, t.R,
             t.R1, t.TCI, t.ECI, weights, N, nc, no, na, nb, K, m, -1, -1, restricted, explicit_ci);
     mcG1vo(rec::mc::kTestY, rec::mc::kTestX, G, G1, C, i, N, nc, no, U);
   }

@@ -156,7 +156,7 @@ void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, cons
 }
 
 void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const char* H1, const char* R1oooo,
-             const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
+             const char* Hoo, const char* Roooo, const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
              const char* F1, const char* Fnn1, const char* D1nn, const char* Jt, const char* Kt, const char* R,
              const char* R1, const char* TCI, const char* ECI, const double* weights, int N, int nc, int no, int na,
              int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci) {
@@ -170,7 +170,7 @@ void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const
   timer("Configuration Interaction", '-');
   // The CI relaxes only where its matrix is explicit.
   if (explicit_ci) {
-    E1FCINN(H1, R1oooo, TCI, ECI, D1, P1, weights, na, nb, no, restricted ? K : -1, m, sA, sB);
+    E1FCINN(H1, R1oooo, Hoo, Roooo, TCI, ECI, D1, P1, weights, na, nb, no, restricted ? K : -1, m, sA, sB);
   } else if (master) {
     const int64_t Y = packed_size(no);
     write_doubles(D1, 0, std::vector<double>(Y, 0.0));

@@ -22,7 +22,7 @@ void mcG1no(const char* G1, const char* FI, const char* F0, const char* F1, cons
 // relaxes (E1FCINN over the stored vectors TCI and energies ECI: the weighted
 // states, or without weights the states sA, sB); elsewhere D1 = P1 = 0.
 void YCASSCF(const char* V, const char* C, const char* C1, const char* G1, const char* H1, const char* R1oooo,
-             const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
+             const char* Hoo, const char* Roooo, const char* D0, const char* P0, const char* D1, const char* P1, const char* FI, const char* F0,
              const char* F1, const char* Fnn1, const char* D1nn, const char* Jt, const char* Kt, const char* R,
              const char* R1, const char* TCI, const char* ECI, const double* weights, int N, int nc, int no, int na,
              int nb, int K, int m, int sA, int sB, int restricted, int explicit_ci);

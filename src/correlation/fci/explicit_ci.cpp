@@ -7,11 +7,29 @@
 // than 1e-6 left out) and the first-order P from it. The whole master block
 // is N^2 + N(N+1)/2 + N doubles plus the integrals; its size is checked
 // against the arena before it is taken (64-bit positions throughout).
+//
+// Above kDenseLimit determinants the complete layout takes only its lowest
+// roots (diagm_low on the explicit matrix, the lowest-spin states counted by
+// <S^2>): the reduction of the whole matrix is O(N^3), the few roots O(N^2)
+// per product. It takes more roots until the m states of the lowest spin are
+// among them and kExtraRoots more lie above the highest of those, at least
+// kNearRoots above it (so every state the response leaves out as degenerate
+// is held). The vector record then holds those k vectors, in the order the
+// whole spectrum would give them, and the energy record +infinity after
+// them. E1FCINN there splits c1_j: the held states by the sum, the rest
+// (which lie above e_j) by the projected linear equations
+// (H - e_j) z = -(1 - sum_i c_i c_i^T) H1 c_j, solved by preconditioned
+// conjugate gradients over H c products (ciHMMT). A run where the roots do
+// not converge, or more than half the space would be needed, diagonalises
+// whole instead.
 #include "correlation/fci/explicit_ci.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -24,11 +42,24 @@
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/index_lists.hpp"
 #include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/lowest_eigen.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
 namespace {
+
+constexpr int64_t kDenseLimitDefault = 1000;  // orders up to this diagonalise whole
+constexpr double kRootTolerance = 1e-9;       // residual norm of each held root
+constexpr int kExtraRoots = 4;                // held roots above the highest needed
+constexpr double kNearRoots = 1e-6;           // the response's degenerate-pair cut
+constexpr double kSpinBand = 1e-5;            // <S^2> values closer are one spin
+constexpr double kResponseTolerance = 1e-11;  // relative residual of the response equations
+constexpr int kResponseSteps = 500;
+constexpr double kFloorShift = 0.1;  // preconditioner H_II - e_j taken at least this
+
+int64_t dense_limit = kDenseLimitDefault;
 
 int64_t determinants(int Na, int Nb, int n, int K) {
   if (K < 0) return int64_t{ncomb(n, Na)} * ncomb(n, Nb);
@@ -77,6 +108,74 @@ void determinant_matrix(double* P, const double* C, const double* w, int64_t N, 
 
 double explicit_ci_doubles(double N) { return N * N + N * (N + 1) / 2 + N; }
 
+void explicit_ci_dense_limit(int64_t N) { dense_limit = N < 0 ? kDenseLimitDefault : N; }
+
+namespace {
+
+// States of spin Ms = |Na - Nb| / 2 in the complete layout: those of no
+// higher Ms-space.
+int64_t lowest_spin_states(int Na, int Nb, int n) {
+  const int hi = std::max(Na, Nb), lo = std::min(Na, Nb);
+  const int64_t here = int64_t{ncomb(n, hi)} * ncomb(n, lo);
+  const int64_t above = lo == 0 || hi == n ? 0 : int64_t{ncomb(n, hi + 1)} * ncomb(n, lo - 1);
+  return here - above;
+}
+
+// The lowest roots of the complete layout's H (master) in the order of the
+// whole spectrum (lowest spin first): C (k N), e (k, shifted). Returns k, or
+// 0 when the whole matrix is to be diagonalised instead. Collective.
+int64_t lowest_roots(const double* H, std::vector<double>& C, std::vector<double>& e, double shift, int Na, int Nb,
+                     int n, int m, int64_t N) {
+  const double Ms = 0.5 * std::abs(Na - Nb), target = Ms * (Ms + 1);
+  if (lowest_spin_states(Na, Nb, n) < m) return 0;
+  int32_t k = static_cast<int32_t>(std::min<int64_t>(N, std::max(2 * m, m + kExtraRoots)));
+  while (2 * int64_t{k} <= N) {
+    int32_t ok = 1;
+    if (master) {
+      C.assign(int64_t{k} * N, 0.0);
+      e.assign(k, 0.0);
+      ok = diagm_low(H, C.data(), e.data(), N, k, kRootTolerance) ? 1 : 0;
+    }
+    mpi_message(&ok, 1, kMsgInt32, 0, 'b');
+    if (!ok) return 0;
+    std::vector<double> S2(k, 0.0);
+    ciLMMTT(S2.data(), master ? C.data() : nullptr, Na, Nb, n, k);
+    int32_t enough = 0;
+    if (master) {
+      int found = 0, top = -1;
+      for (int i = 0; i < k && found < m; ++i)
+        if (std::fabs(S2[i] - target) < kSpinBand) {
+          ++found;
+          top = i;
+        }
+      enough = found == m && top + kExtraRoots < k && e[k - 1] - e[top] >= kNearRoots ? 1 : 0;
+      if (enough) {
+        // Stable order: lowest spin, then by <S^2>, each in ascending energy.
+        std::vector<int> order(k);
+        for (int i = 0; i < k; ++i) order[i] = i;
+        // Spins S(S+1) lie at least 2 apart: a key in hundredths orders them.
+        const auto key = [&](int a) {
+          return std::fabs(S2[a] - target) < kSpinBand ? -1L : std::lround(100.0 * S2[a]);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+        std::vector<double> c(int64_t{k} * N), f(k);
+        for (int i = 0; i < k; ++i) {
+          std::copy(C.begin() + order[i] * N, C.begin() + (order[i] + 1) * N, c.begin() + int64_t{i} * N);
+          f[i] = e[order[i]] + shift;
+        }
+        C.swap(c);
+        e.swap(f);
+      }
+    }
+    mpi_message(&enough, 1, kMsgInt32, 0, 'b');
+    if (enough) return k;
+    k *= 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D2Rec, const char* ERec,
             const char* CRec, const double* Ecore, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB,
             int print) {
@@ -102,6 +201,25 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
     shift += E0;
   } else {
     ciHMM(H, h, V, Na, Nb, n);
+  }
+  std::vector<double> Ck, ek;
+  const int64_t k = K < 0 && N > dense_limit ? lowest_roots(H, Ck, ek, shift, Na, Nb, n, m, N) : 0;
+  if (k > 0) {
+    if (master) {
+      disk_write(ERec, 0, ek.data(), 8 * k);
+      const std::vector<double> above(N - k, std::numeric_limits<double>::infinity());
+      disk_write(ERec, 8 * k, above.data(), 8 * (N - k));
+      disk_write(CRec, 0, Ck.data(), 8 * k * N);
+      if (print) ciTMprn(Ck.data(), ek.data(), Na, Nb, n, m, 0.01);
+      determinant_matrix(H, Ck.data(), w, N, m, sA, sB);
+    }
+    ciDMM(H, D1, D2, Na, Nb, n);
+    if (master) {
+      disk_write(D1Rec, 0, D1, 8 * np);
+      disk_write(D2Rec, 0, D2, 8 * npp);
+      arena_free(block);
+    }
+    return;
   }
   diagonalize(H, C, e, static_cast<int>(N));
   if (master)
@@ -140,9 +258,166 @@ void EFCINN(const char* hRec, const char* VRec, const char* D1Rec, const char* D
   }
 }
 
-void E1FCINN(const char* h1Rec, const char* V1Rec, const char* CRec, const char* ERec, const char* D1Rec,
-             const char* D2Rec, const double* w, int Na, int Nb, int n, int K, int m, int sA, int sB) {
+namespace {
+
+// The held-roots form of E1FCINN (see the head of the file); k held states.
+void response_of_held_roots(const char* h1Rec, const char* V1Rec, const char* h0Rec, const char* V0Rec,
+                            const char* CRec, const char* ERec, const char* D1Rec, const char* D2Rec, const double* w,
+                            int Na, int Nb, int n, int m, int sA, int sB, int64_t N, int64_t k) {
+  const int64_t np = packed_size(n), npp = packed_size(np);
+  std::vector<double> h1, V1, h0, V0, C, e, d;
+  std::vector<int32_t> states;
+  if (master) {
+    h1.resize(np);
+    V1.resize(npp);
+    h0.resize(np);
+    V0.resize(npp);
+    C.resize(k * N);
+    e.resize(k);
+    disk_read(h1Rec, 0, h1.data(), 8 * np);
+    disk_read(V1Rec, 0, V1.data(), 8 * npp);
+    disk_read(h0Rec, 0, h0.data(), 8 * np);
+    disk_read(V0Rec, 0, V0.data(), 8 * npp);
+    disk_read(CRec, 0, C.data(), 8 * k * N);
+    disk_read(ERec, 0, e.data(), 8 * k);
+    if (w) {
+      for (int j = 0; j < m; ++j)
+        if (w[j] != 0.0) states.push_back(j);
+    } else {
+      states.push_back(sA);
+      if (sB != sA) states.push_back(sB);
+    }
+    d.resize(N);
+  }
+  ciEMM(master ? d.data() : nullptr, h0.data(), V0.data(), Na, Nb, n);
+  int32_t ns = static_cast<int32_t>(states.size());
+  mpi_message(&ns, 1, kMsgInt32, 0, 'b');
+  states.resize(ns);
+  mpi_message(states.data(), ns, kMsgInt32, 0, 'b');
+  // c1 of each needed state; X_j = 2 c1_j as the whole-spectrum form has it.
+  std::vector<double> X(master ? int64_t{ns} * N : 0), r(master ? N : 0), z, res, p, q, Ap, s;
+  if (master) {
+    z.resize(N);
+    res.resize(N);
+    p.resize(N);
+    q.resize(N);
+    Ap.resize(N);
+    s.resize(N);
+  }
+  const auto project = [&](double* v) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int64_t i = 0; i < k; ++i) {
+        const double t = dot(C.data() + i * N, v, N);
+        for (int64_t I = 0; I < N; ++I) v[I] -= t * C[i * N + I];
+      }
+  };
+  for (int t = 0; t < ns; ++t) {
+    const int j = states[t];
+    if (master) std::fill(r.begin(), r.end(), 0.0);
+    ciHMMT(r.data(), master ? C.data() + j * N : nullptr, h1.data(), V1.data(), Na, Nb, n);
+    if (master) std::fill(Ap.begin(), Ap.end(), 0.0);
+    ciHMMT(Ap.data(), master ? C.data() + j * N : nullptr, h0.data(), V0.data(), Na, Nb, n);
+    double ej = 0.0, bnorm = 0.0;
+    if (master) {
+      double* x = X.data() + int64_t{t} * N;
+      ej = dot(C.data() + j * N, Ap.data(), N);
+      for (int64_t i = 0; i < k; ++i) {
+        if (i == j || std::fabs(e[j] - e[i]) < kNearRoots) continue;
+        const double y = 2.0 * dot(C.data() + i * N, r.data(), N) / (e[j] - e[i]);
+        for (int64_t I = 0; I < N; ++I) x[I] += y * C[i * N + I];
+      }
+      // (H - e_j) z = -Q r over the states not held, z = 0 to start.
+      for (int64_t I = 0; I < N; ++I) res[I] = -r[I];
+      project(res.data());
+      bnorm = std::sqrt(dot(res.data(), res.data(), N));
+      std::fill(z.begin(), z.end(), 0.0);
+    }
+    double rho = 0.0;
+    int32_t go = master && bnorm > 0.0 ? 1 : 0;
+    mpi_message(&go, 1, kMsgInt32, 0, 'b');
+    for (int step = 0; go && step < kResponseSteps; ++step) {
+      if (master) {
+        for (int64_t I = 0; I < N; ++I) s[I] = res[I] / std::max(d[I] - ej, kFloorShift);
+        project(s.data());
+        const double rho1 = dot(res.data(), s.data(), N);
+        const double beta = step == 0 ? 0.0 : rho1 / rho;
+        rho = rho1;
+        for (int64_t I = 0; I < N; ++I) p[I] = s[I] + beta * p[I];
+        std::fill(Ap.begin(), Ap.end(), 0.0);
+      }
+      ciHMMT(Ap.data(), p.data(), h0.data(), V0.data(), Na, Nb, n);
+      if (master) {
+        for (int64_t I = 0; I < N; ++I) Ap[I] -= ej * p[I];
+        project(Ap.data());
+        const double alpha = rho / dot(p.data(), Ap.data(), N);
+        for (int64_t I = 0; I < N; ++I) {
+          z[I] += alpha * p[I];
+          res[I] -= alpha * Ap[I];
+        }
+        go = std::sqrt(dot(res.data(), res.data(), N)) > kResponseTolerance * bnorm ? 1 : 0;
+        if (go && step + 1 == kResponseSteps) {
+          std::printf(" explicit CI response: state %d not converged in %d steps (residual %.1e); it stands\n", j,
+                      kResponseSteps, std::sqrt(dot(res.data(), res.data(), N)) / bnorm);
+          std::fflush(stdout);
+        }
+      }
+      mpi_message(&go, 1, kMsgInt32, 0, 'b');
+    }
+    if (master) {
+      double* x = X.data() + int64_t{t} * N;
+      for (int64_t I = 0; I < N; ++I) x[I] += 2.0 * z[I];
+    }
+  }
+  // P = sum_k w_k (c1_k c_k^T + c_k c1_k^T), or the change of the
+  // transition density, as sums of ciDMMT(a, b) = densities of (ab^T + ba^T)/2.
+  std::vector<double> D1(np, 0.0), D2(npp, 0.0), d1(np), d2(npp);
+  const auto add = [&](const double* a, const double* b, double f) {
+    ciDMMT(a, b, d1.data(), d2.data(), Na, Nb, n);
+    if (master) {
+      for (int64_t t = 0; t < np; ++t) D1[t] += f * d1[t];
+      for (int64_t t = 0; t < npp; ++t) D2[t] += f * d2[t];
+    }
+  };
+  int32_t weighted = master && w ? 1 : 0;
+  mpi_message(&weighted, 1, kMsgInt32, 0, 'b');
+  for (int t = 0; t < ns; ++t) {
+    const int j = states[t];
+    const double* x = master ? X.data() + int64_t{t} * N : nullptr;
+    if (weighted) {
+      add(x, master ? C.data() + j * N : nullptr, master ? w[j] : 0.0);
+    } else {
+      // 1/4 (X_A c_B^T + c_B X_A^T + X_B c_A^T + c_A X_B^T)
+      const int o = j == sA ? sB : sA;
+      add(x, master ? C.data() + o * N : nullptr, 0.5);
+      if (ns == 1) add(x, master ? C.data() + o * N : nullptr, 0.5);
+    }
+  }
+  if (master) {
+    disk_write(D1Rec, 0, D1.data(), 8 * np);
+    disk_write(D2Rec, 0, D2.data(), 8 * npp);
+  }
+}
+
+}  // namespace
+
+void E1FCINN(const char* h1Rec, const char* V1Rec, const char* h0Rec, const char* V0Rec, const char* CRec,
+             const char* ERec, const char* D1Rec, const char* D2Rec, const double* w, int Na, int Nb, int n, int K,
+             int m, int sA, int sB) {
   const int64_t N = determinants(Na, Nb, n, K), np = packed_size(n), npp = packed_size(np), NN = packed_size(N);
+  int64_t held = N;
+  if (K < 0 && N > dense_limit) {
+    if (master) {
+      std::vector<double> e(N);
+      disk_read(ERec, 0, e.data(), 8 * N);
+      held = 0;
+      while (held < N && std::isfinite(e[held])) ++held;
+    }
+    mpi_message(&held, 1, kMsgInt64, 0, 'b');
+  }
+  if (held < N) {
+    response_of_held_roots(h1Rec, V1Rec, h0Rec, V0Rec, CRec, ERec, D1Rec, D2Rec, w, Na, Nb, n, m, sA, sB, N, held);
+    return;
+  }
   explicit_ci_room(N, 2 * N * m + 2 * (np + npp));
   double *H = nullptr, *C = nullptr, *e = nullptr, *X = nullptr, *Y = nullptr, *h = nullptr, *V = nullptr;
   double *D1 = nullptr, *D2 = nullptr, *block = nullptr;

@@ -310,7 +310,7 @@ TEST_F(CiStep, ResponseTermsAgainstDifferences) {
   for (int64_t k = 0; k < nx; ++k) x[k] = std::cos(0.8 * k + 0.1);
   disk_write("Xk", 0, x.data(), 8 * nx);
   mcX1vo("Xk", "C1", "C", 0, N, nc, no, 0);
-  YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
+  YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Hoo", "Roooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
           "Jt", "Kt", "R", "R1", "TCI", "ECI", nullptr, N, nc, no, na, nb, K, m, 0, 0, 1, 0);
   Vec c1(NN);
   disk_read("C1", 0, c1.data(), 8 * NN);
@@ -425,7 +425,7 @@ TEST_F(CiStep, ExplicitResponseRelaxesTheCi) {
     G(C);
     disk_write("Xk", 0, x.data(), 8 * nx);
     mcX1vo("Xk", "C1", "C", 0, N, nc, no, 0);
-    YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
+    YCASSCF("VNNNN", "C", "C1", "G1", "H1", "R1oooo", "Hoo", "Roooo", "Doo", "Poooo", "D1", "P1", "Fnnc", "Fnno", "F1", "Fnn1", "D1nn",
             "Jt", "Kt", "R", "R1", "TCIx", "ECIx", wp, N, nc, no, na, nb, -1, m, state, state, 0, 1);
     Vec c1(NN), g1(int64_t{N} * (nc + no)), d1(Y);
     if (master) {

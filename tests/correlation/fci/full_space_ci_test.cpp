@@ -22,6 +22,7 @@
 #include "correlation/determinant_ci/explicit_ci.hpp"
 #include "correlation/fci/fci.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 namespace {
@@ -57,20 +58,18 @@ class FullSpaceCi : public testing::Test {
   }
 };
 
-int64_t pk(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
-
 // Energy of packed densities: sum w h D1 + sum w w w (pq|rs) D2.
 double energy(const Vec& h, const Vec& V, const Vec& D1, const Vec& D2, int n) {
   double e = 0;
   for (int p = 0; p < n; ++p)
     for (int q = 0; q <= p; ++q) {
-      const int64_t P = pk(p, q);
+      const int64_t P = packed_index(p, q);
       e += (p == q ? 1 : 2) * h[P] * D1[P];
       for (int r = 0; r < n; ++r)
         for (int s = 0; s <= r; ++s) {
-          const int64_t R = pk(r, s);
+          const int64_t R = packed_index(r, s);
           if (R > P) continue;
-          e += (p == q ? 1 : 2) * (r == s ? 1 : 2) * (P == R ? 1 : 2) * V[pk(P, R)] * D2[pk(P, R)];
+          e += (p == q ? 1 : 2) * (r == s ? 1 : 2) * (P == R ? 1 : 2) * V[packed_index(P, R)] * D2[packed_index(P, R)];
         }
     }
   return e;
@@ -80,7 +79,7 @@ double energy(const Vec& h, const Vec& V, const Vec& D1, const Vec& D2, int n) {
 void eigen(const Vec& H, int64_t N, Vec* e, Vec* C) {
   Vec A(N * (N + 1) / 2);
   for (int64_t i = 0; i < N; ++i)
-    for (int64_t j = 0; j <= i; ++j) A[pk(i, j)] = H[i * N + j];
+    for (int64_t j = 0; j <= i; ++j) A[packed_index(i, j)] = H[i * N + j];
   e->assign(N, 0);
   C->assign(N * N, 0);
   diagm(A.data(), C->data(), e->data(), static_cast<int>(N));
@@ -114,7 +113,7 @@ TEST_F(FullSpaceCi, HamiltonianDiagonalAndProductEqualThePatterns) {
       for (int64_t J = 0; J < N; ++J) hc += Hx[I * N + J] * c[J];
       ds = std::max(ds, std::fabs(sigma[I] - hc));
       dd = std::max(dd, std::fabs(d[I] - Hx[I * N + I]));
-      for (int64_t J = 0; J <= I; ++J) dh = std::max(dh, std::fabs(H[pk(I, J)] - Hx[I * N + J]));
+      for (int64_t J = 0; J <= I; ++J) dh = std::max(dh, std::fabs(H[packed_index(I, J)] - Hx[I * N + J]));
     }
     EXPECT_LT(dh, 1e-12);
     EXPECT_LT(dd, 1e-12);
@@ -132,7 +131,7 @@ TEST_F(FullSpaceCi, DensitiesEqualThePatternsAndGiveTheEnergy) {
     const Vec x = random_vector(N, 5), y = random_vector(N, 9);
     Vec D1(M), D2(M * (M + 1) / 2), P1(M), P2(M * (M + 1) / 2), C(N * (N + 1) / 2);
     for (int64_t I = 0; I < N; ++I)
-      for (int64_t J = 0; J <= I; ++J) C[pk(I, J)] = 0.5 * (x[I] * y[J] + y[I] * x[J]);
+      for (int64_t J = 0; J <= I; ++J) C[packed_index(I, J)] = 0.5 * (x[I] * y[J] + y[I] * x[J]);
     ciDMMT(x.data(), y.data(), D1.data(), D2.data(), s.Na, s.Nb, s.n);
     ciDMM(C.data(), P1.data(), P2.data(), s.Na, s.Nb, s.n);
     if (!master) continue;
@@ -142,11 +141,11 @@ TEST_F(FullSpaceCi, DensitiesEqualThePatternsAndGiveTheEnergy) {
       for (int64_t q = 0; q <= p; ++q) {
         const double g = 0.25 * (a.ga[p * n + q] + a.gb[p * n + q] + b.ga[p * n + q] + b.gb[p * n + q] +
                                  a.ga[q * n + p] + a.gb[q * n + p] + b.ga[q * n + p] + b.gb[q * n + p]);
-        d1 = std::max(d1, std::fabs(D1[pk(p, q)] - g));
-        m1 = std::max(m1, std::fabs(P1[pk(p, q)] - D1[pk(p, q)]));
+        d1 = std::max(d1, std::fabs(D1[packed_index(p, q)] - g));
+        m1 = std::max(m1, std::fabs(P1[packed_index(p, q)] - D1[packed_index(p, q)]));
         for (int64_t r = 0; r < n; ++r)
           for (int64_t t = 0; t <= r; ++t) {
-            if (pk(r, t) > pk(p, q)) continue;
+            if (packed_index(r, t) > packed_index(p, q)) continue;
             // pi = Gamma / 2; D2 is half the mean of Gamma over the eight orders, over both (x, y) orders.
             const auto pi = [&](int64_t i, int64_t j, int64_t k, int64_t l) {
               const int64_t at = ((i * n + j) * n + k) * n + l;
@@ -155,7 +154,7 @@ TEST_F(FullSpaceCi, DensitiesEqualThePatternsAndGiveTheEnergy) {
             const double want = (pi(p, q, r, t) + pi(q, p, r, t) + pi(p, q, t, r) + pi(q, p, t, r) + pi(r, t, p, q) +
                                  pi(t, r, p, q) + pi(r, t, q, p) + pi(t, r, q, p)) /
                                 8.0;
-            const int64_t at = pk(pk(p, q), pk(r, t));
+            const int64_t at = packed_index(packed_index(p, q), packed_index(r, t));
             d2 = std::max(d2, std::fabs(D2[at] - want));
             m2 = std::max(m2, std::fabs(P2[at] - D2[at]));
           }
@@ -236,13 +235,14 @@ TEST_F(FullSpaceCi, LevelLayoutIsThePatternsOperatorWithItsPhases) {
     for (double t : x) norm += t * t;
     Vec P(N * (N + 1) / 2);
     for (int64_t I = 0; I < N; ++I)
-      for (int64_t J = 0; J <= I; ++J) P[pk(I, J)] = x[I] * x[J] / norm;
+      for (int64_t J = 0; J <= I; ++J) P[packed_index(I, J)] = x[I] * x[J] / norm;
     cin_DNN(P.data(), D1.data(), D2.data(), Na, Nb, n, K, 1);
     if (!master) continue;
     EXPECT_NEAR(E0, Hx[0], 1e-12);
     double dh = 0;
     for (int64_t I = 0; I < N; ++I)
-      for (int64_t J = 0; J <= I; ++J) dh = std::max(dh, std::fabs(H[pk(I, J)] + (I == J ? E0 : 0) - Hx[I * N + J]));
+      for (int64_t J = 0; J <= I; ++J)
+        dh = std::max(dh, std::fabs(H[packed_index(I, J)] + (I == J ? E0 : 0) - Hx[I * N + J]));
     EXPECT_LT(dh, 1e-12);
     double want = 0;
     for (int64_t I = 0; I < N; ++I)
@@ -333,7 +333,7 @@ TEST_F(FullSpaceCi, FirstOrderDensitiesEqualDifferences) {
       }
       at(0);
       EFCINN("h", "V", "D1", "D2", "E", "C", &core, wp, Na, Nb, n, K, 2, sA, sB, 0);
-      E1FCINN("h1", "V1", "C", "E", "D1", "D2", wp, Na, Nb, n, K, 2, sA, sB);
+      E1FCINN("h1", "V1", "h", "V", "C", "E", "D1", "D2", wp, Na, Nb, n, K, 2, sA, sB);
       const Vec a = get("D1", 0, M), b = get("D2", 0, MM);
       if (!master) continue;
       double d = 0, scale = 0;
@@ -345,6 +345,66 @@ TEST_F(FullSpaceCi, FirstOrderDensitiesEqualDifferences) {
       EXPECT_GT(scale, 1e-3);
       EXPECT_LT(d, 1e-6);
     }
+}
+
+// Held roots: with the dense limit lowered, the complete layout keeps only
+// its lowest roots (diagm_low) and E1FCINN solves the response equations
+// for the rest. Energies, densities and first-order densities equal those
+// of the whole spectrum, for one state, a weighted pair (the states of the
+// lowest spin) and a transition; the held vectors are eigenvectors with
+// <S^2> of the lowest spin and +infinity follows the held energies.
+TEST_F(FullSpaceCi, HeldRootsEqualTheWholeSpectrum) {
+  const Space spaces[] = {{3, 3, 6}, {3, 2, 6}, {2, 2, 6}};
+  for (const Space& s : spaces) {
+    SCOPED_TRACE(testing::Message() << s.Na << "," << s.Nb << " in " << s.n);
+    const int Na = s.Na, Nb = s.Nb, n = s.n, m = 2;
+    const int64_t NE = int64_t{ncomb(n, Na)} * ncomb(n, Nb), M = packed_size(n), MM = packed_size(M);
+    Vec h, V, h1, V1;
+    test::model_integrals(n, 41 + Na + Nb, &h, &V);
+    test::model_integrals(n, 43, &h1, &V1);
+    put("h", h);
+    put("V", V);
+    put("h1", h1);
+    put("V1", V1);
+    for (const char* r : {"D1", "D2", "E", "C"}) make(r, r[0] == 'D' ? (r[1] == '1' ? M : MM) : NE * NE);
+    const double core = -0.75;
+    const Vec w{0.6, 0.4};
+    for (int mode = 0; mode < 3; ++mode) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode);
+      const double* wp = mode == 1 ? w.data() : nullptr;
+      const int sA = mode == 2 ? 0 : 1, sB = 1;
+      Vec out[2][5];
+      for (int held = 0; held < 2; ++held) {
+        explicit_ci_dense_limit(held ? 0 : -1);
+        EFCINN("h", "V", "D1", "D2", "E", "C", &core, wp, Na, Nb, n, -1, m, sA, sB, 0);
+        out[held][0] = get("E", 0, NE);
+        out[held][1] = get("D1", 0, M);
+        out[held][2] = get("D2", 0, MM);
+        E1FCINN("h1", "V1", "h", "V", "C", "E", "D1", "D2", wp, Na, Nb, n, -1, m, sA, sB);
+        out[held][3] = get("D1", 0, M);
+        out[held][4] = get("D2", 0, MM);
+      }
+      explicit_ci_dense_limit(-1);
+      if (!master) continue;
+      int64_t k = 0;
+      while (k < NE && std::isfinite(out[1][0][k])) ++k;
+      EXPECT_LT(k, NE / 2 + 1);
+      EXPECT_GE(k, m + 4);
+      for (int64_t t = k; t < NE; ++t) EXPECT_TRUE(std::isinf(out[1][0][t]));
+      for (int i = 0; i < m; ++i) EXPECT_NEAR(out[1][0][i], out[0][0][i], 1e-10);
+      for (int q = 1; q < 5; ++q) {
+        double d = 0, size = 0;
+        for (size_t t = 0; t < out[0][q].size(); ++t) {
+          d = std::max(d, std::fabs(out[1][q][t] - out[0][q][t]));
+          size = std::max(size, std::fabs(out[0][q][t]));
+        }
+        EXPECT_GT(size, 1e-3) << "quantity " << q;
+        EXPECT_LT(d, q < 3 ? 1e-9 : 1e-7) << "quantity " << q;
+      }
+    }
+    if (master)
+      for (const char* r : {"C", "E", "D2", "D1", "V1", "h1", "V", "h"}) disk_free(r);
+  }
 }
 
 // A threshold no residual can reach fills the subspace (64 vectors for one

@@ -16,6 +16,7 @@
 #include "correlation/determinant_ci/determinant_ci.hpp"
 #include "correlation/determinant_ci/explicit_ci.hpp"
 #include "correlation/fci/fci.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "level_walk.hpp"
 
 namespace qv {
@@ -27,8 +28,6 @@ class LevelBlocks : public testing::Test {
  protected:
   void SetUp() override { memm(nullptr, uint64_t{1} << 27, 0); }
 };
-
-int64_t pk(int64_t p, int64_t q) { return p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p; }
 
 // The other block of each kernel, as (alpha, beta) level steps.
 struct Kernel {
@@ -87,7 +86,7 @@ TEST_F(LevelBlocks, EveryBlockEqualsThePatternsAndTheCompleteLayout) {
               const int64_t I = q0 + q, J = r0 + r;
               const double b = buf[q * g1 + r];
               dx = std::max(dx, std::fabs(b + (I == J ? E0 : 0) - Hx[I * N + J]));
-              dw = std::max(dw, std::fabs(b - Hw[pk(I, J)]));
+              dw = std::max(dw, std::fabs(b - Hw[packed_index(I, J)]));
             }
           EXPECT_LT(dx, 1e-12);
           EXPECT_LT(dw, 1e-12);
@@ -106,7 +105,7 @@ TEST_F(LevelBlocks, DoubleExcitationsOfTheReferenceHaveTheirClosedForms) {
   const int n = 4;
   Vec h, V;
   test::model_integrals(n, 3, &h, &V);
-  const auto v = [&](int p, int q, int r, int s) { return V[pk(pk(p, q), pk(r, s))]; };
+  const auto v = [&](int p, int q, int r, int s) { return V[packed_index(packed_index(p, q), packed_index(r, s))]; };
   Vec b(16);
   cin_H2aann(b.data(), V.data(), 2, 2, n, 2, 0);
   if (master) {
