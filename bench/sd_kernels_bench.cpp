@@ -7,12 +7,17 @@
 //
 //   build/bench/bench_sd_kernels --benchmark_filter=Ladder
 //   QV_XYZ=some.xyz QV_STORE_MIB=8192 build/bench/bench_sd_kernels --benchmark_filter=Rnnnn
+//
+// QV_STORE_DIR=dir QV_STORE_GIB=g puts the record store in g files of 1 GiB
+// under dir instead of memory (caffeine's records take about 8 GB);
+// QV_STEP_TIMES=1 prints the time of every step of rsd_Rnnnn.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "caffeine.hpp"
@@ -86,8 +91,7 @@ void BM_LadderDgemm(benchmark::State& state) {
     for (int d = 0; d < nv; ++d)
       for (int j = 0; j < no; ++j) {
         const int cols = j + 1;
-        dgemm_(&n, &n, &n2, &cols, &nv, &one, X.data(), &n2, Y.data(), &nv, &one, R.data() + int64_t{n2} * no * j,
-               &n2);
+        dgemm_(&n, &n, &n2, &cols, &nv, &one, X.data(), &n2, Y.data(), &nv, &one, R.data() + int64_t{n2} * no * j, &n2);
       }
     benchmark::ClobberMemory();
   }
@@ -176,11 +180,13 @@ void prepare_molecule() {
 
 void BM_Rnnnn(benchmark::State& state) {
   prepare_molecule();
+  const char* steps = std::getenv("QV_STEP_TIMES");  // set: every step's time printed
+  const int print = steps != nullptr ? 2 : 0;
   for (auto _ : state)
     rsd_Rnnnn(r::kVNNNN, r::kFa, r::kCa, nullptr, r::kFno, r::kFnv, nullptr, nullptr, nullptr, r::kFoo, nullptr,
               r::kFvv, nullptr, r::kEo, r::kEv, r::kRnnno, nullptr, r::kRnnoo, r::kRnono, nullptr, nullptr, r::kRnooo,
-              r::kRnvoo, r::kRnovo, nullptr, nullptr, r::kRoooo, nullptr, r::kRvvoo, r::kRvovo, nullptr, nullptr,
-              mol.N, mol.nc, mol.no, mol.nv, 0, 2, 0);
+              r::kRnvoo, r::kRnovo, nullptr, nullptr, r::kRoooo, nullptr, r::kRvvoo, r::kRvovo, nullptr, nullptr, mol.N,
+              mol.nc, mol.no, mol.nv, 0, 2, print);
   state.counters["N"] = mol.N;
   state.counters["No"] = mol.no;
   state.counters["Nv"] = mol.nv;
@@ -193,6 +199,14 @@ int main(int argc, char** argv) {
   return qv_bench::process_main(
       argc, argv,
       [](int, char**) {
+        const char* dir = std::getenv("QV_STORE_DIR");
+        if (dir != nullptr) {
+          const char* gib = std::getenv("QV_STORE_GIB");
+          qv::memm(nullptr, uint64_t{1} << 31, 0);
+          std::string path = dir;
+          qv::disk_open(path.data(), gib != nullptr ? std::atoll(gib) : 16);
+          return;
+        }
         const char* mib = std::getenv("QV_STORE_MIB");
         qv_bench::open_memory_store(mib != nullptr ? std::atoll(mib) : 1024, uint64_t{1} << 31);
       },

@@ -9,6 +9,8 @@
 // the same results. The three-index density contraction against R_mu,p =
 // sum (mu nu|la si) G_nu,la si over the full array, for two adjacent
 // orbital ranges added to a matrix that is not zero, one slot per batch.
+#include "correlation/sd/ao/pair_exchange.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
-#include "correlation/sd/ao/pair_exchange.hpp"
+#include "correlation/conventional/shell_quadruples.hpp"
 #include "correlation/sd/ao/three_index_density.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
@@ -39,6 +41,8 @@ namespace r = sd_rec;
 // holds the reference integrals in its own layout).
 constexpr char kV[] = "VNNNNs";
 constexpr char kG[] = "GNNNN";
+constexpr char kFkIn[] = "fk22.in";  // the pair matrices of one list, matrix t = k + nk l
+constexpr char kFkOut[] = "fk22.out";
 
 class PairExchange : public HfRecords {
  protected:
@@ -145,6 +149,40 @@ TEST_F(PairExchange, ContractionIsTheFourIndexSum) {
     disk_free(r::kGvvoo);
     disk_free(r::kTvvoo);
   }
+}
+
+// The same contraction by the MP2 gradient's Fock build over the stored
+// shell quadruples, all pairs in one batch on the master (its own batching
+// and reduction; both skip the values below 1e-10 alike).
+TEST_F(PairExchange, ContractionIsTheShellQuadrupleBuild) {
+  const int nk = 2, nl = 3, m = nk * nl;
+  put_pairs(r::kTvvoo, 1, nk, nl);
+  put_pairs(r::kGvvoo, 2, nk, nl);
+  FKnnooI(r::kGvvoo, r::kTvvoo, kV, nk, nl, 0);
+  if (master) {
+    disk_alloc(kFkIn, 8 * m * nn);
+    for (int l = 0; l < nl; ++l)
+      for (int k = 0; k < nk; ++k) disk_write(kFkIn, 8 * (k + nk * l) * nn, matrix(1, k, l).data(), 8 * nn);
+  }
+  FK22I(kFkOut, kFkIn, kV, nullptr, m);
+  double w = 0.0, big = 0.0;
+  std::vector<double> F(nn);
+  for (int l = 0; l < nl; ++l)
+    for (int k = 0; k < nk; ++k) {
+      const std::vector<double> R = pair(r::kGvvoo, k, l, nk);
+      if (!master) continue;
+      disk_read(kFkOut, 8 * (k + nk * l) * nn, F.data(), 8 * nn);
+      w = std::max(w, worst(R, F));
+      for (const double x : R) big = std::max(big, std::abs(x));
+    }
+  if (master) {
+    EXPECT_GT(big, 0.1);
+    EXPECT_LE(w, 1e-12 * big);
+    disk_free(kFkOut);
+    disk_free(kFkIn);
+  }
+  disk_free(r::kGvvoo);
+  disk_free(r::kTvvoo);
 }
 
 TEST_F(PairExchange, DensityIsTheDerivativeOfTheContractedEnergy) {
