@@ -59,8 +59,7 @@ void mm(const double* A, const double* B, double* C, int64_t n, int64_t k, int64
     scale(C, n * m, beta);
     return;
   }
-  mulmm(A, B, C, static_cast<int>(n), static_cast<int>(k), static_cast<int>(m), alpha, beta, codeA, codeB,
-        kStoreFull);
+  mulmm(A, B, C, static_cast<int>(n), static_cast<int>(k), static_cast<int>(m), alpha, beta, codeA, codeB, kStoreFull);
 }
 
 // The symmetric part of the square M (m x m) added into packed D at (first, first).
@@ -87,7 +86,7 @@ void E2rNNNj(double* sums, double* D, double* Y, double* lz, double* t1, double*
   const int64_t v2 = nv * nv, sv = ns * nv, s2 = ns * ns, big = n * (nu > na ? nu : na);
   const int fs = nc + nd, fv = fs + ns, i = nc + g;
   if (na <= 0 || nu <= 0) return;
-  const int64_t sizes[] = {na * nn, na * nn, n * na + nn, nu * nu, nu * n, nu * nu, big,     big,     n * np,
+  const int64_t sizes[] = {na * nn, na * nn, n * na + nn, nu * nu, nu * n,  nu * nu, big,     big,     n * np,
                            s2,      nd * v2, nd * v2,     nd * sv, nd * sv, nd * sv, nd * sv, nd * s2, s2 * nv,
                            ns * v2, ns * v2, nd * nd,     s2,      s2,      v2,      nv};
   constexpr int kParts = 25;
@@ -99,8 +98,8 @@ void E2rNNNj(double* sums, double* D, double* Y, double* lz, double* t1, double*
   // T6 over the doubly occupied partners and T3, T4 over the singly occupied
   // ones; with i = s singly occupied the same arrays hold T4^js (T2's place),
   // T3^js (T5's place) and T7^st (T4's place). "p" arrays: 2 T - T^T partners.
-  double *T2 = w[10], *T2p = w[11], *T5a = w[12], *T5b = w[13], *T5ap = w[14], *T5bp = w[15], *T6 = w[16],
-         *T3 = w[17], *T4 = w[18], *T4p = w[19], *Ddd = w[20], *X = w[21], *Yss = w[22], *Dvv = w[23], *gs = w[24];
+  double *T2 = w[10], *T2p = w[11], *T5a = w[12], *T5b = w[13], *T5ap = w[14], *T5bp = w[15], *T6 = w[16], *T3 = w[17],
+         *T4 = w[18], *T4p = w[19], *Ddd = w[20], *X = w[21], *Yss = w[22], *Dvv = w[23], *gs = w[24];
   clear(S, na * nn, 0.0);
   for (int k = 9; k < kParts; ++k) clear(w[k], sizes[k], 0.0);
   const double* Cd = C + n * nc;
@@ -209,8 +208,8 @@ void E2rNNNj(double* sums, double* D, double* Y, double* lz, double* t1, double*
     mm(T5a, T5ap, Yss, ns, nv * nd, ns, 1.0, 1.0, kStoreFull, kStoreTransposed);
     mm(T6, T6, Yss, ns, ns * nd, ns, 0.5, 1.0, kStoreFull, kStoreTransposed);
     mm(T2, T2p, Dvv, nv, nv * nd, nv, 2.0, 1.0, kStoreFull, kStoreTransposed);
-    for (int64_t j = 0; j < nd; ++j) mm(T5a + j * sv, T5ap + j * sv, Dvv, nv, ns, nv, 1.0, 1.0, kStoreTransposed,
-                                        kStoreFull);
+    for (int64_t j = 0; j < nd; ++j)
+      mm(T5a + j * sv, T5ap + j * sv, Dvv, nv, ns, nv, 1.0, 1.0, kStoreTransposed, kStoreFull);
   } else {
     // 4. The pass of a singly occupied orbital sg.
     const int64_t sg = g - nd;
@@ -333,7 +332,7 @@ void E2rNNNo(const char* slices, const char* Fa, const char* Fb, const char* coe
     disk_read(Fb, 0, Fd, 8 * np);
     for (int64_t x = 0; x < np; ++x) F[x] = 0.5 * (F[x] - Fd[x]);
     for (int64_t q = 0; q < n; ++q)
-      for (int64_t p = 0; p < n; ++p) Fs[p + n * q] = F[packed_size(p > q ? p : q) + (p > q ? q : p)];
+      for (int64_t p = 0; p < n; ++p) Fs[p + n * q] = F[packed_index(p, q)];
     mm(Fs, C + n * fs, H, n, n, ns, 1.0, 0.0, kStoreFull, kStoreFull);
     arena_free(F);
   }

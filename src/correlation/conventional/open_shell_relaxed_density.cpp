@@ -163,8 +163,7 @@ void DMP2rI(const char* Da0, const char* Db0, const char* Da, const char* Db, co
          *zv = nullptr, *pre = nullptr;
   if (master) {
     for (const char* s : kScratch) disk_alloc(s, 8 * (s == kRoZ || s == kRoX ? 3 * nz : nn));
-    const int64_t sizes[] = {nn, n, nn, nn, nn, nn, nn, np, nn, nn, nn, nn, nn, nn, nn, n,
-                             nz, nz, nz, nz, nz, nz, nz};
+    const int64_t sizes[] = {nn, n, nn, nn, nn, nn, nn, np, nn, nn, nn, nn, nn, nn, nn, n, nz, nz, nz, nz, nz, nz, nz};
     double* v[23];
     block = arena_carve(v, 23, [&](int k) { return sizes[k]; });
     w.C = v[0], w.e = v[1], w.Fa = v[2], w.Fb = v[3], w.Fm = v[4], w.T = v[5], w.U = v[6], w.P = v[7];
@@ -291,7 +290,8 @@ void DMP2rI(const char* Da0, const char* Db0, const char* Da, const char* Db, co
           double y = Gb[w.S(s) + n * i];
           for (int64_t t = 0; t < ns; ++t) y += f(FB, w.S(s), w.S(t)) * p[w.sd(t, i)];
           for (int64_t j = 0; j < nd; ++j) y -= p[w.sd(s, j)] * f(FB, j, i);
-          for (int64_t a = 0; a < nv; ++a) y += f(FB, w.V(a), w.S(s)) * p[w.vd(a, i)] + p[w.vs(a, s)] * f(FB, w.V(a), i);
+          for (int64_t a = 0; a < nv; ++a)
+            y += f(FB, w.V(a), w.S(s)) * p[w.vd(a, i)] + p[w.vs(a, s)] * f(FB, w.V(a), i);
           q[w.sd(s, i)] = y;
         }
       for (int64_t i = 0; i < nd; ++i)
