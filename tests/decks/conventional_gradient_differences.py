@@ -6,8 +6,10 @@ For each case the gradient printed by task GRADIENT must equal central differenc
 bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components (case k:
 components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the atoms.
 The CIS cases follow an excited state ("Energy" is that state's): its relaxed and transition
-densities enter the gradient. Water of the reference geometry A bent out of its symmetry plane (no
-component vanishes by symmetry) in cc-pVDZ; the open shells are the water cation. Truncation
+densities enter the gradient. The MP2 cases take a restricted open-shell reference (its own
+formulation, checked only against its energy): a doublet with the O 1s frozen and a triplet (two
+singly occupied orbitals) with all electrons correlated. Water of the reference geometry A bent out of its symmetry plane (no
+component vanishes by symmetry) in cc-pVDZ; the open shells are the water cation and the water triplet. Truncation
 error of the differences at this step about 2e-7 (a state whose third derivatives are large
 would need a smaller step), the energies converged to 1e-11.
 
@@ -21,11 +23,14 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CATION = " charge=1\n multiplicity=2\n"
+TRIPLET = " multiplicity=3\n"
 # label, processes, theory and state words of $control, charge lines, $scf keys
 CASES = [("cis closed state 1", 1, "theory=cis state=1 3", "", ""),
          ("cis closed state 2", 2, "theory=cis state=2 3", "", ""),
          ("cis uhf state 1", 2, "theory=cis state=1 3", CATION, " restrict=0"),
-         ("cis uhf state 2", 1, "theory=cis state=2 2", CATION, " restrict=0")]
+         ("cis uhf state 2", 1, "theory=cis state=2 2", CATION, " restrict=0"),
+         ("mp2 rohf doublet", 2, "theory=mp2", CATION, " restrict=1"),
+         ("mp2 rohf triplet all electrons", 1, "theory=mp2", TRIPLET, " restrict=1 core=0")]
 STEP = 5e-4
 TOL = 1e-6
 

@@ -13,6 +13,10 @@
 #include "correlation/conventional/mp2_driver.hpp"
 // EMP2DF, EMP2DF_param: MP2 over orbitals semicanonical with a density-functional Fock matrix
 #include "correlation/conventional/mp2df_driver.hpp"
+// E2rNNNo, E2rNNNj: restricted open-shell energy with its densities, Lagrangian and shift derivatives
+#include "correlation/conventional/open_shell_densities.hpp"
+// DMP2rI: relaxed restricted open-shell MP2 densities by the orbital response
+#include "correlation/conventional/open_shell_relaxed_density.hpp"
 // E2rNNNoI, E2rNNN: restricted open-shell energies in seven classes
 #include "correlation/conventional/open_shell_energies.hpp"
 // exchange_blocks, pair_block: the blocks of one slice shared by the pair-energy kernels

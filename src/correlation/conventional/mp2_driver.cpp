@@ -14,7 +14,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/conventional/first_quarter.hpp"
+#include "correlation/conventional/open_shell_densities.hpp"
 #include "correlation/conventional/open_shell_energies.hpp"
+#include "correlation/conventional/open_shell_relaxed_density.hpp"
 #include "correlation/conventional/pair_energies.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/relaxed_density.hpp"
@@ -41,81 +43,14 @@ struct Phase {
   const char* name;
 };
 
-// R_s = 1/2 C_s^T (Fa - Fb) C_s of the ns singly occupied columns from
-// first_s, at entry first_s + s of the N-vector R (the rest zero). Master.
-void open_shell_shifts(const char* Fa, const char* Fb, const char* Ca, double* R, int first_s, int ns, int N) {
-  const int64_t n = N, np = packed_size(n);
-  double* Fd = arena_alloc<double>(2 * np + n * n);
-  double* Fo = Fd + np;
-  double* C = Fo + np;
-  disk_read(Fa, 0, Fd, 8 * np);
-  disk_read(Fb, 0, Fo, 8 * np);
-  disk_read(Ca, 0, C, 8 * n * n);
-  clear(R, n, 0.0);
-  for (int64_t s = first_s; s < first_s + ns; ++s) {
-    const double* c = C + n * s;
-    double x = 0.0;
-    for (int64_t mu = 0; mu < n; ++mu)
-      for (int64_t nu = 0; nu <= mu; ++nu) {
-        const int64_t p = packed_size(mu) + nu;
-        const double f = Fd[p] - Fo[p];
-        x += (mu == nu ? 1.0 : 2.0) * f * c[mu] * c[nu];
-      }
-    R[s] = 0.5 * x;
-  }
-  arena_free(Fd);
-}
-
-// The restricted open-shell reference: transformation and the seven
-// classes; its relaxed density and gradient are not built.
-void open_shell_energy(const char* integrals, const char* Ca, const char* ea, const char* Fa, const char* Fb, double* E,
-                       int nc, int noa, int nob, int N) {
-  if (master) {
-    std::printf("\n Second Order Correlation Energy:\n");
-    std::fflush(stdout);
-    disk_alloc(conv_rec::kShifts, 8 * int64_t{N});
-    double* R = arena_alloc<double>(N);
-    open_shell_shifts(Fa, Fb, Ca, R, nc + nob, noa - nob, N);
-    disk_write(conv_rec::kShifts, 0, R, 8 * int64_t{N});
-    arena_free(R);
-  }
-  {
-    Phase t("Integral Transformation");
-    RnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
-  }
-  double R[1 + kOpenShellClasses] = {};
-  {
-    Phase t("Energy and Density Matrix");
-    E2rNNNoI(conv_rec::kRnnna, Ca, ea, conv_rec::kShifts, R, nc, noa, nob, N);
-  }
-  if (master) {
-    const double e0 = E[0];
-    E[0] = e0 + R[0];
-    std::printf(
-        " E0            = %20.13lf\n E2 (i  -> a ) = %20.13lf\n E2 (ij -> ab) = %20.13lf\n"
-        " E2 (it -> sb) = %20.13lf\n E2 (it -> ab) = %20.13lf\n E2 (ij -> sb) = %20.13lf\n"
-        " E2 (ij -> st) = %20.13lf\n E2 (st -> ab) = %20.13lf\n E2            = %20.13lf\n"
-        " E             = %20.13lf\n",
-        e0, R[1], R[2], R[3], R[4], R[5], R[6], R[7], R[0], e0 + R[0]);
-    std::fflush(stdout);
-  }
-  disk_free(conv_rec::kRnnna);
-  if (master) disk_free(conv_rec::kShifts);
-}
-
 }  // namespace
-
-int mp2_density_built(int restricted, int noa, int nob) { return restricted == 0 || noa == nob ? 1 : 0; }
 
 void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* Fa,
            double threshold, const char* Fb, const char* Da, const char* Db, const char* D, const char* W, double* E,
            int nc, int noa, int nob, int N, int restricted, int gradient) {
-  if (mp2_density_built(restricted, noa, nob) == 0) {
-    if (gradient != 0) not_available("the restricted open-shell MP2 gradient (E2rNNNo, DMP2rI)");
-    open_shell_energy(integrals, Ca, ea, Fa, Fb, E, nc, noa, nob, N);
-    return;
-  }
-  const bool closed = restricted != 0;
+  // Closed shell, unrestricted, or restricted open shell (more alpha than beta).
+  const bool closed = restricted != 0 && noa == nob;
+  const bool open = restricted != 0 && noa != nob;
   const int64_t n = N, np = packed_size(n);
   if (master) {
     std::printf("\n Second Order Correlation Energy:\n");
@@ -133,18 +68,30 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
   {
     Phase t("Integral Transformation");
     RnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
-    if (!closed) RnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
+    if (!closed && !open) RnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
   }
-  double R[4] = {};
+  double R[1 + kOpenShellClasses] = {};
   {
     Phase t("Energy and Density Matrix");
-    if (closed)
+    if (open)
+      E2rNNNo(conv_rec::kRnnna, Fa, Fb, Ca, ea, D, conv_rec::kYa, conv_rec::kLzab, R, nc, noa, nob, N);
+    else if (closed)
       E2cNNNoI(conv_rec::kRnnna, Ca, ea, Da, conv_rec::kYa, R, nc, noa, N);
     else
       E2uNNNoI(conv_rec::kRnnna, conv_rec::kRnnnb, Ca, Cb, ea, eb, Da, Db, conv_rec::kYa, conv_rec::kYb, R, nc, noa,
                nob, N);
   }
-  if (master) {
+  if (master && open) {
+    const double e0 = E[0];
+    E[0] = e0 + R[0];
+    std::printf(
+        " E0            = %20.13lf\n E2 (i  -> a ) = %20.13lf\n E2 (ij -> ab) = %20.13lf\n"
+        " E2 (it -> sb) = %20.13lf\n E2 (it -> ab) = %20.13lf\n E2 (ij -> sb) = %20.13lf\n"
+        " E2 (ij -> st) = %20.13lf\n E2 (st -> ab) = %20.13lf\n E2            = %20.13lf\n"
+        " E             = %20.13lf\n",
+        e0, R[1], R[2], R[3], R[4], R[5], R[6], R[7], R[0], e0 + R[0]);
+    std::fflush(stdout);
+  } else if (master) {
     const double e0 = E[0];
     E[0] = e0 + R[0];
     std::printf(
@@ -155,7 +102,10 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
   }
   {
     Phase t("Response Contributions");
-    if (closed)
+    if (open)
+      DMP2rI(conv_rec::kDa0, conv_rec::kDb0, Da, Db, D, W, threshold, Ca, ea, Fa, Fb, conv_rec::kYa, conv_rec::kLzab,
+             integrals, nc, noa, nob, N);
+    else if (closed)
       DMP2I(conv_rec::kDa0, conv_rec::kDa0, Da, Da, D, conv_rec::kWa, threshold, conv_rec::kWa, W, conv_rec::kYa,
             conv_rec::kYa, Ca, Ca, ea, ea, integrals, nc, noa, noa, N, 1);
     else
@@ -170,10 +120,10 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
     } else if (gradient != 0) {
       DJKuI(integrals, conv_rec::kDa0, conv_rec::kDb0, Da, Db, N);
       PnnnoI(conv_rec::kRnnna, integrals, Ca, N, nc, noa);
-      PnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
+      if (!open) PnnnoI(conv_rec::kRnnnb, integrals, Cb, N, nc, nob);
     }
   }
-  if (!closed) disk_free(conv_rec::kRnnnb);
+  if (!closed && !open) disk_free(conv_rec::kRnnnb);
   disk_free(conv_rec::kRnnna);
   if (master && closed) {
     for (const char* r : {conv_rec::kYa, conv_rec::kWa, conv_rec::kDa0}) disk_free(r);

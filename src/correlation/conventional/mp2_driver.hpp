@@ -14,9 +14,4 @@ void EMP2I(const char* integrals, const char* Ca, const char* Cb, const char* ea
            double threshold, const char* Fb, const char* Da, const char* Db, const char* D, const char* W, double* E,
            int nc, int noa, int nob, int N, int restricted, int gradient);
 
-// 1 when EMP2I gives the relaxed density and the gradient for the
-// reference: closed shell (restricted, noa = nob) or unrestricted; the
-// restricted open shell (noa > nob) has its energy only.
-int mp2_density_built(int restricted, int noa, int nob);
-
 }  // namespace qv

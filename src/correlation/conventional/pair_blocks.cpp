@@ -27,4 +27,20 @@ void pair_block(double* G, double* H, const double* C1, const double* K, const d
   mulmm(H, C2, G, n1, N, n2, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
 }
 
+void occupied_terms(double* Y, double* Gam, const double* Z, const double* K, const double* Ck, double* tmp, int nk,
+                    int N) {
+  const int64_t n = N, np = packed_size(n), nn = n * n;
+  if (nk <= 0) return;
+  double* Tl = tmp;
+  double* A = tmp + n * nk;
+  for (int64_t la = 0; la < n; ++la) {
+    for (int64_t k = 0; k < nk; ++k) copy(Tl + n * k, K + k * nn + n * la, n);
+    mulmm(Z + la * np, Tl, Y, N, N, nk, 2.0, 1.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(Tl, Ck, A, N, nk, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+    double* Gl = Gam + la * np;
+    for (int64_t mu = 0; mu < n; ++mu)
+      for (int64_t nu = 0; nu <= mu; ++nu) Gl[packed_size(mu) + nu] += 0.5 * (A[mu + n * nu] + A[nu + n * mu]);
+  }
+}
+
 }  // namespace qv

@@ -166,28 +166,6 @@ void E2cNNNoI(const char* slices, const char* coefficients, const char* energies
   arena_free(block);
 }
 
-namespace {
-
-// Occupied columns of Y and the slice's share of Gamma from the nk blocks
-// T^k (in K) of orbitals Ck: Y_k += 2 Z T^k(., la); Z += 1/2 [T C^T + C T^T].
-void occupied_terms(double* Y, double* Gam, const double* Z, const double* K, const double* Ck, double* tmp, int nk,
-                    int N) {
-  const int64_t n = N, np = packed_size(n), nn = n * n;
-  if (nk <= 0) return;
-  double* Tl = tmp;
-  double* A = tmp + n * nk;
-  for (int64_t la = 0; la < n; ++la) {
-    for (int64_t k = 0; k < nk; ++k) copy(Tl + n * k, K + k * nn + n * la, n);
-    mulmm(Z + la * np, Tl, Y, N, N, nk, 2.0, 1.0, kStorePacked, kStoreFull, kStoreFull);
-    mulmm(Tl, Ck, A, N, nk, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
-    double* Gl = Gam + la * np;
-    for (int64_t mu = 0; mu < n; ++mu)
-      for (int64_t nu = 0; nu <= mu; ++nu) Gl[packed_size(mu) + nu] += 0.5 * (A[mu + n * nu] + A[nu + n * mu]);
-  }
-}
-
-}  // namespace
-
 void E2uNNN(double* Ess, double* Eos, double* D, double* Do, double* Y, double* Yo, double* Z, const double* C,
             const double* Co, const double* e, const double* eo, int g, int nc, int no, int no_other, int N) {
   const int64_t n = N, np = packed_size(n), nn = n * n, o = no, oo = no_other;

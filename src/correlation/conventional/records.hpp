@@ -22,9 +22,29 @@ inline constexpr const char* kWb = "Wb";
 inline constexpr const char* kYa = "Ya";  // N x N: Lagrangian Y(mu, p), column p for orbital p (E2cNNNoI)
 inline constexpr const char* kYb = "Yb";
 inline constexpr const char* kLzab = "lzab";  // N: shift derivatives of the restricted open-shell energy
-// Master-only, N: the open-shell shifts R_s = 1/2 (Fa - Fb)_ss at the
-// columns of the singly occupied orbitals (EMP2I; read by E2rNNNoI).
-inline constexpr const char* kShifts = "Rshift";
+
+// Scratch of the restricted open-shell relaxed density (DMP2rI, master only),
+// created in this order and freed in reverse: right-hand side, residual and
+// product (3 nz); solution and direction; the Fock blocks over the orbitals
+// (b beta, a alpha, no letter the average; oo, ss, vv packed, the others
+// rectangular, first index fastest); the trial densities in basis functions
+// and their two-electron matrices.
+inline constexpr const char* kRoZ = "tmp.Z";
+inline constexpr const char* kRoX = "tmp.X";
+inline constexpr const char* kRoFoob = "tmp.Foob";
+inline constexpr const char* kRoFssb = "tmp.Fssb";
+inline constexpr const char* kRoFssa = "tmp.Fssa";
+inline constexpr const char* kRoFvva = "tmp.Fvva";
+inline constexpr const char* kRoFvob = "tmp.Fvob";
+inline constexpr const char* kRoFvsb = "tmp.Fvsb";
+inline constexpr const char* kRoFsoa = "tmp.Fsoa";
+inline constexpr const char* kRoFvoa = "tmp.Fvoa";
+inline constexpr const char* kRoFso = "tmp.Fso";
+inline constexpr const char* kRoFvs = "tmp.Fvs";
+inline constexpr const char* kRoXa = "tmp.Xa";
+inline constexpr const char* kRoXb = "tmp.Xb";
+inline constexpr const char* kRoZa = "tmp.Za";
+inline constexpr const char* kRoZb = "tmp.Zb";
 
 // Records of MP2 on a density-functional reference (EMP2DF, master only),
 // created in this order and freed in reverse: the reference densities,

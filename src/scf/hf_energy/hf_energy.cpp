@@ -244,8 +244,6 @@ void Energy_HF2(const char* theory, int level) {
   if (c.magnetic != 0 && closed && c.direct != 0)
     stopf(" theory %s: the magnetic response needs stored integrals, not \"$integral direct=%d\"\n", word, c.direct);
   hf_method_check(word, MethodCase{d.restricted, closed, c.direct != 0});
-  if (is(word, "MP2") && c.direct == 0 && level >= 1 && mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) == 0)
-    not_available("theory MP2: the restricted open-shell MP2 gradient (E2rNNNo, DMP2rI)");
   // The gradient's two-particle density goes over the stored integral record:
   // the integral-direct MP2 routes give energies only.
   if (is(word, "MP2") && c.direct != 0 && level >= 1)
@@ -419,10 +417,8 @@ void Energy_HF2(const char* theory, int level) {
   }
 
   // Step 9: the correlated density and its natural orbitals: after MP2 "D"
-  // is its relaxed density (none for a restricted open shell), for the
-  // words not built yet the SCF density.
-  const bool density = !mp2 || mp2_density_built(d.restricted, d.na - d.nc, d.nb - d.nc) != 0;
-  if ((natural_flag(word) && density) || klass == ScfClass::kActiveSpace) {
+  // is its relaxed density, for the words not built yet the SCF density.
+  if (natural_flag(word) || klass == ScfClass::kActiveSpace) {
     correlated_density_report(nuclear, d.n, closed ? 1 : 0);
     natural_orbitals(hf::kCa, hf::kCo, hf::kOn, d.nc, d.na, d.n);
   }

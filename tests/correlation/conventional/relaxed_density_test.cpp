@@ -2,7 +2,8 @@
 // lines, the line that says the equations are not converged when the limit
 // is reached, the early end when the first residual is already below the
 // threshold, and the totals of the restricted mode (D = 2 Da, W = 2 x the
-// alpha energy-weighted density).
+// alpha energy-weighted density); the same for the restricted open-shell
+// response (48 iterations; D = Da + Db, Da0 - Db0 = C_s C_s^T).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,63 @@ TEST_F(RelaxedDensity, ALooseThresholdEndsAfterTheFirstIteration) {
   disk_read("D", 0, D.data(), 8 * np);
   disk_read("Da", 0, Da.data(), 8 * np);
   for (int64_t x = 0; x < np; ++x) EXPECT_DOUBLE_EQ(D[x], 2.0 * Da[x]) << x;
+}
+
+// The restricted open-shell response: water STO-3G with three doubly (one
+// core), one singly occupied orbital, made-up Fock matrices, density,
+// Lagrangian and shift derivatives.
+class OpenShellRelaxedDensity : public RelaxedDensity {
+ protected:
+  void setup_open() {
+    setup();
+    const int64_t N = n_, np = N * (N + 1) / 2;
+    std::vector<double> Fa(np), Fb(np), D(np), z(N, 0.0);
+    for (int64_t x = 0; x < np; ++x) {
+      Fa[x] = 0.03 * std::cos(0.3 * x);
+      Fb[x] = 0.03 * std::cos(0.3 * x + 0.1);
+      D[x] = 0.01 * std::sin(0.9 * x);
+    }
+    z[4] = 0.02;
+    disk_write("Fa", 0, Fa.data(), 8 * np);
+    disk_write("Fb", 0, Fb.data(), 8 * np);
+    disk_write("D", 0, D.data(), 8 * np);
+    disk_write("lzab", 0, z.data(), 8 * N);
+    for (const char* r : {"Db0", "Db"}) disk_write(r, 0, D.data(), 8 * np);
+  }
+  std::string run_open(double threshold) {
+    testing::internal::CaptureStdout();
+    DMP2rI("Da0", "Db0", "Da", "Db", "D", "W", threshold, "Ca", "ea", "Fa", "Fb", "Ya", "lzab", "VNNNN", 1, 4, 3, n_);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(OpenShellRelaxedDensity, TheIterationLimitIsSaid) {
+  setup_open();
+  const std::string out = run_open(0.0);
+  EXPECT_EQ(lines_with(out, " iter "), 48) << out;
+  EXPECT_EQ(lines_with(out, "not converged after 48 iterations"), 1) << out;
+}
+
+TEST_F(OpenShellRelaxedDensity, ALooseThresholdEndsAfterTheFirstIteration) {
+  setup_open();
+  const std::string out = run_open(1.0);
+  EXPECT_EQ(lines_with(out, " iter "), 1) << out;
+  EXPECT_EQ(lines_with(out, "not converged"), 0) << out;
+  const int64_t N = n_, np = N * (N + 1) / 2;
+  std::vector<double> D(np), Da(np), Db(np), Da0(np), Db0(np), C(N * N);
+  disk_read("D", 0, D.data(), 8 * np);
+  disk_read("Da", 0, Da.data(), 8 * np);
+  disk_read("Db", 0, Db.data(), 8 * np);
+  disk_read("Da0", 0, Da0.data(), 8 * np);
+  disk_read("Db0", 0, Db0.data(), 8 * np);
+  disk_read("Ca", 0, C.data(), 8 * N * N);
+  for (int64_t m = 0; m < N; ++m)
+    for (int64_t l = 0; l <= m; ++l) {
+      const int64_t x = m * (m + 1) / 2 + l;
+      EXPECT_NEAR(D[x], Da[x] + Db[x], 1e-14) << x;
+      // The singly occupied orbital is column 4 (core 1 + 3 doubly occupied).
+      EXPECT_NEAR(Da0[x] - Db0[x], C[m + N * 4] * C[l + N * 4], 1e-14) << x;
+    }
 }
 
 }  // namespace
