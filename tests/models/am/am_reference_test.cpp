@@ -393,5 +393,30 @@ TEST_F(AmReference, MovingTheThirdCentreIsMinusTheSum) {
       EXPECT_NEAR(V[x * n + i] + V[(3 + x) * n + i] + V[(6 + x) * n + i] + V[(9 + x) * n + i], 0.0, 1e-13);
 }
 
+TEST_F(AmReference, MultipoleSeriesIsTheFarFieldOfTheFourIndexArray) {
+  // s and p sets on both atoms (occupied and virtual of a, occupied twice
+  // on b); at R = 14 bohr the distributions do not overlap (exp(-a R^2/2)
+  // is far below rounding), so the series sum_L C_L R^-(L+1) is exact.
+  const Element ea(3, {0.9, 0.7}, {2, 1}, {}, {1.3}), eb(5, {1.1, 0.8}, {2, 1});
+  const int n1 = 4, n2 = 1, n3 = 4, n4 = 4, G = 2 + 0 + 1 + 1;
+  std::vector<double> Q(n1 * n2 * n3 * n4 * G), V(n1 * n2 * n3 * n4);
+  am_Qiijj(Q.data(), ea.el(), eb.el(), 0, 1, 0, 0);
+  const double R = 14.0, Ra[3] = {0, 0, R}, Rb[3] = {0, 0, 0};
+  am_V0ijkl(V.data(), Ra, Ra, Rb, Rb, ea.el(), ea.el(), eb.el(), eb.el(), 0, 1, 0, 0, 0, 0, 0, 0, 0);
+  double big = 0.0;
+  for (size_t i = 0; i < V.size(); ++i) {
+    double series = 0.0;
+    for (int L = 0; L < G; ++L) series += Q[i * G + L] * std::pow(R, -(L + 1));
+    EXPECT_NEAR(series, V[i], 1e-14) << i;
+    big = std::max(big, std::abs(V[i]));
+  }
+  EXPECT_GT(big, 1e-2);
+  // s sets only: one slot, the product of the two products' charges.
+  const Element sa(1, {0.9}, {1}, {}, {0.4}), sb(2, {1.2}, {2});
+  double q[1];
+  am_Qiijj(q, sa.el(), sb.el(), 0, 1, 0, 0);
+  EXPECT_NEAR(q[0], s_overlap(0.9, Rb, 0.4, Rb), 1e-15);
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -54,5 +54,9 @@ void am_d0i(double* d, AmEl e);
 void am_V00(double* out, const double* Ra, const double* Rb, AmEl ea, AmEl eb, int deriv, double x);
 // Energy of i's reference density in k's potential; deriv: gradient by R_i.
 void am_V0q(double* out, const double* Ri, const double* Rk, AmEl ei, AmEl ek, int deriv);
+// Coefficients C_L of R^-(L+1) in (a1 a2 | b1 b2) of one-centre products,
+// a at (0, 0, R) and b at the origin: out[p4][p3][p2][p1][L], G slots
+// (L_a1 + 1) + L_a2 + L_b1 + L_b2, L fastest.
+void am_Qiijj(double* out, AmEl ea, AmEl eb, int seta1, int seta2, int setb1, int setb2);
 
 }  // namespace qv

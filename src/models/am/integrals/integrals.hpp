@@ -4,7 +4,7 @@
 //   am_reference.hpp  reference integrals over the elements' explicit shells:
 //                     am_Sij, am_Tij, am_H0ij, am_Vijq, am_V0ijcc, am_V0icjc,
 //                     am_V0ijc, am_Vijc, am_S0ic, am_Fij0kk, am_F0ijk,
-//                     am_V0ijkl, am_d0i, am_V00, am_V0q (hartree, bohr)
+//                     am_V0ijkl, am_d0i, am_V00, am_V0q, am_Qiijj (hartree, bohr)
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
 #pragma once
