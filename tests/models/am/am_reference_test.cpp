@@ -3,123 +3,18 @@
 // charge, (ss|ss), core and ECP terms), orthonormality of one-centre sets,
 // the permutational symmetry and translation invariance of (12|34), and
 // every derivative form against central differences of its value form.
-#include <gtest/gtest.h>
-
-#include <cmath>
 #include <functional>
-#include <numbers>
-#include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "models/am/integrals/am_data.hpp"
-#include "models/am/integrals/am_reference.hpp"
+#include "models/am/am_elements.hpp"
 
 namespace qv::test {
 namespace {
 
 using std::numbers::pi;
 
-class AmReference : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static bool made = false;
-    if (!made) memm(nullptr, uint64_t{64} << 20, 0);
-    made = true;
-  }
-};
-
-// Norm of the primitive S_lm(r) exp(-a r^2), S_lm of mean square r^2l over
-// the sphere: 1/sqrt(4 pi Gamma(l + 3/2) / (2 (2a)^(l + 3/2))).
-double prim_norm(int l, double a) {
-  return 1.0 / std::sqrt(4.0 * pi * std::tgamma(l + 1.5) / (2.0 * std::pow(2.0 * a, l + 1.5)));
-}
-
-// One primitive per l in both sets (occupied exps eo, virtual exps ev used
-// as a second primitive of the same l with coefficient 0 in the occupied
-// shell), valence electrons ne_l, occupied energies eps_l.
-struct Element {
-  std::vector<unsigned char> b = std::vector<unsigned char>(amd::kElementBytes, 0);
-  explicit Element(int Z, std::vector<double> occ, std::vector<int> ne, std::vector<double> eps = {},
-                   std::vector<double> virt = {}) {
-    amd::set_i(b.data(), amd::kZ, Z);
-    const int L = static_cast<int>(occ.size()) - 1, Lv = static_cast<int>(virt.size()) - 1;
-    amd::set_i(b.data(), amd::kL, L);
-    amd::set_i(b.data(), amd::kLv, Lv);
-    amd::set_i(b.data(), amd::kNo, (L + 1) * (L + 1));
-    amd::set_i(b.data(), amd::kNv, (Lv + 1) * (Lv + 1));
-    amd::set_i(b.data(), amd::kLcore, -1);
-    int tot = 0;
-    for (int l = 0; l <= std::max(L, Lv); ++l) {
-      int n = 0;
-      if (l <= L) {
-        amd::set_d(b.data(), amd::kAlpha + 256 * l + 8 * n, occ[l]);
-        amd::set_d(b.data(), amd::kCo + 256 * l + 8 * n, prim_norm(l, occ[l]));
-        ++n;
-      }
-      if (l <= Lv) {
-        amd::set_d(b.data(), amd::kAlpha + 256 * l + 8 * n, virt[l]);
-        amd::set_d(b.data(), amd::kCv + 256 * l + 8 * n, prim_norm(l, virt[l]));
-        ++n;
-      }
-      amd::set_i(b.data(), amd::kNprim + 4 * l, n);
-      if (l <= L) {
-        amd::set_i(b.data(), amd::kNe + 4 * l, ne[l]);
-        tot += ne[l];
-        if (!eps.empty()) amd::set_d(b.data(), amd::kEo + 8 * l, eps[l]);
-      }
-    }
-    amd::set_i(b.data(), amd::kNeTot, tot);
-  }
-  // One core s shell: a primitive of its own exponent g (coefficient 0 in
-  // the other shells of l = 0), orbital energy e.
-  void core_s(double g, double e) {
-    const int n = amd::get_i(b.data(), amd::kNprim);
-    amd::set_d(b.data(), amd::kAlpha + 8 * n, g);
-    amd::set_d(b.data(), amd::kCc + 8 * n, prim_norm(0, g));
-    amd::set_i(b.data(), amd::kNprim, n + 1);
-    amd::set_i(b.data(), amd::kNc, 1);
-    amd::set_i(b.data(), amd::kLcore, 0);
-    amd::set_i(b.data(), amd::kNcoreFn, 1);
-    amd::set_i(b.data(), amd::kNcoreEl, 2);
-    amd::set_d(b.data(), amd::kEc, e);
-  }
-  // A semilocal channel l = 0 with one term c r^n exp(-z r^2).
-  void ecp_s(double c, int n, double z) {
-    amd::set_i(b.data(), amd::kEcp, 1);
-    amd::set_i(b.data(), amd::kLcore, 0);
-    amd::set_i(b.data(), amd::kNecp, 1);
-    amd::set_i(b.data(), amd::kEcpN, n);
-    amd::set_d(b.data(), amd::kEcpB, z);
-    amd::set_d(b.data(), amd::kEcpA, c);
-  }
-  AmEl el() const { return b.data(); }
-};
-
-double dist2(const double* A, const double* B) {
-  return (A[0] - B[0]) * (A[0] - B[0]) + (A[1] - B[1]) * (A[1] - B[1]) + (A[2] - B[2]) * (A[2] - B[2]);
-}
-double F0(double t) { return t < 1e-14 ? 1.0 : 0.5 * std::sqrt(pi / t) * std::erf(std::sqrt(t)); }
-// Normalised s overlap and its Gaussian-product centre.
-double s_overlap(double a, const double* A, double b, const double* B) {
-  const double p = a + b;
-  return std::pow(2.0 * std::sqrt(a * b) / p, 1.5) * std::exp(-a * b * dist2(A, B) / p);
-}
-void centre(double* P, double a, const double* A, double b, const double* B) {
-  for (int x = 0; x < 3; ++x) P[x] = (a * A[x] + b * B[x]) / (a + b);
-}
-// (ab|cd) of normalised s primitives.
-double ssss(double a, const double* A, double b, const double* B, double c, const double* C, double d,
-            const double* D) {
-  const double p = a + b, q = c + d, rho = p * q / (p + q);
-  double P[3], Q[3];
-  centre(P, a, A, b, B);
-  centre(Q, c, C, d, D);
-  return s_overlap(a, A, b, B) * s_overlap(c, C, d, D) * 2.0 * std::sqrt(rho / pi) * F0(rho * dist2(P, Q));
-}
-
 const double kA[3] = {0.1, -0.2, 0.3}, kB[3] = {-0.4, 0.5, 1.1}, kC[3] = {0.7, 0.2, -0.6}, kD[3] = {-0.3, -0.8, 0.2};
 
-TEST_F(AmReference, SFunctionBlocksMatchClosedForms) {
+TEST_F(AmArena, SFunctionBlocksMatchClosedForms) {
   const double a = 0.8, b = 1.3, c = 0.6, d = 2.1;
   const Element ei(1, {a}, {1}, {-0.5}), ej(2, {b}, {2}, {-0.9}), ek(3, {c}, {1}), el(4, {d}, {2});
   double out[4];
@@ -147,7 +42,7 @@ TEST_F(AmReference, SFunctionBlocksMatchClosedForms) {
   EXPECT_NEAR(m[4], S * ((P[0] - kA[0]) * (P[0] - kA[0]) + 0.5 / (a + b)), 1e-15);
 }
 
-TEST_F(AmReference, OneCentreSetsAreOrthonormal) {
+TEST_F(AmArena, OneCentreSetsAreOrthonormal) {
   // s, p, d and f shells of one primitive each; the virtual set s, p.
   const Element e(8, {1.1, 0.7, 0.9, 1.4}, {2, 3, 1, 0}, {}, {0.3, 0.4});
   for (int set : {0, 1}) {
@@ -163,7 +58,7 @@ TEST_F(AmReference, OneCentreSetsAreOrthonormal) {
   for (int m = 0; m < 16; ++m) EXPECT_DOUBLE_EQ(d[m], want[m]);
 }
 
-TEST_F(AmReference, PzSOverlapMatchesClosedForm) {
+TEST_F(AmArena, PzSOverlapMatchesClosedForm) {
   // Component order of l = 1: z, x, y; <p_u(A)|s(B)> = N_p N_s sqrt(3) (P_u - A_u) (pi/p)^(3/2) K.
   const double a = 0.9, b = 0.5;
   const Element ei(1, {0.2, a}, {1, 0}), ej(1, {b}, {1});
@@ -180,7 +75,7 @@ TEST_F(AmReference, PzSOverlapMatchesClosedForm) {
   }
 }
 
-TEST_F(AmReference, CoreTermsMatchClosedForms) {
+TEST_F(AmArena, CoreTermsMatchClosedForms) {
   const double a = 0.8, b = 1.3, g = 4.0, c = 0.6, eps = -2.5;
   const Element ei(1, {a}, {1}), ej(1, {b}, {1});
   Element ek(3, {c}, {1});
@@ -206,7 +101,7 @@ TEST_F(AmReference, CoreTermsMatchClosedForms) {
   EXPECT_EQ(out[0], 0.0);
 }
 
-TEST_F(AmReference, EcpOfSFunctionsOnTheCentreMatchesClosedForm) {
+TEST_F(AmArena, EcpOfSFunctionsOnTheCentreMatchesClosedForm) {
   // Two s functions on the ECP centre, channel r^2 U = cc r^2 exp(-z r^2):
   // 4 pi N_a N_b cc int r^2 exp(-(z + a + b) r^2) dr = N_a N_b cc (pi/(z+a+b))^(3/2) ... times 1.
   const double a = 0.8, b = 0.5, z = 1.2, cc = -3.0;
@@ -224,7 +119,7 @@ TEST_F(AmReference, EcpOfSFunctionsOnTheCentreMatchesClosedForm) {
   EXPECT_EQ(out[0], 0.0);
 }
 
-TEST_F(AmReference, FourIndexArrayHasItsSymmetriesAndRestrictions) {
+TEST_F(AmArena, FourIndexArrayHasItsSymmetriesAndRestrictions) {
   const Element e1(1, {0.9, 0.6}, {1, 0}), e2(2, {1.2, 0.8}, {1, 1}), e3(3, {0.5, 1.1}, {1, 0}),
       e4(4, {0.7, 0.4}, {1, 1});
   const int n = 4, N = n * n * n * n;
@@ -255,7 +150,7 @@ TEST_F(AmReference, FourIndexArrayHasItsSymmetriesAndRestrictions) {
         }
 }
 
-TEST_F(AmReference, ReferenceDensityEnergies) {
+TEST_F(AmArena, ReferenceDensityEnergies) {
   const double a = 0.8, b = 1.3;
   const Element ea(1, {a}, {1}), eb(2, {b}, {2});
   double E;
@@ -286,7 +181,7 @@ struct DerivCase {
   std::function<int(double*, double* const*, int)> run;  // returns the value size
 };
 
-TEST_F(AmReference, DerivativeFormsMatchCentralDifferences) {
+TEST_F(AmArena, DerivativeFormsMatchCentralDifferences) {
   Element e1(1, {0.9, 0.6}, {1, 0}, {-0.5, -0.2}, {0.3}), e2(2, {1.2, 0.8}, {2, 0}, {-0.9, -0.1});
   Element e3(3, {0.5, 1.1}, {1, 0}), e4(4, {0.7}, {2});
   e3.core_s(3.0, -2.0);
@@ -368,7 +263,7 @@ TEST_F(AmReference, DerivativeFormsMatchCentralDifferences) {
   }
 }
 
-TEST_F(AmReference, MovingTheThirdCentreIsMinusTheSum) {
+TEST_F(AmArena, MovingTheThirdCentreIsMinusTheSum) {
   Element e3(3, {0.5, 1.1}, {1, 0});
   e3.core_s(3.0, -2.0);
   const Element e1(1, {0.9, 0.6}, {1, 0}), e2(2, {1.2, 0.8}, {2, 0});
@@ -393,7 +288,7 @@ TEST_F(AmReference, MovingTheThirdCentreIsMinusTheSum) {
       EXPECT_NEAR(V[x * n + i] + V[(3 + x) * n + i] + V[(6 + x) * n + i] + V[(9 + x) * n + i], 0.0, 1e-13);
 }
 
-TEST_F(AmReference, MultipoleSeriesIsTheFarFieldOfTheFourIndexArray) {
+TEST_F(AmArena, MultipoleSeriesIsTheFarFieldOfTheFourIndexArray) {
   // s and p sets on both atoms (occupied and virtual of a, occupied twice
   // on b); at R = 14 bohr the distributions do not overlap (exp(-a R^2/2)
   // is far below rounding), so the series sum_L C_L R^-(L+1) is exact.

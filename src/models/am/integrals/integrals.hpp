@@ -5,8 +5,13 @@
 //                     am_Sij, am_Tij, am_H0ij, am_Vijq, am_V0ijcc, am_V0icjc,
 //                     am_V0ijc, am_Vijc, am_S0ic, am_Fij0kk, am_F0ijk,
 //                     am_V0ijkl, am_d0i, am_V00, am_V0q, am_Qiijj (hartree, bohr)
+//   am_matrices.hpp   reference matrices over the plain or doubled basis:
+//                     am_Snn_1p, am_Tnn_1p, am_H0nn_1p, am_Srnn_1p, am_Vnn_1p,
+//                     am_F0nn_1p, am_Uqq_1p, am_Uqq, am_V0qq_1p
+//   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
 #pragma once
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_reference.hpp"
