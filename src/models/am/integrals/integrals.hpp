@@ -8,6 +8,9 @@
 //   am_matrices.hpp   reference matrices over the plain or doubled basis:
 //                     am_Snn_1p, am_Tnn_1p, am_H0nn_1p, am_Srnn_1p, am_Vnn_1p,
 //                     am_F0nn_1p, am_Uqq_1p, am_Uqq, am_V0qq_1p
+//   am_two_electron.hpp  the pair-packed two-electron array and its gradient
+//                     contraction: am_Vnnnn_1p, am_VxDnnnn_1p (am_Vnn1nn_1p,
+//                     am_VxDnn1nn_1p stop: the three-index form is not built)
 //   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
@@ -15,3 +18,4 @@
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "models/am/integrals/am_two_electron.hpp"
