@@ -11,6 +11,8 @@
 //   am_two_electron.hpp  the pair-packed two-electron array and its gradient
 //                     contraction: am_Vnnnn_1p, am_VxDnnnn_1p (am_Vnn1nn_1p,
 //                     am_VxDnn1nn_1p stop: the three-index form is not built)
+//   am_transforms.hpp  basis transformations with back-propagation: am_Vcc,
+//                     am_Vcccc, am_Vccccx, am_Dcc, am_Dcccc
 //   am_basis.hpp      the basis layout over the atoms
 //   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
 //                     screened pair lists
@@ -18,4 +20,5 @@
 #include "models/am/integrals/am_data.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_reference.hpp"
+#include "models/am/integrals/am_transforms.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
