@@ -8,6 +8,9 @@
 //   am_matrices.hpp   reference matrices over the plain or doubled basis:
 //                     am_Snn_1p, am_Tnn_1p, am_H0nn_1p, am_Srnn_1p, am_Vnn_1p,
 //                     am_F0nn_1p, am_Uqq_1p, am_Uqq, am_V0qq_1p
+//   am_gradients.hpp  weight contractions of their derivatives and the core
+//                     energies' gradients: am_SxDnn_1p, am_TxDnn_1p, am_VxDnn_1p,
+//                     am_F0xDnn_1p, am_SrDnn_1p, am_Uxqq_1p, am_V0xqq_1p
 //   am_two_electron.hpp  the pair-packed two-electron array and its gradient
 //                     contraction: am_Vnnnn_1p, am_VxDnnnn_1p (am_Vnn1nn_1p,
 //                     am_VxDnn1nn_1p stop: the three-index form is not built)
@@ -18,6 +21,7 @@
 //                     screened pair lists
 #pragma once
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_gradients.hpp"
 #include "models/am/integrals/am_matrices.hpp"
 #include "models/am/integrals/am_reference.hpp"
 #include "models/am/integrals/am_transforms.hpp"
