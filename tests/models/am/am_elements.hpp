@@ -107,7 +107,7 @@ inline void centre(double* P, double a, const double* A, double b, const double*
 }
 // (ab|cd) of normalised s primitives.
 inline double ssss(double a, const double* A, double b, const double* B, double c, const double* C, double d,
-            const double* D) {
+                   const double* D) {
   const double p = a + b, q = c + d, rho = p * q / (p + q);
   double P[3], Q[3];
   centre(P, a, A, b, B);

@@ -88,7 +88,8 @@ TEST_F(AmArena, WeightContractionsMatchDifferences) {
           R[i] -= 2 * h;
           c.build(M.data(), R, m.atoms, 3, doubled);
           const double em = full_sum(W, M, n);
-          EXPECT_NEAR(g[i], (ep - em) / (2 * h), 2e-7) << c.name << " ecp " << ecp << " doubled " << doubled << " " << i;
+          EXPECT_NEAR(g[i], (ep - em) / (2 * h), 2e-7)
+              << c.name << " ecp " << ecp << " doubled " << doubled << " " << i;
           sum[i % 3] += g[i];
           big = std::max(big, std::abs(g[i]));
         }
@@ -165,7 +166,8 @@ TEST_F(AmArena, CoreEnergyGradientsMatchDifferences) {
   double want[9] = {};
   for (int a = 0; a < 3; ++a) {
     const double* r = m.R + 3 * a;
-    const double v[9] = {r[0], r[1], r[2], r[0] * r[0], r[1] * r[1], r[2] * r[2], r[0] * r[1], r[0] * r[2], r[1] * r[2]};
+    const double v[9] = {r[0],        r[1],        r[2],        r[0] * r[0], r[1] * r[1],
+                         r[2] * r[2], r[0] * r[1], r[0] * r[2], r[1] * r[2]};
     for (int c = 0; c < 9; ++c) want[c] += Z[a] * v[c];
   }
   for (int c = 0; c < 9; ++c) EXPECT_NEAR(mom[c], want[c], 1e-15);

@@ -35,8 +35,7 @@ TEST_F(AmArena, DoubledOverlapHoldsEveryBlockAtItsPlace) {
       am_Sij(blk, m.R + 3 * bb[0], m.R + 3 * kb[0], m.atoms[bb[0]], m.atoms[kb[0]], bb[1], kb[1], 0);
       const int nb = am::set_size(m.atoms[bb[0]], bb[1]), nk = am::set_size(m.atoms[kb[0]], kb[1]);
       for (int q = 0; q < nk; ++q)
-        for (int p = 0; p < nb; ++p)
-          EXPECT_NEAR(S[packed_index(kb[2] + q, bb[2] + p)], blk[p + nb * q], 1e-15);
+        for (int p = 0; p < nb; ++p) EXPECT_NEAR(S[packed_index(kb[2] + q, bb[2] + p)], blk[p + nb * q], 1e-15);
     }
   // Unit diagonal, and the occupied-virtual overlap of one atom is genuine.
   for (int i = 0; i < n; ++i) EXPECT_NEAR(S[packed_index(i, i)], 1.0, 1e-14) << i;
@@ -81,7 +80,8 @@ TEST_F(AmArena, PositionMatricesAreMomentsAboutTheOrigin) {
   am_Sij(mom, O, O, m.atoms[0], m.atoms[0], 0, 0, -1);
   for (int x = 0; x < 3; ++x)
     for (int q = 0; q < 4; ++q)
-      for (int p = 0; p <= q; ++p) EXPECT_NEAR(X[x * packed_size(5) + packed_index(q, p)], mom[(1 + x) * 16 + p + 4 * q], 1e-15);
+      for (int p = 0; p <= q; ++p)
+        EXPECT_NEAR(X[x * packed_size(5) + packed_index(q, p)], mom[(1 + x) * 16 + p + 4 * q], 1e-15);
   // Moving every atom by t adds t S.
   const double t[3] = {0.3, -1.2, 2.5};
   double Rt[9];

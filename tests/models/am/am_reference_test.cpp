@@ -69,8 +69,8 @@ TEST_F(AmArena, PzSOverlapMatchesClosedForm) {
   const double K = std::exp(-a * b * dist2(kA, kB) / (a + b));
   const int axis[3] = {2, 0, 1};
   for (int m = 0; m < 3; ++m) {
-    const double want =
-        prim_norm(1, a) * prim_norm(0, b) * std::sqrt(3.0) * (P[axis[m]] - kA[axis[m]]) * std::pow(pi / (a + b), 1.5) * K;
+    const double want = prim_norm(1, a) * prim_norm(0, b) * std::sqrt(3.0) * (P[axis[m]] - kA[axis[m]]) *
+                        std::pow(pi / (a + b), 1.5) * K;
     EXPECT_NEAR(S[1 + m], want, 1e-15) << m;
   }
 }
@@ -176,8 +176,8 @@ TEST_F(AmArena, ReferenceDensityEnergies) {
 // centres its arrays are derivatives by.
 struct DerivCase {
   const char* name;
-  int arrays;                 // derivative arrays
-  std::vector<int> centres;   // the moved centre of array group g (3 arrays each)
+  int arrays;                                            // derivative arrays
+  std::vector<int> centres;                              // the moved centre of array group g (3 arrays each)
   std::function<int(double*, double* const*, int)> run;  // returns the value size
 };
 
@@ -188,51 +188,87 @@ TEST_F(AmArena, DerivativeFormsMatchCentralDifferences) {
   Element ecp(9, {0.6, 0.9}, {2, 1});
   ecp.ecp_s(-2.0, 2, 0.9);
   const std::vector<DerivCase> cases = {
-      {"am_Sij", 3, {0}, [&](double* o, double* const* R, int d) {
+      {"am_Sij",
+       3,
+       {0},
+       [&](double* o, double* const* R, int d) {
          am_Sij(o, R[0], R[1], e1.el(), e2.el(), 0, 0, d);
          return 16;
        }},
-      {"am_Tij", 3, {0}, [&](double* o, double* const* R, int d) {
+      {"am_Tij",
+       3,
+       {0},
+       [&](double* o, double* const* R, int d) {
          am_Tij(o, R[0], R[1], e1.el(), e2.el(), 1, 0, d);
          return 4;
        }},
-      {"am_Vijq", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_Vijq",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_Vijq(o, R[0], R[1], R[2], e1.el(), e2.el(), e3.el(), 0, 0, d);
          return 16;
        }},
-      {"am_V0ijcc", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_V0ijcc",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_V0ijcc(o, R[0], R[1], R[2], e1.el(), e2.el(), e3.el(), 0, 0, d);
          return 16;
        }},
-      {"am_V0icjc", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_V0icjc",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_V0icjc(o, R[0], R[1], R[2], e1.el(), e2.el(), e3.el(), 0, 0, d);
          return 16;
        }},
-      {"am_Vijc", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_Vijc",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_Vijc(o, R[0], R[1], R[2], e1.el(), e2.el(), e3.el(), 0, 0, d);
          return 16;
        }},
-      {"am_V0ijc", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_V0ijc",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_V0ijc(o, R[0], R[1], R[2], e1.el(), e2.el(), ecp.el(), 0, 0, d);
          return 16;
        }},
-      {"am_Fij0kk", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_Fij0kk",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_Fij0kk(o, R[0], R[1], R[2], e1.el(), e2.el(), 0.7, e3.el(), 0, 0, d);
          return 16;
        }},
-      {"am_F0ijk", 6, {0, 1}, [&](double* o, double* const* R, int d) {
+      {"am_F0ijk",
+       6,
+       {0, 1},
+       [&](double* o, double* const* R, int d) {
          am_F0ijk(o, R[0], R[1], R[2], e1.el(), e2.el(), 1.0, e3.el(), 0, 0, d);
          return 16;
        }},
-      {"am_V0ijkl", 12, {0, 1, 2, 3}, [&](double* o, double* const* R, int d) {
+      {"am_V0ijkl",
+       12,
+       {0, 1, 2, 3},
+       [&](double* o, double* const* R, int d) {
          am_V0ijkl(o, R[0], R[1], R[2], R[3], e1.el(), e2.el(), e3.el(), e4.el(), 0, 0, 0, 0, d, 0, 0, 0, 0);
          return 64;
        }},
-      {"am_V00", 3, {0}, [&](double* o, double* const* R, int d) {
+      {"am_V00",
+       3,
+       {0},
+       [&](double* o, double* const* R, int d) {
          am_V00(o, R[0], R[1], e1.el(), e2.el(), d, 0.6);
          return 1;
        }},
-      {"am_V0q", 3, {0}, [&](double* o, double* const* R, int d) {
+      {"am_V0q",
+       3,
+       {0},
+       [&](double* o, double* const* R, int d) {
          am_V0q(o, R[0], R[1], e2.el(), e3.el(), d);
          return 1;
        }},

@@ -2,13 +2,14 @@
 // sums over all indices, composition, the derivative form against central
 // differences, and the back-propagated weights against differences of the
 // full-sum energy and the identity sum G' V = sum G V'.
+#include "models/am/integrals/am_transforms.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "models/am/am_elements.hpp"
-#include "models/am/integrals/am_transforms.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::test {

@@ -2,11 +2,12 @@
 // array of every ordered block quadruple (coverage of the canonical walk and
 // the packing), the virtual limit, and the gradient contraction against
 // central differences of the full-sum energy with translation invariance.
+#include "models/am/integrals/am_two_electron.hpp"
+
 #include <random>
 
 #include "models/am/am_elements.hpp"
 #include "models/am/integrals/am_basis.hpp"
-#include "models/am/integrals/am_two_electron.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "support/stop_expect.hpp"
 
@@ -40,7 +41,8 @@ std::vector<double> dense(const double* R, const AmEl* atoms, int N, int doubled
             for (int r = 0; r < b[2].size; ++r)
               for (int q = 0; q < b[1].size; ++q)
                 for (int p = 0; p < b[0].size; ++p)
-                  D[(b[0].first + p) + n * (b[1].first + q + size_t(n) * (b[2].first + r + size_t(n) * (b[3].first + s)))] =
+                  D[(b[0].first + p) +
+                    n * (b[1].first + q + size_t(n) * (b[2].first + r + size_t(n) * (b[3].first + s)))] =
                       blk[p + b[0].size * (q + b[1].size * (r + b[2].size * s))];
         }
   *n_out = n;

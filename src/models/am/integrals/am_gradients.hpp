@@ -21,8 +21,7 @@ void am_SrDnn_1p(const double* W, double* moments, const double* coords, const A
                  int allBlocks);
 // gradient = the pair-repulsion gradient (+ Z_A F with moments and a field);
 // moments (when given) = the nuclear moments.
-void am_Uxqq_1p(double* gradient, double* moments, const double* coords, const double* field, const AmEl* atoms,
-                int N);
+void am_Uxqq_1p(double* gradient, double* moments, const double* coords, const double* field, const AmEl* atoms, int N);
 // gradient += the gradient of am_V0qq_1p.
 void am_V0xqq_1p(double* gradient, const double* coords, const AmEl* atoms, int N, double x);
 

@@ -30,8 +30,8 @@ void am_Qiijj(double* out, AmEl ea, AmEl eb, int seta1, int seta2, int setb1, in
   std::memset(out, 0, sizeof(double) * total);
   constexpr int kShell = 2 * amd::kMaxL + 1;
   const int hmax = h3(2 * amd::kMaxL);
-  double* X = arena_alloc<double>(2 * int64_t{kShell * kShell} * hmax + int64_t{kShell * kShell * kShell * kShell} *
-                                                                            (4 * amd::kMaxL + 1));
+  double* X = arena_alloc<double>(2 * int64_t{kShell * kShell} * hmax +
+                                  int64_t{kShell * kShell * kShell * kShell} * (4 * amd::kMaxL + 1));
   double* Y = X + kShell * kShell * hmax;
   double* C = Y + kShell * kShell * hmax;
   am::Shell s1, s2, s3, s4;

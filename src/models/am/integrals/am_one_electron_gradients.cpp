@@ -114,17 +114,17 @@ void am_VxDnn_1p(const double* W, double* gradient, const double* coords, const 
   double* d = arena_alloc<double>(12 * kBlock + kBlock);
   double* t = d + 6 * kBlock;
   double* w2 = t + 6 * kBlock;
-  walk_weights(W, atoms, N, doubled, [&](const double* w, const am::BasisBlock& bra, const am::BasisBlock& ket,
-                                         bool off) {
-    const int64_t size = int64_t{bra.size} * ket.size;
-    for (int64_t e = 0; e < size; ++e) w2[e] = off ? 2.0 * w[e] : w[e];
-    for (int k = 0; k < N; ++k) {
-      if (k == bra.atom && k == ket.atom) continue;
-      potential_x(d, t, at(coords, bra.atom), at(coords, ket.atom), at(coords, k), atoms[bra.atom], atoms[ket.atom],
-                  atoms[k], bra.set, ket.set, atoms[ket.atom]);
-      add_three(gradient, w2, d, size, bra.atom, ket.atom, k);
-    }
-  });
+  walk_weights(W, atoms, N, doubled,
+               [&](const double* w, const am::BasisBlock& bra, const am::BasisBlock& ket, bool off) {
+                 const int64_t size = int64_t{bra.size} * ket.size;
+                 for (int64_t e = 0; e < size; ++e) w2[e] = off ? 2.0 * w[e] : w[e];
+                 for (int k = 0; k < N; ++k) {
+                   if (k == bra.atom && k == ket.atom) continue;
+                   potential_x(d, t, at(coords, bra.atom), at(coords, ket.atom), at(coords, k), atoms[bra.atom],
+                               atoms[ket.atom], atoms[k], bra.set, ket.set, atoms[ket.atom]);
+                   add_three(gradient, w2, d, size, bra.atom, ket.atom, k);
+                 }
+               });
   arena_free(d);
 }
 
@@ -132,55 +132,56 @@ void am_F0xDnn_1p(const double* W, double* gradient, const double* coords, const
                   double x, int doubled) {
   double* d = arena_alloc<double>(6 * kBlock + kBlock);
   double* w2 = d + 6 * kBlock;
-  walk_weights(W, atoms, N, doubled, [&](const double* w, const am::BasisBlock& bra, const am::BasisBlock& ket,
-                                         bool off) {
-    const int a = bra.atom, b = ket.atom;
-    const int64_t size = int64_t{bra.size} * ket.size;
-    for (int64_t e = 0; e < size; ++e) w2[e] = off ? 2.0 * w[e] : w[e];
-    if (a != b) {
-      am_Tij(d, at(coords, a), at(coords, b), atoms[a], atoms[b], bra.set, ket.set, 1);
-      for (int c = 0; c < 3; ++c) {
-        const double v = dot(w2, d + c * size, size);
-        gradient[3 * a + c] += v;
-        gradient[3 * b + c] -= v;
-      }
-    }
-    auto third = [&](int k) {
-      am_F0ijk(d, at(coords, a), at(coords, b), at(coords, k), atoms[a], atoms[b], x, atoms[k], bra.set, ket.set, 1);
-      add_three(gradient, w2, d, size, a, b, k);
-    };
-    if (allThird || a == b) {
-      for (int k = 0; k < N; ++k)
-        if (!(k == a && k == b)) third(k);
-    } else {
-      third(a);
-      third(b);
-    }
-  });
+  walk_weights(W, atoms, N, doubled,
+               [&](const double* w, const am::BasisBlock& bra, const am::BasisBlock& ket, bool off) {
+                 const int a = bra.atom, b = ket.atom;
+                 const int64_t size = int64_t{bra.size} * ket.size;
+                 for (int64_t e = 0; e < size; ++e) w2[e] = off ? 2.0 * w[e] : w[e];
+                 if (a != b) {
+                   am_Tij(d, at(coords, a), at(coords, b), atoms[a], atoms[b], bra.set, ket.set, 1);
+                   for (int c = 0; c < 3; ++c) {
+                     const double v = dot(w2, d + c * size, size);
+                     gradient[3 * a + c] += v;
+                     gradient[3 * b + c] -= v;
+                   }
+                 }
+                 auto third = [&](int k) {
+                   am_F0ijk(d, at(coords, a), at(coords, b), at(coords, k), atoms[a], atoms[b], x, atoms[k], bra.set,
+                            ket.set, 1);
+                   add_three(gradient, w2, d, size, a, b, k);
+                 };
+                 if (allThird || a == b) {
+                   for (int k = 0; k < N; ++k)
+                     if (!(k == a && k == b)) third(k);
+                 } else {
+                   third(a);
+                   third(b);
+                 }
+               });
   arena_free(d);
 }
 
 void am_SrDnn_1p(const double* W, double* moments, const double* coords, const AmEl* atoms, int N, int doubled,
                  int allBlocks) {
   double* m = arena_alloc<double>(10 * kBlock);
-  walk_weights(W, atoms, N, doubled, [&](const double* w, const am::BasisBlock& bra, const am::BasisBlock& ket,
-                                         bool off) {
-    if (!allBlocks && bra.atom < ket.atom) return;
-    const double* A = at(coords, bra.atom);
-    const int64_t size = int64_t{bra.size} * ket.size;
-    am_Sij(m, A, at(coords, ket.atom), atoms[bra.atom], atoms[ket.atom], bra.set, ket.set, -1);
-    double v[10];
-    for (int c = 0; c < 10; ++c) v[c] = (off ? 2.0 : 1.0) * dot(w, m + c * size, size);
-    moments[0] -= v[1] + A[0] * v[0];
-    moments[1] -= v[2] + A[1] * v[0];
-    moments[2] -= v[3] + A[2] * v[0];
-    moments[3] -= v[4] + 2 * A[0] * v[1] + A[0] * A[0] * v[0];
-    moments[4] -= v[5] + 2 * A[1] * v[2] + A[1] * A[1] * v[0];
-    moments[5] -= v[6] + 2 * A[2] * v[3] + A[2] * A[2] * v[0];
-    moments[6] -= v[7] + A[1] * v[1] + A[0] * v[2] + A[0] * A[1] * v[0];
-    moments[7] -= v[8] + A[2] * v[1] + A[0] * v[3] + A[0] * A[2] * v[0];
-    moments[8] -= v[9] + A[2] * v[2] + A[1] * v[3] + A[1] * A[2] * v[0];
-  });
+  walk_weights(W, atoms, N, doubled,
+               [&](const double* w, const am::BasisBlock& bra, const am::BasisBlock& ket, bool off) {
+                 if (!allBlocks && bra.atom < ket.atom) return;
+                 const double* A = at(coords, bra.atom);
+                 const int64_t size = int64_t{bra.size} * ket.size;
+                 am_Sij(m, A, at(coords, ket.atom), atoms[bra.atom], atoms[ket.atom], bra.set, ket.set, -1);
+                 double v[10];
+                 for (int c = 0; c < 10; ++c) v[c] = (off ? 2.0 : 1.0) * dot(w, m + c * size, size);
+                 moments[0] -= v[1] + A[0] * v[0];
+                 moments[1] -= v[2] + A[1] * v[0];
+                 moments[2] -= v[3] + A[2] * v[0];
+                 moments[3] -= v[4] + 2 * A[0] * v[1] + A[0] * A[0] * v[0];
+                 moments[4] -= v[5] + 2 * A[1] * v[2] + A[1] * A[1] * v[0];
+                 moments[5] -= v[6] + 2 * A[2] * v[3] + A[2] * A[2] * v[0];
+                 moments[6] -= v[7] + A[1] * v[1] + A[0] * v[2] + A[0] * A[1] * v[0];
+                 moments[7] -= v[8] + A[2] * v[1] + A[0] * v[3] + A[0] * A[2] * v[0];
+                 moments[8] -= v[9] + A[2] * v[2] + A[1] * v[3] + A[1] * A[2] * v[0];
+               });
   arena_free(m);
 }
 
@@ -191,8 +192,8 @@ void am_Uxqq_1p(double* gradient, double* moments, const double* coords, const d
     for (int a = 0; a < N; ++a) {
       const double Z = amd::get_i(atoms[a], amd::kNeTot);
       const double* R = at(coords, a);
-      const double v[9] = {R[0], R[1], R[2], R[0] * R[0], R[1] * R[1], R[2] * R[2], R[0] * R[1], R[0] * R[2],
-                           R[1] * R[2]};
+      const double v[9] = {R[0],        R[1],        R[2],        R[0] * R[0], R[1] * R[1],
+                           R[2] * R[2], R[0] * R[1], R[0] * R[2], R[1] * R[2]};
       for (int c = 0; c < 9; ++c) moments[c] += Z * v[c];
     }
   }

@@ -54,7 +54,7 @@ void core_term(double* out, const double* Ri, const double* Rj, const double* Rk
           const int di = 2 * li + 1, dj = 2 * lj + 1;
           // Coulomb: (i j | c c); exchange: (i c | j c).
           const am::PairList bra = coulomb ? am::pair_list(Ri, Rj, a, b, deriv) : am::pair_list(Ri, Rk, a, c, deriv);
-          const am::PairList ket = !bra.n     ? am::PairList{}
+          const am::PairList ket = !bra.n    ? am::PairList{}
                                    : coulomb ? am::pair_list(Rk, Rk, c, c, deriv)
                                              : am::pair_list(Rj, Rk, b, c, deriv);
           if (bra.n && ket.n) {

@@ -7,10 +7,11 @@
 // restore the order. Weights are full-sum: E = sum over all elements of the
 // weight times the transformed array. Tests: am_transforms_test.cpp
 // (identities, composition, central differences).
+#include "models/am/integrals/am_transforms.hpp"
+
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
-#include "models/am/integrals/am_transforms.hpp"
 #include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 

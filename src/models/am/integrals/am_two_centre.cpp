@@ -27,8 +27,8 @@ constexpr int kShellBlock = 7 * 7;
 enum class TwoCentre { overlap, kinetic, moments };
 
 // Fills arrays blocks of ni x nj from shell kernels giving arrays planes.
-void two_centre(double* out, const double* Ri, const double* Rj, AmEl ei, AmEl ej, int seti, int setj,
-                TwoCentre kind, int order, double thr) {
+void two_centre(double* out, const double* Ri, const double* Rj, AmEl ei, AmEl ej, int seti, int setj, TwoCentre kind,
+                int order, double thr) {
   const int Li = am::set_lmax(ei, seti), Lj = am::set_lmax(ej, setj);
   const int ni = am::set_size(ei, seti), nj = am::set_size(ej, setj);
   const int arrays = kind == TwoCentre::moments ? 10 : (order == 0 ? 1 : 3);

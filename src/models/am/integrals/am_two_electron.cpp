@@ -12,12 +12,13 @@
 //
 // Tests: tests/models/am/am_two_electron_test.cpp (against the dense array
 // of every ordered block quadruple, central differences, translation).
+#include "models/am/integrals/am_two_electron.hpp"
+
 #include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "models/am/integrals/am_basis.hpp"
-#include "models/am/integrals/am_two_electron.hpp"
 
 namespace qv {
 
@@ -73,9 +74,8 @@ void am_VxDnnnn_1p(const double* G, double* gradient, const double* coords, cons
     const int64_t size = int64_t{bi.size} * bj.size * bk.size * bl.size;
     if (size == 0 || bi.set + bj.set + bk.set + bl.set > vmax) return;
     if (bi.atom == bj.atom && bi.atom == bk.atom && bi.atom == bl.atom) return;
-    am_V0ijkl(d, coords + 3 * bl.atom, coords + 3 * bk.atom, coords + 3 * bj.atom, coords + 3 * bi.atom,
-              atoms[bl.atom], atoms[bk.atom], atoms[bj.atom], atoms[bi.atom], bl.set, bk.set, bj.set, bi.set, 1, 0, 0, 0,
-              0);
+    am_V0ijkl(d, coords + 3 * bl.atom, coords + 3 * bk.atom, coords + 3 * bj.atom, coords + 3 * bi.atom, atoms[bl.atom],
+              atoms[bk.atom], atoms[bj.atom], atoms[bi.atom], bl.set, bk.set, bj.set, bi.set, 1, 0, 0, 0, 0);
     double factor = 1.0;
     if (k != l) factor *= 2.0;
     if (i != j) factor *= 2.0;
