@@ -3,5 +3,9 @@
 //       with its derivatives, operators and densities in the orthonormal
 //       basis, start orbitals: s12m, sx12m, am_S12_1p, am_S12ov, am_S12ovx,
 //       am_W12_1p, w12m, am_H12_1p, am_D12_1p, am_C0, am_C01
+//   am_four_index_contractions.hpp  Coulomb and exchange over the packed
+//       four-index tensor and the weights of two densities: am_FJn4_1p,
+//       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p
 #pragma once
+#include "models/am/scf/am_four_index_contractions.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
