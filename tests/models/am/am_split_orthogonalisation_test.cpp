@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -191,6 +192,30 @@ TEST(AmSplit, StartOrbitals) {
   am_C01(U.data(), U.data(), S.data(), no, nv);
   for (int i = 0; i < N; ++i)
     for (int k = 0; k < N; ++k) EXPECT_NEAR(U[i + N * k], S[packed_index(i, k)], 1e-13);
+}
+
+TEST(AmSplit, DifferenceChecksReportSmallDeviations) {
+  const auto S = overlap(9);
+  std::vector<double> G(N * N);
+  std::mt19937 gen(10);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (auto& g : G) g = u(gen);
+  for (int c = 0; c < no; ++c)
+    for (int r = no; r < N; ++r) G[r + N * c] = 0.0;
+  testing::internal::CaptureStdout();
+  const double dx = am_S12ov_test1(S.data(), no, nv);
+  const double dw = am_test_W12_1p(S.data(), G.data(), no, nv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(dx, 1e-8);
+  EXPECT_LT(dw, 1e-7);
+  EXPECT_NE(out.find("Cx:\n"), std::string::npos);
+  EXPECT_NE(out.find("W(diff): max="), std::string::npos);
+  // y12m: row sums of the product divided by d, rows scaled by d.
+  std::vector<double> A = {1, 2, 3, 4}, B = {5, 6, 7, 8}, x(2), d = {2, 4};
+  y12m(A.data(), B.data(), x.data(), d.data(), 2);
+  EXPECT_DOUBLE_EQ(x[0], (1 * 5 + 3 * 7) / 2.0);
+  EXPECT_DOUBLE_EQ(x[1], (2 * 6 + 4 * 8) / 4.0);
+  EXPECT_EQ(A, (std::vector<double>{2, 8, 6, 16}));
 }
 
 TEST(AmSplit, SingularBasisStops) {

@@ -33,4 +33,13 @@ int am_C0(double* C, const double* C0, const unsigned char* const* elements, con
 // C = S^1/2 C0 (C and C0 may be the same array).
 void am_C01(double* C, const double* C0, const double* S, int no, int nv);
 
+// Difference checks (they print and return the largest deviation): dX of
+// am_S12ovx against central differences with step 1e-5 along dS, along every
+// packed unit direction (test1), and W of am_W12_1p (step 1e-4).
+double am_S12ov_test(const double* S, const double* dS, int no, int nv);
+double am_S12ov_test1(const double* S, int no, int nv);
+double am_test_W12_1p(const double* S, const double* G, int no, int nv);
+// x_k = sum_i A(k,i) B(k,i) / d_k, then A = diag(d) A (n x n by columns).
+void y12m(double* A, const double* B, double* x, const double* d, int n);
+
 }  // namespace qv
