@@ -98,9 +98,8 @@ void am_VxDnnnn_1p(const double* G, double* gradient, const double* coords, cons
   arena_free(d);
 }
 
-// The one-centre-pair form of the two-electron matrices is not part of the
-// model's reference path; the data-file header that selects it is refused at
-// input, this is the last guard.
+// The one-centre-pair form of the two-electron matrices is not built: one
+// line naming it instead of a silent abort.
 void am_Vnn1nn_1p(double*, const double*, const AmEl*, int N) {
   if (N <= 0) return;
   stopf(" three-index AM variant not available\n");
