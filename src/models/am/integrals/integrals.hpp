@@ -1,5 +1,28 @@
 // Integrals of the AM model.
-//   am_data.hpp  byte layout of the AM parameter record "am_data" (offsets,
-//                key tables, block positions, byte accessors)
+//   am_data.hpp       byte layout of the AM parameter record "am_data" (offsets,
+//                     key tables, block positions, byte accessors)
+//   am_reference.hpp  reference integrals over the elements' explicit shells:
+//                     am_Sij, am_Tij, am_H0ij, am_Vijq, am_V0ijcc, am_V0icjc,
+//                     am_V0ijc, am_Vijc, am_S0ic, am_Fij0kk, am_F0ijk,
+//                     am_V0ijkl, am_d0i, am_V00, am_V0q, am_Qiijj (hartree, bohr)
+//   am_matrices.hpp   reference matrices over the plain or doubled basis:
+//                     am_Snn_1p, am_Tnn_1p, am_H0nn_1p, am_Srnn_1p, am_Vnn_1p,
+//                     am_F0nn_1p, am_Uqq_1p, am_Uqq, am_V0qq_1p
+//   am_gradients.hpp  weight contractions of their derivatives and the core
+//                     energies' gradients: am_SxDnn_1p, am_TxDnn_1p, am_VxDnn_1p,
+//                     am_F0xDnn_1p, am_SrDnn_1p, am_Uxqq_1p, am_V0xqq_1p
+//   am_two_electron.hpp  the pair-packed two-electron array and its gradient
+//                     contraction: am_Vnnnn_1p, am_VxDnnnn_1p (am_Vnn1nn_1p,
+//                     am_VxDnn1nn_1p stop: the three-index form is not built)
+//   am_transforms.hpp  basis transformations with back-propagation: am_Vcc,
+//                     am_Vcccc, am_Vccccx, am_Dcc, am_Dcccc
+//   am_basis.hpp      the basis layout over the atoms
+//   am_shells.hpp     the shells of an element block; am_pair_lists.hpp their
+//                     screened pair lists
 #pragma once
 #include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_gradients.hpp"
+#include "models/am/integrals/am_matrices.hpp"
+#include "models/am/integrals/am_reference.hpp"
+#include "models/am/integrals/am_transforms.hpp"
+#include "models/am/integrals/am_two_electron.hpp"

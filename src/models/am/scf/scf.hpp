@@ -1,2 +1,14 @@
-// SCF of the AM model: the entry points of the folder (none built yet).
+// SCF of the AM model.
+//   am_split_orthogonalisation.hpp  the split orthogonalisation of the basis
+//       with its derivatives, operators and densities in the orthonormal
+//       basis, start orbitals: s12m, sx12m, am_S12_1p, am_S12ov, am_S12ovx,
+//       am_W12_1p, w12m, am_H12_1p, am_D12_1p, am_C0, am_C01, the checks
+//       am_S12ov_test, am_S12ov_test1, am_test_W12_1p and the step y12m
+//   am_four_index_contractions.hpp  Coulomb and exchange over the packed
+//       four-index tensor and the weights of two densities: am_FJn4_1p,
+//       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p
+//   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
+#include "models/am/scf/am_bond.hpp"
+#include "models/am/scf/am_four_index_contractions.hpp"
+#include "models/am/scf/am_split_orthogonalisation.hpp"

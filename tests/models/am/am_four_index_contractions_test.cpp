@@ -1,0 +1,101 @@
+// Contractions over the AM model's packed four-index tensor against dense
+// sums over all n^4 index orders, the closed-form edge cases, and the
+// energies of the four-index weights (sum G V = the Coulomb and exchange
+// energies of the densities).
+#include "models/am/scf/am_four_index_contractions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv::test {
+namespace {
+
+constexpr int n = 4;
+constexpr int64_t nh = n * (n + 1) / 2, nr = nh * (nh + 1) / 2;
+
+int64_t at4(int a, int b, int c, int d) { return packed_index(packed_index(a, b), packed_index(c, d)); }
+
+std::vector<double> random_vec(size_t len, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> v(len);
+  for (auto& x : v) x = u(gen);
+  return v;
+}
+
+TEST(AmFourIndex, FockMatricesEqualDenseSums) {
+  const auto V = random_vec(nr, 1), Da = random_vec(nh, 2), Db = random_vec(nh, 3);
+  std::vector<double> F(nh), J(nh), Ka(nh), Kb(nh), K1(nh);
+  am_FJn4_1p(F.data(), Da.data(), V.data(), n);
+  am_FJKn4_1p(J.data(), Ka.data(), Kb.data(), Da.data(), Db.data(), V.data(), n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b <= a; ++b) {
+      double f = 0.0, j = 0.0, ka = 0.0, kb = 0.0;
+      for (int c = 0; c < n; ++c)
+        for (int d = 0; d < n; ++d) {
+          const int64_t cd = packed_index(c, d);
+          f += V[at4(a, b, c, d)] * Da[cd];
+          j += V[at4(a, b, c, d)] * (Da[cd] + Db[cd]);
+          ka -= V[at4(a, c, b, d)] * Da[cd];
+          kb -= V[at4(a, c, b, d)] * Db[cd];
+        }
+      const int64_t ab = packed_index(a, b);
+      EXPECT_NEAR(F[ab], f, 1e-13);
+      EXPECT_NEAR(J[ab], j, 1e-13);
+      EXPECT_NEAR(Ka[ab], ka, 1e-13);
+      EXPECT_NEAR(Kb[ab], kb, 1e-13);
+    }
+  // One shared exchange array: -K(Da) only.
+  am_FJKn4_1p(J.data(), K1.data(), K1.data(), Da.data(), Db.data(), V.data(), n);
+  for (int64_t i = 0; i < nh; ++i) EXPECT_NEAR(K1[i], Ka[i], 1e-14);
+}
+
+TEST(AmFourIndex, EdgeCasesInClosedForm) {
+  const double v = 0.7;
+  double V1[1] = {v}, D1[1] = {1.3}, F1[1];
+  am_FJn4_1p(F1, D1, V1, 1);
+  EXPECT_NEAR(F1[0], v * 1.3, 1e-15);
+  // n = 2, only (00|11) = v: pairs 0 = (0,0), 1 = (1,0), 2 = (1,1).
+  std::vector<double> V(6, 0.0), D = {0.5, 0.25, 2.0}, J(3), K(3), Kb(3);
+  V[packed_index(2, 0)] = v;
+  am_FJn4_1p(J.data(), D.data(), V.data(), 2);
+  EXPECT_NEAR(J[0], v * 2.0, 1e-15);
+  EXPECT_NEAR(J[2], v * 0.5, 1e-15);
+  EXPECT_EQ(J[1], 0.0);
+  am_FJKn4_1p(J.data(), K.data(), Kb.data(), D.data(), D.data(), V.data(), 2);
+  EXPECT_NEAR(K[1], -v * 0.25, 1e-15);
+  EXPECT_EQ(K[0], 0.0);
+  EXPECT_EQ(K[2], 0.0);
+}
+
+TEST(AmFourIndex, WeightsGiveTheEnergiesBack) {
+  const auto V = random_vec(nr, 4), Da = random_vec(nh, 5), Db = random_vec(nh, 6);
+  std::vector<double> G(nr), J(nh), Ka(nh), Kb(nh), D(nh);
+  for (int64_t i = 0; i < nh; ++i) D[i] = Da[i] + Db[i];
+  auto full = [&](const std::vector<double>& W) {
+    double e = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        for (int c = 0; c < n; ++c)
+          for (int d = 0; d < n; ++d) e += W[at4(a, b, c, d)] * V[at4(a, b, c, d)];
+    return e;
+  };
+  auto trace = [&](const std::vector<double>& A, const std::vector<double>& B) {
+    double e = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) e += A[packed_index(a, b)] * B[packed_index(a, b)];
+    return e;
+  };
+  am_FJKn4_1p(J.data(), Ka.data(), Kb.data(), Da.data(), Db.data(), V.data(), n);
+  am_DJn4_1p(G.data(), D.data(), D.data(), n);
+  EXPECT_NEAR(full(G), 0.5 * trace(D, J), 1e-12);
+  am_DJKn4_1p(G.data(), Da.data(), Db.data(), Da.data(), Db.data(), n);
+  EXPECT_NEAR(full(G), 0.5 * trace(D, J) + 0.5 * (trace(Da, Ka) + trace(Db, Kb)), 1e-12);
+}
+
+}  // namespace
+}  // namespace qv::test
