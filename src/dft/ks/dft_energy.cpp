@@ -118,11 +118,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     // The fitted C6 term is that of model 4 (four local functions, three
     // kernels) and its metrics sit beside the range-separated exchange metric.
     const FunctionalDescriptor& f = c.functional;
-    // The gradient of the range-separated exchange metric misses a term of
-    // order 1e-5 hartree/bohr against differences of the energy: refused
-    // rather than returned wrong.
-    if (level == 1 && f.range > 0.0)
-      not_available("the RIDFT gradient of a range-separated functional (riU1mm terms)");
     if (f.c6_type != 0 && (f.c6_type != 4 || f.c6_kernel != 4 || !(f.range > 0.0)))
       stopf(" theory RIDFT: the fitted C6 term is that of model 4 with kernel 4 on a range-separated functional"
             " (LPBEVV2A4, LPBEVV2A4C, LPBEVVV0, LPBEVVV); this functional has C6 model %d, kernel %d: use theory"
