@@ -7,10 +7,11 @@ components per case (case k: components k and k + 5 modulo 9), and each Cartesia
 must sum to zero over the atoms to 1e-6. The grid is fine ("accuracy" 1e-12) and rebuilt at every
 structure, so the differences also see the point weights move with the atoms. Water of the
 reference geometry A bent out of its symmetry plane in cc-pVDZ; the open shells are the water
-cation. A local, gradient-corrected, hybrid and long-range-corrected functional, closed shell,
-unrestricted and restricted open shell, on 1 or 2 processes.
+cation. A local, gradient-corrected, hybrid and long-range-corrected functional (that last also
+with the C6 term of the fitted density), closed shell, unrestricted and restricted open shell, on 1
+or 2 processes.
 
-Usage: ridft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+Usage: ridft_gradient_differences.py [--range] --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
 import sys
 
@@ -26,6 +27,15 @@ CASES = [("closed stored pbe1", 1, "", "pbe1", "", ""),
          ("uks direct pbe1", 2, CATION, "pbe1", " restrict=0", " direct=1"),
          ("roks stored pbe1", 1, CATION, "pbe1", " restrict=1", ""),
          ("uks stored pbe", 1, CATION, "pbe", " restrict=0", "")]
+# With --range (a test of its own, so that the two halves run side by side): the range-separated
+# exchange metric U = V^-1 - V^-1 W V^-1, with and without the C6 term of the fitted density. U is
+# formed from inverse-metric entries of 1e4 with cancellation, which leaves about 3e-8 hartree of
+# rounding in each energy: differences over 1e-3 bohr would carry 1.5e-5 of it, over 4e-3 about
+# 4e-6 (the printed gradients meet them to 3e-6 there; their truncation error stays below 1e-6).
+RANGE_CASES = [("closed stored lpbevv2a4", 1, "", "lpbevv2a4", "", ""),
+               ("uks direct lpbe", 2, CATION, "lpbe", " restrict=0", " direct=1"),
+               ("roks direct lpbevv2a4", 2, CATION, "lpbevv2a4", " restrict=1", " direct=1")]
+RANGE_STEP = 4e-3
 STEP = 1e-3
 TOL = 1e-5
 ACC = "1e-12"
@@ -42,7 +52,11 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    ed.gradient_main("qvrid.", CASES, run, ATOMS, STEP, TOL)
+    if "--range" in sys.argv:
+        sys.argv.remove("--range")
+        ed.gradient_main("qvrid.", RANGE_CASES, run, ATOMS, RANGE_STEP, TOL)
+    else:
+        ed.gradient_main("qvrid.", CASES, run, ATOMS, STEP, TOL)
 
 
 if __name__ == "__main__":

@@ -115,8 +115,14 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "RIDFT")) {
     if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
     if (level > 1) not_available("analytic RIDFT second derivatives");
-    if (c.functional.c6_type != 0) not_available("the C6 dispersion terms of theory RIDFT (riVm_df6)");
-    if (c.functional.range > 0.0) not_available("range-separated exchange under theory RIDFT (riUmm metric)");
+    // The fitted C6 term is that of model 4 (four local functions, three
+    // kernels) and its metrics sit beside the range-separated exchange metric.
+    const FunctionalDescriptor& f = c.functional;
+    if (f.c6_type != 0 && (f.c6_type != 4 || f.c6_kernel != 4 || !(f.range > 0.0)))
+      stopf(" theory RIDFT: the fitted C6 term is that of model 4 with kernel 4 on a range-separated functional"
+            " (LPBEVV2A4, LPBEVV2A4C, LPBEVVV0, LPBEVVV); this functional has C6 model %d, kernel %d: use theory"
+            " DFT_N4\n",
+            f.c6_type, f.c6_kernel);
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stopf(" theory RIDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
     if (at<int32_t>(c.scf, o::kIterations) < 1)

@@ -14,6 +14,14 @@ inline constexpr const char* kEv = "Ev";  // one-electron minus kinetic
 inline constexpr const char* kEJ = "EJ";  // fitted Coulomb
 inline constexpr const char* kEx = "Ex";  // exchange
 inline constexpr const char* kEc = "Ec";  // correlation with the local C6 part
+// Two-centre records of theory RIDFT (packed triangles of the fit basis, P
+// doubles each): "UMM" slot 0 the exchange metric of a range-separated
+// functional, slot 1 its attenuated metric, slots 2 to 4 the C6 kernels;
+// "WMM" the derivatives of the energy by them (gradient runs). One double
+// when unused.
+inline constexpr const char* kExchangeMetric = "UMM";
+inline constexpr const char* kExchangeMetricDensity = "WMM";
+inline constexpr const char* kD6 = "d6";  // 8 m: C6 coefficients c and S^-1 dE6/dc (written by the SCF input)
 
 }  // namespace qv::ks
 

@@ -1,7 +1,12 @@
 // The RIDFT driver (ridf_Energy): what does not change during the SCF (one-
-// electron integrals, the inverse Coulomb metric, the screening data and, on
+// electron integrals, the inverse Coulomb metric, the exchange metric of a
+// range-separated functional, the C6 metrics, the screening data and, on
 // the stored road, the three-index integrals), the fitted Kohn-Sham SCF of
 // the RI solvers, then the energy records, the moments and the orbitals.
+//
+// Range separation: the exact exchange of erf(r/w)/r is the full exchange
+// less that of erfc(r/w)/r, so its fit metric is U = V^-1 - b V^-1 W V^-1
+// with W the erfc metric and b the functional's second fraction.
 // Tests: tests/decks/ridft_*.in.
 #include "dft/ks/ridft_energy.hpp"
 
@@ -23,7 +28,9 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/kernels/step_kernels.hpp"
+#include "control/runtime/timer.hpp"
 #include "scf/ri/fit_metric.hpp"
+#include "scf/ri/fit_metric_forms.hpp"
 #include "scf/ri/fitted_energy.hpp"
 #include "scf/ri/fitted_gradient.hpp"
 #include "scf/ri/fitted_grid_terms.hpp"
@@ -43,6 +50,10 @@ T at(const unsigned char* scf, int offset) {
   return v;
 }
 
+constexpr int kOverlapSlot = 1;  // of "VMM": the inverse overlap metric of the C6 term
+constexpr const char* kV6 = "V6";
+constexpr const char* kV6Gradient = "V6           Gradient";
+
 void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v); }
 
 }  // namespace
@@ -59,6 +70,12 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
   const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
   const int64_t np = packed_size(n), mp = packed_size(nfit);
+  // The refusals of df_Energy leave C6 only with model 4 of a range-separated functional.
+  const bool ranged = functional.range > 0.0, c6 = functional.c6_type != 0;
+  const double inverse_range2 = ranged ? 1.0 / (functional.range * functional.range) : 0.0;
+  const double a2 = functional.c6_par[3] * functional.c6_par[3];
+  const char* exchange_metric = ranged ? ks::kExchangeMetric : fit::kMetric;
+  const char* second = ranged ? ks::kExchangeMetricDensity : nullptr;
 
   if (master) {
     if (level == 1) disk_alloc(rec::kGradient, 8 * 3 * int64_t{natom});
@@ -67,7 +84,9 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     disk_alloc(hf::kFJ, 8 * 3 * np);
     disk_alloc(fit::kFitShells, 4 * (int64_t{nfit} + 1));
     disk_alloc(fit::kMetric, 8 * fit::kMetricSlots * mp);
-    disk_alloc(fit::kMetricDensity, 8 * mp);
+    disk_alloc(ks::kExchangeMetric, c6 ? 8 * 5 * mp : ranged ? 8 * 2 * mp : 8);
+    disk_alloc(fit::kMetricDensity, c6 ? 8 * 2 * mp : 8 * mp);
+    disk_alloc(ks::kExchangeMetricDensity, c6 ? 8 * 5 * mp : ranged ? 8 * mp : 8);
     disk_alloc(fit::kDensityJ, 8 * 2 * np);
     disk_alloc(fit::kCoefficientsJ, 8 * 3 * int64_t{nfit});
     disk_alloc(hf::kFKa, 8 * np);
@@ -78,22 +97,49 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
          nullptr, &enn, field, nuclear, hamiltonian);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, invert, vcut);
+  if (ranged) {
+    riVmm(ks::kExchangeMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, 0, inverse_range2, 0);
+    riUmm(ks::kExchangeMetric, fit::kMetric, nfit, -functional.dft_frac, 1.0);
+  }
+  if (c6) {
+    // The inverse overlap metric beside the inverse Coulomb metric, the
+    // three kernels after the exchange metric and its attenuated form.
+    riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, kOverlapSlot, -1.0, 0);
+    riVinv(fit::kMetric, fit::kMetric, kOverlapSlot, nfit, invert, vcut);
+    timer(kV6, '0');
+    timer(kV6, '-');
+    for (int k = 2; k <= 4; ++k) riVmm(ks::kExchangeMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, k, a2, k);
+    timer(kV6, '+');
+    timer(kV6, 'r');
+  }
   const char* index = direct != 0 ? nullptr : fit::kIndex;
   const char* values = direct != 0 ? nullptr : fit::kValues;
   riintV(rec::kMolecule, ks::kBasis, ks::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
          cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, index, values, nullptr, nullptr, hamiltonian, v_alg);
 
-  double e[7] = {0, 0, 0, 0, 0, 0, 0}, e1 = 0.0, ej = 0.0, ek = 0.0, xc[3] = {0.0, 0.0, 0.0};
-  const KohnShamTerms terms{rec::kMolecule, ks::kBasis, ks::kFitBasis, rec::kGridRecord, rec::kGridW, fit::kMetric,
-                            fit::kDensityJ, fit::kCoefficientsJ, ks::kFitDa, ks::kFitDb, ks::kFitFa, ks::kFitFb,
-                            ks::kAtomicD, hf::kFKa, hf::kFKb, &functional, at<double>(scf, o::kXmax), grid_adapt,
-                            xc};
-  EriDF(terms, index, values, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH,
-        fit::kMetric, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ,
-        fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
-        fit::kHalfDensityA, fit::kHalfDensityB, fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity,
-        hf::kScfG, hf::kScfX, ks::kScfH, e, &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, hamiltonian,
-        iterations, level == 1 ? 1 : 0);
+  double e[7] = {0, 0, 0, 0, 0, 0, 0}, e1 = 0.0, ej = 0.0, ek = 0.0, xc[3] = {0.0, 0.0, 0.0}, e6[2] = {0.0, 0.0};
+  KohnShamTerms terms{rec::kMolecule, ks::kBasis, ks::kFitBasis, rec::kGridRecord, rec::kGridW, fit::kMetric,
+                      fit::kDensityJ, fit::kCoefficientsJ, ks::kFitDa, ks::kFitDb, ks::kFitFa, ks::kFitFb,
+                      ks::kAtomicD, hf::kFKa, hf::kFKb, &functional, at<double>(scf, o::kXmax), grid_adapt,
+                      xc};
+  terms.second = second;
+  if (c6) {
+    terms.d6 = ks::kD6;
+    terms.c6 = e6;
+  }
+  const int gradient = level == 1 ? 1 : 0;
+  if (direct != 0)
+    EriDF(terms, fit::kAtomProcesses, fit::kAtomPairProcesses, hf::kS, cut, threshold, hf::kH, exchange_metric,
+          hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ,
+          fit::kExchangeA, fit::kExchangeB, fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB,
+          fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, ks::kScfH, e,
+          &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, hamiltonian, iterations, gradient);
+  else
+    EriDFI(terms, index, values, hf::kS, threshold, hf::kH, exchange_metric, hf::kCa, hf::kCb, hf::kEa, hf::kEb,
+           hf::kDa, hf::kDb, hf::kFa, hf::kFb, hf::kD, hf::kW, hf::kFJ, fit::kExchangeA, fit::kExchangeB,
+           fit::kHalfA, fit::kHalfB, fit::kOccupiedA, fit::kOccupiedB, fit::kHalfDensityA, fit::kHalfDensityB,
+           fit::kOccupiedDensityA, fit::kOccupiedDensityB, fit::kMetricDensity, hf::kScfG, hf::kScfX, ks::kScfH,
+           e, &e1, &ej, &ek, &enn, na, nb, n, restricted, nfit, iterations, gradient);
   // The solver's own line says the limit was reached; this one is the line
   // every Kohn-Sham SCF ends with when it does not converge.
   bool converged = true;
@@ -122,7 +168,6 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     put_double(hf::kEJ, ej);
     put_double(hf::kEx, ek + xc[0]);
     put_double(hf::kEc, xc[1] + xc[2]);
-    const double e6[2] = {0.0, 0.0};
     disk_write(rec::kE6, 0, e6, sizeof e6);
     disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     saveCnn(save, hf::kCa, restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, restricted != 0 ? hf::kEa : hf::kEb, n);
@@ -133,7 +178,21 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   // Gradient: one-electron terms, the metric, the three-index terms of the
   // gradient density the SCF left, the grid terms of the fitted densities.
   ExSTV(rec::kMolecule, ks::kBasis, ecp, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, hamiltonian);
+  if (ranged) {
+    riU1mm(ks::kExchangeMetricDensity, fit::kMetricDensity, ks::kExchangeMetric, fit::kMetric, nfit,
+           -functional.dft_frac, 1.0);
+    riVxDmm(ks::kExchangeMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, 0, 0, inverse_range2);
+  }
   riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0, 0.0);
+  if (c6) {
+    riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, kOverlapSlot, 0, -1.0);
+    timer(kV6Gradient, '0');
+    timer(kV6Gradient, '-');
+    for (int k = 2; k <= 4; ++k)
+      riVxDmm(ks::kExchangeMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, k, k, a2);
+    timer(kV6Gradient, '+');
+    timer(kV6Gradient, 'r');
+  }
   if (direct != 0) {
     riVxDmonCno_d(fit::kHalfA, hf::kCa, rec::kGradient, rec::kMolecule, ks::kBasis, ks::kFitBasis, cut,
                   fit::kAtomProcesses, fit::kAtomPairProcesses, 0, na, hamiltonian);
@@ -147,8 +206,12 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     riintVxD(rec::kMolecule, ks::kBasis, ks::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, cut, 0.0,
              nullptr, nullptr, index, values, rec::kGradient, hamiltonian);
   }
+  const int closed = restricted != 0 && na == nb ? 1 : 0;
   riEx_df(rec::kMolecule, ks::kFitBasis, rec::kGridRecord, rec::kGradient, ks::kFitDa, ks::kFitDb, ks::kAtomicD,
-          functional, restricted != 0 && na == nb ? 1 : 0);
+          functional, closed);
+  if (c6)
+    riEx_df6(rec::kMolecule, ks::kFitBasis, rec::kGridRecord, rec::kGradient, ks::kD6, ks::kFitDa, ks::kFitDb,
+             functional, closed);
   return converged;
 }
 

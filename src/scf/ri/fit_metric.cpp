@@ -81,7 +81,8 @@ void riVmm(const char* record, const char* moments, const char* offsets, const c
     disk_write(moments, 0, work + e, 8 * 4 * m);
   }
   if (x < 0.0) {
-    if (master) SbbNN(work, b, kOverlapThreshold);
+    // Every process enters: the master computes, the others keep its timer in step.
+    SbbNN(work, b, kOverlapThreshold);
   } else {
     VbbNN(work, b, kind > 0 ? kind : -1, x);
   }

@@ -4,7 +4,7 @@
 // needs. riXVinv is the first-order change of f(V) = 1/phi(V) for a
 // symmetric perturbation X in the eigenbasis of V: the divided differences
 // of 1/phi on the pairs of eigenvalues (Daleckii-Krein).
-// Tests: tests/scf/fitted/fit_metric_forms_test.cpp.
+// Tests: tests/scf/ri/fit_vector_steps_test.cpp.
 #include "scf/ri/fit_metric_forms.hpp"
 
 #include <cstdint>
@@ -15,9 +15,23 @@
 #include "control/runtime/timer.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "scf/ri/fit_metric.hpp"
 
 namespace qv {
+
+namespace {
+
+// The products of riUmm and riU1mm on the master alone: B A B with the
+// inverse metric (entries up to 1e4 and more) cancels strongly, and a sum
+// split over the processes would move the energies by 1e-8 from one count
+// of processes to another. n^3 once per geometry.
+void master_product(const double* A, const double* B, double* C, int n, double alpha, int codeA, int codeB,
+                    int codeC) {
+  if (master) mulmm(A, B, C, n, n, n, alpha, 0.0, codeA, codeB, codeC);
+}
+
+}  // namespace
 
 void riUmm(const char* A, const char* B, int n, double b, double c) {
   const int64_t e = packed_size(n), nn = int64_t{n} * n;
@@ -30,8 +44,8 @@ void riUmm(const char* A, const char* B, int n, double b, double c) {
     disk_read(B, 0, v, 8 * e);
     disk_write(A, 8 * e, a, 8 * e);
   }
-  multiply(a, v, y, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
-  multiply(v, y, z, n, n, n, b, 0.0, kStorePacked, kStoreFull, kStorePacked);
+  master_product(a, v, y, n, 1.0, kStorePacked, kStorePacked, kStoreFull);
+  master_product(v, y, z, n, b, kStorePacked, kStoreFull, kStorePacked);
   if (master) {
     for (int64_t k = 0; k < e; ++k) z[k] += c * v[k];
     disk_write(A, 0, z, 8 * e);
@@ -49,8 +63,8 @@ void riU1mm(const char* A, const char* Q, const char* P, const char* B, int n, d
     disk_read(A, 0, a, 8 * e);
     disk_read(B, 0, v, 8 * e);
   }
-  multiply(a, v, y, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
-  multiply(v, y, z, n, n, n, b, 0.0, kStorePacked, kStoreFull, kStorePacked);
+  master_product(a, v, y, n, 1.0, kStorePacked, kStorePacked, kStoreFull);
+  master_product(v, y, z, n, b, kStorePacked, kStoreFull, kStorePacked);
   if (master) {
     disk_write(A, 0, z, 8 * e);
     // a becomes P' and z the old Q.
@@ -60,7 +74,7 @@ void riU1mm(const char* A, const char* Q, const char* P, const char* B, int n, d
   }
   // Y^T P' = (P' Y)^T, P' being symmetric.
   double* full = arena_alloc<double>(nn + 1);
-  multiply(a, y, full, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+  master_product(a, y, full, n, 1.0, kStorePacked, kStoreFull, kStoreFull);
   if (master) {
     for (int64_t i = 0; i < n; ++i)
       for (int64_t j = 0; j <= i; ++j) z[packed_size(i) + j] -= full[j * n + i] + full[i * n + j];

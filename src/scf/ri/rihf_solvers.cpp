@@ -35,6 +35,7 @@
 #include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/fitted_grid_terms.hpp"
 #include "scf/ri/gradient_densities.hpp"
+#include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/mo_transforms.hpp"
 
 namespace qv {
@@ -51,6 +52,7 @@ constexpr const char* kOccupied = "Transformation (m|no) -> (m|oo)";
 constexpr const char* kTimers[] = {kCoulomb, kHalf, kOccupied, kExchange, kScf};
 constexpr const char* kBack = "Transformation (m|oo) -> (m|no)";
 constexpr const char* kPairs = "Transformation (m|no) -> (m|nn)";
+constexpr const char* kC6 = "C6";
 
 // Where the three-index quantities come from: stored records, or recomputed.
 struct Source {
@@ -108,10 +110,11 @@ void exchange(const Pass& p, const char* F, const char* noform, const char* C, c
 }
 
 // Kohn-Sham form: each spin density fitted, the exchange-correlation
-// potential of the fitted densities on the grid, and the Coulomb matrix with
-// the potential matrices from one contraction of the three-index integrals
-// with the 2 (closed shell) or 3 coefficient vectors: slot 0 of FJ J, slots
-// 1 and 2 the alpha and beta potentials, copied into Fa and Fb.
+// potential (and the C6 potential) of the fitted densities on the grid, and
+// the Coulomb matrix with the potential matrices from one contraction of the
+// three-index integrals with the 2 (closed shell) or 3 coefficient vectors:
+// slot 0 of FJ J, slots 1 and 2 the alpha and beta potentials, copied into
+// Fa and Fb.
 void coulomb_and_potential(const Pass& p) {
   const KohnShamTerms& k = *p.ks;
   const int nd = p.closed() ? 1 : 2;
@@ -135,6 +138,12 @@ void coulomb_and_potential(const Pass& p) {
   const int first = p.pass == 0 ? 1 : 0;
   riVm_df(k.molecule, k.fit, k.grid, k.weights, k.da, k.db, k.fa, k.fb, k.atomic_d, *k.functional, k.xc,
           p.closed() ? 1 : 0, first != 0 && k.grid_adapt != 0 ? 1 : 0, first);
+  if (k.d6 != nullptr) {
+    timer(kC6, '-');
+    riVm_df6(k.molecule, k.fit, k.grid, k.weights, k.d6, k.da, k.db, k.fa, k.fb, k.coulomb_metric, p.metric,
+             *k.functional, k.c6, p.closed() ? 1 : 0);
+    timer(kC6, '+');
+  }
   timer(kCoulomb, '-');
   ri_vJ(k.coulomb_metric, k.fa, k.fb, k.dJ, k.dJ, p.nfit, nd);
   if (p.src.direct)
@@ -153,6 +162,43 @@ void coulomb_and_potential(const Pass& p) {
   }
 }
 
+// Orbital-density form of the stored road: the Coulomb fit of the total
+// density alone (J in slot 0 of FJ, its coefficients first in dJ, half of
+// them as the fitted spin densities) and the exchange-correlation matrices
+// of the orbital densities on the grid straight into Fa and Fb.
+void coulomb_and_orbital_potential(const Pass& p) {
+  const KohnShamTerms& k = *p.ks;
+  const int64_t np = packed_size(p.n), m = p.nfit;
+  if (master) {
+    double* x = arena_alloc<double>(2 * np);
+    disk_read(p.Da, 0, x, 8 * np);
+    if (p.closed())
+      for (int64_t i = 0; i < np; ++i) x[i] *= 2.0;
+    else {
+      disk_read(p.Db, 0, x + np, 8 * np);
+      for (int64_t i = 0; i < np; ++i) x[i] += x[np + i];
+    }
+    disk_write(k.DJ, 0, x, 8 * np);
+    arena_free(x);
+  }
+  riVmnnDnn(p.src.index, p.src.values, k.DJ, k.dJ, 1);
+  riVmmDm(k.coulomb_metric, k.dJ, k.dJ, p.nfit, 1);
+  riVmnnDm(p.src.index, p.src.values, p.FJ, k.dJ, 1);
+  if (master) {
+    double* c = arena_alloc<double>(m);
+    disk_read(k.dJ, 0, c, 8 * m);
+    for (int64_t i = 0; i < m; ++i) c[i] *= 0.5;
+    disk_write(k.da, 0, c, 8 * m);
+    disk_write(k.db, 0, c, 8 * m);
+    arena_free(c);
+  }
+  timer(kCoulomb, '+');
+  const int first = p.pass == 0 ? 1 : 0;
+  df_Fnn(p.Fa, p.Fb, p.Da, p.closed() ? p.Da : p.Db, k.molecule, k.basis, k.grid, k.weights, *k.functional, k.xc,
+         p.closed() ? 1 : 0, first != 0 && k.grid_adapt != 0 ? 1 : 0, first);
+  timer(kCoulomb, '-');
+}
+
 // Densities, Coulomb, exchange, energy and Fock matrices of the current orbitals.
 void build(const Pass& p, bool full) {
   const char* Db = p.closed() ? p.Da : p.Db;
@@ -160,7 +206,9 @@ void build(const Pass& p, bool full) {
   if (!p.closed()) scfDnn(p.Db, nullptr, p.beta_orbitals(), p.n, p.nb);
 
   timer(kCoulomb, '-');
-  if (p.ks != nullptr) {
+  if (p.ks != nullptr && p.ks->mode != 0) {
+    coulomb_and_orbital_potential(p);
+  } else if (p.ks != nullptr) {
     coulomb_and_potential(p);
   } else if (p.src.direct) {
     total_density(p.src.DJ, p.Da, Db, p.n);
@@ -211,12 +259,16 @@ void build(const Pass& p, bool full) {
   if (p.ks != nullptr && master) {
     const double* x = p.ks->xc;
     *p.e += x[0] + x[1] + x[2];
+    if (p.ks->d6 != nullptr) *p.e += p.ks->c6[0];
   }
   ++p.pass;
 }
 
+bool has_c6(const Pass& p) { return p.ks != nullptr && p.ks->d6 != nullptr; }
+
 void start(const Pass& p) {
   for (const char* t : kTimers) timer(t, '0');
+  if (has_c6(p)) timer(kC6, '0');
   timer(kScf, '-');
   orthCnn(p.S, p.Ca, p.n);
   if (p.restricted == 0) orthCnn(p.S, p.Cb, p.n);
@@ -232,9 +284,10 @@ void finish(const Pass& p, const char* W) {
   disk_free(p.VmnoA);
 }
 
-void stop_timers() {
+void stop_timers(const Pass& p) {
   timer(kScf, '+');
   for (const char* t : kTimers) timer(t, 'r');
+  if (has_c6(p)) timer(kC6, 'r');
 }
 
 // Work records of the gradient densities; null names when no gradient follows.
@@ -339,20 +392,46 @@ void ks_gradient_densities(const Pass& p, const Gradient& g) {
   riRmvo(g.VmooA, p.VmnoA, p.Ca, 0, p.na, p.na);
   if (uhf) riRmvo(g.VmooB, p.VmnoB, p.Cb, 0, p.nb, p.nb);
   timer(kOccupied, '+');
+  // The orbital-density form fits the total density alone: every fit
+  // vector of the Coulomb term is the one in dJ.
+  const bool fitted = k.mode == 0;
+  const char* da = fitted ? k.da : k.dJ;
+  const char* db = fitted ? k.db : k.dJ;
+  const char* fa = fitted ? k.fa : k.dJ;
+  const char* fb = fitted ? k.fb : k.dJ;
+  if (p.closed()) {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, da, fa, p.na, 2.0, p.na, p.nfit, 0, 0);
+  } else if (p.rohf()) {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, da, fa, p.na, 1.0, p.na, p.nfit, 0, 0);
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, db, fb, p.nb, 1.0, p.na, p.nfit, 1, 1);
+  } else {
+    riDJmoo_df(g.PmooA, g.PMM, k.dJ, da, fa, p.na, 1.0, p.na, p.nfit, 0, 0);
+    riDJmoo_df(g.PmooB, g.PMM, k.dJ, db, fb, p.nb, 1.0, p.nb, p.nfit, 1, 0);
+  }
+  // The C6 densities of the overlap metric (slot 1 of PMM) and of the
+  // kernels (slots 2 to 4 of the second record, PMM itself when plain).
+  const bool plain = k.second == nullptr;
+  const char* second = plain ? g.PMM : k.second;
+  if (fitted && k.d6 != nullptr) riDm_df6(g.PMM, second, k.d6, p.nfit);
+  // Range-separated: dE/dU of the exact exchange in slot 0 of the second
+  // record, which the caller turns into the metric derivatives.
+  if (!plain && master) {
+    const int64_t e = packed_size(p.nfit);
+    double* z = arena_alloc<double>(e);
+    clear(z, e, 0.0);
+    disk_write(second, 0, z, 8 * e);
+    arena_free(z);
+  }
+  const int form = plain ? 1 : 0;
   double scratch = 0.0;
   if (p.closed()) {
-    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 2.0, p.na, p.nfit, 0, 0);
-    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, 2.0 * ax, 1, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, second, &scratch, 1, 2.0 * ax, form, p.na, p.na, p.na, p.nfit);
   } else if (p.rohf()) {
-    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 1.0, p.na, p.nfit, 0, 0);
-    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.db, k.fb, p.nb, 1.0, p.na, p.nfit, 1, 1);
-    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.na, p.na, p.na, p.nfit);
-    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.nb, p.nb, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, second, &scratch, 1, ax, form, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, second, &scratch, 1, ax, form, p.nb, p.nb, p.na, p.nfit);
   } else {
-    riDJmoo_df(g.PmooA, g.PMM, k.dJ, k.da, k.fa, p.na, 1.0, p.na, p.nfit, 0, 0);
-    riDJmoo_df(g.PmooB, g.PMM, k.dJ, k.db, k.fb, p.nb, 1.0, p.nb, p.nfit, 1, 0);
-    riEKmoo(g.VmooA, p.metric, g.PmooA, g.PMM, &scratch, 1, ax, 1, p.na, p.na, p.na, p.nfit);
-    riEKmoo(g.VmooB, p.metric, g.PmooB, g.PMM, &scratch, 1, ax, 1, p.nb, p.nb, p.nb, p.nfit);
+    riEKmoo(g.VmooA, p.metric, g.PmooA, second, &scratch, 1, ax, form, p.na, p.na, p.na, p.nfit);
+    riEKmoo(g.VmooB, p.metric, g.PmooB, second, &scratch, 1, ax, form, p.nb, p.nb, p.nb, p.nfit);
   }
   const char* outA = direct ? p.VmnoA : g.PmnoA;
   const char* outB = direct ? p.VmnoB : g.PmnoB;
@@ -386,8 +465,8 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     disk_alloc(scfX, 8 * R);
     disk_alloc(scfZ, 8 * (2 * int64_t{std::max(iterations, 0)} + 1) * R);
     if (p.ks != nullptr)
-      std::printf("\n ri-DFT: ax=%10.8lf\n it.       energy       energy change    g            x            time\n",
-                  p.ks->functional->hf_frac);
+      std::printf("\n %s: ax=%10.8lf\n it.       energy       energy change    g            x            time\n",
+                  p.src.direct ? "ri-DFT" : "DFT", p.ks->functional->hf_frac);
     else
       std::printf("\n it.       energy       energy change    gradient     change       time\n");
   }
@@ -430,7 +509,7 @@ void rotations(const Pass& p, const Gradient& grad, const char* W, const char* s
     ks_gradient_densities(p, grad);
   else
     gradient_densities(p, grad);
-  stop_timers();
+  stop_timers(p);
 }
 
 }  // namespace
@@ -568,21 +647,19 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
     disk_free(FKnoA);
   }
   gradient_densities(p, grad);
-  stop_timers();
+  stop_timers(p);
 }
 
-void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const char* Kpr, const char* Krr,
-           const char* S, double cut, double threshold, const char* H, const char* exchange_metric, const char* Ca,
-           const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
-           const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA,
-           const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM, const char* scfG,
-           const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn,
-           int na, int nb, int n, int restricted, int nfit, int four, int iterations, int gradient) {
+void EriDF(const KohnShamTerms& ks, const char* Kpr, const char* Krr, const char* S, double cut, double threshold,
+           const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
+           const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
+           const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB,
+           const char* VmooA, const char* VmooB, const char* PmooA, const char* PmooB, const char* PMM,
+           const char* scfG, const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex,
+           const double* enn, int na, int nb, int n, int restricted, int nfit, int four, int iterations,
+           int gradient) {
   Source src;
-  src.direct = index == nullptr;
-  src.index = index;
-  src.values = values;
+  src.direct = true;
   src.molecule = ks.molecule;
   src.basis = ks.basis;
   src.fit = ks.fit;
@@ -592,6 +669,29 @@ void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const
   src.dJ = ks.dJ;
   src.cut = cut;
   src.four = four;
+  Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
+         VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
+  p.ks = &ks;
+  const Gradient g{gradient != 0, VmooA, VmooB, nullptr, nullptr, PmooA, PmooB, PMM};
+  rotations(p, g, W, scfG, scfX, scfH, threshold, iterations);
+}
+
+void EriDFI(const KohnShamTerms& ks, const char* index, const char* values, const char* S, double threshold,
+            const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
+            const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
+            const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA,
+            const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA, const char* PmnoB,
+            const char* PmooA, const char* PmooB, const char* PMM, const char* scfG, const char* scfX,
+            const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb,
+            int n, int restricted, int nfit, int iterations, int gradient) {
+  Source src;
+  src.index = index;
+  src.values = values;
+  src.molecule = ks.molecule;
+  src.basis = ks.basis;
+  src.fit = ks.fit;
+  src.DJ = ks.DJ;
+  src.dJ = ks.dJ;
   Pass p{src, S,  H,     exchange_metric, Ca, Cb, ea, eb, Da, Db, Fa,    Fb, D, FJ, FKnoA, FKnoB, VmnoA,
          VmnoB, e, e1, ej, ex, enn, na, nb, n, nfit, restricted};
   p.ks = &ks;

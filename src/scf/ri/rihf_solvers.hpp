@@ -31,6 +31,19 @@ struct KohnShamTerms {
   double xmax;
   int grid_adapt;
   double* xc;
+  // Range-separated exchange: the record dE/dU of the exchange metric goes
+  // to (slot 0; null: the exchange metric is the inverse metric and every
+  // two-centre density goes to PMM).
+  const char* second = nullptr;
+  // C6 term of the fitted density: its coefficient record (null: none), the
+  // energy and second value of the last pass (hartree), read with the
+  // inverse overlap metric (slot 1 of the Coulomb metric record) and the
+  // kernels in slots 2 to 4 of the exchange metric record.
+  const char* d6 = nullptr;
+  double* c6 = nullptr;
+  // Stored road only: non-zero takes the exchange-correlation matrices on
+  // the grid from the orbital densities (df_Fnn) instead of the fit.
+  int mode = 0;
 };
 
 // Quasi-Newton orbital rotations on stored integrals.
@@ -62,18 +75,31 @@ void EriHF_diis(const char* S, const char* H, const char* index, const char* val
                 int gradient);
 
 // Kohn-Sham SCF of the fitted density with fitted exact exchange (theory
-// RIDFT): index null recomputes the three-index integrals (Kpr, Krr), else
-// reads the stored records. e[0] the total energy with the grid terms. With
-// gradient != 0 the final orbitals give PMM and the three-index gradient
-// density as the Hartree-Fock forms do (Coulomb, exchange-correlation and
-// exact exchange together; recomputed: in VmnoA/B, freed by the caller).
-void EriDF(const KohnShamTerms& ks, const char* index, const char* values, const char* Kpr, const char* Krr,
-           const char* S, double cut, double threshold, const char* H, const char* exchange_metric, const char* Ca,
-           const char* Cb, const char* ea, const char* eb, const char* Da, const char* Db, const char* Fa,
-           const char* Fb, const char* D, const char* W, const char* FJ, const char* FKnoA, const char* FKnoB,
-           const char* VmnoA, const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA,
-           const char* PmnoB, const char* PmooA, const char* PmooB, const char* PMM, const char* scfG,
-           const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn,
-           int na, int nb, int n, int restricted, int nfit, int four, int iterations, int gradient);
+// RIDFT), every three-index quantity recomputed (Kpr, Krr: the plan of
+// riintV). e[0] the total energy with the grid and C6 terms. With gradient
+// != 0 the final orbitals give PMM (and the record `second` of a
+// range-separated functional) and the three-index gradient density of the
+// Coulomb, exchange-correlation and exact-exchange terms together in
+// VmnoA/B, which the caller frees.
+void EriDF(const KohnShamTerms& ks, const char* Kpr, const char* Krr, const char* S, double cut, double threshold,
+           const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
+           const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
+           const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA, const char* VmnoB,
+           const char* VmooA, const char* VmooB, const char* PmooA, const char* PmooB, const char* PMM,
+           const char* scfG, const char* scfX, const char* scfH, double* e, double* e1, double* ej, double* ex,
+           const double* enn, int na, int nb, int n, int restricted, int nfit, int four, int iterations,
+           int gradient);
+// The same on the stored three-index records (index, values); ks.mode
+// chooses the fitted or the orbital-density exchange-correlation. With
+// gradient != 0 the value record ends holding the three-index gradient
+// density (its integrals are gone) and VmnoA/B are freed.
+void EriDFI(const KohnShamTerms& ks, const char* index, const char* values, const char* S, double threshold,
+            const char* H, const char* exchange_metric, const char* Ca, const char* Cb, const char* ea,
+            const char* eb, const char* Da, const char* Db, const char* Fa, const char* Fb, const char* D,
+            const char* W, const char* FJ, const char* FKnoA, const char* FKnoB, const char* VmnoA,
+            const char* VmnoB, const char* VmooA, const char* VmooB, const char* PmnoA, const char* PmnoB,
+            const char* PmooA, const char* PmooB, const char* PMM, const char* scfG, const char* scfX,
+            const char* scfH, double* e, double* e1, double* ej, double* ex, const double* enn, int na, int nb,
+            int n, int restricted, int nfit, int iterations, int gradient);
 
 }  // namespace qv

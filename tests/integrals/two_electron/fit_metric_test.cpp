@@ -159,6 +159,46 @@ TEST_F(FitMetric, GradientsMatchDifferences) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(g[k] + g[3 + k] + g[6 + k] - 3.0, 0.0, 1e-12);
 }
 
+TEST_F(FitMetric, AttenuatedGradientsMatchDifferences) {
+  // The erfc(r/3)/r metric of the range-separated exchange and the three C6
+  // kernels (kind, w), each against central differences of its own VbbNN.
+  // With f and g shells as the fit sets of the Kohn-Sham tests have.
+  const auto basis = [&](const double* xyz) {
+    xyz_.emplace_back(xyz, xyz + 9);
+    std::vector<std::vector<StagedShell>> k = fit_kinds();
+    k[1].push_back(staged_shell(3, {0.9}, {1.0}));
+    k[2].push_back(staged_shell(4, {1.1}, {1.0}));
+    return staged_basis(k, xyz_.back().data());
+  };
+  const auto moved = [&](int a, int c, double h) {
+    std::vector<double> xyz(kXyz, kXyz + 9);
+    xyz[3 * a + c] += h;
+    return basis(xyz.data());
+  };
+  const BasisBlock* b = basis(kXyz);
+  const int64_t N = b->nbf;
+  const std::vector<double> x = vector_of(N, 0.1);
+  std::vector<double> D(tri(N));
+  for (int64_t m = 0; m < N; ++m)
+    for (int64_t n = 0; n <= m; ++n) D[tri(m) + n] = x[m] * x[n];
+  const struct {
+    int kind;
+    double w;
+  } ops[] = {{0, 0.0}, {-1, 1.0 / 9.0}, {-1, 1.0 / 900.0}, {-1, 4.0}, {2, 16.0}, {3, 16.0}, {4, 16.0}};
+  for (const auto& op : ops) {
+    std::vector<double> g(9, 0.0);
+    VbbxDNN(g.data(), D.data(), b, op.kind, op.w);
+    const double h = 1e-4;
+    for (int q = 0; q < 9; ++q) {
+      const std::vector<double> Vp = metric(moved(q / 3, q % 3, h), op.kind, op.w);
+      const std::vector<double> Vm = metric(moved(q / 3, q % 3, -h), op.kind, op.w);
+      // Step error h^2 of values up to 5e2: a relative tolerance.
+      const double want = (form(Vp, x, x) - form(Vm, x, x)) / (2 * h);
+      EXPECT_NEAR(g[q], want, 1e-7 + 1e-8 * std::fabs(want)) << op.kind << " " << q;
+    }
+  }
+}
+
 TEST_F(FitMetric, DerivativeVectorsMatchDifferences) {
   const BasisBlock* b = at(kXyz);
   const int64_t N = b->nbf;

@@ -193,6 +193,50 @@ TEST_F(Fitted, MetricMixtures) {
   EXPECT_LT(step_worst(unpack(read_doubles("Q", 0, e), kSteps), Qwant), 1e-12);
 }
 
+TEST_F(Fitted, MetricMixtureDerivativesMatchDifferences) {
+  // E(V, W) = sum_ij A_ij U_ij with U = c V^-1 + b V^-1 W V^-1 (riUmm on the
+  // inverse of V): riU1mm gives dE/dW in A and adds dE/dV to Q, both in the
+  // full-matrix sense the metric gradients read; against central differences
+  // along a symmetric direction.
+  const int64_t n = kSteps, e = n * (n + 1) / 2;
+  const double b = -0.8, c = 1.0, h = 1e-5;
+  const std::vector<double> V = step_spd(0.3, n), W = step_spd(1.1, n), A = step_spd(2.7, n), X = step_spd(4.2, n);
+  disk_alloc("Vm", 8 * e);
+  disk_alloc("U", 8 * 2 * e);
+  auto energy = [&](const std::vector<double>& v, const std::vector<double>& w) {
+    step_write("Vm", v);
+    riVinv("Vm", "Vm", 0, int(n), 0, 0.0);
+    step_write("U", w);
+    riUmm("U", "Vm", int(n), b, c);
+    const std::vector<double> U = unpack(read_doubles("U", 0, e), n), Af = unpack(A, n);
+    double s = 0.0;
+    for (int64_t k = 0; k < n * n; ++k) s += Af[k] * U[k];
+    return s;
+  };
+  auto along = [&](const std::vector<double>& M, double t) {
+    std::vector<double> out(M);
+    for (int64_t k = 0; k < e; ++k) out[k] += t * X[k];
+    return out;
+  };
+  const double dV = (energy(along(V, h), W) - energy(along(V, -h), W)) / (2 * h);
+  const double dWn = (energy(V, along(W, h)) - energy(V, along(W, -h))) / (2 * h);
+  energy(V, W);
+  disk_alloc("A", 8 * e);
+  disk_alloc("Q", 8 * e);
+  step_write("A", A);
+  step_write("Q", std::vector<double>(e, 0.0));
+  riU1mm("A", "Q", "U", "Vm", int(n), b, c);
+  const std::vector<double> GV = unpack(read_doubles("Q", 0, e), n), GW = unpack(read_doubles("A", 0, e), n);
+  const std::vector<double> Xf = unpack(X, n);
+  double aV = 0.0, aW = 0.0;
+  for (int64_t k = 0; k < n * n; ++k) {
+    aV += GV[k] * Xf[k];
+    aW += GW[k] * Xf[k];
+  }
+  EXPECT_NEAR(aV, dV, 1e-7 * std::fabs(dV) + 1e-9);
+  EXPECT_NEAR(aW, dWn, 1e-7 * std::fabs(dWn) + 1e-9);
+}
+
 TEST_F(Fitted, RegularisedInverseDerivative) {
   const int64_t e = kSteps * (kSteps + 1) / 2;
   const double x = 0.8;  // phi(l) = (1 - exp(-l/x))/l
