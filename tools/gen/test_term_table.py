@@ -58,6 +58,17 @@ class TermTable(unittest.TestCase):
             with self.subTest(bad), self.assertRaises(TermError):
                 routine(bad)
 
+    def test_blocks_in_turn(self):
+        r = Routine("sci_two", "two blocks", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[(("R", "a b i j"), ["+ W[a b c d] T[c d i j] | d c"]),
+                            (("F", "i j"), ["+ T[c d i k] T[c d j k] | k d c"])])
+        code = r.code()
+        self.assertLess(code.index("R[at4(a, b, i, j, v, v, o)] += x;"), code.index("F[at2(i, j, o)] += x;"))
+        self.assertEqual(r.equation()[1], "F[i,j] += sum_kdc T[c,d,i,k] T[c,d,j,k]")
+        with self.assertRaises(TermError):
+            Routine("sci_two", "", None, SPACES, ARRAYS, {"o": "No", "v": "Nv"}, ARGS, None,
+                    blocks=[(("F", "i a"), ["+ T[c a i k] F[k c] | k c"])])
+
     def test_optional_input_guarded(self):
         self.assertIn("if (F)\n", routine("- F[k i] T[a b k j] | k", optional=["F"]).code())
 

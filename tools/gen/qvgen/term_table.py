@@ -129,40 +129,66 @@ def wrap(head, text, indent, sep=None, width=120):
     return "\n".join(lines)
 
 
-class Routine:
-    """One generated kernel. output = (array, indices); spaces maps every
-    index letter to its space; arrays maps every array to the spaces of its
-    slots; sizes maps every space to the int parameter giving its length;
-    args is the C parameter list in order; optional the arrays that may be
-    null."""
+class Block:
+    """One output block of a routine: its element loops and statements."""
 
-    def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=()):
-        self.name, self.note = name, note
+    def __init__(self, output, statements):
         self.out_array, self.out_index = output[0], output[1].split()
-        self.spaces = {k: v for k, v in spaces.items()}
-        self.arrays = {k: v.split() for k, v in arrays.items()}
-        self.sizes, self.args, self.optional = sizes, args, set(optional)
         parsed = [parse_statement(s) for s in statements]
         self.statements = [(products, summed) for products, summed, _ in parsed]
         self.permutations = [pairs for _, _, pairs in parsed]
+
+
+class Routine:
+    """One generated kernel. output = (array, indices) with its statements,
+    or blocks = [((array, indices), statements), ...] formed one after the
+    other; spaces maps every index letter to its space; arrays maps every
+    array to the spaces of its slots; sizes maps every space to the int
+    parameter giving its length; args is the C parameter list in order;
+    optional the arrays that may be null."""
+
+    def __init__(self, name, note, output, spaces, arrays, sizes, args, statements, optional=(), blocks=None):
+        self.name, self.note = name, note
+        self.spaces = {k: v for k, v in spaces.items()}
+        self.arrays = {k: v.split() for k, v in arrays.items()}
+        self.sizes, self.args, self.optional = sizes, args, set(optional)
+        if blocks is None:
+            blocks = [(output, statements)]
+        self.blocks = [Block(o, st) for o, st in blocks]
         self.check()
 
     def check(self):
         def fail(msg):
             raise TermError("term_table: %s: %s" % (self.name, msg))
 
-        if self.out_array not in self.arrays:
-            fail("output %s has no shape" % self.out_array)
-        for name, slots in list(self.arrays.items()) + [(None, [])]:
+        for name, slots in self.arrays.items():
             for s in slots:
                 if s not in self.sizes:
                     fail("space %s of %s has no size" % (s, name))
         for s in self.sizes:
             if s in self.spaces or s in self.arrays:
                 fail("space %s would shadow an index or array" % s)
-        self.check_reads([(self.out_array, self.out_index)], fail)
-        free = set(self.out_index)
-        for products, summed in self.statements:
+        used = set()
+        for block in self.blocks:
+            if block.out_array not in self.arrays:
+                fail("output %s has no shape" % block.out_array)
+            self.check_block(block, fail)
+            used |= {block.out_array}
+            used |= {a for products, _ in block.statements for _, _, reads in products for a, _ in reads}
+        for a in self.optional:
+            if a not in self.arrays:
+                fail("optional %s is no array" % a)
+        names = [a.split()[-1].lstrip("*") for a in self.args]
+        for a in sorted(used):
+            if a not in names:
+                fail("array %s is not a parameter" % a)
+
+    def check_block(self, block, fail):
+        self.check_reads([(block.out_array, block.out_index)], fail)
+        free = set(block.out_index)
+        if len(free) != len(block.out_index):
+            fail("output %s repeats an index" % block.out_array)
+        for products, summed in block.statements:
             if len(set(summed)) != len(summed) or set(summed) & free:
                 fail("summed indices %s repeat or are free" % summed)
             for sign, factor, reads in products:
@@ -177,18 +203,10 @@ class Routine:
                 for i in seen:
                     if i not in free and i not in summed:
                         fail("index %s of %s is neither free nor summed" % (i, reads))
-        for pairs in self.permutations:
+        for pairs in block.permutations:
             for p, q in pairs:
                 if p == q or p not in free or q not in free or self.spaces[p] != self.spaces[q]:
                     fail("P(%s%s) exchanges no two free indices of one space" % (p, q))
-        for a in self.optional:
-            if a not in self.arrays:
-                fail("optional %s is no array" % a)
-        names = [a.split()[-1].lstrip("*") for a in self.args]
-        used = {self.out_array} | {a for products, _ in self.statements for _, _, reads in products for a, _ in reads}
-        for a in sorted(used):
-            if a not in names:
-                fail("array %s is not a parameter" % a)
 
     def check_reads(self, reads, fail):
         for array, idx in reads:
@@ -214,44 +232,41 @@ class Routine:
     def equation(self):
         """One line per statement, signed as the code adds it: the sign of
         the first product gives += or -=, the others stand relative to it."""
-        out = "%s[%s]" % (self.out_array, ",".join(self.out_index))
         lines = []
-        for (products, summed), pairs in zip(self.statements, self.permutations):
-            perm = "".join("P(%s%s) " % pq for pq in pairs)
-            products = products[:len(products) >> len(pairs)]
-            first = products[0][0]
-            body = ""
-            for n, (sign, factor, reads) in enumerate(products):
-                term = " ".join("%s[%s]" % (a, ",".join(idx)) for a, idx in reads)
-                lead = "" if factor == 1 else fraction_text(factor) + " "
-                body += (lead + term) if n == 0 else (" + " if sign * first > 0 else " - ") + lead + term
-            if len(products) > 1:
-                body = "(%s)" % body
-            sums = "sum_%s " % "".join(summed) if summed else ""
-            lines.append("%s %s %s%s%s" % (out, "+=" if first > 0 else "-=", perm, sums, body))
+        for block in self.blocks:
+            out = "%s[%s]" % (block.out_array, ",".join(block.out_index))
+            for (products, summed), pairs in zip(block.statements, block.permutations):
+                perm = "".join("P(%s%s) " % pq for pq in pairs)
+                products = products[:len(products) >> len(pairs)]
+                first = products[0][0]
+                body = ""
+                for n, (sign, factor, reads) in enumerate(products):
+                    term = " ".join("%s[%s]" % (a, ",".join(idx)) for a, idx in reads)
+                    lead = "" if factor == 1 else fraction_text(factor) + " "
+                    body += (lead + term) if n == 0 else (" + " if sign * first > 0 else " - ") + lead + term
+                if len(products) > 1:
+                    body = "(%s)" % body
+                sums = "sum_%s " % "".join(summed) if summed else ""
+                lines.append("%s %s %s%s%s" % (out, "+=" if first > 0 else "-=", perm, sums, body))
         return lines
 
-    def code(self):
-        sig = self.declaration()[:-1]
+    def block_code(self, block):
         body = []
-        lengths = ", ".join("%s = %s" % (space, param) for space, param in self.sizes.items())
-        body.append("  const Index %s;" % lengths)
         depth = 1
-        for i in reversed(self.out_index):
+        for i in reversed(block.out_index):
             body.append("  " * depth + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
             depth += 1
         body[-1] += " {"
         ind = "  " * depth
         body.append(ind + "double x = 0;")
-        for products, summed in self.statements:
+        for products, summed in block.statements:
             reads_all = [a for _, _, reads in products for a, _ in reads]
             guards = [a for a in dict.fromkeys(reads_all) if a in self.optional]
-            lines = []
             if guards:
-                lines.append(ind + "if (%s)" % " && ".join(guards))
+                body.append(ind + "if (%s)" % " && ".join(guards))
             d = depth + (1 if guards else 0)
             for i in summed:
-                lines.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
+                body.append("  " * d + "for (Index %s = 0; %s < %s; ++%s)" % (i, i, self.spaces[i], i))
                 d += 1
             op = "+=" if products[0][0] > 0 else "-="
             expr = ""
@@ -261,11 +276,17 @@ class Routine:
                 if n == 0:
                     expr = term
                 else:
-                    rel = sign * products[0][0]
-                    expr += (" + " if rel > 0 else " - ") + term
-            lines.append(wrap("  " * d + "x %s " % op, expr + ";", "  " * (d + 2)))
-            body.extend(lines)
-        body.append(ind + "%s += x;" % self.element(self.out_array, self.out_index))
+                    expr += (" + " if sign * products[0][0] > 0 else " - ") + term
+            body.append(wrap("  " * d + "x %s " % op, expr + ";", "  " * (d + 2)))
+        body.append(ind + "%s += x;" % self.element(block.out_array, block.out_index))
         body.append("  " * (depth - 1) + "}")
+        return body
+
+    def code(self):
+        sig = self.declaration()[:-1]
+        lengths = ", ".join("%s = %s" % (space, param) for space, param in self.sizes.items())
+        body = ["  const Index %s;" % lengths]
+        for block in self.blocks:
+            body += self.block_code(block)
         comment = ["// %s: %s" % (self.name, self.note)] + ["//   " + l for l in self.equation()]
         return "\n".join(comment) + "\n" + sig + " {\n" + "\n".join(body) + "\n}\n"
