@@ -74,6 +74,8 @@
 // Doubles into doubles (doubles_terms, doubles_fock_terms):
 //   sci_H2T2, rci_H2T2, uci_H2T2   Fock, ladder and ring terms
 //   uci_H2T2ab                the alpha-beta block alone, without same-spin amplitudes
+//                             (generated from its term table with the block of uci_H2T2,
+//                             gen/unrestricted_doubles_terms.cpp)
 //   sci_F2T2, rci_F2T2        the Fock terms alone (restricted with a factor)
 //   rci_F2T2_n                the Fock operator in a virtual basis with overlap Svv
 //   rci_H2T2_mm               rci_H2T2 by matrix products

@@ -13,7 +13,8 @@
 //   uci_H2T2: the spin-orbital terms per spin block, the mixed-spin rings
 //     through Rvvooab; block ab couples to T2aa and T2bb only through
 //     T2aa(a,c,i,k) Rvvooab(c,b,k,j) and T2bb(c,b,k,j) Rvvooab(a,c,i,k);
-//     uci_H2T2ab is that block without those two couplings.
+//     uci_H2T2ab is that block without those two couplings. Both are
+//     generated from their term table (gen/unrestricted_doubles_terms.cpp).
 // The costs are Nv^4 No^2 (particle ladder) and Nv^3 No^3 (rings), in plain
 // loops without scratch; the restricted form has a matrix-multiply twin.
 //
@@ -21,6 +22,7 @@
 #include "correlation/amplitude_terms/doubles_terms.hpp"
 
 #include "correlation/amplitude_terms/amplitude_layout.hpp"
+#include "correlation/amplitude_terms/gen/unrestricted_doubles_terms.hpp"
 
 namespace qv {
 
@@ -146,72 +148,8 @@ void uci_H2T2(double* G2aa, double* G2bb, double* G2ab, const double* T2aa, cons
       G2bb, T2bb, Foob, Fvvb, Roooobb, Rvovobb, Rvvvvbb, ob, vb, oa, va,
       [&](Index a, Index c, Index i, Index k) { return tab(c, a, k, i); },
       [&](Index a, Index c, Index i, Index k) { return vvooab(c, a, k, i); });
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < oa; ++i)
-      for (Index b = 0; b < vb; ++b)
-        for (Index a = 0; a < va; ++a) {
-          double x = 0;
-          if (Fvva)
-            for (Index c = 0; c < va; ++c) x += Fvva[at2(c, a, va)] * tab(c, b, i, j);
-          if (Fvvb)
-            for (Index c = 0; c < vb; ++c) x += Fvvb[at2(c, b, vb)] * tab(a, c, i, j);
-          if (Fooa)
-            for (Index k = 0; k < oa; ++k) x -= Fooa[at2(k, i, oa)] * tab(a, b, k, j);
-          if (Foob)
-            for (Index k = 0; k < ob; ++k) x -= Foob[at2(k, j, ob)] * tab(a, b, i, k);
-          for (Index d = 0; d < vb; ++d)
-            for (Index c = 0; c < va; ++c) x += Rvvvvab[at4(c, d, a, b, va, vb, va)] * tab(c, d, i, j);
-          for (Index k = 0; k < ob; ++k)
-            for (Index c = 0; c < vb; ++c)
-              x += T2bb[at4(c, b, k, j, vb, vb, ob)] * vvooab(a, c, i, k) -
-                   Rvovobb[at4(c, j, b, k, vb, ob, vb)] * tab(a, c, i, k);
-          for (Index k = 0; k < ob; ++k)
-            for (Index c = 0; c < va; ++c) x -= Rvovoab[at4(c, j, a, k, va, ob, va)] * tab(c, b, i, k);
-          for (Index k = 0; k < oa; ++k)
-            for (Index c = 0; c < va; ++c)
-              x += T2aa[at4(a, c, i, k, va, va, oa)] * vvooab(c, b, k, j) -
-                   Rvovoaa[at4(c, i, a, k, va, oa, va)] * tab(c, b, k, j);
-          for (Index k = 0; k < oa; ++k)
-            for (Index c = 0; c < vb; ++c) x -= Rvovoba[at4(c, i, b, k, vb, oa, vb)] * tab(a, c, k, j);
-          for (Index l = 0; l < ob; ++l)
-            for (Index k = 0; k < oa; ++k) x += Rooooab[at4(k, l, i, j, oa, ob, oa)] * tab(a, b, k, l);
-          G2ab[at4(a, b, i, j, va, vb, oa)] += x;
-        }
-}
-
-void uci_H2T2ab(double* G2ab, const double* T2ab, const double* Fooa, const double* Foob, const double* Fvva,
-                const double* Fvvb, const double* Rooooab, const double* Rvovoaa, const double* Rvovobb,
-                const double* Rvovoab, const double* Rvovoba, const double* Rvvvvab, int Noa, int Nob, int Nva,
-                int Nvb) {
-  const Index oa = Noa, ob = Nob, va = Nva, vb = Nvb;
-  auto tab = [&](Index p, Index q, Index r, Index s) { return T2ab[at4(p, q, r, s, va, vb, oa)]; };
-  for (Index j = 0; j < ob; ++j)
-    for (Index i = 0; i < oa; ++i)
-      for (Index b = 0; b < vb; ++b)
-        for (Index a = 0; a < va; ++a) {
-          double x = 0;
-          if (Fvva)
-            for (Index c = 0; c < va; ++c) x += Fvva[at2(c, a, va)] * tab(c, b, i, j);
-          if (Fvvb)
-            for (Index c = 0; c < vb; ++c) x += Fvvb[at2(c, b, vb)] * tab(a, c, i, j);
-          if (Fooa)
-            for (Index k = 0; k < oa; ++k) x -= Fooa[at2(k, i, oa)] * tab(a, b, k, j);
-          if (Foob)
-            for (Index k = 0; k < ob; ++k) x -= Foob[at2(k, j, ob)] * tab(a, b, i, k);
-          for (Index d = 0; d < vb; ++d)
-            for (Index c = 0; c < va; ++c) x += Rvvvvab[at4(c, d, a, b, va, vb, va)] * tab(c, d, i, j);
-          for (Index k = 0; k < ob; ++k)
-            for (Index c = 0; c < vb; ++c) x -= Rvovobb[at4(c, j, b, k, vb, ob, vb)] * tab(a, c, i, k);
-          for (Index k = 0; k < ob; ++k)
-            for (Index c = 0; c < va; ++c) x -= Rvovoab[at4(c, j, a, k, va, ob, va)] * tab(c, b, i, k);
-          for (Index k = 0; k < oa; ++k)
-            for (Index c = 0; c < va; ++c) x -= Rvovoaa[at4(c, i, a, k, va, oa, va)] * tab(c, b, k, j);
-          for (Index k = 0; k < oa; ++k)
-            for (Index c = 0; c < vb; ++c) x -= Rvovoba[at4(c, i, b, k, vb, oa, vb)] * tab(a, c, k, j);
-          for (Index l = 0; l < ob; ++l)
-            for (Index k = 0; k < oa; ++k) x += Rooooab[at4(k, l, i, j, oa, ob, oa)] * tab(a, b, k, l);
-          G2ab[at4(a, b, i, j, va, vb, oa)] += x;
-        }
+  uci_H2T2ab_coupled(G2ab, T2aa, T2bb, T2ab, Fooa, Foob, Fvva, Fvvb, Rooooab, Rvovoaa, Rvovobb, Rvovoab, Rvovoba,
+                     Rvvooab, Rvvvvab, Noa, Nob, Nva, Nvb);
 }
 
 }  // namespace qv
