@@ -1,6 +1,7 @@
 // Molecular basis functions and fragment density fitting.
 #pragma once
 
+#include "molbf/atomic_energy.hpp"       // mbf_Ea, mbf_Ea1: atomic model-Hamiltonian energy term (Eh) with gradient and directional changes
 #include "molbf/atomic_integrals.hpp"    // mbf_s0, mbf_h0, mbf_cbas, mbf_frad: atomic overlap, model Hamiltonian, stored functions, <r>
 #include "molbf/atomic_orthonormal.hpp"  // mbf_invsqrt, mbf_atco, mbf_atoo: inverse square roots, per-atom orthonormalisation and alignment
 #include "molbf/atomic_sets.hpp"         // MbfAtomSets, mbf_nbas, mbf_nf, mbf_nf1, mbf_clmem, mbf_c10: descriptors, counts, blocks
@@ -12,6 +13,7 @@
 #include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes
 #include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
 #include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_ordc: projection norms of orbitals onto a span, stable reordering by them
+#include "molbf/second_order.hpp"        // mbf_E2, mbf_E2o: first-order block energies plus the second-order coupling sums (Eh)
 #include "molbf/training_files.hpp"      // MbfMoleculeData, mbf_path, mbf_inpatmol, mbf_inpfmol: element counts, atom sets and matrices of the training files
 
 namespace qv {
