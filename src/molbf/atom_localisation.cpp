@@ -26,7 +26,7 @@ namespace qv {
 namespace {
 
 constexpr double kCurvatureFloor = 5.9604644775390625e-8;  // 2^-24
-constexpr double kMaxAngle = 0.03125;                       // 1/32
+constexpr double kMaxAngle = 0.03125;                      // 1/32
 
 std::vector<int> atoms_of(const int32_t* nper, int natoms) {
   std::vector<int> a;

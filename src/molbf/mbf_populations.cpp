@@ -83,8 +83,7 @@ void mbf_bond(double* BO, const double* SDa, const double* SDb, const int32_t* n
     for (int j = 0; j < i; ++j) {
       double b = 0.0;
       for (int64_t mu : f[i])
-        for (int64_t nu : f[j])
-          b += SDa[mu + M * nu] * SDa[nu + M * mu] + SDb[mu + M * nu] * SDb[nu + M * mu];
+        for (int64_t nu : f[j]) b += SDa[mu + M * nu] * SDa[nu + M * mu] + SDb[mu + M * nu] * SDb[nu + M * mu];
       BO[int64_t{i} * (i - 1) / 2 + j] = 2.0 * b;
     }
   std::printf(" bond:\n");
@@ -133,8 +132,7 @@ void mbf_pop2(const double* Da, const double* Db, const double* Sa, const double
       const int order[6][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}};
       for (int k = 0; k < 6; ++k) {
         const int a = order[k][0], b = order[k][1];
-        p.Q[k] = ncomp < 9 ? 0.0
-                           : -(m[kSecond[a][b]] - cen[a] * m[b] - cen[b] * m[a] + N * cen[a] * cen[b]);
+        p.Q[k] = ncomp < 9 ? 0.0 : -(m[kSecond[a][b]] - cen[a] * m[b] - cen[b] * m[a] + N * cen[a] * cen[b]);
       }
       table[i].push_back(p);
     }
@@ -145,7 +143,8 @@ void mbf_pop2(const double* Da, const double* Db, const double* Sa, const double
   }
   std::printf(" |dipole|\n");
   for (int i = 0; i < natoms; ++i) {
-    for (const Pair& p : table[i]) std::printf(" %8.5lf", std::sqrt(p.d[0] * p.d[0] + p.d[1] * p.d[1] + p.d[2] * p.d[2]));
+    for (const Pair& p : table[i])
+      std::printf(" %8.5lf", std::sqrt(p.d[0] * p.d[0] + p.d[1] * p.d[1] + p.d[2] * p.d[2]));
     std::printf("\n");
   }
   std::printf(" dipole(x,y,z)\n");

@@ -66,7 +66,8 @@ Dense mm(const Dense& A, const Dense& B, int n, bool ta = false, bool tb = false
     for (int k = 0; k < n; ++k) {
       const double b = tb ? B[j + size_t{1} * n * k] : B[k + size_t{1} * n * j];
       if (b == 0.0) continue;
-      for (int i = 0; i < n; ++i) C[i + size_t{1} * n * j] += (ta ? A[k + size_t{1} * n * i] : A[i + size_t{1} * n * k]) * b;
+      for (int i = 0; i < n; ++i)
+        C[i + size_t{1} * n * j] += (ta ? A[k + size_t{1} * n * i] : A[i + size_t{1} * n * k]) * b;
     }
   return C;
 }
@@ -99,7 +100,8 @@ Dense core_inverse(const double* Scc, int nc) {
   if (master)
     for (int k = 0; k < nc; ++k)
       for (int j = 0; j < nc; ++j)
-        for (int i = 0; i < nc; ++i) A[i + size_t{1} * nc * j] += V[int64_t{k} * nc + i] * V[int64_t{k} * nc + j] / std::fabs(s[k]);
+        for (int i = 0; i < nc; ++i)
+          A[i + size_t{1} * nc * j] += V[int64_t{k} * nc + i] * V[int64_t{k} * nc + j] / std::fabs(s[k]);
   arena_free(work);
   return A;
 }
@@ -120,7 +122,7 @@ void mbf_Eo(double* E, double* D, double* Wn, double* dD, double* dWn, const dou
   }
   if (n < 1) return;
   double* work = arena_alloc<double>(2 * np + 6 * nn + 4 * n);
-  double* Sc = work;    // packed scratch
+  double* Sc = work;     // packed scratch
   double* Fo = Sc + np;  // packed scratch
   double* X = Fo + np;
   double* V = X + nn;

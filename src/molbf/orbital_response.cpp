@@ -17,8 +17,10 @@ void divFSoo(double* U, double* de, const double* dS, const double* dF, const do
   for (int r = 0; r < n; ++r)
     for (int s = 0; s < r; ++s) {
       double d = e[s] - e[r];
-      if (d > -eps && d < 0.0) d = -eps;
-      else if (d >= 0.0 && d < eps) d = eps;
+      if (d > -eps && d < 0.0)
+        d = -eps;
+      else if (d >= 0.0 && d < eps)
+        d = eps;
       const double f = dF[packed_index(r, s)], o = dS[packed_index(r, s)];
       U[int64_t{r} * n + s] = (f - e[r] * o) / -d;  // (e_r - e_s) = -d
       U[int64_t{s} * n + r] = (f - e[s] * o) / d;

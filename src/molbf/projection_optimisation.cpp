@@ -37,8 +37,8 @@ namespace qv {
 
 namespace {
 
-constexpr int kBatch = 16;           // Hessian columns per evaluation
-constexpr double kMaxStep = 0.125;   // largest change of one parameter
+constexpr int kBatch = 16;            // Hessian columns per evaluation
+constexpr double kMaxStep = 0.125;    // largest change of one parameter
 constexpr double kZeroPrint = 1e-10;  // atomic-term changes printed as 0
 
 // Per-atom, per-l blocks owned here: square n x n, packed or vectors.
@@ -71,9 +71,9 @@ struct BlockTable {
 }  // namespace
 
 void mbf_E(double* E, double** const* G, double** const* const* H, double** const* C, double** const* const* dC,
-           const double* F1, const double* F2, const double* S, const double* w1, const double* w2,
-           const int32_t* rows, const int32_t* L, const int32_t* const* n, const int32_t* const* first,
-           const int32_t* const* second, int natoms, int na, int nb, int count, int two_fock, int core) {
+           const double* F1, const double* F2, const double* S, const double* w1, const double* w2, const int32_t* rows,
+           const int32_t* L, const int32_t* const* n, const int32_t* const* first, const int32_t* const* second,
+           int natoms, int na, int nb, int count, int two_fock, int core) {
   int32_t dims[2] = {0, 0};
   if (master) {
     dims[0] = static_cast<int32_t>(mbf_nf(nullptr, first, L, rows, natoms));
@@ -85,7 +85,8 @@ void mbf_E(double* E, double** const* G, double** const* const* H, double** cons
   const int spins = two_fock != 0 ? 2 : 1;
   MbfProductSets sets;
   sets.rows = rows, sets.L = L, sets.n = n, sets.c = first, sets.o = second, sets.natoms = natoms;
-  std::vector<double> Sm(mp + 1, 0.0), Fm(spins * mp + 1, 0.0), dSm(count * mp + 1, 0.0), dFm(spins * count * mp + 1, 0.0);
+  std::vector<double> Sm(mp + 1, 0.0), Fm(spins * mp + 1, 0.0), dSm(count * mp + 1, 0.0),
+      dFm(spins * count * mp + 1, 0.0);
   if (master) {
     mbf_CnoFnnCno(Sm.data(), S, C, nullptr, sets);
     for (int s = 0; s < spins; ++s) mbf_CnoFnnCno(Fm.data() + s * mp, s == 0 ? F1 : F2, C, nullptr, sets);
@@ -96,7 +97,8 @@ void mbf_E(double* E, double** const* G, double** const* const* H, double** cons
     }
   }
   // The functional, one call per spin with two Fock matrices.
-  std::vector<double> D(spins * mp + 1, 0.0), Wn(mp + 1, 0.0), dD(spins * count * mp + 1, 0.0), dWn(count * mp + 1, 0.0);
+  std::vector<double> D(spins * mp + 1, 0.0), Wn(mp + 1, 0.0), dD(spins * count * mp + 1, 0.0),
+      dWn(count * mp + 1, 0.0);
   std::vector<double> W1(mp + 1), dW1(count * mp + 1);
   double total = 0.0;
   for (int s = 0; s < spins; ++s) {

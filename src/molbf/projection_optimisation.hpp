@@ -12,9 +12,9 @@ namespace qv {
 // one spin each of F1 with w1, na and F2 with w2, nb). G (when given) +=
 // dE/dC; H[k] (k < count) += the change of dE/dC along dC[k].
 void mbf_E(double* E, double** const* G, double** const* const* H, double** const* C, double** const* const* dC,
-           const double* F1, const double* F2, const double* S, const double* w1, const double* w2,
-           const int32_t* rows, const int32_t* L, const int32_t* const* n, const int32_t* const* first,
-           const int32_t* const* second, int natoms, int na, int nb, int count, int two_fock, int core);
+           const double* F1, const double* F2, const double* S, const double* w1, const double* w2, const int32_t* rows,
+           const int32_t* L, const int32_t* const* n, const int32_t* const* first, const int32_t* const* second,
+           int natoms, int na, int nb, int count, int two_fock, int core);
 // Newton optimisation of C (in/out) over the mixing parameters of the core
 // flag's mode, plus weight times the atomic term of the model blocks A
 // (Ea, required when weight > 0); eps (vector blocks) the reference

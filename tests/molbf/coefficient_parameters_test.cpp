@@ -104,7 +104,6 @@ struct Energy {
   }
 };
 
-
 TEST(CoefficientParameters, CountsAndMap) {
   EXPECT_EQ(mbf_nx(nullptr, n, c, o, nullptr, L, kRows, 0), 4 + 2 + 1);
   EXPECT_EQ(mbf_nx(nullptr, n, c, o, nullptr, L, kRows, 1), 4 + 1 + 2 + 1);

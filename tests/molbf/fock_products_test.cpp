@@ -95,11 +95,11 @@ MbfProductSets sets(bool with_v) {
 }
 
 // Basis size; MBF counts of the three groups.
-constexpr int N = 2 * (3 + 3 * 2) + 2;          // 20
-constexpr int Nc = 2 * 1;                       // 2
-constexpr int No = 2 * (1 + 3) + 1;             // 9
-constexpr int Nv = 2 * (1 + 3) + 1;             // 9
-constexpr int M = Nc + No + Nv;                 // 20
+constexpr int N = 2 * (3 + 3 * 2) + 2;  // 20
+constexpr int Nc = 2 * 1;               // 2
+constexpr int No = 2 * (1 + 3) + 1;     // 9
+constexpr int Nv = 2 * (1 + 3) + 1;     // 9
+constexpr int M = Nc + No + Nv;         // 20
 
 // The dense contraction (N x M, by columns; M = Nc + No without virtuals).
 Matrix dense_C(const Blocks& C, bool with_v) {
@@ -115,7 +115,8 @@ Matrix dense_C(const Blocks& C, bool with_v) {
         for (int f = 0; f < groups[k]; ++f, ++j)
           for (int mu = 0; mu < g; ++mu) {
             const int col = next[k]++;
-            for (int i = 0; i < n[r][l]; ++i) D[ao + i * g + mu + static_cast<size_t>(N) * col] = C.data[r][l][j * n[r][l] + i];
+            for (int i = 0; i < n[r][l]; ++i)
+              D[ao + i * g + mu + static_cast<size_t>(N) * col] = C.data[r][l][j * n[r][l] + i];
           }
       ao += g * n[r][l];
     }

@@ -8,9 +8,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,9 +58,8 @@ TEST(MbfPopulations, H2BondOrderOneChargesZero) {
     EXPECT_EQ(printed([&] { print_bord(BO, R, Zn, 2); }), "bo>   1   1  1.40000000 1.00000000\n");
     // Pair charges: the atoms' net charges and the bond's overlap charge sum to 0.
     std::vector<double> X(9, 0.0);
-    const std::string pairs = printed([&] {
-      mbf_pop2(h.D.data(), h.D.data(), h.S.data(), h.S.data(), X.data(), X.data(), Z, R, nc, no, 2, 1);
-    });
+    const std::string pairs = printed(
+        [&] { mbf_pop2(h.D.data(), h.D.data(), h.S.data(), h.S.data(), X.data(), X.data(), Z, R, nc, no, 2, 1); });
     const double net = 1.0 - 2.0 / (2.0 + 2.0 * s), bond = -2.0 * 2.0 * s / (2.0 + 2.0 * s);
     char want[64];
     std::snprintf(want, sizeof want, " charge\n %8.5lf\n %8.5lf %8.5lf\n", net, bond, net);
@@ -111,8 +110,10 @@ TEST(MbfPopulations, PairTableUnchangedByTranslation) {
     for (int k = 0; k < mp; ++k) Xt[mp * a + k] += t[a] * S[k];
   double Rt[6];
   for (int i = 0; i < 6; ++i) Rt[i] = R[i] + t[i % 3];
-  const std::string a = printed([&] { mbf_pop2(D.data(), Db.data(), S.data(), S.data(), X.data(), X.data(), Z, R, ncA, noA, 2, 2); });
-  const std::string b = printed([&] { mbf_pop2(D.data(), Db.data(), S.data(), S.data(), Xt.data(), Xt.data(), Z, Rt, ncA, noA, 2, 2); });
+  const std::string a =
+      printed([&] { mbf_pop2(D.data(), Db.data(), S.data(), S.data(), X.data(), X.data(), Z, R, ncA, noA, 2, 2); });
+  const std::string b =
+      printed([&] { mbf_pop2(D.data(), Db.data(), S.data(), S.data(), Xt.data(), Xt.data(), Z, Rt, ncA, noA, 2, 2); });
   // The same tables to the printed digits (a last digit may round apart).
   auto numbers = [](const std::string& text) {
     std::vector<double> v;

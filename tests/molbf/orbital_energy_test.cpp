@@ -38,11 +38,11 @@ Out run(int kind, const std::vector<double>& w, const std::vector<double>& F, co
   Out o;
   o.D.assign(np, 0.0), o.W.assign(np, 0.0), o.dD.assign(np * count + 1, 0.0), o.dW.assign(np * count + 1, 0.0);
   if (kind == 0)
-    mbf_Eo(&o.E, o.D.data(), o.W.data(), o.dD.data(), o.dW.data(), w.data(), F.data(), S.data(), dF.data(),
-           dS.data(), n, na, nb, count);
+    mbf_Eo(&o.E, o.D.data(), o.W.data(), o.dD.data(), o.dW.data(), w.data(), F.data(), S.data(), dF.data(), dS.data(),
+           n, na, nb, count);
   else
-    mbf_Eco(&o.E, o.D.data(), o.W.data(), o.dD.data(), o.dW.data(), w.data(), F.data(), S.data(), dF.data(),
-            dS.data(), kind, n - kind, na, nb, count);
+    mbf_Eco(&o.E, o.D.data(), o.W.data(), o.dD.data(), o.dW.data(), w.data(), F.data(), S.data(), dF.data(), dS.data(),
+            kind, n - kind, na, nb, count);
   return o;
 }
 
@@ -108,8 +108,8 @@ TEST_F(OrbitalEnergy, EnergyFromTheGeneralisedRootsAndScaling) {
   std::sort(e.begin(), e.end());
   std::vector<double> ones(n, 1.0), Dv(np), Wv(np), none(1);
   double E = 0.0;
-  mbf_Eo(&E, Dv.data(), Wv.data(), none.data(), none.data(), ones.data(), F.data(), S.data(), nullptr, nullptr, n, 2,
-         2, 0);
+  mbf_Eo(&E, Dv.data(), Wv.data(), none.data(), none.data(), ones.data(), F.data(), S.data(), nullptr, nullptr, n, 2, 2,
+         0);
   EXPECT_NEAR(E, 2 * (e[0] + e[1]), 1e-12);
   // tr(D S) counts the electrons, tr(D F) is E.
   const Matrix Dm = unpack(Dv.data(), n), Sm = unpack(S.data(), n), Fm = unpack(F.data(), n);

@@ -105,8 +105,8 @@ TEST_P(MbfEnergy, GradientAndDirectionalChangesEqualDifferences) {
     double E = 0.0;
     double** const* H[2] = {H1 ? H1->t() : nullptr, H2 ? H2->t() : nullptr};
     double** const* D[2] = {D1 ? D1->t() : nullptr, D2 ? D2->t() : nullptr};
-    mbf_E(&E, G ? G->t() : nullptr, count ? H : nullptr, B.t(), count ? D : nullptr, F1p.data(), F2p.data(),
-          Sp.data(), w1.data(), w2.data(), nullptr, L2, n2, c2, o2, 2, k.na, k.nb, count, k.two_fock, k.core);
+    mbf_E(&E, G ? G->t() : nullptr, count ? H : nullptr, B.t(), count ? D : nullptr, F1p.data(), F2p.data(), Sp.data(),
+          w1.data(), w2.data(), nullptr, L2, n2, c2, o2, 2, k.na, k.nb, count, k.two_fock, k.core);
     return E;
   };
   Blocks G(n2, L2, 2), H1(n2, L2, 2), H2(n2, L2, 2);
@@ -114,8 +114,10 @@ TEST_P(MbfEnergy, GradientAndDirectionalChangesEqualDifferences) {
   const double h = 1e-5;
   Blocks Cp(C), Cm(C);
   Cp.axpy(dC, h), Cm.axpy(dC, -h);
-  EXPECT_NEAR(G.dot(dC), (energy(Cp, nullptr, nullptr, nullptr, nullptr, nullptr, 0) -
-                          energy(Cm, nullptr, nullptr, nullptr, nullptr, nullptr, 0)) / (2 * h),
+  EXPECT_NEAR(G.dot(dC),
+              (energy(Cp, nullptr, nullptr, nullptr, nullptr, nullptr, 0) -
+               energy(Cm, nullptr, nullptr, nullptr, nullptr, nullptr, 0)) /
+                  (2 * h),
               1e-7);
   // H1 is the derivative of G along dC: (G(C + h dC) - G(C - h dC)) / 2h.
   for (int which = 0; which < 2; ++which) {

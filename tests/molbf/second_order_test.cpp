@@ -2,7 +2,6 @@
 // quadratic, so differences are exact to rounding), and the block energies
 // with their second-order sums against Gram-Schmidt written out here for
 // one function per block.
-#include "molbf/atomic_energy.hpp"
 #include "molbf/second_order.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "molbf/atomic_energy.hpp"
 #include "molbf/dense_reference.hpp"
 
 namespace qv {
@@ -143,7 +143,8 @@ TEST(SecondOrder, OneFunctionPerBlockAgainstGramSchmidt) {
   };
   for (const Case& k : cases) {
     double E = 0.0;
-    const std::string out = printed([&] { mbf_E2o(&E, pack(F, n).data(), pack(S, n).data(), w.data(), 1, 1, 1, k.na, k.nb); });
+    const std::string out =
+        printed([&] { mbf_E2o(&E, pack(F, n).data(), pack(S, n).data(), w.data(), 1, 1, 1, k.na, k.nb); });
     EXPECT_NEAR(value_after(out, " E2oc"), k.E2oc, 1e-9) << out;
     EXPECT_NEAR(value_after(out, " E2vc"), k.E2vc, 1e-9) << out;
     EXPECT_NEAR(value_after(out, " E2vo"), k.E2vo, 1e-9) << out;
