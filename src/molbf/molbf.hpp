@@ -7,6 +7,7 @@
 #include "molbf/atomic_orthonormal.hpp"  // mbf_invsqrt, mbf_atco, mbf_atoo: inverse square roots, per-atom orthonormalisation and alignment
 #include "molbf/atomic_sets.hpp"         // MbfAtomSets, mbf_nbas, mbf_nf, mbf_nf1, mbf_clmem, mbf_c10: descriptors, counts, blocks
 #include "molbf/block_diagonalisation.hpp"  // mbf_cdiag, mbf_c1d: per-l generalised eigenproblems, natural functions, rotations within groups
+#include "molbf/coefficient_groups.hpp"    // mbf_print_ca, mbf_read_ca, mbf_cdiag2: "at_c"/"at_d" group bodies, their reader, completion of read blocks
 #include "molbf/coefficient_parameters.hpp"  // mbf_nx, mbf_clx, mbf_clg, mbf_cly, mbf_n0x, mbf_c0x, mbf_c0g: orthogonal-mixing parameters of the blocks
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
 #include "molbf/function_blocks.hpp"     // mbf_addln, mbf_Cno, mbf_wo: component-averaged atom blocks, functions from the blocks, inverse radii
@@ -17,7 +18,7 @@
 #include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes
 #include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
 #include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_ordc: projection norms of orbitals onto a span, stable reordering by them
-#include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1)
+#include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)
 #include "molbf/projection_optimisation.hpp"  // mbf_E, mbf_c1opt: the functional over the blocks (Eh) and its Newton optimisation
 #include "molbf/second_order.hpp"        // mbf_E2, mbf_E2o: first-order block energies plus the second-order coupling sums (Eh)
 #include "molbf/training_files.hpp"      // MbfMoleculeData, mbf_path, mbf_inpatmol, mbf_inpfmol: element counts, atom sets and matrices of the training files

@@ -2,7 +2,8 @@
 //
 // The atoms' core and occupied valence functions (M = Nc + No) start as the
 // eigenfunctions of the model Hamiltonian, become the natural functions of
-// the atoms' density blocks (no atomic-energy weight) and are optimised
+// the atoms' density blocks (no atomic-energy weight; with MBF2 they are
+// read from the input's "at_c" group and kept) and are optimised
 // against the SCF Fock matrices F = S C diag(e) C^T S; then the set goes
 // through five stages, each analysed (MBF-space energy loss, populations,
 // bond orders, from the fourth on pair multipoles): the plain set, its
@@ -29,6 +30,7 @@
 #include "molbf/atomic_orthonormal.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/block_diagonalisation.hpp"
+#include "molbf/coefficient_groups.hpp"
 #include "molbf/fock_products.hpp"
 #include "molbf/function_blocks.hpp"
 #include "molbf/function_prints.hpp"
@@ -52,6 +54,7 @@ constexpr double kLocTolerance = 2.3283064365386963e-10;  // 2^-32
 constexpr int kLocOuter = 64, kLocInner = 64;
 constexpr int kMaxOptimisation = 32;
 constexpr int kGeneralContraction = 2;  // basis type of generally contracted sets
+constexpr char kCoefficientGroup[] = "at_c";
 
 // out (packed m) = B^T A B, A packed N, B N x m; collective.
 void project(double* out, const double* A, const double* B, int N, int m) {
@@ -88,7 +91,6 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
                  const char* basis_rec, const char* ecp_rec, int* Nc_out, int* No_out, int Na, int Nb, int restricted,
                  int mode, int level, int print) {
   (void)print;  // no caller asks for the matrix prints
-  if (mode == -2) not_available("the MBF2 projection from an \"at_c\" group");
   // Set-up: every process builds the descriptors from the shared basis.
   MoleculeBlock* mol = rdmol(1, mol_rec);
   BasisBlock* basis = rdbas(1, basis_rec, mol);
@@ -132,6 +134,14 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
     mbf_cdiag(C.data(), eps.data(), H0.data(), S0.data(), n, nullptr, nullptr, nullptr, L, nullptr, natoms, 0, 0);
     mbf_Ea(&Ea, nullptr, nullptr, C.data(), nullptr, H0.data(), w, n, c, o, L, natoms, 0);
     if (w != 0.0) std::printf(" w = %10.8lf\n Ea=%14.10lf\n", w, Ea / w);
+    if (mode == -2) {
+      // The functions of the input's coefficient group, completed per l.
+      if (mbf_read_ca(stdin, kCoefficientGroup, nullptr, C.data(), n, c, o, nullptr, nullptr, L, mol->z, natoms) != 0)
+        stopf(" MBF2: the group $%s does not fit the basis", kCoefficientGroup);
+      std::printf(" read ca\n");
+      if (mbf_cdiag2(C.data(), eps.data(), H0.data(), S0.data(), n, c, o, L, natoms) != 0)
+        stopf(" MBF2: the functions of $%s are not orthonormal", kCoefficientGroup);
+    }
   }
   if (Nc_out != nullptr) *Nc_out = Nc;
   if (No_out != nullptr) *No_out = No;
@@ -165,7 +175,10 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
     std::printf(" E0=%14.10lf\n", spin[0].E0 + spin[1].E0);
     // Starting functions: the basis's own radial functions of a generally
     // contracted set, else the atoms' natural functions without a weight.
-    if (basis->type == kGeneralContraction && mode == 0) {
+    if (mode == -2) {
+      // The functions read from the input stay: natural functions would
+      // replace them.
+    } else if (basis->type == kGeneralContraction && mode == 0) {
       mbf_c10(C.data(), n, L, natoms);
     } else if (w == 0.0) {
       std::vector<double> D(np, 0.0);

@@ -288,10 +288,6 @@ void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, 
       break;
     }
   if (mode == 2) return;
-  if (mode == -2) {  // the "at_c" reader is not built yet
-    pending_keys(keys, {"MBF2"});
-    return;
-  }
   const int n = field<int32_t>(scf, rec::scf_data::kNbf);
   if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
   // The SCF input always leaves "oa" and "ob" (half the spatial occupations
