@@ -107,6 +107,7 @@ double value_after(const std::string& text, const std::string& key) {
 }
 
 TEST(SecondOrder, OneFunctionPerBlockAgainstGramSchmidt) {
+  memm(nullptr, uint64_t{1} << 22, 0);
   std::mt19937 g(41);
   const int n = 3;
   Matrix S = random_spd(n, g), F = random_matrix(n, n, g);
