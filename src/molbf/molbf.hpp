@@ -1,6 +1,7 @@
 // Molecular basis functions and fragment density fitting.
 #pragma once
 
+#include "molbf/atom_blocked_sets.hpp"    // mbf_atomic, mbf_optCno: atom-blocked orthonormal sets, core-orthogonal localised occupied functions
 #include "molbf/atom_localisation.hpp"    // mbf_loc, mbf_floc, mbf_tloc, mbf_x0loc: localisation of atom-grouped orbitals by the field functional
 #include "molbf/atomic_energy.hpp"       // mbf_Ea, mbf_Ea1: atomic model-Hamiltonian energy term (Eh) with gradient and directional changes
 #include "molbf/atomic_integrals.hpp"    // mbf_s0, mbf_h0, mbf_cbas, mbf_frad: atomic overlap, model Hamiltonian, stored functions, <r>
