@@ -24,6 +24,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
 #include "molbf/atom_localisation.hpp"
 #include "molbf/atomic_energy.hpp"
 #include "molbf/atomic_integrals.hpp"
@@ -55,6 +56,11 @@ constexpr int kLocOuter = 64, kLocInner = 64;
 constexpr int kMaxOptimisation = 32;
 constexpr int kGeneralContraction = 2;  // basis type of generally contracted sets
 constexpr char kCoefficientGroup[] = "at_c";
+// The timers of the report: set-up and Fock matrices, the optimisation of
+// the atomic functions, the second-order sums and the five stages.
+constexpr char kTimeSetup[] = "MBF set-up";
+constexpr char kTimeOptimisation[] = "MBF optimisation";
+constexpr char kTimeStages[] = "MBF stages";
 
 // out (packed m) = B^T A B, A packed N, B N x m; collective.
 void project(double* out, const double* A, const double* B, int N, int m) {
@@ -92,6 +98,7 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
                  int mode, int level, int print) {
   (void)print;  // no caller asks for the matrix prints
   // Set-up: every process builds the descriptors from the shared basis.
+  timer(kTimeSetup, '-');
   MoleculeBlock* mol = rdmol(1, mol_rec);
   BasisBlock* basis = rdbas(1, basis_rec, mol);
   const int natoms = mol->natom;
@@ -199,11 +206,15 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
   if (restricted != 0) spin[1].F = spin[0].F;
   const int two_fock = restricted == 0 ? 1 : 0;
   const double E0 = spin[0].E0 + spin[1].E0;
+  timer(kTimeSetup, '+');
   // Optimisation of the atomic functions.
+  timer(kTimeOptimisation, '-');
   double E = E0;
   mbf_c1opt(C.data(), eps.data(), &E, &Ea, spin[0].F.data(), spin[1].F.data(), w, kOptTolerance, S.data(),
             spin[0].occ.data(), spin[1].occ.data(), H0.data(), n, c, o, L, natoms, Na, Nb, two_fock, 0,
             mode == 1 ? kMaxOptimisation : 1);
+  timer(kTimeOptimisation, '+');
+  timer(kTimeStages, '-');
   if (master) {
     mbf_frad(C.data(), R.data(), blocks, L, n, natoms);
     mbf_print_cmm(C.data(), eps.data(), R.data(), n, c, o, L, natoms);
@@ -312,6 +323,7 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
   }
   if (master) std::fflush(stdout);
   arena_free(mol);
+  timer(kTimeStages, '+');
 }
 
 }  // namespace qv
