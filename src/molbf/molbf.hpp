@@ -15,13 +15,14 @@
 #include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm: the count table and the functions with energies and radii
 #include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
+#include "molbf/molecule_energy.hpp"      // mbf_Dm, mbf_E_1p: one molecule's reference energy and density blocks, its MBF energy with derivatives (Eh)
 #include "molbf/molecule_list.hpp"       // MbfMoleculeList, mbf_list, mbf_watm: the training molecules and per-element weights
-#include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes
+#include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes, and their one-process forms mbf_Eo_1p, mbf_Eco_1p
 #include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
 #include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_ordc: projection norms of orbitals onto a span, stable reordering by them
 #include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)
 #include "molbf/projection_optimisation.hpp"  // mbf_E, mbf_c1opt: the functional over the blocks (Eh) and its Newton optimisation
-#include "molbf/second_order.hpp"        // mbf_E2, mbf_E2o: first-order block energies plus the second-order coupling sums (Eh)
+#include "molbf/second_order.hpp"        // mbf_E2, mbf_E2o: first-order block energies plus the second-order coupling sums (Eh); mbf_E2v_1p for one molecule over three sets
 #include "molbf/training_files.hpp"      // MbfMoleculeData, mbf_path, mbf_inpatmol, mbf_inpfmol: element counts, atom sets and matrices of the training files
 
 namespace qv {

@@ -28,6 +28,7 @@
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -90,14 +91,15 @@ void drop_cv(Dense& A, int nc, int n) {
 
 // Inverse of the packed core block (order nc) from its canonical
 // orthogonalisation (|s|^-1); collective.
-Dense core_inverse(const double* Scc, int nc) {
+Dense core_inverse(const double* Scc, int nc, bool local) {
+  const bool lead = local || master;
   double* work = arena_alloc<double>(packed_size(nc) + int64_t{nc} * nc + nc + 1);
   double* V = work + packed_size(nc);
   double* s = V + int64_t{nc} * nc;
-  if (master) std::copy(Scc, Scc + packed_size(nc), work);
-  diagonalize(work, V, s, nc);
+  if (lead) std::copy(Scc, Scc + packed_size(nc), work);
+  (local ? diagm : diagonalize)(work, V, s, nc);
   Dense A(static_cast<size_t>(nc) * nc, 0.0);
-  if (master)
+  if (lead)
     for (int k = 0; k < nc; ++k)
       for (int j = 0; j < nc; ++j)
         for (int i = 0; i < nc; ++i)
@@ -106,10 +108,18 @@ Dense core_inverse(const double* Scc, int nc) {
   return A;
 }
 
-}  // namespace
-
-void mbf_Eo(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F,
-            const double* S, const double* dF, const double* dS, int n, int na, int nb, int count) {
+// The functional on every process together (local false: collective
+// eigen-solver and products, results on the master) or on the calling
+// process alone.
+void eo(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F, const double* S,
+        const double* dF, const double* dS, int n, int na, int nb, int count, bool local) {
+  const bool master = local || qv::master;
+  auto multiply = [local](const double* A, const double* B, double* C, int n1, int k, int m, double alpha, double beta,
+                          int ca, int cb,
+                          int cc) { (local ? mulmm : qv::multiply)(A, B, C, n1, k, m, alpha, beta, ca, cb, cc); };
+  auto diagonalize = [local](double* A, double* V, double* w2, int k) {
+    (local ? diagm : qv::diagonalize)(A, V, w2, k);
+  };
   const int64_t np = packed_size(n), nn = int64_t{n} * n;
   if (master) {
     *E = 0.0;
@@ -177,18 +187,48 @@ void mbf_Eo(double* E, double* D, double* Wn, double* dD, double* dWn, const dou
   arena_free(work);
 }
 
+void eco(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F, const double* S,
+         const double* dF, const double* dS, int nc, int no, int na, int nb, int count, bool local);
+
+}  // namespace
+
+void mbf_Eo(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F,
+            const double* S, const double* dF, const double* dS, int n, int na, int nb, int count) {
+  eo(E, D, Wn, dD, dWn, w, F, S, dF, dS, n, na, nb, count, false);
+}
+
 void mbf_Eco(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F,
              const double* S, const double* dF, const double* dS, int nc, int no, int na, int nb, int count) {
+  eco(E, D, Wn, dD, dWn, w, F, S, dF, dS, nc, no, na, nb, count, false);
+}
+
+void mbf_Eo_1p(double* E, double* D, double* Wn, double* dD, double* dWn, const double* F, const double* S,
+               const double* dF, const double* dS, int n, int na, int nb, int count) {
+  const std::vector<double> ones(static_cast<size_t>(n) + 1, 1.0);
+  eo(E, D, Wn, dD, dWn, ones.data(), F, S, dF, dS, n, na, nb, count, true);
+}
+
+void mbf_Eco_1p(double* E, double* D, double* Wn, double* dD, double* dWn, const double* F, const double* S,
+                const double* dF, const double* dS, int nc, int no, int na, int nb, int count) {
+  const std::vector<double> ones(static_cast<size_t>(nc + no) + 1, 1.0);
+  eco(E, D, Wn, dD, dWn, ones.data(), F, S, dF, dS, nc, no, na, nb, count, true);
+}
+
+namespace {
+
+void eco(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F, const double* S,
+         const double* dF, const double* dS, int nc, int no, int na, int nb, int count, bool local) {
+  const bool master = local || qv::master;
   const int n = nc + no;
   if (nc < 1) {
-    mbf_Eo(E, D, Wn, dD, dWn, w, F, S, dF, dS, n, na, nb, count);
+    eo(E, D, Wn, dD, dWn, w, F, S, dF, dS, n, na, nb, count, local);
     return;
   }
   const int64_t np = packed_size(n);
   // The core block of S, its inverse and the projection M.
   std::vector<double> Scc(static_cast<size_t>(packed_size(nc)));
   if (master) std::copy(S, S + packed_size(nc), Scc.begin());
-  const Dense Ac = core_inverse(Scc.data(), nc);
+  const Dense Ac = core_inverse(Scc.data(), nc, local);
   Dense Sf, Ff, Mx(static_cast<size_t>(n) * n, 0.0), Sco(static_cast<size_t>(nc) * no, 0.0);
   std::vector<Dense> dMx(static_cast<size_t>(count)), dAc(static_cast<size_t>(count));
   std::vector<double> Ft(np), St(np), dFt(np * count), dSt(np * count);
@@ -242,8 +282,8 @@ void mbf_Eco(double* E, double* D, double* Wn, double* dD, double* dWn, const do
   }
   // The functional of the projected pair.
   std::vector<double> Dt(np), Wt(np), dDt(np * count), dWt(np * count);
-  mbf_Eo(E, Dt.data(), Wt.data(), dDt.data(), dWt.data(), w, Ft.data(), St.data(), dFt.data(), dSt.data(), n, na, nb,
-         count);
+  eo(E, Dt.data(), Wt.data(), dDt.data(), dWt.data(), w, Ft.data(), St.data(), dFt.data(), dSt.data(), n, na, nb, count,
+     local);
   if (!master) return;
   const Dense Dl = unpack(Dt.data(), n);
   Dense Wl = unpack(Wt.data(), n);  // W~ = -Wn~
@@ -303,5 +343,7 @@ void mbf_Eco(double* E, double* D, double* Wn, double* dD, double* dWn, const do
     pack_into(dWn + np * k, dWf, n);
   }
 }
+
+}  // namespace
 
 }  // namespace qv

@@ -20,4 +20,11 @@ void mbf_Eo(double* E, double* D, double* Wn, double* dD, double* dWn, const dou
 void mbf_Eco(double* E, double* D, double* Wn, double* dD, double* dWn, const double* w, const double* F,
              const double* S, const double* dF, const double* dS, int nc, int no, int na, int nb, int count);
 
+// The two on the calling process alone, every orbital weight 1 (the
+// per-molecule functionals of the fitting task).
+void mbf_Eo_1p(double* E, double* D, double* Wn, double* dD, double* dWn, const double* F, const double* S,
+               const double* dF, const double* dS, int n, int na, int nb, int count);
+void mbf_Eco_1p(double* E, double* D, double* Wn, double* dD, double* dWn, const double* F, const double* S,
+                const double* dF, const double* dS, int nc, int no, int na, int nb, int count);
+
 }  // namespace qv

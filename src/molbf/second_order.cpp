@@ -23,6 +23,7 @@
 #include "molbf/atomic_sets.hpp"
 #include "molbf/fock_products.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -86,15 +87,15 @@ Block spectral(const Block& A, double power) {
   return R;
 }
 
-}  // namespace
+// The blocks orthogonalised in turn and F diagonalised in each: the block
+// energies (each ascending) and orbitals (n x size, by columns).
+struct BlockOrbitals {
+  std::vector<double> eps[3];
+  Block O[3] = {Block(0, 0), Block(0, 0), Block(0, 0)};
+};
 
-void mbf_E2o(double* E, const double* F, const double* S, const double* w, int nc, int no, int nv, int na, int nb) {
-  if (!master) return;
-  const int n = nc + no + nv;
-  Block Sf(n, n), Ff(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) Sf(i, j) = S[packed_index(i, j)], Ff(i, j) = F[packed_index(i, j)];
-  const int o0 = nc, v0 = nc + no;
+BlockOrbitals block_orbitals(const Block& Sf, const Block& Ff, int nc, int no, int nv) {
+  const int n = nc + no + nv, o0 = nc, v0 = nc + no;
   const Block Ac = spectral(part(Sf, 0, 0, nc, nc), -1.0);
   const Block Sco = part(Sf, 0, o0, nc, no), Scv = part(Sf, 0, v0, nc, nv), Sov = part(Sf, o0, v0, no, nv);
   Block Tco = mul(Ac, Sco);
@@ -113,23 +114,39 @@ void mbf_E2o(double* E, const double* F, const double* S, const double* w, int n
     for (int i = 0; i < no; ++i) M(o0 + i, v0 + j) = Tov(i, j);
   }
   const Block B = mul(M, spectral(mul(M, mul(Sf, M), true), -0.5));
-  // Orbitals of each block and their energies.
   const int first[3] = {0, o0, v0}, size[3] = {nc, no, nv};
-  Block O[3] = {Block(n, 0), Block(n, 0), Block(n, 0)};
-  std::vector<double> eps[3];
+  BlockOrbitals r;
   for (int b = 0; b < 3; ++b) {
     const Block Bb = part(B, 0, first[b], n, size[b]);
     Block V(0, 0);
-    eigen(mul(Bb, mul(Ff, Bb), true), V, eps[b]);
-    O[b] = mul(Bb, V);
+    eigen(mul(Bb, mul(Ff, Bb), true), V, r.eps[b]);
+    r.O[b] = mul(Bb, V);
   }
+  return r;
+}
+
+void dense_pair(Block& Sf, Block& Ff, const double* S, const double* F, int n) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) Sf(i, j) = S[packed_index(i, j)], Ff(i, j) = F[packed_index(i, j)];
+}
+
+}  // namespace
+
+void mbf_E2o(double* E, const double* F, const double* S, const double* w, int nc, int no, int nv, int na, int nb) {
+  if (!master) return;
+  const int n = nc + no + nv;
+  Block Sf(n, n), Ff(n, n);
+  dense_pair(Sf, Ff, S, F, n);
+  const BlockOrbitals b = block_orbitals(Sf, Ff, nc, no, nv);
+  const std::vector<double>* eps = b.eps;
+  const int size[3] = {nc, no, nv};
   std::vector<double> e;
-  for (int b = 0; b < 3; ++b) e.insert(e.end(), eps[b].begin(), eps[b].begin() + size[b]);
+  for (int k = 0; k < 3; ++k) e.insert(e.end(), eps[k].begin(), eps[k].begin() + size[k]);
   double E1 = 0.0;
   for (int i = 0; i < std::min(na, n); ++i) E1 += w[i] * e[i];
   for (int i = 0; i < std::min(nb, n); ++i) E1 += w[i] * e[i];
-  const Block Foc = mul(O[1], mul(Ff, O[0]), true), Fvc = mul(O[2], mul(Ff, O[0]), true);
-  const Block Fvo = mul(O[2], mul(Ff, O[1]), true);
+  const Block Foc = mul(b.O[1], mul(Ff, b.O[0]), true), Fvc = mul(b.O[2], mul(Ff, b.O[0]), true);
+  const Block Fvo = mul(b.O[2], mul(Ff, b.O[1]), true);
   double E2oc = 0.0, E2vc = 0.0, E2vo = 0.0;
   const int spins = nb > 0 ? 2 : 1;
   for (int s = 0; s < spins; ++s) {
@@ -144,6 +161,45 @@ void mbf_E2o(double* E, const double* F, const double* S, const double* w, int n
   const double E2 = E2oc + E2vc + E2vo;
   std::printf(" E2oc = %13.10lf\n E2vc = %13.10lf\n E2vo = %13.10lf\n E2   = %13.10lf\n", E2oc, E2vc, E2vo, E2);
   *E = E1 + E2;
+}
+
+void mbf_E2v_1p(double* E, const double* F, const double* S, double** const* C, const int32_t* rows, const int32_t* L,
+                const int32_t* const* n, const int32_t* const* first, const int32_t* const* second,
+                const int32_t* const* third, int Nq, int N1, int N2, int N3, int na, int nb, int print) {
+  MbfProductSets sets;
+  sets.rows = rows, sets.L = L, sets.n = n, sets.c = first, sets.o = second, sets.v = third, sets.natoms = Nq;
+  const int m = N1 + N2 + N3;
+  std::vector<double> Sm(static_cast<size_t>(packed_size(m)) + 1), Fm(Sm.size());
+  mbf_CnoFnnCno(Sm.data(), S, C, nullptr, sets);
+  mbf_CnoFnnCno(Fm.data(), F, C, nullptr, sets);
+  Block Sf(m, m), Ff(m, m);
+  dense_pair(Sf, Ff, Sm.data(), Fm.data(), m);
+  const BlockOrbitals b = block_orbitals(Sf, Ff, N1, N2, N3);
+  const int size[3] = {N1, N2, N3};
+  Block O(m, m);
+  std::vector<double> e;
+  for (int k = 0, col = 0; k < 3; ++k)
+    for (int j = 0; j < size[k]; ++j, ++col) {
+      e.push_back(b.eps[k][j]);
+      for (int i = 0; i < m; ++i) O(i, col) = b.O[k](i, j);
+    }
+  const Block Fo = mul(O, mul(Ff, O), true);
+  double E1 = 0.0, E2c = 0.0, E2o = 0.0;
+  for (int i = 0; i < std::min(na, m); ++i) E1 += e[i];
+  for (int i = 0; i < std::min(nb, m); ++i) E1 += e[i];
+  for (int N : {na, nb})
+    for (int k = N; k < m; ++k) {
+      for (int j = 0; j < std::min(N1, N); ++j) E2c += Fo(j, k) * Fo(j, k) / (e[j] - e[k]);
+      for (int j = N1; j < N; ++j) E2o += Fo(j, k) * Fo(j, k) / (e[j] - e[k]);
+    }
+  *E = E1 + E2c + E2o;
+  if (print != 0) {
+    std::printf(" E2c = %11.8lf\n E2o = %11.8lf\n", E2c, E2o);
+    std::printf("e:\n");
+    prmat(e.data(), 1, -m, 8);
+    std::printf("C:\n");
+    prmat(O.a.data(), m, m, 8);
+  }
 }
 
 void mbf_E2(double* E, const double* F1, const double* F2, const double* S, double** const* C, const double* w1,

@@ -21,4 +21,14 @@ void mbf_E2o(double* E, const double* F, const double* S, const double* w, int n
 void mbf_E2(double* E, const double* F1, const double* F2, const double* S, double** const* C, const double* w1,
             const double* w2, const MbfProductSets& sets, int na, int nb, int two_fock, int core);
 
+// One molecule on the calling process: the three sets of the count tables
+// (first, second, third; N1, N2, N3 functions) of the blocks C over the
+// molecule's F and S, blocks orthogonalised in turn; E = the sum of the na
+// and nb lowest block energies plus the couplings of the occupied first-set
+// (E2c) and second-set (E2o) orbitals with the empty ones, printed with the
+// orbitals when print is set.
+void mbf_E2v_1p(double* E, const double* F, const double* S, double** const* C, const int32_t* rows, const int32_t* L,
+                const int32_t* const* n, const int32_t* const* first, const int32_t* const* second,
+                const int32_t* const* third, int Nq, int N1, int N2, int N3, int na, int nb, int print);
+
 }  // namespace qv
