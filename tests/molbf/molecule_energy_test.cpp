@@ -147,6 +147,7 @@ TEST(MoleculeEnergy, FullSpanGivesTheReference) {
 }
 
 TEST(MoleculeEnergy, ThreeSetSecondOrderAgainstGramSchmidt) {
+  memm(nullptr, uint64_t{1} << 22, 0);
   std::mt19937 g(41);
   const int m = 3;
   Matrix S = random_spd(m, g), F = random_matrix(m, m, g);
