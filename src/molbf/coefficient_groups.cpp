@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/namelist.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_print.hpp"
@@ -232,6 +233,87 @@ int mbf_cdiag2(double** const* C, double** const* eps, double** const* H, double
       prmat(block, k, k, 8);
     }
   return failed;
+}
+
+void mbf_corth(double** const* C, double** const* S, const int32_t* const* n, const int32_t* const* c,
+               const int32_t* const* o, const int32_t* const* v, const int32_t* L, const double* W, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    if (L[r] < 0) continue;
+    const double scale = W != nullptr ? 1.0 / W[r] : 1.0;
+    for (int l = 0; l <= L[r]; ++l) {
+      const int k = n[r][l];
+      if (k <= 0) continue;
+      Dense Sd = unpack(S[r][l], k);
+      for (double& x : Sd) x *= scale;
+      // Gram-Schmidt in order: the input functions, then unit vectors for
+      // any direction a dependent input leaves out.
+      std::vector<double> out;
+      const double* in = C[r][l];
+      for (int cand = 0; cand < 2 * k && static_cast<int>(out.size()) < k * k; ++cand) {
+        std::vector<double> x(static_cast<size_t>(k), 0.0);
+        if (cand < k)
+          x.assign(in + int64_t{cand} * k, in + int64_t{cand + 1} * k);
+        else
+          x[cand - k] = 1.0;
+        const double before = std::sqrt(std::fabs(sdot(x.data(), Sd, x.data(), k)));
+        for (size_t q = 0; q < out.size() / k; ++q) {
+          const double* y = out.data() + q * k;
+          const double p = sdot(y, Sd, x.data(), k);
+          for (int i = 0; i < k; ++i) x[i] -= p * y[i];
+        }
+        const double norm = std::sqrt(std::fabs(sdot(x.data(), Sd, x.data(), k)));
+        if (!(norm > kNullDirection * std::max(before, 1.0))) continue;
+        for (double& t : x) t /= norm;
+        out.insert(out.end(), x.begin(), x.end());
+      }
+      (void)c, (void)o, (void)v;  // the order itself keeps every leading span
+      std::copy(out.begin(), out.end(), C[r][l]);
+    }
+  }
+}
+
+void mbf_prm(double** const* C, double** const* vectors, double* const* C0, const int32_t* const* n, const int32_t* qo,
+             const int32_t* L, int rows, int full, int base) {
+  for (int r = 0; r < rows; ++r) {
+    if (L[r] < 0) continue;
+    std::printf("\n atom %3d:\n", r + base);
+    if (qo != nullptr && qo[r] > 0 && C0 != nullptr) {
+      prmat(C0[r], n[r][0], n[r][0], 6);
+      std::printf("\n");
+    }
+    for (int l = 0; l <= L[r]; ++l) {
+      const int k = n[r][l];
+      std::printf(" L=%d\n", l);
+      if (vectors != nullptr) {
+        prmat(vectors[r][l], 1, -k, 6);
+        std::printf("\n");
+      }
+      if (full != 0) {
+        prmat(C[r][l], k, k, 6);
+      } else {
+        std::vector<double> P(static_cast<size_t>(packed_size(k)) + 1);
+        for (int i = 0; i < k; ++i)
+          for (int j = 0; j <= i; ++j) P[packed_index(i, j)] = C[r][l][int64_t{j} * k + i];
+        prmat(P.data(), k, 0, 6);
+      }
+    }
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+int64_t mbf_c0mem(double** table, const int32_t* const* n, const int32_t* L, int rows) {
+  int64_t total = 0;
+  for (int r = 0; r < rows; ++r)
+    if (L[r] >= 0) total += int64_t{n[r][0]} * n[r][0];
+  double* data = arena_alloc<double>(total > 0 ? total : 1);
+  int64_t at = 0;
+  for (int r = 0; r < rows; ++r) {
+    if (table != nullptr) table[r] = data + at;
+    if (L[r] >= 0) at += int64_t{n[r][0]} * n[r][0];
+  }
+  for (int64_t i = 0; i < total; ++i) data[i] = 0.0;
+  return total;
 }
 
 }  // namespace qv

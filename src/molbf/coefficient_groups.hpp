@@ -30,4 +30,21 @@ int mbf_read_ca(FILE* stream, const char* group, double* const* C0, double** con
 int mbf_cdiag2(double** const* C, double** const* eps, double** const* H, double** const* S, const int32_t* const* n,
                const int32_t* const* c, const int32_t* const* o, const int32_t* L, int natoms);
 
+// Per row with L >= 0 and l: the square block replaced by a basis
+// orthonormal in the metric S_{row,l} / W[row] (packed; W absent: 1) whose
+// first j functions span the input's first j, for every j up to c + o (+ v
+// when given); the rest completes it from the input's other functions.
+void mbf_corth(double** const* C, double** const* S, const int32_t* const* n, const int32_t* const* c,
+               const int32_t* const* o, const int32_t* const* v, const int32_t* L, const double* W, int rows);
+// Prints per row with L >= 0 "\n atom %3d:\n" (row + base), the C0 block
+// when qo[row] > 0, then per l " L=%d\n", the vector block (when given) as
+// a row and the square block (full n x n, or its packed triangle), six
+// decimals.
+void mbf_prm(double** const* C, double** const* vectors, double* const* C0, const int32_t* const* n, const int32_t* qo,
+             const int32_t* L, int rows, int full, int base);
+// Per row one square block of n[row][0]^2 doubles for the fixed functions,
+// in one arena block (table, when given, receives each row's start);
+// returns the doubles.
+int64_t mbf_c0mem(double** table, const int32_t* const* n, const int32_t* L, int rows);
+
 }  // namespace qv

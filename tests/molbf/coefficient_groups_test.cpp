@@ -138,5 +138,44 @@ TEST(CoefficientGroups, CompletionKeepsTheReadFunctions) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("k=0 l=0 so="), std::string::npos);
 }
 
+TEST(CoefficientGroups, CorthKeepsLeadingSpansAndC0Blocks) {
+  memm(nullptr, uint64_t{1} << 22, 0);
+  std::mt19937 g(12);
+  const int k = 4;
+  const Matrix S = random_spd(k, g);
+  std::vector<double> Sp = pack(S, k);
+  const double W[1] = {2.0};
+  std::vector<double> block = random_matrix(k, k, g);
+  block[k + 0] = 2 * block[0], block[k + 1] = 2 * block[1], block[k + 2] = 2 * block[2], block[k + 3] = 2 * block[3];
+  const std::vector<double> in = block;  // function 1 repeats function 0
+  double* bl[1] = {block.data()};
+  double** C[1] = {bl};
+  double* sl[1] = {Sp.data()};
+  double** St[1] = {sl};
+  const int32_t L[1] = {0}, n0[1] = {k}, c0[1] = {1}, o0[1] = {1};
+  const int32_t* n[1] = {n0};
+  const int32_t* c[1] = {c0};
+  const int32_t* o[1] = {o0};
+  mbf_corth(C, St, n, c, o, nullptr, L, W, 1);
+  // Orthonormal in S / W; function 0 along input function 0.
+  const Matrix O = tmul(block, mul(S, block, k, k, k), k, k, k);
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < k; ++j) EXPECT_NEAR(O[i + k * j] / W[0], i == j ? 1.0 : 0.0, 1e-12);
+  const double ratio = block[0] / in[0];
+  for (int i = 0; i < k; ++i) EXPECT_NEAR(block[i], ratio * in[i], 1e-12);
+  EXPECT_GT(ratio, 0.0);
+  // Per-row fixed-function blocks: n^2 each, rows without functions none.
+  const int32_t L3[3] = {0, -1, 0}, a[1] = {3}, b[1] = {2};
+  const int32_t* n3[3] = {a, nullptr, b};
+  double* table[3];
+  EXPECT_EQ(mbf_c0mem(table, n3, L3, 3), 9 + 4);
+  EXPECT_EQ(table[2] - table[0], 9);
+  EXPECT_EQ(table[2][3], 0.0);
+  // The block print opens each row with its number.
+  testing::internal::CaptureStdout();
+  mbf_prm(C, nullptr, nullptr, n, nullptr, L, 1, 1, 8);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 17), "\n atom   8:\n L=0\n");
+}
+
 }  // namespace
 }  // namespace qv
