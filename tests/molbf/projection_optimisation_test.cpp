@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ constexpr int N2 = 11;
 struct Case {
   int two_fock, core, na, nb;
 };
+
+// Readable test names: fock1/2, core0/1, na, nb.
+void PrintTo(const Case& k, std::ostream* os) {
+  *os << "fock" << (k.two_fock + 1) << "_core" << k.core << "_" << k.na << "_" << k.nb;
+}
 
 class MbfEnergy : public ::testing::TestWithParam<Case> {};
 
