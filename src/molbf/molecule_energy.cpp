@@ -42,7 +42,14 @@ void mbf_Dm(double* E_ref, double** const* P, const double* F, const double* S, 
       for (int j = 0; j <= i; ++j) D[packed_index(i, j)] += occ * x[i] * x[j];
   }
   *E_ref = sum;
-  mbf_addln(P, D.data(), n, L, rows, Nq, w);
+  // mbf_addln reads the descriptors per atom: those of each atom's row.
+  std::vector<int32_t> La(static_cast<size_t>(Nq) + 1);
+  std::vector<const int32_t*> na_(static_cast<size_t>(Nq) + 1);
+  for (int a = 0; a < Nq; ++a) {
+    const int r = rows != nullptr ? rows[a] : a;
+    La[a] = L[r], na_[a] = n[r];
+  }
+  mbf_addln(P, D.data(), na_.data(), La.data(), rows, Nq, w);
 }
 
 void mbf_E_1p(double* E, double** const* G, double** const* G2, double** const* C, double** const* C2, const double* F,
