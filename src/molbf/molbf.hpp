@@ -1,13 +1,28 @@
 // Molecular basis functions and fragment density fitting.
 #pragma once
 
+#include "molbf/atom_blocked_sets.hpp"    // mbf_atomic, mbf_optCno: atom-blocked orthonormal sets, core-orthogonal localised occupied functions
+#include "molbf/atom_localisation.hpp"    // mbf_loc, mbf_floc, mbf_tloc, mbf_x0loc: localisation of atom-grouped orbitals by the field functional
+#include "molbf/atomic_energy.hpp"       // mbf_Ea, mbf_Ea1: atomic model-Hamiltonian energy term (Eh) with gradient and directional changes
 #include "molbf/atomic_integrals.hpp"    // mbf_s0, mbf_h0, mbf_cbas, mbf_frad: atomic overlap, model Hamiltonian, stored functions, <r>
 #include "molbf/atomic_orthonormal.hpp"  // mbf_invsqrt, mbf_atco, mbf_atoo: inverse square roots, per-atom orthonormalisation and alignment
 #include "molbf/atomic_sets.hpp"         // MbfAtomSets, mbf_nbas, mbf_nf, mbf_nf1, mbf_clmem, mbf_c10: descriptors, counts, blocks
 #include "molbf/block_diagonalisation.hpp"  // mbf_cdiag, mbf_c1d: per-l generalised eigenproblems, natural functions, rotations within groups
+#include "molbf/coefficient_groups.hpp"    // mbf_print_ca, mbf_read_ca, mbf_cdiag2, mbf_corth, mbf_prm, mbf_c0mem: coefficient groups, completion and orthonormalisation of read blocks, block print
+#include "molbf/coefficient_parameters.hpp"  // mbf_nx, mbf_clx, mbf_clg, mbf_cly, mbf_n0x, mbf_c0x, mbf_c0g: orthogonal-mixing parameters of the blocks
+#include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
 #include "molbf/function_blocks.hpp"     // mbf_addln, mbf_Cno, mbf_wo: component-averaged atom blocks, functions from the blocks, inverse radii
+#include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm: the count table and the functions with energies and radii
+#include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
+#include "molbf/molecule_energy.hpp"      // mbf_Dm, mbf_E_1p: one molecule's reference energy and density blocks, its MBF energy with derivatives (Eh)
 #include "molbf/molecule_list.hpp"       // MbfMoleculeList, mbf_list, mbf_watm: the training molecules and per-element weights
+#include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes, and their one-process forms mbf_Eo_1p, mbf_Eco_1p
+#include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
+#include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_ordc: projection norms of orbitals onto a span, stable reordering by them
+#include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)
+#include "molbf/projection_optimisation.hpp"  // mbf_E, mbf_c1opt: the functional over the blocks (Eh) and its Newton optimisation
+#include "molbf/second_order.hpp"        // mbf_E2, mbf_E2o: first-order block energies plus the second-order coupling sums (Eh); mbf_E2v_1p for one molecule over three sets
 #include "molbf/training_files.hpp"      // MbfMoleculeData, mbf_path, mbf_inpatmol, mbf_inpfmol: element counts, atom sets and matrices of the training files
 
 namespace qv {

@@ -18,6 +18,10 @@
 #include "properties/analysis/records.hpp"
 #include "dft/grids/density_analysis.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "molbf/projection_analysis.hpp"
+#include "molbf/records.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
 #include "properties/analysis/atomic_multipoles.hpp"
@@ -270,6 +274,32 @@ void multipole_fits(int hamiltonian) {
       disk_free(r);
 }
 
+// The projection onto molecular basis functions under the first of its keys
+// present: MBF0 (mode 0), MBF1 (-1), MBF2 (-2), MBF (1).
+void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, bool restricted) {
+  int mode = 2;
+  const struct {
+    const char* key;
+    int mode;
+  } table[] = {{"MBF0", 0}, {"MBF1", -1}, {"MBF2", -2}, {"MBF", 1}};
+  for (const auto& k : table)
+    if (strkey(keys, k.key) > 0) {
+      mode = k.mode;
+      break;
+    }
+  if (mode == 2) return;
+  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
+  if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+  // The SCF input always leaves "oa" and "ob" (half the spatial occupations
+  // of its guess), so they say nothing about fractional occupations: the
+  // projection takes the Na and Nb lowest orbitals of each spin.
+  const bool ecp = field<int32_t>(scf, rec::scf_data::kNecp) > 0;
+  mbf_projCnn(nullptr, nullptr, mbf_rec::kFa, mbf_rec::kFb, mbf_rec::kO, props::kS, 0.0,
+              field<double>(scf, rec::scf_data::kAw), mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
+              nullptr, nullptr, rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
+              restricted ? 1 : 0, mode, 2, 0);
+}
+
 }  // namespace
 
 void set_c6_prints(C6Prints prints) { c6_prints = prints; }
@@ -359,7 +389,8 @@ void scfprint(const char* theory, const char* print_keys) {
     if (!closed) stopf(" print key D2F1: the fit response needs a closed shell\n");
     fit_response(na, hamiltonian);
   }
-  pending_keys(print_keys, {"MBF0", "MBF1", "MBF2", "MBF", "M0BF", "MOBF", "MPBF"});
+  mbf_projection(print_keys, scf, na, nb, restricted);
+  pending_keys(print_keys, {"M0BF", "MOBF", "MPBF"});
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
