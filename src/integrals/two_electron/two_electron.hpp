@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "integrals/two_electron/class_gradient.hpp"         // VffffxDI, VffffxDI_L1: gradient from two-particle records by classes
-#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
+#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, V4ffffI, V4ffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij, addHquartet: direct Coulomb and its derivatives
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk, by classes direct::class_picks) for Fock and gradient twins
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
@@ -29,15 +29,3 @@
 #include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, VffoI, VfffDffo, add_Vfff, movers, index helpers: three-index records
 #include "integrals/two_electron/two_centre_blocks.hpp"      // add_Vff, add_Vffx, mov_VLL, mov_vij, mov_V0LL, mov_v0ij: two-centre blocks
 #include "integrals/two_electron/work_plan.hpp"              // Nbbbb, Nbobo, pair_threshold: the pair table and planned counts
-
-namespace qv {
-
-struct BasisBlock;
-
-// Scalar four-component writers (not built yet).
-double V4ffffI(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
-               int64_t* blocks, double tau, double pair_tau);
-double V4ffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
-                  int64_t* blocks, double tau, double pair_tau);
-
-}  // namespace qv
