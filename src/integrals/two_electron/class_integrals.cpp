@@ -56,9 +56,9 @@ Group group(const BasisBlock* B, int a, int l) {
 // six field derivatives (planes x, y, z carried by the ket pair, then by
 // the bra pair; the kernel's first list is the ket).
 struct Kind {
-  int planes;    // values per function quartet
-  bool strict;   // keep a block only when its largest |value| exceeds tau
-  bool four;     // scalar four-component: large and small sets per function pair
+  int planes;   // values per function quartet
+  bool strict;  // keep a block only when its largest |value| exceeds tau
+  bool four;    // scalar four-component: large and small sets per function pair
 };
 constexpr Kind kPlain{1, false, false};
 constexpr Kind kMagnetic{6, true, false};
@@ -178,8 +178,8 @@ double class_writer(const char* who, const char* name, const BasisBlock* B, cons
 }
 
 // One class list (lA on atom a, lB on atom b, called b first) of the kind.
-void kind_list(PrimitivePair** list, int32_t* count, const BasisBlock* B, int a, int la, int b, int lb,
-               double pair_tau, Kind kind) {
+void kind_list(PrimitivePair** list, int32_t* count, const BasisBlock* B, int a, int la, int b, int lb, double pair_tau,
+               Kind kind) {
   const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
   setdLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, lb, la, kind.four ? kFourExtra : 0,
          kind.four ? kFourSets : 1);
