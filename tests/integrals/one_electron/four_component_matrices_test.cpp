@@ -8,11 +8,13 @@
 //                           count 1, the dipoles' parts summed = flag 1 and
 //                           their large part = SbbrNN;
 // V4bbqNN adds for count 1 (twice gives twice), and any other count than 1
-// or 2 stops with one line.
+// or 2 stops with one line. The gradient drivers against central
+// differences of the traces, with their translational sums.
 #include "integrals/one_electron/four_component_matrices.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,11 +107,85 @@ TEST_F(FourComponentMatrices, Reductions) {
   for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(twice[k], 2.0 * V1[k], 1e-13 * (1.0 + std::fabs(V1[k])));
 }
 
+// d/dR of tr(D S4), tr(D T4), tr(D V4) (flag and count 1), of the flag-2
+// forms (D^L, D^S; the full P of T4bbNN flag 2) and count 2, against
+// central differences (1e-4 bohr) over every coordinate of water.
+TEST_F(FourComponentMatrices, GradientsMatchDifferences) {
+  load(water_a("6-31G*"));
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  const int64_t np = npk(), nn = int64_t{n_} * n_;
+  std::vector<double> D(2 * np), P(nn);
+  for (int64_t k = 0; k < 2 * np; ++k) D[k] = 0.3 * std::cos(0.7 * k) + (k < np ? 0.1 : -0.2);
+  for (int64_t k = 0; k < nn; ++k) P[k] = 0.2 * std::sin(1.1 * k);
+  auto traces = [&](double* t) {
+    std::vector<double> S4(np), S2(2 * np), T4(np), T2(nn), V4(np, 0.0), V2(2 * np);
+    S4bbNN(S4.data(), b_, 1, kFourThr);
+    S4bbNN(S2.data(), b_, 2, kFourThr);
+    T4bbNN(T4.data(), b_, 1, kFourThr);
+    T4bbNN(T2.data(), b_, 2, kFourThr);
+    V4bbqNN(V4.data(), b_, m_, 1, kFourThr);
+    V4bbqNN(V2.data(), b_, m_, 2, kFourThr);
+    for (int k = 0; k < 6; ++k) t[k] = 0.0;
+    for (int64_t k = 0; k < np; ++k) {
+      t[0] += D[k] * S4[k];
+      t[1] += D[k] * S2[k] + D[np + k] * S2[np + k];
+      t[2] += D[k] * T4[k];
+      t[4] += D[k] * V4[k];
+      t[5] += D[k] * V2[k] + D[np + k] * V2[np + k];
+    }
+    for (int64_t k = 0; k < nn; ++k) t[3] += 2.0 * P[k] * T2[k];
+  };
+  // The drivers sum over both triangles; a packed trace counts each
+  // off-diagonal element once: the traces take them twice.
+  const std::vector<double> Dpk = D;
+  for (int t = 0; t < 2; ++t)
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < i; ++j) D[t * np + int64_t{i} * (i + 1) / 2 + j] *= 2.0;
+  const std::vector<double>& Dsym = Dpk;
+  const int n3 = 3 * m_->natom;
+  std::vector<std::vector<double>> G(6, std::vector<double>(n3, 0.0));
+  S4bbxDNN(G[0].data(), Dsym.data(), b_, 1, kFourThr);
+  S4bbxDNN(G[1].data(), Dsym.data(), b_, 2, kFourThr);
+  T4bbxDNN(G[2].data(), Dsym.data(), b_, 1, kFourThr);
+  T4bbxDNN(G[3].data(), P.data(), b_, 2, kFourThr);
+  V4bbqxDNN(G[4].data(), Dsym.data(), b_, m_, 1, kFourThr);
+  V4bbqxDNN(G[5].data(), Dsym.data(), b_, m_, 2, kFourThr);
+  const double h = 1e-4;
+  for (int x = 0; x < n3; ++x) {
+    double tp[6], tm[6];
+    m_->xyz[x] += h;
+    traces(tp);
+    m_->xyz[x] -= 2 * h;
+    traces(tm);
+    m_->xyz[x] += h;
+    for (int k = 0; k < 6; ++k) {
+      const double fd = (tp[k] - tm[k]) / (2 * h);
+      EXPECT_NEAR(G[k][x], fd, 1e-7 * (1.0 + std::fabs(fd))) << "driver " << k << " coordinate " << x;
+    }
+  }
+  for (int k = 0; k < 6; ++k)
+    for (int d = 0; d < 3; ++d) {
+      double sum = 0.0, size = 0.0;
+      for (int a = 0; a < m_->natom; ++a) {
+        sum += G[k][3 * a + d];
+        size = std::max(size, std::fabs(G[k][3 * a + d]));
+      }
+      EXPECT_NEAR(sum, 0.0, 1e-11 * (1.0 + size)) << "driver " << k;
+      if (d == 1) {
+        EXPECT_GT(size, 1e-3);
+      }
+    }
+}
+
 TEST_F(FourComponentMatrices, OtherCountsStop) {
   load(water_a());
   std::vector<double> V(5 * npk());
   for (int count : {0, 3, 5})
+  {
     QV_EXPECT_STOP(V4bbqNN(V.data(), b_, m_, count, kFourThr), "V4bbqNN: count [0-9] is not 1 or 2");
+    QV_EXPECT_STOP(V4bbqxDNN(V.data(), V.data(), b_, m_, count, kFourThr), "V4bbqxDNN: count [0-9] is not 1 or 2");
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // write the blocks of VffffI; with small sets (kinetic balance, c = 137)
 // the two agree with each other and every block is (LL|LL) plus the small
 // terms, which change the oxygen core blocks by the expected relative
-// amount (of order T / c^2).
+// amount (of order T / c^2). The gradient readers refuse l = 9 shells.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "support/atomic_support.hpp"
+#include "support/stop_expect.hpp"
 #include "two_electron_fixture.hpp"
 
 namespace qv {
@@ -84,6 +86,18 @@ TEST_F(FourComponentIntegrals, ReduceToVffffIAndAgreeAcrossWriters) {
   const double rel = it->second[0] / it0->second[0] - 1.0;
   EXPECT_GT(rel, 1e-4);
   EXPECT_LT(rel, 1e-2);
+}
+
+// Shells of l = 9 on every centre would need Boys order 41 in the gradient
+// kernels: both readers refuse at entry, naming the order, before they
+// read the record.
+TEST_F(FourComponentIntegrals, GradientOfLNineShellsIsRefused) {
+  double xyz[3] = {0.0, 0.0, 0.0};
+  const BasisBlock* b = staged_basis({{staged_shell(0, {1.0}, {1.0}), staged_shell(9, {1.5}, {1.0})}}, xyz);
+  std::vector<double> g(3, 0.0);
+  QV_EXPECT_STOP(V4ffffxDI("absent", g.data(), b, 1e-10),
+                 "four-component two-electron gradient needs Boys order 41 for shells of l = 9");
+  QV_EXPECT_STOP(V4ffffxDI_L1("absent", g.data(), b, 1e-10), "needs Boys order 41");
 }
 
 }  // namespace
