@@ -181,8 +181,7 @@ TEST_F(FourComponentMatrices, GradientsMatchDifferences) {
 TEST_F(FourComponentMatrices, OtherCountsStop) {
   load(water_a());
   std::vector<double> V(5 * npk());
-  for (int count : {0, 3, 5})
-  {
+  for (int count : {0, 3, 5}) {
     QV_EXPECT_STOP(V4bbqNN(V.data(), b_, m_, count, kFourThr), "V4bbqNN: count [0-9] is not 1 or 2");
     QV_EXPECT_STOP(V4bbqxDNN(V.data(), V.data(), b_, m_, count, kFourThr), "V4bbqxDNN: count [0-9] is not 1 or 2");
   }
