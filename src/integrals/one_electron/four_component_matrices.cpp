@@ -144,12 +144,12 @@ void S4bbrNN(double* out, const BasisBlock* b, int flag, double thr) {
 void V4bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int count, double thr) {
   // Every process checks, before any row is shared out, so that a bad
   // count cannot leave some processes waiting.
-  if (count != 1 && count != 2)
-    stopf(" V4bbqNN: count %d is not 1 or 2 (the spin-orbit form 5 is not available)\n", count);
+  if (count != 1 && count != 2 && count != 5) stopf(" V4bbqNN: count %d is not 1, 2 or 5\n", count);
   timer(kTimer, '-');
   packed::check_limits("V4bbqNN", b, kSmallExtra);
   const int nfmax = std::max(b->nfmax, 1);
-  double* blk = arena_alloc<double>(2 * int64_t{nfmax} * nfmax);
+  const int kinds = count == 5 ? 5 : 2;
+  double* blk = arena_alloc<double>(int64_t{kinds} * nfmax * nfmax);
   sweeps::matrices(out, b, count, false, count == 1, [&](double* strips, int e) {
     const int nfe = atb(b, e)->nf, cols = b->fatom[e + 1];
     for (int i = 0; i <= e; ++i) {
@@ -159,11 +159,11 @@ void V4bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int count
       if (n == 0) continue;
       for (int A = 0; A < m->natom; ++A)
         if (m->charge[A] != 0.0) Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, 0);
-      ijV4bb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, 2, 1, 1);
+      ijV4bb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, kinds, 1, 1);
       arena_free(list);
       const int nfi = atb(b, i)->nf;
       const int64_t nb = int64_t{nfi} * nfe;
-      scale(blk + nb, nb, kQuarter);
+      scale(blk + nb, (kinds - 1) * nb, kQuarter);
       if (count == 1) add(blk, blk + nb, nb, 1.0);
       for (int c = 0; c < count; ++c) {
         const double* s = blk + c * nb;

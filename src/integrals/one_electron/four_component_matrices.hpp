@@ -27,7 +27,10 @@ void T4bbNN(double* out, const BasisBlock* basis, int flag, double thr);
 // small-component x, y, z (six). Overwrites.
 void S4bbrNN(double* out, const BasisBlock* basis, int flag, double thr);
 // count 1: out += V^LL + 1/4 W0; count 2: out = V^LL, then 1/4 W0 (two
-// matrices). Any other count stops on every process with one line.
+// matrices); count 5: out = V^LL, 1/4 W0, then 1/4 of the z, x, y
+// components of <grad mu^S x V grad nu^S> (antisymmetric: the lower
+// triangle, row >= column, is stored). Any other count stops on every
+// process with one line.
 void V4bbqNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, int count, double thr);
 
 }  // namespace qv

@@ -7,8 +7,9 @@
 //   separate parts:         S4 flag 2 summed = flag 1, V4 count 2 summed =
 //                           count 1, the dipoles' parts summed = flag 1 and
 //                           their large part = SbbrNN;
-// V4bbqNN adds for count 1 (twice gives twice), and any other count than 1
-// or 2 stops with one line. The gradient drivers against central
+// V4bbqNN adds for count 1 (twice gives twice), count 5 keeps the two
+// matrices of count 2 and adds spin-dependent ones, which vanish for s
+// functions on one atom; any other count stops with one line. The gradient drivers against central
 // differences of the traces, with their translational sums.
 #include "integrals/one_electron/four_component_matrices.hpp"
 
@@ -101,6 +102,12 @@ TEST_F(FourComponentMatrices, Reductions) {
   EXPECT_GT(largest(W), 1e-4);
   EXPECT_GT(largest(std::vector<double>(Sr2.begin() + 3 * npk(), Sr2.end())), 1e-6);
 
+  // Count 5: the first two as count 2; the spin-dependent parts are there.
+  std::vector<double> V5 = packed(5);
+  V4bbqNN(V5.data(), b_, m_, 5, kFourThr);
+  for (int64_t k = 0; k < 2 * npk(); ++k) EXPECT_NEAR(V5[k], V2[k], 1e-14 * (1.0 + std::fabs(V2[k])));
+  EXPECT_GT(largest(std::vector<double>(V5.begin() + 2 * npk(), V5.end())), 1e-6);
+
   // Count 1 adds.
   std::vector<double> twice = V1;
   V4bbqNN(twice.data(), b_, m_, 1, kFourThr);
@@ -178,13 +185,25 @@ TEST_F(FourComponentMatrices, GradientsMatchDifferences) {
     }
 }
 
+// s functions on one atom: grad mu x grad nu is r x r = 0, and the
+// spin-dependent matrices vanish.
+TEST_F(FourComponentMatrices, SpinOrbitVanishesForSOnOneAtom) {
+  load({{2, 0.0, 0.0, 0.0, "STO-3G"}});
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  std::vector<double> V5 = packed(5);
+  V4bbqNN(V5.data(), b_, m_, 5, kFourThr);
+  for (int64_t k = 2 * npk(); k < 5 * npk(); ++k) EXPECT_NEAR(V5[k], 0.0, 1e-14);
+  EXPECT_GT(std::fabs(V5[npk()]), 1e-6);
+}
+
 TEST_F(FourComponentMatrices, OtherCountsStop) {
   load(water_a());
   std::vector<double> V(5 * npk());
-  for (int count : {0, 3, 5}) {
-    QV_EXPECT_STOP(V4bbqNN(V.data(), b_, m_, count, kFourThr), "V4bbqNN: count [0-9] is not 1 or 2");
+  for (int count : {0, 3, 4})
+    QV_EXPECT_STOP(V4bbqNN(V.data(), b_, m_, count, kFourThr), "V4bbqNN: count [0-9] is not 1, 2 or 5");
+  for (int count : {0, 3, 5})
     QV_EXPECT_STOP(V4bbqxDNN(V.data(), V.data(), b_, m_, count, kFourThr), "V4bbqxDNN: count [0-9] is not 1 or 2");
-  }
 }
 
 }  // namespace

@@ -70,6 +70,45 @@ TEST_F(FourTransforms, DualToThePotentialTransform) {
   arena_free(list);
 }
 
+// Five components: the spin-dependent blocks of ijV4bb are dual to those of
+// ijD4bb, and vanish for a constant potential (the integral of grad a x
+// grad b is zero) while the scalar ones do not.
+TEST_F(FourTransforms, SpinDependentBlocks) {
+  AtomicBasisBlock* A = block({staged_shell(1, {1.1, 0.5}, {0.6, 0.5}), staged_shell(2, {0.8}, {1.0})}, 0.3);
+  AtomicBasisBlock* B = block({staged_shell(0, {2.0}, {1.0}), staged_shell(1, {0.7}, {1.0})}, -0.2);
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> D(5 * nAB), V(5 * nAB), W(5 * nAB);
+  for (double& v : D) v = u(rng);
+  PrimitivePair* ab;
+  int32_t n;
+  ijbbset(&ab, &n, kFourTA, kFourTB, A, B, 1e-14, 2, 1, 1, 1);
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(ab[k].L); ++t) ab[k].potential[t] = u(rng);
+  ijD4bb(ab, nullptr, kFourTA, kFourTB, A, B, D.data(), n, 5, 1);
+  ijV4bb(ab, nullptr, kFourTA, kFourTB, A, B, V.data(), n, 5, 1, 1);
+  double rhs = 0.0;
+  for (int k = 0; k < n; ++k) rhs += dot(ab[k].density, ab[k].potential, h3(ab[k].L));
+  const double lhs = dot(D.data(), V.data(), 5 * nAB);
+  EXPECT_NEAR(lhs, rhs, 1e-11 * (1.0 + std::fabs(lhs)));
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(ab[k].L); ++t) ab[k].potential[t] = 0.0;
+  const double c[1] = {0.7};
+  ijV4bb(ab, c, kFourTA, kFourTB, A, B, W.data(), n, 5, 1, 1);
+  double so = 0.0, scalar = 0.0;
+  for (int64_t k = 0; k < nAB; ++k) {
+    scalar = std::max(scalar, std::fabs(W[nAB + k]));
+    for (int q = 2; q < 5; ++q) {
+      EXPECT_NEAR(W[q * nAB + k], 0.0, 1e-12);
+      so = std::max(so, std::fabs(V[q * nAB + k]));
+    }
+  }
+  EXPECT_GT(so, 1e-4);
+  EXPECT_GT(scalar, 1e-4);
+  arena_free(ab);
+}
+
 TEST_F(FourTransforms, OneAndFiveComponents) {
   AtomicBasisBlock* A = block(
       {staged_shell(0, {3.0, 0.5}, {0.5, 0.6}), staged_shell(1, {1.1, 0.5}, {0.6, 0.5}), staged_shell(2, {0.8}, {1.0})},

@@ -3,9 +3,11 @@
 // 2 with D^S = D^L equal kinds 1, and kinds 5 with zero spin-dependent
 // densities equal kinds 2; the kinds-2 matrices summed equal kinds 1, which
 // adds (twice gives twice); the adjoint identity c . v(D) = tr D J(c) with
-// the small sets in; other kinds stop with one line.
+// the small sets in; kinds 5 with the spin-dependent terms keeps the first
+// two of kinds 2; other kinds stop with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,6 +98,12 @@ TEST_F(FourComponentFit, ReductionsAndIdentities) {
     }
   for (int64_t a = 0; a < Nf_; ++a) cv += c[a] * v1[a];
   EXPECT_NEAR(cv, tr, 1e-11 * std::fabs(cv));
+  std::vector<double> J5(5 * np, 7.0);
+  V4bbaNN(J5.data(), c.data(), b_, f_, 1, 5, 0.0);
+  double spin = 0.0;
+  for (int64_t k = 0; k < 2 * np; ++k) EXPECT_NEAR(J5[k], J2[k], 1e-13 * (1.0 + std::fabs(J2[k])));
+  for (int64_t k = 2 * np; k < 5 * np; ++k) spin = std::max(spin, std::fabs(J5[k]));
+  EXPECT_GT(spin, 1e-5);
   std::vector<double> twice = J1;
   V4bbaNN(twice.data(), c.data(), b_, f_, 1, 1, 0.0);
   for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(twice[k], 2.0 * J1[k], 1e-12 * (1.0 + std::fabs(J1[k])));
@@ -104,7 +112,7 @@ TEST_F(FourComponentFit, ReductionsAndIdentities) {
 TEST_F(FourComponentFit, OtherKindsStop) {
   std::vector<double> D = density(0.1, 5), v(5 * Nf_), J(5 * tri(N_));
   QV_EXPECT_STOP(V4abbNN(D.data(), v.data(), b_, f_, 1, 3, 0.0), "V4abbNN: 3 density kinds \\(1, 2 or 5\\)");
-  QV_EXPECT_STOP(V4bbaNN(J.data(), v.data(), b_, f_, 1, 5, 0.0), "V4bbaNN: 5 kinds");
+  QV_EXPECT_STOP(V4bbaNN(J.data(), v.data(), b_, f_, 1, 4, 0.0), "V4bbaNN: 4 kinds \\(1, 2 or 5\\)");
 }
 
 }  // namespace
