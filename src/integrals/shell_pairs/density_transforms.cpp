@@ -78,7 +78,7 @@ uint64_t ijDLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A,
       any = 1;
       const int nr = 2 * lr + 1, nsb = 2 * ls + 1;
       for (int n = 0; n < ndens; ++n) {
-        const double c = small > 0 && n % small == 1 ? dr * ds : cr * cs;
+        const double c = small > 0 && n % small != 0 ? dr * ds : cr * cs;
         if (c == 0.0) continue;
         double* blk = t->block[k] + int64_t{n} * nr * nsb;
         const double* d = D + n * nD + muA + int64_t{nfA} * nuB;
@@ -93,9 +93,14 @@ uint64_t ijDLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A,
 // kGradFirst: the centre derivatives of the product (block 2n) plus those of
 // grad . grad of the two functions (block 2n + 1), into six slots per n;
 // kGradSecond: their second derivatives, 21 slots per n.
-enum Order { kValue, kFirst, kSecond, kGradFirst, kGradSecond };
+// kGradValue: the four-component value, component c of set m (block
+// m ncomp + c: the product, grad . grad, the z, x, y of grad x grad) into
+// one slot per set.
+enum Order { kValue, kFirst, kSecond, kGradFirst, kGradSecond, kGradValue };
 
-int raise_of(Order o) { return o == kValue ? 0 : o == kFirst ? 1 : o == kSecond ? 2 : o == kGradFirst ? 3 : 4; }
+int raise_of(Order o) {
+  return o == kValue ? 0 : o == kFirst ? 1 : o == kSecond || o == kGradValue ? 2 : o == kGradFirst ? 3 : 4;
+}
 
 struct Rows {
   const double* E[3];
@@ -114,10 +119,15 @@ struct Rows {
 // Adds the terms of one shell pair (lA, lB) of order `order` into H: density
 // n's component k at H + (n stride + k) nH.
 void add_terms(Order order, const double* block, double* H, const Rows& t, const int32_t* Ixyz, int nH, int lA,
-               int lB, int stride, int ndens) {
+               int lB, int stride, int ndens, int kinds = 2) {
   const int raise = raise_of(order);
   // C4xyzr clears room for all its 30 sets even when it forms the first 12.
-  const int ncomp = order == kValue ? 1 : order == kFirst ? 6 : order == kSecond ? 21 : order == kGradFirst ? 30 : 42;
+  const int ncomp = order == kValue       ? 1
+                    : order == kFirst     ? 6
+                    : order == kSecond    ? 21
+                    : order == kGradValue ? 5
+                    : order == kGradFirst ? 30
+                                          : 42;
   const int c = h3(lA + lB + raise);
   assert(c <= nH);
   const int nAc = ncart(lA), nBc = ncart(lB);
@@ -137,6 +147,10 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
       const int lx = fx + ex, ly = fy + ey, lz = fz + ez;
       if (order == kValue) {
         Cxyz(coef, x, y, z, Ixyz, lx, ly, lz, c);
+      } else if (order == kGradValue) {
+        C4xyz(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+              row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.IJ[0], fx, ex), row(t.IJ[1], fy, ey),
+              row(t.IJ[2], fz, ez), lx, ly, lz, Ixyz, c);
       } else if (order == kFirst) {
         Cxyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
               row(t.J[1], fy, ey), row(t.J[2], fz, ez), Ixyz, lx, ly, lz, c);
@@ -164,6 +178,10 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
       for (int n = 0; n < ndens; ++n) {
         const double w = cart[int64_t{n} * nAc * nBc + ia + nAc * ib];
         if (w == 0.0) continue;
+        if (order == kGradValue) {
+          add(H + int64_t{n / kinds} * stride * nH, coef + int64_t{n % kinds} * c, c, w);
+          continue;
+        }
         if (order == kGradFirst) {
           // Blocks 2m and 2m + 1 both feed the six slots of set m.
           for (int k = 0; k < 6; ++k)
@@ -192,13 +210,19 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
   if (count <= 0) return;
   const int raise = raise_of(order);
   const bool grad = order == kGradFirst || order == kGradSecond;
-  const int K = order == kValue        ? 1
+  // kGradValue: small is the component count (1, 2 or 5).
+  const int kinds = order == kGradValue ? small : 2;
+  const int K = order == kValue || order == kGradValue ? 1
                 : order == kFirst      ? (with_value ? 7 : 6)
                 : order == kGradFirst  ? 6
                 : order == kGradSecond ? 21
                                        : (with_value ? 28 : 21);
-  const int sets = grad ? ndens / 2 : ndens;  // density slots filled per record
-  const int ntab = order == kValue ? 3 : order == kFirst ? 9 : order == kSecond ? 18 : order == kGradFirst ? 24 : 33;
+  const int sets = grad ? ndens / 2 : order == kGradValue ? ndens / kinds : ndens;  // density slots per record
+  const int ntab = order == kValue                            ? 3
+                   : order == kFirst                          ? 9
+                   : order == kSecond || order == kGradValue  ? 18
+                   : order == kGradFirst                      ? 24
+                                                              : 33;
   // Rows of E up to two above the shells' degrees suffice for every form
   // but the last (kGradFirst: I I J and I J J; kGradSecond: I I I J ...).
   const int erows = order == kGradSecond ? 3 : std::min(raise, 2);
@@ -245,7 +269,8 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     table.block[0] = area;
     LLNmem(&table, LA, LB, ndens);
     clear(r->density, int64_t{sets} * K * nH, 0.0);
-    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached, grad && small != 0 ? 2 : 0) != 0) {
+    const int small_every = order == kGradValue ? (kinds > 1 ? kinds : 0) : grad && small != 0 ? 2 : 0;
+    if (ijDLL(&table, D, basA, basB, pa, pb, ndens, reached, small_every) != 0) {
       for (int d = 0; d < 3; ++d) xxcoef(E[d], LA + erows, LB + erows, A[d] - r->centre[d], B[d] - r->centre[d], p);
       for (int d = 0; d < 3 && raise >= 1; ++d) {
         CxxI(I[d], E[d], LA, LB, a);
@@ -272,6 +297,8 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
           double* H = r->density;
           if (order == kValue) {
             add_terms(kValue, blk, H, t, Ixyz, nH, lA, lB, 1, ndens);
+          } else if (order == kGradValue) {
+            add_terms(kGradValue, blk, H, t, Ixyz, nH, lA, lB, 1, ndens, kinds);
           } else if (grad) {
             add_terms(order, blk, H, t, Ixyz, nH, lA, lB, K, ndens);
           } else if (order == kFirst) {
@@ -292,8 +319,8 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
     r->density_max = m;
     if (charge != nullptr && order != kSecond && !grad) {
       const double w = r->prefactor * kInv2Pi;
-      if (order == kValue) {
-        for (int d = 0; d < ndens; ++d) charge[d] += w * r->density[int64_t{d} * nH];
+      if (order == kValue || order == kGradValue) {
+        for (int d = 0; d < sets; ++d) charge[d] += w * r->density[int64_t{d} * nH];
       } else if (!with_value) {
         for (int d = 0; d < ndens; ++d)
           for (int c = 0; c < 6; ++c) charge[6 * d + c] += w * r->density[(int64_t{d} * 6 + c) * nH];
@@ -318,6 +345,11 @@ void ijDbbx(PrimitivePair* list, double* charge, const double* A, const double* 
 void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value) {
   transform(kSecond, with_value != 0, list, nullptr, A, B, basA, basB, D, count, ndens);
+}
+
+void ijD4bb(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, const double* D, int count, int ncomp, int ndens) {
+  transform(kGradValue, false, list, charge, A, B, basA, basB, D, count, ncomp * ndens, ncomp);
 }
 
 void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,

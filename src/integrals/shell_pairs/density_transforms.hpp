@@ -32,6 +32,13 @@ void ijDbbx(PrimitivePair* list, double* charge, const double* A, const double* 
             const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
 void ijDbbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int ndens, int with_value);
+// The four-component value: ncomp (1, 2 or 5) blocks per density n (block
+// n ncomp + c: c = 0 the product with the first sets, c > 0 the small
+// components, grad mu . grad nu and the z, x, y of grad mu x grad nu, with
+// the second sets) into one slot of their sum per density; charge as ijDbb.
+// Lists need lextra 2.
+void ijD4bb(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
+            const AtomicBasisBlock* basB, const double* D, int count, int ncomp, int ndens);
 void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, const double* D, int count, int sets, int small);
 void ijD4bbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,

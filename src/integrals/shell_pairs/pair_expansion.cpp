@@ -169,7 +169,8 @@ void four_component_x(double* out, const double* Ex, const double* Ey, const dou
                       const double* const JJ[3], const double* const IIJ[3], const double* const IJJ[3],
                       const int32_t* Ixyz, int h, int lA, int lB) {
   constexpr int c = Spin ? 35 : 14;
-  constexpr int c0 = Spin ? 35 : 17;
+  // C4xyzr clears all 30 of its components even when it forms 12.
+  constexpr int c0 = Spin ? 35 : 5 + 30;
   static const std::array<int, c0> place = [] {
     std::array<int, c0> p{};
     for (int k = 0; k < 5; ++k) p[k] = Spin || k < 2 ? k : -1;

@@ -52,10 +52,10 @@ struct Tabs {
 // Coefficients of primitive p in the shells of a block: the first set, or
 // the second (small-component) set for the matrices that ask for it.
 struct Coefficients {
-  int every = 0;  // matrix m takes the second set when every > 0 and m % every == 1
+  int every = 0;  // matrix m takes the second set when every > 0 and m % every != 0
   const double* first(const AtomicBasisBlock* b, int p) const { return b->c1 + int64_t{p} * b->ns; }
   const double* of(const AtomicBasisBlock* b, int p, int m) const {
-    return every > 0 && m % every == 1 ? b->c2 + int64_t{p} * b->ns : first(b, p);
+    return every > 0 && m % every != 0 ? b->c2 + int64_t{p} * b->ns : first(b, p);
   }
   bool zero(const AtomicBasisBlock* b, int p, int s) const {
     return b->c1[int64_t{p} * b->ns + s] == 0.0 && (every == 0 || b->c2[int64_t{p} * b->ns + s] == 0.0);
@@ -302,8 +302,7 @@ void ijVbbmh(const PrimitivePair* list, const double* A, const double* B, const 
 void ijV4bb(const PrimitivePair* list, const double* constants, const double* A, const double* B,
             const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int kinds, int sets,
             int small) {
-  if (kinds != 1 && kinds != 2)
-    stopf("\n ijV4bb: %d kinds of block (1 or 2; the spin-dependent terms are not available)\n", kinds);
+  if (kinds != 1 && kinds != 2 && kinds != 5) stopf("\n ijV4bb: %d kinds of block (1, 2 or 5)\n", kinds);
   if (small != 0 && (basA->c2 == nullptr || basB->c2 == nullptr))
     stopf("\n ijV4bb: small-component coefficients asked for a basis without them\n");
   transform(kGrad, list, constants, A, B, basA, basB, V, count, sets, 0, kinds, small);

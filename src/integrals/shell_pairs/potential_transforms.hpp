@@ -18,10 +18,11 @@
 //   ijVbbm  K = 3: the potential with (grad_A phi_a x grad_B phi_b)_q
 //   ijVbbmh K = 9: the mixed moment and field operator, 3 i + j (field i,
 //           moment j), of Cxyzmh
-//   ijV4bb  K = kinds (1 or 2), one potential block per density: q = 0 the
-//           potential with the first coefficient sets; q = 1 grad mu . V
+//   ijV4bb  K = kinds (1, 2 or 5), one potential block per density: q = 0
+//           the potential with the first coefficient sets; q = 1 grad mu .
+//           V grad nu, q = 2, 3, 4 the z, x, y components of grad mu x V
 //           grad nu, with the second (small-component) sets when small != 0,
-//           the first otherwise; constants as shift, on both
+//           the first otherwise; constants as shift, on all
 //   ijV4bbx K = 12: q = 2 d + s, the derivative by coordinate d (Ax, Ay,
 //           Az, Bx, By, Bz) of the ijV4bb matrix s (s = 0 the product, 1
 //           grad mu . V grad nu, coefficient sets as ijV4bb); no constants

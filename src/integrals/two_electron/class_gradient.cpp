@@ -20,6 +20,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/four_component_quartets.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
@@ -41,6 +42,10 @@ using two_electron::shells_of;
 constexpr const char* kTimer = "Two-Electron Gradient";
 constexpr double kPairScale = 0.001;
 constexpr int kSlots = 100;  // setdbbLL: slot 10 l(second) + l(first)
+// Derivative lists of the scalar four-component integrals: three added
+// degrees, fourteen sets (large, small and their six centre derivatives).
+constexpr int kFourExtra = 3;
+constexpr int kFourSets = 14;
 double list_share = 0.5;
 
 struct Group {
@@ -54,13 +59,17 @@ struct Lists {
   PrimitivePair* table[kSlots] = {};
   int32_t count[kSlots] = {};
 
-  void build(const BasisBlock* B, int f, int s, double eps) {
+  void build(const BasisBlock* B, int f, int s, double eps, bool four) {
     held = true;
     first = f;
     second = s;
     const AtomicBasisBlock *F = atom_block(B, f), *S = atom_block(B, s);
-    setdbbLL(table, count, F, S, centre(B, f), centre(B, s), eps, 1, 7);
-    if (table[0] != nullptr) prodbbxLL(table, count, F, S, centre(B, f), centre(B, s));
+    setdbbLL(table, count, F, S, centre(B, f), centre(B, s), eps, four ? kFourExtra : 1, four ? kFourSets : 7);
+    if (table[0] == nullptr) return;
+    if (four)
+      prod4bbxLL(table, count, F, S, centre(B, f), centre(B, s));
+    else
+      prodbbxLL(table, count, F, S, centre(B, f), centre(B, s));
   }
   // Releases these lists and every arena block taken after them.
   void drop() {
@@ -88,6 +97,7 @@ struct GroupLists {
   };
   const BasisBlock* B = nullptr;
   double eps = 0.0;
+  bool four = false;
   std::unordered_map<int64_t, std::pair<PrimitivePair*, int32_t>> kept;
   void* first_kept = nullptr;
   uint64_t budget = 0, used = 0;
@@ -111,8 +121,11 @@ struct GroupLists {
     PrimitivePair* list = nullptr;
     int32_t n = 0;
     const AtomicBasisBlock *F = atom_block(B, f), *S = atom_block(B, s);
-    setdLL(&list, &n, F, S, centre(B, f), centre(B, s), eps, lf, ls, 1, 7);
-    if (n > 0) prodxLL(list, F, S, centre(B, f), centre(B, s), n, lf, ls);
+    setdLL(&list, &n, F, S, centre(B, f), centre(B, s), eps, lf, ls, four ? kFourExtra : 1, four ? kFourSets : 7);
+    if (n > 0 && four)
+      prod4xLL(list, F, S, centre(B, f), centre(B, s), n, lf, ls);
+    else if (n > 0)
+      prodxLL(list, F, S, centre(B, f), centre(B, s), n, lf, ls);
     memm(&after, 0, 'm');
     h.list = list;
     h.n = n;
@@ -152,7 +165,7 @@ struct Class {
 };
 
 
-void read_class(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
+void read_class(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms, bool four) {
   const int S = B->nshell;
   // Every shell's group: the class of a block is four table look-ups and
   // the same class four integer compares.
@@ -184,6 +197,7 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   GroupLists groups;
   groups.B = B;
   groups.eps = eps;
+  groups.four = four;
   if (!atoms) {
     uint64_t room = 0;
     memm(&room, 0, 'm');
@@ -202,9 +216,14 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
     }
     if (nij > 0 && nkl > 0 && c.bound > tau) {
       QuartetGradient q{};
-      VxLLLLD(c.values, &q, nullptr, kl, ij, atom_block(B, c.g[3].atom), Threshold(eps), atom_block(B, c.g[2].atom),
-              atom_block(B, c.g[1].atom), atom_block(B, c.g[0].atom), nkl, nij, c.g[3].l, c.g[2].l, c.g[1].l,
-              c.g[0].l);
+      if (four)
+        V4xLLLLD(c.values, &q, kl, ij, atom_block(B, c.g[3].atom), atom_block(B, c.g[2].atom), Threshold(eps),
+                 atom_block(B, c.g[1].atom), atom_block(B, c.g[0].atom), nkl, nij, c.g[3].l, c.g[2].l, c.g[1].l,
+                 c.g[0].l);
+      else
+        VxLLLLD(c.values, &q, nullptr, kl, ij, atom_block(B, c.g[3].atom), Threshold(eps),
+                atom_block(B, c.g[2].atom), atom_block(B, c.g[1].atom), atom_block(B, c.g[0].atom), nkl, nij,
+                c.g[3].l, c.g[2].l, c.g[1].l, c.g[0].l);
       const int at[4] = {c.g[3].atom, c.g[2].atom, c.g[1].atom, c.g[0].atom};
       for (int x = 0; x < 4; ++x)
         for (int d = 0; d < 3; ++d) gradient[3 * at[x] + d] += q.v[3 * x + d];
@@ -227,11 +246,11 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
         if (!bra_same) {
           ket.drop();
           bra.drop();
-          bra.build(B, g[1].atom, g[0].atom, eps);
+          bra.build(B, g[1].atom, g[0].atom, eps, four);
         }
         if (!ket_same) {
           ket.drop();
-          ket.build(B, g[3].atom, g[2].atom, eps);
+          ket.build(B, g[3].atom, g[2].atom, eps, four);
         }
       } else {
         groups.select(g);
@@ -271,12 +290,20 @@ void read_class(const char* name, double* gradient, const BasisBlock* B, double 
   arena_free(group_of);
 }
 
-void run(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms) {
+void run(const char* name, double* gradient, const BasisBlock* B, double tau, bool atoms, bool four = false) {
+  if (four) {
+    // Every process refuses together, before any work: the kernels' Boys
+    // table ends at order 40.
+    const int order = four_gradient_order(B->lmax, B->lmax, B->lmax, B->lmax);
+    if (order > kPairMaxBoys)
+      stopf(" the four-component two-electron gradient needs Boys order %d for shells of l = %d (at most %d)\n", order,
+            B->lmax, kPairMaxBoys);
+  }
   timer(kTimer, '-');
   const int64_t n = 3 * int64_t{B->natom};
   double* g = master ? gradient : arena_alloc<double>(n);
   if (!master) clear(g, n, 0.0);
-  read_class(name, g, B, tau, atoms);
+  read_class(name, g, B, tau, atoms, four);
   mpi_message(g, n, kMsgDouble, 0, '+');
   if (!master) arena_free(g);
   timer(kTimer, '+');
@@ -292,11 +319,12 @@ void VffffxDI_L1(const char* name, double* gradient, const BasisBlock* B, double
 
 void set_gradient_list_share(double share) { list_share = share < 0.0 ? 0.5 : share; }
 
-void V4ffffxDI(const char*, double*, const BasisBlock*, double) {
-  not_available("the scalar four-component two-electron gradient (V4ffffxDI)");
+void V4ffffxDI(const char* name, double* gradient, const BasisBlock* B, double tau) {
+  run(name, gradient, B, tau, true, true);
 }
-void V4ffffxDI_L1(const char*, double*, const BasisBlock*, double) {
-  not_available("the scalar four-component two-electron gradient by shell groups (V4ffffxDI_L1)");
+
+void V4ffffxDI_L1(const char* name, double* gradient, const BasisBlock* B, double tau) {
+  run(name, gradient, B, tau, false, true);
 }
 void V44ffffxDI(const char*, const BasisBlock*, double*, double) {
   not_available("the spin-dependent four-component two-electron gradient (V44ffffxDI)");

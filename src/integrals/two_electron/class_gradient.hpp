@@ -19,9 +19,12 @@ void VffffxDI(const char* record, double* gradient, const BasisBlock* basis, dou
 void VffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);
 // Test hook: the share of VffffxDI_L1 (a negative value restores 0.5).
 void set_gradient_list_share(double share);
-// The four-component forms (not built: they stop with a reason).
+// The same over the scalar four-component integrals of V4ffffI (and
+// V4ffffI_L1); a basis with l = 9 shells, whose quartet gradients need Boys
+// order 41, is refused at entry with one line.
 void V4ffffxDI(const char* record, double* gradient, const BasisBlock* basis, double tau);
 void V4ffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);
+// The spin-dependent form (not built: it stops with a reason).
 void V44ffffxDI(const char* record, const BasisBlock* basis, double* gradient, double tau);
 
 }  // namespace qv

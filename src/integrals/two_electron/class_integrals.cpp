@@ -16,6 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/four_component_quartets.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
@@ -55,11 +56,30 @@ Group group(const BasisBlock* B, int a, int l) {
 // six field derivatives (planes x, y, z carried by the ket pair, then by
 // the bra pair; the kernel's first list is the ket).
 struct Kind {
-  int planes;    // values per function quartet
-  bool strict;   // keep a block only when its largest |value| exceeds tau
+  int planes;   // values per function quartet
+  bool strict;  // keep a block only when its largest |value| exceeds tau
+  bool four;    // scalar four-component: large and small sets per function pair
 };
-constexpr Kind kPlain{1, false};
-constexpr Kind kMagnetic{6, true};
+constexpr Kind kPlain{1, false, false};
+constexpr Kind kMagnetic{6, true, false};
+constexpr Kind kFour{1, false, true};
+
+// Pair lists of the four-component kind: two added degrees (one gradient on
+// each side) and two Hermite sets per function pair.
+constexpr int kFourExtra = 2;
+constexpr int kFourSets = 2;
+
+// class_lists for the kind.
+bool kind_lists(const BasisBlock* B, int a, int b, double pair_tau, PrimitivePair** list, int32_t* count, Kind kind) {
+  if (!kind.four) return class_lists(B, a, b, pair_tau, list, count, kind.planes != 1);
+  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
+  setdbbLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, kFourExtra, kFourSets);
+  bool any = false;
+  for (int s = 0; s < kClassSlots; ++s) any = any || count[s] > 0;
+  if (!any) return false;
+  prod4bbLL(list, count, Bb, A, centre(B, b), centre(B, a));
+  return true;
+}
 
 // Computes the class (gi gj|gk gl) from its two lists and stores its
 // quartets; ordered: the bra and ket groups are the same pair, so the ket
@@ -73,7 +93,9 @@ void store_class(br::BlockWriter& w, const BasisBlock* B, const Group& gi, const
   double* cls = arena_alloc<double>(int64_t{gi.n} * gj.n * gk.n * gl.n * K);
   const AtomicBasisBlock *bi = atom_block(B, gi.atom), *bj = atom_block(B, gj.atom), *bk = atom_block(B, gk.atom),
                          *bl = atom_block(B, gl.atom);
-  if (kind.planes == 1)
+  if (kind.four)
+    V4LLLL(cls, kl, ij, bl, bk, bj, Threshold(pair_tau), bi, nkl, nij, gl.l, gk.l, gj.l, gi.l);
+  else if (kind.planes == 1)
     VLLLL(cls, nullptr, kl, ij, bl, bk, Threshold(pair_tau), bj, bi, nkl, nij, gl.l, gk.l, gj.l, gi.l);
   else
     VhLLLL(cls, kl, ij, bl, bk, bj, Threshold(pair_tau), bi, nkl, nij, gl.l, gk.l, gj.l, gi.l);
@@ -118,12 +140,12 @@ void atom_pair_classes(br::BlockWriter& w, const BasisBlock* B, const int32_t* t
   for (int a = 0; a < B->natom; ++a)
     for (int b = 0; b <= a; ++b) {
       if (table[tri(a) + b] != Iproc) continue;
-      if (!class_lists(B, a, b, pair_tau, ij, nij, kind.planes != 1)) continue;
+      if (!kind_lists(B, a, b, pair_tau, ij, nij, kind)) continue;
       const int la = atom_block(B, a)->lmax, lb = atom_block(B, b)->lmax;
       for (int c = 0; c <= a; ++c)
         for (int d = 0; d <= (c == a ? b : c); ++d) {
           if (table[tri(c) + d] == -1) continue;
-          if (!class_lists(B, c, d, pair_tau, kl, nkl, kind.planes != 1)) continue;
+          if (!kind_lists(B, c, d, pair_tau, kl, nkl, kind)) continue;
           const int lc = atom_block(B, c)->lmax, ld = atom_block(B, d)->lmax;
           const bool same = c == a && d == b;
           for (int Li = 0; Li <= la; ++Li)
@@ -142,20 +164,35 @@ void atom_pair_classes(br::BlockWriter& w, const BasisBlock* B, const int32_t* t
 
 }  // namespace
 
-double VffffI(const char* name, const BasisBlock* B, const int32_t* table, int64_t* values, int64_t* blocks,
-              double tau, double pair_tau) {
-  two_electron::check_shell_count("VffffI", B->nshell);
+namespace {
+
+double class_writer(const char* who, const char* name, const BasisBlock* B, const int32_t* table, int64_t* values,
+                    int64_t* blocks, double tau, double pair_tau, Kind kind) {
+  two_electron::check_shell_count(who, B->nshell);
   timer(kTimer, '-');
   br::BlockWriter w = br::block_writer_open(name, B, blocks[Iproc], values[Iproc], br::largest_block(B));
-  atom_pair_classes(w, B, table, tau, pair_tau, kPlain);
+  atom_pair_classes(w, B, table, tau, pair_tau, kind);
   block_writer_close(w);
   sum_counts(values, blocks, w);
   return timer(kTimer, '+');
 }
 
-double VffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, int64_t* values, int64_t* blocks,
-                 double tau, double pair_tau) {
-  two_electron::check_shell_count("VffffI_L1", B->nshell);
+// One class list (lA on atom a, lB on atom b, called b first) of the kind.
+void kind_list(PrimitivePair** list, int32_t* count, const BasisBlock* B, int a, int la, int b, int lb, double pair_tau,
+               Kind kind) {
+  const AtomicBasisBlock *A = atom_block(B, a), *Bb = atom_block(B, b);
+  setdLL(list, count, Bb, A, centre(B, b), centre(B, a), pair_tau, lb, la, kind.four ? kFourExtra : 0,
+         kind.four ? kFourSets : 1);
+  if (*count == 0) return;
+  if (kind.four)
+    prod4LL(*list, Bb, A, centre(B, b), centre(B, a), *count, lb, la);
+  else
+    prodLL(*list, Bb, A, centre(B, b), centre(B, a), *count, lb, la);
+}
+
+double group_writer(const char* who, const char* name, const BasisBlock* B, const int32_t* table, int64_t* values,
+                    int64_t* blocks, double tau, double pair_tau, Kind kind) {
+  two_electron::check_shell_count(who, B->nshell);
   timer(kTimer, '-');
   br::BlockWriter w = br::block_writer_open(name, B, blocks[Iproc], values[Iproc], br::largest_block(B));
   // First group number of every atom.
@@ -173,9 +210,8 @@ double VffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, in
           const Group gj = group(B, b, Lj);
           PrimitivePair* ij = nullptr;
           int32_t nij = 0;
-          setdLL(&ij, &nij, atom_block(B, b), atom_block(B, a), centre(B, b), centre(B, a), pair_tau, Lj, Li, 0, 1);
+          kind_list(&ij, &nij, B, a, Li, b, Lj, pair_tau, kind);
           if (nij == 0) continue;
-          prodLL(ij, atom_block(B, b), atom_block(B, a), centre(B, b), centre(B, a), nij, Lj, Li);
           for (int c = 0; c <= a; ++c)
             for (int Lk = 0; Lk <= atom_block(B, c)->lmax; ++Lk) {
               const int x = g0[c] + Lk;
@@ -186,11 +222,10 @@ double VffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, in
                   if (y > x || tri(x) + y > tri(u) + wg || table[tri(x) + y] == -1) continue;
                   PrimitivePair* kl = nullptr;
                   int32_t nkl = 0;
-                  setdLL(&kl, &nkl, atom_block(B, d), atom_block(B, c), centre(B, d), centre(B, c), pair_tau, Ll, Lk,
-                         0, 1);
+                  kind_list(&kl, &nkl, B, c, Lk, d, Ll, pair_tau, kind);
                   if (nkl == 0) continue;
-                  prodLL(kl, atom_block(B, d), atom_block(B, c), centre(B, d), centre(B, c), nkl, Ll, Lk);
-                  store_class(w, B, gi, gj, gk, group(B, d, Ll), ij, nij, kl, nkl, x == u && y == wg, tau, pair_tau);
+                  store_class(w, B, gi, gj, gk, group(B, d, Ll), ij, nij, kl, nkl, x == u && y == wg, tau, pair_tau,
+                              kind);
                   arena_free(kl);
                 }
             }
@@ -201,6 +236,28 @@ double VffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, in
   block_writer_close(w);
   sum_counts(values, blocks, w);
   return timer(kTimer, '+');
+}
+
+}  // namespace
+
+double VffffI(const char* name, const BasisBlock* B, const int32_t* table, int64_t* values, int64_t* blocks,
+              double tau, double pair_tau) {
+  return class_writer("VffffI", name, B, table, values, blocks, tau, pair_tau, kPlain);
+}
+
+double VffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, int64_t* values, int64_t* blocks,
+                 double tau, double pair_tau) {
+  return group_writer("VffffI_L1", name, B, table, values, blocks, tau, pair_tau, kPlain);
+}
+
+double V4ffffI(const char* name, const BasisBlock* B, const int32_t* table, int64_t* values, int64_t* blocks,
+               double tau, double pair_tau) {
+  return class_writer("V4ffffI", name, B, table, values, blocks, tau, pair_tau, kFour);
+}
+
+double V4ffffI_L1(const char* name, const BasisBlock* B, const int32_t* table, int64_t* values, int64_t* blocks,
+                  double tau, double pair_tau) {
+  return group_writer("V4ffffI_L1", name, B, table, values, blocks, tau, pair_tau, kFour);
 }
 
 double VffffhI(const char* name, const char* estimates_record, const BasisBlock* B, int64_t* values,

@@ -22,6 +22,13 @@ double VffffI(const char* record, const BasisBlock* basis, const int32_t* pair_t
 // one list per class pair, empty classes never computed.
 double VffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
                  int64_t* blocks, double tau, double pair_tau);
+// The scalar four-component integrals (LL|LL) + 1/4 (SS|LL) + 1/4 (LL|SS)
+// + 1/16 (SS|SS) (four_component_quartets.hpp) in the same record and
+// order, by atom pairs and by shell-group pairs.
+double V4ffffI(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values, int64_t* blocks,
+               double tau, double pair_tau);
+double V4ffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
+                  int64_t* blocks, double tau, double pair_tau);
 // First derivatives by a uniform magnetic field (London orbitals): six
 // planes of K values per block (x, y, z carried by the ket pair, then by
 // the bra pair), E = 6 (2 Lmax + 1)^4; read with planes = 6. Plans its own

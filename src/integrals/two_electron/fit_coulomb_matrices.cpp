@@ -11,6 +11,8 @@
 // tests/integrals/two_electron/fit_mpi_test.cpp.
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 
+#include <algorithm>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -116,6 +118,47 @@ double VbbaNN(double* J, const double* c, const BasisBlock* B, const BasisBlock*
       ijVbb(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n);
       arena_free(list);
       put_blocks(rows, blocks, n, B->fatom, i, j, 1.0);
+    }
+  });
+  arena_free(blocks);
+  return timer(kTimer, '+');
+}
+
+double V4bbaNN(double* J, const double* c, const BasisBlock* B, const BasisBlock* F, int n, int kinds, double thr) {
+  // Every process refuses together, before any row is built.
+  if (kinds != 1 && kinds != 2 && kinds != 5) stopf(" V4bbaNN: %d kinds (1, 2 or 5)\n", kinds);
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  constexpr int kSmallExtra = 2;  // one gradient on each side
+  timer(kTimer, '-');
+  const int64_t m = int64_t{n} * kinds;
+  // Kinds 2 and 5 overwrite: the gathered rows go onto a cleared output.
+  if (kinds != 1 && master) clear(J, m * tri(B->nbf), 0.0);
+  const int ncomp = std::max(kinds, 2);
+  double* blocks = arena_alloc<double>(std::max<int64_t>(int64_t{B->nfmax} * B->nfmax * ncomp * n, 1));
+  build_and_gather(J, c, B, F, n, m, Packed::kSymmetric, [&](double* rows, int i, const FitAtoms& f) {
+    for (int j = 0; j <= i; ++j) {
+      int32_t count = 0;
+      PrimitivePair* list = pair_list(B, j, i, thr, kSmallExtra, n, &count);
+      if (count == 0) continue;
+      all_fit_potentials(list, count, f, n, 0.0, thr);
+      ijV4bb(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, ncomp, n,
+             1);
+      arena_free(list);
+      // Per vector s: J^LL, W (and the three spin-dependent terms); the
+      // small terms at weight 1/4, W added to J^LL (kinds 1) or all kept
+      // apart, the blocks in the order of the matrices.
+      const int64_t size = int64_t{atom_block(B, i)->nf} * atom_block(B, j)->nf;
+      const int64_t strip = int64_t{B->fatom[i + 1] - B->fatom[i]} * B->fatom[i + 1];
+      for (int s = 0; s < n; ++s) {
+        double* JLL = blocks + int64_t{s} * ncomp * size;
+        scale(JLL + size, (ncomp - 1) * size, 0.25);
+        if (kinds == 1) {
+          add(JLL, JLL + size, size, 1.0);
+          put_blocks(rows + int64_t{s} * strip, JLL, 1, B->fatom, i, j, 1.0);
+        } else {
+          put_blocks(rows + int64_t{s} * ncomp * strip, JLL, ncomp, B->fatom, i, j, 1.0);
+        }
+      }
     }
   });
   arena_free(blocks);

@@ -11,6 +11,14 @@ struct BasisBlock;
 
 // J (n packed symmetric matrices) += sum (mu nu|a) c_s; w as VabbNN.
 double VbbaNN(double* J, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, double w, double thr);
+// The scalar four-component matrices (1/r): kinds 1: J_s += J^LL_s + 1/4 W_s
+// (n matrices); kinds 2: J overwritten with J^LL_s, then 1/4 W_s for each
+// s (2n matrices); kinds 5: J^LL_s, 1/4 W_s, then 1/4 of the z, x, y
+// components of (grad mu^S x grad nu^S|a) c_s,a (5n; antisymmetric, the
+// lower triangle stored); W_s = sum_a (grad mu^S . grad nu^S|a) c_s,a.
+// Other kinds stop on every process with one line.
+double V4bbaNN(double* J, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, int kinds,
+               double thr);
 // Jh (3n packed antisymmetric matrices, matrix 3s + k) += dJ_s/dB_k over
 // London orbitals; every diagonal slot ends at 0.
 double VbbahNN(double* Jh, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, double thr);

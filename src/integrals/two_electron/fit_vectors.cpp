@@ -11,6 +11,8 @@
 // tests/integrals/two_electron/fit_mpi_test.cpp.
 #include "integrals/two_electron/fit_vectors.hpp"
 
+#include <algorithm>
+
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -82,6 +84,42 @@ double VabbNN(const double* D, double* v, const BasisBlock* B, const BasisBlock*
     ijDbb(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n);
     for (int k = 0; k < F->natom; ++k)
       if (f.count[k] > 0) VkDij(f.prims[k], f.far[k], list, f.count[k], count, n, Omega2(w), Threshold(thr));
+  });
+  const int64_t size = int64_t{n} * F->nbf;
+  double* out = master ? v : arena_alloc<double>(size);
+  clear(out, size, 0.0);
+  two_electron::fit_vectors_out(f, F, out, n, fbuf);
+  mpi_message(out, size, kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  return timer(kTimer, '+');
+}
+
+double V4abbNN(const double* D, double* v, const BasisBlock* B, const BasisBlock* F, int n, int kinds, double thr) {
+  // Every process refuses together, before any row is dealt.
+  if (kinds != 1 && kinds != 2 && kinds != 5) stopf(" V4abbNN: %d density kinds (1, 2 or 5)\n", kinds);
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  constexpr int kSmallExtra = 2;  // one gradient on each side
+  timer(kTimer, '-');
+  const int ncomp = std::max(kinds, 2);
+  const PassScratch ps = pass_scratch(B, n * kinds);
+  const int64_t mf2 = int64_t{B->nfmax} * B->nfmax;
+  double* blocks = arena_alloc<double>(std::max<int64_t>(mf2 * ncomp * n, 1));
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, nullptr, n, fbuf);
+  pair_walk(B, D, n * kinds, ps, kSmallExtra, n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    // Per set: the large block, then the small ones at weight 1/4 (kinds 1:
+    // the one matrix serves both).
+    const int64_t nb = int64_t{atom_block(B, i)->nf} * atom_block(B, j)->nf;
+    for (int s = 0; s < n; ++s)
+      for (int k = 0; k < ncomp; ++k) {
+        const double* src = ps.blocks + (int64_t{s} * kinds + (kinds == 1 ? 0 : k)) * nb;
+        double* dst = blocks + (int64_t{s} * ncomp + k) * nb;
+        copy(dst, src, nb);
+        if (k > 0) scale(dst, nb, 0.25);
+      }
+    ijD4bb(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, ncomp, n);
+    for (int k = 0; k < F->natom; ++k)
+      if (f.count[k] > 0) VkDij(f.prims[k], f.far[k], list, f.count[k], count, n, Omega2(0.0), Threshold(thr));
   });
   const int64_t size = int64_t{n} * F->nbf;
   double* out = master ? v : arena_alloc<double>(size);

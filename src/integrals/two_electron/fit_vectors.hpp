@@ -13,6 +13,13 @@ struct BasisBlock;
 
 // v (n vectors of N_f values, overwritten) = sum (a|mu nu) D_s.
 double VabbNN(const double* D, double* v, const BasisBlock* basis, const BasisBlock* fit, int n, double w, double thr);
+// The scalar four-component density: v_s = sum (a|rho_s), rho_s = sum D^L
+// mu^L nu^L + 1/4 sum D^S grad mu^S . grad nu^S (1/r). D: per set, kinds
+// packed matrices: 1 one matrix for both parts, 2 D^L then D^S, 5 D^L, D^S
+// and the x, y, z spin-dependent small-component densities (weight 1/4).
+// Other kinds stop on every process with one line.
+double V4abbNN(const double* D, double* v, const BasisBlock* basis, const BasisBlock* fit, int n, int kinds,
+               double thr);
 // G += dE/dR, E = sum_s c_s . v_s (c: n vectors of N_f).
 double VabbxDDNN(double* G, const double* D, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n,
                  double w, double thr);

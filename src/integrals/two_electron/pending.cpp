@@ -5,12 +5,6 @@
 
 namespace qv {
 
-double V4ffffI(const char*, const BasisBlock*, const int32_t*, int64_t*, int64_t*, double, double) {
-  not_available("the scalar four-component four-index integrals (V4ffffI)");
-}
-double V4ffffI_L1(const char*, const BasisBlock*, const int32_t*, int64_t*, int64_t*, double, double) {
-  not_available("the scalar four-component four-index integrals by shell groups (V4ffffI_L1)");
-}
 double V4bbaxNN(double*, const double*, const BasisBlock*, const BasisBlock*, int, int, double, int) {
   not_available("the nuclear derivatives of the four-component fitted Coulomb matrices (V4bbaxNN)");
 }

@@ -5,16 +5,16 @@
 #include <cstdint>
 
 #include "integrals/two_electron/class_gradient.hpp"         // VffffxDI, VffffxDI_L1: gradient from two-particle records by classes
-#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
+#include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, V4ffffI, V4ffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij, addHquartet: direct Coulomb and its derivatives
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk, by classes direct::class_picks) for Fock and gradient twins
-#include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
+#include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, V4bbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
 #include "integrals/two_electron/fit_integral_records.hpp"   // fit_records: positions of the three-index index and value records
 #include "integrals/two_electron/fit_exponent_gradient.hpp"  // Vbb1DNN, Va1bbDMNN: fit-exponent and fit-coefficient derivatives for fit-set optimisation
 #include "integrals/two_electron/fit_metric.hpp"             // VbbNN, VbbDN, VbbxDDN, VbbxDN, VbbxDNN, VbbxyDDN: the two-centre metric
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn, NVbb: partner atoms and the atom-to-process list of fit integrals
-#include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN: three-index fit vectors
+#include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, V4abbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN: three-index fit vectors
 #include "integrals/two_electron/half_transformed.hpp"      // VboboI, mVonnn, mVonon: half-transformed integrals (lambda x|mu y)
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
 #include "integrals/two_electron/magnetic_three_index.hpp"    // VabbhI: magnetic-field derivative three-index records (London orbitals)
@@ -29,15 +29,3 @@
 #include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, VffoI, VfffDffo, add_Vfff, movers, index helpers: three-index records
 #include "integrals/two_electron/two_centre_blocks.hpp"      // add_Vff, add_Vffx, mov_VLL, mov_vij, mov_V0LL, mov_v0ij: two-centre blocks
 #include "integrals/two_electron/work_plan.hpp"              // Nbbbb, Nbobo, pair_threshold: the pair table and planned counts
-
-namespace qv {
-
-struct BasisBlock;
-
-// Scalar four-component writers (not built yet).
-double V4ffffI(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
-               int64_t* blocks, double tau, double pair_tau);
-double V4ffffI_L1(const char* record, const BasisBlock* basis, const int32_t* pair_table, int64_t* values,
-                  int64_t* blocks, double tau, double pair_tau);
-
-}  // namespace qv

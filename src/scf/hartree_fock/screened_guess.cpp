@@ -112,17 +112,22 @@ void guessVnn(const char* Ca, const char* Cb, const char* ea, const char* eb, co
     mpi_message(entries, static_cast<int64_t>(sizeof(EcpEntry)) * natom, kMsgChar, 0, 'b');
     kind = natom > 0 ? entries[0].kind : 0;
   }
-  if (H != 0) not_available("the scalar four-component screened-nuclei guess (S4bbNN, T4bbNN, V4bbqNN)");
   const GuessBasis* g = b2guess(m, kind >= 1 ? entries : nullptr, a);
 
   const int n = b->nbf;
   const int64_t np = packed_size(n), nn = int64_t{n} * n;
   double* S = arena_alloc<double>(2 * np + 1);
   double* Hc = S + np;
-  SbbNN(S, b, cut);
-  TbbNN(Hc, b, cut);
-  if (kind < 0) TubbNN(Hc, b, entries, cut);
-  VbbqNN(Hc, b, m, cut);
+  if (H != 0) {
+    S4bbNN(S, b, 1, cut);
+    T4bbNN(Hc, b, 1, cut);
+    V4bbqNN(Hc, b, m, 1, cut);
+  } else {
+    SbbNN(S, b, cut);
+    TbbNN(Hc, b, cut);
+    if (kind < 0) TubbNN(Hc, b, entries, cut);
+    VbbqNN(Hc, b, m, cut);
+  }
   if (kind > 0) {
     ECPNN(Hc, b, entries, 0);
     ECLNN(Hc, b, entries);

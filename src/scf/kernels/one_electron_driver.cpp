@@ -53,8 +53,8 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
   if (master) std::printf("\n S,T,V Integrals:");
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
-  if (four != 0) not_available("the scalar four-component one-electron matrix code (S4bbNN, T4bbNN, V4bbqNN)");
-  const EcpEntry* potentials = ecp != nullptr ? read_ecp(ecp, m->natom) : nullptr;
+  // A four-component Hamiltonian takes no core potentials.
+  const EcpEntry* potentials = ecp != nullptr && four == 0 ? read_ecp(ecp, m->natom) : nullptr;
   // A kinetic-correction record belongs with the kinetic energy.
   const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   const int n = b->nbf;
@@ -76,20 +76,35 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
 
   double* work = arena_alloc<double>(9 * np + 1);
   if (S != nullptr) {
-    SbbNN(work, b, cut);
+    if (four != 0)
+      S4bbNN(work, b, 1, cut);
+    else
+      SbbNN(work, b, cut);
     if (master) hf::put(S, 0, work, np);
   }
   if (moments != nullptr) {
     if (master) disk_alloc(moments, 8 * 9 * np);
-    SbbrNN(work, b, cut);
-    SbbrrNN(b, work + 3 * np, cut);
+    if (four != 0) {
+      // The second moments of the four-component metric are not formed.
+      S4bbrNN(work, b, 1, cut);
+      clear(work + 3 * np, 6 * np, 0.0);
+    } else {
+      SbbrNN(work, b, cut);
+      SbbrrNN(b, work + 3 * np, cut);
+    }
     if (master) hf::put(moments, 0, work, 9 * np);
   }
   if (H != nullptr) {
-    TbbNN(work, b, cut);
+    if (four != 0)
+      T4bbNN(work, b, 1, cut);
+    else
+      TbbNN(work, b, cut);
     if (kinetic) TubbNN(work, b, potentials, cut);
     if (master && T != nullptr) hf::put(T, 0, work, np);
-    VbbqNN(work, b, m, cut);
+    if (four != 0)
+      V4bbqNN(work, b, m, 1, cut);
+    else
+      VbbqNN(work, b, m, cut);
     if (potentials != nullptr && !kinetic) {
       ECPNN(work, b, potentials, 0);
       ECLNN(work, b, potentials);
@@ -100,6 +115,8 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
       double* dipole = work + np;
       if (moments != nullptr) {
         if (master) hf::get(moments, 0, dipole, 3 * np);
+      } else if (four != 0) {
+        S4bbrNN(dipole, b, 1, cut);
       } else {
         SbbrNN(dipole, b, cut);
       }
@@ -109,7 +126,7 @@ void intSTV(double cut, const char* molecule, const char* ecp, const char* basis
       }
     }
   }
-  if (london_S != nullptr) {
+  if (london_S != nullptr && four == 0) {
     SbbhNN(work, b, cut);
     if (master) hf::put(london_S, 0, work, 3 * np);
     TbbhNN(work, b, cut);

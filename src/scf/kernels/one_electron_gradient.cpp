@@ -102,11 +102,36 @@ void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, cons
   arena_free(g);
 }
 
+namespace {
+
+// The scalar four-component form of ExSTVm: metric, kinetic and attraction
+// derivatives of S4, T4 and V4; no core potentials; a field would need the
+// derivatives of the four-component dipoles, which are not built.
+void ExSTV4m(const MoleculeBlock* mol, const BasisBlock* b, const double* D, const double* W, double* gradient,
+             double cut, const double* field, int repulsion, int attraction) {
+  const int natom = mol->natom;
+  const int64_t m = 3 * int64_t{natom};
+  int32_t with_field = 0;
+  if (master) with_field = std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) > 0.0 ? 1 : 0;
+  mpi_message(&with_field, 1, kMsgInt32, 0, 'b');
+  if (with_field != 0) not_available("the field gradient with a four-component Hamiltonian (S4bbxrDNN)");
+  double* g = cleared(m);
+  if (master && repulsion != 0) Enn(g, nullptr, mol->xyz, mol->charge, natom);
+  timer("One-Electron Gradient", '0');
+  S4bbxDNN(g, W, b, 1, cut);
+  T4bbxDNN(g, D, b, 1, cut);
+  if (attraction != 0) V4bbqxDNN(g, D, b, mol, 1, cut);
+  timer("One-Electron Gradient", 'r');
+  if (master) copy(gradient, g, m);
+  arena_free(g);
+}
+
+}  // namespace
+
 void ExSTV(const char* molecule, const char* basis, const char* ecp, const char* D, const char* W, const char* gradient,
            double cut, const double* field, int repulsion, int attraction, int four) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  refuse_four(four, "S4bbxDNN, T4bbxDNN, V4bbqxDNN");
   const int64_t m = 3 * int64_t{mol->natom}, np = packed_size(b->nbf);
   double* g = cleared(m + 2 * np);
   double* dens = g + m;
@@ -115,7 +140,10 @@ void ExSTV(const char* molecule, const char* basis, const char* ecp, const char*
     hf::get(D, 0, dens, np);
     hf::get(W, 0, weights, np);
   }
-  ExSTVm(mol, b, ecp, dens, weights, g, cut, field, repulsion, attraction);
+  if (four != 0)
+    ExSTV4m(mol, b, dens, weights, g, cut, field, repulsion, attraction);
+  else
+    ExSTVm(mol, b, ecp, dens, weights, g, cut, field, repulsion, attraction);
   if (master) hf::put(gradient, 0, g, m);
   arena_free(mol);
 }

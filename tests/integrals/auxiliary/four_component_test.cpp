@@ -115,7 +115,6 @@ struct PairSetsFourComponent : qv_test::HermitePair {
   }
   const double* row(int d, int nI, int nJ) const { return T[d][nI][nJ].data() + kHermRow * pi[d] + kHermBlock * pj[d]; }
 
-
   std::vector<double> c4(int k, bool reduced = false) const {
     const int n = qv::cartoff(L() + k + 1);
     const int ncomp = k == 2 ? 5 : k == 3 ? 30 : 42;
@@ -132,9 +131,8 @@ struct PairSetsFourComponent : qv_test::HermitePair {
       qv::C4xyzr(out.data(), QV_ROWS(0, 0), QV_ROWS(1, 0), QV_ROWS(0, 1), nullptr, nullptr, nullptr, QV_ROWS(1, 1),
                  nullptr, nullptr, nullptr, QV_ROWS(2, 1), QV_ROWS(1, 2), l(0), l(1), l(2), idx, n);
     else
-      qv::C4xyzrr(out.data(), QV_ROWS(0, 0), QV_ROWS(1, 0), QV_ROWS(0, 1), QV_ROWS(2, 0), QV_ROWS(1, 1),
-                  QV_ROWS(0, 2), QV_ROWS(2, 1), QV_ROWS(1, 2), QV_ROWS(3, 1), QV_ROWS(2, 2), QV_ROWS(1, 3), l(0),
-                  l(1), l(2), idx, n);
+      qv::C4xyzrr(out.data(), QV_ROWS(0, 0), QV_ROWS(1, 0), QV_ROWS(0, 1), QV_ROWS(2, 0), QV_ROWS(1, 1), QV_ROWS(0, 2),
+                  QV_ROWS(2, 1), QV_ROWS(1, 2), QV_ROWS(3, 1), QV_ROWS(2, 2), QV_ROWS(1, 3), l(0), l(1), l(2), idx, n);
 #undef QV_ROWS
     return out;
   }
@@ -225,10 +223,10 @@ TEST(C4xyz, ExchangeOfCentresFlipsTheCrossProduct) {
   std::vector<double> fwd(5 * n), rev(5 * n);
   auto R = [&](int nI, int nJ, int d) { return s.row(d, nI, nJ); };
   const int32_t* idx = qv::cartpos_table();
-  qv::C4xyz(fwd.data(), R(0, 0, 0), R(0, 0, 1), R(0, 0, 2), R(1, 0, 0), R(1, 0, 1), R(1, 0, 2), R(0, 1, 0),
-            R(0, 1, 1), R(0, 1, 2), R(1, 1, 0), R(1, 1, 1), R(1, 1, 2), s.l(0), s.l(1), s.l(2), idx, n);
-  qv::C4xyz(rev.data(), R(0, 0, 0), R(0, 0, 1), R(0, 0, 2), R(0, 1, 0), R(0, 1, 1), R(0, 1, 2), R(1, 0, 0),
-            R(1, 0, 1), R(1, 0, 2), R(1, 1, 0), R(1, 1, 1), R(1, 1, 2), s.l(0), s.l(1), s.l(2), idx, n);
+  qv::C4xyz(fwd.data(), R(0, 0, 0), R(0, 0, 1), R(0, 0, 2), R(1, 0, 0), R(1, 0, 1), R(1, 0, 2), R(0, 1, 0), R(0, 1, 1),
+            R(0, 1, 2), R(1, 1, 0), R(1, 1, 1), R(1, 1, 2), s.l(0), s.l(1), s.l(2), idx, n);
+  qv::C4xyz(rev.data(), R(0, 0, 0), R(0, 0, 1), R(0, 0, 2), R(0, 1, 0), R(0, 1, 1), R(0, 1, 2), R(1, 0, 0), R(1, 0, 1),
+            R(1, 0, 2), R(1, 1, 0), R(1, 1, 1), R(1, 1, 2), s.l(0), s.l(1), s.l(2), idx, n);
   for (int i = 0; i < 2 * n; ++i) EXPECT_EQ(rev[i], fwd[i]);
   for (int i = 2 * n; i < 5 * n; ++i) EXPECT_EQ(rev[i], -fwd[i]);
 }

@@ -109,7 +109,7 @@ TEST_F(ClassGradient, EmptyRecordAddsNothing) {
 
 using ClassGradientDeath = ClassGradient;
 
-TEST_F(ClassGradientDeath, ForeignRecordAndFourComponentFormsStop) {
+TEST_F(ClassGradientDeath, ForeignRecordStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   density_record(water_b(), Writer::kClasses);
   const int64_t bytes = block_record::header_bytes(b_->nshell) + 8 * 4096;
@@ -123,8 +123,8 @@ TEST_F(ClassGradientDeath, ForeignRecordAndFourComponentFormsStop) {
   disk_write("G", 0, raw.data(), static_cast<int64_t>(raw.size()));
   QV_EXPECT_STOP(gradient(VffffxDI), "'G' \\(5 shells, largest 81\\) is not of this basis");
   QV_EXPECT_STOP(gradient(VffffxDI_L1), "'G' \\(5 shells, largest 81\\) is not of this basis");
-  QV_EXPECT_STOP(gradient(V4ffffxDI), "four-component two-electron gradient \\(V4ffffxDI\\)");
-  QV_EXPECT_STOP(gradient(V4ffffxDI_L1), "\\(V4ffffxDI_L1\\)");
+  QV_EXPECT_STOP(gradient(V4ffffxDI), "'G' \\(5 shells, largest 81\\) is not of this basis");
+  QV_EXPECT_STOP(gradient(V4ffffxDI_L1), "'G' \\(5 shells, largest 81\\) is not of this basis");
 }
 
 }  // namespace

@@ -118,14 +118,49 @@ TEST_F(HfRecords, ValenceShellFaultNamesTheAtom) {
   QV_EXPECT_STOP(guess_Cnf(C.data(), e.data(), b_, 2, 3), "atom 1, valence shell: ");
 }
 
-// The four-component guesses wait for their atomic sets and matrices: each
-// stops with one line naming what is missing.
-TEST_F(HfRecords, FourComponentGuessesStopWithTheirNames) {
+// The four-component atomic core functions wait for their atomic sets: the
+// call stops with one line naming what is missing.
+TEST_F(HfRecords, FourComponentCoreFunctionsStopWithTheirName) {
   load(water());
-  double a[102] = {};
   QV_EXPECT_STOP(basC4nc("Ccore"), "the four-component atomic core functions \\(basC4nc\\) is not available yet");
-  QV_EXPECT_STOP(guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15),
-                 "the scalar four-component screened-nuclei guess \\(S4bbNN, T4bbNN, V4bbqNN\\) is not available yet");
+}
+
+// The scalar four-component screened-nuclei guess (small sets = large / c,
+// the kinetic balance of each primitive): orbitals orthonormal in the
+// four-component metric S4 = S + T / (2 c^2), not in S, energies ascending.
+TEST_F(HfRecords, ScreenedNucleiOrbitalsFourComponent) {
+  load(water("6-31G**"));
+  constexpr double c = 137.0359895;
+  b_->c = c;
+  for (int i = 0; i < b_->natom; ++i) {
+    AtomicBasisBlock* x = b_->atoms[i];
+    for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) x->c2[k] = x->c1[k] / c;
+  }
+  if (master) wrbas("Basis", b_);
+  std::vector<double> S4(npk()), S(npk());
+  S4bbNN(S4.data(), b_, 1, 1e-15);
+  SbbNN(S.data(), b_, 1e-15);
+  guess();  // the orders and records; then the four-component form over them
+  double a[102];
+  for (double& x : a) x = 1.0 / 32.0;
+  a[0] = a[7] = a[1] = 1.0 / 3.0;
+  guessVnn("Ca", "Cb", "ea", "eb", "guess_na", "guess_nb", "Molecule", "Basis", nullptr, a, 1, 0, 1e-15);
+  const int n = n_;
+  const auto C = record("Ca", int64_t{n} * n), e = record("ea", n);
+  auto metric = [&](const std::vector<double>& M, int i, int j) {
+    double x = 0.0;
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q < n; ++q)
+        x += C[i * n + p] * M[p >= q ? p * (p + 1) / 2 + q : q * (q + 1) / 2 + p] * C[j * n + q];
+    return x;
+  };
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) {
+      EXPECT_LE(e[i - 1], e[i]);
+    }
+    for (int j = 0; j <= i; ++j) EXPECT_NEAR(metric(S4, i, j), i == j ? 1.0 : 0.0, 1e-10);
+  }
+  EXPECT_GT(std::fabs(metric(S, 0, 0) - 1.0), 1e-5);  // the oxygen 1s feels the small part
 }
 
 // The screened-nuclei, given-valence and input-matrix guesses have no

@@ -82,12 +82,34 @@ TEST_F(HfRecords, KineticCorrectionJoinsTheKineticEnergy) {
   }
 }
 
-TEST_F(HfRecords, WhatIsNotBuiltStopsWithItsName) {
+// A four-component Hamiltonian over a basis without small-component sets:
+// S is the overlap, T (T4 = c T^LS + c T^SL - c^2 T^SS) zero, H the
+// nuclear attraction alone, the moments the plain dipoles and zero second
+// moments.
+TEST_F(HfRecords, FourComponentMatricesWithoutSmallSets) {
   load(water());
   double enn, F[3] = {0, 0, 0}, nuclear[9];
-  QV_EXPECT_STOP(intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, &enn, F, nuclear, 1),
-                 "scalar four-component one-electron matrix code");
+  testing::internal::CaptureStdout();
+  intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", "T", "Sxyz", nullptr, nullptr, nullptr, nullptr, &enn, F,
+         nuclear, 1);
+  testing::internal::GetCapturedStdout();
+  const int64_t np = npk();
+  std::vector<double> S(np), V(np, 0.0), D(3 * np);
+  SbbNN(S.data(), b_, 1e-15);
+  VbbqNN(V.data(), b_, m_, 1e-15);
+  SbbrNN(D.data(), b_, 1e-15);
+  const auto Sr = record("S", np), Tr = record("T", np), H = record("H", np), M = record("Sxyz", 9 * np);
+  for (int64_t k = 0; k < np; ++k) {
+    EXPECT_NEAR(Sr[k], S[k], 1e-15);
+    EXPECT_EQ(Tr[k], 0.0);
+    EXPECT_NEAR(H[k], V[k], 1e-12 * (1.0 + std::fabs(V[k])));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(M[c * np + k], D[c * np + k], 1e-14);
+    for (int c = 3; c < 9; ++c) EXPECT_EQ(M[c * np + k], 0.0);
+  }
+}
+
+TEST_F(HfRecords, WhatIsNotBuiltStopsWithItsName) {
+  load(water());
   QV_EXPECT_STOP(intVI(1e-10, "Molecule", "Basis", "QNN", "VNNNN", nullptr, 1, 2, 1),
                  "integral storage 2 is not available with a four-component Hamiltonian");
   QV_EXPECT_STOP(intVI(1e-10, "Molecule", "Basis", "QNN", "VNNNN", "VhNNNN", 0, 2, 1),

@@ -251,9 +251,11 @@ TEST_F(OneElectronGradientDeath, FourComponentFormsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   load(water());
   densities();
-  const double zero[3] = {0, 0, 0};
-  QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, zero, 1, 1, 1),
-                 "scalar four-component one-electron derivatives");
+  // The four-component gradient itself is built; in a field it would need
+  // the derivatives of the four-component dipoles.
+  const double field[3] = {0, 0, 0.01};
+  QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, 1, 1, 1),
+                 "the field gradient with a four-component Hamiltonian \\(S4bbxrDNN\\)");
   QV_EXPECT_STOP(ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 1), "S4bbxyDNN");
   QV_EXPECT_STOP(FxSTV("Molecule", "Basis", nullptr, "dS", "dH", 1, kCut, 0), "S4bbxNN");
 }

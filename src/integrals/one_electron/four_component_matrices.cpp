@@ -1,0 +1,179 @@
+// Scalar four-component one-electron matrices. The metric, kinetic and
+// dipole drivers follow the overlap drivers (master, atom pairs j <= i, one
+// S4bbij-family call per pair giving S^LL, T^SL, T^LS and T^SS at once; rows
+// over atom i, columns over atom j); the weights c and c^2 go onto whole
+// blocks before placement. The attraction sweeps atom rows like VbbqNN: the
+// potential of all nuclei is collected in each primitive pair's one slot
+// (lists with two added degrees, one gradient on each side), and one ijV4bb
+// call gives V^LL and W0 together.
+//
+// Tests: tests/integrals/one_electron/four_component_matrices_test.cpp.
+#include "integrals/one_electron/four_component_matrices.hpp"
+
+#include <algorithm>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/timer.hpp"
+#include "integrals/one_electron/atom_row_sweeps.hpp"
+#include "integrals/one_electron/packed_blocks.hpp"
+#include "integrals/shell_pairs/four_component_one_electron.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/point_charges.hpp"
+#include "integrals/shell_pairs/potential_transforms.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kTimer = "One-Electron Integrals";
+constexpr int kSmallExtra = 2;  // added pair degrees: one gradient on each side
+constexpr double kQuarter = 0.25;
+
+const double* xyz(const BasisBlock* b, int a) { return b->xyz + 3 * a; }
+const AtomicBasisBlock* atb(const BasisBlock* b, int a) { return b->atoms[a]; }
+
+// The four arrays of ncomp components of one pair, one scratch block.
+struct PairArrays {
+  double *SLL, *TSL, *TLS, *TSS;
+};
+
+// For every pair j <= i on the master: kernel(arrays, j, i), then
+// place(arrays, j, i); blocks hold nf_i rows of nf_j (atom j fastest).
+template <class Kernel, class Place>
+void pair_frame(const char* who, const BasisBlock* b, int ncomp, Kernel kernel, Place place) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits(who, b, kSmallExtra);
+    const int64_t m = int64_t{ncomp} * std::max(b->nfmax, 1) * std::max(b->nfmax, 1);
+    double* w = arena_alloc<double>(4 * m);
+    const PairArrays a{w, w + m, w + 2 * m, w + 3 * m};
+    for (int i = 0; i < b->natom; ++i)
+      for (int j = 0; j <= i; ++j) {
+        kernel(a, j, i);
+        place(a, j, i);
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
+void put(double* out, const BasisBlock* b, const double* blk, int j, int i) {
+  packed::put(out, blk, b->fatom[i], atb(b, i)->nf, b->fatom[j], atb(b, j)->nf, false, false);
+}
+
+}  // namespace
+
+void S4bbNN(double* out, const BasisBlock* b, int flag, double thr) {
+  const int64_t npk = packed_size(b->nbf);
+  pair_frame(
+      "S4bbNN", b, 1,
+      [&](const PairArrays& a, int j, int i) {
+        S4bbij(a.SLL, a.TSL, a.TLS, a.TSS, atb(b, j), atb(b, i), thr, xyz(b, j), xyz(b, i));
+        const int64_t n = int64_t{atb(b, i)->nf} * atb(b, j)->nf;
+        scale(a.TSS, n, 0.5);
+        if (flag == 1) add(a.SLL, a.TSS, n, 1.0);
+      },
+      [&](const PairArrays& a, int j, int i) {
+        put(out, b, a.SLL, j, i);
+        if (flag != 1) put(out + npk, b, a.TSS, j, i);
+      });
+}
+
+void T4bbNN(double* out, const BasisBlock* b, int flag, double thr) {
+  const double c = b->c;
+  const int64_t N = b->nbf;
+  pair_frame(
+      "T4bbNN", b, 1,
+      [&](const PairArrays& a, int j, int i) {
+        S4bbij(a.SLL, a.TSL, a.TLS, a.TSS, atb(b, j), atb(b, i), thr, xyz(b, j), xyz(b, i));
+        const int64_t n = int64_t{atb(b, i)->nf} * atb(b, j)->nf;
+        scale(a.TSL, n, c);
+        scale(a.TLS, n, c);
+        if (flag == 1) {
+          scale(a.TSS, n, -c * c);
+          add(a.TSS, a.TSL, n, 1.0);
+          add(a.TSS, a.TLS, n, 1.0);
+        }
+      },
+      [&](const PairArrays& a, int j, int i) {
+        if (flag == 1) {
+          put(out, b, a.TSS, j, i);
+          return;
+        }
+        // Block element (mu of j, nu of i) at mu + nf_j nu: T^LS goes to
+        // out[mu + N nu], T^SL (= <nu^L|T|mu^S>) to out[nu + N mu].
+        const int nfj = atb(b, j)->nf, nfi = atb(b, i)->nf, fj = b->fatom[j], fi = b->fatom[i];
+        for (int nu = 0; nu < nfi; ++nu)
+          for (int mu = 0; mu < nfj; ++mu) {
+            out[(fj + mu) + N * (fi + nu)] = a.TLS[mu + int64_t{nfj} * nu];
+            out[(fi + nu) + N * (fj + mu)] = a.TSL[mu + int64_t{nfj} * nu];
+          }
+      });
+}
+
+void S4bbrNN(double* out, const BasisBlock* b, int flag, double thr) {
+  const int64_t npk = packed_size(b->nbf);
+  pair_frame(
+      "S4bbrNN", b, 4,
+      [&](const PairArrays& a, int j, int i) {
+        S4bbrij(a.SLL, a.TSL, a.TLS, a.TSS, atb(b, j), atb(b, i), thr, xyz(b, j), xyz(b, i));
+        const int64_t n = int64_t{atb(b, i)->nf} * atb(b, j)->nf;
+        scale(a.TSS, 4 * n, 0.5);
+        // Moments about atom j moved to the origin, each array with its own
+        // overlap-type block.
+        for (int k = 0; k < 3; ++k) {
+          add(a.SLL + (1 + k) * n, a.SLL, n, xyz(b, j)[k]);
+          add(a.TSS + (1 + k) * n, a.TSS, n, xyz(b, j)[k]);
+        }
+        if (flag == 1) add(a.SLL + n, a.TSS + n, 3 * n, 1.0);
+      },
+      [&](const PairArrays& a, int j, int i) {
+        const int64_t n = int64_t{atb(b, i)->nf} * atb(b, j)->nf;
+        for (int k = 0; k < 3; ++k) {
+          put(out + k * npk, b, a.SLL + (1 + k) * n, j, i);
+          if (flag != 1) put(out + (3 + k) * npk, b, a.TSS + (1 + k) * n, j, i);
+        }
+      });
+}
+
+void V4bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int count, double thr) {
+  // Every process checks, before any row is shared out, so that a bad
+  // count cannot leave some processes waiting.
+  if (count != 1 && count != 2 && count != 5) stopf(" V4bbqNN: count %d is not 1, 2 or 5\n", count);
+  timer(kTimer, '-');
+  packed::check_limits("V4bbqNN", b, kSmallExtra);
+  const int nfmax = std::max(b->nfmax, 1);
+  const int kinds = count == 5 ? 5 : 2;
+  double* blk = arena_alloc<double>(int64_t{kinds} * nfmax * nfmax);
+  sweeps::matrices(out, b, count, false, count == 1, [&](double* strips, int e) {
+    const int nfe = atb(b, e)->nf, cols = b->fatom[e + 1];
+    for (int i = 0; i <= e; ++i) {
+      PrimitivePair* list;
+      int32_t n;
+      ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, kSmallExtra, 1, 0, i - e);
+      if (n == 0) continue;
+      for (int A = 0; A < m->natom; ++A)
+        if (m->charge[A] != 0.0) Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, 0);
+      ijV4bb(list, nullptr, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, n, kinds, 1, 1);
+      arena_free(list);
+      const int nfi = atb(b, i)->nf;
+      const int64_t nb = int64_t{nfi} * nfe;
+      scale(blk + nb, (kinds - 1) * nb, kQuarter);
+      if (count == 1) add(blk, blk + nb, nb, 1.0);
+      for (int c = 0; c < count; ++c) {
+        const double* s = blk + c * nb;
+        double* d = strips + int64_t{c} * nfe * cols + b->fatom[i];
+        for (int r = 0; r < nfe; ++r) copy(d + int64_t{r} * cols, s + int64_t{r} * nfi, nfi);
+      }
+    }
+  });
+  arena_free(blk);
+  timer(kTimer, '+');
+}
+
+}  // namespace qv

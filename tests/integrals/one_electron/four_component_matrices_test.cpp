@@ -1,0 +1,210 @@
+// Scalar four-component one-electron matrices on water (geometry A, the
+// library's cc-pVDZ with its d shells), one table of reductions:
+//   small sets zero:        S4 = S, T4 = 0, V4 = V;
+//   small = large / c:      T4 = T exactly (kinetic balance of each
+//                           primitive), S4 = S + T / (2 c^2), c T^LS = T
+//                           in both triangles;
+//   separate parts:         S4 flag 2 summed = flag 1, V4 count 2 summed =
+//                           count 1, the dipoles' parts summed = flag 1 and
+//                           their large part = SbbrNN;
+// V4bbqNN adds for count 1 (twice gives twice), count 5 keeps the two
+// matrices of count 2 and adds spin-dependent ones, which vanish for s
+// functions on one atom; any other count stops with one line. The gradient drivers against central
+// differences of the traces, with their translational sums.
+#include "integrals/one_electron/four_component_matrices.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "integrals/one_electron/one_electron.hpp"
+#include "one_electron_fixture.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+class FourComponentMatrices : public OneElectron {
+ protected:
+  // Small sets: f times the large ones (f = 0 removes them).
+  void small_sets(double f) {
+    for (int a = 0; a < b_->natom; ++a) {
+      AtomicBasisBlock* x = b_->atoms[a];
+      for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) x->c2[k] = f * x->c1[k];
+    }
+  }
+  std::vector<double> packed(int count = 1) const { return std::vector<double>(count * npk()); }
+  static double largest(const std::vector<double>& v) {
+    double m = 0.0;
+    for (double x : v) m = std::max(m, std::fabs(x));
+    return m;
+  }
+};
+
+constexpr double kFourThr = 1e-15;
+constexpr double kFourC = 137.0359895;
+
+TEST_F(FourComponentMatrices, Reductions) {
+  load(water_a("cc-pVDZ"));
+  b_->c = kFourC;
+  std::vector<double> S = packed(), T = packed(), V = packed(), Sr = packed(3);
+  SbbNN(S.data(), b_, kFourThr);
+  TbbNN(T.data(), b_, kFourThr);
+  VbbqNN(V.data(), b_, m_, kFourThr);
+  SbbrNN(Sr.data(), b_, kFourThr);
+
+  // Small sets zero.
+  small_sets(0.0);
+  std::vector<double> S4 = packed(), T4 = packed(), V4 = packed();
+  S4bbNN(S4.data(), b_, 1, kFourThr);
+  T4bbNN(T4.data(), b_, 1, kFourThr);
+  V4bbqNN(V4.data(), b_, m_, 1, kFourThr);
+  for (int64_t k = 0; k < npk(); ++k) {
+    EXPECT_NEAR(S4[k], S[k], 1e-15);
+    EXPECT_EQ(T4[k], 0.0);
+    EXPECT_NEAR(V4[k], V[k], 1e-12 * (1.0 + std::fabs(V[k])));
+  }
+
+  // Kinetic balance of each primitive.
+  small_sets(1.0 / kFourC);
+  S4bbNN(S4.data(), b_, 1, kFourThr);
+  T4bbNN(T4.data(), b_, 1, kFourThr);
+  for (int64_t k = 0; k < npk(); ++k) {
+    EXPECT_NEAR(T4[k], T[k], 1e-12 * (1.0 + std::fabs(T[k])));
+    EXPECT_NEAR(S4[k], S[k] + T[k] / (2.0 * kFourC * kFourC), 1e-15);
+  }
+  std::vector<double> full(int64_t{n_} * n_, -1.0);
+  T4bbNN(full.data(), b_, 2, kFourThr);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j)
+      EXPECT_NEAR(full[i + int64_t{n_} * j], at(T, i, j), 1e-12 * (1.0 + std::fabs(at(T, i, j)))) << i << " " << j;
+
+  // Separate parts summed.
+  std::vector<double> S2 = packed(2), V2 = packed(2), V1 = packed(), Sr1 = packed(3), Sr2 = packed(6);
+  S4bbNN(S2.data(), b_, 2, kFourThr);
+  V4bbqNN(V1.data(), b_, m_, 1, kFourThr);
+  V4bbqNN(V2.data(), b_, m_, 2, kFourThr);
+  S4bbrNN(Sr1.data(), b_, 1, kFourThr);
+  S4bbrNN(Sr2.data(), b_, 2, kFourThr);
+  for (int64_t k = 0; k < npk(); ++k) {
+    EXPECT_EQ(S2[k] + S2[npk() + k], S4[k]);
+    EXPECT_NEAR(V2[k] + V2[npk() + k], V1[k], 1e-13 * (1.0 + std::fabs(V1[k])));
+    EXPECT_NEAR(V2[k], V[k], 1e-12 * (1.0 + std::fabs(V[k])));
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(Sr2[c * npk() + k], Sr[c * npk() + k], 1e-14);
+      EXPECT_NEAR(Sr2[c * npk() + k] + Sr2[(3 + c) * npk() + k], Sr1[c * npk() + k], 1e-14);
+    }
+  }
+  // The small parts are there and of the size of T / c^2.
+  std::vector<double> W(V2.begin() + npk(), V2.end());
+  EXPECT_GT(largest(W), 1e-4);
+  EXPECT_GT(largest(std::vector<double>(Sr2.begin() + 3 * npk(), Sr2.end())), 1e-6);
+
+  // Count 5: the first two as count 2; the spin-dependent parts are there.
+  std::vector<double> V5 = packed(5);
+  V4bbqNN(V5.data(), b_, m_, 5, kFourThr);
+  for (int64_t k = 0; k < 2 * npk(); ++k) EXPECT_NEAR(V5[k], V2[k], 1e-14 * (1.0 + std::fabs(V2[k])));
+  EXPECT_GT(largest(std::vector<double>(V5.begin() + 2 * npk(), V5.end())), 1e-6);
+
+  // Count 1 adds.
+  std::vector<double> twice = V1;
+  V4bbqNN(twice.data(), b_, m_, 1, kFourThr);
+  for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(twice[k], 2.0 * V1[k], 1e-13 * (1.0 + std::fabs(V1[k])));
+}
+
+// d/dR of tr(D S4), tr(D T4), tr(D V4) (flag and count 1), of the flag-2
+// forms (D^L, D^S; the full P of T4bbNN flag 2) and count 2, against
+// central differences (1e-4 bohr) over every coordinate of water.
+TEST_F(FourComponentMatrices, GradientsMatchDifferences) {
+  load(water_a("6-31G*"));
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  const int64_t np = npk(), nn = int64_t{n_} * n_;
+  std::vector<double> D(2 * np), P(nn);
+  for (int64_t k = 0; k < 2 * np; ++k) D[k] = 0.3 * std::cos(0.7 * k) + (k < np ? 0.1 : -0.2);
+  for (int64_t k = 0; k < nn; ++k) P[k] = 0.2 * std::sin(1.1 * k);
+  auto traces = [&](double* t) {
+    std::vector<double> S4(np), S2(2 * np), T4(np), T2(nn), V4(np, 0.0), V2(2 * np);
+    S4bbNN(S4.data(), b_, 1, kFourThr);
+    S4bbNN(S2.data(), b_, 2, kFourThr);
+    T4bbNN(T4.data(), b_, 1, kFourThr);
+    T4bbNN(T2.data(), b_, 2, kFourThr);
+    V4bbqNN(V4.data(), b_, m_, 1, kFourThr);
+    V4bbqNN(V2.data(), b_, m_, 2, kFourThr);
+    for (int k = 0; k < 6; ++k) t[k] = 0.0;
+    for (int64_t k = 0; k < np; ++k) {
+      t[0] += D[k] * S4[k];
+      t[1] += D[k] * S2[k] + D[np + k] * S2[np + k];
+      t[2] += D[k] * T4[k];
+      t[4] += D[k] * V4[k];
+      t[5] += D[k] * V2[k] + D[np + k] * V2[np + k];
+    }
+    for (int64_t k = 0; k < nn; ++k) t[3] += 2.0 * P[k] * T2[k];
+  };
+  // The drivers sum over both triangles; a packed trace counts each
+  // off-diagonal element once: the traces take them twice.
+  const std::vector<double> Dpk = D;
+  for (int t = 0; t < 2; ++t)
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < i; ++j) D[t * np + int64_t{i} * (i + 1) / 2 + j] *= 2.0;
+  const std::vector<double>& Dsym = Dpk;
+  const int n3 = 3 * m_->natom;
+  std::vector<std::vector<double>> G(6, std::vector<double>(n3, 0.0));
+  S4bbxDNN(G[0].data(), Dsym.data(), b_, 1, kFourThr);
+  S4bbxDNN(G[1].data(), Dsym.data(), b_, 2, kFourThr);
+  T4bbxDNN(G[2].data(), Dsym.data(), b_, 1, kFourThr);
+  T4bbxDNN(G[3].data(), P.data(), b_, 2, kFourThr);
+  V4bbqxDNN(G[4].data(), Dsym.data(), b_, m_, 1, kFourThr);
+  V4bbqxDNN(G[5].data(), Dsym.data(), b_, m_, 2, kFourThr);
+  const double h = 1e-4;
+  for (int x = 0; x < n3; ++x) {
+    double tp[6], tm[6];
+    m_->xyz[x] += h;
+    traces(tp);
+    m_->xyz[x] -= 2 * h;
+    traces(tm);
+    m_->xyz[x] += h;
+    for (int k = 0; k < 6; ++k) {
+      const double fd = (tp[k] - tm[k]) / (2 * h);
+      EXPECT_NEAR(G[k][x], fd, 1e-7 * (1.0 + std::fabs(fd))) << "driver " << k << " coordinate " << x;
+    }
+  }
+  for (int k = 0; k < 6; ++k)
+    for (int d = 0; d < 3; ++d) {
+      double sum = 0.0, size = 0.0;
+      for (int a = 0; a < m_->natom; ++a) {
+        sum += G[k][3 * a + d];
+        size = std::max(size, std::fabs(G[k][3 * a + d]));
+      }
+      EXPECT_NEAR(sum, 0.0, 1e-11 * (1.0 + size)) << "driver " << k;
+      if (d == 1) {
+        EXPECT_GT(size, 1e-3);
+      }
+    }
+}
+
+// s functions on one atom: grad mu x grad nu is r x r = 0, and the
+// spin-dependent matrices vanish.
+TEST_F(FourComponentMatrices, SpinOrbitVanishesForSOnOneAtom) {
+  load({{2, 0.0, 0.0, 0.0, "STO-3G"}});
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  std::vector<double> V5 = packed(5);
+  V4bbqNN(V5.data(), b_, m_, 5, kFourThr);
+  for (int64_t k = 2 * npk(); k < 5 * npk(); ++k) EXPECT_NEAR(V5[k], 0.0, 1e-14);
+  EXPECT_GT(std::fabs(V5[npk()]), 1e-6);
+}
+
+TEST_F(FourComponentMatrices, OtherCountsStop) {
+  load(water_a());
+  std::vector<double> V(5 * npk());
+  for (int count : {0, 3, 4})
+    QV_EXPECT_STOP(V4bbqNN(V.data(), b_, m_, count, kFourThr), "V4bbqNN: count [0-9] is not 1, 2 or 5");
+  for (int count : {0, 3, 5})
+    QV_EXPECT_STOP(V4bbqxDNN(V.data(), V.data(), b_, m_, count, kFourThr), "V4bbqxDNN: count [0-9] is not 1 or 2");
+}
+
+}  // namespace
+}  // namespace qv

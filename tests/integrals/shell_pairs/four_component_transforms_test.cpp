@@ -1,0 +1,148 @@
+// The four-component value density transform ijD4bb: dual to the potential
+// transform ijV4bb (sum over records of <density, potential> = <D, V>, the
+// large and small blocks against the two kinds of matrix), one component
+// gives ijDbb's arrays, five with zero spin-orbit blocks give two, and the
+// charge is the integral of the density.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "integrals/shell_pairs/density_transforms.hpp"
+#include "integrals/shell_pairs/pair_lists.hpp"
+#include "integrals/shell_pairs/potential_transforms.hpp"
+#include "molecule/molecule_basis/basis_block.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "support/atomic_support.hpp"
+
+namespace qv {
+namespace {
+
+class FourTransforms : public testing::Test {
+ protected:
+  void SetUp() override { memm(nullptr, uint64_t{1} << 27, 0); }
+  static AtomicBasisBlock* block(const std::vector<StagedShell>& shells, double small) {
+    AtomicBasisBlock* b = atbset(shells.data(), static_cast<int>(shells.size()), 0);
+    atbnorm(b, 0);
+    // A primitive serves a shell where its first coefficient is not zero.
+    for (int64_t k = 0; k < int64_t{b->np} * b->ns; ++k)
+      b->c2[k] = b->c1[k] != 0.0 ? small * (b->c1[k] + 0.05 * (k % 4)) : 0.0;
+    return b;
+  }
+};
+
+const double kFourTA[3] = {0.0, 0.1, 0.2}, kFourTB[3] = {-0.3, 0.6, 1.1};
+
+TEST_F(FourTransforms, DualToThePotentialTransform) {
+  AtomicBasisBlock* A = block(
+      {staged_shell(0, {3.0, 0.5}, {0.5, 0.6}), staged_shell(1, {1.1, 0.5}, {0.6, 0.5}), staged_shell(2, {0.8}, {1.0})},
+      0.3);
+  AtomicBasisBlock* B = block({staged_shell(0, {2.0}, {1.0}), staged_shell(3, {0.7}, {1.0})}, -0.2);
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  // Two densities, each a large and a small block.
+  std::vector<double> D(4 * nAB);
+  for (double& v : D) v = u(rng);
+  PrimitivePair* list;
+  int32_t n;
+  ijbbset(&list, &n, kFourTA, kFourTB, A, B, 1e-14, 2, 2, 2, 1);
+  ASSERT_GT(n, 0);
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < 2 * h3(list[k].L); ++t) list[k].potential[t] = u(rng);
+  std::vector<double> V(4 * nAB), charge(2, 0.0);
+  ijD4bb(list, charge.data(), kFourTA, kFourTB, A, B, D.data(), n, 2, 2);
+  ijV4bb(list, nullptr, kFourTA, kFourTB, A, B, V.data(), n, 2, 2, 1);
+  for (int d = 0; d < 2; ++d) {
+    const double lhs = dot(D.data() + 2 * d * nAB, V.data() + 2 * d * nAB, 2 * nAB);
+    double rhs = 0.0, q = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const int h = h3(list[k].L);
+      rhs += dot(list[k].density + d * h, list[k].potential + d * h, h);
+      q += list[k].prefactor * 0.15915494309189535 * list[k].density[d * h];
+    }
+    EXPECT_NEAR(lhs, rhs, 1e-11 * (1.0 + std::fabs(lhs)));
+    EXPECT_NEAR(charge[d], q, 1e-13 * (1.0 + std::fabs(q)));
+  }
+  arena_free(list);
+}
+
+// Five components: the spin-dependent blocks of ijV4bb are dual to those of
+// ijD4bb, and vanish for a constant potential (the integral of grad a x
+// grad b is zero) while the scalar ones do not.
+TEST_F(FourTransforms, SpinDependentBlocks) {
+  AtomicBasisBlock* A = block({staged_shell(1, {1.1, 0.5}, {0.6, 0.5}), staged_shell(2, {0.8}, {1.0})}, 0.3);
+  AtomicBasisBlock* B = block({staged_shell(0, {2.0}, {1.0}), staged_shell(1, {0.7}, {1.0})}, -0.2);
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> D(5 * nAB), V(5 * nAB), W(5 * nAB);
+  for (double& v : D) v = u(rng);
+  PrimitivePair* ab;
+  int32_t n;
+  ijbbset(&ab, &n, kFourTA, kFourTB, A, B, 1e-14, 2, 1, 1, 1);
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(ab[k].L); ++t) ab[k].potential[t] = u(rng);
+  ijD4bb(ab, nullptr, kFourTA, kFourTB, A, B, D.data(), n, 5, 1);
+  ijV4bb(ab, nullptr, kFourTA, kFourTB, A, B, V.data(), n, 5, 1, 1);
+  double rhs = 0.0;
+  for (int k = 0; k < n; ++k) rhs += dot(ab[k].density, ab[k].potential, h3(ab[k].L));
+  const double lhs = dot(D.data(), V.data(), 5 * nAB);
+  EXPECT_NEAR(lhs, rhs, 1e-11 * (1.0 + std::fabs(lhs)));
+  for (int k = 0; k < n; ++k)
+    for (int t = 0; t < h3(ab[k].L); ++t) ab[k].potential[t] = 0.0;
+  const double c[1] = {0.7};
+  ijV4bb(ab, c, kFourTA, kFourTB, A, B, W.data(), n, 5, 1, 1);
+  double so = 0.0, scalar = 0.0;
+  for (int64_t k = 0; k < nAB; ++k) {
+    scalar = std::max(scalar, std::fabs(W[nAB + k]));
+    for (int q = 2; q < 5; ++q) {
+      EXPECT_NEAR(W[q * nAB + k], 0.0, 1e-12);
+      so = std::max(so, std::fabs(V[q * nAB + k]));
+    }
+  }
+  EXPECT_GT(so, 1e-4);
+  EXPECT_GT(scalar, 1e-4);
+  arena_free(ab);
+}
+
+TEST_F(FourTransforms, OneAndFiveComponents) {
+  AtomicBasisBlock* A = block(
+      {staged_shell(0, {3.0, 0.5}, {0.5, 0.6}), staged_shell(1, {1.1, 0.5}, {0.6, 0.5}), staged_shell(2, {0.8}, {1.0})},
+      0.3);
+  AtomicBasisBlock* B = block({staged_shell(1, {2.0}, {1.0}), staged_shell(2, {0.7}, {1.0})}, 0.4);
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> D2(2 * nAB), D5(5 * nAB, 0.0);
+  for (double& v : D2) v = u(rng);
+  std::copy(D2.begin(), D2.end(), D5.begin());
+  PrimitivePair *l1, *l2, *l5, *lp;
+  int32_t n1, n2, n5, np;
+  ijbbset(&l1, &n1, kFourTA, kFourTB, A, B, 1e-14, 2, 1, 0, 1);
+  ijbbset(&l2, &n2, kFourTA, kFourTB, A, B, 1e-14, 2, 1, 0, 1);
+  ijbbset(&l5, &n5, kFourTA, kFourTB, A, B, 1e-14, 2, 1, 0, 1);
+  ijbbset(&lp, &np, kFourTA, kFourTB, A, B, 1e-14, 0, 1, 0, 1);
+  ASSERT_EQ(n1, np);
+  ijD4bb(l1, nullptr, kFourTA, kFourTB, A, B, D2.data(), n1, 1, 1);
+  ijD4bb(l2, nullptr, kFourTA, kFourTB, A, B, D2.data(), n2, 2, 1);
+  ijD4bb(l5, nullptr, kFourTA, kFourTB, A, B, D5.data(), n5, 5, 1);
+  ijDbb(lp, nullptr, kFourTA, kFourTB, A, B, D2.data(), np, 1);
+  double small_part = 0.0;
+  for (int k = 0; k < n1; ++k) {
+    const int h = h3(l1[k].L), hp = h3(lp[k].L);
+    for (int t = 0; t < h; ++t) {
+      EXPECT_NEAR(l1[k].density[t], t < hp ? lp[k].density[t] : 0.0, 1e-13);
+      EXPECT_NEAR(l5[k].density[t], l2[k].density[t], 1e-13);
+      small_part = std::max(small_part, std::fabs(l2[k].density[t] - l1[k].density[t]));
+    }
+  }
+  EXPECT_GT(small_part, 1e-3);
+  arena_free(l1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,119 @@
+// Scalar four-component fit vectors and Coulomb matrices, one table of
+// reductions and identities: zero small sets give VabbNN and VbbaNN; kinds
+// 2 with D^S = D^L equal kinds 1, and kinds 5 with zero spin-dependent
+// densities equal kinds 2; the kinds-2 matrices summed equal kinds 1, which
+// adds (twice gives twice); the adjoint identity c . v(D) = tr D J(c) with
+// the small sets in; kinds 5 with the spin-dependent terms keeps the first
+// two of kinds 2; other kinds stop with one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "integrals/two_electron/fit_coulomb_matrices.hpp"
+#include "integrals/two_electron/fit_vectors.hpp"
+#include "support/atomic_support.hpp"
+#include "support/stop_expect.hpp"
+#include "two_electron_fixture.hpp"
+
+namespace qv {
+namespace {
+
+class FourComponentFit : public TwoElectron {
+ protected:
+  void SetUp() override {
+    TwoElectron::SetUp();
+    m_ = test_molecule({{8, 0.1, -0.2, 0.3, "STO-3G"}, {1, 1.9, 0.4, -0.5, "STO-3G"}, {6, -0.6, 1.7, 1.2, "STO-3G"}});
+    b_ = staged_basis(
+        {{staged_shell(0, {5.0, 1.1}, {0.4, 0.7}), staged_shell(1, {0.9}, {1.0}), staged_shell(2, {0.7}, {1.0})},
+         {staged_shell(0, {1.3, 0.4}, {0.6, 0.5})},
+         {staged_shell(0, {0.8}, {1.0}), staged_shell(1, {1.2, 0.5}, {0.5, 0.6})}},
+        m_->xyz);
+    f_ = staged_basis({{staged_shell(0, {4.0}, {1.0}), staged_shell(1, {1.5}, {1.0}), staged_shell(2, {1.0}, {1.0})},
+                       {staged_shell(0, {0.9}, {1.0}), staged_shell(1, {0.6}, {1.0})},
+                       {staged_shell(0, {2.2}, {1.0}), staged_shell(0, {0.5}, {1.0}), staged_shell(3, {0.8}, {1.0})}},
+                      m_->xyz);
+    N_ = b_->nbf;
+    Nf_ = f_->nbf;
+  }
+  void small_sets(double f) {
+    for (int a = 0; a < b_->natom; ++a) {
+      AtomicBasisBlock* x = b_->atoms[a];
+      for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) x->c2[k] = f * x->c1[k];
+    }
+  }
+  std::vector<double> density(double phase, int count = 1) const {
+    std::vector<double> D(count * tri(N_));
+    for (int64_t k = 0; k < count * tri(N_); ++k) D[k] = std::cos(0.37 * k + phase);
+    return D;
+  }
+  std::vector<double> fit_vector(const std::vector<double>& D, int kinds) const {
+    std::vector<double> v(Nf_, -3.0);
+    V4abbNN(D.data(), v.data(), b_, f_, 1, kinds, 0.0);
+    return v;
+  }
+  BasisBlock* f_ = nullptr;
+  int64_t N_ = 0, Nf_ = 0;
+};
+
+TEST_F(FourComponentFit, ReductionsAndIdentities) {
+  const int64_t np = tri(N_);
+  std::vector<double> c(Nf_);
+  for (int64_t a = 0; a < Nf_; ++a) c[a] = std::sin(0.53 * a + 0.7);
+  const std::vector<double> D = density(0.2);
+
+  // Zero small sets.
+  small_sets(0.0);
+  std::vector<double> v(Nf_), J(np, 0.0), J4(np, 0.0);
+  VabbNN(D.data(), v.data(), b_, f_, 1, 0.0, 0.0);
+  VbbaNN(J.data(), c.data(), b_, f_, 1, 0.0, 0.0);
+  V4bbaNN(J4.data(), c.data(), b_, f_, 1, 1, 0.0);
+  const std::vector<double> v4 = fit_vector(D, 1);
+  for (int64_t a = 0; a < Nf_; ++a) EXPECT_NEAR(v4[a], v[a], 1e-12 * (1.0 + std::fabs(v[a])));
+  for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(J4[k], J[k], 1e-12 * (1.0 + std::fabs(J[k])));
+
+  // With small sets.
+  small_sets(0.3);
+  const std::vector<double> v1 = fit_vector(D, 1);
+  std::vector<double> D2(2 * np), D5(5 * np, 0.0);
+  for (int64_t k = 0; k < np; ++k) D2[k] = D2[np + k] = D5[k] = D5[np + k] = D[k];
+  const std::vector<double> v2 = fit_vector(D2, 2), v5 = fit_vector(D5, 5);
+  double change = 0.0;
+  for (int64_t a = 0; a < Nf_; ++a) {
+    EXPECT_NEAR(v2[a], v1[a], 1e-12 * (1.0 + std::fabs(v1[a])));
+    EXPECT_NEAR(v5[a], v2[a], 1e-12 * (1.0 + std::fabs(v1[a])));
+    change = std::max(change, std::fabs(v1[a] - v[a]));
+  }
+  EXPECT_GT(change, 1e-3);
+  std::vector<double> J1(np, 0.0), J2(2 * np, 7.0);
+  V4bbaNN(J1.data(), c.data(), b_, f_, 1, 1, 0.0);
+  V4bbaNN(J2.data(), c.data(), b_, f_, 1, 2, 0.0);
+  double tr = 0.0, cv = 0.0;
+  for (int64_t m = 0; m < N_; ++m)
+    for (int64_t n = 0; n <= m; ++n) {
+      const int64_t k = tri(m) + n;
+      EXPECT_NEAR(J2[k] + J2[np + k], J1[k], 1e-12 * (1.0 + std::fabs(J1[k])));
+      tr += (m == n ? 1.0 : 2.0) * D[k] * J1[k];
+    }
+  for (int64_t a = 0; a < Nf_; ++a) cv += c[a] * v1[a];
+  EXPECT_NEAR(cv, tr, 1e-11 * std::fabs(cv));
+  std::vector<double> J5(5 * np, 7.0);
+  V4bbaNN(J5.data(), c.data(), b_, f_, 1, 5, 0.0);
+  double spin = 0.0;
+  for (int64_t k = 0; k < 2 * np; ++k) EXPECT_NEAR(J5[k], J2[k], 1e-13 * (1.0 + std::fabs(J2[k])));
+  for (int64_t k = 2 * np; k < 5 * np; ++k) spin = std::max(spin, std::fabs(J5[k]));
+  EXPECT_GT(spin, 1e-5);
+  std::vector<double> twice = J1;
+  V4bbaNN(twice.data(), c.data(), b_, f_, 1, 1, 0.0);
+  for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(twice[k], 2.0 * J1[k], 1e-12 * (1.0 + std::fabs(J1[k])));
+}
+
+TEST_F(FourComponentFit, OtherKindsStop) {
+  std::vector<double> D = density(0.1, 5), v(5 * Nf_), J(5 * tri(N_));
+  QV_EXPECT_STOP(V4abbNN(D.data(), v.data(), b_, f_, 1, 3, 0.0), "V4abbNN: 3 density kinds \\(1, 2 or 5\\)");
+  QV_EXPECT_STOP(V4bbaNN(J.data(), v.data(), b_, f_, 1, 4, 0.0), "V4bbaNN: 4 kinds \\(1, 2 or 5\\)");
+}
+
+}  // namespace
+}  // namespace qv
