@@ -5,11 +5,13 @@
 // written back in place before the next is read; a block that runs past the
 // end of a chunk is finished at the start of the next. The old values are
 // never used, so the pass cannot depend on what the record held.
-// The inputs are full N x N matrices with all slots of one element adjacent
-// (A, B, A', B', the P^tu, the G^tu), so each position reads two contiguous
-// pair vectors. Checked against the density expanded in full and the
-// energy it contracts to (casscf tests), and the gradient against central
-// differences of the CASSCF energy (decks).
+// The inputs are held in shell-pair blocks with all slots of one element
+// adjacent (A, B, A', B', the P^tu, the G^tu), so each position reads two
+// contiguous pair vectors from the six blocks its quartet touches (mDJKmc).
+// Checked against the density expanded in full and the energy it contracts
+// to, the kernel alone on one block against a dense contraction (casscf
+// tests), and the gradient against central differences of the CASSCF energy
+// (decks).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -29,20 +31,46 @@ namespace {
 namespace br = block_record;
 
 // Master reads the packed matrix `at` of a record, all processes get it and
-// put it into slot s of the full interleaved array.
-void slot_in(const char* name, int64_t at, double* full, double* packed, int N, int64_t stride, int64_t s) {
+// put it into slot s of the blocked interleaved array.
+void slot_in(const char* name, int64_t at, double* full, double* packed, const PairBlocks& pb, int N, int64_t stride,
+             int64_t s) {
   const int64_t np = packed_size(N);
   if (master) disk_read(name, 8 * at * np, packed, 8 * np);
   mpi_message(packed, np, kMsgDouble, 0, 'b');
   for (int m = 0; m < N; ++m)
     for (int n = 0; n <= m; ++n) {
       const double x = packed[packed_size(m) + n];
-      full[(int64_t{m} * N + n) * stride + s] = x;
-      full[(int64_t{n} * N + m) * stride + s] = x;
+      full[block_element(pb, m, n) * stride + s] = x;
+      full[block_element(pb, n, m) * stride + s] = x;
     }
 }
 
 }  // namespace
+
+void mDJKmc(double* g, const double* X, const int64_t* at, int ni, int nj, int nk, int nl, int64_t npair) {
+  const int64_t S = 2 * npair + 4;
+  const int64_t AB = at[0], CD = at[1], AC = at[2], BD = at[3], BC = at[4], AD = at[5];
+  auto dot = [npair](const double* x, const double* y) {
+    double s = 0;
+    for (int64_t k = 0; k < npair; ++k) s += x[k] * y[k];
+    return s;
+  };
+  int64_t e = 0;
+  for (int a = 0; a < ni; ++a)
+    for (int b = 0; b < nj; ++b)
+      for (int c = 0; c < nk; ++c)
+        for (int d = 0; d < nl; ++d, ++e) {
+          const double *mn = X + (AB + a + int64_t{ni} * b) * S, *ls = X + (CD + c + int64_t{nk} * d) * S,
+                       *ml = X + (AC + a + int64_t{ni} * c) * S, *ns = X + (BD + b + int64_t{nj} * d) * S,
+                       *nl_ = X + (BC + b + int64_t{nj} * c) * S, *ms = X + (AD + a + int64_t{ni} * d) * S;
+          double x = 0;
+          for (int p = 0; p < 4; p += 2)  // (A, B), then (A', B')
+            x += 4 * (mn[p] * ls[p + 1] + ls[p] * mn[p + 1]) -
+                 (ml[p] * ns[p + 1] + nl_[p] * ms[p + 1] + ns[p] * ml[p + 1] + ms[p] * nl_[p + 1]);
+          if (npair > 0) x += 4 * (dot(mn + 4, ls + 4 + npair) + dot(ls + 4, mn + 4 + npair));
+          g[e] = x;
+        }
+}
 
 void DJKmcI(const char* DA, const char* DB, const char* PG, const char* C, const char* V, int N, int Ni, int na) {
   const int64_t nn = int64_t{N} * N, np = packed_size(N), npair = packed_size(na);
@@ -65,23 +93,18 @@ void DJKmcI(const char* DA, const char* DB, const char* PG, const char* C, const
   bool sound = first[0] == 0 && first[shells] == N;
   for (int s = 0; s < shells && sound; ++s) sound = first[s + 1] > first[s];
   if (!sound) stopf("\n%d: integral record '%s' does not describe %d functions in %d shells\n", Iproc, V, N, shells);
+  const PairBlocks pb = pair_blocks(first, shells);
 
-  slot_in(DA, 0, full, packed, N, S, 0);
-  slot_in(DB, 0, full, packed, N, S, 1);
-  slot_in(DA, 1, full, packed, N, S, 2);
-  slot_in(DB, 1, full, packed, N, S, 3);
+  slot_in(DA, 0, full, packed, pb, N, S, 0);
+  slot_in(DB, 0, full, packed, pb, N, S, 1);
+  slot_in(DA, 1, full, packed, pb, N, S, 2);
+  slot_in(DB, 1, full, packed, pb, N, S, 3);
   if (na > 0) {
     if (master) disk_read(C, 8 * int64_t{N} * Ni, Ca, 8 * int64_t{N} * na);
     mpi_message(Ca, int64_t{N} * na, kMsgDouble, 0, 'b');
-    nnomat(Ca, full, N, na, S, 4, 0);
-    for (int64_t tu = 0; tu < npair; ++tu) slot_in(PG, tu, full, packed, N, S, 4 + npair + tu);
+    nnomat(Ca, full, pb, na, S, 4, 0);
+    for (int64_t tu = 0; tu < npair; ++tu) slot_in(PG, tu, full, packed, pb, N, S, 4 + npair + tu);
   }
-  auto at = [&](int64_t m, int64_t n) { return full + (m * N + n) * S; };
-  auto dot = [npair](const double* x, const double* y) {
-    double s = 0;
-    for (int64_t k = 0; k < npair; ++k) s += x[k] * y[k];
-    return s;
-  };
 
   int64_t left = blocks + values;             // stream words not yet read
   int64_t offset = br::header_bytes(shells);  // byte offset of the chunk held
@@ -110,21 +133,9 @@ void DJKmcI(const char* DA, const char* DB, const char* PG, const char* C, const
     const int64_t size = int64_t{ni} * nj * nk * nl;
     if (size > largest)
       stopf("\n%d: integral record '%s': entry %lld exceeds the largest block\n", Iproc, V, static_cast<long long>(b));
-    int64_t e = 0;
-    for (int a = 0; a < ni; ++a)
-      for (int bb = 0; bb < nj; ++bb)
-        for (int c = 0; c < nk; ++c)
-          for (int d = 0; d < nl; ++d, ++e) {
-            const int64_t m = i0 + a, n = j0 + bb, lm = k0 + c, s = l0 + d;
-            const double *mn = at(m, n), *ls = at(lm, s), *ml = at(m, lm), *ns = at(n, s), *nl_ = at(n, lm),
-                         *ms = at(m, s);
-            double g = 0;
-            for (int p = 0; p < 4; p += 2)  // (A, B), then (A', B')
-              g += 4 * (mn[p] * ls[p + 1] + ls[p] * mn[p + 1]) -
-                   (ml[p] * ns[p + 1] + nl_[p] * ms[p + 1] + ns[p] * ml[p + 1] + ms[p] * nl_[p + 1]);
-            if (npair > 0) g += 4 * (dot(mn + 4, ls + 4 + npair) + dot(ls + 4, mn + 4 + npair));
-            entry[e] = g;
-          }
+    const int64_t at[6] = {block_element(pb, i0, j0), block_element(pb, k0, l0), block_element(pb, i0, k0),
+                           block_element(pb, j0, l0), block_element(pb, j0, k0), block_element(pb, i0, l0)};
+    mDJKmc(entry, full, at, ni, nj, nk, nl, npair);
     for (int64_t done = 0; done < size;) {
       if (pos == words) next_chunk();
       const int64_t take = std::min(size - done, words - pos);

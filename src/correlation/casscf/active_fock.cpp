@@ -1,17 +1,15 @@
 // Inactive Fock matrix and active-index integrals from the stored integrals.
 // A stored value x is the integral (mn|ls) times its coincidence factor, so
 // applying x under all eight index permutations counts every integral once;
-// the updates below are four of the eight (the other four are their
-// transposes, added when the matrices are symmetrised), except the exchange
-// family, which is not symmetric and takes all eight:
-//   F_mn += 4x D_ls, F_ls += 4x D_mn, F_ml -= x D_ns, F_nl -= x D_ms, F_ms -= x D_nl, F_ns -= x D_ml,
-//   J_mn += x P_ls, J_ls += x P_mn                 (P^tu = (C_t C_u^T + C_u C_t^T)/2),
-//   K_ml += x Q_ns, K_lm += x Q_sn, K_nl += x Q_ms, K_ln += x Q_sm,
-//   K_ms += x Q_nl, K_sm += x Q_ln, K_ns += x Q_ml, K_sn += x Q_lm   (Q^tu = C_u C_t^T).
-// Then G = F + F^T, Jt = 2 (J + J^T) and Kt = K. The pair densities and
-// results of one matrix element are adjacent (pair index fastest), so every
-// value updates all pairs by contiguous vector steps. Checked against the
-// integrals expanded in full (casscf tests).
+// mFJKmc applies four of the eight (the other four are their transposes,
+// added when the matrices are symmetrised), except for the exchange family,
+// which is not symmetric and takes all eight (formulas in active_fock.hpp).
+// Then G = F + F^T, Jt = 2 (J + J^T) and Kt = K. The matrices are held in
+// shell-pair blocks with the density, the P^tu and the Q^tu of one element
+// adjacent (and the results likewise), so every value updates all pairs by
+// contiguous vector steps within the ten blocks its quartet touches. Checked
+// against the integrals expanded in full, the kernel alone on one block
+// against a dense contraction (casscf tests).
 #include "correlation/casscf/active_fock.hpp"
 
 #include <algorithm>
@@ -23,13 +21,25 @@
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/block_index.hpp"
 
 namespace qv {
 
-void nnomat(const double* Ca, double* B, int N, int na, int64_t stride, int64_t s0, int mode) {
+PairBlocks pair_blocks(const int32_t* first, int nsh) {
+  const int N = first[nsh];
+  int32_t* sz = arena_alloc<int32_t>(std::max(nsh, 1));
+  int32_t* table = arena_alloc<int32_t>(int64_t{nsh} * nsh + 1);
+  int32_t* shell = arena_alloc<int32_t>(std::max(N, 1));
+  nnind(table, sz, first, nsh);
+  for (int x = 0; x < nsh; ++x) std::fill(shell + first[x], shell + first[x + 1], x);
+  return PairBlocks{nsh, first, sz, table, shell};
+}
+
+void nnomat(const double* Ca, double* B, const PairBlocks& blocks, int na, int64_t stride, int64_t s0, int mode) {
+  const int N = blocks.off[blocks.nsh];
   for (int m = 0; m < N; ++m)
     for (int n = 0; n < N; ++n) {
-      double* b = B + (int64_t{m} * N + n) * stride + s0;
+      double* b = B + block_element(blocks, m, n) * stride + s0;
       for (int t = 0; t < na; ++t)
         for (int u = 0; u <= t; ++u) {
           const double ct_m = Ca[int64_t{t} * N + m], cu_m = Ca[int64_t{u} * N + m];
@@ -39,13 +49,65 @@ void nnomat(const double* Ca, double* B, int N, int na, int64_t stride, int64_t 
     }
 }
 
+void mFJKmc(const double* v, const double* X, double* Y, const int64_t* at, int ni, int nj, int nk, int nl,
+            int64_t npair) {
+  const int64_t S = 2 * npair + 1;
+  const int64_t AB = at[0], CD = at[1], AC = at[2], CA = at[3], BC = at[4], CB = at[5], AD = at[6], DA = at[7],
+                BD = at[8], DB = at[9];
+  auto axpy = [npair](double* y, const double* x, double a) {
+    for (int64_t k = 0; k < npair; ++k) y[k] += a * x[k];
+  };
+  int64_t e = 0;
+  for (int a = 0; a < ni; ++a)
+    for (int b = 0; b < nj; ++b)
+      for (int c = 0; c < nk; ++c)
+        for (int d = 0; d < nl; ++d, ++e) {
+          const double x = v[e];
+          // Element offsets (times the slot stride) of (m,n), (l,s), (m,l), (l,m), ...
+          const int64_t mn = (AB + a + int64_t{ni} * b) * S, ls = (CD + c + int64_t{nk} * d) * S,
+                        ml = (AC + a + int64_t{ni} * c) * S, lm = (CA + c + int64_t{nk} * a) * S,
+                        nl_ = (BC + b + int64_t{nj} * c) * S, ln = (CB + c + int64_t{nk} * b) * S,
+                        ms = (AD + a + int64_t{ni} * d) * S, sm = (DA + d + int64_t{nl} * a) * S,
+                        ns = (BD + b + int64_t{nj} * d) * S, sn = (DB + d + int64_t{nl} * b) * S;
+          Y[mn] += 4 * x * X[ls];
+          Y[ls] += 4 * x * X[mn];
+          Y[ml] -= x * X[ns];
+          Y[nl_] -= x * X[ms];
+          Y[ms] -= x * X[nl_];
+          Y[ns] -= x * X[ml];
+          if (npair == 0) continue;
+          const int64_t J = 1, K = 1 + npair;
+          axpy(Y + mn + J, X + ls + J, x);
+          axpy(Y + ls + J, X + mn + J, x);
+          axpy(Y + ml + K, X + ns + K, x);
+          axpy(Y + lm + K, X + sn + K, x);
+          axpy(Y + nl_ + K, X + ms + K, x);
+          axpy(Y + ln + K, X + sm + K, x);
+          axpy(Y + ms + K, X + nl_ + K, x);
+          axpy(Y + sm + K, X + ln + K, x);
+          axpy(Y + ns + K, X + ml + K, x);
+          axpy(Y + sn + K, X + lm + K, x);
+        }
+}
+
 void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const char* C, const char* V, int N, int Ni,
             int na) {
   const int64_t nn = int64_t{N} * N, np = packed_size(N), npair = packed_size(na);
-  double* base = arena_alloc<double>(2 * nn + np + int64_t{N} * na + 4 * npair * nn + np);
-  double *Dm = base, *G = Dm + nn, *Dp = G + nn, *Ca = Dp + np;
-  double *P = Ca + int64_t{N} * na, *Q = P + npair * nn, *J = Q + npair * nn, *K = J + npair * nn;
-  double* out = K + npair * nn;  // one packed matrix
+  const int64_t S = 2 * npair + 1;  // slots: D (G), the P^tu (J^tu), the Q^tu (K^tu)
+  namespace br = block_record;
+  int32_t shells = 0;
+  disk_read(V, br::kShellsAt, &shells, 4);
+  if (shells <= 0 || shells > br::kMaxShells)
+    stopf("\n%d: integral record '%s': bad header (%d shells)\n", Iproc, V, shells);
+  double* base = arena_alloc<double>(2 * S * nn + np + int64_t{N} * na + np);
+  double *X = base, *Y = X + S * nn, *Dp = Y + S * nn, *Ca = Dp + np;
+  double* out = Ca + int64_t{N} * na;  // one packed matrix
+  int32_t* first = arena_alloc<int32_t>(int64_t{shells} + 1);
+  disk_read(V, br::kTableAt, first, 4 * (int64_t{shells} + 1));
+  bool sound = first[0] == 0 && first[shells] == N;
+  for (int s = 0; s < shells && sound; ++s) sound = first[s + 1] > first[s];
+  if (!sound) stopf("\n%d: integral record '%s' does not describe %d functions in %d shells\n", Iproc, V, N, shells);
+  const PairBlocks pb = pair_blocks(first, shells);
   if (master) {
     disk_read(D, 0, Dp, 8 * np);
     if (na > 0) disk_read(C, 8 * int64_t{N} * Ni, Ca, 8 * int64_t{N} * na);
@@ -53,68 +115,40 @@ void FJKmcI(const char* F, const char* Jt, const char* Kt, const char* D, const 
   mpi_message(Dp, np, kMsgDouble, 0, 'b');
   mpi_message(Ca, int64_t{N} * na, kMsgDouble, 0, 'b');
   for (int m = 0; m < N; ++m)
-    for (int n = 0; n <= m; ++n) Dm[int64_t{m} * N + n] = Dm[int64_t{n} * N + m] = Dp[packed_size(m) + n];
-  // P and Q side by side per element would need a stride of 2 npair; they
-  // are kept apart so each vector update reads one contiguous pair vector.
-  nnomat(Ca, P, N, na, npair, 0, 0);
-  nnomat(Ca, Q, N, na, npair, 0, 1);
-  std::fill(G, G + nn, 0.0);
-  std::fill(J, J + 2 * npair * nn, 0.0);
-  auto axpy = [npair](double* y, const double* x, double a) {
-    for (int64_t k = 0; k < npair; ++k) y[k] += a * x[k];
-  };
-  namespace br = block_record;
+    for (int n = 0; n <= m; ++n)
+      X[block_element(pb, m, n) * S] = X[block_element(pb, n, m) * S] = Dp[packed_size(m) + n];
+  nnomat(Ca, X, pb, na, S, 1, 0);
+  nnomat(Ca, X, pb, na, S, 1 + npair, 1);
+  std::fill(Y, Y + S * nn, 0.0);
   br::BlockReader r = br::block_reader_open(V, nullptr, 1);
   br::BlockEntry e;
   const double* v = nullptr;
   while (br::block_reader_next(r, e, &v)) {
-    const int i0 = r.first[e.i], j0 = r.first[e.j], k0 = r.first[e.k], l0 = r.first[e.l];
-    const int ni = r.first[e.i + 1] - i0, nj = r.first[e.j + 1] - j0, nk = r.first[e.k + 1] - k0,
-              nl = r.first[e.l + 1] - l0;
-    int64_t at = 0;
-    for (int a = 0; a < ni; ++a)
-      for (int b = 0; b < nj; ++b)
-        for (int c = 0; c < nk; ++c)
-          for (int d = 0; d < nl; ++d, ++at) {
-            const double x = v[at];
-            const int64_t m = i0 + a, n = j0 + b, l = k0 + c, s = l0 + d;
-            G[m * N + n] += 4 * x * Dm[l * N + s];
-            G[l * N + s] += 4 * x * Dm[m * N + n];
-            G[m * N + l] -= x * Dm[n * N + s];
-            G[n * N + l] -= x * Dm[m * N + s];
-            G[m * N + s] -= x * Dm[n * N + l];
-            G[n * N + s] -= x * Dm[m * N + l];
-            if (npair == 0) continue;
-            axpy(J + (m * N + n) * npair, P + (l * N + s) * npair, x);
-            axpy(J + (l * N + s) * npair, P + (m * N + n) * npair, x);
-            axpy(K + (m * N + l) * npair, Q + (n * N + s) * npair, x);
-            axpy(K + (l * N + m) * npair, Q + (s * N + n) * npair, x);
-            axpy(K + (n * N + l) * npair, Q + (m * N + s) * npair, x);
-            axpy(K + (l * N + n) * npair, Q + (s * N + m) * npair, x);
-            axpy(K + (m * N + s) * npair, Q + (n * N + l) * npair, x);
-            axpy(K + (s * N + m) * npair, Q + (l * N + n) * npair, x);
-            axpy(K + (n * N + s) * npair, Q + (m * N + l) * npair, x);
-            axpy(K + (s * N + n) * npair, Q + (l * N + m) * npair, x);
-          }
+    const int i0 = first[e.i], j0 = first[e.j], k0 = first[e.k], l0 = first[e.l];
+    const int64_t at[10] = {block_element(pb, i0, j0), block_element(pb, k0, l0), block_element(pb, i0, k0),
+                            block_element(pb, k0, i0), block_element(pb, j0, k0), block_element(pb, k0, j0),
+                            block_element(pb, i0, l0), block_element(pb, l0, i0), block_element(pb, j0, l0),
+                            block_element(pb, l0, j0)};
+    mFJKmc(v, X, Y, at, pb.sz[e.i], pb.sz[e.j], pb.sz[e.k], pb.sz[e.l], npair);
   }
   br::block_reader_close(r);
+  auto y = [&](int m, int n, int64_t slot) { return Y[block_element(pb, m, n) * S + slot]; };
   for (int m = 0; m < N; ++m)
-    for (int n = 0; n <= m; ++n) out[packed_size(m) + n] = G[int64_t{m} * N + n] + G[int64_t{n} * N + m];
+    for (int n = 0; n <= m; ++n) out[packed_size(m) + n] = y(m, n, 0) + y(n, m, 0);
   mpi_message(out, np, kMsgDouble, 0, '+');
   if (master) disk_write(F, 0, out, 8 * np);
   for (int64_t tu = 0; tu < npair; ++tu) {
     for (int m = 0; m < N; ++m)
-      for (int n = 0; n <= m; ++n)
-        out[packed_size(m) + n] = 2 * (J[(int64_t{m} * N + n) * npair + tu] + J[(int64_t{n} * N + m) * npair + tu]);
+      for (int n = 0; n <= m; ++n) out[packed_size(m) + n] = 2 * (y(m, n, 1 + tu) + y(n, m, 1 + tu));
     mpi_message(out, np, kMsgDouble, 0, '+');
     if (master) disk_write(Jt, 8 * tu * np, out, 8 * np);
   }
   for (int64_t tu = 0; tu < npair; ++tu) {
-    // Reuse G as the full matrix: element (m, n) at n N + m.
+    // Reuse X as the full matrix: element (m, n) at n N + m.
     for (int m = 0; m < N; ++m)
-      for (int n = 0; n < N; ++n) G[int64_t{n} * N + m] = K[(int64_t{m} * N + n) * npair + tu];
-    mpi_message(G, nn, kMsgDouble, 0, '+');
-    if (master) disk_write(Kt, 8 * tu * nn, G, 8 * nn);
+      for (int n = 0; n < N; ++n) X[int64_t{n} * N + m] = y(m, n, 1 + npair + tu);
+    mpi_message(X, nn, kMsgDouble, 0, '+');
+    if (master) disk_write(Kt, 8 * tu * nn, X, 8 * nn);
   }
   arena_free(base);
 }

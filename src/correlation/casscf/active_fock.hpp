@@ -8,11 +8,51 @@
 
 namespace qv {
 
-// Pair densities of the na active orbitals (Ca: N x na, orbital t at t N) as
-// full N x N matrices, element (m, n) at (m N + n) stride, pair tu = t(t+1)/2 + u
-// (t >= u) at slot s0 + tu: mode 0 P^tu_mn = (C_mt C_nu + C_mu C_nt)/2, mode 1
-// Q^tu_mn = C_mu C_nt.
-void nnomat(const double* Ca, double* B, int N, int na, int64_t stride, int64_t s0, int mode);
+// The matrices of these builds are held in shell-pair blocks (the order of
+// nnind): with off the first function of every shell (nsh + 1), sz the shell
+// sizes and table the block offsets, element (m, n), m in shell x, n in shell
+// y, is number table[x + nsh y] + (m - off[x]) + sz[x] (n - off[y]); with s
+// matrices interleaved, slot t of that element lies at s times it plus t.
+struct PairBlocks {
+  int nsh;
+  const int32_t* off;    // nsh + 1
+  const int32_t* sz;     // nsh
+  const int32_t* table;  // nsh nsh + 1
+  const int32_t* shell;  // the shell of every function (off[nsh] entries)
+};
+inline int64_t block_element(const PairBlocks& b, int m, int n) {
+  const int x = b.shell[m], y = b.shell[n];
+  return b.table[x + int64_t{b.nsh} * y] + (m - b.off[x]) + int64_t{b.sz[x]} * (n - b.off[y]);
+}
+
+// The layout of N = first[nsh] functions in nsh shells (first: nsh + 1
+// starts); its tables are taken from the arena (freed with what precedes them).
+PairBlocks pair_blocks(const int32_t* first, int nsh);
+
+// Pair densities of the na active orbitals (Ca: N x na, orbital t at t N)
+// into the blocked array B (slot stride `stride`), pair tu = t(t+1)/2 + u
+// (t >= u) at slot s0 + tu: mode 0 P^tu_mn = (C_mt C_nu + C_mu C_nt)/2,
+// mode 1 Q^tu_mn = C_mu C_nt.
+void nnomat(const double* Ca, double* B, const PairBlocks& blocks, int na, int64_t stride, int64_t s0, int mode);
+
+// One stored block (AB|CD) of values v (a function of A slowest, D fastest;
+// shell sizes ni, nj, nk, nl): every value x at (mn|ls) adds
+//   slot 0:  G_mn += 4x D_ls, G_ls += 4x D_mn, G_ml -= x D_ns, G_nl -= x D_ms, G_ms -= x D_nl, G_ns -= x D_ml,
+//   slots 1 .. npair:  J_mn += x P_ls, J_ls += x P_mn,
+//   slots npair+1 .. 2 npair:  K_ml += x Q_ns, K_lm += x Q_sn, K_nl += x Q_ms, K_ln += x Q_sm,
+//                              K_ms += x Q_nl, K_sm += x Q_ln, K_ns += x Q_ml, K_sn += x Q_lm
+// to the results Y from the inputs X (D, P^tu, Q^tu in the same slots), both
+// blocked with 2 npair + 1 interleaved slots. at: the element offsets of the
+// ten blocks AB, CD, AC, CA, BC, CB, AD, DA, BD, DB (block_element of their
+// first element).
+void mFJKmc(const double* v, const double* X, double* Y, const int64_t* at, int ni, int nj, int nk, int nl,
+            int64_t npair);
+
+// The two-particle density g at every position (mn|ls) of one block (AB|CD)
+// (the order of the stored values), from X blocked with 2 npair + 4 slots
+// (A, B, A', B', the P^tu, the G^tu; formula at DJKmcI). at: the element
+// offsets of the six blocks AB, CD, AC, BD, BC, AD.
+void mDJKmc(double* g, const double* X, const int64_t* at, int ni, int nj, int nk, int nl, int64_t npair);
 
 // F = G(D) (packed): G_mn = sum_ls D_ls [2 (mn|ls) - (ml|ns)], D the packed
 // density record; for the na active orbitals Ni .. Ni+na-1 of the orbital

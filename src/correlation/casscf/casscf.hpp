@@ -1,7 +1,7 @@
 // CASSCF and the active-space full CI.
 #pragma once
 
-#include "correlation/casscf/active_fock.hpp"          // FJKmcI, DJKmcI, nnomat: inactive Fock matrix and (mn|tu), (mu|nt); the two-particle density
+#include "correlation/casscf/active_fock.hpp"          // FJKmcI, DJKmcI, mFJKmc, mDJKmc, nnomat: inactive Fock matrix and (mn|tu), (mu|nt); the two-particle density; their block kernels
 #include "correlation/casscf/canonical_densities.hpp"  // mcCne, casDnn, mcPnnoo: canonical orbitals, AO densities
 #include "correlation/casscf/ci_step.hpp"              // GCASSCF, mcHoo, mcRnooo, mcRoooo, mcFnnoo, mcGno, mcGnooo: the CI step
 #include "correlation/fci/determinant_layouts.hpp"      // FullDetSpace, full_det_space, level_to_full: the two determinant layouts
