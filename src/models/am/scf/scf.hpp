@@ -7,8 +7,11 @@
 //   am_four_index_contractions.hpp  Coulomb and exchange over the packed
 //       four-index tensor and the weights of two densities: am_FJn4_1p,
 //       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p
+//   am_four_index_scf.hpp  the four-index SCF by quasi-Newton rotations with
+//       its derivatives (am_EscfN4_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
+#include "models/am/scf/am_four_index_scf.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"

@@ -1,0 +1,330 @@
+// The four-index SCF of the AM model against dense references: a Roothaan
+// SCF over the unpacked n^4 tensor (closed shell), the dense energy of the
+// returned orbitals and its central differences along every rotation (open
+// shell, Coulomb only), and the derivatives with respect to S, h and T
+// against central differences of the converged energy.
+#include "models/am/scf/am_four_index_scf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+namespace {
+
+using Vec = std::vector<double>;
+
+class AmEscf : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool made = false;
+    if (!made) memm(nullptr, uint64_t{16} << 20, 0);
+    made = true;
+  }
+};
+
+constexpr int kN = 6;
+constexpr double kE0 = 0.75;
+
+double rnd(uint64_t& st) {
+  st = st * 6364136223846793005ULL + 1442695040888963407ULL;
+  return double(st >> 11) / double(1ULL << 53) - 0.5;
+}
+
+// A small model: S = 1 + noise, h with a clear gap, T = sum_K L_K L_K
+// (positive semidefinite, every index symmetry).
+struct Model {
+  int n = kN;
+  Vec S, h, T;
+  explicit Model(uint64_t seed) {
+    uint64_t st = seed;
+    const int64_t nh = packed_size(n);
+    S.assign(nh, 0.0);
+    h.assign(nh, 0.0);
+    T.assign(packed_size(nh), 0.0);
+    const double diag[kN] = {-2.0, -1.6, -1.1, 0.3, 0.7, 1.2};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        S[packed_index(i, j)] = (i == j ? 1.0 : 0.0) + 0.15 * rnd(st);
+        h[packed_index(i, j)] = (i == j ? diag[i] : 0.0) + 0.2 * rnd(st);
+      }
+    for (int K = 0; K < 3; ++K) {
+      Vec L(nh);
+      for (auto& x : L) x = 0.5 * rnd(st) + (K == 0 ? 0.2 : 0.0);
+      for (int64_t P = 0; P < nh; ++P)
+        for (int64_t Q = 0; Q <= P; ++Q) T[packed_index(P, Q)] += L[P] * L[Q];
+    }
+  }
+  double t(int a, int b, int c, int d) const { return T[packed_index(packed_index(a, b), packed_index(c, d))]; }
+  double s(int i, int j) const { return S[packed_index(i, j)]; }
+};
+
+using Full = std::vector<double>;  // n x n, (i, j) at i + n j
+
+// Dense energy of function-basis orbitals (columns of X, n x n).
+double dense_energy(const Model& m, const Full& X, int Na, int Nb, int coulomb) {
+  const int n = m.n;
+  Full Da(n * n, 0.0), Db(n * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      for (int k = 0; k < Na; ++k) Da[i + n * j] += X[i + n * k] * X[j + n * k];
+      for (int k = 0; k < Nb; ++k) Db[i + n * j] += X[i + n * k] * X[j + n * k];
+    }
+  double E = kE0;
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      const double Dt = Da[a + n * b] + Db[a + n * b];
+      E += m.h[packed_index(a, b)] * Dt;
+      for (int c = 0; c < n; ++c)
+        for (int d = 0; d < n; ++d) {
+          E += 0.5 * m.t(a, b, c, d) * Dt * (Da[c + n * d] + Db[c + n * d]);
+          if (!coulomb) E -= 0.5 * m.t(a, c, b, d) * (Da[a + n * b] * Da[c + n * d] + Db[a + n * b] * Db[c + n * d]);
+        }
+    }
+  return E;
+}
+
+// S^-1/2 (full).
+Full inv_sqrt(const Model& m) {
+  const int n = m.n;
+  Vec A = m.S, V(n * n), e(n);
+  jacdiag(A.data(), V.data(), e.data(), n, 0);
+  Full R(n * n, 0.0);
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) R[i + n * j] += V[i + n * k] * V[j + n * k] / std::sqrt(e[k]);
+  return R;
+}
+
+Full times(const Full& A, const Full& B, int n) {
+  Full C(n * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) C[i + n * j] += A[i + n * k] * B[k + n * j];
+  return C;
+}
+
+// Closed-shell Roothaan iterations over the dense tensor, the density mixed
+// half and half with the last one (Coulomb only oscillates otherwise).
+double roothaan(const Model& m, int No, int coulomb) {
+  const int n = m.n;
+  const Full R = inv_sqrt(m);
+  Full X = R;  // start: the orthonormal functions in order
+  Full D(n * n, 0.0);
+  double Eprev = 0.0, E = 0.0;
+  for (int it = 0; it < 2000; ++it) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double x = 0.0;
+        for (int k = 0; k < No; ++k) x += X[i + n * k] * X[j + n * k];
+        D[i + n * j] = it == 0 ? x : 0.5 * (D[i + n * j] + x);
+      }
+    Full F(n * n);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        double f = m.h[packed_index(a, b)];
+        for (int c = 0; c < n; ++c)
+          for (int d = 0; d < n; ++d) f += (2.0 * m.t(a, b, c, d) - (coulomb ? 0.0 : m.t(a, c, b, d))) * D[c + n * d];
+        F[a + n * b] = f;
+      }
+    const Full Fo = times(times(R, F, n), R, n);
+    Vec P(packed_size(n)), U(n * n), e(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) P[packed_index(i, j)] = Fo[i + n * j];
+    jacdiag(P.data(), U.data(), e.data(), n, 0);
+    X = times(R, Full(U.begin(), U.end()), n);
+    E = dense_energy(m, X, No, No, coulomb);
+    if (it > 0 && std::fabs(E - Eprev) < 1e-14) return E;
+    Eprev = E;
+  }
+  ADD_FAILURE() << "dense Roothaan SCF not converged";
+  return E;
+}
+
+struct ScfRun {
+  Vec C, e, g0, dS, P, T;
+  double E = kE0;
+  int nfail = 0;
+};
+
+ScfRun scf(const Model& m, int Na, int Nb, int coulomb, int maxit, int deriv, const Vec* start = nullptr,
+           int print = 0) {
+  const int n = m.n;
+  ScfRun r;
+  r.C.assign(n * n, 0.0);
+  if (start)
+    r.C = *start;
+  else
+    for (int i = 0; i < n; ++i) r.C[i + n * i] = 1.0;
+  r.e.assign(n, 0.0);
+  r.g0.assign((n - Na) * Na + (Na - Nb) * Nb + 1, 0.0);
+  r.dS.assign(packed_size(n), 0.0);
+  r.P.assign(packed_size(n), 0.0);
+  r.T = m.T;
+  const int offs[2] = {0, n};
+  am_EscfN4_1p(m.S.data(), m.h.data(), r.T.data(), r.dS.data(), r.P.data(), r.C.data(), r.e.data(), &r.E, r.g0.data(),
+               offs, &r.nfail, Na, Nb, n, 1, coulomb, maxit, deriv, print);
+  return r;
+}
+
+// Function-basis orbitals R C.
+Full function_orbitals(const Model& m, const Vec& C) { return times(inv_sqrt(m), Full(C.begin(), C.end()), m.n); }
+
+// Orthonormal-basis C with the pair (x, y) rotated by theta.
+Vec rotated(const Vec& C, int n, int x, int y, double th) {
+  Vec D = C;
+  for (int i = 0; i < n; ++i) {
+    const double cx = C[i + n * x], cy = C[i + n * y];
+    D[i + n * x] = std::cos(th) * cx - std::sin(th) * cy;
+    D[i + n * y] = std::sin(th) * cx + std::cos(th) * cy;
+  }
+  return D;
+}
+
+struct Case {
+  int Na, Nb, coulomb;
+};
+const Case kCases[] = {{2, 2, 0}, {3, 2, 0}, {2, 2, 1}, {3, 2, 1}, {1, 0, 0}, {3, 1, 0}};
+
+TEST_F(AmEscf, ClosedShellEqualsDenseRoothaan) {
+  for (int coulomb = 0; coulomb < 2; ++coulomb) {
+    const Model m(7);
+    const ScfRun r = scf(m, 2, 2, coulomb, 200, 0);
+    EXPECT_NEAR(r.E, roothaan(m, 2, coulomb), 1e-10) << "coulomb " << coulomb;
+    EXPECT_EQ(r.nfail, 0);
+  }
+}
+
+// Returned energy = dense energy of the returned orbitals; zero derivative
+// along every rotation between sets; orbital energies ascending in each set.
+TEST_F(AmEscf, ConvergedOrbitalsAreStationary) {
+  for (const Case& c : kCases) {
+    const Model m(11);
+    const int n = m.n;
+    const ScfRun r = scf(m, c.Na, c.Nb, c.coulomb, 300, 0);
+    SCOPED_TRACE(testing::Message() << "Na " << c.Na << " Nb " << c.Nb << " coulomb " << c.coulomb);
+    EXPECT_NEAR(r.E, dense_energy(m, function_orbitals(m, r.C), c.Na, c.Nb, c.coulomb), 1e-12);
+    EXPECT_EQ(r.nfail, 0);
+    const double d = 1e-4;
+    for (int x = c.Nb; x < n; ++x)
+      for (int y = 0; y < std::min(x, c.Na); ++y) {
+        if ((x < c.Na) == (y < c.Na) && (x < c.Nb) == (y < c.Nb)) continue;
+        const double ep = dense_energy(m, function_orbitals(m, rotated(r.C, n, x, y, d)), c.Na, c.Nb, c.coulomb);
+        const double em = dense_energy(m, function_orbitals(m, rotated(r.C, n, x, y, -d)), c.Na, c.Nb, c.coulomb);
+        EXPECT_NEAR((ep - em) / (2 * d), 0.0, 1e-7) << x << " " << y;
+        EXPECT_GT(ep, r.E - 1e-12);
+      }
+    for (int i = 1; i < n; ++i) {
+      if (i != c.Nb && i != c.Na) {
+        EXPECT_LE(r.e[i - 1], r.e[i]);
+      }
+    }
+  }
+}
+
+// One pass: the density of the start is kept, the large gradient is
+// printed and counted, and g0 is 1/2, 1/4, 1/2 (closed shell 1/4) of the angle
+// derivatives of the returned (canonical) orbitals.
+TEST_F(AmEscf, OnePassGradientMatchesDifferences) {
+  for (const Case& c : kCases) {
+    const Model m(5);
+    const int n = m.n;
+    SCOPED_TRACE(testing::Message() << "Na " << c.Na << " Nb " << c.Nb << " coulomb " << c.coulomb);
+    testing::internal::CaptureStdout();
+    const ScfRun r = scf(m, c.Na, c.Nb, c.coulomb, 1, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " AM SCF not converged\n");
+    Vec I(n * n, 0.0);
+    for (int i = 0; i < n; ++i) I[i + n * i] = 1.0;
+    EXPECT_NEAR(r.E, dense_energy(m, function_orbitals(m, I), c.Na, c.Nb, c.coulomb), 1e-12);
+    EXPECT_EQ(r.nfail, 1);
+    const int Ns = c.Na - c.Nb, Nu = n - c.Na;
+    const double d = 1e-4;
+    auto deriv = [&](int x, int y) {
+      const double ep = dense_energy(m, function_orbitals(m, rotated(r.C, n, x, y, d)), c.Na, c.Nb, c.coulomb);
+      const double em = dense_energy(m, function_orbitals(m, rotated(r.C, n, x, y, -d)), c.Na, c.Nb, c.coulomb);
+      return (ep - em) / (2 * d);
+    };
+    for (int j = 0; j < c.Nb; ++j)
+      for (int i = 0; i < Ns; ++i) EXPECT_NEAR(r.g0[j * Ns + i], 0.5 * deriv(c.Nb + i, j), 1e-7);
+    for (int j = 0; j < c.Nb; ++j)
+      for (int a = 0; a < Nu; ++a) EXPECT_NEAR(r.g0[Ns * c.Nb + j * Nu + a], 0.25 * deriv(c.Na + a, j), 1e-7);
+    for (int i = 0; i < Ns; ++i)
+      for (int a = 0; a < Nu; ++a)
+        EXPECT_NEAR(r.g0[(n - c.Nb) * c.Nb + i * Nu + a], 0.5 * deriv(c.Na + a, c.Nb + i), 1e-7);
+  }
+}
+
+// A pass limit of 5 prints five iteration lines, each step capped at 0.25.
+TEST_F(AmEscf, PassLimitAndStepCapHold) {
+  const Model m(13);
+  testing::internal::CaptureStdout();
+  const ScfRun r = scf(m, 3, 2, 0, 5, 0, nullptr, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  int lines = 0;
+  for (size_t at = out.find(" it="); at != std::string::npos; at = out.find(" it=", at + 1)) {
+    ++lines;
+    const double x = std::stod(out.substr(out.find(" x=", at) + 3));
+    EXPECT_LE(x, 0.25 + 1e-10);
+  }
+  EXPECT_EQ(lines, 5);
+  Vec I(m.n * m.n, 0.0);
+  for (int i = 0; i < m.n; ++i) I[i + m.n * i] = 1.0;
+  EXPECT_LT(r.E, dense_energy(m, function_orbitals(m, I), 3, 2, 0) - 1e-3);
+}
+
+// dE/dh, dE/dS and dE/dT (full sums over ordered indices) against central
+// differences of the converged energy along random symmetric directions.
+TEST_F(AmEscf, DerivativesMatchDifferencesOfTheEnergy) {
+  const Case cases[] = {{3, 2, 0}, {2, 2, 1}, {2, 2, 0}};
+  for (const Case& c : cases) {
+    const Model m(3);
+    const int n = m.n;
+    SCOPED_TRACE(testing::Message() << "Na " << c.Na << " Nb " << c.Nb << " coulomb " << c.coulomb);
+    const ScfRun r = scf(m, c.Na, c.Nb, c.coulomb, 300, 1);
+    uint64_t st = 99;
+    Vec dh(m.h.size()), dS(m.S.size()), dT(m.T.size());
+    for (auto& x : dh) x = rnd(st);
+    for (auto& x : dS) x = rnd(st);
+    for (auto& x : dT) x = rnd(st);
+    double ah = 0, aS = 0, aT = 0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        ah += r.P[packed_index(a, b)] * dh[packed_index(a, b)];
+        aS += r.dS[packed_index(a, b)] * dS[packed_index(a, b)];
+        for (int cc = 0; cc < n; ++cc)
+          for (int d = 0; d < n; ++d) {
+            const int64_t k = packed_index(packed_index(a, b), packed_index(cc, d));
+            aT += r.T[k] * dT[k];
+          }
+      }
+    const double eps = 1e-4;
+    auto energy = [&](const Vec& h, const Vec& S, const Vec& T) {
+      Model p = m;
+      p.h = h;
+      p.S = S;
+      p.T = T;
+      return scf(p, c.Na, c.Nb, c.coulomb, 300, 0, &r.C).E;
+    };
+    auto shifted = [](const Vec& v, const Vec& dv, double x) {
+      Vec w = v;
+      for (size_t i = 0; i < w.size(); ++i) w[i] += x * dv[i];
+      return w;
+    };
+    EXPECT_NEAR((energy(shifted(m.h, dh, eps), m.S, m.T) - energy(shifted(m.h, dh, -eps), m.S, m.T)) / (2 * eps), ah,
+                1e-7);
+    EXPECT_NEAR((energy(m.h, shifted(m.S, dS, eps), m.T) - energy(m.h, shifted(m.S, dS, -eps), m.T)) / (2 * eps), aS,
+                1e-7);
+    EXPECT_NEAR((energy(m.h, m.S, shifted(m.T, dT, eps)) - energy(m.h, m.S, shifted(m.T, dT, -eps))) / (2 * eps), aT,
+                1e-7);
+  }
+}
+
+}  // namespace
+}  // namespace qv
