@@ -9,9 +9,12 @@
 //       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p
 //   am_four_index_scf.hpp  the four-index SCF by quasi-Newton rotations with
 //       its derivatives (am_EscfN4_1p)
+//   am_four_index_response.hpp  its orbital response to a correction energy
+//       with the relaxed densities and derivatives (am_DscfN4_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
+#include "models/am/scf/am_four_index_response.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
