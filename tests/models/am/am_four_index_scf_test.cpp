@@ -295,5 +295,129 @@ TEST_F(AmEscf, DerivativesMatchDifferencesOfTheEnergy) {
   }
 }
 
+// The orthonormal-basis form against its dense energy about a reference
+// density: E0 + sum_s tr(P_s F0) + 1/2 sum_s tr(dP_s G_s(dP)).
+struct Expansion {
+  Vec F0, Dref;
+  explicit Expansion(const Model& m) : F0(m.h), Dref(m.h.size(), 0.0) {
+    uint64_t st = 77;
+    for (int i = 0; i < m.n; ++i)
+      for (int j = 0; j <= i; ++j) Dref[packed_index(i, j)] = (i == j && i < 2 ? 0.9 : 0.0) + 0.05 * rnd(st);
+  }
+};
+
+// Spin densities of orthonormal orbitals and G_s of their change.
+void expansion_parts(const Model& m, const Expansion& x, const Vec& C, int Na, int Nb, int coulomb, Vec dP[2],
+                     Vec G[2]) {
+  const int n = m.n;
+  for (int sp = 0; sp < 2; ++sp) {
+    dP[sp].assign(n * n, 0.0);
+    const int occ = sp == 0 ? Na : Nb;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        for (int k = 0; k < occ; ++k) dP[sp][i + n * j] += C[i + n * k] * C[j + n * k];
+        dP[sp][i + n * j] -= x.Dref[packed_index(i, j)];
+      }
+  }
+  for (int sp = 0; sp < 2; ++sp) {
+    G[sp].assign(n * n, 0.0);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        for (int c = 0; c < n; ++c)
+          for (int d = 0; d < n; ++d)
+            G[sp][a + n * b] += m.t(a, b, c, d) * (dP[0][c + n * d] + dP[1][c + n * d]) -
+                                (coulomb ? 0.0 : m.t(a, c, b, d) * dP[sp][c + n * d]);
+  }
+}
+
+double expansion_energy(const Model& m, const Expansion& x, const Vec& C, int Na, int Nb, int coulomb) {
+  const int n = m.n;
+  Vec dP[2], G[2];
+  expansion_parts(m, x, C, Na, Nb, coulomb, dP, G);
+  double E = kE0;
+  for (int sp = 0; sp < 2; ++sp)
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        E += (dP[sp][a + n * b] + x.Dref[packed_index(a, b)]) * x.F0[packed_index(a, b)] +
+             0.5 * dP[sp][a + n * b] * G[sp][a + n * b];
+  return E;
+}
+
+struct OrthoRun {
+  Vec C, e, Ptot, Gsum, T;
+  double E = kE0;
+};
+
+OrthoRun scf_ortho(const Model& m, const Expansion& x, int Na, int Nb, int coulomb, int deriv,
+                   const Vec* start = nullptr) {
+  const int n = m.n;
+  OrthoRun r;
+  r.C.assign(n * n, 0.0);
+  if (start)
+    r.C = *start;
+  else
+    for (int i = 0; i < n; ++i) r.C[i + n * i] = 1.0;
+  r.e.assign(n, 0.0);
+  r.Ptot.assign(packed_size(n), 0.0);
+  r.Gsum.assign(packed_size(n), 0.0);
+  r.T = m.T;
+  const int offs[2] = {0, n};
+  int nfail = 0;
+  am_EscfN4s_1p(r.T.data(), x.F0.data(), x.Dref.data(), r.Ptot.data(), r.Gsum.data(), r.C.data(), r.e.data(), &r.E,
+                nullptr, offs, &nfail, Na, Nb, n, 1, coulomb, 300, deriv, 0);
+  EXPECT_EQ(nfail, 0);
+  return r;
+}
+
+TEST_F(AmEscf, OrthonormalFormMatchesItsDenseExpansion) {
+  const Case cases[] = {{2, 2, 0}, {3, 2, 0}, {2, 2, 1}, {3, 2, 1}};
+  for (const Case& c : cases) {
+    const Model m(17);
+    const Expansion x(m);
+    const int n = m.n;
+    SCOPED_TRACE(testing::Message() << "Na " << c.Na << " Nb " << c.Nb << " coulomb " << c.coulomb);
+    const OrthoRun r = scf_ortho(m, x, c.Na, c.Nb, c.coulomb, 1);
+    EXPECT_NEAR(r.E, expansion_energy(m, x, r.C, c.Na, c.Nb, c.coulomb), 1e-12);
+    const double d = 1e-4;
+    for (int p = c.Nb; p < n; ++p)
+      for (int q = 0; q < std::min(p, c.Na); ++q) {
+        if ((p < c.Na) == (q < c.Na) && (p < c.Nb) == (q < c.Nb)) continue;
+        const double ep = expansion_energy(m, x, rotated(r.C, n, p, q, d), c.Na, c.Nb, c.coulomb);
+        const double em = expansion_energy(m, x, rotated(r.C, n, p, q, -d), c.Na, c.Nb, c.coulomb);
+        EXPECT_NEAR((ep - em) / (2 * d), 0.0, 1e-7) << p << " " << q;
+      }
+    Vec dP[2], G[2];
+    expansion_parts(m, x, r.C, c.Na, c.Nb, c.coulomb, dP, G);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b <= a; ++b) {
+        EXPECT_NEAR(r.Ptot[packed_index(a, b)], dP[0][a + n * b] + dP[1][a + n * b] + 2 * x.Dref[packed_index(a, b)],
+                    1e-12);
+        EXPECT_NEAR(r.Gsum[packed_index(a, b)], G[0][a + n * b] + G[1][a + n * b], 1e-12);
+      }
+    // The tensor derivative against central differences of the converged energy.
+    uint64_t st = 31;
+    Vec dT(m.T.size());
+    for (auto& v : dT) v = rnd(st);
+    double aT = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        for (int cc = 0; cc < n; ++cc)
+          for (int dd = 0; dd < n; ++dd) {
+            const int64_t k = packed_index(packed_index(a, b), packed_index(cc, dd));
+            aT += r.T[k] * dT[k];
+          }
+    const double eps = 2e-5;
+    Model mp = m, mm = m;
+    for (size_t i = 0; i < dT.size(); ++i) {
+      mp.T[i] += eps * dT[i];
+      mm.T[i] -= eps * dT[i];
+    }
+    const double fd =
+        (scf_ortho(mp, x, c.Na, c.Nb, c.coulomb, 0, &r.C).E - scf_ortho(mm, x, c.Na, c.Nb, c.coulomb, 0, &r.C).E) /
+        (2 * eps);
+    EXPECT_NEAR(fd, aT, 1e-7);
+  }
+}
+
 }  // namespace
 }  // namespace qv

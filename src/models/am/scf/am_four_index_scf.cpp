@@ -15,11 +15,13 @@
 // Derivatives: dE/dh = D_a + D_b; with Z = sum_s F_s R P_s (F = h + G),
 // dE/dS = V [-(V^T (Z + Z^T) V)_ik / (s_i sqrt s_k + s_k sqrt s_i)] V^T, the
 // first-order change of S^-1/2 in the eigenbasis (V, s) of S; dE/dT from
-// am_DJKn4_1p / am_DJn4_1p.
+// am_DJKn4_1p / am_DJn4_1p. The orthonormal-basis form (am_EscfN4s_1p) runs
+// the same passes with R = 1 and h = F0 - G(Dref), the constant E0 +
+// tr(Dref G(Dref)): the energy of the change of the density from Dref.
 //
 // Tests: tests/models/am/am_four_index_scf_test.cpp (a dense Roothaan SCF,
-// stationarity of a dense open-shell energy, the derivatives against central
-// differences).
+// stationarity of a dense open-shell energy, the dense expansion about the
+// reference, the derivatives against central differences).
 #include "models/am/scf/am_four_index_scf.hpp"
 
 #include <algorithm>
@@ -67,43 +69,59 @@ void block(double* out, const double* A, const double* CX, const double* CY, dou
 }
 
 struct Work {
-  int n, Na, Nb, Ns, Nu, coulomb;
-  bool open;
+  int n, Na, Nb, Ns, Nu, X, coulomb;
+  bool open, ortho;
   int64_t nh;
   double *V, *W1, *W2, *s, *R, *hb, *Da, *Db, *Ga, *Gb;
   double *Fa, *Fb, *Pa, *Pb, *Csave, *W3, *Fblk, *U;
   double *x, *g, *M, *step, *Uh, *Wh, *pairs;
 };
 
-// Densities, Fock matrices and energy of the orbitals C.
+// Two-electron Fock parts G_a, G_b of the spin densities Da, Db (closed
+// shell: Ga only, from Da), W2 scratch.
+void two_electron(Work& w, double* Ga, double* Gb, const double* Da, const double* Db, const double* T) {
+  const int n = w.n;
+  if (w.open) {
+    if (w.coulomb) {
+      for (int64_t i = 0; i < w.nh; ++i) w.W2[i] = Da[i] + Db[i];
+      am_FJn4_1p(Ga, w.W2, T, n);
+      copy(Gb, Ga, w.nh);
+    } else {
+      am_FJKn4_1p(w.W2, Ga, Gb, Da, Db, T, n);
+      add(Ga, w.W2, w.nh, 1.0);
+      add(Gb, w.W2, w.nh, 1.0);
+    }
+  } else if (w.coulomb) {
+    am_FJn4_1p(Ga, Da, T, n);
+    scale(Ga, w.nh, 2.0);
+  } else {
+    am_FJKn4_1p(w.W2, Ga, Ga, Da, Da, T, n);
+    add(Ga, w.W2, w.nh, 1.0);
+  }
+}
+
+// Densities, Fock matrices and energy of the orbitals C. In the orthonormal
+// form (R null) the densities and Fock matrices need no transformation.
 double build(Work& w, const double* C, const double* T, double E0) {
   const int n = w.n;
   mulmm(C, C, w.Pa, n, w.Na, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
-  sandwich(w.Da, w.R, w.Pa, w.W1, n);
-  if (w.open) {
-    mulmm(C, C, w.Pb, n, w.Nb, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
-    sandwich(w.Db, w.R, w.Pb, w.W1, n);
-    if (w.coulomb) {
-      for (int64_t i = 0; i < w.nh; ++i) w.W2[i] = w.Da[i] + w.Db[i];
-      am_FJn4_1p(w.Ga, w.W2, T, n);
-      copy(w.Gb, w.Ga, w.nh);
-    } else {
-      am_FJKn4_1p(w.W2, w.Ga, w.Gb, w.Da, w.Db, T, n);
-      add(w.Ga, w.W2, w.nh, 1.0);
-      add(w.Gb, w.W2, w.nh, 1.0);
-    }
-  } else if (w.coulomb) {
-    am_FJn4_1p(w.Ga, w.Da, T, n);
-    scale(w.Ga, w.nh, 2.0);
+  if (w.open) mulmm(C, C, w.Pb, n, w.Nb, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  if (w.ortho) {
+    copy(w.Da, w.Pa, w.nh);
+    if (w.open) copy(w.Db, w.Pb, w.nh);
   } else {
-    am_FJKn4_1p(w.W2, w.Ga, w.Ga, w.Da, w.Da, T, n);
-    add(w.Ga, w.W2, w.nh, 1.0);
+    sandwich(w.Da, w.R, w.Pa, w.W1, n);
+    if (w.open) sandwich(w.Db, w.R, w.Pb, w.W1, n);
   }
-  sandwich(w.Fa, w.R, w.Ga, w.W1, n);
-  add(w.Fa, w.hb, w.nh, 1.0);
-  if (w.open) {
-    sandwich(w.Fb, w.R, w.Gb, w.W1, n);
-    add(w.Fb, w.hb, w.nh, 1.0);
+  two_electron(w, w.Ga, w.Gb, w.Da, w.Db, T);
+  for (int sp = 0; sp < (w.open ? 2 : 1); ++sp) {
+    double* F = sp == 0 ? w.Fa : w.Fb;
+    const double* G = sp == 0 ? w.Ga : w.Gb;
+    if (w.ortho)
+      copy(F, G, w.nh);
+    else
+      sandwich(F, w.R, G, w.W1, n);
+    add(F, w.hb, w.nh, 1.0);
   }
   return E0 + 0.5 * (trace(w.Pa, w.Fa, n, 0, 0) + trace(w.Pb, w.Fb, n, 0, 0) + trace(w.Pa, w.hb, n, 0, 0) +
                      trace(w.Pb, w.hb, n, 0, 0));
@@ -221,12 +239,8 @@ void print_orbitals(const double* e, const double* C, int n) {
   prmat(C, n, n, 0);
 }
 
-}  // namespace
-
-void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, double* P, double* C, double* e, double* E,
-                  double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb, int maxit,
-                  int deriv, int print) {
-  Work w{};
+// Counts and the two work blocks; returns the first block (freeing it frees both).
+double* open_work(Work& w, int Na, int Nb, int n, int coulomb) {
   w.n = n;
   w.Na = Na;
   w.Nb = Nb;
@@ -236,7 +250,8 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
   w.open = Na != Nb;
   w.nh = packed_size(n);
   const int64_t nn = int64_t{n} * n, nh = w.nh;
-  const int X = (n - Na) * Na + w.Ns * Nb;
+  w.X = (n - Na) * Na + w.Ns * Nb;
+  const int X = w.X;
 
   double** first_arrays[] = {&w.V, &w.W1, &w.W2, &w.s, &w.R, &w.hb, &w.Da, &w.Ga, &w.Db, &w.Gb};
   const int64_t first_sizes[] = {nn, nn, nn, n, nh, nh, nh, nh, nh, nh};
@@ -262,15 +277,13 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
     w.Pb = w.Pa;
   }
 
-  // Set-up: S^-1/2 from the eigenpairs of S, h in the orthonormal basis.
-  copy(w.R, S, nh);
-  jacdiag(w.R, w.V, w.s, n, 0);
-  copy(w.W1, w.V, nn);
-  normv(w.W1, w.s, n, n, 2);
-  mulmm(w.W1, w.W1, w.R, n, n, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
-  sandwich(w.hb, w.R, h, w.W1, n);
-  orthv(nullptr, C, n, n, 0.0);
+  return block1;
+}
 
+// The passes of the minimisation from C; returns the final largest gradient.
+double passes(Work& w, const double* T, double* C, double* e, double* E, double* g0, int maxit, int print) {
+  const int X = w.X;
+  const int64_t nn = int64_t{w.n} * w.n, Xs = std::max(X, 1);
   const double E0 = *E;
   bool first = true, last = maxit <= 1;
   int m = 0;
@@ -348,11 +361,38 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
     if (++k == maxit) break;
   }
 
+  return gmax;
+}
+
+// A final largest gradient above 1e-6 is printed and counted.
+void report(double gmax, int* nfail) {
   // The callers of the model have no counter to pass: say it here too.
   if (gmax > kNotConverged) {
     std::puts(" AM SCF not converged");
     if (nfail) ++*nfail;
   }
+}
+
+}  // namespace
+
+void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, double* P, double* C, double* e, double* E,
+                  double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb, int maxit,
+                  int deriv, int print) {
+  Work w{};
+  double* block1 = open_work(w, Na, Nb, n, coulomb);
+  const int64_t nn = int64_t{n} * n, nh = w.nh;
+
+  // Set-up: S^-1/2 from the eigenpairs of S, h in the orthonormal basis.
+  copy(w.R, S, nh);
+  jacdiag(w.R, w.V, w.s, n, 0);
+  copy(w.W1, w.V, nn);
+  normv(w.W1, w.s, n, n, 2);
+  mulmm(w.W1, w.W1, w.R, n, n, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  sandwich(w.hb, w.R, h, w.W1, n);
+  orthv(nullptr, C, n, n, 0.0);
+
+  const double gmax = passes(w, T, C, e, E, g0, maxit, print);
+  report(gmax, nfail);
   if (print >= 2) {
     print_orbitals(e, C, n);
     mulmm(w.R, C, w.W3, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
@@ -360,6 +400,48 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
     am_bond(w.Pa, w.Pb, offs, natom);
   }
   if (deriv) derivatives(w, h, T, dS, P);
+  arena_free(block1);
+}
+
+void am_EscfN4s_1p(double* T, const double* F0, const double* Dref, double* Ptot, double* Gsum, double* C, double* e,
+                   double* E, double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb,
+                   int maxit, int deriv, int print) {
+  Work w{};
+  double* block1 = open_work(w, Na, Nb, n, coulomb);
+  const int64_t nh = w.nh;
+  w.ortho = true;
+
+  // h = F0 - G(Dref), Dref for both spins; the constant gains tr(Dref G(Dref)).
+  const bool open = w.open;
+  w.open = false;
+  two_electron(w, w.Ga, w.Ga, Dref, Dref, T);
+  w.open = open;
+  copy(w.hb, F0, nh);
+  add(w.hb, w.Ga, nh, -1.0);
+  *E += trace(Dref, w.Ga, n, 0, 0);
+  orthv(nullptr, C, n, n, 0.0);
+
+  const double gmax = passes(w, T, C, e, E, g0, maxit, print);
+  report(gmax, nfail);
+  if (print >= 2) {
+    print_orbitals(e, C, n);
+    am_bond(w.Pa, w.Pb, offs, natom);
+  }
+  for (int64_t i = 0; i < nh; ++i) Ptot[i] = w.Pa[i] + w.Pb[i];
+  // The density change from the reference and its two-electron parts.
+  for (int64_t i = 0; i < nh; ++i) w.Da[i] = w.Pa[i] - Dref[i];
+  if (w.open)
+    for (int64_t i = 0; i < nh; ++i) w.Db[i] = w.Pb[i] - Dref[i];
+  two_electron(w, w.Ga, w.Gb, w.Da, w.Db, T);
+  for (int64_t i = 0; i < nh; ++i) Gsum[i] = w.Ga[i] + w.Gb[i];
+  if (deriv) {
+    if (w.coulomb) {
+      for (int64_t i = 0; i < nh; ++i) w.W1[i] = w.Da[i] + w.Db[i];
+      am_DJn4_1p(T, w.W1, w.W1, n);
+    } else {
+      am_DJKn4_1p(T, w.Da, w.Db, w.Da, w.Db, n);
+    }
+  }
   arena_free(block1);
 }
 

@@ -18,4 +18,13 @@ void am_EscfN4_1p(const double* S, const double* h, double* T, double* dS, doubl
                   double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb, int maxit,
                   int deriv, int print);
 
+// The same over an orthonormal basis, expanded about the reference spin
+// density Dref with F0 the Fock matrix there: E = E0 + sum_s tr(P_s F0) +
+// 1/2 sum_s tr(dP_s G_s(dP)), dP_s = P_s - Dref (packed, leading n x n of
+// F0 and Dref). Always writes Ptot = P_a + P_b and Gsum = G_a(dP) + G_b(dP);
+// deriv != 0 overwrites T by the derivative of the density-change energy.
+void am_EscfN4s_1p(double* T, const double* F0, const double* Dref, double* Ptot, double* Gsum, double* C, double* e,
+                   double* E, double* g0, const int* offs, int* nfail, int Na, int Nb, int n, int natom, int coulomb,
+                   int maxit, int deriv, int print);
+
 }  // namespace qv
