@@ -191,5 +191,90 @@ TEST_F(AmDscf, EqualOrbitalEnergiesAreSkippedAndCounted) {
   EXPECT_NEAR(tr, Na + Nb, 1e-12);  // S = 1: the trace counts the electrons
 }
 
+// The orthonormal-basis form: E = E0 + sum_s tr(P_s F0) + 1/2 sum_s
+// tr(dP_s G_s(dP)) about the reference Dref, plus the correction. Ptot is
+// dE/dF0, -Gsum dE/dDref and T dE/dT, with or without exchange.
+TEST_F(AmDscf, OrthonormalFormDerivativesMatchDifferences) {
+  struct OCase {
+    int Na, Nb, coulomb;
+  };
+  const OCase cases[] = {{3, 2, 0}, {2, 2, 0}, {3, 2, 1}, {2, 2, 1}};
+  for (const OCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Na " << c.Na << " Nb " << c.Nb << " coulomb " << c.coulomb);
+    const Model m(23);
+    const int n = m.n;
+    const int64_t nh = packed_size(n);
+    uint64_t st = 9;
+    Vec Dref(nh);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) Dref[packed_index(i, j)] = (i == j && i < 2 ? 0.9 : 0.0) + 0.05 * rnd(st);
+    Correction k{0.3, -0.2, Vec(n * n), Vec(n * n)};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        k.A[i + n * j] = k.A[j + n * i] = rnd(st);
+        k.B[i + n * j] = k.B[j + n * i] = rnd(st);
+      }
+    const int offs[2] = {0, n};
+    auto run = [&](const Vec& F0, const Vec& D, const Vec& T0, Vec& C, Vec& e) {
+      Vec T = T0, Ptot(nh), Gsum(nh);
+      double E = kE0;
+      am_EscfN4s_1p(T.data(), F0.data(), D.data(), Ptot.data(), Gsum.data(), C.data(), e.data(), &E, nullptr, offs,
+                    nullptr, c.Na, c.Nb, n, 1, c.coulomb, 400, 0, 0);
+      return E + correction(k, C, n, c.Na, c.Nb);
+    };
+    Vec C0(n * n, 0.0), e0(n);
+    for (int i = 0; i < n; ++i) C0[i + n * i] = 1.0;
+    run(m.h, Dref, m.T, C0, e0);
+    Vec Z(n * n, 0.0);
+    for (int o = 0; o < c.Na; ++o)
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          Z[i + n * o] += 2.0 * (k.la * k.A[i + n * j] + (o < c.Nb ? k.lb * k.B[i + n * j] : 0.0)) * C0[j + n * o];
+    Vec T = m.T, Ptot(nh), Da(nh, 0.0), Db(nh, 0.0), Gsum(nh);
+    am_DscfN4s_1p(T.data(), m.h.data(), Dref.data(), Ptot.data(), Da.data(), Db.data(), Gsum.data(), Z.data(),
+                  C0.data(), e0.data(), c.Na, c.Nb, n, 0, c.coulomb, 0);
+
+    Vec dF(nh), dD(nh), dT(m.T.size());
+    for (auto& x : dF) x = rnd(st);
+    for (auto& x : dD) x = rnd(st);
+    for (auto& x : dT) x = rnd(st);
+    double aF = 0, aD = 0, aT = 0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        aF += Ptot[packed_index(a, b)] * dF[packed_index(a, b)];
+        aD -= Gsum[packed_index(a, b)] * dD[packed_index(a, b)];
+        for (int cc = 0; cc < n; ++cc)
+          for (int d = 0; d < n; ++d) {
+            const int64_t q = packed_index(packed_index(a, b), packed_index(cc, d));
+            aT += T[q] * dT[q];
+          }
+      }
+    auto shifted = [](const Vec& v, const Vec& dv, double x) {
+      Vec w = v;
+      for (size_t i = 0; i < w.size(); ++i) w[i] += x * dv[i];
+      return w;
+    };
+    auto diff = [&](double eps, int which, const Vec& dv) {
+      double E[2];
+      for (int sgn = 0; sgn < 2; ++sgn) {
+        const double x = sgn == 0 ? eps : -eps;
+        Vec C = C0, e(n);
+        E[sgn] = run(which == 0 ? shifted(m.h, dv, x) : m.h, which == 1 ? shifted(Dref, dv, x) : Dref,
+                     which == 2 ? shifted(m.T, dv, x) : m.T, C, e);
+      }
+      return (E[0] - E[1]) / (2 * eps);
+    };
+    // The correction is not stationary in the orbitals: the SCF's own
+    // convergence limits short steps, so longer ones with Richardson's
+    // extrapolation (error of fourth order).
+    auto richardson = [&](double eps, int which, const Vec& dv) {
+      return (4.0 * diff(eps / 2, which, dv) - diff(eps, which, dv)) / 3.0;
+    };
+    EXPECT_NEAR(richardson(4e-4, 0, dF), aF, 1e-7);
+    EXPECT_NEAR(richardson(4e-4, 1, dD), aD, 1e-7);
+    EXPECT_NEAR(richardson(2e-4, 2, dT), aT, 1e-7);
+  }
+}
+
 }  // namespace
 }  // namespace qv

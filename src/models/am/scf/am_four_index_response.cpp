@@ -11,10 +11,13 @@
 // 64 steps, |r| <= 1e-9). z/2 enters the relaxed orbital-basis densities;
 // with Q = Xo C M C^T the derivative with respect to the basis transformation
 // gains 2 F0 Q + 2 G(D_rel - D0) Xo P (per spin), and the tensor derivative
-// is that of the density pairs (D0, 2 D - D0).
+// is that of the density pairs (D0, 2 D - D0). The orthonormal-basis form
+// (am_DscfN4s_1p) has Xo = 1, Fock matrices F0 + G(P - Dref), an optional
+// Coulomb-only interaction, and the pairs of density changes from Dref.
 //
 // Tests: tests/models/am/am_four_index_response_test.cpp (the derivatives of
-// SCF energy plus a correction against central differences after a fresh SCF).
+// SCF energy plus a correction against central differences after a fresh SCF,
+// both forms; equal orbital energies).
 #include "models/am/scf/am_four_index_response.hpp"
 
 #include <cmath>
@@ -58,7 +61,7 @@ void outer(double* Pk, const double* A, const double* B, int n, int m, double be
 }
 
 struct Resp {
-  int n, N, Na, Nb, Ns, Nu, X;
+  int n, N, Na, Nb, Ns, Nu, X, coulomb;
   const double *C, *T, *e;
   double* Xo;                                                // n x n
   double* XC;                                                // Xo C, n x n
@@ -80,11 +83,18 @@ void to_orbitals(Resp& w, double* out, const double* A) {
   mm(out, w.XC, true, w.w3, false, n, n, n, 1.0, 0.0);
 }
 
-// Coulomb minus exchange of the function-basis densities; G_s = J - K(D_s).
-void two_electron(Resp& w, double* Ga, double* Gb, const double* Da, const double* Db) {
-  const int64_t nh = packed_size(w.n);
-  am_FJKn4_1p(w.J, w.Ka, w.Kb, Da, Db, w.T, w.n);
-  for (int64_t i = 0; i < nh; ++i) {
+// Two-electron parts over the first m functions: G_s = J(Da + Db) - K(D_s),
+// or J(Da + Db) for both spins with the Coulomb-only switch.
+void two_electron(Resp& w, double* Ga, double* Gb, const double* Da, const double* Db, int m) {
+  const int64_t mh = packed_size(m);
+  if (w.coulomb) {
+    for (int64_t i = 0; i < mh; ++i) w.Ka[i] = Da[i] + Db[i];
+    am_FJn4_1p(Ga, w.Ka, w.T, m);
+    copy(Gb, Ga, mh);
+    return;
+  }
+  am_FJKn4_1p(w.J, w.Ka, w.Kb, Da, Db, w.T, m);
+  for (int64_t i = 0; i < mh; ++i) {
     Ga[i] = w.J[i] + w.Ka[i];
     Gb[i] = w.J[i] + w.Kb[i];
   }
@@ -140,7 +150,7 @@ void hessian(Resp& w, const double* p, double* q) {
   outer(w.dPb, Yd, w.C, n, Nb, 0.0);
   to_functions(w, w.dDa, w.dPa);
   to_functions(w, w.dDb, w.dPb);
-  two_electron(w, w.dPa, w.dPb, w.dDa, w.dDb);  // dP now holds G
+  two_electron(w, w.dPa, w.dPb, w.dDa, w.dDb, w.n);  // dP now holds G
   to_orbitals(w, w.w1, w.dPa);
   to_orbitals(w, w.w2, w.dPb);
   for (int j = 0; j < Nb; ++j) {
@@ -175,11 +185,9 @@ int precondition(const Resp& w, const double* r, double* p) {
   return skipped;
 }
 
-}  // namespace
-
-void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const double* C, const double* e, double* Da,
-                  double* Db, double* W, const double* Z, int Na, int Nb, int n, int Nv, int print) {
-  Resp w{};
+// The work block over the counts; the arrays in order (see the callers).
+double* open_work(Resp& w, double** a, const double* C, const double* e, const double* T, int Na, int Nb, int n, int Nv,
+                  int coulomb) {
   w.n = n;
   w.N = n + Nv;
   w.Na = Na;
@@ -190,29 +198,28 @@ void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const 
   w.C = C;
   w.T = T;
   w.e = e;
+  w.coulomb = coulomb;
   const int N = w.N, Ns = w.Ns, Nu = w.Nu, Xn = w.X;
   const int64_t nn = int64_t{n} * n, nh = packed_size(n), PN = packed_size(N), Xs = Xn > 0 ? Xn : 1;
 
   // One block: 8 packed N (D0 a/b, F0 a/b, Pa, Pb, Ga, Gb), 8 n x n
   // (Xo, XC, three work, F orbital a/b, the W block), 7 packed n scratch,
   // the twelve Fock blocks, five response vectors.
-  double* a[8 + 8 + 7 + 12 + 5];
   const int64_t fb[6] = {int64_t{Nb} * Nb, int64_t{Ns} * Ns, int64_t{Nu} * Nu,
                          int64_t{Ns} * Nb, int64_t{Nu} * Nb, int64_t{Nu} * Ns};
   double* block = arena_carve(a, 40, [&](int k) -> int64_t {
     if (k < 8) return PN;
     if (k < 16) return nn;
-    if (k < 23) return nh;
+    if (k < 20) return nh;
+    if (k < 23) return PN;
     if (k < 35) return fb[(k - 23) % 6] > 0 ? fb[(k - 23) % 6] : 1;
     return Xs;
   });
-  double *D0a = a[0], *D0b = a[1], *F0a = a[2], *F0b = a[3], *Pa = a[4], *Pb = a[5], *Ga = a[6], *Gb = a[7];
   w.Xo = a[8];
   w.XC = a[9];
   w.w1 = a[10];
   w.w2 = a[11];
   w.w3 = a[12];
-  double *Fo[2] = {a[13], a[14]}, *Woo = a[15];
   w.dPa = a[16];
   w.dPb = a[17];
   w.dDa = a[18];
@@ -224,22 +231,17 @@ void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const 
     double** blocks[6] = {&w.Fd[s], &w.Fs[s], &w.Fu[s], &w.Fsd[s], &w.Fud[s], &w.Fus[s]};
     for (int k = 0; k < 6; ++k) *blocks[k] = a[23 + 6 * s + k];
   }
-  double *r = a[35], *z = a[36], *p = a[37], *q = a[38], *pprev = a[39];
+  return block;
+}
 
-  // SCF densities and Fock matrices, function and orbital bases.
-  for (int j = 0; j < n; ++j) copy(w.Xo + int64_t{n} * j, X + int64_t{N} * j, n);
-  mm(w.XC, w.Xo, false, C, false, n, n, n, 1.0, 0.0);
-  clear(D0a, PN, 0.0);
-  clear(D0b, PN, 0.0);
-  clear(F0a, PN, 0.0);
-  clear(F0b, PN, 0.0);
-  outer(Pa, C, C, n, Na, 0.0);
-  outer(Pb, C, C, n, Nb, 0.0);
-  to_functions(w, D0a, Pa);
-  to_functions(w, D0b, Pb);
-  two_electron(w, F0a, F0b, D0a, D0b);
-  add(F0a, h, nh, 1.0);
-  add(F0b, h, nh, 1.0);
+// Fock blocks from the orbital-basis Fock matrices Fo, the right-hand side
+// from Z, conjugate gradients, and the relaxed orbital-basis densities M_a,
+// M_b in dPa, dPb.
+void solve(Resp& w, double** a, const double* F0a, const double* F0b, const double* Z, int print) {
+  double *Fo[2] = {a[13], a[14]}, *r = a[35], *z = a[36], *p = a[37], *q = a[38], *pprev = a[39];
+  const int n = w.n, Na = w.Na, Nb = w.Nb, Ns = w.Ns, Nu = w.Nu, Xn = w.X;
+  const double* C = w.C;
+  const int64_t nh = packed_size(n), Xs = Xn > 0 ? Xn : 1;
   const int first[3] = {0, Nb, Na}, size[3] = {Nb, Ns, Nu};
   for (int s = 0; s < 2; ++s) {
     to_orbitals(w, Fo[s], s == 0 ? F0a : F0b);
@@ -299,6 +301,34 @@ void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const 
   }
   for (int i = 0; i < Ns; ++i)
     for (int u = 0; u < Nu; ++u) w.dPa[packed_index(Na + u, Nb + i)] = z[off[2] + i * Nu + u];
+}
+
+}  // namespace
+
+void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const double* C, const double* e, double* Da,
+                  double* Db, double* W, const double* Z, int Na, int Nb, int n, int Nv, int print) {
+  Resp w{};
+  double* a[40];
+  double* block = open_work(w, a, C, e, T, Na, Nb, n, Nv, 0);
+  const int N = w.N;
+  const int64_t nn = int64_t{n} * n, nh = packed_size(n), PN = packed_size(N);
+  double *D0a = a[0], *D0b = a[1], *F0a = a[2], *F0b = a[3], *Pa = a[4], *Pb = a[5], *Ga = a[6], *Gb = a[7];
+  double* Woo = a[15];
+
+  // SCF densities and Fock matrices in the function basis.
+  for (int j = 0; j < n; ++j) copy(w.Xo + int64_t{n} * j, X + int64_t{N} * j, n);
+  mm(w.XC, w.Xo, false, C, false, n, n, n, 1.0, 0.0);
+  clear(D0a, PN, 0.0);
+  clear(D0b, PN, 0.0);
+  outer(Pa, C, C, n, Na, 0.0);
+  outer(Pb, C, C, n, Nb, 0.0);
+  to_functions(w, D0a, Pa);
+  to_functions(w, D0b, Pb);
+  two_electron(w, F0a, F0b, D0a, D0b, n);
+  add(F0a, h, nh, 1.0);
+  add(F0b, h, nh, 1.0);
+
+  solve(w, a, F0a, F0b, Z, print);
 
   // D_rel = Q Xo^T with Q = Xo C M C^T; W_oo = 2 F0 Q per spin.
   double* Drel[2] = {w.dDa, w.dDb};
@@ -320,7 +350,7 @@ void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const 
     w.dDa[t] -= D0a[t];
     w.dDb[t] -= D0b[t];
   }
-  two_electron(w, Ga, Gb, w.dDa, w.dDb);
+  two_electron(w, Ga, Gb, w.dDa, w.dDb, n);
   const double* G[2] = {Ga, Gb};
   const double* Ps[2] = {Pa, Pb};
   for (int s = 0; s < 2; ++s) {
@@ -338,6 +368,68 @@ void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const 
   for (int64_t t = 0; t < PN; ++t) {
     Da[t] = 0.5 * (Da[t] + D0a[t]);
     Db[t] = 0.5 * (Db[t] + D0b[t]);
+  }
+  arena_free(block);
+}
+
+void am_DscfN4s_1p(double* T, const double* F0, const double* Dref, double* Ptot, double* Da, double* Db, double* Gsum,
+                   const double* Z, const double* C, const double* e, int Na, int Nb, int n, int Nv, int coulomb,
+                   int print) {
+  Resp w{};
+  double* a[40];
+  double* block = open_work(w, a, C, e, T, Na, Nb, n, Nv, coulomb);
+  const int N = w.N;
+  const int64_t nn = int64_t{n} * n, nh = packed_size(n), PN = packed_size(N);
+  double *P0a = a[0], *P0b = a[1], *Fa = a[2], *Fb = a[3], *dDa = a[4], *dDb = a[5], *Ga = a[6], *Gb = a[7];
+
+  // The basis is orthonormal: Xo = 1. Density change from the reference and
+  // the Fock matrices F0 + G(dP0).
+  clear(w.Xo, nn, 0.0);
+  for (int i = 0; i < n; ++i) w.Xo[i + int64_t{n} * i] = 1.0;
+  copy(w.XC, C, nn);
+  clear(P0a, PN, 0.0);
+  clear(P0b, PN, 0.0);
+  outer(P0a, C, C, n, Na, 0.0);
+  outer(P0b, C, C, n, Nb, 0.0);
+  for (int64_t t = 0; t < nh; ++t) {
+    P0a[t] -= Dref[t];
+    P0b[t] -= Dref[t];
+  }
+  two_electron(w, Fa, Fb, P0a, P0b, n);
+  add(Fa, F0, nh, 1.0);
+  add(Fb, F0, nh, 1.0);
+
+  solve(w, a, Fa, Fb, Z, print);
+
+  // Relaxed densities C M C^T added to the correction densities.
+  double* Mrel[2] = {w.dPa, w.dPb};
+  double* D[2] = {Da, Db};
+  for (int s = 0; s < 2; ++s) {
+    mulmm(C, Mrel[s], w.w1, n, n, n, 1.0, 0.0, kStoreFull, kStorePacked, kStoreFull);
+    mulmm(w.w1, C, w.w3, n, n, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+    add(D[s], w.w3, nh, 1.0);
+  }
+  for (int64_t t = 0; t < PN; ++t) {
+    Ptot[t] = Da[t] + Db[t];
+    dDa[t] = Da[t] - Dref[t];
+    dDb[t] = Db[t] - Dref[t];
+  }
+  two_electron(w, Ga, Gb, dDa, dDb, N);
+  for (int64_t t = 0; t < PN; ++t) Gsum[t] = Ga[t] + Gb[t];
+
+  // dE/dT for the density-change pairs (dP0, 2 dD - dP0).
+  for (int64_t t = 0; t < PN; ++t) {
+    dDa[t] = 2.0 * dDa[t] - P0a[t];
+    dDb[t] = 2.0 * dDb[t] - P0b[t];
+  }
+  if (coulomb) {
+    for (int64_t t = 0; t < PN; ++t) {
+      Ga[t] = P0a[t] + P0b[t];
+      Gb[t] = dDa[t] + dDb[t];
+    }
+    am_DJn4_1p(T, Ga, Gb, N);
+  } else {
+    am_DJKn4_1p(T, P0a, P0b, dDa, dDb, N);
   }
   arena_free(block);
 }

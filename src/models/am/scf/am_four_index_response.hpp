@@ -16,4 +16,13 @@ namespace qv {
 void am_DscfN4_1p(const double* h, double* T, double* P, const double* X, const double* C, const double* e, double* Da,
                   double* Db, double* W, const double* Z, int Na, int Nb, int n, int Nv, int print);
 
+// The same over an orthonormal basis about the reference spin density Dref
+// (packed N; F0 the Fock matrix there, leading n x n used): Fock matrices
+// F0 + G(P - Dref), the Coulomb-only switch as in am_EscfN4s_1p. Adds the
+// relaxed densities to Da, Db, writes their total to Ptot, Gsum = G_a(dD) +
+// G_b(dD) over N for dD = D - Dref, and T = dE/dT. No transformation, no W.
+void am_DscfN4s_1p(double* T, const double* F0, const double* Dref, double* Ptot, double* Da, double* Db, double* Gsum,
+                   const double* Z, const double* C, const double* e, int Na, int Nb, int n, int Nv, int coulomb,
+                   int print);
+
 }  // namespace qv

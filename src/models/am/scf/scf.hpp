@@ -11,7 +11,8 @@
 //       its derivatives (am_EscfN4_1p) and its orthonormal-basis form about a
 //       reference density (am_EscfN4s_1p)
 //   am_four_index_response.hpp  its orbital response to a correction energy
-//       with the relaxed densities and derivatives (am_DscfN4_1p)
+//       with the relaxed densities and derivatives (am_DscfN4_1p) and its
+//       orthonormal-basis form (am_DscfN4s_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
