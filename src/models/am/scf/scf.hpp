@@ -7,8 +7,16 @@
 //   am_four_index_contractions.hpp  Coulomb and exchange over the packed
 //       four-index tensor and the weights of two densities: am_FJn4_1p,
 //       am_FJKn4_1p, am_DJn4_1p, am_DJKn4_1p
+//   am_four_index_scf.hpp  the four-index SCF by quasi-Newton rotations with
+//       its derivatives (am_EscfN4_1p) and its orthonormal-basis form about a
+//       reference density (am_EscfN4s_1p)
+//   am_four_index_response.hpp  its orbital response to a correction energy
+//       with the relaxed densities and derivatives (am_DscfN4_1p) and its
+//       orthonormal-basis form (am_DscfN4s_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
+#include "models/am/scf/am_four_index_response.hpp"
+#include "models/am/scf/am_four_index_scf.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
