@@ -1,12 +1,16 @@
 // Conventional correlated methods on the record store.
 #pragma once
 
+// Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density
+#include "correlation/conventional/amplitude_updates.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
 #include "correlation/conventional/cis_subspace.hpp"
 // EMP2oo, dirRnono, sortRnnoo, dumpnnoo, no_max: integral-direct closed-shell MP2
 #include "correlation/conventional/direct_mp2.hpp"
+// setvvooc, addvvooc, mulvvooc, symvvooc, addvvoou(I), mulvvoou(I), dumpRvvooI: sliced doubles-record algebra
+#include "correlation/conventional/doubles_records.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
 #include "correlation/conventional/first_quarter.hpp"
 // EMP2I: the MP2 driver on stored integrals
