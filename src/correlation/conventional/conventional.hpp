@@ -9,6 +9,8 @@
 #include "correlation/conventional/cis_subspace.hpp"
 // EMP2oo, dirRnono, sortRnnoo, dumpnnoo, no_max: integral-direct closed-shell MP2
 #include "correlation/conventional/direct_mp2.hpp"
+// Rvvooc, Rvvoou, RvvoouI, Rvvvvc: (vo|vo), (vv|oo), (oo|oo), (vv|vv) blocks over orbitals
+#include "correlation/conventional/doubles_integrals.hpp"
 // setvvooc, addvvooc, mulvvooc, symvvooc, addvvoou(I), mulvvoou(I), dumpRvvooI: sliced doubles-record algebra
 #include "correlation/conventional/doubles_records.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
