@@ -15,6 +15,8 @@
 #include "correlation/conventional/doubles_records.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
 #include "correlation/conventional/first_quarter.hpp"
+// TRooooc, TRoooou, TRoooouI, TPooooc, TPoooou: the hole-hole ladder term and its density
+#include "correlation/conventional/hole_ladder.hpp"
 // EMP2I: the MP2 driver on stored integrals
 #include "correlation/conventional/mp2_driver.hpp"
 // EMP2DF, EMP2DF_param: MP2 over orbitals semicanonical with a density-functional Fock matrix
