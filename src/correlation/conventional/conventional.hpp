@@ -37,6 +37,8 @@
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
 #include "correlation/conventional/relaxed_density.hpp"
+// TRvvooc, TPvvooc, TRvvvvc, TPvvvvc: closed-shell ring and MO particle-particle terms and densities
+#include "correlation/conventional/ring_terms.hpp"
 // RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
 #include "correlation/conventional/second_quarter.hpp"
 // FK22I, DK22I, mFK22, mDK22: Fock builds and density updates over the stored shell quadruples
