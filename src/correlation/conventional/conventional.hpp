@@ -3,6 +3,8 @@
 
 // Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density
 #include "correlation/conventional/amplitude_updates.hpp"
+// TRnnnnc: the closed-shell particle-particle ladder through the basis functions and FK22I
+#include "correlation/conventional/ao_ladder.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
