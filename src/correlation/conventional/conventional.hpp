@@ -5,6 +5,8 @@
 #include "correlation/conventional/amplitude_updates.hpp"
 // TRnnnnc: the closed-shell particle-particle ladder through the basis functions and FK22I
 #include "correlation/conventional/ao_ladder.hpp"
+// ECIDI: closed-shell CID on stored integrals
+#include "correlation/conventional/cid_driver.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
