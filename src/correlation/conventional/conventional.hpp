@@ -1,14 +1,26 @@
 // Conventional correlated methods on the record store.
 #pragma once
 
+// Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density
+#include "correlation/conventional/amplitude_updates.hpp"
+// TRnnnnc: the closed-shell particle-particle ladder through the basis functions and FK22I
+#include "correlation/conventional/ao_ladder.hpp"
+// ECIDI: closed-shell CID on stored integrals
+#include "correlation/conventional/cid_driver.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
 #include "correlation/conventional/cis_subspace.hpp"
 // EMP2oo, dirRnono, sortRnnoo, dumpnnoo, no_max: integral-direct closed-shell MP2
 #include "correlation/conventional/direct_mp2.hpp"
+// Rvvooc, Rvvoou, RvvoouI, Rvvvvc: (vo|vo), (vv|oo), (oo|oo), (vv|vv) blocks over orbitals
+#include "correlation/conventional/doubles_integrals.hpp"
+// setvvooc, addvvooc, mulvvooc, symvvooc, addvvoou(I), mulvvoou(I), dumpRvvooI: sliced doubles-record algebra
+#include "correlation/conventional/doubles_records.hpp"
 // RnnnoI, nnnind, nnnmat, nomat, mVCo: (mu nu|la i) slices from the stored integrals
 #include "correlation/conventional/first_quarter.hpp"
+// TRooooc, TRoooou, TRoooouI, TPooooc, TPoooou: the hole-hole ladder term and its density
+#include "correlation/conventional/hole_ladder.hpp"
 // EMP2I: the MP2 driver on stored integrals
 #include "correlation/conventional/mp2_driver.hpp"
 // EMP2DF, EMP2DF_param: MP2 over orbitals semicanonical with a density-functional Fock matrix
@@ -29,6 +41,8 @@
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
 #include "correlation/conventional/relaxed_density.hpp"
+// TRvvooc, TPvvooc, TRvvvvc, TPvvvvc: closed-shell ring and MO particle-particle terms and densities
+#include "correlation/conventional/ring_terms.hpp"
 // RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
 #include "correlation/conventional/second_quarter.hpp"
 // FK22I, DK22I, mFK22, mDK22: Fock builds and density updates over the stored shell quadruples

@@ -97,6 +97,26 @@ inline constexpr const char* kRtmp = "R_tmp";
 inline constexpr const char* kLocCno = "locCno";
 inline constexpr const char* kXCo = "xCo";
 
+// Records of the closed-shell CID driver (ECIDI, every process, sliced over
+// the occupied orbitals, doubles layout of doubles_records.hpp), created in
+// this order and freed in reverse: the integral blocks (kj|li), (aj|bi),
+// (ab|ji); amplitudes, residual; the DIIS histories of four vectors each;
+// the half-transformed records of the transformations in between. The
+// scratch names of the basis-function ladder (per process, then master).
+inline constexpr const char* kRoooopq = "Roooopq";
+inline constexpr const char* kRvovopq = "Rvovopq";
+inline constexpr const char* kRvvoopq = "Rvvoopq";
+inline constexpr const char* kTvovopq = "Tvovopq";
+inline constexpr const char* kGvovopq = "Gvovopq";
+inline constexpr const char* kTpqK = "TpqK";
+inline constexpr const char* kGpqK = "GpqK";
+inline constexpr const char* kRnnnop = "Rnnnop";
+inline constexpr const char* kRnonopq = "Rnonopq";
+inline constexpr const char* kRnnoopq = "Rnnoopq";
+inline constexpr const char* kAnn = "Ann";
+inline constexpr const char* kDnn = "Dnn";
+inline constexpr const char* kFnn = "Fnn";
+
 // A record name of at most 16 characters.
 struct RecordName {
   char text[17] = {};

@@ -27,6 +27,7 @@
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
+#include "correlation/conventional/cid_driver.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
 #include "correlation/conventional/direct_mp2.hpp"
@@ -249,6 +250,9 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "MP2") && c.direct != 0 && level >= 1)
     stopf(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
+  if (is(word, "CID_OLD") && level >= 1) stopf(" theory CID_OLD gives energies only: no gradient\n");
+  if (is(word, "CID_OLD") && d.iterations < 1)
+    stopf(" theory CID_OLD: the iteration limit %d must be at least 1\n", d.iterations);
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -341,6 +345,14 @@ void Energy_HF2(const char* theory, int level) {
   if (klass == ScfClass::kTwoConfiguration) {
     double t1 = 0.0, t2 = 0.0;
     ETCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, e, threshold, &t1, &t2, &enn, d.na - 1, d.n, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (is(word, "CID_OLD")) {
+    ECIDI(integrals, hf::kCa, hf::kEa, d.threshold, e, d.nc, d.na - d.nc, d.n, d.iterations);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

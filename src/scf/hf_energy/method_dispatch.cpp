@@ -47,7 +47,11 @@ const Row kRows[] = {
     {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T",
       "CCSD4T#1", "CCSD4T#2"},
      false, Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method"},
-    {{"CID_OLD"}, false, Guard::kAny, "ECIDI", "configuration-interaction doubles"},
+    {{"CID_OLD"}, false, Guard::kRestrictedOpen, nullptr,
+     "needs a closed-shell or unrestricted reference, not a restricted open shell"},
+    {{"CID_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
+    {{"CID_OLD"}, false, Guard::kClosed, "ECIDI", "configuration-interaction doubles"},
+    {{"CID_OLD"}, false, Guard::kAny, "ECIDI (unrestricted)", "configuration-interaction doubles"},
     {{"OMP2"}, false, Guard::kAny, "EOMP2", "orbital-optimised MP2"},
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
@@ -73,7 +77,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECISI", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
+constexpr const char* kBuilt[] = {"EMP2I", "ECIDI", "ECISI", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)

@@ -1,0 +1,16 @@
+// The particle-particle ladder term sum_cd (ac|bd) t(c, d, j; i) of the
+// closed-shell doubles residual, formed in the basis functions so that no
+// four-virtual block is ever stored: each pair matrix becomes
+// A_ji = C_v t C_v^T, batches of them are contracted with the stored
+// integrals V by FK22I, and the results come back as C_v^T F C_v.
+#pragma once
+
+namespace qv {
+
+// G(a, b, j; i) += sum_cd (ac|bd) T(c, d, j; i) for the pairs j <= i (the
+// caller fills j > i with symvvooc). A: the per-process pair-matrix record
+// (made and freed here); D, F: the master's batch records (likewise).
+void TRnnnnc(const char* G, const char* T, const char* V, const char* C, const char* A, const char* D, const char* F,
+             int nc, int no, int nv, int n);
+
+}  // namespace qv

@@ -1,0 +1,198 @@
+// Closed-shell ring and particle-particle terms over sliced records. For
+// each outer orbital i the owner broadcasts the amplitude slice i, every
+// process adds the products of the integral (or density) slices it holds,
+// and the partial sums meet on the owner of i; the ring term's sum is
+// broadcast back since both blocks (l; i) and (i; l) receive it. Products
+// are nv x nv matrix products (first index fastest). Tests:
+// tests/correlation/conventional/ring_terms_test.cpp.
+#include "correlation/conventional/ring_terms.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/conventional/slices.hpp"
+#include "numlib/numerics/mulmm.hpp"
+
+namespace qv {
+
+namespace {
+
+// C += alpha op(A) op(B), nv x nv; codes 1 plain, -1 transposed.
+void mm(const double* A, int ca, const double* B, int cb, double* C, int nv, double alpha) {
+  mulmm_ld(A, nv, ca, B, nv, cb, C, nv, nv, nv, nv, alpha, 1.0);
+}
+
+// M = T - T^T / 2 for one nv x nv block.
+void skew_half(const double* T, int64_t nv, double* M) {
+  for (int64_t b = 0; b < nv; ++b)
+    for (int64_t a = 0; a < nv; ++a) M[a + nv * b] = T[a + nv * b] - 0.5 * T[b + nv * a];
+}
+
+// Block s' = factor (2 s - s^T) of every nv x nv block of count blocks.
+void tilde(const double* s, int64_t nv, int64_t count, double factor, double* out) {
+  const int64_t m = nv * nv;
+  for (int64_t q = 0; q < count * m; q += m)
+    for (int64_t b = 0; b < nv; ++b)
+      for (int64_t a = 0; a < nv; ++a) out[q + a + nv * b] = factor * (2.0 * s[q + a + nv * b] - s[q + b + nv * a]);
+}
+
+}  // namespace
+
+void TRvvooc(const char* G, const char* T, const char* J, const char* K, int no, int nv) {
+  const int64_t m = int64_t{nv} * nv, S = m * no;
+  double* t = arena_alloc<double>(std::max<int64_t>(4 * S + 2 * m, 1));
+  double* acc = t + S;
+  double* jj = acc + S;
+  double* kk = jj + S;
+  double* M = kk + S;
+  double* g = M + m;
+  for (int64_t i = 0; i < no; ++i) {
+    const int owner = slice_owner(i, Nproc);
+    if (Iproc == owner) disk_read(T, 8 * slice_position(i, Nproc) * S, t, 8 * S);
+    mpi_message(t, S, kMsgDouble, owner, 'b');
+    std::fill(acc, acc + S, 0.0);
+    for (int64_t k = Iproc, pos = 0; k < no; k += Nproc, ++pos) {
+      disk_read(J, 8 * pos * S, jj, 8 * S);
+      disk_read(K, 8 * pos * S, kk, 8 * S);
+      const double* tk = t + m * k;
+      skew_half(tk, nv, M);
+      for (int64_t l = 0; l < no; ++l) {
+        mm(tk, 1, jj + m * l, 1, acc + m * l, nv, -1.0);
+        mm(jj + m * l, 1, tk, 1, acc + m * l, nv, -1.0);
+        mm(kk + m * l, 1, M, 1, acc + m * l, nv, 2.0);
+      }
+    }
+    mpi_message(acc, S, kMsgDouble, owner, '+');
+    mpi_message(acc, S, kMsgDouble, owner, 'b');
+    for (int64_t l = 0; l < no; ++l) {
+      const double* x = acc + m * l;
+      if (Iproc == slice_owner(l, Nproc)) {
+        const int64_t at = (slice_position(l, Nproc) * no + i) * m;
+        disk_read(G, 8 * at, g, 8 * m);
+        for (int64_t b = 0; b < nv; ++b)
+          for (int64_t a = 0; a < nv; ++a) g[a + nv * b] += x[b + nv * a];
+        disk_write(G, 8 * at, g, 8 * m);
+      }
+      if (Iproc == owner) {
+        const int64_t at = (slice_position(i, Nproc) * no + l) * m;
+        disk_read(G, 8 * at, g, 8 * m);
+        for (int64_t e = 0; e < m; ++e) g[e] += x[e];
+        disk_write(G, 8 * at, g, 8 * m);
+      }
+    }
+  }
+  arena_free(t);
+}
+
+void TPvvooc(const char* S, const char* T, const char* PJ, const char* PK, int no, int nv) {
+  const int64_t m = int64_t{nv} * nv, Sz = m * no, L = local_slices(no);
+  double* t = arena_alloc<double>(std::max<int64_t>(4 * Sz + m, 1));
+  double* s = t + Sz;
+  double* w = s + Sz;
+  double* p = w + Sz;
+  double* M = p + Sz;
+  for (int64_t i = 0; i < no; ++i) {
+    const int owner = slice_owner(i, Nproc);
+    if (Iproc == owner) {
+      disk_read(T, 8 * slice_position(i, Nproc) * Sz, t, 8 * Sz);
+      disk_read(S, 8 * slice_position(i, Nproc) * Sz, w, 8 * Sz);
+      tilde(w, nv, no, 2.0, s);
+    }
+    mpi_message(t, Sz, kMsgDouble, owner, 'b');
+    mpi_message(s, Sz, kMsgDouble, owner, 'b');
+    for (int64_t k = Iproc, pos = 0; k < no; k += Nproc, ++pos) {
+      const double* tk = t + m * k;
+      disk_read(PJ, 8 * pos * Sz, p, 8 * Sz);
+      for (int64_t l = 0; l < no; ++l) {
+        mm(tk, -1, s + m * l, 1, p + m * l, nv, -1.0);
+        mm(s + m * l, 1, tk, -1, p + m * l, nv, -1.0);
+      }
+      disk_write(PJ, 8 * pos * Sz, p, 8 * Sz);
+      skew_half(tk, nv, M);
+      disk_read(PK, 8 * pos * Sz, p, 8 * Sz);
+      for (int64_t l = 0; l < no; ++l) mm(s + m * l, 1, M, -1, p + m * l, nv, 2.0);
+      disk_write(PK, 8 * pos * Sz, p, 8 * Sz);
+    }
+  }
+  for (int64_t pos = 0; pos < L; ++pos) {
+    disk_read(PJ, 8 * pos * Sz, p, 8 * Sz);
+    for (int64_t q = 0; q < Sz; q += m)
+      for (int64_t b = 0; b < nv; ++b)
+        for (int64_t a = 0; a < b; ++a) p[q + a + nv * b] = p[q + b + nv * a] = 0.5 * (p[q + a + nv * b] + p[q + b + nv * a]);
+    disk_write(PJ, 8 * pos * Sz, p, 8 * Sz);
+  }
+  arena_free(t);
+}
+
+void TRvvvvc(const char* G, const char* T, const char* W, int no, int nv) {
+  const int64_t v = nv, m = v * v, S = m * no, w3 = m * v;
+  double* w = arena_alloc<double>(std::max<int64_t>(w3 + 2 * S, 1));
+  double* acc = w + w3;
+  double* t = acc + S;
+  for (int64_t i = 0; i < no; ++i) {
+    const int owner = slice_owner(i, Nproc);
+    if (Iproc == owner) {
+      disk_read(G, 8 * slice_position(i, Nproc) * S, acc, 8 * S);
+      disk_read(T, 8 * slice_position(i, Nproc) * S, t, 8 * S);
+    } else {
+      std::fill(acc, acc + S, 0.0);
+    }
+    mpi_message(t, S, kMsgDouble, owner, 'b');
+    for (int64_t e = Iproc, pos = 0; e < nv; e += Nproc, ++pos) {
+      disk_read(W, 8 * pos * w3, w, 8 * w3);
+      // acc(x, k) += sum_b W_e(x, b) T(b, e, k; i): rows e nv .. e nv + nv - 1 of T as nv^2 x no.
+      mulmm_ld(w, static_cast<int>(m), 1, t + v * e, static_cast<int>(m), 1, acc, static_cast<int>(m),
+               static_cast<int>(m), nv, no, 1.0, 1.0);
+    }
+    mpi_message(acc, S, kMsgDouble, owner, '+');
+    if (Iproc == owner) disk_write(G, 8 * slice_position(i, Nproc) * S, acc, 8 * S);
+  }
+  arena_free(w);
+}
+
+void TPvvvvc(const char* S, const char* T, const char* PW, int no, int nv) {
+  const int64_t v = nv, m = v * v, Sz = m * no, w3 = m * v, L = local_slices(nv);
+  if (!disk_inquire(PW)) disk_alloc(PW, 8 * L * w3);
+  double* p = arena_alloc<double>(std::max<int64_t>(w3 + 3 * Sz + 2 * m, 1));
+  double* t = p + w3;
+  double* s = t + Sz;
+  double* r = s + Sz;
+  for (int64_t i = 0; i < no; ++i) {
+    const int owner = slice_owner(i, Nproc);
+    if (Iproc == owner) {
+      disk_read(T, 8 * slice_position(i, Nproc) * Sz, t, 8 * Sz);
+      disk_read(S, 8 * slice_position(i, Nproc) * Sz, r, 8 * Sz);
+      tilde(r, nv, no, 1.0, s);
+    }
+    mpi_message(t, Sz, kMsgDouble, owner, 'b');
+    mpi_message(s, Sz, kMsgDouble, owner, 'b');
+    for (int64_t e = Iproc, pos = 0; e < nv; e += Nproc, ++pos) {
+      if (i == 0)
+        std::fill(p, p + w3, 0.0);
+      else
+        disk_read(PW, 8 * pos * w3, p, 8 * w3);
+      // PW_e(x, b) += sum_k S'(x, k) T(b, e, k; i).
+      mulmm_ld(s, static_cast<int>(m), 1, t + v * e, static_cast<int>(m), -1, p, static_cast<int>(m),
+               static_cast<int>(m), no, nv, 1.0, 1.0);
+      disk_write(PW, 8 * pos * w3, p, 8 * w3);
+    }
+  }
+  for (int64_t pos = 0; pos < L; ++pos) {
+    disk_read(PW, 8 * pos * w3, p, 8 * w3);
+    for (int64_t d = 0; d < v; ++d)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t c = 0; c < b; ++c) {
+          double& x = p[c + v * d + m * b];
+          double& y = p[b + v * d + m * c];
+          x = y = 0.5 * (x + y);
+        }
+    disk_write(PW, 8 * pos * w3, p, 8 * w3);
+  }
+  arena_free(p);
+}
+
+}  // namespace qv

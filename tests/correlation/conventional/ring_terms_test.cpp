@@ -1,0 +1,172 @@
+// The closed-shell ring and particle-particle terms and their densities on
+// 1, 2 and 3 processes: the residuals against the dense sums (with the
+// pair-exchange of the ring term), the densities through the identity that
+// makes them the derivatives of S'.(term) by the integrals, and the
+// particle-particle density against its dense sum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/conventional/ring_terms.hpp"
+#include "correlation/conventional/slices.hpp"
+
+namespace qv {
+namespace {
+
+using Vec = std::vector<double>;
+// Element (p, q, r) of slice s of a [P, Q, R] record.
+using Tensor = std::function<double(int, int, int, int)>;
+
+struct Shape {
+  int P, Q, R, ns;
+  int64_t slice() const { return int64_t{P} * Q * R; }
+};
+
+Tensor smooth(double seed) {
+  return [seed](int p, int q, int r, int s) { return std::sin(seed + 0.7 * p + 1.3 * q + 0.4 * r + 2.1 * s + 0.05 * p * r); };
+}
+
+void write_record(const char* name, const Shape& d, const Tensor& f) {
+  const int64_t S = d.slice();
+  disk_alloc(name, 8 * S * local_slices(d.ns));
+  Vec x(S);
+  for (int64_t g = Iproc, pos = 0; g < d.ns; g += Nproc, ++pos) {
+    for (int r = 0; r < d.R; ++r)
+      for (int q = 0; q < d.Q; ++q)
+        for (int p = 0; p < d.P; ++p) x[p + d.P * (q + d.Q * r)] = f(p, q, r, static_cast<int>(g));
+    disk_write(name, 8 * pos * S, x.data(), 8 * S);
+  }
+}
+
+// Largest local difference from want; the sum over all processes of the record times w.
+double worst(const char* name, const Shape& d, const Tensor& want) {
+  const int64_t S = d.slice();
+  Vec x(S);
+  double e = 0.0;
+  for (int64_t g = Iproc, pos = 0; g < d.ns; g += Nproc, ++pos) {
+    disk_read(name, 8 * pos * S, x.data(), 8 * S);
+    for (int r = 0; r < d.R; ++r)
+      for (int q = 0; q < d.Q; ++q)
+        for (int p = 0; p < d.P; ++p) e = std::max(e, std::abs(x[p + d.P * (q + d.Q * r)] - want(p, q, r, static_cast<int>(g))));
+  }
+  return e;
+}
+double dot_all(const char* name, const Shape& d, const Tensor& w) {
+  const int64_t S = d.slice();
+  Vec x(S);
+  double s = 0.0;
+  for (int64_t g = Iproc, pos = 0; g < d.ns; g += Nproc, ++pos) {
+    disk_read(name, 8 * pos * S, x.data(), 8 * S);
+    for (int r = 0; r < d.R; ++r)
+      for (int q = 0; q < d.Q; ++q)
+        for (int p = 0; p < d.P; ++p) s += x[p + d.P * (q + d.Q * r)] * w(p, q, r, static_cast<int>(g));
+  }
+  mpi_message(&s, 1, kMsgDouble, 0, '+');
+  mpi_message(&s, 1, kMsgDouble, 0, 'b');
+  return s;
+}
+
+class RingTerms : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+};
+
+TEST_F(RingTerms, ParticleHoleResidualAndDensity) {
+  for (const int no : {1, 2, 4}) {
+    SCOPED_TRACE(testing::Message() << "no " << no << " on " << Nproc);
+    const int nv = 3;
+    const Shape d{nv, nv, no, no};
+    const Tensor T = smooth(0.3), G0 = smooth(1.7), K = smooth(-0.8), S = smooth(2.6), f = smooth(4.4);
+    // J[l;k](a, c) = (ac|lk) is symmetric in a, c.
+    const Tensor J = [&](int a, int c, int l, int k) { return f(a, c, l, k) + f(c, a, l, k); };
+    write_record("G", d, G0);
+    write_record("T", d, T);
+    write_record("J", d, J);
+    write_record("K", d, K);
+    // X(a, b, l; i) = sum_k sum_c (-T(a,c,k;i) J(c,b,l;k) - J(a,c,l;k) T(c,b,k;i) + K(a,c,l;k) (2T(c,b,k;i) - T(b,c,k;i)))
+    auto X = [&](int a, int b, int l, int i) {
+      double s = 0.0;
+      for (int k = 0; k < no; ++k)
+        for (int c = 0; c < nv; ++c)
+          s += -T(a, c, k, i) * J(c, b, l, k) - J(a, c, l, k) * T(c, b, k, i) +
+               K(a, c, l, k) * (2.0 * T(c, b, k, i) - T(b, c, k, i));
+      return s;
+    };
+    auto once = [&](int a, int b, int l, int i) { return X(a, b, l, i) + X(b, a, i, l); };
+    TRvvooc("G", "T", "J", "K", no, nv);
+    EXPECT_LT(worst("G", d, [&](int a, int b, int l, int i) { return G0(a, b, l, i) + once(a, b, l, i); }), 1e-13);
+    TRvvooc("G", "T", "J", "K", no, nv);
+    EXPECT_LT(worst("G", d, [&](int a, int b, int l, int i) { return G0(a, b, l, i) + 2.0 * once(a, b, l, i); }),
+              1e-13);
+    write_record("S", d, S);
+    const Tensor zero = [](int, int, int, int) { return 0.0; };
+    write_record("PJ", d, zero);
+    write_record("PK", d, zero);
+    TPvvooc("S", "T", "PJ", "PK", no, nv);
+    const double PJK = dot_all("PJ", d, J) + dot_all("PK", d, K);
+    double SX = 0.0;
+    for (int i = 0; i < no; ++i)
+      for (int l = 0; l < no; ++l)
+        for (int b = 0; b < nv; ++b)
+          for (int a = 0; a < nv; ++a) SX += 2.0 * (2.0 * S(a, b, l, i) - S(b, a, l, i)) * X(a, b, l, i);
+    EXPECT_NEAR(PJK, SX, 1e-11 * std::max(1.0, std::abs(SX)));
+    for (const char* r : {"PK", "PJ", "S", "K", "J", "T", "G"}) disk_free(r);
+  }
+}
+
+TEST_F(RingTerms, ParticleParticleLadderAndDensity) {
+  for (const int no : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << "no " << no << " on " << Nproc);
+    const int nv = 4;
+    const Shape d{nv, nv, no, no}, w{nv, nv, nv, nv};
+    const Tensor T = smooth(0.2), G0 = smooth(1.1), S = smooth(-1.9), f = smooth(3.3);
+    // W(c, d, b; e) = (cb|de), symmetric in c, b.
+    const Tensor W = [&](int c, int dd, int b, int e) { return f(c, dd, b, e) + f(b, dd, c, e); };
+    write_record("G", d, G0);
+    write_record("T", d, T);
+    write_record("W", w, W);
+    auto ladder = [&](int c, int dd, int k, int i) {
+      double s = 0.0;
+      for (int e = 0; e < nv; ++e)
+        for (int b = 0; b < nv; ++b) s += W(c, dd, b, e) * T(b, e, k, i);
+      return s;
+    };
+    TRvvvvc("G", "T", "W", no, nv);
+    EXPECT_LT(worst("G", d, [&](int c, int dd, int k, int i) { return G0(c, dd, k, i) + ladder(c, dd, k, i); }), 1e-13);
+    write_record("S", d, S);
+    auto St = [&](int c, int dd, int k, int i) { return 2.0 * S(c, dd, k, i) - S(dd, c, k, i); };
+    write_record("PW", w, smooth(7.0));
+    TPvvvvc("S", "T", "PW", no, nv);
+    EXPECT_LT(worst("PW", w,
+                    [&](int c, int dd, int b, int e) {
+                      double s = 0.0;
+                      for (int i = 0; i < no; ++i)
+                        for (int k = 0; k < no; ++k) s += St(c, dd, k, i) * T(b, e, k, i) + St(b, dd, k, i) * T(c, e, k, i);
+                      return 0.5 * s;
+                    }),
+              1e-13);
+    const double PWW = dot_all("PW", w, W);
+    double SL = 0.0;
+    for (int i = 0; i < no; ++i)
+      for (int k = 0; k < no; ++k)
+        for (int dd = 0; dd < nv; ++dd)
+          for (int c = 0; c < nv; ++c) SL += St(c, dd, k, i) * ladder(c, dd, k, i);
+    EXPECT_NEAR(PWW, SL, 1e-11 * std::max(1.0, std::abs(SL)));
+    for (const char* r : {"PW", "S", "W", "T", "G"}) disk_free(r);
+  }
+}
+
+}  // namespace
+}  // namespace qv
