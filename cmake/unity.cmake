@@ -1,4 +1,4 @@
-# Unity builds of the libraries: the files of a library are compiled in groups
+# Unity builds of the libraries and test programs: the files of a target are compiled in groups
 # of QV_UNITY_BATCH, one translation unit per group, which parses the shared
 # headers and instantiates the common templates once per group instead of once
 # per file. Files whose file-local names (anonymous namespaces, statics,
@@ -11,8 +11,40 @@
 # compile options of their own are compiled alone (CMake leaves them out of
 # the groups too). Everything about the unity build is set here: the folders'
 # CMakeLists stay as they are.
-option(QV_UNITY "Compile the libraries in unity groups" ON)
-set(QV_UNITY_BATCH 8 CACHE STRING "Files per unity group of a library")
+option(QV_UNITY "Compile the libraries and test programs in unity groups" ON)
+set(QV_UNITY_BATCH 8 CACHE STRING "Files per unity group of a target")
+
+# The static libraries and executables defined in the folders under the given
+# directories that set no unity build of their own (some test programs are
+# batched by hand).
+function(qv_unity_targets out)
+  set(found "")
+  get_property(dirs DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    set(under OFF)
+    foreach(top IN LISTS ARGN)
+      cmake_path(IS_PREFIX top ${dir} NORMALIZE prefix)
+      if(prefix)
+        set(under ON)
+      endif()
+    endforeach()
+    if(NOT under)
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(unity ${target} UNITY_BUILD)
+      if((type STREQUAL STATIC_LIBRARY OR type STREQUAL EXECUTABLE) AND NOT unity)
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
 
 function(qv_unity_build)
   if(NOT QV_UNITY)
@@ -21,10 +53,6 @@ function(qv_unity_build)
   set(manifest "")
   set(sources_all "")
   foreach(target IN LISTS ARGN)
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL STATIC_LIBRARY)
-      continue()
-    endif()
     get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
@@ -59,9 +87,6 @@ function(qv_unity_build)
                      COMMENT "Checking the unity groups against the file-local names of the sources" VERBATIM)
   add_custom_target(qv_unity_check DEPENDS ${dir}/checked.stamp)
   foreach(target IN LISTS ARGN)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL STATIC_LIBRARY)
-      add_dependencies(${target} qv_unity_check)
-    endif()
+    add_dependencies(${target} qv_unity_check)
   endforeach()
 endfunction()

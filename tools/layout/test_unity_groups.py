@@ -78,6 +78,12 @@ class UnityGroups(unittest.TestCase):
         names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity"), ("c.cpp", "unity")], batch=2)
         self.assertEqual(sorted(len(g) for g in names), [1, 2])
 
+    def test_test_macros_are_no_definitions(self):
+        self.write("a_test.cpp", "namespace {\nTEST(Suite, One) { EXPECT_EQ(1, 1); }\n}\n")
+        self.write("b_test.cpp", "namespace {\nTEST_F(Fixture, Two) { EXPECT_EQ(2, 2); }\n}\n")
+        names, _ = self.groups([("a_test.cpp", "unity"), ("b_test.cpp", "unity")])
+        self.assertEqual(names, [["a_test.cpp", "b_test.cpp"]])
+
     def test_files_that_change_the_next_are_alone(self):
         self.write("m.cpp", "#define QV_WIDE 1\nint m() { return QV_WIDE; }\n")
         self.write("u.cpp", "namespace inner { int x; }\nusing namespace inner;\n")

@@ -26,6 +26,7 @@ separated by tabs. G.cmake is included by cmake/unity.cmake.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -39,6 +40,7 @@ requires return short signed sizeof static static_assert static_cast struct swit
 thread_local throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t
 while final override std size_t""".split())
 
+MACRO = re.compile(r"[A-Z][A-Z0-9_]*$")
 IDENT = re.compile(r"(?<![\w.'])[A-Za-z_]\w*")
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|\d[\w.']*|\S")
 
@@ -152,6 +154,8 @@ def declared_name(stmt, body):
     if k >= 2 and toks[k - 2] == "operator":
         return None, False
     function = k < len(toks) and toks[k] == "("
+    if function and MACRO.match(name):
+        return None, False  # a macro's use, such as a test's TEST(Suite, Name)
     if function:
         return name, static
     return name, static or constant or "inline" in toks
@@ -291,6 +295,9 @@ def plan(targets, batch, cache):
             if mode == "apart":
                 alone[path] = "has its own compile options"
                 continue
+            if not os.path.isfile(path):
+                alone[path] = "is generated during the build"
+                continue
             local, defined, idents, reason = scan_cached(path, cache)
             if reason:
                 alone[path] = reason
@@ -350,6 +357,11 @@ def main(argv=None):
                 cache = json.load(f)
         except (OSError, ValueError):
             cache = {}
+    # a new version of this script scans afresh
+    with open(__file__, "rb") as f:
+        version = hashlib.sha1(f.read()).hexdigest()
+    if cache.get("version") != version:
+        cache = {"version": version}
     result = plan(read_manifest(args.manifest), args.batch, cache)
     with open(cache_path + ".tmp", "w") as f:
         json.dump(cache, f)
