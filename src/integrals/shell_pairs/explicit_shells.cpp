@@ -178,39 +178,4 @@ void S0bi(const AtomicBasisBlock* A, double* out) {
   }
 }
 
-void Sari(double* out, const double* X, const double* Y, const double* Z, int l) {
-  const int nc = ncart(l), nl = 2 * l + 1;
-  double cart[4 * 55];
-  const int8_t* t = cartlist(l);
-  for (int k = 0; k < nc; ++k) {
-    const int ax = t[3 * k], ay = t[3 * k + 1], az = t[3 * k + 2];
-    cart[k] = X[ax] * Y[ay] * Z[az];
-    cart[nc + k] = X[ax + 1] * Y[ay] * Z[az];
-    cart[2 * nc + k] = X[ax] * Y[ay + 1] * Z[az];
-    cart[3 * nc + k] = X[ax] * Y[ay] * Z[az + 1];
-  }
-  for (int c = 0; c < 4; ++c) spharm(cart + c * nc, out + c * nl, l, 0);
-}
-
-void Sbri(double* out, const AtomicBasisBlock* A) {
-  const int n = A->nf;
-  clear(out, 4 * int64_t{n}, 0.0);
-  double m[24], block[4 * 19];
-  for (int p = 0; p < A->np; ++p) {
-    const double a = A->exps[p];
-    m[0] = std::sqrt(kPi / a);
-    s0xint(m, A->lhigh[p] + 1, a);
-    for (int l = A->llow[p]; l <= A->lhigh[p]; ++l) {
-      if (l > A->lmax || A->nsl[l] == 0) continue;
-      Sari(block, m, m, m, l);
-      const int nl = 2 * l + 1;
-      for (int s = A->fsl[l]; s < A->fsl[l + 1]; ++s) {
-        const double c = A->c1[p * A->ns + s];
-        if (c == 0.0) continue;
-        for (int k = 0; k < 4; ++k) add(out + int64_t{k} * n + A->fshell[s], block + k * nl, nl, c);
-      }
-    }
-  }
-}
-
 }  // namespace qv

@@ -36,6 +36,7 @@ void Sobxij(double* out, const double* S, const double* RB, const double* e, con
 void Sobxyij(double* out, const double* S, const double* RB, const double* e, const double* c,
              const AtomicBasisBlock* B, double thr, int ns);
 void S0bi(const AtomicBasisBlock* A, double* out);
+// Defined once, in one_centre_moments.cpp.
 void Sbri(double* out, const AtomicBasisBlock* A);
 void Sari(double* out, const double* X, const double* Y, const double* Z, int l);
 

@@ -7,11 +7,65 @@
 // function in long double (series below T = 30, upward recursion above).
 #pragma once
 #include <array>
+#include <cassert>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qv::ref {
+
+// Values of the recursion by their indices packed into one word: an
+// open-addressing table, since a tree of nodes keyed by arrays costs most of
+// the reference's time (two thirds under the sanitizers). It only stores; the
+// values are the recursion's whatever holds them.
+class Memo {
+ public:
+  bool find(uint64_t key, double* v) const {
+    if (keys_.empty()) return false;
+    for (size_t k = slot(key);; k = (k + 1) & (keys_.size() - 1)) {
+      if (keys_[k] == 0) return false;
+      if (keys_[k] == key + 1) {
+        *v = values_[k];
+        return true;
+      }
+    }
+  }
+  void put(uint64_t key, double v) {
+    if (2 * (count_ + 1) > keys_.size()) grow();
+    size_t k = slot(key);
+    while (keys_[k] != 0) k = (k + 1) & (keys_.size() - 1);
+    keys_[k] = key + 1;  // 0 marks an empty slot
+    values_[k] = v;
+    ++count_;
+  }
+  // n fields of 5 bits each, every one in 0 .. 31.
+  template <size_t N>
+  static uint64_t pack(const std::array<int, N>& x) {
+    static_assert(5 * N < 64);
+    uint64_t key = 0;
+    for (int v : x) {
+      assert(v >= 0 && v < 32);
+      key = key << 5 | static_cast<uint64_t>(v);
+    }
+    return key;
+  }
+
+ private:
+  size_t slot(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull >> 20) & (keys_.size() - 1); }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<double> values = std::move(values_);
+    keys_.assign(keys.empty() ? 256 : 2 * keys.size(), 0);
+    values_.assign(keys_.size(), 0.0);
+    count_ = 0;
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (keys[k] != 0) put(keys[k] - 1, values[k]);
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<double> values_;
+  size_t count_ = 0;
+};
 
 // Boys function F_m(T), m = 0..mmax.
 inline std::vector<double> boys(int mmax, double T) {
@@ -136,9 +190,9 @@ class Quartet {
   }
   // (ax ay az, bx by bz | cx cy cz, dx dy dz)
   double eri(std::array<int, 12> n) {
-    auto it = memo_.find(n);
-    if (it != memo_.end()) return it->second;
+    const uint64_t key = Memo::pack(n);
     double v;
+    if (memo_.find(key, &v)) return v;
     // Horizontal transfer b -> a, d -> c.
     int i = first_nonzero(n, 3);
     if (i >= 0) {
@@ -156,7 +210,7 @@ class Quartet {
     } else {
       v = vrr({n[0], n[1], n[2]}, {n[6], n[7], n[8]}, 0);
     }
-    memo_[n] = v;
+    memo_.put(key, v);
     return v;
   }
 
@@ -169,10 +223,10 @@ class Quartet {
   // (e0|f0)^(m). With attenuation the auxiliary index m carries
   // (rho_w/rho)^m through the recursion's W and rho terms (weight_).
   double vrr(std::array<int, 3> e, std::array<int, 3> f, int m) {
-    const std::array<int, 7> key{e[0], e[1], e[2], f[0], f[1], f[2], m};
-    auto it = vmemo_.find(key);
-    if (it != vmemo_.end()) return it->second;
+    assert(m < 64);
+    const uint64_t key = Memo::pack(std::array<int, 6>{e[0], e[1], e[2], f[0], f[1], f[2]}) << 6 | m;
     double v;
+    if (vmemo_.find(key, &v)) return v;
     int i = -1;
     for (int k = 0; k < 3; ++k)
       if (e[k] > 0) {
@@ -213,14 +267,14 @@ class Quartet {
         }
       }
     }
-    vmemo_[key] = v;
+    vmemo_.put(key, v);
     return v;
   }
   double a_, b_, c_, d_, p_, q_, rho_, weight_, pre_;
   double A_[3], B_[3], C_[3], D_[3], P_[3], Q_[3], W_[3];
   std::vector<double> F_;
-  std::map<std::array<int, 12>, double> memo_;
-  std::map<std::array<int, 7>, double> vmemo_;
+  Memo memo_;   // (a b | c d) by the twelve exponents
+  Memo vmemo_;  // (e 0 | f 0)^(m) by the six exponents and m < 64
 };
 
 // Contracted block (ab|cd) over real solid harmonics: element

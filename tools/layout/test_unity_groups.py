@@ -1,0 +1,125 @@
+"""Tests of unity_groups.py: files whose file-local names clash (anonymous
+namespaces, statics, namespace-scope constants and types, the enumerators of a
+plain enum, a function defined twice) go to different groups, files that do not
+clash share one, a file leaving a macro or a using-directive behind is kept
+alone, and the build-time check fails, rewriting the groups, once a source
+gains a clash."""
+
+import os
+import tempfile
+import unittest
+from contextlib import redirect_stderr
+import io
+
+import unity_groups
+
+HEAD = "#include <cmath>\nnamespace qv {\n"
+TAIL = "}  // namespace qv\n"
+
+
+class UnityGroups(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def write(self, name, body):
+        path = os.path.join(self.dir, name)
+        with open(path, "w") as f:
+            f.write(HEAD + body + TAIL)
+        st = os.stat(path)
+        # a later rewrite within the same clock tick must still be seen
+        os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + len(body)))
+        return path
+
+    def groups(self, files, batch=8):
+        manifest = os.path.join(self.dir, "manifest.txt")
+        with open(manifest, "w") as f:
+            for name, mode in files:
+                f.write(f"qv_t\t{mode}\t{os.path.join(self.dir, name)}\n")
+        result = unity_groups.plan(unity_groups.read_manifest(manifest), batch, {})
+        groups, alone, _ = result["qv_t"]
+        names = [sorted(os.path.basename(p) for p in g) for g in groups]
+        return names, {os.path.basename(p) for p in alone}
+
+    def together(self, names, a, b):
+        return any(a in g and b in g for g in names)
+
+    def test_clashes_are_kept_apart(self):
+        cases = [  # (first file, second file, kind of clash)
+            ("namespace {\nint helper(int n) { return n; }\n}\n", "int f(double x) { return helper(x); }\n",
+             "an anonymous-namespace function the other file calls"),
+            ("static double scale = 2.0;\n", "double g(double x) { return x * scale; }\n", "a static variable"),
+            ("constexpr int kMax = 9;\n", "constexpr int kMax = 10;\n", "namespace-scope constants"),
+            ("namespace {\nstruct Shape { int n; };\n}\n", "namespace {\nstruct Shape { double a; };\n}\n",
+             "file-local types"),
+            ("namespace {\nenum Form { kPlain, kX };\n}\n", "namespace {\nconstexpr int kPlain[1] = {0};\n}\n",
+             "an enumerator of a plain enum"),
+            ("void Sari(double* out) { out[0] = 1; }\n", "void Sari(double* out) { out[0] = 2; }\n",
+             "a function of external linkage defined twice"),
+            ("using Pair = int[2];\n", "double h(Pair p) { return p[0]; }\n", "an alias"),
+        ]
+        for first, second, kind in cases:
+            with self.subTest(kind=kind):
+                self.write("a.cpp", first)
+                self.write("b.cpp", second)
+                names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+                self.assertFalse(self.together(names, "a.cpp", "b.cpp"), kind)
+
+    def test_files_without_clashes_share_a_group(self):
+        self.write("a.cpp", "namespace {\nint one() { return 1; }\n}\nint a() { return one(); }\n")
+        self.write("b.cpp", "namespace {\nint two() { return 2; }\n}\nint b() { return two(); }\n")
+        self.write("c.cpp", "enum class Kind { kOne };\nint c() { return 3; }\n")
+        names, alone = self.groups([("a.cpp", "unity"), ("b.cpp", "unity"), ("c.cpp", "unity")])
+        self.assertEqual(names, [["a.cpp", "b.cpp", "c.cpp"]])
+        # and groups hold at most the batch size
+        names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity"), ("c.cpp", "unity")], batch=2)
+        self.assertEqual(sorted(len(g) for g in names), [1, 2])
+
+    def test_test_macros_are_no_definitions(self):
+        self.write("a_test.cpp", "namespace {\nTEST(Suite, One) { EXPECT_EQ(1, 1); }\n}\n")
+        self.write("b_test.cpp", "namespace {\nTEST_F(Fixture, Two) { EXPECT_EQ(2, 2); }\n}\n")
+        names, _ = self.groups([("a_test.cpp", "unity"), ("b_test.cpp", "unity")])
+        self.assertEqual(names, [["a_test.cpp", "b_test.cpp"]])
+
+    def test_files_that_change_the_next_are_alone(self):
+        self.write("m.cpp", "#define QV_WIDE 1\nint m() { return QV_WIDE; }\n")
+        self.write("u.cpp", "namespace inner { int x; }\nusing namespace inner;\n")
+        self.write("d.cpp", "#define QV_TMP 1\nint d() { return QV_TMP; }\n#undef QV_TMP\n")
+        self.write("o.cpp", "int o() { return 0; }\n")
+        names, alone = self.groups([("m.cpp", "unity"), ("u.cpp", "unity"), ("d.cpp", "unity"),
+                                    ("o.cpp", "apart")])
+        self.assertEqual(alone, {"m.cpp", "u.cpp", "o.cpp"})
+        self.assertEqual(names, [["d.cpp"]])
+
+    def test_literals_and_comments_are_not_names(self):
+        self.write("a.cpp", "namespace {\nint helper() { return 1; }\n}\n")
+        self.write("b.cpp", '// helper\nconst char* s() { return "helper"; }\n/* helper */\n')
+        names, _ = self.groups([("a.cpp", "unity"), ("b.cpp", "unity")])
+        self.assertTrue(self.together(names, "a.cpp", "b.cpp"))
+
+    def test_check_fails_when_a_clash_appears(self):
+        a = self.write("a.cpp", "namespace {\nint one() { return 1; }\n}\n")
+        self.write("b.cpp", "int b() { return 2; }\n")
+        manifest = os.path.join(self.dir, "manifest.txt")
+        with open(manifest, "w") as f:
+            f.write(f"qv_t\tunity\t{a}\nqv_t\tunity\t{os.path.join(self.dir, 'b.cpp')}\n")
+        out = os.path.join(self.dir, "groups.cmake")
+        argv = ["--manifest", manifest, "--out", out]
+        self.assertEqual(unity_groups.main(argv), 0)
+        self.assertEqual(unity_groups.main(argv + ["--check"]), 0)
+        with open(out) as f:
+            self.assertIn("UNITY_GROUP", f.read())
+        self.write("b.cpp", "int b() { return one(); }\n")
+        with redirect_stderr(io.StringIO()) as err:
+            self.assertEqual(unity_groups.main(argv + ["--check"]), 1)
+        self.assertIn("run the build again", err.getvalue())
+        with open(out) as f:
+            self.assertNotIn("UNITY_GROUP", f.read())
+        self.assertEqual(unity_groups.main(argv + ["--check"]), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

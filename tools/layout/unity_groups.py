@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""Unity groups of the libraries: which files of a library may be compiled as one
+translation unit.
+
+A unity build pastes several files of a library into one translation unit. Names
+with internal linkage (anything in an anonymous namespace, `static` functions and
+variables, const and constexpr variables, types, aliases and typedefs defined at
+namespace scope in a .cpp) are then shared by the files of one group: a second
+definition is a compile error, and a file-local overload of a name another file
+calls may be chosen in its place without a word. So two files are kept in
+different groups when a file-local name of one is an identifier anywhere in the
+other. A file that leaves a macro defined or a using-directive at namespace
+scope would change the files after it: it is compiled alone, as is a file the
+caller names in the manifest as apart (one with its own compile options).
+
+The parse is lexical (comments, strings and preprocessor lines removed, braces
+tracked); it errs towards keeping files apart, never towards grouping.
+
+Usage:
+  unity_groups.py --manifest M --out G.cmake [--batch N]   write the groups
+  unity_groups.py --manifest M --out G.cmake --check       build-time check: exit 1,
+      rewriting G.cmake, when the sources no longer match the groups it holds
+  unity_groups.py --manifest M --report                    list the clashes
+The manifest has one line per source: target, 'apart' or 'unity', absolute path,
+separated by tabs. G.cmake is included by cmake/unity.cmake.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import re
+import sys
+
+KEYWORDS = set("""alignas alignof asm auto bool break case catch char char8_t char16_t char32_t class
+concept const consteval constexpr constinit const_cast continue co_await co_return co_yield decltype default
+delete do double dynamic_cast else enum explicit export extern false float for friend goto if inline int
+long mutable namespace new noexcept nullptr operator private protected public register reinterpret_cast
+requires return short signed sizeof static static_assert static_cast struct switch template this
+thread_local throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t
+while final override std size_t""".split())
+
+MACRO = re.compile(r"[A-Z][A-Z0-9_]*$")
+IDENT = re.compile(r"(?<![\w.'])[A-Za-z_]\w*")
+TOKEN = re.compile(r"[A-Za-z_]\w*|::|\d[\w.']*|\S")
+
+
+LEXEME = re.compile(
+    r"(?P<pp>^[ \t]*#(?:[^\n]|\\\n)*)"                 # a preprocessor line with its continuations
+    r"|(?P<lc>//[^\n]*)"                                   # a line comment
+    r"|(?P<bc>/\*.*?\*/)"                                  # a block comment
+    r'|(?P<raw>\bR"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)")'  # a raw string
+    r'|(?P<str>"(?:[^"\\\n]|\\.)*")'                        # a string
+    r"|(?P<chr>(?<![\w'])'(?:[^'\\\n]|\\.)+')",              # a character (not a digit separator)
+    re.M | re.S)
+DEFINE = re.compile(r"#\s*(define|undef)\s+(\w+)")
+
+
+def strip(text):
+    """Source without comments, literals and preprocessor lines, and the macros
+    it leaves defined."""
+    macros = {}
+
+    def replace(m):
+        if m.group("pp"):
+            d = DEFINE.match(m.group("pp").lstrip())
+            if d:
+                if d.group(1) == "define":
+                    macros[d.group(2)] = True
+                else:
+                    macros.pop(d.group(2), None)
+            return "\n" * m.group("pp").count("\n")
+        if m.group("lc"):
+            return ""
+        if m.group("bc"):
+            return " "
+        return ' "" '
+
+    return LEXEME.sub(replace, text), set(macros)
+
+
+def skip_angles(tokens, k):
+    """Index after a template argument list that opens at tokens[k] == '<'."""
+    depth = 0
+    while k < len(tokens):
+        t = tokens[k]
+        if t == "<":
+            depth += 1
+        elif t == ">":
+            depth -= 1
+            if depth == 0:
+                return k + 1
+        elif t in "{};":
+            return k
+        k += 1
+    return k
+
+
+def declared_name(stmt, body):
+    """(name, internal) a namespace-scope statement declares; body: it ends in '{'."""
+    toks = list(stmt)
+    while toks and toks[0] == "template":
+        toks = toks[skip_angles(toks, 1):] if len(toks) > 1 and toks[1] == "<" else toks[1:]
+    # attributes
+    clean = []
+    k = 0
+    while k < len(toks):
+        if toks[k] == "[" and k + 1 < len(toks) and toks[k + 1] == "[":
+            depth = 0
+            while k < len(toks):
+                depth += toks[k] == "["
+                depth -= toks[k] == "]"
+                k += 1
+                if depth == 0:
+                    break
+            continue
+        clean.append(toks[k])
+        k += 1
+    toks = clean
+    if not toks:
+        return None, False
+    if toks[0] == "using":
+        if len(toks) > 2 and toks[2] == "=":
+            return toks[1], True
+        # a using-declaration brings the last name into the scope
+        names = [t for t in toks[1:] if re.match(r"[A-Za-z_]\w*$", t)]
+        return (names[-1] if names else None), True
+    if toks[0] == "typedef":
+        names = [t for t in toks if re.match(r"[A-Za-z_]\w*$", t) and t not in KEYWORDS]
+        return (names[-1] if names else None), True
+    paren = toks.index("(") if "(" in toks else len(toks)
+    for kw in ("struct", "class", "union", "enum"):
+        if kw in toks[:paren]:
+            k = toks.index(kw) + 1
+            while k < len(toks) and toks[k] in ("class", "struct"):
+                k += 1
+            if k < len(toks) and re.match(r"[A-Za-z_]\w*$", toks[k]):
+                # `struct X` with a body or alone is the type; `struct X f(` is a function
+                if body or paren == len(toks) or k + 1 == paren:
+                    return toks[k], True
+    static = "static" in toks
+    constant = ("constexpr" in toks or "const" in toks[:paren]) and "extern" not in toks
+    stop = {"=", "{", "[", "("}
+    k = 0
+    while k < len(toks) and toks[k] not in stop:
+        k += 1
+    if k == 0:
+        return None, False
+    name = toks[k - 1]
+    if name == ">" or not re.match(r"[A-Za-z_]\w*$", name) or name in KEYWORDS:
+        return None, False
+    if k >= 2 and toks[k - 2] == "::":
+        return None, False  # a qualified definition of a declared name
+    if k >= 2 and toks[k - 2] == "operator":
+        return None, False
+    function = k < len(toks) and toks[k] == "("
+    if function and MACRO.match(name):
+        return None, False  # a macro's use, such as a test's TEST(Suite, Name)
+    if function:
+        return name, static
+    return name, static or constant or "inline" in toks
+
+
+def scan(path):
+    """(file-local names, names of functions defined with external linkage,
+    identifiers, reason to keep the file alone or None)."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text, macros = strip(f.read())
+    tokens = TOKEN.findall(text)
+    idents = set(IDENT.findall(text))
+    local = set()
+    defined = set()
+    reason = None
+    if macros:
+        reason = "leaves defined the macro(s) " + ", ".join(sorted(macros))
+    stack = []  # 'ns', 'anon' or 'extern'
+    stmt = []
+    k = 0
+    n = len(tokens)
+    while k < n:
+        t = tokens[k]
+        if t == "{":
+            if stmt and stmt[0] == "namespace":
+                stack.append("anon" if len(stmt) == 1 or stmt[1:] == ["inline"] else "ns")
+                stmt = []
+                k += 1
+                continue
+            if stmt and stmt[0] == "inline" and len(stmt) > 1 and stmt[1] == "namespace":
+                stack.append("ns")
+                stmt = []
+                k += 1
+                continue
+            if stmt and stmt[0] == "extern" and len(stmt) <= 2:
+                stack.append("extern")
+                stmt = []
+                k += 1
+                continue
+            name, internal = declared_name(stmt, True)
+            if name and (internal or "anon" in stack):
+                local.add(name)
+            elif name:
+                # a second definition of a function of external linkage is
+                # an error only the unity build sees
+                defined.add(name)
+            # skip the body
+            depth = 0
+            body = k
+            while k < n:
+                depth += tokens[k] == "{"
+                depth -= tokens[k] == "}"
+                k += 1
+                if depth == 0:
+                    break
+            if "enum" in stmt and "(" not in stmt:
+                e = stmt.index("enum")
+                if e + 1 == len(stmt) or stmt[e + 1] not in ("class", "struct"):
+                    # the enumerators of a plain enum are names of the scope around it
+                    for j in range(body + 1, k - 1):
+                        if tokens[j - 1] in ("{", ",") and re.match(r"[A-Za-z_]\w*$", tokens[j]):
+                            local.add(tokens[j])
+            # a type or an initialiser ends with ';', a function body does not
+            if "(" in stmt and not ("=" in stmt or any(w in stmt for w in ("struct", "class", "union", "enum"))):
+                stmt = []
+            else:
+                stmt = stmt + ["{}"]
+            continue
+        if t == "}":
+            if stack:
+                stack.pop()
+            stmt = []
+            k += 1
+            continue
+        if t == ";":
+            if stmt and stmt[:2] == ["using", "namespace"]:
+                reason = reason or "has a using-directive at namespace scope"
+            elif stmt:
+                name, internal = declared_name([x for x in stmt if x != "{}"], False)
+                if name and (internal or "anon" in stack):
+                    local.add(name)
+            stmt = []
+            k += 1
+            continue
+        if t == "(":
+            # keep the statement's parentheses whole: default arguments and
+            # initialisers may hold braces
+            depth = 0
+            start = k
+            while k < n:
+                depth += tokens[k] == "("
+                depth -= tokens[k] == ")"
+                k += 1
+                if depth == 0:
+                    break
+            stmt.extend(tokens[start:start + 1])
+            stmt.append(")")
+            continue
+        stmt.append(t)
+        k += 1
+    return local, defined, idents, reason
+
+
+def read_manifest(path):
+    targets = {}
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            target, mode, source = line.split("\t")
+            targets.setdefault(target, []).append((mode, source))
+    return targets
+
+
+def scan_cached(path, cache):
+    """scan(path), kept in the cache while the file's size and time are the same."""
+    st = os.stat(path)
+    key = [st.st_size, st.st_mtime_ns]
+    hit = cache.get(path)
+    if hit and hit[0] == key:
+        return set(hit[1]), set(hit[2]), set(hit[3]), hit[4]
+    local, defined, idents, reason = scan(path)
+    cache[path] = [key, sorted(local), sorted(defined), sorted(idents), reason]
+    return local, defined, idents, reason
+
+
+def plan(targets, batch, cache):
+    """target -> (list of groups of paths, {path: reason alone}, clashes)."""
+    result = {}
+    for target, sources in targets.items():
+        info = {}
+        alone = {}
+        for mode, path in sources:
+            if not path.endswith(".cpp"):
+                continue
+            if mode == "apart":
+                alone[path] = "has its own compile options"
+                continue
+            if not os.path.isfile(path):
+                alone[path] = "is generated during the build"
+                continue
+            local, defined, idents, reason = scan_cached(path, cache)
+            if reason:
+                alone[path] = reason
+                continue
+            info[path] = (local, idents, defined)
+        paths = sorted(info)
+        clashes = {}
+        for a in paths:
+            for b in paths:
+                if a < b:
+                    shared = (info[a][0] & info[b][1]) | (info[b][0] & info[a][1]) | (info[a][2] & info[b][2])
+                    if shared:
+                        clashes[(a, b)] = shared
+        conflicts = {p: set() for p in paths}
+        for a, b in clashes:
+            conflicts[a].add(b)
+            conflicts[b].add(a)
+        groups = []
+        for p in paths:
+            for g in groups:
+                if len(g) < batch and not (conflicts[p] & set(g)):
+                    g.append(p)
+                    break
+            else:
+                groups.append([p])
+        result[target] = (groups, alone, clashes)
+    return result
+
+
+def cmake_text(result):
+    lines = ["# Written by tools/layout/unity_groups.py at configure time; do not edit."]
+    for target in sorted(result):
+        groups, alone, _ = result[target]
+        lines.append(f"set_target_properties({target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)")
+        for i, g in enumerate(groups):
+            if len(g) < 2:
+                continue
+            files = " ".join(f'"{p}"' for p in g)
+            lines.append(f"set_source_files_properties({files} TARGET_DIRECTORY {target} "
+                         f"PROPERTIES UNITY_GROUP {target}_{i})")
+    return "\n".join(lines) + "\n"
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--manifest", required=True)
+    ap.add_argument("--out")
+    ap.add_argument("--batch", type=int, default=8)
+    ap.add_argument("--check", action="store_true")
+    ap.add_argument("--report", action="store_true")
+    args = ap.parse_args(argv)
+    cache_path = os.path.join(os.path.dirname(os.path.abspath(args.manifest)), "scan_cache.json")
+    cache = {}
+    if os.path.exists(cache_path):
+        try:
+            with open(cache_path) as f:
+                cache = json.load(f)
+        except (OSError, ValueError):
+            cache = {}
+    # a new version of this script scans afresh
+    with open(__file__, "rb") as f:
+        version = hashlib.sha1(f.read()).hexdigest()
+    if cache.get("version") != version:
+        cache = {"version": version}
+    result = plan(read_manifest(args.manifest), args.batch, cache)
+    with open(cache_path + ".tmp", "w") as f:
+        json.dump(cache, f)
+    os.replace(cache_path + ".tmp", cache_path)
+    if args.report:
+        for target in sorted(result):
+            groups, alone, clashes = result[target]
+            for (a, b), names in sorted(clashes.items()):
+                print(f"{target}: {os.path.basename(a)} / {os.path.basename(b)}: {', '.join(sorted(names))}")
+            for p, why in sorted(alone.items()):
+                print(f"{target}: {os.path.basename(p)} alone: {why}")
+        return 0
+    text = cmake_text(result)
+    old = None
+    if os.path.exists(args.out):
+        with open(args.out) as f:
+            old = f.read()
+    if old != text:
+        with open(args.out + ".tmp", "w") as f:
+            f.write(text)
+        os.replace(args.out + ".tmp", args.out)
+        if args.check:
+            print("unity_groups: the file-local names of the sources changed since the unity groups "
+                  "were made; they are rewritten and CMake configures again: run the build again.",
+                  file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
