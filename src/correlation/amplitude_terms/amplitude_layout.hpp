@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "numlib/numerics/matrix_storage.hpp"
+
 namespace qv::amplitude {
 
 using Index = std::int64_t;
@@ -24,9 +26,6 @@ constexpr Index at6(Index a, Index b, Index c, Index i, Index j, Index k, Index 
                     Index m1, Index m2) {
   return a + n1 * (b + n2 * (c + n3 * (i + m1 * (j + m2 * k))));
 }
-
-// Element (p,q), p <= q, of a packed symmetric matrix.
-constexpr Index packed(Index p, Index q) { return p + q * (q + 1) / 2; }
 
 // Calls f(i, a, j, b, p, q) for every pair of vo compounds p = a + nv i and
 // q = b + nv j with q <= p, p in ascending order: the walk over the packed

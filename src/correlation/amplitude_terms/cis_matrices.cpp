@@ -29,20 +29,19 @@ using amplitude::at2;
 using amplitude::for_vo_pairs;
 using amplitude::at4;
 using amplitude::Index;
-using amplitude::packed;
 
 namespace {
 
 inline double delta(Index x, Index y) { return x == y ? 1.0 : 0.0; }
 
 // Element (x,y) of a packed symmetric matrix in either order.
-inline double& element(double* H, Index x, Index y) { return x <= y ? H[packed(x, y)] : H[packed(y, x)]; }
+inline double& element(double* H, Index x, Index y) { return H[packed_index(x, y)]; }
 
 // The spin-orbital (or one same-spin) block, written from offset m.
 void same_spin_block(double* H, const double* Foo, const double* Fvv, const double* Rvovo, Index No, Index Nv,
                      Index m) {
   for_vo_pairs(No, Nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
-    H[packed(m + q, m + p)] = delta(i, j) * Fvv[at2(b, a, Nv)] - delta(a, b) * Foo[at2(j, i, No)] -
+    H[packed_index(m + q, m + p)] = delta(i, j) * Fvv[at2(b, a, Nv)] - delta(a, b) * Foo[at2(j, i, No)] -
                               Rvovo[at4(b, i, a, j, Nv, No, Nv)];
   });
 }
@@ -68,7 +67,7 @@ void uci_H11(double* H, const double* Fooa, const double* Foob, const double* Fv
     for (Index a = 0; a < vb; ++a) {
       const Index p = m + at2(a, i, vb);
       for (Index j = 0; j < oa; ++j)
-        for (Index b = 0; b < va; ++b) H[packed(at2(b, j, va), p)] = Rvvooab[at4(b, a, j, i, va, vb, oa)];
+        for (Index b = 0; b < va; ++b) H[packed_index(at2(b, j, va), p)] = Rvvooab[at4(b, a, j, i, va, vb, oa)];
     }
 }
 
@@ -78,7 +77,7 @@ void rci_H11(double* H, const double* Foo, const double* Fvv, const double* Rvov
   for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
     double x = delta(i, j) * Fvv[at2(b, a, nv)] - delta(a, b) * Foo[at2(j, i, no)];
     if (flag == 0) x += 2 * Rvvoo[at4(b, a, j, i, nv, nv, no)];
-    H[packed(q, p)] = x - Rvovo[at4(b, i, a, j, nv, no, nv)];
+    H[packed_index(q, p)] = x - Rvovo[at4(b, i, a, j, nv, no, nv)];
   });
 }
 
@@ -100,11 +99,11 @@ void rci_fH11(double* f, const double* Foo, const double* Fvv, const double* Rvo
 void rci_H11vo(double* f, double* g, double* M, const double* /*Foo*/, const double* /*Fvv*/, const double* Rvovo,
                const double* Rvvoo, int No, int Nv) {
   const Index no = No, nv = Nv;
-  const Index lo = no * (no + 1) / 2, lv = nv * (nv + 1) / 2, n = lo + lv;
-  auto tri = [](Index x, Index y) { return x <= y ? packed(x, y) : packed(y, x); };
+  const Index lo = packed_size(no), lv = packed_size(nv), n = lo + lv;
+  auto tri = [](Index x, Index y) { return packed_index(x, y); };
   *f = 0;
   for (Index k = 0; k < n; ++k) g[k] = 0;
-  for (Index k = 0; k < n * (n + 1) / 2; ++k) M[k] = 0;
+  for (Index k = 0; k < packed_size(n); ++k) M[k] = 0;
   for (Index i = 0; i < no; ++i)
     for (Index j = 0; j < no; ++j)
       for (Index a = 0; a < nv; ++a)
@@ -114,13 +113,13 @@ void rci_H11vo(double* f, double* g, double* M, const double* /*Foo*/, const dou
           const Index k = lo + tri(a, b), l = tri(i, j);
           if (i == j) {
             g[k] += x;
-            M[packed(k, k)] += 1;
+            M[packed_index(k, k)] += 1;
           }
           if (a == b) {
             g[l] -= x;
-            M[packed(l, l)] += 1;
+            M[packed_index(l, l)] += 1;
           }
-          if (i == j && a == b) M[packed(l, k)] -= 1;
+          if (i == j && a == b) M[packed_index(l, k)] -= 1;
         }
 }
 
@@ -144,7 +143,7 @@ void sci_H_CIS2(double* H, const double* Foo, const double* Fvo, const double* F
   };
 
   const Index n = ns + 1;
-  for (Index k = 0; k < n * (n + 1) / 2; ++k) H[k] = 0;
+  for (Index k = 0; k < packed_size(n); ++k) H[k] = 0;
 
   // First order.
   for (Index i = 0; i < no; ++i)

@@ -143,30 +143,30 @@ void rci_H2T2_mm(double* G2, const double* T2, const double* Foo, const double* 
         for (Index a = 0; a < nv; ++a) g(a, b, i, j) -= P1[m(a, j, b, i)] + P1[m(b, i, a, j)];
 
   // Particle ladder over the occupied pairs i <= j.
-  const Index nvv = nv * nv, npo = no * (no + 1) / 2, noo = no * no, npv = nv * (nv + 1) / 2;
+  const Index nvv = nv * nv, npo = packed_size(no), noo = no * no, npv = packed_size(nv);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i <= j; ++i)
-      for (Index cd = 0; cd < nvv; ++cd) P2[cd + nvv * (i + j * (j + 1) / 2)] = T2[cd + nvv * at2(i, j, no)];
+      for (Index cd = 0; cd < nvv; ++cd) P2[cd + nvv * packed_index(i, j)] = T2[cd + nvv * at2(i, j, no)];
   mulmm(Rvvvv, P2, P1, int(nvv), int(nvv), int(npo), 1, 0, -1, 1, 1);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a)
-          g(a, b, i, j) += i <= j ? P1[at2(a, b, nv) + nvv * (i + j * (j + 1) / 2)]
-                                  : P1[at2(b, a, nv) + nvv * (j + i * (i + 1) / 2)];
+          g(a, b, i, j) += i <= j ? P1[at2(a, b, nv) + nvv * packed_index(i, j)]
+                                  : P1[at2(b, a, nv) + nvv * packed_index(j, i)];
 
   // Hole ladder over the virtual pairs c <= d.
   for (Index d = 0; d < nv; ++d)
     for (Index c = 0; c <= d; ++c)
       for (Index l = 0; l < no; ++l)
-        for (Index k = 0; k < no; ++k) P2[at2(k, l, no) + noo * (c + d * (d + 1) / 2)] = t(c, d, k, l);
+        for (Index k = 0; k < no; ++k) P2[at2(k, l, no) + noo * packed_index(c, d)] = t(c, d, k, l);
   mulmm(Roooo, P2, P1, int(noo), int(noo), int(npv), 1, 0, -1, 1, 1);
   for (Index j = 0; j < no; ++j)
     for (Index i = 0; i < no; ++i)
       for (Index b = 0; b < nv; ++b)
         for (Index a = 0; a < nv; ++a)
-          g(a, b, i, j) += a < b ? P1[at2(i, j, no) + noo * (a + b * (b + 1) / 2)]
-                                 : P1[at2(j, i, no) + noo * (b + a * (a + 1) / 2)];
+          g(a, b, i, j) += a < b ? P1[at2(i, j, no) + noo * packed_index(a, b)]
+                                 : P1[at2(j, i, no) + noo * packed_index(b, a)];
   arena_free(P1);
 }
 

@@ -21,7 +21,6 @@ using amplitude::at2;
 using amplitude::for_vo_pairs;
 using amplitude::at4;
 using amplitude::Index;
-using amplitude::packed;
 
 void sci_sym2(double* T2, int No, int Nv) {
   const Index no = No, nv = Nv;
@@ -87,14 +86,14 @@ void rci_pvopvo(double* W, const double* P, int No, int Nv) {
 void rci_X2vovo(double* M, const double* X, int No, int Nv) {
   const Index no = No, nv = Nv;
   for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
-    M[packed(q, p)] = X[at4(b, a, j, i, nv, nv, no)];
+    M[packed_index(q, p)] = X[at4(b, a, j, i, nv, nv, no)];
   });
 }
 
 void rci_X2vvoo(double* X, const double* M, int No, int Nv) {
   const Index no = No, nv = Nv;
   for_vo_pairs(no, nv, [&](Index i, Index a, Index j, Index b, Index p, Index q) {
-    const double v = M[packed(q, p)];
+    const double v = M[packed_index(q, p)];
     X[at4(b, a, j, i, nv, nv, no)] = v;
     X[at4(a, b, i, j, nv, nv, no)] = v;
   });

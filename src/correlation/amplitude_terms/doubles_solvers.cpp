@@ -34,7 +34,6 @@ namespace qv {
 using amplitude::at2;
 using amplitude::at4;
 using amplitude::Index;
-using amplitude::packed;
 
 namespace {
 
@@ -138,9 +137,9 @@ void rci_T2n(double* T2, const double* G2, const double* Foo, const double* Fvv,
   double* ev = Uv + nv * nv;
   // Packed from the lower triangle (row above column) of the full matrices.
   for (Index c = 0; c < no; ++c)
-    for (Index r = 0; r <= c; ++r) po[packed(r, c)] = Foo[at2(c, r, no)];
+    for (Index r = 0; r <= c; ++r) po[packed_index(r, c)] = Foo[at2(c, r, no)];
   for (Index c = 0; c < nv; ++c)
-    for (Index r = 0; r <= c; ++r) pv[packed(r, c)] = Fvv[at2(c, r, nv)];
+    for (Index r = 0; r <= c; ++r) pv[packed_index(r, c)] = Fvv[at2(c, r, nv)];
   jacdiag(po, Uo, eo, No, 0);
   jacdiag(pv, Uv, ev, Nv, 0);
   copy(T2, G2, no * no * nv * nv);
@@ -166,7 +165,7 @@ void rci_T2_n(double* T2, const double* G2, const double* W, const double* Foo, 
       const Index ij = at4(0, 0, i, j, nv, nv, no);
       muln(w1, Svv, W + ij, nn);
       for (Index c = 0; c < nv; ++c)
-        for (Index r = 0; r <= c; ++r) M[packed(r, c)] = w1[at2(c, r, nv)];
+        for (Index r = 0; r <= c; ++r) M[packed_index(r, c)] = w1[at2(c, r, nv)];
       jacdiag(M, V, e, Nv, 0);
       ordev(V, e, Nv, Nv, -1);
       int k = 0;
