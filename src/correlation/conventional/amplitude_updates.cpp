@@ -35,6 +35,27 @@ struct Block {
   const double *va, *vb, *oj, *oi;
 };
 
+// The orbital energies of both spins and two scratch halves sized for the
+// largest block, in one arena block that starts at ea; alpha and beta are
+// broadcast from the master.
+struct TwoSpins {
+  double *ea, *eb, *x, *y;
+};
+TwoSpins two_spins(const char* eps_a, const char* eps_b, int nc, int noa, int nva, int nob, int nvb, double& alpha,
+                   double& beta) {
+  const int64_t half = int64_t{std::max({nva, nvb, 1})} * std::max({nva, nvb, 1}) * std::max({noa, nob, 1});
+  TwoSpins w;
+  w.ea = arena_alloc<double>(2 * half + noa + nva + nob + nvb);
+  w.eb = w.ea + noa + nva;
+  w.x = w.eb + nob + nvb;
+  w.y = w.x + half;
+  read_energies(eps_a, nc, noa, nva, w.ea);
+  read_energies(eps_b, nc, nob, nvb, w.eb);
+  mpi_message(&alpha, 1, kMsgDouble, 0, 'b');
+  mpi_message(&beta, 1, kMsgDouble, 0, 'b');
+  return w;
+}
+
 void update(const Block& k, double alpha, double beta, int mode, bool create, double* x, double* y) {
   const int64_t S = k.nva * k.nvb * k.noj;
   if (create && !disk_inquire(k.X)) disk_alloc(k.X, 8 * S * local_slices(k.nout));
@@ -75,34 +96,22 @@ void Tvvooc(const char* X, const char* Y, const char* eps, int nc, int no, int n
 
 void Tvvoou(const char* Xss, const char* Xos, const char* Yss, const char* Yos, const char* eps_o, const char* eps_s,
             double alpha, double beta, int nc, int no_o, int no_s, int nv_o, int nv_s, int mode) {
-  const int64_t half = int64_t{std::max({nv_o, nv_s, 1})} * std::max({nv_o, nv_s, 1}) * std::max({no_o, no_s, 1});
-  double* eo = arena_alloc<double>(2 * half + no_o + nv_o + no_s + nv_s);
-  double* es = eo + no_o + nv_o;
-  double* x = es + no_s + nv_s;
-  read_energies(eps_o, nc, no_o, nv_o, eo);
-  read_energies(eps_s, nc, no_s, nv_s, es);
-  mpi_message(&alpha, 1, kMsgDouble, 0, 'b');
-  mpi_message(&beta, 1, kMsgDouble, 0, 'b');
-  update(Block{Xss, Yss, nv_s, nv_s, no_s, no_s, es + no_s, es + no_s, es, es}, alpha, beta, mode, true, x, x + half);
-  update(Block{Xos, Yos, nv_o, nv_s, no_o, no_s, eo + no_o, es + no_s, eo, es}, alpha, beta, mode, true, x, x + half);
-  arena_free(eo);
+  const TwoSpins w = two_spins(eps_o, eps_s, nc, no_o, nv_o, no_s, nv_s, alpha, beta);
+  const double *eo = w.ea, *es = w.eb;
+  update(Block{Xss, Yss, nv_s, nv_s, no_s, no_s, es + no_s, es + no_s, es, es}, alpha, beta, mode, true, w.x, w.y);
+  update(Block{Xos, Yos, nv_o, nv_s, no_o, no_s, eo + no_o, es + no_s, eo, es}, alpha, beta, mode, true, w.x, w.y);
+  arena_free(w.ea);
 }
 
 void TvvoouI(const char* Xpp, const char* Xqq, const char* Xpq, const char* Ypp, const char* Yqq, const char* Ypq,
              double alpha, double beta, const char* eps_a, const char* eps_b, int nc, int noa, int nob, int nva, int nvb,
              int mode) {
-  const int64_t half = int64_t{std::max({nva, nvb, 1})} * std::max({nva, nvb, 1}) * std::max({noa, nob, 1});
-  double* ea = arena_alloc<double>(2 * half + noa + nva + nob + nvb);
-  double* eb = ea + noa + nva;
-  double* x = eb + nob + nvb;
-  read_energies(eps_a, nc, noa, nva, ea);
-  read_energies(eps_b, nc, nob, nvb, eb);
-  mpi_message(&alpha, 1, kMsgDouble, 0, 'b');
-  mpi_message(&beta, 1, kMsgDouble, 0, 'b');
-  update(Block{Xpp, Ypp, nva, nva, noa, noa, ea + noa, ea + noa, ea, ea}, alpha, beta, mode, true, x, x + half);
-  update(Block{Xqq, Yqq, nvb, nvb, nob, nob, eb + nob, eb + nob, eb, eb}, alpha, beta, mode, true, x, x + half);
-  update(Block{Xpq, Ypq, nva, nvb, noa, nob, ea + noa, eb + nob, ea, eb}, alpha, beta, mode, true, x, x + half);
-  arena_free(ea);
+  const TwoSpins w = two_spins(eps_a, eps_b, nc, noa, nva, nob, nvb, alpha, beta);
+  const double *ea = w.ea, *eb = w.eb;
+  update(Block{Xpp, Ypp, nva, nva, noa, noa, ea + noa, ea + noa, ea, ea}, alpha, beta, mode, true, w.x, w.y);
+  update(Block{Xqq, Yqq, nvb, nvb, nob, nob, eb + nob, eb + nob, eb, eb}, alpha, beta, mode, true, w.x, w.y);
+  update(Block{Xpq, Ypq, nva, nvb, noa, nob, ea + noa, eb + nob, ea, eb}, alpha, beta, mode, true, w.x, w.y);
+  arena_free(w.ea);
 }
 
 void DTvvooc(const char* S, const char* T, const char* D, int nc, int no, int nv) {
