@@ -60,6 +60,10 @@ class UnityGroups(unittest.TestCase):
             ("void Sari(double* out) { out[0] = 1; }\n", "void Sari(double* out) { out[0] = 2; }\n",
              "a function of external linkage defined twice"),
             ("using Pair = int[2];\n", "double h(Pair p) { return p[0]; }\n", "an alias"),
+            ("constexpr int kC = 1, kA = 2;\n", "namespace {\nconstexpr int kB = 0, kA = 2;\n}\n",
+             "the later names of a list of declarators"),
+            ("static std::array<int, 2> pair = {1, 2}, other{3, 4};\n",
+             "double u(int k) { return other[k]; }\n", "a name after a brace initialiser and template commas"),
         ]
         for first, second, kind in cases:
             with self.subTest(kind=kind):

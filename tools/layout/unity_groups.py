@@ -161,6 +161,42 @@ def declared_name(stmt, body):
     return name, static or constant or "inline" in toks
 
 
+def later_declarators(stmt):
+    """The names after the first of a list of declarators (`int a = 1, b, *c;`):
+    the identifier after each comma outside brackets, angles of the type and
+    initialisers; none for a function declaration."""
+    toks = [t for t in stmt if t != "{}"]
+    head = toks[:toks.index("=")] if "=" in toks else toks
+    if "(" in head:
+        return []
+    names = []
+    depth = 0
+    angles = 0
+    initialiser = False
+    k = 0
+    while k < len(toks):
+        t = toks[k]
+        if t in ("[", "("):
+            depth += 1
+        elif t in ("]", ")"):
+            depth -= 1
+        elif t == "<" and not initialiser:
+            angles += 1
+        elif t == ">" and not initialiser and angles:
+            angles -= 1
+        elif t == "=":
+            initialiser = True
+        elif t == "," and depth == 0 and angles == 0:
+            initialiser = False
+            j = k + 1
+            while j < len(toks) and toks[j] in ("*", "&", "const"):
+                j += 1
+            if j < len(toks) and re.match(r"[A-Za-z_]\w*$", toks[j]) and toks[j] not in KEYWORDS:
+                names.append(toks[j])
+        k += 1
+    return names
+
+
 def scan(path):
     """(file-local names, names of functions defined with external linkage,
     identifiers, reason to keep the file alone or None)."""
@@ -237,6 +273,7 @@ def scan(path):
                 name, internal = declared_name([x for x in stmt if x != "{}"], False)
                 if name and (internal or "anon" in stack):
                     local.add(name)
+                    local.update(later_declarators(stmt))
             stmt = []
             k += 1
             continue

@@ -57,10 +57,11 @@ Integrals read_fcidump(const std::string& path) {
 }
 
 // The lowest `frozen` orbitals as a doubly occupied core: h_pq += sum_c
-// 2 (pq|cc) - (pc|cq), the constant gains their energy, the rest renumbered.
-Integrals freeze(const Integrals& x, int frozen) {
+// 2 (pq|cc) - (pc|cq), the constant gains their energy, the rest renumbered;
+// the highest `deleted` orbitals left out.
+Integrals freeze(const Integrals& x, int frozen, int deleted) {
   Integrals y;
-  y.n = x.n - frozen;
+  y.n = x.n - frozen - deleted;
   y.electrons = x.electrons - 2 * frozen;
   y.core = x.core;
   for (int c = 0; c < frozen; ++c) {
@@ -93,21 +94,25 @@ class WaterCi : public testing::Test {
   void TearDown() override { disk_close(); }
 };
 
-void check(const char* file, int frozen, int K, double energy);
+void check(const char* file, int frozen, int deleted, int K, double energy);
 
-// Psi4 1.4 (Debian) detci, e_convergence 1e-11, r_convergence 1e-9.
-TEST_F(WaterCi, FullCiSto3g) { check("water_sto-3g.fcidump", 0, 10, -75.012980198443); }
-TEST_F(WaterCi, CisdFrozenCore631g) { check("water_6-31g.fcidump", 1, 2, -76.094178721796); }
-TEST_F(WaterCi, FullCiFrozenCore631g) { check("water_6-31g.fcidump", 1, 8, -76.103350368823); }  // 245,025 determinants
+// Psi4 1.4 (Debian) detci, e_convergence 1e-11, r_convergence 1e-9
+// (data/water_reference.py; deleted virtuals by its frozen_uocc).
+TEST_F(WaterCi, FullCiSto3g) { check("water_sto-3g.fcidump", 0, 0, 10, -75.012980198443); }
+TEST_F(WaterCi, CisdFrozenCore631g) { check("water_6-31g.fcidump", 1, 0, 2, -76.094178721796); }
+TEST_F(WaterCi, FullCiFrozenCoreDeletedVirtuals631g) {  // 15,876 determinants
+  check("water_6-31g.fcidump", 1, 3, 8, -76.035379651500);
+}
 
-void check(const char* file, int frozen, int K, double energy) {
+void check(const char* file, int frozen, int deleted, int K, double energy) {
   const struct {
     const char* file;
-    int frozen, K;
+    int frozen, deleted, K;
     double energy;
-  } c{file, frozen, K, energy};
+  } c{file, frozen, deleted, K, energy};
   {
-    const Integrals x = freeze(read_fcidump(std::string(QV_CI_DATA) + "/" + c.file), c.frozen);
+    const Integrals x =
+        freeze(read_fcidump(std::string(QV_CI_DATA) + "/" + c.file), c.frozen, c.deleted);
     ASSERT_GT(x.n, 0) << c.file;
     const int na = x.electrons / 2, n = x.n;
     const int64_t np = int64_t{n} * (n + 1) / 2, nV = np * (np + 1) / 2;
