@@ -86,6 +86,19 @@ case "$mode" in
     ;;
   test)
     start=$(date +%s)
+    # The sanitizer build runs beside the checks and the Release tests at the
+    # lowest priority: it takes only the processor time they leave idle (the
+    # tail of a long test, the waits of the process groups) and its tests
+    # start once it is done. Its own process group, so that a failing Release
+    # stage stops it too.
+    mkdir -p "$top/build-asan"
+    asan_log=$top/build-asan/build.log
+    export -f configure
+    export top python jobs
+    setsid nice -n 19 bash -c 'configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF &&
+      cmake --build "$top/build-asan" -j "$jobs"' >"$asan_log" 2>&1 &
+    asan_build=$!
+    trap 'kill -- -$asan_build 2>/dev/null || true' EXIT
     # Generated kernels must be exactly what the generator writes today.
     "$python" "$top/tools/gen/generate.py" --check
     # The sphere rules' table is the published one and meets its exactness
@@ -106,9 +119,14 @@ case "$mode" in
     # start MPICH, whose plugins keep allocations in libraries it has already
     # unloaded, so there (their tests set it) only memory errors and undefined
     # behaviour count. One ctest run, so that the long tests overlap the short.
-    configure "$top/build-asan" -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
-    cmake --build "$top/build-asan" -j "$jobs"
-    stage "sanitizer build"
+    if ! wait "$asan_build"; then
+      cat "$asan_log"
+      echo "the sanitizer build failed" >&2
+      exit 1
+    fi
+    trap - EXIT
+    cat "$asan_log"
+    stage "sanitizer build (the rest after the Release tests)"
     seed_costs "$top/build-asan" "$top/.ci/test_costs_sanitizer.txt"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$top/build-asan" -j "$jobs" --output-on-failure --timeout 900
