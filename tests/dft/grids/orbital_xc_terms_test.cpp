@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "dft/xc/functional_names.hpp"
@@ -179,19 +180,25 @@ TEST_F(OrbitalXcTerms, ParametrisedPotentialAndItsParameterDerivatives) {
     std::vector<double> dr(npar);
     gridV0bb_g(mol_, basis_, grid_, W_.data(), Da_.data(), Da_.data(), X_.data(), X_.data(), dr.data(), f, 0, 1);
     for (int k = 0; k < npar; ++k) EXPECT_NEAR(dq[k], dr[k], 1e-12 * (1.0 + std::fabs(dr[k])));
-    // The derivative by a parameter against the difference of the traces
-    // (exact for the linear coefficients, central for the two scales).
+    // The derivative by a parameter against the difference of the traces:
+    // central for the two scales of VGGA (c0, c1), forward from the matrices
+    // above for the linear coefficients, where both are exact (and a
+    // nonlinear dependence would show at once).
+    const double base = trace(Fa.data(), X_.data(), nbf_) + trace(Fb.data(), Y_.data(), nbf_);
     for (int k = 0; k < npar; ++k) {
+      const bool scale = std::string(name) == "VGGA" && k < 2;
       FunctionalDescriptor p = f, m = f;
       const double step = 1e-5;
       p.p[k] += step;
       m.p[k] -= step;
       std::vector<double> pa(h_), pb(h_), ma(h_), mb(h_);
       gridV0bb(mol_, basis_, grid_, W_.data(), Da_.data(), Db_.data(), pa.data(), pb.data(), p, 0, 1);
-      gridV0bb(mol_, basis_, grid_, W_.data(), Da_.data(), Db_.data(), ma.data(), mb.data(), m, 0, 1);
-      const double fd = (trace(pa.data(), X_.data(), nbf_) + trace(pb.data(), Y_.data(), nbf_) -
-                         trace(ma.data(), X_.data(), nbf_) - trace(mb.data(), Y_.data(), nbf_)) /
-                        (2 * step);
+      const double plus = trace(pa.data(), X_.data(), nbf_) + trace(pb.data(), Y_.data(), nbf_);
+      double fd = (plus - base) / step;
+      if (scale) {
+        gridV0bb(mol_, basis_, grid_, W_.data(), Da_.data(), Db_.data(), ma.data(), mb.data(), m, 0, 1);
+        fd = (plus - trace(ma.data(), X_.data(), nbf_) - trace(mb.data(), Y_.data(), nbf_)) / (2 * step);
+      }
       EXPECT_NEAR(dp[k], fd, 1e-7 * (1.0 + std::fabs(fd))) << name << " " << k;
     }
     // Nothing to contract with: zero derivatives.
