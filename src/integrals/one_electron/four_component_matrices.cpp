@@ -84,6 +84,34 @@ void S4bbNN(double* out, const BasisBlock* b, int flag, double thr) {
       });
 }
 
+void S4abNN(const BasisBlock* bA, const BasisBlock* bB, double* out, int flag, double thr) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits("S4abNN", bA, kSmallExtra);
+    packed::check_limits("S4abNN", bB, kSmallExtra);
+    const int64_t NA = bA->nbf, nAB = NA * bB->nbf;
+    const int64_t m = int64_t{std::max(bA->nfmax, 1)} * std::max(bB->nfmax, 1);
+    double* w = arena_alloc<double>(4 * m);
+    const PairArrays a{w, w + m, w + 2 * m, w + 3 * m};
+    // Both centres from B's table: the two bases are over one molecule.
+    for (int i = 0; i < bB->natom; ++i)
+      for (int j = 0; j < bA->natom; ++j) {
+        const AtomicBasisBlock *aj = atb(bA, j), *ai = atb(bB, i);
+        S4bbij(a.SLL, a.TSL, a.TLS, a.TSS, aj, ai, thr, xyz(bB, j), xyz(bB, i));
+        const int64_t n = int64_t{ai->nf} * aj->nf;
+        scale(a.TSS, n, 0.5);
+        if (flag == 1) add(a.SLL, a.TSS, n, 1.0);
+        for (int nu = 0; nu < ai->nf; ++nu) {
+          const int64_t at = bA->fatom[j] + NA * (bB->fatom[i] + nu);
+          copy(out + at, a.SLL + int64_t{nu} * aj->nf, aj->nf);
+          if (flag != 1) copy(out + nAB + at, a.TSS + int64_t{nu} * aj->nf, aj->nf);
+        }
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
 void T4bbNN(double* out, const BasisBlock* b, int flag, double thr) {
   const double c = b->c;
   const int64_t N = b->nbf;

@@ -19,6 +19,10 @@ struct MoleculeBlock;
 
 // flag 1: S4; else S^LL, then 1/2 T^SS (two packed matrices). Overwrites.
 void S4bbNN(double* out, const BasisBlock* basis, int flag, double thr);
+// S4 between the functions mu of basis A and nu of basis B (both over one
+// molecule; B's centres are used), full: out[mu + N_A nu]; flag other than
+// 1: S^LL, then 1/2 T^SS (two N_A x N_B matrices). Overwrites.
+void S4abNN(const BasisBlock* basisA, const BasisBlock* basisB, double* out, int flag, double thr);
 // flag 1: T4 packed; else c T^LS as one full N x N matrix,
 // out[mu + N nu] = c <mu^L|-1/2 nabla^2|nu^S>. Overwrites.
 void T4bbNN(double* out, const BasisBlock* basis, int flag, double thr);

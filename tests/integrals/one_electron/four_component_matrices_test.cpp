@@ -10,7 +10,11 @@
 // V4bbqNN adds for count 1 (twice gives twice), count 5 keeps the two
 // matrices of count 2 and adds spin-dependent ones, which vanish for s
 // functions on one atom; any other count stops with one line. The gradient drivers against central
-// differences of the traces, with their translational sums.
+// differences of the traces, with their translational sums; the Hessian
+// drivers against differences of the gradients, the derivative matrices
+// against the gradients, the mixed-basis metric against the packed one and
+// the dipole derivatives against differences of the dipole traces; one atom
+// gives zeros and delta_ck tr D S4.
 #include "integrals/one_electron/four_component_matrices.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "integrals/one_electron/one_electron.hpp"
+#include "numlib/numerics/vector.hpp"
 #include "one_electron_fixture.hpp"
 #include "support/stop_expect.hpp"
 
@@ -197,13 +202,174 @@ TEST_F(FourComponentMatrices, SpinOrbitVanishesForSOnOneAtom) {
   EXPECT_GT(std::fabs(V5[npk()]), 1e-6);
 }
 
+// Packed trace weights: the drivers sum over both triangles, a packed trace
+// of a symmetric pair counts it once; doubling the off-diagonal elements of
+// the density makes the two agree.
+std::vector<double> both_triangles(std::vector<double> D, int n, int count) {
+  const int64_t np = int64_t{n} * (n + 1) / 2;
+  for (int t = 0; t < count; ++t)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) D[t * np + int64_t{i} * (i + 1) / 2 + j] *= 2.0;
+  return D;
+}
+
+// The second derivatives against central differences of the gradient
+// drivers (1e-4 bohr), the derivative matrices contracted with a density
+// against the gradient drivers, the mixed basis metric against the packed
+// one, and the dipole derivatives against differences of S4bbrNN's traces.
+TEST_F(FourComponentMatrices, DerivativeFormsMatchGradientsAndDifferences) {
+  load(water_a("6-31G*"));
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  const int64_t np = npk(), nn = int64_t{n_} * n_;
+  const int n3 = 3 * m_->natom;
+  std::vector<double> D(2 * np), P(nn);
+  for (int64_t k = 0; k < 2 * np; ++k) D[k] = 0.3 * std::cos(0.7 * k) + (k < np ? 0.1 : -0.2);
+  for (int64_t k = 0; k < nn; ++k) P[k] = 0.2 * std::sin(1.1 * k);
+  // Gradient drivers: S4 flags 1, 2; T4 flags 1, 2 (P); V4 counts 1, 2.
+  auto gradients = [&](std::vector<std::vector<double>>& G) {
+    G.assign(6, std::vector<double>(n3, 0.0));
+    S4bbxDNN(G[0].data(), D.data(), b_, 1, kFourThr);
+    S4bbxDNN(G[1].data(), D.data(), b_, 2, kFourThr);
+    T4bbxDNN(G[2].data(), D.data(), b_, 1, kFourThr);
+    T4bbxDNN(G[3].data(), P.data(), b_, 2, kFourThr);
+    V4bbqxDNN(G[4].data(), D.data(), b_, m_, 1, kFourThr);
+    V4bbqxDNN(G[5].data(), D.data(), b_, m_, 2, kFourThr);
+  };
+  const int64_t nh = int64_t{n3} * (n3 + 1) / 2;
+  std::vector<std::vector<double>> H(6, std::vector<double>(nh, 0.0));
+  S4bbxyDNN(H[0].data(), D.data(), b_, 1, kFourThr);
+  S4bbxyDNN(H[1].data(), D.data(), b_, 2, kFourThr);
+  T4bbxyDNN(H[2].data(), D.data(), b_, 1, kFourThr);
+  T4bbxyDNN(H[3].data(), P.data(), b_, 2, kFourThr);
+  V4bbqxyDNN(H[4].data(), D.data(), b_, m_, 1, kFourThr);
+  V4bbqxyDNN(H[5].data(), D.data(), b_, m_, 2, kFourThr);
+  std::vector<std::vector<double>> G0, Gp, Gm;
+  gradients(G0);
+  const double h = 1e-4;
+  for (int x = 0; x < n3; ++x) {
+    m_->xyz[x] += h;
+    gradients(Gp);
+    m_->xyz[x] -= 2 * h;
+    gradients(Gm);
+    m_->xyz[x] += h;
+    for (int k = 0; k < 6; ++k)
+      for (int y = 0; y <= x; ++y) {
+        const double fd = (Gp[k][y] - Gm[k][y]) / (2 * h);
+        EXPECT_NEAR(H[k][int64_t{x} * (x + 1) / 2 + y], fd, 1e-7 * (1.0 + std::fabs(fd)))
+            << "driver " << k << " element " << x << " " << y;
+      }
+  }
+  // Rows of every Hessian sum to zero (translational invariance).
+  for (int k = 0; k < 6; ++k)
+    for (int x = 0; x < n3; ++x) {
+      double sum = 0.0;
+      for (int a = 0; a < m_->natom; ++a) {
+        const int y = 3 * a + x % 3;
+        sum += x >= y ? H[k][int64_t{x} * (x + 1) / 2 + y] : H[k][int64_t{y} * (y + 1) / 2 + x];
+      }
+      EXPECT_NEAR(sum, 0.0, 1e-10) << "driver " << k << " row " << x;
+    }
+
+  // Derivative matrices: sum D dO/dR equals the gradient of flag or count 1;
+  // V4bbqxNN adds, a window of one atom gives that atom's matrices.
+  const std::vector<double> Dt = both_triangles(std::vector<double>(D.begin(), D.begin() + np), n_, 1);
+  std::vector<double> dS(n3 * np), dT(n3 * np), dV(n3 * np, 0.0), dVw(3 * np, 1.0);
+  S4bbxNN(dS.data(), b_, 0, m_->natom, kFourThr);
+  T4bbxNN(dT.data(), b_, 0, m_->natom, kFourThr);
+  V4bbqxNN(dV.data(), b_, m_, 0, m_->natom, kFourThr);
+  V4bbqxNN(dVw.data(), b_, m_, 1, 1, kFourThr);
+  for (int x = 0; x < n3; ++x) {
+    const double s = dot(Dt.data(), dS.data() + x * np, np), t = dot(Dt.data(), dT.data() + x * np, np),
+                 v = dot(Dt.data(), dV.data() + x * np, np);
+    EXPECT_NEAR(s, G0[0][x], 1e-11 * (1.0 + std::fabs(s)));
+    EXPECT_NEAR(t, G0[2][x], 1e-9 * (1.0 + std::fabs(t)));
+    EXPECT_NEAR(v, G0[4][x], 1e-10 * (1.0 + std::fabs(v)));
+  }
+  for (int64_t k = 0; k < 3 * np; ++k) EXPECT_NEAR(dVw[k], 1.0 + dV[3 * np + k], 1e-12);
+  for (int d = 0; d < 3; ++d)
+    for (int64_t k = 0; k < np; ++k) {
+      double s = 0.0, v = 0.0;
+      for (int a = 0; a < m_->natom; ++a) {
+        s += dS[(3 * a + d) * np + k];
+        v += dV[(3 * a + d) * np + k];
+      }
+      EXPECT_NEAR(s, 0.0, 1e-13);
+      EXPECT_NEAR(v, 0.0, 1e-10);
+    }
+  std::vector<double> none(np, 3.0);
+  S4bbxNN(none.data(), b_, 0, 0, kFourThr);
+  EXPECT_EQ(none[0], 3.0);
+
+  // The mixed-basis metric of a basis with itself is the packed S4.
+  std::vector<double> S4(np), S2(2 * np), Sab(nn), Sab2(2 * nn);
+  S4bbNN(S4.data(), b_, 1, kFourThr);
+  S4bbNN(S2.data(), b_, 2, kFourThr);
+  S4abNN(b_, b_, Sab.data(), 1, kFourThr);
+  S4abNN(b_, b_, Sab2.data(), 2, kFourThr);
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) {
+      const int64_t f = i + int64_t{n_} * j;
+      EXPECT_NEAR(Sab[f], at(S4, i, j), 1e-15);
+      EXPECT_NEAR(Sab2[f], at(S2, i, j), 1e-15);
+      EXPECT_NEAR(Sab2[nn + f], S2[np + (i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i)],
+                  1e-15);
+    }
+
+  // Dipole derivatives: d/dR of sum D <r_c>_S4 by differences of S4bbrNN.
+  std::vector<double> dip(3 * n3);
+  S4bbxrDNN(dip.data(), D.data(), b_, kFourThr);
+  auto moments = [&](double* t) {
+    std::vector<double> r(3 * np);
+    S4bbrNN(r.data(), b_, 1, kFourThr);
+    for (int c = 0; c < 3; ++c) t[c] = dot(Dt.data(), r.data() + c * np, np);
+  };
+  for (int x = 0; x < n3; ++x) {
+    double tp[3], tm[3];
+    m_->xyz[x] += h;
+    moments(tp);
+    m_->xyz[x] -= 2 * h;
+    moments(tm);
+    m_->xyz[x] += h;
+    for (int c = 0; c < 3; ++c) {
+      const double fd = (tp[c] - tm[c]) / (2 * h);
+      EXPECT_NEAR(dip[c * n3 + x], fd, 1e-8 * (1.0 + std::fabs(fd))) << "component " << c << " coordinate " << x;
+    }
+  }
+}
+
+// One atom: no pair of two atoms, so zero derivatives, and the dipole
+// derivatives are delta_ck sum D S4 (the moment moves with the atom).
+TEST_F(FourComponentMatrices, OneAtomDerivatives) {
+  load({{10, 0.2, -0.1, 0.3, "6-31G*"}});
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  const int64_t np = npk();
+  std::vector<double> D(np), S4(np), dip(9), H(6, 0.0), dS(3 * np);
+  for (int64_t k = 0; k < np; ++k) D[k] = 0.4 * std::cos(0.3 * k);
+  S4bbNN(S4.data(), b_, 1, kFourThr);
+  const std::vector<double> Dt = both_triangles(D, n_, 1);
+  const double trace = dot(Dt.data(), S4.data(), np);
+  S4bbxrDNN(dip.data(), D.data(), b_, kFourThr);
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(dip[3 * c + k], c == k ? trace : 0.0, 1e-13);
+  S4bbxyDNN(H.data(), D.data(), b_, 1, kFourThr);
+  T4bbxyDNN(H.data(), D.data(), b_, 1, kFourThr);
+  V4bbqxyDNN(H.data(), D.data(), b_, m_, 1, kFourThr);
+  for (double v : H) EXPECT_NEAR(v, 0.0, 1e-11);
+  S4bbxNN(dS.data(), b_, 0, 1, kFourThr);
+  for (double v : dS) EXPECT_EQ(v, 0.0);
+}
+
 TEST_F(FourComponentMatrices, OtherCountsStop) {
   load(water_a());
   std::vector<double> V(5 * npk());
   for (int count : {0, 3, 4})
     QV_EXPECT_STOP(V4bbqNN(V.data(), b_, m_, count, kFourThr), "V4bbqNN: count [0-9] is not 1, 2 or 5");
-  for (int count : {0, 3, 5})
+  for (int count : {0, 3, 5}) {
     QV_EXPECT_STOP(V4bbqxDNN(V.data(), V.data(), b_, m_, count, kFourThr), "V4bbqxDNN: count [0-9] is not 1 or 2");
+    QV_EXPECT_STOP(V4bbqxyDNN(V.data(), V.data(), b_, m_, count, kFourThr), "V4bbqxyDNN: count [0-9] is not 1 or 2");
+  }
 }
 
 }  // namespace
