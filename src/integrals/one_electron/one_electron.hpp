@@ -3,7 +3,7 @@
 
 #include "integrals/one_electron/attraction_derivatives.hpp"  // VbbqxDNN, VbbqxyDNN, VbbqxNN: nuclear-attraction derivatives
 #include "integrals/one_electron/basis_vectors.hpp"            // SobN, SobxN, SobxyN, S0bN, SbrN: basis-function integral vectors
-#include "integrals/one_electron/density_potentials.hpp"       // VrbbNN, VrbbNN_1p, VbbqlDNN, VbbrNN: potential of a density at points, point-charge matrices
+#include "integrals/one_electron/density_potentials.hpp"       // VrbbNN, VrbbNN_1p, VbbqlDNN, V4bbqlDNN, VbbrNN: potential of a density at points, point-charge matrices
 #include "integrals/one_electron/ecp_local.hpp"                // f1ecp, f2ecp, vlecp: local core-potential terms on primitive pairs
 #include "integrals/one_electron/ecp_matrices.hpp"             // ECPNN .. ECPxyDNN, ECLNN .. ECLxyDNN, TubbNN .. TubbxyDNN: core-potential and kinetic-correction matrices, nuclear derivatives (hartree)
 #include "integrals/one_electron/ecp_projection.hpp"           // ecprw, ecpvr, fecp, ecp_vra .. ecp_vpb, ecpskip: radial quadrature and projections

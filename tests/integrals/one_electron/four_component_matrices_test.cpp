@@ -14,7 +14,8 @@
 // drivers against differences of the gradients, the derivative matrices
 // against the gradients, the mixed-basis metric against the packed one and
 // the dipole derivatives against differences of the dipole traces; one atom
-// gives zeros and delta_ck tr D S4.
+// gives zeros and delta_ck tr D S4. The density potentials and point-
+// charge matrices with the small-component term.
 #include "integrals/one_electron/four_component_matrices.hpp"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,58 @@ TEST_F(FourComponentMatrices, OneAtomDerivatives) {
   for (double v : H) EXPECT_NEAR(v, 0.0, 1e-11);
   S4bbxNN(dS.data(), b_, 0, 1, kFourThr);
   for (double v : dS) EXPECT_EQ(v, 0.0);
+}
+
+// The four-component density potentials: at the nuclei with their charges
+// as weights, sum Z_A Phi_A = -tr D V4 (V4bbqNN, point nuclei); the
+// point-charge matrix with the nuclei as points is V4; the shared, one-
+// process and nuclear forms agree, their first derivatives match central
+// differences of the potential, and with zero small sets four = 1 gives
+// the four = 0 values.
+TEST_F(FourComponentMatrices, DensityPotentialsCarryTheSmallComponent) {
+  load(water_a("6-31G*"));
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  const int64_t np = npk();
+  const int na = m_->natom;
+  for (int a = 0; a < na; ++a) m_->nucexp[a] = 0.0;
+  std::vector<double> D(np);
+  for (int64_t k = 0; k < np; ++k) D[k] = 0.3 * std::cos(0.7 * k) + 0.1;
+  const std::vector<double> Dt = both_triangles(D, n_, 1);
+  std::vector<double> V4(np, 0.0), Vr(np, 0.0), phi(4 * na, 0.0), shared(4 * na, 0.0), one(4 * na, 0.0);
+  V4bbqNN(V4.data(), b_, m_, 1, kFourThr);
+  VbbrNN(Vr.data(), m_->charge, m_->xyz, b_, na, 1, kFourThr);
+  V4bbqlDNN(m_, b_, D.data(), phi.data(), 1);
+  VrbbNN(shared.data(), m_->xyz, D.data(), b_, 1, na, 1e-12, 1);
+  VrbbNN_1p(one.data(), m_->xyz, D.data(), b_, 1, na, 1e-12, 1);
+  double zphi = 0.0;
+  for (int a = 0; a < na; ++a) zphi += m_->charge[a] * phi[4 * a];
+  const double tr = dot(Dt.data(), V4.data(), np);
+  EXPECT_NEAR(zphi, -tr, 1e-10 * std::fabs(tr));
+  for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(Vr[k], V4[k], 1e-11 * (1.0 + std::fabs(V4[k])));
+  for (int k = 0; k < 4 * na; ++k) {
+    EXPECT_NEAR(shared[k], phi[k], 1e-12 * (1.0 + std::fabs(phi[k])));
+    EXPECT_NEAR(one[k], phi[k], 1e-12 * (1.0 + std::fabs(phi[k])));
+  }
+  // Field components by differences of Phi at a point off the nuclei.
+  const double h = 1e-4;
+  double C[3] = {0.3, -0.4, 0.5}, d[4] = {0, 0, 0, 0};
+  VrbbNN_1p(d, C, D.data(), b_, 1, 1, 1e-12, 1);
+  for (int x = 0; x < 3; ++x) {
+    double p[3] = {C[0], C[1], C[2]}, q[3] = {C[0], C[1], C[2]}, vp = 0.0, vm = 0.0;
+    p[x] += h;
+    q[x] -= h;
+    VrbbNN_1p(&vp, p, D.data(), b_, 0, 1, 1e-12, 1);
+    VrbbNN_1p(&vm, q, D.data(), b_, 0, 1, 1e-12, 1);
+    EXPECT_NEAR(d[1 + x], (vp - vm) / (2 * h), 1e-7 * (1.0 + std::fabs(d[1 + x])));
+  }
+  // The small component is there, and goes with the small sets.
+  std::vector<double> phi0(4 * na, 0.0), phi4(4 * na, 0.0);
+  VbbqlDNN(m_, b_, D.data(), phi0.data(), 1);
+  EXPECT_GT(std::fabs(phi[0] - phi0[0]), 1e-6);
+  small_sets(0.0);
+  V4bbqlDNN(m_, b_, D.data(), phi4.data(), 1);
+  for (int k = 0; k < 4 * na; ++k) EXPECT_NEAR(phi4[k], phi0[k], 1e-12 * (1.0 + std::fabs(phi0[k])));
 }
 
 TEST_F(FourComponentMatrices, OtherCountsStop) {
