@@ -18,6 +18,7 @@
 #include "integrals/one_electron/atom_row_sweeps.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/four_component_one_electron.hpp"
+#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/point_charges.hpp"
 #include "integrals/shell_pairs/potential_transforms.hpp"
@@ -167,6 +168,52 @@ void S4bbrNN(double* out, const BasisBlock* b, int flag, double thr) {
           if (flag != 1) put(out + (3 + k) * npk, b, a.TSS + (1 + k) * n, j, i);
         }
       });
+}
+
+namespace {
+
+// The spinor matrices on the master: for every pair j <= i, kernel(blocks,
+// j, i) leaves in block 0 the complex 2nf_j x 2nf_i block (atom j's spinors
+// fastest), which goes into the Hermitian packed output over 2N spinors
+// (slot nu(nu+1)/2 + mu holds <mu|O|nu>, mu <= nu: atom j's spinors as mu).
+template <class Kernel>
+void spinor_frame(const char* who, const BasisBlock* b, double* out, int nblocks, Kernel kernel) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits(who, b, kSmallExtra);
+    const int64_t m = 2 * int64_t{2 * std::max(b->nfmax, 1)} * (2 * std::max(b->nfmax, 1));
+    double* w = arena_alloc<double>(nblocks * m);
+    const int n2 = 2 * b->nbf;
+    for (int i = 0; i < b->natom; ++i)
+      for (int j = 0; j <= i; ++j) {
+        kernel(w, m, j, i);
+        csubmat(out, w, n2, n2, kStorePacked, 2 * b->fatom[j], 2 * b->fatom[i], 2 * atb(b, j)->nf,
+                2 * atb(b, i)->nf, 0);
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
+}  // namespace
+
+void S44bbNN(const BasisBlock* b, double* out, double thr) {
+  spinor_frame("S44bbNN", b, out, 2, [&](double* w, int64_t m, int j, int i) {
+    S44bbij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), w, w + m, thr);
+    add(w, w + m, 2 * int64_t{2 * atb(b, j)->nf} * (2 * atb(b, i)->nf), 1.0);
+  });
+}
+
+void T44bbNN(const BasisBlock* b, double* out, double thr) {
+  const double c = b->c;
+  spinor_frame("T44bbNN", b, out, 3, [&](double* w, int64_t m, int j, int i) {
+    // c (T^LS + T^SL) - c^2 T^SS; real weights on complex blocks.
+    T44bbij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), w + m, w + 2 * m, thr, w);
+    const int64_t n = 2 * int64_t{2 * atb(b, j)->nf} * (2 * atb(b, i)->nf);
+    scale(w, n, -c * c);
+    add(w, w + m, n, c);
+    add(w, w + 2 * m, n, c);
+  });
 }
 
 void V4bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int count, double thr) {

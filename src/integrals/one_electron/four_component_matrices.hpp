@@ -30,6 +30,13 @@ void T4bbNN(double* out, const BasisBlock* basis, int flag, double thr);
 // matrices); else the large-component x, y, z, then the halved
 // small-component x, y, z (six). Overwrites.
 void S4bbrNN(double* out, const BasisBlock* basis, int flag, double thr);
+// The spin-dependent metric S^LL + 1/2 T^SS and kinetic matrix c (T^LS +
+// T^SL) - c^2 T^SS over the 2N two-spinor functions (an atom's spinors
+// follow its shells, 4l + 2 per shell, j = l - 1/2 first): complex
+// Hermitian packed, (2N)(2N + 1)/2 complex numbers, slot nu(nu + 1)/2 + mu
+// holding <mu|O|nu> for mu <= nu. Overwrites (master).
+void S44bbNN(const BasisBlock* basis, double* out, double thr);
+void T44bbNN(const BasisBlock* basis, double* out, double thr);
 // count 1: out += V^LL + 1/4 W0; count 2: out = V^LL, then 1/4 W0 (two
 // matrices); count 5: out = V^LL, 1/4 W0, then 1/4 of the z, x, y
 // components of <grad mu^S x V grad nu^S> (antisymmetric: the lower

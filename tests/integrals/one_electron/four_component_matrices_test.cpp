@@ -15,7 +15,9 @@
 // against the gradients, the mixed-basis metric against the packed one and
 // the dipole derivatives against differences of the dipole traces; one atom
 // gives zeros and delta_ck tr D S4. The density potentials and point-
-// charge matrices with the small-component term.
+// charge matrices with the small-component term. The spinor metric and
+// kinetic matrices against the scalar ones through the unitary spinor
+// transform, the Hermitian packed layout against the kernel blocks.
 #include "integrals/one_electron/four_component_matrices.hpp"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "integrals/one_electron/one_electron.hpp"
+#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "one_electron_fixture.hpp"
 #include "support/stop_expect.hpp"
@@ -412,6 +416,111 @@ TEST_F(FourComponentMatrices, DensityPotentialsCarryTheSmallComponent) {
   small_sets(0.0);
   V4bbqlDNN(m_, b_, D.data(), phi4.data(), 1);
   for (int k = 0; k < 4 * na; ++k) EXPECT_NEAR(phi4[k], phi0[k], 1e-12 * (1.0 + std::fabs(phi0[k])));
+}
+
+// The spinor metric and kinetic matrices over water: with j-independent
+// contractions (sets 3, 4 equal to 1, 2) the spinor transform is unitary per
+// shell, so tr S44 = 2 tr S4 and |S44|^2 = 2 |S4|^2 (likewise T44 with T4);
+// the Hermitian packed output read back whole gives the kernel's blocks,
+// which are not real, in the upper triangle; exchanging the atoms of the
+// kernels gives the conjugate transposes (T^LS with T^SL); s shells draw
+// only on sets 3 and 4; zero small sets leave T44 zero.
+TEST_F(FourComponentMatrices, SpinorMetricAndKinetic) {
+  load(water_a("6-31G*"));
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  auto j_sets = [&](double f3) {
+    for (int a = 0; a < b_->natom; ++a) {
+      AtomicBasisBlock* x = b_->atoms[a];
+      for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) {
+        x->c3[k] = f3 * x->c1[k];
+        x->c4[k] = x->c2[k];
+      }
+    }
+  };
+  j_sets(1.0);
+  const int n2 = 2 * n_;
+  const int64_t np = npk(), np2 = int64_t{n2} * (n2 + 1) / 2, nn2 = int64_t{n2} * n2;
+  std::vector<double> S4(np), T4(np), S44(2 * np2), T44(2 * np2), F(2 * nn2), G(2 * nn2);
+  S4bbNN(S4.data(), b_, 1, kFourThr);
+  T4bbNN(T4.data(), b_, 1, kFourThr);
+  S44bbNN(b_, S44.data(), kFourThr);
+  T44bbNN(b_, T44.data(), kFourThr);
+  csubmat(S44.data(), F.data(), n2, n2, kStorePacked, 0, 0, n2, n2, 1);
+  csubmat(T44.data(), G.data(), n2, n2, kStorePacked, 0, 0, n2, n2, 1);
+  auto norms = [&](const std::vector<double>& M, double* tr, double* sq) {
+    *tr = 0.0;
+    *sq = 0.0;
+    for (int i = 0; i < n2; ++i) {
+      *tr += M[2 * (i + int64_t{n2} * i)];
+      EXPECT_NEAR(M[2 * (i + int64_t{n2} * i) + 1], 0.0, 1e-14);
+    }
+    for (double v : M) *sq += v * v;
+  };
+  auto real_norms = [&](const std::vector<double>& M, double* tr, double* sq) {
+    *tr = 0.0;
+    *sq = 0.0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j) {
+        *sq += at(M, i, j) * at(M, i, j);
+        if (i == j) *tr += at(M, i, i);
+      }
+  };
+  double ts, qs, tt, qt, rs, ps, rt, pt;
+  norms(F, &ts, &qs);
+  norms(G, &tt, &qt);
+  real_norms(S4, &rs, &ps);
+  real_norms(T4, &rt, &pt);
+  EXPECT_NEAR(ts, 2.0 * rs, 1e-12 * rs);
+  EXPECT_NEAR(qs, 2.0 * ps, 1e-12 * ps);
+  EXPECT_NEAR(tt, 2.0 * rt, 1e-11 * std::fabs(rt));
+  EXPECT_NEAR(qt, 2.0 * pt, 1e-11 * pt);
+
+  // Blocks of the kernels against the packed output, and atom exchange.
+  const int j = 0, i = 1, nj = 2 * b_->atoms[j]->nf, ni = 2 * b_->atoms[i]->nf;
+  const int64_t nb = 2 * int64_t{nj} * ni;
+  std::vector<double> SLL(nb), SSS(nb), RLL(nb), RSS(nb), TLS(nb), TSL(nb), TSS(nb), ULS(nb), USL(nb), USS(nb);
+  S44bbij(b_->xyz + 3 * j, b_->xyz + 3 * i, b_->atoms[j], b_->atoms[i], SLL.data(), SSS.data(), kFourThr);
+  S44bbij(b_->xyz + 3 * i, b_->xyz + 3 * j, b_->atoms[i], b_->atoms[j], RLL.data(), RSS.data(), kFourThr);
+  T44bbij(b_->xyz + 3 * j, b_->xyz + 3 * i, b_->atoms[j], b_->atoms[i], TLS.data(), TSL.data(), kFourThr, TSS.data());
+  T44bbij(b_->xyz + 3 * i, b_->xyz + 3 * j, b_->atoms[i], b_->atoms[j], ULS.data(), USL.data(), kFourThr, USS.data());
+  double imag = 0.0;
+  for (int nu = 0; nu < ni; ++nu)
+    for (int mu = 0; mu < nj; ++mu) {
+      const int64_t k = 2 * (mu + int64_t{nj} * nu), t = 2 * (nu + int64_t{ni} * mu);
+      const int64_t f = 2 * ((2 * b_->fatom[j] + mu) + int64_t{n2} * (2 * b_->fatom[i] + nu));
+      EXPECT_NEAR(F[f], SLL[k] + SSS[k], 1e-15);
+      EXPECT_NEAR(F[f + 1], SLL[k + 1] + SSS[k + 1], 1e-15);
+      imag = std::max(imag, std::fabs(F[f + 1]));
+      for (int c = 0; c < 2; ++c) {
+        const double sign = c == 0 ? 1.0 : -1.0;
+        EXPECT_NEAR(RLL[t + c], sign * SLL[k + c], 1e-15);
+        EXPECT_NEAR(RSS[t + c], sign * SSS[k + c], 1e-15);
+        EXPECT_NEAR(USL[t + c], sign * TLS[k + c], 1e-13);
+        EXPECT_NEAR(USS[t + c], sign * TSS[k + c], 1e-13);
+      }
+    }
+  EXPECT_GT(imag, 1e-3);
+
+  // s shells draw on sets 3 and 4 only: their sets 1 and 2 do not enter.
+  for (int a = 0; a < b_->natom; ++a) {
+    AtomicBasisBlock* x = b_->atoms[a];
+    for (int p = 0; p < x->np; ++p)
+      for (int sh = x->fsl[0]; sh < x->fsl[1]; ++sh) x->c2[int64_t{p} * x->ns + sh] *= 3.0;
+  }
+  std::vector<double> S44s(2 * np2);
+  S44bbNN(b_, S44s.data(), kFourThr);
+  for (int64_t k = 0; k < 2 * np2; ++k) EXPECT_NEAR(S44s[k], S44[k], 1e-15);
+  // j-dependent large sets change the metric; zero small sets leave T44 zero.
+  j_sets(1.2);
+  S44bbNN(b_, S44s.data(), kFourThr);
+  double moved = 0.0;
+  for (int64_t k = 0; k < 2 * np2; ++k) moved = std::max(moved, std::fabs(S44s[k] - S44[k]));
+  EXPECT_GT(moved, 1e-3);
+  small_sets(0.0);
+  j_sets(1.0);
+  T44bbNN(b_, T44.data(), kFourThr);
+  for (double v : T44) EXPECT_EQ(v, 0.0);
 }
 
 TEST_F(FourComponentMatrices, OtherCountsStop) {
