@@ -216,6 +216,37 @@ void T44bbNN(const BasisBlock* b, double* out, double thr) {
   });
 }
 
+void V44bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, double thr) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits("V44bbqNN", b, kSmallExtra);
+    const int64_t mf = 2 * std::max(b->nfmax, 1);
+    double* blk = arena_alloc<double>(2 * 2 * mf * mf + 2 * mf * mf);
+    double* sum = blk + 4 * mf * mf;
+    const int n2 = 2 * b->nbf;
+    for (int e = 0; e < b->natom; ++e)
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, kSmallExtra, 1, 0, i - e);
+        if (n == 0) continue;
+        for (int A = 0; A < m->natom; ++A)
+          if (m->charge[A] != 0.0) Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, 0);
+        ijV44bb(list, n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, 1);
+        arena_free(list);
+        // V^LL + 1/4 W, added to the block already in the output.
+        const int ri = 2 * atb(b, i)->nf, ce = 2 * atb(b, e)->nf;
+        const int64_t nb = 2 * int64_t{ri} * ce;
+        add(blk, blk + nb, nb, kQuarter);
+        csubmat(out, sum, n2, n2, kStorePacked, 2 * b->fatom[i], 2 * b->fatom[e], ri, ce, 1);
+        add(sum, blk, nb, 1.0);
+        csubmat(out, sum, n2, n2, kStorePacked, 2 * b->fatom[i], 2 * b->fatom[e], ri, ce, 0);
+      }
+    arena_free(blk);
+  }
+  timer(kTimer, '+');
+}
+
 void V4bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int count, double thr) {
   // Every process checks, before any row is shared out, so that a bad
   // count cannot leave some processes waiting.

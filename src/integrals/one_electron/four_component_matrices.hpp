@@ -37,6 +37,10 @@ void S4bbrNN(double* out, const BasisBlock* basis, int flag, double thr);
 // holding <mu|O|nu> for mu <= nu. Overwrites (master).
 void S44bbNN(const BasisBlock* basis, double* out, double thr);
 void T44bbNN(const BasisBlock* basis, double* out, double thr);
+// out += V^LL + 1/4 W over the spinors (W the potential between the
+// small-component gradients with its spin-dependent part), the layout of
+// S44bbNN; computed on the master.
+void V44bbqNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, double thr);
 // count 1: out += V^LL + 1/4 W0; count 2: out = V^LL, then 1/4 W0 (two
 // matrices); count 5: out = V^LL, 1/4 W0, then 1/4 of the z, x, y
 // components of <grad mu^S x V grad nu^S> (antisymmetric: the lower

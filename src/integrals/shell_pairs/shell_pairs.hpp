@@ -25,7 +25,7 @@
 #include "integrals/shell_pairs/pair_lists.hpp"            // ijbbset, setdbbij, setdbbLL, setdLL, setdccij, setdbL, setdL, setdbk
 #include "integrals/shell_pairs/point_charges.hpp"         // Vijq, Vqij, Vqxij, DijVn, V0kDij: point-charge contractions
 #include "integrals/shell_pairs/point_potentials.hpp"      // add_VqLL, add_V0LL, add_VqLLx and cores: unit charge over shell pairs
-#include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh, ijV4bb, ijV4bbx: Hermite potentials to blocks
+#include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh, ijV4bb, ijV4bbx, ijV44bb: Hermite potentials to blocks
 #include "integrals/shell_pairs/primitive_pair.hpp"        // PrimitivePair, PairPrefactor, h3, the kernels' limits
 #include "integrals/shell_pairs/quartet_blocks.hpp"        // VLLLL, VhLLLL, VxLLLL, VxLLLLD, VxyLLLLD, add_QLL: shell quartets (hartree)
 #include "integrals/shell_pairs/three_function_overlaps.hpp"  // Saaaij, Sbbbij, Cabbii, Cabbij: <f1|f2 f3> and the overlap-fit check

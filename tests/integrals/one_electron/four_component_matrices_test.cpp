@@ -17,7 +17,8 @@
 // gives zeros and delta_ck tr D S4. The density potentials and point-
 // charge matrices with the small-component term. The spinor metric and
 // kinetic matrices against the scalar ones through the unitary spinor
-// transform, the Hermitian packed layout against the kernel blocks.
+// transform, the Hermitian packed layout against the kernel blocks; the
+// spinor attraction against V4 and its spin-dependent parts by norms.
 #include "integrals/one_electron/four_component_matrices.hpp"
 
 #include <gtest/gtest.h>
@@ -521,6 +522,58 @@ TEST_F(FourComponentMatrices, SpinorMetricAndKinetic) {
   j_sets(1.0);
   T44bbNN(b_, T44.data(), kFourThr);
   for (double v : T44) EXPECT_EQ(v, 0.0);
+}
+
+// The spinor attraction: tr V44 = 2 tr V4 and, the spin-dependent parts
+// entering as i sigma . W with W antisymmetric, |V44|^2 = 2 |V4|^2 + 2 sum_k
+// |W_k / 4|^2 (count 5's last three matrices); it adds (twice gives twice);
+// on one atom with s functions only it is the spinor form of V4 alone.
+TEST_F(FourComponentMatrices, SpinorAttraction) {
+  for (int alone = 0; alone < 2; ++alone) {
+    if (alone == 0)
+      load(water_a("6-31G*"));
+    else
+      load({{2, 0.0, 0.0, 0.0, "6-31G"}});
+    b_->c = kFourC;
+    small_sets(1.0 / kFourC);
+    for (int a = 0; a < b_->natom; ++a) {
+      AtomicBasisBlock* x = b_->atoms[a];
+      for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) {
+        x->c3[k] = x->c1[k];
+        x->c4[k] = x->c2[k];
+      }
+    }
+    const int n2 = 2 * n_;
+    const int64_t np = npk(), np2 = int64_t{n2} * (n2 + 1) / 2, nn2 = int64_t{n2} * n2;
+    std::vector<double> V4(np, 0.0), V5(5 * np), V44(2 * np2, 0.0), F(2 * nn2);
+    V4bbqNN(V4.data(), b_, m_, 1, kFourThr);
+    V4bbqNN(V5.data(), b_, m_, 5, kFourThr);
+    V44bbqNN(V44.data(), b_, m_, kFourThr);
+    csubmat(V44.data(), F.data(), n2, n2, kStorePacked, 0, 0, n2, n2, 1);
+    double tr = 0.0, sq = 0.0, tr4 = 0.0, sq4 = 0.0, so = 0.0;
+    for (int i = 0; i < n2; ++i) tr += F[2 * (i + int64_t{n2} * i)];
+    for (double v : F) sq += v * v;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j) {
+        sq4 += at(V4, i, j) * at(V4, i, j);
+        if (i == j) tr4 += at(V4, i, i);
+        // The antisymmetric parts keep their lower triangle (row >= column).
+        for (int c = 2; c < 5; ++c) {
+          const double w = i >= j ? V5[c * np + int64_t{i} * (i + 1) / 2 + j] : -V5[c * np + int64_t{j} * (j + 1) / 2 + i];
+          so += w * w;
+        }
+      }
+    EXPECT_NEAR(tr, 2.0 * tr4, 1e-11 * std::fabs(tr4)) << alone;
+    EXPECT_NEAR(sq, 2.0 * sq4 + 2.0 * so, 1e-11 * sq4) << alone;
+    if (alone == 0) {
+      EXPECT_GT(so, 1e-8);
+    } else {
+      EXPECT_LT(so, 1e-26);
+    }
+    std::vector<double> twice = V44;
+    V44bbqNN(twice.data(), b_, m_, kFourThr);
+    for (int64_t k = 0; k < 2 * np2; ++k) EXPECT_NEAR(twice[k], 2.0 * V44[k], 1e-12 * (1.0 + std::fabs(V44[k])));
+  }
 }
 
 TEST_F(FourComponentMatrices, OtherCountsStop) {
