@@ -8,9 +8,11 @@
 //              Gaussian charge when its exponent is not 0; collective
 //   VbbrNN     V (packed, master) += -sum_k q_k int mu nu/|r - C_k|;
 //              collective, charges and points on the master
-// four != 0 asks for the scalar four-component small-component term, which
-// is not built yet (stops with "not available"). thr: the primitive-pair
-// threshold. The collective forms return their timer reading
+//   V4bbqlDNN  VbbqlDNN with the scalar four-component density: the
+//              small-component gradient products at weight 1/4 added
+// four != 0 adds the same small-component term (VrbbNN, VrbbNN_1p) or the
+// potential between the small-component gradients at weight 1/4 (VbbrNN).
+// thr: the primitive-pair threshold. The collective forms return their timer reading
 // ("One-Electron Integrals"). Bohr, hartree.
 #pragma once
 
@@ -24,6 +26,7 @@ double VrbbNN(double* out, const double* points, const double* D, const BasisBlo
 void VrbbNN_1p(double* out, const double* points, const double* D, const BasisBlock* basis, int L, int npts,
                double thr, int four);
 double VbbqlDNN(const MoleculeBlock* molecule, const BasisBlock* basis, const double* D, double* out, int L);
+double V4bbqlDNN(const MoleculeBlock* molecule, const BasisBlock* basis, const double* D, double* out, int L);
 double VbbrNN(double* V, const double* q, const double* points, const BasisBlock* basis, int npts, int four, double thr);
 
 }  // namespace qv

@@ -1,9 +1,12 @@
 // Nuclear derivatives of the scalar four-component one-electron matrices
-// (four_component_matrices.hpp), contracted with packed symmetric densities:
-// gradient G (3 doubles per atom, bohr) += d/dR of a trace. The metric and
-// kinetic drivers compute on the master (the others pass the timer "One-
-// Electron Gradient"); V4bbqxDNN shares atom rows over all processes, which
-// call together, and adds on the master. thr as in four_component_matrices.hpp.
+// (four_component_matrices.hpp): derivative matrices, and gradients G (3
+// doubles per atom) and Hessians H (packed lower triangle over the 3 atoms
+// coordinates) of traces with packed symmetric densities. The metric and
+// kinetic drivers compute on the master (the others pass the timers "One-
+// Electron 1st Derivatives", "One-Electron Gradient", "One-Electron 2nd
+// Derivatives"); V4bbqxDNN shares atom rows over all processes, which call
+// together, and adds on the master. thr as in four_component_matrices.hpp.
+// Bohr, hartree.
 #pragma once
 
 namespace qv {
@@ -17,9 +20,27 @@ void S4bbxDNN(double* G, const double* D, const BasisBlock* basis, int flag, dou
 // flag 1: G += d/dR sum D T4; else P full N x N (the layout of T4bbNN flag 2):
 // d/dR of 2c sum P[mu + N nu] <mu^L|-1/2 nabla^2|nu^S>.
 void T4bbxDNN(double* G, const double* D, const BasisBlock* basis, int flag, double thr);
+// 3 count packed matrices, cleared: matrix 3(A - first) + k = dS4/dR_A,k,
+// dT4/dR_A,k for the atoms A = first .. first + count - 1.
+void S4bbxNN(double* out, const BasisBlock* basis, int first, int count, double thr);
+void T4bbxNN(double* out, const BasisBlock* basis, int first, int count, double thr);
+// H += the second derivatives of the S4bbxDNN and T4bbxDNN traces (same
+// flags and densities).
+void S4bbxyDNN(double* H, const double* D, const BasisBlock* basis, int flag, double thr);
+void T4bbxyDNN(double* H, const double* D, const BasisBlock* basis, int flag, double thr);
+// out (9 atoms doubles, overwritten): out[c 3 atoms + 3A + k] = d/dR_A,k
+// of sum D <mu|r_c|nu>_S4 (the S4 metric's dipole about the origin).
+void S4bbxrDNN(double* out, const double* D, const BasisBlock* basis, double thr);
 // count 1: G += d/dR sum D V4; count 2: D^L with V^LL and D^S with 1/4 W0.
 // Any other count stops on every process with one line.
 void V4bbqxDNN(double* G, const double* D, const BasisBlock* basis, const MoleculeBlock* molecule, int count,
                double thr);
+// H += the second derivatives of the V4bbqxDNN trace (same counts); every
+// process calls, H is written on the master.
+void V4bbqxyDNN(double* H, const double* D, const BasisBlock* basis, const MoleculeBlock* molecule, int count,
+                double thr);
+// out += 3 count packed matrices, 3k + d = dV4/dR_first+k,d (V4 = V^LL +
+// 1/4 W0); every process calls (timer "One-Electron 1st Derivatives").
+void V4bbqxNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, int first, int count, double thr);
 
 }  // namespace qv

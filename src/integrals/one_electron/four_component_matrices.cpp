@@ -18,6 +18,7 @@
 #include "integrals/one_electron/atom_row_sweeps.hpp"
 #include "integrals/one_electron/packed_blocks.hpp"
 #include "integrals/shell_pairs/four_component_one_electron.hpp"
+#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/point_charges.hpp"
 #include "integrals/shell_pairs/potential_transforms.hpp"
@@ -84,6 +85,34 @@ void S4bbNN(double* out, const BasisBlock* b, int flag, double thr) {
       });
 }
 
+void S4abNN(const BasisBlock* bA, const BasisBlock* bB, double* out, int flag, double thr) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits("S4abNN", bA, kSmallExtra);
+    packed::check_limits("S4abNN", bB, kSmallExtra);
+    const int64_t NA = bA->nbf, nAB = NA * bB->nbf;
+    const int64_t m = int64_t{std::max(bA->nfmax, 1)} * std::max(bB->nfmax, 1);
+    double* w = arena_alloc<double>(4 * m);
+    const PairArrays a{w, w + m, w + 2 * m, w + 3 * m};
+    // Both centres from B's table: the two bases are over one molecule.
+    for (int i = 0; i < bB->natom; ++i)
+      for (int j = 0; j < bA->natom; ++j) {
+        const AtomicBasisBlock *aj = atb(bA, j), *ai = atb(bB, i);
+        S4bbij(a.SLL, a.TSL, a.TLS, a.TSS, aj, ai, thr, xyz(bB, j), xyz(bB, i));
+        const int64_t n = int64_t{ai->nf} * aj->nf;
+        scale(a.TSS, n, 0.5);
+        if (flag == 1) add(a.SLL, a.TSS, n, 1.0);
+        for (int nu = 0; nu < ai->nf; ++nu) {
+          const int64_t at = bA->fatom[j] + NA * (bB->fatom[i] + nu);
+          copy(out + at, a.SLL + int64_t{nu} * aj->nf, aj->nf);
+          if (flag != 1) copy(out + nAB + at, a.TSS + int64_t{nu} * aj->nf, aj->nf);
+        }
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
 void T4bbNN(double* out, const BasisBlock* b, int flag, double thr) {
   const double c = b->c;
   const int64_t N = b->nbf;
@@ -139,6 +168,83 @@ void S4bbrNN(double* out, const BasisBlock* b, int flag, double thr) {
           if (flag != 1) put(out + (3 + k) * npk, b, a.TSS + (1 + k) * n, j, i);
         }
       });
+}
+
+namespace {
+
+// The spinor matrices on the master: for every pair j <= i, kernel(blocks,
+// j, i) leaves in block 0 the complex 2nf_j x 2nf_i block (atom j's spinors
+// fastest), which goes into the Hermitian packed output over 2N spinors
+// (slot nu(nu+1)/2 + mu holds <mu|O|nu>, mu <= nu: atom j's spinors as mu).
+template <class Kernel>
+void spinor_frame(const char* who, const BasisBlock* b, double* out, int nblocks, Kernel kernel) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits(who, b, kSmallExtra);
+    const int64_t m = 2 * int64_t{2 * std::max(b->nfmax, 1)} * (2 * std::max(b->nfmax, 1));
+    double* w = arena_alloc<double>(nblocks * m);
+    const int n2 = 2 * b->nbf;
+    for (int i = 0; i < b->natom; ++i)
+      for (int j = 0; j <= i; ++j) {
+        kernel(w, m, j, i);
+        csubmat(out, w, n2, n2, kStorePacked, 2 * b->fatom[j], 2 * b->fatom[i], 2 * atb(b, j)->nf,
+                2 * atb(b, i)->nf, 0);
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
+}  // namespace
+
+void S44bbNN(const BasisBlock* b, double* out, double thr) {
+  spinor_frame("S44bbNN", b, out, 2, [&](double* w, int64_t m, int j, int i) {
+    S44bbij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), w, w + m, thr);
+    add(w, w + m, 2 * int64_t{2 * atb(b, j)->nf} * (2 * atb(b, i)->nf), 1.0);
+  });
+}
+
+void T44bbNN(const BasisBlock* b, double* out, double thr) {
+  const double c = b->c;
+  spinor_frame("T44bbNN", b, out, 3, [&](double* w, int64_t m, int j, int i) {
+    // c (T^LS + T^SL) - c^2 T^SS; real weights on complex blocks.
+    T44bbij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), w + m, w + 2 * m, thr, w);
+    const int64_t n = 2 * int64_t{2 * atb(b, j)->nf} * (2 * atb(b, i)->nf);
+    scale(w, n, -c * c);
+    add(w, w + m, n, c);
+    add(w, w + 2 * m, n, c);
+  });
+}
+
+void V44bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, double thr) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits("V44bbqNN", b, kSmallExtra);
+    const int64_t mf = 2 * std::max(b->nfmax, 1);
+    double* blk = arena_alloc<double>(2 * 2 * mf * mf + 2 * mf * mf);
+    double* sum = blk + 4 * mf * mf;
+    const int n2 = 2 * b->nbf;
+    for (int e = 0; e < b->natom; ++e)
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, kSmallExtra, 1, 0, i - e);
+        if (n == 0) continue;
+        for (int A = 0; A < m->natom; ++A)
+          if (m->charge[A] != 0.0) Vijq(list, m->xyz + 3 * A, m->nucexp + A, m->charge + A, n, 1, 0);
+        ijV44bb(list, n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, 1);
+        arena_free(list);
+        // V^LL + 1/4 W, added to the block already in the output.
+        const int ri = 2 * atb(b, i)->nf, ce = 2 * atb(b, e)->nf;
+        const int64_t nb = 2 * int64_t{ri} * ce;
+        add(blk, blk + nb, nb, kQuarter);
+        csubmat(out, sum, n2, n2, kStorePacked, 2 * b->fatom[i], 2 * b->fatom[e], ri, ce, 1);
+        add(sum, blk, nb, 1.0);
+        csubmat(out, sum, n2, n2, kStorePacked, 2 * b->fatom[i], 2 * b->fatom[e], ri, ce, 0);
+      }
+    arena_free(blk);
+  }
+  timer(kTimer, '+');
 }
 
 void V4bbqNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int count, double thr) {

@@ -3,12 +3,12 @@
 
 #include "integrals/one_electron/attraction_derivatives.hpp"  // VbbqxDNN, VbbqxyDNN, VbbqxNN: nuclear-attraction derivatives
 #include "integrals/one_electron/basis_vectors.hpp"            // SobN, SobxN, SobxyN, S0bN, SbrN: basis-function integral vectors
-#include "integrals/one_electron/density_potentials.hpp"       // VrbbNN, VrbbNN_1p, VbbqlDNN, VbbrNN: potential of a density at points, point-charge matrices
+#include "integrals/one_electron/density_potentials.hpp"       // VrbbNN, VrbbNN_1p, VbbqlDNN, V4bbqlDNN, VbbrNN: potential of a density at points, point-charge matrices
 #include "integrals/one_electron/ecp_local.hpp"                // f1ecp, f2ecp, vlecp: local core-potential terms on primitive pairs
 #include "integrals/one_electron/ecp_matrices.hpp"             // ECPNN .. ECPxyDNN, ECLNN .. ECLxyDNN, TubbNN .. TubbxyDNN: core-potential and kinetic-correction matrices, nuclear derivatives (hartree)
 #include "integrals/one_electron/ecp_projection.hpp"           // ecprw, ecpvr, fecp, ecp_vra .. ecp_vpb, ecpskip: radial quadrature and projections
-#include "integrals/one_electron/four_component_derivatives.hpp"  // S4bbxDNN, T4bbxDNN, V4bbqxDNN: gradients of the scalar four-component matrices
-#include "integrals/one_electron/four_component_matrices.hpp"  // S4bbNN, T4bbNN, S4bbrNN, V4bbqNN: scalar four-component metric, kinetic, dipole and attraction matrices
+#include "integrals/one_electron/four_component_derivatives.hpp"  // S4bbxNN .. V4bbqxNN: nuclear derivatives of the scalar four-component matrices
+#include "integrals/one_electron/four_component_matrices.hpp"  // S4bbNN, S4abNN, T4bbNN, S4bbrNN, V4bbqNN, S44bbNN, T44bbNN, V44bbqNN: four-component metric, kinetic, dipole and attraction matrices
 #include "integrals/one_electron/nuclear_attraction.hpp"      // VbbqNN, VbbqNNM, VbbqhNN, Vbbqm*: potential matrices (hartree)
 #include "integrals/one_electron/nuclear_repulsion.hpp"       // Enn, ptquad: nuclear repulsion (hartree) and point-charge moments
 #include "integrals/one_electron/overlap_derivatives.hpp"     // SbbxNN .. SbbxrDNN3: overlap, kinetic and dipole derivatives

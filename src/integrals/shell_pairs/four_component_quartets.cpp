@@ -43,10 +43,12 @@ Counts counts(const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const 
 // Second-set (small-component) coefficients of primitive p in the shells of l.
 const double* small_row(const AtomicBasisBlock* b, int p, int l) { return b->c2 + int64_t{p} * b->ns + b->fsl[l]; }
 
+}  // namespace
+
 // A fourteen-set list regrouped as 2 n function pairs of seven sets, each
 // h3(L): (2 j + c) holds set c (value) then sets 2 + 6 c .. 7 + 6 c. One
 // arena block: the records, then their arrays.
-PrimitivePair* regroup(const PrimitivePair* list, int count, int npairs) {
+PrimitivePair* regroup4x(const PrimitivePair* list, int count, int npairs) {
   if (count <= 0) return nullptr;
   int64_t doubles = 0;
   for (int r = 0; r < count; ++r) doubles += 14 * int64_t{npairs} * h3(list[r].L);
@@ -71,8 +73,6 @@ PrimitivePair* regroup(const PrimitivePair* list, int count, int npairs) {
   }
   return out;
 }
-
-}  // namespace
 
 int V4aiajakal(double* LLLL, double* SSLL, double* LLSS, double* SSSS, const PrimitivePair* bra,
                const PrimitivePair* ket, Threshold threshold, int nbra, int nket) {
@@ -106,8 +106,8 @@ void V4aiajakaxlD(QuartetGradient* grad, const double* DLL, const double* DSL, c
       D[2 * j + n2 * (2 * k + 1)] = DLS[o];
       D[2 * j + 1 + n2 * (2 * k + 1)] = DSS[o];
     }
-  PrimitivePair* b = regroup(bra, 1, nbra);
-  PrimitivePair* k = regroup(ket, 1, nket);
+  PrimitivePair* b = regroup4x(bra, 1, nbra);
+  PrimitivePair* k = regroup4x(ket, 1, nket);
   VaiajakaxlD(grad, D, nullptr, b, k, 2 * nbra, threshold, 2 * nket);
   arena_free(D);
 }
@@ -169,8 +169,8 @@ void V4xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair*
   const int64_t q = int64_t{n.nbra} * n.nket;
   const int64_t nab = int64_t{n.nA} * n.nB;
   if (nbrarec <= 0 || nketrec <= 0 || nab == 0 || n.nC == 0 || n.nD == 0) return;
-  PrimitivePair* b7 = regroup(bra, nbrarec, n.nbra);
-  PrimitivePair* k7 = regroup(ket, nketrec, n.nket);
+  PrimitivePair* b7 = regroup4x(bra, nbrarec, n.nbra);
+  PrimitivePair* k7 = regroup4x(ket, nketrec, n.nket);
   double* TL = arena_alloc<double>(2 * nab * q + 4 * q);
   double* TS = TL + nab * q;
   double* D = TS + nab * q;  // the primitive density over 2 nbra x 2 nket pairs

@@ -39,6 +39,12 @@ void V4xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair*
               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold,
               const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
               int lc, int ld);
+// A fourteen-set list (count records of npairs function pairs) regrouped as
+// 2 npairs function pairs of seven sets (value, six derivatives), pair
+// 2 j + c for set c of function pair j: the layout of the one-component
+// first-derivative kernels. One arena block (records, then arrays); release
+// it with arena_free; null for count 0.
+PrimitivePair* regroup4x(const PrimitivePair* list, int count, int npairs);
 // The highest Boys order of the four-component gradient kernels.
 constexpr int four_gradient_order(int la, int lb, int lc, int ld) { return la + lb + lc + ld + 5; }
 

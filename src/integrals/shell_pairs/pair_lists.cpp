@@ -33,7 +33,9 @@ double dist2(const double* A, const double* B) {
 
 double cutoff(double eps) { return eps > 0.0 ? -std::log(eps) : 50.0; }
 
-// Largest |c1| of primitive p over all shells, or over the shells of l (l >= 0).
+// Largest coefficient of primitive p over all shells, or over the shells of
+// l (l >= 0): |c1|, and in the four-component modes also the other sets, so
+// that a primitive serving only a small component is kept.
 double cmax(const AtomicBasisBlock* b, int p, int l) {
   int s0 = 0, s1 = b->ns;
   if (l >= 0) {
@@ -41,8 +43,11 @@ double cmax(const AtomicBasisBlock* b, int p, int l) {
     s0 = b->fsl[l];
     s1 = b->fsl[l + 1];
   }
+  const int sets = b->mode == 0 ? 1 : b->mode == 1 ? 2 : 4;
+  const double* const set[4] = {b->c1, b->c2, b->c3, b->c4};
   double c = 0.0;
-  for (int s = s0; s < s1; ++s) c = std::max(c, std::fabs(b->c1[p * b->ns + s]));
+  for (int k = 0; k < sets; ++k)
+    for (int s = s0; s < s1; ++s) c = std::max(c, std::fabs(set[k][p * b->ns + s]));
   return c;
 }
 

@@ -13,7 +13,8 @@ struct AtomicBasisBlock;
 
 // Pair list of two atoms for the Coulomb-type kernels: B's primitive outer,
 // A's inner; a pair is dropped when ab R^2/p > 40 and, when screen != 0, when
-// threshold > |cA cB K| (cA, cB the largest |c1| of the primitives). Degree
+// threshold > |cA cB K| (cA, cB the largest |c1| of the primitives, in
+// the four-component modes the largest of all their coefficient sets). Degree
 // lhigh(a) + lhigh(b) + lextra; (nfirst + nsecond) h3(L) zeroed doubles per
 // record, density first, potential after it (one shared array when either
 // count is 0). The record after the last holds the end of the Hermite block

@@ -24,8 +24,10 @@
 #include "integrals/auxiliary/four_component.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "integrals/auxiliary/spinor_transforms.hpp"
 #include "integrals/shell_pairs/angular_blocks.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
+#include "numlib/numerics/block_transfer.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -272,7 +274,105 @@ void transform(Op op, const PrimitivePair* list, const double* shift, const doub
   arena_free(area);
 }
 
+// The spinor blocks of one shell-degree pair (lA, lB) of right-hand side k
+// (real blocks 5k .. 5k + 4 of blk: V^LL, W0 and the z, x, y spin-dependent
+// parts) added into V with the coefficients of each j group: large-large
+// from block 0 with sets 1, 3; small-small from W0 plus sigma . W with sets
+// 2, 4. Shells whose four coefficients are all zero on the primitive are
+// skipped.
+void add_spinor_blocks(double* V, double* blk, double* sub, const AtomicBasisBlock* A, const AtomicBasisBlock* B,
+                       int pa, int pb, int lA, int lB, int k) {
+  const int nsub = (2 * lA + 1) * (2 * lB + 1);
+  constexpr int64_t kArea = 2 * 400;  // one sub-block, up to 20 x 20 complex
+  double* const L[4] = {sub, sub + kArea, sub + 2 * kArea, sub + 3 * kArea};
+  double* const S[4] = {sub + 4 * kArea, sub + 5 * kArea, sub + 6 * kArea, sub + 7 * kArea};
+  double* b = blk + int64_t{5} * k * nsub;
+  Snn_spinor(L[0], L[1], L[2], L[3], b, lA, lB, 1);
+  Snn_spinor(S[0], S[1], S[2], S[3], b + nsub, lA, lB, 1);
+  Vnn_spinor(S[0], S[1], S[2], S[3], b + 2 * nsub, b + 3 * nsub, b + 4 * nsub, lA, lB, 1);
+  const int nfA2 = 2 * A->nf, nfB2 = 2 * B->nf;
+  double* VLL = V + 2 * (2 * int64_t{k}) * nfA2 * nfB2;
+  double* VSS = VLL + 2 * int64_t{nfA2} * nfB2;
+  const int am = 2 * lA, ap = 2 * lA + 2, bm = 2 * lB, bp = 2 * lB + 2;
+  auto row = [](const double* c, const AtomicBasisBlock* X, int p, int s) { return c[int64_t{p} * X->ns + s]; };
+  for (int s = B->fsl[lB]; s < B->fsl[lB + 1]; ++s) {
+    const double b1 = row(B->c1, B, pb, s), b2 = row(B->c2, B, pb, s), b3 = row(B->c3, B, pb, s),
+                 b4 = row(B->c4, B, pb, s);
+    if (b1 == 0.0 && b2 == 0.0 && b3 == 0.0 && b4 == 0.0) continue;
+    const int fB = 2 * B->fshell[s];
+    for (int r = A->fsl[lA]; r < A->fsl[lA + 1]; ++r) {
+      const double a1 = row(A->c1, A, pa, r), a2 = row(A->c2, A, pa, r), a3 = row(A->c3, A, pa, r),
+                   a4 = row(A->c4, A, pa, r);
+      if (a1 == 0.0 && a2 == 0.0 && a3 == 0.0 && a4 == 0.0) continue;
+      const int fA = 2 * A->fshell[r];
+      // Sub-blocks (j-, j-), (j+, j-), (j-, j+), (j+, j+), column-major over
+      // A's spinors: csubmatn's rows over B's, columns over A's.
+      const int c0[4] = {fA, fA + am, fA, fA + am}, r0[4] = {fB, fB, fB + bm, fB + bm};
+      const int nc[4] = {am, ap, am, ap}, nr[4] = {bm, bm, bp, bp};
+      const double wl[4] = {a1 * b1, a3 * b1, a1 * b3, a3 * b3}, ws[4] = {a2 * b2, a4 * b2, a2 * b4, a4 * b4};
+      for (int u = 0; u < 4; ++u) {
+        if (nc[u] == 0 || nr[u] == 0) continue;
+        if (wl[u] != 0.0) csubmatn(VLL, L[u], nfA2, c0[u], r0[u], nc[u], wl[u], nr[u]);
+        if (ws[u] != 0.0) csubmatn(VSS, S[u], nfA2, c0[u], r0[u], nc[u], ws[u], nr[u]);
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void ijV44bb(const PrimitivePair* list, int count, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, double* V, int ndens) {
+  constexpr int K = 5;
+  clear(V, 16 * int64_t{ndens} * basA->nf * basB->nf, 0.0);
+  if (count <= 0) return;
+  const int64_t area_len = 10000 * int64_t{ndens} * K;
+  double* area = arena_alloc<double>(area_len + 12 * int64_t{kHermTable} + 16 * 400);
+  Tabs t{};
+  for (int d = 0; d < 3; ++d) {
+    t.E[d] = area + area_len + int64_t{d} * kHermTable;
+    t.I[d] = area + area_len + int64_t{3 + d} * kHermTable;
+    t.J[d] = area + area_len + int64_t{6 + d} * kHermTable;
+    t.IJ[d] = area + area_len + int64_t{9 + d} * kHermTable;
+  }
+  double* sub = area + area_len + 12 * int64_t{kHermTable};
+  const int32_t* Ixyz = cartpos_table();
+  const double AB[6] = {A[0], A[1], A[2], B[0], B[1], B[2]};
+  auto used = [](const AtomicBasisBlock* X, int p, int s) {
+    const int64_t at = int64_t{p} * X->ns + s;
+    return X->c1[at] != 0.0 || X->c2[at] != 0.0 || X->c3[at] != 0.0 || X->c4[at] != 0.0;
+  };
+  AngularBlockTable table;
+  bool reached[100];
+  for (int k = 0; k < count; ++k) {
+    const PrimitivePair* r = list + k;
+    const int pa = r->prim_a, pb = r->prim_b;
+    const double a = basA->exps[pa], b = basB->exps[pb], p = a + b;
+    const int LA = basA->lhigh[pa], LB = basB->lhigh[pb];
+    assert(LA <= kPairMaxL && LB <= kPairMaxL && r->L >= LA + LB + 2 && r->L <= kPairMaxDegree);
+    const int nH = h3(r->L);
+    for (int q = 0; q < 100; ++q) reached[q] = false;
+    for (int s = 0; s < basB->ns; ++s)
+      for (int q = 0; q < basA->ns && used(basB, pb, s); ++q)
+        if (used(basA, pa, q)) reached[10 * basB->lshell[s] + basA->lshell[q]] = true;
+    table.block[0] = area;
+    LLNmem(&table, LA, LB, ndens * K);
+    for (int d = 0; d < 3; ++d) {
+      xxcoef(t.E[d], LA + 1, LB + 1, A[d] - r->centre[d], B[d] - r->centre[d], p);
+      CxxI(t.I[d], t.E[d], LA, LB, a);
+      CxxJ(t.J[d], t.E[d], LA, LB, b);
+      CxxIJ(t.IJ[d], t.E[d], LA, LB, a, b);
+    }
+    for (int lB = 0; lB <= LB; ++lB)
+      for (int lA = 0; lA <= LA; ++lA) {
+        if (!reached[10 * lB + lA]) continue;
+        double* blk = table.block[10 * lB + lA];
+        fill_blocks(kGrad, blk, r->potential, t, Ixyz, nH, lA, lB, 1, 0, K, 0, K, ndens, nullptr, AB);
+        for (int n = 0; n < ndens; ++n) add_spinor_blocks(V, blk, sub, basA, basB, pa, pb, lA, lB, n);
+      }
+  }
+  arena_free(area);
+}
 
 void ijVbb(const PrimitivePair* list, const double* shift, const double* A, const double* B,
            const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, double* V, int count, int ndens) {

@@ -51,5 +51,13 @@ void ijV4bb(const PrimitivePair* list, const double* constants, const double* A,
             int small);
 void ijV4bbx(const PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
              const AtomicBasisBlock* basB, double* V, int count, int sets, int small);
+// The two-spinor form (lists with lextra 2, one potential block per
+// right-hand side): per right-hand side k two complex matrices of 2nfA x
+// 2nfB (element (mu, nu) at mu + 2nfA nu; an atom's spinors follow its
+// shells, 4l + 2 per shell, j = l - 1/2 first), the large-large block
+// (sets 1, 3) and the small-small block (W0 plus the spin-dependent parts,
+// sets 2, 4), at 2k (2nfA)(2nfB) complex numbers; cleared first.
+void ijV44bb(const PrimitivePair* list, int count, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, double* V, int ndens);
 
 }  // namespace qv

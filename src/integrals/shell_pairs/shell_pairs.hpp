@@ -9,6 +9,8 @@
 #include "integrals/shell_pairs/fit_transforms.hpp"        // kDb, kVb: fit coefficients to one-centre Hermite lists and back
 #include "integrals/shell_pairs/four_component_one_electron.hpp"  // S4bbij, S4bbxij, S4bbxyij, S4bbrij, S4bbxrij: scalar four-component overlap and kinetic blocks
 #include "integrals/shell_pairs/four_component_quartets.hpp"  // V4aiajakal, V4aiajakaxlD, V4LLLL, V4xLLLLD: scalar four-component shell quartets
+#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"  // S44bbij, T44bbij: spin-dependent four-component overlap and kinetic blocks
+#include "integrals/shell_pairs/four_component_three_index.hpp"  // add_V4LLL, add_V4LLLxD, add_V04LL and cores: scalar four-component (fit | shell pair)
 #include "integrals/shell_pairs/hessian_blocks.hpp"        // ijhxy, ijkhxy: two- and three-centre terms into the packed Hessian
 #include "integrals/shell_pairs/monomial_tables.hpp"       // initLxyz, nlxyz, klxyz, ilxyz, Wxyz001, mulWkk, movWkk: monomial tables, 1/r cube
 #include "integrals/shell_pairs/multipole_interaction.hpp"  // Czijkl: Coulomb interaction of two one-centre expansions by total degree
@@ -23,7 +25,7 @@
 #include "integrals/shell_pairs/pair_lists.hpp"            // ijbbset, setdbbij, setdbbLL, setdLL, setdccij, setdbL, setdL, setdbk
 #include "integrals/shell_pairs/point_charges.hpp"         // Vijq, Vqij, Vqxij, DijVn, V0kDij: point-charge contractions
 #include "integrals/shell_pairs/point_potentials.hpp"      // add_VqLL, add_V0LL, add_VqLLx and cores: unit charge over shell pairs
-#include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh, ijV4bb, ijV4bbx: Hermite potentials to blocks
+#include "integrals/shell_pairs/potential_transforms.hpp"  // ijVbb, ijVbbx, ijVbbh, ijVbbm, ijVbbmh, ijV4bb, ijV4bbx, ijV44bb: Hermite potentials to blocks
 #include "integrals/shell_pairs/primitive_pair.hpp"        // PrimitivePair, PairPrefactor, h3, the kernels' limits
 #include "integrals/shell_pairs/quartet_blocks.hpp"        // VLLLL, VhLLLL, VxLLLL, VxLLLLD, VxyLLLLD, add_QLL: shell quartets (hartree)
 #include "integrals/shell_pairs/three_function_overlaps.hpp"  // Saaaij, Sbbbij, Cabbii, Cabbij: <f1|f2 f3> and the overlap-fit check

@@ -184,13 +184,21 @@ double VbbahNN(double* Jh, const double* c, const BasisBlock* B, const BasisBloc
   return timer(kTimer, '+');
 }
 
-double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBlock* F, int first, int cnt, double thr,
-               int n) {
+namespace {
+
+// The walk of the nuclear-derivative matrices, shared by the one- and
+// four-component operators: lists of `order` added degrees; six(list,
+// count, j, i, out) writes per vector s the six derivative blocks (by j x,
+// y, z, then by i) at out + (6 s + d) K; scratch: the number of pair
+// blocks (nfmax^2) six needs of its own, after `out`.
+template <class Six>
+double derivative_matrices(double* Jx, const double* c, const BasisBlock* B, const BasisBlock* F, int first, int cnt,
+                           double thr, int n, int order, int64_t own, Six six_blocks) {
   constexpr const char* kTimer = "Coulomb-type 1st Derivatives";
   timer(kTimer, '-');
   if (cnt > 0) {
     const int64_t pb = int64_t{B->nfmax} * B->nfmax, m = 3 * int64_t{cnt} * n;
-    double* T = arena_alloc<double>(pb * (m + 6 * n));
+    double* T = arena_alloc<double>(pb * (m + 6 * n + own));
     double* six = T + pb * m;
     auto in_range = [&](int a) { return a >= first && a < first + cnt; };
     build_and_gather(Jx, c, B, F, n, m, Packed::kSymmetric, [&](double* rows, int i, const FitAtoms& f) {
@@ -199,7 +207,7 @@ double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBloc
         const int nj = B->fatom[j + 1] - B->fatom[j];
         const int64_t K = int64_t{ni} * nj;
         int32_t count = 0;
-        PrimitivePair* list = pair_list(B, j, i, thr, 1, n, &count);
+        PrimitivePair* list = pair_list(B, j, i, thr, order, n, &count);
         if (count == 0) continue;
         clear(T, m * K, 0.0);
         // Block of vector s, derivative d (0-2 by j, 3-5 by i) added to the
@@ -216,7 +224,7 @@ double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBloc
               any = true;
             }
           if (any) {
-            ijVbbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), six, count, n, 0);
+            six_blocks(list, count, j, i, six);
             for (int d = 0; d < 6; ++d) {
               const int a = d < 3 ? j : i;
               if (in_range(a)) place(a, d, 1.0);
@@ -226,7 +234,7 @@ double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBloc
         for (int A = first; A < first + cnt; ++A) {
           if (f.count[A] == 0) continue;
           VijDk(list, f.prims[A], f.far[A], count, f.count[A], n, Omega2(0.0), Threshold(thr), 1);
-          ijVbbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), six, count, n, 0);
+          six_blocks(list, count, j, i, six);
           for (int d = 0; d < 6; ++d) {
             const int a = d < 3 ? j : i;
             if (in_range(a)) place(a, d, 1.0);
@@ -240,6 +248,39 @@ double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBloc
     arena_free(T);
   }
   return timer(kTimer, '+');
+}
+
+}  // namespace
+
+double VbbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBlock* F, int first, int cnt, double thr,
+               int n) {
+  return derivative_matrices(Jx, c, B, F, first, cnt, thr, n, 1, 0,
+                             [&](PrimitivePair* list, int count, int j, int i, double* six) {
+                               ijVbbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), six, count,
+                                      n, 0);
+                             });
+}
+
+double V4bbaxNN(double* Jx, const double* c, const BasisBlock* B, const BasisBlock* F, int first, int cnt, double thr,
+                int n) {
+  constexpr int kDerivativeExtra = 3;  // one gradient on each side, one derivative
+  return derivative_matrices(
+      Jx, c, B, F, first, cnt, thr, n, kDerivativeExtra, 12 * int64_t{n},
+      [&](PrimitivePair* list, int count, int j, int i, double* six) {
+        // ijV4bbx: matrix 12 s + 2 d + t (t = 0 the large term, 1 the
+        // small-component gradient term); each derivative is the first
+        // plus 1/4 of the second.
+        const int64_t K = int64_t{atom_block(B, i)->nf} * atom_block(B, j)->nf;
+        double* twelve = six + 6 * int64_t{n} * B->nfmax * B->nfmax;
+        ijV4bbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), twelve, count, n, 1);
+        for (int s = 0; s < n; ++s)
+          for (int d = 0; d < 6; ++d) {
+            double* out = six + (6 * int64_t{s} + d) * K;
+            const double* t = twelve + (12 * int64_t{s} + 2 * d) * K;
+            copy(out, t, K);
+            add(out, t + K, K, 0.25);
+          }
+      });
 }
 
 }  // namespace qv

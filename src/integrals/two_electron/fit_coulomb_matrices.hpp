@@ -26,7 +26,8 @@ double VbbahNN(double* Jh, const double* c, const BasisBlock* basis, const Basis
 // += dJ_s/dR_A,k for the atoms A = first .. first + cnt - 1.
 double VbbaxNN(double* Jx, const double* c, const BasisBlock* basis, const BasisBlock* fit, int first, int cnt,
                double thr, int n);
-// The scalar four-component form of VbbaxNN (not built yet: stops).
+// The scalar four-component form of VbbaxNN: the derivatives of J^LL_s +
+// 1/4 W_s (V4bbaNN kinds 1).
 double V4bbaxNN(double* Jx, const double* c, const BasisBlock* basis, const BasisBlock* fit, int first, int cnt,
                 double thr, int n);
 

@@ -72,6 +72,27 @@ void pair_walk(const BasisBlock* B, const double* D, int n, PassScratch ps, int 
   }
 }
 
+
+// The four-component pair blocks of the derivative drivers (kinds 1 or 2),
+// per set s: block 2s the large density, block 2s + 1 the small one at
+// weight 1/4 (kinds 1: the one matrix again), from the kinds n pair blocks
+// of the walk (already doubled off the diagonal).
+void four_pair_blocks(double* out, const double* blocks, const BasisBlock* B, int j, int i, int n, int kinds) {
+  const int64_t nb = int64_t{atom_block(B, i)->nf} * atom_block(B, j)->nf;
+  for (int s = 0; s < n; ++s)
+    for (int k = 0; k < 2; ++k) {
+      double* dst = out + (2 * int64_t{s} + k) * nb;
+      copy(dst, blocks + (int64_t{s} * kinds + (kinds == 1 ? 0 : k)) * nb, nb);
+      if (k > 0) scale(dst, nb, 0.25);
+    }
+}
+
+void refuse_derivative_kinds(const char* who, int kinds) {
+  if (kinds != 1 && kinds != 2) stopf(" %s: %d density kinds (1 or 2)\n", who, kinds);
+}
+
+constexpr int kFourDerivativeExtra = 3;  // one gradient on each side, one derivative
+
 }  // namespace
 
 double VabbNN(const double* D, double* v, const BasisBlock* B, const BasisBlock* F, int n, double w, double thr) {
@@ -205,6 +226,97 @@ double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock*
       ijkhxy(h, out, 3 * j, 3 * i, 3 * k);
     }
   });
+  mpi_message(h, tri(n3), kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  if (!master) arena_free(cc);
+  return timer(kTimer, '+');
+}
+
+double V4abbxDDNN(double* G, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                  double thr, int kinds) {
+  refuse_derivative_kinds("V4abbxDDNN", kinds);
+  constexpr const char* kTimer = "Coulomb-type Gradient";
+  timer(kTimer, '-');
+  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  double* g = master ? G : arena_alloc<double>(n3);
+  if (!master) clear(g, n3, 0.0);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  const PassScratch ps = pass_scratch(B, n * kinds);
+  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  pair_walk(B, D, n * kinds, ps, kFourDerivativeExtra, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    four_pair_blocks(blocks, ps.blocks, B, j, i, n, kinds);
+    ijD4bbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 1);
+    for (int k = 0; k < F->natom; ++k) {
+      if (f.count[k] == 0) continue;
+      double out[6];
+      VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(0.0), Threshold(thr), n, 6);
+      for (int x = 0; x < 3; ++x) {
+        g[3 * j + x] += out[x];
+        g[3 * i + x] += out[3 + x];
+        g[3 * k + x] -= out[x] + out[3 + x];
+      }
+    }
+  });
+  mpi_message(g, n3, kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  if (!master) arena_free(cc);
+  return timer(kTimer, '+');
+}
+
+double V4abbxDNN(const double* D, double* O, const BasisBlock* B, const BasisBlock* F, int n, int kinds, double thr) {
+  refuse_derivative_kinds("V4abbxDNN", kinds);
+  constexpr const char* kTimer = "Coulomb-type 1st Derivatives";
+  timer(kTimer, '-');
+  const int n3 = 3 * B->natom;
+  const int sets = n * n3;
+  const PassScratch ps = pass_scratch(B, n * kinds);
+  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
+  double* fbuf = arena_alloc<double>(int64_t{sets} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, nullptr, sets, fbuf);
+  pair_walk(B, D, n * kinds, ps, kFourDerivativeExtra, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    four_pair_blocks(blocks, ps.blocks, B, j, i, n, kinds);
+    ijD4bbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 1);
+    for (int k = 0; k < F->natom; ++k)
+      if (f.count[k] > 0)
+        VkDijx(f.prims[k], f.far[k], list, f.count[k], count, n, Threshold(thr), 3 * j, 3 * i, 3 * k, n3);
+  });
+  const int64_t size = int64_t{sets} * F->nbf;
+  double* out = master ? O : arena_alloc<double>(size);
+  clear(out, size, 0.0);
+  two_electron::fit_vectors_out(f, F, out, sets, fbuf);
+  mpi_message(out, size, kMsgDouble, 0, '+');
+  arena_free(ps.rows);
+  return timer(kTimer, '+');
+}
+
+double V4abbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                   double thr, int kinds) {
+  refuse_derivative_kinds("V4abbxyDDNN", kinds);
+  constexpr const char* kTimer = "Coulomb-type 2nd Derivatives";
+  timer(kTimer, '-');
+  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  double* h = master ? H : arena_alloc<double>(tri(n3));
+  if (!master) clear(h, tri(n3), 0.0);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  const PassScratch ps = pass_scratch(B, n * kinds);
+  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
+  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  pair_walk(B, D, n * kinds, ps, kFourDerivativeExtra + 1, 21 * n, thr,
+            [&](PrimitivePair* list, int count, int j, int i) {
+              four_pair_blocks(blocks, ps.blocks, B, j, i, n, kinds);
+              ijD4bbxy(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 1);
+              for (int k = 0; k < F->natom; ++k) {
+                if (f.count[k] == 0) continue;
+                double out[21];
+                VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(0.0), Threshold(thr), n, 21);
+                ijkhxy(h, out, 3 * j, 3 * i, 3 * k);
+              }
+            });
   mpi_message(h, tri(n3), kMsgDouble, 0, '+');
   arena_free(ps.rows);
   if (!master) arena_free(cc);

@@ -29,4 +29,14 @@ double VabbxDNN(double* O, const double* D, const BasisBlock* basis, const Basis
 double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n,
                   double thr);
 
+// The scalar four-component forms of the three derivative drivers, over
+// the V4abbNN density (kinds 1 or 2 only; others stop on every process with
+// one line), 1/r.
+double V4abbxDDNN(double* G, const double* D, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n,
+                  double thr, int kinds);
+double V4abbxDNN(const double* D, double* O, const BasisBlock* basis, const BasisBlock* fit, int n, int kinds,
+                 double thr);
+double V4abbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n,
+                   double thr, int kinds);
+
 }  // namespace qv

@@ -141,8 +141,13 @@ AtomicBasisBlock* atbset(const StagedShell* shells, int nshells, int mode) {
   b->fshell[ns] = f;
   b->nf = f;
 
-  // Per primitive: the shells using it (c1 != 0), its highest l and its
-  // lowest l (the common l of those shells, else 0).
+  // Per primitive: the shells using it, its highest l and its lowest l (the
+  // common l of those shells, else 0). A shell uses a primitive when any
+  // coefficient set of the mode is not 0 there: a small-only primitive still
+  // serves the small component, and the integral kernels size their work by
+  // these degrees.
+  const int sets = mode == 0 ? 1 : mode == 1 ? 2 : 4;
+  const double* const set[4] = {b->c1, b->c2, b->c3, b->c4};
   int64_t pairs = 0;
   for (int64_t p = 0; p < np; ++p) {
     int32_t count = 0;
@@ -150,7 +155,9 @@ AtomicBasisBlock* atbset(const StagedShell* shells, int nshells, int mode) {
     int32_t common = -1;
     bool mixed = false;
     for (int t = 0; t < nshells; ++t) {
-      if (b->c1[p * ns + t] == 0.0) continue;
+      bool used = false;
+      for (int k = 0; k < sets && !used; ++k) used = set[k][p * ns + t] != 0.0;
+      if (!used) continue;
       const int32_t l = b->lshell[t];
       b->sp[p * ns + count++] = t;
       high = std::max(high, l);

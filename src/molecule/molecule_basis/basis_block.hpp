@@ -14,7 +14,9 @@
 // nf' = nf, or 2 nf in the Dirac mode (coefficient mode neither 0 nor 1).
 // Shells are ordered by l; coefficients are those of unnormalised primitives
 // r^l exp(-a r^2), giving each shell unit norm after atbnorm. A primitive is
-// used by a shell when its c1 there is not 0.
+// used by a shell when a coefficient set of the mode is not 0 there (c1;
+// c1 or c2 in the scalar-relativistic mode; any of c1 .. c4 in the Dirac
+// mode).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@ struct AtomicBasisBlock {
   int32_t lmax;    // highest l of the shells
   int32_t np;      // distinct primitive exponents
   int32_t ns;      // shells
-  int32_t npairs;  // (primitive, shell) pairs with c1 != 0
+  int32_t npairs;  // (primitive, shell) pairs where the primitive serves the shell
   int32_t nf;      // functions: sum of 2l + 1 over the shells
   int32_t nmin;    // minimal-basis functions (atomic guess); 0 as built
   int32_t ncore;   // core functions (atomic guess); 0 as built

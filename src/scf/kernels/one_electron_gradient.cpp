@@ -46,10 +46,6 @@ EcpEntry* read_potentials(const char* ecp, int natom) {
   return nullptr;
 }
 
-void refuse_four(int four, const char* names) {
-  if (four != 0) not_available("the scalar four-component one-electron derivatives (%s)", names);
-}
-
 double* cleared(int64_t count) {
   double* p = arena_alloc<double>(std::max<int64_t>(count, 1));
   clear(p, count, 0.0);
@@ -105,8 +101,8 @@ void ExSTVm(const MoleculeBlock* mol, const BasisBlock* b, const char* ecp, cons
 namespace {
 
 // The scalar four-component form of ExSTVm: metric, kinetic and attraction
-// derivatives of S4, T4 and V4; no core potentials; a field would need the
-// derivatives of the four-component dipoles, which are not built.
+// derivatives of S4, T4 and V4, the field through the derivatives of the S4
+// metric's dipoles; no core potentials (the Hamiltonian takes none).
 void ExSTV4m(const MoleculeBlock* mol, const BasisBlock* b, const double* D, const double* W, double* gradient,
              double cut, const double* field, int repulsion, int attraction) {
   const int natom = mol->natom;
@@ -114,13 +110,21 @@ void ExSTV4m(const MoleculeBlock* mol, const BasisBlock* b, const double* D, con
   int32_t with_field = 0;
   if (master) with_field = std::max({std::fabs(field[0]), std::fabs(field[1]), std::fabs(field[2])}) > 0.0 ? 1 : 0;
   mpi_message(&with_field, 1, kMsgInt32, 0, 'b');
-  if (with_field != 0) not_available("the field gradient with a four-component Hamiltonian (S4bbxrDNN)");
-  double* g = cleared(m);
+  double* g = cleared(10 * m);
+  double* dip = g + m;
   if (master && repulsion != 0) Enn(g, nullptr, mol->xyz, mol->charge, natom);
   timer("One-Electron Gradient", '0');
   S4bbxDNN(g, W, b, 1, cut);
   T4bbxDNN(g, D, b, 1, cut);
   if (attraction != 0) V4bbqxDNN(g, D, b, mol, 1, cut);
+  if (with_field != 0) {
+    S4bbxrDNN(dip, D, b, cut);
+    if (master)
+      for (int k = 0; k < 3; ++k) add(g, dip + k * m, m, -field[k]);
+    if (master)
+      for (int a = 0; a < natom; ++a)
+        for (int k = 0; k < 3; ++k) g[3 * a + k] += mol->charge[a] * field[k];
+  }
   timer("One-Electron Gradient", 'r');
   if (master) copy(gradient, g, m);
   arena_free(g);
@@ -153,11 +157,11 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
   timer("One-Electron 2nd Derivatives", '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  refuse_four(four, "S4bbxyDNN, T4bbxyDNN, V4bbqxyDNN");
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = packed_size(b->nbf), nh = (m + 3) * (m + 4) / 2;
   double* H = cleared(nh + 3 * m + np);
-  const EcpEntry* potentials = read_potentials(ecp, natom);
+  // A four-component Hamiltonian takes no core potentials.
+  const EcpEntry* potentials = four == 0 ? read_potentials(ecp, natom) : nullptr;
   const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   double* dip = H + nh;
   double* P = dip + 3 * m;
@@ -166,11 +170,18 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
     Enn(nullptr, H, mol->xyz, mol->charge, natom);
     hf::get(W, 0, P, np);
   }
-  SbbxyDNN(H, P, b, cut);
-  if (master) hf::get(D, 0, P, np);
-  TbbxyDNN(H, P, b, cut);
-  if (kinetic) TubbxyDNN(H, P, b, potentials, cut);
-  VbbqxyDNN(H, P, b, mol, cut);
+  if (four != 0) {
+    S4bbxyDNN(H, P, b, 1, cut);
+    if (master) hf::get(D, 0, P, np);
+    T4bbxyDNN(H, P, b, 1, cut);
+    V4bbqxyDNN(H, P, b, mol, 1, cut);
+  } else {
+    SbbxyDNN(H, P, b, cut);
+    if (master) hf::get(D, 0, P, np);
+    TbbxyDNN(H, P, b, cut);
+    if (kinetic) TubbxyDNN(H, P, b, potentials, cut);
+    VbbqxyDNN(H, P, b, mol, cut);
+  }
   if (potentials != nullptr && !kinetic) {
     // The nuclear rows lead the (m + 3)-row triangle, as in the ECP kernels'.
     timer("ECP 2nd Derivatives", '0');
@@ -178,7 +189,10 @@ void ExySTV(const char* molecule, const char* basis, const char* ecp, const char
     ECLxyDNN(H, P, b, potentials);
     timer("ECP 2nd Derivatives", 'r');
   }
-  SbbxrDNN(dip, P, b, cut);
+  if (four != 0)
+    S4bbxrDNN(dip, P, b, cut);
+  else
+    SbbxrDNN(dip, P, b, cut);
   if (master) {
     scale(dip, 3 * m, -1.0);
     for (int a = 0; a < natom; ++a)
@@ -200,14 +214,16 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
   timer("ECP 1st Derivatives", '0');
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, mol);
-  refuse_four(four, "S4bbxNN, T4bbxNN, V4bbqxNN");
   const int natom = mol->natom;
   const int64_t m = 3 * int64_t{natom}, np = packed_size(b->nbf);
   double* work = cleared(m * np);
-  const EcpEntry* potentials = read_potentials(ecp, natom);
+  const EcpEntry* potentials = four == 0 ? read_potentials(ecp, natom) : nullptr;
   const bool kinetic = potentials != nullptr && potentials[0].kind < 0;
   if (overlap != nullptr) {
-    SbbxNN(work, b, 0, natom, cut);
+    if (four != 0)
+      S4bbxNN(work, b, 0, natom, cut);
+    else
+      SbbxNN(work, b, 0, natom, cut);
     if (master) {
       hf::put(overlap, 0, work, m * np);
       if (field != 0) {
@@ -217,16 +233,24 @@ void FxSTV(const char* molecule, const char* basis, const char* ecp, const char*
     }
   }
   if (core != nullptr) {
-    TbbxNN(work, b, 0, natom, cut);
-    if (kinetic) TubbxNN(work, b, potentials, 0, natom, cut);
-    VbbqxNN(work, b, mol, 0, natom, cut);
+    if (four != 0) {
+      T4bbxNN(work, b, 0, natom, cut);
+      V4bbqxNN(work, b, mol, 0, natom, cut);
+    } else {
+      TbbxNN(work, b, 0, natom, cut);
+      if (kinetic) TubbxNN(work, b, potentials, 0, natom, cut);
+      VbbqxNN(work, b, mol, 0, natom, cut);
+    }
     if (potentials != nullptr && !kinetic) {
       ECPxNN(work, b, potentials, 0, natom);
       ECLxNN(work, b, potentials, 0, natom);
     }
     if (master) hf::put(core, 0, work, m * np);
     if (field != 0) {
-      SbbrNN(work, b, cut);
+      if (four != 0)
+        S4bbrNN(work, b, 1, cut);
+      else
+        SbbrNN(work, b, cut);
       if (master) {
         scale(work, 3 * np, -1.0);
         hf::put(core, m * np, work, 3 * np);

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
+#include "integrals/shell_pairs/four_component_one_electron.hpp"
+#include "integrals/shell_pairs/overlap_kinetic.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/potential_transforms.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
@@ -142,6 +145,96 @@ TEST_F(FourTransforms, OneAndFiveComponents) {
   }
   EXPECT_GT(small_part, 1e-3);
   arena_free(l1);
+}
+
+// A shell of explicit large and small coefficients (c1, c2), no j+ sets.
+StagedShell two_set_shell(int l, const std::vector<double>& exps, const std::vector<double>& c1,
+                          const std::vector<double>& c2) {
+  StagedShell s;
+  std::memset(&s, 0, sizeof s);
+  s.l = l;
+  s.n = static_cast<int32_t>(exps.size());
+  for (size_t i = 0; i < exps.size(); ++i) {
+    s.exponent[i] = exps[i];
+    s.c[0][i] = c1[i];
+    s.c[1][i] = c2[i];
+  }
+  return s;
+}
+
+// Primitives that serve a shell through the small set alone (and the reverse)
+// in a scalar-relativistic block: on A the exponent 3.0 is a large s and a
+// small-only p primitive, 0.5 a large-only s and a two-set p primitive; on B
+// 1.5 is a small-only d primitive. The value density of (DL, DS) must hold
+// everything: its charge is tr DL S(c1) + 2 tr DS T(c2) by the independent
+// overlap and kinetic kernels of one-set blocks, the large part is ijDbb's
+// with the first sets, and the small part equals that of blocks whose first
+// sets are their second (so no primitive is used by its small set alone).
+TEST_F(FourTransforms, SmallOnlyPrimitivesReachTheSmallComponent) {
+  const std::vector<StagedShell> sa = {
+      two_set_shell(0, {3.0, 0.5}, {0.5, 0.6}, {0.15, 0.0}),
+      two_set_shell(1, {1.1, 0.5, 3.0}, {0.6, 0.5, 0.0}, {0.2, 0.1, 0.15})};
+  const std::vector<StagedShell> sb = {two_set_shell(0, {2.0}, {1.0}, {0.3}),
+                                       two_set_shell(2, {0.7, 1.5}, {1.0, 0.0}, {0.3, 0.2})};
+  // Blocks of one mode from shells whose set `from` becomes sets 1 and 2.
+  auto build = [](std::vector<StagedShell> shells, int mode, int from) {
+    for (StagedShell& s : shells)
+      for (int i = 0; i < s.n; ++i) s.c[0][i] = s.c[1][i] = s.c[from][i];
+    return atbset(shells.data(), static_cast<int>(shells.size()), mode);
+  };
+  AtomicBasisBlock* A = atbset(sa.data(), static_cast<int>(sa.size()), 1);
+  AtomicBasisBlock* B = atbset(sb.data(), static_cast<int>(sb.size()), 1);
+  ASSERT_EQ(A->lhigh[2], 1);  // exponent 3.0 serves the p shell by its small coefficient
+  AtomicBasisBlock* AL = build(sa, 0, 0);
+  AtomicBasisBlock* BL = build(sb, 0, 0);
+  AtomicBasisBlock* AS = build(sa, 1, 1);
+  AtomicBasisBlock* BS = build(sb, 1, 1);
+  AtomicBasisBlock* AS0 = build(sa, 0, 1);
+  AtomicBasisBlock* BS0 = build(sb, 0, 1);
+  const int64_t nAB = int64_t{A->nf} * B->nf;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> D(2 * nAB), DS(2 * nAB, 0.0);
+  for (double& v : D) v = u(rng);
+  std::copy(D.begin() + nAB, D.end(), DS.begin() + nAB);
+  PrimitivePair *list, *small, *large;
+  int32_t n, ns, nl;
+  ijbbset(&list, &n, kFourTA, kFourTB, A, B, 1e-14, 2, 1, 0, 1);
+  ijbbset(&small, &ns, kFourTA, kFourTB, AS, BS, 1e-14, 2, 1, 0, 1);
+  ijbbset(&large, &nl, kFourTA, kFourTB, AL, BL, 1e-14, 0, 1, 0, 1);
+  ASSERT_EQ(n, A->np * B->np);
+  ASSERT_EQ(ns, n);
+  double charge = 0.0;
+  ijD4bb(list, &charge, kFourTA, kFourTB, A, B, D.data(), n, 2, 1);
+  ijD4bb(small, nullptr, kFourTA, kFourTB, AS, BS, DS.data(), ns, 2, 1);
+  ijDbb(large, nullptr, kFourTA, kFourTB, AL, BL, D.data(), nl, 1);
+  std::vector<double> S(nAB), T(nAB);
+  Sbbij(S.data(), AL, BL, kFourTA, kFourTB, 0.0);
+  Tbbij(kFourTA, kFourTB, AS0, BS0, T.data(), 0.0);
+  const double q = dot(D.data(), S.data(), nAB) + 2.0 * dot(D.data() + nAB, T.data(), nAB);
+  EXPECT_NEAR(charge, q, 1e-12 * (1.0 + std::fabs(q)));
+  // Record by record (the same primitive pairs in the same order): total =
+  // large part (ijDbb, zero above its degree) + small part.
+  int at = 0;
+  double reach = 0.0;
+  for (int k = 0; k < n; ++k) {
+    ASSERT_EQ(list[k].prim_a, small[k].prim_a);
+    ASSERT_EQ(list[k].prim_b, small[k].prim_b);
+    ASSERT_EQ(list[k].L, small[k].L);
+    const bool has_large = at < nl && large[at].prim_a == list[k].prim_a && large[at].prim_b == list[k].prim_b;
+    const int hl = has_large ? h3(large[at].L) : 0;
+    for (int t = 0; t < h3(list[k].L); ++t) {
+      const double ref = small[k].density[t] + (t < hl ? large[at].density[t] : 0.0);
+      EXPECT_NEAR(list[k].density[t], ref, 1e-13 * (1.0 + std::fabs(ref)));
+    }
+    if (!has_large) reach = std::max(reach, std::fabs(list[k].density[0]));
+    if (has_large) ++at;
+  }
+  EXPECT_EQ(at, nl);
+  EXPECT_GT(reach, 1e-6);  // a small-only pair carries density
+  arena_free(large);
+  arena_free(small);
+  arena_free(list);
 }
 
 }  // namespace

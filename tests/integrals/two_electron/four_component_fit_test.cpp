@@ -4,7 +4,9 @@
 // densities equal kinds 2; the kinds-2 matrices summed equal kinds 1, which
 // adds (twice gives twice); the adjoint identity c . v(D) = tr D J(c) with
 // the small sets in; kinds 5 with the spin-dependent terms keeps the first
-// two of kinds 2; other kinds stop with one line.
+// two of kinds 2; other kinds stop with one line. The derivative drivers
+// (gradient, Hessian, derivative vectors, derivative matrices) against
+// central differences and against each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +109,79 @@ TEST_F(FourComponentFit, ReductionsAndIdentities) {
   std::vector<double> twice = J1;
   V4bbaNN(twice.data(), c.data(), b_, f_, 1, 1, 0.0);
   for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(twice[k], 2.0 * J1[k], 1e-12 * (1.0 + std::fabs(J1[k])));
+}
+
+// The derivative drivers over the four-component density, with the small
+// sets in: the gradient of E = c . v(D) (kinds 1 and 2) against central
+// differences of V4abbNN, summing to zero; the Hessian against differences
+// of that gradient; the derivative vectors contracted with c, and the
+// derivative matrices contracted with D (E = tr D J(c)), give the gradient;
+// a window of one atom gives that atom's matrices; other kinds stop.
+TEST_F(FourComponentFit, DerivativesMatchDifferences) {
+  small_sets(0.3);
+  const int64_t np = tri(N_);
+  const int n3 = 3 * b_->natom;
+  std::vector<double> c(Nf_);
+  for (int64_t a = 0; a < Nf_; ++a) c[a] = std::sin(0.53 * a + 0.7);
+  const std::vector<double> D = density(0.2), D2 = density(0.5, 2);
+  auto energy = [&](const std::vector<double>& dens, int kinds) {
+    const std::vector<double> v = fit_vector(dens, kinds);
+    double e = 0.0;
+    for (int64_t a = 0; a < Nf_; ++a) e += c[a] * v[a];
+    return e;
+  };
+  auto gradient = [&](const std::vector<double>& dens, int kinds) {
+    std::vector<double> G(n3, 0.0);
+    V4abbxDDNN(G.data(), dens.data(), c.data(), b_, f_, 1, 0.0, kinds);
+    return G;
+  };
+  const std::vector<double> G1 = gradient(D, 1), G2 = gradient(D2, 2);
+  std::vector<double> H(tri(n3), 0.0);
+  V4abbxyDDNN(H.data(), D.data(), c.data(), b_, f_, 1, 0.0, 1);
+  const double h = 1e-4;
+  for (int q = 0; q < n3; ++q) {
+    double e[2][2];
+    std::vector<double> gp, gm;
+    for (int t = 0; t < 2; ++t) {
+      m_->xyz[q] += t == 0 ? h : -2 * h;
+      e[t][0] = energy(D, 1);
+      e[t][1] = energy(D2, 2);
+      (t == 0 ? gp : gm) = gradient(D, 1);
+    }
+    m_->xyz[q] += h;
+    const double f1 = (e[0][0] - e[1][0]) / (2 * h), f2 = (e[0][1] - e[1][1]) / (2 * h);
+    EXPECT_NEAR(G1[q], f1, 1e-7 * (1.0 + std::fabs(f1))) << q;
+    EXPECT_NEAR(G2[q], f2, 1e-7 * (1.0 + std::fabs(f2))) << q;
+    for (int r = 0; r <= q; ++r) {
+      const double fd = (gp[r] - gm[r]) / (2 * h);
+      EXPECT_NEAR(H[tri(q) + r], fd, 1e-7 * (1.0 + std::fabs(fd))) << q << " " << r;
+    }
+  }
+  for (int x = 0; x < 3; ++x) {
+    double s1 = 0.0, s2 = 0.0;
+    for (int a = 0; a < b_->natom; ++a) {
+      s1 += G1[3 * a + x];
+      s2 += G2[3 * a + x];
+    }
+    EXPECT_NEAR(s1, 0.0, 1e-10);
+    EXPECT_NEAR(s2, 0.0, 1e-10);
+  }
+  std::vector<double> O(n3 * Nf_, 5.0), Jx(n3 * np, 0.0), Jw(3 * np, 1.0);
+  V4abbxDNN(D.data(), O.data(), b_, f_, 1, 1, 0.0);
+  V4bbaxNN(Jx.data(), c.data(), b_, f_, 0, b_->natom, 0.0, 1);
+  V4bbaxNN(Jw.data(), c.data(), b_, f_, 2, 1, 0.0, 1);
+  for (int q = 0; q < n3; ++q) {
+    double co = 0.0, dj = 0.0;
+    for (int64_t a = 0; a < Nf_; ++a) co += c[a] * O[q * Nf_ + a];
+    for (int64_t m = 0; m < N_; ++m)
+      for (int64_t k = 0; k <= m; ++k) dj += (m == k ? 1.0 : 2.0) * D[tri(m) + k] * Jx[q * np + tri(m) + k];
+    EXPECT_NEAR(co, G1[q], 1e-10 * (1.0 + std::fabs(G1[q]))) << q;
+    EXPECT_NEAR(dj, G1[q], 1e-10 * (1.0 + std::fabs(G1[q]))) << q;
+  }
+  for (int64_t k = 0; k < 3 * np; ++k) EXPECT_NEAR(Jw[k], 1.0 + Jx[6 * np + k], 1e-13);
+  QV_EXPECT_STOP(V4abbxDDNN(H.data(), D2.data(), c.data(), b_, f_, 1, 0.0, 5), "V4abbxDDNN: 5 density kinds \\(1 or 2\\)");
+  QV_EXPECT_STOP(V4abbxDNN(D2.data(), O.data(), b_, f_, 1, 3, 0.0), "V4abbxDNN: 3 density kinds \\(1 or 2\\)");
+  QV_EXPECT_STOP(V4abbxyDDNN(H.data(), D2.data(), c.data(), b_, f_, 1, 0.0, 0), "V4abbxyDDNN: 0 density kinds \\(1 or 2\\)");
 }
 
 TEST_F(FourComponentFit, OtherKindsStop) {

@@ -6,7 +6,9 @@
 // the atom); differences of S and H for the derivative matrices; each also
 // with a made-up core potential on oxygen (local and s terms), whose terms
 // enter H through intSTV, and with kinetic-correction terms (which enter
-// the kinetic energy).
+// the kinetic energy); and each with the scalar four-component
+// Hamiltonian (the metric, kinetic and attraction derivatives of S4, T4,
+// V4, the field through the derivatives of the S4 metric's dipoles).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +19,6 @@
 #include "hf_fixture.hpp"
 #include "integrals/one_electron/one_electron.hpp"
 #include "molecule/molecule_basis/ecp_input.hpp"
-#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -34,8 +35,46 @@ std::vector<TestAtom> bent_water() {
   return w;
 }
 
+// A core-potential record (null, "ECP", "KIN") and the Hamiltonian: four 1
+// is the scalar four-component one, over the even-tempered set of the
+// scalar-relativistic test library (no core potentials).
+struct Case {
+  const char* ecp;
+  int four;
+};
+constexpr Case kCases[] = {{nullptr, 0}, {"ECP", 0}, {"KIN", 0}, {nullptr, 1}};
+
 class OneElectronGradient : public HfRecords {
  protected:
+  // The library basis, or with four_ set the scalar-relativistic test set.
+  void load(const std::vector<TestAtom>& atoms) {
+    if (four_ == 0) {
+      HfRecords::load(atoms);
+      return;
+    }
+    // The records of the smaller basis cannot take the larger one's: a fresh
+    // store when the four-component set first comes in.
+    if (!four_loaded_) {
+      disk_close();
+      char path[] = "";
+      disk_open(path, -256);
+    }
+    four_loaded_ = true;
+    std::vector<TestAtom> relabelled = atoms;
+    for (TestAtom& a : relabelled) a.set = "even-tempered";
+    m_ = test_molecule(relabelled);
+    if (master) {
+      testing::internal::CaptureStdout();
+      int32_t nucleus = -1;
+      inpbas(QV_DATA_DIR "/../examples/scalar_relativistic.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr,
+             137.0359895, &nucleus, 1, 0, 0, -1);
+      testing::internal::GetCapturedStdout();
+    }
+    b_ = rdbas(1, "Basis", m_);
+    n_ = b_->nbf;
+  }
+  int four_ = 0;
+  bool four_loaded_ = false;
   // null: no core potential; "ECP": a record with one on the first atom;
   // "KIN": kinetic-correction terms on the oxygen and the second hydrogen.
   void use_ecp(const char* ecp) {
@@ -101,12 +140,12 @@ class OneElectronGradient : public HfRecords {
     double enn = 0.0, mom[9];
     testing::internal::CaptureStdout();
     intSTV(kCut, "Molecule", ecp_, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn, field,
-           mom, 0);
+           mom, four_);
     testing::internal::GetCapturedStdout();
     return trace(D, record("H", npk())) + trace(W, record("S", npk())) + enn;
   }
   std::vector<double> gradient(const double* field, int repulsion = 1, int attraction = 1) {
-    ExSTV("Molecule", "Basis", ecp_, "D", "W", "Gradient", kCut, field, repulsion, attraction, 0);
+    ExSTV("Molecule", "Basis", ecp_, "D", "W", "Gradient", kCut, field, repulsion, attraction, four_);
     return record("Gradient", 3 * b_->natom);
   }
 };
@@ -114,8 +153,10 @@ class OneElectronGradient : public HfRecords {
 TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
   const double h = 1e-4, zero[3] = {0, 0, 0}, F[3] = {0.02, -0.01, 0.03};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP", "KIN"})
+  for (const Case& cs : kCases)
     for (const double* field : {zero, F}) {
+      const char* ecp = cs.ecp;
+      four_ = cs.four;
       use_ecp(ecp);
       load(atoms);
       densities();
@@ -127,7 +168,8 @@ TEST_F(OneElectronGradient, GradientMatchesDifferencesWithAndWithoutField) {
           coordinate(minus[a], x) -= h;
           const double diff = (energy(plus, field) - energy(minus, field)) / (2.0 * h);
           EXPECT_NEAR(g[3 * a + x], diff, 1e-7)
-              << "atom " << a << " coordinate " << x << " field " << field[0] << " ecp " << (ecp != nullptr);
+              << "atom " << a << " coordinate " << x << " field " << field[0] << " ecp " << (ecp != nullptr)
+              << " four " << four_;
         }
     }
 }
@@ -147,12 +189,14 @@ TEST_F(OneElectronGradient, FlagsOffLeaveOverlapAndKineticTerms) {
 TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
   const double h = 1e-4, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const char* ecp : {static_cast<const char*>(nullptr), "ECP", "KIN"}) {
+  for (const Case& cs : kCases) {
+    const char* ecp = cs.ecp;
+    four_ = cs.four;
     use_ecp(ecp);
     load(atoms);
     densities();
     const int m = 9;
-    ExySTV("Molecule", "Basis", ecp_, "D", "W", "Hessian", kCut, 0);
+    ExySTV("Molecule", "Basis", ecp_, "D", "W", "Hessian", kCut, four_);
     const std::vector<double> H = record("Hessian", (m + 3) * (m + 4) / 2);
     auto at = [&](int i, int j) { return i >= j ? H[i * (i + 1) / 2 + j] : H[j * (j + 1) / 2 + i]; };
     for (int a = 0; a < 3; ++a)
@@ -166,7 +210,7 @@ TEST_F(OneElectronGradient, SecondDerivativesMatchDifferencesOfTheGradient) {
         const std::vector<double> gm = gradient(zero);
         for (int j = 0; j < m; ++j)
           EXPECT_NEAR(at(3 * a + x, j), (gp[j] - gm[j]) / (2.0 * h), 1e-6)
-              << 3 * a + x << ", " << j << " " << (ecp != nullptr ? ecp : "none");
+              << 3 * a + x << ", " << j << " " << (ecp != nullptr ? ecp : "none") << " four " << four_;
       }
     // Field rows: the gradient is linear in the field, d g/dF_k = -d mu_k/dR.
     load(atoms);
@@ -200,22 +244,24 @@ TEST_F(OneElectronGradient, OneAtomHessianHoldsTheDipoleClosedForm) {
 TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
   const double h = 1e-4, zero[3] = {0, 0, 0};
   const std::vector<TestAtom> atoms = bent_water();
-  for (const char* ecp : {"ECP", "KIN", static_cast<const char*>(nullptr)}) {
+  for (const Case& cs : {kCases[1], kCases[2], kCases[0], kCases[3]}) {
+    const char* ecp = cs.ecp;
+    four_ = cs.four;
     use_ecp(ecp);
     load(atoms);
     const int64_t np = npk(), m = 9;
-    if (ecp != nullptr) {
+    if (ecp != nullptr || four_ != 0) {
       disk_alloc("dS", 8 * (m + 3) * np);
       disk_alloc("dH", 8 * (m + 3) * np);
     }
-    FxSTV("Molecule", "Basis", ecp_, "dS", "dH", 0, kCut, 1);
+    FxSTV("Molecule", "Basis", ecp_, "dS", "dH", four_, kCut, 1);
     const std::vector<double> dS = record("dS", (m + 3) * np), dH = record("dH", (m + 3) * np);
     auto matrices = [&](const std::vector<TestAtom>& at, std::vector<double>& S, std::vector<double>& Hc) {
       load(at);
       double enn, mom[9];
       testing::internal::CaptureStdout();
       intSTV(kCut, "Molecule", ecp_, "Basis", "S", "H", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &enn,
-             zero, mom, 0);
+             zero, mom, four_);
       testing::internal::GetCapturedStdout();
       S = record("S", np);
       Hc = record("H", np);
@@ -232,32 +278,20 @@ TEST_F(OneElectronGradient, DerivativeMatricesMatchDifferencesOfSAndH) {
         for (int64_t k = 0; k < np; ++k) {
           EXPECT_NEAR(dS[c * np + k], (Sp[k] - Sm[k]) / (2.0 * h), 1e-7) << c << " " << k;
           EXPECT_NEAR(dH[c * np + k], (Hp[k] - Hm[k]) / (2.0 * h), 1e-6)
-              << c << " " << k << " " << (ecp != nullptr ? ecp : "none");
+              << c << " " << k << " " << (ecp != nullptr ? ecp : "none") << " four " << four_;
         }
       }
     load(atoms);
     std::vector<double> r(3 * np);
-    SbbrNN(r.data(), b_, kCut);
+    if (four_ != 0)
+      S4bbrNN(r.data(), b_, 1, kCut);
+    else
+      SbbrNN(r.data(), b_, kCut);
     for (int64_t k = 0; k < 3 * np; ++k) {
       EXPECT_EQ(dS[m * np + k], 0.0);
       EXPECT_EQ(dH[m * np + k], -r[k]);
     }
   }
-}
-
-using OneElectronGradientDeath = OneElectronGradient;
-
-TEST_F(OneElectronGradientDeath, FourComponentFormsStop) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  load(water());
-  densities();
-  // The four-component gradient itself is built; in a field it would need
-  // the derivatives of the four-component dipoles.
-  const double field[3] = {0, 0, 0.01};
-  QV_EXPECT_STOP(ExSTV("Molecule", "Basis", nullptr, "D", "W", "Gradient", kCut, field, 1, 1, 1),
-                 "the field gradient with a four-component Hamiltonian \\(S4bbxrDNN\\)");
-  QV_EXPECT_STOP(ExySTV("Molecule", "Basis", nullptr, "D", "W", "Hessian", kCut, 1), "S4bbxyDNN");
-  QV_EXPECT_STOP(FxSTV("Molecule", "Basis", nullptr, "dS", "dH", 1, kCut, 0), "S4bbxNN");
 }
 
 }  // namespace
