@@ -1,0 +1,39 @@
+// Records of the pair-fit ("_N3") methods: names, shapes and who writes them.
+// A atoms, N orbital-basis functions, M fit functions; packed matrices are
+// lower triangles by rows.
+//
+// Pair-fit records (per process, written by CfffI through riintV; layout in
+// integrals/two_electron/pair_fit_records.hpp): the index record of int32
+// and the block record of coefficients C(m; mu nu), mu on an owned atom a,
+// nu on a partner b, the fit on b's functions and (b != a) on a's. After a
+// gradient-flagged SCF the block record holds dE/dC in the same layout.
+//
+// Atom-blocked half-transformed record (per process, le_Cmon): the layout
+// of the shell-blocked half transforms of scf/ri with atoms in place of
+// shells (header 3A + 5 int32, per owned atom its partner count and row, A +
+// 1 int32, then per function mu of the atom an o x Ma matrix, the fit
+// functions of the partners in row order fastest), so the second-stage
+// transforms of scf/ri read and write it unchanged.
+#pragma once
+
+namespace qv::pair_fit {
+
+inline constexpr const char* kIndex = "ICmnn";   // per process: pair-fit index record
+inline constexpr const char* kBlocks = "Cmnn";   // per process: pair-fit coefficients (or dE/dC)
+inline constexpr const char* kHalfA = "Qmna";    // per process: pair-fitted (m|mu i), alpha
+inline constexpr const char* kHalfB = "Qmnb";
+inline constexpr const char* kExactA = "Rmna";   // per process: exact (m|mu i), alpha (robust form)
+inline constexpr const char* kExactB = "Rmnb";
+inline constexpr const char* kOccA = "Qmaa";     // per process, orbital-distributed: pair-fitted (m|j i)
+inline constexpr const char* kOccB = "Qmbb";
+inline constexpr const char* kExactOccA = "Rmaa";  // the exact (m|j i) (robust form)
+inline constexpr const char* kExactOccB = "Rmbb";
+inline constexpr const char* kDensA = "Pmaa";    // dE/d(m|j i) of the pair-fitted side
+inline constexpr const char* kDensB = "Pmbb";
+inline constexpr const char* kExactDensA = "Dmaa";  // dE/d(m|j i) of the exact side (robust form)
+inline constexpr const char* kExactDensB = "Dmbb";
+inline constexpr const char* kFitDensity = "dm";    // M (master): fitted density d = C^T D
+inline constexpr const char* kFitPotential = "vm";  // M (master): V d, or w - V d (robust form)
+inline constexpr const char* kCoulombWork = "Fnn";  // N(N+1)/2 (master): C (w - V d) (robust form)
+
+}  // namespace qv::pair_fit
