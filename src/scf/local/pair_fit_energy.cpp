@@ -31,6 +31,7 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/local/pair_fit_hf.hpp"
+#include "scf/local/pair_fit_mp2.hpp"
 #include "scf/local/records.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fitted_energy.hpp"
@@ -45,8 +46,13 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 bool robust_word(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 
 // What this driver cannot give stops here, before any integral.
-void check_word(const char* word, const ScfControl& c, int four) {
-  if (is(word, "LEMP2_N3") || is(word, "LE2MP2_N3")) not_available("theory %s (le_EMP2_n3)", word);
+bool mp2_word(const char* w) { return is(w, "LEMP2_N3") || is(w, "LE2MP2_N3"); }
+
+void check_word(const char* word, const ScfControl& c, const ScfData& d, int level) {
+  const int four = d.four;
+  if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
+    stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
+  if (mp2_word(word) && level == 1) not_available("theory %s with a gradient (its relaxed density)", word);
   if (robust_word(word) && c.direct != 0)
     stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
   if (four != 0) not_available("theory %s with four=%d", word, four);
@@ -69,7 +75,7 @@ void Energy_LE(const char* theory, int level) {
   const int n = d.n, nfit = d.nfit, na = d.na, nb = d.nb, natom = d.natom;
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, c, d.four);
+  check_word(word, c, d, level);
   const bool robust = robust_word(word);
   double vcut = d.vcut;
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
@@ -122,6 +128,22 @@ void Energy_LE(const char* theory, int level) {
     }
   }
   scf_report(e[0], e1, ej, ex, nuclear, n, 1);
+
+  // The MP2 energy on the pair-fit reference; "Energy" and "Ec" as after RIMP2.
+  if (mp2_word(word)) {
+    const double escf = e[0];
+    const PairFitMp2 p{pair_fit::kIndex, pair_fit::kBlocks, index, values, fit::kMetric, fit::kMetricDensity,
+                       hf::kCa, hf::kEa, e, d.nc, na - d.nc, n, nfit};
+    if (robust)
+      le2_EMP2_n3(p);
+    else
+      le_EMP2_n3(p);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof e[0]);
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
 
   // The nuclear gradient: one-electron terms with the nuclear repulsion,
   // the metric term, then the fit and (robust) three-index terms.

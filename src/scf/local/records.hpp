@@ -37,3 +37,22 @@ inline constexpr const char* kFitPotential = "vm";  // M (master): V d, or w - V
 inline constexpr const char* kCoulombWork = "Fnn";  // N(N+1)/2 (master): C (w - V d) (robust form)
 
 }  // namespace qv::pair_fit
+
+namespace qv::pair_fit {
+
+// Pair-fit MP2 (per process unless marked master): the half transform of
+// the occupied orbitals, its (m|j i) and (m|a i) blocks (orbital-distributed
+// slices), the exact ones of the robust form, the amplitude intermediates
+// and the scratch of the pair energies.
+inline constexpr const char* kMp2Half = "Smna";
+inline constexpr const char* kMp2Occ = "Smaa";
+inline constexpr const char* kMp2Vo = "Smva";
+inline constexpr const char* kMp2ExactHalf = "Rmna";
+inline constexpr const char* kMp2ExactOcc = "Rmaa";
+inline constexpr const char* kMp2ExactVo = "Rmva";
+inline constexpr const char* kMp2Inter = "Qmva";       // 4 sum_i B_i W(ij), then V times it
+inline constexpr const char* kMp2ExactInter = "Pmva";  // robust form: the exact side's intermediate
+inline constexpr const char* kMp2Scratch = "Amva";     // created and freed inside the pair energies
+inline constexpr const char* kMp2Diagonal = "ri.pa";   // N (master): diagonal of the MP2 density, orbital basis
+
+}  // namespace qv::pair_fit

@@ -1,0 +1,238 @@
+// Closed-shell MP2 over the pair-atomic fit (pair_fit_mp2.hpp).
+//
+// Orbital i's (m|a i) slice lives on process i mod Nproc. For every active
+// j in turn its owner shares T_j (V B_j, or in the robust form Z_j - V X_j
+// / 2 beside X_j), each process forms (ai|bj) for its own i, the pair's
+// energy, density diagonals and amplitude combination W = t + g (t =
+// K/D, g = (K - K^T)/D), and the sum over i of B_i W(ij) goes to the owner
+// of j. Each ordered pair is visited once, so the energy is
+//   E = sum_ij sum_ab (ai|bj) [2 (ai|bj) - (bi|aj)] / (e_i + e_j - e_a - e_b).
+// The driver's stages: the half transform of the occupied orbitals, the
+// (m|j i) and (m|a i) blocks, the pair energies.
+// Tests: tests/decks/scf/le_mp2_*.in (against RIMP2 on the same fit set).
+#include "scf/local/pair_fit_mp2.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "scf/local/pair_fit_blocks.hpp"
+#include "scf/local/records.hpp"
+#include "scf/ri/fitted_exchange.hpp"
+#include "scf/ri/mo_transforms.hpp"
+#include "scf/ri/records.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kToNo = "Transformation (m|nn) -> (m|no)";
+constexpr const char* kToVo = "Transformation (m|no) -> (m|vo)";
+constexpr const char* kEnergy = "MP2 Energy";
+
+std::vector<double> full_metric(const char* metric, int64_t M) {
+  const int64_t e = packed_size(M);
+  std::vector<double> p(std::max<int64_t>(e, 1)), V(std::max<int64_t>(M * M, 1));
+  if (master) disk_read(metric, 8 * fit::kMetricSlot * e, p.data(), 8 * e);
+  mpi_message(p.data(), e, kMsgDouble, 0, 'b');
+  for (int64_t i = 0; i < M; ++i)
+    for (int64_t j = 0; j < M; ++j) V[i * M + j] = p[packed_index(i, j)];
+  return V;
+}
+
+std::vector<double> shared(const char* record, int64_t offset, int64_t n) {
+  std::vector<double> v(std::max<int64_t>(n, 1));
+  if (master && n > 0) disk_read(record, offset, v.data(), 8 * n);
+  mpi_message(v.data(), n, kMsgDouble, 0, 'b');
+  return v;
+}
+
+int owned_slices(int n) { return n > Iproc ? (n - Iproc + Nproc - 1) / Nproc : 0; }
+int64_t at(int k, int64_t S) { return 8 * int64_t{k / Nproc} * S; }
+bool mine(int k) { return k % Nproc == Iproc; }
+
+// Both forms: robust when Z is named (B the pair-fitted X then).
+void pair_energies(const char* Z, const char* B, const char* Y1, const char* Y2, const char* T, const char* metric,
+                   const char* G, const char* eps, const char* diag, double* E, int ncore, int nact, int nvirt,
+                   int M) {
+  const bool robust = Z != nullptr;
+  const int nocc = ncore + nact;
+  const int64_t m = M, nv = nvirt, S = nv * m;
+  const int64_t slots = owned_slices(nocc);
+  disk_alloc(Y1, 8 * std::max<int64_t>(1, slots * S));
+  if (robust) disk_alloc(Y2, 8 * std::max<int64_t>(1, slots * S));
+  disk_alloc(T, 8 * std::max<int64_t>(1, slots * S));
+  const std::vector<double> eo = shared(eps, 8 * int64_t{ncore}, nact), ev = shared(eps, 8 * int64_t{nocc}, nv);
+  const std::vector<double> V = full_metric(metric, m);
+  std::vector<double> dO(std::max(nact, 1), 0.0), dV(std::max<int64_t>(nv, 1), 0.0);
+  double e2 = 0.0;
+  std::vector<double> Bi(std::max<int64_t>(S, 1)), Zi(std::max<int64_t>(S, 1)), Ti(std::max<int64_t>(S, 1));
+  // T_i: V B_i, or robust Z_i - V X_i / 2.
+  for (int i = ncore; i < nocc; ++i) {
+    if (!mine(i)) continue;
+    disk_read(B, at(i, S), Bi.data(), 8 * S);
+    if (robust) disk_read(Z, at(i, S), Zi.data(), 8 * S);
+    if (S > 0) mulmm(V.data(), Bi.data(), Ti.data(), M, M, nvirt, robust ? -0.5 : 1.0, 0.0, 1, 1, 1);
+    if (robust)
+      for (int64_t k = 0; k < S; ++k) Ti[k] += Zi[k];
+    disk_write(T, at(i, S), Ti.data(), 8 * S);
+  }
+  std::vector<double> zero(std::max<int64_t>(S, 1), 0.0);
+  for (int k = 0; k < ncore; ++k)
+    if (mine(k)) {
+      disk_write(Y1, at(k, S), zero.data(), 8 * S);
+      if (robust) disk_write(Y2, at(k, S), zero.data(), 8 * S);
+    }
+  std::vector<double> Xj(std::max<int64_t>(S, 1)), Tj(std::max<int64_t>(S, 1)), K(std::max<int64_t>(nv * nv, 1)),
+      W(std::max<int64_t>(nv * nv, 1)), acc1(std::max<int64_t>(S, 1)), acc2(std::max<int64_t>(S, 1));
+  for (int j = ncore; j < nocc; ++j) {
+    const int owner = j % Nproc;
+    if (mine(j)) {
+      disk_read(T, at(j, S), Tj.data(), 8 * S);
+      if (robust) disk_read(B, at(j, S), Xj.data(), 8 * S);
+    }
+    mpi_message(Tj.data(), S, kMsgDouble, owner, 'b');
+    if (robust) mpi_message(Xj.data(), S, kMsgDouble, owner, 'b');
+    std::fill(acc1.begin(), acc1.end(), 0.0);
+    std::fill(acc2.begin(), acc2.end(), 0.0);
+    for (int i = ncore; i < nocc; ++i) {
+      if (!mine(i) || S == 0) continue;
+      disk_read(B, at(i, S), Bi.data(), 8 * S);
+      // K(a, b) = (ai|bj).
+      mulmm(Bi.data(), Tj.data(), K.data(), nvirt, M, nvirt, 1.0, 0.0, -1, 1, 1);
+      if (robust) {
+        disk_read(T, at(i, S), Ti.data(), 8 * S);
+        mulmm(Ti.data(), Xj.data(), K.data(), nvirt, M, nvirt, 1.0, 1.0, -1, 1, 1);
+      }
+      const double ei = eo[i - ncore], ej = eo[j - ncore];
+      for (int64_t a = 0; a < nv; ++a)
+        for (int64_t b = 0; b < nv; ++b) {
+          const double D = ei + ej - ev[b] - ev[a];
+          const double kab = K[a + nv * b], kba = K[b + nv * a];
+          const double t = kab / D, g = (kab - kba) / D;
+          e2 += kab * (t + g);
+          const double q = t * t + 0.5 * g * g;
+          dO[i - ncore] -= q;
+          dO[j - ncore] -= q;
+          dV[a] += q;
+          dV[b] += q;
+          W[a + nv * b] = t + g;
+        }
+      mulmm(Bi.data(), W.data(), acc1.data(), M, nvirt, nvirt, 4.0, 1.0, 1, 1, 1);
+      if (robust) mulmm(Ti.data(), W.data(), acc2.data(), M, nvirt, nvirt, 4.0, 1.0, 1, 1, 1);
+    }
+    mpi_message(acc1.data(), S, kMsgDouble, owner, '+');
+    if (robust) mpi_message(acc2.data(), S, kMsgDouble, owner, '+');
+    if (mine(j)) {
+      disk_write(Y1, at(j, S), acc1.data(), 8 * S);
+      if (robust) disk_write(Y2, at(j, S), acc2.data(), 8 * S);
+    }
+  }
+  mpi_message(&e2, 1, kMsgDouble, 0, '+');
+  mpi_message(dO.data(), nact, kMsgDouble, 0, '+');
+  mpi_message(dV.data(), nv, kMsgDouble, 0, '+');
+  if (master) {
+    *E = e2;
+    if (nact > 0) disk_write(diag, 8 * int64_t{ncore}, dO.data(), 8 * int64_t{nact});
+    if (nv > 0) disk_write(diag, 8 * int64_t{nocc}, dV.data(), 8 * nv);
+  }
+  // G, and the metric applied to the intermediate.
+  std::vector<double> Gf(std::max<int64_t>(m * m, 1), 0.0), Y(std::max<int64_t>(S, 1)), VY(std::max<int64_t>(S, 1));
+  for (int i = ncore; i < nocc; ++i) {
+    if (!mine(i) || S == 0) continue;
+    disk_read(Y1, at(i, S), Y.data(), 8 * S);
+    disk_read(B, at(i, S), Bi.data(), 8 * S);
+    mulmm(Y.data(), Bi.data(), Gf.data(), M, nvirt, M, robust ? -0.5 : 0.5, 1.0, 1, -1, 1);
+    mulmm(V.data(), Y.data(), VY.data(), M, M, nvirt, 1.0, 0.0, 1, 1, 1);
+    if (robust) {
+      disk_read(Y2, at(i, S), Ti.data(), 8 * S);
+      for (int64_t k = 0; k < S; ++k) Ti[k] -= 0.5 * VY[k];
+      disk_write(Y2, at(i, S), Ti.data(), 8 * S);
+    } else {
+      disk_write(Y1, at(i, S), VY.data(), 8 * S);
+    }
+  }
+  std::vector<double> Gp(std::max<int64_t>(packed_size(m), 1));
+  for (int64_t a = 0; a < m; ++a)
+    for (int64_t c = 0; c <= a; ++c) Gp[packed_index(a, c)] = 0.5 * (Gf[a + m * c] + Gf[c + m * a]);
+  mpi_message(Gp.data(), packed_size(m), kMsgDouble, 0, '+');
+  if (master) disk_write(G, 0, Gp.data(), 8 * packed_size(m));
+  disk_free(T);
+}
+
+void mp2_energy(const PairFitMp2& p, bool robust) {
+  namespace pf = pair_fit;
+  const int nocc = p.ncore + p.nact, nvirt = p.n - nocc;
+  for (const char* t : {kToNo, kToVo, kEnergy}) timer(t, '0');
+  if (master) {
+    std::printf("\n MP2:\n");
+    std::fflush(stdout);
+    disk_alloc(pf::kMp2Diagonal, 8 * int64_t{std::max(p.n, 1)});
+  }
+  timer(kToNo, '-');
+  le_Cmon(pf::kMp2Half, p.pair_index, p.pair_blocks, p.Ca, 0, nocc);
+  if (robust) riRmon(pf::kMp2ExactHalf, p.index, p.values, p.Ca, 0, nocc, 1);
+  timer(kToNo, '+');
+  timer(kToNo, 'r');
+  timer(kToVo, '-');
+  riRmvo(pf::kMp2Occ, pf::kMp2Half, p.Ca, 0, nocc, nocc);
+  riRmvo(pf::kMp2Vo, pf::kMp2Half, p.Ca, nocc, nocc, nvirt);
+  if (robust) {
+    riRmvo(pf::kMp2ExactOcc, pf::kMp2ExactHalf, p.Ca, 0, nocc, nocc);
+    riRmvo(pf::kMp2ExactVo, pf::kMp2ExactHalf, p.Ca, nocc, nocc, nvirt);
+  }
+  timer(kToVo, '+');
+  timer(kToVo, 'r');
+  timer(kEnergy, '-');
+  double e2 = 0.0;
+  if (robust)
+    le2_E2mvoc(pf::kMp2ExactVo, pf::kMp2Vo, pf::kMp2ExactInter, pf::kMp2Inter, pf::kMp2Scratch, p.metric, p.PMM,
+               p.ea, pf::kMp2Diagonal, &e2, p.ncore, p.nact, nvirt, p.nfit);
+  else
+    le_E2mvoc(pf::kMp2Vo, pf::kMp2Inter, pf::kMp2Scratch, p.metric, p.PMM, p.ea, pf::kMp2Diagonal, &e2, p.ncore,
+              p.nact, nvirt, p.nfit);
+  if (master) {
+    *p.energy += e2;
+    std::printf(" E2 = %15.8lf\n E  = %15.8lf\n", e2, *p.energy);
+    std::fflush(stdout);
+  }
+  timer(kEnergy, '+');
+  timer(kEnergy, 'r');
+  // Newest first.
+  disk_free(pf::kMp2Inter);
+  if (robust) disk_free(pf::kMp2ExactInter);
+  if (robust) {
+    disk_free(pf::kMp2ExactVo);
+    disk_free(pf::kMp2ExactOcc);
+  }
+  disk_free(pf::kMp2Vo);
+  disk_free(pf::kMp2Occ);
+  if (robust) disk_free(pf::kMp2ExactHalf);
+  disk_free(pf::kMp2Half);
+  if (master) disk_free(pf::kMp2Diagonal);
+}
+
+}  // namespace
+
+void le_E2mvoc(const char* B, const char* Y, const char* T, const char* metric, const char* G, const char* eps,
+               const char* diag, double* E, int ncore, int nact, int nvirt, int M) {
+  pair_energies(nullptr, B, Y, nullptr, T, metric, G, eps, diag, E, ncore, nact, nvirt, M);
+}
+
+void le2_E2mvoc(const char* Z, const char* X, const char* Y1, const char* Y2, const char* T, const char* metric,
+                const char* G, const char* eps, const char* diag, double* E, int ncore, int nact, int nvirt, int M) {
+  pair_energies(Z, X, Y1, Y2, T, metric, G, eps, diag, E, ncore, nact, nvirt, M);
+}
+
+void le_EMP2_n3(const PairFitMp2& p) { mp2_energy(p, false); }
+
+void le2_EMP2_n3(const PairFitMp2& p) { mp2_energy(p, true); }
+
+}  // namespace qv

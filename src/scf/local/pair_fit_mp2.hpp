@@ -1,0 +1,37 @@
+// Closed-shell MP2 over the pair-atomic fit: plain, (ai|bj) = B_i^T V B_j
+// with B the pair-fitted (m|a i), and robust, (ai|bj) = X_i^T Z_j + Z_i^T
+// X_j - X_i^T V X_j with Z the exact (m|a i), whose error is second order in
+// the fit's. V is the plain metric (slot 2). Collective; energies (hartree)
+// on the master.
+#pragma once
+
+namespace qv {
+
+// Pair energies over the orbital-distributed (m|a i) B (slices of nvirt x M
+// for the nocc = ncore + nact orbitals): *E = sum_ij sum_ab (ai|bj) [2
+// (ai|bj) - (bi|aj)] / D over the active pairs; the diagonals of the
+// occupied and virtual MP2 density blocks into diag (from ncore); Y
+// (created) the intermediate V 4 sum_i B_i W(ij) (zero core slices), G
+// (packed, master) = 1/2 sum_i Y_i B_i^T before the metric; T a scratch
+// record created and freed here. eps: the orbital energies.
+void le_E2mvoc(const char* B, const char* Y, const char* T, const char* metric, const char* G, const char* eps,
+               const char* diag, double* E, int ncore, int nact, int nvirt, int M);
+// The robust form over Z (exact) and X (pair-fitted): Y1 = 4 sum X_i W,
+// Y2 = 4 sum T_i W - V Y1 / 2 with T_i = Z_i - V X_i / 2; G = -1/2 sum Y1_i
+// X_i^T.
+void le2_E2mvoc(const char* Z, const char* X, const char* Y1, const char* Y2, const char* T, const char* metric,
+                const char* G, const char* eps, const char* diag, double* E, int ncore, int nact, int nvirt, int M);
+
+// Record names and counts of one pair-fit MP2 (records.hpp).
+struct PairFitMp2 {
+  const char *pair_index, *pair_blocks, *index, *values, *metric, *PMM, *Ca, *ea;
+  double* energy;  // E(SCF) on entry; the master adds E2
+  int ncore, nact, n, nfit;
+};
+
+// The MP2 energy of the closed-shell pair-fit reference (LEMP2_N3,
+// LE2MP2_N3); the master prints E2 and E.
+void le_EMP2_n3(const PairFitMp2& p);
+void le2_EMP2_n3(const PairFitMp2& p);
+
+}  // namespace qv
