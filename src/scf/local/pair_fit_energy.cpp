@@ -52,7 +52,7 @@ void check_word(const char* word, const ScfControl& c, const ScfData& d, int lev
   const int four = d.four;
   if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
-  if (mp2_word(word) && level == 1) not_available("theory %s with a gradient (its relaxed density)", word);
+  if (is(word, "LE2MP2_N3") && level == 1) not_available("theory %s with a gradient (its relaxed density)", word);
   if (robust_word(word) && c.direct != 0)
     stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
   if (four != 0) not_available("theory %s with four=%d", word, four);
@@ -114,7 +114,7 @@ void Energy_LE(const char* theory, int level) {
   const PairFitScf s{hf::kS,  hf::kH,  pair_fit::kIndex, pair_fit::kBlocks, index,  values,  fit::kMetric,
                      fit::kMetricDensity, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb, hf::kD, hf::kW,
                      hf::kFa, hf::kFb, hf::kFJ, e, &e1, &ej, &ex, &enn, d.threshold, na, nb, n, nfit,
-                     d.restricted, d.iterations, level == 1 ? 1 : 0};
+                     d.restricted, d.iterations, level == 1 && !mp2_word(word) ? 1 : 0};
   if (robust)
     le2_EHF_n3(s);
   else
@@ -132,8 +132,9 @@ void Energy_LE(const char* theory, int level) {
   // The MP2 energy on the pair-fit reference; "Energy" and "Ec" as after RIMP2.
   if (mp2_word(word)) {
     const double escf = e[0];
-    const PairFitMp2 p{pair_fit::kIndex, pair_fit::kBlocks, index, values, fit::kMetric, fit::kMetricDensity,
-                       hf::kCa, hf::kEa, e, d.nc, na - d.nc, n, nfit};
+    const PairFitMp2 p{pair_fit::kIndex, pair_fit::kBlocks, index,   values,           fit::kMetric,
+                       fit::kMetricDensity, hf::kCa, hf::kEa, hf::kDa, hf::kD, hf::kW, e, d.threshold,
+                       d.nc, na - d.nc, n, nfit, level == 1 ? 1 : 0};
     if (robust)
       le2_EMP2_n3(p);
     else
@@ -148,6 +149,8 @@ void Energy_LE(const char* theory, int level) {
   // The nuclear gradient: one-electron terms with the nuclear repulsion,
   // the metric term, then the fit and (robust) three-index terms.
   if (level == 1) {
+    // The pair-fit MP2 left its relaxed densities in D and W and its
+    // gradient densities in PMM and the block record.
     ExSTV(rec::kMolecule, fit::kBasis, d.necp != 0 ? fit::kEcp : nullptr, hf::kD, hf::kW, rec::kGradient, d.cut,
           c.field, 1, 1, d.four);
     riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, 0, 0, 0.0);  // PMM: one triangle

@@ -25,7 +25,12 @@
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/local/pair_fit_blocks.hpp"
 #include "scf/local/records.hpp"
+#include "correlation/kernels/linear_subspace.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fitted_exchange.hpp"
+#include "scf/ri/mp2_response.hpp"
 #include "scf/ri/mo_transforms.hpp"
 #include "scf/ri/records.hpp"
 
@@ -36,6 +41,13 @@ namespace {
 constexpr const char* kToNo = "Transformation (m|nn) -> (m|no)";
 constexpr const char* kToVo = "Transformation (m|no) -> (m|vo)";
 constexpr const char* kEnergy = "MP2 Energy";
+constexpr const char* kBackNo = "Transformation (m|vo) -> (m|no)";
+constexpr const char* kBackNn = "Transformation (m|no) -> (m|nn)";
+constexpr const char* kCoulomb = "Coulomb Matrix";
+constexpr const char* kExchange = "Exchange Matrix";
+constexpr const char* kResponse = "HF response";
+constexpr int kSubspace = 25;         // trial vectors of the response equations
+constexpr double kEnergyGap = 1e-6;   // pairs closer in energy get no density element
 
 std::vector<double> full_metric(const char* metric, int64_t M) {
   const int64_t e = packed_size(M);
@@ -167,14 +179,193 @@ void pair_energies(const char* Z, const char* B, const char* Y1, const char* Y2,
   disk_free(T);
 }
 
+// Master: out = a x + b y over n doubles (x, y may be out).
+void combine(const char* out, const char* x, const char* y, double a, double b, int64_t n) {
+  if (master) add_Xn(out, x, y, 0, 0, 0, a, b, n);
+}
+
+void zero_record(const char* out, int64_t n) {
+  if (!master) return;
+  std::vector<double> z(std::max<int64_t>(n, 1), 0.0);
+  disk_write(out, 0, z.data(), 8 * n);
+}
+
+struct Mp2Run {
+  const PairFitMp2& p;
+  int nocc, nvirt;
+  int64_t e;
+};
+
+// The pair-fitted Coulomb matrix of the AO density 2 "Da" (a spin density) into out.
+void coulomb(const Mp2Run& r, const char* out) {
+  const PairFitMp2& p = r.p;
+  timer(kCoulomb, '-');
+  combine(p.D, p.Da, p.Da, 1.0, 1.0, r.e);
+  le_CmnnDnn(p.pair_index, p.pair_blocks, p.D, pair_fit::kFitDensity, 1);
+  le_VmmDm(p.metric, pair_fit::kFitDensity, pair_fit::kFitPotential, p.nfit, 1, 1.0, 0.0);
+  le_CmnnDm(p.pair_index, p.pair_blocks, out, pair_fit::kFitPotential, 1);
+  timer(kCoulomb, '+');
+}
+
+// The exchange "no" form of the orbital-basis density whose C P is in
+// "ri.Dna": V (m|oo) and V (m|vo) back-transformed with C P, contracted with
+// the coefficients, negated.
+void exchange_of_density(const Mp2Run& r) {
+  namespace pf = pair_fit;
+  const PairFitMp2& p = r.p;
+  timer(kBackNo, '-');
+  riPmvo(pf::kMp2ExactOcc, pf::kMp2BackHalf, pf::kMp2Half, pf::kMp2Dn, 0, r.nocc, r.nocc, 0);
+  riPmvo(pf::kMp2ExactVo, pf::kMp2BackHalf, pf::kMp2Half, pf::kMp2Dn, r.nocc, r.nocc, r.nvirt, 1);
+  timer(kBackNo, '+');
+  timer(kExchange, '-');
+  zero_record(pf::kMp2Fno, int64_t{p.n} * r.nocc);
+  le_Ymon(pf::kMp2BackHalf, p.pair_index, p.pair_blocks, pf::kMp2Fno, 0, r.nocc);
+  combine(pf::kMp2Fno, pf::kMp2Fno, pf::kMp2Fno, -1.0, 0.0, int64_t{p.n} * r.nocc);
+  timer(kExchange, '+');
+}
+
+// The relaxed density of the plain form (steps after the pair energies):
+// Y, the second-order densities, their Fock-type response, the response
+// equations, the relaxed density and W, their AO forms; with the gradient
+// flag the gradient densities in "PMM" and over the pair-fit block record.
+void relaxed_density(const Mp2Run& r) {
+  namespace pf = pair_fit;
+  const PairFitMp2& p = r.p;
+  const int N = p.n, nocc = r.nocc, nvirt = r.nvirt, M = p.nfit;
+  const int64_t L = int64_t{nocc} * nvirt;
+  timer(kBackNo, '-');
+  riYPmvo(pf::kMp2Inter, pf::kMp2BackHalf, pf::kMp2Half, p.Ca, pf::kMp2Y, 0, nocc, nvirt);
+  timer(kBackNo, '+');
+  timer(kBackNn, '-');
+  le_Ymon(pf::kMp2BackHalf, p.pair_index, p.pair_blocks, pf::kMp2Y, 0, nocc);
+  timer(kBackNn, '+');
+  riDWYnn(pf::kMp2D, pf::kMp2W, fit::kRiZ, pf::kMp2Y, pf::kMp2Diagonal, p.Ca, 0.5, kEnergyGap, p.ea, N, p.ncore,
+          p.nact, 0);
+  riD1oo(pf::kMp2D, pf::kMp2Dn, p.Da, p.Ca, N);
+  coulomb(r, pf::kMp2Fnn);
+  combine(pf::kMp2Jnn, pf::kMp2Fnn, pf::kMp2Fnn, 1.0, 0.0, r.e);
+  timer(kBackNo, '-');
+  le_VmmPmvo(pf::kMp2ExactOcc, pf::kMp2Occ, p.metric, M, nocc, nocc, 1.0, 0.0);
+  le_VmmPmvo(pf::kMp2ExactVo, pf::kMp2Vo, p.metric, M, nvirt, nocc, 1.0, 0.0);
+  timer(kBackNo, '+');
+  exchange_of_density(r);
+  riF1vo(fit::kRiZ, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, -1.0, 0, 1);
+  riW1oo(pf::kMp2W, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, -1.0);
+
+  // The response equations.
+  scfAvo(fit::kRiA, nullptr, p.ea, p.ea, 0, N, 0.1, nocc, nocc, 1, 0);
+  int k = 0, fresh = 0;
+  double g = 0.0;
+  LinEq1(fit::kRiX, fit::kRiZ, fit::kRiXK, fit::kRiYK, fit::kRiA, fit::kRiXY, fit::kRiXZ, nullptr, &g,
+         &p.convergence, nullptr, &k, &fresh, 1, int(L));
+  timer(kResponse, '0');
+  timer(kResponse, '-');
+  if (master) std::printf(" HF response:\n");
+  while (fresh != 0 && k < kSubspace - 1) {
+    riD1vo(fit::kRiXK, pf::kMp2Dn, p.Da, p.Ca, N, nocc, L * k);
+    coulomb(r, pf::kMp2Jnn);
+    timer(kToNo, '-');
+    le_Cmon(pf::kMp2TrialHalf, p.pair_index, p.pair_blocks, pf::kMp2Dn, 0, nocc);
+    timer(kToNo, '+');
+    timer(kExchange, '-');
+    le_F1Kno(pf::kMp2Fno, p.Ca, pf::kMp2Half, pf::kMp2TrialHalf, p.metric, nocc);
+    timer(kExchange, '+');
+    disk_free(pf::kMp2TrialHalf);
+    riF1vo(fit::kRiYK, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, 1.0, L * k, 0);
+    if (master) riXevo(fit::kRiYK, fit::kRiXK, p.ea, nocc, nvirt, L * k);
+    LinEq1(fit::kRiX, fit::kRiZ, fit::kRiXK, fit::kRiYK, fit::kRiA, fit::kRiXY, fit::kRiXZ, nullptr, &g,
+           &p.convergence, nullptr, &k, &fresh, 1, int(L));
+    const double t = timer(kResponse, 't');
+    if (master) std::printf(" it=%2d: g=%12.8lf, time=%7.1lf\n", k, g, t);
+    std::fflush(stdout);
+  }
+  timer(kResponse, '+');
+  timer(kResponse, 'r');
+  // The last solution stands; say so when it is not converged.
+  if (master && fresh != 0) std::printf(" HF response not converged in %d products\n", kSubspace - 1);
+
+  // The relaxed density, its response and W; the AO forms.
+  if (master) riDWXvo(pf::kMp2D, pf::kMp2W, fit::kRiX, p.ea, N, nocc, 0);
+  riD1vo(fit::kRiX, pf::kMp2Dn, p.Da, p.Ca, N, nocc, 0);
+  coulomb(r, pf::kMp2Jnn);
+  exchange_of_density(r);
+  riW1oo(pf::kMp2W, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, 1.0);
+  riWnn(pf::kMp2W, p.W, p.Ca, N, 0, 2.0);
+  riDnn(pf::kMp2D, p.Da, p.D, pf::kMp2D0, fit::kRiD0, p.Ca, 2.0, N, nocc, 0);
+  if (p.gradient == 0) return;
+
+  // Gradient densities. Reference A (ri.D0, first half) and B = 2 D - A:
+  // the Coulomb term is (d_A V d_B + d_B V d_A) / 4 in the pair fit.
+  const int64_t e = r.e;
+  if (master) {
+    std::vector<double> A(e), D(e);
+    disk_read(fit::kRiD0, 0, A.data(), 8 * e);
+    disk_read(p.D, 0, D.data(), 8 * e);
+    for (int64_t i = 0; i < e; ++i) D[i] = 2.0 * D[i] - A[i];
+    disk_write(fit::kRiD0, 8 * e, D.data(), 8 * e);
+  }
+  timer(kCoulomb, '-');
+  le_CmnnDnn(p.pair_index, p.pair_blocks, fit::kRiD0, pf::kFitDensity, 2);
+  le_VmmDm(p.metric, pf::kFitDensity, pf::kFitPotential, M, 2, 1.0, 0.0);
+  riDmDm(p.PMM, pf::kFitDensity, M, 2, 0.5, 1.0);
+  if (master) {
+    // dE/dC = (v_B A + v_A B) / 2: the potentials swapped and halved.
+    std::vector<double> v(3 * int64_t{M});
+    disk_read(pf::kFitPotential, 0, v.data(), 8 * 2 * int64_t{M});
+    for (int m = 0; m < M; ++m) {
+      v[2 * M + m] = v[m];
+      v[m] = 0.5 * v[M + m];
+      v[M + m] = 0.5 * v[2 * M + m];
+    }
+    disk_write(pf::kFitPotential, 0, v.data(), 8 * 3 * int64_t{M});
+  }
+  le_DmDnn(p.pair_index, p.pair_blocks, fit::kRiD0, pf::kFitPotential, 2);
+  timer(kCoulomb, '+');
+  timer(kExchange, '-');
+  combine(pf::kMp2D0, p.Da, pf::kMp2D0, 2.0, -1.0, e);
+  le_PKmon(pf::kMp2BackHalf, pf::kMp2Half, p.PMM, p.metric, pf::kMp2D0, nocc, 2.0);
+  timer(kExchange, '+');
+  timer(kBackNo, '-');
+  riPmvo(pf::kMp2Inter, pf::kMp2BackHalf, pf::kMp2BackHalf, p.Ca, nocc, nocc, nvirt, 1);
+  timer(kBackNo, '+');
+  timer(kBackNn, '-');
+  le_Pmon(pf::kMp2BackHalf, p.pair_index, p.pair_blocks, p.Ca, 0, nocc, 1);
+  timer(kBackNn, '+');
+}
+
 void mp2_energy(const PairFitMp2& p, bool robust) {
   namespace pf = pair_fit;
   const int nocc = p.ncore + p.nact, nvirt = p.n - nocc;
-  for (const char* t : {kToNo, kToVo, kEnergy}) timer(t, '0');
+  const Mp2Run r{p, nocc, nvirt, packed_size(p.n)};
+  const bool relax = !robust;
+  const int64_t N = p.n, e = r.e, L = int64_t{nocc} * nvirt, M = p.nfit;
+  for (const char* t : {kToNo, kToVo, kEnergy, kBackNo, kBackNn, kCoulomb}) timer(t, '0');
+  std::vector<const char*> created;
+  const auto make = [&](const char* name, int64_t doubles) {
+    if (master) disk_alloc(name, 8 * std::max<int64_t>(doubles, 1));
+    created.push_back(name);
+  };
   if (master) {
     std::printf("\n MP2:\n");
     std::fflush(stdout);
-    disk_alloc(pf::kMp2Diagonal, 8 * int64_t{std::max(p.n, 1)});
+  }
+  make(pf::kMp2Diagonal, N);
+  if (relax) {
+    make(pf::kMp2Y, N * N);
+    make(pf::kMp2D, e);
+    make(pf::kMp2W, e);
+    make(pf::kMp2D0, e);
+    make(fit::kRiD0, 2 * e);
+    for (const char* x : {fit::kRiX, fit::kRiZ, fit::kRiA}) make(x, L);
+    for (const char* x : {fit::kRiXK, fit::kRiYK}) make(x, kSubspace * L);
+    make(fit::kRiXY, int64_t{kSubspace} * kSubspace);
+    make(fit::kRiXZ, kSubspace);
+    make(pf::kMp2Fnn, e);
+    make(pf::kMp2Jnn, e);
+    make(pf::kMp2Fno, N * N);
+    make(pf::kMp2Dn, N * N);
+    make(pf::kFitDensity, 2 * M);
+    make(pf::kFitPotential, 3 * M);
   }
   timer(kToNo, '-');
   le_Cmon(pf::kMp2Half, p.pair_index, p.pair_blocks, p.Ca, 0, nocc);
@@ -203,9 +394,19 @@ void mp2_energy(const PairFitMp2& p, bool robust) {
     std::printf(" E2 = %15.8lf\n E  = %15.8lf\n", e2, *p.energy);
     std::fflush(stdout);
   }
+  if (relax) zero_record(pf::kMp2Y, N * N);
   timer(kEnergy, '+');
   timer(kEnergy, 'r');
+  if (relax) {
+    relaxed_density(r);
+    for (const char* t : {kBackNo, kBackNn}) timer(t, 'r');
+  }
   // Newest first.
+  if (relax) {
+    disk_free(pf::kMp2ExactVo);
+    disk_free(pf::kMp2ExactOcc);
+    disk_free(pf::kMp2BackHalf);
+  }
   disk_free(pf::kMp2Inter);
   if (robust) disk_free(pf::kMp2ExactInter);
   if (robust) {
@@ -216,7 +417,8 @@ void mp2_energy(const PairFitMp2& p, bool robust) {
   disk_free(pf::kMp2Occ);
   if (robust) disk_free(pf::kMp2ExactHalf);
   disk_free(pf::kMp2Half);
-  if (master) disk_free(pf::kMp2Diagonal);
+  if (master)
+    for (auto t = created.rbegin(); t != created.rend(); ++t) disk_free(*t);
 }
 
 }  // namespace

@@ -24,14 +24,32 @@ void le2_E2mvoc(const char* Z, const char* X, const char* Y1, const char* Y2, co
 
 // Record names and counts of one pair-fit MP2 (records.hpp).
 struct PairFitMp2 {
-  const char *pair_index, *pair_blocks, *index, *values, *metric, *PMM, *Ca, *ea;
+  const char *pair_index, *pair_blocks, *index, *values, *metric, *PMM, *Ca, *ea, *Da, *D, *W;
   double* energy;  // E(SCF) on entry; the master adds E2
+  double convergence;  // residual threshold of the response equations
   int ncore, nact, n, nfit;
+  int gradient;  // leave the gradient densities in PMM and over the pair-fit block record
 };
 
 // The MP2 energy of the closed-shell pair-fit reference (LEMP2_N3,
-// LE2MP2_N3); the master prints E2 and E.
+// LE2MP2_N3); the master prints E2 and E. The plain form goes on to the
+// orbital-relaxed density: Da, D and W (AO) hold the relaxed MP2 densities
+// afterwards, PMM the two-index fit density.
 void le_EMP2_n3(const PairFitMp2& p);
 void le2_EMP2_n3(const PairFitMp2& p);
+
+}  // namespace qv
+
+namespace qv {
+
+// The exchange part of the response product: F (N x nocc, orbital-major,
+// master) = -sum_i sum_mn [x(m|mu i) V y(n|i j) + y(m|mu i) V x(n|i j)], X
+// the atom-blocked half transform of the occupied orbitals, Y that of the
+// trial density's columns, C the occupied orbitals.
+void le_F1Kno(const char* F, const char* C, const char* X, const char* Y, const char* metric, int nocc);
+// The exchange-type densities of the separable part with the AO density s D:
+// P (atom-blocked, created) = -V sum_nu x(n|nu i) D(nu, mu) on mu's atom's
+// neighbourhood, G (packed, master) += -1/2 sum x(m|mu i) D(nu, mu) x(n|nu i).
+void le_PKmon(const char* P, const char* X, const char* G, const char* metric, const char* D, int nocc, double s);
 
 }  // namespace qv

@@ -54,5 +54,20 @@ inline constexpr const char* kMp2Inter = "Qmva";       // 4 sum_i B_i W(ij), the
 inline constexpr const char* kMp2ExactInter = "Pmva";  // robust form: the exact side's intermediate
 inline constexpr const char* kMp2Scratch = "Amva";     // created and freed inside the pair energies
 inline constexpr const char* kMp2Diagonal = "ri.pa";   // N (master): diagonal of the MP2 density, orbital basis
+inline constexpr const char* kMp2TrialHalf = "Pmna";   // the trial density's half transform (one response pass)
+inline constexpr const char* kMp2BackHalf = "Qmna";    // back-transformed intermediates and densities
+// Master work records of the relaxed density (the response vectors and
+// subspace are scf/ri's "ri." records): the orbital-gradient matrix (N x
+// N), the second-order and energy-weighted densities (packed, orbital
+// basis), the reference density (packed), the Coulomb matrices, the "no"
+// exchange form and C P (N x N), two fitted densities and three potentials.
+inline constexpr const char* kMp2Y = "ri.Ya";
+inline constexpr const char* kMp2D = "ri.Da";
+inline constexpr const char* kMp2W = "ri.Wa";
+inline constexpr const char* kMp2D0 = "ri.D0a";
+inline constexpr const char* kMp2Fnn = "ri.Fnn";
+inline constexpr const char* kMp2Jnn = "ri.Jnn";
+inline constexpr const char* kMp2Fno = "ri.Fna";
+inline constexpr const char* kMp2Dn = "ri.Dna";
 
 }  // namespace qv::pair_fit
