@@ -8,9 +8,9 @@ bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two com
 atoms. Water bent out of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ with
 def2-universal-jfit (a well-conditioned metric, as in rihf_gradient_differences.py), the plain
 inverse of the metric; the open shells are the water cation. Plain and robust fit, closed shell,
-unrestricted and restricted open shell, on 1 to 3 processes; the plain pair-fit MP2 (LEMP2_N3,
-relaxed density, response equations converged to the SCF threshold) with and without frozen
-core.
+unrestricted and restricted open shell, on 1 to 3 processes; the plain and robust pair-fit MP2 (LEMP2_N3, LE2MP2_N3,
+relaxed density, response equations converged to the SCF threshold), all electrons and frozen
+core. Nine cases, one per coordinate.
 
 Usage: le_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -29,8 +29,8 @@ CASES = [("lehf closed", 1, "lehf_n3", "", ""),
          ("le2hf uhf", 1, "le2hf_n3", CATION, " restrict=0"),
          ("lehf rohf", 2, "lehf_n3", CATION, " restrict=1"),
          ("le2hf rohf", 1, "le2hf_n3", CATION, " restrict=1"),
-         ("lemp2 closed", 1, "lemp2_n3", "", ""),
-         ("lemp2 closed all electrons", 2, "lemp2_n3", "", " core=0")]
+         ("lemp2 closed all electrons", 2, "lemp2_n3", "", " core=0"),
+         ("le2mp2 closed", 3, "le2mp2_n3", "", "")]
 
 
 def run(program, work, env, case, xyz, task):

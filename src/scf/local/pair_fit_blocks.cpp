@@ -389,7 +389,8 @@ void le_DmDnn(const char* index, const char* out, const char* density, const cha
 void le_VmmPmvo(const char* out, const char* in, const char* metric, int M, int h, int n, double alpha, double beta) {
   const int64_t S = int64_t{h} * M, m = M;
   const int64_t mine = n > Iproc ? (n - Iproc + Nproc - 1) / Nproc : 0;
-  disk_alloc(out, 8 * std::max<int64_t>(1, mine * S));
+  // With beta the output holds its slices already (it may be an older record).
+  if (disk_inquire(out) == 0) disk_alloc(out, 8 * std::max<int64_t>(1, mine * S));
   const std::vector<double> V = full_metric(metric, m);
   std::vector<double> X(std::max<int64_t>(S, 1)), P(std::max<int64_t>(S, 1));
   const bool old = beta != 0.0 || std::isnan(beta);

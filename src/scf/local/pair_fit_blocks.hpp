@@ -29,7 +29,8 @@ void le_Ymon(const char* half, const char* index, const char* blocks, const char
 // out (block layout, created here) = sum_k d_k(m) D_k(mu, nu); K >= 1.
 void le_DmDnn(const char* index, const char* out, const char* density, const char* vectors, int K);
 // Orbital-distributed slices (slice s of h x M on process s mod Nproc):
-// out_s = alpha V X_s + beta out_s for n slices; out created here.
+// out_s = alpha V X_s + beta out_s for n slices; out created here unless it
+// exists (as it must with beta).
 void le_VmmPmvo(const char* out, const char* in, const char* metric, int M, int h, int n, double alpha, double beta);
 // Slices i < no of no x M (created here): row i = f v, the rest zero; f =
 // f_first for i < min(nd, no), f_rest after.

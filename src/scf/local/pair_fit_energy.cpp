@@ -52,7 +52,6 @@ void check_word(const char* word, const ScfControl& c, const ScfData& d, int lev
   const int four = d.four;
   if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
-  if (is(word, "LE2MP2_N3") && level == 1) not_available("theory %s with a gradient (its relaxed density)", word);
   if (robust_word(word) && c.direct != 0)
     stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
   if (four != 0) not_available("theory %s with four=%d", word, four);

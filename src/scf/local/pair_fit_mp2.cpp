@@ -31,6 +31,8 @@
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/mp2_response.hpp"
+#include "scf/ri/gradient_densities.hpp"
+#include "scf/ri/mp2_three_index_response.hpp"
 #include "scf/ri/mo_transforms.hpp"
 #include "scf/ri/records.hpp"
 
@@ -194,37 +196,59 @@ struct Mp2Run {
   const PairFitMp2& p;
   int nocc, nvirt;
   int64_t e;
+  bool robust;
 };
 
-// The pair-fitted Coulomb matrix of the AO density 2 "Da" (a spin density) into out.
-void coulomb(const Mp2Run& r, const char* out) {
+// The Coulomb matrix of the AO density 2 "Da" (a spin density) into
+// "ri.Jnn": C V C^T D, or robust (mu nu|d) + C (w - V d) ("ri.Fnn" the
+// second term).
+void coulomb(const Mp2Run& r) {
+  namespace pf = pair_fit;
   const PairFitMp2& p = r.p;
   timer(kCoulomb, '-');
   combine(p.D, p.Da, p.Da, 1.0, 1.0, r.e);
-  le_CmnnDnn(p.pair_index, p.pair_blocks, p.D, pair_fit::kFitDensity, 1);
-  le_VmmDm(p.metric, pair_fit::kFitDensity, pair_fit::kFitPotential, p.nfit, 1, 1.0, 0.0);
-  le_CmnnDm(p.pair_index, p.pair_blocks, out, pair_fit::kFitPotential, 1);
+  le_CmnnDnn(p.pair_index, p.pair_blocks, p.D, pf::kFitDensity, 1);
+  if (r.robust) {
+    riVmnnDnn(p.index, p.values, p.D, pf::kFitPotential, 1);
+    le_VmmDm(p.metric, pf::kFitDensity, pf::kFitPotential, p.nfit, 1, -1.0, 1.0);
+    riVmnnDm(p.index, p.values, pf::kMp2Jnn, pf::kFitDensity, 1);
+    le_CmnnDm(p.pair_index, p.pair_blocks, pf::kMp2Fnn, pf::kFitPotential, 1);
+    combine(pf::kMp2Jnn, pf::kMp2Jnn, pf::kMp2Fnn, 1.0, 1.0, r.e);
+  } else {
+    le_VmmDm(p.metric, pf::kFitDensity, pf::kFitPotential, p.nfit, 1, 1.0, 0.0);
+    le_CmnnDm(p.pair_index, p.pair_blocks, pf::kMp2Jnn, pf::kFitPotential, 1);
+  }
   timer(kCoulomb, '+');
 }
 
 // The exchange "no" form of the orbital-basis density whose C P is in
-// "ri.Dna": V (m|oo) and V (m|vo) back-transformed with C P, contracted with
-// the coefficients, negated.
+// "ri.Dna", negated into "ri.Fna": V (m|oo) and V (m|vo) (robust: raw less
+// V fitted, and the fitted blocks beside them) back-transformed with C P
+// and contracted with the coefficients (and the stored integrals).
 void exchange_of_density(const Mp2Run& r) {
   namespace pf = pair_fit;
   const PairFitMp2& p = r.p;
   timer(kBackNo, '-');
+  if (r.robust) {
+    riPmvo(pf::kMp2Occ, pf::kMp2TrialHalf, pf::kMp2ExactHalf, pf::kMp2Dn, 0, r.nocc, r.nocc, 0);
+    riPmvo(pf::kMp2Vo, pf::kMp2TrialHalf, pf::kMp2ExactHalf, pf::kMp2Dn, r.nocc, r.nocc, r.nvirt, 1);
+  }
   riPmvo(pf::kMp2ExactOcc, pf::kMp2BackHalf, pf::kMp2Half, pf::kMp2Dn, 0, r.nocc, r.nocc, 0);
   riPmvo(pf::kMp2ExactVo, pf::kMp2BackHalf, pf::kMp2Half, pf::kMp2Dn, r.nocc, r.nocc, r.nvirt, 1);
   timer(kBackNo, '+');
   timer(kExchange, '-');
   zero_record(pf::kMp2Fno, int64_t{p.n} * r.nocc);
+  if (r.robust) riYmon(pf::kMp2TrialHalf, p.index, p.values, pf::kMp2Fno, 0, r.nocc);
   le_Ymon(pf::kMp2BackHalf, p.pair_index, p.pair_blocks, pf::kMp2Fno, 0, r.nocc);
   combine(pf::kMp2Fno, pf::kMp2Fno, pf::kMp2Fno, -1.0, 0.0, int64_t{p.n} * r.nocc);
   timer(kExchange, '+');
+  if (r.robust) {
+    disk_free(pf::kMp2BackHalf);
+    disk_free(pf::kMp2TrialHalf);
+  }
 }
 
-// The relaxed density of the plain form (steps after the pair energies):
+// The relaxed density (steps after the pair energies):
 // Y, the second-order densities, their Fock-type response, the response
 // equations, the relaxed density and W, their AO forms; with the gradient
 // flag the gradient densities in "PMM" and over the pair-fit block record.
@@ -234,19 +258,22 @@ void relaxed_density(const Mp2Run& r) {
   const int N = p.n, nocc = r.nocc, nvirt = r.nvirt, M = p.nfit;
   const int64_t L = int64_t{nocc} * nvirt;
   timer(kBackNo, '-');
+  if (r.robust) riYPmvo(pf::kMp2ExactInter, pf::kMp2TrialHalf, pf::kMp2ExactHalf, p.Ca, pf::kMp2Y, 0, nocc, nvirt);
   riYPmvo(pf::kMp2Inter, pf::kMp2BackHalf, pf::kMp2Half, p.Ca, pf::kMp2Y, 0, nocc, nvirt);
   timer(kBackNo, '+');
   timer(kBackNn, '-');
+  if (r.robust) riYmon(pf::kMp2TrialHalf, p.index, p.values, pf::kMp2Y, 0, nocc);
   le_Ymon(pf::kMp2BackHalf, p.pair_index, p.pair_blocks, pf::kMp2Y, 0, nocc);
   timer(kBackNn, '+');
   riDWYnn(pf::kMp2D, pf::kMp2W, fit::kRiZ, pf::kMp2Y, pf::kMp2Diagonal, p.Ca, 0.5, kEnergyGap, p.ea, N, p.ncore,
           p.nact, 0);
   riD1oo(pf::kMp2D, pf::kMp2Dn, p.Da, p.Ca, N);
-  coulomb(r, pf::kMp2Fnn);
-  combine(pf::kMp2Jnn, pf::kMp2Fnn, pf::kMp2Fnn, 1.0, 0.0, r.e);
+  coulomb(r);
+  // V (m|oo), V (m|vo), or robust raw - V fitted, over the blocks of the exact side.
   timer(kBackNo, '-');
-  le_VmmPmvo(pf::kMp2ExactOcc, pf::kMp2Occ, p.metric, M, nocc, nocc, 1.0, 0.0);
-  le_VmmPmvo(pf::kMp2ExactVo, pf::kMp2Vo, p.metric, M, nvirt, nocc, 1.0, 0.0);
+  const double a = r.robust ? -1.0 : 1.0, b = r.robust ? 1.0 : 0.0;
+  le_VmmPmvo(pf::kMp2ExactOcc, pf::kMp2Occ, p.metric, M, nocc, nocc, a, b);
+  le_VmmPmvo(pf::kMp2ExactVo, pf::kMp2Vo, p.metric, M, nvirt, nocc, a, b);
   timer(kBackNo, '+');
   exchange_of_density(r);
   riF1vo(fit::kRiZ, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, -1.0, 0, 1);
@@ -263,13 +290,19 @@ void relaxed_density(const Mp2Run& r) {
   if (master) std::printf(" HF response:\n");
   while (fresh != 0 && k < kSubspace - 1) {
     riD1vo(fit::kRiXK, pf::kMp2Dn, p.Da, p.Ca, N, nocc, L * k);
-    coulomb(r, pf::kMp2Jnn);
+    coulomb(r);
     timer(kToNo, '-');
     le_Cmon(pf::kMp2TrialHalf, p.pair_index, p.pair_blocks, pf::kMp2Dn, 0, nocc);
+    if (r.robust) riRmon(pf::kMp2BackHalf, p.index, p.values, pf::kMp2Dn, 0, nocc, 1);
     timer(kToNo, '+');
     timer(kExchange, '-');
-    le_F1Kno(pf::kMp2Fno, p.Ca, pf::kMp2Half, pf::kMp2TrialHalf, p.metric, nocc);
+    if (r.robust)
+      le2_F1Kno(pf::kMp2Fno, p.Ca, pf::kMp2ExactHalf, pf::kMp2BackHalf, pf::kMp2Half, pf::kMp2TrialHalf, p.metric,
+                nocc);
+    else
+      le_F1Kno(pf::kMp2Fno, p.Ca, pf::kMp2Half, pf::kMp2TrialHalf, p.metric, nocc);
     timer(kExchange, '+');
+    if (r.robust) disk_free(pf::kMp2BackHalf);
     disk_free(pf::kMp2TrialHalf);
     riF1vo(fit::kRiYK, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, 1.0, L * k, 0);
     if (master) riXevo(fit::kRiYK, fit::kRiXK, p.ea, nocc, nvirt, L * k);
@@ -287,7 +320,7 @@ void relaxed_density(const Mp2Run& r) {
   // The relaxed density, its response and W; the AO forms.
   if (master) riDWXvo(pf::kMp2D, pf::kMp2W, fit::kRiX, p.ea, N, nocc, 0);
   riD1vo(fit::kRiX, pf::kMp2Dn, p.Da, p.Ca, N, nocc, 0);
-  coulomb(r, pf::kMp2Jnn);
+  coulomb(r);
   exchange_of_density(r);
   riW1oo(pf::kMp2W, pf::kMp2Fno, pf::kMp2Jnn, p.Ca, N, nocc, 1.0);
   riWnn(pf::kMp2W, p.W, p.Ca, N, 0, 2.0);
@@ -306,8 +339,15 @@ void relaxed_density(const Mp2Run& r) {
   }
   timer(kCoulomb, '-');
   le_CmnnDnn(p.pair_index, p.pair_blocks, fit::kRiD0, pf::kFitDensity, 2);
-  le_VmmDm(p.metric, pf::kFitDensity, pf::kFitPotential, M, 2, 1.0, 0.0);
-  riDmDm(p.PMM, pf::kFitDensity, M, 2, 0.5, 1.0);
+  if (r.robust) {
+    riVmnnDnn(p.index, p.values, fit::kRiD0, pf::kFitPotential, 2);
+    le_VmmDm(p.metric, pf::kFitDensity, pf::kFitPotential, M, 2, -1.0, 1.0);
+    riDmDm(p.PMM, pf::kFitDensity, M, 2, -0.5, 1.0);
+    riDmDnn(p.index, p.values, fit::kRiD0, pf::kFitDensity, 2);
+  } else {
+    le_VmmDm(p.metric, pf::kFitDensity, pf::kFitPotential, M, 2, 1.0, 0.0);
+    riDmDm(p.PMM, pf::kFitDensity, M, 2, 0.5, 1.0);
+  }
   if (master) {
     // dE/dC = (v_B A + v_A B) / 2: the potentials swapped and halved.
     std::vector<double> v(3 * int64_t{M});
@@ -323,12 +363,18 @@ void relaxed_density(const Mp2Run& r) {
   timer(kCoulomb, '+');
   timer(kExchange, '-');
   combine(pf::kMp2D0, p.Da, pf::kMp2D0, 2.0, -1.0, e);
-  le_PKmon(pf::kMp2BackHalf, pf::kMp2Half, p.PMM, p.metric, pf::kMp2D0, nocc, 2.0);
+  if (r.robust)
+    le2_PKmon(pf::kMp2TrialHalf, pf::kMp2BackHalf, pf::kMp2ExactHalf, pf::kMp2Half, p.PMM, p.metric, 2.0,
+              pf::kMp2D0, nocc);
+  else
+    le_PKmon(pf::kMp2BackHalf, pf::kMp2Half, p.PMM, p.metric, pf::kMp2D0, nocc, 2.0);
   timer(kExchange, '+');
   timer(kBackNo, '-');
+  if (r.robust) riPmvo(pf::kMp2ExactInter, pf::kMp2TrialHalf, pf::kMp2TrialHalf, p.Ca, nocc, nocc, nvirt, 1);
   riPmvo(pf::kMp2Inter, pf::kMp2BackHalf, pf::kMp2BackHalf, p.Ca, nocc, nocc, nvirt, 1);
   timer(kBackNo, '+');
   timer(kBackNn, '-');
+  if (r.robust) riPmon(pf::kMp2TrialHalf, p.index, p.values, p.Ca, 0, nocc, 1);
   le_Pmon(pf::kMp2BackHalf, p.pair_index, p.pair_blocks, p.Ca, 0, nocc, 1);
   timer(kBackNn, '+');
 }
@@ -336,8 +382,8 @@ void relaxed_density(const Mp2Run& r) {
 void mp2_energy(const PairFitMp2& p, bool robust) {
   namespace pf = pair_fit;
   const int nocc = p.ncore + p.nact, nvirt = p.n - nocc;
-  const Mp2Run r{p, nocc, nvirt, packed_size(p.n)};
-  const bool relax = !robust;
+  const Mp2Run r{p, nocc, nvirt, packed_size(p.n), robust};
+  const bool relax = true;
   const int64_t N = p.n, e = r.e, L = int64_t{nocc} * nvirt, M = p.nfit;
   for (const char* t : {kToNo, kToVo, kEnergy, kBackNo, kBackNn, kCoulomb}) timer(t, '0');
   std::vector<const char*> created;
@@ -401,15 +447,20 @@ void mp2_energy(const PairFitMp2& p, bool robust) {
     relaxed_density(r);
     for (const char* t : {kBackNo, kBackNn}) timer(t, 'r');
   }
-  // Newest first.
-  if (relax) {
+  // Newest first: the plain form's back transform lives to the end, the
+  // robust form's pair only with the gradient densities.
+  if (robust && p.gradient != 0) {
+    disk_free(pf::kMp2BackHalf);
+    disk_free(pf::kMp2TrialHalf);
+  }
+  if (!robust) {
     disk_free(pf::kMp2ExactVo);
     disk_free(pf::kMp2ExactOcc);
     disk_free(pf::kMp2BackHalf);
   }
   disk_free(pf::kMp2Inter);
-  if (robust) disk_free(pf::kMp2ExactInter);
   if (robust) {
+    disk_free(pf::kMp2ExactInter);
     disk_free(pf::kMp2ExactVo);
     disk_free(pf::kMp2ExactOcc);
   }

@@ -51,5 +51,17 @@ void le_F1Kno(const char* F, const char* C, const char* X, const char* Y, const 
 // P (atom-blocked, created) = -V sum_nu x(n|nu i) D(nu, mu) on mu's atom's
 // neighbourhood, G (packed, master) += -1/2 sum x(m|mu i) D(nu, mu) x(n|nu i).
 void le_PKmon(const char* P, const char* X, const char* G, const char* metric, const char* D, int nocc, double s);
+// Robust forms: R and Q the raw half transforms (shell-blocked) of the
+// occupied orbitals and of the trial density, X and Y the pair-fitted ones.
+void le2_F1Kno(const char* F, const char* C, const char* R, const char* Q, const char* X, const char* Y,
+               const char* metric, int nocc);
+// P1 (shell-blocked, created) the raw three-index density, P2 (atom-blocked,
+// created) that of the fit coefficients; G += 1/2 sum x D x.
+void le2_PKmon(const char* P1, const char* P2, const char* R, const char* X, const char* G, const char* metric,
+               double s, const char* D, int nocc);
+// The Coulomb-type three-index density over the stored values (replacing
+// the integrals): K = 1 d_1(m) D_1(nu, mu), K = 2 [d_1 D_2 + d_2 D_1] / 2,
+// from K packed densities and K fit vectors (master).
+void riDmDnn(const char* index, const char* values, const char* D, const char* d, int K);
 
 }  // namespace qv
