@@ -45,10 +45,10 @@ namespace {
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 bool robust_word(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 
-// What this driver cannot give stops here, before any integral.
 bool mp2_word(const char* w) { return is(w, "LEMP2_N3") || is(w, "LE2MP2_N3"); }
 
-void check_word(const char* word, const ScfControl& c, const ScfData& d, int level) {
+// What this driver cannot give stops here, before any integral.
+void check_word(const char* word, const ScfControl& c, const ScfData& d) {
   const int four = d.four;
   if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
@@ -74,7 +74,7 @@ void Energy_LE(const char* theory, int level) {
   const int n = d.n, nfit = d.nfit, na = d.na, nb = d.nb, natom = d.natom;
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, c, d, level);
+  check_word(word, c, d);
   const bool robust = robust_word(word);
   double vcut = d.vcut;
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;
@@ -143,6 +143,7 @@ void Energy_LE(const char* theory, int level) {
       disk_write(rec::kEnergy, 0, e, sizeof e[0]);
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
+    density_report(nuclear, n);  // the relaxed MP2 density "D"
   }
 
   // The nuclear gradient: one-electron terms with the nuclear repulsion,
