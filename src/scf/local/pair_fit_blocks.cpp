@@ -6,7 +6,7 @@
 // assembled from the pairs with a >= b, each block written by the owner of
 // a alone and zero elsewhere, so the sum over processes is the triangle.
 // Every kernel reads the block record once, front to back.
-// Tests: tests/scf/local/pair_fit_blocks_test.cpp (against dense sums over
+// Tests: tests/scf/local/pair_fit_kernels_test.cpp (against dense sums over
 // the coefficients, and the single-atom fit against the global fit).
 #include "scf/local/pair_fit_blocks.hpp"
 
@@ -71,29 +71,37 @@ PairIndex read_index(const char* index) {
   return x;
 }
 
-}  // namespace pair_fit
-
-namespace {
-
-using pair_fit::PairBlocks;
-using pair_fit::PairIndex;
-
-// n doubles of a master record from offset 0, broadcast.
-std::vector<double> shared(const char* record, int64_t n, int64_t offset = 0) {
+std::vector<double> shared(const char* record, int64_t offset, int64_t n) {
   std::vector<double> v(std::max<int64_t>(n, 1));
   if (master && n > 0) disk_read(record, offset, v.data(), 8 * n);
   mpi_message(v.data(), n, kMsgDouble, 0, 'b');
   return v;
 }
 
-// The packed metric of slot 2 (the uninverted V) as a full M x M matrix.
-std::vector<double> full_metric(const char* metric, int64_t M) {
+std::vector<double> plain_metric(const char* metric, int64_t M) {
   const int64_t e = packed_size(M);
-  std::vector<double> p = shared(metric, e, 8 * fit::kMetricSlot * e), V(M * M);
+  const std::vector<double> p = shared(metric, 8 * fit::kMetricSlot * e, e);
+  std::vector<double> V(std::max<int64_t>(M * M, 1));
   for (int64_t i = 0; i < M; ++i)
     for (int64_t j = 0; j < M; ++j) V[i * M + j] = p[packed_index(i, j)];
   return V;
 }
+
+std::vector<int32_t> own_functions(const fitted::Header& h) {
+  std::vector<int32_t> f;
+  for (int b = 0; b < h.owned; ++b)
+    for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) f.push_back(nu);
+  return f;
+}
+
+}  // namespace pair_fit
+
+namespace {
+
+using pair_fit::PairBlocks;
+using pair_fit::PairIndex;
+using pair_fit::plain_metric;
+using pair_fit::shared;
 
 // Sum to the master, which writes n doubles at offset 0.
 void sum_and_write(const char* out, std::vector<double>& v, int64_t n) {
@@ -108,7 +116,7 @@ double element(const double* P, int64_t p, int64_t q) { return P[packed_index(p,
 void le_CmnnDnn(const char* index, const char* blocks, const char* density, const char* out, int K) {
   const PairIndex x = pair_fit::read_index(index);
   const int64_t N = x.N(), M = x.M(), np = packed_size(N);
-  const std::vector<double> D = shared(density, K * np);
+  const std::vector<double> D = shared(density, 0, K * np);
   std::vector<double> d(std::max<int64_t>(1, K * M), 0.0);
   pair_fit::walk(x, blocks, true, [&](const PairBlocks& p) {
     const int na = x.nbf(p.a), nb = x.nbf(p.b), fb = x.nfit(p.b), fa = x.nfit(p.a);
@@ -150,7 +158,7 @@ void le_VmmDm(const char* metric, const char* in, const char* out, int M, int K,
 void le_CmnnDm(const char* index, const char* blocks, const char* out, const char* vectors, int K) {
   const PairIndex x = pair_fit::read_index(index);
   const int64_t N = x.N(), M = x.M(), np = packed_size(N);
-  const std::vector<double> v = shared(vectors, K * M);
+  const std::vector<double> v = shared(vectors, 0, K * M);
   std::vector<double> F(std::max<int64_t>(1, K * np), 0.0);
   pair_fit::walk(x, blocks, true, [&](const PairBlocks& p) {
     if (p.a < p.b) return;
@@ -231,7 +239,7 @@ void le_Cmon(const char* out, const char* index, const char* blocks, const char*
   for (int i = 0; i < x.owned; ++i) L += o * neighbourhood(x, x.atom(i), off) * x.nbf(x.atom(i));
   const int64_t A = x.A;
   disk_alloc(out, (3 * A + 5 + x.owned * (A + 1) + L) * 8);
-  const std::vector<double> C = shared(orbitals, N * o, 8 * N * first);
+  const std::vector<double> C = shared(orbitals, 8 * N * first, N * o);
   const std::vector<int32_t> head = half_header(x);
   disk_write(out, 0, head.data(), 4 * static_cast<int64_t>(head.size()));
   int64_t at = half_start(x);
@@ -289,7 +297,7 @@ void le_Pmon(const char* half, const char* index, const char* blocks, const char
              int acc) {
   const PairIndex x = pair_fit::read_index(index);
   const int64_t N = x.N(), o = no;
-  const std::vector<double> C = shared(orbitals, N * o, 8 * N * first);
+  const std::vector<double> C = shared(orbitals, 8 * N * first, N * o);
   int64_t at = half_start(x);
   AtomHalf h;
   h.a = -1;
@@ -362,7 +370,7 @@ void le_DmDnn(const char* index, const char* out, const char* density, const cha
   if (K < 1) stopf(" le_DmDnn: %d densities; at least one is needed\n", K);
   const PairIndex x = pair_fit::read_index(index);
   const int64_t N = x.N(), M = x.M(), np = packed_size(N);
-  const std::vector<double> D = shared(density, K * np), d = shared(vectors, K * M);
+  const std::vector<double> D = shared(density, 0, K * np), d = shared(vectors, 0, K * M);
   disk_alloc(out, 8 * std::max<int64_t>(1, x.doubles()));
   std::vector<double> B;
   pair_fit::walk(x, out, false, [&](const PairBlocks& p) {
@@ -391,7 +399,7 @@ void le_VmmPmvo(const char* out, const char* in, const char* metric, int M, int 
   const int64_t mine = n > Iproc ? (n - Iproc + Nproc - 1) / Nproc : 0;
   // With beta the output holds its slices already (it may be an older record).
   if (disk_inquire(out) == 0) disk_alloc(out, 8 * std::max<int64_t>(1, mine * S));
-  const std::vector<double> V = full_metric(metric, m);
+  const std::vector<double> V = plain_metric(metric, m);
   std::vector<double> X(std::max<int64_t>(S, 1)), P(std::max<int64_t>(S, 1));
   const bool old = beta != 0.0 || std::isnan(beta);
   for (int s = Iproc; s < n; s += Nproc) {
@@ -416,7 +424,7 @@ void riDmoo(const char* out, const char* vectors, int no, int nd, int M, double 
   const int64_t S = int64_t{no} * M;
   const int64_t mine = no > Iproc ? (no - Iproc + Nproc - 1) / Nproc : 0;
   disk_alloc(out, 8 * std::max<int64_t>(1, mine * S));
-  const std::vector<double> v = shared(vectors, M);
+  const std::vector<double> v = shared(vectors, 0, M);
   std::vector<double> X(std::max<int64_t>(S, 1));
   for (int i = Iproc; i < no; i += Nproc) {
     std::fill(X.begin(), X.end(), 0.0);

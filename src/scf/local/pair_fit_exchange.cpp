@@ -10,8 +10,8 @@
 //   plain   K(mu, nu) = sum_i sum_mn Q(m|mu i) V_mn Q(n|nu i),
 //   robust  K(mu, nu) = sum_i [(mu i|~nu i) + (~mu i|nu i) - (~mu i|~nu i)],
 // with (mu i|~nu i) = sum_m R(m|mu i) Q(m|nu i); the output is -K.
-// Tests: tests/scf/local/pair_fit_exchange_test.cpp (dense sums over the
-// coefficients; the single-atom fit against the fitted exchange of scf/ri).
+// Tests: tests/scf/local/pair_fit_kernels_test.cpp (dense sums over the
+// coefficients and the three-index integrals) and tests/decks/le_gradient_differences.py.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "scf/local/pair_fit_hf.hpp"
+#include "scf/local/pair_fit_index.hpp"
 #include "scf/ri/half_transformed.hpp"
 #include "scf/ri/records.hpp"
 
@@ -30,41 +31,22 @@ namespace qv {
 
 namespace {
 
-// The uninverted metric (slot 2) as a full M x M matrix on every process.
-std::vector<double> plain_metric(const char* metric, int64_t M) {
-  const int64_t e = packed_size(M);
-  std::vector<double> p(std::max<int64_t>(e, 1)), V(std::max<int64_t>(M * M, 1));
-  if (master) disk_read(metric, 8 * fit::kMetricSlot * e, p.data(), 8 * e);
-  mpi_message(p.data(), e, kMsgDouble, 0, 'b');
-  for (int64_t i = 0; i < M; ++i)
-    for (int64_t j = 0; j < M; ++j) V[i * M + j] = p[packed_index(i, j)];
-  return V;
-}
-
-// Global function of each own column of a half-transformed record.
-std::vector<int32_t> own_functions(const fitted::Header& h) {
-  std::vector<int32_t> f;
-  for (int b = 0; b < h.owned; ++b)
-    for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) f.push_back(nu);
-  return f;
-}
-
 // -K over orbitals 0 .. no - 1 into outA and over 0 .. nb - 1 into outB
 // (null: none), from the atom-blocked Q of no orbitals and, robust, R.
 void pair_exchange(const char* outA, const char* outB, const char* R, const char* Q, const char* metric, int no,
                    int nb) {
   const fitted::Header hq = fitted::read_header(Q);
   const int64_t N = hq.N(), M = hq.M(), LQ = hq.L();
-  const std::vector<int32_t> fq = own_functions(hq);
+  const std::vector<int32_t> fq = pair_fit::own_functions(hq);
   fitted::Header hr;
   std::vector<int32_t> fr;
   int64_t LR = 0;
   if (R != nullptr) {
     hr = fitted::read_header(R);
-    fr = own_functions(hr);
+    fr = pair_fit::own_functions(hr);
     LR = hr.L();
   }
-  const std::vector<double> V = plain_metric(metric, M);
+  const std::vector<double> V = pair_fit::plain_metric(metric, M);
   const int two = outB != nullptr ? 2 : 1;
   // K rows: own Q functions (KQ) and own R functions (KR), N columns, per spin set.
   std::vector<double> KQ(std::max<int64_t>(1, two * LQ * N), 0.0), KR(std::max<int64_t>(1, two * LR * N), 0.0);
@@ -120,7 +102,7 @@ int64_t slice_at(int i, int64_t S) { return 8 * int64_t{i / Nproc} * S; }
 void pk_moo(const char* D, const char* P, const char* PMM, const char* R, const char* Q, const char* metric,
             double b, int n, int r, int h, int M) {
   const int64_t m = M, S = int64_t{h} * m, e = packed_size(m);
-  const std::vector<double> V = plain_metric(metric, m);
+  const std::vector<double> V = pair_fit::plain_metric(metric, m);
   std::vector<double> pmm(std::max<int64_t>(e, 1), 0.0);
   if (master) disk_read(PMM, 0, pmm.data(), 8 * e);
   std::vector<double> q(S), p(S), rr(D != nullptr ? S : 0), d(D != nullptr ? S : 0);

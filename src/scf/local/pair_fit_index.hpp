@@ -1,10 +1,13 @@
 // Reading the pair-fit index record and walking this process's coefficient
 // blocks in stored order (owned atom, partner, fit-on-partner block, and
-// for a partner other than the atom the fit-on-atom block). Internal to the
-// folder.
+// for a partner other than the atom the fit-on-atom block); the operands
+// every kernel of the folder shares. Internal to the folder.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "control/runtime/record_store.hpp"
+#include "scf/ri/half_transformed.hpp"
 
 namespace qv::pair_fit {
 
@@ -27,6 +30,14 @@ struct PairIndex {
 
 PairIndex read_index(const char* index);
 
+// n doubles of a master record from byte offset, broadcast. Collective.
+std::vector<double> shared(const char* record, int64_t offset, int64_t n);
+// The plain metric V (slot 2 of the metric record) as a full M x M matrix
+// on every process. Collective.
+std::vector<double> plain_metric(const char* metric, int64_t M);
+// The global function of each own column of a half-transformed record.
+std::vector<int32_t> own_functions(const fitted::Header& h);
+
 // One pair's blocks: Cb the fit on b's functions (nbf(a) nbf(b) nfit(b),
 // (mu nbf(b) + nu) nfit(b) + m), Ca the fit on a's (null when b = a), and
 // their byte offsets in the block record.
@@ -42,11 +53,6 @@ struct PairBlocks {
 template <class F>
 void walk(const PairIndex& x, const char* blocks, bool read, F&& f);
 
-}  // namespace qv::pair_fit
-
-#include "control/runtime/record_store.hpp"
-
-namespace qv::pair_fit {
 
 template <class F>
 void walk(const PairIndex& x, const char* blocks, bool read, F&& f) {

@@ -9,7 +9,8 @@
 //   E = sum_ij sum_ab (ai|bj) [2 (ai|bj) - (bi|aj)] / (e_i + e_j - e_a - e_b).
 // The driver's stages: the half transform of the occupied orbitals, the
 // (m|j i) and (m|a i) blocks, the pair energies.
-// Tests: tests/decks/scf/le_mp2_*.in (against RIMP2 on the same fit set).
+// Tests: tests/decks/scf/le_mp2_*.in and le2_mp2_*.in (against psi4 DF-MP2 on
+// the same fit set) and tests/decks/le_gradient_differences.py.
 #include "scf/local/pair_fit_mp2.hpp"
 
 #include <algorithm>
@@ -21,19 +22,20 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/kernels/linear_subspace.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
-#include "scf/local/pair_fit_blocks.hpp"
-#include "scf/local/records.hpp"
-#include "correlation/kernels/linear_subspace.hpp"
 #include "scf/kernels/record_arithmetic.hpp"
 #include "scf/kernels/step_kernels.hpp"
+#include "scf/local/pair_fit_blocks.hpp"
+#include "scf/local/pair_fit_index.hpp"
+#include "scf/local/records.hpp"
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fitted_exchange.hpp"
-#include "scf/ri/mp2_response.hpp"
 #include "scf/ri/gradient_densities.hpp"
-#include "scf/ri/mp2_three_index_response.hpp"
 #include "scf/ri/mo_transforms.hpp"
+#include "scf/ri/mp2_response.hpp"
+#include "scf/ri/mp2_three_index_response.hpp"
 #include "scf/ri/records.hpp"
 
 namespace qv {
@@ -51,23 +53,6 @@ constexpr const char* kResponse = "HF response";
 constexpr int kSubspace = 25;         // trial vectors of the response equations
 constexpr double kEnergyGap = 1e-6;   // pairs closer in energy get no density element
 
-std::vector<double> full_metric(const char* metric, int64_t M) {
-  const int64_t e = packed_size(M);
-  std::vector<double> p(std::max<int64_t>(e, 1)), V(std::max<int64_t>(M * M, 1));
-  if (master) disk_read(metric, 8 * fit::kMetricSlot * e, p.data(), 8 * e);
-  mpi_message(p.data(), e, kMsgDouble, 0, 'b');
-  for (int64_t i = 0; i < M; ++i)
-    for (int64_t j = 0; j < M; ++j) V[i * M + j] = p[packed_index(i, j)];
-  return V;
-}
-
-std::vector<double> shared(const char* record, int64_t offset, int64_t n) {
-  std::vector<double> v(std::max<int64_t>(n, 1));
-  if (master && n > 0) disk_read(record, offset, v.data(), 8 * n);
-  mpi_message(v.data(), n, kMsgDouble, 0, 'b');
-  return v;
-}
-
 int owned_slices(int n) { return n > Iproc ? (n - Iproc + Nproc - 1) / Nproc : 0; }
 int64_t at(int k, int64_t S) { return 8 * int64_t{k / Nproc} * S; }
 bool mine(int k) { return k % Nproc == Iproc; }
@@ -83,8 +68,9 @@ void pair_energies(const char* Z, const char* B, const char* Y1, const char* Y2,
   disk_alloc(Y1, 8 * std::max<int64_t>(1, slots * S));
   if (robust) disk_alloc(Y2, 8 * std::max<int64_t>(1, slots * S));
   disk_alloc(T, 8 * std::max<int64_t>(1, slots * S));
-  const std::vector<double> eo = shared(eps, 8 * int64_t{ncore}, nact), ev = shared(eps, 8 * int64_t{nocc}, nv);
-  const std::vector<double> V = full_metric(metric, m);
+  const std::vector<double> eo = pair_fit::shared(eps, 8 * int64_t{ncore}, nact);
+  const std::vector<double> ev = pair_fit::shared(eps, 8 * int64_t{nocc}, nv);
+  const std::vector<double> V = pair_fit::plain_metric(metric, m);
   std::vector<double> dO(std::max(nact, 1), 0.0), dV(std::max<int64_t>(nv, 1), 0.0);
   double e2 = 0.0;
   std::vector<double> Bi(std::max<int64_t>(S, 1)), Zi(std::max<int64_t>(S, 1)), Ti(std::max<int64_t>(S, 1));

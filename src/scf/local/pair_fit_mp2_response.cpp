@@ -4,8 +4,8 @@
 // atom-blocked half transforms. Per orbital the small fit-space
 // intermediates (M x nocc, M x N) are summed over the processes, so each
 // process contracts only its own atoms' functions.
-// Tests: tests/decks/le_mp2_gradient_differences.py (the MP2 gradient
-// against central differences of the energy).
+// Tests: tests/decks/le_gradient_differences.py (the MP2 gradient against
+// central differences of the energy).
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "integrals/two_electron/fit_integral_records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/mulmm.hpp"
+#include "scf/local/pair_fit_index.hpp"
 #include "scf/local/pair_fit_mp2.hpp"
 #include "scf/ri/half_transformed.hpp"
 #include "scf/ri/records.hpp"
@@ -24,23 +25,6 @@
 namespace qv {
 
 namespace {
-
-std::vector<double> full_metric(const char* metric, int64_t M) {
-  const int64_t e = packed_size(M);
-  std::vector<double> p(std::max<int64_t>(e, 1)), V(std::max<int64_t>(M * M, 1));
-  if (master) disk_read(metric, 8 * fit::kMetricSlot * e, p.data(), 8 * e);
-  mpi_message(p.data(), e, kMsgDouble, 0, 'b');
-  for (int64_t i = 0; i < M; ++i)
-    for (int64_t j = 0; j < M; ++j) V[i * M + j] = p[packed_index(i, j)];
-  return V;
-}
-
-std::vector<int32_t> own_functions(const fitted::Header& h) {
-  std::vector<int32_t> f;
-  for (int b = 0; b < h.owned; ++b)
-    for (int nu = h.off()[h.shell(b)]; nu < h.off()[h.shell(b) + 1]; ++nu) f.push_back(nu);
-  return f;
-}
 
 // Every orbital of an atom-blocked record as dense M x L blocks, one per orbital.
 std::vector<double> dense_all(const char* record, const fitted::Header& h, int no) {
@@ -128,8 +112,8 @@ void add_to_G(const char* G, const std::vector<double>& Gf, int64_t M) {
 void le_F1Kno(const char* F, const char* C, const char* X, const char* Y, const char* metric, int nocc) {
   const fitted::Header h = fitted::read_header(X);
   const int64_t N = h.N(), M = h.M(), L = h.L(), o = nocc;
-  const std::vector<int32_t> own = own_functions(h);
-  const std::vector<double> V = full_metric(metric, M);
+  const std::vector<int32_t> own = pair_fit::own_functions(h);
+  const std::vector<double> V = pair_fit::plain_metric(metric, M);
   const std::vector<double> Co = own_rows(C, own, N, nocc);
   const std::vector<double> Xd = dense_all(X, h, nocc), Yd = dense_all(Y, fitted::read_header(Y), nocc);
   std::vector<double> Facc(std::max<int64_t>(1, L * o), 0.0), Xo(std::max<int64_t>(1, M * o)),
@@ -162,8 +146,8 @@ void le_F1Kno(const char* F, const char* C, const char* X, const char* Y, const 
 void le_PKmon(const char* P, const char* X, const char* G, const char* metric, const char* D, int nocc, double s) {
   const fitted::Header h = fitted::read_header(X);
   const int64_t N = h.N(), M = h.M(), L = h.L();
-  const std::vector<int32_t> own = own_functions(h);
-  const std::vector<double> V = full_metric(metric, M);
+  const std::vector<int32_t> own = pair_fit::own_functions(h);
+  const std::vector<double> V = pair_fit::plain_metric(metric, M);
   const std::vector<double> Do = own_columns(D, own, N, s);
   std::vector<double> Xd = dense_all(X, h, nocc);
   std::vector<double> Gf(std::max<int64_t>(1, M * M), 0.0), XD(std::max<int64_t>(1, M * N)),
@@ -188,8 +172,8 @@ void le2_F1Kno(const char* F, const char* C, const char* R, const char* Q, const
                const char* metric, int nocc) {
   const fitted::Header h1 = fitted::read_header(R), h2 = fitted::read_header(X);
   const int64_t N = h2.N(), M = h2.M(), L1 = h1.L(), L2 = h2.L(), o = nocc;
-  const std::vector<int32_t> own1 = own_functions(h1), own2 = own_functions(h2);
-  const std::vector<double> V = full_metric(metric, M);
+  const std::vector<int32_t> own1 = pair_fit::own_functions(h1), own2 = pair_fit::own_functions(h2);
+  const std::vector<double> V = pair_fit::plain_metric(metric, M);
   const std::vector<double> C1 = own_rows(C, own1, N, nocc), C2 = own_rows(C, own2, N, nocc);
   const std::vector<double> Rd = dense_all(R, h1, nocc), Qd = dense_all(Q, fitted::read_header(Q), nocc);
   const std::vector<double> Xd = dense_all(X, h2, nocc), Yd = dense_all(Y, fitted::read_header(Y), nocc);
@@ -235,8 +219,8 @@ void le2_PKmon(const char* P1, const char* P2, const char* R, const char* X, con
                double s, const char* D, int nocc) {
   const fitted::Header h1 = fitted::read_header(R), h2 = fitted::read_header(X);
   const int64_t N = h2.N(), M = h2.M(), L1 = h1.L(), L2 = h2.L();
-  const std::vector<int32_t> own1 = own_functions(h1), own2 = own_functions(h2);
-  const std::vector<double> V = full_metric(metric, M);
+  const std::vector<int32_t> own1 = pair_fit::own_functions(h1), own2 = pair_fit::own_functions(h2);
+  const std::vector<double> V = pair_fit::plain_metric(metric, M);
   const std::vector<double> D1 = own_columns(D, own1, N, s), D2 = own_columns(D, own2, N, s);
   std::vector<double> Rd = dense_all(R, h1, nocc), Xd = dense_all(X, h2, nocc);
   std::vector<double> Gf(std::max<int64_t>(1, M * M), 0.0), XD(std::max<int64_t>(1, M * N)),
