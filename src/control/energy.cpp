@@ -36,6 +36,7 @@
 #include "properties/analysis/isodensity.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"
+#include "scf/local/pair_fit_energy.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hf_energy/hf_energy.hpp"
 #include "scf/kernels/kernels.hpp"
@@ -244,6 +245,8 @@ void electronic_structure(const Dispatch& d) {
     Energy_HF2_M(rec::kMolecule, "Basis", "Ca", rec::kEnergy, t, d.level);
   else if (direct == -2047)
     InCore();
+  else if (fit != 0 && pair_fit_word(t))
+    Energy_LE(t, d.level);
   else if (fit != 0)
     Energy_HF2RI(t, d.level, &kFittedEsp);
   else

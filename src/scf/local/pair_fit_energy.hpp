@@ -1,0 +1,13 @@
+// The energy of the pair-fit words over the fit basis "Basis2": LEHF_N3
+// (le_EHF_n3) and LE2HF_N3 (le2_EHF_n3), with the nuclear gradient at level
+// 1; hartree, hartree/bohr. The words whose method is not built yet stop
+// before any integral with one line. Collective.
+#pragma once
+
+namespace qv {
+
+// True for the words this driver takes.
+bool pair_fit_word(const char* theory);
+void Energy_LE(const char* theory, int level);
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+// Records of the pair-fit ("_N3") methods: names, shapes and who writes them.
+// A atoms, N orbital-basis functions, M fit functions; packed matrices are
+// lower triangles by rows.
+//
+// Pair-fit records (per process, written by CfffI through riintV; layout in
+// integrals/two_electron/pair_fit_records.hpp): the index record of int32
+// and the block record of coefficients C(m; mu nu), mu on an owned atom a,
+// nu on a partner b, the fit on b's functions and (b != a) on a's. After a
+// gradient-flagged SCF the block record holds dE/dC in the same layout.
+//
+// Atom-blocked half-transformed record (per process, le_Cmon): the layout
+// of the shell-blocked half transforms of scf/ri with atoms in place of
+// shells (header 3A + 5 int32, per owned atom its partner count and row, A +
+// 1 int32, then per function mu of the atom an o x Ma matrix, the fit
+// functions of the partners in row order fastest), so the second-stage
+// transforms of scf/ri read and write it unchanged.
+#pragma once
+
+namespace qv::pair_fit {
+
+inline constexpr const char* kIndex = "ICmnn";   // per process: pair-fit index record
+inline constexpr const char* kBlocks = "Cmnn";   // per process: pair-fit coefficients (or dE/dC)
+inline constexpr const char* kHalfA = "Qmna";    // per process: pair-fitted (m|mu i), alpha
+inline constexpr const char* kHalfB = "Qmnb";
+inline constexpr const char* kExactA = "Rmna";   // per process: exact (m|mu i), alpha (robust form)
+inline constexpr const char* kExactB = "Rmnb";
+inline constexpr const char* kOccA = "Qmaa";     // per process, orbital-distributed: pair-fitted (m|j i)
+inline constexpr const char* kOccB = "Qmbb";
+inline constexpr const char* kExactOccA = "Rmaa";  // the exact (m|j i) (robust form)
+inline constexpr const char* kExactOccB = "Rmbb";
+inline constexpr const char* kDensA = "Pmaa";    // dE/d(m|j i) of the pair-fitted side
+inline constexpr const char* kDensB = "Pmbb";
+inline constexpr const char* kExactDensA = "Dmaa";  // dE/d(m|j i) of the exact side (robust form)
+inline constexpr const char* kExactDensB = "Dmbb";
+inline constexpr const char* kFitDensity = "dm";    // M (master): fitted density d = C^T D
+inline constexpr const char* kFitPotential = "vm";  // M (master): V d, or w - V d (robust form)
+inline constexpr const char* kCoulombWork = "Fnn";  // N(N+1)/2 (master): C (w - V d) (robust form)
+
+}  // namespace qv::pair_fit
+
+namespace qv::pair_fit {
+
+// Pair-fit MP2 (per process unless marked master): the half transform of
+// the occupied orbitals, its (m|j i) and (m|a i) blocks (orbital-distributed
+// slices), the exact ones of the robust form, the amplitude intermediates
+// and the scratch of the pair energies.
+inline constexpr const char* kMp2Half = "Smna";
+inline constexpr const char* kMp2Occ = "Smaa";
+inline constexpr const char* kMp2Vo = "Smva";
+inline constexpr const char* kMp2ExactHalf = "Rmna";
+inline constexpr const char* kMp2ExactOcc = "Rmaa";
+inline constexpr const char* kMp2ExactVo = "Rmva";
+inline constexpr const char* kMp2Inter = "Qmva";       // 4 sum_i B_i W(ij), then V times it
+inline constexpr const char* kMp2ExactInter = "Pmva";  // robust form: the exact side's intermediate
+inline constexpr const char* kMp2Scratch = "Amva";     // created and freed inside the pair energies
+inline constexpr const char* kMp2Diagonal = "ri.pa";   // N (master): diagonal of the MP2 density, orbital basis
+inline constexpr const char* kMp2TrialHalf = "Pmna";   // the trial density's half transform (one response pass)
+inline constexpr const char* kMp2BackHalf = "Qmna";    // back-transformed intermediates and densities
+// Master work records of the relaxed density (the response vectors and
+// subspace are scf/ri's "ri." records): the orbital-gradient matrix (N x
+// N), the second-order and energy-weighted densities (packed, orbital
+// basis), the reference density (packed), the Coulomb matrices, the "no"
+// exchange form and C P (N x N), two fitted densities and three potentials.
+inline constexpr const char* kMp2Y = "ri.Ya";
+inline constexpr const char* kMp2D = "ri.Da";
+inline constexpr const char* kMp2W = "ri.Wa";
+inline constexpr const char* kMp2D0 = "ri.D0a";
+inline constexpr const char* kMp2Fnn = "ri.Fnn";
+inline constexpr const char* kMp2Jnn = "ri.Jnn";
+inline constexpr const char* kMp2Fno = "ri.Fna";
+inline constexpr const char* kMp2Dn = "ri.Dna";
+
+}  // namespace qv::pair_fit
