@@ -10,7 +10,9 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
+#include "dft/ks/ks.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
+#include "dft/ks_hessian/hessian_frame.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -148,6 +150,7 @@ constexpr WordAction kWithMolecule[] = {
 void Task() {
   set_energy_method(energy_dispatch);
   set_c6_prints(dfn4_c6_prints);
+  set_ks_second_derivatives(DFHessian);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

@@ -44,6 +44,8 @@ T at(const unsigned char* scf, int offset) {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+KsSecondDerivatives second_derivatives = nullptr;
+
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
   unsigned char scf[o::kBytes] = {};
@@ -96,7 +98,13 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian == 4 && level > 0)
       stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
     if (hamiltonian >= 2) not_available("the four-component Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
-    if (level > 1) not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
+    if (level > 1 && second_derivatives == nullptr)
+      not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
+    if (level > 1 && hamiltonian != 0)
+      not_available("scalar-relativistic Kohn-Sham second derivatives (\"four\"=%d)", hamiltonian);
+    // The response equations are those of a closed shell or of separate spins.
+    if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+      stopf(" theory DFT: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // Without fit functions the model has no Coulomb energy at all.
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stopf(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
@@ -190,6 +198,15 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     stop();
   }
   DFEx(r, rec::kGradient, c.scf, c.functional, c.field, hamiltonian);
+  if (level <= 1) return;
+  if (master && gmax > 1e-5) {
+    std::printf("\n SCF is far from convergence\n");
+    std::fflush(stdout);
+    stop();
+  }
+  second_derivatives(r, c.scf, c.functional, hamiltonian);
 }
+
+void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
 
 }  // namespace qv

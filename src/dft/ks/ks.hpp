@@ -16,5 +16,10 @@ namespace qv {
 
 // DFT driver for DFT, TDDFT, RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT and LEDFT.
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level);
+// The analytic second derivatives of theory DFT sit above this folder: the
+// program registers them once at start-up (without, level 2 refuses).
+using KsSecondDerivatives = void (*)(const FittedScfRecords& r, const unsigned char* scf,
+                                     const FunctionalDescriptor& functional, int hamiltonian);
+void set_ks_second_derivatives(KsSecondDerivatives run);
 
 }  // namespace qv
