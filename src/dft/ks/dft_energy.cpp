@@ -45,6 +45,7 @@ T at(const unsigned char* scf, int offset) {
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 KsSecondDerivatives second_derivatives = nullptr;
+KsOpenShellSinglet open_shell_singlet = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -119,7 +120,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     return;
   }
   if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
-  if (is(theory, "OSDFT")) not_available("theory OSDFT (EOSDFa)");
+  if (is(theory, "OSDFT") && open_shell_singlet == nullptr) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
     if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
     if (level > 1) not_available("analytic RIDFT second derivatives");
@@ -149,6 +150,12 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt,
                 level);
+    return;
+  }
+  if (is(theory, "OSDFT")) {
+    FittedScfRecords r;
+    if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
+    open_shell_singlet(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
     return;
   }
   if (is(theory, "DFT_N4")) {
@@ -208,5 +215,6 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
 }
 
 void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
+void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
 
 }  // namespace qv

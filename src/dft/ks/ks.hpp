@@ -21,5 +21,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
 using KsSecondDerivatives = void (*)(const FittedScfRecords& r, const unsigned char* scf,
                                      const FunctionalDescriptor& functional, int hamiltonian);
 void set_ks_second_derivatives(KsSecondDerivatives run);
+// Theory OSDFT, registered the same way (without, it refuses).
+using KsOpenShellSinglet = void (*)(const FittedScfRecords& r, const unsigned char* scf,
+                                    const FunctionalDescriptor& functional, const char* save, const char* print_keys,
+                                    int hamiltonian, int level, int grid_adapt);
+void set_ks_open_shell_singlet(KsOpenShellSinglet run);
 
 }  // namespace qv
