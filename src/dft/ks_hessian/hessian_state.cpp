@@ -13,11 +13,38 @@
 #include "dft/ks/fitted_equations.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::ksh {
 
 namespace {
+
+// Rotates the k orbitals from first to the eigenvectors of their block of
+// the packed F, their energies into e: the response equations take
+// orbital-energy differences as the diagonal of the orbital Hessian, which
+// holds for canonical orbitals only (the SCF leaves them so unless "diagm"
+// asks otherwise).
+void canonical_block(const double* F, double* C, double* e, int n, int first, int k) {
+  if (k <= 0) return;
+  double* Cb = C + int64_t{first} * n;
+  std::vector<double> FC(int64_t{n} * k), B(packed_size(k)), V(int64_t{k} * k), w(k), out(int64_t{n} * k, 0.0);
+  packed_times(F, Cb, FC.data(), n, k);
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double t = 0.0;
+      for (int p = 0; p < n; ++p) t += Cb[int64_t{i} * n + p] * FC[int64_t{j} * n + p];
+      B[packed_size(i) + j] = t;
+    }
+  diagm(B.data(), V.data(), w.data(), k);
+  for (int s = 0; s < k; ++s)
+    for (int i = 0; i < k; ++i) {
+      const double v = V[int64_t{s} * k + i];
+      for (int p = 0; p < n; ++p) out[int64_t{s} * n + p] += v * Cb[int64_t{i} * n + p];
+    }
+  for (int64_t p = 0; p < int64_t{n} * k; ++p) Cb[p] = out[p];
+  for (int s = 0; s < k; ++s) e[first + s] = w[s];
+}
 
 template <typename T>
 T field_of(const unsigned char* scf, int offset) {
@@ -67,11 +94,14 @@ void hessian_state_open(HessianState& st, const FittedScfRecords& r, const unsig
   st.conv = field_of<double>(scf, o::kConvergence + 8);
   if (!master) return;
   const int64_t nn = int64_t{st.n} * st.n;
+  std::vector<double> F(st.q);
   for (int s = 0; s < st.sets; ++s) {
     st.C[s].assign(nn, 0.0);
     st.e[s].assign(st.n, 0.0);
     disk_read(s == 0 ? r.Ca : r.Cb, 0, st.C[s].data(), 8 * nn);
-    disk_read(s == 0 ? r.ea : r.eb, 0, st.e[s].data(), 8 * int64_t{st.n});
+    disk_read(s == 0 ? r.Fa : r.Fb, 0, F.data(), 8 * st.q);
+    canonical_block(F.data(), st.C[s].data(), st.e[s].data(), st.n, 0, st.no[s]);
+    canonical_block(F.data(), st.C[s].data(), st.e[s].data(), st.n, st.no[s], st.nv[s]);
   }
   const int64_t na_ = dfeqn_size(st.m, st.invert);
   st.invA.assign(na_, 0.0);
