@@ -13,6 +13,7 @@
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
 #include "dft/ks_hessian/hessian_frame.hpp"
+#include "dft/ks_occupation/fractional_occupation.hpp"
 #include "dft/ks_occupation/open_shell_singlet.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
@@ -153,6 +154,7 @@ void Task() {
   set_c6_prints(dfn4_c6_prints);
   set_ks_second_derivatives(DFHessian);
   set_ks_open_shell_singlet(OSDFT);
+  set_ks_fractional(FractionalOccupation);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

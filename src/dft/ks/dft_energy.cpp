@@ -46,6 +46,7 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 KsSecondDerivatives second_derivatives = nullptr;
 KsOpenShellSinglet open_shell_singlet = nullptr;
+KsFractional fractional = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -89,7 +90,7 @@ void write_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v
 // Refusals that need no SCF: the one-line reason, before any work.
 void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   const int ttype = at<int32_t>(c.scf, o::kTtype);
-  if (ttype != 0)
+  if (ttype != 0 && fractional == nullptr)
     not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
                   theory);
   if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
@@ -146,6 +147,10 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
+  if (at<int32_t>(c.scf, o::kTtype) != 0 && fractional != nullptr) {
+    fractional(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
+    return;
+  }
   refuse(theory, c, hamiltonian, level);
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt,
@@ -216,5 +221,6 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
 
 void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
 void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
+void set_ks_fractional(KsFractional run) { fractional = run; }
 
 }  // namespace qv

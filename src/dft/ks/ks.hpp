@@ -26,5 +26,9 @@ using KsOpenShellSinglet = void (*)(const FittedScfRecords& r, const unsigned ch
                                     const FunctionalDescriptor& functional, const char* save, const char* print_keys,
                                     int hamiltonian, int level, int grid_adapt);
 void set_ks_open_shell_singlet(KsOpenShellSinglet run);
+// The fractional-occupation SCF ("$scf ttype" not 0), registered the same way.
+using KsFractional = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+                              int level, int grid_adapt);
+void set_ks_fractional(KsFractional run);
 
 }  // namespace qv
