@@ -566,7 +566,29 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
   EOSDFa(r, field_of<double>(scf, o::kConvergence), functional, energy, field_of<double>(scf, o::kCutoffs), na,
          iterations, grid_adapt);
+  // The dipole of the total density (the same in both determinants), so that
+  // the report shows this state's and not an earlier evaluation's.
+  double dipole[3] = {0.0, 0.0, 0.0};
+  {
+    MoleculeBlock* mol = rdmol(1, r.molecule);
+    BasisBlock* basis = rdbas(1, r.basis, mol);
+    const int64_t q = packed_size(basis->nbf);
+    std::vector<double> Sxyz(3 * q, 0.0), D(2 * q, 0.0);
+    SbbrNN(Sxyz.data(), basis, field_of<double>(scf, o::kCutoffs));
+    if (master) {
+      disk_read(r.Da, 0, D.data(), 8 * q);
+      disk_read(r.Db, 0, D.data() + q, 8 * q);
+      add(D.data(), D.data() + q, q, 1.0);
+      for (int c = 0; c < 3; ++c) {
+        for (int a = 0; a < mol->natom; ++a) dipole[c] += mol->charge[a] * mol->xyz[3 * a + c];
+        dipole[c] -= trace(D.data(), Sxyz.data() + c * q, basis->nbf, kStorePacked, kStorePacked);
+      }
+    }
+    arena_free(basis);
+    arena_free(mol);
+  }
   if (master) {
+    disk_write(rec::kDipole, 0, dipole, sizeof dipole);
     disk_write(rec::kEnergy, 0, energy, 8);
     disk_write(ks::kESCF, 0, energy, 8);
     disk_write(ks::kEJ, 0, energy + 2, 8);
