@@ -10,7 +10,11 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
+#include "dft/ks/ks.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
+#include "dft/ks_hessian/hessian_frame.hpp"
+#include "dft/ks_occupation/fractional_occupation.hpp"
+#include "dft/ks_occupation/open_shell_singlet.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -148,6 +152,9 @@ constexpr WordAction kWithMolecule[] = {
 void Task() {
   set_energy_method(energy_dispatch);
   set_c6_prints(dfn4_c6_prints);
+  set_ks_second_derivatives(DFHessian);
+  set_ks_open_shell_singlet(OSDFT);
+  set_ks_fractional(FractionalOccupation);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

@@ -44,6 +44,10 @@ T at(const unsigned char* scf, int offset) {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+KsSecondDerivatives second_derivatives = nullptr;
+KsOpenShellSinglet open_shell_singlet = nullptr;
+KsFractional fractional = nullptr;
+
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
   unsigned char scf[o::kBytes] = {};
@@ -86,7 +90,7 @@ void write_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v
 // Refusals that need no SCF: the one-line reason, before any work.
 void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   const int ttype = at<int32_t>(c.scf, o::kTtype);
-  if (ttype != 0)
+  if (ttype != 0 && fractional == nullptr)
     not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
                   theory);
   if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
@@ -96,7 +100,13 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian == 4 && level > 0)
       stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
     if (hamiltonian >= 2) not_available("the four-component Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
-    if (level > 1) not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
+    if (level > 1 && second_derivatives == nullptr)
+      not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
+    if (level > 1 && hamiltonian != 0)
+      not_available("scalar-relativistic Kohn-Sham second derivatives (\"four\"=%d)", hamiltonian);
+    // The response equations are those of a closed shell or of separate spins.
+    if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+      stopf(" theory DFT: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // Without fit functions the model has no Coulomb energy at all.
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stopf(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
@@ -111,7 +121,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     return;
   }
   if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
-  if (is(theory, "OSDFT")) not_available("theory OSDFT (EOSDFa)");
+  if (is(theory, "OSDFT") && open_shell_singlet == nullptr) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
     if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
     if (level > 1) not_available("analytic RIDFT second derivatives");
@@ -137,10 +147,20 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
+  if (at<int32_t>(c.scf, o::kTtype) != 0 && fractional != nullptr) {
+    fractional(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
+    return;
+  }
   refuse(theory, c, hamiltonian, level);
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt,
                 level);
+    return;
+  }
+  if (is(theory, "OSDFT")) {
+    FittedScfRecords r;
+    if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
+    open_shell_singlet(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
     return;
   }
   if (is(theory, "DFT_N4")) {
@@ -190,6 +210,17 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     stop();
   }
   DFEx(r, rec::kGradient, c.scf, c.functional, c.field, hamiltonian);
+  if (level <= 1) return;
+  if (master && gmax > 1e-5) {
+    std::printf("\n SCF is far from convergence\n");
+    std::fflush(stdout);
+    stop();
+  }
+  second_derivatives(r, c.scf, c.functional, hamiltonian);
 }
+
+void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
+void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
+void set_ks_fractional(KsFractional run) { fractional = run; }
 
 }  // namespace qv

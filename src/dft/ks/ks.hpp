@@ -16,5 +16,19 @@ namespace qv {
 
 // DFT driver for DFT, TDDFT, RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT and LEDFT.
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level);
+// The analytic second derivatives of theory DFT sit above this folder: the
+// program registers them once at start-up (without, level 2 refuses).
+using KsSecondDerivatives = void (*)(const FittedScfRecords& r, const unsigned char* scf,
+                                     const FunctionalDescriptor& functional, int hamiltonian);
+void set_ks_second_derivatives(KsSecondDerivatives run);
+// Theory OSDFT, registered the same way (without, it refuses).
+using KsOpenShellSinglet = void (*)(const FittedScfRecords& r, const unsigned char* scf,
+                                    const FunctionalDescriptor& functional, const char* save, const char* print_keys,
+                                    int hamiltonian, int level, int grid_adapt);
+void set_ks_open_shell_singlet(KsOpenShellSinglet run);
+// The fractional-occupation SCF ("$scf ttype" not 0), registered the same way.
+using KsFractional = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+                              int level, int grid_adapt);
+void set_ks_fractional(KsFractional run);
 
 }  // namespace qv

@@ -1,0 +1,11 @@
+// Kohn-Sham second derivatives of the fitted-density model: the entry points
+// of the folder.
+#pragma once
+
+#include "dft/ks_hessian/explicit_fitted_hessian.hpp"  // ExyDFa: explicit fitted Coulomb and XC second derivatives
+#include "dft/ks_hessian/first_order_matrices.hpp"     // DFExy1: first-order matrices, overlap-response term
+#include "dft/ks_hessian/hessian_frame.hpp"            // DFHessian, DFExy0, DFExy2: frame and assembly (hartree/bohr^2)
+#include "dft/ks_hessian/hessian_state.hpp"            // HessianState: what the steps share
+#include "dft/ks_hessian/records.hpp"                  // record names of the second derivatives
+#include "dft/ks_hessian/response_matrices.hpp"        // DFFC1a2: first-order Kohn-Sham matrices of the fitted density
+#include "dft/ks_hessian/response_solver.hpp"          // DFX1SCF: coupled-perturbed Kohn-Sham solver

@@ -1,0 +1,254 @@
+// The closed-shell Kohn-Sham SCF with fractional occupations: one set of
+// spatial orbitals, occupations o_i in [0, 1] per spin (fixed from the input,
+// or smeared about the Fermi level of (Na + Nb - fraction)/2 electrons), the
+// density D = sum o_i c_i c_i^T, the Coulomb term of the fitted density 2D
+// and the exchange-correlation term of the fitted density on the grid. The
+// fixed point Fock in -> Fock out is accelerated by DIIS on the change, every
+// Fock matrix expressed in the orthonormal start orbitals C0, so that each
+// diagonalisation is an ordinary symmetric eigenproblem.
+// E = 2 tr(D H0) + Enn + EJ + Ex + Ec.
+// A run that ends without meeting the threshold says so (" no convergence!").
+// Tests: tests/decks/dft/fractional_*.in (a closed shell with a gap gives the
+// integer-occupation energy of the aufbau SCF).
+#include "dft/ks_occupation/fractional_occupation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/ks/records.hpp"
+#include "dft/ks_occupation/records.hpp"
+#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/vector.hpp"
+#include "scf/kernels/fock_diagonalisation.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/projections.hpp"
+#include "scf/kernels/record_arithmetic.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/step_kernels.hpp"
+#include "scf/ri/fit_coulomb.hpp"
+#include "scf/ri/fit_metric.hpp"
+#include "scf/ri/fit_vector_steps.hpp"
+#include "scf/ri/fitted_grid_terms.hpp"
+#include "scf/ri/records.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kTimer = "SCF";
+constexpr int kSubspace = 5;  // DIIS history
+
+template <typename T>
+T field_of(const unsigned char* scf, int offset) {
+  T v;
+  std::memcpy(&v, scf + offset, sizeof v);
+  return v;
+}
+
+// Occupations and the number of occupied orbitals (the position of the last
+// positive one); broadcast.
+int scfoen(double* o, const double* e, int n, int ttype, double electrons, double temperature) {
+  int32_t no = 0;
+  if (master) {
+    if (ttype < 0) {
+      for (int i = 0; i < n; ++i)
+        if (o[i] > 0.0) no = i + 1;
+    } else {
+      no = frocc(o, e, n, ttype, temperature, electrons);
+    }
+  }
+  mpi_message(&no, 1, kMsgInt32, 0, 'b');
+  return no;
+}
+
+// The fractionally occupied orbitals up to no, from the first below 1.
+void print_oen(const double* o, const double* e, int no) {
+  int first = 0;
+  while (first < no && o[first] >= 1.0) ++first;
+  for (int i = first; i < no; ++i) std::printf(" i=%3d e=%11.8lf o=%10.8lf\n", i + 1, e[i], o[i]);
+}
+
+// C = C0 U, e the eigenvalues of the packed F in the basis C0.
+void diagCno(const char* orbitals, const char* reference, const double* F, const char* energies, int n) {
+  const int64_t nn = int64_t{n} * n;
+  std::vector<double> A(packed_size(n)), U(nn), w(n), C0(nn), C(nn, 0.0);
+  if (master) copy(A.data(), F, packed_size(n));
+  diagonalize(A.data(), U.data(), w.data(), n);
+  if (!master) return;
+  disk_read(reference, 0, C0.data(), 8 * nn);
+  for (int s = 0; s < n; ++s)
+    for (int i = 0; i < n; ++i) add(C.data() + int64_t{s} * n, C0.data() + int64_t{i} * n, n, U[int64_t{s} * n + i]);
+  disk_write(orbitals, 0, C.data(), 8 * nn);
+  disk_write(energies, 0, w.data(), 8 * int64_t{n});
+}
+
+}  // namespace
+
+double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
+             int* occupied, int iterations, int grid_adapt) {
+  namespace o = rec::scf_data;
+  timer(kTimer, '0');
+  timer(kTimer, '-');
+  const double temperature = field_of<double>(scf, o::kTemperature);
+  const double fraction = field_of<double>(scf, o::kFraction);
+  const double convergence = field_of<double>(scf, o::kConvergence);
+  const double cut = field_of<double>(scf, o::kCutoffs);
+  const double vcut = field_of<double>(scf, o::kFitCutoff);
+  const int na = field_of<int32_t>(scf, o::kNa), nb = field_of<int32_t>(scf, o::kNb);
+  const int n = field_of<int32_t>(scf, o::kNbf), m = field_of<int32_t>(scf, o::kNfit);
+  const int ttype = field_of<int32_t>(scf, o::kTtype), invert = field_of<int32_t>(scf, o::kInvert);
+  const int64_t q = packed_size(n), nn = int64_t{n} * n, mp = packed_size(m);
+  const double electrons = 0.5 * (na + nb - fraction);
+  const bool grid_term = functional.dft_frac != 0.0;
+
+  if (master) {
+    // The input reserves the fit vectors; the records of this call follow.
+    auto reserve = [](const char* name, int64_t bytes) {
+      if (disk_inquire(name) == 0) disk_alloc(name, bytes);
+    };
+    reserve(fit::kMetric, 8 * mp);
+    for (const char* r : {ks::kFitDa, ks::kFitDb, ks::kFitFa, ks::kFitFb, kso::kFitD}) reserve(r, 8 * int64_t{m});
+  }
+  double enn = 0.0, nuclear[hf::kDipoleValues] = {};
+  const double no_field[3] = {0.0, 0.0, 0.0};
+  intSTV(cut, rec::kMolecule, ecp, ks::kBasis, hf::kS, kso::kH0, hf::kT, hf::kSxyz, nullptr, nullptr, nullptr,
+         nullptr, &enn, no_field, nuclear, 0);
+  riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
+  riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, m, invert, vcut);
+  orthCnn(hf::kS, hf::kCa, n);
+
+  std::vector<double> occ(n, 0.0), e(n, 0.0), F(q, 0.0), G(q, 0.0), Fk(q), B(packed_size(kSubspace), 0.0);
+  if (master) {
+    disk_read(kso::kOa, 0, occ.data(), 8 * int64_t{n});
+    disk_read(hf::kEa, 0, e.data(), 8 * int64_t{n});
+  }
+  int dim = 0, last = -1, no = 0;
+  int32_t done = 0;
+  double E = 0.0, g = 0.0;
+  for (int k = 0; k < iterations; ++k) {
+    no = scfoen(occ.data(), e.data(), n, ttype, electrons, temperature);
+    if (master) disk_write(kso::kOa, 0, occ.data(), 8 * int64_t{n});
+    scfDnno(hf::kDa, hf::kCa, kso::kOa, n, no);
+    double e1 = 0.0, ej = 0.0, ee[3] = {0.0, 0.0, 0.0};
+    tracDnn(hf::kDa, kso::kH0, &e1, 0, 1, n);
+    riVmnnDnn_d(kso::kFitD, hf::kDa, rec::kMolecule, ks::kBasis, ks::kFitBasis, 1, cut, 0);
+    if (master) ri_dJ(fit::kMetric, ks::kFitDa, ks::kFitDb, kso::kFitD, &ej, m, 1);
+    if (grid_term) {
+      riVm_df(rec::kMolecule, ks::kFitBasis, rec::kGridRecord, rec::kGridW, ks::kFitDa, ks::kFitDb, ks::kFitFa,
+              ks::kFitFb, ks::kAtomicD, functional, ee, 1, k == 0 && grid_adapt != 0 ? 1 : 0, k == 0 ? 1 : 0);
+      if (master) ri_vJ(fit::kMetric, ks::kFitFa, ks::kFitFb, kso::kFitD, nullptr, m, 1);
+    } else if (master) {
+      disk_copy(ks::kFitFa, kso::kFitD, 0, 0, 8 * int64_t{m});
+    }
+    riVmnnDm_d(hf::kFa, ks::kFitFa, rec::kMolecule, ks::kBasis, ks::kFitBasis, 1, cut, 0);
+    if (master) {
+      E = 2.0 * e1 + enn + ej + ee[0] + ee[1];
+      energy[0] = E;
+      disk_read(hf::kFa, 0, F.data(), 8 * q);
+      disk_read(kso::kH0, 0, Fk.data(), 8 * q);
+      add(F.data(), Fk.data(), q, 1.0);
+      disk_write(hf::kFa, 0, F.data(), 8 * q);
+    }
+    // The records of the iterations follow every record the first cycle
+    // wrote (the store frees only its last); C0 is the orthonormal start.
+    if (master && k == 0) {
+      disk_alloc(kso::kC0, 8 * nn);
+      disk_copy(kso::kC0, hf::kCa, 0, 0, 8 * nn);
+      disk_alloc(kso::kScfF, 8 * q);
+      disk_alloc(kso::kScfG, 8 * q);
+      disk_alloc(kso::kScfFI, 8 * kSubspace * q);
+      disk_alloc(kso::kScfGI, 8 * kSubspace * q);
+    }
+    scfFoo(kso::kScfF, nullptr, hf::kFa, kso::kC0, n, n);
+    if (master) {
+      disk_read(kso::kScfF, 0, F.data(), 8 * q);
+      g = 0.0;
+      if (k > 0) {
+        disk_read(kso::kScfG, 0, G.data(), 8 * q);
+        add(G.data(), F.data(), q, 1.0);
+        for (int64_t p = 0; p < q; ++p) g = std::max(g, std::fabs(G[p]));
+        done = g <= convergence ? 1 : 0;
+        dim = std::min(dim + 1, kSubspace);
+        const int slot = last + 1 < dim ? last + 1 : 0;
+        last = slot;
+        disk_write(kso::kScfFI, 8 * slot * q, F.data(), 8 * q);
+        disk_write(kso::kScfGI, 8 * slot * q, G.data(), 8 * q);
+        std::vector<double> R(q);
+        for (int j = 0; j < dim; ++j) {
+          disk_read(kso::kScfGI, 8 * j * q, R.data(), 8 * q);
+          B[packed_index(slot, j)] = dot(G.data(), R.data(), q);
+        }
+        std::vector<double> c(dim), Bk(packed_size(dim));
+        for (int i = 0; i < dim; ++i)
+          for (int j = 0; j <= i; ++j) Bk[packed_size(i) + j] = B[packed_index(i, j)];
+        diiseq(Bk.data(), c.data(), dim);
+        clear(F.data(), q, 0.0);
+        for (int j = 0; j < dim; ++j) {
+          disk_read(kso::kScfFI, 8 * j * q, R.data(), 8 * q);
+          add(F.data(), R.data(), q, c[j]);
+        }
+      }
+      std::printf(" It=%2d%c E=%16.10lf g=%10.8lf no=%d\n", k, done != 0 ? '*' : ':', E, g, no);
+      std::fflush(stdout);
+    }
+    mpi_message(&done, 1, kMsgInt32, 0, 'b');
+    if (done != 0) break;
+    diagCno(hf::kCa, kso::kC0, F.data(), hf::kEa, n);
+    if (master) {
+      disk_read(hf::kEa, 0, e.data(), 8 * int64_t{n});
+      scale(F.data(), q, -1.0);
+      disk_write(kso::kScfG, 0, F.data(), 8 * q);
+    }
+  }
+  if (master) {
+    if (iterations > 0 && done == 0) std::printf(" no convergence!\n");
+    std::printf(" t=%10.8lf,%d q=%11.8lf\n", temperature, ttype, fraction);
+    print_oen(occ.data(), e.data(), no);
+    std::fflush(stdout);
+    for (const char* r : {kso::kScfGI, kso::kScfFI, kso::kScfG, kso::kScfF, kso::kC0}) disk_free(r);
+  }
+  *occupied = no;
+  timer(kTimer, '+');
+  return timer(kTimer, 'r');
+}
+
+void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+                          int level, int grid_adapt) {
+  namespace o = rec::scf_data;
+  const int ttype = field_of<int32_t>(scf, o::kTtype), iterations = field_of<int32_t>(scf, o::kIterations);
+  // Refusals before any work, one line each.
+  if (level > 0) stopf(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
+  if (ttype == -4) not_available("the atom-blocked single pass (\"$scf ttype\"=-4, mbf_atomic, V2foDF)");
+  if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
+  if (functional.hf_frac != 0.0)
+    not_available("exact exchange in the fractional-occupation SCF (riFKnn_mon; hf_frac=%g)", functional.hf_frac);
+  if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
+    stopf(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n", ttype);
+  if (iterations < 1) stopf(" $scf ttype=%d: \"$scf iterations\"=%d, at least 1 is needed\n", ttype, iterations);
+  if (field_of<int32_t>(scf, o::kNfit) <= 0)
+    stopf(" $scf ttype=%d needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", ttype);
+  double energy[7] = {0, 0, 0, 0, 0, 0, 0};
+  int occupied = 0;
+  const char* ecp = field_of<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  EfoDF(ecp, scf, functional, energy, &occupied, iterations, grid_adapt);
+  if (master) {
+    disk_write(ks::kESCF, 0, energy, 8);
+    disk_write(rec::kEnergy, 0, energy, 8);
+    const int32_t no = occupied;
+    disk_write(kso::kNo, 0, &no, sizeof no);
+  }
+}
+
+}  // namespace qv

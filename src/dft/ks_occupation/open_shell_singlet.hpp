@@ -1,0 +1,28 @@
+// The open-shell singlet Kohn-Sham model: Na - 1 doubly occupied core
+// orbitals and two open orbitals a, b, E = 2 E[M] - E[T] of the mixed
+// determinant M (alpha core + a, beta core + b) and the triplet T (alpha
+// core + a + b, beta core), both fitted-density Kohn-Sham energies over the
+// same orbitals. Collective; records written on the master.
+#pragma once
+
+#include "dft/xc/functional_names.hpp"
+#include "dft/ks/fitted_scf.hpp"
+
+namespace qv {
+
+// The SCF by quasi-Newton orbital rotations from the orbitals in "Ca";
+// energy[0..4] (hartree): total, one-electron, Coulomb, exchange,
+// correlation, each 2 M - T. Leaves "Ca", "ea", "Da", "Db", "Fa", "Fb" (M
+// then T), "da", "db", "fa", "fb", "W", "S", "H0", "invA" of the final
+// orbitals. Returns the SCF time.
+double EOSDFa(const FittedScfRecords& r, double convergence, const FunctionalDescriptor& functional, double* energy,
+              double cut, int na, int iterations, int grid_adapt);
+// The gradient of E = 2 E[M] - E[T] (hartree/bohr) into the gradient record,
+// from the records EOSDFa left.
+void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const FunctionalDescriptor& functional);
+// Theory OSDFT: refusals, EOSDFa, the energy records, the saved orbitals,
+// the post-SCF report and for level 1 the gradient (the hook df_Energy calls).
+void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+           const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt);
+
+}  // namespace qv
