@@ -144,8 +144,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   Controls c = read_controls();
   refuse(theory, c, hamiltonian, level);
   if (is(theory, "RIDFT")) {
-    ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt,
-                level, 0);
+    ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt, level,
+                0);
     return;
   }
   if (is(theory, "DFT_N4")) {
