@@ -43,7 +43,7 @@ T at(const unsigned char* scf, int offset) {
 void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
           const FunctionalDescriptor& functional, const double* field, int hamiltonian) {
   namespace o = rec::scf_data;
-  if (hamiltonian != 0) not_available("the scalar-relativistic Kohn-Sham gradient (S4bbxDNN, V4abbxDDNN)");
+  if (hamiltonian != 0) not_available("the scalar-relativistic Kohn-Sham gradient of the fitted density (V4abbxDDNN)");
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);

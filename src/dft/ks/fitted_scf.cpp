@@ -5,7 +5,11 @@
 // b_b) . (x_a + x_b); the exchange-correlation energy is that of the fitted
 // spin densities on the grid, with potential vectors w_s,P = dExc/dx_s,P;
 // F_s = H + sum_P f_s,P (ab|P), f_s = x_a + x_b + A^-1 w_s, the exact
-// derivative of the model energy with respect to D_s.
+// derivative of the model energy with respect to D_s. With the scalar-
+// relativistic Hamiltonian ("four"=1) S, H and the dipoles are the summed
+// large- and small-component matrices, and the fitted density is that of
+// both components (the small at weight 1/4, grad mu . grad nu); the grid
+// terms see the fitted density as it stands.
 //
 // The orbitals are never taken from the whole Kohn-Sham matrix. Rotations
 // between occupied column i and virtual column a by the angles x_(i,a)
@@ -26,7 +30,7 @@
 // The master holds the matrices between steps and takes every decision; the
 // integrals, the grid work, the products and the eigensolver are shared;
 // the flags that steer the loop are broadcast each pass.
-// Tests: tests/dft/kohn_sham/fitted_scf_test.cpp, tests/decks/ks_*.in.
+// Tests: tests/decks/dft/ks_*.in, tests/decks/ks_scf_identities.py, tests/decks/four_ks_checks.py.
 #include "dft/ks/fitted_scf.hpp"
 
 #include <algorithm>
@@ -47,6 +51,7 @@
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks/fitted_equations.hpp"
 #include "integrals/one_electron/ecp_matrices.hpp"
+#include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/nuclear_attraction.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
@@ -182,7 +187,7 @@ struct State {
   BasisBlock* basis = nullptr;
   BasisBlock* fit = nullptr;
   GridBlock* grid = nullptr;
-  int invert = 2, hamiltonian = 0, procedure = 1, diagm = 2, iterations = 64, inner = 16;
+  int invert = 2, hamiltonian = 0, procedure = 1, diagm = 2, iterations = 64, inner = 16, d1small = 0;
   double vcut[2] = {0.0, 0.0}, cut[2] = {0.0, 0.0}, conv = 1e-6, xmax = 0.25, gapshift = 0.25;
   std::vector<double> H, S, Sxyz, Fa, Fb, Da, Db, D;
   std::vector<double> C[2], e[2];
@@ -246,7 +251,10 @@ void coulomb_fit(State& t) {
     copy(dens.data() + s.q, t.Db.data(), s.q);
   }
   const int nd = s.closed() ? 1 : 2;
-  VabbNN(dens.data(), t.ba.data(), t.basis, t.fit, nd, 0.0, t.cut[0]);
+  if (t.hamiltonian != 0)
+    V4abbNN(dens.data(), t.ba.data(), t.basis, t.fit, nd, 1, t.cut[0]);
+  else
+    VabbNN(dens.data(), t.ba.data(), t.basis, t.fit, nd, 0.0, t.cut[0]);
   if (!master) return;
   if (s.closed()) copy(t.ba.data() + s.m, t.ba.data(), s.m);
   dfeqn(t.invA.data(), t.xa.data(), t.ba.data(), s.m, 2, t.invert, t.vcut[0]);
@@ -307,7 +315,10 @@ void kohn_sham_matrices(State& t, int32_t* counts) {
   std::vector<double> F(nf * s.q);
   if (master)
     for (int f = 0; f < nf; ++f) copy(F.data() + f * s.q, t.H.data(), s.q);
-  VbbaNN(F.data(), t.fa.data(), t.basis, t.fit, nf, 0.0, t.cut[0]);
+  if (t.hamiltonian != 0)
+    V4bbaNN(F.data(), t.fa.data(), t.basis, t.fit, nf, 1, t.cut[0]);
+  else
+    VbbaNN(F.data(), t.fa.data(), t.basis, t.fit, nf, 0.0, t.cut[0]);
   if (!master) return;
   copy(t.Fa.data(), F.data(), s.q);
   copy(t.Fb.data(), F.data() + (nf - 1) * s.q, s.q);
@@ -529,7 +540,12 @@ void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) 
     }
   }
   std::vector<double> b1(2 * s.m), x1(2 * s.m), w1(2 * s.m), f1(2 * s.m);
-  VabbNN(D1.data(), b1.data(), t.basis, t.fit, nd, 0.0, t.cut[1]);
+  // The first-order densities keep their small components only on request.
+  const bool small = t.hamiltonian != 0 && t.d1small != 0;
+  if (small)
+    V4abbNN(D1.data(), b1.data(), t.basis, t.fit, nd, 1, t.cut[1]);
+  else
+    VabbNN(D1.data(), b1.data(), t.basis, t.fit, nd, 0.0, t.cut[1]);
   if (master) {
     if (s.closed()) copy(b1.data() + s.m, b1.data(), s.m);
     dfeqn(t.invA.data(), x1.data(), b1.data(), s.m, 2, t.invert, t.vcut[1]);
@@ -546,7 +562,10 @@ void hessian_product(State& t, const double* b, double* sigma, int32_t* counts) 
     }
   }
   std::vector<double> F1(2 * s.q, 0.0);
-  VbbaNN(F1.data(), f1.data(), t.basis, t.fit, nd, 0.0, t.cut[1]);
+  if (small)
+    V4bbaNN(F1.data(), f1.data(), t.basis, t.fit, nd, 1, t.cut[1]);
+  else
+    VbbaNN(F1.data(), f1.data(), t.basis, t.fit, nd, 0.0, t.cut[1]);
   if (master) {
     if (s.closed()) copy(F1.data() + s.q, F1.data(), s.q);
     ++counts[1];
@@ -674,7 +693,10 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
   timer(kScfTimer, '0');
   for (const char* name : kTimers) timer(name, '0');
   timer(kScfTimer, '-');
-  if (hamiltonian != 0) not_available("the scalar-relativistic Kohn-Sham SCF (S4bbNN, V4abbNN)");
+  // Only the scalar-relativistic selector 1 has this SCF (the driver sends
+  // the four-component ones elsewhere).
+  if (hamiltonian < 0 || hamiltonian > 1)
+    stopf(" DFSCF: Hamiltonian selector \"four\"=%d is not 0 or 1\n", hamiltonian);
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);
@@ -689,6 +711,7 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
   t.grid = grid;
   t.invert = at<int32_t>(scf, o::kInvert);
   t.hamiltonian = hamiltonian;
+  t.d1small = at<int32_t>(scf, o::kD1small);
   t.procedure = at<int32_t>(scf, o::kProcedure) == 2 ? 2 : 1;
   t.diagm = at<int32_t>(scf, o::kDiagm);
   t.iterations = at<int32_t>(scf, o::kIterations);
@@ -718,12 +741,21 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
   t.S.assign(q, 0.0);
   t.Sxyz.assign(3 * q, 0.0);
   timer("One-Electron Integrals", '0');
-  SbbNN(t.S.data(), basis, t.cut[0]);
+  // Selector 1: the metric, kinetic, attraction and dipole matrices of the
+  // large and small components summed (no core potentials).
+  if (hamiltonian != 0) {
+    S4bbNN(t.S.data(), basis, 1, t.cut[0]);
+    T4bbNN(t.H.data(), basis, 1, t.cut[0]);
+    V4bbqNN(t.H.data(), basis, mol, 1, t.cut[0]);
+    S4bbrNN(t.Sxyz.data(), basis, 1, t.cut[0]);
+  } else {
+    SbbNN(t.S.data(), basis, t.cut[0]);
+    TbbNN(t.H.data(), basis, t.cut[0]);
+    VbbqNN(t.H.data(), basis, mol, t.cut[0]);
+    if (kind < 0) TubbNN(t.H.data(), basis, ecp, t.cut[0]);
+    SbbrNN(t.Sxyz.data(), basis, t.cut[0]);
+  }
   put(r.S, t.S.data(), q);
-  TbbNN(t.H.data(), basis, t.cut[0]);
-  VbbqNN(t.H.data(), basis, mol, t.cut[0]);
-  if (kind < 0) TubbNN(t.H.data(), basis, ecp, t.cut[0]);
-  SbbrNN(t.Sxyz.data(), basis, t.cut[0]);
   put(r.Sxyz, t.Sxyz.data(), 3 * q);
   if (with_field) {
     double nuclear[3] = {0.0, 0.0, 0.0};
@@ -860,7 +892,10 @@ double DFSCF(const FittedScfRecords& r, const unsigned char* scf, const Function
 
   // Dipole and kinetic energy.
   std::vector<double> T(q, 0.0);
-  TbbNN(T.data(), basis, t.cut[0]);
+  if (hamiltonian != 0)
+    T4bbNN(T.data(), basis, 1, t.cut[0]);
+  else
+    TbbNN(T.data(), basis, t.cut[0]);
   if (master) {
     for (int c = 0; c < 3; ++c) {
       double nuc = 0.0;

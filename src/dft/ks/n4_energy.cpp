@@ -57,10 +57,10 @@ T at(const unsigned char* scf, int offset) {
 }
 
 constexpr double kShift = 0.25;  // smallest preconditioner denominator
-// Exact exchange is built on the density change since the last build, with
-// the change's own density screening, and from the whole density on the
-// first pass, the final one and every kFullExchange-th, so that the
-// screening's omissions do not pile up.
+// The Coulomb matrix and exact exchange are built on the density change
+// since the last build, with the change's own density screening, and from
+// the whole density on the first pass, the final one and every
+// kFullExchange-th, so that the screening's omissions do not pile up.
 constexpr int kFullExchange = 8;
 constexpr const char* kScfTimer = "SCF Equations";
 constexpr const char* kTimers[] = {"Coulomb-type Integrals", "Two-Electron Integrals", "Numerical Integration",
@@ -94,6 +94,16 @@ void density_change(const char* change, const char* built, const char* D, int64_
   for (int64_t k = 0; k < np; ++k) b[k] = d[k] - b[k];
   disk_write(change, 0, b.data(), 8 * np);
   disk_write(built, 0, d.data(), 8 * np);
+}
+
+// Master: to += from.
+void add_record(const char* to, const char* from, int64_t np) {
+  if (!master) return;
+  std::vector<double> t(np), f(np);
+  disk_read(to, 0, t.data(), 8 * np);
+  disk_read(from, 0, f.data(), 8 * np);
+  for (int64_t k = 0; k < np; ++k) t[k] += f[k];
+  disk_write(to, 0, t.data(), 8 * np);
 }
 
 void copy_record(const char* to, const char* from, int64_t np) {
@@ -146,6 +156,9 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     disk_alloc(hf::kScfG, 8 * 3 * R);
     disk_alloc(hf::kScfX, 8 * R);
     disk_alloc(ks::kScfH, 8 * 2 * R * maxit);
+    disk_alloc(ks::kDJBuilt, 8 * np);
+    disk_alloc(ks::kDJChange, 8 * np);
+    disk_alloc(ks::kJBuilt, 8 * np);
     if (fraction != 0.0) {
       disk_alloc(ks::kDaBuilt, 8 * np);
       disk_alloc(ks::kDaChange, 8 * np);
@@ -169,8 +182,17 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     scfDnn(hf::kDa, nullptr, hf::kCa, n, na);
     if (!closed) scfDnn(hf::kDb, nullptr, Cbeta, n, nb);
     total_density(ks::kDJ, hf::kDa, hf::kDb, np, closed);
-    dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
-    if (fraction != 0.0 && (i == 0 || done || i % kFullExchange == 0)) {
+    const bool full = i == 0 || done || i % kFullExchange == 0;
+    if (full) {
+      dfn4_FJ(hf::kFJ, ks::kDJ, mol, bas, 1, cutoff);
+      copy_record(ks::kDJBuilt, ks::kDJ, np);
+    } else {
+      density_change(ks::kDJChange, ks::kDJBuilt, ks::kDJ, np);
+      dfn4_FJ(hf::kFJ, ks::kDJChange, mol, bas, 1, cutoff);
+      add_record(hf::kFJ, ks::kJBuilt, np);
+    }
+    copy_record(ks::kJBuilt, hf::kFJ, np);
+    if (fraction != 0.0 && full) {
       dfn4_FK(hf::kFKa, hf::kFKb, hf::kDa, hf::kDb, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas, atten,
               i == 0 ? 1 : 0, 1, cl, 0);
       copy_record(ks::kDaBuilt, hf::kDa, np);
@@ -251,6 +273,9 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
       disk_free(ks::kDaChange);
       disk_free(ks::kDaBuilt);
     }
+    disk_free(ks::kJBuilt);
+    disk_free(ks::kDJChange);
+    disk_free(ks::kDJBuilt);
     disk_free(ks::kScfH);
     disk_free(hf::kScfX);
     disk_free(hf::kScfG);

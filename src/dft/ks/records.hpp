@@ -47,5 +47,11 @@ inline constexpr const char* kDaBuilt = "Da_built";
 inline constexpr const char* kDbBuilt = "Db_built";
 inline constexpr const char* kDaChange = "Da_change";
 inline constexpr const char* kDbChange = "Db_change";
+// DFT_N4's Coulomb matrix on density changes (master, packed N(N+1)/2
+// doubles each, allocated and freed by dfn4_Energy): the total density of
+// the last build, the change since it, the Coulomb matrix of the last build.
+inline constexpr const char* kDJBuilt = "DJ_built";
+inline constexpr const char* kDJChange = "DJ_change";
+inline constexpr const char* kJBuilt = "J_built";
 
 }  // namespace qv::ks

@@ -60,7 +60,9 @@ void put_double(const char* name, double v) { disk_write(name, 0, &v, sizeof v);
 
 bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functional, const double* field,
                  const char* save, const char* print_keys, int hamiltonian, int direct, int v_alg, int grid_adapt,
-                 int level) {
+                 int level, int xc_mode) {
+  if (xc_mode != 0 && direct != 0)
+    stopf(" theory RIDFT: the orbital-density exchange-correlation needs the stored three-index integrals\n");
   const int n = at<int32_t>(scf, o::kNbf), na = at<int32_t>(scf, o::kNa), nb = at<int32_t>(scf, o::kNb);
   const int nfit = at<int32_t>(scf, o::kNfit), natom = at<int32_t>(scf, o::kAtoms);
   const int restricted = at<int32_t>(scf, o::kRestricted), iterations = at<int32_t>(scf, o::kIterations);
@@ -123,6 +125,7 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
                       ks::kAtomicD, hf::kFKa, hf::kFKb, &functional, at<double>(scf, o::kXmax), grid_adapt,
                       xc};
   terms.second = second;
+  terms.mode = xc_mode;
   if (c6) {
     terms.d6 = ks::kD6;
     terms.c6 = e6;

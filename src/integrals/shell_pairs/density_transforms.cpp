@@ -314,7 +314,7 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
         }
     }
     const int64_t n = int64_t{sets} * K * nH;
-    double m = 1.0;
+    double m = 0.0;
     for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(r->density[i]));
     r->density_max = m;
     if (charge != nullptr && order != kSecond && !grad) {

@@ -8,7 +8,7 @@
 // ijDbbxy K = 28 (value, 6 first, 21 second derivatives) or 21 (second
 // only; A-A packed xx xy yy xz yz zz, B-B packed, then AxBx AyBx AzBx AxBy
 // AyBy AzBy AxBz AyBz AzBz). No prefactor is applied. Each record's
-// density_max becomes max(1, largest |value| written). charge (or null):
+// density_max becomes the largest |value| written. charge (or null):
 // ijDbb adds (prefactor/2 pi) times the first term of density n to
 // charge[n]; ijDbbx without the value adds it per derivative block to
 // charge[6n + c]. ijD4bbx: per set two blocks, the product block and the

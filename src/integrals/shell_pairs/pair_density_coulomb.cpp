@@ -8,6 +8,7 @@
 // Coulomb matrix of the stored four-index integrals).
 #include "integrals/shell_pairs/pair_density_coulomb.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -29,11 +30,19 @@ void flip_blocks(PrimitivePair& r, int ndens) {
   }
 }
 
-// The record-pair step: false when screened, else the cube up to order m.
-bool record_pair(const CoulombScratch& w, const PrimitivePair& k1, const PrimitivePair& k2, int m, double threshold) {
+// The size of the energy term of two records: the product of their
+// largest density values, each taken at least 1 (the derivative kernels
+// screen on it).
+double energy_size(const PrimitivePair& k1, const PrimitivePair& k2) {
+  return std::max(1.0, k1.density_max) * std::max(1.0, k2.density_max);
+}
+
+// The record-pair step: false when threshold > |sqrt(alpha) K K'| size,
+// else the cube up to order m.
+bool record_pair(const CoulombScratch& w, const PrimitivePair& k1, const PrimitivePair& k2, int m, double threshold,
+                 double size) {
   const double alpha = k1.p * k2.p / (k1.p + k2.p);
-  if (threshold > std::fabs(std::sqrt(alpha) * k1.prefactor * k2.prefactor * k1.density_max * k2.density_max))
-    return false;
+  if (threshold > std::fabs(std::sqrt(alpha) * k1.prefactor * k2.prefactor * size)) return false;
   assert(m >= 0 && m <= kBoysMaxOrder);
   const double Q[3] = {k1.centre[0] - k2.centre[0], k1.centre[1] - k2.centre[1], k1.centre[2] - k2.centre[2]};
   const double R2 = Q[0] * Q[0] + Q[1] * Q[1] + Q[2] * Q[2];
@@ -53,7 +62,12 @@ void pair_coulomb(PrimitivePair* bra, PrimitivePair* ket, int nbra, int nket, in
     for (int i = 0; i < nbra; ++i) {
       PrimitivePair& k1 = bra[i];
       const int L1 = k1.L, H1 = h3(L1);
-      if (!record_pair(w, k1, k2, L1 + L2, threshold)) continue;
+      // A potential is as large as the density it comes from: the bra's
+      // from the ket's, the ket's from the bra's (so a small change of the
+      // density costs little, and no matrix element loses more than the
+      // threshold by the screen).
+      const double size = both ? std::max(k1.density_max, k2.density_max) : k2.density_max;
+      if (!record_pair(w, k1, k2, L1 + L2, threshold, size)) continue;
       for (int k = 0; k < ndens; ++k)
         Wmul(k1.potential + int64_t{k} * H1, w.cube, k2.density + int64_t{k} * H2, idx, H1, H2);
       if (!both) continue;
@@ -95,7 +109,7 @@ void VaaxijDkl(PrimitivePair* bra, PrimitivePair* ket, int nbrarec, int nketrec,
     for (int i = 0; i < nbrarec; ++i) {
       PrimitivePair& k1 = bra[i];
       const int L1 = k1.L, H1 = h3(L1);
-      if (!record_pair(w, k1, k2, L1 + L2 - 1, threshold)) continue;
+      if (!record_pair(w, k1, k2, L1 + L2 - 1, threshold, energy_size(k1, k2))) continue;
       Wmul(k1.potential, w.cube, k2.density, idx, H1, h3(L2 - 1));
       for (int c = 1; c < 7; ++c)
         Wmul(k1.potential + int64_t{c} * H1, w.cube, k2.density + int64_t{c} * H2, idx, h3(L1 - 1), H2);
@@ -125,7 +139,7 @@ void VaaxDijDkl(QuartetGradient* out, PrimitivePair* bra, PrimitivePair* ket, in
     for (int i = 0; i < nbrarec; ++i) {
       PrimitivePair& k1 = bra[i];
       const int L1 = k1.L;
-      if (!record_pair(w, k1, k2, L1 + L2 - 1, threshold)) continue;
+      if (!record_pair(w, k1, k2, L1 + L2 - 1, threshold, energy_size(k1, k2))) continue;
       Wmul(k1.potential, w.cube, k2.density, idx, h3(L1), h3(L2 - 1));
       if (twoway != 0) Wmul(k2.potential, w.cube, k1.density, idx, h3(L2), h3(L1 - 1));
     }
@@ -172,7 +186,7 @@ void VaaxyDijDkl(QuartetHessian* out, PrimitivePair* bra, PrimitivePair* ket, in
     for (int i = 0; i < nbrarec; ++i) {
       PrimitivePair& k1 = bra[i];
       const int L1 = k1.L, H1 = h3(L1);
-      if (!record_pair(w, k1, k2, L1 + L2 - 2, threshold)) continue;
+      if (!record_pair(w, k1, k2, L1 + L2 - 2, threshold, energy_size(k1, k2))) continue;
       Wmul(k1.potential, w.cube, k2.density, idx, H1, h3(L2 - 2));
       Wmul(k2.potential, w.cube, k1.density, idx, H2, h3(L1 - 2));
       for (int c = 1; c < 7; ++c) {

@@ -4,8 +4,9 @@
 //   sum over t' of (-1)^deg(t') R_(t+t')(P_recv - P_src) D_src,k(t')
 // from every source record of the other list, scaled by K K'/(2 pi^(5/2)),
 // so that ijVbb of the potentials gives the Coulomb matrix blocks. A record
-// pair is skipped when threshold > |sqrt(alpha) K K' M M'| (M the records'
-// density_max). The bra list always receives; the ket list receives too
+// pair is skipped when threshold > |sqrt(alpha) K K'| M, M the source's
+// density_max (the larger of the two when both receive). The derivative
+// kernels below screen on max(1, M) max(1, M'). The bra list always receives; the ket list receives too
 // when `same` is 0 (VijDkl) or `twoway` is non-zero (VaaijDkl). The ket's
 // arrays are sign-flipped and restored during the call, so bra and ket must
 // be distinct lists (two copies when an atom pair meets itself).

@@ -7,8 +7,10 @@
 // prefactor K = 2 pi^(5/2) exp(-ab R^2/p)/p^(3/2) is 2 pi/p times the
 // product's overlap, the factor the Coulomb kernels need.
 //
-// The lists start with density_max = 1, the floor every screen may assume
-// before a density transform sets it.
+// The lists start with density_max = 1, so that a screen on a list no
+// density transform has reached stays that of unit densities; a transform
+// then sets the true largest value (which may be far below 1 for a small
+// density change).
 //
 // Tests: tests/integrals/shell_pairs/pair_lists_test.cpp.
 #include "integrals/shell_pairs/pair_lists.hpp"

@@ -39,7 +39,7 @@ struct PrimitivePair {
   double p;            // exponent sum a + b (one-centre: a), bohr^-2
   double prefactor;    // see kind
   double centre[3];    // product centre (a A + b B)/p, bohr
-  double density_max;  // largest |density| value, at least 1 (set to 1 at set-up)
+  double density_max;  // largest |density| value of the last transform (1 at set-up)
   int32_t L;           // Hermite degree of the arrays
   int32_t prim_a;      // primitive of the first atom
   int32_t prim_b;      // primitive of the second atom (-1 in one-centre lists)

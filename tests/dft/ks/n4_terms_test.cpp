@@ -83,6 +83,45 @@ TEST_F(N4Terms, CoulombEqualsTheRecordAndKeepsLaterMatrices) {
   EXPECT_EQ(get("Jn", 2), keep);
 }
 
+// The SCF's Coulomb build on a density change: J is linear, so J(P) plus
+// the build of a change gives J of the sum. The screen sees the change's
+// own size: each skipped record pair costs at most about the threshold in
+// the potential it would have given, so the matrix of a change of 1e-6
+// stays within 5e-9 (elements of 1e-6), and a change confined to the first
+// five functions, whose pairs elsewhere carry no density, still gives the
+// potential of every pair (a screen on the product of the two sizes would
+// drop it there). A change of zero gives exactly zero.
+TEST_F(N4Terms, CoulombOfAChangeCompletesTheBuild) {
+  constexpr double kScreen = 1e-10;
+  const std::vector<double> P = test_density(n_), Q = other_density(n_);
+  std::vector<double> R = P;
+  for (int64_t i = 0; i < 5; ++i)
+    for (int64_t j = 0; j < 5; ++j) R[i * n_ + j] += 0.01 * (i + j + 1);
+  test_scf::Matrix JP, JQ, JR, K;
+  test_scf::coulomb_exchange("V1", b_.basis, P, JP, K);
+  test_scf::coulomb_exchange("V1", b_.basis, Q, JQ, K);
+  test_scf::coulomb_exchange("V1", b_.basis, R, JR, K);
+  const std::vector<double> jp = pack(JP), jq = pack(JQ), jr = pack(JR);
+  struct Case {
+    double scale;
+    const std::vector<double>* target;
+    const std::vector<double>* j;
+    double tol;
+  };
+  for (const Case& c : {Case{1.0, &Q, &jq, 1e-9}, Case{1e-6, &Q, &jq, 5e-9}, Case{1.0, &R, &jr, 1e-9}}) {
+    std::vector<double> change(n_ * n_), expect(np_);
+    for (int64_t k = 0; k < n_ * n_; ++k) change[k] = c.scale * ((*c.target)[k] - P[k]);
+    for (int64_t k = 0; k < np_; ++k) expect[k] = c.scale * ((*c.j)[k] - jp[k]);
+    // One build each: the screen takes the largest value of all densities.
+    put("Dn", {pack(change)});
+    dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kScreen);
+    EXPECT_LT(diff(get("Jn", 0), expect), c.tol) << "change scaled by " << c.scale;
+  }
+  put("Dn", {std::vector<double>(np_, 0.0)});
+  dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kScreen);
+  EXPECT_EQ(get("Jn", 0), std::vector<double>(np_, 0.0));
+}
+
 // -K scaled by the factor; accumulation adds factor K to what is there;
 // closed shell reads only the alpha records, open shell takes matrix k of
 // each spin from matrix k of that spin's density.

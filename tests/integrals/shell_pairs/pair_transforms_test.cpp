@@ -7,6 +7,7 @@
 // its centre derivatives through the first-derivative form).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -184,7 +185,12 @@ TEST_F(PairTransforms, DensityAndPotentialTransformsAreDual) {
     }
     EXPECT_NEAR(lhs, rhs, 1e-11 * (1.0 + std::fabs(lhs)));
   }
-  for (int k = 0; k < n; ++k) EXPECT_GE(list[k].density_max, 1.0);
+  // Each record's screen size is its largest density value, of both sets.
+  for (int k = 0; k < n; ++k) {
+    double m = 0.0;
+    for (int t = 0; t < 2 * h3(list[k].L); ++t) m = std::max(m, std::fabs(list[k].density[t]));
+    EXPECT_EQ(list[k].density_max, m);
+  }
   arena_free(list);
   // First-derivative form: seven density blocks against one potential.
   ijbbset(&list, &n, RA, RB, A, B, 1e-14, 1, 7, 1, 1);
@@ -246,7 +252,7 @@ TEST_F(PairTransforms, OnePrimitiveDensity) {
     double charge = 0.0;
     ijDbb(list, &charge, RA, RB, A, B, &d, n, 1);
     EXPECT_NEAR(list[0].density[0], A->c1[0] * B->c1[0] * d, 1e-14);
-    EXPECT_EQ(list[0].density_max, std::max(1.0, std::fabs(A->c1[0] * B->c1[0] * d)));
+    EXPECT_EQ(list[0].density_max, std::fabs(A->c1[0] * B->c1[0] * d));
     // The charge is d times the overlap of the two functions.
     double S;
     Sbbij(&S, A, B, RA, RB, 0.0);

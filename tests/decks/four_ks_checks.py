@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Checks of the scalar-relativistic ("four"=1) Kohn-Sham models between runs of the program.
+
+- DFT_N4: the gradient printed by task GRADIENT equals central differences (step 1e-3 bohr) of
+  the ENERGY at displaced structures to 1e-5 Eh/bohr in two components per case, and each
+  Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
+  cation with B3LYP on two processes (fine grid, rebuilt at each structure).
+- DFT (fitted density): the quasi-Newton and the second-order procedure reach the same energy
+  (1e-8 Eh); a uniform field along y changes the energy by f . mu to first order, so
+  (E(f) - E(-f)) / 2f is the y dipole printed at zero field (f = 1e-4 au, within 1e-5 au): the
+  dipole and field terms take the small-component dipole matrices; one and two processes give
+  the same energy (1e-9 Eh).
+Water of the reference geometry A (bent out of its plane for the gradients) in the even-tempered
+sets of four_ks.lib, point nuclei, c = 137.0359895.
+
+Usage: four_ks_checks.py --binary PATH --data DIR [--mpiexec PATH]
+(DIR holds four_ks.lib: tests/decks/dft.)
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+PLANAR = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 0.0]),
+          (1, [-1.638036840407, 1.136548822547, 0.0])]
+BENT = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+        (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, processes, charge lines, functional, $scf keys
+GRADIENT_CASES = [("n4 closed pbe", 1, "", "pbe", ""),
+                  ("n4 uks b3lyp", 2, CATION, "b3lyp", " restrict=0")]
+STEP = 1e-3
+TOL = 1e-5
+
+
+def deck(theory, task, atoms, xyz, charge="", functional="pbe", scf="", control="", grid=""):
+    lines = ["$control task=%s theory=%s basis=four_ks.lib four=1 nucleus=point%s $end" % (task, theory, control),
+             "$molecule", charge + " units=b cartesian", " set = even-tempered&even-fit"]
+    lines += ed.atom_lines(atoms, xyz)
+    lines += ["$end", "$dft functional=%s $end" % functional, "$scf convergence=1e-9%s $end" % scf]
+    if grid:
+        lines += ["$grid %s $end" % grid]
+    return lines
+
+
+def dipole_of(binary, work, env, lines):
+    """Energy and dipole of one energy run."""
+    with open(os.path.join(work, "deck.in"), "w") as f:
+        f.write("\n".join(lines + [""]))
+    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    if out.returncode != 0 or " converged!" not in out.stdout:
+        sys.exit("run failed:\n" + out.stdout[-3000:] + out.stderr)
+    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
+    dipole = [float(v) for v in re.search(r"eng> D=(.*)", out.stdout).group(1).split()]
+    return energy, dipole
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    failures = 0
+
+    def check(label, a, b, tol):
+        nonlocal failures
+        ok = abs(a - b) <= tol
+        failures += 0 if ok else 1
+        print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
+
+    with tempfile.TemporaryDirectory(prefix="qvfks.") as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        x0 = [c for _, p in BENT for c in p]
+        for k, (label, procs, charge, functional, scf) in enumerate(GRADIENT_CASES):
+            program = ed.launcher(work, binary, args.mpiexec, procs)
+            run_at = lambda x, task: ed.run(program, work, env, deck(
+                "dft_n4", task, BENT, x, charge, functional, scf, grid="accuracy=1e-12"))
+            failures += ed.check_gradient(label, run_at, x0, (k, (k + 5) % 9), STEP, TOL, 1e-6)
+
+        planar = [c for _, p in PLANAR for c in p]
+        e = lambda program=binary, **kw: dipole_of(program, work, env, deck("dft", "energy", PLANAR, planar, **kw))
+        bfgs, mu = e(scf=" procedure=bfgs")
+        check("dft bfgs against nr", bfgs, e(scf=" procedure=nr")[0], 1e-8)
+        f = 1e-4
+        ep = e(control=" field=0,%g,0" % f)[0]
+        em = e(control=" field=0,%g,0" % -f)[0]
+        check("dft field along y", (ep - em) / (2 * f), mu[1], 1e-5)
+        if args.mpiexec:
+            two = ed.launcher(work, binary, args.mpiexec, 2)
+            check("dft two processes", e(program=two, scf=" procedure=bfgs")[0], bfgs, 1e-9)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
