@@ -1,0 +1,138 @@
+// rsd_Energy: one call per energy evaluation, on every process alike.
+// Profile, records (created in one block, freed in exact reverse order: the
+// store frees only its newest record), transformation, method. The closing
+// phase (density back-transformation and orbital response) waits on the
+// methods' densities; until then the driver gives energies only and the HF
+// driver refuses a gradient for these words before the SCF.
+//
+// Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies
+// against psi4, 1 and 2 processes).
+#include "correlation/sd/drivers/restricted_driver.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/methods.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/restricted_transform.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool any(const char* w, std::initializer_list<const char*> list) {
+  for (const char* x : list)
+    if (is(w, x)) return true;
+  return false;
+}
+
+// The records of the call in creation order, with their shapes.
+struct Shape {
+  const char* name;
+  int rows, cols, m, Ns, K;
+};
+
+std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, int Nv) {
+  std::vector<Shape> r = {
+      {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},  {kFnv, N, Nv, 0, 0, 1}, {kFcc, Nc, Nc, 0, 0, 1},
+      {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1}, {kFoo, No, No, 0, 0, 1}, {kFvo, Nv, No, 0, 0, 1},
+      {kFvv, Nv, Nv, 0, 0, 1}, {kDoo, No, No, 0, 0, 1}, {kDvo, Nv, No, 0, 0, 1}, {kDvv, Nv, Nv, 0, 0, 1},
+      {kEc, 1, Nc, 0, 0, 1},   {kEo, 1, No, 0, 0, 1},   {kEv, 1, Nv, 0, 0, 1},  {kDo, 1, No, 0, 0, 1},
+      {kDv, 1, Nv, 0, 0, 1},   {kRnnno, N, -1, N, No, 1}, {kRnnoo, N, N, No, No, 1}, {kRnono, N, -1, No, No, 1}};
+  if (p.singles) r.push_back({kRnvno, N, -1, Nv, No, 1});
+  r.push_back({kRnooo, N, No, No, No, 1});
+  r.push_back({kRnvoo, N, Nv, No, No, 1});
+  r.push_back({kRnovo, N, Nv, No, No, 1});
+  if (p.singles) r.push_back({kRnvvo, N, Nv, Nv, No, 1});
+  r.push_back({kRoooo, No, No, No, No, 1});
+  if (p.singles) r.push_back({kRvooo, Nv, No, No, No, 1});
+  r.push_back({kRvvoo, Nv, Nv, No, No, 1});
+  r.push_back({kRvovo, Nv, Nv, No, No, 1});
+  if (p.singles) r.push_back({kRvvvo, Nv, Nv, Nv, No, 1});
+  if (p.maxvirt == 4)
+    for (const Shape& s : {Shape{kRnnnv, N, -1, N, Nv, 1}, Shape{kRnvnv, N, -1, Nv, Nv, 1},
+                           Shape{kRnvvv, N, Nv, Nv, Nv, 1}, Shape{kRvvvv, Nv, Nv, Nv, Nv, 1}})
+      r.push_back(s);
+  if (p.aopairs >= 0) {
+    r.push_back({kTnnoo, N, N, No, No, 1});
+    r.push_back({kGnnoo, N, N, No, No, 1});
+    if (p.aopairs >= 1) {
+      r.push_back({kZnnoo, N, N, No, No, 1});
+      r.push_back({kYnnoo, N, N, No, No, 1});
+    }
+  }
+  if (p.singles) r.push_back({kTvo, Nv, No, 0, 0, 1});
+  r.push_back({kTvvoo, Nv, Nv, No, No, 1});
+  if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
+  r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  return r;
+}
+
+}  // namespace
+
+SdMethodProfile rsd_profile(const char* w, int v4) {
+  SdMethodProfile p{1, 4, 0, -1, 0, 1};
+  if (any(w, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"})) p.singles = 0;
+  if (any(w, {"CIS0", "CISDI"})) p.maxvirt = 2;
+  if (any(w, {"CIS2", "CIS2X", "CC2", "CC02"})) p.maxvirt = 3;
+  const bool ladder_word = any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST",
+                                   "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CCSDSD"});
+  p.aoladder = ladder_word && v4 == 0 ? 1 : 0;
+  if (p.aoladder != 0) {
+    p.maxvirt = 3;
+    p.aopairs = any(w, {"MP3", "CID", "CISD"}) ? 0 : is(w, "CCSDSD") ? 2 : 1;
+  }
+  if (any(w, {"MP4SDTQ", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) p.pdensity = 1;
+  if (any(w, {"CCD4S", "MP4SDTQ", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) p.fulldensity = 0;
+  return p;
+}
+
+int rsd_word_built(const char* w) { return any(w, {"CID", "CCD", "CISD", "CCSD"}) ? 1 : 0; }
+
+void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/,
+                const char* /*wdens*/, const char* cmo, double /*eemin*/, const char* /*orben*/,
+                const char* /*dipole*/, const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc,
+                unsigned No, unsigned Nv, unsigned N, unsigned /*nstates*/, int /*state*/, int /*state2*/,
+                int /*gradient*/, unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
+  const SdMethodProfile p = rsd_profile(word, v4);
+  const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No),
+            nv = static_cast<int>(Nv), maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
+  const std::vector<Shape> records = record_list(p, n, nc, no, nv);
+  for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
+
+  const bool four = p.aoladder == 0 && p.maxvirt == 4;
+  rsd_Rnnnn(ints, fock, cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
+            four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,
+            four ? kRnvvv : nullptr, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, four ? kRvvvv : nullptr, N, Nc, No, Nv,
+            p.singles, p.maxvirt, 1);
+
+  const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
+  const int A = p.aoladder;
+  const double thr = conv[1];
+  if (is(word, "CID")) {
+    if (v4 != 0)
+      r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
+    else
+      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kGnnoo, kGnnoo, ints, cmo,
+                 eref, E, n, nc, no, nv, maxit, K);
+  } else if (is(word, "CCD")) {
+    r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo,
+            ints, cmo, eref, E, n, nc, no, nv, A, maxit, K);
+  } else if (is(word, "CISD")) {
+    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
+             kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
+  } else if (is(word, "CCSD")) {
+    r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
+             kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
+             maxit, K);
+  }
+  for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
+}
+
+}  // namespace qv
