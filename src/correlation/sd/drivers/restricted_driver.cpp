@@ -59,6 +59,10 @@ std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, 
     for (const Shape& s : {Shape{kRnnnv, N, -1, N, Nv, 1}, Shape{kRnvnv, N, -1, Nv, Nv, 1},
                            Shape{kRnvvv, N, Nv, Nv, Nv, 1}, Shape{kRvvvv, Nv, Nv, Nv, Nv, 1}})
       r.push_back(s);
+  if (p.pdensity != 0)
+    for (const Shape& s : {Shape{kPvvoo, Nv, Nv, No, No, 1}, Shape{kPvooo, Nv, No, No, No, 1},
+                           Shape{kPvvvo, Nv, Nv, Nv, No, 1}})
+      r.push_back(s);
   if (p.aopairs >= 0) {
     r.push_back({kTnnoo, N, N, No, No, 1});
     r.push_back({kGnnoo, N, N, No, No, 1});
@@ -93,7 +97,7 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   return p;
 }
 
-int rsd_word_built(const char* w) { return any(w, {"CID", "CCD", "CISD", "CCSD"}) ? 1 : 0; }
+int rsd_word_built(const char* w) { return any(w, {"MP3", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0; }
 
 void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/,
                 const char* /*wdens*/, const char* cmo, double /*eemin*/, const char* /*orben*/,
@@ -124,6 +128,12 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   } else if (is(word, "CCD")) {
     r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo,
             ints, cmo, eref, E, n, nc, no, nv, A, maxit, K);
+  } else if (is(word, "MP3")) {
+    // The oooo, vovo and vvvv integrals take their densities once read.
+    const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
+    r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, kTvvoo, kZvvoo, p.fulldensity != 0 ? kDoo : kDo,
+            p.fulldensity != 0 ? kDvv : kDv, kRoooo, Pvvoo, kRvovo, R4, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no,
+            nv, A);
   } else if (is(word, "CISD")) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);

@@ -8,3 +8,5 @@
 #include "correlation/sd/methods/doubles_methods.hpp"
 // r_E_CISD, r_E_CCSD: closed-shell singles and doubles
 #include "correlation/sd/methods/singles_doubles_methods.hpp"
+// r_E_MP3: closed-shell third-order perturbation energy
+#include "correlation/sd/methods/perturbation_methods.hpp"

@@ -141,6 +141,11 @@ inline constexpr const char* kDvo = "ci.Dvo";
 inline constexpr const char* kDvv = "ci.Dvv";
 inline constexpr const char* kDo = "ci.do";
 inline constexpr const char* kDv = "ci.dv";
+// Two-particle density blocks kept apart from the integrals (layouts of the
+// vvoo, vooo and vvvo integral blocks).
+inline constexpr const char* kPvvoo = "ci.Pvvoo";
+inline constexpr const char* kPvooo = "ci.Pvooo";
+inline constexpr const char* kPvvvo = "ci.Pvvvo";
 
 // A "ci." name of at most 16 characters.
 struct SdName {
