@@ -38,7 +38,7 @@ const Row kRows[] = {
     {{"CISM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
-    {{"MP3", "CID", "CCD", "CISD", "CCSD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
+    {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
       "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
      false, Guard::kClosed, "rsd_Energy", "the closed-shell singles-doubles method"},

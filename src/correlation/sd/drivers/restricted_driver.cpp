@@ -97,7 +97,9 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   return p;
 }
 
-int rsd_word_built(const char* w) { return any(w, {"MP3", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0; }
+int rsd_word_built(const char* w) {
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0;
+}
 
 void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/,
                 const char* /*wdens*/, const char* cmo, double /*eemin*/, const char* /*orben*/,
@@ -134,6 +136,12 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
     r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, kTvvoo, kZvvoo, p.fulldensity != 0 ? kDoo : kDo,
             p.fulldensity != 0 ? kDvv : kDv, kRoooo, Pvvoo, kRvovo, R4, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no,
             nv, A);
+  } else if (any(word, {"MP4D", "MP4DQ", "MP4SDQ"})) {
+    const Mp4Member m = is(word, "MP4D") ? Mp4Member::kD : is(word, "MP4DQ") ? Mp4Member::kDQ : Mp4Member::kSDQ;
+    r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
+            kDoo, kDvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
+            p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
+            A);
   } else if (is(word, "CISD")) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);

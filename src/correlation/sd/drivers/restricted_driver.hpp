@@ -17,8 +17,9 @@ struct SdMethodProfile {
 
 SdMethodProfile rsd_profile(const char* word, int v4);
 
-// 1 for the words whose method runs here today ("MP3", "CID", "CCD",
-// "CISD", "CCSD"); the others of the driver's list stop before the SCF.
+// 1 for the words whose method runs here today ("MP3", "MP4D", "MP4DQ",
+// "MP4SDQ", "CID", "CCD", "CISD", "CCSD"); the others of the driver's list
+// stop before the SCF.
 int rsd_word_built(const char* word);
 
 // Collective. Record names: ints the AO integrals ("VNNNN"; null when
