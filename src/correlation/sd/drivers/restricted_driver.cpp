@@ -9,14 +9,18 @@
 // against psi4, 1 and 2 processes).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/singles_products.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
+#include "correlation/sd/triples/triples.hpp"
+#include "control/runtime/timer.hpp"
 
 namespace qv {
 
@@ -78,6 +82,44 @@ std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, 
   return r;
 }
 
+constexpr char kTimerTriplesTerms[] = "vvvvooo terms";
+
+// The perturbative triples on the converged CCSD amplitudes, added to *E
+// (master): CCSD4T#1 the doubles part over T, CCSD4T#2 over the connected
+// doubles A_abij = T_abij - t_ai t_bj, CCSD4T both parts over A.
+void triples_correction(const char* word, double* E, int no, int nv) {
+  const bool connected = !is(word, "CCSD4T#1");
+  if (connected) {
+    rsd_alloc(kAvvoo, nv, nv, no, no, 1);
+    const double one = 1.0;
+    rsd_add_vvoo(kAvvoo, kTvvoo, &one, 0, 0, 1, 0.0, no, nv, 0);
+    rsd_XaiYbj(kAvvoo, kTvo, kTvo, no, nv, 1, -0.5, 1.0);
+  }
+  const char* amplitudes = connected ? kAvvoo : kTvvoo;
+  timer(kTimerTriplesTerms, '0');
+  double e32 = 0.0, e31 = 0.0;
+  if (is(word, "CCSD4T"))
+    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, nullptr, nullptr, kDo,
+             kDv, &e32, &e31, no, nv);
+  else
+    rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, kDo, kDv, &e32, no, nv);
+  if (master) {
+    *E += e32 + e31;
+    if (is(word, "CCSD4T")) {
+      std::printf(" E(4)32 = %15.10lf\n", e32);
+      std::printf(" E(4)31 = %15.10lf\n", e31);
+      std::printf(" E(4)3  = %15.10lf\n", e32 + e31);
+      std::printf(" E      = %15.10lf\n", *E);
+    } else {
+      std::printf("\n E(4)3 = %15.10lf", e32);
+      std::printf("\n E     = %15.10lf\n", *E);
+    }
+    std::fflush(stdout);
+  }
+  timer(kTimerTriplesTerms, 'r');
+  if (connected) disk_free(kAvvoo);
+}
+
 }  // namespace
 
 SdMethodProfile rsd_profile(const char* w, int v4) {
@@ -98,7 +140,7 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 }
 
 int rsd_word_built(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0;
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
 }
 
 void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/,
@@ -145,10 +187,11 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   } else if (is(word, "CISD")) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
-  } else if (is(word, "CCSD")) {
+  } else if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
              maxit, K);
+    if (!is(word, "CCSD")) triples_correction(word, E, no, nv);
   }
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }
