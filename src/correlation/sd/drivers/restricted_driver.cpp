@@ -15,12 +15,12 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
 #include "correlation/sd/kernels/singles_products.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "correlation/sd/triples/triples.hpp"
-#include "control/runtime/timer.hpp"
 
 namespace qv {
 
@@ -44,10 +44,10 @@ struct Shape {
 
 std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, int Nv) {
   std::vector<Shape> r = {
-      {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},  {kFnv, N, Nv, 0, 0, 1}, {kFcc, Nc, Nc, 0, 0, 1},
-      {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1}, {kFoo, No, No, 0, 0, 1}, {kFvo, Nv, No, 0, 0, 1},
-      {kFvv, Nv, Nv, 0, 0, 1}, {kDoo, No, No, 0, 0, 1}, {kDvo, Nv, No, 0, 0, 1}, {kDvv, Nv, Nv, 0, 0, 1},
-      {kEc, 1, Nc, 0, 0, 1},   {kEo, 1, No, 0, 0, 1},   {kEv, 1, Nv, 0, 0, 1},  {kDo, 1, No, 0, 0, 1},
+      {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
+      {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
+      {kFvv, Nv, Nv, 0, 0, 1}, {kDoo, No, No, 0, 0, 1},   {kDvo, Nv, No, 0, 0, 1},   {kDvv, Nv, Nv, 0, 0, 1},
+      {kEc, 1, Nc, 0, 0, 1},   {kEo, 1, No, 0, 0, 1},     {kEv, 1, Nv, 0, 0, 1},     {kDo, 1, No, 0, 0, 1},
       {kDv, 1, Nv, 0, 0, 1},   {kRnnno, N, -1, N, No, 1}, {kRnnoo, N, N, No, No, 1}, {kRnono, N, -1, No, No, 1}};
   if (p.singles) r.push_back({kRnvno, N, -1, Nv, No, 1});
   r.push_back({kRnooo, N, No, No, No, 1});
@@ -64,8 +64,8 @@ std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, 
                            Shape{kRnvvv, N, Nv, Nv, Nv, 1}, Shape{kRvvvv, Nv, Nv, Nv, Nv, 1}})
       r.push_back(s);
   if (p.pdensity != 0)
-    for (const Shape& s : {Shape{kPvvoo, Nv, Nv, No, No, 1}, Shape{kPvooo, Nv, No, No, No, 1},
-                           Shape{kPvvvo, Nv, Nv, Nv, No, 1}})
+    for (const Shape& s :
+         {Shape{kPvvoo, Nv, Nv, No, No, 1}, Shape{kPvooo, Nv, No, No, No, 1}, Shape{kPvvvo, Nv, Nv, Nv, No, 1}})
       r.push_back(s);
   if (p.aopairs >= 0) {
     r.push_back({kTnnoo, N, N, No, No, 1});
@@ -99,8 +99,8 @@ void triples_correction(const char* word, double* E, int no, int nv) {
   timer(kTimerTriplesTerms, '0');
   double e32 = 0.0, e31 = 0.0;
   if (is(word, "CCSD4T"))
-    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, nullptr, nullptr, kDo,
-             kDv, &e32, &e31, no, nv);
+    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, nullptr, nullptr, kDo, kDv,
+             &e32, &e31, no, nv);
   else
     rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, kDo, kDv, &e32, no, nv);
   if (master) {
@@ -127,8 +127,8 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   if (any(w, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"})) p.singles = 0;
   if (any(w, {"CIS0", "CISDI"})) p.maxvirt = 2;
   if (any(w, {"CIS2", "CIS2X", "CC2", "CC02"})) p.maxvirt = 3;
-  const bool ladder_word = any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST",
-                                   "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CCSDSD"});
+  const bool ladder_word = any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD",
+                                   "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CCSDSD"});
   p.aoladder = ladder_word && v4 == 0 ? 1 : 0;
   if (p.aoladder != 0) {
     p.maxvirt = 3;
@@ -140,17 +140,18 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 }
 
 int rsd_word_built(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1
+                                                                                                                    : 0;
 }
 
-void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/,
-                const char* /*wdens*/, const char* cmo, double /*eemin*/, const char* /*orben*/,
-                const char* /*dipole*/, const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc,
-                unsigned No, unsigned Nv, unsigned N, unsigned /*nstates*/, int /*state*/, int /*state2*/,
-                int /*gradient*/, unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
+void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/, const char* /*wdens*/,
+                const char* cmo, double /*eemin*/, const char* /*orben*/, const char* /*dipole*/,
+                const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
+                unsigned Nv, unsigned N, unsigned /*nstates*/, int /*state*/, int /*state2*/, int /*gradient*/,
+                unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
-  const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No),
-            nv = static_cast<int>(Nv), maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
+  const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
+            maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
   const std::vector<Shape> records = record_list(p, n, nc, no, nv);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
@@ -167,11 +168,11 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
     else
-      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kGnnoo, kGnnoo, ints, cmo,
-                 eref, E, n, nc, no, nv, maxit, K);
+      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kGnnoo, kGnnoo, ints, cmo, eref,
+                 E, n, nc, no, nv, maxit, K);
   } else if (is(word, "CCD")) {
-    r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo,
-            ints, cmo, eref, E, n, nc, no, nv, A, maxit, K);
+    r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
+            cmo, eref, E, n, nc, no, nv, A, maxit, K);
   } else if (is(word, "MP3")) {
     // The oooo, vovo and vvvv integrals take their densities once read.
     const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;

@@ -125,7 +125,8 @@ void triples(const char* vvoo, const char* vvvo, const char* vooo, const char* s
 
 void refuse_outputs(std::initializer_list<const char*> outs) {
   for (const char* x : outs)
-    if (x != nullptr) stopf("%s", "triples: the derivatives with respect to the amplitudes and integrals are not available");
+    if (x != nullptr)
+      stopf("%s", "triples: the derivatives with respect to the amplitudes and integrals are not available");
 }
 
 }  // namespace

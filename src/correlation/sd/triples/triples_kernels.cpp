@@ -172,8 +172,8 @@ double rE321vvv(const double* W, const double* W1, double* V, double* V1, const 
   return 0.0;
 }
 
-double test_rE32vvv(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv,
-                    double* e1, double* e2, int j, int i, int k, int No, int Nv) {
+double test_rE32vvv(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv, double* e1,
+                    double* e2, int j, int i, int k, int No, int Nv) {
   const int64_t v = Nv, n3 = v * v * v;
   constexpr double h = 1e-4;
   double* P = arena_alloc<double>(n3 + No + 2 * v + 1);

@@ -22,7 +22,7 @@ double rE321vvv(const double* W, const double* W1, double* V, double* V1, const 
                 double* do_, double* dv, double* e1, double* e2, double* e3, double* e4, int j, int i, int k, int Nv);
 // Central-difference check of rE32vvv against W and ev (step 1e-4), printed;
 // then the ordinary rE32vvv call, whose result it returns.
-double test_rE32vvv(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv,
-                    double* e1, double* e2, int j, int i, int k, int No, int Nv);
+double test_rE32vvv(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv, double* e1,
+                    double* e2, int j, int i, int k, int No, int Nv);
 
 }  // namespace qv
