@@ -140,8 +140,10 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 }
 
 int rsd_word_built(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1
-                                                                                                                    : 0;
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
+                 "CCSD4T#2"})
+             ? 1
+             : 0;
 }
 
 void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/, const char* /*wdens*/,
@@ -179,8 +181,11 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
     r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, kTvvoo, kZvvoo, p.fulldensity != 0 ? kDoo : kDo,
             p.fulldensity != 0 ? kDvv : kDv, kRoooo, Pvvoo, kRvovo, R4, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no,
             nv, A);
-  } else if (any(word, {"MP4D", "MP4DQ", "MP4SDQ"})) {
-    const Mp4Member m = is(word, "MP4D") ? Mp4Member::kD : is(word, "MP4DQ") ? Mp4Member::kDQ : Mp4Member::kSDQ;
+  } else if (any(word, {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})) {
+    const Mp4Member m = is(word, "MP4D")     ? Mp4Member::kD
+                        : is(word, "MP4DQ")  ? Mp4Member::kDQ
+                        : is(word, "MP4SDQ") ? Mp4Member::kSDQ
+                                             : Mp4Member::kSDTQ;
     r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
             kDoo, kDvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,

@@ -16,6 +16,7 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/triples/triples.hpp"
 
 namespace qv {
 
@@ -24,6 +25,7 @@ namespace {
 using namespace sd_rec;
 
 constexpr const char* kTimed[] = {"vvoooo terms", "vvvooo terms", "vvvvoo terms"};
+constexpr char kTriplesTimer[] = "vvvvooo terms";
 
 // The fourth-order work records.
 constexpr char kT22[] = "ci.T22";  // second-order doubles
@@ -77,10 +79,10 @@ void quadruples_product(const char* G, const char* A, const char* B, const char*
 
 }  // namespace
 
-void r_E_MP3(const char* eo, const char* ev, const char* W, const char* K, const char* J, const char* V,
-             const char* T, const char* Z, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvvoo,
-             const char* Pvovo, const char* Pvvvv, const char* Tnn, const char* Gnn, const char* src, const char* C,
-             const double* Eref, double* E, int N, int Nc, int No, int Nv, int direct) {
+void r_E_MP3(const char* eo, const char* ev, const char* W, const char* K, const char* J, const char* V, const char* T,
+             const char* Z, const char* Doo, const char* Dvv, const char* Poooo, const char* Pvvoo, const char* Pvovo,
+             const char* Pvvvv, const char* Tnn, const char* Gnn, const char* src, const char* C, const double* Eref,
+             double* E, int N, int Nc, int No, int Nv, int direct) {
   if (master) {
     std::printf("\n\n MP3:\n No=%d, Nv=%d, Nvvoo=%lld\n", No, Nv, static_cast<long long>(No) * No * Nv * Nv);
     std::fflush(stdout);
@@ -141,15 +143,21 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
              const char* Poooo, const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo,
              const char* Pvvvv, const char* Tnn, const char* Znn, const char* Gnn, const char* Ynn, const char* src,
              const char* C, const double* Eref, double* E, int N, int Nc, int No, int Nv, int direct) {
-  const bool quadruples = member != Mp4Member::kD, singles = member == Mp4Member::kSDQ;
+  const bool quadruples = member != Mp4Member::kD, triples = member == Mp4Member::kSDTQ,
+             singles = member == Mp4Member::kSDQ || triples;
   const long long nvvoo = static_cast<long long>(No) * No * Nv * Nv;
   if (master) {
     if (member == Mp4Member::kD) std::printf("\n\n MP4D:\n No=%2d, Nv=%3d, Nvvoo=%9lld\n", No, Nv, nvvoo);
     if (member == Mp4Member::kDQ) std::printf("\n\n MP4DQ:\n No=%2d, Nv=%3d, Nvvoo=%9lld\n", No, Nv, nvvoo);
-    if (singles) std::printf("\n\n MP4SDQ:\n No=%2d, Nv=%3d, Nvo=%5d, Nvvoo=%9lld\n", No, Nv, No * Nv, nvvoo);
+    if (member == Mp4Member::kSDQ)
+      std::printf("\n\n MP4SDQ:\n No=%2d, Nv=%3d, Nvo=%5d, Nvvoo=%9lld\n", No, Nv, No * Nv, nvvoo);
+    if (triples)
+      std::printf("\n\n MP4SDTQ:\n No=%2d, Nv=%3d, Nvo=%5d, Nvvoo=%9lld, Nvvvooo=%17lld\n", No, Nv, No * Nv, nvvoo,
+                  nvvoo * No * Nv);
     std::fflush(stdout);
   }
   for (const char* t : kTimed) timer(t, '0');
+  if (triples) timer(kTriplesTimer, '0');
   const Fourth f{eo, ev, W, K, J, V, Tnn, Znn, Gnn, Ynn, src, C, N, Nc, No, Nv, direct};
   const char* G = kGvvoo;
   std::vector<const char*> made;
@@ -209,13 +217,26 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
     rsd_dot_vvoo(T, G, &I, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(T, T, &nrm, 0, 0, 1, No, Nv);
     rsd_evvoo(kX23, G, eo, ev, No, Nv, 0.0, -1.0, -1);
+    // Triples over the first-order doubles (energy and orbital-energy
+    // derivatives "ci.do", "ci.dv"; the amplitude and integral derivatives
+    // are not formed yet, so the densities below carry no triples part).
+    double e43 = 0.0;
+    if (triples) {
+      if (master) std::printf(" E(4)4 = %15.10lf\n", I - e2 * nrm);
+      rsd_E32(M, L, T, eo, ev, nullptr, nullptr, nullptr, sd_rec::kDo, sd_rec::kDv, &e43, No, Nv);
+    }
     if (master) {
       double e4 = e41 + e42;
       e4 += I;
       e4 += -e2 * nrm;
-      *E = e2 + *Eref + e3 + e4;
-      std::printf(" E(4)4 = %15.10lf\n E(4)  = %15.10lf\n E(c)  = %15.10lf\n E     = %15.10lf\n",
-                  I - e2 * nrm, e4, e2 + e3 + e4, *E);
+      e4 += e43;
+      *E = *Eref + e2 + e3 + e4;
+      if (triples)
+        std::printf(" E(4)3 = %15.10lf\n E(4)  = %15.10lf\n E(c)  = %15.10lf\n E     = %15.10lf\n", e43, e4,
+                    e2 + e3 + e4, *E);
+      else
+        std::printf(" E(4)4 = %15.10lf\n E(4)  = %15.10lf\n E(c)  = %15.10lf\n E     = %15.10lf\n", I - e2 * nrm, e4,
+                    e2 + e3 + e4, *E);
     }
   }
   if (master) std::fflush(stdout);
@@ -286,6 +307,7 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
   }
   for (auto x = made.rbegin(); x != made.rend(); ++x) disk_free(*x);
   for (const char* t : kTimed) timer(t, 'r');
+  if (triples) timer(kTriplesTimer, 'r');
 }
 
 }  // namespace qv
