@@ -36,6 +36,7 @@
 #include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
+#include "correlation/sd/drivers/restricted_driver.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -253,6 +254,14 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "CID_OLD") && level >= 1) stopf(" theory CID_OLD gives energies only: no gradient\n");
   if (is(word, "CID_OLD") && d.iterations < 1)
     stopf(" theory CID_OLD: the iteration limit %d must be at least 1\n", d.iterations);
+  // The closed-shell singles-doubles words that run: their settings of "$ci".
+  const bool sd_word = closed && rsd_word_built(word) != 0;
+  if (sd_word) {
+    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+    if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
+    if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
+      stopf(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
+  }
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -353,6 +362,18 @@ void Energy_HF2(const char* theory, int level) {
   }
   if (is(word, "CID_OLD")) {
     ECIDI(integrals, hf::kCa, hf::kEa, d.threshold, e, d.nc, d.na - d.nc, d.n, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (sd_word) {
+    double eref[2] = {escf, 0.0};
+    const double conv[2] = {d.threshold, d.threshold};
+    rsd_Energy(integrals, hf::kH, hf::kFa, hf::kD, hf::kW, hf::kCa, d.eemin, hf::kEa, hf::kSxyz, &enn, eref, e, word,
+               d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], c.state[1], level >= 1 ? 1 : 0, c.ci_niter,
+               c.ci_ndiis[0], c.ci_ndiis[1], c.ci_v4, conv);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

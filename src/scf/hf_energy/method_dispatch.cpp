@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "control/runtime/process.hpp"
+#include "correlation/sd/drivers/restricted_driver.hpp"
 
 namespace qv {
 
@@ -37,6 +38,7 @@ const Row kRows[] = {
     {{"CISM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
+    {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
       "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
      false, Guard::kClosed, "rsd_Energy", "the closed-shell singles-doubles method"},
@@ -79,7 +81,9 @@ const Row kRows[] = {
 // The methods that run.
 constexpr const char* kBuilt[] = {"EMP2I", "ECIDI", "ECISI", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
-bool built(const char* method) {
+// rsd_Energy runs some of its words so far.
+bool built(const char* method, const char* word) {
+  if (method != nullptr && std::strcmp(method, "rsd_Energy") == 0) return rsd_word_built(word) != 0;
   for (const char* m : kBuilt)
     if (method != nullptr && std::strcmp(method, m) == 0) return true;
   return false;
@@ -140,7 +144,7 @@ void hf_method_check(const char* word, const MethodCase& c) {
   for (const Row& r : kRows) {
     if (!row_names(r, word) || !guard_holds(r.guard, c)) continue;
     if (r.method == nullptr) stopf(" theory %s %s\n", word, r.what);
-    if (built(r.method)) return;
+    if (built(r.method, word)) return;
     not_available("theory %s: %s (%s)", word, r.what, r.method);
   }
   if (!hf_theory_known(word)) {

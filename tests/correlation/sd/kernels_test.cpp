@@ -238,8 +238,8 @@ TEST_F(Kernels, ParticleHoleMembersAreTheirFormulas) {
                          double s = 0.0;
                          for (int64_t k = 0; k < No; ++k)
                            for (int64_t c = 0; c < Nv; ++c) {
-                             if (mode == 1) s += X.at(a, c, i, k) * Y.at(c, b, k, j) + X.at(b, c, i, k) * Y.at(c, a, k, j);
-                             if (mode == -1) s += X.at(c, a, i, k) * Y.at(c, b, k, j) + X.at(c, b, i, k) * Y.at(c, a, k, j);
+                             if (mode == 1) s += X.at(a, c, i, k) * Y.at(c, b, k, j) + X.at(b, c, i, k) * Y.at(a, c, k, j);
+                             if (mode == -1) s += X.at(c, a, i, k) * Y.at(c, b, k, j) + X.at(c, b, i, k) * Y.at(a, c, k, j);
                              if (mode == 2)
                                s += X.at(a, c, i, k) * (2.0 * Y.at(c, b, k, j) - Y.at(b, c, k, j)) -
                                     X.at(c, a, i, k) * Y.at(c, b, k, j);

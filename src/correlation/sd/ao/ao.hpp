@@ -3,6 +3,8 @@
 
 // r_T2_it: first-order doubles with non-diagonal Fock blocks
 #include "correlation/sd/ao/doubles_solver.hpp"
+// r_H22Tnn: the particle-particle ladder through the AO integrals
+#include "correlation/sd/ao/ao_ladder.hpp"
 // FKnnooI, DKnnooI: pair matrices against the stored AO integrals, and the density update
 #include "correlation/sd/ao/pair_exchange.hpp"
 // YnnnoI, mVPo: AO integrals against three-index back-transformed densities

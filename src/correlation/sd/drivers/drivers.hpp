@@ -1,2 +1,5 @@
-// Drivers of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Drivers of the singles-and-doubles methods.
 #pragma once
+
+// rsd_Energy, rsd_profile, rsd_word_built: the closed-shell driver
+#include "correlation/sd/drivers/restricted_driver.hpp"

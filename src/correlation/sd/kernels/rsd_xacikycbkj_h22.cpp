@@ -1,6 +1,6 @@
 // Two ring terms of the doubles equations in one pass over the X slices k:
 // per owned k the k-th Y block Y, its transpose and 2Y - Y^T are formed once;
-// mode 1 adds X_i Y and its transpose, mode -1 X_i^T Y and its transpose,
+// mode 1 adds X_i Y and (X_i Y^T)^T, mode -1 X_i^T Y and (X_i^T Y^T)^T,
 // mode 2 X_i (2Y - Y^T) - X_i^T Y.
 //
 // Tests: tests/correlation/sd/kernels_test.cpp.
@@ -41,8 +41,9 @@ void rsd_XacikYcbkj_H22(const char* R, const char* X, const char* Y, int No, int
           mulmm(x, Y2, r, Nv, Nv, Nv, c, 1.0, 1, 1, 1);
           mulmm(x, y, r, Nv, Nv, Nv, -c, 1.0, -1, 1, 1);
         } else {
-          mulmm(x, y, P, Nv, Nv, Nv, c, 0.0, mode, 1, 1);
-          add(r, P, B, 1.0);
+          // The partner term sum_c X'_bc Y_ac is the transpose of X' Y^T.
+          mulmm(x, y, r, Nv, Nv, Nv, c, 1.0, mode, 1, 1);
+          mulmm(x, y, P, Nv, Nv, Nv, c, 0.0, mode, -1, 1);
           tposm(r, P, Nv, 1.0, 1.0);
         }
       }

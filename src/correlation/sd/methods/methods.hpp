@@ -1,2 +1,12 @@
-// The singles-and-doubles methods: the entry points of the folder (none built yet).
+// The singles-and-doubles methods: the amplitude iterations of each theory
+// word over the transformed integral records.
 #pragma once
+
+// sd_iterate: the DIIS-accelerated Jacobi iteration they share
+#include "correlation/sd/methods/amplitude_iteration.hpp"
+// r_E_CCD, r_E_CID, r_E_CID_v3: closed-shell doubles
+#include "correlation/sd/methods/doubles_methods.hpp"
+// r_E_CISD, r_E_CCSD: closed-shell singles and doubles
+#include "correlation/sd/methods/singles_doubles_methods.hpp"
+// r_E_MP3: closed-shell third-order perturbation energy
+#include "correlation/sd/methods/perturbation_methods.hpp"

@@ -18,6 +18,10 @@
 #include "correlation/sd/records/slice_record.hpp"
 // rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo: doubles vector arithmetic
 #include "correlation/sd/records/vector_ops.hpp"
+// rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
+#include "correlation/sd/records/singles_ops.hpp"
+// rsd_print_vo, rsd_print_vvoo: the largest amplitudes
+#include "correlation/sd/records/amplitude_print.hpp"
 
 namespace qv::sd_rec {
 
@@ -108,6 +112,40 @@ inline constexpr const char* kGvvooTmp = "ci.Gvvoo_tmp";
 inline constexpr const char* kXvvooTmp = "ci.Xvvoo_tmp";
 inline constexpr const char* kYvvooTmp = "ci.Yvvoo_tmp";
 inline constexpr const char* kZvvooTmp = "ci.Zvvoo_tmp";
+
+// Residuals, intermediates and DIIS rings of the singles-doubles iterations.
+inline constexpr const char* kTvo = "ci.Tvo";
+inline constexpr const char* kGvo = "ci.Gvo";
+inline constexpr const char* kZvo = "ci.Zvo";
+inline constexpr const char* kZvvoo = "ci.Zvvoo";
+inline constexpr const char* kAvvoo = "ci.Avvoo";
+inline constexpr const char* kBvvoo = "ci.Bvvoo";
+inline constexpr const char* kQoo = "ci.Qoo";
+inline constexpr const char* kQvv = "ci.Qvv";
+inline constexpr const char* kQvo = "ci.Qvo";
+inline constexpr const char* kQoooo = "ci.Qoooo";
+inline constexpr const char* kQvooo = "ci.Qvooo";
+inline constexpr const char* kQvvoo = "ci.Qvvoo";
+inline constexpr const char* kT1K = "ci.T1K";  // K stacked vo vectors, master
+inline constexpr const char* kG1K = "ci.G1K";
+inline constexpr const char* kT2K = "ci.T2K";  // K stacked vvoo vectors, sliced
+inline constexpr const char* kG2K = "ci.G2K";
+// AO pair records of the AO-basis ladder: N x N blocks over the pairs (i, j).
+inline constexpr const char* kTnnoo = "ci.Tnnoo";
+inline constexpr const char* kGnnoo = "ci.Gnnoo";
+inline constexpr const char* kZnnoo = "ci.Znnoo";
+inline constexpr const char* kYnnoo = "ci.Ynnoo";
+// One-particle densities of the methods (master).
+inline constexpr const char* kDoo = "ci.Doo";
+inline constexpr const char* kDvo = "ci.Dvo";
+inline constexpr const char* kDvv = "ci.Dvv";
+inline constexpr const char* kDo = "ci.do";
+inline constexpr const char* kDv = "ci.dv";
+// Two-particle density blocks kept apart from the integrals (layouts of the
+// vvoo, vooo and vvvo integral blocks).
+inline constexpr const char* kPvvoo = "ci.Pvvoo";
+inline constexpr const char* kPvooo = "ci.Pvooo";
+inline constexpr const char* kPvvvo = "ci.Pvvvo";
 
 // A "ci." name of at most 16 characters.
 struct SdName {

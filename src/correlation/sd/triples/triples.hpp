@@ -1,2 +1,9 @@
-// Triples corrections of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Triples corrections of the singles-and-doubles methods.
 #pragma once
+
+// rsd_E32, rsd_E321: the closed-shell perturbative triples energies over the
+// sliced records (doubles part; doubles and singles parts), Eh
+#include "correlation/sd/triples/triples_drivers.hpp"
+// rG32vvv, rE32vvv, rG31vvv, rE321vvv, test_rE32vvv: the kernels of one
+// occupied triple
+#include "correlation/sd/triples/triples_kernels.hpp"

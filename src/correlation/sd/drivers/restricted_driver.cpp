@@ -1,0 +1,205 @@
+// rsd_Energy: one call per energy evaluation, on every process alike.
+// Profile, records (created in one block, freed in exact reverse order: the
+// store frees only its newest record), transformation, method. The closing
+// phase (density back-transformation and orbital response) waits on the
+// methods' densities; until then the driver gives energies only and the HF
+// driver refuses a gradient for these words before the SCF.
+//
+// Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies
+// against psi4, 1 and 2 processes).
+#include "correlation/sd/drivers/restricted_driver.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/kernels/singles_products.hpp"
+#include "correlation/sd/methods/methods.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/restricted_transform.hpp"
+#include "correlation/sd/triples/triples.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool any(const char* w, std::initializer_list<const char*> list) {
+  for (const char* x : list)
+    if (is(w, x)) return true;
+  return false;
+}
+
+// The records of the call in creation order, with their shapes.
+struct Shape {
+  const char* name;
+  int rows, cols, m, Ns, K;
+};
+
+std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, int Nv) {
+  std::vector<Shape> r = {
+      {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
+      {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
+      {kFvv, Nv, Nv, 0, 0, 1}, {kDoo, No, No, 0, 0, 1},   {kDvo, Nv, No, 0, 0, 1},   {kDvv, Nv, Nv, 0, 0, 1},
+      {kEc, 1, Nc, 0, 0, 1},   {kEo, 1, No, 0, 0, 1},     {kEv, 1, Nv, 0, 0, 1},     {kDo, 1, No, 0, 0, 1},
+      {kDv, 1, Nv, 0, 0, 1},   {kRnnno, N, -1, N, No, 1}, {kRnnoo, N, N, No, No, 1}, {kRnono, N, -1, No, No, 1}};
+  if (p.singles) r.push_back({kRnvno, N, -1, Nv, No, 1});
+  r.push_back({kRnooo, N, No, No, No, 1});
+  r.push_back({kRnvoo, N, Nv, No, No, 1});
+  r.push_back({kRnovo, N, Nv, No, No, 1});
+  if (p.singles) r.push_back({kRnvvo, N, Nv, Nv, No, 1});
+  r.push_back({kRoooo, No, No, No, No, 1});
+  if (p.singles) r.push_back({kRvooo, Nv, No, No, No, 1});
+  r.push_back({kRvvoo, Nv, Nv, No, No, 1});
+  r.push_back({kRvovo, Nv, Nv, No, No, 1});
+  if (p.singles) r.push_back({kRvvvo, Nv, Nv, Nv, No, 1});
+  if (p.maxvirt == 4)
+    for (const Shape& s : {Shape{kRnnnv, N, -1, N, Nv, 1}, Shape{kRnvnv, N, -1, Nv, Nv, 1},
+                           Shape{kRnvvv, N, Nv, Nv, Nv, 1}, Shape{kRvvvv, Nv, Nv, Nv, Nv, 1}})
+      r.push_back(s);
+  if (p.pdensity != 0)
+    for (const Shape& s :
+         {Shape{kPvvoo, Nv, Nv, No, No, 1}, Shape{kPvooo, Nv, No, No, No, 1}, Shape{kPvvvo, Nv, Nv, Nv, No, 1}})
+      r.push_back(s);
+  if (p.aopairs >= 0) {
+    r.push_back({kTnnoo, N, N, No, No, 1});
+    r.push_back({kGnnoo, N, N, No, No, 1});
+    if (p.aopairs >= 1) {
+      r.push_back({kZnnoo, N, N, No, No, 1});
+      r.push_back({kYnnoo, N, N, No, No, 1});
+    }
+  }
+  if (p.singles) r.push_back({kTvo, Nv, No, 0, 0, 1});
+  r.push_back({kTvvoo, Nv, Nv, No, No, 1});
+  if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
+  r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  return r;
+}
+
+constexpr char kTimerTriplesTerms[] = "vvvvooo terms";
+
+// The perturbative triples on the converged CCSD amplitudes, added to *E
+// (master): CCSD4T#1 the doubles part over T, CCSD4T#2 over the connected
+// doubles A_abij = T_abij - t_ai t_bj, CCSD4T both parts over A.
+void triples_correction(const char* word, double* E, int no, int nv) {
+  const bool connected = !is(word, "CCSD4T#1");
+  if (connected) {
+    rsd_alloc(kAvvoo, nv, nv, no, no, 1);
+    const double one = 1.0;
+    rsd_add_vvoo(kAvvoo, kTvvoo, &one, 0, 0, 1, 0.0, no, nv, 0);
+    rsd_XaiYbj(kAvvoo, kTvo, kTvo, no, nv, 1, -0.5, 1.0);
+  }
+  const char* amplitudes = connected ? kAvvoo : kTvvoo;
+  timer(kTimerTriplesTerms, '0');
+  double e32 = 0.0, e31 = 0.0;
+  if (is(word, "CCSD4T"))
+    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, nullptr, nullptr, kDo, kDv,
+             &e32, &e31, no, nv);
+  else
+    rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, kDo, kDv, &e32, no, nv);
+  if (master) {
+    *E += e32 + e31;
+    if (is(word, "CCSD4T")) {
+      std::printf(" E(4)32 = %15.10lf\n", e32);
+      std::printf(" E(4)31 = %15.10lf\n", e31);
+      std::printf(" E(4)3  = %15.10lf\n", e32 + e31);
+      std::printf(" E      = %15.10lf\n", *E);
+    } else {
+      std::printf("\n E(4)3 = %15.10lf", e32);
+      std::printf("\n E     = %15.10lf\n", *E);
+    }
+    std::fflush(stdout);
+  }
+  timer(kTimerTriplesTerms, 'r');
+  if (connected) disk_free(kAvvoo);
+}
+
+}  // namespace
+
+SdMethodProfile rsd_profile(const char* w, int v4) {
+  SdMethodProfile p{1, 4, 0, -1, 0, 1};
+  if (any(w, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"})) p.singles = 0;
+  if (any(w, {"CIS0", "CISDI"})) p.maxvirt = 2;
+  if (any(w, {"CIS2", "CIS2X", "CC2", "CC02"})) p.maxvirt = 3;
+  const bool ladder_word = any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD",
+                                   "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CCSDSD"});
+  p.aoladder = ladder_word && v4 == 0 ? 1 : 0;
+  if (p.aoladder != 0) {
+    p.maxvirt = 3;
+    p.aopairs = any(w, {"MP3", "CID", "CISD"}) ? 0 : is(w, "CCSDSD") ? 2 : 1;
+  }
+  if (any(w, {"MP4SDTQ", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) p.pdensity = 1;
+  if (any(w, {"CCD4S", "MP4SDTQ", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) p.fulldensity = 0;
+  return p;
+}
+
+int rsd_word_built(const char* w) {
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
+                 "CCSD4T#2"})
+             ? 1
+             : 0;
+}
+
+void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/, const char* /*wdens*/,
+                const char* cmo, double /*eemin*/, const char* /*orben*/, const char* /*dipole*/,
+                const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
+                unsigned Nv, unsigned N, unsigned /*nstates*/, int /*state*/, int /*state2*/, int /*gradient*/,
+                unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
+  const SdMethodProfile p = rsd_profile(word, v4);
+  const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
+            maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
+  const std::vector<Shape> records = record_list(p, n, nc, no, nv);
+  for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
+
+  const bool four = p.aoladder == 0 && p.maxvirt == 4;
+  rsd_Rnnnn(ints, fock, cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
+            four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,
+            four ? kRnvvv : nullptr, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, four ? kRvvvv : nullptr, N, Nc, No, Nv,
+            p.singles, p.maxvirt, 1);
+
+  const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
+  const int A = p.aoladder;
+  const double thr = conv[1];
+  if (is(word, "CID")) {
+    if (v4 != 0)
+      r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
+    else
+      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kGnnoo, kGnnoo, ints, cmo, eref,
+                 E, n, nc, no, nv, maxit, K);
+  } else if (is(word, "CCD")) {
+    r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
+            cmo, eref, E, n, nc, no, nv, A, maxit, K);
+  } else if (is(word, "MP3")) {
+    // The oooo, vovo and vvvv integrals take their densities once read.
+    const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
+    r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, kTvvoo, kZvvoo, p.fulldensity != 0 ? kDoo : kDo,
+            p.fulldensity != 0 ? kDvv : kDv, kRoooo, Pvvoo, kRvovo, R4, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no,
+            nv, A);
+  } else if (any(word, {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})) {
+    const Mp4Member m = is(word, "MP4D")     ? Mp4Member::kD
+                        : is(word, "MP4DQ")  ? Mp4Member::kDQ
+                        : is(word, "MP4SDQ") ? Mp4Member::kSDQ
+                                             : Mp4Member::kSDTQ;
+    r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
+            kDoo, kDvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
+            p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
+            A);
+  } else if (is(word, "CISD")) {
+    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
+             kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
+  } else if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
+    r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
+             kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
+             maxit, K);
+    if (!is(word, "CCSD")) triples_correction(word, E, no, nv);
+  }
+  for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
+}
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+// The closed-shell singles-doubles driver: the profile of the theory word,
+// the "ci." records, the integral transformation, the method and the
+// release of every record in reverse order.
+#pragma once
+
+namespace qv {
+
+// What the driver derives once from the word and "v4".
+struct SdMethodProfile {
+  int singles;      // singles blocks and work records
+  int maxvirt;      // most virtual indices of a transformed block: 2, 3, 4
+  int aoladder;     // particle-particle ladder over AO pair records
+  int aopairs;      // -1 none, 0 first-order, 1 and left-hand, 2 and second state
+  int pdensity;     // two-particle densities in separate "ci.P" records
+  int fulldensity;  // full oo and vv density blocks (else their diagonals)
+};
+
+SdMethodProfile rsd_profile(const char* word, int v4);
+
+// 1 for the words whose method runs here today ("MP3", "MP4D", "MP4DQ",
+// "MP4SDQ", "CID", "CCD", "CISD", "CCSD"); the others of the driver's list
+// stop before the SCF.
+int rsd_word_built(const char* word);
+
+// Collective. Record names: ints the AO integrals ("VNNNN"; null when
+// direct), hcore, fock ("Fa"), dens, wdens, cmo ("Ca", core, occupied,
+// virtual columns), orben, dipole; eemin the degeneracy threshold; enuc;
+// eref[0] the SCF energy; E[0] receives the total energy (master). conv[1]
+// the amplitude threshold. Energies in Eh.
+void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
+                const char* cmo, double eemin, const char* orben, const char* dipole, const double* enuc,
+                double* eref, double* E, const char* word, unsigned Nc, unsigned No, unsigned Nv, unsigned N,
+                unsigned nstates, int state, int state2, int gradient, unsigned niter, unsigned ndiis, int ndiis2,
+                int v4, const double* conv);
+
+}  // namespace qv

@@ -1,0 +1,15 @@
+// The largest amplitudes after convergence, as excitations between orbital
+// numbers: occupied i printed as off + i + 1, virtual a as off + No + a + 1.
+#pragma once
+
+namespace qv {
+
+// Master only: the min(nmax, No Nv) singles of largest magnitude of the vo
+// record T, down to the first below thr, " %2d    -> %3d     : %10.7lf".
+void rsd_print_vo(const char* T, int off, int No, int Nv, int nmax, double thr);
+// Collective: the same for the doubles of the vvoo record T,
+// " %2d,%2d -> %3d,%3d : %10.7lf"; equal magnitudes keep the master's
+// entries first, then those of process 1, 2, ..., lower elements first.
+void rsd_print_vvoo(const char* T, int off, int No, int Nv, int nmax, double thr);
+
+}  // namespace qv

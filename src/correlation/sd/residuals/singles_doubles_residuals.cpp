@@ -1,0 +1,137 @@
+// The closed-shell CISD and CCSD residuals as fixed lists of contraction
+// kernels (spin-adapted; S(X) = 2X - X~, X~_abij = X_baij; d_ai = e_a - e_i,
+// D_abij = e_a + e_b - e_i - e_j). The linear part:
+//   G1_ai = c0 F_ai + d_ai T1_ai + sum_bj (2K_abij - J_baij) T1_bj
+//         + sum_bj S(T2)_abij F_bj - sum_bjk Ro_bijk S(T2)_abjk
+//         + sum_bcj Rv_bcaj S(T2)_bcij,
+//   G2_abij = P[c0 K_abij + F_ai T1_bj + T1_ai F_bj + 2 sum_c Rv_abcj T1_ci
+//           - 2 sum_k Ro_akij T1_bk + D T2 + the doubles terms of CID].
+// CCSD adds the higher terms through A = T2 - 2/3 T1 T1 (the singles
+// residual) and the intermediates listed row by row below.
+//
+// Tests: tests/correlation/sd/residuals_test.cpp.
+#include "correlation/sd/residuals/singles_doubles_residuals.hpp"
+
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/records.hpp"
+
+namespace qv {
+
+namespace {
+
+const double kOne[1] = {1.0};
+
+// Rows 1 to 14 of CISD: the driver terms, the singles rows and the linear
+// doubles rows up to the first exchange ring.
+void linear_rows(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+                 double c0, const char* J, const char* Rv, const char* T1, const char* T2, const char* G1,
+                 const char* G2, int No, int Nv) {
+  const double w[1] = {c0};
+  rsd_add_vo(G1, F, w, 0, 0, 1, 0.0, No, Nv);
+  rsd_add_vvoo(G2, K, w, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_evo(G1, T1, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_XabijYbj(K, T1, G1, No, Nv, 1, 2.0, 1.0);
+  rsd_XabijYbj(J, T1, G1, No, Nv, -1, -1.0, 1.0);
+  rsd_XabijYbj(T2, F, G1, No, Nv, -2, 1.0, 1.0);
+  rsd_XbijkYbajk(Ro, T2, G1, No, Nv, -1.0, 1.0);
+  rsd_XbcajYbcij(Rv, T2, G1, No, Nv);
+  rsd_XaiYbj(G2, F, T1, No, Nv, 1, 1.0, 1.0);
+  rsd_XabcjYci(G2, Rv, T1, No, Nv, 2.0);
+  rsd_XakijYbk(G2, Ro, T1, No, Nv, -2.0);
+  rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_XijklYabkl(G2, W, T2, No, Nv);
+  rsd_XacikYcbkj(G2, K, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
+}
+
+}  // namespace
+
+void r_HT_CISD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K, double c0,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
+               const char* G2, int No, int Nv) {
+  linear_rows(eo, ev, F, W, Ro, K, c0, J, Rv, T1, T2, G1, G2, No, Nv);
+  rsd_XacikYcbkj(G2, J, T2, No, Nv, 1, -2.0, 1.0, -1, 1);
+  rsd_XacikYcbkj(G2, J, T2, No, Nv, -1, -2.0, 1.0, -1, -1);
+  if (V != nullptr) rsd_XabcdYcdij(G2, V, T2, No, Nv);
+  rsd_Xbaji(G2, No, Nv, 0);
+}
+
+void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
+               const char* G2, const char* Qo, const char* Qv, const char* Qvo, const char* Q4, const char* Q3,
+               const char* Q2, const char* A, int No, int Nv) {
+  linear_rows(eo, ev, F, W, Ro, K, 1.0, J, Rv, T1, T2, G1, G2, No, Nv);
+  rsd_XacikYcbkj_H22(G2, J, T2, No, Nv, -1, -2.0, 1.0);
+  if (V != nullptr) rsd_XabcdYcdij(G2, V, T2, No, Nv);
+  // A = T2 - 2/3 T1 T1 and the singles residual's higher terms.
+  rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
+  rsd_XabikYabjk(K, A, Qo, No, Nv, 1.0, 0.0);
+  rsd_XacijYbcij(K, A, Qv, No, Nv, 1.0, 0.0);
+  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, 1.0, 0.0);
+  double s = 0.0;
+  rsd_Xii(Qo, &s, No);
+  rsd_add_vo(G1, T1, &s, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(G1, Qv, T1, No, Nv, 1, -1.0);
+  rsd_XjiYaj(G1, Qo, T1, No, Nv, 1, -1.0, 1.0);
+  rsd_XabijYbj(A, Qvo, G1, No, Nv, -2, 1.0, 1.0);
+  // The Fock-driven doubles terms on A.
+  rsd_XabijYbj(A, F, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XaiYbi(Qv, F, T1, No, Nv, 1.0, 0.0);
+  rsd_XaiYaj(Qo, F, T1, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qo, &s, No);
+  s *= 2.0;
+  rsd_add_vvoo(G2, A, &s, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 1.0, 1.0);
+  rsd_XcbijYca(G2, A, Qv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(G2, A, Qo, No, Nv, 1, -2.0, 1.0);
+  // The terms with three-virtual and one-virtual integrals.
+  rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
+  rsd_XacikYcbkj(G2, Q2, A, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_XacikYcbkj_H22(G2, Q2, A, No, Nv, 1, -2.0, 1.0);
+  rsd_XcbijYca(G2, A, Qv, No, Nv, 1, 2.0, 1.0);
+  rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 1.0);
+  rsd_XakijYbk(G2, Q3, T1, No, Nv, -2.0);
+  rsd_Xajij(Q3, Qvo, No, Nv);
+  rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 1.0, 1.0);
+  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, -1.0, 0.0);
+  rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 1.0, 1.0);
+  rsd_XaikjYak(Ro, T1, Qo, No, Nv);
+  rsd_XabkjYki(G2, A, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XajklYai(Q4, Ro, T1, No, Nv, 2.0);
+  rsd_XijklYabkl(G2, Q4, A, No, Nv);
+  rsd_XbiklYbajl(Q3, Ro, A, No, Nv);
+  rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
+  rsd_XbjklYabil(Q3, Ro, A, No, Nv);
+  rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
+  // The quadratic doubles terms (those of CCD, the paired rings merged).
+  rsd_XacikYcbkj_H22(Q2, T2, K, No, Nv, 2, 0.5, 0.0);
+  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj_H22(G2, Q2, T2, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+  rsd_Xii(Qo, &s, No);
+  rsd_add_vvoo(G2, T2, &s, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XcbijYca(G2, T2, Qv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(G2, T2, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XabklYabij(Q4, T2, K, No, Nv, 1, 1.0, 0.0);
+  rsd_XijklYabkl(G2, Q4, T2, No, Nv);
+  // Fourth order in T1 through K.
+  rsd_XaiYbjZabkl(Q4, K, T1, T1, No, Nv, 0);
+  rsd_Xilkl(Q4, Qo, No, 1);
+  rsd_Xii(Qo, &s, No);
+  // -2 s T1_ai T1_bj (c = -s): with c = -2 s the term is counted twice, which
+  // moves the water cc-pVDZ energy by 1.3e-9 Eh (tests: residuals_test).
+  rsd_XaiYbj(G2, T1, T1, No, Nv, 1, -s, 1.0);
+  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, 1.0, 0.0);
+  rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 2.0, 1.0);
+  rsd_ZijklXakYbl(G2, Q4, T1, T1, No, Nv, -2.0, 0);
+  rsd_Xbaji(G2, No, Nv, 0);
+}
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+// Closed-shell singles-doubles residuals (G1 vo on the master, G2 vvoo
+// sliced) without the energy term; G2 pair symmetrised. Collective.
+#pragma once
+
+namespace qv {
+
+// CISD: G1 = c0 F + d T1 + singles terms, G2 = c0 K + D T2 + doubles terms.
+// F "ci.Fvo", W "ci.Roooo", Ro "ci.Rvooo", K "ci.Rvvoo", J "ci.Rvovo",
+// Rv "ci.Rvvvo", V "ci.Rvvvv" or null (the caller adds the ladder itself).
+void r_HT_CISD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K, double c0,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
+               const char* G2, int No, int Nv);
+// CCSD: the CISD terms plus every term of higher order in T1 and T2; Qo, Qv,
+// Qvo, Q4, Q3, Q2 (oo, vv, vo, oooo, vooo, vvoo) and A (vvoo) scratch.
+void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* G1,
+               const char* G2, const char* Qo, const char* Qv, const char* Qvo, const char* Q4, const char* Q3,
+               const char* Q2, const char* A, int No, int Nv);
+
+}  // namespace qv
