@@ -1,5 +1,5 @@
 // The particle-particle ladder term sum_cd (ac|bd) t(c, d, j; i) of the
-// closed-shell doubles residual, formed in the basis functions so that no
+// closed-shell and unrestricted doubles residuals, formed in the basis functions so that no
 // four-virtual block is ever stored: each pair matrix becomes
 // A_ji = C_v t C_v^T, batches of them are contracted with the stored
 // integrals V by FK22I, and the results come back as C_v^T F C_v.
@@ -12,5 +12,12 @@ namespace qv {
 // (made and freed here); D, F: the master's batch records (likewise).
 void TRnnnnc(const char* G, const char* T, const char* V, const char* C, const char* A, const char* D, const char* F,
              int nc, int no, int nv, int n);
+// One unrestricted spin case: G(a, b, j; i) += sum_cd (ac|bd) T(c, d, j; i)
+// with a, c, j of the inner spin (coefficients C_in) and b, d, i of the outer
+// (C_out), for j < i when same is 1 and every j otherwise; then the mirror
+// G2(b, a, i; j) = G(a, b, j; i) is written (G2 = G for a same-spin case).
+void TRnnnnu(const char* G, const char* G2, const char* T, const char* V, const char* C_in, const char* C_out,
+             const char* A, const char* D, const char* F, int nc, int no_in, int no_out, int nv_in, int nv_out, int n,
+             int same);
 
 }  // namespace qv

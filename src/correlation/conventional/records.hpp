@@ -113,6 +113,25 @@ inline constexpr const char* kGpqK = "GpqK";
 inline constexpr const char* kRnnnop = "Rnnnop";
 inline constexpr const char* kRnonopq = "Rnonopq";
 inline constexpr const char* kRnnoopq = "Rnnoopq";
+// The unrestricted path: the group of outer alpha ("..pp" same spin,
+// "..qp" inner beta) and of outer beta ("..qq", "..pq"), blocks then
+// amplitudes and residuals; the beta (nn|n o) slices.
+inline constexpr const char* kRoooopp = "Roooopp";
+inline constexpr const char* kRooooqp = "Rooooqp";
+inline constexpr const char* kRvovopp = "Rvovopp";
+inline constexpr const char* kRvovoqp = "Rvovoqp";
+inline constexpr const char* kRvvoopp = "Rvvoopp";
+inline constexpr const char* kRvvooqp = "Rvvooqp";
+inline constexpr const char* kRooooqq = "Rooooqq";
+inline constexpr const char* kRvovoqq = "Rvovoqq";
+inline constexpr const char* kRvvooqq = "Rvvooqq";
+inline constexpr const char* kTvovopp = "Tvovopp";
+inline constexpr const char* kTvovoqp = "Tvovoqp";
+inline constexpr const char* kTvovoqq = "Tvovoqq";
+inline constexpr const char* kGvovopp = "Gvovopp";
+inline constexpr const char* kGvovoqp = "Gvovoqp";
+inline constexpr const char* kGvovoqq = "Gvovoqq";
+inline constexpr const char* kRnnnoq = "Rnnnoq";
 inline constexpr const char* kAnn = "Ann";
 inline constexpr const char* kDnn = "Dnn";
 inline constexpr const char* kFnn = "Fnn";

@@ -352,7 +352,8 @@ void Energy_HF2(const char* theory, int level) {
     }
   }
   if (is(word, "CID_OLD")) {
-    ECIDI(integrals, hf::kCa, hf::kEa, d.threshold, e, d.nc, d.na - d.nc, d.n, d.iterations);
+    ECIDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, d.threshold, e, d.nc, d.na - d.nc, d.nb - d.nc, d.n,
+          d.restricted, d.iterations);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));
