@@ -27,14 +27,16 @@ namespace qv {
 
 namespace {
 
-// Which inner j a ladder visits for outer i.
+// Which inner j a ladder contracts for outer i.
 enum class LadderPairs { kUpToDiagonal, kBelowDiagonal, kAll };
 
 struct LadderCase {
-  const char *G, *G2, *T, *V, *C_in, *C_out, *A, *D, *F;
+  const char *G, *G2, *T, *C_in, *C_out, *A;
   int nc, no_in, no_out, nv_in, nv_out, n;
   LadderPairs pairs;
-  const char* noo_format;
+  // The three-record form: every matrix back-transformed, the same-spin
+  // scatter also writes F_ij = F_ji^T, the final step visits every j != i.
+  bool whole;
 };
 
 int64_t pair_end(const LadderCase& c, int64_t i) {
@@ -49,7 +51,13 @@ int64_t pair_end(const LadderCase& c, int64_t i) {
   return c.no_in;
 }
 
-// The visited pairs in order: i increasing, then j.
+int64_t pair_count(const LadderCase& c) {
+  int64_t pairs = 0;
+  for (int64_t i = 0; i < c.no_out; ++i) pairs += pair_end(c, i);
+  return pairs;
+}
+
+// The contracted pairs in order: i increasing, then j.
 struct PairWalk {
   const LadderCase& c;
   int64_t i = 0, j = 0;
@@ -73,96 +81,156 @@ void virtual_columns(const char* C, int64_t n, int64_t first, int64_t nv, double
   mpi_message(out, n * nv, kMsgDouble, 0, 'b');
 }
 
-void ladder(const LadderCase& c) {
-  const int64_t N = c.n, nn = N * N, m = int64_t{c.nv_in} * c.nv_out, L = local_slices(c.no_out);
-  const int64_t vmax = std::max(c.nv_in, c.nv_out);
-  disk_alloc(c.A, 8 * L * c.no_in * nn);
-  double* Ci = arena_alloc<double>(std::max<int64_t>(N * (c.nv_in + c.nv_out) + nn + 2 * m + N * vmax, 1));
-  double* Co = Ci + N * c.nv_in;
-  double* X = Co + N * c.nv_out;
-  double* t = X + nn;
-  double* u = t + m;
-  double* W = u + m;
-  virtual_columns(c.C_in, N, c.nc + c.no_in, c.nv_in, Ci);
-  virtual_columns(c.C_out, N, c.nc + c.no_out, c.nv_out, Co);
-  const bool empty = m == 0;
-  auto at = [&](int64_t pos, int64_t j) { return c.no_in * pos + j; };
-  // A_ji = C_in,v t C_out,v^T.
+// Scratch of one case: both virtual blocks, a pair matrix, two amplitude
+// matrices and an n x nv product.
+struct LadderScratch {
+  double *Ci, *Co, *X, *t, *u, *W;
+};
+
+int64_t scratch_words(int64_t n, int64_t nv_in, int64_t nv_out) {
+  return n * (nv_in + nv_out) + n * n + 2 * nv_in * nv_out + n * std::max(nv_in, nv_out);
+}
+
+LadderScratch carve(double* w, int64_t n, int64_t nv_in, int64_t nv_out) {
+  LadderScratch s{};
+  s.Ci = w;
+  s.Co = s.Ci + n * nv_in;
+  s.X = s.Co + n * nv_out;
+  s.t = s.X + n * n;
+  s.u = s.t + nv_in * nv_out;
+  s.W = s.u + nv_in * nv_out;
+  return s;
+}
+
+int64_t matrix_at(const LadderCase& c, int64_t pos, int64_t j) { return c.no_in * pos + j; }
+
+// A_ji = C_in,v t C_out,v^T on the owners, into the case's pair-matrix record.
+void back_transform(const LadderCase& c, const LadderScratch& s) {
+  const int64_t nn = int64_t{c.n} * c.n, m = int64_t{c.nv_in} * c.nv_out;
   for (int64_t i = Iproc, pos = 0; i < c.no_out; i += Nproc, ++pos)
-    for (int64_t j = 0; j < pair_end(c, i); ++j) {
-      disk_read(c.T, 8 * at(pos, j) * m, t, 8 * m);
-      if (!empty) {
-        mulmm(Ci, t, W, c.n, c.nv_in, c.nv_out, 1.0, 0.0, 1, 1, 1);
-        mulmm(W, Co, X, c.n, c.nv_out, c.n, 1.0, 0.0, 1, -1, 1);
+    for (int64_t j = 0; j < (c.whole ? c.no_in : pair_end(c, i)); ++j) {
+      disk_read(c.T, 8 * matrix_at(c, pos, j) * m, s.t, 8 * m);
+      if (m > 0) {
+        mulmm(s.Ci, s.t, s.W, c.n, c.nv_in, c.nv_out, 1.0, 0.0, 1, 1, 1);
+        mulmm(s.W, s.Co, s.X, c.n, c.nv_out, c.n, 1.0, 0.0, 1, -1, 1);
       } else {
-        std::fill(X, X + nn, 0.0);
+        std::fill(s.X, s.X + nn, 0.0);
       }
-      disk_write(c.A, 8 * at(pos, j) * nn, X, 8 * nn);
+      disk_write(c.A, 8 * matrix_at(c, pos, j) * nn, s.X, 8 * nn);
     }
-  int64_t pairs = 0;
-  for (int64_t i = 0; i < c.no_out; ++i) pairs += pair_end(c, i);
-  int noo = 0;
-  FK22I(c.F, c.D, c.V, &noo, 0);
-  noo = static_cast<int>(std::min<int64_t>(std::max(noo, 1), pairs));
-  if (Iproc == 0) {
-    std::printf(c.noo_format, noo);
-    if (pairs > 0) {
-      disk_alloc(c.D, 8 * noo * nn);
-      disk_alloc(c.F, 8 * noo * nn);
-    }
-  }
+}
+
+// The batches of noo pairs through FK22I: gather on the master, contract,
+// scatter back over the pair matrices (and, in the three-record form of a
+// same-spin case, F_ij = F_ji^T onto the owner of j).
+void contract(const LadderCase& c, const LadderScratch& s, const char* V, const char* D, const char* F, int noo) {
+  const int64_t nn = int64_t{c.n} * c.n;
+  const bool transposed = c.whole && c.pairs == LadderPairs::kBelowDiagonal;
   PairWalk gather(c), scatter(c);
+  double* X = s.X;
   while (!gather.done()) {
     int q = 0;
     for (; q < noo && !gather.done(); ++q, gather.next()) {
       const int owner = slice_owner(gather.i, Nproc);
-      if (Iproc == owner) disk_read(c.A, 8 * at(slice_position(gather.i, Nproc), gather.j) * nn, X, 8 * nn);
+      if (Iproc == owner) disk_read(c.A, 8 * matrix_at(c, slice_position(gather.i, Nproc), gather.j) * nn, X, 8 * nn);
       if (owner != 0) {
         if (Iproc == owner) mpi_message(X, nn, kMsgDouble, 0, 's');
         if (Iproc == 0) mpi_message(X, nn, kMsgDouble, owner, 'r');
       }
-      if (Iproc == 0) disk_write(c.D, 8 * q * nn, X, 8 * nn);
+      if (Iproc == 0) disk_write(D, 8 * q * nn, X, 8 * nn);
     }
-    FK22I(c.F, c.D, c.V, nullptr, q);
+    FK22I(F, D, V, nullptr, q);
     for (int r = 0; r < q; ++r, scatter.next()) {
       const int owner = slice_owner(scatter.i, Nproc);
-      if (Iproc == 0) disk_read(c.F, 8 * r * nn, X, 8 * nn);
+      if (Iproc == 0) disk_read(F, 8 * r * nn, X, 8 * nn);
       if (owner != 0) {
         if (Iproc == 0) mpi_message(X, nn, kMsgDouble, owner, 's');
         if (Iproc == owner) mpi_message(X, nn, kMsgDouble, 0, 'r');
       }
-      if (Iproc == owner) disk_write(c.A, 8 * at(slice_position(scatter.i, Nproc), scatter.j) * nn, X, 8 * nn);
+      if (Iproc == owner)
+        disk_write(c.A, 8 * matrix_at(c, slice_position(scatter.i, Nproc), scatter.j) * nn, X, 8 * nn);
+      if (!transposed) continue;
+      const int mirror = slice_owner(scatter.j, Nproc);
+      if (Iproc == 0) {
+        for (int64_t b = 0; b < c.n; ++b)
+          for (int64_t a = 0; a < b; ++a) std::swap(X[a + c.n * b], X[b + c.n * a]);
+        if (mirror != 0) mpi_message(X, nn, kMsgDouble, mirror, 's');
+      }
+      if (Iproc == mirror) {
+        if (mirror != 0) mpi_message(X, nn, kMsgDouble, 0, 'r');
+        disk_write(c.A, 8 * matrix_at(c, slice_position(scatter.j, Nproc), scatter.i) * nn, X, 8 * nn);
+      }
     }
   }
-  if (Iproc == 0 && pairs > 0) {
-    disk_free(c.F);
-    disk_free(c.D);
-  }
-  // G += C_in,v^T F_ji C_out,v.
+}
+
+// G += C_in,v^T F_ji C_out,v over the local pairs.
+void transform_forward(const LadderCase& c, const LadderScratch& s) {
+  const int64_t nn = int64_t{c.n} * c.n, m = int64_t{c.nv_in} * c.nv_out;
+  if (m == 0) return;
   for (int64_t i = Iproc, pos = 0; i < c.no_out; i += Nproc, ++pos)
-    for (int64_t j = 0; j < pair_end(c, i) && !empty; ++j) {
-      disk_read(c.A, 8 * at(pos, j) * nn, X, 8 * nn);
-      disk_read(c.G, 8 * at(pos, j) * m, t, 8 * m);
-      mulmm(X, Co, W, c.n, c.n, c.nv_out, 1.0, 0.0, 1, 1, 1);
-      mulmm(Ci, W, t, c.nv_in, c.n, c.nv_out, 1.0, 1.0, -1, 1, 1);
-      disk_write(c.G, 8 * at(pos, j) * m, t, 8 * m);
+    for (int64_t j = 0; j < (c.whole ? c.no_in : pair_end(c, i)); ++j) {
+      if (c.whole && c.pairs == LadderPairs::kBelowDiagonal && j == i) continue;
+      disk_read(c.A, 8 * matrix_at(c, pos, j) * nn, s.X, 8 * nn);
+      disk_read(c.G, 8 * matrix_at(c, pos, j) * m, s.t, 8 * m);
+      mulmm(s.X, s.Co, s.W, c.n, c.n, c.nv_out, 1.0, 0.0, 1, 1, 1);
+      mulmm(s.Ci, s.W, s.t, c.nv_in, c.n, c.nv_out, 1.0, 1.0, -1, 1, 1);
+      disk_write(c.G, 8 * matrix_at(c, pos, j) * m, s.t, 8 * m);
     }
-  // Mirror: G2(b, a, i; j) = G(a, b, j; i), slice j of G2 holding no_out blocks.
-  if (c.G2 != nullptr && !empty)
-    for (PairWalk w(c); !w.done(); w.next()) {
-      const int from = slice_owner(w.i, Nproc), to = slice_owner(w.j, Nproc);
-      if (Iproc == from) disk_read(c.G, 8 * at(slice_position(w.i, Nproc), w.j) * m, t, 8 * m);
-      if (from != to) {
-        if (Iproc == from) mpi_message(t, m, kMsgDouble, to, 's');
-        if (Iproc == to) mpi_message(t, m, kMsgDouble, from, 'r');
-      }
-      if (Iproc == to) {
-        for (int64_t b = 0; b < c.nv_out; ++b)
-          for (int64_t a = 0; a < c.nv_in; ++a) u[b + c.nv_out * a] = t[a + c.nv_in * b];
-        disk_write(c.G2, 8 * (slice_position(w.j, Nproc) * c.no_out + w.i) * m, u, 8 * m);
-      }
+}
+
+// G2(b, a, i; j) = G(a, b, j; i) over the contracted pairs, slice j of G2 holding no_out blocks.
+void write_mirror(const LadderCase& c, const LadderScratch& s) {
+  const int64_t m = int64_t{c.nv_in} * c.nv_out;
+  if (m == 0) return;
+  for (PairWalk w(c); !w.done(); w.next()) {
+    const int from = slice_owner(w.i, Nproc), to = slice_owner(w.j, Nproc);
+    if (Iproc == from) disk_read(c.G, 8 * matrix_at(c, slice_position(w.i, Nproc), w.j) * m, s.t, 8 * m);
+    if (from != to) {
+      if (Iproc == from) mpi_message(s.t, m, kMsgDouble, to, 's');
+      if (Iproc == to) mpi_message(s.t, m, kMsgDouble, from, 'r');
     }
-  arena_free(Ci);
+    if (Iproc == to) {
+      for (int64_t b = 0; b < c.nv_out; ++b)
+        for (int64_t a = 0; a < c.nv_in; ++a) s.u[b + c.nv_out * a] = s.t[a + c.nv_in * b];
+      disk_write(c.G2, 8 * (slice_position(w.j, Nproc) * c.no_out + w.i) * m, s.u, 8 * m);
+    }
+  }
+}
+
+// Batch size: FK22I's for the free memory, at least 1, at most cap.
+int batch_size(const char* V, const char* D, const char* F, int64_t cap) {
+  int noo = 0;
+  FK22I(F, D, V, &noo, 0);
+  return static_cast<int>(std::min<int64_t>(std::max(noo, 1), cap));
+}
+
+// One case with its batch records on the master.
+void ladder(const LadderCase& c, const char* V, const char* D, const char* F, const char* noo_format) {
+  const int64_t N = c.n, nn = N * N;
+  disk_alloc(c.A, 8 * local_slices(c.no_out) * c.no_in * nn);
+  double* w = arena_alloc<double>(std::max<int64_t>(scratch_words(N, c.nv_in, c.nv_out), 1));
+  const LadderScratch s = carve(w, N, c.nv_in, c.nv_out);
+  virtual_columns(c.C_in, N, c.nc + c.no_in, c.nv_in, s.Ci);
+  virtual_columns(c.C_out, N, c.nc + c.no_out, c.nv_out, s.Co);
+  back_transform(c, s);
+  const int64_t pairs = pair_count(c);
+  const int noo = batch_size(V, D, F, pairs);
+  if (Iproc == 0) {
+    std::printf(noo_format, noo);
+    if (pairs > 0) {
+      disk_alloc(D, 8 * noo * nn);
+      disk_alloc(F, 8 * noo * nn);
+    }
+  }
+  contract(c, s, V, D, F, noo);
+  if (Iproc == 0 && pairs > 0) {
+    disk_free(F);
+    disk_free(D);
+  }
+  transform_forward(c, s);
+  if (c.G2 != nullptr) write_mirror(c, s);
+  arena_free(w);
   disk_free(c.A);
 }
 
@@ -170,14 +238,57 @@ void ladder(const LadderCase& c) {
 
 void TRnnnnc(const char* G, const char* T, const char* V, const char* C, const char* A, const char* D, const char* F,
              int nc, int no, int nv, int n) {
-  ladder({G, nullptr, T, V, C, C, A, D, F, nc, no, no, nv, nv, n, LadderPairs::kUpToDiagonal, " noo=%2d\n"});
+  ladder({G, nullptr, T, C, C, A, nc, no, no, nv, nv, n, LadderPairs::kUpToDiagonal, false}, V, D, F, " noo=%2d\n");
 }
 
 void TRnnnnu(const char* G, const char* G2, const char* T, const char* V, const char* C_in, const char* C_out,
              const char* A, const char* D, const char* F, int nc, int no_in, int no_out, int nv_in, int nv_out, int n,
              int same) {
-  ladder({G, G2, T, V, C_in, C_out, A, D, F, nc, no_in, no_out, nv_in, nv_out, n,
-          same != 0 ? LadderPairs::kBelowDiagonal : LadderPairs::kAll, "noo=%d\n"});
+  ladder({G, G2, T, C_in, C_out, A, nc, no_in, no_out, nv_in, nv_out, n,
+          same != 0 ? LadderPairs::kBelowDiagonal : LadderPairs::kAll, false},
+         V, D, F, "noo=%d\n");
+}
+
+void TRnnnnuI(const char* Gpp, const char* Gqq, const char* Gpq, const char* Tpp, const char* Tqq, const char* Tpq,
+              const char* V, const char* Ca, const char* Cb, const char* App, const char* Aqq, const char* Apq,
+              const char* D, const char* F, int nc, int noa, int nob, int nva, int nvb, int n) {
+  const LadderCase cases[3] = {
+      {Gpp, nullptr, Tpp, Ca, Ca, App, nc, noa, noa, nva, nva, n, LadderPairs::kBelowDiagonal, true},
+      {Gqq, nullptr, Tqq, Cb, Cb, Aqq, nc, nob, nob, nvb, nvb, n, LadderPairs::kBelowDiagonal, true},
+      {Gpq, nullptr, Tpq, Ca, Cb, Apq, nc, noa, nob, nva, nvb, n, LadderPairs::kAll, true},
+  };
+  const int64_t N = n, nn = N * N;
+  // One block for all three cases: the alpha and the beta virtual columns, read once.
+  const int64_t va = nva, vb = nvb, vmax = std::max(va, vb);
+  double* w = arena_alloc<double>(std::max<int64_t>(N * (va + vb) + nn + 2 * vmax * vmax + N * vmax, 1));
+  double* Cva = w;
+  double* Cvb = Cva + N * va;
+  LadderScratch s{};
+  s.X = Cvb + N * vb;
+  s.t = s.X + nn;
+  s.u = s.t + vmax * vmax;
+  s.W = s.u + vmax * vmax;
+  virtual_columns(Ca, N, nc + noa, va, Cva);
+  virtual_columns(Cb, N, nc + nob, vb, Cvb);
+  auto with_columns = [&](const LadderCase& c) {
+    LadderScratch x = s;
+    x.Ci = c.C_in == Ca ? Cva : Cvb;
+    x.Co = c.C_out == Ca ? Cva : Cvb;
+    return x;
+  };
+  for (const LadderCase& c : cases) disk_alloc(c.A, 8 * local_slices(c.no_out) * c.no_in * nn);
+  for (const LadderCase& c : cases) back_transform(c, with_columns(c));
+  const int64_t most = std::max(noa, nob);
+  const int noo = batch_size(V, D, F, most * most);
+  if (Iproc == 0) std::printf("noo=%d\n", noo);
+  disk_alloc(D, 8 * noo * nn);
+  disk_alloc(F, 8 * noo * nn);
+  for (const LadderCase& c : cases) contract(c, with_columns(c), V, D, F, noo);
+  disk_free(F);
+  disk_free(D);
+  for (const LadderCase& c : cases) transform_forward(c, with_columns(c));
+  arena_free(w);
+  for (int k = 2; k >= 0; --k) disk_free(cases[k].A);
 }
 
 }  // namespace qv

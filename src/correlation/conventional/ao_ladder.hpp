@@ -19,5 +19,13 @@ void TRnnnnc(const char* G, const char* T, const char* V, const char* C, const c
 void TRnnnnu(const char* G, const char* G2, const char* T, const char* V, const char* C_in, const char* C_out,
              const char* A, const char* D, const char* F, int nc, int no_in, int no_out, int nv_in, int nv_out, int n,
              int same);
+// All three cases of the three-record form pp, qq, pq (beta outer) in one
+// call: every j != i of the same-spin records (their amplitudes
+// antisymmetric, so F_ij = F_ji^T stands in for the pairs j > i) and every
+// pair of pq; no mirror. App, Aqq, Apq: pair-matrix records (made and freed
+// here); D, F: batch records (likewise, on every process).
+void TRnnnnuI(const char* Gpp, const char* Gqq, const char* Gpq, const char* Tpp, const char* Tqq, const char* Tpq,
+              const char* V, const char* Ca, const char* Cb, const char* App, const char* Aqq, const char* Apq,
+              const char* D, const char* F, int nc, int noa, int nob, int nva, int nvb, int n);
 
 }  // namespace qv

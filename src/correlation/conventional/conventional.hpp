@@ -3,7 +3,7 @@
 
 // Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density
 #include "correlation/conventional/amplitude_updates.hpp"
-// TRnnnnc, TRnnnnu: the particle-particle ladder through the basis functions and FK22I
+// TRnnnnc, TRnnnnu, TRnnnnuI: the particle-particle ladder through the basis functions and FK22I
 #include "correlation/conventional/ao_ladder.hpp"
 // ECIDI: closed-shell CID on stored integrals
 #include "correlation/conventional/cid_driver.hpp"
@@ -41,7 +41,7 @@
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
 #include "correlation/conventional/relaxed_density.hpp"
-// TRvvooc, TRvvoou, TPvvooc, TRvvvvc, TPvvvvc: ring and MO particle-particle terms and densities
+// TRvvooc, TRvvoou, TRvvoouI, TPvvooc, TRvvvvc, TPvvvvc: ring and MO particle-particle terms and densities
 #include "correlation/conventional/ring_terms.hpp"
 // RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
 #include "correlation/conventional/second_quarter.hpp"

@@ -289,4 +289,56 @@ void TRvvoou(const char* G_ss, const char* G_os, const char* T_oo, const char* T
   arena_free(ti);
 }
 
+void TRvvoouI(const char* G_pp, const char* G_qq, const char* G_pq, const char* T_pp, const char* T_qq,
+              const char* T_pq, const char* R_pp, const char* R_qq, const char* R_pq, const char* R_qp,
+              const char* V_pq, int noa, int nob, int nva, int nvb) {
+  // The alpha same-spin record: the alpha rings of R_pp, T_pp and the beta
+  // rings from the beta-outer slices m, V_qp[m;k]^T = V_pq[k;m] and
+  // T_qp[m;i] = T_pq[i;m]^T.
+  const int64_t va = nva, vb = nvb, maa = va * va, mab = va * vb;
+  const int64_t Saa = maa * noa, Sab = mab * noa;
+  double* ti = arena_alloc<double>(std::max<int64_t>(4 * Saa + 2 * Sab + maa, 1));
+  double* tk = ti + Saa;
+  double* rk = tk + Saa;
+  double* Y = rk + Saa;
+  double* um = Y + Saa;
+  double* vm = um + Sab;
+  double* g = vm + Sab;
+  for (int64_t i = 0; i < noa; ++i) {
+    const int owner = slice_owner(i, Nproc);
+    if (Iproc == owner) disk_read(T_pp, 8 * slice_position(i, Nproc) * Saa, ti, 8 * Saa);
+    mpi_message(ti, Saa, kMsgDouble, owner, 'b');
+    std::fill(Y, Y + Saa, 0.0);
+    for (int64_t k = Iproc, pos = 0; k < noa; k += Nproc, ++pos) {
+      disk_read(T_pp, 8 * pos * Saa, tk, 8 * Saa);
+      disk_read(R_pp, 8 * pos * Saa, rk, 8 * Saa);
+      for (int64_t l = 0; l < noa; ++l) {
+        mmg(rk + maa * l, 1, ti + maa * k, 1, Y + maa * l, va, va, va, -1.0);
+        mmg(rk + maa * i, 1, tk + maa * l, 1, Y + maa * l, va, va, va, -1.0);
+      }
+    }
+    for (int64_t m = Iproc, pos = 0; m < nob; m += Nproc, ++pos) {
+      disk_read(T_pq, 8 * pos * Sab, um, 8 * Sab);
+      disk_read(V_pq, 8 * pos * Sab, vm, 8 * Sab);
+      for (int64_t k = 0; k < noa; ++k) {
+        mmg(vm + mab * k, 1, um + mab * i, -1, Y + maa * k, va, vb, va, 1.0);
+        mmg(um + mab * k, 1, vm + mab * i, -1, Y + maa * k, va, vb, va, 1.0);
+      }
+    }
+    mpi_message(Y, Saa, kMsgDouble, owner, '+');
+    if (Iproc != owner) continue;
+    const int64_t p = slice_position(i, Nproc);
+    for (int64_t l = 0; l < noa; ++l) {
+      disk_read(G_pp, 8 * (p * Saa + maa * l), g, 8 * maa);
+      const double* y = Y + maa * l;
+      for (int64_t b = 0; b < va; ++b)
+        for (int64_t a = 0; a < va; ++a) g[a + va * b] += y[a + va * b] - y[b + va * a];
+      disk_write(G_pp, 8 * (p * Saa + maa * l), g, 8 * maa);
+    }
+  }
+  arena_free(ti);
+  // The beta same-spin and the mixed record are those of the beta group.
+  TRvvoou(G_qq, G_pq, T_pp, T_qq, T_pq, R_pp, R_qq, R_pq, R_qp, V_pq, noa, nob, nva, nvb);
+}
+
 }  // namespace qv

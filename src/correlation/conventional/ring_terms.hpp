@@ -17,6 +17,8 @@
 //                         + sum_k over s (-T_os[l;k] R_ss[i;k]^T - R_os[i;k]^T T_os[l;k] + V_os[l;k] T_ss[k;i]);
 //            R_ss (ab|ji) - (aj|bi) of spin s, R_os (ab|ji) with a, b of spin o, R_so the mirror
 //            case, V_os (aj|bi) with a, j of spin o (doubles_integrals.hpp)
+//   TRvvoouI the same for the three records pp, qq, pq (beta outer) in one call: the alpha
+//            same-spin terms take the beta rings from the beta-outer T_pq, V_pq slices
 #pragma once
 
 namespace qv {
@@ -26,6 +28,9 @@ void TPvvooc(const char* S, const char* T, const char* PJ, const char* PK, int n
 void TRvvoou(const char* G_ss, const char* G_os, const char* T_oo, const char* T_ss, const char* T_os,
              const char* R_oo, const char* R_ss, const char* R_os, const char* R_so, const char* V_os, int no_o,
              int no_s, int nv_o, int nv_s);
+void TRvvoouI(const char* G_pp, const char* G_qq, const char* G_pq, const char* T_pp, const char* T_qq,
+              const char* T_pq, const char* R_pp, const char* R_qq, const char* R_pq, const char* R_qp,
+              const char* V_pq, int noa, int nob, int nva, int nvb);
 void TRvvvvc(const char* G, const char* T, const char* W, int no, int nv);
 void TPvvvvc(const char* S, const char* T, const char* PW, int no, int nv);
 

@@ -175,5 +175,57 @@ TEST_F(AoLadder, MatchesTheDenseFourVirtualSum) {
   }
 }
 
+// The three-record form: antisymmetric same-spin amplitudes, every j != i of
+// pp and qq and every pair of pq against the dense sums.
+TEST_F(AoLadder, ThreeRecordFormMatchesTheDenseSum) {
+  load(water_a("cc-pVDZ"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  const int64_t N = n_;
+  const int nc = 1, noa = 4, nob = 3, nva = static_cast<int>(N) - nc - noa, nvb = static_cast<int>(N) - nc - nob;
+  const std::vector<double> Ca = test::test_orbitals(N), Cb = other_orbitals(N);
+  put_matrix("Ca", Ca);
+  put_matrix("Cb", Cb);
+  const Tensor X = test::gathered_integrals("VNNNN", b_);
+  auto anti = [](int64_t c, int64_t d, int64_t j, int64_t i) {
+    return amp(c, d, j, i) - amp(d, c, j, i) - amp(c, d, i, j) + amp(d, c, i, j);
+  };
+  struct Case {
+    const char *G, *T;
+    const std::vector<double>*Ci, *Co;
+    int no_in, no_out;
+    bool same;
+  };
+  const Case cases[3] = {{"Gpp", "Tpp", &Ca, &Ca, noa, noa, true},
+                         {"Gqq", "Tqq", &Cb, &Cb, nob, nob, true},
+                         {"Gpq", "Tpq", &Ca, &Cb, noa, nob, false}};
+  for (const Case& c : cases) {
+    const int64_t Vi = N - nc - c.no_in, Vo = N - nc - c.no_out;
+    if (c.same)
+      fill(c.T, Vi, Vo, c.no_in, c.no_out, anti);
+    else
+      fill(c.T, Vi, Vo, c.no_in, c.no_out, amp);
+  }
+  for (const Case& c : cases) fill(c.G, N - nc - c.no_in, N - nc - c.no_out, c.no_in, c.no_out, res);
+  TRnnnnuI("Gpp", "Gqq", "Gpq", "Tpp", "Tqq", "Tpq", "VNNNN", "Ca", "Cb", "App", "Aqq", "Apq", "Dnn", "Fnn", nc, noa,
+           nob, nva, nvb, static_cast<int>(N));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.G << " on " << Nproc);
+    const int64_t Vi = N - nc - c.no_in, Vo = N - nc - c.no_out;
+    const std::vector<double> g = virtual_integrals(X, *c.Ci, *c.Co, N, nc + c.no_in, nc + c.no_out);
+    EXPECT_LT(deviation(c.G, Vi, Vo, c.no_in, c.no_out,
+                        [&](int64_t a, int64_t b, int64_t j, int64_t i) {
+                          double want = res(a, b, j, i);
+                          if (c.same && j == i) return want;
+                          for (int64_t x = 0; x < Vi; ++x)
+                            for (int64_t d = 0; d < Vo; ++d)
+                              want += g[((a * Vi + x) * Vo + b) * Vo + d] * (c.same ? anti(x, d, j, i) : amp(x, d, j, i));
+                          return want;
+                        }),
+              1e-9);
+  }
+  for (const char* r : {"App", "Aqq", "Apq", "Dnn", "Fnn"}) EXPECT_FALSE(disk_inquire(r));
+  for (const char* r : {"Gpq", "Gqq", "Gpp", "Tpq", "Tqq", "Tpp"}) disk_free(r);
+}
+
 }  // namespace
 }  // namespace qv

@@ -168,7 +168,8 @@ TEST_F(RingTerms, ParticleParticleLadderAndDensity) {
   }
 }
 
-// The unrestricted ring term of both groups against the spin-orbital sum
+// The unrestricted ring term of both groups, and of the three-record form,
+// against the spin-orbital sum
 // P(ij) P(ab) sum_kc <kb||cj> t(ik, ac) over a generic integral array of
 // eight-fold symmetry and generic antisymmetric amplitudes; spin-orbitals
 // are numbered occupied alpha, occupied beta, virtual alpha, virtual beta.
@@ -242,6 +243,28 @@ TEST_F(RingTerms, UnrestrictedRingMatchesTheSpinOrbitalSum) {
                     }),
               1e-12);
   }
+  // The three-record form from the same amplitudes and integrals: pp, qq and pq (beta outer).
+  const Shape aa{nv[0], nv[0], no[0], no[0]}, bb{nv[1], nv[1], no[1], no[1]}, ab{nv[0], nv[1], no[0], no[1]};
+  write_record("Hpp", aa, G0);
+  write_record("Hqq", bb, G0);
+  write_record("Hpq", ab, G0);
+  TRvvoouI("Hpp", "Hqq", "Hpq", "Tpp", "Tqq", "Tpq", "Rpp", "Rqq", "Rpq", "Rqp", "Vpq", no[0], no[1], nv[0], nv[1]);
+  EXPECT_LT(worst("Hpp", aa,
+                  [&](int a, int b, int l, int i) {
+                    return G0(a, b, l, i) + ring(vir(0, a), vir(0, b), occ(0, l), occ(0, i));
+                  }),
+            1e-12);
+  EXPECT_LT(worst("Hqq", bb,
+                  [&](int a, int b, int l, int i) {
+                    return G0(a, b, l, i) + ring(vir(1, a), vir(1, b), occ(1, l), occ(1, i));
+                  }),
+            1e-12);
+  EXPECT_LT(worst("Hpq", ab,
+                  [&](int a, int b, int l, int i) {
+                    return G0(a, b, l, i) + ring(vir(0, a), vir(1, b), occ(0, l), occ(1, i));
+                  }),
+            1e-12);
+  for (const char* r : {"Hpq", "Hqq", "Hpp"}) disk_free(r);
   for (int s = 1; s >= 0; --s)
     for (const char* r : {Vos[s], Ros[s], Rss[s], Tos[s], Tss[s], Gos[s], Gss[s]}) disk_free(r);
 }
