@@ -205,29 +205,40 @@ int batch_size(const char* V, const char* D, const char* F, int64_t cap) {
   return static_cast<int>(std::min<int64_t>(std::max(noo, 1), cap));
 }
 
-// One case with its batch records on the master.
-void ladder(const LadderCase& c, const char* V, const char* D, const char* F, const char* noo_format) {
+// Steps of a closed-shell or single case up to the contracted pair
+// matrices F_ji in A: the pair-matrix record, the scratch with both virtual
+// blocks, the back-transformation and the batches with D and F on the
+// master. The caller frees the scratch and A.
+double* contracted_pairs(const LadderCase& c, const char* V, const char* D, const char* F, const char* noo_format,
+                         LadderScratch* s) {
   const int64_t N = c.n, nn = N * N;
   disk_alloc(c.A, 8 * local_slices(c.no_out) * c.no_in * nn);
   double* w = arena_alloc<double>(std::max<int64_t>(scratch_words(N, c.nv_in, c.nv_out), 1));
-  const LadderScratch s = carve(w, N, c.nv_in, c.nv_out);
-  virtual_columns(c.C_in, N, c.nc + c.no_in, c.nv_in, s.Ci);
-  virtual_columns(c.C_out, N, c.nc + c.no_out, c.nv_out, s.Co);
-  back_transform(c, s);
+  *s = carve(w, N, c.nv_in, c.nv_out);
+  virtual_columns(c.C_in, N, c.nc + c.no_in, c.nv_in, s->Ci);
+  virtual_columns(c.C_out, N, c.nc + c.no_out, c.nv_out, s->Co);
+  back_transform(c, *s);
   const int64_t pairs = pair_count(c);
   const int noo = batch_size(V, D, F, pairs);
   if (Iproc == 0) {
-    std::printf(noo_format, noo);
+    if (noo_format != nullptr) std::printf(noo_format, noo);
     if (pairs > 0) {
       disk_alloc(D, 8 * noo * nn);
       disk_alloc(F, 8 * noo * nn);
     }
   }
-  contract(c, s, V, D, F, noo);
+  contract(c, *s, V, D, F, noo);
   if (Iproc == 0 && pairs > 0) {
     disk_free(F);
     disk_free(D);
   }
+  return w;
+}
+
+// One case with its batch records on the master.
+void ladder(const LadderCase& c, const char* V, const char* D, const char* F, const char* noo_format) {
+  LadderScratch s{};
+  double* w = contracted_pairs(c, V, D, F, noo_format, &s);
   transform_forward(c, s);
   if (c.G2 != nullptr) write_mirror(c, s);
   arena_free(w);
@@ -289,6 +300,104 @@ void TRnnnnuI(const char* Gpp, const char* Gqq, const char* Gpq, const char* Tpp
   for (const LadderCase& c : cases) transform_forward(c, with_columns(c));
   arena_free(w);
   for (int k = 2; k >= 0; --k) disk_free(cases[k].A);
+}
+
+void YRnnnnc(const char* S, const char* T, const char* V, const char* C, const char* Y, const char* A, const char* D,
+             const char* F, int nc, int no, int nv, int n) {
+  const LadderCase c{nullptr, nullptr, T, C, C, A, nc, no, no, nv, nv, n, LadderPairs::kUpToDiagonal, false};
+  LadderScratch s{};
+  double* w = contracted_pairs(c, V, D, F, nullptr, &s);
+  const int64_t N = n, nn = N * N, v = nv, m = v * v, Nv = N * v;
+  double* y = arena_alloc<double>(std::max<int64_t>(Nv + m, 1));
+  double* P = y + Nv;
+  if (Iproc == 0 && Nv > 0)
+    disk_read(Y, 8 * N * (nc + no), y, 8 * Nv);
+  else
+    std::fill(y, y + Nv, 0.0);
+  // Y(mu, a) += sum_b (F C_v)(mu, b) P(a, b) + (F^T C_v)(mu, b) P(b, a),
+  // P = 2S - S^T, doubled for j < i in place of the pair (i; j).
+  for (int64_t i = Iproc, pos = 0; i < no && m > 0; i += Nproc, ++pos)
+    for (int64_t j = 0; j <= i; ++j) {
+      disk_read(A, 8 * matrix_at(c, pos, j) * nn, s.X, 8 * nn);
+      disk_read(S, 8 * matrix_at(c, pos, j) * m, s.t, 8 * m);
+      const double f = j < i ? 2.0 : 1.0;
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a) P[a + v * b] = f * (2.0 * s.t[a + v * b] - s.t[b + v * a]);
+      mulmm(s.X, s.Ci, s.W, n, n, nv, 1.0, 0.0, 1, 1, 1);
+      mulmm(s.W, P, y, n, nv, nv, 1.0, 1.0, 1, -1, 1);
+      mulmm(s.X, s.Ci, s.W, n, n, nv, 1.0, 0.0, -1, 1, 1);
+      mulmm(s.W, P, y, n, nv, nv, 1.0, 1.0, 1, 1, 1);
+    }
+  mpi_message(y, Nv, kMsgDouble, 0, '+');
+  if (Iproc == 0 && Nv > 0) disk_write(Y, 8 * N * (nc + no), y, 8 * Nv);
+  arena_free(y);
+  arena_free(w);
+  disk_free(A);
+}
+
+void TPnnnnc(const char* S, const char* T, const char* P, const char* C, const char* A, const char* D, int nc, int no,
+             int nv, int n) {
+  const int64_t N = n, nn = N * N, v = nv, m = v * v, pairs = int64_t{no} * (no + 1) / 2;
+  int noo = 0;
+  DK22I(D, P, &noo, 0);
+  noo = static_cast<int>(std::min<int64_t>(std::max(noo, 1), std::max<int64_t>(pairs, 1)));
+  if (Iproc == 0) disk_alloc(D, 8 * 2 * noo * nn);
+  disk_alloc(A, 8 * local_slices(no) * no * 2 * nn);
+  double* Cv = arena_alloc<double>(std::max<int64_t>(N * v + nn + 2 * m + N * v, 1));
+  double* X = Cv + N * v;
+  double* t = X + nn;
+  double* u = t + m;
+  double* W = u + m;
+  virtual_columns(C, N, nc + no, nv, Cv);
+  auto put = [&](const double* x, int64_t slot) {
+    if (m > 0) {
+      mulmm(Cv, x, W, n, nv, nv, 1.0, 0.0, 1, 1, 1);
+      mulmm(W, Cv, X, n, nv, n, 1.0, 0.0, 1, -1, 1);
+    } else {
+      std::fill(X, X + nn, 0.0);
+    }
+    disk_write(A, 8 * slot * nn, X, 8 * nn);
+  };
+  // A1 = C_v t C_v^T, A2 = C_v (2S - S^T) C_v^T at (no pos + j) 2n^2.
+  for (int64_t i = Iproc, pos = 0; i < no; i += Nproc, ++pos)
+    for (int64_t j = 0; j <= i; ++j) {
+      const int64_t at = no * pos + j;
+      disk_read(T, 8 * at * m, t, 8 * m);
+      put(t, 2 * at);
+      disk_read(S, 8 * at * m, t, 8 * m);
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a) u[a + v * b] = 2.0 * t[a + v * b] - t[b + v * a];
+      put(u, 2 * at + 1);
+    }
+  // Batches: pair q as matrices 2q (A1, doubled for j < i) and 2q + 1 (A2).
+  int64_t bi = 0, bj = 0;
+  while (bi < no) {
+    int q = 0;
+    for (; q < noo && bi < no; ++q) {
+      const int owner = slice_owner(bi, Nproc);
+      const int64_t at = no * slice_position(bi, Nproc) + bj;
+      for (int k = 0; k < 2; ++k) {
+        if (Iproc == owner) disk_read(A, 8 * (2 * at + k) * nn, X, 8 * nn);
+        if (owner != 0) {
+          if (Iproc == owner) mpi_message(X, nn, kMsgDouble, 0, 's');
+          if (Iproc == 0) mpi_message(X, nn, kMsgDouble, owner, 'r');
+        }
+        if (Iproc == 0) {
+          if (k == 0 && bj < bi)
+            for (int64_t e = 0; e < nn; ++e) X[e] *= 2.0;
+          disk_write(D, 8 * (2 * q + k) * nn, X, 8 * nn);
+        }
+      }
+      if (++bj > bi) {
+        ++bi;
+        bj = 0;
+      }
+    }
+    DK22I(D, P, nullptr, q);
+  }
+  arena_free(Cv);
+  disk_free(A);
+  if (Iproc == 0) disk_free(D);
 }
 
 }  // namespace qv

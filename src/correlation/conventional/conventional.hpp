@@ -3,7 +3,8 @@
 
 // Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density
 #include "correlation/conventional/amplitude_updates.hpp"
-// TRnnnnc, TRnnnnu, TRnnnnuI: the particle-particle ladder through the basis functions and FK22I
+// TRnnnnc, TRnnnnu, TRnnnnuI, YRnnnnc, TPnnnnc: the particle-particle ladder through the basis functions
+// (FK22I, DK22I), its share of the orbital Lagrangian and of the two-particle density
 #include "correlation/conventional/ao_ladder.hpp"
 // ECIDI: closed-shell CID on stored integrals
 #include "correlation/conventional/cid_driver.hpp"

@@ -227,5 +227,114 @@ TEST_F(AoLadder, ThreeRecordFormMatchesTheDenseSum) {
   for (const char* r : {"Gpq", "Gqq", "Gpp", "Tpq", "Tqq", "Tpp"}) disk_free(r);
 }
 
+// The ladder's shares in the response: the virtual columns of the
+// Lagrangian against the dense derivative of L = sum S~.(ac|bd) t by the
+// two left coefficients, and the density through sum V.dP = L over the
+// stored values of every process (pair-symmetric S and T).
+TEST_F(AoLadder, LagrangianAndDensitySharesMatchTheDenseLadder) {
+  load(water_a("cc-pVDZ"));
+  write_record("VNNNN", b_, Writer::kGroups, 1e-12);
+  write_record("P", b_, Writer::kGroups, 1e-12);
+  const int64_t N = n_;
+  const int nc = 1, no = 3, nv = static_cast<int>(N) - nc - no;
+  const int64_t V = nv, v0 = nc + no;
+  const std::vector<double> C = test::test_orbitals(N);
+  put_matrix("C", C);
+  const Tensor X = test::gathered_integrals("VNNNN", b_);
+  auto cv = [&](int64_t mu, int64_t p) { return C[mu + N * (v0 + p)]; };
+  // H(mu, c, b, d) = (mu c|b d), three quarters.
+  std::vector<double> h1(N * N * N * V), h2(N * N * V * V), H(N * V * V * V);
+  for (int64_t x = 0; x < N * N * N; ++x)
+    for (int64_t d = 0; d < V; ++d) {
+      double s = 0.0;
+      for (int64_t si = 0; si < N; ++si) s += X[x * N + si] * cv(si, d);
+      h1[x * V + d] = s;
+    }
+  for (int64_t mn = 0; mn < N * N; ++mn)
+    for (int64_t b = 0; b < V; ++b)
+      for (int64_t d = 0; d < V; ++d) {
+        double s = 0.0;
+        for (int64_t la = 0; la < N; ++la) s += h1[(mn * N + la) * V + d] * cv(la, b);
+        h2[(mn * V + b) * V + d] = s;
+      }
+  for (int64_t mu = 0; mu < N; ++mu)
+    for (int64_t c = 0; c < V; ++c)
+      for (int64_t e = 0; e < V * V; ++e) {
+        double s = 0.0;
+        for (int64_t nu = 0; nu < N; ++nu) s += h2[(mu * N + nu) * V * V + e] * cv(nu, c);
+        H[(mu * V + c) * V * V + e] = s;
+      }
+  auto Hat = [&](int64_t mu, int64_t c, int64_t b, int64_t d) { return H[((mu * V + c) * V + b) * V + d]; };
+  auto tt = [](int64_t c, int64_t d, int64_t j, int64_t i) { return amp(c, d, j, i) + amp(d, c, i, j); };
+  auto ss = [](int64_t c, int64_t d, int64_t j, int64_t i) { return res(c, d, j, i) + res(d, c, i, j); };
+  auto st = [&](int64_t a, int64_t b, int64_t j, int64_t i) { return 2.0 * ss(a, b, j, i) - ss(b, a, j, i); };
+  fill("T", V, V, no, no, tt);
+  fill("S", V, V, no, no, ss);
+  // Y: occupied columns must stay, the virtual ones receive the share.
+  auto y0 = [&](int64_t mu, int64_t p) { return std::sin(0.1 * mu + 0.37 * p); };
+  std::vector<double> Y(N * N);
+  for (int64_t p = 0; p < N; ++p)
+    for (int64_t mu = 0; mu < N; ++mu) Y[mu + N * p] = y0(mu, p);
+  put_matrix("Y", Y);
+  YRnnnnc("S", "T", "VNNNN", "C", "Y", "Ann", "Dnn", "Fnn", nc, no, nv, static_cast<int>(N));
+  // z = sum_cd (mu c|b d) t(c, d, j; i), z2 = sum_cd (b c|mu d) t(c, d, j; i).
+  double worst_y = 0.0;
+  if (master) {
+    disk_read("Y", 0, Y.data(), 8 * N * N);
+    for (int64_t p = 0; p < N; ++p)
+      for (int64_t mu = 0; mu < N; ++mu) {
+        double want = y0(mu, p);
+        if (p >= v0) {
+          const int64_t a = p - v0;
+          for (int64_t i = 0; i < no; ++i)
+            for (int64_t j = 0; j < no; ++j)
+              for (int64_t b = 0; b < V; ++b) {
+                double z = 0.0, z2 = 0.0;
+                for (int64_t c = 0; c < V; ++c)
+                  for (int64_t d = 0; d < V; ++d) {
+                    z += Hat(mu, c, b, d) * tt(c, d, j, i);
+                    z2 += Hat(mu, d, b, c) * tt(c, d, j, i);
+                  }
+                want += st(a, b, j, i) * z + st(b, a, j, i) * z2;
+              }
+        }
+        worst_y = std::max(worst_y, std::abs(Y[mu + N * p] - want));
+      }
+  }
+  EXPECT_LT(worst_y, 1e-9);
+  // L = sum over all pairs of S~ . ladder.
+  double L = 0.0;
+  {
+    // (a c|b d) from H with the last coefficient on mu.
+    std::vector<double> g(V * V * V * V, 0.0);
+    for (int64_t mu = 0; mu < N; ++mu)
+      for (int64_t a = 0; a < V; ++a)
+        for (int64_t e = 0; e < V * V * V; ++e) g[a * V * V * V + e] += cv(mu, a) * H[mu * V * V * V + e];
+    for (int64_t i = 0; i < no; ++i)
+      for (int64_t j = 0; j < no; ++j)
+        for (int64_t a = 0; a < V; ++a)
+          for (int64_t b = 0; b < V; ++b) {
+            double z = 0.0;
+            for (int64_t c = 0; c < V; ++c)
+              for (int64_t d = 0; d < V; ++d) z += g[((a * V + c) * V + b) * V + d] * tt(c, d, j, i);
+            L += st(a, b, j, i) * z;
+          }
+  }
+  const std::vector<Entry> before = read_record("P", b_);
+  TPnnnnc("S", "T", "P", "C", "Ann", "Dnn", nc, no, nv, static_cast<int>(N));
+  const std::vector<Entry> after = read_record("P", b_), ints = read_record("VNNNN", b_);
+  ASSERT_EQ(after.size(), ints.size());
+  double VdP = 0.0;
+  for (size_t e = 0; e < ints.size(); ++e)
+    for (size_t x = 0; x < ints[e].v.size(); ++x) VdP += ints[e].v[x] * (after[e].v[x] - before[e].v[x]);
+  mpi_message(&VdP, 1, kMsgDouble, 0, '+');
+  if (master) {
+    EXPECT_NEAR(VdP, L, 1e-9 * std::max(1.0, std::abs(L)));
+  }
+  for (const char* r : {"Ann", "Dnn", "Fnn"}) EXPECT_FALSE(disk_inquire(r));
+  if (master) disk_free("Y");
+  for (const char* r : {"S", "T"}) disk_free(r);
+}
+
 }  // namespace
 }  // namespace qv
