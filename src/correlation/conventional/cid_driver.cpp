@@ -18,14 +18,18 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/conventional/ao_ladder.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
+#include "correlation/conventional/density_back_transform.hpp"
 #include "correlation/conventional/doubles_integrals.hpp"
 #include "correlation/conventional/doubles_records.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/hole_ladder.hpp"
 #include "correlation/conventional/records.hpp"
+#include "correlation/conventional/relaxed_density.hpp"
 #include "correlation/conventional/ring_terms.hpp"
 #include "correlation/conventional/second_quarter.hpp"
+#include "correlation/kernels/separable_density.hpp"
 #include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -39,6 +43,7 @@ constexpr char kTimerAIBJ[] = "integral transformation (ai|bj)";
 constexpr char kTimerOOOO[] = "CI contributions <ij||kl>";
 constexpr char kTimerVVOO[] = "CI contributions <ac||ik>";
 constexpr char kTimerVVVV[] = "CI contributions <ab||cd>";
+constexpr char kTimerResponse[] = "Response Contributions";
 constexpr int kDiis = 4;
 
 void run_timer(const char* name, int op) { timer(name, op); }
@@ -52,14 +57,56 @@ void closing_lines(bool converged, int maxit, double N, double E, double* energy
   std::printf(" Total Energy = %16.10lf\n", *energy);
 }
 
-void closed_shell(const char* ints, const char* Ca, const char* ea, double thr, double* energy, int nc, int no, int n,
-                  int maxit) {
+// The closed-shell response part: S = w T, the doubles density, the
+// two-particle density blocks and the orbital Lagrangian, the orbital
+// response (DMP2I: relaxed D, energy-weighted W), and the two-particle
+// density written over the integral record for the gradient. The
+// half-transformed slices are made again here rather than held through the
+// iterations. w is the master's 1 / (1 + <T|T>).
+void response(const char* ints, const char* Ca, const char* ea, const char* Da, double thr, const char* D,
+              const char* W, double w, int nc, int no, int n) {
   const int nv = n - nc - no;
+  RnnnoI(kRnnnop, ints, Ca, n, nc, no);
+  RnnooI(kRnonopq, kRnnoopq, kRnnnop, Ca, n, nc, no);
+  addvvooc(kSvovopq, kTvovopq, 0, 0, no, nv, 0.0, w, 0);
+  DTvvooc(kSvovopq, kTvovopq, Da, nc, no, nv);
+  TPooooc(kSvovopq, kTvovopq, kPoooopq, no, nv);
+  addvvooc(kPvovopq, kSvovopq, 0, 0, no, nv, 0.0, 2.0, 1);
+  addvvooc(kPvvoopq, kPvvoopq, 0, 0, no, nv, 0.0, 0.0, 0);
+  TPvvooc(kSvovopq, kTvovopq, kPvvoopq, kPvovopq, no, nv);
+  Pvvooc(kPvovopq, kPvvoopq, kPoooopq, kPnonopq, kPnnoopq, kRnonopq, kRnnoopq, Ca, kYnop, n, nc, no, nv);
+  YRnnnoc(kPnonopq, kPnnoopq, kRnnnop, kYnop, n, nc, no);
+  YRnnnnc(kSvovopq, kTvovopq, ints, Ca, kYnop, kAnn, kDnn, kFnn, nc, no, nv, n);
+  run_timer(kTimerResponse, '0');
+  run_timer(kTimerResponse, '-');
+  DMP2I(kD0p, kD0p, Da, Da, D, kWoop, thr, kWoop, W, kYnop, kYnop, Ca, Ca, ea, ea, ints, nc, no, no, n, 1);
+  run_timer(kTimerResponse, '+');
+  run_timer(kTimerResponse, 'r');
+  Pnnooc(kPnonopq, kPnnoopq, kRnnnop, Ca, n, nc, no);
+  DJKrI(ints, kD0p, Da, n);
+  PnnnoI(kRnnnop, ints, Ca, n, nc, no);
+  TPnnnnc(kSvovopq, kTvovopq, ints, Ca, kAnn, kDnn, nc, no, nv, n);
+  for (const char* r : {kPnnoopq, kPnonopq, kRnnoopq, kRnonopq, kRnnnop}) disk_free(r);
+}
+
+void closed_shell(const char* ints, const char* Ca, const char* ea, const char* Da, double thr, const char* D,
+                  const char* W, double* energy, int nc, int no, int n, int maxit) {
+  const int nv = n - nc - no;
+  const int64_t np = packed_size(n);
+  if (master) {
+    disk_alloc(kYnop, 8 * int64_t{n} * n);
+    disk_alloc(kWoop, 8 * np);
+    disk_alloc(kD0p, 8 * np);
+  }
   setvvooc(kRoooopq, no, no, 1);
   setvvooc(kRvovopq, no, nv, 1);
   setvvooc(kRvvoopq, no, nv, 1);
   setvvooc(kTvovopq, no, nv, 1);
   setvvooc(kGvovopq, no, nv, 1);
+  setvvooc(kSvovopq, no, nv, 1);
+  setvvooc(kPoooopq, no, no, 1);
+  setvvooc(kPvovopq, no, nv, 1);
+  setvvooc(kPvvoopq, no, nv, 1);
   run_timer(kTimerNNNJ, '0');
   run_timer(kTimerNNNJ, '-');
   RnnnoI(kRnnnop, ints, Ca, n, nc, no);
@@ -71,7 +118,8 @@ void closed_shell(const char* ints, const char* Ca, const char* ea, double thr, 
   Rvvooc(kRvovopq, kRvvoopq, kRoooopq, kRnonopq, kRnnoopq, Ca, n, nc, no, nv);
   run_timer(kTimerAIBJ, '+');
   run_timer(kTimerAIBJ, 'r');
-  // The half-transformed records were made after the blocks: free them now.
+  // The half-transformed records were made after the blocks: free them now
+  // (the response part makes them again).
   disk_free(kRnnoopq);
   disk_free(kRnonopq);
   disk_free(kRnnnop);
@@ -162,11 +210,14 @@ void closed_shell(const char* ints, const char* Ca, const char* ea, double thr, 
   closing_lines(converged, maxit, N, E, energy);
   disk_free(kGpqK);
   disk_free(kTpqK);
-  disk_free(kGvovopq);
-  disk_free(kTvovopq);
-  disk_free(kRvvoopq);
-  disk_free(kRvovopq);
-  disk_free(kRoooopq);
+  response(ints, Ca, ea, Da, thr, D, W, 1.0 / (1.0 + N), nc, no, n);
+  for (const char* r : {kPvvoopq, kPvovopq, kPoooopq, kSvovopq, kGvovopq, kTvovopq, kRvvoopq, kRvovopq, kRoooopq})
+    disk_free(r);
+  if (master) {
+    disk_free(kD0p);
+    disk_free(kWoop);
+    disk_free(kYnop);
+  }
 }
 
 // The records of the group of one outer spin s (o the other spin).
@@ -291,8 +342,8 @@ void unrestricted(const char* ints, const char* Ca, const char* Cb, const char* 
 
 }  // namespace
 
-void ECIDI(const char* ints, const char* Ca, const char* Cb, const char* ea, const char* eb, double thr,
-           double* energy, int nc, int noa, int nob, int n, int restricted, int maxit) {
+void ECIDI(const char* ints, const char* Ca, const char* Cb, const char* ea, const char* eb, const char* Da, double thr,
+           const char* D, const char* W, double* energy, int nc, int noa, int nob, int n, int restricted, int maxit) {
   if (restricted != 0 && noa != nob)
     stopf(" theory CID_OLD needs a closed-shell or unrestricted reference, not a restricted open shell\n");
   const int nva = n - nc - noa, nvb = n - nc - nob;
@@ -307,7 +358,7 @@ void ECIDI(const char* ints, const char* Ca, const char* Cb, const char* ea, con
   run_timer(kTimerCI, '0');
   run_timer(kTimerCI, '-');
   if (restricted != 0)
-    closed_shell(ints, Ca, ea, thr, energy, nc, noa, n, maxit);
+    closed_shell(ints, Ca, ea, Da, thr, D, W, energy, nc, noa, n, maxit);
   else
     unrestricted(ints, Ca, Cb, ea, eb, thr, energy, nc, noa, nob, n, maxit);
   run_timer(kTimerCI, '+');

@@ -113,6 +113,20 @@ inline constexpr const char* kGpqK = "GpqK";
 inline constexpr const char* kRnnnop = "Rnnnop";
 inline constexpr const char* kRnonopq = "Rnonopq";
 inline constexpr const char* kRnnoopq = "Rnnoopq";
+// The closed-shell response part: scaled amplitudes S = w T, the density
+// blocks of (kj|li), (aj|bi), (ab|ji), their back-transformed forms; on the
+// master, made first and freed last, the Lagrangian Y (n x n, column p for
+// orbital p), the starting energy-weighted matrix and the reference density
+// (packed) of DMP2I.
+inline constexpr const char* kSvovopq = "Svovopq";
+inline constexpr const char* kPoooopq = "Poooopq";
+inline constexpr const char* kPvovopq = "Pvovopq";
+inline constexpr const char* kPvvoopq = "Pvvoopq";
+inline constexpr const char* kPnonopq = "Pnonopq";
+inline constexpr const char* kPnnoopq = "Pnnoopq";
+inline constexpr const char* kYnop = "Ynop";
+inline constexpr const char* kWoop = "Woop";
+inline constexpr const char* kD0p = "D0p";
 // The unrestricted path: the group of outer alpha ("..pp" same spin,
 // "..qp" inner beta) and of outer beta ("..qq", "..pq"), blocks then
 // amplitudes and residuals; the beta (nn|n o) slices.
