@@ -6,7 +6,9 @@
 // TRnnnnc, TRnnnnu, TRnnnnuI, YRnnnnc, TPnnnnc: the particle-particle ladder through the basis functions
 // (FK22I, DK22I), its share of the orbital Lagrangian and of the two-particle density
 #include "correlation/conventional/ao_ladder.hpp"
-// ECIDI: closed-shell CID on stored integrals
+// ECCDI: closed-shell CCD on stored integrals
+#include "correlation/conventional/ccd_driver.hpp"
+// ECIDI: CID on stored integrals (closed shell with its response densities, unrestricted)
 #include "correlation/conventional/cid_driver.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
@@ -52,6 +54,10 @@
 #include "correlation/conventional/shell_quadruples.hpp"
 // walk_quadruples: the chunked walk over the stored quadruples, read only or in place
 #include "correlation/conventional/quadruple_stream.hpp"
+// Qooooc, TQooooc, Qvvooc, TQvvooc: the quadratic closed-shell CCD terms
+#include "correlation/conventional/quadratic_terms.hpp"
+// closed_doubles: the closed-shell doubles iteration of CID and CCD
+#include "correlation/conventional/closed_doubles.hpp"
 // E2nnooc: the closed-shell MP2 energy split by an inner set of the virtual orbitals
 #include "correlation/conventional/split_pair_energy.hpp"
 // SecEq1, T0CISu: subspace eigen steps by reverse communication, single-excitation start data

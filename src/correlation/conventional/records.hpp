@@ -113,6 +113,14 @@ inline constexpr const char* kGpqK = "GpqK";
 inline constexpr const char* kRnnnop = "Rnnnop";
 inline constexpr const char* kRnonopq = "Rnonopq";
 inline constexpr const char* kRnnoopq = "Rnnoopq";
+// The closed-shell CCD driver (ECCDI): the quadratic intermediates, sliced
+// over the occupied orbitals (no^3, nv^2 no, nv^2 no per slice), and on the
+// master, made first and freed last, the one-index ones (no^2, nv^2).
+inline constexpr const char* kQoooopq = "Qoooopq";
+inline constexpr const char* kQvovopp = "Qvovopp";
+inline constexpr const char* kQvovop = "Qvovop";
+inline constexpr const char* kQoopp = "Qoopp";
+inline constexpr const char* kQvvpp = "Qvvpp";
 // The closed-shell response part: scaled amplitudes S = w T, the density
 // blocks of (kj|li), (aj|bi), (ab|ji), their back-transformed forms; on the
 // master, made first and freed last, the Lagrangian Y (n x n, column p for

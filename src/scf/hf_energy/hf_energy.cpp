@@ -27,6 +27,7 @@
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
+#include "correlation/conventional/ccd_driver.hpp"
 #include "correlation/conventional/cid_driver.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
@@ -252,8 +253,8 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
   if (is(word, "CID_OLD") && level >= 1 && !closed)
     stopf(" theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
-  if (is(word, "CID_OLD") && d.iterations < 1)
-    stopf(" theory CID_OLD: the iteration limit %d must be at least 1\n", d.iterations);
+  if ((is(word, "CID_OLD") || is(word, "CCD_OLD")) && d.iterations < 1)
+    stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -355,6 +356,14 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "CID_OLD")) {
     ECIDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, e, d.nc, d.na - d.nc,
           d.nb - d.nc, d.n, d.restricted, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (is(word, "CCD_OLD")) {
+    ECCDI(integrals, hf::kCa, hf::kEa, e, d.threshold, d.nc, d.na - d.nc, d.n, d.iterations);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

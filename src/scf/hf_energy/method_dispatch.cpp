@@ -36,7 +36,11 @@ const Row kRows[] = {
     {{"CIS"}, false, Guard::kAny, "ECISI", "configuration-interaction singles"},
     {{"CISM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
-    {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
+    {{"CCD_OLD"}, false, Guard::kRestrictedOpen, nullptr,
+     "needs a closed-shell or unrestricted reference, not a restricted open shell"},
+    {{"CCD_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
+    {{"CCD_OLD"}, false, Guard::kClosed, "ECCDI", "coupled-cluster doubles"},
+    {{"CCD_OLD"}, false, Guard::kAny, "ECCDI (unrestricted)", "coupled-cluster doubles"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
       "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
      false, Guard::kClosed, "rsd_Energy", "the closed-shell singles-doubles method"},
@@ -76,7 +80,8 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECIDI", "ECISI", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
+constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI",
+                                  "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
 bool built(const char* method) {
   for (const char* m : kBuilt)

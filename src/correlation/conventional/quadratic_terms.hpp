@@ -1,0 +1,25 @@
+// The terms of the closed-shell coupled-cluster doubles residual quadratic
+// in the amplitudes T ("Tvovopq"), each in two stages: a Q kernel contracts
+// the (ai|bj) integrals R ("Rvovopq") with T into an intermediate, a TQ
+// kernel contracts the intermediate with T into the residual G (added to,
+// never cleared). Blocks X_{j;i}(a, b) = X(a, b, j; i) (doubles_records.hpp).
+//   Qooooc   Q(k, j, l; i) = sum_ab (ak|bj) T(a, b, l; i), at k + no j + no^2 l
+//   TQooooc  G(x, l; i) += sum_kj T(x, k; j) Q(k, j, l; i)
+//   Qvvooc   with R' = R - R^T / 2 and T' = 2T - T^T per block:
+//            W_{k;j} = sum_i R'_{k;i} T'_{j;i}^T, U_{k;j} = sum_i R_{k;i}^T T_{j;i} (sliced over j),
+//            O(k, j) = sum_i <R'_{k;i}, T_{j;i}>, V = sum_ji R'_{j;i} T_{j;i}^T (master records)
+//   TQvvooc  G_{j;i} += E_c T_{j;i} - 2 T_{j;i} V - 2 V^T T_{j;i} - 2 sum_k O(k, j) T_{k;i},
+//            G_{l;j} += -2 sum_k O(k, j) T_{l;k},
+//            G_{m;k} += sum_l (Z + 2 Z^T + T'_{m;l} W_{l;k}), Z = T_{m;l}^T U_{l;k} / 2,
+//            with E_c = 2 sum_k O(k, k), the correlation energy <R|T>
+// Collective. Test: tests/correlation/conventional/quadratic_terms_test.cpp.
+#pragma once
+
+namespace qv {
+
+void Qooooc(const char* Q, const char* R, const char* T, int no, int nv);
+void TQooooc(const char* G, const char* T, const char* Q, int no, int nv);
+void Qvvooc(const char* R, const char* T, const char* W, const char* U, const char* O, const char* V, int no, int nv);
+void TQvvooc(const char* G, const char* T, const char* W, const char* U, const char* O, const char* V, int no, int nv);
+
+}  // namespace qv
