@@ -14,7 +14,8 @@
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
 #include "correlation/conventional/cis_subspace.hpp"
-// Pvvooc, Pnnooc, YRnnnoc: doubles density blocks back towards the basis functions, the orbital Lagrangian
+// Pvvooc, Pvvvvc, Pnnooc, YRnnnoc, YR1vvooc, YR1vvvvc: doubles density blocks back towards the basis
+// functions, the orbital Lagrangian and its change with the virtual orbitals
 #include "correlation/conventional/density_back_transform.hpp"
 // EMP2oo, dirRnono, sortRnnoo, dumpnnoo, no_max: integral-direct closed-shell MP2
 #include "correlation/conventional/direct_mp2.hpp"

@@ -173,4 +173,111 @@ void YRnnnoc(const char* Bnono, const char* Bnnoo, const char* Q, const char* Y,
   arena_free(Yo);
 }
 
+void Pvvvvc(const char* Dvvvv, const char* Bnvnv, const char* Hnvnv, const char* C, const char* Y, int n, int first,
+            int nv) {
+  const int64_t N = n, v = nv, nn = N * N, Sd = v * v * v, Sh = nn * v;
+  disk_alloc(Bnvnv, 8 * local_slices(nv) * Sh);
+  double* Cv = arena_alloc<double>(std::max<int64_t>(2 * N * v + Sd + 2 * Sh + N * v, 1));
+  double* Yv = Cv + N * v;
+  double* D = Yv + N * v;
+  double* H = D + Sd;
+  double* B = H + Sh;
+  double* G = B + Sh;
+  coefficient_columns(C, N, first, v, Cv);
+  if (Iproc == 0 && N * v > 0)
+    disk_read(Y, 8 * N * first, Yv, 8 * N * v);
+  else
+    std::fill(Yv, Yv + N * v, 0.0);
+  for (int64_t a = Iproc, pos = 0; a < nv; a += Nproc, ++pos) {
+    disk_read(Dvvvv, 8 * pos * Sd, D, 8 * Sd);
+    disk_read(Hnvnv, 8 * pos * Sh, H, 8 * Sh);
+    for (int64_t b = 0; b < v; ++b) {
+      // G(mu, d) = sum_c C_v(mu, c) D(c, d, b; a); B_b = G C_v^T; Y_v += 2 H_b^T G.
+      mm(Cv, D + v * v * b, G, N, v, v, 0.0, 1, 1);
+      mm(G, Cv, B + nn * b, N, v, N, 0.0, 1, -1);
+      if (N * v > 0) mulmm(H + nn * b, G, Yv, n, n, nv, 2.0, 1.0, -1, 1, 1);
+    }
+    disk_write(Bnvnv, 8 * pos * Sh, B, 8 * Sh);
+  }
+  mpi_message(Yv, N * v, kMsgDouble, 0, '+');
+  if (Iproc == 0 && N * v > 0) disk_write(Y, 8 * N * first, Yv, 8 * N * v);
+  arena_free(Cv);
+}
+
+void YR1vvooc(const char* Dvovo, const char* Dvvoo, const char* Hnono, const char* Wnnoo, const char* C1,
+              const char* Y1, int n, int nc, int no, int nv) {
+  const int64_t N = n, o = no, v = nv, nn = N * N, np = packed_size(N), Sv = v * v * o, Sn = nn * o;
+  const int64_t sw = std::max(Sn, np * o);
+  double* C1v = arena_alloc<double>(std::max<int64_t>(2 * N * v + Sv + sw + N * v + nn, 1));
+  double* Yv = C1v + N * v;
+  double* D = Yv + N * v;
+  double* H = D + Sv;
+  double* T = H + sw;
+  double* F = T + N * v;
+  coefficient_columns(C1, N, nc + no, v, C1v);
+  std::fill(Yv, Yv + N * v, 0.0);
+  for (int64_t i = Iproc, pos = 0; i < no; i += Nproc, ++pos) {
+    disk_read(Dvovo, 8 * pos * Sv, D, 8 * Sv);
+    disk_read(Hnono, 8 * pos * Sn, H, 8 * Sn);
+    // T = H_j C1_v; Y1_v(mu, a) += sum_b T(mu, b) D(a, b, j; i).
+    for (int64_t j = 0; j < o; ++j) {
+      mm(H + nn * j, C1v, T, N, N, v, 0.0, 1, 1);
+      mm(T, D + v * v * j, Yv, N, v, v, 1.0, 1, -1);
+    }
+    if (!Dvvoo) continue;
+    disk_read(Dvvoo, 8 * pos * Sv, D, 8 * Sv);
+    disk_read(Wnnoo, 8 * pos * np * o, H, 8 * np * o);
+    for (int64_t j = 0; j < o; ++j) {
+      full_from_packed(H + np * j, N, F);
+      mm(F, C1v, T, N, N, v, 0.0, 1, 1);
+      mm(T, D + v * v * j, Yv, N, v, v, 1.0, 1, -1);
+    }
+  }
+  mpi_message(Yv, N * v, kMsgDouble, 0, '+');
+  if (Iproc == 0 && N * v > 0) disk_write(Y1, 8 * N * (nc + no), Yv, 8 * N * v);
+  arena_free(C1v);
+}
+
+void YR1vvvvc(const char* Dvvvv, const char* Hnvnv, const char* Wnnvv, const char* C1, const char* Y1, int n,
+              int first, int nv) {
+  const int64_t N = n, v = nv, nn = N * N, np = packed_size(N), Sd = v * v * v, Sh = nn * v;
+  const int64_t sh = std::max(Sh, np * v);
+  double* C1v = arena_alloc<double>(std::max<int64_t>(2 * N * v + N * v * v + Sd + sh + nn, 1));
+  double* Yv = C1v + N * v;
+  double* W = Yv + N * v;
+  double* D = W + N * v * v;
+  double* H = D + Sd;
+  double* F = H + sh;
+  coefficient_columns(C1, N, first, v, C1v);
+  if (Iproc == 0 && N * v > 0)
+    disk_read(Y1, 8 * N * first, Yv, 8 * N * v);
+  else
+    std::fill(Yv, Yv + N * v, 0.0);
+  for (int64_t a = Iproc, pos = 0; a < nv; a += Nproc, ++pos) {
+    // W(mu, d, b) = 2 sum_la (mu b|la a) C1_v(la, d) + sum_nu (mu nu|d a) C1_v(nu, b).
+    disk_read(Hnvnv, 8 * pos * Sh, H, 8 * Sh);
+    for (int64_t b = 0; b < v; ++b) {
+      mm(H + nn * b, C1v, F, N, N, v, 0.0, 1, 1);
+      for (int64_t d = 0; d < v; ++d)
+        for (int64_t mu = 0; mu < N; ++mu) W[mu + N * (d + v * b)] = 2.0 * F[mu + N * d];
+    }
+    disk_read(Wnnvv, 8 * pos * np * v, H, 8 * np * v);
+    for (int64_t d = 0; d < v; ++d) {
+      full_from_packed(H + np * d, N, F);
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t mu = 0; mu < N; ++mu) {
+          double s = 0.0;
+          for (int64_t nu = 0; nu < N; ++nu) s += F[mu + N * nu] * C1v[nu + N * b];
+          W[mu + N * (d + v * b)] += s;
+        }
+    }
+    // Y1_v(mu, c) += 2 sum_bd W(mu, d, b) D(c, d, b; a).
+    disk_read(Dvvvv, 8 * pos * Sd, D, 8 * Sd);
+    if (N * v > 0) mulmm(W, D, Yv, n, nv * nv, nv, 2.0, 1.0, 1, -1, 1);
+  }
+  mpi_message(Yv, N * v, kMsgDouble, 0, '+');
+  if (Iproc == 0 && N * v > 0) disk_write(Y1, 8 * N * first, Yv, 8 * N * v);
+  arena_free(C1v);
+}
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -169,6 +170,110 @@ TEST_F(DensityBackTransform, BlocksAndLagrangianMatchTheDenseSums) {
     disk_free("Y");
     disk_free("C");
   }
+}
+
+// The (vv|vv) block of the optimised-virtual methods and the change of the
+// virtual columns of the Lagrangian with a change C1 of the virtual orbitals.
+TEST_F(DensityBackTransform, VirtualBlocksAndFirstOrderLagrangianMatchTheDenseSums) {
+  const int n = 7, nc = 1, no = 2, nv = 4;
+  const int64_t N = n, o = no, v = nv, nn = N * N, np = packed_size(N), v0 = nc + no;
+  SCOPED_TRACE(testing::Message() << "on " << Nproc);
+  Vec C(nn), C1(nn), Y0(nn), Y10(nn);
+  for (int64_t e = 0; e < nn; ++e) {
+    C[e] = wave(0.3, e, 0) + (e % (N + 1) == 0 ? 1.0 : 0.0);
+    C1[e] = wave(4.1, e, 2);
+    Y0[e] = wave(2.2, e, 1);
+    Y10[e] = wave(5.3, e, 3);
+  }
+  if (master) {
+    for (const auto& [name, x] : {std::pair<const char*, const Vec*>{"C", &C}, {"C1", &C1}, {"Y", &Y0}, {"Y1", &Y10}}) {
+      disk_alloc(name, 8 * nn);
+      disk_write(name, 0, x->data(), 8 * nn);
+    }
+  }
+  put_slices("Dvvvv", v * v * v, v, 0.4);
+  put_slices("Hvv", nn * v, v, 1.6);
+  put_slices("Wvv", np * v, v, 2.8);
+  put_slices("Dvovo", v * v * o, o, 0.1);
+  put_slices("Dvvoo", v * v * o, o, 0.7);
+  put_slices("H", nn * o, o, 1.9);
+  put_slices("W", np * o, o, 2.5);
+  const Vec Dv = gather_slices("Dvvvv", v * v * v, v), Hv = gather_slices("Hvv", nn * v, v),
+            Wv = gather_slices("Wvv", np * v, v), Dvovo = gather_slices("Dvovo", v * v * o, o),
+            Dvvoo = gather_slices("Dvvoo", v * v * o, o), H = gather_slices("H", nn * o, o),
+            W = gather_slices("W", np * o, o);
+  auto cv = [&](int64_t mu, int64_t a) { return C[mu + N * (v0 + a)]; };
+  auto c1 = [&](int64_t mu, int64_t a) { return C1[mu + N * (v0 + a)]; };
+  auto dv = [&](int64_t c, int64_t d, int64_t b, int64_t a) { return Dv[a * v * v * v + c + v * d + v * v * b]; };
+  auto hv = [&](int64_t mu, int64_t la, int64_t b, int64_t a) { return Hv[a * nn * v + mu + N * la + nn * b]; };
+  auto wv = [&](int64_t mu, int64_t nu, int64_t d, int64_t a) { return Wv[a * np * v + packed_index(mu, nu) + np * d]; };
+  auto dvovo = [&](int64_t a, int64_t b, int64_t j, int64_t i) { return Dvovo[i * v * v * o + a + v * b + v * v * j]; };
+  auto dvvoo = [&](int64_t a, int64_t b, int64_t j, int64_t i) { return Dvvoo[i * v * v * o + a + v * b + v * v * j]; };
+  auto h = [&](int64_t mu, int64_t la, int64_t k, int64_t i) { return H[i * nn * o + mu + N * la + nn * k]; };
+  auto w = [&](int64_t mu, int64_t nu, int64_t k, int64_t i) { return W[i * np * o + packed_index(mu, nu) + np * k]; };
+  Vec Y(nn);
+  auto deviation = [&](const char* name, const Vec& want) {
+    double e = 0.0;
+    if (master) {
+      disk_read(name, 0, Y.data(), 8 * nn);
+      for (int64_t x = 0; x < nn; ++x) e = std::max(e, std::abs(Y[x] - want[x]));
+    }
+    return e;
+  };
+  Pvvvvc("Dvvvv", "Bnvnv", "Hvv", "C", "Y", n, nc + no, nv);
+  const Vec B = gather_slices("Bnvnv", nn * v, v);
+  double worst = 0.0;
+  for (int64_t a = 0; a < v; ++a)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t nu = 0; nu < N; ++nu)
+        for (int64_t mu = 0; mu < N; ++mu) {
+          double want = 0.0;
+          for (int64_t c = 0; c < v; ++c)
+            for (int64_t d = 0; d < v; ++d) want += cv(mu, c) * dv(c, d, b, a) * cv(nu, d);
+          worst = std::max(worst, std::abs(B[a * nn * v + mu + N * nu + nn * b] - want));
+        }
+  EXPECT_LT(worst, 1e-12);
+  Vec Yw = Y0;
+  for (int64_t la = 0; la < N; ++la)
+    for (int64_t d = 0; d < v; ++d) {
+      double s = 0.0;
+      for (int64_t a = 0; a < v; ++a)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t c = 0; c < v; ++c)
+            for (int64_t mu = 0; mu < N; ++mu) s += 2.0 * hv(mu, la, b, a) * cv(mu, c) * dv(c, d, b, a);
+      Yw[la + N * (v0 + d)] += s;
+    }
+  EXPECT_LT(deviation("Y", Yw), 1e-11);
+  YR1vvooc("Dvovo", "Dvvoo", "H", "W", "C1", "Y1", n, nc, no, nv);
+  Vec Y1w = Y10;
+  for (int64_t mu = 0; mu < N; ++mu)
+    for (int64_t a = 0; a < v; ++a) {
+      double s = 0.0;
+      for (int64_t i = 0; i < o; ++i)
+        for (int64_t j = 0; j < o; ++j)
+          for (int64_t b = 0; b < v; ++b)
+            for (int64_t la = 0; la < N; ++la)
+              s += (h(mu, la, j, i) * dvovo(a, b, j, i) + w(mu, la, j, i) * dvvoo(a, b, j, i)) * c1(la, b);
+      Y1w[mu + N * (v0 + a)] = s;
+    }
+  EXPECT_LT(deviation("Y1", Y1w), 1e-11);
+  YR1vvvvc("Dvvvv", "Hvv", "Wvv", "C1", "Y1", n, nc + no, nv);
+  for (int64_t mu = 0; mu < N; ++mu)
+    for (int64_t c = 0; c < v; ++c) {
+      double s = 0.0;
+      for (int64_t a = 0; a < v; ++a)
+        for (int64_t b = 0; b < v; ++b)
+          for (int64_t d = 0; d < v; ++d) {
+            double x = 0.0;
+            for (int64_t la = 0; la < N; ++la) x += 2.0 * hv(mu, la, b, a) * c1(la, d) + wv(mu, la, d, a) * c1(la, b);
+            s += 2.0 * x * dv(c, d, b, a);
+          }
+      Y1w[mu + N * (v0 + c)] += s;
+    }
+  EXPECT_LT(deviation("Y1", Y1w), 1e-10);
+  for (const char* r : {"Bnvnv", "W", "H", "Dvvoo", "Dvovo", "Wvv", "Hvv", "Dvvvv"}) disk_free(r);
+  if (master)
+    for (const char* r : {"Y1", "Y", "C1", "C"}) disk_free(r);
 }
 
 }  // namespace
