@@ -12,6 +12,11 @@
 //            G_{l;j} += -2 sum_k O(k, j) T_{l;k},
 //            G_{m;k} += sum_l (Z + 2 Z^T + T'_{m;l} W_{l;k}), Z = T_{m;l}^T U_{l;k} / 2,
 //            with E_c = 2 sum_k O(k, k), the correlation energy <R|T>
+// Unrestricted, three-record form (pp, qq, pq with beta outer):
+//   QoooouI   Q(k, J, l; i) = f sum_x R(x, k; J) T(x, l; i), f = 1/2 same spin, 1 mixed;
+//             each process keeps, for every outer i, the rows of its own slices J
+//             (k fastest, then the local position of J, then l; block i at i nk L nk)
+//   TQoooouI  G(x, l; i) += f sum_kJ T(x, k; J) Q(k, J, l; i)
 // Collective. Test: tests/correlation/conventional/quadratic_terms_test.cpp.
 #pragma once
 
@@ -21,5 +26,11 @@ void Qooooc(const char* Q, const char* R, const char* T, int no, int nv);
 void TQooooc(const char* G, const char* T, const char* Q, int no, int nv);
 void Qvvooc(const char* R, const char* T, const char* W, const char* U, const char* O, const char* V, int no, int nv);
 void TQvvooc(const char* G, const char* T, const char* W, const char* U, const char* O, const char* V, int no, int nv);
+void QoooouI(const char* Q_pp, const char* Q_qq, const char* Q_pq, const char* R_pp, const char* R_qq,
+             const char* R_pq, const char* T_pp, const char* T_qq, const char* T_pq, int noa, int nob, int nva,
+             int nvb);
+void TQoooouI(const char* G_pp, const char* G_qq, const char* G_pq, const char* T_pp, const char* T_qq,
+              const char* T_pq, const char* Q_pp, const char* Q_qq, const char* Q_pq, int noa, int nob, int nva,
+              int nvb);
 
 }  // namespace qv
