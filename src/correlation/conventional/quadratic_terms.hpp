@@ -17,6 +17,11 @@
 //             each process keeps, for every outer i, the rows of its own slices J
 //             (k fastest, then the local position of J, then l; block i at i nk L nk)
 //   TQoooouI  G(x, l; i) += f sum_kJ T(x, k; J) Q(k, J, l; i)
+//   QvvoouI   the six ring intermediates (factor 1/4): W_pp, W_qq, W_pq, W_qp, U_p, U_q
+//   TQvvoouI  E_c T, the one-index dressings X_o, X_v (traces of W, U) and the rings
+//             through W, U added to G_pp, G_qq (antisymmetrised in the virtual pair), G_pq;
+//             with QoooouI/TQoooouI the whole quadratic CCD residual of the spin-orbital
+//             equations, each spin block of its own counts
 // Collective. Test: tests/correlation/conventional/quadratic_terms_test.cpp.
 #pragma once
 
@@ -29,6 +34,12 @@ void TQvvooc(const char* G, const char* T, const char* W, const char* U, const c
 void QoooouI(const char* Q_pp, const char* Q_qq, const char* Q_pq, const char* R_pp, const char* R_qq,
              const char* R_pq, const char* T_pp, const char* T_qq, const char* T_pq, int noa, int nob, int nva,
              int nvb);
+void QvvoouI(const char* W_pp, const char* W_qq, const char* W_pq, const char* W_qp, const char* U_p, const char* U_q,
+             const char* R_pp, const char* R_qq, const char* R_pq, const char* T_pp, const char* T_qq,
+             const char* T_pq, int noa, int nob, int nva, int nvb);
+void TQvvoouI(const char* G_pp, const char* G_qq, const char* G_pq, const char* T_pp, const char* T_qq,
+              const char* T_pq, const char* W_pp, const char* W_qq, const char* W_pq, const char* W_qp,
+              const char* U_p, const char* U_q, int noa, int nob, int nva, int nvb);
 void TQoooouI(const char* G_pp, const char* G_qq, const char* G_pq, const char* T_pp, const char* T_qq,
               const char* T_pq, const char* Q_pp, const char* Q_qq, const char* Q_pq, int noa, int nob, int nva,
               int nvb);

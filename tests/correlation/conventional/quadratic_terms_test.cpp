@@ -273,5 +273,32 @@ TEST_F(OpenQuadratic, OoooTermMatchesTheSpinOrbitalSum) {
   }
 }
 
+TEST_F(OpenQuadratic, WholeQuadraticResidualMatchesTheSpinOrbitalTerms) {
+  for (const OpenCase c : {OpenCase{3, 2, 2, 3}, OpenCase{2, 3, 3, 1}, OpenCase{1, 1, 2, 2}}) {
+    SCOPED_TRACE(testing::Message() << "noa " << c.noa << " nob " << c.nob << " on " << Nproc);
+    const OpenModel m{c};
+    const double ec = m.Ec();
+    auto g0 = [](int I, int J, int A, int B) { return std::sin(1.1 * A + 0.3 * B - 0.7 * I + 0.2 * J); };
+    put_open(m, "Rpp", "Rqq", "Rpq", [&](int I, int J, int A, int B) { return m.anti(I, J, A, B); });
+    put_open(m, "Tpp", "Tqq", "Tpq", [&](int I, int J, int A, int B) { return m.t(I, J, A, B); });
+    put_open(m, "Gpp", "Gqq", "Gpq", g0);
+    for (int pass = 0; pass < 2; ++pass) {
+      QoooouI("Qpp", "Qqq", "Qpq", "Rpp", "Rqq", "Rpq", "Tpp", "Tqq", "Tpq", c.noa, c.nob, c.nva, c.nvb);
+      QvvoouI("Wpp", "Wqq", "Wpq", "Wqp", "Up", "Uq", "Rpp", "Rqq", "Rpq", "Tpp", "Tqq", "Tpq", c.noa, c.nob, c.nva,
+              c.nvb);
+      TQoooouI("Gpp", "Gqq", "Gpq", "Tpp", "Tqq", "Tpq", "Qpp", "Qqq", "Qpq", c.noa, c.nob, c.nva, c.nvb);
+      TQvvoouI("Gpp", "Gqq", "Gpq", "Tpp", "Tqq", "Tpq", "Wpp", "Wqq", "Wpq", "Wqp", "Up", "Uq", c.noa, c.nob, c.nva,
+               c.nvb);
+    }
+    const double worst = worst_open(m, "Gpp", "Gqq", "Gpq", [&](int I, int J, int A, int B) {
+      return g0(I, J, A, B) + 2.0 * m.q(I, J, A, B, true, ec);
+    });
+    EXPECT_LT(worst, 1e-12);
+    for (const char* r : {"Uq", "Up", "Wqp", "Wpq", "Wqq", "Wpp", "Qpq", "Qqq", "Qpp", "Gpq", "Gqq", "Gpp", "Tpq",
+                          "Tqq", "Tpp", "Rpq", "Rqq", "Rpp"})
+      disk_free(r);
+  }
+}
+
 }  // namespace
 }  // namespace qv
