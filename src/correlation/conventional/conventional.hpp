@@ -6,7 +6,7 @@
 // TRnnnnc, TRnnnnu, TRnnnnuI, YRnnnnc, TPnnnnc: the particle-particle ladder through the basis functions
 // (FK22I, DK22I), its share of the orbital Lagrangian and of the two-particle density
 #include "correlation/conventional/ao_ladder.hpp"
-// ECCDI: closed-shell CCD on stored integrals
+// ECCDI: CCD on stored integrals, closed shell or unrestricted
 #include "correlation/conventional/ccd_driver.hpp"
 // ECIDI: CID on stored integrals (closed shell with its response densities, unrestricted)
 #include "correlation/conventional/cid_driver.hpp"
@@ -55,7 +55,8 @@
 #include "correlation/conventional/shell_quadruples.hpp"
 // walk_quadruples: the chunked walk over the stored quadruples, read only or in place
 #include "correlation/conventional/quadruple_stream.hpp"
-// Qooooc, TQooooc, Qvvooc, TQvvooc: the quadratic closed-shell CCD terms
+// Qooooc, TQooooc, Qvvooc, TQvvooc: the quadratic closed-shell CCD terms;
+// QoooouI, TQoooouI, QvvoouI, TQvvoouI: the unrestricted ones (three-record form)
 #include "correlation/conventional/quadratic_terms.hpp"
 // closed_doubles: the closed-shell doubles iteration of CID and CCD
 #include "correlation/conventional/closed_doubles.hpp"

@@ -154,6 +154,19 @@ inline constexpr const char* kGvovopp = "Gvovopp";
 inline constexpr const char* kGvovoqp = "Gvovoqp";
 inline constexpr const char* kGvovoqq = "Gvovoqq";
 inline constexpr const char* kRnnnoq = "Rnnnoq";
+// The unrestricted CCD driver (three-record form, beta outer in "..pq"): the
+// oooo intermediates (rows of each process's own slices, every outer orbital)
+// and the ring intermediates, made by the quadratic kernels; the scratch
+// pair matrices of the basis-function ladder.
+inline constexpr const char* kQoooopp = "Qoooopp";
+inline constexpr const char* kQooooqq = "Qooooqq";
+inline constexpr const char* kQvovoqq = "Qvovoqq";
+inline constexpr const char* kQvovopq = "Qvovopq";
+inline constexpr const char* kQvovoqp = "Qvovoqp";
+inline constexpr const char* kQvovoq = "Qvovoq";
+inline constexpr const char* kAnonopp = "Anonopp";
+inline constexpr const char* kAnonoqq = "Anonoqq";
+inline constexpr const char* kAnonopq = "Anonopq";
 inline constexpr const char* kAnn = "Ann";
 inline constexpr const char* kDnn = "Dnn";
 inline constexpr const char* kFnn = "Fnn";

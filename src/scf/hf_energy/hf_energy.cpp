@@ -363,7 +363,8 @@ void Energy_HF2(const char* theory, int level) {
     }
   }
   if (is(word, "CCD_OLD")) {
-    ECCDI(integrals, hf::kCa, hf::kEa, e, d.threshold, d.nc, d.na - d.nc, d.n, d.iterations);
+    ECCDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, e, d.threshold, d.nc, d.na - d.nc, d.nb - d.nc, d.n,
+          d.restricted, d.iterations);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));
