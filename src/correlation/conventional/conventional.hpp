@@ -66,3 +66,5 @@
 #include "correlation/conventional/subspace_eigen.hpp"
 // the dealing of orbital slices over the processes
 #include "correlation/conventional/slices.hpp"
+// ociCnv, ociAuv, ociGuv, ociX1uv, ociG1uv, ociXuv: rotations of the optimised virtual space
+#include "correlation/conventional/virtual_rotations.hpp"
