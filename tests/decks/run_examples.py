@@ -44,6 +44,8 @@ EXAMPLES = {
     "water_casscf": ({}, False, 0, " converged."),
     "water_casscf_average": ({}, False, 0, " converged."),
     "water_cis": ({}, False, 0, " dominant configurations:"),
+    "water_ccd": ({}, False, 0, " Total Energy ="),
+    "water_cid_gradient": ({}, False, 0, "eng> G="),
     "water_cation_diis": ({}, False, 0, "eng> E="),
     "water_confine": ({"energy": "./well.sh"}, False, 0, ""),
     "water_gradient": ({}, False, 0, "eng> G="),

@@ -3,14 +3,20 @@
 
 // Tvvooc, Tvvoou, TvvoouI, DTvvooc: orbital-energy updates of doubles records, the doubles density
 #include "correlation/conventional/amplitude_updates.hpp"
-// TRnnnnc: the closed-shell particle-particle ladder through the basis functions and FK22I
+// TRnnnnc, TRnnnnu, TRnnnnuI, YRnnnnc, TPnnnnc: the particle-particle ladder through the basis functions
+// (FK22I, DK22I), its share of the orbital Lagrangian and of the two-particle density
 #include "correlation/conventional/ao_ladder.hpp"
-// ECIDI: closed-shell CID on stored integrals
+// ECCDI: CCD on stored integrals, closed shell or unrestricted
+#include "correlation/conventional/ccd_driver.hpp"
+// ECIDI: CID on stored integrals (closed shell with its response densities, unrestricted)
 #include "correlation/conventional/cid_driver.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
 #include "correlation/conventional/cis_subspace.hpp"
+// Pvvooc, Pvvvvc, Pnnooc, YRnnnoc, YR1vvooc, YR1vvvvc: doubles density blocks back towards the basis
+// functions, the orbital Lagrangian and its change with the virtual orbitals
+#include "correlation/conventional/density_back_transform.hpp"
 // EMP2oo, dirRnono, sortRnnoo, dumpnnoo, no_max: integral-direct closed-shell MP2
 #include "correlation/conventional/direct_mp2.hpp"
 // Rvvooc, Rvvoou, RvvoouI, Rvvvvc: (vo|vo), (vv|oo), (oo|oo), (vv|vv) blocks over orbitals
@@ -41,7 +47,7 @@
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
 #include "correlation/conventional/relaxed_density.hpp"
-// TRvvooc, TPvvooc, TRvvvvc, TPvvvvc: closed-shell ring and MO particle-particle terms and densities
+// TRvvooc, TRvvoou, TRvvoouI, TPvvooc, TRvvvvc, TPvvvvc: ring and MO particle-particle terms and densities
 #include "correlation/conventional/ring_terms.hpp"
 // RnnooI: (mu k|la i), (mu nu|k i); PnnnoI, mPCo: back onto the integral record
 #include "correlation/conventional/second_quarter.hpp"
@@ -49,9 +55,16 @@
 #include "correlation/conventional/shell_quadruples.hpp"
 // walk_quadruples: the chunked walk over the stored quadruples, read only or in place
 #include "correlation/conventional/quadruple_stream.hpp"
+// Qooooc, TQooooc, Qvvooc, TQvvooc: the quadratic closed-shell CCD terms;
+// QoooouI, TQoooouI, QvvoouI, TQvvoouI: the unrestricted ones (three-record form)
+#include "correlation/conventional/quadratic_terms.hpp"
+// closed_doubles: the closed-shell doubles iteration of CID and CCD
+#include "correlation/conventional/closed_doubles.hpp"
 // E2nnooc: the closed-shell MP2 energy split by an inner set of the virtual orbitals
 #include "correlation/conventional/split_pair_energy.hpp"
 // SecEq1, T0CISu: subspace eigen steps by reverse communication, single-excitation start data
 #include "correlation/conventional/subspace_eigen.hpp"
 // the dealing of orbital slices over the processes
 #include "correlation/conventional/slices.hpp"
+// ociCnv, ociAuv, ociGuv, ociX1uv, ociG1uv, ociXuv: rotations of the optimised virtual space
+#include "correlation/conventional/virtual_rotations.hpp"

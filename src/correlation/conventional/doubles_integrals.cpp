@@ -41,6 +41,21 @@ void sandwich(const double* H, const double* A, int na, const double* B, int nb,
   mulmm(A, T, X, na, n, nb, 1.0, 0.0, -1, 1, 1);
 }
 
+// X(., ., k) = A^T H_k B for the count matrices H_k of H (n x n each, or
+// packed pairs of np each when F, an n x n scratch, is given).
+void sandwich_all(const double* H, int64_t count, const double* A, int na, const double* B, int nb, int n,
+                  double* T, double* X, double* F = nullptr) {
+  const int64_t N = n, step = F != nullptr ? packed_size(N) : N * N, out = int64_t{na} * nb;
+  for (int64_t k = 0; k < count; ++k) {
+    const double* h = H + step * k;
+    if (F != nullptr) {
+      unpack(h, N, F);
+      h = F;
+    }
+    sandwich(h, A, na, B, nb, n, T, X + out * k);
+  }
+}
+
 // Coefficient blocks of one spin: occupied and virtual columns.
 struct Orbitals {
   const double* o;
@@ -81,22 +96,19 @@ void spin_blocks(const SpinBlocks& out, const char* nnno, const Orbitals& os, co
         for (int64_t mu = 0; mu < N; ++mu) U[mu + N * la + N * N * k] = W[mu + N * k];
     }
     const int64_t so = int64_t{os.no} * os.no, sv = int64_t{os.nv} * os.nv;
-    for (int64_t k = 0; k < os.no; ++k) {
-      sandwich(U + N * N * k, os.o, os.no, os.o, os.no, n, T, M);
+    sandwich_all(U, os.no, os.o, os.no, os.o, os.no, n, T, M);
+    for (int64_t k = 0; k < os.no; ++k)
       for (int64_t l = 0; l < os.no; ++l)
-        for (int64_t j = 0; j < os.no; ++j) X[j + os.no * l + so * k] = M[j + os.no * l] - M[l + os.no * j];
-      sandwich(U + N * N * k, os.v, os.nv, os.v, os.nv, n, T, P + sv * k);
-    }
+        for (int64_t j = 0; j < os.no; ++j)
+          X[j + os.no * l + so * k] = M[j + os.no * l + so * k] - M[l + os.no * j + so * k];
+    sandwich_all(U, os.no, os.v, os.nv, os.v, os.nv, n, T, P);
     put(out.oooo_ss, pos, X, so * os.no);
     // Z(<mu nu>, k) = (mu nu|k i).
     if (os.no > 0) mulmm(Q, os.o, Z, static_cast<int>(np), n, os.no, 1.0, 0.0, 1, 1, 1);
     const int64_t sov = int64_t{oo.nv} * oo.nv;
-    for (int64_t k = 0; k < os.no; ++k) {
-      unpack(Z + np * k, N, F);
-      sandwich(F, oo.v, oo.nv, oo.v, oo.nv, n, T, X + sov * k);
-      sandwich(F, os.v, os.nv, os.v, os.nv, n, T, M + sv * k);
-      for (int64_t ab = 0; ab < sv; ++ab) M[ab + sv * k] -= P[ab + sv * k];
-    }
+    sandwich_all(Z, os.no, oo.v, oo.nv, oo.v, oo.nv, n, T, X, F);
+    sandwich_all(Z, os.no, os.v, os.nv, os.v, os.nv, n, T, M, F);
+    for (int64_t ab = 0; ab < sv * os.no; ++ab) M[ab] -= P[ab];
     put(out.vvoo_os, pos, X, sov * os.no);
     put(out.vvoo_ss, pos, M, sv * os.no);
     for (int64_t k = 0; k < os.no; ++k)
@@ -112,10 +124,8 @@ void spin_blocks(const SpinBlocks& out, const char* nnno, const Orbitals& os, co
         for (int64_t mu = 0; mu < N; ++mu) U[mu + N * la + N * N * l] = W[mu + N * l];
     }
     const int64_t skj = int64_t{oo.no} * os.no, sab = int64_t{oo.nv} * os.nv;
-    for (int64_t l = 0; l < oo.no; ++l) {
-      sandwich(U + N * N * l, oo.o, oo.no, os.o, os.no, n, T, X + skj * l);
-      sandwich(U + N * N * l, oo.v, oo.nv, os.v, os.nv, n, T, M + sab * l);
-    }
+    sandwich_all(U, oo.no, oo.o, oo.no, os.o, os.no, n, T, X);
+    sandwich_all(U, oo.no, oo.v, oo.nv, os.v, os.nv, n, T, M);
     put(out.oooo_os, pos, X, skj * oo.no);
     put(out.vovo_os, pos, M, sab * oo.no);
   }
@@ -148,18 +158,15 @@ void Rvvooc(const char* vovo, const char* vvoo, const char* oooo, const char* no
   const int64_t sv = int64_t{nv} * nv, so = int64_t{no} * no;
   for (int64_t g = Iproc, pos = 0; g < no; g += Nproc, ++pos) {
     disk_read(nono, 8 * pos * m, H, 8 * m);
-    for (int64_t k = 0; k < no; ++k) sandwich(H + N * N * k, Cv, nv, Cv, nv, n, T, X + sv * k);
+    sandwich_all(H, no, Cv, nv, Cv, nv, n, T, X);
     disk_write(vovo, 8 * pos * sv * no, X, 8 * sv * no);
     if (oooo) {
-      for (int64_t k = 0; k < no; ++k) sandwich(H + N * N * k, Co, no, Co, no, n, T, X + so * k);
+      sandwich_all(H, no, Co, no, Co, no, n, T, X);
       disk_write(oooo, 8 * pos * so * no, X, 8 * so * no);
     }
     if (vvoo) {
       disk_read(nnoo, 8 * pos * np * no, Wp, 8 * np * no);
-      for (int64_t k = 0; k < no; ++k) {
-        unpack(Wp + np * k, N, F);
-        sandwich(F, Cv, nv, Cv, nv, n, T, X + sv * k);
-      }
+      sandwich_all(Wp, no, Cv, nv, Cv, nv, n, T, X, F);
       disk_write(vvoo, 8 * pos * sv * no, X, 8 * sv * no);
     }
   }
@@ -224,7 +231,7 @@ void Rvvvvc(const char* vvvv, const char* nvnv, const char* C, int n, int first,
   read_columns(C, N, first, nv, Cv);
   for (int64_t g = Iproc, pos = 0; g < nv; g += Nproc, ++pos) {
     disk_read(nvnv, 8 * pos * m, H, 8 * m);
-    for (int64_t b = 0; b < nv; ++b) sandwich(H + N * N * b, Cv, nv, Cv, nv, n, T, X + v * v * b);
+    sandwich_all(H, nv, Cv, nv, Cv, nv, n, T, X);
     disk_write(vvvv, 8 * pos * s, X, 8 * s);
   }
   arena_free(Cv);

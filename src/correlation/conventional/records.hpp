@@ -113,6 +113,60 @@ inline constexpr const char* kGpqK = "GpqK";
 inline constexpr const char* kRnnnop = "Rnnnop";
 inline constexpr const char* kRnonopq = "Rnonopq";
 inline constexpr const char* kRnnoopq = "Rnnoopq";
+// The closed-shell CCD driver (ECCDI): the quadratic intermediates, sliced
+// over the occupied orbitals (no^3, nv^2 no, nv^2 no per slice), and on the
+// master, made first and freed last, the one-index ones (no^2, nv^2).
+inline constexpr const char* kQoooopq = "Qoooopq";
+inline constexpr const char* kQvovopp = "Qvovopp";
+inline constexpr const char* kQvovop = "Qvovop";
+inline constexpr const char* kQoopp = "Qoopp";
+inline constexpr const char* kQvvpp = "Qvvpp";
+// The closed-shell response part: scaled amplitudes S = w T, the density
+// blocks of (kj|li), (aj|bi), (ab|ji), their back-transformed forms; on the
+// master, made first and freed last, the Lagrangian Y (n x n, column p for
+// orbital p), the starting energy-weighted matrix and the reference density
+// (packed) of DMP2I.
+inline constexpr const char* kSvovopq = "Svovopq";
+inline constexpr const char* kPoooopq = "Poooopq";
+inline constexpr const char* kPvovopq = "Pvovopq";
+inline constexpr const char* kPvvoopq = "Pvvoopq";
+inline constexpr const char* kPnonopq = "Pnonopq";
+inline constexpr const char* kPnnoopq = "Pnnoopq";
+inline constexpr const char* kYnop = "Ynop";
+inline constexpr const char* kWoop = "Woop";
+inline constexpr const char* kD0p = "D0p";
+// The unrestricted path: the group of outer alpha ("..pp" same spin,
+// "..qp" inner beta) and of outer beta ("..qq", "..pq"), blocks then
+// amplitudes and residuals; the beta (nn|n o) slices.
+inline constexpr const char* kRoooopp = "Roooopp";
+inline constexpr const char* kRooooqp = "Rooooqp";
+inline constexpr const char* kRvovopp = "Rvovopp";
+inline constexpr const char* kRvovoqp = "Rvovoqp";
+inline constexpr const char* kRvvoopp = "Rvvoopp";
+inline constexpr const char* kRvvooqp = "Rvvooqp";
+inline constexpr const char* kRooooqq = "Rooooqq";
+inline constexpr const char* kRvovoqq = "Rvovoqq";
+inline constexpr const char* kRvvooqq = "Rvvooqq";
+inline constexpr const char* kTvovopp = "Tvovopp";
+inline constexpr const char* kTvovoqp = "Tvovoqp";
+inline constexpr const char* kTvovoqq = "Tvovoqq";
+inline constexpr const char* kGvovopp = "Gvovopp";
+inline constexpr const char* kGvovoqp = "Gvovoqp";
+inline constexpr const char* kGvovoqq = "Gvovoqq";
+inline constexpr const char* kRnnnoq = "Rnnnoq";
+// The unrestricted CCD driver (three-record form, beta outer in "..pq"): the
+// oooo intermediates (rows of each process's own slices, every outer orbital)
+// and the ring intermediates, made by the quadratic kernels; the scratch
+// pair matrices of the basis-function ladder.
+inline constexpr const char* kQoooopp = "Qoooopp";
+inline constexpr const char* kQooooqq = "Qooooqq";
+inline constexpr const char* kQvovoqq = "Qvovoqq";
+inline constexpr const char* kQvovopq = "Qvovopq";
+inline constexpr const char* kQvovoqp = "Qvovoqp";
+inline constexpr const char* kQvovoq = "Qvovoq";
+inline constexpr const char* kAnonopp = "Anonopp";
+inline constexpr const char* kAnonoqq = "Anonoqq";
+inline constexpr const char* kAnonopq = "Anonopq";
 inline constexpr const char* kAnn = "Ann";
 inline constexpr const char* kDnn = "Dnn";
 inline constexpr const char* kFnn = "Fnn";

@@ -27,6 +27,7 @@
 #include "control/runtime/records.hpp"
 #include "correlation/casscf/casscf.hpp"
 #include "correlation/casscf/records.hpp"
+#include "correlation/conventional/ccd_driver.hpp"
 #include "correlation/conventional/cid_driver.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
@@ -251,9 +252,10 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "MP2") && c.direct != 0 && level >= 1)
     stopf(" theory MP2 with direct integrals gives energies only: a gradient needs \"$integral direct=0\"\n");
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
-  if (is(word, "CID_OLD") && level >= 1) stopf(" theory CID_OLD gives energies only: no gradient\n");
-  if (is(word, "CID_OLD") && d.iterations < 1)
-    stopf(" theory CID_OLD: the iteration limit %d must be at least 1\n", d.iterations);
+  if (is(word, "CID_OLD") && level >= 1 && !closed)
+    stopf(" theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
+  if ((is(word, "CID_OLD") || is(word, "CCD_OLD")) && d.iterations < 1)
+    stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
   if (sd_word) {
@@ -361,7 +363,17 @@ void Energy_HF2(const char* theory, int level) {
     }
   }
   if (is(word, "CID_OLD")) {
-    ECIDI(integrals, hf::kCa, hf::kEa, d.threshold, e, d.nc, d.na - d.nc, d.n, d.iterations);
+    ECIDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, e, d.nc, d.na - d.nc,
+          d.nb - d.nc, d.n, d.restricted, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (is(word, "CCD_OLD")) {
+    ECCDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, e, d.threshold, d.nc, d.na - d.nc, d.nb - d.nc, d.n,
+          d.restricted, d.iterations);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));
@@ -496,9 +508,9 @@ void Energy_HF2(const char* theory, int level) {
     GHF(rec::kMolecule, basis_rec::kBasis, d.necp != 0 ? basis_rec::kECP : nullptr, hf::kDa, hf::kDb, hf::kW, d.cut,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
-    // After MP2 the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace) {
-      // ECASSCF has written its two-particle density over the record.
+    // After MP2 and CID the record holds the driver's two-particle density already.
+    if (klass == ScfClass::kActiveSpace || is(word, "CID_OLD")) {
+      // ECASSCF and ECIDI have written their two-particle density over the record.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)

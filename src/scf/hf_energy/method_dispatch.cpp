@@ -37,6 +37,9 @@ const Row kRows[] = {
     {{"CIS"}, false, Guard::kAny, "ECISI", "configuration-interaction singles"},
     {{"CISM"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISM"}, false, Guard::kAny, "ECISM", "configuration-interaction singles"},
+    {{"CCD_OLD"}, false, Guard::kRestrictedOpen, nullptr,
+     "needs a closed-shell or unrestricted reference, not a restricted open shell"},
+    {{"CCD_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
     {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
@@ -52,8 +55,7 @@ const Row kRows[] = {
     {{"CID_OLD"}, false, Guard::kRestrictedOpen, nullptr,
      "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CID_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
-    {{"CID_OLD"}, false, Guard::kClosed, "ECIDI", "configuration-interaction doubles"},
-    {{"CID_OLD"}, false, Guard::kAny, "ECIDI (unrestricted)", "configuration-interaction doubles"},
+    {{"CID_OLD"}, false, Guard::kAny, "ECIDI", "configuration-interaction doubles"},
     {{"OMP2"}, false, Guard::kAny, "EOMP2", "orbital-optimised MP2"},
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
@@ -79,7 +81,8 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I", "ECIDI", "ECISI", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
+constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI",
+                                  "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
 // rsd_Energy runs some of its words so far.
 bool built(const char* method, const char* word) {
