@@ -11,7 +11,7 @@
 #include "molbf/coefficient_groups.hpp"    // mbf_print_ca, mbf_read_ca, mbf_cdiag2, mbf_corth, mbf_prm, mbf_c0mem: coefficient groups, completion and orthonormalisation of read blocks, block print
 #include "molbf/coefficient_parameters.hpp"  // mbf_nx, mbf_clx, mbf_clg, mbf_cly, mbf_n0x, mbf_c0x, mbf_c0g: orthogonal-mixing parameters of the blocks
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
-#include "molbf/function_blocks.hpp"     // mbf_addln, mbf_Cno, mbf_wo: component-averaged atom blocks, functions from the blocks, inverse radii
+#include "molbf/function_blocks.hpp"     // mbf_addln, mbf_addln1, mbf_addnl1, mbf_Cno, mbf_wo: component-averaged atom blocks and their spread, functions from the blocks, inverse radii
 #include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm: the count table and the functions with energies and radii
 #include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
@@ -24,6 +24,7 @@
 #include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)
 #include "molbf/projection_optimisation.hpp"  // mbf_E, mbf_c1opt: the functional over the blocks (Eh) and its Newton optimisation
 #include "molbf/second_order.hpp"        // mbf_E2, mbf_E2o: first-order block energies plus the second-order coupling sums (Eh); mbf_E2v_1p for one molecule over three sets
+#include "molbf/subspace_projection.hpp"   // mpbf_Es1, mpbf_Es, mpbf_Esc1, mpbf_Esc, mpbf_Es1_test: how well atomic functions reproduce an atom block, with derivatives
 #include "molbf/training_files.hpp"      // MbfMoleculeData, mbf_path, mbf_inpatmol, mbf_inpfmol: element counts, atom sets and matrices of the training files
 
 namespace qv {
