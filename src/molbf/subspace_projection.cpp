@@ -64,6 +64,12 @@ struct PerL {
     data.assign(static_cast<size_t>(total) + 1, 0.0);
     for (int l = 0, at = 0; l <= L; at += static_cast<int>(packed_size(n[l])), ++l) p[l] = data.data() + at;
   }
+  // p points into data: a copy would point into the original; a move
+  // keeps data's buffer.
+  PerL(const PerL&) = delete;
+  PerL& operator=(const PerL&) = delete;
+  PerL(PerL&&) = default;
+  PerL& operator=(PerL&&) = default;
 };
 
 // The averaged blocks of -A A^T (or of -(A B^T + B A^T)).
@@ -164,7 +170,8 @@ void mpbf_Es1(double* E, double* G, double* const* Gk, const double* X, const do
   std::vector<PerL> dP;
   for (int k = 0; k < count; ++k) dP.push_back(averaged(Yk[k], X, K, n, L));
   PerL Pi(n, L);
-  std::vector<PerL> dPi(static_cast<size_t>(count), PerL(n, L));
+  std::vector<PerL> dPi;
+  for (int k = 0; k < count; ++k) dPi.emplace_back(n, L);
   for (int l = 0; l <= L; ++l) {
     const int nl = n[l], d = counted(c, o, l), g = 2 * l + 1;
     if (nl <= 0) continue;
