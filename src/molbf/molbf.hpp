@@ -15,6 +15,7 @@
 #include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm: the count table and the functions with energies and radii
 #include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
+#include "molbf/mobf_analysis.hpp"        // mobf_opt2, mobf_project: the MoBF optimiser and the post-SCF analysis (print key MOBF)
 #include "molbf/mobf_functional.hpp"      // mobf_Uo ... mobf_Es, mobf_Es_test: the MoBF orbital-rotation functional with gradient and Hessian columns
 #include "molbf/molbf_optimiser.hpp"      // MolbfTraining, MolbfElements, molbf_opt: the MOLBF optimiser over the training molecules (Eh)
 #include "molbf/molecule_energy.hpp"      // mbf_Dm, mbf_E_1p: one molecule's reference energy and density blocks, its MBF energy with derivatives (Eh)

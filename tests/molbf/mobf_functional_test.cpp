@@ -2,8 +2,10 @@
 // occupied s, p; s 2 with an occupied s): gradient and Hessian columns
 // against central differences of the parameters (the check routine), with
 // and without virtual combinations to choose (q = 2, q = 0), and the
-// identities of the rotations.
+// identities of the rotations; the optimiser reaching a stationary point.
 #include "molbf/mobf_functional.hpp"
+
+#include "molbf/mobf_analysis.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
 
 namespace qv {
@@ -103,6 +106,25 @@ TEST(MobfFunctional, RotationIdentities) {
         EXPECT_NEAR(d, i == j ? 1.0 : 0.0, 1e-13);
       }
   }
+}
+
+TEST(MobfFunctional, OptimiserReachesAStationaryPoint) {
+  memm(nullptr, uint64_t{1} << 22, 0);  // the eigen-solver's scratch
+  const System s;
+  const int q = 2, r = N - Nc - No, p = No - q;
+  std::vector<double> U = identity_U(q, r);
+  const int nx = No * (No - 1) / 2 + q * r;
+  std::vector<double> g(nx);
+  double f0 = 0.0, f = 0.0;
+  mobf_Es(&f0, g.data(), nullptr, nullptr, s.X.data(), U.data(), 0.0, s.S, s.Q, n, c, o, L, q, r, 2, 0);
+  testing::internal::CaptureStdout();
+  mobf_opt2(s.X.data(), U.data(), s.S, s.Q, n, c, 0.0, 0.125, 9.5367431640625e-07, o, L, q, r, 2, 64);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" conv!"), std::string::npos) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  mobf_Es(&f, g.data(), nullptr, nullptr, s.X.data(), U.data(), 0.0, s.S, s.Q, n, c, o, L, q, r, 2, 0);
+  EXPECT_LT(f, f0 - 1e-3);
+  for (double x : g) EXPECT_LT(std::fabs(x), 1e-8);
+  (void)p;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dft/grids/density_analysis.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "molbf/mobf_analysis.hpp"
 #include "molbf/projection_analysis.hpp"
 #include "molbf/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -390,7 +391,11 @@ void scfprint(const char* theory, const char* print_keys) {
     fit_response(na, hamiltonian);
   }
   mbf_projection(print_keys, scf, na, nb, restricted);
-  pending_keys(print_keys, {"M0BF", "MOBF", "MPBF"});
+  if (strkey(print_keys, "MOBF") > 0)
+    mobf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
+                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
+                 restricted ? 1 : 0);
+  pending_keys(print_keys, {"M0BF", "MPBF"});
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
