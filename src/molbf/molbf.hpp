@@ -23,6 +23,7 @@
 #include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes, and their one-process forms mbf_Eo_1p, mbf_Eco_1p
 #include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
 #include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_ordc: projection norms of orbitals onto a span, stable reordering by them
+#include "molbf/polarised_analysis.hpp"    // mbf_cnl, mbf_print_cnm, mbf_print_snl, mbf_snl, mpbf_Cno, mpbf_Snc, mbf_atBnm, mpbf_project: the polarised analysis after the SCF (print key MPBF)
 #include "molbf/polarised_blocks.hpp"      // mbf_cnmem, mpbf_nf, mpbf_nx, mpbf_clx, mpbf_clg, mpbf_cly, mpbf_CnoFnnCno, mpbf_FnnCnoDoo, mpbf_cdiag, mpbf_E, mpbf_opt, mpbf_E_test: polarised blocks, their orbital-energy functional (Eh) and optimiser
 #include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)
 #include "molbf/projection_optimisation.hpp"  // mbf_E, mbf_c1opt: the functional over the blocks (Eh) and its Newton optimisation
