@@ -20,6 +20,7 @@
 #include "dft/grids/density_analysis.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "molbf/fixed_projection.hpp"
 #include "molbf/mobf_analysis.hpp"
 #include "molbf/polarised_analysis.hpp"
 #include "molbf/projection_analysis.hpp"
@@ -420,7 +421,9 @@ void scfprint(const char* theory, const char* print_keys) {
                  field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
                  restricted ? 1 : 0);
   if (strkey(print_keys, "MPBF") > 0) polarised_projection(scf, na, nb, restricted);
-  pending_keys(print_keys, {"M0BF"});
+  if (strkey(print_keys, "M0BF") > 0)
+    m0bf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
+                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, na, nb, restricted ? 1 : 0);
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
