@@ -14,7 +14,7 @@
 #include "molbf/fixed_projection.hpp"     // mbf_rot1, m0bf_project: the model-Hamiltonian functions against the SCF spaces (print key M0BF)
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
 #include "molbf/function_blocks.hpp"     // mbf_addln, mbf_addln1, mbf_addnl1, mbf_Cno, mbf_wo: component-averaged atom blocks and their spread, functions from the blocks, inverse radii
-#include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm: the count table and the functions with energies and radii
+#include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm, mbf_print_amnlk: the count table, the functions with energies and radii, matrices over atomic functions
 #include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
 #include "molbf/mobf_analysis.hpp"        // mobf_opt2, mobf_project: the MoBF optimiser and the post-SCF analysis (print key MOBF)
