@@ -8,6 +8,7 @@
 #include "molbf/atomic_orthonormal.hpp"  // mbf_invsqrt, mbf_atco, mbf_atoo: inverse square roots, per-atom orthonormalisation and alignment
 #include "molbf/atomic_sets.hpp"         // MbfAtomSets, mbf_nbas, mbf_nf, mbf_nf1, mbf_clmem, mbf_c10: descriptors, counts, blocks
 #include "molbf/block_diagonalisation.hpp"  // mbf_cdiag, mbf_c1d: per-l generalised eigenproblems, natural functions, rotations within groups
+#include "molbf/bond_blocks.hpp"          // mbf_bondm: density and Fock blocks of atom pairs in the bond frame and their natural combinations
 #include "molbf/coefficient_groups.hpp"    // mbf_print_ca, mbf_read_ca, mbf_cdiag2, mbf_corth, mbf_prm, mbf_c0mem: coefficient groups, completion and orthonormalisation of read blocks, block print
 #include "molbf/coefficient_parameters.hpp"  // mbf_nx, mbf_clx, mbf_clg, mbf_cly, mbf_n0x, mbf_c0x, mbf_c0g: orthogonal-mixing parameters of the blocks
 #include "molbf/derivative_checks.hpp"    // mbf_Eo_test, mbf_E_test: difference checks of the orbital-energy functionals
