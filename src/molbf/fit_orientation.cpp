@@ -10,13 +10,19 @@
 // phi0, then phi_j <- phi_j - (p_j/qo) phi0, so every phi_j (j >= 1) is
 // charge-free and adding any of them to phi0 keeps its charge at qo.
 //
+// mdf_c0orth with alignment first turns the block (orthonormal in the
+// metric) by the same plane rotations as rotCnq, with the overlaps of its
+// functions with the current fixed function in place of the multipoles.
+//
 // Tests: tests/molbf/fit_orientation_test.cpp (multipoles after the rotation
 // against the dense product, orthonormality kept, charges).
 #include "molbf/fit_orientation.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -71,29 +77,74 @@ void mbf_so(double** const* C, double** const* mpole, double** const* sdf, const
     }
 }
 
+namespace {
+
+// Fixed function of element z from the m x m block b (function j at j m):
+// function 0 scaled to carry q electrons, the others made charge-free.
+void fix_charges(double* b, const double* s, int m, double q, int z) {
+  double p0 = 0.0;
+  for (int i = 0; i < m; ++i) p0 += b[i] * s[i];
+  if (p0 == 0.0) stopf("element %d: the first s fit function carries no charge\n", z);
+  for (int i = 0; i < m; ++i) b[i] *= q / p0;
+  for (int j = 1; j < m; ++j) {
+    double* fj = b + static_cast<int64_t>(j) * m;
+    double pj = 0.0;
+    for (int i = 0; i < m; ++i) pj += fj[i] * s[i];
+    for (int i = 0; i < m; ++i) fj[i] -= pj / q * b[i];
+  }
+}
+
+// Copies the l = 0 block of C into b, or zeros it for an element without a
+// fixed function; returns whether the element has one.
+bool start_c0(double* b, const double* C, int m, int32_t qo) {
+  for (int i = 0; i < m * m; ++i) b[i] = qo < 1 ? 0.0 : C[i];
+  return qo >= 1;
+}
+
+}  // namespace
+
 void mbf_c0q(double* const* C0, double** const* C, double** const* sdf, const int32_t* qo, const int32_t* const* n,
              const int32_t* L, int rows) {
   for (int z = 0; z < rows; ++z) {
     if (L[z] < 0 || n[z][0] < 1) continue;
     const int m = n[z][0];
+    if (start_c0(C0[z], C[z][0], m, qo[z])) fix_charges(C0[z], sdf[z][0], m, qo[z], z);
+  }
+}
+
+void mdf_c0orth(double* const* C0, double** const* C, double** const* S, double** const* sdf, const int32_t* qo,
+                const int32_t* const* n, const int32_t* L, const double* W, int rows, int align) {
+  std::vector<double> t, a;
+  for (int z = 0; z < rows; ++z) {
+    if (L[z] < 0 || n[z][0] < 1) continue;
+    const int m = n[z][0];
     double* b = C0[z];
-    if (qo[z] < 1) {
-      for (int i = 0; i < m * m; ++i) b[i] = 0.0;
+    if (align != 0 && qo[z] >= 1) {
+      // The overlaps of the block's functions with the current function 0 in
+      // the metric S / W; rotating them into function 0 turns it into that
+      // function (normalised) and leaves the others orthogonal to it.
+      const double scale = W != nullptr ? 1.0 / W[z] : 1.0;
+      t.assign(b, b + m);
+      a.assign(static_cast<size_t>(m), 0.0);
+      double norm = 0.0;
+      for (int i = 0; i < m; ++i)
+        for (int k = 0; k < m; ++k) norm += t[i] * S[z][0][packed_index(int64_t{i}, int64_t{k})] * t[k];
+      start_c0(b, C[z][0], m, qo[z]);
+      norm = std::sqrt(std::fabs(norm * scale));
+      if (norm > 0.0) {
+        for (int j = 0; j < m; ++j) {
+          double s = 0.0;
+          for (int i = 0; i < m; ++i)
+            for (int k = 0; k < m; ++k)
+              s += b[static_cast<int64_t>(j) * m + i] * S[z][0][packed_index(int64_t{i}, int64_t{k})] * t[k];
+          a[static_cast<size_t>(j)] = s * scale / norm;
+        }
+        rotCnq(b, a.data(), m, m);
+      }
+    } else if (!start_c0(b, C[z][0], m, qo[z])) {
       continue;
     }
-    const double* s = sdf[z][0];
-    for (int i = 0; i < m * m; ++i) b[i] = C[z][0][i];
-    double p0 = 0.0;
-    for (int i = 0; i < m; ++i) p0 += b[i] * s[i];
-    if (p0 == 0.0) stopf("element %d: the first s fit function carries no charge\n", z);
-    const double q = qo[z];
-    for (int i = 0; i < m; ++i) b[i] *= q / p0;
-    for (int j = 1; j < m; ++j) {
-      double* fj = b + static_cast<int64_t>(j) * m;
-      double pj = 0.0;
-      for (int i = 0; i < m; ++i) pj += fj[i] * s[i];
-      for (int i = 0; i < m; ++i) fj[i] -= pj / q * b[i];
-    }
+    if (qo[z] >= 1) fix_charges(b, sdf[z][0], m, qo[z], z);
   }
 }
 

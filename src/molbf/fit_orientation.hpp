@@ -33,5 +33,11 @@ void mbf_so(double** const* C, double** const* mpole, double** const* sdf, const
 // element when its function 0 carries no charge.
 void mbf_c0q(double* const* C0, double** const* C, double** const* sdf, const int32_t* qo, const int32_t* const* n,
              const int32_t* L, int rows);
+// As mbf_c0q; with align != 0 the l = 0 block (orthonormal in the metric
+// S[Z][0] / W[Z], S packed, W absent: 1) is first turned so that its function
+// 0 is the current C0 function 0 normalised in that metric and the others are
+// orthogonal to it.
+void mdf_c0orth(double* const* C0, double** const* C, double** const* S, double** const* sdf, const int32_t* qo,
+                const int32_t* const* n, const int32_t* L, const double* W, int rows, int align);
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "molbf/dense_reference.hpp"
+
 namespace qv {
 namespace {
 
@@ -158,6 +160,69 @@ TEST(FitOrientation, ChargeVectorPlacesTheSValuesByAtom) {
   const double ref[13] = {0.4, 1.1, 2.5, 0, 0, 0, 0, 0, 0, 0.9, 1.7, 0.9, 1.7};
   for (int i = 0; i < 13; ++i) EXPECT_EQ(S[i], ref[i]) << i;
   EXPECT_EQ(S[13], -1.0);
+}
+
+// Alignment: with g the turned block (orthonormal in M = S / W, g_0 = t/|t|),
+// the written functions are f_0 = (qo/p_0) g_0 and f_j = g_j - (p_j/p_0) g_0,
+// so f_j minus its M-component along g_0 must give back an M-orthonormal set
+// orthogonal to t.
+TEST(FitOrientation, AlignedFixedFunctionFollowsTheCurrentOne) {
+  using namespace qv_test;
+  const int m = 3;
+  std::mt19937 g(99);
+  const Matrix M = random_spd(m, g);
+  const double W = 2.0;
+  Matrix S2 = M;
+  for (double& x : S2) x *= W;
+  std::vector<double> Sp = pack(S2, m);
+  Matrix B = matrix_power(M, m, -0.5);  // columns orthonormal in M
+  const std::vector<double> sdf{0.8, 1.9, -0.3};
+  const std::vector<double> t{0.4, -0.7, 1.2};
+  std::vector<double> c0(9, 0.0);
+  for (int i = 0; i < m; ++i) c0[static_cast<size_t>(i)] = t[static_cast<size_t>(i)];
+  double* Cz[1] = {B.data()};
+  double* Sz[1] = {Sp.data()};
+  double* sz[1] = {const_cast<double*>(sdf.data())};
+  int32_t Lr[2] = {-1, 0};
+  int32_t n0[1] = {m};
+  const int32_t* n[2] = {nullptr, n0};
+  double** C[2] = {nullptr, Cz};
+  double** S[2] = {nullptr, Sz};
+  double** sd[2] = {nullptr, sz};
+  double* C0[2] = {nullptr, c0.data()};
+  const int32_t qo[2] = {0, 3};
+  const double Wr[2] = {1.0, W};
+  mdf_c0orth(C0, C, S, sd, qo, n, Lr, Wr, 2, 1);
+  auto mdot = [&](const double* x, const double* y) {
+    double r = 0.0;
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k) r += x[i] * M[static_cast<size_t>(i + m * k)] * y[k];
+    return r;
+  };
+  const double tn = std::sqrt(mdot(t.data(), t.data()));
+  std::vector<double> that(t);
+  for (double& x : that) x /= tn;
+  EXPECT_NEAR(dot(c0.data(), sdf.data(), m), 3.0, 1e-12);
+  EXPECT_NEAR(mdot(c0.data(), that.data()) * mdot(c0.data(), that.data()), mdot(c0.data(), c0.data()), 1e-12);
+  EXPECT_GT(mdot(c0.data(), that.data()) * dot(that.data(), sdf.data(), m), 0.0);
+  std::vector<double> h(c0.begin() + m, c0.end());
+  for (int j = 0; j < m - 1; ++j) {
+    double* hj = h.data() + j * m;
+    EXPECT_NEAR(dot(hj, sdf.data(), m), 0.0, 1e-12);
+    const double along = mdot(hj, that.data());
+    for (int i = 0; i < m; ++i) hj[i] -= along * that[static_cast<size_t>(i)];
+  }
+  for (int j = 0; j < m - 1; ++j) {
+    EXPECT_NEAR(mdot(h.data() + j * m, that.data()), 0.0, 1e-12);
+    for (int p = 0; p <= j; ++p) EXPECT_NEAR(mdot(h.data() + j * m, h.data() + p * m), p == j ? 1.0 : 0.0, 1e-12);
+  }
+  // Without alignment the fixed function follows the block's function 0.
+  std::vector<double> c1(9, 0.0);
+  double* C1[2] = {nullptr, c1.data()};
+  mdf_c0orth(C1, C, S, sd, qo, n, Lr, Wr, 2, 0);
+  const double r = c1[0] / B[0];
+  for (int i = 0; i < m; ++i) EXPECT_NEAR(c1[static_cast<size_t>(i)], r * B[static_cast<size_t>(i)], 1e-13);
+  EXPECT_NEAR(dot(c1.data(), sdf.data(), m), 3.0, 1e-12);
 }
 
 }  // namespace
