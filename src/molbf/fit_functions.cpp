@@ -22,6 +22,7 @@
 #include "molbf/coefficient_groups.hpp"
 #include "molbf/fit_orientation.hpp"
 #include "molbf/fit_reference.hpp"
+#include "molbf/function_blocks.hpp"
 #include "molbf/molecule_list.hpp"
 
 namespace qv {
@@ -41,6 +42,13 @@ void owned_errors(double* errors, double** const* P, double** const* S, const do
     mdf_DJm(errors + 2 * i, P, S, C0, a[i], v[i], w, w1, elements[i], L, n, Nq[i]);
   }
   mpi_message(errors, 2 * int64_t{K}, kMsgDouble, 0, '+');
+}
+
+void broadcast_blocks(double** const* C, double* const* C0, const int32_t* const* n, const int32_t* L, int rows) {
+  for (int z = 0; z < rows; ++z) {
+    for (int l = 0; l <= L[z]; ++l) mpi_message(C[z][l], int64_t{n[z][l]} * n[z][l], kMsgDouble, 0, 'b');
+    if (C0 != nullptr && L[z] >= 0) mpi_message(C0[z], int64_t{n[z][0]} * n[z][0], kMsgDouble, 0, 'b');
+  }
 }
 
 }  // namespace
@@ -81,10 +89,38 @@ void mdf_C0(double* errors, double** const* C, double** const* eps, double* cons
   arena_free(Sp);
   arena_free(P[0][0]);
   arena_free(Pp);
-  for (int z = 0; z < rows; ++z) {
-    for (int l = 0; l <= L[z]; ++l) mpi_message(C[z][l], int64_t{n[z][l]} * n[z][l], kMsgDouble, 0, 'b');
-    if (keep_c0 == 0 && L[z] >= 0) mpi_message(C0[z], int64_t{n[z][0]} * n[z][0], kMsgDouble, 0, 'b');
+  broadcast_blocks(C, keep_c0 == 0 ? C0 : nullptr, n, L, rows);
+}
+
+void mdf_C1(double** const* C, double* const* C0, double** const* sdf, const double* const* a, const double* weights,
+            const int32_t* const* elements, const int32_t* Nq, const int32_t* owners, const int32_t* qo,
+            const int32_t* const* n, const int32_t* const* c, const int32_t* const* o, const int32_t* L, int K,
+            int rows) {
+  std::vector<double**> S(static_cast<size_t>(rows));
+  double** Sp = nullptr;
+  const int64_t np = mbf_clmem(S.data(), &Sp, n, L, rows, kMbfPacked);
+  std::vector<const int32_t*> na;
+  std::vector<int32_t> La;
+  for (int i = 0; i < K; ++i) {
+    if (owners[i] != Iproc) continue;
+    na.assign(static_cast<size_t>(Nq[i] > 0 ? Nq[i] : 1), nullptr);
+    La.assign(na.size(), -1);
+    for (int at = 0; at < Nq[i]; ++at) {
+      na[static_cast<size_t>(at)] = n[elements[i][at]];
+      La[static_cast<size_t>(at)] = L[elements[i][at]];
+    }
+    mbf_addln(S.data(), a[i], na.data(), La.data(), elements[i], Nq[i], weights != nullptr ? weights[i] : 1.0);
   }
+  mpi_message(S[0][0], np, kMsgDouble, 0, '+');
+  if (master != 0) {
+    std::vector<double> W(static_cast<size_t>(rows));
+    mbf_watm(W.data(), weights, elements, Nq, rows, K);
+    mbf_corth(C, S.data(), n, c, o, nullptr, L, W.data(), rows);
+    mdf_c0orth(C0, C, S.data(), sdf, qo, n, L, W.data(), rows, 1);
+  }
+  arena_free(S[0][0]);
+  arena_free(Sp);
+  broadcast_blocks(C, C0, n, L, rows);
 }
 
 }  // namespace qv

@@ -26,4 +26,14 @@ void mdf_C0(double* errors, double** const* C, double** const* eps, double* cons
             const int32_t* const* elements, const int32_t* Nq, const char* const* names, const int32_t* owners,
             const int32_t* qo, const int32_t* const* n, const int32_t* L, int K, int rows, int keep_c0);
 
+// Read-in functions made orthonormal in the weighted element metrics (S of
+// the molecules' component-averaged metric blocks over the element's atom
+// weight), keeping the span of each block's first c + o functions; C0 is
+// re-derived turned onto the read fixed functions. Broadcast from the master.
+// All processes call it.
+void mdf_C1(double** const* C, double* const* C0, double** const* sdf, const double* const* a, const double* weights,
+            const int32_t* const* elements, const int32_t* Nq, const int32_t* owners, const int32_t* qo,
+            const int32_t* const* n, const int32_t* const* c, const int32_t* const* o, const int32_t* L, int K,
+            int rows);
+
 }  // namespace qv

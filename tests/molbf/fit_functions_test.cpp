@@ -108,5 +108,72 @@ TEST_F(FitFunctions, InitialBlocksSolveTheWeightedEigenproblem) {
   EXPECT_NEAR(z1[2] * sdf1[0] + z1[3] * sdf1[1], 0.0, 1e-12);
 }
 
+// Read-in functions: orthonormal afterwards in S / W (S rebuilt from
+// mdf_DJm's metric blocks), the first (kept) function still along the read
+// one, and the fixed functions along the read ones with charge qo.
+TEST_F(FitFunctions, ReadFunctionsBecomeOrthonormalInTheWeightedMetric) {
+  int32_t L[9] = {-1, 0, -1, -1, -1, -1, -1, -1, 1};
+  int32_t n1[1] = {2}, n8[2] = {2, 2}, c1[1] = {0}, c8[2] = {0, 0}, o1[1] = {1}, o8[2] = {1, 1};
+  const int32_t* n[9] = {nullptr, n1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n8};
+  const int32_t* c[9] = {nullptr, c1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, c8};
+  const int32_t* o[9] = {nullptr, o1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, o8};
+  const int32_t m0[3] = {8, 1, 1}, m1[2] = {1, 1};
+  const int32_t* elements[2] = {m0, m1};
+  const int32_t Nq[2] = {3, 2}, owners[2] = {0, 0}, qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
+  const int nf[2] = {12, 4};
+  std::mt19937 g(5);
+  std::vector<std::vector<double>> Ap;
+  for (int i = 0; i < 2; ++i) Ap.push_back(pack(random_spd(nf[i], g), nf[i]));
+  const double* a[2] = {Ap[0].data(), Ap[1].data()};
+  const double weights[2] = {2.0, 1.0};
+  std::vector<double> sdf1{0.9, 1.6}, sdf8s{1.1, 2.3}, sdf8p{0.2, 0.5};
+  double* sd1[1] = {sdf1.data()};
+  double* sd8[2] = {sdf8s.data(), sdf8p.data()};
+  double** sdf[9] = {nullptr, sd1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, sd8};
+  std::vector<double> b1v{1.0, 0.4, 0.3, 2.0}, b8s{0.5, 1.5, -1.0, 0.2}, b8p{2.0, -0.3, 0.7, 0.9};
+  const std::vector<double> r1 = b1v, r8s = b8s, r8p = b8p;
+  std::vector<double> z1{0.7, 0.2, 0.0, 0.0}, z8{0.1, 0.9, 0.0, 0.0};
+  const std::vector<double> t1 = z1, t8 = z8;
+  double* b1[1] = {b1v.data()};
+  double* b8[2] = {b8s.data(), b8p.data()};
+  double** C[9] = {nullptr, b1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, b8};
+  double* C0[9] = {nullptr, z1.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, z8.data()};
+  mdf_C1(C, C0, sdf, a, weights, elements, Nq, owners, qo, n, c, o, L, 2, 9);
+
+  std::vector<double> S1(3, 0.0), S8s(3, 0.0), S8p(3, 0.0);
+  double* s1[1] = {S1.data()};
+  double* s8[2] = {S8s.data(), S8p.data()};
+  double** S[9] = {nullptr, s1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s8};
+  std::vector<double> V(4 * 12, 0.0);
+  for (int i = 0; i < 2; ++i) {
+    double e[2];
+    mdf_DJm(e, nullptr, S, nullptr, a[i], V.data(), weights[i], 0.0, elements[i], L, n, Nq[i]);
+  }
+  struct Case {
+    const double *Sp, *c, *ref;
+    double W;
+  };
+  // W: H 2 x 2 + 2 x 1 = 6, O 2.
+  const Case cases[] = {{S1.data(), b1v.data(), r1.data(), 6.0},
+                        {S8s.data(), b8s.data(), r8s.data(), 2.0},
+                        {S8p.data(), b8p.data(), r8p.data(), 2.0}};
+  for (const Case& cs : cases) {
+    Matrix Sm = unpack(cs.Sp, 2);
+    for (double& x : Sm) x /= cs.W;
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k <= j; ++k) {
+        const Matrix x(cs.c + 2 * j, cs.c + 2 * j + 2), y(cs.c + 2 * k, cs.c + 2 * k + 2);
+        EXPECT_NEAR(tmul(x, mul(Sm, y, 2, 2, 1), 2, 1, 1)[0], k == j ? 1.0 : 0.0, 1e-12);
+      }
+    EXPECT_NEAR(cs.c[0] * cs.ref[1] - cs.c[1] * cs.ref[0], 0.0, 1e-12);
+  }
+  EXPECT_NEAR(z1[0] * sdf1[0] + z1[1] * sdf1[1], 1.0, 1e-12);
+  EXPECT_NEAR(z8[0] * sdf8s[0] + z8[1] * sdf8s[1], 6.0, 1e-12);
+  EXPECT_NEAR(z1[0] * t1[1] - z1[1] * t1[0], 0.0, 1e-12);
+  EXPECT_NEAR(z8[0] * t8[1] - z8[1] * t8[0], 0.0, 1e-12);
+  EXPECT_GT(z8[0] * t8[0] + z8[1] * t8[1], 0.0);
+  EXPECT_NEAR(z8[2] * sdf8s[0] + z8[3] * sdf8s[1], 0.0, 1e-12);
+}
+
 }  // namespace
 }  // namespace qv
