@@ -1,0 +1,23 @@
+// Fit errors of one training molecule in the contracted fit functions, with
+// their derivatives with respect to the functions.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+// For one molecule (atoms by element; element-indexed L, n, c, o; A packed
+// metric over the primitive fit functions, V = [v, p1, p2, p3] N_f x 4,
+// N electrons): errors = (e0 - e0ref, e1 - e1ref) of the charge-constrained
+// fit in the contracted functions (the first c + o functions of the element
+// blocks C, function j at j n) plus the fixed functions (function 0 of C0).
+// Adds to gC (blocks shaped as C, contracted functions only) and gC0 (per
+// element n[Z][0] values) the derivatives of w (e0 + w1 e1); with the
+// direction dC, dC0 (function 0; either may be null) and hC, hC0 given, adds
+// to hC, hC0 the derivative of those derivatives along the direction.
+void mdf_EJ_1p(double* errors, double* const* gC0, double** const* gC, double* const* hC0, double** const* hC,
+               const double* const* C0, double w, double w1, double** const* C, const double* const* dC0,
+               double** const* dC, double** const* sdf, const double* A, const double* V, const int32_t* elements,
+               const int32_t* L, const int32_t* const* n, const int32_t* const* c, const int32_t* const* o,
+               int natoms, double N);
+
+}  // namespace qv
