@@ -1,5 +1,6 @@
 // Starting fit functions over two molecules (O H H and H H, weights 1 and
-// 1/2): the reference errors are mdf_DJm's, and each element block of C
+// 1/2, on different processes when there are several): the reference
+// errors are mdf_DJm's on the master, and each element block of C
 // solves (S P S) c = mu S c with P and S rebuilt here from mdf_DJm's weighted
 // blocks divided by the element's atom weight: S-orthonormal eigenvectors,
 // mu descending; the derived fixed functions carry qo.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
 #include "molbf/dense_reference.hpp"
 #include "molbf/fit_reference.hpp"
 
@@ -32,7 +34,7 @@ TEST_F(FitFunctions, InitialBlocksSolveTheWeightedEigenproblem) {
   const int32_t* n[9] = {nullptr, n1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n8};
   const int32_t m0[3] = {8, 1, 1}, m1[2] = {1, 1};
   const int32_t* elements[2] = {m0, m1};
-  const int32_t Nq[2] = {3, 2}, owners[2] = {0, 0}, qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
+  const int32_t Nq[2] = {3, 2}, owners[2] = {0, 1 % Nproc}, qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
   const int nf[2] = {2 + 6 + 4, 4};
   std::mt19937 g(31);
   std::vector<Matrix> A, V;
@@ -62,7 +64,9 @@ TEST_F(FitFunctions, InitialBlocksSolveTheWeightedEigenproblem) {
   testing::internal::CaptureStdout();
   mdf_C0(errors, C, eps, C0, sdf, a, v, w1, weights, elements, Nq, names, owners, qo, n, L, 2, 9, 0);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(" water                            E="), std::string::npos);
+  if (master) {
+    EXPECT_NE(out.find(" water                            E="), std::string::npos);
+  }
 
   // Reference blocks (packed 2 x 2) from mdf_DJm, molecule by molecule.
   std::vector<double> P1(3, 0.0), P8s(3, 0.0), P8p(3, 0.0), S1(3, 0.0), S8s(3, 0.0), S8p(3, 0.0);
@@ -75,8 +79,10 @@ TEST_F(FitFunctions, InitialBlocksSolveTheWeightedEigenproblem) {
   for (int i = 0; i < 2; ++i) {
     double e[2];
     mdf_DJm(e, P, S, nullptr, a[i], v[i], weights[i], w1, elements[i], L, n, Nq[i]);
-    EXPECT_NEAR(errors[2 * i], e[0], 1e-12);
-    EXPECT_NEAR(errors[2 * i + 1], e[1], 1e-12);
+    if (master) {
+      EXPECT_NEAR(errors[2 * i], e[0], 1e-12);
+      EXPECT_NEAR(errors[2 * i + 1], e[1], 1e-12);
+    }
   }
   struct Case {
     const double *Pp, *Sp, *c, *mu;
@@ -90,11 +96,18 @@ TEST_F(FitFunctions, InitialBlocksSolveTheWeightedEigenproblem) {
     for (double& x : Pm) x /= cs.W;
     for (double& x : Sm) x /= cs.W;
     const Matrix SPS = mul(mul(Sm, Pm, 2, 2, 2), Sm, 2, 2, 2);
-    EXPECT_GE(cs.mu[0], cs.mu[1]);
+    // The eigenvalues stay on the master; the functions reach every process.
+    if (master) {
+      EXPECT_GE(cs.mu[0], cs.mu[1]);
+    }
     for (int j = 0; j < 2; ++j) {
       const Matrix x(cs.c + 2 * j, cs.c + 2 * j + 2);
       const Matrix l = mul(SPS, x, 2, 2, 1), r = mul(Sm, x, 2, 2, 1);
-      for (int i = 0; i < 2; ++i) EXPECT_NEAR(l[i], cs.mu[j] * r[i], 1e-10 * (1.0 + std::fabs(cs.mu[j])));
+      const double mu = tmul(x, l, 2, 1, 1)[0];
+      if (master) {
+        EXPECT_NEAR(mu, cs.mu[j], 1e-10 * (1.0 + std::fabs(mu)));
+      }
+      for (int i = 0; i < 2; ++i) EXPECT_NEAR(l[i], mu * r[i], 1e-10 * (1.0 + std::fabs(mu)));
       for (int k = 0; k <= j; ++k) {
         const Matrix y(cs.c + 2 * k, cs.c + 2 * k + 2);
         EXPECT_NEAR(tmul(x, mul(Sm, y, 2, 2, 1), 2, 1, 1)[0], k == j ? 1.0 : 0.0, 1e-10);
@@ -119,7 +132,7 @@ TEST_F(FitFunctions, ReadFunctionsBecomeOrthonormalInTheWeightedMetric) {
   const int32_t* o[9] = {nullptr, o1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, o8};
   const int32_t m0[3] = {8, 1, 1}, m1[2] = {1, 1};
   const int32_t* elements[2] = {m0, m1};
-  const int32_t Nq[2] = {3, 2}, owners[2] = {0, 0}, qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
+  const int32_t Nq[2] = {3, 2}, owners[2] = {0, 1 % Nproc}, qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
   const int nf[2] = {12, 4};
   std::mt19937 g(5);
   std::vector<std::vector<double>> Ap;
