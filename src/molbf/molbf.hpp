@@ -14,6 +14,7 @@
 #include "molbf/derivative_checks.hpp"    // mbf_Eo_test, mbf_E_test: difference checks of the orbital-energy functionals
 #include "molbf/fit_errors.hpp"           // mdf_EJ_1p: one molecule's charge-constrained fit errors in the contracted functions with first and directional second derivatives
 #include "molbf/fit_functions.hpp"        // mdf_E0, mdf_C0, mdf_C1: reference errors of the training molecules, starting fit functions from the weighted eigenproblem, read functions orthonormalised
+#include "molbf/fit_optimiser.hpp"        // mdf_opt: Newton optimisation of the contracted and fixed fit functions over the training molecules
 #include "molbf/fit_orientation.hpp"      // mbf_Sn0, rotCnq, mbf_so, mbf_c0q, mdf_c0orth: charge vector of a molecule, canonical orientation of the fit functions, fixed s functions
 #include "molbf/fit_reference.hpp"        // mdf_DJm: reference fit errors of a molecule and its blocks for the initial fit functions
 #include "molbf/fixed_projection.hpp"     // mbf_rot1, m0bf_project: the model-Hamiltonian functions against the SCF spaces (print key M0BF)
