@@ -14,6 +14,8 @@
 // so^T dy = -(s^T dc0 + dso^T y) gives dy and dlambda, and
 // d(g y^T) = dg y^T + g dy^T with dg = A (dc0 + dCo y + Co dy) + dlambda s.
 //
+// mdf_FJ_1p gives the same errors with the coefficients -y of the fits.
+//
 // Tests: tests/molbf/fit_errors_test.cpp (the errors against the distance to
 // the full fit, the derivatives against central differences).
 #include "molbf/fit_errors.hpp"
@@ -143,7 +145,7 @@ Vec cv(const double* Co, const double* y, const Contraction& t) {
 
 }  // namespace
 
-void mdf_EJ_1p(double* errors, double* const* gC0, double** const* gC, double* const* hC0, double** const* hC,
+static void fit_molecule(double* errors, double* X, double* const* gC0, double** const* gC, double* const* hC0, double** const* hC,
                const double* const* C0, double w, double w1, double** const* C, const double* const* dC0,
                double** const* dC, double** const* sdf, const double* A, const double* V, const int32_t* elements,
                const int32_t* L, const int32_t* const* n, const int32_t* const* c, const int32_t* const* o,
@@ -215,6 +217,9 @@ void mdf_EJ_1p(double* errors, double* const* gC0, double** const* gC, double* c
       g[q][static_cast<size_t>(i)] += lambda[q] * s[static_cast<size_t>(i)] - V[q * nf + i];
   }
   errors[0] = 0.5 * dotv(c0.data(), Ac0.data(), nf) - dotv(c0.data(), V, nf) + e[0];
+  if (X != nullptr)
+    for (int q = 0; q < 4; ++q)
+      for (int64_t k = 0; k < K; ++k) X[q * K + k] = -y[q][static_cast<size_t>(k)];
   errors[1] = (e[1] + e[2] + e[3]) / 3.0;
   const double f[4] = {w, w * w1 / 3.0, w * w1 / 3.0, w * w1 / 3.0};
   // Gradient blocks: G = sum_q f_q g_q y_q^T.
@@ -274,6 +279,27 @@ void mdf_EJ_1p(double* errors, double* const* gC0, double** const* gC, double* c
     for (double& x : dg0) x *= w;
     fixed_spread(hC0, dg0.data(), t, elements, L, n, natoms);
   }
+}
+
+void mdf_EJ_1p(double* errors, double* const* gC0, double** const* gC, double* const* hC0, double** const* hC,
+               const double* const* C0, double w, double w1, double** const* C, const double* const* dC0,
+               double** const* dC, double** const* sdf, const double* A, const double* V, const int32_t* elements,
+               const int32_t* L, const int32_t* const* n, const int32_t* const* c, const int32_t* const* o,
+               int natoms, double N) {
+  fit_molecule(errors, nullptr, gC0, gC, hC0, hC, C0, w, w1, C, dC0, dC, sdf, A, V, elements, L, n, c, o, natoms, N);
+}
+
+void mdf_FJ_1p(double* errors, double* X, const double* const* C0, double** const* C, double** const* sdf,
+               const double* A, const double* V, const int32_t* elements, const int32_t* L, const int32_t* const* n,
+               const int32_t* const* c, const int32_t* const* o, int natoms, double N) {
+  fit_molecule(errors, X, nullptr, nullptr, nullptr, nullptr, C0, 0.0, 0.0, C, nullptr, nullptr, sdf, A, V, elements,
+               L, n, c, o, natoms, N);
+}
+
+int mdf_nq(const int32_t* qo, const int32_t* elements, int natoms) {
+  int q = 0;
+  for (int a = 0; a < natoms; ++a) q += qo[elements[a]];
+  return q;
 }
 
 }  // namespace qv

@@ -20,4 +20,14 @@ void mdf_EJ_1p(double* errors, double* const* gC0, double** const* gC, double* c
                const int32_t* L, const int32_t* const* n, const int32_t* const* c, const int32_t* const* o,
                int natoms, double N);
 
+// The same errors, and X (K x 4, column after column) the negated
+// coefficients over the molecule's contracted functions of the constrained
+// density fit (column 0) and of the charge-free polarisation fits.
+void mdf_FJ_1p(double* errors, double* X, const double* const* C0, double** const* C, double** const* sdf,
+               const double* A, const double* V, const int32_t* elements, const int32_t* L, const int32_t* const* n,
+               const int32_t* const* c, const int32_t* const* o, int natoms, double N);
+// Electrons carried by the molecule's fixed s functions: the sum of qo over
+// its atoms' elements (0 without atoms).
+int mdf_nq(const int32_t* qo, const int32_t* elements, int natoms);
+
 }  // namespace qv

@@ -160,6 +160,32 @@ TEST_F(FitErrors, ErrorsAreTheDistanceToTheFullFit) {
   EXPECT_NEAR(err[0] + ref[0], dist[0], 1e-10);
   EXPECT_NEAR(err[1] + ref[1], (dist[1] + dist[2] + dist[3]) / 3.0, 1e-10);
   EXPECT_GT(dist[0], 0.0);
+
+  // The fit coefficients: x = c0 - Co X0 carries N electrons at distance
+  // dist[0]; the polarisation fits Co X_k carry none.
+  double fe[2];
+  std::vector<double> X(static_cast<size_t>(4 * K));
+  mdf_FJ_1p(fe, X.data(), m.C0, m.C, m.sdf, Ap.data(), V.data(), m.atoms, m.L, m.n, m.c, m.o, 3, kN);
+  EXPECT_EQ(fe[0], err[0]);
+  EXPECT_EQ(fe[1], err[1]);
+  const Matrix x0 = mul(Co, Matrix(X.begin(), X.begin() + K), nf, K, 1);
+  const Matrix full0 = mul(Ai, Matrix(V.begin(), V.begin() + nf), nf, nf, 1);
+  std::vector<double> d(nf);
+  double charge = 0.0;
+  for (int i = 0; i < nf; ++i) {
+    const double xi = c0[static_cast<size_t>(i)] - x0[static_cast<size_t>(i)];
+    d[static_cast<size_t>(i)] = xi - full0[static_cast<size_t>(i)];
+    charge += s[static_cast<size_t>(i)] * xi;
+  }
+  EXPECT_NEAR(charge, kN, 1e-10);
+  EXPECT_NEAR(0.5 * tmul(d, mul(A, d, nf, nf, 1), nf, 1, 1)[0], dist[0], 1e-10);
+  for (int k = 1; k < 4; ++k) {
+    const Matrix xk = mul(Co, Matrix(X.begin() + k * K, X.begin() + (k + 1) * K), nf, K, 1);
+    EXPECT_NEAR(tmul(s, xk, nf, 1, 1)[0], 0.0, 1e-10);
+  }
+  const int32_t qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
+  EXPECT_EQ(mdf_nq(qo, m.atoms, 3), 8);
+  EXPECT_EQ(mdf_nq(qo, m.atoms, 0), 0);
 }
 
 TEST_F(FitErrors, DerivativesMatchCentralDifferences) {
