@@ -302,4 +302,75 @@ int mdf_nq(const int32_t* qo, const int32_t* elements, int natoms) {
   return q;
 }
 
+namespace {
+
+// -M^-1 B M^-1 for packed symmetric m x m M and B (M through its eigenpairs
+// with |lambda|^-1), packed into B.
+void inverse_sandwich(double* B, const double* M, int64_t m) {
+  const int64_t np = m * (m + 1) / 2;
+  double* work = arena_alloc<double>(np + m * m + m + 1);
+  double* Mp = work;
+  double* U = Mp + np;
+  double* lam = U + m * m;
+  for (int64_t i = 0; i < np; ++i) Mp[i] = M[i];
+  diagm(Mp, U, lam, static_cast<int>(m));
+  Vec Mi(static_cast<size_t>(m * m), 0.0), Bf(static_cast<size_t>(m * m));
+  for (int64_t k = 0; k < m; ++k)
+    for (int64_t j = 0; j < m; ++j)
+      for (int64_t i = 0; i < m; ++i)
+        Mi[static_cast<size_t>(i + m * j)] += U[k * m + i] * U[k * m + j] / std::fabs(lam[k]);
+  arena_free(work);
+  for (int64_t i = 0; i < m; ++i)
+    for (int64_t j = 0; j < m; ++j) Bf[static_cast<size_t>(i + m * j)] = B[packed_index(i, j)];
+  Vec T(static_cast<size_t>(m * m), 0.0);
+  for (int64_t j = 0; j < m; ++j)
+    for (int64_t k = 0; k < m; ++k)
+      for (int64_t i = 0; i < m; ++i)
+        T[static_cast<size_t>(i + m * j)] += Mi[static_cast<size_t>(i + m * k)] * Bf[static_cast<size_t>(k + m * j)];
+  for (int64_t i = 0; i < m; ++i)
+    for (int64_t j = 0; j <= i; ++j) {
+      double x = 0.0;
+      for (int64_t k = 0; k < m; ++k) x += T[static_cast<size_t>(i + m * k)] * Mi[static_cast<size_t>(k + m * j)];
+      B[packed_index(i, j)] = -x;
+    }
+}
+
+// Co^T M Co packed (K), M packed (nf).
+Vec congruence(const double* M, const Vec& Co, const Contraction& t) {
+  Vec Mf(static_cast<size_t>(t.nf * t.nf));
+  for (int64_t i = 0; i < t.nf; ++i)
+    for (int64_t j = 0; j < t.nf; ++j) Mf[static_cast<size_t>(i + t.nf * j)] = M[packed_index(i, j)];
+  Vec out(static_cast<size_t>(t.K * (t.K + 1) / 2 + 1));
+  for (int64_t j = 0; j < t.K; ++j) {
+    const Vec MC = symv(Mf, Co.data() + j * t.nf, t.nf);
+    for (int64_t i = j; i < t.K; ++i)
+      out[static_cast<size_t>(packed_index(i, j))] = dotv(Co.data() + i * t.nf, MC.data(), t.nf);
+  }
+  return out;
+}
+
+}  // namespace
+
+void mdf_Vo_1p(double* A, double* W, double* V, double* s, const double* const* C0, double** const* C,
+               const int32_t* elements, const int32_t* L, const int32_t* const* n, const int32_t* const* c,
+               const int32_t* const* o, int natoms, int mode) {
+  const Contraction t = layout(elements, L, n, c, o, natoms);
+  const int64_t nf = t.nf, K = t.K;
+  if (mode < 0) inverse_sandwich(W, A, nf);
+  Vec Co(static_cast<size_t>(nf * K)), c0(static_cast<size_t>(nf));
+  contract(Co.data(), C, t, elements, L, n, c, o, natoms);
+  fixed_vector(c0.data(), C0, t, elements, L, n, natoms);
+  Vec Af(static_cast<size_t>(nf * nf));
+  for (int64_t i = 0; i < nf; ++i)
+    for (int64_t j = 0; j < nf; ++j) Af[static_cast<size_t>(i + nf * j)] = A[packed_index(i, j)];
+  const Vec Ac0 = symv(Af, c0.data(), nf);
+  Vec r(static_cast<size_t>(nf));
+  for (int64_t i = 0; i < nf; ++i) r[static_cast<size_t>(i)] = V[i] - Ac0[static_cast<size_t>(i)];
+  const Vec so = ctv(Co.data(), s, t), u = ctv(Co.data(), r.data(), t);
+  Vec Ao = congruence(A, Co, t), Wo = congruence(W, Co, t);
+  if (mode > 0 && K > 0) inverse_sandwich(Wo.data(), Ao.data(), K);
+  for (int64_t k = 0; k < K; ++k) s[k] = so[static_cast<size_t>(k)], V[k] = u[static_cast<size_t>(k)];
+  for (int64_t i = 0; i < K * (K + 1) / 2; ++i) A[i] = Ao[static_cast<size_t>(i)], W[i] = Wo[static_cast<size_t>(i)];
+}
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 // Fit errors of one training molecule in the contracted fit functions, with
-// their derivatives with respect to the functions.
+// their derivatives with respect to the functions, and its blocks carried
+// into those functions.
 #pragma once
 #include <cstdint>
 
@@ -29,5 +30,13 @@ void mdf_FJ_1p(double* errors, double* X, const double* const* C0, double** cons
 // Electrons carried by the molecule's fixed s functions: the sum of qo over
 // its atoms' elements (0 without atoms).
 int mdf_nq(const int32_t* qo, const int32_t* elements, int natoms);
+
+// One molecule's blocks in its contracted functions, in place: s <- Co^T s,
+// the first K values of V <- Co^T (v - A c0), A <- Co^T A Co and
+// W <- Co^T W Co (packed K); mode < 0 first turns W into -A^-1 W A^-1,
+// mode > 0 turns the contracted W into -Ao^-1 Wo Ao^-1.
+void mdf_Vo_1p(double* A, double* W, double* V, double* s, const double* const* C0, double** const* C,
+               const int32_t* elements, const int32_t* L, const int32_t* const* n, const int32_t* const* c,
+               const int32_t* const* o, int natoms, int mode);
 
 }  // namespace qv

@@ -54,6 +54,14 @@ void mdf_eval(double* errors, double** X, const double* const* C0, double** cons
   mpi_message(block, total, kMsgDouble, 0, '+');
 }
 
+void mdf_Vo(double* const* a, double* const* w, double* const* v, double* const* s, const double* const* C0,
+            double** const* C, const int32_t* const* elements, const int32_t* Nq, const int32_t* L,
+            const int32_t* const* n, const int32_t* const* c, const int32_t* const* o, const int32_t* owners, int K,
+            int mode) {
+  for (int i = 0; i < K; ++i)
+    if (owners[i] == Iproc) mdf_Vo_1p(a[i], w[i], v[i], s[i], C0, C, elements[i], L, n, c, o, Nq[i], mode);
+}
+
 void mdf_do_1p(double* d, const double* A, const double* v, const double* s, int m, double N) {
   const int64_t mm = m, np = mm * (mm + 1) / 2;
   double* work = arena_alloc<double>(np + mm * mm + 2 * mm + 1);

@@ -13,6 +13,11 @@ void mdf_eval(double* errors, double** X, const double* const* C0, double** cons
               const double* const* a, const double* const* v, const int32_t* const* elements, const int32_t* Nq,
               const int32_t* electrons, const int32_t* owners, const int32_t* const* n, const int32_t* const* c,
               const int32_t* const* o, const int32_t* L, int K);
+// mdf_Vo_1p on every owned molecule's a, w, v, s blocks; the others are left.
+void mdf_Vo(double* const* a, double* const* w, double* const* v, double* const* s, const double* const* C0,
+            double** const* C, const int32_t* const* elements, const int32_t* Nq, const int32_t* L,
+            const int32_t* const* n, const int32_t* const* c, const int32_t* const* o, const int32_t* owners, int K,
+            int mode);
 // d (m values) = A^-1 v + ((N - s.A^-1 v) / (s.A^-1 s)) A^-1 s, so that
 // s.d = N; A packed m x m, inverted through its eigenpairs with |lambda|^-1.
 void mdf_do_1p(double* d, const double* A, const double* v, const double* s, int m, double N);

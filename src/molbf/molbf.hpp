@@ -12,8 +12,8 @@
 #include "molbf/coefficient_groups.hpp"    // mbf_print_ca, mbf_read_ca, mbf_cdiag2, mbf_corth, mbf_prm, mbf_c0mem: coefficient groups, completion and orthonormalisation of read blocks, block print
 #include "molbf/coefficient_parameters.hpp"  // mbf_nx, mbf_clx, mbf_clg, mbf_cly, mbf_n0x, mbf_c0x, mbf_c0g: orthogonal-mixing parameters of the blocks
 #include "molbf/derivative_checks.hpp"    // mbf_Eo_test, mbf_E_test: difference checks of the orbital-energy functionals
-#include "molbf/fit_errors.hpp"           // mdf_EJ_1p, mdf_FJ_1p, mdf_nq: one molecule's charge-constrained fit errors in the contracted functions with first and directional second derivatives, or with the fit coefficients; electrons of the fixed functions
-#include "molbf/fit_evaluation.hpp"       // mdf_eval, mdf_do_1p, mdf_do: fit errors and coefficients of the training molecules, charge-constrained density coefficients
+#include "molbf/fit_errors.hpp"           // mdf_EJ_1p, mdf_FJ_1p, mdf_nq, mdf_Vo_1p: one molecule's charge-constrained fit errors in the contracted functions with first and directional second derivatives, or with the fit coefficients; electrons of the fixed functions; the blocks in the contracted functions
+#include "molbf/fit_evaluation.hpp"       // mdf_eval, mdf_Vo, mdf_do_1p, mdf_do: fit errors and coefficients of the training molecules, their blocks in the contracted functions, charge-constrained density coefficients
 #include "molbf/fit_functions.hpp"        // mdf_E0, mdf_C0, mdf_C1: reference errors of the training molecules, starting fit functions from the weighted eigenproblem, read functions orthonormalised
 #include "molbf/fit_optimiser.hpp"        // mdf_opt: Newton optimisation of the contracted and fixed fit functions over the training molecules
 #include "molbf/fit_orientation.hpp"      // mbf_Sn0, rotCnq, mbf_so, mbf_c0q, mdf_c0orth: charge vector of a molecule, canonical orientation of the fit functions, fixed s functions

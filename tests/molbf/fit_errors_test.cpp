@@ -186,6 +186,31 @@ TEST_F(FitErrors, ErrorsAreTheDistanceToTheFullFit) {
   const int32_t qo[9] = {0, 1, 0, 0, 0, 0, 0, 0, 6};
   EXPECT_EQ(mdf_nq(qo, m.atoms, 3), 8);
   EXPECT_EQ(mdf_nq(qo, m.atoms, 0), 0);
+
+  // The blocks carried into the contracted functions, both response modes.
+  const Matrix Wm = random_spd(nf, g);
+  const Matrix AoF = tmul(Co, mul(A, Co, nf, nf, K), nf, K, K), Aoi = matrix_power(AoF, K, -1.0);
+  const Matrix Wo = tmul(Co, mul(Wm, Co, nf, nf, K), nf, K, K);
+  const Matrix Wneg = mul(mul(Ai, Wm, nf, nf, nf), Ai, nf, nf, nf);
+  const Matrix Wo1 = mul(mul(Aoi, Wo, K, K, K), Aoi, K, K, K), Wo2 = tmul(Co, mul(Wneg, Co, nf, nf, K), nf, K, K);
+  std::vector<double> r0(nf);
+  const Matrix Ac0 = mul(A, c0, nf, nf, 1);
+  for (int i = 0; i < nf; ++i) r0[static_cast<size_t>(i)] = V[static_cast<size_t>(i)] - Ac0[static_cast<size_t>(i)];
+  const Matrix u = tmul(Co, r0, nf, K, 1);
+  for (int mode : {1, -1}) {
+    std::vector<double> Ab = Ap, Wb = pack(Wm, nf), Vb(V.begin(), V.end()), sb(s);
+    mdf_Vo_1p(Ab.data(), Wb.data(), Vb.data(), sb.data(), m.C0, m.C, m.atoms, m.L, m.n, m.c, m.o, 3, mode);
+    const Matrix& Wref = mode > 0 ? Wo1 : Wo2;
+    for (int i = 0; i < K; ++i) {
+      EXPECT_NEAR(sb[static_cast<size_t>(i)], so[static_cast<size_t>(i)], 1e-12);
+      EXPECT_NEAR(Vb[static_cast<size_t>(i)], u[static_cast<size_t>(i)], 1e-12);
+      for (int j = 0; j <= i; ++j) {
+        const size_t p = static_cast<size_t>(i * (i + 1) / 2 + j);
+        EXPECT_NEAR(Ab[p], AoF[static_cast<size_t>(i + K * j)], 1e-12);
+        EXPECT_NEAR(Wb[p], -Wref[static_cast<size_t>(i + K * j)], 1e-10) << mode;
+      }
+    }
+  }
 }
 
 TEST_F(FitErrors, DerivativesMatchCentralDifferences) {

@@ -85,6 +85,45 @@ TEST_F(FitEvaluation, MoleculesSplitOverProcessesSumToTheDirectFits) {
     EXPECT_EQ(X[1], X[0] + 8);
   }
   arena_free(X[0]);
+
+  // Contracted blocks: the owned molecules as mdf_Vo_1p makes them, the
+  // others untouched; then their constrained coefficients carry the charge.
+  std::vector<std::vector<double>> Ab = Ap, Wb = Ap, Vb, sb;
+  for (int i = 0; i < 2; ++i) {
+    Vb.emplace_back(V[static_cast<size_t>(i)].begin(), V[static_cast<size_t>(i)].end());
+    sb.emplace_back(static_cast<size_t>(2 * Nq[i]), 0.0);
+    for (int at = 0; at < Nq[i]; ++at) sb.back()[static_cast<size_t>(2 * at)] = sdf[0], sb.back()[static_cast<size_t>(2 * at + 1)] = sdf[1];
+  }
+  const auto Aref = Ab, Wref = Wb, Vref = Vb, sref = sb;
+  double* ap[2] = {Ab[0].data(), Ab[1].data()};
+  double* wp[2] = {Wb[0].data(), Wb[1].data()};
+  double* vp[2] = {Vb[0].data(), Vb[1].data()};
+  double* spp[2] = {sb[0].data(), sb[1].data()};
+  mdf_Vo(ap, wp, vp, spp, C0, C, elements, Nq, L, n, c, o, owners, 2, 1);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<double> A1 = Aref[static_cast<size_t>(i)], W1 = Wref[static_cast<size_t>(i)],
+                        V1 = Vref[static_cast<size_t>(i)], s1 = sref[static_cast<size_t>(i)];
+    if (owners[i] == Iproc) mdf_Vo_1p(A1.data(), W1.data(), V1.data(), s1.data(), C0, C, elements[i], L, n, c, o, Nq[i], 1);
+    EXPECT_EQ(A1, Ab[static_cast<size_t>(i)]);
+    EXPECT_EQ(W1, Wb[static_cast<size_t>(i)]);
+    EXPECT_EQ(V1, Vb[static_cast<size_t>(i)]);
+    EXPECT_EQ(s1, sb[static_cast<size_t>(i)]);
+  }
+  double* d[2];
+  mdf_do(d, ap, vp, spp, elements, Nq, electrons, owners, o, L, 2);
+  for (int i = 0; i < 2; ++i) {
+    if (owners[i] != Iproc) {
+      // A process owning nothing keeps its empty block at d[0].
+      if (i > 0 || owners[1] == Iproc) {
+        EXPECT_EQ(d[i], nullptr);
+      }
+      continue;
+    }
+    double q = 0.0;
+    for (int k = 0; k < Nq[i]; ++k) q += sb[static_cast<size_t>(i)][static_cast<size_t>(k)] * d[i][k];
+    EXPECT_NEAR(q, electrons[i], 1e-10);
+  }
+  arena_free(d[0] != nullptr ? d[0] : d[1]);
 }
 
 }  // namespace
