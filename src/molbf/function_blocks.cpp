@@ -87,4 +87,30 @@ int64_t mbf_wo(double* w, double** const* R, const int32_t* const* first, const 
   return f;
 }
 
+int64_t mbf_addln1(double* const* table, const double* P, const int32_t* n, int L, int64_t offset, double x) {
+  for (int l = 0; l <= L; ++l) {
+    const int g = 2 * l + 1, nl = n[l];
+    for (int k = 0; k < nl; ++k)
+      for (int r = 0; r <= k; ++r) {
+        double sum = 0.0;
+        for (int m = 0; m < g; ++m) sum += P[packed_index(offset + int64_t{k} * g + m, offset + int64_t{r} * g + m)];
+        table[l][packed_index(k, r)] += x / g * sum;
+      }
+    offset += int64_t{g} * nl;
+  }
+  return offset;
+}
+
+void mbf_addnl1(double* P, const double* const* table, const int32_t* n, int L, int64_t offset) {
+  for (int l = 0; l <= L; ++l) {
+    const int g = 2 * l + 1, nl = n[l];
+    for (int k = 0; k < nl; ++k)
+      for (int r = 0; r <= k; ++r) {
+        const double t = table[l][packed_index(k, r)] / g;
+        for (int m = 0; m < g; ++m) P[packed_index(offset + int64_t{k} * g + m, offset + int64_t{r} * g + m)] += t;
+      }
+    offset += int64_t{g} * nl;
+  }
+}
+
 }  // namespace qv

@@ -27,4 +27,12 @@ int64_t mbf_Cno(double* B, double** const* C, const int32_t* const* n, const int
 int64_t mbf_wo(double* w, double** const* R, const int32_t* const* first, const int32_t* const* count,
                const int32_t* L, const int32_t* list, int m);
 
+// One atom's share of mbf_addln: for l = 0 .. L and radial pairs k >= r,
+// table[l] (packed) += x/(2l+1) sum_m P[(offset + (l,k,m)), (offset +
+// (l,r,m))], P packed; returns offset advanced past the atom's functions.
+int64_t mbf_addln1(double* const* table, const double* P, const int32_t* n, int L, int64_t offset, double x);
+// Its transpose without the factor: P[(offset + (l,k,m)), (offset +
+// (l,r,m))] += table[l](k, r) / (2l+1) for every component m.
+void mbf_addnl1(double* P, const double* const* table, const int32_t* n, int L, int64_t offset);
+
 }  // namespace qv

@@ -1,10 +1,13 @@
 // Prints of the atomic function sets.
-// Checked through the MBF decks (tests/decks/molecule/mbf_*.in).
+// Checked through the MBF decks (tests/decks/molecule/mbf_*.in); the matrix
+// print in tests/molbf/function_prints_test.cpp.
 #include "molbf/function_prints.hpp"
 
 #include <cstdio>
+#include <vector>
 
 #include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -42,6 +45,31 @@ void mbf_print_cmm(double** const* C, double** const* eps, double** const* R, co
     }
   }
   std::fflush(stdout);
+}
+
+void mbf_print_amnlk(const double* A, const int32_t* const* first, const int32_t* const* second, const int32_t* L,
+                     int natoms, int columns) {
+  struct Label {
+    int atom, radial, l, component;
+  };
+  std::vector<Label> rows;
+  for (int a = 0; a < natoms; ++a)
+    for (int l = 0; l <= L[a]; ++l) {
+      const int k = (first != nullptr ? first[a][l] : 0) + second[a][l];
+      for (int r = 0; r < k; ++r)
+        for (int m = 0; m < 2 * l + 1; ++m) rows.push_back({a + 1, r + 1, l, m + 1});
+    }
+  const int64_t n = static_cast<int64_t>(rows.size());
+  std::printf("  m  n l  k\n");
+  for (int64_t i = 0; i < n; ++i) {
+    const Label& f = rows[static_cast<size_t>(i)];
+    std::printf("%3d%3d%2d%3d", f.atom, f.radial, f.l, f.component);
+    if (columns == 0)
+      for (int64_t j = 0; j <= i; ++j) std::printf(" %11.7lf", A[packed_index(i, j)]);
+    else
+      for (int64_t j = 0; j < columns; ++j) std::printf(" %11.7lf", A[i + n * j]);
+    std::printf("\n");
+  }
 }
 
 }  // namespace qv

@@ -16,4 +16,12 @@ void mbf_print_nf(const int32_t* const* n, const int32_t* const* c, const int32_
 void mbf_print_cmm(double** const* C, double** const* eps, double** const* R, const int32_t* const* n,
                    const int32_t* const* c, const int32_t* const* o, const int32_t* L, int natoms);
 
+// A matrix over the atoms' functions (per atom and l, first[a][l] +
+// second[a][l] radial functions, first absent: 0; components innermost):
+// packed symmetric with columns 0, else columns full columns; under the
+// header "  m  n l  k" one row per function, labelled by atom, radial
+// function, l and component (from 1, l from 0).
+void mbf_print_amnlk(const double* A, const int32_t* const* first, const int32_t* const* second, const int32_t* L,
+                     int natoms, int columns);
+
 }  // namespace qv

@@ -4,7 +4,6 @@
 
 namespace qv {
 
-void MolBFn() { not_available("task MOLBF"); }
 void MolDF() { not_available("task MOLDF"); }
 
 }  // namespace qv

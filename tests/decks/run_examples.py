@@ -30,6 +30,8 @@ EXAMPLES = {
     "n4_water": ({}, False, 0, "eng> G="),
     "ridft_water": ({}, False, 0, "eng> G="),
     "rihfdf_water": ({}, False, 0, "eng> E="),
+    "mbf_water": ({}, False, 0, "bo>   8   1"),
+    "molbf_training": ({}, False, 0, "$at_c"),
     "mm_methane_typing": ({"basis": "."}, False, 0, " s:"),
     "mpitest": ({}, False, 0, ""),
     "optimize_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),

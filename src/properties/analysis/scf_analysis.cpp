@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -19,8 +20,12 @@
 #include "dft/grids/density_analysis.hpp"
 #include "molecule/molecule_basis/geometry_print.hpp"
 #include "molecule/molecule_basis/records.hpp"
+#include "molbf/fixed_projection.hpp"
+#include "molbf/mobf_analysis.hpp"
+#include "molbf/polarised_analysis.hpp"
 #include "molbf/projection_analysis.hpp"
 #include "molbf/records.hpp"
+#include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "dft/grids/kinetic_grid_sets.hpp"
 #include "properties/analysis/atomic_fragments.hpp"
@@ -274,6 +279,27 @@ void multipole_fits(int hamiltonian) {
       disk_free(r);
 }
 
+// The polarised projection (key MPBF) and the print of the Fock matrices
+// it leaves in its final function set.
+void polarised_projection(const unsigned char* scf, int na, int nb, bool restricted) {
+  const int n = field<int32_t>(scf, rec::scf_data::kNbf);
+  if (master) disk_copy(mbf_rec::kSx, props::kSxyz, 0, 0, 9 * 8 * packed_size(n));
+  const bool ecp = field<int32_t>(scf, rec::scf_data::kNecp) > 0;
+  int nc = 0, no = 0;
+  mpbf_project(mbf_rec::kFa, mbf_rec::kFb, props::kS, mbf_rec::kSx, props::kCa, props::kCb, props::kEa, props::kEb,
+               rec::kMolecule, props::kBasis, ecp ? basis_rec::kECP : nullptr, &nc, &no, na, nb, restricted ? 1 : 0);
+  if (!master) return;
+  std::vector<double> F(static_cast<size_t>(packed_size(nc + no)) + 1);
+  for (const char* r : {mbf_rec::kFa, mbf_rec::kFb}) {
+    disk_read(r, 0, F.data(), 8 * packed_size(nc + no));
+    std::printf(" %s:\n", r);
+    prmat(F.data(), nc + no, 0, 0);
+  }
+  // The store releases its last records first.
+  disk_free(mbf_rec::kFb);
+  disk_free(mbf_rec::kFa);
+}
+
 // The projection onto molecular basis functions under the first of its keys
 // present: MBF0 (mode 0), MBF1 (-1), MBF2 (-2), MBF (1).
 void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, bool restricted) {
@@ -390,7 +416,14 @@ void scfprint(const char* theory, const char* print_keys) {
     fit_response(na, hamiltonian);
   }
   mbf_projection(print_keys, scf, na, nb, restricted);
-  pending_keys(print_keys, {"M0BF", "MOBF", "MPBF"});
+  if (strkey(print_keys, "MOBF") > 0)
+    mobf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
+                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, nullptr, nullptr, na, nb,
+                 restricted ? 1 : 0);
+  if (strkey(print_keys, "MPBF") > 0) polarised_projection(scf, na, nb, restricted);
+  if (strkey(print_keys, "M0BF") > 0)
+    m0bf_project(props::kS, props::kCa, props::kCb, props::kEa, props::kEb, rec::kMolecule, props::kBasis,
+                 field<int32_t>(scf, rec::scf_data::kNecp) > 0 ? basis_rec::kECP : nullptr, na, nb, restricted ? 1 : 0);
   if (strkey(print_keys, "MINIMAL") > 0 && restricted) minimal_atoms(n, na);
   if (strkey(print_keys, "MINIMAL0") > 0) {
     if (field<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2)
