@@ -162,21 +162,7 @@ void closed_shell(const char* ints, const char* Ca, const char* ea, double* ener
   setvvooc(kQvovopp, no, nv, 1);
   setvvooc(kQvovop, no, nv, 1);
   setvvooc(kGvovopq, no, nv, 1);
-  run_timer(kTimerNNNJ, '0');
-  run_timer(kTimerNNNJ, '-');
-  RnnnoI(kRnnnop, ints, Ca, n, nc, no);
-  run_timer(kTimerNNNJ, '+');
-  run_timer(kTimerNNNJ, 'r');
-  run_timer(kTimerAIBJ, '0');
-  run_timer(kTimerAIBJ, '-');
-  RnnooI(kRnonopq, kRnnoopq, kRnnnop, Ca, n, nc, no);
-  Rvvooc(kRvovopq, kRvvoopq, kRoooopq, kRnonopq, kRnnoopq, Ca, n, nc, no, nv);
-  run_timer(kTimerAIBJ, '+');
-  run_timer(kTimerAIBJ, 'r');
-  // The half-transformed records were made after the blocks: free them now.
-  disk_free(kRnnoopq);
-  disk_free(kRnonopq);
-  disk_free(kRnnnop);
+  closed_blocks(ints, Ca, nc, no, n);
   const ClosedDoublesEnd end = closed_doubles({ints, Ca, ea, thr, nc, no, n, maxit, true});
   if (master) {
     if (!end.converged) std::printf(" CCD did not converge in %d iterations; the last energy stands\n", maxit);

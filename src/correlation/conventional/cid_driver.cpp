@@ -106,22 +106,8 @@ void closed_shell(const char* ints, const char* Ca, const char* ea, const char* 
   setvvooc(kPoooopq, no, no, 1);
   setvvooc(kPvovopq, no, nv, 1);
   setvvooc(kPvvoopq, no, nv, 1);
-  run_timer(kTimerNNNJ, '0');
-  run_timer(kTimerNNNJ, '-');
-  RnnnoI(kRnnnop, ints, Ca, n, nc, no);
-  run_timer(kTimerNNNJ, '+');
-  run_timer(kTimerNNNJ, 'r');
-  run_timer(kTimerAIBJ, '0');
-  run_timer(kTimerAIBJ, '-');
-  RnnooI(kRnonopq, kRnnoopq, kRnnnop, Ca, n, nc, no);
-  Rvvooc(kRvovopq, kRvvoopq, kRoooopq, kRnonopq, kRnnoopq, Ca, n, nc, no, nv);
-  run_timer(kTimerAIBJ, '+');
-  run_timer(kTimerAIBJ, 'r');
-  // The half-transformed records were made after the blocks: free them now
-  // (the response part makes them again).
-  disk_free(kRnnoopq);
-  disk_free(kRnonopq);
-  disk_free(kRnnnop);
+  // The response part makes the half-transformed slices again.
+  closed_blocks(ints, Ca, nc, no, n);
   const ClosedDoublesEnd end = closed_doubles({ints, Ca, ea, thr, nc, no, n, maxit, false});
   closing_lines(end.converged, maxit, end.N, end.E, energy);
   response(ints, Ca, ea, Da, thr, D, W, 1.0 / (1.0 + end.N), nc, no, n);

@@ -17,11 +17,14 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/ao_ladder.hpp"
+#include "correlation/conventional/doubles_integrals.hpp"
 #include "correlation/conventional/doubles_records.hpp"
+#include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/hole_ladder.hpp"
 #include "correlation/conventional/quadratic_terms.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/ring_terms.hpp"
+#include "correlation/conventional/second_quarter.hpp"
 #include "numlib/numerics/diis.hpp"
 
 namespace qv {
@@ -30,6 +33,8 @@ namespace {
 
 using namespace conv_rec;
 
+constexpr char kTimerNNNJ[] = "integral transformation (nn|nj)";
+constexpr char kTimerAIBJ[] = "integral transformation (ai|bj)";
 constexpr char kTimerOOOO[] = "CI contributions <ij||kl>";
 constexpr char kTimerVVOO[] = "CI contributions <ac||ik>";
 constexpr char kTimerVVVV[] = "CI contributions <ab||cd>";
@@ -39,6 +44,24 @@ constexpr int kDiis = 4;
 void run_timer(const char* name, int op) { timer(name, op); }
 
 }  // namespace
+
+void closed_blocks(const char* ints, const char* Ca, int nc, int no, int n) {
+  const int nv = n - nc - no;
+  run_timer(kTimerNNNJ, '0');
+  run_timer(kTimerNNNJ, '-');
+  RnnnoI(kRnnnop, ints, Ca, n, nc, no);
+  run_timer(kTimerNNNJ, '+');
+  run_timer(kTimerNNNJ, 'r');
+  run_timer(kTimerAIBJ, '0');
+  run_timer(kTimerAIBJ, '-');
+  RnnooI(kRnonopq, kRnnoopq, kRnnnop, Ca, n, nc, no);
+  Rvvooc(kRvovopq, kRvvoopq, kRoooopq, kRnonopq, kRnnoopq, Ca, n, nc, no, nv);
+  run_timer(kTimerAIBJ, '+');
+  run_timer(kTimerAIBJ, 'r');
+  disk_free(kRnnoopq);
+  disk_free(kRnonopq);
+  disk_free(kRnnnop);
+}
 
 ClosedDoublesEnd closed_doubles(const ClosedDoubles& run) {
   const char *ints = run.ints, *Ca = run.Ca, *ea = run.ea;

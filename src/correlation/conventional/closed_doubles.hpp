@@ -17,6 +17,12 @@ struct ClosedDoublesEnd {
   bool converged;
 };
 
+// The (nn|no) slices, then the closed-shell (aj|bi), (ab|ji) and (kj|li)
+// blocks into "Rvovopq", "Rvvoopq", "Roooopq" (made by the caller); the
+// half-transformed slices are made and freed here, on top of the record
+// stack. Collective.
+void closed_blocks(const char* ints, const char* Ca, int nc, int no, int n);
+
 // Needs "Roooopq", "Rvovopq", "Rvvoopq", "Tvovopq", "Gvovopq" and, for CCD,
 // "Qoooopq", "Qvovopp", "Qvovop" and the master's "Qoopp", "Qvvpp"
 // (records.hpp); makes and frees the DIIS histories. Collective.
