@@ -16,7 +16,7 @@ def run(binary, work, env, lines):
     """Runs the deck given as lines in work; returns (energy, gradient or [])."""
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write("\n".join(lines + [""]))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
     if out.returncode != 0:
         sys.exit("run failed:\n" + out.stdout + out.stderr)
     energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))

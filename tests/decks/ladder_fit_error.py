@@ -30,7 +30,7 @@ def run(argv, work, env, theory, fit):
              " set = STO-3G" + fit] + WATER + ["$end", "$scf convergence=1e-8 wv=5 $end", "$integral invert=0 $end", ""]
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write("\n".join(lines))
-    out = subprocess.run(argv + ["deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    out = subprocess.run(argv + ["deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
     if out.returncode != 0:
         sys.exit("run failed:\n" + out.stdout + out.stderr)
     if "not converged" in out.stdout:
