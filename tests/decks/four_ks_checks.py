@@ -5,6 +5,9 @@
   the ENERGY at displaced structures to 1e-5 Eh/bohr in two components per case, and each
   Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
   cation with B3LYP on two processes (fine grid, rebuilt at each structure).
+- The same check of H2 off the axes: the fitted-density gradient without a field (one process),
+  of the unrestricted cation (two processes) and in a uniform field (two processes), and the DFT_N4 gradient in the field (two processes), to
+  1e-6 Eh/bohr; the neutral molecule's components sum to zero in the field as well.
 - DFT (fitted density): the quasi-Newton and the second-order procedure reach the same energy
   (1e-8 Eh); a uniform field along y changes the energy by f . mu to first order, so
   (E(f) - E(-f)) / 2f is the y dipole printed at zero field (f = 1e-4 au, within 1e-5 au): the
@@ -34,6 +37,18 @@ CATION = " charge=1\n multiplicity=2\n"
 # label, processes, charge lines, functional, $scf keys
 GRADIENT_CASES = [("n4 closed pbe", 1, "", "pbe", ""),
                   ("n4 uks b3lyp", 2, CATION, "b3lyp", " restrict=0")]
+# H2 off the axes: the fitted-density gradient without and with a field and of the
+# unrestricted cation, and the DFT_N4 gradient in a field (theory, processes, field,
+# charge lines, $scf keys, components).
+H2 = [(1, [0.0, 0.0, 0.0]), (1, [0.3, 0.2, 1.4])]
+H2_FIELD = " field=0.02,-0.03,0.01"
+H2_CASES = [("dft h2 pbe", "dft", 1, "", "", "", (3, 5)),
+            ("dft h2+ uks pbe", "dft", 2, "", CATION, " restrict=0", (2, 3)),
+            ("dft h2 pbe field", "dft", 2, H2_FIELD, "", "", (0, 4)),
+            ("n4 h2 pbe field", "dft_n4", 2, H2_FIELD, "", "", (1, 5))]
+# Right: within 2.5e-7 (the step's error); the non-relativistic three-index
+# derivative in place of the four-component one is 2e-6 to 1e-5 off.
+H2_TOL = 1e-6
 STEP = 1e-3
 TOL = 1e-5
 
@@ -83,6 +98,13 @@ def main():
             run_at = lambda x, task: ed.run(program, work, env, deck(
                 "dft_n4", task, BENT, x, charge, functional, scf, grid="accuracy=1e-12"))
             failures += ed.check_gradient(label, run_at, x0, (k, (k + 5) % 9), STEP, TOL, 1e-6)
+
+        h2 = [c for _, p in H2 for c in p]
+        for label, theory, procs, field, charge, scf, components in H2_CASES:
+            program = ed.launcher(work, binary, args.mpiexec, procs)
+            run_at = lambda x, task: ed.run(program, work, env, deck(
+                theory, task, H2, x, charge, scf=scf, control=field, grid="accuracy=1e-12"))
+            failures += ed.check_gradient(label, run_at, h2, components, STEP, H2_TOL, 1e-6)
 
         planar = [c for _, p in PLANAR for c in p]
         e = lambda program=binary, **kw: dipole_of(program, work, env, deck("dft", "energy", PLANAR, planar, **kw))

@@ -107,8 +107,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     // The response equations are those of a closed shell or of separate spins.
     if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
       stopf(" theory DFT: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
-    if (hamiltonian == 1 && level > 0)
-      not_available("the scalar-relativistic Kohn-Sham gradient of the fitted density (V4abbxDDNN)");
     // Without fit functions the model has no Coulomb energy at all.
     if (at<int32_t>(c.scf, o::kNfit) <= 0)
       stopf(" theory DFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
@@ -117,8 +115,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "DFT_N4")) {
     if (hamiltonian > 4) stopf(" theory DFT_N4: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian >= 2) not_available("the four-component four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
-    if (hamiltonian == 1 && level > 0 && master && (c.field[0] != 0.0 || c.field[1] != 0.0 || c.field[2] != 0.0))
-      not_available("the field gradient with a four-component Hamiltonian (S4bbxrDNN)");
     if (level > 1) not_available("analytic DFT_N4 second derivatives (dfn4_ExyJ, dfn4_FxJ, LinEq1)");
     // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
     if (at<int32_t>(c.scf, o::kIterations) < 1)

@@ -5,7 +5,11 @@
 // dA x_s; the exchange-correlation energy of the fitted densities adds its
 // explicit derivative with that of the grid weights. A closed shell takes
 // the alpha density twice: 2 Da with f_a, and 2 (d_a - f_a) against d_a.
-// Tests: tests/decks/ks_gradient_differences.py (central differences of the energy).
+// With "four"=1 the fitted density is that of the large and small
+// components (V4abbNN), so its three-index term is V4abbxDDNN; the
+// metric and exchange-correlation terms are unchanged.
+// Tests: tests/decks/ks_gradient_differences.py, tests/decks/four_ks_checks.py (central
+// differences of the energy).
 #include "dft/ks/fitted_gradient.hpp"
 
 #include <cstdint>
@@ -43,7 +47,6 @@ T at(const unsigned char* scf, int offset) {
 void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
           const FunctionalDescriptor& functional, const double* field, int hamiltonian) {
   namespace o = rec::scf_data;
-  if (hamiltonian != 0) not_available("the scalar-relativistic Kohn-Sham gradient of the fitted density (V4abbxDDNN)");
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);
@@ -58,7 +61,15 @@ void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* 
     disk_read(r.D, 0, D.data(), 8 * q);
     disk_read(r.W, 0, W.data(), 8 * q);
   }
-  ExSTVm(mol, basis, r.ecp, D.data(), W.data(), G.data(), cut, field, 1, 1);
+  // The scalar four-component Hamiltonian takes the small-component twins of
+  // the one-electron derivatives (and no core potentials) through the record
+  // form, which leaves its terms in the gradient record.
+  if (hamiltonian != 0) {
+    ExSTV(r.molecule, r.basis, nullptr, r.D, r.W, gradient, cut, field, 1, 1, hamiltonian);
+    if (master) disk_read(gradient, 0, G.data(), 8 * g3);
+  } else {
+    ExSTVm(mol, basis, r.ecp, D.data(), W.data(), G.data(), cut, field, 1, 1);
+  }
 
   // Five fit vectors: da, db, t_a, t_b, atomic_d.
   std::vector<double> v(5 * m, 0.0);
@@ -83,7 +94,10 @@ void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* 
     else
       disk_read(r.Db, 0, D.data() + q, 8 * q);
   }
-  VabbxDDNN(G.data(), D.data(), ta, basis, fit, ns, 0.0, cut);
+  if (hamiltonian != 0)
+    V4abbxDDNN(G.data(), D.data(), ta, basis, fit, ns, cut, 1);
+  else
+    VabbxDDNN(G.data(), D.data(), ta, basis, fit, ns, 0.0, cut);
   if (master) {
     for (int64_t p = 0; p < m; ++p) {
       if (closed) {
