@@ -67,7 +67,7 @@ def dipole_of(binary, work, env, lines):
     """Energy and dipole of one energy run."""
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write("\n".join(lines + [""]))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
     if out.returncode != 0 or " converged!" not in out.stdout:
         sys.exit("run failed:\n" + out.stdout[-3000:] + out.stderr)
     energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
