@@ -19,6 +19,7 @@
 #include "correlation/conventional/closed_doubles.hpp"
 #include "correlation/conventional/doubles_integrals.hpp"
 #include "correlation/conventional/doubles_records.hpp"
+#include "correlation/conventional/doubles_timers.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/hole_ladder.hpp"
 #include "correlation/conventional/quadratic_terms.hpp"
@@ -31,13 +32,9 @@ namespace qv {
 namespace {
 
 using namespace conv_rec;
+using namespace conv_timers;
 
 constexpr char kTimerCC[] = "Coupled Cluster Equations";
-constexpr char kTimerNNNJ[] = "integral transformation (nn|nj)";
-constexpr char kTimerAIBJ[] = "integral transformation (ai|bj)";
-constexpr char kTimerOOOO[] = "CI contributions <ij||kl>";
-constexpr char kTimerVVOO[] = "CI contributions <ac||ik>";
-constexpr char kTimerVVVV[] = "CI contributions <ab||cd>";
 constexpr char kTimerQ[] = "CC contributions";
 
 void run_timer(const char* name, int op) { timer(name, op); }

@@ -22,6 +22,7 @@
 #include "correlation/conventional/density_back_transform.hpp"
 #include "correlation/conventional/doubles_integrals.hpp"
 #include "correlation/conventional/doubles_records.hpp"
+#include "correlation/conventional/doubles_timers.hpp"
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/conventional/hole_ladder.hpp"
 #include "correlation/conventional/records.hpp"
@@ -36,13 +37,9 @@ namespace qv {
 namespace {
 
 using namespace conv_rec;
+using namespace conv_timers;
 
 constexpr char kTimerCI[] = "Configuration Interaction";
-constexpr char kTimerNNNJ[] = "integral transformation (nn|nj)";
-constexpr char kTimerAIBJ[] = "integral transformation (ai|bj)";
-constexpr char kTimerOOOO[] = "CI contributions <ij||kl>";
-constexpr char kTimerVVOO[] = "CI contributions <ac||ik>";
-constexpr char kTimerVVVV[] = "CI contributions <ab||cd>";
 constexpr char kTimerResponse[] = "Response Contributions";
 
 void run_timer(const char* name, int op) { timer(name, op); }
