@@ -64,13 +64,7 @@ void response(const char* ints, const char* Ca, const char* ea, const char* Da, 
   const int nv = n - nc - no;
   RnnnoI(kRnnnop, ints, Ca, n, nc, no);
   RnnooI(kRnonopq, kRnnoopq, kRnnnop, Ca, n, nc, no);
-  addvvooc(kSvovopq, kTvovopq, 0, 0, no, nv, 0.0, w, 0);
-  DTvvooc(kSvovopq, kTvovopq, Da, nc, no, nv);
-  TPooooc(kSvovopq, kTvovopq, kPoooopq, no, nv);
-  addvvooc(kPvovopq, kSvovopq, 0, 0, no, nv, 0.0, 2.0, 1);
-  addvvooc(kPvvoopq, kPvvoopq, 0, 0, no, nv, 0.0, 0.0, 0);
-  TPvvooc(kSvovopq, kTvovopq, kPvvoopq, kPvovopq, no, nv);
-  Pvvooc(kPvovopq, kPvvoopq, kPoooopq, kPnonopq, kPnnoopq, kRnonopq, kRnnoopq, Ca, kYnop, n, nc, no, nv);
+  closed_density_blocks(Ca, Da, w, nc, no, nv, n);
   YRnnnoc(kPnonopq, kPnnoopq, kRnnnop, kYnop, n, nc, no);
   YRnnnnc(kSvovopq, kTvovopq, ints, Ca, kYnop, kAnn, kDnn, kFnn, nc, no, nv, n);
   run_timer(kTimerResponse, '0');

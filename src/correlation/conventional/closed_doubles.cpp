@@ -17,6 +17,7 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/conventional/amplitude_updates.hpp"
 #include "correlation/conventional/ao_ladder.hpp"
+#include "correlation/conventional/density_back_transform.hpp"
 #include "correlation/conventional/doubles_integrals.hpp"
 #include "correlation/conventional/doubles_records.hpp"
 #include "correlation/conventional/doubles_timers.hpp"
@@ -63,14 +64,16 @@ void closed_blocks(const char* ints, const char* Ca, int nc, int no, int n) {
 ClosedDoublesEnd closed_doubles(const ClosedDoubles& run) {
   const char *ints = run.ints, *Ca = run.Ca, *ea = run.ea;
   const double thr = run.thr;
-  const int nc = run.nc, no = run.no, n = run.n, maxit = run.maxit, nv = n - nc - no;
+  const int nc = run.nc, no = run.no, n = run.n, maxit = run.maxit, nv = run.nv > 0 ? run.nv : n - nc - no;
   for (const char* t : {kTimerOOOO, kTimerVVOO, kTimerVVVV}) run_timer(t, '0');
   if (run.quadratic) run_timer(kTimerCC, '0');
-  Tvvooc(kTvovopq, kRvovopq, ea, nc, no, nv, 0.0, -1.0, -1);
   double Eaa = 0, Eab = 0, Naa = 0, Nab = 0;
-  mulvvooc(kRvovopq, kTvovopq, &Eaa, &Eab, 0, 0, no, nv);
-  mulvvooc(kTvovopq, kTvovopq, &Naa, &Nab, 0, 0, no, nv);
-  if (master)
+  if (run.first_order) {
+    Tvvooc(kTvovopq, kRvovopq, ea, nc, no, nv, 0.0, -1.0, -1);
+    mulvvooc(kRvovopq, kTvovopq, &Eaa, &Eab, 0, 0, no, nv);
+    mulvvooc(kTvovopq, kTvovopq, &Naa, &Nab, 0, 0, no, nv);
+  }
+  if (master && run.first_order)
     std::printf(" E2aa = %12.8lf  T2aa = %10.8lf\n E2bb = %12.8lf  T2bb = %10.8lf\n E2ab = %12.8lf  T2ab = %10.8lf\n"
                 " E2   = %12.8lf  T2   = %10.8lf\n",
                 Eaa, std::sqrt(Naa), Eaa, std::sqrt(Naa), Eab, std::sqrt(Nab), 2 * Eaa + Eab,
@@ -83,7 +86,7 @@ ClosedDoublesEnd closed_doubles(const ClosedDoubles& run) {
   bool converged = false;
   for (int it = 0; it < maxit; ++it) {
     if (master) {
-      std::printf(" Iteration %2d:\n", it);
+      std::printf("%s %2d:\n", run.pass_label, it);
       std::fflush(stdout);
     }
     addvvooc(kGvovopq, kRvovopq, 0, 0, no, nv, 0.0, 1.0, 0);
@@ -97,7 +100,10 @@ ClosedDoublesEnd closed_doubles(const ClosedDoubles& run) {
     run_timer(kTimerVVOO, '+');
     if (it == 0) run_timer(kTimerVVOO, 'r');
     run_timer(kTimerVVVV, '-');
-    TRnnnnc(kGvovopq, kTvovopq, ints, Ca, kAnn, kDnn, kFnn, nc, no, nv, n);
+    if (run.vvvv != nullptr)
+      TRvvvvc(kGvovopq, kTvovopq, run.vvvv, no, nv);
+    else
+      TRnnnnc(kGvovopq, kTvovopq, ints, Ca, kAnn, kDnn, kFnn, nc, no, nv, n);
     symvvooc(kGvovopq, no, nv);
     run_timer(kTimerVVVV, '+');
     if (it == 0) run_timer(kTimerVVVV, 'r');
@@ -157,11 +163,20 @@ ClosedDoublesEnd closed_doubles(const ClosedDoubles& run) {
     Tvvooc(kTvovopq, kGvovopq, ea, nc, no, nv, 1.0, -1.0, -1);
   }
   for (const char* t : {kTimerOOOO, kTimerVVOO, kTimerVVVV}) run_timer(t, 'r');
-  for (const char* t : {kTimerOOOO, kTimerVVOO, kTimerVVVV}) run_timer(t, 'r');
   if (run.quadratic) run_timer(kTimerCC, 'r');
   disk_free(kGpqK);
   disk_free(kTpqK);
   return {E, N, converged};
+}
+
+void closed_density_blocks(const char* Ca, const char* Da, double w, int nc, int no, int nv, int n) {
+  addvvooc(kSvovopq, kTvovopq, 0, 0, no, nv, 0.0, w, 0);
+  DTvvooc(kSvovopq, kTvovopq, Da, nc, no, nv);
+  TPooooc(kSvovopq, kTvovopq, kPoooopq, no, nv);
+  addvvooc(kPvovopq, kSvovopq, 0, 0, no, nv, 0.0, 2.0, 1);
+  addvvooc(kPvvoopq, kPvvoopq, 0, 0, no, nv, 0.0, 0.0, 0);
+  TPvvooc(kSvovopq, kTvovopq, kPvvoopq, kPvovopq, no, nv);
+  Pvvooc(kPvovopq, kPvvoopq, kPoooopq, kPnonopq, kPnnoopq, kRnonopq, kRnnoopq, Ca, kYnop, n, nc, no, nv);
 }
 
 }  // namespace qv

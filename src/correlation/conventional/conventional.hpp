@@ -31,6 +31,8 @@
 #include "correlation/conventional/mp2_driver.hpp"
 // EMP2DF, EMP2DF_param: MP2 over orbitals semicanonical with a density-functional Fock matrix
 #include "correlation/conventional/mp2df_driver.hpp"
+// EOMP2, EOCID: MP2 and CID over an optimised virtual space (closed shell)
+#include "correlation/conventional/optimised_virtuals.hpp"
 // E2rNNNo, E2rNNNj: restricted open-shell energy with its densities, Lagrangian and shift derivatives
 #include "correlation/conventional/open_shell_densities.hpp"
 // DMP2rI: relaxed restricted open-shell MP2 densities by the orbital response

@@ -171,6 +171,30 @@ inline constexpr const char* kAnn = "Ann";
 inline constexpr const char* kDnn = "Dnn";
 inline constexpr const char* kFnn = "Fnn";
 
+// The optimised-virtual-space drivers (EOMP2, EOCID): the (nn|n v) slices
+// of the space v, their (mu b|la a) and (mu nu|b a) second quarters, the
+// (cb|da) block and its density (sliced over v), the back-transformed
+// (vv|vv) density; on the master, per cycle, made in this order and freed in
+// reverse: the subspace matrix and right-hand sides of LinEq1, the orbital
+// gradient, step and preconditioner (nu nv each), the trial vectors and
+// their Hessian products (33 slots), the first-order orbitals and their
+// Lagrangian (N x N, orbital columns).
+inline constexpr const char* kRnnnvp = "Rnnnvp";
+inline constexpr const char* kRnvnvpq = "Rnvnvpq";
+inline constexpr const char* kRnnvvpq = "Rnnvvpq";
+inline constexpr const char* kRvvvvpq = "Rvvvvpq";
+inline constexpr const char* kPvvvvpq = "Pvvvvpq";
+inline constexpr const char* kPnvnvpq = "Pnvnvpq";
+inline constexpr const char* kOciXY = "ociXY";
+inline constexpr const char* kOciXG = "ociXG";
+inline constexpr const char* kGuv = "Guv";
+inline constexpr const char* kXuv = "Xuv";
+inline constexpr const char* kAuv = "Auv";
+inline constexpr const char* kY1uv = "Y1uv";
+inline constexpr const char* kX1uv = "X1uv";
+inline constexpr const char* kC1p = "C1p";
+inline constexpr const char* kY1p = "Y1p";
+
 // A record name of at most 16 characters.
 struct RecordName {
   char text[17] = {};

@@ -34,6 +34,7 @@
 #include "correlation/conventional/direct_mp2.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
 #include "correlation/conventional/mp2df_driver.hpp"
+#include "correlation/conventional/optimised_virtuals.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
@@ -254,7 +255,7 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "CISM") && level >= 1) stopf(" theory CISM gives energies only: no gradient\n");
   if (is(word, "CID_OLD") && level >= 1 && !closed)
     stopf(" theory CID_OLD gives a gradient on a closed shell only: the unrestricted path has no response part\n");
-  if ((is(word, "CID_OLD") || is(word, "CCD_OLD")) && d.iterations < 1)
+  if ((is(word, "CID_OLD") || is(word, "CCD_OLD") || is(word, "OCID")) && d.iterations < 1)
     stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
@@ -365,6 +366,16 @@ void Energy_HF2(const char* theory, int level) {
   if (is(word, "CID_OLD")) {
     ECIDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, e, d.nc, d.na - d.nc,
           d.nb - d.nc, d.n, d.restricted, d.iterations);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (is(word, "OMP2") || is(word, "OCID")) {
+    const auto optimised = is(word, "OMP2") ? EOMP2 : EOCID;
+    optimised(integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, d.threshold, hf::kEb, hf::kDa, hf::kDb, hf::kD,
+              hf::kW, e, d.nc, d.na - d.nc, d.nb - d.nc, nactive, d.n, d.restricted, d.iterations);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

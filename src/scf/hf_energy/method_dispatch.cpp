@@ -56,6 +56,11 @@ const Row kRows[] = {
      "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CID_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID_OLD"}, false, Guard::kAny, "ECIDI", "configuration-interaction doubles"},
+    {{"OMP2", "OCID"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
+    {{"OMP2", "OCID"}, false, Guard::kUnrestricted, nullptr,
+     "optimises the virtual space of a closed-shell restricted reference only, not an unrestricted one"},
+    {{"OMP2", "OCID"}, false, Guard::kRestrictedOpen, nullptr,
+     "optimises the virtual space of a closed-shell restricted reference only, not a restricted open shell"},
     {{"OMP2"}, false, Guard::kAny, "EOMP2", "orbital-optimised MP2"},
     {{"OCID"}, false, Guard::kAny, "EOCID", "orbital-optimised CID"},
     {{"MP2"}, false, Guard::kDirectClosed, "EMP2oo", "the integral-direct MP2"},
@@ -81,7 +86,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI",
+constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID",
                                   "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
 // rsd_Energy runs some of its words so far.
