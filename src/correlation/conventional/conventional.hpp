@@ -45,6 +45,9 @@
 #include "correlation/conventional/pair_energies.hpp"
 // E2cNNoo: the closed-shell MP2 energy of a pair-sorted record of the integral-direct path
 #include "correlation/conventional/pair_sorted_energy.hpp"
+// RnoooI, RooooI, RooooI1, PooooI1, PooooI, PnoooI, PnnooI, FnnooI, GnoooI, dumpNNoo: one orbital range
+// (MCSCF's active orbitals, CISPT2's correlated ones) to and from basis functions
+#include "correlation/conventional/range_transforms.hpp"
 // record names and the builder of sliced names
 #include "correlation/conventional/records.hpp"
 // DMP2I: relaxed and energy-weighted MP2 densities by the orbital response
