@@ -12,6 +12,10 @@
 #include "correlation/conventional/cid_driver.hpp"
 // ECISI: CIS on stored integrals, state densities, orbital response and report
 #include "correlation/conventional/cis_driver.hpp"
+// ECISPT2: CISPT2 over the orbitals after the frozen core
+#include "correlation/conventional/cispt2_driver.hpp"
+// mcHooI: the core density, core Fock matrix and its energy, the core Fock matrix over an orbital range
+#include "correlation/conventional/core_fock.hpp"
 // ECISM, cism_h0, cism_Tnn, cism_Gnn: exchange-only CIS (closed-shell triplets) by the subspace eigen solver
 #include "correlation/conventional/cis_subspace.hpp"
 // Pvvooc, Pvvvvc, Pnnooc, YRnnnoc, YR1vvooc, YR1vvvvc: doubles density blocks back towards the basis

@@ -195,6 +195,21 @@ inline constexpr const char* kX1uv = "X1uv";
 inline constexpr const char* kC1p = "C1p";
 inline constexpr const char* kY1p = "Y1p";
 
+// CISPT2 (ECISPT2): on the master, made in this order and freed in reverse,
+// the core density and core Fock matrix (packed N(N+1)/2), the core Fock
+// matrix over the M orbitals after the core (packed) and their integrals
+// (pq|rs) as a supermatrix over pairs (range_transforms.hpp); on every
+// process the transformation chain over the M orbitals, sliced.
+inline constexpr const char* kMcDc = "mc.Dc";
+inline constexpr const char* kMcFc = "mc.Fc";
+inline constexpr const char* kMcHm = "mc.Hm";
+inline constexpr const char* kMcRmm = "mc.Rmm";
+inline constexpr const char* kRnnnm = "Rnnnm";
+inline constexpr const char* kRnmnm = "Rnmnm";
+inline constexpr const char* kRnnmm = "Rnnmm";
+inline constexpr const char* kRnmmm = "Rnmmm";
+inline constexpr const char* kRmmmm = "Rmmmm";
+
 // A record name of at most 16 characters.
 struct RecordName {
   char text[17] = {};

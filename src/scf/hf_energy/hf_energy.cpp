@@ -31,6 +31,7 @@
 #include "correlation/conventional/cid_driver.hpp"
 #include "correlation/conventional/cis_driver.hpp"
 #include "correlation/conventional/cis_subspace.hpp"
+#include "correlation/conventional/cispt2_driver.hpp"
 #include "correlation/conventional/direct_mp2.hpp"
 #include "correlation/conventional/mp2_driver.hpp"
 #include "correlation/conventional/mp2df_driver.hpp"
@@ -450,6 +451,15 @@ void Energy_HF2(const char* theory, int level) {
       disk_write(rec::kEnergy, 0, e, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
+  }
+
+  // CISPT2 prints its states; "Energy" stays the SCF energy. Its frozen core
+  // is that of "$mcscf" when the group was read.
+  if (is(word, "CISPT2")) {
+    int32_t ncore = d.nc;
+    if (master && disk_inquire(rec::mc::kMcscfNc)) ncore = disk_read_int32(rec::mc::kMcscfNc);
+    mpi_message(&ncore, 1, kMsgInt32, 0, 'b');
+    ECISPT2(hf::kH, integrals, hf::kCa, &enn, e, ncore, d.na - ncore, d.nb - ncore, d.n, nstates);
   }
 
   // The CIS states; "Energy" is that of the state the gradient follows.

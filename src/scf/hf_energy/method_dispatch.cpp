@@ -74,6 +74,7 @@ const Row kRows[] = {
     {{"LMP2"}, false, Guard::kDirect, "ELMP2", "the integral-direct local MP2"},
     {{"GSCI"}, false, Guard::kAny, "EGSCI", "configuration-list CI"},
     {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"}, false, Guard::kAny, "EGCI", "configuration-list CI"},
+    {{"CISPT2"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISPT2"}, false, Guard::kAny, "ECISPT2", "CI with second-order perturbation"},
     {{"CI("}, true, Guard::kRestricted, "rCIn_Energy", "the restricted n-fold CI"},
     {{"S_"}, true, Guard::kAny, "sCItest", "the spin-orbital test bench"},
@@ -86,7 +87,7 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID",
+constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID", "ECISPT2",
                                   "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
 // rsd_Energy runs some of its words so far.
