@@ -37,6 +37,8 @@
 #include "correlation/conventional/mp2df_driver.hpp"
 #include "correlation/conventional/optimised_virtuals.hpp"
 #include "correlation/conventional/records.hpp"
+#include "correlation/mcscf/mcscf_driver.hpp"
+#include "correlation/mcscf/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
@@ -129,6 +131,19 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
 }
 
 // What the CASSCF of "$mcscf" cannot do, refused before any integral.
+// The MCSCF's settings of "$mcscf" and the state count against its CI space.
+void mcscf_checks(const int32_t* mc, double conv, int nstates) {
+  if (mc[8] < 1) stopf(" $mcscf iterations=%d: the MCSCF needs at least one iteration\n", mc[8]);
+  if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
+  int64_t nk = 0;
+  int32_t mt = 0;
+  ciNT_size(mc[2], mc[3], mc[4], mc[5], &nk, &mt);
+  if (nk < 0) stopf(" $mcscf: the CI space of %d orbitals to level %d does not fit 32-bit positions\n", mc[4], mc[5]);
+  if (nstates > nk)
+    stopf(" $control state: %d states asked for, the CI space has %lld determinants\n", nstates,
+          static_cast<long long>(nk));
+}
+
 void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, int level) {
   if (mc[8] < 1) stopf(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
   if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
@@ -208,7 +223,11 @@ void Energy_HF2(const char* theory, int level) {
   // thresholds and iteration limit.
   int32_t mc[9] = {};
   double mc_conv[2] = {};
-  if (klass == ScfClass::kActiveSpace && is(word, "CASSCF")) {
+  const bool mcscf = klass == ScfClass::kMultiConfiguration;
+  if (mcscf && c.direct != 0)
+    stopf(" theory %s: the multi-configuration SCF needs stored integrals, not \"$integral direct=%d\"\n", word,
+          c.direct);
+  if ((klass == ScfClass::kActiveSpace && is(word, "CASSCF")) || mcscf) {
     if (master) {
       const char* names[9] = {rec::mc::kMcscfNc, rec::mc::kMcscfNd,   rec::mc::kMcscfNa,
                               rec::mc::kMcscfNb, rec::mc::kMcscfNo,   rec::mc::kMcscfNCI,
@@ -218,14 +237,17 @@ void Energy_HF2(const char* theory, int level) {
     }
     mpi_message(mc, 9, kMsgInt32, 0, 'b');
     mpi_message(mc_conv, 2, kMsgDouble, 0, 'b');
-    casscf_checks(mc, mc_conv[0], nstates, c.state[0], c.state[1], level);
+    if (mcscf)
+      mcscf_checks(mc, mc_conv[0], nstates);
+    else
+      casscf_checks(mc, mc_conv[0], nstates, c.state[0], c.state[1], level);
   }
   switch (klass) {
     case ScfClass::kActiveSpace:
       if (is(word, "CASSCF")) break;
       not_available("theory %s: the active-space SCF (ECASSCF)", word);
     case ScfClass::kMultiConfiguration:
-      not_available("theory %s: the multi-configuration SCF (EMCSCFI)", word);
+      break;
     case ScfClass::kTwoConfiguration:
       // A two-electron CI over closed-shell SCF orbitals, which run first.
       if (!closed)
@@ -306,6 +328,17 @@ void Energy_HF2(const char* theory, int level) {
             master ? block + nstates + 1 : nullptr, d.n, mc[0] + mc[1], mc[4], mc[2], mc[3], mc[5], nstates, c.state[0],
             c.state[1], mc[6], mc[7], level == 1 ? 1 : 0, mc[8]);
     if (master) e[0] = e[c.state[0]];
+  } else if (mcscf) {
+    // The weighted energy of the states; e[1 ..] keeps the state energies.
+    const double* weights = master ? block + nstates + 1 : nullptr;
+    EMCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, hf::kDa, mc_conv[0], hf::kDb, hf::kD, hf::kW,
+            mcscf_rec::kRnnno, mcscf_rec::kRnnoo, mcscf_rec::kRnono, mcscf_rec::kRnooo, mcscf_rec::kRoooo,
+            mcscf_rec::kPoooo, &enn, master ? block + 1 : nullptr, weights, mc[0] + mc[1], mc[4], mc[2], mc[3], d.n,
+            mc[5], nstates, mc[8], level == 1 ? 1 : 0);
+    if (master) {
+      e[0] = 0.0;
+      for (int k = 0; k < nstates; ++k) e[0] += weights[k] * block[1 + k];
+    }
   } else if (klass == ScfClass::kSecondOrder) {
     basicov(rec::kMolecule, basis_rec::kBasis, hf::kNCov, hf::kNO1);
     EHF2I(hf::kS, hf::kH, integrals, hf::kNCov, hf::kNO1, hf::kBnn, threshold, hf::kCa, hf::kEa, hf::kY, hf::kFa,
@@ -530,7 +563,7 @@ void Energy_HF2(const char* theory, int level) {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace || is(word, "CID_OLD")) {
+    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD")) {
       // ECASSCF and ECIDI have written their two-particle density over the record.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);

@@ -158,7 +158,7 @@ void hf_method_check(const char* word, const MethodCase& c) {
   }
   if (!hf_theory_known(word)) {
     if (master) std::printf(" theory '%s' names no method: Hartree-Fock only\n", word);
-  } else if (!is(word, "HF") && !is(word, "HF2")) {  // HF2's method is its own SCF
+  } else if (!is(word, "HF") && !is(word, "HF2") && !is(word, "MCSCF")) {  // HF2's and MCSCF's method is their SCF
     if (master) std::printf(" theory '%s' has no method for this case: Hartree-Fock only\n", word);
   }
 }

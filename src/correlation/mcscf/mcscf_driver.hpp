@@ -1,0 +1,22 @@
+// State-averaged MCSCF on stored integrals, in place of the SCF: a
+// determinant CI of level K over the No active orbitals after Nc doubly
+// occupied ones (na, nb active electrons), alternated with quasi-Newton
+// rotations of the orbitals (|element| <= 0.25) until the largest gradient
+// element is below tau; then natural active orbitals and one final pass.
+// On return the master's energy[0 .. S-1] holds the state energies of the
+// last CI (hartree, with enuc and the core energy); "C" and "e" the final
+// orbitals and energies; D, Da, Db, W the densities and the energy-weighted
+// density (packed); with gradient != 0 the integral record holds the
+// two-particle density for the gradient. The sliced names are those of
+// mcscf/records.hpp. Collective. Checks: tests/decks/correlation/mcscf_old_*.
+#pragma once
+
+namespace qv {
+
+void EMCSCFI(const char* S, const char* H, const char* ints, const char* C, const char* e, const char* Da, double tau,
+             const char* Db, const char* D, const char* W, const char* Rnnno, const char* Rnnoo, const char* Rnono,
+             const char* Rnooo, const char* Roooo, const char* Poooo, const double* enuc, double* energy,
+             const double* weights, int Nc, int No, int na, int nb, int N, int K, int S_states, int Niter,
+             int gradient);
+
+}  // namespace qv

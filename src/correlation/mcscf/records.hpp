@@ -1,0 +1,46 @@
+// Record names of the MCSCF driver (EMCSCFI). On the master, made in this
+// order at the start and freed in reverse at the end (I = No(No+1)/2 active
+// pairs, P = N(N+1)/2, L the length of the orbital vector): CI vectors
+// (S NT) and state energies (S); the state-averaged active densities
+// (spin-summed gamma, packed I, and the two-particle Gamma as a supermatrix
+// over pairs, I(I+1)/2); the active one-electron integrals (packed I) and
+// (tu|vw) (supermatrix); the averaged alpha and beta densities (I each); the
+// core Fock matrix, the active then total Fock matrix, the core density and
+// half the total density (packed P each); the generalised Fock matrix in
+// mixed form (N x N, column p for orbital p < Nc + No); gradient with the
+// previous gradient and quasi-Newton product (3 L); step (L);
+// preconditioner and stored update pairs (2 L Niter). The core Fock matrix
+// and core density take the names of conventional/records.hpp.
+// Sliced on every process, in the layouts of range_transforms.hpp over the
+// active orbitals: (nn|n t), (nn|t t), (n t|n t), (n t|t t), (t t|t t) and
+// the two-particle density.
+#pragma once
+
+namespace qv::mcscf_rec {
+
+inline constexpr const char* kCiT = "ci.T";
+inline constexpr const char* kCiE = "ci.E";
+inline constexpr const char* kCiDw = "ci.Dw";
+inline constexpr const char* kCiPw = "ci.Pw";
+inline constexpr const char* kCiH = "ci.H";
+inline constexpr const char* kCiR = "ci.R";
+inline constexpr const char* kCiDaw = "ci.Daw";
+inline constexpr const char* kCiDbw = "ci.Dbw";
+inline constexpr const char* kMcFo = "mc.Fo";
+inline constexpr const char* kMcDo = "mc.Do";
+inline constexpr const char* kMcGno = "mc.Gno";
+inline constexpr const char* kMcG = "mc.G";
+inline constexpr const char* kMcX = "mc.X";
+inline constexpr const char* kMcZ = "mc.Z";
+// Made and freed within one orbital step: the step in the layout of mcXvo
+// (core-active, active pairs t > u only, core-virtual, active-virtual).
+inline constexpr const char* kMcXr = "mc.Xr";
+
+inline constexpr const char* kRnnno = "Rnnno";
+inline constexpr const char* kRnnoo = "Rnnoo";
+inline constexpr const char* kRnono = "Rnono";
+inline constexpr const char* kRnooo = "Rnooo";
+inline constexpr const char* kRoooo = "Roooo";
+inline constexpr const char* kPoooo = "Poooo";
+
+}  // namespace qv::mcscf_rec
