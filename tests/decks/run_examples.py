@@ -44,6 +44,8 @@ EXAMPLES = {
     "water_basis": ({}, False, 0, ""),
     "water_bonds": ({}, False, 0, "mos>[Molden Format]"),
     "water_casscf": ({}, False, 0, " converged."),
+    "water_mcscf": ({}, False, 0, " o:"),
+    "water_omp2": ({}, False, 0, " converged!"),
     "water_casscf_average": ({}, False, 0, " converged."),
     "water_cis": ({}, False, 0, " dominant configurations:"),
     "water_ccd": ({}, False, 0, " Total Energy ="),
