@@ -3,8 +3,8 @@
 // G = R + (H - E0) T from the ladder, ring and diagonal terms, the Rayleigh
 // quotient E = (<T|G> + <T|R>) / (1 + <T|T>), the eigenvalue residual
 // G - E T and the update T <- T - G / Delta, on the closed shell with DIIS
-// over the last four passes. The unrestricted path keeps the two groups of
-// outer alpha and outer beta orbitals (doubles_records.hpp) and no history.
+// over the last four passes; on an unrestricted reference the iteration of
+// open_doubles.hpp (three records, no history), shared with CCD.
 // Scalars are formed on the master; the kernels broadcast them. Records are
 // freed in the reverse order of creation.
 #include "correlation/conventional/cid_driver.hpp"
@@ -24,6 +24,7 @@
 #include "correlation/conventional/doubles_records.hpp"
 #include "correlation/conventional/doubles_timers.hpp"
 #include "correlation/conventional/first_quarter.hpp"
+#include "correlation/conventional/open_doubles.hpp"
 #include "correlation/conventional/hole_ladder.hpp"
 #include "correlation/conventional/records.hpp"
 #include "correlation/conventional/relaxed_density.hpp"
@@ -111,124 +112,12 @@ void closed_shell(const char* ints, const char* Ca, const char* ea, const char* 
   }
 }
 
-// The records of the group of one outer spin s (o the other spin).
-struct Group {
-  const char *oooo_ss, *oooo_os, *vovo_ss, *vovo_os, *vvoo_ss, *vvoo_os, *T_ss, *T_os, *G_ss, *G_os, *nnno;
-  const char *C_o, *C_s, *eps_o, *eps_s;
-  int no_o, no_s, nv_o, nv_s;
-};
-
-// <X|Y> of both groups: same-spin parts p[0] (alpha), p[1] (beta), the opposite-spin sum q.
-void dots(const Group (&g)[2], const char* (Group::*x_ss), const char* (Group::*x_os), const char* (Group::*y_ss),
-          const char* (Group::*y_os), double p[2], double* q) {
-  double h[2] = {};
-  for (int s = 0; s < 2; ++s)
-    mulvvoou(g[s].*x_ss, g[s].*x_os, g[s].*y_ss, g[s].*y_os, &p[s], &h[s], g[s].no_o, g[s].no_s, g[s].nv_o,
-             g[s].nv_s);
-  *q = h[0] + h[1];
-}
-
 void unrestricted(const char* ints, const char* Ca, const char* Cb, const char* ea, const char* eb, double thr,
                   double* energy, int nc, int noa, int nob, int n, int maxit) {
-  const int nva = n - nc - noa, nvb = n - nc - nob;
-  const Group g[2] = {
-      {kRoooopp, kRooooqp, kRvovopp, kRvovoqp, kRvvoopp, kRvvooqp, kTvovopp, kTvovoqp, kGvovopp, kGvovoqp, kRnnnop, Cb,
-       Ca, eb, ea, nob, noa, nvb, nva},
-      {kRooooqq, kRoooopq, kRvovoqq, kRvovopq, kRvvooqq, kRvvoopq, kTvovoqq, kTvovopq, kGvovoqq, kGvovopq, kRnnnoq, Ca,
-       Cb, ea, eb, noa, nob, nva, nvb},
-  };
-  run_timer(kTimerNNNJ, '0');
-  run_timer(kTimerNNNJ, '-');
-  RnnnoI(kRnnnop, ints, Ca, n, nc, noa);
-  RnnnoI(kRnnnoq, ints, Cb, n, nc, nob);
-  run_timer(kTimerNNNJ, '+');
-  run_timer(kTimerNNNJ, 'r');
-  run_timer(kTimerAIBJ, '0');
-  run_timer(kTimerAIBJ, '-');
-  for (const Group& x : g)
-    Rvvoou(x.oooo_ss, x.oooo_os, x.vovo_ss, x.vovo_os, x.vvoo_ss, x.vvoo_os, x.nnno, x.C_o, x.C_s, n, nc, x.no_o,
-           x.no_s, x.nv_o, x.nv_s);
-  run_timer(kTimerAIBJ, '+');
-  run_timer(kTimerAIBJ, 'r');
-  for (const char* t : {kTimerOOOO, kTimerVVOO, kTimerVVVV}) run_timer(t, '0');
-
-  for (const Group& x : g)
-    Tvvoou(x.T_ss, x.T_os, x.vovo_ss, x.vovo_os, x.eps_o, x.eps_s, 0.0, -1.0, nc, x.no_o, x.no_s, x.nv_o, x.nv_s, -1);
-  double Ep[2] = {}, Np[2] = {}, Eab = 0, Nab = 0;
-  dots(g, &Group::vovo_ss, &Group::vovo_os, &Group::T_ss, &Group::T_os, Ep, &Eab);
-  dots(g, &Group::T_ss, &Group::T_os, &Group::T_ss, &Group::T_os, Np, &Nab);
-  if (master)
-    std::printf(" E2aa = %12.8lf  T2aa = %10.8lf\n E2bb = %12.8lf  T2bb = %10.8lf\n E2ab = %12.8lf  T2ab = %10.8lf\n"
-                " E2   = %12.8lf  T2   = %10.8lf\n",
-                Ep[0], std::sqrt(Np[0]), Ep[1], std::sqrt(Np[1]), Eab, std::sqrt(Nab), Ep[0] + Ep[1] + Eab,
-                std::sqrt(Np[0] + Np[1] + Nab));
-  double E = 0.0, N = 0.0;
-  bool converged = false;
-  for (int it = 0; it < maxit; ++it) {
-    if (master) {
-      std::printf(" Iteration %2d:\n", it);
-      std::fflush(stdout);
-    }
-    for (const Group& x : g) {
-      addvvoou(x.G_ss, x.G_os, x.vovo_ss, x.vovo_os, x.no_o, x.no_s, 0.0, 1.0, x.nv_o, x.nv_s);
-      Tvvoou(x.G_ss, x.G_os, x.T_ss, x.T_os, x.eps_o, x.eps_s, 1.0, 1.0, nc, x.no_o, x.no_s, x.nv_o, x.nv_s, 1);
-    }
-    run_timer(kTimerOOOO, '-');
-    for (const Group& x : g)
-      TRoooou(x.G_ss, x.G_os, x.T_ss, x.T_os, x.oooo_ss, x.oooo_os, x.no_o, x.no_s, x.nv_o, x.nv_s);
-    run_timer(kTimerOOOO, '+');
-    if (it == 0) run_timer(kTimerOOOO, 'r');
-    run_timer(kTimerVVOO, '-');
-    for (int s = 0; s < 2; ++s) {
-      const Group &x = g[s], &y = g[1 - s];
-      TRvvoou(x.G_ss, x.G_os, y.T_ss, x.T_ss, x.T_os, y.vvoo_ss, x.vvoo_ss, x.vvoo_os, y.vvoo_os, x.vovo_os, x.no_o,
-              x.no_s, x.nv_o, x.nv_s);
-    }
-    run_timer(kTimerVVOO, '+');
-    if (it == 0) run_timer(kTimerVVOO, 'r');
-    run_timer(kTimerVVVV, '-');
-    TRnnnnu(kGvovopp, kGvovopp, kTvovopp, ints, Ca, Ca, kAnn, kDnn, kFnn, nc, noa, noa, nva, nva, n, 1);
-    TRnnnnu(kGvovoqq, kGvovoqq, kTvovoqq, ints, Cb, Cb, kAnn, kDnn, kFnn, nc, nob, nob, nvb, nvb, n, 1);
-    TRnnnnu(kGvovopq, kGvovoqp, kTvovopq, ints, Ca, Cb, kAnn, kDnn, kFnn, nc, noa, nob, nva, nvb, n, 0);
-    run_timer(kTimerVVVV, '+');
-    if (it == 0) run_timer(kTimerVVVV, 'r');
-    double Fp[2] = {}, Fab = 0, Gp[2] = {}, Gab = 0;
-    dots(g, &Group::T_ss, &Group::T_os, &Group::T_ss, &Group::T_os, Np, &Nab);
-    dots(g, &Group::vovo_ss, &Group::vovo_os, &Group::T_ss, &Group::T_os, Ep, &Eab);
-    dots(g, &Group::G_ss, &Group::G_os, &Group::T_ss, &Group::T_os, Fp, &Fab);
-    if (master) {
-      N = Np[0] + Np[1] + Nab;
-      E = (Ep[0] + Ep[1] + Eab + Fp[0] + Fp[1] + Fab) / (1 + N);
-    }
-    for (const Group& x : g) addvvoou(x.G_ss, x.G_os, x.T_ss, x.T_os, x.no_o, x.no_s, 1.0, -E, x.nv_o, x.nv_s);
-    dots(g, &Group::G_ss, &Group::G_os, &Group::G_ss, &Group::G_os, Gp, &Gab);
-    int flag = 0;
-    if (master) {
-      const double r = std::sqrt(Gp[0] + Gp[1] + Gab);
-      std::printf(" Eaa = %12.8lf Taa = %12.8lf Gaa = %12.8lf\n Ebb = %12.8lf Tbb = %12.8lf Gbb = %12.8lf\n"
-                  " Eab = %12.8lf Tab = %12.8lf Gab = %12.8lf\n E   = %12.8lf T   = %12.8lf G   = %12.8lf\n",
-                  Ep[0], std::sqrt(Np[0]), std::sqrt(Gp[0]), Ep[1], std::sqrt(Np[1]), std::sqrt(Gp[1]), Eab,
-                  std::sqrt(Nab), std::sqrt(Gab), E, std::sqrt(N), r);
-      std::fflush(stdout);
-      flag = r <= thr ? 1 : 0;
-    }
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
-    if (converged || it == maxit - 1) break;
-    for (const Group& x : g)
-      Tvvoou(x.T_ss, x.T_os, x.G_ss, x.G_os, x.eps_o, x.eps_s, 1.0, -1.0, nc, x.no_o, x.no_s, x.nv_o, x.nv_s, -1);
-  }
-  for (const char* t : {kTimerOOOO, kTimerVVOO, kTimerVVVV}) run_timer(t, 'r');
-  closing_lines(converged, maxit, N, E, energy);
-  for (int s = 1; s >= 0; --s)
-    for (const char* r : {g[s].G_os, g[s].G_ss}) disk_free(r);
-  for (int s = 1; s >= 0; --s)
-    for (const char* r : {g[s].T_os, g[s].T_ss}) disk_free(r);
-  for (int s = 1; s >= 0; --s)
-    for (const char* r : {g[s].vvoo_os, g[s].vvoo_ss, g[s].vovo_os, g[s].vovo_ss, g[s].oooo_os, g[s].oooo_ss})
-      disk_free(r);
-  disk_free(kRnnnoq);
-  disk_free(kRnnnop);
+  open_blocks(ints, Ca, Cb, nc, noa, nob, n);
+  const OpenDoublesEnd end = open_doubles({ints, Ca, Cb, ea, eb, thr, nc, noa, nob, n, maxit, false});
+  closing_lines(end.converged, maxit, end.N, end.E, energy);
+  free_open_blocks();
 }
 
 }  // namespace

@@ -69,6 +69,8 @@
 #include "correlation/conventional/quadratic_terms.hpp"
 // closed_doubles: the closed-shell doubles iteration of CID and CCD
 #include "correlation/conventional/closed_doubles.hpp"
+// open_blocks, open_doubles: the unrestricted doubles iteration of CID and CCD (three-record form)
+#include "correlation/conventional/open_doubles.hpp"
 // E2nnooc: the closed-shell MP2 energy split by an inner set of the virtual orbitals
 #include "correlation/conventional/split_pair_energy.hpp"
 // SecEq1, T0CISu: subspace eigen steps by reverse communication, single-excitation start data
