@@ -130,7 +130,6 @@ void size_records(const char* word, int n, int natom, int nstates, int na, int n
   }
 }
 
-// What the CASSCF of "$mcscf" cannot do, refused before any integral.
 // The MCSCF's settings of "$mcscf" and the state count against its CI space.
 void mcscf_checks(const int32_t* mc, double conv, int nstates) {
   if (mc[8] < 1) stopf(" $mcscf iterations=%d: the MCSCF needs at least one iteration\n", mc[8]);
@@ -144,6 +143,7 @@ void mcscf_checks(const int32_t* mc, double conv, int nstates) {
           static_cast<long long>(nk));
 }
 
+// What the CASSCF of "$mcscf" cannot do, refused before any integral.
 void casscf_checks(const int32_t* mc, double conv, int nstates, int s0, int s1, int level) {
   if (mc[8] < 1) stopf(" $mcscf iterations=%d: the CASSCF needs at least one iteration\n", mc[8]);
   if (!(conv > 0)) stopf(" $mcscf convergence=%g: the threshold must be positive\n", conv);
