@@ -5,5 +5,6 @@
 #include "scf/local/pair_fit_energy.hpp"  // Energy_LE, pair_fit_word: the energy of LEHF_N3 and LE2HF_N3 (hartree)
 #include "scf/local/pair_fit_hf.hpp"      // le_EHF_n3, le2_EHF_n3, le_FKnn_n3, le2_FKnn_n3, le_FKnn2_n3, le_PKmoo, le2_PKmoo: pair-fit HF
 #include "scf/local/records.hpp"          // record names of the pair-fit methods
+#include "scf/local/sparse_orbital_transforms.hpp"  // le_RmnoCnv, le_RmnoCnn, le_RmnoYnv, le_RmnoYnn, le_PmvoCnv, le_Pmvo: to orbital sets and back
 #include "scf/local/sparse_sorts.hpp"  // le_Rmon_sort, le_Rmno_sort, le_Pmno_sort, le_Pmon_sort, insert_Rmn, insert_Rmo, insert_Pmn, move_ni1: per-orbital sorts
 #include "scf/local/sparse_transforms.hpp"  // le_RmnnCno, le_QmnnCno, le_PmonCno, le_RmnnYno: sparse half transforms with local orbitals

@@ -6,7 +6,12 @@
 // each orbital owned once; the round trip Pmon_sort(Pmno_sort(.)) of
 // Rmno_sort(Rmon_sort(.)) giving back every process's record bit for bit;
 // and the local sort and its reverse with so little memory that they go in
-// several windows, equal to the one-window results.
+// several windows, equal to the one-window results. Then the distributed
+// blocks carried to an orbital set and to the atoms' functions through an
+// N x N matrix, the contractions and back transforms: against dense sums
+// over the kept coefficients (the parts below the threshold zero), the
+// accumulated result counting its old values once, and <P, R(X)> =
+// <R^T(P), X> where nothing is cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "scf/local/sparse_orbital_transforms.hpp"
 #include "scf/local/sparse_sorts.hpp"
 #include "scf/local/sparse_transforms.hpp"
 #include "scf/ri/fitted_fixture.hpp"
@@ -54,7 +60,17 @@ struct Case {
 };
 const Case kCases[] = {{0.0, 0, 24}, {0.1, 2, 9}};
 
-class SparseSorts : public FittedRecords, public testing::WithParamInterface<Case> {};
+// The master's orbitals on every process (the kernels read the master's).
+class SharedOrbitals : public FittedRecords {
+ protected:
+  void SetUp() override {
+    FittedRecords::SetUp();
+    mpi_message(C_.data(), int64_t(C_.size()), kMsgDouble, 0, 'b');
+    disk_write("C", 0, C_.data(), 8 * int64_t(C_.size()));
+  }
+};
+
+class SparseSorts : public SharedOrbitals, public testing::WithParamInterface<Case> {};
 
 TEST_P(SparseSorts, LocalAndDistributedFormsAndTheirReverses) {
   const Case c = GetParam();
@@ -155,6 +171,204 @@ TEST_P(SparseSorts, LocalAndDistributedFormsAndTheirReverses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, SparseSorts, testing::ValuesIn(kCases));
+
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) s += a[i] * b[i];
+  return s;
+}
+
+std::vector<double> summed(std::vector<double> v) {
+  mpi_message(v.data(), int64_t(v.size()), kMsgDouble, 0, '+');
+  mpi_message(v.data(), int64_t(v.size()), kMsgDouble, 0, 'b');
+  return v;
+}
+
+// Global functions of the rows of a block's list.
+std::vector<int> rows_of(const std::vector<int32_t>& off, const int32_t* list, int n) {
+  std::vector<int> f;
+  for (int k = 0; k < n; ++k)
+    for (int j = off[list[k]]; j < off[list[k] + 1]; ++j) f.push_back(j);
+  return f;
+}
+
+class OrbitalTransforms : public SharedOrbitals, public testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {
+    SharedOrbitals::SetUp();
+    le_RmnnCno("Rman", "Iman", "VMNN", "IMNN", "C", 0, 0.0, 5);
+    le_Rmon_sort("Rmna", "Imna", "Rman", "Iman");
+    le_Rmno_sort("RMNa", "IMNa", "Rmna", "Imna");
+    d_ = sparse::read_sorted_index("IMNa", true);
+    X_ = read_doubles("RMNa", 0, d_.start[d_.nown]);
+  }
+  SortedIndex d_;
+  std::vector<double> X_;
+};
+
+TEST_P(OrbitalTransforms, ToAnOrbitalSetAndBack) {
+  const double thr = GetParam();
+  const int first = 5, n = 12;
+  le_RmnoCnv("Rmva", "Imva", "RMNa", "IMNa", "C", first, thr, n);
+  const sparse::OrbitalIndex o = sparse::read_orbital_index("Imva");
+  ASSERT_EQ(o.nown, d_.nown);
+  const std::vector<double> R = read_doubles("Rmva", 0, o.start[o.nown]);
+  std::vector<double> P(R.size());
+  for (size_t i = 0; i < P.size(); ++i) P[i] = std::cos(0.9 * double(i) + Iproc);
+  disk_write("Pmva", 0, P.data(), 8 * int64_t(P.size()));
+  std::vector<double> Y0(n_ * n_, 0.25);
+  if (master) disk_write("Y", 0, Y0.data(), 8 * n_ * n_);
+  le_RmnoYnv("Pmva", "Imva", "RMNa", "IMNa", "Y", first, 1);
+  disk_alloc("Back", 8 * d_.start[d_.nown]);
+  le_PmvoCnv("Pmva", "Imva", "Back", "IMNa", "C", first);
+  const std::vector<double> B = read_doubles("Back", 0, d_.start[d_.nown]);
+  // Coefficients with the parts below the threshold zeroed, per shell.
+  std::vector<double> Cs(n * n_);
+  for (int v = 0; v < n; ++v)
+    for (int a = 0; a < d_.nA; ++a) {
+      double big = 0.0;
+      for (int mu = d_.off[a]; mu < d_.off[a + 1]; ++mu) big = std::max(big, std::fabs(C_[(first + v) * n_ + mu]));
+      for (int mu = d_.off[a]; mu < d_.off[a + 1]; ++mu) Cs[v * n_ + mu] = big >= thr ? C_[(first + v) * n_ + mu] : 0.0;
+    }
+  std::vector<double> Yref(n_ * n, 0.0);
+  double dR = 0.0, dB = 0.0, dD = 0.0;
+  for (int k = 0; k < d_.nown; ++k) {
+    const std::vector<int> nu_f = rows_of(d_.off, d_.alist.data() + k * d_.nA, d_.acount[k]);
+    const int64_t T = int64_t(nu_f.size()), U = d_.U(k);
+    const int nv = o.vcount[k];
+    std::vector<int32_t> want;
+    for (int v = 0; v < n; ++v) {
+      bool on = false;
+      for (int nu : nu_f) on = on || Cs[v * n_ + nu] != 0.0;
+      if (on) want.push_back(v);
+    }
+    ASSERT_EQ(std::vector<int32_t>(o.vlist.begin() + k * n, o.vlist.begin() + k * n + nv), want);
+    const double* X = X_.data() + d_.start[k];
+    const double* Rk = R.data() + o.start[k];
+    const double* Pk = P.data() + o.start[k];
+    for (int j = 0; j < nv; ++j)
+      for (int64_t m = 0; m < U; ++m) {
+        double s = 0.0;
+        for (int64_t i = 0; i < T; ++i) s += Cs[o.vlist[k * n + j] * n_ + nu_f[i]] * X[i * U + m];
+        dR = std::max(dR, std::fabs(Rk[j * U + m] - s));
+      }
+    for (int64_t i = 0; i < T; ++i)
+      for (int64_t m = 0; m < U; ++m) {
+        double s = 0.0;
+        for (int j = 0; j < nv; ++j) {
+          const int v = o.vlist[k * n + j];
+          s += C_[(first + v) * n_ + nu_f[i]] * Pk[j * U + m];
+          Yref[v * n_ + nu_f[i]] += X[i * U + m] * Pk[j * U + m];
+        }
+        dB = std::max(dB, std::fabs(B[d_.start[k] + i * U + m] - s));
+      }
+    if (thr == 0.0) {
+      // (m|v o) = sum_nu C(nu, v) (m|nu o) of the dense transform.
+      const std::vector<double> half = dense_half(eri_, C_, n_, m_, d_.orb[k]);
+      const std::vector<int> m_f = rows_of(d_.moff, d_.mlist.data() + k * d_.nM, d_.mcount[k]);
+      ASSERT_EQ(T, n_);
+      for (int j = 0; j < nv; ++j)
+        for (int64_t m = 0; m < U; ++m) {
+          double s = 0.0;
+          for (int64_t nu = 0; nu < n_; ++nu) s += C_[(first + o.vlist[k * n + j]) * n_ + nu] * half[m_f[m] * n_ + nu];
+          dD = std::max(dD, std::fabs(Rk[j * U + m] - s));
+        }
+    }
+  }
+  EXPECT_LT(dR, 1e-12);
+  EXPECT_LT(dB, 1e-12);
+  EXPECT_LT(dD, 1e-9);
+  Yref = summed(Yref);
+  if (master) {
+    const std::vector<double> Y = read_doubles("Y", 0, n_ * n_);
+    double dY = 0.0;
+    for (int64_t i = 0; i < n_ * n_; ++i) {
+      const int64_t v = i / n_ - first;
+      const double want = 0.25 + (v >= 0 && v < n ? Yref[v * n_ + i % n_] : 0.0);
+      dY = std::max(dY, std::fabs(Y[i] - want));
+    }
+    EXPECT_LT(dY, 1e-12);
+  }
+  if (thr == 0.0) {
+    const double left = summed({dot(P, R)})[0], right = summed({dot(B, X_)})[0];
+    EXPECT_NEAR(left, right, 1e-11 * std::fabs(left));
+  }
+}
+
+TEST_P(OrbitalTransforms, ToTheAtomsThroughAMatrixAndBack) {
+  const double thr = GetParam() * 10.0;
+  const int ng = 3;
+  std::vector<int32_t> groups(b_.basis->fatom, b_.basis->fatom + ng + 1);
+  disk_write("G", 0, groups.data(), 4 * (ng + 1));
+  testing::internal::CaptureStdout();
+  le_RmnoCnn("Rmka", "Imka", "RMNa", "IMNa", "C", "G", thr, ng);
+  const SortedIndex g = sparse::read_sorted_index("Imka", true);
+  const std::vector<double> R = read_doubles("Rmka", 0, g.start[g.nown]);
+  std::vector<double> P(R.size());
+  for (size_t i = 0; i < P.size(); ++i) P[i] = std::sin(0.4 * double(i) - Iproc);
+  disk_write("Pmka", 0, P.data(), 8 * int64_t(P.size()));
+  le_RmnoYnn("Pmka", "Imka", "RMNa", "IMNa", "Ynn");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Kv:"), std::string::npos);
+  disk_alloc("Back", 8 * d_.start[d_.nown]);
+  le_Pmvo("Pmka", "Imka", "Back", "IMNa", "C", thr);
+  const std::vector<double> B = read_doubles("Back", 0, d_.start[d_.nown]);
+  // T = C with the (shell, atom) parts of sum of squares below thr^2 zeroed.
+  std::vector<double> Ts(n_ * n_);
+  int cut = 0;
+  for (int a = 0; a < d_.nA; ++a)
+    for (int q = 0; q < ng; ++q) {
+      double ss = 0.0;
+      for (int k = groups[q]; k < groups[q + 1]; ++k)
+        for (int mu = d_.off[a]; mu < d_.off[a + 1]; ++mu) ss += C_[k * n_ + mu] * C_[k * n_ + mu];
+      cut += ss < thr * thr;
+      for (int k = groups[q]; k < groups[q + 1]; ++k)
+        for (int mu = d_.off[a]; mu < d_.off[a + 1]; ++mu) Ts[k * n_ + mu] = ss >= thr * thr ? C_[k * n_ + mu] : 0.0;
+    }
+  if (thr > 0.0) {
+    EXPECT_GT(cut, 0) << "the threshold should cut some parts";
+  }
+  std::vector<double> Yref(n_ * n_, 0.0);
+  double dR = 0.0, dB = 0.0;
+  for (int k = 0; k < d_.nown; ++k) {
+    const std::vector<int> nu_f = rows_of(d_.off, d_.alist.data() + k * d_.nA, d_.acount[k]);
+    const std::vector<int> k_f = rows_of(g.off, g.alist.data() + k * g.nA, g.acount[k]);
+    const int64_t T = int64_t(nu_f.size()), U = d_.U(k), K = int64_t(k_f.size());
+    const double* X = X_.data() + d_.start[k];
+    const double* Pk = P.data() + g.start[k];
+    for (int64_t j = 0; j < K; ++j)
+      for (int64_t m = 0; m < U; ++m) {
+        double s = 0.0;
+        for (int64_t i = 0; i < T; ++i) s += Ts[k_f[j] * n_ + nu_f[i]] * X[i * U + m];
+        dR = std::max(dR, std::fabs(R[g.start[k] + j * U + m] - s));
+      }
+    for (int64_t i = 0; i < T; ++i)
+      for (int64_t m = 0; m < U; ++m) {
+        double s = 0.0;
+        for (int64_t j = 0; j < K; ++j) {
+          s += Ts[k_f[j] * n_ + nu_f[i]] * Pk[j * U + m];
+          Yref[k_f[j] * n_ + nu_f[i]] += X[i * U + m] * Pk[j * U + m];
+        }
+        dB = std::max(dB, std::fabs(B[d_.start[k] + i * U + m] - s));
+      }
+  }
+  EXPECT_LT(dR, 1e-12);
+  EXPECT_LT(dB, 1e-12);
+  Yref = summed(Yref);
+  if (master) {
+    const std::vector<double> Y = read_doubles("Ynn", 0, n_ * n_);
+    double dY = 0.0;
+    for (int64_t i = 0; i < n_ * n_; ++i) dY = std::max(dY, std::fabs(Y[i] - Yref[i]));
+    EXPECT_LT(dY, 1e-12);
+  }
+  if (thr == 0.0) {
+    const double left = summed({dot(P, R)})[0], right = summed({dot(B, X_)})[0];
+    EXPECT_NEAR(left, right, 1e-11 * std::fabs(left));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, OrbitalTransforms, testing::Values(0.0, 0.1));
 
 }  // namespace
 }  // namespace qv
