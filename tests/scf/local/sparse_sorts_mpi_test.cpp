@@ -11,7 +11,11 @@
 // N x N matrix, the contractions and back transforms: against dense sums
 // over the kept coefficients (the parts below the threshold zero), the
 // accumulated result counting its old values once, and <P, R(X)> =
-// <R^T(P), X> where nothing is cut.
+// <R^T(P), X> where nothing is cut. Then the exchange kernels with nothing
+// cut: the fitted exchange energy, its "no" form and matrix, the
+// occupied-virtual integrals and the robust energy over pair-fit and exact
+// blocks against dense sums over the whole basis, and the gradient
+// densities against the blocks they are made from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +25,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "integrals/two_electron/pair_fit.hpp"
+#include "scf/local/local_exchange.hpp"
 #include "scf/local/sparse_orbital_transforms.hpp"
 #include "scf/local/sparse_sorts.hpp"
 #include "scf/local/sparse_transforms.hpp"
@@ -369,6 +375,184 @@ TEST_P(OrbitalTransforms, ToTheAtomsThroughAMatrixAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, OrbitalTransforms, testing::Values(0.0, 0.1));
+
+
+// Dense (m|v o) for orbital o of C_ and v of the same matrix, [m].
+std::vector<double> dense_pair(const std::vector<double>& half, const std::vector<double>& C, int64_t n, int64_t m,
+                               int v) {
+  std::vector<double> r(m, 0.0);
+  for (int64_t f = 0; f < m; ++f)
+    for (int64_t nu = 0; nu < n; ++nu) r[f] += C[v * n + nu] * half[f * n + nu];
+  return r;
+}
+
+double quad(const std::vector<double>& x, const std::vector<double>& A, const std::vector<double>& y, int64_t m) {
+  double s = 0.0;
+  for (int64_t f = 0; f < m; ++f)
+    for (int64_t g = 0; g < m; ++g) s += x[f] * A[f * m + g] * y[g];
+  return s;
+}
+
+class LocalExchange : public OrbitalTransforms {};
+
+TEST_F(LocalExchange, EnergiesMatricesAndGradientDensitiesOfTheFittedExchange) {
+  const int no = 5, first_v = 5, nvirt = 12;
+  le_RmnoCnv("Rmaa", "Imaa", "RMNa", "IMNa", "C", 0, 0.0, no);
+  double ek = 0.0;
+  ri_EKoo("Rmaa", "Pmaa", "Imaa", "VMM", "Koo", &ek);
+  std::vector<double> Y0(n_ * n_, 0.0);
+  if (master) disk_write("Fna", 0, Y0.data(), 8 * n_ * n_);
+  le_RmnoYnv("Pmaa", "Imaa", "RMNa", "IMNa", "Fna", 0, 0);
+  ri_FKnn("RMNa", "IMNa", "VMM", "K");
+  le_RmnoCnv("Rmva", "Imva", "RMNa", "IMNa", "C", first_v, 0.0, nvirt);
+  testing::internal::CaptureStdout();
+  ri_EKvo("Rmva", "Imva", "VMM", "Kvo");
+  testing::internal::GetCapturedStdout();
+  // Dense references on every process.
+  std::vector<std::vector<double>> halves;
+  for (int o = 0; o < no; ++o) halves.push_back(dense_half(eri_, C_, n_, m_, o));
+  double ek_ref = 0.0;
+  std::vector<double> kvo(no * nvirt);
+  for (int o = 0; o < no; ++o) {
+    for (int v = 0; v < no; ++v) {
+      const std::vector<double> r = dense_pair(halves[o], C_, n_, m_, v);
+      ek_ref -= quad(r, Vinv_, r, m_);
+    }
+    for (int v = 0; v < nvirt; ++v) {
+      const std::vector<double> r = dense_pair(halves[o], C_, n_, m_, first_v + v);
+      kvo[o * nvirt + v] = quad(r, Vinv_, r, m_);
+    }
+  }
+  const std::vector<double> K = dense_minus_K(eri_, Vinv_, C_, n_, m_, 0, no);
+  if (master) {
+    EXPECT_NEAR(ek, ek_ref, 1e-9);
+    const std::vector<double> Koo = read_doubles("Koo", 0, no * no);
+    double sum = 0.0;
+    for (double x : Koo) sum += x;
+    EXPECT_NEAR(sum, ek, 1e-12);
+    double dF = 0.0, dK = 0.0, dV = 0.0;
+    const std::vector<double> F = read_doubles("Fna", 0, no * n_);
+    for (int o = 0; o < no; ++o)
+      for (int64_t nu = 0; nu < n_; ++nu) {
+        double s = 0.0;
+        for (int64_t mu = 0; mu < n_; ++mu) s += K[nu * n_ + mu] * C_[o * n_ + mu];
+        dF = std::max(dF, std::fabs(F[o * n_ + nu] - s));
+      }
+    const std::vector<double> Kp = read_doubles("K", 0, n_ * (n_ + 1) / 2);
+    for (int64_t i = 0; i < n_; ++i)
+      for (int64_t j = 0; j <= i; ++j) dK = std::max(dK, std::fabs(Kp[packed(i, j)] - K[i * n_ + j]));
+    const std::vector<double> Kv = read_doubles("Kvo", 0, no * nvirt);
+    for (int i = 0; i < no * nvirt; ++i) dV = std::max(dV, std::fabs(Kv[i] - kvo[i]));
+    EXPECT_LT(dF, 1e-9);
+    EXPECT_LT(dK, 1e-9);
+    EXPECT_LT(dV, 1e-9);
+  }
+
+  // Gradient densities: PMM = -(a/2) d d^T + (b/2) sum X X^T; X -> b (X + delta d).
+  const sparse::OrbitalIndex o = sparse::read_orbital_index("Imaa");
+  const std::vector<double> X = read_doubles("Pmaa", 0, o.start[o.nown]);
+  std::vector<double> dvec(m_);
+  for (int64_t f = 0; f < m_; ++f) dvec[f] = std::cos(0.37 * double(f));
+  if (master) disk_write("d", 0, dvec.data(), 8 * m_);
+  disk_alloc("PMMt", 8 * (m_ * (m_ + 1) / 2));
+  const double a = 1.0, b = 2.0;
+  ri_PJKmoo("Pmaa", "Imaa", "PMMt", "d", a, b);
+  const std::vector<double> Xb = read_doubles("Pmaa", 0, o.start[o.nown]);
+  std::vector<double> P(m_ * m_, 0.0);
+  double dX = 0.0;
+  for (int k = 0; k < o.nown; ++k) {
+    const std::vector<int> m_f = rows_of(o.moff, o.mlist.data() + k * o.nM, o.mcount[k]);
+    const int64_t U = int64_t(m_f.size());
+    for (int j = 0; j < o.vcount[k]; ++j) {
+      const double* x = X.data() + o.start[k] + j * U;
+      const bool own = o.vlist[k * o.n + j] == o.orb[k];
+      for (int64_t i = 0; i < U; ++i) {
+        dX = std::max(dX, std::fabs(Xb[o.start[k] + j * U + i] - b * (x[i] + (own ? dvec[m_f[i]] : 0.0))));
+        for (int64_t l = 0; l < U; ++l) P[m_f[i] * m_ + m_f[l]] += 0.5 * b * x[i] * x[l];
+      }
+    }
+  }
+  EXPECT_LT(dX, 1e-14);
+  P = summed(P);
+  if (master) {
+    const std::vector<double> Pp = read_doubles("PMMt", 0, m_ * (m_ + 1) / 2);
+    double dP = 0.0;
+    for (int64_t i = 0; i < m_; ++i)
+      for (int64_t j = 0; j <= i; ++j)
+        dP = std::max(dP, std::fabs(Pp[packed(i, j)] - (P[i * m_ + j] - 0.5 * a * dvec[i] * dvec[j])));
+    EXPECT_LT(dP, 1e-12);
+  }
+}
+
+TEST_F(LocalExchange, RobustEnergyOverPairFitAndExactBlocks) {
+  const int no = 5;
+  std::vector<int32_t> partners = {0, 1, 2, 0, 1, 2, 0, 1, 2}, owner = {0, 0, 0};
+  for (int a = 0; a < 3; ++a) owner[a] = a % Nproc;
+  CfffI("Cmnn", "ICmnn", b_.basis, b_.fit, owner.data(), partners.data(), 1e-10, 1e-10, kFitChargePotentials, 0);
+  // The plain metric in slot 2.
+  if (master) testing::internal::CaptureStdout();
+  riVmm("VMM", nullptr, nullptr, "Molecule", "Basis2", 2, 0.0, 0);
+  if (master) testing::internal::GetCapturedStdout();
+  std::vector<double> Vp(m_ * (m_ + 1) / 2);
+  if (master) disk_read("VMM", 8 * 2 * int64_t(Vp.size()), Vp.data(), 8 * int64_t(Vp.size()));
+  mpi_message(Vp.data(), int64_t(Vp.size()), kMsgDouble, 0, 'b');
+  const std::vector<double> V = unpack(Vp, m_);
+  le_QmnnCno("Qman", "IQman", "Cmnn", "ICmnn", "C", 0, 0.0, no);
+  le_Rmon_sort("Qmna", "IQmna", "Qman", "IQman");
+  le_Rmno_sort("QMNa", "IQMNa", "Qmna", "IQmna");
+  le_RmnoCnv("Qmaa", "IQmaa", "QMNa", "IQMNa", "C", 0, 0.0, no);
+  le_RmnoCnv("Rmaa", "IRmaa", "RMNa", "IMNa", "C", 0, 0.0, no);
+  double ek = 0.0;
+  testing::internal::CaptureStdout();
+  le_EKoo("Rmaa", "Pmaa", "IRmaa", "Qmaa", "Vmaa", "IQmaa", "VMM", &ek);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  if (master) {
+    EXPECT_NE(printed.find("EK="), std::string::npos);
+  }
+  // Dense pair-fit coefficients C(f; mu nu) over all pairs, summed over the owners.
+  const BasisBlock* Bb = b_.basis;
+  const BasisBlock* F = b_.fit;
+  std::vector<double> Cd(n_ * n_ * m_, 0.0);
+  int64_t pos = 0;
+  for (int a = 0; a < 3; ++a) {
+    if (owner[a] != Iproc) continue;
+    for (int p = 0; p < 3; ++p) {
+      const int bb = partners[a * 3 + p];
+      const int na = Bb->fatom[a + 1] - Bb->fatom[a], nb = Bb->fatom[bb + 1] - Bb->fatom[bb];
+      const int fa = F->fatom[a + 1] - F->fatom[a], fb = F->fatom[bb + 1] - F->fatom[bb];
+      const int64_t u = int64_t{na} * nb;
+      const std::vector<double> blk = read_doubles("Cmnn", pos, u * (fb + (a != bb ? fa : 0)));
+      for (int mu = 0; mu < na; ++mu)
+        for (int nu = 0; nu < nb; ++nu) {
+          const int64_t q = int64_t{mu} * nb + nu, row = ((Bb->fatom[a] + mu) * n_ + Bb->fatom[bb] + nu) * m_;
+          for (int f = 0; f < fb; ++f) Cd[row + F->fatom[bb] + f] = blk[q * fb + f];
+          if (a != bb)
+            for (int f = 0; f < fa; ++f) Cd[row + F->fatom[a] + f] = blk[u * fb + q * fa + f];
+        }
+      pos += int64_t(blk.size());
+    }
+  }
+  Cd = summed(Cd);
+  double ek_ref = 0.0;
+  for (int o = 0; o < no; ++o) {
+    const std::vector<double> half = dense_half(eri_, C_, n_, m_, o);
+    for (int v = 0; v < no; ++v) {
+      const std::vector<double> r = dense_pair(half, C_, n_, m_, v);
+      std::vector<double> q(m_, 0.0);
+      for (int64_t mu = 0; mu < n_; ++mu)
+        for (int64_t nu = 0; nu < n_; ++nu) {
+          const double c = C_[v * n_ + mu] * C_[o * n_ + nu];
+          for (int64_t f = 0; f < m_; ++f) q[f] += Cd[(mu * n_ + nu) * m_ + f] * c;
+        }
+      double rq = 0.0;
+      for (int64_t f = 0; f < m_; ++f) rq += r[f] * q[f];
+      ek_ref -= 2.0 * rq - quad(q, V, q, m_);
+    }
+  }
+  if (master) {
+    EXPECT_NEAR(ek, ek_ref, 1e-9);
+  }
+}
 
 }  // namespace
 }  // namespace qv
