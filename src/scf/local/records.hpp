@@ -71,3 +71,42 @@ inline constexpr const char* kMp2Fno = "ri.Fna";
 inline constexpr const char* kMp2Dn = "ri.Dna";
 
 }  // namespace qv::pair_fit
+
+namespace qv::local_rec {
+
+// Sparse local SCF (local_hf.cpp). Master, created before the first
+// iteration and freed after the last, newest first: the localised occupied
+// orbitals (na N each, orbital-major), the exchange in "no" form (-K C over
+// them), the screening estimates (shells x orbitals), the fitted density
+// of the Coulomb matrix (M), the pair exchange matrices Koo (na^2, nb^2;
+// created by the energy driver) and, robust form, the Coulomb matrix with
+// its scratch half (2 N(N+1)/2), the fitted density and potential (M).
+inline constexpr const char* kLocCa = "loc_Ca";
+inline constexpr const char* kLocCb = "loc_Cb";
+inline constexpr const char* kFna = "Fna";
+inline constexpr const char* kFnb = "Fnb";
+inline constexpr const char* kQna = "Qna";
+inline constexpr const char* kQnb = "Qnb";
+inline constexpr const char* kFitDensity = "d";
+inline constexpr const char* kLocEaa = "loc_Eaa";
+inline constexpr const char* kLocEbb = "loc_Ebb";
+inline constexpr const char* kRobustJ = "Fnn";
+inline constexpr const char* kRobustD = "dm";
+inline constexpr const char* kRobustV = "vm";
+
+// One chain of per-process sparse records of one spin, in the order of
+// creation (index before values): the half transform (m|nu o) by basis
+// block, the same per orbital, the same gathered on its owner, the
+// orbital-listed (m|v o), and the fitted exchange blocks -V^-1 (m|v o)
+// (index that of the orbital-listed record).
+struct Chain {
+  const char *half_index, *half, *local_index, *local, *owned_index, *owned, *pair_index, *pair, *exchange;
+};
+inline constexpr Chain kChainA = {"Iman", "Rman", "Imna", "Rmna", "IMNa", "RMNa", "Imaa", "Rmaa", "Pmaa"};
+inline constexpr Chain kChainB = {"Imbn", "Rmbn", "Imnb", "Rmnb", "IMNb", "RMNb", "Imbb", "Rmbb", "Pmbb"};
+// The robust form's chains: the pair-fit coefficients (exchange output the
+// factor V Q - R) and the stored integrals (output -Q on their pattern).
+inline constexpr Chain kPairChainA = {"IQman", "Qman", "IQmna", "Qmna", "IQMNa", "QMNa", "IQmaa", "Qmaa", "Vmaa"};
+inline constexpr Chain kExactChainA = {"IRman", "Rman", "IRmna", "Rmna", "IRMNa", "RMNa", "IRmaa", "Rmaa", "Pmaa"};
+
+}  // namespace qv::local_rec

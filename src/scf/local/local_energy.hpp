@@ -1,0 +1,12 @@
+// The energy of the sparse local words over the fit basis "Basis2": RILHF
+// (ri_EHF: plain fitted exchange over localised orbitals), with the nuclear
+// gradient at level 1 for closed shells; hartree, hartree/bohr. Collective.
+#pragma once
+
+namespace qv {
+
+// True for the words this driver takes.
+bool local_word(const char* theory);
+void Energy_RIL(const char* theory, int level);
+
+}  // namespace qv
