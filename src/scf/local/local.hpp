@@ -1,9 +1,13 @@
-// Local fitted-density methods: the pair-fit family and the sparse local transforms and the sparse local HF.
+// Local fitted-density methods: the pair-fit family and the sparse local transforms the sparse local HF and MP2.
 #pragma once
 
-#include "scf/local/local_energy.hpp"  // Energy_RIL, local_word: the energy of RILHF (hartree)
+#include "scf/local/local_domains.hpp"  // localFoo, localKvo: local Fock blocks and virtual domains
+#include "scf/local/local_energy.hpp"  // Energy_RIL, local_word: the energy of RILHF and RILMP2 (hartree)
 #include "scf/local/local_exchange.hpp"  // ri_EKoo, le_EKoo, ri_FKnn, ri_EKvo, ri_PJKmoo, le_Qno: local exchange energies and Fock blocks
 #include "scf/local/local_hf.hpp"  // ri_EHF, le2_EHF: local sparse RI-HF
+#include "scf/local/local_mp2.hpp"  // ri_ELMP2r: local MP2 over orbital domains (hartree)
+#include "scf/local/local_pair_integrals.hpp"  // ri_Rvvoo: pair integrals over orbital domains
+#include "scf/local/local_pair_kernels.hpp"  // local_add_vvoo, local_dot_vvoo, local_sym_vvoo, local_evvoo, local_TvvooFoo, local_FvvTvvoo
 #include "scf/local/pair_fit_blocks.hpp"  // le_CmnnDnn, le_VmmDm, le_CmnnDm, le_Cmon, le_Pmon, le_Ymon, le_DmDnn, le_VmmPmvo, riDmoo: pair-fit blocks
 #include "scf/local/pair_fit_energy.hpp"  // Energy_LE, pair_fit_word: the energy of LEHF_N3 and LE2HF_N3 (hartree)
 #include "scf/local/pair_fit_hf.hpp"      // le_EHF_n3, le2_EHF_n3, le_FKnn_n3, le2_FKnn_n3, le_FKnn2_n3, le_PKmoo, le2_PKmoo: pair-fit HF

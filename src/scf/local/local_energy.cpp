@@ -1,4 +1,5 @@
-// The energy driver of the sparse local words (local_energy.hpp).
+// The energy driver of the sparse local words (local_energy.hpp): RILHF,
+// and RILMP2 (the local MP2 after it, closed shells).
 //
 // Per evaluation, as for RIHF over stored integrals: the control records,
 // the work records, the one-electron integrals, the fit metric with its
@@ -30,6 +31,7 @@
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/local/local_hf.hpp"
+#include "scf/local/local_mp2.hpp"
 #include "scf/local/records.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fitted_energy.hpp"
@@ -46,7 +48,11 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 void check_word(const char* word, int level, const ScfControl& c, const ScfData& d) {
   if (c.direct != 0)
     stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
-  if (level == 1 && !(d.restricted != 0 && d.na == d.nb))
+  const bool closed = d.restricted != 0 && d.na == d.nb;
+  if (is(word, "RILMP2") && !closed)
+    stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
+  if (is(word, "RILMP2") && level == 1) not_available("theory %s: the nuclear gradient of the local MP2", word);
+  if (level == 1 && !closed)
     not_available("theory %s: the nuclear gradient of an open shell", word);
   if (level > 1) stopf(" theory %s has no analytic second derivatives: use task=gradient\n", word);
   if (d.four != 0) not_available("theory %s with four=%d", word, d.four);
@@ -57,7 +63,7 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
 
 }  // namespace
 
-bool local_word(const char* theory) { return is(theory, "RILHF"); }
+bool local_word(const char* theory) { return is(theory, "RILHF") || is(theory, "RILMP2"); }
 
 void Energy_RIL(const char* theory, int level) {
   ScfControl c{};
@@ -137,6 +143,23 @@ void Energy_RIL(const char* theory, int level) {
   if (master)
     saveCnn(path, hf::kCa, d.restricted != 0 ? hf::kCa : hf::kCb, hf::kEa, d.restricted != 0 ? hf::kEa : hf::kEb,
             n);
+
+  // The local MP2 on the canonical orbitals, core first; "Energy" and "Ec"
+  // as after RIMP2.
+  if (is(word, "RILMP2")) {
+    const double escf = e[0];
+    double ec = 0.0;
+    const LocalMp2 m{hf::kFa, hf::kSxyz, hf::kCa, fit::kIndex, fit::kValues, fit::kMetric, c.ci_ecut, d.threshold,
+                     tau, &ec, d.nc, na - d.nc, n, d.iterations};
+    ri_ELMP2r(m);
+    if (master) {
+      const double total = escf + ec;
+      std::printf(" local MP2: Ec = %20.12lf   E = %20.12lf\n", ec, total);
+      std::fflush(stdout);
+      disk_write(rec::kEnergy, 0, &total, sizeof total);
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
 
   // The three-index records go last, as they came last.
   disk_free(fit::kValues);

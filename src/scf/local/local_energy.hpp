@@ -1,6 +1,8 @@
 // The energy of the sparse local words over the fit basis "Basis2": RILHF
 // (ri_EHF: plain fitted exchange over localised orbitals), with the nuclear
-// gradient at level 1 for closed shells; hartree, hartree/bohr. Collective.
+// gradient at level 1 for closed shells; RILMP2 (ri_EHF, then the local
+// MP2 ri_ELMP2r on a closed shell, "Energy" and "Ec" as after RIMP2);
+// hartree, hartree/bohr. Collective.
 #pragma once
 
 namespace qv {

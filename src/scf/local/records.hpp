@@ -110,3 +110,26 @@ inline constexpr Chain kPairChainA = {"IQman", "Qman", "IQmna", "Qmna", "IQMNa",
 inline constexpr Chain kExactChainA = {"IRman", "Rman", "IRmna", "Rmna", "IRMNa", "RMNa", "IRmaa", "Rmaa", "Pmaa"};
 
 }  // namespace qv::local_rec
+
+namespace qv::local_rec {
+
+// Local MP2 (local_mp2.cpp). Master, newest first at the end: the
+// localised orbitals in place of the canonical ones (N x N), the virtual
+// and occupied Fock blocks (packed), the exchange self-integrals K_ia (no x
+// nv), the virtual domains (count[no], rows of nv). Per process: the
+// chain to the local virtuals, the pair index and the pair blocks of the
+// integrals, amplitudes, residual, direction and Hessian times direction.
+inline constexpr const char* kLocCna = "loc_Cna";
+inline constexpr const char* kLocFvv = "loc_Fvv";
+inline constexpr const char* kLocFoo = "loc_Foo";
+inline constexpr const char* kLocRvo = "loc_Rvo";
+inline constexpr const char* kLocKvo = "loc_Kvo";
+inline constexpr Chain kMp2Chain = {"Iman", "Rman", "Imna", "Rmna", "IMNa", "RMNa", "Imva", "Rmva", nullptr};
+inline constexpr const char* kPairIndex = "Innoo";
+inline constexpr const char* kPairK = "Rnnoo";
+inline constexpr const char* kPairT = "Tnnoo";
+inline constexpr const char* kPairG = "Gnnoo";
+inline constexpr const char* kPairX = "Xnnoo";
+inline constexpr const char* kPairY = "Ynnoo";
+
+}  // namespace qv::local_rec

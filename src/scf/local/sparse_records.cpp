@@ -3,6 +3,7 @@
 // by one kernel and read back by the next).
 #include "scf/local/sparse_records.hpp"
 
+#include <cmath>
 #include <cstring>
 
 #include "control/runtime/message.hpp"
@@ -223,6 +224,55 @@ void write_orbital_index(const char* name, const OrbitalIndex& s) {
   r.put(s.mcount, k);
   r.put(s.vlist, k * s.n);
   r.put(s.mlist, k * s.nM);
+  write_all(name, r);
+}
+
+void PairIndex::domain(int i, int j, std::vector<int32_t>& D) const {
+  D.resize(dcount[j] + dcount[i] + 1);
+  int n = 0;
+  const int32_t* a = dlist.data() + int64_t{j} * nv;
+  const int32_t* b = dlist.data() + int64_t{i} * nv;
+  int x = 0, y = 0;
+  while (x < dcount[j] || y < dcount[i]) {
+    if (y >= dcount[i] || (x < dcount[j] && a[x] < b[y]))
+      D[n++] = a[x++];
+    else if (x >= dcount[j] || b[y] < a[x])
+      D[n++] = b[y++];
+    else
+      D[n++] = a[x++], ++y;
+  }
+  D.resize(n);
+}
+
+int64_t PairIndex::width(int k, int j) const {
+  const int64_t s = at(k, j + 1) - at(k, j);
+  return static_cast<int64_t>(std::llround(std::sqrt(static_cast<double>(s))));
+}
+
+PairIndex read_pair_index(const char* name) {
+  Words r = read_all(name, 3);
+  PairIndex x;
+  x.no = r.get();
+  x.nown = r.get();
+  x.nv = r.get();
+  const int64_t k = x.nown, no = x.no;
+  read_more(name, r, 3 + k + no + no * x.nv + 2 * (k * no + 1));
+  x.orb = r.get(k);
+  x.dcount = r.get(no);
+  x.dlist = r.get(no * x.nv);
+  x.pairstart = r.get64(k * no + 1);
+  return x;
+}
+
+void write_pair_index(const char* name, const PairIndex& x) {
+  Words r;
+  r.put(x.no);
+  r.put(x.nown);
+  r.put(x.nv);
+  r.put(x.orb, x.nown);
+  r.put(x.dcount, x.no);
+  r.put(x.dlist, int64_t{x.no} * x.nv);
+  r.put64(x.pairstart);
   write_all(name, r);
 }
 

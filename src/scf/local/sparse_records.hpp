@@ -67,6 +67,24 @@ struct OrbitalIndex {
 OrbitalIndex read_orbital_index(const char* name);
 void write_orbital_index(const char* name, const OrbitalIndex& s);
 
+// Pair-domain index of the local MP2 (ri_Rvvoo; read by the pair kernels),
+// orbital form: no, nown, nv, orb (nown), dcount (no), dlist (no rows of
+// nv), pairstart (nown no + 1, int64): the double offset of pair block (k,
+// j), own orbital orb[k] and partner j, in every pair block record. The
+// domain of the pair is the union of the two rows; a block is w x w, w its
+// length, element (p, q) at p + q w.
+struct PairIndex {
+  int no = 0, nown = 0, nv = 0;
+  std::vector<int32_t> orb, dcount, dlist;
+  std::vector<int64_t> pairstart;
+  // The ascending union of rows j and i.
+  void domain(int i, int j, std::vector<int32_t>& D) const;
+  int64_t at(int k, int j) const { return pairstart[int64_t{k} * no + j]; }
+  int64_t width(int k, int j) const;
+};
+PairIndex read_pair_index(const char* name);
+void write_pair_index(const char* name, const PairIndex& x);
+
 // no orbital columns from column first of an orbital-major record (N rows),
 // read by the master and broadcast. Collective.
 std::vector<double> shared_columns(const char* record, int first, int no, int N);
