@@ -32,6 +32,7 @@
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/local/local_hf.hpp"
 #include "scf/local/local_mp2.hpp"
+#include "scf/local/pair_fit_energy.hpp"
 #include "scf/local/records.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fitted_energy.hpp"
@@ -43,12 +44,16 @@ namespace qv {
 namespace {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool robust(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 
 // What this driver cannot give stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, const ScfData& d) {
   if (c.direct != 0)
     stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
   const bool closed = d.restricted != 0 && d.na == d.nb;
+  if (robust(word) && !closed)
+    stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
+  if (robust(word) && level == 1) not_available("theory %s: the nuclear gradient of the robust local fit", word);
   if (is(word, "RILMP2") && !closed)
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (is(word, "RILMP2") && level == 1) not_available("theory %s: the nuclear gradient of the local MP2", word);
@@ -63,7 +68,9 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
 
 }  // namespace
 
-bool local_word(const char* theory) { return is(theory, "RILHF") || is(theory, "RILMP2"); }
+bool local_word(const char* theory) {
+  return is(theory, "RILHF") || is(theory, "RILMP2") || (robust(theory) && !pair_fit_word(theory));
+}
 
 void Energy_RIL(const char* theory, int level) {
   ScfControl c{};
@@ -104,17 +111,25 @@ void Energy_RIL(const char* theory, int level) {
   diagSnn(hf::kS, hf::kS12, n);
   riVmm(fit::kMetric, fit::kMoments, fit::kFitShells, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, nfit, d.invert, vcut);
+  // The robust fit reads the plain metric in slot 2 and the pair-fit records.
+  const bool pairs = robust(word);
+  if (pairs) riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, fit::kFitBasis, fit::kMetricSlot, 0.0, 0);
+  const char* pair_index = pairs ? pair_fit::kIndex : nullptr;
+  const char* pair_blocks = pairs ? pair_fit::kBlocks : nullptr;
   riintV(rec::kMolecule, fit::kBasis, fit::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
-         d.cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, fit::kIndex, fit::kValues, nullptr, nullptr, d.four,
-         c.v_alg);
+         d.cut, vcut, fit::kFitShells, nullptr, pair_index, pair_blocks, fit::kIndex, fit::kValues, nullptr, nullptr,
+         d.four, c.v_alg);
 
   // The SCF, leaving the gradient densities at level 1.
   double e[2] = {0.0, 0.0}, e1 = 0.0, ej = 0.0, ex = 0.0;
-  const LocalScf s{hf::kS,   hf::kH,  hf::kSxyz, fit::kIndex, fit::kValues, nullptr, nullptr, fit::kMetric,
+  const LocalScf s{hf::kS,   hf::kH,  hf::kSxyz, fit::kIndex, fit::kValues, pair_index, pair_blocks, fit::kMetric,
                    fit::kMetricDensity, hf::kEstimates, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, hf::kDb,
                    hf::kD, hf::kW, hf::kFa, hf::kFb, hf::kFJ, e, &e1, &ej, &ex, &enn, d.threshold, tau, na,
                    nb, n, nfit, d.restricted, d.iterations, level == 1 ? 1 : 0};
-  ri_EHF(s);
+  if (pairs)
+    le2_EHF(s);
+  else
+    ri_EHF(s);
   if (d.restricted == 0) {
     double s2 = 0.0;
     spin2nn(hf::kS, hf::kCa, hf::kCb, &s2, n, na, nb);
@@ -164,6 +179,10 @@ void Energy_RIL(const char* theory, int level) {
   // The three-index records go last, as they came last.
   disk_free(fit::kValues);
   disk_free(fit::kIndex);
+  if (pairs) {
+    disk_free(pair_fit::kBlocks);
+    disk_free(pair_fit::kIndex);
+  }
 }
 
 }  // namespace qv
