@@ -15,7 +15,11 @@
 // cut: the fitted exchange energy, its "no" form and matrix, the
 // occupied-virtual integrals and the robust energy over pair-fit and exact
 // blocks against dense sums over the whole basis, and the gradient
-// densities against the blocks they are made from.
+// densities against the blocks they are made from. Last the local MP2 pair
+// records over virtual domains of different lengths: the pair integrals
+// against the dense fitted (p j|q i), and the pair kernels (symmetrisation
+// across processes, Hessian, preconditioner, inner product) against the
+// same operations on the pairs embedded in the full virtual space.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +31,8 @@
 #include "control/runtime/process.hpp"
 #include "integrals/two_electron/pair_fit.hpp"
 #include "scf/local/local_exchange.hpp"
+#include "scf/local/local_pair_integrals.hpp"
+#include "scf/local/local_pair_kernels.hpp"
 #include "scf/local/sparse_orbital_transforms.hpp"
 #include "scf/local/sparse_sorts.hpp"
 #include "scf/local/sparse_transforms.hpp"
@@ -551,6 +557,120 @@ TEST_F(LocalExchange, RobustEnergyOverPairFitAndExactBlocks) {
   }
   if (master) {
     EXPECT_NEAR(ek, ek_ref, 1e-9);
+  }
+}
+
+
+// The pair blocks of this process embedded in the full virtual space,
+// summed over the processes: E[((i no + j) nv + a) nv + b] = X(p, q) with a
+// = D[p], b = D[q].
+std::vector<double> embedded(const char* record, const sparse::PairIndex& x) {
+  const int no = x.no, nv = x.nv;
+  std::vector<double> E(int64_t{no} * no * nv * nv, 0.0);
+  std::vector<int32_t> D;
+  for (int k = 0; k < x.nown; ++k)
+    for (int j = 0; j < no; ++j) {
+      const int i = x.orb[k];
+      x.domain(i, j, D);
+      const int64_t w = int64_t(D.size());
+      const std::vector<double> b = read_doubles(record, x.at(k, j), w * w);
+      for (int64_t p = 0; p < w; ++p)
+        for (int64_t q = 0; q < w; ++q) E[((int64_t{i} * no + j) * nv + D[p]) * nv + D[q]] = b[p + q * w];
+    }
+  return summed(E);
+}
+
+TEST_F(OrbitalTransforms, LocalPairIntegralsAndPairKernels) {
+  const int no = 5, first_v = 5, nv = 8;
+  le_RmnoCnv("Rmva", "Imva", "RMNa", "IMNa", "C", first_v, 0.0, nv);
+  // Domains of different lengths: virtual a on orbital i unless (a + i) % 3 == 0.
+  std::vector<int32_t> dom(no + no * nv, 0);
+  for (int i = 0; i < no; ++i) {
+    int c = 0;
+    for (int a = 0; a < nv; ++a)
+      if ((a + i) % 3 != 0) dom[no + i * nv + c++] = a;
+    if (c < nv) dom[no + i * nv + c] = -1;
+    dom[i] = c;
+  }
+  if (master) disk_write("Kvo", 0, dom.data(), 4 * int64_t(dom.size()));
+  ri_Rvvoo("Rnnoo", "Innoo", "Rmva", "Imva", "VMM", "Kvo");
+  const sparse::PairIndex x = sparse::read_pair_index("Innoo");
+  ASSERT_EQ(x.no, no);
+  const auto in_domain = [&](int i, int a) { return (a + i) % 3 != 0; };
+  // K_ij(a, b) = (a j|b i) over the union of the two domains, zero outside.
+  const std::vector<double> K = embedded("Rnnoo", x);
+  std::vector<std::vector<double>> halves;
+  for (int o = 0; o < no; ++o) halves.push_back(dense_half(eri_, C_, n_, m_, o));
+  double dK = 0.0;
+  for (int i = 0; i < no; ++i)
+    for (int j = 0; j < no; ++j)
+      for (int a = 0; a < nv; ++a)
+        for (int b = 0; b < nv; ++b) {
+          const bool on = (in_domain(i, a) || in_domain(j, a)) && (in_domain(i, b) || in_domain(j, b));
+          const double want =
+              on ? quad(dense_pair(halves[j], C_, n_, m_, first_v + a), Vinv_,
+                        dense_pair(halves[i], C_, n_, m_, first_v + b), m_)
+                 : 0.0;
+          dK = std::max(dK, std::fabs(K[((int64_t{i} * no + j) * nv + a) * nv + b] - want));
+        }
+  if (master) {
+    EXPECT_LT(dK, 1e-9);  // the inverse metric of the fixture is the master's
+  }
+
+  // Fock blocks: Foo with couplings, Fvv full; X random, then symmetrised.
+  std::vector<double> foo(no * (no + 1) / 2), fvv(nv * (nv + 1) / 2);
+  for (int i = 0; i < no; ++i)
+    for (int j = 0; j <= i; ++j) foo[packed(i, j)] = i == j ? -1.0 - 0.3 * i : 0.05 * std::cos(1.0 + i + 2 * j);
+  for (int a = 0; a < nv; ++a)
+    for (int b = 0; b <= a; ++b) fvv[packed(a, b)] = a == b ? 0.5 + 0.2 * a : 0.03 * std::sin(2.0 + a - b);
+  if (master) {
+    disk_write("Foo", 0, foo.data(), 8 * int64_t(foo.size()));
+    disk_write("Fvv", 0, fvv.data(), 8 * int64_t(fvv.size()));
+  }
+  std::vector<double> X0(x.pairstart.back());
+  for (size_t e = 0; e < X0.size(); ++e) X0[e] = std::sin(0.77 * double(e) + 3.0 * Iproc);
+  disk_write("Xnnoo", 0, X0.data(), 8 * int64_t(X0.size()));
+  local_sym_vvoo("Xnnoo", "Innoo");
+  const std::vector<double> X = embedded("Xnnoo", x);
+  double asym = 0.0;
+  for (int i = 0; i < no; ++i)
+    for (int j = 0; j < no; ++j)
+      for (int a = 0; a < nv; ++a)
+        for (int b = 0; b < nv; ++b)
+          asym = std::max(asym, std::fabs(X[((int64_t{i} * no + j) * nv + a) * nv + b] -
+                                          X[((int64_t{j} * no + i) * nv + b) * nv + a]));
+  EXPECT_EQ(asym, 0.0);
+  // The Hessian: coupling, Fock action, symmetrisation.
+  local_TvvooFoo("Ynnoo", "Xnnoo", "Innoo", "Foo", 0.0);
+  local_FvvTvvoo("Ynnoo", "Xnnoo", "Innoo", "Fvv");
+  local_sym_vvoo("Ynnoo", "Innoo");
+  local_evvoo("Pnnoo", "Xnnoo", "Innoo", "Foo", "Fvv", 2.0, 0.0);
+  double dot = 0.0;
+  local_dot_vvoo("Xnnoo", "Ynnoo", "Innoo", &dot);
+  const std::vector<double> Y = embedded("Ynnoo", x), P = embedded("Pnnoo", x);
+  const auto at = [&](const std::vector<double>& v, int i, int j, int a, int b) {
+    return v[((int64_t{i} * no + j) * nv + a) * nv + b];
+  };
+  double dY = 0.0, dP = 0.0, dot_ref = 0.0;
+  for (int i = 0; i < no; ++i)
+    for (int j = 0; j < no; ++j)
+      for (int a = 0; a < nv; ++a)
+        for (int b = 0; b < nv; ++b) {
+          const bool on = (in_domain(i, a) || in_domain(j, a)) && (in_domain(i, b) || in_domain(j, b));
+          double want = 0.0, pre = 0.0;
+          if (on) {
+            for (int c = 0; c < nv; ++c) want += fvv[packed(a, c)] * at(X, i, j, c, b) + at(X, i, j, a, c) * fvv[packed(c, b)];
+            for (int k = 0; k < no; ++k) want -= foo[packed(k, j)] * at(X, i, k, a, b) + foo[packed(k, i)] * at(X, k, j, a, b);
+            pre = 2.0 * at(X, i, j, a, b) / (fvv[packed(a, a)] + fvv[packed(b, b)] - foo[packed(i, i)] - foo[packed(j, j)]);
+          }
+          dY = std::max(dY, std::fabs(at(Y, i, j, a, b) - want));
+          dP = std::max(dP, std::fabs(at(P, i, j, a, b) - pre));
+          dot_ref += at(X, i, j, a, b) * (2.0 * at(Y, i, j, a, b) - at(Y, i, j, b, a));
+        }
+  EXPECT_LT(dY, 1e-13);
+  EXPECT_LT(dP, 1e-13);
+  if (master) {
+    EXPECT_NEAR(dot, dot_ref, 1e-12 * std::fabs(dot_ref));
   }
 }
 
