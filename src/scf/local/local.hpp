@@ -1,12 +1,14 @@
 // Local fitted-density methods: the pair-fit family and the sparse local transforms the sparse local HF and MP2.
 #pragma once
 
-#include "scf/local/local_domains.hpp"  // localFoo, localKvo: local Fock blocks and virtual domains
-#include "scf/local/local_energy.hpp"  // Energy_RIL, local_word: the energy of RILHF and RILMP2 (hartree)
+#include "scf/local/local_atom_kernels.hpp"  // local_Fvv, local_Tvv, local_TabkjFki, local_FcaTcbij, local_add_Xabij, local_TabGba, local_Xbaji: atom-domain pair kernels
+#include "scf/local/local_domains.hpp"  // localFoo, localKvo, projCno, Sno_select, sno_select, projYno: local Fock blocks, domains, projectors
+#include "scf/local/local_energy.hpp"  // Energy_RIL, local_word: the energy of RILHF, RILMP2, RILMP2_NO and LE2HF (hartree)
 #include "scf/local/local_exchange.hpp"  // ri_EKoo, le_EKoo, ri_FKnn, ri_EKvo, ri_PJKmoo, le_Qno: local exchange energies and Fock blocks
 #include "scf/local/local_hf.hpp"  // ri_EHF, le2_EHF: local sparse RI-HF
-#include "scf/local/local_mp2.hpp"  // ri_ELMP2r: local MP2 over orbital domains (hartree)
-#include "scf/local/local_pair_integrals.hpp"  // ri_Rvvoo: pair integrals over orbital domains
+#include "scf/local/local_mp2.hpp"  // ri_ELMP2r, local_amplitudes: local MP2 over orbital domains (hartree)
+#include "scf/local/local_mp2_projected.hpp"  // ri_ELMP2r_no: local MP2 over projected atom domains with its gradient check
+#include "scf/local/local_pair_integrals.hpp"  // ri_Rvvoo, ri_Rnnoo, ri_Pnnoo: pair integrals and their back-contraction
 #include "scf/local/local_pair_kernels.hpp"  // local_add_vvoo, local_dot_vvoo, local_sym_vvoo, local_evvoo, local_TvvooFoo, local_FvvTvvoo
 #include "scf/local/pair_fit_blocks.hpp"  // le_CmnnDnn, le_VmmDm, le_CmnnDm, le_Cmon, le_Pmon, le_Ymon, le_DmDnn, le_VmmPmvo, riDmoo: pair-fit blocks
 #include "scf/local/pair_fit_energy.hpp"  // Energy_LE, pair_fit_word: the energy of LEHF_N3 and LE2HF_N3 (hartree)

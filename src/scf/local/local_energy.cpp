@@ -1,5 +1,5 @@
 // The energy driver of the sparse local words (local_energy.hpp): RILHF,
-// and RILMP2 (the local MP2 after it, closed shells).
+// and RILMP2 and RILMP2_NO (the local MP2 after it, closed shells).
 //
 // Per evaluation, as for RIHF over stored integrals: the control records,
 // the work records, the one-electron integrals, the fit metric with its
@@ -32,6 +32,7 @@
 #include "scf/kernels/spin_and_lists.hpp"
 #include "scf/local/local_hf.hpp"
 #include "scf/local/local_mp2.hpp"
+#include "scf/local/local_mp2_projected.hpp"
 #include "scf/local/pair_fit_energy.hpp"
 #include "scf/local/records.hpp"
 #include "scf/ri/fit_metric.hpp"
@@ -54,9 +55,10 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
   if (robust(word) && !closed)
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (robust(word) && level == 1) not_available("theory %s: the nuclear gradient of the robust local fit", word);
-  if (is(word, "RILMP2") && !closed)
+  const bool mp2 = is(word, "RILMP2") || is(word, "RILMP2_NO");
+  if (mp2 && !closed)
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
-  if (is(word, "RILMP2") && level == 1) not_available("theory %s: the nuclear gradient of the local MP2", word);
+  if (mp2 && level == 1) not_available("theory %s: the nuclear gradient of the local MP2", word);
   if (level == 1 && !closed)
     not_available("theory %s: the nuclear gradient of an open shell", word);
   if (level > 1) stopf(" theory %s has no analytic second derivatives: use task=gradient\n", word);
@@ -69,7 +71,7 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
 }  // namespace
 
 bool local_word(const char* theory) {
-  return is(theory, "RILHF") || is(theory, "RILMP2") || (robust(theory) && !pair_fit_word(theory));
+  return is(theory, "RILHF") || is(theory, "RILMP2") || is(theory, "RILMP2_NO") || (robust(theory) && !pair_fit_word(theory));
 }
 
 void Energy_RIL(const char* theory, int level) {
@@ -161,12 +163,20 @@ void Energy_RIL(const char* theory, int level) {
 
   // The local MP2 on the canonical orbitals, core first; "Energy" and "Ec"
   // as after RIMP2.
-  if (is(word, "RILMP2")) {
+  if (is(word, "RILMP2") || is(word, "RILMP2_NO")) {
     const double escf = e[0];
     double ec = 0.0;
-    const LocalMp2 m{hf::kFa, hf::kSxyz, hf::kCa, fit::kIndex, fit::kValues, fit::kMetric, c.ci_ecut, d.threshold,
-                     tau, &ec, d.nc, na - d.nc, n, d.iterations};
-    ri_ELMP2r(m);
+    if (is(word, "RILMP2")) {
+      const LocalMp2 m{hf::kFa, hf::kSxyz, hf::kCa, fit::kIndex, fit::kValues, fit::kMetric, c.ci_ecut, d.threshold,
+                       tau, &ec, d.nc, na - d.nc, n, d.iterations};
+      ri_ELMP2r(m);
+    } else {
+      const LocalMp2Projected m{hf::kFa, hf::kS, hf::kS12, hf::kSxyz, hf::kCa, fit::kIndex, fit::kValues,
+                                fit::kMetric, fit::kMetricDensity, hf::kAtomFunctions, d.threshold, tau, &ec, d.nc,
+                                na - d.nc, n, natom, d.iterations};
+      const double worst = ri_ELMP2r_no(m);
+      if (master) std::printf(" orbital gradient check: largest |4 G - d| = %.3e\n", worst);
+    }
     if (master) {
       const double total = escf + ec;
       std::printf(" local MP2: Ec = %20.12lf   E = %20.12lf\n", ec, total);

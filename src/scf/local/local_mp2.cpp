@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -40,27 +41,30 @@ void hessian(const LocalMp2& m) {
   local_sym_vvoo(kPairY, kPairIndex);
 }
 
-int amplitudes(const LocalMp2& m) {
+}  // namespace
+
+int local_amplitudes(const std::function<void()>& precondition, const std::function<void()>& hessian_product,
+                    double conv, int iterations, double* ec) {
   local_add_vvoo(kPairT, kPairT, kPairIndex, 0.0, 0.0);
   local_add_vvoo(kPairG, kPairK, kPairIndex, 1.0, 0.0);
   int32_t converged = 0;
-  for (int32_t it = 0; it < m.iterations;) {
-    local_evvoo(kPairX, kPairG, kPairIndex, kLocFoo, kLocFvv, 1.0, 0.0);
-    hessian(m);
+  for (int32_t it = 0; it < iterations;) {
+    precondition();
+    hessian_product();
     double d1 = 0.0, d2 = 0.0, e2 = 0.0, gg = 0.0;
     local_dot_vvoo(kPairX, kPairY, kPairIndex, &d1);
     local_dot_vvoo(kPairX, kPairG, kPairIndex, &d2);
     const double alpha = master && d1 != 0.0 ? -d2 / d1 : 0.0;
     local_add_vvoo(kPairT, kPairX, kPairIndex, alpha, 1.0);
     local_add_vvoo(kPairG, kPairY, kPairIndex, alpha, 1.0);
-    local_dot_vvoo(kPairT, kPairK, kPairIndex, m.ec);
+    local_dot_vvoo(kPairT, kPairK, kPairIndex, ec);
     local_dot_vvoo(kPairT, kPairG, kPairIndex, &e2);
     local_dot_vvoo(kPairG, kPairG, kPairIndex, &gg);
     if (master) {
-      *m.ec += e2;
-      std::printf(" it=%2d: E =%22.15e, xg=%11.4e, gg=%11.4e\n", it, *m.ec, d2, gg);
-      if (m.conv * m.conv > std::fabs(d2)) {
-        it = m.iterations;
+      *ec += e2;
+      std::printf(" it=%2d: E =%22.15e, xg=%11.4e, gg=%11.4e\n", it, *ec, d2, gg);
+      if (conv * conv > std::fabs(d2)) {
+        it = iterations;
         converged = 1;
         std::printf(" conv.!\n");
       }
@@ -70,14 +74,13 @@ int amplitudes(const LocalMp2& m) {
     ++it;
   }
   mpi_message(&converged, 1, kMsgInt32, 0, 'b');
-  if (master && converged == 0 && m.iterations > 0) {
-    std::printf(" local MP2 not converged in %d iterations\n", m.iterations);
+  if (master && converged == 0 && iterations > 0) {
+    std::printf(" local MP2 not converged in %d iterations\n", iterations);
     std::fflush(stdout);
   }
   return converged;
 }
 
-}  // namespace
 
 int ri_ELMP2r(const LocalMp2& m) {
   const int N = m.n, nv = N - m.nc - m.no, no = m.no;
@@ -102,7 +105,9 @@ int ri_ELMP2r(const LocalMp2& m) {
   ri_EKvo(c.pair, c.pair_index, m.metric, kLocRvo);
   localKvo(kLocRvo, kLocFoo, kLocFvv, kLocKvo, no, nv, m.ecut);
   ri_Rvvoo(kPairK, kPairIndex, c.pair, c.pair_index, m.metric, kLocKvo);
-  const int converged = amplitudes(m);
+  const int converged = local_amplitudes(
+      [] { local_evvoo(kPairX, kPairG, kPairIndex, kLocFoo, kLocFvv, 1.0, 0.0); }, [&] { hessian(m); }, m.conv,
+      m.iterations, m.ec);
   for (const char* r : {kPairY, kPairX, kPairG, kPairT, kPairK, kPairIndex, c.pair, c.pair_index, c.owned,
                         c.owned_index, c.local, c.local_index, c.half, c.half_index})
     if (disk_inquire(r) != 0) disk_free(r);

@@ -6,6 +6,7 @@
 // preconditioned steepest descent on the Hylleraas functional. Collective;
 // the correlation energy (hartree) on the master.
 #pragma once
+#include <functional>
 
 namespace qv {
 
@@ -16,6 +17,13 @@ struct LocalMp2 {
   int nc, no, n, iterations;
 };
 
+// The amplitude iteration on the pair records of records.hpp (K given; T,
+// G, X, Y made here): from T = 0, G = K, X = precondition(G) into X, Y =
+// hessian_product(X) into Y, the exact line step, E = <T|K> + <T|G> into
+// ec (master) and printed; converged when conv^2 > |<X|G>|. Returns 1
+// when converged (a line says when not).
+int local_amplitudes(const std::function<void()>& precondition, const std::function<void()>& hessian_product,
+                     double conv, int iterations, double* ec);
 // Returns 1 when the amplitude iteration converged.
 int ri_ELMP2r(const LocalMp2& m);
 

@@ -133,3 +133,28 @@ inline constexpr const char* kPairX = "Xnnoo";
 inline constexpr const char* kPairY = "Ynnoo";
 
 }  // namespace qv::local_rec
+
+namespace qv::local_rec {
+
+// Local MP2 over projected atom domains (local_mp2_projected.cpp). Master:
+// the occupied set (core copied, active localised; N x N), the localising
+// rotation, the projector P = 1 - C C^T S (N x N, column k the projected
+// function k), the gradient dE/dC of the occupied orbitals (N x nocc) and
+// dE/dP (N x N), the projected overlap and Fock matrix (packed), the
+// atom domains (count[no], rows of atoms), the scratch overlap and Fock
+// matrix of the difference check. Per process: the pair-canonical
+// basis, the back-contracted blocks of the gradient.
+inline constexpr const char* kLocCa0 = "loc_Ca";
+inline constexpr const char* kLocCaa = "loc_Caa";
+inline constexpr const char* kLocCnv = "loc_Cnv";
+inline constexpr const char* kLocYno = "loc_Yno";
+inline constexpr const char* kLocYvv = "loc_Yvv";
+inline constexpr const char* kLocSnn = "loc_Snn";
+inline constexpr const char* kLocFnn = "loc_Fnn";
+inline constexpr const char* kLocKro = "loc_Kro";
+inline constexpr const char* kTmpSvv = "tmp_Svv";
+inline constexpr const char* kTmpFvv = "tmp_Fvv";
+inline constexpr const char* kPairCanon = "Cnnoo";
+inline constexpr const char* kPairBack = "Pmva";
+
+}  // namespace qv::local_rec

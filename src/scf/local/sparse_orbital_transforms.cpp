@@ -137,8 +137,10 @@ double le_RmnoCnn(const char* out_values, const char* out_index, const char* val
   timer(kTimerCnn, '-');
   const SortedIndex s = sparse::read_sorted_index(index, true);
   const int N = s.off[s.nA];
+  // The group offsets from the master (a master record on the drivers' road).
   std::vector<int32_t> goff(ng + 1);
-  disk_read(groups, 0, goff.data(), 4 * (int64_t{ng} + 1));
+  if (master) disk_read(groups, 0, goff.data(), 4 * (int64_t{ng} + 1));
+  mpi_message(goff.data(), ng + 1, kMsgInt32, 0, 'b');
   Packed p;
   p.S = ng;
   p.dense = shared_square(transform, N);

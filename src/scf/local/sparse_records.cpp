@@ -249,18 +249,26 @@ int64_t PairIndex::width(int k, int j) const {
   return static_cast<int64_t>(std::llround(std::sqrt(static_cast<double>(s))));
 }
 
+int64_t PairIndex::functions(const std::vector<int32_t>& D) const {
+  if (form == 0) return static_cast<int64_t>(D.size());
+  return count_ni(goff.data(), D.data(), static_cast<int>(D.size()));
+}
+
 PairIndex read_pair_index(const char* name) {
-  Words r = read_all(name, 3);
+  Words r = read_all(name, 4);
   PairIndex x;
   x.no = r.get();
   x.nown = r.get();
   x.nv = r.get();
-  const int64_t k = x.nown, no = x.no;
-  read_more(name, r, 3 + k + no + no * x.nv + 2 * (k * no + 1));
+  x.form = r.get();
+  const int64_t k = x.nown, no = x.no, g = x.form != 0 ? x.nv + 1 : 0;
+  read_more(name, r, 4 + g + k + no + no * x.nv + 2 * (k * no + 1) + (x.form != 0 ? k * no : 0));
+  x.goff = r.get(g);
   x.orb = r.get(k);
   x.dcount = r.get(no);
   x.dlist = r.get(no * x.nv);
   x.pairstart = r.get64(k * no + 1);
+  if (x.form != 0) x.keep = r.get(k * no);
   return x;
 }
 
@@ -269,10 +277,22 @@ void write_pair_index(const char* name, const PairIndex& x) {
   r.put(x.no);
   r.put(x.nown);
   r.put(x.nv);
+  r.put(x.form);
+  if (x.form != 0) r.put(x.goff, x.nv + 1);
   r.put(x.orb, x.nown);
   r.put(x.dcount, x.no);
   r.put(x.dlist, int64_t{x.no} * x.nv);
   r.put64(x.pairstart);
+  if (x.form != 0) {
+    std::vector<int32_t> keep = x.keep;
+    keep.resize(int64_t{x.nown} * x.no, 0);
+    r.put(keep, int64_t{x.nown} * x.no);
+  }
+  const int64_t bytes = 4 * static_cast<int64_t>(r.w.size());
+  if (disk_inquire(name) != 0) {
+    disk_write(name, 0, r.w.data(), bytes);
+    return;
+  }
   write_all(name, r);
 }
 

@@ -67,18 +67,24 @@ struct OrbitalIndex {
 OrbitalIndex read_orbital_index(const char* name);
 void write_orbital_index(const char* name, const OrbitalIndex& s);
 
-// Pair-domain index of the local MP2 (ri_Rvvoo; read by the pair kernels),
-// orbital form: no, nown, nv, orb (nown), dcount (no), dlist (no rows of
-// nv), pairstart (nown no + 1, int64): the double offset of pair block (k,
-// j), own orbital orb[k] and partner j, in every pair block record. The
-// domain of the pair is the union of the two rows; a block is w x w, w its
-// length, element (p, q) at p + q w.
+// Pair-domain index of the local MP2 (ri_Rvvoo, ri_Rnnoo; read by the pair
+// kernels): no, nown, S (nv local virtuals, or nG atoms), form (0 orbital
+// domains, 1 atom domains), goff (nG + 1, atom form: the first function of
+// each atom), orb (nown), dcount (no), dlist (no rows of S), pairstart
+// (nown no + 1, int64): the double offset of pair block (k, j), own orbital
+// orb[k] and partner j, in every pair block record; keep (nown no, atom
+// form: the non-redundant functions of each pair, local_Fvv). The domain
+// of a pair is the union of the two rows; its block is w x w, w the count
+// of its entries (orbital form) or of its atoms' functions, element (p, q)
+// at p + q w.
 struct PairIndex {
-  int no = 0, nown = 0, nv = 0;
-  std::vector<int32_t> orb, dcount, dlist;
+  int no = 0, nown = 0, nv = 0, form = 0;
+  std::vector<int32_t> goff, orb, dcount, dlist, keep;
   std::vector<int64_t> pairstart;
   // The ascending union of rows j and i.
   void domain(int i, int j, std::vector<int32_t>& D) const;
+  // Functions of a domain (orbital form: its entries).
+  int64_t functions(const std::vector<int32_t>& D) const;
   int64_t at(int k, int j) const { return pairstart[int64_t{k} * no + j]; }
   int64_t width(int k, int j) const;
 };
