@@ -36,6 +36,7 @@
 #include "properties/analysis/isodensity.hpp"
 #include "relativistic/relativistic.hpp"
 #include "scf/ri/ri.hpp"
+#include "scf/local/local_energy.hpp"
 #include "scf/local/pair_fit_energy.hpp"
 #include "scf/hartree_fock/hartree_fock.hpp"
 #include "scf/hf_energy/hf_energy.hpp"
@@ -247,6 +248,8 @@ void electronic_structure(const Dispatch& d) {
     InCore();
   else if (fit != 0 && pair_fit_word(t))
     Energy_LE(t, d.level);
+  else if (fit != 0 && local_word(t))
+    Energy_RIL(t, d.level);
   else if (fit != 0)
     Energy_HF2RI(t, d.level, &kFittedEsp);
   else

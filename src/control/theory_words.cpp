@@ -12,8 +12,8 @@ namespace {
 constexpr std::array<std::string_view, 6> kDft = {"DFT", "TDDFT", "DFT_CNO", "LEDFT", "LE1DFT", "RIDFT"};
 constexpr std::array<std::string_view, 8> kGrid = {"DFT",   "TDDFT",  "DFT_N4", "DFT_CNO",
                                                    "RIDFT", "LEDFT",  "LE1DFT", "RIHFDF"};
-constexpr std::array<std::string_view, 13> kFit = {
-    "DFT",      "TDDFT",     "OSDFT",      "DFT_CNO",   "LEDFT",     "LE1DFT",    "LEHF",
+constexpr std::array<std::string_view, 14> kFit = {
+    "DFT",      "TDDFT",     "OSDFT",      "DFT_CNO",   "LEDFT",     "LE1DFT",    "LEHF",      "LE2HF",
     "LEHF_N3",  "LEMP2_N3",  "LE2HF_N3",   "LE2MP2_N3", "TEST_VMNN", "TEST_VNNNN"};
 constexpr std::array<std::string_view, 21> kCi = {
     "MP3",      "MP4D",     "MP4DQ",  "MP4SDQ", "MP4SDTQ", "PT3",    "PT4DQ",

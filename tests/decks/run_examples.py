@@ -38,6 +38,7 @@ EXAMPLES = {
     "path_model": ({}, False, 0, "MOL>"),
     "rihf_water": ({}, False, 0, "eng> E="),
     "rimp2_water": ({}, False, 0, "eng> E="),
+    "rilmp2_water": ({}, False, 0, "eng> E="),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "thermostat_container": ({"energy": "{models}/model_potential morse3"}, False, 0, "dp:"),
     "unique_structures": ({}, False, 0, " 2 unique"),

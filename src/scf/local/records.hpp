@@ -71,3 +71,90 @@ inline constexpr const char* kMp2Fno = "ri.Fna";
 inline constexpr const char* kMp2Dn = "ri.Dna";
 
 }  // namespace qv::pair_fit
+
+namespace qv::local_rec {
+
+// Sparse local SCF (local_hf.cpp). Master, created before the first
+// iteration and freed after the last, newest first: the localised occupied
+// orbitals (na N each, orbital-major), the exchange in "no" form (-K C over
+// them), the screening estimates (shells x orbitals), the fitted density
+// of the Coulomb matrix (M), the pair exchange matrices Koo (na^2, nb^2;
+// created by the energy driver) and, robust form, the Coulomb matrix with
+// its scratch half (2 N(N+1)/2), the fitted density and potential (M).
+inline constexpr const char* kLocCa = "loc_Ca";
+inline constexpr const char* kLocCb = "loc_Cb";
+inline constexpr const char* kFna = "Fna";
+inline constexpr const char* kFnb = "Fnb";
+inline constexpr const char* kQna = "Qna";
+inline constexpr const char* kQnb = "Qnb";
+inline constexpr const char* kFitDensity = "d";
+inline constexpr const char* kLocEaa = "loc_Eaa";
+inline constexpr const char* kLocEbb = "loc_Ebb";
+inline constexpr const char* kRobustJ = "Fnn";
+inline constexpr const char* kRobustD = "dm";
+inline constexpr const char* kRobustV = "vm";
+
+// One chain of per-process sparse records of one spin, in the order of
+// creation (index before values): the half transform (m|nu o) by basis
+// block, the same per orbital, the same gathered on its owner, the
+// orbital-listed (m|v o), and the fitted exchange blocks -V^-1 (m|v o)
+// (index that of the orbital-listed record).
+struct Chain {
+  const char *half_index, *half, *local_index, *local, *owned_index, *owned, *pair_index, *pair, *exchange;
+};
+inline constexpr Chain kChainA = {"Iman", "Rman", "Imna", "Rmna", "IMNa", "RMNa", "Imaa", "Rmaa", "Pmaa"};
+inline constexpr Chain kChainB = {"Imbn", "Rmbn", "Imnb", "Rmnb", "IMNb", "RMNb", "Imbb", "Rmbb", "Pmbb"};
+// The robust form's chains: the pair-fit coefficients (exchange output the
+// factor V Q - R) and the stored integrals (output -Q on their pattern).
+inline constexpr Chain kPairChainA = {"IQman", "Qman", "IQmna", "Qmna", "IQMNa", "QMNa", "IQmaa", "Qmaa", "Vmaa"};
+inline constexpr Chain kExactChainA = {"IRman", "Rman", "IRmna", "Rmna", "IRMNa", "RMNa", "IRmaa", "Rmaa", "Pmaa"};
+
+}  // namespace qv::local_rec
+
+namespace qv::local_rec {
+
+// Local MP2 (local_mp2.cpp). Master, newest first at the end: the
+// localised orbitals in place of the canonical ones (N x N), the virtual
+// and occupied Fock blocks (packed), the exchange self-integrals K_ia (no x
+// nv), the virtual domains (count[no], rows of nv). Per process: the
+// chain to the local virtuals, the pair index and the pair blocks of the
+// integrals, amplitudes, residual, direction and Hessian times direction.
+inline constexpr const char* kLocCna = "loc_Cna";
+inline constexpr const char* kLocFvv = "loc_Fvv";
+inline constexpr const char* kLocFoo = "loc_Foo";
+inline constexpr const char* kLocRvo = "loc_Rvo";
+inline constexpr const char* kLocKvo = "loc_Kvo";
+inline constexpr Chain kMp2Chain = {"Iman", "Rman", "Imna", "Rmna", "IMNa", "RMNa", "Imva", "Rmva", nullptr};
+inline constexpr const char* kPairIndex = "Innoo";
+inline constexpr const char* kPairK = "Rnnoo";
+inline constexpr const char* kPairT = "Tnnoo";
+inline constexpr const char* kPairG = "Gnnoo";
+inline constexpr const char* kPairX = "Xnnoo";
+inline constexpr const char* kPairY = "Ynnoo";
+
+}  // namespace qv::local_rec
+
+namespace qv::local_rec {
+
+// Local MP2 over projected atom domains (local_mp2_projected.cpp). Master:
+// the occupied set (core copied, active localised; N x N), the localising
+// rotation, the projector P = 1 - C C^T S (N x N, column k the projected
+// function k), the gradient dE/dC of the occupied orbitals (N x nocc) and
+// dE/dP (N x N), the projected overlap and Fock matrix (packed), the
+// atom domains (count[no], rows of atoms), the scratch overlap and Fock
+// matrix of the difference check. Per process: the pair-canonical
+// basis, the back-contracted blocks of the gradient.
+inline constexpr const char* kLocCa0 = "loc_Ca";
+inline constexpr const char* kLocCaa = "loc_Caa";
+inline constexpr const char* kLocCnv = "loc_Cnv";
+inline constexpr const char* kLocYno = "loc_Yno";
+inline constexpr const char* kLocYvv = "loc_Yvv";
+inline constexpr const char* kLocSnn = "loc_Snn";
+inline constexpr const char* kLocFnn = "loc_Fnn";
+inline constexpr const char* kLocKro = "loc_Kro";
+inline constexpr const char* kTmpSvv = "tmp_Svv";
+inline constexpr const char* kTmpFvv = "tmp_Fvv";
+inline constexpr const char* kPairCanon = "Cnnoo";
+inline constexpr const char* kPairBack = "Pmva";
+
+}  // namespace qv::local_rec
