@@ -1,12 +1,16 @@
 // rsd_Energy: one call per energy evaluation, on every process alike.
 // Profile, records (created in one block, freed in exact reverse order: the
-// store frees only its newest record), transformation, method. The closing
-// phase (density back-transformation and orbital response) waits on the
-// methods' densities; until then the driver gives energies only and the HF
-// driver refuses a gradient for these words before the SCF.
+// store frees only its newest record), transformation, method, and for the
+// words whose method leaves its densities the closing phase: the density
+// back-transformation with the orbital Lagrangian, the orbital response into
+// the caller's AO density and energy-weighted density, and for a gradient
+// the AO two-particle density over the integral record. The other words give
+// energies only and the HF driver refuses a gradient for them before the
+// SCF.
 //
-// Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies
-// against psi4, 1 and 2 processes).
+// Tests: the decks tests/decks/correlation/ccsd_*, mp3_* and sd_* (energies
+// against psi4, 1 and 2 processes) and tests/decks/sd_gradient_differences.py
+// (gradients against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
 #include <cstdio>
@@ -16,7 +20,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/density_back_transform.hpp"
+#include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/singles_products.hpp"
+#include "correlation/sd/kernels/three_operand.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
@@ -42,7 +49,7 @@ struct Shape {
   int rows, cols, m, Ns, K;
 };
 
-std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, int Nv) {
+std::vector<Shape> record_list(const SdMethodProfile& p, bool has_density, int N, int Nc, int No, int Nv) {
   std::vector<Shape> r = {
       {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
       {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
@@ -79,6 +86,12 @@ std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, 
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  if (has_density) {
+    // The Lagrangian, the AO densities and the work of the orbital response.
+    for (const Shape& s : {Shape{kWno, N, N, 0, 0, 1}, Shape{kD0nn, N, -1, 0, 0, 1}, Shape{kD1nn, N, -1, 0, 0, 1},
+                           Shape{kF1nn, N, -1, 0, 0, 1}, Shape{kXvo, N, N, 0, 0, 2}, Shape{kWvo, N, N, 0, 0, 3}})
+      r.push_back(s);
+  }
   return r;
 }
 
@@ -120,6 +133,48 @@ void triples_correction(const char* word, double* E, int no, int nv) {
   if (connected) disk_free(kAvvoo);
 }
 
+// The words whose method leaves every density the closing phase reads.
+bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ"}); }
+
+// What the closing phase takes from the call.
+struct Closing {
+  const char *ints, *cmo, *dens, *wdens, *orben;
+  int n, nc, no, nv, full, gradient, maxit;
+  double thr;
+};
+
+// The MO densities back to the AO basis with the orbital Lagrangian, the
+// orbital response, and for a gradient the AO two-particle density.
+void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c) {
+  const bool four = p.aoladder == 0 && p.maxvirt == 4;
+  const char* Rnnnv = four ? kRnnnv : nullptr;
+  const char* Rnvnv = four ? kRnvnv : nullptr;
+  const char* Rnvvv = four ? kRnvvv : nullptr;
+  const char* Dvooo = p.pdensity != 0 ? kPvooo : kRvooo;
+  const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
+  const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
+  const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
+  const unsigned N = static_cast<unsigned>(c.n), Nc = static_cast<unsigned>(c.nc), No = static_cast<unsigned>(c.no),
+                 Nv = static_cast<unsigned>(c.nv);
+  rsd_Pnnno(c.ints, c.cmo, kWno, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo, kRnovo,
+            kRnvvo, Rnvvv, nullptr, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo,
+            kRnovo, kRnvvo, Rnvvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, N, Nc, No, Nv, p.singles, p.maxvirt);
+  // MP3 has no left-hand pairs: its ladder density is that of the
+  // first-order pairs with themselves.
+  const char* Y2 = is(word, "MP3") ? kGnnoo : kYnnoo;
+  const char* Z2 = is(word, "MP3") ? kTnnoo : kZnnoo;
+  if (p.aopairs == 0) rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 2.0, c.no, c.nv);
+  if (p.aopairs >= 1) {
+    rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+    rsd_XnbijYabij(kTvvoo, Y2, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+  }
+  r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n, c.nc,
+         c.no, c.nv, c.full, c.maxit);
+  if (c.gradient != 0)
+    rsd_Pnnnn(c.ints, c.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, Z2, nullptr, nullptr, N, Nc, No, Nv, p.maxvirt,
+              p.aoladder, 0);
+}
+
 }  // namespace
 
 SdMethodProfile rsd_profile(const char* w, int v4) {
@@ -139,6 +194,8 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   return p;
 }
 
+int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
+
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
                  "CCSD4T#2"})
@@ -146,15 +203,16 @@ int rsd_word_built(const char* w) {
              : 0;
 }
 
-void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/, const char* /*wdens*/,
-                const char* cmo, double /*eemin*/, const char* /*orben*/, const char* /*dipole*/,
+void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* dens, const char* wdens,
+                const char* cmo, double /*eemin*/, const char* orben, const char* /*dipole*/,
                 const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
-                unsigned Nv, unsigned N, unsigned /*nstates*/, int /*state*/, int /*state2*/, int /*gradient*/,
+                unsigned Nv, unsigned N, unsigned /*nstates*/, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
-  const std::vector<Shape> records = record_list(p, n, nc, no, nv);
+  const bool has_density = leaves_density(word);
+  const std::vector<Shape> records = record_list(p, has_density, n, nc, no, nv);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
@@ -199,6 +257,10 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
              maxit, K);
     if (!is(word, "CCSD")) triples_correction(word, E, no, nv);
   }
+  if (has_density)
+    closing_phase(word, p,
+                  Closing{ints, cmo, dens, wdens, orben, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
+                          conv[0]});
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }
 
