@@ -35,7 +35,11 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("mp3 all electrons", 1, "mp3", " core=0", ""),
          ("mp4dq", 2, "mp4dq", "", ""),
          ("mp4sdq", 1, "mp4sdq", "", ""),
-         ("mp4d v4 all electrons", 1, "mp4d", " core=0", " v4=1")]
+         ("mp4d v4 all electrons", 1, "mp4d", " core=0", " v4=1"),
+         ("cid", 1, "cid", "", ""),
+         ("cid v4", 2, "cid", "", " v4=1"),
+         ("cisd", 1, "cisd", "", ""),
+         ("cisd v4 all electrons", 2, "cisd", " core=0", " v4=1")]
 STEP = 5e-4
 TOL = 1e-6
 DIPOLE_CASES = ["mp3", "mp4sdq"]
@@ -97,7 +101,7 @@ def main():
             k = CASES.index(case)
             program = ed.launcher(work, binary, args.mpiexec, case[1])
             failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                          (k, (k + 5) % 9), STEP, TOL, 1e-6)
+                                          (k % 9, (k + 5) % 9), STEP, TOL, 1e-6)
             if case[0] in DIPOLE_CASES:
                 failures += dipole_check(program, work, env, case, x0)
     sys.exit(1 if failures else 0)

@@ -4,3 +4,5 @@
 // r_D_HF: the orbital response of a closed-shell correlated density, the
 // relaxed AO density and energy-weighted density (Eh)
 #include "correlation/sd/densities/orbital_response.hpp"
+// r_D_CID, r_D_CISD: the densities of closed-shell CID and CISD
+#include "correlation/sd/densities/ci_densities.hpp"

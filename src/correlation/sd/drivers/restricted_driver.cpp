@@ -49,7 +49,8 @@ struct Shape {
   int rows, cols, m, Ns, K;
 };
 
-std::vector<Shape> record_list(const SdMethodProfile& p, bool has_density, int N, int Nc, int No, int Nv) {
+std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool has_density, int N, int Nc, int No,
+                               int Nv) {
   std::vector<Shape> r = {
       {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
       {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
@@ -77,10 +78,9 @@ std::vector<Shape> record_list(const SdMethodProfile& p, bool has_density, int N
   if (p.aopairs >= 0) {
     r.push_back({kTnnoo, N, N, No, No, 1});
     r.push_back({kGnnoo, N, N, No, No, 1});
-    if (p.aopairs >= 1) {
-      r.push_back({kZnnoo, N, N, No, No, 1});
-      r.push_back({kYnnoo, N, N, No, No, 1});
-    }
+    // The pairs of the CI vector's density (MP3 takes its first-order pairs).
+    if (p.aopairs >= 1 || !is(word, "MP3")) r.push_back({kZnnoo, N, N, No, No, 1});
+    if (p.aopairs >= 1) r.push_back({kYnnoo, N, N, No, No, 1});
   }
   if (p.singles) r.push_back({kTvo, Nv, No, 0, 0, 1});
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
@@ -134,7 +134,7 @@ void triples_correction(const char* word, double* E, int no, int nv) {
 }
 
 // The words whose method leaves every density the closing phase reads.
-bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ"}); }
+bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD"}); }
 
 // What the closing phase takes from the call.
 struct Closing {
@@ -160,7 +160,8 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
             kRnvvo, Rnvvv, nullptr, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo,
             kRnovo, kRnvvo, Rnvvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, N, Nc, No, Nv, p.singles, p.maxvirt);
   // MP3 has no left-hand pairs: its ladder density is that of the
-  // first-order pairs with themselves.
+  // first-order pairs with themselves; the CI words keep those of the
+  // normalised vector in Znnoo.
   const char* Y2 = is(word, "MP3") ? kGnnoo : kYnnoo;
   const char* Z2 = is(word, "MP3") ? kTnnoo : kZnnoo;
   if (p.aopairs == 0) rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 2.0, c.no, c.nv);
@@ -212,7 +213,7 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
   const bool has_density = leaves_density(word);
-  const std::vector<Shape> records = record_list(p, has_density, n, nc, no, nv);
+  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
@@ -223,13 +224,20 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
 
   const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
   const int A = p.aoladder;
+  // Where the methods leave their densities.
+  const char* Doo = p.fulldensity != 0 ? kDoo : kDo;
+  const char* Dvv = p.fulldensity != 0 ? kDvv : kDv;
+  const char* Dvooo = p.pdensity != 0 ? kPvooo : kRvooo;
+  const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
+  const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
   const double thr = conv[1];
   if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
     else
-      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kGnnoo, kGnnoo, ints, cmo, eref,
+      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kZnnoo, kGnnoo, ints, cmo, eref,
                  E, n, nc, no, nv, maxit, K);
+    r_D_CID(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, no, nv, p.fulldensity);
   } else if (is(word, "CCD")) {
     r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
             cmo, eref, E, n, nc, no, nv, A, maxit, K);
@@ -249,8 +257,9 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
             A);
   } else if (is(word, "CISD")) {
-    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
+    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kZnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
+    r_D_CISD(Doo, kDvo, Dvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, no, nv);
   } else if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,

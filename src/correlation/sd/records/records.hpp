@@ -20,6 +20,8 @@
 #include "correlation/sd/records/vector_ops.hpp"
 // rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
 #include "correlation/sd/records/singles_ops.hpp"
+// rsd_dvo, rsd_dvvoo: diagonal densities of amplitude products
+#include "correlation/sd/records/diagonal_densities.hpp"
 // rsd_print_vo, rsd_print_vvoo: the largest amplitudes
 #include "correlation/sd/records/amplitude_print.hpp"
 
