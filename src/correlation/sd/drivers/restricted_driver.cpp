@@ -134,7 +134,7 @@ void triples_correction(const char* word, double* E, int no, int nv) {
 }
 
 // The words whose method leaves every density the closing phase reads.
-bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD"}); }
+bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD"}); }
 
 // What the closing phase takes from the call.
 struct Closing {
@@ -241,6 +241,10 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   } else if (is(word, "CCD")) {
     r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
             cmo, eref, E, n, nc, no, nv, A, maxit, K);
+    r_E1_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kZvvoo, kRvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv,
+             kZnnoo, kYnnoo, ints, cmo, n, nc, no, nv, A, maxit, K);
+    r_D_CCD(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, kZvvoo, kAvvoo, kQoooo, kQvvoo, kQoo, kQvv, no, nv,
+            p.fulldensity, 0);
   } else if (is(word, "MP3")) {
     // The oooo, vovo and vvvv integrals take their densities once read.
     const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;

@@ -10,3 +10,5 @@
 #include "correlation/sd/methods/singles_doubles_methods.hpp"
 // r_E_MP3: closed-shell third-order perturbation energy
 #include "correlation/sd/methods/perturbation_methods.hpp"
+// r_E1_CCD: the closed-shell CCD multipliers
+#include "correlation/sd/methods/multipliers.hpp"

@@ -1,0 +1,16 @@
+// The densities of closed-shell CCD from its amplitudes and multipliers
+// (layouts in cc_densities.cpp).
+#pragma once
+
+namespace qv {
+
+// Collective. T the amplitudes, Z the multipliers: Doo, Dvv (full != 0:
+// full blocks, symmetrised; else their diagonals), Roooo, Pvvoo, Rvovo,
+// Rvvvv (null: skipped) written over the records named. accumulate != 0
+// adds to the one-particle records. A, Qoooo, Qvvoo, Qoo, Qvv: work
+// records, created and freed here (they must not exist).
+void r_D_CCD(const char* Doo, const char* Dvv, const char* Roooo, const char* Pvvoo, const char* Rvovo,
+             const char* Rvvvv, const char* T, const char* Z, const char* A, const char* Qoooo, const char* Qvvoo,
+             const char* Qoo, const char* Qvv, int No, int Nv, int full, int accumulate);
+
+}  // namespace qv
