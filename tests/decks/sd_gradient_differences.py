@@ -41,7 +41,9 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("cisd", 1, "cisd", "", ""),
          ("cisd v4 all electrons", 2, "cisd", " core=0", " v4=1"),
          ("ccd", 2, "ccd", "", ""),
-         ("ccd v4 all electrons", 1, "ccd", " core=0", " v4=1")]
+         ("ccd v4 all electrons", 1, "ccd", " core=0", " v4=1"),
+         ("ccsd", 1, "ccsd", "", ""),
+         ("ccsd v4 all electrons", 2, "ccsd", " core=0", " v4=1")]
 STEP = 5e-4
 TOL = 1e-6
 DIPOLE_CASES = ["mp3", "mp4sdq"]

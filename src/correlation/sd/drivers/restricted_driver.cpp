@@ -134,7 +134,8 @@ void triples_correction(const char* word, double* E, int no, int nv) {
 }
 
 // The words whose method leaves every density the closing phase reads.
-bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD"}); }
+bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD", "CCSD"});
+}
 
 // What the closing phase takes from the call.
 struct Closing {
@@ -268,6 +269,13 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
              maxit, K);
+    if (is(word, "CCSD")) {
+      r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
+                kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
+                cmo, n, nc, no, nv, 0, A, maxit, K);
+      r_D_CCSD(Doo, Dvv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
+               kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, p.fulldensity, 0);
+    }
     if (!is(word, "CCSD")) triples_correction(word, E, no, nv);
   }
   if (has_density)

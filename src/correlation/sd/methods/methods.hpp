@@ -10,5 +10,5 @@
 #include "correlation/sd/methods/singles_doubles_methods.hpp"
 // r_E_MP3: closed-shell third-order perturbation energy
 #include "correlation/sd/methods/perturbation_methods.hpp"
-// r_E1_CCD: the closed-shell CCD multipliers
+// r_E1_CCD, r_E1_CCSD: the closed-shell CCD and CCSD multipliers
 #include "correlation/sd/methods/multipliers.hpp"
