@@ -11,7 +11,7 @@ carry weight: the ladder through the AO integrals (the default) and over the sto
 integrals ("$ci v4=1"), frozen O 1s (the default) and all electrons ("$scf core=0"). Truncation
 error of the differences at this step about 2e-7, the energies converged to 1e-11.
 
-The relaxed dipole ("eng> D=") of the dipole cases must equal central differences of the energy
+The relaxed dipole ("eng> D=") of the dipole cases (MP3, MP4SDQ, CCSD) must equal central differences of the energy
 in a field ("$control field=", E(F) = E(0) + mu . F + ...; step 2.5e-4 au, truncation about 2e-7)
 to 1e-6 au in every component; the unrelaxed and the SCF dipoles are 1e-2 away.
 
@@ -43,19 +43,27 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("ccd", 2, "ccd", "", ""),
          ("ccd v4 all electrons", 1, "ccd", " core=0", " v4=1"),
          ("ccsd", 1, "ccsd", "", ""),
-         ("ccsd v4 all electrons", 2, "ccsd", " core=0", " v4=1")]
+         ("ccsd v4 all electrons", 2, "ccsd", " core=0", " v4=1"),
+         ("ccsd stretched", 1, "ccsd", "", "")]
+# One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
+STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
+             (1, [-1.638036840407, 1.236548822547, -0.1])]
 STEP = 5e-4
 TOL = 1e-6
-DIPOLE_CASES = ["mp3", "mp4sdq"]
+DIPOLE_CASES = ["mp3", "mp4sdq", "ccsd"]
 FIELD_STEP = 2.5e-4
 DIPOLE_TOL = 1e-6
+
+
+def atoms_of(case):
+    return STRETCHED if "stretched" in case[0] else ATOMS
 
 
 def deck(case, xyz, task, field=""):
     _, _, word, scf, ci = case
     lines = ["$control task=%s theory=%s basis=basis.lib%s $end" % (task, word, field), "$molecule",
              " units=b cartesian", " set = 6-31G"]
-    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ed.atom_lines(atoms_of(case), xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf]
     if ci:
         lines += ["$ci%s $end" % ci]
@@ -96,13 +104,13 @@ def main():
     ap.add_argument("--cases", default="")
     args = ap.parse_args()
     binary = os.path.abspath(args.binary)
-    x0 = [c for _, p in ATOMS for c in p]
     chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="qvsdgd.") as work:
         env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
         for case in chosen:
             k = CASES.index(case)
+            x0 = [c for _, p in atoms_of(case) for c in p]
             program = ed.launcher(work, binary, args.mpiexec, case[1])
             failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
                                           (k % 9, (k + 5) % 9), STEP, TOL, 1e-6)
