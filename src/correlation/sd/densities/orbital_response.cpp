@@ -14,6 +14,11 @@
 // of equal energy would divide by zero: that stops with one line naming the
 // two orbitals. A run that reaches the iteration limit says so in one line.
 //
+// rsd_Doo completes an oo or vv block of which a method gave the diagonal
+// only: D_pq = -(X_qp - X_pq) x / 2 / (e_q - e_p) over the block's
+// columns (zero for |e_q - e_p| <= thr), the response of the canonical
+// orbitals inside the block.
+//
 // Tests: the deck script tests/decks/sd_gradient_differences.py (gradients
 // against central differences of the energy).
 #include "correlation/sd/densities/orbital_response.hpp"
@@ -247,6 +252,27 @@ void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, cons
     write_packed(D1nn, D1, N);
     write_packed(D0nn, D0, N);
   }
+}
+
+void rsd_Doo(const char* D, const char* W, const char* C, const char* d, const char* e, int N, double x, double thr,
+             int n, int off) {
+  if (!master || n <= 0) return;
+  const int64_t nN = int64_t{N} * n, nn = int64_t{n} * n;
+  Matrix Wb(nN), Cb(nN), X(nn), Dm(nn, 0.0), dd(n), ee(n);
+  disk_read(W, 8 * int64_t{off} * N, Wb.data(), 8 * nN);
+  disk_read(C, 8 * int64_t{off} * N, Cb.data(), 8 * nN);
+  disk_read(d, 0, dd.data(), 8 * int64_t{n});
+  disk_read(e, 0, ee.data(), 8 * int64_t{n});
+  mulmm(Cb.data(), Wb.data(), X.data(), n, N, n, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  for (int64_t p = 0; p < n; ++p) {
+    Dm[p + n * p] = dd[p];
+    for (int64_t q = 0; q < p; ++q) {
+      const double gap = ee[q] - ee[p];
+      const double v = std::fabs(gap) > thr ? -0.5 * (X[q + n * p] - X[p + n * q]) * x / gap : 0.0;
+      Dm[p + n * q] = Dm[q + n * p] = v;
+    }
+  }
+  disk_write(D, 0, Dm.data(), 8 * nn);
 }
 
 }  // namespace qv

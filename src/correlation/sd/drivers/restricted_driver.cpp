@@ -22,8 +22,7 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/densities.hpp"
-#include "correlation/sd/kernels/singles_products.hpp"
-#include "correlation/sd/kernels/three_operand.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
@@ -86,6 +85,10 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  if (has_density && p.pdensity != 0 && p.singles != 0) {
+    r.push_back({kYvo, Nv, No, 0, 0, 1});
+    r.push_back({kYvvoo, Nv, Nv, No, No, 1});
+  }
   if (has_density) {
     // The Lagrangian, the AO densities and the work of the orbital response.
     for (const Shape& s : {Shape{kWno, N, N, 0, 0, 1}, Shape{kD0nn, N, -1, 0, 0, 1}, Shape{kD1nn, N, -1, 0, 0, 1},
@@ -99,9 +102,12 @@ constexpr char kTimerTriplesTerms[] = "vvvvooo terms";
 
 // The perturbative triples on the converged CCSD amplitudes, added to *E
 // (master): CCSD4T#1 the doubles part over T, CCSD4T#2 over the connected
-// doubles A_abij = T_abij - t_ai t_bj, CCSD4T both parts over A.
-void triples_correction(const char* word, double* E, int no, int nv) {
-  const bool connected = !is(word, "CCSD4T#1");
+// doubles A_abij = T_abij - t_ai t_bj, CCSD4T both parts over A. With the
+// derivatives (a density follows) the triples leave dE/d(eo), dE/d(ev) in
+// "ci.do", "ci.dv", their two-particle blocks in the "ci.P" records and the
+// right-hand sides of the multipliers in "ci.Yvo", "ci.Yvvoo".
+void triples_correction(const char* word, double* E, int no, int nv, bool derivatives) {
+  const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
   if (connected) {
     rsd_alloc(kAvvoo, nv, nv, no, no, 1);
     const double one = 1.0;
@@ -109,16 +115,22 @@ void triples_correction(const char* word, double* E, int no, int nv) {
     rsd_XaiYbj(kAvvoo, kTvo, kTvo, no, nv, 1, -0.5, 1.0);
   }
   const char* amplitudes = connected ? kAvvoo : kTvvoo;
+  auto out = [derivatives](const char* x) { return derivatives ? x : nullptr; };
   timer(kTimerTriplesTerms, '0');
   double e32 = 0.0, e31 = 0.0;
-  if (is(word, "CCSD4T"))
-    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, nullptr, nullptr, kDo, kDv,
-             &e32, &e31, no, nv);
+  if (both)
+    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, out(kPvvoo), out(kPvvvo), out(kPvooo), out(kYvo),
+             out(kYvvoo), kDo, kDv, &e32, &e31, no, nv);
   else
-    rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, kDo, kDv, &e32, no, nv);
+    rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, out(kPvvvo), out(kPvooo), out(kYvvoo), kDo, kDv, &e32, no, nv);
+  if (derivatives) {
+    rsd_Xbaji(kYvvoo, no, nv, 0);
+    // Through A = T - t t the doubles derivative reaches the singles.
+    if (connected) rsd_XabijYbj(kYvvoo, kTvo, kYvo, no, nv, -2, -1.0, both ? 1.0 : 0.0);
+  }
   if (master) {
     *E += e32 + e31;
-    if (is(word, "CCSD4T")) {
+    if (both) {
       std::printf(" E(4)32 = %15.10lf\n", e32);
       std::printf(" E(4)31 = %15.10lf\n", e31);
       std::printf(" E(4)3  = %15.10lf\n", e32 + e31);
@@ -131,17 +143,33 @@ void triples_correction(const char* word, double* E, int no, int nv) {
   }
   timer(kTimerTriplesTerms, 'r');
   if (connected) disk_free(kAvvoo);
+  if (!derivatives) return;
+  const double one = 1.0;
+  rsd_add_vvoo(kYvvoo, kRvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
+  if (!connected) rsd_add_vo(kYvo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv);
+}
+
+// Before the CCSD density of a triples word: the blocks the triples did not
+// write start from zero, "ci.Pvvoo" takes the reference-excitation term.
+void triples_density_start(const char* word, const SdMethodProfile& p, int no, int nv) {
+  rsd_add_vo(kDvo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv);
+  rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
+  rsd_add_vvoo(kRvovo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv, 0);
+  if (p.aoladder == 0) rsd_add_vvoo(kRvvvv, nullptr, nullptr, 0, 0, 0, 0.0, nv, nv, 0);
+  const double one = 1.0;
+  rsd_add_vvoo(kPvvoo, kTvvoo, &one, 0, 0, 1, is(word, "CCSD4T") ? 1.0 : 0.0, no, nv, 1);
 }
 
 // The words whose method leaves every density the closing phase reads.
-bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD", "CCSD"});
+bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD", "CCSD", "CCSD4T",
+                 "CCSD4T#1", "CCSD4T#2"});
 }
 
 // What the closing phase takes from the call.
 struct Closing {
   const char *ints, *cmo, *dens, *wdens, *orben;
   int n, nc, no, nv, full, gradient, maxit;
-  double thr;
+  double thr, eemin;
 };
 
 // The MO densities back to the AO basis with the orbital Lagrangian, the
@@ -169,6 +197,10 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
   if (p.aopairs >= 1) {
     rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
     rsd_XnbijYabij(kTvvoo, Y2, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+  }
+  if (p.fulldensity == 0) {
+    rsd_Doo(kDoo, kWno, c.cmo, kDo, kEo, c.n, 1.0, c.eemin, c.no, c.nc);
+    rsd_Doo(kDvv, kWno, c.cmo, kDv, kEv, c.n, 1.0, c.eemin, c.nv, c.nc + c.no);
   }
   r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n, c.nc,
          c.no, c.nv, c.full, c.maxit);
@@ -206,7 +238,7 @@ int rsd_word_built(const char* w) {
 }
 
 void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* dens, const char* wdens,
-                const char* cmo, double /*eemin*/, const char* orben, const char* /*dipole*/,
+                const char* cmo, double eemin, const char* orben, const char* /*dipole*/,
                 const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
                 unsigned Nv, unsigned N, unsigned /*nstates*/, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
@@ -276,12 +308,22 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
       r_D_CCSD(Doo, Dvv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
                kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, p.fulldensity, 0);
     }
-    if (!is(word, "CCSD")) triples_correction(word, E, no, nv);
+    if (!is(word, "CCSD")) {
+      triples_correction(word, E, no, nv, has_density);
+      if (has_density) {
+        r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kYvo,
+                  kYvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
+                  cmo, n, nc, no, nv, 1, A, maxit, K);
+        triples_density_start(word, p, no, nv);
+        r_D_CCSD(kDo, kDv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
+                 kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, 0, 1);
+      }
+    }
   }
   if (has_density)
     closing_phase(word, p,
                   Closing{ints, cmo, dens, wdens, orben, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
-                          conv[0]});
+                          conv[0], eemin});
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }
 

@@ -22,7 +22,8 @@ SdMethodProfile rsd_profile(const char* word, int v4);
 // stop before the SCF.
 int rsd_word_built(const char* word);
 // 1 for the words whose relaxed density and gradient run ("MP3", "MP4D",
-// "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD", "CCSD"): the closing phase writes dens, wdens and, with
+// "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD", "CCSD", "CCSD4T", "CCSD4T#1",
+// "CCSD4T#2"): the closing phase writes dens, wdens and, with
 // gradient set, the AO two-particle density over the integral record.
 int rsd_word_gradient(const char* word);
 

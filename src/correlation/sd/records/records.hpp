@@ -119,6 +119,9 @@ inline constexpr const char* kZvvooTmp = "ci.Zvvoo_tmp";
 inline constexpr const char* kTvo = "ci.Tvo";
 inline constexpr const char* kGvo = "ci.Gvo";
 inline constexpr const char* kZvo = "ci.Zvo";
+// Right-hand sides of the multiplier equations after a triples step.
+inline constexpr const char* kYvo = "ci.Yvo";
+inline constexpr const char* kYvvoo = "ci.Yvvoo";
 inline constexpr const char* kZvvoo = "ci.Zvvoo";
 inline constexpr const char* kAvvoo = "ci.Avvoo";
 inline constexpr const char* kBvvoo = "ci.Bvvoo";
