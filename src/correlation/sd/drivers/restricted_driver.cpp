@@ -161,8 +161,9 @@ void triples_density_start(const char* word, const SdMethodProfile& p, int no, i
 }
 
 // The words whose method leaves every density the closing phase reads.
-bool leaves_density(const char* w) { return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CISD", "CCD", "CCSD", "CCSD4T",
-                 "CCSD4T#1", "CCSD4T#2"});
+bool leaves_density(const char* w) {
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCSD", "CCSD4T", "CCSD4T#1",
+                 "CCSD4T#2"});
 }
 
 // What the closing phase takes from the call.
@@ -290,7 +291,7 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
                         : is(word, "MP4SDQ") ? Mp4Member::kSDQ
                                              : Mp4Member::kSDTQ;
     r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
-            kDoo, kDvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
+            Doo, Dvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
             A);
   } else if (is(word, "CISD")) {
