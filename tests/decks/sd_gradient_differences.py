@@ -50,7 +50,10 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("ccsd[t]", 1, "ccsd4t#2", "", ""),
          ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
          ("mp4sdtq", 1, "mp4sdtq", "", ""),
-         ("mp4sdtq v4 all electrons", 2, "mp4sdtq", " core=0", " v4=1")]
+         ("mp4sdtq v4 all electrons", 2, "mp4sdtq", " core=0", " v4=1"),
+         ("ccd4s", 1, "ccd4s", "", ""),
+         ("ccd4st", 2, "ccd4st", "", ""),
+         ("ccd4st v4 all electrons", 1, "ccd4st", " core=0", " v4=1")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]

@@ -9,6 +9,8 @@
 // symmetrised. The CCSD density of the same Lagrangian with singles adds
 // the singles blocks Dvo, Pvooo, Pvvvo and the terms through the singles
 // (A = T - 2/3 t t in the cubic terms), Pvvoo pair symmetrised at the end.
+// The fourth-order singles t of CCD add -2 t t to Doo, 2 t t to Dvv,
+// 4 sum_j S(T)_abji t_cj to Pvvvo and -4 sum_b S(T)_abjk t_bi to Pvooo.
 // Each line is one distributed kernel of the sd kernel library.
 //
 // Tests: tests/decks/sd_gradient_differences.py (the CCD gradient against
@@ -219,6 +221,19 @@ void r_D_CCSD(const char* Doo, const char* Dvv, const char* Dvo, const char* Roo
   for (const char* r : {Qvvoo, Qvooo, Qoooo, Qvv, Qvo, Qoo, A}) disk_free(r);
   timer(kTimerDensity, '+');
   timer(kTimerDensity, 'r');
+}
+
+void r_D_4S(const char* Doo, const char* Dvv, const char* Pvooo, const char* Pvvvo, const char* T1, const char* T2,
+            int No, int Nv, int full, int accumulate) {
+  const double e = accumulate != 0 ? 1.0 : 0.0;
+  if (full != 0) {
+    rsd_XaiYaj(Doo, T1, T1, No, Nv, -2.0, e);
+    rsd_XaiYbi(Dvv, T1, T1, No, Nv, 2.0, e);
+  } else {
+    rsd_dvo(T1, T1, Doo, Dvv, No, Nv, 2.0, e);
+  }
+  rsd_XabijYci(Pvvvo, T2, T1, No, Nv, 4.0, e);
+  rsd_XabijYbk(Pvooo, T2, T1, No, Nv, -2, -4.0, e);
 }
 
 }  // namespace qv

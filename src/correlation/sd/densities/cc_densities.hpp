@@ -21,5 +21,9 @@ void r_D_CCSD(const char* Doo, const char* Dvv, const char* Dvo, const char* Roo
               const char* Rvovo, const char* Pvvvo, const char* Rvvvv, const char* t, const char* T, const char* z,
               const char* Z, const char* A, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
               const char* Qvo, const char* Qvv, int No, int Nv, int full, int accumulate);
+// The fourth-order singles T1 of CCD (doubles T2): Doo, Dvv (full != 0) or
+// their diagonals, Pvooo, Pvvvo; accumulate != 0 adds, else overwrites.
+void r_D_4S(const char* Doo, const char* Dvv, const char* Pvooo, const char* Pvvvo, const char* T1, const char* T2,
+            int No, int Nv, int full, int accumulate);
 
 }  // namespace qv

@@ -7,5 +7,6 @@
 #include "correlation/sd/densities/orbital_response.hpp"
 // r_D_CID, r_D_CISD: the densities of closed-shell CID and CISD
 #include "correlation/sd/densities/ci_densities.hpp"
-// r_D_CCD, r_D_CCSD: the densities of closed-shell CCD and CCSD
+// r_D_CCD, r_D_CCSD, r_D_4S: the densities of closed-shell CCD and CCSD, the
+// fourth-order singles of CCD
 #include "correlation/sd/densities/cc_densities.hpp"

@@ -85,8 +85,9 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
-  if (has_density && p.pdensity != 0 && p.singles != 0) {
-    r.push_back({kYvo, Nv, No, 0, 0, 1});
+  // The right-hand sides of the multipliers after a fourth-order step.
+  if (any(word, {"CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
+    if (!is(word, "CCD4S") && !is(word, "CCD4ST")) r.push_back({kYvo, Nv, No, 0, 0, 1});
     r.push_back({kYvvoo, Nv, Nv, No, No, 1});
   }
   if (has_density) {
@@ -149,6 +150,41 @@ void triples_correction(const char* word, double* E, int no, int nv, bool deriva
   if (!connected) rsd_add_vo(kYvo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv);
 }
 
+// The fourth-order singles (and for CCD4ST the triples) on the converged
+// CCD doubles, added to *E (master): their densities into the diagonals
+// "ci.do", "ci.dv" and the vooo, vvvo blocks, their feedback with the
+// exchange integrals into "ci.Yvvoo", the right-hand side of the multipliers.
+void fourth_order_ccd(const char* word, double* E, const char* Dvooo, const char* Dvvvo, int no, int nv) {
+  double e1 = 0.0;
+  r_E_4S(kEo, kEv, kRvooo, kRvvvo, kTvo, kTvvoo, kYvvoo, kGvo, &e1, no, nv);
+  if (master) {
+    *E += e1;
+    std::printf("\n E(4)1 = %15.10lf", e1);
+    std::printf("\n E     = %15.10lf\n", *E);
+    std::fflush(stdout);
+  }
+  const double one = 1.0;
+  const bool triples = is(word, "CCD4ST");
+  if (triples) {
+    timer(kTimerTriplesTerms, '0');
+    rsd_alloc(kGvvoo, nv, nv, no, no, 1);
+    double e3 = 0.0;
+    rsd_E32(kRvvvo, kRvooo, kTvvoo, kEo, kEv, kPvvvo, kPvooo, kGvvoo, kDo, kDv, &e3, no, nv);
+    rsd_Xbaji(kGvvoo, no, nv, 0);
+    rsd_add_vvoo(kYvvoo, kGvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
+    disk_free(kGvvoo);
+    if (master) {
+      *E += e3;
+      std::printf("\n E(4)3 = %15.10lf", e3);
+      std::printf("\n E     = %15.10lf\n", *E);
+      std::fflush(stdout);
+    }
+    timer(kTimerTriplesTerms, 'r');
+  }
+  r_D_4S(kDo, kDv, Dvooo, Dvvvo, kTvo, kTvvoo, no, nv, 0, triples ? 1 : 0);
+  rsd_add_vvoo(kYvvoo, kRvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
+}
+
 // Before the CCSD density of a triples word: the blocks the triples did not
 // write start from zero, "ci.Pvvoo" takes the reference-excitation term.
 void triples_density_start(const char* word, const SdMethodProfile& p, int no, int nv) {
@@ -162,8 +198,8 @@ void triples_density_start(const char* word, const SdMethodProfile& p, int no, i
 
 // The words whose method leaves every density the closing phase reads.
 bool leaves_density(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCSD", "CCSD4T", "CCSD4T#1",
-                 "CCSD4T#2"});
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD",
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
 }
 
 // What the closing phase takes from the call.
@@ -232,8 +268,8 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
 int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
-                 "CCSD4T#2"})
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
              ? 1
              : 0;
 }
@@ -272,13 +308,15 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
       r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kZnnoo, kGnnoo, ints, cmo, eref,
                  E, n, nc, no, nv, maxit, K);
     r_D_CID(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, no, nv, p.fulldensity);
-  } else if (is(word, "CCD")) {
+  } else if (any(word, {"CCD", "CCD4S", "CCD4ST"})) {
     r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
             cmo, eref, E, n, nc, no, nv, A, maxit, K);
-    r_E1_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kZvvoo, kRvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv,
-             kZnnoo, kYnnoo, ints, cmo, n, nc, no, nv, A, maxit, K);
+    const bool fourth = !is(word, "CCD");
+    if (fourth) fourth_order_ccd(word, E, Dvooo, Dvvvo, no, nv);
+    r_E1_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kZvvoo, fourth ? kYvvoo : kRvvoo, kGvvoo, kQoooo,
+             kQvvoo, kQoo, kQvv, kZnnoo, kYnnoo, ints, cmo, n, nc, no, nv, A, maxit, K);
     r_D_CCD(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, kZvvoo, kAvvoo, kQoooo, kQvvoo, kQoo, kQvv, no, nv,
-            p.fulldensity, 0);
+            p.fulldensity, fourth ? 1 : 0);
   } else if (is(word, "MP3")) {
     // The oooo, vovo and vvvv integrals take their densities once read.
     const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
