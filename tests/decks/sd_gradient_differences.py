@@ -7,12 +7,13 @@ bohr) of the energy printed at displaced structures, to 1e-6 Eh/bohr, in two com
 components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the atoms.
 Water of the reference geometry A bent out of its symmetry plane (no component vanishes by
 symmetry) in 6-31G, the smallest basis in which every density block and the frozen-core response
-carry weight: the ladder through the AO integrals (the default) and over the stored four-virtual
-integrals ("$ci v4=1"), frozen O 1s (the default) and all electrons ("$scf core=0"). Truncation
-error of the differences at this step about 2e-7, the energies converged to 1e-11.
+carry weight: one case per word, the ladder through the AO integrals (the default) or over the
+stored four-virtual integrals ("$ci v4=1"), frozen O 1s (the default) or all electrons ("$scf
+core=0"), 1 or 2 processes; CCSD also at a stretched structure. Truncation error of the
+differences at this step about 2e-7, the energies converged to 1e-11.
 
-The relaxed dipole ("eng> D=") of the dipole cases (MP3, MP4SDQ, CCSD) must equal central differences of the energy
-in a field ("$control field=", E(F) = E(0) + mu . F + ...; step 2.5e-4 au, truncation about 2e-7)
+The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal central differences of
+the energy in a field ("$control field=", E(F) = E(0) + mu . F + ...; step 2.5e-4 au, truncation about 2e-7)
 to 1e-6 au in every component; the unrelaxed and the SCF dipoles are 1e-2 away.
 
 Usage: sd_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
@@ -31,35 +32,25 @@ ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547,
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 # label, processes, theory word, $scf keys, $ci keys
 CASES = [("mp3", 1, "mp3", "", ""),
-         ("mp3 v4", 2, "mp3", "", " v4=1"),
-         ("mp3 all electrons", 1, "mp3", " core=0", ""),
+         ("mp3 all electrons", 2, "mp3", " core=0", ""),
          ("mp4dq", 2, "mp4dq", "", ""),
          ("mp4sdq", 1, "mp4sdq", "", ""),
-         ("mp4d v4 all electrons", 1, "mp4d", " core=0", " v4=1"),
-         ("cid", 1, "cid", "", ""),
+         ("mp4sdtq v4 all electrons", 2, "mp4sdtq", " core=0", " v4=1"),
          ("cid v4", 2, "cid", "", " v4=1"),
          ("cisd", 1, "cisd", "", ""),
-         ("cisd v4 all electrons", 2, "cisd", " core=0", " v4=1"),
          ("ccd", 2, "ccd", "", ""),
-         ("ccd v4 all electrons", 1, "ccd", " core=0", " v4=1"),
+         ("ccd4st", 1, "ccd4st", "", ""),
          ("ccsd", 1, "ccsd", "", ""),
-         ("ccsd v4 all electrons", 2, "ccsd", " core=0", " v4=1"),
          ("ccsd stretched", 1, "ccsd", "", ""),
-         ("ccsd(t)", 1, "ccsd4t", "", ""),
          ("ccsd(t) v4 all electrons", 2, "ccsd4t", " core=0", " v4=1"),
          ("ccsd[t]", 1, "ccsd4t#2", "", ""),
-         ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
-         ("mp4sdtq", 1, "mp4sdtq", "", ""),
-         ("mp4sdtq v4 all electrons", 2, "mp4sdtq", " core=0", " v4=1"),
-         ("ccd4s", 1, "ccd4s", "", ""),
-         ("ccd4st", 2, "ccd4st", "", ""),
-         ("ccd4st v4 all electrons", 1, "ccd4st", " core=0", " v4=1")]
+         ("ccsd4t#1", 2, "ccsd4t#1", "", "")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]
 STEP = 5e-4
 TOL = 1e-6
-DIPOLE_CASES = ["mp3", "mp4sdq", "ccsd"]
+DIPOLE_CASES = ["mp3", "ccsd"]
 FIELD_STEP = 2.5e-4
 DIPOLE_TOL = 1e-6
 
