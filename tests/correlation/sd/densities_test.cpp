@@ -1,8 +1,9 @@
 // The densities of the CI methods and the diagonal-density kernels: the
 // diagonals rsd_dvvoo and rsd_dvo leave against the full blocks of the
 // contraction kernels and against dense sums, and the normalisation of the
-// CID density (zero doubles: f = 2 and every block zero). ctest runs 1, 2
-// and 3 processes.
+// CID density (zero doubles: f = 2 and every block zero), and the block
+// completion rsd_Doo against its closed form (one orbital, a degenerate
+// pair, the factor x). ctest runs 1, 2 and 3 processes.
 #include "correlation/sd/densities/densities.hpp"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,42 @@ TEST_F(Densities, ZeroDoublesGiveZeroCidBlocks) {
     for (double x : test::gather(name, d[0], d[1], d[2], d[3]).v) ASSERT_EQ(x, 0.0) << name;
   for (double x : whole(r::kDoo, No * No)) EXPECT_EQ(x, 0.0);
   for (double x : whole(r::kDvv, Nv * Nv)) EXPECT_EQ(x, 0.0);
+}
+
+// D_pq = -x (X_qp - X_pq) / 2 / (e_q - e_p), X = C^T W over the block's
+// columns; the diagonal from d; pairs closer than thr get zero.
+TEST_F(Densities, BlockCompletionFollowsTheLagrangianAsymmetry) {
+  constexpr int N = 5, off = 1, n = 3;
+  std::vector<double> W(N * N), C(N * N);
+  for (int x = 0; x < N * N; ++x) {
+    W[x] = std::sin(0.9 * x + 0.3);
+    C[x] = std::cos(0.4 * x * x + 0.1);
+  }
+  put_whole(r::kWno, W, N, N);
+  put_whole(r::kFno, C, N, N);
+  put_whole(r::kDo, {0.5, -0.25, 2.0}, 1, n);
+  put_whole(r::kEo, {-1.0, -0.5, -0.5 + 1e-13}, 1, n);  // orbitals 2 and 3 degenerate
+  put_whole(r::kDoo, std::vector<double>(n * n, 9.0), n, n);
+  put_whole(r::kDvv, std::vector<double>(1, 9.0), 1, 1);
+  rsd_Doo(r::kDoo, r::kWno, r::kFno, r::kDo, r::kEo, N, 0.5, 1e-10, n, off);
+  rsd_Doo(r::kDvv, r::kWno, r::kFno, r::kDo, r::kEo, N, 0.5, 1e-10, 1, off);
+  const std::vector<double> D = whole(r::kDoo, n * n), D1 = whole(r::kDvv, 1);
+  if (!master) return;
+  auto X = [&](int p, int q) {
+    double s = 0.0;
+    for (int m = 0; m < N; ++m) s += C[m + N * (off + p)] * W[m + N * (off + q)];
+    return s;
+  };
+  const double e[n] = {-1.0, -0.5, -0.5 + 1e-13}, d[n] = {0.5, -0.25, 2.0};
+  for (int p = 0; p < n; ++p) {
+    EXPECT_EQ(D[p + n * p], d[p]);
+    for (int q = 0; q < p; ++q) {
+      const double want = p == 2 && q == 1 ? 0.0 : -0.5 * 0.5 * (X(q, p) - X(p, q)) / (e[q] - e[p]);
+      EXPECT_NEAR(D[p + n * q], want, 1e-14) << p << " " << q;
+      EXPECT_EQ(D[q + n * p], D[p + n * q]);
+    }
+  }
+  EXPECT_EQ(D1[0], d[0]) << "one orbital: the diagonal alone";
 }
 
 }  // namespace
