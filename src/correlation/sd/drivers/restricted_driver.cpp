@@ -1,16 +1,18 @@
 // rsd_Energy: one call per energy evaluation, on every process alike.
 // Profile, records (created in one block, freed in exact reverse order: the
-// store frees only its newest record), transformation, method, and for the
-// words whose method leaves its densities the closing phase: the density
+// store frees only its newest record), transformation, method (amplitudes,
+// corrections, multipliers, density), then the closing phase: the density
 // back-transformation with the orbital Lagrangian, the orbital response into
 // the caller's AO density and energy-weighted density, and for a gradient
-// the AO two-particle density over the integral record. The other words give
-// energies only and the HF driver refuses a gradient for them before the
-// SCF.
+// the AO two-particle density over the integral record. The words with
+// fourth-order corrections keep diagonal oo and vv densities (the derivatives
+// with respect to the orbital energies), completed from the Lagrangian before
+// the response.
 //
-// Tests: the decks tests/decks/correlation/ccsd_*, mp3_* and sd_* (energies
-// against psi4, 1 and 2 processes) and tests/decks/sd_gradient_differences.py
-// (gradients against central differences of the energy).
+// Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies and
+// CCSD, CCSD(T) gradients against psi4, 1 to 3 processes) and
+// tests/decks/sd_gradient_differences.py (gradients and relaxed dipoles
+// against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
 #include <cstdio>
