@@ -283,7 +283,8 @@ void Energy_HF2(const char* theory, int level) {
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
   if (sd_word) {
-    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+    if (level >= 1 && rsd_word_gradient(word) == 0)
+      stopf(" theory %s gives energies only so far: no gradient\n", word);
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
     if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
       stopf(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
@@ -563,8 +564,8 @@ void Energy_HF2(const char* theory, int level) {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD")) {
-      // ECASSCF and ECIDI have written their two-particle density over the record.
+    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word) {
+      // ECASSCF, EMCSCFI, ECIDI and rsd_Energy have written their two-particle density over the record.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)

@@ -6,8 +6,11 @@
 // over spin orbitals built from random closed-shell integrals (eightfold
 // symmetric) and amplitudes (T_abij = T_baji); ctest runs 1, 2 and 3
 // processes. Also: the orbital-energy derivatives against central
-// differences of that energy, one occupied orbital, and the kernels' own
-// difference check.
+// differences of that energy, one occupied orbital, the kernels' own
+// difference check, and the derivatives with respect to the slices and the
+// records against central differences of the energy (each element enters
+// the energy at most quadratically, so the differences are exact up to
+// rounding).
 #include "correlation/sd/triples/triples.hpp"
 
 #include <gtest/gtest.h>
@@ -232,6 +235,240 @@ TEST(TriplesKernels, DifferenceCheckReportsSmallDeviations) {
     EXPECT_NE(e1 + e2, 0.0);
   }
 }
+
+// The slices of one triple as independent arrays (the driver hands equal
+// data in separate buffers when k equals i or j).
+struct Slices {
+  int No, Nv, j, i, k;
+  std::vector<double> S[3], R[3], T[3], B[3], t, eo, ev;  // [0] j, [1] i, [2] k
+};
+
+Slices make_slices(int No, int Nv, int j, int i, int k) {
+  Slices x{No, Nv, j, i, k, {}, {}, {}, {}, {}, {}, {}};
+  const int64_t nT = int64_t{No} * Nv * Nv, nS = int64_t{Nv} * No * No, nR = int64_t{Nv} * Nv * Nv;
+  for (int s = 0; s < 3; ++s) {
+    x.S[s] = test::dense(11 + s, nS, 1, 1, 1).v;
+    x.R[s] = test::dense(21 + s, nR, 1, 1, 1).v;
+    x.T[s] = test::dense(31 + s, nT, 1, 1, 1).v;
+    x.B[s] = test::dense(41 + s, nT, 1, 1, 1).v;
+  }
+  x.t = test::dense(51, int64_t{No} * Nv, 1, 1, 1).v;
+  for (int l = 0; l < No; ++l) x.eo.push_back(-1.3 + 0.2 * l);
+  for (int a = 0; a < Nv; ++a) x.ev.push_back(0.5 + 0.27 * a);
+  return x;
+}
+
+// E32 (+ E31 with singles) of one triple.
+double triple_energy(const Slices& x, bool singles) {
+  const int64_t n3 = int64_t{x.Nv} * x.Nv * x.Nv;
+  std::vector<double> W(n3), W1(n3), V(n3), V1(n3), d_o(x.No), d_v(x.Nv);
+  double e[4] = {0.0, 0.0, 0.0, 0.0};
+  rG32vvv(W.data(), x.S[0].data(), x.S[1].data(), x.S[2].data(), x.R[0].data(), x.R[1].data(), x.R[2].data(),
+          x.T[0].data(), x.T[1].data(), x.T[2].data(), x.j, x.i, x.k, x.No, x.Nv);
+  if (!singles) {
+    rE32vvv(W.data(), V.data(), x.eo.data(), x.ev.data(), d_o.data(), d_v.data(), &e[0], &e[1], x.j, x.i, x.k, x.Nv);
+    return e[0] + e[1];
+  }
+  rG31vvv(W1.data(), x.B[0].data(), x.B[1].data(), x.B[2].data(), x.t.data(), x.j, x.i, x.k, x.Nv);
+  rE321vvv(W.data(), W1.data(), V.data(), V1.data(), x.eo.data(), x.ev.data(), d_o.data(), d_v.data(), &e[0], &e[1],
+           &e[2], &e[3], x.j, x.i, x.k, x.Nv);
+  return e[0] + e[1] + e[2] + e[3];
+}
+
+// Central difference of the triple's energy with respect to every element.
+std::vector<double> differences(Slices& x, std::vector<double>& y, bool singles) {
+  constexpr double h = 1e-3;
+  std::vector<double> g(y.size());
+  for (size_t n = 0; n < y.size(); ++n) {
+    const double keep = y[n];
+    y[n] = keep + h;
+    const double ep = triple_energy(x, singles);
+    y[n] = keep - h;
+    const double em = triple_energy(x, singles);
+    y[n] = keep;
+    g[n] = (ep - em) / (2 * h);
+  }
+  return g;
+}
+
+// 2 G - G~ (the virtual pair exchanged): the plain derivative the
+// contravariant G stands for.
+std::vector<double> covariant(const std::vector<double>& G, int Nv) {
+  std::vector<double> g(G.size());
+  const size_t v = Nv, vv = v * v;
+  for (size_t l = 0; l < G.size() / vv; ++l)
+    for (size_t b = 0; b < v; ++b)
+      for (size_t a = 0; a < v; ++a) g[a + v * b + vv * l] = 2 * G[a + v * b + vv * l] - G[b + v * a + vv * l];
+  return g;
+}
+
+double worst_error(const std::vector<double>& a, const std::vector<double>& b) {
+  double w = 0.0, s = 0.0;
+  for (size_t n = 0; n < a.size(); ++n) {
+    w = std::fmax(w, std::fabs(a[n] - b[n]));
+    s = std::fmax(s, std::fabs(b[n]));
+  }
+  return s > 0.0 ? w / s : w;
+}
+
+struct KernelCase {
+  int j, i, k;
+  bool singles;
+};
+
+class TriplesDerivativeKernels : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(TriplesDerivativeKernels, MatchDifferencesOfTheTripleEnergy) {
+  memm(nullptr, uint64_t{1} << 22, 0);
+  const KernelCase kc = GetParam();
+  constexpr int No = 3, Nv = 4;
+  Slices x = make_slices(No, Nv, kc.j, kc.i, kc.k);
+  const int64_t n3 = int64_t{Nv} * Nv * Nv;
+  std::vector<double> W(n3), W1(n3), V(n3), V1(n3), d_o(No), d_v(Nv);
+  double e[4] = {0.0, 0.0, 0.0, 0.0};
+  rG32vvv(W.data(), x.S[0].data(), x.S[1].data(), x.S[2].data(), x.R[0].data(), x.R[1].data(), x.R[2].data(),
+          x.T[0].data(), x.T[1].data(), x.T[2].data(), x.j, x.i, x.k, No, Nv);
+  if (kc.singles) {
+    rG31vvv(W1.data(), x.B[0].data(), x.B[1].data(), x.B[2].data(), x.t.data(), x.j, x.i, x.k, Nv);
+    rE321vvv(W.data(), W1.data(), V.data(), V1.data(), x.eo.data(), x.ev.data(), d_o.data(), d_v.data(), &e[0],
+             &e[1], &e[2], &e[3], x.j, x.i, x.k, Nv);
+  } else {
+    rE32vvv(W.data(), V.data(), x.eo.data(), x.ev.data(), d_o.data(), d_v.data(), &e[0], &e[1], x.j, x.i, x.k, Nv);
+  }
+  // Outputs start from a constant to show that the kernels only add.
+  constexpr double base = 0.25;
+  std::vector<double> Q[3], P[3], G[3], PB[3], Y(x.t.size(), base);
+  for (int s = 0; s < 3; ++s) {
+    Q[s].assign(x.S[s].size(), base);
+    P[s].assign(x.R[s].size(), base);
+    G[s].assign(x.T[s].size(), base);
+    PB[s].assign(x.B[s].size(), base);
+  }
+  rP32vvv(V.data(), x.S[0].data(), x.S[1].data(), x.S[2].data(), x.R[0].data(), x.R[1].data(), x.R[2].data(),
+          x.T[0].data(), x.T[1].data(), x.T[2].data(), Q[0].data(), Q[1].data(), Q[2].data(), P[0].data(),
+          P[1].data(), P[2].data(), G[0].data(), G[1].data(), G[2].data(), x.j, x.i, x.k, No, Nv);
+  if (kc.singles)
+    rP31vvv(V1.data(), x.B[0].data(), x.B[1].data(), x.B[2].data(), x.t.data(), PB[0].data(), PB[1].data(),
+            PB[2].data(), Y.data(), x.j, x.i, x.k, Nv);
+  auto less_base = [&](std::vector<double> a, double f) {
+    for (double& y : a) y = f * (y - base);
+    return a;
+  };
+  const char* slice[3] = {"j", "i", "k"};
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_LT(worst_error(less_base(Q[s], 1.0), differences(x, x.S[s], kc.singles)), 1e-9) << "dE/dS_" << slice[s];
+    EXPECT_LT(worst_error(less_base(P[s], 1.0), differences(x, x.R[s], kc.singles)), 1e-9) << "dE/dR_" << slice[s];
+    EXPECT_LT(worst_error(covariant(less_base(G[s], 1.0), Nv), differences(x, x.T[s], kc.singles)), 1e-9)
+        << "dE/dT_" << slice[s];
+    if (kc.singles) {
+      EXPECT_LT(worst_error(less_base(PB[s], 1.0), differences(x, x.B[s], kc.singles)), 1e-9) << "dE/dB_" << slice[s];
+    }
+  }
+  if (kc.singles) {
+    EXPECT_LT(worst_error(less_base(Y, 2.0), differences(x, x.t, true)), 1e-9) << "dE/dt (Y is half of it)";
+    EXPECT_GT(std::fabs(e[2] + e[3]), 1e-3);
+  }
+}
+
+// Distinct occupieds, and k equal to i or to j.
+INSTANTIATE_TEST_SUITE_P(Triples, TriplesDerivativeKernels,
+                         testing::Values(KernelCase{0, 2, 1, false}, KernelCase{1, 2, 2, false},
+                                         KernelCase{0, 1, 0, false}, KernelCase{0, 2, 1, true},
+                                         KernelCase{1, 2, 1, true}, KernelCase{0, 2, 2, true}));
+
+// The record derivatives of the drivers against central differences of
+// their own energy, each record element moved in turn.
+class TriplesRecordDerivatives : public Triples, public testing::WithParamInterface<bool> {};
+
+TEST_P(TriplesRecordDerivatives, MatchDifferencesOfTheDriverEnergy) {
+  const bool singles = GetParam();
+  const Case c = make_case(3, 3);
+  put_case(c);
+  const int No = c.No, Nv = c.Nv;
+  // Inputs that do not pair-symmetrise: a fault that leans on the symmetry
+  // of a closed-shell record would show.
+  test::Dense T = test::dense(7, Nv, Nv, No, No), R = test::dense(8, Nv, Nv, Nv, No), S = test::dense(9, Nv, No, No, No),
+              B = test::dense(10, Nv, Nv, No, No);
+  std::vector<double> t = c.t;
+  for (auto* y : {&T, &R, &S, &B}) {
+    for (double& z : y->v) z *= 0.5;
+  }
+  test::overwrite(r::kTvvoo, T);
+  test::overwrite(r::kRvvvo, R);
+  test::overwrite(r::kRvooo, S);
+  test::overwrite(r::kRvvoo, B);
+  test::put(r::kGvvoo, test::Dense{{Nv, Nv, No, No}, std::vector<double>(T.v.size(), 9.0)});
+  test::put(r::kPvvoo, test::Dense{{Nv, Nv, No, No}, std::vector<double>(B.v.size(), 9.0)});
+  test::put(r::kPvvvo, test::Dense{{Nv, Nv, Nv, No}, std::vector<double>(R.v.size(), 9.0)});
+  test::put(r::kPvooo, test::Dense{{Nv, No, No, No}, std::vector<double>(S.v.size(), 9.0)});
+  rsd_alloc(r::kGvo, 1, No * Nv, 0, 0, 1);
+  auto energy = [&](bool derivs) {
+    double e32 = 0.0, e31 = 0.0;
+    if (singles)
+      rsd_E321(r::kRvvoo, r::kRvvvo, r::kRvooo, r::kTvo, r::kTvvoo, r::kEo, r::kEv, derivs ? r::kPvvoo : nullptr,
+               derivs ? r::kPvvvo : nullptr, derivs ? r::kPvooo : nullptr, derivs ? r::kGvo : nullptr,
+               derivs ? r::kGvvoo : nullptr, r::kDo, r::kDv, &e32, &e31, No, Nv);
+    else
+      rsd_E32(r::kRvvvo, r::kRvooo, r::kTvvoo, r::kEo, r::kEv, derivs ? r::kPvvvo : nullptr,
+              derivs ? r::kPvooo : nullptr, derivs ? r::kGvvoo : nullptr, r::kDo, r::kDv, &e32, No, Nv);
+    return e32 + e31;
+  };
+  const double e0 = energy(true);
+  const test::Dense G = test::gather(r::kGvvoo, Nv, Nv, No, No), P = test::gather(r::kPvvvo, Nv, Nv, Nv, No),
+                    Q = test::gather(r::kPvooo, Nv, No, No, No), PB = test::gather(r::kPvvoo, Nv, Nv, No, No);
+  const std::vector<double> Y = singles ? whole(r::kGvo, No * Nv) : std::vector<double>{};
+  EXPECT_NEAR(energy(false), e0, 1e-14) << "the energy does not depend on the derivative outputs";
+  constexpr double h = 1e-3;
+  // Moves each element of a record held in y (written by put) in turn.
+  auto fd = [&](test::Dense& y, const char* name) {
+    std::vector<double> g(y.v.size());
+    for (size_t n = 0; n < y.v.size(); ++n) {
+      const double keep = y.v[n];
+      y.v[n] = keep + h;
+      test::overwrite(name, y);
+      const double ep = energy(false);
+      y.v[n] = keep - h;
+      test::overwrite(name, y);
+      const double em = energy(false);
+      y.v[n] = keep;
+      g[n] = (ep - em) / (2 * h);
+    }
+    test::overwrite(name, y);
+    return g;
+  };
+  if (!master) {
+    // The other processes take part in every collective call.
+    fd(T, r::kTvvoo), fd(R, r::kRvvvo), fd(S, r::kRvooo);
+    if (singles) fd(B, r::kRvvoo);
+  } else {
+    EXPECT_LT(worst_error(covariant(G.v, Nv), fd(T, r::kTvvoo)), 1e-9) << "amplitudes";
+    EXPECT_LT(worst_error(P.v, fd(R, r::kRvvvo)), 1e-9) << "vvvo";
+    EXPECT_LT(worst_error(Q.v, fd(S, r::kRvooo)), 1e-9) << "vooo";
+    if (singles) {
+      EXPECT_LT(worst_error(PB.v, fd(B, r::kRvvoo)), 1e-9) << "vvoo";
+    }
+  }
+  if (!singles) return;
+  std::vector<double> gt(t.size());
+  for (size_t n = 0; n < t.size(); ++n) {
+    const double keep = t[n];
+    double e[2];
+    for (int s = 0; s < 2; ++s) {
+      t[n] = keep + (s == 0 ? h : -h);
+      if (master) disk_write(r::kTvo, 0, t.data(), 8 * t.size());
+      e[s] = energy(false);
+    }
+    t[n] = keep;
+    gt[n] = (e[0] - e[1]) / (2 * h);
+  }
+  if (master) {
+    std::vector<double> y2 = Y;
+    for (double& z : y2) z *= 2.0;
+    EXPECT_LT(worst_error(y2, gt), 1e-9) << "singles (the output is half of dE/dt)";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Triples, TriplesRecordDerivatives, testing::Values(false, true));
 
 }  // namespace
 }  // namespace qv

@@ -1,2 +1,12 @@
-// Densities of the singles-and-doubles methods: the entry points of the folder (none built yet).
+// Densities of the singles-and-doubles methods.
 #pragma once
+
+// r_D_HF, rsd_Doo: the orbital response of a closed-shell correlated
+// density, the relaxed AO density and energy-weighted density; a block
+// completed from its diagonal
+#include "correlation/sd/densities/orbital_response.hpp"
+// r_D_CID, r_D_CISD: the densities of closed-shell CID and CISD
+#include "correlation/sd/densities/ci_densities.hpp"
+// r_D_CCD, r_D_CCSD, r_D_4S: the densities of closed-shell CCD and CCSD, the
+// fourth-order singles of CCD
+#include "correlation/sd/densities/cc_densities.hpp"

@@ -1,12 +1,18 @@
 // rsd_Energy: one call per energy evaluation, on every process alike.
 // Profile, records (created in one block, freed in exact reverse order: the
-// store frees only its newest record), transformation, method. The closing
-// phase (density back-transformation and orbital response) waits on the
-// methods' densities; until then the driver gives energies only and the HF
-// driver refuses a gradient for these words before the SCF.
+// store frees only its newest record), transformation, method (amplitudes,
+// corrections, multipliers, density), then the closing phase: the density
+// back-transformation with the orbital Lagrangian, the orbital response into
+// the caller's AO density and energy-weighted density, and for a gradient
+// the AO two-particle density over the integral record. The words with
+// fourth-order corrections keep diagonal oo and vv densities (the derivatives
+// with respect to the orbital energies), completed from the Lagrangian before
+// the response.
 //
-// Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies
-// against psi4, 1 and 2 processes).
+// Tests: the decks tests/decks/correlation/ccsd_* and sd_* (energies and
+// CCSD, CCSD(T) gradients against psi4, 1 to 3 processes) and
+// tests/decks/sd_gradient_differences.py (gradients and relaxed dipoles
+// against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
 #include <cstdio>
@@ -16,7 +22,9 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
-#include "correlation/sd/kernels/singles_products.hpp"
+#include "correlation/sd/ao/density_back_transform.hpp"
+#include "correlation/sd/densities/densities.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
@@ -42,7 +50,8 @@ struct Shape {
   int rows, cols, m, Ns, K;
 };
 
-std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, int Nv) {
+std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool has_density, int N, int Nc, int No,
+                               int Nv) {
   std::vector<Shape> r = {
       {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
       {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
@@ -70,15 +79,25 @@ std::vector<Shape> record_list(const SdMethodProfile& p, int N, int Nc, int No, 
   if (p.aopairs >= 0) {
     r.push_back({kTnnoo, N, N, No, No, 1});
     r.push_back({kGnnoo, N, N, No, No, 1});
-    if (p.aopairs >= 1) {
-      r.push_back({kZnnoo, N, N, No, No, 1});
-      r.push_back({kYnnoo, N, N, No, No, 1});
-    }
+    // The pairs of the CI vector's density (MP3 takes its first-order pairs).
+    if (p.aopairs >= 1 || !is(word, "MP3")) r.push_back({kZnnoo, N, N, No, No, 1});
+    if (p.aopairs >= 1) r.push_back({kYnnoo, N, N, No, No, 1});
   }
   if (p.singles) r.push_back({kTvo, Nv, No, 0, 0, 1});
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  // The right-hand sides of the multipliers after a fourth-order step.
+  if (any(word, {"CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
+    if (!is(word, "CCD4S") && !is(word, "CCD4ST")) r.push_back({kYvo, Nv, No, 0, 0, 1});
+    r.push_back({kYvvoo, Nv, Nv, No, No, 1});
+  }
+  if (has_density) {
+    // The Lagrangian, the AO densities and the work of the orbital response.
+    for (const Shape& s : {Shape{kWno, N, N, 0, 0, 1}, Shape{kD0nn, N, -1, 0, 0, 1}, Shape{kD1nn, N, -1, 0, 0, 1},
+                           Shape{kF1nn, N, -1, 0, 0, 1}, Shape{kXvo, N, N, 0, 0, 2}, Shape{kWvo, N, N, 0, 0, 3}})
+      r.push_back(s);
+  }
   return r;
 }
 
@@ -86,9 +105,12 @@ constexpr char kTimerTriplesTerms[] = "vvvvooo terms";
 
 // The perturbative triples on the converged CCSD amplitudes, added to *E
 // (master): CCSD4T#1 the doubles part over T, CCSD4T#2 over the connected
-// doubles A_abij = T_abij - t_ai t_bj, CCSD4T both parts over A.
-void triples_correction(const char* word, double* E, int no, int nv) {
-  const bool connected = !is(word, "CCSD4T#1");
+// doubles A_abij = T_abij - t_ai t_bj, CCSD4T both parts over A. With the
+// derivatives (a density follows) the triples leave dE/d(eo), dE/d(ev) in
+// "ci.do", "ci.dv", their two-particle blocks in the "ci.P" records and the
+// right-hand sides of the multipliers in "ci.Yvo", "ci.Yvvoo".
+void triples_correction(const char* word, double* E, int no, int nv, bool derivatives) {
+  const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
   if (connected) {
     rsd_alloc(kAvvoo, nv, nv, no, no, 1);
     const double one = 1.0;
@@ -96,16 +118,22 @@ void triples_correction(const char* word, double* E, int no, int nv) {
     rsd_XaiYbj(kAvvoo, kTvo, kTvo, no, nv, 1, -0.5, 1.0);
   }
   const char* amplitudes = connected ? kAvvoo : kTvvoo;
+  auto out = [derivatives](const char* x) { return derivatives ? x : nullptr; };
   timer(kTimerTriplesTerms, '0');
   double e32 = 0.0, e31 = 0.0;
-  if (is(word, "CCSD4T"))
-    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, nullptr, nullptr, kDo, kDv,
-             &e32, &e31, no, nv);
+  if (both)
+    rsd_E321(kRvvoo, kRvvvo, kRvooo, kTvo, amplitudes, kEo, kEv, out(kPvvoo), out(kPvvvo), out(kPvooo), out(kYvo),
+             out(kYvvoo), kDo, kDv, &e32, &e31, no, nv);
   else
-    rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, nullptr, nullptr, nullptr, kDo, kDv, &e32, no, nv);
+    rsd_E32(kRvvvo, kRvooo, amplitudes, kEo, kEv, out(kPvvvo), out(kPvooo), out(kYvvoo), kDo, kDv, &e32, no, nv);
+  if (derivatives) {
+    rsd_Xbaji(kYvvoo, no, nv, 0);
+    // Through A = T - t t the doubles derivative reaches the singles.
+    if (connected) rsd_XabijYbj(kYvvoo, kTvo, kYvo, no, nv, -2, -1.0, both ? 1.0 : 0.0);
+  }
   if (master) {
     *E += e32 + e31;
-    if (is(word, "CCSD4T")) {
+    if (both) {
       std::printf(" E(4)32 = %15.10lf\n", e32);
       std::printf(" E(4)31 = %15.10lf\n", e31);
       std::printf(" E(4)3  = %15.10lf\n", e32 + e31);
@@ -118,6 +146,106 @@ void triples_correction(const char* word, double* E, int no, int nv) {
   }
   timer(kTimerTriplesTerms, 'r');
   if (connected) disk_free(kAvvoo);
+  if (!derivatives) return;
+  const double one = 1.0;
+  rsd_add_vvoo(kYvvoo, kRvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
+  if (!connected) rsd_add_vo(kYvo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv);
+}
+
+// The fourth-order singles (and for CCD4ST the triples) on the converged
+// CCD doubles, added to *E (master): their densities into the diagonals
+// "ci.do", "ci.dv" and the vooo, vvvo blocks, their feedback with the
+// exchange integrals into "ci.Yvvoo", the right-hand side of the multipliers.
+void fourth_order_ccd(const char* word, double* E, const char* Dvooo, const char* Dvvvo, int no, int nv) {
+  double e1 = 0.0;
+  r_E_4S(kEo, kEv, kRvooo, kRvvvo, kTvo, kTvvoo, kYvvoo, kGvo, &e1, no, nv);
+  if (master) {
+    *E += e1;
+    std::printf("\n E(4)1 = %15.10lf", e1);
+    std::printf("\n E     = %15.10lf\n", *E);
+    std::fflush(stdout);
+  }
+  const double one = 1.0;
+  const bool triples = is(word, "CCD4ST");
+  if (triples) {
+    timer(kTimerTriplesTerms, '0');
+    rsd_alloc(kGvvoo, nv, nv, no, no, 1);
+    double e3 = 0.0;
+    rsd_E32(kRvvvo, kRvooo, kTvvoo, kEo, kEv, kPvvvo, kPvooo, kGvvoo, kDo, kDv, &e3, no, nv);
+    rsd_Xbaji(kGvvoo, no, nv, 0);
+    rsd_add_vvoo(kYvvoo, kGvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
+    disk_free(kGvvoo);
+    if (master) {
+      *E += e3;
+      std::printf("\n E(4)3 = %15.10lf", e3);
+      std::printf("\n E     = %15.10lf\n", *E);
+      std::fflush(stdout);
+    }
+    timer(kTimerTriplesTerms, 'r');
+  }
+  r_D_4S(kDo, kDv, Dvooo, Dvvvo, kTvo, kTvvoo, no, nv, 0, triples ? 1 : 0);
+  rsd_add_vvoo(kYvvoo, kRvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
+}
+
+// Before the CCSD density of a triples word: the blocks the triples did not
+// write start from zero, "ci.Pvvoo" takes the reference-excitation term.
+void triples_density_start(const char* word, const SdMethodProfile& p, int no, int nv) {
+  rsd_add_vo(kDvo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv);
+  rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
+  rsd_add_vvoo(kRvovo, nullptr, nullptr, 0, 0, 0, 0.0, no, nv, 0);
+  if (p.aoladder == 0) rsd_add_vvoo(kRvvvv, nullptr, nullptr, 0, 0, 0, 0.0, nv, nv, 0);
+  const double one = 1.0;
+  rsd_add_vvoo(kPvvoo, kTvvoo, &one, 0, 0, 1, is(word, "CCSD4T") ? 1.0 : 0.0, no, nv, 1);
+}
+
+// The words whose method leaves every density the closing phase reads.
+bool leaves_density(const char* w) {
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD",
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
+}
+
+// What the closing phase takes from the call.
+struct Closing {
+  const char *ints, *cmo, *dens, *wdens, *orben;
+  int n, nc, no, nv, full, gradient, maxit;
+  double thr, eemin;
+};
+
+// The MO densities back to the AO basis with the orbital Lagrangian, the
+// orbital response, and for a gradient the AO two-particle density.
+void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c) {
+  const bool four = p.aoladder == 0 && p.maxvirt == 4;
+  const char* Rnnnv = four ? kRnnnv : nullptr;
+  const char* Rnvnv = four ? kRnvnv : nullptr;
+  const char* Rnvvv = four ? kRnvvv : nullptr;
+  const char* Dvooo = p.pdensity != 0 ? kPvooo : kRvooo;
+  const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
+  const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
+  const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
+  const unsigned N = static_cast<unsigned>(c.n), Nc = static_cast<unsigned>(c.nc), No = static_cast<unsigned>(c.no),
+                 Nv = static_cast<unsigned>(c.nv);
+  rsd_Pnnno(c.ints, c.cmo, kWno, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo, kRnovo,
+            kRnvvo, Rnvvv, nullptr, nullptr, nullptr, kRnnno, Rnnnv, kRnnoo, kRnono, kRnvno, Rnvnv, kRnooo, kRnvoo,
+            kRnovo, kRnvvo, Rnvvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, N, Nc, No, Nv, p.singles, p.maxvirt);
+  // MP3 has no left-hand pairs: its ladder density is that of the
+  // first-order pairs with themselves; the CI words keep those of the
+  // normalised vector in Znnoo.
+  const char* Y2 = is(word, "MP3") ? kGnnoo : kYnnoo;
+  const char* Z2 = is(word, "MP3") ? kTnnoo : kZnnoo;
+  if (p.aopairs == 0) rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 2.0, c.no, c.nv);
+  if (p.aopairs >= 1) {
+    rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+    rsd_XnbijYabij(kTvvoo, Y2, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+  }
+  if (p.fulldensity == 0) {
+    rsd_Doo(kDoo, kWno, c.cmo, kDo, kEo, c.n, 1.0, c.eemin, c.no, c.nc);
+    rsd_Doo(kDvv, kWno, c.cmo, kDv, kEv, c.n, 1.0, c.eemin, c.nv, c.nc + c.no);
+  }
+  r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n, c.nc,
+         c.no, c.nv, c.full, c.maxit);
+  if (c.gradient != 0)
+    rsd_Pnnnn(c.ints, c.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, Z2, nullptr, nullptr, N, Nc, No, Nv, p.maxvirt,
+              p.aoladder, 0);
 }
 
 }  // namespace
@@ -139,22 +267,25 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   return p;
 }
 
+int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
+
 int rsd_word_built(const char* w) {
-  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
-                 "CCSD4T#2"})
+  return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
              ? 1
              : 0;
 }
 
-void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* /*dens*/, const char* /*wdens*/,
-                const char* cmo, double /*eemin*/, const char* /*orben*/, const char* /*dipole*/,
+void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* dens, const char* wdens,
+                const char* cmo, double eemin, const char* orben, const char* /*dipole*/,
                 const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
-                unsigned Nv, unsigned N, unsigned /*nstates*/, int /*state*/, int /*state2*/, int /*gradient*/,
+                unsigned Nv, unsigned N, unsigned /*nstates*/, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
-  const std::vector<Shape> records = record_list(p, n, nc, no, nv);
+  const bool has_density = leaves_density(word);
+  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
@@ -165,16 +296,29 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
 
   const char* R4 = p.aoladder != 0 ? nullptr : kRvvvv;
   const int A = p.aoladder;
+  // Where the methods leave their densities.
+  const char* Doo = p.fulldensity != 0 ? kDoo : kDo;
+  const char* Dvv = p.fulldensity != 0 ? kDvv : kDv;
+  const char* Dvooo = p.pdensity != 0 ? kPvooo : kRvooo;
+  const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
+  const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
   const double thr = conv[1];
   if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
     else
-      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kGnnoo, kGnnoo, ints, cmo, eref,
+      r_E_CID_v3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kTvvoo, thr, kZvvoo, kGvvoo, kTnnoo, kZnnoo, kGnnoo, ints, cmo, eref,
                  E, n, nc, no, nv, maxit, K);
-  } else if (is(word, "CCD")) {
+    r_D_CID(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, no, nv, p.fulldensity);
+  } else if (any(word, {"CCD", "CCD4S", "CCD4ST"})) {
     r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, kTnnoo, kGnnoo, ints,
             cmo, eref, E, n, nc, no, nv, A, maxit, K);
+    const bool fourth = !is(word, "CCD");
+    if (fourth) fourth_order_ccd(word, E, Dvooo, Dvvvo, no, nv);
+    r_E1_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, R4, thr, kTvvoo, kZvvoo, fourth ? kYvvoo : kRvvoo, kGvvoo, kQoooo,
+             kQvvoo, kQoo, kQvv, kZnnoo, kYnnoo, ints, cmo, n, nc, no, nv, A, maxit, K);
+    r_D_CCD(Doo, Dvv, kRoooo, Dvvoo, kRvovo, R4, kTvvoo, kZvvoo, kAvvoo, kQoooo, kQvvoo, kQoo, kQvv, no, nv,
+            p.fulldensity, fourth ? 1 : 0);
   } else if (is(word, "MP3")) {
     // The oooo, vovo and vvvv integrals take their densities once read.
     const char* Pvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
@@ -187,18 +331,40 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
                         : is(word, "MP4SDQ") ? Mp4Member::kSDQ
                                              : Mp4Member::kSDTQ;
     r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo, kQvv,
-            kDoo, kDvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
+            Doo, Dvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
             A);
   } else if (is(word, "CISD")) {
-    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kGnnoo,
+    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kZnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);
+    r_D_CISD(Doo, kDvo, Dvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, no, nv);
   } else if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
              maxit, K);
-    if (!is(word, "CCSD")) triples_correction(word, E, no, nv);
+    if (is(word, "CCSD")) {
+      r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
+                kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
+                cmo, n, nc, no, nv, 0, A, maxit, K);
+      r_D_CCSD(Doo, Dvv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
+               kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, p.fulldensity, 0);
+    }
+    if (!is(word, "CCSD")) {
+      triples_correction(word, E, no, nv, has_density);
+      if (has_density) {
+        r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kYvo,
+                  kYvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kZnnoo, kYnnoo, ints,
+                  cmo, n, nc, no, nv, 1, A, maxit, K);
+        triples_density_start(word, p, no, nv);
+        r_D_CCSD(kDo, kDv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
+                 kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, 0, 1);
+      }
+    }
   }
+  if (has_density)
+    closing_phase(word, p,
+                  Closing{ints, cmo, dens, wdens, orben, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
+                          conv[0], eemin});
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }
 

@@ -21,12 +21,17 @@ SdMethodProfile rsd_profile(const char* word, int v4);
 // "MP4SDQ", "CID", "CCD", "CISD", "CCSD"); the others of the driver's list
 // stop before the SCF.
 int rsd_word_built(const char* word);
+// 1 for the words whose relaxed density and gradient run (today every word
+// of rsd_word_built): the closing phase writes dens, wdens and, with
+// gradient set, the AO two-particle density over the integral record.
+int rsd_word_gradient(const char* word);
 
 // Collective. Record names: ints the AO integrals ("VNNNN"; null when
 // direct), hcore, fock ("Fa"), dens, wdens, cmo ("Ca", core, occupied,
 // virtual columns), orben, dipole; eemin the degeneracy threshold; enuc;
-// eref[0] the SCF energy; E[0] receives the total energy (master). conv[1]
-// the amplitude threshold. Energies in Eh.
+// eref[0] the SCF energy; E[0] receives the total energy (master). conv[0]
+// the threshold of the orbital response, conv[1] that of the amplitudes.
+// Energies in Eh.
 void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* dipole, const double* enuc,
                 double* eref, double* E, const char* word, unsigned Nc, unsigned No, unsigned Nv, unsigned N,

@@ -1,6 +1,8 @@
 // CCD and CID: first-order doubles T = -K / D, the MP2 energy <T|K>, then
 // the shared iteration (amplitude_iteration.hpp) over the residual of the
-// method. The header's element count (No Nv)^2 is printed in 64 bits.
+// method. The fourth-order singles on converged doubles: G1 = -sum Ro S(T)
+// + sum Rv S(T), t = -G1 / d, E4 = <t|G1>, and their feedback into the
+// doubles Y = P[4 sum_c Rv_abcj t_ci - 4 sum_k Ro_akij t_bk]. The header's element count (No Nv)^2 is printed in 64 bits.
 //
 // Tests: the decks tests/decks/correlation/sd_water_ccd*, sd_water_cid*.
 #include "correlation/sd/methods/doubles_methods.hpp"
@@ -124,6 +126,22 @@ void r_E_CID_v3(const char* eo, const char* ev, const char* Roooo, const char* R
   rsd_CnaCnbXabij(Z, Znnoo, C, N, Nc, No, Nv);
   for (const char* t : kTimed) timer(t, 'r');
   for (const char* x : {kG2K, kT2K, G}) disk_free(x);
+}
+
+void r_E_4S(const char* eo, const char* ev, const char* Rvooo, const char* Rvvvo, const char* T1, const char* T2,
+            const char* Y, const char* G1, double* E4, int No, int Nv) {
+  rsd_alloc(G1, Nv, No, 0, 0, 1);
+  rsd_XbijkYbajk(Rvooo, T2, G1, No, Nv, -1.0, 0.0);
+  rsd_XbcajYbcij(Rvvvo, T2, G1, No, Nv);
+  rsd_evo(T1, G1, eo, ev, No, Nv, 0.0, -1.0, -1);
+  double e = 0.0;
+  rsd_dot_vo(T1, G1, &e, 0, 0, 1, No, Nv);
+  if (master) *E4 = e;
+  rsd_add_vvoo(Y, nullptr, nullptr, 0, 0, 0, 0.0, No, Nv, 0);
+  rsd_XabcjYci(Y, Rvvvo, T1, No, Nv, 4.0);
+  rsd_XakijYbk(Y, Rvooo, T1, No, Nv, -4.0);
+  rsd_Xbaji(Y, No, Nv, 0);
+  disk_free(G1);
 }
 
 }  // namespace qv

@@ -20,5 +20,10 @@ void r_E_CID_v3(const char* eo, const char* ev, const char* Roooo, const char* R
                 double thr, const char* Z, const char* G, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
                 const char* V, const char* C, const double* Eref, double* E, int N, int Nc, int No, int Nv, int maxit,
                 int K);
+// The fourth-order singles of converged CCD doubles T2: T1 = -G1 / d, *E4 =
+// <T1|G1> (master, Eh), Y the doubles they feed back (pair symmetrised). G1
+// is created and freed here.
+void r_E_4S(const char* eo, const char* ev, const char* Rvooo, const char* Rvvvo, const char* T1, const char* T2,
+            const char* Y, const char* G1, double* E4, int No, int Nv);
 
 }  // namespace qv

@@ -4,9 +4,12 @@
 
 // sd_iterate: the DIIS-accelerated Jacobi iteration they share
 #include "correlation/sd/methods/amplitude_iteration.hpp"
-// r_E_CCD, r_E_CID, r_E_CID_v3: closed-shell doubles
+// r_E_CCD, r_E_CID, r_E_CID_v3, r_E_4S: closed-shell doubles, the fourth-order
+// singles of CCD
 #include "correlation/sd/methods/doubles_methods.hpp"
 // r_E_CISD, r_E_CCSD: closed-shell singles and doubles
 #include "correlation/sd/methods/singles_doubles_methods.hpp"
 // r_E_MP3: closed-shell third-order perturbation energy
 #include "correlation/sd/methods/perturbation_methods.hpp"
+// r_E1_CCD, r_E1_CCSD: the closed-shell CCD and CCSD multipliers
+#include "correlation/sd/methods/multipliers.hpp"

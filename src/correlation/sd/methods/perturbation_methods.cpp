@@ -33,6 +33,7 @@ constexpr char kT23[] = "ci.T23";  // third-order doubles of the doubles and sin
 constexpr char kX23[] = "ci.X23";  // third-order doubles of the quadruples
 constexpr char kU23[] = "ci.U23";  // further quadruples pieces of the gradient
 constexpr char kQ23[] = "ci.Q23";
+constexpr char kY23[] = "ci.Y23";  // the triples' derivative over the first-order doubles
 
 // What the fourth-order routines share: sizes and the integral names.
 struct Fourth {
@@ -184,6 +185,7 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
     vvoo(kU23);
     vvoo(kQ23);
   }
+  if (triples) vvoo(kY23);
 
   // Second and third order.
   rsd_evvoo(T, K, eo, ev, No, Nv, 0.0, -1.0, -1);
@@ -217,13 +219,16 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
     rsd_dot_vvoo(T, G, &I, 0, 0, 1, No, Nv);
     rsd_dot_vvoo(T, T, &nrm, 0, 0, 1, No, Nv);
     rsd_evvoo(kX23, G, eo, ev, No, Nv, 0.0, -1.0, -1);
-    // Triples over the first-order doubles (energy and orbital-energy
-    // derivatives "ci.do", "ci.dv"; the amplitude and integral derivatives
-    // are not formed yet, so the densities below carry no triples part).
+    // Triples over the first-order doubles: the orbital-energy derivatives
+    // into Doo, Dvv (the diagonals), the integral derivatives into Pvvvo,
+    // Pvooo, and through T = -K / D the vvoo density S(Y23) and the
+    // diagonals of Y23 with T, Y23 = -G / D from the amplitude derivative G.
     double e43 = 0.0;
     if (triples) {
       if (master) std::printf(" E(4)4 = %15.10lf\n", I - e2 * nrm);
-      rsd_E32(M, L, T, eo, ev, nullptr, nullptr, nullptr, sd_rec::kDo, sd_rec::kDv, &e43, No, Nv);
+      rsd_E32(M, L, T, eo, ev, Pvvvo, Pvooo, kY23, Doo, Dvv, &e43, No, Nv);
+      rsd_Xbaji(kY23, No, Nv, 0);
+      rsd_evvoo(kY23, kY23, eo, ev, No, Nv, 0.0, -1.0, -1);
     }
     if (master) {
       double e4 = e41 + e42;
@@ -266,6 +271,7 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
   // The two-particle vvoo density and the combined doubles Z.
   rsd_add_vvoo(Pvvoo, T, two, 0, 0, 1, 0.0, No, Nv, 1);
   for (const char* x : {kT22, kT23}) rsd_add_vvoo(Pvvoo, x, two, 0, 0, 1, 1.0, No, Nv, 1);
+  if (triples) rsd_add_vvoo(Pvvoo, kY23, one, 0, 0, 1, 1.0, No, Nv, 1);
   if (quadruples) {
     rsd_add_vvoo(Pvvoo, kQ23, two, 0, 0, 1, 1.0, No, Nv, 1);
     for (const char* x : {kX23, kU23, G}) rsd_add_vvoo(Pvvoo, x, one, 0, 0, 1, 1.0, No, Nv, 1);
@@ -277,17 +283,25 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
     rsd_add_vvoo(kQ23, T, &nrm, 0, 0, 1, 2.0, No, Nv, 0);
     for (const char* x : {kX23, kU23, kQ23}) rsd_add_vvoo(Z, x, one, 0, 0, 1, 1.0, No, Nv, 0);
   }
-  // Full one-particle blocks.
-  rsd_XabikYabjk(Z, T, Doo, No, Nv, -2.0, 0.0);
-  rsd_XacijYbcij(Z, T, Dvv, No, Nv, 2.0, 0.0);
-  if (singles) {
-    rsd_XaiYaj(Doo, T1, T1, No, Nv, -2.0, 1.0);
-    rsd_XaiYbi(Dvv, T1, T1, No, Nv, 2.0, 1.0);
+  // The one-particle blocks: full, or with the triples their diagonals
+  // (added to those of the triples; the driver completes the blocks).
+  if (triples) {
+    rsd_dvvoo(Z, T, Doo, Dvv, No, Nv, 2.0, 1.0);
+    rsd_dvo(T1, T1, Doo, Dvv, No, Nv, 2.0, 1.0);
+    rsd_dvvoo(kT22, kT22, Doo, Dvv, No, Nv, 2.0, 1.0);
+    rsd_dvvoo(kY23, T, Doo, Dvv, No, Nv, 2.0, 1.0);
+  } else {
+    rsd_XabikYabjk(Z, T, Doo, No, Nv, -2.0, 0.0);
+    rsd_XacijYbcij(Z, T, Dvv, No, Nv, 2.0, 0.0);
+    if (singles) {
+      rsd_XaiYaj(Doo, T1, T1, No, Nv, -2.0, 1.0);
+      rsd_XaiYbi(Dvv, T1, T1, No, Nv, 2.0, 1.0);
+    }
+    rsd_XabikYabjk(kT22, kT22, Doo, No, Nv, -2.0, 1.0);
+    rsd_XacijYbcij(kT22, kT22, Dvv, No, Nv, 2.0, 1.0);
+    rsd_Xji(Doo, No);
+    rsd_Xji(Dvv, Nv);
   }
-  rsd_XabikYabjk(kT22, kT22, Doo, No, Nv, -2.0, 1.0);
-  rsd_XacijYbcij(kT22, kT22, Dvv, No, Nv, 2.0, 1.0);
-  rsd_Xji(Doo, No);
-  rsd_Xji(Dvv, Nv);
   rsd_add_vvoo(Z, T, one, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_add_vvoo(Z, kT22, two, 0, 0, 1, 1.0, No, Nv, 0);
   // The other two-particle blocks.
@@ -296,8 +310,8 @@ void r_E_MP4(Mp4Member member, const char* eo, const char* ev, const char* W, co
   rsd_XacikYcbkj(Pvovo, Z, T, No, Nv, -1, -2.0, 1.0, -1, -2);
   rsd_XacikYcbkj(Pvvoo, Z, T, No, Nv, 1, 2.0, 1.0, 2, 2);
   if (singles) {
-    rsd_XabijYci(Pvvvo, T, T1, No, Nv, 4.0, 0.0);
-    rsd_XabijYbk(Pvooo, T, T1, No, Nv, -2, -4.0, 0.0);
+    rsd_XabijYci(Pvvvo, T, T1, No, Nv, 4.0, triples ? 1.0 : 0.0);
+    rsd_XabijYbk(Pvooo, T, T1, No, Nv, -2, -4.0, triples ? 1.0 : 0.0);
   }
   if (direct != 0) {
     rsd_CnaCnbXabij(Z, Znn, C, N, Nc, No, Nv);

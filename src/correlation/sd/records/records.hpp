@@ -20,6 +20,8 @@
 #include "correlation/sd/records/vector_ops.hpp"
 // rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
 #include "correlation/sd/records/singles_ops.hpp"
+// rsd_dvo, rsd_dvvoo: diagonal densities of amplitude products
+#include "correlation/sd/records/diagonal_densities.hpp"
 // rsd_print_vo, rsd_print_vvoo: the largest amplitudes
 #include "correlation/sd/records/amplitude_print.hpp"
 
@@ -117,6 +119,9 @@ inline constexpr const char* kZvvooTmp = "ci.Zvvoo_tmp";
 inline constexpr const char* kTvo = "ci.Tvo";
 inline constexpr const char* kGvo = "ci.Gvo";
 inline constexpr const char* kZvo = "ci.Zvo";
+// Right-hand sides of the multiplier equations after a triples step.
+inline constexpr const char* kYvo = "ci.Yvo";
+inline constexpr const char* kYvvoo = "ci.Yvvoo";
 inline constexpr const char* kZvvoo = "ci.Zvvoo";
 inline constexpr const char* kAvvoo = "ci.Avvoo";
 inline constexpr const char* kBvvoo = "ci.Bvvoo";

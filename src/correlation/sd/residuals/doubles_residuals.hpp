@@ -15,5 +15,11 @@ void r_HT_CID(const char* eo, const char* ev, const char* W, const char* K, cons
 void r_HT_CCD(const char* e1, const char* e2, const char* W, const char* K, const char* J, const char* V,
               const char* T, const char* G, const char* Qo, const char* Qv, const char* Q4, const char* Q2, int No,
               int Nv, int noncanonical);
+// The CCD multiplier residual at converged T for multipliers Z: G must hold
+// the right-hand side (K) on entry and becomes (1 - <Z|T>) K + Z A(T),
+// pair symmetrised; arguments as r_HT_CCD.
+void r_TH_CCD(const char* e1, const char* e2, const char* W, const char* K, const char* J, const char* V,
+              const char* T, const char* Z, const char* G, const char* Qo, const char* Qv, const char* Q4,
+              const char* Q2, int No, int Nv, int noncanonical);
 
 }  // namespace qv

@@ -2,7 +2,8 @@
 // (r_HT_*), as fixed lists of contraction kernels.
 #pragma once
 
-// r_HT_CID, r_HT_CCD: closed-shell doubles residuals
+// r_HT_CID, r_HT_CCD, r_TH_CCD: closed-shell doubles residuals (r_TH: the
+// multiplier equations)
 #include "correlation/sd/residuals/doubles_residuals.hpp"
-// r_HT_CISD, r_HT_CCSD: closed-shell singles-doubles residuals
+// r_HT_CISD, r_HT_CCSD, r_TH_CCSD: closed-shell singles-doubles residuals
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"

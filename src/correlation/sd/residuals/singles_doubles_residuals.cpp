@@ -7,7 +7,9 @@
 //   G2_abij = P[c0 K_abij + F_ai T1_bj + T1_ai F_bj + 2 sum_c Rv_abcj T1_ci
 //           - 2 sum_k Ro_akij T1_bk + D T2 + the doubles terms of CID].
 // CCSD adds the higher terms through A = T2 - 2/3 T1 T1 (the singles
-// residual) and the intermediates listed row by row below.
+// residual) and the intermediates listed row by row below. The CCSD
+// multiplier residual applies the transposed Jacobian at (T1, T2) to (Z1,
+// Z2) and adds (1 - <Z|T>) times the right-hand side the caller stored.
 //
 // Tests: tests/correlation/sd/residuals_test.cpp.
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
@@ -131,6 +133,168 @@ void r_HT_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, 1.0, 0.0);
   rsd_XaiYbj(G2, Qvo, T1, No, Nv, 1, 2.0, 1.0);
   rsd_ZijklXakYbl(G2, Q4, T1, T1, No, Nv, -2.0, 0);
+  rsd_Xbaji(G2, No, Nv, 0);
+}
+
+void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+               const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* Z1,
+               const char* Z2, const char* G1, const char* G2, const char* Qo, const char* Qv, const char* Qvo,
+               const char* Q4, const char* Q3, const char* Q2, const char* A, const char* B, int No, int Nv) {
+  // The right-hand side scaled by 1 - <Z|T>.
+  double s1 = 0.0, s2 = 0.0, s = 0.0;
+  rsd_dot_vo(Z1, T1, &s1, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(Z2, T2, &s2, 0, 0, 1, No, Nv);
+  double w = -(s1 + s2);
+  rsd_add_vo(G1, F, &w, 0, 0, 1, 1.0, No, Nv);
+  rsd_add_vvoo(G2, K, &w, 0, 0, 1, 1.0, No, Nv, 0);
+  // The terms linear in Z.
+  rsd_evo(G1, Z1, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_XabijYbj(K, Z1, G1, No, Nv, 1, 2.0, 1.0);
+  rsd_XabijYbj(J, Z1, G1, No, Nv, -1, -1.0, 1.0);
+  rsd_XabijYbj(Z2, F, G1, No, Nv, -2, 1.0, 1.0);
+  rsd_XbijkYbajk(Ro, Z2, G1, No, Nv, -1.0, 1.0);
+  rsd_XbcajYbcij(Rv, Z2, G1, No, Nv);
+  rsd_XaiYbj(G2, F, Z1, No, Nv, 1, 1.0, 1.0);
+  rsd_XabcjYci(G2, Rv, Z1, No, Nv, 2.0);
+  rsd_XakijYbk(G2, Ro, Z1, No, Nv, -2.0);
+  rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_XijklYabkl(G2, W, Z2, No, Nv);
+  rsd_XacikYcbkj(G2, K, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XacikYcbkj_H22(G2, J, Z2, No, Nv, -1, -2.0, 1.0);
+  if (V != nullptr) rsd_XabcdYcdij(G2, V, Z2, No, Nv);
+  // The terms with T1: A = T2 - 2/3 T1 T1; doubles collected in B.
+  rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
+  rsd_XabijYbj(A, Z1, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XabikYabjk(K, A, Qo, No, Nv, 1.0, 0.0);
+  rsd_XacijYbcij(K, A, Qv, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qo, &s, No);
+  rsd_add_vo(G1, Z1, &s, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(G1, Qv, Z1, No, Nv, -1, -1.0);
+  rsd_XjiYaj(G1, Qo, Z1, No, Nv, -1, -1.0, 1.0);
+  rsd_XabijYbj(K, Qvo, G1, No, Nv, -2, 1.0, 1.0);
+  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XaiYaj(Qo, T1, Z1, No, Nv, 1.0, 0.0);
+  rsd_XaiYbi(Qv, T1, Z1, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qo, &s, No);
+  w = 2.0 * s;
+  rsd_add_vvoo(B, K, &w, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(B, Z1, Qvo, No, Nv, 1, 1.0, 1.0);
+  rsd_XcbijYca(B, K, Qv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(B, K, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XabklYabij(Q4, Z2, A, No, Nv, 1, 2.0, 0.0);
+  rsd_XacikYcbkj_H22(Q2, Z2, A, No, Nv, 2, 1.0, 0.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, 1, 1.0, 0.0);
+  rsd_Xaibi(Q2, Qv, No, Nv, 1, 1.0, 0.0);
+  rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 2.0, 1.0);
+  rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, 2, 1.0);
+  rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 1.0);
+  rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -2.0);
+  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_Xaiaj(Q2, Qo, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
+  rsd_Xii(Qo, &s, No);
+  w = 0.5 * s;
+  rsd_add_vo(G1, F, &w, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(G1, Qv, F, No, Nv, -1, -0.5);
+  rsd_XjiYaj(G1, Qo, F, No, Nv, -1, -0.5, 1.0);
+  rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 1.0, 1.0);
+  rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, -2, -1.0);
+  rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 2.0);
+  rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -1.0);
+  rsd_XbaciYcb(Rv, Qv, G1, No, Nv, 0.5);
+  rsd_XajikYjk(Ro, Qo, G1, No, Nv, -0.5);
+  rsd_XajklYijkl(Ro, Q4, G1, No, Nv, 0.5);
+  rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
+  rsd_Xajij(Q3, Qvo, No, Nv);
+  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
+  rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
+  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
+  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  rsd_XabijYbk(Q3, Z2, T1, No, Nv, 1, 1.0, 0.0);
+  rsd_Xajij(Q3, Qvo, No, Nv);
+  rsd_XaiYaj(Qo, T1, F, No, Nv, 1.0, 0.0);
+  rsd_XaiYbi(Qv, T1, F, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qo, &s, No);
+  w = 2.0 * s;
+  rsd_add_vvoo(B, Z2, &w, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XaiYbj(B, F, Qvo, No, Nv, 1, 1.0, 1.0);
+  rsd_XcbijYca(B, Z2, Qv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(B, Z2, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XakijYbk(B, Ro, Qvo, No, Nv, -2.0);
+  rsd_XabcjYci(B, Rv, Qvo, No, Nv, 2.0);
+  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, 1, -4.0, 1, 1);
+  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, -1, 2.0, 1, 1);
+  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, 1, 2.0, -1, 1);
+  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, -1, 2.0, -1, -1);
+  rsd_XabckYckij(B, Rv, Q3, No, Nv, -2.0);
+  rsd_XajklYai(Q4, Ro, T1, No, Nv, 1.0);
+  rsd_Xilkl(Q4, Qo, No, -1);
+  rsd_XklijYabkl(B, Q4, Z2, No, Nv, 2.0);
+  rsd_XabkjYki(B, Z2, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
+  rsd_XcakiYcbkj(B, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
+  rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
+  rsd_XcbijYca(B, Z2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_XcakiYcbkj(B, Q2, Z2, No, Nv, 1, -2.0, 1.0, -1, 1);
+  rsd_XcakiYcbkj(B, Q2, Z2, No, Nv, -1, -2.0, 1.0, -1, -1);
+  rsd_add_vvoo(G2, B, kOne, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_Xbaji(B, No, Nv, 0);
+  rsd_XabijYbj(B, T1, G1, No, Nv, -2, -2.0 / 3.0, 1.0);
+  // The terms bilinear in Z2 and T2, each quadratic term twice.
+  rsd_XacikYcbkj_H22(Q2, Z2, T2, No, Nv, 2, 0.5, 0.0);
+  rsd_XacikYcbkj(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj_H22(G2, Q2, K, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+  rsd_Xii(Qo, &s, No);
+  rsd_add_vvoo(G2, K, &s, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XcbijYca(G2, K, Qv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(G2, K, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XabklYabij(Q4, Z2, T2, No, Nv, 1, 1.0, 0.0);
+  rsd_XijklYabkl(G2, Q4, K, No, Nv);
+  rsd_XacikYcbkj_H22(Q2, K, T2, No, Nv, 2, 0.5, 0.0);
+  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj_H22(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
+  rsd_Xii(Qo, &s, No);
+  rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
+  rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
+  rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
+  // The singles terms with T1 T1 through K and through Z2.
+  rsd_XaiYbjZabkl(Q4, Z2, T1, T1, No, Nv, 0);
+  rsd_Xilkl(Q4, Qo, No, 1);
+  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, -2.0, 0.0);
+  rsd_Xii(Qo, &s, No);
+  w = 2.0 * s;
+  rsd_add_vo(Qvo, T1, &w, 0, 0, 1, 1.0, No, Nv);
+  rsd_XabijYbj(K, Qvo, G1, No, Nv, -2, -1.0, 1.0);
+  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, -2.0, 0.0);
+  rsd_XjiYaj(G1, Qo, Qvo, No, Nv, 1, -1.0, 1.0);
+  rsd_XabijYbk(Q3, K, T1, No, Nv, -2, 1.0, 0.0);
+  rsd_XajklYklij(Q3, Q4, G1, No, Nv, -2.0);
+  rsd_XaiYbjZabkl(Q4, K, T1, T1, No, Nv, 0);
+  rsd_Xilkl(Q4, Qo, No, 1);
+  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, -2.0, 0.0);
+  rsd_Xii(Qo, &s, No);
+  w = 2.0 * s;
+  rsd_add_vo(Qvo, T1, &w, 0, 0, 1, 1.0, No, Nv);
+  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -1.0, 1.0);
+  rsd_XabijYbj(Z2, T1, Qvo, No, Nv, -2, -2.0, 0.0);
+  rsd_XjiYaj(G1, Qo, Qvo, No, Nv, 1, -1.0, 1.0);
+  rsd_XabijYbk(Q3, Z2, T1, No, Nv, -2, 1.0, 0.0);
+  rsd_XajklYklij(Q3, Q4, G1, No, Nv, -2.0);
   rsd_Xbaji(G2, No, Nv, 0);
 }
 

@@ -2,8 +2,9 @@
 #pragma once
 
 // rsd_E32, rsd_E321: the closed-shell perturbative triples energies over the
-// sliced records (doubles part; doubles and singles parts), Eh
+// sliced records (doubles part; doubles and singles parts), Eh, with their
+// derivatives with respect to the records
 #include "correlation/sd/triples/triples_drivers.hpp"
-// rG32vvv, rE32vvv, rG31vvv, rE321vvv, test_rE32vvv: the kernels of one
-// occupied triple
+// rG32vvv, rE32vvv, rG31vvv, rE321vvv, test_rE32vvv, rP32vvv, rP31vvv: the
+// kernels of one occupied triple
 #include "correlation/sd/triples/triples_kernels.hpp"

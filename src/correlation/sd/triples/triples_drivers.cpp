@@ -43,62 +43,116 @@ struct Family {
   }
 };
 
-void triples(const char* vvoo, const char* vvvo, const char* vooo, const char* singles, const char* amplitudes,
-             const char* eo, const char* ev, const char* do_, const char* dv, double* energy32, double* energy31,
-             int No, int Nv) {
+// One family of derivative outputs: the accumulators of slices j and i,
+// the owned slice k read from and written back to the record.
+struct Output {
+  const char* name;
+  int64_t S;
+  double *j, *i, *k;
+  void zero_owned(int No) const {
+    if (S <= 0) return;
+    clear(k, S, 0.0);
+    for (int64_t s = 0; s < No; ++s)
+      if (rsd_owns(s)) disk_write(name, slot_offset(s, S), k, 8 * S);
+  }
+  void read_own(int64_t s) const {
+    if (S > 0) disk_read(name, slot_offset(s, S), k, 8 * S);
+  }
+  void write_own(int64_t s) const {
+    if (S > 0) disk_write(name, slot_offset(s, S), k, 8 * S);
+  }
+  // Sums an accumulator onto the owner of slice s, which adds it in.
+  void settle(int64_t s, double* acc) const {
+    if (S <= 0) return;
+    const int owner = rsd_slice_owner(s);
+    mpi_message(acc, S, kMsgDouble, owner, '+');
+    if (Iproc != owner) return;
+    disk_read(name, slot_offset(s, S), k, 8 * S);
+    add(k, acc, S, 1.0);
+    disk_write(name, slot_offset(s, S), k, 8 * S);
+  }
+};
+
+struct Names {
+  const char *vvoo, *vvvo, *vooo, *singles, *amplitudes, *eo, *ev;
+  const char *out_vvoo, *out_vvvo, *out_vooo, *out_singles, *out_doubles, *do_, *dv;
+};
+
+void triples(const Names& n, double* energy32, double* energy31, int No, int Nv) {
   timer(kTimerTriples, '-');
   timer(kTimerTerms, '-');
   const int64_t o = No > 0 ? No : 0, v = Nv > 0 ? Nv : 0, v3 = v * v * v;
-  const bool s1 = singles != nullptr;
-  // W, W1, V, V1; per family the slices j, i, k; t; eo, ev, their derivatives.
+  const bool s1 = n.singles != nullptr;
+  const bool derivs = n.out_doubles != nullptr;
+  // W, W1, V, V1; per family the slices j, i, k (inputs, then outputs); t
+  // and its derivative; eo, ev, their derivatives.
   const int64_t nT = o * v * v, nR = v3, nS = v * o * o;
-  const int64_t total = 4 * v3 + 3 * (2 * nT + nR + nS) + o * v + 2 * (o + v) + 1;
+  const int64_t per = 3 * (2 * nT + nR + nS);
+  const int64_t total = 4 * v3 + (derivs ? 2 : 1) * per + 2 * o * v + 2 * (o + v) + 1;
   double* W = arena_alloc<double>(total);
   double* W1 = W + v3;
   double* V = W1 + v3;
   double* V1 = V + v3;
   double* p = V1 + v3;
-  auto take = [&](int64_t n) {
+  auto take = [&](int64_t m) {
     double* r = p;
-    p += n;
+    p += m;
     return r;
   };
-  Family T{amplitudes, nT, take(nT), take(nT), take(nT)};
-  Family B{vvoo, s1 ? nT : 0, take(nT), take(nT), take(nT)};
-  Family R{vvvo, nR, take(nR), take(nR), take(nR)};
-  Family S{vooo, nS, take(nS), take(nS), take(nS)};
+  Family T{n.amplitudes, nT, take(nT), take(nT), take(nT)};
+  Family B{n.vvoo, s1 ? nT : 0, take(nT), take(nT), take(nT)};
+  Family R{n.vvvo, nR, take(nR), take(nR), take(nR)};
+  Family S{n.vooo, nS, take(nS), take(nS), take(nS)};
+  Output G{n.out_doubles, 0, nullptr, nullptr, nullptr}, PB = G, P = G, Q = G;
+  if (derivs) {
+    G = Output{n.out_doubles, nT, take(nT), take(nT), take(nT)};
+    PB = Output{n.out_vvoo, s1 ? nT : 0, take(nT), take(nT), take(nT)};
+    P = Output{n.out_vvvo, nR, take(nR), take(nR), take(nR)};
+    Q = Output{n.out_vooo, nS, take(nS), take(nS), take(nS)};
+  }
+  const Output* outs[4] = {&G, &PB, &P, &Q};
   double* t = take(o * v);
+  double* Y = take(o * v);
   double* e_o = take(o);
   double* e_v = take(v);
   double* d_o = take(o);
   double* d_v = take(v);
   if (master) {
-    if (o > 0) disk_read(eo, 0, e_o, 8 * o);
-    if (v > 0) disk_read(ev, 0, e_v, 8 * v);
-    if (s1 && o * v > 0) disk_read(singles, 0, t, 8 * o * v);
+    if (o > 0) disk_read(n.eo, 0, e_o, 8 * o);
+    if (v > 0) disk_read(n.ev, 0, e_v, 8 * v);
+    if (s1 && o * v > 0) disk_read(n.singles, 0, t, 8 * o * v);
   }
   mpi_message(e_o, o, kMsgDouble, 0, 'b');
   mpi_message(e_v, v, kMsgDouble, 0, 'b');
   if (s1) mpi_message(t, o * v, kMsgDouble, 0, 'b');
   clear(d_o, o, 0.0);
   clear(d_v, v, 0.0);
+  clear(Y, o * v, 0.0);
+  if (derivs)
+    for (const Output* x : outs) x->zero_owned(No);
   double e[4] = {0.0, 0.0, 0.0, 0.0};
   for (int i = 0; i < No; ++i) {
     T.read_bcast(i, T.i);
     if (s1) B.read_bcast(i, B.i);
     R.read_bcast(i, R.i);
     S.read_bcast(i, S.i);
+    if (derivs)
+      for (const Output* x : outs) clear(x->i, x->S, 0.0);
     for (int j = 0; j < i; ++j) {
       T.read_bcast(j, T.j);
       if (s1) B.read_bcast(j, B.j);
       R.read_bcast(j, R.j);
       S.read_bcast(j, S.j);
+      if (derivs)
+        for (const Output* x : outs) clear(x->j, x->S, 0.0);
       for (int k = 0; k < No; ++k) {
         if (!rsd_owns(k)) continue;
         T.read_own(k);
         if (s1) B.read_own(k);
         R.read_own(k);
         S.read_own(k);
+        if (derivs)
+          for (const Output* x : outs) x->read_own(k);
         rG32vvv(W, S.j, S.i, S.k, R.j, R.i, R.k, T.j, T.i, T.k, j, i, k, No, Nv);
         if (s1) {
           rG31vvv(W1, B.j, B.i, B.k, t, j, i, k, Nv);
@@ -106,27 +160,43 @@ void triples(const char* vvoo, const char* vvvo, const char* vooo, const char* s
         } else {
           rE32vvv(W, V, e_o, e_v, d_o, d_v, &e[0], &e[1], j, i, k, Nv);
         }
+        if (!derivs) continue;
+        rP32vvv(V, S.j, S.i, S.k, R.j, R.i, R.k, T.j, T.i, T.k, Q.j, Q.i, Q.k, P.j, P.i, P.k, G.j, G.i, G.k, j, i, k,
+                No, Nv);
+        if (s1) rP31vvv(V1, B.j, B.i, B.k, t, PB.j, PB.i, PB.k, Y, j, i, k, Nv);
+        for (const Output* x : outs) x->write_own(k);
       }
+      if (derivs)
+        for (const Output* x : outs) x->settle(j, x->j);
     }
+    if (derivs)
+      for (const Output* x : outs) x->settle(i, x->i);
   }
   mpi_message(e, 4, kMsgDouble, 0, '+');
   mpi_message(d_o, o, kMsgDouble, 0, '+');
   mpi_message(d_v, v, kMsgDouble, 0, '+');
+  if (derivs && s1) mpi_message(Y, o * v, kMsgDouble, 0, '+');
   if (master) {
     *energy32 = e[0] + e[1];
     if (energy31 != nullptr) *energy31 = e[2] + e[3];
-    if (o > 0) disk_write(do_, 0, d_o, 8 * o);
-    if (v > 0) disk_write(dv, 0, d_v, 8 * v);
+    if (o > 0) disk_write(n.do_, 0, d_o, 8 * o);
+    if (v > 0) disk_write(n.dv, 0, d_v, 8 * v);
+    if (derivs && s1 && o * v > 0) disk_write(n.out_singles, 0, Y, 8 * o * v);
   }
   arena_free(W);
   timer(kTimerTriples, '+');
   timer(kTimerTerms, '+');
 }
 
-void refuse_outputs(std::initializer_list<const char*> outs) {
-  for (const char* x : outs)
-    if (x != nullptr)
-      stopf("%s", "triples: the derivatives with respect to the amplitudes and integrals are not available");
+// The derivative outputs come all together or not at all (an energy only).
+bool all_or_none(std::initializer_list<const char*> outs) {
+  int set = 0, count = 0;
+  for (const char* x : outs) {
+    ++count;
+    if (x != nullptr) ++set;
+  }
+  if (set != 0 && set != count) stopf("%s", "triples: give every derivative output or none");
+  return set != 0;
 }
 
 }  // namespace
@@ -134,8 +204,10 @@ void refuse_outputs(std::initializer_list<const char*> outs) {
 double rsd_E32(const char* vvvo, const char* vooo, const char* amplitudes, const char* eo, const char* ev,
                const char* out_vvvo, const char* out_vooo, const char* out_doubles, const char* do_, const char* dv,
                double* energy, int No, int Nv) {
-  refuse_outputs({out_vvvo, out_vooo, out_doubles});
-  triples(nullptr, vvvo, vooo, nullptr, amplitudes, eo, ev, do_, dv, energy, nullptr, No, Nv);
+  all_or_none({out_vvvo, out_vooo, out_doubles});
+  triples(Names{nullptr, vvvo, vooo, nullptr, amplitudes, eo, ev, nullptr, out_vvvo, out_vooo, nullptr, out_doubles,
+                do_, dv},
+          energy, nullptr, No, Nv);
   return 0.0;
 }
 
@@ -143,8 +215,10 @@ double rsd_E321(const char* vvoo, const char* vvvo, const char* vooo, const char
                 const char* eo, const char* ev, const char* out_vvoo, const char* out_vvvo, const char* out_vooo,
                 const char* out_singles, const char* out_doubles, const char* do_, const char* dv, double* energy32,
                 double* energy31, int No, int Nv) {
-  refuse_outputs({out_vvoo, out_vvvo, out_vooo, out_singles, out_doubles});
-  triples(vvoo, vvvo, vooo, singles, amplitudes, eo, ev, do_, dv, energy32, energy31, No, Nv);
+  all_or_none({out_vvoo, out_vvvo, out_vooo, out_singles, out_doubles});
+  triples(Names{vvoo, vvvo, vooo, singles, amplitudes, eo, ev, out_vvoo, out_vvvo, out_vooo, out_singles, out_doubles,
+                do_, dv},
+          energy32, energy31, No, Nv);
   return 0.0;
 }
 

@@ -17,8 +17,14 @@
 // = "ci.Rvvvo" slice x, (ac|bx); S_x[a,l,m] = "ci.Rvooo" slice x, (am|lx);
 // B_x[a,b,l] = "ci.Rvvoo" slice x, (al|bx); t[a,l]; W, V [a,b,c].
 //
+// The derivative kernels: rP32vvv adds dE/dR and dE/dS to P and Q exactly,
+// and to G the amplitude derivative g in the contravariant form of the
+// closed-shell doubles, G = (2 g + g~)/3 (g~: the two virtuals exchanged);
+// rP31vvv adds dE31/dB to PB exactly and half of dE31/dt to Y.
+//
 // Tests: tests/correlation/sd/triples_test.cpp (against the spin-orbital
-// triples energy of dense arrays, and central differences of rE32vvv).
+// triples energy of dense arrays, central differences of rE32vvv, and
+// central differences of the triple's energy for the derivative kernels).
 #include "correlation/sd/triples/triples_kernels.hpp"
 
 #include <cmath>
@@ -170,6 +176,83 @@ double rE321vvv(const double* W, const double* W1, double* V, double* V1, const 
   *e3 += s3;
   *e4 += s4;
   return 0.0;
+}
+
+void rP32vvv(const double* V, const double* Sj, const double* Si, const double* Sk, const double* Rj,
+             const double* Ri, const double* Rk, const double* Tj, const double* Ti, const double* Tk, double* Qj,
+             double* Qi, double* Qk, double* Pj, double* Pi, double* Pk, double* Gj, double* Gi, double* Gk, int j,
+             int i, int k, int No, int Nv) {
+  const int64_t v = Nv, o = No, vv = v * v, vo = v * o, nT = o * vv;
+  if (v <= 0 || o <= 0) return;
+  auto at3 = [&](int64_t a, int64_t b, int64_t c) { return a + v * b + vv * c; };
+  auto atS = [&](int64_t a, int64_t l, int64_t m) { return a + v * l + vo * m; };
+  // Plain derivatives with respect to the three amplitude slices, mapped to
+  // the contravariant form at the end.
+  double* gj = arena_alloc<double>(3 * nT);
+  double* gi = gj + nT;
+  double* gk = gi + nT;
+  clear(gj, 3 * nT, 0.0);
+  for (int64_t c = 0; c < v; ++c)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a) {
+        // dE/dW0 = V - V(b,a,c) = 2 V, V being antisymmetric in (a, b).
+        const double u = 2.0 * V[at3(a, b, c)];
+        if (u == 0.0) continue;
+        for (int64_t d = 0; d < v; ++d) {
+          Pj[at3(a, b, d)] -= u * Tk[at3(d, c, i)];
+          gk[at3(d, c, i)] -= u * Rj[at3(a, b, d)];
+          Pj[at3(c, b, d)] -= u * Tk[at3(a, d, i)];
+          gk[at3(a, d, i)] -= u * Rj[at3(c, b, d)];
+          Pi[at3(a, b, d)] += u * Tk[at3(d, c, j)];
+          gk[at3(d, c, j)] += u * Ri[at3(a, b, d)];
+          Pi[at3(c, b, d)] += u * Tk[at3(a, d, j)];
+          gk[at3(a, d, j)] += u * Ri[at3(c, b, d)];
+          Pk[at3(b, c, d)] += u * (Ti[at3(a, d, j)] - Ti[at3(d, a, j)]);
+          gi[at3(a, d, j)] += u * Rk[at3(b, c, d)];
+          gi[at3(d, a, j)] -= u * Rk[at3(b, c, d)];
+        }
+        for (int64_t l = 0; l < o; ++l) {
+          const double tbc = Tk[at3(b, c, l)];
+          Qi[atS(a, l, j)] -= u * tbc;
+          Qj[atS(a, l, i)] += u * tbc;
+          gk[at3(b, c, l)] -= u * (Si[atS(a, l, j)] - Sj[atS(a, l, i)]);
+          Qi[atS(c, l, k)] += u * Tj[at3(a, b, l)];
+          gj[at3(a, b, l)] += u * Si[atS(c, l, k)];
+          Qk[atS(a, l, i)] += u * Tj[at3(c, b, l)];
+          gj[at3(c, b, l)] += u * Sk[atS(a, l, i)];
+          Qj[atS(c, l, k)] -= u * Ti[at3(a, b, l)];
+          gi[at3(a, b, l)] -= u * Sj[atS(c, l, k)];
+          Qk[atS(a, l, j)] -= u * Ti[at3(c, b, l)];
+          gi[at3(c, b, l)] -= u * Sk[atS(a, l, j)];
+        }
+      }
+  // G += (2 g + g~)/3, g~ with the two virtual indices exchanged, so that
+  // 2 G - G~ = g.
+  const double* g[3] = {gj, gi, gk};
+  double* G[3] = {Gj, Gi, Gk};
+  for (int x = 0; x < 3; ++x)
+    for (int64_t l = 0; l < o; ++l)
+      for (int64_t b = 0; b < v; ++b)
+        for (int64_t a = 0; a < v; ++a)
+          G[x][at3(a, b, l)] += (2.0 * g[x][at3(a, b, l)] + g[x][at3(b, a, l)]) / 3.0;
+  arena_free(gj);
+}
+
+void rP31vvv(const double* V1, const double* Bj, const double* Bi, const double* Bk, const double* t, double* PBj,
+             double* PBi, double* PBk, double* Y, int j, int i, int k, int Nv) {
+  const int64_t v = Nv, vv = v * v;
+  auto at3 = [&](int64_t a, int64_t b, int64_t c) { return a + v * b + vv * c; };
+  for (int64_t c = 0; c < v; ++c)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a) {
+        const double w = V1[at3(a, b, c)], u = 2.0 * w;
+        PBi[at3(a, b, j)] += u * t[c + v * k];
+        PBk[at3(b, c, i)] += u * t[a + v * j];
+        PBj[at3(c, a, k)] += u * t[b + v * i];
+        Y[c + v * k] += w * Bi[at3(a, b, j)];
+        Y[a + v * j] += w * Bk[at3(b, c, i)];
+        Y[b + v * i] += w * Bj[at3(c, a, k)];
+      }
 }
 
 double test_rE32vvv(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv, double* e1,

@@ -1,0 +1,24 @@
+// The Hartree-Fock orbital response of the closed-shell singles-and-doubles
+// densities (layouts in orbital_response.cpp).
+#pragma once
+
+namespace qv {
+
+// Collective; records on the master. In: Doo (No x No), Dvv (Nv x Nv), the
+// orbital energies e (N), Wno (N x N, AO row, MO column), the orbitals C.
+// Out: the relaxed AO density D and energy-weighted density W (packed; the
+// reference included when full != 0), D0nn = C_occ C_occ^T, D1nn = D / 2
+// (+ D0nn / 2 when full is 0), the work records Xvo (2 vo vectors), Wvo (3),
+// F1nn. thr bounds the residual norm of the response equations, maxit their
+// iterations; V the stored AO integrals.
+void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, const char* e, const char* Xvo, double thr,
+            const char* Wvo, const char* Wno, const char* C, const char* D0nn, const char* D1nn, const char* F1nn,
+            const char* V, int N, int Nc, int No, int Nv, int full, int maxit);
+// Master only. The full n x n block D (oo: off = Nc; vv: off = Nc + No) from
+// its diagonal d and the Lagrangian W (N x N) over the block's n columns:
+// D_pp = d_p, D_pq = -x (X_qp - X_pq) / 2 / (e_q - e_p), X = C^T W, zero
+// when |e_q - e_p| <= thr.
+void rsd_Doo(const char* D, const char* W, const char* C, const char* d, const char* e, int N, double x, double thr,
+             int n, int off);
+
+}  // namespace qv
