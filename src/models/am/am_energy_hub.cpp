@@ -160,6 +160,53 @@ void four_index_scf(Hub& w, bool split) {
   arena_free(block);
 }
 
+// Four-index SCF over the o functions with the occupied-virtual
+// correction of the v functions (vo 1: the zeroth-order form with F0; 2:
+// the v functions; 3, 5 and up: also the o-space virtual orbitals), then
+// the orbital response for the relaxed density.
+void four_index_corrected(Hub& w) {
+  const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo;
+  const bool zeroth = vo == 1;
+  const int vmax = zeroth ? 1 : 2;
+  const int64_t nh = w.nh, nn = int64_t{n} * n;
+  double* p[12];
+  const int64_t sizes[12] = {nh, nh, packed_size(nh), 3 * nh, nh, nh, nh, nh, nn, nn, int64_t{No} * No,
+                             zeroth ? 2 * nh : 1};
+  double* block = arena_carve(p, 12, [&](int k) { return sizes[k]; });
+  double *S = p[0], *H = p[1], *V4 = p[2], *R = p[3], *D = p[4], *Da = p[5], *Db = p[6], *W = p[7], *X = p[8],
+         *Wv = p[9], *Z = p[10], *F0 = p[11], *D0 = p[11] + nh;
+  *w.energy = 0.0;
+  am_Uqq_1p(w.energy, w.xyz, w.field, w.atoms, w.natom);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, 1);
+  am_Tnn_1p(H, w.xyz, w.atoms, w.natom, 1);
+  am_Vnn_1p(H, w.xyz, w.atoms, w.natom, 1);
+  if (zeroth) am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, 1, 1.0);
+  am_Vnnnn_1p(V4, w.xyz, w.atoms, w.natom, vmax);
+  am_Srnn_1p(R, w.xyz, w.atoms, w.natom, 1);
+  field_term(H, R, w.field, nh);
+  am_S12_1p(X, S, No, Nv);
+  // The SCF over the leading o-function parts of S, H and V4.
+  am_EscfN4_1p(S, H, V4, nullptr, nullptr, w.C, w.e, w.energy, nullptr, w.offs, w.nfail, w.Na, w.Nb, No, w.natom, 0,
+               w.limit1(), 0, w.print);
+  if (zeroth)
+    am_Evo0N4_1p(H, V4, F0, X, w.C, Da, Db, D0, Wv, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.print);
+  else if (vo == 2)
+    am_Evo1N4_1p(H, V4, X, w.C, Da, Db, Wv, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.print);
+  else
+    am_EvoN4_1p(H, V4, X, w.C, Da, Db, Wv, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.print);
+  am_DscfN4_1p(H, V4, D, X, w.C, w.e, Da, Db, Wv, Z, w.Na, w.Nb, No, Nv, w.print);
+  am_W12_1p(W, S, Wv, No, Nv);
+  moment_traces(w, D, R);
+  if (w.mode >= 2) {
+    am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, 1);
+    am_TxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, 1);
+    am_VxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, 1);
+    if (zeroth) am_F0xDnn_1p(D0, w.gradient, w.xyz, w.atoms, 1, w.natom, 1.0, 1);
+    am_VxDnnnn_1p(V4, w.gradient, w.xyz, w.atoms, w.natom, vmax);
+  }
+  arena_free(block);
+}
+
 // One diagonalisation of the orthogonalised zeroth-order Fock matrix over
 // the o functions: E = E0 + the occupied orbital energies.
 void orthogonalised_one_shot(Hub& w) {
@@ -308,6 +355,8 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
     switch (v) {
       case AmVariant::kFourIndexScf: four_index_scf(w, false); break;
       case AmVariant::kFourIndexSplitScf: four_index_scf(w, true); break;
+      case AmVariant::kFourIndexCorrectedScf:
+      case AmVariant::kFourIndexZerothOrderScf: four_index_corrected(w); break;
       case AmVariant::kOrthogonalisedOneShot:
         if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         orthogonalised_one_shot(w);

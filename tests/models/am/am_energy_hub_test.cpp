@@ -207,9 +207,23 @@ TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
     std::vector<Atom> atoms;
     int charge, mult;
     const char* what;
+    int nfail = 0;  // 2: the orbital energies of the correction are out of order
   };
   std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  auto vo = [&](int v) {
+    std::string t = split;
+    t.replace(t.find("vo=4"), 4, "vo=" + std::to_string(v));
+    return t;
+  };
+  const std::vector<Atom> heh = {{2, 0.0, 0.1, -0.7}, {1, 0.2, 0.0, 0.8}};
+  const std::vector<Atom> h3 = {{1, 0.0, 0.0, 0.0}, {1, 0.1, 0.0, 1.6}, {1, 1.5, 0.2, 0.7}};
   const Case cases[] = {
+      {vo(2), heh, 0, 2, "corrected SCF, v functions, HeH"},
+      {vo(3), heh, 0, 2, "corrected SCF, full form, HeH"},
+      {vo(1), heh, 0, 2, "zeroth-order corrected SCF, HeH"},
+      {vo(3), h3, 1, 1, "corrected SCF, full form, H3+ (a v function below the occupied orbital)", 2},
+      {vo(2), h3, 1, 1, "corrected SCF, v functions, H3+"},
+      {vo(1), h3, 1, 1, "zeroth-order corrected SCF, H3+"},
       {split, {{2, 0.0, 0.0, -0.6}, {1, 0.3, -0.2, 0.9}}, 1, 1, "split SCF, HeH+"},
       {with_eq(1), {{2, 0.1, 0.0, -0.6}, {1, 0.0, 0.2, 1.1}}, 0, 2, "four-index SCF, open shell HeH"},
       {with_eq(0), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {1, -0.3, 0.1, -2.7}}, 0, 1,
@@ -218,7 +232,7 @@ TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
   for (const Case& c : cases) {
     load(c.text, c.atoms, c.charge, c.mult);
     EXPECT_LT(gradient_error(), 1e-6) << c.what;
-    EXPECT_EQ(nfail_, 0) << c.what;
+    EXPECT_EQ(nfail_, c.nfail) << c.what;
     double s = 0.0;  // translations leave the energy unchanged
     for (int k = 0; k < 3 * mol_->natom; k += 3) s += grad_[k] + grad_[k + 1] + grad_[k + 2];
     EXPECT_NEAR(s, 0.0, 1e-9) << c.what;

@@ -13,10 +13,14 @@
 //   am_four_index_response.hpp  its orbital response to a correction energy
 //       with the relaxed densities and derivatives (am_DscfN4_1p) and its
 //       orthonormal-basis form (am_DscfN4s_1p)
+//   am_occupied_virtual.hpp  the second-order occupied-virtual corrections
+//       with their densities and derivatives (am_EvoN4_1p, am_Evo1N4_1p,
+//       am_Evo0N4_1p, am_Evo0N4s_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
 #include "models/am/scf/am_four_index_response.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
+#include "models/am/scf/am_occupied_virtual.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
