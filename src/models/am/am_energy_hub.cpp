@@ -66,15 +66,6 @@ AmCounts am_num(AmEl* atoms, const unsigned char* amd, const int32_t* z, int nat
   return c;
 }
 
-void am_D0n(double* d0, const AmEl* atoms, int natom, int n) {
-  clear(d0, n, 0.0);
-  int at = 0;
-  for (int a = 0; a < natom; ++a) {
-    am_d0i(d0 + at, atoms[a]);
-    at += amd::get_i(atoms[a], amd::kNo);
-  }
-}
-
 namespace {
 
 // What every variant shares: the geometry, the counts, the orbitals and the
@@ -101,6 +92,7 @@ struct Hub {
 };
 
 const double kNoField[3] = {0.0, 0.0, 0.0};
+constexpr double kGridTolerance = 1e-8;  // of the model grid's terms
 
 // H -= F . r
 void field_term(double* H, const double* R, const double* field, int64_t nh) {
@@ -125,6 +117,31 @@ void guess_frame(Hub& w) {
 void moment_traces(Hub& w, const double* D, const double* R) {
   am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
   for (int k = 0; k < 3; ++k) w.moments[k] -= trace(D, R + k * w.nh, w.n, kStorePacked, kStorePacked);
+}
+
+// The one-shot procedure: M (destroyed) diagonalised into C and e, the
+// energy E0 + 2 sum closed + sum open orbital energies, P the density.
+void one_shot(Hub& w, double* M, double* P, bool jacobi) {
+  const int n = w.n;
+  if (jacobi)
+    jacdiag(M, w.C, w.e, n, 0);
+  else
+    diagm(M, w.C, w.e, n);
+  double E = *w.energy;
+  for (int i = 0; i < w.Nb; ++i) E += 2.0 * w.e[i];
+  for (int i = w.Nb; i < w.Na; ++i) E += w.e[i];
+  *w.energy = E;
+  clear(P, w.nh, 0.0);
+  mulmm(w.C, w.C, P, n, w.Nb, n, 2.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  if (w.Na > w.Nb)
+    mulmm(w.C + int64_t{n} * w.Nb, w.C + int64_t{n} * w.Nb, P, n, w.Na - w.Nb, n, 1.0, 1.0, kStoreFull,
+          kStoreTransposed, kStorePacked);
+  if (w.print) {
+    std::printf("e:\n");
+    prmat(w.e, 1, n, 0);
+    std::printf("C:\n");
+    prmat(w.C, n, n, 0);
+  }
 }
 
 // Four-index SCF over the o functions (vo 0) or the split SCF over o and v
@@ -207,6 +224,41 @@ void four_index_corrected(Hub& w) {
   arena_free(block);
 }
 
+// The reference SCF over the fragment-expanded matrices of order nr[0] in
+// the orthogonalised basis (unit metric): over the o functions (vo 0) or
+// the split SCF over o and v functions (vo 4).
+void reference_scf(Hub& w, bool split) {
+  const int n = w.n, f = split ? 1 : 0, order = w.h.nr0;
+  const int64_t nh = w.nh;
+  double* p[5];
+  const int64_t sizes[5] = {nh, nh, packed_size(nh), nh, nh};
+  double* block = arena_carve(p, 5, [&](int k) { return sizes[k]; });
+  double *I = p[0], *H = p[1], *V4 = p[2], *D = p[3], *W = p[4];
+  am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  clear(I, nh, 0.0);
+  for (int i = 0; i < n; ++i) I[packed_index(i, i)] = 1.0;
+  if (split) guess_frame(w);
+  am_EscfN4_1p(I, H, V4, W, D, w.C, w.e, w.energy, w.g0, w.offs, w.nfail, w.Na, w.Nb, n, w.natom, w.h.df,
+               split ? w.maxit : w.limit1(), 1, w.print);
+  am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
+  am_SrDnn_1p(D, w.moments, w.xyz, w.atoms, w.natom, f, 0);
+  if (w.mode >= 2) am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  arena_free(block);
+}
+
+// One diagonalisation of the atoms' reference Fock matrix of the fragment
+// expansion of order 2: E = E0 + the occupied orbital energies.
+void reference_one_shot(Hub& w) {
+  const int64_t nh = w.nh;
+  double* p[2];
+  double* block = arena_carve(p, 2, [&](int) { return nh; });
+  double *H = p[0], *P = p[1];
+  am_VSnnnn_1p(w.energy, H, nullptr, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  one_shot(w, H, P, false);
+  if (w.mode >= 2) am_VSxDnnnn_1p(P, nullptr, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  arena_free(block);
+}
+
 // One diagonalisation of the orthogonalised zeroth-order Fock matrix over
 // the o functions: E = E0 + the occupied orbital energies.
 void orthogonalised_one_shot(Hub& w) {
@@ -228,24 +280,7 @@ void orthogonalised_one_shot(Hub& w) {
   am_H12_1p(Hx, Dref, S, F0, d0, X, n);
   // The one-shot procedure on a copy of Hx; Ptot in the orthonormal basis.
   copy(Z, Hx, nh);
-  if (w.natom == 1)
-    jacdiag(Z, w.C, w.e, n, 0);
-  else
-    diagm(Z, w.C, w.e, n);
-  double E = *w.energy;
-  for (int i = 0; i < w.Nb; ++i) E += 2.0 * w.e[i];
-  for (int i = w.Nb; i < w.Na; ++i) E += w.e[i];
-  *w.energy = E;
-  clear(Ptot, nh, 0.0);
-  mulmm(w.C, w.C, Ptot, n, w.Nb, n, 2.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
-  mulmm(w.C + int64_t{n} * w.Nb, w.C + int64_t{n} * w.Nb, Ptot, n, w.Na - w.Nb, n, 1.0, 1.0, kStoreFull,
-        kStoreTransposed, kStorePacked);
-  if (w.print) {
-    std::printf("e:\n");
-    prmat(w.e, 1, n, 0);
-    std::printf("C:\n");
-    prmat(w.C, n, n, 0);
-  }
+  one_shot(w, Z, Ptot, w.natom == 1);
   clear(Z, nh, 0.0);
   am_D12_1p(D, S, F0, Y, X, Ptot, Dref, Z, n);
   am_W12_1p(Z, S, Y, n, 0);  // Z now holds W
@@ -355,6 +390,9 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
     switch (v) {
       case AmVariant::kFourIndexScf: four_index_scf(w, false); break;
       case AmVariant::kFourIndexSplitScf: four_index_scf(w, true); break;
+      case AmVariant::kReferenceScf: reference_scf(w, false); break;
+      case AmVariant::kReferenceSplitScf: reference_scf(w, true); break;
+      case AmVariant::kReferenceOneShot: reference_one_shot(w); break;
       case AmVariant::kFourIndexCorrectedScf:
       case AmVariant::kFourIndexZerothOrderScf: four_index_corrected(w); break;
       case AmVariant::kOrthogonalisedOneShot:

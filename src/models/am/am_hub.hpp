@@ -19,9 +19,6 @@ struct AmCounts {
 };
 AmCounts am_num(AmEl* atoms, const unsigned char* amd, const int32_t* z, int natom, int* ne, int* offo, int* no,
                 int* offv, int* nv);
-// Reference occupations ne_l/(2l+1) over the o functions, then zeros over
-// the n - No v functions.
-void am_D0n(double* d0, const AmEl* atoms, int natom, int n);
 
 // Energy (and with mode >= 2 the gradient, 3 per atom) of the molecule by
 // the variant the header of amd selects; moments: dipole x, y, z, then xx,
