@@ -259,6 +259,66 @@ void reference_one_shot(Hub& w) {
   arena_free(block);
 }
 
+// The orthogonalised SCF: the zeroth-order Fock matrix F0 and the split
+// (vo 4, 1) or plain (vo 0) orthogonalisation X, the fragment-expanded
+// two-electron array of order nr[0] and the SCF about the atoms' reference
+// density in the orthonormal basis; vo 1 adds the zeroth-order correction
+// of the v functions to the SCF over the o functions.
+void orthogonalised_scf(Hub& w) {
+  const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo, order = w.h.nr0;
+  const int f = vo == 0 ? 0 : 1, m = vo == 1 ? 1 : 4;
+  const double c = 1.0;
+  const int64_t nh = w.nh, nn = int64_t{n} * n;
+  double* p[16];
+  const int64_t sizes[16] = {packed_size(nh), nh, nh, nh, nh, nh, nh, nh, nh, n, nn, nn, nh, nh, nh,
+                             int64_t{No} * No};
+  double* block = arena_carve(p, 16, [&](int k) { return sizes[k]; });
+  double *V4 = p[0], *S = p[1], *F0 = p[2], *Hx = p[3], *Dref = p[4], *Ptot = p[5], *Gsum = p[6], *D = p[7],
+         *W = p[8], *d0 = p[9], *X = p[10], *Y = p[11], *Da = p[12], *Db = p[13], *D0 = p[14], *Z = p[15];
+  if (vo == 4) guess_frame(w);
+  am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
+  am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, f);
+  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, f, c);
+  am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+  am_D0n(d0, w.atoms, w.natom, n);
+  if (vo == 0)
+    am_S12_1p(X, S, n, 0);
+  else
+    am_S12_1p(X, S, No, Nv);
+  am_H12_1p(Hx, Dref, S, F0, d0, X, n);
+  if (vo == 1) {
+    am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, nullptr, w.offs, w.nfail, w.Na, w.Nb, No, w.natom,
+                  w.h.df, w.limit1(), 0, w.print);
+    am_Evo0N4s_1p(V4, Hx, Dref, w.C, Da, Db, D0, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.h.df, w.print);
+    am_DscfN4s_1p(V4, Hx, Dref, Ptot, Da, Db, Gsum, Z, w.C, w.e, w.Na, w.Nb, No, Nv, w.h.df, w.print);
+    add(Ptot, D0, nh, 1.0);
+  } else {
+    am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, vo == 0 ? w.g0 : nullptr, w.offs, w.nfail, w.Na,
+                  w.Nb, n, w.natom, w.h.df, vo == 4 ? w.maxit : w.limit1(), 1, w.print);
+  }
+  am_D12_1p(D, S, F0, Y, X, Ptot, Dref, Gsum, n);
+  if (vo == 0)
+    am_W12_1p(W, S, Y, n, 0);
+  else
+    am_W12_1p(W, S, Y, No, Nv);
+  am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
+  am_V0xqq_1p(w.gradient, w.xyz, w.atoms, w.natom, c);
+  if (vo == 0) {
+    clear(w.moments, 9, 0.0);
+    add(Ptot, Dref, nh, -2.0);
+    am_SrDnn_1p(Ptot, w.moments, w.xyz, w.atoms, w.natom, 0, 0);
+  } else {
+    am_SrDnn_1p(D, w.moments, w.xyz, w.atoms, w.natom, 1, 1);
+  }
+  if (w.mode >= 2) {
+    am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, f);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, f);
+    am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+  }
+  arena_free(block);
+}
+
 // One diagonalisation of the orthogonalised zeroth-order Fock matrix over
 // the o functions: E = E0 + the occupied orbital energies.
 void orthogonalised_one_shot(Hub& w) {
@@ -391,6 +451,12 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
       case AmVariant::kFourIndexScf: four_index_scf(w, false); break;
       case AmVariant::kFourIndexSplitScf: four_index_scf(w, true); break;
       case AmVariant::kReferenceScf: reference_scf(w, false); break;
+      case AmVariant::kOrthogonalisedScf:
+      case AmVariant::kOrthogonalisedSplitScf:
+      case AmVariant::kOrthogonalisedZerothOrderScf:
+        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
+        orthogonalised_scf(w);
+        break;
       case AmVariant::kReferenceSplitScf: reference_scf(w, true); break;
       case AmVariant::kReferenceOneShot: reference_one_shot(w); break;
       case AmVariant::kFourIndexCorrectedScf:

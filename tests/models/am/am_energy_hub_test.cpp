@@ -201,13 +201,19 @@ std::string with_eq(int eq) {
   return s;
 }
 
+// The text with its header line replaced.
+std::string with_header(std::string text, const std::string& header) {
+  const size_t at = text.find("eq=");
+  text.replace(at, text.find('\n', at) - at, header);
+  return text;
+}
+
 TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
   struct Case {
     std::string text;
     std::vector<Atom> atoms;
     int charge, mult;
     const char* what;
-    int nfail = 0;  // 2: the orbital energies of the correction are out of order
   };
   std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
   auto vo = [&](int v) {
@@ -221,9 +227,18 @@ TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
       {vo(2), heh, 0, 2, "corrected SCF, v functions, HeH"},
       {vo(3), heh, 0, 2, "corrected SCF, full form, HeH"},
       {vo(1), heh, 0, 2, "zeroth-order corrected SCF, HeH"},
-      {vo(3), h3, 1, 1, "corrected SCF, full form, H3+ (a v function below the occupied orbital)", 2},
+      {vo(3), h3, 1, 1, "corrected SCF, full form, H3+"},
       {vo(2), h3, 1, 1, "corrected SCF, v functions, H3+"},
       {vo(1), h3, 1, 1, "zeroth-order corrected SCF, H3+"},
+      {with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"), h3, 1, 1, "reference split SCF of order 2, H3+"},
+      {with_header(with_eq(1), "eq=1 df=0 vo=0 bf=1 nr=2,0 s=0"), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {2, -0.3, 0.1, -2.7}},
+       0, 2, "reference SCF of order 2, LiHHe"},
+      {with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=1"), h3, 1, 1, "orthogonalised split SCF, H3+"},
+      {with_header(split, "eq=1 df=0 vo=1 bf=1 nr=3,0 s=1"), heh, 0, 2, "orthogonalised zeroth-order SCF, HeH"},
+      {with_header(with_eq(1), "eq=1 df=0 vo=0 bf=1 nr=2,0 s=1"), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {2, -0.3, 0.1, -2.7}},
+       0, 2, "orthogonalised SCF, LiHHe"},
+      {with_header(with_eq(0), "eq=0 df=0 vo=0 bf=1 nr=2,0 s=0"), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {1, -0.3, 0.1, -2.7}},
+       0, 1, "reference one-shot, LiH2"},
       {split, {{2, 0.0, 0.0, -0.6}, {1, 0.3, -0.2, 0.9}}, 1, 1, "split SCF, HeH+"},
       {with_eq(1), {{2, 0.1, 0.0, -0.6}, {1, 0.0, 0.2, 1.1}}, 0, 2, "four-index SCF, open shell HeH"},
       {with_eq(0), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {1, -0.3, 0.1, -2.7}}, 0, 1,
@@ -232,11 +247,38 @@ TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
   for (const Case& c : cases) {
     load(c.text, c.atoms, c.charge, c.mult);
     EXPECT_LT(gradient_error(), 1e-6) << c.what;
-    EXPECT_EQ(nfail_, c.nfail) << c.what;
+    EXPECT_EQ(nfail_, 0) << c.what;
     double s = 0.0;  // translations leave the energy unchanged
     for (int k = 0; k < 3 * mol_->natom; k += 3) s += grad_[k] + grad_[k + 1] + grad_[k + 2];
     EXPECT_NEAR(s, 0.0, 1e-9) << c.what;
   }
+}
+
+TEST_F(AmHub, TheTopOrderExpansionsAreTheFourIndexSplitScf) {
+  const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  const std::vector<Atom> h3 = {{1, 0.0, 0.0, 0.0}, {1, 0.1, 0.0, 1.6}, {1, 1.5, 0.2, 0.7}};
+  const std::vector<Atom> heh = {{2, 0.0, 0.0, 0.0}, {1, 0.3, 0.0, 1.4}};
+  struct Case {
+    std::vector<Atom> atoms;
+    int charge;
+    const char* header;
+  };
+  // The reference and the orthogonalised split SCF (E0 = 0, no core: the
+  // reference-density terms cancel) are Hartree-Fock like the four-index one.
+  for (const Case& c : {Case{heh, 1, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"}, Case{h3, 1, "eq=1 df=0 vo=4 bf=1 nr=3,0 s=0"},
+                        Case{heh, 1, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=1"}, Case{h3, 1, "eq=1 df=0 vo=4 bf=1 nr=3,0 s=1"}}) {
+    load(split, c.atoms, c.charge, 1);
+    const double E4 = energy(2);
+    const std::vector<double> g4 = grad_;
+    load(with_header(split, c.header), c.atoms, c.charge, 1);
+    EXPECT_NEAR(energy(2), E4, 1e-9) << c.header;
+    for (size_t k = 0; k < g4.size(); ++k) EXPECT_NEAR(grad_[k], g4[k], 1e-7) << c.header << " " << k;
+  }
+  // Order 2 over three atoms is a different model.
+  load(split, h3, 1, 1);
+  const double E4 = energy(1);
+  load(with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"), h3, 1, 1);
+  EXPECT_GT(std::fabs(energy(1) - E4), 1e-3);
 }
 
 TEST_F(AmHub, CoreModeIsTheConstantsAndThePairRepulsion) {
