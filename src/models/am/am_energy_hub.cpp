@@ -448,8 +448,13 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
     am_Uxqq_1p(gradient, moments, w.xyz, nullptr, atoms, natom);
   } else {
     switch (v) {
-      case AmVariant::kFourIndexScf: four_index_scf(w, false); break;
-      case AmVariant::kFourIndexSplitScf: four_index_scf(w, true); break;
+      case AmVariant::kFourIndexScf:
+      case AmVariant::kFourIndexSplitScf:
+        // With df the model's grid (or many-atom) exchange-correlation terms
+        // enter H and V4; without them the result would be another model.
+        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
+        four_index_scf(w, v == AmVariant::kFourIndexSplitScf);
+        break;
       case AmVariant::kReferenceScf: reference_scf(w, false); break;
       case AmVariant::kOrthogonalisedScf:
       case AmVariant::kOrthogonalisedSplitScf:

@@ -160,14 +160,14 @@ class AmHub : public test::AmData {
     drop();
     test::AmData::TearDown();
   }
-  double energy(int mode, const double* field = nullptr) {
+  double energy(int mode, const double* field = nullptr, bool capture = true) {
     double E = 0.0, mom[9], zero[3] = {0, 0, 0};
     const int K = 16 * mol_->natom;
     std::vector<double> guess(K * K, 0.0);
-    testing::internal::CaptureStdout();
+    if (capture) testing::internal::CaptureStdout();
     am_energy_1p(mol_, amd_.data(), field ? field : zero, &E, grad_.data(), mom, nullptr, nullptr, nullptr,
                  guess.data(), nullptr, &nfail_, 256, mode, 1);
-    out_ = testing::internal::GetCapturedStdout();
+    if (capture) out_ = testing::internal::GetCapturedStdout();
     std::memcpy(moments_, mom, sizeof mom);
     return E;
   }
@@ -279,6 +279,17 @@ TEST_F(AmHub, TheTopOrderExpansionsAreTheFourIndexSplitScf) {
   const double E4 = energy(1);
   load(with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"), h3, 1, 1);
   EXPECT_GT(std::fabs(energy(1) - E4), 1e-3);
+}
+
+TEST_F(AmHub, VariantsWithTheModelGridStopNamingThemselves) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  const std::vector<Atom> h2 = {{1, 0.0, 0.0, -0.7}, {1, 0.0, 0.0, 0.7}};
+  // The four-index split SCF with df and the fragments' grid terms.
+  for (const char* header : {"eq=1 df=1 vo=4 bf=1 nr=4,0 s=1", "eq=1 df=1 vo=4 bf=1 nr=2,0 s=0"}) {
+    load(with_header(split, header), h2);
+    QV_EXPECT_STOP(energy(1, nullptr, false), "variant.* is not available yet|terms is not available yet") << header;
+  }
 }
 
 TEST_F(AmHub, CoreModeIsTheConstantsAndThePairRepulsion) {
