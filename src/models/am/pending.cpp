@@ -6,7 +6,5 @@ namespace qv {
 
 void am_Integral() { not_available("task AM_INTEGRAL"); }
 void am_energy(int variant) { not_available("theory %s", variant == 0 ? "AM" : "AM_N1"); }
-void am_energy1(int) { not_available("theory AM1"); }
-void inp_am1() { not_available("the AM1 input"); }
 
 }  // namespace qv

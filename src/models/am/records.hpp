@@ -7,4 +7,14 @@ namespace qv::am_rec {
 // am_data.hpp); written by am_input, read whole by the AM drivers.
 constexpr char kAmData[] = "am_data";
 
+// The user's start orbitals of theory AM1, written by inp_am1 from the
+// groups "order" and "ce", read by am_energy1 at every energy: the order
+// list (16 int32 per atom, 0-based), the order nc of the guess matrix
+// (int32), its nc x nc coefficients and nc orbital energies (doubles; the
+// energies are not read).
+constexpr char kGuessOrder[] = "guess_na";
+constexpr char kGuessCount[] = "guess_nc";
+constexpr char kGuessCoefficients[] = "guess_Ca";
+constexpr char kGuessEnergies[] = "guess_ea";
+
 }  // namespace qv::am_rec

@@ -1,41 +1,46 @@
 // Contractions over the pair-packed four-index tensor of the AM model. One
-// streaming pass over the stored elements: each carries the weight v/2 per
+// streaming pass over the stored elements, row P = (a, b) by row and the
+// block of each c contiguous: every element carries the weight v/2 per
 // coincidence (a = b, c = d, P = Q), both pair orders are updated, and the
 // final doublings (diagonal, then all of J) restore the sum over every
-// equivalent index order. Tests: am_four_index_contractions_test.cpp
-// (against the dense n^4 sums and the energies of the weights).
+// equivalent index order. Exchange accumulates into full matrices so that
+// the inner loop over d runs along rows. Tests:
+// am_four_index_contractions_test.cpp (against the dense n^4 sums and the
+// energies of the weights).
 #include "models/am/scf/am_four_index_contractions.hpp"
 
 #include <cstdint>
 #include <cstring>
 
+#include "control/runtime/arena.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
 namespace {
 
-// Visits every stored element with its functions and weight.
-template <class Visit>
-void walk(const double* V, int n, Visit visit) {
+void double_diagonal(double* M, int n) {
+  for (int a = 0; a < n; ++a) M[packed_index(a, a)] *= 2.0;
+}
+
+// One row P = (a, b) of the tensor, Q = (c, d) <= P, in storage order:
+// the elements of c's block (d = 0 .. dmax) with their weights.
+template <class Block>
+void rows(const double* V, int n, double* w, Block block) {
   for (int a = 0; a < n; ++a)
     for (int b = 0; b <= a; ++b) {
       const int64_t P = packed_index(a, b);
-      for (int c = 0; c < n; ++c)
-        for (int d = 0; d <= c; ++d) {
-          const int64_t Q = packed_index(c, d);
-          if (Q > P) continue;
-          double w = V[packed_index(P, Q)];
-          if (a == b) w *= 0.5;
-          if (c == d) w *= 0.5;
-          if (P == Q) w *= 0.5;
-          visit(a, b, c, d, P, Q, w);
-        }
+      const double* row = V + packed_size(P);
+      const double fab = a == b ? 0.5 : 1.0;
+      for (int c = 0; c <= a; ++c) {
+        const int dmax = c == a ? b : c;
+        const double* v = row + packed_size(c);
+        for (int d = 0; d <= dmax; ++d) w[d] = fab * v[d];
+        if (dmax == c) w[c] *= 0.5;          // c = d
+        if (c == a && dmax == b) w[b] *= 0.5;  // P = Q
+        block(a, b, c, P, dmax + 1);
+      }
     }
-}
-
-void double_diagonal(double* M, int n) {
-  for (int a = 0; a < n; ++a) M[packed_index(a, a)] *= 2.0;
 }
 
 }  // namespace
@@ -43,32 +48,76 @@ void double_diagonal(double* M, int n) {
 void am_FJn4_1p(double* F, const double* D, const double* V, int n) {
   const int64_t nh = packed_size(n);
   std::memset(F, 0, sizeof(double) * nh);
-  walk(V, n, [&](int, int, int, int, int64_t P, int64_t Q, double w) {
-    F[Q] += w * D[P];
-    F[P] += w * D[Q];
+  double* w = arena_alloc<double>(n > 0 ? n : 1);
+  rows(V, n, w, [&](int, int, int c, int64_t P, int m) {
+    double* Fq = F + packed_size(c);
+    const double* Dq = D + packed_size(c);
+    const double DP = D[P];
+    double s = 0.0;
+    for (int d = 0; d < m; ++d) {
+      Fq[d] += w[d] * DP;
+      s += w[d] * Dq[d];
+    }
+    F[P] += s;
   });
+  arena_free(w);
   double_diagonal(F, n);
   for (int64_t i = 0; i < nh; ++i) F[i] *= 2.0;
 }
 
 void am_FJKn4_1p(double* J, double* Ka, double* Kb, const double* Da, const double* Db, const double* V, int n) {
-  const int64_t nh = packed_size(n);
+  const int64_t nh = packed_size(n), nn = int64_t{n} * n;
   const bool two = Ka != Kb;
   std::memset(J, 0, sizeof(double) * nh);
-  std::memset(Ka, 0, sizeof(double) * nh);
-  if (two) std::memset(Kb, 0, sizeof(double) * nh);
-  auto exchange = [](double* K, const double* D, int a, int b, int c, int d, double w) {
-    K[packed_index(b, d)] -= w * D[packed_index(a, c)];
-    K[packed_index(b, c)] -= w * D[packed_index(a, d)];
-    K[packed_index(a, d)] -= w * D[packed_index(b, c)];
-    K[packed_index(a, c)] -= w * D[packed_index(b, d)];
+  // Exchange runs over full copies (rows contiguous in the inner index),
+  // folded into the packed triangles at the end.
+  double* store = arena_alloc<double>(4 * nn + nh + n + 1);
+  double *Fa = store, *Fb = store + nn, *Ea = store + 2 * nn, *Eb = store + 3 * nn, *Dt = store + 4 * nn;
+  double* w = Dt + nh;
+  std::memset(Ea, 0, sizeof(double) * 2 * nn);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      Fa[i * int64_t{n} + j] = Da[packed_index(i, j)];
+      Fb[i * int64_t{n} + j] = Db[packed_index(i, j)];
+    }
+  for (int64_t i = 0; i < nh; ++i) Dt[i] = Da[i] + Db[i];
+  auto exchange = [&](double* E, const double* F, int a, int b, int c, int m) {
+    double* Eb_ = E + b * int64_t{n};
+    double* Ea_ = E + a * int64_t{n};
+    const double* Fa_ = F + a * int64_t{n};
+    const double* Fb_ = F + b * int64_t{n};
+    const double fac = Fa_[c], fbc = Fb_[c];
+    double s1 = 0.0, s2 = 0.0;
+    for (int d = 0; d < m; ++d) {
+      Eb_[d] -= w[d] * fac;
+      Ea_[d] -= w[d] * fbc;
+      s1 += w[d] * Fa_[d];
+      s2 += w[d] * Fb_[d];
+    }
+    Eb_[c] -= s1;
+    Ea_[c] -= s2;
   };
-  walk(V, n, [&](int a, int b, int c, int d, int64_t P, int64_t Q, double w) {
-    J[Q] += w * (Da[P] + Db[P]);
-    J[P] += w * (Da[Q] + Db[Q]);
-    exchange(Ka, Da, a, b, c, d, w);
-    if (two) exchange(Kb, Db, a, b, c, d, w);
+  rows(V, n, w, [&](int a, int b, int c, int64_t P, int m) {
+    double* Jq = J + packed_size(c);
+    const double* Dq = Dt + packed_size(c);
+    const double DP = Dt[P];
+    double s = 0.0;
+    for (int d = 0; d < m; ++d) {
+      Jq[d] += w[d] * DP;
+      s += w[d] * Dq[d];
+    }
+    J[P] += s;
+    exchange(Ea, Fa, a, b, c, m);
+    if (two) exchange(Eb, Fb, a, b, c, m);
   });
+  auto fold = [&](double* K, const double* E) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j)
+        K[packed_index(i, j)] = i == j ? E[i * int64_t{n} + i] : E[i * int64_t{n} + j] + E[j * int64_t{n} + i];
+  };
+  fold(Ka, Ea);
+  if (two) fold(Kb, Eb);
+  arena_free(store);
   double_diagonal(J, n);
   double_diagonal(Ka, n);
   if (two) double_diagonal(Kb, n);

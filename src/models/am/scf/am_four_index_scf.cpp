@@ -7,7 +7,8 @@
 // empty-singly rotations: L-BFGS in product form (pairs u, w: H g = M g +
 // sum (u.g + w.g) u + (u.g) w), the diagonal start M = 1/(orbital-energy
 // difference + shift), steps capped at 0.25 and halved until the energy does
-// not rise (at most 16 trials). The gradient entries are 1/2, 1/4, 1/2 of
+// not rise (at most 16 trials; a step that still raises it restarts the
+// history). The gradient entries are 1/2, 1/4, 1/2 of
 // dE/dangle in the three blocks (1/4 in the closed shell). Orbitals are made
 // canonical (Fock matrix diagonal inside each set) at the first pass, after
 // each restart of the history (32 pairs) and at the last pass.
@@ -51,6 +52,7 @@ constexpr int kHistory = 32;         // quasi-Newton pairs before a restart
 constexpr int kTrials = 16;          // line-search trials, the last taken whatever its energy
 constexpr double kStepCap = 0.25;    // largest angle of a step
 constexpr double kStepFloor = 0.01;  // a step this small is accepted
+constexpr double kRise = 1e-10;      // a rise above rounding that restarts the history
 constexpr double kMinDelta = 0.25;   // smallest shifted orbital-energy difference
 constexpr double kConverged = 1e-9;  // largest gradient entry that ends the passes
 constexpr double kNotConverged = 1e-6;
@@ -302,6 +304,10 @@ double passes(Work& w, const double* T, double* C, double* e, double* E, double*
       xmax *= 0.5;
     }
     if (k > 0) copy(w.step, w.x, X);
+    // A step that raised the energy even at the floor length came from a
+    // history that no longer describes the surface: start it again, so
+    // that the next direction is the preconditioned gradient.
+    if (k > 0 && *E - Eold > kRise) first = true;
     if (first || last) canonicalise(w, C, e);
     if (first) {
       precondition(w, e, X);

@@ -13,10 +13,19 @@
 //   am_four_index_response.hpp  its orbital response to a correction energy
 //       with the relaxed densities and derivatives (am_DscfN4_1p) and its
 //       orthonormal-basis form (am_DscfN4s_1p)
+//   am_occupied_virtual.hpp  the second-order occupied-virtual corrections
+//       with their densities and derivatives (am_EvoN4_1p, am_Evo1N4_1p,
+//       am_Evo0N4_1p, am_Evo0N4s_1p)
+//   am_fragment_expansion.hpp  the fragment expansion of the reference
+//       model and its gradient (am_VSnnnn_1p, am_VSijkl, am_VSxDnnnn_1p,
+//       am_VSxDijkl), scatter and gather (am_addv2, am_addv4, am_movv2,
+//       am_movv4), reference occupations (am_D0n)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
 #include "models/am/scf/am_four_index_response.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
+#include "models/am/scf/am_fragment_expansion.hpp"
+#include "models/am/scf/am_occupied_virtual.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"

@@ -1,0 +1,483 @@
+// The AM model hub. One call turns a geometry and the parameter record
+// into the model's energy, moments and gradient: count the functions, form
+// start orbitals (saved, the user's guess, or the model core Hamiltonian
+// over the o functions), select the variant from the header, build its
+// matrices, solve, and assemble the moments and the gradient from the
+// densities the solver returns. Function order: the o functions of every
+// atom, then the v functions of every atom; shells l = 0 .. L in each.
+// The variants whose builders are not part of this build (the many-atom
+// expansion, the model grid, the fitted matrices) stop naming themselves.
+//
+// Tests: tests/models/am/am_energy_hub_test.cpp (a dense Roothaan SCF over
+// the same integrals, central differences of the energy, closed forms of
+// the counts and the core terms).
+#include "models/am/am_hub.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "models/am/am_variants.hpp"
+#include "models/am/integrals/am_data.hpp"
+#include "models/am/integrals/am_gradients.hpp"
+#include "models/am/integrals/am_matrices.hpp"
+#include "models/am/integrals/am_two_electron.hpp"
+#include "models/am/scf/scf.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_ops.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+AmCounts am_num(AmEl* atoms, const unsigned char* amd, const int32_t* z, int natom, int* ne, int* offo, int* no,
+                int* offv, int* nv) {
+  AmCounts c;
+  if (offo) offo[0] = 0;
+  if (offv) offv[0] = 0;
+  for (int a = 0; a < natom; ++a) {
+    const int Z = z[a];
+    const int slot = Z >= 0 && Z <= amd::kMaxZ ? amd::get_i(amd, amd::kSlot + 4 * Z) : -1;
+    const unsigned char* el = slot >= 0 ? amd + amd::element(slot) : nullptr;
+    if (!el || amd::get_i(el, amd::kHeader + 12) < 0) {
+      std::printf("atom %d\n", Z);
+      stop();
+    }
+    atoms[a] = el;
+    const int L = amd::get_i(el, amd::kL);
+    int val = 0;
+    for (int l = 0; l <= L && l <= amd::kMaxL; ++l) val += amd::get_i(el, amd::kNe + 4 * l);
+    const int o = amd::get_i(el, amd::kNo), v = amd::get_i(el, amd::kNv);
+    c.Ne += val;
+    c.No += o;
+    c.Nv += v;
+    c.Npair += o * (o + 1) / 2;
+    if (ne) ne[a] = val;
+    if (no) no[a] = o;
+    if (nv) nv[a] = v;
+    if (offo) offo[a + 1] = offo[a] + o;
+    if (offv) offv[a + 1] = offv[a] + v;
+  }
+  return c;
+}
+
+namespace {
+
+// What every variant shares: the geometry, the counts, the orbitals and the
+// caller's outputs.
+struct Hub {
+  const double* xyz;
+  const int32_t* z;
+  const AmEl* atoms;
+  const int* offs;
+  const double* field;
+  int natom, No, Nv, n, Na, Nb;
+  int64_t nh;
+  AmHeader h;
+  double* C;
+  double* e;
+  double* energy;
+  double* gradient;
+  double* moments;
+  double* g0;
+  int* nfail;
+  int maxit, mode, print;
+  bool from_saved;
+  int limit1() const { return natom == 1 ? 1 : maxit; }  // the o-only solvers' limit
+};
+
+const double kNoField[3] = {0.0, 0.0, 0.0};
+constexpr double kGridTolerance = 1e-8;  // of the model grid's terms
+
+// H -= F . r
+void field_term(double* H, const double* R, const double* field, int64_t nh) {
+  for (int k = 0; k < 3; ++k) add(H, R + k * nh, nh, -field[k]);
+}
+
+// The o-block start in the leading No x No of C becomes the n x n start
+// with the unit matrix over the v functions.
+void guess_frame(Hub& w) {
+  if (w.from_saved) return;
+  const int No = w.No, n = w.n;
+  double* o = arena_alloc<double>(int64_t{No} * No + 1);
+  copy(o, w.C, int64_t{No} * No);
+  clear(w.C, int64_t{n} * n, 0.0);
+  for (int i = 0; i < n; ++i) w.C[i + int64_t{n} * i] = 1.0;
+  for (int j = 0; j < No; ++j)
+    for (int i = 0; i < No; ++i) w.C[i + int64_t{n} * j] = o[i + int64_t{No} * j];
+  arena_free(o);
+}
+
+// gradient = core-core, moments = nuclear, then the dipole of D.
+void moment_traces(Hub& w, const double* D, const double* R) {
+  am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
+  for (int k = 0; k < 3; ++k) w.moments[k] -= trace(D, R + k * w.nh, w.n, kStorePacked, kStorePacked);
+}
+
+// The one-shot procedure: M (destroyed) diagonalised into C and e, the
+// energy E0 + 2 sum closed + sum open orbital energies, P the density.
+void one_shot(Hub& w, double* M, double* P, bool jacobi) {
+  const int n = w.n;
+  if (jacobi)
+    jacdiag(M, w.C, w.e, n, 0);
+  else
+    diagm(M, w.C, w.e, n);
+  double E = *w.energy;
+  for (int i = 0; i < w.Nb; ++i) E += 2.0 * w.e[i];
+  for (int i = w.Nb; i < w.Na; ++i) E += w.e[i];
+  *w.energy = E;
+  clear(P, w.nh, 0.0);
+  mulmm(w.C, w.C, P, n, w.Nb, n, 2.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  if (w.Na > w.Nb)
+    mulmm(w.C + int64_t{n} * w.Nb, w.C + int64_t{n} * w.Nb, P, n, w.Na - w.Nb, n, 1.0, 1.0, kStoreFull,
+          kStoreTransposed, kStorePacked);
+  if (w.print) {
+    std::printf("e:\n");
+    prmat(w.e, 1, n, 0);
+    std::printf("C:\n");
+    prmat(w.C, n, n, 0);
+  }
+}
+
+// Four-index SCF over the o functions (vo 0) or the split SCF over o and v
+// functions (vo 4) in the Gaussian basis.
+void four_index_scf(Hub& w, bool split) {
+  const int n = w.n, f = split ? 1 : 0, vmax = split ? 4 : 0;
+  const int64_t nh = w.nh;
+  double *S, *H, *V4, *R, *D, *W;
+  double* p[6];
+  double* block = arena_carve(p, 6, [&](int k) -> int64_t { return k == 2 ? packed_size(nh) : k == 3 ? 3 * nh : nh; });
+  S = p[0], H = p[1], V4 = p[2], R = p[3], D = p[4], W = p[5];
+  *w.energy = 0.0;
+  am_Uqq_1p(w.energy, w.xyz, w.field, w.atoms, w.natom);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, f);
+  am_Tnn_1p(H, w.xyz, w.atoms, w.natom, f);
+  am_Vnn_1p(H, w.xyz, w.atoms, w.natom, f);
+  am_Vnnnn_1p(V4, w.xyz, w.atoms, w.natom, vmax);
+  am_Srnn_1p(R, w.xyz, w.atoms, w.natom, f);
+  field_term(H, R, w.field, nh);
+  if (split) {
+    guess_frame(w);
+    am_C01(w.C, w.C, S, w.No, w.Nv);
+  }
+  am_EscfN4_1p(S, H, V4, W, D, w.C, w.e, w.energy, w.g0, w.offs, w.nfail, w.Na, w.Nb, n, w.natom, w.h.df,
+               split ? w.maxit : w.limit1(), 1, w.print);
+  moment_traces(w, D, R);
+  if (w.mode >= 2) {
+    am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, f);
+    am_TxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, f);
+    am_VxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, f);
+    am_VxDnnnn_1p(V4, w.gradient, w.xyz, w.atoms, w.natom, vmax);
+  }
+  arena_free(block);
+}
+
+// Four-index SCF over the o functions with the occupied-virtual
+// correction of the v functions (vo 1: the zeroth-order form with F0; 2:
+// the v functions; 3, 5 and up: also the o-space virtual orbitals), then
+// the orbital response for the relaxed density.
+void four_index_corrected(Hub& w) {
+  const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo;
+  const bool zeroth = vo == 1;
+  const int vmax = zeroth ? 1 : 2;
+  const int64_t nh = w.nh, nn = int64_t{n} * n;
+  double* p[12];
+  const int64_t sizes[12] = {nh, nh, packed_size(nh), 3 * nh, nh, nh, nh, nh, nn, nn, int64_t{No} * No,
+                             zeroth ? 2 * nh : 1};
+  double* block = arena_carve(p, 12, [&](int k) { return sizes[k]; });
+  double *S = p[0], *H = p[1], *V4 = p[2], *R = p[3], *D = p[4], *Da = p[5], *Db = p[6], *W = p[7], *X = p[8],
+         *Wv = p[9], *Z = p[10], *F0 = p[11], *D0 = p[11] + nh;
+  *w.energy = 0.0;
+  am_Uqq_1p(w.energy, w.xyz, w.field, w.atoms, w.natom);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, 1);
+  am_Tnn_1p(H, w.xyz, w.atoms, w.natom, 1);
+  am_Vnn_1p(H, w.xyz, w.atoms, w.natom, 1);
+  if (zeroth) am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, 1, 1.0);
+  am_Vnnnn_1p(V4, w.xyz, w.atoms, w.natom, vmax);
+  am_Srnn_1p(R, w.xyz, w.atoms, w.natom, 1);
+  field_term(H, R, w.field, nh);
+  am_S12_1p(X, S, No, Nv);
+  // The SCF over the leading o-function parts of S, H and V4.
+  am_EscfN4_1p(S, H, V4, nullptr, nullptr, w.C, w.e, w.energy, nullptr, w.offs, w.nfail, w.Na, w.Nb, No, w.natom, 0,
+               w.limit1(), 0, w.print);
+  if (zeroth)
+    am_Evo0N4_1p(H, V4, F0, X, w.C, Da, Db, D0, Wv, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.print);
+  else if (vo == 2)
+    am_Evo1N4_1p(H, V4, X, w.C, Da, Db, Wv, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.print);
+  else
+    am_EvoN4_1p(H, V4, X, w.C, Da, Db, Wv, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.print);
+  am_DscfN4_1p(H, V4, D, X, w.C, w.e, Da, Db, Wv, Z, w.Na, w.Nb, No, Nv, w.print);
+  am_W12_1p(W, S, Wv, No, Nv);
+  moment_traces(w, D, R);
+  if (w.mode >= 2) {
+    am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, 1);
+    am_TxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, 1);
+    am_VxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, 1);
+    if (zeroth) am_F0xDnn_1p(D0, w.gradient, w.xyz, w.atoms, 1, w.natom, 1.0, 1);
+    am_VxDnnnn_1p(V4, w.gradient, w.xyz, w.atoms, w.natom, vmax);
+  }
+  arena_free(block);
+}
+
+// The reference SCF over the fragment-expanded matrices of order nr[0] in
+// the orthogonalised basis (unit metric): over the o functions (vo 0) or
+// the split SCF over o and v functions (vo 4).
+void reference_scf(Hub& w, bool split) {
+  const int n = w.n, f = split ? 1 : 0, order = w.h.nr0;
+  const int64_t nh = w.nh;
+  double* p[5];
+  const int64_t sizes[5] = {nh, nh, packed_size(nh), nh, nh};
+  double* block = arena_carve(p, 5, [&](int k) { return sizes[k]; });
+  double *I = p[0], *H = p[1], *V4 = p[2], *D = p[3], *W = p[4];
+  am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  clear(I, nh, 0.0);
+  for (int i = 0; i < n; ++i) I[packed_index(i, i)] = 1.0;
+  if (split) guess_frame(w);
+  am_EscfN4_1p(I, H, V4, W, D, w.C, w.e, w.energy, w.g0, w.offs, w.nfail, w.Na, w.Nb, n, w.natom, w.h.df,
+               split ? w.maxit : w.limit1(), 1, w.print);
+  am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
+  am_SrDnn_1p(D, w.moments, w.xyz, w.atoms, w.natom, f, 0);
+  if (w.mode >= 2) am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  arena_free(block);
+}
+
+// One diagonalisation of the atoms' reference Fock matrix of the fragment
+// expansion of order 2: E = E0 + the occupied orbital energies.
+void reference_one_shot(Hub& w) {
+  const int64_t nh = w.nh;
+  double* p[2];
+  double* block = arena_carve(p, 2, [&](int) { return nh; });
+  double *H = p[0], *P = p[1];
+  am_VSnnnn_1p(w.energy, H, nullptr, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  one_shot(w, H, P, false);
+  if (w.mode >= 2) am_VSxDnnnn_1p(P, nullptr, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  arena_free(block);
+}
+
+// The orthogonalised SCF: the zeroth-order Fock matrix F0 and the split
+// (vo 4, 1) or plain (vo 0) orthogonalisation X, the fragment-expanded
+// two-electron array of order nr[0] and the SCF about the atoms' reference
+// density in the orthonormal basis; vo 1 adds the zeroth-order correction
+// of the v functions to the SCF over the o functions.
+void orthogonalised_scf(Hub& w) {
+  const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo, order = w.h.nr0;
+  const int f = vo == 0 ? 0 : 1, m = vo == 1 ? 1 : 4;
+  const double c = 1.0;
+  const int64_t nh = w.nh, nn = int64_t{n} * n;
+  double* p[16];
+  const int64_t sizes[16] = {packed_size(nh), nh, nh, nh, nh, nh, nh, nh, nh, n, nn, nn, nh, nh, nh,
+                             int64_t{No} * No};
+  double* block = arena_carve(p, 16, [&](int k) { return sizes[k]; });
+  double *V4 = p[0], *S = p[1], *F0 = p[2], *Hx = p[3], *Dref = p[4], *Ptot = p[5], *Gsum = p[6], *D = p[7],
+         *W = p[8], *d0 = p[9], *X = p[10], *Y = p[11], *Da = p[12], *Db = p[13], *D0 = p[14], *Z = p[15];
+  if (vo == 4) guess_frame(w);
+  am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
+  am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, f);
+  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, f, c);
+  am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+  am_D0n(d0, w.atoms, w.natom, n);
+  if (vo == 0)
+    am_S12_1p(X, S, n, 0);
+  else
+    am_S12_1p(X, S, No, Nv);
+  am_H12_1p(Hx, Dref, S, F0, d0, X, n);
+  if (vo == 1) {
+    am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, nullptr, w.offs, w.nfail, w.Na, w.Nb, No, w.natom,
+                  w.h.df, w.limit1(), 0, w.print);
+    am_Evo0N4s_1p(V4, Hx, Dref, w.C, Da, Db, D0, Z, w.energy, w.nfail, w.Na, w.Nb, No, Nv, w.h.df, w.print);
+    am_DscfN4s_1p(V4, Hx, Dref, Ptot, Da, Db, Gsum, Z, w.C, w.e, w.Na, w.Nb, No, Nv, w.h.df, w.print);
+    add(Ptot, D0, nh, 1.0);
+  } else {
+    am_EscfN4s_1p(V4, Hx, Dref, Ptot, Gsum, w.C, w.e, w.energy, vo == 0 ? w.g0 : nullptr, w.offs, w.nfail, w.Na,
+                  w.Nb, n, w.natom, w.h.df, vo == 4 ? w.maxit : w.limit1(), 1, w.print);
+  }
+  am_D12_1p(D, S, F0, Y, X, Ptot, Dref, Gsum, n);
+  if (vo == 0)
+    am_W12_1p(W, S, Y, n, 0);
+  else
+    am_W12_1p(W, S, Y, No, Nv);
+  am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
+  am_V0xqq_1p(w.gradient, w.xyz, w.atoms, w.natom, c);
+  if (vo == 0) {
+    clear(w.moments, 9, 0.0);
+    add(Ptot, Dref, nh, -2.0);
+    am_SrDnn_1p(Ptot, w.moments, w.xyz, w.atoms, w.natom, 0, 0);
+  } else {
+    am_SrDnn_1p(D, w.moments, w.xyz, w.atoms, w.natom, 1, 1);
+  }
+  if (w.mode >= 2) {
+    am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, f);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, f);
+    am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+  }
+  arena_free(block);
+}
+
+// One diagonalisation of the orthogonalised zeroth-order Fock matrix over
+// the o functions: E = E0 + the occupied orbital energies.
+void orthogonalised_one_shot(Hub& w) {
+  const int n = w.n;
+  const int64_t nh = w.nh, nn = int64_t{n} * n;
+  double* p[10];
+  const int64_t sizes[10] = {nh, nh, nh, nh, nh, nh, nh, n, nn, nn};
+  double* block = arena_carve(p, 10, [&](int k) { return sizes[k]; });
+  double *S = p[0], *F0 = p[1], *Hx = p[2], *Dref = p[3], *Ptot = p[4], *Z = p[5], *D = p[6], *d0 = p[7], *X = p[8],
+         *Y = p[9];
+  const double c = 1.0;
+  *w.energy = 0.0;
+  am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
+  am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
+  am_D0n(d0, w.atoms, w.natom, n);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, 0);
+  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, 0, c);
+  am_S12_1p(X, S, n, 0);
+  am_H12_1p(Hx, Dref, S, F0, d0, X, n);
+  // The one-shot procedure on a copy of Hx; Ptot in the orthonormal basis.
+  copy(Z, Hx, nh);
+  one_shot(w, Z, Ptot, w.natom == 1);
+  clear(Z, nh, 0.0);
+  am_D12_1p(D, S, F0, Y, X, Ptot, Dref, Z, n);
+  am_W12_1p(Z, S, Y, n, 0);  // Z now holds W
+  add(Ptot, Dref, nh, -2.0);
+  am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
+  am_V0xqq_1p(w.gradient, w.xyz, w.atoms, w.natom, c);
+  clear(w.moments, 9, 0.0);
+  am_SrDnn_1p(Ptot, w.moments, w.xyz, w.atoms, w.natom, 0, 0);
+  if (w.mode >= 2) {
+    am_SxDnn_1p(Z, w.gradient, w.xyz, w.atoms, w.natom, 0);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, 0);
+  }
+  arena_free(block);
+}
+
+// Start orbitals of the SCF variants in the leading No x No of C.
+void start_orbitals(Hub& w, const double* guess, const int32_t* order) {
+  const int No = w.No;
+  bool any = false;
+  for (int i = 0; i < No && !any; ++i) any = guess[i] != 0.0;
+  if (any) {
+    am_C0(w.C, guess, w.atoms, w.z, w.natom);
+  } else if (w.h.bf != 0) {
+    double* H0 = arena_alloc<double>(packed_size(No));
+    am_H0nn_1p(H0, w.xyz, w.atoms, w.natom);
+    if (w.natom == 1)
+      jacdiag(H0, w.C, w.e, No, 0);
+    else
+      diagm(H0, w.C, w.e, No);
+    if (order) {
+      ordv(w.e, order, 1, No);
+      ordv(w.C, order, No, No);
+    }
+    arena_free(H0);
+  } else {
+    // No guess the model can form: the unit matrix.
+    clear(w.C, int64_t{No} * No, 0.0);
+    for (int i = 0; i < No; ++i) w.C[i + int64_t{No} * i] = 1.0;
+  }
+}
+
+}  // namespace
+
+void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const double* field, double* energy,
+                  double* gradient, double* moments, double* response, double* g0, double** saved,
+                  const double* guess, const int32_t* order, int* nfail, int maxit, int mode, int print) {
+  const int natom = mol->natom;
+  const AmHeader head = am_header(amd);
+  // The saved block is taken first and outlives the call; at most 16 o and
+  // 16 v functions per atom.
+  const bool from_saved = saved && *saved;
+  if (saved && !*saved) *saved = arena_alloc<double>(int64_t{32} * natom * 32 * natom);
+  AmEl* atoms = arena_alloc<AmEl>(natom);
+  int* offs = arena_alloc<int>(natom + 1);
+  const AmCounts cnt = am_num(atoms, amd, mol->z, natom, nullptr, offs, nullptr, nullptr, nullptr);
+  const int charge = mol->fragcharge[0], mult = mol->fragmult[0];
+  Hub w{};
+  w.xyz = mol->xyz;
+  w.z = mol->z;
+  w.atoms = atoms;
+  w.offs = offs;
+  w.field = field ? field : kNoField;
+  w.natom = natom;
+  w.No = cnt.No;
+  w.Nv = cnt.Nv;
+  w.n = cnt.No + cnt.Nv;
+  w.Nb = (cnt.Ne - charge - mult + 1) / 2;
+  w.Na = w.Nb + mult - 1;
+  w.nh = packed_size(w.n);
+  w.h = head;
+  w.energy = energy;
+  w.gradient = gradient;
+  w.moments = moments;
+  w.g0 = g0;
+  w.nfail = nfail;
+  w.maxit = maxit;
+  w.mode = mode;
+  w.print = print;
+  const AmVariant v = mode == 0 ? AmVariant::kStop : am_variant_check(head, cnt.Nv);
+  const int64_t nn = int64_t{w.n} * w.n;
+  w.from_saved = from_saved;
+  w.C = arena_alloc<double>(nn + w.n);
+  w.e = w.C + nn;
+  clear(w.C, nn + w.n, 0.0);
+  if (nfail) *nfail = 0;
+  if (head.eq != 0 && mode != 0) {
+    if (w.from_saved)
+      copy(w.C, *saved, nn);
+    else
+      start_orbitals(w, guess, order);
+  }
+  clear(moments, 9, 0.0);
+  clear(gradient, 3 * int64_t{natom}, 0.0);
+  if (g0) clear(g0, nn, 0.0);
+  if (response) clear(response, 9, 0.0);
+  if (print) {
+    std::printf("\n Natom=%d\n Na=%d Nb=%d Nf=%d+%d NH=%lld NR=%lld\n", natom, w.Na, w.Nb, w.No, w.Nv,
+                static_cast<long long>(w.nh), static_cast<long long>(packed_size(w.nh)));
+    std::fflush(stdout);
+  }
+  if (mode == 0) {
+    if (head.bf == 0) not_available("the fitted AM pair energy");
+    *energy = 0.0;
+    am_Uqq_1p(energy, w.xyz, nullptr, atoms, natom);
+    am_Uxqq_1p(gradient, moments, w.xyz, nullptr, atoms, natom);
+  } else {
+    switch (v) {
+      case AmVariant::kFourIndexScf:
+      case AmVariant::kFourIndexSplitScf:
+        // With df the model's grid (or many-atom) exchange-correlation terms
+        // enter H and V4; without them the result would be another model.
+        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
+        four_index_scf(w, v == AmVariant::kFourIndexSplitScf);
+        break;
+      case AmVariant::kReferenceScf: reference_scf(w, false); break;
+      case AmVariant::kOrthogonalisedScf:
+      case AmVariant::kOrthogonalisedSplitScf:
+      case AmVariant::kOrthogonalisedZerothOrderScf:
+        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
+        orthogonalised_scf(w);
+        break;
+      case AmVariant::kReferenceSplitScf: reference_scf(w, true); break;
+      case AmVariant::kReferenceOneShot: reference_one_shot(w); break;
+      case AmVariant::kFourIndexCorrectedScf:
+      case AmVariant::kFourIndexZerothOrderScf: four_index_corrected(w); break;
+      case AmVariant::kOrthogonalisedOneShot:
+        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
+        orthogonalised_one_shot(w);
+        break;
+      default: not_available("the AM1 %s variant", am_variant_name(v));
+    }
+    if (mode == 1) clear(gradient, 3 * int64_t{natom}, 0.0);
+  }
+  if (saved && !w.from_saved) copy(*saved, w.C, nn);
+  arena_free(w.C);
+  arena_free(offs);
+  arena_free(atoms);
+}
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+// The variants of theory AM1 as the seven header values of "am_data" select
+// them (eq, df, vo, bf, nr[0], nr[1], s at byte 400 of the record), and the
+// refusals of a header that no variant of this build can run.
+#pragma once
+#include <cstdint>
+
+namespace qv {
+
+enum class AmVariant {
+  kStop,  // no variant: the header combination is refused
+  kReferenceOneShot,
+  kOrthogonalisedOneShot,
+  kFittedOneShot,
+  kFitComparison,
+  kFittedOrthogonalisedScf,
+  kFittedZerothOrderScf,
+  kFittedSplitScf,
+  kReferenceScf,
+  kReferenceSplitScf,
+  kFourIndexScf,
+  kFourIndexSplitScf,
+  kFourIndexCorrectedScf,
+  kFourIndexZerothOrderScf,
+  kOrthogonalisedScf,
+  kOrthogonalisedSplitScf,
+  kOrthogonalisedZerothOrderScf,
+  kThreeIndexScf,
+};
+
+// The header as the hub reads it.
+struct AmHeader {
+  int32_t eq, df, vo, bf, nr0, nr1, s;
+};
+AmHeader am_header(const unsigned char* amd);
+
+AmVariant am_variant(const AmHeader& h);
+const char* am_variant_name(AmVariant v);
+// Split flag of the variant's builders: 0 over the o functions alone, 1 o
+// then v functions.
+int am_variant_split(AmVariant v);
+
+// Stops with one line when the header selects no variant, the three-index
+// form, a many-atom expansion above order 4, or an o-only variant over a
+// data file with v functions (Nv > 0); returns the variant otherwise.
+AmVariant am_variant_check(const AmHeader& h, int Nv);
+
+}  // namespace qv

@@ -1,0 +1,321 @@
+// The AM1 hub: the variant table row by row, the refusals of a header no
+// variant can run, the core and energy-only modes against closed forms,
+// and the gradient of every variant this build runs against central
+// differences of its energy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "am_fixture.hpp"
+#include "models/am/am_hub.hpp"
+#include "models/am/am_variants.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "support/stop_expect.hpp"
+
+namespace qv {
+namespace {
+
+using V = AmVariant;
+
+TEST(AmVariants, TheHeaderSelectsTheTablesVariant) {
+  struct Row {
+    AmHeader h;  // eq, df, vo, bf, nr0, nr1, s
+    V v;
+  };
+  const Row rows[] = {
+      {{0, 0, 0, 1, 4, 0, 0}, V::kReferenceOneShot},
+      {{0, 0, 3, 1, 4, 0, 2}, V::kOrthogonalisedOneShot},
+      {{0, 0, 0, 0, 2, 0, 0}, V::kFittedOneShot},
+      {{0, 0, 4, 0, 2, 0, 1}, V::kFitComparison},
+      {{0, 0, 0, 0, 2, 0, 2}, V::kFittedOrthogonalisedScf},
+      {{0, 0, 1, 0, 2, 0, -1}, V::kFittedZerothOrderScf},
+      {{0, 0, 4, 0, 2, 0, 3}, V::kFittedSplitScf},
+      {{0, 0, 4, 0, 3, 0, 2}, V::kOrthogonalisedOneShot},
+      {{0, 0, 2, 0, 2, 0, 2}, V::kOrthogonalisedOneShot},
+      {{1, 0, 4, 0, 2, 0, 0}, V::kReferenceSplitScf},
+      {{1, 0, 4, 1, 1, 0, 0}, V::kStop},
+      {{1, 0, 4, 0, 4, 0, 1}, V::kFourIndexSplitScf},
+      {{1, 0, 4, 1, 3, 0, 1}, V::kOrthogonalisedSplitScf},
+      {{1, 0, 4, 0, 3, 0, 1}, V::kOrthogonalisedSplitScf},
+      {{1, 0, 4, 0, 2, 0, 1}, V::kFittedSplitScf},
+      {{1, 0, 4, 1, 5, 0, 1}, V::kStop},
+      {{1, 0, 1, 1, 4, 0, 0}, V::kStop},
+      {{1, 0, 1, 1, 4, 0, 1}, V::kFourIndexZerothOrderScf},
+      {{1, 0, 1, 1, 2, 0, 1}, V::kOrthogonalisedZerothOrderScf},
+      {{1, 0, 1, 0, 3, 0, 1}, V::kOrthogonalisedZerothOrderScf},
+      {{1, 0, 1, 0, 2, 0, 1}, V::kFittedZerothOrderScf},
+      {{1, 0, 1, 1, 1, 0, 1}, V::kStop},
+      {{1, 0, 2, 1, 4, 0, 1}, V::kFourIndexCorrectedScf},
+      {{1, 0, 7, 1, 4, 0, 1}, V::kFourIndexCorrectedScf},
+      {{1, 0, 3, 1, 4, 0, 0}, V::kStop},
+      {{1, 0, 5, 1, 2, 0, 1}, V::kStop},
+      {{1, 0, 0, 1, -3, 0, 0}, V::kThreeIndexScf},
+      {{1, 0, 0, 1, 2, 0, 0}, V::kReferenceScf},
+      {{1, 0, 0, 1, 1, 0, 0}, V::kStop},
+      {{1, 0, 0, 1, 4, 0, 1}, V::kFourIndexScf},
+      {{1, 0, 0, 1, 2, 0, 1}, V::kOrthogonalisedScf},
+      {{1, 0, 0, 0, 3, 0, 1}, V::kOrthogonalisedScf},
+      {{1, 0, 0, 0, 2, 0, 1}, V::kFittedOrthogonalisedScf},
+      {{1, 0, 0, 1, 5, 0, 1}, V::kStop},
+      {{1, 0, -1, 1, 4, 0, 1}, V::kStop},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(am_variant(r.h), r.v) << r.h.eq << r.h.df << r.h.vo << r.h.bf << r.h.nr0 << r.h.nr1 << r.h.s;
+}
+
+TEST(AmVariants, HeadersNoVariantCanRunAreRefusedWithOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QV_EXPECT_STOP(am_variant_check({1, 0, 4, 1, 1, 0, 0}, 0),
+                 "AM1: no model variant for the header eq=1 df=0 vo=4 bf=1 nr=1,0 s=0\n");
+  QV_EXPECT_STOP(am_variant_check({1, 0, 0, 1, -3, 0, 1}, 0), "three-index AM variant not available");
+  QV_EXPECT_STOP(am_variant_check({1, 0, 0, 1, 5, 0, 0}, 0), "expansion of order nr=5 is above 4");
+  QV_EXPECT_STOP(am_variant_check({1, 1, 0, 1, 4, 6, 1}, 0), "order nr=4,6 is above 4");
+  QV_EXPECT_STOP(am_variant_check({1, 0, 0, 1, 4, 0, 1}, 8), "four-index SCF variant builds over the o functions");
+  EXPECT_EQ(am_variant_check({1, 0, 4, 1, 4, 6, 1}, 8), V::kFourIndexSplitScf);  // no use of nr[1]
+}
+
+// Test data (not physical): hydrogen, helium and lithium with o sets of s
+// and p shells, shell energies and element constants E0, no v sets.
+const char* kOnlyO = R"(o sets only
+$am
+eq=@EQ df=0 vo=0 bf=1 nr=4,0 s=1
+atom=1 L=0 ne=1 E0=-0.25
+atom=2 L=1 ne=2,0 E0=-1.5
+atom=3 L=1 ne=1,0 E0=-7.2
+$end
+$basis
+1 0
+ 3 1 -0.5
+   13.01 0.019685
+   1.962 0.137977
+   0.4446 0.478148
+2 1
+ 2 1 -0.9
+   3.0 0.4
+   0.7 0.7
+ 1 1 0.2
+   1.1 1.0
+3 1
+ 3 1 -0.2
+   1.5 0.2
+   0.5 0.5
+   0.1 0.5
+ 1 1 -0.1
+   0.3 1.0
+$end
+)";
+
+std::string read_file(const char* path) {
+  std::string s;
+  if (FILE* f = std::fopen(path, "r")) {
+    char buf[4096];
+    for (size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, k);
+    std::fclose(f);
+  }
+  return s;
+}
+
+struct Atom {
+  int z;
+  double x, y, zc;
+};
+
+class AmHub : public test::AmData {
+ protected:
+  // Reads the data text for the elements of atoms and builds the molecule.
+  void load(const std::string& text, const std::vector<Atom>& atoms, int charge = 0, int mult = 1) {
+    drop();
+    const std::string path = write("hub.dat", text);
+    int wanted[128] = {};
+    for (const Atom& a : atoms) wanted[a.z] = 1;
+    testing::internal::CaptureStdout();
+    am_input(path.c_str(), am_rec::kAmData, wanted);
+    testing::internal::GetCapturedStdout();
+    amd_ = record();
+    const int n = static_cast<int>(atoms.size());
+    AtomEntry* e = arena_alloc<AtomEntry>(n);
+    std::memset(e, 0, n * sizeof *e);
+    for (int i = 0; i < n; ++i) {
+      e[i].xyz[0] = atoms[i].x;
+      e[i].xyz[1] = atoms[i].y;
+      e[i].xyz[2] = atoms[i].zc;
+      e[i].z = atoms[i].z;
+      e[i].fragcharge = charge;
+      e[i].fragmult = mult;
+      for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
+    }
+    mol_ = mol_conv(e, n, n);
+    mol_->fragcharge[0] = charge;  // the molecule's totals
+    mol_->fragmult[0] = mult;
+    grad_.assign(3 * n, 0.0);
+  }
+  void drop() {
+    if (mol_) arena_free(mol_);
+    mol_ = nullptr;
+  }
+  void TearDown() override {
+    drop();
+    test::AmData::TearDown();
+  }
+  double energy(int mode, const double* field = nullptr, bool capture = true) {
+    double E = 0.0, mom[9], zero[3] = {0, 0, 0};
+    const int K = 16 * mol_->natom;
+    std::vector<double> guess(K * K, 0.0);
+    if (capture) testing::internal::CaptureStdout();
+    am_energy_1p(mol_, amd_.data(), field ? field : zero, &E, grad_.data(), mom, nullptr, nullptr, nullptr,
+                 guess.data(), nullptr, &nfail_, 256, mode, 1);
+    if (capture) out_ = testing::internal::GetCapturedStdout();
+    std::memcpy(moments_, mom, sizeof mom);
+    return E;
+  }
+  // Largest deviation of the gradient from central differences (step h).
+  double gradient_error(double h = 1e-4) {
+    energy(2);
+    const std::vector<double> g = grad_;
+    double worst = 0.0;
+    for (int k = 0; k < 3 * mol_->natom; ++k) {
+      const double x0 = mol_->xyz[k];
+      mol_->xyz[k] = x0 + h;
+      const double ep = energy(1);
+      mol_->xyz[k] = x0 - h;
+      const double em = energy(1);
+      mol_->xyz[k] = x0;
+      worst = std::max(worst, std::fabs((ep - em) / (2 * h) - g[k]));
+    }
+    return worst;
+  }
+  std::vector<unsigned char> amd_;
+  MoleculeBlock* mol_ = nullptr;
+  std::vector<double> grad_;
+  double moments_[9];
+  int nfail_ = -1;
+  std::string out_;
+};
+
+std::string with_eq(int eq) {
+  std::string s = kOnlyO;
+  s.replace(s.find("@EQ"), 3, std::to_string(eq));
+  return s;
+}
+
+// The text with its header line replaced.
+std::string with_header(std::string text, const std::string& header) {
+  const size_t at = text.find("eq=");
+  text.replace(at, text.find('\n', at) - at, header);
+  return text;
+}
+
+TEST_F(AmHub, GradientsEqualDifferencesOfTheEnergy) {
+  struct Case {
+    std::string text;
+    std::vector<Atom> atoms;
+    int charge, mult;
+    const char* what;
+  };
+  std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  auto vo = [&](int v) {
+    std::string t = split;
+    t.replace(t.find("vo=4"), 4, "vo=" + std::to_string(v));
+    return t;
+  };
+  const std::vector<Atom> heh = {{2, 0.0, 0.1, -0.7}, {1, 0.2, 0.0, 0.8}};
+  const std::vector<Atom> h3 = {{1, 0.0, 0.0, 0.0}, {1, 0.1, 0.0, 1.6}, {1, 1.5, 0.2, 0.7}};
+  const Case cases[] = {
+      {vo(2), heh, 0, 2, "corrected SCF, v functions, HeH"},
+      {vo(3), heh, 0, 2, "corrected SCF, full form, HeH"},
+      {vo(1), heh, 0, 2, "zeroth-order corrected SCF, HeH"},
+      {vo(3), h3, 1, 1, "corrected SCF, full form, H3+"},
+      {vo(2), h3, 1, 1, "corrected SCF, v functions, H3+"},
+      {vo(1), h3, 1, 1, "zeroth-order corrected SCF, H3+"},
+      {with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"), h3, 1, 1, "reference split SCF of order 2, H3+"},
+      {with_header(with_eq(1), "eq=1 df=0 vo=0 bf=1 nr=2,0 s=0"), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {2, -0.3, 0.1, -2.7}},
+       0, 2, "reference SCF of order 2, LiHHe"},
+      {with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=1"), h3, 1, 1, "orthogonalised split SCF, H3+"},
+      {with_header(split, "eq=1 df=0 vo=1 bf=1 nr=3,0 s=1"), heh, 0, 2, "orthogonalised zeroth-order SCF, HeH"},
+      {with_header(with_eq(1), "eq=1 df=0 vo=0 bf=1 nr=2,0 s=1"), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {2, -0.3, 0.1, -2.7}},
+       0, 2, "orthogonalised SCF, LiHHe"},
+      {with_header(with_eq(0), "eq=0 df=0 vo=0 bf=1 nr=2,0 s=0"), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {1, -0.3, 0.1, -2.7}},
+       0, 1, "reference one-shot, LiH2"},
+      {split, {{2, 0.0, 0.0, -0.6}, {1, 0.3, -0.2, 0.9}}, 1, 1, "split SCF, HeH+"},
+      {with_eq(1), {{2, 0.1, 0.0, -0.6}, {1, 0.0, 0.2, 1.1}}, 0, 2, "four-index SCF, open shell HeH"},
+      {with_eq(0), {{3, 0.0, 0.1, 0.0}, {1, 0.2, 0.0, 2.9}, {1, -0.3, 0.1, -2.7}}, 0, 1,
+       "orthogonalised one-shot, LiH2"},
+  };
+  for (const Case& c : cases) {
+    load(c.text, c.atoms, c.charge, c.mult);
+    EXPECT_LT(gradient_error(), 1e-6) << c.what;
+    EXPECT_EQ(nfail_, 0) << c.what;
+    double s = 0.0;  // translations leave the energy unchanged
+    for (int k = 0; k < 3 * mol_->natom; k += 3) s += grad_[k] + grad_[k + 1] + grad_[k + 2];
+    EXPECT_NEAR(s, 0.0, 1e-9) << c.what;
+  }
+}
+
+TEST_F(AmHub, TheTopOrderExpansionsAreTheFourIndexSplitScf) {
+  const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  const std::vector<Atom> h3 = {{1, 0.0, 0.0, 0.0}, {1, 0.1, 0.0, 1.6}, {1, 1.5, 0.2, 0.7}};
+  const std::vector<Atom> heh = {{2, 0.0, 0.0, 0.0}, {1, 0.3, 0.0, 1.4}};
+  struct Case {
+    std::vector<Atom> atoms;
+    int charge;
+    const char* header;
+  };
+  // The reference and the orthogonalised split SCF (E0 = 0, no core: the
+  // reference-density terms cancel) are Hartree-Fock like the four-index one.
+  for (const Case& c : {Case{heh, 1, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"}, Case{h3, 1, "eq=1 df=0 vo=4 bf=1 nr=3,0 s=0"},
+                        Case{heh, 1, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=1"}, Case{h3, 1, "eq=1 df=0 vo=4 bf=1 nr=3,0 s=1"}}) {
+    load(split, c.atoms, c.charge, 1);
+    const double E4 = energy(2);
+    const std::vector<double> g4 = grad_;
+    load(with_header(split, c.header), c.atoms, c.charge, 1);
+    EXPECT_NEAR(energy(2), E4, 1e-9) << c.header;
+    for (size_t k = 0; k < g4.size(); ++k) EXPECT_NEAR(grad_[k], g4[k], 1e-7) << c.header << " " << k;
+  }
+  // Order 2 over three atoms is a different model.
+  load(split, h3, 1, 1);
+  const double E4 = energy(1);
+  load(with_header(split, "eq=1 df=0 vo=4 bf=1 nr=2,0 s=0"), h3, 1, 1);
+  EXPECT_GT(std::fabs(energy(1) - E4), 1e-3);
+}
+
+TEST_F(AmHub, VariantsWithTheModelGridStopNamingThemselves) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
+  const std::vector<Atom> h2 = {{1, 0.0, 0.0, -0.7}, {1, 0.0, 0.0, 0.7}};
+  // The four-index split SCF with df and the fragments' grid terms.
+  for (const char* header : {"eq=1 df=1 vo=4 bf=1 nr=4,0 s=1", "eq=1 df=1 vo=4 bf=1 nr=2,0 s=0"}) {
+    load(with_header(split, header), h2);
+    QV_EXPECT_STOP(energy(1, nullptr, false), "variant.* is not available yet|terms is not available yet") << header;
+  }
+}
+
+TEST_F(AmHub, CoreModeIsTheConstantsAndThePairRepulsion) {
+  load(with_eq(1), {{1, 0.0, 0.0, 0.0}, {3, 0.0, 0.0, 2.5}, {1, 0.0, 0.0, 5.5}}, 0, 2);
+  // E0 once per atom, valence charges 1 (ne of lithium is 1 here).
+  const double core = -0.25 - 7.2 - 0.25 + 1.0 / 2.5 + 1.0 / 3.0 + 1.0 / 5.5;
+  EXPECT_NEAR(energy(0), core, 1e-13);
+  EXPECT_NEAR(grad_[2], 1.0 / (2.5 * 2.5) + 1.0 / (5.5 * 5.5), 1e-13);  // d/dz of atom 1
+  EXPECT_NEAR(moments_[2], 2.5 + 5.5, 1e-13);                            // nuclear dipole z
+  EXPECT_EQ(out_.find(" it="), std::string::npos);
+  // Energy mode: the SCF runs, the gradient is zero.
+  const double E = energy(1);
+  EXPECT_LT(E, core);
+  for (double g : grad_) EXPECT_EQ(g, 0.0);
+  EXPECT_NE(out_.find(" Natom=3\n Na=2 Nb=1 Nf=6+0 NH=21 NR=231\n"), std::string::npos) << out_;
+}
+
+TEST_F(AmHub, OneAtomGetsOnePassAndTheSplitSolverItsLimit) {
+  load(with_eq(1), {{2, 0.0, 0.0, 0.0}});
+  energy(1);
+  EXPECT_NE(out_.find(" it=  0:"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find(" it=  1:"), std::string::npos) << out_;
+  load(read_file(QV_EXAMPLES_DIR "/am.dat"), {{2, 0.0, 0.0, 0.0}});
+  energy(1);
+  EXPECT_NE(out_.find(" it=  2:"), std::string::npos) << out_;
+}
+
+}  // namespace
+}  // namespace qv
