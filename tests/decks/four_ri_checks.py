@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Checks of RI-HF and RIDFT with the scalar-relativistic Hamiltonian ("four"=1) between runs.
+"""Checks of RI-HF, RI-MP2 and RIDFT with the scalar-relativistic Hamiltonian ("four"=1) between runs.
 
 Water of the reference geometry A in the even-tempered sets of dft/four_ks.lib (small = large
 coefficient), point nuclei:
-- at c = 1e7 the relativistic terms fall below 1e-13: RIHF and RIDFT (PBE) give the energies of
+- at c = 1e7 the relativistic terms fall below 1e-13: RIHF, RIMP2 and RIDFT (PBE) give the energies of
   the non-relativistic Hamiltonian in the same functions (four_ks_plain.lib, "four"=0) to 1e-10;
   at c = 137.0359895 RIHF lies 5e-2 below that (the small component is seen);
 - RIDFT with the functional HF is RIHF (1e-10): both take the fitted Coulomb and exchange of the
@@ -15,7 +15,7 @@ coefficient), point nuclei:
 - the gradient of task GRADIENT equals central differences (step 1e-3 bohr) of the energy at
   displaced structures, water bent out of its plane, two components per case, and each Cartesian
   direction sums to zero over the atoms: RIHF closed shell stored (1 process), the unrestricted
-  cation recomputed (2 processes), to 2e-6 Eh/bohr (9e-7 is seen, as with "four"=0: the integral
+  cation recomputed (2 processes), RIMP2 closed shell stored (1 process), to 2e-6 Eh/bohr (9e-7 is seen, as with "four"=0: the integral
   screening moves the energies by 1e-9 between structures); RIDFT PBE1 closed shell stored (1
   process), the unrestricted cation with PBE recomputed (2 processes), fine grid rebuilt at every
   structure, to 1e-5 Eh/bohr (5e-6 seen, as with "four"=0). The non-relativistic three-index
@@ -39,6 +39,7 @@ CATION = " charge=1\n multiplicity=2\n"
 # label, theory, processes, charge lines, functional, $scf keys, $integral keys, components, tolerance
 GRADIENT_CASES = [("rihf closed stored", "rihf", 1, "", "", "", "", (0, 5), 2e-6),
                   ("rihf uhf direct", "rihf", 2, CATION, "", " restrict=0", " direct=1", (2, 7), 2e-6),
+                  ("rimp2 closed stored", "rimp2", 1, "", "", "", "", (4, 0), 2e-6),
                   ("ridft closed stored pbe1", "ridft", 1, "", "pbe1", "", "", (1, 6), 1e-5),
                   ("ridft uks direct pbe", "ridft", 2, CATION, "pbe", " restrict=0", " direct=1", (3, 8), 1e-5)]
 STEP = 1e-3
@@ -85,6 +86,8 @@ def main():
         seen = plain - rihf > 1e-2
         failures += 0 if seen else 1
         print(f"rihf four=1 below four=0 by {plain - rihf:.6f} {'ok' if seen else 'FAIL'}")
+        same("rimp2 c=1e7 against four=0", energy(deck("rimp2", "energy", PLANAR, x0, control=" a137=1e7")),
+             energy(deck("rimp2", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0)), 1e-10)
         same("ridft pbe c=1e7 against four=0",
              energy(deck("ridft", "energy", PLANAR, x0, control=" a137=1e7", functional="pbe")),
              energy(deck("ridft", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0, functional="pbe")), 1e-10)
