@@ -8,8 +8,9 @@ coefficient), point nuclei:
   at c = 137.0359895 RIHF lies 5e-2 below that (the small component is seen);
 - RIDFT with the functional HF is RIHF (1e-10): both take the fitted Coulomb and exchange of the
   same three-index integrals; RIDFT with PBE is the fitted-density model of theory DFT with PBE
-  ("four"=1 both; 2e-7, the two drivers' grid and convergence paths; 6e-8 measured, 2e-9 at
-  "four"=0; the plain three-index integrals in place of the four-component ones are 5e-2 off);
+  ("four"=1 both, 1e-9 on the fine grid "$grid accuracy=1e-12", where the two drivers' final grids
+  no longer differ; 1e-10 seen; the plain three-index integrals in place of the four-component
+  ones are 5e-2 off);
 - the stored and the recomputed three-index integrals ("$integral direct=1") give the same
   energy (1e-9 Eh), and so do one and two processes;
 - the gradient of task GRADIENT equals central differences (step 1e-3 bohr) of the energy at
@@ -46,13 +47,13 @@ STEP = 1e-3
 
 
 def deck(theory, task, atoms, xyz, lib="four_ks.lib", four=1, control="", charge="", functional="", scf="",
-         integral=""):
+         integral="", grid="1e-10"):
     lines = ["$control task=%s theory=%s basis=%s four=%d nucleus=point%s $end" % (task, theory, lib, four, control),
              "$molecule", charge + " units=b cartesian", " set = even-tempered&even-fit"]
     lines += ed.atom_lines(atoms, xyz)
     lines += ["$end"]
     if functional:
-        lines += ["$dft functional=%s $end" % functional, "$grid accuracy=1e-10 $end"]
+        lines += ["$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % grid]
     lines += ["$scf convergence=1e-10%s $end" % scf, "$integral invert=0%s $end" % integral]
     return lines
 
@@ -92,8 +93,8 @@ def main():
              energy(deck("ridft", "energy", PLANAR, x0, control=" a137=1e7", functional="pbe")),
              energy(deck("ridft", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0, functional="pbe")), 1e-10)
         same("ridft hf against rihf", energy(deck("ridft", "energy", PLANAR, x0, functional="hf")), rihf, 1e-10)
-        pbe = energy(deck("ridft", "energy", PLANAR, x0, functional="pbe"))
-        same("ridft pbe against dft pbe", pbe, energy(deck("dft", "energy", PLANAR, x0, functional="pbe")), 2e-7)
+        same("ridft pbe against dft pbe", energy(deck("ridft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")),
+             energy(deck("dft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")), 1e-9)
         same("rihf direct against stored", energy(deck("rihf", "energy", PLANAR, x0, integral=" direct=1")), rihf,
              1e-9)
         same("rihf 2 processes against 1", energy(deck("rihf", "energy", PLANAR, x0), two), rihf, 1e-9)
