@@ -4,7 +4,8 @@
 // A scalar four-component density is projected with both components
 // (V4abbNN); the self-energy x stays that of the large component.
 // Tests: tests/decks/prop_fit_checks.py (the fitted charge and the bound on
-// water).
+// water), tests/decks/prop_four_checks.py (four-component: the limit of
+// large c).
 #include "properties/analysis/density_fit.hpp"
 
 #include <cmath>

@@ -7,7 +7,9 @@
 // (D(+d e_k) - D(-d e_k)) / 2d, fitted as for DFIT and printed as "$dfit"
 // groups; the external field is zero afterwards.
 // Tests: tests/decks/prop_fit_checks.py (the D2F1 energies against the
-// diagonal of W; D1FIT's fitted charges: ten electrons, derivatives none).
+// diagonal of W; D1FIT's fitted charges: ten electrons, derivatives none),
+// tests/decks/prop_four_checks.py (the same identity and the limit of large
+// c with the four-component integrals).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
