@@ -7,7 +7,8 @@
 // than inf or NaN. The eigenpairs come from the Householder solver (same
 // pseudo-inverse as a Jacobi sweep, far cheaper at a few hundred functions).
 //
-// Tests: tests/integrals/two_electron/pair_fit_test.cpp and pair_fit_mpi_test.cpp.
+// Tests: tests/integrals/two_electron/pair_fit_test.cpp and pair_fit_mpi_test.cpp,
+// pair_fit_four_test.cpp (four = 1).
 #include "integrals/two_electron/pair_fit.hpp"
 
 #include <algorithm>

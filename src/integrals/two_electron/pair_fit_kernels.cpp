@@ -6,7 +6,7 @@
 // d/d(second centre); for fit functions of j and the potential at R_j,
 // which move with R_j, minus d/d(first centre) (translational invariance).
 //
-// Tests: tests/integrals/two_electron/pair_fit_test.cpp.
+// Tests: tests/integrals/two_electron/pair_fit_test.cpp, pair_fit_four_test.cpp.
 #include "integrals/two_electron/pair_fit_kernels.hpp"
 
 #include <algorithm>

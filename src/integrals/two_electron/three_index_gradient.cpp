@@ -5,7 +5,7 @@
 // whose weights are all zero are skipped: they add nothing.
 //
 // Tests: tests/integrals/two_electron/three_index_gradient_test.cpp and
-// three_index_mpi_test.cpp.
+// three_index_mpi_test.cpp, three_index_four_test.cpp (four = 1).
 #include "integrals/two_electron/three_index_gradient.hpp"
 
 #include <algorithm>

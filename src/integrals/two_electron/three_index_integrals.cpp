@@ -1,4 +1,5 @@
-// Tests: tests/integrals/two_electron/three_index_test.cpp, three_index_mpi_test.cpp.
+// Tests: tests/integrals/two_electron/three_index_test.cpp, three_index_mpi_test.cpp,
+// three_index_four_test.cpp (four = 1 against the integral-direct matrices).
 #include "integrals/two_electron/three_index_integrals.hpp"
 
 #include <algorithm>
