@@ -124,7 +124,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
   if (is(theory, "OSDFT") && open_shell_singlet == nullptr) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
-    if (hamiltonian != 0) not_available("the scalar-relativistic RIDFT (\"four\"=%d)", hamiltonian);
+    if (hamiltonian >= 2) not_available("the four-component RIDFT (\"four\"=%d)", hamiltonian);
     if (level > 1) not_available("analytic RIDFT second derivatives");
     // The fitted C6 term is that of model 4 (four local functions, three
     // kernels) and its metrics sit beside the range-separated exchange metric.

@@ -7,7 +7,8 @@
 // than inf or NaN. The eigenpairs come from the Householder solver (same
 // pseudo-inverse as a Jacobi sweep, far cheaper at a few hundred functions).
 //
-// Tests: tests/integrals/two_electron/pair_fit_test.cpp and pair_fit_mpi_test.cpp.
+// Tests: tests/integrals/two_electron/pair_fit_test.cpp and pair_fit_mpi_test.cpp,
+// pair_fit_four_test.cpp (four = 1).
 #include "integrals/two_electron/pair_fit.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/four_component_one_electron.hpp"
 #include "integrals/shell_pairs/one_centre_coulomb.hpp"
 #include "integrals/shell_pairs/one_centre_moments.hpp"
 #include "integrals/shell_pairs/overlap_kinetic.hpp"
@@ -186,7 +188,7 @@ struct PairProblem {
 
 PairProblem pair_problem(const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi, const AtomicBasisBlock* Fj,
                          const AtomicBasisBlock* Fi, double threshold, const double* Rj, const double* Ri, int mode,
-                         bool derivatives) {
+                         bool derivatives, bool four = false) {
   PairProblem p;
   p.same = Rj == Ri;
   p.nfj = Fj->nf;
@@ -216,7 +218,7 @@ PairProblem pair_problem(const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
     Vfififxj(p.W, p.pot, Oj, Oi, Fj, Fi, threshold, Rj, Ri, 0);
     // Vfififxj gives W and its derivatives in one array: W, then dW.
   } else {
-    Vfififj(p.W, mode == kFitChargePotentials ? p.pot : nullptr, Oj, Oi, Fj, Fi, threshold, Rj, Ri, 0);
+    Vfififj(p.W, mode == kFitChargePotentials ? p.pot : nullptr, Oj, Oi, Fj, Fi, threshold, Rj, Ri, four ? 1 : 0);
   }
   // Metric: (j|j), then (i|i) and (j|i) below it; only (j|i) moves.
   Vfifj(blk, Fj, Fj, Rj, Rj, 0);
@@ -240,7 +242,19 @@ PairProblem pair_problem(const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
     clear(p.dP, 3 * t * u, 0.0);
     clear(p.dC, 3 * int64_t{r} * t, 0.0);
   }
-  if (mode == kFitChargeMoments) {
+  if (four) {
+    // The charge (and moments) of a product in the four-component metric:
+    // S^LL + 1/2 T^SS, as the densities it fits count their electrons.
+    const int sets = mode == kFitChargeMoments ? 4 : 1;
+    double* tsl = tmp;
+    double* tls = tsl + sets * u;
+    double* tss = tls + sets * u;
+    if (mode == kFitChargeMoments)
+      S4bbrij(p.P, tsl, tls, tss, Oj, Oi, 0.0, Rj, Ri);
+    else
+      S4bbij(p.P, tsl, tls, tss, Oj, Oi, 0.0, Rj, Ri);
+    add(p.P, tss, sets * u, 0.5);
+  } else if (mode == kFitChargeMoments) {
     if (x) {
       Sbbxrij(tmp, Oj, Oi, Rj, Ri, 0.0);
       for (int m = 0; m < 4; ++m) {
@@ -294,9 +308,13 @@ PairProblem pair_problem(const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
   return p;
 }
 
-void check_pair_request(const char* who, int mode, int four) {
+void check_pair_request(const char* who, int mode, int four, bool derivatives) {
   if (!known_mode(mode)) stopf("\n %s: fit constraint mode %d is not 0, 1, 3 or 4\n", who, mode);
-  if (four != 0) stopf("\n %s: the scalar four-component pair fit is not available\n", who);
+  if (four != 0 && four != 1) stopf("\n %s: Hamiltonian code %d (0 or 1)\n", who, four);
+  if (four != 0 && derivatives)
+    stopf("\n %s: the derivatives of the scalar four-component pair fit are not available\n", who);
+  if (four != 0 && mode == kFitChargePotentials)
+    stopf("\n %s: the product potentials of the scalar four-component pair fit (mode 3) are not available\n", who);
 }
 
 }  // namespace
@@ -304,8 +322,8 @@ void check_pair_request(const char* who, int mode, int four) {
 void add_Cfff(double* block_a, double* block_b, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
               const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, double eps, const double* Rj,
               const double* Ri, int mode, int four) {
-  check_pair_request("add_Cfff", mode, four);
-  PairProblem p = pair_problem(Oj, Oi, Fj, Fi, threshold, Rj, Ri, mode, false);
+  check_pair_request("add_Cfff", mode, four, false);
+  PairProblem p = pair_problem(Oj, Oi, Fj, Fi, threshold, Rj, Ri, mode, false, four != 0);
   leCfff(p.X, p.W, p.M, p.P, p.C, p.r, eps, static_cast<int>(p.u), p.t);
   for (int64_t q = 0; q < p.u; ++q) {
     copy(block_a + q * p.nfj, p.X + q * p.r, p.nfj);
@@ -317,7 +335,7 @@ void add_Cfff(double* block_a, double* block_b, const AtomicBasisBlock* Oj, cons
 void add_Cfffx(double* dblock_a, double* dblock_b, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
                const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, double eps,
                const double* Rj, const double* Ri, int mode, int four) {
-  check_pair_request("add_Cfffx", mode, four);
+  check_pair_request("add_Cfffx", mode, four, true);
   const int64_t u = int64_t{Oj->nf} * Oi->nf;
   if (Rj == Ri) {
     clear(dblock_a, 3 * Fj->nf * u, 0.0);
@@ -338,7 +356,10 @@ void add_Cfffx(double* dblock_a, double* dblock_b, const AtomicBasisBlock* Oj, c
 double CfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
              const int32_t* owner, const int32_t* partners, double tau, double eps, int mode, int four) {
   if (!known_mode(mode)) two_electron::stop_together("\n CfffI: fit constraint mode %d is not 0, 1, 3 or 4\n", mode);
-  if (four != 0) two_electron::stop_together("\n CfffI: the scalar four-component pair fit is not available\n");
+  if (four != 0 && four != 1) two_electron::stop_together("\n CfffI: Hamiltonian code %d (0 or 1)\n", four);
+  if (four != 0 && mode == kFitChargePotentials)
+    two_electron::stop_together(
+        "\n CfffI: the product potentials of the scalar four-component pair fit (mode 3) are not available\n");
   timer(kTimer, '-');
   namespace pf = pair_fit_records;
   const double theta = 0.001 * tau;
@@ -403,7 +424,8 @@ double CfffI(const char* value_record, const char* index_record, const BasisBloc
 double CfffxDI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
                double* gradient, int mode, double tau, double eps, int four) {
   if (!known_mode(mode)) two_electron::stop_together("\n CfffxDI: fit constraint mode %d is not 0, 1, 3 or 4\n", mode);
-  if (four != 0) two_electron::stop_together("\n CfffxDI: the scalar four-component pair fit is not available\n");
+  if (four != 0)
+    two_electron::stop_together("\n CfffxDI: the derivatives of the scalar four-component pair fit are not available\n");
   timer(kGradientTimer, '-');
   namespace pf = pair_fit_records;
   const double theta = 0.001 * tau;

@@ -6,7 +6,7 @@
 // d/d(second centre); for fit functions of j and the potential at R_j,
 // which move with R_j, minus d/d(first centre) (translational invariance).
 //
-// Tests: tests/integrals/two_electron/pair_fit_test.cpp.
+// Tests: tests/integrals/two_electron/pair_fit_test.cpp, pair_fit_four_test.cpp.
 #include "integrals/two_electron/pair_fit_kernels.hpp"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "integrals/shell_pairs/coulomb_types.hpp"
+#include "integrals/shell_pairs/four_component_three_index.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -83,14 +84,16 @@ void place_potential(double* out, const double* kernel, int noj, int64_t u, int 
     }
 }
 
-void refuse_four(const char* who, int four) {
-  if (four != 0) stopf("\n %s: the scalar four-component pair fit integrals are not available yet\n", who);
-}
+// Pair lists of the scalar four-component values: two added degrees (one
+// gradient on each side), the large and small Hermite sets per pair.
+constexpr int kFourExtra = 2;
+constexpr int kFourSets = 2;
 
-// Vfififj (derivatives false) and Vfififxj.
+// Vfififj (derivatives false) and Vfififxj; four: the scalar four-component
+// values (no potentials, no derivatives: the callers refuse them).
 void pair_integrals(double* values, double* potentials, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
                     const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
-                    const double* Ri, bool derivatives) {
+                    const double* Ri, bool derivatives, bool four = false) {
   const bool same = Rj == Ri;
   const bool x = derivatives && !same;
   const int noj = Oj->nf, noi = Oi->nf, nfj = Fj->nf, r = nfj + (same ? 0 : Fi->nf);
@@ -107,10 +110,13 @@ void pair_integrals(double* values, double* potentials, const AtomicBasisBlock* 
       if (sI == 0 || sJ == 0) continue;
       PrimitivePair* list = nullptr;
       int32_t count = 0;
-      setdLL(&list, &count, Oi, Oj, Ri, Rj, threshold, l_i, l_j, x ? 1 : 0, x ? 7 : 1);
+      setdLL(&list, &count, Oi, Oj, Ri, Rj, threshold, l_i, l_j, x ? 1 : (four ? kFourExtra : 0),
+             x ? 7 : (four ? kFourSets : 1));
       if (count == 0) continue;
       if (x) {
         prodxLL(list, Oi, Oj, Ri, Rj, count, l_i, l_j);
+      } else if (four) {
+        prod4LL(list, Oi, Oj, Ri, Rj, count, l_i, l_j);
       } else {
         prodLL(list, Oi, Oj, Ri, Rj, count, l_i, l_j);
       }
@@ -147,7 +153,11 @@ void pair_integrals(double* values, double* potentials, const AtomicBasisBlock* 
             mov_VLLLx(values, at == 0 ? values + ru : nullptr, at == 0 ? nullptr : values + ru, kernel, r, noj,
                       threshold, noi, row0 + degree_offset(F, lk), j0, i0, nk, nj, ni, sK, sJ, sI);
           } else {
-            add_VLLL(kernel, fl.table[lk], list, F, Oi, Oj, Ri, Rj, Threshold(threshold), fl.counts[lk], count, lk, l_i, l_j);
+            if (four)
+              add_V4LLL(kernel, fl.table[lk], list, F, Oi, Oj, Threshold(threshold), fl.counts[lk], count, lk, l_i, l_j);
+            else
+              add_VLLL(kernel, fl.table[lk], list, F, Oi, Oj, Ri, Rj, Threshold(threshold), fl.counts[lk], count, lk,
+                       l_i, l_j);
             mov_VLLL(values, kernel, r, noj, noi, row0 + degree_offset(F, lk), threshold, j0, i0, nk, nj, ni, sK, sJ,
                      sI);
           }
@@ -213,14 +223,16 @@ void Vfifj(double* out, const AtomicBasisBlock* A, const AtomicBasisBlock* B, co
 void Vfififj(double* W, double* potentials, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
              const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
              const double* Ri, int four) {
-  refuse_four("Vfififj", four);
-  pair_integrals(W, potentials, Oj, Oi, Fj, Fi, threshold, Rj, Ri, false);
+  if (four != 0 && four != 1) stopf("\n Vfififj: Hamiltonian code %d (0 or 1)\n", four);
+  if (four != 0 && potentials != nullptr)
+    stopf("\n Vfififj: the potentials of the scalar four-component products are not available\n");
+  pair_integrals(W, potentials, Oj, Oi, Fj, Fi, threshold, Rj, Ri, false, four != 0);
 }
 
 void Vfififxj(double* values, double* potentials, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
               const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
               const double* Ri, int four) {
-  refuse_four("Vfififxj", four);
+  if (four != 0) stopf("\n Vfififxj: the derivatives of the scalar four-component pair integrals are not available\n");
   pair_integrals(values, potentials, Oj, Oi, Fj, Fi, threshold, Rj, Ri, true);
 }
 

@@ -20,13 +20,16 @@ void Vfifj(double* out, const AtomicBasisBlock* A, const AtomicBasisBlock* B, co
            int c);
 // W (r x u) = (f | ab); potentials (null, or u values at R_j, then u at R_i
 // when j != i). Pair lists and shell triples screened at threshold (a
-// triple is kept when its largest |value| exceeds it). four != 0 refused.
+// triple is kept when its largest |value| exceeds it). four 1: the scalar
+// four-component values (no potentials: refused with one line); other
+// codes than 0, 1 refused.
 void Vfififj(double* W, double* potentials, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
              const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
              const double* Ri, int four);
 // values: W, then d/dR_j x, y, z (4 r u; R_i fixed, the fit functions of j
 // moving with R_j); potentials (null or 8 u): V(R_j), V(R_i), dV(R_j)/dR_j
 // (3 u), dV(R_i)/dR_j (3 u). The same atom twice: values and V only.
+// four != 0 refused (the four-component derivatives are not built).
 void Vfififxj(double* values, double* potentials, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
               const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
               const double* Ri, int four);

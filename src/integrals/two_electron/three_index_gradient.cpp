@@ -5,7 +5,7 @@
 // whose weights are all zero are skipped: they add nothing.
 //
 // Tests: tests/integrals/two_electron/three_index_gradient_test.cpp and
-// three_index_mpi_test.cpp.
+// three_index_mpi_test.cpp, three_index_four_test.cpp (four = 1).
 #include "integrals/two_electron/three_index_gradient.hpp"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/four_component_three_index.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -42,11 +43,16 @@ bool all_zero(const double* v, int64_t n) {
   return true;
 }
 
-}  // namespace
+// Pair lists of the scalar four-component derivatives (one added degree for
+// the derivative, two for the small-component gradients; fourteen sets).
+constexpr int kFourExtra = 3;
+constexpr int kFourSets = 14;
 
-void add_VfffxD(const double* weights, double* sums, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
-                const AtomicBasisBlock* A, PrimitivePair* const* fits, double theta, PrimitivePair* const* pairs,
-                const int32_t* fit_counts, const int32_t* pair_counts) {
+// add_VfffxD, with four add_V4fffxD (pairs from prod4bbxLL).
+void atom_triple_derivatives(const double* weights, double* sums, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
+                             const AtomicBasisBlock* A, PrimitivePair* const* fits, double theta,
+                             PrimitivePair* const* pairs, const int32_t* fit_counts, const int32_t* pair_counts,
+                             bool four) {
   clear(sums, 6, 0.0);
   for (int la = 0; la <= A->lmax; ++la)
     for (int lb = 0; lb <= B->lmax; ++lb) {
@@ -60,12 +66,31 @@ void add_VfffxD(const double* weights, double* sums, const AtomicBasisBlock* K, 
         double* w = arena_alloc<double>(size);
         mov_DLLL(weights, w, K->nf, B->nf, A->nf, degree_offset(K, lk), degree_offset(B, lb), degree_offset(A, la), nk,
                  nb, na, sK, sB, sA);
-        if (!all_zero(w, size))
-          add_VLLLxD(w, sums, fits[lk], pairs[slot], K, A, B, Threshold(theta), fit_counts[lk], pair_counts[slot], lk,
-                     la, lb);
+        if (!all_zero(w, size)) {
+          if (four)
+            add_V4LLLxD(w, sums, fits[lk], pairs[slot], K, A, B, Threshold(theta), fit_counts[lk], pair_counts[slot],
+                        lk, la, lb);
+          else
+            add_VLLLxD(w, sums, fits[lk], pairs[slot], K, A, B, Threshold(theta), fit_counts[lk], pair_counts[slot],
+                       lk, la, lb);
+        }
         arena_free(w);
       }
     }
+}
+
+}  // namespace
+
+void add_VfffxD(const double* weights, double* sums, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
+                const AtomicBasisBlock* A, PrimitivePair* const* fits, double theta, PrimitivePair* const* pairs,
+                const int32_t* fit_counts, const int32_t* pair_counts) {
+  atom_triple_derivatives(weights, sums, K, B, A, fits, theta, pairs, fit_counts, pair_counts, false);
+}
+
+void add_V4fffxD(const double* weights, double* sums, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
+                 const AtomicBasisBlock* A, PrimitivePair* const* fits, double theta, PrimitivePair* const* pairs,
+                 const int32_t* fit_counts, const int32_t* pair_counts) {
+  atom_triple_derivatives(weights, sums, K, B, A, fits, theta, pairs, fit_counts, pair_counts, true);
 }
 
 namespace {
@@ -81,8 +106,7 @@ struct OrbitalWeights {
 double gradient_pass(const char* who, const char* value_record, const char* index_record, const BasisBlock* basis,
                      const BasisBlock* fit, double* gradient, const int32_t* owner, double tau,
                      const int32_t* partners, int four, const OrbitalWeights* orbital) {
-  if (four != 0)
-    two_electron::stop_together("\n %s: the scalar four-component three-index gradient is not available yet\n", who);
+  if (four != 0 && four != 1) two_electron::stop_together("\n %s: Hamiltonian code %d (0 or 1)\n", who, four);
   timer("Coulomb-type Gradient", '-');
   namespace fr = fit_records;
   const double theta = 0.001 * tau;
@@ -178,9 +202,12 @@ double gradient_pass(const char* who, const char* value_record, const char* inde
       const AtomicBasisBlock* B = atom_block(basis, b);
       const double* buf = partner_buffer[j];
       if (all_zero(buf, int64_t{nA} * B->nf * nfit)) continue;
-      setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, 1, 7);
+      setdbbLL(pair_table, pair_counts, A, B, RA, centre(basis, b), theta, four ? kFourExtra : 1, four ? kFourSets : 7);
       if (pair_table[0] == nullptr) continue;
-      prodbbxLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
+      if (four)
+        prod4bbxLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
+      else
+        prodbbxLL(pair_table, pair_counts, A, B, RA, centre(basis, b));
       for (int k = 0; k < nat; ++k) {
         const AtomicBasisBlock* K = atom_block(fit, k);
         if (K->ns == 0) continue;
@@ -188,7 +215,8 @@ double gradient_pass(const char* who, const char* value_record, const char* inde
         for (int64_t r = 0; r < rows; ++r) std::memcpy(weights + r * K->nf, buf + r * nfit + k0, sizeof(double) * K->nf);
         if (all_zero(weights, rows * K->nf)) continue;
         double sums[6];
-        add_VfffxD(weights, sums, K, B, A, fit_tables[k], theta, pair_table, fit_counts[k], pair_counts);
+        atom_triple_derivatives(weights, sums, K, B, A, fit_tables[k], theta, pair_table, fit_counts[k], pair_counts,
+                                four != 0);
         for (int c = 0; c < 3; ++c) {
           grad[3 * a + c] += sums[c];
           grad[3 * b + c] += sums[3 + c];

@@ -13,7 +13,8 @@ struct BasisBlock;
 
 // gradient (3 per atom) on the master += the term summed over all
 // processes; the others' argument is unused. owner, partners, tau and the
-// bases those the records were written with. four != 0 refused.
+// bases those the records were written with. four 1: the scalar
+// four-component values (the writer's four); other codes than 0, 1 refused.
 // Collective; returns the reading of timer "Coulomb-type Gradient".
 double VfffxDI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
                double* gradient, const int32_t* owner, double tau, const int32_t* partners, int four);
@@ -29,5 +30,10 @@ double VffoxDI(const char* intermediates, const char* coefficients, const BasisB
 void add_VfffxD(const double* weights, double* sums, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
                 const AtomicBasisBlock* A, PrimitivePair* const* fits, double theta, PrimitivePair* const* pairs,
                 const int32_t* fit_counts, const int32_t* pair_counts);
+// The same over the scalar four-component values (pair lists of setdbbLL
+// modes (3, 14) and prod4bbxLL).
+void add_V4fffxD(const double* weights, double* sums, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
+                 const AtomicBasisBlock* A, PrimitivePair* const* fits, double theta, PrimitivePair* const* pairs,
+                 const int32_t* fit_counts, const int32_t* pair_counts);
 
 }  // namespace qv

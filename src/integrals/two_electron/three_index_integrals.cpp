@@ -1,4 +1,5 @@
-// Tests: tests/integrals/two_electron/three_index_test.cpp, three_index_mpi_test.cpp.
+// Tests: tests/integrals/two_electron/three_index_test.cpp, three_index_mpi_test.cpp,
+// three_index_four_test.cpp (four = 1 against the integral-direct matrices).
 #include "integrals/two_electron/three_index_integrals.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/shell_pairs/four_component_three_index.hpp"
 #include "integrals/shell_pairs/one_centre_hermite.hpp"
 #include "integrals/shell_pairs/pair_hermite.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
@@ -77,6 +79,23 @@ void mov_dijk(const double* dense, double* triple, int nK, int nB, int k_first, 
 
 namespace {
 
+// Pair lists of the scalar four-component values: two added degrees (one
+// gradient on each side) and the large and small Hermite sets per pair.
+constexpr int kFourExtra = 2;
+constexpr int kFourSets = 2;
+
+// The shell-triple block of (fit shell | shell pair) values: the plain
+// integrals, or with four the large-component integrals plus one quarter of
+// the small-component gradient products (pairs from prod4bbLL / prod4LL).
+void triple_values(double* kernel, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* K,
+                   const AtomicBasisBlock* A, const AtomicBasisBlock* B, const double* RA, const double* RB,
+                   double theta, int nfits, int npairs, int lk, int la, int lb, bool four) {
+  if (four)
+    add_V4LLL(kernel, fits, pairs, K, A, B, Threshold(theta), nfits, npairs, lk, la, lb);
+  else
+    add_VLLL(kernel, fits, pairs, K, A, B, RA, RB, Threshold(theta), nfits, npairs, lk, la, lb);
+}
+
 // mov_VLLL; with zero_small the triples it leaves out are set to 0 in dense
 // (a buffer that was not cleared before).
 void move_triples(double* dense, const double* kernel, int nK, int nB, int k_offset, double theta, int b_offset,
@@ -117,9 +136,12 @@ void mov_DLLL(const double* dense, double* kernel, int nK, int nB, int nA, int k
                  b_offset + cb * nb, a_offset + ca * na, nk, nb, na);
 }
 
-void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
-              PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
-              const int32_t* pair_counts, const double* RA, const double* RB) {
+namespace {
+
+// add_Vfff, with four add_V4fff.
+void atom_triple(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
+                 PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
+                 const int32_t* pair_counts, const double* RA, const double* RB, bool four) {
   clear(out, int64_t{K->nf} * B->nf * A->nf, 0.0);
   for (int la = 0; la <= A->lmax; ++la)
     for (int lb = 0; lb <= B->lmax; ++lb) {
@@ -130,13 +152,27 @@ void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B,
         if (fit_counts[lk] == 0 || sA == 0 || sB == 0 || sK == 0) continue;
         const int na = 2 * la + 1, nb = 2 * lb + 1, nk = 2 * lk + 1;
         double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-        add_VLLL(kernel, fits[lk], pairs[slot], K, A, B, RA, RB, Threshold(theta), fit_counts[lk], pair_counts[slot],
-                 lk, la, lb);
+        triple_values(kernel, fits[lk], pairs[slot], K, A, B, RA, RB, theta, fit_counts[lk], pair_counts[slot], lk, la,
+                      lb, four);
         mov_VLLL(out, kernel, K->nf, B->nf, A->nf, degree_offset(K, lk), theta, degree_offset(B, lb),
                  degree_offset(A, la), nk, nb, na, sK, sB, sA);
         arena_free(kernel);
       }
     }
+}
+
+}  // namespace
+
+void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
+              PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
+              const int32_t* pair_counts, const double* RA, const double* RB) {
+  atom_triple(out, K, B, A, fits, pairs, theta, fit_counts, pair_counts, RA, RB, false);
+}
+
+void add_V4fff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
+               PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
+               const int32_t* pair_counts, const double* RA, const double* RB) {
+  atom_triple(out, K, B, A, fits, pairs, theta, fit_counts, pair_counts, RA, RB, true);
 }
 
 void ind_vkij(const double* rows, int32_t* fit_flags, int32_t* b_flags, const int32_t* fit_first,
@@ -249,6 +285,7 @@ struct ThreeIndexPass {
   int64_t* integrals;
   int64_t* blocks;
   OrbitalPass* orbitals;
+  bool four = false;   // scalar four-component values
   double theta = 0.0;  // screening of the kernels and the moves
   int ns = 0, nfs = 0, nat = 0;
   int64_t n = 0, nfit = 0, block_words = 0;
@@ -282,10 +319,12 @@ struct ThreeIndexPass {
   int stored_shells = 0;
 };
 
-// What the writers refuse before any work.
+// What the writers refuse before any work: only the scalar four-component
+// Hamiltonian beside the plain one (the spin-dependent values have their
+// own writer).
 void check_request(const char* who, const BasisBlock* basis, const BasisBlock* fit, int four) {
-  if (four != 0)
-    two_electron::stop_together("\n %s: the scalar four-component three-index integrals are not available yet\n", who);
+  if (four != 0 && four != 1)
+    two_electron::stop_together("\n %s: Hamiltonian code %d (0 or 1)\n", who, four);
   two_electron::check_shell_count(who, basis->nshell);
   two_electron::check_shell_count(who, fit->nshell);
 }
@@ -561,12 +600,16 @@ void atom_by_atoms(ThreeIndexPass& p, int a, const int32_t* row, int np) {
       from_records(p, buf, a, b);
       continue;
     }
-    setdbbLL(p.pair_table, p.pair_counts, A, B, RA, centre(basis, b), p.theta, 0, 1);
+    setdbbLL(p.pair_table, p.pair_counts, A, B, RA, centre(basis, b), p.theta, p.four ? kFourExtra : 0,
+             p.four ? kFourSets : 1);
     if (p.pair_table[0] == nullptr) {
       clear(buf, int64_t{nA} * B->nf * nfit, 0.0);
       continue;
     }
-    prodbbLL(p.pair_table, p.pair_counts, A, B, RA, centre(basis, b));
+    if (p.four)
+      prod4bbLL(p.pair_table, p.pair_counts, A, B, RA, centre(basis, b));
+    else
+      prodbbLL(p.pair_table, p.pair_counts, A, B, RA, centre(basis, b));
     // Each shell triple straight into the buffer's fit columns of K (what
     // add_Vfff and a column copy give, without the copy); every element is
     // written once, zeros where nothing is computed.
@@ -592,8 +635,8 @@ void atom_by_atoms(ThreeIndexPass& p, int a, const int32_t* row, int np) {
               continue;
             }
             double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-            add_VLLL(kernel, p.fit_tables[k][lk], p.pair_table[slot], K, A, B, RA, centre(basis, b),
-                     Threshold(p.theta), p.fit_counts[k][lk], p.pair_counts[slot], lk, la, lb);
+            triple_values(kernel, p.fit_tables[k][lk], p.pair_table[slot], K, A, B, RA, centre(basis, b), p.theta,
+                          p.fit_counts[k][lk], p.pair_counts[slot], lk, la, lb, p.four);
             move_triples(buf, kernel, static_cast<int>(nfit), B->nf, k0, p.theta, b0, a0, nk, nb, na, sK, sB, sA,
                          true);
             arena_free(kernel);
@@ -630,17 +673,20 @@ void atom_by_degree(ThreeIndexPass& p, int a, const int32_t* row, int np) {
         if (sB == 0) continue;
         PrimitivePair* list = nullptr;
         int32_t count = 0;
-        setdLL(&list, &count, A, B, RA, RB, p.theta, l, lb, 0, 1);
+        setdLL(&list, &count, A, B, RA, RB, p.theta, l, lb, p.four ? kFourExtra : 0, p.four ? kFourSets : 1);
         if (count == 0) continue;
-        prodLL(list, A, B, RA, RB, count, l, lb);
+        if (p.four)
+          prod4LL(list, A, B, RA, RB, count, l, lb);
+        else
+          prodLL(list, A, B, RA, RB, count, l, lb);
         for (int k = 0; k < p.nat; ++k) {
           const AtomicBasisBlock* K = atom_block(fit, k);
           for (int lk = 0; K->ns > 0 && lk <= K->lmax; ++lk) {
             const int sK = K->nsl[lk], nk = 2 * lk + 1;
             if (sK == 0 || p.fit_counts[k][lk] == 0) continue;
             double* kernel = arena_alloc<double>(int64_t{sA} * sB * sK * na * nb * nk);
-            add_VLLL(kernel, p.fit_tables[k][lk], list, K, A, B, RA, RB, Threshold(p.theta), p.fit_counts[k][lk],
-                     count, lk, l, lb);
+            triple_values(kernel, p.fit_tables[k][lk], list, K, A, B, RA, RB, p.theta, p.fit_counts[k][lk], count, lk,
+                          l, lb, p.four);
             mov_VLLL(buf, kernel, static_cast<int>(nfit), B->nf, w, fit->fatom[k] + degree_offset(K, lk), p.theta,
                      degree_offset(B, lb), 0, nk, nb, na, sK, sB, sA);
             arena_free(kernel);
@@ -686,6 +732,7 @@ double write_three_index(const char* who, bool by_degree, const char* value_reco
   timer("Coulomb-type Integrals", '-');
   ThreeIndexPass p{who, by_degree, value_record, index_record, basis, fit, owner, partners, tau, integrals, blocks,
                    orbitals};
+  p.four = four != 0;
   open_records(p);
   take_buffers(p);
   for (int a = 0; a < p.nat; ++a) {

@@ -18,7 +18,9 @@ struct BasisBlock;
 // integrals: on entry the planned function pairs of each process (sizes
 // the value record); blocks: planned shell pairs. On return entry p (on
 // the master) holds the doubles and blocks process p stored, the last
-// entry the total. four != 0 is refused. Collective; returns the reading
+// entry the total. four 1: the scalar four-component values, the
+// large-component integrals plus one quarter of the small-component
+// gradient products (other codes than 0, 1 refused). Collective; returns the reading
 // of timer "Coulomb-type Integrals".
 double VfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
              const int32_t* owner, const int32_t* partners, double tau, int64_t* integrals, int64_t* blocks, int four);
@@ -48,6 +50,12 @@ double VfffDffo(const char* intermediates, const char* matrix, const BasisBlock*
 void add_Vfff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
               PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
               const int32_t* pair_counts, const double* RA, const double* RB);
+// The same with the scalar four-component values (large-component
+// integrals plus one quarter of the small-component gradient products):
+// pair lists from setdbbLL modes (2, 2) and prod4bbLL.
+void add_V4fff(double* out, const AtomicBasisBlock* K, const AtomicBasisBlock* B, const AtomicBasisBlock* A,
+               PrimitivePair* const* fits, PrimitivePair* const* pairs, double theta, const int32_t* fit_counts,
+               const int32_t* pair_counts, const double* RA, const double* RB);
 
 // Kernel block (degrees with nk, nb, na components, sK, sB, sA shells) into
 // dense [A rows][B cols][K cols] of nA x nB x nK at the degree offsets; a

@@ -25,7 +25,7 @@
 #include "integrals/two_electron/stored_gradient.hpp"        // VbbbbxDI, VbbbbDI: gradient and energy from two-particle density records
 #include "integrals/two_electron/stored_integrals.hpp"       // VbbbbI, Vbbbb2I, VbbbbN4: stored integrals by shell quartets
 #include "integrals/two_electron/three_index_array.hpp"      // VabbMNN: all three-index integrals of a small molecule in memory
-#include "integrals/two_electron/three_index_gradient.hpp"   // VfffxDI, VffoxDI, add_VfffxD: gradient of weighted three-index records
-#include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, VffoI, VfffDffo, add_Vfff, movers, index helpers: three-index records
+#include "integrals/two_electron/three_index_gradient.hpp"   // VfffxDI, VffoxDI, add_VfffxD, add_V4fffxD: gradient of weighted three-index records
+#include "integrals/two_electron/three_index_integrals.hpp"  // VfffI, VfffI_L1, VffoI, VfffDffo, add_Vfff, add_V4fff, movers, index helpers: three-index records (four 1: scalar four-component)
 #include "integrals/two_electron/two_centre_blocks.hpp"      // add_Vff, add_Vffx, mov_VLL, mov_vij, mov_V0LL, mov_v0ij: two-centre blocks
 #include "integrals/two_electron/work_plan.hpp"              // Nbbbb, Nbobo, pair_threshold: the pair table and planned counts

@@ -1,8 +1,11 @@
 // Density-fit data. For a density D the best Coulomb fit c solves V c = v
 // with V_ab = (a|b) and v_a = (a|rho); its energy 1/2 v . c is a lower bound
 // of 1/2 (rho|rho) = 1/2 tr(J D), reached when the fit functions span rho.
+// A scalar four-component density is projected with both components
+// (V4abbNN); the self-energy x stays that of the large component.
 // Tests: tests/decks/prop_fit_checks.py (the fitted charge and the bound on
-// water).
+// water), tests/decks/prop_four_checks.py (four-component: the limit of
+// large c).
 #include "properties/analysis/density_fit.hpp"
 
 #include <cmath>
@@ -34,7 +37,6 @@ constexpr double kThreshold = 1e-16;
 void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, const char* Drec, const char* Arec,
              const char* vrec, const char* srec, const char* Qrec, const char* qrec, const char* lrec, double* x, int c,
              int four) {
-  if (four != 0) not_available("density fits with a relativistic Hamiltonian (V4abbNN)");
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   BasisBlock* fit = rdbas(1, fitbasis, mol);
@@ -56,7 +58,10 @@ void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, cons
   VbbNN(A, fit, 0, 0.0);
   SbbNN(master ? A + pf : nullptr, fit, kThreshold);
   if (master) disk_write(Arec, 0, A, 8 * 2 * pf);
-  VabbNN(D, v, bas, fit, c, 0.0, kThreshold);
+  if (four != 0)
+    V4abbNN(D, v, bas, fit, c, 1, kThreshold);
+  else
+    VabbNN(D, v, bas, fit, c, 0.0, kThreshold);
   if (master) {
     SbrN(fit, s);
     disk_write(vrec, 0, v, 8 * int64_t{c} * nf);

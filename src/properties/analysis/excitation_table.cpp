@@ -1,8 +1,11 @@
 // The one-electron excitation table: R_K = C_v^T K C_o for the dipole
 // matrices K = x, y, z over the basis. Occupied and virtual orbitals are
-// orthogonal, so a shift of the origin (K + a S) leaves R unchanged.
+// orthogonal, so a shift of the origin (K + a S) leaves R unchanged. With a
+// scalar four-component Hamiltonian the orbitals are orthonormal in the S4
+// metric, so K is the dipole of that metric (both components).
 // Tests: tests/decks/prop_dipole_table*.in (the table against one with
-// the molecule translated).
+// the molecule translated), tests/decks/prop_four_checks.py (the same with
+// the four-component metric, and the limit of large c).
 #include "properties/analysis/excitation_table.hpp"
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -21,7 +25,6 @@
 namespace qv {
 
 void scf_evo(const char* molecule, const char* basis, const char* C, const char* e, int no, int four, double eps) {
-  if (four != 0) not_available("the excitation table with a relativistic Hamiltonian (S4bbrNN)");
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   const int n = bas->nbf;
@@ -45,7 +48,10 @@ void scf_evo(const char* molecule, const char* basis, const char* C, const char*
     pairs = arena_alloc<int32_t>(2 * int64_t{no} * nv + 1);
     sort_ievo(pairs, ev, ev + no, no, nv);
   }
-  SbbrNN(K, bas, eps);
+  if (four != 0)
+    S4bbrNN(K, bas, 1, eps);
+  else
+    SbbrNN(K, bas, eps);
   if (no > 0 && nv > 0)
     for (int k = 0; k < 3; ++k) {
       multiply(master ? K + k * np : nullptr, c, T, n, n, no, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);

@@ -2,10 +2,13 @@
 // negative charge (the nuclei negative, the electrons positive), its second
 // derivatives at nucleus A give the density there through Poisson's equation,
 // rho = -(Vxx + Vyy + Vzz) / 4 pi (the other nuclei add nothing to the
-// Laplacian), and the traceless tensor Q_ij = V_ij - delta_ij tr(V)/3.
+// Laplacian), and the traceless tensor Q_ij = V_ij - delta_ij tr(V)/3. A
+// scalar four-component density adds its small-component part
+// (V4bbqlDNN).
 // Tests: tests/properties/field_gradients_test.cpp (the density at the
 // nuclei against the density at the same points, a spherical atom's zero
-// tensor), tests/decks/prop_efg*.in.
+// tensor), tests/decks/prop_efg*.in, tests/decks/prop_four_checks.py
+// (four-component: a closed form at a nucleus, the limit of large c).
 #include "properties/analysis/field_gradients.hpp"
 
 #include <cstdio>
@@ -31,7 +34,6 @@ constexpr int kBlock = 10;  // V; x, y, z; xx, yy, zz, xy, xz, yz
 }  // namespace
 
 void EFG(const char* molecule, const char* basis, const char* Da, const char* Db, int mode, int four) {
-  if (four != 0) not_available("field gradients with a relativistic Hamiltonian (V4bbqlDNN)");
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   const int atoms = mol->natom;
@@ -48,7 +50,10 @@ void EFG(const char* molecule, const char* basis, const char* Da, const char* Db
     for (int64_t k = 0; k < int64_t{kBlock} * atoms; ++k) V[k] = 0.0;
     if (mode > 0) espnuc(V, mol->xyz, mol->xyz, mol->charge, 2, atoms, atoms);
   }
-  VbbqlDNN(mol, bas, D, V, 2);
+  if (four != 0)
+    V4bbqlDNN(mol, bas, D, V, 2);
+  else
+    VbbqlDNN(mol, bas, D, V, 2);
   if (master) {
     std::printf("\n %s Density at the Nuclei:\n", mode < 0 ? "Spin" : "Total");
     for (int a = 0; a < atoms; ++a) {

@@ -7,7 +7,9 @@
 // (D(+d e_k) - D(-d e_k)) / 2d, fitted as for DFIT and printed as "$dfit"
 // groups; the external field is zero afterwards.
 // Tests: tests/decks/prop_fit_checks.py (the D2F1 energies against the
-// diagonal of W; D1FIT's fitted charges: ten electrons, derivatives none).
+// diagonal of W; D1FIT's fitted charges: ten electrons, derivatives none),
+// tests/decks/prop_four_checks.py (the same identity and the limit of large
+// c with the four-component integrals).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "integrals/one_electron/basis_vectors.hpp"
+#include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
@@ -48,7 +51,6 @@ constexpr double kZeroBelow = 1e-15;
 
 void D2F1(const char* molecule, const char* basis, const char* fitbasis, const char* Crec, const char* erec,
           const char* Arec, const char* vrec, const char* srec, const char* Wrec, int no, int four) {
-  if (four != 0) not_available("the fit response with a relativistic Hamiltonian (V4abbNN)");
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   BasisBlock* fit = rdbas(1, fitbasis, mol);
@@ -73,6 +75,14 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
     disk_write(Arec, 0, V, 8 * pf);
     disk_write(srec, 0, s, 8 * 4 * int64_t{nf});
   }
+  // The fit vectors of n packed densities: with a four-component Hamiltonian
+  // the density of both components.
+  const auto project = [&](const double* D, double* out, int n) {
+    if (four != 0)
+      V4abbNN(D, out, bas, fit, n, 1, kThreshold);
+    else
+      VabbNN(D, out, bas, fit, n, 0.0, kThreshold);
+  };
   const double* Co = C;
   const double* Cv = C + int64_t{nb} * no;
   double* H = arena_alloc<double>(kBatch * pb + int64_t{kBatch} * nf + 2 * int64_t{nb} * nb + 3 * int64_t{nv} * no +
@@ -84,7 +94,7 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
   double* U = r + int64_t{nv} * no;
   double* X = U + 2 * int64_t{nv} * no;
   multiply(Co, Co, H, nb, no, nb, 2.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
-  VabbNN(H, v, bas, fit, 1, 0.0, kThreshold);
+  project(H, v, 1);
   if (master) {
     for (int64_t k = nf; k < 4 * int64_t{nf}; ++k) v[k] = 0.0;
     disk_write(vrec, 0, v, 8 * 4 * int64_t{nf});
@@ -98,7 +108,10 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
     if (master)
       for (int64_t k = 0; k < count * pb; ++k) H[k] = 0.0;
     if (fields) {
-      SbbrNN(H, bas, kThreshold);
+      if (four != 0)
+        S4bbrNN(H, bas, 1, kThreshold);
+      else
+        SbbrNN(H, bas, kThreshold);
       if (master)
         for (int64_t k = 0; k < 3 * pb; ++k) H[k] = -H[k];
     } else {
@@ -106,7 +119,10 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
         for (int64_t k = 0; k < int64_t{count} * nf; ++k) proj[k] = 0.0;
         for (int q = 0; q < count; ++q) proj[int64_t{q} * nf + first + q] = 1.0;
       }
-      VbbaNN(H, proj, bas, fit, count, 0.0, kThreshold);
+      if (four != 0)
+        V4bbaNN(H, proj, bas, fit, count, 1, kThreshold);
+      else
+        VbbaNN(H, proj, bas, fit, count, 0.0, kThreshold);
     }
     for (int q = 0; q < count; ++q) {
       double* Hq = H + q * pb;
@@ -125,7 +141,7 @@ void D2F1(const char* molecule, const char* basis, const char* fitbasis, const c
           for (int j = 0; j <= i; ++j)
             Hq[packed_size(i) + j] = -2.0 * (Y[i + int64_t{nb} * j] + Y[j + int64_t{nb} * i]);
     }
-    VabbNN(H, proj, bas, fit, count, 0.0, kThreshold);
+    project(H, proj, count);
     if (!master) continue;
     if (fields) {
       for (int64_t k = 0; k < 3 * int64_t{nf}; ++k) v[nf + k] = proj[k];

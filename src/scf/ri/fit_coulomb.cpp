@@ -283,13 +283,15 @@ void riVmnnDm(const char* index, const char* values, const char* out, const char
 
 void riVmnnDnn_d(const char* out, const char* densities, const char* molecule, const char* basis, const char* fit,
                  int k, double cut, int four) {
-  if (four != 0) not_available("the scalar four-component fitted Coulomb (V4abbNN)");
   Bases b = read_bases(molecule, basis, fit);
   const int64_t np = packed_size(b.basis->nbf), m = b.fit->nbf;
   double* D = arena_alloc<double>(k * (np + m));
   double* v = D + k * np;
   if (master) disk_read(densities, 0, D, 8 * k * np);
-  VabbNN(D, v, b.basis, b.fit, k, 0.0, cut);
+  if (four != 0)
+    V4abbNN(D, v, b.basis, b.fit, k, 1, cut);
+  else
+    VabbNN(D, v, b.basis, b.fit, k, 0.0, cut);
   if (master) disk_write(out, 0, v, 8 * k * m);
   arena_free(D);
   drop(b);
@@ -297,14 +299,16 @@ void riVmnnDnn_d(const char* out, const char* densities, const char* molecule, c
 
 void riVmnnDm_d(const char* out, const char* coefficients, const char* molecule, const char* basis,
                 const char* fit, int k, double cut, int four) {
-  if (four != 0) not_available("the scalar four-component fitted Coulomb (V4bbaNN)");
   Bases b = read_bases(molecule, basis, fit);
   const int64_t np = packed_size(b.basis->nbf), m = b.fit->nbf;
   double* J = arena_alloc<double>(k * (np + m));
   double* c = J + k * np;
   for (int64_t x = 0; x < k * np; ++x) J[x] = 0.0;
   if (master) disk_read(coefficients, 0, c, 8 * k * m);
-  VbbaNN(J, c, b.basis, b.fit, k, 0.0, cut);
+  if (four != 0)
+    V4bbaNN(J, c, b.basis, b.fit, k, 1, cut);
+  else
+    VbbaNN(J, c, b.basis, b.fit, k, 0.0, cut);
   if (master) disk_write(out, 0, J, 8 * k * np);
   arena_free(J);
   drop(b);

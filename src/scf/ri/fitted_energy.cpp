@@ -113,7 +113,8 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
   if (c.magnetic != 0 && closed && c.direct != 0)
     stopf(" theory %s: the magnetic response needs stored three-index integrals, not \"$integral direct=%d\"\n",
           word, c.direct);
-  if (four != 0) not_available("the scalar four-component fitted integrals");
+  if (c.magnetic != 0 && closed && four != 0)
+    stopf(" theory %s: the magnetic response needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
   if (c.dual != 0) not_available("the dual-basis overlap step (intSproj)");
   if (c.esp_n != 0 && !esp_steps) not_available("the electrostatic potential of the SCF (esp_q)");
   if (procedure == -1 && c.direct != 0)

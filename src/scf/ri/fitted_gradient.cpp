@@ -89,7 +89,6 @@ void riVxDmm(const char* density, const char* gradient, const char* molecule, co
 
 void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gradient, const char* molecule,
                  const char* basis, const char* fit, double cut, int k, int four) {
-  if (four != 0) not_available("the scalar four-component fitted Coulomb derivatives (V4abbxDDNN)");
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* B = rdbas(1, basis, mol);
   BasisBlock* F = rdbas(1, fit, mol);
@@ -100,7 +99,10 @@ void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gr
     disk_read(densities, 0, work, 8 * k * np);
     disk_read(coefficients, 0, work + k * np, 8 * k * m);
   }
-  VabbxDDNN(g, work, work + k * np, B, F, k, 0.0, cut);
+  if (four != 0)
+    V4abbxDDNN(g, work, work + k * np, B, F, k, cut, 1);
+  else
+    VabbxDDNN(g, work, work + k * np, B, F, k, 0.0, cut);
   if (master) disk_write(gradient, 0, g, 8 * 3 * int64_t{mol->natom});
   arena_free(g);
   arena_free(F);

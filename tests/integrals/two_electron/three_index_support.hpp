@@ -108,6 +108,21 @@ inline std::vector<double> three_index_reference(const BasisBlock* B, const Basi
   return ref;
 }
 
+// ref[(mu n + nu) nfit + f] = (f|mu nu) of the four-component density: the
+// matrices J_f = V4bbaNN(e_f), all fit functions in one call, unscreened.
+inline std::vector<double> four_reference(const FitBases& b) {
+  const int64_t n = b.basis->nbf, nfit = b.fit->nbf, np = n * (n + 1) / 2;
+  std::vector<double> unit(nfit * nfit, 0.0), J(nfit * np, 0.0), ref(n * n * nfit);
+  for (int64_t f = 0; f < nfit; ++f) unit[f * nfit + f] = 1.0;
+  V4bbaNN(J.data(), unit.data(), b.basis, b.fit, static_cast<int>(nfit), 1, 0.0);
+  for (int64_t mu = 0; mu < n; ++mu)
+    for (int64_t nu = 0; nu < n; ++nu) {
+      const int64_t p = mu >= nu ? mu * (mu + 1) / 2 + nu : nu * (nu + 1) / 2 + mu;
+      for (int64_t f = 0; f < nfit; ++f) ref[(mu * n + nu) * nfit + f] = J[f * np + p];
+    }
+  return ref;
+}
+
 // One process's records read back.
 struct FitRecords {
   std::vector<int32_t> index;

@@ -209,15 +209,16 @@ TEST_F(ThreeIndexRecords, AtomTripleBlocks) {
   arena_free(lists.tables);
 }
 
-// Scalar four-component values and too many shells are refused with a
-// reason, before any record or message.
+// A Hamiltonian code other than 0 and 1 (the spin-dependent values have
+// their own writer) and too many shells are refused with a reason, before
+// any record or message.
 TEST_F(ThreeIndexRecords, RefusalsNameTheReason) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FitBases b = load_fit(jk_water());
   std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
   std::vector<int64_t> c(2, 0), d(2, 0);
-  QV_EXPECT_STOP(VfffI("V4", "I4", b.basis, b.fit, owner.data(), partners.data(), 1e-10, c.data(), d.data(), 1),
-                 "VfffI: the scalar four-component three-index integrals are not available yet");
+  QV_EXPECT_STOP(VfffI("V4", "I4", b.basis, b.fit, owner.data(), partners.data(), 1e-10, c.data(), d.data(), 2),
+                 "VfffI: Hamiltonian code 2 \\(0 or 1\\)");
   QV_EXPECT_STOP(vrrmap1nn(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1e-10, nullptr, 65537, 1),
                  "vrrmap1nn: 65537 shells, but integral blocks name at most 65536 shells");
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Checks of RI-HF, RI-MP2 and RIDFT with the scalar-relativistic Hamiltonian ("four"=1) between runs.
+
+Water of the reference geometry A in the even-tempered sets of dft/four_ks.lib (small = large
+coefficient), point nuclei:
+- at c = 1e7 the relativistic terms fall below 1e-13: RIHF, RIMP2 and RIDFT (PBE) give the energies of
+  the non-relativistic Hamiltonian in the same functions (four_ks_plain.lib, "four"=0) to 1e-10;
+  at c = 137.0359895 RIHF lies 5e-2 below that (the small component is seen);
+- RIDFT with the functional HF is RIHF (1e-10): both take the fitted Coulomb and exchange of the
+  same three-index integrals; RIDFT with PBE is the fitted-density model of theory DFT with PBE
+  ("four"=1 both, 1e-9 on the fine grid "$grid accuracy=1e-12", where the two drivers' final grids
+  no longer differ; 1e-10 seen; the plain three-index integrals in place of the four-component
+  ones are 5e-2 off);
+- the stored and the recomputed three-index integrals ("$integral direct=1") give the same
+  energy (1e-9 Eh), and so do one and two processes;
+- the gradient of task GRADIENT equals central differences (step 1e-3 bohr) of the energy at
+  displaced structures, water bent out of its plane, two components per case, and each Cartesian
+  direction sums to zero over the atoms: RIHF closed shell stored (1 process), the unrestricted
+  cation recomputed (2 processes), RIMP2 closed shell stored (1 process), to 2e-6 Eh/bohr (9e-7 is seen, as with "four"=0: the integral
+  screening moves the energies by 1e-9 between structures); RIDFT PBE1 closed shell stored (1
+  process), the unrestricted cation with PBE recomputed (2 processes), fine grid rebuilt at every
+  structure, to 1e-5 Eh/bohr (5e-6 seen, as with "four"=0). The non-relativistic three-index
+  derivatives in place of the four-component ones are 1e-5 to 5e-4 off.
+
+Usage: four_ri_checks.py --binary PATH --data DIR(tests/decks/dft) [--mpiexec PATH]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+PLANAR = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 0.0]),
+          (1, [-1.638036840407, 1.136548822547, 0.0])]
+BENT = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+        (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, theory, processes, charge lines, functional, $scf keys, $integral keys, components, tolerance
+GRADIENT_CASES = [("rihf closed stored", "rihf", 1, "", "", "", "", (0, 5), 2e-6),
+                  ("rihf uhf direct", "rihf", 2, CATION, "", " restrict=0", " direct=1", (2, 7), 2e-6),
+                  ("rimp2 closed stored", "rimp2", 1, "", "", "", "", (4, 0), 2e-6),
+                  ("ridft closed stored pbe1", "ridft", 1, "", "pbe1", "", "", (1, 6), 1e-5),
+                  ("ridft uks direct pbe", "ridft", 2, CATION, "pbe", " restrict=0", " direct=1", (3, 8), 1e-5)]
+STEP = 1e-3
+
+
+def deck(theory, task, atoms, xyz, lib="four_ks.lib", four=1, control="", charge="", functional="", scf="",
+         integral="", grid="1e-10"):
+    lines = ["$control task=%s theory=%s basis=%s four=%d nucleus=point%s $end" % (task, theory, lib, four, control),
+             "$molecule", charge + " units=b cartesian", " set = even-tempered&even-fit"]
+    lines += ed.atom_lines(atoms, xyz)
+    lines += ["$end"]
+    if functional:
+        lines += ["$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % grid]
+    lines += ["$scf convergence=1e-10%s $end" % scf, "$integral invert=0%s $end" % integral]
+    return lines
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in PLANAR for c in p]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvri4.") as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        two = ed.launcher(work, binary, args.mpiexec, 2)
+
+        def energy(lines, program=binary):
+            return ed.run(program, work, env, lines)[0]
+
+        def same(label, a, b, tol):
+            nonlocal failures
+            ok = abs(a - b) <= tol
+            failures += 0 if ok else 1
+            print(f"{label}: {a:.13f} {b:.13f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
+
+        rihf = energy(deck("rihf", "energy", PLANAR, x0))
+        same("rihf c=1e7 against four=0", energy(deck("rihf", "energy", PLANAR, x0, control=" a137=1e7")),
+             energy(deck("rihf", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0)), 1e-10)
+        plain = energy(deck("rihf", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0))
+        seen = plain - rihf > 1e-2
+        failures += 0 if seen else 1
+        print(f"rihf four=1 below four=0 by {plain - rihf:.6f} {'ok' if seen else 'FAIL'}")
+        same("rimp2 c=1e7 against four=0", energy(deck("rimp2", "energy", PLANAR, x0, control=" a137=1e7")),
+             energy(deck("rimp2", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0)), 1e-10)
+        same("ridft pbe c=1e7 against four=0",
+             energy(deck("ridft", "energy", PLANAR, x0, control=" a137=1e7", functional="pbe")),
+             energy(deck("ridft", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0, functional="pbe")), 1e-10)
+        same("ridft hf against rihf", energy(deck("ridft", "energy", PLANAR, x0, functional="hf")), rihf, 1e-10)
+        same("ridft pbe against dft pbe", energy(deck("ridft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")),
+             energy(deck("dft", "energy", PLANAR, x0, functional="pbe", grid="1e-12")), 1e-9)
+        same("rihf direct against stored", energy(deck("rihf", "energy", PLANAR, x0, integral=" direct=1")), rihf,
+             1e-9)
+        same("rihf 2 processes against 1", energy(deck("rihf", "energy", PLANAR, x0), two), rihf, 1e-9)
+        pbe1 = energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1"))
+        same("ridft pbe1 direct against stored",
+             energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1", integral=" direct=1")), pbe1, 1e-9)
+        same("ridft pbe1 2 processes against 1", energy(deck("ridft", "energy", PLANAR, x0, functional="pbe1"), two),
+             pbe1, 1e-9)
+
+        xb = [c for _, p in BENT for c in p]
+        for label, theory, np, charge, functional, scf, integral, components, tol in GRADIENT_CASES:
+            program = two if np == 2 else binary
+
+            def run_at(x, task):
+                return ed.run(program, work, env, deck(theory, task, BENT, x, charge=charge, functional=functional,
+                                                       scf=scf, integral=integral))
+
+            failures += ed.check_gradient(label, run_at, xb, components, STEP, tol, 1e-6)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
