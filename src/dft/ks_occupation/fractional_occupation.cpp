@@ -6,10 +6,13 @@
 // fixed point Fock in -> Fock out is accelerated by DIIS on the change, every
 // Fock matrix expressed in the orthonormal start orbitals C0, so that each
 // diagonalisation is an ordinary symmetric eigenproblem.
-// E = 2 tr(D H0) + Enn + EJ + Ex + Ec.
+// E = 2 tr(D H0) + Enn + EJ + a_x tr(D FK) + Ex + Ec, FK = -K the exchange
+// of the fitted three-index integrals over the occupied orbitals scaled by
+// sqrt(o_i), a_x the exact-exchange fraction of the functional.
 // A run that ends without meeting the threshold says so (" no convergence!").
 // Tests: tests/decks/dft/fractional_*.in (a closed shell with a gap gives the
-// integer-occupation energy of the aufbau SCF).
+// integer-occupation energy of the aufbau SCF; with exact exchange that of
+// theory RIDFT).
 #include "dft/ks_occupation/fractional_occupation.hpp"
 
 #include <algorithm>
@@ -40,6 +43,8 @@
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fit_vector_steps.hpp"
+#include "scf/ri/fitted_energy.hpp"
+#include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/fitted_grid_terms.hpp"
 #include "scf/ri/records.hpp"
 
@@ -71,6 +76,15 @@ int scfoen(double* o, const double* e, int n, int ttype, double electrons, doubl
   }
   mpi_message(&no, 1, kMsgInt32, 0, 'b');
   return no;
+}
+
+// Master: the first no orbitals scaled by sqrt(|o_i|), for the exchange.
+void scfCnno(const char* scaled, const char* orbitals, const double* o, int n, int no) {
+  if (!master) return;
+  std::vector<double> C(int64_t{n} * no);
+  disk_read(orbitals, 0, C.data(), 8 * int64_t{n} * no);
+  for (int i = 0; i < no; ++i) scale(C.data() + int64_t{i} * n, n, std::sqrt(std::fabs(o[i])));
+  disk_write(scaled, 0, C.data(), 8 * int64_t{n} * no);
 }
 
 // The fractionally occupied orbitals up to no, from the first below 1.
@@ -112,6 +126,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   const int64_t q = packed_size(n), nn = int64_t{n} * n, mp = packed_size(m);
   const double electrons = 0.5 * (na + nb - fraction);
   const bool grid_term = functional.dft_frac != 0.0;
+  const double ax = functional.hf_frac;
 
   if (master) {
     // The input reserves the fit vectors; the records of this call follow.
@@ -127,6 +142,9 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
          nullptr, &enn, no_field, nuclear, 0);
   riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, m, invert, vcut);
+  if (ax != 0.0)
+    riintV(rec::kMolecule, ks::kBasis, ks::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
+           cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
   orthCnn(hf::kS, hf::kCa, n);
 
   std::vector<double> occ(n, 0.0), e(n, 0.0), F(q, 0.0), G(q, 0.0), Fk(q), B(packed_size(kSubspace), 0.0);
@@ -136,6 +154,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   }
   int dim = 0, last = -1, no = 0;
   int32_t done = 0;
+  bool own_fk = false, own_co = false;  // the exchange records allocated here (and freed)
   double E = 0.0, g = 0.0;
   for (int k = 0; k < iterations; ++k) {
     no = scfoen(occ.data(), e.data(), n, ttype, electrons, temperature);
@@ -153,12 +172,33 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
       disk_copy(ks::kFitFa, kso::kFitD, 0, 0, 8 * int64_t{m});
     }
     riVmnnDm_d(hf::kFa, ks::kFitFa, rec::kMolecule, ks::kBasis, ks::kFitBasis, 1, cut, 0);
+    double ek = 0.0;
+    if (ax != 0.0) {
+      // The exchange records follow the first cycle's grid records; the
+      // half transform, whose size follows no, is made and freed each cycle.
+      if (master && k == 0) {
+        own_fk = disk_inquire(hf::kFKa) == 0;
+        if (own_fk) disk_alloc(hf::kFKa, 8 * q);
+        disk_alloc(kso::kScfCo, 8 * nn);
+        own_co = true;
+      }
+      scfCnno(kso::kScfCo, hf::kCa, occ.data(), n, no);
+      riVmnnCno_d(kso::kScfVmno, kso::kScfCo, rec::kMolecule, ks::kBasis, ks::kFitBasis, fit::kAtomProcesses, cut,
+                  fit::kAtomPairProcesses, 0, no, 1, 0);
+      riFKnn_mon(hf::kFKa, kso::kScfVmno, fit::kMetric, no, 0);
+      disk_free(kso::kScfVmno);
+      tracDnn(hf::kDa, hf::kFKa, &ek, 0, 1, n);
+    }
     if (master) {
-      E = 2.0 * e1 + enn + ej + ee[0] + ee[1];
+      E = 2.0 * e1 + enn + ej + ax * ek + ee[0] + ee[1];
       energy[0] = E;
       disk_read(hf::kFa, 0, F.data(), 8 * q);
       disk_read(kso::kH0, 0, Fk.data(), 8 * q);
       add(F.data(), Fk.data(), q, 1.0);
+      if (ax != 0.0) {
+        disk_read(hf::kFKa, 0, Fk.data(), 8 * q);
+        add(F.data(), Fk.data(), q, ax);
+      }
       disk_write(hf::kFa, 0, F.data(), 8 * q);
     }
     // The records of the iterations follow every record the first cycle
@@ -218,6 +258,8 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
     print_oen(occ.data(), e.data(), no);
     std::fflush(stdout);
     for (const char* r : {kso::kScfGI, kso::kScfFI, kso::kScfG, kso::kScfF, kso::kC0}) disk_free(r);
+    if (own_co) disk_free(kso::kScfCo);
+    if (own_fk) disk_free(hf::kFKa);
   }
   *occupied = no;
   timer(kTimer, '+');
@@ -232,8 +274,6 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
   if (level > 0) stopf(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
   if (ttype == -4) not_available("the atom-blocked single pass (\"$scf ttype\"=-4, mbf_atomic, V2foDF)");
   if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
-  if (functional.hf_frac != 0.0)
-    not_available("exact exchange in the fractional-occupation SCF (riFKnn_mon; hf_frac=%g)", functional.hf_frac);
   if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
     stopf(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n", ttype);
   if (iterations < 1) stopf(" $scf ttype=%d: \"$scf iterations\"=%d, at least 1 is needed\n", ttype, iterations);
