@@ -47,6 +47,7 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 KsSecondDerivatives second_derivatives = nullptr;
 KsOpenShellSinglet open_shell_singlet = nullptr;
 KsFractional fractional = nullptr;
+KsMbfBlock mbf_block_hook = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -94,7 +95,9 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
                   theory);
   if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
-  if (level < 0) not_available("the molecular-basis-function tasks of theory %s (level %d)", theory, level);
+  if (level < 0 && (mbf_block_hook == nullptr || !is(theory, "DFT") || hamiltonian > 1))
+    not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
+                  level);
   if (is(theory, "DFT")) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
@@ -204,6 +207,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
     not_available("Kohn-Sham polarisabilities (Polariz)");
+  if (level < 0) {
+    const int no_fractional[4] = {0, 0, 0, 0};
+    mbf_block_hook(c.scf, c.functional, hamiltonian, level, no_fractional);
+  }
   if (level <= 0) return;
   if (master && gmax > 0.001) {
     std::printf("\n SCF is far from convergence\n");
@@ -223,5 +230,6 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
 void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
 void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
 void set_ks_fractional(KsFractional run) { fractional = run; }
+void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
 
 }  // namespace qv

@@ -30,5 +30,10 @@ void set_ks_open_shell_singlet(KsOpenShellSinglet run);
 using KsFractional = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
                               int level, int grid_adapt);
 void set_ks_fractional(KsFractional run);
+// The molecular-basis-function block of the negative levels after the
+// aufbau SCF of theory DFT, registered the same way (without, they refuse).
+using KsMbfBlock = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+                            int level, const int* fractional);
+void set_ks_mbf_block(KsMbfBlock run);
 
 }  // namespace qv

@@ -9,6 +9,9 @@
 // E = 2 tr(D H0) + Enn + EJ + a_x tr(D FK) + Ex + Ec, FK = -K the exchange
 // of the fitted three-index integrals over the occupied orbitals scaled by
 // sqrt(o_i), a_x the exact-exchange fraction of the functional.
+// ttype -4 is one pass over the atom-blocked molecular basis functions with
+// the occupations as given: the orbital energies are the diagonal of the
+// Fock matrix in them, and no diagonalisation follows.
 // A run that ends without meeting the threshold says so (" no convergence!").
 // Tests: tests/decks/dft/fractional_*.in (a closed shell with a gap gives the
 // integer-occupation energy of the aufbau SCF; with exact exchange that of
@@ -29,7 +32,9 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/records.hpp"
+#include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/records.hpp"
+#include "molbf/atom_blocked_sets.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -54,6 +59,7 @@ namespace {
 
 constexpr const char* kTimer = "SCF";
 constexpr int kSubspace = 5;  // DIIS history
+constexpr int kAtomBlocked = -4;  // ttype of the single pass over atom-blocked functions
 
 template <typename T>
 T field_of(const unsigned char* scf, int offset) {
@@ -111,7 +117,7 @@ void diagCno(const char* orbitals, const char* reference, const double* F, const
 }  // namespace
 
 double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
-             int* occupied, int iterations, int grid_adapt) {
+             int* occupied, int* counts, int iterations, int grid_adapt) {
   namespace o = rec::scf_data;
   timer(kTimer, '0');
   timer(kTimer, '-');
@@ -145,7 +151,11 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   if (ax != 0.0)
     riintV(rec::kMolecule, ks::kBasis, ks::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
            cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
-  orthCnn(hf::kS, hf::kCa, n);
+  counts[0] = counts[1] = counts[2] = 0;
+  if (ttype == kAtomBlocked)
+    mbf_atomic(hf::kCa, hf::kS, hf::kSxyz, rec::kMolecule, ks::kBasis, &counts[0], &counts[1], &counts[2]);
+  else
+    orthCnn(hf::kS, hf::kCa, n);
 
   std::vector<double> occ(n, 0.0), e(n, 0.0), F(q, 0.0), G(q, 0.0), Fk(q), B(packed_size(kSubspace), 0.0);
   if (master) {
@@ -214,6 +224,10 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
     scfFoo(kso::kScfF, nullptr, hf::kFa, kso::kC0, n, n);
     if (master) {
       disk_read(kso::kScfF, 0, F.data(), 8 * q);
+      if (ttype == kAtomBlocked) {
+        for (int i = 0; i < n; ++i) e[i] = F[packed_size(i) + i];
+        disk_write(hf::kEa, 0, e.data(), 8 * int64_t{n});
+      }
       g = 0.0;
       if (k > 0) {
         disk_read(kso::kScfG, 0, G.data(), 8 * q);
@@ -244,7 +258,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
       std::fflush(stdout);
     }
     mpi_message(&done, 1, kMsgInt32, 0, 'b');
-    if (done != 0) break;
+    if (done != 0 || ttype == kAtomBlocked) break;
     diagCno(hf::kCa, kso::kC0, F.data(), hf::kEa, n);
     if (master) {
       disk_read(hf::kEa, 0, e.data(), 8 * int64_t{n});
@@ -253,7 +267,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
     }
   }
   if (master) {
-    if (iterations > 0 && done == 0) std::printf(" no convergence!\n");
+    if (iterations > 0 && done == 0 && ttype != kAtomBlocked) std::printf(" no convergence!\n");
     std::printf(" t=%10.8lf,%d q=%11.8lf\n", temperature, ttype, fraction);
     print_oen(occ.data(), e.data(), no);
     std::fflush(stdout);
@@ -272,7 +286,7 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
   const int ttype = field_of<int32_t>(scf, o::kTtype), iterations = field_of<int32_t>(scf, o::kIterations);
   // Refusals before any work, one line each.
   if (level > 0) stopf(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
-  if (ttype == -4) not_available("the atom-blocked single pass (\"$scf ttype\"=-4, mbf_atomic, V2foDF)");
+  if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
   if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
   if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
     stopf(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n", ttype);
@@ -280,15 +294,16 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
   if (field_of<int32_t>(scf, o::kNfit) <= 0)
     stopf(" $scf ttype=%d needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", ttype);
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
-  int occupied = 0;
+  int outputs[4] = {0, 0, 0, 0};  // occupied count, then the atom-blocked counts
   const char* ecp = field_of<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
-  EfoDF(ecp, scf, functional, energy, &occupied, iterations, grid_adapt);
+  EfoDF(ecp, scf, functional, energy, &outputs[0], &outputs[1], iterations, grid_adapt);
   if (master) {
     disk_write(ks::kESCF, 0, energy, 8);
     disk_write(rec::kEnergy, 0, energy, 8);
-    const int32_t no = occupied;
+    const int32_t no = outputs[0];
     disk_write(kso::kNo, 0, &no, sizeof no);
   }
+  if (level < 0) mbf_block(scf, functional, hamiltonian, level, outputs);
 }
 
 }  // namespace qv
