@@ -9,6 +9,7 @@
 #include "dft/ks/n4_dispersion.hpp"  // dfn4_FC6, dfn4_ExC6: nonlocal C6 dispersion over grid-point pairs
 #include "dft/ks/n4_energy.hpp"       // dfn4_Energy: the DFT_N4 energy and gradient (hartree, hartree/bohr)
 #include "dft/ks/n4_exchange_correlation.hpp"  // dfn4_FXC, dfn4_ExXC: grid exchange-correlation of orbital densities
+#include "dft/ks/n4_two_body_model.hpp"  // n4_FJ, n4_FK, n4_VJ_VK, n4_EFR: the two-body valence model and its SCF
 #include "dft/ks/records.hpp"
 #include "dft/ks/ridft_energy.hpp"    // ridf_Energy: theory RIDFT, energy (hartree)           // record names of the Kohn-Sham drivers
 
