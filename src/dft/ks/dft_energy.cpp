@@ -20,14 +20,17 @@
 #include "control/runtime/records.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/density_analysis.hpp"
+#include "dft/grids/records.hpp"
 #include "dft/ks/fitted_gradient.hpp"
 #include "dft/ks/fitted_scf.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_energy.hpp"
+#include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -94,7 +97,9 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (ttype != 0 && fractional == nullptr)
     not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
                   theory);
-  if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
+  if ((level == -8 || level == -9) && hamiltonian != 0)
+    stopf(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
+  if (level == -8 || level == -9) return;
   if (level < 0 && (mbf_block_hook == nullptr || !is(theory, "DFT") || hamiltonian > 1))
     not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
                   level);
@@ -149,6 +154,14 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 
 }  // namespace
 
+void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
+  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  dfn4_E2B(rec::kMolecule, ks::kBasis, ecp, rec::kGridRecord, ks::kFo, ks::kRJo, ks::kRKo, ks::kRxo, ks::kRzo,
+           ks::kR6o, hf::kS, hf::kH, hf::kT, hf::kSxyz, hf::kCa, hf::kCb, hf::kDa, ks::kDJ, hf::kFJ, hf::kFKa, hf::kFa,
+           ks::kDax, ks::kDbx, ks::kFax, ks::kFbx, hf::kEstimates, ks::kKll, rec::kGridW, rec::kGridW1, &functional,
+           at<int32_t>(scf, o::kNa), at<int32_t>(scf, o::kNb), level == -9 ? 1 : 0);
+}
+
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
   if (at<int32_t>(c.scf, o::kTtype) != 0 && fractional != nullptr) {
@@ -156,6 +169,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     return;
   }
   refuse(theory, c, hamiltonian, level);
+  if (level == -8 || level == -9) {
+    two_body_model(c.scf, c.functional, level);
+    return;
+  }
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt, level,
                 0);

@@ -31,6 +31,7 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/grids/records.hpp"
+#include "dft/ks/ks.hpp"
 #include "dft/ks/records.hpp"
 #include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/records.hpp"
@@ -286,7 +287,6 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
   const int ttype = field_of<int32_t>(scf, o::kTtype), iterations = field_of<int32_t>(scf, o::kIterations);
   // Refusals before any work, one line each.
   if (level > 0) stopf(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
-  if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
   if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
   if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
     stopf(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n", ttype);
@@ -303,7 +303,10 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
     const int32_t no = outputs[0];
     disk_write(kso::kNo, 0, &no, sizeof no);
   }
-  if (level < 0) mbf_block(scf, functional, hamiltonian, level, outputs);
+  if (level == -8 || level == -9)
+    two_body_model(scf, functional, level);
+  else if (level < 0)
+    mbf_block(scf, functional, hamiltonian, level, outputs);
 }
 
 }  // namespace qv
