@@ -14,6 +14,7 @@
 #include "dft/ks/n4_c6_prints.hpp"
 #include "dft/ks_hessian/hessian_frame.hpp"
 #include "dft/ks_occupation/fractional_occupation.hpp"
+#include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/open_shell_singlet.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
@@ -155,6 +156,7 @@ void Task() {
   set_ks_second_derivatives(DFHessian);
   set_ks_open_shell_singlet(OSDFT);
   set_ks_fractional(FractionalOccupation);
+  set_ks_mbf_block(mbf_block);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

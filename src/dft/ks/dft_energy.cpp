@@ -20,14 +20,17 @@
 #include "control/runtime/records.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "dft/grids/density_analysis.hpp"
+#include "dft/grids/records.hpp"
 #include "dft/ks/fitted_gradient.hpp"
 #include "dft/ks/fitted_scf.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_energy.hpp"
+#include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/records.hpp"
 
 namespace qv {
 
@@ -47,6 +50,7 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 KsSecondDerivatives second_derivatives = nullptr;
 KsOpenShellSinglet open_shell_singlet = nullptr;
 KsFractional fractional = nullptr;
+KsMbfBlock mbf_block_hook = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -93,8 +97,12 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (ttype != 0 && fractional == nullptr)
     not_available("the fractional-occupation Kohn-Sham SCF (EfoDF, \"$scf ttype\"=%d) with theory %s", ttype,
                   theory);
-  if (level == -8 || level == -9) not_available("the DF1_N4 and DF2_N4 tasks (dfn4_E2B)");
-  if (level < 0) not_available("the molecular-basis-function tasks of theory %s (level %d)", theory, level);
+  if ((level == -8 || level == -9) && hamiltonian != 0)
+    stopf(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
+  if (level == -8 || level == -9) return;
+  if (level < 0 && (mbf_block_hook == nullptr || !is(theory, "DFT") || hamiltonian > 1))
+    not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
+                  level);
   if (is(theory, "DFT")) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
@@ -146,6 +154,14 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 
 }  // namespace
 
+void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
+  const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
+  dfn4_E2B(rec::kMolecule, ks::kBasis, ecp, rec::kGridRecord, ks::kFo, ks::kRJo, ks::kRKo, ks::kRxo, ks::kRzo,
+           ks::kR6o, hf::kS, hf::kH, hf::kT, hf::kSxyz, hf::kCa, hf::kCb, hf::kDa, ks::kDJ, hf::kFJ, hf::kFKa, hf::kFa,
+           ks::kDax, ks::kDbx, ks::kFax, ks::kFbx, hf::kEstimates, ks::kKll, rec::kGridW, rec::kGridW1, &functional,
+           at<int32_t>(scf, o::kNa), at<int32_t>(scf, o::kNb), level == -9 ? 1 : 0);
+}
+
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {
   Controls c = read_controls();
   if (at<int32_t>(c.scf, o::kTtype) != 0 && fractional != nullptr) {
@@ -153,6 +169,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     return;
   }
   refuse(theory, c, hamiltonian, level);
+  if (level == -8 || level == -9) {
+    two_body_model(c.scf, c.functional, level);
+    return;
+  }
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt, level,
                 0);
@@ -204,6 +224,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
     not_available("Kohn-Sham polarisabilities (Polariz)");
+  if (level < 0) {
+    const int no_fractional[4] = {0, 0, 0, 0};
+    mbf_block_hook(c.scf, c.functional, hamiltonian, level, no_fractional);
+  }
   if (level <= 0) return;
   if (master && gmax > 0.001) {
     std::printf("\n SCF is far from convergence\n");
@@ -223,5 +247,6 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
 void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = run; }
 void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
 void set_ks_fractional(KsFractional run) { fractional = run; }
+void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
 
 }  // namespace qv

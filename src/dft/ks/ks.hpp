@@ -9,6 +9,8 @@
 #include "dft/ks/n4_dispersion.hpp"  // dfn4_FC6, dfn4_ExC6: nonlocal C6 dispersion over grid-point pairs
 #include "dft/ks/n4_energy.hpp"       // dfn4_Energy: the DFT_N4 energy and gradient (hartree, hartree/bohr)
 #include "dft/ks/n4_exchange_correlation.hpp"  // dfn4_FXC, dfn4_ExXC: grid exchange-correlation of orbital densities
+#include "dft/ks/n4_two_body_energy.hpp"  // dfn4_E2B: the two-body valence model of DF1_N4, DF2_N4, DF2_E_N4
+#include "dft/ks/n4_two_body_model.hpp"  // n4_FJ, n4_FK, n4_VJ_VK, n4_EFR: the two-body valence model and its SCF
 #include "dft/ks/records.hpp"
 #include "dft/ks/ridft_energy.hpp"    // ridf_Energy: theory RIDFT, energy (hartree)           // record names of the Kohn-Sham drivers
 
@@ -16,6 +18,9 @@ namespace qv {
 
 // DFT driver for DFT, TDDFT, RIDFT, DFT_N4, OSDFT, DFCIS, LE1DFT and LEDFT.
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level);
+// The two-body valence model of levels -8 (DF1_N4) and -9 (DF2_N4) on the
+// driver's records.
+void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level);
 // The analytic second derivatives of theory DFT sit above this folder: the
 // program registers them once at start-up (without, level 2 refuses).
 using KsSecondDerivatives = void (*)(const FittedScfRecords& r, const unsigned char* scf,
@@ -30,5 +35,10 @@ void set_ks_open_shell_singlet(KsOpenShellSinglet run);
 using KsFractional = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
                               int level, int grid_adapt);
 void set_ks_fractional(KsFractional run);
+// The molecular-basis-function block of the negative levels after the
+// aufbau SCF of theory DFT, registered the same way (without, they refuse).
+using KsMbfBlock = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
+                            int level, const int* fractional);
+void set_ks_mbf_block(KsMbfBlock run);
 
 }  // namespace qv

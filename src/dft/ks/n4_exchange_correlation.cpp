@@ -74,6 +74,47 @@ void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, co
   arena_free(mol);
 }
 
+void dfn4_F1XC(const char* Fax, const char* Fbx, const char* Dax, const char* Dbx, const char* Da, const char* Db,
+               const char* molecule, const char* basis, const char* grid, const char* weights,
+               const FunctionalDescriptor* functional, int nvec, int closed) {
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = packed_size(b->nbf), nk = np * nvec;
+  const int nspin = closed != 0 ? 1 : 2;
+  // Per spin: the first-order matrices, the first-order densities, the density.
+  double* work = master ? arena_alloc<double>(nspin * (2 * nk + np) + g->ngrid[0] + 1) : nullptr;
+  double* F1[2] = {nullptr, nullptr};
+  double* D1[2] = {nullptr, nullptr};
+  double* D[2] = {nullptr, nullptr};
+  double* w = nullptr;
+  if (master) {
+    const char* f1[2] = {Fax, Fbx};
+    const char* d1[2] = {Dax, Dbx};
+    const char* d[2] = {Da, Db};
+    for (int s = 0; s < nspin; ++s) {
+      F1[s] = work + s * (2 * nk + np);
+      D1[s] = F1[s] + nk;
+      D[s] = D1[s] + nk;
+      disk_read(f1[s], 0, F1[s], 8 * nk);
+      disk_read(d1[s], 0, D1[s], 8 * nk);
+      disk_read(d[s], 0, D[s], 8 * np);
+    }
+    w = work + nspin * (2 * nk + np);
+    disk_read(weights, 0, w, 8 * int64_t{g->ngrid[0]});
+  }
+  const int beta = nspin == 2 ? 1 : 0;
+  gridF1bb(F1[0], F1[beta], D1[0], D1[beta], D[0], D[beta], b, g, w, *functional, closed, nvec);
+  if (master) {
+    disk_write(Fax, 0, F1[0], 8 * nk);
+    if (nspin == 2) disk_write(Fbx, 0, F1[1], 8 * nk);
+    arena_free(work);
+  }
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+}
+
 void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
                const char* grid, const FunctionalDescriptor* functional, int closed) {
   timer("Ex. - Corr.  Gradient", '0');

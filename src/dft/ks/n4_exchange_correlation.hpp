@@ -17,6 +17,13 @@ namespace qv {
 void dfn4_FXC(const char* Fa, const char* Fb, const char* Da, const char* Db, const char* molecule,
               const char* basis, const char* grid, const char* weights, const char* weights1,
               const FunctionalDescriptor* functional, double* energies, int closed, int build, int new_weights);
+// Fax (Fbx) += the exchange-correlation kernel about Da (Db) applied to the
+// nvec first-order densities of Dax (Dbx), packed matrices one after
+// another, on the fine point set with its stored weights. closed: one
+// perturbation for both spins, only the alpha records.
+void dfn4_F1XC(const char* Fax, const char* Fbx, const char* Dax, const char* Dbx, const char* Da, const char* Db,
+               const char* molecule, const char* basis, const char* grid, const char* weights,
+               const FunctionalDescriptor* functional, int nvec, int closed);
 // gradient += dE_xc/dR (hartree/bohr), the derivatives of the point weights
 // included.
 void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,

@@ -53,5 +53,21 @@ inline constexpr const char* kDbChange = "Db_change";
 inline constexpr const char* kDJBuilt = "DJ_built";
 inline constexpr const char* kDJChange = "DJ_change";
 inline constexpr const char* kJBuilt = "J_built";
+// The two-body valence model (dfn4_E2B; master, allocated and freed there
+// when absent): the valence Kohn-Sham matrix (packed No), the kernel rows
+// (r x r, then packed r: Coulomb, later the total-density kernel R;
+// exchange, later V; exchange-correlation alike and opposite; C6), the pair
+// densities, their negatives and the response stacks (r packed matrices),
+// r = No(No+1)/2.
+inline constexpr const char* kFo = "Fo";
+inline constexpr const char* kRJo = "RJo";
+inline constexpr const char* kRKo = "RKo";
+inline constexpr const char* kRxo = "Rxo";
+inline constexpr const char* kRzo = "Rzo";
+inline constexpr const char* kR6o = "R6o";
+inline constexpr const char* kDax = "Dax";
+inline constexpr const char* kDbx = "Dbx";
+inline constexpr const char* kFax = "Fax";
+inline constexpr const char* kFbx = "Fbx";
 
 }  // namespace qv::ks

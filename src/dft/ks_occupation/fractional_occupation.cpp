@@ -6,10 +6,16 @@
 // fixed point Fock in -> Fock out is accelerated by DIIS on the change, every
 // Fock matrix expressed in the orthonormal start orbitals C0, so that each
 // diagonalisation is an ordinary symmetric eigenproblem.
-// E = 2 tr(D H0) + Enn + EJ + Ex + Ec.
+// E = 2 tr(D H0) + Enn + EJ + a_x tr(D FK) + Ex + Ec, FK = -K the exchange
+// of the fitted three-index integrals over the occupied orbitals scaled by
+// sqrt(o_i), a_x the exact-exchange fraction of the functional.
+// ttype -4 is one pass over the atom-blocked molecular basis functions with
+// the occupations as given: the orbital energies are the diagonal of the
+// Fock matrix in them, and no diagonalisation follows.
 // A run that ends without meeting the threshold says so (" no convergence!").
 // Tests: tests/decks/dft/fractional_*.in (a closed shell with a gap gives the
-// integer-occupation energy of the aufbau SCF).
+// integer-occupation energy of the aufbau SCF; with exact exchange that of
+// theory RIDFT).
 #include "dft/ks_occupation/fractional_occupation.hpp"
 
 #include <algorithm>
@@ -25,8 +31,11 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/grids/records.hpp"
+#include "dft/ks/ks.hpp"
 #include "dft/ks/records.hpp"
+#include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/records.hpp"
+#include "molbf/atom_blocked_sets.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -40,6 +49,8 @@
 #include "scf/ri/fit_coulomb.hpp"
 #include "scf/ri/fit_metric.hpp"
 #include "scf/ri/fit_vector_steps.hpp"
+#include "scf/ri/fitted_energy.hpp"
+#include "scf/ri/fitted_exchange.hpp"
 #include "scf/ri/fitted_grid_terms.hpp"
 #include "scf/ri/records.hpp"
 
@@ -49,6 +60,7 @@ namespace {
 
 constexpr const char* kTimer = "SCF";
 constexpr int kSubspace = 5;  // DIIS history
+constexpr int kAtomBlocked = -4;  // ttype of the single pass over atom-blocked functions
 
 template <typename T>
 T field_of(const unsigned char* scf, int offset) {
@@ -71,6 +83,15 @@ int scfoen(double* o, const double* e, int n, int ttype, double electrons, doubl
   }
   mpi_message(&no, 1, kMsgInt32, 0, 'b');
   return no;
+}
+
+// Master: the first no orbitals scaled by sqrt(|o_i|), for the exchange.
+void scfCnno(const char* scaled, const char* orbitals, const double* o, int n, int no) {
+  if (!master) return;
+  std::vector<double> C(int64_t{n} * no);
+  disk_read(orbitals, 0, C.data(), 8 * int64_t{n} * no);
+  for (int i = 0; i < no; ++i) scale(C.data() + int64_t{i} * n, n, std::sqrt(std::fabs(o[i])));
+  disk_write(scaled, 0, C.data(), 8 * int64_t{n} * no);
 }
 
 // The fractionally occupied orbitals up to no, from the first below 1.
@@ -97,7 +118,7 @@ void diagCno(const char* orbitals, const char* reference, const double* F, const
 }  // namespace
 
 double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
-             int* occupied, int iterations, int grid_adapt) {
+             int* occupied, int* counts, int iterations, int grid_adapt) {
   namespace o = rec::scf_data;
   timer(kTimer, '0');
   timer(kTimer, '-');
@@ -112,6 +133,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   const int64_t q = packed_size(n), nn = int64_t{n} * n, mp = packed_size(m);
   const double electrons = 0.5 * (na + nb - fraction);
   const bool grid_term = functional.dft_frac != 0.0;
+  const double ax = functional.hf_frac;
 
   if (master) {
     // The input reserves the fit vectors; the records of this call follow.
@@ -127,7 +149,14 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
          nullptr, &enn, no_field, nuclear, 0);
   riVmm(fit::kMetric, nullptr, nullptr, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, 0);
   riVinv(fit::kMetric, fit::kMetric, fit::kInverseSlot, m, invert, vcut);
-  orthCnn(hf::kS, hf::kCa, n);
+  if (ax != 0.0)
+    riintV(rec::kMolecule, ks::kBasis, ks::kFitBasis, hf::kEstimates, fit::kAtomProcesses, fit::kAtomPairProcesses,
+           cut, vcut, fit::kFitShells, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+  counts[0] = counts[1] = counts[2] = 0;
+  if (ttype == kAtomBlocked)
+    mbf_atomic(hf::kCa, hf::kS, hf::kSxyz, rec::kMolecule, ks::kBasis, &counts[0], &counts[1], &counts[2]);
+  else
+    orthCnn(hf::kS, hf::kCa, n);
 
   std::vector<double> occ(n, 0.0), e(n, 0.0), F(q, 0.0), G(q, 0.0), Fk(q), B(packed_size(kSubspace), 0.0);
   if (master) {
@@ -136,6 +165,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
   }
   int dim = 0, last = -1, no = 0;
   int32_t done = 0;
+  bool own_fk = false, own_co = false;  // the exchange records allocated here (and freed)
   double E = 0.0, g = 0.0;
   for (int k = 0; k < iterations; ++k) {
     no = scfoen(occ.data(), e.data(), n, ttype, electrons, temperature);
@@ -153,12 +183,33 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
       disk_copy(ks::kFitFa, kso::kFitD, 0, 0, 8 * int64_t{m});
     }
     riVmnnDm_d(hf::kFa, ks::kFitFa, rec::kMolecule, ks::kBasis, ks::kFitBasis, 1, cut, 0);
+    double ek = 0.0;
+    if (ax != 0.0) {
+      // The exchange records follow the first cycle's grid records; the
+      // half transform, whose size follows no, is made and freed each cycle.
+      if (master && k == 0) {
+        own_fk = disk_inquire(hf::kFKa) == 0;
+        if (own_fk) disk_alloc(hf::kFKa, 8 * q);
+        disk_alloc(kso::kScfCo, 8 * nn);
+        own_co = true;
+      }
+      scfCnno(kso::kScfCo, hf::kCa, occ.data(), n, no);
+      riVmnnCno_d(kso::kScfVmno, kso::kScfCo, rec::kMolecule, ks::kBasis, ks::kFitBasis, fit::kAtomProcesses, cut,
+                  fit::kAtomPairProcesses, 0, no, 1, 0);
+      riFKnn_mon(hf::kFKa, kso::kScfVmno, fit::kMetric, no, 0);
+      disk_free(kso::kScfVmno);
+      tracDnn(hf::kDa, hf::kFKa, &ek, 0, 1, n);
+    }
     if (master) {
-      E = 2.0 * e1 + enn + ej + ee[0] + ee[1];
+      E = 2.0 * e1 + enn + ej + ax * ek + ee[0] + ee[1];
       energy[0] = E;
       disk_read(hf::kFa, 0, F.data(), 8 * q);
       disk_read(kso::kH0, 0, Fk.data(), 8 * q);
       add(F.data(), Fk.data(), q, 1.0);
+      if (ax != 0.0) {
+        disk_read(hf::kFKa, 0, Fk.data(), 8 * q);
+        add(F.data(), Fk.data(), q, ax);
+      }
       disk_write(hf::kFa, 0, F.data(), 8 * q);
     }
     // The records of the iterations follow every record the first cycle
@@ -174,6 +225,10 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
     scfFoo(kso::kScfF, nullptr, hf::kFa, kso::kC0, n, n);
     if (master) {
       disk_read(kso::kScfF, 0, F.data(), 8 * q);
+      if (ttype == kAtomBlocked) {
+        for (int i = 0; i < n; ++i) e[i] = F[packed_size(i) + i];
+        disk_write(hf::kEa, 0, e.data(), 8 * int64_t{n});
+      }
       g = 0.0;
       if (k > 0) {
         disk_read(kso::kScfG, 0, G.data(), 8 * q);
@@ -204,7 +259,7 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
       std::fflush(stdout);
     }
     mpi_message(&done, 1, kMsgInt32, 0, 'b');
-    if (done != 0) break;
+    if (done != 0 || ttype == kAtomBlocked) break;
     diagCno(hf::kCa, kso::kC0, F.data(), hf::kEa, n);
     if (master) {
       disk_read(hf::kEa, 0, e.data(), 8 * int64_t{n});
@@ -213,11 +268,13 @@ double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescript
     }
   }
   if (master) {
-    if (iterations > 0 && done == 0) std::printf(" no convergence!\n");
+    if (iterations > 0 && done == 0 && ttype != kAtomBlocked) std::printf(" no convergence!\n");
     std::printf(" t=%10.8lf,%d q=%11.8lf\n", temperature, ttype, fraction);
     print_oen(occ.data(), e.data(), no);
     std::fflush(stdout);
     for (const char* r : {kso::kScfGI, kso::kScfFI, kso::kScfG, kso::kScfF, kso::kC0}) disk_free(r);
+    if (own_co) disk_free(kso::kScfCo);
+    if (own_fk) disk_free(hf::kFKa);
   }
   *occupied = no;
   timer(kTimer, '+');
@@ -230,25 +287,26 @@ void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& 
   const int ttype = field_of<int32_t>(scf, o::kTtype), iterations = field_of<int32_t>(scf, o::kIterations);
   // Refusals before any work, one line each.
   if (level > 0) stopf(" $scf ttype=%d: the fractional-occupation SCF has no gradient\n", ttype);
-  if (ttype == -4) not_available("the atom-blocked single pass (\"$scf ttype\"=-4, mbf_atomic, V2foDF)");
   if (hamiltonian != 0) not_available("the fractional-occupation SCF with \"four\"=%d", hamiltonian);
-  if (functional.hf_frac != 0.0)
-    not_available("exact exchange in the fractional-occupation SCF (riFKnn_mon; hf_frac=%g)", functional.hf_frac);
   if (field_of<int32_t>(scf, o::kRestricted) == 0 || field_of<int32_t>(scf, o::kNa) != field_of<int32_t>(scf, o::kNb))
     stopf(" $scf ttype=%d: the fractional-occupation SCF is one of closed shells (restrict=1, Na = Nb)\n", ttype);
   if (iterations < 1) stopf(" $scf ttype=%d: \"$scf iterations\"=%d, at least 1 is needed\n", ttype, iterations);
   if (field_of<int32_t>(scf, o::kNfit) <= 0)
     stopf(" $scf ttype=%d needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n", ttype);
   double energy[7] = {0, 0, 0, 0, 0, 0, 0};
-  int occupied = 0;
+  int outputs[4] = {0, 0, 0, 0};  // occupied count, then the atom-blocked counts
   const char* ecp = field_of<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
-  EfoDF(ecp, scf, functional, energy, &occupied, iterations, grid_adapt);
+  EfoDF(ecp, scf, functional, energy, &outputs[0], &outputs[1], iterations, grid_adapt);
   if (master) {
     disk_write(ks::kESCF, 0, energy, 8);
     disk_write(rec::kEnergy, 0, energy, 8);
-    const int32_t no = occupied;
+    const int32_t no = outputs[0];
     disk_write(kso::kNo, 0, &no, sizeof no);
   }
+  if (level == -8 || level == -9)
+    two_body_model(scf, functional, level);
+  else if (level < 0)
+    mbf_block(scf, functional, hamiltonian, level, outputs);
 }
 
 }  // namespace qv

@@ -8,12 +8,16 @@
 
 namespace qv {
 
-// energy[0] (hartree); *occupied the number of occupied orbitals. Leaves
-// "Ca", "ea", "oa", "Da", "Fa" of the last diagonalisation. Returns the SCF time.
+// energy[0] (hartree); *occupied the number of occupied orbitals; counts
+// (3) the core, valence and virtual counts of the atom-blocked functions of
+// ttype -4 (else 0). Leaves "Ca", "ea", "oa", "Da", "Fa" of the last
+// diagonalisation (ttype -4: the functions, the diagonal of the Fock
+// matrix in them). Returns the SCF time.
 double EfoDF(const char* ecp, const unsigned char* scf, const FunctionalDescriptor& functional, double* energy,
-             int* occupied, int iterations, int grid_adapt);
-// Refusals, EfoDF, "ESCF", "Energy" and "No" (the hook df_Energy calls for a
-// non-zero ttype).
+             int* occupied, int* counts, int iterations, int grid_adapt);
+// Refusals, EfoDF, "ESCF", "Energy", "No" and, for a negative level, the
+// molecular-basis-function block (the hook df_Energy calls for a non-zero
+// ttype).
 void FractionalOccupation(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
                           int level, int grid_adapt);
 

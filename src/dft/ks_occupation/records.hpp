@@ -26,5 +26,26 @@ inline constexpr const char* kScfF = "scf_F";
 inline constexpr const char* kScfG = "scf_G";
 inline constexpr const char* kScfFI = "scf_FI";
 inline constexpr const char* kScfGI = "scf_GI";
+// Its exact exchange: the occupied orbitals scaled by sqrt(o_i) (n x n) and
+// their half transform of the three-index integrals (each process its own).
+inline constexpr const char* kScfCo = "scf_Co";
+inline constexpr const char* kScfVmno = "scf_Vmno";
+
+// The pair-density response of the molecular-basis-function analysis over
+// t = n(n+1)/2 orbital pairs: the results (packed t x t, left for the
+// caller), the packed pair densities (t packed triangles) and the fit-vector
+// work records (t vectors of m each), freed before it returns.
+inline constexpr const char* kMbfR2 = "mbf_R2";
+inline constexpr const char* kMbfZ2 = "mbf_Z2";
+inline constexpr const char* kTmpD1 = "tmp_D1";
+inline constexpr const char* kTmpDa1 = "tmp_da1";
+inline constexpr const char* kTmpDb1 = "tmp_db1";
+inline constexpr const char* kTmpU1 = "tmp_u1";
+inline constexpr const char* kTmpVa1 = "tmp_va1";
+inline constexpr const char* kTmpVb1 = "tmp_vb1";
+// The inverse fit metric of the molecular-basis-function block after the
+// aufbau SCF, which keeps only its factor (layout of fit::kMetric; freed
+// before the block returns).
+inline constexpr const char* kMbfMetric = "mbf_VMM";
 
 }  // namespace qv::kso
