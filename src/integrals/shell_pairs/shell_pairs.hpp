@@ -3,7 +3,7 @@
 
 #include "integrals/shell_pairs/coulomb_quartet.hpp"       // Vaiajakal, Vaiajakaxl, VaiajakaxlD, VaiajakaxylD, Vhaiajakal: one primitive quartet
 #include "integrals/shell_pairs/coulomb_types.hpp"         // Threshold, Omega2, CoulombAttenuation, QuartetGradient, QuartetHessian
-#include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy, ijD4bbx, ijD4bbxy: density blocks to Hermite pair densities
+#include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy, ijD4bb, ijD4bbx, ijD4bbxy, ijD44bb, ijD44bbx: density blocks to Hermite pair densities
 #include "integrals/shell_pairs/explicit_shells.hpp"       // Sccij, Sccrrij, Tccij, Sobij, Sobxij, Sobxyij, S0bi, Sbri, Sari: explicit shells, s-Gaussian overlaps, integrals over space
 #include "integrals/shell_pairs/fit_coulomb.hpp"           // VkDij, VijDk, VkDijx, VDkDij: fitted Coulomb with the far-field cut
 #include "integrals/shell_pairs/fit_transforms.hpp"        // kDb, kVb: fit coefficients to one-centre Hermite lists and back
