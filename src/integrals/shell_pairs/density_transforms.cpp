@@ -412,9 +412,8 @@ bool ij44DLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A, c
 // of the large-large and small-small blocks, Vnn_spinor for the sigma_z,
 // sigma_x, sigma_y parts of the small-small block), then the terms of the
 // five-component value (first = false) or of its six centre derivatives.
-void spinor_transform(bool first, PrimitivePair* list, const double* A, const double* B,
-                      const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const double* D, int count,
-                      int ndens) {
+void spinor_transform(bool first, PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+                      const AtomicBasisBlock* basB, const double* D, int count, int ndens) {
   if (count <= 0) return;
   constexpr int kKinds = 5;
   constexpr int64_t kReal = 361;  // (2l + 1)^2 for l <= 9

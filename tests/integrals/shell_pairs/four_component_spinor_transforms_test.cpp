@@ -36,8 +36,8 @@ namespace {
 // A shell of four coefficient sets: large c1, small c2 = small c1 (1 + 0.1
 // i), and for l > 0 the j = l + 1/2 sets c3 = jl c1, c4 = js c2 (l = 0: c3,
 // c4 repeat c1, c2).
-StagedShell spinor_shell(int l, const std::vector<double>& exps, const std::vector<double>& c1, double small,
-                         double jl, double js) {
+StagedShell spinor_shell(int l, const std::vector<double>& exps, const std::vector<double>& c1, double small, double jl,
+                         double js) {
   StagedShell s;
   std::memset(&s, 0, sizeof s);
   s.l = l;
