@@ -24,6 +24,7 @@
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/two_electron/driver_support.hpp"
 #include "integrals/two_electron/fit_support.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -72,7 +73,6 @@ void pair_walk(const BasisBlock* B, const double* D, int n, PassScratch ps, int 
   }
 }
 
-
 // The four-component pair blocks of the derivative drivers (kinds 1 or 2),
 // per set s: block 2s the large density, block 2s + 1 the small one at
 // weight 1/4 (kinds 1: the one matrix again), from the kinds n pair blocks
@@ -92,6 +92,70 @@ void refuse_derivative_kinds(const char* who, int kinds) {
 }
 
 constexpr int kFourDerivativeExtra = 3;  // one gradient on each side, one derivative
+constexpr int kFourValueExtra = 2;       // one gradient on each side
+
+// The walk of the spinor drivers over complex Hermitian packed densities
+// (n matrices over the 2N spinors): per pass the master cuts, for each
+// atom a of the pass, the columns of its spinors from every density (rows 0
+// .. 2 off[a+1], element (mu, nu) at mu + 2 off[a+1] nu) and sends them in
+// descending process order; for every pair j <= i the pair's blocks (per
+// set the large-large block over (spinors of j, spinors of i), then a
+// quarter of it as the small-small one, both doubled off the diagonal) go
+// with the pair list to use(list, count, j, i, blocks).
+template <class Use>
+void spinor_walk(const BasisBlock* B, const double* P, int n, int order, int sets, double thr, Use use) {
+  const int32_t* off = B->fatom;
+  const int n2 = 2 * B->nbf;
+  const int64_t pack = 2 * tri(n2);
+  const int64_t mf = 2 * int64_t{B->nfmax};
+  double* strips = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * n2 * mf, 1));
+  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * 2 * int64_t{n} * mf * mf, 1));
+  auto strip_doubles = [&](int a) { return 2 * int64_t{n} * 2 * off[a + 1] * 2 * (off[a + 1] - off[a]); };
+  auto cut = [&](int a) {
+    const int rows = 2 * off[a + 1], cols = 2 * (off[a + 1] - off[a]);
+    for (int s = 0; s < n; ++s)
+      csubmat(const_cast<double*>(P) + s * pack, strips + 2 * int64_t{s} * rows * cols, n2, n2, kStorePacked, 0,
+              2 * off[a], rows, cols, 1);
+  };
+  for (int first = 0; first < B->natom; first += Nproc) {
+    if (master)
+      for (int u = Nproc - 1; u >= 0; --u) {
+        const int a = first + u;
+        if (a >= B->natom) continue;
+        cut(a);
+        if (u != 0) mpi_message(strips, strip_doubles(a), kMsgDouble, u, 's');
+      }
+    const int i = first + Iproc;
+    if (i >= B->natom) continue;
+    if (!master) mpi_message(strips, strip_doubles(i), kMsgDouble, 0, 'r');
+    if (off[i + 1] == off[i]) continue;
+    const int rows = 2 * off[i + 1], ci = 2 * (off[i + 1] - off[i]);
+    for (int j = 0; j <= i; ++j) {
+      const int rj = 2 * (off[j + 1] - off[j]);
+      if (rj == 0) continue;
+      const int64_t nb = 2 * int64_t{rj} * ci;  // doubles of one block
+      const double f = j == i ? 1.0 : 2.0;
+      for (int s = 0; s < n; ++s) {
+        double* LL = blocks + 2 * int64_t{s} * nb;
+        const double* from = strips + 2 * int64_t{s} * rows * ci;
+        for (int nu = 0; nu < ci; ++nu)
+          for (int mu = 0; mu < rj; ++mu)
+            for (int z = 0; z < 2; ++z)
+              LL[2 * (mu + int64_t{rj} * nu) + z] = f * from[2 * (2 * off[j] + mu + int64_t{rows} * nu) + z];
+        copy(LL + nb, LL, nb);
+        scale(LL + nb, nb, 0.25);
+      }
+      PrimitivePair* list = nullptr;
+      int32_t count = 0;
+      ijbbset(&list, &count, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), thr, order, sets, 0,
+              j - i);
+      if (count == 0) continue;
+      use(list, count, j, i, blocks);
+      arena_free(list);
+    }
+  }
+  arena_free(strips);
+}
 
 }  // namespace
 
@@ -319,6 +383,56 @@ double V4abbxyDDNN(double* H, const double* D, const double* c, const BasisBlock
             });
   mpi_message(h, tri(n3), kMsgDouble, 0, '+');
   arena_free(ps.rows);
+  if (!master) arena_free(cc);
+  return timer(kTimer, '+');
+}
+
+double V44abbNN(const BasisBlock* B, const BasisBlock* F, const double* P, double* v, int n, double thr) {
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  timer(kTimer, '-');
+  double* fbuf = arena_alloc<double>(std::max<int64_t>(int64_t{n} * F->nfmax, 1));
+  FitAtoms f = two_electron::fit_atoms(F, nullptr, n, fbuf);
+  spinor_walk(B, P, n, kFourValueExtra, n, thr, [&](PrimitivePair* list, int count, int j, int i, const double* blk) {
+    ijD44bb(list, count, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blk, n);
+    for (int k = 0; k < F->natom; ++k)
+      if (f.count[k] > 0) VkDij(f.prims[k], f.far[k], list, f.count[k], count, n, Omega2(0.0), Threshold(thr));
+  });
+  const int64_t size = int64_t{n} * F->nbf;
+  double* out = master ? v : arena_alloc<double>(size);
+  clear(out, size, 0.0);
+  two_electron::fit_vectors_out(f, F, out, n, fbuf);
+  mpi_message(out, size, kMsgDouble, 0, '+');
+  arena_free(fbuf);
+  return timer(kTimer, '+');
+}
+
+double V44abbxDDNN(double* G, const double* P, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                   double thr) {
+  constexpr const char* kTimer = "Coulomb-type Gradient";
+  timer(kTimer, '-');
+  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  double* g = master ? G : arena_alloc<double>(n3);
+  if (!master) clear(g, n3, 0.0);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  double* fbuf = arena_alloc<double>(std::max<int64_t>(int64_t{n} * F->nfmax, 1));
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  spinor_walk(B, P, n, kFourDerivativeExtra, 6 * n, thr,
+              [&](PrimitivePair* list, int count, int j, int i, const double* blk) {
+                ijD44bbx(list, count, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blk, n);
+                for (int k = 0; k < F->natom; ++k) {
+                  if (f.count[k] == 0) continue;
+                  double out[6];
+                  VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(0.0), Threshold(thr), n, 6);
+                  for (int x = 0; x < 3; ++x) {
+                    g[3 * j + x] += out[x];
+                    g[3 * i + x] += out[3 + x];
+                    g[3 * k + x] -= out[x] + out[3 + x];
+                  }
+                }
+              });
+  mpi_message(g, n3, kMsgDouble, 0, '+');
+  arena_free(fbuf);
   if (!master) arena_free(cc);
   return timer(kTimer, '+');
 }
