@@ -14,9 +14,3 @@
 #include "integrals/one_electron/overlap_derivatives.hpp"     // SbbxNN .. SbbxrDNN3: overlap, kinetic and dipole derivatives
 #include "integrals/one_electron/overlap_matrices.hpp"        // SbbNN, TbbNN, SabNN, SooNN, SbbrNN, SoorNN, SbbrrNN, SbbhNN, TbbhNN
 #include "integrals/one_electron/pseudo_spectral.hpp"         // V0bbDNN, V0bbDij, V0bbD0N, V0LLij, V0bbij, Vbb0NNM, mulVkij*: product potentials at grid points
-
-namespace qv {
-
-void test_V44bba();  // check of the four-component integrals (task TEST_V44BBA)
-
-}  // namespace qv
