@@ -215,8 +215,16 @@ double V4abbNN(const double* D, double* v, const BasisBlock* B, const BasisBlock
   return timer(kTimer, '+');
 }
 
-double VabbxDDNN(double* G, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n, double w,
-                 double thr) {
+namespace {
+
+// The frames of the three derivative drivers, shared by the one- and four-
+// component forms: the walk deals `rows` packed matrices per set, and
+// step(list, count, j, i, blocks) turns the pair's blocks of them into the
+// list's derivative densities (six or 21 slots per set); the fit kernels
+// and the placement of their results are the same for both forms.
+template <class Step>
+double gradient_frame(double* G, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                      double w, double thr, int rows, int order, Step step) {
   constexpr const char* kTimer = "Coulomb-type Gradient";
   timer(kTimer, '-');
   const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
@@ -224,11 +232,11 @@ double VabbxDDNN(double* G, const double* D, const double* c, const BasisBlock* 
   double* g = master ? G : arena_alloc<double>(n3);
   if (!master) clear(g, n3, 0.0);
   mpi_message(cc, size, kMsgDouble, 0, 'b');
-  const PassScratch ps = pass_scratch(B, n);
+  const PassScratch ps = pass_scratch(B, n * rows);
   double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
   FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
-  pair_walk(B, D, n, ps, 1, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
-    ijDbbx(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n, 0);
+  pair_walk(B, D, n * rows, ps, order, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    step(list, count, j, i, ps.blocks);
     for (int k = 0; k < F->natom; ++k) {
       if (f.count[k] == 0) continue;
       double out[6];
@@ -246,16 +254,18 @@ double VabbxDDNN(double* G, const double* D, const double* c, const BasisBlock* 
   return timer(kTimer, '+');
 }
 
-double VabbxDNN(double* O, const double* D, const BasisBlock* B, const BasisBlock* F, int n, double thr) {
+template <class Step>
+double derivative_vectors_frame(double* O, const double* D, const BasisBlock* B, const BasisBlock* F, int n, double thr,
+                                int rows, int order, Step step) {
   constexpr const char* kTimer = "Coulomb-type 1st Derivatives";
   timer(kTimer, '-');
   const int n3 = 3 * B->natom;
   const int sets = n * n3;
-  const PassScratch ps = pass_scratch(B, n);
+  const PassScratch ps = pass_scratch(B, n * rows);
   double* fbuf = arena_alloc<double>(int64_t{sets} * F->nfmax);
   FitAtoms f = two_electron::fit_atoms(F, nullptr, sets, fbuf);
-  pair_walk(B, D, n, ps, 1, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
-    ijDbbx(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n, 0);
+  pair_walk(B, D, n * rows, ps, order, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    step(list, count, j, i, ps.blocks);
     for (int k = 0; k < F->natom; ++k)
       if (f.count[k] > 0)
         VkDijx(f.prims[k], f.far[k], list, f.count[k], count, n, Threshold(thr), 3 * j, 3 * i, 3 * k, n3);
@@ -269,8 +279,9 @@ double VabbxDNN(double* O, const double* D, const BasisBlock* B, const BasisBloc
   return timer(kTimer, '+');
 }
 
-double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
-                  double thr) {
+template <class Step>
+double hessian_frame(double* H, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                     double thr, int rows, int order, Step step) {
   constexpr const char* kTimer = "Coulomb-type 2nd Derivatives";
   timer(kTimer, '-');
   const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
@@ -278,11 +289,11 @@ double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock*
   double* h = master ? H : arena_alloc<double>(tri(n3));
   if (!master) clear(h, tri(n3), 0.0);
   mpi_message(cc, size, kMsgDouble, 0, 'b');
-  const PassScratch ps = pass_scratch(B, n);
+  const PassScratch ps = pass_scratch(B, n * rows);
   double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
   FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
-  pair_walk(B, D, n, ps, 2, 21 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
-    ijDbbxy(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), ps.blocks, count, n, 0);
+  pair_walk(B, D, n * rows, ps, order, 21 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
+    step(list, count, j, i, ps.blocks);
     for (int k = 0; k < F->natom; ++k) {
       if (f.count[k] == 0) continue;
       double out[21];
@@ -296,95 +307,75 @@ double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock*
   return timer(kTimer, '+');
 }
 
+// Room for the four-component pair blocks of n sets (two blocks each).
+double* four_blocks(const BasisBlock* B, int n) {
+  return arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
+}
+
+}  // namespace
+
+double VabbxDDNN(double* G, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n, double w,
+                 double thr) {
+  return gradient_frame(
+      G, D, c, B, F, n, w, thr, 1, 1, [&](PrimitivePair* list, int count, int j, int i, const double* blocks) {
+        ijDbbx(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 0);
+      });
+}
+
+double VabbxDNN(double* O, const double* D, const BasisBlock* B, const BasisBlock* F, int n, double thr) {
+  return derivative_vectors_frame(
+      O, D, B, F, n, thr, 1, 1, [&](PrimitivePair* list, int count, int j, int i, const double* blocks) {
+        ijDbbx(list, nullptr, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 0);
+      });
+}
+
+double VabbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
+                  double thr) {
+  return hessian_frame(
+      H, D, c, B, F, n, thr, 1, 2, [&](PrimitivePair* list, int count, int j, int i, const double* blocks) {
+        ijDbbxy(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 0);
+      });
+}
+
 double V4abbxDDNN(double* G, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
                   double thr, int kinds) {
   refuse_derivative_kinds("V4abbxDDNN", kinds);
-  constexpr const char* kTimer = "Coulomb-type Gradient";
-  timer(kTimer, '-');
-  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
-  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
-  double* g = master ? G : arena_alloc<double>(n3);
-  if (!master) clear(g, n3, 0.0);
-  mpi_message(cc, size, kMsgDouble, 0, 'b');
-  const PassScratch ps = pass_scratch(B, n * kinds);
-  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
-  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
-  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
-  pair_walk(B, D, n * kinds, ps, kFourDerivativeExtra, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
-    four_pair_blocks(blocks, ps.blocks, B, j, i, n, kinds);
-    ijD4bbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 1);
-    for (int k = 0; k < F->natom; ++k) {
-      if (f.count[k] == 0) continue;
-      double out[6];
-      VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(0.0), Threshold(thr), n, 6);
-      for (int x = 0; x < 3; ++x) {
-        g[3 * j + x] += out[x];
-        g[3 * i + x] += out[3 + x];
-        g[3 * k + x] -= out[x] + out[3 + x];
-      }
-    }
-  });
-  mpi_message(g, n3, kMsgDouble, 0, '+');
-  arena_free(ps.rows);
-  if (!master) arena_free(cc);
-  return timer(kTimer, '+');
+  double* blocks = four_blocks(B, n);
+  const double t = gradient_frame(G, D, c, B, F, n, 0.0, thr, kinds, kFourDerivativeExtra,
+                                  [&](PrimitivePair* list, int count, int j, int i, const double* walk) {
+                                    four_pair_blocks(blocks, walk, B, j, i, n, kinds);
+                                    ijD4bbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i),
+                                            blocks, count, n, 1);
+                                  });
+  arena_free(blocks);
+  return t;
 }
 
 double V4abbxDNN(const double* D, double* O, const BasisBlock* B, const BasisBlock* F, int n, int kinds, double thr) {
   refuse_derivative_kinds("V4abbxDNN", kinds);
-  constexpr const char* kTimer = "Coulomb-type 1st Derivatives";
-  timer(kTimer, '-');
-  const int n3 = 3 * B->natom;
-  const int sets = n * n3;
-  const PassScratch ps = pass_scratch(B, n * kinds);
-  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
-  double* fbuf = arena_alloc<double>(int64_t{sets} * F->nfmax);
-  FitAtoms f = two_electron::fit_atoms(F, nullptr, sets, fbuf);
-  pair_walk(B, D, n * kinds, ps, kFourDerivativeExtra, 6 * n, thr, [&](PrimitivePair* list, int count, int j, int i) {
-    four_pair_blocks(blocks, ps.blocks, B, j, i, n, kinds);
-    ijD4bbx(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 1);
-    for (int k = 0; k < F->natom; ++k)
-      if (f.count[k] > 0)
-        VkDijx(f.prims[k], f.far[k], list, f.count[k], count, n, Threshold(thr), 3 * j, 3 * i, 3 * k, n3);
-  });
-  const int64_t size = int64_t{sets} * F->nbf;
-  double* out = master ? O : arena_alloc<double>(size);
-  clear(out, size, 0.0);
-  two_electron::fit_vectors_out(f, F, out, sets, fbuf);
-  mpi_message(out, size, kMsgDouble, 0, '+');
-  arena_free(ps.rows);
-  return timer(kTimer, '+');
+  double* blocks = four_blocks(B, n);
+  const double t = derivative_vectors_frame(O, D, B, F, n, thr, kinds, kFourDerivativeExtra,
+                                            [&](PrimitivePair* list, int count, int j, int i, const double* walk) {
+                                              four_pair_blocks(blocks, walk, B, j, i, n, kinds);
+                                              ijD4bbx(list, centre(B, j), centre(B, i), atom_block(B, j),
+                                                      atom_block(B, i), blocks, count, n, 1);
+                                            });
+  arena_free(blocks);
+  return t;
 }
 
 double V4abbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* B, const BasisBlock* F, int n,
                    double thr, int kinds) {
   refuse_derivative_kinds("V4abbxyDDNN", kinds);
-  constexpr const char* kTimer = "Coulomb-type 2nd Derivatives";
-  timer(kTimer, '-');
-  const int64_t n3 = 3 * int64_t{B->natom}, size = int64_t{n} * F->nbf;
-  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
-  double* h = master ? H : arena_alloc<double>(tri(n3));
-  if (!master) clear(h, tri(n3), 0.0);
-  mpi_message(cc, size, kMsgDouble, 0, 'b');
-  const PassScratch ps = pass_scratch(B, n * kinds);
-  double* blocks = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * B->nfmax * B->nfmax, 1));
-  double* fbuf = arena_alloc<double>(int64_t{n} * F->nfmax);
-  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
-  pair_walk(B, D, n * kinds, ps, kFourDerivativeExtra + 1, 21 * n, thr,
-            [&](PrimitivePair* list, int count, int j, int i) {
-              four_pair_blocks(blocks, ps.blocks, B, j, i, n, kinds);
-              ijD4bbxy(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, count, n, 1);
-              for (int k = 0; k < F->natom; ++k) {
-                if (f.count[k] == 0) continue;
-                double out[21];
-                VDkDij(f.prims[k], f.far[k], list, out, f.count[k], count, Omega2(0.0), Threshold(thr), n, 21);
-                ijkhxy(h, out, 3 * j, 3 * i, 3 * k);
-              }
-            });
-  mpi_message(h, tri(n3), kMsgDouble, 0, '+');
-  arena_free(ps.rows);
-  if (!master) arena_free(cc);
-  return timer(kTimer, '+');
+  double* blocks = four_blocks(B, n);
+  const double t = hessian_frame(H, D, c, B, F, n, thr, kinds, kFourDerivativeExtra + 1,
+                                 [&](PrimitivePair* list, int count, int j, int i, const double* walk) {
+                                   four_pair_blocks(blocks, walk, B, j, i, n, kinds);
+                                   ijD4bbxy(list, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i),
+                                            blocks, count, n, 1);
+                                 });
+  arena_free(blocks);
+  return t;
 }
 
 double V44abbNN(const BasisBlock* B, const BasisBlock* F, const double* P, double* v, int n, double thr) {

@@ -6,7 +6,7 @@
 // master builds P and c, takes the traces and prints.
 //
 // Tests: tests/decks/scf/four_v44bba_* (one atom prints zeros; water
-// prints differences near 1e-8).
+// prints differences below 1e-6 on gradients of size 10 to 60).
 #include "integrals/two_electron/four_component_checks.hpp"
 
 #include <cmath>
