@@ -252,11 +252,16 @@ TEST_F(SpinorTransforms, DerivativesMatchCentralDifferences) {
   ijD44bbx(list, n, kSpinA, kSpinB, A, B, D.data(), ndens);
   // Central differences at steps h and h/2, extrapolated (error h^4).
   auto central = [&](int q, int d, double h) {
-    double RA[3], RB[3], RA2[3], RB2[3];
-    for (int x = 0; x < 3; ++x) RA[x] = RA2[x] = kSpinA[x], RB[x] = RB2[x] = kSpinB[x];
-    (q < 3 ? RA : RB)[q % 3] += h;
-    (q < 3 ? RA2 : RB2)[q % 3] -= h;
-    return (energy(RA, RB, d) - energy(RA2, RB2, d)) / (2.0 * h);
+    // Rows: A and B at +h, then at -h.
+    double R[2][2][3];
+    for (int s = 0; s < 2; ++s)
+      for (int x = 0; x < 3; ++x) {
+        R[s][0][x] = kSpinA[x];
+        R[s][1][x] = kSpinB[x];
+      }
+    R[0][q / 3][q % 3] += h;
+    R[1][q / 3][q % 3] -= h;
+    return (energy(R[0][0], R[0][1], d) - energy(R[1][0], R[1][1], d)) / (2.0 * h);
   };
   constexpr double h = 2e-3;
   for (int d = 0; d < ndens; ++d) {
