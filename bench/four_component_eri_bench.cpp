@@ -4,7 +4,11 @@
 // against VLLLL per class, for the contracted cc-pVDZ shells of C, N, O and
 // H with small = large coefficient / c (kinetic balance of each primitive).
 // One core, no screening; the ratio of the two times is the cost of the
-// four-component form (the target: at most four).
+// four-component form (the target: at most four). The two-spinor V44LLLL
+// (five Hermite sets per function pair, the 5 x 5 real table turned into
+// the four complex spinor blocks) runs beside them on the same shells with
+// sets 3, 4 equal to 1, 2; its output has 4 (2g) / (nbra nket) = 32 doubles
+// per real integral, so the target is a component count (five) times.
 //
 //   bench_four_component_eri [--benchmark_min_time=0.2]
 #include <benchmark/benchmark.h>
@@ -14,6 +18,7 @@
 
 #include "eri_classes.hpp"
 #include "integrals/shell_pairs/four_component_quartets.hpp"
+#include "integrals/shell_pairs/four_component_spinor_quartets.hpp"
 #include "integrals/shell_pairs/quartet_blocks.hpp"
 
 namespace {
@@ -25,7 +30,7 @@ struct FourLists {
   PrimitivePair *bra = nullptr, *ket = nullptr;
   int32_t nbra = 0, nket = 0;
 };
-std::vector<FourLists> four_lists;
+std::vector<FourLists> four_lists, spinor_lists;
 
 void BM_Plain(benchmark::State& state, const Class* k) {
   std::vector<double> out(k->integrals);
@@ -49,6 +54,18 @@ void BM_Four(benchmark::State& state, const Class* k, const FourLists* f) {
       benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f) {
+  const int64_t blocks = k->integrals / ((2 * k->l[0] + 1) * (2 * k->l[1] + 1) * (2 * k->l[2] + 1) * (2 * k->l[3] + 1));
+  std::vector<double> out(blocks * 2 * spinor_quartet_size(k->l[0], k->l[1], k->l[2], k->l[3]));
+  for (auto _ : state) {
+    V44LLLL(out.data(), f->bra, f->ket, k->bas[0], k->bas[1], k->bas[2], Threshold(0.0), k->bas[3], f->nbra, f->nket,
+            k->l[0], k->l[1], k->l[2], k->l[3]);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["quartets"] =
+      benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,11 +74,16 @@ int main(int argc, char** argv) {
   constexpr double c = 137.0359895;
   for (int a = 0; a < basis->natom; ++a) {
     AtomicBasisBlock* x = basis->atoms[a];
-    for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) x->c2[k] = x->c1[k] / c;
+    for (int64_t k = 0; k < int64_t{x->np} * x->ns; ++k) {
+      x->c2[k] = x->c1[k] / c;
+      x->c3[k] = x->c1[k];
+      x->c4[k] = x->c2[k];
+    }
   }
   const int ls[][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 1}, {2, 1, 1, 0}, {2, 2, 1, 1}, {2, 2, 2, 2}};
   for (const auto& l : ls) add_class(l[0], l[1], l[2], l[3], true);
   four_lists.resize(classes.size());
+  spinor_lists.resize(classes.size());
   for (size_t i = 0; i < classes.size(); ++i) {
     const Class& k = classes[i];
     FourLists& f = four_lists[i];
@@ -71,6 +93,12 @@ int main(int argc, char** argv) {
     prod4LL(f.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], f.nket, k.l[2], k.l[3]);
     benchmark::RegisterBenchmark(("plain/" + k.name).c_str(), BM_Plain, &k);
     benchmark::RegisterBenchmark(("four/" + k.name).c_str(), BM_Four, &k, &f);
+    FourLists& g = spinor_lists[i];
+    setdLL(&g.bra, &g.nbra, k.bas[0], k.bas[1], k.R[0], k.R[1], 0.0, k.l[0], k.l[1], 2, 5);
+    setdLL(&g.ket, &g.nket, k.bas[2], k.bas[3], k.R[2], k.R[3], 0.0, k.l[2], k.l[3], 2, 5);
+    prod44LL(g.bra, k.bas[0], k.bas[1], k.R[0], k.R[1], g.nbra, k.l[0], k.l[1]);
+    prod44LL(g.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], g.nket, k.l[2], k.l[3]);
+    benchmark::RegisterBenchmark(("spinor/" + k.name).c_str(), BM_Spinor, &k, &g);
   }
   benchmark::RunSpecifiedBenchmarks();
   disk_close();

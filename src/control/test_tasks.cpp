@@ -14,7 +14,7 @@
 #include "control/runtime/namelist.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/timer.hpp"
-#include "integrals/one_electron/one_electron.hpp"
+#include "integrals/two_electron/four_component_checks.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {

@@ -8,6 +8,11 @@
 // potential (Vqij), and the nucleus takes minus the sum of the two basis
 // centres' terms. Each process sums its own rows; one reduction at the end.
 //
+// The spinor forms take complex Hermitian packed densities over the 2N
+// spinors; E = Re tr(P O) = Re sum conj(P) O, so a block (j, i) off the
+// diagonal stands for itself and its conjugate transpose (weight 2). The
+// spinor attraction runs on the master, as V44bbqNN does.
+//
 // Tests: tests/integrals/one_electron/four_component_matrices_test.cpp
 // (central differences of the matrices' traces).
 #include "integrals/one_electron/four_component_derivatives.hpp"
@@ -23,6 +28,7 @@
 #include "integrals/one_electron/window_derivatives.hpp"
 #include "integrals/shell_pairs/density_transforms.hpp"
 #include "integrals/shell_pairs/four_component_one_electron.hpp"
+#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"
 #include "integrals/shell_pairs/hessian_blocks.hpp"
 #include "integrals/shell_pairs/pair_lists.hpp"
 #include "integrals/shell_pairs/point_charges.hpp"
@@ -88,7 +94,6 @@ void add_pair(double* G, const double* g, int j, int i) {
     G[3 * i + k] -= g[k];
   }
 }
-
 
 // Two nfmax^2 blocks of pair scratch (master).
 double* pair_scratch(const BasisBlock* b) {
@@ -161,18 +166,17 @@ void derivative_matrices(const char* who, double* out, const BasisBlock* b, int 
                      for (int k = 0; k < 3; ++k) {
                        form(blk, SLL + k * n, TSL + k * n, TLS + k * n, TSS + k * n, n, b->c);
                        if (inside(j))
-                         packed::put(out + (3 * int64_t{j - first} + k) * npk, blk, b->fatom[i], nfi, b->fatom[j],
-                                     nfj, false, false);
+                         packed::put(out + (3 * int64_t{j - first} + k) * npk, blk, b->fatom[i], nfi, b->fatom[j], nfj,
+                                     false, false);
                        if (inside(i)) {
                          for (int64_t x = 0; x < n; ++x) neg[x] = -blk[x];
-                         packed::put(out + (3 * int64_t{i - first} + k) * npk, neg, b->fatom[i], nfi, b->fatom[j],
-                                     nfj, false, false);
+                         packed::put(out + (3 * int64_t{i - first} + k) * npk, neg, b->fatom[i], nfi, b->fatom[j], nfj,
+                                     false, false);
                        }
                      }
                    });
   if (blk != nullptr) arena_free(blk);
 }
-
 
 // The attraction's contracted derivatives, order 1 (six slots per pair:
 // centres i and e) or 2 (21), over atom rows on every process: per pair the
@@ -268,23 +272,23 @@ void T4bbxyDNN(double* H, const double* D, const BasisBlock* b, int flag, double
 }
 
 void S4bbxNN(double* out, const BasisBlock* b, int first, int count, double thr) {
-  derivative_matrices("S4bbxNN", out, b, first, count, thr,
-                      [](double* blk, const double* SLL, const double*, const double*, const double* TSS, int64_t n,
-                         double) {
-                        copy(blk, SLL, n);
-                        add(blk, TSS, n, 0.5);
-                      });
+  derivative_matrices(
+      "S4bbxNN", out, b, first, count, thr,
+      [](double* blk, const double* SLL, const double*, const double*, const double* TSS, int64_t n, double) {
+        copy(blk, SLL, n);
+        add(blk, TSS, n, 0.5);
+      });
 }
 
 void T4bbxNN(double* out, const BasisBlock* b, int first, int count, double thr) {
-  derivative_matrices("T4bbxNN", out, b, first, count, thr,
-                      [](double* blk, const double*, const double* TSL, const double* TLS, const double* TSS,
-                         int64_t n, double c) {
-                        copy(blk, TLS, n);
-                        add(blk, TSL, n, 1.0);
-                        add(blk, TSS, n, -c);
-                        scale(blk, n, c);
-                      });
+  derivative_matrices(
+      "T4bbxNN", out, b, first, count, thr,
+      [](double* blk, const double*, const double* TSL, const double* TLS, const double* TSS, int64_t n, double c) {
+        copy(blk, TLS, n);
+        add(blk, TSL, n, 1.0);
+        add(blk, TSS, n, -c);
+        scale(blk, n, c);
+      });
 }
 
 void S4bbxrDNN(double* out, const double* D, const BasisBlock* b, double thr) {
@@ -367,6 +371,98 @@ void V4bbqxNN(double* out, const BasisBlock* b, const MoleculeBlock* m, int firs
           for (int64_t x = 0; x < nb; ++x) V[d * nb + x] = V[2 * d * nb + x] + kQuarter * V[(2 * d + 1) * nb + x];
       });
   timer(kFirstTimer, '+');
+}
+
+namespace {
+
+// For every pair j < i on the master: the block of P over (spinors of j,
+// spinors of i) times 2, and the kernel's three derivative blocks by j
+// combined into w (per component 2 (2nf_j)(2nf_i) doubles); G[j] += g,
+// G[i] -= g with g_k = Re sum conj(2P) w_k.
+template <class Kernel>
+void spinor_pair_gradient(const char* who, double* G, const double* P, const BasisBlock* b, int nblocks,
+                          Kernel kernel) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits(who, b, 2);
+    const int64_t mf = 2 * int64_t{std::max(b->nfmax, 1)};
+    const int64_t m = 3 * 2 * mf * mf;  // three complex components
+    double* w = arena_alloc<double>((nblocks + 1) * m);
+    double* pb = w + nblocks * m;
+    const int n2 = 2 * b->nbf;
+    for (int i = 1; i < b->natom; ++i)
+      for (int j = 0; j < i; ++j) {
+        const int rj = 2 * atb(b, j)->nf, ci = 2 * atb(b, i)->nf;
+        const int64_t nb = int64_t{rj} * ci;  // complex numbers of one component
+        csubmat(const_cast<double*>(P), pb, n2, n2, kStorePacked, 2 * b->fatom[j], 2 * b->fatom[i], rj, ci, 1);
+        scale(pb, 2 * nb, 2.0);
+        kernel(w, m, j, i, 2 * nb);
+        double g[3];
+        for (int k = 0; k < 3; ++k) g[k] = rcdot(pb, w + 2 * nb * k, static_cast<int>(nb));
+        add_pair(G, g, j, i);
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
+}  // namespace
+
+void S44bbxDNN(double* G, const double* P, const BasisBlock* b, double thr) {
+  spinor_pair_gradient("S44bbxDNN", G, P, b, 2, [&](double* w, int64_t m, int j, int i, int64_t n) {
+    S44bbxij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), w, w + m, thr);
+    add(w, w + m, 3 * n, 1.0);
+  });
+}
+
+void T44bbxDNN(double* G, const double* P, const BasisBlock* b, double thr) {
+  const double c = b->c;
+  spinor_pair_gradient("T44bbxDNN", G, P, b, 3, [&](double* w, int64_t m, int j, int i, int64_t n) {
+    // c (T^LS + T^SL) - c^2 T^SS per component.
+    T44bbxij(xyz(b, j), xyz(b, i), atb(b, j), atb(b, i), w + m, w + 2 * m, thr, w);
+    scale(w, 3 * n, -c * c);
+    add(w, w + m, 3 * n, c);
+    add(w, w + 2 * m, 3 * n, c);
+  });
+}
+
+void V44bbqxDNN(double* G, const double* P, const BasisBlock* b, const MoleculeBlock* m, double thr) {
+  timer(kTimer, '-');
+  if (master) {
+    packed::check_limits("V44bbqxDNN", b, kDerivativeExtra);
+    const int64_t mf = 2 * int64_t{std::max(b->nfmax, 1)};
+    double* blk = arena_alloc<double>(2 * 2 * mf * mf);
+    const int n2 = 2 * b->nbf;
+    for (int e = 0; e < b->natom; ++e)
+      for (int i = 0; i <= e; ++i) {
+        PrimitivePair* list;
+        int32_t n;
+        ijbbset(&list, &n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), thr, kDerivativeExtra, kFirstSlots, 0, i - e);
+        if (n == 0) continue;
+        // The large-large block and 1/4 of it as the small-small one, both
+        // doubled off the diagonal.
+        const int ri = 2 * atb(b, i)->nf, ce = 2 * atb(b, e)->nf;
+        const int64_t nb = 2 * int64_t{ri} * ce;
+        csubmat(const_cast<double*>(P), blk, n2, n2, kStorePacked, 2 * b->fatom[i], 2 * b->fatom[e], ri, ce, 1);
+        if (i != e) scale(blk, nb, 2.0);
+        copy(blk + nb, blk, nb);
+        scale(blk + nb, nb, kQuarter);
+        ijD44bbx(list, n, xyz(b, i), xyz(b, e), atb(b, i), atb(b, e), blk, 1);
+        double v[kFirstSlots];
+        for (int A = 0; A < m->natom; ++A) {
+          if (m->charge[A] == 0.0) continue;
+          Vqij(v, m->xyz + 3 * A, list, n, kFirstSlots, m->nucexp[A], -m->charge[A]);
+          for (int d = 0; d < 3; ++d) {
+            G[3 * i + d] += v[d];
+            G[3 * e + d] += v[3 + d];
+            G[3 * A + d] -= v[d] + v[3 + d];
+          }
+        }
+        arena_free(list);
+      }
+    arena_free(blk);
+  }
+  timer(kTimer, '+');
 }
 
 }  // namespace qv

@@ -42,5 +42,11 @@ void V4bbqxyDNN(double* H, const double* D, const BasisBlock* basis, const Molec
 // out += 3 count packed matrices, 3k + d = dV4/dR_first+k,d (V4 = V^LL +
 // 1/4 W0); every process calls (timer "One-Electron 1st Derivatives").
 void V4bbqxNN(double* out, const BasisBlock* basis, const MoleculeBlock* molecule, int first, int count, double thr);
+// The spinor forms, P a complex Hermitian packed density over the 2N spinors
+// (the layout of S44bbNN), on the master: G += d/dR of Re tr(P S44), of Re
+// tr(P T44) and of Re tr(P V44) (V44 = V^LL + 1/4 W, V44bbqNN's matrix).
+void S44bbxDNN(double* G, const double* P, const BasisBlock* basis, double thr);
+void T44bbxDNN(double* G, const double* P, const BasisBlock* basis, double thr);
+void V44bbqxDNN(double* G, const double* P, const BasisBlock* basis, const MoleculeBlock* molecule, double thr);
 
 }  // namespace qv

@@ -204,6 +204,46 @@ void S44bbNN(const BasisBlock* b, double* out, double thr) {
   });
 }
 
+void S44ooNN(const BasisBlock* b, double* out, double thr) {
+  timer(kTimer, '-');
+  if (master && b->nmin > 0) {
+    packed::check_limits("S44ooNN", b, kSmallExtra);
+    const int64_t mf = 2 * int64_t{std::max(b->nfmax, 1)};
+    const int64_t m = 2 * mf * mf;
+    double* w = arena_alloc<double>(4 * m);
+    double* X = w + 2 * m;
+    double* O = X + m;
+    const int n2 = 2 * b->nmin;
+    for (int i = 0; i < b->natom; ++i)
+      for (int j = 0; j <= i; ++j) {
+        const AtomicBasisBlock *aj = atb(b, j), *ai = atb(b, i);
+        const int rj = 2 * aj->nf, ci = 2 * ai->nf, oj = 2 * aj->nmin, oi = 2 * ai->nmin;
+        if (oj == 0 || oi == 0) continue;
+        S44bbij(xyz(b, j), xyz(b, i), aj, ai, w, w + m, thr);
+        add(w, w + m, 2 * int64_t{rj} * ci, 1.0);
+        // X = M C_i, O = C_j^T X: real orbital coefficients on complex
+        // blocks, orbital k of atom a at orb + 2 nf_a k.
+        for (int q = 0; q < oi; ++q)
+          for (int z = 0; z < 2; ++z)
+            for (int mu = 0; mu < rj; ++mu) {
+              double s = 0.0;
+              for (int nu = 0; nu < ci; ++nu) s += w[2 * (mu + int64_t{rj} * nu) + z] * ai->orb[nu + int64_t{ci} * q];
+              X[2 * (mu + int64_t{rj} * q) + z] = s;
+            }
+        for (int q = 0; q < oi; ++q)
+          for (int p = 0; p < oj; ++p)
+            for (int z = 0; z < 2; ++z) {
+              double s = 0.0;
+              for (int mu = 0; mu < rj; ++mu) s += aj->orb[mu + int64_t{rj} * p] * X[2 * (mu + int64_t{rj} * q) + z];
+              O[2 * (p + int64_t{oj} * q) + z] = s;
+            }
+        csubmat(out, O, n2, n2, kStorePacked, 2 * b->fmin[j], 2 * b->fmin[i], oj, oi, 0);
+      }
+    arena_free(w);
+  }
+  timer(kTimer, '+');
+}
+
 void T44bbNN(const BasisBlock* b, double* out, double thr) {
   const double c = b->c;
   spinor_frame("T44bbNN", b, out, 3, [&](double* w, int64_t m, int j, int i) {

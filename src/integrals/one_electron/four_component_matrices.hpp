@@ -37,6 +37,12 @@ void S4bbrNN(double* out, const BasisBlock* basis, int flag, double thr);
 // holding <mu|O|nu> for mu <= nu. Overwrites (master).
 void S44bbNN(const BasisBlock* basis, double* out, double thr);
 void T44bbNN(const BasisBlock* basis, double* out, double thr);
+// The spinor metric between the atoms' spinor orbitals, C_j^T (S^LL + 1/2
+// T^SS) C_i per atom pair: complex Hermitian packed over the 2 nmin spinor
+// orbitals of the basis, atom a's from 2 fmin[a]; atom a holds 2 nmin_a
+// real orbitals of 2 nf_a coefficients each in its orb array (orbital k at
+// orb + 2 nf_a k). Overwrites (master); nothing when the basis has none.
+void S44ooNN(const BasisBlock* basis, double* out, double thr);
 // out += V^LL + 1/4 W over the spinors (W the potential between the
 // small-component gradients with its spin-dependent part), the layout of
 // S44bbNN; computed on the master.

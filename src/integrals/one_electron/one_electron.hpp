@@ -7,16 +7,10 @@
 #include "integrals/one_electron/ecp_local.hpp"                // f1ecp, f2ecp, vlecp: local core-potential terms on primitive pairs
 #include "integrals/one_electron/ecp_matrices.hpp"             // ECPNN .. ECPxyDNN, ECLNN .. ECLxyDNN, TubbNN .. TubbxyDNN: core-potential and kinetic-correction matrices, nuclear derivatives (hartree)
 #include "integrals/one_electron/ecp_projection.hpp"           // ecprw, ecpvr, fecp, ecp_vra .. ecp_vpb, ecpskip: radial quadrature and projections
-#include "integrals/one_electron/four_component_derivatives.hpp"  // S4bbxNN .. V4bbqxNN: nuclear derivatives of the scalar four-component matrices
+#include "integrals/one_electron/four_component_derivatives.hpp"  // S4bbxNN .. V4bbqxNN, S44bbxDNN, T44bbxDNN, V44bbqxDNN: nuclear derivatives of the four-component matrices
 #include "integrals/one_electron/four_component_matrices.hpp"  // S4bbNN, S4abNN, T4bbNN, S4bbrNN, V4bbqNN, S44bbNN, T44bbNN, V44bbqNN: four-component metric, kinetic, dipole and attraction matrices
 #include "integrals/one_electron/nuclear_attraction.hpp"      // VbbqNN, VbbqNNM, VbbqhNN, Vbbqm*: potential matrices (hartree)
 #include "integrals/one_electron/nuclear_repulsion.hpp"       // Enn, ptquad: nuclear repulsion (hartree) and point-charge moments
 #include "integrals/one_electron/overlap_derivatives.hpp"     // SbbxNN .. SbbxrDNN3: overlap, kinetic and dipole derivatives
 #include "integrals/one_electron/overlap_matrices.hpp"        // SbbNN, TbbNN, SabNN, SooNN, SbbrNN, SoorNN, SbbrrNN, SbbhNN, TbbhNN
 #include "integrals/one_electron/pseudo_spectral.hpp"         // V0bbDNN, V0bbDij, V0bbD0N, V0LLij, V0bbij, Vbb0NNM, mulVkij*: product potentials at grid points
-
-namespace qv {
-
-void test_V44bba();  // check of the four-component integrals (task TEST_V44BBA)
-
-}  // namespace qv

@@ -14,7 +14,9 @@
 // identity with the potential transforms, point values of the density,
 // finite differences of the derivative densities); the second-derivative
 // gradient form through the kinetic-correction Hessian of
-// tests/integrals/one_electron/ecp_test.cpp.
+// tests/integrals/one_electron/ecp_test.cpp; the two-spinor forms (the
+// spinor blocks reduced to five real components by the back transforms of
+// Snn_spinor and Vnn_spinor) in four_component_spinor_transforms_test.cpp.
 #include "integrals/shell_pairs/density_transforms.hpp"
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "integrals/auxiliary/four_component.hpp"
 #include "integrals/auxiliary/hermite_coefficients.hpp"
 #include "integrals/auxiliary/solid_harmonics.hpp"
+#include "integrals/auxiliary/spinor_transforms.hpp"
 #include "integrals/shell_pairs/angular_blocks.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -117,7 +120,9 @@ struct Rows {
 };
 
 // Adds the terms of one shell pair (lA, lB) of order `order` into H: density
-// n's component k at H + (n stride + k) nH.
+// n's component k at H + (n stride + k) nH. kGradValue and kGradFirst take
+// kinds blocks per slot (kGradFirst: 2, or 5 with the spin-orbit parts,
+// whose derivatives need the II and JJ rows).
 void add_terms(Order order, const double* block, double* H, const Rows& t, const int32_t* Ixyz, int nH, int lA,
                int lB, int stride, int ndens, int kinds = 2) {
   const int raise = raise_of(order);
@@ -154,6 +159,13 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
       } else if (order == kFirst) {
         Cxyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
               row(t.J[1], fy, ey), row(t.J[2], fz, ez), Ixyz, lx, ly, lz, c);
+      } else if (order == kGradFirst && kinds == 5) {
+        C4xyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
+               row(t.J[1], fy, ey), row(t.J[2], fz, ez), row(t.II[0], fx, ex), row(t.II[1], fy, ey),
+               row(t.II[2], fz, ez), row(t.IJ[0], fx, ex), row(t.IJ[1], fy, ey), row(t.IJ[2], fz, ez),
+               row(t.JJ[0], fx, ex), row(t.JJ[1], fy, ey), row(t.JJ[2], fz, ez), row(t.IIJ[0], fx, ex),
+               row(t.IIJ[1], fy, ey), row(t.IIJ[2], fz, ez), row(t.IJJ[0], fx, ex), row(t.IJJ[1], fy, ey),
+               row(t.IJJ[2], fz, ez), lx, ly, lz, Ixyz, c);
       } else if (order == kGradFirst) {
         C4xyzr(coef, x, y, z, row(t.I[0], fx, ex), row(t.I[1], fy, ey), row(t.I[2], fz, ez), row(t.J[0], fx, ex),
                row(t.J[1], fy, ey), row(t.J[2], fz, ez), nullptr, nullptr, nullptr, row(t.IJ[0], fx, ex),
@@ -183,9 +195,9 @@ void add_terms(Order order, const double* block, double* H, const Rows& t, const
           continue;
         }
         if (order == kGradFirst) {
-          // Blocks 2m and 2m + 1 both feed the six slots of set m.
+          // Blocks kinds m .. kinds m + kinds - 1 all feed the six slots of set m.
           for (int k = 0; k < 6; ++k)
-            add(H + (int64_t{n / 2} * stride + k) * nH, coef + (int64_t{n % 2} * 6 + k) * c, c, w);
+            add(H + (int64_t{n / kinds} * stride + k) * nH, coef + (int64_t{n % kinds} * 6 + k) * c, c, w);
           continue;
         }
         if (order == kGradSecond) {
@@ -330,6 +342,161 @@ void transform(Order order, bool with_value, PrimitivePair* list, double* charge
   arena_free(area);
 }
 
+// Adds the complex spinor density blocks of primitives pa (A) and pb (B),
+// times the products of their coefficient sets, into the spinor blocks of
+// the table (per density 16 (2lA + 1)(2lB + 1) doubles: the large-large
+// block, then the small-small one, each as the four j sub-blocks (j-, j-),
+// (j+, j-), (j-, j+), (j+, j+) of Snn_spinor, column-major over A's rows).
+// D: per density the large-large and the small-small 2nfA x 2nfB complex
+// matrices. Returns whether any shell pair was reached.
+bool ij44DLL(AngularBlockTable* t, const double* D, const AtomicBasisBlock* A, const AtomicBasisBlock* B, int pa,
+             int pb, int ndens, bool reached[100]) {
+  const int64_t nA2 = 2 * int64_t{A->nf}, nB2 = 2 * int64_t{B->nf};
+  for (int k = 0; k < 100; ++k) reached[k] = false;
+  bool any = false;
+  // Sets in the order 1, 3 (large, j-, j+), 2, 4 (small, j-, j+).
+  auto sets = [](const AtomicBasisBlock* X, int p, int s, double c[4]) {
+    const int64_t at = int64_t{p} * X->ns + s;
+    c[0] = X->c1[at];
+    c[1] = X->c3[at];
+    c[2] = X->c2[at];
+    c[3] = X->c4[at];
+    return c[0] != 0.0 || c[1] != 0.0 || c[2] != 0.0 || c[3] != 0.0;
+  };
+  double cb[4], ca[4];
+  for (int s = 0; s < B->ns; ++s) {
+    if (!sets(B, pb, s, cb)) continue;
+    const int ls = B->lshell[s];
+    const int64_t fB = 2 * int64_t{B->fshell[s]};
+    const int bm = 2 * ls, bp = 2 * ls + 2;
+    for (int r = 0; r < A->ns; ++r) {
+      if (!sets(A, pa, r, ca)) continue;
+      const int lr = A->lshell[r];
+      const int64_t fA = 2 * int64_t{A->fshell[r]};
+      const int am = 2 * lr, ap = 2 * lr + 2;
+      const int k = 10 * ls + lr;
+      reached[k] = true;
+      any = true;
+      const int64_t nsub = int64_t{2 * lr + 1} * (2 * ls + 1);
+      const int rows[4] = {am, ap, am, ap}, cols[4] = {bm, bm, bp, bp};
+      const int64_t off[4] = {0, am * bm, am * bm + ap * bm, am * bm + ap * bm + am * bp};
+      const int64_t r0[4] = {fA, fA + am, fA, fA + am}, c0[4] = {fB, fB, fB + bm, fB + bm};
+      const double wl[4] = {ca[0] * cb[0], ca[1] * cb[0], ca[0] * cb[1], ca[1] * cb[1]};
+      const double ws[4] = {ca[2] * cb[2], ca[3] * cb[2], ca[2] * cb[3], ca[3] * cb[3]};
+      for (int n = 0; n < ndens; ++n) {
+        double* LL = t->block[k] + 16 * n * nsub;
+        const double* DL = D + 4 * int64_t{n} * nA2 * nB2;
+        for (int half = 0; half < 2; ++half) {
+          double* to = LL + half * 8 * nsub;
+          const double* from = DL + half * 2 * nA2 * nB2;
+          for (int u = 0; u < 4; ++u) {
+            const double w = half == 0 ? wl[u] : ws[u];
+            if (w == 0.0) continue;
+            double* sub = to + 2 * off[u];
+            for (int j = 0; j < cols[u]; ++j)
+              for (int i = 0; i < rows[u]; ++i) {
+                const double* z = from + 2 * ((r0[u] + i) + nA2 * (c0[u] + j));
+                sub[2 * (i + int64_t{rows[u]} * j)] += w * z[0];
+                sub[2 * (i + int64_t{rows[u]} * j) + 1] += w * z[1];
+              }
+          }
+        }
+      }
+    }
+  }
+  return any;
+}
+
+// The two-spinor transforms: each reached shell-degree pair's spinor blocks
+// reduced to the five real components (Snn_spinor for the spin-free parts
+// of the large-large and small-small blocks, Vnn_spinor for the sigma_z,
+// sigma_x, sigma_y parts of the small-small block), then the terms of the
+// five-component value (first = false) or of its six centre derivatives.
+void spinor_transform(bool first, PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
+                      const AtomicBasisBlock* basB, const double* D, int count, int ndens) {
+  if (count <= 0) return;
+  constexpr int kKinds = 5;
+  constexpr int64_t kReal = 361;  // (2l + 1)^2 for l <= 9
+  const Order order = first ? kGradFirst : kGradValue;
+  const int K = first ? 6 : 1;
+  const int ntab = first ? 24 : 12;
+  const int64_t nspin = 160000 * int64_t{ndens}, nreal = kKinds * kReal * ndens;
+  double* area = arena_alloc<double>(nspin + nreal + int64_t{ntab} * kHermTable);
+  double* real = area + nspin;
+  double* tabs = real + nreal;
+  // Tables E, I, J, IJ, then for the derivatives II, JJ, IIJ, IJJ.
+  Rows t{};
+  double *E[3], *I[3], *J[3], *IJ[3], *II[3], *JJ[3], *IIJ[3], *IJJ[3];
+  for (int d = 0; d < 3; ++d) {
+    E[d] = tabs + int64_t{d} * kHermTable;
+    I[d] = tabs + int64_t{3 + d} * kHermTable;
+    J[d] = tabs + int64_t{6 + d} * kHermTable;
+    IJ[d] = tabs + int64_t{9 + d} * kHermTable;
+    II[d] = first ? tabs + int64_t{12 + d} * kHermTable : nullptr;
+    JJ[d] = first ? tabs + int64_t{15 + d} * kHermTable : nullptr;
+    IIJ[d] = first ? tabs + int64_t{18 + d} * kHermTable : nullptr;
+    IJJ[d] = first ? tabs + int64_t{21 + d} * kHermTable : nullptr;
+    t.E[d] = E[d];
+    t.I[d] = I[d];
+    t.J[d] = J[d];
+    t.IJ[d] = IJ[d];
+    t.II[d] = II[d];
+    t.JJ[d] = JJ[d];
+    t.IIJ[d] = IIJ[d];
+    t.IJJ[d] = IJJ[d];
+  }
+  const int32_t* Ixyz = cartpos_table();
+  AngularBlockTable table;
+  bool reached[100];
+  for (int k = 0; k < count; ++k) {
+    PrimitivePair* r = list + k;
+    const int pa = r->prim_a, pb = r->prim_b;
+    const double a = basA->exps[pa], b = basB->exps[pb], p = a + b;
+    for (int d = 0; d < 3; ++d) r->centre[d] = (a * A[d] + b * B[d]) * (1.0 / p);
+    const int LA = basA->lhigh[pa], LB = basB->lhigh[pb];
+    assert(LA <= kPairMaxL && LB <= kPairMaxL && r->L >= LA + LB + (first ? 3 : 2) && r->L <= kPairMaxDegree);
+    const int nH = h3(r->L);
+    table.block[0] = area;
+    LLNmem(&table, LA, LB, 16 * ndens);
+    clear(r->density, int64_t{ndens} * K * nH, 0.0);
+    if (ij44DLL(&table, D, basA, basB, pa, pb, ndens, reached)) {
+      const int raise = first ? 2 : 1;
+      for (int d = 0; d < 3; ++d) {
+        xxcoef(E[d], LA + raise, LB + raise, A[d] - r->centre[d], B[d] - r->centre[d], p);
+        CxxI(I[d], E[d], LA, LB, a);
+        CxxJ(J[d], E[d], LA, LB, b);
+        CxxIJ(IJ[d], E[d], LA, LB, a, b);
+        if (!first) continue;
+        CxxII(II[d], E[d], LA, LB, a);
+        CxxJJ(JJ[d], E[d], LA, LB, b);
+        CxxIIJ(IIJ[d], E[d], LA, LB, a, b);
+        CxxIJJ(IJJ[d], E[d], LA, LB, a, b);
+      }
+      for (int lB = 0; lB <= LB; ++lB)
+        for (int lA = 0; lA <= LA; ++lA) {
+          if (!reached[10 * lB + lA]) continue;
+          const int64_t nsub = int64_t{2 * lA + 1} * (2 * lB + 1);
+          const int am = 2 * lA, ap = 2 * lA + 2, bm = 2 * lB;
+          for (int n = 0; n < ndens; ++n) {
+            double* LL = table.block[10 * lB + lA] + 16 * n * nsub;
+            double* SS = LL + 8 * nsub;
+            double* X = real + kKinds * n * nsub;
+            const int64_t q = 2 * int64_t{am} * bm, rr = q + 2 * int64_t{ap} * bm, ss = rr + 2 * int64_t{am} * (bm + 2);
+            Snn_spinor(LL, LL + q, LL + rr, LL + ss, X, lA, lB, -1);
+            Snn_spinor(SS, SS + q, SS + rr, SS + ss, X + nsub, lA, lB, -1);
+            Vnn_spinor(SS, SS + q, SS + rr, SS + ss, X + 2 * nsub, X + 3 * nsub, X + 4 * nsub, lA, lB, -1);
+          }
+          add_terms(order, real, r->density, t, Ixyz, nH, lA, lB, K, kKinds * ndens, kKinds);
+        }
+    }
+    const int64_t n = int64_t{ndens} * K * nH;
+    double m = 0.0;
+    for (int64_t i = 0; i < n; ++i) m = std::max(m, std::fabs(r->density[i]));
+    r->density_max = m;
+  }
+  arena_free(area);
+}
+
 }  // namespace
 
 void ijDbb(PrimitivePair* list, double* charge, const double* A, const double* B, const AtomicBasisBlock* basA,
@@ -360,6 +527,16 @@ void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const Atomic
 void ijD4bbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
               const AtomicBasisBlock* basB, const double* D, int count, int sets, int small) {
   transform(kGradSecond, false, list, nullptr, A, B, basA, basB, D, count, 2 * sets, small);
+}
+
+void ijD44bb(PrimitivePair* list, int count, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const double* D, int ndens) {
+  spinor_transform(false, list, A, B, basA, basB, D, count, ndens);
+}
+
+void ijD44bbx(PrimitivePair* list, int count, const double* A, const double* B, const AtomicBasisBlock* basA,
+              const AtomicBasisBlock* basB, const double* D, int ndens) {
+  spinor_transform(true, list, A, B, basA, basB, D, count, ndens);
 }
 
 }  // namespace qv

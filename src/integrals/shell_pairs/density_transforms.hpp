@@ -43,5 +43,18 @@ void ijD4bbx(PrimitivePair* list, const double* A, const double* B, const Atomic
              const AtomicBasisBlock* basB, const double* D, int count, int sets, int small);
 void ijD4bbxy(PrimitivePair* list, const double* A, const double* B, const AtomicBasisBlock* basA,
               const AtomicBasisBlock* basB, const double* D, int count, int sets, int small);
+// The two-spinor forms (lists with lextra 2 and 3): D per density n two
+// complex matrices of 2nfA x 2nfB (element (mu, nu) at mu + 2nfA nu, an
+// atom's spinors following its shells, 4l + 2 per shell, j = l - 1/2
+// first), the large-large block (sets 1, 3) and the small-small block (sets
+// 2, 4), from 2n (2nfA)(2nfB) complex numbers. Each is reduced to the five
+// real components of ijD4bb (spin-free large, spin-free small, the sigma_z,
+// sigma_x, sigma_y parts of the small) and their sum written: ijD44bb one
+// slot per density, ijD44bbx the six centre derivatives (Ax .. Bz). The
+// adjoint of ijV44bb under Re sum conj(V) D. No charge.
+void ijD44bb(PrimitivePair* list, int count, const double* A, const double* B, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const double* D, int ndens);
+void ijD44bbx(PrimitivePair* list, int count, const double* A, const double* B, const AtomicBasisBlock* basA,
+              const AtomicBasisBlock* basB, const double* D, int ndens);
 
 }  // namespace qv

@@ -45,13 +45,15 @@ const double* small_row(const AtomicBasisBlock* b, int p, int l) { return b->c2 
 
 }  // namespace
 
-// A fourteen-set list regrouped as 2 n function pairs of seven sets, each
-// h3(L): (2 j + c) holds set c (value) then sets 2 + 6 c .. 7 + 6 c. One
-// arena block: the records, then their arrays.
-PrimitivePair* regroup4x(const PrimitivePair* list, int count, int npairs) {
+// A list of comps values and 6 comps derivative sets per function pair
+// regrouped as comps n function pairs of seven sets, each h3(L): (comps j +
+// c) holds set c (value) then sets comps + 6 c .. comps + 5 + 6 c. One arena
+// block: the records, then their arrays.
+PrimitivePair* regroup_components(const PrimitivePair* list, int count, int npairs, int comps) {
   if (count <= 0) return nullptr;
+  const int sets = 7 * comps;
   int64_t doubles = 0;
-  for (int r = 0; r < count; ++r) doubles += 14 * int64_t{npairs} * h3(list[r].L);
+  for (int r = 0; r < count; ++r) doubles += sets * int64_t{npairs} * h3(list[r].L);
   const int64_t record_doubles = (int64_t{count} * static_cast<int64_t>(sizeof(PrimitivePair)) + 7) / 8;
   double* block = arena_alloc<double>(record_doubles + doubles);
   PrimitivePair* out = reinterpret_cast<PrimitivePair*>(block);
@@ -62,16 +64,20 @@ PrimitivePair* regroup4x(const PrimitivePair* list, int count, int npairs) {
     out[r].density = arrays;
     out[r].potential = arrays;
     for (int j = 0; j < npairs; ++j) {
-      const double* src = list[r].density + 14 * H * j;
-      for (int c = 0; c < 2; ++c) {
-        double* dst = arrays + (2 * j + c) * 7 * H;
+      const double* src = list[r].density + sets * H * j;
+      for (int c = 0; c < comps; ++c) {
+        double* dst = arrays + (int64_t{comps} * j + c) * 7 * H;
         copy(dst, src + c * H, H);
-        copy(dst + H, src + (2 + 6 * c) * H, 6 * H);
+        copy(dst + H, src + (comps + 6 * c) * H, 6 * H);
       }
     }
-    arrays += 14 * H * npairs;
+    arrays += sets * H * npairs;
   }
   return out;
+}
+
+PrimitivePair* regroup4x(const PrimitivePair* list, int count, int npairs) {
+  return regroup_components(list, count, npairs, 2);
 }
 
 int V4aiajakal(double* LLLL, double* SSLL, double* LLSS, double* SSSS, const PrimitivePair* bra,

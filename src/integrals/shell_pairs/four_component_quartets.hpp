@@ -45,6 +45,9 @@ void V4xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair*
 // first-derivative kernels. One arena block (records, then arrays); release
 // it with arena_free; null for count 0.
 PrimitivePair* regroup4x(const PrimitivePair* list, int count, int npairs);
+// The same for comps values per function pair (the 35-set two-spinor lists:
+// comps 5), sets comps + 6 c + d the derivatives of value c.
+PrimitivePair* regroup_components(const PrimitivePair* list, int count, int npairs, int comps);
 // The highest Boys order of the four-component gradient kernels.
 constexpr int four_gradient_order(int la, int lb, int lc, int ld) { return la + lb + lc + ld + 5; }
 

@@ -10,12 +10,18 @@
 // pair with w1 = cA1 cB1 and w2 = 1/4 cA2 cB2; a shell pair with both
 // weights zero is skipped.
 //
+// The two-spinor form: five-set records (prod44LL) give the five real
+// blocks from one Vakaiaj call on 5 nab pairs (V5akaiaj), turned into the
+// two spinor blocks of one primitive combination by Vnij_spinor before any
+// contraction (V44akaiaj); add44kij weights each spinor by the set of its j.
+//
 // Tests: tests/integrals/shell_pairs/four_component_three_index_test.cpp.
 #include "integrals/shell_pairs/four_component_three_index.hpp"
 
 #include <cstdint>
 
 #include "control/runtime/arena.hpp"
+#include "integrals/auxiliary/spinor_transforms.hpp"
 #include "integrals/shell_pairs/coulomb_work.hpp"
 #include "integrals/shell_pairs/four_component_quartets.hpp"
 #include "integrals/shell_pairs/point_potentials.hpp"
@@ -65,8 +71,7 @@ int V4akaiaj(double* out1, double* out2, const PrimitivePair* fit, const Primiti
   return screened;
 }
 
-int V0k4aiaj(double* out1, double* out2, const double* point, const PrimitivePair* pair, int nab,
-             Threshold threshold) {
+int V0k4aiaj(double* out1, double* out2, const double* point, const PrimitivePair* pair, int nab, Threshold threshold) {
   double* both = arena_alloc<double>(2 * int64_t{nab} + 1);
   const int screened = Vqkaiaj(both, point, pair, 2 * nab, threshold);
   if (screened == 0) split_parts(out1, out2, both, 1, nab);
@@ -194,6 +199,98 @@ void add_V4LLLxD(const double* dens, double* grad, const PrimitivePair* fits, co
       VakaiaxjD(both, grad, &fits[f], seven, nk, 2 * nab, threshold);
     }
     arena_free(seven);
+  }
+  arena_free(acc1);
+}
+
+int V5akaiaj(double* const out[5], const PrimitivePair* fit, const PrimitivePair* pair, int nk, int nab,
+             Threshold threshold) {
+  constexpr int kParts = 5;
+  double* all = arena_alloc<double>(kParts * int64_t{nab} * nk + 1);
+  const int screened = Vakaiaj(all, fit, pair, nk, kParts * nab, threshold);
+  if (screened == 0)
+    for (int j = 0; j < nab; ++j)
+      for (int c = 0; c < kParts; ++c) copy(out[c] + int64_t{j} * nk, all + (kParts * int64_t{j} + c) * nk, nk);
+  arena_free(all);
+  return screened;
+}
+
+int V44akaiaj(double* out1, double* out2, const PrimitivePair* fit, const PrimitivePair* pair, int lk, int la, int lb,
+              Threshold threshold) {
+  const int nk = 2 * lk + 1, nab = (2 * la + 1) * (2 * lb + 1);
+  const int64_t h = int64_t{nk} * nab;
+  double* real = arena_alloc<double>(5 * h);
+  double* const parts[5] = {real, real + h, real + 2 * h, real + 3 * h, real + 4 * h};
+  const int screened = V5akaiaj(parts, fit, pair, nk, nab, threshold);
+  if (screened == 0) {
+    Vnij_spinor(out1, parts[0], nullptr, nullptr, nullptr, la, lb, nk);
+    Vnij_spinor(out2, parts[1], parts[2], parts[3], parts[4], la, lb, nk);
+  }
+  arena_free(real);
+  return screened;
+}
+
+void add44kij(double* dst, const double* src, int lk, int la, int lb, double ca1, double ca3, double cb1, double cb3) {
+  const int nk = 2 * lk + 1, nsA = 4 * la + 2, nsB = 4 * lb + 2;
+  for (int iB = 0; iB < nsB; ++iB) {
+    const double wB = iB < 2 * lb ? cb1 : cb3;
+    for (int iA = 0; iA < nsA; ++iA) {
+      const double w = wB * (iA < 2 * la ? ca1 : ca3);
+      if (w == 0.0) continue;
+      const int64_t at = 2 * (int64_t{iB} * nsA + iA) * nk;
+      add(dst + at, src + at, 2 * int64_t{nk}, w);
+    }
+  }
+}
+
+void add_V44LLL(double* out, const PrimitivePair* fits, const PrimitivePair* pairs, const AtomicBasisBlock* basK,
+                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold, int nfits, int npairs,
+                int lk, int la, int lb) {
+  const int nK = shell_count(basK, lk), nA = shell_count(basA, la), nB = shell_count(basB, lb);
+  const int64_t b2 = 2 * int64_t{4 * la + 2} * (2 * lk + 1) * (4 * lb + 2);  // doubles of one spinor block
+  const int64_t per = int64_t{nK} * b2;
+  clear(out, int64_t{nB} * nA * per, 0.0);
+  if (nK == 0 || nA == 0 || nB == 0) return;
+  double* acc1 = arena_alloc<double>(2 * (per + b2));
+  double* acc2 = acc1 + per;
+  double* T1 = acc2 + per;
+  double* T2 = T1 + b2;
+  constexpr double kHalf = 0.5;  // per small coefficient: 1/4 on the product of two
+  auto sets = [](const AtomicBasisBlock* X, int p, int l, int c, double w[4]) {
+    const int64_t at = int64_t{p} * X->ns + X->fsl[l] + c;
+    w[0] = X->c1[at];
+    w[1] = X->c3[at];
+    w[2] = kHalf * X->c2[at];
+    w[3] = kHalf * X->c4[at];
+    return w[0] != 0.0 || w[1] != 0.0 || w[2] != 0.0 || w[3] != 0.0;
+  };
+  double wA[4], wB[4];
+  for (int r = 0; r < npairs; ++r) {
+    const PrimitivePair& pair = pairs[r];
+    clear(acc1, 2 * per, 0.0);
+    bool any = false;
+    for (int f = 0; f < nfits; ++f) {
+      if (V44akaiaj(T1, T2, &fits[f], &pair, lk, la, lb, threshold) != 0) continue;
+      const double* cK = set_row(basK->c1, basK, fits[f].prim_a, lk);
+      for (int c = 0; c < nK; ++c) {
+        if (cK[c] == 0.0) continue;
+        add(acc1 + c * b2, T1, b2, cK[c]);
+        add(acc2 + c * b2, T2, b2, cK[c]);
+        any = true;
+      }
+    }
+    if (!any) continue;
+    for (int b = 0; b < nB; ++b) {
+      if (!sets(basB, pair.prim_b, lb, b, wB)) continue;
+      for (int a = 0; a < nA; ++a) {
+        if (!sets(basA, pair.prim_a, la, a, wA)) continue;
+        double* o = out + (int64_t{b} * nA + a) * per;
+        for (int c = 0; c < nK; ++c) {
+          add44kij(o + c * b2, acc1 + c * b2, lk, la, lb, wA[0], wA[1], wB[0], wB[1]);
+          add44kij(o + c * b2, acc2 + c * b2, lk, la, lb, wA[2], wA[3], wB[2], wB[3]);
+        }
+      }
+    }
   }
   arena_free(acc1);
 }

@@ -3,13 +3,14 @@
 
 #include "integrals/shell_pairs/coulomb_quartet.hpp"       // Vaiajakal, Vaiajakaxl, VaiajakaxlD, VaiajakaxylD, Vhaiajakal: one primitive quartet
 #include "integrals/shell_pairs/coulomb_types.hpp"         // Threshold, Omega2, CoulombAttenuation, QuartetGradient, QuartetHessian
-#include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy, ijD4bbx, ijD4bbxy: density blocks to Hermite pair densities
+#include "integrals/shell_pairs/density_transforms.hpp"    // ijDbb, ijDbbx, ijDbbxy, ijD4bb, ijD4bbx, ijD4bbxy, ijD44bb, ijD44bbx: density blocks to Hermite pair densities
 #include "integrals/shell_pairs/explicit_shells.hpp"       // Sccij, Sccrrij, Tccij, Sobij, Sobxij, Sobxyij, S0bi, Sbri, Sari: explicit shells, s-Gaussian overlaps, integrals over space
 #include "integrals/shell_pairs/fit_coulomb.hpp"           // VkDij, VijDk, VkDijx, VDkDij: fitted Coulomb with the far-field cut
 #include "integrals/shell_pairs/fit_transforms.hpp"        // kDb, kVb: fit coefficients to one-centre Hermite lists and back
 #include "integrals/shell_pairs/four_component_one_electron.hpp"  // S4bbij, S4bbxij, S4bbxyij, S4bbrij, S4bbxrij: scalar four-component overlap and kinetic blocks
 #include "integrals/shell_pairs/four_component_quartets.hpp"  // V4aiajakal, V4aiajakaxlD, V4LLLL, V4xLLLLD: scalar four-component shell quartets
-#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"  // S44bbij, T44bbij: spin-dependent four-component overlap and kinetic blocks
+#include "integrals/shell_pairs/four_component_spinor_quartets.hpp"  // V5aiajakal, V5aiajakaxlD, V44aiajakal, V44aiajakaxlD, add44ij, add44kl, V44LLLL, V44xLLLLD: two-spinor shell quartets
+#include "integrals/shell_pairs/four_component_spinor_one_electron.hpp"  // S44bbij, T44bbij, S44bbxij, T44bbxij: spin-dependent four-component overlap and kinetic blocks
 #include "integrals/shell_pairs/four_component_three_index.hpp"  // add_V4LLL, add_V4LLLxD, add_V04LL and cores: scalar four-component (fit | shell pair)
 #include "integrals/shell_pairs/hessian_blocks.hpp"        // ijhxy, ijkhxy: two- and three-centre terms into the packed Hessian
 #include "integrals/shell_pairs/monomial_tables.hpp"       // initLxyz, nlxyz, klxyz, ilxyz, Wxyz001, mulWkk, movWkk: monomial tables, 1/r cube

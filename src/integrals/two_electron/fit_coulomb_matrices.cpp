@@ -165,6 +165,74 @@ double V4bbaNN(double* J, const double* c, const BasisBlock* B, const BasisBlock
   return timer(kTimer, '+');
 }
 
+double V44bbaNN(const BasisBlock* B, const BasisBlock* F, double* J, const double* c, int n, double thr) {
+  constexpr const char* kTimer = "Coulomb-type Integrals";
+  constexpr int kSmallExtra = 2;  // one gradient on each side
+  timer(kTimer, '-');
+  const int64_t size = int64_t{n} * F->nbf, mf = 2 * int64_t{B->nfmax};
+  const int32_t* off = B->fatom;
+  const int n2 = 2 * B->nbf;
+  const int64_t pack = 2 * tri(n2);
+  double* cc = master ? const_cast<double*>(c) : arena_alloc<double>(size);
+  mpi_message(cc, size, kMsgDouble, 0, 'b');
+  // Strips of atom i: per vector the columns of its spinors, rows 0 .. 2
+  // off[i+1] (element (mu, nu) at mu + 2 off[i+1] nu, <mu|J|nu>).
+  double* strips = arena_alloc<double>(std::max<int64_t>(2 * int64_t{n} * n2 * mf, 1));
+  double* blocks = arena_alloc<double>(std::max<int64_t>(4 * int64_t{n} * mf * mf, 1));
+  double* fbuf = arena_alloc<double>(std::max<int64_t>(int64_t{n} * F->nfmax, 1));
+  FitAtoms f = two_electron::fit_atoms(F, cc, n, fbuf);
+  auto strip_doubles = [&](int a) { return 2 * int64_t{n} * 2 * off[a + 1] * 2 * (off[a + 1] - off[a]); };
+  for (int first = 0; first < B->natom; first += Nproc) {
+    const int i = first + Iproc;
+    if (i < B->natom) {
+      clear(strips, strip_doubles(i), 0.0);
+      const int rows = 2 * off[i + 1], ci = 2 * (off[i + 1] - off[i]);
+      for (int j = 0; j <= i && ci > 0; ++j) {
+        int32_t count = 0;
+        PrimitivePair* list = pair_list(B, j, i, thr, kSmallExtra, n, &count);
+        if (count == 0) continue;
+        all_fit_potentials(list, count, f, n, 0.0, thr);
+        ijV44bb(list, count, centre(B, j), centre(B, i), atom_block(B, j), atom_block(B, i), blocks, n);
+        arena_free(list);
+        // Per vector J^LL + 1/4 W over (spinors of j, spinors of i).
+        const int rj = 2 * (off[j + 1] - off[j]);
+        const int64_t nb = 2 * int64_t{rj} * ci;
+        for (int s = 0; s < n; ++s) {
+          double* LL = blocks + 2 * int64_t{s} * nb;
+          add(LL, LL + nb, nb, 0.25);
+          double* to = strips + 2 * int64_t{s} * rows * ci;
+          for (int nu = 0; nu < ci; ++nu)
+            for (int mu = 0; mu < rj; ++mu)
+              for (int z = 0; z < 2; ++z)
+                to[2 * (2 * off[j] + mu + int64_t{rows} * nu) + z] = LL[2 * (mu + int64_t{rj} * nu) + z];
+        }
+      }
+      if (!master) mpi_message(strips, strip_doubles(i), kMsgDouble, 0, 's');
+    }
+    if (!master) continue;
+    // The upper triangle of the spinor columns of atom a: slot col(col+1)/2
+    // + mu holds <mu|J|col>, mu <= col.
+    for (int u = 0; u < Nproc && first + u < B->natom; ++u) {
+      const int a = first + u;
+      if (u != 0) mpi_message(strips, strip_doubles(a), kMsgDouble, u, 'r');
+      const int rows = 2 * off[a + 1], ca = 2 * (off[a + 1] - off[a]);
+      for (int s = 0; s < n; ++s)
+        for (int nu = 0; nu < ca; ++nu) {
+          const int64_t col = 2 * off[a] + nu;
+          double* o = J + s * pack + 2 * tri(col);
+          const double* from = strips + 2 * (int64_t{s} * rows * ca + int64_t{rows} * nu);
+          for (int64_t mu = 0; mu <= col; ++mu) {
+            o[2 * mu] += from[2 * mu];
+            o[2 * mu + 1] += from[2 * mu + 1];
+          }
+        }
+    }
+  }
+  arena_free(strips);
+  if (!master) arena_free(cc);
+  return timer(kTimer, '+');
+}
+
 double VbbahNN(double* Jh, const double* c, const BasisBlock* B, const BasisBlock* F, int n, double thr) {
   constexpr const char* kTimer = "Coulomb-type Integrals";
   timer(kTimer, '-');

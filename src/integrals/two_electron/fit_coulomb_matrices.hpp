@@ -19,6 +19,10 @@ double VbbaNN(double* J, const double* c, const BasisBlock* basis, const BasisBl
 // Other kinds stop on every process with one line.
 double V4bbaNN(double* J, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, int kinds,
                double thr);
+// The spin-dependent form: J (n complex Hermitian packed matrices over the
+// 2N spinors, the layout of S44bbNN) += J^LL_s + 1/4 W_s over spinors, W
+// with its spin-dependent parts (1/r).
+double V44bbaNN(const BasisBlock* basis, const BasisBlock* fit, double* J, const double* c, int n, double thr);
 // Jh (3n packed antisymmetric matrices, matrix 3s + k) += dJ_s/dB_k over
 // London orbitals; every diagonal slot ends at 0.
 double VbbahNN(double* Jh, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n, double thr);

@@ -38,5 +38,13 @@ double V4abbxDNN(const double* D, double* O, const BasisBlock* basis, const Basi
                  double thr);
 double V4abbxyDDNN(double* H, const double* D, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n,
                    double thr, int kinds);
+// The spin-dependent forms: P holds n complex Hermitian packed matrices over
+// the 2N spinors (the layout of S44bbNN), each used as the large-large and,
+// at weight 1/4, the small-small density (with its spin-dependent parts);
+// v (n vectors of N_f, overwritten) = sum (a|rho_s); G += dE/dR, E = sum_s
+// c_s . v_s. 1/r.
+double V44abbNN(const BasisBlock* basis, const BasisBlock* fit, const double* P, double* v, int n, double thr);
+double V44abbxDDNN(double* G, const double* P, const double* c, const BasisBlock* basis, const BasisBlock* fit, int n,
+                   double thr);
 
 }  // namespace qv

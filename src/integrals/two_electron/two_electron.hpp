@@ -8,13 +8,14 @@
 #include "integrals/two_electron/class_integrals.hpp"        // VffffI, VffffI_L1, V4ffffI, V4ffffI_L1, VffffhI: stored integrals (and field derivatives) by shell-group classes
 #include "integrals/two_electron/direct_coulomb.hpp"        // FJbbNN, JbbNN, JbbxDNN, JbbxNN, JbbxyDNN, addHii, addHij, addHquartet: direct Coulomb and its derivatives
 #include "integrals/two_electron/direct_quartets.hpp"        // FJKbb and the direct quartet walk (direct::walk, by classes direct::class_picks) for Fock and gradient twins
-#include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, V4bbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
+#include "integrals/two_electron/four_component_checks.hpp"  // test_V44bba: the spin-dependent gradient check (task TEST_V44BBA)
+#include "integrals/two_electron/fit_coulomb_matrices.hpp"   // VbbaNN, V4bbaNN, V44bbaNN, VbbahNN, VbbaxNN: Coulomb matrices from fit coefficients
 #include "integrals/two_electron/fit_integral_records.hpp"   // fit_records: positions of the three-index index and value records
 #include "integrals/two_electron/fit_exponent_gradient.hpp"  // Vbb1DNN, Va1bbDMNN: fit-exponent and fit-coefficient derivatives for fit-set optimisation
 #include "integrals/two_electron/fit_metric.hpp"             // VbbNN, VbbDN, VbbxDDN, VbbxDN, VbbxDNN, VbbxyDDN: the two-centre metric
 #include "integrals/two_electron/fit_nuclear.hpp"            // VbqN, VbqxDN and _1 forms: nuclear attraction of fit functions
 #include "integrals/two_electron/fit_process_map.hpp"       // vrrmap1nn, NVbb: partner atoms and the atom-to-process list of fit integrals
-#include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, V4abbNN, VabbxDDNN, VabbxDNN, VabbxyDDNN and their V4 forms: three-index fit vectors
+#include "integrals/two_electron/fit_vectors.hpp"            // VabbNN, V4abbNN, V44abbNN, VabbxDDNN, V44abbxDDNN, VabbxDNN, VabbxyDDNN and their V4 forms: three-index fit vectors
 #include "integrals/two_electron/half_transformed.hpp"      // VboboI, mVonnn, mVonon: half-transformed integrals (lambda x|mu y)
 #include "integrals/two_electron/integral_block_record.hpp"  // block_record: layout, writer and reader of the integral block record
 #include "integrals/two_electron/magnetic_three_index.hpp"    // VabbhI: magnetic-field derivative three-index records (London orbitals)

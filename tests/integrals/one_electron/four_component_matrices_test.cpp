@@ -18,8 +18,13 @@
 // charge matrices with the small-component term. The spinor metric and
 // kinetic matrices against the scalar ones through the unitary spinor
 // transform, the Hermitian packed layout against the kernel blocks; the
-// spinor attraction against V4 and its spin-dependent parts by norms.
+// spinor attraction against V4 and its spin-dependent parts by norms. The
+// spinor gradients (metric, kinetic, attraction) against central
+// differences of Re tr(P O) for a complex Hermitian P with j-dependent
+// sets, summing to zero; the orbital metric against C^T S44 C in full.
 #include "integrals/one_electron/four_component_matrices.hpp"
+
+#include "integrals/one_electron/four_component_derivatives.hpp"
 
 #include <gtest/gtest.h>
 
@@ -574,6 +579,112 @@ TEST_F(FourComponentMatrices, SpinorAttraction) {
     V44bbqNN(twice.data(), b_, m_, kFourThr);
     for (int64_t k = 0; k < 2 * np2; ++k) EXPECT_NEAR(twice[k], 2.0 * V44[k], 1e-12 * (1.0 + std::fabs(V44[k])));
   }
+}
+
+TEST_F(FourComponentMatrices, SpinorGradientsAndOrbitalMetric) {
+  load(water_a("6-31G*"));
+  b_->c = kFourC;
+  small_sets(1.0 / kFourC);
+  for (int a = 0; a < b_->natom; ++a) {
+    AtomicBasisBlock* x = b_->atoms[a];
+    for (int p = 0; p < x->np; ++p)
+      for (int sh = 0; sh < x->ns; ++sh) {
+        const int64_t k = int64_t{p} * x->ns + sh;
+        const bool s = x->lshell[sh] == 0;
+        x->c3[k] = s ? x->c1[k] : 1.2 * x->c1[k];
+        x->c4[k] = s ? x->c2[k] : 0.8 * x->c2[k];
+      }
+  }
+  const int n2 = 2 * n_;
+  const int64_t np2 = int64_t{n2} * (n2 + 1) / 2;
+  // A Hermitian packed density: real diagonal.
+  std::vector<double> P(2 * np2);
+  for (int nu = 0; nu < n2; ++nu)
+    for (int mu = 0; mu <= nu; ++mu) {
+      const int64_t k = int64_t{nu} * (nu + 1) / 2 + mu;
+      P[2 * k] = 0.3 * std::cos(0.7 * k) + (mu == nu ? 0.2 : 0.0);
+      P[2 * k + 1] = mu == nu ? 0.0 : 0.2 * std::sin(1.3 * k);
+    }
+  auto traces = [&](double* t) {
+    std::vector<double> S(2 * np2), T(2 * np2), V(2 * np2, 0.0);
+    S44bbNN(b_, S.data(), kFourThr);
+    T44bbNN(b_, T.data(), kFourThr);
+    V44bbqNN(V.data(), b_, m_, kFourThr);
+    t[0] = ctrace(P.data(), S.data(), n2);
+    t[1] = ctrace(P.data(), T.data(), n2);
+    t[2] = ctrace(P.data(), V.data(), n2);
+  };
+  const int n3 = 3 * m_->natom;
+  std::vector<std::vector<double>> G(3, std::vector<double>(n3, 0.0));
+  S44bbxDNN(G[0].data(), P.data(), b_, kFourThr);
+  T44bbxDNN(G[1].data(), P.data(), b_, kFourThr);
+  V44bbqxDNN(G[2].data(), P.data(), b_, m_, kFourThr);
+  const double h = 1e-4;
+  for (int x = 0; x < n3; ++x) {
+    double tp[3], tm[3];
+    m_->xyz[x] += h;
+    traces(tp);
+    m_->xyz[x] -= 2 * h;
+    traces(tm);
+    m_->xyz[x] += h;
+    for (int k = 0; k < 3; ++k) {
+      const double fd = (tp[k] - tm[k]) / (2 * h);
+      EXPECT_NEAR(G[k][x], fd, 1e-7 * (1.0 + std::fabs(fd))) << "driver " << k << " coordinate " << x;
+    }
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int d = 0; d < 3; ++d) {
+      double sum = 0.0, size = 0.0;
+      for (int a = 0; a < m_->natom; ++a) {
+        sum += G[k][3 * a + d];
+        size = std::max(size, std::fabs(G[k][3 * a + d]));
+      }
+      EXPECT_NEAR(sum, 0.0, 1e-11 * (1.0 + size)) << "driver " << k;
+      EXPECT_GT(size, 1e-4) << "driver " << k;
+    }
+
+  // The orbital metric: atom a keeps nf_a - 1 orbitals (random, real).
+  std::vector<int32_t> fmin(b_->natom + 1, 0);
+  std::vector<std::vector<double>> orb(b_->natom);
+  for (int a = 0; a < b_->natom; ++a) {
+    AtomicBasisBlock* x = b_->atoms[a];
+    x->nmin = x->nf - 1;
+    fmin[a + 1] = fmin[a] + x->nmin;
+    orb[a].resize(4 * int64_t{x->nf} * x->nmin);
+    for (size_t k = 0; k < orb[a].size(); ++k) orb[a][k] = std::sin(0.37 * k + a);
+    x->orb = orb[a].data();
+  }
+  int32_t* fmin_saved = b_->fmin;
+  const int32_t nmin_saved = b_->nmin;
+  b_->fmin = fmin.data();
+  b_->nmin = fmin[b_->natom];
+  const int no2 = 2 * b_->nmin;
+  std::vector<double> S(2 * np2), O(int64_t{no2} * (no2 + 1)), F(2 * int64_t{n2} * n2), Q(2 * int64_t{no2} * no2);
+  S44bbNN(b_, S.data(), kFourThr);
+  S44ooNN(b_, O.data(), kFourThr);
+  csubmat(S.data(), F.data(), n2, n2, kStorePacked, 0, 0, n2, n2, 1);
+  csubmat(O.data(), Q.data(), no2, no2, kStorePacked, 0, 0, no2, no2, 1);
+  // C: the block-diagonal 2N x 2 nmin matrix of the atoms' orbitals.
+  std::vector<double> C(int64_t{n2} * no2, 0.0);
+  for (int a = 0; a < b_->natom; ++a) {
+    const int nf2 = 2 * b_->atoms[a]->nf;
+    for (int q = 0; q < 2 * b_->atoms[a]->nmin; ++q)
+      for (int mu = 0; mu < nf2; ++mu)
+        C[(2 * b_->fatom[a] + mu) + int64_t{n2} * (2 * fmin[a] + q)] = orb[a][mu + int64_t{nf2} * q];
+  }
+  for (int q = 0; q < no2; ++q)
+    for (int p = 0; p < no2; ++p)
+      for (int z = 0; z < 2; ++z) {
+        double s = 0.0;
+        for (int nu = 0; nu < n2; ++nu) {
+          const double cq = C[nu + int64_t{n2} * q];
+          if (cq == 0.0) continue;
+          for (int mu = 0; mu < n2; ++mu) s += C[mu + int64_t{n2} * p] * F[2 * (mu + int64_t{n2} * nu) + z] * cq;
+        }
+        EXPECT_NEAR(Q[2 * (p + int64_t{no2} * q) + z], s, 1e-12 * (1.0 + std::fabs(s))) << p << " " << q;
+      }
+  b_->fmin = fmin_saved;
+  b_->nmin = nmin_saved;
 }
 
 TEST_F(FourComponentMatrices, OtherCountsStop) {

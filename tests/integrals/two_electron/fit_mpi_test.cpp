@@ -4,7 +4,9 @@
 // gradient of x^T V x through D = x x^T and through X = Y = x, the
 // derivative vectors contracted with Y against that gradient, the Hessian
 // against central differences of the gradient. Collective calls are
-// unconditional; checks on the master.
+// unconditional; checks on the master. The spin-dependent drivers (three
+// atoms and two, so that with three processes one has no atom): c . v(P) =
+// Re tr(P J(c)) and the gradient against central differences of c . v(P).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "integrals/two_electron/fit_metric.hpp"
 #include "integrals/two_electron/fit_nuclear.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 #include "support/atomic_support.hpp"
 #include "two_electron_fixture.hpp"
 
@@ -181,6 +184,60 @@ TEST_F(FitMetricMpi, FittedCoulombDrivers) {
     for (int64_t a = 0; a < Nf; ++a) EXPECT_NEAR(v0[a], v1[a], 1e-11) << natom << " " << a;
     for (int k = 0; k < 3; ++k)
       for (int64_t mu = 0; mu < N; ++mu) EXPECT_EQ(Jh[k * P + tri(mu) + mu], 0.0);
+  }
+}
+
+TEST_F(FitMetricMpi, SpinorFitDrivers) {
+  for (int natom : {3, 2}) {
+    std::vector<TestAtom> atoms = {{8, 0.1, -0.2, 0.3, "STO-3G"}, {1, 1.9, 0.4, -0.5, "STO-3G"}, {6, -0.6, 1.7, 1.2, "STO-3G"}};
+    atoms.resize(natom);
+    MoleculeBlock* m = test_molecule(atoms);
+    std::vector<std::vector<StagedShell>> orbital = {
+        {staged_shell(0, {5.0, 1.1}, {0.4, 0.7}, 0.3), staged_shell(1, {0.9}, {1.0}, 0.2)},
+        {staged_shell(0, {1.3, 0.4}, {0.6, 0.5}, 0.4)},
+        {staged_shell(0, {0.8}, {1.0}, 0.3), staged_shell(1, {1.2, 0.5}, {0.5, 0.6}, 0.25)}};
+    std::vector<std::vector<StagedShell>> fit = {{staged_shell(0, {4.0}, {1.0}), staged_shell(1, {1.5}, {1.0})},
+                                                 {staged_shell(0, {0.9}, {1.0}), staged_shell(1, {0.6}, {1.0})},
+                                                 {staged_shell(0, {2.2}, {1.0}), staged_shell(2, {0.8}, {1.0})}};
+    orbital.resize(natom);
+    fit.resize(natom);
+    const BasisBlock* b = staged_basis(orbital, m->xyz);
+    const BasisBlock* f = staged_basis(fit, m->xyz);
+    const int n2 = 2 * b->nbf, n3 = 3 * natom;
+    const int64_t Nf = f->nbf, pk = 2 * tri(n2);
+    std::vector<double> P(pk, 0.0), c(Nf, 0.0);
+    if (master) {
+      for (int nu = 0; nu < n2; ++nu)
+        for (int mu = 0; mu <= nu; ++mu) {
+          const int64_t k = tri(nu) + mu;
+          P[2 * k] = std::cos(0.37 * k + 0.2) + (mu == nu ? 0.3 : 0.0);
+          P[2 * k + 1] = mu == nu ? 0.0 : 0.4 * std::sin(0.71 * k);
+        }
+      for (int64_t a = 0; a < Nf; ++a) c[a] = std::sin(0.53 * a + 0.7);
+    }
+    auto energy = [&] {
+      std::vector<double> v(Nf, 0.0);
+      V44abbNN(b, f, P.data(), v.data(), 1, 0.0);
+      double e = 0.0;
+      for (int64_t a = 0; a < Nf; ++a) e += c[a] * v[a];
+      return e;
+    };
+    const double e = energy();
+    std::vector<double> J(pk, 0.0), g(n3, 0.0), fd(n3);
+    V44bbaNN(b, f, J.data(), c.data(), 1, 0.0);
+    V44abbxDDNN(g.data(), P.data(), c.data(), b, f, 1, 0.0);
+    const double h = 1e-4;
+    for (int q = 0; q < n3; ++q) {
+      m->xyz[q] += h;
+      const double ep = energy();
+      m->xyz[q] -= 2 * h;
+      const double em = energy();
+      m->xyz[q] += h;
+      fd[q] = (ep - em) / (2 * h);
+    }
+    if (!master) continue;
+    EXPECT_NEAR(e, ctrace(P.data(), J.data(), n2), 1e-11 * std::fabs(e)) << natom;
+    for (int q = 0; q < n3; ++q) EXPECT_NEAR(g[q], fd[q], 1e-7 * (1.0 + std::fabs(fd[q]))) << natom << " " << q;
   }
 }
 
