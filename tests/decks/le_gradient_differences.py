@@ -10,7 +10,8 @@ def2-universal-jfit (a well-conditioned metric, as in rihf_gradient_differences.
 inverse of the metric; the open shells are the water cation. Plain and robust fit, closed shell,
 unrestricted and restricted open shell, on 1 to 3 processes; the plain and robust pair-fit MP2 (LEMP2_N3, LE2MP2_N3,
 relaxed density, response equations converged to the SCF threshold), all electrons and frozen
-core. Nine cases, one per coordinate.
+core. Nine cases, one per coordinate. Each displaced SCF starts from the reference structure's
+orbitals.
 
 Usage: le_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -39,7 +40,7 @@ def run(program, work, env, case, xyz, task):
              charge + " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf, "$integral invert=0 $end"]
-    return ed.run(program, work, env, lines)
+    return ed.run(program, work, env, ed.from_reference(lines, work, task))
 
 
 if __name__ == "__main__":
