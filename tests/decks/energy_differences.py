@@ -2,7 +2,8 @@
 
 A check writes a deck for a structure (task gradient or energy), runs the program on it and
 reads "eng> E=" and, for a gradient, the gradient block (one line per atom); the
-central difference of two energies is compared with one printed component.
+central difference of two energies is compared with one printed component, or with the
+printed gradient's product with the displacement (check_gradient_along).
 """
 import argparse
 import os

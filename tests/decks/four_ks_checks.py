@@ -2,7 +2,8 @@
 """Checks of the scalar-relativistic ("four"=1) Kohn-Sham models between runs of the program.
 
 - DFT_N4: the gradient printed by task GRADIENT equals central differences (step 1e-3 bohr) of
-  the ENERGY at displaced structures to 1e-5 Eh/bohr in two components per case, and each
+  the ENERGY at displaced structures to 1e-5 Eh/bohr along one displacement per case that moves
+  every coordinate (energy_differences.direction), and each
   Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
   cation with B3LYP on two processes (fine grid with 28 radial shells fewer than the default per
   element, rebuilt at each structure; each displaced SCF starts from the reference orbitals).
@@ -99,7 +100,7 @@ def main():
             program = ed.launcher(work, binary, args.mpiexec, procs)
             run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
                 "dft_n4", task, BENT, x, charge, functional, scf, grid=GRID), work, task))
-            failures += ed.check_gradient(label, run_at, x0, (k, (k + 5) % 9), STEP, TOL, 1e-6)
+            failures += ed.check_gradient_along(label, run_at, x0, ed.direction(len(BENT), k), STEP, TOL, 1e-6)
 
         h2 = [c for _, p in H2 for c in p]
         for label, theory, procs, field, charge, scf, components in H2_CASES:
