@@ -9,8 +9,8 @@ each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced
 the reference structure's orbitals and converges to its own threshold. The grid is fine
 ("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the
-smaller grid, and
-rebuilt at every structure, so the differences also see the point weights move with the atoms. Water of the
+smaller grid (without the weight derivatives the printed value along d of "closed pbe" is 1.79
+against 0.22), and rebuilt at every structure, so the differences also see the point weights move with the atoms. Water of the
 reference geometry A bent out of its symmetry plane in cc-pVDZ; the open shells are the water
 cation. A local, gradient-corrected, hybrid and long-range-corrected functional, closed shell,
 unrestricted and restricted open shell, on 1 or 2 processes.
