@@ -2,11 +2,13 @@
 
 A check writes a deck for a structure (task gradient or energy), runs the program on it and
 reads "eng> E=" and, for a gradient, the gradient block (one line per atom); the
-central difference of two energies is compared with one printed component.
+central difference of two energies is compared with one printed component, or with the
+printed gradient's product with the displacement (check_gradient_along).
 """
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,6 +26,27 @@ def run(binary, work, env, lines):
     block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", out.stdout)
     grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
     return energy, grad
+
+
+REFERENCE_ORBITALS = "reference.orb"
+START_ORBITALS = "start.orb"
+
+
+def from_reference(lines, work, task):
+    """The deck lines with the orbitals shared between structures: the gradient run (at the
+    reference structure) saves its orbitals, each energy run (at a displaced structure) starts
+    from a fresh copy of them ("$guess read=1"). Every SCF still converges to its own threshold,
+    so the energies are those of a start from the guess; a start 1e-3 bohr away only saves the
+    first iterations. lines[0] is the $control group."""
+    if not lines[0].startswith("$control") or not lines[0].endswith(" $end"):
+        sys.exit("from_reference: the first line is not a one-line $control group: " + lines[0])
+    name = REFERENCE_ORBITALS
+    extra = []
+    if task == "energy":
+        name = START_ORBITALS
+        shutil.copyfile(os.path.join(work, REFERENCE_ORBITALS), os.path.join(work, name))
+        extra = ["$guess read=1 $end"]
+    return [lines[0][:-len(" $end")] + " save=%s $end" % name] + lines[1:] + extra
 
 
 def atom_lines(atoms, xyz):
@@ -73,10 +96,40 @@ def check_gradient(label, run_at, x0, components, step, tol, zero_sum):
     return failures + compare(label, lambda x: run_at(x, "energy")[0], x0, grad, components, step, 1.0, tol)
 
 
-def gradient_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6):
+def direction(natom, k):
+    """A fixed displacement of every coordinate for case k: entries of size 0.5 to 0.7 on all
+    atoms but the last, of one sign per Cartesian direction, and on the last atom the entries
+    that make each direction sum to zero (no translation, which the zero-sum check covers), so
+    every atom and every component enters with a weight of at least 0.5."""
+    d = [(-1) ** (k + c) * (0.5 + 0.1 * ((k + c + 2 * i) % 3)) for i in range(natom - 1) for c in range(3)]
+    return d + [-sum(d[c::3]) for c in range(3)]
+
+
+def check_gradient_along(label, run_at, x0, d, step, tol, zero_sum):
+    """The gradient printed at x0 (run_at(x, task) returns energy and gradient) against the
+    central difference of the energy along d, (E(x0 + step d) - E(x0 - step d)) / 2 step = g . d,
+    and each Cartesian direction's sum over the atoms against zero; returns the number of
+    failures. Two energy runs see every component (with weight |d_k|) where two components by
+    themselves take four."""
+    _, grad = run_at(x0, "gradient")
+    failures = 0
+    for c in range(3):
+        if abs(sum(grad[c::3])) > zero_sum:
+            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
+            failures += 1
+    e = {s: run_at([x + s * step * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-1, 1)}
+    fd = (e[1] - e[-1]) / (2 * step)
+    printed = sum(g * dx for g, dx in zip(grad, d))
+    ok = abs(fd - printed) <= tol
+    print(f"{label} along d: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
+    return failures + (0 if ok else 1)
+
+
+def gradient_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6, along=False):
     """The command line of a check over cases (label, processes, ...) whose run(program, work,
     env, case, xyz, task) writes and runs one deck: case k compares components k and k + 5
-    modulo 9. Exits 1 on any failure."""
+    modulo 9, or with along the difference along direction(len(atoms), k). Exits 1 on any
+    failure."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("--data", required=True)
@@ -92,6 +145,9 @@ def gradient_main(prefix, cases, run, atoms, step, tol, zero_sum=1e-6):
         for case in chosen:
             k = cases.index(case)
             program = launcher(work, binary, args.mpiexec, case[1])
-            failures += check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                       (k, (k + 5) % 9), step, tol, zero_sum)
+            run_at = lambda x, task: run(program, work, env, case, x, task)
+            if along:
+                failures += check_gradient_along(case[0], run_at, x0, direction(len(atoms), k), step, tol, zero_sum)
+            else:
+                failures += check_gradient(case[0], run_at, x0, (k, (k + 5) % 9), step, tol, zero_sum)
     sys.exit(1 if failures else 0)

@@ -2,9 +2,11 @@
 """Checks of the scalar-relativistic ("four"=1) Kohn-Sham models between runs of the program.
 
 - DFT_N4: the gradient printed by task GRADIENT equals central differences (step 1e-3 bohr) of
-  the ENERGY at displaced structures to 1e-5 Eh/bohr in two components per case, and each
+  the ENERGY at displaced structures to 1e-5 Eh/bohr along one displacement per case that moves
+  every coordinate (energy_differences.direction), and each
   Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
-  cation with B3LYP on two processes (fine grid, rebuilt at each structure).
+  cation with B3LYP on two processes (fine grid with 28 radial shells fewer than the default per
+  element, rebuilt at each structure; each displaced SCF starts from the reference orbitals).
 - The same check of H2 off the axes: the fitted-density gradient without a field (one process),
   of the unrestricted cation (two processes) and in a uniform field (two processes), and the DFT_N4 gradient in the field (two processes), to
   1e-6 Eh/bohr; the neutral molecule's components sum to zero in the field as well.
@@ -51,6 +53,7 @@ H2_CASES = [("dft h2 pbe", "dft", 1, "", "", "", (3, 5)),
 H2_TOL = 1e-6
 STEP = 1e-3
 TOL = 1e-5
+GRID = "accuracy=1e-12 nadd=-28"
 
 
 def deck(theory, task, atoms, xyz, charge="", functional="pbe", scf="", control="", grid=""):
@@ -95,15 +98,15 @@ def main():
         x0 = [c for _, p in BENT for c in p]
         for k, (label, procs, charge, functional, scf) in enumerate(GRADIENT_CASES):
             program = ed.launcher(work, binary, args.mpiexec, procs)
-            run_at = lambda x, task: ed.run(program, work, env, deck(
-                "dft_n4", task, BENT, x, charge, functional, scf, grid="accuracy=1e-12"))
-            failures += ed.check_gradient(label, run_at, x0, (k, (k + 5) % 9), STEP, TOL, 1e-6)
+            run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
+                "dft_n4", task, BENT, x, charge, functional, scf, grid=GRID), work, task))
+            failures += ed.check_gradient_along(label, run_at, x0, ed.direction(len(BENT), k), STEP, TOL, 1e-6)
 
         h2 = [c for _, p in H2 for c in p]
         for label, theory, procs, field, charge, scf, components in H2_CASES:
             program = ed.launcher(work, binary, args.mpiexec, procs)
-            run_at = lambda x, task: ed.run(program, work, env, deck(
-                theory, task, H2, x, charge, scf=scf, control=field, grid="accuracy=1e-12"))
+            run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
+                theory, task, H2, x, charge, scf=scf, control=field, grid=GRID), work, task))
             failures += ed.check_gradient(label, run_at, h2, components, STEP, H2_TOL, 1e-6)
 
         planar = [c for _, p in PLANAR for c in p]

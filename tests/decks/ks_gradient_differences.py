@@ -2,10 +2,15 @@
 """End-to-end check of the Kohn-Sham gradient of the fitted density: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT) must equal central differences
-(step 1e-3 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, in two
-components per case (case k: components k and k + 5 modulo 9), and each Cartesian direction
-must sum to zero over the atoms to 1e-6. The grid is fine ("accuracy" 1e-12) and rebuilt at every
-structure, so the differences also see the grid weights move with the atoms (at "accuracy" 1e-10
+(step 1e-3 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, along one
+displacement per case that moves every coordinate (energy_differences.direction: entries of 0.5
+to 1.3 that sum to zero in each Cartesian direction, so every atom and component enters), and
+each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
+the reference structure's orbitals and converges to its own threshold. The grid is fine
+("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
+check is of the derivative of the program's own quadrature, whose terms do not shrink on the
+smaller grid (without the weight derivatives the printed value along d of "closed nr pbe" is 1.77
+against 0.22), and rebuilt at every structure, so the differences also see the grid weights move with the atoms (at "accuracy" 1e-10
 the adaptive choice of spheres changed between two displaced structures and moved one energy by
 4e-7 Eh, 2e-4 in the difference); the fit uses the
 plain inverse of the metric. Water of the reference water geometry A bent out of its symmetry plane in
@@ -31,7 +36,7 @@ CASES = [("closed nr pbe", 1, "", "pbe", ""),
          ("roks nr blyp", 2, CATION, "blyp", " restrict=1")]
 STEP = 1e-3
 TOL = 1e-5
-ACC = "1e-12"
+GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -39,13 +44,13 @@ def run(binary, work, env, case, xyz, task):
     lines = ["$control task=%s theory=dft basis=basis.lib $end" % task, "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % ACC,
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
               "$scf convergence=1e-9%s $end" % scf, "$integral invert=0 $end"]
-    return ed.run(binary, work, env, lines)
+    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 
 def main():
-    ed.gradient_main("qvksd.", CASES, run, ATOMS, STEP, TOL)
+    ed.gradient_main("qvksd.", CASES, run, ATOMS, STEP, TOL, along=True)
 
 
 if __name__ == "__main__":

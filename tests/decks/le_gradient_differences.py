@@ -3,14 +3,14 @@
 differences of energies.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
-bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components per case
-(case k: components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the
-atoms. Water bent out of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ with
+bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, along one displacement per
+case that moves every coordinate (energy_differences.direction), and each Cartesian direction must
+sum to zero over the atoms. Water bent out of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ with
 def2-universal-jfit (a well-conditioned metric, as in rihf_gradient_differences.py), the plain
 inverse of the metric; the open shells are the water cation. Plain and robust fit, closed shell,
 unrestricted and restricted open shell, on 1 to 3 processes; the plain and robust pair-fit MP2 (LEMP2_N3, LE2MP2_N3,
 relaxed density, response equations converged to the SCF threshold), all electrons and frozen
-core. Nine cases, one per coordinate.
+core. Each displaced SCF starts from the reference structure's orbitals.
 
 Usage: le_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -39,8 +39,8 @@ def run(program, work, env, case, xyz, task):
              charge + " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf, "$integral invert=0 $end"]
-    return ed.run(program, work, env, lines)
+    return ed.run(program, work, env, ed.from_reference(lines, work, task))
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvle.", CASES, run, ATOMS, 1e-4, 1e-6)
+    ed.gradient_main("qvle.", CASES, run, ATOMS, 1e-4, 1e-6, along=True)

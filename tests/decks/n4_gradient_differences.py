@@ -2,10 +2,15 @@
 """End-to-end check of the DFT_N4 gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal central differences
-(step 1e-3 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, in two
-components per case (case k: components k and k + 5 modulo 9), and each Cartesian direction
-must sum to zero over the atoms to 1e-6. The grid is fine ("accuracy" 1e-12) and rebuilt at every
-structure, so the differences also see the point weights move with the atoms. Water of the
+(step 1e-3 bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, along one
+displacement per case that moves every coordinate (energy_differences.direction: entries of 0.5
+to 1.3 that sum to zero in each Cartesian direction, so every atom and component enters), and
+each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
+the reference structure's orbitals and converges to its own threshold. The grid is fine
+("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
+check is of the derivative of the program's own quadrature, whose terms do not shrink on the
+smaller grid (without the weight derivatives the printed value along d of "closed pbe" is 1.79
+against 0.22), and rebuilt at every structure, so the differences also see the point weights move with the atoms. Water of the
 reference geometry A bent out of its symmetry plane in cc-pVDZ; the open shells are the water
 cation. A local, gradient-corrected, hybrid and long-range-corrected functional, closed shell,
 unrestricted and restricted open shell, on 1 or 2 processes.
@@ -29,7 +34,7 @@ CASES = [("closed pbe", 1, "", "pbe", ""),
          ("uks vwn", 1, CATION, "vwn", " restrict=0")]
 STEP = 1e-3
 TOL = 1e-5
-ACC = "1e-12"
+GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -37,13 +42,13 @@ def run(binary, work, env, case, xyz, task):
     lines = ["$control task=%s theory=dft_n4 basis=basis.lib $end" % task, "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % ACC,
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
               "$scf convergence=1e-9%s $end" % scf]
-    return ed.run(binary, work, env, lines)
+    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 
 def main():
-    ed.gradient_main("qvn4d.", CASES, run, ATOMS, STEP, TOL)
+    ed.gradient_main("qvn4d.", CASES, run, ATOMS, STEP, TOL, along=True)
 
 
 if __name__ == "__main__":

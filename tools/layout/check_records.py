@@ -124,24 +124,40 @@ def calls(text, lo=0, hi=None):
         yield m.group(1), m.start(1), spans
 
 
-def record_routines(files):
+def declared_routines(files):
+    """Names of the routines the headers declare (a wrapper named in no header is file-local)."""
+    headers = "\n".join(t for p, t in files.items() if not p.endswith((".cpp", ".cc")))
+    return set(re.findall(r"(\w+)\s*\(", headers))
+
+
+def file_definitions(path, text, declared):
+    """(name, parameter names, calls in the body, scope, path) of each routine defined in one
+    file that takes a name parameter; scope None is every file, the path is that file only."""
+    defs = []
+    hidden = [(m.end() - 1, body_end(text, m.end() - 1)) for m in re.finditer(r"\bnamespace\s*\{", text)]
+    for name, params, brace in definitions(text):
+        if name in STORE or not any(params):
+            continue
+        line = text[text.rfind("\n", 0, brace) + 1:brace]
+        local = path.endswith((".cpp", ".cc")) and (
+            name not in declared or any(a < brace < b for a, b in hidden) or re.search(r"\bstatic\b", line))
+        inner = [(callee, [re.sub(r"\.(c_str|data)\(\)$", "", text[a:b].strip()) for a, b in spans])
+                 for callee, _, spans in calls(text, brace, body_end(text, brace)) if callee != name]
+        defs.append((name, params, inner, path if local else None, path))
+    return defs
+
+
+def routine_definitions(files):
+    """Path -> file_definitions of each file (the costly part of the check, one pass)."""
+    declared = declared_routines(files)
+    return {path: file_definitions(path, text, declared) for path, text in files.items()}
+
+
+def known_routines(definitions_by_path):
     """Routine name -> {scope: argument positions that are record names}; scope None is
     every file, a path is that file only (file-local wrappers and lambdas)."""
-    headers = "\n".join(t for p, t in files.items() if not p.endswith((".cpp", ".cc")))
-    declared = set(re.findall(r"(\w+)\s*\(", headers))
     known = {name: {None: set(pos)} for name, pos in STORE.items()}
-    defs = []
-    for path, text in files.items():
-        hidden = [(m.end() - 1, body_end(text, m.end() - 1)) for m in re.finditer(r"\bnamespace\s*\{", text)]
-        for name, params, brace in definitions(text):
-            if name in STORE or not any(params):
-                continue
-            line = text[text.rfind("\n", 0, brace) + 1:brace]
-            local = path.endswith((".cpp", ".cc")) and (
-                name not in declared or any(a < brace < b for a, b in hidden) or re.search(r"\bstatic\b", line))
-            inner = [(callee, [re.sub(r"\.(c_str|data)\(\)$", "", text[a:b].strip()) for a, b in spans])
-                     for callee, _, spans in calls(text, brace, body_end(text, brace)) if callee != name]
-            defs.append((name, params, inner, path if local else None, path))
+    defs = [d for path in sorted(definitions_by_path) for d in definitions_by_path[path]]
 
     def positions(name, path):
         scopes = known.get(name, {})
@@ -161,6 +177,11 @@ def record_routines(files):
                             have.add(i)
                             changed = True
     return known
+
+
+def record_routines(files):
+    """known_routines of the files."""
+    return known_routines(routine_definitions(files))
 
 
 def pending(root):

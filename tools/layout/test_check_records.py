@@ -4,7 +4,6 @@ naming the file, the line and the routine; the folders still pending are left ou
 
 import io
 import os
-import shutil
 import tempfile
 import unittest
 from contextlib import redirect_stdout
@@ -20,32 +19,44 @@ def write(path, text):
         f.write(text)
 
 
-def copy_tree(tmp):
-    shutil.copytree(os.path.join(TOP, "src"), os.path.join(tmp, "src"))
-    os.makedirs(os.path.join(tmp, "tools", "layout"))
-    shutil.copy(os.path.join(TOP, "tools", "layout", "records_pending.txt"), os.path.join(tmp, "tools", "layout"))
-
-
-def plant(path, after, line):
-    """Inserts line after the first line of path that starts with after."""
-    with open(path) as f:
-        lines = f.read().split("\n")
-    at = next(i for i, l in enumerate(lines) if l.startswith(after)) + 1
-    lines.insert(at, line)
-    write(path, "\n".join(lines))
-    return at + 1
-
-
 class RecordCheck(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # One scan of the tree serves every test on it: a planted line replaces the text of its
+        # file and that file's definitions; the rest of the analysis is redone as the check does.
+        cls.files = check_records.read_sources(os.path.join(TOP, "src"))
+        cls.declared = check_records.declared_routines(cls.files)
+        cls.definitions = check_records.routine_definitions(cls.files)
+        cls.pending = check_records.pending(TOP)
+        cls.known = check_records.known_routines(cls.definitions)
+
     def run_check(self, top):
         out = io.StringIO()
         with redirect_stdout(out):
             status = check_records.main(["--root", top])
         return status, out.getvalue()
 
+    def planted_findings(self, path, after, planted, skip=()):
+        """(literal findings of the tree with the planted lines inserted after the first line of
+        src/path that starts with after, the line numbers of the planted lines)."""
+        with open(os.path.join(TOP, "src", path)) as f:
+            lines = f.read().split("\n")
+        at = next(i for i, l in enumerate(lines) if l.startswith(after)) + 1
+        lines[at:at] = planted
+        files = dict(self.files)
+        files[path] = check_records.blank_comments("\n".join(lines))
+        definitions = dict(self.definitions)
+        definitions[path] = check_records.file_definitions(path, files[path], self.declared)
+        known = check_records.known_routines(definitions)
+        skip = list(self.pending) + list(skip)
+        # With the routines unchanged only the planted file's findings can differ from the
+        # tree's (none: test_tree_passes).
+        scanned = {path: files[path]} if known == self.known else files
+        return check_records.literal_names(scanned, known, skip), [at + 1 + k for k in range(len(planted))]
+
     def test_tree_passes(self):
-        status, out = self.run_check(TOP)
-        self.assertEqual(status, 0, out)
+        found = check_records.literal_names(self.files, self.known, self.pending)
+        self.assertEqual(found, [])
 
     def test_planted_literals_in_real_tree_fail(self):
         cases = [
@@ -56,28 +67,27 @@ class RecordCheck(unittest.TestCase):
             # the name of a family built in place
             ('  disk_free(("guess." + std::string(kType)).c_str());', "disk_free"),
         ]
-        # All in one copy of the tree: each planted line is reported on its own.
-        with tempfile.TemporaryDirectory() as tmp:
-            copy_tree(tmp)
-            path = os.path.join(tmp, "src", "scf", "hartree_fock", "scf_controls.cpp")
-            lines = [plant(path, "void read_control(", planted) for planted, _ in reversed(cases)]
-            status, out = self.run_check(tmp)
-        self.assertEqual(status, 1, out)
-        self.assertEqual(len(out.splitlines()), len(cases), out)
-        first = min(lines)
-        for k, (planted, routine) in enumerate(cases):
-            self.assertIn("src/scf/hartree_fock/scf_controls.cpp:%d: record name " % (first + k), out)
-            self.assertIn("written as a literal in a call of %s" % routine, out.splitlines()[k])
+        # All in one planted file: each planted line is reported on its own.
+        path = "scf/hartree_fock/scf_controls.cpp"
+        found, lines = self.planted_findings(path, "void read_control(", [planted for planted, _ in cases])
+        self.assertEqual([(p, l, c) for p, l, _, c in found], [(path, l, routine) for l, (_, routine) in zip(lines, cases)])
 
     def test_pending_folder_is_left_out(self):
+        path = "scf/hartree_fock/scf_controls.cpp"
+        planted = ['  c.nactive = disk_read_int32("Nactive");']  # found outside a pending folder (above)
+        # a folder stands for those below it
+        found, _ = self.planted_findings(path, "void read_control(", planted, skip=["scf"])
+        self.assertEqual(found, [])
+
+    def test_pending_list_of_a_clone(self):
+        # The list is read from the clone given by --root: comments and slashes dropped.
         with tempfile.TemporaryDirectory() as tmp:
-            copy_tree(tmp)
-            path = os.path.join(tmp, "src", "scf", "hartree_fock", "scf_controls.cpp")
-            plant(path, "void read_control(", '  c.nactive = disk_read_int32("Nactive");')
-            with open(os.path.join(tmp, "tools", "layout", "records_pending.txt"), "a") as f:
-                f.write("scf  # a folder stands for those below it\n")
+            write(os.path.join(tmp, "src", "scf", "x", "f.cpp"), 'void f() { disk_read("Da", 0, p, 8); }\n')
             status, out = self.run_check(tmp)
-        self.assertEqual(status, 0, out)
+            self.assertEqual(status, 1, out)
+            write(os.path.join(tmp, "tools", "layout", "records_pending.txt"), "# folders\nscf/  # all below\n")
+            status, out = self.run_check(tmp)
+            self.assertEqual(status, 0, out)
 
     def test_small_tree(self):
         header = ("#pragma once\nvoid put_doubles(const char* name, const double* p, long n);\nvoid twice(const char* a, const char* title);\n"

@@ -224,10 +224,25 @@ inline double eri(const Function& f, const Function& g, const Function& h, const
   return sum * f.norm * g.norm * h.norm * k.norm;
 }
 
+// Same centres, shells, exponents and coefficients (the norms follow from them).
+inline bool same_functions(const std::vector<Function>& f, const std::vector<Function>& g) {
+  if (f.size() != g.size()) return false;
+  for (size_t i = 0; i < f.size(); ++i)
+    if (f[i].R != g[i].R || f[i].l != g[i].l || f[i].k != g[i].k || f[i].a != g[i].a || f[i].c != g[i].c) return false;
+  return true;
+}
+
 // Every (pq|rs) of the basis, n^4 values at ((p n + q) n + r) n + s, filled
-// by the eight-fold symmetry.
+// by the eight-fold symmetry. The last basis's values are kept for the next
+// call: the fixtures of a program set up the same basis for every test, and
+// this slow sum was most of their time (each process of an MPI program forms
+// the whole array).
 inline std::vector<double> all_integrals(const BasisBlock* b) {
+  static std::vector<Function> last;
+  static std::vector<double> last_values;
   std::vector<Function> f = functions(b);
+  if (!last_values.empty() && same_functions(f, last)) return last_values;
+  last = f;
   normalise(f);
   const int64_t n = static_cast<int64_t>(f.size());
   std::vector<double> g(n * n * n * n);
@@ -245,6 +260,7 @@ inline std::vector<double> all_integrals(const BasisBlock* b) {
     for (int64_t q = 0; q <= p; ++q)
       for (int64_t r = 0; r <= p; ++r)
         for (int64_t s = 0; s <= (r == p ? q : r); ++s) put(p, q, r, s, eri(f[p], f[q], f[r], f[s]));
+  last_values = g;
   return g;
 }
 
