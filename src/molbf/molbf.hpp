@@ -17,6 +17,7 @@
 #include "molbf/fit_functions.hpp"        // mdf_E0, mdf_C0, mdf_C1: reference errors of the training molecules, starting fit functions from the weighted eigenproblem, read functions orthonormalised
 #include "molbf/fit_optimiser.hpp"        // mdf_opt: Newton optimisation of the contracted and fixed fit functions over the training molecules
 #include "molbf/fit_orientation.hpp"      // mbf_Sn0, rotCnq, mbf_so, mbf_c0q, mdf_c0orth: charge vector of a molecule, canonical orientation of the fit functions, fixed s functions
+#include "molbf/fit_output.hpp"         // mdf_template_check, mdf_file_name, mdf_print, mdf_o_d, mdf_sl, mdf_o_dV, mdf_w_dV, mbf_atsave: the fit report, "$multipole" files, "$mdf" groups and atom fit files
 #include "molbf/fit_reference.hpp"        // mdf_DJm: reference fit errors of a molecule and its blocks for the initial fit functions
 #include "molbf/fixed_projection.hpp"     // mbf_rot1, m0bf_project: the model-Hamiltonian functions against the SCF spaces (print key M0BF)
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
