@@ -2,6 +2,7 @@
 #pragma once
 
 #include "molbf/atom_blocked_sets.hpp"    // mbf_atomic, mbf_optCno: atom-blocked orthonormal sets, core-orthogonal localised occupied functions
+#include "molbf/atom_fit_rotation.hpp"    // AtomFitRecord, atdf_xrot, atdf_rot, atdf_m0, atdf_frot, atdf_fopt, atdf_foptn, atdf_c_1p, atdf_cmp, atdf_na, atdf_daa: rotation-invariant distances between the atoms' fitted densities
 #include "molbf/atom_localisation.hpp"    // mbf_loc, mbf_floc, mbf_tloc, mbf_x0loc: localisation of atom-grouped orbitals by the field functional
 #include "molbf/atomic_energy.hpp"       // mbf_Ea, mbf_Ea1: atomic model-Hamiltonian energy term (Eh) with gradient and directional changes
 #include "molbf/atomic_integrals.hpp"    // mbf_s0, mbf_h0, mbf_cbas, mbf_frad: atomic overlap, model Hamiltonian, stored functions, <r>
