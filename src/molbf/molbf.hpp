@@ -45,6 +45,6 @@
 namespace qv {
 
 void MolBFn();  // task MOLBF: per-element minimal sets fitted to training Fock matrices, printed as "$at_c"
-void MolDF();   // task MOLDF
+void MolDF();   // task MOLDF: per-element density-fitting functions fitted to training fit data, "$at_d", multipoles and "$mdf" groups
 
 }  // namespace qv
