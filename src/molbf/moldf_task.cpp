@@ -259,11 +259,13 @@ void MolDF() {
     } else {
       mdf_C0(ref.data(), C, mp, C0, sdf, ac.data(), vc.data(), in.polarize, w.data(), el.data(), Nq.data(), names,
              owners.data(), qo, n, L, K, kMbfElements, 0);
+      mpi_message(ref.data(), 2 * int64_t{K}, kMsgDouble, 0, 'b');
       optimise(1, nullptr);
       mdf_C0(ref.data(), C, mp, C0, sdf, ac.data(), vc.data(), in.polarize, w.data(), el.data(), Nq.data(), names,
              owners.data(), qo, n, L, K, kMbfElements, 1);
       optimise(0, o);
     }
+    mpi_message(ref.data(), 2 * int64_t{K}, kMsgDouble, 0, 'b');  // summed onto the master only
     optimise(1, o);
     if (master) mbf_so(C, mp, sdf, n, c, o, L, kMbfElements);
     mpi_message(Cp[0], nC, kMsgDouble, 0, 'b');
