@@ -8,6 +8,8 @@ Each molecule below runs once with the print key FMATRIX; the lines tagged
 "sf>" of its report (the atom-set group "nbf" and the "fmatrix" groups of
 S and F), with the tag taken off, become NAME.sf here. The sets are
 STO-3G (a minimal basis, NAME_min.sf) and 6-311G** (NAME.sf).
+The MOLDF files NAME.df (water, H2) come the same way from the lines tagged
+"df>" of a run with the print key DFIT in cc-pVDZ with cc-pVDZ-JKFIT.
 Geometries in bohr: water is the standard test geometry of the SCF decks;
 H2 at R = 1.4; hydrogen peroxide with O-O 1.452 A, O-H 0.965 A, angle
 H-O-O 100 degrees and torsion 112 degrees.
@@ -50,24 +52,29 @@ $molecule
 $end
 $scf procedure=diis convergence=1e-10 $end
 """
+FIT_DECK = DECK.replace("print=FMATRIX", "print=-ENERGIES+DFIT").replace("procedure=diis ", "")
+FIT_MOLECULES = ("water", "h2")
+FIT_SET = "cc-pVDZ&cc-pVDZ-JKFIT"
 
 
 def main():
     binary = os.path.abspath(sys.argv[1])
     here = os.path.dirname(os.path.abspath(__file__))
     basis = os.path.join(here, "..", "basis.lib")
-    for name, atoms in MOLECULES.items():
-        for suffix, basis_set in SETS.items():
-            text = DECK.format(basis=basis, set=basis_set,
+    runs = [(DECK, name, suffix, basis_set, "sf>", ".sf") for name in MOLECULES for suffix, basis_set in SETS.items()]
+    runs += [(FIT_DECK, name, "", FIT_SET, "df>", ".df") for name in FIT_MOLECULES]
+    for template, name, suffix, basis_set, tag, ext in runs:
+        atoms = MOLECULES[name]
+        text = template.format(basis=basis, set=basis_set,
                                atoms="\n".join(f" {z} {x:.12f} {y:.12f} {w:.12f}" for z, (x, y, w) in atoms))
-            with tempfile.TemporaryDirectory() as work:
-                deck = os.path.join(work, "deck.in")
-                with open(deck, "w") as f:
-                    f.write(text)
-                run = subprocess.run([binary, deck], cwd=work, capture_output=True, text=True, check=True)
-            lines = [l[3:] for l in run.stdout.splitlines() if l.startswith("sf>")]
-            with open(os.path.join(here, name + suffix + ".sf"), "w") as f:
-                f.write("\n".join(lines) + "\n")
+        with tempfile.TemporaryDirectory() as work:
+            deck = os.path.join(work, "deck.in")
+            with open(deck, "w") as f:
+                f.write(text)
+            run = subprocess.run([binary, deck], cwd=work, capture_output=True, text=True, check=True)
+        lines = [l[3:] for l in run.stdout.splitlines() if l.startswith(tag)]
+        with open(os.path.join(here, name + suffix + ext), "w") as f:
+            f.write("\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":

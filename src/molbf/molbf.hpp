@@ -2,6 +2,7 @@
 #pragma once
 
 #include "molbf/atom_blocked_sets.hpp"    // mbf_atomic, mbf_optCno: atom-blocked orthonormal sets, core-orthogonal localised occupied functions
+#include "molbf/atom_fit_rotation.hpp"    // AtomFitRecord, atdf_xrot, atdf_rot, atdf_m0, atdf_frot, atdf_fopt, atdf_foptn, atdf_c_1p, atdf_cmp, atdf_na, atdf_daa: rotation-invariant distances between the atoms' fitted densities
 #include "molbf/atom_localisation.hpp"    // mbf_loc, mbf_floc, mbf_tloc, mbf_x0loc: localisation of atom-grouped orbitals by the field functional
 #include "molbf/atomic_energy.hpp"       // mbf_Ea, mbf_Ea1: atomic model-Hamiltonian energy term (Eh) with gradient and directional changes
 #include "molbf/atomic_integrals.hpp"    // mbf_s0, mbf_h0, mbf_cbas, mbf_frad: atomic overlap, model Hamiltonian, stored functions, <r>
@@ -17,6 +18,7 @@
 #include "molbf/fit_functions.hpp"        // mdf_E0, mdf_C0, mdf_C1: reference errors of the training molecules, starting fit functions from the weighted eigenproblem, read functions orthonormalised
 #include "molbf/fit_optimiser.hpp"        // mdf_opt: Newton optimisation of the contracted and fixed fit functions over the training molecules
 #include "molbf/fit_orientation.hpp"      // mbf_Sn0, rotCnq, mbf_so, mbf_c0q, mdf_c0orth: charge vector of a molecule, canonical orientation of the fit functions, fixed s functions
+#include "molbf/fit_output.hpp"         // mdf_template_check, mdf_file_name, mdf_print, mdf_o_d, mdf_sl, mdf_o_dV, mdf_w_dV, mbf_atsave: the fit report, "$multipole" files, "$mdf" groups and atom fit files
 #include "molbf/fit_reference.hpp"        // mdf_DJm: reference fit errors of a molecule and its blocks for the initial fit functions
 #include "molbf/fixed_projection.hpp"     // mbf_rot1, m0bf_project: the model-Hamiltonian functions against the SCF spaces (print key M0BF)
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
@@ -43,6 +45,6 @@
 namespace qv {
 
 void MolBFn();  // task MOLBF: per-element minimal sets fitted to training Fock matrices, printed as "$at_c"
-void MolDF();   // task MOLDF
+void MolDF();   // task MOLDF: per-element density-fitting functions fitted to training fit data, "$at_d", multipoles and "$mdf" groups
 
 }  // namespace qv

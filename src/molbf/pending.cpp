@@ -1,9 +1,5 @@
-// Entry points of the molecular-basis area that are not built yet.
-#include "control/runtime/process.hpp"
+// Entry points of the molecular-basis area that are not built yet (none at
+// present).
 #include "molbf/molbf.hpp"
 
-namespace qv {
-
-void MolDF() { not_available("task MOLDF"); }
-
-}  // namespace qv
+namespace qv {}  // namespace qv
