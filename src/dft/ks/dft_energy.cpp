@@ -156,10 +156,13 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 
 void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
   const char* ecp = at<int32_t>(scf, o::kNecp) != 0 ? ks::kEcp : nullptr;
-  dfn4_E2B(rec::kMolecule, ks::kBasis, ecp, rec::kGridRecord, ks::kFo, ks::kRJo, ks::kRKo, ks::kRxo, ks::kRzo,
-           ks::kR6o, hf::kS, hf::kH, hf::kT, hf::kSxyz, hf::kCa, hf::kCb, hf::kDa, ks::kDJ, hf::kFJ, hf::kFKa, hf::kFa,
-           ks::kDax, ks::kDbx, ks::kFax, ks::kFbx, hf::kEstimates, ks::kKll, rec::kGridW, rec::kGridW1, &functional,
-           at<int32_t>(scf, o::kNa), at<int32_t>(scf, o::kNb), level == -9 ? 1 : 0);
+  // The result block of these levels shows the model's reference energy.
+  const double E0 =
+      dfn4_E2B(rec::kMolecule, ks::kBasis, ecp, rec::kGridRecord, ks::kFo, ks::kRJo, ks::kRKo, ks::kRxo, ks::kRzo,
+               ks::kR6o, hf::kS, hf::kH, hf::kT, hf::kSxyz, hf::kCa, hf::kCb, hf::kDa, ks::kDJ, hf::kFJ, hf::kFKa,
+               hf::kFa, ks::kDax, ks::kDbx, ks::kFax, ks::kFbx, hf::kEstimates, ks::kKll, rec::kGridW, rec::kGridW1,
+               &functional, at<int32_t>(scf, o::kNa), at<int32_t>(scf, o::kNb), level == -9 ? 1 : 0);
+  if (master) disk_write(rec::kEnergy, 0, &E0, sizeof E0);
 }
 
 void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int level) {

@@ -83,6 +83,17 @@ void unpack_density(double* squares, double* packed, const char* name, int64_t k
   nnmat(packed, squares, b->fshell, p.offsets, t, nd, 0, 1, b->nshell, 0, 1);
 }
 
+// The engines' primitive-pair threshold, that of the SCF builds.
+double exchange_pair_cut(const BasisBlock* b, double cutoff) {
+  const int64_t nq = packed_size(b->nshell);
+  double* q = arena_alloc<double>(nq + 1);
+  QffNN(b, q, cutoff);
+  mpi_message(q, nq, kMsgDouble, 0, 'b');
+  const double cut = pair_threshold(q, nq, cutoff);
+  arena_free(q);
+  return cut;
+}
+
 }  // namespace
 
 void dfn4_FJ(const char* result, const char* density, const char* molecule, const char* basis, int nmat,
@@ -122,6 +133,47 @@ void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, c
   arena_free(b);
   arena_free(mol);
   timer("Coulomb-type Gradient", 'r');
+}
+
+void dfn4_ExyJ(const char* hessian, const char* density, const char* molecule, const char* basis, double cutoff) {
+  timer("Coulomb-type 2nd Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  const int64_t np = packed_size(b->nbf), nh = packed_size(3 * int64_t{mol->natom});
+  double* work = master ? arena_alloc<double>(nh + np + 1) : nullptr;
+  if (master) {
+    get(hessian, 0, work, 8 * nh);
+    get(density, 0, work + nh, 8 * np);
+  }
+  JbbxyDNN(work, master ? work + nh : nullptr, b, cutoff);
+  if (master) {
+    put(hessian, 0, work, 8 * nh);
+    arena_free(work);
+  }
+  arena_free(b);
+  arena_free(mol);
+  timer("Coulomb-type 2nd Derivatives", 'r');
+}
+
+void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule, const char* basis,
+              double cutoff) {
+  timer("Coulomb-type 1st Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  const int64_t np = packed_size(b->nbf), nx = 3 * int64_t{mol->natom} * np;
+  double* work = master ? arena_alloc<double>(nx + np + 1) : nullptr;
+  if (master) {
+    get(derivatives, 0, work, 8 * nx);
+    get(density, 0, work + nx, 8 * np);
+  }
+  JbbxNN(work, master ? work + nx : nullptr, b, cutoff);
+  if (master) {
+    put(derivatives, 0, work, 8 * nx);
+    arena_free(work);
+  }
+  arena_free(b);
+  arena_free(mol);
+  timer("Coulomb-type 1st Derivatives", 'r');
 }
 
 void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, const char* densityB,
@@ -211,13 +263,7 @@ void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, 
   if (master) get(gradient, 0, G, 8 * ng);
   unpack_density(D, packed, densityA, 0, 0, nspin, b, p);
   if (nspin == 2) unpack_density(D, packed, densityB, 0, 1, nspin, b, p);
-  // The engine's threshold is the primitive-pair one of the SCF builds.
-  const int64_t nq = packed_size(b->nshell);
-  double* q = arena_alloc<double>(nq + 1);
-  QffNN(b, q, cutoff);
-  mpi_message(q, nq, kMsgDouble, 0, 'b');
-  const double pair_cut = pair_threshold(q, nq, cutoff);
-  arena_free(q);
+  const double pair_cut = exchange_pair_cut(b, cutoff);
   CoulombAttenuation op{};
   ExKff_L1(master ? G : nullptr, D, operator_of(attenuation, &op), b, p.offsets, p.table, factor, pair_cut, closed);
   if (master) put(gradient, 0, G, 8 * ng);
@@ -227,6 +273,79 @@ void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, 
   arena_free(b);
   arena_free(mol);
   timer("Two-Electron Gradient", 'r');
+}
+
+}  // namespace qv
+
+namespace qv {
+
+void dfn4_ExyK(const char* hessian, const char* densityA, const char* densityB, const char* table,
+               const char* molecule, const char* basis, double factor, double cutoff,
+               const ExchangeAttenuation* attenuation, int closed) {
+  timer("Two-Electron 2nd Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  const int n = b->nbf, nspin = closed != 0 ? 1 : 2;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n, nh = packed_size(3 * int64_t{mol->natom});
+  ExchangePlan p = plan_arrays(b);
+  read_table(p, table);
+  double* D = arena_alloc<double>(nspin * nn + np + nh + 1);
+  double* packed = D + nspin * nn;
+  double* H = packed + np;
+  if (master) get(hessian, 0, H, 8 * nh);
+  unpack_density(D, packed, densityA, 0, 0, nspin, b, p);
+  if (nspin == 2) unpack_density(D, packed, densityB, 0, 1, nspin, b, p);
+  const double pair_cut = exchange_pair_cut(b, cutoff);
+  CoulombAttenuation op{};
+  ExyKff_L1(master ? H : nullptr, D, operator_of(attenuation, &op), b, p.offsets, p.table, factor, pair_cut,
+            closed);
+  if (master) put(hessian, 0, H, 8 * nh);
+  arena_free(D);
+  arena_free(p.offsets);
+  arena_free(p.table);
+  arena_free(b);
+  arena_free(mol);
+  timer("Two-Electron 2nd Derivatives", 'r');
+}
+
+void dfn4_FxK(const char* derivativesA, const char* derivativesB, const char* densityA, const char* densityB,
+              const char* table, const char* molecule, double factor, double cutoff, const char* basis,
+              const ExchangeAttenuation* attenuation, int closed) {
+  timer("Two-Electron 1st Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  const int n = b->nbf, nspin = closed != 0 ? 1 : 2, n3 = 3 * mol->natom, nd = nspin * n3;
+  const int64_t np = packed_size(n), nn = int64_t{n} * n;
+  ExchangePlan p = plan_arrays(b);
+  read_table(p, table);
+  // The engine's layout: block (x, y) holds the 3A coordinates' blocks one
+  // after another, the spins interleaved element by element.
+  double* F = arena_alloc<double>(int64_t{nd} * nn + nspin * nn + 2 * np + 1);
+  double* D = F + int64_t{nd} * nn;
+  double* packed = D + nspin * nn;
+  double* old = packed + np;
+  unpack_density(D, packed, densityA, 0, 0, nspin, b, p);
+  if (nspin == 2) unpack_density(D, packed, densityB, 0, 1, nspin, b, p);
+  const double pair_cut = exchange_pair_cut(b, cutoff);
+  clear(F, int64_t{nd} * nn, 0.0);
+  CoulombAttenuation op{};
+  FxKff_L1(F, D, operator_of(attenuation, &op), b, p.offsets, p.table, pair_cut, closed);
+  for (int s = 0; s < nspin; ++s)
+    for (int c = 0; c < n3; ++c) {
+      nnmat(packed, F, b->fshell, p.offsets, s, nspin, c, n3, b->nshell, 0, 0);
+      mpi_message(packed, np, kMsgDouble, 0, '+');
+      if (!master) continue;
+      const char* target = s == 0 ? derivativesA : derivativesB;
+      get(target, 8 * int64_t{c} * np, old, 8 * np);
+      add(old, packed, np, factor);
+      put(target, 8 * int64_t{c} * np, old, 8 * np);
+    }
+  arena_free(F);
+  arena_free(p.offsets);
+  arena_free(p.table);
+  arena_free(b);
+  arena_free(mol);
+  timer("Two-Electron 1st Derivatives", 'r');
 }
 
 }  // namespace qv

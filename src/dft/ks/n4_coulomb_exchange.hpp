@@ -23,6 +23,13 @@ void dfn4_FJ(const char* result, const char* density, const char* molecule, cons
              double cutoff);
 // gradient += dE_J/dR, E_J = 1/2 D.(..|..).D of the total density.
 void dfn4_ExJ(const char* gradient, const char* density, const char* molecule, const char* basis, double cutoff);
+// hessian (leading 3A(3A+1)/2 doubles, packed over the nuclear coordinates)
+// += the second derivatives of E_J at fixed density.
+void dfn4_ExyJ(const char* hessian, const char* density, const char* molecule, const char* basis, double cutoff);
+// derivatives (first 3A packed matrices, coordinate 3a + x) += dJ[D]/dR at
+// fixed density; later matrices of the stack are kept.
+void dfn4_FxJ(const char* derivatives, const char* density, const char* molecule, const char* basis,
+              double cutoff);
 // Exchange matrices -factor sum (ml|ns) D_ls of nmat densities of each spin
 // (open: alpha k from densityA, beta k from densityB at matrix k). estimate
 // != 0 first builds the shell-pair estimates and the block-pair process
@@ -38,6 +45,18 @@ void dfn4_FK(const char* resultA, const char* resultB, const char* densityA, con
 // (closed: -Da.K(Da)), densities held fixed; table from dfn4_FK.
 void dfn4_ExK(const char* gradient, const char* densityA, const char* densityB, const char* table,
               const char* molecule, const char* basis, double factor, double cutoff,
+              const ExchangeAttenuation* attenuation, int closed);
+
+// hessian (leading 3A(3A+1)/2 doubles) += factor times the second
+// derivatives of the exact-exchange energy of dfn4_ExK.
+void dfn4_ExyK(const char* hessian, const char* densityA, const char* densityB, const char* table,
+               const char* molecule, const char* basis, double factor, double cutoff,
+               const ExchangeAttenuation* attenuation, int closed);
+// derivativesA (B) first 3A matrices += factor times the nuclear derivatives
+// of each spin's exchange matrix of dfn4_FK at fixed density (closed: alpha
+// only). The basis name stands after the two reals here.
+void dfn4_FxK(const char* derivativesA, const char* derivativesB, const char* densityA, const char* densityB,
+              const char* table, const char* molecule, double factor, double cutoff, const char* basis,
               const ExchangeAttenuation* attenuation, int closed);
 
 }  // namespace qv

@@ -141,4 +141,61 @@ void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char*
   timer("Ex. - Corr.  Gradient", 'r');
 }
 
+void dfn4_ExyXC(const char* hessian, const char* Da, const char* Db, const char* molecule, const char* basis,
+                const char* grid, const FunctionalDescriptor* functional, int closed) {
+  timer("Ex. - Corr.  2nd Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = packed_size(b->nbf), nh = packed_size(3 * int64_t{mol->natom});
+  const int nspin = closed != 0 ? 1 : 2;
+  double* work = master ? arena_alloc<double>(nh + nspin * np + 1) : nullptr;
+  double* D[2] = {master ? work + nh : nullptr, master && nspin == 2 ? work + nh + np : nullptr};
+  if (master) {
+    disk_read(Da, 0, D[0], 8 * np);
+    if (nspin == 2) disk_read(Db, 0, D[1], 8 * np);
+    disk_read(hessian, 0, work, 8 * nh);
+  }
+  gridEbbxy(work, D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed);
+  if (master) {
+    disk_write(hessian, 0, work, 8 * nh);
+    arena_free(work);
+  }
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+  timer("Ex. - Corr.  2nd Derivatives", 'r');
+}
+
+void dfn4_FxXC(const char* Fax, const char* Fbx, const char* Da, const char* Db, const char* molecule,
+               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed) {
+  timer("Ex. - Corr.  1st Derivatives", '0');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = packed_size(b->nbf), nx = 3 * int64_t{mol->natom} * np;
+  const int nspin = closed != 0 ? 1 : 2;
+  double* work = master ? arena_alloc<double>(nspin * (nx + np) + 1) : nullptr;
+  double* F[2] = {work, master && nspin == 2 ? work + nx : nullptr};
+  double* D[2] = {master ? work + nspin * nx : nullptr, master && nspin == 2 ? work + nspin * nx + np : nullptr};
+  if (master) {
+    disk_read(Fax, 0, F[0], 8 * nx);
+    disk_read(Da, 0, D[0], 8 * np);
+    if (nspin == 2) {
+      disk_read(Fbx, 0, F[1], 8 * nx);
+      disk_read(Db, 0, D[1], 8 * np);
+    }
+  }
+  gridFbbx(F[0], nspin == 2 ? F[1] : F[0], D[0], nspin == 2 ? D[1] : D[0], b, g, *functional, closed);
+  if (master) {
+    disk_write(Fax, 0, F[0], 8 * nx);
+    if (nspin == 2) disk_write(Fbx, 0, F[1], 8 * nx);
+    arena_free(work);
+  }
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+  timer("Ex. - Corr.  1st Derivatives", 'r');
+}
+
 }  // namespace qv

@@ -29,4 +29,13 @@ void dfn4_F1XC(const char* Fax, const char* Fbx, const char* Dax, const char* Db
 void dfn4_ExXC(const char* gradient, const char* Da, const char* Db, const char* molecule, const char* basis,
                const char* grid, const FunctionalDescriptor* functional, int closed);
 
+// hessian (leading 3A(3A+1)/2 doubles, packed) += d2E_xc/dR dR at fixed
+// density, the point weights' derivatives included.
+void dfn4_ExyXC(const char* hessian, const char* Da, const char* Db, const char* molecule, const char* basis,
+                const char* grid, const FunctionalDescriptor* functional, int closed);
+// Fax (Fbx) first 3A packed matrices += the nuclear derivatives of each
+// spin's exchange-correlation matrix at fixed density.
+void dfn4_FxXC(const char* Fax, const char* Fbx, const char* Da, const char* Db, const char* molecule,
+               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed);
+
 }  // namespace qv

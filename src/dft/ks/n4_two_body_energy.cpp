@@ -111,12 +111,12 @@ void fill_blocks(double** const* C, const MbfAtomSets& sets, const BasisBlock* b
 
 }  // namespace
 
-void dfn4_E2B(const char* molecule, const char* basis, const char* ecp, const char* grid, const char* Fo,
-              const char* RJo, const char* RKo, const char* Rxo, const char* Rzo, const char* R6o, const char* S,
-              const char* H, const char* T, const char* Sxyz, const char* Ca, const char* Cb, const char* Da,
-              const char* DJ, const char* FJ, const char* FKa, const char* Fa, const char* Dax, const char* Dbx,
-              const char* Fax, const char* Fbx, const char* QNN, const char* Kll, const char* W, const char* W1,
-              const FunctionalDescriptor* functional, int Na, int Nb, int full) {
+double dfn4_E2B(const char* molecule, const char* basis, const char* ecp, const char* grid, const char* Fo,
+                const char* RJo, const char* RKo, const char* Rxo, const char* Rzo, const char* R6o, const char* S,
+                const char* H, const char* T, const char* Sxyz, const char* Ca, const char* Cb, const char* Da,
+                const char* DJ, const char* FJ, const char* FKa, const char* Fa, const char* Dax, const char* Dbx,
+                const char* Fax, const char* Fbx, const char* QNN, const char* Kll, const char* W, const char* W1,
+                const FunctionalDescriptor* functional, int Na, int Nb, int full) {
   MoleculeBlock* mol = rdmol(1, molecule);
   BasisBlock* bas = rdbas(1, basis, mol);
   const int natoms = mol->natom;
@@ -283,7 +283,7 @@ void dfn4_E2B(const char* molecule, const char* basis, const char* ecp, const ch
     print_model(false);
     if (master) own.free_all();
     arena_free(mol);
-    return;
+    return E0;
   }
 
   // The pair densities, then one builder call per kernel over all pairs.
@@ -404,6 +404,7 @@ void dfn4_E2B(const char* molecule, const char* basis, const char* ecp, const ch
     own.free_all();
   }
   arena_free(mol);
+  return E0;
 }
 
 }  // namespace qv

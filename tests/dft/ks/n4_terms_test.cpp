@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "integrals/two_electron/record_scf.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 
 namespace qv {
 namespace {
@@ -196,6 +199,124 @@ TEST_F(N4Terms, AttenuatedExchangeTendsToThePlainOne) {
   for (int64_t i = 0; i < n_; ++i) {
     const int64_t d = i * (i + 1) / 2 + i;
     EXPECT_LT(std::fabs(far[d]), std::fabs(plain[d])) << i;
+  }
+}
+
+// The fixed-density derivative builders against central differences of the
+// landed ones (step 1e-4 bohr: error ~1e-8, a wrong sign, spin or factor is
+// 1e-2 and more off), moving one nucleus of the "Molecule" record at a time.
+// The records are of the extended size (3A + 3 coordinates, as the Hessian
+// driver reserves them): what lies after the nuclear part is kept.
+class N4Derivatives : public N4Terms {
+ protected:
+  void SetUp() override {
+    N4Terms::SetUp();
+    n3_ = 3 * b_.molecule->natom;
+    nh_ = (n3_ + 3) * (n3_ + 4) / 2;
+    for (const char* r : {"Hx", "Hy", "Fxa", "Fxb"}) disk_alloc(r, 8 * (n3_ + 3) * std::max(np_, nh_));
+    disk_alloc("G", 8 * n3_);
+    disk_alloc("Kab", 8 * 2 * np_);
+  }
+  void move(int c, double d) const {
+    MoleculeBlock* m = rdmol(1, "Molecule");
+    m->xyz[c] += d;
+    wrmol("Molecule", m);
+    arena_free(m);
+  }
+  // Central difference of what builder leaves in record out (count doubles,
+  // from zero), for every nuclear coordinate: q[c] holds those of c.
+  std::vector<std::vector<double>> differences(const char* out, int64_t count, const std::function<void()>& builder) {
+    std::vector<std::vector<double>> q(n3_);
+    const std::vector<double> zero(count, 0.0);
+    for (int c = 0; c < n3_; ++c) {
+      std::vector<double> v[2];
+      for (int side = 0; side < 2; ++side) {
+        move(c, side == 0 ? kStep : -kStep);
+        disk_write(out, 0, zero.data(), 8 * count);
+        builder();
+        v[side].resize(count);
+        disk_read(out, 0, v[side].data(), 8 * count);
+        move(c, side == 0 ? -kStep : kStep);
+      }
+      q[c].resize(count);
+      for (int64_t k = 0; k < count; ++k) q[c][k] = (v[0][k] - v[1][k]) / (2 * kStep);
+    }
+    return q;
+  }
+  // The leading triangle of record hessian (after subtracting the filler)
+  // against the differences of the gradients; the rest still the filler.
+  void check_hessian(const char* hessian, const std::vector<std::vector<double>>& q) const {
+    std::vector<double> H(nh_);
+    disk_read(hessian, 0, H.data(), 8 * nh_);
+    double largest = 0.0;
+    for (int r = 0; r < n3_; ++r)
+      for (int c = 0; c <= r; ++c) {
+        const double want = 0.5 * (q[c][r] + q[r][c]);
+        largest = std::max(largest, std::fabs(want));
+        EXPECT_NEAR(H[r * (r + 1) / 2 + c] - kFill, want, 2e-6 * std::max(1.0, std::fabs(want))) << r << " " << c;
+      }
+    EXPECT_GT(largest, 0.05);
+    for (int64_t k = n3_ * (n3_ + 1) / 2; k < nh_; ++k) ASSERT_EQ(H[k], kFill) << k;
+  }
+  // Matrix c of record derivatives (less the filler) against q[c]; the
+  // three field matrices after them still the filler.
+  void check_matrices(const char* derivatives, const std::vector<std::vector<double>>& q, int64_t at = 0) const {
+    double largest = 0.0;
+    for (int c = 0; c < n3_; ++c) {
+      std::vector<double> F = get(derivatives, c);
+      for (double& x : F) x -= kFill;
+      const std::vector<double> want(q[c].begin() + at, q[c].begin() + at + np_);
+      for (double x : want) largest = std::max(largest, std::fabs(x));
+      EXPECT_LT(diff(F, want), 2e-6) << derivatives << " coordinate " << c;
+    }
+    EXPECT_GT(largest, 0.05);
+    for (int c = n3_; c < n3_ + 3; ++c) EXPECT_EQ(get(derivatives, c), std::vector<double>(np_, kFill));
+  }
+  void fill(const char* name, int64_t count) const {
+    const std::vector<double> f(count, kFill);
+    disk_write(name, 0, f.data(), 8 * count);
+  }
+  static constexpr double kStep = 1e-4, kFill = 1.5;
+  int64_t n3_ = 0, nh_ = 0;
+};
+
+TEST_F(N4Derivatives, CoulombSecondDerivativesAndMatricesAreDifferences) {
+  put("Dn", {pack(test_density(n_))});
+  fill("Hx", nh_);
+  dfn4_ExyJ("Hx", "Dn", "Molecule", "Basis", kCut);
+  fill("Fxa", (n3_ + 3) * np_);
+  dfn4_FxJ("Fxa", "Dn", "Molecule", "Basis", kCut);
+  check_hessian("Hx", differences("G", n3_, [] { dfn4_ExJ("G", "Dn", "Molecule", "Basis", kCut); }));
+  check_matrices("Fxa", differences("Jn", np_, [] { dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kCut); }));
+}
+
+// Closed shell (one density for both spins) and separate spins with two
+// different densities; the factor scales the whole term.
+TEST_F(N4Derivatives, ExchangeSecondDerivativesAndMatricesAreDifferences) {
+  constexpr double kFactor = 0.7;
+  put("Da", {pack(test_density(n_))});
+  put("Db", {pack(other_density(n_))});
+  for (int closed : {1, 0}) {
+    dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
+    fill("Hx", nh_);
+    dfn4_ExyK("Hx", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, closed);
+    fill("Fxa", (n3_ + 3) * np_);
+    fill("Fxb", (n3_ + 3) * np_);
+    dfn4_FxK("Fxa", "Fxb", "Da", "Db", "Kll", "Molecule", kFactor, kCut, "Basis", nullptr, closed);
+    check_hessian("Hx", differences("G", n3_, [closed] {
+      dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
+      dfn4_ExK("G", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, closed);
+    }));
+    // Both spins' matrices of one displaced build: alpha at 0, beta after it.
+    const auto q = differences("Kab", 2 * np_, [this, closed] {
+      dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", kFactor, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
+      std::vector<double> ab = get("Ka", 0), b = get("Kb", 0);
+      ab.insert(ab.end(), b.begin(), b.end());
+      disk_write("Kab", 0, ab.data(), 8 * 2 * np_);
+    });
+    SCOPED_TRACE(closed != 0 ? "closed" : "open");
+    check_matrices("Fxa", q, 0);
+    if (closed == 0) check_matrices("Fxb", q, np_);
   }
 }
 

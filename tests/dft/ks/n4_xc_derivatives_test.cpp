@@ -1,0 +1,170 @@
+// The fixed-density nuclear derivatives of the DFT_N4 exchange-correlation
+// terms on the grid of a water run: dfn4_ExyXC against central differences
+// of the gradient dfn4_ExXC, dfn4_FxXC against central differences of the
+// matrices dfn4_FXC (weights recomputed at every displaced geometry, the
+// grid following its atoms), closed and with two different spin densities
+// (step 1e-4 bohr: error ~1e-8; a lost weight derivative or spin mix-up is
+// 1e-3 and more off). Records of the extended size keep what follows the
+// nuclear part.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "control/drivers.hpp"
+#include "control/energy/energy.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/ks/n4_exchange_correlation.hpp"
+#include "dft/ks/records.hpp"
+#include "dft/xc/records.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/records.hpp"
+#include "support/deck_file.hpp"
+
+namespace qv {
+namespace {
+
+constexpr char kDa[] = "test_Da";
+constexpr char kDb[] = "test_Db";
+constexpr char kFa[] = "test_Fa";
+constexpr char kFb[] = "test_Fb";
+constexpr char kFxa[] = "test_Fxa";
+constexpr char kFxb[] = "test_Fxb";
+constexpr char kH[] = "test_H";
+constexpr char kG[] = "test_G";
+
+const char* const kDeck =
+    "$control task=energy theory=dft_n4 basis=basis.lib $end\n"
+    "$molecule\n units=b cartesian\n set = STO-3G\n"
+    " 8  0.0 -0.143225816552 0.05\n 1  1.638036840407 1.136548822547 0.0\n"
+    " 1 -1.638036840407 1.236548822547 -0.1\n$end\n"
+    "$dft functional=pbe $end\n$grid accuracy=1e-7 $end\n$scf convergence=1e-6 $end\n";
+
+using Vec = std::vector<double>;
+
+Vec read(const char* name, int64_t count, int64_t first = 0) {
+  Vec x(count);
+  disk_read(name, 8 * first, x.data(), 8 * count);
+  return x;
+}
+void write(const char* name, const Vec& x) { disk_write(name, 0, x.data(), 8 * int64_t(x.size())); }
+
+void move(int c, double d) {
+  MoleculeBlock* m = rdmol(1, rec::kMolecule);
+  m->xyz[c] += d;
+  wrmol(rec::kMolecule, m);
+  arena_free(m);
+}
+
+TEST(N4XcDerivatives, SecondDerivativesAndMatricesAreDifferences) {
+  setenv("basis", QV_DATA_DIR, 1);
+  test::DeckFile deck("qv_n4_xc_derivatives");
+  set_energy_method(energy_dispatch);
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  ASSERT_TRUE(deck.use(kDeck));
+  Input0();
+  Input1();
+  ASSERT_EQ(Energy(0), 0);
+  FunctionalDescriptor functional{};
+  disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  int32_t n = 0;
+  std::memcpy(&n, scf + rec::scf_data::kNbf, sizeof n);
+  MoleculeBlock* mol = rdmol(1, rec::kMolecule);
+  const int n3 = 3 * mol->natom;
+  arena_free(mol);
+  const int64_t np = packed_size(n), nh = packed_size(n3 + 3), nx = int64_t{n3 + 3} * np;
+  for (const char* r : {kDa, kDb, kFa, kFb}) disk_alloc(r, 8 * np);
+  for (const char* r : {kFxa, kFxb}) disk_alloc(r, 8 * nx);
+  disk_alloc(kH, 8 * nh);
+  disk_alloc(kG, 8 * n3);
+
+  // The SCF density, and for separate spins a beta density 0.8 of it with
+  // one orbital product more weight off the diagonal.
+  const Vec D0 = read(hf::kDa, np);
+  Vec Db = D0;
+  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D0[x] + (x % 3 == 1 ? 0.01 : 0.0);
+  write(kDa, D0);
+  write(kDb, Db);
+  constexpr double kStep = 1e-4, kFill = 0.5;
+  auto differences = [&](int64_t count, const std::function<Vec()>& at) {
+    std::vector<Vec> q(n3, Vec(count));
+    for (int c = 0; c < n3; ++c) {
+      move(c, kStep);
+      const Vec up = at();
+      move(c, -2 * kStep);
+      const Vec down = at();
+      move(c, kStep);
+      for (int64_t k = 0; k < count; ++k) q[c][k] = (up[k] - down[k]) / (2 * kStep);
+    }
+    return q;
+  };
+  for (int closed = 1; closed >= 0; --closed) {
+    SCOPED_TRACE(closed != 0 ? "closed" : "open");
+    write(kH, Vec(nh, kFill));
+    dfn4_ExyXC(kH, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+    write(kFxa, Vec(nx, kFill));
+    write(kFxb, Vec(nx, kFill));
+    dfn4_FxXC(kFxa, kFxb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+
+    const auto g = differences(n3, [&] {
+      write(kG, Vec(n3, 0.0));
+      dfn4_ExXC(kG, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+      return read(kG, n3);
+    });
+    const Vec H = read(kH, nh);
+    double largest = 0.0;
+    for (int r = 0; r < n3; ++r)
+      for (int c = 0; c <= r; ++c) {
+        const double want = 0.5 * (g[c][r] + g[r][c]);
+        largest = std::max(largest, std::fabs(want));
+        EXPECT_NEAR(H[packed_size(r) + c] - kFill, want, 1e-6) << r << " " << c;
+      }
+    EXPECT_GT(largest, 0.05);
+    for (int64_t k = packed_size(n3); k < nh; ++k) ASSERT_EQ(H[k], kFill) << k;
+
+    const auto f = differences(2 * np, [&] {
+      double e[3] = {0.0, 0.0, 0.0};
+      dfn4_FXC(kFa, kFb, kDa, kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, nullptr, nullptr, &functional, e,
+               closed, 0, 1);
+      Vec ab = read(kFa, np);
+      if (closed == 0) {
+        const Vec b = read(kFb, np);
+        ab.insert(ab.end(), b.begin(), b.end());
+      } else {
+        ab.resize(2 * np, 0.0);
+      }
+      return ab;
+    });
+    for (int s = 0; s < (closed != 0 ? 1 : 2); ++s) {
+      double worst = 0.0, size = 0.0;
+      for (int c = 0; c < n3; ++c) {
+        const Vec F = read(s == 0 ? kFxa : kFxb, np, int64_t{c} * np);
+        for (int64_t x = 0; x < np; ++x) {
+          worst = std::max(worst, std::fabs(F[x] - kFill - f[c][s * np + x]));
+          size = std::max(size, std::fabs(f[c][s * np + x]));
+        }
+      }
+      EXPECT_LT(worst, 1e-6) << "spin " << s;
+      EXPECT_GT(size, 0.01) << "spin " << s;
+      const Vec tail = read(s == 0 ? kFxa : kFxb, 3 * np, int64_t{n3} * np);
+      for (double x : tail) ASSERT_EQ(x, kFill);
+    }
+  }
+  disk_close();
+}
+
+}  // namespace
+}  // namespace qv
