@@ -1,0 +1,32 @@
+// Unrestricted doubles residuals: the spin blocks aa, bb, ab of G = K + D T
+// + the terms of H T linear (CID) and quadratic (CCD) in the doubles, the
+// same-spin blocks antisymmetrised once at the end; without the energy term
+// -E T. Collective; the four-virtual ladder only when `ladder` is nonzero
+// (else the caller adds it in the AO basis after the call).
+#pragma once
+
+namespace qv {
+
+// The record names of one unrestricted doubles residual. Integrals: W
+// "ci.Roooo", K "ci.Rvvoo", J "ci.Rvovo", V "ci.Rvvvv" (same-spin blocks
+// antisymmetrised, unrestricted_transform.hpp); T amplitudes (Tba the
+// exchanged copy of Tab, rewritten), G residual (overwritten); Q4 the oooo,
+// Q2 the vovo (aaaa, bbbb, aabb, bbaa, abab, baba), Qo, Qv the oo and vv
+// intermediates of CCD (overwritten; CID reads none of them).
+struct UsdDoubles {
+  const char *eoa, *eob, *eva, *evb;
+  const char *Waa, *Wbb, *Wab;
+  const char *Kaa, *Kbb, *Kab;
+  const char *Jaa, *Jbb, *Jba, *Jab;
+  const char *Vaa, *Vbb, *Vab;
+  const char *Taa, *Tbb, *Tab, *Tba;
+  const char *Gaa, *Gbb, *Gab;
+  const char *Q4aa, *Q4bb, *Q4ab;
+  const char *Q2aaaa, *Q2bbbb, *Q2aabb, *Q2bbaa, *Q2abab, *Q2baba;
+  const char *Qoa, *Qob, *Qva, *Qvb;
+};
+
+void u_HT_cid(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
+void u_HT_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
+
+}  // namespace qv

@@ -1,0 +1,320 @@
+// The unrestricted doubles residuals inside a process group (ctest runs 1,
+// 2 and 3 processes) against a dense spin-orbital residual written here from
+// the textbook CCD equations (Crawford and Schaefer, Rev. Comp. Chem. 14, 33
+// (2000), eq. 153 with t1 = 0), on spin blocks transformed with two
+// different orbital sets from AO integrals with only the eight-fold
+// symmetry, at amplitudes without structure; one case with more alpha than
+// beta electrons and one with more beta than alpha:
+// - CID: G = <ab||ij> + D t + the terms linear in t;
+// - CCD: G = the full spin-orbital residual + Ec t, Ec = 1/4 sum <ij||ab> t.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/residuals.hpp"
+#include "kernel_reference.hpp"
+
+namespace qv {
+namespace {
+
+using sd_rec::ci_name;
+using test::Dense;
+
+constexpr int n = 5;  // orbitals of either spin
+
+double ao(int p, int q, int r, int s) {
+  auto pair = [](int x, int y) { return x >= y ? x * (x + 1) / 2 + y : y * (y + 1) / 2 + x; };
+  int a = pair(p, q), b = pair(r, s);
+  if (a < b) std::swap(a, b);
+  const int key = a * (a + 1) / 2 + b;
+  return 0.07 * std::sin(1.3 * key + 0.2) + (a == b ? 0.04 : 0.0);
+}
+double coef(int spin, int mu, int p) { return (mu == p ? 1.0 : 0.0) + 0.15 * std::cos(0.7 * mu + 1.9 * p + spin); }
+
+struct Case {
+  int No[2];
+  int Nv[2];
+};
+
+// Spin orbitals: occupied alpha 0..Noa-1 then beta; virtual likewise.
+struct System {
+  int No[2], Nv[2], o, v;
+  std::vector<double> mo[2][2];  // (pq|rs), p q of the first spin, r s of the second
+  std::vector<double> t;         // t[A + v (B + v (I + o J))]
+  explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
+    o = No[0] + No[1];
+    v = Nv[0] + Nv[1];
+    for (int s1 = 0; s1 < 2; ++s1)
+      for (int s2 = 0; s2 < 2; ++s2) {
+        std::vector<double>& m = mo[s1][s2];
+        m.assign(n * n * n * n, 0.0);
+        for (int p = 0; p < n; ++p)
+          for (int q = 0; q < n; ++q)
+            for (int r = 0; r < n; ++r)
+              for (int s = 0; s < n; ++s) {
+                double x = 0.0;
+                for (int a = 0; a < n; ++a)
+                  for (int b = 0; b < n; ++b)
+                    for (int c2 = 0; c2 < n; ++c2)
+                      for (int d = 0; d < n; ++d)
+                        x += coef(s1, a, p) * coef(s1, b, q) * coef(s2, c2, r) * coef(s2, d, s) * ao(a, b, c2, d);
+                m[p + n * (q + n * (r + n * s))] = x;
+              }
+      }
+    // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
+    t.assign(v * v * o * o, 0.0);
+    auto raw = [](int s, int a, int b, int i, int j) { return 0.1 * std::sin(0.9 * a + 1.7 * b + 2.3 * i + 0.6 * j + s); };
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) {
+            const int sa = vspin(A), sb = vspin(B), si = ospin(I), sj = ospin(J);
+            const int a = vmo(A) - No[sa], b = vmo(B) - No[sb], i = omo(I), j = omo(J);
+            double x = 0.0;
+            if (sa == sb && si == sb && sj == sb)
+              x = raw(sa, a, b, i, j) - raw(sa, b, a, i, j) - raw(sa, a, b, j, i) + raw(sa, b, a, j, i);
+            else if (sa == 0 && sb == 1 && si == 0 && sj == 1) x = raw(2, a, b, i, j);
+            else if (sa == 0 && sb == 1 && si == 1 && sj == 0) x = -raw(2, a, b, j, i);
+            else if (sa == 1 && sb == 0 && si == 0 && sj == 1) x = -raw(2, b, a, i, j);
+            else if (sa == 1 && sb == 0 && si == 1 && sj == 0) x = raw(2, b, a, j, i);
+            t[A + v * (B + v * (I + o * J))] = x;
+          }
+  }
+  int ospin(int I) const { return I < No[0] ? 0 : 1; }
+  int vspin(int A) const { return A < Nv[0] ? 0 : 1; }
+  int omo(int I) const { return I < No[0] ? I : I - No[0]; }
+  int vmo(int A) const { return (A < Nv[0] ? A : A - Nv[0]) + No[vspin(A)]; }
+  // General spin-orbital P: 0..o-1 occupied, o.. virtual.
+  int sp(int P) const { return P < o ? ospin(P) : vspin(P - o); }
+  int m(int P) const { return P < o ? omo(P) : vmo(P - o); }
+  double chem(int s1, int p, int q, int s2, int r, int s) const { return mo[s1][s2][p + n * (q + n * (r + n * s))]; }
+  double phys(int P, int Q, int R, int S) const {
+    if (sp(P) != sp(R) || sp(Q) != sp(S)) return 0.0;
+    return chem(sp(P), m(P), m(R), sp(Q), m(Q), m(S));
+  }
+  double anti(int P, int Q, int R, int S) const { return phys(P, Q, R, S) - phys(P, Q, S, R); }
+  double eps(int P) const { return P < o ? -1.2 - 0.3 * omo(P) - 0.07 * ospin(P) : 0.5 + 0.4 * (m(P) - No[sp(P)]) + 0.11 * sp(P); }
+  double T(int A, int B, int I, int J) const { return t[A + v * (B + v * (I + o * J))]; }
+
+  // The spin-orbital residual; quadratic terms only when ccd.
+  std::vector<double> residual(bool ccd) const {
+    std::vector<double> R(t.size(), 0.0);
+    auto O = [](int I) { return I; };
+    const int oo = o;
+    auto V = [oo](int A) { return oo + A; };
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) {
+            double x = anti(V(A), V(B), O(I), O(J));
+            x += (eps(V(A)) + eps(V(B)) - eps(O(I)) - eps(O(J))) * T(A, B, I, J);
+            for (int C = 0; C < v; ++C)
+              for (int D = 0; D < v; ++D) x += 0.5 * anti(V(A), V(B), V(C), V(D)) * T(C, D, I, J);
+            for (int K = 0; K < o; ++K)
+              for (int L = 0; L < o; ++L) x += 0.5 * anti(O(K), O(L), O(I), O(J)) * T(A, B, K, L);
+            for (int K = 0; K < o; ++K)
+              for (int C = 0; C < v; ++C) {
+                x += anti(O(K), V(B), V(C), O(J)) * T(A, C, I, K) - anti(O(K), V(B), V(C), O(I)) * T(A, C, J, K) -
+                     anti(O(K), V(A), V(C), O(J)) * T(B, C, I, K) + anti(O(K), V(A), V(C), O(I)) * T(B, C, J, K);
+              }
+            if (ccd)
+              for (int K = 0; K < o; ++K)
+                for (int L = 0; L < o; ++L)
+                  for (int C = 0; C < v; ++C)
+                    for (int D = 0; D < v; ++D) {
+                      const double w = anti(O(K), O(L), V(C), V(D));
+                      if (w == 0.0) continue;
+                      x += 0.25 * w * T(C, D, I, J) * T(A, B, K, L);
+                      x += w * (T(A, C, I, K) * T(B, D, J, L) - T(A, C, J, K) * T(B, D, I, L));
+                      x -= 0.5 * w * (T(D, C, I, K) * T(A, B, L, J) - T(D, C, J, K) * T(A, B, L, I));
+                      x -= 0.5 * w * (T(A, C, L, K) * T(D, B, I, J) - T(B, C, L, K) * T(D, A, I, J));
+                    }
+            R[A + v * (B + v * (I + o * J))] = x;
+          }
+    return R;
+  }
+  double energy() const {
+    double e = 0.0;
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) e += 0.25 * anti(I, J, o + A, o + B) * T(A, B, I, J);
+    return e;
+  }
+  // Spin orbital of occupied (virtual) orbital x of spin s.
+  int Os(int s, int x) const { return s == 0 ? x : No[0] + x; }
+  int Vs(int s, int x) const { return s == 0 ? x : Nv[0] + x; }
+};
+
+template <class F>
+Dense block(int64_t d0, int64_t d1, int64_t d2, int64_t d3, F f) {
+  Dense x{{d0, d1, d2, d3}, std::vector<double>(d0 * d1 * d2 * d3)};
+  for (int p = 0; p < d0; ++p)
+    for (int q = 0; q < d1; ++q)
+      for (int s = 0; s < d2; ++s)
+        for (int u = 0; u < d3; ++u) x.at(p, q, s, u) = f(p, q, s, u);
+  return x;
+}
+
+void put_master(const char* name, const std::vector<double>& v) {
+  rsd_alloc(name, 1, static_cast<int>(v.size()), 0, 0, 1);
+  if (master && !v.empty()) disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
+}
+
+// Records of the system as the transformation leaves them, amplitudes from t.
+UsdDoubles records(const System& S) {
+  static const sd_rec::SdName names[] = {
+      ci_name("eo", "a"),      ci_name("eo", "b"),      ci_name("ev", "a"),      ci_name("ev", "b"),
+      ci_name("Roooo", "aa"),  ci_name("Roooo", "bb"),  ci_name("Roooo", "ab"),  ci_name("Rvvoo", "aa"),
+      ci_name("Rvvoo", "bb"),  ci_name("Rvvoo", "ab"),  ci_name("Rvovo", "aa"),  ci_name("Rvovo", "bb"),
+      ci_name("Rvovo", "ba"),  ci_name("Rvovo", "ab"),  ci_name("Rvvvv", "aa"),  ci_name("Rvvvv", "bb"),
+      ci_name("Rvvvv", "ab"),  ci_name("Tvvoo", "aa"),  ci_name("Tvvoo", "bb"),  ci_name("Tvvoo", "ab"),
+      ci_name("Tvvoo", "ba"),  ci_name("Gvvoo", "aa"),  ci_name("Gvvoo", "bb"),  ci_name("Gvvoo", "ab"),
+      ci_name("Qoooo", "aa"),  ci_name("Qoooo", "bb"),  ci_name("Qoooo", "ab"),  ci_name("Qvovo", "aaaa"),
+      ci_name("Qvovo", "bbbb"), ci_name("Qvovo", "aabb"), ci_name("Qvovo", "bbaa"), ci_name("Qvovo", "abab"),
+      ci_name("Qvovo", "baba"), ci_name("Qoo", "a"),     ci_name("Qoo", "b"),     ci_name("Qvv", "a"),
+      ci_name("Qvv", "b")};
+  const UsdDoubles r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
+                     names[8],  names[9],  names[10], names[11], names[12], names[13], names[14], names[15],
+                     names[16], names[17], names[18], names[19], names[20], names[21], names[22], names[23],
+                     names[24], names[25], names[26], names[27], names[28], names[29], names[30], names[31],
+                     names[32], names[33], names[34], names[35], names[36]};
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o;
+  std::vector<double> e;
+  for (int s = 0; s < 2; ++s) {
+    e.clear();
+    for (int i = 0; i < S.No[s]; ++i) e.push_back(S.eps(S.Os(s, i)));
+    put_master(s == 0 ? r.eoa : r.eob, e);
+  }
+  for (int s = 0; s < 2; ++s) {
+    e.clear();
+    for (int a = 0; a < S.Nv[s]; ++a) e.push_back(S.eps(o + S.Vs(s, a)));
+    put_master(s == 0 ? r.eva : r.evb, e);
+  }
+  auto O = [&S](int s, int i) { return S.Os(s, i); };
+  auto V = [&S, o](int s, int a) { return o + S.Vs(s, a); };
+  const char* W[3] = {r.Waa, r.Wbb, r.Wab};
+  const char* K[3] = {r.Kaa, r.Kbb, r.Kab};
+  const char* Vv[3] = {r.Vaa, r.Vbb, r.Vab};
+  const char* T[3] = {r.Taa, r.Tbb, r.Tab};
+  const int no[3][2] = {{oa, oa}, {ob, ob}, {oa, ob}}, nv[3][2] = {{va, va}, {vb, vb}, {va, vb}};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    test::put(W[x], block(no[x][0], no[x][1], no[x][0], no[x][1],
+                          [&](int i, int j, int k, int l) { return S.anti(O(p, i), O(q, j), O(p, k), O(q, l)); }));
+    test::put(K[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1],
+                          [&](int a, int b, int i, int j) { return S.anti(V(p, a), V(q, b), O(p, i), O(q, j)); }));
+    test::put(Vv[x], block(nv[x][0], nv[x][1], nv[x][0], nv[x][1],
+                           [&](int a, int b, int c, int d) { return S.anti(V(p, a), V(q, b), V(p, c), V(q, d)); }));
+    test::put(T[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
+                return S.T(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j));
+              }));
+  }
+  // vovo: same spin <ai||bj>; mixed (ab|ij) with a b of one spin, i j of the other.
+  for (int s = 0; s < 2; ++s)
+    test::put(s == 0 ? r.Jaa : r.Jbb, block(S.Nv[s], S.Nv[s], S.No[s], S.No[s], [&](int a, int b, int i, int j) {
+                return S.anti(V(s, a), O(s, i), V(s, b), O(s, j));
+              }));
+  test::put(r.Jab, block(va, va, ob, ob, [&](int a, int b, int i, int j) { return S.phys(V(0, a), O(1, i), V(0, b), O(1, j)); }));
+  test::put(r.Jba, block(vb, vb, oa, oa, [&](int a, int b, int i, int j) { return S.phys(V(1, a), O(0, i), V(1, b), O(0, j)); }));
+  rsd_alloc(r.Tba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Gaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Gbb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Gab, va, vb, oa, ob, 1);
+  rsd_alloc(r.Q4aa, oa, oa, oa, oa, 1);
+  rsd_alloc(r.Q4bb, ob, ob, ob, ob, 1);
+  rsd_alloc(r.Q4ab, oa, ob, oa, ob, 1);
+  rsd_alloc(r.Q2aaaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Q2bbbb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Q2aabb, va, vb, oa, ob, 1);
+  rsd_alloc(r.Q2bbaa, vb, va, ob, oa, 1);
+  rsd_alloc(r.Q2abab, va, va, ob, ob, 1);
+  rsd_alloc(r.Q2baba, vb, vb, oa, oa, 1);
+  rsd_alloc(r.Qoa, oa, oa, 0, 0, 1);
+  rsd_alloc(r.Qob, ob, ob, 0, 0, 1);
+  rsd_alloc(r.Qva, va, va, 0, 0, 1);
+  rsd_alloc(r.Qvb, vb, vb, 0, 0, 1);
+  return r;
+}
+
+// Largest difference of the three G blocks from the spin-orbital R + c t.
+double worst(const System& S, const UsdDoubles& r, const std::vector<double>& R, double c) {
+  const int o = S.o, v = S.v;
+  const char* G[3] = {r.Gaa, r.Gbb, r.Gab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  double w = 0.0;
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(G[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int64_t X = S.Vs(p, a) + v * (S.Vs(q, b) + v * (S.Os(p, i) + int64_t{o} * S.Os(q, j)));
+            const double d = std::abs(g.at(a, b, i, j) - R[X] - c * S.t[X]);
+            w = std::isnan(d) ? d : std::max(w, d);
+          }
+  }
+  return w;
+}
+
+class UnrestrictedResiduals : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+};
+
+TEST_P(UnrestrictedResiduals, CidIsTheLinearSpinOrbitalResidual) {
+  const System S(GetParam());
+  const UsdDoubles r = records(S);
+  u_HT_cid(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, S.residual(false), 0.0), 1e-13);
+}
+
+TEST_P(UnrestrictedResiduals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
+  const System S(GetParam());
+  const UsdDoubles r = records(S);
+  u_HT_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, S.residual(true), S.energy()), 1e-13);
+  // The exchanged copy of the mixed amplitudes: Tba(b, a, j, i) = Tab(a, b, i, j).
+  const Dense ab = test::gather(r.Tab, S.Nv[0], S.Nv[1], S.No[0], S.No[1]);
+  const Dense ba = test::gather(r.Tba, S.Nv[1], S.Nv[0], S.No[1], S.No[0]);
+  double w = 0.0;
+  for (int a = 0; a < S.Nv[0]; ++a)
+    for (int b = 0; b < S.Nv[1]; ++b)
+      for (int i = 0; i < S.No[0]; ++i)
+        for (int j = 0; j < S.No[1]; ++j) w = std::max(w, std::abs(ab.at(a, b, i, j) - ba.at(b, a, j, i)));
+  EXPECT_EQ(w, 0.0);
+  // <Tab|Tab> and <Tab|Gab> by the plain product of the blocks.
+  const Dense g = test::gather(r.Gab, S.Nv[0], S.Nv[1], S.No[0], S.No[1]);
+  double want[2] = {0.0, 0.0}, got[2] = {0.0, 0.0};
+  for (size_t x = 0; x < ab.v.size(); ++x) {
+    want[0] += ab.v[x] * ab.v[x];
+    want[1] += ab.v[x] * g.v[x];
+  }
+  usd_dot_vvoo(r.Tab, r.Tab, got, 0, 0, 1, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  usd_dot_vvoo(r.Tab, r.Gab, got + 1, 0, 0, 1, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  if (master) {
+    EXPECT_NEAR(got[0], want[0], 1e-14);
+    EXPECT_NEAR(got[1], want[1], 1e-14);
+  }
+}
+
+// More alpha than beta, and more beta than alpha (n orbitals of each spin).
+INSTANTIATE_TEST_SUITE_P(Spins, UnrestrictedResiduals,
+                         testing::Values(Case{{3, 2}, {2, 3}}, Case{{1, 3}, {4, 2}}));
+
+}  // namespace
+}  // namespace qv
