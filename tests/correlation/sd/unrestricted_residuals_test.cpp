@@ -6,7 +6,10 @@
 // symmetry, at amplitudes without structure; one case with more alpha than
 // beta electrons and one with more beta than alpha:
 // - CID: G = <ab||ij> + D t + the terms linear in t;
-// - CCD: G = the full spin-orbital residual + Ec t, Ec = 1/4 sum <ij||ab> t.
+// - CCD: G = the full spin-orbital residual + Ec t, Ec = 1/4 sum <ij||ab> t;
+// - CCD multipliers: G = A^T z + Ec z, A the Jacobian of the spin-orbital
+//   residual over the independent amplitudes (by central differences, exact
+//   for a quadratic), at multipliers z without structure.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,7 +50,7 @@ struct Case {
 struct System {
   int No[2], Nv[2], o, v;
   std::vector<double> mo[2][2];  // (pq|rs), p q of the first spin, r s of the second
-  std::vector<double> t;         // t[A + v (B + v (I + o J))]
+  std::vector<double> t, z;      // t[A + v (B + v (I + o J))], multipliers z alike
   explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
     o = No[0] + No[1];
     v = Nv[0] + Nv[1];
@@ -69,8 +72,14 @@ struct System {
               }
       }
     // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
-    t.assign(v * v * o * o, 0.0);
-    auto raw = [](int s, int a, int b, int i, int j) { return 0.1 * std::sin(0.9 * a + 1.7 * b + 2.3 * i + 0.6 * j + s); };
+    t = amplitudes(0.0);
+    z = amplitudes(0.8);
+  }
+  std::vector<double> amplitudes(double tag) const {
+    std::vector<double> t(v * v * o * o, 0.0);
+    auto raw = [tag](int s, int a, int b, int i, int j) {
+      return 0.1 * std::sin(0.9 * a + 1.7 * b + 2.3 * i + 0.6 * j + s + tag * (1.0 + a + 3 * j));
+    };
     for (int A = 0; A < v; ++A)
       for (int B = 0; B < v; ++B)
         for (int I = 0; I < o; ++I)
@@ -86,6 +95,7 @@ struct System {
             else if (sa == 1 && sb == 0 && si == 1 && sj == 0) x = raw(2, b, a, j, i);
             t[A + v * (B + v * (I + o * J))] = x;
           }
+    return t;
   }
   int ospin(int I) const { return I < No[0] ? 0 : 1; }
   int vspin(int A) const { return A < Nv[0] ? 0 : 1; }
@@ -102,6 +112,40 @@ struct System {
   double anti(int P, int Q, int R, int S) const { return phys(P, Q, R, S) - phys(P, Q, S, R); }
   double eps(int P) const { return P < o ? -1.2 - 0.3 * omo(P) - 0.07 * ospin(P) : 0.5 + 0.4 * (m(P) - No[sp(P)]) + 0.11 * sp(P); }
   double T(int A, int B, int I, int J) const { return t[A + v * (B + v * (I + o * J))]; }
+  int64_t at(int A, int B, int I, int J) const { return A + v * (B + v * (I + int64_t{o} * J)); }
+  bool allowed(int A, int B, int I, int J) const { return vspin(A) + vspin(B) == ospin(I) + ospin(J); }
+
+  // A^T z over the independent amplitudes t_ABIJ (A < B, I < J), spread
+  // over the whole antisymmetric tensor.
+  std::vector<double> transposed_jacobian() const {
+    std::vector<double> out(t.size(), 0.0);
+    const double h = 0.5;
+    for (int A = 0; A < v; ++A)
+      for (int B = A + 1; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = I + 1; J < o; ++J) {
+            if (!allowed(A, B, I, J)) continue;
+            double phi[2];
+            for (int side = 0; side < 2; ++side) {
+              System s = *this;
+              const double d = side == 0 ? h : -h;
+              s.t[at(A, B, I, J)] += d;
+              s.t[at(B, A, J, I)] += d;
+              s.t[at(B, A, I, J)] -= d;
+              s.t[at(A, B, J, I)] -= d;
+              const std::vector<double> R = s.residual(true);
+              phi[side] = 0.0;
+              for (size_t x = 0; x < R.size(); ++x) phi[side] += z[x] * R[x];
+            }
+            // phi sums each independent element four times.
+            const double g = (phi[0] - phi[1]) / (2.0 * h) / 4.0;
+            out[at(A, B, I, J)] = g;
+            out[at(B, A, J, I)] = g;
+            out[at(B, A, I, J)] = -g;
+            out[at(A, B, J, I)] = -g;
+          }
+    return out;
+  }
 
   // The spin-orbital residual; quadratic terms only when ccd.
   std::vector<double> residual(bool ccd) const {
@@ -113,6 +157,7 @@ struct System {
       for (int B = 0; B < v; ++B)
         for (int I = 0; I < o; ++I)
           for (int J = 0; J < o; ++J) {
+            if (!allowed(A, B, I, J)) continue;  // every term vanishes there
             double x = anti(V(A), V(B), O(I), O(J));
             x += (eps(V(A)) + eps(V(B)) - eps(O(I)) - eps(O(J))) * T(A, B, I, J);
             for (int C = 0; C < v; ++C)
@@ -180,12 +225,14 @@ UsdDoubles records(const System& S) {
       ci_name("Qoooo", "aa"),  ci_name("Qoooo", "bb"),  ci_name("Qoooo", "ab"),  ci_name("Qvovo", "aaaa"),
       ci_name("Qvovo", "bbbb"), ci_name("Qvovo", "aabb"), ci_name("Qvovo", "bbaa"), ci_name("Qvovo", "abab"),
       ci_name("Qvovo", "baba"), ci_name("Qoo", "a"),     ci_name("Qoo", "b"),     ci_name("Qvv", "a"),
-      ci_name("Qvv", "b")};
+      ci_name("Qvv", "b"),     ci_name("Rvvoo", "ba"),  ci_name("Zvvoo", "aa"),  ci_name("Zvvoo", "bb"),
+      ci_name("Zvvoo", "ab"),  ci_name("Zvvoo", "ba")};
   const UsdDoubles r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
-                     names[8],  names[9],  names[10], names[11], names[12], names[13], names[14], names[15],
-                     names[16], names[17], names[18], names[19], names[20], names[21], names[22], names[23],
-                     names[24], names[25], names[26], names[27], names[28], names[29], names[30], names[31],
-                     names[32], names[33], names[34], names[35], names[36]};
+                     names[8],  names[9],  names[37], names[10], names[11], names[12], names[13], names[14],
+                     names[15], names[16], names[17], names[18], names[19], names[20], names[38], names[39],
+                     names[40], names[41], names[21], names[22], names[23], names[24], names[25], names[26],
+                     names[27], names[28], names[29], names[30], names[31], names[32], names[33], names[34],
+                     names[35], names[36]};
   const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o;
   std::vector<double> e;
   for (int s = 0; s < 2; ++s) {
@@ -204,6 +251,7 @@ UsdDoubles records(const System& S) {
   const char* K[3] = {r.Kaa, r.Kbb, r.Kab};
   const char* Vv[3] = {r.Vaa, r.Vbb, r.Vab};
   const char* T[3] = {r.Taa, r.Tbb, r.Tab};
+  const char* Z[3] = {r.Zaa, r.Zbb, r.Zab};
   const int no[3][2] = {{oa, oa}, {ob, ob}, {oa, ob}}, nv[3][2] = {{va, va}, {vb, vb}, {va, vb}};
   const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
   for (int x = 0; x < 3; ++x) {
@@ -217,6 +265,9 @@ UsdDoubles records(const System& S) {
     test::put(T[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
                 return S.T(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j));
               }));
+    test::put(Z[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
+                return S.z[S.at(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j))];
+              }));
   }
   // vovo: same spin <ai||bj>; mixed (ab|ij) with a b of one spin, i j of the other.
   for (int s = 0; s < 2; ++s)
@@ -226,6 +277,8 @@ UsdDoubles records(const System& S) {
   test::put(r.Jab, block(va, va, ob, ob, [&](int a, int b, int i, int j) { return S.phys(V(0, a), O(1, i), V(0, b), O(1, j)); }));
   test::put(r.Jba, block(vb, vb, oa, oa, [&](int a, int b, int i, int j) { return S.phys(V(1, a), O(0, i), V(1, b), O(0, j)); }));
   rsd_alloc(r.Tba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Zba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Kba, vb, va, ob, oa, 1);
   rsd_alloc(r.Gaa, va, va, oa, oa, 1);
   rsd_alloc(r.Gbb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Gab, va, vb, oa, ob, 1);
@@ -310,6 +363,20 @@ TEST_P(UnrestrictedResiduals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
     EXPECT_NEAR(got[0], want[0], 1e-14);
     EXPECT_NEAR(got[1], want[1], 1e-14);
   }
+}
+
+TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
+  const System S(GetParam());
+  const UsdDoubles r = records(S);
+  // The caller's source: here nothing, so G holds the residual's own terms.
+  usd_add_vvoo(r.Gaa, r.Gaa, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[0], S.Nv[0], S.Nv[0]);
+  usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
+  usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  u_TH_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  std::vector<double> want = S.transposed_jacobian();
+  const double ec = S.energy();
+  for (size_t x = 0; x < want.size(); ++x) want[x] += ec * S.z[x];
+  EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
 }
 
 // More alpha than beta, and more beta than alpha (n orbitals of each spin).

@@ -6,8 +6,11 @@
 //            intermediates of K and T) + Ec t_abij,
 // each same-spin block gathered without regard to its antisymmetry and
 // replaced by (1 - P_ij)(1 - P_ab) / 4 of itself at the end; the ab block is
-// t(a alpha, b beta, i alpha, j beta) itself. A row marked "mirrored" runs
-// for the alpha block and then for the beta one with every spin exchanged.
+// t(a alpha, b beta, i alpha, j beta) itself. The multiplier residual is
+// the transposed Jacobian of this at T applied to Z, minus <Z|T> K: the
+// linear terms on Z and each quadratic term twice (intermediates of T and K
+// applied to Z, of T and Z applied to K). A row marked "mirrored" runs for
+// the alpha block and then for the beta one with every spin exchanged.
 //
 // Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against a
 // dense spin-orbital residual with unequal alpha and beta counts).
@@ -39,6 +42,9 @@ Side mirror(const Side& s) {
   std::swap(r.Kaa, r.Kbb);
   std::swap(r.Jaa, r.Jbb);
   std::swap(r.Jab, r.Jba);
+  std::swap(r.Kab, r.Kba);
+  std::swap(r.Zaa, r.Zbb);
+  std::swap(r.Zab, r.Zba);
   std::swap(r.Vaa, r.Vbb);
   std::swap(r.Taa, r.Tbb);
   std::swap(r.Tab, r.Tba);
@@ -60,34 +66,49 @@ void mirrored(const Side& s, Row row) {
   row(mirror(s));
 }
 
-// Rows 1 to 17 of CID: everything but the final antisymmetrisation.
-void linear_doubles(const Side& s, int ladder) {
+// One spin-blocked doubles operand: the same-spin blocks and the mixed one
+// in both index orders.
+struct Blocks {
+  const char *aa, *bb, *ab, *ba;
+};
+
+Blocks swapped(const Blocks& x) { return {x.bb, x.aa, x.ba, x.ab}; }
+
+// Rows 1 to 17 of CID on the amplitudes T (rows 1 and 2, G = K, only when
+// init): everything but the final antisymmetrisation.
+void linear_doubles(const Side& s, const Blocks& T, int ladder, bool init) {
   const UsdDoubles& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
-  mirrored(s, [](const Side& x) {
-    usd_add_vvoo(x.r.Gaa, x.r.Kaa, kOne, 0, 0, 1, 0.0, x.Noa, x.Noa, x.Nva, x.Nva);
+  auto row = [&s, &T](auto f) {
+    f(s, T);
+    f(mirror(s), swapped(T));
+  };
+  if (init) {
+    row([](const Side& x, const Blocks&) {
+      usd_add_vvoo(x.r.Gaa, x.r.Kaa, kOne, 0, 0, 1, 0.0, x.Noa, x.Noa, x.Nva, x.Nva);
+    });
+    usd_add_vvoo(r.Gab, r.Kab, kOne, 0, 0, 1, 0.0, Noa, Nob, Nva, Nvb);
+  }
+  row([](const Side& x, const Blocks& t) {
+    usd_evvoo(x.r.Gaa, t.aa, x.r.eoa, x.r.eoa, x.r.eva, x.r.eva, 1.0, 1.0, x.Noa, x.Noa, x.Nva, x.Nva, 1);
   });
-  usd_add_vvoo(r.Gab, r.Kab, kOne, 0, 0, 1, 0.0, Noa, Nob, Nva, Nvb);
-  mirrored(s, [](const Side& x) {
-    usd_evvoo(x.r.Gaa, x.r.Taa, x.r.eoa, x.r.eoa, x.r.eva, x.r.eva, 1.0, 1.0, x.Noa, x.Noa, x.Nva, x.Nva, 1);
+  usd_evvoo(r.Gab, T.ab, r.eoa, r.eob, r.eva, r.evb, 1.0, 1.0, Noa, Nob, Nva, Nvb, 1);
+  row([](const Side& x, const Blocks& t) { usd_XijklYabkl(x.r.Gaa, x.r.Waa, t.aa, x.Noa, x.Noa, x.Nva, 0.5, x.Nva); });
+  usd_XijklYabkl(r.Gab, r.Wab, T.ab, Noa, Nob, Nva, 1.0, Nvb);
+  row([](const Side& x, const Blocks& t) {
+    usd_XacikYcbkj(x.r.Gaa, x.r.Jaa, t.aa, x.Noa, x.Noa, x.Noa, -4.0, 1.0, x.Nva, x.Nva, x.Nva, -1, 1, 1);
   });
-  usd_evvoo(r.Gab, r.Tab, r.eoa, r.eob, r.eva, r.evb, 1.0, 1.0, Noa, Nob, Nva, Nvb, 1);
-  mirrored(s, [](const Side& x) { usd_XijklYabkl(x.r.Gaa, x.r.Waa, x.r.Taa, x.Noa, x.Noa, x.Nva, 0.5, x.Nva); });
-  usd_XijklYabkl(r.Gab, r.Wab, r.Tab, Noa, Nob, Nva, 1.0, Nvb);
-  mirrored(s, [](const Side& x) {
-    usd_XacikYcbkj(x.r.Gaa, x.r.Jaa, x.r.Taa, x.Noa, x.Noa, x.Noa, -4.0, 1.0, x.Nva, x.Nva, x.Nva, -1, 1, 1);
-  });
-  usd_XacikYbcjk(r.Gaa, r.Kab, r.Tab, Noa, Noa, Nob, 4.0, 1.0, Nva, Nva, Nvb, 1, -1, 1);
-  usd_XcakiYcbkj(r.Gbb, r.Kab, r.Tab, Nob, Nob, Noa, 4.0, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Gab, r.Kab, r.Tbb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XacikYbcjk(r.Gab, r.Tab, r.Jbb, Noa, Nob, Nob, -1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Gab, r.Taa, r.Kab, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Gab, r.Jaa, r.Tab, Noa, Nob, Noa, -1.0, 1.0, Nva, Nvb, Nva, -1, 1, 1);
-  usd_XacikYbcjk(r.Gab, r.Tab, r.Jab, Noa, Nob, Nob, -1.0, 1.0, Nvb, Nva, Nva, -1, 1, -1);
-  usd_XacikYcbkj(r.Gab, r.Jba, r.Tab, Noa, Nob, Noa, -1.0, 1.0, Nvb, Nva, Nvb, -1, -1, -1);
+  usd_XacikYbcjk(r.Gaa, r.Kab, T.ab, Noa, Noa, Nob, 4.0, 1.0, Nva, Nva, Nvb, 1, -1, 1);
+  usd_XcakiYcbkj(r.Gbb, r.Kab, T.ab, Nob, Nob, Noa, 4.0, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Gab, r.Kab, T.bb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYbcjk(r.Gab, T.ab, r.Jbb, Noa, Nob, Nob, -1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Gab, T.aa, r.Kab, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Gab, r.Jaa, T.ab, Noa, Nob, Noa, -1.0, 1.0, Nva, Nvb, Nva, -1, 1, 1);
+  usd_XacikYbcjk(r.Gab, T.ab, r.Jab, Noa, Nob, Nob, -1.0, 1.0, Nvb, Nva, Nva, -1, 1, -1);
+  usd_XacikYcbkj(r.Gab, r.Jba, T.ab, Noa, Nob, Noa, -1.0, 1.0, Nvb, Nva, Nvb, -1, -1, -1);
   if (ladder != 0) {
-    mirrored(s, [](const Side& x) { usd_XabcdYcdij(x.r.Gaa, x.r.Vaa, x.r.Taa, x.Noa, x.Noa, x.Nva, 0.5, x.Nva, 1); });
-    usd_XabcdYcdij(r.Gab, r.Vab, r.Tab, Noa, Nob, Nva, 1.0, Nvb, 0);
+    row([](const Side& x, const Blocks& t) { usd_XabcdYcdij(x.r.Gaa, x.r.Vaa, t.aa, x.Noa, x.Noa, x.Nva, 0.5, x.Nva, 1); });
+    usd_XabcdYcdij(r.Gab, r.Vab, T.ab, Noa, Nob, Nva, 1.0, Nvb, 0);
   }
 }
 
@@ -95,20 +116,25 @@ void antisymmetrise(const Side& s) {
   mirrored(s, [](const Side& x) { usd_Xbaji(x.r.Gaa, x.Noa, x.Nva); });
 }
 
-// Rows 19 to 57 of CCD: the intermediates of K and T and the quadratic terms.
-void quadratic_doubles(const Side& s) {
+// Rows 19 to 57 of CCD with the vovo intermediates Q2 = 1/2 sum_ck A_acik
+// B_cbkj (and their oo, vv traces), the oooo intermediates Q4 = 1/2 sum_ab
+// X_abij Y_abkl, applied to C. CCD itself is (K, T; T, K; T); the multiplier
+// equations take (T, K; K, T; Z) and (T, Z; Z, T; K), the two halves of each
+// quadratic term.
+void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Blocks& X, const Blocks& Y,
+                       const Blocks& C) {
   const UsdDoubles& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
-  usd_XacikYcbkj(r.Q2aaaa, r.Kaa, r.Taa, Noa, Noa, Noa, 0.5, 0.0, Nva, Nva, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Kab, r.Tba, Noa, Noa, Nob, 0.5, 1.0, Nva, Nva, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, r.Kbb, r.Tbb, Nob, Nob, Nob, 0.5, 0.0, Nvb, Nvb, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, r.Kab, r.Tab, Nob, Nob, Noa, 0.5, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Kaa, r.Tab, Noa, Nob, Noa, 0.5, 0.0, Nva, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Kab, r.Tbb, Noa, Nob, Nob, 0.5, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, r.Kbb, r.Tba, Nob, Noa, Nob, 0.5, 0.0, Nvb, Nva, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, r.Kab, r.Taa, Nob, Noa, Noa, 0.5, 1.0, Nvb, Nva, Nva, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, r.Kab, r.Tab, Nob, Nob, Noa, 0.5, 0.0, Nva, Nva, Nvb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, r.Kab, r.Tba, Noa, Noa, Nob, 0.5, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
+  usd_XacikYcbkj(r.Q2aaaa, A.aa, B.aa, Noa, Noa, Noa, 0.5, 0.0, Nva, Nva, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aaaa, A.ab, B.ba, Noa, Noa, Nob, 0.5, 1.0, Nva, Nva, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbbb, A.bb, B.bb, Nob, Nob, Nob, 0.5, 0.0, Nvb, Nvb, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbbb, A.ab, B.ab, Nob, Nob, Noa, 0.5, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, A.aa, B.ab, Noa, Nob, Noa, 0.5, 0.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, A.ab, B.bb, Noa, Nob, Nob, 0.5, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbaa, A.bb, B.ba, Nob, Noa, Nob, 0.5, 0.0, Nvb, Nva, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbaa, A.ab, B.aa, Nob, Noa, Noa, 0.5, 1.0, Nvb, Nva, Nva, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2abab, A.ab, B.ab, Nob, Nob, Noa, 0.5, 0.0, Nva, Nva, Nvb, -1, -1, 1);
+  usd_XacikYcbkj(r.Q2baba, A.ab, B.ba, Noa, Noa, Nob, 0.5, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
   rsd_Xaiaj(r.Q2aaaa, r.Qoa, Noa, Nva, 1, 1.0, 0.0);
   rsd_Xaibi(r.Q2aaaa, r.Qva, Noa, Nva, 1, 1.0, 0.0);
   rsd_Xaiaj(r.Q2bbbb, r.Qob, Nob, Nvb, 1, 1.0, 0.0);
@@ -121,47 +147,74 @@ void quadratic_doubles(const Side& s) {
   rsd_Xii(r.Qoa, &sa, Noa);
   rsd_Xii(r.Qob, &sb, Nob);
   const double c1[1] = {0.5 * (sa + sb)};
-  mirrored(s, [&c1](const Side& x) {
-    usd_add_vvoo(x.r.Gaa, x.r.Taa, c1, 0, 0, 1, 1.0, x.Noa, x.Noa, x.Nva, x.Nva);
+  auto row = [&s](const Blocks& b, auto f) {
+    f(s, b);
+    f(mirror(s), swapped(b));
+  };
+  row(C, [&c1](const Side& x, const Blocks& c) {
+    usd_add_vvoo(x.r.Gaa, c.aa, c1, 0, 0, 1, 1.0, x.Noa, x.Noa, x.Nva, x.Nva);
   });
-  usd_add_vvoo(r.Gab, r.Tab, c1, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
-  mirrored(s, [](const Side& x) { usd_XcbijYca(x.r.Gaa, x.r.Taa, x.r.Qva, x.Noa, x.Noa, x.Nva, -2.0, x.Nva, 1); });
-  usd_XcbijYca(r.Gab, r.Tab, r.Qva, Noa, Nob, Nva, -1.0, Nvb, 1);
-  usd_XacijYcb(r.Gab, r.Tab, r.Qvb, Noa, Nob, Nva, -1.0, Nvb, 1);
-  mirrored(s, [](const Side& x) { usd_XabkjYki(x.r.Gaa, x.r.Taa, x.r.Qoa, x.Noa, x.Noa, x.Nva, -2.0, x.Nva); });
-  usd_XabkjYki(r.Gab, r.Tab, r.Qoa, Noa, Nob, Nva, -1.0, Nvb);
-  usd_XabikYkj(r.Gab, r.Tab, r.Qob, Noa, Nob, Nva, -1.0, Nvb);
-  mirrored(s, [](const Side& x) {
-    usd_XcakiYcbkj(x.r.Gaa, x.r.Q2aaaa, x.r.Taa, x.Noa, x.Noa, x.Noa, 4.0, 1.0, x.Nva, x.Nva, x.Nva, 1, 1, 1);
+  usd_add_vvoo(r.Gab, C.ab, c1, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
+  row(C, [](const Side& x, const Blocks& c) { usd_XcbijYca(x.r.Gaa, c.aa, x.r.Qva, x.Noa, x.Noa, x.Nva, -2.0, x.Nva, 1); });
+  usd_XcbijYca(r.Gab, C.ab, r.Qva, Noa, Nob, Nva, -1.0, Nvb, 1);
+  usd_XacijYcb(r.Gab, C.ab, r.Qvb, Noa, Nob, Nva, -1.0, Nvb, 1);
+  row(C, [](const Side& x, const Blocks& c) { usd_XabkjYki(x.r.Gaa, c.aa, x.r.Qoa, x.Noa, x.Noa, x.Nva, -2.0, x.Nva); });
+  usd_XabkjYki(r.Gab, C.ab, r.Qoa, Noa, Nob, Nva, -1.0, Nvb);
+  usd_XabikYkj(r.Gab, C.ab, r.Qob, Noa, Nob, Nva, -1.0, Nvb);
+  row(C, [](const Side& x, const Blocks& c) {
+    usd_XcakiYcbkj(x.r.Gaa, x.r.Q2aaaa, c.aa, x.Noa, x.Noa, x.Noa, 4.0, 1.0, x.Nva, x.Nva, x.Nva, 1, 1, 1);
   });
-  mirrored(s, [](const Side& x) {
-    usd_XcakiYcbkj(x.r.Gaa, x.r.Q2bbaa, x.r.Tba, x.Noa, x.Noa, x.Nob, 4.0, 1.0, x.Nva, x.Nva, x.Nvb, 1, 1, 1);
+  row(C, [](const Side& x, const Blocks& c) {
+    usd_XcakiYcbkj(x.r.Gaa, x.r.Q2bbaa, c.ba, x.Noa, x.Noa, x.Nob, 4.0, 1.0, x.Nva, x.Nva, x.Nvb, 1, 1, 1);
   });
-  usd_XcakiYcbkj(r.Gab, r.Q2aaaa, r.Tab, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
-  usd_XcakiYcbkj(r.Gab, r.Taa, r.Q2aabb, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
-  usd_XcakiYcbkj(r.Gab, r.Q2bbaa, r.Tbb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Gab, r.Tba, r.Q2bbbb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Gab, r.Q2baba, r.Tab, Noa, Nob, Noa, 1.0, 1.0, Nvb, Nva, Nvb, 1, -1, -1);
-  usd_XcakiYcbkj(r.Gab, r.Tba, r.Q2abab, Noa, Nob, Nob, 1.0, 1.0, Nvb, Nva, Nva, -1, 1, -1);
-  mirrored(s, [](const Side& x) { usd_XabklYabij(x.r.Q4aa, x.r.Taa, x.r.Kaa, x.Noa, x.Noa, x.Nva, 0.5, 0.0, x.Nva); });
-  usd_XabklYabij(r.Q4ab, r.Tab, r.Kab, Noa, Nob, Nva, 1.0, 0.0, Nvb);
-  mirrored(s, [](const Side& x) { usd_XijklYabkl(x.r.Gaa, x.r.Q4aa, x.r.Taa, x.Noa, x.Noa, x.Nva, 0.5, x.Nva); });
-  usd_XijklYabkl(r.Gab, r.Q4ab, r.Tab, Noa, Nob, Nva, 1.0, Nvb);
+  usd_XcakiYcbkj(r.Gab, r.Q2aaaa, C.ab, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XcakiYcbkj(r.Gab, C.aa, r.Q2aabb, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XcakiYcbkj(r.Gab, r.Q2bbaa, C.bb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Gab, C.ba, r.Q2bbbb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Gab, r.Q2baba, C.ab, Noa, Nob, Noa, 1.0, 1.0, Nvb, Nva, Nvb, 1, -1, -1);
+  usd_XcakiYcbkj(r.Gab, C.ba, r.Q2abab, Noa, Nob, Nob, 1.0, 1.0, Nvb, Nva, Nva, -1, 1, -1);
+  usd_XabklYabij(r.Q4aa, X.aa, Y.aa, Noa, Noa, Nva, 0.5, 0.0, Nva);
+  usd_XabklYabij(r.Q4bb, X.bb, Y.bb, Nob, Nob, Nvb, 0.5, 0.0, Nvb);
+  usd_XabklYabij(r.Q4ab, X.ab, Y.ab, Noa, Nob, Nva, 1.0, 0.0, Nvb);
+  usd_XijklYabkl(r.Gaa, r.Q4aa, C.aa, Noa, Noa, Nva, 0.5, Nva);
+  usd_XijklYabkl(r.Gbb, r.Q4bb, C.bb, Nob, Nob, Nvb, 0.5, Nvb);
+  usd_XijklYabkl(r.Gab, r.Q4ab, C.ab, Noa, Nob, Nva, 1.0, Nvb);
 }
 
 }  // namespace
 
 void u_HT_cid(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
-  linear_doubles(s, ladder);
+  linear_doubles(s, {r.Taa, r.Tbb, r.Tab, r.Tba}, ladder, true);
   antisymmetrise(s);
 }
 
 void u_HT_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
+  const Blocks T{r.Taa, r.Tbb, r.Tab, r.Tba}, K{r.Kaa, r.Kbb, r.Kab, r.Kba};
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
-  linear_doubles(s, ladder);
-  quadratic_doubles(s);
+  linear_doubles(s, T, ladder, true);
+  quadratic_doubles(s, K, T, T, K, T);
+  antisymmetrise(s);
+}
+
+void u_TH_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
+  const Side s{r, Noa, Nob, Nva, Nvb};
+  const Blocks T{r.Taa, r.Tbb, r.Tab, r.Tba}, K{r.Kaa, r.Kbb, r.Kab, r.Kba}, Z{r.Zaa, r.Zbb, r.Zab, r.Zba};
+  double d[3] = {0.0, 0.0, 0.0};
+  usd_dot_vvoo(r.Zaa, r.Taa, d, 0, 0, 1, Noa, Noa, Nva, Nva);
+  usd_dot_vvoo(r.Zbb, r.Tbb, d + 1, 0, 0, 1, Nob, Nob, Nvb, Nvb);
+  usd_dot_vvoo(r.Zab, r.Tab, d + 2, 0, 0, 1, Noa, Nob, Nva, Nvb);
+  const double c0[1] = {-(0.25 * d[0] + 0.25 * d[1] + d[2])};
+  usd_add_vvoo(r.Gaa, r.Kaa, c0, 0, 0, 1, 1.0, Noa, Noa, Nva, Nva);
+  usd_add_vvoo(r.Gbb, r.Kbb, c0, 0, 0, 1, 1.0, Nob, Nob, Nvb, Nvb);
+  usd_add_vvoo(r.Gab, r.Kab, c0, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  usd_tpos(r.Zba, r.Zab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  usd_tpos(r.Kba, r.Kab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  linear_doubles(s, Z, ladder, false);
+  quadratic_doubles(s, T, K, K, T, Z);
+  quadratic_doubles(s, T, Z, Z, T, K);
   antisymmetrise(s);
 }
 

@@ -10,16 +10,18 @@ namespace qv {
 // The record names of one unrestricted doubles residual. Integrals: W
 // "ci.Roooo", K "ci.Rvvoo", J "ci.Rvovo", V "ci.Rvvvv" (same-spin blocks
 // antisymmetrised, unrestricted_transform.hpp); T amplitudes (Tba the
-// exchanged copy of Tab, rewritten), G residual (overwritten); Q4 the oooo,
+// exchanged copy of Tab, rewritten; Kba, Z and Zba only for the multiplier
+// equations), G residual (overwritten); Q4 the oooo,
 // Q2 the vovo (aaaa, bbbb, aabb, bbaa, abab, baba), Qo, Qv the oo and vv
 // intermediates of CCD (overwritten; CID reads none of them).
 struct UsdDoubles {
   const char *eoa, *eob, *eva, *evb;
   const char *Waa, *Wbb, *Wab;
-  const char *Kaa, *Kbb, *Kab;
+  const char *Kaa, *Kbb, *Kab, *Kba;
   const char *Jaa, *Jbb, *Jba, *Jab;
   const char *Vaa, *Vbb, *Vab;
   const char *Taa, *Tbb, *Tab, *Tba;
+  const char *Zaa, *Zbb, *Zab, *Zba;
   const char *Gaa, *Gbb, *Gab;
   const char *Q4aa, *Q4bb, *Q4ab;
   const char *Q2aaaa, *Q2bbbb, *Q2aabb, *Q2bbaa, *Q2abab, *Q2baba;
@@ -28,5 +30,10 @@ struct UsdDoubles {
 
 void u_HT_cid(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
 void u_HT_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
+// The CCD multiplier residual at T for multipliers Z: adds to G (which the
+// caller sets to its source) -<Z|T> K + Z (A + Ec) of the transposed
+// Jacobian A of the spin-orbital residual, same-spin blocks antisymmetrised;
+// rewrites Kba and Zba as well as Tba.
+void u_TH_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
 
 }  // namespace qv
