@@ -7,6 +7,9 @@
 // beta electrons and one with more beta than alpha:
 // - CID: G = <ab||ij> + D t + the terms linear in t;
 // - CCD: G = the full spin-orbital residual + Ec t, Ec = 1/4 sum <ij||ab> t;
+// - CISD: the singles f_ai + D t_ai + the terms of H on t1 and t2, the
+//   doubles those of CID plus the terms of t1 (with the disconnected
+//   P(ij) P(ab) t_ai f_bj of the CI matrix);
 // - CCD multipliers: G = A^T z + Ec z, A the Jacobian of the spin-orbital
 //   residual over the independent amplitudes (by central differences, exact
 //   for a quadratic), at multipliers z without structure.
@@ -51,6 +54,7 @@ struct System {
   int No[2], Nv[2], o, v;
   std::vector<double> mo[2][2];  // (pq|rs), p q of the first spin, r s of the second
   std::vector<double> t, z;      // t[A + v (B + v (I + o J))], multipliers z alike
+  std::vector<double> t1;        // t1[A + v I], zero between spins
   explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
     o = No[0] + No[1];
     v = Nv[0] + Nv[1];
@@ -74,6 +78,10 @@ struct System {
     // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
     t = amplitudes(0.0);
     z = amplitudes(0.8);
+    t1.assign(v * o, 0.0);
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I)
+        if (vspin(A) == ospin(I)) t1[A + v * I] = 0.12 * std::cos(1.1 * A + 0.7 * I + 0.3 * vspin(A));
   }
   std::vector<double> amplitudes(double tag) const {
     std::vector<double> t(v * v * o * o, 0.0);
@@ -112,6 +120,39 @@ struct System {
   double anti(int P, int Q, int R, int S) const { return phys(P, Q, R, S) - phys(P, Q, S, R); }
   double eps(int P) const { return P < o ? -1.2 - 0.3 * omo(P) - 0.07 * ospin(P) : 0.5 + 0.4 * (m(P) - No[sp(P)]) + 0.11 * sp(P); }
   double T(int A, int B, int I, int J) const { return t[A + v * (B + v * (I + o * J))]; }
+  double T1(int A, int I) const { return t1[A + v * I]; }
+  // The occupied-virtual Fock element f_AI (spin-conserving).
+  double f(int A, int I) const { return vspin(A) == ospin(I) ? 0.03 * std::sin(0.8 * A + 1.9 * I + 0.5) : 0.0; }
+
+  // The CISD residual: singles R1[A + v I], doubles R2.
+  void cisd(std::vector<double>& R1, std::vector<double>& R2) const {
+    R2 = residual(false);
+    const int oo = o;
+    auto V = [oo](int A) { return oo + A; };
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) {
+            if (!allowed(A, B, I, J)) continue;
+            double x = T1(A, I) * f(B, J) - T1(A, J) * f(B, I) - T1(B, I) * f(A, J) + T1(B, J) * f(A, I);
+            for (int E = 0; E < v; ++E) x += T1(E, I) * anti(V(A), V(B), V(E), J) - T1(E, J) * anti(V(A), V(B), V(E), I);
+            for (int M = 0; M < o; ++M) x -= T1(A, M) * anti(M, V(B), I, J) - T1(B, M) * anti(M, V(A), I, J);
+            R2[at(A, B, I, J)] += x;
+          }
+    R1.assign(v * o, 0.0);
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I) {
+        if (vspin(A) != ospin(I)) continue;
+        double x = f(A, I) + (eps(V(A)) - eps(I)) * T1(A, I);
+        for (int M = 0; M < o; ++M)
+          for (int E = 0; E < v; ++E) {
+            x += f(E, M) * T(A, E, I, M) - T1(E, M) * anti(M, V(A), I, V(E));
+            for (int F = 0; F < v; ++F) x -= 0.5 * T(E, F, I, M) * anti(M, V(A), V(E), V(F));
+            for (int N = 0; N < o; ++N) x -= 0.5 * T(A, E, M, N) * anti(N, M, V(E), I);
+          }
+        R1[A + v * I] = x;
+      }
+  }
   int64_t at(int A, int B, int I, int J) const { return A + v * (B + v * (I + int64_t{o} * J)); }
   bool allowed(int A, int B, int I, int J) const { return vspin(A) + vspin(B) == ospin(I) + ospin(J); }
 
@@ -214,7 +255,7 @@ void put_master(const char* name, const std::vector<double>& v) {
 }
 
 // Records of the system as the transformation leaves them, amplitudes from t.
-UsdDoubles records(const System& S) {
+UsdRecords records(const System& S) {
   static const sd_rec::SdName names[] = {
       ci_name("eo", "a"),      ci_name("eo", "b"),      ci_name("ev", "a"),      ci_name("ev", "b"),
       ci_name("Roooo", "aa"),  ci_name("Roooo", "bb"),  ci_name("Roooo", "ab"),  ci_name("Rvvoo", "aa"),
@@ -226,13 +267,17 @@ UsdDoubles records(const System& S) {
       ci_name("Qvovo", "bbbb"), ci_name("Qvovo", "aabb"), ci_name("Qvovo", "bbaa"), ci_name("Qvovo", "abab"),
       ci_name("Qvovo", "baba"), ci_name("Qoo", "a"),     ci_name("Qoo", "b"),     ci_name("Qvv", "a"),
       ci_name("Qvv", "b"),     ci_name("Rvvoo", "ba"),  ci_name("Zvvoo", "aa"),  ci_name("Zvvoo", "bb"),
-      ci_name("Zvvoo", "ab"),  ci_name("Zvvoo", "ba")};
-  const UsdDoubles r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
+      ci_name("Zvvoo", "ab"),  ci_name("Zvvoo", "ba"),  ci_name("Fvo", "a"),     ci_name("Fvo", "b"),
+      ci_name("Rvooo", "aa"),  ci_name("Rvooo", "bb"),  ci_name("Rvooo", "ab"),  ci_name("Rvooo", "ba"),
+      ci_name("Rvvvo", "aa"),  ci_name("Rvvvo", "bb"),  ci_name("Rvvvo", "ab"),  ci_name("Rvvvo", "ba"),
+      ci_name("Tvo", "a"),     ci_name("Tvo", "b"),     ci_name("Gvo", "a"),     ci_name("Gvo", "b")};
+  const UsdRecords r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
                      names[8],  names[9],  names[37], names[10], names[11], names[12], names[13], names[14],
                      names[15], names[16], names[17], names[18], names[19], names[20], names[38], names[39],
                      names[40], names[41], names[21], names[22], names[23], names[24], names[25], names[26],
                      names[27], names[28], names[29], names[30], names[31], names[32], names[33], names[34],
-                     names[35], names[36]};
+                     names[35], names[36], names[42], names[43], names[44], names[45], names[46], names[47],
+                     names[48], names[49], names[50], names[51], names[52], names[53], names[54], names[55]};
   const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o;
   std::vector<double> e;
   for (int s = 0; s < 2; ++s) {
@@ -276,6 +321,31 @@ UsdDoubles records(const System& S) {
               }));
   test::put(r.Jab, block(va, va, ob, ob, [&](int a, int b, int i, int j) { return S.phys(V(0, a), O(1, i), V(0, b), O(1, j)); }));
   test::put(r.Jba, block(vb, vb, oa, oa, [&](int a, int b, int i, int j) { return S.phys(V(1, a), O(0, i), V(1, b), O(0, j)); }));
+  // Singles: vooo [a, i, j, k] <ai||jk> (mixed: a, j of the first spin),
+  // vvvo [a, b, c, i] <ab||ci> (mixed: a, c of the first spin).
+  const char* X[4] = {r.Xaa, r.Xbb, r.Xab, r.Xba};
+  const char* Y[4] = {r.Yaa, r.Ybb, r.Yab, r.Yba};
+  const int first[4] = {0, 1, 0, 1}, second[4] = {0, 1, 1, 0};
+  for (int x = 0; x < 4; ++x) {
+    const int p = first[x], q = second[x];
+    test::put(X[x], block(S.Nv[p], S.No[q], S.No[p], S.No[q], [&](int a, int i, int j, int k) {
+                return S.anti(V(p, a), O(q, i), O(p, j), O(q, k));
+              }));
+    test::put(Y[x], block(S.Nv[p], S.Nv[q], S.Nv[p], S.No[q], [&](int a, int b, int c, int i) {
+                return S.anti(V(p, a), V(q, b), V(p, c), O(q, i));
+              }));
+  }
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> f1, t1;
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a) {
+        f1.push_back(S.f(S.Vs(s, a), O(s, i)));
+        t1.push_back(S.T1(S.Vs(s, a), O(s, i)));
+      }
+    put_master(s == 0 ? r.Fva : r.Fvb, f1);
+    put_master(s == 0 ? r.T1a : r.T1b, t1);
+    rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
+  }
   rsd_alloc(r.Tba, vb, va, ob, oa, 1);
   rsd_alloc(r.Zba, vb, va, ob, oa, 1);
   rsd_alloc(r.Kba, vb, va, ob, oa, 1);
@@ -299,7 +369,7 @@ UsdDoubles records(const System& S) {
 }
 
 // Largest difference of the three G blocks from the spin-orbital R + c t.
-double worst(const System& S, const UsdDoubles& r, const std::vector<double>& R, double c) {
+double worst(const System& S, const UsdRecords& r, const std::vector<double>& R, double c) {
   const int o = S.o, v = S.v;
   const char* G[3] = {r.Gaa, r.Gbb, r.Gab};
   const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
@@ -331,14 +401,14 @@ class UnrestrictedResiduals : public testing::TestWithParam<Case> {
 
 TEST_P(UnrestrictedResiduals, CidIsTheLinearSpinOrbitalResidual) {
   const System S(GetParam());
-  const UsdDoubles r = records(S);
+  const UsdRecords r = records(S);
   u_HT_cid(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
   EXPECT_LT(worst(S, r, S.residual(false), 0.0), 1e-13);
 }
 
 TEST_P(UnrestrictedResiduals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
   const System S(GetParam());
-  const UsdDoubles r = records(S);
+  const UsdRecords r = records(S);
   u_HT_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
   EXPECT_LT(worst(S, r, S.residual(true), S.energy()), 1e-13);
   // The exchanged copy of the mixed amplitudes: Tba(b, a, j, i) = Tab(a, b, i, j).
@@ -365,9 +435,29 @@ TEST_P(UnrestrictedResiduals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
   }
 }
 
+TEST_P(UnrestrictedResiduals, CisdIsTheSpinOrbitalCiResidual) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  u_HT_cisd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  std::vector<double> R1, R2;
+  S.cisd(R1, R2);
+  EXPECT_LT(worst(S, r, R2, 0.0), 1e-13);
+  double w = 0.0;
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? r.G1a : r.G1b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a)
+        w = std::max(w, std::abs(g[a + S.Nv[s] * i] - R1[S.Vs(s, a) + S.v * S.Os(s, i)]));
+  }
+  if (master) {
+    EXPECT_LT(w, 1e-13);
+  }
+}
+
 TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
   const System S(GetParam());
-  const UsdDoubles r = records(S);
+  const UsdRecords r = records(S);
   // The caller's source: here nothing, so G holds the residual's own terms.
   usd_add_vvoo(r.Gaa, r.Gaa, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[0], S.Nv[0], S.Nv[0]);
   usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);

@@ -12,9 +12,12 @@
 // applied to Z, of T and Z applied to K). A row marked "mirrored" runs for
 // the alpha block and then for the beta one with every spin exchanged.
 //
+// CISD adds the singles residual f_ai + D t_ai + the terms of H on t1 and
+// t2, and the doubles terms of t1 (the Fock and three-index integrals).
+//
 // Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against a
 // dense spin-orbital residual with unequal alpha and beta counts).
-#include "correlation/sd/residuals/unrestricted_doubles_residuals.hpp"
+#include "correlation/sd/residuals/unrestricted_residuals.hpp"
 
 #include <utility>
 
@@ -29,13 +32,13 @@ const double kOne[1] = {1.0};
 
 // Spin-exchanged names and sizes: the beta image of a mirrored row.
 struct Side {
-  UsdDoubles r;
+  UsdRecords r;
   int Noa, Nob, Nva, Nvb;
 };
 
 Side mirror(const Side& s) {
   Side m = s;
-  UsdDoubles& r = m.r;
+  UsdRecords& r = m.r;
   std::swap(r.eoa, r.eob);
   std::swap(r.eva, r.evb);
   std::swap(r.Waa, r.Wbb);
@@ -55,6 +58,13 @@ Side mirror(const Side& s) {
   std::swap(r.Q2abab, r.Q2baba);
   std::swap(r.Qoa, r.Qob);
   std::swap(r.Qva, r.Qvb);
+  std::swap(r.Fva, r.Fvb);
+  std::swap(r.Xaa, r.Xbb);
+  std::swap(r.Xab, r.Xba);
+  std::swap(r.Yaa, r.Ybb);
+  std::swap(r.Yab, r.Yba);
+  std::swap(r.T1a, r.T1b);
+  std::swap(r.G1a, r.G1b);
   std::swap(m.Noa, m.Nob);
   std::swap(m.Nva, m.Nvb);
   return m;
@@ -77,7 +87,7 @@ Blocks swapped(const Blocks& x) { return {x.bb, x.aa, x.ba, x.ab}; }
 // Rows 1 to 17 of CID on the amplitudes T (rows 1 and 2, G = K, only when
 // init): everything but the final antisymmetrisation.
 void linear_doubles(const Side& s, const Blocks& T, int ladder, bool init) {
-  const UsdDoubles& r = s.r;
+  const UsdRecords& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
   auto row = [&s, &T](auto f) {
     f(s, T);
@@ -112,6 +122,52 @@ void linear_doubles(const Side& s, const Blocks& T, int ladder, bool init) {
   }
 }
 
+// Rows 2 to 24 of CISD: the singles residual and the doubles terms linear
+// in the singles (G1 overwritten first; the doubles G must hold K).
+void singles_terms(const Side& s) {
+  const UsdRecords& r = s.r;
+  const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
+  mirrored(s, [](const Side& x) { rsd_add_vo(x.r.G1a, x.r.Fva, kOne, 0, 0, 1, 0.0, x.Noa, x.Nva); });
+  mirrored(s, [](const Side& x) {
+    usd_add_vvoo(x.r.Gaa, x.r.Kaa, kOne, 0, 0, 1, 0.0, x.Noa, x.Noa, x.Nva, x.Nva);
+  });
+  usd_add_vvoo(r.Gab, r.Kab, kOne, 0, 0, 1, 0.0, Noa, Nob, Nva, Nvb);
+  mirrored(s, [](const Side& x) { rsd_evo(x.r.G1a, x.r.T1a, x.r.eoa, x.r.eva, x.Noa, x.Nva, 1.0, 1.0, 1); });
+  mirrored(s, [](const Side& x) {
+    usd_XabijYbj(x.r.Jaa, x.r.T1a, x.r.G1a, x.Noa, x.Noa, x.Nva, -1.0, 1.0, x.Nva, -1);
+  });
+  usd_XabijYbj(r.Kab, r.T1b, r.G1a, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XabijYai(r.Kab, r.T1a, r.G1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) {
+    usd_XabijYbj(x.r.Taa, x.r.Fva, x.r.G1a, x.Noa, x.Noa, x.Nva, 1.0, 1.0, x.Nva, 1);
+  });
+  usd_XabijYbj(r.Tab, r.Fvb, r.G1a, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XabijYai(r.Tab, r.Fva, r.G1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) {
+    usd_XbijkYbajk(x.r.Xaa, x.r.Taa, x.r.G1a, x.Noa, x.Noa, x.Nva, -0.5, 1.0, x.Nva);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XbijkYbajk(x.r.Xab, x.r.Tab, x.r.G1b, x.Noa, x.Nob, x.Nva, -1.0, 1.0, x.Nvb);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XbcajYbcij(x.r.Yaa, x.r.Taa, x.r.G1a, x.Noa, x.Noa, x.Nva, 0.5, 1.0, x.Nva);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XbcajYbcij(x.r.Yab, x.r.Tab, x.r.G1a, x.Noa, x.Nob, x.Nva, 1.0, 1.0, x.Nvb);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XaiYbj(x.r.Gaa, x.r.T1a, x.r.Fva, x.Noa, x.Noa, x.Nva, 4.0, 1.0, x.Nva, 1);
+  });
+  usd_XaiYbj(r.Gab, r.T1a, r.Fvb, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.Fva, r.T1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) { usd_XabcjYci(x.r.Gaa, x.r.Yaa, x.r.T1a, x.Noa, x.Noa, x.Nva, 2.0, x.Nva); });
+  usd_XabcjYci(r.Gab, r.Yab, r.T1a, Noa, Nob, Nva, 1.0, Nvb);
+  usd_XbaciYcj(r.Gab, r.Yba, r.T1b, Noa, Nob, Nva, 1.0, Nvb);
+  mirrored(s, [](const Side& x) { usd_XakijYbk(x.r.Gaa, x.r.Xaa, x.r.T1a, x.Noa, x.Noa, x.Nva, -2.0, x.Nva); });
+  usd_XakijYbk(r.Gab, r.Xab, r.T1b, Noa, Nob, Nva, -1.0, Nvb);
+  usd_XbkjiYak(r.Gab, r.Xba, r.T1a, Noa, Nob, Nva, -1.0, Nvb);
+}
+
 void antisymmetrise(const Side& s) {
   mirrored(s, [](const Side& x) { usd_Xbaji(x.r.Gaa, x.Noa, x.Nva); });
 }
@@ -123,7 +179,7 @@ void antisymmetrise(const Side& s) {
 // quadratic term.
 void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Blocks& X, const Blocks& Y,
                        const Blocks& C) {
-  const UsdDoubles& r = s.r;
+  const UsdRecords& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
   usd_XacikYcbkj(r.Q2aaaa, A.aa, B.aa, Noa, Noa, Noa, 0.5, 0.0, Nva, Nva, Nva, 1, 1, 1);
   usd_XacikYcbkj(r.Q2aaaa, A.ab, B.ba, Noa, Noa, Nob, 0.5, 1.0, Nva, Nva, Nvb, 1, 1, 1);
@@ -183,13 +239,13 @@ void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Bl
 
 }  // namespace
 
-void u_HT_cid(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
+void u_HT_cid(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
   linear_doubles(s, {r.Taa, r.Tbb, r.Tab, r.Tba}, ladder, true);
   antisymmetrise(s);
 }
 
-void u_HT_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
+void u_HT_ccd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
   const Blocks T{r.Taa, r.Tbb, r.Tab, r.Tba}, K{r.Kaa, r.Kbb, r.Kab, r.Kba};
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
@@ -198,7 +254,7 @@ void u_HT_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladde
   antisymmetrise(s);
 }
 
-void u_TH_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
+void u_TH_ccd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
   const Blocks T{r.Taa, r.Tbb, r.Tab, r.Tba}, K{r.Kaa, r.Kbb, r.Kab, r.Kba}, Z{r.Zaa, r.Zbb, r.Zab, r.Zba};
   double d[3] = {0.0, 0.0, 0.0};
@@ -215,6 +271,14 @@ void u_TH_ccd(const UsdDoubles& r, int Noa, int Nob, int Nva, int Nvb, int ladde
   linear_doubles(s, Z, ladder, false);
   quadratic_doubles(s, T, K, K, T, Z);
   quadratic_doubles(s, T, Z, Z, T, K);
+  antisymmetrise(s);
+}
+
+void u_HT_cisd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb) {
+  const Side s{r, Noa, Nob, Nva, Nvb};
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  singles_terms(s);
+  linear_doubles(s, {r.Taa, r.Tbb, r.Tab, r.Tba}, 1, false);
   antisymmetrise(s);
 }
 
