@@ -15,6 +15,7 @@
 //   for a quadratic), at multipliers z without structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -239,6 +240,193 @@ struct System {
   int Vs(int s, int x) const { return s == 0 ? x : Nv[0] + x; }
 };
 
+// The spin-orbital CCSD residuals R1 = rhs1 - D1 t1, R2 = rhs2 - D2 t2
+// (Stanton, Gauss, Watts and Bartlett, J. Chem. Phys. 94, 4334 (1991)).
+void cc_residual(const System& S, const std::vector<double>& t1, const std::vector<double>& t2, std::vector<double>& R1,
+                 std::vector<double>& R2) {
+  const bool singles = true;
+  struct Amplitudes {
+    const System& S;
+    const std::vector<double>& t1;
+    const std::vector<double>& t2;
+    double T1(int A, int I) const { return t1[A + S.v * I]; }
+    double T2(int A, int B, int I, int J) const { return t2[S.at(A, B, I, J)]; }
+  } t{S, t1, t2};
+  auto anti = [&S](int P, int Q, int R, int U) { return S.anti(P, Q, R, U); };
+  auto fock = [&S](int P, int Q) {
+    if ((P < S.o) == (Q < S.o)) return P == Q ? S.eps(P) : 0.0;
+    return P < S.o ? S.f(Q - S.o, P) : S.f(P - S.o, Q);
+  };
+
+  const int o = S.o, v = S.v;
+  auto O = [](int I) { return I; };
+  auto V = [o](int A) { return o + A; };
+  auto tau = [&](int A, int B, int I, int J) { return t.T2(A, B, I, J) + t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J); };
+  auto taut = [&](int A, int B, int I, int J) {
+    return t.T2(A, B, I, J) + 0.5 * (t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J));
+  };
+  std::vector<double> Fae(v * v, 0.0), Fmi(o * o, 0.0), Fme(o * v, 0.0);
+  for (int A = 0; A < v; ++A)
+    for (int E = 0; E < v; ++E) {
+      double x = 0.0;
+      for (int M = 0; M < o; ++M) x -= 0.5 * fock(O(M), V(E)) * t.T1(A, M);
+      for (int M = 0; M < o; ++M)
+        for (int F = 0; F < v; ++F) x += t.T1(F, M) * anti(O(M), V(A), V(F), V(E));
+      for (int M = 0; M < o; ++M)
+        for (int N = 0; N < o; ++N)
+          for (int F = 0; F < v; ++F) x -= 0.5 * taut(A, F, M, N) * anti(O(M), O(N), V(E), V(F));
+      Fae[A + v * E] = x;
+    }
+  for (int M = 0; M < o; ++M)
+    for (int I = 0; I < o; ++I) {
+      double x = 0.0;
+      for (int E = 0; E < v; ++E) x += 0.5 * t.T1(E, I) * fock(O(M), V(E));
+      for (int E = 0; E < v; ++E)
+        for (int N = 0; N < o; ++N) x += t.T1(E, N) * anti(O(M), O(N), O(I), V(E));
+      for (int N = 0; N < o; ++N)
+        for (int E = 0; E < v; ++E)
+          for (int F = 0; F < v; ++F) x += 0.5 * taut(E, F, I, N) * anti(O(M), O(N), V(E), V(F));
+      Fmi[M + o * I] = x;
+    }
+  for (int M = 0; M < o; ++M)
+    for (int E = 0; E < v; ++E) {
+      double x = fock(O(M), V(E));
+      for (int N = 0; N < o; ++N)
+        for (int F = 0; F < v; ++F) x += t.T1(F, N) * anti(O(M), O(N), V(E), V(F));
+      Fme[M + o * E] = x;
+    }
+  R1.assign(v * o, 0.0);
+  if (singles)
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I) {
+        double x = fock(O(I), V(A));
+        for (int E = 0; E < v; ++E) x += t.T1(E, I) * Fae[A + v * E];
+        for (int M = 0; M < o; ++M) x -= t.T1(A, M) * Fmi[M + o * I];
+        for (int M = 0; M < o; ++M)
+          for (int E = 0; E < v; ++E) {
+            x += t.T2(A, E, I, M) * Fme[M + o * E];
+            x -= t.T1(E, M) * anti(O(M), V(A), O(I), V(E));
+            for (int F = 0; F < v; ++F) x -= 0.5 * t.T2(E, F, I, M) * anti(O(M), V(A), V(E), V(F));
+            for (int N = 0; N < o; ++N) x -= 0.5 * t.T2(A, E, M, N) * anti(O(N), O(M), V(E), O(I));
+          }
+        x -= (fock(O(I), O(I)) - fock(V(A), V(A))) * t.T1(A, I);
+        R1[A + v * I] = x;
+      }
+  auto wmnij = [&](int M, int N, int I, int J) {
+    double x = anti(O(M), O(N), O(I), O(J));
+    for (int E = 0; E < v; ++E) x += t.T1(E, J) * anti(O(M), O(N), O(I), V(E)) - t.T1(E, I) * anti(O(M), O(N), O(J), V(E));
+    for (int E = 0; E < v; ++E)
+      for (int F = 0; F < v; ++F) x += 0.25 * tau(E, F, I, J) * anti(O(M), O(N), V(E), V(F));
+    return x;
+  };
+  auto wabef = [&](int A, int B, int E, int F) {
+    double x = anti(V(A), V(B), V(E), V(F));
+    for (int M = 0; M < o; ++M)
+      x -= t.T1(B, M) * anti(V(A), O(M), V(E), V(F)) - t.T1(A, M) * anti(V(B), O(M), V(E), V(F));
+    for (int M = 0; M < o; ++M)
+      for (int N = 0; N < o; ++N) x += 0.25 * tau(A, B, M, N) * anti(O(M), O(N), V(E), V(F));
+    return x;
+  };
+  auto wmbej = [&](int M, int B, int E, int J) {
+    double x = anti(O(M), V(B), V(E), O(J));
+    for (int F = 0; F < v; ++F) x += t.T1(F, J) * anti(O(M), V(B), V(E), V(F));
+    for (int N = 0; N < o; ++N) x -= t.T1(B, N) * anti(O(M), O(N), V(E), O(J));
+    for (int N = 0; N < o; ++N)
+      for (int F = 0; F < v; ++F)
+        x -= (0.5 * t.T2(F, B, J, N) + t.T1(F, J) * t.T1(B, N)) * anti(O(M), O(N), V(E), V(F));
+    return x;
+  };
+  std::vector<double> W1(o * o * o * o), W2(v * v * v * v), W3(o * v * v * o);
+  for (int P = 0; P < o; ++P)
+    for (int Q = 0; Q < o; ++Q)
+      for (int S = 0; S < o; ++S)
+        for (int U = 0; U < o; ++U) W1[P + o * (Q + o * (S + o * U))] = wmnij(P, Q, S, U);
+  for (int P = 0; P < v; ++P)
+    for (int Q = 0; Q < v; ++Q)
+      for (int S = 0; S < v; ++S)
+        for (int U = 0; U < v; ++U) W2[P + v * (Q + v * (S + v * U))] = wabef(P, Q, S, U);
+  for (int P = 0; P < o; ++P)
+    for (int Q = 0; Q < v; ++Q)
+      for (int S = 0; S < v; ++S)
+        for (int U = 0; U < o; ++U) W3[P + o * (Q + v * (S + v * U))] = wmbej(P, Q, S, U);
+  auto Wmnij = [&](int M, int N, int I, int J) { return W1[M + o * (N + o * (I + o * J))]; };
+  auto Wabef = [&](int A, int B, int E, int F) { return W2[A + v * (B + v * (E + v * F))]; };
+  auto Wmbej = [&](int M, int B, int E, int J) { return W3[M + o * (B + v * (E + v * J))]; };
+  R2.assign(v * v * o * o, 0.0);
+  for (int A = 0; A < v; ++A)
+    for (int B = 0; B < v; ++B)
+      for (int I = 0; I < o; ++I)
+        for (int J = 0; J < o; ++J) {
+          double x = anti(O(I), O(J), V(A), V(B));
+          // P(ab) sum_e t_ij^ae (F_be - t_m^b F_me / 2) and the (ij) partner.
+          for (int E = 0; E < v; ++E) {
+            double fb = Fae[B + v * E], fa = Fae[A + v * E];
+            for (int M = 0; M < o; ++M) {
+              fb -= 0.5 * t.T1(B, M) * Fme[M + o * E];
+              fa -= 0.5 * t.T1(A, M) * Fme[M + o * E];
+            }
+            x += t.T2(A, E, I, J) * fb - t.T2(B, E, I, J) * fa;
+          }
+          for (int M = 0; M < o; ++M) {
+            double fj = Fmi[M + o * J], fi = Fmi[M + o * I];
+            for (int E = 0; E < v; ++E) {
+              fj += 0.5 * t.T1(E, J) * Fme[M + o * E];
+              fi += 0.5 * t.T1(E, I) * Fme[M + o * E];
+            }
+            x -= t.T2(A, B, I, M) * fj - t.T2(A, B, J, M) * fi;
+          }
+          for (int M = 0; M < o; ++M)
+            for (int N = 0; N < o; ++N) x += 0.5 * tau(A, B, M, N) * Wmnij(M, N, I, J);
+          for (int E = 0; E < v; ++E)
+            for (int F = 0; F < v; ++F) x += 0.5 * tau(E, F, I, J) * Wabef(A, B, E, F);
+          // P(ij) P(ab) sum_me (t_im^ae W_mbej - t_i^e t_m^a <mb||ej>).
+          auto ring = [&](int a, int b, int i, int j) {
+            double s = 0.0;
+            for (int M = 0; M < o; ++M)
+              for (int E = 0; E < v; ++E)
+                s += t.T2(a, E, i, M) * Wmbej(M, b, E, j) - t.T1(E, i) * t.T1(a, M) * anti(O(M), V(b), V(E), O(j));
+            return s;
+          };
+          x += ring(A, B, I, J) - ring(A, B, J, I) - ring(B, A, I, J) + ring(B, A, J, I);
+          for (int E = 0; E < v; ++E)
+            x += t.T1(E, I) * anti(V(A), V(B), V(E), O(J)) - t.T1(E, J) * anti(V(A), V(B), V(E), O(I));
+          for (int M = 0; M < o; ++M)
+            x -= t.T1(A, M) * anti(O(M), V(B), O(I), O(J)) - t.T1(B, M) * anti(O(M), V(A), O(I), O(J));
+          x -= (fock(O(I), O(I)) + fock(O(J), O(J)) - fock(V(A), V(A)) - fock(V(B), V(B))) * t.T2(A, B, I, J);
+          R2[A + v * (B + v * (I + o * J))] = x;
+        }
+}
+
+// Plain iterations t += R / D to the spin-orbital CCSD solution; leaves
+// the program's amplitudes in S: t1, and tau = t2 + t1 t1 - t1 t1 as doubles.
+void solve_ccsd(System& S) {
+  std::vector<double> t1(S.v * S.o, 0.0), t2(S.t.size(), 0.0), R1, R2;
+  for (int it = 0; it < 200; ++it) {
+    cc_residual(S, t1, t2, R1, R2);
+    double worst = 0.0;
+    for (int A = 0; A < S.v; ++A)
+      for (int I = 0; I < S.o; ++I) {
+        const double d = S.eps(I) - S.eps(S.o + A);
+        if (S.vspin(A) == S.ospin(I)) t1[A + S.v * I] += R1[A + S.v * I] / d;
+        worst = std::max(worst, std::abs(R1[A + S.v * I]));
+        for (int B = 0; B < S.v; ++B)
+          for (int J = 0; J < S.o; ++J) {
+            if (!S.allowed(A, B, I, J)) continue;
+            const double x = R2[S.at(A, B, I, J)];
+            t2[S.at(A, B, I, J)] += x / (d + S.eps(J) - S.eps(S.o + B));
+            worst = std::max(worst, std::abs(x));
+          }
+      }
+    if (worst < 1e-15) break;
+  }
+  S.t1 = t1;
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J)
+          S.t[S.at(A, B, I, J)] = t2[S.at(A, B, I, J)] + t1[A + S.v * I] * t1[B + S.v * J] - t1[B + S.v * I] * t1[A + S.v * J];
+}
+
 template <class F>
 Dense block(int64_t d0, int64_t d1, int64_t d2, int64_t d3, F f) {
   Dense x{{d0, d1, d2, d3}, std::vector<double>(d0 * d1 * d2 * d3)};
@@ -270,14 +458,19 @@ UsdRecords records(const System& S) {
       ci_name("Zvvoo", "ab"),  ci_name("Zvvoo", "ba"),  ci_name("Fvo", "a"),     ci_name("Fvo", "b"),
       ci_name("Rvooo", "aa"),  ci_name("Rvooo", "bb"),  ci_name("Rvooo", "ab"),  ci_name("Rvooo", "ba"),
       ci_name("Rvvvo", "aa"),  ci_name("Rvvvo", "bb"),  ci_name("Rvvvo", "ab"),  ci_name("Rvvvo", "ba"),
-      ci_name("Tvo", "a"),     ci_name("Tvo", "b"),     ci_name("Gvo", "a"),     ci_name("Gvo", "b")};
+      ci_name("Tvo", "a"),     ci_name("Tvo", "b"),     ci_name("Gvo", "a"),     ci_name("Gvo", "b"),
+      ci_name("Avvoo", "aa"),  ci_name("Avvoo", "bb"),  ci_name("Avvoo", "ab"),  ci_name("Avvoo", "ba"),
+      ci_name("Qvooo", "aa"),  ci_name("Qvooo", "bb"),  ci_name("Qvooo", "ab"),  ci_name("Qvooo", "ba"),
+      ci_name("Qvo", "a"),     ci_name("Qvo", "b")};
   const UsdRecords r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
                      names[8],  names[9],  names[37], names[10], names[11], names[12], names[13], names[14],
                      names[15], names[16], names[17], names[18], names[19], names[20], names[38], names[39],
                      names[40], names[41], names[21], names[22], names[23], names[24], names[25], names[26],
                      names[27], names[28], names[29], names[30], names[31], names[32], names[33], names[34],
                      names[35], names[36], names[42], names[43], names[44], names[45], names[46], names[47],
-                     names[48], names[49], names[50], names[51], names[52], names[53], names[54], names[55]};
+                     names[48], names[49], names[50], names[51], names[52], names[53], names[54], names[55],
+                     names[56], names[57], names[58], names[59], names[60], names[61], names[62], names[63],
+                     names[64], names[65]};
   const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o;
   std::vector<double> e;
   for (int s = 0; s < 2; ++s) {
@@ -347,6 +540,16 @@ UsdRecords records(const System& S) {
     rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
   }
   rsd_alloc(r.Tba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Aaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Abb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Aab, va, vb, oa, ob, 1);
+  rsd_alloc(r.Aba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Q3aa, va, oa, oa, oa, 1);
+  rsd_alloc(r.Q3bb, vb, ob, ob, ob, 1);
+  rsd_alloc(r.Q3ab, va, ob, oa, ob, 1);
+  rsd_alloc(r.Q3ba, vb, oa, ob, oa, 1);
+  rsd_alloc(r.Q1a, va, oa, 0, 0, 1);
+  rsd_alloc(r.Q1b, vb, ob, 0, 0, 1);
   rsd_alloc(r.Zba, vb, va, ob, oa, 1);
   rsd_alloc(r.Kba, vb, va, ob, oa, 1);
   rsd_alloc(r.Gaa, va, va, oa, oa, 1);
@@ -452,6 +655,35 @@ TEST_P(UnrestrictedResiduals, CisdIsTheSpinOrbitalCiResidual) {
   }
   if (master) {
     EXPECT_LT(w, 1e-13);
+  }
+}
+
+TEST_P(UnrestrictedResiduals, CcsdIsTheEnergyTimesTheAmplitudesAtTheSolution) {
+  System S(GetParam());
+  solve_ccsd(S);
+  double ec = 0.0, big = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int I = 0; I < S.o; ++I) {
+      ec += S.f(A, I) * S.T1(A, I);
+      big = std::max(big, std::abs(S.T1(A, I)));
+    }
+  ASSERT_GT(big, 1e-3);  // the singles matter
+  ec += S.energy();
+  const UsdRecords r = records(S);
+  u_HT_ccsd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, std::vector<double>(S.t.size(), 0.0), ec), 1e-12);
+  double w = 0.0;
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? r.G1a : r.G1b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a) {
+        const int A = S.Vs(s, a), I = S.Os(s, i);
+        w = std::max(w, std::abs(g[a + S.Nv[s] * i] - ec * S.T1(A, I)));
+      }
+  }
+  if (master) {
+    EXPECT_LT(w, 1e-12);
   }
 }
 

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "correlation/sd/kernels/kernels.hpp"
+#include "control/runtime/message.hpp"
 #include "correlation/sd/records/records.hpp"
 
 namespace qv {
@@ -65,6 +66,11 @@ Side mirror(const Side& s) {
   std::swap(r.Yab, r.Yba);
   std::swap(r.T1a, r.T1b);
   std::swap(r.G1a, r.G1b);
+  std::swap(r.Aaa, r.Abb);
+  std::swap(r.Aab, r.Aba);
+  std::swap(r.Q3aa, r.Q3bb);
+  std::swap(r.Q3ab, r.Q3ba);
+  std::swap(r.Q1a, r.Q1b);
   std::swap(m.Noa, m.Nob);
   std::swap(m.Nva, m.Nvb);
   return m;
@@ -166,6 +172,176 @@ void singles_terms(const Side& s) {
   mirrored(s, [](const Side& x) { usd_XakijYbk(x.r.Gaa, x.r.Xaa, x.r.T1a, x.Noa, x.Noa, x.Nva, -2.0, x.Nva); });
   usd_XakijYbk(r.Gab, r.Xab, r.T1b, Noa, Nob, Nva, -1.0, Nvb);
   usd_XbkjiYak(r.Gab, r.Xba, r.T1a, Noa, Nob, Nva, -1.0, Nvb);
+}
+
+// Rows 40 to 144 of CCSD: the intermediate doubles A and the terms that
+// carry the singles through it.
+void singles_dressing(const Side& s) {
+  const UsdRecords& r = s.r;
+  const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
+  mirrored(s, [](const Side& x) {
+    usd_add_vvoo(x.r.Aaa, x.r.Taa, kOne, 0, 0, 1, 0.0, x.Noa, x.Noa, x.Nva, x.Nva);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_add_vvoo(x.r.Aab, x.r.Tab, kOne, 0, 0, 1, 0.0, x.Noa, x.Nob, x.Nva, x.Nvb);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XaiYbj(x.r.Aaa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, x.Nva, -2.0 / 3.0, 1.0, x.Nva, 0);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XaiYbj(x.r.Aab, x.r.T1a, x.r.T1b, x.Noa, x.Nob, x.Nva, -2.0 / 3.0, 1.0, x.Nvb, 1);
+  });
+  usd_XabikYabjk(r.Kaa, r.Aaa, r.Qoa, Noa, Noa, Nva, 0.5, 0.0, Nva);
+  usd_XabikYabjk(r.Kab, r.Aab, r.Qoa, Noa, Nob, Nva, 1.0, 1.0, Nvb);
+  usd_XabikYabjk(r.Kbb, r.Abb, r.Qob, Nob, Nob, Nvb, 0.5, 0.0, Nvb);
+  usd_XabkiYabkj(r.Kab, r.Aab, r.Qob, Noa, Nob, Nva, 1.0, 1.0, Nvb);
+  usd_XacijYbcij(r.Kaa, r.Aaa, r.Qva, Noa, Noa, Nva, 0.5, 0.0, Nva, 1);
+  usd_XacijYbcij(r.Kab, r.Aab, r.Qva, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XacijYbcij(r.Kbb, r.Abb, r.Qvb, Nob, Nob, Nvb, 0.5, 0.0, Nvb, 1);
+  usd_XacijYbcij(r.Kab, r.Aab, r.Qvb, Noa, Nob, Nvb, 1.0, 1.0, Nva, -1);
+  usd_XabijYbj(r.Kaa, r.T1a, r.Q1a, Noa, Noa, Nva, 1.0, 0.0, Nva, 1);
+  usd_XabijYbj(r.Kab, r.T1b, r.Q1a, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XabijYbj(r.Kbb, r.T1b, r.Q1b, Nob, Nob, Nvb, 1.0, 0.0, Nvb, 1);
+  usd_XabijYai(r.Kab, r.T1a, r.Q1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  double sa = 0.0, sb = 0.0;
+  rsd_Xii(r.Qoa, &sa, Noa);
+  rsd_Xii(r.Qob, &sb, Nob);
+  const double c1[1] = {0.5 * (sa + sb)};
+  mirrored(s, [&c1](const Side& x) { rsd_add_vo(x.r.G1a, x.r.T1a, c1, 0, 0, 1, 1.0, x.Noa, x.Nva); });
+  mirrored(s, [](const Side& x) { rsd_XbaYbi(x.r.G1a, x.r.Qva, x.r.T1a, x.Noa, x.Nva, 1, -1.0); });
+  mirrored(s, [](const Side& x) { rsd_XjiYaj(x.r.G1a, x.r.Qoa, x.r.T1a, x.Noa, x.Nva, 1, -1.0, 1.0); });
+  usd_XabijYbj(r.Aaa, r.Q1a, r.G1a, Noa, Noa, Nva, 1.0, 1.0, Nva, 1);
+  usd_XabijYbj(r.Aab, r.Q1b, r.G1a, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XabijYbj(r.Abb, r.Q1b, r.G1b, Nob, Nob, Nvb, 1.0, 1.0, Nvb, 1);
+  usd_XabijYai(r.Aab, r.Q1a, r.G1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XabijYbj(r.Aaa, r.Fva, r.Q1a, Noa, Noa, Nva, 1.0, 0.0, Nva, 1);
+  usd_XabijYbj(r.Aab, r.Fvb, r.Q1a, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XabijYbj(r.Abb, r.Fvb, r.Q1b, Nob, Nob, Nvb, 1.0, 0.0, Nvb, 1);
+  usd_XabijYai(r.Aab, r.Fva, r.Q1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) { rsd_XaiYbi(x.r.Qva, x.r.Fva, x.r.T1a, x.Noa, x.Nva, 1.0, 0.0); });
+  mirrored(s, [](const Side& x) { rsd_XaiYaj(x.r.Qoa, x.r.Fva, x.r.T1a, x.Noa, x.Nva, 1.0, 0.0); });
+  rsd_Xii(r.Qoa, &sa, Noa);
+  rsd_Xii(r.Qob, &sb, Nob);
+  const double c2[1] = {sa + sb};
+  mirrored(s, [&c2](const Side& x) {
+    usd_add_vvoo(x.r.Gaa, x.r.Aaa, c2, 0, 0, 1, 1.0, x.Noa, x.Noa, x.Nva, x.Nva);
+  });
+  usd_add_vvoo(r.Gab, r.Aab, c2, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
+  usd_XaiYbj(r.Gaa, r.T1a, r.Q1a, Noa, Noa, Nva, 4.0, 1.0, Nva, 1);
+  usd_XaiYbj(r.Gbb, r.T1b, r.Q1b, Nob, Nob, Nvb, 4.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.T1a, r.Q1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.Q1a, r.T1b, Noa, Nob, Nva, 1.0, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) { usd_XcbijYca(x.r.Gaa, x.r.Aaa, x.r.Qva, x.Noa, x.Noa, x.Nva, -2.0, x.Nva, 1); });
+  usd_XcbijYca(r.Gab, r.Aab, r.Qva, Noa, Nob, Nva, -1.0, Nvb, 1);
+  usd_XacijYcb(r.Gab, r.Aab, r.Qvb, Noa, Nob, Nva, -1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) { usd_XabkjYki(x.r.Gaa, x.r.Aaa, x.r.Qoa, x.Noa, x.Noa, x.Nva, -2.0, x.Nva); });
+  usd_XabkjYki(r.Gab, r.Aab, r.Qoa, Noa, Nob, Nva, -1.0, Nvb);
+  usd_XabikYkj(r.Gab, r.Aab, r.Qob, Noa, Nob, Nva, -1.0, Nvb);
+  mirrored(s, [](const Side& x) {
+    usd_XcbajYci(x.r.Q2aaaa, x.r.Yaa, x.r.T1a, x.Noa, x.Noa, x.Nva, x.Nva, x.Nva, 1);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XcbajYci(x.r.Q2aabb, x.r.Yab, x.r.T1a, x.Noa, x.Nob, x.Nva, x.Nvb, x.Nva, 1);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XcbajYci(x.r.Q2abab, x.r.Yab, x.r.T1b, x.Nob, x.Nob, x.Nva, x.Nva, x.Nvb, -1);
+  });
+  rsd_Xaibi(r.Q2aaaa, r.Qva, Noa, Nva, -1, -1.0, 0.0);
+  rsd_Xaibi(r.Q2abab, r.Qva, Nob, Nva, -1, 1.0, 1.0);
+  rsd_Xaibi(r.Q2bbbb, r.Qvb, Nob, Nvb, -1, -1.0, 0.0);
+  rsd_Xaibi(r.Q2baba, r.Qvb, Noa, Nvb, -1, 1.0, 1.0);
+  mirrored(s, [](const Side& x) { usd_XcbijYca(x.r.Gaa, x.r.Aaa, x.r.Qva, x.Noa, x.Noa, x.Nva, 2.0, x.Nva, 1); });
+  usd_XcbijYca(r.Gab, r.Aab, r.Qva, Noa, Nob, Nva, 1.0, Nvb, 1);
+  usd_XacijYcb(r.Gab, r.Aab, r.Qvb, Noa, Nob, Nva, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) {
+    usd_XacikYcbkj(x.r.Gaa, x.r.Q2aaaa, x.r.Aaa, x.Noa, x.Noa, x.Noa, 4.0, 1.0, x.Nva, x.Nva, x.Nva, 1, 1, 1);
+  });
+  mirrored(s, [](const Side& x) {
+    usd_XacikYcbkj(x.r.Gaa, x.r.Q2aabb, x.r.Aba, x.Noa, x.Noa, x.Nob, 4.0, 1.0, x.Nva, x.Nva, x.Nvb, 1, 1, 1);
+  });
+  usd_XacikYcbkj(r.Gab, r.Q2aaaa, r.Aab, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XacikYbcjk(r.Gab, r.Aaa, r.Q2bbaa, Noa, Nob, Noa, 1.0, 1.0, Nva, Nvb, Nva, 1, -1, 1);
+  usd_XacikYcbkj(r.Gab, r.Q2aabb, r.Abb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYbcjk(r.Gab, r.Aab, r.Q2bbbb, Noa, Nob, Nob, 1.0, 1.0, Nva, Nvb, Nvb, 1, -1, 1);
+  usd_XacikYcbkj(r.Gab, r.Q2baba, r.Aab, Noa, Nob, Noa, -1.0, 1.0, Nvb, Nva, Nvb, 1, -1, -1);
+  usd_XacikYbcjk(r.Gab, r.Aab, r.Q2abab, Noa, Nob, Nob, -1.0, 1.0, Nvb, Nva, Nva, -1, 1, -1);
+  mirrored(s, [](const Side& x) { usd_XbcakYbcij(x.r.Q3aa, x.r.Yaa, x.r.Aaa, x.Noa, x.Noa, x.Nva, 1.0, x.Nva); });
+  mirrored(s, [](const Side& x) { usd_XbcakYbcij(x.r.Q3ab, x.r.Yab, x.r.Aab, x.Noa, x.Nob, x.Nva, 2.0, x.Nvb); });
+  usd_Xajij(r.Q3aa, r.Q1a, Noa, Noa, Nva, 1.0, 0.0);
+  usd_Xajij(r.Q3ab, r.Q1a, Noa, Nob, Nva, 1.0, 1.0);
+  usd_Xajij(r.Q3bb, r.Q1b, Nob, Nob, Nvb, 1.0, 0.0);
+  usd_Xajij(r.Q3ba, r.Q1b, Nob, Noa, Nvb, 1.0, 1.0);
+  usd_XaiYbj(r.Gaa, r.T1a, r.Q1a, Noa, Noa, Nva, 2.0, 1.0, Nva, 1);
+  usd_XaiYbj(r.Gbb, r.T1b, r.Q1b, Nob, Nob, Nvb, 2.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.T1a, r.Q1b, Noa, Nob, Nva, 0.5, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.Q1a, r.T1b, Noa, Nob, Nva, 0.5, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) { usd_XakijYbk(x.r.Gaa, x.r.Q3aa, x.r.T1a, x.Noa, x.Noa, x.Nva, -1.0, x.Nva); });
+  usd_XakijYbk(r.Gab, r.Q3ab, r.T1b, Noa, Nob, Nva, -0.5, Nvb);
+  usd_XbkjiYak(r.Gab, r.Q3ba, r.T1a, Noa, Nob, Nva, -0.5, Nvb);
+  usd_XbijkYbajk(r.Xaa, r.Aaa, r.Q1a, Noa, Noa, Nva, 1.0, 0.0, Nva);
+  usd_XbijkYbajk(r.Xbb, r.Abb, r.Q1b, Nob, Nob, Nvb, 1.0, 0.0, Nvb);
+  usd_XbijkYbajk(r.Xab, r.Aab, r.Q1b, Noa, Nob, Nva, 2.0, 1.0, Nvb);
+  usd_XbijkYbajk(r.Xba, r.Aba, r.Q1a, Nob, Noa, Nvb, 2.0, 1.0, Nva);
+  usd_XaiYbj(r.Gaa, r.T1a, r.Q1a, Noa, Noa, Nva, -2.0, 1.0, Nva, 1);
+  usd_XaiYbj(r.Gbb, r.T1b, r.Q1b, Nob, Nob, Nvb, -2.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.T1a, r.Q1b, Noa, Nob, Nva, -0.5, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.Q1a, r.T1b, Noa, Nob, Nva, -0.5, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) { usd_XaikjYak(x.r.Xaa, x.r.T1a, x.r.Qoa, x.Noa, x.Noa, x.Nva, 1.0, 0.0, -1); });
+  mirrored(s, [](const Side& x) { usd_XaikjYak(x.r.Xab, x.r.T1a, x.r.Qob, x.Noa, x.Nob, x.Nva, 1.0, 1.0, -1); });
+  mirrored(s, [](const Side& x) { usd_XabkjYki(x.r.Gaa, x.r.Aaa, x.r.Qoa, x.Noa, x.Noa, x.Nva, -2.0, x.Nva); });
+  usd_XabkjYki(r.Gab, r.Aab, r.Qoa, Noa, Nob, Nva, -1.0, Nvb);
+  usd_XabikYkj(r.Gab, r.Aab, r.Qob, Noa, Nob, Nva, -1.0, Nvb);
+  mirrored(s, [](const Side& x) { usd_XajklYai(x.r.Q4aa, x.r.Xaa, x.r.T1a, x.Noa, x.Noa, x.Nva, 1.0); });
+  usd_XajklYai(r.Q4ab, r.Xab, r.T1a, Noa, Nob, Nva, 1.0);
+  usd_XailkYaj(r.Q4ab, r.Xba, r.T1b, Noa, Nob, Nvb, 1.0);
+  mirrored(s, [](const Side& x) { usd_XijklYabkl(x.r.Gaa, x.r.Q4aa, x.r.Aaa, x.Noa, x.Noa, x.Nva, 1.0, x.Nva); });
+  usd_XijklYabkl(r.Gab, r.Q4ab, r.Aab, Noa, Nob, Nva, 1.0, Nvb);
+  usd_XbilkYbalj(r.Q3aa, r.Xaa, r.Aaa, Noa, Noa, Noa, 1.0, 0.0, Nva, Nva);
+  usd_XbilkYbalj(r.Q3aa, r.Xba, r.Aba, Noa, Noa, Nob, 1.0, 1.0, Nva, Nvb);
+  usd_XbilkYbalj(r.Q3bb, r.Xbb, r.Abb, Nob, Nob, Nob, 1.0, 0.0, Nvb, Nvb);
+  usd_XbilkYbalj(r.Q3bb, r.Xab, r.Aab, Nob, Nob, Noa, 1.0, 1.0, Nvb, Nva);
+  usd_XbiklYablj(r.Q3ab, r.Xba, r.Aab, Noa, Nob, Noa, 1.0, 0.0, Nva, Nvb);
+  usd_XbjlkYabil(r.Q3ab, r.Xab, r.Aaa, Noa, Nob, Noa, -1.0, 1.0, Nva, Nva);
+  usd_XbjlkYabil(r.Q3ab, r.Xbb, r.Aab, Noa, Nob, Nob, -1.0, 1.0, Nva, Nvb);
+  usd_XbiklYablj(r.Q3ba, r.Xab, r.Aba, Nob, Noa, Nob, 1.0, 0.0, Nvb, Nva);
+  usd_XbjlkYabil(r.Q3ba, r.Xba, r.Abb, Nob, Noa, Nob, -1.0, 1.0, Nvb, Nvb);
+  usd_XbjlkYabil(r.Q3ba, r.Xaa, r.Aba, Nob, Noa, Noa, -1.0, 1.0, Nvb, Nva);
+  mirrored(s, [](const Side& x) { usd_XakijYbk(x.r.Gaa, x.r.Q3aa, x.r.T1a, x.Noa, x.Noa, x.Nva, 4.0, x.Nva); });
+  usd_XakijYbk(r.Gab, r.Q3ab, r.T1b, Noa, Nob, Nva, 1.0, Nvb);
+  usd_XbkjiYak(r.Gab, r.Q3ba, r.T1a, Noa, Nob, Nva, 1.0, Nvb);
+}
+
+// Rows 184 to 200 of CCSD: the terms quadratic and quartic in the singles.
+void singles_powers(const Side& s) {
+  const UsdRecords& r = s.r;
+  const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
+  mirrored(s, [](const Side& x) {
+    usd_XaiYbjZabkl(x.r.Q4aa, x.r.Kaa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, x.Nva, x.Nva);
+  });
+  usd_XaiYbjZabkl(r.Q4ab, r.Kab, r.T1a, r.T1b, Noa, Nob, Nva, Nvb);
+  usd_Xilkl(r.Q4aa, r.Qoa, Noa, Noa, 1.0, 0.0);
+  usd_Xilkl(r.Q4ab, r.Qoa, Noa, Nob, 1.0, 1.0);
+  usd_Xilkl(r.Q4bb, r.Qob, Nob, Nob, 1.0, 0.0);
+  usd_Xlilk(r.Q4ab, r.Qob, Noa, Nob, 1.0, 1.0);
+  double sa = 0.0, sb = 0.0;
+  rsd_Xii(r.Qoa, &sa, Noa);
+  rsd_Xii(r.Qob, &sb, Nob);
+  double c4 = sa + sb;
+  mpi_message(&c4, 1, kMsgDouble, 0, 'b');
+  mirrored(s, [c4](const Side& x) {
+    usd_XaiYbj(x.r.Gaa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, x.Nva, -2.0 * c4, 1.0, x.Nva, 1);
+  });
+  usd_XaiYbj(r.Gab, r.T1a, r.T1b, Noa, Nob, Nva, -c4, 1.0, Nvb, 1);
+  rsd_XjiYaj(r.Q1a, r.Qoa, r.T1a, Noa, Nva, -1, 1.0, 0.0);
+  rsd_XjiYaj(r.Q1b, r.Qob, r.T1b, Nob, Nvb, -1, 1.0, 0.0);
+  usd_XaiYbj(r.Gaa, r.Q1a, r.T1a, Noa, Noa, Nva, 8.0, 1.0, Nva, 1);
+  usd_XaiYbj(r.Gbb, r.Q1b, r.T1b, Nob, Nob, Nvb, 8.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.Q1a, r.T1b, Noa, Nob, Nva, 2.0, 1.0, Nvb, 1);
+  usd_XaiYbj(r.Gab, r.T1a, r.Q1b, Noa, Nob, Nva, 2.0, 1.0, Nvb, 1);
+  mirrored(s, [](const Side& x) {
+    usd_ZijklXakYbl(x.r.Gaa, x.r.Q4aa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, -2.0, x.Nva, x.Nva);
+  });
+  usd_ZijklXakYbl(r.Gab, r.Q4ab, r.T1a, r.T1b, Noa, Nob, -2.0, Nva, Nvb);
 }
 
 void antisymmetrise(const Side& s) {
@@ -279,6 +455,18 @@ void u_HT_cisd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb) {
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
   singles_terms(s);
   linear_doubles(s, {r.Taa, r.Tbb, r.Tab, r.Tba}, 1, false);
+  antisymmetrise(s);
+}
+
+void u_HT_ccsd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
+  const Side s{r, Noa, Nob, Nva, Nvb};
+  const Blocks T{r.Taa, r.Tbb, r.Tab, r.Tba}, K{r.Kaa, r.Kbb, r.Kab, r.Kba};
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  singles_terms(s);
+  linear_doubles(s, T, ladder, false);
+  singles_dressing(s);
+  quadratic_doubles(s, K, T, T, K, T);
+  singles_powers(s);
   antisymmetrise(s);
 }
 

@@ -33,6 +33,11 @@ struct UsdRecords {
   const char *Xaa, *Xbb, *Xab, *Xba;
   const char *Yaa, *Ybb, *Yab, *Yba;
   const char *T1a, *T1b, *G1a, *G1b;
+  // CCSD only: A = T2 - (2/3) T1 T1 (aa, bb, ab, ba), the vooo intermediates
+  // Q3 and the vo intermediates Q1 (overwritten).
+  const char *Aaa, *Abb, *Aab, *Aba;
+  const char *Q3aa, *Q3bb, *Q3ab, *Q3ba;
+  const char *Q1a, *Q1b;
 };
 
 void u_HT_cid(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
@@ -46,5 +51,9 @@ void u_TH_ccd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladde
 // The CISD residual: singles G1 = F + H T projected on the singles, doubles
 // as u_HT_cid plus the singles terms; the ladder always formed here.
 void u_HT_cisd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb);
+// The CCSD residual: u_HT_cisd's terms (the ladder only when `ladder` is
+// nonzero), those nonlinear in the singles and the CCD quadratic terms, plus
+// the energy term Ec T of the doubles and singles.
+void u_HT_ccsd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
 
 }  // namespace qv
