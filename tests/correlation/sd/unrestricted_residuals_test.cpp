@@ -638,6 +638,22 @@ TEST_P(UnrestrictedResiduals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
   }
 }
 
+TEST_P(UnrestrictedResiduals, CcdWithoutTheLadderLeavesOutExactlyTheLadder) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  u_HT_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 0);
+  std::vector<double> want = S.residual(true);
+  const int o = S.o;
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J)
+          for (int C = 0; C < S.v; ++C)
+            for (int D = 0; D < S.v; ++D)
+              want[S.at(A, B, I, J)] -= 0.5 * S.anti(o + A, o + B, o + C, o + D) * S.T(C, D, I, J);
+  EXPECT_LT(worst(S, r, want, S.energy()), 1e-13);
+}
+
 TEST_P(UnrestrictedResiduals, CisdIsTheSpinOrbitalCiResidual) {
   const System S(GetParam());
   const UsdRecords r = records(S);
