@@ -16,7 +16,8 @@
 
 // rsd_alloc, rsd_local_slices, rsd_slice_owner, rsd_slice_slot, rsd_owns
 #include "correlation/sd/records/slice_record.hpp"
-// rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo: doubles vector arithmetic
+// rsd_add_vvoo, rsd_dot_vvoo, rsd_evvoo: doubles vector arithmetic; their
+// unrestricted forms usd_add_vvoo, usd_dot_vvoo, usd_evvoo and usd_tpos
 #include "correlation/sd/records/vector_ops.hpp"
 // rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
 #include "correlation/sd/records/singles_ops.hpp"

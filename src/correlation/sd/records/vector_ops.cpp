@@ -143,4 +143,121 @@ void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No,
   arena_free(b);
 }
 
+void usd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int NoI, int NoJ,
+                  int NvA, int NvB) {
+  const int64_t S = int64_t{NvA} * NvB * NoI, L = rsd_local_slices(NoJ);
+  std::vector<double> weights(K > 0 ? K : 0);
+  if (master)
+    for (int k = 0; k < K; ++k) weights[k] = w[k];
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  if (K > 0) mpi_message(weights.data(), K, kMsgDouble, 0, 'b');
+  double* acc = arena_alloc<double>(2 * S + 1);
+  double* src = acc + S;
+  for (int64_t s = 0; s < NoJ; ++s) {
+    if (!rsd_owns(s) || S == 0) continue;
+    if (e != 0.0) {
+      disk_read(Y, offset(kY, L, s, S), acc, 8 * S);
+      scale(acc, S, e);
+    } else {
+      clear(acc, S, 0.0);
+    }
+    for (int k = 0; k < K; ++k) {
+      if (weights[k] == 0.0) continue;
+      disk_read(X, offset(kX + k, L, s, S), src, 8 * S);
+      add(acc, src, S, weights[k]);
+    }
+    disk_write(Y, offset(kY, L, s, S), acc, 8 * S);
+  }
+  arena_free(acc);
+}
+
+void usd_evvoo(const char* X, const char* Y, const char* eoI, const char* eoJ, const char* evA, const char* evB,
+               double e, double c, int NoI, int NoJ, int NvA, int NvB, int mode) {
+  const int64_t oi = NoI, oj = NoJ, va = NvA, vb = NvB, S = va * vb * oi;
+  std::vector<double> eps(oi + oj + va + vb, 0.0);
+  double* ei = eps.data();
+  double* ej = ei + oi;
+  double* ea = ej + oj;
+  double* eb = ea + va;
+  if (master) {
+    if (oi > 0) disk_read(eoI, 0, ei, 8 * oi);
+    if (oj > 0) disk_read(eoJ, 0, ej, 8 * oj);
+    if (va > 0) disk_read(evA, 0, ea, 8 * va);
+    if (vb > 0) disk_read(evB, 0, eb, 8 * vb);
+  }
+  mpi_message(eps.data(), static_cast<int64_t>(eps.size()), kMsgDouble, 0, 'b');
+  mpi_message(&e, 1, kMsgDouble, 0, 'b');
+  mpi_message(&c, 1, kMsgDouble, 0, 'b');
+  double* xs = arena_alloc<double>(2 * S + 1);
+  double* ys = xs + S;
+  for (int64_t j = 0; j < oj; ++j) {
+    if (!rsd_owns(j) || S == 0) continue;
+    disk_read(Y, 8 * rsd_slice_slot(j) * S, ys, 8 * S);
+    if (e != 0.0) {
+      disk_read(X, 8 * rsd_slice_slot(j) * S, xs, 8 * S);
+      scale(xs, S, e);
+    } else {
+      clear(xs, S, 0.0);
+    }
+    for (int64_t i = 0; i < oi; ++i)
+      for (int64_t b = 0; b < vb; ++b)
+        for (int64_t a = 0; a < va; ++a) {
+          const int64_t x = a + va * (b + vb * i);
+          const double d = ea[a] + eb[b] - ei[i] - ej[j];
+          xs[x] += mode < 0 ? c * ys[x] / d : c * d * ys[x];
+        }
+    disk_write(X, 8 * rsd_slice_slot(j) * S, xs, 8 * S);
+  }
+  arena_free(xs);
+}
+
+void usd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int NoI, int NoJ, int NvA,
+                  int NvB) {
+  const int n = K > 0 ? K : 0;
+  const int64_t S = int64_t{NvA} * NvB * NoI, L = rsd_local_slices(NoJ);
+  std::vector<double> sums(n, 0.0);
+  double* ys = arena_alloc<double>(2 * S + 1);
+  double* xs = ys + S;
+  for (int64_t s = 0; s < NoJ; ++s) {
+    if (!rsd_owns(s) || S == 0) continue;
+    disk_read(Y, offset(ky, L, s, S), ys, 8 * S);
+    for (int k = 0; k < n; ++k) {
+      disk_read(X, offset(kx + k, L, s, S), xs, 8 * S);
+      sums[k] += dot(xs, ys, S);
+    }
+  }
+  arena_free(ys);
+  if (n > 0) mpi_message(sums.data(), n, kMsgDouble, 0, '+');
+  if (master)
+    for (int k = 0; k < n; ++k) out[k] = sums[k];
+}
+
+void usd_tpos(const char* R, const char* X, int Ni, int Nj, int Na, int Nb, double d0, double d1) {
+  const int64_t B = int64_t{Na} * Nb;
+  if (Ni <= 0 || Nj <= 0 || B == 0) return;
+  double* in = arena_alloc<double>(2 * B);
+  double* out = in + B;
+  for (int64_t i = 0; i < Ni; ++i)
+    for (int64_t j = 0; j < Nj; ++j) {
+      const int u = rsd_slice_owner(j), t = rsd_slice_owner(i);
+      if (Iproc == u) {
+        disk_read(X, 8 * (rsd_slice_slot(j) * Ni + i) * B, in, 8 * B);
+        if (t != u) mpi_message(in, B, kMsgDouble, t, 's');
+      }
+      if (Iproc != t) continue;
+      if (t != u) mpi_message(in, B, kMsgDouble, u, 'r');
+      const int64_t at = 8 * (rsd_slice_slot(i) * Nj + j) * B;
+      if (d0 != 0.0) {
+        disk_read(R, at, out, 8 * B);
+        scale(out, B, d0);
+      } else {
+        clear(out, B, 0.0);
+      }
+      for (int64_t b = 0; b < Nb; ++b)
+        for (int64_t a = 0; a < Na; ++a) out[b + Nb * a] += d1 * in[a + Na * b];
+      disk_write(R, at, out, 8 * B);
+    }
+  arena_free(in);
+}
+
 }  // namespace qv

@@ -21,6 +21,21 @@ void rsd_evvoo(const char* X, const char* Y, const char* eo, const char* ev, int
 // occupied 0..No-1, virtual 0..Nv-1. dir >= 1 copies it from big into small,
 // dir < 1 writes small back into it (the rest of big unchanged). Slice j has
 // the same owner in both records, so nothing travels.
+// The unrestricted forms over blocks X_abij, a < NvA, b < NvB, i < NoI,
+// j < NoJ (sliced over j): Y[kY] = e Y[kY] + sum_k w_k X[kX + k] (K = 0
+// rescales Y by e); X = e X + c Y / D or c D Y with D_abij = evA_a + evB_b -
+// eoI_i - eoJ_j.
+void usd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int NoI, int NoJ,
+                  int NvA, int NvB);
+void usd_evvoo(const char* X, const char* Y, const char* eoI, const char* eoJ, const char* evA, const char* evB,
+               double e, double c, int NoI, int NoJ, int NvA, int NvB, int mode);
+// Plain products out[k] = sum X[kx + k] Y[ky], k < K, onto the master.
+void usd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int NoI, int NoJ, int NvA,
+                  int NvB);
+// R_baji = d0 R_baji + d1 X_abij: X (Na, Nb, Ni, Nj) sliced over j, R (Nb,
+// Na, Nj, Ni) sliced over i; each block moves once from its owner in X to
+// its owner in R. d0 = 0 does not read R.
+void usd_tpos(const char* R, const char* X, int Ni, int Nj, int Na, int Nb, double d0, double d1);
 void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No, int Nv, int dir);
 
 }  // namespace qv

@@ -7,3 +7,5 @@
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 // r_HT_CISD, r_HT_CCSD, r_TH_CCSD: closed-shell singles-doubles residuals
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
+// u_HT_cid, u_HT_ccd: unrestricted doubles residuals over the spin blocks
+#include "correlation/sd/residuals/unrestricted_residuals.hpp"

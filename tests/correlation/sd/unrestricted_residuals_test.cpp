@@ -1,0 +1,725 @@
+// The unrestricted doubles residuals inside a process group (ctest runs 1,
+// 2 and 3 processes) against a dense spin-orbital residual written here from
+// the textbook CCD equations (Crawford and Schaefer, Rev. Comp. Chem. 14, 33
+// (2000), eq. 153 with t1 = 0), on spin blocks transformed with two
+// different orbital sets from AO integrals with only the eight-fold
+// symmetry, at amplitudes without structure; one case with more alpha than
+// beta electrons and one with more beta than alpha:
+// - CID: G = <ab||ij> + D t + the terms linear in t;
+// - CCD: G = the full spin-orbital residual + Ec t, Ec = 1/4 sum <ij||ab> t;
+// - CISD: the singles f_ai + D t_ai + the terms of H on t1 and t2, the
+//   doubles those of CID plus the terms of t1 (with the disconnected
+//   P(ij) P(ab) t_ai f_bj of the CI matrix);
+// - CCD multipliers: G = A^T z + Ec z, A the Jacobian of the spin-orbital
+//   residual over the independent amplitudes (by central differences, exact
+//   for a quadratic), at multipliers z without structure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/residuals.hpp"
+#include "kernel_reference.hpp"
+
+namespace qv {
+namespace {
+
+using sd_rec::ci_name;
+using test::Dense;
+
+constexpr int n = 5;  // orbitals of either spin
+
+double ao(int p, int q, int r, int s) {
+  auto pair = [](int x, int y) { return x >= y ? x * (x + 1) / 2 + y : y * (y + 1) / 2 + x; };
+  int a = pair(p, q), b = pair(r, s);
+  if (a < b) std::swap(a, b);
+  const int key = a * (a + 1) / 2 + b;
+  return 0.07 * std::sin(1.3 * key + 0.2) + (a == b ? 0.04 : 0.0);
+}
+double coef(int spin, int mu, int p) { return (mu == p ? 1.0 : 0.0) + 0.15 * std::cos(0.7 * mu + 1.9 * p + spin); }
+
+struct Case {
+  int No[2];
+  int Nv[2];
+};
+
+// Spin orbitals: occupied alpha 0..Noa-1 then beta; virtual likewise.
+struct System {
+  int No[2], Nv[2], o, v;
+  std::vector<double> mo[2][2];  // (pq|rs), p q of the first spin, r s of the second
+  std::vector<double> t, z;      // t[A + v (B + v (I + o J))], multipliers z alike
+  std::vector<double> t1;        // t1[A + v I], zero between spins
+  explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
+    o = No[0] + No[1];
+    v = Nv[0] + Nv[1];
+    for (int s1 = 0; s1 < 2; ++s1)
+      for (int s2 = 0; s2 < 2; ++s2) {
+        std::vector<double>& m = mo[s1][s2];
+        m.assign(n * n * n * n, 0.0);
+        for (int p = 0; p < n; ++p)
+          for (int q = 0; q < n; ++q)
+            for (int r = 0; r < n; ++r)
+              for (int s = 0; s < n; ++s) {
+                double x = 0.0;
+                for (int a = 0; a < n; ++a)
+                  for (int b = 0; b < n; ++b)
+                    for (int c2 = 0; c2 < n; ++c2)
+                      for (int d = 0; d < n; ++d)
+                        x += coef(s1, a, p) * coef(s1, b, q) * coef(s2, c2, r) * coef(s2, d, s) * ao(a, b, c2, d);
+                m[p + n * (q + n * (r + n * s))] = x;
+              }
+      }
+    // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
+    t = amplitudes(0.0);
+    z = amplitudes(0.8);
+    t1.assign(v * o, 0.0);
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I)
+        if (vspin(A) == ospin(I)) t1[A + v * I] = 0.12 * std::cos(1.1 * A + 0.7 * I + 0.3 * vspin(A));
+  }
+  std::vector<double> amplitudes(double tag) const {
+    std::vector<double> t(v * v * o * o, 0.0);
+    auto raw = [tag](int s, int a, int b, int i, int j) {
+      return 0.1 * std::sin(0.9 * a + 1.7 * b + 2.3 * i + 0.6 * j + s + tag * (1.0 + a + 3 * j));
+    };
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) {
+            const int sa = vspin(A), sb = vspin(B), si = ospin(I), sj = ospin(J);
+            const int a = vmo(A) - No[sa], b = vmo(B) - No[sb], i = omo(I), j = omo(J);
+            double x = 0.0;
+            if (sa == sb && si == sb && sj == sb)
+              x = raw(sa, a, b, i, j) - raw(sa, b, a, i, j) - raw(sa, a, b, j, i) + raw(sa, b, a, j, i);
+            else if (sa == 0 && sb == 1 && si == 0 && sj == 1) x = raw(2, a, b, i, j);
+            else if (sa == 0 && sb == 1 && si == 1 && sj == 0) x = -raw(2, a, b, j, i);
+            else if (sa == 1 && sb == 0 && si == 0 && sj == 1) x = -raw(2, b, a, i, j);
+            else if (sa == 1 && sb == 0 && si == 1 && sj == 0) x = raw(2, b, a, j, i);
+            t[A + v * (B + v * (I + o * J))] = x;
+          }
+    return t;
+  }
+  int ospin(int I) const { return I < No[0] ? 0 : 1; }
+  int vspin(int A) const { return A < Nv[0] ? 0 : 1; }
+  int omo(int I) const { return I < No[0] ? I : I - No[0]; }
+  int vmo(int A) const { return (A < Nv[0] ? A : A - Nv[0]) + No[vspin(A)]; }
+  // General spin-orbital P: 0..o-1 occupied, o.. virtual.
+  int sp(int P) const { return P < o ? ospin(P) : vspin(P - o); }
+  int m(int P) const { return P < o ? omo(P) : vmo(P - o); }
+  double chem(int s1, int p, int q, int s2, int r, int s) const { return mo[s1][s2][p + n * (q + n * (r + n * s))]; }
+  double phys(int P, int Q, int R, int S) const {
+    if (sp(P) != sp(R) || sp(Q) != sp(S)) return 0.0;
+    return chem(sp(P), m(P), m(R), sp(Q), m(Q), m(S));
+  }
+  double anti(int P, int Q, int R, int S) const { return phys(P, Q, R, S) - phys(P, Q, S, R); }
+  double eps(int P) const { return P < o ? -1.2 - 0.3 * omo(P) - 0.07 * ospin(P) : 0.5 + 0.4 * (m(P) - No[sp(P)]) + 0.11 * sp(P); }
+  double T(int A, int B, int I, int J) const { return t[A + v * (B + v * (I + o * J))]; }
+  double T1(int A, int I) const { return t1[A + v * I]; }
+  // The occupied-virtual Fock element f_AI (spin-conserving).
+  double f(int A, int I) const { return vspin(A) == ospin(I) ? 0.03 * std::sin(0.8 * A + 1.9 * I + 0.5) : 0.0; }
+
+  // The CISD residual: singles R1[A + v I], doubles R2.
+  void cisd(std::vector<double>& R1, std::vector<double>& R2) const {
+    R2 = residual(false);
+    const int oo = o;
+    auto V = [oo](int A) { return oo + A; };
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) {
+            if (!allowed(A, B, I, J)) continue;
+            double x = T1(A, I) * f(B, J) - T1(A, J) * f(B, I) - T1(B, I) * f(A, J) + T1(B, J) * f(A, I);
+            for (int E = 0; E < v; ++E) x += T1(E, I) * anti(V(A), V(B), V(E), J) - T1(E, J) * anti(V(A), V(B), V(E), I);
+            for (int M = 0; M < o; ++M) x -= T1(A, M) * anti(M, V(B), I, J) - T1(B, M) * anti(M, V(A), I, J);
+            R2[at(A, B, I, J)] += x;
+          }
+    R1.assign(v * o, 0.0);
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I) {
+        if (vspin(A) != ospin(I)) continue;
+        double x = f(A, I) + (eps(V(A)) - eps(I)) * T1(A, I);
+        for (int M = 0; M < o; ++M)
+          for (int E = 0; E < v; ++E) {
+            x += f(E, M) * T(A, E, I, M) - T1(E, M) * anti(M, V(A), I, V(E));
+            for (int F = 0; F < v; ++F) x -= 0.5 * T(E, F, I, M) * anti(M, V(A), V(E), V(F));
+            for (int N = 0; N < o; ++N) x -= 0.5 * T(A, E, M, N) * anti(N, M, V(E), I);
+          }
+        R1[A + v * I] = x;
+      }
+  }
+  int64_t at(int A, int B, int I, int J) const { return A + v * (B + v * (I + int64_t{o} * J)); }
+  bool allowed(int A, int B, int I, int J) const { return vspin(A) + vspin(B) == ospin(I) + ospin(J); }
+
+  // A^T z over the independent amplitudes t_ABIJ (A < B, I < J), spread
+  // over the whole antisymmetric tensor.
+  std::vector<double> transposed_jacobian() const {
+    std::vector<double> out(t.size(), 0.0);
+    const double h = 0.5;
+    for (int A = 0; A < v; ++A)
+      for (int B = A + 1; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = I + 1; J < o; ++J) {
+            if (!allowed(A, B, I, J)) continue;
+            double phi[2];
+            for (int side = 0; side < 2; ++side) {
+              System s = *this;
+              const double d = side == 0 ? h : -h;
+              s.t[at(A, B, I, J)] += d;
+              s.t[at(B, A, J, I)] += d;
+              s.t[at(B, A, I, J)] -= d;
+              s.t[at(A, B, J, I)] -= d;
+              const std::vector<double> R = s.residual(true);
+              phi[side] = 0.0;
+              for (size_t x = 0; x < R.size(); ++x) phi[side] += z[x] * R[x];
+            }
+            // phi sums each independent element four times.
+            const double g = (phi[0] - phi[1]) / (2.0 * h) / 4.0;
+            out[at(A, B, I, J)] = g;
+            out[at(B, A, J, I)] = g;
+            out[at(B, A, I, J)] = -g;
+            out[at(A, B, J, I)] = -g;
+          }
+    return out;
+  }
+
+  // The spin-orbital residual; quadratic terms only when ccd.
+  std::vector<double> residual(bool ccd) const {
+    std::vector<double> R(t.size(), 0.0);
+    auto O = [](int I) { return I; };
+    const int oo = o;
+    auto V = [oo](int A) { return oo + A; };
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) {
+            if (!allowed(A, B, I, J)) continue;  // every term vanishes there
+            double x = anti(V(A), V(B), O(I), O(J));
+            x += (eps(V(A)) + eps(V(B)) - eps(O(I)) - eps(O(J))) * T(A, B, I, J);
+            for (int C = 0; C < v; ++C)
+              for (int D = 0; D < v; ++D) x += 0.5 * anti(V(A), V(B), V(C), V(D)) * T(C, D, I, J);
+            for (int K = 0; K < o; ++K)
+              for (int L = 0; L < o; ++L) x += 0.5 * anti(O(K), O(L), O(I), O(J)) * T(A, B, K, L);
+            for (int K = 0; K < o; ++K)
+              for (int C = 0; C < v; ++C) {
+                x += anti(O(K), V(B), V(C), O(J)) * T(A, C, I, K) - anti(O(K), V(B), V(C), O(I)) * T(A, C, J, K) -
+                     anti(O(K), V(A), V(C), O(J)) * T(B, C, I, K) + anti(O(K), V(A), V(C), O(I)) * T(B, C, J, K);
+              }
+            if (ccd)
+              for (int K = 0; K < o; ++K)
+                for (int L = 0; L < o; ++L)
+                  for (int C = 0; C < v; ++C)
+                    for (int D = 0; D < v; ++D) {
+                      const double w = anti(O(K), O(L), V(C), V(D));
+                      if (w == 0.0) continue;
+                      x += 0.25 * w * T(C, D, I, J) * T(A, B, K, L);
+                      x += w * (T(A, C, I, K) * T(B, D, J, L) - T(A, C, J, K) * T(B, D, I, L));
+                      x -= 0.5 * w * (T(D, C, I, K) * T(A, B, L, J) - T(D, C, J, K) * T(A, B, L, I));
+                      x -= 0.5 * w * (T(A, C, L, K) * T(D, B, I, J) - T(B, C, L, K) * T(D, A, I, J));
+                    }
+            R[A + v * (B + v * (I + o * J))] = x;
+          }
+    return R;
+  }
+  double energy() const {
+    double e = 0.0;
+    for (int A = 0; A < v; ++A)
+      for (int B = 0; B < v; ++B)
+        for (int I = 0; I < o; ++I)
+          for (int J = 0; J < o; ++J) e += 0.25 * anti(I, J, o + A, o + B) * T(A, B, I, J);
+    return e;
+  }
+  // Spin orbital of occupied (virtual) orbital x of spin s.
+  int Os(int s, int x) const { return s == 0 ? x : No[0] + x; }
+  int Vs(int s, int x) const { return s == 0 ? x : Nv[0] + x; }
+};
+
+// The spin-orbital CCSD residuals R1 = rhs1 - D1 t1, R2 = rhs2 - D2 t2
+// (Stanton, Gauss, Watts and Bartlett, J. Chem. Phys. 94, 4334 (1991)).
+void cc_residual(const System& S, const std::vector<double>& t1, const std::vector<double>& t2, std::vector<double>& R1,
+                 std::vector<double>& R2) {
+  const bool singles = true;
+  struct Amplitudes {
+    const System& S;
+    const std::vector<double>& t1;
+    const std::vector<double>& t2;
+    double T1(int A, int I) const { return t1[A + S.v * I]; }
+    double T2(int A, int B, int I, int J) const { return t2[S.at(A, B, I, J)]; }
+  } t{S, t1, t2};
+  auto anti = [&S](int P, int Q, int R, int U) { return S.anti(P, Q, R, U); };
+  auto fock = [&S](int P, int Q) {
+    if ((P < S.o) == (Q < S.o)) return P == Q ? S.eps(P) : 0.0;
+    return P < S.o ? S.f(Q - S.o, P) : S.f(P - S.o, Q);
+  };
+
+  const int o = S.o, v = S.v;
+  auto O = [](int I) { return I; };
+  auto V = [o](int A) { return o + A; };
+  auto tau = [&](int A, int B, int I, int J) { return t.T2(A, B, I, J) + t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J); };
+  auto taut = [&](int A, int B, int I, int J) {
+    return t.T2(A, B, I, J) + 0.5 * (t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J));
+  };
+  std::vector<double> Fae(v * v, 0.0), Fmi(o * o, 0.0), Fme(o * v, 0.0);
+  for (int A = 0; A < v; ++A)
+    for (int E = 0; E < v; ++E) {
+      double x = 0.0;
+      for (int M = 0; M < o; ++M) x -= 0.5 * fock(O(M), V(E)) * t.T1(A, M);
+      for (int M = 0; M < o; ++M)
+        for (int F = 0; F < v; ++F) x += t.T1(F, M) * anti(O(M), V(A), V(F), V(E));
+      for (int M = 0; M < o; ++M)
+        for (int N = 0; N < o; ++N)
+          for (int F = 0; F < v; ++F) x -= 0.5 * taut(A, F, M, N) * anti(O(M), O(N), V(E), V(F));
+      Fae[A + v * E] = x;
+    }
+  for (int M = 0; M < o; ++M)
+    for (int I = 0; I < o; ++I) {
+      double x = 0.0;
+      for (int E = 0; E < v; ++E) x += 0.5 * t.T1(E, I) * fock(O(M), V(E));
+      for (int E = 0; E < v; ++E)
+        for (int N = 0; N < o; ++N) x += t.T1(E, N) * anti(O(M), O(N), O(I), V(E));
+      for (int N = 0; N < o; ++N)
+        for (int E = 0; E < v; ++E)
+          for (int F = 0; F < v; ++F) x += 0.5 * taut(E, F, I, N) * anti(O(M), O(N), V(E), V(F));
+      Fmi[M + o * I] = x;
+    }
+  for (int M = 0; M < o; ++M)
+    for (int E = 0; E < v; ++E) {
+      double x = fock(O(M), V(E));
+      for (int N = 0; N < o; ++N)
+        for (int F = 0; F < v; ++F) x += t.T1(F, N) * anti(O(M), O(N), V(E), V(F));
+      Fme[M + o * E] = x;
+    }
+  R1.assign(v * o, 0.0);
+  if (singles)
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I) {
+        double x = fock(O(I), V(A));
+        for (int E = 0; E < v; ++E) x += t.T1(E, I) * Fae[A + v * E];
+        for (int M = 0; M < o; ++M) x -= t.T1(A, M) * Fmi[M + o * I];
+        for (int M = 0; M < o; ++M)
+          for (int E = 0; E < v; ++E) {
+            x += t.T2(A, E, I, M) * Fme[M + o * E];
+            x -= t.T1(E, M) * anti(O(M), V(A), O(I), V(E));
+            for (int F = 0; F < v; ++F) x -= 0.5 * t.T2(E, F, I, M) * anti(O(M), V(A), V(E), V(F));
+            for (int N = 0; N < o; ++N) x -= 0.5 * t.T2(A, E, M, N) * anti(O(N), O(M), V(E), O(I));
+          }
+        x -= (fock(O(I), O(I)) - fock(V(A), V(A))) * t.T1(A, I);
+        R1[A + v * I] = x;
+      }
+  auto wmnij = [&](int M, int N, int I, int J) {
+    double x = anti(O(M), O(N), O(I), O(J));
+    for (int E = 0; E < v; ++E) x += t.T1(E, J) * anti(O(M), O(N), O(I), V(E)) - t.T1(E, I) * anti(O(M), O(N), O(J), V(E));
+    for (int E = 0; E < v; ++E)
+      for (int F = 0; F < v; ++F) x += 0.25 * tau(E, F, I, J) * anti(O(M), O(N), V(E), V(F));
+    return x;
+  };
+  auto wabef = [&](int A, int B, int E, int F) {
+    double x = anti(V(A), V(B), V(E), V(F));
+    for (int M = 0; M < o; ++M)
+      x -= t.T1(B, M) * anti(V(A), O(M), V(E), V(F)) - t.T1(A, M) * anti(V(B), O(M), V(E), V(F));
+    for (int M = 0; M < o; ++M)
+      for (int N = 0; N < o; ++N) x += 0.25 * tau(A, B, M, N) * anti(O(M), O(N), V(E), V(F));
+    return x;
+  };
+  auto wmbej = [&](int M, int B, int E, int J) {
+    double x = anti(O(M), V(B), V(E), O(J));
+    for (int F = 0; F < v; ++F) x += t.T1(F, J) * anti(O(M), V(B), V(E), V(F));
+    for (int N = 0; N < o; ++N) x -= t.T1(B, N) * anti(O(M), O(N), V(E), O(J));
+    for (int N = 0; N < o; ++N)
+      for (int F = 0; F < v; ++F)
+        x -= (0.5 * t.T2(F, B, J, N) + t.T1(F, J) * t.T1(B, N)) * anti(O(M), O(N), V(E), V(F));
+    return x;
+  };
+  std::vector<double> W1(o * o * o * o), W2(v * v * v * v), W3(o * v * v * o);
+  for (int P = 0; P < o; ++P)
+    for (int Q = 0; Q < o; ++Q)
+      for (int S = 0; S < o; ++S)
+        for (int U = 0; U < o; ++U) W1[P + o * (Q + o * (S + o * U))] = wmnij(P, Q, S, U);
+  for (int P = 0; P < v; ++P)
+    for (int Q = 0; Q < v; ++Q)
+      for (int S = 0; S < v; ++S)
+        for (int U = 0; U < v; ++U) W2[P + v * (Q + v * (S + v * U))] = wabef(P, Q, S, U);
+  for (int P = 0; P < o; ++P)
+    for (int Q = 0; Q < v; ++Q)
+      for (int S = 0; S < v; ++S)
+        for (int U = 0; U < o; ++U) W3[P + o * (Q + v * (S + v * U))] = wmbej(P, Q, S, U);
+  auto Wmnij = [&](int M, int N, int I, int J) { return W1[M + o * (N + o * (I + o * J))]; };
+  auto Wabef = [&](int A, int B, int E, int F) { return W2[A + v * (B + v * (E + v * F))]; };
+  auto Wmbej = [&](int M, int B, int E, int J) { return W3[M + o * (B + v * (E + v * J))]; };
+  R2.assign(v * v * o * o, 0.0);
+  for (int A = 0; A < v; ++A)
+    for (int B = 0; B < v; ++B)
+      for (int I = 0; I < o; ++I)
+        for (int J = 0; J < o; ++J) {
+          double x = anti(O(I), O(J), V(A), V(B));
+          // P(ab) sum_e t_ij^ae (F_be - t_m^b F_me / 2) and the (ij) partner.
+          for (int E = 0; E < v; ++E) {
+            double fb = Fae[B + v * E], fa = Fae[A + v * E];
+            for (int M = 0; M < o; ++M) {
+              fb -= 0.5 * t.T1(B, M) * Fme[M + o * E];
+              fa -= 0.5 * t.T1(A, M) * Fme[M + o * E];
+            }
+            x += t.T2(A, E, I, J) * fb - t.T2(B, E, I, J) * fa;
+          }
+          for (int M = 0; M < o; ++M) {
+            double fj = Fmi[M + o * J], fi = Fmi[M + o * I];
+            for (int E = 0; E < v; ++E) {
+              fj += 0.5 * t.T1(E, J) * Fme[M + o * E];
+              fi += 0.5 * t.T1(E, I) * Fme[M + o * E];
+            }
+            x -= t.T2(A, B, I, M) * fj - t.T2(A, B, J, M) * fi;
+          }
+          for (int M = 0; M < o; ++M)
+            for (int N = 0; N < o; ++N) x += 0.5 * tau(A, B, M, N) * Wmnij(M, N, I, J);
+          for (int E = 0; E < v; ++E)
+            for (int F = 0; F < v; ++F) x += 0.5 * tau(E, F, I, J) * Wabef(A, B, E, F);
+          // P(ij) P(ab) sum_me (t_im^ae W_mbej - t_i^e t_m^a <mb||ej>).
+          auto ring = [&](int a, int b, int i, int j) {
+            double s = 0.0;
+            for (int M = 0; M < o; ++M)
+              for (int E = 0; E < v; ++E)
+                s += t.T2(a, E, i, M) * Wmbej(M, b, E, j) - t.T1(E, i) * t.T1(a, M) * anti(O(M), V(b), V(E), O(j));
+            return s;
+          };
+          x += ring(A, B, I, J) - ring(A, B, J, I) - ring(B, A, I, J) + ring(B, A, J, I);
+          for (int E = 0; E < v; ++E)
+            x += t.T1(E, I) * anti(V(A), V(B), V(E), O(J)) - t.T1(E, J) * anti(V(A), V(B), V(E), O(I));
+          for (int M = 0; M < o; ++M)
+            x -= t.T1(A, M) * anti(O(M), V(B), O(I), O(J)) - t.T1(B, M) * anti(O(M), V(A), O(I), O(J));
+          x -= (fock(O(I), O(I)) + fock(O(J), O(J)) - fock(V(A), V(A)) - fock(V(B), V(B))) * t.T2(A, B, I, J);
+          R2[A + v * (B + v * (I + o * J))] = x;
+        }
+}
+
+// Plain iterations t += R / D to the spin-orbital CCSD solution; leaves
+// the program's amplitudes in S: t1, and tau = t2 + t1 t1 - t1 t1 as doubles.
+void solve_ccsd(System& S) {
+  std::vector<double> t1(S.v * S.o, 0.0), t2(S.t.size(), 0.0), R1, R2;
+  for (int it = 0; it < 200; ++it) {
+    cc_residual(S, t1, t2, R1, R2);
+    double worst = 0.0;
+    for (int A = 0; A < S.v; ++A)
+      for (int I = 0; I < S.o; ++I) {
+        const double d = S.eps(I) - S.eps(S.o + A);
+        if (S.vspin(A) == S.ospin(I)) t1[A + S.v * I] += R1[A + S.v * I] / d;
+        worst = std::max(worst, std::abs(R1[A + S.v * I]));
+        for (int B = 0; B < S.v; ++B)
+          for (int J = 0; J < S.o; ++J) {
+            if (!S.allowed(A, B, I, J)) continue;
+            const double x = R2[S.at(A, B, I, J)];
+            t2[S.at(A, B, I, J)] += x / (d + S.eps(J) - S.eps(S.o + B));
+            worst = std::max(worst, std::abs(x));
+          }
+      }
+    if (worst < 1e-15) break;
+  }
+  S.t1 = t1;
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J)
+          S.t[S.at(A, B, I, J)] = t2[S.at(A, B, I, J)] + t1[A + S.v * I] * t1[B + S.v * J] - t1[B + S.v * I] * t1[A + S.v * J];
+}
+
+template <class F>
+Dense block(int64_t d0, int64_t d1, int64_t d2, int64_t d3, F f) {
+  Dense x{{d0, d1, d2, d3}, std::vector<double>(d0 * d1 * d2 * d3)};
+  for (int p = 0; p < d0; ++p)
+    for (int q = 0; q < d1; ++q)
+      for (int s = 0; s < d2; ++s)
+        for (int u = 0; u < d3; ++u) x.at(p, q, s, u) = f(p, q, s, u);
+  return x;
+}
+
+void put_master(const char* name, const std::vector<double>& v) {
+  rsd_alloc(name, 1, static_cast<int>(v.size()), 0, 0, 1);
+  if (master && !v.empty()) disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
+}
+
+// Records of the system as the transformation leaves them, amplitudes from t.
+UsdRecords records(const System& S) {
+  static const sd_rec::SdName names[] = {
+      ci_name("eo", "a"),      ci_name("eo", "b"),      ci_name("ev", "a"),      ci_name("ev", "b"),
+      ci_name("Roooo", "aa"),  ci_name("Roooo", "bb"),  ci_name("Roooo", "ab"),  ci_name("Rvvoo", "aa"),
+      ci_name("Rvvoo", "bb"),  ci_name("Rvvoo", "ab"),  ci_name("Rvovo", "aa"),  ci_name("Rvovo", "bb"),
+      ci_name("Rvovo", "ba"),  ci_name("Rvovo", "ab"),  ci_name("Rvvvv", "aa"),  ci_name("Rvvvv", "bb"),
+      ci_name("Rvvvv", "ab"),  ci_name("Tvvoo", "aa"),  ci_name("Tvvoo", "bb"),  ci_name("Tvvoo", "ab"),
+      ci_name("Tvvoo", "ba"),  ci_name("Gvvoo", "aa"),  ci_name("Gvvoo", "bb"),  ci_name("Gvvoo", "ab"),
+      ci_name("Qoooo", "aa"),  ci_name("Qoooo", "bb"),  ci_name("Qoooo", "ab"),  ci_name("Qvovo", "aaaa"),
+      ci_name("Qvovo", "bbbb"), ci_name("Qvovo", "aabb"), ci_name("Qvovo", "bbaa"), ci_name("Qvovo", "abab"),
+      ci_name("Qvovo", "baba"), ci_name("Qoo", "a"),     ci_name("Qoo", "b"),     ci_name("Qvv", "a"),
+      ci_name("Qvv", "b"),     ci_name("Rvvoo", "ba"),  ci_name("Zvvoo", "aa"),  ci_name("Zvvoo", "bb"),
+      ci_name("Zvvoo", "ab"),  ci_name("Zvvoo", "ba"),  ci_name("Fvo", "a"),     ci_name("Fvo", "b"),
+      ci_name("Rvooo", "aa"),  ci_name("Rvooo", "bb"),  ci_name("Rvooo", "ab"),  ci_name("Rvooo", "ba"),
+      ci_name("Rvvvo", "aa"),  ci_name("Rvvvo", "bb"),  ci_name("Rvvvo", "ab"),  ci_name("Rvvvo", "ba"),
+      ci_name("Tvo", "a"),     ci_name("Tvo", "b"),     ci_name("Gvo", "a"),     ci_name("Gvo", "b"),
+      ci_name("Avvoo", "aa"),  ci_name("Avvoo", "bb"),  ci_name("Avvoo", "ab"),  ci_name("Avvoo", "ba"),
+      ci_name("Qvooo", "aa"),  ci_name("Qvooo", "bb"),  ci_name("Qvooo", "ab"),  ci_name("Qvooo", "ba"),
+      ci_name("Qvo", "a"),     ci_name("Qvo", "b")};
+  const UsdRecords r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
+                     names[8],  names[9],  names[37], names[10], names[11], names[12], names[13], names[14],
+                     names[15], names[16], names[17], names[18], names[19], names[20], names[38], names[39],
+                     names[40], names[41], names[21], names[22], names[23], names[24], names[25], names[26],
+                     names[27], names[28], names[29], names[30], names[31], names[32], names[33], names[34],
+                     names[35], names[36], names[42], names[43], names[44], names[45], names[46], names[47],
+                     names[48], names[49], names[50], names[51], names[52], names[53], names[54], names[55],
+                     names[56], names[57], names[58], names[59], names[60], names[61], names[62], names[63],
+                     names[64], names[65]};
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o;
+  std::vector<double> e;
+  for (int s = 0; s < 2; ++s) {
+    e.clear();
+    for (int i = 0; i < S.No[s]; ++i) e.push_back(S.eps(S.Os(s, i)));
+    put_master(s == 0 ? r.eoa : r.eob, e);
+  }
+  for (int s = 0; s < 2; ++s) {
+    e.clear();
+    for (int a = 0; a < S.Nv[s]; ++a) e.push_back(S.eps(o + S.Vs(s, a)));
+    put_master(s == 0 ? r.eva : r.evb, e);
+  }
+  auto O = [&S](int s, int i) { return S.Os(s, i); };
+  auto V = [&S, o](int s, int a) { return o + S.Vs(s, a); };
+  const char* W[3] = {r.Waa, r.Wbb, r.Wab};
+  const char* K[3] = {r.Kaa, r.Kbb, r.Kab};
+  const char* Vv[3] = {r.Vaa, r.Vbb, r.Vab};
+  const char* T[3] = {r.Taa, r.Tbb, r.Tab};
+  const char* Z[3] = {r.Zaa, r.Zbb, r.Zab};
+  const int no[3][2] = {{oa, oa}, {ob, ob}, {oa, ob}}, nv[3][2] = {{va, va}, {vb, vb}, {va, vb}};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    test::put(W[x], block(no[x][0], no[x][1], no[x][0], no[x][1],
+                          [&](int i, int j, int k, int l) { return S.anti(O(p, i), O(q, j), O(p, k), O(q, l)); }));
+    test::put(K[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1],
+                          [&](int a, int b, int i, int j) { return S.anti(V(p, a), V(q, b), O(p, i), O(q, j)); }));
+    test::put(Vv[x], block(nv[x][0], nv[x][1], nv[x][0], nv[x][1],
+                           [&](int a, int b, int c, int d) { return S.anti(V(p, a), V(q, b), V(p, c), V(q, d)); }));
+    test::put(T[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
+                return S.T(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j));
+              }));
+    test::put(Z[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
+                return S.z[S.at(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j))];
+              }));
+  }
+  // vovo: same spin <ai||bj>; mixed (ab|ij) with a b of one spin, i j of the other.
+  for (int s = 0; s < 2; ++s)
+    test::put(s == 0 ? r.Jaa : r.Jbb, block(S.Nv[s], S.Nv[s], S.No[s], S.No[s], [&](int a, int b, int i, int j) {
+                return S.anti(V(s, a), O(s, i), V(s, b), O(s, j));
+              }));
+  test::put(r.Jab, block(va, va, ob, ob, [&](int a, int b, int i, int j) { return S.phys(V(0, a), O(1, i), V(0, b), O(1, j)); }));
+  test::put(r.Jba, block(vb, vb, oa, oa, [&](int a, int b, int i, int j) { return S.phys(V(1, a), O(0, i), V(1, b), O(0, j)); }));
+  // Singles: vooo [a, i, j, k] <ai||jk> (mixed: a, j of the first spin),
+  // vvvo [a, b, c, i] <ab||ci> (mixed: a, c of the first spin).
+  const char* X[4] = {r.Xaa, r.Xbb, r.Xab, r.Xba};
+  const char* Y[4] = {r.Yaa, r.Ybb, r.Yab, r.Yba};
+  const int first[4] = {0, 1, 0, 1}, second[4] = {0, 1, 1, 0};
+  for (int x = 0; x < 4; ++x) {
+    const int p = first[x], q = second[x];
+    test::put(X[x], block(S.Nv[p], S.No[q], S.No[p], S.No[q], [&](int a, int i, int j, int k) {
+                return S.anti(V(p, a), O(q, i), O(p, j), O(q, k));
+              }));
+    test::put(Y[x], block(S.Nv[p], S.Nv[q], S.Nv[p], S.No[q], [&](int a, int b, int c, int i) {
+                return S.anti(V(p, a), V(q, b), V(p, c), O(q, i));
+              }));
+  }
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> f1, t1;
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a) {
+        f1.push_back(S.f(S.Vs(s, a), O(s, i)));
+        t1.push_back(S.T1(S.Vs(s, a), O(s, i)));
+      }
+    put_master(s == 0 ? r.Fva : r.Fvb, f1);
+    put_master(s == 0 ? r.T1a : r.T1b, t1);
+    rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
+  }
+  rsd_alloc(r.Tba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Aaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Abb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Aab, va, vb, oa, ob, 1);
+  rsd_alloc(r.Aba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Q3aa, va, oa, oa, oa, 1);
+  rsd_alloc(r.Q3bb, vb, ob, ob, ob, 1);
+  rsd_alloc(r.Q3ab, va, ob, oa, ob, 1);
+  rsd_alloc(r.Q3ba, vb, oa, ob, oa, 1);
+  rsd_alloc(r.Q1a, va, oa, 0, 0, 1);
+  rsd_alloc(r.Q1b, vb, ob, 0, 0, 1);
+  rsd_alloc(r.Zba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Kba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Gaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Gbb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Gab, va, vb, oa, ob, 1);
+  rsd_alloc(r.Q4aa, oa, oa, oa, oa, 1);
+  rsd_alloc(r.Q4bb, ob, ob, ob, ob, 1);
+  rsd_alloc(r.Q4ab, oa, ob, oa, ob, 1);
+  rsd_alloc(r.Q2aaaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Q2bbbb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Q2aabb, va, vb, oa, ob, 1);
+  rsd_alloc(r.Q2bbaa, vb, va, ob, oa, 1);
+  rsd_alloc(r.Q2abab, va, va, ob, ob, 1);
+  rsd_alloc(r.Q2baba, vb, vb, oa, oa, 1);
+  rsd_alloc(r.Qoa, oa, oa, 0, 0, 1);
+  rsd_alloc(r.Qob, ob, ob, 0, 0, 1);
+  rsd_alloc(r.Qva, va, va, 0, 0, 1);
+  rsd_alloc(r.Qvb, vb, vb, 0, 0, 1);
+  return r;
+}
+
+// Largest difference of the three G blocks from the spin-orbital R + c t.
+double worst(const System& S, const UsdRecords& r, const std::vector<double>& R, double c) {
+  const int o = S.o, v = S.v;
+  const char* G[3] = {r.Gaa, r.Gbb, r.Gab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  double w = 0.0;
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(G[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int64_t X = S.Vs(p, a) + v * (S.Vs(q, b) + v * (S.Os(p, i) + int64_t{o} * S.Os(q, j)));
+            const double d = std::abs(g.at(a, b, i, j) - R[X] - c * S.t[X]);
+            w = std::isnan(d) ? d : std::max(w, d);
+          }
+  }
+  return w;
+}
+
+class UnrestrictedResiduals : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+};
+
+TEST_P(UnrestrictedResiduals, CidIsTheLinearSpinOrbitalResidual) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  u_HT_cid(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, S.residual(false), 0.0), 1e-13);
+}
+
+TEST_P(UnrestrictedResiduals, CcdIsTheSpinOrbitalResidualPlusTheEnergyTerm) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  u_HT_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, S.residual(true), S.energy()), 1e-13);
+  // The exchanged copy of the mixed amplitudes: Tba(b, a, j, i) = Tab(a, b, i, j).
+  const Dense ab = test::gather(r.Tab, S.Nv[0], S.Nv[1], S.No[0], S.No[1]);
+  const Dense ba = test::gather(r.Tba, S.Nv[1], S.Nv[0], S.No[1], S.No[0]);
+  double w = 0.0;
+  for (int a = 0; a < S.Nv[0]; ++a)
+    for (int b = 0; b < S.Nv[1]; ++b)
+      for (int i = 0; i < S.No[0]; ++i)
+        for (int j = 0; j < S.No[1]; ++j) w = std::max(w, std::abs(ab.at(a, b, i, j) - ba.at(b, a, j, i)));
+  EXPECT_EQ(w, 0.0);
+  // <Tab|Tab> and <Tab|Gab> by the plain product of the blocks.
+  const Dense g = test::gather(r.Gab, S.Nv[0], S.Nv[1], S.No[0], S.No[1]);
+  double want[2] = {0.0, 0.0}, got[2] = {0.0, 0.0};
+  for (size_t x = 0; x < ab.v.size(); ++x) {
+    want[0] += ab.v[x] * ab.v[x];
+    want[1] += ab.v[x] * g.v[x];
+  }
+  usd_dot_vvoo(r.Tab, r.Tab, got, 0, 0, 1, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  usd_dot_vvoo(r.Tab, r.Gab, got + 1, 0, 0, 1, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  if (master) {
+    EXPECT_NEAR(got[0], want[0], 1e-14);
+    EXPECT_NEAR(got[1], want[1], 1e-14);
+  }
+}
+
+TEST_P(UnrestrictedResiduals, CcdWithoutTheLadderLeavesOutExactlyTheLadder) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  u_HT_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 0);
+  std::vector<double> want = S.residual(true);
+  const int o = S.o;
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J)
+          for (int C = 0; C < S.v; ++C)
+            for (int D = 0; D < S.v; ++D)
+              want[S.at(A, B, I, J)] -= 0.5 * S.anti(o + A, o + B, o + C, o + D) * S.T(C, D, I, J);
+  EXPECT_LT(worst(S, r, want, S.energy()), 1e-13);
+}
+
+TEST_P(UnrestrictedResiduals, CisdIsTheSpinOrbitalCiResidual) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  u_HT_cisd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  std::vector<double> R1, R2;
+  S.cisd(R1, R2);
+  EXPECT_LT(worst(S, r, R2, 0.0), 1e-13);
+  double w = 0.0;
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? r.G1a : r.G1b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a)
+        w = std::max(w, std::abs(g[a + S.Nv[s] * i] - R1[S.Vs(s, a) + S.v * S.Os(s, i)]));
+  }
+  if (master) {
+    EXPECT_LT(w, 1e-13);
+  }
+}
+
+TEST_P(UnrestrictedResiduals, CcsdIsTheEnergyTimesTheAmplitudesAtTheSolution) {
+  System S(GetParam());
+  solve_ccsd(S);
+  double ec = 0.0, big = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int I = 0; I < S.o; ++I) {
+      ec += S.f(A, I) * S.T1(A, I);
+      big = std::max(big, std::abs(S.T1(A, I)));
+    }
+  ASSERT_GT(big, 1e-3);  // the singles matter
+  ec += S.energy();
+  const UsdRecords r = records(S);
+  u_HT_ccsd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, std::vector<double>(S.t.size(), 0.0), ec), 1e-12);
+  double w = 0.0;
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? r.G1a : r.G1b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a) {
+        const int A = S.Vs(s, a), I = S.Os(s, i);
+        w = std::max(w, std::abs(g[a + S.Nv[s] * i] - ec * S.T1(A, I)));
+      }
+  }
+  if (master) {
+    EXPECT_LT(w, 1e-12);
+  }
+}
+
+TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  // The caller's source: here nothing, so G holds the residual's own terms.
+  usd_add_vvoo(r.Gaa, r.Gaa, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[0], S.Nv[0], S.Nv[0]);
+  usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
+  usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  u_TH_ccd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  std::vector<double> want = S.transposed_jacobian();
+  const double ec = S.energy();
+  for (size_t x = 0; x < want.size(); ++x) want[x] += ec * S.z[x];
+  EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
+}
+
+// More alpha than beta, and more beta than alpha (n orbitals of each spin).
+INSTANTIATE_TEST_SUITE_P(Spins, UnrestrictedResiduals,
+                         testing::Values(Case{{3, 2}, {2, 3}}, Case{{1, 3}, {4, 2}}));
+
+}  // namespace
+}  // namespace qv
