@@ -15,7 +15,8 @@
 //       orthonormal-basis form (am_DscfN4s_1p)
 //   am_occupied_virtual.hpp  the second-order occupied-virtual corrections
 //       with their densities and derivatives (am_EvoN4_1p, am_Evo1N4_1p,
-//       am_Evo0N4_1p, am_Evo0N4s_1p)
+//       am_Evo0N4_1p, am_Evo0N4s_1p) and the difference check
+//       am_test_EvoN4_1p
 //   am_fragment_expansion.hpp  the fragment expansion of the reference
 //       model and its gradient (am_VSnnnn_1p, am_VSijkl, am_VSxDnnnn_1p,
 //       am_VSxDijkl), scatter and gather (am_addv2, am_addv4, am_movv2,
