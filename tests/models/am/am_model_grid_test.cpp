@@ -208,5 +208,53 @@ TEST_F(AmArena, ExpansionAgreesWithTheFunctionalToItsOrder) {
   EXPECT_LT(std::fabs(err2[0]), 0.2 * std::fabs(err1[0]));
 }
 
+// First-order terms at fixed weights D2 on the grid of fixed counts: the
+// integrand sums to E + D2.H, and the gradient (centres, reference density,
+// grid motion) along the bond, which turns no axes, is the difference.
+TEST_F(AmArena, FirstOrderGridGradientAlongTheBondIsTheDifference) {
+  Pair m;
+  Grid g(m, 1e-4);
+  const FunctionalDescriptor f = pbe();
+  const long np = m.n * (m.n + 1) / 2;
+  Vec D2(np);
+  for (long p = 0; p < np; ++p) D2[p] = 0.2 * std::cos(0.3 + 1.1 * p);
+  auto egrid = [&](const double* R, const Vec& w, const Vec& xyz) {
+    Vec H(np, 0.0);
+    double E = 0.0;
+    am_Vgrid(&E, H.data(), nullptr, w.data(), xyz.data(), R, m.atoms, &f, 2, g.size);
+    double s = E;
+    for (int i = 0; i < m.n; ++i)
+      for (int k = 0; k < m.n; ++k) s += D2[packed_index(i, k)] * H[packed_index(i, k)];
+    return s;
+  };
+  Vec dw(g.size), dxyz(3 * g.size), G(6, 0.0);
+  am_Vxgrid(dw.data(), dxyz.data(), G.data(), D2.data(), nullptr, g.w.data(), g.xyz.data(), m.R, m.atoms, &f, 2,
+            g.size);
+  double sum = 0.0;
+  for (long j = 0; j < g.size; ++j) sum += g.w[j] * dw[j];
+  const double e0 = egrid(m.R, g.w, g.xyz);
+  EXPECT_NEAR(sum, e0, 1e-11 * std::fabs(e0));
+  am_wxgrid(G.data(), dw.data(), dxyz.data(), g.counts.data(), m.R, kAmGridShells, kAmGridScale, 2);
+  double u[3], len = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    u[a] = m.R[3 + a] - m.R[a];
+    len += u[a] * u[a];
+  }
+  for (double& x : u) x /= std::sqrt(len);
+  auto moved = [&](double t) {
+    double R[6];
+    for (int a = 0; a < 6; ++a) R[a] = m.R[a] + (a >= 3 ? t * u[a - 3] : 0.0);
+    Vec w(g.size), xyz(3 * g.size);
+    am_wgrid(w.data(), xyz.data(), g.counts.data(), R, kAmGridShells, 2, kAmGridScale);
+    return egrid(R, w, xyz);
+  };
+  const double h = 1e-4, num = (moved(h) - moved(-h)) / (2 * h);
+  const double ana = G[3] * u[0] + G[4] * u[1] + G[5] * u[2];
+  EXPECT_NEAR(ana, num, 1e-6 * (1.0 + std::fabs(num)));
+  EXPECT_GT(std::fabs(num), 1e-3);
+  // A translation of both atoms changes nothing.
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(G[a] + G[3 + a], 0.0, 1e-6) << a;
+}
+
 }  // namespace
 }  // namespace qv::test

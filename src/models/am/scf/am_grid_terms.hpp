@@ -26,4 +26,22 @@ void am_Vff(double* H, const double* values, const double* v, int n, double w);
 void am_Vffff(double* V, const double* values, const double* faa, const double* fab, const double* fbb, int n,
               double w);
 
+// G (3N) += the gradient of E + D2.H (full sums, D2 packed over the doubled
+// basis) of the first-order terms, the grid built as by am_V_df_1p. The
+// second-order weights D4 are not handled yet: a D4 stops the run.
+void am_Vx_df_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms,
+                 const FunctionalDescriptor* f, double tol, int N);
+// The grid loop: G += the derivative through the basis centres; dw (n_g)
+// the integrand, dxyz (3 n_g) the derivative by the point positions.
+void am_Vxgrid(double* dw, double* dxyz, double* G, const double* D2, const double* D4, const double* w,
+               const double* xyz, const double* coords, const AmEl* atoms, const FunctionalDescriptor* f, int N,
+               long n_g);
+// rho += the reference density of count functions (values 10 per function);
+// drho (3 x 4) := its derivative by their common centre.
+void am_ffxo(double* rho, double* drho, const double* values, const double* d, int count);
+// Phi_i := sum_k D2_ik (phi_k, grad phi_k) over n functions.
+void am_Df(double* Phi, const double* values, const double* D2, int n);
+// rho_D and its centre derivative (3 x 4) += the share of count functions.
+void am_Dffx(double* rho, double* drho, const double* values, const double* Phi, int count);
+
 }  // namespace qv
