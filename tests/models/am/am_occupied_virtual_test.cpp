@@ -193,5 +193,23 @@ TEST_F(AmEvo, AnInvertedOrderCountsTwoOnce) {
   for (Form f : {Form::kFull, Form::kVirtual, Form::kZeroth}) EXPECT_EQ(t.run(f, 2, 1).nfail, 0);
 }
 
+// The printing check of the full form holds its derivatives to its plain
+// central differences (their h^2 error near 1e-6 here) and prints the six
+// matrices.
+TEST_F(AmEvo, TheDifferenceCheckOfTheFullFormPrintsAndHolds) {
+  for (uint64_t seed : {5, 12}) {
+    EvoCase s(3, 3, seed);
+    testing::internal::CaptureStdout();
+    const double worst = am_test_EvoN4_1p(s.m.h.data(), s.m.T.data(), s.X.data(), s.C.data(), 2, 1, s.No, s.Nv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_LT(worst, 1e-5) << seed;
+    size_t at = 0;
+    for (const char* head : {"D(num):\n", "D(diff):\n", "Y(num):\n", "Y(diff):\n", "Z(num):\n", "Z(diff):\n"}) {
+      at = out.find(head, at);
+      EXPECT_NE(at, std::string::npos) << head;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

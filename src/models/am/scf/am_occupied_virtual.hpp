@@ -32,4 +32,10 @@ void am_Evo0N4s_1p(const double* V4, const double* F0, const double* Dref, const
                    double* D0, double* Z, double* E, int* nfail, int Na, int Nb, int No, int Nv, int coulomb,
                    int print);
 
+// Difference check of am_EvoN4_1p: prints the numerical derivatives by h, X
+// and C ("D(num):", "Y(num):", "Z(num):") and their deviations from Da + Db,
+// W and Z; returns the largest deviation.
+double am_test_EvoN4_1p(const double* h, const double* V4, const double* X, const double* C, int Na, int Nb, int No,
+                        int Nv);
+
 }  // namespace qv

@@ -15,11 +15,19 @@
 //       orthonormal-basis form (am_DscfN4s_1p)
 //   am_occupied_virtual.hpp  the second-order occupied-virtual corrections
 //       with their densities and derivatives (am_EvoN4_1p, am_Evo1N4_1p,
-//       am_Evo0N4_1p, am_Evo0N4s_1p)
+//       am_Evo0N4_1p, am_Evo0N4s_1p) and the difference check
+//       am_test_EvoN4_1p
 //   am_fragment_expansion.hpp  the fragment expansion of the reference
 //       model and its gradient (am_VSnnnn_1p, am_VSijkl, am_VSxDnnnn_1p,
 //       am_VSxDijkl), scatter and gather (am_addv2, am_addv4, am_movv2,
 //       am_movv4), reference occupations (am_D0n)
+//   am_model_grid.hpp  the model grid (am_ngrid, am_grid_size, am_wgrid,
+//       the grid-motion gradient am_wxgrid, add_f2n) and the basis at points
+//       (am_fnval, am_bfval)
+//   am_grid_terms.hpp  the exchange-correlation expansion about the
+//       reference density on that grid (am_V_df_1p, am_Vgrid, am_ffo, am_Vff,
+//       am_Vffff) and the gradient of its first-order terms (am_Vx_df_1p,
+//       am_Vxgrid, am_ffxo, am_Df, am_Dffx)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
@@ -27,5 +35,7 @@
 #include "models/am/scf/am_four_index_response.hpp"
 #include "models/am/scf/am_four_index_scf.hpp"
 #include "models/am/scf/am_fragment_expansion.hpp"
+#include "models/am/scf/am_grid_terms.hpp"
+#include "models/am/scf/am_model_grid.hpp"
 #include "models/am/scf/am_occupied_virtual.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
