@@ -9,23 +9,20 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 
 
 def run(binary, work, env, lines):
     """Runs the deck given as lines in work; returns (energy, gradient or [])."""
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines + [""]))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
+    report = deck_script.run_in([binary], work, env, lines)
     # "eng> G=" holds the first atom, one "eng>" line follows per further atom.
-    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", out.stdout)
+    block = re.search(r"eng> G=(.*\n(?:eng>(?!\$).*\n)*)", report)
     grad = [float(v) for v in block.group(1).replace("eng>", " ").split()] if block else []
-    return energy, grad
+    return deck_script.energy(report), grad
 
 
 REFERENCE_ORBITALS = "reference.orb"

@@ -21,14 +21,11 @@ sets of four_ks.lib, point nuclei, c = 137.0359895.
 Usage: four_ks_checks.py --binary PATH --data DIR [--mpiexec PATH]
 (DIR holds four_ks.lib: tests/decks/dft.)
 """
-import argparse
 import os
-import re
-import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 PLANAR = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 0.0]),
@@ -66,24 +63,8 @@ def deck(theory, task, atoms, xyz, charge="", functional="pbe", scf="", control=
     return lines
 
 
-def dipole_of(binary, work, env, lines):
-    """Energy and dipole of one energy run."""
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines + [""]))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
-    if out.returncode != 0 or " converged!" not in out.stdout:
-        sys.exit("run failed:\n" + out.stdout[-3000:] + out.stderr)
-    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
-    dipole = [float(v) for v in re.search(r"eng> D=(.*)", out.stdout).group(1).split()]
-    return energy, dipole
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    args = ap.parse_args()
+    args = deck_script.arguments()
     binary = os.path.abspath(args.binary)
     failures = 0
 
@@ -93,8 +74,7 @@ def main():
         failures += 0 if ok else 1
         print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
 
-    with tempfile.TemporaryDirectory(prefix="qvfks.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvfks.") as (work, env):
         x0 = [c for _, p in BENT for c in p]
         for k, (label, procs, charge, functional, scf) in enumerate(GRADIENT_CASES):
             program = ed.launcher(work, binary, args.mpiexec, procs)
@@ -110,7 +90,7 @@ def main():
             failures += ed.check_gradient(label, run_at, h2, components, STEP, H2_TOL, 1e-6)
 
         planar = [c for _, p in PLANAR for c in p]
-        e = lambda program=binary, **kw: dipole_of(program, work, env, deck("dft", "energy", PLANAR, planar, **kw))
+        e = lambda program=binary, **kw: deck_script.energy_and_dipole([program], work, env, deck("dft", "energy", PLANAR, planar, **kw))
         bfgs, mu = e(scf=" procedure=bfgs")
         check("dft bfgs against nr", bfgs, e(scf=" procedure=nr")[0], 1e-8)
         f = 1e-4

@@ -13,12 +13,11 @@ Water of the reference water geometry A in cc-pVDZ with cc-pVDZ-JKFIT, PBE.
 
 Usage: ks_scf_identities.py --binary PATH --data DIR
 """
-import argparse
 import os
-import re
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 
 WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
          " 1 -1.638036840407 1.136548822547 0.0"]
@@ -30,21 +29,11 @@ def run(binary, work, env, atoms, charge=(), scf="", integral=" invert=0", contr
     lines += [" units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"] + atoms
     lines += ["$end", "$dft functional=pbe $end", "$scf convergence=1e-9%s $end" % scf,
               "$integral%s $end" % integral]
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines + [""]))
-    out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
-    if out.returncode != 0 or " converged!" not in out.stdout:
-        sys.exit("run failed:\n" + out.stdout[-3000:] + out.stderr)
-    energy = float(re.search(r"eng> E=\s*(\S+)", out.stdout).group(1))
-    dipole = [float(v) for v in re.search(r"eng> D=(.*)", out.stdout).group(1).split()]
-    return energy, dipole
+    return deck_script.energy_and_dipole([binary], work, env, lines)
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    args = ap.parse_args()
+    args = deck_script.arguments()
     binary = os.path.abspath(args.binary)
     failures = 0
 
@@ -54,8 +43,7 @@ def main():
         failures += 0 if ok else 1
         print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
 
-    with tempfile.TemporaryDirectory(prefix="qvksi.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvksi.") as (work, env):
         e = lambda **kw: run(binary, work, env, WATER, **kw)[0]
         for label, charge, scf in [("closed", (), ""), ("unrestricted", CATION, " restrict=0"),
                                    ("restricted open", CATION, " restrict=1")]:

@@ -12,12 +12,12 @@ Coulomb matrices.
 
 Usage: ladder_fit_error.py --binary PATH --data DIR [--mpiexec PATH]
 """
-import argparse
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 
 WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
          " 1 -1.638036840407 1.136548822547 0.0"]
@@ -27,17 +27,13 @@ PASS = re.compile(r"^ It=\s*\d+ F=\s*(\S+) E=\s*(\S+) R=\s*(\S+) g=")
 
 def run(argv, work, env, theory, fit):
     lines = ["$control task=VXC theory=%s basis=basis.lib $end" % theory, "$molecule", " units=b cartesian",
-             " set = STO-3G" + fit] + WATER + ["$end", "$scf convergence=1e-8 wv=5 $end", "$integral invert=0 $end", ""]
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines))
-    out = subprocess.run(argv + ["deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=600)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    if "not converged" in out.stdout:
-        sys.exit("%s: a step did not converge\n%s" % (theory, out.stdout))
-    scf = float(re.search(r"Total\s+Energy =\s*(\S+)", out.stdout).group(1))
+             " set = STO-3G" + fit] + WATER + ["$end", "$scf convergence=1e-8 wv=5 $end", "$integral invert=0 $end"]
+    report = deck_script.run_in(argv, work, env, lines)
+    if "not converged" in report:
+        sys.exit("%s: a step did not converge\n%s" % (theory, report))
+    scf = float(re.search(r"Total\s+Energy =\s*(\S+)", report).group(1))
     steps = []
-    for line in out.stdout.splitlines():
+    for line in report.splitlines():
         m = STEP.match(line)
         if m:
             steps.append([float(m.group(1)), None])
@@ -48,15 +44,10 @@ def run(argv, work, env, theory, fit):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    args = ap.parse_args()
+    args = deck_script.arguments()
     binary = os.path.abspath(args.binary)
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvlfe.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvlfe.") as (work, env):
         for processes in (1, 2):
             argv = [binary] if processes == 1 or not args.mpiexec else [args.mpiexec, "-n", "2", binary]
             scf4, four = run(argv, work, env, "hf", "")

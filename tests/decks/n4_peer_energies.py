@@ -10,12 +10,11 @@ geometry A and formaldehyde, cc-pVDZ, bohr; formaldehyde also on 2 processes.
 
 Usage: n4_peer_energies.py --binary PATH --data DIR [--mpiexec PATH]
 """
-import argparse
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.0",
@@ -34,15 +33,10 @@ TOL = 1e-5
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
-    ap.add_argument("--data", required=True)
-    ap.add_argument("--mpiexec", default="")
-    args = ap.parse_args()
+    args = deck_script.arguments()
     binary = os.path.abspath(args.binary)
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="qvn4p.") as work:
-        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+    with deck_script.scratch(args.data, "qvn4p.") as (work, env):
         for atoms, functional, processes, peer in CASES:
             lines = ["$control task=energy theory=dft_n4 basis=basis.lib $end", "$molecule",
                      " units=b cartesian", " set = cc-pVDZ"] + atoms

@@ -33,6 +33,7 @@
 // tests/numlib/numerics/eigen_mpi_test.cpp (1 to 4 processes: the same bounds,
 // and the serial results).
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/eigen_solver_testing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,11 @@ constexpr int kReflectBlockLarge = 96;                   // the same from order 
 constexpr int kReflectLarge = 1536;                      // fewer passes over V outweigh the larger factors
 constexpr int kRowsPerProcess = 64;                      // distribute only above this many rows each
 constexpr int kSubTimerRows = 1024;                      // above this many rows each, time the stages
+
+// The two large-order thresholds in force: the constants above, lowered only
+// by EigenLargeOrdersForTests (eigen_solver_testing.hpp).
+int large_reflect_order = kReflectLarge;
+int stage_timer_rows = kSubTimerRows;
 
 inline int64_t local_row_of(int64_t k) {
   const int64_t q = (k - Iproc) / Nproc;
@@ -290,6 +296,16 @@ void timed_stage(const char* name, Stage stage) {
 
 }  // namespace
 
+EigenLargeOrdersForTests::EigenLargeOrdersForTests(int reflect_large_at, int sub_timer_rows_above) {
+  large_reflect_order = reflect_large_at;
+  stage_timer_rows = sub_timer_rows_above;
+}
+
+EigenLargeOrdersForTests::~EigenLargeOrdersForTests() {
+  large_reflect_order = kReflectLarge;
+  stage_timer_rows = kSubTimerRows;
+}
+
 void reduce3(double* A, double* d, double* e, int n) {
   if (n <= 0) return;
   const int64_t nn = n;
@@ -350,7 +366,7 @@ void reduce3(double* A, double* d, double* e, int n) {
 
 void reflect3(const double* A, double* V, int n, int m, int dir) {
   if (n <= 2 || m <= 0) return;
-  const int nb = n >= kReflectLarge ? kReflectBlockLarge : kReflectBlock;
+  const int nb = n >= large_reflect_order ? kReflectBlockLarge : kReflectBlock;
   const int64_t nn = n;
   double* Y = arena_alloc<double>(3 * nn * nb + nb * nb + int64_t{nb} * m);
   double* Yt = Y + nn * nb;  // Y by rows
@@ -435,7 +451,7 @@ void reflect3p(const double* A, double* V, int n, int dir) {
   const int64_t nn = n;
   const int64_t r = (Nproc - 1 - Iproc + nn) / Nproc;
   double* W = rowm(V, n, n);
-  const int nb = n >= kReflectLarge ? kReflectBlockLarge : kReflectBlock;
+  const int nb = n >= large_reflect_order ? kReflectBlockLarge : kReflectBlock;
   // The group's u (full length, from the master), its own components Yl by
   // columns and by rows, T, M = (Yl op(T))^T and the partial products P.
   double* Y = arena_alloc<double>(nn * nb + 3 * r * nb + nb * nb + nb * nn + 1);
@@ -488,7 +504,7 @@ void diagonalize(double* A, double* V, double* w, int n) {
         arena_free(d);
       }
     };
-    if (rows_each <= kSubTimerRows) {
+    if (rows_each <= static_cast<unsigned>(stage_timer_rows)) {
       reduce3p(A, d, e, n);
       eigen();
       reflect3p(A, V, n, 1);

@@ -17,6 +17,7 @@
 #include "control/runtime/process.hpp"
 #include "numlib/numerics/distributed_multiply.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/eigen_solver_testing.hpp"
 #include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/rotation_diag.hpp"
 #include "numlib/numerics/rotations.hpp"
@@ -65,10 +66,12 @@ TEST_F(EigenMpi, DiagonalizeEqualsTheSerialSolver) {
 
 // Working precision on every process count and every path: n = 300 is
 // serial on one process and distributed on 2, 3 and 4. The large orders take
-// paths of their own: on one process n = 1620, serial with the reflections
-// applied 96 at a time (from order 1536 on; its last reduction panel and
-// reflection group are as short as those of 2100); on two n = 2100,
-// distributed with the per-stage timers (1050 rows each, above 1024).
+// paths of their own (reflections 96 at a time from order 1536, per-stage
+// timers above 1024 rows per process), reached here at n = 468 with those
+// thresholds lowered to 384 and 192: on one process serial with 96
+// reflections per group, on two distributed (234 rows each) with the 96 and
+// the timers. 468 = 1620 = 2100 mod 96: the last reduction panel and
+// reflection group are as short as those of the production-size orders.
 TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   struct Case {
     int n;
@@ -77,21 +80,25 @@ TEST_F(EigenMpi, PrescribedSpectraToWorkingPrecision) {
   };
   std::vector<Case> cases;
   for (const qv_test::Spectrum& s : qv_test::hard_spectra(300, 61)) cases.push_back({300, s.name, s.lambda});
+  constexpr int large = 468;
   if (qv::Nproc <= 2) {
-    const int large = qv::Nproc == 1 ? 1620 : 2100;
     cases.push_back({large, "all at once", qv_test::hard_spectra(large, 62).back().lambda});
     cases.push_back({large, "random", {}});
   }
   std::mt19937 gen(63);
   for (const Case& c : cases) {
     const int n = c.n;
+    const qv::EigenLargeOrdersForTests lowered(n == large ? 384 : 1536, n == large ? 192 : 1024);
     const dvec A0 =
         c.lambda.empty() ? random_vector(gen, int64_t{n} * (n + 1) / 2) : qv_test::prescribed_matrix(c.lambda, 64 + n);
     dvec A = A0, V(int64_t{n} * n, -9.0), w(n, -9.0);
     testing::internal::CaptureStdout();
     qv::diagonalize(on_master(A), on_master(V), on_master(w), n);
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     if (!qv::master) continue;
+    if (n == large && qv::Nproc == 2) {
+      EXPECT_NE(out.find("reflect"), std::string::npos) << "stages not timed: " << out;
+    }
     const qv_test::EigenErrors err = qv_test::eigen_errors(A0.data(), V.data(), w.data(), n);
     EXPECT_LE(err.orth, 1e-13) << c.name << " n=" << n;
     EXPECT_LE(err.resid, 1e-13) << c.name << " n=" << n;
