@@ -3,11 +3,11 @@
 
 Reads a report of bench/caffeine_isodensity.in (its last "esp>" block: points in bohr and the
 potentials), writes psi4's grid.dat and input (the deck's caffeine geometry in bohr, cc-pVDZ,
-puream, scf_type pk, one thread), runs psi4 and prints the seconds of its oeprop call alone, the
+puream, scf_type pk, one thread unless --threads), runs psi4 and prints the seconds of its oeprop call alone, the
 largest difference of its potentials from ours and, when given, our "electrostatic potential"
 timer from the report.
 
-Usage: python3 bench/psi4_isodensity.py REPORT [--cores 4] [--workdir DIR]
+Usage: python3 bench/psi4_isodensity.py REPORT [--cores 4] [--threads 1] [--workdir DIR]
 """
 import argparse
 import os
@@ -23,6 +23,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("report")
     ap.add_argument("--cores", default="4")
+    ap.add_argument("--threads", default="1")
     ap.add_argument("--workdir")
     args = ap.parse_args()
     text = open(args.report).read()
@@ -39,7 +40,7 @@ def main():
         f.write("\n".join(" ".join(p) for p in points) + "\n")
     with open(os.path.join(work, "iso.in"), "w") as f:
         f.write(f"""memory 4 gb
-set_num_threads(1)
+set_num_threads({args.threads})
 molecule {{
 units bohr
 0 1
@@ -60,8 +61,8 @@ oeprop(wfn, 'GRID_ESP', 'GRID_FIELD')
 with open('gridtime.txt', 'w') as out:
     out.write("%.3f\\n" % (time.time() - t0))
 """)
-    subprocess.run(["taskset", "-c", args.cores, "psi4", "-n", "1", "iso.in", "iso.out"], cwd=work, check=True,
-                   env=dict(os.environ, OMP_NUM_THREADS="1"))
+    subprocess.run(["taskset", "-c", args.cores, "psi4", "-n", args.threads, "iso.in", "iso.out"], cwd=work, check=True,
+                   env=dict(os.environ, OMP_NUM_THREADS=args.threads))
     seconds = float(open(os.path.join(work, "gridtime.txt")).read())
     peer = [float(v) for v in open(os.path.join(work, "grid_esp.dat")).read().split()]
     worst = max(abs(a - b) for a, b in zip(ours, peer))

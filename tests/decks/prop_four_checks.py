@@ -2,16 +2,19 @@
 """End-to-end check of the analyses with the scalar four-component Hamiltonian ("four"=1).
 
 Water (geometry A) in the even-tempered sets of dft/four_ks.lib (small = large coefficient), RI-HF,
-print keys EFG, DIPOLE, DFIT and D2F1:
+print keys EFG, DIPOLE, DFIT, D2F1 and AFIT:
 - at c = 1e7 the relativistic terms fall below 1e-13: every printed number equals that of the
   non-relativistic Hamiltonian in the same functions (four_ks_plain.lib, "four"=0): the densities
   at the nuclei and the field-gradient tensors (1e-6, their last printed digit), the excitation
   table (energies 2e-6, dipoles 2e-8, up to the orbitals' signs), and every "df>" number of the
-  fit data and of the fit response (relative 1e-10 of 12-digit prints);
+  fit data and of the fit response (relative 1e-10 of 12-digit prints), and the fit errors
+  e = x - 1/2 v.c of AFIT (2e-8: the runs' own scatter is 5e-9);
 - at c = 137.0359895: the response energies a_m of the fit functions equal the diagonal of the
   printed kernel W (1e-8; a = tr(H D1) with H from the four-component Coulomb matrices and W from
   the four-component fit vectors of D1); they differ from the c = 1e7 ones (the small component is
-  seen); the excitation table does not change when the molecule is moved by (0.7, -1.1, 1.9) bohr
+  seen); AFIT's fit errors are not negative (x, the self-energy of the density, comes from the
+  four-component Coulomb matrix like v; the large component's alone made them negative); the
+  excitation table does not change when the molecule is moved by (0.7, -1.1, 1.9) bohr
   (occupied and virtual orbitals are orthogonal in the four-component metric whose dipole the table
   uses; 2e-8).
 Helium (s functions only) with four-component HF: the density at the nucleus from the field
@@ -87,6 +90,10 @@ def responses(text):
     return a, [W[k * (k + 1) // 2 + k] for k in range(n)]
 
 
+def fit_errors(text):
+    return [float(x) for x in re.findall(r"; e = +(\S+);", text)]
+
+
 def table_gap(t0, t1):
     if set(t0) != set(t1) or not t0:
         return None, None
@@ -98,7 +105,7 @@ def table_gap(t0, t1):
 def main():
     args = deck_script.arguments()
     ok = True
-    keys = "EFG+DIPOLE+DFIT+D2F1"
+    keys = "EFG+DIPOLE+DFIT+D2F1+AFIT"
     limit = deck_script.run(args, water("four_ks.lib", 1, "a137=1e7", keys), "qvp4.")
     plain = deck_script.run(args, water("four_ks_plain.lib", 0, "", keys), "qvp4.")
     n4, n0 = nuclei(limit), nuclei(plain)
@@ -110,8 +117,12 @@ def main():
           f"fit data {fit_gap} ({len(f0)} numbers)")
     ok = gap is not None and gap <= 1e-6 and de is not None and de <= 2e-6 and dx <= 2e-8
     ok = ok and fit_gap is not None and fit_gap <= 1e-10 and len(f0) > 1000
+    e4, e0 = fit_errors(limit), fit_errors(plain)
+    e_gap = max(abs(x - y) for x, y in zip(e4, e0)) if len(e4) == len(e0) and e4 else None
+    print(f"c=1e7 against four=0: AFIT fit errors {e_gap} ({len(e0)} weights)")
+    ok = ok and e_gap is not None and e_gap <= 2e-8 and len(e0) > 10
 
-    real = deck_script.run(args, water("four_ks.lib", 1, "", "DIPOLE+D2F1"), "qvp4.")
+    real = deck_script.run(args, water("four_ks.lib", 1, "", "DIPOLE+D2F1+AFIT"), "qvp4.")
     moved = deck_script.run(args, water("four_ks.lib", 1, "", "DIPOLE", SHIFT), "qvp4.")
     a, diag = responses(real)
     a_limit, _ = responses(limit)
@@ -121,6 +132,9 @@ def main():
     print(f"c=137: a against W_mm {worst:.2e} ({len(a)} energies), a moved from c=1e7 by {shift:.2e}, "
           f"table moved by {SHIFT}: {de} {dx}")
     ok = ok and len(a) == len(diag) + 3 and worst <= 1e-8 and shift > 1e-5
+    errors = fit_errors(real)
+    print(f"c=137: AFIT fit errors from {min(errors) if errors else None} ({len(errors)} weights)")
+    ok = ok and len(errors) == len(e0) and min(errors) >= 0.0
     ok = ok and de is not None and de <= 2e-6 and dx <= 2e-8
 
     text = deck_script.run(args, HELIUM, "qvp4.")

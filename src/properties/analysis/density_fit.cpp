@@ -2,7 +2,9 @@
 // with V_ab = (a|b) and v_a = (a|rho); its energy 1/2 v . c is a lower bound
 // of 1/2 (rho|rho) = 1/2 tr(J D), reached when the fit functions span rho.
 // A scalar four-component density is projected with both components
-// (V4abbNN); the self-energy x stays that of the large component.
+// (V4abbNN) and its self-energy x is that of the four-component Coulomb
+// matrix of the HF road (stored four-component integrals, FJKrI), so that
+// the fit error x - 1/2 v . c keeps its sign.
 // Tests: tests/decks/prop_fit_checks.py (the fitted charge and the bound on
 // water), tests/decks/prop_four_checks.py (four-component: the limit of
 // large c).
@@ -25,12 +27,36 @@
 #include "molecule/molecule_basis/basis_queries.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "properties/analysis/records.hpp"
+#include "scf/kernels/integral_drivers.hpp"
+#include "scf/kernels/stored_fock.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr double kThreshold = 1e-16;
+
+// 1/2 tr(J(D) D) of the first packed density of record Drec with the
+// four-component integrals, held in scratch records only for this call
+// (collective; the value on the master).
+double four_component_self_energy(const char* molecule, const char* basis, const char* Drec, const double* D,
+                                  int nb) {
+  intVI(kThreshold, molecule, basis, props::kFitEstimates, props::kFitIntegrals, nullptr, 1, 0, 0);
+  FJKrI(props::kFitJ, props::kFitK, Drec, props::kFitIntegrals, nb);
+  double x = 0.0;
+  if (master) {
+    double* J = arena_alloc<double>(packed_size(nb));
+    disk_read(props::kFitJ, 0, J, 8 * packed_size(nb));
+    x = 0.25 * trace(J, D, nb, kStorePacked, kStorePacked);  // the record holds 2 J(D)
+    arena_free(J);
+    disk_free(props::kFitK);
+    disk_free(props::kFitJ);
+  }
+  disk_free(props::kFitIntegrals);
+  if (master) disk_free(props::kFitEstimates);
+  return x;
+}
 
 }  // namespace
 
@@ -69,7 +95,10 @@ void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, cons
   }
   int32_t want = x != nullptr ? 1 : 0;
   mpi_message(&want, 1, kMsgInt32, 0, 'b');
-  if (want) {
+  if (want && four != 0) {
+    const double self = four_component_self_energy(molecule, basis, Drec, D, nb);
+    if (master) *x = self;
+  } else if (want) {
     double* J = master ? arena_alloc<double>(pb) : nullptr;
     if (master)
       for (int64_t k = 0; k < pb; ++k) J[k] = 0.0;

@@ -10,7 +10,9 @@ namespace qv {
 // (packed, Coulomb metric then overlap), vrec = c vectors v_a = sum (a|bb') D,
 // srec = the integrals of each fit function with 1, x, y, z; Qrec the
 // nuclear charges, qrec and lrec (with lrec) radial values and labels, when
-// named. x (or null) receives 1/2 tr(J D) of the first density (hartree).
+// named. x (or null) receives 1/2 tr(J D) of the first density (hartree);
+// four != 0: v and J both scalar four-component (J from four-index
+// integrals stored for this call alone).
 void fit_Dnn(const char* molecule, const char* basis, const char* fitbasis, const char* Drec, const char* Arec,
              const char* vrec, const char* srec, const char* Qrec, const char* qrec, const char* lrec, double* x, int c,
              int four);

@@ -67,6 +67,13 @@ inline constexpr const char* kFitQn = "fit_q";  // nf: each function's multipole
 inline constexpr const char* kFitW = "fit_W";   // nf(nf + 1)/2: the fit-response kernel (D2F1)
 inline constexpr const char* kDFit = "D_fit";   // 4 npack: D and its field derivatives (task D1FIT)
 inline constexpr const char* kFitL = "fit_l";   // 4 int32 per function: atom, l, radial index, component
+// Scratch of the four-component self-energy of fit_Dnn ("four" != 0), freed
+// in reverse order: pair estimates (master), each process's four-index
+// integrals, 2 J(D) and -K(D) (master, npack each).
+inline constexpr const char* kFitEstimates = "fit_QNN";
+inline constexpr const char* kFitIntegrals = "fit_VNNNN";
+inline constexpr const char* kFitJ = "fit_J";
+inline constexpr const char* kFitK = "fit_K";
 
 // Electrostatic potential on surface points.
 inline constexpr const char* kEspN = "esp_n";      // 4: point count (negative: place on the next energy)
