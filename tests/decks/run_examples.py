@@ -48,6 +48,7 @@ EXAMPLES = {
     "unique_structures": ({}, False, 0, " 2 unique"),
     "water_basis": ({}, False, 0, ""),
     "water_bonds": ({}, False, 0, "mos>[Molden Format]"),
+    "water_bonds_isodensity": ({}, False, 0, "esp> N=302"),
     "water_casscf": ({}, False, 0, " converged."),
     "water_mcscf": ({}, False, 0, " o:"),
     "water_omp2": ({}, False, 0, " converged!"),
