@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
@@ -84,6 +85,19 @@ int64_t mbf_wo(double* w, double** const* R, const int32_t* const* first, const 
       for (int j = 0; j < at(count, a, l); ++j)
         for (int c = 0; c < 2 * l + 1; ++c) w[f++] = 1.0 / R[a][l][at(first, a, l) + j];
   }
+  return f;
+}
+
+int64_t mbf_on(double* occ, const int32_t* const* o, const int32_t* const* e, const int32_t* L, int natoms) {
+  int64_t f = 0;
+  for (int a = 0; a < natoms; ++a)
+    for (int l = 0; l <= L[a]; ++l) {
+      if (o[a][l] == 0) continue;
+      if (o[a][l] != 1)
+        stopf("\n atom %d, l=%d: %d occupied valence functions (the occupations take 0 or 1)\n", a + 1, l, o[a][l]);
+      const double q = 0.5 * e[a][l] / (2 * l + 1);
+      for (int c = 0; c < 2 * l + 1; ++c) occ[f++] = q;
+    }
   return f;
 }
 

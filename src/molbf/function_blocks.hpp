@@ -27,6 +27,12 @@ int64_t mbf_Cno(double* B, double** const* C, const int32_t* const* n, const int
 int64_t mbf_wo(double* w, double** const* R, const int32_t* const* first, const int32_t* const* count,
                const int32_t* L, const int32_t* list, int m);
 
+// occ in the order of the occupied selection (count table o): e[a][l] / (2
+// (2l+1)) for each component of an occupied function, the valence electrons
+// of l spread evenly over its spin orbitals. An o[a][l] other than 0 or 1
+// stops naming the atom (from 1) and l. Returns the count written.
+int64_t mbf_on(double* occ, const int32_t* const* o, const int32_t* const* e, const int32_t* L, int natoms);
+
 // One atom's share of mbf_addln: for l = 0 .. L and radial pairs k >= r,
 // table[l] (packed) += x/(2l+1) sum_m P[(offset + (l,k,m)), (offset +
 // (l,r,m))], P packed; returns offset advanced past the atom's functions.

@@ -22,7 +22,7 @@
 #include "molbf/fit_reference.hpp"        // mdf_DJm: reference fit errors of a molecule and its blocks for the initial fit functions
 #include "molbf/fixed_projection.hpp"     // mbf_rot1, m0bf_project: the model-Hamiltonian functions against the SCF spaces (print key M0BF)
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
-#include "molbf/function_blocks.hpp"     // mbf_addln, mbf_addln1, mbf_addnl1, mbf_Cno, mbf_wo: component-averaged atom blocks and their spread, functions from the blocks, inverse radii
+#include "molbf/function_blocks.hpp"     // mbf_addln, mbf_addln1, mbf_addnl1, mbf_Cno, mbf_wo, mbf_on: component-averaged atom blocks and their spread, functions from the blocks, inverse radii, valence occupations
 #include "molbf/function_prints.hpp"     // mbf_print_nf, mbf_print_cmm, mbf_print_amnlk: the count table, the functions with energies and radii, matrices over atomic functions
 #include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
@@ -33,7 +33,7 @@
 #include "molbf/molecule_list.hpp"       // MbfMoleculeList, mbf_list, mbf_watm: the training molecules and per-element weights
 #include "molbf/orbital_energy.hpp"      // mbf_Eo, mbf_Eco: orbital-energy functionals (Eh) with derivatives and their first-order changes, and their one-process forms mbf_Eo_1p, mbf_Eco_1p
 #include "molbf/orbital_response.hpp"    // divFSoo, cost_opt: first-order orbital response, greedy dealing of jobs by cost
-#include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_ordc: projection norms of orbitals onto a span, stable reordering by them
+#include "molbf/orbital_selection.hpp"   // mbf_Sco, mbf_sco, mbf_ordc: projection norms of orbitals onto a span or onto each atom's leading functions, stable reordering by them
 #include "molbf/polarised_analysis.hpp"    // mbf_cnl, mbf_print_cnm, mbf_print_snl, mbf_snl, mpbf_Cno, mpbf_Snc, mbf_atBnm, mpbf_project: the polarised analysis after the SCF (print key MPBF)
 #include "molbf/polarised_blocks.hpp"      // mbf_cnmem, mpbf_nf, mpbf_nx, mpbf_clx, mpbf_clg, mpbf_cly, mpbf_CnoFnnCno, mpbf_FnnCnoDoo, mpbf_cdiag, mpbf_E, mpbf_opt, mpbf_E_test: polarised blocks, their orbital-energy functional (Eh) and optimiser
 #include "molbf/projection_analysis.hpp"    // mbf_projCnn: the SCF orbitals projected onto the minimal MBF (print keys MBF, MBF0, MBF1, MBF2)

@@ -55,6 +55,30 @@ void mbf_Sco(double* sc, const double* S, const double* B, const double* C, int 
   arena_free(SB);
 }
 
+void mbf_sco(double* w, const double* V, double** const* X, const int32_t* const* n, const int32_t* const* r,
+             const int32_t* L, int natoms, int k) {
+  int64_t N = 0;
+  for (int a = 0; a < natoms; ++a)
+    for (int l = 0; l <= L[a]; ++l) N += int64_t{2 * l + 1} * n[a][l];
+  for (int j = 0; j < k; ++j) {
+    const double* v = V + j * N;
+    double sum = 0.0;
+    int64_t off = 0;
+    for (int a = 0; a < natoms; ++a)
+      for (int l = 0; l <= L[a]; ++l) {
+        const int g = 2 * l + 1, nl = n[a][l];
+        for (int f = 0; f < std::min(r[a][l], nl); ++f)
+          for (int m = 0; m < g; ++m) {
+            double dot = 0.0;
+            for (int p = 0; p < nl; ++p) dot += X[a][l][int64_t{f} * nl + p] * v[off + int64_t{p} * g + m];
+            sum += dot * dot;
+          }
+        off += int64_t{g} * nl;
+      }
+    w[j] = sum;
+  }
+}
+
 void mbf_ordc(double* C, double* e, double* sc, int N, int k, int n_extra) {
   const int t = k + n_extra;
   if (k < 1 || n_extra < 1) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "molbf/dense_reference.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
@@ -83,6 +84,35 @@ TEST(FunctionBlocks, AddlnAveragesComponents) {
   mbf_addln(each, Ap.data(), n, L, nullptr, 2, 1.0);
   EXPECT_DOUBLE_EQ(hs[0], 3.0);
   EXPECT_DOUBLE_EQ(ps[0], 3.0);
+}
+
+// By hand, per spin orbital: a filled s (2 electrons) and a filled p (6 over
+// its 6 spin orbitals) give 1 on every component, a half-filled p (3) and
+// H-like 1s^1 give 1/2; an atom without an occupied l writes nothing.
+TEST(FunctionBlocks, OnSpreadsValenceElectrons) {
+  const int32_t o0[2] = {1, 1}, o1[1] = {1}, e0[2] = {2, 6}, e1[1] = {1};
+  const int32_t* o[2] = {o0, o1};
+  const int32_t* e[2] = {e0, e1};
+  double occ[5] = {};
+  ASSERT_EQ(mbf_on(occ, o, e, L, 2), 5);
+  const double want[5] = {1.0, 1.0, 1.0, 1.0, 0.5};
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(occ[i], want[i]) << i;
+  const int32_t e_half[2] = {2, 3};
+  const int32_t* e3[2] = {e_half, e1};
+  ASSERT_EQ(mbf_on(occ, o, e3, L, 2), 5);
+  for (int i = 1; i < 4; ++i) EXPECT_DOUBLE_EQ(occ[i], 0.5) << i;
+  const int32_t none[2] = {0, 0};
+  const int32_t* o_none[2] = {none, o1};
+  ASSERT_EQ(mbf_on(occ, o_none, e, L, 2), 1);
+  EXPECT_DOUBLE_EQ(occ[0], 0.5);
+}
+
+TEST(FunctionBlocksDeath, OnRefusesTwoOccupiedFunctions) {
+  const int32_t o0[2] = {1, 2}, o1[1] = {1}, e0[2] = {2, 6}, e1[1] = {1};
+  const int32_t* o[2] = {o0, o1};
+  const int32_t* e[2] = {e0, e1};
+  double occ[8] = {};
+  QV_EXPECT_STOP(mbf_on(occ, o, e, L, 2), "atom 1, l=1: 2 occupied valence functions");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "molbf/dense_reference.hpp"
+#include "molbf/function_blocks.hpp"
 
 namespace qv {
 namespace {
@@ -55,6 +56,36 @@ TEST(OrbitalSelection, ProjectionNormsOntoASpan) {
   std::vector<double> sc2(N);
   mbf_Sco(sc2.data(), Sp.data(), B2.data(), C.data(), N, k + 1, N);
   for (int i = 0; i < N; ++i) EXPECT_NEAR(sc2[i], sc[i], 1e-9) << i;
+}
+
+// The atom sums against dot products with the functions mbf_Cno assembles
+// from the same blocks: O-like atom (s 2, p 2 radial: basis 0-1 s, 2-7 p;
+// first s and first p combination kept) and H-like atom (s 1, none kept).
+TEST(OrbitalSelection, ScoSumsSquaredDotsWithTheLeadingFunctions) {
+  std::mt19937 g(7);
+  const int32_t L[2] = {1, 0};
+  const int32_t n0[2] = {2, 2}, n1[1] = {1}, r0[2] = {1, 1}, r1[1] = {0};
+  const int32_t* n[2] = {n0, n1};
+  const int32_t* r[2] = {r0, r1};
+  const Matrix Xs = random_matrix(2, 2, g), Xp = random_matrix(2, 2, g), Xh = random_matrix(1, 1, g);
+  double* x0[2] = {const_cast<double*>(Xs.data()), const_cast<double*>(Xp.data())};
+  double* x1[1] = {const_cast<double*>(Xh.data())};
+  double** X[2] = {x0, x1};
+  constexpr int Nb = 9, k = 3;
+  const Matrix V = random_matrix(Nb, k, g);
+  std::vector<double> B(Nb * 4);
+  ASSERT_EQ(mbf_Cno(B.data(), X, n, nullptr, nullptr, r, L, nullptr, 2, 2), 4);
+  double w[k];
+  mbf_sco(w, V.data(), X, n, r, L, 2, k);
+  for (int j = 0; j < k; ++j) {
+    double want = 0.0;
+    for (int f = 0; f < 4; ++f) {
+      double dot = 0.0;
+      for (int i = 0; i < Nb; ++i) dot += B[i + Nb * f] * V[i + Nb * j];
+      want += dot * dot;
+    }
+    EXPECT_NEAR(w[j], want, 1e-13) << j;
+  }
 }
 
 TEST(OrbitalSelection, OrdcMovesTheBestCapturedFirstStably) {
