@@ -78,16 +78,7 @@ IterationResult sd_iterate(const AmplitudeIteration& p, const std::function<void
     rsd_dot_vvoo(p.G2K, p.G2K, r, 0, s, L, No, Nv);
     if (master) {
       if (singles) add(r, q, L, 1.0);
-      for (int k = 0; k < L; ++k) {
-        const int hi = k > s ? k : s, lo = k < s ? k : s;
-        B[hi * (hi + 1) / 2 + lo] = r[k];
-      }
-      diiseq(B, r, L);
-      std::printf(" diis:");
-      for (int k = s; k >= 0; --k) std::printf(" %9.5lf", r[k]);
-      for (int k = L - 1; k > s; --k) std::printf(" %9.5lf", r[k]);
-      std::printf("\n");
-      std::fflush(stdout);
+      sd_diis_step(B, r, L, s);
     }
     if (singles) {
       rsd_add_vo(p.T1, p.T1K, r, 0, 0, L, 0.0, No, Nv);
@@ -104,6 +95,19 @@ IterationResult sd_iterate(const AmplitudeIteration& p, const std::function<void
     std::fflush(stdout);
   }
   return res;
+}
+
+void sd_diis_step(double* B, double* r, int L, int s) {
+  for (int k = 0; k < L; ++k) {
+    const int hi = k > s ? k : s, lo = k < s ? k : s;
+    B[hi * (hi + 1) / 2 + lo] = r[k];
+  }
+  diiseq(B, r, L);
+  std::printf(" diis:");
+  for (int k = s; k >= 0; --k) std::printf(" %9.5lf", r[k]);
+  for (int k = L - 1; k > s; --k) std::printf(" %9.5lf", r[k]);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 }  // namespace qv

@@ -39,4 +39,8 @@ struct IterationResult {
 IterationResult sd_iterate(const AmplitudeIteration& it, const std::function<void()>& residual, const double* Eref,
                            double* E, const char* method);
 
+// The DIIS step of the ring on the master: row s of the packed matrix B takes
+// the overlaps r (L of them), r becomes the coefficients, printed newest first.
+void sd_diis_step(double* B, double* r, int L, int s);
+
 }  // namespace qv

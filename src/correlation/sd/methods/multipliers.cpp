@@ -19,9 +19,10 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
+#include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
-#include "numlib/numerics/diis.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -83,16 +84,7 @@ void r_E1_CCD(const char* eo, const char* ev, const char* Roooo, const char* Rvv
     L = L + 1 < K ? L + 1 : K;
     rsd_dot_vvoo(kG2K, kG2K, r, 0, s, L, No, Nv);
     if (master) {
-      for (int k = 0; k < L; ++k) {
-        const int hi = k > s ? k : s, lo = k < s ? k : s;
-        B[hi * (hi + 1) / 2 + lo] = r[k];
-      }
-      diiseq(B, r, L);
-      std::printf(" diis:");
-      for (int k = s; k >= 0; --k) std::printf(" %9.5lf", r[k]);
-      for (int k = L - 1; k > s; --k) std::printf(" %9.5lf", r[k]);
-      std::printf("\n");
-      std::fflush(stdout);
+      sd_diis_step(B, r, L, s);
     }
     rsd_add_vvoo(Z, kT2K, r, 0, 0, L, 0.0, No, Nv, 0);
     rsd_add_vvoo(G, kG2K, r, 0, 0, L, 0.0, No, Nv, 0);
@@ -180,16 +172,8 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     rsd_dot_vo(kG1K, kG1K, q, 0, s, L, No, Nv);
     rsd_dot_vvoo(kG2K, kG2K, r, 0, s, L, No, Nv);
     if (master) {
-      for (int k = 0; k < L; ++k) {
-        const int hi = k > s ? k : s, lo = k < s ? k : s;
-        Bm[hi * (hi + 1) / 2 + lo] = r[k] + q[k];
-      }
-      diiseq(Bm, r, L);
-      std::printf(" diis:");
-      for (int k = s; k >= 0; --k) std::printf(" %9.5lf", r[k]);
-      for (int k = L - 1; k > s; --k) std::printf(" %9.5lf", r[k]);
-      std::printf("\n");
-      std::fflush(stdout);
+      add(r, q, L, 1.0);
+      sd_diis_step(Bm, r, L, s);
     }
     rsd_add_vo(Z1, kT1K, r, 0, 0, L, 0.0, No, Nv);
     rsd_add_vo(G1, kG1K, r, 0, 0, L, 0.0, No, Nv);

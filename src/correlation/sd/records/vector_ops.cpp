@@ -82,37 +82,8 @@ void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int
 
 void rsd_evvoo(const char* X, const char* Y, const char* eo, const char* ev, int No, int Nv, double e, double c,
                int mode) {
-  const int64_t o = No, v = Nv, S = v * v * o;
-  std::vector<double> eps(o + v, 0.0);
-  if (master) {
-    if (o > 0) disk_read(eo, 0, eps.data(), 8 * o);
-    if (v > 0) disk_read(ev, 0, eps.data() + o, 8 * v);
-  }
-  mpi_message(eps.data(), o + v, kMsgDouble, 0, 'b');
-  mpi_message(&e, 1, kMsgDouble, 0, 'b');
-  mpi_message(&c, 1, kMsgDouble, 0, 'b');
-  const double* ea = eps.data() + o;
-  double* xs = arena_alloc<double>(2 * S + 1);
-  double* ys = xs + S;
-  for (int64_t j = 0; j < o; ++j) {
-    if (!rsd_owns(j) || S == 0) continue;
-    disk_read(Y, 8 * rsd_slice_slot(j) * S, ys, 8 * S);
-    if (e != 0.0) {
-      disk_read(X, 8 * rsd_slice_slot(j) * S, xs, 8 * S);
-      scale(xs, S, e);
-    } else {
-      clear(xs, S, 0.0);
-    }
-    for (int64_t i = 0; i < o; ++i)
-      for (int64_t b = 0; b < v; ++b)
-        for (int64_t a = 0; a < v; ++a) {
-          const int64_t x = a + v * (b + v * i);
-          const double d = ea[a] + ea[b] - eps[i] - eps[j];
-          xs[x] += mode < 0 ? c * ys[x] / d : c * d * ys[x];
-        }
-    disk_write(X, 8 * rsd_slice_slot(j) * S, xs, 8 * S);
-  }
-  arena_free(xs);
+  // The closed shell is the unrestricted form with one set of energies.
+  usd_evvoo(X, Y, eo, eo, ev, ev, e, c, No, No, Nv, Nv, mode);
 }
 
 void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No, int Nv, int dir) {
