@@ -29,6 +29,22 @@ namespace {
 
 constexpr char kTimerDensity[] = "CCSD D.M.";
 
+// The CCD terms quadratic in T, through the intermediates Qvvoo, Qvv, Qoo,
+// into A: shared by the CCD and CCSD densities.
+void ccd_quadratic_terms(const char* A, const char* Qvvoo, const char* Qvv, const char* Qoo, const char* T,
+                         const char* Z, int No, int Nv) {
+  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, 1, 2);
+  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, -0.5, 1.0, -1, 1);
+  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 0.0, 1, 2);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 1.0, 1, 1);
+  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, -1, 2.0, 1.0, 1, -1);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
+}
+
 }  // namespace
 
 void r_D_CCD(const char* Doo, const char* Dvv, const char* Roooo, const char* Pvvoo, const char* Rvovo,
@@ -59,16 +75,7 @@ void r_D_CCD(const char* Doo, const char* Dvv, const char* Roooo, const char* Pv
   rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
   rsd_alloc(Qoooo, No, No, No, No, 1);
   rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 0.0, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
+  ccd_quadratic_terms(A, Qvvoo, Qvv, Qoo, T, Z, No, Nv);
   double q = 0.0;
   rsd_Xii(Qoo, &q, No);
   rsd_add_vvoo(A, T, &q, 0, 0, 1, 1.0, No, Nv, 0);
@@ -192,16 +199,7 @@ void r_D_CCSD(const char* Doo, const char* Dvv, const char* Dvo, const char* Roo
   rsd_XabijYbk(Pvooo, A, Qvo, No, Nv, -2, -2.0, 1.0);
   rsd_XlijkYal(Pvooo, Qoooo, t, No, Nv, 1.0);
   // The terms quadratic in T (those of CCD) into A.
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 0.0, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
+  ccd_quadratic_terms(A, Qvvoo, Qvv, Qoo, T, Z, No, Nv);
   rsd_Xii(Qoo, &q, No);
   rsd_add_vvoo(A, T, &q, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XcbijYca(A, T, Qvv, No, Nv, 1, -2.0, 1.0);
