@@ -9,10 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "models/am/am_elements.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::test {
 namespace {
+
+// The contractions take their scratch from the arena.
+using AmFourIndex = AmArena;
 
 constexpr int n = 4;
 constexpr int64_t nh = n * (n + 1) / 2, nr = nh * (nh + 1) / 2;
@@ -27,7 +31,7 @@ std::vector<double> random_vec(size_t len, unsigned seed) {
   return v;
 }
 
-TEST(AmFourIndex, FockMatricesEqualDenseSums) {
+TEST_F(AmFourIndex, FockMatricesEqualDenseSums) {
   const auto V = random_vec(nr, 1), Da = random_vec(nh, 2), Db = random_vec(nh, 3);
   std::vector<double> F(nh), J(nh), Ka(nh), Kb(nh), K1(nh);
   am_FJn4_1p(F.data(), Da.data(), V.data(), n);
@@ -54,7 +58,7 @@ TEST(AmFourIndex, FockMatricesEqualDenseSums) {
   for (int64_t i = 0; i < nh; ++i) EXPECT_NEAR(K1[i], Ka[i], 1e-14);
 }
 
-TEST(AmFourIndex, EdgeCasesInClosedForm) {
+TEST_F(AmFourIndex, EdgeCasesInClosedForm) {
   const double v = 0.7;
   double V1[1] = {v}, D1[1] = {1.3}, F1[1];
   am_FJn4_1p(F1, D1, V1, 1);
@@ -72,7 +76,7 @@ TEST(AmFourIndex, EdgeCasesInClosedForm) {
   EXPECT_EQ(K[2], 0.0);
 }
 
-TEST(AmFourIndex, WeightsGiveTheEnergiesBack) {
+TEST_F(AmFourIndex, WeightsGiveTheEnergiesBack) {
   const auto V = random_vec(nr, 4), Da = random_vec(nh, 5), Db = random_vec(nh, 6);
   std::vector<double> G(nr), J(nh), Ka(nh), Kb(nh), D(nh);
   for (int64_t i = 0; i < nh; ++i) D[i] = Da[i] + Db[i];

@@ -38,7 +38,7 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("CIS", kUhf), "");
   EXPECT_EQ(line_of("CISM", kClosed), "");
   for (const char* w : {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T",
-                        "CCSD4T#1", "CCSD4T#2"})
+                        "CCSD4T#1", "CCSD4T#2", "CCD4S", "CCD4ST"})
     EXPECT_EQ(line_of(w, kClosed), "") << w;
   EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
@@ -48,7 +48,7 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
 }
 
 TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
-  QV_EXPECT_STOP(hf_method_check("CCD4ST", kClosed), "theory CCD4ST: the closed-shell singles-doubles method \\(rsd_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("CISDI", kClosed), "theory CISDI: the closed-shell singles-doubles method \\(rsd_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSDI", kClosed), "theory CCSDI: the closed-shell singles-doubles method \\(rsd_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSD", (MethodCase{1, true, true})), "theory CCSD needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("CCSD", kUhf), "theory CCSD: the unrestricted singles-doubles method \\(usd_Energy\\)");
