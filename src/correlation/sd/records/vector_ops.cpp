@@ -28,11 +28,10 @@ void adapt(double* s, int No, int Nv) {
 
 int64_t offset(int64_t k, int64_t L, int64_t s, int64_t S) { return 8 * (k * L + rsd_slice_slot(s)) * S; }
 
-}  // namespace
-
-void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv,
-                  int flag) {
-  const int64_t S = int64_t{Nv} * Nv * No, L = rsd_local_slices(No);
+// Y(kY) = e Y(kY) + sum_k w_k X(kX + k) over the owned slices of S values;
+// with adapt_x every Nv x Nv block P of each X slice is first 2P - P^T.
+void add_slices(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int64_t S, int64_t L,
+                int64_t slices, bool adapt_x, int No, int Nv) {
   std::vector<double> weights(K > 0 ? K : 0);
   if (master)
     for (int k = 0; k < K; ++k) weights[k] = w[k];
@@ -40,7 +39,7 @@ void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX,
   if (K > 0) mpi_message(weights.data(), K, kMsgDouble, 0, 'b');
   double* acc = arena_alloc<double>(2 * S + 1);
   double* src = acc + S;
-  for (int64_t s = 0; s < No; ++s) {
+  for (int64_t s = 0; s < slices; ++s) {
     if (!rsd_owns(s) || S == 0) continue;
     if (e != 0.0) {
       disk_read(Y, offset(kY, L, s, S), acc, 8 * S);
@@ -51,7 +50,7 @@ void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX,
     for (int k = 0; k < K; ++k) {
       if (weights[k] == 0.0) continue;
       disk_read(X, offset(kX + k, L, s, S), src, 8 * S);
-      if (flag != 0) adapt(src, No, Nv);
+      if (adapt_x) adapt(src, No, Nv);
       add(acc, src, S, weights[k]);
     }
     disk_write(Y, offset(kY, L, s, S), acc, 8 * S);
@@ -59,16 +58,17 @@ void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX,
   arena_free(acc);
 }
 
-void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int No, int Nv) {
-  const int n = K >= 0 ? K : -K;
-  const int64_t S = int64_t{Nv} * Nv * No, L = rsd_local_slices(No);
+// out[k] = X(kx + k) . Y(ky) for k < n, summed over the processes (master);
+// with adapt_y the blocks of the Y slices are first 2P - P^T.
+void dot_slices(const char* X, const char* Y, double* out, int kx, int ky, int n, int64_t S, int64_t L, int64_t slices,
+                bool adapt_y, int No, int Nv) {
   std::vector<double> sums(n, 0.0);
   double* ys = arena_alloc<double>(2 * S + 1);
   double* xs = ys + S;
-  for (int64_t s = 0; s < No; ++s) {
+  for (int64_t s = 0; s < slices; ++s) {
     if (!rsd_owns(s) || S == 0) continue;
     disk_read(Y, offset(ky, L, s, S), ys, 8 * S);
-    if (K >= 0) adapt(ys, No, Nv);
+    if (adapt_y) adapt(ys, No, Nv);
     for (int k = 0; k < n; ++k) {
       disk_read(X, offset(kx + k, L, s, S), xs, 8 * S);
       sums[k] += dot(xs, ys, S);
@@ -78,6 +78,17 @@ void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int
   if (n > 0) mpi_message(sums.data(), n, kMsgDouble, 0, '+');
   if (master)
     for (int k = 0; k < n; ++k) out[k] = sums[k];
+}
+
+}  // namespace
+
+void rsd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int No, int Nv,
+                  int flag) {
+  add_slices(Y, X, w, kY, kX, K, e, int64_t{Nv} * Nv * No, rsd_local_slices(No), No, flag != 0, No, Nv);
+}
+
+void rsd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int No, int Nv) {
+  dot_slices(X, Y, out, kx, ky, K >= 0 ? K : -K, int64_t{Nv} * Nv * No, rsd_local_slices(No), No, K >= 0, No, Nv);
 }
 
 void rsd_evvoo(const char* X, const char* Y, const char* eo, const char* ev, int No, int Nv, double e, double c,
@@ -116,30 +127,7 @@ void rsd_subset_vvoo(const char* big, const char* small, int NO, int NV, int No,
 
 void usd_add_vvoo(const char* Y, const char* X, const double* w, int kY, int kX, int K, double e, int NoI, int NoJ,
                   int NvA, int NvB) {
-  const int64_t S = int64_t{NvA} * NvB * NoI, L = rsd_local_slices(NoJ);
-  std::vector<double> weights(K > 0 ? K : 0);
-  if (master)
-    for (int k = 0; k < K; ++k) weights[k] = w[k];
-  mpi_message(&e, 1, kMsgDouble, 0, 'b');
-  if (K > 0) mpi_message(weights.data(), K, kMsgDouble, 0, 'b');
-  double* acc = arena_alloc<double>(2 * S + 1);
-  double* src = acc + S;
-  for (int64_t s = 0; s < NoJ; ++s) {
-    if (!rsd_owns(s) || S == 0) continue;
-    if (e != 0.0) {
-      disk_read(Y, offset(kY, L, s, S), acc, 8 * S);
-      scale(acc, S, e);
-    } else {
-      clear(acc, S, 0.0);
-    }
-    for (int k = 0; k < K; ++k) {
-      if (weights[k] == 0.0) continue;
-      disk_read(X, offset(kX + k, L, s, S), src, 8 * S);
-      add(acc, src, S, weights[k]);
-    }
-    disk_write(Y, offset(kY, L, s, S), acc, 8 * S);
-  }
-  arena_free(acc);
+  add_slices(Y, X, w, kY, kX, K, e, int64_t{NvA} * NvB * NoI, rsd_local_slices(NoJ), NoJ, false, 0, 0);
 }
 
 void usd_evvoo(const char* X, const char* Y, const char* eoI, const char* eoJ, const char* evA, const char* evB,
@@ -184,23 +172,7 @@ void usd_evvoo(const char* X, const char* Y, const char* eoI, const char* eoJ, c
 
 void usd_dot_vvoo(const char* X, const char* Y, double* out, int kx, int ky, int K, int NoI, int NoJ, int NvA,
                   int NvB) {
-  const int n = K > 0 ? K : 0;
-  const int64_t S = int64_t{NvA} * NvB * NoI, L = rsd_local_slices(NoJ);
-  std::vector<double> sums(n, 0.0);
-  double* ys = arena_alloc<double>(2 * S + 1);
-  double* xs = ys + S;
-  for (int64_t s = 0; s < NoJ; ++s) {
-    if (!rsd_owns(s) || S == 0) continue;
-    disk_read(Y, offset(ky, L, s, S), ys, 8 * S);
-    for (int k = 0; k < n; ++k) {
-      disk_read(X, offset(kx + k, L, s, S), xs, 8 * S);
-      sums[k] += dot(xs, ys, S);
-    }
-  }
-  arena_free(ys);
-  if (n > 0) mpi_message(sums.data(), n, kMsgDouble, 0, '+');
-  if (master)
-    for (int k = 0; k < n; ++k) out[k] = sums[k];
+  dot_slices(X, Y, out, kx, ky, K > 0 ? K : 0, int64_t{NvA} * NvB * NoI, rsd_local_slices(NoJ), NoJ, false, 0, 0);
 }
 
 void usd_tpos(const char* R, const char* X, int Ni, int Nj, int Na, int Nb, double d0, double d1) {
