@@ -42,6 +42,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
+#include "correlation/sd/drivers/unrestricted_driver.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -282,8 +283,11 @@ void Energy_HF2(const char* theory, int level) {
     stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
-  if (sd_word) {
-    if (level >= 1 && rsd_word_gradient(word) == 0)
+  const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
+  if (usd_word && level >= 1)
+    stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
+  if (sd_word || usd_word) {
+    if (sd_word && level >= 1 && rsd_word_gradient(word) == 0)
       stopf(" theory %s gives energies only so far: no gradient\n", word);
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
     if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
@@ -432,6 +436,17 @@ void Energy_HF2(const char* theory, int level) {
     rsd_Energy(integrals, hf::kH, hf::kFa, hf::kD, hf::kW, hf::kCa, d.eemin, hf::kEa, hf::kSxyz, &enn, eref, e, word,
                d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], c.state[1], level >= 1 ? 1 : 0, c.ci_niter,
                c.ci_ndiis[0], c.ci_ndiis[1], c.ci_v4, conv);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (usd_word) {
+    const double eref[2] = {escf, 0.0};
+    const double conv[2] = {d.threshold, d.threshold};
+    usd_Energy(integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc,
+               d.n - d.na, d.n - d.nb, d.n, c.ci_niter, conv);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

@@ -11,6 +11,7 @@
 
 #include "control/runtime/process.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
+#include "correlation/sd/drivers/unrestricted_driver.hpp"
 
 namespace qv {
 
@@ -51,9 +52,10 @@ const Row kRows[] = {
     {{"LMP2_N5", "LCCD"}, false, Guard::kClosed, "rsdl_Energy", "the local correlation method"},
     {{"CCD&MP2"}, false, Guard::kClosed, "rsd2p_Energy", "the dual-basis correlation method"},
     {{"LCCD+MP2"}, false, Guard::kClosed, "rsdl2_Energy", "the local correlation method"},
-    {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T",
-      "CCSD4T#1", "CCSD4T#2"},
-     false, Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method"},
+    {{"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"}, false, Guard::kUnrestricted, nullptr,
+     "runs on a closed-shell reference only, not an unrestricted one"},
+    {{"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}, false,
+     Guard::kUnrestricted, "usd_Energy", "the unrestricted singles-doubles method"},
     {{"CID_OLD"}, false, Guard::kRestrictedOpen, nullptr,
      "needs a closed-shell or unrestricted reference, not a restricted open shell"},
     {{"CID_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
@@ -92,9 +94,10 @@ const Row kRows[] = {
 constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID", "ECISPT2",
                                   "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
 
-// rsd_Energy runs some of its words so far.
+// rsd_Energy and usd_Energy run some of their words so far.
 bool built(const char* method, const char* word) {
   if (method != nullptr && std::strcmp(method, "rsd_Energy") == 0) return rsd_word_built(word) != 0;
+  if (method != nullptr && std::strcmp(method, "usd_Energy") == 0) return usd_word_built(word) != 0;
   for (const char* m : kBuilt)
     if (method != nullptr && std::strcmp(method, m) == 0) return true;
   return false;

@@ -3,3 +3,5 @@
 
 // rsd_Energy, rsd_profile, rsd_word_built: the closed-shell driver
 #include "correlation/sd/drivers/restricted_driver.hpp"
+// usd_Energy, usd_word_built: the unrestricted driver
+#include "correlation/sd/drivers/unrestricted_driver.hpp"

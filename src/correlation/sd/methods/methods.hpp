@@ -13,3 +13,6 @@
 #include "correlation/sd/methods/perturbation_methods.hpp"
 // r_E1_CCD, r_E1_CCSD: the closed-shell CCD and CCSD multipliers
 #include "correlation/sd/methods/multipliers.hpp"
+// u_E_MP3, u_E_cid, u_E_CCD, u_E_cisd, u_E_CCSD, usd_records: the
+// unrestricted methods
+#include "correlation/sd/methods/unrestricted_methods.hpp"

@@ -1,0 +1,117 @@
+// usd_Energy: one call per energy evaluation, on every process alike. The
+// records are created in one block and freed in exact reverse order (the
+// store frees only its newest record); the transformation to all four
+// levels, so the four-virtual terms of every method come from the stored
+// "ci.Rvvvv" blocks; then the method.
+//
+// Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
+// water with "restrict=0" against the restricted words, 1 and 2 processes).
+#include "correlation/sd/drivers/unrestricted_driver.hpp"
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/unrestricted_methods.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/unrestricted_transform.hpp"
+
+namespace qv {
+
+namespace {
+
+using sd_rec::ci_name;
+using sd_rec::SdName;
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool any(const char* w, std::initializer_list<const char*> list) {
+  for (const char* x : list)
+    if (is(w, x)) return true;
+  return false;
+}
+
+struct Shape {
+  const char* letters;
+  const char* spin;
+  int rows, cols, m, Ns;
+};
+
+// The records of the call in creation order.
+std::vector<Shape> record_list(int N, int oa, int ob, int va, int vb) {
+  return {
+      {"Fno", "a", N, oa, 0, 0},       {"Fno", "b", N, ob, 0, 0},       {"Fnv", "a", N, va, 0, 0},
+      {"Fnv", "b", N, vb, 0, 0},       {"Foo", "a", oa, oa, 0, 0},      {"Foo", "b", ob, ob, 0, 0},
+      {"Fvo", "a", va, oa, 0, 0},      {"Fvo", "b", vb, ob, 0, 0},      {"Fvv", "a", va, va, 0, 0},
+      {"Fvv", "b", vb, vb, 0, 0},      {"eo", "a", 1, oa, 0, 0},        {"eo", "b", 1, ob, 0, 0},
+      {"ev", "a", 1, va, 0, 0},        {"ev", "b", 1, vb, 0, 0},        {"Rnnno", "a", N, -1, N, oa},
+      {"Rnnno", "b", N, -1, N, ob},    {"Rnono", "a", N, -1, oa, oa},   {"Rnono", "b", N, -1, ob, ob},
+      {"Rnvno", "a", N, -1, va, oa},   {"Rnvno", "b", N, -1, vb, ob},   {"Rnooo", "aa", N, oa, oa, oa},
+      {"Rnooo", "bb", N, ob, ob, ob},  {"Rnooo", "ab", N, ob, oa, ob},  {"Rnooo", "ba", N, oa, ob, oa},
+      {"Rnvoo", "aa", N, va, oa, oa},  {"Rnvoo", "bb", N, vb, ob, ob},  {"Rnvoo", "ab", N, vb, oa, ob},
+      {"Rnovo", "aa", N, va, oa, oa},  {"Rnovo", "bb", N, vb, ob, ob},  {"Rnovo", "ab", N, va, ob, ob},
+      {"Rnovo", "ba", N, vb, oa, oa},  {"Rnvvo", "aa", N, va, va, oa},  {"Rnvvo", "bb", N, vb, vb, ob},
+      {"Rnvvo", "ab", N, vb, va, ob},  {"Rnvvo", "ba", N, va, vb, oa},  {"Roooo", "aa", oa, oa, oa, oa},
+      {"Roooo", "bb", ob, ob, ob, ob}, {"Roooo", "ab", oa, ob, oa, ob}, {"Rvooo", "aa", va, oa, oa, oa},
+      {"Rvooo", "bb", vb, ob, ob, ob}, {"Rvooo", "ab", va, ob, oa, ob}, {"Rvooo", "ba", vb, oa, ob, oa},
+      {"Rvvoo", "aa", va, va, oa, oa}, {"Rvvoo", "bb", vb, vb, ob, ob}, {"Rvvoo", "ab", va, vb, oa, ob},
+      {"Rvvoo", "ba", vb, va, ob, oa}, {"Rvovo", "aa", va, va, oa, oa}, {"Rvovo", "bb", vb, vb, ob, ob},
+      {"Rvovo", "ab", va, va, ob, ob}, {"Rvovo", "ba", vb, vb, oa, oa}, {"Rvvvo", "aa", va, va, va, oa},
+      {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa},
+      {"Rnnnv", "a", N, -1, N, va},    {"Rnnnv", "b", N, -1, N, vb},    {"Rnvnv", "a", N, -1, va, va},
+      {"Rnvnv", "b", N, -1, vb, vb},   {"Rnvvv", "aa", N, va, va, va},  {"Rnvvv", "bb", N, vb, vb, vb},
+      {"Rnvvv", "ab", N, vb, va, vb},  {"Rvvvv", "aa", va, va, va, va}, {"Rvvvv", "bb", vb, vb, vb, vb},
+      {"Rvvvv", "ab", va, vb, va, vb}, {"Tvo", "a", va, oa, 0, 0},      {"Tvo", "b", vb, ob, 0, 0},
+      {"Tvvoo", "aa", va, va, oa, oa}, {"Tvvoo", "bb", vb, vb, ob, ob}, {"Tvvoo", "ab", va, vb, oa, ob},
+      {"Tvvoo", "ba", vb, va, ob, oa}};
+}
+
+}  // namespace
+
+int usd_word_built(const char* w) { return any(w, {"MP3", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0; }
+
+void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
+                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter,
+                const double* conv) {
+  const std::vector<Shape> shapes = record_list(N, Noa, Nob, Nva, Nvb);
+  std::vector<SdName> names;
+  names.reserve(shapes.size());
+  for (const Shape& s : shapes) {
+    names.push_back(ci_name(s.letters, s.spin));
+    rsd_alloc(names.back(), s.rows, s.cols, s.m, s.Ns, 1);
+  }
+  auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
+  const SdName Fnoa = n("Fno", "a"), Fnob = n("Fno", "b"), Fnva = n("Fnv", "a"), Fnvb = n("Fnv", "b");
+  const SdName Fooa = n("Foo", "a"), Foob = n("Foo", "b"), Fvoa = n("Fvo", "a"), Fvob = n("Fvo", "b");
+  const SdName Fvva = n("Fvv", "a"), Fvvb = n("Fvv", "b"), eoa = n("eo", "a"), eob = n("eo", "b");
+  const SdName eva = n("ev", "a"), evb = n("ev", "b");
+  const SdName R1[] = {n("Rnnno", "a"), n("Rnnno", "b"), n("Rnnnv", "a"), n("Rnnnv", "b"), n("Rnono", "a"),
+                       n("Rnono", "b"), n("Rnvno", "a"), n("Rnvno", "b"), n("Rnvnv", "a"), n("Rnvnv", "b")};
+  const SdName R2[] = {n("Rnooo", "aa"), n("Rnooo", "bb"), n("Rnooo", "ab"), n("Rnooo", "ba"), n("Rnvoo", "aa"),
+                       n("Rnvoo", "bb"), n("Rnvoo", "ab"), n("Rnovo", "aa"), n("Rnovo", "bb"), n("Rnovo", "ab"),
+                       n("Rnovo", "ba"), n("Rnvvo", "aa"), n("Rnvvo", "bb"), n("Rnvvo", "ab"), n("Rnvvo", "ba"),
+                       n("Rnvvv", "aa"), n("Rnvvv", "bb"), n("Rnvvv", "ab")};
+  const SdName R3[] = {n("Roooo", "aa"), n("Roooo", "bb"), n("Roooo", "ab"), n("Rvooo", "aa"), n("Rvooo", "bb"),
+                       n("Rvooo", "ab"), n("Rvooo", "ba"), n("Rvvoo", "aa"), n("Rvvoo", "bb"), n("Rvvoo", "ab"),
+                       n("Rvovo", "aa"), n("Rvovo", "bb"), n("Rvovo", "ab"), n("Rvovo", "ba"), n("Rvvvo", "aa"),
+                       n("Rvvvo", "bb"), n("Rvvvo", "ab"), n("Rvvvo", "ba"), n("Rvvvv", "aa"), n("Rvvvv", "bb"),
+                       n("Rvvvv", "ab")};
+  const auto u = [](int x) { return static_cast<unsigned>(x); };
+  usd_Rnnnn(ints, Fa, Fb, Ca, Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob, eva, evb, R1[0],
+            R1[1], R1[2], R1[3], R1[4], R1[5], R1[6], R1[7], R1[8], R1[9], R2[0], R2[1], R2[2], R2[3], R2[4], R2[5],
+            R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], R2[15], R2[16], R2[17], R3[0], R3[1],
+            R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11], R3[12], R3[13], R3[14], R3[15],
+            R3[16], R3[17], R3[18], R3[19], R3[20], u(N), u(Nc), u(Noa), u(Nob), u(Nva), u(Nvb), 4);
+
+  const UsdRecords r = usd_records();
+  const double thr = conv[1];
+  if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
+  if (is(word, "CID")) u_E_cid(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CCD")) u_E_CCD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CISD")) u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CCSD")) u_E_CCSD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
+}
+
+}  // namespace qv

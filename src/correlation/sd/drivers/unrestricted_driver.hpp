@@ -1,0 +1,22 @@
+// The unrestricted singles-doubles driver: the "ci." records of both spins,
+// the unrestricted transformation, the method, the release of every record
+// in reverse order.
+#pragma once
+
+namespace qv {
+
+// 1 for the words whose unrestricted method runs today ("MP3", "CID",
+// "CCD", "CISD", "CCSD", energies only); the others stop before the SCF.
+int usd_word_built(const char* word);
+
+// Collective. Record names: ints the AO integrals ("VNNNN"), Fa, Fb the AO
+// Fock matrices, Ca, Cb the orbitals (core, occupied, virtual columns of
+// each spin); eref[0] the SCF energy; E[0] receives the total energy
+// (master). Nc frozen orbitals of each spin, Noa, Nob correlated occupied,
+// Nva, Nvb virtual, N functions. conv[1] the amplitude threshold. The
+// four-virtual integrals are stored. Energies in Eh.
+void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
+                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter,
+                const double* conv);
+
+}  // namespace qv

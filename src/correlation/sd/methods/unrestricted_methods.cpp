@@ -1,0 +1,390 @@
+// The unrestricted MP3, CID, CCD, CISD and CCSD energies. First-order
+// amplitudes t1 = -F/d, t2 = -K/D per block; the iteration is that of the
+// closed-shell methods over up to five blocks, each block product weighted
+// as the spin-orbital sum counts it: singles 1, same-spin doubles 1/4 (the
+// records hold every a, b, i, j of an antisymmetric block), opposite-spin
+// doubles 1. Ec = (TF + TK + TG) / (1 + TT): the Rayleigh quotient of
+// 1 + T for CI, and for CC, whose residual carries Ec T, the projected
+// energy at convergence. MP3 takes one residual of the CID terms on the
+// first-order doubles: G = K + D t + L t = L t, so E(3) = <t|G>.
+//
+// Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4
+// and the closed shell with "restrict=0" against the restricted words).
+#include "correlation/sd/methods/unrestricted_methods.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/records/records.hpp"
+
+namespace qv {
+
+namespace {
+
+using sd_rec::ci_name;
+
+constexpr char kLine[] = " it.%3d: E = %14.10lf, T = %10.8lf, G = %12.10lf\n";
+constexpr int kSlots = 5;
+const double kOne[1] = {1.0};
+
+// One block of the iterated vector: amplitudes, residual, their rings, the
+// source (F or K) and the orbital energies of its indices.
+struct Block {
+  const char *T, *G, *TK, *GK, *src;
+  const char *eoI, *eoJ, *evA, *evB;
+  int NoI, NoJ, NvA, NvB;
+  bool singles;
+  double w;  // of the block's plain products
+};
+
+void dot(const Block& b, const char* X, const char* Y, double* out, int kx, int ky, int K) {
+  if (b.singles) {
+    rsd_dot_vo(X, Y, out, kx, ky, K, b.NoI, b.NvA);
+    if (master)
+      for (int k = 0; k < K; ++k) out[k] *= 0.5;  // rsd_dot_vo sums both spins
+  } else {
+    usd_dot_vvoo(X, Y, out, kx, ky, K, b.NoI, b.NoJ, b.NvA, b.NvB);
+  }
+}
+
+void axpy(const Block& b, const char* Y, const char* X, const double* w, int kY, int kX, int K, double e) {
+  if (b.singles)
+    rsd_add_vo(Y, X, w, kY, kX, K, e, b.NoI, b.NvA);
+  else
+    usd_add_vvoo(Y, X, w, kY, kX, K, e, b.NoI, b.NoJ, b.NvA, b.NvB);
+}
+
+// The weighted sum over the blocks of <X|Y> (X, Y picked per block), on the master.
+double total(const std::vector<Block>& bs, const char* Block::*X, const char* Block::*Y) {
+  double s = 0.0;
+  for (const Block& b : bs) {
+    double x = 0.0;
+    dot(b, b.*X, b.*Y, &x, 0, 0, 1);
+    s += b.w * x;
+  }
+  return s;
+}
+
+struct Result {
+  double Ec = 0, TT1 = 0, TT2 = 0;
+};
+
+// The blocks in the order a, b, aa, bb, ab (singles only with F); the
+// rings are named when the iteration starts.
+std::vector<Block> blocks(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, bool singles) {
+  std::vector<Block> bs;
+  if (singles) {
+    bs.push_back({r.T1a, r.G1a, nullptr, nullptr, r.Fva, r.eoa, r.eoa, r.eva, r.eva, Noa, Noa,
+                  Nva, Nva, true, 1.0});
+    bs.push_back({r.T1b, r.G1b, nullptr, nullptr, r.Fvb, r.eob, r.eob, r.evb, r.evb, Nob, Nob,
+                  Nvb, Nvb, true, 1.0});
+  }
+  bs.push_back({r.Taa, r.Gaa, nullptr, nullptr, r.Kaa, r.eoa, r.eoa, r.eva, r.eva, Noa, Noa,
+                Nva, Nva, false, 0.25});
+  bs.push_back({r.Tbb, r.Gbb, nullptr, nullptr, r.Kbb, r.eob, r.eob, r.evb, r.evb, Nob, Nob,
+                Nvb, Nvb, false, 0.25});
+  bs.push_back({r.Tab, r.Gab, nullptr, nullptr, r.Kab, r.eoa, r.eob, r.eva, r.evb, Noa, Nob,
+                Nva, Nvb, false, 1.0});
+  return bs;
+}
+
+// The DIIS rings, 5 stacked vectors per block.
+struct RingNames {
+  sd_rec::SdName n[10] = {ci_name("T1", "a"),  ci_name("T1", "b"),  ci_name("T2", "aa"), ci_name("T2", "bb"),
+                          ci_name("T2", "ab"), ci_name("G1", "a"),  ci_name("G1", "b"),  ci_name("G2", "aa"),
+                          ci_name("G2", "bb"), ci_name("G2", "ab")};
+};
+const RingNames& ring_names() {
+  static const RingNames names;
+  return names;
+}
+
+void set_rings(std::vector<Block>& bs) {
+  const RingNames& n = ring_names();
+  const bool singles = bs.size() == 5;
+  for (size_t k = 0; k < bs.size(); ++k) {
+    const size_t x = singles ? k : k + 2;
+    bs[k].TK = n.n[x];
+    bs[k].GK = n.n[x + 5];
+  }
+}
+
+void first_order(const std::vector<Block>& bs) {
+  for (const Block& b : bs) {
+    if (b.singles)
+      rsd_evo(b.T, b.src, b.eoI, b.evA, b.NoI, b.NvA, 0.0, -1.0, -1);
+    else
+      usd_evvoo(b.T, b.src, b.eoI, b.eoJ, b.evA, b.evB, 0.0, -1.0, b.NoI, b.NoJ, b.NvA, b.NvB, -1);
+  }
+}
+
+// The block energies <T|src> (weighted), printed with the labels, and their sum.
+void second_order_lines(const std::vector<Block>& bs, const char* const* labels, const char* format) {
+  double e[5] = {}, sum = 0.0;
+  for (size_t k = 0; k < bs.size(); ++k) {
+    dot(bs[k], bs[k].T, bs[k].src, e + k, 0, 0, 1);
+    e[k] *= bs[k].w;
+  }
+  if (!master) return;
+  for (size_t k = 0; k < bs.size(); ++k) {
+    std::printf(format, labels[k], e[k]);
+    sum += e[k];
+  }
+  std::printf(format, labels[bs.size()], sum);
+  std::fflush(stdout);
+}
+
+Result iterate(std::vector<Block> bs, const std::function<void()>& residual, const double* Eref, double* E, int maxit,
+               double thr, const char* method) {
+  set_rings(bs);
+  for (const Block& b : bs) rsd_alloc(b.TK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
+  for (const Block& b : bs) rsd_alloc(b.GK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
+  double B[kSlots * (kSlots + 1) / 2] = {}, c[kSlots] = {}, q[kSlots] = {};
+  Result res;
+  bool converged = false;
+  int s = 0, L = 0;
+  for (int it = 0;; ++it) {
+    double TT1 = 0.0, TT2 = 0.0, TS = 0.0;
+    for (const Block& b : bs) {
+      double x = 0.0, y = 0.0;
+      dot(b, b.T, b.T, &x, 0, 0, 1);
+      dot(b, b.T, b.src, &y, 0, 0, 1);
+      (b.singles ? TT1 : TT2) += b.w * x;
+      TS += b.w * y;
+    }
+    residual();
+    const double TG = total(bs, &Block::T, &Block::G);
+    double w = 0.0;
+    if (master) {
+      res.Ec = (TS + TG) / (1.0 + TT1 + TT2);
+      res.TT1 = TT1;
+      res.TT2 = TT2;
+      w = -res.Ec;
+    }
+    for (const Block& b : bs) axpy(b, b.G, b.T, &w, 0, 0, 1, 1.0);
+    const double GG = total(bs, &Block::G, &Block::G);
+    int32_t flag = 0;
+    if (master) {
+      *E = res.Ec + *Eref;
+      const double g = std::sqrt(GG);
+      std::printf(kLine, it, res.Ec, std::sqrt(TT1 + TT2), g);
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;  // a NaN norm is not converged
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged || it >= maxit - 1) break;
+    for (const Block& b : bs) axpy(b, b.TK, b.T, kOne, s, 0, 1, 0.0);
+    for (const Block& b : bs) axpy(b, b.GK, b.G, kOne, s, 0, 1, 0.0);
+    L = L + 1 < kSlots ? L + 1 : kSlots;
+    // Row s of the DIIS matrix: the opposite-spin overlaps first, then the rest.
+    for (size_t k = bs.size(); k-- > 0;) {
+      dot(bs[k], bs[k].GK, bs[k].GK, q, 0, s, L);
+      if (master)
+        for (int j = 0; j < L; ++j) c[j] = (k + 1 == bs.size() ? 0.0 : c[j]) + bs[k].w * q[j];
+    }
+    if (master) sd_diis_step(B, c, L, s);
+    for (const Block& b : bs) axpy(b, b.T, b.TK, c, 0, 0, L, 0.0);
+    for (const Block& b : bs) axpy(b, b.G, b.GK, c, 0, 0, L, 0.0);
+    s = s + 1 == kSlots ? 0 : s + 1;
+    for (const Block& b : bs) {
+      if (b.singles)
+        rsd_evo(b.T, b.G, b.eoI, b.evA, b.NoI, b.NvA, 1.0, -1.0, -1);
+      else
+        usd_evvoo(b.T, b.G, b.eoI, b.eoJ, b.evA, b.evB, 1.0, -1.0, b.NoI, b.NoJ, b.NvA, b.NvB, -1);
+    }
+  }
+  if (master && !converged) {
+    std::printf(" %s did not converge in %d iterations; the last amplitudes stand\n", method, maxit);
+    std::fflush(stdout);
+  }
+  for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->GK);
+  for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->TK);
+  return res;
+}
+
+void header(const char* method, int Noa, int Nob, int Nva, int Nvb) {
+  if (!master) return;
+  std::printf("\n\n %s:\n No=%2d,%2d, Nv=%3d,%3d\n", method, Noa, Nob, Nva, Nvb);
+  std::fflush(stdout);
+}
+
+void alloc_doubles_residual(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb) {
+  rsd_alloc(r.Gaa, Nva, Nva, Noa, Noa, 1);
+  rsd_alloc(r.Gbb, Nvb, Nvb, Nob, Nob, 1);
+  rsd_alloc(r.Gab, Nva, Nvb, Noa, Nob, 1);
+}
+
+// The CCD intermediates: Q4 oooo, Q2 vovo, Qo, Qv (the last four whole).
+std::vector<const char*> alloc_ccd_intermediates(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb) {
+  rsd_alloc(r.Q4aa, Noa, Noa, Noa, Noa, 1);
+  rsd_alloc(r.Q4bb, Nob, Nob, Nob, Nob, 1);
+  rsd_alloc(r.Q4ab, Noa, Nob, Noa, Nob, 1);
+  rsd_alloc(r.Q2aaaa, Nva, Nva, Noa, Noa, 1);
+  rsd_alloc(r.Q2bbbb, Nvb, Nvb, Nob, Nob, 1);
+  rsd_alloc(r.Q2aabb, Nva, Nvb, Noa, Nob, 1);
+  rsd_alloc(r.Q2bbaa, Nvb, Nva, Nob, Noa, 1);
+  rsd_alloc(r.Q2abab, Nva, Nva, Nob, Nob, 1);
+  rsd_alloc(r.Q2baba, Nvb, Nvb, Noa, Noa, 1);
+  rsd_alloc(r.Qoa, Noa, Noa, 0, 0, 1);
+  rsd_alloc(r.Qob, Nob, Nob, 0, 0, 1);
+  rsd_alloc(r.Qva, Nva, Nva, 0, 0, 1);
+  rsd_alloc(r.Qvb, Nvb, Nvb, 0, 0, 1);
+  return {r.Q4aa, r.Q4bb, r.Q4ab, r.Q2aaaa, r.Q2bbbb, r.Q2aabb, r.Q2bbaa, r.Q2abab, r.Q2baba,
+          r.Qoa,  r.Qob,  r.Qva,  r.Qvb};
+}
+
+void free_reverse(const std::vector<const char*>& names) {
+  for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
+}
+
+constexpr const char* kDoublesLabels[] = {"aa", "bb", "ab", ""};
+constexpr const char* kSinglesLabels[] = {"a", "b", "aa", "bb", "ab", ""};
+
+}  // namespace
+
+UsdRecords usd_records() {
+  struct Names {
+    sd_rec::SdName n[70];
+  };
+  static const Names names = [] {
+    Names x;
+    const char* const list[][2] = {
+        {"eo", "a"},      {"eo", "b"},      {"ev", "a"},      {"ev", "b"},      {"Roooo", "aa"},  {"Roooo", "bb"},
+        {"Roooo", "ab"},  {"Rvvoo", "aa"},  {"Rvvoo", "bb"},  {"Rvvoo", "ab"},  {"Rvvoo", "ba"},  {"Rvovo", "aa"},
+        {"Rvovo", "bb"},  {"Rvovo", "ba"},  {"Rvovo", "ab"},  {"Rvvvv", "aa"},  {"Rvvvv", "bb"},  {"Rvvvv", "ab"},
+        {"Tvvoo", "aa"},  {"Tvvoo", "bb"},  {"Tvvoo", "ab"},  {"Tvvoo", "ba"},  {"Zvvoo", "aa"},  {"Zvvoo", "bb"},
+        {"Zvvoo", "ab"},  {"Zvvoo", "ba"},  {"Gvvoo", "aa"},  {"Gvvoo", "bb"},  {"Gvvoo", "ab"},  {"Qoooo", "aa"},
+        {"Qoooo", "bb"},  {"Qoooo", "ab"},  {"Qvovo", "aaaa"}, {"Qvovo", "bbbb"}, {"Qvovo", "aabb"}, {"Qvovo", "bbaa"},
+        {"Qvovo", "abab"}, {"Qvovo", "baba"}, {"Qoo", "a"},     {"Qoo", "b"},     {"Qvv", "a"},     {"Qvv", "b"},
+        {"Fvo", "a"},     {"Fvo", "b"},     {"Rvooo", "aa"},  {"Rvooo", "bb"},  {"Rvooo", "ab"},  {"Rvooo", "ba"},
+        {"Rvvvo", "aa"},  {"Rvvvo", "bb"},  {"Rvvvo", "ab"},  {"Rvvvo", "ba"},  {"Tvo", "a"},     {"Tvo", "b"},
+        {"Gvo", "a"},     {"Gvo", "b"},     {"Avvoo", "aa"},  {"Avvoo", "bb"},  {"Avvoo", "ab"},  {"Avvoo", "ba"},
+        {"Qvooo", "aa"},  {"Qvooo", "bb"},  {"Qvooo", "ab"},  {"Qvooo", "ba"},  {"Qvo", "a"},     {"Qvo", "b"}};
+    static_assert(sizeof list / sizeof list[0] == 66);
+    for (int k = 0; k < 66; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
+    return x;
+  }();
+  const sd_rec::SdName* n = names.n;
+  return UsdRecords{n[0],  n[1],  n[2],  n[3],  n[4],  n[5],  n[6],  n[7],  n[8],  n[9],  n[10], n[11],
+                    n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19], n[20], n[21], n[22], n[23],
+                    n[24], n[25], n[26], n[27], n[28], n[29], n[30], n[31], n[32], n[33], n[34], n[35],
+                    n[36], n[37], n[38], n[39], n[40], n[41], n[42], n[43], n[44], n[45], n[46], n[47],
+                    n[48], n[49], n[50], n[51], n[52], n[53], n[54], n[55], n[56], n[57], n[58], n[59],
+                    n[60], n[61], n[62], n[63], n[64], n[65]};
+}
+
+void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb) {
+  header("MP3", Noa, Nob, Nva, Nvb);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
+  first_order(bs);
+  second_order_lines(bs, kDoublesLabels, " E(2)%-2s = %15.10lf\n");
+  const double e2 = total(bs, &Block::T, &Block::src);
+  double e3 = 0.0;
+  u_HT_cid(r, Noa, Nob, Nva, Nvb, 1);
+  double e[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    dot(bs[k], bs[k].T, bs[k].G, e + k, 0, 0, 1);
+    e[k] *= bs[k].w;
+  }
+  if (master) {
+    e3 = e[0] + e[1] + e[2];
+    std::printf(" E(3)aa = %15.10lf\n E(3)bb = %15.10lf\n E(3)ab = %15.10lf\n E(3)   = %15.10lf\n", e[0], e[1], e[2],
+                e3);
+    *E = *Eref + e2 + e3;
+    std::printf(" E(c)   = %15.10lf\n E      = %15.10lf\n", e2 + e3, *E);
+    std::fflush(stdout);
+  }
+  free_reverse({r.Gaa, r.Gbb, r.Gab});
+}
+
+void u_E_cid(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+             double thr) {
+  header("CID", Noa, Nob, Nva, Nvb);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
+  first_order(bs);
+  second_order_lines(bs, kDoublesLabels, "     E(2)%-2s= %14.10lf\n");
+  iterate(bs, [&] { u_HT_cid(r, Noa, Nob, Nva, Nvb, 1); }, Eref, E, maxit, thr, "CID");
+  free_reverse({r.Gaa, r.Gbb, r.Gab});
+}
+
+void u_E_CCD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+             double thr) {
+  header("CCD", Noa, Nob, Nva, Nvb);
+  std::vector<const char*> made = alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  for (const char* x : {r.Gaa, r.Gbb, r.Gab}) made.push_back(x);
+  const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
+  first_order(bs);
+  second_order_lines(bs, kDoublesLabels, " E(2)%-2s    = %14.10lf\n");
+  iterate(bs, [&] { u_HT_ccd(r, Noa, Nob, Nva, Nvb, 1); }, Eref, E, maxit, thr, "CCD");
+  free_reverse(made);
+}
+
+void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+              double thr) {
+  header("CISD", Noa, Nob, Nva, Nvb);
+  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, true);
+  first_order(bs);
+  second_order_lines(bs, kSinglesLabels, "     E(2)%-2s= %14.10lf\n");
+  iterate(bs, [&] { u_HT_cisd(r, Noa, Nob, Nva, Nvb); }, Eref, E, maxit, thr, "CISD");
+  free_reverse({r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab});
+}
+
+void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+              double thr) {
+  header("CCSD", Noa, Nob, Nva, Nvb);
+  timer("CCSD Energy", '0');
+  timer("CCSD Energy", '-');
+  rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
+  rsd_alloc(r.Abb, Nvb, Nvb, Nob, Nob, 1);
+  rsd_alloc(r.Aab, Nva, Nvb, Noa, Nob, 1);
+  rsd_alloc(r.Aba, Nvb, Nva, Nob, Noa, 1);
+  std::vector<const char*> made = {r.Aaa, r.Abb, r.Aab, r.Aba};
+  for (const char* x : alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb)) made.push_back(x);
+  rsd_alloc(r.Q3aa, Nva, Noa, Noa, Noa, 1);
+  rsd_alloc(r.Q3bb, Nvb, Nob, Nob, Nob, 1);
+  rsd_alloc(r.Q3ab, Nva, Nob, Noa, Nob, 1);
+  rsd_alloc(r.Q3ba, Nvb, Noa, Nob, Noa, 1);
+  rsd_alloc(r.Q1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.Q1b, Nvb, Nob, 0, 0, 1);
+  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  for (const char* x : {r.Q3aa, r.Q3bb, r.Q3ab, r.Q3ba, r.Q1a, r.Q1b, r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab})
+    made.push_back(x);
+  const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, true);
+  first_order(bs);
+  second_order_lines(bs, kSinglesLabels, "    E(2)%-2s = %14.10lf\n");
+  const Result res = iterate(bs, [&] { u_HT_ccsd(r, Noa, Nob, Nva, Nvb, 1); }, Eref, E, maxit, thr, "CCSD");
+  double e[5] = {};
+  for (size_t k = 0; k < bs.size(); ++k) {
+    dot(bs[k], bs[k].T, bs[k].src, e + k, 0, 0, 1);
+    e[k] *= bs[k].w;
+  }
+  if (master) {
+    std::printf(" E(CCSD) = %17.10lf\n", *E);
+    std::printf(" E(c)   = %13.10lf\n", res.Ec);
+    std::printf(" E(c)a  = %13.10lf\n E(c)b  = %13.10lf\n", e[0], e[1]);
+    std::printf(" E(c)aa = %13.10lf\n E(c)bb = %13.10lf\n E(c)ab = %13.10lf\n", e[2], e[3], e[4]);
+    std::printf(" T1 = %12.10lf, T2 = %12.10lf\n", std::sqrt(res.TT1), std::sqrt(res.TT2));
+    std::fflush(stdout);
+  }
+  free_reverse(made);
+  timer("CCSD Energy", '+');
+  timer("CCSD Energy", 'r');
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// The unrestricted singles-doubles methods over the spin blocks aa, bb, ab
+// (singles a, b): MP3, and the DIIS-accelerated Jacobi iterations of CID,
+// CCD, CISD and CCSD. The residuals are unrestricted_residuals.hpp's; the
+// four-virtual terms come from the stored "ci.Rvvvv" blocks. Energies in Eh.
+#pragma once
+
+#include "correlation/sd/residuals/unrestricted_residuals.hpp"
+
+namespace qv {
+
+// The "ci." names of the unrestricted family: integrals and orbital
+// energies as usd_Rnnnn leaves them, amplitudes "ci.Tvo{a,b}",
+// "ci.Tvvoo{aa,bb,ab,ba}", residuals, intermediates and multipliers.
+UsdRecords usd_records();
+
+// Collective. The integral, orbital-energy and amplitude records exist
+// (Tba too); each routine creates and frees its residual, intermediate and
+// DIIS records. On the master *E = *Eref + Ec after the last step; a run
+// that reaches maxit says so in one line and keeps its last amplitudes.
+// MP3: first-order doubles in T, E(2) and E(3).
+void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb);
+void u_E_cid(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+             double thr);
+void u_E_CCD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+             double thr);
+void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+              double thr);
+void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+              double thr);
+
+}  // namespace qv
