@@ -2,20 +2,26 @@
 // records are created in one block and freed in exact reverse order (the
 // store frees only its newest record); the transformation to all four
 // levels, so the four-virtual terms of every method come from the stored
-// "ci.Rvvvv" blocks; then the method.
+// "ci.Rvvvv" blocks; then the method and, for the triples words, the
+// triples correction.
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
 // water with "restrict=0" against the restricted words, 1 and 2 processes).
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
+#include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/unrestricted_methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/unrestricted_transform.hpp"
+#include "correlation/sd/triples/triples.hpp"
 
 namespace qv {
 
@@ -67,9 +73,64 @@ std::vector<Shape> record_list(int N, int oa, int ob, int va, int vb) {
       {"Tvvoo", "ba", vb, va, ob, oa}};
 }
 
+// The perturbative triples on the converged CCSD amplitudes, added to *E
+// (master): CCSD4T#1 the doubles part over the stored doubles T, CCSD4T#2
+// over the connected doubles A = T - t t, CCSD4T both parts over A. Each
+// energy is one call alpha-first and one beta-first.
+void triples_correction(const UsdRecords& r, const char* word, double* E, int Noa, int Nob, int Nva, int Nvb) {
+  const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  if (connected) {
+    const double one = 1.0;
+    rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
+    rsd_alloc(r.Abb, Nvb, Nvb, Nob, Nob, 1);
+    rsd_alloc(r.Aab, Nva, Nvb, Noa, Nob, 1);
+    rsd_alloc(r.Aba, Nvb, Nva, Nob, Noa, 1);
+    usd_add_vvoo(r.Aaa, r.Taa, &one, 0, 0, 1, 0.0, Noa, Noa, Nva, Nva);
+    usd_add_vvoo(r.Abb, r.Tbb, &one, 0, 0, 1, 0.0, Nob, Nob, Nvb, Nvb);
+    usd_add_vvoo(r.Aab, r.Tab, &one, 0, 0, 1, 0.0, Noa, Nob, Nva, Nvb);
+    usd_XaiYbj(r.Aaa, r.T1a, r.T1a, Noa, Noa, Nva, -1.0, 1.0, Nva, 0);
+    usd_XaiYbj(r.Abb, r.T1b, r.T1b, Nob, Nob, Nvb, -1.0, 1.0, Nvb, 0);
+    usd_XaiYbj(r.Aab, r.T1a, r.T1b, Noa, Nob, Nva, -1.0, 1.0, Nvb, 1);
+    usd_tpos(r.Aba, r.Aab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  }
+  const char* Xaa = connected ? r.Aaa : r.Taa;
+  const char* Xbb = connected ? r.Abb : r.Tbb;
+  const char* Xab = connected ? r.Aab : r.Tab;
+  const char* Xba = connected ? r.Aba : r.Tba;
+  timer("vvvvooo terms", '0');
+  double e[8] = {};  // aaa, aab, bbb, bba doubles; then their singles parts
+  if (both) {
+    usd_tpos(r.Kba, r.Kab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+    usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, Xaa, Xab, Xba, r.eoa, r.eob, r.eva,
+             r.evb, &e[4], &e[5], &e[0], &e[1], Noa, Nob, Nva, Nvb);
+    usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, Xbb, Xba, Xab, r.eob, r.eoa, r.evb,
+             r.eva, &e[6], &e[7], &e[2], &e[3], Nob, Noa, Nvb, Nva);
+  } else {
+    usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, Xaa, Xab, Xba, r.eoa, r.eob, r.eva, r.evb, &e[0], &e[1], Noa, Nob,
+            Nva, Nvb);
+    usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, Xbb, Xba, Xab, r.eob, r.eoa, r.evb, r.eva, &e[2], &e[3], Nob, Noa,
+            Nvb, Nva);
+  }
+  if (master) {
+    const double e32 = e[0] + e[1] + e[2] + e[3], e31 = e[4] + e[5] + e[6] + e[7];
+    *E += e32 + e31;
+    std::printf(" E(4)aaa = %15.10lf\n E(4)bbb = %15.10lf\n", e[0] + e[4], e[2] + e[6]);
+    std::printf(" E(4)aab = %15.10lf\n E(4)bba = %15.10lf\n", e[1] + e[5], e[3] + e[7]);
+    if (both) std::printf(" E(4)32  = %15.10lf\n E(4)31  = %15.10lf\n", e32, e31);
+    std::printf(" E(4)3   = %15.10lf\n E       = %15.10lf\n", e32 + e31, *E);
+    std::fflush(stdout);
+  }
+  timer("vvvvooo terms", 'r');
+  if (connected)
+    for (const char* x : {r.Aba, r.Aab, r.Abb, r.Aaa}) disk_free(x);
+}
+
 }  // namespace
 
-int usd_word_built(const char* w) { return any(w, {"MP3", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0; }
+int usd_word_built(const char* w) {
+  return any(w, {"MP3", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
+}
 
 void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
                 double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter,
@@ -110,7 +171,8 @@ void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca
   if (is(word, "CID")) u_E_cid(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (is(word, "CCD")) u_E_CCD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (is(word, "CISD")) u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (is(word, "CCSD")) u_E_CCSD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) triples_correction(r, word, E, Noa, Nob, Nva, Nvb);
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
 }
 

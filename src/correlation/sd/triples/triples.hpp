@@ -8,3 +8,9 @@
 // rG32vvv, rE32vvv, rG31vvv, rE321vvv, test_rE32vvv, rP32vvv, rP31vvv: the
 // kernels of one occupied triple
 #include "correlation/sd/triples/triples_kernels.hpp"
+// usd_E32, usd_E321: the unrestricted perturbative triples energies (aaa
+// and aab per call)
+#include "correlation/sd/triples/unrestricted_triples.hpp"
+// uG32aaa, uG32aab, uG31aaa, uG31aab, uE32aaa, uE32aab, uE321aaa,
+// uE321aab: the kernels of one unrestricted occupied triple
+#include "correlation/sd/triples/unrestricted_triples_kernels.hpp"

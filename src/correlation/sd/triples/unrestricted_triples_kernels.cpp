@@ -1,0 +1,174 @@
+// The unrestricted triples of one occupied triple, in spin orbitals
+//   W_abc = P(i/jk) P(a/bc) [sum_d <bc||dk> t_adij - sum_l <lc||jk> t_abil]
+// written over the stored blocks (first index fastest, slice index last):
+//   T_j [x, y, l]  same-spin doubles t_xy,lj        (va, va, oa)
+//   U_k [x, y, l]  mixed doubles, beta slice        (va, vb, oa)
+//   Ub_j [x, y, l] mixed doubles, alpha slice       (vb, va, ob)
+//   R_j [x, y, z], Rab_k, Rba_j  vvvo integrals     (va va va / va vb va / vb va vb)
+//   S_n [x, l, m], Sab_n, Sba_n  vooo integrals     (va oa oa / va ob oa / vb oa ob)
+//   B_j, Bab_k                   vvoo integrals     (va va oa / va vb oa)
+// Plain loops over the stored index orders. Energies: aaa counts each triple i > j > k once over every
+// ordered virtual triple (hence 1/6), aab each (i > j, k) over ordered
+// (a, b) (hence 1/2).
+//
+// Tests: the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
+// CCSD[T] of triplet CH2; water with "restrict=0" against the restricted
+// triples).
+#include "correlation/sd/triples/unrestricted_triples_kernels.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+inline int64_t at3(int64_t x, int64_t y, int64_t z, int64_t nx, int64_t ny) { return x + nx * (y + ny * z); }
+
+}  // namespace
+
+void uG32aaa(double* W, const double* Sj, const double* Si, const double* Sk, const double* Rj, const double* Ri,
+             const double* Rk, const double* Tj, const double* Ti, const double* Tk, int j, int i, int k, int Noa,
+             int Nva) {
+  const int64_t v = Nva, o = Noa;
+  std::vector<double> raw(v * v * v);
+  for (int64_t c = 0; c < v; ++c)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a) {
+        double x = 0.0;
+        for (int64_t d = 0; d < v; ++d)
+          x += Rj[at3(b, a, d, v, v)] * Tk[at3(d, c, i, v, v)] + Ri[at3(b, a, d, v, v)] * Tj[at3(d, c, k, v, v)] +
+               Rk[at3(b, a, d, v, v)] * Ti[at3(d, c, j, v, v)];
+        for (int64_t l = 0; l < o; ++l)
+          x -= Si[at3(a, l, j, v, o)] * Tk[at3(b, c, l, v, v)] + Sk[at3(a, l, i, v, o)] * Tj[at3(b, c, l, v, v)] +
+               Sj[at3(a, l, k, v, o)] * Ti[at3(b, c, l, v, v)];
+        raw[at3(a, b, c, v, v)] = x;
+      }
+  auto r = [&](int64_t a, int64_t b, int64_t c) { return raw[at3(a, b, c, v, v)]; };
+  for (int64_t c = 0; c < v; ++c)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a)
+        W[at3(a, b, c, v, v)] = 0.5 * (r(a, b, c) + r(b, c, a) + r(c, a, b) - r(b, a, c) - r(a, c, b) - r(c, b, a));
+}
+
+void uG32aab(double* W, const double* Si, const double* Sbaj, const double* Sbai, const double* Sabk, const double* Rj,
+             const double* Ri, const double* Rbaj, const double* Rbai, const double* Rabk, const double* Tj,
+             const double* Ti, const double* Ubaj, const double* Ubai, const double* Uk, int j, int i, int k, int Noa,
+             int Nob, int Nva, int Nvb) {
+  const int64_t va = Nva, vb = Nvb, oa = Noa, ob = Nob;
+  std::vector<double> Y(va * va * vb);
+  for (int64_t c = 0; c < vb; ++c)
+    for (int64_t b = 0; b < va; ++b)
+      for (int64_t a = 0; a < va; ++a) {
+        double x = 0.0, y = 0.0;
+        for (int64_t d = 0; d < va; ++d) {
+          x += Rj[at3(b, a, d, va, va)] * Uk[at3(d, c, i, va, vb)] - Ri[at3(b, a, d, va, va)] * Uk[at3(d, c, j, va, vb)];
+          y += Rabk[at3(a, c, d, va, vb)] * Ti[at3(d, b, j, va, va)];
+        }
+        for (int64_t l = 0; l < oa; ++l) {
+          x += Tj[at3(a, b, l, va, va)] * Sbai[at3(c, l, k, vb, oa)] - Ti[at3(a, b, l, va, va)] * Sbaj[at3(c, l, k, vb, oa)];
+          y -= Si[at3(a, l, j, va, oa)] * Uk[at3(b, c, l, va, vb)];
+        }
+        for (int64_t e = 0; e < vb; ++e)
+          y += Rbaj[at3(c, a, e, vb, va)] * Uk[at3(b, e, i, va, vb)] - Rbai[at3(c, a, e, vb, va)] * Uk[at3(b, e, j, va, vb)];
+        for (int64_t l = 0; l < ob; ++l)
+          y += Sabk[at3(a, l, i, va, ob)] * Ubaj[at3(c, b, l, vb, va)] -
+               Sabk[at3(a, l, j, va, ob)] * Ubai[at3(c, b, l, vb, va)];
+        W[at3(a, b, c, va, va)] = x;
+        Y[at3(a, b, c, va, va)] = y;
+      }
+  for (int64_t c = 0; c < vb; ++c)
+    for (int64_t b = 0; b < va; ++b)
+      for (int64_t a = 0; a < va; ++a) W[at3(a, b, c, va, va)] += Y[at3(a, b, c, va, va)] - Y[at3(b, a, c, va, va)];
+}
+
+void uG31aaa(double* W1, const double* Bj, const double* Bi, const double* Bk, const double* ta, int j, int i, int k,
+             int Nva) {
+  const int64_t v = Nva;
+  auto part = [&](int64_t x, int64_t y, int64_t z) {
+    return Bi[at3(x, y, j, v, v)] * ta[z + v * k] + Bk[at3(x, y, i, v, v)] * ta[z + v * j] +
+           Bj[at3(x, y, k, v, v)] * ta[z + v * i];
+  };
+  for (int64_t c = 0; c < v; ++c)
+    for (int64_t b = 0; b < v; ++b)
+      for (int64_t a = 0; a < v; ++a) W1[at3(a, b, c, v, v)] = part(a, b, c) + part(b, c, a) + part(c, a, b);
+}
+
+void uG31aab(double* W1, const double* Bj, const double* Bi, const double* Babk, const double* ta, const double* tb,
+             int j, int i, int k, int Nva, int Nvb) {
+  (void)Bj;
+  const int64_t va = Nva, vb = Nvb;
+  for (int64_t c = 0; c < vb; ++c)
+    for (int64_t b = 0; b < va; ++b)
+      for (int64_t a = 0; a < va; ++a)
+        W1[at3(a, b, c, va, va)] = Bi[at3(a, b, j, va, va)] * tb[c + vb * k] +
+                                   Babk[at3(b, c, i, va, vb)] * ta[a + va * j] -
+                                   Babk[at3(a, c, i, va, vb)] * ta[b + va * j] +
+                                   Babk[at3(a, c, j, va, vb)] * ta[b + va * i] -
+                                   Babk[at3(b, c, j, va, vb)] * ta[a + va * i];
+}
+
+namespace {
+
+// One pass over the elements of W (and W1): energies, derivatives. f the
+// case's weight (1/6 or 1/2), z the orbital-energy entries of (i, j, k)
+// and of the virtual spin of c.
+struct Case {
+  const double *eoI, *eoK, *evA, *evC;
+  double *doI, *doK, *dvA, *dvC;
+  int64_t nA, nC;
+  double f;
+};
+
+void energy_pass(const Case& s, const double* W, const double* W1, double* V, double* V1, double* E32, double* E31,
+                 int j, int i, int k) {
+  const double eijk = s.eoI[i] + s.eoI[j] + s.eoK[k];
+  double e32 = 0.0, e31 = 0.0, dijk = 0.0;
+  for (int64_t c = 0; c < s.nC; ++c)
+    for (int64_t b = 0; b < s.nA; ++b)
+      for (int64_t a = 0; a < s.nA; ++a) {
+        const int64_t x = at3(a, b, c, s.nA, s.nA);
+        const double D = eijk - s.evA[a] - s.evA[b] - s.evC[c];
+        const double t = W[x] / D, t1 = W1 != nullptr ? W1[x] / D : 0.0;
+        e32 += s.f * W[x] * t;
+        e31 += s.f * W[x] * t1;
+        const double g = s.f * (t * t + t * t1);
+        dijk += g;
+        s.dvA[a] += g;
+        s.dvA[b] += g;
+        s.dvC[c] += g;
+        V[x] = s.f * (2.0 * t + t1);
+        if (V1 != nullptr) V1[x] = s.f * t;
+      }
+  s.doI[i] -= dijk;
+  s.doI[j] -= dijk;
+  s.doK[k] -= dijk;
+  *E32 += e32;
+  if (E31 != nullptr) *E31 += e31;
+}
+
+}  // namespace
+
+void uE32aaa(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv, double* E, int j,
+             int i, int k, int Nva) {
+  energy_pass(Case{eo, eo, ev, ev, do_, do_, dv, dv, Nva, Nva, 1.0 / 6.0}, W, nullptr, V, nullptr, E, nullptr, j, i,
+              k);
+}
+
+void uE32aab(const double* W, double* V, const double* eoa, const double* eob, const double* eva, const double* evb,
+             double* doa, double* dob, double* dva, double* dvb, double* E, int j, int i, int k, int Nva, int Nvb) {
+  energy_pass(Case{eoa, eob, eva, evb, doa, dob, dva, dvb, Nva, Nvb, 0.5}, W, nullptr, V, nullptr, E, nullptr, j, i, k);
+}
+
+void uE321aaa(const double* W, const double* W1, double* V, double* V1, const double* eo, const double* ev, double* do_,
+              double* dv, double* E32, double* E31, int j, int i, int k, int Nva) {
+  energy_pass(Case{eo, eo, ev, ev, do_, do_, dv, dv, Nva, Nva, 1.0 / 6.0}, W, W1, V, V1, E32, E31, j, i, k);
+}
+
+void uE321aab(const double* W, const double* W1, double* V, double* V1, const double* eoa, const double* eob,
+              const double* eva, const double* evb, double* doa, double* dob, double* dva, double* dvb, double* E32,
+              double* E31, int j, int i, int k, int Nva, int Nvb) {
+  energy_pass(Case{eoa, eob, eva, evb, doa, dob, dva, dvb, Nva, Nvb, 0.5}, W, W1, V, V1, E32, E31, j, i, k);
+}
+
+}  // namespace qv
