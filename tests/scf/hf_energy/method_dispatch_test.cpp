@@ -40,7 +40,7 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   for (const char* w : {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T",
                         "CCSD4T#1", "CCSD4T#2", "CCD4S", "CCD4ST"})
     EXPECT_EQ(line_of(w, kClosed), "") << w;
-  for (const char* w : {"MP3", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
+  for (const char* w : {"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
     EXPECT_EQ(line_of(w, kUhf), "") << w;
   EXPECT_EQ(line_of("MP2", (MethodCase{1, true, true})), "");  // the integral-direct MP2
   EXPECT_EQ(line_of("HFF", kClosed), " theory 'HFF' names no method: Hartree-Fock only\n");
@@ -53,8 +53,6 @@ TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
   QV_EXPECT_STOP(hf_method_check("CISDI", kClosed), "theory CISDI: the closed-shell singles-doubles method \\(rsd_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSDI", kClosed), "theory CCSDI: the closed-shell singles-doubles method \\(rsd_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSD", (MethodCase{1, true, true})), "theory CCSD needs the stored integrals");
-  QV_EXPECT_STOP(hf_method_check("CCD4ST", kUhf),
-                 "theory CCD4ST: the unrestricted singles-doubles method \\(usd_Energy\\)");
   for (const char* w : {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})
     QV_EXPECT_STOP(hf_method_check(w, kUhf), "runs on a closed-shell reference only, not an unrestricted one");
   QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{0, false, true})),

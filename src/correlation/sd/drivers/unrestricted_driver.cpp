@@ -2,8 +2,8 @@
 // records are created in one block and freed in exact reverse order (the
 // store frees only its newest record); the transformation to all four
 // levels, so the four-virtual terms of every method come from the stored
-// "ci.Rvvvv" blocks; then the method and, for the triples words, the
-// triples correction.
+// "ci.Rvvvv" blocks; then the method and, for the words with fourth-order
+// parts, the singles and triples corrections.
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
 // water with "restrict=0" against the restricted words, 1 and 2 processes).
@@ -126,10 +126,42 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, int No
     for (const char* x : {r.Aba, r.Aab, r.Abb, r.Aaa}) disk_free(x);
 }
 
+// The fourth-order singles (and for CCD4ST the doubles triples over the
+// CCD doubles) after CCD, added to *E (master).
+void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, int Noa, int Nob, int Nva, int Nvb) {
+  double e41 = 0.0;
+  u_E_4S(r, &e41, Noa, Nob, Nva, Nvb);
+  const bool triples = is(word, "CCD4ST");
+  if (master) {
+    *E += e41;
+    if (triples)
+      std::printf("\n E(4)1   = %15.10lf\n E       = %15.10lf\n", e41, *E);
+    else
+      std::printf("\n E(4)1 = %15.10lf\n E     = %15.10lf\n", e41, *E);
+    std::fflush(stdout);
+  }
+  if (!triples) return;
+  timer("vvvvooo terms", '0');
+  double e[4] = {};
+  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, &e[0], &e[1], Noa,
+          Nob, Nva, Nvb);
+  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, &e[2], &e[3], Nob,
+          Noa, Nvb, Nva);
+  if (master) {
+    const double e3 = e[0] + e[1] + e[2] + e[3];
+    *E += e3;
+    std::printf(" E(4)aaa = %15.10lf\n E(4)bbb = %15.10lf\n", e[0], e[2]);
+    std::printf(" E(4)aab = %15.10lf\n E(4)bba = %15.10lf\n", e[1], e[3]);
+    std::printf(" E(4)3   = %15.10lf\n E       = %15.10lf\n", e3, *E);
+    std::fflush(stdout);
+  }
+  timer("vvvvooo terms", 'r');
+}
+
 }  // namespace
 
 int usd_word_built(const char* w) {
-  return any(w, {"MP3", "CID", "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
+  return any(w, {"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
 }
 
 void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
@@ -169,7 +201,8 @@ void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca
   const double thr = conv[1];
   if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
   if (is(word, "CID")) u_E_cid(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (is(word, "CCD")) u_E_CCD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (any(word, {"CCD4S", "CCD4ST"})) fourth_order_ccd(r, word, E, Noa, Nob, Nva, Nvb);
   if (is(word, "CISD")) u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) triples_correction(r, word, E, Noa, Nob, Nva, Nvb);

@@ -6,8 +6,8 @@
 namespace qv {
 
 // 1 for the words whose unrestricted method runs today ("MP3", "CID",
-// "CCD", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2", energies only);
-// the others stop before the SCF.
+// "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
+// "CCSD4T#2", energies only); the others stop before the SCF.
 int usd_word_built(const char* word);
 
 // Collective. Record names: ints the AO integrals ("VNNNN"), Fa, Fb the AO

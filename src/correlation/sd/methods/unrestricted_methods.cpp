@@ -6,7 +6,8 @@
 // doubles 1. Ec = (TF + TK + TG) / (1 + TT): the Rayleigh quotient of
 // 1 + T for CI, and for CC, whose residual carries Ec T, the projected
 // energy at convergence. MP3 takes one residual of the CID terms on the
-// first-order doubles: G = K + D t + L t = L t, so E(3) = <t|G>.
+// first-order doubles: G = K + D t + L t = L t, so E(3) = <t|G>. The
+// fourth-order singles of CCD are the singles residual of its doubles.
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4
 // and the closed shell with "restrict=0" against the restricted words).
@@ -21,6 +22,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/records.hpp"
 
@@ -385,6 +387,28 @@ void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int N
   free_reverse(made);
   timer("CCSD Energy", '+');
   timer("CCSD Energy", 'r');
+}
+
+void u_E_4S(const UsdRecords& r, double* E4, int Noa, int Nob, int Nva, int Nvb) {
+  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  usd_XbijkYbajk(r.Xaa, r.Taa, r.G1a, Noa, Noa, Nva, -0.5, 0.0, Nva);
+  usd_XbijkYbajk(r.Xbb, r.Tbb, r.G1b, Nob, Nob, Nvb, -0.5, 0.0, Nvb);
+  usd_XbijkYbajk(r.Xab, r.Tab, r.G1b, Noa, Nob, Nva, -1.0, 1.0, Nvb);
+  usd_XbijkYbajk(r.Xba, r.Tba, r.G1a, Nob, Noa, Nvb, -1.0, 1.0, Nva);
+  usd_XbcajYbcij(r.Yaa, r.Taa, r.G1a, Noa, Noa, Nva, 0.5, 1.0, Nva);
+  usd_XbcajYbcij(r.Ybb, r.Tbb, r.G1b, Nob, Nob, Nvb, 0.5, 1.0, Nvb);
+  usd_XbcajYbcij(r.Yab, r.Tab, r.G1a, Noa, Nob, Nva, 1.0, 1.0, Nvb);
+  usd_XbcajYbcij(r.Yba, r.Tba, r.G1b, Nob, Noa, Nvb, 1.0, 1.0, Nva);
+  rsd_evo(r.T1a, r.G1a, r.eoa, r.eva, Noa, Nva, 0.0, -1.0, -1);
+  rsd_evo(r.T1b, r.G1b, r.eob, r.evb, Nob, Nvb, 0.0, -1.0, -1);
+  double ea = 0.0, eb = 0.0;
+  rsd_dot_vo(r.T1a, r.G1a, &ea, 0, 0, 1, Noa, Nva);
+  rsd_dot_vo(r.T1b, r.G1b, &eb, 0, 0, 1, Nob, Nvb);
+  if (master) *E4 = 0.5 * ea + 0.5 * eb;  // rsd_dot_vo sums both spins
+  disk_free(r.G1b);
+  disk_free(r.G1a);
 }
 
 }  // namespace qv

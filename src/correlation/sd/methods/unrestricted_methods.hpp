@@ -28,4 +28,10 @@ void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int N
 void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
               double thr);
 
+// The fourth-order singles on converged CCD doubles (Tba rewritten): the
+// singles G1 = -1/2 <vo||oo> t2 + 1/2 <vv||vo> t2 per spin, t1 = -G1/d
+// into T1a, T1b, and on the master *E4 = <t1|G1> (Eh). The doubles
+// feedback of the multipliers is not formed (energies only).
+void u_E_4S(const UsdRecords& r, double* E4, int Noa, int Nob, int Nva, int Nvb);
+
 }  // namespace qv
