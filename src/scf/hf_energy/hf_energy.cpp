@@ -446,7 +446,7 @@ void Energy_HF2(const char* theory, int level) {
     const double eref[2] = {escf, 0.0};
     const double conv[2] = {d.threshold, d.threshold};
     usd_Energy(integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc,
-               d.n - d.na, d.n - d.nb, d.n, c.ci_niter, conv);
+               d.n - d.na, d.n - d.nb, d.n, c.ci_niter, c.ci_v4, conv);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

@@ -15,3 +15,5 @@
 #include "correlation/sd/ao/unrestricted_back_transform.hpp"
 // divoo2, rsd_Yno, rsd_F1nn, rsd_D1vo, rsd_F1vo, rsd_Xvo_leq, rsd_W1vo, rsd_W1oo: orbital relaxation
 #include "correlation/sd/ao/orbital_relaxation.hpp"
+// u_H22nn: the unrestricted AO-basis ladder
+#include "correlation/sd/ao/unrestricted_ao_ladder.hpp"

@@ -1,8 +1,9 @@
 // usd_Energy: one call per energy evaluation, on every process alike. The
 // records are created in one block and freed in exact reverse order (the
-// store frees only its newest record); the transformation to all four
-// levels, so the four-virtual terms of every method come from the stored
-// "ci.Rvvvv" blocks; then the method and, for the words with fourth-order
+// store frees only its newest record); the transformation, to the
+// four-virtual integrals with "v4" set (and for MP3 and CISD), else to
+// three virtual indices with the ladder through the AO basis; then the
+// method and, for the words with fourth-order
 // parts, the singles and triples corrections.
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
@@ -44,9 +45,11 @@ struct Shape {
   int rows, cols, m, Ns;
 };
 
-// The records of the call in creation order.
-std::vector<Shape> record_list(int N, int oa, int ob, int va, int vb) {
-  return {
+// The records of the call in creation order: group V (the four-virtual
+// integrals) when they are stored, else group L (the AO pair records of
+// the ladder).
+std::vector<Shape> record_list(bool stored, int N, int oa, int ob, int va, int vb) {
+  std::vector<Shape> r = {
       {"Fno", "a", N, oa, 0, 0},       {"Fno", "b", N, ob, 0, 0},       {"Fnv", "a", N, va, 0, 0},
       {"Fnv", "b", N, vb, 0, 0},       {"Foo", "a", oa, oa, 0, 0},      {"Foo", "b", ob, ob, 0, 0},
       {"Fvo", "a", va, oa, 0, 0},      {"Fvo", "b", vb, ob, 0, 0},      {"Fvv", "a", va, va, 0, 0},
@@ -64,13 +67,24 @@ std::vector<Shape> record_list(int N, int oa, int ob, int va, int vb) {
       {"Rvvoo", "aa", va, va, oa, oa}, {"Rvvoo", "bb", vb, vb, ob, ob}, {"Rvvoo", "ab", va, vb, oa, ob},
       {"Rvvoo", "ba", vb, va, ob, oa}, {"Rvovo", "aa", va, va, oa, oa}, {"Rvovo", "bb", vb, vb, ob, ob},
       {"Rvovo", "ab", va, va, ob, ob}, {"Rvovo", "ba", vb, vb, oa, oa}, {"Rvvvo", "aa", va, va, va, oa},
-      {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa},
-      {"Rnnnv", "a", N, -1, N, va},    {"Rnnnv", "b", N, -1, N, vb},    {"Rnvnv", "a", N, -1, va, va},
-      {"Rnvnv", "b", N, -1, vb, vb},   {"Rnvvv", "aa", N, va, va, va},  {"Rnvvv", "bb", N, vb, vb, vb},
-      {"Rnvvv", "ab", N, vb, va, vb},  {"Rvvvv", "aa", va, va, va, va}, {"Rvvvv", "bb", vb, vb, vb, vb},
-      {"Rvvvv", "ab", va, vb, va, vb}, {"Tvo", "a", va, oa, 0, 0},      {"Tvo", "b", vb, ob, 0, 0},
-      {"Tvvoo", "aa", va, va, oa, oa}, {"Tvvoo", "bb", vb, vb, ob, ob}, {"Tvvoo", "ab", va, vb, oa, ob},
-      {"Tvvoo", "ba", vb, va, ob, oa}};
+      {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa}};
+  if (stored)
+    for (const Shape& x : {Shape{"Rnnnv", "a", N, -1, N, va}, Shape{"Rnnnv", "b", N, -1, N, vb},
+                           Shape{"Rnvnv", "a", N, -1, va, va}, Shape{"Rnvnv", "b", N, -1, vb, vb},
+                           Shape{"Rnvvv", "aa", N, va, va, va}, Shape{"Rnvvv", "bb", N, vb, vb, vb},
+                           Shape{"Rnvvv", "ab", N, vb, va, vb}, Shape{"Rvvvv", "aa", va, va, va, va},
+                           Shape{"Rvvvv", "bb", vb, vb, vb, vb}, Shape{"Rvvvv", "ab", va, vb, va, vb}})
+      r.push_back(x);
+  else
+    for (const Shape& x : {Shape{"Tnnoo", "aa", N, N, oa, oa}, Shape{"Tnnoo", "bb", N, N, ob, ob},
+                           Shape{"Tnnoo", "ab", N, N, oa, ob}, Shape{"Gnnoo", "aa", N, N, oa, oa},
+                           Shape{"Gnnoo", "bb", N, N, ob, ob}, Shape{"Gnnoo", "ab", N, N, oa, ob}})
+      r.push_back(x);
+  for (const Shape& x : {Shape{"Tvo", "a", va, oa, 0, 0}, Shape{"Tvo", "b", vb, ob, 0, 0},
+                         Shape{"Tvvoo", "aa", va, va, oa, oa}, Shape{"Tvvoo", "bb", vb, vb, ob, ob},
+                         Shape{"Tvvoo", "ab", va, vb, oa, ob}, Shape{"Tvvoo", "ba", vb, va, ob, oa}})
+    r.push_back(x);
+  return r;
 }
 
 // The perturbative triples on the converged CCSD amplitudes, added to *E
@@ -165,9 +179,12 @@ int usd_word_built(const char* w) {
 }
 
 void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
-                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter,
+                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter, int v4,
                 const double* conv) {
-  const std::vector<Shape> shapes = record_list(N, Noa, Nob, Nva, Nvb);
+  // The AO ladder unless "v4" asks for the stored four-virtual integrals;
+  // MP3 and CISD always store them.
+  const bool stored = v4 != 0 || any(word, {"MP3", "CISD"});
+  const std::vector<Shape> shapes = record_list(stored, N, Noa, Nob, Nva, Nvb);
   std::vector<SdName> names;
   names.reserve(shapes.size());
   for (const Shape& s : shapes) {
@@ -191,20 +208,25 @@ void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca
                        n("Rvvvo", "bb"), n("Rvvvo", "ab"), n("Rvvvo", "ba"), n("Rvvvv", "aa"), n("Rvvvv", "bb"),
                        n("Rvvvv", "ab")};
   const auto u = [](int x) { return static_cast<unsigned>(x); };
+  auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
   usd_Rnnnn(ints, Fa, Fb, Ca, Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob, eva, evb, R1[0],
-            R1[1], R1[2], R1[3], R1[4], R1[5], R1[6], R1[7], R1[8], R1[9], R2[0], R2[1], R2[2], R2[3], R2[4], R2[5],
-            R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], R2[15], R2[16], R2[17], R3[0], R3[1],
-            R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11], R3[12], R3[13], R3[14], R3[15],
-            R3[16], R3[17], R3[18], R3[19], R3[20], u(N), u(Nc), u(Noa), u(Nob), u(Nva), u(Nvb), 4);
+            R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1], R2[2], R2[3],
+            R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]), v(R2[16]),
+            v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11], R3[12],
+            R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa), u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
 
   const UsdRecords r = usd_records();
+  const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
+  const SdName Gnn[3] = {n("Gnnoo", "aa"), n("Gnnoo", "bb"), n("Gnnoo", "ab")};
+  const UsdLadder ladder{ints, Ca, Cb, Tnn[0], Tnn[1], Tnn[2], Gnn[0], Gnn[1], Gnn[2], N, Nc};
+  const UsdLadder* ao = stored ? nullptr : &ladder;
   const double thr = conv[1];
   if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
-  if (is(word, "CID")) u_E_cid(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CID")) u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (any(word, {"CCD4S", "CCD4ST"})) fourth_order_ccd(r, word, E, Noa, Nob, Nva, Nvb);
   if (is(word, "CISD")) u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) triples_correction(r, word, E, Noa, Nob, Nva, Nvb);
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
 }

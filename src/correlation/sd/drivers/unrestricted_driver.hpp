@@ -14,13 +14,14 @@ int usd_word_built(const char* word);
 // Fock matrices, Ca, Cb the orbitals (core, occupied, virtual columns of
 // each spin); eref[0] the SCF energy; E[0] receives the total energy
 // (master). Nc frozen orbitals of each spin, Noa, Nob correlated occupied,
-// Nva, Nvb virtual, N functions. conv[1] the amplitude threshold. The
-// four-virtual integrals are stored. The triples words print their parts
+// Nva, Nvb virtual, N functions. conv[1] the amplitude threshold. v4 != 0
+// stores the four-virtual integrals; with 0 the ladder of CID, CCD and CCSD
+// goes through the AO basis (MP3 and CISD store them always). The triples words print their parts
 // and add them to E[0]: CCSD4T the doubles and singles parts over the
 // connected doubles T - t t (CCSD(T)), CCSD4T#2 the doubles part over them
 // (CCSD[T]), CCSD4T#1 the doubles part over T. Energies in Eh.
 void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
-                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter,
+                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter, int v4,
                 const double* conv);
 
 }  // namespace qv

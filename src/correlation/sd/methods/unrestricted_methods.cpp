@@ -22,6 +22,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/unrestricted_ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/records.hpp"
@@ -212,6 +213,13 @@ Result iterate(std::vector<Block> bs, const std::function<void()>& residual, con
   return res;
 }
 
+// The ladder through the AO basis after a residual formed without it.
+void ao_ladder(const UsdRecords& r, const UsdLadder* ao, int Noa, int Nob, int Nva, int Nvb) {
+  if (ao == nullptr) return;
+  u_H22nn(ao->ints, ao->Ca, ao->Cb, ao->Taa, ao->Tbb, ao->Tab, ao->Gaa, ao->Gbb, ao->Gab, r.Taa, r.Tbb, r.Tab, r.Gaa,
+          r.Gbb, r.Gab, ao->N, ao->Nc, Noa, Nob, Nva, Nvb);
+}
+
 void header(const char* method, int Noa, int Nob, int Nva, int Nvb) {
   if (!master) return;
   std::printf("\n\n %s:\n No=%2d,%2d, Nv=%3d,%3d\n", method, Noa, Nob, Nva, Nvb);
@@ -308,18 +316,26 @@ void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int No
   free_reverse({r.Gaa, r.Gbb, r.Gab});
 }
 
-void u_E_cid(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+void u_E_cid(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
+             int Nvb, int maxit,
              double thr) {
   header("CID", Noa, Nob, Nva, Nvb);
   alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
   first_order(bs);
   second_order_lines(bs, kDoublesLabels, "     E(2)%-2s= %14.10lf\n");
-  iterate(bs, [&] { u_HT_cid(r, Noa, Nob, Nva, Nvb, 1); }, Eref, E, maxit, thr, "CID");
+  iterate(
+      bs,
+      [&] {
+        u_HT_cid(r, Noa, Nob, Nva, Nvb, ao == nullptr ? 1 : 0);
+        ao_ladder(r, ao, Noa, Nob, Nva, Nvb);
+      },
+      Eref, E, maxit, thr, "CID");
   free_reverse({r.Gaa, r.Gbb, r.Gab});
 }
 
-void u_E_CCD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+void u_E_CCD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
+             int Nvb, int maxit,
              double thr) {
   header("CCD", Noa, Nob, Nva, Nvb);
   std::vector<const char*> made = alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb);
@@ -328,7 +344,13 @@ void u_E_CCD(const UsdRecords& r, const double* Eref, double* E, int Noa, int No
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
   first_order(bs);
   second_order_lines(bs, kDoublesLabels, " E(2)%-2s    = %14.10lf\n");
-  iterate(bs, [&] { u_HT_ccd(r, Noa, Nob, Nva, Nvb, 1); }, Eref, E, maxit, thr, "CCD");
+  iterate(
+      bs,
+      [&] {
+        u_HT_ccd(r, Noa, Nob, Nva, Nvb, ao == nullptr ? 1 : 0);
+        ao_ladder(r, ao, Noa, Nob, Nva, Nvb);
+      },
+      Eref, E, maxit, thr, "CCD");
   free_reverse(made);
 }
 
@@ -345,7 +367,8 @@ void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int N
   free_reverse({r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab});
 }
 
-void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
+             int Nvb, int maxit,
               double thr) {
   header("CCSD", Noa, Nob, Nva, Nvb);
   timer("CCSD Energy", '0');
@@ -370,7 +393,13 @@ void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int N
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, true);
   first_order(bs);
   second_order_lines(bs, kSinglesLabels, "    E(2)%-2s = %14.10lf\n");
-  const Result res = iterate(bs, [&] { u_HT_ccsd(r, Noa, Nob, Nva, Nvb, 1); }, Eref, E, maxit, thr, "CCSD");
+  const Result res = iterate(
+      bs,
+      [&] {
+        u_HT_ccsd(r, Noa, Nob, Nva, Nvb, ao == nullptr ? 1 : 0);
+        ao_ladder(r, ao, Noa, Nob, Nva, Nvb);
+      },
+      Eref, E, maxit, thr, "CCSD");
   double e[5] = {};
   for (size_t k = 0; k < bs.size(); ++k) {
     dot(bs[k], bs[k].T, bs[k].src, e + k, 0, 0, 1);

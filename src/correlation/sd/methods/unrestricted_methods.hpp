@@ -8,6 +8,15 @@
 
 namespace qv {
 
+// The AO-basis ladder of the iterations (u_H22nn) in place of the stored
+// "ci.Rvvvv" blocks: the integral record, the orbitals, the AO pair work
+// records aa, bb, ab.
+struct UsdLadder {
+  const char *ints, *Ca, *Cb;
+  const char *Taa, *Tbb, *Tab, *Gaa, *Gbb, *Gab;
+  int N, Nc;
+};
+
 // The "ci." names of the unrestricted family: integrals and orbital
 // energies as usd_Rnnnn leaves them, amplitudes "ci.Tvo{a,b}",
 // "ci.Tvvoo{aa,bb,ab,ba}", residuals, intermediates and multipliers.
@@ -17,15 +26,20 @@ UsdRecords usd_records();
 // (Tba too); each routine creates and frees its residual, intermediate and
 // DIIS records. On the master *E = *Eref + Ec after the last step; a run
 // that reaches maxit says so in one line and keeps its last amplitudes.
+// CID, CCD and CCSD take the ladder through ao when it is given (else from
+// "ci.Rvvvv"); MP3 and CISD always from "ci.Rvvvv".
 // MP3: first-order doubles in T, E(2) and E(3).
 void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb);
-void u_E_cid(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+void u_E_cid(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
+             int Nvb, int maxit,
              double thr);
-void u_E_CCD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+void u_E_CCD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
+             int Nvb, int maxit,
              double thr);
 void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
               double thr);
-void u_E_CCSD(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
+void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
+             int Nvb, int maxit,
               double thr);
 
 // The fourth-order singles on converged CCD doubles (Tba rewritten): the
