@@ -16,7 +16,9 @@ void spin_orbital_cc_residual(int o, int v, Amplitudes& t, Fock fock, Anti anti,
                               std::vector<double>& R2) {
   auto O = [](int I) { return I; };
   auto V = [o](int A) { return o + A; };
-  auto tau = [&](int A, int B, int I, int J) { return t.T2(A, B, I, J) + t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J); };
+  auto tau = [&](int A, int B, int I, int J) {
+    return t.T2(A, B, I, J) + t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J);
+  };
   auto taut = [&](int A, int B, int I, int J) {
     return t.T2(A, B, I, J) + 0.5 * (t.T1(A, I) * t.T1(B, J) - t.T1(B, I) * t.T1(A, J));
   };
@@ -69,7 +71,8 @@ void spin_orbital_cc_residual(int o, int v, Amplitudes& t, Fock fock, Anti anti,
       }
   auto wmnij = [&](int M, int N, int I, int J) {
     double x = anti(O(M), O(N), O(I), O(J));
-    for (int E = 0; E < v; ++E) x += t.T1(E, J) * anti(O(M), O(N), O(I), V(E)) - t.T1(E, I) * anti(O(M), O(N), O(J), V(E));
+    for (int E = 0; E < v; ++E)
+      x += t.T1(E, J) * anti(O(M), O(N), O(I), V(E)) - t.T1(E, I) * anti(O(M), O(N), O(J), V(E));
     for (int E = 0; E < v; ++E)
       for (int F = 0; F < v; ++F) x += 0.25 * tau(E, F, I, J) * anti(O(M), O(N), V(E), V(F));
     return x;

@@ -14,10 +14,10 @@
 
 namespace qv {
 
-void u_H22nn(const char* I, const char* Ca, const char* Cb, const char* Taa_nn, const char* Tbb_nn,
-             const char* Tab_nn, const char* Gaa_nn, const char* Gbb_nn, const char* Gab_nn, const char* Taa,
-             const char* Tbb, const char* Tab, const char* Gaa, const char* Gbb, const char* Gab, int N, int Nc,
-             int Noa, int Nob, int Nva, int Nvb) {
+void u_H22nn(const char* I, const char* Ca, const char* Cb, const char* Taa_nn, const char* Tbb_nn, const char* Tab_nn,
+             const char* Gaa_nn, const char* Gbb_nn, const char* Gab_nn, const char* Taa, const char* Tbb,
+             const char* Tab, const char* Gaa, const char* Gbb, const char* Gab, int N, int Nc, int Noa, int Nob,
+             int Nva, int Nvb) {
   timer("vvvvoo terms", '-');
   usd_CnaCnbXabij(Taa, Taa_nn, Ca, Ca, N, Nc, Noa, Noa, Nva, Nva);
   usd_CnaCnbXabij(Tbb, Tbb_nn, Cb, Cb, N, Nc, Nob, Nob, Nvb, Nvb);

@@ -69,16 +69,16 @@ std::vector<Shape> record_list(bool stored, int N, int oa, int ob, int va, int v
       {"Rvovo", "ab", va, va, ob, ob}, {"Rvovo", "ba", vb, vb, oa, oa}, {"Rvvvo", "aa", va, va, va, oa},
       {"Rvvvo", "bb", vb, vb, vb, ob}, {"Rvvvo", "ab", va, vb, va, ob}, {"Rvvvo", "ba", vb, va, vb, oa}};
   if (stored)
-    for (const Shape& x : {Shape{"Rnnnv", "a", N, -1, N, va}, Shape{"Rnnnv", "b", N, -1, N, vb},
-                           Shape{"Rnvnv", "a", N, -1, va, va}, Shape{"Rnvnv", "b", N, -1, vb, vb},
-                           Shape{"Rnvvv", "aa", N, va, va, va}, Shape{"Rnvvv", "bb", N, vb, vb, vb},
-                           Shape{"Rnvvv", "ab", N, vb, va, vb}, Shape{"Rvvvv", "aa", va, va, va, va},
-                           Shape{"Rvvvv", "bb", vb, vb, vb, vb}, Shape{"Rvvvv", "ab", va, vb, va, vb}})
+    for (const Shape& x :
+         {Shape{"Rnnnv", "a", N, -1, N, va}, Shape{"Rnnnv", "b", N, -1, N, vb}, Shape{"Rnvnv", "a", N, -1, va, va},
+          Shape{"Rnvnv", "b", N, -1, vb, vb}, Shape{"Rnvvv", "aa", N, va, va, va}, Shape{"Rnvvv", "bb", N, vb, vb, vb},
+          Shape{"Rnvvv", "ab", N, vb, va, vb}, Shape{"Rvvvv", "aa", va, va, va, va},
+          Shape{"Rvvvv", "bb", vb, vb, vb, vb}, Shape{"Rvvvv", "ab", va, vb, va, vb}})
       r.push_back(x);
   else
-    for (const Shape& x : {Shape{"Tnnoo", "aa", N, N, oa, oa}, Shape{"Tnnoo", "bb", N, N, ob, ob},
-                           Shape{"Tnnoo", "ab", N, N, oa, ob}, Shape{"Gnnoo", "aa", N, N, oa, oa},
-                           Shape{"Gnnoo", "bb", N, N, ob, ob}, Shape{"Gnnoo", "ab", N, N, oa, ob}})
+    for (const Shape& x :
+         {Shape{"Tnnoo", "aa", N, N, oa, oa}, Shape{"Tnnoo", "bb", N, N, ob, ob}, Shape{"Tnnoo", "ab", N, N, oa, ob},
+          Shape{"Gnnoo", "aa", N, N, oa, oa}, Shape{"Gnnoo", "bb", N, N, ob, ob}, Shape{"Gnnoo", "ab", N, N, oa, ob}})
       r.push_back(x);
   for (const Shape& x : {Shape{"Tvo", "a", va, oa, 0, 0}, Shape{"Tvo", "b", vb, ob, 0, 0},
                          Shape{"Tvvoo", "aa", va, va, oa, oa}, Shape{"Tvvoo", "bb", vb, vb, ob, ob},
@@ -213,7 +213,8 @@ void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca
             R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1], R2[2], R2[3],
             R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]), v(R2[16]),
             v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11], R3[12],
-            R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa), u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
+            R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa), u(Nob),
+            u(Nva), u(Nvb), stored ? 4 : 3);
 
   const UsdRecords r = usd_records();
   const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};

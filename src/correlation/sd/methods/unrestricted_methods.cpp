@@ -84,24 +84,19 @@ struct Result {
 std::vector<Block> blocks(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, bool singles) {
   std::vector<Block> bs;
   if (singles) {
-    bs.push_back({r.T1a, r.G1a, nullptr, nullptr, r.Fva, r.eoa, r.eoa, r.eva, r.eva, Noa, Noa,
-                  Nva, Nva, true, 1.0});
-    bs.push_back({r.T1b, r.G1b, nullptr, nullptr, r.Fvb, r.eob, r.eob, r.evb, r.evb, Nob, Nob,
-                  Nvb, Nvb, true, 1.0});
+    bs.push_back({r.T1a, r.G1a, nullptr, nullptr, r.Fva, r.eoa, r.eoa, r.eva, r.eva, Noa, Noa, Nva, Nva, true, 1.0});
+    bs.push_back({r.T1b, r.G1b, nullptr, nullptr, r.Fvb, r.eob, r.eob, r.evb, r.evb, Nob, Nob, Nvb, Nvb, true, 1.0});
   }
-  bs.push_back({r.Taa, r.Gaa, nullptr, nullptr, r.Kaa, r.eoa, r.eoa, r.eva, r.eva, Noa, Noa,
-                Nva, Nva, false, 0.25});
-  bs.push_back({r.Tbb, r.Gbb, nullptr, nullptr, r.Kbb, r.eob, r.eob, r.evb, r.evb, Nob, Nob,
-                Nvb, Nvb, false, 0.25});
-  bs.push_back({r.Tab, r.Gab, nullptr, nullptr, r.Kab, r.eoa, r.eob, r.eva, r.evb, Noa, Nob,
-                Nva, Nvb, false, 1.0});
+  bs.push_back({r.Taa, r.Gaa, nullptr, nullptr, r.Kaa, r.eoa, r.eoa, r.eva, r.eva, Noa, Noa, Nva, Nva, false, 0.25});
+  bs.push_back({r.Tbb, r.Gbb, nullptr, nullptr, r.Kbb, r.eob, r.eob, r.evb, r.evb, Nob, Nob, Nvb, Nvb, false, 0.25});
+  bs.push_back({r.Tab, r.Gab, nullptr, nullptr, r.Kab, r.eoa, r.eob, r.eva, r.evb, Noa, Nob, Nva, Nvb, false, 1.0});
   return bs;
 }
 
 // The DIIS rings, 5 stacked vectors per block.
 struct RingNames {
-  sd_rec::SdName n[10] = {ci_name("T1", "a"),  ci_name("T1", "b"),  ci_name("T2", "aa"), ci_name("T2", "bb"),
-                          ci_name("T2", "ab"), ci_name("G1", "a"),  ci_name("G1", "b"),  ci_name("G2", "aa"),
+  sd_rec::SdName n[10] = {ci_name("T1", "a"),  ci_name("T1", "b"), ci_name("T2", "aa"), ci_name("T2", "bb"),
+                          ci_name("T2", "ab"), ci_name("G1", "a"), ci_name("G1", "b"),  ci_name("G2", "aa"),
                           ci_name("G2", "bb"), ci_name("G2", "ab")};
 };
 const RingNames& ring_names() {
@@ -147,8 +142,10 @@ void second_order_lines(const std::vector<Block>& bs, const char* const* labels,
 Result iterate(std::vector<Block> bs, const std::function<void()>& residual, const double* Eref, double* E, int maxit,
                double thr, const char* method) {
   set_rings(bs);
-  for (const Block& b : bs) rsd_alloc(b.TK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
-  for (const Block& b : bs) rsd_alloc(b.GK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
+  for (const Block& b : bs)
+    rsd_alloc(b.TK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
+  for (const Block& b : bs)
+    rsd_alloc(b.GK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
   double B[kSlots * (kSlots + 1) / 2] = {}, c[kSlots] = {}, q[kSlots] = {};
   Result res;
   bool converged = false;
@@ -247,8 +244,8 @@ std::vector<const char*> alloc_ccd_intermediates(const UsdRecords& r, int Noa, i
   rsd_alloc(r.Qob, Nob, Nob, 0, 0, 1);
   rsd_alloc(r.Qva, Nva, Nva, 0, 0, 1);
   rsd_alloc(r.Qvb, Nvb, Nvb, 0, 0, 1);
-  return {r.Q4aa, r.Q4bb, r.Q4ab, r.Q2aaaa, r.Q2bbbb, r.Q2aabb, r.Q2bbaa, r.Q2abab, r.Q2baba,
-          r.Qoa,  r.Qob,  r.Qva,  r.Qvb};
+  return {r.Q4aa,   r.Q4bb,   r.Q4ab, r.Q2aaaa, r.Q2bbbb, r.Q2aabb, r.Q2bbaa,
+          r.Q2abab, r.Q2baba, r.Qoa,  r.Qob,    r.Qva,    r.Qvb};
 }
 
 void free_reverse(const std::vector<const char*>& names) {
@@ -267,28 +264,30 @@ UsdRecords usd_records() {
   static const Names names = [] {
     Names x;
     const char* const list[][2] = {
-        {"eo", "a"},      {"eo", "b"},      {"ev", "a"},      {"ev", "b"},      {"Roooo", "aa"},  {"Roooo", "bb"},
-        {"Roooo", "ab"},  {"Rvvoo", "aa"},  {"Rvvoo", "bb"},  {"Rvvoo", "ab"},  {"Rvvoo", "ba"},  {"Rvovo", "aa"},
-        {"Rvovo", "bb"},  {"Rvovo", "ba"},  {"Rvovo", "ab"},  {"Rvvvv", "aa"},  {"Rvvvv", "bb"},  {"Rvvvv", "ab"},
-        {"Tvvoo", "aa"},  {"Tvvoo", "bb"},  {"Tvvoo", "ab"},  {"Tvvoo", "ba"},  {"Zvvoo", "aa"},  {"Zvvoo", "bb"},
-        {"Zvvoo", "ab"},  {"Zvvoo", "ba"},  {"Gvvoo", "aa"},  {"Gvvoo", "bb"},  {"Gvvoo", "ab"},  {"Qoooo", "aa"},
-        {"Qoooo", "bb"},  {"Qoooo", "ab"},  {"Qvovo", "aaaa"}, {"Qvovo", "bbbb"}, {"Qvovo", "aabb"}, {"Qvovo", "bbaa"},
-        {"Qvovo", "abab"}, {"Qvovo", "baba"}, {"Qoo", "a"},     {"Qoo", "b"},     {"Qvv", "a"},     {"Qvv", "b"},
-        {"Fvo", "a"},     {"Fvo", "b"},     {"Rvooo", "aa"},  {"Rvooo", "bb"},  {"Rvooo", "ab"},  {"Rvooo", "ba"},
-        {"Rvvvo", "aa"},  {"Rvvvo", "bb"},  {"Rvvvo", "ab"},  {"Rvvvo", "ba"},  {"Tvo", "a"},     {"Tvo", "b"},
-        {"Gvo", "a"},     {"Gvo", "b"},     {"Avvoo", "aa"},  {"Avvoo", "bb"},  {"Avvoo", "ab"},  {"Avvoo", "ba"},
-        {"Qvooo", "aa"},  {"Qvooo", "bb"},  {"Qvooo", "ab"},  {"Qvooo", "ba"},  {"Qvo", "a"},     {"Qvo", "b"}};
+        {"eo", "a"},       {"eo", "b"},       {"ev", "a"},       {"ev", "b"},       {"Roooo", "aa"},
+        {"Roooo", "bb"},   {"Roooo", "ab"},   {"Rvvoo", "aa"},   {"Rvvoo", "bb"},   {"Rvvoo", "ab"},
+        {"Rvvoo", "ba"},   {"Rvovo", "aa"},   {"Rvovo", "bb"},   {"Rvovo", "ba"},   {"Rvovo", "ab"},
+        {"Rvvvv", "aa"},   {"Rvvvv", "bb"},   {"Rvvvv", "ab"},   {"Tvvoo", "aa"},   {"Tvvoo", "bb"},
+        {"Tvvoo", "ab"},   {"Tvvoo", "ba"},   {"Zvvoo", "aa"},   {"Zvvoo", "bb"},   {"Zvvoo", "ab"},
+        {"Zvvoo", "ba"},   {"Gvvoo", "aa"},   {"Gvvoo", "bb"},   {"Gvvoo", "ab"},   {"Qoooo", "aa"},
+        {"Qoooo", "bb"},   {"Qoooo", "ab"},   {"Qvovo", "aaaa"}, {"Qvovo", "bbbb"}, {"Qvovo", "aabb"},
+        {"Qvovo", "bbaa"}, {"Qvovo", "abab"}, {"Qvovo", "baba"}, {"Qoo", "a"},      {"Qoo", "b"},
+        {"Qvv", "a"},      {"Qvv", "b"},      {"Fvo", "a"},      {"Fvo", "b"},      {"Rvooo", "aa"},
+        {"Rvooo", "bb"},   {"Rvooo", "ab"},   {"Rvooo", "ba"},   {"Rvvvo", "aa"},   {"Rvvvo", "bb"},
+        {"Rvvvo", "ab"},   {"Rvvvo", "ba"},   {"Tvo", "a"},      {"Tvo", "b"},      {"Gvo", "a"},
+        {"Gvo", "b"},      {"Avvoo", "aa"},   {"Avvoo", "bb"},   {"Avvoo", "ab"},   {"Avvoo", "ba"},
+        {"Qvooo", "aa"},   {"Qvooo", "bb"},   {"Qvooo", "ab"},   {"Qvooo", "ba"},   {"Qvo", "a"},
+        {"Qvo", "b"}};
     static_assert(sizeof list / sizeof list[0] == 66);
     for (int k = 0; k < 66; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
     return x;
   }();
   const sd_rec::SdName* n = names.n;
-  return UsdRecords{n[0],  n[1],  n[2],  n[3],  n[4],  n[5],  n[6],  n[7],  n[8],  n[9],  n[10], n[11],
-                    n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19], n[20], n[21], n[22], n[23],
-                    n[24], n[25], n[26], n[27], n[28], n[29], n[30], n[31], n[32], n[33], n[34], n[35],
-                    n[36], n[37], n[38], n[39], n[40], n[41], n[42], n[43], n[44], n[45], n[46], n[47],
-                    n[48], n[49], n[50], n[51], n[52], n[53], n[54], n[55], n[56], n[57], n[58], n[59],
-                    n[60], n[61], n[62], n[63], n[64], n[65]};
+  return UsdRecords{n[0],  n[1],  n[2],  n[3],  n[4],  n[5],  n[6],  n[7],  n[8],  n[9],  n[10], n[11], n[12], n[13],
+                    n[14], n[15], n[16], n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25], n[26], n[27],
+                    n[28], n[29], n[30], n[31], n[32], n[33], n[34], n[35], n[36], n[37], n[38], n[39], n[40], n[41],
+                    n[42], n[43], n[44], n[45], n[46], n[47], n[48], n[49], n[50], n[51], n[52], n[53], n[54], n[55],
+                    n[56], n[57], n[58], n[59], n[60], n[61], n[62], n[63], n[64], n[65]};
 }
 
 void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb) {
@@ -317,8 +316,7 @@ void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int No
 }
 
 void u_E_cid(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
-             int Nvb, int maxit,
-             double thr) {
+             int Nvb, int maxit, double thr) {
   header("CID", Noa, Nob, Nva, Nvb);
   alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
@@ -335,8 +333,7 @@ void u_E_cid(const UsdRecords& r, const UsdLadder* ao, const double* Eref, doubl
 }
 
 void u_E_CCD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
-             int Nvb, int maxit,
-             double thr) {
+             int Nvb, int maxit, double thr) {
   header("CCD", Noa, Nob, Nva, Nvb);
   std::vector<const char*> made = alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb);
   alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
@@ -363,13 +360,13 @@ void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int N
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, true);
   first_order(bs);
   second_order_lines(bs, kSinglesLabels, "     E(2)%-2s= %14.10lf\n");
-  iterate(bs, [&] { u_HT_cisd(r, Noa, Nob, Nva, Nvb); }, Eref, E, maxit, thr, "CISD");
+  iterate(
+      bs, [&] { u_HT_cisd(r, Noa, Nob, Nva, Nvb); }, Eref, E, maxit, thr, "CISD");
   free_reverse({r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab});
 }
 
 void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
-             int Nvb, int maxit,
-              double thr) {
+              int Nvb, int maxit, double thr) {
   header("CCSD", Noa, Nob, Nva, Nvb);
   timer("CCSD Energy", '0');
   timer("CCSD Energy", '-');

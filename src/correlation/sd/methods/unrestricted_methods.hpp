@@ -31,16 +31,13 @@ UsdRecords usd_records();
 // MP3: first-order doubles in T, E(2) and E(3).
 void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb);
 void u_E_cid(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
-             int Nvb, int maxit,
-             double thr);
+             int Nvb, int maxit, double thr);
 void u_E_CCD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
-             int Nvb, int maxit,
-             double thr);
+             int Nvb, int maxit, double thr);
 void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb, int maxit,
               double thr);
 void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
-             int Nvb, int maxit,
-              double thr);
+              int Nvb, int maxit, double thr);
 
 // The fourth-order singles on converged CCD doubles (Tba rewritten): the
 // singles G1 = -1/2 <vo||oo> t2 + 1/2 <vv||vo> t2 per spin, t1 = -G1/d

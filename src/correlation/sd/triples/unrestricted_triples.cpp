@@ -45,8 +45,8 @@ struct Slices {
 };
 
 struct Input {
-  const char *vvoo_aa, *vvoo_ab, *vvvo_aa, *vvvo_ab, *vvvo_ba, *vooo_aa, *vooo_ab, *vooo_ba, *ta, *tb, *amp_aa,
-      *amp_ab, *amp_ba, *eoa, *eob, *eva, *evb;
+  const char *vvoo_aa, *vvoo_ab, *vvvo_aa, *vvvo_ab, *vvvo_ba, *vooo_aa, *vooo_ab, *vooo_ba, *ta, *tb, *amp_aa, *amp_ab,
+      *amp_ba, *eoa, *eob, *eva, *evb;
 };
 
 // e[0], e[1]: doubles parts of aaa, aab; e[2], e[3]: their singles parts.
@@ -142,8 +142,8 @@ void triples(const Input& n, double* e, int Noa, int Nob, int Nva, int Nvb) {
 
 void usd_E32(const char* vvvo_aa, const char* vvvo_ab, const char* vvvo_ba, const char* vooo_aa, const char* vooo_ab,
              const char* vooo_ba, const char* amp_aa, const char* amp_ab, const char* amp_ba, const char* eoa,
-             const char* eob, const char* eva, const char* evb, double* E_aaa, double* E_aab, int Noa, int Nob,
-             int Nva, int Nvb) {
+             const char* eob, const char* eva, const char* evb, double* E_aaa, double* E_aab, int Noa, int Nob, int Nva,
+             int Nvb) {
   double e[4] = {0.0, 0.0, 0.0, 0.0};
   triples(Input{nullptr, nullptr, vvvo_aa, vvvo_ab, vvvo_ba, vooo_aa, vooo_ab, vooo_ba, nullptr, nullptr, amp_aa,
                 amp_ab, amp_ba, eoa, eob, eva, evb},

@@ -12,8 +12,8 @@ namespace qv {
 // derivatives with respect to the records are not formed.
 void usd_E32(const char* vvvo_aa, const char* vvvo_ab, const char* vvvo_ba, const char* vooo_aa, const char* vooo_ab,
              const char* vooo_ba, const char* amp_aa, const char* amp_ab, const char* amp_ba, const char* eoa,
-             const char* eob, const char* eva, const char* evb, double* E_aaa, double* E_aab, int Noa, int Nob,
-             int Nva, int Nvb);
+             const char* eob, const char* eva, const char* evb, double* E_aaa, double* E_aab, int Noa, int Nob, int Nva,
+             int Nvb);
 // As usd_E32 with the singles part, from the vvoo integrals (aa, ab) and the
 // singles ta, tb: *A1, *A2 the singles parts of aaa, aab, *A3, *A4 the
 // doubles parts.

@@ -62,15 +62,18 @@ void uG32aab(double* W, const double* Si, const double* Sbaj, const double* Sbai
       for (int64_t a = 0; a < va; ++a) {
         double x = 0.0, y = 0.0;
         for (int64_t d = 0; d < va; ++d) {
-          x += Rj[at3(b, a, d, va, va)] * Uk[at3(d, c, i, va, vb)] - Ri[at3(b, a, d, va, va)] * Uk[at3(d, c, j, va, vb)];
+          x +=
+              Rj[at3(b, a, d, va, va)] * Uk[at3(d, c, i, va, vb)] - Ri[at3(b, a, d, va, va)] * Uk[at3(d, c, j, va, vb)];
           y += Rabk[at3(a, c, d, va, vb)] * Ti[at3(d, b, j, va, va)];
         }
         for (int64_t l = 0; l < oa; ++l) {
-          x += Tj[at3(a, b, l, va, va)] * Sbai[at3(c, l, k, vb, oa)] - Ti[at3(a, b, l, va, va)] * Sbaj[at3(c, l, k, vb, oa)];
+          x += Tj[at3(a, b, l, va, va)] * Sbai[at3(c, l, k, vb, oa)] -
+               Ti[at3(a, b, l, va, va)] * Sbaj[at3(c, l, k, vb, oa)];
           y -= Si[at3(a, l, j, va, oa)] * Uk[at3(b, c, l, va, vb)];
         }
         for (int64_t e = 0; e < vb; ++e)
-          y += Rbaj[at3(c, a, e, vb, va)] * Uk[at3(b, e, i, va, vb)] - Rbai[at3(c, a, e, vb, va)] * Uk[at3(b, e, j, va, vb)];
+          y += Rbaj[at3(c, a, e, vb, va)] * Uk[at3(b, e, i, va, vb)] -
+               Rbai[at3(c, a, e, vb, va)] * Uk[at3(b, e, j, va, vb)];
         for (int64_t l = 0; l < ob; ++l)
           y += Sabk[at3(a, l, i, va, ob)] * Ubaj[at3(c, b, l, vb, va)] -
                Sabk[at3(a, l, j, va, ob)] * Ubai[at3(c, b, l, vb, va)];
@@ -101,11 +104,10 @@ void uG31aab(double* W1, const double* Bj, const double* Bi, const double* Babk,
   for (int64_t c = 0; c < vb; ++c)
     for (int64_t b = 0; b < va; ++b)
       for (int64_t a = 0; a < va; ++a)
-        W1[at3(a, b, c, va, va)] = Bi[at3(a, b, j, va, va)] * tb[c + vb * k] +
-                                   Babk[at3(b, c, i, va, vb)] * ta[a + va * j] -
-                                   Babk[at3(a, c, i, va, vb)] * ta[b + va * j] +
-                                   Babk[at3(a, c, j, va, vb)] * ta[b + va * i] -
-                                   Babk[at3(b, c, j, va, vb)] * ta[a + va * i];
+        W1[at3(a, b, c, va, va)] =
+            Bi[at3(a, b, j, va, va)] * tb[c + vb * k] + Babk[at3(b, c, i, va, vb)] * ta[a + va * j] -
+            Babk[at3(a, c, i, va, vb)] * ta[b + va * j] + Babk[at3(a, c, j, va, vb)] * ta[b + va * i] -
+            Babk[at3(b, c, j, va, vb)] * ta[a + va * i];
 }
 
 namespace {
@@ -151,8 +153,7 @@ void energy_pass(const Case& s, const double* W, const double* W1, double* V, do
 
 void uE32aaa(const double* W, double* V, const double* eo, const double* ev, double* do_, double* dv, double* E, int j,
              int i, int k, int Nva) {
-  energy_pass(Case{eo, eo, ev, ev, do_, do_, dv, dv, Nva, Nva, 1.0 / 6.0}, W, nullptr, V, nullptr, E, nullptr, j, i,
-              k);
+  energy_pass(Case{eo, eo, ev, ev, do_, do_, dv, dv, Nva, Nva, 1.0 / 6.0}, W, nullptr, V, nullptr, E, nullptr, j, i, k);
 }
 
 void uE32aab(const double* W, double* V, const double* eoa, const double* eob, const double* eva, const double* evb,
