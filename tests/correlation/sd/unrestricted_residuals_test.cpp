@@ -12,7 +12,9 @@
 //   P(ij) P(ab) t_ai f_bj of the CI matrix);
 // - CCD multipliers: G = A^T z + Ec z, A the Jacobian of the spin-orbital
 //   residual over the independent amplitudes (by central differences, exact
-//   for a quadratic), at multipliers z without structure.
+//   for a quadratic), at multipliers z without structure;
+// - triples: the doubles and singles parts of the alpha-first and
+//   beta-first calls against the spin-orbital sums.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
+#include "correlation/sd/triples/triples.hpp"
 #include "cc_reference.hpp"
 #include "kernel_reference.hpp"
 
@@ -578,6 +581,60 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
   const double ec = S.energy();
   for (size_t x = 0; x < want.size(); ++x) want[x] += ec * S.z[x];
   EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
+}
+
+// The triples of the unrestricted drivers (alpha-first and beta-first calls)
+// against the spin-orbital sums over every ordered i, j, k, a, b, c
+// (Crawford and Schaefer, Rev. Comput. Chem. 14, 33 (2000)):
+//   D W_c = P(i/jk) P(a/bc) [sum_e t_jk^ae <ei||bc> - sum_m t_im^bc <ma||jk>],
+//   D W_d = P(i/jk) P(a/bc) t_i^a <jk||bc>,
+//   E[T] = 1/36 sum W_c^2 / D, E_ST = 1/36 sum W_c W_d / D,
+// on amplitudes and integrals without structure.
+TEST_P(UnrestrictedResiduals, TriplesAreTheSpinOrbitalSums) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o, v = S.v;
+  auto wc = [&](int i, int j, int k, int a, int b, int c) {
+    double x = 0.0;
+    for (int e = 0; e < v; ++e) x += S.T(a, e, j, k) * S.anti(o + e, i, o + b, o + c);
+    for (int m = 0; m < o; ++m) x -= S.T(b, c, i, m) * S.anti(m, o + a, j, k);
+    return x;
+  };
+  auto wd = [&](int i, int j, int k, int a, int b, int c) { return S.T1(a, i) * S.anti(j, k, o + b, o + c); };
+  // P(i/jk) P(a/bc) of f.
+  auto perm = [](auto f, int i, int j, int k, int a, int b, int c) {
+    auto pa = [&](int x, int y, int z) { return f(x, y, z, a, b, c) - f(x, y, z, b, a, c) - f(x, y, z, c, b, a); };
+    return pa(i, j, k) - pa(j, i, k) - pa(k, j, i);
+  };
+  double et = 0.0, est = 0.0;
+  for (int i = 0; i < o; ++i)
+    for (int j = 0; j < o; ++j)
+      for (int k = 0; k < o; ++k)
+        for (int a = 0; a < v; ++a)
+          for (int b = 0; b < v; ++b)
+            for (int c = 0; c < v; ++c) {
+              const double D = S.eps(i) + S.eps(j) + S.eps(k) - S.eps(o + a) - S.eps(o + b) - S.eps(o + c);
+              const double x = perm(wc, i, j, k, a, b, c), y = perm(wd, i, j, k, a, b, c);
+              et += x * x / D / 36.0;
+              est += x * y / D / 36.0;
+            }
+  ASSERT_GT(std::abs(est), 1e-6);  // the singles part matters
+  usd_tpos(r.Tba, r.Tab, oa, ob, va, vb, 0.0, 1.0);
+  usd_tpos(r.Kba, r.Kab, oa, ob, va, vb, 0.0, 1.0);
+  double e[8] = {}, d[4] = {};
+  usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba, r.eoa, r.eob,
+           r.eva, r.evb, &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
+  usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa,
+           r.evb, r.eva, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
+  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, &d[0], &d[1], oa,
+          ob, va, vb);
+  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, &d[2], &d[3], ob,
+          oa, vb, va);
+  if (master) {
+    EXPECT_NEAR(e[2] + e[3] + e[6] + e[7], et, 1e-13);
+    EXPECT_NEAR(e[0] + e[1] + e[4] + e[5], est, 1e-13);
+    EXPECT_NEAR(d[0] + d[1] + d[2] + d[3], et, 1e-13);
+  }
 }
 
 // More alpha than beta, and more beta than alpha (n orbitals of each spin).

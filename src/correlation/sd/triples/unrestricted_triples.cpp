@@ -3,7 +3,9 @@
 // process's slices, alpha (k < j, the aaa triples) and beta (every k, the
 // aab triples); the energies are summed onto the master.
 //
-// Tests: the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
+// Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against the
+// spin-orbital sums with unequal alpha and beta counts, 1 to 3 processes);
+// the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
 // CCSD[T] of triplet CH2; water with "restrict=0" against the restricted
 // triples), 1 and 2 processes.
 #include "correlation/sd/triples/unrestricted_triples.hpp"

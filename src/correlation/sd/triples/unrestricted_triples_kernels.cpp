@@ -11,7 +11,9 @@
 // ordered virtual triple (hence 1/6), aab each (i > j, k) over ordered
 // (a, b) (hence 1/2).
 //
-// Tests: the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
+// Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against the
+// spin-orbital sums with unequal alpha and beta counts, 1 to 3 processes);
+// the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
 // CCSD[T] of triplet CH2; water with "restrict=0" against the restricted
 // triples).
 #include "correlation/sd/triples/unrestricted_triples_kernels.hpp"
