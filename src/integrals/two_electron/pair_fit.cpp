@@ -313,8 +313,6 @@ void check_pair_request(const char* who, int mode, int four, bool derivatives) {
   if (four != 0 && four != 1) stopf("\n %s: Hamiltonian code %d (0 or 1)\n", who, four);
   if (four != 0 && derivatives)
     stopf("\n %s: the derivatives of the scalar four-component pair fit are not available\n", who);
-  if (four != 0 && mode == kFitChargePotentials)
-    stopf("\n %s: the product potentials of the scalar four-component pair fit (mode 3) are not available\n", who);
 }
 
 }  // namespace
@@ -357,9 +355,6 @@ double CfffI(const char* value_record, const char* index_record, const BasisBloc
              const int32_t* owner, const int32_t* partners, double tau, double eps, int mode, int four) {
   if (!known_mode(mode)) two_electron::stop_together("\n CfffI: fit constraint mode %d is not 0, 1, 3 or 4\n", mode);
   if (four != 0 && four != 1) two_electron::stop_together("\n CfffI: Hamiltonian code %d (0 or 1)\n", four);
-  if (four != 0 && mode == kFitChargePotentials)
-    two_electron::stop_together(
-        "\n CfffI: the product potentials of the scalar four-component pair fit (mode 3) are not available\n");
   timer(kTimer, '-');
   namespace pf = pair_fit_records;
   const double theta = 0.001 * tau;

@@ -18,8 +18,9 @@ enum FitConstraintMode : int { kFitFree = 0, kFitCharge = 1, kFitChargePotential
 // Both records of this process for the atoms owner gives it (partners and
 // owner from vrrmap1nn); screening at 0.001 tau, metric eigenvalues below
 // eps dropped. four 1: the scalar four-component products, their charges
-// and moments in the metric S^LL + 1/2 T^SS (modes 0, 1, 4; mode 3 and
-// the derivatives refused). Other modes and codes refused with one line.
+// and moments in the metric S^LL + 1/2 T^SS and their potentials V^LL +
+// 1/4 W0 (every mode; the derivatives refused). Other modes and codes
+// refused with one line.
 // No messages. Returns the reading of timer "Two-Center Fit".
 double CfffI(const char* value_record, const char* index_record, const BasisBlock* basis, const BasisBlock* fit,
              const int32_t* owner, const int32_t* partners, double tau, double eps, int mode, int four);

@@ -134,7 +134,10 @@ void pair_integrals(double* values, double* potentials, const AtomicBasisBlock* 
               place_potential(potentials + 5 * u, kp, noj, u, j0, i0, nj, ni, sJ, sI, 7, 4, 3, 1.0);
             }
           } else {
-            add_VqLL(kp, point, list, Oi, Oj, count, Threshold(threshold), l_i, l_j);
+            if (four)
+              add_V04LL(kp, point, list, Oi, Oj, count, Threshold(threshold), l_i, l_j);
+            else
+              add_VqLL(kp, point, list, Oi, Oj, count, Threshold(threshold), l_i, l_j);
             place_potential(potentials + at * u, kp, noj, u, j0, i0, nj, ni, sJ, sI, 1, 0, 1, 1.0);
           }
         }
@@ -224,8 +227,6 @@ void Vfififj(double* W, double* potentials, const AtomicBasisBlock* Oj, const At
              const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
              const double* Ri, int four) {
   if (four != 0 && four != 1) stopf("\n Vfififj: Hamiltonian code %d (0 or 1)\n", four);
-  if (four != 0 && potentials != nullptr)
-    stopf("\n Vfififj: the potentials of the scalar four-component products are not available\n");
   pair_integrals(W, potentials, Oj, Oi, Fj, Fi, threshold, Rj, Ri, false, four != 0);
 }
 

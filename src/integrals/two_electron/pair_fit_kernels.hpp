@@ -21,8 +21,8 @@ void Vfifj(double* out, const AtomicBasisBlock* A, const AtomicBasisBlock* B, co
 // W (r x u) = (f | ab); potentials (null, or u values at R_j, then u at R_i
 // when j != i). Pair lists and shell triples screened at threshold (a
 // triple is kept when its largest |value| exceeds it). four 1: the scalar
-// four-component values (no potentials: refused with one line); other
-// codes than 0, 1 refused.
+// four-component values and potentials (the product and 1/4 the product of
+// the small-component gradients); other codes than 0, 1 refused.
 void Vfififj(double* W, double* potentials, const AtomicBasisBlock* Oj, const AtomicBasisBlock* Oi,
              const AtomicBasisBlock* Fj, const AtomicBasisBlock* Fi, double threshold, const double* Rj,
              const double* Ri, int four);

@@ -151,18 +151,37 @@ void Sno_select(const char* s12, const char* coefficients, const char* atom_offs
   std::fflush(stdout);
 }
 
-void projYno(const char* gradient, const char* coefficients, const char* S, const char* Y, int N, int nocc) {
+void projYno(const char* gradient, const char* coefficients, const char* S, const char* F, const char* Y,
+             const char* dnn, const char* wnn, int N, int nocc) {
   if (!master) return;
-  const std::vector<double> Sd = unpacked(S, N);
-  std::vector<double> C(int64_t{N} * nocc + 1, 0.0), Yd(int64_t{N} * N + 1, 0.0);
-  if (nocc > 0) disk_read(coefficients, 0, C.data(), 8 * int64_t{N} * nocc);
-  disk_read(Y, 0, Yd.data(), 8 * int64_t{N} * N);
-  // Row-major Yr[k][nu] = Y(nu, k) (the record holds Y(nu, k) at k N + nu).
-  // G^T (nocc x N): row i = -(Y S c_i + S Y^T c_i)^T.
-  std::vector<double> CS(int64_t{nocc} * N + 1, 0.0), G(int64_t{nocc} * N + 1, 0.0), CY(int64_t{nocc} * N + 1, 0.0);
+  const int64_t NN = int64_t{N} * N;
+  const std::vector<double> Sd = unpacked(S, N), Fd = unpacked(F, N), Dd = unpacked(dnn, N), Wd = unpacked(wnn, N);
+  std::vector<double> C(int64_t{N} * nocc + 1, 0.0), Yd(NN + 1, 0.0), G(int64_t{N} * nocc + 1, 0.0);
+  if (nocc > 0) {
+    disk_read(coefficients, 0, C.data(), 8 * int64_t{N} * nocc);
+    disk_read(gradient, 0, G.data(), 8 * int64_t{N} * nocc);
+  }
+  disk_read(Y, 0, Yd.data(), 8 * NN);
+  // P = 1 - C C^T S row-major (P[mu][nu] = P(mu, nu)); C is row-major
+  // nocc x N (orbital i row i).
+  std::vector<double> CS(int64_t{nocc} * N + 1, 0.0), P(NN + 1, 0.0);
   sparse::product_rm(C.data(), false, Sd.data(), false, CS.data(), nocc, N, N, 1.0, 0.0);  // (S c_i)^T
+  sparse::product_rm(C.data(), true, CS.data(), false, P.data(), N, nocc, N, -1.0, 0.0);
+  for (int64_t mu = 0; mu < N; ++mu) P[mu * N + mu] += 1.0;
+  // F~ = P^T F P and S~ = P^T S P on the orthonormal occupied set, so
+  // dE/dP gains 2 F P dE/dF~ + 2 S P dE/dS~; Y holds a quarter of dE/dP.
+  std::vector<double> XP(NN + 1, 0.0), X(NN + 1, 0.0);
+  sparse::product_rm(Fd.data(), false, P.data(), false, XP.data(), N, N, N, 1.0, 0.0);
+  sparse::product_rm(XP.data(), false, Dd.data(), false, X.data(), N, N, N, 0.5, 0.0);
+  sparse::product_rm(Sd.data(), false, P.data(), false, XP.data(), N, N, N, 1.0, 0.0);
+  sparse::product_rm(XP.data(), false, Wd.data(), false, X.data(), N, N, N, 0.5, 1.0);
+  // Row-major Yr[k][nu] = Y(nu, k) (the record holds Y(nu, k) at k N + nu).
+  for (int64_t nu = 0; nu < N; ++nu)
+    for (int64_t k = 0; k < N; ++k) Yd[k * N + nu] += X[nu * N + k];
+  // G^T (nocc x N): row i += -(Y S c_i + S Y^T c_i)^T.
+  std::vector<double> CY(int64_t{nocc} * N + 1, 0.0);
   // (Y S c_i)(nu) = sum_k Y(nu, k) (S c_i)(k) = sum_k CS[i][k] Yr[k][nu].
-  sparse::product_rm(CS.data(), false, Yd.data(), false, G.data(), nocc, N, N, -1.0, 0.0);
+  sparse::product_rm(CS.data(), false, Yd.data(), false, G.data(), nocc, N, N, -1.0, 1.0);
   // (S Y^T c_i)(mu) = sum_k S(mu, k) sum_nu Y(nu, k) c_i(nu) = sum_k S(mu, k) (Yr c_i)(k).
   sparse::product_rm(C.data(), false, Yd.data(), true, CY.data(), nocc, N, N, 1.0, 0.0);
   sparse::product_rm(CY.data(), false, Sd.data(), false, G.data(), nocc, N, N, -1.0, 1.0);

@@ -28,10 +28,14 @@ void Sno_select(const char* s12, const char* coefficients, const char* atom_offs
                 int first, double factor, int no, int natoms);
 // The selection rule on Q (rows x width, row-major).
 void sno_select(const double* Q, int32_t* list, int32_t* count, int width, int rows, double factor);
-// The orbital gradient through the projector of the projected-domain
-// energy: G = -(Y S C + S Y^T C) over the first nocc orbitals (N x nocc,
-// orbital-major) into gradient, Y = dE/dP (N x N, "loc_Yvv"); printed.
-// Master work; collective call.
-void projYno(const char* gradient, const char* coefficients, const char* S, const char* Y, int N, int nocc);
+// The projector's part of the orbital gradient of the projected-domain
+// energy, added to the three-index part in gradient (N x nocc,
+// orbital-major, a quarter of dE/dC like it): G += -(Y' S C + S Y'^T C)
+// over the first nocc orbitals, Y' = Y + (F P D + S P W)/2 with Y a quarter
+// of dE/dP (N x N, "loc_Yvv"), D = dE/dF~ and W = dE/dS~ (packed N x N,
+// "loc_Dnn", "loc_Wnn"), P = 1 - C C^T S; printed. Master work; collective
+// call.
+void projYno(const char* gradient, const char* coefficients, const char* S, const char* F, const char* Y,
+             const char* dnn, const char* wnn, int N, int nocc);
 
 }  // namespace qv

@@ -1,10 +1,9 @@
 // Closed-shell local MP2 over projected atom domains (theory RILMP2_NO):
 // the active occupied orbitals localised, the virtual space the atomic
 // orbitals projected against the occupied space, each occupied orbital's
-// domain the atoms of large Loewdin population; after the energy the
-// gradient of the energy through the projector with respect to
-// occupied-virtual rotations, checked against central differences of the
-// energy over every pair. Collective; the correlation energy (hartree) on
+// domain the atoms of large Loewdin population; after the energy its
+// gradient with respect to occupied-virtual rotations (the domains held),
+// checked against central differences of the energy over every pair. Collective; the correlation energy (hartree) on
 // the master.
 #pragma once
 

@@ -48,13 +48,14 @@ bool robust_word(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 bool mp2_word(const char* w) { return is(w, "LEMP2_N3") || is(w, "LE2MP2_N3"); }
 
 // What this driver cannot give stops here, before any integral.
-void check_word(const char* word, const ScfControl& c, const ScfData& d) {
+void check_word(const char* word, int level, const ScfControl& c, const ScfData& d) {
   const int four = d.four;
   if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (robust_word(word) && c.direct != 0)
     stopf(" theory %s needs stored three-index integrals: remove direct=%d from $integral\n", word, c.direct);
-  if (four != 0) not_available("theory %s with four=%d", word, four);
+  if (four != 0 && four != 1) not_available("theory %s with four=%d", word, four);
+  if (four != 0 && level == 1) not_available("theory %s: the nuclear gradient with four=%d", word, four);
   if (c.magnetic != 0) stopf(" theory %s has no magnetic response: remove it from $scf\n", word);
   if (c.esp_n != 0) not_available("theory %s with the electrostatic potential of the SCF", word);
   if (c.dual != 0) not_available("theory %s with the dual-basis overlap step", word);
@@ -74,7 +75,7 @@ void Energy_LE(const char* theory, int level) {
   const int n = d.n, nfit = d.nfit, na = d.na, nb = d.nb, natom = d.natom;
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, c, d);
+  check_word(word, level, c, d);
   const bool robust = robust_word(word);
   double vcut = d.vcut;
   if (!(vcut > 0.0)) vcut = fit::kDefaultShift;

@@ -139,10 +139,11 @@ namespace qv::local_rec {
 // Local MP2 over projected atom domains (local_mp2_projected.cpp). Master:
 // the occupied set (core copied, active localised; N x N), the localising
 // rotation, the projector P = 1 - C C^T S (N x N, column k the projected
-// function k), the gradient dE/dC of the occupied orbitals (N x nocc) and
-// dE/dP (N x N), the projected overlap and Fock matrix (packed), the
-// atom domains (count[no], rows of atoms), the scratch overlap and Fock
-// matrix of the difference check. Per process: the pair-canonical
+// function k), a quarter of the gradient dE/dC of the occupied orbitals
+// (N x nocc) and of dE/dP (N x N), the projected overlap, its energy
+// derivative W = dE/dS~, the projected Fock matrix and D = dE/dF~ (packed
+// N x N), the occupied Fock block and its derivative (packed no x no), the
+// atom domains (count[no], rows of atoms). Per process: the pair-canonical
 // basis, the back-contracted blocks of the gradient.
 inline constexpr const char* kLocCa0 = "loc_Ca";
 inline constexpr const char* kLocCaa = "loc_Caa";
@@ -150,10 +151,11 @@ inline constexpr const char* kLocCnv = "loc_Cnv";
 inline constexpr const char* kLocYno = "loc_Yno";
 inline constexpr const char* kLocYvv = "loc_Yvv";
 inline constexpr const char* kLocSnn = "loc_Snn";
+inline constexpr const char* kLocWnn = "loc_Wnn";
 inline constexpr const char* kLocFnn = "loc_Fnn";
+inline constexpr const char* kLocDnn = "loc_Dnn";
+inline constexpr const char* kLocDoo = "loc_Doo";
 inline constexpr const char* kLocKro = "loc_Kro";
-inline constexpr const char* kTmpSvv = "tmp_Svv";
-inline constexpr const char* kTmpFvv = "tmp_Fvv";
 inline constexpr const char* kPairCanon = "Cnnoo";
 inline constexpr const char* kPairBack = "Pmva";
 

@@ -4,8 +4,10 @@
 // integral-direct driver (V4bbaNN); the fits keeping the charges and the
 // first moments of the four-component metric (S4bbNN, S4bbrNN, the
 // one-electron code) and, unconstrained, solving the metric equations;
-// zero small sets give the plain fits; the potentials, mode 3 and the
-// derivatives stop with one line.
+// zero small sets give the plain fits; the product potentials against the
+// nuclear-attraction matrix V^LL + 1/4 W0 of a unit point charge (V4bbqNN,
+// the one-electron code) and the mode-3 fit keeping the charges and those
+// potentials at both centres; the derivatives stop with one line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "integrals/one_electron/four_component_matrices.hpp"
+#include "integrals/shell_pairs/one_centre_coulomb.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
 #include "integrals/shell_pairs/one_centre_moments.hpp"
 #include "support/stop_expect.hpp"
 #include "three_index_support.hpp"
@@ -159,12 +163,103 @@ TEST_F(PairFitFour, ZeroSmallSetsGiveThePlainFits) {
   }
 }
 
+// The potential of the four-component products of atoms j and i at R,
+// -(V^LL + 1/4 W0) of a unit point charge at R alone (packed N x N).
+std::vector<double> point_attraction(const FitBases& b, int at) {
+  MoleculeBlock* m = b.molecule;
+  const int na = m->natom;
+  const std::vector<double> charge(m->charge, m->charge + na), nucexp(m->nucexp, m->nucexp + na);
+  for (int a = 0; a < na; ++a) {
+    m->charge[a] = a == at ? 1.0 : 0.0;
+    m->nucexp[a] = 0.0;
+  }
+  const int64_t n = b.basis->nbf;
+  std::vector<double> V(n * (n + 1) / 2, 0.0);
+  V4bbqNN(V.data(), b.basis, m, 1, 0.0);
+  for (int a = 0; a < na; ++a) {
+    m->charge[a] = charge[a];
+    m->nucexp[a] = nucexp[a];
+  }
+  return V;
+}
+
+TEST_F(PairFitFour, PotentialsAreThePointChargeAttraction) {
+  const FitBases b = load(0.3);
+  std::vector<std::vector<double>> V;
+  for (int a = 0; a < 3; ++a) V.push_back(point_attraction(b, a));
+  for (auto [j, i] : std::vector<std::pair<int, int>>{{0, 1}, {2, 0}, {1, 1}}) {
+    const bool same = j == i;
+    const int noj = O(b, j)->nf, noi = O(b, i)->nf, nfj = F(b, j)->nf, r = nfj + (same ? 0 : F(b, i)->nf);
+    const int64_t u = int64_t{noj} * noi;
+    std::vector<double> W(r * u), pot(2 * u, -1.0), pot0(2 * u, -1.0);
+    Vfififj(W.data(), pot.data(), O(b, j), O(b, i), F(b, j), F(b, i), 0.0, R(b, j), R(b, i), 1);
+    Vfififj(W.data(), pot0.data(), O(b, j), O(b, i), F(b, j), F(b, i), 0.0, R(b, j), R(b, i), 0);
+    double worst = 0.0, apart = 0.0;
+    for (int at = 0; at < (same ? 1 : 2); ++at)
+      for (int bi = 0; bi < noi; ++bi)
+        for (int aj = 0; aj < noj; ++aj) {
+          const int64_t q = int64_t{bi} * noj + aj;
+          const int64_t pq = packed_index4(b.basis->fatom[j] + aj, b.basis->fatom[i] + bi);
+          worst = std::max(worst, std::fabs(pot[at * u + q] + V[at == 0 ? j : i][pq]));
+          apart = std::max(apart, std::fabs(pot[at * u + q] - pot0[at * u + q]));
+        }
+    EXPECT_LE(worst, 1e-12) << j << i;
+    EXPECT_GT(apart, 1e-3) << "the small part is seen " << j << i;
+  }
+}
+
+// Mode 3: the charge and the potentials at R_j and R_i of every product
+// kept by its fit, against the one-electron code's matrices.
+TEST_F(PairFitFour, ModeThreeKeepsChargesAndPotentials) {
+  const FitBases b = load(0.3);
+  const int64_t n = b.basis->nbf;
+  std::vector<double> S(n * (n + 1) / 2);
+  S4bbNN(S.data(), b.basis, 1, 0.0);
+  std::vector<std::vector<double>> V;
+  for (int a = 0; a < 3; ++a) V.push_back(point_attraction(b, a));
+  for (auto [j, i] : std::vector<std::pair<int, int>>{{1, 0}, {0, 2}, {2, 2}}) {
+    const bool same = j == i;
+    const int noj = O(b, j)->nf, noi = O(b, i)->nf, nfj = F(b, j)->nf, nfi = same ? 0 : F(b, i)->nf;
+    const int r = nfj + nfi;
+    const int64_t u = int64_t{noj} * noi;
+    std::vector<double> A(nfj * u), B(std::max<int64_t>(1, nfi * u));
+    add_Cfff(A.data(), B.data(), O(b, j), O(b, i), F(b, j), F(b, i), 1e-13, 1e-10, R(b, j), R(b, i), 3, 1);
+    // Each fit function's charge and potential at the two centres.
+    std::vector<double> q(r), vj(r), vi(r);
+    for (int at = 0; at < (same ? 1 : 2); ++at) {
+      const AtomicBasisBlock* Fa = F(b, at == 0 ? j : i);
+      const double* Ra = R(b, at == 0 ? j : i);
+      const int nf = Fa->nf, k0 = at == 0 ? 0 : nfj;
+      std::vector<double> s(4 * nf);
+      Sbri(s.data(), Fa);
+      for (int k = 0; k < nf; ++k) q[k0 + k] = s[k];
+      Vbqij(vj.data() + k0, Fa, Ra, R(b, j));
+      Vbqij(vi.data() + k0, Fa, Ra, R(b, i));
+    }
+    double worst = 0.0, scale = 0.0;
+    for (int bi = 0; bi < noi; ++bi)
+      for (int aj = 0; aj < noj; ++aj) {
+        const int64_t qq = int64_t{bi} * noj + aj, pq = packed_index4(b.basis->fatom[j] + aj, b.basis->fatom[i] + bi);
+        auto x = [&](int k) { return k < nfj ? A[qq * nfj + k] : B[qq * nfi + k - nfj]; };
+        double charge = 0.0, pj = 0.0, pi = 0.0;
+        for (int k = 0; k < r; ++k) {
+          charge += x(k) * q[k];
+          pj += x(k) * vj[k];
+          pi += x(k) * vi[k];
+        }
+        worst = std::max({worst, std::fabs(charge - S[pq]), std::fabs(pj + V[j][pq])});
+        if (!same) worst = std::max(worst, std::fabs(pi + V[i][pq]));
+        scale = std::max(scale, std::fabs(V[j][pq]));
+      }
+    EXPECT_LE(worst, 1e-9) << j << " " << i;
+    EXPECT_GT(scale, 0.1) << j << " " << i;
+  }
+}
+
 TEST_F(PairFitFour, WhatIsNotBuiltStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FitBases b = load(0.3);
   std::vector<double> A(100000), B(100000), pot(100000);
-  QV_EXPECT_STOP(add_Cfff(A.data(), B.data(), O(b, 0), O(b, 1), F(b, 0), F(b, 1), 1e-13, 1e-10, R(b, 0), R(b, 1), 3, 1),
-                 "add_Cfff: the product potentials of the scalar four-component pair fit \\(mode 3\\) are not available");
   QV_EXPECT_STOP(add_Cfffx(A.data(), B.data(), O(b, 0), O(b, 1), F(b, 0), F(b, 1), 1e-13, 1e-10, R(b, 0), R(b, 1), 1, 1),
                  "add_Cfffx: the derivatives of the scalar four-component pair fit are not available");
   QV_EXPECT_STOP(Vfififxj(A.data(), pot.data(), O(b, 0), O(b, 1), F(b, 0), F(b, 1), 0.0, R(b, 0), R(b, 1), 1),

@@ -427,11 +427,11 @@ TEST_F(PairFit, RefusalsNameTheReason) {
   const std::vector<int32_t> owner = {0, 0, 0}, partners = {0, 1, 2, 0, 1, 2, 0, 1, 2};
   QV_EXPECT_STOP(CfffI("C", "I", b.basis, b.fit, owner.data(), partners.data(), 1e-10, 1e-10, 2, 0),
                  "CfffI: fit constraint mode 2 is not 0, 1, 3 or 4");
-  QV_EXPECT_STOP(CfffI("C", "I", b.basis, b.fit, owner.data(), partners.data(), 1e-10, 1e-10, 3, 1),
-                 "CfffI: the product potentials of the scalar four-component pair fit \\(mode 3\\) are not available");
+  QV_EXPECT_STOP(CfffI("C", "I", b.basis, b.fit, owner.data(), partners.data(), 1e-10, 1e-10, 3, 2),
+                 "CfffI: Hamiltonian code 2 \\(0 or 1\\)");
   std::vector<double> W(1000000), pot(10000);
-  QV_EXPECT_STOP(Vfififj(W.data(), pot.data(), O(b, 0), O(b, 1), F(b, 0), F(b, 1), 0.0, R(b, 0), R(b, 1), 1),
-                 "Vfififj: the potentials of the scalar four-component products are not available");
+  QV_EXPECT_STOP(Vfififj(W.data(), pot.data(), O(b, 0), O(b, 1), F(b, 0), F(b, 1), 0.0, R(b, 0), R(b, 1), 2),
+                 "Vfififj: Hamiltonian code 2 \\(0 or 1\\)");
 }
 
 }  // namespace
