@@ -289,6 +289,18 @@ void Energy_HF2(const char* theory, int level) {
     if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
       stopf(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
   }
+  // CIS0 gives the reference or one excited state; the transition density
+  // between two states has no response path yet.
+  if (sd_word && is(word, "CIS0")) {
+    const int s0 = c.state[0], s1 = c.state[1];
+    if (s0 != s1)
+      stopf(" $control state=%d,%d: theory CIS0 takes one state (the reference 0 or an excited state), not a pair\n",
+            s0, s1);
+    const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
+    if (nstates - 1 > nvo)
+      stopf(" $control state: %d excited states asked for, theory CIS0 has %lld single excitations\n", nstates - 1,
+            static_cast<long long>(nvo));
+  }
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -432,9 +444,11 @@ void Energy_HF2(const char* theory, int level) {
     rsd_Energy(integrals, hf::kH, hf::kFa, hf::kD, hf::kW, hf::kCa, d.eemin, hf::kEa, hf::kSxyz, &enn, eref, e, word,
                d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], c.state[1], level >= 1 ? 1 : 0, c.ci_niter,
                c.ci_ndiis[0], c.ci_ndiis[1], c.ci_v4, conv);
+    // CIS0 leaves the total energy of its state at e[state].
+    const int at = is(word, "CIS0") ? c.state[0] : 0;
     if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      const double ec = e[at] - escf;
+      disk_write(rec::kEnergy, 0, e + at, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

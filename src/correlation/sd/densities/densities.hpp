@@ -10,3 +10,5 @@
 // r_D_CCD, r_D_CCSD, r_D_4S: the densities of closed-shell CCD and CCSD, the
 // fourth-order singles of CCD
 #include "correlation/sd/densities/cc_densities.hpp"
+// r_D_CIS: the density blocks of a closed-shell CIS state or transition
+#include "correlation/sd/densities/cis_density.hpp"

@@ -51,7 +51,7 @@ struct Shape {
 };
 
 std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool has_density, int N, int Nc, int No,
-                               int Nv) {
+                               int Nv, int nstates) {
   std::vector<Shape> r = {
       {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
       {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
@@ -87,6 +87,8 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  // The CIS state vectors, one per excited state.
+  if (is(word, "CIS0")) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
   // The right-hand sides of the multipliers after a fourth-order step.
   if (any(word, {"CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
     if (!is(word, "CCD4S") && !is(word, "CCD4ST")) r.push_back({kYvo, Nv, No, 0, 0, 1});
@@ -201,7 +203,7 @@ void triples_density_start(const char* word, const SdMethodProfile& p, int no, i
 // The words whose method leaves every density the closing phase reads.
 bool leaves_density(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0"});
 }
 
 // What the closing phase takes from the call.
@@ -271,7 +273,7 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0"})
              ? 1
              : 0;
 }
@@ -279,13 +281,14 @@ int rsd_word_built(const char* w) {
 void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* /*dipole*/,
                 const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
-                unsigned Nv, unsigned N, unsigned /*nstates*/, int state, int state2, int gradient,
+                unsigned Nv, unsigned N, unsigned nstates, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
   const bool has_density = leaves_density(word);
-  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv);
+  const int ns = static_cast<int>(nstates);
+  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
@@ -303,7 +306,17 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
   const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
   const double thr = conv[1];
-  if (is(word, "CID")) {
+  if (is(word, "CIS0")) {
+    // E[1 ..] the excitation energies; E[state] becomes a total energy.
+    r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], no, nv, ns - 1);
+    if (master) {
+      E[0] = 0.0;
+      E[state] += eref[0];
+    }
+    r_D_CIS(kDoo, kDvv, kDvo, Dvvoo, kRvovo, kTvo, kU1, no, nv, state, state2);
+    usd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, no, no);
+    usd_add_vvoo(Dvooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, nv, no);
+  } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
     else

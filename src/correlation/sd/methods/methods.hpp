@@ -13,3 +13,5 @@
 #include "correlation/sd/methods/perturbation_methods.hpp"
 // r_E1_CCD, r_E1_CCSD: the closed-shell CCD and CCSD multipliers
 #include "correlation/sd/methods/multipliers.hpp"
+// r_E_CIS: closed-shell CIS singlet states
+#include "correlation/sd/methods/cis_states.hpp"

@@ -152,6 +152,14 @@ inline constexpr const char* kDv = "ci.dv";
 inline constexpr const char* kPvvoo = "ci.Pvvoo";
 inline constexpr const char* kPvooo = "ci.Pvooo";
 inline constexpr const char* kPvvvo = "ci.Pvvvo";
+// CIS states: the n state vectors (vo vectors, master) and the work of the
+// subspace solver: the diagonal, trial vectors and their products (n + Kmax
+// vo vectors each) and the packed subspace matrix.
+inline constexpr const char* kU1 = "ci.U1";
+inline constexpr const char* kCisEvo = "cis.Evo";
+inline constexpr const char* kCisTK = "cis.TK";
+inline constexpr const char* kCisGK = "cis.GK";
+inline constexpr const char* kCisH = "cis.H";
 
 // A "ci." name of at most 16 characters.
 struct SdName {
