@@ -17,6 +17,7 @@
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/densities/cis_density.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/cis2_states.hpp"
 #include "correlation/sd/methods/cis_states.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "kernel_reference.hpp"
@@ -302,6 +303,125 @@ TEST_F(Cis, PairEnergiesSumToTheClosedShellDotProduct) {
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_NEAR(std::stod(out.substr(at + 2)), sum, 1e-13) << out;
     EXPECT_NE(out.find("Eoo:"), std::string::npos) << out;
+  }
+}
+
+// CIS(2) over the blocks of the fixture with vooo and vvoo-vo blocks of
+// their own; the Fock block zero (canonical orbitals) unless asked.
+class Cis2 : public Cis {
+ protected:
+  void SetUp() override {
+    Cis::SetUp();
+    test::put(r::kRvooo, scaled(test::dense(5, Nv, No, No, No), 0.1));
+    test::put(r::kRvvvo, scaled(test::dense(9, Nv, Nv, Nv, No), 0.1));
+    test::put(r::kTvvoo, test::dense(0, Nv, Nv, No, No));
+    test::put(r::kYvvoo, test::dense(0, Nv, Nv, No, No));
+    for (const char* name : {r::kFvo, r::kTvo, r::kYvo}) rsd_alloc(name, Nv, No, 0, 0, 1);
+    set_fock(0.0);
+  }
+  // The MP1 blocks r_HT_CIS2 reads (r_E_CIS2 makes its own).
+  static void alloc_q() {
+    rsd_alloc(r::kQoo, No, No, 0, 0, 1);
+    rsd_alloc(r::kQvv, Nv, Nv, 0, 0, 1);
+    rsd_alloc(r::kQvo, Nv, No, 0, 0, 1);
+  }
+  static void free_q() {
+    for (const char* name : {r::kQvo, r::kQvv, r::kQoo}) disk_free(name);
+  }
+  static void set_fock(double x) {
+    std::vector<double> f(Nvo);
+    for (int p = 0; p < Nvo; ++p) f[p] = x * std::sin(2.3 * p + 0.1);
+    if (master) disk_write(r::kFvo, 0, f.data(), 8 * Nvo);
+  }
+  // The dressed product of (h0, X): singles part and reference element.
+  std::vector<double> product(const std::vector<double>& X, double h0, double* out, int first) {
+    if (master) disk_write(r::kTvo, 0, X.data(), 8 * Nvo);
+    r_HT_CIS2(r::kEo, r::kEv, r::kFvo, r::kRvooo, r::kRvovo, r::kRvvoo, r::kRvvvo, r::kQoo, r::kQvv, r::kQvo,
+              r::kYvo, r::kYvvoo, r::kTvo, r::kTvvoo, out, &h0, No, Nv, first);
+    mpi_message(out, 1, kMsgDouble, 0, 'b');
+    return read_all(r::kYvo, 0, Nvo);
+  }
+  // sum T_abij (2 K_abij - K_baij) with T = -K / D, by direct sums.
+  double mp2() const {
+    double e = 0.0;
+    for (int a = 0; a < Nv; ++a)
+      for (int b = 0; b < Nv; ++b)
+        for (int i = 0; i < No; ++i)
+          for (int j = 0; j < No; ++j) {
+            const double t = -R1.at(a, b, i, j) / (kEv[a] + kEv[b] - kEo[i] - kEo[j]);
+            e += t * (2.0 * R1.at(a, b, i, j) - R1.at(b, a, i, j));
+          }
+    return e;
+  }
+};
+
+double dot2(const std::vector<double>& x, const std::vector<double>& y) {
+  double s = 0.0;
+  for (size_t k = 0; k < x.size(); ++k) s += 2.0 * x[k] * y[k];
+  return s;
+}
+
+TEST_F(Cis2, DressedMatrixIsSymmetricWithItsReferenceRow) {
+  std::vector<double> Xa(Nvo), Xb(Nvo), zero(Nvo, 0.0);
+  for (int p = 0; p < Nvo; ++p) Xa[p] = std::sin(0.7 * p + 0.3), Xb[p] = std::cos(1.9 * p * p + 0.2);
+  double oa = 0.0, ob = 0.0, o0 = 0.0;
+  alloc_q();
+  const std::vector<double> Ya = product(Xa, 0.0, &oa, 1), Yb = product(Xb, 0.0, &ob, 0),
+                            Y0 = product(zero, 1.0, &o0, 0);
+  EXPECT_NEAR(dot2(Xb, Ya), dot2(Xa, Yb), 1e-13);
+  EXPECT_NEAR(oa, dot2(Xa, Y0), 1e-13);
+  EXPECT_NEAR(ob, dot2(Xb, Y0), 1e-13);
+  EXPECT_NEAR(o0, mp2(), 1e-13);  // the reference's own element: the second-order energy
+}
+
+TEST_F(Cis2, DecoupledReferenceHasTheSecondOrderEnergy) {
+  set_fock(0.05);  // CIS2X never lets the Fock block reach the reference root
+  rsd_alloc(r::kU1, Nv, No, 0, 0, 1);
+  rsd_alloc(r::kU0, 1, 1, 0, 0, 1);
+  const double eref = -10.0;
+  double E = 0.0;
+  testing::internal::CaptureStdout();
+  r_E_CIS2(r::kEo, r::kEv, r::kFvo, r::kRvooo, r::kRvovo, r::kRvvoo, 1e-8, r::kRvvvo, r::kQoo, r::kQvv, r::kQvo,
+           r::kTvo, r::kYvo, r::kTvvoo, r::kYvvoo, r::kU0, r::kU1, &eref, &E, No, Nv, 0, 1, 8);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (master) {
+    EXPECT_NEAR(E, eref + mp2(), 1e-12);
+    EXPECT_NE(out.find(" converged!"), std::string::npos) << out;
+    EXPECT_NE(out.find("T0=1.000000 T1=0.000000"), std::string::npos) << out;
+  }
+}
+
+TEST_F(Cis2, RootsAreThoseOfTheExplicitDressedMatrix) {
+  // The dressed matrix over the reference and the unit vectors e_p / sqrt(2)
+  // (orthonormal in the metric 2 x.y), its lower triangle as the iteration
+  // builds it, diagonalised by the dense solver.
+  constexpr int M = Nvo + 1, n = 3;
+  std::vector<double> P(M * (M + 1) / 2), V(M * M), w(M), zero(Nvo, 0.0);
+  double out = 0.0;
+  alloc_q();
+  std::vector<double> Y = product(zero, 1.0, &out, 1);
+  P[0] = out;
+  for (int q = 1; q < M; ++q) {
+    std::vector<double> x(Nvo, 0.0);
+    x[q - 1] = 1.0 / std::sqrt(2.0);
+    Y = product(x, 0.0, &out, 0);
+    P[q * (q + 1) / 2] = out;
+    for (int p = 1; p <= q; ++p) P[q * (q + 1) / 2 + p] = 2.0 * Y[p - 1] / std::sqrt(2.0);
+  }
+  free_q();
+  diagm(P.data(), V.data(), w.data(), M);
+  rsd_alloc(r::kU1, Nv, No, 0, 0, n);
+  rsd_alloc(r::kU0, n, 1, 0, 0, 1);
+  std::vector<double> cis(n), E(n);
+  const double eref = 0.0;
+  testing::internal::CaptureStdout();
+  r_E_CIS(r::kEo, r::kEv, r::kRvvoo, r::kRvovo, r::kU1, cis.data(), 1e-9, No, Nv, n - 1);
+  r_E_CIS2(r::kEo, r::kEv, r::kFvo, r::kRvooo, r::kRvovo, r::kRvvoo, 1e-9, r::kRvvvo, r::kQoo, r::kQvv, r::kQvo,
+           r::kTvo, r::kYvo, r::kTvvoo, r::kYvvoo, r::kU0, r::kU1, &eref, E.data(), No, Nv, 1, n, 8);
+  const std::string text = testing::internal::GetCapturedStdout();
+  if (master) {
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(E[j], w[j], 1e-10) << j << text;
+    EXPECT_EQ(text.find("did not converge"), std::string::npos) << text;
   }
 }
 

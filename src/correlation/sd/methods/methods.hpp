@@ -15,3 +15,5 @@
 #include "correlation/sd/methods/multipliers.hpp"
 // r_E_CIS: closed-shell CIS singlet states
 #include "correlation/sd/methods/cis_states.hpp"
+// r_E_CIS2, r_HT_CIS2: closed-shell CIS(2) states and their dressed product
+#include "correlation/sd/methods/cis2_states.hpp"

@@ -160,6 +160,11 @@ inline constexpr const char* kCisEvo = "cis.Evo";
 inline constexpr const char* kCisTK = "cis.TK";
 inline constexpr const char* kCisGK = "cis.GK";
 inline constexpr const char* kCisH = "cis.H";
+// CIS(2) states: the reference coefficients (n doubles, master), the
+// subspace vectors and their dressed products (n + Kmax vo vectors each).
+inline constexpr const char* kU0 = "ci.U0";
+inline constexpr const char* kCisX = "ci.X";
+inline constexpr const char* kCisY = "ci.Y";
 
 // A "ci." name of at most 16 characters.
 struct SdName {
