@@ -165,6 +165,11 @@ inline constexpr const char* kCisH = "cis.H";
 inline constexpr const char* kU0 = "ci.U0";
 inline constexpr const char* kCisX = "ci.X";
 inline constexpr const char* kCisY = "ci.Y";
+// The second state's singles and doubles and the pair's second-order doubles
+// of the CIS(2) transition densities (vo, vvoo).
+inline constexpr const char* kUvo = "ci.Uvo";
+inline constexpr const char* kUvvoo = "ci.Uvvoo";
+inline constexpr const char* kVvvoo = "ci.Vvvoo";
 
 // A "ci." name of at most 16 characters.
 struct SdName {
