@@ -15,6 +15,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/densities/cis2_density.hpp"
 #include "correlation/sd/densities/cis_density.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/cis2_states.hpp"
@@ -423,6 +424,58 @@ TEST_F(Cis2, RootsAreThoseOfTheExplicitDressedMatrix) {
     for (int j = 0; j < n; ++j) EXPECT_NEAR(E[j], w[j], 1e-10) << j << text;
     EXPECT_EQ(text.find("did not converge"), std::string::npos) << text;
   }
+}
+
+// All blocks of a CIS(2) transition density, gathered on every process.
+struct Cis2Blocks {
+  std::vector<double> Doo, Dvv, Dvo;
+  Dense Pvooo, Pvovo, Pvvoo, Pvvvo;
+};
+
+TEST_F(Cis2, TransitionDensityIsSymmetricInItsStatesAndHoldsItsOneParticlePart) {
+  set_fock(0.05);
+  rsd_alloc(r::kU0, 2, 1, 0, 0, 1);
+  rsd_alloc(r::kU1, Nv, No, 0, 0, 2);
+  const double c[2] = {0.3, -0.8};
+  std::vector<double> U(2 * Nvo);
+  for (int f = 0; f < 2 * Nvo; ++f) U[f] = 0.3 * std::sin(1.7 * f + 0.6);
+  if (master) {
+    disk_write(r::kU0, 0, c, sizeof c);
+    disk_write(r::kU1, 0, U.data(), 8 * 2 * Nvo);
+  }
+  for (const char* name : {r::kDoo, r::kDvv, r::kDvo, r::kUvo}) rsd_alloc(name, Nv, Nv, 0, 0, 1);
+  for (const char* name : {r::kUvvoo, r::kZvvoo, r::kVvvoo, r::kPvvoo, r::kAvvoo})
+    rsd_alloc(name, Nv, Nv, No, No, 1);
+  rsd_alloc(r::kPvooo, Nv, No, No, No, 1);
+  rsd_alloc(r::kPvvvo, Nv, Nv, Nv, No, 1);
+  auto blocks = [&](int s1, int s2) {
+    r_D2_CIS2(r::kDoo, r::kDvv, r::kDvo, r::kPvooo, r::kAvvoo, r::kPvvoo, r::kPvvvo, r::kEo, r::kEv, r::kFvo,
+              r::kRvooo, r::kRvvoo, r::kRvvvo, r::kQoo, r::kQvo, r::kQvv, r::kTvo, r::kUvo, r::kTvvoo, r::kUvvoo,
+              r::kZvvoo, r::kVvvoo, r::kYvvoo, r::kU0, r::kU1, No, Nv, s1, s2);
+    return Cis2Blocks{read_all(r::kDoo, 0, No * No), read_all(r::kDvv, 0, Nv * Nv), read_all(r::kDvo, 0, Nvo),
+                      test::gather(r::kPvooo, Nv, No, No, No), test::gather(r::kAvvoo, Nv, Nv, No, No),
+                      test::gather(r::kPvvoo, Nv, Nv, No, No), test::gather(r::kPvvvo, Nv, Nv, Nv, No)};
+  };
+  const Cis2Blocks a = blocks(0, 1), b = blocks(1, 0);
+  auto same = [](const std::vector<double>& x, const std::vector<double>& y) {
+    double d = 0.0, m = 0.0;
+    for (size_t k = 0; k < x.size(); ++k) d = std::max(d, std::fabs(x[k] - y[k])), m = std::max(m, std::fabs(y[k]));
+    EXPECT_GT(m, 1e-3);  // a block that is all zero proves nothing
+    return d;
+  };
+  EXPECT_LT(same(a.Doo, b.Doo), 1e-14);
+  EXPECT_LT(same(a.Dvv, b.Dvv), 1e-14);
+  EXPECT_LT(same(a.Dvo, b.Dvo), 1e-14);
+  EXPECT_LT(same(a.Pvooo.v, b.Pvooo.v), 1e-14);
+  EXPECT_LT(same(a.Pvovo.v, b.Pvovo.v), 1e-14);
+  EXPECT_LT(same(a.Pvvoo.v, b.Pvvoo.v), 1e-14);
+  EXPECT_LT(same(a.Pvvvo.v, b.Pvvvo.v), 1e-14);
+  r_D1_CIS2(r::kDoo, r::kDvv, r::kDvo, r::kEo, r::kEv, r::kFvo, r::kRvooo, r::kRvvoo, r::kRvvvo, r::kQoo, r::kQvo,
+            r::kQvv, r::kTvo, r::kUvo, r::kTvvoo, r::kUvvoo, r::kZvvoo, r::kVvvoo, r::kYvvoo, r::kU0, r::kU1, No, Nv,
+            0, 1);
+  EXPECT_LT(same(read_all(r::kDoo, 0, No * No), a.Doo), 1e-15);
+  EXPECT_LT(same(read_all(r::kDvv, 0, Nv * Nv), a.Dvv), 1e-15);
+  EXPECT_LT(same(read_all(r::kDvo, 0, Nvo), a.Dvo), 1e-15);
 }
 
 }  // namespace
