@@ -92,6 +92,8 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
   // The CIS state vectors, one per excited state.
   if (is(word, "CIS0")) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
+  // The density of the reference that CC0D rebuilds in every iteration.
+  if (is(word, "CC0D")) r.push_back({kD0nn, N, -1, 0, 0, 1});
   // The CIS(2) states and the work of their densities.
   if (any(word, {"CIS2", "CIS2X"}))
     for (const Shape& s : {Shape{kU0, nstates, 1, 0, 0, 1}, Shape{kU1, Nv, No, 0, 0, nstates}, Shape{kYvo, Nv, No, 0, 0, 1},
@@ -316,14 +318,14 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D"})
              ? 1
              : 0;
 }
 
-void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* dens, const char* wdens,
+void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
                 const char* cmo, double eemin, const char* orben, const char* dipole,
-                const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
+                const double* enuc, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
                 unsigned Nv, unsigned N, unsigned nstates, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
@@ -334,6 +336,12 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
+  // CC0D transforms the integrals itself in every iteration of its orbitals.
+  if (is(word, "CC0D")) {
+    r_E_CC0D(ints, hcore, fock, cmo, orben, conv[1], enuc, eref, E, n, nc, no, nv, maxit > 16 ? maxit : 16, K);
+    for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
+    return;
+  }
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
   rsd_Rnnnn(ints, fock, cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
             four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,

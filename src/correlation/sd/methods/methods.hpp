@@ -17,3 +17,5 @@
 #include "correlation/sd/methods/cis_states.hpp"
 // r_E_CIS2, r_HT_CIS2: closed-shell CIS(2) states and their dressed product
 #include "correlation/sd/methods/cis2_states.hpp"
+// r_E_CC0D: CCD in Brueckner orbitals
+#include "correlation/sd/methods/rotated_doubles.hpp"
