@@ -93,7 +93,7 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   // The CIS state vectors, one per excited state.
   if (is(word, "CIS0")) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
   // The density of the reference that CC0D rebuilds in every iteration.
-  if (is(word, "CC0D")) r.push_back({kD0nn, N, -1, 0, 0, 1});
+  if (any(word, {"CC0D", "CC02"})) r.push_back({kD0nn, N, -1, 0, 0, 1});
   // The CIS(2) states and the work of their densities.
   if (any(word, {"CIS2", "CIS2X"}))
     for (const Shape& s : {Shape{kU0, nstates, 1, 0, 0, 1}, Shape{kU1, Nv, No, 0, 0, nstates}, Shape{kYvo, Nv, No, 0, 0, 1},
@@ -318,7 +318,7 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02"})
              ? 1
              : 0;
 }
@@ -336,9 +336,10 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
-  // CC0D transforms the integrals itself in every iteration of its orbitals.
-  if (is(word, "CC0D")) {
-    r_E_CC0D(ints, hcore, fock, cmo, orben, conv[1], enuc, eref, E, n, nc, no, nv, maxit > 16 ? maxit : 16, K);
+  // CC0D and CC02 transform the integrals themselves for each set of orbitals.
+  if (any(word, {"CC0D", "CC02"})) {
+    const auto rotated = is(word, "CC0D") ? r_E_CC0D : r_E_CC02;
+    rotated(ints, hcore, fock, cmo, orben, conv[1], enuc, eref, E, n, nc, no, nv, maxit > 16 ? maxit : 16, K);
     for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
     return;
   }

@@ -9,7 +9,12 @@
 // orbitals semicanonical within each block, turns the doubles with them and
 // evaluates the energy once more.
 //
-// Tests: tests/decks/correlation/cc0d_water (psi4's Brueckner doubles).
+// CC02 keeps the doubles at first order, -K/D of orbitals made canonical
+// within each block in every iteration, and rotates the virtual-occupied
+// block alone until the singles residual of those doubles vanishes.
+//
+// Tests: tests/decks/correlation/cc0d_water (psi4's Brueckner doubles),
+// cc02_water (the singles residual at its end).
 #include "correlation/sd/methods/rotated_doubles.hpp"
 
 #include <cmath>
@@ -185,6 +190,66 @@ void r_E_CC0D(const char* V, const char* H, const char* F, const char* C, const 
   }
   if (master) {
     if (!converged) std::printf(" CC0D did not converge in %d iterations; the last orbitals stand\n", maxit);
+    std::printf(" Total Energy   = %15.8lf\n", *E);
+    std::fflush(stdout);
+  }
+  rsd_print_vvoo(kTvvoo, 0, No, Nv, 32, 0.1);
+  for (auto x = records.rbegin(); x != records.rend(); ++x) disk_free(x->name);
+}
+
+void r_E_CC02(const char* V, const char* H, const char* F, const char* C, const char* eps, double thr,
+              const double* e0, double* Eref, double* E, int N, int Nc, int No, int Nv, int maxit, int K) {
+  const std::vector<Record> records = {{kCcBno, N, N, 0, 0, 1},   {kGvo, Nv, No, 0, 0, 1}, {kGvvoo, Nv, Nv, No, No, 1},
+                                       {kT1K, Nv, No, 0, 0, K},   {kG1K, Nv, No, 0, 0, K}, {kJnn, N, -1, 0, 0, 1}};
+  for (const Record& r : records) rsd_alloc(r.name, r.rows, r.cols, r.m, r.Ns, r.K);
+  const int64_t nn = int64_t{N} * N;
+  if (master && nn > 0) {
+    std::vector<double> c(nn);
+    disk_read(C, 0, c.data(), 8 * nn);
+    disk_write(kCcBno, 0, c.data(), 8 * nn);
+  }
+  rsd_add_vo(kTvo, nullptr, nullptr, 0, 0, 0, 0.0, No, Nv);
+  std::vector<double> B(master ? static_cast<size_t>(K) * (K + 1) / 2 + 1 : 1, 0.0), r(K + 1);
+  const double one = 1.0;
+  int32_t converged = 0;
+  int s = 0, L = 0;
+  for (int it = 0; it < maxit; ++it) {
+    reference(V, H, F, C, e0, Eref, N, Nc + No);
+    diagFnn(F, F, C, eps, nullptr, N, Nc, No);
+    if (master) {
+      std::printf(" E0=%16.12lf\n", *Eref);
+      std::fflush(stdout);
+    }
+    rsd_Rnnnn(V, F, C, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno, nullptr, kRnnoo,
+              kRnono, kRnvno, nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo, nullptr, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo,
+              nullptr, N, Nc, No, Nv, 1, 3, 0);
+    rsd_evvoo(kTvvoo, kRvvoo, kEo, kEv, No, Nv, 0.0, -1.0, -1);
+    double TT = 0.0, TK = 0.0, GG = 0.0;
+    rsd_dot_vvoo(kTvvoo, kTvvoo, &TT, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(kTvvoo, kRvvoo, &TK, 0, 0, 1, No, Nv);
+    r_HT_CC02(kEo, kEv, kFvo, kRvooo, kRvvoo, kRvvvo, kTvvoo, kGvo, kGvvoo, No, Nv);
+    rsd_dot_vo(kGvo, kGvo, &GG, 0, 0, 1, No, Nv);
+    if (master) {
+      *E = *Eref + TK;
+      std::printf(" it.%3d: E = %15.10lf, T = %10.8lf, G = %12.10lf\n", it, TK, std::sqrt(TT), std::sqrt(GG));
+      std::fflush(stdout);
+      converged = thr >= std::sqrt(GG) ? 1 : 0;  // a NaN norm is not converged
+    }
+    mpi_message(&converged, 1, kMsgInt32, 0, 'b');
+    if (converged != 0 || it == maxit - 1) break;
+    rsd_add_vo(kT1K, kTvo, &one, s, 0, 1, 0.0, No, Nv);
+    rsd_add_vo(kG1K, kGvo, &one, s, 0, 1, 0.0, No, Nv);
+    L = L + 1 < K ? L + 1 : K;
+    rsd_dot_vo(kG1K, kG1K, r.data(), 0, s, L, No, Nv);
+    if (master) sd_diis_step(B.data(), r.data(), L, s);
+    rsd_add_vo(kTvo, kT1K, r.data(), 0, 0, L, 0.0, No, Nv);
+    rsd_add_vo(kGvo, kG1K, r.data(), 0, 0, L, 0.0, No, Nv);
+    s = s + 1 == K ? 0 : s + 1;
+    rsd_evo(kTvo, kGvo, kEo, kEv, No, Nv, 1.0, -1.0, -1);
+    expTvo(C, kCcBno, nullptr, nullptr, kTvo, N, Nc, No, Nv);
+  }
+  if (master) {
+    if (converged == 0) std::printf(" CC02 did not converge in %d iterations; the last orbitals stand\n", maxit);
     std::printf(" Total Energy   = %15.8lf\n", *E);
     std::fflush(stdout);
   }

@@ -13,4 +13,9 @@ void r_HT_CC0D(const char* fo, const char* fv, const char* F, const char* W, con
                const char* J, const char* Rv, const char* V, const char* T2, const char* G1, const char* G2,
                const char* Qo, const char* Qv, const char* Q4, const char* Q2, int No, int Nv);
 
+// G1 as r_HT_CC0D's for the first-order doubles T2, and G2 = K + D T2
+// (zero when T2 = -K/D), not pair symmetrised.
+void r_HT_CC02(const char* eo, const char* ev, const char* F, const char* Ro, const char* K, const char* Rv,
+               const char* T2, const char* G1, const char* G2, int No, int Nv);
+
 }  // namespace qv
