@@ -42,6 +42,7 @@ EXAMPLES = {
     "path_model": ({}, False, 0, "MOL>"),
     "rihf_water": ({}, False, 0, "eng> E="),
     "rimp2_water": ({}, False, 0, "eng> E="),
+    "water_cc0d": ({}, False, 0, "eng> E=-7.62134981"),
     "rilmp2_water": ({}, False, 0, "eng> E="),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "thermostat_container": ({"energy": "{models}/model_potential morse3"}, False, 0, "dp:"),

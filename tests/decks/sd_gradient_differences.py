@@ -30,7 +30,7 @@ import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, theory word, $scf keys, $ci keys
+# label, processes, theory word (with the state keys of the CIS words), $scf keys, $ci keys
 CASES = [("mp3", 1, "mp3", "", ""),
          ("mp3 all electrons", 2, "mp3", " core=0", ""),
          ("mp4dq", 2, "mp4dq", "", ""),
@@ -44,7 +44,10 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("ccsd stretched", 1, "ccsd", "", ""),
          ("ccsd(t) v4 all electrons", 2, "ccsd4t", " core=0", " v4=1"),
          ("ccsd[t]", 1, "ccsd4t#2", "", ""),
-         ("ccsd4t#1", 2, "ccsd4t#1", "", "")]
+         ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
+         ("cis0 state 1", 1, "cis0 state=1 3", "", ""),
+         ("cis2 state 1", 2, "cis2 state=1 3", "", ""),
+         ("cis2x state 2 all electrons", 1, "cis2x state=2 3", " core=0", "")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]

@@ -293,6 +293,21 @@ void Energy_HF2(const char* theory, int level) {
     if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
       stopf(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
   }
+  // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
+  // excited state); the transition density between two states has no
+  // response path yet.
+  const bool cis_states = is(word, "CIS0") || is(word, "CIS2") || is(word, "CIS2X");
+  if (sd_word && cis_states) {
+    const int s0 = c.state[0], s1 = c.state[1];
+    if (s0 != s1)
+      stopf(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
+    const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
+    // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.
+    const int excited = is(word, "CIS0") ? nstates - 1 : nstates;
+    if (excited > nvo)
+      stopf(" $control state: %d excited states asked for, theory %s has %lld single excitations\n", excited, word,
+            static_cast<long long>(nvo));
+  }
 
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
@@ -436,9 +451,11 @@ void Energy_HF2(const char* theory, int level) {
     rsd_Energy(integrals, hf::kH, hf::kFa, hf::kD, hf::kW, hf::kCa, d.eemin, hf::kEa, hf::kSxyz, &enn, eref, e, word,
                d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], c.state[1], level >= 1 ? 1 : 0, c.ci_niter,
                c.ci_ndiis[0], c.ci_ndiis[1], c.ci_v4, conv);
+    // The CIS words leave the total energy of their state at e[state].
+    const int at = cis_states ? c.state[0] : 0;
     if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      const double ec = e[at] - escf;
+      disk_write(rec::kEnergy, 0, e + at, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

@@ -10,3 +10,7 @@
 // r_D_CCD, r_D_CCSD, r_D_4S: the densities of closed-shell CCD and CCSD, the
 // fourth-order singles of CCD
 #include "correlation/sd/densities/cc_densities.hpp"
+// r_D_CIS: the density blocks of a closed-shell CIS state or transition
+#include "correlation/sd/densities/cis_density.hpp"
+// r_D_CIS2, r_D2_CIS2, r_D1_CIS2: the density blocks of CIS(2) states and transitions
+#include "correlation/sd/densities/cis2_density.hpp"

@@ -15,6 +15,7 @@
 // against central differences of the energy).
 #include "correlation/sd/drivers/restricted_driver.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,8 +28,10 @@
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/back_transforms.hpp"
 #include "correlation/sd/transform/restricted_transform.hpp"
 #include "correlation/sd/triples/triples.hpp"
+#include "scf/kernels/projections.hpp"
 
 namespace qv {
 
@@ -51,7 +54,7 @@ struct Shape {
 };
 
 std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool has_density, int N, int Nc, int No,
-                               int Nv) {
+                               int Nv, int nstates) {
   std::vector<Shape> r = {
       {kFnc, N, Nc, 0, 0, 1},  {kFno, N, No, 0, 0, 1},    {kFnv, N, Nv, 0, 0, 1},    {kFcc, Nc, Nc, 0, 0, 1},
       {kFoc, No, Nc, 0, 0, 1}, {kFvc, Nv, Nc, 0, 0, 1},   {kFoo, No, No, 0, 0, 1},   {kFvo, Nv, No, 0, 0, 1},
@@ -87,6 +90,16 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
+  // The CIS state vectors, one per excited state.
+  if (is(word, "CIS0")) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
+  // The density of the reference that CC0D rebuilds in every iteration.
+  if (any(word, {"CC0D", "CC02"})) r.push_back({kD0nn, N, -1, 0, 0, 1});
+  // The CIS(2) states and the work of their densities.
+  if (any(word, {"CIS2", "CIS2X"}))
+    for (const Shape& s : {Shape{kU0, nstates, 1, 0, 0, 1}, Shape{kU1, Nv, No, 0, 0, nstates}, Shape{kYvo, Nv, No, 0, 0, 1},
+                           Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kYvvoo, Nv, Nv, No, No, 1},
+                           Shape{kUvvoo, Nv, Nv, No, No, 1}, Shape{kVvvoo, Nv, Nv, No, No, 1}})
+      r.push_back(s);
   // The right-hand sides of the multipliers after a fourth-order step.
   if (any(word, {"CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
     if (!is(word, "CCD4S") && !is(word, "CCD4ST")) r.push_back({kYvo, Nv, No, 0, 0, 1});
@@ -198,10 +211,44 @@ void triples_density_start(const char* word, const SdMethodProfile& p, int no, i
   rsd_add_vvoo(kPvvoo, kTvvoo, &one, 0, 0, 1, is(word, "CCSD4T") ? 1.0 : 0.0, no, nv, 1);
 }
 
+constexpr char kTimerMoments[] = "transition moments";
+
+// The transition moments of the CIS(2) states i -> j, i <= last, j > i:
+// each MO transition density to the AO basis in dens, its traces with the
+// dipole integrals, the oscillator strength 2/3 |dE| r^2 (master prints).
+void transition_moments(const char* dipole, const char* dens, const char* cmo, const double* E, int n, int nc, int no,
+                        int nv, int nstates, int last) {
+  timer(kTimerMoments, '0');
+  timer(kTimerMoments, '-');
+  if (master) {
+    std::puts("\n transition moments:");
+    std::puts("   states      E        2*E*r*r/3    r          rx         ry         rz");
+    std::fflush(stdout);
+  }
+  for (int i = 0; i <= last; ++i)
+    for (int j = i + 1; j < nstates; ++j) {
+      r_D1_CIS2(kDoo, kDvv, kDvo, kEo, kEv, kFvo, kRvooo, kRvvoo, kRvvvo, kQoo, kQvv, kQvo, kTvo, kUvo, kTvvoo,
+                kUvvoo, kZvvoo, kVvvoo, kYvvoo, kU0, kU1, no, nv, j, i);
+      if (master) {
+        rsd_CniDijCnj(dens, cmo, kDoo, n, nc, nc, 1.0, 0, no, no);
+        rsd_CniDijCnj(dens, cmo, kDvv, n, nc + no, nc + no, 1.0, 1, nv, nv);
+        rsd_CniDijCnj(dens, cmo, kDvo, n, nc + no, nc, 1.0, 1, nv, no);
+        double r[3] = {};
+        tracDnn(dens, dipole, r, 0, 3, n);
+        const double dE = E[j] - E[i], r2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+        std::printf(" %3d -> %3d  %9.6lf  %9.7lf  %9.6lf %10.6lf %10.6lf %10.6lf\n", i, j, dE,
+                    std::fabs(dE) * (2.0 / 3.0) * r2, std::sqrt(r2), r[0], r[1], r[2]);
+        std::fflush(stdout);
+      }
+    }
+  timer(kTimerMoments, '+');
+  timer(kTimerMoments, 'r');
+}
+
 // The words whose method leaves every density the closing phase reads.
 bool leaves_density(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X"});
 }
 
 // What the closing phase takes from the call.
@@ -271,23 +318,31 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02"})
              ? 1
              : 0;
 }
 
-void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const char* dens, const char* wdens,
-                const char* cmo, double eemin, const char* orben, const char* /*dipole*/,
-                const double* /*enuc*/, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
-                unsigned Nv, unsigned N, unsigned /*nstates*/, int state, int state2, int gradient,
+void rsd_Energy(const char* ints, const char* hcore, const char* fock, const char* dens, const char* wdens,
+                const char* cmo, double eemin, const char* orben, const char* dipole,
+                const double* enuc, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
+                unsigned Nv, unsigned N, unsigned nstates, int state, int state2, int gradient,
                 unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
   const bool has_density = leaves_density(word);
-  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv);
+  const int ns = static_cast<int>(nstates);
+  const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
 
+  // CC0D and CC02 transform the integrals themselves for each set of orbitals.
+  if (any(word, {"CC0D", "CC02"})) {
+    const auto rotated = is(word, "CC0D") ? r_E_CC0D : r_E_CC02;
+    rotated(ints, hcore, fock, cmo, orben, conv[1], enuc, eref, E, n, nc, no, nv, maxit > 16 ? maxit : 16, K);
+    for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
+    return;
+  }
   const bool four = p.aoladder == 0 && p.maxvirt == 4;
   rsd_Rnnnn(ints, fock, cmo, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno,
             four ? kRnnnv : nullptr, kRnnoo, kRnono, kRnvno, four ? kRnvnv : nullptr, kRnooo, kRnvoo, kRnovo, kRnvvo,
@@ -303,7 +358,25 @@ void rsd_Energy(const char* ints, const char* /*hcore*/, const char* fock, const
   const char* Dvvoo = p.pdensity != 0 ? kPvvoo : kRvvoo;
   const char* Dvvvo = p.pdensity != 0 ? kPvvvo : kRvvvo;
   const double thr = conv[1];
-  if (is(word, "CID")) {
+  if (is(word, "CIS0")) {
+    // E[1 ..] the excitation energies; E[state] becomes a total energy.
+    r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], no, nv, ns - 1);
+    if (master) {
+      E[0] = 0.0;
+      E[state] += eref[0];
+    }
+    r_D_CIS(kDoo, kDvv, kDvo, Dvvoo, kRvovo, kTvo, kU1, no, nv, state, state2);
+    usd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, no, no);
+    usd_add_vvoo(Dvooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, nv, no);
+  } else if (any(word, {"CIS2", "CIS2X"})) {
+    r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E, conv[0], no, nv, ns);
+    r_E_CIS2(kEo, kEv, kFvo, kRvooo, kRvovo, kRvvoo, thr, kRvvvo, kQoo, kQvv, kQvo, kTvo, kYvo, kTvvoo, kYvvoo, kU0,
+             kU1, eref, E, no, nv, is(word, "CIS2") ? 1 : 0, ns, maxit);
+    if (gradient == 0) transition_moments(dipole, dens, cmo, E, n, nc, no, nv, ns, state2);
+    r_D_CIS2(kDoo, kDvv, kDvo, Dvooo, kRvovo, Dvvoo, Dvvvo, kEo, kEv, kFvo, kRvooo, kRvvoo, kRvvvo, kQoo, kQvv, kQvo,
+             kTvo, kTvvoo, kUvvoo, kZvvoo, kYvvoo, kU0, kU1, no, nv, state);
+    rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
+  } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
     else

@@ -23,3 +23,9 @@
 #include "correlation/sd/kernels/intermediates.hpp"
 // rsd_XaijYai ... rsd_XaikYbjk: the ionised-state (three-index) kernels
 #include "correlation/sd/kernels/ionised.hpp"
+// rsd_E11, rsd_H11T: the closed-shell CIS diagonal and products
+#include "correlation/sd/kernels/cis_products.hpp"
+// expTvo, test_expT: orbital rotation by an antisymmetric exponential
+#include "correlation/sd/kernels/orbital_rotation.hpp"
+// rsd_Eoo: closed-shell pair energies
+#include "correlation/sd/kernels/pair_energies.hpp"

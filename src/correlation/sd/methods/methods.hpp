@@ -16,3 +16,9 @@
 // u_E_MP3, u_E_cid, u_E_CCD, u_E_cisd, u_E_CCSD, usd_records: the
 // unrestricted methods
 #include "correlation/sd/methods/unrestricted_methods.hpp"
+// r_E_CIS: closed-shell CIS singlet states
+#include "correlation/sd/methods/cis_states.hpp"
+// r_E_CIS2, r_HT_CIS2: closed-shell CIS(2) states and their dressed product
+#include "correlation/sd/methods/cis2_states.hpp"
+// r_E_CC0D: CCD in Brueckner orbitals
+#include "correlation/sd/methods/rotated_doubles.hpp"

@@ -152,6 +152,45 @@ inline constexpr const char* kDv = "ci.dv";
 inline constexpr const char* kPvvoo = "ci.Pvvoo";
 inline constexpr const char* kPvooo = "ci.Pvooo";
 inline constexpr const char* kPvvvo = "ci.Pvvvo";
+// CIS states: the n state vectors (vo vectors, master) and the work of the
+// subspace solver: the diagonal, trial vectors and their products (n + Kmax
+// vo vectors each) and the packed subspace matrix.
+inline constexpr const char* kU1 = "ci.U1";
+inline constexpr const char* kCisEvo = "cis.Evo";
+inline constexpr const char* kCisTK = "cis.TK";
+inline constexpr const char* kCisGK = "cis.GK";
+inline constexpr const char* kCisH = "cis.H";
+// CIS(2) states: the reference coefficients (n doubles, master), the
+// subspace vectors and their dressed products (n + Kmax vo vectors each).
+inline constexpr const char* kU0 = "ci.U0";
+inline constexpr const char* kCisX = "ci.X";
+inline constexpr const char* kCisY = "ci.Y";
+// The second state's singles and doubles and the pair's second-order doubles
+// of the CIS(2) transition densities (vo, vvoo).
+inline constexpr const char* kUvo = "ci.Uvo";
+inline constexpr const char* kUvvoo = "ci.Uvvoo";
+inline constexpr const char* kVvvoo = "ci.Vvvoo";
+// The rotated-orbital doubles method (CC0D): the starting orbitals, the
+// occupied-core and virtual-core rotations with their gradients (master),
+// the block rotations of the semicanonical orbitals, the DIIS rings of the
+// rotations and the doubles, and the two-electron Fock part (packed AO).
+inline constexpr const char* kCcBno = "cc.Bno";
+inline constexpr const char* kCcToc = "cc.Toc";
+inline constexpr const char* kCcTvc = "cc.Tvc";
+inline constexpr const char* kCcGoc = "cc.Goc";
+inline constexpr const char* kCcGvc = "cc.Gvc";
+inline constexpr const char* kCcCcc = "cc.Ccc";
+inline constexpr const char* kCcCoo = "cc.Coo";
+inline constexpr const char* kCcCvv = "cc.Cvv";
+inline constexpr const char* kCcXoc = "cc.Xoc";
+inline constexpr const char* kCcYoc = "cc.Yoc";
+inline constexpr const char* kCcXvc = "cc.Xvc";
+inline constexpr const char* kCcYvc = "cc.Yvc";
+inline constexpr const char* kCcXvo = "cc.Xvo";
+inline constexpr const char* kCcYvo = "cc.Yvo";
+inline constexpr const char* kCcXvvoo = "cc.Xvvoo";
+inline constexpr const char* kCcYvvoo = "cc.Yvvoo";
+inline constexpr const char* kJnn = "ci.Jnn";
 
 // A "ci." name of at most 16 characters.
 struct SdName {

@@ -9,3 +9,5 @@
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
 // u_HT_cid, u_HT_ccd: unrestricted doubles residuals over the spin blocks
 #include "correlation/sd/residuals/unrestricted_residuals.hpp"
+// r_HT_CC0D: the orbital gradient and doubles residual of the rotated-orbital CCD
+#include "correlation/sd/residuals/orbital_rotated_residuals.hpp"

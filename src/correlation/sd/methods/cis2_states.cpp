@@ -1,0 +1,226 @@
+// CIS(2) states. The dressed product of a vector (h0, X) is, term by term:
+// the CIS singles rows with the Fock coupling h0 F; the first-order doubles
+// of the vector T2 = -(h0 K + F X + M X - L X)/D, symmetrised in the pair,
+// whose overlap with K is the reference row and whose back-projection onto
+// the singles (F, L, M) completes the singles; then the second-order
+// dressing by the MP1 doubles -K/D: the second-order energy times X, the
+// MP1 hole and particle blocks Qoo, Qvv, and the two exchange-type
+// couplings through K and T2. The subspace starts with the reference and
+// the n - 1 lowest CIS vectors, orthonormal in the closed-shell metric
+// 2 x.y; each step adds the principal direction of the n preconditioned
+// residuals (one product per step). CIS2X sets the reference row of the
+// subspace matrix to zero, so the reference is a state by itself with the
+// MP2 energy.
+//
+// Tests: tests/correlation/sd/cis_test.cpp (the symmetry of the dressed
+// matrix with the reference row, CIS2X's reference root against the MP2
+// energy by direct sums, 1-3 processes).
+#include "correlation/sd/methods/cis2_states.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+
+namespace qv {
+
+using namespace sd_rec;
+
+namespace {
+constexpr char kTimerCis2[] = "CIS(2) Energy";
+}  // namespace
+
+void r_HT_CIS2(const char* eo, const char* ev, const char* F, const char* L, const char* J, const char* K,
+               const char* M, const char* Qoo, const char* Qvv, const char* Qvo, const char* Y1, const char* Y2,
+               const char* X1, const char* T2, double* out, const double* h0, int No, int Nv, int first) {
+  // The CIS rows of the singles and their Fock coupling to the reference.
+  rsd_add_vo(Y1, F, h0, 0, 0, 1, 0.0, No, Nv);
+  rsd_evo(Y1, X1, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_XabijYbj(K, X1, Y1, No, Nv, 1, 2.0, 1.0);
+  rsd_XabijYbj(J, X1, Y1, No, Nv, -1, -1.0, 1.0);
+  // The first-order doubles of the vector.
+  rsd_add_vvoo(Y2, K, h0, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(Y2, F, X1, No, Nv, 1, 1.0, 1.0);
+  rsd_XabcjYci(Y2, M, X1, No, Nv, 2.0);
+  rsd_XakijYbk(Y2, L, X1, No, Nv, -2.0);
+  rsd_Xbaji(Y2, No, Nv, 0);
+  rsd_evvoo(T2, Y2, eo, ev, No, Nv, 0.0, -1.0, -1);
+  rsd_dot_vvoo(T2, K, out, 0, 0, 1, No, Nv);
+  // Back to the singles.
+  rsd_XabijYbj(T2, F, Y1, No, Nv, -2, 1.0, 1.0);
+  rsd_XbijkYbajk(L, T2, Y1, No, Nv, -1.0, 1.0);
+  rsd_XbcajYbcij(M, T2, Y1, No, Nv);
+  // The MP1 doubles and the second-order dressing.
+  rsd_evvoo(T2, K, eo, ev, No, Nv, 0.0, -1.0, -1);
+  double e2 = 0.0;
+  rsd_dot_vvoo(T2, K, &e2, 0, 0, 1, No, Nv);
+  if (first != 0) {
+    rsd_XabikYabjk(K, T2, Qoo, No, Nv, 1.0, 0.0);
+    rsd_XacijYbcij(K, T2, Qvv, No, Nv, 1.0, 0.0);
+    rsd_Xji(Qoo, No);
+    rsd_Xji(Qvv, Nv);
+  }
+  rsd_add_vo(Y1, X1, &e2, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(Y1, Qvv, X1, No, Nv, 1, -1.0);
+  rsd_XjiYaj(Y1, Qoo, X1, No, Nv, 1, -1.0, 1.0);
+  rsd_XabijYbj(K, X1, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XabijYbj(T2, Qvo, Y1, No, Nv, -2, 0.5, 1.0);
+  rsd_XabijYbj(T2, X1, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XabijYbj(K, Qvo, Y1, No, Nv, -2, 0.5, 1.0);
+}
+
+namespace {
+
+// The master's arrays of the subspace: the packed matrix H and its working
+// copy, the eigenvectors C (vector j at C + j K) and overlaps, eigenvalues,
+// residual norms and weights.
+struct Subspace {
+  std::vector<double> H, W, C, S, e, g, p;
+  explicit Subspace(int Kmax)
+      : H(static_cast<size_t>(Kmax) * (Kmax + 1) / 2 + 1),
+        W(H.size()),
+        C(static_cast<size_t>(Kmax) * Kmax + 1),
+        S(C.size()),
+        e(Kmax + 1),
+        g(Kmax + 1),
+        p(Kmax + 1) {}
+};
+
+}  // namespace
+
+void r_E_CIS2(const char* eo, const char* ev, const char* F, const char* L, const char* J, const char* K, double thr,
+              const char* M, const char* Qoo, const char* Qvv, const char* Qvo, const char* X1, const char* Y1,
+              const char* T2, const char* Y2, const char* U0, const char* U1, const double* Eref, double* E, int No,
+              int Nv, int couple, int n, int l) {
+  const int nvo = No * Nv;
+  const int Kmax = nvo < n * l ? nvo + 1 : n * l;
+  if (n < 1 || n > Kmax) stopf(" CIS(2): %d states need a subspace of at least that size, not %d\n", n, Kmax);
+  timer(kTimerCis2, '0');
+  timer(kTimerCis2, '-');
+  rsd_alloc(kCisX, Nv, No, 0, 0, n + Kmax);
+  rsd_alloc(kCisY, Nv, No, 0, 0, n + Kmax);
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
+  if (master) {
+    std::printf(" CIS2:\n");
+    std::fflush(stdout);
+  }
+  Subspace s(master ? Kmax : 1);
+  const double thr2 = 0.1 * thr;
+  // The reference, then the CIS vectors orthonormalised in the metric 2 x.y.
+  rsd_add_vo(kCisX, nullptr, nullptr, 0, 0, 0, 0.0, No, Nv);
+  const double one = 1.0;
+  for (int i = 1; i < n; ++i) {
+    rsd_add_vo(kCisX, U1, &one, i, i - 1, 1, 0.0, No, Nv);
+    rsd_dot_vo(kCisX, kCisX, s.p.data(), 0, i, i + 1, No, Nv);
+    if (master) {
+      double q = s.p[i];
+      for (int k = 0; k < i; ++k) q -= s.p[k] * s.p[k];
+      if (!(q > 0.0)) stopf(" CIS(2): start vector %d depends on the ones before it\n", i);
+      s.p[i] = 1.0 / std::sqrt(q);
+      for (int k = 0; k < i; ++k) s.p[k] = -s.p[k] * s.p[i];
+    }
+    rsd_add_vo(kCisX, kCisX, s.p.data(), i, 0, i + 1, 0.0, No, Nv);
+  }
+  int nsub = n, first = 0, last = n;
+  int finished = 0;
+  double out = 0.0;
+  for (;;) {
+    for (int i = first; i < last; ++i) {
+      const double h0 = i == 0 ? 1.0 : 0.0;
+      const double w = couple == 0 && i == 0 ? 0.0 : 1.0;
+      rsd_add_vo(X1, kCisX, &one, 0, i, 1, 0.0, No, Nv);
+      r_HT_CIS2(eo, ev, F, L, J, K, M, Qoo, Qvv, Qvo, Y1, Y2, X1, T2, &out, &h0, No, Nv, i);
+      rsd_add_vo(kCisY, Y1, &w, i, 0, 1, 0.0, No, Nv);
+      rsd_dot_vo(kCisX, kCisY, s.p.data(), 0, i, i + 1, No, Nv);
+      if (master) {
+        s.p[0] += out;
+        for (int k = 0; k <= i; ++k) s.H[static_cast<size_t>(i) * (i + 1) / 2 + k] = s.p[k];
+      }
+    }
+    if (master) {
+      std::copy(s.H.begin(), s.H.begin() + static_cast<ptrdiff_t>(nsub) * (nsub + 1) / 2, s.W.begin());
+      if (couple == 0)
+        for (int k = 1; k < nsub; ++k) s.W[static_cast<size_t>(k) * (k + 1) / 2] = 0.0;
+      diagm(s.W.data(), s.C.data(), s.e.data(), nsub);
+      for (int j = 0; j < n; ++j) E[j] = s.e[j] + *Eref;
+      std::vector<double> c0(n);
+      for (int j = 0; j < n; ++j) c0[j] = s.C[static_cast<size_t>(j) * nsub];
+      disk_write(U0, 0, c0.data(), 8 * int64_t{n});
+    }
+    // The preconditioned residuals, projected on the basis, as new vectors.
+    for (int j = 0; j < n; ++j) {
+      const double* c = master ? s.C.data() + static_cast<size_t>(j) * nsub : nullptr;
+      rsd_add_vo(X1, kCisX, c, 0, 0, nsub, 0.0, No, Nv);
+      rsd_add_vo(U1, X1, &one, j, 0, 1, 0.0, No, Nv);
+      rsd_add_vo(Y1, kCisY, c, 0, 0, nsub, 0.0, No, Nv);
+      const double ej = master ? s.e[j] : 0.0;
+      rsd_add_vo(Y1, X1, &ej, 0, 0, 1, -1.0, No, Nv);
+      rsd_dot_vo(Y1, Y1, s.g.data() + j, 0, 0, 1, No, Nv);
+      rsd_evo(X1, Y1, eo, ev, No, Nv, 0.0, 1.0, -1);
+      rsd_dot_vo(kCisX, X1, s.p.data(), 0, 0, nsub, No, Nv);
+      rsd_add_vo(X1, kCisX, s.p.data(), 0, 0, nsub, -1.0, No, Nv);
+      rsd_add_vo(kCisX, X1, &one, nsub + j, 0, 1, 0.0, No, Nv);
+    }
+    for (int q = 0; q < n; ++q)
+      rsd_dot_vo(kCisX, kCisX, master ? s.W.data() + static_cast<size_t>(q) * (q + 1) / 2 : nullptr, nsub, nsub + q, q + 1,
+                 No, Nv);
+    std::vector<double> cn(n, 0.0);
+    if (master) {
+      double worst = 0.0;
+      for (int j = 0; j < n; ++j) {
+        s.g[j] = std::sqrt(s.g[j]);
+        worst = !(std::fabs(s.g[j]) <= worst) ? std::fabs(s.g[j]) : worst;
+      }
+      const bool converged = thr >= worst;
+      std::printf(" K=%3d: E=", nsub);
+      for (int j = 0; j < n; ++j) std::printf(" %11.8lf", s.e[j]);
+      std::printf(" g=");
+      for (int j = 0; j < n; ++j) std::printf(" %5.0e", s.g[j]);
+      std::printf("\n");
+      if (converged) std::printf(" converged!\n");
+      std::fflush(stdout);
+      std::vector<double> V(static_cast<size_t>(n) * n), lam(n);
+      diagm(s.W.data(), V.data(), lam.data(), n);
+      const double sn = std::sqrt(std::max(lam[n - 1], 0.0));
+      finished = converged || !(sn > thr2) ? 1 : 0;
+      if (!converged && (finished != 0 || nsub == Kmax))
+        std::printf(" CIS(2) did not converge in %d vectors (g=%7.1e); the last roots stand\n", nsub, worst);
+      std::fflush(stdout);
+      if (sn > thr2)
+        for (int m = 0; m < n; ++m) cn[m] = V[static_cast<size_t>(n - 1) * n + m] / sn;
+    }
+    mpi_message(&finished, 1, kMsgInt32, 0, 'b');
+    if (finished != 0 || nsub == Kmax) break;
+    rsd_add_vo(kCisX, kCisX, cn.data(), nsub, nsub, n, 0.0, No, Nv);
+    nsub = std::min(nsub + 1, Kmax);
+    first = nsub - 1;
+    last = nsub;
+  }
+  if (master) {
+    for (int j = 0; j < n; ++j) {
+      const double c0 = s.C[static_cast<size_t>(j) * nsub];
+      std::printf(" state %3d: E=%14.8lf Ec=%11.8lf DE=%10.8lf T0=%8.6lf T1=%8.6lf\n", j, E[j], s.e[j],
+                  s.e[j] - s.e[0], std::fabs(c0), std::sqrt(std::max(1.0 - c0 * c0, 0.0)));
+      std::fflush(stdout);
+    }
+  }
+  disk_free(Qvo);
+  disk_free(Qvv);
+  disk_free(Qoo);
+  disk_free(kCisY);
+  disk_free(kCisX);
+  timer(kTimerCis2, '+');
+  timer(kTimerCis2, 'r');
+}
+
+}  // namespace qv

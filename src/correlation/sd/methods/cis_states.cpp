@@ -1,0 +1,76 @@
+// r_E_CIS: the Davidson iteration of closed-shell CIS. Start vectors at the
+// 4n smallest diagonal elements, then one batch of products per step
+// (rsd_H11T: one pass over the integrals for the batch) and one subspace
+// step (SecEq1), the basis growing by at most n per step up to Kmax =
+// min(32 n, No Nv) vectors, with no collapse. When the basis would pass
+// Kmax the loop ends with one line saying so; the last Ritz vectors stand. The printed
+// energies are the subspace eigenvalues of each step; the stored vectors
+// are scaled by 1/sqrt(2), the closed-shell normalisation of the vo dot
+// product.
+//
+// Tests: tests/correlation/sd/cis_test.cpp (roots against the dense
+// eigenvalues of the explicit matrix, 1-3 processes, the whole space as
+// start block) and tests/decks/correlation/cis0_* (against the stored-
+// integral CIS singlets).
+#include "correlation/sd/methods/cis_states.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/conventional/subspace_eigen.hpp"
+#include "correlation/kernels/cis_start_vectors.hpp"
+#include "correlation/sd/kernels/cis_products.hpp"
+#include "correlation/sd/records/records.hpp"
+
+namespace qv {
+
+using namespace sd_rec;
+
+void r_E_CIS(const char* eo, const char* ev, const char* Rvvoo, const char* Rvovo, const char* U, double* energies,
+             double thr, int No, int Nv, int n) {
+  if (n < 1) return;
+  const int nvo = No * Nv, Kmax = std::min(32 * n, nvo), h0 = std::min(4 * n, Kmax);
+  if (master) {
+    std::printf("\n CIS:\n");
+    std::fflush(stdout);
+  }
+  rsd_alloc(kCisEvo, Nv, No, 0, 0, 1);
+  rsd_alloc(kCisTK, Nv, No, 0, 0, n + Kmax);
+  rsd_alloc(kCisGK, Nv, No, 0, 0, n + Kmax);
+  rsd_alloc(kCisH, Kmax, -1, 0, 0, 1);
+  rsd_E11(Rvvoo, Rvovo, eo, ev, kCisEvo, No, Nv);
+  if (master) T0CI(kCisTK, kCisEvo, nvo, h0);
+  std::vector<double> E(n, 0.0), g(n, 0.0);
+  int K = 0, h = h0;
+  do {
+    rsd_H11T(Rvvoo, Rvovo, eo, ev, kCisTK, kCisGK, K, h, No, Nv);
+    SecEq1(U, kCisTK, kCisGK, kCisEvo, kCisH, E.data(), g.data(), &thr, &K, &h, nvo, n, n, 1, n + Kmax);
+    if (master) {
+      std::printf(" K=%3d: E=", K);
+      for (int k = 0; k < n; ++k) std::printf("%10.8lf,", E[k]);
+      std::printf(" g=");
+      for (int k = 0; k < n; ++k) std::printf("%5.0e%c", g[k], k + 1 < n ? ',' : '\n');
+      std::fflush(stdout);
+    }
+  } while (h != 0 && K + h <= Kmax);
+  // Corrections still waiting: the basis is full. (A root whose correction
+  // vanished against the basis, h = 0, is converged as far as it can be.)
+  if (master && h != 0) {
+    double worst = 0.0;
+    for (int k = 0; k < n; ++k) worst = !(g[k] <= worst) ? g[k] : worst;  // a NaN norm stays the worst
+    std::printf(" CIS did not converge in %d vectors (g=%7.1e); the last roots stand\n", K, worst);
+    std::fflush(stdout);
+  }
+  const double scale = 0.7071067811865476;
+  for (int k = 0; k < n; ++k) rsd_add_vo(U, nullptr, nullptr, k, 0, 0, scale, No, Nv);
+  if (master) std::copy(E.begin(), E.end(), energies);
+  disk_free(kCisH);
+  disk_free(kCisGK);
+  disk_free(kCisTK);
+  disk_free(kCisEvo);
+}
+
+}  // namespace qv
