@@ -54,7 +54,8 @@ void BM_Four(benchmark::State& state, const Class* k, const FourLists* f) {
       benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f) {
+void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f, V44Path path) {
+  set_V44LLLL_path(path);
   const int64_t blocks = k->integrals / ((2 * k->l[0] + 1) * (2 * k->l[1] + 1) * (2 * k->l[2] + 1) * (2 * k->l[3] + 1));
   std::vector<double> out(blocks * 2 * spinor_quartet_size(k->l[0], k->l[1], k->l[2], k->l[3]));
   for (auto _ : state) {
@@ -98,7 +99,9 @@ int main(int argc, char** argv) {
     setdLL(&g.ket, &g.nket, k.bas[2], k.bas[3], k.R[2], k.R[3], 0.0, k.l[2], k.l[3], 2, 5);
     prod44LL(g.bra, k.bas[0], k.bas[1], k.R[0], k.R[1], g.nbra, k.l[0], k.l[1]);
     prod44LL(g.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], g.nket, k.l[2], k.l[3]);
-    benchmark::RegisterBenchmark(("spinor/" + k.name).c_str(), BM_Spinor, &k, &g);
+    benchmark::RegisterBenchmark(("spinor/" + k.name).c_str(), BM_Spinor, &k, &g, V44Path::kByClass);
+    benchmark::RegisterBenchmark(("spinor_primitives/" + k.name).c_str(), BM_Spinor, &k, &g, V44Path::kPrimitives);
+    benchmark::RegisterBenchmark(("spinor_patterns/" + k.name).c_str(), BM_Spinor, &k, &g, V44Path::kPatterns);
   }
   benchmark::RunSpecifiedBenchmarks();
   disk_close();
