@@ -295,6 +295,10 @@ TEST_F(SpinorFourIndex, RecordReadsBackAsTheKernelValues) {
         EXPECT_EQ(mine[0], expected) << tau;
         EXPECT_EQ(blocks[Nproc], expected);
         EXPECT_EQ(values[Nproc], mine[1]);
+        // Entries then straddle the writer's buffers of 32768 units.
+        if (tau == 0.0) {
+          EXPECT_GT(mine[1], 4 * 32768);
+        }
         int64_t sum = 0;
         for (int q = 0; q < Nproc; ++q) sum += blocks[q];
         EXPECT_EQ(sum, blocks[Nproc]);
