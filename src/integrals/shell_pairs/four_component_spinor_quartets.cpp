@@ -54,6 +54,18 @@ bool spinor_coefficients(const AtomicBasisBlock* b, int p, int l, int k, double 
   return c[0] != 0.0 || c[1] != 0.0 || c[2] != 0.0 || c[3] != 0.0;
 }
 
+// True when the shells of degree l of b have the same sets for both j
+// (always for l = 0, which has one j).
+bool j_free(const AtomicBasisBlock* b, int l) {
+  if (l == 0) return true;
+  for (int p = 0; p < b->np; ++p)
+    for (int k = 0; k < b->nsl[l]; ++k) {
+      const int64_t at = int64_t{p} * b->ns + b->fsl[l] + k;
+      if (b->c1[at] != b->c3[at] || b->c2[at] != b->c4[at]) return false;
+    }
+  return true;
+}
+
 struct Counts {
   int nA, nB, nC, nD, nbra, nket;
   int64_t g2;  // doubles of one spinor block (2g complex numbers)
@@ -265,8 +277,11 @@ void V44LLLL_patterns(double* out, const PrimitivePair* bra, const PrimitivePair
   clear(out, nab * ncd * g2, 0.0);
   if (nbrarec <= 0 || nketrec <= 0 || nab == 0 || ncd == 0) return;
   const int64_t q = int64_t{n.nbra} * n.nket, table = 25 * q;
-  // j groups per centre: l = 0 has only j = 1/2 (group 1).
-  const int g0[4] = {la == 0 ? 1 : 0, lb == 0 ? 1 : 0, lc == 0 ? 1 : 0, ld == 0 ? 1 : 0};
+  // j groups per centre: l = 0 has only j = 1/2 (group 1), and a centre
+  // whose sets do not depend on j needs only that one (it then stands for
+  // both, in the weights and in the entries taken from the transform).
+  const bool one[4] = {j_free(basA, la), j_free(basB, lb), j_free(basC, lc), j_free(basD, ld)};
+  const int g0[4] = {one[0] ? 1 : 0, one[1] ? 1 : 0, one[2] ? 1 : 0, one[3] ? 1 : 0};
   // R: per bra shell pair and bra pattern (ja, jb) the weighted real table of
   // the current ket record; Q: per contracted quartet and pattern (ja, jb,
   // jc, jd) the contracted real table. The spinor transform is linear and
@@ -354,8 +369,8 @@ void V44LLLL_patterns(double* out, const PrimitivePair* bra, const PrimitivePair
         for (int64_t e = 0; e < g2 / 2; ++e) {
           const int64_t ea = e % (2 * nsA), kb = (e / (2 * nsA)) % nsB, kk = e / (2 * int64_t{nsA} * nsB);
           const int64_t kc = kk % nsC, kd = kk / nsC;
-          if ((ea < 4 * la ? 0 : 1) != ja || (kb < 2 * lb ? 0 : 1) != jb || (kc < 2 * lc ? 0 : 1) != jc ||
-              (kd < 2 * ld ? 0 : 1) != jd)
+          if ((!one[0] && (ea < 4 * la ? 0 : 1) != ja) || (!one[1] && (kb < 2 * lb ? 0 : 1) != jb) ||
+              (!one[2] && (kc < 2 * lc ? 0 : 1) != jc) || (!one[3] && (kd < 2 * ld ? 0 : 1) != jd))
             continue;
           o[2 * e] = Y[2 * e];
           o[2 * e + 1] = Y[2 * e + 1];
@@ -365,16 +380,15 @@ void V44LLLL_patterns(double* out, const PrimitivePair* bra, const PrimitivePair
 }
 
 // The pattern form transforms each contracted quartet once per j pattern
-// instead of four times per primitive quartet, at the cost of contracted
-// real tables for 16 patterns: taken when it does fewer transforms and those
-// tables stay small. On cc-pVDZ shells (bench_four_component_eri) that is
-// 1.3-17 times faster for the s and p classes and keeps the primitive form
-// where it would be 4-9 times slower (d classes of one primitive).
+// (one pattern when no centre's sets depend on j) instead of four times per
+// primitive quartet, at the cost of contracted real tables for 16 patterns:
+// taken when it does fewer transforms and those tables stay small.
 V44Path choose_path(const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const AtomicBasisBlock* basC,
                     const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
   const Counts n = counts(basA, basB, basC, basD, la, lb, lc, ld);
   const int64_t contracted = int64_t{n.nA} * n.nB * n.nC * n.nD;
-  const int64_t patterns = int64_t{la > 0 ? 2 : 1} * (lb > 0 ? 2 : 1) * (lc > 0 ? 2 : 1) * (ld > 0 ? 2 : 1);
+  const int64_t patterns = int64_t{j_free(basA, la) ? 1 : 2} * (j_free(basB, lb) ? 1 : 2) * (j_free(basC, lc) ? 1 : 2) *
+                           (j_free(basD, ld) ? 1 : 2);
   const int64_t tables = contracted * 16 * 25 * int64_t{n.nbra} * n.nket;
   const bool saves = contracted * patterns < 4 * int64_t{nbrarec} * nketrec;
   return saves && tables <= kPatternTableWords ? V44Path::kPatterns : V44Path::kPrimitives;

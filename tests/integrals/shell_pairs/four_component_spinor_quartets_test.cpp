@@ -14,7 +14,8 @@
 //                     entry of the basis whose sets for every atom are those
 //                     of that entry's j (16 patterns);
 //   two forms:        per primitive quartet and per j pattern V44LLLL gives
-//                     the same values on classes of every shape.
+//                     the same values on classes of every shape, with sets
+//                     that depend on j, that do not, and mixed.
 #include "integrals/shell_pairs/four_component_spinor_quartets.hpp"
 
 #include <gtest/gtest.h>
@@ -301,15 +302,20 @@ TEST_F(SpinorQuartets, BothFormsAgree) {
                                     four_set_shell(1, {1.2, 0.35}, {-0.3, 0.8}, 0.04, 0.8, 1.4)});
   AtomicBasisBlock* Y = four_block({four_set_shell(0, {2.0, 0.5}, {0.7, 0.4}, -0.04, 1.1, 0.9),
                                     four_set_shell(2, {0.6, 1.7}, {0.7, 0.3}, 0.02, 0.7, 1.2)});
+  // The same shells with sets independent of j (one j group per centre).
+  AtomicBasisBlock* XF = four_block({four_set_shell(0, {5.0, 1.2, 0.4}, {0.2, 0.5, 0.3}, 0.05, 1.0, 1.0),
+                                     four_set_shell(1, {1.2, 0.35}, {0.6, 0.5}, 0.03, 1.0, 1.0),
+                                     four_set_shell(1, {1.2, 0.35}, {-0.3, 0.8}, 0.04, 1.0, 1.0)});
+  AtomicBasisBlock* YF = four_block({four_set_shell(0, {2.0, 0.5}, {0.7, 0.4}, -0.04, 1.0, 1.0),
+                                     four_set_shell(2, {0.6, 1.7}, {0.7, 0.3}, 0.02, 1.0, 1.0)});
   struct Case {
     const AtomicBasisBlock* b[4];
     int l[4];
   };
-  const Case cases[] = {{{X, X, Y, Y}, {0, 0, 0, 0}},
-                        {{X, Y, Y, X}, {1, 2, 0, 1}},
-                        {{X, X, X, X}, {1, 1, 1, 1}},
-                        {{Y, X, Y, X}, {2, 0, 2, 1}},
-                        {{Y, Y, Y, Y}, {2, 2, 2, 2}}};
+  const Case cases[] = {
+      {{X, X, Y, Y}, {0, 0, 0, 0}},    {{X, Y, Y, X}, {1, 2, 0, 1}},   {{X, X, X, X}, {1, 1, 1, 1}},
+      {{Y, X, Y, X}, {2, 0, 2, 1}},    {{Y, Y, Y, Y}, {2, 2, 2, 2}},   {{XF, XF, XF, XF}, {1, 1, 1, 1}},
+      {{YF, X, YF, XF}, {2, 1, 2, 1}}, {{X, YF, YF, X}, {1, 2, 2, 1}}, {{YF, YF, YF, YF}, {2, 2, 2, 2}}};
   for (const Case& c : cases) {
     const int* l = c.l;
     const int64_t size = int64_t{nshell(c.b[0], l[0])} * nshell(c.b[1], l[1]) * nshell(c.b[2], l[2]) *
