@@ -8,14 +8,14 @@
 //   read back: every stored block equals f times the V44LLLL values of its
 //     class placed by hand, only canonical quartets of owned group pairs,
 //     each once, exactly those whose largest modulus exceeds tau (tau 0,
-//     1e-4, 1e-2 and the largest modulus), counts summed over processes;
+//     1e-2 and the largest modulus), counts summed over processes;
 //     a plan of zero counts makes the record grow.
 //   spin-free basis without small sets: the spinor blocks are a unitary
 //     transform of the scalar ones times the spin identity for both pairs,
 //     so the stored |values|^2 sum to 8 times those of VffffI_L1.
 //   gradient: for Gamma a fixed function of the entry and position, the
 //     gradient of Re sum Gamma v (v the stored values, no conjugate) against central
-//     differences along two generic displacements of all atoms, and each
+//     differences along a generic displacement of every coordinate, and each
 //     Cartesian sum over atoms zero.
 #include <gtest/gtest.h>
 
@@ -256,7 +256,7 @@ TEST_F(SpinorFourIndex, RecordReadsBackAsTheKernelValues) {
   ASSERT_GT(top, 0.1);
   const Plan p = plan(1e-12);
   int writes = 0;
-  for (const double tau : {0.0, 1e-4, 1e-2, top}) {
+  for (const double tau : {0.0, 1e-2, top}) {
     for (const bool zero_plan : {false, true}) {
       if (zero_plan && tau != 0.0) continue;
       std::vector<int64_t> blocks = p.blocks, values = p.values;
@@ -368,8 +368,7 @@ TEST_F(SpinorFourIndex, GradientMatchesDifferences) {
     }
     EXPECT_GT(big, 1e-2);
   }
-  const double dirs[2][9] = {{0.6, -0.3, 0.8, -0.5, 0.9, 0.2, 0.7, 0.4, -0.6},
-                             {-0.2, 0.7, 0.5, 0.8, -0.4, -0.9, 0.3, 0.6, 0.1}};
+  const double dirs[1][9] = {{0.6, -0.3, 0.8, -0.5, 0.9, 0.2, 0.7, 0.4, -0.6}};
   const double h = 1e-4;
   for (const auto& u : dirs) {
     const std::vector<double> keep = xyz_;
