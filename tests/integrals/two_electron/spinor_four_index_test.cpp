@@ -96,11 +96,17 @@ class SpinorFourIndex : public TwoElectron {
   void SetUp() override {
     TwoElectron::SetUp();
     xyz_ = {0.1, -0.2, 0.3, 1.9, 0.4, -0.5, -0.6, 1.7, 1.2};
-    b_ = staged_basis(
-        {{staged_shell(0, {5.0, 1.1}, {0.4, 0.7}), staged_shell(1, {0.9}, {1.0})},
-         {staged_shell(0, {1.3, 0.4}, {0.6, 0.5})},
-         {staged_shell(0, {0.8}, {1.0}), staged_shell(1, {1.2, 0.5}, {0.5, 0.6}), staged_shell(2, {0.7}, {1.0})}},
-        xyz_.data());
+    stage(true);
+  }
+  // O s, p; H s; C s, p and (with_d) d.
+  void stage(bool with_d) {
+    std::vector<StagedShell> carbon = {staged_shell(0, {0.8}, {1.0}), staged_shell(1, {1.2, 0.5}, {0.5, 0.6})};
+    if (with_d) carbon.push_back(staged_shell(2, {0.7}, {1.0}));
+    b_ = staged_basis({{staged_shell(0, {5.0, 1.1}, {0.4, 0.7}), staged_shell(1, {0.9}, {1.0})},
+                       {staged_shell(0, {1.3, 0.4}, {0.6, 0.5})},
+                       carbon},
+                      xyz_.data());
+    kernels_.clear();
   }
   // Small sets f (c1 + 0.05 (k % 3)); sets 3 and 4 f3, f4 times 1 and 2 for l > 0.
   void sets(double f, double f3, double f4) {
@@ -237,7 +243,9 @@ TEST_F(SpinorFourIndex, TwoValuesPerSpinorQuartetAreBothOrdersOfTheFirstPair) {
   EXPECT_GT(largest_v2, 1e-2);
 }
 
+// Without the d shell (CI time); the spin-free case writes it.
 TEST_F(SpinorFourIndex, RecordReadsBackAsTheKernelValues) {
+  stage(false);
   sets(0.3, 1.3, 0.7);
   const int S = b_->nshell;
   // Every canonical quartet (l <= k, j <= i, (l k) <= (j i)) and its
@@ -295,9 +303,9 @@ TEST_F(SpinorFourIndex, RecordReadsBackAsTheKernelValues) {
         EXPECT_EQ(mine[0], expected) << tau;
         EXPECT_EQ(blocks[Nproc], expected);
         EXPECT_EQ(values[Nproc], mine[1]);
-        // Entries then straddle the writer's buffers of 32768 units.
+        // More than one writer's buffer of 32768 units.
         if (tau == 0.0) {
-          EXPECT_GT(mine[1], 4 * 32768);
+          EXPECT_GT(mine[1], 32768);
         }
         int64_t sum = 0;
         for (int q = 0; q < Nproc; ++q) sum += blocks[q];
@@ -338,7 +346,10 @@ double gamma_of(const SpinorEntry& e, size_t x) {
   return std::sin(0.37 * double(x) + 1.3 * e.l + 0.7 * e.k + 0.45 * e.j + 0.9 * e.i + 0.2);
 }
 
+// Without the d shell: the derivative kernels of d classes are checked
+// with the quartets; here the reader's classes, factors and conjugation.
 TEST_F(SpinorFourIndex, GradientMatchesDifferences) {
+  stage(false);
   sets(0.3, 1.3, 0.7);
   const Plan p = plan(1e-12);
   int writes = 0;
