@@ -88,11 +88,23 @@ struct Hub {
   int* nfail;
   int maxit, mode, print;
   bool from_saved;
+  const FunctionalDescriptor* xc;  // the model's functional with df, else null
   int limit1() const { return natom == 1 ? 1 : maxit; }  // the o-only solvers' limit
 };
 
 const double kNoField[3] = {0.0, 0.0, 0.0};
 constexpr double kGridTolerance = 1e-8;  // of the model grid's terms
+
+// The model's functional: PBE with the program's small-density thresholds
+// for it (2^-17, 2^-14), as the DFT input sets them.
+FunctionalDescriptor model_functional() {
+  FunctionalDescriptor f{};
+  f.rho_floor = kRhoFloor;
+  f.zero[0] = 0x1p-17;
+  f.zero[1] = 0x1p-14;
+  xcname(&f, "PBE");
+  return f;
+}
 
 // H -= F . r
 void field_term(double* H, const double* R, const double* field, int64_t nh) {
@@ -159,6 +171,14 @@ void four_index_scf(Hub& w, bool split) {
   am_Tnn_1p(H, w.xyz, w.atoms, w.natom, f);
   am_Vnn_1p(H, w.xyz, w.atoms, w.natom, f);
   am_Vnnnn_1p(V4, w.xyz, w.atoms, w.natom, vmax);
+  // With df the exchange-correlation terms about the atoms' reference
+  // density: on the molecule's grid, or (o functions only) expanded over
+  // fragments of nr[1] atoms.
+  const bool fragments = !split && w.h.nr1 != 0;
+  if (w.xc && fragments)
+    am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+  else if (w.xc)
+    am_V_df_1p(w.energy, H, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
   am_Srnn_1p(R, w.xyz, w.atoms, w.natom, f);
   field_term(H, R, w.field, nh);
   if (split) {
@@ -173,6 +193,10 @@ void four_index_scf(Hub& w, bool split) {
     am_TxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, f);
     am_VxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, f);
     am_VxDnnnn_1p(V4, w.gradient, w.xyz, w.atoms, w.natom, vmax);
+    if (w.xc && fragments)
+      am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+    else if (w.xc)
+      am_Vx_df_1p(D, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
   }
   arena_free(block);
 }
@@ -234,7 +258,7 @@ void reference_scf(Hub& w, bool split) {
   const int64_t sizes[5] = {nh, nh, packed_size(nh), nh, nh};
   double* block = arena_carve(p, 5, [&](int k) { return sizes[k]; });
   double *I = p[0], *H = p[1], *V4 = p[2], *D = p[3], *W = p[4];
-  am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, 4, 0);
   clear(I, nh, 0.0);
   for (int i = 0; i < n; ++i) I[packed_index(i, i)] = 1.0;
   if (split) guess_frame(w);
@@ -242,7 +266,7 @@ void reference_scf(Hub& w, bool split) {
                split ? w.maxit : w.limit1(), 1, w.print);
   am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
   am_SrDnn_1p(D, w.moments, w.xyz, w.atoms, w.natom, f, 0);
-  if (w.mode >= 2) am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  if (w.mode >= 2) am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, 4, 0);
   arena_free(block);
 }
 
@@ -253,9 +277,9 @@ void reference_one_shot(Hub& w) {
   double* p[2];
   double* block = arena_carve(p, 2, [&](int) { return nh; });
   double *H = p[0], *P = p[1];
-  am_VSnnnn_1p(w.energy, H, nullptr, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  am_VSnnnn_1p(w.energy, H, nullptr, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, 2, 4, 1);
   one_shot(w, H, P, false);
-  if (w.mode >= 2) am_VSxDnnnn_1p(P, nullptr, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  if (w.mode >= 2) am_VSxDnnnn_1p(P, nullptr, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, 2, 4, 1);
   arena_free(block);
 }
 
@@ -280,7 +304,7 @@ void orthogonalised_scf(Hub& w) {
   am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
   am_Snn_1p(S, w.xyz, w.atoms, w.natom, f);
   am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, f, c);
-  am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+  am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, m, 0);
   am_D0n(d0, w.atoms, w.natom, n);
   if (vo == 0)
     am_S12_1p(X, S, n, 0);
@@ -314,7 +338,7 @@ void orthogonalised_scf(Hub& w) {
   if (w.mode >= 2) {
     am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, f);
     am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, f);
-    am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+    am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, m, 0);
   }
   arena_free(block);
 }
@@ -411,6 +435,8 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
   w.Na = w.Nb + mult - 1;
   w.nh = packed_size(w.n);
   w.h = head;
+  const FunctionalDescriptor xc = model_functional();
+  w.xc = head.df != 0 ? &xc : nullptr;
   w.energy = energy;
   w.gradient = gradient;
   w.moments = moments;
@@ -450,9 +476,6 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
     switch (v) {
       case AmVariant::kFourIndexScf:
       case AmVariant::kFourIndexSplitScf:
-        // With df the model's grid (or many-atom) exchange-correlation terms
-        // enter H and V4; without them the result would be another model.
-        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         four_index_scf(w, v == AmVariant::kFourIndexSplitScf);
         break;
       case AmVariant::kReferenceScf: reference_scf(w, false); break;
