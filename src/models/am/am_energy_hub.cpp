@@ -283,6 +283,22 @@ void reference_one_shot(Hub& w) {
   arena_free(block);
 }
 
+// With df: the model's exchange-correlation part added to E0 and F0 (first
+// order: no tensor), expanded over fragments of nr[1] atoms or on the
+// molecule's grid; and its gradient with the weight D of F0.
+void add_xc_part(Hub& w, double* F0) {
+  if (w.h.nr1 != 0)
+    am_VSnnnn_1p(w.energy, F0, nullptr, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+  else
+    am_V_df_1p(w.energy, F0, nullptr, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
+}
+void add_xc_gradient(Hub& w, const double* D) {
+  if (w.h.nr1 != 0)
+    am_VSxDnnnn_1p(D, nullptr, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+  else
+    am_Vx_df_1p(D, nullptr, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
+}
+
 // The orthogonalised SCF: the zeroth-order Fock matrix F0 and the split
 // (vo 4, 1) or plain (vo 0) orthogonalisation X, the fragment-expanded
 // two-electron array of order nr[0] and the SCF about the atoms' reference
@@ -291,7 +307,11 @@ void reference_one_shot(Hub& w) {
 void orthogonalised_scf(Hub& w) {
   const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo, order = w.h.nr0;
   const int f = vo == 0 ? 0 : 1, m = vo == 1 ? 1 : 4;
-  const double c = 1.0;
+  // With df the functional replaces the reference-charge terms (c = 0) and,
+  // over o functions with pair fragments, the three-centre terms of F0.
+  const bool df = w.xc != nullptr;
+  const double c = df ? 0.0 : 1.0;
+  const int t = df && vo == 0 && w.h.nr1 == 2 ? 0 : 1;
   const int64_t nh = w.nh, nn = int64_t{n} * n;
   double* p[16];
   const int64_t sizes[16] = {packed_size(nh), nh, nh, nh, nh, nh, nh, nh, nh, n, nn, nn, nh, nh, nh,
@@ -303,7 +323,8 @@ void orthogonalised_scf(Hub& w) {
   am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
   am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
   am_Snn_1p(S, w.xyz, w.atoms, w.natom, f);
-  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, f, c);
+  am_F0nn_1p(F0, w.xyz, w.atoms, t, w.natom, f, c);
+  if (df) add_xc_part(w, F0);
   am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, m, 0);
   am_D0n(d0, w.atoms, w.natom, n);
   if (vo == 0)
@@ -337,7 +358,8 @@ void orthogonalised_scf(Hub& w) {
   }
   if (w.mode >= 2) {
     am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, f);
-    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, f);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, t, w.natom, c, f);
+    if (df) add_xc_gradient(w, D);
     am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, m, 0);
   }
   arena_free(block);
@@ -353,13 +375,16 @@ void orthogonalised_one_shot(Hub& w) {
   double* block = arena_carve(p, 10, [&](int k) { return sizes[k]; });
   double *S = p[0], *F0 = p[1], *Hx = p[2], *Dref = p[3], *Ptot = p[4], *Z = p[5], *D = p[6], *d0 = p[7], *X = p[8],
          *Y = p[9];
-  const double c = 1.0;
+  const bool df = w.xc != nullptr;
+  const double c = df ? 0.0 : 1.0;
+  const int t = df && w.h.nr1 == 2 ? 0 : 1;
   *w.energy = 0.0;
   am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
   am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
   am_D0n(d0, w.atoms, w.natom, n);
   am_Snn_1p(S, w.xyz, w.atoms, w.natom, 0);
-  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, 0, c);
+  am_F0nn_1p(F0, w.xyz, w.atoms, t, w.natom, 0, c);
+  if (df) add_xc_part(w, F0);
   am_S12_1p(X, S, n, 0);
   am_H12_1p(Hx, Dref, S, F0, d0, X, n);
   // The one-shot procedure on a copy of Hx; Ptot in the orthonormal basis.
@@ -375,7 +400,8 @@ void orthogonalised_one_shot(Hub& w) {
   am_SrDnn_1p(Ptot, w.moments, w.xyz, w.atoms, w.natom, 0, 0);
   if (w.mode >= 2) {
     am_SxDnn_1p(Z, w.gradient, w.xyz, w.atoms, w.natom, 0);
-    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, 0);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, t, w.natom, c, 0);
+    if (df) add_xc_gradient(w, D);
   }
   arena_free(block);
 }
@@ -482,7 +508,6 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
       case AmVariant::kOrthogonalisedScf:
       case AmVariant::kOrthogonalisedSplitScf:
       case AmVariant::kOrthogonalisedZerothOrderScf:
-        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         orthogonalised_scf(w);
         break;
       case AmVariant::kReferenceSplitScf: reference_scf(w, true); break;
@@ -490,7 +515,6 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
       case AmVariant::kFourIndexCorrectedScf:
       case AmVariant::kFourIndexZerothOrderScf: four_index_corrected(w); break;
       case AmVariant::kOrthogonalisedOneShot:
-        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         orthogonalised_one_shot(w);
         break;
       default: not_available("the AM1 %s variant", am_variant_name(v));

@@ -281,21 +281,14 @@ TEST_F(AmHub, TheTopOrderExpansionsAreTheFourIndexSplitScf) {
   EXPECT_GT(std::fabs(energy(1) - E4), 1e-3);
 }
 
-TEST_F(AmHub, VariantsWithTheModelGridStopNamingThemselves) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
-  const std::vector<Atom> h2 = {{1, 0.0, 0.0, -0.7}, {1, 0.0, 0.0, 0.7}};
-  // The orthogonalised split SCF with df.
-  load(with_header(split, "eq=1 df=1 vo=4 bf=1 nr=2,0 s=1"), h2);
-  QV_EXPECT_STOP(energy(1, nullptr, false), "variant with df is not available yet");
-}
-
 // With df the model's exchange-correlation terms about the atoms'
 // reference density: the gradients of the four-index SCF on the molecule's
-// grid, of the reference split SCF over the fragments' grids and of the
-// four-index SCF with the fragment-expanded grid terms are differences of
-// the energy along a diatomic's bond (a move that turns no grid axes, whose
-// turning the gradient leaves out).
+// grid, of the four-index SCF with the fragment-expanded grid terms, of the
+// orthogonalised split SCF (no reference-charge terms), of the
+// orthogonalised SCF over pair fragments (no three-centre terms) and of the
+// orthogonalised one-shot are differences of the energy along a diatomic's
+// bond (a move that turns no grid axes, whose turning the gradient leaves
+// out).
 TEST_F(AmHub, GridVariantGradientsEqualDifferencesOfTheEnergy) {
   const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
   struct Case {
@@ -307,10 +300,14 @@ TEST_F(AmHub, GridVariantGradientsEqualDifferencesOfTheEnergy) {
   const Case cases[] = {
       {with_header(split, "eq=1 df=1 vo=4 bf=1 nr=4,0 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 0.9}}, 1, 1,
        "split SCF with the grid, HeH+"},
-      {with_header(split, "eq=1 df=1 vo=4 bf=1 nr=2,0 s=0"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 0.9}}, 1, 1,
-       "reference split SCF with the fragments' grids, HeH+"},
       {with_header(with_eq(1), "eq=1 df=1 vo=0 bf=1 nr=4,2 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 1.1}}, 0, 2,
        "four-index SCF with fragment-expanded grid terms, open shell HeH"},
+      {with_header(split, "eq=1 df=1 vo=4 bf=1 nr=2,0 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 0.9}}, 1, 1,
+       "orthogonalised split SCF with the grid, HeH+"},
+      {with_header(with_eq(1), "eq=1 df=1 vo=0 bf=1 nr=2,2 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 1.1}}, 0, 2,
+       "orthogonalised SCF over pair fragments, open shell HeH"},
+      {with_header(with_eq(0), "eq=0 df=1 vo=0 bf=1 nr=2,0 s=1"), {{3, 0.0, 0.0, -1.4}, {1, 0.0, 0.0, 1.6}}, 0, 1,
+       "orthogonalised one-shot with the grid, LiH"},
   };
   for (const Case& c : cases) {
     load(c.text, c.atoms, c.charge, c.mult);

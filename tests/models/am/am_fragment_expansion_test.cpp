@@ -122,7 +122,8 @@ TEST_F(AmArena, GridTermsEnterThePairBeforeItsBasisIsOrthogonalised) {
 // The expansion's gradient with a functional, two atoms and order 2 (the
 // pair alone), moving along the bond (the grid's axes do not turn): mode 0
 // with D2 and D4 and with D2 alone (the fragment's grid terms are of second
-// order either way), mode 1 with D2, mode -1 with D2 and D4.
+// order either way) and with D4 alone (V alone taken), mode 1 with D2,
+// mode -1 with D2 and D4.
 TEST_F(AmArena, GradientWithTheGridTermsIsTheDifference) {
   Pair p;
   const FunctionalDescriptor f = pbe();
@@ -134,6 +135,7 @@ TEST_F(AmArena, GradientWithTheGridTermsIsTheDifference) {
   struct Case {
     int mode;
     bool d4;
+    bool d2 = true;
   };
   double u[3], len = 0.0;
   for (int a = 0; a < 3; ++a) {
@@ -141,7 +143,7 @@ TEST_F(AmArena, GradientWithTheGridTermsIsTheDifference) {
     len += u[a] * u[a];
   }
   for (double& x : u) x /= std::sqrt(len);
-  for (const Case c : {Case{0, true}, Case{0, false}, Case{1, false}, Case{-1, true}}) {
+  for (const Case c : {Case{0, true}, Case{0, false}, Case{0, true, false}, Case{1, false}, Case{-1, true}}) {
     auto energy = [&](double t) {
       double R[6];
       for (int a = 0; a < 6; ++a) R[a] = p.R[a] + (a >= 3 ? t * u[a - 3] : 0.0);
@@ -150,14 +152,15 @@ TEST_F(AmArena, GradientWithTheGridTermsIsTheDifference) {
       const bool wantV = c.mode >= 0 || c.d4;
       am_VSnnnn_1p(&E, H.data(), wantV ? V.data() : nullptr, R, p.atoms, &f, kTol, 2, 2, 4, c.mode);
       if (c.mode == 0) am_Uqq_1p(&Ecore, R, nullptr, p.atoms, 2);
-      double s = E - Ecore;
-      for (int i = 0; i < n; ++i)
+      // Without D2 the caller takes V alone (E and H unused).
+      double s = c.d2 ? E - Ecore : 0.0;
+      for (int i = 0; i < n && c.d2; ++i)
         for (int k = 0; k < n; ++k) s += D2[packed_index(i, k)] * H[packed_index(i, k)];
       if (c.d4) s += trace4(V.data(), D4.data(), n);
       return s;
     };
     Vec G(6, 0.0);
-    am_VSxDnnnn_1p(D2.data(), c.d4 ? D4.data() : nullptr, G.data(), p.R, p.atoms, &f, kTol, 2, 2, 4, c.mode);
+    am_VSxDnnnn_1p(c.d2 ? D2.data() : nullptr, c.d4 ? D4.data() : nullptr, G.data(), p.R, p.atoms, &f, kTol, 2, 2, 4, c.mode);
     const double h = 1e-4, num = (energy(h) - energy(-h)) / (2 * h);
     EXPECT_NEAR(G[3] * u[0] + G[4] * u[1] + G[5] * u[2], num, 1e-6 * (1.0 + std::fabs(num)))
         << c.mode << " " << c.d4;

@@ -320,8 +320,18 @@ void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* c
   }
   // The energy took the grid terms of second order (V requested), so their
   // gradient takes the (back-transformed, possibly zero) four-index weights
-  // always.
-  if (xc) am_Vx_df_1p(D2 ? D2f : nullptr, D4f, Gf, coords, atoms, xc, tol, k);
+  // always. A caller without D2 uses the fragments' V alone: the grid's
+  // energy constant, which the gradient of the grid terms includes, is
+  // taken out again (its gradient at zero weights).
+  if (xc) {
+    am_Vx_df_1p(D2 ? D2f : nullptr, D4f, Gf, coords, atoms, xc, tol, k);
+    if (!D2) {
+      double Ge[3 * kMaxFragment] = {};
+      clear(D4f, packed_size(nh), 0.0);
+      am_Vx_df_1p(nullptr, D4f, Ge, coords, atoms, xc, tol, k);
+      add(Gf, Ge, 3 * int64_t{k}, -1.0);
+    }
+  }
   am_W12_1p(W, S, Y, no, nv);
   am_SxDnn_1p(W, Gf, coords, atoms, k, 1);
   arena_free(block);
