@@ -2,8 +2,11 @@
 // atoms in ascending molecule order) is an ordinary small calculation in its
 // own doubled basis: core energy, kinetic plus potential matrix, four-index
 // array, then the split orthogonalisation X of its overlap, H' = X^T H X and
-// V' transformed on all four indices; mode 1 shifts H' by the Fock matrix
-// 2J - K of the atoms' spherical reference density D0 and E by -tr(F D0).
+// V' transformed on all four indices; with a functional the model grid's
+// terms of second order (am_V_df_1p) enter E, H and V before the
+// transformation; mode 1 shifts H' by the Fock matrix 2J - K (2J with a
+// functional) of the atoms' spherical reference density D0 and E by
+// -tr(F D0). Mode < 0 takes the fragments' grid terms alone, untransformed.
 // The weights c(n, k) are the inclusion-exclusion coefficients of an
 // expansion of order n over N atoms, exact for any sum of terms of at most
 // n atoms:
@@ -14,8 +17,9 @@
 //
 // Tests: tests/models/am/am_fragment_expansion_test.cpp (two atoms equal the
 // whole-molecule transformation, the weights' exactness for the core energy,
-// scatter and gather, the gradient against central differences) and the
-// reference AM1 variants against the four-index ones.
+// scatter and gather, the gradient against central differences, with the
+// grid terms in every mode) and the reference AM1 variants against the
+// four-index ones.
 #include "models/am/scf/am_fragment_expansion.hpp"
 
 #include <cassert>
