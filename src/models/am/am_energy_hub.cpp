@@ -88,11 +88,23 @@ struct Hub {
   int* nfail;
   int maxit, mode, print;
   bool from_saved;
+  const FunctionalDescriptor* xc;  // the model's functional with df, else null
   int limit1() const { return natom == 1 ? 1 : maxit; }  // the o-only solvers' limit
 };
 
 const double kNoField[3] = {0.0, 0.0, 0.0};
 constexpr double kGridTolerance = 1e-8;  // of the model grid's terms
+
+// The model's functional: PBE with the program's small-density thresholds
+// for it (2^-17, 2^-14), as the DFT input sets them.
+FunctionalDescriptor model_functional() {
+  FunctionalDescriptor f{};
+  f.rho_floor = kRhoFloor;
+  f.zero[0] = 0x1p-17;
+  f.zero[1] = 0x1p-14;
+  xcname(&f, "PBE");
+  return f;
+}
 
 // H -= F . r
 void field_term(double* H, const double* R, const double* field, int64_t nh) {
@@ -159,6 +171,14 @@ void four_index_scf(Hub& w, bool split) {
   am_Tnn_1p(H, w.xyz, w.atoms, w.natom, f);
   am_Vnn_1p(H, w.xyz, w.atoms, w.natom, f);
   am_Vnnnn_1p(V4, w.xyz, w.atoms, w.natom, vmax);
+  // With df the exchange-correlation terms about the atoms' reference
+  // density: on the molecule's grid, or (o functions only) expanded over
+  // fragments of nr[1] atoms.
+  const bool fragments = !split && w.h.nr1 != 0;
+  if (w.xc && fragments)
+    am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+  else if (w.xc)
+    am_V_df_1p(w.energy, H, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
   am_Srnn_1p(R, w.xyz, w.atoms, w.natom, f);
   field_term(H, R, w.field, nh);
   if (split) {
@@ -173,6 +193,10 @@ void four_index_scf(Hub& w, bool split) {
     am_TxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, f);
     am_VxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, f);
     am_VxDnnnn_1p(V4, w.gradient, w.xyz, w.atoms, w.natom, vmax);
+    if (w.xc && fragments)
+      am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+    else if (w.xc)
+      am_Vx_df_1p(D, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
   }
   arena_free(block);
 }
@@ -234,7 +258,7 @@ void reference_scf(Hub& w, bool split) {
   const int64_t sizes[5] = {nh, nh, packed_size(nh), nh, nh};
   double* block = arena_carve(p, 5, [&](int k) { return sizes[k]; });
   double *I = p[0], *H = p[1], *V4 = p[2], *D = p[3], *W = p[4];
-  am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  am_VSnnnn_1p(w.energy, H, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, 4, 0);
   clear(I, nh, 0.0);
   for (int i = 0; i < n; ++i) I[packed_index(i, i)] = 1.0;
   if (split) guess_frame(w);
@@ -242,7 +266,7 @@ void reference_scf(Hub& w, bool split) {
                split ? w.maxit : w.limit1(), 1, w.print);
   am_Uxqq_1p(w.gradient, w.moments, w.xyz, nullptr, w.atoms, w.natom);
   am_SrDnn_1p(D, w.moments, w.xyz, w.atoms, w.natom, f, 0);
-  if (w.mode >= 2) am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, 4, 0);
+  if (w.mode >= 2) am_VSxDnnnn_1p(D, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, 4, 0);
   arena_free(block);
 }
 
@@ -253,10 +277,26 @@ void reference_one_shot(Hub& w) {
   double* p[2];
   double* block = arena_carve(p, 2, [&](int) { return nh; });
   double *H = p[0], *P = p[1];
-  am_VSnnnn_1p(w.energy, H, nullptr, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  am_VSnnnn_1p(w.energy, H, nullptr, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, 2, 4, 1);
   one_shot(w, H, P, false);
-  if (w.mode >= 2) am_VSxDnnnn_1p(P, nullptr, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, 2, 4, 1);
+  if (w.mode >= 2) am_VSxDnnnn_1p(P, nullptr, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, 2, 4, 1);
   arena_free(block);
+}
+
+// With df: the model's exchange-correlation part added to E0 and F0 (first
+// order: no tensor), expanded over fragments of nr[1] atoms or on the
+// molecule's grid; and its gradient with the weight D of F0.
+void add_xc_part(Hub& w, double* F0) {
+  if (w.h.nr1 != 0)
+    am_VSnnnn_1p(w.energy, F0, nullptr, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+  else
+    am_V_df_1p(w.energy, F0, nullptr, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
+}
+void add_xc_gradient(Hub& w, const double* D) {
+  if (w.h.nr1 != 0)
+    am_VSxDnnnn_1p(D, nullptr, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, w.h.nr1, 4, -1);
+  else
+    am_Vx_df_1p(D, nullptr, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom);
 }
 
 // The orthogonalised SCF: the zeroth-order Fock matrix F0 and the split
@@ -267,7 +307,11 @@ void reference_one_shot(Hub& w) {
 void orthogonalised_scf(Hub& w) {
   const int n = w.n, No = w.No, Nv = w.Nv, vo = w.h.vo, order = w.h.nr0;
   const int f = vo == 0 ? 0 : 1, m = vo == 1 ? 1 : 4;
-  const double c = 1.0;
+  // With df the functional replaces the reference-charge terms (c = 0) and,
+  // over o functions with pair fragments, the three-centre terms of F0.
+  const bool df = w.xc != nullptr;
+  const double c = df ? 0.0 : 1.0;
+  const int t = df && vo == 0 && w.h.nr1 == 2 ? 0 : 1;
   const int64_t nh = w.nh, nn = int64_t{n} * n;
   double* p[16];
   const int64_t sizes[16] = {packed_size(nh), nh, nh, nh, nh, nh, nh, nh, nh, n, nn, nn, nh, nh, nh,
@@ -279,8 +323,9 @@ void orthogonalised_scf(Hub& w) {
   am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
   am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
   am_Snn_1p(S, w.xyz, w.atoms, w.natom, f);
-  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, f, c);
-  am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+  am_F0nn_1p(F0, w.xyz, w.atoms, t, w.natom, f, c);
+  if (df) add_xc_part(w, F0);
+  am_VSnnnn_1p(nullptr, nullptr, V4, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, m, 0);
   am_D0n(d0, w.atoms, w.natom, n);
   if (vo == 0)
     am_S12_1p(X, S, n, 0);
@@ -313,8 +358,9 @@ void orthogonalised_scf(Hub& w) {
   }
   if (w.mode >= 2) {
     am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, f);
-    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, f);
-    am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.h.df, kGridTolerance, w.natom, order, m, 0);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, t, w.natom, c, f);
+    if (df) add_xc_gradient(w, D);
+    am_VSxDnnnn_1p(nullptr, V4, w.gradient, w.xyz, w.atoms, w.xc, kGridTolerance, w.natom, order, m, 0);
   }
   arena_free(block);
 }
@@ -329,13 +375,16 @@ void orthogonalised_one_shot(Hub& w) {
   double* block = arena_carve(p, 10, [&](int k) { return sizes[k]; });
   double *S = p[0], *F0 = p[1], *Hx = p[2], *Dref = p[3], *Ptot = p[4], *Z = p[5], *D = p[6], *d0 = p[7], *X = p[8],
          *Y = p[9];
-  const double c = 1.0;
+  const bool df = w.xc != nullptr;
+  const double c = df ? 0.0 : 1.0;
+  const int t = df && w.h.nr1 == 2 ? 0 : 1;
   *w.energy = 0.0;
   am_Uqq_1p(w.energy, w.xyz, nullptr, w.atoms, w.natom);
   am_V0qq_1p(w.energy, w.xyz, w.atoms, w.natom, c);
   am_D0n(d0, w.atoms, w.natom, n);
   am_Snn_1p(S, w.xyz, w.atoms, w.natom, 0);
-  am_F0nn_1p(F0, w.xyz, w.atoms, 1, w.natom, 0, c);
+  am_F0nn_1p(F0, w.xyz, w.atoms, t, w.natom, 0, c);
+  if (df) add_xc_part(w, F0);
   am_S12_1p(X, S, n, 0);
   am_H12_1p(Hx, Dref, S, F0, d0, X, n);
   // The one-shot procedure on a copy of Hx; Ptot in the orthonormal basis.
@@ -351,7 +400,8 @@ void orthogonalised_one_shot(Hub& w) {
   am_SrDnn_1p(Ptot, w.moments, w.xyz, w.atoms, w.natom, 0, 0);
   if (w.mode >= 2) {
     am_SxDnn_1p(Z, w.gradient, w.xyz, w.atoms, w.natom, 0);
-    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, 1, w.natom, c, 0);
+    am_F0xDnn_1p(D, w.gradient, w.xyz, w.atoms, t, w.natom, c, 0);
+    if (df) add_xc_gradient(w, D);
   }
   arena_free(block);
 }
@@ -411,6 +461,8 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
   w.Na = w.Nb + mult - 1;
   w.nh = packed_size(w.n);
   w.h = head;
+  const FunctionalDescriptor xc = model_functional();
+  w.xc = head.df != 0 ? &xc : nullptr;
   w.energy = energy;
   w.gradient = gradient;
   w.moments = moments;
@@ -450,16 +502,12 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
     switch (v) {
       case AmVariant::kFourIndexScf:
       case AmVariant::kFourIndexSplitScf:
-        // With df the model's grid (or many-atom) exchange-correlation terms
-        // enter H and V4; without them the result would be another model.
-        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         four_index_scf(w, v == AmVariant::kFourIndexSplitScf);
         break;
       case AmVariant::kReferenceScf: reference_scf(w, false); break;
       case AmVariant::kOrthogonalisedScf:
       case AmVariant::kOrthogonalisedSplitScf:
       case AmVariant::kOrthogonalisedZerothOrderScf:
-        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         orthogonalised_scf(w);
         break;
       case AmVariant::kReferenceSplitScf: reference_scf(w, true); break;
@@ -467,7 +515,6 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
       case AmVariant::kFourIndexCorrectedScf:
       case AmVariant::kFourIndexZerothOrderScf: four_index_corrected(w); break;
       case AmVariant::kOrthogonalisedOneShot:
-        if (head.df != 0) not_available("the AM1 %s variant with df", am_variant_name(v));
         orthogonalised_one_shot(w);
         break;
       default: not_available("the AM1 %s variant", am_variant_name(v));

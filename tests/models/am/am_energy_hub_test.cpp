@@ -281,14 +281,50 @@ TEST_F(AmHub, TheTopOrderExpansionsAreTheFourIndexSplitScf) {
   EXPECT_GT(std::fabs(energy(1) - E4), 1e-3);
 }
 
-TEST_F(AmHub, VariantsWithTheModelGridStopNamingThemselves) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// With df the model's exchange-correlation terms about the atoms'
+// reference density: the gradients of the four-index SCF on the molecule's
+// grid, of the four-index SCF with the fragment-expanded grid terms, of the
+// orthogonalised split SCF (no reference-charge terms), of the
+// orthogonalised SCF over pair fragments (no three-centre terms) and of the
+// orthogonalised one-shot are differences of the energy along a diatomic's
+// bond (a move that turns no grid axes, whose turning the gradient leaves
+// out).
+TEST_F(AmHub, GridVariantGradientsEqualDifferencesOfTheEnergy) {
   const std::string split = read_file(QV_EXAMPLES_DIR "/am.dat");
-  const std::vector<Atom> h2 = {{1, 0.0, 0.0, -0.7}, {1, 0.0, 0.0, 0.7}};
-  // The four-index split SCF with df and the fragments' grid terms.
-  for (const char* header : {"eq=1 df=1 vo=4 bf=1 nr=4,0 s=1", "eq=1 df=1 vo=4 bf=1 nr=2,0 s=0"}) {
-    load(with_header(split, header), h2);
-    QV_EXPECT_STOP(energy(1, nullptr, false), "variant.* is not available yet|terms is not available yet") << header;
+  struct Case {
+    std::string text;
+    std::vector<Atom> atoms;
+    int charge, mult;
+    const char* what;
+  };
+  const Case cases[] = {
+      {with_header(split, "eq=1 df=1 vo=4 bf=1 nr=4,0 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 0.9}}, 1, 1,
+       "split SCF with the grid, HeH+"},
+      {with_header(with_eq(1), "eq=1 df=1 vo=0 bf=1 nr=4,2 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 1.1}}, 0, 2,
+       "four-index SCF with fragment-expanded grid terms, open shell HeH"},
+      {with_header(split, "eq=1 df=1 vo=4 bf=1 nr=2,0 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 0.9}}, 1, 1,
+       "orthogonalised split SCF with the grid, HeH+"},
+      {with_header(with_eq(1), "eq=1 df=1 vo=0 bf=1 nr=2,2 s=1"), {{2, 0.0, 0.0, -0.6}, {1, 0.0, 0.0, 1.1}}, 0, 2,
+       "orthogonalised SCF over pair fragments, open shell HeH"},
+      {with_header(with_eq(0), "eq=0 df=1 vo=0 bf=1 nr=2,0 s=1"), {{3, 0.0, 0.0, -1.4}, {1, 0.0, 0.0, 1.6}}, 0, 1,
+       "orthogonalised one-shot with the grid, LiH"},
+  };
+  for (const Case& c : cases) {
+    load(c.text, c.atoms, c.charge, c.mult);
+    energy(2);
+    const std::vector<double> g = grad_;
+    EXPECT_EQ(nfail_, 0) << c.what;
+    const double h = 1e-4;
+    const int k = 5;  // z of the second atom: along the bond
+    const double x0 = mol_->xyz[k];
+    mol_->xyz[k] = x0 + h;
+    const double ep = energy(1);
+    mol_->xyz[k] = x0 - h;
+    const double em = energy(1);
+    mol_->xyz[k] = x0;
+    EXPECT_NEAR(g[k], (ep - em) / (2 * h), 1e-6) << c.what;
+    EXPECT_GT(std::fabs(g[k]), 1e-3) << c.what;
+    EXPECT_NEAR(g[2] + g[5], 0.0, 1e-9) << c.what;
   }
 }
 

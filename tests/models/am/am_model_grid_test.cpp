@@ -5,6 +5,7 @@
 // with the functional summed directly on the grid to its order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,11 +31,21 @@ struct Pair {
   int no = 1 + 9, n = 1 + 9 + 4 + 1;
 };
 
+// A smaller pair for the O(n^4) second-order terms.
+struct SmallPair {
+  Element a{1, {0.9}, {1}, {-0.5}, {0.3, 0.6}};
+  Element b{3, {0.7, 0.4}, {1, 0}, {-0.2, -0.1}, {0.25}};
+  AmEl atoms[2] = {a.el(), b.el()};
+  double R[6] = {0.1, -0.2, 0.3, -0.4, 0.5, 1.9};
+  int no = 1 + 4, n = 1 + 4 + 4 + 1;
+};
+
 struct Grid {
   std::vector<int> counts;
   Vec w, xyz;
   long size = 0;
-  Grid(const Pair& m, double tol) : counts(kAmGridShells * 2) {
+  template <class Molecule>
+  Grid(const Molecule& m, double tol) : counts(kAmGridShells * 2) {
     am_ngrid(counts.data(), m.R, m.atoms, kAmGridShells, 2, tol, kAmGridScale);
     size = am_grid_size(counts.data(), kAmGridShells, 2);
     w.resize(size);
@@ -253,6 +264,107 @@ TEST_F(AmArena, FirstOrderGridGradientAlongTheBondIsTheDifference) {
   EXPECT_NEAR(ana, num, 1e-6 * (1.0 + std::fabs(num)));
   EXPECT_GT(std::fabs(num), 1e-3);
   // A translation of both atoms changes nothing.
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(G[a] + G[3 + a], 0.0, 1e-6) << a;
+}
+
+// trace4 counts every packed element as often as it stands among the full
+// quadruples: against the unpacked sum.
+TEST(AmGridTrace, Trace4IsTheSumOverAllQuadruples) {
+  const int n = 4;
+  const int np = n * (n + 1) / 2;
+  Vec A(np * (np + 1) / 2), B(A.size());
+  for (size_t e = 0; e < A.size(); ++e) {
+    A[e] = std::cos(0.4 + 0.9 * e);
+    B[e] = std::sin(0.2 + 1.3 * e);
+  }
+  auto at = [&](const Vec& X, int i, int j, int k, int l) {
+    const long P = packed_index(i, j), Q = packed_index(k, l);
+    return X[P >= Q ? P * (P + 1) / 2 + Q : Q * (Q + 1) / 2 + P];
+  };
+  double full = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k)
+        for (int l = 0; l < n; ++l) full += at(A, i, j, k, l) * at(B, i, j, k, l);
+  EXPECT_NEAR(trace4(A.data(), B.data(), n), full, 1e-12 * std::fabs(full));
+}
+
+// Second-order terms with weights D2 and D4: the integrand sums to E + D2.H
+// + D4.V; on a fixed grid every centre coordinate's gradient and a point's
+// dxyz are differences; with the grid moving, the bond's gradient is.
+TEST_F(AmArena, SecondOrderGridGradientIsTheDifference) {
+  SmallPair m;
+  Grid g(m, 1e-1);
+  const FunctionalDescriptor f = pbe();
+  const long np = m.n * (m.n + 1) / 2;
+  Vec D2(np), D4(np * (np + 1) / 2);
+  for (long p = 0; p < np; ++p) D2[p] = 0.2 * std::cos(0.3 + 1.1 * p);
+  for (size_t e = 0; e < D4.size(); ++e) D4[e] = 0.05 * std::cos(0.7 + 0.37 * e);
+  auto egrid = [&](const double* R, const Vec& w, const Vec& xyz) {
+    Vec H(np, 0.0), V(D4.size(), 0.0);
+    double E = 0.0;
+    am_Vgrid(&E, H.data(), V.data(), w.data(), xyz.data(), R, m.atoms, &f, 2, static_cast<long>(w.size()));
+    double s = E + trace4(V.data(), D4.data(), m.n);
+    for (int i = 0; i < m.n; ++i)
+      for (int k = 0; k < m.n; ++k) s += D2[packed_index(i, k)] * H[packed_index(i, k)];
+    return s;
+  };
+  // Fixed points: every fifth of the grid (the identities hold on any grid).
+  Vec ws, xs;
+  for (long j = 0; j < g.size; j += 5) {
+    ws.push_back(g.w[j]);
+    for (int x = 0; x < 3; ++x) xs.push_back(g.xyz[3 * j + x]);
+  }
+  const long ns = static_cast<long>(ws.size());
+  Vec dws(ns), dxyzs(3 * ns), Gs(6, 0.0);
+  am_Vxgrid(dws.data(), dxyzs.data(), Gs.data(), D2.data(), D4.data(), ws.data(), xs.data(), m.R, m.atoms, &f, 2,
+            ns);
+  double sum = 0.0;
+  for (long j = 0; j < ns; ++j) sum += ws[j] * dws[j];
+  const double e0 = egrid(m.R, ws, xs);
+  EXPECT_NEAR(sum, e0, 1e-11 * std::fabs(e0));
+  const double h = 1e-4;
+  double largest = 0.0;
+  for (int c = 1; c < 6; c += 2) {
+    double Rp[6], Rm[6];
+    for (int a = 0; a < 6; ++a) Rp[a] = Rm[a] = m.R[a];
+    Rp[c] += h;
+    Rm[c] -= h;
+    const double num = (egrid(Rp, ws, xs) - egrid(Rm, ws, xs)) / (2 * h);
+    EXPECT_NEAR(Gs[c], num, 1e-6 * (1.0 + std::fabs(num))) << c;
+    largest = std::max(largest, std::fabs(num));
+  }
+  EXPECT_GT(largest, 1e-3);
+  // The point of the largest position derivative, moved alone.
+  long j0 = 0;
+  for (long j = 1; j < ns; ++j) j0 = std::fabs(dxyzs[3 * j]) > std::fabs(dxyzs[3 * j0]) ? j : j0;
+  for (int x = 0; x < 3; x += 2) {
+    Vec xp(xs), xm(xs);
+    xp[3 * j0 + x] += h;
+    xm[3 * j0 + x] -= h;
+    const double num = (egrid(m.R, ws, xp) - egrid(m.R, ws, xm)) / (2 * h);
+    EXPECT_NEAR(dxyzs[3 * j0 + x], num, 1e-7 + 1e-5 * std::fabs(num)) << x;
+  }
+  Vec dw(g.size), dxyz(3 * g.size), G(6, 0.0);
+  am_Vxgrid(dw.data(), dxyz.data(), G.data(), D2.data(), D4.data(), g.w.data(), g.xyz.data(), m.R, m.atoms, &f,
+            2, g.size);
+  // The grid moving with the atoms, along the bond.
+  am_wxgrid(G.data(), dw.data(), dxyz.data(), g.counts.data(), m.R, kAmGridShells, kAmGridScale, 2);
+  double u[3], len = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    u[a] = m.R[3 + a] - m.R[a];
+    len += u[a] * u[a];
+  }
+  for (double& x : u) x /= std::sqrt(len);
+  auto moved = [&](double t) {
+    double R[6];
+    for (int a = 0; a < 6; ++a) R[a] = m.R[a] + (a >= 3 ? t * u[a - 3] : 0.0);
+    Vec w(g.size), xyz(3 * g.size);
+    am_wgrid(w.data(), xyz.data(), g.counts.data(), R, kAmGridShells, 2, kAmGridScale);
+    return egrid(R, w, xyz);
+  };
+  const double num = (moved(h) - moved(-h)) / (2 * h);
+  EXPECT_NEAR(G[3] * u[0] + G[4] * u[1] + G[5] * u[2], num, 1e-6 * (1.0 + std::fabs(num)));
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(G[a] + G[3 + a], 0.0, 1e-6) << a;
 }
 

@@ -2,8 +2,11 @@
 // atoms in ascending molecule order) is an ordinary small calculation in its
 // own doubled basis: core energy, kinetic plus potential matrix, four-index
 // array, then the split orthogonalisation X of its overlap, H' = X^T H X and
-// V' transformed on all four indices; mode 1 shifts H' by the Fock matrix
-// 2J - K of the atoms' spherical reference density D0 and E by -tr(F D0).
+// V' transformed on all four indices; with a functional the model grid's
+// terms of second order (am_V_df_1p) enter E, H and V before the
+// transformation; mode 1 shifts H' by the Fock matrix 2J - K (2J with a
+// functional) of the atoms' spherical reference density D0 and E by
+// -tr(F D0). Mode < 0 takes the fragments' grid terms alone, untransformed.
 // The weights c(n, k) are the inclusion-exclusion coefficients of an
 // expansion of order n over N atoms, exact for any sum of terms of at most
 // n atoms:
@@ -14,10 +17,12 @@
 //
 // Tests: tests/models/am/am_fragment_expansion_test.cpp (two atoms equal the
 // whole-molecule transformation, the weights' exactness for the core energy,
-// scatter and gather, the gradient against central differences) and the
-// reference AM1 variants against the four-index ones.
+// scatter and gather, the gradient against central differences, with the
+// grid terms in every mode) and the reference AM1 variants against the
+// four-index ones.
 #include "models/am/scf/am_fragment_expansion.hpp"
 
+#include <cassert>
 #include <cstdint>
 
 #include "control/runtime/arena.hpp"
@@ -28,6 +33,7 @@
 #include "models/am/integrals/am_transforms.hpp"
 #include "models/am/integrals/am_two_electron.hpp"
 #include "models/am/scf/am_four_index_contractions.hpp"
+#include "models/am/scf/am_grid_terms.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "numlib/numerics/vector.hpp"
@@ -113,8 +119,6 @@ int* index_map(const int* offs, const int* sizes, int g, int* nf) {
   return map;
 }
 
-void df_not_built() { not_available("the AM model's grid density-functional terms"); }
-
 int half(const int* sizes, int k, int from) {
   int n = 0;
   for (int p = 0; p < k; ++p) n += sizes[from + p];
@@ -174,10 +178,9 @@ void am_movv4(const double* V, double* Vf, const int* offs, const int* sizes, in
   arena_free(map);
 }
 
-void am_VSijkl(double* E, double* H, double* V, const double* coords, const AmEl* atoms, int df, double w, double tol,
-               const int* offs, const int* sizes, int k, int vmax, int mode) {
-  (void)tol;
-  if (df) df_not_built();
+void am_VSijkl(double* E, double* H, double* V, const double* coords, const AmEl* atoms,
+               const FunctionalDescriptor* xc, double w, double tol, const int* offs, const int* sizes, int k,
+               int vmax, int mode) {
   const int no = half(sizes, k, 0), nv = half(sizes, k, k), nf = no + nv;
   const int64_t nh = packed_size(nf);
   double* p[4];
@@ -189,20 +192,27 @@ void am_VSijkl(double* E, double* H, double* V, const double* coords, const AmEl
   am_Tnn_1p(Hf, coords, atoms, k, 1);
   am_Vnn_1p(Hf, coords, atoms, k, 1);
   am_Vnnnn_1p(Vf, coords, atoms, k, vmax);
+  if (xc) am_V_df_1p(&Ef, Hf, Vf, coords, atoms, xc, tol, k);
   am_Snn_1p(Sf, coords, atoms, k, 1);
   am_S12_1p(X, Sf, no, nv);
   am_Vcc(Hf, X, nf);
   am_Vcccc(Vf, X, nf);
   if (mode > 0) {
-    // The shift to the atoms' spherical reference densities.
+    // The shift to the atoms' spherical reference densities: F = 2J(D0),
+    // less K(D0) without a functional (the grid terms hold the exchange).
     double* q[3];
     double* shift = arena_carve(q, 3, [&](int) { return nh; });
     double *D0 = q[0], *J = q[1], *K = q[2];
     clear(D0, nh, 0.0);
     am_D0n(J, atoms, k, nf);  // J as scratch for the occupations
     for (int i = 0; i < no; ++i) D0[packed_index(i, i)] = 0.5 * J[i];
-    am_FJKn4_1p(J, K, K, D0, D0, Vf, nf);  // J(2 D0), -K(D0)
-    add(J, K, nh, 1.0);
+    if (xc) {
+      am_FJn4_1p(J, D0, Vf, nf);
+      scale(J, nh, 2.0);
+    } else {
+      am_FJKn4_1p(J, K, K, D0, D0, Vf, nf);  // J(2 D0), -K(D0)
+      add(J, K, nh, 1.0);
+    }
     add(Hf, J, nh, 1.0);
     Ef -= trace(J, D0, nf, kStorePacked, kStorePacked);
     arena_free(shift);
@@ -213,16 +223,35 @@ void am_VSijkl(double* E, double* H, double* V, const double* coords, const AmEl
   arena_free(block);
 }
 
-void am_VSnnnn_1p(double* E, double* H, double* V, const double* coords, const AmEl* atoms, int df, double tol, int N,
-                  int order, int vmax, int mode) {
+void am_Vijkl_df(double* E, double* H, double* V, const double* coords, const AmEl* atoms,
+                 const FunctionalDescriptor* xc, double w, double tol, const int* offs, const int* sizes, int k) {
+  const int nf = half(sizes, k, 0) + half(sizes, k, k);
+  const int64_t nh = packed_size(nf);
+  double* p[2];
+  const int64_t size[2] = {H ? nh : 1, V ? packed_size(nh) : 1};
+  double* block = arena_carve(p, 2, [&](int q) { return size[q]; });
+  double Ef = 0.0;
+  if (H) clear(p[0], nh, 0.0);
+  if (V) clear(p[1], packed_size(nh), 0.0);
+  am_V_df_1p(&Ef, H ? p[0] : nullptr, V ? p[1] : nullptr, coords, atoms, xc, tol, k);
+  if (E) *E += w * Ef;
+  if (H) am_addv2(H, p[0], offs, sizes, 2 * k, w);
+  if (V) am_addv4(V, p[1], offs, sizes, 2 * k, w);
+  arena_free(block);
+}
+
+void am_VSnnnn_1p(double* E, double* H, double* V, const double* coords, const AmEl* atoms,
+                  const FunctionalDescriptor* xc, double tol, int N, int order, int vmax, int mode) {
   if (order > kMaxFragment) stop();
-  if (mode < 0) df_not_built();
+  assert(mode >= 0 || xc != nullptr);
   int n = 0;
   for (int a = 0; a < N; ++a) n += amd::get_i(atoms[a], amd::kNo) + amd::get_i(atoms[a], amd::kNv);
   const int64_t nh = packed_size(n);
-  if (E) *E = 0.0;
-  if (H) clear(H, nh, 0.0);
-  if (V) clear(V, packed_size(nh), 0.0);
+  if (mode >= 0) {
+    if (E) *E = 0.0;
+    if (H) clear(H, nh, 0.0);
+    if (V) clear(V, packed_size(nh), 0.0);
+  }
   double c[kMaxFragment];
   weights(c, order, N);
   int* oo = arena_alloc<int>(2 * int64_t{N});
@@ -231,15 +260,17 @@ void am_VSnnnn_1p(double* E, double* H, double* V, const double* coords, const A
   for_fragments(N, order, 1, c, [&](const int* list, int k, double w) {
     if (w == 0.0) return;  // adds nothing
     const Fragment f = fragment(list, k, coords, atoms, oo, ov);
-    am_VSijkl(E, H, V, f.xyz, f.atoms, df, w, tol, f.offs, f.sizes, k, vmax, mode);
+    if (mode < 0)
+      am_Vijkl_df(E, H, V, f.xyz, f.atoms, xc, w, tol, f.offs, f.sizes, k);
+    else
+      am_VSijkl(E, H, V, f.xyz, f.atoms, xc, w, tol, f.offs, f.sizes, k, vmax, mode);
   });
   arena_free(oo);
 }
 
-void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* coords, const AmEl* atoms, int df,
-                 double tol, const int* offs, const int* sizes, int k, int vmax, int mode) {
-  (void)tol;
-  if (df) df_not_built();
+void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* coords, const AmEl* atoms,
+                 const FunctionalDescriptor* xc, double tol, const int* offs, const int* sizes, int k, int vmax,
+                 int mode) {
   const int no = half(sizes, k, 0), nv = half(sizes, k, k), nf = no + nv;
   const int64_t nh = packed_size(nf), nn = int64_t{nf} * nf;
   double* p[9];
@@ -255,7 +286,7 @@ void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* c
   else
     clear(D4f, packed_size(nh), 0.0);
   if (mode > 0) {
-    // d/dV' of tr(F(D0) (D2f - D0)), F = 2J - K.
+    // d/dV' of tr(F(D0) (D2f - D0)), F = 2J - K, or 2J with a functional.
     double* q[2];
     double* shift = arena_carve(q, 2, [&](int) { return nh; });
     double *D0 = q[0], *T = q[1];
@@ -263,13 +294,20 @@ void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* c
     am_D0n(T, atoms, k, nf);
     for (int i = 0; i < no; ++i) D0[packed_index(i, i)] = 0.5 * T[i];
     for (int64_t i = 0; i < nh; ++i) T[i] = D2f[i] - D0[i];
-    am_DJKn4_1p(G4, D0, D0, T, T, nf);
+    if (xc) {
+      scale(D0, nh, 2.0);
+      scale(T, nh, 2.0);
+      am_DJn4_1p(G4, D0, T, nf);
+    } else {
+      am_DJKn4_1p(G4, D0, D0, T, T, nf);
+    }
     add(D4f, G4, packed_size(nh), 1.0);
     arena_free(shift);
   }
   am_Tnn_1p(H, coords, atoms, k, 1);
   am_Vnn_1p(H, coords, atoms, k, 1);
   am_Vnnnn_1p(V4, coords, atoms, k, vmax);
+  if (xc) am_V_df_1p(nullptr, H, V4, coords, atoms, xc, tol, k);
   am_Snn_1p(S, coords, atoms, k, 1);
   am_S12_1p(X, S, no, nv);
   clear(Gf, 3 * int64_t{k}, 0.0);
@@ -284,15 +322,43 @@ void am_VSxDijkl(const double* D2, const double* D4, double* Gf, const double* c
     am_Dcccc(D4f, V4, X, Y, nf);
     am_VxDnnnn_1p(D4f, Gf, coords, atoms, k, vmax);
   }
+  // The energy took the grid terms of second order (V requested), so their
+  // gradient takes the (back-transformed, possibly zero) four-index weights
+  // always. A caller without D2 uses the fragments' V alone: the grid's
+  // energy constant, which the gradient of the grid terms includes, is
+  // taken out again (its gradient at zero weights).
+  if (xc) {
+    am_Vx_df_1p(D2 ? D2f : nullptr, D4f, Gf, coords, atoms, xc, tol, k);
+    if (!D2) {
+      double Ge[3 * kMaxFragment] = {};
+      clear(D4f, packed_size(nh), 0.0);
+      am_Vx_df_1p(nullptr, D4f, Ge, coords, atoms, xc, tol, k);
+      add(Gf, Ge, 3 * int64_t{k}, -1.0);
+    }
+  }
   am_W12_1p(W, S, Y, no, nv);
   am_SxDnn_1p(W, Gf, coords, atoms, k, 1);
   arena_free(block);
 }
 
-void am_VSxDnnnn_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms, int df,
-                    double tol, int N, int order, int vmax, int mode) {
+void am_Vxijkl_df(const double* D2, const double* D4, double* Gf, const double* coords, const AmEl* atoms,
+                  const FunctionalDescriptor* xc, double tol, const int* offs, const int* sizes, int k) {
+  const int nf = half(sizes, k, 0) + half(sizes, k, k);
+  const int64_t nh = packed_size(nf);
+  double* p[2];
+  const int64_t size[2] = {D2 ? nh : 1, D4 ? packed_size(nh) : 1};
+  double* block = arena_carve(p, 2, [&](int q) { return size[q]; });
+  if (D2) am_movv2(D2, p[0], offs, sizes, 2 * k);
+  if (D4) am_movv4(D4, p[1], offs, sizes, 2 * k);
+  clear(Gf, 3 * int64_t{k}, 0.0);
+  am_Vx_df_1p(D2 ? p[0] : nullptr, D4 ? p[1] : nullptr, Gf, coords, atoms, xc, tol, k);
+  arena_free(block);
+}
+
+void am_VSxDnnnn_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms,
+                    const FunctionalDescriptor* xc, double tol, int N, int order, int vmax, int mode) {
   if (order > kMaxFragment) stop();
-  if (mode < 0) df_not_built();
+  assert(mode >= 0 || xc != nullptr);
   if (order <= 1) return;
   double c[kMaxFragment];
   weights(c, order, N);
@@ -303,7 +369,10 @@ void am_VSxDnnnn_1p(const double* D2, const double* D4, double* G, const double*
   for_fragments(N, order, 2, c, [&](const int* list, int k, double w) {
     if (w == 0.0) return;
     const Fragment f = fragment(list, k, coords, atoms, oo, ov);
-    am_VSxDijkl(D2, D4, Gf, f.xyz, f.atoms, df, tol, f.offs, f.sizes, k, vmax, mode);
+    if (mode < 0)
+      am_Vxijkl_df(D2, D4, Gf, f.xyz, f.atoms, xc, tol, f.offs, f.sizes, k);
+    else
+      am_VSxDijkl(D2, D4, Gf, f.xyz, f.atoms, xc, tol, f.offs, f.sizes, k, vmax, mode);
     for (int p = 0; p < k; ++p)
       for (int x = 0; x < 3; ++x) G[3 * list[p] + x] += w * Gf[3 * p + x];
   });

@@ -43,10 +43,15 @@ void am_Vff(double* H, const double* values, const double* v, int n, double w) {
   }
 }
 
-void am_Vffff(double* V, const double* values, const double* faa, const double* fab, const double* fbb, int n,
+void am_Vffff(double* V, const double* values, const double* faa, const double* fab, const double* /*fbb*/, int n,
               double w) {
   std::vector<double> u0(n), u1(n);
   for (int l = 0; l < n; ++l) u0[l] = values[4 * static_cast<int64_t>(l)];
+  // At a closed-shell point f_ab is symmetric, so K = f_aa + f_ab is the
+  // symmetrised closed-shell block (f_bb equals f_aa); one 4 x 4 product
+  // per pair.
+  double K[16];
+  gga_V2o(K, faa, fab, kAllVariables);
   int64_t P = 0;
   for (int i = 0; i < n; ++i) {
     const double* pi = values + 4 * static_cast<int64_t>(i);
@@ -54,8 +59,8 @@ void am_Vffff(double* V, const double* values, const double* faa, const double* 
       const double* pk = values + 4 * static_cast<int64_t>(k);
       const double rho[4] = {pi[0] * pk[0], pk[0] * pi[1] + pi[0] * pk[1], pk[0] * pi[2] + pi[0] * pk[2],
                              pk[0] * pi[3] + pi[0] * pk[3]};
-      double t[4], tb[4];
-      gga_V2d1(t, tb, faa, fab, fbb, rho, rho, kAllVariables);
+      double t[4];
+      for (int r = 0; r < 4; ++r) t[r] = K[4 * r] * rho[0] + K[4 * r + 1] * rho[1] + K[4 * r + 2] * rho[2] + K[4 * r + 3] * rho[3];
       t[0] *= 0.25 * w;
       for (int a = 1; a < 4; ++a) t[a] *= 0.5 * w;
       for (int l = 0; l <= i; ++l) {

@@ -26,9 +26,9 @@ void am_Vff(double* H, const double* values, const double* v, int n, double w);
 void am_Vffff(double* V, const double* values, const double* faa, const double* fab, const double* fbb, int n,
               double w);
 
-// G (3N) += the gradient of E + D2.H (full sums, D2 packed over the doubled
-// basis) of the first-order terms, the grid built as by am_V_df_1p. The
-// second-order weights D4 are not handled yet: a D4 stops the run.
+// G (3N) += the gradient of E + D2.H + D4.V (full sums; D2 packed, D4
+// pair-packed over the doubled basis, either may be null), the grid built as
+// by am_V_df_1p; with D4 the terms are those of second order (V requested).
 void am_Vx_df_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms,
                  const FunctionalDescriptor* f, double tol, int N);
 // The grid loop: G += the derivative through the basis centres; dw (n_g)
@@ -43,5 +43,13 @@ void am_ffxo(double* rho, double* drho, const double* values, const double* d, i
 void am_Df(double* Phi, const double* values, const double* D2, int n);
 // rho_D and its centre derivative (3 x 4) += the share of count functions.
 void am_Dffx(double* rho, double* drho, const double* values, const double* Phi, int count);
+// Q_i (16 per function, row by row) := sum_k (phi_k, grad phi_k) B_ik^T with
+// B_ik = sum_lm D4_iklm rho_lm (full sums), n functions.
+void am_Dfff(double* Q, const double* values, const double* D4, int n);
+// U (4 x 4) += the share of count functions of sum D4 rho_ik rho_lm^T, dU
+// (3 x 16) += its derivative by their common centre.
+void am_Dffffx(double* U, double* dU, const double* values, const double* Q, int count);
+// sum_ijkl A_ijkl B_ijkl over all quadruples of two pair-packed arrays.
+double trace4(const double* A, const double* B, int n);
 
 }  // namespace qv

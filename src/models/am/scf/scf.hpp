@@ -26,8 +26,9 @@
 //       (am_fnval, am_bfval)
 //   am_grid_terms.hpp  the exchange-correlation expansion about the
 //       reference density on that grid (am_V_df_1p, am_Vgrid, am_ffo, am_Vff,
-//       am_Vffff) and the gradient of its first-order terms (am_Vx_df_1p,
-//       am_Vxgrid, am_ffxo, am_Df, am_Dffx)
+//       am_Vffff) and the gradient of its first- and second-order terms
+//       (am_Vx_df_1p, am_Vxgrid, am_ffxo, am_Df, am_Dffx, am_Dfff,
+//       am_Dffffx, trace4)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
