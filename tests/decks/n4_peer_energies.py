@@ -3,10 +3,12 @@
 
 Psi4: scf_type pk, puream true, 250 radial x 974 angular points, e_convergence 1e-11,
 d_convergence 1e-10. Its SVWN is Slater + VWN_RPA (the table's VWN), its B3LYP uses the RPA VWN
-as the table's B3LYP does (not B3LYP5), its PBE0 is the table's PBE1. Ours: "$grid accuracy"
-1e-10, convergence 1e-7. Each energy must agree to 1e-5 Eh; the nearest wrong answers (VWN5 in
-place of VWN_RPA, a 20 % exchange share off by 1 %) are mEh away. Water of the reference
-geometry A and formaldehyde, cc-pVDZ, bohr; formaldehyde also on 2 processes.
+as the table's B3LYP does (not B3LYP5), its PBE0 is the table's PBE1. Ours: the default "$grid
+accuracy" 1e-8 (at 1e-10 no energy moves by more than 1.1e-6 Eh; the largest gap to Psi4 is
+4.1e-6 here, 5.2e-6 there, both formaldehyde BLYP), convergence 1e-7. Each energy must agree to
+1e-5 Eh; the nearest wrong answers (VWN5 in place of VWN_RPA, a 20 % exchange share off by 1 %)
+are mEh away. Water of the reference geometry A and formaldehyde, cc-pVDZ, bohr; formaldehyde
+also on 2 processes.
 
 Usage: n4_peer_energies.py --binary PATH --data DIR [--mpiexec PATH]
 """
@@ -40,7 +42,7 @@ def main():
         for atoms, functional, processes, peer in CASES:
             lines = ["$control task=energy theory=dft_n4 basis=basis.lib $end", "$molecule",
                      " units=b cartesian", " set = cc-pVDZ"] + atoms
-            lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-10 $end",
+            lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-8 $end",
                       "$scf convergence=1e-7 $end"]
             energy, _ = ed.run(ed.launcher(work, binary, args.mpiexec, processes), work, env, lines)
             ok = abs(energy - peer) <= TOL

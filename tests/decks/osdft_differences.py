@@ -2,12 +2,16 @@
 """End-to-end check of theory OSDFT, the open-shell singlet Kohn-Sham model of the fitted density.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-3
-bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, in two components per case
-(components 0 and 5), and each Cartesian direction must sum to zero over the
-atoms to 1e-6; the printed energy must equal 2 E[M] - E[T] recomputed from the two printed
-determinant energies (1e-9). The grid is fine ("accuracy" 1e-12, as for the closed-shell
-gradient check) and built anew at every structure. Water of the reference water geometry A bent
-out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT: the singlet of its HOMO-LUMO pair.
+bohr) of the ENERGY printed at displaced structures, to 1e-5 Eh/bohr, along one displacement
+that moves every coordinate (energy_differences.direction: entries of 0.5 to 1.3 that sum to zero
+in each Cartesian direction), and each Cartesian direction must sum to zero over the atoms to
+1e-6; the printed energy must equal 2 E[M] - E[T] recomputed from the two printed determinant
+energies (1e-9). Each displaced SCF starts from the reference structure's orbitals and converges
+to its own threshold. The grid is fine ("accuracy" 1e-12 with 28 radial shells fewer than the
+default per element, as for the closed-shell gradient check) and built anew at every structure;
+without the grid-weight derivatives in the exchange-correlation gradient the check fails.
+Water of the reference water geometry A bent out of its symmetry plane in cc-pVDZ with
+cc-pVDZ-JKFIT: the singlet of its HOMO-LUMO pair.
 
 Usage: osdft_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -22,12 +26,12 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 # label, processes, functional
-# (PBE on one process passes the same check; one case keeps the run short,
-# each run at this grid accuracy taking most of a minute.)
+# (PBE on one process passes the same check; one case keeps the run short.)
 CASES = [("osdft blyp", 2, "blyp")]
 STEP = 1e-3
 TOL = 1e-5
 FLOAT = r"[-+]?\d+\.\d+"
+GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, xyz, task):
@@ -35,8 +39,9 @@ def run(binary, work, env, case, xyz, task):
     lines = ["$control task=%s theory=osdft basis=basis.lib $end" % task, "$molecule",
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-12 $end",
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
               "$scf convergence=1e-9 iterations=80 $end"]
+    lines = ed.from_reference(lines, work, task)
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write("\n".join(lines + [""]))
     out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
@@ -55,7 +60,7 @@ def run(binary, work, env, case, xyz, task):
 
 
 def main():
-    ed.gradient_main("qvosd.", CASES, run, ATOMS, STEP, TOL)
+    ed.gradient_main("qvosd.", CASES, run, ATOMS, STEP, TOL, along=True)
 
 
 if __name__ == "__main__":

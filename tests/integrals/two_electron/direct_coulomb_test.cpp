@@ -53,14 +53,19 @@ std::vector<TestAtom> bromine_pair() {
   return {{35, 0.0, 0.0, -2.2, "cc-pVDZ"}, {1, 2.8, 0.3, 0.2, "cc-pVDZ"}, {35, 0.0, 0.0, 2.2, "cc-pVDZ"}};
 }
 
+// The record of Br2 + H comes from the shell-group writer, which the
+// stored-integral tests hold to the shell-quartet writer block by block; the
+// shell-quartet writer takes seven times as long on bromine's contractions.
+// Neither shares the pair-density walk and its batches with the drivers.
 TEST_F(DirectCoulomb, EqualsTheCoulombMatrixOfTheRecord) {
   const struct {
     const char* what;
     std::vector<TestAtom> atoms;
-  } cases[] = {{"water cc-pVDZ", water_b("cc-pVDZ")}, {"Br2 + H cc-pVDZ", bromine_pair()}};
+    Writer writer;
+  } cases[] = {{"water cc-pVDZ", water_b("cc-pVDZ"), Writer::kShells}, {"Br2 + H cc-pVDZ", bromine_pair(), Writer::kGroups}};
   for (const auto& c : cases) {
     load(c.atoms);
-    write_record("V1", b_, Writer::kShells, 1e-14);
+    write_record("V1", b_, c.writer, 1e-14);
     const std::vector<double> P = test_density(n_);
     const std::vector<double> Jref = record_J(P), Dp = pack(P, n_);
     double largest = 0.0;
