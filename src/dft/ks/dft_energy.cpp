@@ -123,7 +123,8 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "DFT_N4")) {
     if (hamiltonian > 4) stopf(" theory DFT_N4: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian >= 2) not_available("the four-component four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
-    if (level > 1) not_available("analytic DFT_N4 second derivatives (dfn4_ExyJ, dfn4_FxJ, LinEq1)");
+    if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+      stopf(" theory DFT_N4: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
     if (at<int32_t>(c.scf, o::kIterations) < 1)
       stopf(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));

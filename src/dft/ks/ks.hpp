@@ -9,6 +9,7 @@
 #include "dft/ks/n4_dispersion.hpp"  // dfn4_FC6, dfn4_F1C6, dfn4_ExC6: nonlocal C6 dispersion over grid-point pairs
 #include "dft/ks/n4_dispersion_derivatives.hpp"  // dfn4_ExyC6, dfn4_FxC6: its second derivatives and derivative matrices
 #include "dft/ks/n4_energy.hpp"       // dfn4_Energy: the DFT_N4 energy and gradient (hartree, hartree/bohr)
+#include "dft/ks/n4_hessian.hpp"      // dfn4_Hessian: the DFT_N4 second derivatives, dipole derivatives and polarisability
 #include "dft/ks/n4_exchange_correlation.hpp"  // dfn4_FXC, dfn4_ExXC, dfn4_ExyXC, dfn4_FxXC: grid exchange-correlation of orbital densities and derivatives
 #include "dft/ks/n4_two_body_energy.hpp"  // dfn4_E2B: the two-body valence model of DF1_N4, DF2_N4, DF2_E_N4
 #include "dft/ks/n4_two_body_model.hpp"  // n4_FJ, n4_FK, n4_VJ_VK, n4_EFR: the two-body valence model and its SCF
