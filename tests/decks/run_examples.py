@@ -28,6 +28,7 @@ EXAMPLES = {
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),
     "ks_water": ({}, False, 0, "eng> G="),
     "ks_hessian_water": ({}, False, 0, " VIBRATIONAL ANALYSIS"),
+    "n4_hessian_water": ({}, False, 0, " VIBRATIONAL ANALYSIS"),
     "fractional_water": ({}, False, 0, " i=  5 e="),
     "le2hf_water": ({}, False, 0, "eng> G="),
     "lj7_cluster": ({}, False, 0, "MOL> Energy =    -16.5053841"),

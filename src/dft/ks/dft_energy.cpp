@@ -47,6 +47,9 @@ T at(const unsigned char* scf, int offset) {
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// The fractional SCF's counts for the molecular-basis-function block: none.
+constexpr int kNoFractional[4] = {0, 0, 0, 0};
+
 KsSecondDerivatives second_derivatives = nullptr;
 KsOpenShellSinglet open_shell_singlet = nullptr;
 KsFractional fractional = nullptr;
@@ -100,9 +103,15 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if ((level == -8 || level == -9) && hamiltonian != 0)
     stopf(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
   if (level == -8 || level == -9) return;
-  if (level < 0 && (mbf_block_hook == nullptr || !is(theory, "DFT") || hamiltonian > 1))
+  const bool mbf_theory = is(theory, "DFT") || is(theory, "RIDFT") || is(theory, "DFT_N4");
+  if (level < 0 && (mbf_block_hook == nullptr || !mbf_theory || hamiltonian > 1))
     not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
                   level);
+  // The pair-density response of the tasks after MBF is that of a fitted
+  // density, which the four-index model has none of.
+  if (level < -1 && is(theory, "DFT_N4"))
+    stopf(" theory DFT_N4: the pair-density response of tasks MBF2, VXC, VC and ETEST needs a fitted density; use"
+          " theory DFT or RIDFT (task MBF runs)\n");
   if (is(theory, "DFT")) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
@@ -123,7 +132,8 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "DFT_N4")) {
     if (hamiltonian > 4) stopf(" theory DFT_N4: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian >= 2) not_available("the four-component four-index Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
-    if (level > 1) not_available("analytic DFT_N4 second derivatives (dfn4_ExyJ, dfn4_FxJ, LinEq1)");
+    if (level > 1 && at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+      stopf(" theory DFT_N4: no analytic second derivatives of a restricted open shell; use \"$scf restrict=0\"\n");
     // The quasi-Newton history holds 2 R per iteration: none would leave it empty.
     if (at<int32_t>(c.scf, o::kIterations) < 1)
       stopf(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
@@ -179,6 +189,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "RIDFT")) {
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt, level,
                 0);
+    if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
     return;
   }
   if (is(theory, "OSDFT")) {
@@ -190,6 +201,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (is(theory, "DFT_N4")) {
     double e[7] = {0, 0, 0, 0, 0, 0, 0};
     dfn4_Energy(c.scf, c.functional, e, c.field, c.save, print_keys, level, c.grid_adapt, hamiltonian);
+    if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
     return;
   }
   const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
@@ -227,10 +239,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
     not_available("Kohn-Sham polarisabilities (Polariz)");
-  if (level < 0) {
-    const int no_fractional[4] = {0, 0, 0, 0};
-    mbf_block_hook(c.scf, c.functional, hamiltonian, level, no_fractional);
-  }
+  if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
   if (level <= 0) return;
   if (master && gmax > 0.001) {
     std::printf("\n SCF is far from convergence\n");

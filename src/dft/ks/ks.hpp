@@ -6,8 +6,10 @@
 #include "dft/ks/fitted_scf.hpp"        // DFSCF: the Kohn-Sham SCF of the fitted density (hartree)
 #include "dft/ks/n4_coulomb_exchange.hpp"  // dfn4_FJ, dfn4_ExJ, dfn4_ExyJ, dfn4_FxJ, dfn4_FK, dfn4_ExK, dfn4_ExyK, dfn4_FxK: four-index Coulomb and exchange and their derivatives
 #include "dft/ks/n4_c6_prints.hpp"  // dfn4_C6_print, print_C6p, dfn4_C6p: molecular C6 coefficients (print keys C6D, C6P)
-#include "dft/ks/n4_dispersion.hpp"  // dfn4_FC6, dfn4_ExC6: nonlocal C6 dispersion over grid-point pairs
+#include "dft/ks/n4_dispersion.hpp"  // dfn4_FC6, dfn4_F1C6, dfn4_ExC6: nonlocal C6 dispersion over grid-point pairs
+#include "dft/ks/n4_dispersion_derivatives.hpp"  // dfn4_ExyC6, dfn4_FxC6: its second derivatives and derivative matrices
 #include "dft/ks/n4_energy.hpp"       // dfn4_Energy: the DFT_N4 energy and gradient (hartree, hartree/bohr)
+#include "dft/ks/n4_hessian.hpp"      // dfn4_Hessian: the DFT_N4 second derivatives, dipole derivatives and polarisability
 #include "dft/ks/n4_exchange_correlation.hpp"  // dfn4_FXC, dfn4_ExXC, dfn4_ExyXC, dfn4_FxXC: grid exchange-correlation of orbital densities and derivatives
 #include "dft/ks/n4_two_body_energy.hpp"  // dfn4_E2B: the two-body valence model of DF1_N4, DF2_N4, DF2_E_N4
 #include "dft/ks/n4_two_body_model.hpp"  // n4_FJ, n4_FK, n4_VJ_VK, n4_EFR: the two-body valence model and its SCF

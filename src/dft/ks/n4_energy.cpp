@@ -1,4 +1,5 @@
-// The DFT_N4 driver (dfn4_Energy): one geometry, energy and gradient.
+// The DFT_N4 driver (dfn4_Energy): one geometry, energy, gradient and (level
+// 2, dfn4_Hessian) second derivatives.
 //
 // The SCF minimises the energy over occupied-virtual plane rotations: each
 // pass builds the Coulomb, exact-exchange and exchange-correlation terms of
@@ -31,6 +32,7 @@
 #include "dft/ks/n4_coulomb_exchange.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
+#include "dft/ks/n4_hessian.hpp"
 #include "dft/ks/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -138,6 +140,9 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
   }
   const char* mol = rec::kMolecule;
   const char* bas = ks::kBasis;
+  // The dispersion response of the second derivatives runs on the second
+  // point set, whose weights the first pass stores.
+  const char* W1 = level >= 2 && functional.c6_type != 0 ? rec::kGridW1 : nullptr;
 
   // Set-up.
   timer(kScfTimer, '0');
@@ -203,7 +208,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
       dfn4_FK(hf::kFKa, hf::kFKb, ks::kDaChange, ks::kDbChange, hf::kEstimates, ks::kKll, 1.0, cutoff, mol, bas,
               atten, 0, 1, cl, 1, 1);
     }
-    dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, nullptr, &functional, xc, cl,
+    dfn4_FXC(hf::kFa, hf::kFb, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, rec::kGridW, W1, &functional, xc, cl,
              i == 0 && grid_adapt != 0 ? 1 : 0, i == 0 ? 1 : 0);
     // The coefficient is wanted only of the final orbitals.
     if (functional.c6_type != 0)
@@ -324,6 +329,7 @@ bool dfn4_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     if (functional.c6_type != 0)
       dfn4_ExC6(rec::kGradient, hf::kDa, hf::kDb, mol, bas, rec::kGridRecord, &functional, cl);
   }
+  if (level >= 2) dfn4_Hessian(scf, functional, hamiltonian);
   if (master) {
     disk_free(ks::kKll);
     disk_free(hf::kEstimates);

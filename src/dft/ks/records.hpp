@@ -69,5 +69,16 @@ inline constexpr const char* kDax = "Dax";
 inline constexpr const char* kDbx = "Dbx";
 inline constexpr const char* kFax = "Fax";
 inline constexpr const char* kFbx = "Fbx";
+// The DFT_N4 second derivatives (dfn4_Hessian; master, allocated and freed
+// there, P = 3N + 3 perturbations, R rotations, O the packed occupied
+// blocks): right-hand sides and solutions (R P), occupied-occupied energy-
+// weighted blocks (O P; the overlap blocks go to "Sx"), the subspace matrix
+// (packed over the trial vectors) and its right-hand sides (trial vectors x
+// P). "Fax", "Dax" ("Fbx", "Dbx") hold P packed matrices there.
+inline constexpr const char* kYx = "Yx";
+inline constexpr const char* kXx = "Xx";
+inline constexpr const char* kWx = "Wx";
+inline constexpr const char* kScfXAX = "scfXAX";
+inline constexpr const char* kScfXY = "scfXY";
 
 }  // namespace qv::ks

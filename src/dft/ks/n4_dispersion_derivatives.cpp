@@ -1,0 +1,356 @@
+// Nuclear second derivatives of the DFT_N4 C6 dispersion energy at fixed
+// density matrices, and the derivatives of its potential matrix.
+//
+// E6 depends on the nuclei through the point weights w_i, the point positions
+// (every pair distance; each point moves with its owner atom) and the density
+// variables u_i (the basis functions move with their atoms). With q_i the
+// point quantities and p_i = dE6/dq_i the pair potential,
+//   d2E6/dx dy = (pair sum at fixed q)_xy + sum_i [dq_i/dx . dp_i/dy]_sym
+//                + sum_i p_i . d2q_i/dx dy,
+// dp_i/dy = 2 (dp_i/dy at fixed q) + (K dq/dy)_i + H_i dq_i/dy, the symmetric
+// product taken with 1/2 (so the explicit part enters once per order); the
+// last sum is the point function p_i.q_i(u_i, w_i) differentiated twice:
+// basis-function terms (gridVDbbxy) and weight terms (gridEWbbxy).
+// The potential matrix F = sum_i w_i v_i.(phi phi) is differentiated the
+// same way, v_i changing with u_i, w_i and p_i.
+// Model 1's response service leaves its pair potential out, so p comes from
+// the energy's pair sum there, as in the response builder.
+// Tests: tests/dft/ks/n4_dispersion_derivatives_test.cpp (against central
+// differences of dfn4_ExC6 and dfn4_FC6).
+#include "dft/ks/n4_dispersion_derivatives.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "dft/c6/c6_frame.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/grids/point_sets.hpp"
+#include "dft/grids/weight_derivatives.hpp"
+#include "dft/grids/xc_kernels.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kC6DensityTimer = "C6 density";
+constexpr const char* kC6PairTimer = "6D Integral";
+
+// The moving points of one set and the per-point quantities with their
+// nuclear derivatives (arena blocks, released by release_points).
+struct MovingPoints {
+  int64_t n = 0, start = 0, nloc = 0, n3 = 0;
+  int L = 0;
+  double cutoff = 0.0;
+  double* block = nullptr;
+  int32_t* owner = nullptr;  // n
+  double *w, *x, *dw, *u, *du, *q, *dq;  // n, 3n, n3 nloc, 4 nloc, 4 n3 nloc, L n, n3 L n
+};
+
+// density (every process) = 2 Da (closed) or Da + Db; scratch (np) master's.
+void c6_total_density(double* density, double* scratch, const char* Da, const char* Db, int64_t np, int closed) {
+  if (master) {
+    disk_read(Da, 0, density, 8 * np);
+    if (closed != 0) {
+      for (int64_t k = 0; k < np; ++k) density[k] *= 2.0;
+    } else {
+      disk_read(Db, 0, scratch, 8 * np);
+      for (int64_t k = 0; k < np; ++k) density[k] += scratch[k];
+    }
+  }
+  mpi_message(density, np, kMsgDouble, 0, 'b');
+}
+
+// Weights, positions and owners of all points (each process computes its own
+// range, the sums assemble them), weight derivatives, u and du of the own
+// points, q and dq/dR of all points on every process.
+MovingPoints moving_points(const double* density, BasisBlock* b, const GridBlock* g, const FunctionalDescriptor* f,
+                           int natom, int selector) {
+  MovingPoints m;
+  const int set = selector != 0 ? 0 : 1;
+  m.n = g->ngrid[set];
+  m.cutoff = g->cutoff[set];
+  m.L = f->c6_type;
+  m.n3 = 3 * int64_t{natom};
+  const int64_t P = Nproc, p = Iproc;
+  m.start = p * (m.n / P) + std::min(p, m.n % P);
+  m.nloc = (m.n + P - 1 - p) / P;
+  const int64_t n = m.n, nl = m.nloc, n3 = m.n3, L = m.L;
+  m.block = arena_alloc<double>(4 * n + n3 * nl + 4 * nl + 4 * n3 * nl + L * n + n3 * L * n + 1);
+  m.w = m.block;
+  m.x = m.w + n;
+  m.dw = m.x + 3 * n;
+  m.u = m.dw + n3 * nl;
+  m.du = m.u + 4 * nl;
+  m.q = m.du + 4 * n3 * nl;
+  m.dq = m.q + L * n;
+  m.owner = arena_alloc<int32_t>(n + 1);
+  std::fill(m.w, m.w + 4 * n, 0.0);
+  std::fill(m.owner, m.owner + n, 0);
+  gridWbbx(m.w + m.start, m.dw, m.x + 3 * m.start, m.owner + m.start, b, g, selector != 0 ? 1 : 0, m.start, nl);
+  mpi_message(m.x, 3 * n, kMsgDouble, 0, '+');
+  mpi_message(m.w, n, kMsgDouble, 0, '+');
+  mpi_message(m.owner, n, kMsgInt32, 0, '+');
+  mpi_message(m.x, 3 * n, kMsgDouble, 0, 'b');
+  mpi_message(m.w, n, kMsgDouble, 0, 'b');
+  mpi_message(m.owner, n, kMsgInt32, 0, 'b');
+
+  timer(kC6DensityTimer, '-');
+  gridDbbx(m.u, m.du, m.x + 3 * m.start, m.owner + m.start, density, b, 1, static_cast<int>(nl), m.cutoff);
+  timer(kC6DensityTimer, '+');
+
+  // dq_r/dx = w T_r . du/dx, and the weight's own term: every quantity of
+  // model 4, the first one of models 1 to 3.
+  std::fill(m.q, m.q + L * n, 0.0);
+  std::fill(m.dq, m.dq + n3 * L * n, 0.0);
+  double T[16];
+  for (int64_t i = 0; i < nl; ++i) {
+    const int64_t k = m.start + i;
+    const double wk = m.w[k];
+    if (!(wk > 0.0)) continue;
+    double* qk = m.q + L * k;
+    c6_di(qk, m.u + 4 * i, f->c6_par, m.L, f->c6_variant, wk);
+    c6_vi(T, m.u + 4 * i, nullptr, f->c6_par, m.L, f->c6_variant, wk);
+    for (int64_t c = 0; c < n3; ++c) {
+      const double* duc = m.du + 4 * (i * n3 + c);
+      double* dqc = m.dq + (k * n3 + c) * L;
+      const double rate = m.dw[i * n3 + c] / wk;
+      for (int r = 0; r < m.L; ++r) {
+        double s = 0.0;
+        for (int e = 0; e < 4; ++e) s += T[4 * r + e] * duc[e];
+        dqc[r] = wk * s;
+        if (r == 0 || m.L == 4) dqc[r] += rate * qk[r];
+      }
+    }
+  }
+  mpi_message(m.q, L * n, kMsgDouble, 0, '+');
+  mpi_message(m.dq, n3 * L * n, kMsgDouble, 0, '+');
+  mpi_message(m.q, L * n, kMsgDouble, 0, 'b');
+  mpi_message(m.dq, n3 * L * n, kMsgDouble, 0, 'b');
+  return m;
+}
+
+void release_points(MovingPoints& m) {
+  arena_free(m.owner);
+  arena_free(m.block);
+}
+
+// p (pair potential) and H (the points' own curvatures) of all points, and
+// dp += (K dq)_i; explicit: dp arrives holding the fixed-q derivatives.
+void pair_response(double* p, double* H, double* dp, const MovingPoints& m, const FunctionalDescriptor* f) {
+  const int n = static_cast<int>(m.n);
+  if (m.L == 1)
+    c6_E_n2(p, m.q, m.x, n, m.L, f->c6_kernel, f->c6_par[3]);
+  else
+    c6_Ev_n2(p, H, m.q, m.x, n, m.L, f->c6_par[3], f->c6_kernel);
+  c6_Eu_n2(dp, m.dq, m.q, m.x, n, static_cast<int>(m.n3), f->c6_par[3], m.L, f->c6_kernel);
+}
+
+void sum_and_broadcast(double* a, int64_t count) {
+  mpi_message(a, count, kMsgDouble, 0, '+');
+  mpi_message(a, count, kMsgDouble, 0, 'b');
+}
+
+// dp_i/dx += H_i dq_i/dx for the own points.
+void add_own_curvature(double* dp, const double* H, const MovingPoints& m) {
+  const int h = packed_size(m.L);
+  for (int64_t i = 0; i < m.nloc; ++i) {
+    const int64_t k = m.start + i;
+    const double* Hk = H + h * k;
+    for (int64_t c = 0; c < m.n3; ++c) {
+      const double* dqc = m.dq + (k * m.n3 + c) * m.L;
+      double* dpc = dp + (k * m.n3 + c) * m.L;
+      for (int r = 0; r < m.L; ++r)
+        for (int t = 0; t < m.L; ++t) dpc[r] += Hk[packed_index(r, t)] * dqc[t];
+    }
+  }
+}
+
+}  // namespace
+
+void dfn4_ExyC6(const char* hessian, const char* Da, const char* Db, const char* molecule, const char* basis,
+                const char* grid, const FunctionalDescriptor* functional, int closed, int selector) {
+  constexpr const char* kTimer = "C6           2nd Derivatives";
+  timer(kTimer, '0');
+  timer(kTimer, '-');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = packed_size(b->nbf), n3 = 3 * int64_t{mol->natom}, nh = packed_size(n3);
+  double* dblock = arena_alloc<double>(nh + 2 * np + 1);
+  double* result = dblock;
+  double* density = dblock + nh;
+  c6_total_density(density, density + np, Da, Db, np, closed);
+  std::fill(result, result + nh, 0.0);
+  if (master) disk_read(hessian, 0, result, 8 * nh);
+
+  MovingPoints m = moving_points(density, b, g, functional, mol->natom, selector);
+  const int64_t n = m.n, nl = m.nloc, L = m.L, h = packed_size(m.L);
+  double* work = arena_alloc<double>(18 * nl + nl + n3 * nl + 2 * L * n + h * n + n3 * L * n + 1);
+  double* g0 = work;
+  double* g1 = g0 + 4 * nl;
+  double* g2 = g1 + 4 * nl;
+  double* S = g2 + 10 * nl;
+  double* Sx = S + nl;
+  double* p = Sx + n3 * nl;
+  double* H = p + L * n;
+  double* dp = H + h * n;
+
+  std::fill(p, p + L * n + h * n + n3 * L * n, 0.0);
+  timer(kC6PairTimer, '-');
+  c6_Exy_n2(dp, result, m.q, m.x, m.owner, static_cast<int>(n), functional->c6_par[3], mol->natom, m.L,
+            functional->c6_kernel);
+  for (int64_t k = 0; k < n3 * L * n; ++k) dp[k] *= 2.0;
+  pair_response(p, H, dp, m, functional);
+  timer(kC6PairTimer, '+');
+  sum_and_broadcast(p, L * n);
+  sum_and_broadcast(H, h * n);
+  sum_and_broadcast(dp, n3 * L * n);
+  add_own_curvature(dp, H, m);
+
+  // (1/2) sum over own points and quantities of dq_x dp_y + dp_x dq_y.
+  for (int64_t i = 0; i < nl; ++i) {
+    const int64_t k = m.start + i;
+    const double* dq = m.dq + k * n3 * L;
+    const double* dpk = dp + k * n3 * L;
+    for (int64_t x = 0; x < n3; ++x)
+      for (int64_t y = 0; y <= x; ++y) {
+        double s = 0.0;
+        for (int64_t r = 0; r < L; ++r) s += dq[x * L + r] * dpk[y * L + r] + dpk[x * L + r] * dq[y * L + r];
+        result[packed_index(x, y)] += 0.5 * s;
+      }
+  }
+
+  // The point functions p_i.q_i(u_i, w_i): S = their weight derivative, Sx
+  // the mixed one's w g1 part (gridVDbbxy adds g0.du).
+  for (int64_t i = 0; i < nl; ++i) {
+    const int64_t k = m.start + i;
+    c6_vvi(g0 + 4 * i, g2 + 10 * i, g1 + 4 * i, m.u + 4 * i, p + L * k, functional->c6_par, m.w[k], m.L,
+           functional->c6_variant);
+    if (!(m.w[k] > 0.0)) {
+      // A point outside the partition carries nothing.
+      std::fill(g0 + 4 * i, g0 + 4 * i + 4, 0.0);
+      std::fill(g2 + 10 * i, g2 + 10 * i + 10, 0.0);
+      S[i] = 0.0;
+      std::fill(Sx + i * n3, Sx + (i + 1) * n3, 0.0);
+      continue;
+    }
+    double s = m.q[L * k] * p[L * k];
+    if (L == 4)
+      for (int r = 1; r < 4; ++r) s += m.q[L * k + r] * p[L * k + r];
+    S[i] = s / m.w[k];
+    for (int64_t x = 0; x < n3; ++x) {
+      const double* dux = m.du + 4 * (i * n3 + x);
+      double t = 0.0;
+      for (int c = 0; c < 4; ++c) t += dux[c] * g1[4 * i + c];
+      Sx[i * n3 + x] = m.w[k] * t;
+    }
+  }
+  timer(kC6DensityTimer, '-');
+  gridVDbbxy(result, Sx, density, g0, g2, m.w + m.start, m.x + 3 * m.start, m.owner + m.start, b, 1,
+             static_cast<int>(nl), m.cutoff);
+  timer(kC6DensityTimer, '+');
+  gridEWbbxy(result, S, Sx, b, g, selector != 0 ? 1 : 0, m.start, nl);
+  mpi_message(result, nh, kMsgDouble, 0, '+');
+  if (master) disk_write(hessian, 0, result, 8 * nh);
+  arena_free(work);
+  release_points(m);
+  arena_free(dblock);
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+  timer(kTimer, '+');
+  timer(kTimer, 'r');
+}
+
+void dfn4_FxC6(const char* Fax, const char* Fbx, const char* Da, const char* Db, const char* molecule,
+               const char* basis, const char* grid, const FunctionalDescriptor* functional, int closed, int selector) {
+  constexpr const char* kTimer = "C6           1st Derivatives";
+  timer(kTimer, '0');
+  timer(kTimer, '-');
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  GridBlock* g = rdgrid(1, grid);
+  const int64_t np = packed_size(b->nbf), n3 = 3 * int64_t{mol->natom};
+  double* dblock = arena_alloc<double>(n3 * np + 2 * np + 1);
+  double* result = dblock;
+  double* density = dblock + n3 * np;
+  c6_total_density(density, density + np, Da, Db, np, closed);
+
+  MovingPoints m = moving_points(density, b, g, functional, mol->natom, selector);
+  const int64_t n = m.n, nl = m.nloc, L = m.L, h = packed_size(m.L);
+  double* work = arena_alloc<double>(18 * nl + 4 * n3 * nl + 2 * L * n + h * n + n3 * L * n + 16 + 1);
+  double* g0 = work;
+  double* g1 = g0 + 4 * nl;
+  double* g2 = g1 + 4 * nl;
+  double* dv = g2 + 10 * nl;
+  double* p = dv + 4 * n3 * nl;
+  double* H = p + L * n;
+  double* dp = H + h * n;
+  double* T = dp + n3 * L * n;
+
+  std::fill(p, p + L * n + h * n + n3 * L * n, 0.0);
+  timer(kC6PairTimer, '-');
+  c6_Eux_n2(dp, m.q, m.x, m.owner, static_cast<int>(n), mol->natom, functional->c6_par[3], m.L,
+            functional->c6_kernel);
+  pair_response(p, H, dp, m, functional);
+  timer(kC6PairTimer, '+');
+  sum_and_broadcast(p, L * n);
+  sum_and_broadcast(H, h * n);
+  sum_and_broadcast(dp, n3 * L * n);
+  add_own_curvature(dp, H, m);
+
+  // dv_x = G du_x + g1 dw_x + T^T dp_x: the point potential's change.
+  for (int64_t i = 0; i < nl; ++i) {
+    const int64_t k = m.start + i;
+    c6_vvi(g0 + 4 * i, g2 + 10 * i, g1 + 4 * i, m.u + 4 * i, p + L * k, functional->c6_par, m.w[k], m.L,
+           functional->c6_variant);
+    c6_vi(T, m.u + 4 * i, nullptr, functional->c6_par, m.L, functional->c6_variant, m.w[k]);
+    for (int64_t x = 0; x < n3; ++x) {
+      double* dvx = dv + 4 * (i * n3 + x);
+      vxc1a(dvx, m.du + 4 * (i * n3 + x), g2 + 10 * i, 1, 1);
+      const double dwx = m.dw[i * n3 + x];
+      const double* dpx = dp + (k * n3 + x) * L;
+      for (int c = 0; c < 4; ++c) {
+        double s = dwx * g1[4 * i + c];
+        for (int64_t r = 0; r < L; ++r) s += T[4 * r + c] * dpx[r];
+        dvx[c] += s;
+      }
+    }
+  }
+  std::fill(result, result + n3 * np, 0.0);
+  timer("C6 potential", '-');
+  gridVbbx(result, dv, m.dw, g0, m.w + m.start, m.x + 3 * m.start, m.owner + m.start, b, 1, static_cast<int>(nl),
+           m.cutoff);
+  timer("C6 potential", '+');
+  mpi_message(result, n3 * np, kMsgDouble, 0, '+');
+  if (master) {
+    // density serves as the buffer of the matrices read and written back.
+    for (int64_t x = 0; x < n3; ++x) {
+      const char* out[2] = {Fax, closed != 0 ? nullptr : Fbx};
+      for (const char* name : out) {
+        if (name == nullptr) continue;
+        disk_read(name, 8 * x * np, density, 8 * np);
+        for (int64_t k = 0; k < np; ++k) density[k] += result[x * np + k];
+        disk_write(name, 8 * x * np, density, 8 * np);
+      }
+    }
+  }
+  arena_free(work);
+  release_points(m);
+  arena_free(dblock);
+  arena_free(g);
+  arena_free(b);
+  arena_free(mol);
+  timer(kTimer, '+');
+  timer(kTimer, 'r');
+}
+
+}  // namespace qv
