@@ -215,6 +215,44 @@ void mobf_Gx(double* h, const double* G, const double* X, const double* U, const
   add_block(h + nxo, virtual_rest(X, dU.data() + no, N, p, q, r), G, U, N, p, q, r);
 }
 
+void mobf_Cx_1(double* Y, const double* X, const double* x, int N, int v, int c, int mode) {
+  if (!master) return;
+  const int m = v + c;
+  const int64_t nv = int64_t{v} * v, nm = int64_t{m} * m;
+  Block R1(nv + 1), R2(nm + 1), T(static_cast<size_t>(N) * m + 1, 0.0);
+  mobf_Uo(R1.data(), x, v, mode);
+  mobf_Uv(R2.data(), x + int64_t{v} * (v - 1) / 2, v, c, mode);
+  mm(X, R2.data(), T.data(), N, m, m, 1.0, 0.0, kStoreFull, kStoreFull);
+  if (mode < 0) {
+    // X K2 + [X(:, 0..v-1) K1, 0]: the rest of the block does not turn with K1.
+    mm(X, R1.data(), T.data(), N, v, v, 1.0, 1.0, kStoreFull, kStoreFull);
+    std::copy(T.begin(), T.begin() + int64_t{N} * m, Y);
+    return;
+  }
+  mm(T.data(), R1.data(), Y, N, v, v, 1.0, 0.0, kStoreFull, kStoreFull);
+  std::copy(T.begin() + int64_t{N} * v, T.begin() + int64_t{N} * m, Y + int64_t{N} * v);
+}
+
+void mobf_Cg(double* g, const double* G, const double* X, int N, int v, int c) {
+  if (!master) return;
+  // M = X(:, 0..v-1)^T G; g_o(K1(j, i)) += M(j, i) - M(i, j), the packed
+  // upper triangle of the antisymmetric part of 2 M.
+  Block M(static_cast<size_t>(v) * v + 1, 0.0);
+  mm(X, G, M.data(), v, N, v, 1.0, 0.0, kStoreTransposed, kStoreFull);
+  for (int i = 1; i < v; ++i)
+    for (int j = 0; j < i; ++j) g[int64_t{i} * (i - 1) / 2 + j] += M[j + int64_t{v} * i] - M[i + int64_t{v} * j];
+  if (c > 0 && v > 0)
+    mm(X + int64_t{N} * v, G, g + int64_t{v} * (v - 1) / 2, c, N, v, 1.0, 1.0, kStoreTransposed, kStoreFull);
+}
+
+void mobf_Cy(double* h, const double* G, const double* X, const double* x, int N, int v, int c) {
+  if (!master) return;
+  // mobf_Cg is linear in X: its change is mobf_Cg of the change of X.
+  Block dX(static_cast<size_t>(N) * (v + c) + 1, 0.0);
+  mobf_Cx_1(dX.data(), X, x, N, v, c, -1);
+  mobf_Cg(h, G, dX.data(), N, v, c);
+}
+
 void mobf_EsC(double* f, double* G, double* const* Gk, const double* Y, const double* const* Yk, double** const* S,
               double ws, double** const* Q, double** const* R, const int32_t* const* n, const int32_t* const* c,
               const int32_t* const* o, const int32_t* L, int natoms, int count) {
