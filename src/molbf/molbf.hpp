@@ -1,6 +1,7 @@
 // Molecular basis functions and fragment density fitting.
 #pragma once
 
+#include "molbf/analysis_blocks.hpp"      // mbf_print_dims, mbf_h0fun, mbf_print_fun, mbf_print_Ea, mbf_scf_E0, mbf_print_sets: the blocks the MBF, MOBF, MPBF and M0BF analyses print alike
 #include "molbf/atom_blocked_sets.hpp"    // mbf_atomic, mbf_optCno: atom-blocked orthonormal sets, core-orthogonal localised occupied functions
 #include "molbf/atom_fit_rotation.hpp"    // AtomFitRecord, atdf_xrot, atdf_rot, atdf_m0, atdf_frot, atdf_fopt, atdf_foptn, atdf_c_1p, atdf_cmp, atdf_na, atdf_daa: rotation-invariant distances between the atoms' fitted densities
 #include "molbf/atom_localisation.hpp"    // mbf_loc, mbf_floc, mbf_tloc, mbf_x0loc: localisation of atom-grouped orbitals by the field functional
