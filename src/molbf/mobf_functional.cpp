@@ -7,8 +7,13 @@
 // column along x is the same formulas with G's change (the measure's
 // second derivative along dY) plus their change with U at fixed G.
 // The products are N x No at most and run on the master alone.
+// The single-level form (mobf_Cx_1, mobf_Cg, mobf_Cy) turns one block X
+// directly, the caller folding each step into X; its gradient is exact at
+// x = 0 for a functional of the first v columns, and since it is linear
+// in X its change along x is itself applied to the change of X.
 // Tested in tests/molbf/mobf_functional_test.cpp (the difference check,
-// the identities of the rotations, q = 0).
+// the identities of the rotations, q = 0; the single-level form against
+// closed forms of two columns and central differences).
 #include "molbf/mobf_functional.hpp"
 
 #include <algorithm>
