@@ -8,12 +8,17 @@
 // The file names are built here from the templates as plain text (the
 // templates never reach printf): a template from the input cannot read
 // arguments that are not there or write outside the working directory.
+// mdf_test_W looks at a response matrix in the eigenbasis of its metric:
+// the metric's inverse uses |eigenvalue|, so an indefinite metric still
+// gives a symmetric U, and the generalised problem Q c = w M c is solved
+// as B^T Q B z = w z with B = V |lambda|^-1/2, c = B z.
 // Tested by tests/molbf/fit_output_test.cpp.
 #include "molbf/fit_output.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,9 @@
 #include "control/runtime/process.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molecule/molecule_basis/elements.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_print.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 
@@ -300,6 +308,68 @@ void mbf_atsave(const char* tmpl, const double* const* C0, double** const* C, co
     }
     std::fclose(f);
   }
+}
+
+void mdf_test_W(const double* Q, const double* M, const double* vector, int K) {
+  if (!master || K <= 0) return;
+  const int64_t kk = int64_t{K} * K, kp = packed_size(K);
+  auto title = [](const char* t) { std::printf("%s\n", t); };
+  std::vector<double> A(M, M + kp), V(kk), lam(K);
+  diagm(A.data(), V.data(), lam.data(), K);
+  title("v:");
+  prmat(lam.data(), 1, -K, 6);
+  title("C:");
+  prmat(V.data(), K, K, 6);
+  // An eigenvalue at the rounding level of the largest is a zero one.
+  double top = 0.0;
+  for (int k = 0; k < K; ++k) top = std::max(top, std::fabs(lam[k]));
+  for (int k = 0; k < K; ++k)
+    if (!(std::fabs(lam[k]) > K * std::numeric_limits<double>::epsilon() * top))
+      stopf(" mdf_test_W: eigenvalue %d of the metric is %g", k + 1, lam[k]);
+  // B^T X B packed for a full K x K matrix X, B = V diag(s).
+  auto transformed = [&](const double* X, const std::vector<double>& s) {
+    std::vector<double> XB(kk, 0.0), out(kp, 0.0);
+    for (int j = 0; j < K; ++j)
+      for (int k = 0; k < K; ++k)
+        for (int i = 0; i < K; ++i) XB[i + int64_t{K} * j] += X[i + int64_t{K} * k] * V[k + int64_t{K} * j] * s[j];
+    for (int i = 0; i < K; ++i)
+      for (int j = 0; j <= i; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < K; ++k) sum += V[k + int64_t{K} * i] * s[i] * XB[k + int64_t{K} * j];
+        out[packed_index(i, j)] = sum;
+      }
+    return out;
+  };
+  // U = V |L|^-1 (V^T Q V) |L|^-1 V^T.
+  std::vector<double> inv(K), root(K), U(kp, 0.0);
+  for (int k = 0; k < K; ++k) inv[k] = 1.0 / std::fabs(lam[k]), root[k] = 1.0 / std::sqrt(std::fabs(lam[k]));
+  const std::vector<double> W = transformed(Q, inv);
+  for (int i = 0; i < K; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double sum = 0.0;
+      for (int k = 0; k < K; ++k)
+        for (int l = 0; l < K; ++l)
+          sum += V[i + int64_t{K} * k] * W[packed_index(k, l)] * V[j + int64_t{K} * l];
+      U[packed_index(i, j)] = sum;
+    }
+  title("U:");
+  prmat(U.data(), K, 0, 6);
+  std::vector<double> Cu(kk + K), u(K);
+  diagm(U.data(), Cu.data(), u.data(), K);
+  std::copy(vector, vector + K, Cu.begin() + kk);
+  title("u:");
+  prmat(u.data(), 1, -K, 6);
+  title("C:");
+  prmat(Cu.data(), K, K + 1, 6);
+  std::vector<double> Qt = transformed(Q, root), Z(kk), w(K), C(kk, 0.0);
+  diagm(Qt.data(), Z.data(), w.data(), K);
+  for (int j = 0; j < K; ++j)
+    for (int k = 0; k < K; ++k)
+      for (int i = 0; i < K; ++i) C[i + int64_t{K} * j] += V[i + int64_t{K} * k] * root[k] * Z[k + int64_t{K} * j];
+  title("w:");
+  prmat(w.data(), 1, -K, 6);
+  title("C:");
+  prmat(C.data(), K, K, 6);
 }
 
 }  // namespace qv

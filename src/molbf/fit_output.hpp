@@ -58,5 +58,11 @@ void mdf_w_dV(const char* tmpl, const char* const* names, const double* const* d
 // functions. Nothing for an empty template or rows < 1.
 void mbf_atsave(const char* tmpl, const double* const* C0, double** const* C, const int32_t* const* n,
                 const int32_t* const* c, const int32_t* const* o, const int32_t* L, const int32_t* qo, int rows);
+// Diagnostic of a response matrix Q (K x K, symmetric) in a metric M
+// (packed): "v:" and "C:" M's eigenpairs; "U:" U = M^-1 Q M^-1 (packed, M^-1
+// with |eigenvalue|^-1); "u:" and "C:" U's eigenpairs with the given vector
+// as one more column; "w:" and "C:" the eigenpairs of Q in the metric M;
+// six decimals, master only. Stops naming it on a zero eigenvalue of M.
+void mdf_test_W(const double* Q, const double* M, const double* vector, int K);
 
 }  // namespace qv

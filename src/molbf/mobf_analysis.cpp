@@ -21,11 +21,8 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
-#include "molbf/atomic_energy.hpp"
-#include "molbf/atomic_integrals.hpp"
+#include "molbf/analysis_blocks.hpp"
 #include "molbf/atomic_sets.hpp"
-#include "molbf/block_diagonalisation.hpp"
-#include "molbf/function_prints.hpp"
 #include "molbf/mobf_functional.hpp"
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -149,8 +146,7 @@ void mobf_project(const char* S_rec, const char* Ca_rec, const char* Cb_rec, con
     dims[0] = static_cast<int32_t>(basis->nbf);
     dims[1] = static_cast<int32_t>(mbf_nf(nullptr, c, L, nullptr, natoms));
     dims[2] = static_cast<int32_t>(mbf_nf(nullptr, o, L, nullptr, natoms));
-    std::printf("\n MoBF: Nc=%d No=%d Na=%d Nb=%d N=%d\n", dims[1], dims[2], Na, Nb, dims[0]);
-    mbf_print_nf(n, c, o, nullptr, nullptr, mol->z, nullptr, nullptr, L, natoms, 1);
+    mbf_print_dims("MoBF", dims[1], dims[2], Na, Nb, dims[0], n, c, o, nullptr, mol->z, L, natoms, 1);
     std::printf(" ws = %10.8lf\n", kPrintedWs);
   }
   mpi_message(dims, 3, kMsgInt32, 0, 'b');
@@ -170,29 +166,18 @@ void mobf_project(const char* S_rec, const char* Ca_rec, const char* Cb_rec, con
   const int64_t NN = int64_t{N} * N, nv = int64_t{q + r} * (q + r);
   std::vector<double> S(packed_size(N) + 1), Ca(NN + 1), X(NN + 1), U(int64_t{No} * No + nv + 1, 0.0);
   if (master) {
-    std::vector<double> e(N + 1);
     disk_read(S_rec, 0, S.data(), 8 * packed_size(N));
     disk_read(Ca_rec, 0, Ca.data(), 8 * NN);
-    disk_read(ea_rec, 0, e.data(), 8 * int64_t{N});
-    double E0 = 0.0;
-    for (int i = 0; i < Na; ++i) E0 += (restricted != 0 ? 2.0 : 1.0) * e[i];
     if (restricted == 0) {
       std::vector<double> Cb(NN + 1);
       disk_read(Cb_rec, 0, Cb.data(), 8 * NN);
-      disk_read(eb_rec, 0, e.data(), 8 * int64_t{N});
-      for (int i = 0; i < Nb; ++i) E0 += e[i];
     }
-    std::printf(" E0=%14.10lf\n", E0);
-    mbf_s0(S0.data(), blocks, natoms);
-    mbf_h0(H0.data(), blocks, mol->z, mol->nucmodel != 0 ? mol->nucexp : nullptr, ecp.data(), natoms, basis->c);
-    mbf_cdiag(C.data(), eps.data(), H0.data(), S0.data(), n, nullptr, nullptr, nullptr, L, nullptr, natoms, 0, 0);
-    mbf_frad(C.data(), R.data(), blocks, L, n, natoms);
-    mbf_print_cmm(C.data(), eps.data(), R.data(), n, c, o, L, natoms);
+    std::printf(" E0=%14.10lf\n", mbf_scf_E0(ea_rec, eb_rec, N, Na, Nb, restricted));
+    mbf_h0fun(C.data(), eps.data(), S0.data(), H0.data(), mol, basis, ecp.data(), n, L);
+    mbf_print_fun(C.data(), eps.data(), R.data(), basis, n, c, o, L);
     for (int a = 0; a < natoms; ++a)
       for (int l = 0; l <= L[a]; ++l) std::copy(C[a][l], C[a][l] + int64_t{n[a][l]} * n[a][l], C0[a][l]);
-    double Ea = 0.0;
-    mbf_Ea(&Ea, nullptr, nullptr, C.data(), nullptr, H0.data(), kAtomicWeight, n, c, o, L, natoms, 0);
-    std::printf(" w = %10.8lf\n Ea=%14.10lf\n", kAtomicWeight, Ea / kAtomicWeight);
+    mbf_print_Ea(C.data(), H0.data(), kAtomicWeight, n, c, o, L, natoms);
     for (int i = 0; i < No; ++i) U[int64_t{i} * No + i] = 1.0;
     for (int i = 0; i < q + r; ++i) U[int64_t{No} * No + int64_t{i} * (q + r) + i] = 1.0;
   }

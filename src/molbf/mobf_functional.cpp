@@ -7,8 +7,13 @@
 // column along x is the same formulas with G's change (the measure's
 // second derivative along dY) plus their change with U at fixed G.
 // The products are N x No at most and run on the master alone.
+// The single-level form (mobf_Cx_1, mobf_Cg, mobf_Cy) turns one block X
+// directly, the caller folding each step into X; its gradient is exact at
+// x = 0 for a functional of the first v columns, and since it is linear
+// in X its change along x is itself applied to the change of X.
 // Tested in tests/molbf/mobf_functional_test.cpp (the difference check,
-// the identities of the rotations, q = 0).
+// the identities of the rotations, q = 0; the single-level form against
+// closed forms of two columns and central differences).
 #include "molbf/mobf_functional.hpp"
 
 #include <algorithm>
@@ -213,6 +218,44 @@ void mobf_Gx(double* h, const double* G, const double* X, const double* U, const
   mobf_Ux(dU.data(), U, x, p, q, r, -1);
   add_block(h + nxo, virtual_rest(X, U + no, N, p, q, r), G, dU.data(), N, p, q, r);
   add_block(h + nxo, virtual_rest(X, dU.data() + no, N, p, q, r), G, U, N, p, q, r);
+}
+
+void mobf_Cx_1(double* Y, const double* X, const double* x, int N, int v, int c, int mode) {
+  if (!master) return;
+  const int m = v + c;
+  const int64_t nv = int64_t{v} * v, nm = int64_t{m} * m;
+  Block R1(nv + 1), R2(nm + 1), T(static_cast<size_t>(N) * m + 1, 0.0);
+  mobf_Uo(R1.data(), x, v, mode);
+  mobf_Uv(R2.data(), x + int64_t{v} * (v - 1) / 2, v, c, mode);
+  mm(X, R2.data(), T.data(), N, m, m, 1.0, 0.0, kStoreFull, kStoreFull);
+  if (mode < 0) {
+    // X K2 + [X(:, 0..v-1) K1, 0]: the rest of the block does not turn with K1.
+    mm(X, R1.data(), T.data(), N, v, v, 1.0, 1.0, kStoreFull, kStoreFull);
+    std::copy(T.begin(), T.begin() + int64_t{N} * m, Y);
+    return;
+  }
+  mm(T.data(), R1.data(), Y, N, v, v, 1.0, 0.0, kStoreFull, kStoreFull);
+  std::copy(T.begin() + int64_t{N} * v, T.begin() + int64_t{N} * m, Y + int64_t{N} * v);
+}
+
+void mobf_Cg(double* g, const double* G, const double* X, int N, int v, int c) {
+  if (!master) return;
+  // M = X(:, 0..v-1)^T G; g_o(K1(j, i)) += M(j, i) - M(i, j), the packed
+  // upper triangle of the antisymmetric part of 2 M.
+  Block M(static_cast<size_t>(v) * v + 1, 0.0);
+  mm(X, G, M.data(), v, N, v, 1.0, 0.0, kStoreTransposed, kStoreFull);
+  for (int i = 1; i < v; ++i)
+    for (int j = 0; j < i; ++j) g[int64_t{i} * (i - 1) / 2 + j] += M[j + int64_t{v} * i] - M[i + int64_t{v} * j];
+  if (c > 0 && v > 0)
+    mm(X + int64_t{N} * v, G, g + int64_t{v} * (v - 1) / 2, c, N, v, 1.0, 1.0, kStoreTransposed, kStoreFull);
+}
+
+void mobf_Cy(double* h, const double* G, const double* X, const double* x, int N, int v, int c) {
+  if (!master) return;
+  // mobf_Cg is linear in X: its change is mobf_Cg of the change of X.
+  Block dX(static_cast<size_t>(N) * (v + c) + 1, 0.0);
+  mobf_Cx_1(dX.data(), X, x, N, v, c, -1);
+  mobf_Cg(h, G, dX.data(), N, v, c);
 }
 
 void mobf_EsC(double* f, double* G, double* const* Gk, const double* Y, const double* const* Yk, double** const* S,

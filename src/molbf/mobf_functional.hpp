@@ -29,6 +29,19 @@ void mobf_G(double* g, const double* G, const double* X, const double* U, int N,
 // h += the change of mobf_G's formulas along x with G held fixed.
 void mobf_Gx(double* h, const double* G, const double* X, const double* U, const double* x, int N, int p, int q,
              int r);
+// The single-level form, over one N x (v+c) block X: x = x_o (the v x v
+// K1, packed as for x_o above) then x_2 (c x v, x_2(a, b) at a + c b, K2 of
+// order v+c with K2(v + a, b) = x_2(a, b) = -K2(b, v + a)); R1, R2 by mode.
+// Y (N x (v+c)) = [X R2(:, 0..v-1) R1, X R2(:, v..)]; mode < 0: the
+// first-order change X K2 + [X(:, 0..v-1) K1, 0]. Y may be X.
+void mobf_Cx_1(double* Y, const double* X, const double* x, int N, int v, int c, int mode);
+// g += the parameter gradient at x = 0 of a functional of Y(:, 0..v-1)
+// whose gradient there is G (N x v): x_2 gains X(:, v..)^T G, x_o the
+// antisymmetric part of 2 X(:, 0..v-1)^T G.
+void mobf_Cg(double* g, const double* G, const double* X, int N, int v, int c);
+// h += the change of mobf_Cg's result along x with G held fixed, X moving
+// by the first-order change of mobf_Cx_1.
+void mobf_Cy(double* h, const double* G, const double* X, const double* x, int N, int v, int c);
 // f += the measure on every atom's diagonal block of Y (rows its
 // functions, columns its sum (2l+1) o functions), weight 1, metric 0, the
 // reference functions from vector c[a][l] of Q (c given) or Q itself; the

@@ -1,6 +1,7 @@
 // Molecular basis functions and fragment density fitting.
 #pragma once
 
+#include "molbf/analysis_blocks.hpp"      // mbf_print_dims, mbf_h0fun, mbf_print_fun, mbf_print_Ea, mbf_scf_E0, mbf_print_sets: the blocks the MBF, MOBF, MPBF and M0BF analyses print alike
 #include "molbf/atom_blocked_sets.hpp"    // mbf_atomic, mbf_optCno: atom-blocked orthonormal sets, core-orthogonal localised occupied functions
 #include "molbf/atom_fit_rotation.hpp"    // AtomFitRecord, atdf_xrot, atdf_rot, atdf_m0, atdf_frot, atdf_fopt, atdf_foptn, atdf_c_1p, atdf_cmp, atdf_na, atdf_daa: rotation-invariant distances between the atoms' fitted densities
 #include "molbf/atom_localisation.hpp"    // mbf_loc, mbf_floc, mbf_tloc, mbf_x0loc: localisation of atom-grouped orbitals by the field functional
@@ -18,7 +19,7 @@
 #include "molbf/fit_functions.hpp"        // mdf_E0, mdf_C0, mdf_C1: reference errors of the training molecules, starting fit functions from the weighted eigenproblem, read functions orthonormalised
 #include "molbf/fit_optimiser.hpp"        // mdf_opt: Newton optimisation of the contracted and fixed fit functions over the training molecules
 #include "molbf/fit_orientation.hpp"      // mbf_Sn0, rotCnq, mbf_so, mbf_c0q, mdf_c0orth: charge vector of a molecule, canonical orientation of the fit functions, fixed s functions
-#include "molbf/fit_output.hpp"         // mdf_template_check, mdf_file_name, mdf_print, mdf_o_d, mdf_sl, mdf_o_dV, mdf_w_dV, mbf_atsave: the fit report, "$multipole" files, "$mdf" groups and atom fit files
+#include "molbf/fit_output.hpp"         // mdf_template_check, mdf_file_name, mdf_print, mdf_o_d, mdf_sl, mdf_o_dV, mdf_w_dV, mbf_atsave, mdf_test_W: the fit report, "$multipole" files, "$mdf" groups and atom fit files, the response diagnostic
 #include "molbf/fit_reference.hpp"        // mdf_DJm: reference fit errors of a molecule and its blocks for the initial fit functions
 #include "molbf/fixed_projection.hpp"     // mbf_rot1, m0bf_project: the model-Hamiltonian functions against the SCF spaces (print key M0BF)
 #include "molbf/fock_products.hpp"       // mbf_Cll, mbf_Yll, mbf_CnoFn ... mbf_FnnCn0D00: products of basis matrices with the MBF and their gradients
@@ -27,7 +28,7 @@
 #include "molbf/mbf_populations.hpp"     // mbf_pop, mbf_bond, print_bord, mbf_pop2, mbf_pop1: populations, Mayer bond orders, pair multipoles
 #include "molbf/mbf_space.hpp"           // mbf_atCnc, mbf_atCno, mbf_atCnm, mbf_En: MBF-space orthonormalisation and orbital energies (Eh)
 #include "molbf/mobf_analysis.hpp"        // mobf_opt2, mobf_project: the MoBF optimiser and the post-SCF analysis (print key MOBF)
-#include "molbf/mobf_functional.hpp"      // mobf_Uo ... mobf_Es, mobf_Es_test: the MoBF orbital-rotation functional with gradient and Hessian columns
+#include "molbf/mobf_functional.hpp"      // mobf_Uo ... mobf_Es, mobf_Es_test, mobf_Cx_1, mobf_Cg, mobf_Cy: the MoBF orbital-rotation functional with gradient and Hessian columns, and its single-level form
 #include "molbf/molbf_optimiser.hpp"      // MolbfTraining, MolbfElements, molbf_opt: the MOLBF optimiser over the training molecules (Eh)
 #include "molbf/molecule_energy.hpp"      // mbf_Dm, mbf_E_1p: one molecule's reference energy and density blocks, its MBF energy with derivatives (Eh)
 #include "molbf/molecule_list.hpp"       // MbfMoleculeList, mbf_list, mbf_watm: the training molecules and per-element weights

@@ -22,15 +22,12 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "molbf/analysis_blocks.hpp"
 #include "molbf/atom_localisation.hpp"
-#include "molbf/atomic_energy.hpp"
-#include "molbf/atomic_integrals.hpp"
 #include "molbf/atomic_orthonormal.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/block_diagonalisation.hpp"
 #include "molbf/function_blocks.hpp"
-#include "molbf/function_prints.hpp"
-#include "molbf/mbf_populations.hpp"
 #include "molbf/mbf_space.hpp"
 #include "molbf/orbital_selection.hpp"
 #include "molbf/polarised_blocks.hpp"
@@ -345,8 +342,7 @@ void mpbf_project(const char* Fa_out, const char* Fb_out, const char* S_rec, con
   if (master) {
     dims[0] = static_cast<int32_t>(basis->nbf);
     dims[1] = mpbf_nf(Nca.data(), natoms), dims[2] = mpbf_nf(Noa.data(), natoms);
-    std::printf("\n MPBF: Nc=%d No=%d Na=%d Nb=%d N=%d\n", dims[1], dims[2], Na, Nb, dims[0]);
-    mbf_print_nf(n, c, o, nullptr, nullptr, mol->z, nullptr, nullptr, L, natoms, 1);
+    mbf_print_dims("MPBF", dims[1], dims[2], Na, Nb, dims[0], n, c, o, nullptr, mol->z, L, natoms, 1);
     std::printf(" ws = %10.8lf\n", kPullWeight);
   }
   mpi_message(dims, 3, kMsgInt32, 0, 'b');
@@ -399,15 +395,11 @@ void mpbf_project(const char* Fa_out, const char* Fb_out, const char* S_rec, con
   double Ea = 0.0, E = 0.0;
   if (master) {
     disk_read(X_rec, 0, X.data(), 8 * 3 * np);
-    mbf_s0(S0.data(), blocks, natoms);
-    mbf_h0(H0.data(), blocks, mol->z, mol->nucmodel != 0 ? mol->nucexp : nullptr, ecp.data(), natoms, basis->c);
-    mbf_cdiag(C.data(), eps.data(), H0.data(), S0.data(), n, nullptr, nullptr, nullptr, L, nullptr, natoms, 0, 0);
-    mbf_frad(C.data(), R.data(), blocks, L, n, natoms);
-    mbf_print_cmm(C.data(), eps.data(), R.data(), n, c, o, L, natoms);
+    mbf_h0fun(C.data(), eps.data(), S0.data(), H0.data(), mol, basis, ecp.data(), n, L);
+    mbf_print_fun(C.data(), eps.data(), R.data(), basis, n, c, o, L);
     for (int a = 0; a < natoms; ++a)
       for (int l = 0; l <= L[a]; ++l) std::copy(C[a][l], C[a][l] + int64_t{n[a][l]} * n[a][l], C0[a][l]);
-    mbf_Ea(&Ea, nullptr, nullptr, C.data(), nullptr, H0.data(), kReferenceWeight, n, c, o, L, natoms, 0);
-    std::printf(" w = %10.8lf\n Ea=%14.10lf\n", kReferenceWeight, Ea / kReferenceWeight);
+    Ea = mbf_print_Ea(C.data(), H0.data(), kReferenceWeight, n, c, o, L, natoms);
     E = spin[0].E0 + spin[1].E0;
   }
   // Per-l functions, then polarised ones.
@@ -415,8 +407,7 @@ void mpbf_project(const char* Fa_out, const char* Fb_out, const char* S_rec, con
             spin[0].occ.data(), spin[1].occ.data(), H0.data(), n, c, o, L, natoms, Na, Nb, two ? 1 : 0, 0,
             kMaxIterations);
   if (master) {
-    mbf_frad(C.data(), R.data(), blocks, L, n, natoms);
-    mbf_print_cmm(C.data(), eps.data(), R.data(), n, c, o, L, natoms);
+    mbf_print_fun(C.data(), eps.data(), R.data(), basis, n, c, o, L);
     mbf_cnl(Cp.data(), C.data(), n, c, o, L, natoms);
     E = spin[0].E0 + spin[1].E0;
   }
@@ -431,8 +422,7 @@ void mpbf_project(const char* Fa_out, const char* Fb_out, const char* S_rec, con
     double unused = 0.0;
     mpbf_Esc(&unused, Xp.data(), eps.data(), C.data(), C0.data(), S0.data(), kReferenceWeight, n, c, o, L, natoms, 1);
     mbf_cdiag(C.data(), eps.data(), H0.data(), nullptr, n, c, o, nullptr, L, nullptr, natoms, 1, 0);
-    mbf_frad(C.data(), R.data(), blocks, L, n, natoms);
-    mbf_print_cmm(C.data(), eps.data(), R.data(), n, c, o, L, natoms);
+    mbf_print_fun(C.data(), eps.data(), R.data(), basis, n, c, o, L);
     mbf_print_snl(Cp.data(), C.data(), S0.data(), n, c, o, L, natoms);
     mbf_Cno(Bc.data(), C.data(), n, nullptr, nullptr, c, L, nullptr, natoms, natoms);
   }
@@ -488,13 +478,12 @@ void mpbf_project(const char* Fa_out, const char* Fb_out, const char* S_rec, con
     }
   };
   auto analyse = [&]() {
-    for (Spin& p : spin) {
-      double Es = p.E0;
-      mbf_En(&Es, p.D.data(), p.SD.data(), p.H.data(), p.SB.data(), p.occ.data(), M, Nc, p.nel, 0);
+    MbfSpinBlocks views[2];
+    for (int s = 0; s < 2; ++s) {
+      Spin& p = spin[s];
+      views[s] = {p.D.data(), p.SD.data(), p.H.data(), p.SB.data(), p.occ.data(), p.E0, p.nel};
     }
-    if (!master) return;
-    mbf_pop(spin[0].SD.data(), spin[1].SD.data(), mol->charge, c, o, L, natoms);
-    mbf_bond(BO.data(), spin[0].SD.data(), spin[1].SD.data(), ncA.data(), noA.data(), natoms);
+    mbf_print_sets(BO.data(), views, M, Nc, mol->charge, c, o, L, ncA.data(), noA.data(), natoms);
   };
   for (Spin& p : spin) mbf_atCnc(p.B.data(), p.B.data(), S.data(), noA.data(), natoms, N, M, Nc);
   matrices();

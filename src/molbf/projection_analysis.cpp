@@ -25,16 +25,14 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "molbf/analysis_blocks.hpp"
 #include "molbf/atom_localisation.hpp"
-#include "molbf/atomic_energy.hpp"
-#include "molbf/atomic_integrals.hpp"
 #include "molbf/atomic_orthonormal.hpp"
 #include "molbf/atomic_sets.hpp"
 #include "molbf/block_diagonalisation.hpp"
 #include "molbf/coefficient_groups.hpp"
 #include "molbf/fock_products.hpp"
 #include "molbf/function_blocks.hpp"
-#include "molbf/function_prints.hpp"
 #include "molbf/mbf_populations.hpp"
 #include "molbf/mbf_space.hpp"
 #include "molbf/projection_optimisation.hpp"
@@ -122,10 +120,7 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
   const int No = static_cast<int>(mbf_nf(no64.data(), o, L, nullptr, natoms));
   std::vector<int32_t> ncA(nc64.begin(), nc64.end()), noA(no64.begin(), no64.end());
   const int N = basis->nbf, M = Nc + No;
-  if (master) {
-    std::printf("\n MBF: Nc=%d No=%d Na=%d Nb=%d N=%d\n", Nc, No, Na, Nb, N);
-    mbf_print_nf(n, c, o, sets.v, nullptr, mol->z, nullptr, nullptr, L, natoms, 0);
-  }
+  mbf_print_dims("MBF", Nc, No, Na, Nb, N, n, c, o, sets.v, mol->z, L, natoms, 0);
   // Atomic blocks: functions, overlap, model Hamiltonian, energies, radii.
   std::vector<double**> C(natoms), S0(natoms), H0(natoms), eps(natoms), R(natoms);
   double** pointers = nullptr;
@@ -136,11 +131,8 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
   mbf_clmem(R.data(), &pointers, n, L, natoms, kMbfVector);
   double Ea = 0.0;
   if (master) {
-    mbf_s0(S0.data(), blocks, natoms);
-    mbf_h0(H0.data(), blocks, mol->z, mol->nucmodel != 0 ? mol->nucexp : nullptr, ecp.data(), natoms, basis->c);
-    mbf_cdiag(C.data(), eps.data(), H0.data(), S0.data(), n, nullptr, nullptr, nullptr, L, nullptr, natoms, 0, 0);
-    mbf_Ea(&Ea, nullptr, nullptr, C.data(), nullptr, H0.data(), w, n, c, o, L, natoms, 0);
-    if (w != 0.0) std::printf(" w = %10.8lf\n Ea=%14.10lf\n", w, Ea / w);
+    mbf_h0fun(C.data(), eps.data(), S0.data(), H0.data(), mol, basis, ecp.data(), n, L);
+    Ea = mbf_print_Ea(C.data(), H0.data(), w, n, c, o, L, natoms);
     if (mode == -2) {
       // The functions of the input's coefficient group, completed per l.
       if (mbf_read_ca(stdin, kCoefficientGroup, nullptr, C.data(), n, c, o, nullptr, nullptr, L, mol->z, natoms) != 0)
@@ -215,10 +207,7 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
             mode == 1 ? kMaxOptimisation : 1);
   timer(kTimeOptimisation, '+');
   timer(kTimeStages, '-');
-  if (master) {
-    mbf_frad(C.data(), R.data(), blocks, L, n, natoms);
-    mbf_print_cmm(C.data(), eps.data(), R.data(), n, c, o, L, natoms);
-  }
+  mbf_print_fun(C.data(), eps.data(), R.data(), basis, n, c, o, L);
   MbfProductSets psets;
   psets.L = L, psets.n = n, psets.c = c, psets.o = o, psets.v = sets.v, psets.natoms = natoms;
   for (int core = 1; core >= 0; --core) {
@@ -247,13 +236,13 @@ void mbf_projCnn(const char* Ca_out, const char* Cb_out, const char* Fa_out, con
     }
   };
   auto analyse = [&](int nfix, bool pairs) {
-    for (Spin& p : spin) {
-      double Es = p.E0;
-      mbf_En(&Es, p.D.data(), p.SD.data(), p.H.data(), p.SB.data(), p.occ.data(), M, nfix, p.nel, 0);
+    MbfSpinBlocks views[2];
+    for (int s = 0; s < 2; ++s) {
+      Spin& p = spin[s];
+      views[s] = {p.D.data(), p.SD.data(), p.H.data(), p.SB.data(), p.occ.data(), p.E0, p.nel};
     }
+    mbf_print_sets(BO.data(), views, M, nfix, Zq, c, o, L, ncA.data(), noA.data(), natoms);
     if (!master) return;
-    mbf_pop(spin[0].SD.data(), spin[1].SD.data(), Zq, c, o, L, natoms);
-    mbf_bond(BO.data(), spin[0].SD.data(), spin[1].SD.data(), ncA.data(), noA.data(), natoms);
     if (pairs)
       mbf_pop2(spin[0].D.data(), spin[1].D.data(), spin[0].SB.data(), spin[1].SB.data(), spin[0].X.data(),
                spin[1].X.data(), Zq, xyz, ncA.data(), noA.data(), natoms, level);

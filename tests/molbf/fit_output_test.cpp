@@ -4,7 +4,8 @@
 // with the multipoles as closed-form products m_{Z,l} X, the rescaled "$mdf"
 // blocks keep the quadratic form d^T V d (c' = s c, V' = V / (s s)), and the
 // atom files read back to the coefficients; the owner's blocks reach the
-// master unchanged.
+// master unchanged. The response diagnostic on a metric and response that
+// share eigenvectors, whose eigenpairs are then known in closed form.
 #include "molbf/fit_output.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runtime/arena.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
@@ -291,6 +293,70 @@ TEST_F(FitOutput, AtomFilesReadBackToTheCoefficients) {
     }
     for (int r = 0; r < 2; ++r) EXPECT_NEAR(a.values[1][r], C01[r], 1e-15);
   }
+}
+
+// M and Q share the eigenvectors v1 = (0.8, 0.6, 0), v2 = (-0.6, 0.8, 0),
+// v3 = (0, 0, 1) with eigenvalues 4, 1, -0.25 (M) and 8, 3, 0.125 (Q). Then
+// U = M^-1 Q M^-1 (|lambda|^-1) has eigenvalues q / lambda^2 = 0.5, 3, 2 on
+// the same vectors, and Q c = w M c has w = q / |lambda| = 2, 3, 0.5 with
+// c = v / |lambda|^(1/2). Eigenvalues ascend; each vector's largest
+// component is positive.
+TEST_F(FitOutput, ResponseDiagnosticInClosedForm) {
+  memm(nullptr, uint64_t{1} << 20, 0);
+  const double Q[9] = {6.2, 2.4, 0.0, 2.4, 4.8, 0.0, 0.0, 0.0, 0.125};
+  const double M[6] = {2.92, 1.44, 2.08, 0.0, 0.0, -0.25};
+  const double given[3] = {1.0, -2.0, 3.5};
+  testing::internal::CaptureStdout();
+  mdf_test_W(Q, M, given, 3);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // The blocks in order, each a title line and its numbers.
+  std::vector<std::string> titles;
+  std::vector<std::vector<double>> blocks;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == ':') {
+      titles.push_back(line);
+      blocks.emplace_back();
+      continue;
+    }
+    ASSERT_FALSE(blocks.empty()) << out;
+    std::istringstream values(line);
+    for (double v; values >> v;) blocks.back().push_back(v);
+  }
+  const std::vector<std::string> order = {"v:", "C:", "U:", "u:", "C:", "w:", "C:"};
+  ASSERT_EQ(titles, order) << out;
+  EXPECT_NE(out.find("v:\n -0.250000  1.000000  4.000000\n"), std::string::npos) << out;
+  const double v1[3] = {0.8, 0.6, 0.0}, v2[3] = {-0.6, 0.8, 0.0}, v3[3] = {0.0, 0.0, 1.0};
+  // Full matrices print row by row: element (i, k) of a K x m matrix at i m + k.
+  auto columns = [](std::initializer_list<std::vector<double>> cols) {
+    std::vector<double> rows;
+    const size_t K = cols.begin()->size();
+    for (size_t i = 0; i < K; ++i)
+      for (const std::vector<double>& c : cols) rows.push_back(c[i]);
+    return rows;
+  };
+  auto scaled = [](const double* v, double f) { return std::vector<double>{f * v[0], f * v[1], f * v[2]}; };
+  const std::vector<std::vector<double>> expected = {
+      {-0.25, 1.0, 4.0},
+      columns({scaled(v3, 1), scaled(v2, 1), scaled(v1, 1)}),
+      // U = 0.5 v1 v1^T + 3 v2 v2^T + 2 v3 v3^T, packed by rows.
+      {1.4, -1.2, 2.1, 0.0, 0.0, 2.0},
+      {0.5, 2.0, 3.0},
+      columns({scaled(v1, 1), scaled(v3, 1), scaled(v2, 1), {1.0, -2.0, 3.5}}),
+      {0.5, 2.0, 3.0},
+      columns({scaled(v3, 2.0), scaled(v1, 0.5), scaled(v2, 1)}),
+  };
+  for (size_t b = 0; b < expected.size(); ++b) {
+    ASSERT_EQ(blocks[b].size(), expected[b].size()) << "block " << b << "\n" << out;
+    for (size_t k = 0; k < expected[b].size(); ++k)
+      EXPECT_NEAR(blocks[b][k], expected[b][k], 1.5e-6) << "block " << b << " value " << k << "\n" << out;
+  }
+}
+
+TEST_F(FitOutput, ResponseDiagnosticStopsOnASingularMetric) {
+  memm(nullptr, uint64_t{1} << 20, 0);
+  const double Q[4] = {1.0, 0.0, 0.0, 1.0}, M[3] = {1.0, 1.0, 1.0}, given[2] = {0.0, 0.0};
+  QV_EXPECT_STOP(mdf_test_W(Q, M, given, 2), "mdf_test_W: eigenvalue 1 of the metric is");
 }
 
 }  // namespace
