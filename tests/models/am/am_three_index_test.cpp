@@ -297,5 +297,38 @@ TEST_F(AmThreeIndex, DerivativesMatchDifferencesOfTheEnergy) {
   }
 }
 
+// The polarisability of a closed shell against second differences of the
+// converged energy in a uniform field (H + F_k R_k): alpha = -d2E/dF_k dF_l;
+// an open shell gives zero.
+TEST_F(AmThreeIndex, PolarisabilityIsTheSecondFieldDerivative) {
+  const Model m(7);
+  const int n = m.n;
+  const int offs[3] = {0, 2, n};
+  const Vec V3 = three_index(m, offs, 2);
+  const int64_t nh = packed_size(n);
+  uint64_t st = 41;
+  Vec R(3 * nh);
+  for (auto& x : R) x = 0.5 * rnd(st);
+  const Run3 r = scf3(m, V3, offs, 2, 2, 2);
+  double alpha[9];
+  am_AscfN3_1p(m.S.data(), R.data(), V3.data(), r.C.data(), r.e.data(), alpha, offs, 2, 2, n, 2, 0);
+  auto energy = [&](double fk, int k, double fl, int l) {
+    Model p = m;
+    for (int64_t t = 0; t < nh; ++t) p.h[t] += fk * R[k * nh + t] + fl * R[l * nh + t];
+    return scf3(p, V3, offs, 2, 2, 2, &r.C).E;
+  };
+  const double f = 1e-3;
+  for (int k = 0; k < 3; ++k)
+    for (int l = 0; l < 3; ++l) {
+      const double d2 =
+          (energy(f, k, f, l) - energy(f, k, -f, l) - energy(-f, k, f, l) + energy(-f, k, -f, l)) / (4 * f * f);
+      EXPECT_NEAR(alpha[k + 3 * l], -d2, 1e-5 * (1.0 + std::fabs(d2))) << k << " " << l;
+    }
+  const Run3 o = scf3(m, V3, offs, 2, 3, 2);
+  double zero[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  am_AscfN3_1p(m.S.data(), R.data(), V3.data(), o.C.data(), o.e.data(), zero, offs, 3, 2, n, 2, 0);
+  for (double z : zero) EXPECT_EQ(z, 0.0);
+}
+
 }  // namespace
 }  // namespace qv

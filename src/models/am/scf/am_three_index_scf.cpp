@@ -15,9 +15,14 @@
 // dE/dS = V [-(V^T (Y + Y^T) V)_ik / (s_i sqrt s_k + s_k sqrt s_i)] V^T in
 // the eigenbasis (V, s) of S; dE/dV3 from am_DJn3_1p and am_DKn3_1p.
 //
+// The polarisability solves (de + response) U_k = -b_k, b_k the
+// virtual-occupied block of the dipole matrix k, the response the Fock
+// change of the density change C_u U C_o^T + transpose; alpha = -4 U_k . b_l
+// = -d2E/dF_k dF_l.
+//
 // Tests: tests/models/am/am_three_index_test.cpp (one atom with S = 1 is
-// Hartree-Fock: the four-index SCF's energy; derivatives against central
-// differences of the converged energy).
+// Hartree-Fock: the four-index SCF's energy; derivatives and the
+// polarisability against central differences of the converged energy).
 #include "models/am/scf/am_three_index_scf.hpp"
 
 #include <algorithm>
@@ -337,6 +342,18 @@ void derivatives3(Work& w, const double* H, double* dS, double* G3) {
   }
 }
 
+constexpr int kResponsePasses = 64;
+constexpr double kResponseDone = 1e-8;
+
+// X = S^-1/2 (packed) with the eigenpairs of S in V, s; W scratch n x n.
+void inverse_root(double* X, double* V, double* s, double* W, const double* S, int n) {
+  copy(X, S, packed_size(n));
+  jacdiag(X, V, s, n, 0);
+  copy(W, V, int64_t{n} * n);
+  normv(W, s, n, n, 2);
+  mulmm(W, W, X, n, n, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+}
+
 }  // namespace n3
 }  // namespace
 
@@ -353,11 +370,7 @@ void am_EscfN3_1p(const double* S, const double* H, const double* V3, double* dS
   const int n = N;
 
   // X = S^-1/2 from the eigenpairs of S; h' = X H X.
-  copy(w.X, S, w.nh);
-  jacdiag(w.X, w.V, w.s, n, 0);
-  copy(w.W1, w.V, w.nn);
-  normv(w.W1, w.s, n, n, 2);
-  mulmm(w.W1, w.W1, w.X, n, n, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+  inverse_root(w.X, w.V, w.s, w.W1, S, n);
   sandwich3(w.hp, w.X, H, w.W1, n);
   orthv(nullptr, C, n, n, 0.0);
 
@@ -373,6 +386,84 @@ void am_EscfN3_1p(const double* S, const double* H, const double* V3, double* dS
   copy(P, w.P, w.nh);
   derivatives3(w, H, dS, G3);
   arena_free(block1);
+}
+
+void am_AscfN3_1p(const double* S, const double* R, const double* V3, const double* C, const double* e, double* alpha,
+                  const int* offs, int Na, int Nb, int N, int natom, int print) {
+  using namespace n3;
+  clear(alpha, 9, 0.0);
+  if (Na != Nb) return;
+  const int n = N, No = Na, Nu = N - Na;
+  const int64_t nh = packed_size(n), nn = int64_t{n} * n, nvo = int64_t{Nu} * No;
+  if (nvo == 0) return;
+  double* a[14];
+  const int64_t sizes[14] = {nh, nn, n, nn, nn, nh, nh, nh, nh, nvo, 2 * nvo, nvo, nvo, 3 * nvo};
+  double* block = arena_carve(a, 14, [&](int k) { return sizes[k]; });
+  double *X = a[0], *V = a[1], *s = a[2], *W1 = a[3], *W2 = a[4], *G = a[5], *J = a[6], *T = a[7], *F1 = a[8];
+  double *d = a[9], *pq = a[10], *U = a[11], *r = a[12], *b = a[13];
+  double* p = pq;
+  double* q = pq + nvo;
+  const double* Cc = C;
+  const double* Cu = C + int64_t{n} * Na;
+  inverse_root(X, V, s, W1, S, n);
+  int skipped = 0;
+  for (int i = 0; i < No; ++i)
+    for (int u = 0; u < Nu; ++u) {
+      d[u + int64_t{Nu} * i] = e[Na + u] - e[i];
+      if (d[u + int64_t{Nu} * i] == 0.0) ++skipped;
+    }
+  // b_k = Cu^T (X R_k X) Cc.
+  auto vo_block = [&](double* out, const double* A) {
+    mulmm(A, Cc, W2, n, n, No, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(Cu, W2, out, Nu, n, No, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  };
+  for (int k = 0; k < 3; ++k) {
+    sandwich3(G, X, R + k * nh, W1, n);
+    vo_block(b + k * nvo, G);
+  }
+  for (int k = 0; k < 3; ++k) {
+    double* Uk = U;
+    clear(Uk, nvo, 0.0);
+    copy(r, b + k * nvo, nvo);
+    for (int it = 0; it < kResponsePasses; ++it) {
+      for (int64_t t = 0; t < nvo; ++t) p[t] = d[t] != 0.0 ? r[t] / d[t] : 0.0;
+      // G = Cu p Cc^T + its transpose (packed).
+      mulmm(Cu, p, W2, n, Nu, No, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+      mulmm(W2, Cc, W1, n, No, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i <= j; ++i) G[packed_index(i, j)] = W1[i + int64_t{n} * j] + W1[j + int64_t{n} * i];
+      // F1 = 2 (J + X T X) + K + (X W + W^T X)/2.
+      sandwich3(F1, X, G, W1, n);
+      am_FJn3_1p(J, T, G, F1, V3, offs, natom);
+      sandwich3(F1, X, T, W1, n);
+      add(F1, J, nh, 1.0);
+      scale(F1, nh, 2.0);
+      mulmm(X, G, W2, n, n, n, 1.0, 0.0, kStorePacked, kStorePacked, kStoreFull);
+      am_FKn3_1p(J, W1, G, W2, V3, offs, natom);
+      mulmm(X, W1, W2, n, n, n, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i <= j; ++i)
+          F1[packed_index(i, j)] += J[packed_index(i, j)] + 0.5 * (W2[i + int64_t{n} * j] + W2[j + int64_t{n} * i]);
+      vo_block(q, F1);
+      for (int64_t t = 0; t < nvo; ++t) q[t] += d[t] * p[t];
+      const double pr = dot3(p, r, int(nvo)), pqd = dot3(p, q, int(nvo));
+      const double lambda = pqd != 0.0 ? -pr / pqd : 0.0;
+      add(Uk, p, nvo, lambda);
+      add(r, q, nvo, lambda);
+      const double gr = std::sqrt(dot3(r, r, int(nvo)));
+      if (print) std::printf(" it=%2d: g=%12.10lf\n", it, gr);
+      if (gr <= kResponseDone) break;
+    }
+    // U_k = -A^-1 b_k with A positive: the polarisability 4 b_k A^-1 b_l
+    // is -4 U_k . b_l (positive for a stable state).
+    for (int l = 0; l < 3; ++l) alpha[k + 3 * l] = -4.0 * dot3(Uk, b + l * nvo, int(nvo));
+  }
+  if (skipped > 0) std::printf(" AM response: %d rotations of equal orbital energies skipped\n", skipped);
+  if (print) {
+    std::puts("a:");
+    prmat(alpha, 3, 3, 0);
+  }
+  arena_free(block);
 }
 
 }  // namespace qv

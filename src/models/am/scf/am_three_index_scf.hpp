@@ -18,4 +18,14 @@ void am_EscfN3_1p(const double* S, const double* H, const double* V3, double* dS
                   double* e, double* E, double* g0, const int* offs, int Na, int Nb, int N, int natom, int maxit,
                   int print);
 
+// Static dipole polarisability of the closed-shell orbitals C, e left by
+// am_EscfN3_1p: the coupled-perturbed equations for a uniform field along
+// x, y and z (R the three packed dipole matrices of the function basis, in
+// sequence), solved by preconditioned steepest descent (64 passes at most,
+// residual 1e-8); alpha 3 x 3, (k, l) at k + 3 l. An open shell gives zero.
+// Rotations between orbitals of equal energy are left out, and counted in
+// one line. print != 0: the pass lines and alpha.
+void am_AscfN3_1p(const double* S, const double* R, const double* V3, const double* C, const double* e, double* alpha,
+                  const int* offs, int Na, int Nb, int N, int natom, int print);
+
 }  // namespace qv
