@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "am_scf_model.hpp"
@@ -207,7 +208,8 @@ struct Run3 {
   double E = kE0;
 };
 
-Run3 scf3(const Model& m, const Vec& V3, const int* offs, int natom, int Na, int Nb, const Vec* start = nullptr) {
+Run3 scf3(const Model& m, const Vec& V3, const int* offs, int natom, int Na, int Nb, const Vec* start = nullptr,
+          int maxit = 300, int print = 0) {
   const int n = m.n;
   Run3 r;
   r.C.assign(n * n, 0.0);
@@ -220,7 +222,7 @@ Run3 scf3(const Model& m, const Vec& V3, const int* offs, int natom, int Na, int
   r.P.assign(packed_size(n), 0.0);
   r.G3.assign(V3.size(), 0.0);
   am_EscfN3_1p(m.S.data(), m.h.data(), V3.data(), r.dS.data(), r.P.data(), r.G3.data(), r.C.data(), r.e.data(), &r.E,
-               nullptr, offs, Na, Nb, n, natom, 300, 0);
+               nullptr, offs, Na, Nb, n, natom, maxit, print);
   return r;
 }
 
@@ -248,6 +250,29 @@ TEST_F(AmThreeIndex, OneOrthonormalAtomIsTheFourIndexScf) {
     EXPECT_NEAR(r.E, E, 1e-10);
     for (int i = 0; i < m.n; ++i) EXPECT_NEAR(r.e[i], e[i], 1e-7) << i;
   }
+}
+
+// One pass (the hub's choice for one atom) canonicalises the start, takes
+// no step and, far from the minimum, says it has not converged.
+TEST_F(AmThreeIndex, ShortRunsCanonicaliseAndReportNonConvergence) {
+  const Model m(3);
+  const int offs[3] = {0, 3, m.n};
+  const Vec V3 = three_index(m, offs, 2);
+  testing::internal::CaptureStdout();
+  const Run3 one = scf3(m, V3, offs, 2, 2, 2, nullptr, 1, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" it=  0: E="), std::string::npos);
+  EXPECT_EQ(out.find(" it=  1:"), std::string::npos);
+  EXPECT_NE(out.find(" AM SCF not converged"), std::string::npos);
+  // The energy of the unit start (its occupied space is unchanged by the
+  // canonicalisation) above the converged one.
+  const Run3 full = scf3(m, V3, offs, 2, 2, 2);
+  EXPECT_GT(one.E, full.E + 1e-4);
+  EXPECT_LE(one.e[0], one.e[1]);  // each block's energies ascending
+  for (int i = 3; i < m.n; ++i) EXPECT_LE(one.e[i - 1], one.e[i]);
+  testing::internal::CaptureStdout();
+  scf3(m, V3, offs, 2, 2, 2, nullptr, 300, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("not converged"), std::string::npos);
 }
 
 // dE/dH, dE/dS and dE/dV3 (sums over ordered pairs) against central
