@@ -201,6 +201,36 @@ void four_index_scf(Hub& w, bool split) {
   arena_free(block);
 }
 
+// Three-index SCF over the o functions, with the polarisability on
+// request. Its tensor builders stop the run today, and the header is
+// refused at input before this is reached.
+void three_index_scf(Hub& w, double* response) {
+  const int n = w.n;
+  const int64_t nh = w.nh, nv3 = am_npair3(w.offs, w.natom) * nh;
+  double* p[7];
+  const int64_t sizes[7] = {nh, nh, nv3, nv3, 3 * nh, nh, nh};
+  double* block = arena_carve(p, 7, [&](int k) { return sizes[k]; });
+  double *S = p[0], *H = p[1], *V3 = p[2], *G3 = p[3], *R = p[4], *D = p[5], *W = p[6];
+  *w.energy = 0.0;
+  am_Uqq_1p(w.energy, w.xyz, w.field, w.atoms, w.natom);
+  am_Snn_1p(S, w.xyz, w.atoms, w.natom, 0);
+  am_Tnn_1p(H, w.xyz, w.atoms, w.natom, 0);
+  am_Vnn_1p(H, w.xyz, w.atoms, w.natom, 0);
+  am_Vnn1nn_1p(V3, w.xyz, w.atoms, w.natom);
+  am_Srnn_1p(R, w.xyz, w.atoms, w.natom, 0);
+  field_term(H, R, w.field, nh);
+  am_EscfN3_1p(S, H, V3, W, D, G3, w.C, w.e, w.energy, w.g0, w.offs, w.Na, w.Nb, n, w.natom, w.limit1(), w.print);
+  if (response) am_AscfN3_1p(S, R, V3, w.C, w.e, response, w.offs, w.Na, w.Nb, n, w.natom, w.print);
+  moment_traces(w, D, R);
+  if (w.mode >= 2) {
+    am_SxDnn_1p(W, w.gradient, w.xyz, w.atoms, w.natom, 0);
+    am_TxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, 0);
+    am_VxDnn_1p(D, w.gradient, w.xyz, w.atoms, w.natom, 0);
+    am_VxDnn1nn_1p(G3, w.gradient, w.xyz, w.atoms, w.natom);
+  }
+  arena_free(block);
+}
+
 // Four-index SCF over the o functions with the occupied-virtual
 // correction of the v functions (vo 1: the zeroth-order form with F0; 2:
 // the v functions; 3, 5 and up: also the o-space virtual orbitals), then
@@ -517,6 +547,7 @@ void am_energy_1p(const MoleculeBlock* mol, const unsigned char* amd, const doub
       case AmVariant::kOrthogonalisedOneShot:
         orthogonalised_one_shot(w);
         break;
+      case AmVariant::kThreeIndexScf: three_index_scf(w, response); break;
       default: not_available("the AM1 %s variant", am_variant_name(v));
     }
     if (mode == 1) clear(gradient, 3 * int64_t{natom}, 0.0);

@@ -143,25 +143,42 @@ TEST_F(AmArena, GradientWithTheGridTermsIsTheDifference) {
     len += u[a] * u[a];
   }
   for (double& x : u) x /= std::sqrt(len);
+  // The matrices at the displaced geometries, once per mode: the cases of
+  // one mode weight the same E, H and V.
+  struct Terms {
+    double E = 0.0, Ecore = 0.0;
+    Vec H, V;
+  };
+  auto terms = [&](int mode, double t) {
+    double R[6];
+    for (int a = 0; a < 6; ++a) R[a] = p.R[a] + (a >= 3 ? t * u[a - 3] : 0.0);
+    Terms m;
+    m.H.assign(nh, 0.0);
+    m.V.assign(nv, 0.0);
+    am_VSnnnn_1p(&m.E, m.H.data(), m.V.data(), R, p.atoms, &f, kTol, 2, 2, 4, mode);
+    if (mode == 0) am_Uqq_1p(&m.Ecore, R, nullptr, p.atoms, 2);
+    return m;
+  };
+  const double h = 1e-4;
+  int shown = 99;
+  Terms plus, minus;
   for (const Case c : {Case{0, true}, Case{0, false}, Case{0, true, false}, Case{1, false}, Case{-1, true}}) {
-    auto energy = [&](double t) {
-      double R[6];
-      for (int a = 0; a < 6; ++a) R[a] = p.R[a] + (a >= 3 ? t * u[a - 3] : 0.0);
-      Vec H(nh, 0.0), V(nv, 0.0);
-      double E = 0.0, Ecore = 0.0;
-      const bool wantV = c.mode >= 0 || c.d4;
-      am_VSnnnn_1p(&E, H.data(), wantV ? V.data() : nullptr, R, p.atoms, &f, kTol, 2, 2, 4, c.mode);
-      if (c.mode == 0) am_Uqq_1p(&Ecore, R, nullptr, p.atoms, 2);
+    if (c.mode != shown) {
+      plus = terms(c.mode, h);
+      minus = terms(c.mode, -h);
+      shown = c.mode;
+    }
+    auto weighted = [&](const Terms& m) {
       // Without D2 the caller takes V alone (E and H unused).
-      double s = c.d2 ? E - Ecore : 0.0;
+      double s = c.d2 ? m.E - m.Ecore : 0.0;
       for (int i = 0; i < n && c.d2; ++i)
-        for (int k = 0; k < n; ++k) s += D2[packed_index(i, k)] * H[packed_index(i, k)];
-      if (c.d4) s += trace4(V.data(), D4.data(), n);
+        for (int k = 0; k < n; ++k) s += D2[packed_index(i, k)] * m.H[packed_index(i, k)];
+      if (c.d4) s += trace4(m.V.data(), D4.data(), n);
       return s;
     };
     Vec G(6, 0.0);
     am_VSxDnnnn_1p(c.d2 ? D2.data() : nullptr, c.d4 ? D4.data() : nullptr, G.data(), p.R, p.atoms, &f, kTol, 2, 2, 4, c.mode);
-    const double h = 1e-4, num = (energy(h) - energy(-h)) / (2 * h);
+    const double num = (weighted(plus) - weighted(minus)) / (2 * h);
     EXPECT_NEAR(G[3] * u[0] + G[4] * u[1] + G[5] * u[2], num, 1e-6 * (1.0 + std::fabs(num)))
         << c.mode << " " << c.d4;
     EXPECT_GT(std::fabs(num), 1e-3);

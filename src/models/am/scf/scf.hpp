@@ -29,6 +29,11 @@
 //       am_Vffff) and the gradient of its first- and second-order terms
 //       (am_Vx_df_1p, am_Vxgrid, am_ffxo, am_Df, am_Dffx, am_Dfff,
 //       am_Dffffx, trace4)
+//   am_three_index_contractions.hpp  Coulomb and exchange over the
+//       three-index tensor of one-atom pairs and their weights (am_npair3,
+//       am_FJn3_1p, am_DJn3_1p, am_FKn3_1p, am_DKn3_1p)
+//   am_three_index_scf.hpp  the three-index SCF with its derivatives
+//       (am_EscfN3_1p) and its polarisability (am_AscfN3_1p)
 //   am_bond.hpp  population and bond-index print (am_bond)
 #pragma once
 #include "models/am/scf/am_bond.hpp"
@@ -40,3 +45,5 @@
 #include "models/am/scf/am_model_grid.hpp"
 #include "models/am/scf/am_occupied_virtual.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
+#include "models/am/scf/am_three_index_contractions.hpp"
+#include "models/am/scf/am_three_index_scf.hpp"
