@@ -8,6 +8,14 @@
 // batch are interleaved so that one value meets all m of them in one
 // contiguous add or dot product.
 //
+// FK22I keeps its m slots in tiles of kTile (the last tile narrower), each
+// tile a whole interleaved batch of its own, and takes the stream in groups
+// of entries: every tile meets a group before the next group is read, so
+// the strips a group touches stay in cache across its values while each
+// slot still sums the values in stream order (the same numbers as one pass
+// of m-long adds). Full tiles run a fixed-width kernel built for AVX2 where
+// the processor has it, with the same multiplies and adds.
+//
 // Tests: tests/correlation/conventional/shell_quadruples_test.cpp (against
 // the contractions over the full four-index array, the unit matrix, the
 // increment applied twice, a chunk smaller than the stream and m = 0).
@@ -16,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -34,27 +43,85 @@ namespace {
 // Values below this magnitude add nothing to a Fock build.
 constexpr double kSkip = 1e-10;
 
-// Normal order (mu + n nu) to slot t of an m-slot batch and back.
-void to_batch(double* B, const double* M, const int32_t* off, const int32_t* tab, int ns, int n, int t, int m) {
+// Slots of FK22I's tiles, and the entries of one group of the stream.
+constexpr int kTile = 8;
+constexpr int64_t kGroupValues = 16384;
+
+// Where slot t of an m-slot batch in tiles of `tile` starts, and its
+// stride: tile t / tile holds min(tile, m - first) interleaved slots.
+struct Slot {
+  int64_t base, stride;
+};
+
+Slot slot_of(int64_t t, int64_t m, int64_t tile, int64_t nn) {
+  const int64_t first = t - t % tile;
+  return {first * nn + t - first, std::min(tile, m - first)};
+}
+
+// Normal order (mu + n nu) to slot t of an m-slot batch in tiles of
+// `tile` and back (tile >= m: one interleaved batch).
+void to_batch(double* B, const double* M, const int32_t* off, const int32_t* tab, int ns, int n, int t, int m,
+              int tile) {
+  const Slot s = slot_of(t, m, tile, int64_t{n} * n);
   for (int Q = 0; Q < ns; ++Q)
     for (int P = 0; P < ns; ++P) {
       const int nP = off[P + 1] - off[P];
-      double* b = B + int64_t{m} * tab[P + ns * Q] + t;
+      double* b = B + s.base + s.stride * tab[P + ns * Q];
       for (int nu = off[Q]; nu < off[Q + 1]; ++nu)
         for (int mu = off[P]; mu < off[P + 1]; ++mu)
-          b[int64_t{m} * ((mu - off[P]) + int64_t{nP} * (nu - off[Q]))] = M[mu + int64_t{n} * nu];
+          b[s.stride * ((mu - off[P]) + int64_t{nP} * (nu - off[Q]))] = M[mu + int64_t{n} * nu];
     }
 }
 
-void from_batch(double* M, const double* B, const int32_t* off, const int32_t* tab, int ns, int n, int t, int m) {
+void from_batch(double* M, const double* B, const int32_t* off, const int32_t* tab, int ns, int n, int t, int m,
+                int tile) {
+  const Slot s = slot_of(t, m, tile, int64_t{n} * n);
   for (int Q = 0; Q < ns; ++Q)
     for (int P = 0; P < ns; ++P) {
       const int nP = off[P + 1] - off[P];
-      const double* b = B + int64_t{m} * tab[P + ns * Q] + t;
+      const double* b = B + s.base + s.stride * tab[P + ns * Q];
       for (int nu = off[Q]; nu < off[Q + 1]; ++nu)
         for (int mu = off[P]; mu < off[P + 1]; ++mu)
-          M[mu + int64_t{n} * nu] = b[int64_t{m} * ((mu - off[P]) + int64_t{nP} * (nu - off[Q]))];
+          M[mu + int64_t{n} * nu] = b[s.stride * ((mu - off[P]) + int64_t{nP} * (nu - off[Q]))];
     }
+}
+
+// mFK22 on one full tile: the same eight adds per value in the same order,
+// kTile slots wide.
+using Lanes = double __attribute__((vector_size(8 * kTile / 2)));
+
+inline void add_lanes(double* y, double x, const double* z) {
+  for (int h = 0; h < 2; ++h) {
+    Lanes a, b;
+    std::memcpy(&a, y + h * kTile / 2, sizeof a);
+    std::memcpy(&b, z + h * kTile / 2, sizeof b);
+    a += x * b;
+    std::memcpy(y + h * kTile / 2, &a, sizeof a);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void fk22_tile(
+    const double* v, const double* Xik, const double* Xki, const double* Xjk, const double* Xkj, const double* Xil,
+    const double* Xli, const double* Xjl, const double* Xlj, double* Yik, double* Yki, double* Yjk, double* Ykj,
+    double* Yil, double* Yli, double* Yjl, double* Ylj, int ni, int nj, int nk, int nl) {
+  constexpr int64_t M = kTile;
+  for (int d = 0; d < nl; ++d)
+    for (int c = 0; c < nk; ++c)
+      for (int b = 0; b < nj; ++b)
+        for (int a = 0; a < ni; ++a) {
+          const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
+          if (std::abs(x) < kSkip) continue;
+          const int64_t ac = M * (a + ni * c), ca = M * (c + nk * a), bc = M * (b + nj * c), cb = M * (c + nk * b);
+          const int64_t ad = M * (a + ni * d), da = M * (d + nl * a), bd = M * (b + nj * d), db = M * (d + nl * b);
+          add_lanes(Yik + ac, x, Xjl + bd);
+          add_lanes(Yki + ca, x, Xlj + db);
+          add_lanes(Yjk + bc, x, Xil + ad);
+          add_lanes(Ykj + cb, x, Xli + da);
+          add_lanes(Yil + ad, x, Xjk + bc);
+          add_lanes(Yli + da, x, Xkj + cb);
+          add_lanes(Yjl + bd, x, Xik + ac);
+          add_lanes(Ylj + db, x, Xki + ca);
+        }
 }
 
 // What both drivers take first: the header, the shell sizes and the block
@@ -147,6 +214,10 @@ void FK22I(const char* out, const char* in, const char* V, int* nb, int m) {
   Stream s = open_stream(V);
   const int ns = s.shells.ns;
   const int64_t n = s.shells.starts[ns], nn = n * n;
+  // A group of entries: their values and (i, j, k, l, first value).
+  const int64_t cap = std::max<int64_t>(kGroupValues, s.shells.largest);
+  double* gv = arena_alloc<double>(cap);
+  int64_t* ge = arena_alloc<int64_t>(5 * cap);
   if (nb != nullptr) {
     *nb = static_cast<int>(std::min<int64_t>(free_doubles() / (2 * nn), INT32_MAX));
     arena_free(s.shells.starts);
@@ -158,19 +229,53 @@ void FK22I(const char* out, const char* in, const char* V, int* nb, int m) {
   for (int64_t t = 0; t < M; ++t) {
     if (master) disk_read(in, 8 * t * nn, Y, 8 * nn);
     mpi_message(Y, nn, kMsgDouble, 0, 'b');
-    to_batch(X, Y, s.shells.starts, s.tab, ns, static_cast<int>(n), static_cast<int>(t), m);
+    to_batch(X, Y, s.shells.starts, s.tab, ns, static_cast<int>(n), static_cast<int>(t), m, kTile);
   }
   clear(Y, M * nn, 0.0);
   const int32_t* tab = s.tab;
-  auto at = [&](double* B, int P, int Q) { return B + M * tab[P + ns * Q]; };
+  const int32_t* sz = s.sizes;
+  int64_t entries = 0, values = 0;
+  auto flush = [&] {
+    for (int64_t first = 0; first < M; first += kTile) {
+      const int64_t w = std::min<int64_t>(kTile, M - first);
+      double* Xt = X + first * nn;
+      double* Yt = Y + first * nn;
+      auto at = [&](double* B, int64_t P, int64_t Q) { return B + w * tab[P + ns * Q]; };
+      for (int64_t e = 0; e < entries; ++e) {
+        const int64_t* g = ge + 5 * e;
+        const int i = static_cast<int>(g[0]), j = static_cast<int>(g[1]), k = static_cast<int>(g[2]),
+                  l = static_cast<int>(g[3]);
+        const double* v = gv + g[4];
+        if (w == kTile)
+          fk22_tile(v, at(Xt, i, k), at(Xt, k, i), at(Xt, j, k), at(Xt, k, j), at(Xt, i, l), at(Xt, l, i),
+                    at(Xt, j, l), at(Xt, l, j), at(Yt, i, k), at(Yt, k, i), at(Yt, j, k), at(Yt, k, j), at(Yt, i, l),
+                    at(Yt, l, i), at(Yt, j, l), at(Yt, l, j), sz[i], sz[j], sz[k], sz[l]);
+        else
+          mFK22(v, at(Xt, i, k), at(Xt, k, i), at(Xt, j, k), at(Xt, k, j), at(Xt, i, l), at(Xt, l, i), at(Xt, j, l),
+                at(Xt, l, j), at(Yt, i, k), at(Yt, k, i), at(Yt, j, k), at(Yt, k, j), at(Yt, i, l), at(Yt, l, i),
+                at(Yt, j, l), at(Yt, l, j), sz[i], sz[j], sz[k], sz[l], static_cast<int>(w));
+      }
+    }
+    entries = 0;
+    values = 0;
+  };
   walk_quadruples(V, s.shells, s.sizes, s.chunk, s.W, false, [&](double* v, int i, int j, int k, int l) {
-    mFK22(v, at(X, i, k), at(X, k, i), at(X, j, k), at(X, k, j), at(X, i, l), at(X, l, i), at(X, j, l), at(X, l, j),
-          at(Y, i, k), at(Y, k, i), at(Y, j, k), at(Y, k, j), at(Y, i, l), at(Y, l, i), at(Y, j, l), at(Y, l, j),
-          s.sizes[i], s.sizes[j], s.sizes[k], s.sizes[l], m);
+    const int64_t count = int64_t{sz[i]} * sz[j] * sz[k] * sz[l];
+    if (values + count > cap) flush();
+    std::copy(v, v + count, gv + values);
+    int64_t* g = ge + 5 * entries;
+    g[0] = i;
+    g[1] = j;
+    g[2] = k;
+    g[3] = l;
+    g[4] = values;
+    ++entries;
+    values += count;
   });
+  flush();
   if (master && M > 0 && disk_inquire(out) == 0) disk_alloc(out, 8 * M * nn);
   for (int64_t t = 0; t < M; ++t) {
-    from_batch(X, Y, s.shells.starts, s.tab, ns, static_cast<int>(n), static_cast<int>(t), m);
+    from_batch(X, Y, s.shells.starts, s.tab, ns, static_cast<int>(n), static_cast<int>(t), m, kTile);
     mpi_message(X, nn, kMsgDouble, 0, '+');
     if (master) disk_write(out, 8 * t * nn, X, 8 * nn);
   }
@@ -194,7 +299,7 @@ void DK22I(const char* in, const char* V, int* nb, int m) {
     if (master) disk_read(in, 8 * t * nn, R, 8 * nn);
     mpi_message(R, nn, kMsgDouble, 0, 'b');
     const int slot = static_cast<int>(t % 2 == 0 ? t / 2 : M + t / 2);
-    to_batch(Z, R, s.shells.starts, s.tab, ns, static_cast<int>(n), slot, 2 * m);
+    to_batch(Z, R, s.shells.starts, s.tab, ns, static_cast<int>(n), slot, 2 * m, 2 * m);
   }
   const int32_t* tab = s.tab;
   auto at = [&](int P, int Q) { return Z + 2 * M * tab[P + ns * Q]; };
