@@ -2,7 +2,7 @@
 // residual slice i in turn every process adds the products of its own
 // amplitude and integral slices j, and the partial sums are reduced onto
 // the owner of i, which adds them to its stored slice; one reduction per
-// residual slice. TP: the owner of left-vector slice i broadcasts it and
+// residual slice, one matrix product per pair of slices. TP: the owner of left-vector slice i broadcasts it and
 // every process updates its own density slices. No process holds more than
 // one slice of a record. Tests: tests/correlation/conventional/hole_ladder_test.cpp.
 #include "correlation/conventional/hole_ladder.hpp"
@@ -15,6 +15,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/conventional/slices.hpp"
+#include "numlib/numerics/mulmm.hpp"
 
 namespace qv {
 
@@ -42,16 +43,12 @@ void residual(const char* G, const char* T, const char* R, const Ladder& d) {
     for (int64_t j = Iproc, pos = 0; j < d.nout; j += Nproc, ++pos) {
       disk_read(T, 8 * pos * sg, t, 8 * sg);
       disk_read(R, 8 * pos * sr, r, 8 * sr);
-      for (int64_t l = 0; l < d.nin; ++l)
-        for (int64_t k = 0; k < d.nin; ++k) M[k + d.nin * l] = d.f * r[k + d.nin * i + d.nin * d.nout * l];
+      // acc(x, k) += sum_l t(x, l) M(l, k), M(l, k) = f r(k, i, l): one product per pair of slices.
       for (int64_t k = 0; k < d.nin; ++k)
-        for (int64_t l = 0; l < d.nin; ++l) {
-          const double m = M[k + d.nin * l];
-          if (m == 0.0) continue;
-          const double* tl = t + d.nx * l;
-          double* ak = acc + d.nx * k;
-          for (int64_t x = 0; x < d.nx; ++x) ak[x] += m * tl[x];
-        }
+        for (int64_t l = 0; l < d.nin; ++l) M[l + d.nin * k] = d.f * r[k + d.nin * i + d.nin * d.nout * l];
+      if (d.nx > 0 && d.nin > 0)
+        mulmm(t, M, acc, static_cast<int>(d.nx), static_cast<int>(d.nin), static_cast<int>(d.nin), 1.0, 1.0, 1, 1,
+              1);
     }
     mpi_message(acc, sg, kMsgDouble, owner, '+');
     if (Iproc == owner) disk_write(G, 8 * slice_position(i, Nproc) * sg, acc, 8 * sg);

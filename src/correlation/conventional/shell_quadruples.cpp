@@ -8,6 +8,16 @@
 // batch are interleaved so that one value meets all m of them in one
 // contiguous add or dot product.
 //
+// FK22I works on panels: the shells fall into consecutive ranges (the
+// writer's atoms, as the stream shows them: a range starts at every shell
+// that no later entry undercuts as the higher shell of its bra; at most
+// kGroupFunctions functions), the batch is kept in range-pair blocks, and
+// the stored values of one range quadruple, met one after another in the
+// stream, are gathered into a dense block. Each of the eight images is then
+// one product of an m x (range pair) panel of the batch by the block,
+// permuted (mulmm). The terms are those of mFK22 (values below kSkip left
+// out as there), summed in another order.
+//
 // Tests: tests/correlation/conventional/shell_quadruples_test.cpp (against
 // the contractions over the full four-index array, the unit matrix, the
 // increment applied twice, a chunk smaller than the stream and m = 0).
@@ -16,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -24,6 +35,7 @@
 #include "correlation/conventional/quadruple_stream.hpp"
 #include "correlation/conventional/record_shells.hpp"
 #include "integrals/two_electron/integral_block_record.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 #include "scf/kernels/block_index.hpp"
 
@@ -56,6 +68,9 @@ void from_batch(double* M, const double* B, const int32_t* off, const int32_t* t
           M[mu + int64_t{n} * nu] = b[int64_t{m} * ((mu - off[P]) + int64_t{nP} * (nu - off[Q]))];
     }
 }
+
+// Functions of one shell range at most (a shell larger than this is a range of its own).
+constexpr int kGroupFunctions = 16;
 
 // What both drivers take first: the header, the shell sizes and the block
 // offset table, and the chunk.
@@ -143,34 +158,150 @@ void mDK22(double* v, const double* Zik, const double* Zki, const double* Zjk, c
         }
 }
 
+namespace {
+
+// The shell ranges of a stream: range r holds shells first[r] .. first[r +
+// 1] - 1; group[shell] its range. Collective-free (each process its own).
+int shell_ranges(const char* V, Stream& s, int32_t* first, int32_t* group) {
+  const int ns = s.shells.ns;
+  // reach[h + 1]: the highest shell seen before an entry whose higher bra
+  // shell (that of its second code word) is h; the shells h + 1 .. reach
+  // are undercut and start no range.
+  int32_t* reach = arena_alloc<int32_t>(int64_t{ns} + 1);
+  std::fill(reach, reach + ns + 1, -1);
+  int highest = -1;
+  walk_quadruples(V, s.shells, s.sizes, s.chunk, s.W, false, [&](double*, int, int, int, int l) {
+    if (l < highest) reach[l + 1] = std::max(reach[l + 1], highest);
+    highest = std::max(highest, l);
+  });
+  // A range starts at a shell not undercut whose next shell is: the first
+  // atom, met in one pass, has no undercut shell until the second begins.
+  int32_t* cut = group;
+  for (int sh = 0, covered = -1; sh < ns; ++sh) {
+    covered = std::max(covered, reach[sh]);
+    cut[sh] = covered >= sh ? 1 : 0;
+  }
+  int ranges = 0, functions = 0;
+  for (int sh = 0; sh < ns; ++sh) {
+    const int size = s.sizes[sh];
+    const bool starts = cut[sh] == 0 && sh + 1 < ns && cut[sh + 1] == 1;
+    if (sh == 0 || starts || functions + size > kGroupFunctions) {
+      first[ranges++] = sh;
+      functions = 0;
+    }
+    functions += size;
+    group[sh] = ranges - 1;
+  }
+  first[ranges] = ns;
+  arena_free(reach);
+  return ranges;
+}
+
+// One image of a gathered block: Y(p1, p2) += sum_q X(q1, q2) v, the block
+// v(a, b, c, d) permuted into the k x n right operand W.
+struct Image {
+  int p1, p2, q1, q2;  // which of a, b, c, d
+};
+
+constexpr Image kImages[8] = {{0, 2, 1, 3}, {2, 0, 3, 1}, {1, 2, 0, 3}, {2, 1, 3, 0},
+                              {0, 3, 1, 2}, {3, 0, 2, 1}, {1, 3, 0, 2}, {3, 1, 2, 0}};
+
+void permuted(const double* v, const int* ext, const Image& g, double* W) {
+  const int64_t stride[4] = {1, ext[0], int64_t{ext[0]} * ext[1], int64_t{ext[0]} * ext[1] * ext[2]};
+  const int64_t K = int64_t{ext[g.q1]} * ext[g.q2];
+  for (int p2 = 0; p2 < ext[g.p2]; ++p2)
+    for (int p1 = 0; p1 < ext[g.p1]; ++p1) {
+      double* w = W + K * (p1 + int64_t{ext[g.p1]} * p2);
+      const double* vp = v + stride[g.p1] * p1 + stride[g.p2] * p2;
+      for (int q2 = 0; q2 < ext[g.q2]; ++q2)
+        for (int q1 = 0; q1 < ext[g.q1]; ++q1) w[q1 + int64_t{ext[g.q1]} * q2] = vp[stride[g.q1] * q1 + stride[g.q2] * q2];
+    }
+}
+
+}  // namespace
+
 void FK22I(const char* out, const char* in, const char* V, int* nb, int m) {
   Stream s = open_stream(V);
   const int ns = s.shells.ns;
   const int64_t n = s.shells.starts[ns], nn = n * n;
+  // The shell ranges, their function offsets and range-pair block table;
+  // a dense block of one range quadruple and its permuted copy.
+  int32_t* first = arena_alloc<int32_t>(int64_t{ns} + 1);
+  int32_t* group = arena_alloc<int32_t>(ns);
+  int32_t* goff = arena_alloc<int32_t>(int64_t{ns} + 1);
+  int32_t* gtab = arena_alloc<int32_t>(int64_t{ns} * ns);
+  int largest = 1;
+  for (int sh = 0; sh < ns; ++sh) largest = std::max(largest, s.sizes[sh]);
+  const int64_t G = std::max(kGroupFunctions, largest), G4 = G * G * G * G;
+  double* blk = arena_alloc<double>(2 * G4);
+  double* W = blk + G4;
   if (nb != nullptr) {
     *nb = static_cast<int>(std::min<int64_t>(free_doubles() / (2 * nn), INT32_MAX));
     arena_free(s.shells.starts);
     return;
   }
+  const int ng = shell_ranges(V, s, first, group);
+  for (int r = 0; r <= ng; ++r) goff[r] = s.shells.starts[first[r]];
+  for (int Q = 0, at = 0; Q < ng; ++Q)
+    for (int P = 0; P < ng; ++P) {
+      gtab[P + ng * Q] = at;
+      at += (goff[P + 1] - goff[P]) * (goff[Q + 1] - goff[Q]);
+    }
   const int64_t M = std::max(m, 0);
   double* Y = arena_alloc<double>(std::max<int64_t>(2 * M * nn, 1));
   double* X = Y + M * nn;
   for (int64_t t = 0; t < M; ++t) {
     if (master) disk_read(in, 8 * t * nn, Y, 8 * nn);
     mpi_message(Y, nn, kMsgDouble, 0, 'b');
-    to_batch(X, Y, s.shells.starts, s.tab, ns, static_cast<int>(n), static_cast<int>(t), m);
+    to_batch(X, Y, goff, gtab, ng, static_cast<int>(n), static_cast<int>(t), m);
   }
   clear(Y, M * nn, 0.0);
-  const int32_t* tab = s.tab;
-  auto at = [&](double* B, int P, int Q) { return B + M * tab[P + ns * Q]; };
+  const int32_t* starts = s.shells.starts;
+  int key[4] = {-1, -1, -1, -1}, ext[4] = {0, 0, 0, 0};
+  bool filled = false;
+  auto flush = [&] {
+    if (!filled || M == 0) return;
+    for (const Image& g : kImages) {
+      permuted(blk, ext, g, W);
+      const int K = ext[g.q1] * ext[g.q2], N = ext[g.p1] * ext[g.p2];
+      const double* A = X + M * gtab[key[g.q1] + ng * key[g.q2]];
+      double* C = Y + M * gtab[key[g.p1] + ng * key[g.p2]];
+      mulmm_ld(A, static_cast<int>(M), 1, W, K, 1, C, static_cast<int>(M), static_cast<int>(M), K, N, 1.0, 1.0);
+    }
+    filled = false;
+  };
   walk_quadruples(V, s.shells, s.sizes, s.chunk, s.W, false, [&](double* v, int i, int j, int k, int l) {
-    mFK22(v, at(X, i, k), at(X, k, i), at(X, j, k), at(X, k, j), at(X, i, l), at(X, l, i), at(X, j, l), at(X, l, j),
-          at(Y, i, k), at(Y, k, i), at(Y, j, k), at(Y, k, j), at(Y, i, l), at(Y, l, i), at(Y, j, l), at(Y, l, j),
-          s.sizes[i], s.sizes[j], s.sizes[k], s.sizes[l], m);
+    const int sh[4] = {i, j, k, l};
+
+    bool same = true;
+    for (int q = 0; q < 4; ++q) same = same && group[sh[q]] == key[q];
+    if (!same) {
+      flush();
+      for (int q = 0; q < 4; ++q) {
+        key[q] = group[sh[q]];
+        ext[q] = goff[key[q] + 1] - goff[key[q]];
+      }
+    }
+    if (!filled) {
+      std::fill(blk, blk + int64_t{ext[0]} * ext[1] * ext[2] * ext[3], 0.0);
+      filled = true;
+    }
+    int o[4];
+    for (int q = 0; q < 4; ++q) o[q] = starts[sh[q]] - goff[key[q]];
+    const int ni = s.sizes[i], nj = s.sizes[j], nk = s.sizes[k], nl = s.sizes[l];
+    for (int d = 0; d < nl; ++d)
+      for (int c = 0; c < nk; ++c)
+        for (int b = 0; b < nj; ++b)
+          for (int a = 0; a < ni; ++a) {
+            const double x = v[a + int64_t{ni} * (b + int64_t{nj} * (c + int64_t{nk} * d))];
+            blk[(o[0] + a) + int64_t{ext[0]} * ((o[1] + b) + int64_t{ext[1]} * ((o[2] + c) + int64_t{ext[2]} * (o[3] + d)))] =
+                std::abs(x) < kSkip ? 0.0 : x;
+          }
   });
+  flush();
   if (master && M > 0 && disk_inquire(out) == 0) disk_alloc(out, 8 * M * nn);
   for (int64_t t = 0; t < M; ++t) {
-    from_batch(X, Y, s.shells.starts, s.tab, ns, static_cast<int>(n), static_cast<int>(t), m);
+    from_batch(X, Y, goff, gtab, ng, static_cast<int>(n), static_cast<int>(t), m);
     mpi_message(X, nn, kMsgDouble, 0, '+');
     if (master) disk_write(out, 8 * t * nn, X, 8 * nn);
   }

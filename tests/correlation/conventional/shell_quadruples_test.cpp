@@ -22,7 +22,9 @@ TEST_F(ShellQuadruples, FockAndDensityAgainstTheFullArray) {
   for (int64_t words : {int64_t{0}, int64_t{1}}) {  // 1: the shortest chunk, the largest entry plus 2
     SCOPED_TRACE(testing::Message() << "chunk hook " << words);
     block_record::set_chunk_words(words);
-    test::check_fock("VNNNN", b_, 3);
+    // 19 slots: two full tiles of eight and a narrower third; 3: one narrow tile
+    // (the larger first: the matrices' record keeps its first size).
+    for (int m : {19, 3}) test::check_fock("VNNNN", b_, m);
     test::check_density("VNNNN", b_, 2);
   }
 }

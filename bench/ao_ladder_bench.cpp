@@ -1,0 +1,106 @@
+// Speed of the basis-function ladder build FK22I (F_t(mu, la) = sum (mu nu|
+// la si) X_t(nu, si) over the stored integrals, every stored value meeting
+// the m pair matrices eight times) on a mid-size record: the first `atoms`
+// atoms of caffeine (default 10: 140 cc-pVDZ functions; geometry
+// shared/data/caffeine.xyz, angstrom), integrals written by VbbbbI at tau =
+// 1e-10, pair matrices without structure. A process-group program:
+//   bench_ao_ladder [--benchmark_filter=FK22I] [caffeine.xyz [atoms]]
+//   mpiexec.mpich -n 4 bench_ao_ladder
+// The counters give the multiply-adds per second (8 m per stored value).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "caffeine.hpp"
+#include "process_main.hpp"
+#include "control/runtime/message.hpp"
+#include "correlation/conventional/shell_quadruples.hpp"
+#include "integrals/two_electron/two_electron.hpp"
+
+namespace {
+
+using namespace qv;
+
+constexpr double kTau = 1e-10;
+int nbf = 0;
+int64_t stored = 0;
+
+int64_t tri(int64_t i) { return i * (i + 1) / 2; }
+
+// The molecule record of the first `atoms` atoms of the xyz file (angstrom), cc-pVDZ.
+MoleculeBlock* part_of(const char* xyz, int atoms) {
+  FILE* f = std::fopen(xyz, "r");
+  if (f == nullptr) stopf("\n bench: cannot read %s\n", xyz);
+  int n = 0;
+  char line[256];
+  if (std::fscanf(f, "%d", &n) != 1 || n <= 0 || std::fgets(line, sizeof line, f) == nullptr ||
+      std::fgets(line, sizeof line, f) == nullptr)
+    stopf("\n bench: %s is no xyz file\n", xyz);
+  n = std::min(n, atoms);
+  AtomEntry* e = arena_alloc<AtomEntry>(n);
+  std::memset(e, 0, sizeof(AtomEntry) * n);
+  for (int i = 0; i < n; ++i) {
+    char sym[8];
+    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
+      stopf("\n bench: atom %d of %s\n", i + 1, xyz);
+    for (double& x : e[i].xyz) x *= kAngstromToBohr;
+    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
+    e[i].fragmult = 1;
+    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
+    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
+  }
+  std::fclose(f);
+  MoleculeBlock* m = mol_conv(e, n, n);
+  for (int i = 0; i < n; ++i) m->charge[i] = m->z[i];
+  wrmol("Molecule", m);
+  return m;
+}
+
+void setup(int argc, char** argv) {
+  qv_bench::open_memory_store(3072, uint64_t{1} << 31);
+  const char* xyz = argc > 1 ? argv[1] : QV_CAFFEINE;
+  const int atoms = argc > 2 ? std::atoi(argv[2]) : 10;
+  BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", part_of(xyz, atoms));
+  nbf = b->nbf;
+  const int nsh = b->nshell;
+  std::vector<double> Q(tri(nsh));
+  QffNN(b, Q.data(), kTau);
+  mpi_message(Q.data(), static_cast<int64_t>(Q.size()), kMsgDouble, 0, 'b');
+  std::vector<int32_t> table(tri(b->natom));
+  std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
+  Nbbbb(Q.data(), b->fshell, b->satom, table.data(), blocks.data(), values.data(), kTau, nsh, b->natom, 1);
+  VbbbbI("VNNNN", b, Q.data(), table.data(), values.data(), blocks.data(), kTau, pair_threshold(Q.data(), tri(nsh), kTau));
+  stored = values[Nproc];
+}
+
+// Arg: pair matrices in the batch.
+void BM_FK22I(benchmark::State& state) {
+  const int m = static_cast<int>(state.range(0));
+  const int64_t nn = int64_t{nbf} * nbf;
+  if (master) {
+    std::vector<double> X(nn * m);
+    for (int64_t e = 0; e < nn * m; ++e) X[e] = 0.01 * std::sin(0.37 * e + 0.11);
+    disk_write("X", 0, X.data(), 8 * nn * m);
+  }
+  for (auto _ : state) {
+    FK22I("F", "X", "VNNNN", nullptr, m);
+    if (master) disk_free("F");
+  }
+  if (master) disk_free("X");
+  state.counters["madd/s"] = benchmark::Counter(8.0 * m * double(stored) * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FK22I)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qv_bench::process_main(argc, argv, setup, [] {
+    std::printf("basis-function ladder build: %d functions, %lld stored values on %d processes\n", nbf,
+                static_cast<long long>(stored), Nproc);
+  });
+}
