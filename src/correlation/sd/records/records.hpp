@@ -170,6 +170,8 @@ inline constexpr const char* kCisY = "ci.Y";
 inline constexpr const char* kUvo = "ci.Uvo";
 inline constexpr const char* kUvvoo = "ci.Uvvoo";
 inline constexpr const char* kVvvoo = "ci.Vvvoo";
+// The CCSD excited state: the right vector (U, above) and the left (V).
+inline constexpr const char* kVvo = "ci.Vvo";
 // The rotated-orbital doubles method (CC0D): the starting orbitals, the
 // occupied-core and virtual-core rotations with their gradients (master),
 // the block rotations of the semicanonical orbitals, the DIIS rings of the
