@@ -172,6 +172,11 @@ inline constexpr const char* kUvvoo = "ci.Uvvoo";
 inline constexpr const char* kVvvoo = "ci.Vvvoo";
 // The CCSD excited state: the right vector (U, above) and the left (V).
 inline constexpr const char* kVvo = "ci.Vvo";
+// The AO pair records of U2 and its ladder product, and of V2 and its (direct).
+inline constexpr const char* kT1nnoo = "ci.T1nnoo";
+inline constexpr const char* kG1nnoo = "ci.G1nnoo";
+inline constexpr const char* kZ1nnoo = "ci.Z1nnoo";
+inline constexpr const char* kY1nnoo = "ci.Y1nnoo";
 // The rotated-orbital doubles method (CC0D): the starting orbitals, the
 // occupied-core and virtual-core rotations with their gradients (master),
 // the block rotations of the semicanonical orbitals, the DIIS rings of the

@@ -13,6 +13,8 @@
 // times T; the left product is the transposed map in the pairing
 // <X|Y> = 2 sum X1 Y1 + sum X2 S(Y2).
 //
+// The singles-to-doubles block alone (r_HT_CI21) starts the excited state.
+//
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp.
 #include "correlation/sd/residuals/excited_state_residuals.hpp"
 
@@ -53,6 +55,13 @@ void singles_dressed_doubles(const char* T1, const char* T2, const char* A, int 
 }
 
 }  // namespace
+
+void r_HT_CI21(const char* F, const char* Ro, const char* Rv, const char* U1, const char* G2, int No, int Nv) {
+  rsd_XaiYbj(G2, F, U1, No, Nv, 1, 1.0, 0.0);
+  rsd_XabcjYci(G2, Rv, U1, No, Nv, 2.0);
+  rsd_XakijYbk(G2, Ro, U1, No, Nv, -2.0);
+  rsd_Xbaji(G2, No, Nv, 0);
+}
 
 void r_HT_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
                  const char* J, const char* Rv, const char* V, const char* T1, const char* T2, const char* U1,

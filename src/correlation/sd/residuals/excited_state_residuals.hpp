@@ -6,6 +6,9 @@
 
 namespace qv {
 
+// G2 = the doubles-singles block of H on U1 alone (F "ci.Fvo", Ro "ci.Rvooo",
+// Rv "ci.Rvvvo"), pair symmetrised: the first-order doubles of a singles state.
+void r_HT_CI21(const char* F, const char* Ro, const char* Rv, const char* U1, const char* G2, int No, int Nv);
 // G = J U, orbital-energy diagonal included. Blocks as for r_HT_CCSD; V
 // "ci.Rvvvv" or null (the caller then adds the ladder on U2 itself); Qo, Qv,
 // Qvo, Q4, Q3, Q2 (oo, vv, vo, oooo, vooo, vvoo) and A (vvoo) scratch.
