@@ -21,9 +21,11 @@
 #include "correlation/sd/records/vector_ops.hpp"
 // rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
 #include "correlation/sd/records/singles_ops.hpp"
+// rsd_eo, rsd_evoo, rsd_dot_o, rsd_dot_voo: the ionised-state vectors
+#include "correlation/sd/records/ionised_vector_ops.hpp"
 // rsd_dvo, rsd_dvvoo: diagonal densities of amplitude products
 #include "correlation/sd/records/diagonal_densities.hpp"
-// rsd_print_vo, rsd_print_vvoo: the largest amplitudes
+// rsd_print_vo, rsd_print_vvoo, rsd_print_o: the largest amplitudes
 #include "correlation/sd/records/amplitude_print.hpp"
 
 namespace qv::sd_rec {
