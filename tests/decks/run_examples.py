@@ -44,6 +44,7 @@ EXAMPLES = {
     "rihf_water": ({}, False, 0, "eng> E="),
     "rimp2_water": ({}, False, 0, "eng> E="),
     "water_cc0d": ({}, False, 0, "eng> E=-7.62134981"),
+    "water_ccsdsd": ({}, False, 0, "eng> E=-7.58522958"),
     "rilmp2_water": ({}, False, 0, "eng> E="),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "thermostat_container": ({"energy": "{models}/model_potential morse3"}, False, 0, "dp:"),

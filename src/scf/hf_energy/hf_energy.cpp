@@ -292,18 +292,21 @@ void Energy_HF2(const char* theory, int level) {
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory %s needs at least one iteration\n", c.ci_niter, word);
     if (c.ci_ndiis[0] < 1 || c.ci_ndiis[0] > 8)
       stopf(" $ci ndiis=%d: theory %s keeps 1 to 8 DIIS vectors\n", c.ci_ndiis[0], word);
+    if (is(word, "CCSDSD") && c.ci_ndiis[1] < 1)
+      stopf(" $ci ndiis=%d,%d: theory CCSDSD needs at least one DIIS vector of its state\n", c.ci_ndiis[0],
+            c.ci_ndiis[1]);
   }
   // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
   // excited state); the transition density between two states has no
   // response path yet.
-  const bool cis_states = is(word, "CIS0") || is(word, "CIS2") || is(word, "CIS2X");
+  const bool cis_states = is(word, "CIS0") || is(word, "CIS2") || is(word, "CIS2X") || is(word, "CCSDSD");
   if (sd_word && cis_states) {
     const int s0 = c.state[0], s1 = c.state[1];
     if (s0 != s1)
       stopf(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
     const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
     // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.
-    const int excited = is(word, "CIS0") ? nstates - 1 : nstates;
+    const int excited = is(word, "CIS0") || is(word, "CCSDSD") ? nstates - 1 : nstates;
     if (excited > nvo)
       stopf(" $control state: %d excited states asked for, theory %s has %lld single excitations\n", excited, word,
             static_cast<long long>(nvo));

@@ -1,7 +1,8 @@
 // The largest-amplitude lists inside a process group (ctest runs 1, 2 and 3
 // processes): the same lines on any number of processes, largest magnitude
 // first with signs kept, an entry equal to the threshold printed, ties in
-// the order of the slices, the singles numbering past the occupied orbitals.
+// the order of the slices, the singles numbering past the occupied orbitals,
+// the one-hole lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,19 @@ TEST_F(AmplitudePrint, SinglesNumberedPastTheOccupiedOrbitals) {
   rsd_print_vo(r::kTvo, 0, No, Nv, 16, 0.1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, master ? "  4    ->   8     : -0.2500000\n" : "");
+}
+
+TEST_F(AmplitudePrint, OneHoleAmplitudesWithAStar) {
+  constexpr int No = 4;
+  const std::vector<double> x = {0.05, -0.4, 0.1, 0.4};
+  rsd_alloc(r::kUvo, No, 1, 0, 0, 1);
+  if (master) disk_write(r::kUvo, 0, x.data(), 8 * No);
+  testing::internal::CaptureStdout();
+  rsd_print_o(r::kUvo, 1, No, 3, 0.1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // Equal magnitudes keep the lower orbital first; 0.1 equals the threshold
+  // and is printed, nmax leaves out the fourth.
+  EXPECT_EQ(out, master ? "  3    -> *     : -0.4000000\n  5    -> *     :  0.4000000\n  4    -> *     :  0.1000000\n" : "");
 }
 
 }  // namespace

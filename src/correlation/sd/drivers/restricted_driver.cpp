@@ -37,6 +37,8 @@ namespace qv {
 
 namespace {
 
+const double kSdOne[1] = {1.0};
+
 using namespace sd_rec;
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -91,7 +93,15 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
   r.push_back({kZvvoo, Nv, Nv, No, No, 1});
   // The CIS state vectors, one per excited state.
-  if (is(word, "CIS0")) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
+  if (any(word, {"CIS0", "CCSDSD"})) r.push_back({kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1});
+  // The CCSD excited state's right and left vectors and their AO pairs.
+  if (is(word, "CCSDSD")) {
+    for (const Shape& s : {Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kUvvoo, Nv, Nv, No, No, 1}, Shape{kVvo, Nv, No, 0, 0, 1},
+                           Shape{kVvvoo, Nv, Nv, No, No, 1}})
+      r.push_back(s);
+    if (p.aopairs >= 2)
+      for (const char* x : {kT1nnoo, kG1nnoo, kZ1nnoo, kY1nnoo}) r.push_back({x, N, N, No, No, 1});
+  }
   // The density of the reference that CC0D rebuilds in every iteration.
   if (any(word, {"CC0D", "CC02"})) r.push_back({kD0nn, N, -1, 0, 0, 1});
   // The CIS(2) states and the work of their densities.
@@ -318,7 +328,7 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD"})
              ? 1
              : 0;
 }
@@ -327,7 +337,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
                 const char* cmo, double eemin, const char* orben, const char* dipole,
                 const double* enuc, double* eref, double* E, const char* word, unsigned Nc, unsigned No,
                 unsigned Nv, unsigned N, unsigned nstates, int state, int state2, int gradient,
-                unsigned niter, unsigned ndiis, int /*ndiis2*/, int v4, const double* conv) {
+                unsigned niter, unsigned ndiis, int ndiis2, int v4, const double* conv) {
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
@@ -376,6 +386,21 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     r_D_CIS2(kDoo, kDvv, kDvo, Dvooo, kRvovo, Dvvoo, Dvvvo, kEo, kEv, kFvo, kRvooo, kRvvoo, kRvvvo, kQoo, kQvv, kQvo,
              kTvo, kTvvoo, kUvvoo, kZvvoo, kYvvoo, kU0, kU1, no, nv, state);
     rsd_add_vvoo(kRoooo, nullptr, nullptr, 0, 0, 0, 0.0, no, no, 0);
+  } else if (is(word, "CCSDSD")) {
+    // E[0] the CCSD energy, E[1 ..] the CIS excitation energies that start
+    // the states; E[state] becomes the state's total energy.
+    r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
+             kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
+             maxit, K);
+    r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], no, nv, ns - 1);
+    if (master) {
+      std::printf(" state=%d\n", state);
+      std::fflush(stdout);
+    }
+    rsd_add_vo(kUvo, kU1, kSdOne, 0, state - 1, 1, 0.0, no, nv);
+    r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kUvo, kUvvoo, kVvo,
+               kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kT1nnoo, kG1nnoo, kZ1nnoo,
+               kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2);
   } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);

@@ -112,4 +112,20 @@ void rsd_print_vvoo(const char* T, int off, int No, int Nv, int nmax, double thr
   }
 }
 
+void rsd_print_o(const char* X, int off, int No, int nmax, double thr) {
+  if (!master) return;
+  const int64_t n = std::min<int64_t>(nmax, No);
+  if (n <= 0) return;
+  std::vector<double> x(No);
+  disk_read(X, 0, x.data(), 8 * int64_t{No});
+  std::vector<Entry> list, all(No);
+  for (int64_t i = 0; i < No; ++i) all[i] = {x[i], i};
+  keep_largest(list, all, n);
+  for (const Entry& e : list) {
+    if (std::fabs(e.value) < thr) break;
+    std::printf(" %2d    -> *     : %10.7lf\n", static_cast<int>(off + e.element + 1), e.value);
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace qv

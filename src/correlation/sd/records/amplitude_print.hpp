@@ -11,5 +11,8 @@ void rsd_print_vo(const char* T, int off, int No, int Nv, int nmax, double thr);
 // " %2d,%2d -> %3d,%3d : %10.7lf"; equal magnitudes keep the master's
 // entries first, then those of process 1, 2, ..., lower elements first.
 void rsd_print_vvoo(const char* T, int off, int No, int Nv, int nmax, double thr);
+// Master only: the one-hole amplitudes of the occupied vector X,
+// " %2d    -> *     : %10.7lf".
+void rsd_print_o(const char* X, int off, int No, int nmax, double thr);
 
 }  // namespace qv

@@ -21,9 +21,11 @@
 #include "correlation/sd/records/vector_ops.hpp"
 // rsd_add_vo, rsd_dot_vo, rsd_evo: singles vector arithmetic (master)
 #include "correlation/sd/records/singles_ops.hpp"
+// rsd_eo, rsd_evoo, rsd_dot_o, rsd_dot_voo: the ionised-state vectors
+#include "correlation/sd/records/ionised_vector_ops.hpp"
 // rsd_dvo, rsd_dvvoo: diagonal densities of amplitude products
 #include "correlation/sd/records/diagonal_densities.hpp"
-// rsd_print_vo, rsd_print_vvoo: the largest amplitudes
+// rsd_print_vo, rsd_print_vvoo, rsd_print_o: the largest amplitudes
 #include "correlation/sd/records/amplitude_print.hpp"
 
 namespace qv::sd_rec {
@@ -170,6 +172,13 @@ inline constexpr const char* kCisY = "ci.Y";
 inline constexpr const char* kUvo = "ci.Uvo";
 inline constexpr const char* kUvvoo = "ci.Uvvoo";
 inline constexpr const char* kVvvoo = "ci.Vvvoo";
+// The CCSD excited state: the right vector (U, above) and the left (V).
+inline constexpr const char* kVvo = "ci.Vvo";
+// The AO pair records of U2 and its ladder product, and of V2 and its (direct).
+inline constexpr const char* kT1nnoo = "ci.T1nnoo";
+inline constexpr const char* kG1nnoo = "ci.G1nnoo";
+inline constexpr const char* kZ1nnoo = "ci.Z1nnoo";
+inline constexpr const char* kY1nnoo = "ci.Y1nnoo";
 // The rotated-orbital doubles method (CC0D): the starting orbitals, the
 // occupied-core and virtual-core rotations with their gradients (master),
 // the block rotations of the semicanonical orbitals, the DIIS rings of the

@@ -7,6 +7,8 @@
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 // r_HT_CISD, r_HT_CCSD, r_TH_CCSD: closed-shell singles-doubles residuals
 #include "correlation/sd/residuals/singles_doubles_residuals.hpp"
+// r_HT_CCSDSD, r_TH_CCSDSD: the CCSD Jacobian on an excited-state vector
+#include "correlation/sd/residuals/excited_state_residuals.hpp"
 // u_HT_cid, u_HT_ccd: unrestricted doubles residuals over the spin blocks
 #include "correlation/sd/residuals/unrestricted_residuals.hpp"
 // r_HT_CC0D: the orbital gradient and doubles residual of the rotated-orbital CCD

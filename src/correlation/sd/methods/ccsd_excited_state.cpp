@@ -1,0 +1,227 @@
+// The CCSD excited state started from a CIS vector: the singles normalised,
+// first-order doubles U2 = -(H21 U1)/D, then the Jacobi iteration with DIIS
+// of G = J U - w U, w = <U|J U> (the Rayleigh quotient, <U|U> = 1 after each
+// update), and with w held fixed the left vector from G = V J - w V, scaled
+// to <V|U> = 1. <X|Y> = 2 X1.Y1 + X2.(2Y2 - Y2~); w is measured from the
+// reference (SCF) energy, so it holds the CCSD correlation energy plus the
+// excitation energy. Scalars live on the master; the doubles operations take
+// the master's weights.
+//
+// Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
+// products), the deck tests/decks/correlation/ccsdsd_water* (the excitation
+// energies against psi4's EOM-CCSD).
+#include "correlation/sd/methods/ccsd_excited_state.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/ao_ladder.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/residuals.hpp"
+#include "numlib/numerics/vector.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr char kStateLine[] = " it.%3d: E = %15.10lf, G = %12.10lf\n";
+const double kSame[1] = {1.0};
+
+// <X|Y> over both blocks, on the master.
+double pair_dot(const char* X1, const char* X2, const char* Y1, const char* Y2, int No, int Nv) {
+  double s = 0.0, d = 0.0;
+  rsd_dot_vo(X1, Y1, &s, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(X2, Y2, &d, 0, 0, 1, No, Nv);
+  return s + d;
+}
+// X = f X for both blocks (f the master's).
+void scale(const char* X1, const char* X2, double f, int No, int Nv) {
+  rsd_add_vo(X1, X1, &f, 0, 0, 1, 0.0, No, Nv);
+  rsd_add_vvoo(X2, X2, &f, 0, 0, 1, 0.0, No, Nv, 0);
+}
+
+struct StateRing {
+  const char *eo, *ev, *X1, *X2, *G1, *G2;
+  int No, Nv, K;
+  std::vector<double> B, r, q;
+  int s = 0, L = 0;
+};
+
+// One DIIS step on (X, G) and the update X -= G / D.
+void ring_step(StateRing& p) {
+  const int No = p.No, Nv = p.Nv;
+  rsd_add_vo(kT1K, p.X1, kSame, p.s, 0, 1, 0.0, No, Nv);
+  rsd_add_vo(kG1K, p.G1, kSame, p.s, 0, 1, 0.0, No, Nv);
+  rsd_add_vvoo(kT2K, p.X2, kSame, p.s, 0, 1, 0.0, No, Nv, 0);
+  rsd_add_vvoo(kG2K, p.G2, kSame, p.s, 0, 1, 0.0, No, Nv, 0);
+  p.L = p.L + 1 < p.K ? p.L + 1 : p.K;
+  rsd_dot_vo(kG1K, kG1K, p.q.data(), 0, p.s, p.L, No, Nv);
+  rsd_dot_vvoo(kG2K, kG2K, p.r.data(), 0, p.s, p.L, No, Nv);
+  if (master) {
+    add(p.r.data(), p.q.data(), p.L, 1.0);
+    sd_diis_step(p.B.data(), p.r.data(), p.L, p.s);
+  }
+  rsd_add_vo(p.X1, kT1K, p.r.data(), 0, 0, p.L, 0.0, No, Nv);
+  rsd_add_vo(p.G1, kG1K, p.r.data(), 0, 0, p.L, 0.0, No, Nv);
+  rsd_add_vvoo(p.X2, kT2K, p.r.data(), 0, 0, p.L, 0.0, No, Nv, 0);
+  rsd_add_vvoo(p.G2, kG2K, p.r.data(), 0, 0, p.L, 0.0, No, Nv, 0);
+  p.s = p.s + 1 == p.K ? 0 : p.s + 1;
+  rsd_evo(p.X1, p.G1, p.eo, p.ev, No, Nv, 1.0, -1.0, -1);
+  rsd_evvoo(p.X2, p.G2, p.eo, p.ev, No, Nv, 1.0, -1.0, -1);
+}
+
+// The iteration of one vector: product() overwrites G; G -= w X with the
+// value of the call's estimate (right) or the fixed eigenvalue (left);
+// after() renormalises. Returns whether |G| fell below thr.
+bool state_iteration(StateRing& p, const std::function<void()>& product, const std::function<double()>& estimate,
+                     const double* fixed, const std::function<void()>& after, double thr, int maxit,
+                     const std::function<void(double)>& report) {
+  bool converged = false;
+  for (int it = 0;; ++it) {
+    product();
+    const double e = estimate();
+    double w = 0.0;
+    if (master) w = -(fixed != nullptr ? *fixed : e);
+    rsd_add_vo(p.G1, p.X1, &w, 0, 0, 1, 1.0, p.No, p.Nv);
+    rsd_add_vvoo(p.G2, p.X2, &w, 0, 0, 1, 1.0, p.No, p.Nv, 0);
+    const double gg = pair_dot(p.G1, p.G2, p.G1, p.G2, p.No, p.Nv);
+    int32_t flag = 0;
+    if (master) {
+      report(e);
+      const double g = std::sqrt(gg);
+      std::printf(kStateLine, it, e, g);
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged || it >= maxit - 1) break;
+    ring_step(p);
+    after();
+  }
+  return converged;
+}
+
+}  // namespace
+
+void r_E_CCSDSD(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
+                const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* Rvvvv, const char* T1,
+                const char* T2, const char* U1, const char* U2, const char* V1, const char* V2, const char* G1,
+                const char* G2, const char* A, const char* Qoooo, const char* Qvooo, const char* Qvvoo,
+                const char* Qoo, const char* Qvo, const char* Qvv, const char* T1nnoo, const char* G1nnoo,
+                const char* Z1nnoo, const char* Y1nnoo, const char* V, const char* C, const double* Eref, double* E,
+                int N, int Nc, int No, int Nv, int direct, int maxit, int K) {
+  constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms",
+                                     "vvoooo terms", "vvvooo terms", "vvvvoo terms"};
+  for (const char* t : kGroups) timer(t, '0');
+  rsd_alloc(G1, Nv, No, 0, 0, 1);
+  rsd_alloc(G2, Nv, Nv, No, No, 1);
+  rsd_alloc(A, Nv, Nv, No, No, 1);
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
+  rsd_alloc(Qoooo, No, No, No, No, 1);
+  rsd_alloc(Qvooo, Nv, No, No, No, 1);
+  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
+  rsd_alloc(kT1K, Nv, No, 0, 0, K);
+  rsd_alloc(kG1K, Nv, No, 0, 0, K);
+  rsd_alloc(kT2K, Nv, Nv, No, No, K);
+  rsd_alloc(kG2K, Nv, Nv, No, No, K);
+  const std::size_t k = static_cast<std::size_t>(K);
+
+  // The start: normalised singles and their first-order doubles.
+  double u1 = 0.0, u2 = 0.0, e2 = 0.0, f = 0.0;
+  rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
+  if (master) f = 1.0 / std::sqrt(u1);
+  rsd_add_vo(U1, U1, &f, 0, 0, 1, 0.0, No, Nv);
+  r_HT_CI21(Fvo, Rvooo, Rvvvo, U1, G2, No, Nv);
+  rsd_evvoo(U2, G2, eo, ev, No, Nv, 0.0, -1.0, -1);
+  rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(U2, G2, &e2, 0, 0, 1, No, Nv);
+  if (master) {
+    std::printf("\n T1=%10.8lf, T2=%10.8lf, E2=%10.8lf\n\n", std::sqrt(u1), std::sqrt(u2), e2);
+    std::fflush(stdout);
+    const double n = u1 + u2;
+    f = 1.0 / std::sqrt(n);
+    u1 /= n;
+    u2 /= n;
+  }
+  scale(U1, U2, f, No, Nv);
+
+  const char* ladder = direct != 0 ? nullptr : Rvvvv;
+  StateRing right{eo, ev, U1, U2, G1, G2, No, Nv, K, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
+                  std::vector<double>(k)};
+  double w = 0.0;
+  const bool right_done = state_iteration(
+      right,
+      [&] {
+        r_HT_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, U1, U2, G1, G2, Qoo, Qvv, Qvo,
+                    Qoooo, Qvooo, Qvvoo, A, No, Nv);
+        if (direct != 0) r_H22Tnn(V, C, T1nnoo, G1nnoo, U2, G2, N, Nc, No, Nv);
+      },
+      [&] { return pair_dot(U1, U2, G1, G2, No, Nv); }, nullptr,
+      [&] {
+        rsd_dot_vo(U1, U1, &u1, 0, 0, 1, No, Nv);
+        rsd_dot_vvoo(U2, U2, &u2, 0, 0, 1, No, Nv);
+        double g = 0.0;
+        if (master) {
+          const double n = u1 + u2;
+          g = 1.0 / std::sqrt(n);
+          u1 /= n;
+          u2 /= n;
+        }
+        scale(U1, U2, g, No, Nv);
+      },
+      thr, maxit,
+      [&](double e) {
+        w = e;
+        *E = e + *Eref;
+      });
+  if (master) {
+    if (!right_done) std::printf(" CCSDSD right vector did not converge in %d iterations; the last stands\n", maxit);
+    std::printf(" Total Energy = %15.8lf\n", *E);
+    std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(u1), std::sqrt(u2));
+    std::fflush(stdout);
+  }
+  rsd_print_vo(U1, 0, No, Nv, 16, 0.1);
+  rsd_print_vvoo(U2, 0, No, Nv, 32, 0.1);
+  rsd_add_vo(V1, U1, kSame, 0, 0, 1, 0.0, No, Nv);
+  rsd_add_vvoo(V2, U2, kSame, 0, 0, 1, 0.0, No, Nv, 0);
+
+  StateRing left{eo, ev, V1, V2, G1, G2, No, Nv, K, std::vector<double>(k * (k + 1) / 2), std::vector<double>(k),
+                 std::vector<double>(k)};
+  const bool left_done = state_iteration(
+      left,
+      [&] {
+        r_TH_CCSDSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, ladder, T1, T2, V1, V2, G1, G2, Qoo, Qvv, Qvo,
+                    Qoooo, Qvooo, Qvvoo, A, No, Nv);
+        if (direct != 0) r_H22Tnn(V, C, Z1nnoo, Y1nnoo, V2, G2, N, Nc, No, Nv);
+      },
+      [&] { return pair_dot(U1, U2, G1, G2, No, Nv); }, &w,
+      [&] {
+        const double p = pair_dot(V1, V2, U1, U2, No, Nv);
+        double g = 0.0;
+        if (master) g = 1.0 / p;
+        scale(V1, V2, g, No, Nv);
+      },
+      thr, maxit, [](double) {});
+  if (master && !left_done) {
+    std::printf(" CCSDSD left vector did not converge in %d iterations; the last stands\n", maxit);
+    std::fflush(stdout);
+  }
+  for (const char* x : {kG2K, kT2K, kG1K, kT1K, Qvvoo, Qvooo, Qoooo, Qvo, Qvv, Qoo, A, G2, G1}) disk_free(x);
+  for (const char* t : kGroups) timer(t, 'r');
+}
+
+}  // namespace qv
