@@ -9,6 +9,9 @@
 // the four complex spinor blocks) runs beside them on the same shells with
 // sets 3, 4 equal to 1, 2; its output has 4 (2g) / (nbra nket) = 32 doubles
 // per real integral, so the target is a component count (five) times.
+// spinor/ is V44LLLL as it chooses its form, spinor_primitives/ and
+// spinor_patterns/ the two forms forced; spinor_j* the same with j = l + 1/2
+// sets 1.1 times the j = l - 1/2 ones (sets that depend on j).
 //
 //   bench_four_component_eri [--benchmark_min_time=0.2]
 #include <benchmark/benchmark.h>
@@ -54,7 +57,24 @@ void BM_Four(benchmark::State& state, const Class* k, const FourLists* f) {
       benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f) {
+// Sets 3, 4 of the l > 0 shells of every atom: j_plus times sets 1, 2
+// (1: the j-free basis of the other runs).
+void j_sets(double j_plus) {
+  for (int a = 0; a < basis->natom; ++a) {
+    AtomicBasisBlock* x = basis->atoms[a];
+    for (int p = 0; p < x->np; ++p)
+      for (int sh = 0; sh < x->ns; ++sh) {
+        const int64_t k = int64_t{p} * x->ns + sh;
+        const double f = x->lshell[sh] == 0 ? 1.0 : j_plus;
+        x->c3[k] = f * x->c1[k];
+        x->c4[k] = f * x->c2[k];
+      }
+  }
+}
+
+void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f, V44Path path, double j_plus) {
+  set_V44LLLL_path(path);
+  j_sets(j_plus);
   const int64_t blocks = k->integrals / ((2 * k->l[0] + 1) * (2 * k->l[1] + 1) * (2 * k->l[2] + 1) * (2 * k->l[3] + 1));
   std::vector<double> out(blocks * 2 * spinor_quartet_size(k->l[0], k->l[1], k->l[2], k->l[3]));
   for (auto _ : state) {
@@ -62,6 +82,7 @@ void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f) {
             k->l[0], k->l[1], k->l[2], k->l[3]);
     benchmark::DoNotOptimize(out.data());
   }
+  j_sets(1.0);
   state.counters["quartets"] =
       benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -98,7 +119,17 @@ int main(int argc, char** argv) {
     setdLL(&g.ket, &g.nket, k.bas[2], k.bas[3], k.R[2], k.R[3], 0.0, k.l[2], k.l[3], 2, 5);
     prod44LL(g.bra, k.bas[0], k.bas[1], k.R[0], k.R[1], g.nbra, k.l[0], k.l[1]);
     prod44LL(g.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], g.nket, k.l[2], k.l[3]);
-    benchmark::RegisterBenchmark(("spinor/" + k.name).c_str(), BM_Spinor, &k, &g);
+    // Both forms of V44LLLL and the choice between them, with sets that do
+    // not depend on j and with j = l + 1/2 sets 1.1 times the j = l - 1/2 ones.
+    const struct {
+      const char* name;
+      V44Path path;
+    } forms[] = {{"", V44Path::kByClass}, {"_primitives", V44Path::kPrimitives}, {"_patterns", V44Path::kPatterns}};
+    for (const auto& form : forms)
+      for (const double j_plus : {1.0, 1.1})
+        benchmark::RegisterBenchmark(
+            ("spinor" + std::string(j_plus == 1.0 ? "" : "_j") + form.name + "/" + k.name).c_str(), BM_Spinor, &k, &g,
+            form.path, j_plus);
   }
   benchmark::RunSpecifiedBenchmarks();
   disk_close();

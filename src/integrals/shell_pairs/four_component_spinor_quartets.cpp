@@ -38,6 +38,9 @@ namespace {
 
 constexpr int kComps = 5;
 constexpr double kHalfSmall = 0.5;  // per small coefficient: 1/4 on a product of two
+// choose_path: the largest contracted tables the pattern form may take
+// (doubles, 32 MB).
+constexpr int64_t kPatternTableWords = int64_t{1} << 22;
 
 // The four coefficient values of primitive p in shell fsl[l] + k, in the
 // order large j-, small j-, large j+, small j+ (small ones halved); false
@@ -49,6 +52,18 @@ bool spinor_coefficients(const AtomicBasisBlock* b, int p, int l, int k, double 
   c[2] = b->c3[at];
   c[3] = kHalfSmall * b->c4[at];
   return c[0] != 0.0 || c[1] != 0.0 || c[2] != 0.0 || c[3] != 0.0;
+}
+
+// True when the shells of degree l of b have the same sets for both j
+// (always for l = 0, which has one j).
+bool j_free(const AtomicBasisBlock* b, int l) {
+  if (l == 0) return true;
+  for (int p = 0; p < b->np; ++p)
+    for (int k = 0; k < b->nsl[l]; ++k) {
+      const int64_t at = int64_t{p} * b->ns + b->fsl[l] + k;
+      if (b->c1[at] != b->c3[at] || b->c2[at] != b->c4[at]) return false;
+    }
+  return true;
 }
 
 struct Counts {
@@ -197,9 +212,15 @@ void add44kl(double* target, const double* source, int la, int lb, int lc, int l
     }
 }
 
-void V44LLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
-             const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, Threshold threshold,
-             const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
+namespace {
+
+V44Path v44_path = V44Path::kByClass;
+
+// Per primitive quartet: the four spinor blocks, weighted into the
+// contracted ones (four transforms per primitive quartet).
+void V44LLLL_primitives(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
+                        const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, Threshold threshold,
+                        const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
   const Counts n = counts(basA, basB, basC, basD, la, lb, lc, ld);
   const int64_t g2 = n.g2, nab = int64_t{n.nA} * n.nB;
   clear(out, nab * n.nC * n.nD * g2, 0.0);
@@ -243,6 +264,149 @@ void V44LLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, co
     }
   }
   arena_free(TL);
+}
+
+// Per j pattern: the spinor transform is linear and a spinor's sets depend
+// only on its j group, so the weights go on the real tables, contracted per
+// pattern, and each contracted quartet is transformed once per pattern.
+void V44LLLL_patterns(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
+                      const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, Threshold threshold,
+                      const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
+  const Counts n = counts(basA, basB, basC, basD, la, lb, lc, ld);
+  const int64_t g2 = n.g2, nab = int64_t{n.nA} * n.nB, ncd = int64_t{n.nC} * n.nD;
+  clear(out, nab * ncd * g2, 0.0);
+  if (nbrarec <= 0 || nketrec <= 0 || nab == 0 || ncd == 0) return;
+  const int64_t q = int64_t{n.nbra} * n.nket, table = 25 * q;
+  // j groups per centre: l = 0 has only j = 1/2 (group 1), and a centre
+  // whose sets do not depend on j needs only that one (it then stands for
+  // both, in the weights and in the entries taken from the transform).
+  const bool one[4] = {j_free(basA, la), j_free(basB, lb), j_free(basC, lc), j_free(basD, ld)};
+  const int g0[4] = {one[0] ? 1 : 0, one[1] ? 1 : 0, one[2] ? 1 : 0, one[3] ? 1 : 0};
+  // R: per bra shell pair and bra pattern (ja, jb) the weighted real table of
+  // the current ket record; Q: per contracted quartet and pattern (ja, jb,
+  // jc, jd) the contracted real table. The spinor transform is linear and
+  // the set of a spinor depends only on its j group, so the weights go on
+  // the real tables and each contracted quartet is transformed once per
+  // pattern.
+  double* R = arena_alloc<double>(nab * 4 * table + ncd * nab * 16 * table + table + 16 * q + 2 * g2);
+  double* Q = R + nab * 4 * table;
+  double* T = Q + ncd * nab * 16 * table;
+  double* C = T + table;
+  double* Y = C + 16 * q;
+  clear(Q, ncd * nab * 16 * table, 0.0);
+  double* blocks[25];
+  for (int b = 0; b < 25; ++b) blocks[b] = T + b * q;
+  double cA[4], cB[4], cC[4], cD[4];
+  // Large and small weight of group j: sets 1, 2 (j-) or 3, 4 (j+), the
+  // small ones halved already.
+  auto large = [](const double* c, int j) { return j == 0 ? c[0] : c[2]; };
+  auto small = [](const double* c, int j) { return j == 0 ? c[1] : c[3]; };
+  for (int k = 0; k < nketrec; ++k) {
+    const PrimitivePair& kp = ket[k];
+    clear(R, nab * 4 * table, 0.0);
+    bool filled = false;
+    for (int i = 0; i < nbrarec; ++i) {
+      const PrimitivePair& bp = bra[i];
+      if (V5aiajakal(blocks, &bp, &kp, n.nbra, n.nket, threshold) != 0) continue;
+      for (int b = 0; b < n.nB; ++b) {
+        if (!spinor_coefficients(basB, bp.prim_b, lb, b, cB)) continue;
+        for (int a = 0; a < n.nA; ++a) {
+          if (!spinor_coefficients(basA, bp.prim_a, la, a, cA)) continue;
+          for (int jb = g0[1]; jb < 2; ++jb)
+            for (int ja = g0[0]; ja < 2; ++ja) {
+              const double wl = large(cA, ja) * large(cB, jb), ws = small(cA, ja) * small(cB, jb);
+              double* r = R + ((b * n.nA + a) * 4 + 2 * jb + ja) * table;
+              for (int kappa = 0; kappa < 5; ++kappa) {
+                if (wl != 0.0) add(r + kappa * 5 * q, T + kappa * 5 * q, q, wl);
+                if (ws != 0.0) add(r + (kappa * 5 + 1) * q, T + (kappa * 5 + 1) * q, 4 * q, ws);
+              }
+            }
+          filled = true;
+        }
+      }
+    }
+    if (!filled) continue;
+    for (int d = 0; d < n.nD; ++d) {
+      if (!spinor_coefficients(basD, kp.prim_b, ld, d, cD)) continue;
+      for (int c = 0; c < n.nC; ++c) {
+        if (!spinor_coefficients(basC, kp.prim_a, lc, c, cC)) continue;
+        for (int jd = g0[3]; jd < 2; ++jd)
+          for (int jc = g0[2]; jc < 2; ++jc) {
+            const double wl = large(cC, jc) * large(cD, jd), ws = small(cC, jc) * small(cD, jd);
+            for (int64_t ab = 0; ab < nab; ++ab)
+              for (int p = 0; p < 4; ++p) {
+                const double* r = R + (ab * 4 + p) * table;
+                double* o = Q + (((d * n.nC + c) * nab + ab) * 16 + 4 * (2 * jd + jc) + p) * table;
+                if (wl != 0.0) add(o, r, 5 * q, wl);
+                if (ws != 0.0) add(o + 5 * q, r + 5 * q, 20 * q, ws);
+              }
+          }
+      }
+    }
+  }
+  // Per contracted quartet and pattern: the 16 slots (a large side adds
+  // its scalar small component into slot 0), one spinor transform, and the
+  // entries of the pattern's spinors into the output.
+  const int nsA = 4 * la + 2, nsB = 4 * lb + 2, nsC = 4 * lc + 2;
+  for (int64_t cd = 0; cd < ncd; ++cd)
+    for (int64_t ab = 0; ab < nab; ++ab)
+      for (int pat = 0; pat < 16; ++pat) {
+        const int ja = pat & 1, jb = (pat >> 1) & 1, jc = (pat >> 2) & 1, jd = (pat >> 3) & 1;
+        if (ja < g0[0] || jb < g0[1] || jc < g0[2] || jd < g0[3]) continue;
+        const double* x = Q + ((cd * nab + ab) * 16 + 4 * (2 * jd + jc) + 2 * jb + ja) * table;
+        const double* V[4][4];
+        for (int kk = 0; kk < 4; ++kk)
+          for (int bb = 0; bb < 4; ++bb) {
+            double* slot = C + (bb + 4 * kk) * q;
+            copy(slot, x + ((1 + bb) + 5 * (1 + kk)) * q, q);
+            if (bb == 0) add(slot, x + 5 * (1 + kk) * q, q, 1.0);
+            if (kk == 0) add(slot, x + (1 + bb) * q, q, 1.0);
+            if (bb == 0 && kk == 0) add(slot, x, q, 1.0);
+            V[kk][bb] = slot;
+          }
+        Vnnnn_spinor(Y, V, la, lb, lc, ld);
+        double* o = out + (cd * nab + ab) * g2;
+        for (int64_t e = 0; e < g2 / 2; ++e) {
+          const int64_t ea = e % (2 * nsA), kb = (e / (2 * nsA)) % nsB, kk = e / (2 * int64_t{nsA} * nsB);
+          const int64_t kc = kk % nsC, kd = kk / nsC;
+          if ((!one[0] && (ea < 4 * la ? 0 : 1) != ja) || (!one[1] && (kb < 2 * lb ? 0 : 1) != jb) ||
+              (!one[2] && (kc < 2 * lc ? 0 : 1) != jc) || (!one[3] && (kd < 2 * ld ? 0 : 1) != jd))
+            continue;
+          o[2 * e] = Y[2 * e];
+          o[2 * e + 1] = Y[2 * e + 1];
+        }
+      }
+  arena_free(R);
+}
+
+// The pattern form transforms each contracted quartet once per j pattern
+// (one pattern when no centre's sets depend on j) instead of four times per
+// primitive quartet, at the cost of contracted real tables for 16 patterns:
+// taken when it does fewer transforms and those tables stay small.
+V44Path choose_path(const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, const AtomicBasisBlock* basC,
+                    const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
+  const Counts n = counts(basA, basB, basC, basD, la, lb, lc, ld);
+  const int64_t contracted = int64_t{n.nA} * n.nB * n.nC * n.nD;
+  const int64_t patterns = int64_t{j_free(basA, la) ? 1 : 2} * (j_free(basB, lb) ? 1 : 2) * (j_free(basC, lc) ? 1 : 2) *
+                           (j_free(basD, ld) ? 1 : 2);
+  const int64_t tables = contracted * 16 * 25 * int64_t{n.nbra} * n.nket;
+  const bool saves = contracted * patterns < 4 * int64_t{nbrarec} * nketrec;
+  return saves && tables <= kPatternTableWords ? V44Path::kPatterns : V44Path::kPrimitives;
+}
+
+}  // namespace
+
+void set_V44LLLL_path(V44Path path) { v44_path = path; }
+
+void V44LLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, Threshold threshold,
+             const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
+  V44Path path = v44_path;
+  if (path == V44Path::kByClass) path = choose_path(basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld);
+  if (path == V44Path::kPatterns)
+    V44LLLL_patterns(out, bra, ket, basA, basB, basC, threshold, basD, nbrarec, nketrec, la, lb, lc, ld);
+  else
+    V44LLLL_primitives(out, bra, ket, basA, basB, basC, threshold, basD, nbrarec, nketrec, la, lb, lc, ld);
 }
 
 void V44xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair* bra, const PrimitivePair* ket,

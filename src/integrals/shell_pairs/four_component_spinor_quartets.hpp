@@ -60,6 +60,11 @@ void V44xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold,
                const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
                int lc, int ld);
+// How V44LLLL contracts: chosen by class (the default), or forced for tests
+// and benchmarks (per primitive quartet, or per j pattern of contracted
+// quartets); the values agree to rounding.
+enum class V44Path { kByClass, kPrimitives, kPatterns };
+void set_V44LLLL_path(V44Path path);
 // Complex numbers of one spinor block of the quartet class: 2 nsA nsB nsC nsD.
 constexpr int64_t spinor_quartet_size(int la, int lb, int lc, int ld) {
   return int64_t{2} * (4 * la + 2) * (4 * lb + 2) * (4 * lc + 2) * (4 * ld + 2);

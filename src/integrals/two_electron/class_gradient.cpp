@@ -326,8 +326,5 @@ void V4ffffxDI(const char* name, double* gradient, const BasisBlock* B, double t
 void V4ffffxDI_L1(const char* name, double* gradient, const BasisBlock* B, double tau) {
   run(name, gradient, B, tau, false, true);
 }
-void V44ffffxDI(const char*, const BasisBlock*, double*, double) {
-  not_available("the spin-dependent four-component two-electron gradient (V44ffffxDI)");
-}
 
 }  // namespace qv

@@ -24,7 +24,5 @@ void set_gradient_list_share(double share);
 // order 41, is refused at entry with one line.
 void V4ffffxDI(const char* record, double* gradient, const BasisBlock* basis, double tau);
 void V4ffffxDI_L1(const char* record, double* gradient, const BasisBlock* basis, double tau);
-// The spin-dependent form (not built: it stops with a reason).
-void V44ffffxDI(const char* record, const BasisBlock* basis, double* gradient, double tau);
 
 }  // namespace qv

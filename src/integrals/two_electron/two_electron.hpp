@@ -23,6 +23,7 @@
 #include "integrals/two_electron/pair_fit_kernels.hpp"        // Vfifj, Vfififj, Vfififxj, mov_VLLLx and checks: pair fit integrals
 #include "integrals/two_electron/pair_fit_records.hpp"        // pair_fit_records: positions of the pair-fit index and value records
 #include "integrals/two_electron/shell_pair_estimates.hpp"   // QffNN, QbbNN: Schwarz-type shell-pair estimates
+#include "integrals/two_electron/spinor_four_index_integrals.hpp"   // V44ffffI, V44ffffxDI, spinor_block_record: the two-spinor four-index record and its gradient
 #include "integrals/two_electron/spinor_three_index_integrals.hpp"  // V44fffI, mov_V44LLL, mov_v44ijk, ind_v44kij, v44kij_ind: two-spinor three-index records
 #include "integrals/two_electron/stored_gradient.hpp"        // VbbbbxDI, VbbbbDI: gradient and energy from two-particle density records
 #include "integrals/two_electron/stored_integrals.hpp"       // VbbbbI, Vbbbb2I, VbbbbN4: stored integrals by shell quartets

@@ -12,7 +12,10 @@
 //                     2 and 4);
 //   j sets:           each entry of V44LLLL with j-dependent sets equals the
 //                     entry of the basis whose sets for every atom are those
-//                     of that entry's j (16 patterns).
+//                     of that entry's j (16 patterns);
+//   two forms:        per primitive quartet and per j pattern V44LLLL gives
+//                     the same values on classes of every shape, with sets
+//                     that depend on j, that do not, and mixed.
 #include "integrals/shell_pairs/four_component_spinor_quartets.hpp"
 
 #include <gtest/gtest.h>
@@ -291,6 +294,51 @@ TEST_F(SpinorQuartets, GradientMatchesDifferences) {
     }
   EXPECT_GT(largest, 1e-2);
   for (int x = 0; x < 3; ++x) EXPECT_NEAR(g.v[x] + g.v[3 + x] + g.v[6 + x] + g.v[9 + x], 0.0, 1e-10);
+}
+
+TEST_F(SpinorQuartets, BothFormsAgree) {
+  AtomicBasisBlock* X = four_block({four_set_shell(0, {5.0, 1.2, 0.4}, {0.2, 0.5, 0.3}, 0.05, 1.3, 0.6),
+                                    four_set_shell(1, {1.2, 0.35}, {0.6, 0.5}, 0.03, 1.3, 0.6),
+                                    four_set_shell(1, {1.2, 0.35}, {-0.3, 0.8}, 0.04, 0.8, 1.4)});
+  AtomicBasisBlock* Y = four_block({four_set_shell(0, {2.0, 0.5}, {0.7, 0.4}, -0.04, 1.1, 0.9),
+                                    four_set_shell(2, {0.6, 1.7}, {0.7, 0.3}, 0.02, 0.7, 1.2)});
+  // The same shells with sets independent of j (one j group per centre).
+  AtomicBasisBlock* XF = four_block({four_set_shell(0, {5.0, 1.2, 0.4}, {0.2, 0.5, 0.3}, 0.05, 1.0, 1.0),
+                                     four_set_shell(1, {1.2, 0.35}, {0.6, 0.5}, 0.03, 1.0, 1.0),
+                                     four_set_shell(1, {1.2, 0.35}, {-0.3, 0.8}, 0.04, 1.0, 1.0)});
+  AtomicBasisBlock* YF = four_block({four_set_shell(0, {2.0, 0.5}, {0.7, 0.4}, -0.04, 1.0, 1.0),
+                                     four_set_shell(2, {0.6, 1.7}, {0.7, 0.3}, 0.02, 1.0, 1.0)});
+  struct Case {
+    const AtomicBasisBlock* b[4];
+    int l[4];
+  };
+  const Case cases[] = {
+      {{X, X, Y, Y}, {0, 0, 0, 0}},    {{X, Y, Y, X}, {1, 2, 0, 1}},   {{X, X, X, X}, {1, 1, 1, 1}},
+      {{Y, X, Y, X}, {2, 0, 2, 1}},    {{Y, Y, Y, Y}, {2, 2, 2, 2}},   {{XF, XF, XF, XF}, {1, 1, 1, 1}},
+      {{YF, X, YF, XF}, {2, 1, 2, 1}}, {{X, YF, YF, X}, {1, 2, 2, 1}}, {{YF, YF, YF, YF}, {2, 2, 2, 2}}};
+  for (const Case& c : cases) {
+    const int* l = c.l;
+    const int64_t size = int64_t{nshell(c.b[0], l[0])} * nshell(c.b[1], l[1]) * nshell(c.b[2], l[2]) *
+                         nshell(c.b[3], l[3]) * 2 * spinor_quartet_size(l[0], l[1], l[2], l[3]);
+    const ClassList bra = list(c.b[0], c.b[1], kQ44[0], kQ44[1], l[0], l[1], 5),
+                    ket = list(c.b[2], c.b[3], kQ44[2], kQ44[3], l[2], l[3], 5);
+    std::vector<double> one(size), two(size);
+    set_V44LLLL_path(V44Path::kPrimitives);
+    V44LLLL(one.data(), bra.list, ket.list, c.b[0], c.b[1], c.b[2], kExact44, c.b[3], bra.n, ket.n, l[0], l[1], l[2],
+            l[3]);
+    set_V44LLLL_path(V44Path::kPatterns);
+    V44LLLL(two.data(), bra.list, ket.list, c.b[0], c.b[1], c.b[2], kExact44, c.b[3], bra.n, ket.n, l[0], l[1], l[2],
+            l[3]);
+    set_V44LLLL_path(V44Path::kByClass);
+    arena_free(bra.list);
+    double big = 0.0, worst = 0.0;
+    for (int64_t i = 0; i < size; ++i) {
+      big = std::max(big, std::fabs(one[i]));
+      worst = std::max(worst, std::fabs(one[i] - two[i]));
+    }
+    EXPECT_GT(big, 1e-3) << l[0] << l[1] << l[2] << l[3];
+    EXPECT_LT(worst, 1e-13 * big) << l[0] << l[1] << l[2] << l[3];
+  }
 }
 
 }  // namespace

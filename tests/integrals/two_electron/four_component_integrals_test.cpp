@@ -89,7 +89,7 @@ TEST_F(FourComponentIntegrals, ReduceToVffffIAndAgreeAcrossWriters) {
 }
 
 // Shells of l = 9 on every centre would need Boys order 41 in the gradient
-// kernels: both readers refuse at entry, naming the order, before they
+// kernels: the readers refuse at entry, naming the order, before they
 // read the record.
 TEST_F(FourComponentIntegrals, GradientOfLNineShellsIsRefused) {
   double xyz[3] = {0.0, 0.0, 0.0};
@@ -98,6 +98,8 @@ TEST_F(FourComponentIntegrals, GradientOfLNineShellsIsRefused) {
   QV_EXPECT_STOP(V4ffffxDI("absent", g.data(), b, 1e-10),
                  "four-component two-electron gradient needs Boys order 41 for shells of l = 9");
   QV_EXPECT_STOP(V4ffffxDI_L1("absent", g.data(), b, 1e-10), "needs Boys order 41");
+  QV_EXPECT_STOP(V44ffffxDI("absent", b, g.data(), 1e-10),
+                 "spin-dependent four-component two-electron gradient needs Boys order 41 for shells of l = 9");
 }
 
 }  // namespace
