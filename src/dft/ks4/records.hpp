@@ -1,0 +1,35 @@
+// Records of the four-component Kohn-Sham step with spin-orbit coupling over
+// large and small components (master; doubles unless stated). n basis
+// functions, nf fit functions, e = n(n+1)/2. Packed symmetric blocks keep
+// (i, j), i <= j, at j(j+1)/2 + i; packed antisymmetric blocks (storage code
+// 2) the same with (j, i) = -(i, j) and zero diagonal slots.
+#pragma once
+
+namespace qv::ks4 {
+
+// Written by VDF4so: S_L then S_S (2e); the large-small coupling T (n x n,
+// dense); the potential blocks V, W0, W^z, W^x, W^y (5e).
+inline constexpr const char* kSoS = "test.S";
+inline constexpr const char* kSoT = "test.T";
+inline constexpr const char* kSoV = "test.V";
+// Written by occD4nn: the density blocks D0 .. D4 paired with those of "test.V" (5e).
+inline constexpr const char* kSoD = "test.D";
+// Written by diagF4nn: 4n spinors of 4n complex coefficients (groups La, Sa,
+// Lb, Sb of n each; the 2n electronic ones first, each half by ascending
+// energy) and their 4n energies.
+inline constexpr const char* kSoC = "test.C";
+inline constexpr const char* kSoE = "test.e";
+
+// Read: the potential fit coefficients of the scalar SCF (nf), the
+// factorised fit metric (nf(nf+1)/2), the functional descriptor (480 bytes),
+// the molecule and both bases.
+inline constexpr const char* kFitFa = "fa";
+inline constexpr const char* kInvA = "invA";
+inline constexpr const char* kFunctional = "functional";
+inline constexpr const char* kMolecule = "Molecule";
+inline constexpr const char* kBasis = "Basis";
+inline constexpr const char* kFitBasis = "Basis2";
+inline constexpr const char* kGrid = "Grid";
+inline constexpr const char* kGridW = "grid_W";
+
+}  // namespace qv::ks4
