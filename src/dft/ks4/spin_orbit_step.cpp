@@ -99,6 +99,13 @@ void upper_first(double* vectors, double* values, int h, int64_t len) {
   }
 }
 
+// The integral drivers keep element (row, column), row > column, of the
+// antisymmetric blocks 2 .. 4 in the slot where storage code 2 keeps
+// (column, row): the same slots with the opposite sign, both ways.
+void to_integral_triangle(double* blocks, int64_t e) {
+  for (int64_t k = 2 * e; k < kBlocks * e; ++k) blocks[k] = -blocks[k];
+}
+
 }  // namespace
 
 void setF4so(double* H, const double* eps, const double* Zz, const double* Zx, const double* Zy, int m) {
@@ -137,7 +144,10 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
   std::vector<double> b(nf, 0.0);
   if (D != nullptr) {
     std::vector<double> dens(kBlocks * e, 0.0), a(nf, 0.0);
-    if (master) get(D, 0, dens.data(), kBlocks * e);
+    if (master) {
+      get(D, 0, dens.data(), kBlocks * e);
+      to_integral_triangle(dens.data(), e);
+    }
     V4abbNN(dens.data(), b.data(), basis, fitb, 1, kBlocks, cut);
     std::vector<double> factor;
     FunctionalDescriptor functional{};
@@ -178,6 +188,7 @@ void VDF4so(const char* V, const char* T, const char* S, const char* D, const ch
   V4bbaNN(work.data(), b.data(), basis, fitb, 1, kBlocks, cut);
   if (master) {
     for (int64_t k = 0; k < kBlocks * e; ++k) pot[k] += work[k];
+    to_integral_triangle(pot.data(), e);
     put(V, 0, pot.data(), kBlocks * e);
   }
   arena_free(fitb);

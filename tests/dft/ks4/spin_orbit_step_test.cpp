@@ -12,7 +12,8 @@
 //    electronic energy twice, and the three spin-orbit density blocks vanish;
 //  - each density block of occD4nn contracted with its potential block (full
 //    sums) equals the expectation value of that block's term of the operator
-//    summed over the occupied spinors.
+//    summed over the occupied spinors;
+//  - the one-electron ion's 2p levels against the Dirac fine structure.
 // Run with 1 and 2 processes (the eigensolvers are collective).
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "control/runtime/record_store.hpp"
 #include "dft/ks4/ks4.hpp"
 #include "dft/ks4/records.hpp"
+#include "support/basis_support.hpp"
 
 namespace qv {
 namespace {
@@ -252,6 +254,65 @@ TEST_F(SpinOrbitStep, DensityBlocksGiveTheExpectationValuesOfThePotentialBlocks)
       EXPECT_GT(std::abs(contracted), 1e-4) << "block " << blk;  // the spin-orbit blocks take part
     }
   }
+}
+
+// A one-electron ion of charge 3 (no fitted density: "fa" zero) in the
+// even-tempered large/small oxygen sets of the Kohn-Sham decks: VDF4so's
+// nuclear blocks and diagF4nn give the Dirac 2p levels, j = 1/2 as one
+// Kramers pair below j = 3/2 as four degenerate spinors, split by the Dirac
+// fine structure Z^4 / (32 c^2) = 1.348e-4 to the basis error (3%); the
+// pair above the quartet, or a splitting off by a factor of two, is a wrong
+// sign or weight of the spin-orbit blocks (before the sign of the integral
+// drivers' triangle was taken into account the quartet lay lowest).
+TEST_F(SpinOrbitStep, OneElectronIonHasTheDiracTwoPSplitting) {
+  constexpr double c = 137.0359895;
+  constexpr int z = 3;
+  MoleculeBlock* mol = test_molecule({{8, 0.0, 0.0, 0.0, "even-tempered&even-fit"}});
+  int32_t nucleus = -1;
+  if (master) {
+    testing::internal::CaptureStdout();
+    inpbas(QV_FOUR_LIB, "basis", ks4::kBasis, ks4::kMolecule, "Nbasis", nullptr, c, &nucleus, 1, 0, 0, -1);
+    inpbas(QV_FOUR_LIB, "basis2", ks4::kFitBasis, ks4::kMolecule, "Nfit", nullptr, c, &nucleus, 0, 0, 1, -1);
+    testing::internal::GetCapturedStdout();
+  }
+  // The nucleus of the ion: the oxygen sets fit a 2p shell of charge 3.
+  mol->charge[0] = z;
+  if (master) wrmol(ks4::kMolecule, mol);
+  BasisBlock* basis = rdbas(1, ks4::kBasis, mol);
+  BasisBlock* fit = rdbas(1, ks4::kFitBasis, mol);
+  const int n = basis->nbf, nf = fit->nbf;
+  ASSERT_EQ(n, 8 + 4 * 3);  // eight s shells, then four p shells
+  put(ks4::kFitFa, std::vector<double>(nf, 0.0));
+  VDF4so(ks4::kSoV, ks4::kSoT, ks4::kSoS, nullptr, nullptr, ks4::kFitFa, 1e-20, ks4::kMolecule, ks4::kBasis,
+         ks4::kFitBasis, nullptr, nullptr);
+  testing::internal::CaptureStdout();
+  diagF4nn(ks4::kSoV, ks4::kSoT, ks4::kSoS, ks4::kSoC, ks4::kSoE, n, c);
+  testing::internal::GetCapturedStdout();
+  arena_free(fit);
+  arena_free(basis);
+  arena_free(mol);
+  if (!master) return;
+  const int n4 = 4 * n;
+  const std::vector<double> C = get(ks4::kSoC, 2 * int64_t{n4} * n4), e = get(ks4::kSoE, n4);
+  EXPECT_NEAR(e[0], e[1], 1e-9);
+  // 1s: the Dirac level to the basis error (1e-4).
+  EXPECT_NEAR(e[0], c * c * (std::sqrt(1.0 - z * z / (c * c)) - 1.0), 1e-3);
+  std::vector<double> p;  // energies of the lowest large-component p spinors
+  for (int k = 0; k < 2 * n && p.size() < 6; ++k) {
+    double wp = 0.0, wall = 0.0;
+    for (int g = 0; g < 4; g += 2)
+      for (int i = 0; i < n; ++i) {
+        const double w = std::norm(cplx(C[2 * (int64_t{n4} * k + g * n + i)], C[2 * (int64_t{n4} * k + g * n + i) + 1]));
+        wall += w;
+        if (i >= 8) wp += w;
+      }
+    if (wp > 0.5 * wall) p.push_back(e[k]);
+  }
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_NEAR(p[0], p[1], 1e-9);
+  for (int k = 3; k < 6; ++k) EXPECT_NEAR(p[k], p[2], 1e-9);
+  const double fine = std::pow(z, 4) / (32.0 * c * c);
+  EXPECT_NEAR(p[2] - p[0], fine, 0.1 * fine) << "2p1/2 " << p[0] << ", 2p3/2 " << p[2];
 }
 
 }  // namespace
