@@ -1,0 +1,98 @@
+// The density path of VDF4so on the records of a scalar-relativistic
+// Kohn-Sham SCF ("four"=1) of helium (PBE, the large/small even-tempered
+// sets of four_ks.lib, run as the program runs it). That model gives large
+// and small components one coefficient set, so its converged density D
+// enters the spin-orbit step as D0 = D1 = D (both spins) with no spin-
+// dependent part, and the large plus small potential blocks must be that
+// SCF's own Kohn-Sham matrix less its kinetic part: Fa - H + V4 (V4 the
+// combined nuclear attraction). The SCF fits its density, solves the
+// exchange-correlation vector and adds the fitted density with code of its
+// own; an unhalved spin density (2a into the functional), a lost 2a or the
+// metric not applied is 1e-2 and more off; the match is 1e-10 (the last
+// build of the SCF used the density it leaves). Spherical s functions on one centre have no spin-orbit
+// blocks: W^z, W^x, W^y vanish.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "control/drivers.hpp"
+#include "control/energy/energy.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/ks4/ks4.hpp"
+#include "dft/ks4/records.hpp"
+#include "integrals/one_electron/four_component_matrices.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "support/deck_file.hpp"
+
+namespace qv {
+namespace {
+
+// Records of the scalar-relativistic SCF read here.
+constexpr char kScfDa[] = "Da";  // alpha density, packed
+constexpr char kScfFa[] = "Fa";  // alpha Kohn-Sham matrix, packed
+constexpr char kScfH[] = "H";    // one-electron matrix T4 + V4, packed
+constexpr char kScfSo[] = "test.D5";
+
+const char* const kDeck =
+    "$control task=energy theory=dft basis=four_ks.lib four=1 nucleus=point $end\n"
+    "$molecule\n units=b cartesian\n set = even-tempered&even-fit\n 2 0.0 0.0 0.0\n$end\n"
+    "$dft functional=pbe $end\n$grid accuracy=1e-9 $end\n$integral invert=0 $end\n"
+    "$scf convergence=1e-10 $end\n";
+
+std::vector<double> read(const char* name, int64_t count) {
+  std::vector<double> x(count);
+  disk_read(name, 0, x.data(), 8 * count);
+  return x;
+}
+
+TEST(SpinOrbitDensity, PotentialBlocksOfTheScalarSolutionAreItsKohnShamMatrix) {
+  setenv("basis", QV_DECK_DIR, 1);
+  test::DeckFile deck("qv_ks4_density");
+  set_energy_method(energy_dispatch);
+  memm(nullptr, uint64_t{1} << 29, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  ASSERT_TRUE(deck.use(kDeck));
+  Input0();
+  Input1();
+  ASSERT_EQ(Energy(0), 0);
+
+  MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
+  BasisBlock* basis = rdbas(1, ks4::kBasis, mol);
+  const int n = basis->nbf;
+  const int64_t e = packed_size(n);
+  const std::vector<double> Da = read(kScfDa, e), Fa = read(kScfFa, e), H = read(kScfH, e);
+  std::vector<double> D(5 * e, 0.0);
+  for (int64_t k = 0; k < e; ++k) D[k] = D[e + k] = 2.0 * Da[k];
+  disk_write(kScfSo, 0, D.data(), 8 * 5 * e);
+  VDF4so(ks4::kSoV, ks4::kSoT, ks4::kSoS, kScfSo, ks4::kInvA, ks4::kFitFa, 1e-20, ks4::kMolecule, ks4::kBasis,
+         ks4::kFitBasis, ks4::kGrid, ks4::kGridW);
+  std::vector<double> V4(e, 0.0);
+  V4bbqNN(V4.data(), basis, mol, 1, 1e-20);
+  const std::vector<double> V = read(ks4::kSoV, 5 * e);
+  double worst = 0.0, largest = 0.0, so = 0.0;
+  for (int64_t k = 0; k < e; ++k) {
+    const double expect = Fa[k] - H[k] + V4[k];
+    worst = std::max(worst, std::abs(V[k] + V[e + k] - expect));
+    largest = std::max(largest, std::abs(expect));
+  }
+  for (int64_t k = 2 * e; k < 5 * e; ++k) so = std::max(so, std::abs(V[k]));
+  EXPECT_LT(worst, 1e-10) << "largest element " << largest;
+  EXPECT_GT(largest, 0.1);
+  EXPECT_LT(so, 1e-12);
+  arena_free(basis);
+  arena_free(mol);
+  disk_close();
+}
+
+}  // namespace
+}  // namespace qv
