@@ -1,4 +1,5 @@
 // Four-component Kohn-Sham: the entry points of the folder.
 #pragma once
 
+#include "dft/ks4/scalar_four_build.hpp"  // HDFs4a: one-electron blocks and Kohn-Sham build of the scalar four-component SCF
 #include "dft/ks4/spin_orbit_step.hpp"  // VDF4so, diagF4nn, setF4so, occD4nn: the spin-orbit Kohn-Sham step

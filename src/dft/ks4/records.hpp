@@ -32,4 +32,29 @@ inline constexpr const char* kFitBasis = "Basis2";
 inline constexpr const char* kGrid = "Grid";
 inline constexpr const char* kGridW = "grid_W";
 
+// The scalar four-component Kohn-Sham build (HDFs4a). Set-up: "Enn"; "S"
+// (S_LL, S_SS packed); "H0" (H_LL, H_SS = small attraction - 2c^2 S_SS,
+// packed, then the coupling H_LS, n x n); "invA". Each build reads "Da",
+// "Db" (D_LL, D_SS packed), "atomic_d", "grid_fine" (int32) and writes the
+// fitted densities "da", "db", "d" (nf), "EJ", "Ex", "Ec", the potential
+// fits "fa", "fb" (nf), the two-electron blocks "Fa", "Fb" (LL, SS packed)
+// and the build count "NevalF" (int32).
+inline constexpr const char* kEnn = "Enn";
+inline constexpr const char* kS = "S";
+inline constexpr const char* kH0 = "H0";
+inline constexpr const char* kDa = "Da";
+inline constexpr const char* kDb = "Db";
+inline constexpr const char* kAtomicD = "atomic_d";
+inline constexpr const char* kGridFine = "grid_fine";
+inline constexpr const char* kFitDa = "da";
+inline constexpr const char* kFitDb = "db";
+inline constexpr const char* kFitD = "d";
+inline constexpr const char* kFitFb = "fb";
+inline constexpr const char* kEJ = "EJ";
+inline constexpr const char* kEx = "Ex";
+inline constexpr const char* kEc = "Ec";
+inline constexpr const char* kFa = "Fa";
+inline constexpr const char* kFb = "Fb";
+inline constexpr const char* kNevalF = "NevalF";
+
 }  // namespace qv::ks4

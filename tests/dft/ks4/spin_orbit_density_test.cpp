@@ -10,7 +10,9 @@
 // own; an unhalved spin density (2a into the functional), a lost 2a or the
 // metric not applied is 1e-2 and more off; the match is 1e-10 (the last
 // build of the SCF used the density it leaves). Spherical s functions on one centre have no spin-orbit
-// blocks: W^z, W^x, W^y vanish.
+// blocks: W^z, W^x, W^y vanish. The scalar four-component build HDFs4a on
+// the same density in both components and its one-electron set-up are
+// held to the same SCF's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,8 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "dft/grids/grid_record.hpp"
+#include "dft/xc/functional_names.hpp"
 #include "dft/ks4/ks4.hpp"
 #include "dft/ks4/records.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
@@ -40,6 +44,7 @@ namespace {
 constexpr char kScfDa[] = "Da";  // alpha density, packed
 constexpr char kScfFa[] = "Fa";  // alpha Kohn-Sham matrix, packed
 constexpr char kScfH[] = "H";    // one-electron matrix T4 + V4, packed
+constexpr char kScfS[] = "S";    // metric S4, packed
 constexpr char kScfSo[] = "test.D5";
 
 const char* const kDeck =
@@ -89,6 +94,68 @@ TEST(SpinOrbitDensity, PotentialBlocksOfTheScalarSolutionAreItsKohnShamMatrix) {
   EXPECT_LT(worst, 1e-10) << "largest element " << largest;
   EXPECT_GT(largest, 0.1);
   EXPECT_LT(so, 1e-12);
+
+  // HDFs4a on the same density in both components: its blocks LL + SS are
+  // the SCF's two-electron matrix, the same for both spins, with the same
+  // potential fit; its set-up sums to the SCF's metric and one-electron
+  // matrix (H_LL + H_SS + H_LS + H_LS^T = T4 + V4, the -2c^2 S_SS shift in
+  // H_SS), with the SCF's factorised metric.
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  FunctionalDescriptor functional{};
+  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  disk_read(ks4::kFunctional, 0, &functional, sizeof functional);
+  BasisBlock* fit = rdbas(1, ks4::kFitBasis, mol);
+  GridBlock* grid = rdgrid(1, ks4::kGrid);
+  const int nf = fit->nbf;
+  const std::vector<double> fa = read(ks4::kFitFa, nf), invA = read(ks4::kInvA, packed_size(nf));
+  const std::vector<double> S = read(kScfS, e), atd = read(ks4::kAtomicD, nf), W = read(ks4::kGridW, grid->ngrid[0]);
+  // A fresh store with what the scalar four-component SCF finds before its
+  // builds (its density records hold two blocks).
+  disk_close();
+  disk_open(path, -64);
+  wrmol(ks4::kMolecule, mol);
+  wrbas(ks4::kBasis, basis);
+  wrbas(ks4::kFitBasis, fit);
+  wrgrid(ks4::kGrid, grid);
+  disk_write(ks4::kGridW, 0, W.data(), 8 * int64_t(W.size()));
+  disk_write(ks4::kAtomicD, 0, atd.data(), 8 * int64_t{nf});
+  disk_write(ks4::kInvA, 0, invA.data(), 8 * int64_t(invA.size()));
+  std::vector<double> D2(2 * e);
+  std::copy(Da.begin(), Da.end(), D2.begin());
+  std::copy(Da.begin(), Da.end(), D2.begin() + e);
+  disk_write(ks4::kDa, 0, D2.data(), 8 * 2 * e);
+  disk_write(ks4::kDb, 0, D2.data(), 8 * 2 * e);
+  disk_write_int32(ks4::kGridFine, 1);
+  HDFs4a(scf, functional, 0, 1);
+  const std::vector<double> F4a = read(ks4::kFa, 2 * e), F4b = read(ks4::kFb, 2 * e), fa4 = read(ks4::kFitFa, nf);
+  double wF = 0.0, wab = 0.0, wf = 0.0;
+  for (int64_t k = 0; k < e; ++k) {
+    wF = std::max(wF, std::abs(F4a[k] + F4a[e + k] - (Fa[k] - H[k])));
+    wab = std::max(wab, std::abs(F4a[k] - F4b[k]) + std::abs(F4a[e + k] - F4b[e + k]));
+  }
+  for (int k = 0; k < nf; ++k) wf = std::max(wf, std::abs(fa4[k] - fa[k]));
+  EXPECT_LT(wF, 1e-10);
+  EXPECT_EQ(wab, 0.0);
+  EXPECT_LT(wf, 1e-10);
+  EXPECT_EQ(disk_read_int32(ks4::kNevalF), 1);
+
+  HDFs4a(scf, functional, 0, -1);
+  const std::vector<double> S4 = read(ks4::kS, 2 * e), H0 = read(ks4::kH0, 2 * e + int64_t{n} * n);
+  const std::vector<double> A4 = read(ks4::kInvA, packed_size(nf));
+  double wS = 0.0, wH = 0.0, wA = 0.0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i <= j; ++i) {
+      const int64_t k = packed_size(j) + i;
+      const double coupling = H0[2 * e + i + int64_t{n} * j] + H0[2 * e + j + int64_t{n} * i];
+      wS = std::max(wS, std::abs(S4[k] + S4[e + k] - S[k]));
+      wH = std::max(wH, std::abs(H0[k] + H0[e + k] + coupling - H[k]));
+    }
+  for (int64_t k = 0; k < packed_size(nf); ++k) wA = std::max(wA, std::abs(A4[k] - invA[k]) / (1.0 + std::abs(invA[k])));
+  EXPECT_LT(wS, 1e-12);
+  EXPECT_LT(wH, 1e-9);
+  EXPECT_LT(wA, 1e-12);
+  arena_free(grid);
+  arena_free(fit);
   arena_free(basis);
   arena_free(mol);
   disk_close();
