@@ -57,4 +57,24 @@ inline constexpr const char* kFa = "Fa";
 inline constexpr const char* kFb = "Fb";
 inline constexpr const char* kNevalF = "NevalF";
 
+// The scalar four-component SCF (scf4diis): orbitals "Ca", "Cb" (C_L, C_S,
+// n x n each) and energies "ea", "eb" (n); per pass "Q1", "ET", "Ev",
+// "ESCF", "Energy", "scf_iter" (int32, -1 before the first), "scf_Gmax";
+// read "grid_adapt" (int32); at the end the gradient densities "D" (D_LL,
+// D_SS packed, D_LS n x n) and "W" (W_LL, W_SS packed).
+inline constexpr const char* kCa = "Ca";
+inline constexpr const char* kCb = "Cb";
+inline constexpr const char* kEa = "ea";
+inline constexpr const char* kEb = "eb";
+inline constexpr const char* kQ1 = "Q1";
+inline constexpr const char* kET = "ET";
+inline constexpr const char* kEv = "Ev";
+inline constexpr const char* kEscf = "ESCF";
+inline constexpr const char* kEnergy = "Energy";
+inline constexpr const char* kScfIter = "scf_iter";
+inline constexpr const char* kScfGmax = "scf_Gmax";
+inline constexpr const char* kGridAdapt = "grid_adapt";
+inline constexpr const char* kDensity = "D";
+inline constexpr const char* kWeighted = "W";
+
 }  // namespace qv::ks4

@@ -31,6 +31,7 @@
 #include "dft/xc/functional_names.hpp"
 #include "dft/ks4/ks4.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/scalar_four_scf.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -154,6 +155,77 @@ TEST(SpinOrbitDensity, PotentialBlocksOfTheScalarSolutionAreItsKohnShamMatrix) {
   EXPECT_LT(wS, 1e-12);
   EXPECT_LT(wH, 1e-9);
   EXPECT_LT(wA, 1e-12);
+  arena_free(grid);
+  arena_free(fit);
+  arena_free(basis);
+  arena_free(mol);
+  disk_close();
+}
+
+// The scalar four-component SCF at c = 1e4 from the orbitals of the
+// scalar-relativistic SCF at the same c, spoilt (see below): both are within 3e-8 of the non-relativistic Hamiltonian in
+// these functions (the shift is 1.4e-4 at c = 137 and falls as 1/c^2), so
+// the SCF must end at the scalar-relativistic energy to 1e-7 with a small-
+// component charge Q1 of order 1/c^2. (At c = 1e7 the 2c^2 of the small
+// block leaves the electronic eigenvalues of the 2n problem to rounding.)
+TEST(ScalarFourComponentScf, NonRelativisticLimit) {
+  setenv("basis", QV_DECK_DIR, 1);
+  test::DeckFile deck("qv_ks4_scf");
+  set_energy_method(energy_dispatch);
+  memm(nullptr, uint64_t{1} << 29, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  ASSERT_TRUE(deck.use(
+      "$control task=energy theory=dft basis=four_ks.lib four=1 nucleus=point a137=1e4 $end\n"
+      "$molecule\n units=b cartesian\n set = even-tempered&even-fit\n 2 0.0 0.0 0.0\n$end\n"
+      "$dft functional=pbe $end\n$grid accuracy=1e-10 $end\n$integral invert=0 $end\n"
+      "$scf convergence=1e-6 $end\n"));
+  Input0();
+  Input1();
+  ASSERT_EQ(Energy(0), 0);
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  FunctionalDescriptor functional{};
+  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  disk_read(ks4::kFunctional, 0, &functional, sizeof functional);
+  MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
+  BasisBlock* basis = rdbas(1, ks4::kBasis, mol);
+  BasisBlock* fit = rdbas(1, ks4::kFitBasis, mol);
+  GridBlock* grid = rdgrid(1, ks4::kGrid);
+  const int n = basis->nbf, nf = fit->nbf;
+  const std::vector<double> C = read(ks4::kCa, int64_t{n} * n), atd = read(ks4::kAtomicD, nf);
+  const std::vector<double> W = read(ks4::kGridW, grid->ngrid[0]);
+  const double c = 1e4;
+  double reference = 0.0;
+  disk_read(ks4::kEnergy, 0, &reference, sizeof reference);
+  disk_close();
+  disk_open(path, -64);
+  wrmol(ks4::kMolecule, mol);
+  wrbas(ks4::kBasis, basis);
+  wrbas(ks4::kFitBasis, fit);
+  wrgrid(ks4::kGrid, grid);
+  disk_write(ks4::kGridW, 0, W.data(), 8 * int64_t(W.size()));
+  disk_write(ks4::kAtomicD, 0, atd.data(), 8 * int64_t{nf});
+  disk_write(rec::kA137, 0, &c, sizeof c);
+  const double gmax = 0.0;  // a converged start: the fine grid from the first pass
+  disk_write(ks4::kScfGmax, 0, &gmax, sizeof gmax);
+  disk_write_int32(ks4::kGridAdapt, 0);
+  std::vector<double> C2(C);
+  C2.insert(C2.end(), C.begin(), C.end());
+  // A poor start: the occupied orbital mixed with the first virtual one, and
+  // only half of the small component (the SCF renormalises the start).
+  for (int i = 0; i < n; ++i) {
+    C2[i] += 0.3 * C2[n + i];
+    C2[int64_t{n} * n + i] = 0.5 * C2[i];
+  }
+  disk_write(ks4::kCa, 0, C2.data(), 8 * int64_t(C2.size()));
+  scf4diis(scf, functional);
+  double energy = 0.0, q1 = 0.0;
+  disk_read(ks4::kEnergy, 0, &energy, sizeof energy);
+  disk_read(ks4::kQ1, 0, &q1, sizeof q1);
+  EXPECT_NEAR(energy, reference, 1e-7);
+  EXPECT_NEAR(reference, -2.8927954, 1e-6);  // the non-relativistic energy in these functions and fits
+  EXPECT_GT(q1, 0.0);
+  EXPECT_LT(q1, 1e-7);
   arena_free(grid);
   arena_free(fit);
   arena_free(basis);
