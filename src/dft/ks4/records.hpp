@@ -77,4 +77,13 @@ inline constexpr const char* kGridAdapt = "grid_adapt";
 inline constexpr const char* kDensity = "D";
 inline constexpr const char* kWeighted = "W";
 
+// The spin-orbit iterations (DF4diag): 8 slots of the potential blocks (5e)
+// and of the DIIS error vectors (28 n^2 + 8e), live only during the
+// iterations; read "Nbasis", "Na", "Nb" (int32).
+inline constexpr const char* kDiisF = "diis.F";
+inline constexpr const char* kDiisG = "diis.G";
+inline constexpr const char* kNbasis = "Nbasis";
+inline constexpr const char* kNa = "Na";
+inline constexpr const char* kNb = "Nb";
+
 }  // namespace qv::ks4

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "control/drivers.hpp"
@@ -47,12 +48,19 @@ constexpr char kScfFa[] = "Fa";  // alpha Kohn-Sham matrix, packed
 constexpr char kScfH[] = "H";    // one-electron matrix T4 + V4, packed
 constexpr char kScfS[] = "S";    // metric S4, packed
 constexpr char kScfSo[] = "test.D5";
+constexpr char kErrorTest[] = "test.G";
 
 const char* const kDeck =
     "$control task=energy theory=dft basis=four_ks.lib four=1 nucleus=point $end\n"
     "$molecule\n units=b cartesian\n set = even-tempered&even-fit\n 2 0.0 0.0 0.0\n$end\n"
     "$dft functional=pbe $end\n$grid accuracy=1e-9 $end\n$integral invert=0 $end\n"
     "$scf convergence=1e-10 $end\n";
+
+int occurrences(const std::string& text, const char* what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 std::vector<double> read(const char* name, int64_t count) {
   std::vector<double> x(count);
@@ -226,6 +234,37 @@ TEST(ScalarFourComponentScf, NonRelativisticLimit) {
   EXPECT_NEAR(reference, -2.8927954, 1e-6);  // the non-relativistic energy in these functions and fits
   EXPECT_GT(q1, 0.0);
   EXPECT_LT(q1, 1e-7);
+
+  // The spin-orbit iterations from its potential: helium's s functions have
+  // no spin-orbit blocks, so the lowest Kramers pair is the scalar SCF's
+  // occupied orbital (to its convergence), and the final spinors, being
+  // eigenvectors of the final potential, leave a vanishing DIIS error.
+  const int n4 = 4 * n;
+  double ea = 0.0;
+  disk_read(ks4::kEa, 0, &ea, sizeof ea);
+  std::vector<unsigned char> bytes(480, 0);
+  std::memcpy(bytes.data(), &functional, sizeof functional);
+  disk_write(ks4::kFunctional, 0, bytes.data(), int64_t(bytes.size()));
+  disk_write_int32(ks4::kNbasis, n);
+  disk_write_int32(ks4::kNa, 1);
+  disk_write_int32(ks4::kNb, 1);
+  testing::internal::CaptureStdout();
+  DF4diag();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(occurrences(out, "\nI="), 24);  // a fixed 24 cycles
+  EXPECT_EQ(occurrences(out, "r(diis)="), 24);
+  EXPECT_EQ(occurrences(out, "\nI=0\n"), 3);  // the slots 0 .. 7 three times over
+  const std::vector<double> e = read(ks4::kSoE, n4);
+  EXPECT_NEAR(e[0], e[1], 1e-10);
+  EXPECT_NEAR(e[0], ea, 1e-5);
+  EXPECT_LT(e[0], e[2] - 0.1);
+  testing::internal::CaptureStdout();
+  diisF4nn(kErrorTest, ks4::kSoV, ks4::kSoT, ks4::kSoS, ks4::kSoC, n, c, 2, 0);
+  testing::internal::GetCapturedStdout();
+  const std::vector<double> r = read(kErrorTest, 28 * int64_t{n} * n + 8 * packed_size(n));
+  double norm = 0.0;
+  for (double x : r) norm += x * x;
+  EXPECT_LT(std::sqrt(norm), 1e-6);  // the rounding of 2c^2 = 2e8 in the 2n problem
   arena_free(grid);
   arena_free(fit);
   arena_free(basis);

@@ -36,6 +36,7 @@ using cplx = std::complex<double>;
 
 constexpr int kN = 4;
 constexpr double kC = 2.5;
+constexpr char kError[] = "test.G";
 
 int64_t pk(int i, int j) { return i >= j ? int64_t{i} * (i + 1) / 2 + j : int64_t{j} * (j + 1) / 2 + i; }
 
@@ -193,6 +194,34 @@ TEST_F(SpinOrbitStep, SpinorsSolveTheFourGroupOperatorInKramersPairs) {
   }
   EXPECT_LT(kramers, 1e-10);
   EXPECT_GT(split, 1e-3);  // the pairs are not all one level
+}
+
+// The DIIS error of diisF4nn vanishes for spinors that solve the operator
+// (the edge case of its commutator) and not for a mixture of two of them.
+TEST_F(SpinOrbitStep, DiisErrorVanishesForEigenspinorsOnly) {
+  const Blocks b = generic(0.6);
+  std::vector<double> C, e;
+  solve(b, &C, &e);
+  const int64_t size = 28 * kN * kN + 8 * (pk(kN - 1, kN - 1) + 1);
+  auto norm = [&]() {
+    testing::internal::CaptureStdout();
+    diisF4nn(kError, ks4::kSoV, ks4::kSoT, ks4::kSoS, ks4::kSoC, kN, kC, 3, 0);
+    testing::internal::GetCapturedStdout();
+    if (!master) return 0.0;
+    double s = 0.0;
+    for (double x : get(kError, size)) s += x * x;
+    return std::sqrt(s);
+  };
+  const double exact = norm();
+  if (master) {
+    // Occupied spinor 2 mixed with the empty spinor 4: the occupied space moves.
+    for (int i = 0; i < 8 * kN; ++i) C[8 * kN * 2 + i] = 0.8 * C[8 * kN * 2 + i] + 0.6 * C[8 * kN * 4 + i];
+    put(ks4::kSoC, C);
+  }
+  const double mixed = norm();
+  if (!master) return;
+  EXPECT_LT(exact, 1e-9);
+  EXPECT_GT(mixed, 1e-2);
 }
 
 TEST_F(SpinOrbitStep, WithoutSpinOrbitBlocksTheSpinFreeOrbitalsTwice) {
