@@ -59,12 +59,17 @@ def run(program, work, env, lines):
     return out.stdout
 
 
-def block(text, key):
-    """The numbers of the eng> lines from "eng> key=" up to the next key or the end."""
-    m = re.search(r"eng> %s=(.*\n(?:eng>(?![$A-Za-z]+=|\$).*\n)*)" % key, text)
+def block(text, key, count, prefix="eng>"):
+    """The numbers of the prefix lines from "prefix key=" up to the next key ("prefix X=", the
+    key after blanks) or the group's end; there must be count of them (a block that ran on into
+    the next one would otherwise pass unseen through zip)."""
+    m = re.search(r"%s %s=(.*\n(?:%s(?!\s*[A-Za-z]+=|\$).*\n)*)" % (prefix, key, prefix), text)
     if not m:
-        sys.exit("no eng> %s= block in:\n%s" % (key, text[-3000:]))
-    return [float(v) for v in re.findall(FLOAT, m.group(1))]
+        sys.exit("no %s %s= block in:\n%s" % (prefix, key, text[-3000:]))
+    values = [float(v) for v in re.findall(FLOAT, m.group(1))]
+    if len(values) != count:
+        sys.exit("%s %s= holds %d numbers, not %d" % (prefix, key, len(values), count))
+    return values
 
 
 def full(packed, n):
@@ -81,7 +86,7 @@ def hessian(program, work, env, **kw):
     x0 = [c for _, p in ATOMS for c in p]
     out = run(program, work, env, deck("hessian", x0, control=" derivative=analytic", **kw))
     n = len(x0)
-    return full(block(out, "H"), n), block(out, "Dx"), block(out, "A")
+    return full(block(out, "H", n * (n + 1) // 2), n), block(out, "Dx", 3 * n), block(out, "A", 6)
 
 
 def rows(label, program, work, env, H, Dx, **kw):
@@ -92,7 +97,7 @@ def rows(label, program, work, env, H, Dx, **kw):
     n = len(x0)
     lines = deck("hessian", x0, control=" derivative=numeric", **kw) + ["$d2edr2 displace=2 length=%g $end" % STEP]
     out = run(program, work, env, lines)
-    Hn, Dxn = full(block(out, "H"), n), block(out, "Dx")
+    Hn, Dxn = full(block(out, "H", n * (n + 1) // 2), n), block(out, "Dx", 3 * n)
     failures = 0
     worst = (0.0, 0, 0)
     for k in range(n):
@@ -120,8 +125,7 @@ def polarisability(label, program, work, env, A):
     itself: "A" must be its negative; failures."""
     x0 = [c for _, p in ATOMS for c in p]
     out = run(program, work, env, deck("dipole1", x0))
-    m = re.search(r"num> A=(.*\n(?:num>(?!\$).*\n)*)", out)
-    alpha = [float(v) for v in re.findall(FLOAT, m.group(1))]
+    alpha = block(out, "A", 6, prefix="num>")
     worst = max(abs(a + b) for a, b in zip(A, alpha))
     print(f"{label}: largest |A + polarisability by fields| {worst:.2e} (xx {A[0]:.6f}, {alpha[0]:.6f})"
           f"{'  FAILED' if worst > TOL_A else ''}")

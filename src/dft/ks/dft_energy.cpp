@@ -116,7 +116,17 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
       stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
-    if (hamiltonian >= 2) not_available("the four-component Kohn-Sham SCF (\"four\"=%d)", hamiltonian);
+    // The scalar four-component SCF (scf4diis, HDFs4a) and the spin-orbit
+    // iterations (DF4diag) exist; their start orbitals and the spinor SCF
+    // do not yet.
+    if (hamiltonian == 2)
+      not_available("the scalar four-component Kohn-Sham SCF in the DFT driver (its start orbitals, basC4nc;"
+                    " \"four\"=2)");
+    if (hamiltonian == 3)
+      not_available("the four-spinor Kohn-Sham SCF and its gradient (df4_scf, df4_grad; \"four\"=3)");
+    if (hamiltonian == 4)
+      not_available("the spin-orbit Kohn-Sham iterations in the DFT driver (the start orbitals of the scalar"
+                    " four-component SCF, basC4nc; \"four\"=4)");
     if (level > 1 && second_derivatives == nullptr)
       not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
     if (level > 1 && hamiltonian != 0)

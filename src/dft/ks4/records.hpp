@@ -1,0 +1,89 @@
+// Records of the four-component Kohn-Sham step with spin-orbit coupling over
+// large and small components (master; doubles unless stated). n basis
+// functions, nf fit functions, e = n(n+1)/2. Packed symmetric blocks keep
+// (i, j), i <= j, at j(j+1)/2 + i; packed antisymmetric blocks (storage code
+// 2) the same with (j, i) = -(i, j) and zero diagonal slots.
+#pragma once
+
+namespace qv::ks4 {
+
+// Written by VDF4so: S_L then S_S (2e); the large-small coupling T (n x n,
+// dense); the potential blocks V, W0, W^z, W^x, W^y (5e).
+inline constexpr const char* kSoS = "test.S";
+inline constexpr const char* kSoT = "test.T";
+inline constexpr const char* kSoV = "test.V";
+// Written by occD4nn: the density blocks D0 .. D4 paired with those of "test.V" (5e).
+inline constexpr const char* kSoD = "test.D";
+// Written by diagF4nn: 4n spinors of 4n complex coefficients (groups La, Sa,
+// Lb, Sb of n each; the 2n electronic ones first, each half by ascending
+// energy) and their 4n energies.
+inline constexpr const char* kSoC = "test.C";
+inline constexpr const char* kSoE = "test.e";
+
+// Read: the potential fit coefficients of the scalar SCF (nf), the
+// factorised fit metric (nf(nf+1)/2), the functional descriptor (480 bytes),
+// the molecule and both bases.
+inline constexpr const char* kFitFa = "fa";
+inline constexpr const char* kInvA = "invA";
+inline constexpr const char* kFunctional = "functional";
+inline constexpr const char* kMolecule = "Molecule";
+inline constexpr const char* kBasis = "Basis";
+inline constexpr const char* kFitBasis = "Basis2";
+inline constexpr const char* kGrid = "Grid";
+inline constexpr const char* kGridW = "grid_W";
+
+// The scalar four-component Kohn-Sham build (HDFs4a). Set-up: "Enn"; "S"
+// (S_LL, S_SS packed); "H0" (H_LL, H_SS = small attraction - 2c^2 S_SS,
+// packed, then the coupling H_LS, n x n); "invA". Each build reads "Da",
+// "Db" (D_LL, D_SS packed), "atomic_d", "grid_fine" (int32) and writes the
+// fitted densities "da", "db", "d" (nf), "EJ", "Ex", "Ec", the potential
+// fits "fa", "fb" (nf), the two-electron blocks "Fa", "Fb" (LL, SS packed)
+// and the build count "NevalF" (int32).
+inline constexpr const char* kEnn = "Enn";
+inline constexpr const char* kS = "S";
+inline constexpr const char* kH0 = "H0";
+inline constexpr const char* kDa = "Da";
+inline constexpr const char* kDb = "Db";
+inline constexpr const char* kAtomicD = "atomic_d";
+inline constexpr const char* kGridFine = "grid_fine";
+inline constexpr const char* kFitDa = "da";
+inline constexpr const char* kFitDb = "db";
+inline constexpr const char* kFitD = "d";
+inline constexpr const char* kFitFb = "fb";
+inline constexpr const char* kEJ = "EJ";
+inline constexpr const char* kEx = "Ex";
+inline constexpr const char* kEc = "Ec";
+inline constexpr const char* kFa = "Fa";
+inline constexpr const char* kFb = "Fb";
+inline constexpr const char* kNevalF = "NevalF";
+
+// The scalar four-component SCF (scf4diis): orbitals "Ca", "Cb" (C_L, C_S,
+// n x n each) and energies "ea", "eb" (n); per pass "Q1", "ET", "Ev",
+// "ESCF", "Energy", "scf_iter" (int32, -1 before the first), "scf_Gmax";
+// read "grid_adapt" (int32); at the end the gradient densities "D" (D_LL,
+// D_SS packed, D_LS n x n) and "W" (W_LL, W_SS packed).
+inline constexpr const char* kCa = "Ca";
+inline constexpr const char* kCb = "Cb";
+inline constexpr const char* kEa = "ea";
+inline constexpr const char* kEb = "eb";
+inline constexpr const char* kQ1 = "Q1";
+inline constexpr const char* kET = "ET";
+inline constexpr const char* kEv = "Ev";
+inline constexpr const char* kEscf = "ESCF";
+inline constexpr const char* kEnergy = "Energy";
+inline constexpr const char* kScfIter = "scf_iter";
+inline constexpr const char* kScfGmax = "scf_Gmax";
+inline constexpr const char* kGridAdapt = "grid_adapt";
+inline constexpr const char* kDensity = "D";
+inline constexpr const char* kWeighted = "W";
+
+// The spin-orbit iterations (DF4diag): 8 slots of the potential blocks (5e)
+// and of the DIIS error vectors (28 n^2 + 8e), live only during the
+// iterations; read "Nbasis", "Na", "Nb" (int32).
+inline constexpr const char* kDiisF = "diis.F";
+inline constexpr const char* kDiisG = "diis.G";
+inline constexpr const char* kNbasis = "Nbasis";
+inline constexpr const char* kNa = "Na";
+inline constexpr const char* kNb = "Nb";
+
+}  // namespace qv::ks4
