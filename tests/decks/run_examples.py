@@ -43,6 +43,7 @@ EXAMPLES = {
     "rihf_water": ({}, False, 0, "eng> E="),
     "rimp2_water": ({}, False, 0, "eng> E="),
     "rilmp2_water": ({}, False, 0, "eng> E="),
+    "scalar_relativistic_water": ({}, False, 0, "eng> E=-7.58498816"),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "thermostat_container": ({"energy": "{models}/model_potential morse3"}, False, 0, "dp:"),
     "unique_structures": ({}, False, 0, " 2 unique"),
