@@ -11,7 +11,9 @@
 // per real integral, so the target is a component count (five) times.
 // spinor/ is V44LLLL as it chooses its form, spinor_primitives/ and
 // spinor_patterns/ the two forms forced; spinor_j* the same with j = l + 1/2
-// sets 1.1 times the j = l - 1/2 ones (sets that depend on j).
+// sets 1.1 times the j = l - 1/2 ones (sets that depend on j). The
+// gradients the same way: plain_grad/ is VxLLLLD, spinor_grad*/ V44xLLLLD
+// in its three forms, each contracting a density of its output's layout.
 //
 //   bench_four_component_eri [--benchmark_min_time=0.2]
 #include <benchmark/benchmark.h>
@@ -33,7 +35,7 @@ struct FourLists {
   PrimitivePair *bra = nullptr, *ket = nullptr;
   int32_t nbra = 0, nket = 0;
 };
-std::vector<FourLists> four_lists, spinor_lists;
+std::vector<FourLists> four_lists, spinor_lists, plain_grad_lists, spinor_grad_lists;
 
 void BM_Plain(benchmark::State& state, const Class* k) {
   std::vector<double> out(k->integrals);
@@ -87,6 +89,35 @@ void BM_Spinor(benchmark::State& state, const Class* k, const FourLists* f, V44P
       benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_PlainGradient(benchmark::State& state, const Class* k, const FourLists* f) {
+  std::vector<double> density(k->integrals, 0.5);
+  for (auto _ : state) {
+    QuartetGradient g{};
+    VxLLLLD(density.data(), &g, nullptr, f->bra, f->ket, k->bas[0], Threshold(0.0), k->bas[1], k->bas[2], k->bas[3],
+            f->nbra, f->nket, k->l[0], k->l[1], k->l[2], k->l[3]);
+    benchmark::DoNotOptimize(g.v);
+  }
+  state.counters["quartets"] =
+      benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SpinorGradient(benchmark::State& state, const Class* k, const FourLists* f, V44Path path, double j_plus) {
+  set_V44LLLL_path(path);
+  j_sets(j_plus);
+  const int64_t blocks = k->integrals / ((2 * k->l[0] + 1) * (2 * k->l[1] + 1) * (2 * k->l[2] + 1) * (2 * k->l[3] + 1));
+  std::vector<double> density(blocks * 2 * spinor_quartet_size(k->l[0], k->l[1], k->l[2], k->l[3]), 0.5);
+  for (auto _ : state) {
+    QuartetGradient g{};
+    V44xLLLLD(density.data(), &g, f->bra, f->ket, k->bas[0], k->bas[1], Threshold(0.0), k->bas[2], k->bas[3], f->nbra,
+              f->nket, k->l[0], k->l[1], k->l[2], k->l[3]);
+    benchmark::DoNotOptimize(g.v);
+  }
+  j_sets(1.0);
+  set_V44LLLL_path(V44Path::kByClass);
+  state.counters["quartets"] =
+      benchmark::Counter(static_cast<double>(k->quartets), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +136,8 @@ int main(int argc, char** argv) {
   for (const auto& l : ls) add_class(l[0], l[1], l[2], l[3], true);
   four_lists.resize(classes.size());
   spinor_lists.resize(classes.size());
+  plain_grad_lists.resize(classes.size());
+  spinor_grad_lists.resize(classes.size());
   for (size_t i = 0; i < classes.size(); ++i) {
     const Class& k = classes[i];
     FourLists& f = four_lists[i];
@@ -130,6 +163,22 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             ("spinor" + std::string(j_plus == 1.0 ? "" : "_j") + form.name + "/" + k.name).c_str(), BM_Spinor, &k, &g,
             form.path, j_plus);
+    FourLists& px = plain_grad_lists[i];
+    setdLL(&px.bra, &px.nbra, k.bas[0], k.bas[1], k.R[0], k.R[1], 0.0, k.l[0], k.l[1], 1, 7);
+    setdLL(&px.ket, &px.nket, k.bas[2], k.bas[3], k.R[2], k.R[3], 0.0, k.l[2], k.l[3], 1, 7);
+    prodxLL(px.bra, k.bas[0], k.bas[1], k.R[0], k.R[1], px.nbra, k.l[0], k.l[1]);
+    prodxLL(px.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], px.nket, k.l[2], k.l[3]);
+    benchmark::RegisterBenchmark(("plain_grad/" + k.name).c_str(), BM_PlainGradient, &k, &px);
+    FourLists& sx = spinor_grad_lists[i];
+    setdLL(&sx.bra, &sx.nbra, k.bas[0], k.bas[1], k.R[0], k.R[1], 0.0, k.l[0], k.l[1], 3, 35);
+    setdLL(&sx.ket, &sx.nket, k.bas[2], k.bas[3], k.R[2], k.R[3], 0.0, k.l[2], k.l[3], 3, 35);
+    prod44xLL(sx.bra, k.bas[0], k.bas[1], k.R[0], k.R[1], sx.nbra, k.l[0], k.l[1]);
+    prod44xLL(sx.ket, k.bas[2], k.bas[3], k.R[2], k.R[3], sx.nket, k.l[2], k.l[3]);
+    for (const auto& form : forms)
+      for (const double j_plus : {1.0, 1.1})
+        benchmark::RegisterBenchmark(
+            ("spinor_grad" + std::string(j_plus == 1.0 ? "" : "_j") + form.name + "/" + k.name).c_str(),
+            BM_SpinorGradient, &k, &sx, form.path, j_plus);
   }
   benchmark::RunSpecifiedBenchmarks();
   disk_close();

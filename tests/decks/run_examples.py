@@ -46,6 +46,7 @@ EXAMPLES = {
     "water_cc0d": ({}, False, 0, "eng> E=-7.62134981"),
     "water_ccsdsd": ({}, False, 0, "eng> E=-7.58522958"),
     "rilmp2_water": ({}, False, 0, "eng> E="),
+    "scalar_relativistic_water": ({}, False, 0, "eng> E=-7.58498816"),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),
     "thermostat_container": ({"energy": "{models}/model_potential morse3"}, False, 0, "dp:"),
     "unique_structures": ({}, False, 0, " 2 unique"),

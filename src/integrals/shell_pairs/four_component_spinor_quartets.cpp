@@ -394,26 +394,13 @@ V44Path choose_path(const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, 
   return saves && tables <= kPatternTableWords ? V44Path::kPatterns : V44Path::kPrimitives;
 }
 
-}  // namespace
-
-void set_V44LLLL_path(V44Path path) { v44_path = path; }
-
-void V44LLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
-             const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, Threshold threshold,
-             const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
-  V44Path path = v44_path;
-  if (path == V44Path::kByClass) path = choose_path(basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld);
-  if (path == V44Path::kPatterns)
-    V44LLLL_patterns(out, bra, ket, basA, basB, basC, threshold, basD, nbrarec, nketrec, la, lb, lc, ld);
-  else
-    V44LLLL_primitives(out, bra, ket, basA, basB, basC, threshold, basD, nbrarec, nketrec, la, lb, lc, ld);
-}
-
-void V44xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair* bra, const PrimitivePair* ket,
+// Per primitive quartet: the contracted density weighted down to four
+// primitive spinor densities, each transformed back (four transforms per
+// primitive quartet).
+void V44xLLLLD_primitives(const double* density, QuartetGradient* grad, const PrimitivePair* bra, const PrimitivePair* ket,
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold,
                const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
                int lc, int ld) {
-  assert(four_gradient_order(la, lb, lc, ld) <= kBoysMaxOrder);
   const Counts n = counts(basA, basB, basC, basD, la, lb, lc, ld);
   const int64_t g2 = n.g2, nab = int64_t{n.nA} * n.nB;
   if (nbrarec <= 0 || nketrec <= 0 || nab == 0 || n.nC == 0 || n.nD == 0) return;
@@ -454,6 +441,138 @@ void V44xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair
     }
   }
   arena_free(TL);
+}
+
+// Per j pattern, the adjoint of V44LLLL_patterns: each contracted quartet's
+// density, masked to a pattern's spinors, is transformed back once per
+// pattern to the 16 slots and unfolded onto the 25 real blocks; the real
+// tables are then weighted down to each primitive quartet.
+void V44xLLLLD_patterns(const double* density, QuartetGradient* grad, const PrimitivePair* bra,
+                        const PrimitivePair* ket, const AtomicBasisBlock* basA, const AtomicBasisBlock* basB,
+                        Threshold threshold, const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec,
+                        int nketrec, int la, int lb, int lc, int ld) {
+  const Counts n = counts(basA, basB, basC, basD, la, lb, lc, ld);
+  const int64_t g2 = n.g2, nab = int64_t{n.nA} * n.nB, ncd = int64_t{n.nC} * n.nD;
+  if (nbrarec <= 0 || nketrec <= 0 || nab == 0 || ncd == 0) return;
+  const int64_t q = int64_t{n.nbra} * n.nket, table = 25 * q;
+  const bool one[4] = {j_free(basA, la), j_free(basB, lb), j_free(basC, lc), j_free(basD, ld)};
+  const int g0[4] = {one[0] ? 1 : 0, one[1] ? 1 : 0, one[2] ? 1 : 0, one[3] ? 1 : 0};
+  double* Q = arena_alloc<double>(ncd * nab * 16 * table + nab * 4 * table + table + 16 * q + g2);
+  double* R = Q + ncd * nab * 16 * table;
+  double* T = R + nab * 4 * table;
+  double* C = T + table;
+  double* Y = C + 16 * q;
+  clear(Q, ncd * nab * 16 * table, 0.0);
+  const int nsA = 4 * la + 2, nsB = 4 * lb + 2, nsC = 4 * lc + 2;
+  double* V[4][4];
+  for (int kk = 0; kk < 4; ++kk)
+    for (int bb = 0; bb < 4; ++bb) V[kk][bb] = C + (bb + 4 * kk) * q;
+  for (int64_t cd = 0; cd < ncd; ++cd)
+    for (int64_t ab = 0; ab < nab; ++ab)
+      for (int pat = 0; pat < 16; ++pat) {
+        const int ja = pat & 1, jb = (pat >> 1) & 1, jc = (pat >> 2) & 1, jd = (pat >> 3) & 1;
+        if (ja < g0[0] || jb < g0[1] || jc < g0[2] || jd < g0[3]) continue;
+        const double* s = density + (cd * nab + ab) * g2;
+        for (int64_t e = 0; e < g2 / 2; ++e) {
+          const int64_t ea = e % (2 * nsA), kb = (e / (2 * nsA)) % nsB, kk = e / (2 * int64_t{nsA} * nsB);
+          const int64_t kc = kk % nsC, kd = kk / nsC;
+          const bool in = (one[0] || (ea < 4 * la ? 0 : 1) == ja) && (one[1] || (kb < 2 * lb ? 0 : 1) == jb) &&
+                          (one[2] || (kc < 2 * lc ? 0 : 1) == jc) && (one[3] || (kd < 2 * ld ? 0 : 1) == jd);
+          Y[2 * e] = in ? s[2 * e] : 0.0;
+          Y[2 * e + 1] = in ? s[2 * e + 1] : 0.0;
+        }
+        Dnnnn_spinor(Y, V, la, lb, lc, ld);
+        double* x = Q + ((cd * nab + ab) * 16 + 4 * (2 * jd + jc) + 2 * jb + ja) * table;
+        for (int kk = 0; kk < 4; ++kk)
+          for (int bb = 0; bb < 4; ++bb) {
+            const double* slot = V[kk][bb];
+            add(x + ((1 + bb) + 5 * (1 + kk)) * q, slot, q, 1.0);
+            if (bb == 0) add(x + 5 * (1 + kk) * q, slot, q, 1.0);
+            if (kk == 0) add(x + (1 + bb) * q, slot, q, 1.0);
+            if (bb == 0 && kk == 0) add(x, slot, q, 1.0);
+          }
+      }
+  const double* blocks[25];
+  for (int b = 0; b < 25; ++b) blocks[b] = T + b * q;
+  double cA[4], cB[4], cC[4], cD[4];
+  auto large = [](const double* c, int j) { return j == 0 ? c[0] : c[2]; };
+  auto small = [](const double* c, int j) { return j == 0 ? c[1] : c[3]; };
+  for (int k = 0; k < nketrec; ++k) {
+    const PrimitivePair& kp = ket[k];
+    clear(R, nab * 4 * table, 0.0);
+    bool filled = false;
+    for (int d = 0; d < n.nD; ++d) {
+      if (!spinor_coefficients(basD, kp.prim_b, ld, d, cD)) continue;
+      for (int c = 0; c < n.nC; ++c) {
+        if (!spinor_coefficients(basC, kp.prim_a, lc, c, cC)) continue;
+        for (int jd = g0[3]; jd < 2; ++jd)
+          for (int jc = g0[2]; jc < 2; ++jc) {
+            const double wl = large(cC, jc) * large(cD, jd), ws = small(cC, jc) * small(cD, jd);
+            for (int64_t ab = 0; ab < nab; ++ab)
+              for (int p = 0; p < 4; ++p) {
+                double* r = R + (ab * 4 + p) * table;
+                const double* x = Q + (((d * n.nC + c) * nab + ab) * 16 + 4 * (2 * jd + jc) + p) * table;
+                if (wl != 0.0) add(r, x, 5 * q, wl);
+                if (ws != 0.0) add(r + 5 * q, x + 5 * q, 20 * q, ws);
+              }
+          }
+        filled = true;
+      }
+    }
+    if (!filled) continue;
+    for (int i = 0; i < nbrarec; ++i) {
+      const PrimitivePair& bp = bra[i];
+      clear(T, table, 0.0);
+      bool any = false;
+      for (int b = 0; b < n.nB; ++b) {
+        if (!spinor_coefficients(basB, bp.prim_b, lb, b, cB)) continue;
+        for (int a = 0; a < n.nA; ++a) {
+          if (!spinor_coefficients(basA, bp.prim_a, la, a, cA)) continue;
+          for (int jb = g0[1]; jb < 2; ++jb)
+            for (int ja = g0[0]; ja < 2; ++ja) {
+              const double wl = large(cA, ja) * large(cB, jb), ws = small(cA, ja) * small(cB, jb);
+              const double* r = R + ((b * n.nA + a) * 4 + 2 * jb + ja) * table;
+              for (int kappa = 0; kappa < 5; ++kappa) {
+                if (wl != 0.0) add(T + kappa * 5 * q, r + kappa * 5 * q, q, wl);
+                if (ws != 0.0) add(T + (kappa * 5 + 1) * q, r + (kappa * 5 + 1) * q, 4 * q, ws);
+              }
+            }
+          any = true;
+        }
+      }
+      if (any) V5aiajakaxlD(grad, blocks, &bp, &kp, n.nbra, n.nket, threshold);
+    }
+  }
+  arena_free(Q);
+}
+
+}  // namespace
+
+void set_V44LLLL_path(V44Path path) { v44_path = path; }
+
+void V44LLLL(double* out, const PrimitivePair* bra, const PrimitivePair* ket, const AtomicBasisBlock* basA,
+             const AtomicBasisBlock* basB, const AtomicBasisBlock* basC, Threshold threshold,
+             const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb, int lc, int ld) {
+  V44Path path = v44_path;
+  if (path == V44Path::kByClass) path = choose_path(basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld);
+  if (path == V44Path::kPatterns)
+    V44LLLL_patterns(out, bra, ket, basA, basB, basC, threshold, basD, nbrarec, nketrec, la, lb, lc, ld);
+  else
+    V44LLLL_primitives(out, bra, ket, basA, basB, basC, threshold, basD, nbrarec, nketrec, la, lb, lc, ld);
+}
+
+void V44xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair* bra, const PrimitivePair* ket,
+               const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold,
+               const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
+               int lc, int ld) {
+  assert(four_gradient_order(la, lb, lc, ld) <= kBoysMaxOrder);
+  V44Path path = v44_path;
+  if (path == V44Path::kByClass) path = choose_path(basA, basB, basC, basD, nbrarec, nketrec, la, lb, lc, ld);
+  if (path == V44Path::kPatterns)
+    V44xLLLLD_patterns(density, grad, bra, ket, basA, basB, threshold, basC, basD, nbrarec, nketrec, la, lb, lc, ld);
+  else
+    V44xLLLLD_primitives(density, grad, bra, ket, basA, basB, threshold, basC, basD, nbrarec, nketrec, la, lb, lc,
+                         ld);
 }
 
 }  // namespace qv

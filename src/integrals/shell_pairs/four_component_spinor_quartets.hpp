@@ -60,9 +60,9 @@ void V44xLLLLD(const double* density, QuartetGradient* grad, const PrimitivePair
                const AtomicBasisBlock* basA, const AtomicBasisBlock* basB, Threshold threshold,
                const AtomicBasisBlock* basC, const AtomicBasisBlock* basD, int nbrarec, int nketrec, int la, int lb,
                int lc, int ld);
-// How V44LLLL contracts: chosen by class (the default), or forced for tests
-// and benchmarks (per primitive quartet, or per j pattern of contracted
-// quartets); the values agree to rounding.
+// How V44LLLL and V44xLLLLD contract: chosen by class (the default), or
+// forced for tests and benchmarks (per primitive quartet, or per j pattern
+// of contracted quartets); values and gradients agree to rounding.
 enum class V44Path { kByClass, kPrimitives, kPatterns };
 void set_V44LLLL_path(V44Path path);
 // Complex numbers of one spinor block of the quartet class: 2 nsA nsB nsC nsD.

@@ -23,7 +23,8 @@ void intVq(double cut, const char* molecule, const char* basis, const char* ecp,
 // mixed (field b, moment m at 9a + 3b + m).
 void intVqh(double cut, const char* molecule, const char* basis, const char* moments, const char* mixed);
 // Overlaps with a second basis on the same atoms: mixed <- the n x n1 matrix
-// <mu|nu'> (mu fastest), overlap1 <- the packed overlap of the second basis.
+// <mu|nu'> (mu fastest), overlap1 <- the packed overlap of the second basis;
+// for four != 0 both are the four-component metric.
 void intSproj(double cut, const char* molecule, const char* basis, const char* basis1, const char* mixed,
               const char* overlap1, int four);
 // Shell-pair estimates (written by the master under the estimates name), the

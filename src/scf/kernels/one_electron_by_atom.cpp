@@ -71,15 +71,19 @@ void intVqh(double cut, const char* molecule, const char* basis, const char* mom
 
 void intSproj(double cut, const char* molecule, const char* basis, const char* basis1, const char* mixed,
               const char* overlap1, int four) {
-  if (four != 0) stopf("\n overlaps of two bases: not available for the four-component Hamiltonian (four=%d)\n", four);
   MoleculeBlock* m = rdmol(1, molecule);
   BasisBlock* b = rdbas(1, basis, m);
   BasisBlock* b1 = rdbas(1, basis1, m);
   const int64_t n = b->nbf, n1 = b1->nbf;
   timer(kTimer, '0');
   double* work = arena_alloc<double>(n * n1 + packed_size(b1->nbf) + 1);
-  SabNN(b, b1, work, cut);
-  SbbNN(work + n * n1, b1, cut);
+  if (four != 0) {
+    S4abNN(b, b1, work, 1, cut);
+    S4bbNN(work + n * n1, b1, 1, cut);
+  } else {
+    SabNN(b, b1, work, cut);
+    SbbNN(work + n * n1, b1, cut);
+  }
   if (master) {
     hf::put(mixed, 0, work, n * n1);
     hf::put(overlap1, 0, work + n * n1, packed_size(b1->nbf));

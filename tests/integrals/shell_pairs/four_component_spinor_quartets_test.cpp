@@ -14,8 +14,9 @@
 //                     entry of the basis whose sets for every atom are those
 //                     of that entry's j (16 patterns);
 //   two forms:        per primitive quartet and per j pattern V44LLLL gives
-//                     the same values on classes of every shape, with sets
-//                     that depend on j, that do not, and mixed.
+//                     the same values, and V44xLLLLD the same gradient, on
+//                     classes of every shape, with sets that depend on j,
+//                     that do not, and mixed.
 #include "integrals/shell_pairs/four_component_spinor_quartets.hpp"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,28 @@ TEST_F(SpinorQuartets, BothFormsAgree) {
     }
     EXPECT_GT(big, 1e-3) << l[0] << l[1] << l[2] << l[3];
     EXPECT_LT(worst, 1e-13 * big) << l[0] << l[1] << l[2] << l[3];
+
+    // The gradient of a density of that layout, by both forms (the (dd|dd)
+    // classes left out for time: every other shape, j-free, j-dependent and
+    // mixed, is there).
+    if (l[0] + l[1] + l[2] + l[3] > 6) continue;
+    std::vector<double> D(size);
+    for (int64_t i = 0; i < size; ++i) D[i] = std::sin(0.7 * i + 0.2);
+    const ClassList xbra = list(c.b[0], c.b[1], kQ44[0], kQ44[1], l[0], l[1], 35),
+                    xket = list(c.b[2], c.b[3], kQ44[2], kQ44[3], l[2], l[3], 35);
+    QuartetGradient g1{}, g2{};
+    set_V44LLLL_path(V44Path::kPrimitives);
+    V44xLLLLD(D.data(), &g1, xbra.list, xket.list, c.b[0], c.b[1], kExact44, c.b[2], c.b[3], xbra.n, xket.n, l[0],
+              l[1], l[2], l[3]);
+    set_V44LLLL_path(V44Path::kPatterns);
+    V44xLLLLD(D.data(), &g2, xbra.list, xket.list, c.b[0], c.b[1], kExact44, c.b[2], c.b[3], xbra.n, xket.n, l[0],
+              l[1], l[2], l[3]);
+    set_V44LLLL_path(V44Path::kByClass);
+    arena_free(xbra.list);
+    double gbig = 0.0;
+    for (int x = 0; x < 12; ++x) gbig = std::max(gbig, std::fabs(g1.v[x]));
+    EXPECT_GT(gbig, 1e-3) << l[0] << l[1] << l[2] << l[3];
+    for (int x = 0; x < 12; ++x) EXPECT_NEAR(g2.v[x], g1.v[x], 1e-12 * gbig) << l[0] << l[1] << l[2] << l[3] << x;
   }
 }
 

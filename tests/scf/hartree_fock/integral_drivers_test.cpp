@@ -2,8 +2,9 @@
 // the nine moments, kinetic energy, the core Hamiltonian with the field term
 // -F.r, the nuclear repulsion with the nuclear dipole in the field, the
 // atom and shell offset tables, a kinetic-correction record joining the
-// kinetic energy; what is not built stops with its name (four-component
-// forms); the four-index driver refuses
+// kinetic energy; the overlaps of two bases with the four-component metric;
+// what is not built stops with its name (attraction by atom with a
+// four-component Hamiltonian); the four-index driver refuses
 // storage 2 and magnetic integrals with a four-component Hamiltonian.
 #include <gtest/gtest.h>
 
@@ -157,7 +158,41 @@ TEST_F(HfRecords, OverlapsOfTwoBases) {
   for (int p = 0; p < n; ++p)
     for (int q = 0; q < n; ++q) EXPECT_NEAR(Sfp[q * n + p], packed(S, p, q), 1e-13);
   for (int64_t k = 0; k < np; ++k) EXPECT_NEAR(Spp[k], S[k], 1e-13);
-  QV_EXPECT_STOP(intSproj(1e-15, "Molecule", "Basis", "Basis", "Sfp", "Spp", 1), "four-component");
+}
+
+// With four != 0 both overlaps are the four-component metric. In the
+// scalar-relativistic test set every primitive carries small = large
+// coefficient, so the metric is S + T / 2c^2 in closed form (the small part
+// is <grad mu . grad nu> / 4c^2 = 2 T / 4c^2), here written from SbbNN and
+// TbbNN alone.
+TEST_F(HfRecords, OverlapsOfTwoBasesFourComponent) {
+  m_ = test_molecule(water("even-tempered"));
+  if (master) {
+    testing::internal::CaptureStdout();
+    int32_t nucleus = -1;
+    inpbas(QV_DATA_DIR "/../examples/scalar_relativistic.lib", "basis", "Basis", "Molecule", "Nbasis", nullptr,
+           137.0359895, &nucleus, 1, 0, 0, -1);
+    testing::internal::GetCapturedStdout();
+  }
+  b_ = rdbas(1, "Basis", m_);
+  n_ = b_->nbf;
+  const int n = n_;
+  const int64_t np = npk();
+  intSproj(1e-15, "Molecule", "Basis", "Basis", "Sfp", "Spp", 1);
+  const auto Sfp = record("Sfp", int64_t{n} * n), Spp = record("Spp", np);
+  std::vector<double> S(np), T(np);
+  SbbNN(S.data(), b_, 1e-15);
+  TbbNN(T.data(), b_, 1e-15);
+  const double c2 = 137.0359895 * 137.0359895;
+  double small = 0.0;
+  for (int p = 0; p < n; ++p)
+    for (int q = 0; q < n; ++q) {
+      const double s4 = packed(S, p, q) + packed(T, p, q) / (2.0 * c2);
+      EXPECT_NEAR(Sfp[q * n + p], s4, 1e-13) << p << " " << q;
+      EXPECT_NEAR(packed(Spp, p, q), s4, 1e-13) << p << " " << q;
+      small = std::max(small, std::fabs(s4 - packed(S, p, q)));
+    }
+  EXPECT_GT(small, 1e-4);  // the small-component part is seen
 }
 
 // The moment operators at the nuclei: 3 and 9 matrices per atom, the
