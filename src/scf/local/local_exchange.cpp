@@ -14,6 +14,7 @@
 // global fit).
 #include "scf/local/local_exchange.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -53,15 +54,57 @@ std::vector<double> metric_slot(const char* metric, int M, int slot) {
   return V;
 }
 
+constexpr int64_t kMirrorTile = 64;                 // square tiles of the transposing copy
+constexpr int64_t kGroupValues = int64_t{1} << 22;  // 32 MB of block rows in one exchange product
+
+// The last metric block made, kept while the next orbital lists the same
+// fit blocks (with nothing cut every orbital lists them all).
+struct MetricBlock {
+  std::vector<int32_t> list;
+  std::vector<double> S;
+  bool made = false;
+};
+
+bool lists_equal(const int32_t* a, int na, const int32_t* b, int nb) { return na == nb && std::equal(a, a + na, b); }
+
 // The dense U x U part of the packed metric over the listed fit blocks.
-void metric_block(std::vector<double>& S, std::vector<double>& packed, const std::vector<double>& V,
-                  const int32_t* moff, const int32_t* list, int n) {
+// With the blocks in metric order (as the lists are built) the lower
+// triangle is copied from contiguous packed rows and mirrored tile by tile;
+// otherwise through the packed walk. Plain copies either way.
+void metric_block(MetricBlock& block, const std::vector<double>& V, const int32_t* moff, const int32_t* list, int n) {
+  if (block.made && lists_equal(block.list.data(), static_cast<int>(block.list.size()), list, n)) return;
+  block.list.assign(list, list + n);
+  block.made = true;
   const int64_t U = count_ni(moff, list, n);
-  packed.assign(packed_size(U) + 1, 0.0);
+  std::vector<double>& S = block.S;
+  S.resize(U * U + 1);
+  double* s = S.data();
+  bool ascending = true;
+  for (int b = 1; b < n; ++b) ascending = ascending && list[b] > list[b - 1];
+  if (ascending) {
+    int64_t r = 0;
+    for (int b = 0; b < n; ++b)
+      for (int64_t i = moff[list[b]]; i < moff[list[b] + 1]; ++i, ++r) {
+        const double* row = V.data() + packed_size(i);
+        double* to = s + r * U;
+        for (int e = 0; e < b; ++e) {
+          const int64_t e0 = moff[list[e]], e1 = moff[list[e] + 1];
+          for (int64_t j = e0; j < e1; ++j) *to++ = row[j];
+        }
+        for (int64_t j = moff[list[b]]; j <= i; ++j) *to++ = row[j];
+      }
+    for (int64_t r0 = 0; r0 < U; r0 += kMirrorTile)
+      for (int64_t c0 = 0; c0 <= r0; c0 += kMirrorTile) {
+        const int64_t r1 = std::min(U, r0 + kMirrorTile), c1 = std::min(U, c0 + kMirrorTile);
+        for (int64_t c = c0; c < c1; ++c)
+          for (int64_t q = std::max(r0, c + 1); q < r1; ++q) s[c * U + q] = s[q * U + c];
+      }
+    return;
+  }
+  std::vector<double> packed(packed_size(U) + 1, 0.0);
   extract_Amm(V.data(), packed.data(), moff, list, n);
-  S.assign(U * U + 1, 0.0);
   for (int64_t i = 0; i < U; ++i)
-    for (int64_t j = 0; j < U; ++j) S[i * U + j] = packed[packed_index(i, j)];
+    for (int64_t j = 0; j < U; ++j) s[i * U + j] = packed[packed_index(i, j)];
 }
 
 void read_at(const char* record, int64_t at, std::vector<double>& buf, int64_t n) {
@@ -91,19 +134,30 @@ double ri_EKoo(const char* values, const char* out, const char* index, const cha
   const OrbitalIndex o = sparse::read_orbital_index(index);
   const int n = o.n;
   const std::vector<double> V = metric_slot(metric, o.moff[o.nM], fit::kInverseSlot);
-  std::vector<double> K(int64_t{n} * n + 1, 0.0), R, Y, S, packed;
+  std::vector<double> K(int64_t{n} * n + 1, 0.0), R, Y;
+  MetricBlock S;
   disk_alloc(out, 8 * o.start[o.nown]);
-  for (int k = 0; k < o.nown; ++k) {
+  // Consecutive orbitals over the same fit list (their blocks adjacent in the
+  // record) go through one product, up to kGroupValues values at a time.
+  for (int k = 0; k < o.nown;) {
     const int64_t U = o.U(k);
-    const int nv = o.vcount[k];
-    read_at(values, o.start[k], R, nv * U);
-    metric_block(S, packed, V, o.moff.data(), o.mlist.data() + int64_t{k} * o.nM, o.mcount[k]);
-    Y.assign(nv * U + 1, 0.0);
-    sparse::product_rm(R.data(), false, S.data(), false, Y.data(), nv, static_cast<int>(U), static_cast<int>(U),
-                       -1.0, 0.0);
-    for (int j = 0; j < nv; ++j)
-      K[int64_t{o.orb[k]} * n + o.vlist[int64_t{k} * n + j]] += row_dot(R.data() + j * U, Y.data() + j * U, U);
-    write_at(out, o.start[k], Y.data(), nv * U);
+    const int32_t* fit = o.mlist.data() + int64_t{k} * o.nM;
+    int64_t rows = o.vcount[k];
+    int k2 = k + 1;
+    while (k2 < o.nown && lists_equal(fit, o.mcount[k], o.mlist.data() + int64_t{k2} * o.nM, o.mcount[k2]) &&
+           o.start[k2] == o.start[k] + rows * U && (rows + o.vcount[k2]) * U <= kGroupValues)
+      rows += o.vcount[k2++];
+    read_at(values, o.start[k], R, rows * U);
+    metric_block(S, V, o.moff.data(), fit, o.mcount[k]);
+    Y.assign(rows * U + 1, 0.0);
+    sparse::product_rm(R.data(), false, S.S.data(), false, Y.data(), static_cast<int>(rows), static_cast<int>(U),
+                       static_cast<int>(U), -1.0, 0.0);
+    int64_t row = 0;
+    for (int b = k; b < k2; ++b)
+      for (int j = 0; j < o.vcount[b]; ++j, ++row)
+        K[int64_t{o.orb[b]} * n + o.vlist[int64_t{b} * n + j]] += row_dot(R.data() + row * U, Y.data() + row * U, U);
+    write_at(out, o.start[k], Y.data(), rows * U);
+    k = k2;
   }
   sum_to_master(K, int64_t{n} * n);
   if (master) {
@@ -121,7 +175,8 @@ void le_EKoo(const char* R, const char* P, const char* R_index, const char* Q, c
   const OrbitalIndex q = sparse::read_orbital_index(Q_index);
   const int n = r.n;
   const std::vector<double> V = metric_slot(metric, q.moff[q.nM], fit::kMetricSlot);
-  std::vector<double> K(int64_t{n} * n + 1, 0.0), Rb, Qb, Rq, Qr, D, S, packed;
+  std::vector<double> K(int64_t{n} * n + 1, 0.0), Rb, Qb, Rq, Qr, D;
+  MetricBlock S;
   disk_alloc(P, 8 * r.start[r.nown]);
   disk_alloc(W, 8 * q.start[q.nown]);
   for (int k = 0; k < r.nown; ++k) {
@@ -136,10 +191,10 @@ void le_EKoo(const char* R, const char* P, const char* R_index, const char* Q, c
     Rq.assign(nq * UQ + 1, 0.0);
     move_Rmo(Rq.data(), Rb.data(), q.moff.data(), r.moff.data(), qfit, rfit, qrows, rrows, q.mcount[k], r.mcount[k],
              nq, nr, static_cast<int>(UQ), static_cast<int>(UR));
-    metric_block(S, packed, V, q.moff.data(), qfit, q.mcount[k]);
+    metric_block(S, V, q.moff.data(), qfit, q.mcount[k]);
     // D = R' - S Q, row by row.
     D = Rq;
-    sparse::product_rm(Qb.data(), false, S.data(), false, D.data(), nq, static_cast<int>(UQ), static_cast<int>(UQ),
+    sparse::product_rm(Qb.data(), false, S.S.data(), false, D.data(), nq, static_cast<int>(UQ), static_cast<int>(UQ),
                        -1.0, 1.0);
     for (int j = 0; j < nq; ++j) {
       const double* qj = Qb.data() + j * UQ;
@@ -170,17 +225,22 @@ double ri_FKnn(const char* values, const char* index, const char* metric, const 
   const SortedIndex s = sparse::read_sorted_index(index, true);
   const int N = s.off[s.nA];
   const std::vector<double> V = metric_slot(metric, s.moff[s.nM], fit::kInverseSlot);
-  std::vector<double> F(packed_size(N) + 1, 0.0), X, Y, G, S, packed;
+  std::vector<double> F(packed_size(N) + 1, 0.0), X, Y, XY, G;
+  MetricBlock S;
   for (int k = 0; k < s.nown; ++k) {
     const int64_t T = s.T(k), U = s.U(k);
     read_at(values, s.start[k], X, T * U);
-    metric_block(S, packed, V, s.moff.data(), s.mlist.data() + int64_t{k} * s.nM, s.mcount[k]);
+    metric_block(S, V, s.moff.data(), s.mlist.data() + int64_t{k} * s.nM, s.mcount[k]);
     Y.assign(T * U + 1, 0.0);
-    sparse::product_rm(X.data(), false, S.data(), false, Y.data(), static_cast<int>(T), static_cast<int>(U),
+    sparse::product_rm(X.data(), false, S.S.data(), false, Y.data(), static_cast<int>(T), static_cast<int>(U),
                        static_cast<int>(U), 1.0, 0.0);
-    G.assign(packed_size(T) + 1, 0.0);
+    // -X S X^T as one product; its lower triangle packed for add_Amm.
+    XY.assign(T * T + 1, 0.0);
+    sparse::product_rm(X.data(), false, Y.data(), true, XY.data(), static_cast<int>(T), static_cast<int>(U),
+                       static_cast<int>(T), -1.0, 0.0);
+    G.resize(packed_size(T) + 1);
     for (int64_t i = 0; i < T; ++i)
-      for (int64_t j = 0; j <= i; ++j) G[packed_index(i, j)] = -row_dot(X.data() + i * U, Y.data() + j * U, U);
+      for (int64_t j = 0; j <= i; ++j) G[packed_size(i) + j] = XY[i * T + j];
     add_Amm(F.data(), G.data(), s.off.data(), s.alist.data() + int64_t{k} * s.nA, s.acount[k]);
   }
   sum_to_master(F, packed_size(N));
@@ -193,14 +253,15 @@ double ri_EKvo(const char* values, const char* index, const char* metric, const 
   const OrbitalIndex o = sparse::read_orbital_index(index);
   const int n = o.n, no = o.no;
   const std::vector<double> V = metric_slot(metric, o.moff[o.nM], fit::kInverseSlot);
-  std::vector<double> K(int64_t{no} * n + 1, 0.0), R, Y, S, packed;
+  std::vector<double> K(int64_t{no} * n + 1, 0.0), R, Y;
+  MetricBlock S;
   for (int k = 0; k < o.nown; ++k) {
     const int64_t U = o.U(k);
     const int nv = o.vcount[k];
     read_at(values, o.start[k], R, nv * U);
-    metric_block(S, packed, V, o.moff.data(), o.mlist.data() + int64_t{k} * o.nM, o.mcount[k]);
+    metric_block(S, V, o.moff.data(), o.mlist.data() + int64_t{k} * o.nM, o.mcount[k]);
     Y.assign(nv * U + 1, 0.0);
-    sparse::product_rm(R.data(), false, S.data(), false, Y.data(), nv, static_cast<int>(U), static_cast<int>(U), 1.0,
+    sparse::product_rm(R.data(), false, S.S.data(), false, Y.data(), nv, static_cast<int>(U), static_cast<int>(U), 1.0,
                        0.0);
     for (int j = 0; j < nv; ++j)
       K[int64_t{o.orb[k]} * n + o.vlist[int64_t{k} * n + j]] += row_dot(R.data() + j * U, Y.data() + j * U, U);
