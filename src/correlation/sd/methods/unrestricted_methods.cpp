@@ -259,7 +259,7 @@ constexpr const char* kSinglesLabels[] = {"a", "b", "aa", "bb", "ab", ""};
 
 UsdRecords usd_records() {
   struct Names {
-    sd_rec::SdName n[70];
+    sd_rec::SdName n[71];
   };
   static const Names names = [] {
     Names x;
@@ -277,9 +277,10 @@ UsdRecords usd_records() {
         {"Rvvvo", "ab"},   {"Rvvvo", "ba"},   {"Tvo", "a"},      {"Tvo", "b"},      {"Gvo", "a"},
         {"Gvo", "b"},      {"Avvoo", "aa"},   {"Avvoo", "bb"},   {"Avvoo", "ab"},   {"Avvoo", "ba"},
         {"Qvooo", "aa"},   {"Qvooo", "bb"},   {"Qvooo", "ab"},   {"Qvooo", "ba"},   {"Qvo", "a"},
-        {"Qvo", "b"}};
-    static_assert(sizeof list / sizeof list[0] == 66);
-    for (int k = 0; k < 66; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
+        {"Qvo", "b"},      {"Zvo", "a"},      {"Zvo", "b"},      {"Uvvoo", "aa"},   {"Uvvoo", "bb"},
+        {"Uvvoo", "ab"}};
+    static_assert(sizeof list / sizeof list[0] == 71);
+    for (int k = 0; k < 71; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
     return x;
   }();
   const sd_rec::SdName* n = names.n;
@@ -287,7 +288,8 @@ UsdRecords usd_records() {
                     n[14], n[15], n[16], n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25], n[26], n[27],
                     n[28], n[29], n[30], n[31], n[32], n[33], n[34], n[35], n[36], n[37], n[38], n[39], n[40], n[41],
                     n[42], n[43], n[44], n[45], n[46], n[47], n[48], n[49], n[50], n[51], n[52], n[53], n[54], n[55],
-                    n[56], n[57], n[58], n[59], n[60], n[61], n[62], n[63], n[64], n[65]};
+                    n[56], n[57], n[58], n[59], n[60], n[61], n[62], n[63], n[64], n[65], n[66], n[67], n[68], n[69],
+                    n[70]};
 }
 
 void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb) {
