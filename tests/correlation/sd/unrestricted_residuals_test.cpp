@@ -16,6 +16,8 @@
 // - CCSD multipliers: (G1, G) = A^T (z1, z) + Ec (z1, z), A the Jacobian of
 //   the CCSD residual less Ec t over t1 and the stored doubles, by central
 //   differences of u_HT_ccsd (itself checked at the solution above);
+// - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
+//   at the converged amplitudes;
 // - triples: the doubles and singles parts of the alpha-first and
 //   beta-first calls against the spin-orbital sums.
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cc_reference.hpp"
@@ -30,6 +33,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/unrestricted_methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "correlation/sd/triples/triples.hpp"
@@ -336,8 +340,10 @@ void put_master(const char* name, const std::vector<double>& v) {
   if (master && !v.empty()) disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
 }
 
-// Records of the system as the transformation leaves them, amplitudes from t.
-UsdRecords records(const System& S) {
+// Records of the system as the transformation leaves them, amplitudes from t;
+// without work the residual, intermediate and scratch records are left to
+// the methods (all but the exchanged copies).
+UsdRecords records(const System& S, bool work = true) {
   static const sd_rec::SdName names[] = {
       ci_name("eo", "a"),       ci_name("eo", "b"),       ci_name("ev", "a"),       ci_name("ev", "b"),
       ci_name("Roooo", "aa"),   ci_name("Roooo", "bb"),   ci_name("Roooo", "ab"),   ci_name("Rvvoo", "aa"),
@@ -432,9 +438,12 @@ UsdRecords records(const System& S) {
     put_master(s == 0 ? r.Fva : r.Fvb, f1);
     put_master(s == 0 ? r.T1a : r.T1b, t1);
     put_master(s == 0 ? r.Z1a : r.Z1b, z1);
-    rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
   }
   rsd_alloc(r.Tba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Zba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Kba, vb, va, ob, oa, 1);
+  if (!work) return r;
+  for (int s = 0; s < 2; ++s) rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
   rsd_alloc(r.Uaa, va, va, oa, oa, 1);
   rsd_alloc(r.Ubb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Uab, va, vb, oa, ob, 1);
@@ -448,8 +457,6 @@ UsdRecords records(const System& S) {
   rsd_alloc(r.Q3ba, vb, oa, ob, oa, 1);
   rsd_alloc(r.Q1a, va, oa, 0, 0, 1);
   rsd_alloc(r.Q1b, vb, ob, 0, 0, 1);
-  rsd_alloc(r.Zba, vb, va, ob, oa, 1);
-  rsd_alloc(r.Kba, vb, va, ob, oa, 1);
   rsd_alloc(r.Gaa, va, va, oa, oa, 1);
   rsd_alloc(r.Gbb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Gab, va, vb, oa, ob, 1);
@@ -743,6 +750,128 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersAreTheTransposedJacobian) {
   const double w = worst_singles(S, r, W1);
   if (master) {
     EXPECT_LT(w, 1e-11);
+  }
+}
+
+// The spin-orbital doubles of the blocks aa, bb, ab, and singles of a, b.
+std::vector<double> spin_orbital_doubles(const System& S, const char* aa, const char* bb, const char* ab) {
+  std::vector<double> t(S.t.size(), 0.0);
+  const char* names[3] = {aa, bb, ab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(names[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int A = S.Vs(p, a), B = S.Vs(q, b), I = S.Os(p, i), J = S.Os(q, j);
+            const double v = g.at(a, b, i, j);
+            t[S.at(A, B, I, J)] = v;
+            if (x == 2) {
+              t[S.at(B, A, J, I)] = v;
+              t[S.at(B, A, I, J)] = -v;
+              t[S.at(A, B, J, I)] = -v;
+            }
+          }
+  }
+  return t;
+}
+std::vector<double> spin_orbital_singles(const System& S, const char* a, const char* b) {
+  std::vector<double> t(S.t1.size(), 0.0);
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? a : b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int x = 0; x < S.Nv[s]; ++x) t[S.Vs(s, x) + S.v * S.Os(s, i)] = g[x + S.Nv[s] * i];
+  }
+  return t;
+}
+
+// The CCD Lagrangian L = 1/4 <ij||ab> t + 1/4 z R(t) of the spin-orbital
+// residual R at the program's amplitudes and multipliers: R = 0 and dL/dt
+// = <ab||ij> + A^T z = 0 (A by central differences).
+TEST_P(UnrestrictedResiduals, CcdMultipliersMakeTheLagrangianStationary) {
+  System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const double Eref = 0.0;
+  double E = 0.0;
+  u_E_CCD(r, nullptr, &Eref, &E, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  const char* X[3] = {r.Kaa, r.Kbb, r.Kab};
+  u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  S.t = spin_orbital_doubles(S, r.Taa, r.Tbb, r.Tab);
+  S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
+  const std::vector<double> R = S.residual(true), g = S.transposed_jacobian();
+  double wr = 0.0, wg = 0.0, big = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J) {
+          const int64_t x = S.at(A, B, I, J);
+          wr = std::max(wr, std::abs(R[x]));
+          wg = std::max(wg, std::abs(g[x] + S.anti(S.o + A, S.o + B, I, J)));
+          big = std::max(big, std::abs(S.z[x] - S.t[x]));
+        }
+  EXPECT_LT(wr, 1e-9);
+  EXPECT_LT(wg, 1e-9);
+  EXPECT_GT(big, 1e-5);  // the multipliers are not the amplitudes (they differ at second order)
+  if (master) {
+    EXPECT_NEAR(E, S.energy(), 1e-10);
+  }
+}
+
+// At its iteration limit the multiplier run says so in one line.
+TEST_P(UnrestrictedResiduals, CcdMultipliersAtTheLimitSaySo) {
+  const System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const char* X[3] = {r.Kaa, r.Kbb, r.Kab};
+  testing::internal::CaptureStdout();
+  u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 2, 1e-11);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (master) {
+    EXPECT_NE(out.find(" it.  1: G = "), std::string::npos);
+    EXPECT_EQ(out.find(" it.  2:"), std::string::npos);
+    EXPECT_NE(out.find(" E1(CCD) did not converge in 2 iterations; the last multipliers stand\n"), std::string::npos);
+  }
+}
+
+// Likewise for CCSD: at the program's converged amplitudes the multipliers
+// make (F, K) + (z1, z) A = 0, A the Jacobian of the CCSD residual less Ec t
+// by differences of u_HT_ccsd.
+TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
+  System S(GetParam());
+  UsdRecords r = records(S, false);
+  const double Eref = 0.0;
+  double E = 0.0;
+  u_E_CCSD(r, nullptr, &Eref, &E, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  const char* X[5] = {r.Fva, r.Fvb, r.Kaa, r.Kbb, r.Kab};
+  u_E1_CCSD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  S.t1 = spin_orbital_singles(S, r.T1a, r.T1b);
+  S.t = spin_orbital_doubles(S, r.Taa, r.Tbb, r.Tab);
+  S.z1 = spin_orbital_singles(S, r.Z1a, r.Z1b);
+  S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
+  r = records(S);  // the records the methods freed
+  std::vector<double> W1, W2;
+  ccsd_transposed_jacobian(S, r, W1, W2);
+  const double ec = cc_energy(S, S.t1, S.t);
+  double w1 = 0.0, w2 = 0.0, big = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int I = 0; I < S.o; ++I) {
+      const int64_t x = A + S.v * I;
+      w1 = std::max(w1, std::abs(S.f(A, I) + W1[x] - ec * S.z1[x]));
+      big = std::max(big, std::abs(S.z1[x]));
+      for (int B = 0; B < S.v; ++B)
+        for (int J = 0; J < S.o; ++J) {
+          const int64_t y = S.at(A, B, I, J);
+          w2 = std::max(w2, std::abs(S.anti(S.o + A, S.o + B, I, J) + W2[y] - ec * S.z[y]));
+        }
+    }
+  EXPECT_LT(w1, 1e-9);
+  EXPECT_LT(w2, 1e-9);
+  EXPECT_GT(big, 1e-4);  // the singles multipliers matter
+  if (master) {
+    EXPECT_NEAR(E, ec, 1e-10);
   }
 }
 
