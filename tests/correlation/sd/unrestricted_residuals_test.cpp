@@ -18,8 +18,8 @@
 //   differences of u_HT_ccsd (itself checked at the solution above);
 // - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
 //   at the converged amplitudes;
-// - the CID density: differences of the CID energy in the orbital energies
-//   and in a factor on each integral block;
+// - the CID and CISD densities: differences of the energy in the orbital
+//   energies, the vo Fock elements and a factor on each integral block;
 // - triples: the doubles and singles parts of the alpha-first and
 //   beta-first calls against the spin-orbital sums.
 #include <gtest/gtest.h>
@@ -878,51 +878,35 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
   }
 }
 
-// The CID density against differences of the CID energy: in the orbital
-// energy of each orbital (the diagonal of Doo, Dvv) and in a factor on each
+// The CID and CISD densities against differences of the energy: in the
+// orbital energy of each orbital (the diagonal of Doo, Dvv), in each
+// element of the vo Fock blocks (Dvo, CISD) and in a factor on each
 // integral block X, dE = w <P|X> with the block's density P (w = 4 for the
 // mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
-// blocks, 1 for the same-spin ones and the vovo blocks, Coulomb-like
-// when mixed).
-TEST_P(UnrestrictedResiduals, CidDensityIsTheEnergyDerivative) {
+// blocks, 1 for the others).
+TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
   const System S(GetParam());
   const UsdRecords r = records(S, false);
   const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1];
-  auto energy = [&]() {
-    const double Eref = 0.0;
-    double E = 0.0;
-    testing::internal::CaptureStdout();
-    u_E_cid(r, nullptr, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
-    testing::internal::GetCapturedStdout();
-    mpi_message(&E, 1, kMsgDouble, 0, 'b');
-    return E;
-  };
-  // d/dx at 0 of energy() after set(x), by steps h and h/2 combined.
-  auto derivative = [&](auto set) {
-    double d[2];
-    for (int k = 0; k < 2; ++k) {
-      const double h = k == 0 ? 2e-3 : 1e-3;
-      set(h);
-      const double p = energy();
-      set(-h);
-      d[k] = (p - energy()) / (2.0 * h);
-    }
-    set(0.0);
-    return (4.0 * d[1] - d[0]) / 3.0;
-  };
   const sd_rec::SdName names[] = {
-      ci_name("Doo", "a"),   ci_name("Doo", "b"),   ci_name("Dvv", "a"),   ci_name("Dvv", "b"),
+      ci_name("Doo", "a"),    ci_name("Doo", "b"),    ci_name("Dvv", "a"),    ci_name("Dvv", "b"),
       ci_name("Poooo", "aa"), ci_name("Poooo", "bb"), ci_name("Poooo", "ab"), ci_name("Pvvoo", "aa"),
       ci_name("Pvvoo", "bb"), ci_name("Pvvoo", "ab"), ci_name("Pvovo", "aa"), ci_name("Pvovo", "bb"),
       ci_name("Pvovo", "ba"), ci_name("Pvovo", "ab"), ci_name("Pvvvv", "aa"), ci_name("Pvvvv", "bb"),
-      ci_name("Pvvvv", "ab")};
-  const UsdDensity d{names[0], names[1], names[2],  names[3],  names[4],  names[5],  names[6],  names[7],  names[8],
-                     names[9], names[10], names[11], names[12], names[13], names[14], names[15], names[16]};
+      ci_name("Pvvvv", "ab"), ci_name("Dvo", "a"),    ci_name("Dvo", "b"),    ci_name("Pvooo", "aa"),
+      ci_name("Pvooo", "bb"), ci_name("Pvooo", "ab"), ci_name("Pvooo", "ba"), ci_name("Pvvvo", "aa"),
+      ci_name("Pvvvo", "bb"), ci_name("Pvvvo", "ab"), ci_name("Pvvvo", "ba")};
+  const UsdDensity d{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],  names[8],
+                     names[9],  names[10], names[11], names[12], names[13], names[14], names[15], names[16], names[17],
+                     names[18], names[19], names[20], names[21], names[22], names[23], names[24], names[25], names[26]};
   rsd_alloc(d.Dooa, oa, oa, 0, 0, 1);
   rsd_alloc(d.Doob, ob, ob, 0, 0, 1);
   rsd_alloc(d.Dvva, va, va, 0, 0, 1);
   rsd_alloc(d.Dvvb, vb, vb, 0, 0, 1);
-  // Each integral block with its density, extents and weight.
+  rsd_alloc(d.Dvoa, va, oa, 0, 0, 1);
+  rsd_alloc(d.Dvob, vb, ob, 0, 0, 1);
+  // Each integral block with its density, extents and weight; the vooo and
+  // vvvo blocks only for CISD.
   struct Pair {
     const char *X, *P;
     int d[4];
@@ -934,50 +918,105 @@ TEST_P(UnrestrictedResiduals, CidDensityIsTheEnergyDerivative) {
                         {r.Jaa, d.Jaa, {va, va, oa, oa}, 1.0}, {r.Jbb, d.Jbb, {vb, vb, ob, ob}, 1.0},
                         {r.Jba, d.Jba, {vb, vb, oa, oa}, 1.0}, {r.Jab, d.Jab, {va, va, ob, ob}, 1.0},
                         {r.Vaa, d.Vaa, {va, va, va, va}, 1.0}, {r.Vbb, d.Vbb, {vb, vb, vb, vb}, 1.0},
-                        {r.Vab, d.Vab, {va, vb, va, vb}, 4.0}};
+                        {r.Vab, d.Vab, {va, vb, va, vb}, 4.0}, {r.Xaa, d.Xaa, {va, oa, oa, oa}, 1.0},
+                        {r.Xbb, d.Xbb, {vb, ob, ob, ob}, 1.0}, {r.Xab, d.Xab, {va, ob, oa, ob}, 1.0},
+                        {r.Xba, d.Xba, {vb, oa, ob, oa}, 1.0}, {r.Yaa, d.Yaa, {va, va, va, oa}, 1.0},
+                        {r.Ybb, d.Ybb, {vb, vb, vb, ob}, 1.0}, {r.Yab, d.Yab, {va, vb, va, ob}, 1.0},
+                        {r.Yba, d.Yba, {vb, va, vb, oa}, 1.0}};
   for (const Pair& p : pairs) rsd_alloc(p.P, p.d[0], p.d[1], p.d[2], p.d[3], 1);
-  energy();
-  u_D_cid(d, r, oa, ob, va, vb, 0);
-  double worst_d = 0.0, worst_p = 0.0, big = 0.0;
-  const char* eo[2] = {r.eoa, r.eob};
-  const char* ev[2] = {r.eva, r.evb};
-  const char* Do[2] = {d.Dooa, d.Doob};
-  const char* Dv[2] = {d.Dvva, d.Dvvb};
-  for (int s = 0; s < 2; ++s)
-    for (int v = 0; v < 2; ++v) {
-      const int n = v == 0 ? S.No[s] : S.Nv[s];
-      const char* e = v == 0 ? eo[s] : ev[s];
-      std::vector<double> e0(n), D(n * n, 0.0);
-      if (master) {
-        disk_read(e, 0, e0.data(), 8 * n);
-        disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
+  for (int singles = 0; singles < 2; ++singles) {
+    auto energy = [&]() {
+      const double Eref = 0.0;
+      double E = 0.0;
+      testing::internal::CaptureStdout();
+      if (singles != 0)
+        u_E_cisd(r, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
+      else
+        u_E_cid(r, nullptr, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
+      testing::internal::GetCapturedStdout();
+      mpi_message(&E, 1, kMsgDouble, 0, 'b');
+      return E;
+    };
+    // d/dx at 0 of energy() after set(x), by steps h and h/2 combined.
+    auto derivative = [&](auto set) {
+      double g[2];
+      for (int k = 0; k < 2; ++k) {
+        const double h = k == 0 ? 2e-3 : 1e-3;
+        set(h);
+        const double p = energy();
+        set(-h);
+        g[k] = (p - energy()) / (2.0 * h);
       }
-      for (int p = 0; p < n; ++p) {
-        const double g = derivative([&](double x) {
-          std::vector<double> e1 = e0;
-          e1[p] += x;
-          if (master) disk_write(e, 0, e1.data(), 8 * n);
-        });
-        worst_d = std::max(worst_d, std::abs(g - D[p + n * p]));
-        big = std::max(big, std::abs(g));
+      set(0.0);
+      return (4.0 * g[1] - g[0]) / 3.0;
+    };
+    energy();
+    if (singles != 0)
+      u_D_cisd(d, r, oa, ob, va, vb);
+    else
+      u_D_cid(d, r, oa, ob, va, vb, 0);
+    double worst_d = 0.0, worst_p = 0.0, big = 0.0;
+    const char* eo[2] = {r.eoa, r.eob};
+    const char* ev[2] = {r.eva, r.evb};
+    const char* Do[2] = {d.Dooa, d.Doob};
+    const char* Dv[2] = {d.Dvva, d.Dvvb};
+    for (int s = 0; s < 2; ++s)
+      for (int v = 0; v < 2; ++v) {
+        const int n = v == 0 ? S.No[s] : S.Nv[s];
+        const char* e = v == 0 ? eo[s] : ev[s];
+        std::vector<double> e0(n), D(n * n, 0.0);
+        if (master) {
+          disk_read(e, 0, e0.data(), 8 * n);
+          disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
+        }
+        for (int p = 0; p < n; ++p) {
+          const double g = derivative([&](double x) {
+            std::vector<double> e1 = e0;
+            e1[p] += x;
+            if (master) disk_write(e, 0, e1.data(), 8 * n);
+          });
+          worst_d = std::max(worst_d, std::abs(g - D[p + n * p]));
+          big = std::max(big, std::abs(g));
+        }
       }
+    if (singles != 0)
+      for (int s = 0; s < 2; ++s) {
+        const int n = S.No[s] * S.Nv[s];
+        const char* F = s == 0 ? r.Fva : r.Fvb;
+        std::vector<double> f0(n), D(n, 0.0);
+        if (master) {
+          disk_read(F, 0, f0.data(), 8 * n);
+          disk_read(s == 0 ? d.Dvoa : d.Dvob, 0, D.data(), 8 * n);
+        }
+        for (int p = 0; p < n; ++p) {
+          const double g = derivative([&](double x) {
+            std::vector<double> f1 = f0;
+            f1[p] += x;
+            if (master) disk_write(F, 0, f1.data(), 8 * n);
+          });
+          worst_d = std::max(worst_d, std::abs(g - D[p]));
+        }
+      }
+    for (const Pair& p : pairs) {
+      if (singles == 0 && (p.X == r.Xaa || p.X == r.Xbb || p.X == r.Xab || p.X == r.Xba || p.X == r.Yaa ||
+                           p.X == r.Ybb || p.X == r.Yab || p.X == r.Yba))
+        continue;
+      const Dense x0 = test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]);
+      const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+      const double g = derivative([&](double x) {
+        Dense x1 = x0;
+        for (double& y : x1.v) y *= 1.0 + x;
+        test::overwrite(p.X, x1);
+      });
+      double want = 0.0;
+      for (size_t k = 0; k < P.v.size(); ++k) want += p.w * P.v[k] * x0.v[k];
+      worst_p = std::max(worst_p, std::abs(g - want));
     }
-  for (const Pair& p : pairs) {
-    const Dense x0 = test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]);
-    const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
-    const double g = derivative([&](double x) {
-      Dense x1 = x0;
-      for (double& y : x1.v) y *= 1.0 + x;
-      test::overwrite(p.X, x1);
-    });
-    double want = 0.0;
-    for (size_t k = 0; k < P.v.size(); ++k) want += p.w * P.v[k] * x0.v[k];
-    worst_p = std::max(worst_p, std::abs(g - want));
-  }
-  if (master) {
-    EXPECT_GT(big, 1e-4);
-    EXPECT_LT(worst_d, 1e-9);
-    EXPECT_LT(worst_p, 1e-9);
+    if (master) {
+      EXPECT_GT(big, 1e-4) << singles;
+      EXPECT_LT(worst_d, 1e-9) << singles;
+      EXPECT_LT(worst_p, 1e-9) << singles;
+    }
   }
 }
 

@@ -10,5 +10,5 @@
 // r_D_CCD, r_D_CCSD, r_D_4S: the densities of closed-shell CCD and CCSD, the
 // fourth-order singles of CCD
 #include "correlation/sd/densities/cc_densities.hpp"
-// u_D_cid: the density of unrestricted CID
+// u_D_cid, u_D_cisd: the densities of unrestricted CID and CISD
 #include "correlation/sd/densities/unrestricted_densities.hpp"

@@ -17,6 +17,11 @@ struct UsdDensity {
   const char *Paa, *Pbb, *Pab;
   const char *Jaa, *Jbb, *Jba, *Jab;
   const char *Vaa, *Vbb, *Vab;
+  // CISD only: Dvo (a, b; whole), the vooo blocks X and vvvo blocks Y (aa,
+  // bb, ab, ba; shapes of "ci.Rvooo", "ci.Rvvvo").
+  const char *Dvoa, *Dvob;
+  const char *Xaa, *Xbb, *Xab, *Xba;
+  const char *Yaa, *Ybb, *Yab, *Yba;
 };
 
 // The CID density of the normalised 1 + T at the amplitudes of r (Tba
@@ -26,5 +31,8 @@ struct UsdDensity {
 // elements, w = 4 for the mixed oooo, vvoo and vvvv blocks (each stands for
 // four spin-orbital blocks), 1 for the others.
 void u_D_cid(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int skip);
+// The CISD density of the normalised 1 + T1 + T2 likewise, with Dvo and the
+// vooo and vvvo blocks; the vvvv blocks always.
+void u_D_cisd(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb);
 
 }  // namespace qv
