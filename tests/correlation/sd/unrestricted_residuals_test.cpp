@@ -13,6 +13,13 @@
 // - CCD multipliers: G = A^T z + Ec z, A the Jacobian of the spin-orbital
 //   residual over the independent amplitudes (by central differences, exact
 //   for a quadratic), at multipliers z without structure;
+// - CCSD multipliers: (G1, G) = A^T (z1, z) + Ec (z1, z), A the Jacobian of
+//   the CCSD residual less Ec t over t1 and the stored doubles, by central
+//   differences of u_HT_ccsd (itself checked at the solution above);
+// - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
+//   at the converged amplitudes;
+// - the CID and CISD densities: differences of the energy in the orbital
+//   energies, the vo Fock elements and a factor on each integral block;
 // - triples: the doubles and singles parts of the alpha-first and
 //   beta-first calls against the spin-orbital sums.
 #include <gtest/gtest.h>
@@ -20,16 +27,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "cc_reference.hpp"
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/densities/unrestricted_densities.hpp"
+#include "correlation/sd/methods/unrestricted_methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
 #include "correlation/sd/triples/triples.hpp"
-#include "cc_reference.hpp"
 #include "kernel_reference.hpp"
 
 namespace qv {
@@ -59,7 +69,7 @@ struct System {
   int No[2], Nv[2], o, v;
   std::vector<double> mo[2][2];  // (pq|rs), p q of the first spin, r s of the second
   std::vector<double> t, z;      // t[A + v (B + v (I + o J))], multipliers z alike
-  std::vector<double> t1;        // t1[A + v I], zero between spins
+  std::vector<double> t1, z1;    // t1[A + v I], zero between spins; multipliers z1 alike
   explicit System(const Case& c) : No{c.No[0], c.No[1]}, Nv{c.Nv[0], c.Nv[1]} {
     o = No[0] + No[1];
     v = Nv[0] + Nv[1];
@@ -82,11 +92,15 @@ struct System {
       }
     // Amplitudes: the spin blocks without structure, antisymmetric as a whole.
     t = amplitudes(0.0);
-    z = amplitudes(0.8);
+    z = amplitudes(0.45);  // a tag of 0.8 would make the same-spin blocks vanish
     t1.assign(v * o, 0.0);
     for (int A = 0; A < v; ++A)
       for (int I = 0; I < o; ++I)
         if (vspin(A) == ospin(I)) t1[A + v * I] = 0.12 * std::cos(1.1 * A + 0.7 * I + 0.3 * vspin(A));
+    z1.assign(v * o, 0.0);
+    for (int A = 0; A < v; ++A)
+      for (int I = 0; I < o; ++I)
+        if (vspin(A) == ospin(I)) z1[A + v * I] = 0.2 * std::sin(0.4 * A + 1.3 * I + 0.8 * vspin(A) + 0.5);
   }
   std::vector<double> amplitudes(double tag) const {
     std::vector<double> t(v * v * o * o, 0.0);
@@ -102,10 +116,14 @@ struct System {
             double x = 0.0;
             if (sa == sb && si == sb && sj == sb)
               x = raw(sa, a, b, i, j) - raw(sa, b, a, i, j) - raw(sa, a, b, j, i) + raw(sa, b, a, j, i);
-            else if (sa == 0 && sb == 1 && si == 0 && sj == 1) x = raw(2, a, b, i, j);
-            else if (sa == 0 && sb == 1 && si == 1 && sj == 0) x = -raw(2, a, b, j, i);
-            else if (sa == 1 && sb == 0 && si == 0 && sj == 1) x = -raw(2, b, a, i, j);
-            else if (sa == 1 && sb == 0 && si == 1 && sj == 0) x = raw(2, b, a, j, i);
+            else if (sa == 0 && sb == 1 && si == 0 && sj == 1)
+              x = raw(2, a, b, i, j);
+            else if (sa == 0 && sb == 1 && si == 1 && sj == 0)
+              x = -raw(2, a, b, j, i);
+            else if (sa == 1 && sb == 0 && si == 0 && sj == 1)
+              x = -raw(2, b, a, i, j);
+            else if (sa == 1 && sb == 0 && si == 1 && sj == 0)
+              x = raw(2, b, a, j, i);
             t[A + v * (B + v * (I + o * J))] = x;
           }
     return t;
@@ -123,7 +141,9 @@ struct System {
     return chem(sp(P), m(P), m(R), sp(Q), m(Q), m(S));
   }
   double anti(int P, int Q, int R, int S) const { return phys(P, Q, R, S) - phys(P, Q, S, R); }
-  double eps(int P) const { return P < o ? -1.2 - 0.3 * omo(P) - 0.07 * ospin(P) : 0.5 + 0.4 * (m(P) - No[sp(P)]) + 0.11 * sp(P); }
+  double eps(int P) const {
+    return P < o ? -1.2 - 0.3 * omo(P) - 0.07 * ospin(P) : 0.5 + 0.4 * (m(P) - No[sp(P)]) + 0.11 * sp(P);
+  }
   double T(int A, int B, int I, int J) const { return t[A + v * (B + v * (I + o * J))]; }
   double T1(int A, int I) const { return t1[A + v * I]; }
   // The occupied-virtual Fock element f_AI (spin-conserving).
@@ -140,7 +160,8 @@ struct System {
           for (int J = 0; J < o; ++J) {
             if (!allowed(A, B, I, J)) continue;
             double x = T1(A, I) * f(B, J) - T1(A, J) * f(B, I) - T1(B, I) * f(A, J) + T1(B, J) * f(A, I);
-            for (int E = 0; E < v; ++E) x += T1(E, I) * anti(V(A), V(B), V(E), J) - T1(E, J) * anti(V(A), V(B), V(E), I);
+            for (int E = 0; E < v; ++E)
+              x += T1(E, I) * anti(V(A), V(B), V(E), J) - T1(E, J) * anti(V(A), V(B), V(E), I);
             for (int M = 0; M < o; ++M) x -= T1(A, M) * anti(M, V(B), I, J) - T1(B, M) * anti(M, V(A), I, J);
             R2[at(A, B, I, J)] += x;
           }
@@ -290,7 +311,21 @@ void solve_ccsd(System& S) {
     for (int B = 0; B < S.v; ++B)
       for (int I = 0; I < S.o; ++I)
         for (int J = 0; J < S.o; ++J)
-          S.t[S.at(A, B, I, J)] = t2[S.at(A, B, I, J)] + t1[A + S.v * I] * t1[B + S.v * J] - t1[B + S.v * I] * t1[A + S.v * J];
+          S.t[S.at(A, B, I, J)] =
+              t2[S.at(A, B, I, J)] + t1[A + S.v * I] * t1[B + S.v * J] - t1[B + S.v * I] * t1[A + S.v * J];
+}
+
+// Largest difference of the singles blocks G1 from the spin-orbital R1.
+double worst_singles(const System& S, const UsdRecords& r, const std::vector<double>& R1) {
+  double w = 0.0;
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? r.G1a : r.G1b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a)
+        w = std::max(w, std::abs(g[a + S.Nv[s] * i] - R1[S.Vs(s, a) + S.v * S.Os(s, i)]));
+  }
+  return w;
 }
 
 template <class F>
@@ -308,35 +343,37 @@ void put_master(const char* name, const std::vector<double>& v) {
   if (master && !v.empty()) disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
 }
 
-// Records of the system as the transformation leaves them, amplitudes from t.
-UsdRecords records(const System& S) {
+// Records of the system as the transformation leaves them, amplitudes from t;
+// without work the residual, intermediate and scratch records are left to
+// the methods (all but the exchanged copies).
+UsdRecords records(const System& S, bool work = true) {
   static const sd_rec::SdName names[] = {
-      ci_name("eo", "a"),      ci_name("eo", "b"),      ci_name("ev", "a"),      ci_name("ev", "b"),
-      ci_name("Roooo", "aa"),  ci_name("Roooo", "bb"),  ci_name("Roooo", "ab"),  ci_name("Rvvoo", "aa"),
-      ci_name("Rvvoo", "bb"),  ci_name("Rvvoo", "ab"),  ci_name("Rvovo", "aa"),  ci_name("Rvovo", "bb"),
-      ci_name("Rvovo", "ba"),  ci_name("Rvovo", "ab"),  ci_name("Rvvvv", "aa"),  ci_name("Rvvvv", "bb"),
-      ci_name("Rvvvv", "ab"),  ci_name("Tvvoo", "aa"),  ci_name("Tvvoo", "bb"),  ci_name("Tvvoo", "ab"),
-      ci_name("Tvvoo", "ba"),  ci_name("Gvvoo", "aa"),  ci_name("Gvvoo", "bb"),  ci_name("Gvvoo", "ab"),
-      ci_name("Qoooo", "aa"),  ci_name("Qoooo", "bb"),  ci_name("Qoooo", "ab"),  ci_name("Qvovo", "aaaa"),
+      ci_name("eo", "a"),       ci_name("eo", "b"),       ci_name("ev", "a"),       ci_name("ev", "b"),
+      ci_name("Roooo", "aa"),   ci_name("Roooo", "bb"),   ci_name("Roooo", "ab"),   ci_name("Rvvoo", "aa"),
+      ci_name("Rvvoo", "bb"),   ci_name("Rvvoo", "ab"),   ci_name("Rvovo", "aa"),   ci_name("Rvovo", "bb"),
+      ci_name("Rvovo", "ba"),   ci_name("Rvovo", "ab"),   ci_name("Rvvvv", "aa"),   ci_name("Rvvvv", "bb"),
+      ci_name("Rvvvv", "ab"),   ci_name("Tvvoo", "aa"),   ci_name("Tvvoo", "bb"),   ci_name("Tvvoo", "ab"),
+      ci_name("Tvvoo", "ba"),   ci_name("Gvvoo", "aa"),   ci_name("Gvvoo", "bb"),   ci_name("Gvvoo", "ab"),
+      ci_name("Qoooo", "aa"),   ci_name("Qoooo", "bb"),   ci_name("Qoooo", "ab"),   ci_name("Qvovo", "aaaa"),
       ci_name("Qvovo", "bbbb"), ci_name("Qvovo", "aabb"), ci_name("Qvovo", "bbaa"), ci_name("Qvovo", "abab"),
-      ci_name("Qvovo", "baba"), ci_name("Qoo", "a"),     ci_name("Qoo", "b"),     ci_name("Qvv", "a"),
-      ci_name("Qvv", "b"),     ci_name("Rvvoo", "ba"),  ci_name("Zvvoo", "aa"),  ci_name("Zvvoo", "bb"),
-      ci_name("Zvvoo", "ab"),  ci_name("Zvvoo", "ba"),  ci_name("Fvo", "a"),     ci_name("Fvo", "b"),
-      ci_name("Rvooo", "aa"),  ci_name("Rvooo", "bb"),  ci_name("Rvooo", "ab"),  ci_name("Rvooo", "ba"),
-      ci_name("Rvvvo", "aa"),  ci_name("Rvvvo", "bb"),  ci_name("Rvvvo", "ab"),  ci_name("Rvvvo", "ba"),
-      ci_name("Tvo", "a"),     ci_name("Tvo", "b"),     ci_name("Gvo", "a"),     ci_name("Gvo", "b"),
-      ci_name("Avvoo", "aa"),  ci_name("Avvoo", "bb"),  ci_name("Avvoo", "ab"),  ci_name("Avvoo", "ba"),
-      ci_name("Qvooo", "aa"),  ci_name("Qvooo", "bb"),  ci_name("Qvooo", "ab"),  ci_name("Qvooo", "ba"),
-      ci_name("Qvo", "a"),     ci_name("Qvo", "b")};
-  const UsdRecords r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
-                     names[8],  names[9],  names[37], names[10], names[11], names[12], names[13], names[14],
-                     names[15], names[16], names[17], names[18], names[19], names[20], names[38], names[39],
-                     names[40], names[41], names[21], names[22], names[23], names[24], names[25], names[26],
-                     names[27], names[28], names[29], names[30], names[31], names[32], names[33], names[34],
-                     names[35], names[36], names[42], names[43], names[44], names[45], names[46], names[47],
-                     names[48], names[49], names[50], names[51], names[52], names[53], names[54], names[55],
-                     names[56], names[57], names[58], names[59], names[60], names[61], names[62], names[63],
-                     names[64], names[65]};
+      ci_name("Qvovo", "baba"), ci_name("Qoo", "a"),      ci_name("Qoo", "b"),      ci_name("Qvv", "a"),
+      ci_name("Qvv", "b"),      ci_name("Rvvoo", "ba"),   ci_name("Zvvoo", "aa"),   ci_name("Zvvoo", "bb"),
+      ci_name("Zvvoo", "ab"),   ci_name("Zvvoo", "ba"),   ci_name("Fvo", "a"),      ci_name("Fvo", "b"),
+      ci_name("Rvooo", "aa"),   ci_name("Rvooo", "bb"),   ci_name("Rvooo", "ab"),   ci_name("Rvooo", "ba"),
+      ci_name("Rvvvo", "aa"),   ci_name("Rvvvo", "bb"),   ci_name("Rvvvo", "ab"),   ci_name("Rvvvo", "ba"),
+      ci_name("Tvo", "a"),      ci_name("Tvo", "b"),      ci_name("Gvo", "a"),      ci_name("Gvo", "b"),
+      ci_name("Avvoo", "aa"),   ci_name("Avvoo", "bb"),   ci_name("Avvoo", "ab"),   ci_name("Avvoo", "ba"),
+      ci_name("Qvooo", "aa"),   ci_name("Qvooo", "bb"),   ci_name("Qvooo", "ab"),   ci_name("Qvooo", "ba"),
+      ci_name("Qvo", "a"),      ci_name("Qvo", "b"),      ci_name("Zvo", "a"),      ci_name("Zvo", "b"),
+      ci_name("Uvvoo", "aa"),   ci_name("Uvvoo", "bb"),   ci_name("Uvvoo", "ab")};
+  const UsdRecords r{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],  names[8],
+                     names[9],  names[37], names[10], names[11], names[12], names[13], names[14], names[15], names[16],
+                     names[17], names[18], names[19], names[20], names[38], names[39], names[40], names[41], names[21],
+                     names[22], names[23], names[24], names[25], names[26], names[27], names[28], names[29], names[30],
+                     names[31], names[32], names[33], names[34], names[35], names[36], names[42], names[43], names[44],
+                     names[45], names[46], names[47], names[48], names[49], names[50], names[51], names[52], names[53],
+                     names[54], names[55], names[56], names[57], names[58], names[59], names[60], names[61], names[62],
+                     names[63], names[64], names[65], names[66], names[67], names[68], names[69], names[70]};
   const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1], o = S.o;
   std::vector<double> e;
   for (int s = 0; s < 2; ++s) {
@@ -366,9 +403,8 @@ UsdRecords records(const System& S) {
                           [&](int a, int b, int i, int j) { return S.anti(V(p, a), V(q, b), O(p, i), O(q, j)); }));
     test::put(Vv[x], block(nv[x][0], nv[x][1], nv[x][0], nv[x][1],
                            [&](int a, int b, int c, int d) { return S.anti(V(p, a), V(q, b), V(p, c), V(q, d)); }));
-    test::put(T[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
-                return S.T(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j));
-              }));
+    test::put(T[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1],
+                          [&](int a, int b, int i, int j) { return S.T(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j)); }));
     test::put(Z[x], block(nv[x][0], nv[x][1], no[x][0], no[x][1], [&](int a, int b, int i, int j) {
                 return S.z[S.at(S.Vs(p, a), S.Vs(q, b), O(p, i), O(q, j))];
               }));
@@ -378,8 +414,10 @@ UsdRecords records(const System& S) {
     test::put(s == 0 ? r.Jaa : r.Jbb, block(S.Nv[s], S.Nv[s], S.No[s], S.No[s], [&](int a, int b, int i, int j) {
                 return S.anti(V(s, a), O(s, i), V(s, b), O(s, j));
               }));
-  test::put(r.Jab, block(va, va, ob, ob, [&](int a, int b, int i, int j) { return S.phys(V(0, a), O(1, i), V(0, b), O(1, j)); }));
-  test::put(r.Jba, block(vb, vb, oa, oa, [&](int a, int b, int i, int j) { return S.phys(V(1, a), O(0, i), V(1, b), O(0, j)); }));
+  test::put(r.Jab, block(va, va, ob, ob,
+                         [&](int a, int b, int i, int j) { return S.phys(V(0, a), O(1, i), V(0, b), O(1, j)); }));
+  test::put(r.Jba, block(vb, vb, oa, oa,
+                         [&](int a, int b, int i, int j) { return S.phys(V(1, a), O(0, i), V(1, b), O(0, j)); }));
   // Singles: vooo [a, i, j, k] <ai||jk> (mixed: a, j of the first spin),
   // vvvo [a, b, c, i] <ab||ci> (mixed: a, c of the first spin).
   const char* X[4] = {r.Xaa, r.Xbb, r.Xab, r.Xba};
@@ -387,25 +425,31 @@ UsdRecords records(const System& S) {
   const int first[4] = {0, 1, 0, 1}, second[4] = {0, 1, 1, 0};
   for (int x = 0; x < 4; ++x) {
     const int p = first[x], q = second[x];
-    test::put(X[x], block(S.Nv[p], S.No[q], S.No[p], S.No[q], [&](int a, int i, int j, int k) {
-                return S.anti(V(p, a), O(q, i), O(p, j), O(q, k));
-              }));
-    test::put(Y[x], block(S.Nv[p], S.Nv[q], S.Nv[p], S.No[q], [&](int a, int b, int c, int i) {
-                return S.anti(V(p, a), V(q, b), V(p, c), O(q, i));
-              }));
+    test::put(X[x], block(S.Nv[p], S.No[q], S.No[p], S.No[q],
+                          [&](int a, int i, int j, int k) { return S.anti(V(p, a), O(q, i), O(p, j), O(q, k)); }));
+    test::put(Y[x], block(S.Nv[p], S.Nv[q], S.Nv[p], S.No[q],
+                          [&](int a, int b, int c, int i) { return S.anti(V(p, a), V(q, b), V(p, c), O(q, i)); }));
   }
   for (int s = 0; s < 2; ++s) {
-    std::vector<double> f1, t1;
+    std::vector<double> f1, t1, z1;
     for (int i = 0; i < S.No[s]; ++i)
       for (int a = 0; a < S.Nv[s]; ++a) {
         f1.push_back(S.f(S.Vs(s, a), O(s, i)));
         t1.push_back(S.T1(S.Vs(s, a), O(s, i)));
+        z1.push_back(S.z1[S.Vs(s, a) + S.v * O(s, i)]);
       }
     put_master(s == 0 ? r.Fva : r.Fvb, f1);
     put_master(s == 0 ? r.T1a : r.T1b, t1);
-    rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
+    put_master(s == 0 ? r.Z1a : r.Z1b, z1);
   }
   rsd_alloc(r.Tba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Zba, vb, va, ob, oa, 1);
+  rsd_alloc(r.Kba, vb, va, ob, oa, 1);
+  if (!work) return r;
+  for (int s = 0; s < 2; ++s) rsd_alloc(s == 0 ? r.G1a : r.G1b, S.Nv[s], S.No[s], 0, 0, 1);
+  rsd_alloc(r.Uaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Ubb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Uab, va, vb, oa, ob, 1);
   rsd_alloc(r.Aaa, va, va, oa, oa, 1);
   rsd_alloc(r.Abb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Aab, va, vb, oa, ob, 1);
@@ -416,8 +460,6 @@ UsdRecords records(const System& S) {
   rsd_alloc(r.Q3ba, vb, oa, ob, oa, 1);
   rsd_alloc(r.Q1a, va, oa, 0, 0, 1);
   rsd_alloc(r.Q1b, vb, ob, 0, 0, 1);
-  rsd_alloc(r.Zba, vb, va, ob, oa, 1);
-  rsd_alloc(r.Kba, vb, va, ob, oa, 1);
   rsd_alloc(r.Gaa, va, va, oa, oa, 1);
   rsd_alloc(r.Gbb, vb, vb, ob, ob, 1);
   rsd_alloc(r.Gab, va, vb, oa, ob, 1);
@@ -435,6 +477,118 @@ UsdRecords records(const System& S) {
   rsd_alloc(r.Qva, va, va, 0, 0, 1);
   rsd_alloc(r.Qvb, vb, vb, 0, 0, 1);
   return r;
+}
+
+// The energy sum_AI f_AI t1_AI + 1/4 sum <IJ||AB> tau_ABIJ.
+double cc_energy(const System& S, const std::vector<double>& t1, const std::vector<double>& tau) {
+  double e = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int I = 0; I < S.o; ++I) e += S.f(A, I) * t1[A + S.v * I];
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J) e += 0.25 * S.anti(I, J, S.o + A, S.o + B) * tau[S.at(A, B, I, J)];
+  return e;
+}
+
+// <z1|G1 - Ec t1> + 1/4 <z|G2 - Ec tau> of u_HT_ccsd at singles t1 and
+// doubles tau (spin-orbital arrays, written into the amplitude records), on
+// every process.
+double ccsd_projection(const System& S, const UsdRecords& r, const std::vector<double>& t1,
+                       const std::vector<double>& tau) {
+  const int o = S.o, v = S.v;
+  const char* T[3] = {r.Taa, r.Tbb, r.Tab};
+  const char* G[3] = {r.Gaa, r.Gbb, r.Gab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  auto X = [&S, o, v](int p, int a, int q, int b, int i, int j) {
+    return S.Vs(p, a) + v * (S.Vs(q, b) + v * (S.Os(p, i) + int64_t{o} * S.Os(q, j)));
+  };
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    test::overwrite(T[x], block(S.Nv[p], S.Nv[q], S.No[p], S.No[q],
+                                [&](int a, int b, int i, int j) { return tau[X(p, a, q, b, i, j)]; }));
+  }
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> u;
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a) u.push_back(t1[S.Vs(s, a) + v * S.Os(s, i)]);
+    if (master) disk_write(s == 0 ? r.T1a : r.T1b, 0, u.data(), 8 * static_cast<int64_t>(u.size()));
+  }
+  u_HT_ccsd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  const double ec = cc_energy(S, t1, tau);
+  double y = 0.0;
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(G[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    const double w = x == 2 ? 1.0 : 0.25;  // the mixed block stands for four
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int64_t k = X(p, a, q, b, i, j);
+            y += w * S.z[k] * (g.at(a, b, i, j) - ec * tau[k]);
+          }
+  }
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? r.G1a : r.G1b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int a = 0; a < S.Nv[s]; ++a) {
+        const int64_t k = S.Vs(s, a) + v * S.Os(s, i);
+        y += S.z1[k] * (g[a + S.Nv[s] * i] - ec * t1[k]);
+      }
+  }
+  return y;
+}
+
+// z^T A + Ec z over the independent singles and doubles (t1_AI; tau_ABIJ
+// with A < B, I < J, spread over the antisymmetric tensor), A the Jacobian
+// of the residual less Ec t by central differences at steps h and h/2
+// combined (exact for the quartic residual).
+void ccsd_transposed_jacobian(const System& S, const UsdRecords& r, std::vector<double>& W1, std::vector<double>& W2) {
+  auto derivative = [&](auto shift) {
+    double d[2];
+    for (int k = 0; k < 2; ++k) {
+      const double h = k == 0 ? 0.2 : 0.1;
+      std::vector<double> t1 = S.t1, tau = S.t;
+      shift(t1, tau, h);
+      const double p = ccsd_projection(S, r, t1, tau);
+      t1 = S.t1;
+      tau = S.t;
+      shift(t1, tau, -h);
+      d[k] = (p - ccsd_projection(S, r, t1, tau)) / (2.0 * h);
+    }
+    return (4.0 * d[1] - d[0]) / 3.0;
+  };
+  W1.assign(S.t1.size(), 0.0);
+  W2.assign(S.t.size(), 0.0);
+  for (int A = 0; A < S.v; ++A)
+    for (int I = 0; I < S.o; ++I) {
+      if (S.vspin(A) != S.ospin(I)) continue;
+      const int64_t x = A + S.v * I;
+      W1[x] = derivative([x](std::vector<double>& t1, std::vector<double>&, double h) { t1[x] += h; });
+    }
+  for (int A = 0; A < S.v; ++A)
+    for (int B = A + 1; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = I + 1; J < S.o; ++J) {
+          if (!S.allowed(A, B, I, J)) continue;
+          const int64_t p = S.at(A, B, I, J), q = S.at(B, A, J, I), u = S.at(B, A, I, J), w = S.at(A, B, J, I);
+          const double g = derivative([&](std::vector<double>&, std::vector<double>& tau, double h) {
+            tau[p] += h;
+            tau[q] += h;
+            tau[u] -= h;
+            tau[w] -= h;
+          });
+          W2[p] = g;
+          W2[q] = g;
+          W2[u] = -g;
+          W2[w] = -g;
+        }
+  const double ec = cc_energy(S, S.t1, S.t);
+  for (size_t x = 0; x < W1.size(); ++x) W1[x] += ec * S.z1[x];
+  for (size_t x = 0; x < W2.size(); ++x) W2[x] += ec * S.z[x];
 }
 
 // Largest difference of the three G blocks from the spin-orbital R + c t.
@@ -583,6 +737,289 @@ TEST_P(UnrestrictedResiduals, CcdMultipliersAreTheTransposedJacobian) {
   EXPECT_LT(worst(S, r, want, 0.0), 1e-12);
 }
 
+TEST_P(UnrestrictedResiduals, CcsdMultipliersAreTheTransposedJacobian) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  std::vector<double> W1, W2;
+  ccsd_transposed_jacobian(S, r, W1, W2);
+  // The differences leave the amplitude records at the last step: back to t.
+  ccsd_projection(S, r, S.t1, S.t);
+  for (int s = 0; s < 2; ++s) rsd_add_vo(s == 0 ? r.G1a : r.G1b, r.Fva, nullptr, 0, 0, 0, 0.0, S.No[s], S.Nv[s]);
+  usd_add_vvoo(r.Gaa, r.Gaa, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[0], S.Nv[0], S.Nv[0]);
+  usd_add_vvoo(r.Gbb, r.Gbb, nullptr, 0, 0, 0, 0.0, S.No[1], S.No[1], S.Nv[1], S.Nv[1]);
+  usd_add_vvoo(r.Gab, r.Gab, nullptr, 0, 0, 0, 0.0, S.No[0], S.No[1], S.Nv[0], S.Nv[1]);
+  u_TH_ccsd(r, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 1);
+  EXPECT_LT(worst(S, r, W2, 0.0), 1e-11);
+  const double w = worst_singles(S, r, W1);
+  if (master) {
+    EXPECT_LT(w, 1e-11);
+  }
+}
+
+// The spin-orbital doubles of the blocks aa, bb, ab, and singles of a, b.
+std::vector<double> spin_orbital_doubles(const System& S, const char* aa, const char* bb, const char* ab) {
+  std::vector<double> t(S.t.size(), 0.0);
+  const char* names[3] = {aa, bb, ab};
+  const int s1[3] = {0, 1, 0}, s2[3] = {0, 1, 1};
+  for (int x = 0; x < 3; ++x) {
+    const int p = s1[x], q = s2[x];
+    const Dense g = test::gather(names[x], S.Nv[p], S.Nv[q], S.No[p], S.No[q]);
+    for (int a = 0; a < S.Nv[p]; ++a)
+      for (int b = 0; b < S.Nv[q]; ++b)
+        for (int i = 0; i < S.No[p]; ++i)
+          for (int j = 0; j < S.No[q]; ++j) {
+            const int A = S.Vs(p, a), B = S.Vs(q, b), I = S.Os(p, i), J = S.Os(q, j);
+            const double v = g.at(a, b, i, j);
+            t[S.at(A, B, I, J)] = v;
+            if (x == 2) {
+              t[S.at(B, A, J, I)] = v;
+              t[S.at(B, A, I, J)] = -v;
+              t[S.at(A, B, J, I)] = -v;
+            }
+          }
+  }
+  return t;
+}
+std::vector<double> spin_orbital_singles(const System& S, const char* a, const char* b) {
+  std::vector<double> t(S.t1.size(), 0.0);
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> g(S.Nv[s] * S.No[s], 0.0);
+    if (master) disk_read(s == 0 ? a : b, 0, g.data(), 8 * static_cast<int64_t>(g.size()));
+    mpi_message(g.data(), static_cast<int64_t>(g.size()), kMsgDouble, 0, 'b');
+    for (int i = 0; i < S.No[s]; ++i)
+      for (int x = 0; x < S.Nv[s]; ++x) t[S.Vs(s, x) + S.v * S.Os(s, i)] = g[x + S.Nv[s] * i];
+  }
+  return t;
+}
+
+// The CCD Lagrangian L = 1/4 <ij||ab> t + 1/4 z R(t) of the spin-orbital
+// residual R at the program's amplitudes and multipliers: R = 0 and dL/dt
+// = <ab||ij> + A^T z = 0 (A by central differences).
+TEST_P(UnrestrictedResiduals, CcdMultipliersMakeTheLagrangianStationary) {
+  System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const double Eref = 0.0;
+  double E = 0.0;
+  u_E_CCD(r, nullptr, &Eref, &E, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  const char* X[3] = {r.Kaa, r.Kbb, r.Kab};
+  u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  S.t = spin_orbital_doubles(S, r.Taa, r.Tbb, r.Tab);
+  S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
+  const std::vector<double> R = S.residual(true), g = S.transposed_jacobian();
+  double wr = 0.0, wg = 0.0, big = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int B = 0; B < S.v; ++B)
+      for (int I = 0; I < S.o; ++I)
+        for (int J = 0; J < S.o; ++J) {
+          const int64_t x = S.at(A, B, I, J);
+          wr = std::max(wr, std::abs(R[x]));
+          wg = std::max(wg, std::abs(g[x] + S.anti(S.o + A, S.o + B, I, J)));
+          big = std::max(big, std::abs(S.z[x] - S.t[x]));
+        }
+  EXPECT_LT(wr, 1e-9);
+  EXPECT_LT(wg, 1e-9);
+  EXPECT_GT(big, 1e-5);  // the multipliers are not the amplitudes (they differ at second order)
+  if (master) {
+    EXPECT_NEAR(E, S.energy(), 1e-10);
+  }
+}
+
+// At its iteration limit the multiplier run says so in one line.
+TEST_P(UnrestrictedResiduals, CcdMultipliersAtTheLimitSaySo) {
+  const System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const char* X[3] = {r.Kaa, r.Kbb, r.Kab};
+  testing::internal::CaptureStdout();
+  u_E1_CCD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 2, 1e-11);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (master) {
+    EXPECT_NE(out.find(" it.  1: G = "), std::string::npos);
+    EXPECT_EQ(out.find(" it.  2:"), std::string::npos);
+    EXPECT_NE(out.find(" E1(CCD) did not converge in 2 iterations; the last multipliers stand\n"), std::string::npos);
+  }
+}
+
+// Likewise for CCSD: at the program's converged amplitudes the multipliers
+// make (F, K) + (z1, z) A = 0, A the Jacobian of the CCSD residual less Ec t
+// by differences of u_HT_ccsd.
+TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
+  System S(GetParam());
+  UsdRecords r = records(S, false);
+  const double Eref = 0.0;
+  double E = 0.0;
+  u_E_CCSD(r, nullptr, &Eref, &E, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  const char* X[5] = {r.Fva, r.Fvb, r.Kaa, r.Kbb, r.Kab};
+  u_E1_CCSD(r, nullptr, X, S.No[0], S.No[1], S.Nv[0], S.Nv[1], 100, 1e-11);
+  S.t1 = spin_orbital_singles(S, r.T1a, r.T1b);
+  S.t = spin_orbital_doubles(S, r.Taa, r.Tbb, r.Tab);
+  S.z1 = spin_orbital_singles(S, r.Z1a, r.Z1b);
+  S.z = spin_orbital_doubles(S, r.Zaa, r.Zbb, r.Zab);
+  r = records(S);  // the records the methods freed
+  std::vector<double> W1, W2;
+  ccsd_transposed_jacobian(S, r, W1, W2);
+  const double ec = cc_energy(S, S.t1, S.t);
+  double w1 = 0.0, w2 = 0.0, big = 0.0;
+  for (int A = 0; A < S.v; ++A)
+    for (int I = 0; I < S.o; ++I) {
+      const int64_t x = A + S.v * I;
+      w1 = std::max(w1, std::abs(S.f(A, I) + W1[x] - ec * S.z1[x]));
+      big = std::max(big, std::abs(S.z1[x]));
+      for (int B = 0; B < S.v; ++B)
+        for (int J = 0; J < S.o; ++J) {
+          const int64_t y = S.at(A, B, I, J);
+          w2 = std::max(w2, std::abs(S.anti(S.o + A, S.o + B, I, J) + W2[y] - ec * S.z[y]));
+        }
+    }
+  EXPECT_LT(w1, 1e-9);
+  EXPECT_LT(w2, 1e-9);
+  EXPECT_GT(big, 1e-4);  // the singles multipliers matter
+  if (master) {
+    EXPECT_NEAR(E, ec, 1e-10);
+  }
+}
+
+// The CID and CISD densities against differences of the energy: in the
+// orbital energy of each orbital (the diagonal of Doo, Dvv), in each
+// element of the vo Fock blocks (Dvo, CISD) and in a factor on each
+// integral block X, dE = w <P|X> with the block's density P (w = 4 for the
+// mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
+// blocks, 1 for the others).
+TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
+  const System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1];
+  const sd_rec::SdName names[] = {
+      ci_name("Doo", "a"),    ci_name("Doo", "b"),    ci_name("Dvv", "a"),    ci_name("Dvv", "b"),
+      ci_name("Poooo", "aa"), ci_name("Poooo", "bb"), ci_name("Poooo", "ab"), ci_name("Pvvoo", "aa"),
+      ci_name("Pvvoo", "bb"), ci_name("Pvvoo", "ab"), ci_name("Pvovo", "aa"), ci_name("Pvovo", "bb"),
+      ci_name("Pvovo", "ba"), ci_name("Pvovo", "ab"), ci_name("Pvvvv", "aa"), ci_name("Pvvvv", "bb"),
+      ci_name("Pvvvv", "ab"), ci_name("Dvo", "a"),    ci_name("Dvo", "b"),    ci_name("Pvooo", "aa"),
+      ci_name("Pvooo", "bb"), ci_name("Pvooo", "ab"), ci_name("Pvooo", "ba"), ci_name("Pvvvo", "aa"),
+      ci_name("Pvvvo", "bb"), ci_name("Pvvvo", "ab"), ci_name("Pvvvo", "ba")};
+  const UsdDensity d{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],  names[8],
+                     names[9],  names[10], names[11], names[12], names[13], names[14], names[15], names[16], names[17],
+                     names[18], names[19], names[20], names[21], names[22], names[23], names[24], names[25], names[26]};
+  rsd_alloc(d.Dooa, oa, oa, 0, 0, 1);
+  rsd_alloc(d.Doob, ob, ob, 0, 0, 1);
+  rsd_alloc(d.Dvva, va, va, 0, 0, 1);
+  rsd_alloc(d.Dvvb, vb, vb, 0, 0, 1);
+  rsd_alloc(d.Dvoa, va, oa, 0, 0, 1);
+  rsd_alloc(d.Dvob, vb, ob, 0, 0, 1);
+  // Each integral block with its density, extents and weight; the vooo and
+  // vvvo blocks only for CISD.
+  struct Pair {
+    const char *X, *P;
+    int d[4];
+    double w;
+  };
+  const Pair pairs[] = {{r.Waa, d.Waa, {oa, oa, oa, oa}, 1.0}, {r.Wbb, d.Wbb, {ob, ob, ob, ob}, 1.0},
+                        {r.Wab, d.Wab, {oa, ob, oa, ob}, 4.0}, {r.Kaa, d.Paa, {va, va, oa, oa}, 1.0},
+                        {r.Kbb, d.Pbb, {vb, vb, ob, ob}, 1.0}, {r.Kab, d.Pab, {va, vb, oa, ob}, 4.0},
+                        {r.Jaa, d.Jaa, {va, va, oa, oa}, 1.0}, {r.Jbb, d.Jbb, {vb, vb, ob, ob}, 1.0},
+                        {r.Jba, d.Jba, {vb, vb, oa, oa}, 1.0}, {r.Jab, d.Jab, {va, va, ob, ob}, 1.0},
+                        {r.Vaa, d.Vaa, {va, va, va, va}, 1.0}, {r.Vbb, d.Vbb, {vb, vb, vb, vb}, 1.0},
+                        {r.Vab, d.Vab, {va, vb, va, vb}, 4.0}, {r.Xaa, d.Xaa, {va, oa, oa, oa}, 1.0},
+                        {r.Xbb, d.Xbb, {vb, ob, ob, ob}, 1.0}, {r.Xab, d.Xab, {va, ob, oa, ob}, 1.0},
+                        {r.Xba, d.Xba, {vb, oa, ob, oa}, 1.0}, {r.Yaa, d.Yaa, {va, va, va, oa}, 1.0},
+                        {r.Ybb, d.Ybb, {vb, vb, vb, ob}, 1.0}, {r.Yab, d.Yab, {va, vb, va, ob}, 1.0},
+                        {r.Yba, d.Yba, {vb, va, vb, oa}, 1.0}};
+  for (const Pair& p : pairs) rsd_alloc(p.P, p.d[0], p.d[1], p.d[2], p.d[3], 1);
+  for (int singles = 0; singles < 2; ++singles) {
+    auto energy = [&]() {
+      const double Eref = 0.0;
+      double E = 0.0;
+      testing::internal::CaptureStdout();
+      if (singles != 0)
+        u_E_cisd(r, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
+      else
+        u_E_cid(r, nullptr, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
+      testing::internal::GetCapturedStdout();
+      mpi_message(&E, 1, kMsgDouble, 0, 'b');
+      return E;
+    };
+    // d/dx at 0 of energy() after set(x), by steps h and h/2 combined.
+    auto derivative = [&](auto set) {
+      double g[2];
+      for (int k = 0; k < 2; ++k) {
+        const double h = k == 0 ? 2e-3 : 1e-3;
+        set(h);
+        const double p = energy();
+        set(-h);
+        g[k] = (p - energy()) / (2.0 * h);
+      }
+      set(0.0);
+      return (4.0 * g[1] - g[0]) / 3.0;
+    };
+    energy();
+    if (singles != 0)
+      u_D_cisd(d, r, oa, ob, va, vb);
+    else
+      u_D_cid(d, r, oa, ob, va, vb, 0);
+    double worst_d = 0.0, worst_p = 0.0, big = 0.0;
+    const char* eo[2] = {r.eoa, r.eob};
+    const char* ev[2] = {r.eva, r.evb};
+    const char* Do[2] = {d.Dooa, d.Doob};
+    const char* Dv[2] = {d.Dvva, d.Dvvb};
+    for (int s = 0; s < 2; ++s)
+      for (int v = 0; v < 2; ++v) {
+        const int n = v == 0 ? S.No[s] : S.Nv[s];
+        const char* e = v == 0 ? eo[s] : ev[s];
+        std::vector<double> e0(n), D(n * n, 0.0);
+        if (master) {
+          disk_read(e, 0, e0.data(), 8 * n);
+          disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
+        }
+        for (int p = 0; p < n; ++p) {
+          const double g = derivative([&](double x) {
+            std::vector<double> e1 = e0;
+            e1[p] += x;
+            if (master) disk_write(e, 0, e1.data(), 8 * n);
+          });
+          worst_d = std::max(worst_d, std::abs(g - D[p + n * p]));
+          big = std::max(big, std::abs(g));
+        }
+      }
+    if (singles != 0)
+      for (int s = 0; s < 2; ++s) {
+        const int n = S.No[s] * S.Nv[s];
+        const char* F = s == 0 ? r.Fva : r.Fvb;
+        std::vector<double> f0(n), D(n, 0.0);
+        if (master) {
+          disk_read(F, 0, f0.data(), 8 * n);
+          disk_read(s == 0 ? d.Dvoa : d.Dvob, 0, D.data(), 8 * n);
+        }
+        for (int p = 0; p < n; ++p) {
+          const double g = derivative([&](double x) {
+            std::vector<double> f1 = f0;
+            f1[p] += x;
+            if (master) disk_write(F, 0, f1.data(), 8 * n);
+          });
+          worst_d = std::max(worst_d, std::abs(g - D[p]));
+        }
+      }
+    for (const Pair& p : pairs) {
+      if (singles == 0 && (p.X == r.Xaa || p.X == r.Xbb || p.X == r.Xab || p.X == r.Xba || p.X == r.Yaa ||
+                           p.X == r.Ybb || p.X == r.Yab || p.X == r.Yba))
+        continue;
+      const Dense x0 = test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]);
+      const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+      const double g = derivative([&](double x) {
+        Dense x1 = x0;
+        for (double& y : x1.v) y *= 1.0 + x;
+        test::overwrite(p.X, x1);
+      });
+      double want = 0.0;
+      for (size_t k = 0; k < P.v.size(); ++k) want += p.w * P.v[k] * x0.v[k];
+      worst_p = std::max(worst_p, std::abs(g - want));
+    }
+    if (master) {
+      EXPECT_GT(big, 1e-4) << singles;
+      EXPECT_LT(worst_d, 1e-9) << singles;
+      EXPECT_LT(worst_p, 1e-9) << singles;
+    }
+  }
+}
+
 // The triples of the unrestricted drivers (alpha-first and beta-first calls)
 // against the spin-orbital sums over every ordered i, j, k, a, b, c
 // (Crawford and Schaefer, Rev. Comput. Chem. 14, 33 (2000)):
@@ -638,8 +1075,7 @@ TEST_P(UnrestrictedResiduals, TriplesAreTheSpinOrbitalSums) {
 }
 
 // More alpha than beta, and more beta than alpha (n orbitals of each spin).
-INSTANTIATE_TEST_SUITE_P(Spins, UnrestrictedResiduals,
-                         testing::Values(Case{{3, 2}, {2, 3}}, Case{{1, 3}, {4, 2}}));
+INSTANTIATE_TEST_SUITE_P(Spins, UnrestrictedResiduals, testing::Values(Case{{3, 2}, {2, 3}}, Case{{1, 3}, {4, 2}}));
 
 }  // namespace
 }  // namespace qv

@@ -14,3 +14,5 @@
 #include "correlation/sd/densities/cis_density.hpp"
 // r_D_CIS2, r_D2_CIS2, r_D1_CIS2: the density blocks of CIS(2) states and transitions
 #include "correlation/sd/densities/cis2_density.hpp"
+// u_D_cid, u_D_cisd: the densities of unrestricted CID and CISD
+#include "correlation/sd/densities/unrestricted_densities.hpp"

@@ -139,14 +139,43 @@ void second_order_lines(const std::vector<Block>& bs, const char* const* labels,
   std::fflush(stdout);
 }
 
-Result iterate(std::vector<Block> bs, const std::function<void()>& residual, const double* Eref, double* E, int maxit,
-               double thr, const char* method) {
-  set_rings(bs);
+// One DIIS step over the blocks' rings (slot s, L of them filled) and the
+// Jacobi update T -= G / D of every block.
+void diis_update(const std::vector<Block>& bs, double* B, int& s, int& L) {
+  double c[kSlots] = {}, q[kSlots] = {};
+  for (const Block& b : bs) axpy(b, b.TK, b.T, kOne, s, 0, 1, 0.0);
+  for (const Block& b : bs) axpy(b, b.GK, b.G, kOne, s, 0, 1, 0.0);
+  L = L + 1 < kSlots ? L + 1 : kSlots;
+  // Row s of the DIIS matrix: the opposite-spin overlaps first, then the rest.
+  for (size_t k = bs.size(); k-- > 0;) {
+    dot(bs[k], bs[k].GK, bs[k].GK, q, 0, s, L);
+    if (master)
+      for (int j = 0; j < L; ++j) c[j] = (k + 1 == bs.size() ? 0.0 : c[j]) + bs[k].w * q[j];
+  }
+  if (master) sd_diis_step(B, c, L, s);
+  for (const Block& b : bs) axpy(b, b.T, b.TK, c, 0, 0, L, 0.0);
+  for (const Block& b : bs) axpy(b, b.G, b.GK, c, 0, 0, L, 0.0);
+  s = s + 1 == kSlots ? 0 : s + 1;
+  for (const Block& b : bs) {
+    if (b.singles)
+      rsd_evo(b.T, b.G, b.eoI, b.evA, b.NoI, b.NvA, 1.0, -1.0, -1);
+    else
+      usd_evvoo(b.T, b.G, b.eoI, b.eoJ, b.evA, b.evB, 1.0, -1.0, b.NoI, b.NoJ, b.NvA, b.NvB, -1);
+  }
+}
+
+void alloc_rings(const std::vector<Block>& bs) {
   for (const Block& b : bs)
     rsd_alloc(b.TK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
   for (const Block& b : bs)
     rsd_alloc(b.GK, b.NvA, b.singles ? b.NoI : b.NvB, b.singles ? 0 : b.NoI, b.singles ? 0 : b.NoJ, kSlots);
-  double B[kSlots * (kSlots + 1) / 2] = {}, c[kSlots] = {}, q[kSlots] = {};
+}
+
+Result iterate(std::vector<Block> bs, const std::function<void()>& residual, const double* Eref, double* E, int maxit,
+               double thr, const char* method) {
+  set_rings(bs);
+  alloc_rings(bs);
+  double B[kSlots * (kSlots + 1) / 2] = {};
   Result res;
   bool converged = false;
   int s = 0, L = 0;
@@ -181,25 +210,7 @@ Result iterate(std::vector<Block> bs, const std::function<void()>& residual, con
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
-    for (const Block& b : bs) axpy(b, b.TK, b.T, kOne, s, 0, 1, 0.0);
-    for (const Block& b : bs) axpy(b, b.GK, b.G, kOne, s, 0, 1, 0.0);
-    L = L + 1 < kSlots ? L + 1 : kSlots;
-    // Row s of the DIIS matrix: the opposite-spin overlaps first, then the rest.
-    for (size_t k = bs.size(); k-- > 0;) {
-      dot(bs[k], bs[k].GK, bs[k].GK, q, 0, s, L);
-      if (master)
-        for (int j = 0; j < L; ++j) c[j] = (k + 1 == bs.size() ? 0.0 : c[j]) + bs[k].w * q[j];
-    }
-    if (master) sd_diis_step(B, c, L, s);
-    for (const Block& b : bs) axpy(b, b.T, b.TK, c, 0, 0, L, 0.0);
-    for (const Block& b : bs) axpy(b, b.G, b.GK, c, 0, 0, L, 0.0);
-    s = s + 1 == kSlots ? 0 : s + 1;
-    for (const Block& b : bs) {
-      if (b.singles)
-        rsd_evo(b.T, b.G, b.eoI, b.evA, b.NoI, b.NvA, 1.0, -1.0, -1);
-      else
-        usd_evvoo(b.T, b.G, b.eoI, b.eoJ, b.evA, b.evB, 1.0, -1.0, b.NoI, b.NoJ, b.NvA, b.NvB, -1);
-    }
+    diis_update(bs, B, s, L);
   }
   if (master && !converged) {
     std::printf(" %s did not converge in %d iterations; the last amplitudes stand\n", method, maxit);
@@ -214,6 +225,64 @@ Result iterate(std::vector<Block> bs, const std::function<void()>& residual, con
 void ao_ladder(const UsdRecords& r, const UsdLadder* ao, int Noa, int Nob, int Nva, int Nvb) {
   if (ao == nullptr) return;
   u_H22nn(ao->ints, ao->Ca, ao->Cb, ao->Taa, ao->Tbb, ao->Tab, ao->Gaa, ao->Gbb, ao->Gab, r.Taa, r.Tbb, r.Tab, r.Gaa,
+          r.Gbb, r.Gab, ao->N, ao->Nc, Noa, Nob, Nva, Nvb);
+}
+
+// The multiplier equations X + Z A = 0 at fixed amplitudes: the blocks of
+// bs hold Z in place of T and the source X in place of F or K; the left-hand
+// residual adds Z (A + Ec) to G = X, so the energy term comes off after it.
+// Start Z = -X / D.
+void iterate_multipliers(std::vector<Block> bs, const std::function<void()>& residual, double Ec, int maxit, double thr,
+                         const char* method) {
+  set_rings(bs);
+  alloc_rings(bs);
+  first_order(bs);
+  double B[kSlots * (kSlots + 1) / 2] = {};
+  bool converged = false;
+  int s = 0, L = 0;
+  for (int it = 0;; ++it) {
+    for (const Block& b : bs) axpy(b, b.G, b.src, kOne, 0, 0, 1, 0.0);
+    residual();
+    const double w = -Ec;
+    for (const Block& b : bs) axpy(b, b.G, b.T, &w, 0, 0, 1, 1.0);
+    const double GG = total(bs, &Block::G, &Block::G);
+    int32_t flag = 0;
+    if (master) {
+      const double g = std::sqrt(GG);
+      std::printf(" it.%3d: G = %12.10lf\n", it, g);
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged || it >= maxit - 1) break;
+    diis_update(bs, B, s, L);
+  }
+  if (master && !converged) {
+    std::printf(" %s did not converge in %d iterations; the last multipliers stand\n", method, maxit);
+    std::fflush(stdout);
+  }
+  for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->GK);
+  for (auto b = bs.rbegin(); b != bs.rend(); ++b) disk_free(b->TK);
+}
+
+// The amplitude blocks turned into multiplier blocks over the sources X
+// (singles a, b first when there are five).
+std::vector<Block> multiplier_blocks(const UsdRecords& r, const std::vector<Block>& amplitudes, const char* const* X) {
+  std::vector<Block> bs = amplitudes;
+  const char* Z[5] = {r.Z1a, r.Z1b, r.Zaa, r.Zbb, r.Zab};
+  const size_t first = bs.size() == 5 ? 0 : 2;
+  for (size_t k = 0; k < bs.size(); ++k) {
+    bs[k].T = Z[first + k];
+    bs[k].src = X[k];
+  }
+  return bs;
+}
+
+// The AO ladder of the multipliers, on the amplitudes' AO work records.
+void ao_ladder_multipliers(const UsdRecords& r, const UsdLadder* ao, int Noa, int Nob, int Nva, int Nvb) {
+  if (ao == nullptr) return;
+  u_H22nn(ao->ints, ao->Ca, ao->Cb, ao->Taa, ao->Tbb, ao->Tab, ao->Gaa, ao->Gbb, ao->Gab, r.Zaa, r.Zbb, r.Zab, r.Gaa,
           r.Gbb, r.Gab, ao->N, ao->Nc, Noa, Nob, Nva, Nvb);
 }
 
@@ -259,7 +328,7 @@ constexpr const char* kSinglesLabels[] = {"a", "b", "aa", "bb", "ab", ""};
 
 UsdRecords usd_records() {
   struct Names {
-    sd_rec::SdName n[70];
+    sd_rec::SdName n[71];
   };
   static const Names names = [] {
     Names x;
@@ -277,9 +346,10 @@ UsdRecords usd_records() {
         {"Rvvvo", "ab"},   {"Rvvvo", "ba"},   {"Tvo", "a"},      {"Tvo", "b"},      {"Gvo", "a"},
         {"Gvo", "b"},      {"Avvoo", "aa"},   {"Avvoo", "bb"},   {"Avvoo", "ab"},   {"Avvoo", "ba"},
         {"Qvooo", "aa"},   {"Qvooo", "bb"},   {"Qvooo", "ab"},   {"Qvooo", "ba"},   {"Qvo", "a"},
-        {"Qvo", "b"}};
-    static_assert(sizeof list / sizeof list[0] == 66);
-    for (int k = 0; k < 66; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
+        {"Qvo", "b"},      {"Zvo", "a"},      {"Zvo", "b"},      {"Uvvoo", "aa"},   {"Uvvoo", "bb"},
+        {"Uvvoo", "ab"}};
+    static_assert(sizeof list / sizeof list[0] == 71);
+    for (int k = 0; k < 71; ++k) x.n[k] = ci_name(list[k][0], list[k][1]);
     return x;
   }();
   const sd_rec::SdName* n = names.n;
@@ -287,7 +357,8 @@ UsdRecords usd_records() {
                     n[14], n[15], n[16], n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25], n[26], n[27],
                     n[28], n[29], n[30], n[31], n[32], n[33], n[34], n[35], n[36], n[37], n[38], n[39], n[40], n[41],
                     n[42], n[43], n[44], n[45], n[46], n[47], n[48], n[49], n[50], n[51], n[52], n[53], n[54], n[55],
-                    n[56], n[57], n[58], n[59], n[60], n[61], n[62], n[63], n[64], n[65]};
+                    n[56], n[57], n[58], n[59], n[60], n[61], n[62], n[63], n[64], n[65], n[66], n[67], n[68], n[69],
+                    n[70]};
 }
 
 void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb) {
@@ -435,6 +506,63 @@ void u_E_4S(const UsdRecords& r, double* E4, int Noa, int Nob, int Nva, int Nvb)
   if (master) *E4 = 0.5 * ea + 0.5 * eb;  // rsd_dot_vo sums both spins
   disk_free(r.G1b);
   disk_free(r.G1a);
+}
+
+void u_E1_CCD(const UsdRecords& r, const UsdLadder* ao, const char* const X[3], int Noa, int Nob, int Nva, int Nvb,
+              int maxit, double thr) {
+  header("E1(CCD)", Noa, Nob, Nva, Nvb);
+  std::vector<const char*> made = alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  for (const char* x : {r.Gaa, r.Gbb, r.Gab}) made.push_back(x);
+  const std::vector<Block> amplitudes = blocks(r, Noa, Nob, Nva, Nvb, false);
+  const double Ec = total(amplitudes, &Block::T, &Block::src);
+  iterate_multipliers(
+      multiplier_blocks(r, amplitudes, X),
+      [&] {
+        u_TH_ccd(r, Noa, Nob, Nva, Nvb, ao == nullptr ? 1 : 0);
+        ao_ladder_multipliers(r, ao, Noa, Nob, Nva, Nvb);
+      },
+      Ec, maxit, thr, "E1(CCD)");
+  free_reverse(made);
+}
+
+void u_E1_CCSD(const UsdRecords& r, const UsdLadder* ao, const char* const X[5], int Noa, int Nob, int Nva, int Nvb,
+               int maxit, double thr) {
+  header("E1(CCSD)", Noa, Nob, Nva, Nvb);
+  timer("CCSD Response", '0');
+  timer("CCSD Response", '-');
+  rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
+  rsd_alloc(r.Abb, Nvb, Nvb, Nob, Nob, 1);
+  rsd_alloc(r.Aab, Nva, Nvb, Noa, Nob, 1);
+  rsd_alloc(r.Aba, Nvb, Nva, Nob, Noa, 1);
+  rsd_alloc(r.Uaa, Nva, Nva, Noa, Noa, 1);
+  rsd_alloc(r.Ubb, Nvb, Nvb, Nob, Nob, 1);
+  rsd_alloc(r.Uab, Nva, Nvb, Noa, Nob, 1);
+  std::vector<const char*> made = {r.Aaa, r.Abb, r.Aab, r.Aba, r.Uaa, r.Ubb, r.Uab};
+  for (const char* x : alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb)) made.push_back(x);
+  rsd_alloc(r.Q3aa, Nva, Noa, Noa, Noa, 1);
+  rsd_alloc(r.Q3bb, Nvb, Nob, Nob, Nob, 1);
+  rsd_alloc(r.Q3ab, Nva, Nob, Noa, Nob, 1);
+  rsd_alloc(r.Q3ba, Nvb, Noa, Nob, Noa, 1);
+  rsd_alloc(r.Q1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.Q1b, Nvb, Nob, 0, 0, 1);
+  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  for (const char* x : {r.Q3aa, r.Q3bb, r.Q3ab, r.Q3ba, r.Q1a, r.Q1b, r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab})
+    made.push_back(x);
+  const std::vector<Block> amplitudes = blocks(r, Noa, Nob, Nva, Nvb, true);
+  const double Ec = total(amplitudes, &Block::T, &Block::src);
+  iterate_multipliers(
+      multiplier_blocks(r, amplitudes, X),
+      [&] {
+        u_TH_ccsd(r, Noa, Nob, Nva, Nvb, ao == nullptr ? 1 : 0);
+        ao_ladder_multipliers(r, ao, Noa, Nob, Nva, Nvb);
+      },
+      Ec, maxit, thr, "E1(CCSD)");
+  free_reverse(made);
+  timer("CCSD Response", '+');
+  timer("CCSD Response", 'r');
 }
 
 }  // namespace qv

@@ -39,6 +39,19 @@ void u_E_cisd(const UsdRecords& r, const double* Eref, double* E, int Noa, int N
 void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
               int Nvb, int maxit, double thr);
 
+// The CCD and CCSD multipliers Z at converged amplitudes: the solution of
+// X + Z A = 0, A the Jacobian of the residual less Ec T (u_TH_ccd,
+// u_TH_ccsd), from Z = -X / D by the DIIS-accelerated Jacobi iteration; X
+// the source blocks aa, bb, ab (CCSD: a, b, aa, bb, ab), "ci.Rvvoo" (and
+// "ci.Fvo") for the plain energy. The multipliers land in "ci.Zvvoo{aa,bb,
+// ab}" (and "ci.Zvo{a,b}"), which the caller has created with
+// "ci.Zvvooba" and "ci.Rvvooba"; a run that reaches maxit says so in one
+// line and keeps its last multipliers. The energy is not changed.
+void u_E1_CCD(const UsdRecords& r, const UsdLadder* ao, const char* const X[3], int Noa, int Nob, int Nva, int Nvb,
+              int maxit, double thr);
+void u_E1_CCSD(const UsdRecords& r, const UsdLadder* ao, const char* const X[5], int Noa, int Nob, int Nva, int Nvb,
+               int maxit, double thr);
+
 // The fourth-order singles on converged CCD doubles (Tba rewritten): the
 // singles G1 = -1/2 <vo||oo> t2 + 1/2 <vv||vo> t2 per spin, t1 = -G1/d
 // into T1a, T1b, and on the master *E4 = <t1|G1> (Eh). The doubles

@@ -38,6 +38,10 @@ struct UsdRecords {
   const char *Aaa, *Abb, *Aab, *Aba;
   const char *Q3aa, *Q3bb, *Q3ab, *Q3ba;
   const char *Q1a, *Q1b;
+  // CCSD multiplier equations only: singles multipliers Z1 and the doubles
+  // intermediate U (aa, bb, ab; overwritten).
+  const char *Z1a, *Z1b;
+  const char *Uaa, *Ubb, *Uab;
 };
 
 void u_HT_cid(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
@@ -55,5 +59,11 @@ void u_HT_cisd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb);
 // nonzero), those nonlinear in the singles and the CCD quadratic terms, plus
 // the energy term Ec T of the doubles and singles.
 void u_HT_ccsd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
+// The CCSD multiplier residual at (T1, T2) for multipliers (Z1, Z2): adds
+// to G1 and G (set by the caller to its sources) -<Z|T> (F, K) + Z (A + Ec)
+// of the transposed CCSD Jacobian A, the same-spin doubles antisymmetrised;
+// rewrites Tba, Zba and Kba; overwrites A, U and the Q records. The
+// four-virtual ladder of Z2 only when `ladder` is nonzero.
+void u_TH_ccsd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
 
 }  // namespace qv
