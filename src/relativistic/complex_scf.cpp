@@ -83,8 +83,9 @@ void rel4_EHF(const char* S, const char* H, const char* integrals, const char* C
     }
     mpi_message(&final, 1, kMsgInt32, 0, 'b');
   }
-  // Running out of iterations is no error, but the reader must know.
-  if (master && iterations > 0 && !converged) {
+  // Running out of iterations is no error, but the reader must know (with
+  // no iteration at all E was not even computed).
+  if (master && !converged) {
     std::printf(" SCF not converged\n");
     std::fflush(stdout);
   }
