@@ -2,11 +2,13 @@
 // "Molecule" with the method of "theory". It dispatches on the theory word,
 // then adds the restraints, counts the evaluation and prints the result
 // block. It keeps nothing between calls but the records.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "control/drivers.hpp"
 #include "control/energy/records.hpp"
@@ -187,6 +189,8 @@ void guess_densities(const unsigned char* scf, int level) {
   }
 }
 
+constexpr const char* kDftWords[] = {"DFT", "TDDFT", "RIDFT", "DFT_N4", "OSDFT", "DFCIS", "LE1DFT", "LEDFT"};
+
 void electronic_structure(const Dispatch& d) {
   unsigned char scf[rec::scf_data::kBytes] = {};
   int32_t fit = 0;
@@ -206,11 +210,15 @@ void electronic_structure(const Dispatch& d) {
   mpi_message(&fit, 1, kMsgInt32, 0, 'b');
   mpi_message(&direct, 1, kMsgInt32, 0, 'b');
 
+  // What the four-component road does not run yet stops before any work.
+  const bool other_road = std::strncmp(d.theory, "PS_", 3) == 0 || is(d.theory, "GUESS") ||
+                          std::any_of(std::begin(kDftWords), std::end(kDftWords), [&](const char* w) { return is(d.theory, w); });
+  if (at<int32_t>(scf, rec::scf_data::kHamiltonian) >= 2 && !other_road) rel4_refuse(d.theory, d.level, fit);
   if (d.counter == 0) Guess();
 
   const char* t = d.theory;
   const int hamiltonian = at<int32_t>(scf, rec::scf_data::kHamiltonian);
-  for (const char* w : {"DFT", "TDDFT", "RIDFT", "DFT_N4", "OSDFT", "DFCIS", "LE1DFT", "LEDFT"}) {
+  for (const char* w : kDftWords) {
     if (is(t, w)) {
       df_Energy(t, d.keys, hamiltonian, d.level);
       return;
@@ -234,12 +242,12 @@ void electronic_structure(const Dispatch& d) {
                                    at<double>(scf, rec::scf_data::kConvergence + 8)};
     const double cutoffs[2] = {at<double>(scf, rec::scf_data::kCutoffs), at<double>(scf, rec::scf_data::kCutoffs + 8)};
     if (fit != 0)
-      Energy_HF4RI(rec::kMolecule, "Basis", "Basis2", "Ca", "ea", rec::kGradient, save, t, d.level, 2 * nbf,
+      Energy_HF4RI(rec::kMolecule, basis_rec::kBasis, basis_rec::kBasis2, hf::kCa, hf::kEa, rec::kGradient, save, t, d.level, 2 * nbf,
                    2 * core, active, at<int32_t>(scf, rec::scf_data::kNfit), iterations, convergence, cutoffs,
                    at<double>(scf, rec::scf_data::kFitCutoff));
     else
-      Energy_HF4(rec::kMolecule, "Basis", "Ca", "ea", rec::kGradient, save, t, d.level, 2 * nbf, 2 * core, active,
-                 iterations, convergence, cutoffs);
+      Energy_HF4(rec::kMolecule, basis_rec::kBasis, hf::kCa, hf::kEa, rec::kGradient, save, t, d.level, 2 * nbf,
+                 2 * core, active, iterations, convergence, cutoffs);
     return;
   }
   if (direct == -255)

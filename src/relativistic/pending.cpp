@@ -4,10 +4,6 @@
 
 namespace qv {
 
-void Energy_HF4(const char*, const char*, const char*, const char*, const char*, const char*, const char* theory,
-                int, int, int, int, int, const double*, const double*) {
-  not_available("four-component theory %s", theory);
-}
 void Energy_HF4RI(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
                   const char* theory, int, int, int, int, int, int, const double*, const double*, double) {
   not_available("four-component theory %s with density fitting", theory);

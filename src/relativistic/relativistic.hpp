@@ -1,7 +1,19 @@
-// Four-component relativistic HF and MP2.
+// Four-component relativistic HF and MP2 (Dirac-Coulomb, "four"=2): the
+// index of the folder.
 #pragma once
+#include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
+#include "relativistic/fock_build.hpp"        // rel4_VnnnnDnn, rel4_mFJK, rel4_nnmat: G(D) = J - K
+#include "relativistic/scf_kernels.hpp"       // rel4_Dnn ... rel4_Cnc: densities, traces, rotations, core order
+#include "relativistic/spinor_integrals.hpp"  // int4STV, int4VI: one-electron matrices, stored integrals
 
 namespace qv {
+
+// Stops, on the master with one line naming the word, what the four-component
+// road does not run yet (MP2, the fitted and test words, gradients, level 2);
+// called before the guess.
+void rel4_refuse(const char* theory, int level, int fit);
+// The Dirac-Coulomb HF energy with stored integrals; N = n2, Nc = c2,
+// O = c2 + active spinors; "Energy" (hartree) and the orbital records.
 
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
                 const char* gradient, const char* save, const char* theory, int level, int n2, int c2,

@@ -23,6 +23,7 @@ EXAMPLES = {
     "chain_model": ({"energy": "{models}/model_potential mb3"}, False, 0, "PATH>"),
     "dynamics_model": ({"energy": "{models}/model_potential morse3"}, False, 0, " t="),
     "first": ({}, False, 0, "eng> E="),
+    "dirac_water": ({}, False, 0, " converged!"),
     "frep_dimer": ({}, False, 0, " > contact_01.in"),
     "frequencies_model": ({"energy": "{models}/model_potential morse3"}, False, 0, ""),
     "irc_model": ({"energy": "{models}/model_potential mb3"}, False, 0, ""),

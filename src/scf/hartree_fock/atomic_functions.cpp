@@ -172,6 +172,4 @@ void orthCnf(const char* C, const char* S, int n, int e, int f) {
   hf::drop(Sp);
 }
 
-void basC4nc(const char*) { not_available("the four-component atomic core functions (basC4nc)"); }
-
 }  // namespace qv

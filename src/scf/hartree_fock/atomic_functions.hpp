@@ -19,6 +19,9 @@ void function_ranges(const AtomicBasisBlock* atom, int b[5]);
 // as orbitals 0, 1, ... of C; their energies into e when given. The
 // valence shell (2, 3) comes ordered s, p, d, ... (el_move).
 void guess_Cnf(double* C, double* e, const BasisBlock* basis, int from, int to);
+// The four-component twin: 2 nf spinor functions per atom, boundaries 2 core,
+// 2 count, 2 nf; complex matrix of 2N rows (ranges (0, 1) and (3, 4)).
+void guess_C4nf(double* C, double* e, const BasisBlock* basis, int from, int to);
 // The (L+1)^2 valence functions U (n coefficients each, energies u) into V,
 // w by angular momentum: runs of equal energies (steps of at most 1e-12
 // relative, the atomic components' offsets) of length 2l + 1

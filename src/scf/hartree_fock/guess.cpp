@@ -65,7 +65,7 @@ void Guess() {
     // before any work is done.
     const int four = field<int32_t>(scf, rec::scf_data::kHamiltonian);
     if (four >= 2 && (kind == kScreenedNuclei || kind == kGivenValence || kind == kFockInput))
-      stopf("\n guess %s: not available with the four-component Hamiltonian (four=%d)\n",
+      stopf("\n guess %s: not available with the four-component Hamiltonian (four=%d); use type=old or read>0\n",
             kind == kScreenedNuclei ? "type=NEW" : kind == kGivenValence ? "read<0 (group ce)" : "type=F", four);
     std::printf("\n Initial Guess (%d)\n", kind);
     std::fflush(stdout);
@@ -83,18 +83,26 @@ void Guess() {
 
   atwfn(strkey(keys, "ATOMIC") > 0 ? 1 : 0);
   const int print = strkey(keys, "GUESS") > 0 ? 1 : 0;
-  if (H >= 2) basC4nc(hf::kCcore);
-  basCnc(rec::kMolecule, basis_rec::kBasis, hf::kCcore);
+  if (H >= 2)
+    basC4nc(hf::kCcore);
+  else
+    basCnc(rec::kMolecule, basis_rec::kBasis, hf::kCcore);
   if (master) {
     // SKIP keeps the orbitals of an earlier step; without them the SCF would
     // start from empty records.
     if (kind == kSkip && disk_inquire(hf::kCa) == 0)
       stopf("\n guess type SKIP: there are no orbitals of an earlier step to keep\n");
-    const int64_t nn = int64_t{n} * n;
-    disk_alloc(hf::kCa, 8 * nn);
-    disk_alloc(hf::kCb, 8 * nn);
-    disk_alloc(hf::kEa, 8 * int64_t{n});
-    disk_alloc(hf::kEb, 8 * int64_t{n});
+    if (H >= 2) {
+      // 2N x 2N complex spinors and 2N energies; no beta set.
+      disk_alloc(hf::kCa, 64 * int64_t{n} * n);
+      disk_alloc(hf::kEa, 16 * int64_t{n});
+    } else {
+      const int64_t nn = int64_t{n} * n;
+      disk_alloc(hf::kCa, 8 * nn);
+      disk_alloc(hf::kCb, 8 * nn);
+      disk_alloc(hf::kEa, 8 * int64_t{n});
+      disk_alloc(hf::kEb, 8 * int64_t{n});
+    }
   }
   double g = gradient != 0 ? 1.0 : 0.0;
 
@@ -104,7 +112,10 @@ void Guess() {
                necp != 0 ? basis_rec::kECP : nullptr, a, H, print, cut);
       break;
     case kAtomicOrbitals:
-      guessCnn(print);
+      if (H >= 2)
+        guessC4nn(print);
+      else
+        guessCnn(print);
       break;
     case kSkip:
       break;
@@ -113,7 +124,9 @@ void Guess() {
         std::printf("\n vectors from '%s'\n", path);
         std::fflush(stdout);
         char why[kVecWhyBytes] = {};
-        if (inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kGuessNa, hf::kGuessNb, n, why) != 0)
+        const int bad = H >= 2 ? inpvec4(path, hf::kCa, hf::kEa, hf::kGuessNa, 2 * n, why)
+                               : inpvec(path, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kGuessNa, hf::kGuessNb, n, why);
+        if (bad != 0)
           stopf(" error... orbitals from '%s': %s\n", path, why);
         g = gradient > 0 ? 1.0 : 0.0;
       }

@@ -47,6 +47,13 @@ void guess_Cno(double* C, const double* V, const BasisBlock* basis);
 // Collective: the atomic-orbital guess into "Ca", "Cb", "ea", "eb" (order
 // lists, "guess.mix" applied); print: the master prints the vectors.
 void guessCnn(int print);
+// The four-component twins (complex, 2N spinors; "Ca" and "ea" only):
+// the minimal-set model Hamiltonian over the 2 nmin spinor functions, packed
+// Hermitian from the packed complex overlap; the expansion of 2 nmin vectors
+// into 2N-row spinors; the guess itself (all processes).
+void guess_H4oo(double* H, const double* S, const BasisBlock* basis, const int32_t* Z, int flag);
+void guess_C4no(double* C, const double* V, const BasisBlock* basis);
+void guessC4nn(int print);
 // Collective: orbitals and energies of the matrices of group "fmatrix" (S
 // written to the S record), ordered by the order-list records; N basis
 // functions; stops with "N = %d != %d", "S = 0!", "F = 0!", "N,S,F?", "S?",

@@ -118,11 +118,57 @@ TEST_F(HfRecords, ValenceShellFaultNamesTheAtom) {
   QV_EXPECT_STOP(guess_Cnf(C.data(), e.data(), b_, 2, 3), "atom 1, valence shell: ");
 }
 
-// The four-component atomic core functions wait for their atomic sets: the
-// call stops with one line naming what is missing.
-TEST_F(HfRecords, FourComponentCoreFunctionsStopWithTheirName) {
-  load(water());
-  QV_EXPECT_STOP(basC4nc("Ccore"), "the four-component atomic core functions \\(basC4nc\\) is not available yet");
+// The four-component sets as spinor matrices: every atom's 2 nf real
+// functions of 2 nf coefficients land at rows 2 fatom of the 2N-row complex
+// matrix with zero imaginary parts; core range 2 core, the rest beyond 2 count.
+TEST_F(HfRecords, FourComponentSetsAsSpinorMatrices) {
+  load(water());  // O 5 functions, H 1, H 1: 14 spinors
+  std::vector<std::vector<double>> orb(3), eorb(3);
+  for (int A = 0; A < 3; ++A) {
+    AtomicBasisBlock* a = b_->atoms[A];
+    const int n = 2 * a->nf;
+    orb[A].resize(n * n);
+    eorb[A].resize(n);
+    for (int k = 0; k < n * n; ++k) orb[A][k] = 100 * A + k + 1;
+    for (int k = 0; k < n; ++k) eorb[A][k] = -10.0 * (3 - A) + k;
+    a->orb = orb[A].data();
+    a->eorb = eorb[A].data();
+    a->ncore = A == 0 ? 1 : 0;
+    a->nmin = A == 0 ? 3 : 1;
+  }
+  const int N = 14;
+  std::vector<double> C(2 * N * N, -1.0), e(N, 0.0);
+  guess_C4nf(C.data(), e.data(), b_, 0, 1);  // O 1s: two spinors
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(e[k], -30.0 + k);
+    for (int p = 0; p < N; ++p) {
+      EXPECT_EQ(C[2 * (k * N + p)], p < 10 ? orb[0][k * 10 + p] : 0.0) << k << " " << p;
+      EXPECT_EQ(C[2 * (k * N + p) + 1], 0.0);
+    }
+  }
+  guess_C4nf(C.data(), e.data(), b_, 3, 4);  // O beyond its 6 minimal spinors: 4; the H have none
+  EXPECT_EQ(e[0], -24.0);
+  EXPECT_EQ(e[3], -21.0);
+  EXPECT_EQ(C[2 * (3 * N + 9)], orb[0][9 * 10 + 9]);
+  EXPECT_EQ(C[2 * (3 * N + 10)], 0.0);
+  // The model Hamiltonian over 6 + 2 + 2 minimal spinors: harmonic means times
+  // the complex overlap, core apart from valence.
+  b_->nmin = 5;
+  b_->fmin[0] = 0, b_->fmin[1] = 3, b_->fmin[2] = 4, b_->fmin[3] = 5;
+  const int M = 10;
+  std::vector<double> S(M * (M + 1), 0.0), H(M * (M + 1), 7.0);
+  for (int k = 0, kl = 0; k < M; ++k)
+    for (int j = 0; j <= k; ++j, ++kl) S[2 * kl] = 0.5 + j, S[2 * kl + 1] = 0.25 * (k - j);
+  const int32_t Z[3] = {8, 1, -1};
+  guess_H4oo(H.data(), S.data(), b_, Z, 0);
+  const double ev[M] = {-30, -29, -28, -27, -26, -25, -20, -19, 10 + 10, 10 + 9};  // H2 a ghost
+  const int cls[M] = {1, 1, 0, 0, 0, 0, 0, 0, -1, -1};
+  for (int k = 0, kl = 0; k < M; ++k)
+    for (int j = 0; j <= k; ++j, ++kl) {
+      const double f = cls[j] == cls[k] ? 2 * ev[j] * ev[k] / (ev[j] + ev[k]) : 0.0;
+      EXPECT_NEAR(H[2 * kl], f * S[2 * kl], 1e-12) << j << " " << k;
+      EXPECT_NEAR(H[2 * kl + 1], f * S[2 * kl + 1], 1e-12);
+    }
 }
 
 // The scalar four-component screened-nuclei guess (small sets = large / c,

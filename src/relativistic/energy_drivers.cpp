@@ -1,0 +1,66 @@
+// The Dirac-Coulomb energy driver with stored integrals (Energy_HF4): one-
+// electron spinor matrices, the screened two-electron spinor integrals, the
+// complex SCF, core spinors first, saved orbitals, "Energy" and the orbital
+// energies; its records are created on entry and freed in reverse order.
+// What the four-component road does not run yet is refused by
+// rel4_refuse before the guess, with one line naming the word.
+// Tests: the dirac_* decks of tests/decks/scf.
+#include <cstdio>
+#include <cstring>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "relativistic/complex_scf.hpp"
+#include "relativistic/records.hpp"
+#include "relativistic/relativistic.hpp"
+#include "relativistic/scf_kernels.hpp"
+#include "relativistic/spinor_integrals.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/kernels/records.hpp"
+#include "scf/kernels/spin_and_lists.hpp"
+
+namespace qv {
+
+void rel4_refuse(const char* theory, int level, int fit) {
+  if (!master) return;
+  const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
+                    std::strcmp(theory, "TEST_VMNN") == 0;
+  if (std::strcmp(theory, "MP2") == 0 || std::strcmp(theory, "RIMP2") == 0 || test)
+    stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (fit != 0) stopf("\n theory %s with four=2 and a fit basis: not available yet\n", theory);
+  if (level >= 2)
+    stopf("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
+  if (level == 1) stopf("\n theory %s with four=2: the gradient is not available yet\n", theory);
+}
+
+void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
+                const char*, const char* save, const char* theory, int level, int n2, int c2, int active,
+                int iterations, const double* convergence, const double* cutoffs) {
+  rel4_refuse(theory, level, 0);
+  const int N = n2, Nc = c2, O = c2 + active;
+  const int64_t packed = 16 * (int64_t{N} * (N + 1) / 2);
+  const char* matrices[] = {rel4::kSnn, rel4::kTnn, rel4::kHnn, rel4::kDnn, rel4::kFnn, rel4::kWnn};
+  if (master)
+    for (const char* r : matrices) disk_alloc(r, packed);
+  double enn = 0.0, E = 0.0;
+  int4STV(molecule, basis, rel4::kSnn, rel4::kHnn, rel4::kTnn, &enn, cutoffs[0]);
+  int4VI(molecule, basis, rel4::kQnn, rel4::kVnnnn, cutoffs[0]);
+  rel4_EHF(rel4::kSnn, rel4::kHnn, rel4::kVnnnn, orbitals, energies, rel4::kDnn, rel4::kFnn, &E, N, O, iterations,
+           enn, convergence[0]);
+  rel4_Cnc(rel4::kSnn, hf::kCcore, orbitals, energies, N, Nc, O);
+  if (master) {
+    saveC4nn(save, orbitals, energies, N);
+    disk_write(rec::kEnergy, 0, &E, sizeof E);
+    std::printf("\n one-electron energies:\n");
+    print_eo(energies, Nc, O - Nc, N - O);
+    std::fflush(stdout);
+  }
+  disk_free(rel4::kVnnnn);
+  if (master) {
+    disk_free(rel4::kQnn);
+    for (int k = 5; k >= 0; --k) disk_free(matrices[k]);
+  }
+}
+
+}  // namespace qv

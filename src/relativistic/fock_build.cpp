@@ -1,0 +1,148 @@
+// The two-electron Fock build over the stored spinor integral record
+// (fock_build.hpp). Every block of the record holds, for i in shell I
+// fastest, then j, k, l, the pair V1 = (ij|kl), V2 = (ji|kl), scaled by 1/2
+// for each coincidence I = J, K = L, (I J) = (K L); the six updates of
+// rel4_mFJK over every stored element and the fold P(c, k) = F(c, k) +
+// conj(F(k, c)) then give G(p, q) = sum_xy (pq|xy) D(y, x) - (px|yq) D(x, y).
+// The record is read sequentially in windows of at least 32768 units so
+// that only a window and one block are in memory beside D and F.
+// Tests: tests/relativistic/fock_build_test.cpp (against the full four-index
+// sum over the same integrals).
+#include "relativistic/fock_build.hpp"
+
+#include <algorithm>
+#include <complex>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "integrals/two_electron/spinor_four_index_integrals.hpp"
+#include "scf/kernels/block_index.hpp"
+
+namespace qv {
+
+namespace {
+
+using cplx = std::complex<double>;
+namespace sbr = spinor_block_record;
+
+constexpr int64_t kWindowUnits = 32766;
+
+int64_t npk(int64_t n) { return n * (n + 1) / 2; }
+
+// Sequential reader of a record in windows of whole units.
+class UnitWindow {
+ public:
+  UnitWindow(const char* name, int64_t first, int64_t units, int64_t window)
+      : name_(name), next_(first), left_(units), buf_(std::max<int64_t>(window, 1)) {}
+  // Copies n units to out, reading further windows as needed.
+  void take(cplx* out, int64_t n) {
+    while (n > 0) {
+      if (at_ == have_) fill();
+      const int64_t c = std::min(n, have_ - at_);
+      std::copy(buf_.data() + at_, buf_.data() + at_ + c, out);
+      at_ += c, out += c, n -= c;
+    }
+  }
+
+ private:
+  void fill() {
+    have_ = std::min<int64_t>(static_cast<int64_t>(buf_.size()), left_);
+    if (have_ <= 0) stopf("\n record %s: blocks run past its stored values\n", name_);
+    disk_read(name_, next_, buf_.data(), sbr::kUnitBytes * have_);
+    next_ += sbr::kUnitBytes * have_, left_ -= have_, at_ = 0;
+  }
+  const char* name_;
+  int64_t next_, left_, have_ = 0, at_ = 0;
+  std::vector<cplx> buf_;
+};
+
+}  // namespace
+
+void rel4_nnmat(double* packed, double* blocked, const int32_t* off, const int32_t* table, int S, int start,
+                int stride, int dir) {
+  cplx* P = reinterpret_cast<cplx*>(packed);
+  cplx* B = reinterpret_cast<cplx*>(blocked);
+  auto at = [&](int I, int J, int64_t i, int64_t j) -> cplx& {
+    const int64_t nI = off[I + 1] - off[I];
+    return B[start + stride * (table[I + S * J] + i + nI * j)];
+  };
+  for (int J = 0; J < S; ++J)
+    for (int I = 0; I < S; ++I)
+      for (int64_t j = 0; j < off[J + 1] - off[J]; ++j)
+        for (int64_t i = 0; i < off[I + 1] - off[I]; ++i) {
+          const int64_t r = off[I] + i, c = off[J] + j;
+          if (dir == 0)
+            at(I, J, i, j) = r <= c ? P[npk(c) + r] : std::conj(P[npk(r) + c]);
+          else if (r <= c)
+            P[npk(c) + r] = at(I, J, i, j) + std::conj(at(J, I, j, i));
+        }
+}
+
+void rel4_mFJK(const double* v, const double* const* D, double* const* F, int nI, int nJ, int nK, int nL) {
+  const cplx* V = reinterpret_cast<const cplx*>(v);
+  const cplx *Dij = reinterpret_cast<const cplx*>(D[0]), *Dkl = reinterpret_cast<const cplx*>(D[1]),
+             *Dik = reinterpret_cast<const cplx*>(D[2]), *Djk = reinterpret_cast<const cplx*>(D[3]),
+             *Dil = reinterpret_cast<const cplx*>(D[4]), *Djl = reinterpret_cast<const cplx*>(D[5]);
+  cplx *Fij = reinterpret_cast<cplx*>(F[0]), *Fkl = reinterpret_cast<cplx*>(F[1]),
+       *Fik = reinterpret_cast<cplx*>(F[2]), *Fjk = reinterpret_cast<cplx*>(F[3]),
+       *Fil = reinterpret_cast<cplx*>(F[4]), *Fjl = reinterpret_cast<cplx*>(F[5]);
+  int64_t e = 0;
+  for (int l = 0; l < nL; ++l)
+    for (int k = 0; k < nK; ++k)
+      for (int j = 0; j < nJ; ++j)
+        for (int i = 0; i < nI; ++i, e += 2) {
+          const cplx V1 = V[e], V2 = V[e + 1];
+          const cplx dkl = Dkl[k + nK * l], dij = Dij[i + nI * j];
+          Fij[i + nI * j] += std::conj(dkl) * V1 + std::conj(V2) * dkl;
+          Fkl[k + nK * l] += std::conj(dij) * V1 + dij * V2;
+          Fik[i + nI * k] -= std::conj(V2) * Djl[j + nJ * l];
+          Fjk[j + nJ * k] -= std::conj(V1) * Dil[i + nI * l];
+          Fil[i + nI * l] -= V1 * Djk[j + nJ * k];
+          Fjl[j + nJ * l] -= V2 * Dik[i + nI * k];
+        }
+}
+
+void rel4_VnnnnDnn(const char* G, const char* D, const char* integrals) {
+  int64_t counts[2];
+  int32_t fixed[2];
+  disk_read(integrals, sbr::kBlocksAt, counts, sizeof counts);
+  disk_read(integrals, sbr::kLargestAt, fixed, sizeof fixed);
+  const int S = fixed[1];
+  std::vector<int32_t> off(S + 1), table(int64_t{S} * S + 1), sizes(S + 1);
+  disk_read(integrals, sbr::kTableAt, off.data(), 4 * (int64_t{S} + 1));
+  nnind(table.data(), sizes.data(), off.data(), S);
+  const int64_t N = off[S], P = npk(N);
+
+  std::vector<cplx> packed(std::max<int64_t>(P, 1)), Db(std::max<int64_t>(N * N, 1)), Fb(Db.size());
+  if (master) disk_read(D, 0, packed.data(), 16 * P);
+  mpi_message(packed.data(), 2 * P, kMsgDouble, 0, 'b');
+  rel4_nnmat(reinterpret_cast<double*>(packed.data()), reinterpret_cast<double*>(Db.data()), off.data(),
+             table.data(), S, 0, 1, 0);
+
+  UnitWindow window(integrals, sbr::header_bytes(S), counts[0] + counts[1],
+                    std::max<int64_t>(fixed[0], kWindowUnits) + 2);
+  std::vector<cplx> block(std::max<int64_t>(fixed[0], 1));
+  auto d = [&](int X, int Y) { return reinterpret_cast<const double*>(&Db[table[X + S * Y]]); };
+  auto f = [&](int X, int Y) { return reinterpret_cast<double*>(&Fb[table[X + S * Y]]); };
+  for (int64_t b = 0; b < counts[0]; ++b) {
+    cplx unit;
+    window.take(&unit, 1);
+    int32_t h[4];
+    std::memcpy(h, &unit, sizeof h);
+    const int I = h[0], J = h[1], K = h[2], L = h[3];
+    const int64_t R = 2 * int64_t{sizes[I]} * sizes[J] * sizes[K] * sizes[L];
+    window.take(block.data(), R);
+    const double* Ds[6] = {d(I, J), d(K, L), d(I, K), d(J, K), d(I, L), d(J, L)};
+    double* const Fs[6] = {f(I, J), f(K, L), f(I, K), f(J, K), f(I, L), f(J, L)};
+    rel4_mFJK(reinterpret_cast<const double*>(block.data()), Ds, Fs, sizes[I], sizes[J], sizes[K], sizes[L]);
+  }
+  rel4_nnmat(reinterpret_cast<double*>(packed.data()), reinterpret_cast<double*>(Fb.data()), off.data(),
+             table.data(), S, 0, 1, 1);
+  mpi_message(packed.data(), 2 * P, kMsgDouble, 0, '+');
+  if (master) disk_write(G, 0, packed.data(), 16 * P);
+}
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+// Records of the four-component drivers. Matrices over the 2N two-spinor
+// functions are packed Hermitian complex (slot k(k+1)/2 + l holds row l,
+// column k, l <= k; 16 bytes a value), created by Energy_HF4 on the master
+// and freed in reverse order at its end; the integral record is per process.
+#pragma once
+
+namespace qv::rel4 {
+
+inline constexpr const char* kSnn = "Snn";      // overlap (int4STV)
+inline constexpr const char* kTnn = "Tnn";      // kinetic part of the Dirac operator (int4STV)
+inline constexpr const char* kHnn = "Hnn";      // T + nuclear attraction (int4STV)
+inline constexpr const char* kDnn = "Dnn";      // density C_o C_o^H (rel4_EHF)
+inline constexpr const char* kFnn = "Fnn";      // Fock matrix (rel4_EHF)
+inline constexpr const char* kWnn = "Wnn";      // energy-weighted density (gradient only)
+inline constexpr const char* kQnn = "Qnn";      // shell-pair estimates, S(S+1)/2 doubles (int4VI)
+inline constexpr const char* kVnnnn = "Vnnnn";  // this process's spinor integral blocks (int4VI)
+// Work records of the complex SCF (rel4_EHF), created in this order.
+inline constexpr const char* kGvo = "scf_Gvo";  // 3 vo arrays: gradient, previous gradient, previous step
+inline constexpr const char* kXvo = "scf_Xvo";  // the step (vo array)
+inline constexpr const char* kAvo = "scf_Avo";  // diagonal preconditioner (V x O doubles)
+inline constexpr const char* kZvo = "scf_Zvo";  // update pairs, two vo arrays per iteration
+
+}  // namespace qv::rel4
