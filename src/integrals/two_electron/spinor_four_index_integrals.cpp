@@ -221,6 +221,12 @@ void refill(Reader& r) {
   r.avail = m;
 }
 
+// Entry e (from 1) names shells (l k|j i) outside the basis or out of order.
+void out_of_order(const char* name, int64_t e, const int32_t shell[4], int S) {
+  stopf("\n%d: spinor integral record '%s': entry %lld names shells (%d %d|%d %d) outside 0 .. %d or out of order\n",
+        Iproc, name, static_cast<long long>(e), shell[0], shell[1], shell[2], shell[3], S - 1);
+}
+
 // The next entry's shells (l, k, j, i) and values (in r.block); false after
 // the last.
 bool reader_next(Reader& r, const BasisBlock* B, int shell[4], int64_t* size) {
@@ -233,11 +239,7 @@ bool reader_next(Reader& r, const BasisBlock* B, int shell[4], int64_t* size) {
   const int S = B->nshell;
   for (int x = 0; x < 4; ++x)
     if (head[x] < 0 || head[x] >= S) head[0] = head[1] = -1;
-  if (head[0] < 0 || head[0] > head[1] || head[2] > head[3] || tri(head[1]) + head[0] > tri(head[3]) + head[2])
-    stopf(
-        "\n%d: spinor integral record '%s': entry %lld names shells (%d %d|%d %d) outside 0 .. %d or out of "
-        "order\n",
-        Iproc, r.name, static_cast<long long>(r.done + 1), head[0], head[1], head[2], head[3], S - 1);
+  if (head[0] < 0 || head[0] > head[1] || head[2] > head[3]) out_of_order(r.name, r.done + 1, head, S);
   const int64_t R = int64_t{sbr::kPerQuartet} * spinors_of(B, head[0]) * spinors_of(B, head[1]) *
                     spinors_of(B, head[2]) * spinors_of(B, head[3]);
   for (int64_t got = 0; got < R;) {
@@ -315,6 +317,11 @@ void read_classes(const char* name, const BasisBlock* B, double* gradient, doubl
   while (reader_next(r, B, shell, &size)) {
     const int l = shell[0], k = shell[1], j = shell[2], i = shell[3];
     const int now[4] = {group_of[i], group_of[j], group_of[k], group_of[l]};
+    // The writer's order is of group pairs: shell pairs are ordered only
+    // where the group pairs coincide (k may pass i in their group when
+    // l's group precedes j's).
+    const int64_t ket = tri(now[2]) + now[3], bra = tri(now[0]) + now[1];
+    if (ket > bra || (ket == bra && tri(k) + l > tri(i) + j)) out_of_order(name, r.done, shell, S);
     if (cls == nullptr || !std::equal(now, now + 4, held)) {
       flush();
       drop_kl();

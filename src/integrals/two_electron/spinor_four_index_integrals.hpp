@@ -12,8 +12,11 @@
 //            int32 x (S+1) first spinor function of every shell: 2 f(s), the
 //                          last 2 N; shell s holds 4l + 2 spinors
 //   entries  B of them, no gaps, from byte 28 + 4 S on: one unit of four
-//            int32 shell indices l, k, j, i (l <= k, j <= i, (l k) <= (j i)
-//            in the packed order), then R = 2 ns(i) ns(j) ns(k) ns(l)
+//            int32 shell indices l, k, j, i (l <= k, j <= i; the group
+//            pair of (l k) up to that of (j i) in the packed order, a
+//            group being an atom's shells of one l, and (l k) <= (j i)
+//            where the group pairs coincide: k may pass i in their
+//            group when l's group precedes j's), then R = 2 ns(i) ns(j) ns(k) ns(l)
 //            complex values as V44LLLL gives them with the lists called as
 //            (l, k) for its bra and (j, i) for its ket: spinors of i
 //            slowest, then j, k, l, and two values per spinor quartet,

@@ -16,7 +16,8 @@
 //   gradient: for Gamma a fixed function of the entry and position, the
 //     gradient of Re sum Gamma v (v the stored values, no conjugate) against central
 //     differences along a generic displacement of every coordinate, and each
-//     Cartesian sum over atoms zero.
+//     Cartesian sum over atoms zero; also with several shells per group,
+//     where the writer's group-pair order lets k pass i.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +106,17 @@ class SpinorFourIndex : public TwoElectron {
     b_ = staged_basis({{staged_shell(0, {5.0, 1.1}, {0.4, 0.7}), staged_shell(1, {0.9}, {1.0})},
                        {staged_shell(0, {1.3, 0.4}, {0.6, 0.5})},
                        carbon},
+                      xyz_.data());
+    kernels_.clear();
+  }
+  // Two s shells on every atom and two p shells on O: groups of several
+  // shells, so a ket shell pair of the bra's group pair can pass the bra
+  // pair in the shells' packed order.
+  void stage_shared() {
+    b_ = staged_basis({{staged_shell(0, {5.0}, {1.0}), staged_shell(0, {1.1}, {1.0}), staged_shell(1, {1.4}, {1.0}),
+                        staged_shell(1, {0.5}, {1.0})},
+                       {staged_shell(0, {1.3}, {1.0}), staged_shell(0, {0.4}, {1.0})},
+                       {staged_shell(0, {2.1}, {1.0}), staged_shell(0, {0.6}, {1.0})}},
                       xyz_.data());
     kernels_.clear();
   }
@@ -348,8 +360,16 @@ double gamma_of(const SpinorEntry& e, size_t x) {
 
 // Without the d shell: the derivative kernels of d classes are checked
 // with the quartets; here the reader's classes, factors and conjugation.
-TEST_F(SpinorFourIndex, GradientMatchesDifferences) {
-  stage(false);
+class SpinorFourIndexGradient : public SpinorFourIndex, public ::testing::WithParamInterface<bool> {};
+
+// Also on groups of several shells (the reader takes the writer's order
+// of group pairs, not of shell pairs).
+TEST_P(SpinorFourIndexGradient, MatchesDifferences) {
+  if (GetParam()) {
+    stage_shared();
+  } else {
+    stage(false);
+  }
   sets(0.3, 1.3, 0.7);
   const Plan p = plan(1e-12);
   int writes = 0;
@@ -395,6 +415,8 @@ TEST_F(SpinorFourIndex, GradientMatchesDifferences) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bases, SpinorFourIndexGradient, ::testing::Bool());
 
 }  // namespace
 }  // namespace qv
