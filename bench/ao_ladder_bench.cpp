@@ -31,40 +31,11 @@ int64_t stored = 0;
 
 int64_t tri(int64_t i) { return i * (i + 1) / 2; }
 
-// The molecule record of the first `atoms` atoms of the xyz file (angstrom), cc-pVDZ.
-MoleculeBlock* part_of(const char* xyz, int atoms) {
-  FILE* f = std::fopen(xyz, "r");
-  if (f == nullptr) stopf("\n bench: cannot read %s\n", xyz);
-  int n = 0;
-  char line[256];
-  if (std::fscanf(f, "%d", &n) != 1 || n <= 0 || std::fgets(line, sizeof line, f) == nullptr ||
-      std::fgets(line, sizeof line, f) == nullptr)
-    stopf("\n bench: %s is no xyz file\n", xyz);
-  n = std::min(n, atoms);
-  AtomEntry* e = arena_alloc<AtomEntry>(n);
-  std::memset(e, 0, sizeof(AtomEntry) * n);
-  for (int i = 0; i < n; ++i) {
-    char sym[8];
-    if (std::fscanf(f, "%7s %lf %lf %lf", sym, &e[i].xyz[0], &e[i].xyz[1], &e[i].xyz[2]) != 4)
-      stopf("\n bench: atom %d of %s\n", i + 1, xyz);
-    for (double& x : e[i].xyz) x *= kAngstromToBohr;
-    e[i].z = std::strcmp(sym, "H") == 0 ? 1 : std::strcmp(sym, "C") == 0 ? 6 : std::strcmp(sym, "N") == 0 ? 7 : 8;
-    e[i].fragmult = 1;
-    for (int s = 0; s < kMolMaxBond; ++s) e[i].bonds[s] = -1;
-    std::snprintf(e[i].setname, sizeof e[i].setname, "cc-pVDZ");
-  }
-  std::fclose(f);
-  MoleculeBlock* m = mol_conv(e, n, n);
-  for (int i = 0; i < n; ++i) m->charge[i] = m->z[i];
-  wrmol("Molecule", m);
-  return m;
-}
-
 void setup(int argc, char** argv) {
   qv_bench::open_memory_store(3072, uint64_t{1} << 31);
   const char* xyz = argc > 1 ? argv[1] : QV_CAFFEINE;
   const int atoms = argc > 2 ? std::atoi(argv[2]) : 10;
-  BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", part_of(xyz, atoms));
+  BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", qv_bench::caffeine_molecule(xyz, atoms));
   nbf = b->nbf;
   const int nsh = b->nshell;
   std::vector<double> Q(tri(nsh));

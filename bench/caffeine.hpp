@@ -15,9 +15,9 @@
 
 namespace qv_bench {
 
-// Reads the xyz file into the molecule record "Molecule", cc-pVDZ on every
-// atom. Needs an open arena and store.
-inline qv::MoleculeBlock* caffeine_molecule(const char* xyz) {
+// Reads the xyz file (its first `atoms` atoms, all by default) into the
+// molecule record "Molecule", cc-pVDZ on every atom. Needs an open arena and store.
+inline qv::MoleculeBlock* caffeine_molecule(const char* xyz, int atoms = 1 << 30) {
   using namespace qv;
   FILE* f = std::fopen(xyz, "r");
   if (f == nullptr) stopf("\n caffeine: cannot read %s\n", xyz);
@@ -26,6 +26,7 @@ inline qv::MoleculeBlock* caffeine_molecule(const char* xyz) {
   if (std::fscanf(f, "%d", &n) != 1 || n <= 0 || std::fgets(line, sizeof line, f) == nullptr ||
       std::fgets(line, sizeof line, f) == nullptr)
     stopf("\n caffeine: %s is no xyz file\n", xyz);
+  if (atoms < n) n = atoms;
   AtomEntry* e = arena_alloc<AtomEntry>(n);
   std::memset(e, 0, sizeof(AtomEntry) * n);
   for (int i = 0; i < n; ++i) {
