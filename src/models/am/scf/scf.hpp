@@ -22,13 +22,13 @@
 //       am_VSxDijkl), scatter and gather (am_addv2, am_addv4, am_movv2,
 //       am_movv4), reference occupations (am_D0n)
 //   am_model_grid.hpp  the model grid (am_ngrid, am_grid_size, am_wgrid,
-//       the grid-motion gradient am_wxgrid, add_f2n) and the basis at points
-//       (am_fnval, am_bfval)
+//       the grid-motion gradient am_wxgrid with its check am_wxgrid_test,
+//       add_f2n) and the basis at points (am_fnval, am_bfval)
 //   am_grid_terms.hpp  the exchange-correlation expansion about the
 //       reference density on that grid (am_V_df_1p, am_Vgrid, am_ffo, am_Vff,
 //       am_Vffff) and the gradient of its first- and second-order terms
 //       (am_Vx_df_1p, am_Vxgrid, am_ffxo, am_Df, am_Dffx, am_Dfff,
-//       am_Dffffx, trace4)
+//       am_Dffffx, trace4) with its check am_Vxgrid_test
 //   am_three_index_contractions.hpp  Coulomb and exchange over the
 //       three-index tensor of one-atom pairs and their weights (am_npair3,
 //       am_FJn3_1p, am_DJn3_1p, am_FKn3_1p, am_DKn3_1p)
