@@ -2,7 +2,7 @@
 //   am_split_orthogonalisation.hpp  the split orthogonalisation of the basis
 //       with its derivatives, operators and densities in the orthonormal
 //       basis, start orbitals: s12m, sx12m, am_S12_1p, am_S12ov, am_S12ovx,
-//       am_W12_1p, w12m, am_H12_1p, am_D12_1p, am_C0, am_C01, the checks
+//       its collective form over three blocks am_S12, am_W12_1p, w12m, am_H12_1p, am_D12_1p, am_C0, am_C01, the checks
 //       am_S12ov_test, am_S12ov_test1, am_test_W12_1p and the step y12m
 //   am_four_index_contractions.hpp  Coulomb and exchange over the packed
 //       four-index tensor and the weights of two densities: am_FJn4_1p,
