@@ -177,6 +177,15 @@ TEST_F(AmArena, GradientOfTheExpansionIsTheDifference) {
   for (double g : G) EXPECT_EQ(g, 0.25);
 }
 
+TEST_F(AmArena, AnOrderAboveFourStopsWithOneLine) {
+  Molecule m;
+  double E = 0.0;
+  Vec G(9), D2(packed_size(size_of(m.atoms, 3)), 1.0);
+  QV_EXPECT_STOP(am_VSnnnn_1p(&E, nullptr, nullptr, m.R, m.atoms, nullptr, 1e-8, 4, 5, 4, 0), "order 5 is above 4");
+  QV_EXPECT_STOP(am_VSxDnnnn_1p(D2.data(), nullptr, G.data(), m.R, m.atoms, nullptr, 1e-8, 3, 5, 4, 0),
+                 "order 5 is above 4");
+}
+
 // The occupations by atomic number through the slot table of the record
 // are those of the element blocks: Li (one s, two p electrons) and He in
 // slots 1 and 0; Z without a slot stops naming it.
