@@ -449,5 +449,20 @@ TEST_F(AmArena, TheGridDifferenceChecksAgree) {
   EXPECT_GT(gmax, 1e-4);  // the derivatives compared stand well above the bound
 }
 
+// A grid of no points adds nothing, to the terms or to the gradient.
+TEST_F(AmArena, NoPointsAddNothing) {
+  SmallPair m;
+  const FunctionalDescriptor f = pbe();
+  const long np = m.n * (m.n + 1) / 2;
+  Vec H(np, 0.5), V(np * (np + 1) / 2, 0.5), D2(np, 1.0), D4(V.size(), 1.0), G(6, 0.25), none(3);
+  double E = 0.5;
+  am_Vgrid(&E, H.data(), V.data(), none.data(), none.data(), m.R, m.atoms, &f, 2, 0);
+  am_Vxgrid(none.data(), none.data(), G.data(), D2.data(), D4.data(), none.data(), none.data(), m.R, m.atoms, &f, 2, 0);
+  EXPECT_EQ(E, 0.5);
+  for (double h : H) EXPECT_EQ(h, 0.5);
+  for (double v : V) EXPECT_EQ(v, 0.5);
+  for (double g : G) EXPECT_EQ(g, 0.25);
+}
+
 }  // namespace
 }  // namespace qv::test
