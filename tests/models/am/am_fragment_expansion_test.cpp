@@ -97,8 +97,8 @@ TEST_F(AmArena, TheWeightsMakeTheCoreEnergyExact) {
 // times the weight, each element at its own molecular position, and a
 // hand-mapped element lands where the index map puts it.
 TEST_F(AmArena, ScatterThenGatherReturnsTheWeightedFragment) {
-  Element a{1, {0.9}, {1}, {-0.5}, {0.3}};            // o 1, v 1
-  Element b{2, {1.3}, {2}, {-0.9}};                    // o 1, no v set
+  Element a{1, {0.9}, {1}, {-0.5}, {0.3}};                      // o 1, v 1
+  Element b{2, {1.3}, {2}, {-0.9}};                             // o 1, no v set
   Element c{3, {0.7, 0.4}, {1, 0}, {-0.2, -0.1}, {0.25, 0.5}};  // o 4, v 4
   AmEl atoms[3] = {a.el(), b.el(), c.el()};
   const int n = 1 + 1 + 4 + 1 + 0 + 4;  // o sets at 0, 1, 2; v sets at 6, 7 (empty), 7
@@ -136,8 +136,11 @@ TEST_F(AmArena, GradientOfTheExpansionIsTheDifference) {
     int N, order, mode;
     bool d2, d4;
   };
-  const Case cases[] = {{3, 2, 0, true, true}, {3, 2, 1, true, false}, {4, 3, 0, false, true},
-                        {4, 4, 1, true, false}, {4, 2, 0, true, false}};
+  const Case cases[] = {{3, 2, 0, true, true},
+                        {3, 2, 1, true, false},
+                        {4, 3, 0, false, true},
+                        {4, 4, 1, true, false},
+                        {4, 2, 0, true, false}};
   for (const Case& c : cases) {
     const int n = size_of(m.atoms, c.N);
     const int64_t nh = packed_size(n), nv = packed_size(nh);

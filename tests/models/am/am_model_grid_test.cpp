@@ -4,6 +4,8 @@
 // smallest spheres, the expansion about the reference density agrees with
 // the functional summed directly on the grid to its order, and the gradients
 // and their printing difference checks agree with differences.
+#include "models/am/scf/am_model_grid.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include "models/am/integrals/am_shells.hpp"
 #include "models/am/scf/am_fragment_expansion.hpp"
 #include "models/am/scf/am_grid_terms.hpp"
-#include "models/am/scf/am_model_grid.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::test {

@@ -33,7 +33,8 @@ class AmSplitCollective : public testing::Test {
 Vec overlap(int N) {
   Vec A(static_cast<size_t>(N) * N), S(packed_size(N));
   for (int j = 0; j < N; ++j)
-    for (int i = 0; i < N; ++i) A[i + static_cast<size_t>(N) * j] = (i == j) + 0.5 * std::sin(0.7 + 1.3 * i + 0.9 * j * j) / std::sqrt(N);
+    for (int i = 0; i < N; ++i)
+      A[i + static_cast<size_t>(N) * j] = (i == j) + 0.5 * std::sin(0.7 + 1.3 * i + 0.9 * j * j) / std::sqrt(N);
   for (int i = 0; i < N; ++i)
     for (int j = 0; j <= i; ++j) {
       double s = 0.0;
@@ -69,7 +70,8 @@ TEST_F(AmSplitCollective, BlocksAreThoseOfTheSingleProcessForm) {
     am_S12_1p(X.data(), S.data(), c.no, c.nv);
     double doo = 0.0, dvo = 0.0, dvv = 0.0, size = 0.0;
     for (int j = 0; j < c.no; ++j)
-      for (int i = 0; i < c.no; ++i) doo = std::fmax(doo, std::fabs(Xoo[i + c.no * j] - X[i + static_cast<size_t>(N) * j]));
+      for (int i = 0; i < c.no; ++i)
+        doo = std::fmax(doo, std::fabs(Xoo[i + c.no * j] - X[i + static_cast<size_t>(N) * j]));
     for (int j = 0; j < c.nv; ++j) {
       for (int i = 0; i < c.no; ++i) {
         const double x = X[i + static_cast<size_t>(N) * (c.no + j)];

@@ -36,8 +36,7 @@ void inverse_root_collective(double* out, const double* A, int n, const char* wh
   if (master)
     for (int k = 0; k < n; ++k) {
       if (std::abs(e[k]) < kSplitSingular)
-        stopf(" AM basis: eigenvalue %.3e of %s below 1e-10 in magnitude (linearly dependent functions)\n", e[k],
-              what);
+        stopf(" AM basis: eigenvalue %.3e of %s below 1e-10 in magnitude (linearly dependent functions)\n", e[k], what);
       const double s = 1.0 / std::sqrt(std::sqrt(std::abs(e[k])));
       for (int i = 0; i < n; ++i) U[i + static_cast<size_t>(n) * k] *= s;
     }
