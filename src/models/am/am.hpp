@@ -15,6 +15,9 @@ void inp_am1();
 // elements with element_mask[Z] != 0 (at least 55 entries) and writes the
 // whole record under the name record; every error stops the run.
 void am_input(const char* library, const char* record, const int* element_mask);
+// Hook run on the "am_data" block after every read or broadcast; the
+// record needs no derived fields, so it changes nothing.
+void am_pinit(unsigned char* block);
 // Group "basis" into the element blocks: 0, 1 after the error line, -1 absent.
 int am_inpbas(const AmDataFile& file, unsigned char* block);
 // Group "ecp" (the header's ecp > 0): 0; every error stops the run.

@@ -78,6 +78,8 @@ void inp_am1() {
   arena_free(mol);
 }
 
+void am_pinit(unsigned char*) {}
+
 void am_energy1(int level) {
   if (Nproc > 1) {
     if (master) stopf(" AM1 runs on one process; this run has %d\n", Nproc);
@@ -87,6 +89,7 @@ void am_energy1(int level) {
   const int natom = mol->natom;
   unsigned char* amd = arena_alloc<unsigned char>(amd::kBytes);
   disk_read(am_rec::kAmData, 0, amd, amd::kBytes);
+  am_pinit(amd);
   double* gradient = arena_alloc<double>(3 * int64_t{natom});
   const int K = kGuessPerAtom * natom;
   int32_t* order = arena_alloc<int32_t>(K);

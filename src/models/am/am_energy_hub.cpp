@@ -5,8 +5,8 @@
 // matrices, solve, and assemble the moments and the gradient from the
 // densities the solver returns. Function order: the o functions of every
 // atom, then the v functions of every atom; shells l = 0 .. L in each.
-// The variants whose builders are not part of this build (the many-atom
-// expansion, the model grid, the fitted matrices) stop naming themselves.
+// The variants over the fitted matrices (bf 0), whose builders are not part
+// of this build, stop naming themselves.
 //
 // Tests: tests/models/am/am_energy_hub_test.cpp (a dense Roothaan SCF over
 // the same integrals, central differences of the energy, closed forms of

@@ -1,7 +1,8 @@
 // The fragment expansion of the AM reference model: the top order over all
 // atoms is the whole molecule's transformed matrices, the weights make the
-// core energy exact, scatter then gather returns the weighted fragment, and
-// the gradient is the central difference of the weighted energy; with a
+// core energy exact, scatter then gather returns the weighted fragment, the
+// gradient is the central difference of the weighted energy, the reference
+// occupations by atomic number are the element blocks'; with a
 // functional the grid terms enter each fragment before its basis is
 // orthogonalised, and the gradient of every mode with them is the
 // difference of its energy.
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "models/am/scf/am_grid_terms.hpp"
 #include "models/am/scf/am_split_orthogonalisation.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "support/stop_expect.hpp"
 
 namespace qv::test {
 namespace {
@@ -64,6 +67,152 @@ TEST_F(AmArena, TopOrderOverAllAtomsIsTheWholeMolecule) {
     EXPECT_LT(dh, 1e-11) << N;
     EXPECT_LT(dv, 1e-11) << N;
   }
+}
+
+// The core energy (atoms' E0 and their pairs' repulsions) is a sum of one-
+// and two-atom terms, so every order from 2 gives it exactly and order 1 the
+// atoms' E0 alone; absent H and V are not written.
+TEST_F(AmArena, TheWeightsMakeTheCoreEnergyExact) {
+  Molecule m;
+  const double e0[4] = {-0.5, -2.75, -7.25, -0.375};
+  Element* el[4] = {&m.a, &m.b, &m.c, &m.d};
+  for (int a = 0; a < 4; ++a) amd::set_d(el[a]->b.data(), amd::kE0, e0[a]);
+  struct Case {
+    int N, order;
+  };
+  for (const Case c : {Case{1, 2}, Case{3, 1}, Case{3, 2}, Case{4, 1}, Case{4, 2}, Case{4, 3}, Case{4, 4}}) {
+    double E = 99.0, whole = 0.0, atoms = 0.0;
+    am_VSnnnn_1p(&E, nullptr, nullptr, m.R, m.atoms, nullptr, 1e-8, c.N, c.order, 4, 0);
+    am_Uqq_1p(&whole, m.R, nullptr, m.atoms, c.N);
+    for (int a = 0; a < c.N; ++a) atoms += e0[a];
+    EXPECT_NEAR(E, c.order >= 2 ? whole : atoms, 1e-12) << c.N << " " << c.order;
+    if (c.N > 1) {
+      EXPECT_GT(std::fabs(whole - atoms), 0.1);  // the repulsions are there
+    }
+  }
+}
+
+// Scatter then gather with the groups of atoms 0 and 2 of three, atom 1
+// having no v set and atom 2's o set two shells: the fragment comes back
+// times the weight, each element at its own molecular position, and a
+// hand-mapped element lands where the index map puts it.
+TEST_F(AmArena, ScatterThenGatherReturnsTheWeightedFragment) {
+  Element a{1, {0.9}, {1}, {-0.5}, {0.3}};                      // o 1, v 1
+  Element b{2, {1.3}, {2}, {-0.9}};                             // o 1, no v set
+  Element c{3, {0.7, 0.4}, {1, 0}, {-0.2, -0.1}, {0.25, 0.5}};  // o 4, v 4
+  AmEl atoms[3] = {a.el(), b.el(), c.el()};
+  const int n = 1 + 1 + 4 + 1 + 0 + 4;  // o sets at 0, 1, 2; v sets at 6, 7 (empty), 7
+  // Fragment (0, 2): o groups, then v groups.
+  const int offs[4] = {0, 2, 6, 7}, sizes[4] = {1, 4, 1, 4}, nf = 10;
+  const int map[nf] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(size_of(atoms, 3), n);
+  const int64_t nh = packed_size(n), nhf = packed_size(nf);
+  Vec Mf(nhf), Vf(packed_size(nhf)), M(nh, 0.0), V(packed_size(nh), 0.0), Mb(nhf), Vb(packed_size(nhf));
+  for (int64_t k = 0; k < nhf; ++k) Mf[k] = 1.0 + std::cos(0.3 + 0.7 * k);
+  for (size_t k = 0; k < Vf.size(); ++k) Vf[k] = 1.0 + std::sin(0.1 + 0.37 * k);
+  am_addv2(M.data(), Mf.data(), offs, sizes, 4, 0.7);
+  am_addv4(V.data(), Vf.data(), offs, sizes, 4, 0.7);
+  am_movv2(M.data(), Mb.data(), offs, sizes, 4);
+  am_movv4(V.data(), Vb.data(), offs, sizes, 4);
+  for (int64_t k = 0; k < nhf; ++k) EXPECT_NEAR(Mb[k], 0.7 * Mf[k], 1e-15) << k;
+  for (size_t k = 0; k < Vf.size(); ++k) EXPECT_NEAR(Vb[k], 0.7 * Vf[k], 1e-15) << k;
+  auto count = [](const Vec& x) { return std::count_if(x.begin(), x.end(), [](double v) { return v != 0.0; }); };
+  EXPECT_EQ(count(M), static_cast<long>(nhf));
+  EXPECT_EQ(count(V), static_cast<long>(Vf.size()));
+  // (first v of atom 2, o of atom 0 | second o of atom 2, itself).
+  const int64_t P = packed_index(6, 0), Q = packed_index(2, 2);
+  EXPECT_EQ(V[packed_index(packed_index(map[6], map[0]), packed_index(map[2], map[2]))], 0.7 * Vf[packed_index(P, Q)]);
+  EXPECT_EQ(M[packed_index(map[9], map[3])], 0.7 * Mf[packed_index(9, 3)]);
+}
+
+// The gradient without a functional against central differences of the
+// weighted expansion, over three and four atoms where single atoms and
+// pairs carry weights other than 0 and 1: mode 0 (the core energy left out)
+// with D2 and D4, with D4 alone, mode 1 (core and shift included) with D2;
+// order 1 leaves G as it was.
+TEST_F(AmArena, GradientOfTheExpansionIsTheDifference) {
+  Molecule m;
+  struct Case {
+    int N, order, mode;
+    bool d2, d4;
+  };
+  const Case cases[] = {{3, 2, 0, true, true},
+                        {3, 2, 1, true, false},
+                        {4, 3, 0, false, true},
+                        {4, 4, 1, true, false},
+                        {4, 2, 0, true, false}};
+  for (const Case& c : cases) {
+    const int n = size_of(m.atoms, c.N);
+    const int64_t nh = packed_size(n), nv = packed_size(nh);
+    Vec D2(nh), D4(nv);
+    for (int64_t k = 0; k < nh; ++k) D2[k] = 0.2 * std::cos(0.3 + 1.1 * k);
+    for (int64_t k = 0; k < nv; ++k) D4[k] = 0.02 * std::cos(0.7 + 0.37 * k);
+    auto weighted = [&](const double* R) {
+      Vec H(nh), V(nv);
+      double E = 0.0, core = 0.0;
+      am_VSnnnn_1p(&E, H.data(), c.d4 ? V.data() : nullptr, R, m.atoms, nullptr, 1e-8, c.N, c.order, 4, c.mode);
+      if (c.mode == 0) am_Uqq_1p(&core, R, nullptr, m.atoms, c.N);
+      double s = c.d2 ? E - core + trace(D2.data(), H.data(), n, kStorePacked, kStorePacked) : 0.0;
+      if (c.d4) s += trace4(V.data(), D4.data(), n);
+      return s;
+    };
+    Vec G(3 * c.N, 0.0);
+    am_VSxDnnnn_1p(c.d2 ? D2.data() : nullptr, c.d4 ? D4.data() : nullptr, G.data(), m.R, m.atoms, nullptr, 1e-8, c.N,
+                   c.order, 4, c.mode);
+    const double h = 1e-4;
+    double largest = 0.0, sum[3] = {};
+    for (int i = 0; i < 3 * c.N; ++i) {
+      double R[12];
+      std::copy(m.R, m.R + 12, R);
+      R[i] += h;
+      const double ep = weighted(R);
+      R[i] -= 2 * h;
+      const double num = (ep - weighted(R)) / (2 * h);
+      EXPECT_NEAR(G[i], num, 1e-7 * (1.0 + std::fabs(num))) << c.N << " " << c.order << " " << c.mode << " " << i;
+      largest = std::max(largest, std::fabs(num));
+      sum[i % 3] += G[i];
+    }
+    EXPECT_GT(largest, 1e-2) << c.N << " " << c.order;
+    for (double s : sum) EXPECT_NEAR(s, 0.0, 1e-9) << c.N << " " << c.order << " " << c.mode;
+  }
+  Vec G(9, 0.25), D2(packed_size(size_of(m.atoms, 3)), 1.0);
+  am_VSxDnnnn_1p(D2.data(), nullptr, G.data(), m.R, m.atoms, nullptr, 1e-8, 3, 1, 4, 0);
+  for (double g : G) EXPECT_EQ(g, 0.25);
+}
+
+TEST_F(AmArena, AnOrderAboveFourStopsWithOneLine) {
+  Molecule m;
+  double E = 0.0;
+  Vec G(9), D2(packed_size(size_of(m.atoms, 3)), 1.0);
+  QV_EXPECT_STOP(am_VSnnnn_1p(&E, nullptr, nullptr, m.R, m.atoms, nullptr, 1e-8, 4, 5, 4, 0), "order 5 is above 4");
+  QV_EXPECT_STOP(am_VSxDnnnn_1p(D2.data(), nullptr, G.data(), m.R, m.atoms, nullptr, 1e-8, 3, 5, 4, 0),
+                 "order 5 is above 4");
+}
+
+// The occupations by atomic number through the slot table of the record
+// are those of the element blocks: Li (one s, two p electrons) and He in
+// slots 1 and 0; Z without a slot stops naming it.
+TEST_F(AmArena, OccupationsByAtomicNumberAreThoseOfTheBlocks) {
+  Element he{2, {1.3}, {2}, {-0.9}};
+  Element li{3, {0.7, 0.4}, {1, 2}, {-0.2, -0.1}, {0.25}};
+  std::vector<unsigned char> rec(amd::element(2), 0);
+  for (int z = 0; z <= amd::kMaxZ; ++z) amd::set_i(rec.data(), amd::kSlot + 4 * z, -1);
+  amd::set_i(rec.data(), amd::kSlot + 4 * 2, 0);
+  amd::set_i(rec.data(), amd::kSlot + 4 * 3, 1);
+  std::copy(he.b.begin(), he.b.end(), rec.begin() + amd::element(0));
+  std::copy(li.b.begin(), li.b.end(), rec.begin() + amd::element(1));
+  const int Z[3] = {3, 2, 3};
+  const AmEl atoms[3] = {li.el(), he.el(), li.el()};
+  Vec d(9, -1.0), ref(12, -1.0);
+  am_d0n(d.data(), Z, rec.data(), 3);
+  am_D0n(ref.data(), atoms, 3, 12);
+  const double want[9] = {1.0, 2.0 / 3, 2.0 / 3, 2.0 / 3, 2.0, 1.0, 2.0 / 3, 2.0 / 3, 2.0 / 3};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(d[i], ref[i]) << i;
+    EXPECT_NEAR(d[i], want[i], 1e-15) << i;
+  }
+  const int Zh[1] = {1};
+  QV_EXPECT_STOP(am_d0n(d.data(), Zh, rec.data(), 1), "element Z=1 is not in am_data");
 }
 
 FunctionalDescriptor pbe() {

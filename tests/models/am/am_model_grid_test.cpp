@@ -1,12 +1,17 @@
 // The model grid and its exchange-correlation expansion: the grid integrates
 // products of the basis to the closed-form overlap, the basis derivatives
 // are central differences of the values, a loose tolerance keeps the
-// smallest spheres, and the expansion about the reference density agrees
-// with the functional summed directly on the grid to its order.
+// smallest spheres, the expansion about the reference density agrees with
+// the functional summed directly on the grid to its order, and the gradients
+// and their printing difference checks agree with differences.
+#include "models/am/scf/am_model_grid.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "dft/xc/point_evaluator.hpp"
@@ -15,7 +20,6 @@
 #include "models/am/integrals/am_shells.hpp"
 #include "models/am/scf/am_fragment_expansion.hpp"
 #include "models/am/scf/am_grid_terms.hpp"
-#include "models/am/scf/am_model_grid.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv::test {
@@ -366,6 +370,99 @@ TEST_F(AmArena, SecondOrderGridGradientIsTheDifference) {
   const double num = (moved(h) - moved(-h)) / (2 * h);
   EXPECT_NEAR(G[3] * u[0] + G[4] * u[1] + G[5] * u[2], num, 1e-6 * (1.0 + std::fabs(num)));
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(G[a] + G[3 + a], 0.0, 1e-6) << a;
+}
+
+// The printing difference checks: am_wxgrid_test agrees with the grid-motion
+// gradient for one atom (nothing turns) and, for a pair on the z axis, in
+// the z coordinates (the x and y moves turn the axes, which the gradient
+// leaves out); am_Vxgrid_test's centre and point derivatives agree on a few
+// fixed points, and its two grid sums are the same.
+TEST_F(AmArena, TheGridDifferenceChecksAgree) {
+  Pair m;
+  double R[6] = {0.0, 0.0, -0.3, 0.0, 0.0, 1.3};
+  std::copy(R, R + 6, m.R);
+  for (int N : {1, 2}) {
+    std::vector<int> counts(kAmGridShells * N);
+    am_ngrid(counts.data(), m.R, m.atoms, kAmGridShells, N, 1e-2, kAmGridScale);
+    const long size = am_grid_size(counts.data(), kAmGridShells, N);
+    Vec dw(size), dxyz(3 * size);
+    for (long j = 0; j < size; ++j) {
+      dw[j] = std::cos(0.37 * j);
+      for (int a = 0; a < 3; ++a) dxyz[3 * j + a] = 1e-3 * std::sin(0.11 * j + a);
+    }
+    testing::internal::CaptureStdout();
+    const double worst = am_wxgrid_test(dw.data(), dxyz.data(), counts.data(), m.R, kAmGridShells, N, kAmGridScale);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (N == 1) {
+      EXPECT_LT(worst, 1e-6);
+    }
+    int lines = 0;
+    double zG = 0.0;
+    for (size_t at = out.find("g("); at != std::string::npos; at = out.find("g(", at + 1), ++lines) {
+      int i = -1;
+      double g = 0.0, dev = 0.0;
+      ASSERT_EQ(std::sscanf(out.c_str() + at, "g(%d)=%lf (%lf)", &i, &g, &dev), 3);
+      EXPECT_EQ(i, lines);
+      if (i % 3 == 2) {
+        EXPECT_LT(std::fabs(dev), 1e-6 * (1.0 + std::fabs(g))) << N << " " << i;
+        zG = std::max(zG, std::fabs(g));
+      }
+    }
+    EXPECT_EQ(lines, 3 * N);
+    if (N == 2) {
+      EXPECT_GT(zG, 1e-3);
+    }
+  }
+  SmallPair p;
+  Grid g(p, 1e-1);
+  const FunctionalDescriptor f = pbe();
+  const long np = p.n * (p.n + 1) / 2;
+  Vec D2(np), D4(np * (np + 1) / 2), ws, xs;
+  for (long k = 0; k < np; ++k) D2[k] = 0.2 * std::cos(0.3 + 1.1 * k);
+  for (size_t e = 0; e < D4.size(); ++e) D4[e] = 0.05 * std::cos(0.7 + 0.37 * e);
+  for (long j = 0; j < g.size; j += 1499) {  // a few points: the check is O(n_g^2)
+    ws.push_back(g.w[j]);
+    for (int x = 0; x < 3; ++x) xs.push_back(g.xyz[3 * j + x]);
+  }
+  const long ns = static_cast<long>(ws.size());
+  testing::internal::CaptureStdout();
+  const double worst = am_Vxgrid_test(D2.data(), D4.data(), ws.data(), xs.data(), p.R, p.atoms, &f, 2, ns);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(worst, 1e-8);
+  int n = 0, atoms = 0;
+  long points = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "N=%d Nr=%d Nw=%ld", &n, &atoms, &points), 3);
+  EXPECT_EQ(n, p.n);
+  EXPECT_EQ(atoms, 2);
+  EXPECT_EQ(points, ns);
+  const size_t e1 = out.find("E="), e2 = out.find("E=", e1 + 1);
+  ASSERT_NE(e2, std::string::npos);
+  EXPECT_EQ(out.substr(e1, out.find('\n', e1) - e1), out.substr(e2, out.find('\n', e2) - e2));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3 + 6 + 3 * ns);
+  double gmax = 0.0;
+  for (const char* axis : {"gx(", "gy(", "gz("})
+    for (size_t at = out.find(axis); at != std::string::npos; at = out.find(axis, at + 1)) {
+      int a = -1;
+      double ga = 0.0;
+      ASSERT_EQ(std::sscanf(out.c_str() + at + 3, "%d)=%lf", &a, &ga), 2);
+      gmax = std::max(gmax, std::fabs(ga));
+    }
+  EXPECT_GT(gmax, 1e-4);  // the derivatives compared stand well above the bound
+}
+
+// A grid of no points adds nothing, to the terms or to the gradient.
+TEST_F(AmArena, NoPointsAddNothing) {
+  SmallPair m;
+  const FunctionalDescriptor f = pbe();
+  const long np = m.n * (m.n + 1) / 2;
+  Vec H(np, 0.5), V(np * (np + 1) / 2, 0.5), D2(np, 1.0), D4(V.size(), 1.0), G(6, 0.25), none(3);
+  double E = 0.5;
+  am_Vgrid(&E, H.data(), V.data(), none.data(), none.data(), m.R, m.atoms, &f, 2, 0);
+  am_Vxgrid(none.data(), none.data(), G.data(), D2.data(), D4.data(), none.data(), none.data(), m.R, m.atoms, &f, 2, 0);
+  EXPECT_EQ(E, 0.5);
+  for (double h : H) EXPECT_EQ(h, 0.5);
+  for (double v : V) EXPECT_EQ(v, 0.5);
+  for (double g : G) EXPECT_EQ(g, 0.25);
 }
 
 }  // namespace

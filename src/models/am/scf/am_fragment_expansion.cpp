@@ -136,6 +136,18 @@ void am_D0n(double* d, const AmEl* atoms, int natom, int n) {
   }
 }
 
+void am_d0n(double* d, const int* Z, const unsigned char* amdata, int natom) {
+  int at = 0;
+  for (int a = 0; a < natom; ++a) {
+    const int slot = Z[a] >= 0 && Z[a] <= amd::kMaxZ ? amd::get_i(amdata, amd::kSlot + 4 * Z[a]) : -1;
+    if (slot < 0 || slot >= amd::kMaxSlots) stopf(" AM reference occupations: element Z=%d is not in am_data\n", Z[a]);
+    const AmEl e = amdata + amd::element(slot);
+    am_d0i(d + at, e);
+    const int L = amd::get_i(e, amd::kL);
+    at += (L + 1) * (L + 1);
+  }
+}
+
 void am_addv2(double* M, const double* Mf, const int* offs, const int* sizes, int g, double w) {
   int nf;
   int* map = index_map(offs, sizes, g, &nf);
@@ -242,7 +254,7 @@ void am_Vijkl_df(double* E, double* H, double* V, const double* coords, const Am
 
 void am_VSnnnn_1p(double* E, double* H, double* V, const double* coords, const AmEl* atoms,
                   const FunctionalDescriptor* xc, double tol, int N, int order, int vmax, int mode) {
-  if (order > kMaxFragment) stop();
+  if (order > kMaxFragment) stopf(" AM fragment expansion: order %d is above %d\n", order, kMaxFragment);
   assert(mode >= 0 || xc != nullptr);
   int n = 0;
   for (int a = 0; a < N; ++a) n += amd::get_i(atoms[a], amd::kNo) + amd::get_i(atoms[a], amd::kNv);
@@ -357,7 +369,7 @@ void am_Vxijkl_df(const double* D2, const double* D4, double* Gf, const double* 
 
 void am_VSxDnnnn_1p(const double* D2, const double* D4, double* G, const double* coords, const AmEl* atoms,
                     const FunctionalDescriptor* xc, double tol, int N, int order, int vmax, int mode) {
-  if (order > kMaxFragment) stop();
+  if (order > kMaxFragment) stopf(" AM fragment expansion: order %d is above %d\n", order, kMaxFragment);
   assert(mode >= 0 || xc != nullptr);
   if (order <= 1) return;
   double c[kMaxFragment];

@@ -22,6 +22,11 @@ namespace qv {
 // Reference occupations ne_l/(2l+1) over the o functions of the atoms, then
 // zeros up to n (n >= the o functions).
 void am_D0n(double* d, const AmEl* atoms, int natom, int n);
+// The same for atoms given by atomic number Z[natom], their element blocks
+// found through the slot table of the "am_data" record amdata; writes the
+// (L + 1)^2 o functions of each atom only (the caller clears the rest). An
+// element without a slot stops the run naming it.
+void am_d0n(double* d, const int* Z, const unsigned char* amdata, int natom);
 
 // mode >= 0 clears the outputs given (E, H, V may each be null), < 0 adds.
 void am_VSnnnn_1p(double* E, double* H, double* V, const double* coords, const AmEl* atoms,

@@ -49,6 +49,12 @@ void am_Dfff(double* Q, const double* values, const double* D4, int n);
 // U (4 x 4) += the share of count functions of sum D4 rho_ik rho_lm^T, dU
 // (3 x 16) += its derivative by their common centre.
 void am_Dffffx(double* U, double* dU, const double* values, const double* Q, int count);
+// Difference check of am_Vxgrid over a fixed grid (steps +-1e-4 of the atom
+// and point coordinates, D2 and D4 both given): prints the grid sum both
+// ways and every coordinate's derivative with its deviation; returns the
+// largest deviation.
+double am_Vxgrid_test(const double* D2, const double* D4, const double* w, const double* xyz, const double* coords,
+                      const AmEl* atoms, const FunctionalDescriptor* f, int N, long n_g);
 // sum_ijkl A_ijkl B_ijkl over all quadruples of two pair-packed arrays.
 double trace4(const double* A, const double* B, int n);
 

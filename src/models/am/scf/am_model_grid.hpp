@@ -33,6 +33,11 @@ void am_wgrid(double* w, double* xyz, const int* counts, const double* coords, i
 // and the partition weights; the atom axes and the counts held fixed.
 void am_wxgrid(double* G, const double* dw, const double* dxyz, const int* counts, const double* coords, int nr,
                double R, int N);
+// Difference check of am_wxgrid (atom steps +-0.001, the grid rebuilt with
+// the same counts, so its axes turn): prints "g(i)=G (G - difference)" per
+// coordinate and returns the largest deviation.
+double am_wxgrid_test(const double* dw, const double* dxyz, const int* counts, const double* coords, int nr, int N,
+                      double R);
 // y_i += a x_i^2, i < n.
 void add_f2n(double* y, const double* x, int n, double a);
 

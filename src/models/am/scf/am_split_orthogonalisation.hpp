@@ -14,6 +14,13 @@ void sx12m(double* A, double* dA, double* d, double* dd, int n);
 // X of the split orthogonalisation; am_S12ov is the same transformation.
 void am_S12_1p(double* X, const double* S, int no, int nv);
 void am_S12ov(double* X, const double* S, int no, int nv);
+// The same for the three blocks S_oo (packed n_o), S_vo (full n_v x n_o)
+// and S_vv (packed n_v): X_oo (full n_o x n_o), X_vo (full n_o x n_v, o rows)
+// and X_vv (full n_v x n_v). Collective: every process calls it, the
+// matrices live on the master (other processes may pass null); X_vo and
+// X_vv are not touched when n_v = 0.
+void am_S12(double* Xoo, double* Xvo, double* Xvv, const double* Soo, const double* Svo, const double* Svv, int no,
+            int nv);
 // X and its derivative dX for the change dS of S.
 void am_S12ovx(double* X, double* dX, const double* S, const double* dS, int no, int nv);
 // W with dE = sum_ij W_ij dS_ij (full sum) through X(S), given G = dE/dX

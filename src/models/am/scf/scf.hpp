@@ -2,7 +2,7 @@
 //   am_split_orthogonalisation.hpp  the split orthogonalisation of the basis
 //       with its derivatives, operators and densities in the orthonormal
 //       basis, start orbitals: s12m, sx12m, am_S12_1p, am_S12ov, am_S12ovx,
-//       am_W12_1p, w12m, am_H12_1p, am_D12_1p, am_C0, am_C01, the checks
+//       its collective form over three blocks am_S12, am_W12_1p, w12m, am_H12_1p, am_D12_1p, am_C0, am_C01, the checks
 //       am_S12ov_test, am_S12ov_test1, am_test_W12_1p and the step y12m
 //   am_four_index_contractions.hpp  Coulomb and exchange over the packed
 //       four-index tensor and the weights of two densities: am_FJn4_1p,
@@ -22,13 +22,13 @@
 //       am_VSxDijkl), scatter and gather (am_addv2, am_addv4, am_movv2,
 //       am_movv4), reference occupations (am_D0n)
 //   am_model_grid.hpp  the model grid (am_ngrid, am_grid_size, am_wgrid,
-//       the grid-motion gradient am_wxgrid, add_f2n) and the basis at points
-//       (am_fnval, am_bfval)
+//       the grid-motion gradient am_wxgrid with its check am_wxgrid_test,
+//       add_f2n) and the basis at points (am_fnval, am_bfval)
 //   am_grid_terms.hpp  the exchange-correlation expansion about the
 //       reference density on that grid (am_V_df_1p, am_Vgrid, am_ffo, am_Vff,
 //       am_Vffff) and the gradient of its first- and second-order terms
 //       (am_Vx_df_1p, am_Vxgrid, am_ffxo, am_Df, am_Dffx, am_Dfff,
-//       am_Dffffx, trace4)
+//       am_Dffffx, trace4) with its check am_Vxgrid_test
 //   am_three_index_contractions.hpp  Coulomb and exchange over the
 //       three-index tensor of one-atom pairs and their weights (am_npair3,
 //       am_FJn3_1p, am_DJn3_1p, am_FKn3_1p, am_DKn3_1p)
