@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
@@ -55,6 +56,7 @@ KsOpenShellSinglet open_shell_singlet = nullptr;
 KsFractional fractional = nullptr;
 KsMbfBlock mbf_block_hook = nullptr;
 KsTddft tddft = nullptr;
+KsPolariz polariz = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -263,8 +265,16 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   // The stockholder charges of the fitted density the SCF left.
   if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
   if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
-  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
+  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0 && polariz == nullptr)
     not_available("Kohn-Sham polarisabilities (Polariz)");
+  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0) {
+    // No wavelength given: the static limit.
+    const int nf = c.nwave > 0 ? c.nwave : 1;
+    std::vector<double> wave(nf, 0.0);
+    if (master && c.nwave > 0) disk_read(rec::kWave, 0, wave.data(), 8 * static_cast<int64_t>(nf));
+    mpi_message(wave.data(), nf, kMsgDouble, 0, 'b');
+    polariz(r, c.scf, c.functional, wave.data(), nf);
+  }
   if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
   if (level <= 0) return;
   if (master && gmax > 0.001) {
@@ -287,5 +297,6 @@ void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = ru
 void set_ks_fractional(KsFractional run) { fractional = run; }
 void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
 void set_ks_tddft(KsTddft run) { tddft = run; }
+void set_ks_polariz(KsPolariz run) { polariz = run; }
 
 }  // namespace qv

@@ -47,5 +47,10 @@ void set_ks_mbf_block(KsMbfBlock run);
 using KsTddft = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
                          const double* energies, double* w, int nstates, int state, int hamiltonian);
 void set_ks_tddft(KsTddft run);
+// Task POLARIZABILITY after a closed-shell non-relativistic SCF, registered
+// the same way (without, it refuses): wave the photon energies (hartree).
+using KsPolariz = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+                           const double* wave, int nwave);
+void set_ks_polariz(KsPolariz run);
 
 }  // namespace qv
