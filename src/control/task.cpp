@@ -16,6 +16,8 @@
 #include "dft/ks_occupation/fractional_occupation.hpp"
 #include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/open_shell_singlet.hpp"
+#include "dft/tddft/excitation_energies.hpp"
+#include "dft/tddft/polarizability.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "geometry/drivers/drivers.hpp"
@@ -157,6 +159,8 @@ void Task() {
   set_ks_open_shell_singlet(OSDFT);
   set_ks_fractional(FractionalOccupation);
   set_ks_mbf_block(mbf_block);
+  set_ks_tddft(ETDDFa);
+  set_ks_polariz(Polariz);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

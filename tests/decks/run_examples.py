@@ -58,6 +58,8 @@ EXAMPLES = {
     "water_mcscf": ({}, False, 0, " o:"),
     "water_omp2": ({}, False, 0, " converged!"),
     "water_casscf_average": ({}, False, 0, " converged."),
+    "water_tddft": ({}, False, 0, " Electronic Spectrum:"),
+    "water_dynamic_polarizability": ({}, False, 0, " Electric Dipole - Electric Quadrupole:"),
     "water_cis": ({}, False, 0, " dominant configurations:"),
     "water_ccd": ({}, False, 0, " Total Energy ="),
     "water_cid_gradient": ({}, False, 0, "eng> G="),

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
@@ -54,6 +55,8 @@ KsSecondDerivatives second_derivatives = nullptr;
 KsOpenShellSinglet open_shell_singlet = nullptr;
 KsFractional fractional = nullptr;
 KsMbfBlock mbf_block_hook = nullptr;
+KsTddft tddft = nullptr;
+KsPolariz polariz = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -149,7 +152,17 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
       stopf(" theory DFT_N4: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
     return;
   }
-  if (is(theory, "TDDFT")) not_available("theory TDDFT (ETDDFa)");
+  if (is(theory, "TDDFT")) {
+    if (tddft == nullptr) not_available("theory TDDFT (ETDDFa)");
+    if (hamiltonian > 1) not_available("the four-component TDDFT (\"four\"=%d)", hamiltonian);
+    if (level > 0) not_available("the TDDFT excited-state gradient (ExTDDFa)");
+    if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+      stopf(" theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
+            " \"$scf restrict=0\"\n",
+            at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
+    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+      stopf(" theory TDDFT needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
+  }
   if (is(theory, "OSDFT") && open_shell_singlet == nullptr) not_available("theory OSDFT (EOSDFa)");
   if (is(theory, "RIDFT")) {
     if (hamiltonian >= 2) not_available("the four-component RIDFT (\"four\"=%d)", hamiltonian);
@@ -243,12 +256,25 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     saveCnn(c.save, r.Ca, one_set ? r.Ca : r.Cb, r.ea, one_set ? r.ea : r.eb, n);
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+  if (is(theory, "TDDFT")) {
+    double w = 0.0;
+    tddft(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian);
+    if (master) write_double(rec::kEnergy, energy[0] + w);
+  }
   scfprint(theory, print_keys);
   // The stockholder charges of the fitted density the SCF left.
   if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
   if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
-  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0)
+  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0 && polariz == nullptr)
     not_available("Kohn-Sham polarisabilities (Polariz)");
+  if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0) {
+    // No wavelength given: the static limit.
+    const int nf = c.nwave > 0 ? c.nwave : 1;
+    std::vector<double> wave(nf, 0.0);
+    if (master && c.nwave > 0) disk_read(rec::kWave, 0, wave.data(), 8 * static_cast<int64_t>(nf));
+    mpi_message(wave.data(), nf, kMsgDouble, 0, 'b');
+    polariz(r, c.scf, c.functional, wave.data(), nf);
+  }
   if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
   if (level <= 0) return;
   if (master && gmax > 0.001) {
@@ -270,5 +296,7 @@ void set_ks_second_derivatives(KsSecondDerivatives run) { second_derivatives = r
 void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = run; }
 void set_ks_fractional(KsFractional run) { fractional = run; }
 void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
+void set_ks_tddft(KsTddft run) { tddft = run; }
+void set_ks_polariz(KsPolariz run) { polariz = run; }
 
 }  // namespace qv

@@ -42,5 +42,15 @@ void set_ks_fractional(KsFractional run);
 using KsMbfBlock = void (*)(const unsigned char* scf, const FunctionalDescriptor& functional, int hamiltonian,
                             int level, const int* fractional);
 void set_ks_mbf_block(KsMbfBlock run);
+// Theory TDDFT's excitation energies after the SCF, registered the same way
+// (without, it refuses): *w the chosen state's excitation energy (hartree).
+using KsTddft = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+                         const double* energies, double* w, int nstates, int state, int hamiltonian);
+void set_ks_tddft(KsTddft run);
+// Task POLARIZABILITY after a closed-shell non-relativistic SCF, registered
+// the same way (without, it refuses): wave the photon energies (hartree).
+using KsPolariz = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+                           const double* wave, int nwave);
+void set_ks_polariz(KsPolariz run);
 
 }  // namespace qv

@@ -1,0 +1,22 @@
+// TDDFT excitation energies of a Kohn-Sham reference of the fitted model in
+// the squared form Omega = D^2 + D^(1/2) K D^(1/2) (D the orbital-energy
+// differences, K the fitted Coulomb plus exchange-correlation coupling, no
+// exact exchange), by a Davidson iteration with products formed through
+// the response of transition densities. Collective.
+#pragma once
+
+#include "dft/ks/fitted_scf.hpp"
+#include "dft/xc/functional_names.hpp"
+
+namespace qv {
+
+// scf: the 184 bytes of "scf_data"; energies[0] the ground-state total
+// energy (hartree). nstates states, the chosen one state (0-based); *w
+// receives its excitation energy (hartree, master). four: the Hamiltonian
+// code (0, 1). Prints the iterations, the leading excitations, the state
+// energies and the electronic spectrum; stops with one line when the chosen
+// root has a negative Omega eigenvalue (an unstable reference).
+void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+            const double* energies, double* w, int nstates, int state, int four);
+
+}  // namespace qv

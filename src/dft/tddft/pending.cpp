@@ -1,0 +1,6 @@
+// Entry points of the Kohn-Sham response that are not built yet: the DFT
+// driver refuses them before the SCF (the TDDFT gradient, DFCIS, the
+// shieldings; dft_energy.cpp).
+#include "dft/tddft/tddft.hpp"
+
+namespace qv {}  // namespace qv

@@ -1,0 +1,260 @@
+// Dynamic polarisabilities. With b = (mu; mu) the dipole vo blocks, the
+// solutions x = (X; Y) of M x = -b for each field direction, where M (X; Y)
+// = (G + (d + w) X; G + (d - w) Y) and G the vo block of the response of
+// the density 1/2 (C_v Z C_o^T + C_o Z^T C_v^T), Z = X + Y, give
+//   alpha_ij = -2 (X_i + Y_i) . mu_j  (the polarisability, positive),
+//   B_ij = 2 (X_i - Y_i) . h_j        (h the London-orbital field derivative),
+//   Q_iq = -2 (X_i + Y_i) . q_q       (q the second moments).
+// The uncoupled limit reads alpha = 4 sum mu_ia^2 d_ia / (d_ia^2 - w^2).
+// At w = 0, X = Y and B vanishes.
+// Tests: tests/decks/dft/polariz_*.in (the static tensor against the
+// analytic Hessian's, the dynamic one against the sum over the TDDFT states).
+#include "dft/tddft/polarizability.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/kernels/linear_subspace.hpp"
+#include "dft/tddft/records.hpp"
+#include "dft/tddft/xc_response.hpp"
+#include "integrals/one_electron/nuclear_attraction.hpp"
+#include "integrals/one_electron/overlap_matrices.hpp"
+#include "integrals/two_electron/fit_coulomb_matrices.hpp"
+#include "molecule/molecule_basis/basis_input.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/distributed_multiply.hpp"
+#include "numlib/numerics/jacobi.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/step_kernels.hpp"
+
+namespace qv {
+
+namespace {
+
+namespace o = rec::scf_data;
+
+template <typename T>
+T scf_at(const unsigned char* scf, int offset) {
+  T v;
+  std::memcpy(&v, scf + offset, sizeof v);
+  return v;
+}
+
+constexpr const char* kTimePolariz = "Dynamic Polarizabilities";
+constexpr int kMaxTrial = 120;  // trial vectors the records hold
+constexpr int kLastGrow = 116;  // the subspace grows while K <= this
+
+// C_v^T M C_o (nv x no) for a packed M of the given storage code; every process.
+void vo_block(const double* M, int code, const double* C, double* out, double* T, int n, int no) {
+  multiply(M, C, T, n, n, no, 1.0, 0.0, code, kStoreFull, kStoreFull);
+  multiply(master ? C + int64_t{n} * no : nullptr, T, out, n - no, n, no, 1.0, 0.0, kStoreTransposed, kStoreFull,
+           kStoreFull);
+}
+
+// The vo vector written twice (X and Y halves) at slot k of a record.
+void put_twice(const char* record, int k, const double* v, int64_t nvo) {
+  disk_write(record, 8 * 2 * nvo * k, v, 8 * nvo);
+  disk_write(record, 8 * (2 * nvo * k + nvo), v, 8 * nvo);
+}
+
+}  // namespace
+
+void Polariz(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
+             const double* wave, int nwave) {
+  if (nwave <= 0) return;
+  const int n = scf_at<int32_t>(scf, o::kNbf), no = scf_at<int32_t>(scf, o::kNa), nv = n - no;
+  const int64_t nvo = int64_t{no} * nv, p = packed_size(n);
+  double thr = scf_at<double>(scf, o::kConvergence);
+  const double cut = scf_at<double>(scf, o::kCutoffs), shift = scf_at<double>(scf, o::kFitCutoff);
+  const int invert = scf_at<int32_t>(scf, o::kInvert);
+  if (nvo <= 0) stopf(" task POLARIZABILITY: no occupied-virtual pair (N=%d, Na=%d)\n", n, no);
+  if (master) {
+    std::printf("\n Analytic Evaluation of Dynamic Polarizabilities\n");
+    std::fflush(stdout);
+  }
+  timer(kTimePolariz, '0');
+  timer(kTimePolariz, '-');
+  if (master) {
+    disk_alloc(pol::kYvo, 8 * 6 * nvo);
+    disk_alloc(pol::kXvo, 8 * 6 * nvo);
+    disk_alloc(pol::kHvo, 8 * 6 * nvo);
+    disk_alloc(pol::kQvo, 8 * 12 * nvo);
+    disk_alloc(pol::kAvo, 8 * 2 * nvo);
+    disk_alloc(pol::kXK, 8 * kMaxTrial * 2 * nvo);
+    disk_alloc(pol::kYK, 8 * kMaxTrial * 2 * nvo);
+    disk_alloc(pol::kH, 8 * kMaxTrial * kMaxTrial);
+    disk_alloc(pol::kXY, 8 * kMaxTrial * 3);
+    disk_alloc(pol::kD1, 8 * 3 * p);
+    disk_alloc(pol::kF1, 8 * 3 * p);
+  }
+  std::vector<double> C(master ? int64_t{n} * n : 0), e(master ? n : 0);
+  if (master) {
+    disk_read(r.Ca, 0, C.data(), 8 * int64_t{n} * n);
+    disk_read(r.ea, 0, e.data(), 8 * int64_t{n});
+  }
+  {
+    // Right-hand sides: dipoles, second moments (arriving xx, yy, zz, xy,
+    // xz, yz; stored in packed order), the London field derivatives.
+    MoleculeBlock* mol = rdmol(1, r.molecule);
+    BasisBlock* bas = rdbas(1, r.basis, mol);
+    std::vector<double> M(9 * p + 1, 0.0), T(master ? int64_t{n} * no : 0), v(master ? nvo : 0);
+    SbbrNN(M.data(), bas, cut);
+    SbbrrNN(bas, M.data() + 3 * p, cut);
+    constexpr int kQuadrupoleSlot[6] = {0, 2, 5, 1, 3, 4};
+    for (int k = 0; k < 9; ++k) {
+      vo_block(master ? M.data() + k * p : nullptr, kStorePacked, C.data(), v.data(), T.data(), n, no);
+      if (master) {
+        if (k < 3)
+          put_twice(pol::kYvo, k, v.data(), nvo);
+        else
+          put_twice(pol::kQvo, kQuadrupoleSlot[k - 3], v.data(), nvo);
+      }
+    }
+    // h = C_v^T F^B C_o - (C_v^T S^B C_o) e_o, F^B = T^B + V^B + J^B[f].
+    BasisBlock* fit = rdbas(1, r.fit, mol);
+    std::vector<double> SB(3 * p + 1, 0.0), FB(3 * p + 1, 0.0), f(master ? fit->nbf : 0);
+    if (master) disk_read(r.fa, 0, f.data(), 8 * int64_t{fit->nbf});
+    SbbhNN(SB.data(), bas, cut);
+    TbbhNN(FB.data(), bas, cut);
+    VbbqhNN(FB.data(), bas, mol, cut);
+    VbbahNN(FB.data(), f.data(), bas, fit, 1, cut);
+    std::vector<double> s(master ? nvo : 0);
+    for (int k = 0; k < 3; ++k) {
+      vo_block(master ? SB.data() + k * p : nullptr, kStoreAnti, C.data(), s.data(), T.data(), n, no);
+      vo_block(master ? FB.data() + k * p : nullptr, kStoreAnti, C.data(), v.data(), T.data(), n, no);
+      if (master) {
+        for (int i = 0; i < no; ++i)
+          for (int a = 0; a < nv; ++a) v[int64_t{i} * nv + a] -= s[int64_t{i} * nv + a] * e[i];
+        put_twice(pol::kHvo, k, v.data(), nvo);
+      }
+    }
+    arena_free(fit);
+    arena_free(bas);
+    arena_free(mol);
+  }
+  if (master) {
+    scfAvo(pol::kAvo, nullptr, r.ea, r.ea, 0, n, 0.01, no, no, 1, 0);
+    std::vector<double> a(nvo);
+    disk_read(pol::kAvo, 0, a.data(), 8 * nvo);
+    disk_write(pol::kAvo, 8 * nvo, a.data(), 8 * nvo);
+  }
+  const XcResponseRecords xr{r.molecule, r.basis, r.fit, r.grid, r.invA, r.da, r.db, r.grid_w};
+  const int64_t L = 2 * nvo;
+  for (int k = 0; k < nwave; ++k) {
+    const double w = wave[k];
+    if (master) {
+      std::printf("\n Polarizabilities for frequency=%10.8lf au:\n", w);
+      std::fflush(stdout);
+    }
+    int K = 0, m = 0;
+    double xn[3] = {0, 0, 0}, g[3] = {0, 0, 0};
+    LinEq1(pol::kXvo, pol::kYvo, pol::kXK, pol::kYK, pol::kAvo, pol::kH, pol::kXY, xn, g, &thr, nullptr, &K, &m, 3,
+           static_cast<int>(L));
+    while (K <= kLastGrow && m > 0) {
+      // pol_D1: the densities of the m new vectors.
+      std::vector<double> x(master ? L : 0), Pm(master ? int64_t{n} * no : 0), D(master ? p : 0);
+      for (int j = 0; j < m; ++j) {
+        if (master) {
+          disk_read(pol::kXK, 8 * L * (K + j), x.data(), 8 * L);
+          for (int64_t q = 0; q < nvo; ++q) x[q] = 0.5 * (x[q] + x[nvo + q]);
+        }
+        multiply(master ? C.data() + int64_t{n} * no : nullptr, x.data(), Pm.data(), n, nv, no, 1.0, 0.0, kStoreFull,
+                 kStoreFull, kStoreFull);
+        multiply(Pm.data(), C.data(), D.data(), n, no, n, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+        multiply(C.data(), Pm.data(), D.data(), n, no, n, 1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
+        if (master) disk_write(pol::kD1, 8 * p * j, D.data(), 8 * p);
+      }
+      FD1DFa(xr, pol::kF1, pol::kF1, cut, shift, pol::kD1, pol::kD1, nullptr, nullptr, nullptr, nullptr, functional,
+             invert, 0, 1, m, 1);
+      // pol_F1: (G + (d + w) X; G + (d - w) Y).
+      std::vector<double> F(master ? p : 0), G(master ? nvo : 0);
+      for (int j = 0; j < m; ++j) {
+        if (master) {
+          disk_read(pol::kF1, 8 * p * j, F.data(), 8 * p);
+          disk_read(pol::kXK, 8 * L * (K + j), x.data(), 8 * L);
+        }
+        vo_block(F.data(), kStorePacked, C.data(), G.data(), Pm.data(), n, no);
+        if (master) {
+          std::vector<double> y(L);
+          for (int i = 0; i < no; ++i)
+            for (int a = 0; a < nv; ++a) {
+              const int64_t q = int64_t{i} * nv + a;
+              const double d = e[no + a] - e[i];
+              y[q] = G[q] + (d + w) * x[q];
+              y[nvo + q] = G[q] + (d - w) * x[nvo + q];
+            }
+          disk_write(pol::kYK, 8 * L * (K + j), y.data(), 8 * L);
+        }
+      }
+      LinEq1(pol::kXvo, pol::kYvo, pol::kXK, pol::kYK, pol::kAvo, pol::kH, pol::kXY, xn, g, &thr, nullptr, &K, &m, 3,
+             static_cast<int>(L));
+      if (master) {
+        std::printf(" K=%2d: g=%12.10lf,%12.10lf,%12.10lf\n", K, g[0], g[1], g[2]);
+        std::fflush(stdout);
+      }
+    }
+    if (!master) continue;
+    if (m > 0) std::printf(" frequency %10.8lf au: no convergence!\n", w);
+    // pol_xy: out[q 3 + i] from solution i and property vector q.
+    std::vector<double> X(3 * L), V(6 * L);
+    disk_read(pol::kXvo, 0, X.data(), 8 * 3 * L);
+    auto contract = [&](const char* record, int nq, double sign, double scale, double* out) {
+      disk_read(record, 0, V.data(), 8 * nq * L);
+      for (int q = 0; q < nq; ++q)
+        for (int i = 0; i < 3; ++i) {
+          double s = 0.0;
+          for (int64_t t = 0; t < nvo; ++t)
+            s += X[i * L + t] * V[q * L + t] + sign * X[i * L + nvo + t] * V[q * L + nvo + t];
+          out[3 * q + i] = scale * s;
+        }
+    };
+    double A[9], B[9], Q[18];
+    contract(pol::kYvo, 3, 1.0, -2.0, A);
+    contract(pol::kHvo, 3, -1.0, 2.0, B);
+    contract(pol::kQvo, 6, 1.0, -2.0, Q);
+    // A[3 j + i]: field i, dipole j; packed lower triangle of the symmetric tensor.
+    double out[33];
+    const double packedA[6] = {A[0], 0.5 * (A[1] + A[3]), A[4], 0.5 * (A[2] + A[6]), 0.5 * (A[5] + A[7]), A[8]};
+    std::memcpy(out, packedA, sizeof packedA);
+    std::memcpy(out + 6, B, sizeof B);
+    std::memcpy(out + 15, Q, sizeof Q);
+    disk_write(rec::kPolarizability, 8 * 33 * int64_t{k}, out, sizeof out);
+    auto a = [&](const double* T, int i, int j) { return T[3 * j + i]; };
+    std::printf("\n Electric Dipole - Electric Dipole:\n axx=%14.8lf axy=%14.8lf axz=%14.8lf\n ayx=%14.8lf ayy=%14.8lf"
+                " ayz=%14.8lf\n azx=%14.8lf azy=%14.8lf azz=%14.8lf\n",
+                a(A, 0, 0), a(A, 0, 1), a(A, 0, 2), a(A, 1, 0), a(A, 1, 1), a(A, 1, 2), a(A, 2, 0), a(A, 2, 1),
+                a(A, 2, 2));
+    double S[6];
+    std::memcpy(S, packedA, sizeof S);
+    double Vec[9], ev[3];
+    jacdiag(S, Vec, ev, 3, 0);
+    std::printf(" eigenvalues:\n     %14.8lf     %14.8lf     %14.8lf\n", ev[0], ev[1], ev[2]);
+    std::printf("\n Electric Dipole - Magnetic Dipole:\n axx=%14.8lf axy=%14.8lf axz=%14.8lf\n ayx=%14.8lf ayy=%14.8lf"
+                " ayz=%14.8lf\n azx=%14.8lf azy=%14.8lf azz=%14.8lf\n",
+                a(B, 0, 0), a(B, 0, 1), a(B, 0, 2), a(B, 1, 0), a(B, 1, 1), a(B, 1, 2), a(B, 2, 0), a(B, 2, 1),
+                a(B, 2, 2));
+    std::printf("\n Electric Dipole - Electric Quadrupole:\n");
+    const char* axis = "xyz";
+    constexpr const char* kPair[6] = {"xx", "xy", "yy", "xz", "yz", "zz"};
+    for (int i = 0; i < 3; ++i)
+      for (int q = 0; q < 6; ++q)
+        std::printf(" a%c%s=%14.8lf%s", axis[i], kPair[q], Q[3 * q + i], q == 0 || q == 2 || q == 5 ? "\n" : "");
+    std::fflush(stdout);
+  }
+  if (master)
+    for (const char* name : {pol::kF1, pol::kD1, pol::kXY, pol::kH, pol::kYK, pol::kXK, pol::kAvo, pol::kQvo, pol::kHvo,
+                             pol::kXvo, pol::kYvo})
+      disk_free(name);
+  timer(kTimePolariz, '+');
+  timer(kTimePolariz, 'r');
+}
+
+}  // namespace qv

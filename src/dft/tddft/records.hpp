@@ -1,0 +1,40 @@
+// Records of the Kohn-Sham excitation energies (master; doubles; created and
+// freed by ETDDFa in stack order). L is the length of an excitation vector:
+// na nva (closed shell) or na nva + nb nvb (alpha block first), element
+// (i, a) of a block at i nv + a; t = N(N+1)/2 a packed matrix over the basis.
+#pragma once
+
+namespace qv::td {
+
+inline constexpr const char* kX = "td.X";    // F L: the current solution vectors
+inline constexpr const char* kH = "td.H";    // Kmax(Kmax+1)/2: packed b_j . (Omega b_k)
+inline constexpr const char* kE0 = "td.E0";  // L: orbital-energy differences e_a - e_i
+inline constexpr const char* kXK = "td.XK";  // Kmax L: subspace vectors b_k
+inline constexpr const char* kYK = "td.YK";  // Kmax L: products Omega b_k
+// blk t each: transition densities of a batch of trial vectors and their
+// response matrices, alpha and beta.
+inline constexpr const char* kXa = "td.Xa";
+inline constexpr const char* kXb = "td.Xb";
+inline constexpr const char* kYa = "td.Ya";
+inline constexpr const char* kYb = "td.Yb";
+
+}  // namespace qv::td
+
+// Records of the dynamic polarisabilities (master; doubles; created and freed
+// by Polariz in stack order). nvo = no nv pairs of the closed shell, element
+// (i, a) at i nv + a; a response vector is (X; Y), 2 nvo; p = N(N+1)/2.
+namespace qv::pol {
+
+inline constexpr const char* kYvo = "pol.Yvo";  // 6 nvo: dipole vo blocks x, y, z, each twice
+inline constexpr const char* kXvo = "pol.Xvo";  // 6 nvo: the three solutions
+inline constexpr const char* kHvo = "pol.Hvo";  // 6 nvo: magnetic right-hand sides, each twice
+inline constexpr const char* kQvo = "pol.Qvo";  // 12 nvo: second moments xx, xy, yy, xz, yz, zz, each twice
+inline constexpr const char* kAvo = "pol.Avo";  // 2 nvo: preconditioner for both halves
+inline constexpr const char* kXK = "pol.XK";    // 120 (2 nvo): trial vectors
+inline constexpr const char* kYK = "pol.YK";    // 120 (2 nvo): their products
+inline constexpr const char* kH = "pol.H";      // 120 x 120: subspace matrix
+inline constexpr const char* kXY = "pol.XY";    // 120 x 3: subspace right-hand sides
+inline constexpr const char* kD1 = "pol.D1";    // 3 p: London overlap derivatives, then perturbed densities
+inline constexpr const char* kF1 = "pol.F1";    // 3 p: London Kohn-Sham derivatives, then response matrices
+
+}  // namespace qv::pol

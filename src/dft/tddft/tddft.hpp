@@ -1,0 +1,8 @@
+// Kohn-Sham response and excited states: the entry points of the folder.
+#pragma once
+
+#include "dft/tddft/excitation_energies.hpp"  // ETDDFa: TDDFT excitation energies and spectrum (hartree)
+#include "dft/tddft/polarizability.hpp"  // Polariz: dynamic polarisabilities and the mixed tensors (au)
+#include "dft/tddft/records.hpp"         // the "td." and "pol." records
+#include "dft/tddft/tddft_vectors.hpp"  // tdxvo, tdyvo, tddfXnn, tddfYnn, tddfTX, tddfprn: vector products, transition dipoles (au)
+#include "dft/tddft/xc_response.hpp"    // FD1DFa, FD2DFa: fitted Coulomb and exchange-correlation response matrices
