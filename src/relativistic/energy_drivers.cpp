@@ -12,6 +12,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "relativistic/complex_scf.hpp"
+#include "relativistic/gradient_densities.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/relativistic.hpp"
 #include "relativistic/scf_kernels.hpp"
@@ -31,11 +32,12 @@ void rel4_refuse(const char* theory, int level, int fit) {
   if (fit != 0) stopf("\n theory %s with four=2 and a fit basis: not available yet\n", theory);
   if (level >= 2)
     stopf("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
-  if (level == 1) stopf("\n theory %s with four=2: the gradient is not available yet\n", theory);
+  if (level == 1 && std::strcmp(theory, "HF") != 0)
+    stopf("\n theory %s with four=2: no gradient (HF gives one)\n", theory);
 }
 
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
-                const char*, const char* save, const char* theory, int level, int n2, int c2, int active,
+                const char* gradient, const char* save, const char* theory, int level, int n2, int c2, int active,
                 int iterations, const double* convergence, const double* cutoffs) {
   rel4_refuse(theory, level, 0);
   const int N = n2, Nc = c2, O = c2 + active;
@@ -55,6 +57,12 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
     std::printf("\n one-electron energies:\n");
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
+  }
+  if (level == 1) {
+    rel4_Wnn(rel4::kWnn, rel4::kFnn, orbitals, N, O);
+    rel4_DnnDnn(rel4::kDnn, rel4::kDnn, rel4::kVnnnn);
+    int4STVxD(molecule, basis, rel4::kDnn, rel4::kWnn, gradient, cutoffs[0]);
+    int4VxDI(molecule, basis, rel4::kVnnnn, gradient, cutoffs[0]);
   }
   disk_free(rel4::kVnnnn);
   if (master) {

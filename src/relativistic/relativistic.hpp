@@ -3,6 +3,7 @@
 #pragma once
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
 #include "relativistic/fock_build.hpp"        // rel4_VnnnnDnn, rel4_mFJK, rel4_nnmat: G(D) = J - K
+#include "relativistic/gradient_densities.hpp"  // rel4_Wnn, rel4_DnnDnn, rel4_mDJK: gradient densities
 #include "relativistic/scf_kernels.hpp"       // rel4_Dnn ... rel4_Cnc: densities, traces, rotations, core order
 #include "relativistic/spinor_integrals.hpp"  // int4STV, int4VI: one-electron matrices, stored integrals
 
