@@ -10,12 +10,13 @@
 namespace qv {
 
 // Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (MP2, the fitted and test words, gradients, level 2);
+// road does not run yet (MP2, the fitted and test words, gradients of words
+// other than HF, level 2);
 // called before the guess.
 void rel4_refuse(const char* theory, int level, int fit);
 // The Dirac-Coulomb HF energy with stored integrals; N = n2, Nc = c2,
-// O = c2 + active spinors; "Energy" (hartree) and the orbital records.
-
+// O = c2 + active spinors; "Energy" (hartree), the orbital records and, with
+// level 1, "Gradient" (hartree/bohr).
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
                 const char* gradient, const char* save, const char* theory, int level, int n2, int c2,
                 int active, int iterations, const double* convergence, const double* cutoffs);
