@@ -1,7 +1,8 @@
 // The Dirac-Coulomb energy driver with stored integrals (Energy_HF4): one-
 // electron spinor matrices, the screened two-electron spinor integrals, the
 // complex SCF, core spinors first, saved orbitals, "Energy" and the orbital
-// energies; its records are created on entry and freed in reverse order.
+// energies, with theory MP2 the MP2 energy; its records are created on
+// entry and freed in reverse order.
 // What the four-component road does not run yet is refused by
 // rel4_refuse before the guess, with one line naming the word.
 // Tests: the dirac_* decks of tests/decks/scf.
@@ -13,6 +14,7 @@
 #include "control/runtime/records.hpp"
 #include "relativistic/complex_scf.hpp"
 #include "relativistic/gradient_densities.hpp"
+#include "relativistic/mp2_energy.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/relativistic.hpp"
 #include "relativistic/scf_kernels.hpp"
@@ -27,11 +29,12 @@ void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
   const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
                     std::strcmp(theory, "TEST_VMNN") == 0;
-  if (std::strcmp(theory, "MP2") == 0 || std::strcmp(theory, "RIMP2") == 0 || test)
-    stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (std::strcmp(theory, "RIMP2") == 0 || test) stopf("\n theory %s with four=2: not available yet\n", theory);
   if (fit != 0) stopf("\n theory %s with four=2 and a fit basis: not available yet\n", theory);
   if (level >= 2)
     stopf("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
+  if (level == 1 && std::strcmp(theory, "MP2") == 0)
+    stopf("\n theory MP2 with four=2: the gradient is not available yet\n");
   if (level == 1 && std::strcmp(theory, "HF") != 0)
     stopf("\n theory %s with four=2: no gradient (HF gives one)\n", theory);
 }
@@ -57,6 +60,10 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
     std::printf("\n one-electron energies:\n");
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
+  }
+  if (std::strcmp(theory, "MP2") == 0) {
+    rel4_EMP2(rel4::kVnnnn, orbitals, energies, &E, N, Nc, O - Nc);
+    if (master) disk_write(rec::kEnergy, 0, &E, sizeof E);
   }
   if (level == 1) {
     rel4_Wnn(rel4::kWnn, rel4::kFnn, orbitals, N, O);

@@ -4,14 +4,16 @@
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
 #include "relativistic/fock_build.hpp"        // rel4_VnnnnDnn, rel4_mFJK, rel4_nnmat: G(D) = J - K
 #include "relativistic/gradient_densities.hpp"  // rel4_Wnn, rel4_DnnDnn, rel4_mDJK: gradient densities
+#include "relativistic/mp2_energy.hpp"        // rel4_EMP2, rel4_E2nnno, rel4_E2nnnj: the MP2 energy
 #include "relativistic/scf_kernels.hpp"       // rel4_Dnn ... rel4_Cnc: densities, traces, rotations, core order
 #include "relativistic/spinor_integrals.hpp"  // int4STV, int4VI: one-electron matrices, stored integrals
+#include "relativistic/spinor_transformation.hpp"  // rel4_Rnnno ...: integrals to the occupied spinors
 
 namespace qv {
 
 // Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (MP2, the fitted and test words, gradients of words
-// other than HF, level 2);
+// road does not run yet (RIMP2, the fitted and test words, gradients of
+// words other than HF, level 2);
 // called before the guess.
 void rel4_refuse(const char* theory, int level, int fit);
 // The Dirac-Coulomb HF energy with stored integrals; N = n2, Nc = c2,

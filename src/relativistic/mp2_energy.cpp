@@ -1,0 +1,200 @@
+// The Dirac-Coulomb MP2 energy (mp2_energy.hpp) over individual spinors:
+//   E2 = 1/4 sum_ijab |<ij||ab>|^2 / (e_i + e_j - e_a - e_b),
+// <ab||ij> = (ai|bj) - (aj|bi), i, j active occupied, a, b virtual. From the
+// slice of spinor i, T_j(p, t) = (pj|ti), U = T_j conj(C_v) = (pj|bi) and
+// W = C_v^H U = (aj|bi), so Delta(a, b) = W(b, a) - W(a, b) = <ab||ij>, the
+// amplitude t = conj(Delta) / D; the populations and Y are the relaxed
+// density's ingredients (po_i = -1/2 sum |t|^2, po_a = +1/2 sum |t|^2).
+// Tests: tests/relativistic/spinor_transformation_test.cpp (the pair energy against
+// the direct sum, the traces of Y and of the amplitude slice against it,
+// populations summing to zero), tests/decks/dirac_closed_form.py (He, the
+// closed form of the model and the peer's MP2 in the limit) and the deck
+// scf/dirac_water_mp2_limit (the peer's frozen-core MP2).
+#include "relativistic/mp2_energy.hpp"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <vector>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "relativistic/records.hpp"
+#include "relativistic/spinor_transformation.hpp"
+
+namespace qv {
+
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr double kSmallestDenominator = 1e-10;
+
+}  // namespace
+
+void rel4_E2nnnj(double* slice, const double* Cd, const double* e, double* Yd, double* po, double* pair, int Ni,
+                 int No, int V, int i) {
+  const int64_t N = Ni, N2 = N * N;
+  cplx* R = reinterpret_cast<cplx*>(slice);
+  const cplx* C = reinterpret_cast<const cplx*>(Cd);
+  cplx* Y = reinterpret_cast<cplx*>(Yd);
+  auto Co = [&](int64_t p, int64_t j) { return C[p + N * j]; };
+  auto Cv = [&](int64_t p, int64_t a) { return C[p + N * (No + a)]; };
+  // T_j(p, t) = sum_q R(p, q, t) C(q, j), at (p + N t) + N^2 j.
+  std::vector<cplx> T(N2 * No);
+  for (int64_t j = 0; j < No; ++j)
+    for (int64_t t = 0; t < N; ++t)
+      for (int64_t q = 0; q < N; ++q) {
+        const cplx c = Co(q, j);
+        const cplx* r = R + N * q + N2 * t;
+        cplx* out = T.data() + N * t + N2 * j;
+        for (int64_t p = 0; p < N; ++p) out[p] += r[p] * c;
+      }
+  std::vector<cplx> U(N * V), W(int64_t{V} * V), M(int64_t{V} * V), X(N * V);
+  double sum = 0.0;
+  for (int64_t j = 0; j < No; ++j) {
+    cplx* Tj = T.data() + N2 * j;
+    std::fill(U.begin(), U.end(), cplx{});
+    for (int64_t b = 0; b < V; ++b)
+      for (int64_t t = 0; t < N; ++t) {
+        const cplx c = std::conj(Cv(t, b));
+        for (int64_t p = 0; p < N; ++p) U[p + N * b] += Tj[p + N * t] * c;
+      }
+    for (int64_t b = 0; b < V; ++b)
+      for (int64_t a = 0; a < V; ++a) {
+        cplx s{};
+        for (int64_t p = 0; p < N; ++p) s += std::conj(Cv(p, a)) * U[p + N * b];
+        W[a + V * b] = s;
+      }
+    for (int64_t a = 0; a < V; ++a) {
+      M[a + V * a] = 0.0;
+      for (int64_t b = 0; b < a; ++b) {
+        const cplx delta = W[b + V * a] - W[a + V * b];
+        const double D = e[i] + e[j] - e[No + a] - e[No + b];
+        if (std::abs(D) < kSmallestDenominator)
+          stopf("\n MP2 denominator %.3e: active occupied i=%d j=%d, virtual a=%d b=%d\n", D, i,
+                static_cast<int>(j), static_cast<int>(a), static_cast<int>(b));
+        const cplx t = std::conj(delta) / D;
+        sum += 0.5 * std::norm(delta) / D;
+        const double h = 0.5 * std::norm(t);
+        po[i] -= h, po[j] -= h, po[No + a] += h, po[No + b] += h;
+        M[b + V * a] = t;
+        M[a + V * b] = -t;
+      }
+    }
+    // Y(p, a) += 2 sum_b U(p, b) M(a, b).
+    for (int64_t b = 0; b < V; ++b)
+      for (int64_t a = 0; a < V; ++a) {
+        const cplx m = 2.0 * M[a + V * b];
+        cplx* y = Y + N * (No + a);
+        for (int64_t p = 0; p < N; ++p) y[p] += U[p + N * b] * m;
+      }
+    // T_j = Z_j = conj(C_v) M C_v^H.
+    std::fill(X.begin(), X.end(), cplx{});
+    for (int64_t a = 0; a < V; ++a)
+      for (int64_t b = 0; b < V; ++b) {
+        const cplx m = M[b + V * a];
+        for (int64_t p = 0; p < N; ++p) X[p + N * a] += std::conj(Cv(p, b)) * m;
+      }
+    std::fill(Tj, Tj + N2, cplx{});
+    for (int64_t t = 0; t < N; ++t)
+      for (int64_t a = 0; a < V; ++a) {
+        const cplx c = std::conj(Cv(t, a));
+        for (int64_t p = 0; p < N; ++p) Tj[p + N * t] += X[p + N * a] * c;
+      }
+  }
+  // Per t: G_t(p, j) = Z_j(p, t); Y_o += 2 R(., ., t)^H conj(G_t); R(., ., t) = G_t C_o^T.
+  std::vector<cplx> plane(N2);
+  for (int64_t t = 0; t < N; ++t) {
+    cplx* Rt = R + N2 * t;
+    for (int64_t j = 0; j < No; ++j) {
+      const cplx* g = T.data() + N * t + N2 * j;
+      for (int64_t p = 0; p < N; ++p) {
+        cplx s{};
+        for (int64_t q = 0; q < N; ++q) s += std::conj(Rt[q + N * p]) * std::conj(g[q]);
+        Y[p + N * j] += 2.0 * s;
+      }
+    }
+    std::fill(plane.begin(), plane.end(), cplx{});
+    for (int64_t j = 0; j < No; ++j) {
+      const cplx* g = T.data() + N * t + N2 * j;
+      for (int64_t q = 0; q < N; ++q) {
+        const cplx c = Co(q, j);
+        for (int64_t p = 0; p < N; ++p) plane[p + N * q] += g[p] * c;
+      }
+    }
+    std::copy(plane.begin(), plane.end(), Rt);
+  }
+  *pair = sum;
+}
+
+void rel4_E2nnno(const char* slices, const char* Crec, const char* erec, const char* Yrec, const char* porec,
+                 double* E2, int N, int Nc, int No) {
+  const int64_t n = N, N2 = n * n, N3 = N2 * n, V = n - Nc - No;
+  std::vector<cplx> slice(std::max<int64_t>(N3, 1)), C(std::max<int64_t>(N2, 1)), Y(std::max<int64_t>(N2, 1));
+  std::vector<double> e(n + 1), po(n + 1, 0.0);
+  if (master) {
+    disk_read(Crec, 0, C.data(), 16 * N2);
+    disk_read(erec, 0, e.data(), 8 * n);
+  }
+  mpi_message(C.data(), 2 * N2, kMsgDouble, 0, 'b');
+  mpi_message(e.data(), n, kMsgDouble, 0, 'b');
+  double sum = 0.0;
+  for (int i = Iproc; i < No; i += Nproc) {
+    const int64_t at = 16 * N3 * (i / Nproc);
+    disk_read(slices, at, slice.data(), 16 * N3);
+    double pair = 0.0;
+    rel4_E2nnnj(reinterpret_cast<double*>(slice.data()), reinterpret_cast<const double*>(C.data() + n * Nc),
+                e.data() + Nc, reinterpret_cast<double*>(Y.data() + n * Nc), po.data() + Nc, &pair, N, No,
+                static_cast<int>(V), i);
+    sum += pair;
+    disk_write(slices, at, slice.data(), 16 * N3);
+  }
+  mpi_message(&sum, 1, kMsgDouble, 0, '+');
+  mpi_message(Y.data(), 2 * N2, kMsgDouble, 0, '+');
+  mpi_message(po.data(), n, kMsgDouble, 0, '+');
+  if (master) {
+    *E2 = sum;
+    disk_write(Yrec, 0, Y.data(), 16 * N2);
+    disk_write(porec, 0, po.data(), 8 * n);
+  }
+}
+
+void rel4_EMP2(const char* integrals, const char* C, const char* e, double* energy, int N, int Nc, int No) {
+  timer("MP2", '0');
+  timer("MP2", '-');
+  const int V = N - Nc - No;
+  if (master) {
+    std::printf("\n MP2: Nc=%d No=%d Nv=%d N=%d\n", Nc, No, V, N);
+    std::fflush(stdout);
+    disk_alloc(rel4::kYno, 16 * int64_t{N} * N);
+    disk_alloc(rel4::kPo, 8 * int64_t{N});
+  }
+  timer("Rnnno", '0');
+  timer("Rnnno", '-');
+  rel4_Rnnno(rel4::kRnnno, integrals, C, Nc, No);
+  timer("Rnnno", '+');
+  timer("Rnnno", 'r');
+  timer("E2", '0');
+  timer("E2", '-');
+  double E2 = 0.0;
+  rel4_E2nnno(rel4::kRnnno, C, e, rel4::kYno, rel4::kPo, &E2, N, Nc, No);
+  timer("E2", '+');
+  timer("E2", 'r');
+  if (master) {
+    std::printf(" E0 = %15.8lf\n E2 = %15.8lf\n E  = %15.8lf\n", *energy, E2, *energy + E2);
+    std::fflush(stdout);
+    *energy += E2;
+  }
+  disk_free(rel4::kRnnno);
+  if (master) {
+    disk_free(rel4::kPo);
+    disk_free(rel4::kYno);
+  }
+  timer("MP2", '+');
+  timer("MP2", 'r');
+}
+
+}  // namespace qv
