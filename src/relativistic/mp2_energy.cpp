@@ -15,13 +15,18 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "relativistic/fock_build.hpp"
+#include "relativistic/gradient_densities.hpp"
+#include "relativistic/mp2_response.hpp"
 #include "relativistic/records.hpp"
+#include "relativistic/scf_kernels.hpp"
 #include "relativistic/spinor_transformation.hpp"
 
 namespace qv {
@@ -31,6 +36,57 @@ namespace {
 using cplx = std::complex<double>;
 
 constexpr double kSmallestDenominator = 1e-10;
+
+// The conjugate-gradient solution of A x = b (x "Dvo", r "Zvo", p and p'
+// "Xvo", q and q' "Yvo"); ends when |r| <= threshold, prints
+// " response not converged" at the limit; a zero right-hand side (fewer
+// than two active occupied spinors) leaves x = 0 without a division.
+void rel4_response(const char* integrals, const char* C, const char* e, double threshold, int N, int O,
+                   int iterations) {
+  const int V = N - O;
+  const double one = 1.0;
+  cplx previous{};
+  int done = 0;
+  for (int it = 0; it < iterations && !done; ++it) {
+    rel4_evo(rel4::kXvoMp2, rel4::kZvoMp2, e, rel4::kEv, O, V, 1.0, 0.0, -1);
+    if (it > 0 && master) {
+      cplx s;
+      rel4_dot_vo(rel4::kXvoMp2, rel4::kYvo, &s, 0, 1, 1, O, V);
+      const double kappa = std::real(-s / previous);
+      const double c[2] = {1.0, kappa};
+      rel4_add_vo(rel4::kXvoMp2, rel4::kXvoMp2, c, 0, 0, 2, 0.0, O, V);
+    }
+    rel4_CnvDvoCno(rel4::kXnn, C, rel4::kXvoMp2, N, O);
+    rel4_VnnnnDnn(rel4::kYnn, rel4::kXnn, integrals);
+    rel4_CnvFnnCno(rel4::kYvo, rel4::kYnn, C, N, O, 1.0, 0.0);
+    rel4_evo(rel4::kYvo, rel4::kXvoMp2, e, rel4::kEv, O, V, 1.0, 1.0, 1);
+    if (master) {
+      cplx pq, pr, rr;
+      rel4_dot_vo(rel4::kXvoMp2, rel4::kYvo, &pq, 0, 0, 1, O, V);
+      rel4_dot_vo(rel4::kXvoMp2, rel4::kZvoMp2, &pr, 0, 0, 1, O, V);
+      double g = 0.0;
+      if (std::abs(pq) == 0.0) {
+        done = 1;
+      } else {
+        previous = pq;
+        const double lambda = std::real(pr / pq);
+        const double minus = -lambda;
+        // r = r - lambda q (q in "Yvo" slot 0); x = x + lambda p.
+        rel4_add_vo(rel4::kZvoMp2, rel4::kYvo, &minus, 0, 0, 1, 1.0, O, V);
+        rel4_add_vo(rel4::kDvo, rel4::kXvoMp2, &lambda, 0, 0, 1, 1.0, O, V);
+        rel4_dot_vo(rel4::kZvoMp2, rel4::kZvoMp2, &rr, 0, 0, 1, O, V);
+        g = std::sqrt(std::max(0.0, std::real(rr)));
+        std::printf(" it=%2d: g=%12.10lf\n", it, g);
+        std::fflush(stdout);
+        done = g <= threshold;
+        rel4_add_vo(rel4::kXvoMp2, rel4::kXvoMp2, &one, 1, 0, 1, 0.0, O, V);
+        rel4_add_vo(rel4::kYvo, rel4::kYvo, &one, 1, 0, 1, 0.0, O, V);
+      }
+      if (!done && it + 1 == iterations) std::printf(" response not converged\n");
+    }
+    mpi_message(&done, 1, kMsgInt32, 0, 'b');
+  }
+}
 
 }  // namespace
 
@@ -162,15 +218,29 @@ void rel4_E2nnno(const char* slices, const char* Crec, const char* erec, const c
   }
 }
 
-void rel4_EMP2(const char* integrals, const char* C, const char* e, double* energy, int N, int Nc, int No) {
+void rel4_EMP2(const char* integrals, const char* D, const char* W, const char* C, const char* e, double* energy,
+               double threshold, int N, int Nc, int No, int iterations) {
   timer("MP2", '0');
   timer("MP2", '-');
-  const int V = N - Nc - No;
+  const int O = Nc + No, V = N - O;
+  const int64_t P = 16 * (int64_t{N} * (N + 1) / 2), K = 16 * int64_t{O} * V;
   if (master) {
     std::printf("\n MP2: Nc=%d No=%d Nv=%d N=%d\n", Nc, No, V, N);
     std::fflush(stdout);
     disk_alloc(rel4::kYno, 16 * int64_t{N} * N);
     disk_alloc(rel4::kPo, 8 * int64_t{N});
+    disk_alloc(rel4::kDoo, P);
+    disk_alloc(rel4::kWoo, P);
+    disk_alloc(rel4::kDvo, K);
+    disk_alloc(rel4::kXvoMp2, 2 * K);
+    disk_alloc(rel4::kYvo, 2 * K);
+    disk_alloc(rel4::kZvoMp2, K);
+    disk_alloc(rel4::kEv, 8 * int64_t{V});
+    disk_alloc(rel4::kXnn, P);
+    disk_alloc(rel4::kYnn, P);
+    std::vector<double> ev(V + 1);
+    if (V > 0) disk_read(e, 8 * int64_t{O}, ev.data(), 8 * int64_t{V});
+    if (V > 0) disk_write(rel4::kEv, 0, ev.data(), 8 * int64_t{V});
   }
   timer("Rnnno", '0');
   timer("Rnnno", '-');
@@ -188,10 +258,40 @@ void rel4_EMP2(const char* integrals, const char* C, const char* e, double* ener
     std::fflush(stdout);
     *energy += E2;
   }
+
+  timer("HF response", '0');
+  timer("HF response", '-');
+  rel4_CnoYno(rel4::kDoo, rel4::kWoo, rel4::kZvoMp2, rel4::kYno, C, rel4::kPo, e, N, O);
+  rel4_CnoDooCno(rel4::kXnn, C, rel4::kDoo, N);
+  rel4_VnnnnDnn(rel4::kYnn, rel4::kXnn, integrals);
+  rel4_CnvFnnCno(rel4::kZvoMp2, rel4::kYnn, C, N, O, -1.0, 1.0);
+  const double zero = 0.0;
+  rel4_add_vo(rel4::kDvo, rel4::kDvo, &zero, 0, 0, 1, 0.0, O, V);
+  rel4_response(integrals, C, e, threshold, N, O, iterations);
+  rel4_Dvo(rel4::kDoo, rel4::kDvo, N, O);
+  rel4_CnoDooCno(D, C, rel4::kDoo, N);
+  rel4_VnnnnDnn(rel4::kYnn, D, integrals);
+  rel4_Woo(rel4::kWoo, rel4::kDoo, e, rel4::kYnn, C, N, O);
+  rel4_CnoDooCno(W, C, rel4::kWoo, N);
+  if (master) rel4_Dnn(rel4::kXnn, C, N, O);
+  timer("HF response", '+');
+  timer("HF response", 'r');
+
+  timer("Pnnno", '0');
+  timer("Pnnno", '-');
+  const int64_t values = P / 16;
+  if (master) cadd_Xn(D, D, rel4::kXnn, 0, 0, 0, values, 2.0, 1.0);
+  rel4_DnnDnn(rel4::kXnn, D, integrals);
+  if (master) cadd_Xn(D, D, rel4::kXnn, 0, 0, 0, values, 0.5, 0.5);
+  rel4_Pnnno(rel4::kRnnno, integrals, C, Nc, No);
+  timer("Pnnno", '+');
+  timer("Pnnno", 'r');
+
   disk_free(rel4::kRnnno);
   if (master) {
-    disk_free(rel4::kPo);
-    disk_free(rel4::kYno);
+    const char* mine[] = {rel4::kYno, rel4::kPo,  rel4::kDoo, rel4::kWoo, rel4::kDvo, rel4::kXvoMp2,
+                          rel4::kYvo, rel4::kZvoMp2, rel4::kEv, rel4::kXnn, rel4::kYnn};
+    for (int k = 10; k >= 0; --k) disk_free(mine[k]);
   }
   timer("MP2", '+');
   timer("MP2", 'r');

@@ -18,8 +18,11 @@ void rel4_E2nnnj(double* slice, const double* C, const double* e, double* Y, dou
 // record (N x N, zero core columns) and the population record (N doubles).
 void rel4_E2nnno(const char* slices, const char* C, const char* e, const char* Y, const char* po, double* E2,
                  int N, int Nc, int No);
-// The MP2 energy: *energy (HF on entry) gains E2 on the master; prints
-// " E0 = ", " E2 = ", " E  = ". Collective; its records are freed on return.
-void rel4_EMP2(const char* integrals, const char* C, const char* e, double* energy, int N, int Nc, int No);
-
+// The MP2 energy and the relaxed densities of its gradient: *energy (HF
+// on entry) gains E2 on the master; prints " E0 = ", " E2 = ", " E  = " and
+// the response iterations; leaves in D the relaxed density, in W the
+// energy-weighted density and in the integral record the two-particle
+// density. Collective; its own records are freed on return.
+void rel4_EMP2(const char* integrals, const char* D, const char* W, const char* C, const char* e, double* energy,
+               double threshold, int N, int Nc, int No, int iterations);
 }  // namespace qv

@@ -213,4 +213,97 @@ void rel4_Rnnno(const char* slices, const char* integrals, const char* C, int Nc
   arena_free(W);
 }
 
+void rel4_mDCo(double* v, const double* const* Co, const double* const* W, int nI, int nJ, int nK, int nL, int nb) {
+  cplx* V = reinterpret_cast<cplx*>(v);
+  const cplx *CI = reinterpret_cast<const cplx*>(Co[0]), *CJ = reinterpret_cast<const cplx*>(Co[1]),
+             *CK = reinterpret_cast<const cplx*>(Co[2]), *CL = reinterpret_cast<const cplx*>(Co[3]);
+  const cplx* w[8];
+  for (int t = 0; t < 8; ++t) w[t] = reinterpret_cast<const cplx*>(W[t]);
+  int64_t e = 0;
+  for (int64_t d = 0; d < nL; ++d)
+    for (int64_t c = 0; c < nK; ++c)
+      for (int64_t b = 0; b < nJ; ++b)
+        for (int64_t a = 0; a < nI; ++a, e += 2) {
+          const cplx *ca = CI + nb * a, *cb = CJ + nb * b, *cc = CK + nb * c, *cd = CL + nb * d;
+          const cplx* t0 = w[0] + nb * ((d * nK + c) * nI + a);
+          const cplx* t1 = w[1] + nb * ((d * nK + c) * nJ + b);
+          const cplx* t2 = w[2] + nb * ((c * nL + d) * nI + a);
+          const cplx* t3 = w[3] + nb * ((c * nL + d) * nJ + b);
+          const cplx* t4 = w[4] + nb * ((b * nI + a) * nK + c);
+          const cplx* t5 = w[5] + nb * ((b * nI + a) * nL + d);
+          const cplx* t6 = w[6] + nb * ((a * nJ + b) * nK + c);
+          const cplx* t7 = w[7] + nb * ((a * nJ + b) * nL + d);
+          cplx s1{}, s2{}, c1{}, c2{};
+          for (int m = 0; m < nb; ++m) {
+            s1 += t0[m] * cb[m] + t4[m] * cd[m];
+            c1 += t3[m] * ca[m] + t7[m] * cc[m];
+            s2 += t1[m] * ca[m] + t6[m] * cd[m];
+            c2 += t2[m] * cb[m] + t5[m] * cc[m];
+          }
+          V[e] += s1 + std::conj(c1);
+          V[e + 1] += s2 + std::conj(c2);
+        }
+}
+
+void rel4_Pnnno(const char* slices, const char* integrals, const char* C, int Nc, int No) {
+  if (No <= 0) return;
+  int64_t counts[2];
+  int32_t fixed[2];
+  disk_read(integrals, sbr::kBlocksAt, counts, sizeof counts);
+  disk_read(integrals, sbr::kLargestAt, fixed, sizeof fixed);
+  const int S = fixed[1];
+  std::vector<int32_t> off(S + 1), sizes(S + 1), T(int64_t{S} * S * S + 1);
+  disk_read(integrals, sbr::kTableAt, off.data(), 4 * (int64_t{S} + 1));
+  rel4_nnnind(T.data(), sizes.data(), off.data(), S);
+  const int64_t N = off[S], N2 = N * N, N3 = N2 * N;
+  int32_t nb = 1;
+  if (master) {
+    uint64_t free_bytes = 0;
+    memm(&free_bytes, 0, 'm');
+    const int64_t fit = (static_cast<int64_t>(free_bytes / 16) - N2 - No * N) / std::max<int64_t>(N3, 1);
+    nb = static_cast<int32_t>(std::clamp<int64_t>(fit, 1, No));
+  }
+  mpi_message(&nb, 1, kMsgInt32, 0, 'b');
+  std::vector<cplx> block(std::max<int64_t>(fixed[0], 1)), cols(N * nb), rows(N * nb), plain(N2);
+  cplx* W = arena_alloc<cplx>(N3 * nb);
+  for (int s = 0; s < No; s += nb) {
+    const int n = std::min<int>(nb, No - s);
+    if (master) disk_read(C, 16 * N * (int64_t{s} + Nc), cols.data(), 16 * N * n);
+    mpi_message(cols.data(), 2 * N * n, kMsgDouble, 0, 'b');
+    rel4_nomat(reinterpret_cast<double*>(cols.data()), reinterpret_cast<double*>(rows.data()), off.data(), S, n,
+               1);
+    for (int m = 0; m < n; ++m) {
+      const int i = s + m, owner = i % Nproc;
+      for (int j = 0; j < N; ++j) {
+        if (Iproc == owner) disk_read(slices, 16 * (N3 * (i / Nproc) + N2 * j), plain.data(), 16 * N2);
+        mpi_message(plain.data(), 2 * N2, kMsgDouble, owner, 'b');
+        rel4_nnnmat(reinterpret_cast<double*>(plain.data()), reinterpret_cast<double*>(W), off.data(), T.data(), j,
+                    m, S, n, 1);
+      }
+    }
+    auto at = [&](int x, int y, int z) {
+      return reinterpret_cast<const double*>(W + int64_t{n} * T[x + S * (y + int64_t{S} * z)]);
+    };
+    int64_t where = sbr::header_bytes(S);
+    for (int64_t b = 0; b < counts[0]; ++b) {
+      int32_t h[4];
+      disk_read(integrals, where, h, sizeof h);
+      where += sbr::kUnitBytes;
+      const int I = h[0], J = h[1], K = h[2], L = h[3];
+      const int64_t R = 2 * int64_t{sizes[I]} * sizes[J] * sizes[K] * sizes[L];
+      disk_read(integrals, where, block.data(), sbr::kUnitBytes * R);
+      const double* Co[4] = {reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[I]),
+                             reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[J]),
+                             reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[K]),
+                             reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[L])};
+      const double* const sources[8] = {at(I, K, L), at(J, K, L), at(I, L, K), at(J, L, K),
+                                        at(K, I, J), at(L, I, J), at(K, J, I), at(L, J, I)};
+      rel4_mDCo(reinterpret_cast<double*>(block.data()), Co, sources, sizes[I], sizes[J], sizes[K], sizes[L], n);
+      disk_write(integrals, where, block.data(), sbr::kUnitBytes * R);
+      where += sbr::kUnitBytes * R;
+    }
+  }
+  arena_free(W);
+}
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The first-quarter transformation of the stored spinor integrals to the
-// active occupied spinors, one N^3 slice per spinor spread over the
+// active occupied spinors and its adjoint (the back-transformation of the
+// amplitude slices into the record), one N^3 slice per spinor spread over the
 // processes, through a shell-blocked batch array (the batch spinor
 // innermost).
 #pragma once
@@ -28,5 +29,12 @@ void rel4_mVCo(const double* v, const double* const* Co, double* const* W, int n
 // active spinor i owned by i mod Nproc) and fills R_i(x, y, z) =
 // sum_w (xy|zw) C(w, Nc + i), at x + N y + N^2 z. Collective.
 void rel4_Rnnno(const char* slices, const char* integrals, const char* C, int Nc, int No);
+// One block (in/out): adds the adjoint of rel4_mVCo's placements, the
+// value behind each placement gaining W_m C(w, m) (conjugated where the
+// placement conjugated it), summed over the batch.
+void rel4_mDCo(double* v, const double* const* Co, const double* const* W, int nI, int nJ, int nK, int nL, int nb);
+// Adds to every block of this process's integral record the adjoint
+// transformation of the slices: W_i(j, x, y) = slice_i(x, y, j). Collective.
+void rel4_Pnnno(const char* slices, const char* integrals, const char* C, int Nc, int No);
 
 }  // namespace qv
