@@ -267,7 +267,9 @@ void rel4_EMP2(const char* integrals, const char* D, const char* W, const char* 
   rel4_CnvFnnCno(rel4::kZvoMp2, rel4::kYnn, C, N, O, -1.0, 1.0);
   const double zero = 0.0;
   rel4_add_vo(rel4::kDvo, rel4::kDvo, &zero, 0, 0, 1, 0.0, O, V);
-  rel4_response(integrals, C, e, threshold, N, O, iterations);
+  // Fewer than two active occupied spinors: no amplitudes, a right-hand side
+  // of rounding noise only, so the unrelaxed density is taken as it is.
+  rel4_response(integrals, C, e, threshold, N, O, No < 2 ? 0 : iterations);
   rel4_Dvo(rel4::kDoo, rel4::kDvo, N, O);
   rel4_CnoDooCno(D, C, rel4::kDoo, N);
   rel4_VnnnnDnn(rel4::kYnn, D, integrals);
