@@ -1,7 +1,9 @@
 // The Dirac-Coulomb energy driver with stored integrals (Energy_HF4): one-
 // electron spinor matrices, the screened two-electron spinor integrals, the
 // complex SCF, core spinors first, saved orbitals, "Energy" and the orbital
-// energies; its records are created on entry and freed in reverse order.
+// energies, with theory MP2 the MP2 energy, and with level 1 the gradient
+// of HF or MP2; its records are created on entry and freed in reverse
+// order.
 // What the four-component road does not run yet is refused by
 // rel4_refuse before the guess, with one line naming the word.
 // Tests: the dirac_* decks of tests/decks/scf.
@@ -12,6 +14,8 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "relativistic/complex_scf.hpp"
+#include "relativistic/gradient_densities.hpp"
+#include "relativistic/mp2_energy.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/relativistic.hpp"
 #include "relativistic/scf_kernels.hpp"
@@ -26,16 +30,16 @@ void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
   const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
                     std::strcmp(theory, "TEST_VMNN") == 0;
-  if (std::strcmp(theory, "MP2") == 0 || std::strcmp(theory, "RIMP2") == 0 || test)
-    stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (std::strcmp(theory, "RIMP2") == 0 || test) stopf("\n theory %s with four=2: not available yet\n", theory);
   if (fit != 0) stopf("\n theory %s with four=2 and a fit basis: not available yet\n", theory);
   if (level >= 2)
     stopf("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
-  if (level == 1) stopf("\n theory %s with four=2: the gradient is not available yet\n", theory);
+  if (level == 1 && std::strcmp(theory, "HF") != 0 && std::strcmp(theory, "MP2") != 0)
+    stopf("\n theory %s with four=2: no gradient (HF and MP2 give one)\n", theory);
 }
 
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
-                const char*, const char* save, const char* theory, int level, int n2, int c2, int active,
+                const char* gradient, const char* save, const char* theory, int level, int n2, int c2, int active,
                 int iterations, const double* convergence, const double* cutoffs) {
   rel4_refuse(theory, level, 0);
   const int N = n2, Nc = c2, O = c2 + active;
@@ -55,6 +59,19 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
     std::printf("\n one-electron energies:\n");
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
+  }
+  if (std::strcmp(theory, "MP2") == 0) {
+    rel4_EMP2(rel4::kVnnnn, rel4::kDnn, rel4::kWnn, orbitals, energies, &E, convergence[0], N, Nc, O - Nc,
+              iterations);
+    if (master) disk_write(rec::kEnergy, 0, &E, sizeof E);
+  }
+  if (level == 1 && std::strcmp(theory, "HF") == 0) {
+    rel4_Wnn(rel4::kWnn, rel4::kFnn, orbitals, N, O);
+    rel4_DnnDnn(rel4::kDnn, rel4::kDnn, rel4::kVnnnn);
+  }
+  if (level == 1) {
+    int4STVxD(molecule, basis, rel4::kDnn, rel4::kWnn, gradient, cutoffs[0]);
+    int4VxDI(molecule, basis, rel4::kVnnnn, gradient, cutoffs[0]);
   }
   disk_free(rel4::kVnnnn);
   if (master) {

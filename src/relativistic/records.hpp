@@ -19,5 +19,20 @@ inline constexpr const char* kGvo = "scf_Gvo";  // 3 vo arrays: gradient, previo
 inline constexpr const char* kXvo = "scf_Xvo";  // the step (vo array)
 inline constexpr const char* kAvo = "scf_Avo";  // diagonal preconditioner (V x O doubles)
 inline constexpr const char* kZvo = "scf_Zvo";  // update pairs, two vo arrays per iteration
+// Records of the MP2 energy (rel4_EMP2), created in this order and freed in
+// reverse; "Rnnno" on every process (one N^3 complex slice per active
+// occupied spinor i it owns, i mod Nproc = Iproc, at slot i div Nproc).
+inline constexpr const char* kYno = "Yno";      // N x N complex intermediate Y (master)
+inline constexpr const char* kPo = "po";        // N doubles: MP2 population changes (master)
+inline constexpr const char* kDoo = "Doo";      // packed MO density correction (master)
+inline constexpr const char* kWoo = "Woo";      // packed MO energy-weighted density (master)
+inline constexpr const char* kDvo = "Dvo";      // response solution (vo array, master)
+inline constexpr const char* kXvoMp2 = "Xvo";   // two vo slots: direction, previous direction
+inline constexpr const char* kYvo = "Yvo";      // two vo slots: A times direction, previous
+inline constexpr const char* kZvoMp2 = "Zvo";   // right-hand side, then residual (vo array)
+inline constexpr const char* kEv = "ev";        // V virtual orbital energies
+inline constexpr const char* kXnn = "Xnn";      // packed AO work density
+inline constexpr const char* kYnn = "Ynn";      // packed AO two-electron term of a work density
+inline constexpr const char* kRnnno = "Rnnno";  // first-quarter slices, then amplitude slices
 
 }  // namespace qv::rel4

@@ -3,18 +3,23 @@
 #pragma once
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
 #include "relativistic/fock_build.hpp"        // rel4_VnnnnDnn, rel4_mFJK, rel4_nnmat: G(D) = J - K
+#include "relativistic/gradient_densities.hpp"  // rel4_Wnn, rel4_DnnDnn, rel4_mDJK: gradient densities
+#include "relativistic/mp2_energy.hpp"        // rel4_EMP2, rel4_E2nnno, rel4_E2nnnj: MP2 and its densities
+#include "relativistic/mp2_response.hpp"      // rel4_CnoYno ... rel4_addeov: the relaxed density
 #include "relativistic/scf_kernels.hpp"       // rel4_Dnn ... rel4_Cnc: densities, traces, rotations, core order
 #include "relativistic/spinor_integrals.hpp"  // int4STV, int4VI: one-electron matrices, stored integrals
+#include "relativistic/spinor_transformation.hpp"  // rel4_Rnnno ...: integrals to the occupied spinors
 
 namespace qv {
 
 // Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (MP2, the fitted and test words, gradients, level 2);
+// road does not run yet (RIMP2, the fitted and test words, gradients of
+// words other than HF and MP2, level 2);
 // called before the guess.
 void rel4_refuse(const char* theory, int level, int fit);
 // The Dirac-Coulomb HF energy with stored integrals; N = n2, Nc = c2,
-// O = c2 + active spinors; "Energy" (hartree) and the orbital records.
-
+// O = c2 + active spinors; "Energy" (hartree; with theory MP2 the MP2
+// energy), the orbital records and, with level 1, "Gradient" (hartree/bohr).
 void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, const char* energies,
                 const char* gradient, const char* save, const char* theory, int level, int n2, int c2,
                 int active, int iterations, const double* convergence, const double* cutoffs);

@@ -16,6 +16,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
@@ -94,6 +95,41 @@ void int4VI(const char* molecule, const char* basis, const char* estimates, cons
     std::fflush(stdout);
   }
   timer("Two-Electron Integrals", 'r');
+  arena_free(m);
+}
+
+void int4STVxD(const char* molecule, const char* basis, const char* D, const char* W, const char* gradient,
+               double cut) {
+  constexpr const char* kTimer = "One-Electron Gradient";
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  timer(kTimer, '0');
+  timer(kTimer, '-');
+  const int64_t P = npk(2 * int64_t{b->nbf});
+  std::vector<double> g(3 * int64_t{m->natom} + 3, 0.0), work(2 * P + 2, 0.0);
+  if (master) {
+    Enn(g.data(), nullptr, m->xyz, m->charge, m->natom);
+    disk_read(W, 0, work.data(), 16 * P);
+  }
+  S44bbxDNN(g.data(), work.data(), b, cut);
+  if (master) disk_read(D, 0, work.data(), 16 * P);
+  T44bbxDNN(g.data(), work.data(), b, cut);
+  V44bbqxDNN(g.data(), work.data(), b, m, cut);
+  if (master) disk_write(gradient, 0, g.data(), 24 * int64_t{m->natom});
+  timer(kTimer, '+');
+  timer(kTimer, 'r');
+  arena_free(m);
+}
+
+void int4VxDI(const char* molecule, const char* basis, const char* density, const char* gradient, double cut) {
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  std::vector<double> g(3 * int64_t{m->natom} + 3, 0.0);
+  if (master) disk_read(gradient, 0, g.data(), 24 * int64_t{m->natom});
+  timer("Two-Electron Gradient", '0');
+  V44ffffxDI(density, b, g.data(), cut);
+  timer("Two-Electron Gradient", 'r');
+  if (master) disk_write(gradient, 0, g.data(), 24 * int64_t{m->natom});
   arena_free(m);
 }
 

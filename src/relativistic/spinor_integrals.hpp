@@ -12,4 +12,12 @@ void int4STV(const char* molecule, const char* basis, const char* S, const char*
 // spinor integral record, with its counts and sparsity printed.
 void int4VI(const char* molecule, const char* basis, const char* estimates, const char* integrals, double cut);
 
+// Master: the gradient (3 doubles an atom, hartree/bohr) of the nuclear
+// repulsion and the one-electron terms, d/dR of Re tr(W S) + Re tr(D H).
+void int4STVxD(const char* molecule, const char* basis, const char* D, const char* W, const char* gradient,
+               double cut);
+// Adds the two-electron term of the two-particle density the integral
+// record now holds.
+void int4VxDI(const char* molecule, const char* basis, const char* density, const char* gradient, double cut);
+
 }  // namespace qv

@@ -12,7 +12,10 @@ its derivatives (r^2 exp(-p r^2) = -d/dp exp(-p r^2)). The closed-shell SCF is s
 rotations. Point nucleus, c = 137.0359895, He s 0.05 3^k (k = 0..9) of examples/dirac_basis.lib,
 "$scf core=0": the program's energy must agree to 1e-8 (the model gives -2.861729708219), on 1 and
 2 processes; the same deck with c = 1e7 must give the non-relativistic RHF energy of that basis
-(-2.861596725415, a peer's RHF in the same primitives) to 1e-8.
+(-2.861596725415, a peer's RHF in the same primitives) to 1e-8. The MP2 of the model (one doubly
+occupied orbital k: E2 = sum_ab (ka|kb)^2 / (2 e_k - e_a - e_b) over the model's orbitals, total
+-2.87520606925 here, the Jacobi SCF's last digits) against theory MP2 on 1 and 3 processes, and at c = 1e7 the peer's all-electron MP2
+(-2.875071647603) on 2 processes, each to 1e-8.
 
 Usage: dirac_closed_form.py --binary PATH --data DIR(examples) [--mpiexec PATH]
 """
@@ -93,13 +96,21 @@ def model_energy(c, Z=2.0):
         v = [sum(X[i][m] * Y[m][k] for m in range(n)) for i in range(n)]
         P = [[2 * v[i] * v[j] for j in range(n)] for i in range(n)]
         if energy is not None and abs(new - energy) < 1e-13:
-            return new
+            break
         energy = new
-    return energy
+    # Closed-shell MP2 of the one doubly occupied orbital k: E2 = sum_ab (ka|kb)^2 / (2 e_k - e_a - e_b).
+    Cm = [[sum(X[i][m] * Y[m][o] for m in range(n)) for o in range(n)] for i in range(n)]
+    virt = [o for o in range(n) if o != k]
+    half = [[sum(v[p] * v[r] * G[p][q][r][t] for p in range(n) for r in range(n)) for t in range(n)]
+            for q in range(n)]
+    kakb = {(a, b): sum(Cm[q][a] * Cm[t][b] * half[q][t] for q in range(n) for t in range(n)) for a in virt
+            for b in virt}
+    e2 = sum(kakb[a, b] ** 2 / (2 * w[k] - w[a] - w[b]) for a in virt for b in virt)
+    return new, e2
 
 
-DECK = """Helium, Dirac-Coulomb Hartree-Fock, s primitives
-$control task=energy theory=hf basis=dirac_basis.lib four=2 nucleus=point a137={c} $end
+DECK = """Helium, Dirac-Coulomb {theory}, s primitives
+$control task=energy theory={theory} basis=dirac_basis.lib four=2 nucleus=point a137={c} $end
 $guess type=old $end
 $molecule
  units=b cartesian
@@ -109,21 +120,30 @@ $end
 $scf convergence=1e-10 core=0 $end
 """
 
+# Psi4 1.3.2 RHF and conventional all-electron MP2 in the same primitives.
+PEER = {"hf": -2.861596725415, "mp2": -2.875071647603}
+
 
 def main():
     args = ds.arguments()
     failed = []
-    for c, np, want in [(C137, 1, None), (C137, 2, None), (1e7, 1, -2.861596725415)]:
+    model = {C137: model_energy(C137), 1e7: model_energy(1e7)}
+    for theory, c, np in [("hf", C137, 1), ("hf", C137, 2), ("hf", 1e7, 1), ("mp2", C137, 1), ("mp2", C137, 3),
+                          ("mp2", 1e7, 2)]:
         args.np = np
-        report = ds.run(args, DECK.format(c=c), "dirac_cf_")
+        report = ds.run(args, DECK.format(c=c, theory=theory), "dirac_cf_")
         got = ds.energy(report)
-        ref = model_energy(c) if want is None else want
-        line = "c=%-12g np=%d  program %.12f  reference %.12f  diff %.1e" % (c, np, got, ref, got - ref)
+        hf, e2 = model[c]
+        ref = hf if theory == "hf" else hf + e2
+        if c == 1e7:
+            ref = PEER[theory]
+        line = "%-3s c=%-12g np=%d  program %.12f  reference %.12f  diff %.1e" % (theory, c, np, got, ref, got - ref)
         print(line)
         if abs(got - ref) > 1e-8:
             failed.append(line)
-    if abs(model_energy(1e7) - (-2.861596725415)) > 1e-9:
-        failed.append("the closed form at c = 1e7 misses the peer's RHF energy")
+    for theory, value in (("hf", model[1e7][0]), ("mp2", sum(model[1e7]))):
+        if abs(value - PEER[theory]) > 1e-9:
+            failed.append("the closed form at c = 1e7 misses the peer's %s energy" % theory)
     if failed:
         sys.exit("failed:\n" + "\n".join(failed))
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""End-to-end check of the Dirac-Coulomb ("four"=2) HF and MP2 gradients: central differences.
+
+For each case the gradient printed by task GRADIENT must equal the central difference (step 2.5e-4
+bohr) of the energy printed at displaced structures along a fixed direction that moves every
+coordinate (energy_differences.direction), to 1e-6 Eh/bohr, and each Cartesian direction must sum
+to zero over the atoms. Water of geometry A bent out of its symmetry plane (no component vanishes
+by symmetry) in the even-tempered Dirac-format set of examples/dirac_basis.lib (O s and p, H s):
+the relativistic case (default speed of light): HF on 1 process, MP2 (relaxed densities, the
+response converged to the SCF threshold) with the O 1s pair frozen on 2 and with all electrons on
+3 (the non-relativistic limit of HF is the deck scf/dirac_water_gradient_limit, against the
+peer's RHF gradient). The step's
+truncation error is about 1e-7 here (1.6e-6 at a step of 1e-3, falling as the step squared).
+
+Usage: dirac_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import sys
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+# label, processes, $control keys, theory, $scf keys
+CASES = [("dirac water", 1, "", "hf", ""),
+         ("dirac mp2 water np2", 2, "", "mp2", ""),
+         ("dirac mp2 water all electrons np3", 3, "", "mp2", " core=0")]
+
+
+def run(program, work, env, case, xyz, task):
+    lines = ["$control task=%s theory=%s basis=dirac_basis.lib four=2 nucleus=point%s $end" % (task, case[3], case[2]),
+             "$guess type=old $end", "$molecule", " units=b cartesian", " set = dirac-even-tempered"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$scf convergence=1e-10%s $end" % case[4]]
+    return ed.run(program, work, env, lines)
+
+
+if __name__ == "__main__":
+    ed.gradient_main("qvdirac.", CASES, run, ATOMS, 2.5e-4, 1e-6, along=True)
