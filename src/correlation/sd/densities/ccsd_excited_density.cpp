@@ -1,0 +1,314 @@
+// The CCSD excited state's Lagrangian <0|(1 + Z) e^-T H e^T|0> +
+// <V|(J - w)|U> (J the CCSD Jacobian at the amplitudes t, T; <V|U> = 1 in
+// the metric of the state's iteration) differentiated:
+// - r_D_CCSDSD: the density of the second term, bilinear in the two
+//   vectors: the CIS-like blocks of (u, v), the doubles pairs S(U), S(V)
+//   and the terms through t and T, every pair in both orders;
+// - r_Y_CCSDSD: its derivative with respect to t and T, the source of the
+//   multipliers Z (J's second derivative contracted with V and U).
+// S(X) = 2X - X~. Each line is one distributed kernel of the sd kernel
+// library, in the order of the terms of the Lagrangian; pairs are
+// symmetrised at the end.
+//
+// Tests: tests/decks/sd_gradient_differences.py (the CCSDSD state's
+// gradient against central differences of its energy).
+#include "correlation/sd/densities/ccsd_excited_density.hpp"
+
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/records/records.hpp"
+
+namespace qv {
+
+namespace {
+
+const double kUnit = 1.0;
+
+// The terms through the singles w and the vvoo block X contracted with two
+// vectors: Qvo = S(X) y (y the vector of the left factor), Qvv = y w, Qoo =
+// y w; Qvvoo = 2q X + (Qvo w + w Qvo) - 2 Qvv X - 2 X Qoo, then S(Qvvoo)
+// into P.
+void excited_pair_terms(const char* P, const char* X, const char* y, const char* w, const char* Qvvoo, const char* Qvo,
+                        const char* Qvv, const char* Qoo, int No, int Nv) {
+  double q = 0.0;
+  rsd_XabijYbj(X, y, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XaiYbi(Qvv, y, w, No, Nv, 1.0, 0.0);
+  rsd_XaiYaj(Qoo, y, w, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qoo, &q, No);
+  const double q2 = 2.0 * q;
+  rsd_add_vvoo(Qvvoo, X, &q2, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(Qvvoo, Qvo, w, No, Nv, 1, 1.0, 1.0);
+  rsd_XcbijYca(Qvvoo, X, Qvv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(Qvvoo, X, Qoo, No, Nv, 1, -2.0, 1.0);
+  rsd_add_vvoo(P, Qvvoo, &kUnit, 0, 0, 1, 1.0, No, Nv, 1);
+}
+
+// The singles-doubles terms of the left vector V with the doubles X (A or
+// U) and the singles w (u or t) into Dvo, Pvooo, Pvvvo.
+void excited_singles_terms(const char* Dvo, const char* Pvooo, const char* Pvvvo, const char* X, const char* V,
+                           const char* w, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
+                           const char* Qvo, const char* Qvv, int No, int Nv) {
+  double q = 0.0;
+  rsd_XabijYbj(V, w, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XacijYbcij(X, V, Qvv, No, Nv, 2.0, 0.0);
+  rsd_XabikYabjk(X, V, Qoo, No, Nv, 2.0, 0.0);
+  rsd_Xii(Qoo, &q, No);
+  rsd_add_vo(Dvo, w, &q, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(Dvo, Qvv, w, No, Nv, -1, -1.0);
+  rsd_XjiYaj(Dvo, Qoo, w, No, Nv, -1, -1.0, 1.0);
+  rsd_XabijYbj(X, Qvo, Dvo, No, Nv, -2, 2.0, 1.0);
+  rsd_XajYik(Pvooo, w, Qoo, No, Nv, -1, -2.0, 1);
+  rsd_XajYik(Pvooo, w, Qoo, No, Nv, -1, 1.0, -1);
+  rsd_XabklYabij(Qoooo, V, X, No, Nv, 1, 2.0, 0.0);
+  rsd_XabijYbk(Qvooo, V, w, No, Nv, 1, 1.0, 0.0);
+  rsd_Xajij(Qvooo, Qvo, No, Nv);
+  rsd_XacikYcbkj(Qvvoo, X, V, No, Nv, 1, 1.0, 0.0, 1, 2);
+  rsd_XacikYcbkj(Qvvoo, X, V, No, Nv, 1, -1.0, 1.0, -1, 1);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
+  rsd_XabkiYbj(Pvooo, Qvvoo, w, No, Nv, 2.0);
+  rsd_XabjiYbk(Pvooo, Qvvoo, w, No, Nv, -4.0);
+  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, 1, 4.0, 1.0);
+  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, -1, -2.0, 1.0);
+  rsd_XacikYcbkj(Qvvoo, X, V, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
+  rsd_XabkiYbj(Pvooo, Qvvoo, w, No, Nv, 4.0);
+  rsd_XabjiYbk(Pvooo, Qvvoo, w, No, Nv, -2.0);
+  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, 1, 2.0, 1.0);
+  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, -1, -4.0, 1.0);
+  rsd_XacYbi(Pvvvo, Qvv, w, No, Nv, -1, 2.0, 1);
+  rsd_XacYbi(Pvvvo, Qvv, w, No, Nv, -1, -1.0, -1);
+  rsd_XabijYci(Pvvvo, X, Qvo, No, Nv, 2.0, 1.0);
+  rsd_XabjkYcijk(Pvvvo, X, Qvooo, No, Nv, -2.0);
+  rsd_XabijYbk(Pvooo, X, Qvo, No, Nv, -2, -2.0, 1.0);
+  rsd_XlijkYal(Pvooo, Qoooo, w, No, Nv, 1.0);
+}
+
+// The doubles-doubles terms quadratic in the pair amplitudes: Qvvoo from X
+// and the left factor Y, then 2 Qvvoo S(W) and its exchange partners, the
+// traces through W and the oooo product, into R (e: R's old weight).
+void excited_quadratic_terms(const char* R, const char* X, const char* Y, const char* W, double e, const char* Qoooo,
+                             const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv) {
+  double q = 0.0;
+  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, 1, 2);
+  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, -0.5, 1.0, -1, 1);
+  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, 1, 2.0, e, 1, 2);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
+  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, -1, -1);
+  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, 1, 2.0, 1.0, 1, 1);
+  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, -1, 2.0, 1.0, 1, -1);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
+  rsd_Xii(Qoo, &q, No);
+  rsd_add_vvoo(R, W, &q, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XcbijYca(R, W, Qvv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(R, W, Qoo, No, Nv, 1, -2.0, 1.0);
+  rsd_XabklYabij(Qoooo, X, Y, No, Nv, 1, 1.0, 0.0);
+  rsd_XijklYabkl(R, Qoooo, W, No, Nv);
+}
+
+// The source terms with two singles through the oooo product of the pair
+// integrals Z with x y (pair = 1: both orders): Qoo its exchange trace;
+// Qvo = -2 Qoo w + 2q w, then the terms through S(P) and w.
+void excited_singles_source(const char* Yvo, const char* Z, const char* x, const char* y, int pair, const char* w,
+                            const char* P, const char* Qoooo, const char* Qvooo, const char* Qoo, const char* Qvo,
+                            int No, int Nv) {
+  double q = 0.0;
+  rsd_XaiYbjZabkl(Qoooo, Z, x, y, No, Nv, pair);
+  rsd_Xilkl(Qoooo, Qoo, No, 1);
+  rsd_XjiYaj(Qvo, Qoo, w, No, Nv, -1, -2.0, 0.0);
+  rsd_Xii(Qoo, &q, No);
+  const double q2 = 2.0 * q;
+  rsd_add_vo(Qvo, w, &q2, 0, 0, 1, 1.0, No, Nv);
+  rsd_XabijYbj(P, Qvo, Yvo, No, Nv, -2, -1.0, 1.0);
+  rsd_XabijYbj(P, w, Qvo, No, Nv, -2, -2.0, 0.0);
+  rsd_XjiYaj(Yvo, Qoo, Qvo, No, Nv, 1, -1.0, 1.0);
+  rsd_XabijYbk(Qvooo, P, w, No, Nv, -2, 1.0, 0.0);
+  rsd_XajklYklij(Qvooo, Qoooo, Yvo, No, Nv, -2.0);
+}
+
+}  // namespace
+
+void r_D_CCSDSD(const char* Doo, const char* Dvo, const char* Dvv, const char* Roooo, const char* Pvooo,
+                const char* Pvvoo, const char* Rvovo, const char* Pvvvo, const char* Rvvvv, const char* t,
+                const char* T, const char* u, const char* U, const char* v, const char* V, const char* A,
+                const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo, const char* Qvo,
+                const char* Qvv, int No, int Nv) {
+  rsd_alloc(A, Nv, Nv, No, No, 1);
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qoooo, No, No, No, No, 1);
+  rsd_alloc(Qvooo, Nv, No, No, No, 1);
+  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
+  // The blocks linear in each vector, every record started here.
+  rsd_XaiYaj(Doo, v, u, No, Nv, -1.0, 0.0);
+  rsd_XaiYaj(Doo, u, v, No, Nv, -1.0, 1.0);
+  rsd_XaiYbi(Dvv, v, u, No, Nv, 1.0, 0.0);
+  rsd_XaiYbi(Dvv, u, v, No, Nv, 1.0, 1.0);
+  rsd_XaiYbj(Pvvoo, v, u, No, Nv, 1, 1.0, 0.0);
+  rsd_XaiYbj(Pvvoo, u, v, No, Nv, 1, 1.0, 1.0);
+  rsd_XaiYbj(Rvovo, v, u, No, Nv, -1, -0.5, 0.0);
+  rsd_XaiYbj(Rvovo, u, v, No, Nv, -1, -0.5, 1.0);
+  rsd_XabijYbj(V, u, Dvo, No, Nv, -2, 2.0, 0.0);
+  rsd_XabijYbj(U, v, Dvo, No, Nv, -2, 2.0, 1.0);
+  rsd_XabijYci(Pvvvo, V, u, No, Nv, 2.0, 0.0);
+  rsd_XabijYci(Pvvvo, U, v, No, Nv, 2.0, 1.0);
+  rsd_XabijYbk(Pvooo, V, u, No, Nv, -2, -2.0, 0.0);
+  rsd_XabijYbk(Pvooo, U, v, No, Nv, -2, -2.0, 1.0);
+  rsd_XabikYabjk(V, U, Doo, No, Nv, -1.0, 1.0);
+  rsd_XabikYabjk(U, V, Doo, No, Nv, -1.0, 1.0);
+  rsd_XacijYbcij(V, U, Dvv, No, Nv, 1.0, 1.0);
+  rsd_XacijYbcij(U, V, Dvv, No, Nv, 1.0, 1.0);
+  rsd_XabklYabij(Roooo, V, U, No, Nv, -2, 0.5, 0.0);
+  rsd_XabklYabij(Roooo, U, V, No, Nv, -2, 0.5, 1.0);
+  if (Rvvvv != nullptr) {
+    rsd_XabijYcdij(Rvvvv, U, V, No, Nv, 0.5, 0.0);
+    rsd_XabijYcdij(Rvvvv, V, U, No, Nv, 0.5, 1.0);
+  }
+  rsd_XacikYcbkj(Rvovo, V, U, No, Nv, -1, -1.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(Rvovo, U, V, No, Nv, -1, -1.0, 1.0, 1, 2);
+  rsd_XacikYcbkj(Rvovo, V, U, No, Nv, -1, -1.0, 1.0, -1, -2);
+  rsd_XacikYcbkj(Rvovo, U, V, No, Nv, -1, -1.0, 1.0, -1, -2);
+  rsd_XacikYcbkj(Pvvoo, V, U, No, Nv, 1, 1.0, 1.0, 2, 2);
+  rsd_XacikYcbkj(Pvvoo, U, V, No, Nv, 1, 1.0, 1.0, 2, 2);
+
+  // The terms through the amplitudes: A = T - 2 t t in the singles parts.
+  rsd_add_vvoo(A, T, &kUnit, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(A, t, t, No, Nv, 1, -1.0, 1.0);
+  excited_pair_terms(Pvvoo, A, v, u, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+  excited_pair_terms(Pvvoo, U, v, t, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+  excited_singles_terms(Dvo, Pvooo, Pvvvo, A, V, u, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
+  excited_singles_terms(Dvo, Pvooo, Pvvvo, U, V, t, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
+  // The doubles quadratic terms, A now their accumulator.
+  excited_quadratic_terms(A, T, V, U, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  excited_quadratic_terms(A, U, V, T, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  // The terms with two singles.
+  double q = 0.0;
+  rsd_XaiYbjZabkl(Qoooo, V, t, t, No, Nv, 0);
+  rsd_Xilkl(Qoooo, Qoo, No, 1);
+  rsd_Xii(Qoo, &q, No);
+  rsd_XaiYbj(A, t, u, No, Nv, 1, -2.0 * q, 1.0);
+  rsd_XjiYaj(Qvo, Qoo, t, No, Nv, -1, 1.0, 0.0);
+  rsd_XaiYbj(A, Qvo, u, No, Nv, 1, 2.0, 1.0);
+  rsd_XjiYaj(Qvo, Qoo, u, No, Nv, -1, 1.0, 0.0);
+  rsd_XaiYbj(A, Qvo, t, No, Nv, 1, 2.0, 1.0);
+  rsd_ZijklXakYbl(A, Qoooo, t, u, No, Nv, -4.0, 0);
+  rsd_XaiYbjZabkl(Qoooo, V, t, u, No, Nv, 1);
+  rsd_Xilkl(Qoooo, Qoo, No, 1);
+  rsd_Xii(Qoo, &q, No);
+  rsd_XaiYbj(A, t, t, No, Nv, 1, -q, 1.0);
+  rsd_XjiYaj(Qvo, Qoo, t, No, Nv, -1, 1.0, 0.0);
+  rsd_XaiYbj(A, Qvo, t, No, Nv, 1, 2.0, 1.0);
+  rsd_ZijklXakYbl(A, Qoooo, t, t, No, Nv, -2.0, 0);
+  rsd_add_vvoo(Pvvoo, A, &kUnit, 0, 0, 1, 1.0, No, Nv, 1);
+  rsd_Xbaji(Pvvoo, No, Nv, 0);
+  for (const char* r : {Qvvoo, Qvooo, Qoooo, Qvv, Qvo, Qoo, A}) disk_free(r);
+}
+
+void r_Y_CCSDSD(const char* F, const char* Rvooo, const char* Rvvoo, const char* Rvvvo, const char* Yvo,
+                const char* Yvvoo, const char* t, const char* u, const char* U, const char* v, const char* V,
+                const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo, const char* Qvo,
+                const char* Qvv, int No, int Nv) {
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qoooo, No, No, No, No, 1);
+  rsd_alloc(Qvooo, Nv, No, No, No, 1);
+  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
+  double q = 0.0, w = 0.0;
+  // The singles source through the integrals and the right doubles.
+  rsd_XabijYbj(U, v, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XabikYabjk(Rvvoo, U, Qoo, No, Nv, 1.0, 0.0);
+  rsd_XacijYbcij(Rvvoo, U, Qvv, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qoo, &q, No);
+  rsd_add_vo(Yvo, v, &q, 0, 0, 1, 0.0, No, Nv);
+  rsd_XbaYbi(Yvo, Qvv, v, No, Nv, -1, -1.0);
+  rsd_XjiYaj(Yvo, Qoo, v, No, Nv, -1, -1.0, 1.0);
+  rsd_XabijYbj(Rvvoo, Qvo, Yvo, No, Nv, -2, 1.0, 1.0);
+  // The doubles source through the integrals and the right singles.
+  rsd_XabijYbj(Rvvoo, u, Qvo, No, Nv, -2, 1.0, 0.0);
+  rsd_XaiYaj(Qoo, u, v, No, Nv, 1.0, 0.0);
+  rsd_XaiYbi(Qvv, u, v, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qoo, &q, No);
+  w = 2.0 * q;
+  rsd_add_vvoo(Yvvoo, Rvvoo, &w, 0, 0, 1, 0.0, No, Nv, 0);
+  rsd_XaiYbj(Yvvoo, v, Qvo, No, Nv, 1, 1.0, 1.0);
+  rsd_XcbijYca(Yvvoo, Rvvoo, Qvv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(Yvvoo, Rvvoo, Qoo, No, Nv, 1, -2.0, 1.0);
+  // The singles source through V U.
+  rsd_XabklYabij(Qoooo, V, U, No, Nv, 1, 2.0, 0.0);
+  rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, 1.0, 0.0, 1, 2);
+  rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, -1.0, 1.0, -1, 1);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, 1, 1.0, 0.0);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 1.0, 0.0);
+  rsd_XabijYbj(Qvvoo, F, Yvo, No, Nv, 1, 2.0, 1.0);
+  rsd_XabcjYcbij(Rvvvo, Qvvoo, Yvo, No, Nv, 1, 1.0);
+  rsd_XbjikYabjk(Rvooo, Qvvoo, Yvo, No, Nv, 1.0);
+  rsd_XbjkiYabjk(Rvooo, Qvvoo, Yvo, No, Nv, -2.0);
+  rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 2.0, 1.0);
+  rsd_Xii(Qoo, &q, No);
+  w = 0.5 * q;
+  rsd_add_vo(Yvo, F, &w, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(Yvo, Qvv, F, No, Nv, -1, -0.5);
+  rsd_XjiYaj(Yvo, Qoo, F, No, Nv, -1, -0.5, 1.0);
+  rsd_XabijYbj(Qvvoo, F, Yvo, No, Nv, 1, 1.0, 1.0);
+  rsd_XabcjYcbij(Rvvvo, Qvvoo, Yvo, No, Nv, -1, -1.0);
+  rsd_XbjikYabjk(Rvooo, Qvvoo, Yvo, No, Nv, 2.0);
+  rsd_XbjkiYabjk(Rvooo, Qvvoo, Yvo, No, Nv, -1.0);
+  rsd_XbaciYcb(Rvvvo, Qvv, Yvo, No, Nv, 0.5);
+  rsd_XajikYjk(Rvooo, Qoo, Yvo, No, Nv, -0.5);
+  rsd_XajklYijkl(Rvooo, Qoooo, Yvo, No, Nv, 0.5);
+  rsd_XbcakYbcij(Qvooo, Rvvvo, U, No, Nv, 2.0);
+  rsd_Xajij(Qvooo, Qvo, No, Nv);
+  rsd_XabijYbj(V, Qvo, Yvo, No, Nv, -2, 0.5, 1.0);
+  rsd_XbijkYbajk(Qvooo, V, Yvo, No, Nv, -0.5, 1.0);
+  rsd_XbijkYbajk(Rvooo, U, Qvo, No, Nv, 2.0, 0.0);
+  rsd_XabijYbj(V, Qvo, Yvo, No, Nv, -2, -0.5, 1.0);
+  // The doubles source through V and the right singles.
+  rsd_XabijYbk(Qvooo, V, u, No, Nv, 1, 1.0, 0.0);
+  rsd_Xajij(Qvooo, Qvo, No, Nv);
+  rsd_XaiYaj(Qoo, u, F, No, Nv, 1.0, 0.0);
+  rsd_XaiYbi(Qvv, u, F, No, Nv, 1.0, 0.0);
+  rsd_Xii(Qoo, &q, No);
+  w = 2.0 * q;
+  rsd_add_vvoo(Yvvoo, V, &w, 0, 0, 1, 1.0, No, Nv, 0);
+  rsd_XaiYbj(Yvvoo, F, Qvo, No, Nv, 1, 1.0, 1.0);
+  rsd_XcbijYca(Yvvoo, V, Qvv, No, Nv, 1, -2.0, 1.0);
+  rsd_XabkjYki(Yvvoo, V, Qoo, No, Nv, 1, -2.0, 1.0);
+  rsd_XakijYbk(Yvvoo, Rvooo, Qvo, No, Nv, -2.0);
+  rsd_XabcjYci(Yvvoo, Rvvvo, Qvo, No, Nv, 2.0);
+  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, 1, -4.0, 1, 1);
+  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, -1, 2.0, 1, 1);
+  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, 1, 2.0, -1, 1);
+  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, -1, 2.0, -1, -1);
+  rsd_XabckYckij(Yvvoo, Rvvvo, Qvooo, No, Nv, -2.0);
+  rsd_XajklYai(Qoooo, Rvooo, u, No, Nv, 1.0);
+  rsd_Xilkl(Qoooo, Qoo, No, -1);
+  rsd_XklijYabkl(Yvvoo, Qoooo, V, No, Nv, 2.0);
+  rsd_XabkjYki(Yvvoo, V, Qoo, No, Nv, 1, -2.0, 1.0);
+  rsd_XcbajYci(Qvvoo, Rvvvo, u, No, Nv, 1);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, -1.0, 0.0);
+  rsd_XcakiYcbkj(Yvvoo, Qvvoo, V, No, Nv, 1, 2.0, 1.0, 1, 2);
+  rsd_XcbajYci(Qvvoo, Rvvvo, u, No, Nv, -1);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 2.0, 1.0);
+  rsd_XcbijYca(Yvvoo, V, Qvv, No, Nv, -1, 2.0, 1.0);
+  rsd_XcakiYcbkj(Yvvoo, Qvvoo, V, No, Nv, 1, -2.0, 1.0, -1, 1);
+  rsd_XcakiYcbkj(Yvvoo, Qvvoo, V, No, Nv, -1, -2.0, 1.0, -1, -1);
+  rsd_Xbaji(Yvvoo, No, Nv, 0);
+  rsd_XabijYbj(Yvvoo, t, Yvo, No, Nv, -2, -2.0, 1.0);
+  // The doubles source quadratic in the pairs.
+  excited_quadratic_terms(Yvvoo, Rvvoo, U, V, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  excited_quadratic_terms(Yvvoo, V, U, Rvvoo, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  // The singles source with two singles.
+  excited_singles_source(Yvo, V, t, t, 0, u, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  excited_singles_source(Yvo, V, t, u, 1, t, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  excited_singles_source(Yvo, Rvvoo, t, t, 0, u, V, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  excited_singles_source(Yvo, Rvvoo, t, u, 1, t, V, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  rsd_Xbaji(Yvvoo, No, Nv, 0);
+  for (const char* r : {Qvvoo, Qvooo, Qoooo, Qvv, Qvo, Qoo}) disk_free(r);
+}
+
+}  // namespace qv
