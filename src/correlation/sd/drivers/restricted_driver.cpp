@@ -294,7 +294,7 @@ bool leaves_density(const char* w) {
 
 // What the closing phase takes from the call.
 struct Closing {
-  const char *ints, *cmo, *dens, *wdens, *orben;
+  const char *ints, *cmo, *dens, *wdens, *orben, *fock;
   int n, nc, no, nv, full, gradient, maxit;
   double thr, eemin;
 };
@@ -335,8 +335,12 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
     rsd_Doo(kDoo, kWno, c.cmo, kDo, kEo, c.n, 1.0, c.eemin, c.no, c.nc);
     rsd_Doo(kDvv, kWno, c.cmo, kDv, kEv, c.n, 1.0, c.eemin, c.nv, c.nc + c.no);
   }
-  r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n, c.nc,
-         c.no, c.nv, c.full, c.maxit);
+  // A CIS transition from the reference (state 0 to state2) has no response.
+  if (is(word, "CIS0") && c.full == 0)
+    r_D0_HF(c.dens, c.wdens, kDvo, c.cmo, kD0nn, kD1nn, c.fock, kF1nn, c.ints, c.n, c.nc, c.no);
+  else
+    r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n,
+           c.nc, c.no, c.nv, c.full, c.maxit);
   if (c.gradient != 0)
     rsd_Pnnnn(c.ints, c.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, Z2, state_pairs ? kT1nnoo : nullptr,
               state_pairs ? kZ1nnoo : nullptr, N, Nc, No, Nv, p.maxvirt, p.aoladder, state_pairs ? 1 : 0);
@@ -501,7 +505,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   }
   if (has_density)
     closing_phase(word, p,
-                  Closing{ints, cmo, dens, wdens, orben, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
+                  Closing{ints, cmo, dens, wdens, orben, fock, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
                           conv[0], eemin});
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }
