@@ -15,6 +15,7 @@
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
 
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/densities/cc_density_terms.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
 
@@ -23,89 +24,6 @@ namespace qv {
 namespace {
 
 const double kUnit = 1.0;
-
-// The terms through the singles w and the vvoo block X contracted with two
-// vectors: Qvo = S(X) y (y the vector of the left factor), Qvv = y w, Qoo =
-// y w; Qvvoo = 2q X + (Qvo w + w Qvo) - 2 Qvv X - 2 X Qoo, then S(Qvvoo)
-// into P.
-void excited_pair_terms(const char* P, const char* X, const char* y, const char* w, const char* Qvvoo, const char* Qvo,
-                        const char* Qvv, const char* Qoo, int No, int Nv) {
-  double q = 0.0;
-  rsd_XabijYbj(X, y, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XaiYbi(Qvv, y, w, No, Nv, 1.0, 0.0);
-  rsd_XaiYaj(Qoo, y, w, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  const double q2 = 2.0 * q;
-  rsd_add_vvoo(Qvvoo, X, &q2, 0, 0, 1, 0.0, No, Nv, 0);
-  rsd_XaiYbj(Qvvoo, Qvo, w, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(Qvvoo, X, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(Qvvoo, X, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_add_vvoo(P, Qvvoo, &kUnit, 0, 0, 1, 1.0, No, Nv, 1);
-}
-
-// The singles-doubles terms of the left vector V with the doubles X (A or
-// U) and the singles w (u or t) into Dvo, Pvooo, Pvvvo.
-void excited_singles_terms(const char* Dvo, const char* Pvooo, const char* Pvvvo, const char* X, const char* V,
-                           const char* w, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
-                           const char* Qvo, const char* Qvv, int No, int Nv) {
-  double q = 0.0;
-  rsd_XabijYbj(V, w, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XacijYbcij(X, V, Qvv, No, Nv, 2.0, 0.0);
-  rsd_XabikYabjk(X, V, Qoo, No, Nv, 2.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vo(Dvo, w, &q, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(Dvo, Qvv, w, No, Nv, -1, -1.0);
-  rsd_XjiYaj(Dvo, Qoo, w, No, Nv, -1, -1.0, 1.0);
-  rsd_XabijYbj(X, Qvo, Dvo, No, Nv, -2, 2.0, 1.0);
-  rsd_XajYik(Pvooo, w, Qoo, No, Nv, -1, -2.0, 1);
-  rsd_XajYik(Pvooo, w, Qoo, No, Nv, -1, 1.0, -1);
-  rsd_XabklYabij(Qoooo, V, X, No, Nv, 1, 2.0, 0.0);
-  rsd_XabijYbk(Qvooo, V, w, No, Nv, 1, 1.0, 0.0);
-  rsd_Xajij(Qvooo, Qvo, No, Nv);
-  rsd_XacikYcbkj(Qvvoo, X, V, No, Nv, 1, 1.0, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, X, V, No, Nv, 1, -1.0, 1.0, -1, 1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_XabkiYbj(Pvooo, Qvvoo, w, No, Nv, 2.0);
-  rsd_XabjiYbk(Pvooo, Qvvoo, w, No, Nv, -4.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, 1, 4.0, 1.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, -1, -2.0, 1.0);
-  rsd_XacikYcbkj(Qvvoo, X, V, No, Nv, 1, 1.0, 0.0, -1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_XabkiYbj(Pvooo, Qvvoo, w, No, Nv, 4.0);
-  rsd_XabjiYbk(Pvooo, Qvvoo, w, No, Nv, -2.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, 1, 2.0, 1.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, w, No, Nv, -1, -4.0, 1.0);
-  rsd_XacYbi(Pvvvo, Qvv, w, No, Nv, -1, 2.0, 1);
-  rsd_XacYbi(Pvvvo, Qvv, w, No, Nv, -1, -1.0, -1);
-  rsd_XabijYci(Pvvvo, X, Qvo, No, Nv, 2.0, 1.0);
-  rsd_XabjkYcijk(Pvvvo, X, Qvooo, No, Nv, -2.0);
-  rsd_XabijYbk(Pvooo, X, Qvo, No, Nv, -2, -2.0, 1.0);
-  rsd_XlijkYal(Pvooo, Qoooo, w, No, Nv, 1.0);
-}
-
-// The doubles-doubles terms quadratic in the pair amplitudes: Qvvoo from X
-// and the left factor Y, then 2 Qvvoo S(W) and its exchange partners, the
-// traces through W and the oooo product, into R (e: R's old weight).
-void excited_quadratic_terms(const char* R, const char* X, const char* Y, const char* W, double e, const char* Qoooo,
-                             const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv) {
-  double q = 0.0;
-  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, 1, 2.0, e, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vvoo(R, W, &q, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(R, W, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(R, W, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Qoooo, X, Y, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(R, Qoooo, W, No, Nv);
-}
 
 // The source terms with two singles through the oooo product of the pair
 // integrals Z with x y (pair = 1: both orders): Qoo its exchange trace;
@@ -176,13 +94,13 @@ void r_D_CCSDSD(const char* Doo, const char* Dvo, const char* Dvv, const char* R
   // The terms through the amplitudes: A = T - 2 t t in the singles parts.
   rsd_add_vvoo(A, T, &kUnit, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_XaiYbj(A, t, t, No, Nv, 1, -1.0, 1.0);
-  excited_pair_terms(Pvvoo, A, v, u, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
-  excited_pair_terms(Pvvoo, U, v, t, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
-  excited_singles_terms(Dvo, Pvooo, Pvvvo, A, V, u, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
-  excited_singles_terms(Dvo, Pvooo, Pvvvo, U, V, t, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
+  sd::cc_pair_terms(Pvvoo, A, v, u, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+  sd::cc_pair_terms(Pvvoo, U, v, t, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+  sd::cc_singles_terms(Dvo, Pvooo, Pvvvo, A, V, u, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
+  sd::cc_singles_terms(Dvo, Pvooo, Pvvvo, U, V, t, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
   // The doubles quadratic terms, A now their accumulator.
-  excited_quadratic_terms(A, T, V, U, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
-  excited_quadratic_terms(A, U, V, T, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  sd::cc_quadratic_terms(A, T, V, U, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  sd::cc_quadratic_terms(A, U, V, T, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   // The terms with two singles.
   double q = 0.0;
   rsd_XaiYbjZabkl(Qoooo, V, t, t, No, Nv, 0);
@@ -300,8 +218,8 @@ void r_Y_CCSDSD(const char* F, const char* Rvooo, const char* Rvvoo, const char*
   rsd_Xbaji(Yvvoo, No, Nv, 0);
   rsd_XabijYbj(Yvvoo, t, Yvo, No, Nv, -2, -2.0, 1.0);
   // The doubles source quadratic in the pairs.
-  excited_quadratic_terms(Yvvoo, Rvvoo, U, V, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
-  excited_quadratic_terms(Yvvoo, V, U, Rvvoo, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  sd::cc_quadratic_terms(Yvvoo, Rvvoo, U, V, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  sd::cc_quadratic_terms(Yvvoo, V, U, Rvvoo, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   // The singles source with two singles.
   excited_singles_source(Yvo, V, t, t, 0, u, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
   excited_singles_source(Yvo, V, t, u, 1, t, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
