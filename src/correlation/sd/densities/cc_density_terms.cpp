@@ -1,7 +1,7 @@
 // Term groups of the closed-shell coupled-cluster densities, each a fixed
 // sequence of distributed kernels of the sd kernel library (S(X) = 2X - X~):
-// the singles-pair terms, the singles-doubles terms into Dvo, Pvooo, Pvvvo
-// and the doubles terms quadratic in the pairs. r_D_CCD and r_D_CCSD call
+// the singles-pair terms and the singles-doubles terms into Dvo, Pvooo,
+// Pvvvo. r_D_CCD and r_D_CCSD call
 // them with the amplitudes and multipliers, r_D_CCSDSD and r_Y_CCSDSD with
 // the excited state's vectors in their places.
 //
@@ -71,27 +71,6 @@ void cc_singles_terms(const char* Dvo, const char* Pvooo, const char* Pvvvo, con
   rsd_XabjkYcijk(Pvvvo, X, Qvooo, No, Nv, -2.0);
   rsd_XabijYbk(Pvooo, X, Qvo, No, Nv, -2, -2.0, 1.0);
   rsd_XlijkYal(Pvooo, Qoooo, w, No, Nv, 1.0);
-}
-
-void cc_quadratic_terms(const char* R, const char* X, const char* Y, const char* W, double e, const char* Qoooo,
-                        const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv) {
-  double q = 0.0;
-  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, 1, 2.0, e, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(R, Qvvoo, W, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vvoo(R, W, &q, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(R, W, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(R, W, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Qoooo, X, Y, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(R, Qoooo, W, No, Nv);
 }
 
 }  // namespace qv::sd

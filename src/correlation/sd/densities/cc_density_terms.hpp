@@ -14,10 +14,5 @@ void cc_pair_terms(const char* P, const char* X, const char* y, const char* w, c
 void cc_singles_terms(const char* Dvo, const char* Pvooo, const char* Pvvvo, const char* X, const char* V,
                       const char* w, const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qoo,
                       const char* Qvo, const char* Qvv, int No, int Nv);
-// The doubles terms quadratic in the pairs: Qvvoo from X and Y, then
-// 2 Qvvoo S(W) and its exchange partners, the traces through W and the oooo
-// product X Y, into R (e: R's old weight).
-void cc_quadratic_terms(const char* R, const char* X, const char* Y, const char* W, double e, const char* Qoooo,
-                        const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv);
 
 }  // namespace qv::sd

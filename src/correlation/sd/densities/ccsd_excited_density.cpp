@@ -18,32 +18,13 @@
 #include "correlation/sd/densities/cc_density_terms.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/excited_state_terms.hpp"
 
 namespace qv {
 
 namespace {
 
 const double kUnit = 1.0;
-
-// The source terms with two singles through the oooo product of the pair
-// integrals Z with x y (pair = 1: both orders): Qoo its exchange trace;
-// Qvo = -2 Qoo w + 2q w, then the terms through S(P) and w.
-void excited_singles_source(const char* Yvo, const char* Z, const char* x, const char* y, int pair, const char* w,
-                            const char* P, const char* Qoooo, const char* Qvooo, const char* Qoo, const char* Qvo,
-                            int No, int Nv) {
-  double q = 0.0;
-  rsd_XaiYbjZabkl(Qoooo, Z, x, y, No, Nv, pair);
-  rsd_Xilkl(Qoooo, Qoo, No, 1);
-  rsd_XjiYaj(Qvo, Qoo, w, No, Nv, -1, -2.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  const double q2 = 2.0 * q;
-  rsd_add_vo(Qvo, w, &q2, 0, 0, 1, 1.0, No, Nv);
-  rsd_XabijYbj(P, Qvo, Yvo, No, Nv, -2, -1.0, 1.0);
-  rsd_XabijYbj(P, w, Qvo, No, Nv, -2, -2.0, 0.0);
-  rsd_XjiYaj(Yvo, Qoo, Qvo, No, Nv, 1, -1.0, 1.0);
-  rsd_XabijYbk(Qvooo, P, w, No, Nv, -2, 1.0, 0.0);
-  rsd_XajklYklij(Qvooo, Qoooo, Yvo, No, Nv, -2.0);
-}
 
 }  // namespace
 
@@ -135,25 +116,9 @@ void r_Y_CCSDSD(const char* F, const char* Rvooo, const char* Rvvoo, const char*
   rsd_alloc(Qvooo, Nv, No, No, No, 1);
   rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
   double q = 0.0, w = 0.0;
-  // The singles source through the integrals and the right doubles.
-  rsd_XabijYbj(U, v, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XabikYabjk(Rvvoo, U, Qoo, No, Nv, 1.0, 0.0);
-  rsd_XacijYbcij(Rvvoo, U, Qvv, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vo(Yvo, v, &q, 0, 0, 1, 0.0, No, Nv);
-  rsd_XbaYbi(Yvo, Qvv, v, No, Nv, -1, -1.0);
-  rsd_XjiYaj(Yvo, Qoo, v, No, Nv, -1, -1.0, 1.0);
-  rsd_XabijYbj(Rvvoo, Qvo, Yvo, No, Nv, -2, 1.0, 1.0);
-  // The doubles source through the integrals and the right singles.
-  rsd_XabijYbj(Rvvoo, u, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XaiYaj(Qoo, u, v, No, Nv, 1.0, 0.0);
-  rsd_XaiYbi(Qvv, u, v, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  w = 2.0 * q;
-  rsd_add_vvoo(Yvvoo, Rvvoo, &w, 0, 0, 1, 0.0, No, Nv, 0);
-  rsd_XaiYbj(Yvvoo, v, Qvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(Yvvoo, Rvvoo, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(Yvvoo, Rvvoo, Qoo, No, Nv, 1, -2.0, 1.0);
+  // The sources through the integrals: the singles with the right doubles,
+  // the doubles with the right singles.
+  sd::cc_left_singles_terms(Yvo, 0.0, Yvvoo, 0.0, Rvvoo, U, v, u, Qvo, Qoo, Qvv, No, Nv);
   // The singles source through V U.
   rsd_XabklYabij(Qoooo, V, U, No, Nv, 1, 2.0, 0.0);
   rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, 1.0, 0.0, 1, 2);
@@ -186,45 +151,17 @@ void r_Y_CCSDSD(const char* F, const char* Rvooo, const char* Rvvoo, const char*
   rsd_XbijkYbajk(Rvooo, U, Qvo, No, Nv, 2.0, 0.0);
   rsd_XabijYbj(V, Qvo, Yvo, No, Nv, -2, -0.5, 1.0);
   // The doubles source through V and the right singles.
-  rsd_XabijYbk(Qvooo, V, u, No, Nv, 1, 1.0, 0.0);
-  rsd_Xajij(Qvooo, Qvo, No, Nv);
-  rsd_XaiYaj(Qoo, u, F, No, Nv, 1.0, 0.0);
-  rsd_XaiYbi(Qvv, u, F, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  w = 2.0 * q;
-  rsd_add_vvoo(Yvvoo, V, &w, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XaiYbj(Yvvoo, F, Qvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(Yvvoo, V, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(Yvvoo, V, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XakijYbk(Yvvoo, Rvooo, Qvo, No, Nv, -2.0);
-  rsd_XabcjYci(Yvvoo, Rvvvo, Qvo, No, Nv, 2.0);
-  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, 1, -4.0, 1, 1);
-  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, -1, 2.0, 1, 1);
-  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, 1, 2.0, -1, 1);
-  rsd_XalikYbkjl(Yvvoo, Rvooo, Qvooo, No, Nv, -1, 2.0, -1, -1);
-  rsd_XabckYckij(Yvvoo, Rvvvo, Qvooo, No, Nv, -2.0);
-  rsd_XajklYai(Qoooo, Rvooo, u, No, Nv, 1.0);
-  rsd_Xilkl(Qoooo, Qoo, No, -1);
-  rsd_XklijYabkl(Yvvoo, Qoooo, V, No, Nv, 2.0);
-  rsd_XabkjYki(Yvvoo, V, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XcbajYci(Qvvoo, Rvvvo, u, No, Nv, 1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, -1.0, 0.0);
-  rsd_XcakiYcbkj(Yvvoo, Qvvoo, V, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_XcbajYci(Qvvoo, Rvvvo, u, No, Nv, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 2.0, 1.0);
-  rsd_XcbijYca(Yvvoo, V, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_XcakiYcbkj(Yvvoo, Qvvoo, V, No, Nv, 1, -2.0, 1.0, -1, 1);
-  rsd_XcakiYcbkj(Yvvoo, Qvvoo, V, No, Nv, -1, -2.0, 1.0, -1, -1);
+  sd::cc_left_pair_singles_terms(Yvvoo, F, Rvooo, Rvvvo, V, u, Qoooo, Qvooo, Qvvoo, Qvo, Qoo, Qvv, No, Nv);
   rsd_Xbaji(Yvvoo, No, Nv, 0);
   rsd_XabijYbj(Yvvoo, t, Yvo, No, Nv, -2, -2.0, 1.0);
   // The doubles source quadratic in the pairs.
   sd::cc_quadratic_terms(Yvvoo, Rvvoo, U, V, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   sd::cc_quadratic_terms(Yvvoo, V, U, Rvvoo, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   // The singles source with two singles.
-  excited_singles_source(Yvo, V, t, t, 0, u, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
-  excited_singles_source(Yvo, V, t, u, 1, t, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
-  excited_singles_source(Yvo, Rvvoo, t, t, 0, u, V, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
-  excited_singles_source(Yvo, Rvvoo, t, u, 1, t, V, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  sd::cc_two_singles_terms(Yvo, V, t, t, 0, u, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  sd::cc_two_singles_terms(Yvo, V, t, u, 1, t, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  sd::cc_two_singles_terms(Yvo, Rvvoo, t, t, 0, u, V, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
+  sd::cc_two_singles_terms(Yvo, Rvvoo, t, u, 1, t, V, Qoooo, Qvooo, Qoo, Qvo, No, Nv);
   rsd_Xbaji(Yvvoo, No, Nv, 0);
   for (const char* r : {Qvvoo, Qvooo, Qoooo, Qvv, Qvo, Qoo}) disk_free(r);
 }
