@@ -115,41 +115,11 @@ void r_Y_CCSDSD(const char* F, const char* Rvooo, const char* Rvvoo, const char*
   rsd_alloc(Qoooo, No, No, No, No, 1);
   rsd_alloc(Qvooo, Nv, No, No, No, 1);
   rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  double q = 0.0, w = 0.0;
   // The sources through the integrals: the singles with the right doubles,
   // the doubles with the right singles.
   sd::cc_left_singles_terms(Yvo, 0.0, Yvvoo, 0.0, Rvvoo, U, v, u, Qvo, Qoo, Qvv, No, Nv);
   // The singles source through V U.
-  rsd_XabklYabij(Qoooo, V, U, No, Nv, 1, 2.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, 1.0, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, -1.0, 1.0, -1, 1);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, 1, 1.0, 0.0);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 1.0, 0.0);
-  rsd_XabijYbj(Qvvoo, F, Yvo, No, Nv, 1, 2.0, 1.0);
-  rsd_XabcjYcbij(Rvvvo, Qvvoo, Yvo, No, Nv, 1, 1.0);
-  rsd_XbjikYabjk(Rvooo, Qvvoo, Yvo, No, Nv, 1.0);
-  rsd_XbjkiYabjk(Rvooo, Qvvoo, Yvo, No, Nv, -2.0);
-  rsd_XacikYcbkj(Qvvoo, V, U, No, Nv, 1, 1.0, 0.0, -1, -1);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 2.0, 1.0);
-  rsd_Xii(Qoo, &q, No);
-  w = 0.5 * q;
-  rsd_add_vo(Yvo, F, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(Yvo, Qvv, F, No, Nv, -1, -0.5);
-  rsd_XjiYaj(Yvo, Qoo, F, No, Nv, -1, -0.5, 1.0);
-  rsd_XabijYbj(Qvvoo, F, Yvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XabcjYcbij(Rvvvo, Qvvoo, Yvo, No, Nv, -1, -1.0);
-  rsd_XbjikYabjk(Rvooo, Qvvoo, Yvo, No, Nv, 2.0);
-  rsd_XbjkiYabjk(Rvooo, Qvvoo, Yvo, No, Nv, -1.0);
-  rsd_XbaciYcb(Rvvvo, Qvv, Yvo, No, Nv, 0.5);
-  rsd_XajikYjk(Rvooo, Qoo, Yvo, No, Nv, -0.5);
-  rsd_XajklYijkl(Rvooo, Qoooo, Yvo, No, Nv, 0.5);
-  rsd_XbcakYbcij(Qvooo, Rvvvo, U, No, Nv, 2.0);
-  rsd_Xajij(Qvooo, Qvo, No, Nv);
-  rsd_XabijYbj(V, Qvo, Yvo, No, Nv, -2, 0.5, 1.0);
-  rsd_XbijkYbajk(Qvooo, V, Yvo, No, Nv, -0.5, 1.0);
-  rsd_XbijkYbajk(Rvooo, U, Qvo, No, Nv, 2.0, 0.0);
-  rsd_XabijYbj(V, Qvo, Yvo, No, Nv, -2, -0.5, 1.0);
+  sd::cc_left_pair_terms(Yvo, F, Rvooo, Rvvvo, V, U, Qoooo, Qvooo, Qvvoo, Qvo, Qoo, Qvv, No, Nv);
   // The doubles source through V and the right singles.
   sd::cc_left_pair_singles_terms(Yvvoo, F, Rvooo, Rvvvo, V, u, Qoooo, Qvooo, Qvvoo, Qvo, Qoo, Qvv, No, Nv);
   rsd_Xbaji(Yvvoo, No, Nv, 0);

@@ -184,40 +184,10 @@ void r_TH_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
                  const char* Q4, const char* Q3, const char* Q2, const char* A, int No, int Nv) {
   cisd_operator(eo, ev, F, W, Ro, K, J, Rv, V, Z1, Z2, G1, G2, No, Nv);
   singles_dressed_doubles(T1, T2, A, No, Nv);
-  double s = 0.0, w = 0.0;
   // Z1 through the A-dressed intermediates.
   sd::cc_left_singles_terms(G1, 1.0, G2, 1.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
   // Z2 against A: the singles terms.
-  rsd_XabklYabij(Q4, Z2, A, No, Nv, 1, 2.0, 0.0);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, 1, 2);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, -1.0, 1.0, -1, 1);
-  rsd_Xaiaj(Q2, Qo, No, Nv, 1, 1.0, 0.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, 1, 1.0, 0.0);
-  rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 2.0, 1.0);
-  rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, 2, 1.0);
-  rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 1.0);
-  rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -2.0);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
-  rsd_Xaiaj(Q2, Qo, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  w = 0.5 * s;
-  rsd_add_vo(G1, F, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(G1, Qv, F, No, Nv, -1, -0.5);
-  rsd_XjiYaj(G1, Qo, F, No, Nv, -1, -0.5, 1.0);
-  rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 1.0, 1.0);
-  rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, -2, -1.0);
-  rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 2.0);
-  rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -1.0);
-  rsd_XbaciYcb(Rv, Qv, G1, No, Nv, 0.5);
-  rsd_XajikYjk(Ro, Qo, G1, No, Nv, -0.5);
-  rsd_XajklYijkl(Ro, Q4, G1, No, Nv, 0.5);
-  rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
-  rsd_Xajij(Q3, Qvo, No, Nv);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
-  rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
-  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  sd::cc_left_pair_terms(G1, F, Ro, Rv, Z2, A, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   // Z2 against T1: the doubles terms linear in the singles.
   sd::cc_left_pair_singles_terms(G2, F, Ro, Rv, Z2, T1, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   // The doubles terms bilinear in Z2 and T2: K dressed by T2 on Z2 ...

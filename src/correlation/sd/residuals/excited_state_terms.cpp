@@ -110,4 +110,40 @@ void cc_left_pair_singles_terms(const char* G2, const char* F, const char* Ro, c
   rsd_XcakiYcbkj(G2, Qvvoo, Z2, No, Nv, -1, -2.0, 1.0, -1, -1);
 }
 
+void cc_left_pair_terms(const char* G1, const char* F, const char* Ro, const char* Rv, const char* Z2, const char* A,
+                        const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qvo, const char* Qoo,
+                        const char* Qvv, int No, int Nv) {
+  double q = 0.0;
+  rsd_XabklYabij(Qoooo, Z2, A, No, Nv, 1, 2.0, 0.0);
+  rsd_XacikYcbkj(Qvvoo, Z2, A, No, Nv, 1, 1.0, 0.0, 1, 2);
+  rsd_XacikYcbkj(Qvvoo, Z2, A, No, Nv, 1, -1.0, 1.0, -1, 1);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, 1, 1.0, 0.0);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 1.0, 0.0);
+  rsd_XabijYbj(Qvvoo, F, G1, No, Nv, 1, 2.0, 1.0);
+  rsd_XabcjYcbij(Rv, Qvvoo, G1, No, Nv, 1, 1.0);
+  rsd_XbjikYabjk(Ro, Qvvoo, G1, No, Nv, 1.0);
+  rsd_XbjkiYabjk(Ro, Qvvoo, G1, No, Nv, -2.0);
+  rsd_XacikYcbkj(Qvvoo, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
+  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, 1, 2.0, 1.0);
+  rsd_Xaibi(Qvvoo, Qvv, No, Nv, 1, 2.0, 1.0);
+  rsd_Xii(Qoo, &q, No);
+  const double h = 0.5 * q;
+  rsd_add_vo(G1, F, &h, 0, 0, 1, 1.0, No, Nv);
+  rsd_XbaYbi(G1, Qvv, F, No, Nv, -1, -0.5);
+  rsd_XjiYaj(G1, Qoo, F, No, Nv, -1, -0.5, 1.0);
+  rsd_XabijYbj(Qvvoo, F, G1, No, Nv, 1, 1.0, 1.0);
+  rsd_XabcjYcbij(Rv, Qvvoo, G1, No, Nv, -1, -1.0);
+  rsd_XbjikYabjk(Ro, Qvvoo, G1, No, Nv, 2.0);
+  rsd_XbjkiYabjk(Ro, Qvvoo, G1, No, Nv, -1.0);
+  rsd_XbaciYcb(Rv, Qvv, G1, No, Nv, 0.5);
+  rsd_XajikYjk(Ro, Qoo, G1, No, Nv, -0.5);
+  rsd_XajklYijkl(Ro, Qoooo, G1, No, Nv, 0.5);
+  rsd_XbcakYbcij(Qvooo, Rv, A, No, Nv, 2.0);
+  rsd_Xajij(Qvooo, Qvo, No, Nv);
+  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
+  rsd_XbijkYbajk(Qvooo, Z2, G1, No, Nv, -0.5, 1.0);
+  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
+  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+}
+
 }  // namespace qv::sd

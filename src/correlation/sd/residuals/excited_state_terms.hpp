@@ -28,5 +28,10 @@ void cc_left_singles_terms(const char* G1, double e1, const char* G2, double e2,
 void cc_left_pair_singles_terms(const char* G2, const char* F, const char* Ro, const char* Rv, const char* Z2,
                                 const char* T1, const char* Qoooo, const char* Qvooo, const char* Qvvoo,
                                 const char* Qvo, const char* Qoo, const char* Qvv, int No, int Nv);
+// The left doubles Z2 against the pair block A through F, the oooo product
+// and the one- and three-virtual integrals Ro, Rv, added to G1.
+void cc_left_pair_terms(const char* G1, const char* F, const char* Ro, const char* Rv, const char* Z2, const char* A,
+                        const char* Qoooo, const char* Qvooo, const char* Qvvoo, const char* Qvo, const char* Qoo,
+                        const char* Qvv, int No, int Nv);
 
 }  // namespace qv::sd
