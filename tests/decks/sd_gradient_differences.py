@@ -10,7 +10,10 @@ symmetry) in 6-31G, the smallest basis in which every density block and the froz
 carry weight: one case per word, the ladder through the AO integrals (the default) or over the
 stored four-virtual integrals ("$ci v4=1"), frozen O 1s (the default) or all electrons ("$scf
 core=0"), 1 or 2 processes; CCSD also at a stretched structure. Truncation error of the
-differences at this step about 2e-7, the energies converged to 1e-11.
+differences at this step about 2e-7, the energies converged to 1e-11. The CCSD excited state
+(CCSDSD) in STO-3G, 1 and 3 processes, at half the step (the all-electron state 1 has a
+truncation error of 1.2e-6 at the full step, 2.9e-7 at half, its Richardson value equal to the
+printed gradient to 1e-9).
 
 The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal central differences of
 the energy in a field ("$control field=", E(F) = E(0) + mu . F + ...; step 2.5e-4 au, truncation about 2e-7)
@@ -47,7 +50,10 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
          ("cis0 state 1", 1, "cis0 state=1 3", "", ""),
          ("cis2 state 1", 2, "cis2 state=1 3", "", ""),
-         ("cis2x state 2 all electrons", 1, "cis2x state=2 3", " core=0", "")]
+         ("cis2x state 2 all electrons", 1, "cis2x state=2 3", " core=0", ""),
+         ("ccsdsd state 2 v4 sto-3g", 1, "ccsdsd state=2 3", "", " v4=1"),
+         ("ccsdsd state 1 v4 all electrons sto-3g", 3, "ccsdsd state=1 2", " core=0", " v4=1"),
+         ("ccsdsd state 1 sto-3g", 3, "ccsdsd state=1 2", "", "")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]
@@ -65,7 +71,7 @@ def atoms_of(case):
 def deck(case, xyz, task, field=""):
     _, _, word, scf, ci = case
     lines = ["$control task=%s theory=%s basis=basis.lib%s $end" % (task, word, field), "$molecule",
-             " units=b cartesian", " set = 6-31G"]
+             " units=b cartesian", " set = %s" % ("STO-3G" if "sto-3g" in case[0] else "6-31G")]
     lines += ed.atom_lines(atoms_of(case), xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf]
     if ci:
@@ -115,8 +121,9 @@ def main():
             k = CASES.index(case)
             x0 = [c for _, p in atoms_of(case) for c in p]
             program = ed.launcher(work, binary, args.mpiexec, case[1])
+            step = STEP / 2 if "sto-3g" in case[0] else STEP
             failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
-                                          (k % 9, (k + 5) % 9), STEP, TOL, 1e-6)
+                                          (k % 9, (k + 5) % 9), step, TOL, 1e-6)
             if case[0] in DIPOLE_CASES:
                 failures += dipole_check(program, work, env, case, x0)
     sys.exit(1 if failures else 0)

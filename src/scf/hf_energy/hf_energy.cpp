@@ -302,7 +302,12 @@ void Energy_HF2(const char* theory, int level) {
   const bool cis_states = is(word, "CIS0") || is(word, "CIS2") || is(word, "CIS2X") || is(word, "CCSDSD");
   if (sd_word && cis_states) {
     const int s0 = c.state[0], s1 = c.state[1];
-    if (s0 != s1)
+    // CIS0 takes the transition from the reference (state 0) to one state,
+    // a density without response: no gradient.
+    const bool transition = is(word, "CIS0") && s0 == 0 && s1 > 0;
+    if (transition && level >= 1)
+      stopf(" $control state=%d,%d: theory CIS0 gives the transition density of the pair, no gradient\n", s0, s1);
+    if (s0 != s1 && !transition)
       stopf(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
     const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
     // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.

@@ -20,30 +20,16 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/sd/densities/cc_density_terms.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/excited_state_terms.hpp"
 
 namespace qv {
 
 namespace {
 
 constexpr char kTimerDensity[] = "CCSD D.M.";
-
-// The CCD terms quadratic in T, through the intermediates Qvvoo, Qvv, Qoo,
-// into A: shared by the CCD and CCSD densities.
-void ccd_quadratic_terms(const char* A, const char* Qvvoo, const char* Qvv, const char* Qoo, const char* T,
-                         const char* Z, int No, int Nv) {
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 0.0, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, T, Z, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(A, Qvvoo, T, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
-}
 
 }  // namespace
 
@@ -75,14 +61,7 @@ void r_D_CCD(const char* Doo, const char* Dvv, const char* Roooo, const char* Pv
   rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
   rsd_alloc(Qoooo, No, No, No, No, 1);
   rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  ccd_quadratic_terms(A, Qvvoo, Qvv, Qoo, T, Z, No, Nv);
-  double q = 0.0;
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vvoo(A, T, &q, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(A, T, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(A, T, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Qoooo, T, Z, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(A, Qoooo, T, No, Nv);
+  sd::cc_quadratic_terms(A, T, Z, T, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   rsd_Xbaji(A, No, Nv, 0);
   rsd_add_vvoo(Pvvoo, A, &one, 0, 0, 1, 1.0, No, Nv, 1);
   for (const char* r : {Qvvoo, Qoooo, Qvv, Qoo, A}) disk_free(r);
@@ -156,56 +135,10 @@ void r_D_CCSD(const char* Doo, const char* Dvv, const char* Dvo, const char* Roo
   double q = 0.0;
   rsd_add_vvoo(A, T, &one, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_XaiYbj(A, t, t, No, Nv, 1, -1.0 / 3.0, 1.0);
-  rsd_XabijYbj(A, z, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XaiYbi(Qvv, z, t, No, Nv, 1.0, 0.0);
-  rsd_XaiYaj(Qoo, z, t, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  w = 2.0 * q;
-  rsd_add_vvoo(Qvvoo, A, &w, 0, 0, 1, 0.0, No, Nv, 0);
-  rsd_XaiYbj(Qvvoo, Qvo, t, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(Qvvoo, A, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(Qvvoo, A, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_add_vvoo(Pvvoo, Qvvoo, &one, 0, 0, 1, 1.0, No, Nv, 1);
-  rsd_XabijYbj(Z, t, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XacijYbcij(A, Z, Qvv, No, Nv, 2.0, 0.0);
-  rsd_XabikYabjk(A, Z, Qoo, No, Nv, 2.0, 0.0);
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vo(Dvo, t, &q, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(Dvo, Qvv, t, No, Nv, -1, -1.0);
-  rsd_XjiYaj(Dvo, Qoo, t, No, Nv, -1, -1.0, 1.0);
-  rsd_XabijYbj(A, Qvo, Dvo, No, Nv, -2, 2.0, 1.0);
-  rsd_XajYik(Pvooo, t, Qoo, No, Nv, -1, -2.0, 1);
-  rsd_XajYik(Pvooo, t, Qoo, No, Nv, -1, 1.0, -1);
-  rsd_XabklYabij(Qoooo, Z, A, No, Nv, 1, 2.0, 0.0);
-  rsd_XabijYbk(Qvooo, Z, t, No, Nv, 1, 1.0, 0.0);
-  rsd_Xajij(Qvooo, Qvo, No, Nv);
-  rsd_XacikYcbkj(Qvvoo, A, Z, No, Nv, 1, 1.0, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, A, Z, No, Nv, 1, -1.0, 1.0, -1, 1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_XabkiYbj(Pvooo, Qvvoo, t, No, Nv, 2.0);
-  rsd_XabjiYbk(Pvooo, Qvvoo, t, No, Nv, -4.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, t, No, Nv, 1, 4.0, 1.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, t, No, Nv, -1, -2.0, 1.0);
-  rsd_XacikYcbkj(Qvvoo, A, Z, No, Nv, 1, 1.0, 0.0, -1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_XabkiYbj(Pvooo, Qvvoo, t, No, Nv, 4.0);
-  rsd_XabjiYbk(Pvooo, Qvvoo, t, No, Nv, -2.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, t, No, Nv, 1, 2.0, 1.0);
-  rsd_XbcijYaj(Pvvvo, Qvvoo, t, No, Nv, -1, -4.0, 1.0);
-  rsd_XacYbi(Pvvvo, Qvv, t, No, Nv, -1, 2.0, 1);
-  rsd_XacYbi(Pvvvo, Qvv, t, No, Nv, -1, -1.0, -1);
-  rsd_XabijYci(Pvvvo, A, Qvo, No, Nv, 2.0, 1.0);
-  rsd_XabjkYcijk(Pvvvo, A, Qvooo, No, Nv, -2.0);
-  rsd_XabijYbk(Pvooo, A, Qvo, No, Nv, -2, -2.0, 1.0);
-  rsd_XlijkYal(Pvooo, Qoooo, t, No, Nv, 1.0);
+  sd::cc_pair_terms(Pvvoo, A, z, t, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+  sd::cc_singles_terms(Dvo, Pvooo, Pvvvo, A, Z, t, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
   // The terms quadratic in T (those of CCD) into A.
-  ccd_quadratic_terms(A, Qvvoo, Qvv, Qoo, T, Z, No, Nv);
-  rsd_Xii(Qoo, &q, No);
-  rsd_add_vvoo(A, T, &q, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(A, T, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(A, T, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Qoooo, T, Z, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(A, Qoooo, T, No, Nv);
+  sd::cc_quadratic_terms(A, T, Z, T, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   // The terms with two singles.
   rsd_XaiYbjZabkl(Qoooo, Z, t, t, No, Nv, 0);
   rsd_Xilkl(Qoooo, Qoo, No, 1);

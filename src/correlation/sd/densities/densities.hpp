@@ -14,5 +14,8 @@
 #include "correlation/sd/densities/cis_density.hpp"
 // r_D_CIS2, r_D2_CIS2, r_D1_CIS2: the density blocks of CIS(2) states and transitions
 #include "correlation/sd/densities/cis2_density.hpp"
+// r_D_CCSDSD, r_Y_CCSDSD: the CCSD excited state's density and the source
+// of its multipliers
+#include "correlation/sd/densities/ccsd_excited_density.hpp"
 // u_D_cid, u_D_cisd: the densities of unrestricted CID and CISD
 #include "correlation/sd/densities/unrestricted_densities.hpp"

@@ -14,6 +14,10 @@
 // of equal energy would divide by zero: that stops with one line naming the
 // two orbitals. A run that reaches the iteration limit says so in one line.
 //
+// r_D0_HF: the AO form of a transition density with a vo block only (CIS,
+// the reference to one state), without orbital response: D = 2P, P the
+// symmetrised back-transformed block, W from its Fock products.
+//
 // rsd_Doo completes an oo or vv block of which a method gave the diagonal
 // only: D_pq = -(X_qp - X_pq) x / 2 / (e_q - e_p) over the block's
 // columns (zero for |e_q - e_p| <= thr), the response of the canonical
@@ -251,6 +255,61 @@ void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, cons
     for (int64_t x = 0; x < nn; ++x) D1[x] = 0.5 * Dao[x] + (full != 0 ? 0.0 : 0.5 * D0[x]);
     write_packed(D1nn, D1, N);
     write_packed(D0nn, D0, N);
+  }
+}
+
+void r_D0_HF(const char* D, const char* W, const char* Dvo, const char* C, const char* D0nn, const char* D1nn,
+             const char* F, const char* F1nn, const char* V, int N, int Nc, int No) {
+  const int nO = Nc + No, Nv = N - nO;
+  const int64_t nn = int64_t{N} * N;
+  auto at = [N](int64_t p, int64_t q) { return p + N * q; };
+  Matrix Cm, dvo, Y;
+  // The symmetrised transition density P = (C_v Dvo C_o^T + C_o Dvo^T C_v^T) / 4.
+  if (master) {
+    Cm = read_matrix(C, nn);
+    dvo = read_matrix(Dvo, int64_t{Nv} * No);
+    Y.assign(int64_t{N} * No, 0.0);
+    if (Nv > 0 && No > 0)
+      mulmm(Cm.data() + int64_t{nO} * N, dvo.data(), Y.data(), N, Nv, No, 0.5, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    Matrix P(nn, 0.0);
+    for (int64_t q = 0; q < N; ++q)
+      for (int64_t p = 0; p < N; ++p) {
+        double s = 0.0;
+        for (int64_t j = 0; j < No; ++j) s += Cm[at(p, Nc + j)] * Y[q + N * j] + Y[p + N * j] * Cm[at(q, Nc + j)];
+        P[at(p, q)] = 0.5 * s;
+      }
+    write_packed(D1nn, P, N);
+    Matrix twice(P);
+    for (double& x : twice) x *= 2.0;
+    write_packed(D, twice, N);
+    Matrix D0(nn);
+    mulmm(Cm.data(), Cm.data(), D0.data(), N, nO, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+    write_packed(D0nn, D0, N);
+  }
+  const Matrix G = fock_of(F1nn, D1nn, V, N);
+  // Z: the occupied columns F C_v Dvo / 2, the virtual ones F C_o Dvo^T / 2,
+  // then 2 G C_occ on every occupied column; W = -C M C^T with M the
+  // symmetric part of C^T Z.
+  if (master) {
+    const Matrix Fm = unpacked(read_matrix(F, packed_size(N)), N);
+    Matrix FC(nn), Z(nn, 0.0);
+    mulmm(Fm.data(), Cm.data(), FC.data(), N, N, N, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    if (Nv > 0 && No > 0) {
+      mulmm(FC.data() + int64_t{nO} * N, dvo.data(), Z.data() + int64_t{Nc} * N, N, Nv, No, 0.5, 0.0, kStoreFull,
+            kStoreFull, kStoreFull);
+      mulmm(FC.data() + int64_t{Nc} * N, dvo.data(), Z.data() + int64_t{nO} * N, N, No, Nv, 0.5, 0.0, kStoreFull,
+            kStoreTransposed, kStoreFull);
+    }
+    if (nO > 0) mulmm(G.data(), Cm.data(), Z.data(), N, N, nO, 2.0, 1.0, kStoreFull, kStoreFull, kStoreFull);
+    Matrix X(nn), M(nn);
+    mulmm(Cm.data(), Z.data(), X.data(), N, N, N, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    for (int64_t q = 0; q < N; ++q)
+      for (int64_t p = 0; p < N; ++p) M[at(p, q)] = 0.5 * (X[at(p, q)] + X[at(q, p)]);
+    write_packed(W, to_ao(Cm, M, N, -1.0), N);
+    Matrix P1 = unpacked(read_matrix(D1nn, packed_size(N)), N);
+    const Matrix D0 = unpacked(read_matrix(D0nn, packed_size(N)), N);
+    for (int64_t x = 0; x < nn; ++x) P1[x] += 0.5 * D0[x];
+    write_packed(D1nn, P1, N);
   }
 }
 

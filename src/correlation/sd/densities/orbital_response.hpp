@@ -14,6 +14,15 @@ namespace qv {
 void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, const char* e, const char* Xvo, double thr,
             const char* Wvo, const char* Wno, const char* C, const char* D0nn, const char* D1nn, const char* F1nn,
             const char* V, int N, int Nc, int No, int Nv, int full, int maxit);
+// Collective; records on the master. The transition density of a vo block
+// Dvo (Nv x No, correlated occupied columns) without orbital response: D =
+// 2P, P = (C_v Dvo C_o^T + C_o Dvo^T C_v^T) / 4 (packed), W = -C M C^T, M
+// the symmetric part of C^T Z, Z's occupied columns F C_v Dvo / 2 + 2 G(P)
+// C_occ, its virtual ones F C_o Dvo^T / 2 (F the packed AO Fock matrix);
+// D0nn = C_occ C_occ^T, D1nn = P + D0nn / 2, F1nn = G(P). V the stored AO
+// integrals.
+void r_D0_HF(const char* D, const char* W, const char* Dvo, const char* C, const char* D0nn, const char* D1nn,
+             const char* F, const char* F1nn, const char* V, int N, int Nc, int No);
 // Master only. The full n x n block D (oo: off = Nc; vv: off = Nc + No) from
 // its diagonal d and the Lagrangian W (N x N) over the block's n columns:
 // D_pp = d_p, D_pq = -x (X_qp - X_pq) / 2 / (e_q - e_p), X = C^T W, zero

@@ -23,6 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
@@ -101,6 +102,9 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
       r.push_back(s);
     if (p.aopairs >= 2)
       for (const char* x : {kT1nnoo, kG1nnoo, kZ1nnoo, kY1nnoo}) r.push_back({x, N, N, No, No, 1});
+    // The source of the state's multipliers.
+    if (has_density)
+      for (const Shape& s : {Shape{kYvo, Nv, No, 0, 0, 1}, Shape{kYvvoo, Nv, Nv, No, No, 1}}) r.push_back(s);
   }
   // The density of the reference that CC0D rebuilds in every iteration.
   if (any(word, {"CC0D", "CC02"})) r.push_back({kD0nn, N, -1, 0, 0, 1});
@@ -210,6 +214,33 @@ void fourth_order_ccd(const char* word, double* E, const char* Dvooo, const char
   rsd_add_vvoo(kYvvoo, kRvvoo, &one, 0, 0, 1, 1.0, no, nv, 0);
 }
 
+// The CCSD excited state's gradient densities. Its energy is the reference
+// energy plus w = <V|J(t, T)|U>, and w holds the CCSD correlation energy:
+// the multipliers take the derivative of w alone as their source, and the
+// CCSD density adds their part only (no terms linear in the amplitudes).
+void ccsdsd_density(const char* Dvooo, const char* Dvvoo, const char* Dvvvo, const char* R4, const char* Z2,
+                    const char* Y2, const char* ints, const char* cmo, double thr, int n, int nc, int no, int nv,
+                    int A, int maxit, int K) {
+  r_Y_CCSDSD(kFvo, kRvooo, kRvvoo, kRvvvo, kYvo, kYvvoo, kTvo, kUvo, kUvvoo, kVvo, kVvvoo, kQoooo, kQvooo, kQvvoo,
+             kQoo, kQvo, kQvv, no, nv);
+  r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kYvo, kYvvoo,
+            kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, Z2, Y2, ints, cmo, n, nc, no, nv, 1,
+            A, maxit, K);
+  r_D_CCSDSD(kDoo, kDvo, kDvv, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kUvo, kUvvoo, kVvo, kVvvoo,
+             kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv);
+  r_D_CCSD(kDoo, kDvv, kDvo, kRoooo, Dvooo, Dvvoo, kRvovo, Dvvvo, R4, kTvo, kTvvoo, kZvo, kZvvoo, kAvvoo, kQoooo,
+           kQvooo, kQvvoo, kQoo, kQvo, kQvv, no, nv, 1, 1);
+  if (A != 0) {
+    // The AO pairs of the final vectors and their ladders, for the
+    // four-virtual part of the closing phase (the iterations leave those of
+    // the last trial vectors).
+    rsd_alloc(kQvvoo, nv, nv, no, no, 1);
+    r_H22Tnn(ints, cmo, kT1nnoo, kG1nnoo, kUvvoo, kQvvoo, n, nc, no, nv);
+    r_H22Tnn(ints, cmo, kZ1nnoo, kY1nnoo, kVvvoo, kQvvoo, n, nc, no, nv);
+    disk_free(kQvvoo);
+  }
+}
+
 // Before the CCSD density of a triples word: the blocks the triples did not
 // write start from zero, "ci.Pvvoo" takes the reference-excitation term.
 void triples_density_start(const char* word, const SdMethodProfile& p, int no, int nv) {
@@ -263,7 +294,7 @@ bool leaves_density(const char* w) {
 
 // What the closing phase takes from the call.
 struct Closing {
-  const char *ints, *cmo, *dens, *wdens, *orben;
+  const char *ints, *cmo, *dens, *wdens, *orben, *fock;
   int n, nc, no, nv, full, gradient, maxit;
   double thr, eemin;
 };
@@ -294,15 +325,25 @@ void closing_phase(const char* word, const SdMethodProfile& p, const Closing& c)
     rsd_XnbijYabij(kZvvoo, kGnnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
     rsd_XnbijYabij(kTvvoo, Y2, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
   }
+  // The CCSD excited state's right and left vectors as a second pair set.
+  const bool state_pairs = p.aopairs >= 2 && c.gradient != 0;
+  if (state_pairs) {
+    rsd_XnbijYabij(kVvvoo, kG1nnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+    rsd_XnbijYabij(kUvvoo, kY1nnoo, c.cmo, kWno, c.n, c.nc, 1.0, c.no, c.nv);
+  }
   if (p.fulldensity == 0) {
     rsd_Doo(kDoo, kWno, c.cmo, kDo, kEo, c.n, 1.0, c.eemin, c.no, c.nc);
     rsd_Doo(kDvv, kWno, c.cmo, kDv, kEv, c.n, 1.0, c.eemin, c.nv, c.nc + c.no);
   }
-  r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n, c.nc,
-         c.no, c.nv, c.full, c.maxit);
+  // A CIS transition from the reference (state 0 to state2) has no response.
+  if (is(word, "CIS0") && c.full == 0)
+    r_D0_HF(c.dens, c.wdens, kDvo, c.cmo, kD0nn, kD1nn, c.fock, kF1nn, c.ints, c.n, c.nc, c.no);
+  else
+    r_D_HF(c.dens, c.wdens, kDoo, kDvv, c.orben, kXvo, c.thr, kWvo, kWno, c.cmo, kD0nn, kD1nn, kF1nn, c.ints, c.n,
+           c.nc, c.no, c.nv, c.full, c.maxit);
   if (c.gradient != 0)
-    rsd_Pnnnn(c.ints, c.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, Z2, nullptr, nullptr, N, Nc, No, Nv, p.maxvirt,
-              p.aoladder, 0);
+    rsd_Pnnnn(c.ints, c.cmo, kD0nn, kD1nn, kRnnno, Rnnnv, kTnnoo, Z2, state_pairs ? kT1nnoo : nullptr,
+              state_pairs ? kZ1nnoo : nullptr, N, Nc, No, Nv, p.maxvirt, p.aoladder, state_pairs ? 1 : 0);
 }
 
 }  // namespace
@@ -324,7 +365,7 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   return p;
 }
 
-int rsd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
+int rsd_word_gradient(const char* w) { return leaves_density(w) || is(w, "CCSDSD") ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
@@ -341,7 +382,8 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
-  const bool has_density = leaves_density(word);
+  // The CCSD excited state forms its densities for a gradient only.
+  const bool has_density = leaves_density(word) || (is(word, "CCSDSD") && gradient != 0);
   const int ns = static_cast<int>(nstates);
   const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
@@ -401,6 +443,8 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kUvo, kUvvoo, kVvo,
                kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kT1nnoo, kG1nnoo, kZ1nnoo,
                kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2);
+    if (has_density) ccsdsd_density(Dvooo, Dvvoo, Dvvvo, R4, kZnnoo, kYnnoo, ints, cmo, thr, n, nc, no, nv, A, maxit,
+                                    K);
   } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);
@@ -461,7 +505,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   }
   if (has_density)
     closing_phase(word, p,
-                  Closing{ints, cmo, dens, wdens, orben, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
+                  Closing{ints, cmo, dens, wdens, orben, fock, n, nc, no, nv, state == state2 ? 1 : 0, gradient, maxit,
                           conv[0], eemin});
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }

@@ -20,6 +20,7 @@
 
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/excited_state_terms.hpp"
 
 namespace qv {
 
@@ -153,39 +154,9 @@ void r_HT_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
   rsd_XbjklYabil(Q3, Ro, U2, No, Nv);
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
   // The doubles terms bilinear in T2 and U2: T2-dressed rings on U2.
-  rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(G2, Q2, U2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, T2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(G2, Q2, U2, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(G2, Q2, U2, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vvoo(G2, U2, &s, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G2, U2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, U2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Q4, T2, K, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G2, Q4, U2, No, Nv);
+  sd::cc_quadratic_terms(G2, T2, K, U2, 1.0, Q4, Q2, Qo, Qv, No, Nv);
   // ... and U2-dressed rings on T2.
-  rsd_XacikYcbkj(Q2, U2, K, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Q2, U2, K, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, U2, K, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(G2, Q2, T2, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vvoo(G2, T2, &s, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G2, T2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, T2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Q4, U2, K, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G2, Q4, T2, No, Nv);
+  sd::cc_quadratic_terms(G2, U2, K, T2, 1.0, Q4, Q2, Qo, Qv, No, Nv);
   // The terms of fourth order in the singles through K, each singles factor
   // in turn replaced by U1.
   rsd_XaiYbjZabkl(Q4, K, T1, T1, No, Nv, 0);
@@ -213,143 +184,19 @@ void r_TH_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
                  const char* Q4, const char* Q3, const char* Q2, const char* A, int No, int Nv) {
   cisd_operator(eo, ev, F, W, Ro, K, J, Rv, V, Z1, Z2, G1, G2, No, Nv);
   singles_dressed_doubles(T1, T2, A, No, Nv);
-  double s = 0.0, w = 0.0;
   // Z1 through the A-dressed intermediates.
-  rsd_XabijYbj(A, Z1, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XabikYabjk(K, A, Qo, No, Nv, 1.0, 0.0);
-  rsd_XacijYbcij(K, A, Qv, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vo(G1, Z1, &s, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(G1, Qv, Z1, No, Nv, -1, -1.0);
-  rsd_XjiYaj(G1, Qo, Z1, No, Nv, -1, -1.0, 1.0);
-  rsd_XabijYbj(K, Qvo, G1, No, Nv, -2, 1.0, 1.0);
-  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XaiYaj(Qo, T1, Z1, No, Nv, 1.0, 0.0);
-  rsd_XaiYbi(Qv, T1, Z1, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vvoo(G2, K, &w, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XaiYbj(G2, Z1, Qvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(G2, K, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, K, Qo, No, Nv, 1, -2.0, 1.0);
+  sd::cc_left_singles_terms(G1, 1.0, G2, 1.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
   // Z2 against A: the singles terms.
-  rsd_XabklYabij(Q4, Z2, A, No, Nv, 1, 2.0, 0.0);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, 1, 2);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, -1.0, 1.0, -1, 1);
-  rsd_Xaiaj(Q2, Qo, No, Nv, 1, 1.0, 0.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, 1, 1.0, 0.0);
-  rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 2.0, 1.0);
-  rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, 2, 1.0);
-  rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 1.0);
-  rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -2.0);
-  rsd_XacikYcbkj(Q2, Z2, A, No, Nv, 1, 1.0, 0.0, -1, -1);
-  rsd_Xaiaj(Q2, Qo, No, Nv, 1, 2.0, 1.0);
-  rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  w = 0.5 * s;
-  rsd_add_vo(G1, F, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(G1, Qv, F, No, Nv, -1, -0.5);
-  rsd_XjiYaj(G1, Qo, F, No, Nv, -1, -0.5, 1.0);
-  rsd_XabijYbj(Q2, F, G1, No, Nv, 1, 1.0, 1.0);
-  rsd_XabcjYcbij(Rv, Q2, G1, No, Nv, -2, -1.0);
-  rsd_XbjikYabjk(Ro, Q2, G1, No, Nv, 2.0);
-  rsd_XbjkiYabjk(Ro, Q2, G1, No, Nv, -1.0);
-  rsd_XbaciYcb(Rv, Qv, G1, No, Nv, 0.5);
-  rsd_XajikYjk(Ro, Qo, G1, No, Nv, -0.5);
-  rsd_XajklYijkl(Ro, Q4, G1, No, Nv, 0.5);
-  rsd_XbcakYbcij(Q3, Rv, A, No, Nv, 2.0);
-  rsd_Xajij(Q3, Qvo, No, Nv);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, 0.5, 1.0);
-  rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
-  rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
+  sd::cc_left_pair_terms(G1, F, Ro, Rv, Z2, A, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   // Z2 against T1: the doubles terms linear in the singles.
-  rsd_XabijYbk(Q3, Z2, T1, No, Nv, 1, 1.0, 0.0);
-  rsd_Xajij(Q3, Qvo, No, Nv);
-  rsd_XaiYaj(Qo, T1, F, No, Nv, 1.0, 0.0);
-  rsd_XaiYbi(Qv, T1, F, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vvoo(G2, Z2, &w, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XaiYbj(G2, F, Qvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XakijYbk(G2, Ro, Qvo, No, Nv, -2.0);
-  rsd_XabcjYci(G2, Rv, Qvo, No, Nv, 2.0);
-  rsd_XalikYbkjl(G2, Ro, Q3, No, Nv, 1, -4.0, 1, 1);
-  rsd_XalikYbkjl(G2, Ro, Q3, No, Nv, -1, 2.0, 1, 1);
-  rsd_XalikYbkjl(G2, Ro, Q3, No, Nv, 1, 2.0, -1, 1);
-  rsd_XalikYbkjl(G2, Ro, Q3, No, Nv, -1, 2.0, -1, -1);
-  rsd_XabckYckij(G2, Rv, Q3, No, Nv, -2.0);
-  rsd_XajklYai(Q4, Ro, T1, No, Nv, 1.0);
-  rsd_Xilkl(Q4, Qo, No, -1);
-  rsd_XklijYabkl(G2, Q4, Z2, No, Nv, 2.0);
-  rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
-  rsd_XcakiYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
-  rsd_XcbijYca(G2, Z2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_XcakiYcbkj(G2, Q2, Z2, No, Nv, 1, -2.0, 1.0, -1, 1);
-  rsd_XcakiYcbkj(G2, Q2, Z2, No, Nv, -1, -2.0, 1.0, -1, -1);
+  sd::cc_left_pair_singles_terms(G2, F, Ro, Rv, Z2, T1, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   // The doubles terms bilinear in Z2 and T2: K dressed by T2 on Z2 ...
-  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, K, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(G2, Q2, Z2, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vvoo(G2, Z2, &s, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G2, Z2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
+  sd::cc_quadratic_terms(G2, K, T2, Z2, 1.0, Q4, Q2, Qo, Qv, No, Nv);
   // ... and Z2 dressed by T2 on K.
-  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Q2, Z2, T2, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(G2, Q2, K, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(G2, Q2, K, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Q2, Qo, No, Nv, -1, 2.0, 1.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vvoo(G2, K, &s, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G2, K, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G2, K, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Q4, Z2, T2, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G2, Q4, K, No, Nv);
+  sd::cc_quadratic_terms(G2, Z2, T2, K, 1.0, Q4, Q2, Qo, Qv, No, Nv);
   // The singles terms with T1 T1 through K and through Z2.
-  rsd_XaiYbjZabkl(Q4, Z2, T1, T1, No, Nv, 0);
-  rsd_Xilkl(Q4, Qo, No, 1);
-  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, -2.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vo(Qvo, T1, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XabijYbj(K, Qvo, G1, No, Nv, -2, -1.0, 1.0);
-  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, -2.0, 0.0);
-  rsd_XjiYaj(G1, Qo, Qvo, No, Nv, 1, -1.0, 1.0);
-  rsd_XabijYbk(Q3, K, T1, No, Nv, -2, 1.0, 0.0);
-  rsd_XajklYklij(Q3, Q4, G1, No, Nv, -2.0);
-  rsd_XaiYbjZabkl(Q4, K, T1, T1, No, Nv, 0);
-  rsd_Xilkl(Q4, Qo, No, 1);
-  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, -2.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vo(Qvo, T1, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -1.0, 1.0);
-  rsd_XabijYbj(Z2, T1, Qvo, No, Nv, -2, -2.0, 0.0);
-  rsd_XjiYaj(G1, Qo, Qvo, No, Nv, 1, -1.0, 1.0);
-  rsd_XabijYbk(Q3, Z2, T1, No, Nv, -2, 1.0, 0.0);
-  rsd_XajklYklij(Q3, Q4, G1, No, Nv, -2.0);
+  sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
+  sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
   rsd_Xbaji(G2, No, Nv, 0);
 }
 

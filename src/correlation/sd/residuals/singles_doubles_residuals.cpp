@@ -16,6 +16,7 @@
 
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/excited_state_terms.hpp"
 
 namespace qv {
 
@@ -165,23 +166,7 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   // The terms with T1: A = T2 - 2/3 T1 T1; doubles collected in B.
   rsd_add_vvoo(A, T2, kOne, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_XaiYbj(A, T1, T1, No, Nv, 1, -1.0 / 3.0, 1.0);
-  rsd_XabijYbj(A, Z1, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XabikYabjk(K, A, Qo, No, Nv, 1.0, 0.0);
-  rsd_XacijYbcij(K, A, Qv, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vo(G1, Z1, &s, 0, 0, 1, 1.0, No, Nv);
-  rsd_XbaYbi(G1, Qv, Z1, No, Nv, -1, -1.0);
-  rsd_XjiYaj(G1, Qo, Z1, No, Nv, -1, -1.0, 1.0);
-  rsd_XabijYbj(K, Qvo, G1, No, Nv, -2, 1.0, 1.0);
-  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_XaiYaj(Qo, T1, Z1, No, Nv, 1.0, 0.0);
-  rsd_XaiYbi(Qv, T1, Z1, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vvoo(B, K, &w, 0, 0, 1, 0.0, No, Nv, 0);
-  rsd_XaiYbj(B, Z1, Qvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(B, K, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(B, K, Qo, No, Nv, 1, -2.0, 1.0);
+  sd::cc_left_singles_terms(G1, 1.0, B, 0.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
   rsd_XabklYabij(Q4, Z2, A, No, Nv, 1, 2.0, 0.0);
   rsd_XacikYcbkj_H22(Q2, Z2, A, No, Nv, 2, 1.0, 0.0);
   rsd_Xaiaj(Q2, Qo, No, Nv, 1, 1.0, 0.0);
@@ -211,35 +196,7 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XbijkYbajk(Q3, Z2, G1, No, Nv, -0.5, 1.0);
   rsd_XbijkYbajk(Ro, A, Qvo, No, Nv, 2.0, 0.0);
   rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -0.5, 1.0);
-  rsd_XabijYbk(Q3, Z2, T1, No, Nv, 1, 1.0, 0.0);
-  rsd_Xajij(Q3, Qvo, No, Nv);
-  rsd_XaiYaj(Qo, T1, F, No, Nv, 1.0, 0.0);
-  rsd_XaiYbi(Qv, T1, F, No, Nv, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vvoo(B, Z2, &w, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XaiYbj(B, F, Qvo, No, Nv, 1, 1.0, 1.0);
-  rsd_XcbijYca(B, Z2, Qv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(B, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XakijYbk(B, Ro, Qvo, No, Nv, -2.0);
-  rsd_XabcjYci(B, Rv, Qvo, No, Nv, 2.0);
-  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, 1, -4.0, 1, 1);
-  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, -1, 2.0, 1, 1);
-  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, 1, 2.0, -1, 1);
-  rsd_XalikYbkjl(B, Ro, Q3, No, Nv, -1, 2.0, -1, -1);
-  rsd_XabckYckij(B, Rv, Q3, No, Nv, -2.0);
-  rsd_XajklYai(Q4, Ro, T1, No, Nv, 1.0);
-  rsd_Xilkl(Q4, Qo, No, -1);
-  rsd_XklijYabkl(B, Q4, Z2, No, Nv, 2.0);
-  rsd_XabkjYki(B, Z2, Qo, No, Nv, 1, -2.0, 1.0);
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, 1);
-  rsd_Xaibi(Q2, Qv, No, Nv, -1, -1.0, 0.0);
-  rsd_XcakiYcbkj(B, Q2, Z2, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_XcbajYci(Q2, Rv, T1, No, Nv, -1);
-  rsd_Xaibi(Q2, Qv, No, Nv, 1, 2.0, 1.0);
-  rsd_XcbijYca(B, Z2, Qv, No, Nv, -1, 2.0, 1.0);
-  rsd_XcakiYcbkj(B, Q2, Z2, No, Nv, 1, -2.0, 1.0, -1, 1);
-  rsd_XcakiYcbkj(B, Q2, Z2, No, Nv, -1, -2.0, 1.0, -1, -1);
+  sd::cc_left_pair_singles_terms(B, F, Ro, Rv, Z2, T1, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   rsd_add_vvoo(G2, B, kOne, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_Xbaji(B, No, Nv, 0);
   rsd_XabijYbj(B, T1, G1, No, Nv, -2, -2.0 / 3.0, 1.0);
@@ -273,28 +230,8 @@ void r_TH_CCSD(const char* eo, const char* ev, const char* F, const char* W, con
   rsd_XabklYabij(Q4, K, T2, No, Nv, 1, 1.0, 0.0);
   rsd_XijklYabkl(G2, Q4, Z2, No, Nv);
   // The singles terms with T1 T1 through K and through Z2.
-  rsd_XaiYbjZabkl(Q4, Z2, T1, T1, No, Nv, 0);
-  rsd_Xilkl(Q4, Qo, No, 1);
-  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, -2.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vo(Qvo, T1, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XabijYbj(K, Qvo, G1, No, Nv, -2, -1.0, 1.0);
-  rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, -2.0, 0.0);
-  rsd_XjiYaj(G1, Qo, Qvo, No, Nv, 1, -1.0, 1.0);
-  rsd_XabijYbk(Q3, K, T1, No, Nv, -2, 1.0, 0.0);
-  rsd_XajklYklij(Q3, Q4, G1, No, Nv, -2.0);
-  rsd_XaiYbjZabkl(Q4, K, T1, T1, No, Nv, 0);
-  rsd_Xilkl(Q4, Qo, No, 1);
-  rsd_XjiYaj(Qvo, Qo, T1, No, Nv, -1, -2.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vo(Qvo, T1, &w, 0, 0, 1, 1.0, No, Nv);
-  rsd_XabijYbj(Z2, Qvo, G1, No, Nv, -2, -1.0, 1.0);
-  rsd_XabijYbj(Z2, T1, Qvo, No, Nv, -2, -2.0, 0.0);
-  rsd_XjiYaj(G1, Qo, Qvo, No, Nv, 1, -1.0, 1.0);
-  rsd_XabijYbk(Q3, Z2, T1, No, Nv, -2, 1.0, 0.0);
-  rsd_XajklYklij(Q3, Q4, G1, No, Nv, -2.0);
+  sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
+  sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
   rsd_Xbaji(G2, No, Nv, 0);
 }
 
