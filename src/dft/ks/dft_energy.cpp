@@ -7,11 +7,13 @@
 // line naming the reason, so that no stale "Energy" or "Gradient" of an
 // earlier evaluation reaches the caller as if it were this one's.
 // Tests: tests/decks/ks_*.in.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/print_keys.hpp"
@@ -27,6 +29,8 @@
 #include "dft/ks/n4_energy.hpp"
 #include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
+#include "dft/ks4/records.hpp"
+#include "dft/ks4/spinor_scf.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
@@ -122,8 +126,10 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian == 2)
       not_available("the scalar four-component Kohn-Sham SCF in the DFT driver (its start orbitals, basC4nc;"
                     " \"four\"=2)");
-    if (hamiltonian == 3)
-      not_available("the four-spinor Kohn-Sham SCF and its gradient (df4_scf, df4_grad; \"four\"=3)");
+    if (hamiltonian == 3 && level > 0) not_available("the four-spinor Kohn-Sham gradient (df4_grad; \"four\"=3)");
+    if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
+            at<int32_t>(c.scf, o::kIterations));
     if (hamiltonian == 4)
       not_available("the spin-orbit Kohn-Sham iterations in the DFT driver (the start orbitals of the scalar"
                     " four-component SCF, basC4nc; \"four\"=4)");
@@ -172,6 +178,23 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "LEDFT") || is(theory, "LE1DFT")) not_available("theory %s (le_EDF)", theory);
 }
 
+// The four-spinor Kohn-Sham SCF starts from the Coulomb potential of the
+// free atoms' fitted density (its first build replaces it).
+void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& functional) {
+  if (master) {
+    const int nf = at<int32_t>(scf, o::kNfit);
+    std::vector<double> q(std::max(nf, 1), 0.0);
+    disk_read(ks4::kAtomicD, 0, q.data(), 8 * int64_t{nf});
+    disk_write(ks4::kFitFa, 0, q.data(), 8 * int64_t{nf});
+  }
+  double conv = 0.0, cut = 0.0;
+  std::memcpy(&conv, scf + o::kConvergence, sizeof conv);
+  std::memcpy(&cut, scf + o::kCutoffs, sizeof cut);
+  df4_scf(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kCa, ks4::kEa, ks4::kDf4D, cut, conv, ks4::kDf4W,
+          ks4::kFitD, ks4::kFitFa, functional, at<int32_t>(scf, o::kNa) + at<int32_t>(scf, o::kNb),
+          2 * at<int32_t>(scf, o::kNbf), at<int32_t>(scf, o::kIterations));
+}
+
 }  // namespace
 
 void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
@@ -216,6 +239,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   }
   const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
   const int n = at<int32_t>(c.scf, o::kNbf);
+  if (hamiltonian == 3) {
+    four_spinor_energy(c.scf, c.functional);
+    return;
+  }
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
 
   FittedScfRecords r;

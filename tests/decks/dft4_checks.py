@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Checks of the four-spinor Kohn-Sham SCF ("four"=3) between runs of the program.
+
+- The non-relativistic limit: with "a137" 1e7 the energy of helium and of water equals that of
+  the non-relativistic fitted-density Kohn-Sham SCF (theory DFT, "four"=0, real orbitals and
+  quasi-Newton steps) in the same orbital and fit functions with the plain fit equations
+  ("$integral invert=0"), within 1e-9 Eh. The nearest wrong answers: the regularised fit of the
+  default inversion mode is 1.4e-6 Eh off for helium, the relativistic shift at c = 137 is
+  1.4e-4 Eh (helium) and 5.2e-2 Eh (water).
+- At c = 137.0359895 (spin-orbit coupling in the p shells of oxygen) every spinor energy of the
+  last diagonalisation of water comes twice (Kramers pairs, within two units of the printed
+  last digit), the relativistic shift of water lies below zero, and one and two processes give
+  the same energy (1e-10 Eh).
+PBE, point nuclei, water of the reference geometry A in the even-tempered sets of dft4.lib
+(four_ks_plain.lib for "four"=0).
+
+Usage: dft4_checks.py --binary PATH --data DIR [--mpiexec PATH]
+(DIR holds dft4.lib and four_ks_plain.lib: tests/decks/dft.)
+"""
+import re
+import sys
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
+
+HE = [(2, [0.0, 0.0, 0.0])]
+WATER = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.136548822547, 0.0])]
+LIMIT_TOL = 1e-9
+PROCESS_TOL = 1e-10
+
+
+def deck(atoms, four, a137=""):
+    """A PBE energy deck: four=3 from the atomic-orbital spinor start, or four=0 with the plain fit."""
+    lib = "dft4.lib" if four == 3 else "four_ks_plain.lib"
+    lines = ["$control task=energy theory=dft basis=%s four=%d nucleus=point%s $end" % (lib, four, a137)]
+    if four == 3:
+        lines.append("$guess type=old $end")
+    lines += ["$molecule", " units=b cartesian", " set = even-tempered&even-fit"]
+    lines += [" %d %.12f %.12f %.12f" % (z, *xyz) for z, xyz in atoms]
+    lines += ["$end", "$dft functional=pbe $end", "$scf convergence=1e-9 $end"]
+    if four == 0:
+        lines.append("$integral invert=0 $end")
+    return lines
+
+
+def report(args, lines, np=1):
+    a = deck_script.argparse.Namespace(**vars(args))
+    a.np = np
+    text = deck_script.run(a, lines, "dft4_")
+    if " converged!" not in text:
+        sys.exit("not converged:\n" + text[-3000:])
+    return text
+
+
+def last_spinor_energies(text):
+    """The spinor energies of the last "e:" block of a report."""
+    block = text.rsplit("\ne:\n", 1)[1]
+    values = []
+    for line in block.splitlines():
+        if not re.fullmatch(r"\s*-?\d+\.\d+", line):
+            break
+        values.append(line.strip())
+    return values
+
+
+def pair(a, b):
+    """Two printed values equal within two units of their last printed digit."""
+    unit = 10.0 ** -min(len(a.split(".")[1]), len(b.split(".")[1]))
+    return abs(float(a) - float(b)) <= 2 * unit
+
+
+def main():
+    args = deck_script.arguments()
+    failures = []
+    for name, atoms in (("helium", HE), ("water", WATER)):
+        e4 = deck_script.energy(report(args, deck(atoms, 3, " a137=1e7")))
+        e0 = deck_script.energy(report(args, deck(atoms, 0)))
+        print("%s limit: four=3 %.13f four=0 %.13f diff %.1e" % (name, e4, e0, e4 - e0))
+        if abs(e4 - e0) > LIMIT_TOL:
+            failures.append("%s: the limit %.13f is not the non-relativistic %.13f" % (name, e4, e0))
+        if name == "water":
+            e_limit = e4
+    one = report(args, deck(WATER, 3), 1)
+    two = report(args, deck(WATER, 3), 2)
+    e1, e2 = deck_script.energy(one), deck_script.energy(two)
+    print("water c=137: %.13f (1 process) %.13f (2) shift %.6f" % (e1, e2, e1 - e_limit))
+    if abs(e1 - e2) > PROCESS_TOL:
+        failures.append("water: 1 and 2 processes differ by %.1e" % (e1 - e2))
+    if not e1 < e_limit:
+        failures.append("water: no relativistic lowering (%.13f against %.13f)" % (e1, e_limit))
+    e = last_spinor_energies(one)
+    if len(e) == 0 or len(e) % 2 != 0 or any(not pair(e[k], e[k + 1]) for k in range(0, len(e), 2)):
+        failures.append("water: the spinor energies are not Kramers pairs: %s" % " ".join(e[:12]))
+    else:
+        print("water: %d spinor energies in %d Kramers pairs" % (len(e), len(e) // 2))
+    for f in failures:
+        print("FAIL " + f)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
