@@ -7,6 +7,9 @@
   ("$integral invert=0"), within 1e-9 Eh. The nearest wrong answers: the regularised fit of the
   default inversion mode is 1.4e-6 Eh off for helium, the relativistic shift at c = 137 is
   1.4e-4 Eh (helium) and 5.2e-2 Eh (water).
+- The gradient of bent water at c = 137.0359895 on two processes equals the central difference
+  (step 1e-3 bohr) of the energy along a displacement of every coordinate within 1e-6 Eh/bohr,
+  and each Cartesian direction sums to zero over the atoms.
 - At c = 137.0359895 (spin-orbit coupling in the p shells of oxygen) every spinor energy of the
   last diagonalisation of water comes twice (Kramers pairs, within two units of the printed
   last digit), the relativistic shift of water lies below zero, and one and two processes give
@@ -17,23 +20,32 @@ PBE, point nuclei, water of the reference geometry A in the even-tempered sets o
 Usage: dft4_checks.py --binary PATH --data DIR [--mpiexec PATH]
 (DIR holds dft4.lib and four_ks_plain.lib: tests/decks/dft.)
 """
+import os
 import re
 import sys
 
 sys.dont_write_bytecode = True
 import deck_script  # noqa: E402
+import energy_differences as ed  # noqa: E402
 
 HE = [(2, [0.0, 0.0, 0.0])]
 WATER = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.136548822547, 0.0])]
+BENT = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+        (1, [-1.638036840407, 1.236548822547, -0.1])]
+STEP = 1e-3
+# Right: within 3e-8 by components, 3.3e-7 along the displacement (the step's error);
+# without the fit-metric term the gradient is 0.1 or more off.
+GRADIENT_TOL = 1e-6
+GRID = "$grid accuracy=1e-12 nadd=-28 $end"
 LIMIT_TOL = 1e-9
 PROCESS_TOL = 1e-10
 
 
-def deck(atoms, four, a137=""):
-    """A PBE energy deck: four=3 from the atomic-orbital spinor start, or four=0 with the plain fit."""
+def deck(atoms, four, a137="", task="energy"):
+    """A PBE deck: four=3 from the atomic-orbital spinor start, or four=0 with the plain fit."""
     lib = "dft4.lib" if four == 3 else "four_ks_plain.lib"
-    lines = ["$control task=energy theory=dft basis=%s four=%d nucleus=point%s $end" % (lib, four, a137)]
+    lines = ["$control task=%s theory=dft basis=%s four=%d nucleus=point%s $end" % (task, lib, four, a137)]
     if four == 3:
         lines.append("$guess type=old $end")
     lines += ["$molecule", " units=b cartesian", " set = even-tempered&even-fit"]
@@ -94,6 +106,20 @@ def main():
         failures.append("water: the spinor energies are not Kramers pairs: %s" % " ".join(e[:12]))
     else:
         print("water: %d spinor energies in %d Kramers pairs" % (len(e), len(e) // 2))
+    # The gradient (two processes) against the central difference of the energy along a
+    # displacement of every coordinate, at c = 137 on a fine grid rebuilt at each structure.
+    with deck_script.scratch(args.data, "dft4_") as (work, env):
+        two = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, 2)
+        one = os.path.abspath(args.binary)
+
+        def run_at(x, task):
+            return ed.run(two if task == "gradient" else one, work, env,
+                          deck([(z, x[3 * a:3 * a + 3]) for a, (z, _) in enumerate(BENT)], 3, task=task) + [GRID])
+
+        x0 = [c for _, p in BENT for c in p]
+        if ed.check_gradient_along("water c=137", run_at, x0, ed.direction(len(BENT), 0), STEP, GRADIENT_TOL,
+                                   1e-6) != 0:
+            failures.append("water: the gradient is not the difference of the energies")
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)

@@ -30,6 +30,7 @@
 #include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/spinor_gradient.hpp"
 #include "dft/ks4/spinor_scf.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
@@ -126,7 +127,8 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian == 2)
       not_available("the scalar four-component Kohn-Sham SCF in the DFT driver (its start orbitals, basC4nc;"
                     " \"four\"=2)");
-    if (hamiltonian == 3 && level > 0) not_available("the four-spinor Kohn-Sham gradient (df4_grad; \"four\"=3)");
+    if (hamiltonian == 3 && level > 1)
+      not_available("analytic four-spinor Kohn-Sham second derivatives (\"four\"=3); use \"derivative=numeric\"");
     if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
       stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
             at<int32_t>(c.scf, o::kIterations));
@@ -180,7 +182,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
 
 // The four-spinor Kohn-Sham SCF starts from the Coulomb potential of the
 // free atoms' fitted density (its first build replaces it).
-void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& functional) {
+void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
   if (master) {
     const int nf = at<int32_t>(scf, o::kNfit);
     std::vector<double> q(std::max(nf, 1), 0.0);
@@ -193,6 +195,9 @@ void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& fu
   df4_scf(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kCa, ks4::kEa, ks4::kDf4D, cut, conv, ks4::kDf4W,
           ks4::kFitD, ks4::kFitFa, functional, at<int32_t>(scf, o::kNa) + at<int32_t>(scf, o::kNb),
           2 * at<int32_t>(scf, o::kNbf), at<int32_t>(scf, o::kIterations));
+  if (level >= 1)
+    df4_grad(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kGrid, ks4::kDf4D, ks4::kDf4W, cut, ks4::kFitD,
+             ks4::kFitFa, ks4::kAtomicD, rec::kGradient, functional);
 }
 
 }  // namespace
@@ -240,7 +245,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
   const int n = at<int32_t>(c.scf, o::kNbf);
   if (hamiltonian == 3) {
-    four_spinor_energy(c.scf, c.functional);
+    four_spinor_energy(c.scf, c.functional, level);
     return;
   }
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
