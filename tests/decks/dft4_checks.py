@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks of the four-spinor Kohn-Sham SCF ("four"=3) between runs of the program.
+"""Checks of the four-component Kohn-Sham SCFs ("four"=2 and 3) between runs of the program.
 
 - The non-relativistic limit: with "a137" 1e7 the energy of helium and of water equals that of
   the non-relativistic fitted-density Kohn-Sham SCF (theory DFT, "four"=0, real orbitals and
@@ -10,6 +10,10 @@
 - The gradient of bent water at c = 137.0359895 on two processes equals the central difference
   (step 1e-3 bohr) of the energy along a displacement of every coordinate within 1e-6 Eh/bohr,
   and each Cartesian direction sums to zero over the atoms.
+- Helium has no spin-orbit coupling in its s functions: at c = 137.0359895 the scalar
+  four-component SCF ("four"=2, separate real large and small components) gives the four-spinor
+  energy within 1e-7 Eh (they differ by 3.4e-8 Eh on any grid; the relativistic shift is
+  1.4e-4 Eh); water's scalar SCF gives one energy on one and two processes (1e-10 Eh).
 - At c = 137.0359895 (spin-orbit coupling in the p shells of oxygen) every spinor energy of the
   last diagonalisation of water comes twice (Kramers pairs, within two units of the printed
   last digit), the relativistic shift of water lies below zero, and one and two processes give
@@ -39,14 +43,16 @@ STEP = 1e-3
 GRADIENT_TOL = 1e-6
 GRID = "$grid accuracy=1e-12 nadd=-28 $end"
 LIMIT_TOL = 1e-9
+# The two helium energies differ by 3.4e-8 whatever the grid; the relativistic shift is 1.4e-4.
+SCALAR_TOL = 1e-7
 PROCESS_TOL = 1e-10
 
 
 def deck(atoms, four, a137="", task="energy"):
-    """A PBE deck: four=3 from the atomic-orbital spinor start, or four=0 with the plain fit."""
-    lib = "dft4.lib" if four == 3 else "four_ks_plain.lib"
+    """A PBE deck: four=2 or 3 (the guess the four-component start), or four=0 with the plain fit."""
+    lib = "dft4.lib" if four >= 2 else "four_ks_plain.lib"
     lines = ["$control task=%s theory=dft basis=%s four=%d nucleus=point%s $end" % (task, lib, four, a137)]
-    if four == 3:
+    if four >= 2:
         lines.append("$guess type=old $end")
     lines += ["$molecule", " units=b cartesian", " set = even-tempered&even-fit"]
     lines += [" %d %.12f %.12f %.12f" % (z, *xyz) for z, xyz in atoms]
@@ -93,6 +99,17 @@ def main():
             failures.append("%s: the limit %.13f is not the non-relativistic %.13f" % (name, e4, e0))
         if name == "water":
             e_limit = e4
+    # Helium's s functions have no spin-orbit coupling: the scalar four-component SCF (four=2, real
+    # large and small components) gives the four-spinor energy.
+    he3 = deck_script.energy(report(args, deck(HE, 3)))
+    he2 = deck_script.energy(report(args, deck(HE, 2)))
+    print("helium c=137: four=3 %.13f four=2 %.13f diff %.1e" % (he3, he2, he3 - he2))
+    if abs(he3 - he2) > SCALAR_TOL:
+        failures.append("helium: four=2 %.13f is not four=3 %.13f" % (he2, he3))
+    w1, w2 = (deck_script.energy(report(args, deck(WATER, 2), np)) for np in (1, 2))
+    print("water c=137 four=2: %.13f (1 process) %.13f (2)" % (w1, w2))
+    if abs(w1 - w2) > PROCESS_TOL:
+        failures.append("water four=2: 1 and 2 processes differ by %.1e" % (w1 - w2))
     one = report(args, deck(WATER, 3), 1)
     two = report(args, deck(WATER, 3), 2)
     e1, e2 = deck_script.energy(one), deck_script.energy(two)

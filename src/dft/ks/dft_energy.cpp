@@ -30,6 +30,9 @@
 #include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/scalar_four_scf.hpp"
+#include "dft/ks4/scalar_four_start.hpp"
+#include "dft/ks4/spin_orbit_iterations.hpp"
 #include "dft/ks4/spinor_gradient.hpp"
 #include "dft/ks4/spinor_scf.hpp"
 #include "dft/ks/records.hpp"
@@ -121,20 +124,16 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
       stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
-    // The scalar four-component SCF (scf4diis, HDFs4a) and the spin-orbit
-    // iterations (DF4diag) exist; their start orbitals and the spinor SCF
-    // do not yet.
-    if (hamiltonian == 2)
-      not_available("the scalar four-component Kohn-Sham SCF in the DFT driver (its start orbitals, basC4nc;"
-                    " \"four\"=2)");
+    if (hamiltonian == 2 && level > 0)
+      not_available("the scalar four-component Kohn-Sham gradient (GDF4a; \"four\"=2); \"four\"=3 has one");
+    if ((hamiltonian == 2 || hamiltonian == 4) && at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n",
+            at<int32_t>(c.scf, o::kIterations), hamiltonian);
     if (hamiltonian == 3 && level > 1)
       not_available("analytic four-spinor Kohn-Sham second derivatives (\"four\"=3); use \"derivative=numeric\"");
     if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
       stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
             at<int32_t>(c.scf, o::kIterations));
-    if (hamiltonian == 4)
-      not_available("the spin-orbit Kohn-Sham iterations in the DFT driver (the start orbitals of the scalar"
-                    " four-component SCF, basC4nc; \"four\"=4)");
     if (level > 1 && second_derivatives == nullptr)
       not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
     if (level > 1 && hamiltonian != 0)
@@ -246,6 +245,14 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   const int n = at<int32_t>(c.scf, o::kNbf);
   if (hamiltonian == 3) {
     four_spinor_energy(c.scf, c.functional, level);
+    return;
+  }
+  // The scalar four-component SCF; with "four"=4 the spin-orbit iterations
+  // in its potential follow.
+  if (hamiltonian == 2 || hamiltonian == 4) {
+    scf4_start(c.scf, c.functional);
+    scf4diis(c.scf, c.functional);
+    if (hamiltonian == 4) DF4diag();
     return;
   }
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
