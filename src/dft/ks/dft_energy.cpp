@@ -7,6 +7,7 @@
 // line naming the reason, so that no stale "Energy" or "Gradient" of an
 // earlier evaluation reaches the caller as if it were this one's.
 // Tests: tests/decks/ks_*.in.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,12 @@
 #include "dft/ks/n4_energy.hpp"
 #include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
+#include "dft/ks4/records.hpp"
+#include "dft/ks4/scalar_four_scf.hpp"
+#include "dft/ks4/scalar_four_start.hpp"
+#include "dft/ks4/spin_orbit_iterations.hpp"
+#include "dft/ks4/spinor_gradient.hpp"
+#include "dft/ks4/spinor_scf.hpp"
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
@@ -119,17 +126,16 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
       stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
-    // The scalar four-component SCF (scf4diis, HDFs4a) and the spin-orbit
-    // iterations (DF4diag) exist; their start orbitals and the spinor SCF
-    // do not yet.
-    if (hamiltonian == 2)
-      not_available("the scalar four-component Kohn-Sham SCF in the DFT driver (its start orbitals, basC4nc;"
-                    " \"four\"=2)");
-    if (hamiltonian == 3)
-      not_available("the four-spinor Kohn-Sham SCF and its gradient (df4_scf, df4_grad; \"four\"=3)");
-    if (hamiltonian == 4)
-      not_available("the spin-orbit Kohn-Sham iterations in the DFT driver (the start orbitals of the scalar"
-                    " four-component SCF, basC4nc; \"four\"=4)");
+    if (hamiltonian == 2 && level > 0)
+      not_available("the scalar four-component Kohn-Sham gradient (GDF4a; \"four\"=2); \"four\"=3 has one");
+    if ((hamiltonian == 2 || hamiltonian == 4) && at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n",
+            at<int32_t>(c.scf, o::kIterations), hamiltonian);
+    if (hamiltonian == 3 && level > 1)
+      not_available("analytic four-spinor Kohn-Sham second derivatives (\"four\"=3); use \"derivative=numeric\"");
+    if (hamiltonian == 3 && at<int32_t>(c.scf, o::kIterations) < 1)
+      stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=3)\n",
+            at<int32_t>(c.scf, o::kIterations));
     if (level > 1 && second_derivatives == nullptr)
       not_available("analytic Kohn-Sham second derivatives (DFExy0, DFExy1, DFX1SCF, DFExy2)");
     if (level > 1 && hamiltonian != 0)
@@ -185,6 +191,26 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "LEDFT") || is(theory, "LE1DFT")) not_available("theory %s (le_EDF)", theory);
 }
 
+// The four-spinor Kohn-Sham SCF starts from the Coulomb potential of the
+// free atoms' fitted density (its first build replaces it).
+void four_spinor_energy(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
+  if (master) {
+    const int nf = at<int32_t>(scf, o::kNfit);
+    std::vector<double> q(std::max(nf, 1), 0.0);
+    disk_read(ks4::kAtomicD, 0, q.data(), 8 * int64_t{nf});
+    disk_write(ks4::kFitFa, 0, q.data(), 8 * int64_t{nf});
+  }
+  double conv = 0.0, cut = 0.0;
+  std::memcpy(&conv, scf + o::kConvergence, sizeof conv);
+  std::memcpy(&cut, scf + o::kCutoffs, sizeof cut);
+  df4_scf(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kCa, ks4::kEa, ks4::kDf4D, cut, conv, ks4::kDf4W,
+          ks4::kFitD, ks4::kFitFa, functional, at<int32_t>(scf, o::kNa) + at<int32_t>(scf, o::kNb),
+          2 * at<int32_t>(scf, o::kNbf), at<int32_t>(scf, o::kIterations));
+  if (level >= 1)
+    df4_grad(ks4::kMolecule, ks4::kBasis, ks4::kFitBasis, ks4::kGrid, ks4::kDf4D, ks4::kDf4W, cut, ks4::kFitD,
+             ks4::kFitFa, ks4::kAtomicD, rec::kGradient, functional);
+}
+
 }  // namespace
 
 void two_body_model(const unsigned char* scf, const FunctionalDescriptor& functional, int level) {
@@ -229,6 +255,18 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   }
   const int na = at<int32_t>(c.scf, o::kNa), nb = at<int32_t>(c.scf, o::kNb);
   const int n = at<int32_t>(c.scf, o::kNbf);
+  if (hamiltonian == 3) {
+    four_spinor_energy(c.scf, c.functional, level);
+    return;
+  }
+  // The scalar four-component SCF; with "four"=4 the spin-orbit iterations
+  // in its potential follow.
+  if (hamiltonian == 2 || hamiltonian == 4) {
+    scf4_start(c.scf, c.functional);
+    scf4diis(c.scf, c.functional);
+    if (hamiltonian == 4) DF4diag();
+    return;
+  }
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;
 
   FittedScfRecords r;

@@ -86,4 +86,25 @@ inline constexpr const char* kNbasis = "Nbasis";
 inline constexpr const char* kNa = "Na";
 inline constexpr const char* kNb = "Nb";
 
+// The four-spinor Kohn-Sham SCF (df4_scf) over N2 = 2n complex two-spinor
+// functions with kinetic balance: "Ca" (N2 x N2 complex, spinor k at 2 N2 k
+// doubles) and "ea" (N2) as above; g = N2(N2+1)/2 packed complex numbers.
+// Kept for the gradient: the density D = C_occ C_occ^H and W = -C_occ
+// diag(e_occ) C_occ^H (g complex each). Work records of the SCF only: S, T,
+// H = T + attraction, the Fock matrix F (g complex each), the start spinors
+// C0 (N2 x N2 complex; the fixed basis of the DIIS error) and eight slots of
+// Fock matrices and of errors (slot k at 2 k g doubles). Each Fock build
+// rewrites "d" (fitted total density), "fa" (potential fit: exchange-
+// correlation potential plus "d"), "invA", "Grid", "grid_W", "Energy".
+inline constexpr const char* kDf4D = "df4.D";
+inline constexpr const char* kDf4W = "df4.W";
+inline constexpr const char* kDf4S = "df4.S";
+inline constexpr const char* kDf4T = "df4.T";
+inline constexpr const char* kDf4H = "df4.H";
+inline constexpr const char* kDf4F = "df4.F";
+inline constexpr const char* kDf4C0 = "df4.C0";
+inline constexpr const char* kDf4FI = "df4.FI";
+inline constexpr const char* kDf4GI = "df4.GI";
+inline constexpr const char* kNfit = "Nfit";  // int32, read
+
 }  // namespace qv::ks4

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Checks of the four-component Kohn-Sham SCFs ("four"=2 and 3) between runs of the program.
+
+- The non-relativistic limit: with "a137" 1e7 the energy of helium and of water equals that of
+  the non-relativistic fitted-density Kohn-Sham SCF (theory DFT, "four"=0, real orbitals and
+  quasi-Newton steps) in the same orbital and fit functions with the plain fit equations
+  ("$integral invert=0"), within 1e-9 Eh. The nearest wrong answers: the regularised fit of the
+  default inversion mode is 1.4e-6 Eh off for helium, the relativistic shift at c = 137 is
+  1.4e-4 Eh (helium) and 5.2e-2 Eh (water).
+- The gradient of bent water at c = 137.0359895 on two processes equals the central difference
+  (step 1e-3 bohr) of the energy along a displacement of every coordinate within 1e-6 Eh/bohr,
+  and each Cartesian direction sums to zero over the atoms.
+- Helium has no spin-orbit coupling in its s functions: at c = 137.0359895 the scalar
+  four-component SCF ("four"=2, separate real large and small components) gives the four-spinor
+  energy within 1e-7 Eh (they differ by 3.4e-8 Eh on any grid; the relativistic shift is
+  1.4e-4 Eh); water's scalar SCF gives one energy on one and two processes (1e-10 Eh).
+- At c = 137.0359895 (spin-orbit coupling in the p shells of oxygen) every spinor energy of the
+  last diagonalisation of water comes twice (Kramers pairs, within two units of the printed
+  last digit), the relativistic shift of water lies below zero, and one and two processes give
+  the same energy (1e-10 Eh).
+PBE, point nuclei, water of the reference geometry A in the even-tempered sets of dft4.lib
+(four_ks_plain.lib for "four"=0).
+
+Usage: dft4_checks.py --binary PATH --data DIR [--mpiexec PATH]
+(DIR holds dft4.lib and four_ks_plain.lib: tests/decks/dft.)
+"""
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
+import energy_differences as ed  # noqa: E402
+
+HE = [(2, [0.0, 0.0, 0.0])]
+WATER = [(8, [0.0, -0.143225816552, 0.0]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.136548822547, 0.0])]
+BENT = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+        (1, [-1.638036840407, 1.236548822547, -0.1])]
+STEP = 1e-3
+# Right: within 3e-8 by components, 3.3e-7 along the displacement (the step's error);
+# without the fit-metric term the gradient is 0.1 or more off.
+GRADIENT_TOL = 1e-6
+GRID = "$grid accuracy=1e-12 nadd=-28 $end"
+LIMIT_TOL = 1e-9
+# The two helium energies differ by 3.4e-8 whatever the grid; the relativistic shift is 1.4e-4.
+SCALAR_TOL = 1e-7
+PROCESS_TOL = 1e-10
+
+
+def deck(atoms, four, a137="", task="energy"):
+    """A PBE deck: four=2 or 3 (the guess the four-component start), or four=0 with the plain fit."""
+    lib = "dft4.lib" if four >= 2 else "four_ks_plain.lib"
+    lines = ["$control task=%s theory=dft basis=%s four=%d nucleus=point%s $end" % (task, lib, four, a137)]
+    if four >= 2:
+        lines.append("$guess type=old $end")
+    lines += ["$molecule", " units=b cartesian", " set = even-tempered&even-fit"]
+    lines += [" %d %.12f %.12f %.12f" % (z, *xyz) for z, xyz in atoms]
+    lines += ["$end", "$dft functional=pbe $end", "$scf convergence=1e-9 $end"]
+    if four == 0:
+        lines.append("$integral invert=0 $end")
+    return lines
+
+
+def report(args, lines, np=1):
+    a = deck_script.argparse.Namespace(**vars(args))
+    a.np = np
+    text = deck_script.run(a, lines, "dft4_")
+    if " converged!" not in text:
+        sys.exit("not converged:\n" + text[-3000:])
+    return text
+
+
+def last_spinor_energies(text):
+    """The spinor energies of the last "e:" block of a report."""
+    block = text.rsplit("\ne:\n", 1)[1]
+    values = []
+    for line in block.splitlines():
+        if not re.fullmatch(r"\s*-?\d+\.\d+", line):
+            break
+        values.append(line.strip())
+    return values
+
+
+def pair(a, b):
+    """Two printed values equal within two units of their last printed digit."""
+    unit = 10.0 ** -min(len(a.split(".")[1]), len(b.split(".")[1]))
+    return abs(float(a) - float(b)) <= 2 * unit
+
+
+def main():
+    args = deck_script.arguments()
+    failures = []
+    for name, atoms in (("helium", HE), ("water", WATER)):
+        e4 = deck_script.energy(report(args, deck(atoms, 3, " a137=1e7")))
+        e0 = deck_script.energy(report(args, deck(atoms, 0)))
+        print("%s limit: four=3 %.13f four=0 %.13f diff %.1e" % (name, e4, e0, e4 - e0))
+        if abs(e4 - e0) > LIMIT_TOL:
+            failures.append("%s: the limit %.13f is not the non-relativistic %.13f" % (name, e4, e0))
+        if name == "water":
+            e_limit = e4
+    # Helium's s functions have no spin-orbit coupling: the scalar four-component SCF (four=2, real
+    # large and small components) gives the four-spinor energy.
+    he3 = deck_script.energy(report(args, deck(HE, 3)))
+    he2 = deck_script.energy(report(args, deck(HE, 2)))
+    print("helium c=137: four=3 %.13f four=2 %.13f diff %.1e" % (he3, he2, he3 - he2))
+    if abs(he3 - he2) > SCALAR_TOL:
+        failures.append("helium: four=2 %.13f is not four=3 %.13f" % (he2, he3))
+    w1, w2 = (deck_script.energy(report(args, deck(WATER, 2), np)) for np in (1, 2))
+    print("water c=137 four=2: %.13f (1 process) %.13f (2)" % (w1, w2))
+    if abs(w1 - w2) > PROCESS_TOL:
+        failures.append("water four=2: 1 and 2 processes differ by %.1e" % (w1 - w2))
+    one = report(args, deck(WATER, 3), 1)
+    two = report(args, deck(WATER, 3), 2)
+    e1, e2 = deck_script.energy(one), deck_script.energy(two)
+    print("water c=137: %.13f (1 process) %.13f (2) shift %.6f" % (e1, e2, e1 - e_limit))
+    if abs(e1 - e2) > PROCESS_TOL:
+        failures.append("water: 1 and 2 processes differ by %.1e" % (e1 - e2))
+    if not e1 < e_limit:
+        failures.append("water: no relativistic lowering (%.13f against %.13f)" % (e1, e_limit))
+    e = last_spinor_energies(one)
+    if len(e) == 0 or len(e) % 2 != 0 or any(not pair(e[k], e[k + 1]) for k in range(0, len(e), 2)):
+        failures.append("water: the spinor energies are not Kramers pairs: %s" % " ".join(e[:12]))
+    else:
+        print("water: %d spinor energies in %d Kramers pairs" % (len(e), len(e) // 2))
+    # The gradient (two processes) against the central difference of the energy along a
+    # displacement of every coordinate, at c = 137 on a fine grid rebuilt at each structure.
+    with deck_script.scratch(args.data, "dft4_") as (work, env):
+        two = ed.launcher(work, os.path.abspath(args.binary), args.mpiexec, 2)
+        one = os.path.abspath(args.binary)
+
+        def run_at(x, task):
+            return ed.run(two if task == "gradient" else one, work, env,
+                          deck([(z, x[3 * a:3 * a + 3]) for a, (z, _) in enumerate(BENT)], 3, task=task) + [GRID])
+
+        x0 = [c for _, p in BENT for c in p]
+        if ed.check_gradient_along("water c=137", run_at, x0, ed.direction(len(BENT), 0), STEP, GRADIENT_TOL,
+                                   1e-6) != 0:
+            failures.append("water: the gradient is not the difference of the energies")
+    for f in failures:
+        print("FAIL " + f)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
