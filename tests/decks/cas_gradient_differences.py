@@ -6,8 +6,9 @@ Water in 6-31G bent out of its symmetry plane, four electrons in two occupied an
 virtual orbitals, averaged over the two lowest singlets (0.5 each) on the default route
 (explicit CI matrix, so the orbital response includes the CI relaxation). For state 0 and
 state 1 of the average the gradient printed by task GRADIENT must equal central
-differences of that state's ENERGY (steps of 1e-3 bohr) to 1e-5 Eh/bohr in two Cartesian
-components per case, and each direction must sum to zero over the atoms. Every run starts
+differences of that state's ENERGY (step 2.5e-4 bohr) to 1e-5 Eh/bohr along one displacement
+per case that moves every coordinate (energy_differences.direction; truncation error 5e-7, 7e-6
+at 1e-3), and each direction must sum to zero over the atoms. Every run starts
 from the same initial guess; the orbitals converge to 1e-9.
 
 Usage: cas_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH]
@@ -33,4 +34,4 @@ def run(binary, work, env, case, xyz, task):
 
 
 if __name__ == "__main__":
-    ed.gradient_main("qvcasd.", CASES, run, ATOMS, 1e-3, 1e-5)
+    ed.gradient_main("qvcasd.", CASES, run, ATOMS, 2.5e-4, 1e-5, along=True)

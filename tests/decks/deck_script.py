@@ -56,3 +56,75 @@ def run(args, deck, prefix):
         if args.np > 1:
             cmd = [args.mpiexec, "-n", str(args.np)] + cmd
         return run_in(cmd, work, env, deck, timeout=300)
+
+
+FLOAT = r"[-+]?\d\.\d+e[-+]\d+"
+
+
+def block(text, key, count, prefix="eng>"):
+    """The numbers of the prefix lines from "prefix key=" up to the next key ("prefix X=", the
+    key after blanks) or the group's end; there must be count of them (a block that ran on into
+    the next one would otherwise pass unseen through zip)."""
+    m = re.search(r"%s %s=(.*\n(?:%s(?!\s*[$A-Za-z]+=|\s*\$).*\n)*)" % (prefix, key, prefix), text)
+    if not m:
+        sys.exit("no %s %s= block in:\n%s" % (prefix, key, text[-3000:]))
+    values = [float(v) for v in re.findall(FLOAT, m.group(1))]
+    if len(values) != count:
+        sys.exit("%s %s= holds %d numbers, not %d" % (prefix, key, len(values), count))
+    return values
+
+
+def full(packed, n):
+    """The symmetric n x n matrix of its lower triangle packed by rows."""
+    h = [[0.0] * n for _ in range(n)]
+    p = 0
+    for i in range(n):
+        for j in range(i + 1):
+            h[i][j] = h[j][i] = packed[p]
+            p += 1
+    return h
+
+
+def hessian_blocks(report, n):
+    """The nuclear Hessian ("eng> H=", packed), "DipoleX" ("Dx", 3n) and the field-field block
+    ("A", 6) of a task HESSIAN report of n coordinates."""
+    return full(block(report, "H", n * (n + 1) // 2), n), block(report, "Dx", 3 * n), block(report, "A", 6)
+
+
+def hessian_rows(label, H, Dx, numeric, tol_h, tol_dx):
+    """H and Dx against the report of task HESSIAN with "derivative=numeric" (central differences
+    of the analytic gradients and of the dipoles) and the translational sum rule: every row sums
+    to zero over the atoms in each direction; prints the largest gaps, returns the failures."""
+    n = len(H)
+    Hn, Dxn = full(block(numeric, "H", n * (n + 1) // 2), n), block(numeric, "Dx", 3 * n)
+    worst = max((abs(Hn[k][j] - H[k][j]), k, j) for k in range(n) for j in range(k + 1))
+    failures = int(worst[0] > tol_h)
+    print(f"{label}: largest |H - differences| {worst[0]:.2e} at [{worst[1]}][{worst[2]}]"
+          f"{'  FAILED' if worst[0] > tol_h else ''}")
+    wd = max(abs(a - b) for a, b in zip(Dx, Dxn))
+    failures += wd > tol_dx
+    print(f"{label}: largest |DipoleX - differences| {wd:.2e}{'  FAILED' if wd > tol_dx else ''}")
+    for k in range(n):
+        for d in range(3):
+            t = sum(H[k][3 * a + d] for a in range(n // 3))
+            if abs(t) > tol_h:
+                print(f"{label}: row {k} direction {d} sums to {t:.3e}  FAILED")
+                failures += 1
+    return failures
+
+
+def polarisability_against(label, A, dipole1, tol):
+    """The field-field block A against the report of task DIPOLE1, which prints the
+    polarisability itself ("num> A="): A must be its negative; failures."""
+    alpha = block(dipole1, "A", 6, prefix="num>")
+    worst = max(abs(a + b) for a, b in zip(A, alpha))
+    print(f"{label}: largest |A + polarisability by fields| {worst:.2e} (xx {A[0]:.6f}, {alpha[0]:.6f})"
+          f"{'  FAILED' if worst > tol else ''}")
+    return 1 if worst > tol else 0
+
+
+def same_matrix(label, H1, H2, tol):
+    """Two matrices equal to tol; failures."""
+    worst = max(abs(a - b) for r1, r2 in zip(H1, H2) for a, b in zip(r1, r2))
+    print(f"{label}: largest difference {worst:.2e}{'  FAILED' if worst > tol else ''}")
+    return 1 if worst > tol else 0

@@ -46,6 +46,15 @@ def from_reference(lines, work, task):
     return [lines[0][:-len(" $end")] + " save=%s $end" % name] + lines[1:] + extra
 
 
+def scf_threshold(task, tight="1e-9", loose="1e-6"):
+    """The SCF threshold of a run of a check of a variational energy (one that the SCF makes
+    stationary in the orbitals): the gradient run needs the tight one, its error being first
+    order in the orbital gradient; the displaced energies only a loose one, their error being
+    second order (water's Kohn-Sham energies at 1e-6 equal those at 1e-9 to 1e-13 Eh, a few
+    1e-11 in a difference over 1e-3 bohr; at 1e-5 1.2e-10 Eh)."""
+    return tight if task == "gradient" else loose
+
+
 def atom_lines(atoms, xyz):
     """One ' Z x y z' line per atom (atoms: (Z, ...) pairs) at the flat coordinates xyz."""
     return [" %d %.12f %.12f %.12f" % (z, xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2])

@@ -6,7 +6,8 @@
   every coordinate (energy_differences.direction), and each
   Cartesian direction sums to zero over the atoms to 1e-6: closed shell PBE, the unrestricted
   cation with B3LYP on two processes (fine grid with 28 radial shells fewer than the default per
-  element, rebuilt at each structure; each displaced SCF starts from the reference orbitals).
+  element, rebuilt at each structure; each displaced SCF starts from the reference orbitals and
+  converges to 1e-6, the gradient runs to 1e-9: energy_differences.scf_threshold).
 - The same check of H2 off the axes: the fitted-density gradient without a field (one process),
   of the unrestricted cation (two processes) and in a uniform field (two processes), and the DFT_N4 gradient in the field (two processes), to
   1e-6 Eh/bohr; the neutral molecule's components sum to zero in the field as well.
@@ -53,11 +54,11 @@ TOL = 1e-5
 GRID = "accuracy=1e-12 nadd=-28"
 
 
-def deck(theory, task, atoms, xyz, charge="", functional="pbe", scf="", control="", grid=""):
+def deck(theory, task, atoms, xyz, charge="", functional="pbe", scf="", control="", grid="", threshold="1e-9"):
     lines = ["$control task=%s theory=%s basis=four_ks.lib four=1 nucleus=point%s $end" % (task, theory, control),
              "$molecule", charge + " units=b cartesian", " set = even-tempered&even-fit"]
     lines += ed.atom_lines(atoms, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$scf convergence=1e-9%s $end" % scf]
+    lines += ["$end", "$dft functional=%s $end" % functional, "$scf convergence=%s%s $end" % (threshold, scf)]
     if grid:
         lines += ["$grid %s $end" % grid]
     return lines
@@ -79,14 +80,16 @@ def main():
         for k, (label, procs, charge, functional, scf) in enumerate(GRADIENT_CASES):
             program = ed.launcher(work, binary, args.mpiexec, procs)
             run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
-                "dft_n4", task, BENT, x, charge, functional, scf, grid=GRID), work, task))
+                "dft_n4", task, BENT, x, charge, functional, scf, grid=GRID, threshold=ed.scf_threshold(task)),
+                work, task))
             failures += ed.check_gradient_along(label, run_at, x0, ed.direction(len(BENT), k), STEP, TOL, 1e-6)
 
         h2 = [c for _, p in H2 for c in p]
         for label, theory, procs, field, charge, scf, components in H2_CASES:
             program = ed.launcher(work, binary, args.mpiexec, procs)
             run_at = lambda x, task: ed.run(program, work, env, ed.from_reference(deck(
-                theory, task, H2, x, charge, scf=scf, control=field, grid=GRID), work, task))
+                theory, task, H2, x, charge, scf=scf, control=field, grid=GRID, threshold=ed.scf_threshold(task)),
+                work, task))
             failures += ed.check_gradient(label, run_at, h2, components, STEP, H2_TOL, 1e-6)
 
         planar = [c for _, p in PLANAR for c in p]

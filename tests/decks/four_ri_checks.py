@@ -20,7 +20,9 @@ coefficient), point nuclei:
   screening moves the energies by 1e-9 between structures); RIDFT PBE1 closed shell stored (1
   process), the unrestricted cation with PBE recomputed (2 processes), fine grid rebuilt at every
   structure, to 1e-5 Eh/bohr (5e-6 seen, as with "four"=0). The non-relativistic three-index
-  derivatives in place of the four-component ones are 1e-5 to 5e-4 off.
+  derivatives in place of the four-component ones are 1e-5 to 5e-4 off. The displaced SCFs of
+  RIHF and RIMP2 start from the reference structure's orbitals, those of RIHF converge to 1e-6 (its
+  energy's error is second order in it; the MP2 energy is not stationary in the orbitals).
 
 Usage: four_ri_checks.py --binary PATH --data DIR(tests/decks/dft) [--mpiexec PATH]
 """
@@ -47,14 +49,14 @@ STEP = 1e-3
 
 
 def deck(theory, task, atoms, xyz, lib="four_ks.lib", four=1, control="", charge="", functional="", scf="",
-         integral="", grid="1e-10"):
+         integral="", grid="1e-10", threshold="1e-10"):
     lines = ["$control task=%s theory=%s basis=%s four=%d nucleus=point%s $end" % (task, theory, lib, four, control),
              "$molecule", charge + " units=b cartesian", " set = even-tempered&even-fit"]
     lines += ed.atom_lines(atoms, xyz)
     lines += ["$end"]
     if functional:
         lines += ["$dft functional=%s $end" % functional, "$grid accuracy=%s $end" % grid]
-    lines += ["$scf convergence=1e-10%s $end" % scf, "$integral invert=0%s $end" % integral]
+    lines += ["$scf convergence=%s%s $end" % (threshold, scf), "$integral invert=0%s $end" % integral]
     return lines
 
 
@@ -81,9 +83,9 @@ def main():
             print(f"{label}: {a:.13f} {b:.13f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
 
         rihf = energy(deck("rihf", "energy", PLANAR, x0))
-        same("rihf c=1e7 against four=0", energy(deck("rihf", "energy", PLANAR, x0, control=" a137=1e7")),
-             energy(deck("rihf", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0)), 1e-10)
         plain = energy(deck("rihf", "energy", PLANAR, x0, lib="four_ks_plain.lib", four=0))
+        same("rihf c=1e7 against four=0", energy(deck("rihf", "energy", PLANAR, x0, control=" a137=1e7")), plain,
+             1e-10)
         seen = plain - rihf > 1e-2
         failures += 0 if seen else 1
         print(f"rihf four=1 below four=0 by {plain - rihf:.6f} {'ok' if seen else 'FAIL'}")
@@ -109,8 +111,11 @@ def main():
             program = two if np == 2 else binary
 
             def run_at(x, task):
-                return ed.run(program, work, env, deck(theory, task, BENT, x, charge=charge, functional=functional,
-                                                       scf=scf, integral=integral))
+                lines = deck(theory, task, BENT, x, charge=charge, functional=functional, scf=scf, integral=integral,
+                             threshold=ed.scf_threshold(task, "1e-10") if theory == "rihf" else "1e-10")
+                # On the RIDFT cases' grid (accuracy 1e-10) a start from the reference orbitals at
+                # the loose threshold moved a difference by 4e-5: those runs start afresh.
+                return ed.run(program, work, env, lines if theory == "ridft" else ed.from_reference(lines, work, task))
 
             failures += ed.check_gradient(label, run_at, xb, components, STEP, tol, 1e-6)
     sys.exit(1 if failures else 0)

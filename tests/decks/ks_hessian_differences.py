@@ -22,12 +22,11 @@ Usage: ks_hessian_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
 import argparse
 import os
-import re
-import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True
+import deck_script as ds  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
@@ -38,7 +37,6 @@ TOL_H = 1e-5
 TOL_DX = 1e-5
 TOL_A = 1e-4
 TOL_SAME = 1e-8
-FLOAT = r"[-+]?\d\.\d+e[-+]\d+"
 
 
 def deck(task, xyz, charge="", functional="pbe", scf="", control=""):
@@ -51,42 +49,13 @@ def deck(task, xyz, charge="", functional="pbe", scf="", control=""):
 
 
 def run(program, work, env, lines):
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines + [""]))
-    out = subprocess.run([program, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    return out.stdout
-
-
-def block(text, key, count, prefix="eng>"):
-    """The numbers of the prefix lines from "prefix key=" up to the next key ("prefix X=", the
-    key after blanks) or the group's end; there must be count of them (a block that ran on into
-    the next one would otherwise pass unseen through zip)."""
-    m = re.search(r"%s %s=(.*\n(?:%s(?!\s*[A-Za-z]+=|\$).*\n)*)" % (prefix, key, prefix), text)
-    if not m:
-        sys.exit("no %s %s= block in:\n%s" % (prefix, key, text[-3000:]))
-    values = [float(v) for v in re.findall(FLOAT, m.group(1))]
-    if len(values) != count:
-        sys.exit("%s %s= holds %d numbers, not %d" % (prefix, key, len(values), count))
-    return values
-
-
-def full(packed, n):
-    h = [[0.0] * n for _ in range(n)]
-    p = 0
-    for i in range(n):
-        for j in range(i + 1):
-            h[i][j] = h[j][i] = packed[p]
-            p += 1
-    return h
+    return ds.run_in([program], work, env, lines, timeout=300)
 
 
 def hessian(program, work, env, **kw):
     x0 = [c for _, p in ATOMS for c in p]
-    out = run(program, work, env, deck("hessian", x0, control=" derivative=analytic", **kw))
-    n = len(x0)
-    return full(block(out, "H", n * (n + 1) // 2), n), block(out, "Dx", 3 * n), block(out, "A", 6)
+    return ds.hessian_blocks(run(program, work, env, deck("hessian", x0, control=" derivative=analytic", **kw)),
+                             len(x0))
 
 
 def rows(label, program, work, env, H, Dx, **kw):
@@ -94,48 +63,20 @@ def rows(label, program, work, env, H, Dx, **kw):
     analytic gradients and of the dipoles, step 1e-3 bohr, within one run on the same grid
     definition), and the translational sum rule; failures."""
     x0 = [c for _, p in ATOMS for c in p]
-    n = len(x0)
     lines = deck("hessian", x0, control=" derivative=numeric", **kw) + ["$d2edr2 displace=2 length=%g $end" % STEP]
-    out = run(program, work, env, lines)
-    Hn, Dxn = full(block(out, "H", n * (n + 1) // 2), n), block(out, "Dx", 3 * n)
-    failures = 0
-    worst = (0.0, 0, 0)
-    for k in range(n):
-        for j in range(k + 1):
-            d = abs(Hn[k][j] - H[k][j])
-            worst = max(worst, (d, k, j))
-            failures += d > TOL_H
-    print(f"{label}: largest |H - differences| {worst[0]:.2e} at [{worst[1]}][{worst[2]}]"
-          f"{'  FAILED' if worst[0] > TOL_H else ''}")
-    wd = max(abs(a - b) for a, b in zip(Dx, Dxn))
-    failures += wd > TOL_DX
-    print(f"{label}: largest |DipoleX - differences| {wd:.2e}{'  FAILED' if wd > TOL_DX else ''}")
-    for k in range(n):
-        for d in range(3):
-            t = sum(H[k][3 * a + d] for a in range(n // 3))
-            if abs(t) > TOL_H:
-                print(f"{label}: row {k} direction {d} sums to {t:.3e}  FAILED")
-                failures += 1
-    return failures
+    return ds.hessian_rows(label, H, Dx, run(program, work, env, lines), TOL_H, TOL_DX)
 
 
 def polarisability(label, program, work, env, A):
     """The field-field block against task DIPOLE1 (differences of the dipole over fields of
-    +-2^-10 au within one run, the grid definition kept), which prints the polarisability
-    itself: "A" must be its negative; failures."""
+    +-2^-10 au within one run, the grid definition kept): "A" must be the negative of the
+    polarisability it prints; failures."""
     x0 = [c for _, p in ATOMS for c in p]
-    out = run(program, work, env, deck("dipole1", x0))
-    alpha = block(out, "A", 6, prefix="num>")
-    worst = max(abs(a + b) for a, b in zip(A, alpha))
-    print(f"{label}: largest |A + polarisability by fields| {worst:.2e} (xx {A[0]:.6f}, {alpha[0]:.6f})"
-          f"{'  FAILED' if worst > TOL_A else ''}")
-    return 1 if worst > TOL_A else 0
+    return ds.polarisability_against(label, A, run(program, work, env, deck("dipole1", x0)), TOL_A)
 
 
 def same(label, H1, H2):
-    worst = max(abs(a - b) for r1, r2 in zip(H1, H2) for a, b in zip(r1, r2))
-    print(f"{label}: largest difference {worst:.2e}")
-    return 1 if worst > TOL_SAME else 0
+    return ds.same_matrix(label, H1, H2, TOL_SAME)
 
 
 def main():

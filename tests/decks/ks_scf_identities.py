@@ -45,8 +45,11 @@ def main():
 
     with deck_script.scratch(args.data, "qvksi.") as (work, env):
         e = lambda **kw: run(binary, work, env, WATER, **kw)[0]
-        for label, charge, scf in [("closed", (), ""), ("unrestricted", CATION, " restrict=0"),
-                                   ("restricted open", CATION, " restrict=1")]:
+        # The run with every default (the second-order procedure) serves as the closed shell's
+        # second-order energy and as the dipole of both field checks.
+        plain, mu = run(binary, work, env, WATER)
+        check("closed bfgs against nr", e(scf=" procedure=bfgs"), plain, 1e-8)
+        for label, charge, scf in [("unrestricted", CATION, " restrict=0"), ("restricted open", CATION, " restrict=1")]:
             check(label + " bfgs against nr", e(charge=charge, scf=scf + " procedure=bfgs"),
                   e(charge=charge, scf=scf + " procedure=nr"), 1e-8)
         inv = [e(integral=" invert=%d vcut=1e-14" % k) for k in (0, 1, 2)]
@@ -58,14 +61,12 @@ def main():
         check("hydrogen atom", run(binary, work, env, hydrogen, charge=one, scf=" restrict=1")[0],
               run(binary, work, env, hydrogen, charge=one, scf=" restrict=0")[0], 1e-9)
         f = 1e-4
-        _, mu = run(binary, work, env, WATER)
         ep = run(binary, work, env, WATER, control=" field=0,0,%g" % f)[0]
         em = run(binary, work, env, WATER, control=" field=0,0,%g" % -f)[0]
-        _, muy = run(binary, work, env, WATER)
         check("field along z", (ep - em) / (2 * f), mu[2], 1e-5)
         fy = run(binary, work, env, WATER, control=" field=0,%g,0" % f)[0]
         fym = run(binary, work, env, WATER, control=" field=0,%g,0" % -f)[0]
-        check("field along y", (fy - fym) / (2 * f), muy[1], 1e-5)
+        check("field along y", (fy - fym) / (2 * f), mu[1], 1e-5)
     sys.exit(1 if failures else 0)
 
 

@@ -6,7 +6,8 @@ For each case the gradient printed by task GRADIENT (theory DFT_N4) must equal c
 displacement per case that moves every coordinate (energy_differences.direction: entries of 0.5
 to 1.3 that sum to zero in each Cartesian direction, so every atom and component enters), and
 each Cartesian direction must sum to zero over the atoms to 1e-6. Each displaced SCF starts from
-the reference structure's orbitals and converges to its own threshold. The grid is fine
+the reference structure's orbitals and converges to its own threshold (1e-6: the energy's error is second order in it,
+the gradient run's first order, so that one converges to 1e-9). The grid is fine
 ("accuracy" 1e-12) with 28 radial shells fewer than the default per element (H 28, O 36): the
 check is of the derivative of the program's own quadrature, whose terms do not shrink on the
 smaller grid (without the weight derivatives the printed value along d of "closed pbe" is 1.79
@@ -43,7 +44,7 @@ def run(binary, work, env, case, xyz, task):
              charge + " units=b cartesian", " set = cc-pVDZ"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
-              "$scf convergence=1e-9%s $end" % scf]
+              "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf)]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 

@@ -23,12 +23,11 @@ Usage: n4_hessian_differences.py --binary PATH --data DIR [--mpiexec PATH]
 """
 import argparse
 import os
-import re
-import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True
+import deck_script as ds  # noqa: E402
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
@@ -39,7 +38,6 @@ TOL_H = 1e-5
 TOL_DX = 1e-5
 TOL_A = 1e-4
 TOL_SAME = 1e-8
-FLOAT = r"[-+]?\d\.\d+e[-+]\d+"
 
 
 def deck(task, charge="", functional="b3lyp", scf="", control=""):
@@ -53,80 +51,30 @@ def deck(task, charge="", functional="b3lyp", scf="", control=""):
 
 
 def run(program, work, env, lines):
-    with open(os.path.join(work, "deck.in"), "w") as f:
-        f.write("\n".join(lines + [""]))
-    out = subprocess.run([program, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=300)
-    if out.returncode != 0:
-        sys.exit("run failed:\n" + out.stdout + out.stderr)
-    return out.stdout
-
-
-def block(text, key, tag="eng"):
-    """The numbers of the tag> lines from "tag> key=" up to the next line with a key or the end."""
-    m = re.search(r"%s> %s=(.*\n(?:%s>(?!\s*[$A-Za-z]+=|\s*\$).*\n)*)" % (tag, key, tag), text)
-    if not m:
-        sys.exit("no %s> %s= block in:\n%s" % (tag, key, text[-3000:]))
-    return [float(v) for v in re.findall(FLOAT, m.group(1))]
-
-
-def full(packed, n):
-    h = [[0.0] * n for _ in range(n)]
-    p = 0
-    for i in range(n):
-        for j in range(i + 1):
-            h[i][j] = h[j][i] = packed[p]
-            p += 1
-    return h
+    return ds.run_in([program], work, env, lines, timeout=300)
 
 
 def hessian(program, work, env, **kw):
     out = run(program, work, env, deck("hessian", control=" derivative=analytic", **kw))
     if " no convergence" in out:
         sys.exit("the response equations did not converge:\n" + out[-3000:])
-    return full(block(out, "H"), 3 * len(ATOMS)), block(out, "Dx"), block(out, "A")
+    return ds.hessian_blocks(out, 3 * len(ATOMS))
 
 
 def rows(label, program, work, env, H, Dx, **kw):
     """H and Dx against task HESSIAN with "derivative=numeric" and the translational sum rule;
     failures."""
-    n = 3 * len(ATOMS)
     lines = deck("hessian", control=" derivative=numeric", **kw) + ["$d2edr2 displace=2 length=%g $end" % STEP]
-    out = run(program, work, env, lines)
-    Hn, Dxn = full(block(out, "H"), n), block(out, "Dx")
-    worst = max((abs(Hn[k][j] - H[k][j]), k, j) for k in range(n) for j in range(k + 1))
-    failures = int(worst[0] > TOL_H)
-    print(f"{label}: largest |H - differences| {worst[0]:.2e} at [{worst[1]}][{worst[2]}]"
-          f"{'  FAILED' if worst[0] > TOL_H else ''}")
-    if len(Dx) != n * 3 or len(Dxn) != n * 3:
-        sys.exit(f"{label}: DipoleX of {len(Dx)} and {len(Dxn)} numbers, {3 * n} expected")
-    wd = max(abs(a - b) for a, b in zip(Dx, Dxn))
-    failures += wd > TOL_DX
-    print(f"{label}: largest |DipoleX - differences| {wd:.2e}{'  FAILED' if wd > TOL_DX else ''}")
-    for k in range(n):
-        for d in range(3):
-            t = sum(H[k][3 * a + d] for a in range(n // 3))
-            if abs(t) > TOL_H:
-                print(f"{label}: row {k} direction {d} sums to {t:.3e}  FAILED")
-                failures += 1
-    return failures
+    return ds.hessian_rows(label, H, Dx, run(program, work, env, lines), TOL_H, TOL_DX)
 
 
 def polarisability(label, program, work, env, A, **kw):
-    """The field-field block against task DIPOLE1, which prints the polarisability itself; "A"
-    must be its negative; failures."""
-    alpha = block(run(program, work, env, deck("dipole1", **kw)), "A", "num")
-    if len(A) != 6 or len(alpha) != 6:
-        sys.exit(f"{label}: polarisability of {len(A)} and {len(alpha)} numbers, 6 expected")
-    worst = max(abs(a + b) for a, b in zip(A, alpha))
-    print(f"{label}: largest |A + polarisability by fields| {worst:.2e} (xx {A[0]:.6f}, {alpha[0]:.6f})"
-          f"{'  FAILED' if worst > TOL_A else ''}")
-    return 1 if worst > TOL_A else 0
+    """The field-field block against task DIPOLE1; failures."""
+    return ds.polarisability_against(label, A, run(program, work, env, deck("dipole1", **kw)), TOL_A)
 
 
 def same(label, H1, H2):
-    worst = max(abs(a - b) for r1, r2 in zip(H1, H2) for a, b in zip(r1, r2))
-    print(f"{label}: largest difference {worst:.2e}{'  FAILED' if worst > TOL_SAME else ''}")
-    return 1 if worst > TOL_SAME else 0
+    return ds.same_matrix(label, H1, H2, TOL_SAME)
 
 
 def main():

@@ -7,7 +7,8 @@ that moves every coordinate (energy_differences.direction: entries of 0.5 to 1.3
 in each Cartesian direction), and each Cartesian direction must sum to zero over the atoms to
 1e-6; the printed energy must equal 2 E[M] - E[T] recomputed from the two printed determinant
 energies (1e-9). Each displaced SCF starts from the reference structure's orbitals and converges
-to its own threshold. The grid is fine ("accuracy" 1e-12 with 28 radial shells fewer than the
+to its own threshold (1e-6: the energy's error is second order in it,
+the gradient run's first order, so that one converges to 1e-9). The grid is fine ("accuracy" 1e-12 with 28 radial shells fewer than the
 default per element, as for the closed-shell gradient check) and built anew at every structure;
 without the grid-weight derivatives in the exchange-correlation gradient the check fails.
 Water of the reference water geometry A bent out of its symmetry plane in cc-pVDZ with
@@ -40,7 +41,7 @@ def run(binary, work, env, case, xyz, task):
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
-              "$scf convergence=1e-9 iterations=80 $end"]
+              "$scf convergence=%s iterations=80 $end" % ed.scf_threshold(task)]
     lines = ed.from_reference(lines, work, task)
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write("\n".join(lines + [""]))

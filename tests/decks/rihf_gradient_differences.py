@@ -2,9 +2,11 @@
 """End-to-end check of the density-fitted Hartree-Fock gradient: central differences of energies.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
-bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components per case
-(case k: components k and k + 6 modulo 9, so that the six cases meet every component), and each
-Cartesian direction must sum to zero over the atoms. The fit uses the plain inverse of the metric ("invert=0"): only then are the
+bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, along one displacement per
+case that moves every coordinate (energy_differences.direction: every atom and component enters
+with a weight of at least 0.5, so one wrong component shows in every case), and each Cartesian
+direction must sum to zero over the atoms. Each displaced SCF starts from the reference
+structure's orbitals and converges to its own threshold. The fit uses the plain inverse of the metric ("invert=0"): only then are the
 gradient densities the exact derivatives of the energy. Water of the reference water geometry A bent out
 of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ; the open shells are the
 water cation. The fit set is def2-universal-jfit: its metric is well conditioned (largest
@@ -12,7 +14,8 @@ element of the inverse 2e3), so the rounding noise of the fitted energy stays ne
 with cc-pVDZ-JKFIT (6e3) it reaches 2e-10 Eh, which the step of 1e-4 bohr would turn into 1e-6
 in a difference. Each driver and spin case once, on 1 or 2 processes: closed shell with stored
 integrals (quasi-Newton) and recomputed ("direct=1"), unrestricted stored and recomputed,
-restricted open shell with DIIS and recomputed. Truncation error of the differences about 1e-9.
+restricted open shell with DIIS and recomputed. Truncation error of the differences along the
+displacement about 2e-8, the printed energies' last digit 5e-8.
 With "--theory rimp2" the same check runs on the density-fitted MP2 gradient (relaxed densities,
 response equations converged to the SCF threshold): closed shell and unrestricted cation, stored
 and recomputed, frozen core except in one case.
@@ -52,7 +55,7 @@ def run(binary, work, env, theory, case, xyz, task):
              charge + " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf, "$integral invert=0%s $end" % integral]
-    return ed.run(binary, work, env, lines)
+    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 
 def main():
@@ -73,10 +76,9 @@ def main():
         env = dict(os.environ, basis=args.data, TMPDIR=work)
         for case in chosen:
             k = table.index(case)
-            components = (k, (k + 6) % 9) if table is CASES else (k, k + 5)
             program = ed.launcher(work, binary, args.mpiexec, case[1])
-            failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, args.theory, case, x, task), x0,
-                                          components, STEP, TOL, 1e-8)
+            failures += ed.check_gradient_along(case[0], lambda x, task: run(program, work, env, args.theory, case, x, task),
+                                                x0, ed.direction(len(ATOMS), k), STEP, TOL, 1e-8)
     sys.exit(1 if failures else 0)
 
 

@@ -12,6 +12,8 @@
 // away (the exchange-correlation of the fitted density: 1.6e-4 here), so a
 // mode that is not passed on, or a grid term of the fitted density left
 // in, fails.
+// The three share one grid, so the gaps do not depend on its accuracy
+// (3.0e-5 and 1.6e-4 at 1e-7 as at 1e-10): the coarse one keeps the run short.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,7 +45,7 @@ std::string deck_text(const char* theory) {
          "$molecule\n units=b cartesian\n set = cc-pVDZ&cc-pVDZ-JKFIT\n"
          " 8  0.0 -0.143225816552 0.0\n 1  1.638036840407 1.136548822547 0.0\n"
          " 1 -1.638036840407 1.136548822547 0.0\n$end\n"
-         "$dft functional=pbe $end\n$grid accuracy=1e-10 $end\n$scf convergence=1e-8 $end\n"
+         "$dft functional=pbe $end\n$grid accuracy=1e-7 $end\n$scf convergence=1e-8 $end\n"
          "$integral direct=0 vcut=1e-14 invert=0 $end\n";
 }
 
