@@ -10,8 +10,9 @@ namespace qv {
 namespace {
 
 constexpr std::array<std::string_view, 6> kDft = {"DFT", "TDDFT", "DFT_CNO", "LEDFT", "LE1DFT", "RIDFT"};
-constexpr std::array<std::string_view, 8> kGrid = {"DFT",   "TDDFT",  "DFT_N4", "DFT_CNO",
-                                                   "RIDFT", "LEDFT",  "LE1DFT", "RIHFDF"};
+constexpr std::array<std::string_view, 10> kGrid = {"DFT",   "TDDFT",  "DFT_N4", "DFT_CNO",
+                                                    "RIDFT", "LEDFT",  "LE1DFT", "RIHFDF",
+                                                    "RIMP2DF", "RIMP2DF_PARAM"};
 constexpr std::array<std::string_view, 14> kFit = {
     "DFT",      "TDDFT",     "OSDFT",      "DFT_CNO",   "LEDFT",     "LE1DFT",    "LEHF",      "LE2HF",
     "LEHF_N3",  "LEMP2_N3",  "LE2HF_N3",   "LE2MP2_N3", "TEST_VMNN", "TEST_VNNNN"};

@@ -38,6 +38,7 @@
 #include "dft/ks/records.hpp"
 #include "properties/analysis/analysis.hpp"
 #include "scf/hartree_fock/orbital_file.hpp"
+#include "scf/local/local_dft.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -188,7 +189,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     return;
   }
   if (is(theory, "DFCIS")) not_available("theory DFCIS (EDFCIS)");
-  if (is(theory, "LEDFT") || is(theory, "LE1DFT")) not_available("theory %s (le_EDF)", theory);
 }
 
 // The four-spinor Kohn-Sham SCF starts from the Coulomb potential of the
@@ -239,6 +239,11 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     ridf_Energy(c.scf, c.functional, c.field, c.save, print_keys, hamiltonian, c.direct, c.v_alg, c.grid_adapt, level,
                 0);
     if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
+    return;
+  }
+  if (le_dft_word(theory)) {
+    le_Energy_DFT(theory, c.scf, c.functional, c.field, c.save, c.grid_adapt, c.v_alg, hamiltonian, level);
+    scfprint(theory, print_keys);
     return;
   }
   if (is(theory, "OSDFT")) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scf/local/local_atom_kernels.hpp"  // local_Fvv, local_Tvv, local_TabkjFki, local_FcaTcbij, local_add_Xabij, local_TabGba, local_Xbaji: atom-domain pair kernels
+#include "scf/local/local_dft.hpp"  // le_EDF, le_VmmDm_dir, le_VxDmDm_dir, le_Energy_DFT: local fitted-density DFT (LEDFT, LE1DFT)
 #include "scf/local/local_domains.hpp"  // localFoo, localKvo, projCno, Sno_select, sno_select, projYno: local Fock blocks, domains, projectors
 #include "scf/local/local_energy.hpp"  // Energy_RIL, local_word: the energy of RILHF, RILMP2, RILMP2_NO and LE2HF (hartree)
 #include "scf/local/local_exchange.hpp"  // ri_EKoo, le_EKoo, ri_FKnn, ri_EKvo, ri_PJKmoo, le_Qno: local exchange energies and Fock blocks

@@ -160,3 +160,37 @@ inline constexpr const char* kPairCanon = "Cnnoo";
 inline constexpr const char* kPairBack = "Pmva";
 
 }  // namespace qv::local_rec
+
+namespace qv::local_dft {
+
+// Local fitted-density DFT (local_dft.cpp). Master, created at entry of the
+// SCF and freed at its exit, newest first: the densities of the fits
+// (slot 0 alpha, slot 1 beta; 2 N(N+1)/2), the Coulomb matrix and the two
+// exchange-correlation matrices (3 N(N+1)/2), the fitted total density,
+// then V d and at the end the gradient vector, and the two potential vectors
+// (3 M), the orbital gradient with its work vectors (3 R), the step (R) and
+// the preconditioner with the update pairs ((2 L + 1) R).
+inline constexpr const char* kDJ = "DJ";
+inline constexpr const char* kFJ = "FJ";
+inline constexpr const char* kdJ = "dJ";
+inline constexpr const char* kScfG = "scfG";
+inline constexpr const char* kScfX = "scfX";
+inline constexpr const char* kScfH = "scfH";
+// The energy driver (local_dft_energy.cpp), master: the fit functions'
+// nuclear attraction (M, LEDFT), the base one-electron matrix (packed) and
+// the total fitted density of the gradient (M).
+inline constexpr const char* kVmq = "vmq";
+inline constexpr const char* kH0 = "H0";
+inline constexpr const char* kFitTotal = "d";
+// Fitted densities and potential vectors of the grid terms (M each) and the
+// atomic reference density, written by the set-up of the Kohn-Sham words.
+inline constexpr const char* kFitDa = "da";
+inline constexpr const char* kFitDb = "db";
+inline constexpr const char* kFitFa = "fa";
+inline constexpr const char* kFitFb = "fb";
+inline constexpr const char* kAtomicD = "atomic_d";
+// The molecular grid and its weights (written by the grid set-up).
+inline constexpr const char* kGrid = "Grid";
+inline constexpr const char* kGridW = "grid_W";
+
+}  // namespace qv::local_dft

@@ -6,7 +6,8 @@
 // union of their fit rows, so every slice element has exactly one place and
 // the two forms hold the same numbers. The distributed form gathers each
 // orbital's pieces on one owner (divide_np keeps it where most of its data
-// is); every basis block is held by one process, so the pieces never
+// is), in one exchange per pair of processes rather than one gather per
+// orbital; every basis block is held by one process, so the pieces never
 // overlap and cutting them out again gives back each piece exactly.
 // Sizes in doubles are int64 throughout; the weights handed to divide_np
 // saturate at the int32 range (they only rank the owners).
@@ -96,8 +97,8 @@ std::vector<int32_t> list_message(const SortedIndex& s, int k) {
   return m;
 }
 
-int64_t message_doubles(const std::vector<int32_t>& m, const SortedIndex& s) {
-  return count_ni(s.off.data(), m.data(), m[s.nA]) * count_ni(s.moff.data(), m.data() + s.nA + 1, m[s.nA + s.nM + 1]);
+int64_t message_doubles(const int32_t* m, const SortedIndex& s) {
+  return count_ni(s.off.data(), m, m[s.nA]) * count_ni(s.moff.data(), m + s.nA + 1, m[s.nA + s.nM + 1]);
 }
 
 void read_at(const char* record, int64_t at, double* buf, int64_t n) {
@@ -268,35 +269,79 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
   d.nown = static_cast<int>(d.orb.size());
   sparse::write_sorted_index(out_index, d, true);
   disk_alloc(out_values, 8 * d.start.back());
-  std::vector<double> block(big), piece(big), received(big);
-  int k = 0;
+  // Owned blocks start from zeros; each process's pieces are placed into
+  // them (they never overlap, so the order of arrival does not matter).
+  std::vector<int> slot(no, -1);
+  for (int k = 0; k < d.nown; ++k) slot[d.orb[k]] = k;
+  std::vector<double> block(big, 0.0);
+  for (int k = 0; k < d.nown; ++k) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+  const int L = s.nA + s.nM + 2;
+  const auto place = [&](int o, const int32_t* m, const double* from) {
+    const int64_t at = d.start[slot[o]], n = u.T(o) * u.U(o);
+    read_at(out_values, at, block.data(), n);
+    insert_Rmn(block.data(), from, s.moff.data(), s.off.data(), u.mlist.data() + int64_t{o} * s.nM,
+               u.alist.data() + int64_t{o} * s.nA, m + s.nA + 1, m, u.mcount[o], u.acount[o], m[s.nA + s.nM + 1],
+               m[s.nA]);
+    write_at(out_values, at, block.data(), n);
+  };
+  std::vector<double> piece;
   for (int o = 0; o < no; ++o) {
-    const int64_t mine = s.start[o + 1] - s.start[o];
-    read_at(values, s.start[o], piece.data(), mine);
-    std::vector<int32_t> m = list_message(s, o);
-    if (owner[o] == Iproc) {
-      const int64_t n = u.T(o) * u.U(o);
-      clear(block.data(), n, 0.0);
-      const int32_t* ua = u.alist.data() + int64_t{o} * s.nA;
-      const int32_t* um = u.mlist.data() + int64_t{o} * s.nM;
-      for (int j = 0; j < Nproc; ++j) {
-        const double* from = piece.data();
-        if (j != Iproc) {
-          mpi_message(m.data(), static_cast<int64_t>(m.size()), kMsgInt32, j, 'r');
-          const int64_t got = message_doubles(m, s);
-          if (got > 0) mpi_message(received.data(), got, kMsgDouble, j, 'r');
-          from = received.data();
-        } else {
-          m = list_message(s, o);
-        }
-        insert_Rmn(block.data(), from, s.moff.data(), s.off.data(), um, ua, m.data() + s.nA + 1, m.data(),
-                   u.mcount[o], u.acount[o], m[s.nA + s.nM + 1], m[s.nA]);
+    if (owner[o] != Iproc) continue;
+    piece.resize(std::max<int64_t>(s.start[o + 1] - s.start[o], 1));
+    read_at(values, s.start[o], piece.data(), s.start[o + 1] - s.start[o]);
+    place(o, list_message(s, o).data(), piece.data());
+  }
+  // One exchange per pair of processes, pairs (p, p xor t) for t = 1, 2,
+  // ...: every step a matching, the lower process sending first, so the
+  // blocking messages cannot wait on each other. What goes from p to q: the
+  // lists of p's pieces of every orbital q owns, then the pieces.
+  int span = 1;
+  while (span < Nproc) span *= 2;
+  int mine = 0;
+  for (int o = 0; o < no; ++o) mine += owner[o] == Iproc ? 1 : 0;
+  std::vector<int32_t> lists_out, lists_in(static_cast<size_t>(std::max(mine * L, 1)));
+  std::vector<double> out, in;
+  for (int t = 1; t < span; ++t) {
+    const int q = Iproc ^ t;
+    if (q >= Nproc) continue;
+    lists_out.clear();
+    out.clear();
+    for (int o = 0; o < no; ++o) {
+      if (owner[o] != q) continue;
+      const std::vector<int32_t> m = list_message(s, o);
+      lists_out.insert(lists_out.end(), m.begin(), m.end());
+      const int64_t n = s.start[o + 1] - s.start[o], at = static_cast<int64_t>(out.size());
+      out.resize(at + n);
+      read_at(values, s.start[o], out.data() + at, n);
+    }
+    const auto send = [&] {
+      if (!lists_out.empty())
+        mpi_message(lists_out.data(), static_cast<int64_t>(lists_out.size()), kMsgInt32, q, 's');
+      if (!out.empty()) mpi_message(out.data(), static_cast<int64_t>(out.size()), kMsgDouble, q, 's');
+    };
+    const auto receive = [&] {
+      if (mine == 0) return;
+      mpi_message(lists_in.data(), int64_t{mine} * L, kMsgInt32, q, 'r');
+      int64_t total = 0;
+      for (int k = 0; k < mine; ++k) total += message_doubles(lists_in.data() + int64_t{k} * L, s);
+      in.resize(std::max<int64_t>(total, 1));
+      if (total > 0) mpi_message(in.data(), total, kMsgDouble, q, 'r');
+      int64_t at = 0;
+      int k = 0;
+      for (int o = 0; o < no; ++o) {
+        if (owner[o] != Iproc) continue;
+        const int32_t* m = lists_in.data() + int64_t{k} * L;
+        place(o, m, in.data() + at);
+        at += message_doubles(m, s);
+        ++k;
       }
-      write_at(out_values, d.start[k], block.data(), n);
-      ++k;
+    };
+    if (Iproc < q) {
+      send();
+      receive();
     } else {
-      mpi_message(m.data(), static_cast<int64_t>(m.size()), kMsgInt32, owner[o], 's');
-      if (mine > 0) mpi_message(piece.data(), mine, kMsgDouble, owner[o], 's');
+      receive();
+      send();
     }
   }
   timer(kTimerRmno, '+');
@@ -332,7 +377,7 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
         } else {
           mpi_message(m.data(), static_cast<int64_t>(m.size()), kMsgInt32, j, 'r');
         }
-        const int64_t n = message_doubles(m, s);
+        const int64_t n = message_doubles(m.data(), s);
         clear(piece.data(), n, 0.0);
         insert_Rmn(piece.data(), block.data(), s.moff.data(), s.off.data(), m.data() + s.nA + 1, m.data(), um, ua,
                    m[s.nA + s.nM + 1], m[s.nA], d.mcount[k], d.acount[k]);

@@ -31,6 +31,7 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/xc/records.hpp"
 #include "integrals/two_electron/fit_nuclear.hpp"
 #include "integrals/two_electron/fit_process_map.hpp"
 #include "integrals/two_electron/magnetic_three_index.hpp"
@@ -57,6 +58,7 @@
 #include "scf/ri/fitted_correlation_potential.hpp"
 #include "scf/ri/fitted_gradient.hpp"
 #include "scf/ri/fitted_magnetic_response.hpp"
+#include "scf/ri/mp2_dft_fock.hpp"
 #include "scf/ri/grid_xc_matrices.hpp"
 #include "scf/ri/mp2_drivers.hpp"
 #include "scf/ri/records.hpp"
@@ -98,7 +100,13 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     if (c.state[2] > v)
       stopf(" RICIS: %d states asked for, but there are only %lld single excitations\n", c.state[2], v);
   }
-  if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !analysis_only(word)) {
+  const bool mp2df = is(word, "RIMP2DF") || is(word, "RIMP2DF_PARAM");
+  if (mp2df && c.direct != 0) stopf(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
+  if (mp2df && level != 0) stopf(" %s has no nuclear gradient or tasks of its own: use task=energy\n", word);
+  if (mp2df && restricted != 0 && na != nb)
+    stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
+  if (mp2df && four != 0) stopf(" %s needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
+  if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !mp2df && !analysis_only(word)) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
@@ -369,6 +377,19 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
     else
       EMP2aI(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, eemin, threshold, hf::kEa, hf::kEb,
              hf::kDa, hf::kDb, hf::kD, hf::kW, e, nc, oa, ob, n, restricted, nfit, mp2_gradient, iterations);
+    if (master) {
+      const double ec = *e - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof *e);
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  } else if (is(word, "RIMP2DF") || is(word, "RIMP2DF_PARAM")) {
+    const Mp2DftRecords m{rec::kMolecule, fit::kBasis, kFunctionalRecord, nullptr, rec::kGridRecord, rec::kGridW,
+                          index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, hf::kEa, hf::kEb,
+                          hf::kFa, hf::kFb, hf::kDa, hf::kDb};
+    if (is(word, "RIMP2DF"))
+      EriMP2DF(m, e, nc, na - nc, nb - nc, n, nfit, restricted, 1);
+    else
+      EriMP2DF_param(m, e, nc, na - nc, nb - nc, n, nfit, restricted);
     if (master) {
       const double ec = *e - escf;
       disk_write(rec::kEnergy, 0, e, sizeof *e);

@@ -112,3 +112,40 @@ inline constexpr const char* kLadderX = "itX";
 inline constexpr const char* kLadderY = "itY";
 
 }  // namespace qv::fit
+
+namespace qv::fit {
+
+// The MP2 with a density-functional zero-order Fock matrix (mp2_dft_fock.cpp).
+// Master, created and freed in stack order within one call: the reference
+// density of the exchange-correlation term and F + V_xc per spin (packed),
+// the AO occupied-occupied second-order density (packed), the occupation
+// changes (N), the orbital-gradient matrices (N x N), the energy-weighted
+// densities (packed, orbital basis), the right-hand side, and the parameter
+// derivatives of the _PARAM word. Per process: the half transforms and the
+// (m|ai) blocks with their amplitude intermediates and back transforms.
+inline constexpr const char* kDftDa0 = "Da0";
+inline constexpr const char* kDftDb0 = "Db0";
+inline constexpr const char* kDftFa0 = "Fa0";
+inline constexpr const char* kDftFb0 = "Fb0";
+inline constexpr const char* kDftDa1 = "Da1";
+inline constexpr const char* kDftDb1 = "Db1";
+inline constexpr const char* kDftPa = "ri.pa";
+inline constexpr const char* kDftPb = "ri.pb";
+inline constexpr const char* kDftYa = "Ya";
+inline constexpr const char* kDftYb = "Yb";
+inline constexpr const char* kDftWa = "Wa";
+inline constexpr const char* kDftWb = "Wb";
+inline constexpr const char* kDftZ = "Z";
+inline constexpr const char* kDftGxc = "g_xc";
+inline constexpr const char* kDftRmna = "ri.Rmna";
+inline constexpr const char* kDftRmnb = "ri.Rmnb";
+inline constexpr const char* kDftRmva = "ri.Rmva";
+inline constexpr const char* kDftRmvb = "ri.Rmvb";
+inline constexpr const char* kDftPmva = "ri.Pmva";
+inline constexpr const char* kDftPmvb = "ri.Pmvb";
+inline constexpr const char* kDftQmva = "ri.Qmva";
+inline constexpr const char* kDftQmvb = "ri.Qmvb";
+inline constexpr const char* kDftPmna = "ri.Pmna";
+inline constexpr const char* kDftPmnb = "ri.Pmnb";
+
+}  // namespace qv::fit

@@ -17,6 +17,7 @@
 #include "scf/ri/gradient_densities.hpp"  // riEJmoor, riEJmoou, riEKmoo, riPmon: gradient densities of the fitted SCF
 #include "scf/ri/half_transformed.hpp"  // fitted::read_header, agree_batch, scatter_batch: half-transformed record reading
 #include "scf/ri/mo_transforms.hpp"    // riRmvo, riPmvo, riYPmvo: (m|no) to (m|vo) and back
+#include "scf/ri/mp2_dft_fock.hpp"  // EriMP2DF, EriMP2DF_param: RI-MP2 with a density-functional zero-order Fock matrix (RIMP2DF)
 #include "scf/ri/mp2_drivers.hpp"  // EriMP2, EMP2aI: density-fitted MP2 energy and relaxed densities (hartree)
 #include "scf/ri/mp2_pair_energies.hpp"  // riE2mvoc, riE2mvou, riE2vvc: MP2 pair energies from (m|vo) blocks (hartree)
 #include "scf/ri/mp2_response.hpp"  // riDWYnn, riF1vo, riW1oo, riD1vo, riXevo, riDWXvo, riD1oo, riDnn, riWnn: relaxed MP2 density, orbital basis
