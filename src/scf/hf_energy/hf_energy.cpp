@@ -317,6 +317,14 @@ void Energy_HF2(const char* theory, int level) {
             static_cast<long long>(nvo));
   }
 
+  // CISDI starts each ionised state from one occupied orbital.
+  if (sd_word && is(word, "CISDI")) {
+    const int roots = std::max(nstates, c.state[0]), occupied = d.na - d.nc;
+    if (roots > occupied)
+      stopf(" $control state: %d ionised states asked for, theory CISDI has %d correlated occupied orbitals\n", roots,
+            occupied);
+  }
+
   // Step 3: record sizes and the state-energy block.
   double* block = nullptr;
   if (master) {

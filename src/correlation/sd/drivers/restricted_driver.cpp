@@ -369,7 +369,7 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) || is(w, "CCSDSD
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD", "CISDI"})
              ? 1
              : 0;
 }
@@ -445,6 +445,12 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
                kY1nnoo, ints, cmo, eref, E + state, n, nc, no, nv, A, maxit, ndiis2);
     if (has_density) ccsdsd_density(Dvooo, Dvvoo, Dvvvo, R4, kZnnoo, kYnnoo, ints, cmo, thr, n, nc, no, nv, A, maxit,
                                     K);
+  } else if (is(word, "CISDI")) {
+    // The chosen ionised state (from 1) among at least as many roots; E[0]
+    // its total energy. "ci.Tvo" and "ci.Tvvoo" receive its vector.
+    const int g = state > 0 ? state - 1 : 0;
+    r_E_CISDI(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kTvo, kTvvoo, eref, E, no, nv, g,
+              ns > g + 1 ? ns : g + 1, maxit);
   } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);

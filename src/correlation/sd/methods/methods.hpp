@@ -20,6 +20,8 @@
 #include "correlation/sd/methods/unrestricted_methods.hpp"
 // r_E_CIS: closed-shell CIS singlet states
 #include "correlation/sd/methods/cis_states.hpp"
+// r_E_CISDI: ionised states by block subspace iteration
+#include "correlation/sd/methods/ionised_states.hpp"
 // r_E_CIS2, r_HT_CIS2: closed-shell CIS(2) states and their dressed product
 #include "correlation/sd/methods/cis2_states.hpp"
 // r_E_CC0D: CCD in Brueckner orbitals

@@ -172,6 +172,14 @@ inline constexpr const char* kCisY = "ci.Y";
 inline constexpr const char* kUvo = "ci.Uvo";
 inline constexpr const char* kUvvoo = "ci.Uvvoo";
 inline constexpr const char* kVvvoo = "ci.Vvvoo";
+// The ionised states: basis vectors, their products and one residual, as
+// one-hole parts (No doubles, master) and two-hole-one-particle parts (voo).
+inline constexpr const char* kXo = "ci.Xo";
+inline constexpr const char* kYo = "ci.Yo";
+inline constexpr const char* kGo = "ci.Go";
+inline constexpr const char* kXvoo = "ci.Xvoo";
+inline constexpr const char* kYvoo = "ci.Yvoo";
+inline constexpr const char* kGvoo = "ci.Gvoo";
 // The CCSD excited state: the right vector (U, above) and the left (V).
 inline constexpr const char* kVvo = "ci.Vvo";
 // The AO pair records of U2 and its ladder product, and of V2 and its (direct).

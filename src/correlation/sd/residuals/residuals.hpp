@@ -11,5 +11,7 @@
 #include "correlation/sd/residuals/excited_state_residuals.hpp"
 // u_HT_cid, u_HT_ccd: unrestricted doubles residuals over the spin blocks
 #include "correlation/sd/residuals/unrestricted_residuals.hpp"
+// r_HT_CISDI: the Hamiltonian on an ionised-state vector
+#include "correlation/sd/residuals/ionised_residuals.hpp"
 // r_HT_CC0D: the orbital gradient and doubles residual of the rotated-orbital CCD
 #include "correlation/sd/residuals/orbital_rotated_residuals.hpp"
