@@ -1,4 +1,9 @@
-// The unrestricted CID and CISD densities. With N = 1 + <T|T> (same-spin
+// The unrestricted CID, CISD and CCD densities and that of the
+// fourth-order singles. For CCD the density is that of the Lagrangian
+// E + <Z|R(T)> at the multipliers Z, so that <D|X> is the derivative of
+// the energy with the amplitudes relaxed.
+//
+// The CID and CISD densities. With N = 1 + <T|T> (same-spin
 // doubles weighted 1/4) and f = 1/N the CI energy is the sum over the
 // blocks of the densities times their integrals: the reference cross term f/2 T
 // pairs with the vvoo integrals, the T T products with the oooo, vovo and
@@ -7,11 +12,13 @@
 // the t2 t1 products against the vooo and vvvo integrals.
 //
 // Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against
-// differences of the CI energies in the orbital energies and integrals).
+// differences of the CI, CCD and fourth-order singles energies in the
+// orbital energies and integrals).
 #include "correlation/sd/densities/unrestricted_densities.hpp"
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
 
@@ -108,6 +115,170 @@ void u_D_cisd(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_XabijYci(d.Yab, r.Tab, r.T1a, Noa, Nob, Nva, 2.0 * f, 0.0, Nvb);
   usd_XabijYci(d.Yba, r.Tba, r.T1b, Nob, Noa, Nvb, 2.0 * f, 0.0, Nva);
   ci_doubles(d, r, Noa, Nob, Nva, Nvb, f, 1.0, true);
+}
+
+void u_D_CCD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int skip,
+             int accumulate) {
+  const int oa = Noa, ob = Nob, va = Nva, vb = Nvb;
+  double n[3] = {0.0, 0.0, 0.0};
+  usd_dot_vvoo(r.Zaa, r.Taa, n, 0, 0, 1, oa, oa, va, va);
+  usd_dot_vvoo(r.Zbb, r.Tbb, n + 1, 0, 0, 1, ob, ob, vb, vb);
+  usd_dot_vvoo(r.Zab, r.Tab, n + 2, 0, 0, 1, oa, ob, va, vb);
+  usd_tpos(r.Tba, r.Tab, oa, ob, va, vb, 0.0, 1.0);
+  usd_tpos(r.Zba, r.Zab, oa, ob, va, vb, 0.0, 1.0);
+  const double x = accumulate != 0 ? 1.0 : 0.0;
+  // The reference cross terms: (1 - s)/4 T + Z/4, s = <Z|T>.
+  const double w[1] = {0.25 * (1.0 - 0.25 * n[0] - 0.25 * n[1] - n[2])}, q[1] = {0.25};
+  usd_add_vvoo(d.Paa, r.Taa, w, 0, 0, 1, 0.0, oa, oa, va, va);
+  usd_add_vvoo(d.Pbb, r.Tbb, w, 0, 0, 1, 0.0, ob, ob, vb, vb);
+  usd_add_vvoo(d.Pab, r.Tab, w, 0, 0, 1, 0.0, oa, ob, va, vb);
+  usd_add_vvoo(d.Paa, r.Zaa, q, 0, 0, 1, 1.0, oa, oa, va, va);
+  usd_add_vvoo(d.Pbb, r.Zbb, q, 0, 0, 1, 1.0, ob, ob, vb, vb);
+  usd_add_vvoo(d.Pab, r.Zab, q, 0, 0, 1, 1.0, oa, ob, va, vb);
+  if (full != 0) {
+    // Z T and T Z, so that the blocks come out symmetric.
+    for (int k = 0; k < 2; ++k) {
+      const char* X[3] = {k == 0 ? r.Zaa : r.Taa, k == 0 ? r.Zbb : r.Tbb, k == 0 ? r.Zab : r.Tab};
+      const char* Y[3] = {k == 0 ? r.Taa : r.Zaa, k == 0 ? r.Tbb : r.Zbb, k == 0 ? r.Tab : r.Zab};
+      const double e = k == 0 ? x : 1.0;
+      usd_XabikYabjk(X[0], Y[0], d.Dooa, oa, oa, va, -0.25, e, va);
+      usd_XabikYabjk(X[2], Y[2], d.Dooa, oa, ob, va, -0.5, 1.0, vb);
+      usd_XabikYabjk(X[1], Y[1], d.Doob, ob, ob, vb, -0.25, e, vb);
+      usd_XabkiYabkj(X[2], Y[2], d.Doob, oa, ob, va, -0.5, 1.0, vb);
+      usd_XacijYbcij(X[0], Y[0], d.Dvva, oa, oa, va, 0.25, e, va, 1);
+      usd_XacijYbcij(X[2], Y[2], d.Dvva, oa, ob, va, 0.5, 1.0, vb, 1);
+      usd_XacijYbcij(X[1], Y[1], d.Dvvb, ob, ob, vb, 0.25, e, vb, 1);
+      usd_XacijYbcij(X[2], Y[2], d.Dvvb, oa, ob, vb, 0.5, 1.0, va, -1);
+    }
+  } else {
+    usd_dvvoo(r.Zaa, r.Taa, d.Dooa, nullptr, d.Dvva, nullptr, oa, oa, va, va, 0.25, x, 1);
+    usd_dvvoo(r.Zbb, r.Tbb, d.Doob, nullptr, d.Dvvb, nullptr, ob, ob, vb, vb, 0.25, x, 1);
+    usd_dvvoo(r.Zab, r.Tab, d.Dooa, d.Doob, d.Dvva, d.Dvvb, oa, ob, va, vb, 1.0, 1.0, 0);
+  }
+  // The two-particle blocks of Z T, then of T Z added.
+  for (int k = 0; k < 2; ++k) {
+    const bool zt = k == 0;
+    const char *Xaa = zt ? r.Zaa : r.Taa, *Xbb = zt ? r.Zbb : r.Tbb, *Xab = zt ? r.Zab : r.Tab;
+    const char *Yaa = zt ? r.Taa : r.Zaa, *Ybb = zt ? r.Tbb : r.Zbb, *Yab = zt ? r.Tab : r.Zab;
+    const char* Yba = zt ? r.Tba : r.Zba;
+    const double e = zt ? 0.0 : 1.0;
+    usd_XabklYabij(d.Waa, Xaa, Yaa, oa, oa, va, 0.0625, e, va);
+    usd_XabklYabij(d.Wbb, Xbb, Ybb, ob, ob, vb, 0.0625, e, vb);
+    usd_XabklYabij(d.Wab, Xab, Yab, oa, ob, va, 0.125, e, vb);
+    usd_XacikYcbkj(d.Jaa, Xaa, Yaa, oa, oa, oa, -0.5, e, va, va, va, 1, 1, -1);
+    usd_XacikYcbkj(d.Jaa, Xab, Yba, oa, oa, ob, -0.5, 1.0, va, va, vb, 1, 1, -1);
+    usd_XacikYcbkj(d.Jbb, Xbb, Ybb, ob, ob, ob, -0.5, e, vb, vb, vb, 1, 1, -1);
+    usd_XcakiYcbkj(d.Jbb, Xab, Yab, ob, ob, oa, -0.5, 1.0, vb, vb, va, 1, 1, -1);
+    usd_XcakiYcbkj(d.Jab, Xab, Yab, ob, ob, oa, -0.5, e, va, va, vb, -1, -1, 1);
+    usd_XacikYcbkj(d.Jba, Xab, Yba, oa, oa, ob, -0.5, e, vb, vb, va, -1, -1, 1);
+    usd_XacikYcbkj(d.Pab, Xab, Ybb, oa, ob, ob, 0.25, 1.0, va, vb, vb, 1, 1, 1);
+    usd_XacikYcbkj(d.Pab, Xaa, Yab, oa, ob, oa, 0.25, 1.0, va, vb, va, 1, 1, 1);
+    if (skip == 0) {
+      // usd_XabijYcdij takes the first factor second.
+      usd_XabijYcdij(d.Vaa, Yaa, Xaa, oa, oa, va, 0.0625, e, va);
+      usd_XabijYcdij(d.Vbb, Ybb, Xbb, ob, ob, vb, 0.0625, e, vb);
+      usd_XabijYcdij(d.Vab, Yab, Xab, oa, ob, va, 0.125, e, vb);
+    }
+  }
+  // The quadratic part through the ring intermediates Q2 = Z T / 2, their
+  // traces and the ladder intermediates Q4 = T Z / 2 into A.
+  rsd_alloc(r.Aaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Abb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Aab, va, vb, oa, ob, 1);
+  rsd_alloc(r.Q4aa, oa, oa, oa, oa, 1);
+  rsd_alloc(r.Q4bb, ob, ob, ob, ob, 1);
+  rsd_alloc(r.Q4ab, oa, ob, oa, ob, 1);
+  rsd_alloc(r.Q2aaaa, va, va, oa, oa, 1);
+  rsd_alloc(r.Q2bbbb, vb, vb, ob, ob, 1);
+  rsd_alloc(r.Q2aabb, va, vb, oa, ob, 1);
+  rsd_alloc(r.Q2bbaa, vb, va, ob, oa, 1);
+  rsd_alloc(r.Q2abab, va, va, ob, ob, 1);
+  rsd_alloc(r.Q2baba, vb, vb, oa, oa, 1);
+  rsd_alloc(r.Qoa, oa, oa, 0, 0, 1);
+  rsd_alloc(r.Qob, ob, ob, 0, 0, 1);
+  rsd_alloc(r.Qva, va, va, 0, 0, 1);
+  rsd_alloc(r.Qvb, vb, vb, 0, 0, 1);
+  usd_XacikYcbkj(r.Q2aaaa, r.Zaa, r.Taa, oa, oa, oa, 0.5, 0.0, va, va, va, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aaaa, r.Zab, r.Tba, oa, oa, ob, 0.5, 1.0, va, va, vb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbbb, r.Zbb, r.Tbb, ob, ob, ob, 0.5, 0.0, vb, vb, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbbb, r.Zab, r.Tab, ob, ob, oa, 0.5, 1.0, vb, vb, va, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, r.Zaa, r.Tab, oa, ob, oa, 0.5, 0.0, va, vb, va, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, r.Zab, r.Tbb, oa, ob, ob, 0.5, 1.0, va, vb, vb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbaa, r.Zbb, r.Tba, ob, oa, ob, 0.5, 0.0, vb, va, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbaa, r.Zab, r.Taa, ob, oa, oa, 0.5, 1.0, vb, va, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2abab, r.Zab, r.Tab, ob, ob, oa, 0.5, 0.0, va, va, vb, -1, -1, 1);
+  usd_XacikYcbkj(r.Q2baba, r.Zab, r.Tba, oa, oa, ob, 0.5, 0.0, vb, vb, va, -1, -1, 1);
+  rsd_Xaiaj(r.Q2aaaa, r.Qoa, oa, va, 1, 1.0, 0.0);
+  rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
+  rsd_Xaiaj(r.Q2bbbb, r.Qob, ob, vb, 1, 1.0, 0.0);
+  rsd_Xaibi(r.Q2bbbb, r.Qvb, ob, vb, 1, 1.0, 0.0);
+  rsd_Xaiaj(r.Q2abab, r.Qob, ob, va, 1, 1.0, 1.0);
+  rsd_Xaibi(r.Q2abab, r.Qva, ob, va, 1, 1.0, 1.0);
+  rsd_Xaiaj(r.Q2baba, r.Qoa, oa, vb, 1, 1.0, 1.0);
+  rsd_Xaibi(r.Q2baba, r.Qvb, oa, vb, 1, 1.0, 1.0);
+  double qa = 0.0, qb = 0.0;
+  rsd_Xii(r.Qoa, &qa, oa);
+  rsd_Xii(r.Qob, &qb, ob);
+  const double qab[1] = {0.5 * (qa + qb)};
+  usd_add_vvoo(r.Aaa, r.Taa, qab, 0, 0, 1, 0.0, oa, oa, va, va);
+  usd_add_vvoo(r.Abb, r.Tbb, qab, 0, 0, 1, 0.0, ob, ob, vb, vb);
+  usd_add_vvoo(r.Aab, r.Tab, qab, 0, 0, 1, 0.0, oa, ob, va, vb);
+  usd_XcbijYca(r.Aaa, r.Taa, r.Qva, oa, oa, va, -2.0, va, 1);
+  usd_XcbijYca(r.Abb, r.Tbb, r.Qvb, ob, ob, vb, -2.0, vb, 1);
+  usd_XcbijYca(r.Aab, r.Tab, r.Qva, oa, ob, va, -1.0, vb, 1);
+  usd_XacijYcb(r.Aab, r.Tab, r.Qvb, oa, ob, va, -1.0, vb, 1);
+  usd_XabkjYki(r.Aaa, r.Taa, r.Qoa, oa, oa, va, -2.0, va);
+  usd_XabkjYki(r.Abb, r.Tbb, r.Qob, ob, ob, vb, -2.0, vb);
+  usd_XabkjYki(r.Aab, r.Tab, r.Qoa, oa, ob, va, -1.0, vb);
+  usd_XabikYkj(r.Aab, r.Tab, r.Qob, oa, ob, va, -1.0, vb);
+  usd_XcakiYcbkj(r.Aaa, r.Q2aaaa, r.Taa, oa, oa, oa, 4.0, 1.0, va, va, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Abb, r.Q2bbbb, r.Tbb, ob, ob, ob, 4.0, 1.0, vb, vb, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aaa, r.Q2bbaa, r.Tba, oa, oa, ob, 4.0, 1.0, va, va, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Abb, r.Q2aabb, r.Tab, ob, ob, oa, 4.0, 1.0, vb, vb, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Q2aaaa, r.Tab, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Taa, r.Q2aabb, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Q2bbaa, r.Tbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2bbbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
+  // A_abij += sum_ck Q2baba_cbki Tab_ackj and Tba_bcki Q2abab_cakj: the
+  // kernel's letters a, b exchanged and the result stored transposed.
+  usd_XcakiYcbkj(r.Aab, r.Q2baba, r.Tab, oa, ob, oa, 1.0, 1.0, vb, va, vb, 1, -1, -1);
+  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2abab, oa, ob, ob, 1.0, 1.0, vb, va, va, -1, 1, -1);
+  usd_XabklYabij(r.Q4aa, r.Taa, r.Zaa, oa, oa, va, 0.5, 0.0, va);
+  usd_XabklYabij(r.Q4bb, r.Tbb, r.Zbb, ob, ob, vb, 0.5, 0.0, vb);
+  usd_XabklYabij(r.Q4ab, r.Tab, r.Zab, oa, ob, va, 1.0, 0.0, vb);
+  usd_XijklYabkl(r.Aaa, r.Q4aa, r.Taa, oa, oa, va, 0.5, va);
+  usd_XijklYabkl(r.Abb, r.Q4bb, r.Tbb, ob, ob, vb, 0.5, vb);
+  usd_XijklYabkl(r.Aab, r.Q4ab, r.Tab, oa, ob, va, 1.0, vb);
+  usd_Xbaji(r.Aaa, oa, va);
+  usd_Xbaji(r.Abb, ob, vb);
+  usd_add_vvoo(d.Paa, r.Aaa, q, 0, 0, 1, 1.0, oa, oa, va, va);
+  usd_add_vvoo(d.Pbb, r.Abb, q, 0, 0, 1, 1.0, ob, ob, vb, vb);
+  usd_add_vvoo(d.Pab, r.Aab, q, 0, 0, 1, 1.0, oa, ob, va, vb);
+  const char* made[] = {r.Qvb,    r.Qva,    r.Qob,    r.Qoa,    r.Q2baba, r.Q2abab, r.Q2bbaa, r.Q2aabb,
+                        r.Q2bbbb, r.Q2aaaa, r.Q4ab,   r.Q4bb,   r.Q4aa,   r.Aab,    r.Abb,    r.Aaa};
+  for (const char* name : made) disk_free(name);
+}
+
+void u_D_4S(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int accumulate) {
+  const double e = accumulate != 0 ? 1.0 : 0.0;
+  if (full != 0) {
+    rsd_XaiYaj(d.Dooa, r.T1a, r.T1a, Noa, Nva, -1.0, e);
+    rsd_XaiYaj(d.Doob, r.T1b, r.T1b, Nob, Nvb, -1.0, e);
+    rsd_XaiYbi(d.Dvva, r.T1a, r.T1a, Noa, Nva, 1.0, e);
+    rsd_XaiYbi(d.Dvvb, r.T1b, r.T1b, Nob, Nvb, 1.0, e);
+  } else {
+    rsd_dvo(r.T1a, r.T1a, d.Dooa, d.Dvva, Noa, Nva, 1.0, e);
+    rsd_dvo(r.T1b, r.T1b, d.Doob, d.Dvvb, Nob, Nvb, 1.0, e);
+  }
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  usd_XabijYbk(d.Xaa, r.Taa, r.T1a, Noa, Noa, Nva, -1.0, e, Nva);
+  usd_XabijYbk(d.Xbb, r.Tbb, r.T1b, Nob, Nob, Nvb, -1.0, e, Nvb);
+  usd_XabijYbk(d.Xab, r.Tab, r.T1b, Noa, Nob, Nva, -2.0, e, Nvb);
+  usd_XabijYbk(d.Xba, r.Tba, r.T1a, Nob, Noa, Nvb, -2.0, e, Nva);
+  usd_XabijYci(d.Yaa, r.Taa, r.T1a, Noa, Noa, Nva, 1.0, e, Nva);
+  usd_XabijYci(d.Ybb, r.Tbb, r.T1b, Nob, Nob, Nvb, 1.0, e, Nvb);
+  usd_XabijYci(d.Yab, r.Tab, r.T1a, Noa, Nob, Nva, 2.0, e, Nvb);
+  usd_XabijYci(d.Yba, r.Tba, r.T1b, Nob, Noa, Nvb, 2.0, e, Nva);
 }
 
 }  // namespace qv
