@@ -1041,10 +1041,7 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
     if (master) {
       EXPECT_GT(big, 1e-4) << method;
       EXPECT_LT(worst_d, 1e-9) << method;
-      // CCSD's Dvo misses terms of the vo Fock block (open, see u_D_CCSD).
-      if (method != 3) {
-        EXPECT_LT(worst_f, 1e-9) << method;
-      }
+      EXPECT_LT(worst_f, 1e-9) << method;
       EXPECT_LT(worst_p, 1e-9) << method;
     }
     if (method < 2) continue;

@@ -594,6 +594,41 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_Xbaji(d.Paa, oa, va);
   usd_Xbaji(d.Pbb, ob, vb);
 
+  // The vo Fock block f_me also enters the doubles residual through
+  // -P(ab) tau_ijae t_mb - P(ij) tau_imab t_je and through the singles
+  // residual the doubles carry. With Qv = Z tau over three letters (vv), Qo
+  // likewise (oo) and y = Z t (vo): Dvo += (<Z|tau>/4 - <y|t>) t - Qv^T t /
+  // 2 - t (Qo / 2 - 2 y^T t) + tau y. Without these terms Dvo is not the
+  // derivative of the energy (checked by differences in each element).
+  usd_XabijYbj(r.Zaa, r.T1a, r.Q1a, oa, oa, va, 1.0, 0.0, va, 1);
+  usd_XabijYbj(r.Zab, r.T1b, r.Q1a, oa, ob, va, 1.0, 1.0, vb, 1);
+  usd_XabijYbj(r.Zbb, r.T1b, r.Q1b, ob, ob, vb, 1.0, 0.0, vb, 1);
+  usd_XabijYai(r.Zab, r.T1a, r.Q1b, oa, ob, va, 1.0, 1.0, vb, 1);
+  double yt[2] = {0.0, 0.0};
+  rsd_dot_vo(r.Q1a, r.T1a, yt, 0, 0, 1, oa, va);
+  rsd_dot_vo(r.Q1b, r.T1b, yt + 1, 0, 0, 1, ob, vb);
+  const double sz[1] = {0.25 * n[0] + 0.25 * n[1] + n[2] - 0.5 * (yt[0] + yt[1])};
+  rsd_add_vo(d.Dvoa, r.T1a, sz, 0, 0, 1, 1.0, oa, va);
+  rsd_add_vo(d.Dvob, r.T1b, sz, 0, 0, 1, 1.0, ob, vb);
+  usd_XacijYbcij(r.Zaa, r.Taa, r.Qva, oa, oa, va, 0.5, 0.0, va, 1);
+  usd_XacijYbcij(r.Zab, r.Tab, r.Qva, oa, ob, va, 1.0, 1.0, vb, 1);
+  usd_XacijYbcij(r.Zbb, r.Tbb, r.Qvb, ob, ob, vb, 0.5, 0.0, vb, 1);
+  usd_XacijYbcij(r.Zab, r.Tab, r.Qvb, oa, ob, vb, 1.0, 1.0, va, -1);
+  usd_XabikYabjk(r.Zaa, r.Taa, r.Qoa, oa, oa, va, -0.5, 0.0, va);
+  usd_XabikYabjk(r.Zab, r.Tab, r.Qoa, oa, ob, va, -1.0, 1.0, vb);
+  usd_XabikYabjk(r.Zbb, r.Tbb, r.Qob, ob, ob, vb, -0.5, 0.0, vb);
+  usd_XabkiYabkj(r.Zab, r.Tab, r.Qob, oa, ob, va, -1.0, 1.0, vb);
+  rsd_XaiYaj(r.Qoa, r.Q1a, r.T1a, oa, va, 2.0, 1.0);
+  rsd_XaiYaj(r.Qob, r.Q1b, r.T1b, ob, vb, 2.0, 1.0);
+  rsd_XbaYbi(d.Dvoa, r.Qva, r.T1a, oa, va, 1, -1.0);
+  rsd_XbaYbi(d.Dvob, r.Qvb, r.T1b, ob, vb, 1, -1.0);
+  rsd_XjiYaj(d.Dvoa, r.Qoa, r.T1a, oa, va, 1, 1.0, 1.0);
+  rsd_XjiYaj(d.Dvob, r.Qob, r.T1b, ob, vb, 1, 1.0, 1.0);
+  usd_XabijYbj(r.Taa, r.Q1a, d.Dvoa, oa, oa, va, 1.0, 1.0, va, 1);
+  usd_XabijYbj(r.Tab, r.Q1b, d.Dvoa, oa, ob, va, 1.0, 1.0, vb, 1);
+  usd_XabijYbj(r.Tbb, r.Q1b, d.Dvob, ob, ob, vb, 1.0, 1.0, vb, 1);
+  usd_XabijYai(r.Tab, r.Q1a, d.Dvob, oa, ob, va, 1.0, 1.0, vb, 1);
+
   const char* made[] = {r.Qvb,    r.Qva,    r.Q1b,    r.Q1a,    r.Qob,    r.Qoa,    r.Q2baba, r.Q2abab,
                         r.Q2bbaa, r.Q2aabb, r.Q2bbbb, r.Q2aaaa, r.Q3ba,   r.Q3ab,   r.Q3bb,   r.Q3aa,
                         Q4ba,     r.Q4ab,   r.Q4bb,   r.Q4aa,   r.Aba,    r.Aab,    r.Abb,    r.Aaa};
