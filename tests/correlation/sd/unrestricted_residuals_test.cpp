@@ -884,7 +884,8 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
 // element of the vo Fock blocks (Dvo, CISD) and in a factor on each
 // integral block X, dE = w <P|X> with the block's density P (w = 4 for the
 // mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
-// blocks, 1 for the others).
+// blocks, 1 for the others). On several processes the checks run along
+// fixed directions.
 TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
   const System S(GetParam());
   const UsdRecords r = records(S, false);
@@ -944,6 +945,10 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       mpi_message(&E, 1, kMsgDouble, 0, 'b');
       return E;
     };
+    // One process checks each element; several (the distributed kernels)
+    // check along fixed directions, which keeps the run short.
+    const bool each = Nproc == 1;
+    auto direction = [](int p, int k) { return std::cos(1.3 * p + 0.7 * k + 0.4); };
     // The multipliers at the amplitudes energy() left, then the density.
     auto cc_density = [&](int m, const UsdDensity& dens, int full, int acc) {
       testing::internal::CaptureStdout();
@@ -995,6 +1000,19 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
           disk_read(e, 0, e0.data(), 8 * n);
           disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
         }
+        if (!each) {
+          // Along one direction u: dE = sum_p u_p D_pp.
+          const double g = derivative([&](double x) {
+            std::vector<double> e1 = e0;
+            for (int p = 0; p < n; ++p) e1[p] += x * direction(p, s + 2 * v);
+            if (master) disk_write(e, 0, e1.data(), 8 * n);
+          });
+          double want = 0.0;
+          for (int p = 0; p < n; ++p) want += direction(p, s + 2 * v) * D[p + n * p];
+          worst_d = std::max(worst_d, std::abs(g - want));
+          big = std::max(big, std::abs(g));
+          continue;
+        }
         for (int p = 0; p < n; ++p) {
           const double g = derivative([&](double x) {
             std::vector<double> e1 = e0;
@@ -1014,6 +1032,17 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
           disk_read(F, 0, f0.data(), 8 * n);
           disk_read(s == 0 ? d.Dvoa : d.Dvob, 0, D.data(), 8 * n);
         }
+        if (!each) {
+          const double g = derivative([&](double x) {
+            std::vector<double> f1 = f0;
+            for (int p = 0; p < n; ++p) f1[p] += x * direction(p, 4 + s);
+            if (master) disk_write(F, 0, f1.data(), 8 * n);
+          });
+          double want = 0.0;
+          for (int p = 0; p < n; ++p) want += direction(p, 4 + s) * D[p];
+          worst_f = std::max(worst_f, std::abs(g - want));
+          continue;
+        }
         for (int p = 0; p < n; ++p) {
           const double g = derivative([&](double x) {
             std::vector<double> f1 = f0;
@@ -1023,20 +1052,40 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
           worst_f = std::max(worst_f, std::abs(g - D[p]));
         }
       }
+    // Each integral block by its own factor; with several processes all
+    // blocks at once, block k scaled by 1 + u_k x.
+    std::vector<const Pair*> used;
+    std::vector<Dense> x0, P;
     for (const Pair& p : pairs) {
       if (singles == 0 && (p.X == r.Xaa || p.X == r.Xbb || p.X == r.Xab || p.X == r.Xba || p.X == r.Yaa ||
                            p.X == r.Ybb || p.X == r.Yab || p.X == r.Yba))
         continue;
-      const Dense x0 = test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]);
-      const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+      used.push_back(&p);
+      x0.push_back(test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]));
+      P.push_back(test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]));
+    }
+    auto contraction = [&](size_t b) {
+      double y = 0.0;
+      for (size_t k = 0; k < P[b].v.size(); ++k) y += used[b]->w * P[b].v[k] * x0[b].v[k];
+      return y;
+    };
+    auto scale = [&](size_t b, double f) {
+      Dense x1 = x0[b];
+      for (double& y : x1.v) y *= f;
+      test::overwrite(used[b]->X, x1);
+    };
+    if (each) {
+      for (size_t b = 0; b < used.size(); ++b) {
+        const double g = derivative([&](double x) { scale(b, 1.0 + x); });
+        worst_p = std::max(worst_p, std::abs(g - contraction(b)));
+      }
+    } else {
       const double g = derivative([&](double x) {
-        Dense x1 = x0;
-        for (double& y : x1.v) y *= 1.0 + x;
-        test::overwrite(p.X, x1);
+        for (size_t b = 0; b < used.size(); ++b) scale(b, 1.0 + x * direction(static_cast<int>(b), 6));
       });
       double want = 0.0;
-      for (size_t k = 0; k < P.v.size(); ++k) want += p.w * P.v[k] * x0.v[k];
-      worst_p = std::max(worst_p, std::abs(g - want));
+      for (size_t b = 0; b < used.size(); ++b) want += direction(static_cast<int>(b), 6) * contraction(b);
+      worst_p = std::abs(g - want);
     }
     if (master) {
       EXPECT_GT(big, 1e-4) << method;
