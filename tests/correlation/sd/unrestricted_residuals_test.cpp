@@ -18,8 +18,9 @@
 //   differences of u_HT_ccsd (itself checked at the solution above);
 // - CCD and CCSD multipliers of the iterations: the Lagrangian stationary
 //   at the converged amplitudes;
-// - the CID and CISD densities: differences of the energy in the orbital
-//   energies, the vo Fock elements and a factor on each integral block;
+// - the CID, CISD, CCD and CCSD densities: differences of the energy in
+//   the orbital energies, the vo Fock elements and a factor on each
+//   integral block; the diagonal modes against the full blocks' diagonals;
 // - triples: the doubles and singles parts of the alpha-first and
 //   beta-first calls against the spin-orbital sums.
 #include <gtest/gtest.h>
@@ -878,12 +879,13 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
   }
 }
 
-// The CID and CISD densities against differences of the energy: in the
+// The CID, CISD, CCD and CCSD densities against differences of the energy: in the
 // orbital energy of each orbital (the diagonal of Doo, Dvv), in each
 // element of the vo Fock blocks (Dvo, CISD) and in a factor on each
 // integral block X, dE = w <P|X> with the block's density P (w = 4 for the
 // mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
-// blocks, 1 for the others).
+// blocks, 1 for the others). On several processes the CCD and CCSD checks
+// run along fixed directions.
 TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
   const System S(GetParam());
   const UsdRecords r = records(S, false);
@@ -924,18 +926,45 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
                         {r.Ybb, d.Ybb, {vb, vb, vb, ob}, 1.0}, {r.Yab, d.Yab, {va, vb, va, ob}, 1.0},
                         {r.Yba, d.Yba, {vb, va, vb, oa}, 1.0}};
   for (const Pair& p : pairs) rsd_alloc(p.P, p.d[0], p.d[1], p.d[2], p.d[3], 1);
-  for (int singles = 0; singles < 2; ++singles) {
+  // 0 CID, 1 CISD, 2 CCD, 3 CCSD (the coupled-cluster Lagrangians).
+  for (int method = 0; method < 4; ++method) {
+    const int singles = method == 1 || method == 3 ? 1 : 0;
     auto energy = [&]() {
       const double Eref = 0.0;
       double E = 0.0;
       testing::internal::CaptureStdout();
-      if (singles != 0)
+      if (method == 3)
+        u_E_CCSD(r, nullptr, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
+      else if (method == 2)
+        u_E_CCD(r, nullptr, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
+      else if (singles != 0)
         u_E_cisd(r, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
       else
         u_E_cid(r, nullptr, &Eref, &E, oa, ob, va, vb, 200, 1e-12);
       testing::internal::GetCapturedStdout();
       mpi_message(&E, 1, kMsgDouble, 0, 'b');
       return E;
+    };
+    // One process checks each element; several (the distributed kernels)
+    // check the coupled-cluster densities along fixed directions, which
+    // keeps the run short.
+    const bool each = Nproc == 1 || method < 2;
+    auto direction = [](int p, int k) { return std::cos(1.3 * p + 0.7 * k + 0.4); };
+    // The multipliers at the amplitudes energy() left, then the density.
+    auto cc_density = [&](int m, const UsdDensity& dens, int full, int acc) {
+      testing::internal::CaptureStdout();
+      if (m == 2) {
+        const char* X[3] = {r.Kaa, r.Kbb, r.Kab};
+        u_E1_CCD(r, nullptr, X, oa, ob, va, vb, 200, 1e-12);
+      } else {
+        const char* X[5] = {r.Fva, r.Fvb, r.Kaa, r.Kbb, r.Kab};
+        u_E1_CCSD(r, nullptr, X, oa, ob, va, vb, 200, 1e-12);
+      }
+      testing::internal::GetCapturedStdout();
+      if (m == 2)
+        u_D_CCD(dens, r, oa, ob, va, vb, full, 0, acc);
+      else
+        u_D_CCSD(dens, r, oa, ob, va, vb, full, acc);
     };
     // d/dx at 0 of energy() after set(x), by steps h and h/2 combined.
     auto derivative = [&](auto set) {
@@ -951,11 +980,14 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       return (4.0 * g[1] - g[0]) / 3.0;
     };
     energy();
-    if (singles != 0)
+    if (method >= 2) {
+      cc_density(method, d, 1, 0);
+    } else if (singles != 0) {
       u_D_cisd(d, r, oa, ob, va, vb);
-    else
+    } else {
       u_D_cid(d, r, oa, ob, va, vb, 0);
-    double worst_d = 0.0, worst_p = 0.0, big = 0.0;
+    }
+    double worst_d = 0.0, worst_f = 0.0, worst_p = 0.0, big = 0.0;
     const char* eo[2] = {r.eoa, r.eob};
     const char* ev[2] = {r.eva, r.evb};
     const char* Do[2] = {d.Dooa, d.Doob};
@@ -968,6 +1000,19 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
         if (master) {
           disk_read(e, 0, e0.data(), 8 * n);
           disk_read(v == 0 ? Do[s] : Dv[s], 0, D.data(), 8 * n * n);
+        }
+        if (!each) {
+          // Along one direction u: dE = sum_p u_p D_pp.
+          const double g = derivative([&](double x) {
+            std::vector<double> e1 = e0;
+            for (int p = 0; p < n; ++p) e1[p] += x * direction(p, s + 2 * v);
+            if (master) disk_write(e, 0, e1.data(), 8 * n);
+          });
+          double want = 0.0;
+          for (int p = 0; p < n; ++p) want += direction(p, s + 2 * v) * D[p + n * p];
+          worst_d = std::max(worst_d, std::abs(g - want));
+          big = std::max(big, std::abs(g));
+          continue;
         }
         for (int p = 0; p < n; ++p) {
           const double g = derivative([&](double x) {
@@ -988,35 +1033,217 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
           disk_read(F, 0, f0.data(), 8 * n);
           disk_read(s == 0 ? d.Dvoa : d.Dvob, 0, D.data(), 8 * n);
         }
+        if (!each) {
+          const double g = derivative([&](double x) {
+            std::vector<double> f1 = f0;
+            for (int p = 0; p < n; ++p) f1[p] += x * direction(p, 4 + s);
+            if (master) disk_write(F, 0, f1.data(), 8 * n);
+          });
+          double want = 0.0;
+          for (int p = 0; p < n; ++p) want += direction(p, 4 + s) * D[p];
+          worst_f = std::max(worst_f, std::abs(g - want));
+          continue;
+        }
         for (int p = 0; p < n; ++p) {
           const double g = derivative([&](double x) {
             std::vector<double> f1 = f0;
             f1[p] += x;
             if (master) disk_write(F, 0, f1.data(), 8 * n);
           });
-          worst_d = std::max(worst_d, std::abs(g - D[p]));
+          worst_f = std::max(worst_f, std::abs(g - D[p]));
         }
       }
+    // Each integral block by its own factor; with several processes all
+    // blocks at once, block k scaled by 1 + u_k x.
+    std::vector<const Pair*> used;
+    std::vector<Dense> x0, P;
     for (const Pair& p : pairs) {
       if (singles == 0 && (p.X == r.Xaa || p.X == r.Xbb || p.X == r.Xab || p.X == r.Xba || p.X == r.Yaa ||
                            p.X == r.Ybb || p.X == r.Yab || p.X == r.Yba))
         continue;
-      const Dense x0 = test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]);
-      const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+      used.push_back(&p);
+      x0.push_back(test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]));
+      P.push_back(test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]));
+    }
+    auto contraction = [&](size_t b) {
+      double y = 0.0;
+      for (size_t k = 0; k < P[b].v.size(); ++k) y += used[b]->w * P[b].v[k] * x0[b].v[k];
+      return y;
+    };
+    auto scale = [&](size_t b, double f) {
+      Dense x1 = x0[b];
+      for (double& y : x1.v) y *= f;
+      test::overwrite(used[b]->X, x1);
+    };
+    if (each) {
+      for (size_t b = 0; b < used.size(); ++b) {
+        const double g = derivative([&](double x) { scale(b, 1.0 + x); });
+        worst_p = std::max(worst_p, std::abs(g - contraction(b)));
+      }
+    } else {
       const double g = derivative([&](double x) {
-        Dense x1 = x0;
-        for (double& y : x1.v) y *= 1.0 + x;
-        test::overwrite(p.X, x1);
+        for (size_t b = 0; b < used.size(); ++b) scale(b, 1.0 + x * direction(static_cast<int>(b), 6));
       });
       double want = 0.0;
-      for (size_t k = 0; k < P.v.size(); ++k) want += p.w * P.v[k] * x0.v[k];
-      worst_p = std::max(worst_p, std::abs(g - want));
+      for (size_t b = 0; b < used.size(); ++b) want += direction(static_cast<int>(b), 6) * contraction(b);
+      worst_p = std::abs(g - want);
     }
     if (master) {
-      EXPECT_GT(big, 1e-4) << singles;
-      EXPECT_LT(worst_d, 1e-9) << singles;
-      EXPECT_LT(worst_p, 1e-9) << singles;
+      EXPECT_GT(big, 1e-4) << method;
+      EXPECT_LT(worst_d, 1e-9) << method;
+      EXPECT_LT(worst_f, 1e-9) << method;
+      EXPECT_LT(worst_p, 1e-9) << method;
     }
+    if (method < 2) continue;
+    // The diagonal mode leaves the full blocks' diagonals; with accumulate
+    // it adds them to what the vectors held.
+    energy();
+    cc_density(method, d, 1, 0);
+    const sd_rec::SdName diag[4] = {ci_name("do", "a"), ci_name("do", "b"), ci_name("dv", "a"), ci_name("dv", "b")};
+    UsdDensity dd = d;
+    dd.Dooa = diag[0];
+    dd.Doob = diag[1];
+    dd.Dvva = diag[2];
+    dd.Dvvb = diag[3];
+    const int dim[4] = {oa, ob, va, vb};
+    for (int k = 0; k < 4; ++k) rsd_alloc(diag[k], dim[k], 1, 0, 0, 1);
+    const char* full[4] = {d.Dooa, d.Doob, d.Dvva, d.Dvvb};
+    for (int pass = 0; pass < 2; ++pass) {
+      if (method == 2)
+        u_D_CCD(dd, r, oa, ob, va, vb, 0, 0, pass);
+      else
+        u_D_CCSD(dd, r, oa, ob, va, vb, 0, pass);
+      double w = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        const int m = dim[k];
+        std::vector<double> D(m * m, 0.0), v(m, 0.0);
+        if (master) {
+          disk_read(full[k], 0, D.data(), 8 * m * m);
+          disk_read(diag[k], 0, v.data(), 8 * m);
+        }
+        for (int p = 0; p < m; ++p) w = std::max(w, std::abs(v[p] - (1 + pass) * D[p + m * p]));
+      }
+      if (master) {
+        EXPECT_LT(w, 1e-13) << pass;
+      }
+    }
+    for (int k = 3; k >= 0; --k) disk_free(diag[k]);
+  }
+}
+
+// The fourth-order singles density against differences of E4 at the fixed
+// doubles of the system: in each orbital energy (the diagonals of Doo,
+// Dvv; the diagonal mode alike) and in a factor on each vooo and vvvo
+// integral block (dE4 = <P|X>); accumulate adds to what the blocks held.
+TEST_P(UnrestrictedResiduals, FourthOrderSinglesDensityIsTheEnergyDerivative) {
+  const System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1];
+  const sd_rec::SdName names[] = {ci_name("Doo", "a"),   ci_name("Doo", "b"),   ci_name("Dvv", "a"),
+                                  ci_name("Dvv", "b"),   ci_name("Pvooo", "aa"), ci_name("Pvooo", "bb"),
+                                  ci_name("Pvooo", "ab"), ci_name("Pvooo", "ba"), ci_name("Pvvvo", "aa"),
+                                  ci_name("Pvvvo", "bb"), ci_name("Pvvvo", "ab"), ci_name("Pvvvo", "ba"),
+                                  ci_name("do", "a"),    ci_name("do", "b"),    ci_name("dv", "a"),
+                                  ci_name("dv", "b")};
+  UsdDensity d{};
+  d.Dooa = names[0];
+  d.Doob = names[1];
+  d.Dvva = names[2];
+  d.Dvvb = names[3];
+  d.Xaa = names[4];
+  d.Xbb = names[5];
+  d.Xab = names[6];
+  d.Xba = names[7];
+  d.Yaa = names[8];
+  d.Ybb = names[9];
+  d.Yab = names[10];
+  d.Yba = names[11];
+  const int dim[4] = {oa, ob, va, vb};
+  for (int k = 0; k < 4; ++k) rsd_alloc(names[k], dim[k], dim[k], 0, 0, 1);
+  for (int k = 0; k < 4; ++k) rsd_alloc(names[12 + k], dim[k], 1, 0, 0, 1);
+  struct Pair {
+    const char *X, *P;
+    int d[4];
+  };
+  const Pair pairs[] = {{r.Xaa, d.Xaa, {va, oa, oa, oa}}, {r.Xbb, d.Xbb, {vb, ob, ob, ob}},
+                        {r.Xab, d.Xab, {va, ob, oa, ob}}, {r.Xba, d.Xba, {vb, oa, ob, oa}},
+                        {r.Yaa, d.Yaa, {va, va, va, oa}}, {r.Ybb, d.Ybb, {vb, vb, vb, ob}},
+                        {r.Yab, d.Yab, {va, vb, va, ob}}, {r.Yba, d.Yba, {vb, va, vb, oa}}};
+  for (const Pair& p : pairs) rsd_alloc(p.P, p.d[0], p.d[1], p.d[2], p.d[3], 1);
+  auto energy = [&]() {
+    double E = 0.0;
+    u_E_4S(r, &E, oa, ob, va, vb);
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    return E;
+  };
+  auto derivative = [&](auto set) {
+    double g[2];
+    for (int k = 0; k < 2; ++k) {
+      const double h = k == 0 ? 2e-3 : 1e-3;
+      set(h);
+      const double p = energy();
+      set(-h);
+      g[k] = (p - energy()) / (2.0 * h);
+    }
+    set(0.0);
+    return (4.0 * g[1] - g[0]) / 3.0;
+  };
+  const double E4 = energy();
+  u_D_4S(d, r, oa, ob, va, vb, 1, 0);
+  UsdDensity dd = d;
+  dd.Dooa = names[12];
+  dd.Doob = names[13];
+  dd.Dvva = names[14];
+  dd.Dvvb = names[15];
+  u_D_4S(dd, r, oa, ob, va, vb, 0, 0);
+  double worst_d = 0.0, worst_diag = 0.0, worst_p = 0.0;
+  const char* e[4] = {r.eoa, r.eob, r.eva, r.evb};
+  for (int k = 0; k < 4; ++k) {
+    const int m = dim[k];
+    std::vector<double> e0(m), D(m * m, 0.0), v(m, 0.0);
+    if (master) {
+      disk_read(e[k], 0, e0.data(), 8 * m);
+      disk_read(names[k], 0, D.data(), 8 * m * m);
+      disk_read(names[12 + k], 0, v.data(), 8 * m);
+    }
+    for (int p = 0; p < m; ++p) {
+      const double g = derivative([&](double x) {
+        std::vector<double> e1 = e0;
+        e1[p] += x;
+        if (master) disk_write(e[k], 0, e1.data(), 8 * m);
+      });
+      worst_d = std::max(worst_d, std::abs(g - D[p + m * p]));
+      worst_diag = std::max(worst_diag, std::abs(v[p] - D[p + m * p]));
+    }
+  }
+  for (const Pair& p : pairs) {
+    const Dense x0 = test::gather(p.X, p.d[0], p.d[1], p.d[2], p.d[3]);
+    const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+    const double g = derivative([&](double x) {
+      Dense x1 = x0;
+      for (double& y : x1.v) y *= 1.0 + x;
+      test::overwrite(p.X, x1);
+    });
+    double want = 0.0;
+    for (size_t k = 0; k < P.v.size(); ++k) want += P.v[k] * x0.v[k];
+    worst_p = std::max(worst_p, std::abs(g - want));
+  }
+  // accumulate = 1 doubles every block.
+  u_D_4S(d, r, oa, ob, va, vb, 1, 1);
+  double worst_acc = 0.0;
+  for (const Pair& p : pairs) {
+    const Dense P = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+    u_D_4S(d, r, oa, ob, va, vb, 1, 0);
+    const Dense P1 = test::gather(p.P, p.d[0], p.d[1], p.d[2], p.d[3]);
+    for (size_t k = 0; k < P.v.size(); ++k) worst_acc = std::max(worst_acc, std::abs(P.v[k] - 2.0 * P1.v[k]));
+    u_D_4S(d, r, oa, ob, va, vb, 1, 1);
+  }
+  if (master) {
+    EXPECT_LT(E4, -1e-4);  // the singles matter
+    EXPECT_LT(worst_d, 1e-9);
+    EXPECT_LT(worst_diag, 1e-14);
+    EXPECT_LT(worst_p, 1e-9);
+    EXPECT_LT(worst_acc, 1e-14);
   }
 }
 

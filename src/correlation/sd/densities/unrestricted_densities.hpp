@@ -34,5 +34,28 @@ void u_D_cid(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva
 // The CISD density of the normalised 1 + T1 + T2 likewise, with Dvo and the
 // vooo and vvvo blocks; the vvvv blocks always.
 void u_D_cisd(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb);
+// The CCD density of the Lagrangian at the amplitudes and multipliers of r
+// (Tba, Zba rewritten), same weights as u_D_cid. full != 0: Dooa ... Dvvb
+// are the whole blocks; full = 0: they name the diagonal vectors (Noa,
+// Nob, Nva, Nvb doubles). accumulate != 0 adds to those one-particle
+// records, every other block is rewritten. The vvvv blocks only when skip
+// is zero. Work records: r's A (aa, bb, ab), Q4, Q2 and Qo, Qv, which must
+// not exist at the call; created and freed here.
+void u_D_CCD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int skip,
+             int accumulate);
+// The density of the fourth-order singles E4 = <t1|G1> of u_E_4S at fixed
+// doubles (Tba rewritten): the one-particle blocks (full != 0) or their
+// diagonals (full = 0; Dooa ... Dvvb name the vectors) and the vooo and
+// vvvo blocks X, Y of d; accumulate != 0 adds to every block written,
+// else they are overwritten. Weights as u_D_cisd's.
+// The CCSD density of the Lagrangian at the singles and doubles amplitudes
+// and multipliers of r (Tba, Zba rewritten), same weights as u_D_cisd:
+// full and accumulate as for u_D_CCD, except that Dvoa, Dvob and the mixed
+// vovo blocks Jab, Jba are always rewritten; with accumulate the terms
+// linear in the amplitudes alone are left out of Dvo and Pvvoo. The vvvv
+// blocks only when d.Vaa is named. Work records: r's A (aa, bb, ab, ba),
+// Q4 (with "ci.Qooooba"), Q3, Q2, Qo, Q1, Qv; created and freed here.
+void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int accumulate);
+void u_D_4S(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int full, int accumulate);
 
 }  // namespace qv

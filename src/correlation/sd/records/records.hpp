@@ -25,6 +25,8 @@
 #include "correlation/sd/records/ionised_vector_ops.hpp"
 // rsd_dvo, rsd_dvvoo: diagonal densities of amplitude products
 #include "correlation/sd/records/diagonal_densities.hpp"
+// usd_dvvoo: the same for the unrestricted spin blocks
+#include "correlation/sd/records/unrestricted_diagonal_densities.hpp"
 // rsd_print_vo, rsd_print_vvoo, rsd_print_o: the largest amplitudes
 #include "correlation/sd/records/amplitude_print.hpp"
 
