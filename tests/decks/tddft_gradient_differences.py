@@ -9,8 +9,8 @@ Cartesian direction must sum to zero over the atoms to 1e-6. The state is dissoc
 O-H bonds: the plain central difference at 1e-3 bohr is 1.3e-5 off (2e-3: 5.3e-5, 5e-4: 4.2e-6,
 the h^2 law), the extrapolated one 2e-7. (With PBE the extrapolated difference is 5.5e-6 off: the
 gradient of gradient-corrected functionals is refused until that is found.) Water bent out of its symmetry plane, STO-3G with
-def2-universal-jkfit, VWN (local), a closed-shell reference; the fine grid of the ground-state check (see
-ks_gradient_differences.py), the plain inverse of the metric; 1 and 2 processes.
+def2-universal-jkfit, VWN (local), a closed-shell and a separate-spin reference; the fine grid of the ground-state check (see
+ks_gradient_differences.py), the plain inverse of the metric; 1 and 2 processes (separate spins: 3.6e-7).
 
 Usage: tddft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -24,19 +24,19 @@ import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes
-CASES = [("closed vwn", 1), ("closed vwn two", 2)]
+# label, processes, $scf keys (restrict=0: separate spins, whose first state is a triplet)
+CASES = [("closed vwn", 1, ""), ("closed vwn two", 2, ""), ("uks vwn", 1, " restrict=0")]
 STEP = 1e-3
 TOL = 1e-6
 ZERO_SUM = 1e-6
 GRID = "accuracy=1e-12 nadd=-28"
 
 
-def run(binary, work, env, xyz, task):
+def run(binary, work, env, case, xyz, task):
     lines = ["$control task=%s theory=tddft basis=basis.lib $end" % task, "$molecule", " units=b cartesian",
              " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=vwn $end", "$grid %s $end" % GRID, "$scf convergence=1e-9 $end",
+    lines += ["$end", "$dft functional=vwn $end", "$grid %s $end" % GRID, "$scf convergence=1e-9%s $end" % case[2],
               "$integral invert=0 $end"]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
@@ -74,7 +74,7 @@ def main():
             if args.cases and case[0] not in args.cases.split(","):
                 continue
             program = ed.launcher(work, binary, args.mpiexec, case[1])
-            failures += check(case[0], lambda x, task: run(program, work, env, x, task), x0,
+            failures += check(case[0], lambda x, task, c=case: run(program, work, env, c, x, task), x0,
                               ed.direction(len(ATOMS), k))
     sys.exit(1 if failures else 0)
 
