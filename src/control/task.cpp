@@ -17,6 +17,7 @@
 #include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/open_shell_singlet.hpp"
 #include "dft/tddft/excitation_energies.hpp"
+#include "dft/tddft/excited_gradient.hpp"
 #include "dft/tddft/polarizability.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
@@ -160,6 +161,7 @@ void Task() {
   set_ks_fractional(FractionalOccupation);
   set_ks_mbf_block(mbf_block);
   set_ks_tddft(ETDDFa);
+  set_ks_tddft_gradient(ExTDDFa);
   set_ks_polariz(Polariz);
   Input0();
   char task[rec::kWordBytes] = {};

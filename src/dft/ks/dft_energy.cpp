@@ -64,6 +64,7 @@ KsOpenShellSinglet open_shell_singlet = nullptr;
 KsFractional fractional = nullptr;
 KsMbfBlock mbf_block_hook = nullptr;
 KsTddft tddft = nullptr;
+KsTddftGradient tddft_gradient = nullptr;
 KsPolariz polariz = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
@@ -162,7 +163,11 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (is(theory, "TDDFT")) {
     if (tddft == nullptr) not_available("theory TDDFT (ETDDFa)");
     if (hamiltonian > 1) not_available("the four-component TDDFT (\"four\"=%d)", hamiltonian);
-    if (level > 0) not_available("the TDDFT excited-state gradient (ExTDDFa)");
+    if (level > 0 && tddft_gradient == nullptr) not_available("the TDDFT excited-state gradient (ExTDDFa)");
+    // The gradient-corrected kernels' excited-state terms are not yet exact
+    // derivatives of the state energy (5e-6 Eh/bohr off for PBE water).
+    if (level > 0 && c.functional.level != 0)
+      not_available("the TDDFT excited-state gradient (ExTDDFa) of a gradient-corrected functional");
     if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
       stopf(" theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
             " \"$scf restrict=0\"\n",
@@ -299,10 +304,19 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     saveCnn(c.save, r.Ca, one_set ? r.Ca : r.Cb, r.ea, one_set ? r.ea : r.eb, n);
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
-  if (is(theory, "TDDFT")) {
+  const bool tddft_run = is(theory, "TDDFT");
+  if (tddft_run) {
+    if (level > 0 && master && gmax > 0.001) {
+      std::printf("\n SCF is far from convergence\n");
+      std::fflush(stdout);
+      stop();
+    }
     double w = 0.0;
-    tddft(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian);
+    tddft(r, c.scf, c.functional, energy, &w, c.state[1], c.state[0] - 1, hamiltonian, level > 0 ? 1 : 0);
     if (master) write_double(rec::kEnergy, energy[0] + w);
+    if (level > 0)
+      tddft_gradient(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian,
+                     at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs));
   }
   scfprint(theory, print_keys);
   // The stockholder charges of the fitted density the SCF left.
@@ -319,7 +333,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     polariz(r, c.scf, c.functional, wave.data(), nf);
   }
   if (level < 0) mbf_block_hook(c.scf, c.functional, hamiltonian, level, kNoFractional);
-  if (level <= 0) return;
+  if (level <= 0 || tddft_run) return;
   if (master && gmax > 0.001) {
     std::printf("\n SCF is far from convergence\n");
     std::fflush(stdout);
@@ -340,6 +354,7 @@ void set_ks_open_shell_singlet(KsOpenShellSinglet run) { open_shell_singlet = ru
 void set_ks_fractional(KsFractional run) { fractional = run; }
 void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
 void set_ks_tddft(KsTddft run) { tddft = run; }
+void set_ks_tddft_gradient(KsTddftGradient run) { tddft_gradient = run; }
 void set_ks_polariz(KsPolariz run) { polariz = run; }
 
 }  // namespace qv

@@ -45,8 +45,13 @@ void set_ks_mbf_block(KsMbfBlock run);
 // Theory TDDFT's excitation energies after the SCF, registered the same way
 // (without, it refuses): *w the chosen state's excitation energy (hartree).
 using KsTddft = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
-                         const double* energies, double* w, int nstates, int state, int hamiltonian);
+                         const double* energies, double* w, int nstates, int state, int hamiltonian, int gradient);
 void set_ks_tddft(KsTddft run);
+// The gradient and dipole of the TDDFT state after a run with gradient != 0.
+using KsTddftGradient = void (*)(const FittedScfRecords& r, const char* gradient, const char* dipole,
+                                 const double* field, const FunctionalDescriptor& functional, int hamiltonian,
+                                 int closed, double cut);
+void set_ks_tddft_gradient(KsTddftGradient run);
 // Task POLARIZABILITY after a closed-shell non-relativistic SCF, registered
 // the same way (without, it refuses): wave the photon energies (hartree).
 using KsPolariz = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,

@@ -26,7 +26,10 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/conventional/subspace_eigen.hpp"
+#include "correlation/kernels/linear_subspace.hpp"
+#include "dft/tddft/excited_densities.hpp"
 #include "dft/tddft/records.hpp"
+#include "scf/kernels/step_kernels.hpp"
 #include "dft/tddft/tddft_vectors.hpp"
 #include "dft/tddft/xc_response.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -83,10 +86,126 @@ void print_spectrum(const std::vector<double>& E, const std::vector<double>& R, 
   std::fflush(stdout);
 }
 
+constexpr const char* kTimeResponse = "Response Equations";
+
+// The relaxed densities, the energy-weighted density and the fits the
+// gradient needs, from the chosen vector in td.XI (which it frees).
+void response_stage(const FittedScfRecords& r, const XcResponseRecords& xr, const TdOrbitals& orb,
+                    const FunctionalDescriptor& functional, int state, double ws, int N, int Na, int Nb, int m, int L,
+                    int Kmax, int closed, int four, int invert, double cut, double shift, double thr) {
+  const int64_t t = packed_size(N), bm = 8 * int64_t{m};
+  for (const char* name : {kTimeResponse, kTimeCoulomb, kTimeGrid, kTimeMultiply}) timer(name, '0');
+  timer(kTimeResponse, '-');
+  if (master) {
+    std::printf("\n Energy Gradient for State %2d, E=%11.8lf\n", state + 1, ws);
+    std::fflush(stdout);
+    for (const char* name : {td::kWa, td::kWb}) disk_alloc(name, 8 * t);
+    for (const char* name : {td::kY, td::kX}) disk_alloc(name, 8 * int64_t{L});
+    for (const char* name : {td::kXa, td::kXb, td::kYa, td::kYb}) disk_alloc(name, 8 * t);
+    for (const char* name : {td::kDax, td::kDbx, td::kFax, td::kFbx}) disk_alloc(name, bm);
+  }
+  // Copies the fits of the last response call into slot k of the kept records.
+  auto keep_fits = [&](int k, bool density) {
+    if (!master) return;
+    if (density) {
+      disk_copy(td::kGda, td::kDax, k * bm, 0, bm);
+      disk_copy(td::kGdb, closed != 0 ? td::kDax : td::kDbx, k * bm, 0, bm);
+    }
+    disk_copy(td::kGfa, td::kFax, k * bm, 0, bm);
+    disk_copy(td::kGfb, closed != 0 ? td::kFax : td::kFbx, k * bm, 0, bm);
+  };
+  auto response = [&](bool fits) {
+    FD1DFa(xr, td::kYa, td::kYb, cut, shift, td::kXa, td::kXb, fits ? td::kDax : nullptr,
+           fits ? td::kDbx : nullptr, fits ? td::kFax : nullptr, fits ? td::kFbx : nullptr, functional, invert, four,
+           closed, 1, 1);
+  };
+  tddfDoo(td::kGDa, td::kGDb, td::kWa, td::kWb, orb, td::kXI, N, Na, Nb, closed, ws);
+  tddfXnn(td::kXa, td::kXb, orb, td::kXI, N, Na, Nb, closed, 0, 1);
+  if (master) {
+    disk_copy(td::kGDa, td::kXa, 16 * t, 0, 8 * t);
+    if (closed == 0) disk_copy(td::kGDb, td::kXb, 16 * t, 0, 8 * t);
+  }
+  FD2DFa(xr, td::kYa, td::kYb, cut, shift, td::kXa, td::kXb, td::kFax, td::kFbx, functional, invert, four, closed, 1,
+         1);
+  keep_fits(3, false);
+  tddfF3(td::kYa, td::kYb, orb, td::kWa, td::kWb, td::kY, N, Na, Nb, closed);
+  response(true);
+  keep_fits(2, true);
+  tddfF2(td::kYa, td::kYb, orb, td::kWa, td::kWb, td::kY, td::kXI, N, Na, Nb, closed);
+  tddfDnn(nullptr, td::kXa, td::kXb, orb, td::kGDa, td::kGDb, N, 0, 0, closed);
+  response(false);
+  tddfF1(td::kYa, td::kYb, orb, td::kY, N, Na, Nb, closed);
+
+  // (D + coupling) Z = -R, preconditioned by 1/(d + shift).
+  if (master) {
+    disk_alloc(td::kH, 8 * int64_t{Kmax} * Kmax);
+    disk_alloc(td::kXY, 8 * int64_t{Kmax});
+    disk_alloc(td::kE0, 8 * int64_t{L});
+    disk_alloc(td::kYK, 8 * int64_t{Kmax} * L);
+    disk_alloc(td::kXK, 8 * int64_t{Kmax} * L);
+    std::vector<double> d(L);
+    double dmin = 0.0;
+    for (int sp = 0; sp < (closed != 0 ? 1 : 2); ++sp) {
+      const int no = sp == 0 ? Na : Nb, nv = N - no;
+      const int64_t at0 = sp == 0 ? 0 : int64_t{Na} * (N - Na);
+      std::vector<double> e(N);
+      disk_read(sp == 0 ? orb.ea : orb.eb, 0, e.data(), 8 * int64_t{N});
+      for (int i = 0; i < no; ++i)
+        for (int a = 0; a < nv; ++a) d[at0 + int64_t{i} * nv + a] = e[no + a] - e[i];
+    }
+    dmin = *std::min_element(d.begin(), d.end());
+    const double s = std::max(0.0, 0.1 - dmin);
+    for (double& v : d) v = 1.0 / (v + s);
+    disk_write(td::kE0, 0, d.data(), 8 * int64_t{L});
+  }
+  int K = 0, X = 0;
+  double g = 0.0;
+  LinEq1(td::kX, td::kY, td::kXK, td::kYK, td::kE0, td::kH, td::kXY, nullptr, &g, &thr, nullptr, &K, &X, 1, L);
+  while (X > 0 && K < Kmax) {
+    tddfD1vo(td::kXa, td::kXb, orb, td::kXK, N, Na, Nb, closed, K);
+    response(false);
+    tddfF1vo(td::kYa, td::kYb, orb, td::kYK, td::kXK, N, Na, Nb, closed, K);
+    LinEq1(td::kX, td::kY, td::kXK, td::kYK, td::kE0, td::kH, td::kXY, nullptr, &g, &thr, nullptr, &K, &X, 1, L);
+    if (master) {
+      std::printf(" iter=%2d: g=%10.8lf\n", K, g);
+      std::fflush(stdout);
+    }
+  }
+  if (master && X > 0) std::printf(" response equations of state %d: no convergence!\n", state + 1);
+  if (master)
+    for (const char* name : {td::kXK, td::kYK, td::kE0, td::kXY, td::kH}) disk_free(name);
+
+  tddfDvo(td::kGDa, td::kGDb, td::kWa, td::kWb, orb, td::kX, N, Na, Nb, closed);
+  tddfDnn(nullptr, td::kXa, td::kXb, orb, td::kGDa, td::kGDb, N, 0, 0, closed);
+  response(true);
+  keep_fits(1, true);
+  tddfWoo(td::kYa, td::kYb, orb, td::kWa, td::kWb, N, Na, Nb, closed);
+  tddfWnn(td::kGW, orb, td::kWa, td::kWb, N, Na, Nb, closed);
+  tddfDnn(td::kGD, td::kGDa, td::kGDb, orb, td::kGDa, td::kGDb, N, Na, Nb, closed);
+  scfDnn(td::kXa, nullptr, orb.Ca, N, Na);
+  if (master) disk_copy(td::kGDa, td::kXa, 8 * t, 0, 8 * t);
+  if (closed == 0) {
+    scfDnn(td::kXb, nullptr, orb.Cb, N, Nb);
+    if (master) disk_copy(td::kGDb, td::kXb, 8 * t, 0, 8 * t);
+  }
+  if (master) {
+    // Slot 0 of the fits: the ground state of the SCF.
+    disk_copy(td::kGda, r.da, 0, 0, bm);
+    disk_copy(td::kGdb, closed != 0 ? r.da : r.db, 0, 0, bm);
+    disk_copy(td::kGfa, r.fa, 0, 0, bm);
+    disk_copy(td::kGfb, closed != 0 ? r.fa : r.fb, 0, 0, bm);
+    for (const char* name : {td::kFbx, td::kFax, td::kDbx, td::kDax, td::kYb, td::kYa, td::kXb, td::kXa, td::kX,
+                             td::kY, td::kWb, td::kWa, td::kXI})
+      disk_free(name);
+  }
+  timer(kTimeResponse, '+');
+  for (const char* name : {kTimeCoulomb, kTimeGrid, kTimeMultiply, kTimeResponse}) timer(name, 'r');
+}
+
 }  // namespace
 
 void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
-            const double* energies, double* w, int nstates, int state, int four) {
+            const double* energies, double* w, int nstates, int state, int four, int gradient) {
   const int Na = at<int32_t>(scf, o::kNa), Nb = at<int32_t>(scf, o::kNb), N = at<int32_t>(scf, o::kNbf);
   const int closed = at<int32_t>(scf, o::kRestricted) != 0 ? 1 : 0;
   if (closed != 0 && Na != Nb)
@@ -120,7 +239,15 @@ void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const Functiona
   }
   for (const char* name : {kTimeExcitation, kTimeCoulomb, kTimeGrid, kTimeMultiply}) timer(name, '0');
   timer(kTimeExcitation, '-');
+  const int m = at<int32_t>(scf, o::kNfit);
   if (master) {
+    if (gradient != 0) {
+      for (const char* name : {td::kGDa, td::kGDb}) disk_alloc(name, 8 * 3 * t);
+      for (const char* name : {td::kGD, td::kGW}) disk_alloc(name, 8 * t);
+      for (const char* name : {td::kGda, td::kGdb}) disk_alloc(name, 8 * 3 * int64_t{m});
+      for (const char* name : {td::kGfa, td::kGfb}) disk_alloc(name, 8 * 4 * int64_t{m});
+    }
+    disk_alloc(td::kXI, 8 * int64_t{L});
     disk_alloc(td::kX, 8 * int64_t{F} * L);
     disk_alloc(td::kH, 8 * packed_size(Kmax));
     disk_alloc(td::kE0, 8 * int64_t{L});
@@ -172,13 +299,24 @@ void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const Functiona
     stopf(" theory TDDFT: the Kohn-Sham reference is unstable along state %d (negative Omega eigenvalue); it has"
           " no excitation energy\n",
           state + 1);
+  const double ws = E[state];
   if (master) {
-    *w = E[state];
+    *w = ws;
+    std::vector<double> x(L);
+    disk_read(td::kX, 8 * int64_t{L} * state, x.data(), 8 * int64_t{L});
+    const double f = std::sqrt(1.0 / ws) * (closed != 0 ? 0.7071067811865476 : 1.0);
+    for (double& v : x) v *= f;
+    disk_write(td::kXI, 0, x.data(), 8 * int64_t{L});
     for (const char* name : {td::kYb, td::kYa, td::kXb, td::kXa, td::kYK, td::kXK, td::kE0, td::kH, td::kX})
       disk_free(name);
   }
   timer(kTimeExcitation, '+');
   for (const char* name : {kTimeCoulomb, kTimeGrid, kTimeMultiply, kTimeExcitation}) timer(name, 'r');
+  if (gradient == 0) {
+    if (master) disk_free(td::kXI);
+    return;
+  }
+  response_stage(r, xr, orb, functional, state, ws, N, Na, Nb, m, L, Kmax, closed, four, invert, cut, shift, thr);
 }
 
 }  // namespace qv

@@ -15,8 +15,10 @@ namespace qv {
 // receives its excitation energy (hartree, master). four: the Hamiltonian
 // code (0, 1). Prints the iterations, the leading excitations, the state
 // energies and the electronic spectrum; stops with one line when the chosen
-// root has a negative Omega eigenvalue (an unstable reference).
+// root has a negative Omega eigenvalue (an unstable reference). gradient
+// != 0: the response stage then leaves the records td.gDa .. td.gfb that
+// ExTDDFa reads and frees.
 void ETDDFa(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
-            const double* energies, double* w, int nstates, int state, int four);
+            const double* energies, double* w, int nstates, int state, int four, int gradient);
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 // Entry points of the Kohn-Sham response that are not built yet: the DFT
-// driver refuses them before the SCF (the TDDFT gradient, DFCIS, the
+// driver refuses them before the SCF (DFCIS, the
 // shieldings; dft_energy.cpp).
 #include "dft/tddft/tddft.hpp"
 

@@ -18,6 +18,31 @@ inline constexpr const char* kXb = "td.Xb";
 inline constexpr const char* kYa = "td.Ya";
 inline constexpr const char* kYb = "td.Yb";
 
+// The response stage of a gradient run (t each unless noted).
+inline constexpr const char* kXI = "td.XI";    // L: the chosen vector / sqrt(w) (and / sqrt 2, closed shell)
+inline constexpr const char* kWa = "td.Wa";    // energy-weighted density over the orbitals, per spin
+inline constexpr const char* kWb = "td.Wb";
+inline constexpr const char* kY = "td.Y";      // L: right-hand side of the response equations
+inline constexpr const char* kXY = "td.XY";    // Kmax: subspace right-hand side of the linear solver
+inline constexpr const char* kDax = "td.dax";  // Nfit each: fits of the first density of a response call
+inline constexpr const char* kDbx = "td.dbx";
+inline constexpr const char* kFax = "td.fax";
+inline constexpr const char* kFbx = "td.fbx";
+// What the excited-state gradient reads, left by ETDDFa and freed by
+// ExTDDFa: per spin three packed matrices (relaxed excited-state density,
+// ground-state density, transition density of X+Y), the total relaxed
+// density, the energy-weighted density over the basis, three density fits
+// (ground state, relaxed difference, transition) and four potential fits
+// (the same three and the term second order in the transition density).
+inline constexpr const char* kGDa = "td.gDa";
+inline constexpr const char* kGDb = "td.gDb";
+inline constexpr const char* kGD = "td.gD";
+inline constexpr const char* kGW = "td.gW";
+inline constexpr const char* kGda = "td.gda";
+inline constexpr const char* kGdb = "td.gdb";
+inline constexpr const char* kGfa = "td.gfa";
+inline constexpr const char* kGfb = "td.gfb";
+
 }  // namespace qv::td
 
 // Records of the dynamic polarisabilities (master; doubles; created and freed

@@ -130,6 +130,38 @@ void tddfYnn(const char* Ya, const char* Yb, const TdOrbitals& o, const char* YK
   }
 }
 
+void tddfD1vo(const char* Xa, const char* Xb, const TdOrbitals& o, const char* XK, int N, int Na, int Nb, int closed,
+              int k) {
+  const std::vector<Spin> s = read_spins(o, N, Na, Nb, closed);
+  const int64_t L = length(N, Na, Nb, closed), p = packed_size(N);
+  std::vector<double> x(master ? L : 0), T(master ? p : 0);
+  if (master) disk_read(XK, 8 * L * k, x.data(), 8 * L);
+  for (int q = 0; q < spins(closed); ++q) {
+    transition_density(s[q], master ? x.data() + s[q].at : nullptr, T.data(), N);
+    if (master) disk_write(q == 0 ? Xa : Xb, 0, T.data(), 8 * p);
+  }
+}
+
+void tddfF1vo(const char* Ya, const char* Yb, const TdOrbitals& o, const char* YK, const char* XK, int N, int Na,
+              int Nb, int closed, int k) {
+  const std::vector<Spin> s = read_spins(o, N, Na, Nb, closed);
+  const int64_t L = length(N, Na, Nb, closed), p = packed_size(N);
+  std::vector<double> x(master ? L : 0), y(master ? L : 0, 0.0), Y(master ? p : 0);
+  if (master) disk_read(XK, 8 * L * k, x.data(), 8 * L);
+  for (int q = 0; q < spins(closed); ++q) {
+    const Spin& sp = s[q];
+    if (master) disk_read(q == 0 ? Ya : Yb, 0, Y.data(), 8 * p);
+    project(sp, Y.data(), master ? y.data() + sp.at : nullptr, N);
+    if (!master) continue;
+    for (int i = 0; i < sp.no; ++i)
+      for (int a = 0; a < sp.nv; ++a) {
+        const int64_t r = sp.at + int64_t{i} * sp.nv + a;
+        y[r] += (sp.ev()[a] - sp.eo()[i]) * x[r];
+      }
+  }
+  if (master) disk_write(YK, 8 * L * k, y.data(), 8 * L);
+}
+
 void tddfTX(const char* molecule, const char* basis, const char* X, const TdOrbitals& o, double* R, const double* E,
             int Na, int Nb, int F, int four, int closed, double cut) {
   MoleculeBlock* mol = rdmol(1, molecule);

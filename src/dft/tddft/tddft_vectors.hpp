@@ -30,6 +30,13 @@ void tddfXnn(const char* Xa, const char* Xb, const TdOrbitals& o, const char* XK
 // Omega b = D^2 b + D^(1/2) (C_v^T Y C_o) into positions first .. of YK.
 void tddfYnn(const char* Ya, const char* Yb, const TdOrbitals& o, const char* YK, const char* XK, int N, int Na,
              int Nb, int closed, int first, int n);
+// The response solver's pair: basis vector k of XK, unscaled, to its
+// density in Xa (Xb); the response matrix in Ya (Yb) to the product
+// M b = D b + C_v^T Y C_o at position k of YK.
+void tddfD1vo(const char* Xa, const char* Xb, const TdOrbitals& o, const char* XK, int N, int Na, int Nb, int closed,
+              int k);
+void tddfF1vo(const char* Ya, const char* Yb, const TdOrbitals& o, const char* YK, const char* XK, int N, int Na,
+              int Nb, int closed, int k);
 // Transition dipoles R (3F, x y z per state, master) of the F normalised
 // eigenvectors Z of record X with excitation energies E (hartree): R = sum_ia
 // (X+Y)_ia <i|r|a>, X+Y = D^(1/2) Z / sqrt(w), times sqrt 2 for a closed-shell

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""End-to-end check of the TDDFT excited-state gradient: differences of the state energy.
+
+The gradient that task GRADIENT prints for the first singlet state of theory TDDFT, projected on a
+displacement d that moves every coordinate (energy_differences.direction), must equal the
+Richardson-extrapolated central differences (4 D(h) - D(2h)) / 3, h = 1e-3 bohr, of the ENERGY
+(ground state plus excitation energy) printed at displaced structures, to 1e-6 Eh/bohr; each
+Cartesian direction must sum to zero over the atoms to 1e-6. The state is dissociative along the
+O-H bonds: the plain central difference at 1e-3 bohr is 1.3e-5 off (2e-3: 5.3e-5, 5e-4: 4.2e-6,
+the h^2 law), the extrapolated one 2e-7. (With PBE the extrapolated difference is 5.5e-6 off: the
+gradient of gradient-corrected functionals is refused until that is found.) Water bent out of its symmetry plane, STO-3G with
+def2-universal-jkfit, VWN (local), a closed-shell and a separate-spin reference; the fine grid of the ground-state check (see
+ks_gradient_differences.py), the plain inverse of the metric; 1 and 2 processes (separate spins: 3.6e-7).
+
+Usage: tddft_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+# label, processes, $scf keys (restrict=0: separate spins, whose first state is a triplet)
+CASES = [("closed vwn", 1, ""), ("closed vwn two", 2, ""), ("uks vwn", 1, " restrict=0")]
+STEP = 1e-3
+TOL = 1e-6
+ZERO_SUM = 1e-6
+GRID = "accuracy=1e-12 nadd=-28"
+
+
+def run(binary, work, env, case, xyz, task):
+    lines = ["$control task=%s theory=tddft basis=basis.lib $end" % task, "$molecule", " units=b cartesian",
+             " set = STO-3G&def2-universal-jkfit"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$dft functional=vwn $end", "$grid %s $end" % GRID, "$scf convergence=1e-9%s $end" % case[2],
+              "$integral invert=0 $end"]
+    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
+
+
+def check(label, run_at, x0, d):
+    _, grad = run_at(x0, "gradient")
+    failures = 0
+    for c in range(3):
+        if abs(sum(grad[c::3])) > ZERO_SUM:
+            print(f"{label}: components {c} sum to {sum(grad[c::3]):.3e}")
+            failures += 1
+    e = {s: run_at([x + s * STEP * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-2, -1, 1, 2)}
+    d1 = (e[1] - e[-1]) / (2 * STEP)
+    d2 = (e[2] - e[-2]) / (4 * STEP)
+    fd = (4 * d1 - d2) / 3
+    printed = sum(g * dx for g, dx in zip(grad, d))
+    ok = abs(fd - printed) <= TOL
+    print(f"{label} along d: printed {printed: .10e} differences {fd: .10e} {'ok' if ok else 'FAIL'}")
+    return failures + (0 if ok else 1)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvtdg.") as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        for k, case in enumerate(CASES):
+            if args.cases and case[0] not in args.cases.split(","):
+                continue
+            program = ed.launcher(work, binary, args.mpiexec, case[1])
+            failures += check(case[0], lambda x, task, c=case: run(program, work, env, c, x, task), x0,
+                              ed.direction(len(ATOMS), k))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
