@@ -18,6 +18,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "correlation/in_memory/in_memory.hpp"
+#include "correlation/sd/drivers/fitted_driver.hpp"
 #include "correlation/kernels/kernels.hpp"
 #include "dft/ks/ks.hpp"
 #include "geometry/coordinates/coordinates.hpp"
@@ -77,6 +78,7 @@ void esp_potential(const double* surface, int n, double cut, int four) {
   esp_v(rec::kMolecule, basis_rec::kBasis, hf::kD, hf::kEspRwg, hf::kEspV, std::abs(n), cut, 1, four);
 }
 constexpr EspSteps kFittedEsp{esp_charges, esp_potential};
+constexpr FittedSd kFittedSd{rsd_ri_word_built, rsd_ri_Energy};
 
 template <class T>
 T at(const unsigned char* bytes, int offset) {
@@ -259,7 +261,7 @@ void electronic_structure(const Dispatch& d) {
   else if (fit != 0 && local_word(t))
     Energy_RIL(t, d.level);
   else if (fit != 0)
-    Energy_HF2RI(t, d.level, &kFittedEsp);
+    Energy_HF2RI(t, d.level, &kFittedEsp, &kFittedSd);
   else
     Energy_HF2(t, d.level);
   scfprint(t, d.keys);

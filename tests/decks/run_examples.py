@@ -46,6 +46,7 @@ EXAMPLES = {
     "rimp2_water": ({}, False, 0, "eng> E="),
     "water_cc0d": ({}, False, 0, "eng> E=-7.62134981"),
     "water_ccsdsd": ({}, False, 0, "eng> E=-7.58522958"),
+    "water_riccsd": ({}, False, 0, "eng> E=-7.621188"),
     "rilmp2_water": ({}, False, 0, "eng> E="),
     "scalar_relativistic_water": ({}, False, 0, "eng> E=-7.58498816"),
     "silver_hydride_ecp": ({}, False, 0, "eng> E="),

@@ -7,13 +7,15 @@
 // "direct"), one fitted SCF, the report, at level 1 the SCF's nuclear
 // gradient, core orbitals first and the orbital save, the closed-shell
 // dipole-coupling analysis on request and magnetic response preparation,
-// the correlated method (MP2, CIS) with the natural orbitals of its density
+// the correlated method (MP2, CIS, the closed-shell singles-doubles words
+// through the driver its caller hands in) with the natural orbitals of its density
 // (of the SCF density for the words with no method here), the potentials at
 // the "$espmap" points and of the auxiliary charges, the
 // correlation-potential ladder (levels -4, -5), the MP2 gradient; the
 // three-index records go last, as they came last. Words and cases whose method is not built yet
 // stop before any integral with one line naming it.
-// Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in and
+// Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in, riccsd_*.in,
+// ri_sd_refused_*.in and
 // rihf_gradient_differences.py; riintV in tests/scf/ri/fitted_magnetic_test.cpp.
 #include "scf/ri/fitted_energy.hpp"
 
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -88,9 +91,23 @@ constexpr int kLadderInner = 25;
 // correlated one.
 bool analysis_only(const char* word) { return is(word, "RIMP4") || is(word, "RICCSDSD"); }
 
+// The closed-shell singles-doubles words: the method name after "RI", or
+// null for any other word.
+const char* sd_method(const char* word) {
+  for (const char* w : {"RIMP3", "RIMP4D", "RIMP4DQ", "RIMP4SDQ", "RIMP4SDTQ", "RICID", "RICISD", "RICCD", "RICCSD"})
+    if (is(word, w)) return word + 2;
+  return nullptr;
+}
+
 // What this driver cannot give yet stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, int procedure, int four, int restricted, int na,
-                int nb, int nc, int n, bool esp_steps) {
+                int nb, int nc, int n, bool esp_steps, const FittedSd* sd) {
+  if (const char* m = sd_method(word)) {
+    if (sd == nullptr || sd->serves(m) == 0) not_available("theory %s with density fitting", word);
+    if (restricted == 0 || na != nb) stopf(" %s needs a closed-shell reference\n", word);
+    if (c.direct != 0) stopf(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
+    if (level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
+  }
   const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
   if ((mp2 || cis) && restricted != 0 && na != nb)
     stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
@@ -106,7 +123,8 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
   if (mp2df && restricted != 0 && na != nb)
     stopf(" %s needs a closed-shell or unrestricted reference (restrict=0)\n", word);
   if (mp2df && four != 0) stopf(" %s needs the non-relativistic Hamiltonian, not \"four\"=%d\n", word, four);
-  if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !mp2df && !analysis_only(word)) {
+  if (!is(word, "RIHF") && !is(word, "RIHFDF") && !mp2 && !cis && !mp2df && !analysis_only(word) &&
+      sd_method(word) == nullptr) {
     if (std::strncmp(word, "LE", 2) == 0 || is(word, "RILHF") || is(word, "RILMP2") || is(word, "RILMP2_NO"))
       not_available("theory %s: the local fitted methods", word);
     not_available("theory %s with density fitting", word);
@@ -233,7 +251,7 @@ void riintV(const char* molecule, const char* basis, const char* fit, const char
   arena_free(mol);
 }
 
-void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
+void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const FittedSd* sd) {
   // Control records.
   ScfControl c{};
   const ScfData d = read_scf_controls(c);
@@ -247,7 +265,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
   const int nstates = std::max(c.state[2], 1);
   char word[rec::kWordBytes] = {};
   std::strncpy(word, theory, sizeof word - 1);
-  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n, esp != nullptr);
+  check_word(word, level, c, procedure, four, restricted, na, nb, nc, n, esp != nullptr, sd);
   const bool direct = c.direct != 0;
   int32_t naux = master ? disk_read_int32(basis_rec::kEspNa) : 0;  // auxiliary charges of "Basis3"
   mpi_message(&naux, 1, kMsgInt32, 0, 'b');
@@ -309,7 +327,8 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
   // The SCF; with a gradient to follow it leaves the gradient densities,
   // unless a correlated method follows that leaves its own. Level 2 gets no
   // Hessian here, so only level 1 asks for them.
-  const bool correlated = is(word, "RIMP2") || is(word, "RICIS") || analysis_only(word);
+  const char* sd_tail = sd_method(word);
+  const bool correlated = is(word, "RIMP2") || is(word, "RICIS") || analysis_only(word) || sd_tail != nullptr;
   const int gradient = level == 1 && !correlated ? 1 : 0;
   const int mp2_gradient = level == 1 && is(word, "RIMP2") ? 1 : 0;
   double slot0 = 0.0, e1 = 0.0, ej = 0.0, ex = 0.0;
@@ -399,6 +418,16 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp) {
     EriCIS(index, values, fit::kMetric, fit::kMetricDensity, hf::kCa, hf::kCb, threshold, hf::kEa, hf::kEb,
            fit::kCisDiagonal, fit::kCisTrial, fit::kCisProducts, fit::kCisHalfA, fit::kCisHalfB, fit::kCisOccA,
            fit::kCisOccB, e, nc, na - nc, nb - nc, n, nfit, restricted, c.state[2], iterations);
+  } else if (sd_tail != nullptr) {
+    const double eref[2] = {escf, 0.0};
+    const double conv[2] = {threshold, threshold};
+    sd->run(fit::kIndex, fit::kValues, fit::kMetric, hf::kFa, hf::kCa, eref, e, sd_tail, nc, na - nc, n - na, n, nfit,
+            conv);
+    if (master) {
+      const double ec = *e - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof *e);
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
   }
   if (correlated) {
     density_report(nuclear, n);

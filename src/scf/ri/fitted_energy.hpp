@@ -14,12 +14,26 @@ struct EspSteps {
   void (*potential)(const double* surface, int n, double cut, int four);
 };
 
+// The fitted singles-doubles methods live on a floor above this driver:
+// its caller hands them in. serves(method) is 1 for the method names (the
+// theory word without "RI") that run; run takes the three-index index and
+// value records, the metric, "Fa", the sorted orbitals, {ESCF, 0}, the
+// energy block, the method name, Nc, No, Nv, N, the fit size and the two
+// thresholds, and leaves the total energy in the block's slot 0 (master).
+struct FittedSd {
+  int (*serves)(const char* method);
+  void (*run)(const char* index, const char* values, const char* metric, const char* fock, const char* cmo,
+              const double* eref, double* E, const char* method, int Nc, int No, int Nv, int N, int M,
+              const double* conv);
+};
+
 // Density-fitted HF-family energy over the fit basis "Basis2" for the theory
 // word and level (0 energy); hartree. With auxiliary charges of "Basis3"
 // ("esp_na" > 0) it adds their potential to "H", writes their metric
 // "esp_V" and the projections "esp_va" of the density. Without esp steps an
-// "$espmap" stops. Collective.
-void Energy_HF2RI(const char* theory, int level, const EspSteps* esp = nullptr);
+// "$espmap" stops; without sd the fitted singles-doubles words stop before
+// the SCF. Collective.
+void Energy_HF2RI(const char* theory, int level, const EspSteps* esp = nullptr, const FittedSd* sd = nullptr);
 // Shell-pair estimates, the atom-to-process plan (Kpr, Krr; master) and,
 // when named, the fit-shell table (every process), the nuclear attraction
 // of every fit function (master), each process's two-centre fit records

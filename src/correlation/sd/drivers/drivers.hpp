@@ -3,5 +3,7 @@
 
 // rsd_Energy, rsd_profile, rsd_word_built: the closed-shell driver
 #include "correlation/sd/drivers/restricted_driver.hpp"
+// rsd_ri_Energy, rsd_ri_word_built: the closed-shell driver over fitted integrals
+#include "correlation/sd/drivers/fitted_driver.hpp"
 // usd_Energy, usd_word_built: the unrestricted driver
 #include "correlation/sd/drivers/unrestricted_driver.hpp"

@@ -1,0 +1,137 @@
+// rsd_ri_Energy: the restricted driver's methods over fitted integrals.
+// Records in one block (freed in reverse: the store frees only its newest
+// record), the fitted transformation with its fit-index blocks on top, the
+// method with limit 64 and 5 DIIS slots whatever "$ci" says, then the
+// release. CCSD also solves its left-hand equations, as the conventional
+// driver does before a density.
+//
+// Tests: the decks tests/decks/correlation/riccsd_water, riccd_water,
+// rimp3_water (psi4 DF-CCSD, DF-CCD, DF-MP3 with the same fit set, 1e-9;
+// 1 and 2 processes) and ri_sd_refused_*; the blocks themselves in
+// tests/correlation/sd/fitted_transform_test.cpp.
+#include "correlation/sd/drivers/fitted_driver.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/methods.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/fitted_transform.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr int kFittedMaxit = 64;
+constexpr int kFittedDiis = 5;
+
+bool same_word(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool any_word(const char* w, std::initializer_list<const char*> list) {
+  for (const char* x : list)
+    if (same_word(w, x)) return true;
+  return false;
+}
+
+struct FittedShape {
+  const char* name;
+  int rows, cols, m, Ns;
+};
+
+std::vector<FittedShape> fitted_records(bool singles, int N, int No, int Nv) {
+  std::vector<FittedShape> r = {{kFno, N, No, 0, 0}, {kFnv, N, Nv, 0, 0}, {kFoo, No, No, 0, 0}};
+  if (singles) r.push_back({kFvo, Nv, No, 0, 0});
+  r.push_back({kFvv, Nv, Nv, 0, 0});
+  r.push_back({kEo, 1, No, 0, 0});
+  r.push_back({kEv, 1, Nv, 0, 0});
+  r.push_back({kRoooo, No, No, No, No});
+  if (singles) r.push_back({kRvooo, Nv, No, No, No});
+  r.push_back({kRvvoo, Nv, Nv, No, No});
+  r.push_back({kRvovo, Nv, Nv, No, No});
+  if (singles) r.push_back({kRvvvo, Nv, Nv, Nv, No});
+  r.push_back({kRvvvv, Nv, Nv, Nv, Nv});
+  if (singles) r.push_back({kTvo, Nv, No, 0, 0});
+  r.push_back({kTvvoo, Nv, Nv, No, No});
+  if (singles) r.push_back({kZvo, Nv, No, 0, 0});
+  r.push_back({kZvvoo, Nv, Nv, No, No});
+  return r;
+}
+
+// The fitted SCF leaves only the (possibly regularised) inverse metric in
+// the first triangle; the transformation takes Q = V' (m|xy) with V' the
+// second one, so that sum_k Q Q is the SCF's own fit (xy|V^-1|zw): the
+// symmetric square root of that inverse (master). Eigenvalues that the
+// inverse dropped stay zero; rounding below zero is cut there.
+void fitted_factor(const char* metric, int M) {
+  if (!master) return;
+  const int64_t m = M, mp = packed_size(m);
+  std::vector<double> A(mp), U(m * m), l(m), half(mp, 0.0);
+  disk_read(metric, 0, A.data(), 8 * mp);
+  diagm(A.data(), U.data(), l.data(), M);
+  for (int64_t k = 0; k < m; ++k) {
+    const double r = l[k] > 0.0 ? std::sqrt(l[k]) : 0.0;
+    for (int64_t p = 0; p < m; ++p)
+      for (int64_t q = 0; q <= p; ++q) half[packed_index(p, q)] += U[k * m + p] * U[k * m + q] * r;
+  }
+  disk_write(metric, 8 * mp, half.data(), 8 * mp);
+}
+
+}  // namespace
+
+int rsd_ri_word_built(const char* w) {
+  return any_word(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0;
+}
+
+void rsd_ri_Energy(const char* index, const char* values, const char* metric, const char* fock, const char* cmo,
+                   const double* eref, double* E, const char* word, int Nc, int No, int Nv, int N, int M,
+                   const double* conv) {
+  const bool singles = !any_word(word, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"});
+  const std::vector<FittedShape> records = fitted_records(singles, N, No, Nv);
+  for (const FittedShape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  fitted_factor(metric, M);
+  rsd_ri_Roooo(index, values, metric, fock, cmo, kFno, kFnv, kFoo, kFvo, kFvv, kEo, kEv, kRmno, kRmnv, kRmoo, kRmvo,
+               kRmvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, M, N, Nc, No, Nv, singles ? 1 : 0);
+
+  const double thr = conv[1];
+  const int it = kFittedMaxit, K = kFittedDiis;
+  // No AO pairs: the ladder is the stored "ci.Rvvvv"; the densities the
+  // perturbation series leaves go over blocks it has finished reading.
+  if (same_word(word, "MP3")) {
+    r_E_MP3(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, kTvvoo, kZvvoo, kFoo, kFvv, kRoooo, kRvvoo, kRvovo, kRvvvv,
+            nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No, Nv, 0);
+  } else if (any_word(word, {"MP4D", "MP4DQ", "MP4SDQ"})) {
+    const Mp4Member m = same_word(word, "MP4D") ? Mp4Member::kD : same_word(word, "MP4DQ") ? Mp4Member::kDQ
+                                                                                            : Mp4Member::kSDQ;
+    r_E_MP4(m, kEo, kEv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvvoo, kQoooo, kQvvoo, kQoo,
+            kQvv, kFoo, kFvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, eref, E, N, Nc, No, Nv, 0);
+  } else if (same_word(word, "CID")) {
+    r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, No, Nv, it, K);
+  } else if (same_word(word, "CCD")) {
+    r_E_CCD(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, nullptr,
+            nullptr, nullptr, nullptr, eref, E, N, Nc, No, Nv, 0, it, K);
+  } else if (same_word(word, "CISD")) {
+    r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvvoo, nullptr,
+             nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No, Nv, 0, it);
+  } else if (same_word(word, "CCSD")) {
+    r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
+             kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No,
+             Nv, 0, it, K);
+    r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
+              kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
+              nullptr, nullptr, N, Nc, No, Nv, 0, 0, it, K);
+  }
+  for (const char* r : {kRmvv, kRmvo, kRmoo, kRmnv, kRmno}) disk_free(r);
+  for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
+}
+
+}  // namespace qv

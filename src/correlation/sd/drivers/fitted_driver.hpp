@@ -1,0 +1,21 @@
+// The closed-shell singles-doubles methods over density-fitted integrals:
+// the blocks come from the three-index records of the fitted HF driver, the
+// virtual ladder is always stored, no density follows.
+#pragma once
+
+namespace qv {
+
+// 1 for the method names (the theory word without its "RI") run here:
+// "MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD".
+int rsd_ri_word_built(const char* word);
+
+// Collective. Record names: index, values the per-process three-index
+// records (m|nn), metric ("VMM"), fock ("Fa"), cmo (core, occupied, virtual
+// columns); eref[0] the SCF energy; E[0] receives the total energy (master);
+// M fit functions; conv[1] the threshold of the amplitudes. Every iteration
+// has the fixed limit 64 and 5 DIIS slots. Energies in Eh.
+void rsd_ri_Energy(const char* index, const char* values, const char* metric, const char* fock, const char* cmo,
+                   const double* eref, double* E, const char* word, int Nc, int No, int Nv, int N, int M,
+                   const double* conv);
+
+}  // namespace qv
