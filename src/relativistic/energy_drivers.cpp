@@ -14,6 +14,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "relativistic/complex_scf.hpp"
+#include "relativistic/fitted_scf.hpp"
 #include "relativistic/gradient_densities.hpp"
 #include "relativistic/mp2_energy.hpp"
 #include "relativistic/records.hpp"
@@ -23,6 +24,7 @@
 #include "scf/hartree_fock/orbital_file.hpp"
 #include "scf/kernels/records.hpp"
 #include "scf/kernels/spin_and_lists.hpp"
+#include "scf/ri/fit_metric.hpp"
 
 namespace qv {
 
@@ -31,7 +33,13 @@ void rel4_refuse(const char* theory, int level, int fit) {
   const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
                     std::strcmp(theory, "TEST_VMNN") == 0;
   if (std::strcmp(theory, "RIMP2") == 0 || test) stopf("\n theory %s with four=2: not available yet\n", theory);
-  if (fit != 0) stopf("\n theory %s with four=2 and a fit basis: not available yet\n", theory);
+  // The fitted driver (an RI word or fit=) has the HF energy only: a
+  // correlated word or a gradient would be answered by that energy or a
+  // stale "Gradient".
+  if (fit != 0 && std::strcmp(theory, "MP2") == 0)
+    stopf("\n theory MP2 with four=2 and density fitting: not available (theory MP2 without fit= runs)\n");
+  if (fit != 0 && level == 1)
+    stopf("\n theory %s with four=2 and density fitting: no gradient (theory HF gives one)\n", theory);
   if (level >= 2)
     stopf("\n theory %s with four=2: no analytic second derivatives; use derivative=numeric\n", theory);
   if (level == 1 && std::strcmp(theory, "HF") != 0 && std::strcmp(theory, "MP2") != 0)
@@ -77,6 +85,47 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
   if (master) {
     disk_free(rel4::kQnn);
     for (int k = 5; k >= 0; --k) disk_free(matrices[k]);
+  }
+}
+
+void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis, const char* orbitals,
+                  const char* energies, const char*, const char* save, const char* theory, int level, int n2,
+                  int c2, int active, int nfit, int iterations, const double* convergence, const double* cutoffs,
+                  double fit_cutoff) {
+  rel4_refuse(theory, level, 1);
+  const int N = n2, Nc = c2, O = c2 + active, M = nfit;
+  const int64_t packed = 16 * (int64_t{N} * (N + 1) / 2), pm = int64_t{M} * (M + 1) / 2;
+  const char* matrices[] = {rel4::kSnn, rel4::kTnn, rel4::kHnn, rel4::kDnn, rel4::kFnn};
+  if (master) {
+    for (const char* r : matrices) disk_alloc(r, packed);
+    disk_alloc(rel4::kSm, 8 * 4 * int64_t{M});
+    disk_alloc(rel4::kVmm, 8 * 3 * pm);
+    disk_alloc(rel4::kPmm, 8 * pm);
+    disk_alloc(rel4::kDm, 8 * int64_t{M});
+    disk_alloc(rel4::kVm, 8 * int64_t{M});
+  }
+  double enn = 0.0, E = 0.0;
+  int4STV(molecule, basis, rel4::kSnn, rel4::kHnn, rel4::kTnn, &enn, cutoffs[0]);
+  riVmm(rel4::kVmm, rel4::kSm, nullptr, molecule, fit_basis, 0, 0.0, 0);
+  riVinv(rel4::kVmm, rel4::kVmm, 0, M, 0, fit_cutoff);
+  int4riV(molecule, basis, fit_basis, rel4::kQnn, rel4::kImnn, rel4::kVmnn, cutoffs[0]);
+  rel4_EriHF(rel4::kSnn, rel4::kHnn, rel4::kVmnn, rel4::kImnn, rel4::kVmm, orbitals, energies, rel4::kDnn,
+             rel4::kFnn, rel4::kDm, rel4::kVm, rel4::kRmon, rel4::kImon, &E, N, O, M, iterations, enn,
+             convergence[0]);
+  rel4_Cnc(rel4::kSnn, hf::kCcore, orbitals, energies, N, Nc, O);
+  if (master) {
+    saveC4nn(save, orbitals, energies, N);
+    disk_write(rec::kEnergy, 0, &E, sizeof E);
+    std::printf("\n one-electron energies:\n");
+    print_eo(energies, Nc, O - Nc, N - O);
+    std::fflush(stdout);
+  }
+  disk_free(rel4::kVmnn);
+  disk_free(rel4::kImnn);
+  if (master) {
+    const char* fitted[] = {rel4::kQnn, rel4::kVm, rel4::kDm, rel4::kPmm, rel4::kVmm, rel4::kSm};
+    for (const char* r : fitted) disk_free(r);
+    for (int k = 4; k >= 0; --k) disk_free(matrices[k]);
   }
 }
 

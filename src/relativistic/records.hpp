@@ -14,6 +14,18 @@ inline constexpr const char* kFnn = "Fnn";      // Fock matrix (rel4_EHF)
 inline constexpr const char* kWnn = "Wnn";      // energy-weighted density (gradient only)
 inline constexpr const char* kQnn = "Qnn";      // shell-pair estimates, S(S+1)/2 doubles (int4VI)
 inline constexpr const char* kVnnnn = "Vnnnn";  // this process's spinor integral blocks (int4VI)
+// Records of the fitted driver (Energy_HF4RI), created on the master in
+// this order after the five matrices; the three-index records per process.
+inline constexpr const char* kSm = "sm";        // 4 M moment values of the fit functions (riVmm)
+inline constexpr const char* kVmm = "Vmm";      // 3 packed triangles of M: the inverse fit metric first
+inline constexpr const char* kPmm = "Pmm";      // packed M: the fitted MP2's fit-space term
+inline constexpr const char* kDm = "dm";        // M fit coefficients d = V^-1 v
+inline constexpr const char* kVm = "vm";        // M values of the fitted Coulomb vector v
+inline constexpr const char* kImnn = "Imnn";    // this process's three-index index record (int4riV)
+inline constexpr const char* kVmnn = "Vmnn";    // this process's three-index values (m|ba) (int4riV)
+inline constexpr const char* kImon = "Imon";    // index of the half-transformed integrals (rel4_RmnnCno)
+inline constexpr const char* kRmon = "Rmon";    // half-transformed integrals R(m; a, i) (rel4_RmnnCno)
+inline constexpr const char* kJnn = "scf_Jnn";  // packed fitted Coulomb matrix (rel4_EriHF)
 // Work records of the complex SCF (rel4_EHF), created in this order.
 inline constexpr const char* kGvo = "scf_Gvo";  // 3 vo arrays: gradient, previous gradient, previous step
 inline constexpr const char* kXvo = "scf_Xvo";  // the step (vo array)

@@ -2,6 +2,7 @@
 // index of the folder.
 #pragma once
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
+#include "relativistic/fitted_scf.hpp"        // rel4_EriHF, rel4_VmnnDnn, rel4_VmnnDm, rel4_RmnnCno, rel4_RmonAmmRmon: fitted SCF
 #include "relativistic/fock_build.hpp"        // rel4_VnnnnDnn, rel4_mFJK, rel4_nnmat: G(D) = J - K
 #include "relativistic/gradient_densities.hpp"  // rel4_Wnn, rel4_DnnDnn, rel4_mDJK: gradient densities
 #include "relativistic/mp2_energy.hpp"        // rel4_EMP2, rel4_E2nnno, rel4_E2nnnj: MP2 and its densities

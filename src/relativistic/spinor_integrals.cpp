@@ -19,7 +19,9 @@
 #include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
+#include "integrals/two_electron/fit_process_map.hpp"
 #include "integrals/two_electron/shell_pair_estimates.hpp"
+#include "integrals/two_electron/spinor_three_index_integrals.hpp"
 #include "integrals/two_electron/spinor_four_index_integrals.hpp"
 #include "integrals/two_electron/work_plan.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -95,6 +97,43 @@ void int4VI(const char* molecule, const char* basis, const char* estimates, cons
     std::fflush(stdout);
   }
   timer("Two-Electron Integrals", 'r');
+  arena_free(m);
+}
+
+void int4riV(const char* molecule, const char* basis, const char* fit_basis, const char* estimates,
+             const char* index, const char* values, double cut) {
+  MoleculeBlock* m = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, m);
+  BasisBlock* f = rdbas(1, fit_basis, m);
+  const int nsh = b->nshell, nat = b->natom;
+  std::vector<int64_t> integrals(Nproc + 1, 0), blocks(Nproc + 1, 0);
+  std::vector<int32_t> partners(int64_t{nat} * nat + nat);
+  int32_t* owner = partners.data() + int64_t{nat} * nat;
+
+  timer("integral estimates", '0');
+  timer("integral estimates", '-');
+  const int64_t npairs = npk(nsh);
+  std::vector<double> Q(npairs + 1, 0.0);
+  QffNN(b, Q.data(), cut);
+  vrrmap1nn(Q.data(), b->fshell, b->satom, partners.data(), owner, blocks.data(), cut, integrals.data(), nsh, nat);
+  if (master) disk_write(estimates, 0, Q.data(), 8 * npairs);
+  timer("integral estimates", '+');
+  timer("integral estimates", 'r');
+
+  timer("Coulomb-type Integrals", '0');
+  V44fffI(values, index, b, f, owner, partners.data(), cut, integrals.data(), blocks.data());
+  if (master) {
+    if (Nproc > 1)
+      for (int p = 0; p < Nproc; ++p)
+        std::printf(" %11lld blocks, %12lld integrals on node %2d\n", static_cast<long long>(blocks[p]),
+                    static_cast<long long>(integrals[p]), p);
+    std::printf(" %11lld blocks, %12lld integrals total\n", static_cast<long long>(blocks[Nproc]),
+                static_cast<long long>(integrals[Nproc]));
+    const double n = 2.0 * b->nbf, dense = double(f->nbf) * n * n;
+    std::printf(" sparsity=%3.1lf\n", integrals[Nproc] > 0 ? dense / double(integrals[Nproc]) : 0.0);
+    std::fflush(stdout);
+  }
+  timer("Coulomb-type Integrals", 'r');
   arena_free(m);
 }
 

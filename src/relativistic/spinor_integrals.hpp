@@ -11,6 +11,11 @@ void int4STV(const char* molecule, const char* basis, const char* S, const char*
 // The shell-pair estimates (master, record estimates) and this process's
 // spinor integral record, with its counts and sparsity printed.
 void int4VI(const char* molecule, const char* basis, const char* estimates, const char* integrals, double cut);
+// The shell-pair estimates (master, record estimates) and this process's
+// three-index index and value records over the fit basis (V44fffI), with
+// the counts and sparsity printed.
+void int4riV(const char* molecule, const char* basis, const char* fit_basis, const char* estimates,
+             const char* index, const char* values, double cut);
 
 // Master: the gradient (3 doubles an atom, hartree/bohr) of the nuclear
 // repulsion and the one-electron terms, d/dR of Re tr(W S) + Re tr(D H).
