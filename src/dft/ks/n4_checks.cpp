@@ -13,6 +13,8 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "dft/ks/n4_dispersion.hpp"
+#include "dft/ks/n4_dispersion_derivatives.hpp"
 #include "dft/ks/n4_exchange_correlation.hpp"
 #include "dft/ks/records.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
@@ -254,6 +256,121 @@ void dfn4_FxXC_test(const char* densityA, const char* densityB, const char* mole
         dfn4_FXC(a, b, densityA, densityB, molecule, basis, grid, nullptr, nullptr, functional, energies, closed, 0,
                  1);
       });
+}
+
+void dfn4_ExyC6_test(const char* densityA, const char* densityB, const char* molecule, const char* basis,
+                     const char* grid, const FunctionalDescriptor* functional, int closed) {
+  n4_second_derivative_check(
+      molecule,
+      [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1); },
+      [&](const char* gr) { dfn4_ExC6(gr, densityA, densityB, molecule, basis, grid, functional, closed); });
+}
+
+// The C6 potential against differences of the C6 energy in one packed
+// density element at a time (closed shell: the total density is twice it).
+void dfn4_FC6_test(const char* density, const char* molecule, const char* basis, const char* grid,
+                   const char* weights, const FunctionalDescriptor* functional, int64_t n) {
+  const int64_t np = n * (n + 1) / 2;
+  std::vector<double> D, F;
+  if (master) {
+    D.resize(np);
+    F.resize(np);
+    disk_read(density, 0, D.data(), 8 * np);
+    for (const char* r : {ks::kCheckDa, ks::kCheckDb, ks::kCheckFa, ks::kCheckFb}) disk_alloc(r, 8 * np);
+    disk_write(ks::kCheckDa, 0, D.data(), 8 * np);
+    disk_write(ks::kCheckDb, 0, D.data(), 8 * np);
+    write_zeros(ks::kCheckFa, np);
+    write_zeros(ks::kCheckFb, np);
+  }
+  double e6 = 0.0;
+  const auto energy = [&] {
+    dfn4_FC6(ks::kCheckFa, ks::kCheckFb, ks::kCheckDa, ks::kCheckDb, molecule, basis, grid, weights, functional, &e6,
+             nullptr, 1);
+    return e6;
+  };
+  energy();
+  if (master) {
+    disk_read(ks::kCheckFa, 0, F.data(), 8 * np);
+    std::printf("F:\n");
+    prmat(F.data(), static_cast<int>(n), 0, 0);
+  }
+  for (int64_t r = 0; r < n; ++r)
+    for (int64_t c = 0; c <= r; ++c) {
+      const int64_t k = r * (r + 1) / 2 + c;
+      const double s = r == c ? 1e-4 : 5e-5;
+      const double d = master ? D[k] : 0.0;
+      if (master) {
+        D[k] = d + s;
+        disk_write(ks::kCheckDa, 0, D.data(), 8 * np);
+      }
+      const double up = energy();
+      if (master) {
+        D[k] = d - s;
+        disk_write(ks::kCheckDa, 0, D.data(), 8 * np);
+      }
+      const double down = energy();
+      if (!master) continue;
+      D[k] = d;
+      const double value = (up - down) / 2e-4 * 0.5;
+      std::printf("F(%2d,%2d) = %13.10lf (%13.10lf)\n", static_cast<int>(c + 1), static_cast<int>(r + 1), value,
+                  F[k] - value);
+      std::fflush(stdout);
+    }
+  if (master)
+    for (const char* r : {ks::kCheckFb, ks::kCheckFa, ks::kCheckDb, ks::kCheckDa}) disk_free(r);
+}
+
+// The C6 gradient against differences of the C6 energy, the point weights
+// recomputed into "wg_tmp" at every displaced geometry.
+void dfn4_ExC6_test(const char* densityA, const char* densityB, const char* molecule, const char* basis,
+                    const char* grid, const FunctionalDescriptor* functional, int closed, int64_t n) {
+  const int64_t np = n * (n + 1) / 2;
+  MoleculeBlock* mol = nullptr;
+  int32_t n3 = 0;
+  std::vector<double> ex;
+  if (master) {
+    mol = rdmol(0, molecule);
+    n3 = 3 * mol->natom;
+    ex.assign(n3, 0.0);
+    disk_alloc(ks::kCheckEx, 8 * std::max<int64_t>(n3, 1));
+    write_zeros(ks::kCheckEx, n3);
+  }
+  dfn4_ExC6(ks::kCheckEx, densityA, densityB, molecule, basis, grid, functional, closed);
+  if (master) {
+    disk_read(ks::kCheckEx, 0, ex.data(), 8 * int64_t{n3});
+    std::printf("Ex:\n");
+    prmat(ex.data(), 3, n3 / 3, 0);
+    disk_free(ks::kCheckEx);
+    disk_alloc(ks::kCheckFa, 8 * np);
+    disk_alloc(ks::kCheckFb, 8 * np);
+  }
+  mpi_message(&n3, 1, kMsgInt32, 0, 'b');
+  double energies[3] = {0.0, 0.0, 0.0}, e6 = 0.0;
+  const auto energy = [&] {
+    dfn4_FXC(ks::kCheckFa, ks::kCheckFb, densityA, densityB, molecule, basis, grid, ks::kCheckW, nullptr, functional,
+             energies, closed, 0, 1);
+    dfn4_FC6(ks::kCheckFa, ks::kCheckFb, densityA, densityB, molecule, basis, grid, ks::kCheckW, functional, &e6,
+             nullptr, closed);
+    return e6;
+  };
+  dfn4_FXC(ks::kCheckFa, ks::kCheckFb, densityA, densityB, molecule, basis, grid, ks::kCheckW, nullptr, functional,
+           energies, closed, 0, 1);
+  for (int i = 0; i < n3; ++i) {
+    const double x = master ? mol->xyz[i] : 0.0;
+    if (master) place(mol, molecule, i, x + kNuclearStep);
+    const double up = energy();
+    if (master) place(mol, molecule, i, x - kNuclearStep);
+    const double down = energy();
+    if (!master) continue;
+    place(mol, molecule, i, x);
+    const double q = (up - down) / 2e-4;
+    std::printf("Ex(%2d) = %15.12lf (%15.12lf)\n", i + 1, q, ex[i] - q);
+    std::fflush(stdout);
+  }
+  if (master) {
+    for (const char* r : {ks::kCheckW, ks::kCheckFb, ks::kCheckFa}) disk_free(r);
+    arena_free(mol);
+  }
 }
 
 }  // namespace qv

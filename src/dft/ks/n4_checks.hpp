@@ -26,6 +26,12 @@ void dfn4_ExyXC_test(const char* densityA, const char* densityB, const char* mol
                      const char* grid, const FunctionalDescriptor* functional, int closed);
 void dfn4_FxXC_test(const char* densityA, const char* densityB, const char* molecule, const char* basis,
                     const char* grid, const FunctionalDescriptor* functional, int closed, int64_t n);
+void dfn4_ExyC6_test(const char* densityA, const char* densityB, const char* molecule, const char* basis,
+                     const char* grid, const FunctionalDescriptor* functional, int closed);
+void dfn4_FC6_test(const char* density, const char* molecule, const char* basis, const char* grid,
+                   const char* weights, const FunctionalDescriptor* functional, int64_t n);
+void dfn4_ExC6_test(const char* densityA, const char* densityB, const char* molecule, const char* basis,
+                    const char* grid, const FunctionalDescriptor* functional, int closed, int64_t n);
 
 // The two skeletons the checks share; each returns the largest discrepancy
 // (master; 0 elsewhere). Second derivatives: analytic(hessian record) adds
