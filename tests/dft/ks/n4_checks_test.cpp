@@ -169,6 +169,7 @@ TEST_F(N4Checks, ExchangeSecondDerivativesAndMatrices) {
     EXPECT_EQ(count(out, "Fb(1):\n"), closed != 0 ? 0 : 1);
     EXPECT_LT(printed_max(out), kCheckSmall);
     expect_geometry();
+    if (closed != 0) continue;  // the planted runs once (CI time), on both spins
     // Planted: the analytic side with the factor 10% off.
     testing::internal::CaptureStdout();
     const double bad = n4_second_derivative_check(
