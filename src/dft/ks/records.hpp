@@ -82,3 +82,23 @@ inline constexpr const char* kScfXAX = "scfXAX";
 inline constexpr const char* kScfXY = "scfXY";
 
 }  // namespace qv::ks
+
+// Scratch records of the DFT_N4 finite-difference checks (master; created
+// and freed in stack order inside each check).
+namespace qv::ks {
+
+inline constexpr const char* kCheckH = "H_tmp";      // analytic second derivatives, or a displaced matrix
+inline constexpr const char* kCheckG = "G_tmp";      // 3A: gradient at a displaced geometry
+inline constexpr const char* kCheckHx = "Hx_tmp";    // 3A npack: analytic derivative matrices
+inline constexpr const char* kCheckSx = "Sx_tmp";    // 3A npack: analytic overlap derivatives (not compared)
+inline constexpr const char* kCheckS = "S_tmp";      // npack: overlap at a displaced geometry
+inline constexpr const char* kCheckFax = "Fax_tmp";  // 3A npack: analytic alpha derivative matrices
+inline constexpr const char* kCheckFbx = "Fbx_tmp";  // 3A npack: analytic beta derivative matrices
+inline constexpr const char* kCheckFa = "Fa_tmp";    // npack: alpha matrix at a displaced geometry
+inline constexpr const char* kCheckFb = "Fb_tmp";    // npack: beta matrix at a displaced geometry
+inline constexpr const char* kCheckDa = "Da_tmp";    // npack: density copied from the argument
+inline constexpr const char* kCheckDb = "Db_tmp";
+inline constexpr const char* kCheckEx = "Ex_tmp";    // 3A: analytic C6 gradient
+inline constexpr const char* kCheckW = "wg_tmp";     // point weights at a displaced geometry, first point set
+
+}  // namespace qv::ks

@@ -1,0 +1,121 @@
+// The finite-difference checks of the exchange-correlation derivative
+// builders on the grid of a water PBE run: closed shell and separate spins
+// report discrepancies at the level of the difference error, print their
+// blocks and leave the geometry as it was; an analytic side fed another
+// density (planted) reports a large one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/drivers.hpp"
+#include "control/energy/energy.hpp"
+#include "control/runtime/arena.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
+#include "dft/grids/records.hpp"
+#include "dft/ks/n4_checks.hpp"
+#include "dft/ks/n4_exchange_correlation.hpp"
+#include "dft/ks/records.hpp"
+#include "dft/xc/records.hpp"
+#include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/matrix_storage.hpp"
+#include "scf/kernels/records.hpp"
+#include "support/deck_file.hpp"
+
+namespace qv {
+namespace {
+
+constexpr char kCheckDa[] = "check_Da";
+constexpr char kCheckDb[] = "check_Db";
+
+const char* const kCheckDeck =
+    "$control task=energy theory=dft_n4 basis=basis.lib $end\n"
+    "$molecule\n units=b cartesian\n set = STO-3G\n"
+    " 8  0.0 -0.143225816552 0.05\n 1  1.638036840407 1.136548822547 0.0\n"
+    " 1 -1.638036840407 1.236548822547 -0.1\n$end\n"
+    "$dft functional=pbe $end\n$grid accuracy=1e-7 $end\n$scf convergence=1e-6 $end\n";
+
+int occurrences(const std::string& text, const std::string& word) {
+  int k = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++k;
+  return k;
+}
+double largest_printed(const std::string& text) {
+  double m = -1.0;
+  for (size_t at = text.find("max="); at != std::string::npos; at = text.find("max=", at + 1))
+    m = std::max(m, std::stod(text.substr(at + 4)));
+  return m;
+}
+
+TEST(N4XcChecks, SecondDerivativesAndMatrices) {
+  setenv("basis", QV_DATA_DIR, 1);
+  test::DeckFile deck("qv_n4_xc_checks");
+  set_energy_method(energy_dispatch);
+  memm(nullptr, uint64_t{1} << 30, 0);
+  char path[] = "";
+  disk_open(path, -64);
+  ASSERT_TRUE(deck.use(kCheckDeck));
+  Input0();
+  Input1();
+  ASSERT_EQ(Energy(0), 0);
+  FunctionalDescriptor functional{};
+  disk_read(kFunctionalRecord, 0, &functional, sizeof functional);
+  unsigned char scf[rec::scf_data::kBytes] = {};
+  disk_read(rec::kScfData, 0, scf, sizeof scf);
+  int32_t n = 0;
+  std::memcpy(&n, scf + rec::scf_data::kNbf, sizeof n);
+  MoleculeBlock* mol = rdmol(1, rec::kMolecule);
+  const int n3 = 3 * mol->natom;
+  const std::vector<double> start(mol->xyz, mol->xyz + n3);
+  arena_free(mol);
+  const int64_t np = packed_size(n);
+  std::vector<double> D(np), Db(np);
+  disk_read(hf::kDa, 0, D.data(), 8 * np);
+  for (int64_t x = 0; x < np; ++x) Db[x] = 0.8 * D[x] + (x % 3 == 1 ? 0.01 : 0.0);
+  disk_alloc(kCheckDa, 8 * np);
+  disk_alloc(kCheckDb, 8 * np);
+  disk_write(kCheckDa, 0, D.data(), 8 * np);
+  disk_write(kCheckDb, 0, Db.data(), 8 * np);
+  const auto same_geometry = [&] {
+    MoleculeBlock* m = rdmol(1, rec::kMolecule);
+    for (int c = 0; c < n3; ++c) EXPECT_EQ(m->xyz[c], start[c]) << c;
+    arena_free(m);
+  };
+  for (int closed = 1; closed >= 0; --closed) {
+    SCOPED_TRACE(closed != 0 ? "closed" : "open");
+    testing::internal::CaptureStdout();
+    dfn4_ExyXC_test(kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, "max="), n3);
+    EXPECT_LT(largest_printed(out), 1e-6);
+    testing::internal::CaptureStdout();
+    dfn4_FxXC_test(kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, closed, n);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(out, "max="), n3);
+    EXPECT_EQ(occurrences(out, "Fb(1):\n"), closed != 0 ? 0 : 1);
+    EXPECT_LT(largest_printed(out), 1e-6);
+    same_geometry();
+  }
+  // Planted: the analytic side takes the beta density for the alpha one.
+  testing::internal::CaptureStdout();
+  const double bad = n4_second_derivative_check(
+      rec::kMolecule,
+      [&](const char* h) {
+        dfn4_ExyXC(h, kCheckDb, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
+      },
+      [&](const char* g) {
+        dfn4_ExXC(g, kCheckDa, kCheckDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, &functional, 1);
+      });
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(bad, 1e-3);
+  same_geometry();
+  disk_close();
+}
+
+}  // namespace
+}  // namespace qv
