@@ -106,8 +106,9 @@ case "$mode" in
     "$python" "$top/tools/lebedev/generate.py" --check
     # Every folder includes only what its library declares (src/README.md).
     "$python" "$top/tools/layout/check_includes.py"
-    # No record-store call names its record with a string literal.
-    "$python" "$top/tools/layout/check_records.py"
+    # The record-name check (no record-store call names its record with a
+    # string literal) runs once, as the Release test tools.check_records: its
+    # first case is the check of the tree as it stands.
     stage checks
     seed_costs "$top/build" "$top/.ci/test_costs_release.txt"
     ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 600

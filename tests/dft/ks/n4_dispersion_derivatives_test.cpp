@@ -1,6 +1,7 @@
 // The fixed-density nuclear derivatives of the DFT_N4 C6 dispersion term on
-// a small grid, for each of the four models: dfn4_ExyC6 against central
-// differences of the gradient dfn4_ExC6, dfn4_FxC6 against central
+// a coarse grid (20 and 12 radial shells: both sides are derivatives of the
+// same grid sum, so its size does not enter), for each of the four models:
+// dfn4_ExyC6 against central differences of the gradient dfn4_ExC6, dfn4_FxC6 against central
 // differences of the potential matrix dfn4_FC6 (weights rebuilt at every
 // displaced geometry, the grid following its atoms; step 1e-4 bohr). Both
 // add to what the records hold and leave what follows the nuclear part; the
@@ -8,6 +9,8 @@
 // far off (dropping the weight terms and halving the explicit pair term puts
 // the Hessian 7 times its largest element off); the differences agree to
 // 1e-7 of it.
+#include "dft/ks/n4_dispersion_derivatives.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,13 +24,13 @@
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/records.hpp"
 #include "dft/ks/n4_dispersion.hpp"
-#include "dft/ks/n4_dispersion_derivatives.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
 namespace {
 
-const std::vector<test::Atom> kMovingWater = {{8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309, -0.8867}, {1, -0.1, -1.3, -0.95}};
+const std::vector<test::Atom> kMovingWater = {
+    {8, 0.1, -0.05, 0.2217}, {1, 0.2, 1.4309, -0.8867}, {1, -0.1, -1.3, -0.95}};
 constexpr int kN3 = 9;
 constexpr double kDirection[kN3] = {0.3, -0.7, 0.5, 0.9, 0.2, -0.4, -0.6, 0.8, 0.1};
 
@@ -46,7 +49,7 @@ class N4DispersionDerivatives : public testing::TestWithParam<C6Model> {
     disk_open(path, -256);
     test::write_molecule("Molecule", kMovingWater);
     test::write_bases();
-    test::write_default_grid(kMovingWater, 1e-4, 1e-3, -1, -36);
+    test::write_default_grid(kMovingWater, 1e-3, 1e-2, -1, -44);
     MoleculeBlock* mol = rdmol(1, "Molecule");
     BasisBlock* b = rdbas(1, "Basis", mol);
     GridBlock* g = rdgrid(1, rec::kGridRecord);

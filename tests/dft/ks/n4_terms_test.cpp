@@ -203,72 +203,82 @@ TEST_F(N4Terms, AttenuatedExchangeTendsToThePlainOne) {
 }
 
 // The fixed-density derivative builders against central differences of the
-// landed ones (step 1e-4 bohr: error ~1e-8, a wrong sign, spin or factor is
-// 1e-2 and more off), moving one nucleus of the "Molecule" record at a time.
-// The records are of the extended size (3A + 3 coordinates, as the Hessian
+// landed ones along one generic direction of the nuclei of the "Molecule"
+// record (every coordinate moving by its own factor, so each column of the
+// derivatives enters the contraction with its own weight; step 1e-4 bohr:
+// error ~1e-8, a wrong sign, spin or factor is 1e-2 and more off). The
+// records are of the extended size (3A + 3 coordinates, as the Hessian
 // driver reserves them): what lies after the nuclear part is kept.
 class N4Derivatives : public N4Terms {
  protected:
+  static constexpr int kN3 = 9;
+  static constexpr double kDirection[kN3] = {0.3, -0.7, 0.5, 0.9, 0.2, -0.4, -0.6, 0.8, 0.1};
   void SetUp() override {
     N4Terms::SetUp();
     n3_ = 3 * b_.molecule->natom;
+    ASSERT_EQ(n3_, kN3);
     nh_ = (n3_ + 3) * (n3_ + 4) / 2;
     for (const char* r : {"Hx", "Hy", "Fxa", "Fxb"}) disk_alloc(r, 8 * (n3_ + 3) * std::max(np_, nh_));
     disk_alloc("G", 8 * n3_);
     disk_alloc("Kab", 8 * 2 * np_);
-  }
-  void move(int c, double d) const {
     MoleculeBlock* m = rdmol(1, "Molecule");
-    m->xyz[c] += d;
+    xyz_.assign(m->xyz, m->xyz + n3_);
+    arena_free(m);
+  }
+  // The nuclei at the reference geometry plus t along kDirection.
+  void move(double t) const {
+    MoleculeBlock* m = rdmol(1, "Molecule");
+    for (int c = 0; c < n3_; ++c) m->xyz[c] = xyz_[c] + t * kDirection[c];
     wrmol("Molecule", m);
     arena_free(m);
   }
-  // Central difference of what builder leaves in record out (count doubles,
-  // from zero), for every nuclear coordinate: q[c] holds those of c.
-  std::vector<std::vector<double>> differences(const char* out, int64_t count, const std::function<void()>& builder) {
-    std::vector<std::vector<double>> q(n3_);
+  // Central difference along kDirection of what builder leaves in record
+  // out (count doubles, from zero).
+  std::vector<double> difference(const char* out, int64_t count, const std::function<void()>& builder) {
     const std::vector<double> zero(count, 0.0);
-    for (int c = 0; c < n3_; ++c) {
-      std::vector<double> v[2];
-      for (int side = 0; side < 2; ++side) {
-        move(c, side == 0 ? kStep : -kStep);
-        disk_write(out, 0, zero.data(), 8 * count);
-        builder();
-        v[side].resize(count);
-        disk_read(out, 0, v[side].data(), 8 * count);
-        move(c, side == 0 ? -kStep : kStep);
-      }
-      q[c].resize(count);
-      for (int64_t k = 0; k < count; ++k) q[c][k] = (v[0][k] - v[1][k]) / (2 * kStep);
+    std::vector<double> v[2];
+    for (int side = 0; side < 2; ++side) {
+      move(side == 0 ? kStep : -kStep);
+      disk_write(out, 0, zero.data(), 8 * count);
+      builder();
+      v[side].resize(count);
+      disk_read(out, 0, v[side].data(), 8 * count);
     }
+    move(0.0);
+    std::vector<double> q(count);
+    for (int64_t k = 0; k < count; ++k) q[k] = (v[0][k] - v[1][k]) / (2 * kStep);
     return q;
   }
   // The leading triangle of record hessian (after subtracting the filler)
-  // against the differences of the gradients; the rest still the filler.
-  void check_hessian(const char* hessian, const std::vector<std::vector<double>>& q) const {
+  // times kDirection against the difference of the gradient; the rest
+  // still the filler.
+  void check_hessian(const char* hessian, const std::vector<double>& q) const {
     std::vector<double> H(nh_);
     disk_read(hessian, 0, H.data(), 8 * nh_);
     double largest = 0.0;
-    for (int r = 0; r < n3_; ++r)
-      for (int c = 0; c <= r; ++c) {
-        const double want = 0.5 * (q[c][r] + q[r][c]);
-        largest = std::max(largest, std::fabs(want));
-        EXPECT_NEAR(H[r * (r + 1) / 2 + c] - kFill, want, 2e-6 * std::max(1.0, std::fabs(want))) << r << " " << c;
-      }
+    for (int r = 0; r < n3_; ++r) {
+      double hd = 0.0;
+      for (int c = 0; c < n3_; ++c)
+        hd += (H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r] - kFill) * kDirection[c];
+      largest = std::max(largest, std::fabs(q[r]));
+      EXPECT_NEAR(hd, q[r], 2e-6 * std::max(1.0, std::fabs(q[r]))) << r;
+    }
     EXPECT_GT(largest, 0.05);
     for (int64_t k = n3_ * (n3_ + 1) / 2; k < nh_; ++k) ASSERT_EQ(H[k], kFill) << k;
   }
-  // Matrix c of record derivatives (less the filler) against q[c]; the
-  // three field matrices after them still the filler.
-  void check_matrices(const char* derivatives, const std::vector<std::vector<double>>& q, int64_t at = 0) const {
-    double largest = 0.0;
+  // The matrices of record derivatives (less the filler) contracted with
+  // kDirection against q from element at; the three field matrices after
+  // them still the filler.
+  void check_matrices(const char* derivatives, const std::vector<double>& q, int64_t at = 0) const {
+    std::vector<double> F(np_, 0.0);
     for (int c = 0; c < n3_; ++c) {
-      std::vector<double> F = get(derivatives, c);
-      for (double& x : F) x -= kFill;
-      const std::vector<double> want(q[c].begin() + at, q[c].begin() + at + np_);
-      for (double x : want) largest = std::max(largest, std::fabs(x));
-      EXPECT_LT(diff(F, want), 2e-6) << derivatives << " coordinate " << c;
+      const std::vector<double> Fc = get(derivatives, c);
+      for (int64_t k = 0; k < np_; ++k) F[k] += (Fc[k] - kFill) * kDirection[c];
     }
+    const std::vector<double> want(q.begin() + at, q.begin() + at + np_);
+    double largest = 0.0;
+    for (double x : want) largest = std::max(largest, std::fabs(x));
+    EXPECT_LT(diff(F, want), 2e-6) << derivatives;
     EXPECT_GT(largest, 0.05);
     for (int c = n3_; c < n3_ + 3; ++c) EXPECT_EQ(get(derivatives, c), std::vector<double>(np_, kFill));
   }
@@ -278,6 +288,7 @@ class N4Derivatives : public N4Terms {
   }
   static constexpr double kStep = 1e-4, kFill = 1.5;
   int64_t n3_ = 0, nh_ = 0;
+  std::vector<double> xyz_;
 };
 
 TEST_F(N4Derivatives, CoulombSecondDerivativesAndMatricesAreDifferences) {
@@ -286,8 +297,8 @@ TEST_F(N4Derivatives, CoulombSecondDerivativesAndMatricesAreDifferences) {
   dfn4_ExyJ("Hx", "Dn", "Molecule", "Basis", kCut);
   fill("Fxa", (n3_ + 3) * np_);
   dfn4_FxJ("Fxa", "Dn", "Molecule", "Basis", kCut);
-  check_hessian("Hx", differences("G", n3_, [] { dfn4_ExJ("G", "Dn", "Molecule", "Basis", kCut); }));
-  check_matrices("Fxa", differences("Jn", np_, [] { dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kCut); }));
+  check_hessian("Hx", difference("G", n3_, [] { dfn4_ExJ("G", "Dn", "Molecule", "Basis", kCut); }));
+  check_matrices("Fxa", difference("Jn", np_, [] { dfn4_FJ("Jn", "Dn", "Molecule", "Basis", 1, kCut); }));
 }
 
 // Closed shell (one density for both spins) and separate spins with two
@@ -303,12 +314,13 @@ TEST_F(N4Derivatives, ExchangeSecondDerivativesAndMatricesAreDifferences) {
     fill("Fxa", (n3_ + 3) * np_);
     fill("Fxb", (n3_ + 3) * np_);
     dfn4_FxK("Fxa", "Fxb", "Da", "Db", "Kll", "Molecule", kFactor, kCut, "Basis", nullptr, closed);
-    check_hessian("Hx", differences("G", n3_, [closed] {
-      dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
-      dfn4_ExK("G", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, closed);
-    }));
+    check_hessian("Hx", difference("G", n3_, [closed] {
+                    dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", 1.0, kCut, "Molecule", "Basis", nullptr, 1, 1,
+                            closed, 0);
+                    dfn4_ExK("G", "Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCut, nullptr, closed);
+                  }));
     // Both spins' matrices of one displaced build: alpha at 0, beta after it.
-    const auto q = differences("Kab", 2 * np_, [this, closed] {
+    const auto q = difference("Kab", 2 * np_, [this, closed] {
       dfn4_FK("Ka", "Kb", "Da", "Db", "QNNd", "Kll", kFactor, kCut, "Molecule", "Basis", nullptr, 1, 1, closed, 0);
       std::vector<double> ab = get("Ka", 0), b = get("Kb", 0);
       ab.insert(ab.end(), b.begin(), b.end());
