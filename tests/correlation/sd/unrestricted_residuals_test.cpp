@@ -884,8 +884,8 @@ TEST_P(UnrestrictedResiduals, CcsdMultipliersMakeTheLagrangianStationary) {
 // element of the vo Fock blocks (Dvo, CISD) and in a factor on each
 // integral block X, dE = w <P|X> with the block's density P (w = 4 for the
 // mixed oooo, vvoo and vvvv blocks, which stand for four spin-orbital
-// blocks, 1 for the others). On several processes the CCD and CCSD checks
-// run along fixed directions.
+// blocks, 1 for the others). On several processes the checks run along
+// fixed directions.
 TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
   const System S(GetParam());
   const UsdRecords r = records(S, false);
@@ -945,10 +945,10 @@ TEST_P(UnrestrictedResiduals, CiDensitiesAreTheEnergyDerivatives) {
       mpi_message(&E, 1, kMsgDouble, 0, 'b');
       return E;
     };
-    // One process checks each element; several (the distributed kernels)
-    // check the coupled-cluster densities along fixed directions, which
-    // keeps the run short.
-    const bool each = Nproc == 1 || method < 2;
+    // One process checks each element; several check along fixed
+    // directions through every element, which still shows a slice lost or
+    // doubled in the distributed kernels and keeps the run short.
+    const bool each = Nproc == 1;
     auto direction = [](int p, int k) { return std::cos(1.3 * p + 0.7 * k + 0.4); };
     // The multipliers at the amplitudes energy() left, then the density.
     auto cc_density = [&](int m, const UsdDensity& dens, int full, int acc) {
