@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "caffeine.hpp"
+#include "stored_caffeine.hpp"
 #include "process_main.hpp"
 #include "control/runtime/message.hpp"
 #include "correlation/conventional/first_quarter.hpp"
@@ -30,23 +30,10 @@ constexpr double kTau = 1e-10;
 int nbf = 0;
 int64_t stored = 0;
 
-int64_t tri(int64_t i) { return i * (i + 1) / 2; }
-
 void setup(int argc, char** argv) {
-  qv_bench::open_memory_store(3072, uint64_t{1} << 31);
-  const char* xyz = argc > 1 ? argv[1] : QV_CAFFEINE;
-  const int atoms = argc > 2 ? std::atoi(argv[2]) : 10;
-  BasisBlock* b = qv_bench::library_basis(QV_DATA_DIR "/basis.lib", qv_bench::caffeine_molecule(xyz, atoms));
-  nbf = b->nbf;
-  const int nsh = b->nshell;
-  std::vector<double> Q(tri(nsh));
-  QffNN(b, Q.data(), kTau);
-  mpi_message(Q.data(), static_cast<int64_t>(Q.size()), kMsgDouble, 0, 'b');
-  std::vector<int32_t> table(tri(b->natom));
-  std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
-  Nbbbb(Q.data(), b->fshell, b->satom, table.data(), blocks.data(), values.data(), kTau, nsh, b->natom, 1);
-  VbbbbI("VNNNN", b, Q.data(), table.data(), values.data(), blocks.data(), kTau, pair_threshold(Q.data(), tri(nsh), kTau));
-  stored = values[Nproc];
+  const qv_bench::StoredCaffeine c = qv_bench::stored_caffeine(argc, argv, kTau);
+  nbf = c.nbf;
+  stored = c.stored;
   std::vector<double> C(int64_t{nbf} * nbf);
   for (int64_t p = 0; p < nbf; ++p)
     for (int64_t mu = 0; mu < nbf; ++mu) C[mu + nbf * p] = 0.1 * std::sin(0.9 * mu + 1.7 * p + 0.3 * mu * p);
