@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -64,6 +66,14 @@ inline void open_memory_store(int64_t store_mib, uint64_t arena_bytes = uint64_t
   qv::memm(nullptr, arena_bytes, 0);
   char path[] = "";
   qv::disk_open(path, -store_mib);
+}
+
+// A smooth made-up density (or any matrix) of n elements: small, every element
+// non-zero, the same on every process, so no screening path is skipped.
+inline std::vector<double> model_density(int64_t n) {
+  std::vector<double> d(n);
+  for (int64_t k = 0; k < n; ++k) d[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  return d;
 }
 
 // A 1 GiB arena, a store of 256 MiB in memory, the molecule and its basis.

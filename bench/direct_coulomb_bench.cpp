@@ -12,7 +12,6 @@
 //   mpiexec.mpich -n 8 bench_direct_coulomb
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -40,9 +39,7 @@ std::vector<double> density;
 
 void setup(const char* xyz) {
   basis = qv_bench::caffeine_basis(xyz, QV_DATA_DIR "/basis.lib", &molecule);
-  const int64_t N = basis->nbf;
-  density.resize(N * (N + 1) / 2);
-  for (size_t k = 0; k < density.size(); ++k) density[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  density = qv_bench::model_density(int64_t{basis->nbf} * (basis->nbf + 1) / 2);
 }
 
 int64_t packed() { return int64_t{basis->nbf} * (basis->nbf + 1) / 2; }
@@ -73,8 +70,7 @@ void BM_FKff_L1(benchmark::State& state) {
   mpi_message(Q.data(), int64_t{nsh} * (nsh + 1) / 2, kMsgDouble, 0, 'b');
   std::vector<int64_t> blocks(Nproc + 1), values(Nproc + 1);
   Nbbbb(Q.data(), basis->fshell, units.data(), table.data(), blocks.data(), values.data(), kThr, nsh, groups, 1);
-  std::vector<double> D(nn), F(nn, 0.0);
-  for (int64_t k = 0; k < nn; ++k) D[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  std::vector<double> D = qv_bench::model_density(nn), F(nn, 0.0);
   for (auto _ : state) {
     FKff_L1(F.data(), D.data(), nullptr, basis, offsets.data(), table.data(), kThr, 1);
     mpi_message(F.data(), nn, kMsgDouble, 0, '+');

@@ -8,7 +8,6 @@
 //   mpiexec.mpich -n 4 bench_ecp
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -85,9 +84,8 @@ void BM_FockBuild(benchmark::State& state) {
   const int groups = bfNl(nullptr, basis->atoms, basis->natom);
   std::vector<int32_t> table(int64_t{groups} * (groups + 1) / 2);
   for (size_t k = 0; k < table.size(); ++k) table[k] = static_cast<int32_t>(k % Nproc);
-  std::vector<double> D(nn), F(nn, 0.0), Dp(packed()), J(packed(), 0.0);
-  for (int64_t k = 0; k < nn; ++k) D[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
-  for (int64_t k = 0; k < packed(); ++k) Dp[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  std::vector<double> D = qv_bench::model_density(nn), F(nn, 0.0), Dp = qv_bench::model_density(packed()),
+                      J(packed(), 0.0);
   for (auto _ : state) {
     JbbNN(J.data(), Dp.data(), basis, 1, kThr);
     FKff_L1(F.data(), D.data(), nullptr, basis, offsets.data(), table.data(), kThr, 1);

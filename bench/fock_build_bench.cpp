@@ -84,8 +84,7 @@ void setup(const char* xyz) {
   disk_write("V", 20, &nsh, 4);
   disk_write("V", 24, off, 4 * (int64_t{nsh} + 1));
   disk_write("V", 28 + 4 * int64_t{nsh}, words.data(), 8 * static_cast<int64_t>(words.size()));
-  std::vector<double> D(int64_t{nbf} * (nbf + 1) / 2);
-  for (size_t k = 0; k < D.size(); ++k) D[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  const std::vector<double> D = qv_bench::model_density(int64_t{nbf} * (nbf + 1) / 2);
   disk_write("Da", 0, D.data(), 8 * static_cast<int64_t>(D.size()));
   disk_write("Db", 0, D.data(), 8 * static_cast<int64_t>(D.size()));
 }

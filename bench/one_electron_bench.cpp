@@ -46,9 +46,7 @@ std::vector<double> density;
 
 void setup(const char* xyz) {
   basis = qv_bench::caffeine_basis(xyz, QV_DATA_DIR "/basis.lib", &molecule);
-  const int64_t N = basis->nbf;
-  density.resize(N * (N + 1) / 2);
-  for (size_t k = 0; k < density.size(); ++k) density[k] = 0.01 * std::sin(0.37 * static_cast<double>(k));
+  density = qv_bench::model_density(int64_t{basis->nbf} * (basis->nbf + 1) / 2);
 }
 
 int64_t packed() { return int64_t{basis->nbf} * (basis->nbf + 1) / 2; }
