@@ -15,7 +15,7 @@
 // three-index records go last, as they came last. Words and cases whose method is not built yet
 // stop before any integral with one line naming it.
 // Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in, riccsd_*.in,
-// ri_sd_refused_*.in and
+// ri_sd_refused_*.in, ri_ccsdsd_refused_*.in, ri_ccsdsd_exact_fit.py and
 // rihf_gradient_differences.py; riintV in tests/scf/ri/fitted_magnetic_test.cpp.
 #include "scf/ri/fitted_energy.hpp"
 
