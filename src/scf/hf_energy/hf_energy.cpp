@@ -310,6 +310,11 @@ void Energy_HF2(const char* theory, int level) {
       stopf(" $control state=%d,%d: theory CIS0 gives the transition density of the pair, no gradient\n", s0, s1);
     if (s0 != s1 && !transition)
       stopf(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
+    // The chosen state is one of the nstates computed (CIS0 and CCSDSD
+    // count the reference as state 0).
+    if (std::max(s0, s1) >= nstates)
+      stopf(" $control state=%d %d: theory %s reports one of its %d states (0 to %d)\n", std::max(s0, s1), nstates,
+            word, nstates, nstates - 1);
     const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
     // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.
     const int excited = is(word, "CIS0") || is(word, "CCSDSD") ? nstates - 1 : nstates;
