@@ -41,6 +41,7 @@
 #include "correlation/mcscf/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
+#include "correlation/sd/drivers/determinant_ci_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 #include "molecule/molecule_basis/records.hpp"
@@ -309,6 +310,11 @@ void Energy_HF2(const char* theory, int level) {
       stopf(" $control state=%d,%d: theory CIS0 gives the transition density of the pair, no gradient\n", s0, s1);
     if (s0 != s1 && !transition)
       stopf(" $control state=%d,%d: theory %s takes one state, not a pair\n", s0, s1, word);
+    // The chosen state is one of the nstates computed (CIS0 and CCSDSD
+    // count the reference as state 0).
+    if (std::max(s0, s1) >= nstates)
+      stopf(" $control state=%d %d: theory %s reports one of its %d states (0 to %d)\n", std::max(s0, s1), nstates,
+            word, nstates, nstates - 1);
     const int64_t nvo = int64_t{d.na - d.nc} * (d.n - d.na);
     // CIS0 counts the reference among its states; CIS(2) starts from as many CIS roots.
     const int excited = is(word, "CIS0") || is(word, "CCSDSD") ? nstates - 1 : nstates;
@@ -323,6 +329,20 @@ void Energy_HF2(const char* theory, int level) {
     if (roots > occupied)
       stopf(" $control state: %d ionised states asked for, theory CISDI has %d correlated occupied orbitals\n", roots,
             occupied);
+  }
+
+  // The determinant CI over a frozen core: its level, its states, its
+  // vector length; energies only (a truncated CI needs the orbital response).
+  const int ci_level = d.restricted != 0 && c.direct == 0 ? rCIn_level(word) : -1;
+  if (ci_level >= 0) {
+    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+    if (c.state[0] >= nstates)
+      stopf(" $control state=%d: theory %s has %d states (0 to %d)\n", c.state[0], word, nstates, nstates - 1);
+    int64_t nk = 0;
+    int32_t mt = 0;
+    ciNT_size(d.na - d.nc, d.nb - d.nc, d.n - d.nc, ci_level, &nk, &mt);
+    if (nk < 0 || nk < nstates)
+      stopf(" theory %s: %lld determinants for %d states\n", word, static_cast<long long>(nk), nstates);
   }
 
   // Step 3: record sizes and the state-energy block.
@@ -472,6 +492,16 @@ void Energy_HF2(const char* theory, int level) {
     if (master) {
       const double ec = e[at] - escf;
       disk_write(rec::kEnergy, 0, e + at, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (ci_level >= 0) {
+    const double conv[2] = {d.threshold, d.threshold};
+    rCIn_Energy(integrals, hf::kH, hf::kD, hf::kCa, &enn, e, ci_level, d.nc, d.na - d.nc, d.nb - d.nc, d.n, nstates,
+                c.state[0], conv);
+    if (master) {
+      const double ec = e[c.state[0]] - escf;
+      disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

@@ -80,6 +80,7 @@ const Row kRows[] = {
     {{"GCI_DISK", "GCI", "GCI1", "GCI2", "CCI1", "CCI2"}, false, Guard::kAny, "EGCI", "configuration-list CI"},
     {{"CISPT2"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CISPT2"}, false, Guard::kAny, "ECISPT2", "CI with second-order perturbation"},
+    {{"CI("}, true, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CI("}, true, Guard::kRestricted, "rCIn_Energy", "the restricted n-fold CI"},
     {{"S_"}, true, Guard::kAny, "sCItest", "the spin-orbital test bench"},
     {{"U_"}, true, Guard::kAny, "uCItest", "the unrestricted test bench"},
@@ -92,7 +93,7 @@ const Row kRows[] = {
 
 // The methods that run.
 constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID", "ECISPT2",
-                                  "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param"};
+                                  "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param", "rCIn_Energy"};
 
 // rsd_Energy and usd_Energy run some of their words so far.
 bool built(const char* method, const char* word) {

@@ -15,7 +15,7 @@
 // three-index records go last, as they came last. Words and cases whose method is not built yet
 // stop before any integral with one line naming it.
 // Tests: the decks tests/decks/rihf_*.in, rimp2_*.in, ricis_*.in, riccsd_*.in,
-// ri_sd_refused_*.in and
+// ri_sd_refused_*.in, ri_ccsdsd_refused_*.in, ri_ccsdsd_exact_fit.py and
 // rihf_gradient_differences.py; riintV in tests/scf/ri/fitted_magnetic_test.cpp.
 #include "scf/ri/fitted_energy.hpp"
 
@@ -89,12 +89,13 @@ constexpr int kLadderInner = 25;
 
 // Words that run the SCF only and then analyse its density like a
 // correlated one.
-bool analysis_only(const char* word) { return is(word, "RIMP4") || is(word, "RICCSDSD"); }
+bool analysis_only(const char* word) { return is(word, "RIMP4"); }
 
 // The closed-shell singles-doubles words: the method name after "RI", or
 // null for any other word.
 const char* sd_method(const char* word) {
-  for (const char* w : {"RIMP3", "RIMP4D", "RIMP4DQ", "RIMP4SDQ", "RIMP4SDTQ", "RICID", "RICISD", "RICCD", "RICCSD"})
+  for (const char* w : {"RIMP3", "RIMP4D", "RIMP4DQ", "RIMP4SDQ", "RIMP4SDTQ", "RICID", "RICISD", "RICCD", "RICCSD",
+                        "RICCSDSD"})
     if (is(word, w)) return word + 2;
   return nullptr;
 }
@@ -107,6 +108,17 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
     if (restricted == 0 || na != nb) stopf(" %s needs a closed-shell reference\n", word);
     if (c.direct != 0) stopf(" %s needs stored three-index integrals: remove direct=1 from $integral\n", word);
     if (level == 1) stopf(" %s has no nuclear gradient: use task=energy\n", word);
+    // The excited state: one of the nstates - 1 excited states (state 0 is
+    // the reference), each started from a CIS vector.
+    if (is(word, "RICCSDSD")) {
+      const int s = c.state[0], m = std::max(c.state[2], 1);
+      if (s < 1 || s >= m)
+        stopf(" $control state=%d %d: %s takes one excited state, 1 to the number of states less one (0 is the "
+              "reference)\n", s, m, word);
+      const long long nvo = static_cast<long long>(na - nc) * (n - na);
+      if (m - 1 > nvo) stopf(" $control state: %d excited states asked for, %s has %lld single excitations\n", m - 1,
+                             word, nvo);
+    }
   }
   const bool mp2 = is(word, "RIMP2"), cis = is(word, "RICIS");
   if ((mp2 || cis) && restricted != 0 && na != nb)
@@ -421,11 +433,13 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   } else if (sd_tail != nullptr) {
     const double eref[2] = {escf, 0.0};
     const double conv[2] = {threshold, threshold};
-    sd->run(fit::kIndex, fit::kValues, fit::kMetric, hf::kFa, hf::kCa, eref, e, sd_tail, nc, na - nc, n - na, n, nfit,
-            conv);
+    sd->run(fit::kIndex, fit::kValues, fit::kMetric, hf::kFa, hf::kCa, eref, e, sd_tail, nc, na - nc, n - na, n,
+            nstates, c.state[0], nfit, conv);
+    // The excited state leaves its total energy in its own slot.
+    const int at = is(sd_tail, "CCSDSD") ? c.state[0] : 0;
     if (master) {
-      const double ec = *e - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof *e);
+      const double ec = e[at] - escf;
+      disk_write(rec::kEnergy, 0, e + at, sizeof *e);
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

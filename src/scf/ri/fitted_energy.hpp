@@ -18,13 +18,15 @@ struct EspSteps {
 // its caller hands them in. serves(method) is 1 for the method names (the
 // theory word without "RI") that run; run takes the three-index index and
 // value records, the metric, "Fa", the sorted orbitals, {ESCF, 0}, the
-// energy block, the method name, Nc, No, Nv, N, the fit size and the two
-// thresholds, and leaves the total energy in the block's slot 0 (master).
+// energy block, the method name, Nc, No, Nv, N, the number of states and
+// the chosen one, the fit size and the two thresholds, and leaves the total
+// energy in the block's slot 0 (master; the excited state "CCSDSD" in the
+// slot of the chosen state).
 struct FittedSd {
   int (*serves)(const char* method);
   void (*run)(const char* index, const char* values, const char* metric, const char* fock, const char* cmo,
-              const double* eref, double* E, const char* method, int Nc, int No, int Nv, int N, int M,
-              const double* conv);
+              const double* eref, double* E, const char* method, int Nc, int No, int Nv, int N, int nstates,
+              int state, int M, const double* conv);
 };
 
 // Density-fitted HF-family energy over the fit basis "Basis2" for the theory

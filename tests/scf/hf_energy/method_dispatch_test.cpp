@@ -37,6 +37,8 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
   EXPECT_EQ(line_of("CIS", kClosed), "");
   EXPECT_EQ(line_of("CIS", kUhf), "");
   EXPECT_EQ(line_of("CISM", kClosed), "");
+  EXPECT_EQ(line_of("CI(3)", kClosed), "");
+  EXPECT_EQ(line_of("CI(3)", kRohf), "");
   for (const char* w : {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CISD", "CCSD", "CCSD4T",
                         "CCSD4T#1", "CCSD4T#2", "CCD4S", "CCD4ST", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02"})
     EXPECT_EQ(line_of(w, kClosed), "") << w;
@@ -56,7 +58,7 @@ TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
     QV_EXPECT_STOP(hf_method_check(w, kUhf), "runs on a closed-shell reference only, not an unrestricted one");
   QV_EXPECT_STOP(hf_method_check("MP2", (MethodCase{0, false, true})),
                  "theory MP2 needs a closed shell with direct integrals");
-  QV_EXPECT_STOP(hf_method_check("CI(3)", kRohf), "\\(rCIn_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("CI(3)", (MethodCase{1, true, true})), "theory CI\\(3\\) needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("CIS", kRohf), "theory CIS needs a closed-shell or unrestricted reference");
   QV_EXPECT_STOP(hf_method_check("CIS", (MethodCase{1, true, true})), "theory CIS needs the stored integrals");
   QV_EXPECT_STOP(hf_method_check("CISM", (MethodCase{1, true, true})), "theory CISM needs the stored integrals");

@@ -17,5 +17,7 @@
 // r_D_CCSDSD, r_Y_CCSDSD: the CCSD excited state's density and the source
 // of its multipliers
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
+// r_D_CISDI: the density blocks of a closed-shell CISD ionised state
+#include "correlation/sd/densities/ionised_density.hpp"
 // u_D_cid, u_D_cisd: the densities of unrestricted CID and CISD
 #include "correlation/sd/densities/unrestricted_densities.hpp"

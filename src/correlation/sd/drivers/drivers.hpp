@@ -7,3 +7,5 @@
 #include "correlation/sd/drivers/fitted_driver.hpp"
 // usd_Energy, usd_word_built: the unrestricted driver
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
+// rCIn_Energy, rCIn_level: the determinant CI over a frozen core (the words "CI(K)")
+#include "correlation/sd/drivers/determinant_ci_driver.hpp"

@@ -3,22 +3,27 @@
 // record), the fitted transformation with its fit-index blocks on top, the
 // method with limit 64 and 5 DIIS slots whatever "$ci" says, then the
 // release. CCSD also solves its left-hand equations, as the conventional
-// driver does before a density.
+// driver does before a density; the CCSD excited state (CCSDSD) goes on
+// from the CCSD amplitudes and a CIS vector to its right and left vectors
+// and the multipliers of its source.
 //
 // Tests: the decks tests/decks/correlation/riccsd_water, riccd_water,
 // rimp3_water (psi4 DF-CCSD, DF-CCD, DF-MP3 with the same fit set, 1e-9;
-// 1 and 2 processes) and ri_sd_refused_*; the blocks themselves in
+// 1 and 2 processes), ri_ccsdsd_* (a fit set that spans every product of
+// the basis: psi4's EOM-CCSD state) and ri_sd_refused_*; the blocks themselves in
 // tests/correlation/sd/fitted_transform_test.cpp.
 #include "correlation/sd/drivers/fitted_driver.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/densities/ccsd_excited_density.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/fitted_transform.hpp"
@@ -33,6 +38,7 @@ using namespace sd_rec;
 
 constexpr int kFittedMaxit = 64;
 constexpr int kFittedDiis = 5;
+const double kUnit = 1.0;
 
 bool same_word(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -47,7 +53,7 @@ struct FittedShape {
   int rows, cols, m, Ns;
 };
 
-std::vector<FittedShape> fitted_records(bool singles, int N, int No, int Nv) {
+std::vector<FittedShape> fitted_records(bool singles, bool state, int N, int No, int Nv) {
   std::vector<FittedShape> r = {{kFno, N, No, 0, 0}, {kFnv, N, Nv, 0, 0}, {kFoo, No, No, 0, 0}};
   if (singles) r.push_back({kFvo, Nv, No, 0, 0});
   r.push_back({kFvv, Nv, Nv, 0, 0});
@@ -63,6 +69,13 @@ std::vector<FittedShape> fitted_records(bool singles, int N, int No, int Nv) {
   r.push_back({kTvvoo, Nv, Nv, No, No});
   if (singles) r.push_back({kZvo, Nv, No, 0, 0});
   r.push_back({kZvvoo, Nv, Nv, No, No});
+  // The excited state's right and left vectors, the source of its
+  // multipliers and the CIS vectors that start it.
+  if (state)
+    for (const FittedShape& x : {FittedShape{kUvo, Nv, No, 0, 0}, FittedShape{kUvvoo, Nv, Nv, No, No},
+                                 FittedShape{kVvo, Nv, No, 0, 0}, FittedShape{kVvvoo, Nv, Nv, No, No},
+                                 FittedShape{kYvo, Nv, No, 0, 0}, FittedShape{kYvvoo, Nv, Nv, No, No}})
+      r.push_back(x);
   return r;
 }
 
@@ -88,15 +101,18 @@ void fitted_factor(const char* metric, int M) {
 }  // namespace
 
 int rsd_ri_word_built(const char* w) {
-  return any_word(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD"}) ? 1 : 0;
+  return any_word(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "CID", "CCD", "CISD", "CCSD", "CCSDSD"}) ? 1 : 0;
 }
 
 void rsd_ri_Energy(const char* index, const char* values, const char* metric, const char* fock, const char* cmo,
-                   const double* eref, double* E, const char* word, int Nc, int No, int Nv, int N, int M,
-                   const double* conv) {
+                   const double* eref, double* E, const char* word, int Nc, int No, int Nv, int N, int nstates,
+                   int state, int M, const double* conv) {
   const bool singles = !any_word(word, {"MP3", "MP4D", "MP4DQ", "CID", "CCD"});
-  const std::vector<FittedShape> records = fitted_records(singles, N, No, Nv);
+  const bool excited = same_word(word, "CCSDSD");
+  const std::vector<FittedShape> records = fitted_records(singles, excited, N, No, Nv);
   for (const FittedShape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  // The CIS vectors: one per excited state (the reference is state 0).
+  if (excited) rsd_alloc(kU1, Nv, No, 0, 0, nstates > 1 ? nstates - 1 : 1);
   fitted_factor(metric, M);
   rsd_ri_Roooo(index, values, metric, fock, cmo, kFno, kFnv, kFoo, kFvo, kFvv, kEo, kEv, kRmno, kRmnv, kRmoo, kRmvo,
                kRmvv, kRoooo, kRvooo, kRvvoo, kRvovo, kRvvvo, kRvvvv, M, N, Nc, No, Nv, singles ? 1 : 0);
@@ -122,15 +138,31 @@ void rsd_ri_Energy(const char* index, const char* values, const char* metric, co
   } else if (same_word(word, "CISD")) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvvoo, nullptr,
              nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No, Nv, 0, it);
-  } else if (same_word(word, "CCSD")) {
+  } else if (any_word(word, {"CCSD", "CCSDSD"})) {
     r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
              kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr, nullptr, nullptr, eref, E, N, Nc, No,
              Nv, 0, it, K);
-    r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvo, kZvvoo, kFvo,
-              kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
-              nullptr, nullptr, N, Nc, No, Nv, 0, 0, it, K);
+    if (excited) {
+      // E[1 ..] the CIS excitation energies that start the states; E[state]
+      // becomes the state's total energy.
+      r_E_CIS(kEo, kEv, kRvvoo, kRvovo, kU1, E + 1, conv[0], No, Nv, nstates - 1);
+      if (master) {
+        std::printf(" state=%d\n", state);
+        std::fflush(stdout);
+      }
+      rsd_add_vo(kUvo, kU1, &kUnit, 0, state - 1, 1, 0.0, No, Nv);
+      r_E_CCSDSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kUvo, kUvvoo,
+                 kVvo, kVvvoo, kGvo, kGvvoo, kAvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, eref, E + state, N, Nc, No, Nv, 0, it, K);
+      r_Y_CCSDSD(kFvo, kRvooo, kRvvoo, kRvvvo, kYvo, kYvvoo, kTvo, kUvo, kUvvoo, kVvo, kVvvoo, kQoooo, kQvooo,
+                 kQvvoo, kQoo, kQvo, kQvv, No, Nv);
+    }
+    r_E1_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kRvvvv, kTvo, kTvvoo, kZvo, kZvvoo,
+              excited ? kYvo : kFvo, excited ? kYvvoo : kRvvoo, kGvo, kGvvoo, kAvvoo, kBvvoo, kQoooo, kQvooo, kQvvoo,
+              kQoo, kQvo, kQvv, nullptr, nullptr, nullptr, nullptr, N, Nc, No, Nv, excited ? 1 : 0, 0, it, K);
   }
   for (const char* r : {kRmvv, kRmvo, kRmoo, kRmnv, kRmno}) disk_free(r);
+  if (excited) disk_free(kU1);
   for (auto s = records.rbegin(); s != records.rend(); ++s) disk_free(s->name);
 }
 

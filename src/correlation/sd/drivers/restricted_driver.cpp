@@ -365,7 +365,7 @@ SdMethodProfile rsd_profile(const char* w, int v4) {
   return p;
 }
 
-int rsd_word_gradient(const char* w) { return leaves_density(w) || is(w, "CCSDSD") ? 1 : 0; }
+int rsd_word_gradient(const char* w) { return leaves_density(w) || any(w, {"CCSDSD", "CISDI"}) ? 1 : 0; }
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
@@ -382,8 +382,9 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
   const SdMethodProfile p = rsd_profile(word, v4);
   const int n = static_cast<int>(N), nc = static_cast<int>(Nc), no = static_cast<int>(No), nv = static_cast<int>(Nv),
             maxit = static_cast<int>(niter), K = static_cast<int>(ndiis);
-  // The CCSD excited state forms its densities for a gradient only.
-  const bool has_density = leaves_density(word) || (is(word, "CCSDSD") && gradient != 0);
+  // The CCSD excited state and the ionised state form their densities for
+  // a gradient only.
+  const bool has_density = leaves_density(word) || (any(word, {"CCSDSD", "CISDI"}) && gradient != 0);
   const int ns = static_cast<int>(nstates);
   const std::vector<Shape> records = record_list(word, p, has_density, n, nc, no, nv, ns);
   for (const Shape& s : records) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
@@ -451,6 +452,7 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     const int g = state > 0 ? state - 1 : 0;
     r_E_CISDI(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kTvo, kTvvoo, eref, E, no, nv, g,
               ns > g + 1 ? ns : g + 1, maxit);
+    if (has_density) r_D_CISDI(kDoo, kDvo, kDvv, kRoooo, kRvooo, kRvvoo, kRvovo, kTvo, kTvvoo, no, nv);
   } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);

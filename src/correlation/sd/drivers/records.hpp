@@ -1,0 +1,27 @@
+// Record names of the determinant CI driver over a frozen core (rCIn_Energy),
+// created and freed within one call. Packed matrices over the N basis
+// functions; "a" the active orbitals (every orbital above the core).
+#pragma once
+
+namespace qv::sd_rec::cin {
+
+// Master only.
+inline constexpr const char* kCoreDensity = "ci_D0nn";  // packed: sum over the core orbitals of C C^T
+inline constexpr const char* kCoreFock = "ci_Fnn";      // packed: H + 2 J(D0) - K(D0)
+inline constexpr const char* kH = "ci_H";               // packed over a: the active one-electron Hamiltonian
+inline constexpr const char* kR = "ci_R";               // pairs of pairs over a: the active integrals
+inline constexpr const char* kDa = "ci_Da";             // packed over a: alpha density of the state
+inline constexpr const char* kDb = "ci_Db";             // packed over a: beta density
+inline constexpr const char* kD = "ci_D";               // packed over a: the state's density
+inline constexpr const char* kP = "ci_P";               // pairs of pairs over a: its two-particle density
+inline constexpr const char* kVectors = "ci_TI";        // nstates x NK: the CI vectors
+inline constexpr const char* kEnergies = "ci_EI";       // nstates: the state energies
+// Every process (whole blocks on the master, the integrals sliced).
+inline constexpr const char* kHno = "ci_Hno";      // N x a: core Fock times the active orbitals
+inline constexpr const char* kHoo = "ci_Hoo";      // a x a: its active block (then the state's density)
+inline constexpr const char* kRnnno = "ci_Rnnno";  // (nn|n a)
+inline constexpr const char* kRnnoo = "ci_Rnnoo";  // (nn|a a)
+inline constexpr const char* kRnooo = "ci_Rnooo";  // (n a|a a)
+inline constexpr const char* kRoooo = "ci_Roooo";  // (a a|a a)
+
+}  // namespace qv::sd_rec::cin
