@@ -7,9 +7,10 @@ For each case the gradient printed by task GRADIENT must equal the central diffe
 every coordinate (energy_differences.direction), to 1e-6 Eh/bohr, and each Cartesian direction
 must sum to zero over the atoms. The OH radical (a doublet: the spins have different orbitals
 and occupations) off every axis in 6-31G, the smallest basis in which every density block and
-the frozen-core response carry weight: CCSD and CCD with the ladder through the AO integrals
-(the default) and over the stored four-virtual integrals ("$ci v4=1"), CISD, CID with all
-electrons correlated ("$scf core=0"), on 1 or 2 processes. Energies converged to 1e-11.
+the frozen-core response carry weight: CCSD, CCD and CID with the ladder through the AO
+integrals (the default) and over the stored four-virtual integrals ("$ci v4=1"), CISD, CID with
+all electrons correlated ("$scf core=0"), on 1 or 2 processes. Energies converged to 1e-11;
+truncation error of the differences at this step below 1e-7 (a fourth of it at half the step).
 
 Usage: usd_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -25,7 +26,8 @@ CASES = [("ccsd", 1, "ccsd", "", ""),
          ("ccd", 2, "ccd", "", ""),
          ("ccd v4", 1, "ccd", "", " v4=1"),
          ("cisd", 2, "cisd", "", ""),
-         ("cid all electrons", 1, "cid", " core=0", "")]
+         ("cid all electrons", 1, "cid", " core=0", ""),
+         ("cid v4", 2, "cid", "", " v4=1")]
 STEP = 5e-4
 TOL = 1e-6
 

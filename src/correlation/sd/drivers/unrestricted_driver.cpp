@@ -237,12 +237,15 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, const
     // that of Z; W = 2 dE/dC weighs the mixed pairs 4 against 1.
     const SdName Gnn[3] = {n("Gnnoo", "aa"), n("Gnnoo", "bb"), n("Gnnoo", "ab")};
     const SdName Ynn[3] = {n("Ynnoo", "aa"), n("Ynnoo", "bb"), n("Ynnoo", "ab")};
-    usd_XnbijYabij(r.Zaa, Gnn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, 0.5, N, Nc, Noa, Noa, Nva, Nva, 0);
-    usd_XnbijYabij(r.Taa, Ynn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, 0.5, N, Nc, Noa, Noa, Nva, Nva, 0);
-    usd_XnbijYabij(r.Zbb, Gnn[1], ref.Cb, ref.Cb, Wnob, Wnob, 0.5, N, Nc, Nob, Nob, Nvb, Nvb, 0);
-    usd_XnbijYabij(r.Tbb, Ynn[1], ref.Cb, ref.Cb, Wnob, Wnob, 0.5, N, Nc, Nob, Nob, Nvb, Nvb, 0);
-    usd_XnbijYabij(r.Zab, Gnn[2], ref.Ca, ref.Cb, Wnoa, Wnob, 2.0, N, Nc, Noa, Nob, Nva, Nvb, 1);
-    usd_XnbijYabij(r.Tab, Ynn[2], ref.Ca, ref.Cb, Wnoa, Wnob, 2.0, N, Nc, Noa, Nob, Nva, Nvb, 1);
+    // CID's Z = f T of the normalised vector makes the two terms one.
+    const bool cid = is(word, "CID");
+    const double same = cid ? 1.0 : 0.5, mixed = cid ? 4.0 : 2.0;
+    usd_XnbijYabij(r.Zaa, Gnn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, same, N, Nc, Noa, Noa, Nva, Nva, 0);
+    if (!cid) usd_XnbijYabij(r.Taa, Ynn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, same, N, Nc, Noa, Noa, Nva, Nva, 0);
+    usd_XnbijYabij(r.Zbb, Gnn[1], ref.Cb, ref.Cb, Wnob, Wnob, same, N, Nc, Nob, Nob, Nvb, Nvb, 0);
+    if (!cid) usd_XnbijYabij(r.Tbb, Ynn[1], ref.Cb, ref.Cb, Wnob, Wnob, same, N, Nc, Nob, Nob, Nvb, Nvb, 0);
+    usd_XnbijYabij(r.Zab, Gnn[2], ref.Ca, ref.Cb, Wnoa, Wnob, mixed, N, Nc, Noa, Nob, Nva, Nvb, 1);
+    if (!cid) usd_XnbijYabij(r.Tab, Ynn[2], ref.Ca, ref.Cb, Wnoa, Wnob, mixed, N, Nc, Noa, Nob, Nva, Nvb, 1);
   }
   const SdName Dooa = n("Doo", "a"), Doob = n("Doo", "b"), Dvva = n("Dvv", "a"), Dvvb = n("Dvv", "b");
   const SdName Xvoa = n("Xvo", "a"), Xvob = n("Xvo", "b"), Wvoa = n("Wvo", "a"), Wvob = n("Wvo", "b");
@@ -254,6 +257,24 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, const
          thr, N, Nc, Noa, Nob, Nva, Nvb, maxit);
   usd_Pnnnn(ref.ints, ref.Ca, ref.Cb, D0a, D0b, D1a, D1b, R1[0], R1[1], v(R1[2]), v(R1[3]), Tnn[0], Tnn[1], Tnn[2],
             Znn[0], Znn[1], Znn[2], uN, uc, uoa, uob, uva, uvb, stored ? 0 : 1);
+}
+
+// The CID ladder's pairs in the multipliers' records: Z = f T with f = 1 /
+// <1 + T|1 + T> (same-spin pairs counted once), and its AO form, so that
+// the CID ladder density f T T takes the CC words' form Z T.
+void cid_pairs(const UsdReference& ref, const UsdRecords& r, const SdName* Znn, int Nc, int Noa, int Nob, int Nva,
+               int Nvb, int N) {
+  double n[3] = {0.0, 0.0, 0.0};
+  usd_dot_vvoo(r.Taa, r.Taa, n, 0, 0, 1, Noa, Noa, Nva, Nva);
+  usd_dot_vvoo(r.Tbb, r.Tbb, n + 1, 0, 0, 1, Nob, Nob, Nvb, Nvb);
+  usd_dot_vvoo(r.Tab, r.Tab, n + 2, 0, 0, 1, Noa, Nob, Nva, Nvb);
+  const double f[1] = {master ? 1.0 / (1.0 + 0.25 * n[0] + 0.25 * n[1] + n[2]) : 0.0};
+  usd_add_vvoo(r.Zaa, r.Taa, f, 0, 0, 1, 0.0, Noa, Noa, Nva, Nva);
+  usd_add_vvoo(r.Zbb, r.Tbb, f, 0, 0, 1, 0.0, Nob, Nob, Nvb, Nvb);
+  usd_add_vvoo(r.Zab, r.Tab, f, 0, 0, 1, 0.0, Noa, Nob, Nva, Nvb);
+  usd_CnaCnbXabij(r.Zaa, Znn[0], ref.Ca, ref.Ca, N, Nc, Noa, Noa, Nva, Nva);
+  usd_CnaCnbXabij(r.Zbb, Znn[1], ref.Cb, ref.Cb, N, Nc, Nob, Nob, Nvb, Nvb);
+  usd_CnaCnbXabij(r.Zab, Znn[2], ref.Ca, ref.Cb, N, Nc, Noa, Nob, Nva, Nvb);
 }
 
 }  // namespace
@@ -270,9 +291,8 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   // The density of the gradient; the energy runs keep the reference density.
   const bool density = gradient != 0 && leaves_density(word);
   // The AO ladder unless "v4" asks for the stored four-virtual integrals;
-  // MP3 and CISD always store them, and so does the CID gradient (its
-  // density has no AO ladder terms).
-  const bool stored = v4 != 0 || any(word, {"MP3", "CISD"}) || (density && is(word, "CID"));
+  // MP3 and CISD always store them.
+  const bool stored = v4 != 0 || any(word, {"MP3", "CISD"});
   const std::vector<Shape> shapes = record_list(stored, density, N, Nc, Noa, Nob, Nva, Nvb);
   std::vector<SdName> names;
   names.reserve(shapes.size());
@@ -327,6 +347,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   if (is(word, "CID")) {
     u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     if (density) u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
+    if (density && !stored) cid_pairs(ref, r, Znn, Nc, Noa, Nob, Nva, Nvb, N);
   }
   if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
   if (is(word, "CCD") && density) {

@@ -26,7 +26,7 @@ struct UsdReference {
 // Nva, Nvb virtual, N functions. conv[1] the amplitude threshold, conv[0]
 // that of the orbital response. v4 != 0 stores the four-virtual integrals;
 // with 0 the ladder of CID, CCD and CCSD goes through the AO basis (MP3 and
-// CISD store them always, and so does the CID gradient). The triples words
+// CISD store them always). The triples words
 // print their parts and add them to E[0]: CCSD4T the doubles and singles
 // parts over the connected doubles T - t t (CCSD(T)), CCSD4T#2 the doubles
 // part over them (CCSD[T]), CCSD4T#1 the doubles part over T. With gradient
