@@ -8,8 +8,10 @@ every coordinate (energy_differences.direction), to 1e-6 Eh/bohr, and each Carte
 must sum to zero over the atoms. The OH radical (a doublet: the spins have different orbitals
 and occupations) off every axis in 6-31G, the smallest basis in which every density block and
 the frozen-core response carry weight: CCSD, CCD and CID with the ladder through the AO
-integrals (the default) and over the stored four-virtual integrals ("$ci v4=1"), CISD, CID with
-all electrons correlated ("$scf core=0"), on 1 or 2 processes. Energies converged to 1e-11;
+integrals (the default) and over the stored four-virtual integrals ("$ci v4=1"), CISD, CCD with
+the fourth-order singles (CCD4S: its multipliers take the singles' feedback, its oo and vv
+blocks are completed from their diagonals), with all electrons correlated ("$scf core=0") or
+the O 1s frozen, on 1 or 2 processes. Energies converged to 1e-11;
 truncation error of the differences at this step below 1e-7 (a fourth of it at half the step).
 
 Usage: usd_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
@@ -27,7 +29,9 @@ CASES = [("ccsd", 1, "ccsd", "", ""),
          ("ccd v4", 1, "ccd", "", " v4=1"),
          ("cisd", 2, "cisd", "", ""),
          ("cid all electrons", 1, "cid", " core=0", ""),
-         ("cid v4", 2, "cid", "", " v4=1")]
+         ("cid v4", 2, "cid", "", " v4=1"),
+         ("ccd4s", 1, "ccd4s", "", ""),
+         ("ccd4s v4 all electrons", 2, "ccd4s", " core=0", " v4=1")]
 STEP = 5e-4
 TOL = 1e-6
 

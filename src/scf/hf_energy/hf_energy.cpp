@@ -479,7 +479,7 @@ void Energy_HF2(const char* theory, int level) {
     const double eref[2] = {escf, 0.0};
     const double conv[2] = {d.threshold, d.threshold};
     const UsdReference ref{integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, hf::kEb,
-                           hf::kDa,   hf::kDb, hf::kD,  hf::kW};
+                           hf::kDa,   hf::kDb, hf::kD,  hf::kW,  d.eemin};
     usd_Energy(ref, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc, d.n - d.na, d.n - d.nb, d.n, level >= 1 ? 1 : 0,
                c.ci_niter, c.ci_v4, conv);
     if (master) {

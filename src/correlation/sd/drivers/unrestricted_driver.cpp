@@ -107,7 +107,8 @@ std::vector<Shape> record_list(bool stored, bool density, int N, int Nc, int oa,
       r.push_back(y);
   if (!density) return r;
   for (const Shape& x :
-       {Shape{"Doo", "a", oa, oa, 0, 0}, Shape{"Doo", "b", ob, ob, 0, 0}, Shape{"Dvo", "a", va, oa, 0, 0},
+       {Shape{"do", "a", 1, oa, 0, 0}, Shape{"do", "b", 1, ob, 0, 0}, Shape{"dv", "a", 1, va, 0, 0},
+        Shape{"dv", "b", 1, vb, 0, 0}, Shape{"Doo", "a", oa, oa, 0, 0}, Shape{"Doo", "b", ob, ob, 0, 0}, Shape{"Dvo", "a", va, oa, 0, 0},
         Shape{"Dvo", "b", vb, ob, 0, 0}, Shape{"Dvv", "a", va, va, 0, 0}, Shape{"Dvv", "b", vb, vb, 0, 0},
         Shape{"Wno", "a", N, N, 0, 0}, Shape{"Wno", "b", N, N, 0, 0}, Shape{"Wvo", "a", va, Nc + oa, 0, 0, 3},
         Shape{"Wvo", "b", vb, Nc + ob, 0, 0, 3}, Shape{"Xvo", "a", va, Nc + oa, 0, 0, 2},
@@ -172,10 +173,12 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, int No
 }
 
 // The fourth-order singles (and for CCD4ST the doubles triples over the
-// CCD doubles) after CCD, added to *E (master).
-void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, int Noa, int Nob, int Nva, int Nvb) {
+// CCD doubles) after CCD, added to *E (master); with Y the singles' doubles
+// feedback there (u_E_4S).
+void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, int Noa, int Nob,
+                      int Nva, int Nvb) {
   double e41 = 0.0;
-  u_E_4S(r, &e41, Noa, Nob, Nva, Nvb);
+  u_E_4S(r, &e41, Y, Noa, Nob, Nva, Nvb);
   const bool triples = is(word, "CCD4ST");
   if (master) {
     *E += e41;
@@ -204,7 +207,7 @@ void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, int Noa,
 }
 
 // The words whose unrestricted method leaves a density.
-bool leaves_density(const char* w) { return any(w, {"CID", "CISD", "CCD", "CCSD"}); }
+bool leaves_density(const char* w) { return any(w, {"CID", "CISD", "CCD", "CCD4S", "CCSD"}); }
 
 // The two-particle densities back to the AO basis with the orbital
 // Lagrangians, the AO-ladder terms, the orbital response into the caller's
@@ -228,7 +231,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, const
                  uob = static_cast<unsigned>(Nob), uva = static_cast<unsigned>(Nva), uvb = static_cast<unsigned>(Nvb);
   // Only the singles words leave densities in the vooo and vvvo blocks; the
   // others keep integrals there.
-  const int singles = any(word, {"CISD", "CCSD"}) ? 1 : 0;
+  const int singles = any(word, {"CISD", "CCSD", "CCD4S"}) ? 1 : 0;
   usd_Pnnno(ref.ints, ref.Ca, ref.Cb, Wnoa, Wnob, R, R, P, uN, uc, uoa, uob, uva, uvb, singles, stored ? 4 : 3);
   const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
   const SdName Znn[3] = {n("Znnoo", "aa"), n("Znnoo", "bb"), n("Znnoo", "ab")};
@@ -251,6 +254,15 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, const
   const SdName Xvoa = n("Xvo", "a"), Xvob = n("Xvo", "b"), Wvoa = n("Wvo", "a"), Wvob = n("Wvo", "b");
   const SdName Wnna = n("Wnn", "a"), Wnnb = n("Wnn", "b"), D0a = n("D0nn", "a"), D0b = n("D0nn", "b");
   const SdName D1a = n("D1nn", "a"), D1b = n("D1nn", "b"), F1a = n("F1nn", "a"), F1b = n("F1nn", "b");
+  if (is(word, "CCD4S")) {
+    // The fourth-order singles leave the oo and vv diagonals only: the
+    // response of the canonical orbitals inside each space completes them.
+    const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
+    rsd_Doo(Dooa, Wnoa, ref.Ca, doa, r.eoa, N, 0.5, ref.eemin, Noa, Nc);
+    rsd_Doo(Doob, Wnob, ref.Cb, dob, r.eob, N, 0.5, ref.eemin, Nob, Nc);
+    rsd_Doo(Dvva, Wnoa, ref.Ca, dva, r.eva, N, 0.5, ref.eemin, Nva, Nc + Noa);
+    rsd_Doo(Dvvb, Wnob, ref.Cb, dvb, r.evb, N, 0.5, ref.eemin, Nvb, Nc + Nob);
+  }
   u_D_HF(UsdResponse{ref.Da, ref.Db, ref.D,  Wnna,   Wnnb,   ref.W,  Dooa,   Doob, Dvva, Dvvb,
                      ref.ea, ref.eb, Xvoa,  Xvob,   Wvoa,   Wvob,   Wnoa,   Wnob, ref.Ca, ref.Cb,
                      D0a,    D0b,    D1a,   D1b,    F1a,    F1b,    ref.ints},
@@ -355,7 +367,33 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_CCD(d, r, Noa, Nob, Nva, Nvb, 1, skip, 0);
   }
-  if (any(word, {"CCD4S", "CCD4ST"})) fourth_order_ccd(r, word, E, Noa, Nob, Nva, Nvb);
+  if (is(word, "CCD4S") && density) {
+    // The multipliers of CCD with E(4)1: the integrals plus the singles'
+    // feedback as their source; the singles' diagonals and vooo, vvvo
+    // blocks first, CCD's diagonals added.
+    const SdName Y[3] = {n("Yvvoo", "aa"), n("Yvvoo", "bb"), n("Yvvoo", "ab")};
+    rsd_alloc(Y[0], Nva, Nva, Noa, Noa, 1);
+    rsd_alloc(Y[1], Nvb, Nvb, Nob, Nob, 1);
+    rsd_alloc(Y[2], Nva, Nvb, Noa, Nob, 1);
+    const char* const X[3] = {Y[0], Y[1], Y[2]};
+    fourth_order_ccd(r, word, E, X, Noa, Nob, Nva, Nvb);
+    const double one = 1.0;
+    usd_add_vvoo(Y[0], r.Kaa, &one, 0, 0, 1, 1.0, Noa, Noa, Nva, Nva);
+    usd_add_vvoo(Y[1], r.Kbb, &one, 0, 0, 1, 1.0, Nob, Nob, Nvb, Nvb);
+    usd_add_vvoo(Y[2], r.Kab, &one, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
+    u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
+    for (int k = 2; k >= 0; --k) disk_free(Y[k]);
+    UsdDensity diagonal = d;
+    const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
+    diagonal.Dooa = doa;
+    diagonal.Doob = dob;
+    diagonal.Dvva = dva;
+    diagonal.Dvvb = dvb;
+    u_D_4S(diagonal, r, Noa, Nob, Nva, Nvb, 0, 0);
+    u_D_CCD(diagonal, r, Noa, Nob, Nva, Nvb, 0, skip, 1);
+  } else if (any(word, {"CCD4S", "CCD4ST"})) {
+    fourth_order_ccd(r, word, E, nullptr, Noa, Nob, Nva, Nvb);
+  }
   if (is(word, "CISD")) {
     u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     if (density) u_D_cisd(d, r, Noa, Nob, Nva, Nvb);

@@ -10,15 +10,18 @@ namespace qv {
 // "CCSD4T#2"); the others stop before the SCF.
 int usd_word_built(const char* word);
 // 1 for the words with an unrestricted gradient ("CID", "CISD", "CCD",
-// "CCSD").
+// "CCD4S", "CCSD").
 int usd_word_gradient(const char* word);
 
 // The caller's records: ints the AO integrals ("VNNNN"), Fa, Fb the AO Fock
 // matrices, Ca, Cb the orbitals (core, occupied, virtual columns of each
 // spin), ea, eb their energies; Da, Db, D, W receive the relaxed spin
-// densities, their sum and the energy-weighted density of a gradient.
+// densities, their sum and the energy-weighted density of a gradient;
+// eemin the orbital-energy difference below which two orbitals count as
+// degenerate in the response inside a space (CCD4S).
 struct UsdReference {
   const char *ints, *Fa, *Fb, *Ca, *Cb, *ea, *eb, *Da, *Db, *D, *W;
+  double eemin;
 };
 
 // Collective. eref[0] the SCF energy; E[0] receives the total energy
