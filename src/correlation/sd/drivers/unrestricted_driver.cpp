@@ -211,10 +211,11 @@ bool leaves_density(const char* w) { return any(w, {"CID", "CISD", "CCD", "CCD4S
 
 // The two-particle densities back to the AO basis with the orbital
 // Lagrangians, the AO-ladder terms, the orbital response into the caller's
-// densities, and the AO two-particle density over the integral record.
-void closing_phase(const UsdReference& ref, const char* word, bool stored, const SdName* R1, const SdName* R2,
-                   const SdName* R3, const UsdRecords& r, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int maxit,
-                   double thr) {
+// densities, and for a gradient the AO two-particle density over the
+// integral record.
+void closing_phase(const UsdReference& ref, const char* word, bool stored, bool gradient, const SdName* R1,
+                   const SdName* R2, const SdName* R3, const UsdRecords& r, int Nc, int Noa, int Nob, int Nva, int Nvb,
+                   int N, int maxit, double thr) {
   auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
   auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
   const SdName Wnoa = n("Wno", "a"), Wnob = n("Wno", "b");
@@ -267,6 +268,7 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, const
                      ref.ea, ref.eb, Xvoa,  Xvob,   Wvoa,   Wvob,   Wnoa,   Wnob, ref.Ca, ref.Cb,
                      D0a,    D0b,    D1a,   D1b,    F1a,    F1b,    ref.ints},
          thr, N, Nc, Noa, Nob, Nva, Nvb, maxit);
+  if (!gradient) return;
   usd_Pnnnn(ref.ints, ref.Ca, ref.Cb, D0a, D0b, D1a, D1b, R1[0], R1[1], v(R1[2]), v(R1[3]), Tnn[0], Tnn[1], Tnn[2],
             Znn[0], Znn[1], Znn[2], uN, uc, uoa, uob, uva, uvb, stored ? 0 : 1);
 }
@@ -300,8 +302,7 @@ int usd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
 void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,
                 int Nva, int Nvb, int N, int gradient, int niter, int v4, const double* conv) {
   const char* ints = ref.ints;
-  // The density of the gradient; the energy runs keep the reference density.
-  const bool density = gradient != 0 && leaves_density(word);
+  const bool density = leaves_density(word);
   // The AO ladder unless "v4" asks for the stored four-virtual integrals;
   // MP3 and CISD always store them.
   const bool stored = v4 != 0 || any(word, {"MP3", "CISD"});
@@ -405,7 +406,8 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     u_D_CCSD(d, r, Noa, Nob, Nva, Nvb, 1, 0);
   }
   if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) triples_correction(r, word, E, Noa, Nob, Nva, Nvb);
-  if (density) closing_phase(ref, word, stored, R1, R2, R3, r, Nc, Noa, Nob, Nva, Nvb, N, niter, conv[0]);
+  if (density)
+    closing_phase(ref, word, stored, gradient != 0, R1, R2, R3, r, Nc, Noa, Nob, Nva, Nvb, N, niter, conv[0]);
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
 }
 

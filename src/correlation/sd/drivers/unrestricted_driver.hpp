@@ -32,10 +32,11 @@ struct UsdReference {
 // CISD store them always). The triples words
 // print their parts and add them to E[0]: CCSD4T the doubles and singles
 // parts over the connected doubles T - t t (CCSD(T)), CCSD4T#2 the doubles
-// part over them (CCSD[T]), CCSD4T#1 the doubles part over T. With gradient
-// != 0 (the words of usd_word_gradient) the multipliers, the density, its
-// back-transformation and the orbital response follow: the relaxed densities
-// in Da, Db, D, W and the AO two-particle density over ints. Energies in Eh.
+// part over them (CCSD[T]), CCSD4T#1 the doubles part over T. The words of
+// usd_word_gradient go on with the multipliers, the density, its
+// back-transformation and the orbital response: the relaxed densities in
+// Da, Db, D, W; with gradient != 0 also the AO two-particle density over
+// ints. Energies in Eh.
 void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,
                 int Nva, int Nvb, int N, int gradient, int niter, int v4, const double* conv);
 
