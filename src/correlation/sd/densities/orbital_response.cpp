@@ -111,7 +111,6 @@ void check_gap(double gap, const char* what, int p, int q) {
           what, p + 1, q + 1, gap);
 }
 
-
 // One spin's share of the response: its records, sizes and the master's
 // matrices (MO basis until the last stage).
 struct Spin {
@@ -320,8 +319,7 @@ void energy_weighted(Spin& x, const Matrix& G, double occ, int N, Matrix* Dao, M
 
 Matrix occupied_density(const Spin& x, int N) {
   Matrix D0(int64_t{N} * N);
-  mulmm(x.Cm.data(), x.Cm.data(), D0.data(), N, x.occupied(), N, 1.0, 0.0, kStoreFull, kStoreTransposed,
-        kStoreFull);
+  mulmm(x.Cm.data(), x.Cm.data(), D0.data(), N, x.occupied(), N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
   return D0;
 }
 
@@ -361,9 +359,8 @@ void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, cons
 
 void u_D_HF(const UsdResponse& n, double thr, int N, int Nc, int Noa, int Nob, int Nva, int Nvb, int maxit) {
   const Factors f{0.5, 1.0, 1.0, 1.0};
-  std::vector<Spin> spins{
-      Spin{n.Dooa, n.Dvva, n.ea, n.Xvoa, n.Wvoa, n.Wnoa, n.Ca, n.D1nna, n.F1nna, Nc, Noa, Nva},
-      Spin{n.Doob, n.Dvvb, n.eb, n.Xvob, n.Wvob, n.Wnob, n.Cb, n.D1nnb, n.F1nnb, Nc, Nob, Nvb}};
+  std::vector<Spin> spins{Spin{n.Dooa, n.Dvva, n.ea, n.Xvoa, n.Wvoa, n.Wnoa, n.Ca, n.D1nna, n.F1nna, Nc, Noa, Nva},
+                          Spin{n.Doob, n.Dvvb, n.eb, n.Xvob, n.Wvob, n.Wnob, n.Cb, n.D1nnb, n.F1nnb, Nc, Nob, Nvb}};
   const char* Ds[2] = {n.Da, n.Db};
   const char* Ws[2] = {n.Wnna, n.Wnnb};
   const char* D0s[2] = {n.D0nna, n.D0nnb};

@@ -3,11 +3,11 @@
 // store frees only its newest record); the transformation, to the
 // four-virtual integrals with "v4" set (and for MP3 and CISD), else to
 // three virtual indices with the ladder through the AO basis; then the
-// method and, for the words with fourth-order
-// parts, the singles and triples corrections; for a gradient the
-// multipliers, the density and the closing phase (the back-transformation
-// with the orbital Lagrangians, the AO-ladder terms, the orbital response,
-// the AO two-particle density), as the closed-shell driver does.
+// method and, for the words with fourth-order parts, the singles and
+// triples corrections; for the words with a density the multipliers, the
+// density and the closing phase (the back-transformation with the orbital
+// Lagrangians, the AO-ladder terms, the orbital response, for a gradient the
+// AO two-particle density), as the closed-shell driver does.
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
 // water with "restrict=0" against the restricted words, 1 and 2 processes,
@@ -99,8 +99,7 @@ std::vector<Shape> record_list(bool stored, bool density, int N, int Nc, int oa,
   const char* const doubles[2] = {"Tvvoo", "Zvvoo"};
   const int kinds = density ? 2 : 1;  // amplitudes, then multipliers
   for (int k = 0; k < kinds; ++k)
-    for (const Shape& y : {Shape{singles[k], "a", va, oa, 0, 0}, Shape{singles[k], "b", vb, ob, 0, 0}})
-      r.push_back(y);
+    for (const Shape& y : {Shape{singles[k], "a", va, oa, 0, 0}, Shape{singles[k], "b", vb, ob, 0, 0}}) r.push_back(y);
   for (int k = 0; k < kinds; ++k)
     for (const Shape& y : {Shape{doubles[k], "aa", va, va, oa, oa}, Shape{doubles[k], "bb", vb, vb, ob, ob},
                            Shape{doubles[k], "ab", va, vb, oa, ob}, Shape{doubles[k], "ba", vb, va, ob, oa}})
@@ -108,11 +107,11 @@ std::vector<Shape> record_list(bool stored, bool density, int N, int Nc, int oa,
   if (!density) return r;
   for (const Shape& x :
        {Shape{"do", "a", 1, oa, 0, 0}, Shape{"do", "b", 1, ob, 0, 0}, Shape{"dv", "a", 1, va, 0, 0},
-        Shape{"dv", "b", 1, vb, 0, 0}, Shape{"Doo", "a", oa, oa, 0, 0}, Shape{"Doo", "b", ob, ob, 0, 0}, Shape{"Dvo", "a", va, oa, 0, 0},
-        Shape{"Dvo", "b", vb, ob, 0, 0}, Shape{"Dvv", "a", va, va, 0, 0}, Shape{"Dvv", "b", vb, vb, 0, 0},
-        Shape{"Wno", "a", N, N, 0, 0}, Shape{"Wno", "b", N, N, 0, 0}, Shape{"Wvo", "a", va, Nc + oa, 0, 0, 3},
-        Shape{"Wvo", "b", vb, Nc + ob, 0, 0, 3}, Shape{"Xvo", "a", va, Nc + oa, 0, 0, 2},
-        Shape{"Xvo", "b", vb, Nc + ob, 0, 0, 2}})
+        Shape{"dv", "b", 1, vb, 0, 0}, Shape{"Doo", "a", oa, oa, 0, 0}, Shape{"Doo", "b", ob, ob, 0, 0},
+        Shape{"Dvo", "a", va, oa, 0, 0}, Shape{"Dvo", "b", vb, ob, 0, 0}, Shape{"Dvv", "a", va, va, 0, 0},
+        Shape{"Dvv", "b", vb, vb, 0, 0}, Shape{"Wno", "a", N, N, 0, 0}, Shape{"Wno", "b", N, N, 0, 0},
+        Shape{"Wvo", "a", va, Nc + oa, 0, 0, 3}, Shape{"Wvo", "b", vb, Nc + ob, 0, 0, 3},
+        Shape{"Xvo", "a", va, Nc + oa, 0, 0, 2}, Shape{"Xvo", "b", vb, Nc + ob, 0, 0, 2}})
     r.push_back(x);
   for (const char* x : {"Wnn", "D0nn", "D1nn", "F1nn"})
     for (const char* spin : {"a", "b"}) r.push_back(Shape{x, spin, N, -1, 0, 0});
@@ -175,8 +174,8 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, int No
 // The fourth-order singles (and for CCD4ST the doubles triples over the
 // CCD doubles) after CCD, added to *E (master); with Y the singles' doubles
 // feedback there (u_E_4S).
-void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, int Noa, int Nob,
-                      int Nva, int Nvb) {
+void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, int Noa, int Nob, int Nva,
+                      int Nvb) {
   double e41 = 0.0;
   u_E_4S(r, &e41, Y, Noa, Nob, Nva, Nvb);
   const bool triples = is(word, "CCD4ST");
@@ -221,13 +220,14 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
   const SdName Wnoa = n("Wno", "a"), Wnob = n("Wno", "b");
   // The intermediates of the transformation in its order, null where group
   // V is not stored.
-  const char* const R[28] = {R1[0], R1[1], v(R1[2]), v(R1[3]), R1[4],  R1[5],  R1[6],  R1[7],  v(R1[8]), v(R1[9]),
-                             R2[0], R2[1], R2[2],    R2[3],    R2[4],  R2[5],  R2[6],  R2[7],  R2[8],    R2[9],
-                             R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]), v(R2[16]), v(R2[17])};
+  const char* const R[28] = {R1[0],  R1[1],    v(R1[2]), v(R1[3]), R1[4],     R1[5],     R1[6],
+                             R1[7],  v(R1[8]), v(R1[9]), R2[0],    R2[1],     R2[2],     R2[3],
+                             R2[4],  R2[5],    R2[6],    R2[7],    R2[8],     R2[9],     R2[10],
+                             R2[11], R2[12],   R2[13],   R2[14],   v(R2[15]), v(R2[16]), v(R2[17])};
   // The densities lie in the integral records of their shape.
-  const char* const P[21] = {R3[0],  R3[1],  R3[2],  R3[3],  R3[4],  R3[5],     R3[6],     R3[7],     R3[8],    R3[9],
-                             R3[10], R3[11], R3[12], R3[13], R3[14], R3[15],    R3[16],    R3[17],    v(R3[18]), v(R3[19]),
-                             v(R3[20])};
+  const char* const P[21] = {R3[0],  R3[1],  R3[2],  R3[3],  R3[4],     R3[5],     R3[6],
+                             R3[7],  R3[8],  R3[9],  R3[10], R3[11],    R3[12],    R3[13],
+                             R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20])};
   const unsigned uN = static_cast<unsigned>(N), uc = static_cast<unsigned>(Nc), uoa = static_cast<unsigned>(Noa),
                  uob = static_cast<unsigned>(Nob), uva = static_cast<unsigned>(Nva), uvb = static_cast<unsigned>(Nvb);
   // Only the singles words leave densities in the vooo and vvvo blocks; the
@@ -264,9 +264,8 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
     rsd_Doo(Dvva, Wnoa, ref.Ca, dva, r.eva, N, 0.5, ref.eemin, Nva, Nc + Noa);
     rsd_Doo(Dvvb, Wnob, ref.Cb, dvb, r.evb, N, 0.5, ref.eemin, Nvb, Nc + Nob);
   }
-  u_D_HF(UsdResponse{ref.Da, ref.Db, ref.D,  Wnna,   Wnnb,   ref.W,  Dooa,   Doob, Dvva, Dvvb,
-                     ref.ea, ref.eb, Xvoa,  Xvob,   Wvoa,   Wvob,   Wnoa,   Wnob, ref.Ca, ref.Cb,
-                     D0a,    D0b,    D1a,   D1b,    F1a,    F1b,    ref.ints},
+  u_D_HF(UsdResponse{ref.Da, ref.Db, ref.D, Wnna, Wnnb,   ref.W,  Dooa, Doob, Dvva, Dvvb, ref.ea, ref.eb, Xvoa,    Xvob,
+                     Wvoa,   Wvob,   Wnoa,  Wnob, ref.Ca, ref.Cb, D0a,  D0b,  D1a,  D1b,  F1a,    F1b,    ref.ints},
          thr, N, Nc, Noa, Nob, Nva, Nvb, maxit);
   if (!gradient) return;
   usd_Pnnnn(ref.ints, ref.Ca, ref.Cb, D0a, D0b, D1a, D1b, R1[0], R1[1], v(R1[2]), v(R1[3]), Tnn[0], Tnn[1], Tnn[2],
@@ -331,12 +330,12 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
                        n("Rvvvv", "ab")};
   const auto u = [](int x) { return static_cast<unsigned>(x); };
   auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
-  usd_Rnnnn(ints, ref.Fa, ref.Fb, ref.Ca, ref.Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob, eva, evb, R1[0],
-            R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1], R2[2], R2[3],
-            R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]), v(R2[16]),
-            v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11], R3[12],
-            R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa), u(Nob),
-            u(Nva), u(Nvb), stored ? 4 : 3);
+  usd_Rnnnn(ints, ref.Fa, ref.Fb, ref.Ca, ref.Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob,
+            eva, evb, R1[0], R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1],
+            R2[2], R2[3], R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]),
+            v(R2[16]), v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11],
+            R3[12], R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa),
+            u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
 
   const UsdRecords r = usd_records();
   const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
@@ -351,24 +350,48 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   const UsdLadder* aoZ = stored ? nullptr : &multipliers;
   const SdName Dooa = n("Doo", "a"), Doob = n("Doo", "b"), Dvva = n("Dvv", "a"), Dvvb = n("Dvv", "b");
   const SdName Dvoa = n("Dvo", "a"), Dvob = n("Dvo", "b");
-  const UsdDensity d{Dooa,  Doob,  Dvva,  Dvvb,  r.Waa, r.Wbb, r.Wab, r.Kaa, r.Kbb, r.Kab, r.Jaa, r.Jbb, r.Jba,
-                     r.Jab, stored ? r.Vaa : nullptr, stored ? r.Vbb : nullptr, stored ? r.Vab : nullptr, Dvoa, Dvob,
-                     r.Xaa, r.Xbb, r.Xab, r.Xba, r.Yaa, r.Ybb, r.Yab, r.Yba};
+  const UsdDensity d{Dooa,
+                     Doob,
+                     Dvva,
+                     Dvvb,
+                     r.Waa,
+                     r.Wbb,
+                     r.Wab,
+                     r.Kaa,
+                     r.Kbb,
+                     r.Kab,
+                     r.Jaa,
+                     r.Jbb,
+                     r.Jba,
+                     r.Jab,
+                     stored ? r.Vaa : nullptr,
+                     stored ? r.Vbb : nullptr,
+                     stored ? r.Vab : nullptr,
+                     Dvoa,
+                     Dvob,
+                     r.Xaa,
+                     r.Xbb,
+                     r.Xab,
+                     r.Xba,
+                     r.Yaa,
+                     r.Ybb,
+                     r.Yab,
+                     r.Yba};
   const int skip = stored ? 0 : 1;
   const double thr = conv[1];
   if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
   if (is(word, "CID")) {
     u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-    if (density) u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
-    if (density && !stored) cid_pairs(ref, r, Znn, Nc, Noa, Nob, Nva, Nvb, N);
+    u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
+    if (!stored) cid_pairs(ref, r, Znn, Nc, Noa, Nob, Nva, Nvb, N);
   }
   if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (is(word, "CCD") && density) {
+  if (is(word, "CCD")) {
     const char* const X[3] = {r.Kaa, r.Kbb, r.Kab};
     u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_CCD(d, r, Noa, Nob, Nva, Nvb, 1, skip, 0);
   }
-  if (is(word, "CCD4S") && density) {
+  if (is(word, "CCD4S")) {
     // The multipliers of CCD with E(4)1: the integrals plus the singles'
     // feedback as their source; the singles' diagonals and vooo, vvvo
     // blocks first, CCD's diagonals added.
@@ -392,15 +415,14 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     diagonal.Dvvb = dvb;
     u_D_4S(diagonal, r, Noa, Nob, Nva, Nvb, 0, 0);
     u_D_CCD(diagonal, r, Noa, Nob, Nva, Nvb, 0, skip, 1);
-  } else if (any(word, {"CCD4S", "CCD4ST"})) {
-    fourth_order_ccd(r, word, E, nullptr, Noa, Nob, Nva, Nvb);
   }
+  if (is(word, "CCD4ST")) fourth_order_ccd(r, word, E, nullptr, Noa, Nob, Nva, Nvb);
   if (is(word, "CISD")) {
     u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-    if (density) u_D_cisd(d, r, Noa, Nob, Nva, Nvb);
+    u_D_cisd(d, r, Noa, Nob, Nva, Nvb);
   }
   if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (is(word, "CCSD") && density) {
+  if (is(word, "CCSD")) {
     const char* const X[5] = {r.Fva, r.Fvb, r.Kaa, r.Kbb, r.Kab};
     u_E1_CCSD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_CCSD(d, r, Noa, Nob, Nva, Nvb, 1, 0);
