@@ -285,7 +285,7 @@ void Energy_HF2(const char* theory, int level) {
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
-  if (usd_word && level >= 1)
+  if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
     stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {
     if (sd_word && level >= 1 && rsd_word_gradient(word) == 0)
@@ -508,8 +508,10 @@ void Energy_HF2(const char* theory, int level) {
   if (usd_word) {
     const double eref[2] = {escf, 0.0};
     const double conv[2] = {d.threshold, d.threshold};
-    usd_Energy(integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc,
-               d.n - d.na, d.n - d.nb, d.n, c.ci_niter, c.ci_v4, conv);
+    const UsdReference ref{integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, hf::kEb,
+                           hf::kDa,   hf::kDb, hf::kD,  hf::kW,  d.eemin};
+    usd_Energy(ref, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc, d.n - d.na, d.n - d.nb, d.n, level >= 1 ? 1 : 0,
+               c.ci_niter, c.ci_v4, conv);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));
@@ -642,8 +644,8 @@ void Energy_HF2(const char* theory, int level) {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word) {
-      // ECASSCF, EMCSCFI, ECIDI and rsd_Energy have written their two-particle density over the record.
+    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word) {
+      // ECASSCF, EMCSCFI, ECIDI, rsd_Energy and usd_Energy have written their two-particle density over the record.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)

@@ -1,7 +1,8 @@
 // The guarded divisions of the orbital response: a core and a correlated
 // occupied orbital, or an occupied and a virtual one, of equal energy stop
 // the run with one line naming the two orbitals (the closed-form core
-// response and the preconditioner would divide by zero).
+// response and the preconditioner would divide by zero), in the
+// closed-shell and the unrestricted response.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,6 +60,21 @@ TEST_F(OrbitalResponseStops, CoreAndOccupiedOfEqualEnergy) {
 TEST_F(OrbitalResponseStops, OccupiedAndVirtualOfEqualEnergy) {
   put_records({-20.0, 0.5, 0.5, 0.7});
   QV_EXPECT_STOP(response(), "HF response: occupied and virtual orbitals 2 and 3 have equal energies");
+}
+
+// The unrestricted response checks each spin's energies: alpha well apart,
+// the beta core and occupied orbitals equal (their records the alpha ones
+// but for the energies).
+TEST_F(OrbitalResponseStops, UnrestrictedBetaCoreAndOccupiedOfEqualEnergy) {
+  put_records({-20.0, -1.0, 0.5, 0.7});
+  const std::vector<double> eb{-1.0, -1.0, 0.5, 0.7};
+  rsd_alloc(r::kEo, 1, 4, 0, 0, 1);
+  disk_write(r::kEo, 0, eb.data(), 8 * eb.size());
+  const UsdResponse n{r::kQoo,  r::kQoo,  r::kQvv,  r::kQvv,  r::kQvv,  r::kQvv,  r::kDoo,   r::kDoo,   r::kDvv,
+                      r::kDvv,  r::kEa,   r::kEo,   r::kXvo,  r::kXvo,  r::kWvo,  r::kWvo,   r::kWno,   r::kWno,
+                      r::kCa,   r::kCa,   r::kD0nn, r::kD0nn, r::kD1nn, r::kD1nn, r::kF1nn,  r::kF1nn,  r::kVNNNN};
+  QV_EXPECT_STOP(u_D_HF(n, 1e-8, 4, 1, 1, 1, 2, 2, 10),
+                 "HF response: core and occupied orbitals 1 and 2 have equal energies");
 }
 
 }  // namespace

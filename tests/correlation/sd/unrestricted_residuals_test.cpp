@@ -1172,7 +1172,7 @@ TEST_P(UnrestrictedResiduals, FourthOrderSinglesDensityIsTheEnergyDerivative) {
   for (const Pair& p : pairs) rsd_alloc(p.P, p.d[0], p.d[1], p.d[2], p.d[3], 1);
   auto energy = [&]() {
     double E = 0.0;
-    u_E_4S(r, &E, oa, ob, va, vb);
+    u_E_4S(r, &E, nullptr, oa, ob, va, vb);
     mpi_message(&E, 1, kMsgDouble, 0, 'b');
     return E;
   };
@@ -1244,6 +1244,58 @@ TEST_P(UnrestrictedResiduals, FourthOrderSinglesDensityIsTheEnergyDerivative) {
     EXPECT_LT(worst_diag, 1e-14);
     EXPECT_LT(worst_p, 1e-9);
     EXPECT_LT(worst_acc, 1e-14);
+  }
+}
+
+// The doubles feedback of the fourth-order singles against differences of
+// E4 along the multipliers of the system in each doubles block: dE4 = w
+// <Y|Z> with the energy's block weights (1/4 same-spin, 1 mixed).
+TEST_P(UnrestrictedResiduals, FourthOrderSinglesFeedbackIsTheDoublesDerivative) {
+  const System S(GetParam());
+  const UsdRecords r = records(S, false);
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1];
+  const sd_rec::SdName Y[3] = {ci_name("Yvvoo", "aa"), ci_name("Yvvoo", "bb"), ci_name("Yvvoo", "ab")};
+  struct Block {
+    const char *T, *Z, *Y;
+    int d[4];
+    double w;
+  };
+  const Block blocks[] = {{r.Taa, r.Zaa, Y[0], {va, va, oa, oa}, 0.25},
+                          {r.Tbb, r.Zbb, Y[1], {vb, vb, ob, ob}, 0.25},
+                          {r.Tab, r.Zab, Y[2], {va, vb, oa, ob}, 1.0}};
+  for (const Block& b : blocks) rsd_alloc(b.Y, b.d[0], b.d[1], b.d[2], b.d[3], 1);
+  const char* const names[3] = {Y[0], Y[1], Y[2]};
+  double E4 = 0.0;
+  u_E_4S(r, &E4, names, oa, ob, va, vb);
+  double worst = 0.0, scale = 0.0;
+  for (const Block& b : blocks) {
+    const Dense t0 = test::gather(b.T, b.d[0], b.d[1], b.d[2], b.d[3]);
+    const Dense z = test::gather(b.Z, b.d[0], b.d[1], b.d[2], b.d[3]);
+    const Dense y = test::gather(b.Y, b.d[0], b.d[1], b.d[2], b.d[3]);
+    auto energy = [&](double x) {
+      Dense t1 = t0;
+      for (size_t k = 0; k < t1.v.size(); ++k) t1.v[k] += x * z.v[k];
+      test::overwrite(b.T, t1);
+      double E = 0.0;
+      u_E_4S(r, &E, nullptr, oa, ob, va, vb);
+      mpi_message(&E, 1, kMsgDouble, 0, 'b');
+      return E;
+    };
+    double g[2];
+    for (int k = 0; k < 2; ++k) {
+      const double h = k == 0 ? 2e-3 : 1e-3;
+      g[k] = (energy(h) - energy(-h)) / (2.0 * h);
+    }
+    test::overwrite(b.T, t0);
+    double want = 0.0;
+    for (size_t k = 0; k < y.v.size(); ++k) want += b.w * y.v[k] * z.v[k];
+    worst = std::max(worst, std::abs((4.0 * g[1] - g[0]) / 3.0 - want));
+    scale = std::max(scale, std::abs(want));
+  }
+  for (int k = 2; k >= 0; --k) disk_free(Y[k]);
+  if (master) {
+    EXPECT_GT(scale, 1e-4);  // every block's feedback matters
+    EXPECT_LT(worst, 1e-9);
   }
 }
 

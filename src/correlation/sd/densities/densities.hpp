@@ -1,9 +1,9 @@
 // Densities of the singles-and-doubles methods.
 #pragma once
 
-// r_D_HF, rsd_Doo: the orbital response of a closed-shell correlated
-// density, the relaxed AO density and energy-weighted density; a block
-// completed from its diagonal
+// r_D_HF, u_D_HF, rsd_Doo: the orbital response of a closed-shell or
+// unrestricted correlated density, the relaxed AO density and
+// energy-weighted density; a block completed from its diagonal
 #include "correlation/sd/densities/orbital_response.hpp"
 // r_D_CID, r_D_CISD: the densities of closed-shell CID and CISD
 #include "correlation/sd/densities/ci_densities.hpp"

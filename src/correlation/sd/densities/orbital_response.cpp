@@ -10,6 +10,11 @@
 // blocks, W_ai -= e_i D_ai, and D, W go to the AO basis. Only the master
 // holds matrices; the builds of G are collective.
 //
+// u_D_HF, the unrestricted form, takes each spin's Wn = 2 dE/dC of that
+// spin: every term of X above is halved, D1 = C D C^T per spin, G_s = J(Da +
+// Db) - K(D_s) (FJKNuI) enters b once, both spins' z form one
+// conjugate-gradient vector, and each spin's reference occupation is 1.
+//
 // A core and a correlated occupied orbital (or an occupied and a virtual one)
 // of equal energy would divide by zero: that stops with one line naming the
 // two orbitals. A run that reaches the iteration limit says so in one line.
@@ -23,8 +28,9 @@
 // columns (zero for |e_q - e_p| <= thr), the response of the canonical
 // orbitals inside the block.
 //
-// Tests: the deck script tests/decks/sd_gradient_differences.py (gradients
-// against central differences of the energy).
+// Tests: the deck scripts tests/decks/sd_gradient_differences.py and
+// usd_gradient_differences.py (gradients against central differences of the
+// energy).
 #include "correlation/sd/densities/orbital_response.hpp"
 
 #include <cmath>
@@ -105,113 +111,170 @@ void check_gap(double gap, const char* what, int p, int q) {
           what, p + 1, q + 1, gap);
 }
 
-}  // namespace
+// One spin's share of the response: its records, sizes and the master's
+// matrices (MO basis until the last stage).
+struct Spin {
+  const char *Doo, *Dvv, *e, *Xvo, *Wvo, *Wno, *C, *D1nn, *F1nn;
+  int Nc, No, Nv;
+  Matrix Cm{}, eps{}, Dm{}, Wm{}, b{}, z{}, r{}, p{}, Ap{};
+  int occupied() const { return Nc + No; }
+  int64_t vo() const { return int64_t{Nv} * (Nc + No); }
+};
 
-void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, const char* e, const char* Xvo, double thr,
-            const char* Wvo, const char* Wno, const char* C, const char* D0nn, const char* D1nn, const char* F1nn,
-            const char* V, int N, int Nc, int No, int Nv, int full, int maxit) {
-  const int nO = Nc + No;
-  const int64_t nn = int64_t{N} * N, nvo = int64_t{Nv} * nO;
-  Matrix Cm, eps, Dm, Wm, b;
+// The closed-shell and unrestricted forms differ only by these factors:
+// s scales the Lagrangian's parts (1/2 per spin when W = 2 dE/dC of each
+// spin), d1 the first AO density of G, bG the G term of the right-hand side,
+// occ the reference occupation added at the end.
+struct Factors {
+  double s, d1, bG, occ;
+};
+
+// G of the spins' packed AO densities D1nn on every process (FJKNrI for
+// one spin, FJKNuI for two); the master gets them full.
+std::vector<Matrix> fock_of(const std::vector<Spin>& spins, const char* V, int N) {
+  if (spins.size() == 1)
+    FJKNrI(spins[0].F1nn, spins[0].D1nn, V, N, 1);
+  else
+    FJKNuI(spins[0].F1nn, spins[1].F1nn, spins[0].D1nn, spins[1].D1nn, V, N, 1);
+  std::vector<Matrix> G;
+  if (master)
+    for (const Spin& x : spins) G.push_back(unpacked(read_matrix(x.F1nn, packed_size(N)), N));
+  return G;
+}
+
+// [C_v^T G C_occ] as a vo vector.
+Matrix vo_of(const Spin& x, const Matrix& G, int N) {
+  const Matrix M = to_mo(x.Cm, G, N);
+  const int nO = x.occupied();
+  Matrix v(x.vo());
+  for (int64_t i = 0; i < nO; ++i)
+    for (int64_t a = 0; a < x.Nv; ++a) v[a + x.Nv * i] = M[(nO + a) + N * i];
+  return v;
+}
+
+// The symmetric MO matrix of a vo vector (both off-diagonal blocks).
+Matrix vo_matrix(const Spin& x, const Matrix& v, int N) {
+  const int nO = x.occupied();
+  Matrix P(int64_t{N} * N, 0.0);
+  for (int64_t i = 0; i < nO; ++i)
+    for (int64_t a = 0; a < x.Nv; ++a) P[(nO + a) + N * i] = P[i + N * (nO + a)] = v[a + x.Nv * i];
+  return P;
+}
+
+// Stage 1 (master): the unrelaxed MO density with the closed-form
+// core-occupied response, the first W and the first right-hand side; the
+// AO density of the first G into D1nn.
+void first_stage(Spin& x, const Factors& f, int N) {
+  const int Nc = x.Nc, No = x.No, Nv = x.Nv, nO = x.occupied();
+  const int64_t nn = int64_t{N} * N;
   auto at = [N](int64_t p, int64_t q) { return p + N * q; };
-  // Stage 1: the unrelaxed density, the first W and the right-hand side.
-  if (master) {
-    std::puts("\n HF Response Contributions:");
-    std::fflush(stdout);
-    Cm = read_matrix(C, nn);
-    eps = read_matrix(e, N);
-    const Matrix doo = read_matrix(Doo, int64_t{No} * No), dvv = read_matrix(Dvv, int64_t{Nv} * Nv);
-    const Matrix Wn = read_matrix(Wno, nn);
-    Dm.assign(nn, 0.0);
-    for (int64_t j = 0; j < No; ++j)
-      for (int64_t i = 0; i < No; ++i) Dm[at(Nc + i, Nc + j)] = doo[i + No * j];
-    for (int64_t bb = 0; bb < Nv; ++bb)
-      for (int64_t a = 0; a < Nv; ++a) Dm[at(nO + a, nO + bb)] = dvv[a + Nv * bb];
-    Matrix X(nn);
-    mulmm(Cm.data(), Wn.data(), X.data(), N, N, N, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-    Wm.assign(nn, 0.0);
-    for (int64_t q = 0; q < N; ++q)
-      for (int64_t p = 0; p < N; ++p) Wm[at(p, q)] = -0.25 * (X[at(p, q)] + X[at(q, p)]);
-    b.assign(nvo, 0.0);
-    for (int64_t i = 0; i < nO; ++i)
-      for (int64_t a = 0; a < Nv; ++a) {
-        Wm[at(nO + a, i)] = Wm[at(i, nO + a)] = -0.5 * X[at(i, nO + a)];
-        b[a + Nv * i] = 0.5 * (X[at(i, nO + a)] - X[at(nO + a, i)]);
-      }
-    for (int64_t i = Nc; i < nO; ++i)
-      for (int64_t c = 0; c < Nc; ++c) {
-        const double gap = eps[i] - eps[c];
-        check_gap(gap, "core and occupied", static_cast<int>(c), static_cast<int>(i));
-        Dm[at(i, c)] = Dm[at(c, i)] = 0.5 * (X[at(i, c)] + X[at(c, i)]) / gap;
-      }
-    for (int64_t i = 0; i < nO; ++i)
-      for (int64_t a = 0; a < Nv; ++a)
-        check_gap(eps[nO + a] - eps[i], "occupied and virtual", static_cast<int>(i), static_cast<int>(nO + a));
-    write_packed(D, Dm, N);
-    write_packed(W, Wm, N);
-    disk_write(Wvo, 0, b.data(), 8 * nvo);
-    write_packed(D1nn, to_ao(Cm, Dm, N, 0.5), N);
-  }
-  // [C_v^T G C_occ] as a vo vector.
-  auto vo_of = [&](const Matrix& G) {
-    const Matrix M = to_mo(Cm, G, N);
-    Matrix r(nvo);
-    for (int64_t i = 0; i < nO; ++i)
-      for (int64_t a = 0; a < Nv; ++a) r[a + Nv * i] = M[at(nO + a, i)];
-    return r;
+  x.Cm = read_matrix(x.C, nn);
+  x.eps = read_matrix(x.e, N);
+  const Matrix doo = read_matrix(x.Doo, int64_t{No} * No), dvv = read_matrix(x.Dvv, int64_t{Nv} * Nv);
+  const Matrix Wn = read_matrix(x.Wno, nn);
+  x.Dm.assign(nn, 0.0);
+  for (int64_t j = 0; j < No; ++j)
+    for (int64_t i = 0; i < No; ++i) x.Dm[at(Nc + i, Nc + j)] = doo[i + No * j];
+  for (int64_t bb = 0; bb < Nv; ++bb)
+    for (int64_t a = 0; a < Nv; ++a) x.Dm[at(nO + a, nO + bb)] = dvv[a + Nv * bb];
+  Matrix X(nn);
+  mulmm(x.Cm.data(), Wn.data(), X.data(), N, N, N, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+  x.Wm.assign(nn, 0.0);
+  for (int64_t q = 0; q < N; ++q)
+    for (int64_t p = 0; p < N; ++p) x.Wm[at(p, q)] = -0.25 * f.s * (X[at(p, q)] + X[at(q, p)]);
+  x.b.assign(x.vo(), 0.0);
+  for (int64_t i = 0; i < nO; ++i)
+    for (int64_t a = 0; a < Nv; ++a) {
+      x.Wm[at(nO + a, i)] = x.Wm[at(i, nO + a)] = -0.5 * f.s * X[at(i, nO + a)];
+      x.b[a + Nv * i] = 0.5 * f.s * (X[at(i, nO + a)] - X[at(nO + a, i)]);
+    }
+  for (int64_t i = Nc; i < nO; ++i)
+    for (int64_t c = 0; c < Nc; ++c) {
+      const double gap = x.eps[i] - x.eps[c];
+      check_gap(gap, "core and occupied", static_cast<int>(c), static_cast<int>(i));
+      x.Dm[at(i, c)] = x.Dm[at(c, i)] = 0.5 * f.s * (X[at(i, c)] + X[at(c, i)]) / gap;
+    }
+  for (int64_t i = 0; i < nO; ++i)
+    for (int64_t a = 0; a < Nv; ++a)
+      check_gap(x.eps[nO + a] - x.eps[i], "occupied and virtual", static_cast<int>(i), static_cast<int>(nO + a));
+  disk_write(x.Wvo, 0, x.b.data(), 8 * x.vo());
+  write_packed(x.D1nn, to_ao(x.Cm, x.Dm, N, f.d1), N);
+}
+
+// Stages 2-4: b -= bG C_v^T G C_occ, then A z = b by preconditioned
+// conjugate gradients over the spins as one vector (one alpha, beta and
+// curvature for all; g = sqrt(gnorm r.r)).
+void solve_response(std::vector<Spin>& spins, const Factors& f, const char* V, int N, double thr, int maxit,
+                    double gnorm) {
+  std::vector<Matrix> G = fock_of(spins, V, N);
+  if (master)
+    for (size_t k = 0; k < spins.size(); ++k) {
+      Spin& x = spins[k];
+      const Matrix g = vo_of(x, G[k], N);
+      for (int64_t v = 0; v < x.vo(); ++v) x.b[v] -= f.bG * g[v];
+      x.r = x.b;
+      x.z.assign(x.vo(), 0.0);
+      disk_write(x.Wvo, 0, x.b.data(), 8 * x.vo());
+      disk_write(x.Wvo, 8 * x.vo(), x.r.data(), 8 * x.vo());
+      disk_write(x.Xvo, 0, x.z.data(), 8 * x.vo());
+    }
+  auto each = [&spins](auto&& term) {
+    double s = 0.0;
+    for (const Spin& x : spins) s += term(x);
+    return s;
   };
-  // Stages 2-3: b -= 2 C_v^T G(D1) C_occ; z = 0.
-  Matrix G = fock_of(F1nn, D1nn, V, N);
-  Matrix z(nvo, 0.0), r, p, Ap;
-  if (master) {
-    const Matrix g = vo_of(G);
-    for (int64_t x = 0; x < nvo; ++x) b[x] -= 2.0 * g[x];
-    r = b;
-    disk_write(Wvo, 0, b.data(), 8 * nvo);
-    disk_write(Wvo, 8 * nvo, r.data(), 8 * nvo);
-    disk_write(Xvo, 0, z.data(), 8 * nvo);
-  }
-  // Stage 4: preconditioned conjugate gradients.
   double kappa = 1.0, g = 0.0;
   int32_t converged = 0;
-  int it = 0;
-  for (; it < maxit; ++it) {
+  for (int it = 0; it < maxit; ++it) {
     if (master) {
-      Matrix y(nvo);
-      for (int64_t i = 0; i < nO; ++i)
-        for (int64_t a = 0; a < Nv; ++a) y[a + Nv * i] = r[a + Nv * i] / (eps[nO + a] - eps[i]);
-      if (it > 0) {
-        const double beta = -dot(y, Ap) / kappa;
-        for (int64_t x = 0; x < nvo; ++x) p[x] = y[x] + beta * p[x];
-      } else {
-        p = y;
+      std::vector<Matrix> y;
+      for (const Spin& x : spins) {
+        const int nO = x.occupied();
+        Matrix v(x.vo());
+        for (int64_t i = 0; i < nO; ++i)
+          for (int64_t a = 0; a < x.Nv; ++a) v[a + x.Nv * i] = x.r[a + x.Nv * i] / (x.eps[nO + a] - x.eps[i]);
+        y.push_back(std::move(v));
       }
-      disk_write(Xvo, 8 * nvo, p.data(), 8 * nvo);
-      Matrix P(nn, 0.0);
-      for (int64_t i = 0; i < nO; ++i)
-        for (int64_t a = 0; a < Nv; ++a) P[at(nO + a, i)] = P[at(i, nO + a)] = p[a + Nv * i];
-      write_packed(D1nn, to_ao(Cm, P, N, 1.0), N);
+      double yAp = 0.0;
+      if (it > 0)
+        for (size_t m = 0; m < spins.size(); ++m) yAp += dot(y[m], spins[m].Ap);
+      const double beta = -yAp / kappa;
+      for (size_t m = 0; m < spins.size(); ++m) {
+        Spin& x = spins[m];
+        if (it > 0)
+          for (int64_t v = 0; v < x.vo(); ++v) x.p[v] = y[m][v] + beta * x.p[v];
+        else
+          x.p = y[m];
+        disk_write(x.Xvo, 8 * x.vo(), x.p.data(), 8 * x.vo());
+        write_packed(x.D1nn, to_ao(x.Cm, vo_matrix(x, x.p, N), N, 1.0), N);
+      }
     }
-    G = fock_of(F1nn, D1nn, V, N);
+    G = fock_of(spins, V, N);
     if (master) {
-      Ap = vo_of(G);
-      for (int64_t i = 0; i < nO; ++i)
-        for (int64_t a = 0; a < Nv; ++a) Ap[a + Nv * i] += (eps[nO + a] - eps[i]) * p[a + Nv * i];
-      disk_write(Wvo, 16 * nvo, Ap.data(), 8 * nvo);
-      const double s = dot(p, r);
-      kappa = dot(p, Ap);
+      for (size_t m = 0; m < spins.size(); ++m) {
+        Spin& x = spins[m];
+        const int nO = x.occupied();
+        x.Ap = vo_of(x, G[m], N);
+        for (int64_t i = 0; i < nO; ++i)
+          for (int64_t a = 0; a < x.Nv; ++a) x.Ap[a + x.Nv * i] += (x.eps[nO + a] - x.eps[i]) * x.p[a + x.Nv * i];
+        disk_write(x.Wvo, 16 * x.vo(), x.Ap.data(), 8 * x.vo());
+      }
+      const double s = each([](const Spin& x) { return dot(x.p, x.r); });
+      kappa = each([](const Spin& x) { return dot(x.p, x.Ap); });
       double alpha = 0.0;
       if (kappa == 0.0)
         kappa = 1.0;
       else
         alpha = s / kappa;
-      for (int64_t x = 0; x < nvo; ++x) {
-        r[x] -= alpha * Ap[x];
-        z[x] += alpha * p[x];
+      for (Spin& x : spins) {
+        for (int64_t v = 0; v < x.vo(); ++v) {
+          x.r[v] -= alpha * x.Ap[v];
+          x.z[v] += alpha * x.p[v];
+        }
+        disk_write(x.Wvo, 8 * x.vo(), x.r.data(), 8 * x.vo());
+        disk_write(x.Xvo, 0, x.z.data(), 8 * x.vo());
       }
-      g = std::sqrt(dot(r, r));
-      disk_write(Wvo, 8 * nvo, r.data(), 8 * nvo);
-      disk_write(Xvo, 0, z.data(), 8 * nvo);
+      g = std::sqrt(gnorm * each([](const Spin& x) { return dot(x.r, x.r); }));
       std::printf(" iter. %2d: g = %10.8lf\n", it, g);
       std::fflush(stdout);
       converged = g <= thr ? 1 : 0;
@@ -223,38 +286,123 @@ void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, cons
     std::printf(" HF response: not converged in %d iterations (g = %10.8lf); the last vector stands\n", maxit, g);
     std::fflush(stdout);
   }
-  // Stage 5: the relaxed density and its G.
+}
+
+// Stage 5 (master): the relaxed MO density, its AO form into D1nn.
+void relaxed_density(Spin& x, int N) {
+  const int nO = x.occupied();
+  for (int64_t i = 0; i < nO; ++i)
+    for (int64_t a = 0; a < x.Nv; ++a) x.Dm[(nO + a) + N * i] = x.Dm[i + N * (nO + a)] = x.z[a + x.Nv * i];
+  write_packed(x.D1nn, to_ao(x.Cm, x.Dm, N, 1.0), N);
+}
+
+// Stage 6 (master): the energy-weighted density from G of the relaxed
+// density, the reference occupation occ added; D and W to the AO basis.
+void energy_weighted(Spin& x, const Matrix& G, double occ, int N, Matrix* Dao, Matrix* Wao) {
+  const int nO = x.occupied();
+  auto at = [N](int64_t p, int64_t q) { return p + N * q; };
+  const Matrix M = to_mo(x.Cm, G, N);
+  for (int64_t j = 0; j < nO; ++j)
+    for (int64_t i = 0; i < nO; ++i) x.Wm[at(i, j)] -= M[at(i, j)];
+  for (int64_t i = 0; i < nO; ++i) x.Dm[at(i, i)] += occ;
+  for (int64_t q = 0; q < N; ++q)
+    for (int64_t pp = 0; pp < N; ++pp) {
+      const bool po = pp < nO, qo = q < nO;
+      if (po == qo)
+        x.Wm[at(pp, q)] -= 0.5 * (x.eps[pp] + x.eps[q]) * x.Dm[at(pp, q)];
+      else
+        x.Wm[at(pp, q)] -= x.eps[po ? pp : q] * x.Dm[at(pp, q)];
+    }
+  *Dao = to_ao(x.Cm, x.Dm, N, 1.0);
+  *Wao = to_ao(x.Cm, x.Wm, N, 1.0);
+}
+
+Matrix occupied_density(const Spin& x, int N) {
+  Matrix D0(int64_t{N} * N);
+  mulmm(x.Cm.data(), x.Cm.data(), D0.data(), N, x.occupied(), N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
+  return D0;
+}
+
+}  // namespace
+
+void r_D_HF(const char* D, const char* W, const char* Doo, const char* Dvv, const char* e, const char* Xvo, double thr,
+            const char* Wvo, const char* Wno, const char* C, const char* D0nn, const char* D1nn, const char* F1nn,
+            const char* V, int N, int Nc, int No, int Nv, int full, int maxit) {
+  const Factors f{1.0, 0.5, 2.0, full != 0 ? 2.0 : 0.0};
+  std::vector<Spin> spins{Spin{Doo, Dvv, e, Xvo, Wvo, Wno, C, D1nn, F1nn, Nc, No, Nv}};
+  Spin& x = spins[0];
   if (master) {
-    for (int64_t i = 0; i < nO; ++i)
-      for (int64_t a = 0; a < Nv; ++a) Dm[at(nO + a, i)] = Dm[at(i, nO + a)] = z[a + Nv * i];
-    write_packed(D, Dm, N);
-    write_packed(D1nn, to_ao(Cm, Dm, N, 1.0), N);
+    std::puts("\n HF Response Contributions:");
+    std::fflush(stdout);
+    first_stage(x, f, N);
+    write_packed(D, x.Dm, N);
+    write_packed(W, x.Wm, N);
   }
-  G = fock_of(F1nn, D1nn, V, N);
-  // Stage 6: the energy-weighted density, both to the AO basis.
+  solve_response(spins, f, V, N, thr, maxit, 1.0);
   if (master) {
-    const Matrix M = to_mo(Cm, G, N);
-    for (int64_t j = 0; j < nO; ++j)
-      for (int64_t i = 0; i < nO; ++i) Wm[at(i, j)] -= M[at(i, j)];
-    if (full != 0)
-      for (int64_t i = 0; i < nO; ++i) Dm[at(i, i)] += 2.0;
-    for (int64_t q = 0; q < N; ++q)
-      for (int64_t pp = 0; pp < N; ++pp) {
-        const bool po = pp < nO, qo = q < nO;
-        if (po == qo)
-          Wm[at(pp, q)] -= 0.5 * (eps[pp] + eps[q]) * Dm[at(pp, q)];
-        else
-          Wm[at(pp, q)] -= eps[po ? pp : q] * Dm[at(pp, q)];
-      }
-    const Matrix Dao = to_ao(Cm, Dm, N, 1.0), Wao = to_ao(Cm, Wm, N, 1.0);
+    relaxed_density(x, N);
+    write_packed(D, x.Dm, N);
+  }
+  const std::vector<Matrix> G = fock_of(spins, V, N);
+  if (master) {
+    Matrix Dao, Wao;
+    energy_weighted(x, G[0], f.occ, N, &Dao, &Wao);
     write_packed(D, Dao, N);
     write_packed(W, Wao, N);
-    Matrix D0(nn);
-    mulmm(Cm.data(), Cm.data(), D0.data(), N, nO, N, 1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
-    Matrix D1(nn);
-    for (int64_t x = 0; x < nn; ++x) D1[x] = 0.5 * Dao[x] + (full != 0 ? 0.0 : 0.5 * D0[x]);
+    const Matrix D0 = occupied_density(x, N);
+    Matrix D1(Dao.size());
+    for (size_t k = 0; k < D1.size(); ++k) D1[k] = 0.5 * Dao[k] + (full != 0 ? 0.0 : 0.5 * D0[k]);
     write_packed(D1nn, D1, N);
     write_packed(D0nn, D0, N);
+  }
+}
+
+void u_D_HF(const UsdResponse& n, double thr, int N, int Nc, int Noa, int Nob, int Nva, int Nvb, int maxit) {
+  const Factors f{0.5, 1.0, 1.0, 1.0};
+  std::vector<Spin> spins{Spin{n.Dooa, n.Dvva, n.ea, n.Xvoa, n.Wvoa, n.Wnoa, n.Ca, n.D1nna, n.F1nna, Nc, Noa, Nva},
+                          Spin{n.Doob, n.Dvvb, n.eb, n.Xvob, n.Wvob, n.Wnob, n.Cb, n.D1nnb, n.F1nnb, Nc, Nob, Nvb}};
+  const char* Ds[2] = {n.Da, n.Db};
+  const char* Ws[2] = {n.Wnna, n.Wnnb};
+  const char* D0s[2] = {n.D0nna, n.D0nnb};
+  if (master) {
+    std::puts("\n HF Response Contributions:");
+    std::fflush(stdout);
+    for (int k = 0; k < 2; ++k) {
+      first_stage(spins[k], f, N);
+      write_packed(Ds[k], spins[k].Dm, N);
+      write_packed(Ws[k], spins[k].Wm, N);
+    }
+  }
+  // The response's norm counts each spin-orbital rotation of a closed shell
+  // twice, as the closed-shell vector does.
+  solve_response(spins, f, n.V, N, thr, maxit, 2.0);
+  if (master)
+    for (int k = 0; k < 2; ++k) {
+      relaxed_density(spins[k], N);
+      write_packed(Ds[k], spins[k].Dm, N);
+    }
+  const std::vector<Matrix> G = fock_of(spins, n.V, N);
+  if (master) {
+    Matrix Dsum, Wsum;
+    for (int k = 0; k < 2; ++k) {
+      Matrix Dao, Wao;
+      energy_weighted(spins[k], G[k], f.occ, N, &Dao, &Wao);
+      write_packed(Ds[k], Dao, N);
+      write_packed(spins[k].D1nn, Dao, N);
+      write_packed(Ws[k], Wao, N);
+      write_packed(D0s[k], occupied_density(spins[k], N), N);
+      if (k == 0) {
+        Dsum = std::move(Dao);
+        Wsum = std::move(Wao);
+      } else {
+        for (size_t v = 0; v < Dsum.size(); ++v) {
+          Dsum[v] += Dao[v];
+          Wsum[v] += Wao[v];
+        }
+      }
+    }
+    write_packed(n.D, Dsum, N);
+    write_packed(n.W, Wsum, N);
   }
 }
 

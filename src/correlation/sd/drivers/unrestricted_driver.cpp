@@ -3,11 +3,17 @@
 // store frees only its newest record); the transformation, to the
 // four-virtual integrals with "v4" set (and for MP3 and CISD), else to
 // three virtual indices with the ladder through the AO basis; then the
-// method and, for the words with fourth-order
-// parts, the singles and triples corrections.
+// method and, for the words with fourth-order parts, the singles and
+// triples corrections; for the words with a density the multipliers, the
+// density and the closing phase (the back-transformation with the orbital
+// Lagrangians, the AO-ladder terms, the orbital response, for a gradient the
+// AO two-particle density), as the closed-shell driver does.
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
-// water with "restrict=0" against the restricted words, 1 and 2 processes).
+// water with "restrict=0" against the restricted words, 1 and 2 processes,
+// the OH radical's CCSD gradient against psi4) and
+// tests/decks/usd_gradient_differences.py (gradients against central
+// differences of the energy).
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 
 #include <cstdio>
@@ -18,6 +24,8 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/ao.hpp"
+#include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/unrestricted_methods.hpp"
 #include "correlation/sd/records/records.hpp"
@@ -43,12 +51,15 @@ struct Shape {
   const char* letters;
   const char* spin;
   int rows, cols, m, Ns;
+  int K = 1;
 };
 
 // The records of the call in creation order: group V (the four-virtual
 // integrals) when they are stored, else group L (the AO pair records of
-// the ladder).
-std::vector<Shape> record_list(bool stored, int N, int oa, int ob, int va, int vb) {
+// the ladder; with a density those of the multipliers too); with a density
+// the multipliers, the density blocks and the work of the orbital response
+// last.
+std::vector<Shape> record_list(bool stored, bool density, int N, int Nc, int oa, int ob, int va, int vb) {
   std::vector<Shape> r = {
       {"Fno", "a", N, oa, 0, 0},       {"Fno", "b", N, ob, 0, 0},       {"Fnv", "a", N, va, 0, 0},
       {"Fnv", "b", N, vb, 0, 0},       {"Foo", "a", oa, oa, 0, 0},      {"Foo", "b", ob, ob, 0, 0},
@@ -80,10 +91,30 @@ std::vector<Shape> record_list(bool stored, int N, int oa, int ob, int va, int v
          {Shape{"Tnnoo", "aa", N, N, oa, oa}, Shape{"Tnnoo", "bb", N, N, ob, ob}, Shape{"Tnnoo", "ab", N, N, oa, ob},
           Shape{"Gnnoo", "aa", N, N, oa, oa}, Shape{"Gnnoo", "bb", N, N, ob, ob}, Shape{"Gnnoo", "ab", N, N, oa, ob}})
       r.push_back(x);
-  for (const Shape& x : {Shape{"Tvo", "a", va, oa, 0, 0}, Shape{"Tvo", "b", vb, ob, 0, 0},
-                         Shape{"Tvvoo", "aa", va, va, oa, oa}, Shape{"Tvvoo", "bb", vb, vb, ob, ob},
-                         Shape{"Tvvoo", "ab", va, vb, oa, ob}, Shape{"Tvvoo", "ba", vb, va, ob, oa}})
+  if (!stored && density)
+    for (const char* x : {"Znnoo", "Ynnoo"})
+      for (const Shape& y : {Shape{x, "aa", N, N, oa, oa}, Shape{x, "bb", N, N, ob, ob}, Shape{x, "ab", N, N, oa, ob}})
+        r.push_back(y);
+  const char* const singles[2] = {"Tvo", "Zvo"};
+  const char* const doubles[2] = {"Tvvoo", "Zvvoo"};
+  const int kinds = density ? 2 : 1;  // amplitudes, then multipliers
+  for (int k = 0; k < kinds; ++k)
+    for (const Shape& y : {Shape{singles[k], "a", va, oa, 0, 0}, Shape{singles[k], "b", vb, ob, 0, 0}}) r.push_back(y);
+  for (int k = 0; k < kinds; ++k)
+    for (const Shape& y : {Shape{doubles[k], "aa", va, va, oa, oa}, Shape{doubles[k], "bb", vb, vb, ob, ob},
+                           Shape{doubles[k], "ab", va, vb, oa, ob}, Shape{doubles[k], "ba", vb, va, ob, oa}})
+      r.push_back(y);
+  if (!density) return r;
+  for (const Shape& x :
+       {Shape{"do", "a", 1, oa, 0, 0}, Shape{"do", "b", 1, ob, 0, 0}, Shape{"dv", "a", 1, va, 0, 0},
+        Shape{"dv", "b", 1, vb, 0, 0}, Shape{"Doo", "a", oa, oa, 0, 0}, Shape{"Doo", "b", ob, ob, 0, 0},
+        Shape{"Dvo", "a", va, oa, 0, 0}, Shape{"Dvo", "b", vb, ob, 0, 0}, Shape{"Dvv", "a", va, va, 0, 0},
+        Shape{"Dvv", "b", vb, vb, 0, 0}, Shape{"Wno", "a", N, N, 0, 0}, Shape{"Wno", "b", N, N, 0, 0},
+        Shape{"Wvo", "a", va, Nc + oa, 0, 0, 3}, Shape{"Wvo", "b", vb, Nc + ob, 0, 0, 3},
+        Shape{"Xvo", "a", va, Nc + oa, 0, 0, 2}, Shape{"Xvo", "b", vb, Nc + ob, 0, 0, 2}})
     r.push_back(x);
+  for (const char* x : {"Wnn", "D0nn", "D1nn", "F1nn"})
+    for (const char* spin : {"a", "b"}) r.push_back(Shape{x, spin, N, -1, 0, 0});
   return r;
 }
 
@@ -141,10 +172,12 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, int No
 }
 
 // The fourth-order singles (and for CCD4ST the doubles triples over the
-// CCD doubles) after CCD, added to *E (master).
-void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, int Noa, int Nob, int Nva, int Nvb) {
+// CCD doubles) after CCD, added to *E (master); with Y the singles' doubles
+// feedback there (u_E_4S).
+void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, int Noa, int Nob, int Nva,
+                      int Nvb) {
   double e41 = 0.0;
-  u_E_4S(r, &e41, Noa, Nob, Nva, Nvb);
+  u_E_4S(r, &e41, Y, Noa, Nob, Nva, Nvb);
   const bool triples = is(word, "CCD4ST");
   if (master) {
     *E += e41;
@@ -172,24 +205,112 @@ void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, int Noa,
   timer("vvvvooo terms", 'r');
 }
 
+// The words whose unrestricted method leaves a density.
+bool leaves_density(const char* w) { return any(w, {"CID", "CISD", "CCD", "CCD4S", "CCSD"}); }
+
+// The two-particle densities back to the AO basis with the orbital
+// Lagrangians, the AO-ladder terms, the orbital response into the caller's
+// densities, and for a gradient the AO two-particle density over the
+// integral record.
+void closing_phase(const UsdReference& ref, const char* word, bool stored, bool gradient, const SdName* R1,
+                   const SdName* R2, const SdName* R3, const UsdRecords& r, int Nc, int Noa, int Nob, int Nva, int Nvb,
+                   int N, int maxit, double thr) {
+  auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
+  auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
+  const SdName Wnoa = n("Wno", "a"), Wnob = n("Wno", "b");
+  // The intermediates of the transformation in its order, null where group
+  // V is not stored.
+  const char* const R[28] = {R1[0],  R1[1],    v(R1[2]), v(R1[3]), R1[4],     R1[5],     R1[6],
+                             R1[7],  v(R1[8]), v(R1[9]), R2[0],    R2[1],     R2[2],     R2[3],
+                             R2[4],  R2[5],    R2[6],    R2[7],    R2[8],     R2[9],     R2[10],
+                             R2[11], R2[12],   R2[13],   R2[14],   v(R2[15]), v(R2[16]), v(R2[17])};
+  // The densities lie in the integral records of their shape.
+  const char* const P[21] = {R3[0],  R3[1],  R3[2],  R3[3],  R3[4],     R3[5],     R3[6],
+                             R3[7],  R3[8],  R3[9],  R3[10], R3[11],    R3[12],    R3[13],
+                             R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20])};
+  const unsigned uN = static_cast<unsigned>(N), uc = static_cast<unsigned>(Nc), uoa = static_cast<unsigned>(Noa),
+                 uob = static_cast<unsigned>(Nob), uva = static_cast<unsigned>(Nva), uvb = static_cast<unsigned>(Nvb);
+  // Only the singles words leave densities in the vooo and vvvo blocks; the
+  // others keep integrals there.
+  const int singles = any(word, {"CISD", "CCSD", "CCD4S"}) ? 1 : 0;
+  usd_Pnnno(ref.ints, ref.Ca, ref.Cb, Wnoa, Wnob, R, R, P, uN, uc, uoa, uob, uva, uvb, singles, stored ? 4 : 3);
+  const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
+  const SdName Znn[3] = {n("Znnoo", "aa"), n("Znnoo", "bb"), n("Znnoo", "ab")};
+  if (!stored) {
+    // The ladder <Z|V T> through the AO basis: Z with the ladder of T, T with
+    // that of Z; W = 2 dE/dC weighs the mixed pairs 4 against 1.
+    const SdName Gnn[3] = {n("Gnnoo", "aa"), n("Gnnoo", "bb"), n("Gnnoo", "ab")};
+    const SdName Ynn[3] = {n("Ynnoo", "aa"), n("Ynnoo", "bb"), n("Ynnoo", "ab")};
+    // CID's Z = f T of the normalised vector makes the two terms one.
+    const bool cid = is(word, "CID");
+    const double same = cid ? 1.0 : 0.5, mixed = cid ? 4.0 : 2.0;
+    usd_XnbijYabij(r.Zaa, Gnn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, same, N, Nc, Noa, Noa, Nva, Nva, 0);
+    if (!cid) usd_XnbijYabij(r.Taa, Ynn[0], ref.Ca, ref.Ca, Wnoa, Wnoa, same, N, Nc, Noa, Noa, Nva, Nva, 0);
+    usd_XnbijYabij(r.Zbb, Gnn[1], ref.Cb, ref.Cb, Wnob, Wnob, same, N, Nc, Nob, Nob, Nvb, Nvb, 0);
+    if (!cid) usd_XnbijYabij(r.Tbb, Ynn[1], ref.Cb, ref.Cb, Wnob, Wnob, same, N, Nc, Nob, Nob, Nvb, Nvb, 0);
+    usd_XnbijYabij(r.Zab, Gnn[2], ref.Ca, ref.Cb, Wnoa, Wnob, mixed, N, Nc, Noa, Nob, Nva, Nvb, 1);
+    if (!cid) usd_XnbijYabij(r.Tab, Ynn[2], ref.Ca, ref.Cb, Wnoa, Wnob, mixed, N, Nc, Noa, Nob, Nva, Nvb, 1);
+  }
+  const SdName Dooa = n("Doo", "a"), Doob = n("Doo", "b"), Dvva = n("Dvv", "a"), Dvvb = n("Dvv", "b");
+  const SdName Xvoa = n("Xvo", "a"), Xvob = n("Xvo", "b"), Wvoa = n("Wvo", "a"), Wvob = n("Wvo", "b");
+  const SdName Wnna = n("Wnn", "a"), Wnnb = n("Wnn", "b"), D0a = n("D0nn", "a"), D0b = n("D0nn", "b");
+  const SdName D1a = n("D1nn", "a"), D1b = n("D1nn", "b"), F1a = n("F1nn", "a"), F1b = n("F1nn", "b");
+  if (is(word, "CCD4S")) {
+    // The fourth-order singles leave the oo and vv diagonals only: the
+    // response of the canonical orbitals inside each space completes them.
+    const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
+    rsd_Doo(Dooa, Wnoa, ref.Ca, doa, r.eoa, N, 0.5, ref.eemin, Noa, Nc);
+    rsd_Doo(Doob, Wnob, ref.Cb, dob, r.eob, N, 0.5, ref.eemin, Nob, Nc);
+    rsd_Doo(Dvva, Wnoa, ref.Ca, dva, r.eva, N, 0.5, ref.eemin, Nva, Nc + Noa);
+    rsd_Doo(Dvvb, Wnob, ref.Cb, dvb, r.evb, N, 0.5, ref.eemin, Nvb, Nc + Nob);
+  }
+  u_D_HF(UsdResponse{ref.Da, ref.Db, ref.D, Wnna, Wnnb,   ref.W,  Dooa, Doob, Dvva, Dvvb, ref.ea, ref.eb, Xvoa,    Xvob,
+                     Wvoa,   Wvob,   Wnoa,  Wnob, ref.Ca, ref.Cb, D0a,  D0b,  D1a,  D1b,  F1a,    F1b,    ref.ints},
+         thr, N, Nc, Noa, Nob, Nva, Nvb, maxit);
+  if (!gradient) return;
+  usd_Pnnnn(ref.ints, ref.Ca, ref.Cb, D0a, D0b, D1a, D1b, R1[0], R1[1], v(R1[2]), v(R1[3]), Tnn[0], Tnn[1], Tnn[2],
+            Znn[0], Znn[1], Znn[2], uN, uc, uoa, uob, uva, uvb, stored ? 0 : 1);
+}
+
+// The CID ladder's pairs in the multipliers' records: Z = f T with f = 1 /
+// <1 + T|1 + T> (same-spin pairs counted once), and its AO form, so that
+// the CID ladder density f T T takes the CC words' form Z T.
+void cid_pairs(const UsdReference& ref, const UsdRecords& r, const SdName* Znn, int Nc, int Noa, int Nob, int Nva,
+               int Nvb, int N) {
+  double n[3] = {0.0, 0.0, 0.0};
+  usd_dot_vvoo(r.Taa, r.Taa, n, 0, 0, 1, Noa, Noa, Nva, Nva);
+  usd_dot_vvoo(r.Tbb, r.Tbb, n + 1, 0, 0, 1, Nob, Nob, Nvb, Nvb);
+  usd_dot_vvoo(r.Tab, r.Tab, n + 2, 0, 0, 1, Noa, Nob, Nva, Nvb);
+  const double f[1] = {master ? 1.0 / (1.0 + 0.25 * n[0] + 0.25 * n[1] + n[2]) : 0.0};
+  usd_add_vvoo(r.Zaa, r.Taa, f, 0, 0, 1, 0.0, Noa, Noa, Nva, Nva);
+  usd_add_vvoo(r.Zbb, r.Tbb, f, 0, 0, 1, 0.0, Nob, Nob, Nvb, Nvb);
+  usd_add_vvoo(r.Zab, r.Tab, f, 0, 0, 1, 0.0, Noa, Nob, Nva, Nvb);
+  usd_CnaCnbXabij(r.Zaa, Znn[0], ref.Ca, ref.Ca, N, Nc, Noa, Noa, Nva, Nva);
+  usd_CnaCnbXabij(r.Zbb, Znn[1], ref.Cb, ref.Cb, N, Nc, Nob, Nob, Nvb, Nvb);
+  usd_CnaCnbXabij(r.Zab, Znn[2], ref.Ca, ref.Cb, N, Nc, Noa, Nob, Nva, Nvb);
+}
+
 }  // namespace
 
 int usd_word_built(const char* w) {
   return any(w, {"MP3", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}) ? 1 : 0;
 }
 
-void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
-                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter, int v4,
-                const double* conv) {
+int usd_word_gradient(const char* w) { return leaves_density(w) ? 1 : 0; }
+
+void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,
+                int Nva, int Nvb, int N, int gradient, int niter, int v4, const double* conv) {
+  const char* ints = ref.ints;
+  const bool density = leaves_density(word);
   // The AO ladder unless "v4" asks for the stored four-virtual integrals;
   // MP3 and CISD always store them.
   const bool stored = v4 != 0 || any(word, {"MP3", "CISD"});
-  const std::vector<Shape> shapes = record_list(stored, N, Noa, Nob, Nva, Nvb);
+  const std::vector<Shape> shapes = record_list(stored, density, N, Nc, Noa, Nob, Nva, Nvb);
   std::vector<SdName> names;
   names.reserve(shapes.size());
   for (const Shape& s : shapes) {
     names.push_back(ci_name(s.letters, s.spin));
-    rsd_alloc(names.back(), s.rows, s.cols, s.m, s.Ns, 1);
+    rsd_alloc(names.back(), s.rows, s.cols, s.m, s.Ns, s.K);
   }
   auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
   const SdName Fnoa = n("Fno", "a"), Fnob = n("Fno", "b"), Fnva = n("Fnv", "a"), Fnvb = n("Fnv", "b");
@@ -209,26 +330,106 @@ void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca
                        n("Rvvvv", "ab")};
   const auto u = [](int x) { return static_cast<unsigned>(x); };
   auto v = [stored](const SdName& x) -> const char* { return stored ? x.c_str() : nullptr; };
-  usd_Rnnnn(ints, Fa, Fb, Ca, Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob, eva, evb, R1[0],
-            R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1], R2[2], R2[3],
-            R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]), v(R2[16]),
-            v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11], R3[12],
-            R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa), u(Nob),
-            u(Nva), u(Nvb), stored ? 4 : 3);
+  usd_Rnnnn(ints, ref.Fa, ref.Fb, ref.Ca, ref.Cb, Fnoa, Fnob, Fnva, Fnvb, Fooa, Foob, Fvoa, Fvob, Fvva, Fvvb, eoa, eob,
+            eva, evb, R1[0], R1[1], v(R1[2]), v(R1[3]), R1[4], R1[5], R1[6], R1[7], v(R1[8]), v(R1[9]), R2[0], R2[1],
+            R2[2], R2[3], R2[4], R2[5], R2[6], R2[7], R2[8], R2[9], R2[10], R2[11], R2[12], R2[13], R2[14], v(R2[15]),
+            v(R2[16]), v(R2[17]), R3[0], R3[1], R3[2], R3[3], R3[4], R3[5], R3[6], R3[7], R3[8], R3[9], R3[10], R3[11],
+            R3[12], R3[13], R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20]), u(N), u(Nc), u(Noa),
+            u(Nob), u(Nva), u(Nvb), stored ? 4 : 3);
 
   const UsdRecords r = usd_records();
   const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
   const SdName Gnn[3] = {n("Gnnoo", "aa"), n("Gnnoo", "bb"), n("Gnnoo", "ab")};
-  const UsdLadder ladder{ints, Ca, Cb, Tnn[0], Tnn[1], Tnn[2], Gnn[0], Gnn[1], Gnn[2], N, Nc};
+  const UsdLadder ladder{ints, ref.Ca, ref.Cb, Tnn[0], Tnn[1], Tnn[2], Gnn[0], Gnn[1], Gnn[2], N, Nc};
   const UsdLadder* ao = stored ? nullptr : &ladder;
+  // The multipliers' AO pairs and ladders in records of their own, so that
+  // the amplitudes' stay for the closing phase.
+  const SdName Znn[3] = {n("Znnoo", "aa"), n("Znnoo", "bb"), n("Znnoo", "ab")};
+  const SdName Ynn[3] = {n("Ynnoo", "aa"), n("Ynnoo", "bb"), n("Ynnoo", "ab")};
+  const UsdLadder multipliers{ints, ref.Ca, ref.Cb, Znn[0], Znn[1], Znn[2], Ynn[0], Ynn[1], Ynn[2], N, Nc};
+  const UsdLadder* aoZ = stored ? nullptr : &multipliers;
+  const SdName Dooa = n("Doo", "a"), Doob = n("Doo", "b"), Dvva = n("Dvv", "a"), Dvvb = n("Dvv", "b");
+  const SdName Dvoa = n("Dvo", "a"), Dvob = n("Dvo", "b");
+  const UsdDensity d{Dooa,
+                     Doob,
+                     Dvva,
+                     Dvvb,
+                     r.Waa,
+                     r.Wbb,
+                     r.Wab,
+                     r.Kaa,
+                     r.Kbb,
+                     r.Kab,
+                     r.Jaa,
+                     r.Jbb,
+                     r.Jba,
+                     r.Jab,
+                     stored ? r.Vaa : nullptr,
+                     stored ? r.Vbb : nullptr,
+                     stored ? r.Vab : nullptr,
+                     Dvoa,
+                     Dvob,
+                     r.Xaa,
+                     r.Xbb,
+                     r.Xab,
+                     r.Xba,
+                     r.Yaa,
+                     r.Ybb,
+                     r.Yab,
+                     r.Yba};
+  const int skip = stored ? 0 : 1;
   const double thr = conv[1];
   if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
-  if (is(word, "CID")) u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CID")) {
+    u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+    u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
+    if (!stored) cid_pairs(ref, r, Znn, Nc, Noa, Nob, Nva, Nvb, N);
+  }
   if (any(word, {"CCD", "CCD4S", "CCD4ST"})) u_E_CCD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
-  if (any(word, {"CCD4S", "CCD4ST"})) fourth_order_ccd(r, word, E, Noa, Nob, Nva, Nvb);
-  if (is(word, "CISD")) u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CCD")) {
+    const char* const X[3] = {r.Kaa, r.Kbb, r.Kab};
+    u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
+    u_D_CCD(d, r, Noa, Nob, Nva, Nvb, 1, skip, 0);
+  }
+  if (is(word, "CCD4S")) {
+    // The multipliers of CCD with E(4)1: the integrals plus the singles'
+    // feedback as their source; the singles' diagonals and vooo, vvvo
+    // blocks first, CCD's diagonals added.
+    const SdName Y[3] = {n("Yvvoo", "aa"), n("Yvvoo", "bb"), n("Yvvoo", "ab")};
+    rsd_alloc(Y[0], Nva, Nva, Noa, Noa, 1);
+    rsd_alloc(Y[1], Nvb, Nvb, Nob, Nob, 1);
+    rsd_alloc(Y[2], Nva, Nvb, Noa, Nob, 1);
+    const char* const X[3] = {Y[0], Y[1], Y[2]};
+    fourth_order_ccd(r, word, E, X, Noa, Nob, Nva, Nvb);
+    const double one = 1.0;
+    usd_add_vvoo(Y[0], r.Kaa, &one, 0, 0, 1, 1.0, Noa, Noa, Nva, Nva);
+    usd_add_vvoo(Y[1], r.Kbb, &one, 0, 0, 1, 1.0, Nob, Nob, Nvb, Nvb);
+    usd_add_vvoo(Y[2], r.Kab, &one, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
+    u_E1_CCD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
+    for (int k = 2; k >= 0; --k) disk_free(Y[k]);
+    UsdDensity diagonal = d;
+    const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
+    diagonal.Dooa = doa;
+    diagonal.Doob = dob;
+    diagonal.Dvva = dva;
+    diagonal.Dvvb = dvb;
+    u_D_4S(diagonal, r, Noa, Nob, Nva, Nvb, 0, 0);
+    u_D_CCD(diagonal, r, Noa, Nob, Nva, Nvb, 0, skip, 1);
+  }
+  if (is(word, "CCD4ST")) fourth_order_ccd(r, word, E, nullptr, Noa, Nob, Nva, Nvb);
+  if (is(word, "CISD")) {
+    u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+    u_D_cisd(d, r, Noa, Nob, Nva, Nvb);
+  }
   if (any(word, {"CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"})) u_E_CCSD(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
+  if (is(word, "CCSD")) {
+    const char* const X[5] = {r.Fva, r.Fvb, r.Kaa, r.Kbb, r.Kab};
+    u_E1_CCSD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
+    u_D_CCSD(d, r, Noa, Nob, Nva, Nvb, 1, 0);
+  }
   if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) triples_correction(r, word, E, Noa, Nob, Nva, Nvb);
+  if (density)
+    closing_phase(ref, word, stored, gradient != 0, R1, R2, R3, r, Nc, Noa, Nob, Nva, Nvb, N, niter, conv[0]);
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
 }
 

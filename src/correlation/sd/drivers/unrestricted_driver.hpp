@@ -7,21 +7,37 @@ namespace qv {
 
 // 1 for the words whose unrestricted method runs today ("MP3", "CID",
 // "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T", "CCSD4T#1",
-// "CCSD4T#2", energies only); the others stop before the SCF.
+// "CCSD4T#2"); the others stop before the SCF.
 int usd_word_built(const char* word);
+// 1 for the words with an unrestricted gradient ("CID", "CISD", "CCD",
+// "CCD4S", "CCSD").
+int usd_word_gradient(const char* word);
 
-// Collective. Record names: ints the AO integrals ("VNNNN"), Fa, Fb the AO
-// Fock matrices, Ca, Cb the orbitals (core, occupied, virtual columns of
-// each spin); eref[0] the SCF energy; E[0] receives the total energy
+// The caller's records: ints the AO integrals ("VNNNN"), Fa, Fb the AO Fock
+// matrices, Ca, Cb the orbitals (core, occupied, virtual columns of each
+// spin), ea, eb their energies; Da, Db, D, W receive the relaxed spin
+// densities, their sum and the energy-weighted density of a gradient;
+// eemin the orbital-energy difference below which two orbitals count as
+// degenerate in the response inside a space (CCD4S).
+struct UsdReference {
+  const char *ints, *Fa, *Fb, *Ca, *Cb, *ea, *eb, *Da, *Db, *D, *W;
+  double eemin;
+};
+
+// Collective. eref[0] the SCF energy; E[0] receives the total energy
 // (master). Nc frozen orbitals of each spin, Noa, Nob correlated occupied,
-// Nva, Nvb virtual, N functions. conv[1] the amplitude threshold. v4 != 0
-// stores the four-virtual integrals; with 0 the ladder of CID, CCD and CCSD
-// goes through the AO basis (MP3 and CISD store them always). The triples words print their parts
-// and add them to E[0]: CCSD4T the doubles and singles parts over the
-// connected doubles T - t t (CCSD(T)), CCSD4T#2 the doubles part over them
-// (CCSD[T]), CCSD4T#1 the doubles part over T. Energies in Eh.
-void usd_Energy(const char* ints, const char* Fa, const char* Fb, const char* Ca, const char* Cb, const double* eref,
-                double* E, const char* word, int Nc, int Noa, int Nob, int Nva, int Nvb, int N, int niter, int v4,
-                const double* conv);
+// Nva, Nvb virtual, N functions. conv[1] the amplitude threshold, conv[0]
+// that of the orbital response. v4 != 0 stores the four-virtual integrals;
+// with 0 the ladder of CID, CCD and CCSD goes through the AO basis (MP3 and
+// CISD store them always). The triples words
+// print their parts and add them to E[0]: CCSD4T the doubles and singles
+// parts over the connected doubles T - t t (CCSD(T)), CCSD4T#2 the doubles
+// part over them (CCSD[T]), CCSD4T#1 the doubles part over T. The words of
+// usd_word_gradient go on with the multipliers, the density, its
+// back-transformation and the orbital response: the relaxed densities in
+// Da, Db, D, W; with gradient != 0 also the AO two-particle density over
+// ints. Energies in Eh.
+void usd_Energy(const UsdReference& ref, const double* eref, double* E, const char* word, int Nc, int Noa, int Nob,
+                int Nva, int Nvb, int N, int gradient, int niter, int v4, const double* conv);
 
 }  // namespace qv

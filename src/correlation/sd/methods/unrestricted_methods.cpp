@@ -486,7 +486,7 @@ void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, doub
   timer("CCSD Energy", 'r');
 }
 
-void u_E_4S(const UsdRecords& r, double* E4, int Noa, int Nob, int Nva, int Nvb) {
+void u_E_4S(const UsdRecords& r, double* E4, const char* const* Y, int Noa, int Nob, int Nva, int Nvb) {
   rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
   rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
@@ -504,6 +504,24 @@ void u_E_4S(const UsdRecords& r, double* E4, int Noa, int Nob, int Nva, int Nvb)
   rsd_dot_vo(r.T1a, r.G1a, &ea, 0, 0, 1, Noa, Nva);
   rsd_dot_vo(r.T1b, r.G1b, &eb, 0, 0, 1, Nob, Nvb);
   if (master) *E4 = 0.5 * ea + 0.5 * eb;  // rsd_dot_vo sums both spins
+  if (Y != nullptr) {
+    // E4 = -sum G1^2 / d: dE4/dT2 = 2 t1 dG1/dT2, the adjoints of the G1
+    // products above on t1, over the block weights (1/4 same-spin, 1
+    // mixed) and antisymmetrised in the same-spin blocks.
+    usd_add_vvoo(Y[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Nva);
+    usd_add_vvoo(Y[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nvb);
+    usd_add_vvoo(Y[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Nva, Nvb);
+    usd_XabcjYci(Y[0], r.Yaa, r.T1a, Noa, Noa, Nva, 4.0, Nva);
+    usd_XakijYbk(Y[0], r.Xaa, r.T1a, Noa, Noa, Nva, -4.0, Nva);
+    usd_Xbaji(Y[0], Noa, Nva);
+    usd_XabcjYci(Y[1], r.Ybb, r.T1b, Nob, Nob, Nvb, 4.0, Nvb);
+    usd_XakijYbk(Y[1], r.Xbb, r.T1b, Nob, Nob, Nvb, -4.0, Nvb);
+    usd_Xbaji(Y[1], Nob, Nvb);
+    usd_XabcjYci(Y[2], r.Yab, r.T1a, Noa, Nob, Nva, 2.0, Nvb);
+    usd_XbkjiYak(Y[2], r.Xba, r.T1a, Noa, Nob, Nva, -2.0, Nvb);
+    usd_XakijYbk(Y[2], r.Xab, r.T1b, Noa, Nob, Nva, -2.0, Nvb);
+    usd_XbaciYcj(Y[2], r.Yba, r.T1b, Noa, Nob, Nva, 2.0, Nvb);
+  }
   disk_free(r.G1b);
   disk_free(r.G1a);
 }

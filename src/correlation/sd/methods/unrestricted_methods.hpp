@@ -54,8 +54,11 @@ void u_E1_CCSD(const UsdRecords& r, const UsdLadder* ao, const char* const X[5],
 
 // The fourth-order singles on converged CCD doubles (Tba rewritten): the
 // singles G1 = -1/2 <vo||oo> t2 + 1/2 <vv||vo> t2 per spin, t1 = -G1/d
-// into T1a, T1b, and on the master *E4 = <t1|G1> (Eh). The doubles
-// feedback of the multipliers is not formed (energies only).
-void u_E_4S(const UsdRecords& r, double* E4, int Noa, int Nob, int Nva, int Nvb);
+// into T1a, T1b, and on the master *E4 = <t1|G1> (Eh). Y, when given,
+// names three vvoo records (aa, bb, ab) that receive the doubles feedback
+// of the multipliers: E4's derivative in the doubles over the block weights
+// of the energy (1/4 same-spin, 1 mixed), so that the integrals plus Y are
+// the source of the CCD multipliers of the corrected energy.
+void u_E_4S(const UsdRecords& r, double* E4, const char* const* Y, int Noa, int Nob, int Nva, int Nvb);
 
 }  // namespace qv
