@@ -25,6 +25,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/ccsdi_states.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/ccsdi_residuals.hpp"
 #include "correlation/sd/residuals/ionised_residuals.hpp"
@@ -351,6 +352,53 @@ TEST_F(CcsdiProduct, EveryElementIsThatOfTheTransformedHamiltonian) {
       // Nearest wrong answer: the bare Hamiltonian's product.
       EXPECT_GT(largest_difference(product(true), ref, &scale), 1e-3);
     }
+  }
+}
+
+// The iteration from the highest occupied orbital ends on a right
+// eigenvector of the determinant reference: (A - lambda) x = 0 with A the
+// brute-force matrix; a limit too small says so.
+TEST_F(CcsdiProduct, IterationEndsOnAnEigenvectorOfTheTransformedHamiltonian) {
+  // Amplitudes of the size CCSD gives (the plain step needs a dominant hole).
+  for (const double s : {0.0, 0.4}) {
+    SCOPED_TRACE(s);
+    const Model m = make_model(0.15 * s, 0.08 * s);
+    put_model(m);
+    const std::vector<double> A = brute_product(m, true);
+    const double Eref = -1.5;
+    double E = 0.0;
+    testing::internal::CaptureStdout();
+    r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo,
+              r::kTvvoo, r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 128);
+    const std::string out = testing::internal::GetCapturedStdout();
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    std::vector<double> x(Nsa, 0.0);
+    if (master) disk_read(r::kUvo, 0, x.data(), 8 * No);
+    mpi_message(x.data(), No, kMsgDouble, 0, 'b');
+    const Dense t = test::gather(r::kUvvoo, Nv, No, 1, No);
+    std::copy(t.v.begin(), t.v.end(), x.begin() + No);
+    const double lambda = E - Eref;
+    double worst = 0.0, top = 0.0;
+    for (int p = 0; p < Nsa; ++p) {
+      double y = -lambda * x[p];
+      for (int q = 0; q < Nsa; ++q) y += A[p + Nsa * q] * x[q];
+      worst = std::max(worst, std::abs(y));
+      if (p != No - 1) top = std::max(top, std::abs(x[p]));
+    }
+    EXPECT_LT(worst, 1e-9 * std::abs(x[No - 1]));
+    EXPECT_GT(std::abs(x[No - 1]), top);
+    if (master) {
+      EXPECT_NE(out.find(" iter= 0: E="), std::string::npos) << out;
+      EXPECT_EQ(out.find("did not converge"), std::string::npos) << out;
+    }
+  }
+  double E = 0.0, Eref = 0.0;
+  testing::internal::CaptureStdout();
+  r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+            r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (master) {
+    EXPECT_NE(out.find(" CCSDI did not converge in 2 iterations; the last energy stands"), std::string::npos) << out;
   }
 }
 
