@@ -4,9 +4,10 @@
 // a right eigenvector of the non-symmetric product. The vector is never
 // normalised. Decisions are the master's, broadcast as flags.
 //
-// Tests: tests/correlation/sd/ccsdi_product_test.cpp (the root against a
-// dense diagonalisation of the product, 1-3 processes); deck
-// tests/decks/correlation/ccsdi_water.in.
+// Tests: tests/correlation/sd/ccsdi_product_test.cpp (the last vector an
+// eigenvector of the brute-force transformed Hamiltonian, 1-3 processes);
+// decks tests/decks/correlation/ccsdi_water.in (a determinant-space
+// reference from psi4's integrals) and ccsdi_water_dz.in (NWChem's IP-EOM-CCSD).
 #include "correlation/sd/methods/ccsdi_states.hpp"
 
 #include <cmath>
