@@ -51,11 +51,13 @@ void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Rooo
   const double one = 1.0;
   ion_axpy(X1, X2, X1, X2, nullptr, 0.0, No, Nv);
   if (master && No > 0) disk_write(X1, 8 * static_cast<int64_t>(No - 1), &one, 8);
+  // The elements of the transformed Hamiltonian depend on T only.
+  const CcsdiHbar hbar = ccsdi_hbar(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, No, Nv);
   double lambda = 0.0;
   bool converged = false;
   int it = 0;
   for (; it < maxit && !converged; ++it) {
-    r_HT_CCSDI(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, X1, X2, kGo, kGvoo, No, Nv);
+    r_HT_CCSDI(hbar, X1, X2, kGo, kGvoo);
     const double xy = ion_dot(X1, X2, kGo, kGvoo, No, Nv), xx = ion_dot(X1, X2, X1, X2, No, Nv);
     if (master) lambda = xy / xx;
     const double ml = -lambda;

@@ -96,13 +96,12 @@ struct Spatial {
 
 }  // namespace
 
-void r_HT_CCSDI(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
-                const char* J, const char* Rv, const char* T1, const char* T2, const char* X1, const char* X2,
-                const char* G1, const char* G2, int No, int Nv) {
+CcsdiHbar ccsdi_hbar(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+                     const char* J, const char* Rv, const char* T1, const char* T2, int No, int Nv) {
   const int64_t no = No, nv = Nv;
   const std::vector<double> e_o = whole(eo, no), e_v = whole(ev, nv), f_vo = whole(F, nv * no),
-                            t_vo = whole(T1, nv * no), x1 = whole(X1, no);
-  const std::vector<double> t_vvoo = sliced(T2, nv * nv * no, No), x_voo = sliced(X2, nv * no, No);
+                            t_vo = whole(T1, nv * no);
+  const std::vector<double> t_vvoo = sliced(T2, nv * nv * no, No);
   const Spatial g{No,
                   Nv,
                   sliced(W, no * no * no, No),
@@ -123,7 +122,6 @@ void r_HT_CCSDI(const char* eo, const char* ev, const char* F, const char* W, co
   auto same = [](int P, int Q) { return (P & 1) == (Q & 1); };
 
   auto i2 = [O](int M, int I) { return M + O * I; };
-  auto i3 = [O](int M, int N, int I) { return M + O * (N + O * I); };
   auto i4 = [O](int M, int N, int I, int J2) { return M + O * (N + O * (I + O * J2)); };
   auto oovv = [O, V](int M, int N, int E, int F2) { return M + O * (N + O * (E + V * F2)); };
   auto ovvx = [O, V](int M, int B, int E, int X) { return M + O * (B + V * (E + V * X)); };
@@ -247,6 +245,26 @@ void r_HT_CCSDI(const char* eo, const char* ev, const char* F, const char* W, co
         for (int B = 0; B < V; ++B)
           dE += goovv[oovv(I, J2, A, B)] * (0.25 * t2[oovv(I, J2, A, B)] + 0.5 * t1[I + O * A] * t1[J2 + O * B]);
     }
+  return CcsdiHbar{No,        Nv,           dE,           std::move(t1),   std::move(t2),   std::move(tau),
+                   std::move(gooov), std::move(goovv), std::move(govvo), std::move(govvv), std::move(Fme),
+                   std::move(Fmi),   std::move(Fae),   std::move(Wmnij), std::move(Wmnie), std::move(Wmbej)};
+}
+
+void r_HT_CCSDI(const CcsdiHbar& hb, const char* X1, const char* X2, const char* G1, const char* G2) {
+  const int No = hb.No, Nv = hb.Nv, O = 2 * No, V = 2 * Nv;
+  const int64_t no = No, nv = Nv;
+  const std::vector<double> x1 = whole(X1, no), x_voo = sliced(X2, nv * no, No);
+  const std::vector<double>&t1 = hb.t1, &t2 = hb.t2, &tau = hb.tau, &gooov = hb.gooov, &goovv = hb.goovv,
+                           &govvo = hb.govvo, &govvv = hb.govvv, &Fme = hb.Fme, &Fmi = hb.Fmi, &Fae = hb.Fae,
+                           &Wmnij = hb.Wmnij, &Wmnie = hb.Wmnie, &Wmbej = hb.Wmbej;
+  const double dE = hb.dE;
+  auto same = [](int P, int Q) { return (P & 1) == (Q & 1); };
+  auto i2 = [O](int M, int I) { return M + O * I; };
+  auto i3 = [O](int M, int N, int I) { return M + O * (N + O * I); };
+  auto i4 = [O](int M, int N, int I, int J2) { return M + O * (N + O * (I + O * J2)); };
+  auto oovv = [O, V](int M, int N, int E, int F2) { return M + O * (N + O * (E + V * F2)); };
+  auto ovvx = [O, V](int M, int B, int E, int X) { return M + O * (B + V * (E + V * X)); };
+  auto ooov = [O](int M, int N, int I, int E) { return M + O * (N + O * (I + O * E)); };
 
   // The vector in spin orbitals (only beta holes are left bare).
   std::vector<double> r1(O, 0.0), r2(O * O * V, 0.0);
@@ -358,6 +376,12 @@ void r_HT_CCSDI(const char* eo, const char* ev, const char* F, const char* W, co
   const int64_t S = nv * no;
   for (int j = 0; j < No; ++j)
     if (rsd_owns(j) && S > 0) disk_write(G2, 8 * rsd_slice_slot(j) * S, g2.data() + S * j, 8 * S);
+}
+
+void r_HT_CCSDI(const char* eo, const char* ev, const char* F, const char* W, const char* Ro, const char* K,
+                const char* J, const char* Rv, const char* T1, const char* T2, const char* X1, const char* X2,
+                const char* G1, const char* G2, int No, int Nv) {
+  r_HT_CCSDI(ccsdi_hbar(eo, ev, F, W, Ro, K, J, Rv, T1, T2, No, Nv), X1, X2, G1, G2);
 }
 
 }  // namespace qv
