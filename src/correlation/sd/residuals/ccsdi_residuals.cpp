@@ -18,7 +18,8 @@
 // Phys. 101, 8938 (1994), with the disconnected dE added: the eigenvalues are
 // measured from E_ref, as those of r_HT_CISDI). The vo block of Hbar (the
 // CCSD singles residual) would add P(ij) Hbar_aj r_i; it vanishes at the CCSD
-// amplitudes and is left out. W_maij r_m is contracted with r first.
+// amplitudes and is left out. W_maij r_m is contracted with r first. The
+// doubles record holds t_abij + t_ai t_bj (the CCSD iteration's form).
 //
 // The spin-adapted vector of the Ms = 1/2 doublet is
 // X1_i a_i(beta) + X2_aij E_ai a_j(beta) on the reference, so r_i(beta) = X1_i,
