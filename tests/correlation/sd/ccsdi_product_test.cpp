@@ -65,7 +65,8 @@ Model make_model(double s1, double s2) {
   for (int i = 0; i < No; ++i) m.F[i * (Nn + 1)] = kEo[i];
   for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
   for (int a = 0; a < Nv; ++a)
-    for (int i = 0; i < No; ++i) m.F[(No + a) + Nn * i] = m.F[i + Nn * (No + a)] = 0.04 * std::cos(1.3 * a + 2.1 * i + 0.5);
+    for (int i = 0; i < No; ++i)
+      m.F[(No + a) + Nn * i] = m.F[i + Nn * (No + a)] = 0.04 * std::cos(1.3 * a + 2.1 * i + 0.5);
   m.h = m.F;
   for (int p = 0; p < Nn; ++p)
     for (int q = 0; q < Nn; ++q)
@@ -130,7 +131,8 @@ struct Sector {
     return exp_T(w, -1.0);
   }
   // The coefficient of the operator string (applied right to left) on det.
-  double coefficient(const std::vector<double>& v, uint32_t ref, std::initializer_list<std::pair<int, bool>> ops) const {
+  double coefficient(const std::vector<double>& v, uint32_t ref,
+                     std::initializer_list<std::pair<int, bool>> ops) const {
     double s = 1.0;
     for (auto it = std::rbegin(ops); it != std::rend(ops); ++it)
       if (!(it->second ? create(ref, it->first, s) : annihilate(ref, it->first, s))) return 0.0;
@@ -307,8 +309,8 @@ class CcsdiProduct : public testing::Test {
         r_HT_CISDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kUvo, r::kUvvoo, r::kGo,
                    r::kGvoo, No, Nv);
       else
-        r_HT_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kTvo,
-                   r::kTvvoo, r::kUvo, r::kUvvoo, r::kGo, r::kGvoo, No, Nv);
+        r_HT_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+                   r::kUvo, r::kUvvoo, r::kGo, r::kGvoo, No, Nv);
       std::vector<double> x(Nsa, 0.0);
       if (master) disk_read(r::kGo, 0, x.data(), 8 * No);
       mpi_message(x.data(), No, kMsgDouble, 0, 'b');
@@ -368,8 +370,8 @@ TEST_F(CcsdiProduct, IterationEndsOnAnEigenvectorOfTheTransformedHamiltonian) {
     const double Eref = -1.5;
     double E = 0.0;
     testing::internal::CaptureStdout();
-    r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo,
-              r::kTvvoo, r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 128);
+    r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+              r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 128);
     const std::string out = testing::internal::GetCapturedStdout();
     mpi_message(&E, 1, kMsgDouble, 0, 'b');
     std::vector<double> x(Nsa, 0.0);

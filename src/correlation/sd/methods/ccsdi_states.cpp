@@ -43,9 +43,9 @@ double ion_dot(const char* X1, const char* X2, const char* Y1, const char* Y2, i
 
 }  // namespace
 
-void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
-               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2,
-               const char* X1, const char* X2, const double* Eref, double* E, int No, int Nv, int maxit) {
+void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo, const char* Rvvoo,
+               double thr, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2, const char* X1,
+               const char* X2, const double* Eref, double* E, int No, int Nv, int maxit) {
   rsd_alloc(kGo, No, 1, 0, 0, 1);
   rsd_alloc(kGvoo, Nv, No, 1, No, 1);
   const double one = 1.0;

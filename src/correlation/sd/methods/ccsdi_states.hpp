@@ -10,8 +10,8 @@ namespace qv {
 // steps, residual norm thr). X1 (No, master) and X2 (voo) receive the last
 // vector, unnormalised; *E = *Eref + lambda (master). An iteration that ends
 // at its limit prints one line; the last value stands. Collective.
-void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
-               const char* Rvvoo, double thr, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2,
-               const char* X1, const char* X2, const double* Eref, double* E, int No, int Nv, int maxit);
+void r_E_CCSDI(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo, const char* Rvvoo,
+               double thr, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2, const char* X1,
+               const char* X2, const double* Eref, double* E, int No, int Nv, int maxit);
 
 }  // namespace qv

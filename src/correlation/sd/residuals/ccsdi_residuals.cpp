@@ -86,7 +86,7 @@ struct Spatial {
         if (v(q))  // J_abij = (ab|ij)
           return J[(p - No) + w * ((q - No) + w * (r + o * s))];
         return K[(p - No) + w * ((r - No) + w * (q + o * s))];  // K_abij = (ai|bj)
-      case 3:  // Rv_abci = (ac|bi)
+      case 3:                                                   // Rv_abci = (ac|bi)
         return Rv[(p - No) + w * ((r - No) + w * ((q - No) + w * s))];
       default:
         assert(false && "no four-virtual integral enters the ionised-state product");
@@ -246,9 +246,22 @@ CcsdiHbar ccsdi_hbar(const char* eo, const char* ev, const char* F, const char* 
         for (int B = 0; B < V; ++B)
           dE += goovv[oovv(I, J2, A, B)] * (0.25 * t2[oovv(I, J2, A, B)] + 0.5 * t1[I + O * A] * t1[J2 + O * B]);
     }
-  return CcsdiHbar{No,        Nv,           dE,           std::move(t1),   std::move(t2),   std::move(tau),
-                   std::move(gooov), std::move(goovv), std::move(govvo), std::move(govvv), std::move(Fme),
-                   std::move(Fmi),   std::move(Fae),   std::move(Wmnij), std::move(Wmnie), std::move(Wmbej)};
+  return CcsdiHbar{No,
+                   Nv,
+                   dE,
+                   std::move(t1),
+                   std::move(t2),
+                   std::move(tau),
+                   std::move(gooov),
+                   std::move(goovv),
+                   std::move(govvo),
+                   std::move(govvv),
+                   std::move(Fme),
+                   std::move(Fmi),
+                   std::move(Fae),
+                   std::move(Wmnij),
+                   std::move(Wmnie),
+                   std::move(Wmbej)};
 }
 
 void r_HT_CCSDI(const CcsdiHbar& hb, const char* X1, const char* X2, const char* G1, const char* G2) {
@@ -256,8 +269,8 @@ void r_HT_CCSDI(const CcsdiHbar& hb, const char* X1, const char* X2, const char*
   const int64_t no = No, nv = Nv;
   const std::vector<double> x1 = whole(X1, no), x_voo = sliced(X2, nv * no, No);
   const std::vector<double>&t1 = hb.t1, &t2 = hb.t2, &tau = hb.tau, &gooov = hb.gooov, &goovv = hb.goovv,
-                           &govvo = hb.govvo, &govvv = hb.govvv, &Fme = hb.Fme, &Fmi = hb.Fmi, &Fae = hb.Fae,
-                           &Wmnij = hb.Wmnij, &Wmnie = hb.Wmnie, &Wmbej = hb.Wmbej;
+        &govvo = hb.govvo, &govvv = hb.govvv, &Fme = hb.Fme, &Fmi = hb.Fmi, &Fae = hb.Fae, &Wmnij = hb.Wmnij,
+        &Wmnie = hb.Wmnie, &Wmbej = hb.Wmbej;
   const double dE = hb.dE;
   auto same = [](int P, int Q) { return (P & 1) == (Q & 1); };
   auto i2 = [O](int M, int I) { return M + O * I; };
