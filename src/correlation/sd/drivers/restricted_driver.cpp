@@ -27,6 +27,7 @@
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/ccsdi_states.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/back_transforms.hpp"
@@ -106,6 +107,9 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
     if (has_density)
       for (const Shape& s : {Shape{kYvo, Nv, No, 0, 0, 1}, Shape{kYvvoo, Nv, Nv, No, No, 1}}) r.push_back(s);
   }
+  // The ionised state's vector: one-hole and two-hole-one-particle parts.
+  if (is(word, "CCSDI"))
+    for (const Shape& s : {Shape{kUvo, Nv, No, 0, 0, 1}, Shape{kUvvoo, Nv, Nv, No, No, 1}}) r.push_back(s);
   // The density of the reference that CC0D rebuilds in every iteration.
   if (any(word, {"CC0D", "CC02"})) r.push_back({kD0nn, N, -1, 0, 0, 1});
   // The CIS(2) states and the work of their densities.
@@ -369,7 +373,8 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) || any(w, {"CCSD
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD", "CISDI"})
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD", "CISDI",
+                 "CCSDI"})
              ? 1
              : 0;
 }
@@ -453,6 +458,14 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
     r_E_CISDI(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kTvo, kTvvoo, eref, E, no, nv, g,
               ns > g + 1 ? ns : g + 1, maxit);
     if (has_density) r_D_CISDI(kDoo, kDvo, kDvv, kRoooo, kRvooo, kRvvoo, kRvovo, kTvo, kTvvoo, no, nv);
+  } else if (is(word, "CCSDI")) {
+    // The ground state and the ionised state from the highest occupied
+    // orbital, 128 iterations each; E[0] the ionised state's total energy.
+    r_E_CCSD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo,
+             kBvvoo, kQoooo, kQvooo, kQvvoo, kQoo, kQvo, kQvv, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A,
+             128, K);
+    r_E_CCSDI(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kTvo, kTvvoo, kUvo, kUvvoo, eref, E, no,
+              nv, 128);
   } else if (is(word, "CID")) {
     if (v4 != 0)
       r_E_CID(kEo, kEv, kRoooo, kRvvoo, kRvovo, kRvvvv, thr, kTvvoo, eref, E, no, nv, maxit, K);

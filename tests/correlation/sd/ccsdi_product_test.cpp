@@ -1,0 +1,408 @@
+// The CCSD ionised-state product element by element against the similarity-
+// transformed Hamiltonian built by brute force: a random model (3 occupied, 4
+// virtual orbitals, (pq|rs) with the eightfold symmetry, a Fock matrix with
+// a vo block and the one-electron operator that gives it), random singles and
+// pair-symmetric doubles (their record holding t_abij + t_ai t_bj, as the
+// CCSD iteration leaves it), and exp(-T) (H - E_ref) exp(T) applied to each
+// unit vector of the spin-adapted space over every determinant of N-1
+// electrons with Ms = 1/2 (creation and annihilation operators on bit
+// strings). The vector X1_i a_i(beta) + X2_aij E_ai a_j(beta) is read back
+// from the coefficients of a_i(beta) and a+_a(alpha) a_i(alpha) a_j(beta) on
+// the reference. The product leaves out the singles residual's term
+// Omega_ai X1_j, which the reference takes from the N-electron space.
+// ctest runs 1, 2 and 3 processes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/ccsdi_states.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/ccsdi_residuals.hpp"
+#include "correlation/sd/residuals/ionised_residuals.hpp"
+#include "kernel_reference.hpp"
+
+namespace qv {
+namespace {
+
+namespace r = sd_rec;
+using test::Dense;
+
+constexpr int No = 3, Nv = 4, Nn = No + Nv, Nsa = No + Nv * No * No;
+const double kEo[No] = {-1.25, -0.85, -0.55};
+const double kEv[Nv] = {0.35, 0.6, 0.8, 1.05};
+
+struct Model {
+  std::vector<double> g, F, h, t1, t2;  // t1_ai (a + Nv i), t2_abij (a + Nv (b + Nv (i + No j)))
+  double Eref = 0.0;
+  double eri(int p, int q, int r2, int s) const { return g[p + Nn * (q + Nn * (r2 + Nn * s))]; }
+};
+
+Model make_model(double s1, double s2) {
+  Model m;
+  m.g.assign(Nn * Nn * Nn * Nn, 0.0);
+  auto val = [](int p, int q, int r2, int s) {
+    const int a = std::max(p, q), b = std::min(p, q), c = std::max(r2, s), d = std::min(r2, s);
+    int x = a * (a + 1) / 2 + b, y = c * (c + 1) / 2 + d;
+    if (x < y) std::swap(x, y);
+    const int t = x * (x + 1) / 2 + y;
+    return 0.12 * std::sin(1.7 * t + 0.3) + (p == q && r2 == s ? 0.15 : 0.0);
+  };
+  for (int p = 0; p < Nn; ++p)
+    for (int q = 0; q < Nn; ++q)
+      for (int r2 = 0; r2 < Nn; ++r2)
+        for (int s = 0; s < Nn; ++s) m.g[p + Nn * (q + Nn * (r2 + Nn * s))] = val(p, q, r2, s);
+  m.F.assign(Nn * Nn, 0.0);
+  for (int i = 0; i < No; ++i) m.F[i * (Nn + 1)] = kEo[i];
+  for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
+  for (int a = 0; a < Nv; ++a)
+    for (int i = 0; i < No; ++i)
+      m.F[(No + a) + Nn * i] = m.F[i + Nn * (No + a)] = 0.04 * std::cos(1.3 * a + 2.1 * i + 0.5);
+  m.h = m.F;
+  for (int p = 0; p < Nn; ++p)
+    for (int q = 0; q < Nn; ++q)
+      for (int k = 0; k < No; ++k) m.h[p + Nn * q] -= 2.0 * m.eri(p, q, k, k) - m.eri(p, k, k, q);
+  for (int i = 0; i < No; ++i) m.Eref += m.h[i * (Nn + 1)] + m.F[i * (Nn + 1)];
+  m.t1.assign(Nv * No, 0.0);
+  for (int x = 0; x < Nv * No; ++x) m.t1[x] = s1 * std::sin(0.83 * x + 0.4);
+  m.t2.assign(Nv * Nv * No * No, 0.0);
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j) {
+          const int x = a + Nv * (b + Nv * (i + No * j)), y = b + Nv * (a + Nv * (j + No * i));
+          m.t2[x] = s2 * (std::sin(0.57 * x + 0.2) + std::sin(0.57 * y + 0.2));
+        }
+  return m;
+}
+
+// Spin orbital 2p + s (s = 0 alpha, 1 beta).
+bool annihilate(uint32_t& det, int q, double& sign) {
+  if (!(det >> q & 1u)) return false;
+  if (std::popcount(det & ((1u << q) - 1u)) & 1) sign = -sign;
+  det &= ~(1u << q);
+  return true;
+}
+bool create(uint32_t& det, int p, double& sign) {
+  if (det >> p & 1u) return false;
+  if (std::popcount(det & ((1u << p) - 1u)) & 1) sign = -sign;
+  det |= 1u << p;
+  return true;
+}
+
+// One sector of the Fock space (na alpha, nb beta electrons) with H - E_ref
+// and T as dense matrices.
+struct Sector {
+  std::vector<uint32_t> dets;
+  std::map<uint32_t, int> index;
+  std::vector<double> H, T;
+  int n = 0;
+  void add(std::vector<double>& M, uint32_t d, double v, int col) const {
+    const auto it = index.find(d);
+    if (it != index.end()) M[it->second + n * col] += v;
+  }
+  // exp(s T) v by its (finite) series.
+  std::vector<double> exp_T(std::vector<double> v, double s) const {
+    std::vector<double> sum = v;
+    for (int k = 1; k < 16; ++k) {
+      std::vector<double> w(n, 0.0);
+      for (int c = 0; c < n; ++c)
+        if (v[c] != 0.0)
+          for (int rr = 0; rr < n; ++rr) w[rr] += T[rr + n * c] * v[c] * s / k;
+      v = w;
+      for (int x = 0; x < n; ++x) sum[x] += v[x];
+    }
+    return sum;
+  }
+  std::vector<double> Hbar(const std::vector<double>& v) const {
+    const std::vector<double> u = exp_T(v, 1.0);
+    std::vector<double> w(n, 0.0);
+    for (int c = 0; c < n; ++c)
+      for (int rr = 0; rr < n; ++rr) w[rr] += H[rr + n * c] * u[c];
+    return exp_T(w, -1.0);
+  }
+  // The coefficient of the operator string (applied right to left) on det.
+  double coefficient(const std::vector<double>& v, uint32_t ref,
+                     std::initializer_list<std::pair<int, bool>> ops) const {
+    double s = 1.0;
+    for (auto it = std::rbegin(ops); it != std::rend(ops); ++it)
+      if (!(it->second ? create(ref, it->first, s) : annihilate(ref, it->first, s))) return 0.0;
+    return s * v[index.at(ref)];
+  }
+  void put(std::vector<double>& v, uint32_t ref, std::initializer_list<std::pair<int, bool>> ops, double x) const {
+    double s = 1.0;
+    for (auto it = std::rbegin(ops); it != std::rend(ops); ++it)
+      if (!(it->second ? create(ref, it->first, s) : annihilate(ref, it->first, s))) return;
+    v[index.at(ref)] += s * x;
+  }
+};
+
+Sector make_sector(const Model& m, int na, int nb) {
+  Sector S;
+  const int ns = 2 * Nn;
+  for (uint32_t d = 0; d < (1u << ns); ++d) {
+    int a = 0, b = 0;
+    for (int p = 0; p < ns; ++p)
+      if (d >> p & 1u) ++(p % 2 == 0 ? a : b);
+    if (a != na || b != nb) continue;
+    S.index[d] = static_cast<int>(S.dets.size());
+    S.dets.push_back(d);
+  }
+  const int n = S.n = static_cast<int>(S.dets.size());
+  S.H.assign(n * n, 0.0);
+  S.T.assign(n * n, 0.0);
+  for (int c = 0; c < n; ++c) {
+    S.H[c + n * c] -= m.Eref;
+    for (int p = 0; p < ns; ++p)
+      for (int q = 0; q < ns; ++q) {
+        if (p % 2 != q % 2) continue;
+        uint32_t d = S.dets[c];
+        double s = 1.0;
+        if (annihilate(d, q, s) && create(d, p, s)) S.add(S.H, d, s * m.h[p / 2 + Nn * (q / 2)], c);
+      }
+    for (int p = 0; p < ns; ++p)
+      for (int q = 0; q < ns; ++q)
+        for (int r2 = 0; r2 < ns; ++r2)
+          for (int s2 = 0; s2 < ns; ++s2) {
+            if (p % 2 != r2 % 2 || q % 2 != s2 % 2) continue;
+            uint32_t d = S.dets[c];
+            double s = 1.0;
+            if (annihilate(d, r2, s) && annihilate(d, s2, s) && create(d, q, s) && create(d, p, s))
+              S.add(S.H, d, 0.5 * s * m.eri(p / 2, r2 / 2, q / 2, s2 / 2), c);
+          }
+    // T = t_ai E_ai + 1/2 t_abij E_ai E_bj.
+    for (int a = 0; a < Nv; ++a)
+      for (int i = 0; i < No; ++i)
+        for (int sg = 0; sg < 2; ++sg) {
+          uint32_t d = S.dets[c];
+          double s = 1.0;
+          if (annihilate(d, 2 * i + sg, s) && create(d, 2 * (No + a) + sg, s)) S.add(S.T, d, s * m.t1[a + Nv * i], c);
+          for (int b = 0; b < Nv; ++b)
+            for (int j = 0; j < No; ++j)
+              for (int tg = 0; tg < 2; ++tg) {
+                uint32_t e = S.dets[c];
+                double u = 0.5 * m.t2[a + Nv * (b + Nv * (i + No * j))];
+                if (annihilate(e, 2 * j + tg, u) && create(e, 2 * (No + b) + tg, u) && annihilate(e, 2 * i + sg, u) &&
+                    create(e, 2 * (No + a) + sg, u))
+                  S.add(S.T, e, u, c);
+              }
+        }
+  }
+  return S;
+}
+
+constexpr uint32_t kRef = (1u << (2 * No)) - 1u;
+int va(int a) { return 2 * (No + a); }
+
+// A[:, q] = P exp(-T) (H - E_ref) exp(T) e_q in the spin-adapted coordinates,
+// less Omega_ai X1_j when less_omega.
+std::vector<double> brute_product(const Model& m, bool less_omega) {
+  const Sector S = make_sector(m, No, No - 1);
+  const Sector N = make_sector(m, No, No);
+  std::vector<double> ref(N.n, 0.0);
+  ref[N.index.at(kRef)] = 1.0;
+  const std::vector<double> h0 = N.Hbar(ref);
+  std::vector<double> omega(Nv * No);
+  for (int a = 0; a < Nv; ++a)
+    for (int i = 0; i < No; ++i) omega[a + Nv * i] = N.coefficient(h0, kRef, {{va(a), true}, {2 * i, false}});
+  std::vector<double> A(Nsa * Nsa, 0.0);
+  for (int q = 0; q < Nsa; ++q) {
+    std::vector<double> v(S.n, 0.0);
+    if (q < No) {
+      S.put(v, kRef, {{2 * q + 1, false}}, 1.0);
+    } else {
+      const int x = q - No, a = x % Nv, i = x / Nv % No, j = x / (Nv * No);
+      for (int sg = 0; sg < 2; ++sg) S.put(v, kRef, {{va(a) + sg, true}, {2 * i + sg, false}, {2 * j + 1, false}}, 1.0);
+    }
+    const std::vector<double> w = S.Hbar(v);
+    double* col = A.data() + Nsa * q;
+    for (int i = 0; i < No; ++i) col[i] = S.coefficient(w, kRef, {{2 * i + 1, false}});
+    for (int a = 0; a < Nv; ++a)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j) {
+          double c = S.coefficient(w, kRef, {{va(a), true}, {2 * i, false}, {2 * j + 1, false}});
+          if (less_omega && q == j) c -= omega[a + Nv * i];
+          col[No + a + Nv * (i + No * j)] = c;
+        }
+  }
+  return A;
+}
+
+class CcsdiProduct : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+
+  void put_model(const Model& m) {
+    rsd_alloc(r::kEo, 1, No, 0, 0, 1);
+    rsd_alloc(r::kEv, 1, Nv, 0, 0, 1);
+    rsd_alloc(r::kFvo, Nv, No, 0, 0, 1);
+    rsd_alloc(r::kTvo, Nv, No, 0, 0, 1);
+    std::vector<double> fvo(Nv * No);
+    for (int i = 0; i < No; ++i)
+      for (int a = 0; a < Nv; ++a) fvo[a + Nv * i] = m.F[(No + a) + Nn * i];
+    if (master) {
+      disk_write(r::kEo, 0, kEo, sizeof kEo);
+      disk_write(r::kEv, 0, kEv, sizeof kEv);
+      disk_write(r::kFvo, 0, fvo.data(), 8 * Nv * No);
+      disk_write(r::kTvo, 0, m.t1.data(), 8 * Nv * No);
+    }
+    // Letters name (13|24).
+    Dense W{{No, No, No, No}, std::vector<double>(No * No * No * No)};
+    Dense Ro{{Nv, No, No, No}, std::vector<double>(Nv * No * No * No)};
+    Dense K{{Nv, Nv, No, No}, std::vector<double>(Nv * Nv * No * No)};
+    Dense J = K, T2 = K;
+    Dense Rv{{Nv, Nv, Nv, No}, std::vector<double>(Nv * Nv * Nv * No)};
+    for (int p = 0; p < No; ++p)
+      for (int q = 0; q < No; ++q)
+        for (int k = 0; k < No; ++k)
+          for (int l = 0; l < No; ++l) W.at(p, q, k, l) = m.eri(p, k, q, l);
+    for (int a = 0; a < Nv; ++a)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j)
+          for (int k = 0; k < No; ++k) Ro.at(a, i, j, k) = m.eri(No + a, j, i, k);
+    for (int a = 0; a < Nv; ++a)
+      for (int b = 0; b < Nv; ++b) {
+        for (int i = 0; i < No; ++i)
+          for (int j = 0; j < No; ++j) {
+            K.at(a, b, i, j) = m.eri(No + a, i, No + b, j);
+            J.at(a, b, i, j) = m.eri(No + a, No + b, i, j);
+            T2.at(a, b, i, j) = m.t2[a + Nv * (b + Nv * (i + No * j))] + m.t1[a + Nv * i] * m.t1[b + Nv * j];
+          }
+        for (int c = 0; c < Nv; ++c)
+          for (int i = 0; i < No; ++i) Rv.at(a, b, c, i) = m.eri(No + a, No + c, No + b, i);
+      }
+    test::put(r::kRoooo, W);
+    test::put(r::kRvooo, Ro);
+    test::put(r::kRvvoo, K);
+    test::put(r::kRvovo, J);
+    test::put(r::kRvvvo, Rv);
+    test::put(r::kTvvoo, T2);
+    rsd_alloc(r::kUvo, No, 1, 0, 0, 1);
+    rsd_alloc(r::kUvvoo, Nv, No, 1, No, 1);
+    rsd_alloc(r::kGo, No, 1, 0, 0, 1);
+    rsd_alloc(r::kGvoo, Nv, No, 1, No, 1);
+  }
+
+  // The product's matrix, column q the image of unit vector q.
+  std::vector<double> product(bool ci) {
+    std::vector<double> A(Nsa * Nsa);
+    for (int q = 0; q < Nsa; ++q) {
+      std::vector<double> e(Nsa, 0.0);
+      e[q] = 1.0;
+      if (master) disk_write(r::kUvo, 0, e.data(), 8 * No);
+      test::overwrite(r::kUvvoo, Dense{{Nv, No, 1, No}, std::vector<double>(e.begin() + No, e.end())});
+      if (ci)
+        r_HT_CISDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kUvo, r::kUvvoo, r::kGo,
+                   r::kGvoo, No, Nv);
+      else
+        r_HT_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+                   r::kUvo, r::kUvvoo, r::kGo, r::kGvoo, No, Nv);
+      std::vector<double> x(Nsa, 0.0);
+      if (master) disk_read(r::kGo, 0, x.data(), 8 * No);
+      mpi_message(x.data(), No, kMsgDouble, 0, 'b');
+      const Dense t = test::gather(r::kGvoo, Nv, No, 1, No);
+      std::copy(t.v.begin(), t.v.end(), x.begin() + No);
+      std::copy(x.begin(), x.end(), A.begin() + Nsa * q);
+    }
+    return A;
+  }
+};
+
+double largest_difference(const std::vector<double>& a, const std::vector<double>& b, double* scale) {
+  double d = 0.0;
+  *scale = 0.0;
+  for (size_t x = 0; x < a.size(); ++x) {
+    d = std::max(d, std::abs(a[x] - b[x]));
+    *scale = std::max(*scale, std::abs(b[x]));
+  }
+  return d;
+}
+
+TEST_F(CcsdiProduct, EveryElementIsThatOfTheTransformedHamiltonian) {
+  struct Case {
+    const char* name;
+    double s1, s2;
+  };
+  for (const Case c : {Case{"no amplitudes", 0.0, 0.0}, Case{"singles", 0.15, 0.0}, Case{"doubles", 0.0, 0.08},
+                       Case{"both", 0.15, 0.08}}) {
+    SCOPED_TRACE(c.name);
+    const Model m = make_model(c.s1, c.s2);
+    put_model(m);
+    const std::vector<double> ref = brute_product(m, true);
+    double scale = 0.0;
+    const std::vector<double> A = product(false);
+    EXPECT_LT(largest_difference(A, ref, &scale), 1e-12);
+    EXPECT_GT(scale, 0.1);
+    if (c.s1 == 0.0 && c.s2 == 0.0) {
+      // The bare Hamiltonian: the CI product in the same coordinates.
+      EXPECT_LT(largest_difference(product(true), brute_product(m, false), &scale), 1e-12);
+    } else {
+      // Nearest wrong answer: the bare Hamiltonian's product.
+      EXPECT_GT(largest_difference(product(true), ref, &scale), 1e-3);
+    }
+  }
+}
+
+// The iteration from the highest occupied orbital ends on a right
+// eigenvector of the determinant reference: (A - lambda) x = 0 with A the
+// brute-force matrix; a limit too small says so.
+TEST_F(CcsdiProduct, IterationEndsOnAnEigenvectorOfTheTransformedHamiltonian) {
+  // Amplitudes of the size CCSD gives (the plain step needs a dominant hole).
+  for (const double s : {0.0, 0.4}) {
+    SCOPED_TRACE(s);
+    const Model m = make_model(0.15 * s, 0.08 * s);
+    put_model(m);
+    const std::vector<double> A = brute_product(m, true);
+    const double Eref = -1.5;
+    double E = 0.0;
+    testing::internal::CaptureStdout();
+    r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+              r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 128);
+    const std::string out = testing::internal::GetCapturedStdout();
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    std::vector<double> x(Nsa, 0.0);
+    if (master) disk_read(r::kUvo, 0, x.data(), 8 * No);
+    mpi_message(x.data(), No, kMsgDouble, 0, 'b');
+    const Dense t = test::gather(r::kUvvoo, Nv, No, 1, No);
+    std::copy(t.v.begin(), t.v.end(), x.begin() + No);
+    const double lambda = E - Eref;
+    double worst = 0.0, top = 0.0;
+    for (int p = 0; p < Nsa; ++p) {
+      double y = -lambda * x[p];
+      for (int q = 0; q < Nsa; ++q) y += A[p + Nsa * q] * x[q];
+      worst = std::max(worst, std::abs(y));
+      if (p != No - 1) top = std::max(top, std::abs(x[p]));
+    }
+    EXPECT_LT(worst, 1e-9 * std::abs(x[No - 1]));
+    EXPECT_GT(std::abs(x[No - 1]), top);
+    if (master) {
+      EXPECT_NE(out.find(" iter= 0: E="), std::string::npos) << out;
+      EXPECT_EQ(out.find("did not converge"), std::string::npos) << out;
+    }
+  }
+  double E = 0.0, Eref = 0.0;
+  testing::internal::CaptureStdout();
+  r_E_CCSDI(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, 1e-11, r::kRvovo, r::kRvvvo, r::kTvo, r::kTvvoo,
+            r::kUvo, r::kUvvoo, &Eref, &E, No, Nv, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (master) {
+    EXPECT_NE(out.find(" CCSDI did not converge in 2 iterations; the last energy stands"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace qv
