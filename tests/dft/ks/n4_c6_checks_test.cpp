@@ -19,6 +19,7 @@
 #include "dft/grids/point_sets.hpp"
 #include "control/runtime/record_store.hpp"
 #include "dft/grids/records.hpp"
+#include "dft/ks/n4_check_output.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_dispersion_derivatives.hpp"
@@ -62,18 +63,6 @@ class N4C6Checks : public testing::Test {
     disk_write("Db", 0, Db.data(), 8 * np_);
   }
   void TearDown() override { disk_close(); }
-  static int count(const std::string& text, const std::string& word) {
-    int k = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++k;
-    return k;
-  }
-  // The largest printed "max=" value (-1 without one).
-  static double printed_max(const std::string& text) {
-    double m = -1.0;
-    for (size_t at = text.find("max="); at != std::string::npos; at = text.find("max=", at + 1))
-      m = std::max(m, std::stod(text.substr(at + 4)));
-    return m;
-  }
   // No scratch record is left and the geometry is back, bit for bit.
   static void expect_restored() {
     for (const char* r : {"Fax_tmp", "Fbx_tmp", "Fa_tmp", "Fb_tmp", "Da_tmp", "Db_tmp", "Dax_tmp", "Dbx_tmp",
@@ -141,11 +130,11 @@ TEST_F(N4C6Checks, DerivativeMatrices) {
   testing::internal::CaptureStdout();
   dfn4_FxC6_test("Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, nbf_);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(count(out, "max="), 6);
-  EXPECT_EQ(count(out, "Fa(1):\n"), 1);
-  EXPECT_EQ(count(out, "Fb("), 0);
-  EXPECT_LT(printed_max(out), 1e-9);
-  EXPECT_GE(printed_max(out), 0.0);
+  EXPECT_EQ(test::count_of(out, "max="), 6);
+  EXPECT_EQ(test::count_of(out, "Fa(1):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "Fb("), 0);
+  EXPECT_LT(test::printed_max(out), 1e-9);
+  EXPECT_GE(test::printed_max(out), 0.0);
   expect_restored();
   MatrixCheckNames names{"Fax_tmp", "Fbx_tmp", "Fa_tmp", "Fb_tmp", "Fa", "Fa"};
   names.scratch = "wg_tmp";
@@ -186,11 +175,11 @@ TEST_F(N4C6Checks, ResponseMatrices) {
   testing::internal::CaptureStdout();
   dfn4_F1C6_test("Da", "D1", "Molecule", "Basis", rec::kGridRecord, rec::kGridW, &f_, nbf_, 2);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(count(out, "F1(1):\n"), 1);
-  EXPECT_EQ(count(out, "F1(2):\n"), 1);
-  EXPECT_EQ(count(out, "max="), 2);
-  EXPECT_LT(printed_max(out), 1e-9);
-  EXPECT_GE(printed_max(out), 0.0);
+  EXPECT_EQ(test::count_of(out, "F1(1):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "F1(2):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "max="), 2);
+  EXPECT_LT(test::printed_max(out), 1e-9);
+  EXPECT_GE(test::printed_max(out), 0.0);
   expect_restored();
 }
 
