@@ -11,9 +11,14 @@
   (step 1e-3 bohr) of the energy along a displacement of every coordinate within 1e-6 Eh/bohr,
   and each Cartesian direction sums to zero over the atoms.
 - Helium has no spin-orbit coupling in its s functions: at c = 137.0359895 the scalar
-  four-component SCF ("four"=2, separate real large and small components) gives the four-spinor
-  energy within 1e-7 Eh (they differ by 3.4e-8 Eh on any grid; the relativistic shift is
-  1.4e-4 Eh); water's scalar SCF gives one energy on one and two processes (1e-10 Eh).
+  four-component SCF ("four"=2) gives the four-spinor energy within 1e-7 Eh (the relativistic
+  shift is 1.4e-4 Eh). The two models differ by construction at order 1/c^4: "four"=2 gives each
+  orbital small-component coefficients of its own over the kinetic-balance functions, "four"=3
+  ties the small component of every spinor function to sigma.p/(2c) of its large one, and the
+  energy's error in a small component wrong by O(1/c^3) is 2c^2 times its square. So four=3 lies
+  below four=2 (-3.4e-8 Eh on any grid) and the difference at c = 137.0359895 is
+  (500/137.0359895)^4 = 177.2 times that at c = 500 (within 2%; a 1/c^2 term would give 13.3).
+  Water's scalar SCF gives one energy on one and two processes (1e-10 Eh).
 - At c = 137.0359895 (spin-orbit coupling in the p shells of oxygen) every spinor energy of the
   last diagonalisation of water comes twice (Kramers pairs, within two units of the printed
   last digit), the relativistic shift of water lies below zero, and one and two processes give
@@ -45,6 +50,7 @@ GRID = "$grid accuracy=1e-12 nadd=-28 $end"
 LIMIT_TOL = 1e-9
 # The two helium energies differ by 3.4e-8 whatever the grid; the relativistic shift is 1.4e-4.
 SCALAR_TOL = 1e-7
+C4_RATIO = (500.0 / 137.0359895) ** 4
 PROCESS_TOL = 1e-10
 
 
@@ -100,12 +106,18 @@ def main():
         if name == "water":
             e_limit = e4
     # Helium's s functions have no spin-orbit coupling: the scalar four-component SCF (four=2, real
-    # large and small components) gives the four-spinor energy.
-    he3 = deck_script.energy(report(args, deck(HE, 3)))
-    he2 = deck_script.energy(report(args, deck(HE, 2)))
-    print("helium c=137: four=3 %.13f four=2 %.13f diff %.1e" % (he3, he2, he3 - he2))
-    if abs(he3 - he2) > SCALAR_TOL:
-        failures.append("helium: four=2 %.13f is not four=3 %.13f" % (he2, he3))
+    # large and small components) gives the four-spinor energy up to the 1/c^4 term of the tied
+    # small components.
+    gaps = []
+    for a137 in ("", " a137=500"):
+        he3 = deck_script.energy(report(args, deck(HE, 3, a137)))
+        he2 = deck_script.energy(report(args, deck(HE, 2, a137)))
+        print("helium%s: four=3 %.13f four=2 %.13f diff %.3e" % (a137 or " c=137", he3, he2, he3 - he2))
+        gaps.append(he3 - he2)
+    if abs(gaps[0]) > SCALAR_TOL:
+        failures.append("helium: four=2 and four=3 differ by %.1e" % gaps[0])
+    if not (gaps[0] < 0.0 and gaps[1] < 0.0 and abs(gaps[0] / gaps[1] / C4_RATIO - 1.0) < 0.02):
+        failures.append("helium: the four=3 - four=2 gaps %.3e, %.3e do not scale as 1/c^4" % tuple(gaps))
     w1, w2 = (deck_script.energy(report(args, deck(WATER, 2), np)) for np in (1, 2))
     print("water c=137 four=2: %.13f (1 process) %.13f (2)" % (w1, w2))
     if abs(w1 - w2) > PROCESS_TOL:

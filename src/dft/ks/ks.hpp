@@ -5,7 +5,7 @@
 #include "dft/ks/fitted_gradient.hpp"   // DFEx: the nuclear gradient of the fitted model (hartree/bohr)
 #include "dft/ks/fitted_scf.hpp"        // DFSCF: the Kohn-Sham SCF of the fitted density (hartree)
 #include "dft/ks/n4_coulomb_exchange.hpp"  // dfn4_FJ, dfn4_ExJ, dfn4_ExyJ, dfn4_FxJ, dfn4_FK, dfn4_ExK, dfn4_ExyK, dfn4_FxK: four-index Coulomb and exchange and their derivatives
-#include "dft/ks/n4_checks.hpp"  // dfn4_ExyJ_test, dfn4_ExyK_test, dfn4_FxJ_test, dfn4_FxK_test, dfn4_FxSTV_test, dfn4_ExyXC_test, dfn4_FxXC_test, dfn4_ExyC6_test, dfn4_FC6_test, dfn4_ExC6_test: finite-difference checks of the derivative builders
+#include "dft/ks/n4_checks.hpp"  // dfn4_ExyJ_test, dfn4_ExyK_test, dfn4_FxJ_test, dfn4_FxK_test, dfn4_FxSTV_test, dfn4_ExyXC_test, dfn4_FxXC_test, dfn4_ExyC6_test, dfn4_FxC6_test, dfn4_FC6_test, dfn4_ExC6_test, dfn4_F1C6_test: finite-difference checks of the derivative builders
 #include "dft/ks/n4_c6_prints.hpp"  // dfn4_C6_print, print_C6p, dfn4_C6p: molecular C6 coefficients (print keys C6D, C6P)
 #include "dft/ks/n4_dispersion.hpp"  // dfn4_FC6, dfn4_F1C6, dfn4_ExC6: nonlocal C6 dispersion over grid-point pairs
 #include "dft/ks/n4_dispersion_derivatives.hpp"  // dfn4_ExyC6, dfn4_FxC6: its second derivatives and derivative matrices

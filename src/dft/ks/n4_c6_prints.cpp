@@ -31,6 +31,7 @@
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/point_sets.hpp"
+#include "dft/ks/n4_c6_matrices.hpp"
 #include "dft/ks/records.hpp"
 #include "dft/xc/functional_names.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -61,20 +62,6 @@ void points_and_weights(double* x, double* w, const MoleculeBlock* mol, const Gr
   }
   mpi_message(x, 3 * n, kMsgDouble, 0, 'b');
   mpi_message(w, n, kMsgDouble, 0, 'b');
-}
-
-// The total density (2 Da closed, else Da + Db) on every process.
-void total_density(double* D, double* scratch, const char* Da, const char* Db, int64_t np, int closed) {
-  if (master) {
-    disk_read(Da, 0, D, 8 * np);
-    if (closed != 0) {
-      for (int64_t k = 0; k < np; ++k) D[k] *= 2.0;
-    } else {
-      disk_read(Db, 0, scratch, 8 * np);
-      for (int64_t k = 0; k < np; ++k) D[k] += scratch[k];
-    }
-  }
-  mpi_message(D, np, kMsgDouble, 0, 'b');
 }
 
 // One fixed functional's report over the shared density pd of all points.
@@ -192,7 +179,7 @@ void dfn4_C6p(const char* densityA, const char* densityB, const char* molecule, 
   GridBlock* g = rdgrid(1, grid);
   const int64_t nw = g->ngrid[0], np = packed_size(b->nbf);
   double* dblock = arena_alloc<double>(2 * np + 1);
-  total_density(dblock, dblock + np, densityA, densityB, np, closed);
+  c6_total_density(dblock, dblock + np, densityA, densityB, np, closed);
   int64_t start = 0, nloc = 0;
   own_points(nw, &start, &nloc);
   double* work = arena_alloc<double>(4 * nw + 4 * nloc + 1);

@@ -104,7 +104,8 @@ double n4_second_derivative_check(const char* molecule, const CheckBuild& analyt
 }
 
 double n4_matrix_check(const char* molecule, int64_t n, int closed, double factor, const MatrixCheckNames& names,
-                       const CheckMatrixBuild& analytic, const CheckMatrixBuild& matrix) {
+                       const CheckMatrixBuild& analytic, const CheckMatrixBuild& matrix,
+                       const std::function<void()>& start) {
   const int64_t np = n * (n + 1) / 2;
   const int64_t g = closed != 0 ? np : 2 * np;
   const bool two = closed == 0 && names.analyticB != nullptr;
@@ -112,7 +113,7 @@ double n4_matrix_check(const char* molecule, int64_t n, int closed, double facto
   int32_t n3 = 0;
   std::vector<double> A;
   if (master) {
-    mol = rdmol(0, rec::kMolecule);
+    mol = rdmol(0, names.geometry);
     n3 = 3 * mol->natom;
     A.assign(int64_t{n3} * g + 2 * g, 0.0);
     disk_alloc(names.analyticA, 8 * std::max<int64_t>(int64_t{n3} * np, 1));
@@ -134,6 +135,7 @@ double n4_matrix_check(const char* molecule, int64_t n, int closed, double facto
     if (names.matrixB != nullptr) disk_alloc(names.matrixB, 8 * np);
   }
   mpi_message(&n3, 1, kMsgInt32, 0, 'b');
+  if (start) start();
   double largest = 0.0;
   double* const plus = master ? A.data() + int64_t{n3} * g : nullptr;
   double* const minus = master ? plus + g : nullptr;
@@ -168,6 +170,7 @@ double n4_matrix_check(const char* molecule, int64_t n, int closed, double facto
     largest = std::max(largest, worst);
   }
   if (master) {
+    if (names.scratch != nullptr) disk_free(names.scratch);
     if (names.matrixB != nullptr) disk_free(names.matrixB);
     disk_free(names.matrixA);
     arena_free(mol);
@@ -264,6 +267,35 @@ void dfn4_ExyC6_test(const char* densityA, const char* densityB, const char* mol
       molecule,
       [&](const char* h) { dfn4_ExyC6(h, densityA, densityB, molecule, basis, grid, functional, closed, 1); },
       [&](const char* gr) { dfn4_ExC6(gr, densityA, densityB, molecule, basis, grid, functional, closed); });
+}
+
+// Alpha matrices only, whatever the spin case. The point weights follow the
+// displaced nuclei through "wg_tmp", which the first weights call makes.
+void dfn4_FxC6_test(const char* densityA, const char* densityB, const char* molecule, const char* basis,
+                    const char* grid, const FunctionalDescriptor* functional, int closed, int64_t n) {
+  const int64_t np = n * (n + 1) / 2;
+  MatrixCheckNames names{ks::kCheckFax, ks::kCheckFbx, ks::kCheckFa, ks::kCheckFb, "Fa", "Fa"};
+  names.geometry = molecule;
+  names.scratch = ks::kCheckW;
+  double energies[3] = {0.0, 0.0, 0.0}, e6 = 0.0;
+  const auto weights = [&] {
+    dfn4_FXC(ks::kCheckFa, ks::kCheckFb, densityA, densityB, molecule, basis, grid, ks::kCheckW, nullptr, functional,
+             energies, closed, 0, 1);
+  };
+  n4_matrix_check(
+      molecule, n, 1, 1.0, names,
+      [&](const char* a, const char* b) {
+        dfn4_FxC6(a, b, densityA, densityB, molecule, basis, grid, functional, closed, 1);
+      },
+      [&](const char* a, const char* b) {
+        weights();
+        if (master) {
+          write_zeros(a, np);
+          write_zeros(b, np);
+        }
+        dfn4_FC6(a, b, densityA, densityB, molecule, basis, grid, ks::kCheckW, functional, &e6, nullptr, closed);
+      },
+      weights);
 }
 
 // The C6 potential against differences of the C6 energy in one packed
@@ -371,6 +403,77 @@ void dfn4_ExC6_test(const char* densityA, const char* densityB, const char* mole
     for (const char* r : {ks::kCheckW, ks::kCheckFb, ks::kCheckFa}) disk_free(r);
     arena_free(mol);
   }
+}
+
+// The C6 response matrices against differences of the C6 potential along
+// each first-order density (closed shell: both spins move with it).
+void dfn4_F1C6_test(const char* density, const char* first_order, const char* molecule, const char* basis,
+                    const char* grid, const char* weights, const FunctionalDescriptor* functional, int64_t n,
+                    int nvec) {
+  constexpr double kDensityStep = 1e-4;
+  const int64_t np = n * (n + 1) / 2, mn = int64_t{nvec} * np;
+  std::vector<double> D, D1, F1, Fp, Fm, shifted;
+  if (master) {
+    D.resize(np);
+    D1.resize(mn);
+    F1.resize(mn);
+    Fp.resize(np);
+    Fm.resize(np);
+    shifted.resize(np);
+    disk_read(density, 0, D.data(), 8 * np);
+    if (mn > 0) disk_read(first_order, 0, D1.data(), 8 * mn);
+    for (const char* r : {ks::kCheckDa, ks::kCheckDb}) {
+      disk_alloc(r, 8 * np);
+      disk_write(r, 0, D.data(), 8 * np);
+    }
+    for (const char* r : {ks::kCheckDax, ks::kCheckDbx}) {
+      disk_alloc(r, 8 * std::max<int64_t>(mn, 1));
+      if (mn > 0) disk_write(r, 0, D1.data(), 8 * mn);
+    }
+    for (const char* r : {ks::kCheckFax, ks::kCheckFbx}) {
+      disk_alloc(r, 8 * std::max<int64_t>(mn, 1));
+      write_zeros(r, mn);
+    }
+    for (const char* r : {ks::kCheckFa, ks::kCheckFb}) disk_alloc(r, 8 * np);
+  }
+  dfn4_F1C6(ks::kCheckFax, ks::kCheckFbx, ks::kCheckDax, ks::kCheckDbx, ks::kCheckDa, ks::kCheckDb, molecule, basis,
+            grid, weights, functional, nvec, 1, 1);
+  if (master) {
+    if (mn > 0) disk_read(ks::kCheckFax, 0, F1.data(), 8 * mn);
+    for (int k = 0; k < nvec; ++k) {
+      std::printf("F1(%d):\n", k + 1);
+      prmat(F1.data() + k * np, static_cast<int>(n), 0, 0);
+    }
+  }
+  double e6 = 0.0;
+  // F (the alpha matrix, master) at D + sign step D1_k.
+  const auto potential = [&](int k, double sign, std::vector<double>& F) {
+    if (master) {
+      for (int64_t e = 0; e < np; ++e) shifted[e] = D[e] + sign * kDensityStep * D1[k * np + e];
+      disk_write(ks::kCheckDa, 0, shifted.data(), 8 * np);
+      write_zeros(ks::kCheckFa, np);
+      write_zeros(ks::kCheckFb, np);
+    }
+    dfn4_FC6(ks::kCheckFa, ks::kCheckFb, ks::kCheckDa, ks::kCheckDb, molecule, basis, grid, weights, functional, &e6,
+             nullptr, 1);
+    if (master) disk_read(ks::kCheckFa, 0, F.data(), 8 * np);
+  };
+  for (int k = 0; k < nvec; ++k) {
+    potential(k, 1.0, Fp);
+    potential(k, -1.0, Fm);
+    if (!master) continue;
+    double worst = 0.0;
+    for (int64_t e = 0; e < np; ++e) {
+      Fp[e] = F1[k * np + e] - (Fp[e] - Fm[e]) * kInverseTwoSteps;  // the discrepancy
+      worst = std::max(worst, std::fabs(Fp[e]));
+    }
+    std::printf("F1(%d): max=%5.0e\n", k + 1, worst);
+    prmat(Fp.data(), static_cast<int>(n), 0, 0);
+  }
+  if (master)
+    for (const char* r : {ks::kCheckFb, ks::kCheckFa, ks::kCheckFbx, ks::kCheckFax, ks::kCheckDbx, ks::kCheckDax,
+                          ks::kCheckDb, ks::kCheckDa})
+      disk_free(r);
 }
 
 }  // namespace qv

@@ -22,6 +22,7 @@
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 #include "dft/grids/xc_kernels.hpp"
+#include "dft/ks/n4_c6_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -38,21 +39,6 @@ void own_points(int64_t n, int64_t* start, int64_t* nloc) {
   const int64_t P = Nproc, p = Iproc;
   *start = p * (n / P) + std::min(p, n % P);
   *nloc = (n + P - 1 - p) / P;
-}
-
-// density (every process) = total density: 2 Da closed, else Da + Db;
-// scratch (np) is overwritten on the master.
-void total_density(double* density, double* scratch, const char* Da, const char* Db, int64_t np, int closed) {
-  if (master) {
-    disk_read(Da, 0, density, 8 * np);
-    if (closed != 0) {
-      for (int64_t k = 0; k < np; ++k) density[k] *= 2.0;
-    } else {
-      disk_read(Db, 0, scratch, 8 * np);
-      for (int64_t k = 0; k < np; ++k) density[k] += scratch[k];
-    }
-  }
-  mpi_message(density, np, kMsgDouble, 0, 'b');
 }
 
 // u (4 per local point) at the own points; q (L per point, all points, on
@@ -93,7 +79,7 @@ void dfn4_FC6(const char* Fa, const char* Fb, const char* Da, const char* Db, co
   double* dblock = arena_alloc<double>(2 * np + 1);
   double* result = dblock;
   double* density = dblock + np;
-  total_density(density, result, Da, Db, np, closed);
+  c6_total_density(density, result, Da, Db, np, closed);
 
   const int L = functional->c6_type;
   const int64_t n = g->ngrid[0];
@@ -139,16 +125,7 @@ void dfn4_FC6(const char* Fa, const char* Fb, const char* Da, const char* Db, co
   gridVbb(result, v, w + start, x + 3 * start, b, 1, static_cast<int>(nloc), g->cutoff[0]);
   timer("C6 potential", '+');
   mpi_message(result, np, kMsgDouble, 0, '+');
-  if (master) {
-    // density serves as the buffer of the matrices read and written back.
-    const char* out[2] = {Fa, closed != 0 ? nullptr : Fb};
-    for (const char* name : out) {
-      if (name == nullptr) continue;
-      disk_read(name, 0, density, 8 * np);
-      for (int64_t k = 0; k < np; ++k) density[k] += result[k];
-      disk_write(name, 0, density, 8 * np);
-    }
-  }
+  if (master) c6_add_matrices(Fa, Fb, result, 1, np, closed, density);
   arena_free(work);
   arena_free(dblock);
   arena_free(g);
@@ -279,18 +256,7 @@ void dfn4_F1C6(const char* Fax, const char* Fbx, const char* Dax, const char* Db
   gridV1bb(result, dv, w + start, x + 3 * start, b, 1, static_cast<int>(nloc), m, cutoff);
   timer("C6 potential", '+');
   mpi_message(result, mn, kMsgDouble, 0, '+');
-  if (master) {
-    // D1 serves as the buffer of the matrices read and written back.
-    for (int c = 0; c < m; ++c) {
-      const char* out[2] = {Fax, closed != 0 ? nullptr : Fbx};
-      for (const char* name : out) {
-        if (name == nullptr) continue;
-        disk_read(name, 8 * c * np, D1, 8 * np);
-        for (int64_t k = 0; k < np; ++k) D1[k] += result[c * np + k];
-        disk_write(name, 8 * c * np, D1, 8 * np);
-      }
-    }
-  }
+  if (master) c6_add_matrices(Fax, Fbx, result, m, np, closed, D1);
   arena_free(work);
   arena_free(dblock);
   arena_free(g);
@@ -311,7 +277,7 @@ void dfn4_ExC6(const char* gradient, const char* Da, const char* Db, const char*
   double* dblock = arena_alloc<double>(n3 + 2 * np + 1);
   double* result = dblock;
   double* density = dblock + n3;
-  total_density(density, density + np, Da, Db, np, closed);
+  c6_total_density(density, density + np, Da, Db, np, closed);
   std::fill(result, result + n3, 0.0);
   if (master) disk_read(gradient, 0, result, 8 * n3);
 

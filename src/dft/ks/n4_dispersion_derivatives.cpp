@@ -32,6 +32,7 @@
 #include "dft/grids/point_sets.hpp"
 #include "dft/grids/weight_derivatives.hpp"
 #include "dft/grids/xc_kernels.hpp"
+#include "dft/ks/n4_c6_matrices.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -53,20 +54,6 @@ struct MovingPoints {
   int32_t* owner = nullptr;  // n
   double *w, *x, *dw, *u, *du, *q, *dq;  // n, 3n, n3 nloc, 4 nloc, 4 n3 nloc, L n, n3 L n
 };
-
-// density (every process) = 2 Da (closed) or Da + Db; scratch (np) master's.
-void c6_total_density(double* density, double* scratch, const char* Da, const char* Db, int64_t np, int closed) {
-  if (master) {
-    disk_read(Da, 0, density, 8 * np);
-    if (closed != 0) {
-      for (int64_t k = 0; k < np; ++k) density[k] *= 2.0;
-    } else {
-      disk_read(Db, 0, scratch, 8 * np);
-      for (int64_t k = 0; k < np; ++k) density[k] += scratch[k];
-    }
-  }
-  mpi_message(density, np, kMsgDouble, 0, 'b');
-}
 
 // Weights, positions and owners of all points (each process computes its own
 // range, the sums assemble them), weight derivatives, u and du of the own
@@ -331,18 +318,7 @@ void dfn4_FxC6(const char* Fax, const char* Fbx, const char* Da, const char* Db,
            m.cutoff);
   timer("C6 potential", '+');
   mpi_message(result, n3 * np, kMsgDouble, 0, '+');
-  if (master) {
-    // density serves as the buffer of the matrices read and written back.
-    for (int64_t x = 0; x < n3; ++x) {
-      const char* out[2] = {Fax, closed != 0 ? nullptr : Fbx};
-      for (const char* name : out) {
-        if (name == nullptr) continue;
-        disk_read(name, 8 * x * np, density, 8 * np);
-        for (int64_t k = 0; k < np; ++k) density[k] += result[x * np + k];
-        disk_write(name, 8 * x * np, density, 8 * np);
-      }
-    }
-  }
+  if (master) c6_add_matrices(Fax, Fbx, result, n3, np, closed, density);
   arena_free(work);
   release_points(m);
   arena_free(dblock);

@@ -98,6 +98,8 @@ inline constexpr const char* kCheckFa = "Fa_tmp";    // npack: alpha matrix at a
 inline constexpr const char* kCheckFb = "Fb_tmp";    // npack: beta matrix at a displaced geometry
 inline constexpr const char* kCheckDa = "Da_tmp";    // npack: density copied from the argument
 inline constexpr const char* kCheckDb = "Db_tmp";
+inline constexpr const char* kCheckDax = "Dax_tmp";  // nvec npack: first-order densities copied from the argument
+inline constexpr const char* kCheckDbx = "Dbx_tmp";
 inline constexpr const char* kCheckEx = "Ex_tmp";    // 3A: analytic C6 gradient
 inline constexpr const char* kCheckW = "wg_tmp";     // point weights at a displaced geometry, first point set
 

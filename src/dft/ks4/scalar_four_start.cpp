@@ -59,6 +59,18 @@ void scf4_start(const unsigned char* scf, const FunctionalDescriptor& functional
   std::memcpy(&restricted, scf + rec::scf_data::kRestricted, sizeof restricted);
   std::memcpy(&na, scf + rec::scf_data::kNa, sizeof na);
   std::memcpy(&nb, scf + rec::scf_data::kNb, sizeof nb);
+  if (master) {
+    // The orbital files hold one coefficient block per orbital set (or
+    // four-spinors): the separate large and small blocks of this model have
+    // no form there, and no start reads them back.
+    char path[rec::kNameBytes] = {};
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+    if (path[0] != '\0')
+      stopf(" theory DFT: \"$control save=%s\" keeps no scalar four-component orbitals (\"four\"=2 or 4); leave"
+            " it out, or save four-spinors with \"four\"=3\n",
+            path);
+  }
   HDFs4a(scf, functional, 0, -1);
   const int64_t p = packed_size(n), nn = int64_t{n} * n, m = 2 * int64_t{n};
   Vec S(2 * p, 0.0), H(2 * p + nn, 0.0);

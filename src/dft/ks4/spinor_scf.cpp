@@ -23,6 +23,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "control/runtime/records.hpp"
 #include "dft/grids/fitted_grid.hpp"
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
@@ -39,6 +40,7 @@
 #include "numlib/numerics/hermitian_eigen.hpp"
 #include "numlib/numerics/matrix_print.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "scf/hartree_fock/orbital_file.hpp"
 
 namespace qv {
 namespace {
@@ -324,6 +326,13 @@ bool df4_scf(const char* molecule, const char* basis, const char* fitbasis, cons
     mpi_message(&converged, 1, kMsgInt32, 0, 'b');
   }
   df4_Wnn(W, C, e, nel, N2);
+  if (master) {
+    // The final spinors, in the file the four-component start reads back.
+    char path[rec::kNameBytes] = {};
+    disk_read(rec::kScfSave, 0, path, sizeof path);
+    path[sizeof path - 1] = '\0';
+    saveC4nn(path, C, e, N2);
+  }
   if (master)
     for (const char* name : {ks4::kDf4GI, ks4::kDf4FI, ks4::kDf4C0, ks4::kDf4F, ks4::kDf4H, ks4::kDf4T, ks4::kDf4S})
       disk_free(name);

@@ -12,9 +12,9 @@ namespace qv {
 // DIIS on the commutator C0^H (S P F - F P S) C0 in the start spinors C0,
 // convergence when its norm <= conv, followed by one more build from the
 // final spinors. Leaves D, W (gradient densities), the density fit dfit, the
-// potential fit pfit, "invA", "Grid", "grid_W" and "Energy". nel occupied
-// spinors, maxit iterations at most. Collective; returns true when
-// converged.
+// potential fit pfit, "invA", "Grid", "grid_W" and "Energy", and saves C and e
+// under the orbital save path of "scfsave". nel occupied spinors, maxit
+// iterations at most. Collective; returns true when converged.
 bool df4_scf(const char* molecule, const char* basis, const char* fitbasis, const char* C, const char* e,
              const char* D, double cut, double conv, const char* W, const char* dfit, const char* pfit,
              const FunctionalDescriptor& functional, int nel, int N2, int maxit);

@@ -1,9 +1,11 @@
 // The finite-difference checks of the C6 dispersion builders on a small grid
-// of a tilted hydrogen molecule (VV10 model): the second-derivative check reports a
-// discrepancy at the level of the difference error and a large one with a
-// planted fault (the analytic side on the other spin density); the
-// potential and gradient checks print the quotient and a discrepancy of
-// that level for every element and coordinate.
+// of a tilted hydrogen molecule (VV10 model): the second-derivative and
+// derivative-matrix checks report a discrepancy at the level of the
+// difference error and a large one with a planted fault (the analytic side
+// on the other spin density); the potential and gradient checks print the
+// quotient and a discrepancy of that level for every element and
+// coordinate; the response check one of that level for every first-order
+// density. Each leaves the record store and the geometry as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +17,13 @@
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/orbital_grid.hpp"
 #include "dft/grids/point_sets.hpp"
+#include "control/runtime/record_store.hpp"
 #include "dft/grids/records.hpp"
+#include "dft/ks/n4_check_output.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "dft/ks/n4_dispersion.hpp"
 #include "dft/ks/n4_dispersion_derivatives.hpp"
+#include "dft/ks/n4_exchange_correlation.hpp"
 
 namespace qv {
 namespace {
@@ -58,6 +63,19 @@ class N4C6Checks : public testing::Test {
     disk_write("Db", 0, Db.data(), 8 * np_);
   }
   void TearDown() override { disk_close(); }
+  // No scratch record is left and the geometry is back, bit for bit.
+  static void expect_restored() {
+    for (const char* r : {"Fax_tmp", "Fbx_tmp", "Fa_tmp", "Fb_tmp", "Da_tmp", "Db_tmp", "Dax_tmp", "Dbx_tmp",
+                          "wg_tmp"})
+      EXPECT_EQ(disk_inquire(r), 0) << r;
+    MoleculeBlock* m = rdmol(1, "Molecule");
+    for (int a = 0; a < 2; ++a) {
+      EXPECT_EQ(m->xyz[3 * a], kC6CheckAtoms[a].x);
+      EXPECT_EQ(m->xyz[3 * a + 1], kC6CheckAtoms[a].y);
+      EXPECT_EQ(m->xyz[3 * a + 2], kC6CheckAtoms[a].z_);
+    }
+    arena_free(m);
+  }
   // The largest |x| over the values in parentheses of the printed lines.
   static double bracketed(const std::string& text, int* lines) {
     double m = 0.0;
@@ -104,6 +122,65 @@ TEST_F(N4C6Checks, PotentialAndGradient) {
   const std::string gradient = testing::internal::GetCapturedStdout();
   EXPECT_LT(bracketed(gradient, &lines), 1e-7);
   EXPECT_EQ(lines, 6);
+}
+
+// Open shell: only the alpha blocks are compared and printed. Planted: the
+// analytic side on the beta density.
+TEST_F(N4C6Checks, DerivativeMatrices) {
+  testing::internal::CaptureStdout();
+  dfn4_FxC6_test("Da", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, nbf_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::count_of(out, "max="), 6);
+  EXPECT_EQ(test::count_of(out, "Fa(1):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "Fb("), 0);
+  EXPECT_LT(test::printed_max(out), 1e-9);
+  EXPECT_GE(test::printed_max(out), 0.0);
+  expect_restored();
+  MatrixCheckNames names{"Fax_tmp", "Fbx_tmp", "Fa_tmp", "Fb_tmp", "Fa", "Fa"};
+  names.scratch = "wg_tmp";
+  double energies[3] = {}, e6 = 0.0;
+  const auto weights = [&] {
+    dfn4_FXC("Fa_tmp", "Fb_tmp", "Da", "Db", "Molecule", "Basis", rec::kGridRecord, "wg_tmp", nullptr, &f_, energies,
+             0, 0, 1);
+  };
+  testing::internal::CaptureStdout();
+  const double bad = n4_matrix_check(
+      "Molecule", nbf_, 1, 1.0, names,
+      [this](const char* a, const char* b) {
+        dfn4_FxC6(a, b, "Db", "Db", "Molecule", "Basis", rec::kGridRecord, &f_, 0, 1);
+      },
+      [&](const char* a, const char* b) {
+        weights();
+        const std::vector<double> zero(np_, 0.0);
+        disk_write(a, 0, zero.data(), 8 * np_);
+        disk_write(b, 0, zero.data(), 8 * np_);
+        dfn4_FC6(a, b, "Da", "Db", "Molecule", "Basis", rec::kGridRecord, "wg_tmp", &f_, &e6, nullptr, 0);
+      },
+      weights);
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(bad, 1e-6);
+  expect_restored();
+}
+
+// Two first-order densities, one of them the density itself (the response
+// to a scaled density); the check prints its analytic matrices first.
+TEST_F(N4C6Checks, ResponseMatrices) {
+  std::vector<double> D1 = test::density_matrix(static_cast<int>(nbf_), 3, 11, 3.0);
+  for (size_t k = 0; k < D1.size(); ++k) D1[k] -= 0.1 * std::cos(0.7 * static_cast<double>(k));
+  std::vector<double> Da(np_);
+  disk_read("Da", 0, Da.data(), 8 * np_);
+  D1.insert(D1.end(), Da.begin(), Da.end());
+  disk_alloc("D1", 8 * 2 * np_);
+  disk_write("D1", 0, D1.data(), 8 * 2 * np_);
+  testing::internal::CaptureStdout();
+  dfn4_F1C6_test("Da", "D1", "Molecule", "Basis", rec::kGridRecord, rec::kGridW, &f_, nbf_, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::count_of(out, "F1(1):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "F1(2):\n"), 1);
+  EXPECT_EQ(test::count_of(out, "max="), 2);
+  EXPECT_LT(test::printed_max(out), 1e-9);
+  EXPECT_GE(test::printed_max(out), 0.0);
+  expect_restored();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
+#include "dft/ks/n4_check_output.hpp"
 #include "dft/ks/n4_checks.hpp"
 #include "integrals/two_electron/three_index_support.hpp"
 #include "integrals/two_electron/two_electron_fixture.hpp"
@@ -61,18 +62,6 @@ class N4Checks : public testing::Test {
     for (int c = 0; c < n3_; ++c) EXPECT_EQ(m->xyz[c], start_[c]) << c;
     arena_free(m);
   }
-  static int count(const std::string& text, const std::string& word) {
-    int k = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++k;
-    return k;
-  }
-  // The largest printed "max=" value.
-  static double printed_max(const std::string& text) {
-    double m = -1.0;
-    for (size_t at = text.find("max="); at != std::string::npos; at = text.find("max=", at + 1))
-      m = std::max(m, std::stod(text.substr(at + 4)));
-    return m;
-  }
   FitBases b_{};
   int64_t n_ = 0, np_ = 0;
   int n3_ = 0;
@@ -85,11 +74,11 @@ TEST_F(N4Checks, CoulombSecondDerivatives) {
   testing::internal::CaptureStdout();
   dfn4_ExyJ_test("Da", "Molecule", "Basis", kCheckCut);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(count(out, "max="), n3_);
-  EXPECT_EQ(count(out, "H:\n"), 2);
-  EXPECT_EQ(count(out, "d:\n"), 1);
-  EXPECT_LT(printed_max(out), kCheckSmall);
-  EXPECT_GE(printed_max(out), 0.0);
+  EXPECT_EQ(test::count_of(out, "max="), n3_);
+  EXPECT_EQ(test::count_of(out, "H:\n"), 2);
+  EXPECT_EQ(test::count_of(out, "d:\n"), 1);
+  EXPECT_LT(test::printed_max(out), kCheckSmall);
+  EXPECT_GE(test::printed_max(out), 0.0);
   expect_geometry();
   testing::internal::CaptureStdout();
   const double good = n4_second_derivative_check(
@@ -108,9 +97,9 @@ TEST_F(N4Checks, CoulombDerivativeMatrices) {
   testing::internal::CaptureStdout();
   dfn4_FxJ_test("Da", "Molecule", "Basis", n_, kCheckCut);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(count(out, "max="), n3_);
-  EXPECT_EQ(count(out, "H(1):\n"), 1);
-  EXPECT_LT(printed_max(out), kCheckSmall);
+  EXPECT_EQ(test::count_of(out, "max="), n3_);
+  EXPECT_EQ(test::count_of(out, "H(1):\n"), 1);
+  EXPECT_LT(test::printed_max(out), kCheckSmall);
   expect_geometry();
   const MatrixCheckNames names{"Hx_tmp", nullptr, "H_tmp", nullptr, "H", "H"};
   testing::internal::CaptureStdout();
@@ -129,9 +118,9 @@ TEST_F(N4Checks, OneElectronDerivativeMatrices) {
   testing::internal::CaptureStdout();
   dfn4_FxSTV_test("Molecule", "Basis", nullptr, n_, kCheckCut);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(count(out, "max="), n3_);
-  EXPECT_EQ(count(out, "H(1):\n"), 1);
-  EXPECT_LT(printed_max(out), kCheckSmall);
+  EXPECT_EQ(test::count_of(out, "max="), n3_);
+  EXPECT_EQ(test::count_of(out, "H(1):\n"), 1);
+  EXPECT_LT(test::printed_max(out), kCheckSmall);
   expect_geometry();
   const MatrixCheckNames names{"Hx_tmp", "Sx_tmp", "H_tmp", "S_tmp", "H", "H"};
   testing::internal::CaptureStdout();
@@ -159,15 +148,15 @@ TEST_F(N4Checks, ExchangeSecondDerivativesAndMatrices) {
     testing::internal::CaptureStdout();
     dfn4_ExyK_test("Da", "Db", "Kll", "Molecule", "Basis", kFactor, kCheckCut, nullptr, closed);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(count(out, "max="), n3_);
-    EXPECT_LT(printed_max(out), kCheckSmall);
+    EXPECT_EQ(test::count_of(out, "max="), n3_);
+    EXPECT_LT(test::printed_max(out), kCheckSmall);
     testing::internal::CaptureStdout();
     dfn4_FxK_test("Da", "Db", "QNNd", "Kll", "Molecule", "Basis", nullptr, kFactor, kCheckCut, closed, n_);
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(count(out, "max="), n3_);
-    EXPECT_EQ(count(out, "Fa(1):\n"), 1);
-    EXPECT_EQ(count(out, "Fb(1):\n"), closed != 0 ? 0 : 1);
-    EXPECT_LT(printed_max(out), kCheckSmall);
+    EXPECT_EQ(test::count_of(out, "max="), n3_);
+    EXPECT_EQ(test::count_of(out, "Fa(1):\n"), 1);
+    EXPECT_EQ(test::count_of(out, "Fb(1):\n"), closed != 0 ? 0 : 1);
+    EXPECT_LT(test::printed_max(out), kCheckSmall);
     expect_geometry();
     if (closed != 0) continue;  // the planted runs once (CI time), on both spins
     // Planted: the analytic side with the factor 10% off.
