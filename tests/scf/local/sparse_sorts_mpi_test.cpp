@@ -161,6 +161,26 @@ TEST_P(SparseSorts, LocalAndDistributedFormsAndTheirReverses) {
   le_Pmon_sort("Pmna", "Imna", "Pman", "Iman");
   EXPECT_EQ(read_doubles("Pman", 0, h.doubles()), R);
 
+  // A P quantity of its own in the distributed form: cut home and gathered
+  // again it comes back exactly where some process's piece lies (the
+  // gathered form of all ones marks those places) and zero elsewhere.
+  std::vector<double> ones(s.start[c.no] + 1, 1.0), P(d.start[d.nown] + 1);
+  for (int64_t i = 0; i < d.start[d.nown]; ++i) P[i] = 1.0 + std::sin(0.37 * double(i) + 1.3 * Iproc);
+  disk_write("Ones", 0, ones.data(), 8 * s.start[c.no]);
+  le_Rmno_sort("Mask", "IMask", "Ones", "Imna");
+  disk_write("PMNa", 0, P.data(), 8 * d.start[d.nown]);
+  le_Pmno_sort("PMNa", "IMNa", "Pmna", "Imna");
+  le_Rmno_sort("PMNb", "IMNb", "Pmna", "Imna");
+  const std::vector<double> mask = read_doubles("Mask", 0, d.start[d.nown]);
+  const std::vector<double> back = read_doubles("PMNb", 0, d.start[d.nown]);
+  int64_t wrong = 0, placed = 0;
+  for (int64_t i = 0; i < d.start[d.nown]; ++i) {
+    wrong += back[i] != (mask[i] == 1.0 ? P[i] : 0.0) || (mask[i] != 1.0 && mask[i] != 0.0);
+    placed += mask[i] == 1.0;
+  }
+  EXPECT_EQ(everywhere(double(wrong)), 0.0);
+  EXPECT_EQ(everywhere(double(placed)), everywhere(double(s.start[c.no])));  // each local element one place
+
   // Several windows: leave free only a quarter of the data beside the reserve.
   const int64_t M = m_;
   uint64_t free_bytes = 0;
