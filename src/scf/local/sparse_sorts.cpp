@@ -316,19 +316,28 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
   sparse::write_sorted_index(out_index, d, true);
   disk_alloc(out_values, 8 * d.start.back());
   // Owned blocks start from zeros; each process's pieces are placed into
-  // them (they never overlap, so the order of arrival does not matter).
+  // them (they never overlap, so the order of arrival does not matter). They
+  // are assembled in the arena when all of them fit, written once at the
+  // end; else each piece goes into its block in the record (a read and a
+  // write of the whole block per piece).
   std::vector<int> slot(no, -1);
   for (int k = 0; k < d.nown; ++k) slot[d.orb[k]] = k;
-  std::vector<double> block(big, 0.0);
-  for (int k = 0; k < d.nown; ++k) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+  const int64_t owned = d.start.back();
+  double* held = window_doubles(0, owned) == owned ? arena_alloc<double>(owned + 1) : nullptr;
+  std::vector<double> block(held ? 1 : big, 0.0);
+  if (held)
+    clear(held, owned, 0.0);
+  else
+    for (int k = 0; k < d.nown; ++k) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
   const int L = s.nA + s.nM + 2;
   const auto place = [&](int o, const int32_t* m, const double* from) {
     const int64_t at = d.start[slot[o]], n = u.T(o) * u.U(o);
-    read_at(out_values, at, block.data(), n);
-    insert_Rmn(block.data(), from, s.moff.data(), s.off.data(), u.mlist.data() + int64_t{o} * s.nM,
+    double* to = held ? held + at : block.data();
+    if (!held) read_at(out_values, at, to, n);
+    insert_Rmn(to, from, s.moff.data(), s.off.data(), u.mlist.data() + int64_t{o} * s.nM,
                u.alist.data() + int64_t{o} * s.nA, m + s.nA + 1, m, u.mcount[o], u.acount[o], m[s.nA + s.nM + 1],
                m[s.nA]);
-    write_at(out_values, at, block.data(), n);
+    if (!held) write_at(out_values, at, to, n);
   };
   std::vector<double> piece;
   for (int o = 0; o < no; ++o) {
@@ -368,6 +377,10 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
       ++k;
     }
   });
+  if (held) {
+    write_at(out_values, 0, held, owned);
+    arena_free(held);
+  }
   timer(kTimerRmno, '+');
 }
 
@@ -383,12 +396,18 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
     mpi_message(owner.data(), no, kMsgInt32, 0, 'b');
   }
   const int L = s.nA + s.nM + 2;
-  std::vector<double> block(largest_block(d));
+  // The owned blocks where they lie when the store is in memory, else one
+  // read per cut.
+  const int64_t owned = d.start[d.nown];
+  const void* view = owned > 0 ? disk_view(values, 0, 8 * owned, alignof(double)) : nullptr;
+  const double* held = static_cast<const double*>(view);
+  std::vector<double> block(held ? 1 : largest_block(d));
   // The piece over the lists m cut out of owned block k (the union lists).
   const auto cut = [&](int k, const int32_t* m, double* piece) {
-    read_at(values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+    const double* from = held ? held + d.start[k] : block.data();
+    if (!held) read_at(values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
     clear(piece, message_doubles(m, s), 0.0);
-    insert_Rmn(piece, block.data(), s.moff.data(), s.off.data(), m + s.nA + 1, m, d.mlist.data() + int64_t{k} * d.nM,
+    insert_Rmn(piece, from, s.moff.data(), s.off.data(), m + s.nA + 1, m, d.mlist.data() + int64_t{k} * d.nM,
                d.alist.data() + int64_t{k} * d.nA, m[s.nA + s.nM + 1], m[s.nA], d.mcount[k], d.acount[k]);
   };
   std::vector<double> out, in;

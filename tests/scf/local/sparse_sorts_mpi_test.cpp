@@ -192,6 +192,13 @@ TEST_P(SparseSorts, LocalAndDistributedFormsAndTheirReverses) {
   le_Rmon_sort("Rmna2", "Imna2", "Rman", "Iman");
   memm(hold, 0, -1);
   EXPECT_EQ(read_doubles("Rmna2", 0, s.start[c.no]), L);
+  // The gather with too little memory to hold the owned blocks: each piece
+  // placed through the record instead, the same blocks.
+  memm(&free_bytes, 0, 'm');
+  hold = memm(nullptr, free_bytes - uint64_t(8 * (std::max<int64_t>(d.start[d.nown] / 2, 1) + 64)), 1);
+  le_Rmno_sort("RMNa2", "IMNa2", "Rmna", "Imna");
+  memm(hold, 0, -1);
+  EXPECT_EQ(read_doubles("RMNa2", 0, d.start[d.nown]), D);
   int64_t held = 1;
   for (int b = 0; b < h.nB; ++b) held = std::max(held, h.slice(b) * h.nf(b));
   memm(&free_bytes, 0, 'm');
