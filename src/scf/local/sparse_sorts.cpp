@@ -324,13 +324,19 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
   for (int k = 0; k < d.nown; ++k) slot[d.orb[k]] = k;
   const int64_t owned = d.start.back();
   double* held = window_doubles(0, owned) == owned ? arena_alloc<double>(owned + 1) : nullptr;
+  // An orbital whose union lists are this process's own (the unions hold
+  // them, so equal counts suffice) has no piece elsewhere: its block is the
+  // piece, copied as it stands (on one process, every orbital).
+  const auto whole = [&](int o) { return s.acount[o] == u.acount[o] && s.mcount[o] == u.mcount[o]; };
   std::vector<double> block(held ? 1 : big, 0.0);
   if (held)
     clear(held, owned, 0.0);
   else
-    for (int k = 0; k < d.nown; ++k) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+    for (int k = 0; k < d.nown; ++k)
+      if (!whole(d.orb[k])) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
   const int L = s.nA + s.nM + 2;
   const auto place = [&](int o, const int32_t* m, const double* from) {
+    if (message_doubles(m, s) == 0) return;
     const int64_t at = d.start[slot[o]], n = u.T(o) * u.U(o);
     double* to = held ? held + at : block.data();
     if (!held) read_at(out_values, at, to, n);
@@ -342,6 +348,14 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
   std::vector<double> piece;
   for (int o = 0; o < no; ++o) {
     if (owner[o] != Iproc) continue;
+    if (whole(o)) {
+      const int64_t at = d.start[slot[o]], n = s.start[o + 1] - s.start[o];
+      if (held)
+        read_at(values, s.start[o], held + at, n);
+      else if (n > 0)
+        disk_copy(out_values, values, 8 * at, 8 * s.start[o], 8 * n);
+      continue;
+    }
     piece.resize(std::max<int64_t>(s.start[o + 1] - s.start[o], 1));
     read_at(values, s.start[o], piece.data(), s.start[o + 1] - s.start[o]);
     place(o, list_message(s, o).data(), piece.data());
@@ -413,9 +427,15 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
   std::vector<double> out, in;
   for (int k = 0; k < d.nown; ++k) {
     const int o = d.orb[k];
-    out.resize(std::max<int64_t>(s.start[o + 1] - s.start[o], 1));
+    const int64_t n = s.start[o + 1] - s.start[o];
+    if (s.acount[o] == d.acount[k] && s.mcount[o] == d.mcount[k]) {
+      // The whole block is this process's piece (as in le_Rmno_sort).
+      if (n > 0) disk_copy(local_values, values, 8 * s.start[o], 8 * d.start[k], 8 * n);
+      continue;
+    }
+    out.resize(std::max<int64_t>(n, 1));
     cut(k, list_message(s, o).data(), out.data());
-    write_at(local_values, s.start[o], out.data(), s.start[o + 1] - s.start[o]);
+    write_at(local_values, s.start[o], out.data(), n);
   }
   // Each pair of processes exchanges once: the lists of the pieces each
   // holds of the other's orbitals, then those pieces cut out and sent back.
