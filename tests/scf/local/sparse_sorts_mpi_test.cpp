@@ -5,8 +5,10 @@
 // against the dense transform of the unscreened integrals (threshold 0);
 // each orbital owned once; the round trip Pmon_sort(Pmno_sort(.)) of
 // Rmno_sort(Rmon_sort(.)) giving back every process's record bit for bit;
-// and the local sort and its reverse with so little memory that they go in
-// several windows, equal to the one-window results. Then the distributed
+// a distributed quantity of its own cut home and gathered again, exact
+// where the pieces lie and zero elsewhere; and the local sort, its reverse
+// and the gather with so little memory that they go in several windows or
+// through the record, equal to the results with room. Then the distributed
 // blocks carried to an orbital set and to the atoms' functions through an
 // N x N matrix, the contractions and back transforms: against dense sums
 // over the kept coefficients (the parts below the threshold zero), the
