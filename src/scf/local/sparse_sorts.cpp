@@ -264,8 +264,9 @@ void le_Rmon_sort(const char* out_values, const char* out_index, const char* val
     int64_t at = 0;
     for (int b = 0; b < h.nB; ++b)
       for (int l = 0; l < h.nf(b); ++l, at += h.slice(b)) {
-        read_at(values, at, slice, h.slice(b));
-        insert_Rmo(window, slice, s, h, b, l, first, last);
+        const void* v = h.slice(b) > 0 ? disk_view(values, 8 * at, 8 * h.slice(b), alignof(double)) : nullptr;
+        if (!v) read_at(values, at, slice, h.slice(b));
+        insert_Rmo(window, v ? static_cast<const double*>(v) : slice, s, h, b, l, first, last);
       }
     write_at(out_values, s.start[first], window, s.start[last] - s.start[first]);
     first = last;
