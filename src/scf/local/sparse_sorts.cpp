@@ -6,12 +6,14 @@
 // union of their fit rows, so every slice element has exactly one place and
 // the two forms hold the same numbers. The distributed form gathers each
 // orbital's pieces on one owner (divide_np keeps it where most of its data
-// is), in one exchange per pair of processes rather than one gather per
-// orbital; every basis block is held by one process, so the pieces never
-// overlap and cutting them out again gives back each piece exactly.
+// is), and its reverse cuts them out there and sends them home, each in one
+// exchange per pair of processes rather than messages per orbital (every
+// process waiting on the slowest of each orbital); every basis block is
+// held by one process, so the pieces never overlap and cutting them out
+// again gives back each piece exactly.
 // Sizes in doubles are int64 throughout; the weights handed to divide_np
 // saturate at the int32 range (they only rank the owners).
-// Tests: tests/scf/local/sparse_sorts_test.cpp (against the block-form
+// Tests: tests/scf/local/sparse_sorts_mpi_test.cpp (against the block-form
 // record element by element; the round trips exact; two windows; 1 to 4
 // processes, one owning no atom).
 #include "scf/local/sparse_sorts.hpp"
@@ -112,6 +114,50 @@ int64_t largest_block(const SortedIndex& s) {
   int64_t big = 1;
   for (int k = 0; k < s.nown; ++k) big = std::max(big, s.start[k + 1] - s.start[k]);
   return big;
+}
+
+// One exchange with each other process, pairs (p, p xor t) for t = 1, 2,
+// ...: every step a matching, the lower process sending first, so the
+// blocking messages cannot wait on each other. with(q, lower) runs the
+// exchange with q.
+template <class Exchange>
+void each_pair(const Exchange& with) {
+  int span = 1;
+  while (span < Nproc) span *= 2;
+  for (int t = 1; t < span; ++t) {
+    const int q = Iproc ^ t;
+    if (q < Nproc) with(q, Iproc < q);
+  }
+}
+
+// Sends out to q and receives in from q, the lower process first; empty
+// messages are not sent (both sides know the counts).
+template <class T>
+void swap_with(int q, bool lower, T* out, int64_t n_out, T* in, int64_t n_in, int type) {
+  const auto send = [&] {
+    if (n_out > 0) mpi_message(out, n_out, type, q, 's');
+  };
+  const auto receive = [&] {
+    if (n_in > 0) mpi_message(in, n_in, type, q, 'r');
+  };
+  if (lower) {
+    send();
+    receive();
+  } else {
+    receive();
+    send();
+  }
+}
+
+// The list messages of this process's pieces of the orbitals q owns.
+std::vector<int32_t> lists_for(const SortedIndex& s, const std::vector<int32_t>& owner, int q) {
+  std::vector<int32_t> lists;
+  for (int o = 0; o < s.no; ++o)
+    if (owner[o] == q) {
+      const std::vector<int32_t> m = list_message(s, o);
+      lists.insert(lists.end(), m.begin(), m.end());
+    }
+  return lists;
 }
 
 }  // namespace
@@ -218,8 +264,9 @@ void le_Rmon_sort(const char* out_values, const char* out_index, const char* val
     int64_t at = 0;
     for (int b = 0; b < h.nB; ++b)
       for (int l = 0; l < h.nf(b); ++l, at += h.slice(b)) {
-        read_at(values, at, slice, h.slice(b));
-        insert_Rmo(window, slice, s, h, b, l, first, last);
+        const void* v = h.slice(b) > 0 ? disk_view(values, 8 * at, 8 * h.slice(b), alignof(double)) : nullptr;
+        if (!v) read_at(values, at, slice, h.slice(b));
+        insert_Rmo(window, v ? static_cast<const double*>(v) : slice, s, h, b, l, first, last);
       }
     write_at(out_values, s.start[first], window, s.start[last] - s.start[first]);
     first = last;
@@ -270,79 +317,84 @@ void le_Rmno_sort(const char* out_values, const char* out_index, const char* val
   sparse::write_sorted_index(out_index, d, true);
   disk_alloc(out_values, 8 * d.start.back());
   // Owned blocks start from zeros; each process's pieces are placed into
-  // them (they never overlap, so the order of arrival does not matter).
+  // them (they never overlap, so the order of arrival does not matter). They
+  // are assembled in the arena when all of them fit, written once at the
+  // end; else each piece goes into its block in the record (a read and a
+  // write of the whole block per piece).
   std::vector<int> slot(no, -1);
   for (int k = 0; k < d.nown; ++k) slot[d.orb[k]] = k;
-  std::vector<double> block(big, 0.0);
-  for (int k = 0; k < d.nown; ++k) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+  const int64_t owned = d.start.back();
+  double* held = window_doubles(0, owned) == owned ? arena_alloc<double>(owned + 1) : nullptr;
+  // An orbital whose union lists are this process's own (the unions hold
+  // them, so equal counts suffice) has no piece elsewhere: its block is the
+  // piece, copied as it stands (on one process, every orbital).
+  const auto whole = [&](int o) { return s.acount[o] == u.acount[o] && s.mcount[o] == u.mcount[o]; };
+  std::vector<double> block(held ? 1 : big, 0.0);
+  if (held)
+    clear(held, owned, 0.0);
+  else
+    for (int k = 0; k < d.nown; ++k)
+      if (!whole(d.orb[k])) write_at(out_values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
   const int L = s.nA + s.nM + 2;
   const auto place = [&](int o, const int32_t* m, const double* from) {
+    if (message_doubles(m, s) == 0) return;
     const int64_t at = d.start[slot[o]], n = u.T(o) * u.U(o);
-    read_at(out_values, at, block.data(), n);
-    insert_Rmn(block.data(), from, s.moff.data(), s.off.data(), u.mlist.data() + int64_t{o} * s.nM,
+    double* to = held ? held + at : block.data();
+    if (!held) read_at(out_values, at, to, n);
+    insert_Rmn(to, from, s.moff.data(), s.off.data(), u.mlist.data() + int64_t{o} * s.nM,
                u.alist.data() + int64_t{o} * s.nA, m + s.nA + 1, m, u.mcount[o], u.acount[o], m[s.nA + s.nM + 1],
                m[s.nA]);
-    write_at(out_values, at, block.data(), n);
+    if (!held) write_at(out_values, at, to, n);
   };
   std::vector<double> piece;
   for (int o = 0; o < no; ++o) {
     if (owner[o] != Iproc) continue;
+    if (whole(o)) {
+      const int64_t at = d.start[slot[o]], n = s.start[o + 1] - s.start[o];
+      if (held)
+        read_at(values, s.start[o], held + at, n);
+      else if (n > 0)
+        disk_copy(out_values, values, 8 * at, 8 * s.start[o], 8 * n);
+      continue;
+    }
     piece.resize(std::max<int64_t>(s.start[o + 1] - s.start[o], 1));
     read_at(values, s.start[o], piece.data(), s.start[o + 1] - s.start[o]);
     place(o, list_message(s, o).data(), piece.data());
   }
-  // One exchange per pair of processes, pairs (p, p xor t) for t = 1, 2,
-  // ...: every step a matching, the lower process sending first, so the
-  // blocking messages cannot wait on each other. What goes from p to q: the
-  // lists of p's pieces of every orbital q owns, then the pieces.
-  int span = 1;
-  while (span < Nproc) span *= 2;
+  // What goes from p to q: the lists of p's pieces of every orbital q
+  // owns, then the pieces.
   int mine = 0;
   for (int o = 0; o < no; ++o) mine += owner[o] == Iproc ? 1 : 0;
-  std::vector<int32_t> lists_out, lists_in(static_cast<size_t>(std::max(mine * L, 1)));
+  std::vector<int32_t> lists_in(static_cast<size_t>(std::max(mine * L, 1)));
   std::vector<double> out, in;
-  for (int t = 1; t < span; ++t) {
-    const int q = Iproc ^ t;
-    if (q >= Nproc) continue;
-    lists_out.clear();
+  each_pair([&](int q, bool lower) {
+    std::vector<int32_t> lists_out = lists_for(s, owner, q);
     out.clear();
     for (int o = 0; o < no; ++o) {
       if (owner[o] != q) continue;
-      const std::vector<int32_t> m = list_message(s, o);
-      lists_out.insert(lists_out.end(), m.begin(), m.end());
       const int64_t n = s.start[o + 1] - s.start[o], at = static_cast<int64_t>(out.size());
       out.resize(at + n);
       read_at(values, s.start[o], out.data() + at, n);
     }
-    const auto send = [&] {
-      if (!lists_out.empty())
-        mpi_message(lists_out.data(), static_cast<int64_t>(lists_out.size()), kMsgInt32, q, 's');
-      if (!out.empty()) mpi_message(out.data(), static_cast<int64_t>(out.size()), kMsgDouble, q, 's');
-    };
-    const auto receive = [&] {
-      if (mine == 0) return;
-      mpi_message(lists_in.data(), int64_t{mine} * L, kMsgInt32, q, 'r');
-      int64_t total = 0;
-      for (int k = 0; k < mine; ++k) total += message_doubles(lists_in.data() + int64_t{k} * L, s);
-      in.resize(std::max<int64_t>(total, 1));
-      if (total > 0) mpi_message(in.data(), total, kMsgDouble, q, 'r');
-      int64_t at = 0;
-      int k = 0;
-      for (int o = 0; o < no; ++o) {
-        if (owner[o] != Iproc) continue;
-        const int32_t* m = lists_in.data() + int64_t{k} * L;
-        place(o, m, in.data() + at);
-        at += message_doubles(m, s);
-        ++k;
-      }
-    };
-    if (Iproc < q) {
-      send();
-      receive();
-    } else {
-      receive();
-      send();
+    swap_with(q, lower, lists_out.data(), static_cast<int64_t>(lists_out.size()), lists_in.data(), int64_t{mine} * L,
+              kMsgInt32);
+    int64_t total = 0;
+    for (int k = 0; k < mine; ++k) total += message_doubles(lists_in.data() + int64_t{k} * L, s);
+    in.resize(std::max<int64_t>(total, 1));
+    swap_with(q, lower, out.data(), static_cast<int64_t>(out.size()), in.data(), total, kMsgDouble);
+    int64_t at = 0;
+    int k = 0;
+    for (int o = 0; o < no; ++o) {
+      if (owner[o] != Iproc) continue;
+      const int32_t* m = lists_in.data() + int64_t{k} * L;
+      place(o, m, in.data() + at);
+      at += message_doubles(m, s);
+      ++k;
     }
+  });
+  if (held) {
+    write_at(out_values, 0, held, owned);
+    arena_free(held);
   }
   timer(kTimerRmno, '+');
 }
@@ -358,38 +410,61 @@ void le_Pmno_sort(const char* values, const char* index, const char* local_value
     mpi_message(owner.data(), no, kMsgInt32, 0, '+');
     mpi_message(owner.data(), no, kMsgInt32, 0, 'b');
   }
-  const int64_t big = std::max(largest_block(d), largest_block(s));
-  std::vector<double> block(big), piece(big);
-  int k = 0;
-  for (int o = 0; o < no; ++o) {
-    const int64_t mine = s.start[o + 1] - s.start[o];
-    std::vector<int32_t> m = list_message(s, o);
-    if (owner[o] == Iproc) {
-      read_at(values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
-      const int32_t* ua = d.alist.data() + int64_t{k} * d.nA;
-      const int32_t* um = d.mlist.data() + int64_t{k} * d.nM;
-      // Cut the pieces of the others first, in process order, then our own.
-      for (int j = 0; j <= Nproc; ++j) {
-        if (j == Iproc) continue;
-        const bool own = j == Nproc;
-        if (own) {
-          m = list_message(s, o);
-        } else {
-          mpi_message(m.data(), static_cast<int64_t>(m.size()), kMsgInt32, j, 'r');
-        }
-        const int64_t n = message_doubles(m.data(), s);
-        clear(piece.data(), n, 0.0);
-        insert_Rmn(piece.data(), block.data(), s.moff.data(), s.off.data(), m.data() + s.nA + 1, m.data(), um, ua,
-                   m[s.nA + s.nM + 1], m[s.nA], d.mcount[k], d.acount[k]);
-        if (!own && n > 0) mpi_message(piece.data(), n, kMsgDouble, j, 's');
-      }
-      ++k;
-    } else {
-      mpi_message(m.data(), static_cast<int64_t>(m.size()), kMsgInt32, owner[o], 's');
-      if (mine > 0) mpi_message(piece.data(), mine, kMsgDouble, owner[o], 'r');
+  const int L = s.nA + s.nM + 2;
+  // The owned blocks where they lie when the store is in memory, else one
+  // read per cut.
+  const int64_t owned = d.start[d.nown];
+  const void* view = owned > 0 ? disk_view(values, 0, 8 * owned, alignof(double)) : nullptr;
+  const double* held = static_cast<const double*>(view);
+  std::vector<double> block(held ? 1 : largest_block(d));
+  // The piece over the lists m cut out of owned block k (the union lists).
+  const auto cut = [&](int k, const int32_t* m, double* piece) {
+    const double* from = held ? held + d.start[k] : block.data();
+    if (!held) read_at(values, d.start[k], block.data(), d.start[k + 1] - d.start[k]);
+    clear(piece, message_doubles(m, s), 0.0);
+    insert_Rmn(piece, from, s.moff.data(), s.off.data(), m + s.nA + 1, m, d.mlist.data() + int64_t{k} * d.nM,
+               d.alist.data() + int64_t{k} * d.nA, m[s.nA + s.nM + 1], m[s.nA], d.mcount[k], d.acount[k]);
+  };
+  std::vector<double> out, in;
+  for (int k = 0; k < d.nown; ++k) {
+    const int o = d.orb[k];
+    const int64_t n = s.start[o + 1] - s.start[o];
+    if (s.acount[o] == d.acount[k] && s.mcount[o] == d.mcount[k]) {
+      // The whole block is this process's piece (as in le_Rmno_sort).
+      if (n > 0) disk_copy(local_values, values, 8 * s.start[o], 8 * d.start[k], 8 * n);
+      continue;
     }
-    write_at(local_values, s.start[o], piece.data(), mine);
+    out.resize(std::max<int64_t>(n, 1));
+    cut(k, list_message(s, o).data(), out.data());
+    write_at(local_values, s.start[o], out.data(), n);
   }
+  // Each pair of processes exchanges once: the lists of the pieces each
+  // holds of the other's orbitals, then those pieces cut out and sent back.
+  std::vector<int32_t> lists_in(static_cast<size_t>(std::max(d.nown * L, 1)));
+  each_pair([&](int q, bool lower) {
+    std::vector<int32_t> lists_out = lists_for(s, owner, q);
+    swap_with(q, lower, lists_out.data(), static_cast<int64_t>(lists_out.size()), lists_in.data(),
+              int64_t{d.nown} * L, kMsgInt32);
+    int64_t n_out = 0, n_in = 0;
+    for (int k = 0; k < d.nown; ++k) n_out += message_doubles(lists_in.data() + int64_t{k} * L, s);
+    for (int o = 0; o < no; ++o)
+      if (owner[o] == q) n_in += s.start[o + 1] - s.start[o];
+    out.resize(std::max<int64_t>(n_out, 1));
+    in.resize(std::max<int64_t>(n_in, 1));
+    int64_t at = 0;
+    for (int k = 0; k < d.nown; ++k) {
+      const int32_t* m = lists_in.data() + int64_t{k} * L;
+      cut(k, m, out.data() + at);
+      at += message_doubles(m, s);
+    }
+    swap_with(q, lower, out.data(), n_out, in.data(), n_in, kMsgDouble);
+    at = 0;
+    for (int o = 0; o < no; ++o) {
+      if (owner[o] != q) continue;
+      write_at(local_values, s.start[o], in.data() + at, s.start[o + 1] - s.start[o]);
+      at += s.start[o + 1] - s.start[o];
+    }
+  });
   timer(kTimerPmno, '+');
 }
 

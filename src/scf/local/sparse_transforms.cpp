@@ -116,6 +116,18 @@ void read_slice(const char* record, int64_t& at, std::vector<double>& buf, int64
   at += n;
 }
 
+// n doubles of the record from at on (at advanced): a view of the store
+// where it can give one, else read into buf.
+const double* view_slice(const char* record, int64_t& at, std::vector<double>& buf, int64_t n) {
+  if (n > 0)
+    if (const void* v = disk_view(record, 8 * at, 8 * n, alignof(double))) {
+      at += n;
+      return static_cast<const double*>(v);
+    }
+  read_slice(record, at, buf, n);
+  return buf.data();
+}
+
 void write_slice(const char* record, int64_t& at, const double* buf, int64_t n) {
   if (n > 0) disk_write(record, 8 * at, buf, 8 * n);
   at += n;
@@ -139,14 +151,15 @@ void le_RmnnCno(const char* out_values, const char* out_index, const char* value
   for (int b = 0; b < g.nB; ++b) {
     const int32_t* partners = g.arows.data() + int64_t{b} * g.nA;
     const int32_t* orbitals = h.olist.data() + int64_t{b} * no;
-    const int nt = h.ocount[b];
+    const int nt = h.ocount[b], nf = h.nf(b);
     const int64_t T = count_ni(g.off.data(), partners, g.acount[b]), U = h.U(b);
     p.gather(sub, g.off.data(), orbitals, nt, partners, g.acount[b]);
     out.assign(nt * U + 1, 0.0);
-    for (int nu = 0; nu < h.nf(b); ++nu) {
-      read_slice(values, in_at, X, T * U);
-      sparse::product_rm(sub.data(), true, X.data(), false, out.data(), nt, static_cast<int>(T), static_cast<int>(U),
-                         1.0, 0.0);
+    for (int nu = 0; nu < nf; ++nu) {
+      // The slice where it lies when the store is in memory, else a copy.
+      const double* in = view_slice(values, in_at, X, T * U);
+      sparse::product_rm(sub.data(), true, in, false, out.data(), nt, static_cast<int>(T), static_cast<int>(U), 1.0,
+                         0.0);
       write_slice(out_values, out_at, out.data(), nt * U);
     }
   }

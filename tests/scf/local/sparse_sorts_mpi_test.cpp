@@ -5,8 +5,10 @@
 // against the dense transform of the unscreened integrals (threshold 0);
 // each orbital owned once; the round trip Pmon_sort(Pmno_sort(.)) of
 // Rmno_sort(Rmon_sort(.)) giving back every process's record bit for bit;
-// and the local sort and its reverse with so little memory that they go in
-// several windows, equal to the one-window results. Then the distributed
+// a distributed quantity of its own cut home and gathered again, exact
+// where the pieces lie and zero elsewhere; and the local sort, its reverse
+// and the gather with so little memory that they go in several windows or
+// through the record, equal to the results with room. Then the distributed
 // blocks carried to an orbital set and to the atoms' functions through an
 // N x N matrix, the contractions and back transforms: against dense sums
 // over the kept coefficients (the parts below the threshold zero), the
@@ -161,6 +163,26 @@ TEST_P(SparseSorts, LocalAndDistributedFormsAndTheirReverses) {
   le_Pmon_sort("Pmna", "Imna", "Pman", "Iman");
   EXPECT_EQ(read_doubles("Pman", 0, h.doubles()), R);
 
+  // A P quantity of its own in the distributed form: cut home and gathered
+  // again it comes back exactly where some process's piece lies (the
+  // gathered form of all ones marks those places) and zero elsewhere.
+  std::vector<double> ones(s.start[c.no] + 1, 1.0), P(d.start[d.nown] + 1);
+  for (int64_t i = 0; i < d.start[d.nown]; ++i) P[i] = 1.0 + std::sin(0.37 * double(i) + 1.3 * Iproc);
+  disk_write("Ones", 0, ones.data(), 8 * s.start[c.no]);
+  le_Rmno_sort("Mask", "IMask", "Ones", "Imna");
+  disk_write("PMNa", 0, P.data(), 8 * d.start[d.nown]);
+  le_Pmno_sort("PMNa", "IMNa", "Pmna", "Imna");
+  le_Rmno_sort("PMNb", "IMNb", "Pmna", "Imna");
+  const std::vector<double> mask = read_doubles("Mask", 0, d.start[d.nown]);
+  const std::vector<double> back = read_doubles("PMNb", 0, d.start[d.nown]);
+  int64_t wrong = 0, placed = 0;
+  for (int64_t i = 0; i < d.start[d.nown]; ++i) {
+    wrong += back[i] != (mask[i] == 1.0 ? P[i] : 0.0) || (mask[i] != 1.0 && mask[i] != 0.0);
+    placed += mask[i] == 1.0;
+  }
+  EXPECT_EQ(everywhere(double(wrong)), 0.0);
+  EXPECT_EQ(everywhere(double(placed)), everywhere(double(s.start[c.no])));  // each local element one place
+
   // Several windows: leave free only a quarter of the data beside the reserve.
   const int64_t M = m_;
   uint64_t free_bytes = 0;
@@ -172,6 +194,13 @@ TEST_P(SparseSorts, LocalAndDistributedFormsAndTheirReverses) {
   le_Rmon_sort("Rmna2", "Imna2", "Rman", "Iman");
   memm(hold, 0, -1);
   EXPECT_EQ(read_doubles("Rmna2", 0, s.start[c.no]), L);
+  // The gather with too little memory to hold the owned blocks: each piece
+  // placed through the record instead, the same blocks.
+  memm(&free_bytes, 0, 'm');
+  hold = memm(nullptr, free_bytes - uint64_t(8 * (std::max<int64_t>(d.start[d.nown] / 2, 1) + 64)), 1);
+  le_Rmno_sort("RMNa2", "IMNa2", "Rmna", "Imna");
+  memm(hold, 0, -1);
+  EXPECT_EQ(read_doubles("RMNa2", 0, d.start[d.nown]), D);
   int64_t held = 1;
   for (int b = 0; b < h.nB; ++b) held = std::max(held, h.slice(b) * h.nf(b));
   memm(&free_bytes, 0, 'm');
