@@ -1,7 +1,8 @@
 // The Dirac-Coulomb energy driver with stored integrals (Energy_HF4): one-
 // electron spinor matrices, the screened two-electron spinor integrals, the
 // complex SCF, core spinors first, saved orbitals, "Energy" and the orbital
-// energies, with theory MP2 the MP2 energy, and with level 1 the gradient
+// energies, with theory MP2 the MP2 energy (RIMP2 on the fitted driver,
+// Energy_HF4RI), and with level 1 the gradient
 // of HF or MP2; its records are created on entry and freed in reverse
 // order.
 // What the four-component road does not run yet is refused by
@@ -14,6 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "relativistic/complex_scf.hpp"
+#include "relativistic/fitted_mp2.hpp"
 #include "relativistic/fitted_scf.hpp"
 #include "relativistic/gradient_densities.hpp"
 #include "relativistic/mp2_energy.hpp"
@@ -32,7 +34,7 @@ void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
   const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
                     std::strcmp(theory, "TEST_VMNN") == 0;
-  if (std::strcmp(theory, "RIMP2") == 0 || test) stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (test) stopf("\n theory %s with four=2: not available yet\n", theory);
   // The fitted driver (an RI word or fit=) has the HF energy only: a
   // correlated word or a gradient would be answered by that energy or a
   // stale "Gradient".
@@ -119,6 +121,11 @@ void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis
     std::printf("\n one-electron energies:\n");
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
+  }
+  if (std::strcmp(theory, "RIMP2") == 0) {
+    rel4_EriMP2(rel4::kVmnn, rel4::kImnn, rel4::kVmm, rel4::kPmm, orbitals, energies, rel4::kPo, rel4::kRmon,
+                rel4::kImon, rel4::kRmvo, rel4::kQmvo, rel4::kPmvo, &E, Nc, O - Nc, N, M);
+    if (master) disk_write(rec::kEnergy, 0, &E, sizeof E);
   }
   disk_free(rel4::kVmnn);
   disk_free(rel4::kImnn);

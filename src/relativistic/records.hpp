@@ -25,6 +25,11 @@ inline constexpr const char* kImnn = "Imnn";    // this process's three-index in
 inline constexpr const char* kVmnn = "Vmnn";    // this process's three-index values (m|ba) (int4riV)
 inline constexpr const char* kImon = "Imon";    // index of the half-transformed integrals (rel4_RmnnCno)
 inline constexpr const char* kRmon = "Rmon";    // half-transformed integrals R(m; a, i) (rel4_RmnnCno)
+// Per-occupied slots of the fitted MP2 (rel4_EriMP2), M x V complex each,
+// created after "Imon" and "Rmon" in this order.
+inline constexpr const char* kRmvo = "Rmvo";    // R_o(m, a) = (m| o a)
+inline constexpr const char* kQmvo = "Qmvo";    // V^-1 R_o (active o)
+inline constexpr const char* kPmvo = "Pmvo";    // amplitude term P_i, then V^-1 P_i
 inline constexpr const char* kJnn = "scf_Jnn";  // packed fitted Coulomb matrix (rel4_EriHF)
 // Work records of the complex SCF (rel4_EHF), created in this order.
 inline constexpr const char* kGvo = "scf_Gvo";  // 3 vo arrays: gradient, previous gradient, previous step
