@@ -15,6 +15,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
 #include "relativistic/complex_scf.hpp"
+#include "relativistic/dense_integrals.hpp"
 #include "relativistic/fitted_mp2.hpp"
 #include "relativistic/fitted_scf.hpp"
 #include "relativistic/gradient_densities.hpp"
@@ -32,9 +33,9 @@ namespace qv {
 
 void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
-  const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
-                    std::strcmp(theory, "TEST_VMNN") == 0;
-  if (test) stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (std::strncmp(theory, "SN_", 3) == 0) stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (fit == 0 && (std::strcmp(theory, "TEST_VNNNN") == 0 || std::strcmp(theory, "TEST_VMNN") == 0))
+    stopf("\n theory %s with four=2 needs a fit basis (fit=)\n", theory);
   // The fitted driver (an RI word or fit=) has the HF energy only: a
   // correlated word or a gradient would be answered by that energy or a
   // stale "Gradient".
@@ -106,11 +107,39 @@ void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis
     disk_alloc(rel4::kDm, 8 * int64_t{M});
     disk_alloc(rel4::kVm, 8 * int64_t{M});
   }
+  const char* fitted[] = {rel4::kQnn, rel4::kVm, rel4::kDm, rel4::kPmm, rel4::kVmm, rel4::kSm};
+  auto free_fitted = [&] {
+    if (!master) return;
+    for (const char* r : fitted) disk_free(r);
+    for (int k = 4; k >= 0; --k) disk_free(matrices[k]);
+  };
+  // The integral tests print their figures and end as every run does, with
+  // the records freed.
+  if (std::strcmp(theory, "TEST_VNNNN") == 0) {
+    int4VI(molecule, basis, rel4::kQnn, rel4::kVnnnn, cutoffs[0]);
+    if (master) disk_alloc(rel4::kRnnnn, 16 * int64_t{N} * N * N * N);
+    R4nnnnI(rel4::kRnnnn, rel4::kVnnnn);
+    test_R4nnnn(rel4::kRnnnn);
+    if (master) disk_free(rel4::kRnnnn);
+    disk_free(rel4::kVnnnn);
+    free_fitted();
+    return;
+  }
   double enn = 0.0, E = 0.0;
   int4STV(molecule, basis, rel4::kSnn, rel4::kHnn, rel4::kTnn, &enn, cutoffs[0]);
   riVmm(rel4::kVmm, rel4::kSm, nullptr, molecule, fit_basis, 0, 0.0, 0);
   riVinv(rel4::kVmm, rel4::kVmm, 0, M, 0, fit_cutoff);
   int4riV(molecule, basis, fit_basis, rel4::kQnn, rel4::kImnn, rel4::kVmnn, cutoffs[0]);
+  if (std::strcmp(theory, "TEST_VMNN") == 0) {
+    if (master) disk_alloc(rel4::kRmnn, 16 * int64_t{M} * N * N);
+    rel4_Vmnn1(rel4::kImnn, rel4::kVmnn, rel4::kRmnn, 1);
+    test_R4mnn(rel4::kRmnn);
+    if (master) disk_free(rel4::kRmnn);
+    disk_free(rel4::kVmnn);
+    disk_free(rel4::kImnn);
+    free_fitted();
+    return;
+  }
   rel4_EriHF(rel4::kSnn, rel4::kHnn, rel4::kVmnn, rel4::kImnn, rel4::kVmm, orbitals, energies, rel4::kDnn,
              rel4::kFnn, rel4::kDm, rel4::kVm, rel4::kRmon, rel4::kImon, &E, N, O, M, iterations, enn,
              convergence[0]);
@@ -129,11 +158,7 @@ void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis
   }
   disk_free(rel4::kVmnn);
   disk_free(rel4::kImnn);
-  if (master) {
-    const char* fitted[] = {rel4::kQnn, rel4::kVm, rel4::kDm, rel4::kPmm, rel4::kVmm, rel4::kSm};
-    for (const char* r : fitted) disk_free(r);
-    for (int k = 4; k >= 0; --k) disk_free(matrices[k]);
-  }
+  free_fitted();
 }
 
 }  // namespace qv

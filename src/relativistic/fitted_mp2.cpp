@@ -6,9 +6,10 @@
 // index arrays are kept, M x V per occupied spinor; the owner of i
 // broadcasts Q_i, the owner of j forms the pair (i, j), and the amplitude
 // term P_i is summed onto the owner of i.
-// Tests: tests/decks/dirac_rimp2_model.py (He against an independent model
-// of the fitted method), the dirac_rimp2_* decks of tests/decks/scf (the
-// peer's DF-MP2 in the non-relativistic limit).
+// Tests: tests/relativistic/fitted_mp2_test.cpp (against the MP2 sum over
+// the fitted four-index integrals), tests/decks/dirac_closed_form.py (He
+// against an independent model of the fitted method), the dirac_rimp2_*
+// decks of tests/decks/scf (the peer's DF-MP2 in the non-relativistic limit).
 #include "relativistic/fitted_mp2.hpp"
 
 #include <algorithm>

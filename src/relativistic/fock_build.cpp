@@ -105,42 +105,55 @@ void rel4_mFJK(const double* v, const double* const* D, double* const* F, int nI
         }
 }
 
-void rel4_VnnnnDnn(const char* G, const char* D, const char* integrals) {
+Rel4Blocks rel4_blocks(const char* integrals) {
+  Rel4Blocks b;
   int64_t counts[2];
   int32_t fixed[2];
   disk_read(integrals, sbr::kBlocksAt, counts, sizeof counts);
   disk_read(integrals, sbr::kLargestAt, fixed, sizeof fixed);
-  const int S = fixed[1];
-  std::vector<int32_t> off(S + 1), table(int64_t{S} * S + 1), sizes(S + 1);
-  disk_read(integrals, sbr::kTableAt, off.data(), 4 * (int64_t{S} + 1));
-  nnind(table.data(), sizes.data(), off.data(), S);
-  const int64_t N = off[S], P = npk(N);
+  b.blocks = counts[0], b.units = counts[0] + counts[1], b.largest = fixed[0], b.S = fixed[1];
+  b.off.resize(b.S + 1), b.table.resize(int64_t{b.S} * b.S + 1), b.sizes.resize(b.S + 1);
+  disk_read(integrals, sbr::kTableAt, b.off.data(), 4 * (int64_t{b.S} + 1));
+  nnind(b.table.data(), b.sizes.data(), b.off.data(), b.S);
+  b.N = b.off[b.S];
+  return b;
+}
 
-  std::vector<cplx> packed(std::max<int64_t>(P, 1)), Db(std::max<int64_t>(N * N, 1)), Fb(Db.size());
-  if (master) disk_read(D, 0, packed.data(), 16 * P);
-  mpi_message(packed.data(), 2 * P, kMsgDouble, 0, 'b');
-  rel4_nnmat(reinterpret_cast<double*>(packed.data()), reinterpret_cast<double*>(Db.data()), off.data(),
-             table.data(), S, 0, 1, 0);
-
-  UnitWindow window(integrals, sbr::header_bytes(S), counts[0] + counts[1],
-                    std::max<int64_t>(fixed[0], kWindowUnits) + 2);
-  std::vector<cplx> block(std::max<int64_t>(fixed[0], 1));
-  auto d = [&](int X, int Y) { return reinterpret_cast<const double*>(&Db[table[X + S * Y]]); };
-  auto f = [&](int X, int Y) { return reinterpret_cast<double*>(&Fb[table[X + S * Y]]); };
-  for (int64_t b = 0; b < counts[0]; ++b) {
+void rel4_each_block(const char* integrals, const Rel4Blocks& b,
+                     const std::function<void(const int32_t* h, const double* values)>& visit) {
+  UnitWindow window(integrals, sbr::header_bytes(b.S), b.units, std::max<int64_t>(b.largest, kWindowUnits) + 2);
+  std::vector<cplx> block(std::max<int64_t>(b.largest, 1));
+  for (int64_t k = 0; k < b.blocks; ++k) {
     cplx unit;
     window.take(&unit, 1);
     int32_t h[4];
     std::memcpy(h, &unit, sizeof h);
-    const int I = h[0], J = h[1], K = h[2], L = h[3];
-    const int64_t R = 2 * int64_t{sizes[I]} * sizes[J] * sizes[K] * sizes[L];
+    const int64_t R = 2 * int64_t{b.sizes[h[0]]} * b.sizes[h[1]] * b.sizes[h[2]] * b.sizes[h[3]];
     window.take(block.data(), R);
+    visit(h, reinterpret_cast<const double*>(block.data()));
+  }
+}
+
+void rel4_VnnnnDnn(const char* G, const char* D, const char* integrals) {
+  const Rel4Blocks b = rel4_blocks(integrals);
+  const int S = b.S;
+  const int64_t N = b.N, P = npk(N);
+  const int32_t* table = b.table.data();
+  std::vector<cplx> packed(std::max<int64_t>(P, 1)), Db(std::max<int64_t>(N * N, 1)), Fb(Db.size());
+  if (master) disk_read(D, 0, packed.data(), 16 * P);
+  mpi_message(packed.data(), 2 * P, kMsgDouble, 0, 'b');
+  rel4_nnmat(reinterpret_cast<double*>(packed.data()), reinterpret_cast<double*>(Db.data()), b.off.data(), table,
+             S, 0, 1, 0);
+  auto d = [&](int X, int Y) { return reinterpret_cast<const double*>(&Db[table[X + S * Y]]); };
+  auto f = [&](int X, int Y) { return reinterpret_cast<double*>(&Fb[table[X + S * Y]]); };
+  rel4_each_block(integrals, b, [&](const int32_t* h, const double* values) {
+    const int I = h[0], J = h[1], K = h[2], L = h[3];
     const double* Ds[6] = {d(I, J), d(K, L), d(I, K), d(J, K), d(I, L), d(J, L)};
     double* const Fs[6] = {f(I, J), f(K, L), f(I, K), f(J, K), f(I, L), f(J, L)};
-    rel4_mFJK(reinterpret_cast<const double*>(block.data()), Ds, Fs, sizes[I], sizes[J], sizes[K], sizes[L]);
-  }
-  rel4_nnmat(reinterpret_cast<double*>(packed.data()), reinterpret_cast<double*>(Fb.data()), off.data(),
-             table.data(), S, 0, 1, 1);
+    rel4_mFJK(values, Ds, Fs, b.sizes[I], b.sizes[J], b.sizes[K], b.sizes[L]);
+  });
+  rel4_nnmat(reinterpret_cast<double*>(packed.data()), reinterpret_cast<double*>(Fb.data()), b.off.data(), table,
+             S, 0, 1, 1);
   mpi_message(packed.data(), 2 * P, kMsgDouble, 0, '+');
   if (master) disk_write(G, 0, packed.data(), 16 * P);
 }

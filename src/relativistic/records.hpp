@@ -14,6 +14,8 @@ inline constexpr const char* kFnn = "Fnn";      // Fock matrix (rel4_EHF)
 inline constexpr const char* kWnn = "Wnn";      // energy-weighted density (gradient only)
 inline constexpr const char* kQnn = "Qnn";      // shell-pair estimates, S(S+1)/2 doubles (int4VI)
 inline constexpr const char* kVnnnn = "Vnnnn";  // this process's spinor integral blocks (int4VI)
+inline constexpr const char* kRnnnn = "Rnnnn";  // dense N^4 integrals (R4nnnnI, master, TEST_VNNNN)
+inline constexpr const char* kRmnn = "Rmnn";    // dense M N^2 three-index integrals (rel4_Vmnn1, master, TEST_VMNN)
 // Records of the fitted driver (Energy_HF4RI), created on the master in
 // this order after the five matrices; the three-index records per process.
 inline constexpr const char* kSm = "sm";        // 4 M moment values of the fit functions (riVmm)

@@ -4,6 +4,7 @@
 // rel4_VmnnDnn, d = W v and rel4_VmnnDm, and -K from rel4_RmnnCno and
 // rel4_RmonAmmRmon must give J(p, q) = sum_xy (pq|xy) D(y, x) and K(p, q) =
 // sum_xy (px|yq) D(x, y); with one spinor per batch (a full arena) as well.
+#include "relativistic/dense_integrals.hpp"
 #include "relativistic/fitted_scf.hpp"
 
 #include "fitted_records_fixture.hpp"
@@ -65,6 +66,27 @@ TEST_F(FittedScf, ExchangeDoesNotDependOnTheBatch) {
   for (size_t e = 0; e < K1.size(); ++e) dev = std::max(dev, std::abs(K1[e] - K2[e])), size = std::max(size, std::abs(K1[e]));
   EXPECT_GT(size, 0.1);
   EXPECT_LT(dev, 1e-13 * size);
+}
+
+// The dense three-index array holds (m|ba) = S(m; b, a) at (m, a N + b),
+// in packed form for b <= a only.
+TEST_F(FittedScf, DenseArrayHoldsTheStoredIntegrals) {
+  for (const int full : {1, 0}) {
+    const int64_t pairs = full != 0 ? N * N : N * (N + 1) / 2;
+    disk_alloc(rel4::kRmnn, 16 * M * pairs);
+    rel4_Vmnn1(rel4::kImnn, rel4::kVmnn, rel4::kRmnn, full);
+    std::vector<cplx> X(M * pairs);
+    disk_read(rel4::kRmnn, 0, X.data(), 16 * int64_t(X.size()));
+    disk_free(rel4::kRmnn);
+    double worst = 0.0;
+    for (int a = 0; a < N; ++a)
+      for (int b = 0; b < (full != 0 ? N : a + 1); ++b)
+        for (int m = 0; m < M; ++m) {
+          const int64_t pair = full != 0 ? a * N + b : a * (a + 1) / 2 + b;
+          worst = std::max(worst, std::abs(X[m + M * pair] - S(m, b, a)));
+        }
+    EXPECT_LT(worst, 1e-15) << full;
+  }
 }
 
 }  // namespace
