@@ -14,6 +14,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "relativistic/ci_test_bench.hpp"
 #include "relativistic/complex_scf.hpp"
 #include "relativistic/dense_integrals.hpp"
 #include "relativistic/fitted_mp2.hpp"
@@ -33,7 +34,8 @@ namespace qv {
 
 void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
-  if (std::strncmp(theory, "SN_", 3) == 0) stopf("\n theory %s with four=2: not available yet\n", theory);
+  if (std::strncmp(theory, "SN_", 3) == 0 && Nproc > 1)
+    stopf("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
   if (fit == 0 && (std::strcmp(theory, "TEST_VNNNN") == 0 || std::strcmp(theory, "TEST_VMNN") == 0))
     stopf("\n theory %s with four=2 needs a fit basis (fit=)\n", theory);
   // The fitted driver (an RI word or fit=) has the HF energy only: a
@@ -71,6 +73,8 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
   }
+  if (std::strncmp(theory, "SN_", 3) == 0)
+    s4nCItest(rel4::kSnn, rel4::kHnn, rel4::kVnnnn, orbitals, theory + 3, N, enn, Nc, O - Nc);
   if (std::strcmp(theory, "MP2") == 0) {
     rel4_EMP2(rel4::kVnnnn, rel4::kDnn, rel4::kWnn, orbitals, energies, &E, convergence[0], N, Nc, O - Nc,
               iterations);

@@ -16,6 +16,10 @@ inline constexpr const char* kQnn = "Qnn";      // shell-pair estimates, S(S+1)/
 inline constexpr const char* kVnnnn = "Vnnnn";  // this process's spinor integral blocks (int4VI)
 inline constexpr const char* kRnnnn = "Rnnnn";  // dense N^4 integrals (R4nnnnI, master, TEST_VNNNN)
 inline constexpr const char* kRmnn = "Rmnn";    // dense M N^2 three-index integrals (rel4_Vmnn1, master, TEST_VMNN)
+// Full arrays of the test bench (s4nCItest, one process): N x N, N^4 complex.
+inline constexpr const char* kCiSnn = "ci_Snn";
+inline constexpr const char* kCiHnn = "ci_Hnn";
+inline constexpr const char* kCiVnnnn = "ci_Vnnnn";
 // Records of the fitted driver (Energy_HF4RI), created on the master in
 // this order after the five matrices; the three-index records per process.
 inline constexpr const char* kSm = "sm";        // 4 M moment values of the fit functions (riVmm)

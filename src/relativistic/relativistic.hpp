@@ -1,6 +1,7 @@
 // Four-component relativistic HF and MP2 (Dirac-Coulomb, "four"=2): the
 // index of the folder.
 #pragma once
+#include "relativistic/ci_test_bench.hpp"     // s4nCItest ...: the SN_ bench of HF, MP2, CISD from full arrays
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
 #include "relativistic/dense_integrals.hpp"   // R4nnnnI, rel4_Vmnn1, test_R4mnn, test_R4nnnn: dense arrays, fitting tests
 #include "relativistic/fit_index.hpp"         // FitIndex, read_fit_index: the fitted index records
@@ -17,7 +18,7 @@
 namespace qv {
 
 // Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (MP2 with a fit basis, the bench words SN_, the test words without a fit basis, gradients of
+// road does not run yet (MP2 with a fit basis, the bench words SN_ on several processes, the test words without a fit basis, gradients of
 // words other than HF and MP2, level 2);
 // called before the guess.
 void rel4_refuse(const char* theory, int level, int fit);
