@@ -81,28 +81,58 @@ void rel4_nnmat(double* packed, double* blocked, const int32_t* off, const int32
         }
 }
 
+// Real arithmetic with the sums over i of the (K L), (J K) and (J L)
+// blocks kept in registers: the complex products of the library check every
+// result for NaN, and the six blocks may be one (I = J = K = L), so nothing
+// is assumed unaliased.
 void rel4_mFJK(const double* v, const double* const* D, double* const* F, int nI, int nJ, int nK, int nL) {
-  const cplx* V = reinterpret_cast<const cplx*>(v);
-  const cplx *Dij = reinterpret_cast<const cplx*>(D[0]), *Dkl = reinterpret_cast<const cplx*>(D[1]),
-             *Dik = reinterpret_cast<const cplx*>(D[2]), *Djk = reinterpret_cast<const cplx*>(D[3]),
-             *Dil = reinterpret_cast<const cplx*>(D[4]), *Djl = reinterpret_cast<const cplx*>(D[5]);
-  cplx *Fij = reinterpret_cast<cplx*>(F[0]), *Fkl = reinterpret_cast<cplx*>(F[1]),
-       *Fik = reinterpret_cast<cplx*>(F[2]), *Fjk = reinterpret_cast<cplx*>(F[3]),
-       *Fil = reinterpret_cast<cplx*>(F[4]), *Fjl = reinterpret_cast<cplx*>(F[5]);
-  int64_t e = 0;
+  const double *Dij = D[0], *Dkl = D[1], *Dik = D[2], *Djk = D[3], *Dil = D[4], *Djl = D[5];
+  double *Fij = F[0], *Fkl = F[1], *Fik = F[2], *Fjk = F[3], *Fil = F[4], *Fjl = F[5];
+  const double* V = v;
   for (int l = 0; l < nL; ++l)
-    for (int k = 0; k < nK; ++k)
-      for (int j = 0; j < nJ; ++j)
-        for (int i = 0; i < nI; ++i, e += 2) {
-          const cplx V1 = V[e], V2 = V[e + 1];
-          const cplx dkl = Dkl[k + nK * l], dij = Dij[i + nI * j];
-          Fij[i + nI * j] += std::conj(dkl) * V1 + std::conj(V2) * dkl;
-          Fkl[k + nK * l] += std::conj(dij) * V1 + dij * V2;
-          Fik[i + nI * k] -= std::conj(V2) * Djl[j + nJ * l];
-          Fjk[j + nJ * k] -= std::conj(V1) * Dil[i + nI * l];
-          Fil[i + nI * l] -= V1 * Djk[j + nJ * k];
-          Fjl[j + nJ * l] -= V2 * Dik[i + nI * k];
+    for (int k = 0; k < nK; ++k) {
+      const double* dkl = Dkl + 2 * (k + int64_t{nK} * l);
+      const double dr = dkl[0], di = dkl[1];
+      const double* dik = Dik + 2 * int64_t{nI} * k;
+      const double* dil = Dil + 2 * int64_t{nI} * l;
+      double* fik = Fik + 2 * int64_t{nI} * k;
+      double* fil = Fil + 2 * int64_t{nI} * l;
+      double klr = 0.0, kli = 0.0;
+      for (int j = 0; j < nJ; ++j, V += 4 * int64_t{nI}) {
+        const double* djk = Djk + 2 * (j + int64_t{nJ} * k);
+        const double* djl = Djl + 2 * (j + int64_t{nJ} * l);
+        const double kr = djk[0], ki = djk[1], lr = djl[0], li = djl[1];
+        const double* dij = Dij + 2 * int64_t{nI} * j;
+        double* fij = Fij + 2 * int64_t{nI} * j;
+        double jkr = 0.0, jki = 0.0, jlr = 0.0, jli = 0.0;
+        for (int i = 0; i < nI; ++i) {
+          const double v1r = V[4 * i], v1i = V[4 * i + 1], v2r = V[4 * i + 2], v2i = V[4 * i + 3];
+          const double ar = dij[2 * i], ai = dij[2 * i + 1];
+          // Fij += conj(dkl) V1 + conj(V2) dkl; Fkl += conj(dij) V1 + dij V2.
+          fij[2 * i] += (dr * v1r + di * v1i) + (v2r * dr + v2i * di);
+          fij[2 * i + 1] += (dr * v1i - di * v1r) + (v2r * di - v2i * dr);
+          klr += (ar * v1r + ai * v1i) + (ar * v2r - ai * v2i);
+          kli += (ar * v1i - ai * v1r) + (ar * v2i + ai * v2r);
+          // Fik -= conj(V2) Djl; Fjk -= conj(V1) Dil; Fil -= V1 Djk; Fjl -= V2 Dik.
+          fik[2 * i] -= v2r * lr + v2i * li;
+          fik[2 * i + 1] -= v2r * li - v2i * lr;
+          const double er = dil[2 * i], ei = dil[2 * i + 1];
+          jkr += v1r * er + v1i * ei;
+          jki += v1r * ei - v1i * er;
+          fil[2 * i] -= v1r * kr - v1i * ki;
+          fil[2 * i + 1] -= v1r * ki + v1i * kr;
+          const double gr = dik[2 * i], gi = dik[2 * i + 1];
+          jlr += v2r * gr - v2i * gi;
+          jli += v2r * gi + v2i * gr;
         }
+        Fjk[2 * (j + int64_t{nJ} * k)] -= jkr;
+        Fjk[2 * (j + int64_t{nJ} * k) + 1] -= jki;
+        Fjl[2 * (j + int64_t{nJ} * l)] -= jlr;
+        Fjl[2 * (j + int64_t{nJ} * l) + 1] -= jli;
+      }
+      Fkl[2 * (k + int64_t{nK} * l)] += klr;
+      Fkl[2 * (k + int64_t{nK} * l) + 1] += kli;
+    }
 }
 
 Rel4Blocks rel4_blocks(const char* integrals) {
