@@ -209,33 +209,29 @@ void s4ci_H2T2(const Blocks& x, bool fock_terms, const Array& T2, Array& s2) {
         }
 }
 
+// F(p, q) += sum_rs (pq|sr) conj(D(s, r)), or with exchange -= sum_rs
+// (pr|sq) conj(D(s, r)).
+void contract(double* Fd, const double* Dd, const double* Vd, int N, bool exchange) {
+  cplx* F = z(Fd);
+  const cplx *D = z(Dd), *V = z(Vd);
+  const int64_t n = N, n2 = n * n;
+  for (int64_t q = 0; q < n; ++q)
+    for (int64_t p = 0; p < n; ++p) {
+      cplx s = 0.0;
+      for (int64_t r = 0; r < n; ++r)
+        for (int64_t t = 0; t < n; ++t) {
+          const int64_t at = exchange ? p + n * r + n2 * t + n2 * n * q : p + n * q + n2 * t + n2 * n * r;
+          s += V[at] * std::conj(D[t + n * r]);
+        }
+      F[p + n * q] += exchange ? -s : s;
+    }
+}
+
 }  // namespace
 
-void s4nci_FJnn(double* Fd, const double* Dd, const double* Vd, int N) {
-  cplx* F = z(Fd);
-  const cplx *D = z(Dd), *V = z(Vd);
-  const int64_t n = N, n2 = n * n;
-  for (int64_t q = 0; q < n; ++q)
-    for (int64_t p = 0; p < n; ++p) {
-      cplx s = 0.0;
-      for (int64_t r = 0; r < n; ++r)
-        for (int64_t t = 0; t < n; ++t) s += V[p + n * q + n2 * t + n2 * n * r] * std::conj(D[t + n * r]);
-      F[p + n * q] += s;
-    }
-}
+void s4nci_FJnn(double* F, const double* D, const double* V, int N) { contract(F, D, V, N, false); }
 
-void s4nci_FKnn(double* Fd, const double* Dd, const double* Vd, int N) {
-  cplx* F = z(Fd);
-  const cplx *D = z(Dd), *V = z(Vd);
-  const int64_t n = N, n2 = n * n;
-  for (int64_t q = 0; q < n; ++q)
-    for (int64_t p = 0; p < n; ++p) {
-      cplx s = 0.0;
-      for (int64_t r = 0; r < n; ++r)
-        for (int64_t t = 0; t < n; ++t) s += V[p + n * r + n2 * t + n2 * n * q] * std::conj(D[t + n * r]);
-      F[p + n * q] -= s;
-    }
-}
+void s4nci_FKnn(double* F, const double* D, const double* V, int N) { contract(F, D, V, N, true); }
 
 void s4nci_Fij(double* out, const double* Fd, const double* Ad, const double* Bd, int N, int na, int nb) {
   cplx* X = z(out);

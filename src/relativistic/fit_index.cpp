@@ -1,6 +1,10 @@
 // Readers of the fitted index records (fit_index.hpp).
 #include "relativistic/fit_index.hpp"
 
+#include <algorithm>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
 #include "control/runtime/record_store.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
 
@@ -56,6 +60,16 @@ FitIndex read_fit_index(const char* name, bool columns) {
     x.rows.push_back(std::move(r));
   }
   return x;
+}
+
+int fit_batch(int64_t values, int most) {
+  uint64_t room = 0;
+  memm(&room, 0, 'm');
+  int32_t batch = int32_t(std::clamp<int64_t>(int64_t(room / uint64_t(16 * std::max<int64_t>(values, 1))), 1,
+                                              std::max(most, 1)));
+  mpi_message(&batch, 1, kMsgInt32, 0, '<');
+  mpi_message(&batch, 1, kMsgInt32, 0, 'b');
+  return batch;
 }
 
 }  // namespace qv::rel4

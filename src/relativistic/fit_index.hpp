@@ -30,5 +30,9 @@ struct FitIndex {
 // columns: the record carries column lists (int4riV's); else it is the
 // half-transformed one. Local to this process.
 FitIndex read_fit_index(const char* name, bool columns);
+// Spinors per batch: what the free arena holds of values complex numbers
+// each, at least 1 and at most most (>= 1), the smallest over the processes.
+// Collective.
+int fit_batch(int64_t values, int most);
 
 }  // namespace qv::rel4

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -67,14 +66,7 @@ void rel4_RmonCnv(const char* Rmvo, const char* Imon, const char* Rmon, const ch
   for (int a = 0; a < V; ++a)
     for (int64_t n = 0; n < Nsig; ++n) Csig[n + Nsig * a] = Cv[local[n] + int64_t{N} * a];
   alloc_slots(Rmvo, O, M, V);
-  // Occupied spinors per batch: what the free arena holds of M Nsig complex
-  // each, the same on every process.
-  uint64_t room = 0;
-  memm(&room, 0, 'm');
-  int32_t batch = int32_t(std::clamp<int64_t>(int64_t(room / uint64_t(16 * std::max<int64_t>(M * Nsig, 1))), 1,
-                                              std::max(O, 1)));
-  mpi_message(&batch, 1, kMsgInt32, 0, '<');
-  mpi_message(&batch, 1, kMsgInt32, 0, 'b');
+  const int batch = rel4::fit_batch(M * Nsig, O);
   std::vector<cplx> B, block, Ro(int64_t{M} * V);
   for (int s = 0; s < O; s += batch) {
     const int nb = std::min(batch, O - s);

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
@@ -167,14 +166,7 @@ void rel4_RmonAmmRmon(const char* K, const char* Rindex, const char* R, const ch
   std::vector<double> Vinv(int64_t{M} * M);
   for (int p = 0; p < M; ++p)
     for (int q = 0; q <= p; ++q) Vinv[int64_t{p} * M + q] = Vinv[int64_t{q} * M + p] = Vp[npk(p) + q];
-  // Spinors per batch: what the free arena holds of M e_p complex each, the
-  // same on every process.
-  uint64_t room = 0;
-  memm(&room, 0, 'm');
-  int32_t batch = int32_t(std::clamp<int64_t>(int64_t(room / uint64_t(16 * std::max<int64_t>(M * ep, 1))), 1,
-                                              std::max(n_o, 1)));
-  mpi_message(&batch, 1, kMsgInt32, 0, '<');
-  mpi_message(&batch, 1, kMsgInt32, 0, 'b');
+  const int batch = rel4::fit_batch(M * ep, n_o);
   const std::vector<int> local = x.row_spinors();  // global spinor of each local row function
   std::vector<cplx> X(int64_t{N} * ep, 0.0), Rb, W(int64_t{M} * N), blockv;
   for (int i0 = 0; i0 < n_o; i0 += batch) {
