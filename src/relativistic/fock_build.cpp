@@ -5,7 +5,8 @@
 // rel4_mFJK over every stored element and the fold P(c, k) = F(c, k) +
 // conj(F(k, c)) then give G(p, q) = sum_xy (pq|xy) D(y, x) - (px|yq) D(x, y).
 // The record is read sequentially in windows of at least 32768 units so
-// that only a window and one block are in memory beside D and F.
+// that only a window and one block are in memory beside D and F; a store
+// in memory is read in place.
 // Tests: tests/relativistic/fock_build_test.cpp (against the full four-index
 // sum over the same integrals).
 #include "relativistic/fock_build.hpp"
@@ -151,6 +152,20 @@ Rel4Blocks rel4_blocks(const char* integrals) {
 
 void rel4_each_block(const char* integrals, const Rel4Blocks& b,
                      const std::function<void(const int32_t* h, const double* values)>& visit) {
+  auto units = [&](const int32_t* h) {
+    return 2 * int64_t{b.sizes[h[0]]} * b.sizes[h[1]] * b.sizes[h[2]] * b.sizes[h[3]];
+  };
+  // A store in memory lends the record itself: no copy of the blocks.
+  if (const void* all = disk_view(integrals, sbr::header_bytes(b.S), sbr::kUnitBytes * b.units, 16)) {
+    const cplx* at = static_cast<const cplx*>(all);
+    for (int64_t k = 0; k < b.blocks; ++k) {
+      int32_t h[4];
+      std::memcpy(h, at, sizeof h);
+      visit(h, reinterpret_cast<const double*>(at + 1));
+      at += 1 + units(h);
+    }
+    return;
+  }
   UnitWindow window(integrals, sbr::header_bytes(b.S), b.units, std::max<int64_t>(b.largest, kWindowUnits) + 2);
   std::vector<cplx> block(std::max<int64_t>(b.largest, 1));
   for (int64_t k = 0; k < b.blocks; ++k) {
@@ -158,8 +173,7 @@ void rel4_each_block(const char* integrals, const Rel4Blocks& b,
     window.take(&unit, 1);
     int32_t h[4];
     std::memcpy(h, &unit, sizeof h);
-    const int64_t R = 2 * int64_t{b.sizes[h[0]]} * b.sizes[h[1]] * b.sizes[h[2]] * b.sizes[h[3]];
-    window.take(block.data(), R);
+    window.take(block.data(), units(h));
     visit(h, reinterpret_cast<const double*>(block.data()));
   }
 }

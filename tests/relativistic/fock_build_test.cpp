@@ -10,6 +10,8 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -87,12 +89,13 @@ class FockBuild : public testing::Test {
     disk_write("Vnnnn", sbr::kTableAt, off.data(), 4 * (S + 1));
     disk_write("Vnnnn", sbr::header_bytes(S), body.data(), 16 * static_cast<int64_t>(body.size()));
   }
+  void check_fock();
   const std::vector<int32_t> off = {0, 2, 8, 10, 16, 22};  // s, p, s, p, p spinor shells
   const int S = 5, N = off[S];
   std::vector<cplx> R;
 };
 
-TEST_F(FockBuild, EqualsTheFourIndexSum) {
+void FockBuild::check_fock() {
   write_record();
   auto at4 = [this](int p, int q, int r, int s) { return at(p, q, r, s); };
   // A Hermitian density, packed; the reference from the dense array.
@@ -119,6 +122,22 @@ TEST_F(FockBuild, EqualsTheFourIndexSum) {
     }
   EXPECT_LT(worst, 1e-10);
 }
+
+TEST_F(FockBuild, EqualsTheFourIndexSum) { check_fock(); }
+
+// A store in files is read through the window, not in place.
+class FockBuildOnFiles : public FockBuild {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 26, 0);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    std::vector<char> path(dir.begin(), dir.end());
+    path.push_back(0);
+    disk_open(path.data(), 1);
+  }
+};
+
+TEST_F(FockBuildOnFiles, EqualsTheFourIndexSum) { check_fock(); }
 
 // The expansion of the record undoes the 1/2 per coincidence and fills all
 // eight positions of each stored pair: the dense array again.
