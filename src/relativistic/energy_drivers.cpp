@@ -38,11 +38,11 @@ void rel4_refuse(const char* theory, int level, int fit) {
     stopf("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
   if (fit == 0 && (std::strcmp(theory, "TEST_VNNNN") == 0 || std::strcmp(theory, "TEST_VMNN") == 0))
     stopf("\n theory %s with four=2 needs a fit basis (fit=)\n", theory);
-  // The fitted driver (an RI word or fit=) has the HF energy only: a
-  // correlated word or a gradient would be answered by that energy or a
-  // stale "Gradient".
+  // The fitted driver (an RI word or fit=) answers MP2 only as RIMP2: the
+  // word MP2 or a gradient would be answered by the HF energy or a stale
+  // "Gradient".
   if (fit != 0 && std::strcmp(theory, "MP2") == 0)
-    stopf("\n theory MP2 with four=2 and density fitting: not available (theory MP2 without fit= runs)\n");
+    stopf("\n theory MP2 with four=2 and density fitting: not available (theory RIMP2 is the fitted MP2)\n");
   if (fit != 0 && level == 1)
     stopf("\n theory %s with four=2 and density fitting: no gradient (theory HF gives one)\n", theory);
   if (level >= 2)
