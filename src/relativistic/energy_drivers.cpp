@@ -36,8 +36,6 @@ void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
   if (std::strncmp(theory, "SN_", 3) == 0 && Nproc > 1)
     stopf("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
-  if (fit == 0 && (std::strcmp(theory, "TEST_VNNNN") == 0 || std::strcmp(theory, "TEST_VMNN") == 0))
-    stopf("\n theory %s with four=2 needs a fit basis (fit=)\n", theory);
   // The fitted driver (an RI word or fit=) answers MP2 only as RIMP2: the
   // word MP2 or a gradient would be answered by the HF energy or a stale
   // "Gradient".

@@ -18,7 +18,7 @@
 namespace qv {
 
 // Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (MP2 with a fit basis, the bench words SN_ on several processes, the test words without a fit basis, gradients of
+// road does not run yet (MP2 with a fit basis, the bench words SN_ on several processes, gradients of
 // words other than HF and MP2, level 2);
 // called before the guess.
 void rel4_refuse(const char* theory, int level, int fit);
