@@ -146,11 +146,21 @@ void rel4_RmnnCno(const char* new_index, const char* new_values, const char* ind
     for (int a = r.first; a < r.first + r.count; ++a, at += 16 * F * E, put += 16 * F * n_o) {
       disk_read(values, at, block.data(), 16 * F * E);
       std::fill(out.begin(), out.end(), 0.0);
-      for (int i = 0; i < n_o; ++i)
+      // Real arithmetic: the library's complex product checks every result.
+      const double* bv = reinterpret_cast<const double*>(block.data());
+      for (int i = 0; i < n_o; ++i) {
+        double* o = reinterpret_cast<double*>(out.data() + i * F);
         for (int64_t e = 0; e < E; ++e) {
           const cplx c = Cc[int64_t{i} * N + r.columns[e]];
-          for (int64_t f = 0; f < F; ++f) out[i * F + f] += std::conj(block[e * F + f]) * c;
+          const double cr = c.real(), ci = c.imag();
+          const double* b = bv + 2 * e * F;
+          for (int64_t f = 0; f < F; ++f) {
+            // conj(b) c
+            o[2 * f] += b[2 * f] * cr + b[2 * f + 1] * ci;
+            o[2 * f + 1] += b[2 * f] * ci - b[2 * f + 1] * cr;
+          }
         }
+      }
       if (F * n_o > 0) disk_write(new_values, put, out.data(), 16 * F * n_o);
     }
   }
@@ -200,10 +210,15 @@ void rel4_RmonAmmRmon(const char* K, const char* Rindex, const char* R, const ch
       mpi_message(W.data(), 2 * int64_t(W.size()), kMsgDouble, 0, 'b');
       for (int64_t q = 0; q < ep; ++q)
         for (int b = 0; b <= local[q]; ++b) {
-          cplx s = 0.0;
-          const cplx* w = W.data() + int64_t{b} * M;
-          for (int p = 0; p < M; ++p) s += std::conj(w[p]) * Ri[q * M + p];
-          X[q * N + b] += s;
+          // conj(w) . R in real arithmetic.
+          const double* w = reinterpret_cast<const double*>(W.data() + int64_t{b} * M);
+          const double* x = reinterpret_cast<const double*>(Ri + q * M);
+          double sr = 0.0, si = 0.0;
+          for (int p = 0; p < M; ++p) {
+            sr += w[2 * p] * x[2 * p] + w[2 * p + 1] * x[2 * p + 1];
+            si += w[2 * p] * x[2 * p + 1] - w[2 * p + 1] * x[2 * p];
+          }
+          X[q * N + b] += cplx(sr, si);
         }
     }
   }
