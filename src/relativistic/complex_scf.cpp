@@ -30,11 +30,10 @@ constexpr double kGapShift = 0.25;    // smallest preconditioner denominator, ha
 
 }  // namespace
 
-void rel4_EHF(const char* S, const char* H, const char* integrals, const char* C, const char* e, const char* D,
-              const char* F, double* E, int N, int O, int iterations, double enn, double convergence) {
-  timer("SCF Equations", '0');
-  timer("SCF Equations", '-');
-  timer("Fock Matrix", '0');
+Rel4Scf rel4_scf_begin(const char* S, const char* C, int N, int O, int iterations, double convergence) {
+  Rel4Scf s;
+  s.N = N, s.O = O, s.iterations = iterations, s.convergence = convergence;
+  s.final = iterations <= 1 ? 1 : 0;
   const int64_t K = int64_t{N - O} * O;
   if (master) {
     std::printf("\n HF: No=%d N=%d\n", O, N);
@@ -45,9 +44,58 @@ void rel4_EHF(const char* S, const char* H, const char* integrals, const char* C
     disk_alloc(rel4::kZvo, 32 * K * iterations);
   }
   rel4_orthCno(S, C, N);
-  int32_t final = iterations <= 1 ? 1 : 0;
-  int m = 0;
-  bool converged = false;
+  return s;
+}
+
+bool rel4_scf_step(Rel4Scf& s, const char* F, const char* C, const char* e, double E, int it) {
+  const int N = s.N, O = s.O;
+  if (s.final != 0 || it == 0) {
+    rel4_diagFnn(F, C, e, N, 0, O);
+    rel4_diagFnn(F, C, e, N, O, N - O);
+    rel4_Avo(rel4::kAvo, e, N, O, kGapShift);
+    s.m = 0;
+  }
+  double g = 0.0, x = kStepBound;
+  rel4_Gvo(rel4::kGvo, F, C, &g, N, O);
+  rel4_itAX(rel4::kXvo, rel4::kGvo, rel4::kAvo, rel4::kZvo, &x, &s.m, int64_t{N - O} * O, it);
+  if (master) {
+    std::printf(" it=%2d: E=%20.12lf g=%10.8lf x=%10.8lf\n", it, E, g, x);
+    std::fflush(stdout);
+  }
+  if (s.final != 0) return true;
+  rel4_Xvo(C, rel4::kXvo, N, O);
+  if (master) {
+    if (s.iterations == it + 2) s.final = 1;
+    if (s.convergence >= g) {
+      s.final = 1;
+      s.converged = true;
+      std::printf(" converged!\n");
+    }
+  }
+  mpi_message(&s.final, 1, kMsgInt32, 0, 'b');
+  return false;
+}
+
+void rel4_scf_end(const Rel4Scf& s) {
+  if (!master) return;
+  // Running out of iterations is no error, but the reader must know (with
+  // no iteration at all E was not even computed).
+  if (!s.converged) {
+    std::printf(" SCF not converged\n");
+    std::fflush(stdout);
+  }
+  disk_free(rel4::kZvo);
+  disk_free(rel4::kAvo);
+  disk_free(rel4::kXvo);
+  disk_free(rel4::kGvo);
+}
+
+void rel4_EHF(const char* S, const char* H, const char* integrals, const char* C, const char* e, const char* D,
+              const char* F, double* E, int N, int O, int iterations, double enn, double convergence) {
+  timer("SCF Equations", '0');
+  timer("SCF Equations", '-');
+  timer("Fock Matrix", '0');
+  Rel4Scf s = rel4_scf_begin(S, C, N, O, iterations, convergence);
   for (int it = 0; it < iterations; ++it) {
     rel4_Dnn(D, C, N, O);
     rel4_VnnnnDnn(F, D, integrals);
@@ -58,43 +106,9 @@ void rel4_EHF(const char* S, const char* H, const char* integrals, const char* C
       *E = enn + e1 + 0.5 * e2;
       cadd_Xn(F, F, H, 0, 0, 0, int64_t{N} * (N + 1) / 2, 1.0, 1.0);
     }
-    if (final != 0 || it == 0) {
-      rel4_diagFnn(F, C, e, N, 0, O);
-      rel4_diagFnn(F, C, e, N, O, N - O);
-      rel4_Avo(rel4::kAvo, e, N, O, kGapShift);
-      m = 0;
-    }
-    double g = 0.0, x = kStepBound;
-    rel4_Gvo(rel4::kGvo, F, C, &g, N, O);
-    rel4_itAX(rel4::kXvo, rel4::kGvo, rel4::kAvo, rel4::kZvo, &x, &m, K, it);
-    if (master) {
-      std::printf(" it=%2d: E=%20.12lf g=%10.8lf x=%10.8lf\n", it, *E, g, x);
-      std::fflush(stdout);
-    }
-    if (final != 0) break;
-    rel4_Xvo(C, rel4::kXvo, N, O);
-    if (master) {
-      if (iterations == it + 2) final = 1;
-      if (convergence >= g) {
-        final = 1;
-        converged = true;
-        std::printf(" converged!\n");
-      }
-    }
-    mpi_message(&final, 1, kMsgInt32, 0, 'b');
+    if (rel4_scf_step(s, F, C, e, *E, it)) break;
   }
-  // Running out of iterations is no error, but the reader must know (with
-  // no iteration at all E was not even computed).
-  if (master && !converged) {
-    std::printf(" SCF not converged\n");
-    std::fflush(stdout);
-  }
-  if (master) {
-    disk_free(rel4::kZvo);
-    disk_free(rel4::kAvo);
-    disk_free(rel4::kXvo);
-    disk_free(rel4::kGvo);
-  }
+  rel4_scf_end(s);
   timer("SCF Equations", '+');
   timer("Fock Matrix", 'r');
   timer("SCF Equations", 'r');

@@ -1,7 +1,8 @@
 // The Dirac-Coulomb energy driver with stored integrals (Energy_HF4): one-
 // electron spinor matrices, the screened two-electron spinor integrals, the
 // complex SCF, core spinors first, saved orbitals, "Energy" and the orbital
-// energies, with theory MP2 the MP2 energy, and with level 1 the gradient
+// energies, with theory MP2 the MP2 energy (RIMP2 on the fitted driver,
+// Energy_HF4RI), and with level 1 the gradient
 // of HF or MP2; its records are created on entry and freed in reverse
 // order.
 // What the four-component road does not run yet is refused by
@@ -13,7 +14,10 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/records.hpp"
+#include "relativistic/ci_test_bench.hpp"
 #include "relativistic/complex_scf.hpp"
+#include "relativistic/dense_integrals.hpp"
+#include "relativistic/fitted_mp2.hpp"
 #include "relativistic/fitted_scf.hpp"
 #include "relativistic/gradient_densities.hpp"
 #include "relativistic/mp2_energy.hpp"
@@ -30,14 +34,13 @@ namespace qv {
 
 void rel4_refuse(const char* theory, int level, int fit) {
   if (!master) return;
-  const bool test = std::strncmp(theory, "SN_", 3) == 0 || std::strcmp(theory, "TEST_VNNNN") == 0 ||
-                    std::strcmp(theory, "TEST_VMNN") == 0;
-  if (std::strcmp(theory, "RIMP2") == 0 || test) stopf("\n theory %s with four=2: not available yet\n", theory);
-  // The fitted driver (an RI word or fit=) has the HF energy only: a
-  // correlated word or a gradient would be answered by that energy or a
-  // stale "Gradient".
+  if (std::strncmp(theory, "SN_", 3) == 0 && Nproc > 1)
+    stopf("\n theory %s with four=2: the test bench runs on one process only, not %d\n", theory, Nproc);
+  // The fitted driver (an RI word or fit=) answers MP2 only as RIMP2: the
+  // word MP2 or a gradient would be answered by the HF energy or a stale
+  // "Gradient".
   if (fit != 0 && std::strcmp(theory, "MP2") == 0)
-    stopf("\n theory MP2 with four=2 and density fitting: not available (theory MP2 without fit= runs)\n");
+    stopf("\n theory MP2 with four=2 and density fitting: not available (theory RIMP2 is the fitted MP2)\n");
   if (fit != 0 && level == 1)
     stopf("\n theory %s with four=2 and density fitting: no gradient (theory HF gives one)\n", theory);
   if (level >= 2)
@@ -68,6 +71,8 @@ void Energy_HF4(const char* molecule, const char* basis, const char* orbitals, c
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
   }
+  if (std::strncmp(theory, "SN_", 3) == 0)
+    s4nCItest(rel4::kSnn, rel4::kHnn, rel4::kVnnnn, orbitals, theory + 3, N, enn, Nc, O - Nc);
   if (std::strcmp(theory, "MP2") == 0) {
     rel4_EMP2(rel4::kVnnnn, rel4::kDnn, rel4::kWnn, orbitals, energies, &E, convergence[0], N, Nc, O - Nc,
               iterations);
@@ -104,11 +109,39 @@ void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis
     disk_alloc(rel4::kDm, 8 * int64_t{M});
     disk_alloc(rel4::kVm, 8 * int64_t{M});
   }
+  const char* fitted[] = {rel4::kQnn, rel4::kVm, rel4::kDm, rel4::kPmm, rel4::kVmm, rel4::kSm};
+  auto free_fitted = [&] {
+    if (!master) return;
+    for (const char* r : fitted) disk_free(r);
+    for (int k = 4; k >= 0; --k) disk_free(matrices[k]);
+  };
+  // The integral tests print their figures and end as every run does, with
+  // the records freed.
+  if (std::strcmp(theory, "TEST_VNNNN") == 0) {
+    int4VI(molecule, basis, rel4::kQnn, rel4::kVnnnn, cutoffs[0]);
+    if (master) disk_alloc(rel4::kRnnnn, 16 * int64_t{N} * N * N * N);
+    R4nnnnI(rel4::kRnnnn, rel4::kVnnnn);
+    test_R4nnnn(rel4::kRnnnn);
+    if (master) disk_free(rel4::kRnnnn);
+    disk_free(rel4::kVnnnn);
+    free_fitted();
+    return;
+  }
   double enn = 0.0, E = 0.0;
   int4STV(molecule, basis, rel4::kSnn, rel4::kHnn, rel4::kTnn, &enn, cutoffs[0]);
   riVmm(rel4::kVmm, rel4::kSm, nullptr, molecule, fit_basis, 0, 0.0, 0);
   riVinv(rel4::kVmm, rel4::kVmm, 0, M, 0, fit_cutoff);
   int4riV(molecule, basis, fit_basis, rel4::kQnn, rel4::kImnn, rel4::kVmnn, cutoffs[0]);
+  if (std::strcmp(theory, "TEST_VMNN") == 0) {
+    if (master) disk_alloc(rel4::kRmnn, 16 * int64_t{M} * N * N);
+    rel4_Vmnn1(rel4::kImnn, rel4::kVmnn, rel4::kRmnn, 1);
+    test_R4mnn(rel4::kRmnn);
+    if (master) disk_free(rel4::kRmnn);
+    disk_free(rel4::kVmnn);
+    disk_free(rel4::kImnn);
+    free_fitted();
+    return;
+  }
   rel4_EriHF(rel4::kSnn, rel4::kHnn, rel4::kVmnn, rel4::kImnn, rel4::kVmm, orbitals, energies, rel4::kDnn,
              rel4::kFnn, rel4::kDm, rel4::kVm, rel4::kRmon, rel4::kImon, &E, N, O, M, iterations, enn,
              convergence[0]);
@@ -120,13 +153,14 @@ void Energy_HF4RI(const char* molecule, const char* basis, const char* fit_basis
     print_eo(energies, Nc, O - Nc, N - O);
     std::fflush(stdout);
   }
+  if (std::strcmp(theory, "RIMP2") == 0) {
+    rel4_EriMP2(rel4::kVmnn, rel4::kImnn, rel4::kVmm, rel4::kPmm, orbitals, energies, rel4::kPo, rel4::kRmon,
+                rel4::kImon, rel4::kRmvo, rel4::kQmvo, rel4::kPmvo, &E, Nc, O - Nc, N, M);
+    if (master) disk_write(rec::kEnergy, 0, &E, sizeof E);
+  }
   disk_free(rel4::kVmnn);
   disk_free(rel4::kImnn);
-  if (master) {
-    const char* fitted[] = {rel4::kQnn, rel4::kVm, rel4::kDm, rel4::kPmm, rel4::kVmm, rel4::kSm};
-    for (const char* r : fitted) disk_free(r);
-    for (int k = 4; k >= 0; --k) disk_free(matrices[k]);
-  }
+  free_fitted();
 }
 
 }  // namespace qv

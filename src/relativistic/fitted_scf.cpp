@@ -20,12 +20,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "integrals/two_electron/fit_integral_records.hpp"
+#include "relativistic/complex_scf.hpp"
+#include "relativistic/fit_index.hpp"
 #include "relativistic/records.hpp"
 #include "relativistic/scf_kernels.hpp"
 #include "scf/ri/fit_coulomb.hpp"
@@ -36,66 +37,11 @@ namespace {
 
 using cplx = std::complex<double>;
 namespace fr = fit_records;
-
-constexpr double kFitStepBound = 0.125;  // longest rotation step, radian
-constexpr double kFitGapShift = 0.25;    // smallest preconditioner denominator, hartree
+using rel4::FitIndex;
+using rel4::FitRow;
+using rel4::read_fit_index;
 
 int64_t npk(int64_t n) { return n * (n + 1) / 2; }
-
-// One row shell of a three-index index record: its spinors, the listed
-// column spinors and fit functions in list order.
-struct FitRow {
-  int first = 0, count = 0;
-  std::vector<int32_t> fit_shells, columns, fits;
-};
-
-// The header and entries of this process's index record. With values false
-// the entries carry only the fit part (the half-transformed index record).
-struct FitIndex {
-  int ns = 0, nfs = 0;
-  std::vector<int32_t> head;
-  std::vector<FitRow> rows;
-  int N() const { return head[fr::orbital_table_at() + ns]; }
-  int M() const { return head[fr::fit_table_at(ns) + nfs]; }
-  int64_t row_functions() const {
-    int64_t n = 0;
-    for (const FitRow& r : rows) n += r.count;
-    return n;
-  }
-};
-
-FitIndex read_fit_index(const char* name, bool columns) {
-  FitIndex x;
-  int32_t two[2];
-  disk_read(name, 0, two, sizeof two);
-  x.ns = two[0], x.nfs = two[1];
-  x.head.resize(fr::shell_blocks_at(x.ns, x.nfs));
-  disk_read(name, 0, x.head.data(), 4 * int64_t(x.head.size()));
-  const int32_t* sf = x.head.data() + fr::orbital_table_at();
-  const int32_t* ff = x.head.data() + fr::fit_table_at(x.ns);
-  const int m = x.head[fr::owned_count_at(x.ns, x.nfs)];
-  const int64_t words = columns ? fr::shell_block_words(x.ns, x.nfs) : fr::orbital_shell_words(x.nfs);
-  std::vector<int32_t> blk(words);
-  int64_t at = 4 * int64_t(x.head.size());
-  for (int o = 0; o < m; ++o, at += 4 * words) {
-    disk_read(name, at, blk.data(), 4 * words);
-    FitRow r;
-    const int s = x.head[fr::owned_at(x.ns, x.nfs) + o];
-    r.first = sf[s], r.count = sf[s + 1] - sf[s];
-    const int32_t* fl = columns ? blk.data() + fr::fit_list_at(x.ns) : blk.data() + 1;
-    const int kf = columns ? blk[fr::fit_count_at(x.ns)] : blk[0];
-    r.fit_shells.assign(fl, fl + kf);
-    for (int t = 0; t < kf; ++t)
-      for (int f = ff[fl[t]]; f < ff[fl[t] + 1]; ++f) r.fits.push_back(f);
-    if (columns)
-      for (int t = 0; t < blk[fr::orbital_count_at()]; ++t) {
-        const int c = blk[fr::orbital_list_at() + t];
-        for (int b = sf[c]; b < sf[c + 1]; ++b) r.columns.push_back(b);
-      }
-    x.rows.push_back(std::move(r));
-  }
-  return x;
-}
 
 // The packed Hermitian matrices of a record (g of them) in full on every
 // process: element (r, c) of matrix k at (k N + c) N + r.
@@ -200,11 +146,21 @@ void rel4_RmnnCno(const char* new_index, const char* new_values, const char* ind
     for (int a = r.first; a < r.first + r.count; ++a, at += 16 * F * E, put += 16 * F * n_o) {
       disk_read(values, at, block.data(), 16 * F * E);
       std::fill(out.begin(), out.end(), 0.0);
-      for (int i = 0; i < n_o; ++i)
+      // Real arithmetic: the library's complex product checks every result.
+      const double* bv = reinterpret_cast<const double*>(block.data());
+      for (int i = 0; i < n_o; ++i) {
+        double* o = reinterpret_cast<double*>(out.data() + i * F);
         for (int64_t e = 0; e < E; ++e) {
           const cplx c = Cc[int64_t{i} * N + r.columns[e]];
-          for (int64_t f = 0; f < F; ++f) out[i * F + f] += std::conj(block[e * F + f]) * c;
+          const double cr = c.real(), ci = c.imag();
+          const double* b = bv + 2 * e * F;
+          for (int64_t f = 0; f < F; ++f) {
+            // conj(b) c
+            o[2 * f] += b[2 * f] * cr + b[2 * f + 1] * ci;
+            o[2 * f + 1] += b[2 * f] * ci - b[2 * f + 1] * cr;
+          }
         }
+      }
       if (F * n_o > 0) disk_write(new_values, put, out.data(), 16 * F * n_o);
     }
   }
@@ -220,20 +176,8 @@ void rel4_RmonAmmRmon(const char* K, const char* Rindex, const char* R, const ch
   std::vector<double> Vinv(int64_t{M} * M);
   for (int p = 0; p < M; ++p)
     for (int q = 0; q <= p; ++q) Vinv[int64_t{p} * M + q] = Vinv[int64_t{q} * M + p] = Vp[npk(p) + q];
-  // Spinors per batch: what the free arena holds of M e_p complex each, the
-  // same on every process.
-  uint64_t room = 0;
-  memm(&room, 0, 'm');
-  int32_t batch = int32_t(std::clamp<int64_t>(int64_t(room / uint64_t(16 * std::max<int64_t>(M * ep, 1))), 1,
-                                              std::max(n_o, 1)));
-  mpi_message(&batch, 1, kMsgInt32, 0, '<');
-  mpi_message(&batch, 1, kMsgInt32, 0, 'b');
-  std::vector<int> local(ep);  // global spinor of each local row function
-  {
-    int64_t r = 0;
-    for (const FitRow& row : x.rows)
-      for (int a = row.first; a < row.first + row.count; ++a) local[r++] = a;
-  }
+  const int batch = rel4::fit_batch(M * ep, n_o);
+  const std::vector<int> local = x.row_spinors();  // global spinor of each local row function
   std::vector<cplx> X(int64_t{N} * ep, 0.0), Rb, W(int64_t{M} * N), blockv;
   for (int i0 = 0; i0 < n_o; i0 += batch) {
     const int nb = std::min(batch, n_o - i0);
@@ -266,10 +210,15 @@ void rel4_RmonAmmRmon(const char* K, const char* Rindex, const char* R, const ch
       mpi_message(W.data(), 2 * int64_t(W.size()), kMsgDouble, 0, 'b');
       for (int64_t q = 0; q < ep; ++q)
         for (int b = 0; b <= local[q]; ++b) {
-          cplx s = 0.0;
-          const cplx* w = W.data() + int64_t{b} * M;
-          for (int p = 0; p < M; ++p) s += std::conj(w[p]) * Ri[q * M + p];
-          X[q * N + b] += s;
+          // conj(w) . R in real arithmetic.
+          const double* w = reinterpret_cast<const double*>(W.data() + int64_t{b} * M);
+          const double* x = reinterpret_cast<const double*>(Ri + q * M);
+          double sr = 0.0, si = 0.0;
+          for (int p = 0; p < M; ++p) {
+            sr += w[2 * p] * x[2 * p] + w[2 * p + 1] * x[2 * p + 1];
+            si += w[2 * p] * x[2 * p + 1] - w[2 * p + 1] * x[2 * p];
+          }
+          X[q * N + b] += cplx(sr, si);
         }
     }
   }
@@ -292,20 +241,8 @@ void rel4_EriHF(const char* S, const char* H, const char* values, const char* in
                           "Exchange Matrix", "SCF Equations"};
   for (const char* t : timers) timer(t, '0');
   timer("SCF Equations", '-');
-  const int64_t K = int64_t{N - O} * O;
-  if (master) {
-    std::printf("\n HF: No=%d N=%d\n", O, N);
-    std::fflush(stdout);
-    disk_alloc(rel4::kGvo, 48 * K);
-    disk_alloc(rel4::kXvo, 16 * K);
-    disk_alloc(rel4::kAvo, 8 * K);
-    disk_alloc(rel4::kZvo, 32 * K * iterations);
-    disk_alloc(rel4::kJnn, 16 * npk(N));
-  }
-  rel4_orthCno(S, C, N);
-  int32_t final = iterations <= 1 ? 1 : 0;
-  int m = 0;
-  bool converged = false;
+  Rel4Scf s = rel4_scf_begin(S, C, N, O, iterations, convergence);
+  if (master) disk_alloc(rel4::kJnn, 16 * npk(N));
   for (int it = 0; it < iterations; ++it) {
     rel4_Dnn(D, C, N, O);
     rel4_VmnnDnn(index, values, D, v, 1);
@@ -322,44 +259,12 @@ void rel4_EriHF(const char* S, const char* H, const char* values, const char* in
       cadd_Xn(F, F, rel4::kJnn, 0, 0, 0, npk(N), 1.0, 1.0);
       cadd_Xn(F, F, H, 0, 0, 0, npk(N), 1.0, 1.0);
     }
-    if (final != 0 || it == 0) {
-      rel4_diagFnn(F, C, e, N, 0, O);
-      rel4_diagFnn(F, C, e, N, O, N - O);
-      rel4_Avo(rel4::kAvo, e, N, O, kFitGapShift);
-      m = 0;
-    }
-    double g = 0.0, x = kFitStepBound;
-    rel4_Gvo(rel4::kGvo, F, C, &g, N, O);
-    rel4_itAX(rel4::kXvo, rel4::kGvo, rel4::kAvo, rel4::kZvo, &x, &m, K, it);
-    if (master) {
-      std::printf(" it=%2d: E=%20.12lf g=%10.8lf x=%10.8lf\n", it, *E, g, x);
-      std::fflush(stdout);
-    }
-    if (final != 0) break;
-    rel4_Xvo(C, rel4::kXvo, N, O);
-    if (master) {
-      if (iterations == it + 2) final = 1;
-      if (convergence >= g) {
-        final = 1;
-        converged = true;
-        std::printf(" converged!\n");
-      }
-    }
-    mpi_message(&final, 1, kMsgInt32, 0, 'b');
-  }
-  if (master && !converged) {
-    std::printf(" SCF not converged\n");
-    std::fflush(stdout);
+    if (rel4_scf_step(s, F, C, e, *E, it)) break;
   }
   if (disk_inquire(R) != 0) disk_free(R);
   if (disk_inquire(Rindex) != 0) disk_free(Rindex);
-  if (master) {
-    disk_free(rel4::kJnn);
-    disk_free(rel4::kZvo);
-    disk_free(rel4::kAvo);
-    disk_free(rel4::kXvo);
-    disk_free(rel4::kGvo);
-  }
+  if (master) disk_free(rel4::kJnn);
+  rel4_scf_end(s);
   timer("SCF Equations", '+');
   for (const char* t : timers) timer(t, 'r');
 }

@@ -3,9 +3,25 @@
 // shell-blocked full form it works in.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace qv {
 
+// The shell layout of this process's stored spinor integral record.
+struct Rel4Blocks {
+  int S = 0;                           // shells
+  int64_t N = 0;                       // spinor functions
+  int64_t blocks = 0, units = 0;       // blocks and stored units
+  int64_t largest = 0;                 // units of the largest block
+  std::vector<int32_t> off, table, sizes;  // first functions, block table of nnind, shell sizes
+};
+Rel4Blocks rel4_blocks(const char* integrals);
+// Reads the record in order and calls visit(h, values) for every block: h
+// its shells I, J, K, L; values V1, V2 per element (2 doubles each), i
+// fastest, then j, k, l. Local.
+void rel4_each_block(const char* integrals, const Rel4Blocks& b,
+                     const std::function<void(const int32_t* h, const double* values)>& visit);
 // Packed (dir 0) to shell-blocked full form, or blocked to packed (dir 1:
 // P(c, k) = B(c, k) + conj(B(k, c)), c <= k). Blocked element e at complex
 // position start + stride e; block (I, J) at table[I + S J], element (i, j)

@@ -14,6 +14,12 @@ inline constexpr const char* kFnn = "Fnn";      // Fock matrix (rel4_EHF)
 inline constexpr const char* kWnn = "Wnn";      // energy-weighted density (gradient only)
 inline constexpr const char* kQnn = "Qnn";      // shell-pair estimates, S(S+1)/2 doubles (int4VI)
 inline constexpr const char* kVnnnn = "Vnnnn";  // this process's spinor integral blocks (int4VI)
+inline constexpr const char* kRnnnn = "Rnnnn";  // dense N^4 integrals (R4nnnnI, master, TEST_VNNNN)
+inline constexpr const char* kRmnn = "Rmnn";    // dense M N^2 three-index integrals (rel4_Vmnn1, master, TEST_VMNN)
+// Full arrays of the test bench (s4nCItest, one process): N x N, N^4 complex.
+inline constexpr const char* kCiSnn = "ci_Snn";
+inline constexpr const char* kCiHnn = "ci_Hnn";
+inline constexpr const char* kCiVnnnn = "ci_Vnnnn";
 // Records of the fitted driver (Energy_HF4RI), created on the master in
 // this order after the five matrices; the three-index records per process.
 inline constexpr const char* kSm = "sm";        // 4 M moment values of the fit functions (riVmm)
@@ -25,6 +31,11 @@ inline constexpr const char* kImnn = "Imnn";    // this process's three-index in
 inline constexpr const char* kVmnn = "Vmnn";    // this process's three-index values (m|ba) (int4riV)
 inline constexpr const char* kImon = "Imon";    // index of the half-transformed integrals (rel4_RmnnCno)
 inline constexpr const char* kRmon = "Rmon";    // half-transformed integrals R(m; a, i) (rel4_RmnnCno)
+// Per-occupied slots of the fitted MP2 (rel4_EriMP2), M x V complex each,
+// created after "Imon" and "Rmon" in this order.
+inline constexpr const char* kRmvo = "Rmvo";    // R_o(m, a) = (m| o a)
+inline constexpr const char* kQmvo = "Qmvo";    // V^-1 R_o (active o)
+inline constexpr const char* kPmvo = "Pmvo";    // amplitude term P_i, then V^-1 P_i
 inline constexpr const char* kJnn = "scf_Jnn";  // packed fitted Coulomb matrix (rel4_EriHF)
 // Work records of the complex SCF (rel4_EHF), created in this order.
 inline constexpr const char* kGvo = "scf_Gvo";  // 3 vo arrays: gradient, previous gradient, previous step

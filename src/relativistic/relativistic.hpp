@@ -1,7 +1,11 @@
 // Four-component relativistic HF and MP2 (Dirac-Coulomb, "four"=2): the
 // index of the folder.
 #pragma once
+#include "relativistic/ci_test_bench.hpp"     // s4nCItest ...: the SN_ bench of HF, MP2, CISD from full arrays
 #include "relativistic/complex_scf.hpp"       // rel4_EHF: the complex SCF over stored integrals
+#include "relativistic/dense_integrals.hpp"   // R4nnnnI, rel4_Vmnn1, test_R4mnn, test_R4nnnn: dense arrays, fitting tests
+#include "relativistic/fit_index.hpp"         // FitIndex, read_fit_index: the fitted index records
+#include "relativistic/fitted_mp2.hpp"        // rel4_EriMP2, rel4_RmonCnv, rel4_AmmRmvo, rel4_E2mvo, rel4_RmvoPmvo: fitted MP2
 #include "relativistic/fitted_scf.hpp"        // rel4_EriHF, rel4_VmnnDnn, rel4_VmnnDm, rel4_RmnnCno, rel4_RmonAmmRmon: fitted SCF
 #include "relativistic/fock_build.hpp"        // rel4_VnnnnDnn, rel4_mFJK, rel4_nnmat: G(D) = J - K
 #include "relativistic/gradient_densities.hpp"  // rel4_Wnn, rel4_DnnDnn, rel4_mDJK: gradient densities
@@ -14,7 +18,7 @@
 namespace qv {
 
 // Stops, on the master with one line naming the word, what the four-component
-// road does not run yet (RIMP2, the fitted and test words, gradients of
+// road does not run yet (MP2 with a fit basis, the bench words SN_ on several processes, gradients of
 // words other than HF and MP2, level 2);
 // called before the guess.
 void rel4_refuse(const char* theory, int level, int fit);

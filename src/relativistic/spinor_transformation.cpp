@@ -11,6 +11,8 @@
 // full four-index sum), the MP2 decks.
 #include "relativistic/spinor_transformation.hpp"
 
+#include "relativistic/fock_build.hpp"
+
 #include <algorithm>
 #include <complex>
 #include <cstring>
@@ -28,35 +30,6 @@ namespace {
 
 using cplx = std::complex<double>;
 namespace sbr = spinor_block_record;
-
-constexpr int64_t kSliceWindowUnits = 32768;
-
-// Sequential reader of the record's units in windows.
-class BlockStream {
- public:
-  BlockStream(const char* name, int64_t first, int64_t units, int64_t window)
-      : name_(name), first_(first), units_(units), buf_(std::max<int64_t>(window, 1)) {}
-  void rewind() { next_ = first_, left_ = units_, have_ = at_ = 0; }
-  void take(cplx* out, int64_t n) {
-    while (n > 0) {
-      if (at_ == have_) fill();
-      const int64_t c = std::min(n, have_ - at_);
-      std::copy(buf_.data() + at_, buf_.data() + at_ + c, out);
-      at_ += c, out += c, n -= c;
-    }
-  }
-
- private:
-  void fill() {
-    have_ = std::min<int64_t>(static_cast<int64_t>(buf_.size()), left_);
-    if (have_ <= 0) stopf("\n record %s: blocks run past its stored values\n", name_);
-    disk_read(name_, next_, buf_.data(), sbr::kUnitBytes * have_);
-    next_ += sbr::kUnitBytes * have_, left_ -= have_, at_ = 0;
-  }
-  const char* name_;
-  int64_t first_, units_, next_ = 0, left_ = 0, have_ = 0, at_ = 0;
-  std::vector<cplx> buf_;
-};
 
 }  // namespace
 
@@ -169,9 +142,8 @@ void rel4_Rnnno(const char* slices, const char* integrals, const char* C, int Nc
   }
   mpi_message(&nb, 1, kMsgInt32, 0, 'b');
 
-  BlockStream stream(integrals, sbr::header_bytes(S), counts[0] + counts[1],
-                     std::max<int64_t>(fixed[0] + 2, kSliceWindowUnits));
-  std::vector<cplx> block(std::max<int64_t>(fixed[0], 1)), cols(N * nb), rows(N * nb), plain(N2);
+  const Rel4Blocks blocks = rel4_blocks(integrals);
+  std::vector<cplx> cols(N * nb), rows(N * nb), plain(N2);
   cplx* W = arena_alloc<cplx>(N3 * nb);
   for (int s = 0; s < No; s += nb) {
     const int n = std::min<int>(nb, No - s);
@@ -183,23 +155,16 @@ void rel4_Rnnno(const char* slices, const char* integrals, const char* C, int Nc
     auto at = [&](int x, int y, int z) {
       return reinterpret_cast<double*>(W + int64_t{n} * T[x + S * (y + int64_t{S} * z)]);
     };
-    stream.rewind();
-    for (int64_t b = 0; b < counts[0]; ++b) {
-      cplx unit;
-      stream.take(&unit, 1);
-      int32_t h[4];
-      std::memcpy(h, &unit, sizeof h);
+    rel4_each_block(integrals, blocks, [&](const int32_t* h, const double* values) {
       const int I = h[0], J = h[1], K = h[2], L = h[3];
-      stream.take(block.data(), 2 * int64_t{sizes[I]} * sizes[J] * sizes[K] * sizes[L]);
       const double* Co[4] = {reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[I]),
                              reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[J]),
                              reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[K]),
                              reinterpret_cast<const double*>(rows.data() + int64_t{n} * off[L])};
       double* const targets[8] = {at(I, K, L), at(J, K, L), at(I, L, K), at(J, L, K),
                                   at(K, I, J), at(L, I, J), at(K, J, I), at(L, J, I)};
-      rel4_mVCo(reinterpret_cast<const double*>(block.data()), Co, targets, sizes[I], sizes[J], sizes[K],
-                sizes[L], n);
-    }
+      rel4_mVCo(values, Co, targets, sizes[I], sizes[J], sizes[K], sizes[L], n);
+    });
     for (int m = 0; m < n; ++m) {
       const int i = s + m, owner = i % Nproc;
       for (int j = 0; j < N; ++j) {

@@ -15,7 +15,9 @@ rotations. Point nucleus, c = 137.0359895, He s 0.05 3^k (k = 0..9) of examples/
 (-2.861596725415, a peer's RHF in the same primitives) to 1e-8. The MP2 of the model (one doubly
 occupied orbital k: E2 = sum_ab (ka|kb)^2 / (2 e_k - e_a - e_b) over the model's orbitals, total
 -2.87520606925 here, the Jacobi SCF's last digits) against theory MP2 on 1 and 3 processes, and at c = 1e7 the peer's all-electron MP2
-(-2.875071647603) on 2 processes, each to 1e-8.
+(-2.875071647603) on 2 processes, each to 1e-8. The fitted model (every pair density fitted with the plain
+Coulomb metric onto the helium s set of dirac-fit, "$integral invert=0") against theories RIHF (1 process)
+and RIMP2 (1 and 3 processes), also to 1e-8: the fit moves the MP2 energy by 3.8e-7.
 
 Usage: dirac_closed_form.py --binary PATH --data DIR(examples) [--mpiexec PATH]
 """
@@ -58,7 +60,21 @@ def jacobi(A):
     return [A[i][i] for i in range(n)], V
 
 
-def model_energy(c, Z=2.0):
+def solve(A, B):
+    """A^-1 B for the symmetric positive definite A (Gauss-Jordan), B a list of columns."""
+    n = len(A)
+    M = [A[i][:] + [b[i] for b in B] for i in range(n)]
+    for k in range(n):
+        piv = M[k][k]
+        M[k] = [x / piv for x in M[k]]
+        for i in range(n):
+            if i != k and M[i][k] != 0.0:
+                f = M[i][k]
+                M[i] = [x - f * y for x, y in zip(M[i], M[k])]
+    return [[M[i][n + j] for i in range(n)] for j in range(len(B))]
+
+
+def model_energy(c, Z=2.0, fit=None):
     e = EXPONENTS
     n = len(e)
     pi = math.pi
@@ -80,7 +96,22 @@ def model_energy(c, Z=2.0):
                    + 0.75 / (p * q * s ** 2.5))
         return i0 + al * ip + be * iq + al * be * ipq
 
-    G = [[[[eri(e[i], e[j], e[k], e[l]) for l in range(n)] for k in range(n)] for j in range(n)] for i in range(n)]
+    if fit is None:
+        G = [[[[eri(e[i], e[j], e[k], e[l]) for l in range(n)] for k in range(n)] for j in range(n)] for i in range(n)]
+    else:
+        # Plain fit of every pair density onto s Gaussians exp(-f r^2):
+        # (ij|kl) = sum_mn (ij|m) (V^-1)_mn (n|kl), V_mn = I(f_m, f_n).
+        def three(a, b, f):
+            p = a + b
+            s = p + f
+            return K / (p * f * math.sqrt(s)) + a * b / (c * c) * K * (1 / (p * p * f * math.sqrt(s))
+                                                                          + 0.5 / (p * f * s ** 1.5))
+
+        Vf = [[K / (f * g * math.sqrt(f + g)) for g in fit] for f in fit]
+        B = [[three(e[i], e[j], f) for f in fit] for i in range(n) for j in range(n)]
+        X = solve(Vf, B)
+        G = [[[[sum(x * y for x, y in zip(X[i * n + j], B[k * n + l])) for l in range(n)] for k in range(n)]
+               for j in range(n)] for i in range(n)]
     s, U = jacobi(S4)
     X = [[U[i][k] / math.sqrt(s[k]) for k in range(n)] for i in range(n)]
     P = [[0.0] * n for _ in range(n)]
@@ -114,11 +145,14 @@ $control task=energy theory={theory} basis=dirac_basis.lib four=2 nucleus=point 
 $guess type=old $end
 $molecule
  units=b cartesian
- set = dirac-even-tempered
+ set = dirac-even-tempered{fit}
  2 0.0 0.0 0.0
 $end
 $scf convergence=1e-10 core=0 $end
+$integral invert=0 $end
 """
+# The helium fit set of dirac-fit in examples/dirac_basis.lib.
+FIT = [0.1 * 2 ** k for k in range(10)]
 
 # Psi4 1.3.2 RHF and conventional all-electron MP2 in the same primitives.
 PEER = {"hf": -2.861596725415, "mp2": -2.875071647603}
@@ -127,14 +161,15 @@ PEER = {"hf": -2.861596725415, "mp2": -2.875071647603}
 def main():
     args = ds.arguments()
     failed = []
-    model = {C137: model_energy(C137), 1e7: model_energy(1e7)}
+    model = {C137: model_energy(C137), 1e7: model_energy(1e7), "fit": model_energy(C137, fit=FIT)}
     for theory, c, np in [("hf", C137, 1), ("hf", C137, 2), ("hf", 1e7, 1), ("mp2", C137, 1), ("mp2", C137, 3),
-                          ("mp2", 1e7, 2)]:
+                          ("mp2", 1e7, 2), ("rihf", C137, 1), ("rimp2", C137, 1), ("rimp2", C137, 3)]:
         args.np = np
-        report = ds.run(args, DECK.format(c=c, theory=theory), "dirac_cf_")
+        fitted = theory.startswith("ri")
+        report = ds.run(args, DECK.format(c=c, theory=theory, fit="&dirac-fit" if fitted else ""), "dirac_cf_")
         got = ds.energy(report)
-        hf, e2 = model[c]
-        ref = hf if theory == "hf" else hf + e2
+        hf, e2 = model["fit" if fitted else c]
+        ref = hf if theory.endswith("hf") else hf + e2
         if c == 1e7:
             ref = PEER[theory]
         line = "%-3s c=%-12g np=%d  program %.12f  reference %.12f  diff %.1e" % (theory, c, np, got, ref, got - ref)
