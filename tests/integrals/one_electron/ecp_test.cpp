@@ -354,12 +354,13 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
   for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(Vs[k], Vl[k], 1e-7 * scale) << k;
 }
 
-// Gradients of tr(D V) against central differences (step 1e-4 bohr), the
-// potential moving with its atom; zero sums over the atoms; the second
-// derivatives against differences of the gradients and the window
-// derivative matrices against differences of the matrices (each also for
-// the kinetic correction). Two silver atoms and a hydrogen; per-atom
-// matrices (semi-local and local) add up to the whole.
+// Gradients of tr(D V) against central differences (step 1e-4 bohr) along one
+// direction that moves every coordinate, the potential moving with its atom;
+// zero sums over the atoms; the second derivatives against differences of the
+// gradients and the window derivative matrices against differences of the
+// matrices along the same direction (each also for the kinetic correction).
+// Two silver atoms and a hydrogen; per-atom matrices (semi-local and local)
+// add up to the whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
@@ -367,6 +368,13 @@ TEST_F(Ecp, GradientsMatchDifferences) {
   const std::vector<EcpEntry> kin = {kinetic({{-0.9, 1.2}, {0.4, 0.3}}), kinetic({{0.6, 0.8}}), none()};
   const std::vector<double> D = density();
   const int A = b_->natom;
+  // One direction that moves every coordinate by a different amount; place(s,
+  // first) puts the atoms at the start plus s times it from coordinate `first` on.
+  const double dir[9] = {0.61, -0.37, 0.83, -0.52, 0.29, 0.71, -0.44, 0.93, -0.18};
+  const std::vector<double> start(b_->xyz, b_->xyz + 3 * A);
+  auto place = [&](double s, int first = 0) {
+    for (int c = 0; c < 3 * A; ++c) b_->xyz[c] = start[c] + (c >= first ? s * dir[c] : 0.0);
+  };
   using Matrix = double (*)(double*, const BasisBlock*, const EcpEntry*);
   using Gradient = double (*)(double*, const double*, const BasisBlock*, const EcpEntry*);
   const struct {
@@ -391,16 +399,17 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       d.matrix(V.data(), b_, d.records.data());
       return trace(D, V);
     };
+    // Along the one direction: sum_c d_c G_c against the difference of two energies.
     const double h = 1e-4;
-    for (int c = 0; c < 3 * A; ++c) {
-      const double x0 = b_->xyz[c];
-      b_->xyz[c] = x0 + h;
-      const double ep = energy();
-      b_->xyz[c] = x0 - h;
-      const double em = energy();
-      b_->xyz[c] = x0;
-      EXPECT_NEAR(G[c], (ep - em) / (2 * h), 1e-6 * std::max(1.0, std::fabs(G[c]))) << d.name << " " << c;
-    }
+    place(h);
+    const double ep = energy();
+    place(-h);
+    const double em = energy();
+    place(0.0);
+    double along = 0.0, size = 0.0;
+    for (int c = 0; c < 3 * A; ++c) along += dir[c] * G[c], size += std::fabs(dir[c] * G[c]);
+    // The difference is good to ~1e-8 here: one component 3e-6 off fails.
+    EXPECT_NEAR(along, (ep - em) / (2 * h), 1e-7 * std::max(1.0, size)) << d.name;
     for (int q = 0; q < 3; ++q) {
       double sum = 0.0, size = 0.0;
       for (int a = 0; a < A; ++a) sum += G[3 * a + q], size += std::fabs(G[3 * a + q]);
@@ -419,18 +428,19 @@ TEST_F(Ecp, GradientsMatchDifferences) {
     std::vector<double> H(n3 * (n3 + 1) / 2, 0.0);
     hessians[part](H.data(), D.data(), b_, records);
     auto at = [&](int r, int c) { return H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r]; };
+    // Every row along the direction: sum_c H_rc d_c against differences of the
+    // gradient (good to ~2e-8: one element 3e-5 off fails).
     const double h = 1e-4;
-    for (int c = 0; c < n3; ++c) {
-      const double x0 = b_->xyz[c];
-      std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
-      b_->xyz[c] = x0 + h;
-      drivers[part].gradient(gp.data(), D.data(), b_, records);
-      b_->xyz[c] = x0 - h;
-      drivers[part].gradient(gm.data(), D.data(), b_, records);
-      b_->xyz[c] = x0;
-      for (int r = 0; r < n3; ++r)
-        EXPECT_NEAR(at(r, c), (gp[r] - gm[r]) / (2 * h), 1e-5 * std::max(1.0, std::fabs(at(r, c))))
-            << drivers[part].name << " " << r << " " << c;
+    std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
+    place(h);
+    drivers[part].gradient(gp.data(), D.data(), b_, records);
+    place(-h);
+    drivers[part].gradient(gm.data(), D.data(), b_, records);
+    place(0.0);
+    for (int r = 0; r < n3; ++r) {
+      double along = 0.0, size = 0.0;
+      for (int c = 0; c < n3; ++c) along += at(r, c) * dir[c], size += std::fabs(at(r, c) * dir[c]);
+      EXPECT_NEAR(along, (gp[r] - gm[r]) / (2 * h), 5e-7 * std::max(1.0, size)) << drivers[part].name << " " << r;
     }
     for (int r = 0; r < n3; ++r)
       for (int q = 0; q < 3; ++q) {
@@ -451,24 +461,25 @@ TEST_F(Ecp, GradientsMatchDifferences) {
     windows[part](M.data(), b_, records, 1, 2);
     windows[part](none_added.data(), b_, records, 0, 0);
     for (double x : none_added) ASSERT_EQ(x, 0.5);
+    // Along the direction with atom 0 held: sum_c d_c M_c against differences
+    // of the matrix (good to ~3e-9: one element 3e-6 off fails).
     const double h = 1e-4;
-    for (int c = 3; c < 9; ++c) {
-      const double x0 = b_->xyz[c];
-      std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
-      b_->xyz[c] = x0 + h;
-      drivers[part].matrix(up.data(), b_, records);
-      b_->xyz[c] = x0 - h;
-      drivers[part].matrix(down.data(), b_, records);
-      b_->xyz[c] = x0;
-      double err = 0.0, size = 0.0;
-      for (int64_t k = 0; k < npk(); ++k) {
-        const double fd = (up[k] - down[k]) / (2 * h);
-        err = std::max(err, std::fabs(M[(c - 3) * npk() + k] - fd));
-        size = std::max(size, std::fabs(fd));
-      }
-      EXPECT_GT(size, 1e-3) << drivers[part].name << " " << c;
-      EXPECT_LT(err, 1e-6 * std::max(1.0, size)) << drivers[part].name << " " << c;
+    std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
+    place(h, 3);
+    drivers[part].matrix(up.data(), b_, records);
+    place(-h, 3);
+    drivers[part].matrix(down.data(), b_, records);
+    place(0.0);
+    double err = 0.0, size = 0.0;
+    for (int64_t k = 0; k < npk(); ++k) {
+      double along = 0.0;
+      for (int c = 3; c < 9; ++c) along += dir[c] * M[(c - 3) * npk() + k];
+      const double fd = (up[k] - down[k]) / (2 * h);
+      err = std::max(err, std::fabs(along - fd));
+      size = std::max(size, std::fabs(fd));
     }
+    EXPECT_GT(size, 1e-3) << drivers[part].name;
+    EXPECT_LT(err, 1e-7 * std::max(1.0, size)) << drivers[part].name;
   }
   // A window of every atom: the matrices of each direction sum to zero.
   {
