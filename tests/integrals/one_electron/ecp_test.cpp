@@ -56,16 +56,22 @@ EcpEntry none() {
   return e;
 }
 
-// Real solid harmonics of degree l at v (the program's angular convention).
-std::vector<double> solid(int l, const double* v) {
-  std::vector<double> C(nharm(l) * ncart(l)), out(nharm(l), 0.0);
-  solid_cl(l, C.data());
+// Real solid harmonics of degree l at v (the program's angular convention),
+// into out[0 .. 2l]; the Cartesian coefficients of each degree made once.
+void solid(int l, const double* v, double* out) {
+  static std::vector<std::vector<double>> coefficients;
+  if (static_cast<int>(coefficients.size()) <= l) coefficients.resize(l + 1);
+  std::vector<double>& C = coefficients[l];
+  if (C.empty()) {
+    C.resize(nharm(l) * ncart(l));
+    solid_cl(l, C.data());
+  }
   const int8_t* t = cartlist(l);
+  for (int h = 0; h < nharm(l); ++h) out[h] = 0.0;
   for (int k = 0; k < ncart(l); ++k) {
     const double m = std::pow(v[0], t[3 * k]) * std::pow(v[1], t[3 * k + 1]) * std::pow(v[2], t[3 * k + 2]);
     for (int h = 0; h < nharm(l); ++h) out[h] += C[h + nharm(l) * k] * m;
   }
-  return out;
 }
 
 // Gauss-Legendre nodes and weights on [-1, 1] by Newton's method.
@@ -91,26 +97,52 @@ void gauss_legendre(int n, std::vector<double>& x, std::vector<double>& w) {
   }
 }
 
+// The points of the sphere rule below, direction W and the Gauss-Legendre
+// weight in cos(theta), with the harmonics of
+// every degree up to kSphereDegree at W: made once for every projection.
+constexpr int kSphereDegree = 3, kSphereMu = 60, kSpherePhi = 120;
+constexpr int kSphereHarmonics = (kSphereDegree + 1) * (kSphereDegree + 1);
+struct SpherePoint {
+  double W[3], wmu;
+  double Y[kSphereHarmonics];  // degree j at j^2 .. j^2 + 2j
+};
+
+const std::vector<SpherePoint>& sphere_points() {
+  static const std::vector<SpherePoint> points = [] {
+    std::vector<double> mu, wmu;
+    gauss_legendre(kSphereMu, mu, wmu);
+    std::vector<SpherePoint> p;
+    for (int i = 0; i < kSphereMu; ++i)
+      for (int k = 0; k < kSpherePhi; ++k) {
+        SpherePoint q;
+        const double st = std::sqrt(1.0 - mu[i] * mu[i]), phi = 2.0 * kPi * k / kSpherePhi;
+        q.W[0] = st * std::cos(phi);
+        q.W[1] = st * std::sin(phi);
+        q.W[2] = mu[i];
+        q.wmu = wmu[i];
+        for (int j = 0; j <= kSphereDegree; ++j) solid(j, q.W, q.Y + j * j);
+        p.push_back(q);
+      }
+    return p;
+  }();
+  return points;
+}
+
 // Sphere mean of Y_jp(W) S_lm(r W - R) exp(-alpha |r W - R|^2): Gauss-Legendre
 // in cos(theta) times the trapezoid rule in phi (exact for trigonometric
-// polynomials), (2l + 1) x (L + 1)^2.
+// polynomials), (2l + 1) x (L + 1)^2, L <= kSphereDegree.
 std::vector<double> sphere_projection(const double* R, int L, int l, double r, double alpha) {
-  const int np = (L + 1) * (L + 1), nl = 2 * l + 1, nmu = 60, nphi = 120;
-  std::vector<double> mu, wmu, out(nl * np, 0.0);
-  gauss_legendre(nmu, mu, wmu);
-  for (int i = 0; i < nmu; ++i)
-    for (int k = 0; k < nphi; ++k) {
-      const double st = std::sqrt(1.0 - mu[i] * mu[i]), phi = 2.0 * kPi * k / nphi;
-      const double W[3] = {st * std::cos(phi), st * std::sin(phi), mu[i]};
-      const double x[3] = {r * W[0] - R[0], r * W[1] - R[1], r * W[2] - R[2]};
-      const double g = std::exp(-alpha * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2])) * wmu[i] / (2.0 * nphi);
-      const std::vector<double> f = solid(l, x);
-      for (int j = 0; j <= L; ++j) {
-        const std::vector<double> Y = solid(j, W);
-        for (int m = 0; m < nl; ++m)
-          for (int p = 0; p < 2 * j + 1; ++p) out[m * np + j * j + p] += g * f[m] * Y[p];
-      }
-    }
+  const int np = (L + 1) * (L + 1), nl = 2 * l + 1;
+  std::vector<double> out(nl * np, 0.0);
+  double f[2 * kSphereDegree + 1];
+  for (const SpherePoint& q : sphere_points()) {
+    const double x[3] = {r * q.W[0] - R[0], r * q.W[1] - R[1], r * q.W[2] - R[2]};
+    const double g = std::exp(-alpha * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2])) * q.wmu / (2.0 * kSpherePhi);
+    solid(l, x, f);
+    for (int j = 0; j <= L; ++j)
+      for (int m = 0; m < nl; ++m)
+        for (int p = 0; p < 2 * j + 1; ++p) out[m * np + j * j + p] += g * f[m] * q.Y[j * j + p];
+  }
   return out;
 }
 
