@@ -125,6 +125,21 @@ StringListScope::~StringListScope() {
 
 namespace {
 
+// Every determinant of block S in this process's share (the source hole
+// patterns u with u mod Nproc = Iproc), in storage order: f(a, b, J) with its
+// alpha and beta string ids and its position J in the block.
+template <class F>
+void walk_block(const BlockShape& S, F&& f) {
+  int64_t u = 0;
+  for (int32_t bh = 0; bh < S.Hb; ++bh)
+    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
+      if (u % Nproc != Iproc) continue;
+      for (int32_t bp = 0; bp < S.Pb; ++bp)
+        for (int32_t ap = 0; ap < S.Pa; ++ap)
+          f(ap + S.Pa * ah, bp + S.Pb * bh, ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh)));
+    }
+}
+
 // sum over z of the other spin's string of (xy|zz)
 inline double coulomb(const double* V, int x, int y, const int16_t* occ, int N) {
   double s = 0;
@@ -165,9 +180,8 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
 // string. The blocks are held as dense rows with the kept spin's strings
 // contiguous, so every update is unit-stride. spin 0: alpha replaced (R =
 // alpha string); 1: beta. The work is divided by the replaced string.
-void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R,
-                       const SpinPart& K, const std::vector<double>& value, const BlockShape& S, const BlockShape& T,
-                       int spin, int n) {
+void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R, const SpinPart& K,
+                       const std::vector<double>& value, const BlockShape& S, const BlockShape& T, int spin, int n) {
   const int64_t np = packed_size(n);
   const int32_t nK = K.from.count;
   const int NK = K.from.occ.empty() ? 0 : static_cast<int>(K.from.occ.size() / std::max<int32_t>(nK, 1));
@@ -322,24 +336,13 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
         for (int i = 0; i < Na; ++i) Ja[int64_t{s} * n + z] += V[vi(oa[i], oa[i], z, z)];
     }
     for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
-    int64_t u = 0;
-    for (int32_t bh = 0; bh < S.Hb; ++bh)
-      for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
-        if (u % Nproc != Iproc) continue;
-        for (int32_t bp = 0; bp < S.Pb; ++bp) {
-          const int32_t b = bp + S.Pb * bh;
-          const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
-          const int64_t tb = T.beta(b);
-          for (int32_t ap = 0; ap < S.Pa; ++ap) {
-            const int32_t a = ap + S.Pa * ah;
-            const double* Jz = Ja.data() + int64_t{a} * n;
-            const int64_t J = ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh));
-            double e = dA[a] + dB[b] - shift;
-            for (int j = 0; j < Nb; ++j) e += Jz[ob[j]];
-            target[T.alpha(a) + tb] += e * source[J];
-          }
-        }
-      }
+    walk_block(S, [&](int32_t a, int32_t b, int64_t J) {
+      const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
+      const double* Jz = Ja.data() + int64_t{a} * n;
+      double e = dA[a] + dB[b] - shift;
+      for (int j = 0; j < Nb; ++j) e += Jz[ob[j]];
+      target[T.alpha(a) + T.beta(b)] += e * source[J];
+    });
   }
   if (alpha_only) one_spin_replaced(target, source, V, A, B, values(A, Na), S, T, 0, n);
   if (beta_only) one_spin_replaced(target, source, V, B, A, values(B, Nb), S, T, 1, n);
@@ -378,70 +381,64 @@ void density_pairs(double* Da, double* Db, double* P, double* overlap, const Val
     P[vi(r.x1, r.y1, r.x2, r.y2)] += v;
     P[vi(r.x1, r.y2, r.x2, r.y1)] -= v;
   };
-  int64_t u = 0;
-  for (int32_t bh = 0; bh < S.Hb; ++bh)
-    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
-      if (u % Nproc != Iproc) continue;
-      for (int32_t bp = 0; bp < S.Pb; ++bp) {
-        const int32_t b = bp + S.Pb * bh;
-        const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
-        for (int32_t ap = 0; ap < S.Pa; ++ap) {
-          const int32_t a = ap + S.Pa * ah;
-          const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
-          const int64_t J = ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh));
-          if (diagonal) {
-            const double v = value(T.alpha(a) + T.beta(b), J);
-            *overlap += v;
-            for (int i = 0; i < Na; ++i) {
-              const int p = oa[i];
-              Da[pair(p, p)] += v;
-              for (int j = 0; j < i; ++j) {
-                P[vi(p, p, oa[j], oa[j])] += v;
-                P[vi(p, oa[j], p, oa[j])] -= v;
-              }
-              for (int j = 0; j < Nb; ++j) P[vi(p, p, ob[j], ob[j])] += v;
-            }
-            for (int i = 0; i < Nb; ++i) {
-              const int p = ob[i];
-              Db[pair(p, p)] += v;
-              for (int j = 0; j < i; ++j) {
-                P[vi(p, p, ob[j], ob[j])] += v;
-                P[vi(p, ob[j], p, ob[j])] -= v;
-              }
-            }
-          }
-          if (db == 0) {
-            const int64_t tbeta = T.beta(b);
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& r = A.reps.list[k];
-              const double v = r.sign * value(T.alpha(r.target) + tbeta, J);
-              if (r.y2 < 0) single(Da, r, oa, Na, ob, Nb, v);
-              else twice(r, v);
-            }
-          }
-          if (da == 0) {
-            const int64_t talpha = T.alpha(a);
-            for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
-              const Replacement& r = B.reps.list[k];
-              const double v = r.sign * value(talpha + T.beta(r.target), J);
-              if (r.y2 < 0) single(Db, r, ob, Nb, oa, Na, v);
-              else twice(r, v);
-            }
-          }
-          if (mixed)
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& ra = A.reps.list[k];
-              if (ra.y2 >= 0) continue;
-              const int64_t ia = T.alpha(ra.target), xy = pair(ra.x1, ra.y1);
-              for (int64_t l = B.reps.first[b]; l < B.reps.first[b + 1]; ++l) {
-                const Replacement& rb = B.reps.list[l];
-                if (rb.y2 >= 0) continue;
-                P[pairs(xy, pair(rb.x1, rb.y1))] += ra.sign * rb.sign * value(ia + T.beta(rb.target), J);
-              }
-            }
+  walk_block(S, [&](int32_t a, int32_t b, int64_t J) {
+    const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
+    const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
+    if (diagonal) {
+      const double v = value(T.alpha(a) + T.beta(b), J);
+      *overlap += v;
+      for (int i = 0; i < Na; ++i) {
+        const int p = oa[i];
+        Da[pair(p, p)] += v;
+        for (int j = 0; j < i; ++j) {
+          P[vi(p, p, oa[j], oa[j])] += v;
+          P[vi(p, oa[j], p, oa[j])] -= v;
+        }
+        for (int j = 0; j < Nb; ++j) P[vi(p, p, ob[j], ob[j])] += v;
+      }
+      for (int i = 0; i < Nb; ++i) {
+        const int p = ob[i];
+        Db[pair(p, p)] += v;
+        for (int j = 0; j < i; ++j) {
+          P[vi(p, p, ob[j], ob[j])] += v;
+          P[vi(p, ob[j], p, ob[j])] -= v;
         }
       }
     }
+    if (db == 0) {
+      const int64_t tbeta = T.beta(b);
+      for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+        const Replacement& r = A.reps.list[k];
+        const double v = r.sign * value(T.alpha(r.target) + tbeta, J);
+        if (r.y2 < 0)
+          single(Da, r, oa, Na, ob, Nb, v);
+        else
+          twice(r, v);
+      }
+    }
+    if (da == 0) {
+      const int64_t talpha = T.alpha(a);
+      for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
+        const Replacement& r = B.reps.list[k];
+        const double v = r.sign * value(talpha + T.beta(r.target), J);
+        if (r.y2 < 0)
+          single(Db, r, ob, Nb, oa, Na, v);
+        else
+          twice(r, v);
+      }
+    }
+    if (mixed)
+      for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+        const Replacement& ra = A.reps.list[k];
+        if (ra.y2 >= 0) continue;
+        const int64_t ia = T.alpha(ra.target), xy = pair(ra.x1, ra.y1);
+        for (int64_t l = B.reps.first[b]; l < B.reps.first[b + 1]; ++l) {
+          const Replacement& rb = B.reps.list[l];
+          if (rb.y2 >= 0) continue;
+          P[pairs(xy, pair(rb.x1, rb.y1))] += ra.sign * rb.sign * value(ia + T.beta(rb.target), J);
+        }
+      }
+  });
 }
 
 // The mixed part of a density between two vectors (bra on the target
@@ -478,8 +475,8 @@ void mixed_density(double* P, const double* bra, const double* ket, double facto
     if (!gather_singles(G.data(), f, LB, nSb, np)) continue;
     any = true;
     for (int64_t k = 0; k < nk; ++k)
-      std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k], b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1),
-                Bk.begin() + nTb * k);
+      std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k],
+                b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1), Bk.begin() + nTb * k);
     mulmm_ld(G.data(), static_cast<int>(np), 1, Bk.data(), nTb, 1, R.data(), static_cast<int>(np), static_cast<int>(np),
              nTb, static_cast<int>(nk), 1.0, 0.0);
     clear_singles(G.data(), f, LB, nSb, np);
