@@ -32,12 +32,13 @@ STEP = 1e-3
 TOL = 2e-6
 
 
-def run(program, work, env, functional, q):
-    lines = ["$control task=energy theory=ridft basis=basis.lib $end", "$molecule",
+def run(program, work, env, functional, q, restart):
+    """One SCF at fraction q, saving its orbitals to w.orb; restart: starting from those of the last run."""
+    lines = ["$control task=energy theory=ridft basis=basis.lib save=w.orb $end", "$molecule",
              " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, [c for _, p in ATOMS for c in p])
     lines += ["$end", "$dft functional=%s $end" % functional, "$grid accuracy=1e-10 $end",
-              "$integral invert=0 $end",
+              "$integral invert=0 $end"] + (["$guess read=1 $end"] if restart else []) + [
               "$scf convergence=1e-10 ttype=1 temperature=0.001 fraction=%.6f iterations=80 $end" % q]
     with open(os.path.join(work, "deck.in"), "w") as f:
         f.write("\n".join(lines + [""]))
@@ -66,13 +67,14 @@ def main():
             if args.cases and label not in args.cases.split(","):
                 continue
             program = ed.launcher(work, binary, args.mpiexec, processes)
-            _, frontier = run(program, work, env, functional, Q)
+            _, frontier = run(program, work, env, functional, Q, False)
             if len(frontier) != 1 or abs(float(frontier[0][1]) - (1 - Q / 2)) > 1e-8:
                 print(f"{label}: frontier occupations {frontier}, expected one of {1 - Q / 2}")
                 failures += 1
                 continue
-            e_plus, _ = run(program, work, env, functional, Q + STEP)
-            e_minus, _ = run(program, work, env, functional, Q - STEP)
+            # The displaced SCFs start from the orbitals at q (each saves its own; the step is small).
+            e_plus, _ = run(program, work, env, functional, Q + STEP, True)
+            e_minus, _ = run(program, work, env, functional, Q - STEP, True)
             fd = (e_plus - e_minus) / (2 * STEP)
             expected = -float(frontier[0][0])
             ok = abs(fd - expected) <= TOL

@@ -22,6 +22,7 @@
 #include "correlation/determinant_ci/block_coupling.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -47,20 +48,96 @@ void one_electron_from_fock(double* h, const double* F, const double* V, int Na,
 
 namespace {
 
-// The strings and replacements of one spin between a source and a target level.
+// Single replacements of one spin by source string: pair, sign and target string.
+struct SingleList {
+  std::vector<int64_t> first;
+  std::vector<int32_t> pair, target;
+  std::vector<double> sign;
+};
+
+// The strings and replacements of one spin between a source and a target
+// level, with the singles alone as a list by pair.
 struct SpinPart {
   StringLevel from, to;
   ReplacementList reps;  // singles and, where asked, doubles
+  SingleList singles;
 };
 
-SpinPart spin_part(int N, int n, int s, int t, bool doubles) {
-  SpinPart p;
+SingleList single_list(const StringLevel& from, const ReplacementList& reps) {
+  SingleList L;
+  L.first.assign(from.count + 1, 0);
+  for (int32_t s = 0; s < from.count; ++s) {
+    L.first[s] = static_cast<int64_t>(L.pair.size());
+    for (int64_t i = reps.first[s]; i < reps.doubles[s]; ++i) {
+      const Replacement& x = reps.list[i];
+      L.pair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
+      L.target.push_back(x.target);
+      L.sign.push_back(x.sign);
+    }
+  }
+  L.first[from.count] = static_cast<int64_t>(L.pair.size());
+  return L;
+}
+
+void build_spin_part(SpinPart& p, int N, int n, int s, int t, bool doubles) {
   p.from = string_level(N, n, s);
   p.to = string_level(N, n, t);
   const int d = t > s ? t - s : s - t;
-  if (d <= 2) p.reps = replacements(p.from, p.to, d <= 1, doubles);
-  else p.reps.first.assign(p.from.count + 1, 0);
-  return p;
+  if (d <= 2) {
+    p.reps = replacements(p.from, p.to, d <= 1, doubles);
+  } else {
+    p.reps.first.assign(p.from.count + 1, 0);
+    p.reps.doubles.assign(p.from.count, 0);
+  }
+  p.singles = single_list(p.from, p.reps);
+}
+
+// The lists kept while a StringListScope lives, by (N, n, s, t, doubles).
+// The entries are never moved, so a reference stays valid to the scope's end.
+struct KeptPart {
+  int N, n, s, t;
+  bool doubles;
+  std::unique_ptr<SpinPart> part;
+};
+int scope_depth = 0;
+std::vector<KeptPart> kept;
+
+// The lists of one spin from the scope's store (built on first use), or,
+// with no scope open, built into `own`.
+const SpinPart& spin_part(SpinPart& own, int N, int n, int s, int t, bool doubles) {
+  if (scope_depth == 0) {
+    build_spin_part(own, N, n, s, t, doubles);
+    return own;
+  }
+  for (const KeptPart& k : kept)
+    if (k.N == N && k.n == n && k.s == s && k.t == t && k.doubles == doubles) return *k.part;
+  kept.push_back({N, n, s, t, doubles, std::make_unique<SpinPart>()});
+  build_spin_part(*kept.back().part, N, n, s, t, doubles);
+  return *kept.back().part;
+}
+
+}  // namespace
+
+StringListScope::StringListScope() { ++scope_depth; }
+StringListScope::~StringListScope() {
+  if (--scope_depth == 0) kept.clear();
+}
+
+namespace {
+
+// Every determinant of block S in this process's share (the source hole
+// patterns u with u mod Nproc = Iproc), in storage order: f(a, b, J) with its
+// alpha and beta string ids and its position J in the block.
+template <class F>
+void walk_block(const BlockShape& S, F&& f) {
+  int64_t u = 0;
+  for (int32_t bh = 0; bh < S.Hb; ++bh)
+    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
+      if (u % Nproc != Iproc) continue;
+      for (int32_t bp = 0; bp < S.Pb; ++bp)
+        for (int32_t ap = 0; ap < S.Pa; ++ap)
+          f(ap + S.Pa * ah, bp + S.Pb * bh, ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh)));
+    }
 }
 
 // sum over z of the other spin's string of (xy|zz)
@@ -96,33 +173,6 @@ double string_diagonal(const double* h, const double* V, const int16_t* occ, int
   return e;
 }
 
-}  // namespace
-
-namespace {
-
-// Single replacements of one spin by source string: pair, sign and target string.
-struct SingleList {
-  std::vector<int64_t> first;
-  std::vector<int32_t> pair, target;
-  std::vector<double> sign;
-};
-
-SingleList single_list(const SpinPart& P) {
-  SingleList L;
-  L.first.assign(P.from.count + 1, 0);
-  for (int32_t s = 0; s < P.from.count; ++s) {
-    L.first[s] = static_cast<int64_t>(L.pair.size());
-    for (int64_t i = P.reps.first[s]; i < P.reps.doubles[s]; ++i) {
-      const Replacement& x = P.reps.list[i];
-      L.pair.push_back(static_cast<int32_t>(pair(x.x1, x.y1)));
-      L.target.push_back(x.target);
-      L.sign.push_back(x.sign);
-    }
-  }
-  L.first[P.from.count] = static_cast<int64_t>(L.pair.size());
-  return L;
-}
-
 // One spin replaced (once or twice), the other kept, for one source string
 // R of the replaced spin at a time: each replacement adds its value times
 // row R of the source to row R' of the target, over the kept spin's
@@ -130,9 +180,8 @@ SingleList single_list(const SpinPart& P) {
 // string. The blocks are held as dense rows with the kept spin's strings
 // contiguous, so every update is unit-stride. spin 0: alpha replaced (R =
 // alpha string); 1: beta. The work is divided by the replaced string.
-void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R,
-                       const SpinPart& K, const std::vector<double>& value, const BlockShape& S, const BlockShape& T,
-                       int spin, int n) {
+void one_spin_replaced(double* target, const double* source, const double* V, const SpinPart& R, const SpinPart& K,
+                       const std::vector<double>& value, const BlockShape& S, const BlockShape& T, int spin, int n) {
   const int64_t np = packed_size(n);
   const int32_t nK = K.from.count;
   const int NK = K.from.occ.empty() ? 0 : static_cast<int>(K.from.occ.size() / std::max<int32_t>(nK, 1));
@@ -182,6 +231,27 @@ void one_spin_replaced(double* target, const double* source, const double* V, co
   }
 }
 
+// G[Q, b'] += sign c(b) over the beta singles b -> b' by pair Q of one row c
+// of a block; false when the row is zero (G untouched). G starts zeroed and
+// clear_singles zeroes just what the gather touched, in place of the whole
+// np x nTb array per row.
+bool gather_singles(double* G, const double* c, const SingleList& L, int32_t count, int64_t np) {
+  bool row = false;
+  for (int32_t b = 0; b < count; ++b) {
+    if (c[b] == 0.0) continue;
+    row = true;
+    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l) G[L.pair[l] + np * L.target[l]] += L.sign[l] * c[b];
+  }
+  return row;
+}
+
+void clear_singles(double* G, const double* c, const SingleList& L, int32_t count, int64_t np) {
+  for (int32_t b = 0; b < count; ++b) {
+    if (c[b] == 0.0) continue;
+    for (int64_t l = L.first[b]; l < L.first[b + 1]; ++l) G[L.pair[l] + np * L.target[l]] = 0.0;
+  }
+}
+
 // Each spin replaced once, (xa ya|xb yb), for one source alpha string a at a
 // time: the beta singles of row a of the source are gathered by pair,
 //   G[Q, b'] = sum_{b -> b' by Q} sign c(a, b),
@@ -195,7 +265,7 @@ void mixed_singles(double* target, const double* source, const double* V, const 
                    const BlockShape& S, const BlockShape& T, int n) {
   const int64_t np = packed_size(n);
   const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
-  const SingleList LA = single_list(A), LB = single_list(B);
+  const SingleList &LA = A.singles, &LB = B.singles;
   if (LA.pair.empty() || LB.pair.empty()) return;
   int64_t kmax = 0;
   for (int32_t a = 0; a < nSa; ++a) kmax = std::max(kmax, LA.first[a + 1] - LA.first[a]);
@@ -211,20 +281,13 @@ void mixed_singles(double* target, const double* source, const double* V, const 
     const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
     if (nk == 0) continue;
     const double* f = from.data() + int64_t{nSb} * a;
-    std::fill(G.begin(), G.end(), 0.0);
-    bool row = false;
-    for (int32_t b = 0; b < nSb; ++b) {
-      const double c = f[b];
-      if (c == 0.0) continue;
-      row = true;
-      for (int64_t l = LB.first[b]; l < LB.first[b + 1]; ++l) G[LB.pair[l] + np * LB.target[l]] += LB.sign[l] * c;
-    }
-    if (!row) continue;
+    if (!gather_singles(G.data(), f, LB, nSb, np)) continue;
     any = true;
     for (int64_t Q = 0; Q < np; ++Q)
       for (int64_t k = 0; k < nk; ++k) Wk[k + nk * Q] = V[pairs(LA.pair[k0 + k], Q)];
     mulmm_ld(Wk.data(), static_cast<int>(nk), 1, G.data(), static_cast<int>(np), 1, H.data(), static_cast<int>(nk),
              static_cast<int>(nk), static_cast<int>(np), nTb, 1.0, 0.0);
+    clear_singles(G.data(), f, LB, nSb, np);
     for (int64_t k = 0; k < nk; ++k) {
       double* t = to.data() + int64_t{nTb} * LA.target[k0 + k];
       const double sg = LA.sign[k0 + k];
@@ -247,53 +310,42 @@ void hamiltonian_coupling(double* target, const double* source, const double* h,
   const int da = ta - sa, db = tb - sb;
   const bool alpha_only = db == 0, beta_only = da == 0;
   const bool mixed = (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
-  SpinPart A = spin_part(Na, n, sa, ta, db == 0);
-  SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
-  // Same-spin values of the replacements, formed once per string.
-  std::vector<double> va(A.reps.list.size()), vb(B.reps.list.size());
-  for (int32_t s = 0; s < A.from.count; ++s)
-    for (int64_t k = A.reps.first[s]; k < A.reps.first[s + 1]; ++k) {
-      const Replacement& r = A.reps.list[k];
-      va[k] = r.y2 < 0 ? single_same(h, V, r, A.from.occ.data() + int64_t{s} * Na, Na)
-                       : V[vi(r.x1, r.y1, r.x2, r.y2)] - V[vi(r.x1, r.y2, r.x2, r.y1)];
-    }
-  for (int32_t s = 0; s < B.from.count; ++s)
-    for (int64_t k = B.reps.first[s]; k < B.reps.first[s + 1]; ++k) {
-      const Replacement& r = B.reps.list[k];
-      vb[k] = r.y2 < 0 ? single_same(h, V, r, B.from.occ.data() + int64_t{s} * Nb, Nb)
-                       : V[vi(r.x1, r.y1, r.x2, r.y2)] - V[vi(r.x1, r.y2, r.x2, r.y1)];
-    }
-  const bool diagonal = da == 0 && db == 0;
-  std::vector<double> dA, dB;
-  if (diagonal) {
-    dA.resize(A.from.count);
-    dB.resize(B.from.count);
-    for (int32_t s = 0; s < A.from.count; ++s) dA[s] = string_diagonal(h, V, A.from.occ.data() + int64_t{s} * Na, Na);
-    for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
-  }
-  int64_t u = 0;
-  for (int32_t bh = 0; bh < S.Hb; ++bh)
-    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
-      if (u % Nproc != Iproc) continue;
-      for (int32_t bp = 0; bp < S.Pb; ++bp) {
-        const int32_t b = bp + S.Pb * bh;
-        const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
-        for (int32_t ap = 0; ap < S.Pa; ++ap) {
-          const int32_t a = ap + S.Pa * ah;
-          const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
-          const int64_t J = ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh));
-          const double c = source[J];
-          if (diagonal) {
-            double e = dA[a] + dB[b] - shift;
-            for (int i = 0; i < Na; ++i)
-              for (int j = 0; j < Nb; ++j) e += V[vi(oa[i], oa[i], ob[j], ob[j])];
-            target[T.alpha(a) + T.beta(b)] += e * c;
-          }
-        }
+  SpinPart ownA, ownB;
+  const SpinPart& A = spin_part(ownA, Na, n, sa, ta, db == 0);
+  const SpinPart& B = spin_part(ownB, Nb, n, sb, tb, da == 0);
+  // Same-spin values of the replacements of a spin with the other kept.
+  auto values = [h, V](const SpinPart& P, int N) {
+    std::vector<double> v(P.reps.list.size());
+    for (int32_t s = 0; s < P.from.count; ++s)
+      for (int64_t k = P.reps.first[s]; k < P.reps.first[s + 1]; ++k) {
+        const Replacement& r = P.reps.list[k];
+        v[k] = r.y2 < 0 ? single_same(h, V, r, P.from.occ.data() + int64_t{s} * N, N)
+                        : V[vi(r.x1, r.y1, r.x2, r.y2)] - V[vi(r.x1, r.y2, r.x2, r.y1)];
       }
+    return v;
+  };
+  // A determinant with itself: the strings' own terms and, per alpha string,
+  // sum_i (ii|zz) over its electrons i for each orbital z, so that each
+  // determinant adds its beta electrons' entries.
+  if (da == 0 && db == 0) {
+    std::vector<double> dA(A.from.count), dB(B.from.count), Ja(int64_t{A.from.count} * n, 0.0);
+    for (int32_t s = 0; s < A.from.count; ++s) {
+      const int16_t* oa = A.from.occ.data() + int64_t{s} * Na;
+      dA[s] = string_diagonal(h, V, oa, Na);
+      for (int z = 0; z < n; ++z)
+        for (int i = 0; i < Na; ++i) Ja[int64_t{s} * n + z] += V[vi(oa[i], oa[i], z, z)];
     }
-  if (alpha_only) one_spin_replaced(target, source, V, A, B, va, S, T, 0, n);
-  if (beta_only) one_spin_replaced(target, source, V, B, A, vb, S, T, 1, n);
+    for (int32_t s = 0; s < B.from.count; ++s) dB[s] = string_diagonal(h, V, B.from.occ.data() + int64_t{s} * Nb, Nb);
+    walk_block(S, [&](int32_t a, int32_t b, int64_t J) {
+      const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
+      const double* Jz = Ja.data() + int64_t{a} * n;
+      double e = dA[a] + dB[b] - shift;
+      for (int j = 0; j < Nb; ++j) e += Jz[ob[j]];
+      target[T.alpha(a) + T.beta(b)] += e * source[J];
+    });
+  }
+  if (alpha_only) one_spin_replaced(target, source, V, A, B, values(A, Na), S, T, 0, n);
+  if (beta_only) one_spin_replaced(target, source, V, B, A, values(B, Nb), S, T, 1, n);
   if (mixed) mixed_singles(target, source, V, A, B, S, T, n);
 }
 
@@ -306,8 +358,9 @@ void density_pairs(double* Da, double* Db, double* P, double* overlap, const Val
   if (S.size == 0 || T.size == 0) return;
   const int da = ta - sa, db = tb - sb;
   const bool mixed = !skip_mixed && (da >= -1 && da <= 1) && (db >= -1 && db <= 1);
-  SpinPart A = spin_part(Na, n, sa, ta, db == 0);
-  SpinPart B = spin_part(Nb, n, sb, tb, da == 0);
+  SpinPart ownA, ownB;
+  const SpinPart& A = spin_part(ownA, Na, n, sa, ta, db == 0);
+  const SpinPart& B = spin_part(ownB, Nb, n, sb, tb, da == 0);
   const bool diagonal = da == 0 && db == 0;
   // One spin replaced once (y -> x) with the other electrons z: the tuples
   // (x y z z), (z z x y) and, for z of the same spin, -(x z z y), -(z y x z).
@@ -328,70 +381,64 @@ void density_pairs(double* Da, double* Db, double* P, double* overlap, const Val
     P[vi(r.x1, r.y1, r.x2, r.y2)] += v;
     P[vi(r.x1, r.y2, r.x2, r.y1)] -= v;
   };
-  int64_t u = 0;
-  for (int32_t bh = 0; bh < S.Hb; ++bh)
-    for (int32_t ah = 0; ah < S.Ha; ++ah, ++u) {
-      if (u % Nproc != Iproc) continue;
-      for (int32_t bp = 0; bp < S.Pb; ++bp) {
-        const int32_t b = bp + S.Pb * bh;
-        const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
-        for (int32_t ap = 0; ap < S.Pa; ++ap) {
-          const int32_t a = ap + S.Pa * ah;
-          const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
-          const int64_t J = ap + int64_t{S.Pa} * (bp + int64_t{S.Pb} * (ah + int64_t{S.Ha} * bh));
-          if (diagonal) {
-            const double v = value(T.alpha(a) + T.beta(b), J);
-            *overlap += v;
-            for (int i = 0; i < Na; ++i) {
-              const int p = oa[i];
-              Da[pair(p, p)] += v;
-              for (int j = 0; j < i; ++j) {
-                P[vi(p, p, oa[j], oa[j])] += v;
-                P[vi(p, oa[j], p, oa[j])] -= v;
-              }
-              for (int j = 0; j < Nb; ++j) P[vi(p, p, ob[j], ob[j])] += v;
-            }
-            for (int i = 0; i < Nb; ++i) {
-              const int p = ob[i];
-              Db[pair(p, p)] += v;
-              for (int j = 0; j < i; ++j) {
-                P[vi(p, p, ob[j], ob[j])] += v;
-                P[vi(p, ob[j], p, ob[j])] -= v;
-              }
-            }
-          }
-          if (db == 0) {
-            const int64_t tbeta = T.beta(b);
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& r = A.reps.list[k];
-              const double v = r.sign * value(T.alpha(r.target) + tbeta, J);
-              if (r.y2 < 0) single(Da, r, oa, Na, ob, Nb, v);
-              else twice(r, v);
-            }
-          }
-          if (da == 0) {
-            const int64_t talpha = T.alpha(a);
-            for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
-              const Replacement& r = B.reps.list[k];
-              const double v = r.sign * value(talpha + T.beta(r.target), J);
-              if (r.y2 < 0) single(Db, r, ob, Nb, oa, Na, v);
-              else twice(r, v);
-            }
-          }
-          if (mixed)
-            for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
-              const Replacement& ra = A.reps.list[k];
-              if (ra.y2 >= 0) continue;
-              const int64_t ia = T.alpha(ra.target), xy = pair(ra.x1, ra.y1);
-              for (int64_t l = B.reps.first[b]; l < B.reps.first[b + 1]; ++l) {
-                const Replacement& rb = B.reps.list[l];
-                if (rb.y2 >= 0) continue;
-                P[pairs(xy, pair(rb.x1, rb.y1))] += ra.sign * rb.sign * value(ia + T.beta(rb.target), J);
-              }
-            }
+  walk_block(S, [&](int32_t a, int32_t b, int64_t J) {
+    const int16_t* ob = B.from.occ.data() + int64_t{b} * Nb;
+    const int16_t* oa = A.from.occ.data() + int64_t{a} * Na;
+    if (diagonal) {
+      const double v = value(T.alpha(a) + T.beta(b), J);
+      *overlap += v;
+      for (int i = 0; i < Na; ++i) {
+        const int p = oa[i];
+        Da[pair(p, p)] += v;
+        for (int j = 0; j < i; ++j) {
+          P[vi(p, p, oa[j], oa[j])] += v;
+          P[vi(p, oa[j], p, oa[j])] -= v;
+        }
+        for (int j = 0; j < Nb; ++j) P[vi(p, p, ob[j], ob[j])] += v;
+      }
+      for (int i = 0; i < Nb; ++i) {
+        const int p = ob[i];
+        Db[pair(p, p)] += v;
+        for (int j = 0; j < i; ++j) {
+          P[vi(p, p, ob[j], ob[j])] += v;
+          P[vi(p, ob[j], p, ob[j])] -= v;
         }
       }
     }
+    if (db == 0) {
+      const int64_t tbeta = T.beta(b);
+      for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+        const Replacement& r = A.reps.list[k];
+        const double v = r.sign * value(T.alpha(r.target) + tbeta, J);
+        if (r.y2 < 0)
+          single(Da, r, oa, Na, ob, Nb, v);
+        else
+          twice(r, v);
+      }
+    }
+    if (da == 0) {
+      const int64_t talpha = T.alpha(a);
+      for (int64_t k = B.reps.first[b]; k < B.reps.first[b + 1]; ++k) {
+        const Replacement& r = B.reps.list[k];
+        const double v = r.sign * value(talpha + T.beta(r.target), J);
+        if (r.y2 < 0)
+          single(Db, r, ob, Nb, oa, Na, v);
+        else
+          twice(r, v);
+      }
+    }
+    if (mixed)
+      for (int64_t k = A.reps.first[a]; k < A.reps.first[a + 1]; ++k) {
+        const Replacement& ra = A.reps.list[k];
+        if (ra.y2 >= 0) continue;
+        const int64_t ia = T.alpha(ra.target), xy = pair(ra.x1, ra.y1);
+        for (int64_t l = B.reps.first[b]; l < B.reps.first[b + 1]; ++l) {
+          const Replacement& rb = B.reps.list[l];
+          if (rb.y2 >= 0) continue;
+          P[pairs(xy, pair(rb.x1, rb.y1))] += ra.sign * rb.sign * value(ia + T.beta(rb.target), J);
+        }
+      }
+  });
 }
 
 // The mixed part of a density between two vectors (bra on the target
@@ -404,8 +451,10 @@ void mixed_density(double* P, const double* bra, const double* ket, double facto
                    int sb, int ta, int tb) {
   const BlockShape S = block_shape(Na, Nb, n, sa, sb), T = block_shape(Na, Nb, n, ta, tb);
   if (S.size == 0 || T.size == 0) return;
-  const SpinPart A = spin_part(Na, n, sa, ta, false), B = spin_part(Nb, n, sb, tb, false);
-  const SingleList LA = single_list(A), LB = single_list(B);
+  SpinPart ownA, ownB;
+  const SpinPart& A = spin_part(ownA, Na, n, sa, ta, false);
+  const SpinPart& B = spin_part(ownB, Nb, n, sb, tb, false);
+  const SingleList &LA = A.singles, &LB = B.singles;
   if (LA.pair.empty() || LB.pair.empty()) return;
   const int64_t np = packed_size(n);
   const int32_t nSa = A.from.count, nSb = B.from.count, nTa = A.to.count, nTb = B.to.count;
@@ -423,21 +472,14 @@ void mixed_density(double* P, const double* bra, const double* ket, double facto
     const int64_t k0 = LA.first[a], nk = LA.first[a + 1] - k0;
     if (nk == 0) continue;
     const double* f = k_rows.data() + int64_t{nSb} * a;
-    std::fill(G.begin(), G.end(), 0.0);
-    bool row = false;
-    for (int32_t b = 0; b < nSb; ++b) {
-      const double c = f[b];
-      if (c == 0.0) continue;
-      row = true;
-      for (int64_t l = LB.first[b]; l < LB.first[b + 1]; ++l) G[LB.pair[l] + np * LB.target[l]] += LB.sign[l] * c;
-    }
-    if (!row) continue;
+    if (!gather_singles(G.data(), f, LB, nSb, np)) continue;
     any = true;
     for (int64_t k = 0; k < nk; ++k)
-      std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k], b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1),
-                Bk.begin() + nTb * k);
+      std::copy(b_rows.begin() + int64_t{nTb} * LA.target[k0 + k],
+                b_rows.begin() + int64_t{nTb} * (LA.target[k0 + k] + 1), Bk.begin() + nTb * k);
     mulmm_ld(G.data(), static_cast<int>(np), 1, Bk.data(), nTb, 1, R.data(), static_cast<int>(np), static_cast<int>(np),
              nTb, static_cast<int>(nk), 1.0, 0.0);
+    clear_singles(G.data(), f, LB, nSb, np);
     for (int64_t k = 0; k < nk; ++k) {
       double* d = Pd.data() + np * LA.pair[k0 + k];
       const double w = factor * LA.sign[k0 + k];

@@ -6,6 +6,18 @@
 
 namespace qv::ci {
 
+// While one lives, the kernels keep the string and replacement lists of each
+// block pair they meet and reuse them, so a CI run builds them once rather
+// than once per product; with none open each kernel builds its own. Every
+// process holds its own copy. Scopes nest; the lists go with the outermost.
+class StringListScope {
+ public:
+  StringListScope();
+  ~StringListScope();
+  StringListScope(const StringListScope&) = delete;
+  StringListScope& operator=(const StringListScope&) = delete;
+};
+
 // h from a reference Fock matrix (spin 0 alpha, 1 beta) and V; local.
 void one_electron_from_fock(double* h, const double* F, const double* V, int Na, int Nb, int n, int spin);
 

@@ -14,6 +14,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/determinant_ci/block_coupling.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/records.hpp"
@@ -33,6 +34,8 @@ void ECInI(const char* one, const char* two, const char* da, const char* db, con
            double threshold, const char* civ, const char* energy, const double* core, const double* weights, int Na,
            int Nb, int n, int K, int nstates, int bra, int ket, int restart, int print) {
   using namespace rec::ci;
+  // The string lists of the space, built once for every product and density of the run.
+  const ci::StringListScope lists;
   const CiBlockTable t = ciNT(Na, Nb, n, K);
   if (nstates < 1 || nstates > t.NK)
     stopf(" determinant CI: %d states asked for in a space of %lld determinants\n", nstates,

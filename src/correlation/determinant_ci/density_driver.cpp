@@ -12,6 +12,7 @@
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/determinant_ci/block_coupling.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/density_kernels.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
@@ -69,6 +70,7 @@ void DCInI(const char* civ, const char* da, const char* db, const char* d, const
   int32_t zero = master ? (w == 0.0) : 0;
   mpi_message(&zero, 1, kMsgInt32, 0, 'b');
   if (zero) return;
+  const ci::StringListScope lists;
   const CiBlockTable t = ciNT(Na, Nb, n, K);
   const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
   double *block = nullptr, *kb = nullptr, *bb = nullptr, *D = nullptr, *Da = nullptr, *Db = nullptr, *D2 = nullptr;

@@ -7,6 +7,7 @@
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/determinant_ci/block_coupling.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/packed_index.hpp"
 #include "correlation/determinant_ci/reference_terms.hpp"
@@ -17,6 +18,7 @@ namespace qv {
 
 void HCInI(const char* sigma, const char* civ, const char* one, const char* two, double* E0, int s, int Na, int Nb,
            int n, int K) {
+  const ci::StringListScope lists;
   const CiBlockTable t = ciNT(Na, Nb, n, K);
   const int64_t np = ci::packed_size(n), nV = ci::pair_packed_size(n);
   double *y = nullptr, *x = nullptr, *h = nullptr, *Fa = nullptr, *Fb = nullptr, *V = nullptr;

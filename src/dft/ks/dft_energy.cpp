@@ -233,6 +233,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   Controls c = read_controls();
   if (at<int32_t>(c.scf, o::kTtype) != 0 && fractional != nullptr) {
     fractional(c.scf, c.functional, hamiltonian, level, c.grid_adapt);
+    // One closed-shell set, saved as the aufbau SCFs save theirs.
+    if (master) saveCnn(c.save, hf::kCa, hf::kCa, hf::kEa, hf::kEa, at<int32_t>(c.scf, o::kNbf));
     return;
   }
   refuse(theory, c, hamiltonian, level);

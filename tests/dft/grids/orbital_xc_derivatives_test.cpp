@@ -1,8 +1,10 @@
 // Nuclear derivatives of exchange-correlation energies and matrices on
 // orbital-basis densities, on one process, against central differences
-// (step 1e-4 bohr) of the energy, the matrices and the gradient with the
-// weights rebuilt at each displaced geometry on the same sphere sizes and
-// orientations; translational invariance; the window drivers' weight
+// (step 1e-4 bohr) of the energy, the matrices and the gradient along fixed
+// directions that move every coordinate (coordinate by coordinate for the
+// atomic-density partition's Hessian), with the weights rebuilt at each
+// displaced geometry on the same sphere sizes and orientations; translational
+// invariance; the window drivers' weight
 // derivatives against differences of the weights; every partition.
 #include <gtest/gtest.h>
 
@@ -82,9 +84,7 @@ class OrbitalXcDerivatives : public testing::TestWithParam<int> {
   template <class G>
   std::vector<double> central(G value, int size) {
     std::vector<double> d;
-    // The atomic-density partition varies faster: at 1e-4 the differences'
-    // own error reaches 1.8e-6 (3e-5 brings it below 1e-7).
-    const double step = GetParam() == 0 ? 3e-5 : 1e-4;
+    const double step = this->step();
     for (int K = 0; K < N3_; ++K) {
       const double x = mol_->xyz[K];
       mol_->xyz[K] = x + step;
@@ -96,12 +96,45 @@ class OrbitalXcDerivatives : public testing::TestWithParam<int> {
     }
     return d;
   }
+  // The atomic-density partition varies faster: at 1e-4 the differences'
+  // own error reaches 1.8e-6 (3e-5 brings it below 1e-7).
+  double step() const { return GetParam() == 0 ? 3e-5 : 1e-4; }
+  // The central difference along a direction of the nine coordinates (a
+  // quarter of the step times it, so that the displacement stays below the
+  // step of one coordinate).
+  template <class G>
+  std::vector<double> along(G value, const double* dir) {
+    const double s = step() / 4;
+    const std::vector<double> x0(mol_->xyz, mol_->xyz + N3_);
+    auto place = [&](double t) {
+      for (int K = 0; K < N3_; ++K) mol_->xyz[K] = x0[K] + t * dir[K];
+    };
+    place(s);
+    const std::vector<double> p = value();
+    place(-s);
+    const std::vector<double> m = value();
+    for (int K = 0; K < N3_; ++K) mol_->xyz[K] = x0[K];
+    std::vector<double> d(p.size());
+    for (size_t k = 0; k < p.size(); ++k) d[k] = (p[k] - m[k]) / (2 * s);
+    return d;
+  }
   MoleculeBlock* mol_;
   BasisBlock* basis_;
   GridBlock* grid_;
   int nbf_ = 0, h_ = 0, N3_ = 0;
   std::vector<double> Da_, Db_;
 };
+
+// Two directions that move every coordinate, none by less than half a unit:
+// an error in any one component shows along them at half its size or more.
+constexpr double kDirection[9] = {0.71, -0.53, 0.92, -0.64, 0.58, 0.83, -0.77, 0.51, -0.96};
+constexpr double kOtherDirection[9] = {-0.62, 0.88, 0.55, 0.97, -0.51, -0.74, 0.66, -0.85, 0.59};
+
+double dot(const std::vector<double>& a, const double* d) {
+  double s = 0.0;
+  for (size_t k = 0; k < a.size(); ++k) s += a[k] * d[k];
+  return s;
+}
 
 double largest(const std::vector<double>& v) {
   double b = 0.0;
@@ -115,8 +148,9 @@ TEST_P(OrbitalXcDerivatives, GradientAgainstDifferencesOfTheEnergy) {
     for (int restricted : {1, 0}) {
       std::vector<double> g(N3_, 0.0);
       gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, restricted);
-      const std::vector<double> fd = central([&] { return std::vector<double>{energy(f, restricted)}; }, 1);
-      for (int K = 0; K < N3_; ++K) EXPECT_NEAR(g[K], fd[K], 1e-6) << name << " " << restricted << " " << K;
+      const std::vector<double> fd = along([&] { return std::vector<double>{energy(f, restricted)}; }, kDirection);
+      // The difference is good to 1e-7: one component 2e-6 off fails.
+      EXPECT_NEAR(dot(g, kDirection), fd[0], 5e-7) << name << " " << restricted;
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(g[c] + g[3 + c] + g[6 + c], 0.0, 1e-11) << name;
       // Adds to what the caller holds; equal spins give the restricted result.
       std::vector<double> pre(N3_, 1.0), ge(N3_, 0.0);
@@ -134,32 +168,51 @@ TEST_P(OrbitalXcDerivatives, MatrixDerivativesAndHessianAgainstDifferences) {
   const FunctionalDescriptor f = functional_orbital_xc_derivatives("PBE");
   std::vector<double> Fx(N3_ * h_, 0.0), H(N3_ * (N3_ + 1) / 2, 0.0);
   gridFbbx(Fx.data(), Fx.data(), Da_.data(), Da_.data(), basis_, grid_, f, 1);
-  const std::vector<double> fd = central(
+  // The matrix derivatives along the direction, every element (the
+  // difference good to 5e-9 of the largest: one element 1e-6 off fails).
+  const std::vector<double> fd = along(
       [&] {
         std::vector<double> F;
         energy(f, 1, &F);
         return F;
       },
-      h_);
+      kDirection);
   const double big = largest(fd);
-  for (int k = 0; k < N3_ * h_; ++k) EXPECT_NEAR(Fx[k], fd[k], 1e-6 * big) << k;
+  for (int k = 0; k < h_; ++k) {
+    double x = 0.0;
+    for (int K = 0; K < N3_; ++K) x += kDirection[K] * Fx[K * h_ + k];
+    EXPECT_NEAR(x, fd[k], 1e-7 * big) << k;
+  }
   gridEbbxy(H.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
-  const std::vector<double> fg = central(
-      [&] {
-        std::vector<double> g(N3_, 0.0);
-        gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
-        return g;
-      },
-      N3_);
-  // The atomic-density partition's floor leaves kinks in its weight
-  // derivatives far out: the differences of the gradient are symmetric there
-  // only to 5e-6.
-  const double tol = GetParam() == 0 ? 1e-5 : 2e-6;
-  for (int R = 0; R < N3_; ++R)
-    for (int S = 0; S <= R; ++S) {
-      EXPECT_NEAR(H[R * (R + 1) / 2 + S], fg[R * N3_ + S], tol) << R << " " << S;
-      EXPECT_NEAR(fg[R * N3_ + S], fg[S * N3_ + R], tol);
+  auto gradient = [&] {
+    std::vector<double> g(N3_, 0.0);
+    gridEbbx(g.data(), Da_.data(), Db_.data(), basis_, grid_, f, 0);
+    return g;
+  };
+  auto at = [&](int R, int S) { return R >= S ? H[R * (R + 1) / 2 + S] : H[S * (S + 1) / 2 + R]; };
+  if (GetParam() == 0) {
+    // The atomic-density partition's floor leaves kinks in its weight
+    // derivatives far out: the differences of the gradient are symmetric
+    // there only to 5e-6, so each element is checked on its own.
+    const std::vector<double> fg = central(gradient, N3_);
+    for (int R = 0; R < N3_; ++R)
+      for (int S = 0; S <= R; ++S) {
+        EXPECT_NEAR(at(R, S), fg[R * N3_ + S], 1e-5) << R << " " << S;
+        EXPECT_NEAR(fg[R * N3_ + S], fg[S * N3_ + R], 1e-5);
+      }
+  } else {
+    // H times each of two directions against differences of the gradient
+    // along it (good to 6e-9: one element 1e-6 off fails), and the symmetry
+    // of those differences, d2 . (J d1) = d1 . (J d2).
+    const std::vector<double> fg1 = along(gradient, kDirection), fg2 = along(gradient, kOtherDirection);
+    for (int R = 0; R < N3_; ++R) {
+      double x1 = 0.0, x2 = 0.0;
+      for (int S = 0; S < N3_; ++S) x1 += at(R, S) * kDirection[S], x2 += at(R, S) * kOtherDirection[S];
+      EXPECT_NEAR(x1, fg1[R], 2e-7) << R;
+      EXPECT_NEAR(x2, fg2[R], 2e-7) << R;
     }
+    EXPECT_NEAR(dot(fg1, kOtherDirection), dot(fg2, kDirection), 2e-7);
+  }
   // Each Hessian row sums to zero over the atoms in every direction.
   for (int R = 0; R < N3_; ++R)
     for (int c = 0; c < 3; ++c) {

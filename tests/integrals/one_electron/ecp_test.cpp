@@ -56,16 +56,22 @@ EcpEntry none() {
   return e;
 }
 
-// Real solid harmonics of degree l at v (the program's angular convention).
-std::vector<double> solid(int l, const double* v) {
-  std::vector<double> C(nharm(l) * ncart(l)), out(nharm(l), 0.0);
-  solid_cl(l, C.data());
+// Real solid harmonics of degree l at v (the program's angular convention),
+// into out[0 .. 2l]; the Cartesian coefficients of each degree made once.
+void solid(int l, const double* v, double* out) {
+  static std::vector<std::vector<double>> coefficients;
+  if (static_cast<int>(coefficients.size()) <= l) coefficients.resize(l + 1);
+  std::vector<double>& C = coefficients[l];
+  if (C.empty()) {
+    C.resize(nharm(l) * ncart(l));
+    solid_cl(l, C.data());
+  }
   const int8_t* t = cartlist(l);
+  for (int h = 0; h < nharm(l); ++h) out[h] = 0.0;
   for (int k = 0; k < ncart(l); ++k) {
     const double m = std::pow(v[0], t[3 * k]) * std::pow(v[1], t[3 * k + 1]) * std::pow(v[2], t[3 * k + 2]);
     for (int h = 0; h < nharm(l); ++h) out[h] += C[h + nharm(l) * k] * m;
   }
-  return out;
 }
 
 // Gauss-Legendre nodes and weights on [-1, 1] by Newton's method.
@@ -91,26 +97,52 @@ void gauss_legendre(int n, std::vector<double>& x, std::vector<double>& w) {
   }
 }
 
+// The points of the sphere rule below, direction W and the Gauss-Legendre
+// weight in cos(theta), with the harmonics of
+// every degree up to kSphereDegree at W: made once for every projection.
+constexpr int kSphereDegree = 3, kSphereMu = 60, kSpherePhi = 120;
+constexpr int kSphereHarmonics = (kSphereDegree + 1) * (kSphereDegree + 1);
+struct SpherePoint {
+  double W[3], wmu;
+  double Y[kSphereHarmonics];  // degree j at j^2 .. j^2 + 2j
+};
+
+const std::vector<SpherePoint>& sphere_points() {
+  static const std::vector<SpherePoint> points = [] {
+    std::vector<double> mu, wmu;
+    gauss_legendre(kSphereMu, mu, wmu);
+    std::vector<SpherePoint> p;
+    for (int i = 0; i < kSphereMu; ++i)
+      for (int k = 0; k < kSpherePhi; ++k) {
+        SpherePoint q;
+        const double st = std::sqrt(1.0 - mu[i] * mu[i]), phi = 2.0 * kPi * k / kSpherePhi;
+        q.W[0] = st * std::cos(phi);
+        q.W[1] = st * std::sin(phi);
+        q.W[2] = mu[i];
+        q.wmu = wmu[i];
+        for (int j = 0; j <= kSphereDegree; ++j) solid(j, q.W, q.Y + j * j);
+        p.push_back(q);
+      }
+    return p;
+  }();
+  return points;
+}
+
 // Sphere mean of Y_jp(W) S_lm(r W - R) exp(-alpha |r W - R|^2): Gauss-Legendre
 // in cos(theta) times the trapezoid rule in phi (exact for trigonometric
-// polynomials), (2l + 1) x (L + 1)^2.
+// polynomials), (2l + 1) x (L + 1)^2, L <= kSphereDegree.
 std::vector<double> sphere_projection(const double* R, int L, int l, double r, double alpha) {
-  const int np = (L + 1) * (L + 1), nl = 2 * l + 1, nmu = 60, nphi = 120;
-  std::vector<double> mu, wmu, out(nl * np, 0.0);
-  gauss_legendre(nmu, mu, wmu);
-  for (int i = 0; i < nmu; ++i)
-    for (int k = 0; k < nphi; ++k) {
-      const double st = std::sqrt(1.0 - mu[i] * mu[i]), phi = 2.0 * kPi * k / nphi;
-      const double W[3] = {st * std::cos(phi), st * std::sin(phi), mu[i]};
-      const double x[3] = {r * W[0] - R[0], r * W[1] - R[1], r * W[2] - R[2]};
-      const double g = std::exp(-alpha * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2])) * wmu[i] / (2.0 * nphi);
-      const std::vector<double> f = solid(l, x);
-      for (int j = 0; j <= L; ++j) {
-        const std::vector<double> Y = solid(j, W);
-        for (int m = 0; m < nl; ++m)
-          for (int p = 0; p < 2 * j + 1; ++p) out[m * np + j * j + p] += g * f[m] * Y[p];
-      }
-    }
+  const int np = (L + 1) * (L + 1), nl = 2 * l + 1;
+  std::vector<double> out(nl * np, 0.0);
+  double f[2 * kSphereDegree + 1];
+  for (const SpherePoint& q : sphere_points()) {
+    const double x[3] = {r * q.W[0] - R[0], r * q.W[1] - R[1], r * q.W[2] - R[2]};
+    const double g = std::exp(-alpha * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2])) * q.wmu / (2.0 * kSpherePhi);
+    solid(l, x, f);
+    for (int j = 0; j <= L; ++j)
+      for (int m = 0; m < nl; ++m)
+        for (int p = 0; p < 2 * j + 1; ++p) out[m * np + j * j + p] += g * f[m] * q.Y[j * j + p];
+  }
   return out;
 }
 
@@ -354,12 +386,13 @@ TEST_F(Ecp, ChannelsOfEveryDegreeActAsTheLocalForm) {
   for (int64_t k = 0; k < npk(); ++k) EXPECT_NEAR(Vs[k], Vl[k], 1e-7 * scale) << k;
 }
 
-// Gradients of tr(D V) against central differences (step 1e-4 bohr), the
-// potential moving with its atom; zero sums over the atoms; the second
-// derivatives against differences of the gradients and the window
-// derivative matrices against differences of the matrices (each also for
-// the kinetic correction). Two silver atoms and a hydrogen; per-atom
-// matrices (semi-local and local) add up to the whole.
+// Gradients of tr(D V) against central differences (step 1e-4 bohr) along one
+// direction that moves every coordinate, the potential moving with its atom;
+// zero sums over the atoms; the second derivatives against differences of the
+// gradients and the window derivative matrices against differences of the
+// matrices along the same direction (each also for the kinetic correction).
+// Two silver atoms and a hydrogen; per-atom matrices (semi-local and local)
+// add up to the whole.
 TEST_F(Ecp, GradientsMatchDifferences) {
   load({{47, 0.0, 0.0, 0.0, "def2-SVP"}, {1, 0.3, 0.2, 3.1, "def2-SVP"}, {47, 2.9, -0.4, 4.6, "def2-SVP"}});
   std::vector<EcpEntry> ecp = {silver(), none(), silver()};
@@ -367,6 +400,13 @@ TEST_F(Ecp, GradientsMatchDifferences) {
   const std::vector<EcpEntry> kin = {kinetic({{-0.9, 1.2}, {0.4, 0.3}}), kinetic({{0.6, 0.8}}), none()};
   const std::vector<double> D = density();
   const int A = b_->natom;
+  // One direction that moves every coordinate by a different amount; place(s,
+  // first) puts the atoms at the start plus s times it from coordinate `first` on.
+  const double dir[9] = {0.61, -0.37, 0.83, -0.52, 0.29, 0.71, -0.44, 0.93, -0.18};
+  const std::vector<double> start(b_->xyz, b_->xyz + 3 * A);
+  auto place = [&](double s, int first = 0) {
+    for (int c = 0; c < 3 * A; ++c) b_->xyz[c] = start[c] + (c >= first ? s * dir[c] : 0.0);
+  };
   using Matrix = double (*)(double*, const BasisBlock*, const EcpEntry*);
   using Gradient = double (*)(double*, const double*, const BasisBlock*, const EcpEntry*);
   const struct {
@@ -391,16 +431,17 @@ TEST_F(Ecp, GradientsMatchDifferences) {
       d.matrix(V.data(), b_, d.records.data());
       return trace(D, V);
     };
+    // Along the one direction: sum_c d_c G_c against the difference of two energies.
     const double h = 1e-4;
-    for (int c = 0; c < 3 * A; ++c) {
-      const double x0 = b_->xyz[c];
-      b_->xyz[c] = x0 + h;
-      const double ep = energy();
-      b_->xyz[c] = x0 - h;
-      const double em = energy();
-      b_->xyz[c] = x0;
-      EXPECT_NEAR(G[c], (ep - em) / (2 * h), 1e-6 * std::max(1.0, std::fabs(G[c]))) << d.name << " " << c;
-    }
+    place(h);
+    const double ep = energy();
+    place(-h);
+    const double em = energy();
+    place(0.0);
+    double along = 0.0, size = 0.0;
+    for (int c = 0; c < 3 * A; ++c) along += dir[c] * G[c], size += std::fabs(dir[c] * G[c]);
+    // The difference is good to ~1e-8 here: one component 3e-6 off fails.
+    EXPECT_NEAR(along, (ep - em) / (2 * h), 1e-7 * std::max(1.0, size)) << d.name;
     for (int q = 0; q < 3; ++q) {
       double sum = 0.0, size = 0.0;
       for (int a = 0; a < A; ++a) sum += G[3 * a + q], size += std::fabs(G[3 * a + q]);
@@ -419,18 +460,19 @@ TEST_F(Ecp, GradientsMatchDifferences) {
     std::vector<double> H(n3 * (n3 + 1) / 2, 0.0);
     hessians[part](H.data(), D.data(), b_, records);
     auto at = [&](int r, int c) { return H[r >= c ? r * (r + 1) / 2 + c : c * (c + 1) / 2 + r]; };
+    // Every row along the direction: sum_c H_rc d_c against differences of the
+    // gradient (good to ~2e-8: one element 3e-5 off fails).
     const double h = 1e-4;
-    for (int c = 0; c < n3; ++c) {
-      const double x0 = b_->xyz[c];
-      std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
-      b_->xyz[c] = x0 + h;
-      drivers[part].gradient(gp.data(), D.data(), b_, records);
-      b_->xyz[c] = x0 - h;
-      drivers[part].gradient(gm.data(), D.data(), b_, records);
-      b_->xyz[c] = x0;
-      for (int r = 0; r < n3; ++r)
-        EXPECT_NEAR(at(r, c), (gp[r] - gm[r]) / (2 * h), 1e-5 * std::max(1.0, std::fabs(at(r, c))))
-            << drivers[part].name << " " << r << " " << c;
+    std::vector<double> gp(n3, 0.0), gm(n3, 0.0);
+    place(h);
+    drivers[part].gradient(gp.data(), D.data(), b_, records);
+    place(-h);
+    drivers[part].gradient(gm.data(), D.data(), b_, records);
+    place(0.0);
+    for (int r = 0; r < n3; ++r) {
+      double along = 0.0, size = 0.0;
+      for (int c = 0; c < n3; ++c) along += at(r, c) * dir[c], size += std::fabs(at(r, c) * dir[c]);
+      EXPECT_NEAR(along, (gp[r] - gm[r]) / (2 * h), 5e-7 * std::max(1.0, size)) << drivers[part].name << " " << r;
     }
     for (int r = 0; r < n3; ++r)
       for (int q = 0; q < 3; ++q) {
@@ -451,24 +493,25 @@ TEST_F(Ecp, GradientsMatchDifferences) {
     windows[part](M.data(), b_, records, 1, 2);
     windows[part](none_added.data(), b_, records, 0, 0);
     for (double x : none_added) ASSERT_EQ(x, 0.5);
+    // Along the direction with atom 0 held: sum_c d_c M_c against differences
+    // of the matrix (good to ~3e-9: one element 3e-6 off fails).
     const double h = 1e-4;
-    for (int c = 3; c < 9; ++c) {
-      const double x0 = b_->xyz[c];
-      std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
-      b_->xyz[c] = x0 + h;
-      drivers[part].matrix(up.data(), b_, records);
-      b_->xyz[c] = x0 - h;
-      drivers[part].matrix(down.data(), b_, records);
-      b_->xyz[c] = x0;
-      double err = 0.0, size = 0.0;
-      for (int64_t k = 0; k < npk(); ++k) {
-        const double fd = (up[k] - down[k]) / (2 * h);
-        err = std::max(err, std::fabs(M[(c - 3) * npk() + k] - fd));
-        size = std::max(size, std::fabs(fd));
-      }
-      EXPECT_GT(size, 1e-3) << drivers[part].name << " " << c;
-      EXPECT_LT(err, 1e-6 * std::max(1.0, size)) << drivers[part].name << " " << c;
+    std::vector<double> up(npk(), 0.0), down(npk(), 0.0);
+    place(h, 3);
+    drivers[part].matrix(up.data(), b_, records);
+    place(-h, 3);
+    drivers[part].matrix(down.data(), b_, records);
+    place(0.0);
+    double err = 0.0, size = 0.0;
+    for (int64_t k = 0; k < npk(); ++k) {
+      double along = 0.0;
+      for (int c = 3; c < 9; ++c) along += dir[c] * M[(c - 3) * npk() + k];
+      const double fd = (up[k] - down[k]) / (2 * h);
+      err = std::max(err, std::fabs(along - fd));
+      size = std::max(size, std::fabs(fd));
     }
+    EXPECT_GT(size, 1e-3) << drivers[part].name;
+    EXPECT_LT(err, 1e-7 * std::max(1.0, size)) << drivers[part].name;
   }
   // A window of every atom: the matrices of each direction sum to zero.
   {
