@@ -13,7 +13,9 @@ core=0"), 1 or 2 processes; CCSD also at a stretched structure. Truncation error
 differences at this step about 2e-7, the energies converged to 1e-11. The CCSD excited state
 (CCSDSD) in STO-3G, 1 and 3 processes, at half the step (the all-electron state 1 has a
 truncation error of 1.2e-6 at the full step, 2.9e-7 at half, its Richardson value equal to the
-printed gradient to 1e-9).
+printed gradient to 1e-9). Its state 3 is the lowest of the ground state's symmetry in the
+planar molecule (A1; the others B2, A2), where the energy's derivative along the state's vectors
+does not vanish.
 
 The relaxed dipole ("eng> D=") of the dipole cases (MP3, CCSD) must equal central differences of
 the energy in a field ("$control field=", E(F) = E(0) + mu . F + ...; step 2.5e-4 au, truncation about 2e-7)
@@ -53,7 +55,8 @@ CASES = [("mp3", 1, "mp3", "", ""),
          ("cis2x state 2 all electrons", 1, "cis2x state=2 3", " core=0", ""),
          ("ccsdsd state 2 v4 sto-3g", 1, "ccsdsd state=2 3", "", " v4=1"),
          ("ccsdsd state 1 v4 all electrons sto-3g", 3, "ccsdsd state=1 2", " core=0", " v4=1"),
-         ("ccsdsd state 1 sto-3g", 3, "ccsdsd state=1 2", "", "")]
+         ("ccsdsd state 1 sto-3g", 3, "ccsdsd state=1 2", "", ""),
+         ("ccsdsd state 3 sto-3g", 1, "ccsdsd state=3 4", "", "")]
 # One O-H bond stretched by half: |t1| = 0.09, so the terms of higher order in the singles weigh.
 STRETCHED = [(8, [0.0, -0.143225816552, 0.05]), (1, [2.638036840407, 1.636548822547, 0.0]),
              (1, [-1.638036840407, 1.236548822547, -0.1])]

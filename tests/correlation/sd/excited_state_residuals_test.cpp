@@ -4,13 +4,17 @@
 // Fock block, at the CCSD amplitudes (converged with the program's CCSD
 // residual, which residuals_test checks against a spin-orbital reference)
 // and off them:
-// - the right product equals the directional derivative dr.U of the CCSD
-//   residual r(T) as the CCSD iterations use it (without its energy term, so
-//   r = R + Ec(T) T at any T), by the five-point rule, exact for a residual
-//   of fourth degree in T;
+// - the right product equals the directional derivative dR.U of the CCSD
+//   residual R(T) = r(T) - Ec(T) T the iterations drive to zero, plus Ec U
+//   (so its eigenvalues are correlation plus excitation energies): dr.U less
+//   (dEc.U) T, r(T) by the five-point rule, exact for a residual of fourth
+//   degree in T;
 // - the left product is its transpose in the pairing <X|Y> = 2 X1.Y1 +
 //   X2.(2Y2 - Y2~);
-// - it is the CCSD multiplier residual at a zero right-hand side.
+// - it is the CCSD multiplier residual, whose -<Z|T> dEc is the transpose of
+//   the right product's -(dEc.U) T, with nothing handed in.
+// The random directions have a non-zero dEc.U, as the vectors of a state of
+// the ground state's symmetry have (for other symmetries it vanishes).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,7 +87,7 @@ double pairing(const Vec& x, const Vec& y) {
 double energy(const Vec& t) {
   Vec f{std::vector<double>(n1), block(Nv, Nv, No, No, [](int a, int b, int i, int j) { return eri(No + a, i, No + b, j); })};
   for (int i = 0; i < No; ++i)
-    for (int a = 0; a < Nv; ++a) f.s[a + Nv * i] = 0.5 * fvo(a, i);
+    for (int a = 0; a < Nv; ++a) f.s[a + Nv * i] = fvo(a, i);
   return pairing(t, f);
 }
 Vec axpy(double c, const Vec& x, const Vec& y) {
@@ -192,7 +196,7 @@ class ExcitedStateResiduals : public testing::Test {
       r::kQvvoo, r::kAvvoo, No, Nv);
     return result();
   }
-  // dr(T).U by the five-point rule.
+  // dr(T).U by the five-point rule, less (dEc.U) T (Ec is linear in T).
   static Vec jacobian_reference(const Vec& t, const Vec& u) {
     const double h = 0.05;
     const Vec p1 = ccsd(axpy(h, u, t)), m1 = ccsd(axpy(-h, u, t));
@@ -201,7 +205,7 @@ class ExcitedStateResiduals : public testing::Test {
     d = axpy(-1.0 / 8.0, axpy(-1.0, m2, p2), d);
     for (double& x : d.s) x *= 8.0 / (12.0 * h);
     for (double& x : d.d.v) x *= 8.0 / (12.0 * h);
-    return d;
+    return axpy(-energy(u), t, d);
   }
 };
 
@@ -226,18 +230,14 @@ TEST_F(ExcitedStateResiduals, LeftProductIsTheTransposedJacobian) {
   }
 }
 
-TEST_F(ExcitedStateResiduals, LeftProductIsTheMultiplierResidualWithoutItsRightHandSide) {
+TEST_F(ExcitedStateResiduals, LeftProductIsTheMultiplierResidualWithNothingHandedIn) {
   const Vec t = axpy(1.0, trial(7, 0.05), solve());
   const Vec z = trial(9, 0.3);
   const Vec left = product(t, z, false);
-  // r_TH_CCSD adds -<Z|T> (F, K) to the G it is handed: hand it <Z|T> (F, K).
-  const double zt = pairing(z, t);
-  Vec rhs{get_vo(r::kFvo), block(Nv, Nv, No, No, [](int a, int b, int i, int j) { return eri(No + a, i, No + b, j); })};
-  for (double& x : rhs.s) x *= zt;
-  for (double& x : rhs.d.v) x *= zt;
+  const Vec zero{std::vector<double>(n1, 0.0), Dense{{Nv, Nv, No, No}, std::vector<double>(n2, 0.0)}};
   store(r::kTvo, r::kTvvoo, t);
   store(r::kVvo, r::kVvvoo, z);
-  store(r::kGvo, r::kGvvoo, rhs);
+  store(r::kGvo, r::kGvvoo, zero);
   r_TH_CCSD(r::kEo, r::kEv, r::kFvo, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo,
             r::kTvvoo, r::kVvo, r::kVvvoo, r::kGvo, r::kGvvoo, r::kQoo, r::kQvv, r::kQvo, r::kQoooo, r::kQvooo,
             r::kQvvoo, r::kAvvoo, r::kBvvoo, No, Nv);

@@ -22,12 +22,17 @@ const double kUnit = 1.0;
 
 void cc_pair_terms(const char* P, const char* X, const char* y, const char* w, const char* Qvvoo, const char* Qvo,
                    const char* Qvv, const char* Qoo, int No, int Nv) {
+  cc_pair_terms_traced(P, X, y, w, 1.0, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+}
+
+void cc_pair_terms_traced(const char* P, const char* X, const char* y, const char* w, double c, const char* Qvvoo,
+                          const char* Qvo, const char* Qvv, const char* Qoo, int No, int Nv) {
   double q = 0.0;
   rsd_XabijYbj(X, y, Qvo, No, Nv, -2, 1.0, 0.0);
   rsd_XaiYbi(Qvv, y, w, No, Nv, 1.0, 0.0);
   rsd_XaiYaj(Qoo, y, w, No, Nv, 1.0, 0.0);
   rsd_Xii(Qoo, &q, No);
-  const double q2 = 2.0 * q;
+  const double q2 = 2.0 * c * q;
   rsd_add_vvoo(Qvvoo, X, &q2, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_XaiYbj(Qvvoo, Qvo, w, No, Nv, 1, 1.0, 1.0);
   rsd_XcbijYca(Qvvoo, X, Qvv, No, Nv, 1, -2.0, 1.0);

@@ -9,6 +9,9 @@ namespace qv::sd {
 // (Qvo w + w Qvo) - 2 Qvv X - 2 X Qoo, then S(Qvvoo) added to P.
 void cc_pair_terms(const char* P, const char* X, const char* y, const char* w, const char* Qvvoo, const char* Qvo,
                    const char* Qvv, const char* Qoo, int No, int Nv);
+// The same with the trace term 2q X weighted c.
+void cc_pair_terms_traced(const char* P, const char* X, const char* y, const char* w, double c, const char* Qvvoo,
+                          const char* Qvo, const char* Qvv, const char* Qoo, int No, int Nv);
 // The singles-doubles terms of the doubles V with the doubles X and the
 // singles w, added to Dvo, Pvooo and Pvvvo.
 void cc_singles_terms(const char* Dvo, const char* Pvooo, const char* Pvvvo, const char* X, const char* V,

@@ -6,6 +6,9 @@
 //   and the terms through t and T, every pair in both orders;
 // - r_Y_CCSDSD: its derivative with respect to t and T, the source of the
 //   multipliers Z (J's second derivative contracted with V and U).
+// J is the Jacobian of the connected CCSD equations: it lacks the terms
+// (dEc.U) T the energy term of the amplitude equations would bring, so the
+// source and density lack their derivatives too.
 // S(X) = 2X - X~. Each line is one distributed kernel of the sd kernel
 // library, in the order of the terms of the Lagrangian; pairs are
 // symmetrised at the end.
@@ -72,15 +75,21 @@ void r_D_CCSDSD(const char* Doo, const char* Dvo, const char* Dvv, const char* R
   rsd_XacikYcbkj(Pvvoo, V, U, No, Nv, 1, 1.0, 1.0, 2, 2);
   rsd_XacikYcbkj(Pvvoo, U, V, No, Nv, 1, 1.0, 1.0, 2, 2);
 
+  // The Fock part of -(dEc.u) <v|(t, T)>.
+  double vt[2] = {0.0, 0.0};
+  rsd_dot_vo(v, t, &vt[0], 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(V, T, &vt[1], 0, 0, 1, No, Nv);
+  const double fu = -2.0 * (vt[0] + vt[1]);
+  rsd_add_vo(Dvo, u, &fu, 0, 0, 1, 1.0, No, Nv);
   // The terms through the amplitudes: A = T - 2 t t in the singles parts.
   rsd_add_vvoo(A, T, &kUnit, 0, 0, 1, 0.0, No, Nv, 0);
   rsd_XaiYbj(A, t, t, No, Nv, 1, -1.0, 1.0);
   sd::cc_pair_terms(Pvvoo, A, v, u, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
-  sd::cc_pair_terms(Pvvoo, U, v, t, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
+  sd::cc_pair_terms_traced(Pvvoo, U, v, t, 0.0, Qvvoo, Qvo, Qvv, Qoo, No, Nv);
   sd::cc_singles_terms(Dvo, Pvooo, Pvvvo, A, V, u, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
   sd::cc_singles_terms(Dvo, Pvooo, Pvvvo, U, V, t, Qoooo, Qvooo, Qvvoo, Qoo, Qvo, Qvv, No, Nv);
   // The doubles quadratic terms, A now their accumulator.
-  sd::cc_quadratic_terms(A, T, V, U, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  sd::cc_quadratic_terms_traced(A, T, V, U, 0.0, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   sd::cc_quadratic_terms(A, U, V, T, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   // The terms with two singles.
   double q = 0.0;
@@ -117,15 +126,21 @@ void r_Y_CCSDSD(const char* F, const char* Rvooo, const char* Rvvoo, const char*
   rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
   // The sources through the integrals: the singles with the right doubles,
   // the doubles with the right singles.
-  sd::cc_left_singles_terms(Yvo, 0.0, Yvvoo, 0.0, Rvvoo, U, v, u, Qvo, Qoo, Qvv, No, Nv);
+  sd::cc_left_singles_terms_traced(Yvo, 0.0, 0.0, Yvvoo, 0.0, 1.0, Rvvoo, U, v, u, Qvo, Qoo, Qvv, No, Nv);
   // The singles source through V U.
   sd::cc_left_pair_terms(Yvo, F, Rvooo, Rvvvo, V, U, Qoooo, Qvooo, Qvvoo, Qvo, Qoo, Qvv, No, Nv);
   // The doubles source through V and the right singles.
   sd::cc_left_pair_singles_terms(Yvvoo, F, Rvooo, Rvvvo, V, u, Qoooo, Qvooo, Qvvoo, Qvo, Qoo, Qvv, No, Nv);
   rsd_Xbaji(Yvvoo, No, Nv, 0);
   rsd_XabijYbj(Yvvoo, t, Yvo, No, Nv, -2, -2.0, 1.0);
+  // The Fock part of -(dEc.u) (v, V), the derivative of -(dEc.u) <v|(t, T)>.
+  double fu = 0.0;
+  rsd_dot_vo(u, F, &fu, 0, 0, 1, No, Nv);
+  fu = -fu;
+  rsd_add_vo(Yvo, v, &fu, 0, 0, 1, 1.0, No, Nv);
+  rsd_add_vvoo(Yvvoo, V, &fu, 0, 0, 1, 1.0, No, Nv, 0);
   // The doubles source quadratic in the pairs.
-  sd::cc_quadratic_terms(Yvvoo, Rvvoo, U, V, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  sd::cc_quadratic_terms_traced(Yvvoo, Rvvoo, U, V, 1.0, 0.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   sd::cc_quadratic_terms(Yvvoo, V, U, Rvvoo, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   // The singles source with two singles.
   sd::cc_two_singles_terms(Yvo, V, t, t, 0, u, Rvvoo, Qoooo, Qvooo, Qoo, Qvo, No, Nv);

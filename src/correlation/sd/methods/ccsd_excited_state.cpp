@@ -8,8 +8,8 @@
 // the master's weights.
 //
 // Tests: tests/correlation/sd/excited_state_residuals_test.cpp (the
-// products), the deck tests/decks/correlation/ccsdsd_water* (the excitation
-// energies against psi4's EOM-CCSD).
+// products), the decks tests/decks/correlation/ccsdsd_water* and ccsdsd_lih
+// (the excitation energies against psi4's EOM-CCSD), ccsdsd_h2 (full CI).
 #include "correlation/sd/methods/ccsd_excited_state.hpp"
 
 #include <cmath>

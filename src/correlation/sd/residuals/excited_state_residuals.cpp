@@ -10,7 +10,11 @@
 // then add every term in which T1 and T2 multiply X, through A = T2 - 2 T1 T1
 // (the derivative of the CCSD terms cubic in the singles). The right product
 // is the derivative of r_HT_CCSD along U less the energy's own derivative
-// times T; the left product is the transposed map in the pairing
+// times T: r_HT_CCSD carries Ec(T) T, whose derivative (dEc.U) T the
+// Jacobian of the connected equations lacks (it vanishes only for states
+// of another symmetry than the ground state's), so the product is that
+// Jacobian plus Ec, its eigenvalues Ec plus the excitation energies. The
+// left product is the transposed map in the pairing
 // <X|Y> = 2 sum X1 Y1 + sum X2 S(Y2).
 //
 // The singles-to-doubles block alone (r_HT_CI21) starts the excited state.
@@ -83,8 +87,6 @@ void r_HT_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
   rsd_XabikYabjk(K, U2, Qo, No, Nv, 1.0, 0.0);
   rsd_XacijYbcij(K, U2, Qv, No, Nv, 1.0, 0.0);
   rsd_XabijYbj(K, T1, Qvo, No, Nv, -2, 1.0, 0.0);
-  rsd_Xii(Qo, &s, No);
-  rsd_add_vo(G1, T1, &s, 0, 0, 1, 1.0, No, Nv);
   rsd_XbaYbi(G1, Qv, T1, No, Nv, 1, -1.0);
   rsd_XjiYaj(G1, Qo, T1, No, Nv, 1, -1.0, 1.0);
   rsd_XabijYbj(U2, Qvo, G1, No, Nv, -2, 1.0, 1.0);
@@ -93,8 +95,11 @@ void r_HT_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
   rsd_XaiYbi(Qv, F, U1, No, Nv, 1.0, 0.0);
   rsd_XaiYaj(Qo, F, U1, No, Nv, 1.0, 0.0);
   rsd_Xii(Qo, &s, No);
-  w = 2.0 * s;
-  rsd_add_vvoo(G2, A, &w, 0, 0, 1, 1.0, No, Nv, 0);
+  // 2 <F|U1> (A - T2, -T1): 2 <F|U1> A less the Fock part of the energy's
+  // derivative times (T2, T1).
+  rsd_XaiYbj(G2, T1, T1, No, Nv, 1, -2.0 * s, 1.0);
+  w = -2.0 * s;
+  rsd_add_vo(G1, T1, &w, 0, 0, 1, 1.0, No, Nv);
   rsd_XaiYbj(G2, Qvo, U1, No, Nv, 1, 1.0, 1.0);
   rsd_XcbijYca(G2, A, Qv, No, Nv, 1, -2.0, 1.0);
   rsd_XabkjYki(G2, A, Qo, No, Nv, 1, -2.0, 1.0);
@@ -155,8 +160,8 @@ void r_HT_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
   rsd_XakijYbk(G2, Q3, T1, No, Nv, 2.0);
   // The doubles terms bilinear in T2 and U2: T2-dressed rings on U2.
   sd::cc_quadratic_terms(G2, T2, K, U2, 1.0, Q4, Q2, Qo, Qv, No, Nv);
-  // ... and U2-dressed rings on T2.
-  sd::cc_quadratic_terms(G2, U2, K, T2, 1.0, Q4, Q2, Qo, Qv, No, Nv);
+  // ... and U2-dressed rings on T2, without <U2|K> T2.
+  sd::cc_quadratic_terms_traced(G2, U2, K, T2, 1.0, 0.0, Q4, Q2, Qo, Qv, No, Nv);
   // The terms of fourth order in the singles through K, each singles factor
   // in turn replaced by U1.
   rsd_XaiYbjZabkl(Q4, K, T1, T1, No, Nv, 0);
@@ -185,18 +190,24 @@ void r_TH_CCSDSD(const char* eo, const char* ev, const char* F, const char* W, c
   cisd_operator(eo, ev, F, W, Ro, K, J, Rv, V, Z1, Z2, G1, G2, No, Nv);
   singles_dressed_doubles(T1, T2, A, No, Nv);
   // Z1 through the A-dressed intermediates.
-  sd::cc_left_singles_terms(G1, 1.0, G2, 1.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
+  sd::cc_left_singles_terms_traced(G1, 1.0, 1.0, G2, 1.0, 0.0, K, A, Z1, T1, Qvo, Qo, Qv, No, Nv);
   // Z2 against A: the singles terms.
   sd::cc_left_pair_terms(G1, F, Ro, Rv, Z2, A, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   // Z2 against T1: the doubles terms linear in the singles.
   sd::cc_left_pair_singles_terms(G2, F, Ro, Rv, Z2, T1, Q4, Q3, Q2, Qvo, Qo, Qv, No, Nv);
   // The doubles terms bilinear in Z2 and T2: K dressed by T2 on Z2 ...
   sd::cc_quadratic_terms(G2, K, T2, Z2, 1.0, Q4, Q2, Qo, Qv, No, Nv);
-  // ... and Z2 dressed by T2 on K.
-  sd::cc_quadratic_terms(G2, Z2, T2, K, 1.0, Q4, Q2, Qo, Qv, No, Nv);
+  // ... and Z2 dressed by T2 on K, without <Z2|T2> K.
+  sd::cc_quadratic_terms_traced(G2, Z2, T2, K, 1.0, 0.0, Q4, Q2, Qo, Qv, No, Nv);
   // The singles terms with T1 T1 through K and through Z2.
   sd::cc_two_singles_terms(G1, Z2, T1, T1, 0, T1, K, Q4, Q3, Qo, Qvo, No, Nv);
   sd::cc_two_singles_terms(G1, K, T1, T1, 0, T1, Z2, Q4, Q3, Qo, Qvo, No, Nv);
+  // Less <Z|T> F, the transpose of the right product's -2 <F|U1> T.
+  double z1 = 0.0, z2 = 0.0;
+  rsd_dot_vo(Z1, T1, &z1, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(Z2, T2, &z2, 0, 0, 1, No, Nv);
+  const double zt = -(z1 + z2);
+  rsd_add_vo(G1, F, &zt, 0, 0, 1, 1.0, No, Nv);
   rsd_Xbaji(G2, No, Nv, 0);
 }
 

@@ -16,6 +16,12 @@ namespace qv::sd {
 
 void cc_quadratic_terms(const char* R, const char* X, const char* Y, const char* W, double e, const char* Qoooo,
                         const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv) {
+  cc_quadratic_terms_traced(R, X, Y, W, e, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+}
+
+void cc_quadratic_terms_traced(const char* R, const char* X, const char* Y, const char* W, double e, double c,
+                               const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, int No,
+                               int Nv) {
   double q = 0.0;
   rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, 0.5, 0.0, 1, 2);
   rsd_XacikYcbkj(Qvvoo, X, Y, No, Nv, 1, -0.5, 1.0, -1, 1);
@@ -28,7 +34,8 @@ void cc_quadratic_terms(const char* R, const char* X, const char* Y, const char*
   rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
   rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
   rsd_Xii(Qoo, &q, No);
-  rsd_add_vvoo(R, W, &q, 0, 0, 1, 1.0, No, Nv, 0);
+  q *= c;
+  if (c != 0.0) rsd_add_vvoo(R, W, &q, 0, 0, 1, 1.0, No, Nv, 0);
   rsd_XcbijYca(R, W, Qvv, No, Nv, 1, -2.0, 1.0);
   rsd_XabkjYki(R, W, Qoo, No, Nv, 1, -2.0, 1.0);
   rsd_XabklYabij(Qoooo, X, Y, No, Nv, 1, 1.0, 0.0);
@@ -55,11 +62,18 @@ void cc_two_singles_terms(const char* G1, const char* Z, const char* x, const ch
 void cc_left_singles_terms(const char* G1, double e1, const char* G2, double e2, const char* K, const char* A,
                            const char* Z1, const char* T1, const char* Qvo, const char* Qoo, const char* Qvv, int No,
                            int Nv) {
+  cc_left_singles_terms_traced(G1, e1, 1.0, G2, e2, 1.0, K, A, Z1, T1, Qvo, Qoo, Qvv, No, Nv);
+}
+
+void cc_left_singles_terms_traced(const char* G1, double e1, double c1, const char* G2, double e2, double c2,
+                                  const char* K, const char* A, const char* Z1, const char* T1, const char* Qvo,
+                                  const char* Qoo, const char* Qvv, int No, int Nv) {
   double q = 0.0;
   rsd_XabijYbj(A, Z1, Qvo, No, Nv, -2, 1.0, 0.0);
   rsd_XabikYabjk(K, A, Qoo, No, Nv, 1.0, 0.0);
   rsd_XacijYbcij(K, A, Qvv, No, Nv, 1.0, 0.0);
   rsd_Xii(Qoo, &q, No);
+  q *= c1;
   rsd_add_vo(G1, Z1, &q, 0, 0, 1, e1, No, Nv);
   rsd_XbaYbi(G1, Qvv, Z1, No, Nv, -1, -1.0);
   rsd_XjiYaj(G1, Qoo, Z1, No, Nv, -1, -1.0, 1.0);
@@ -68,7 +82,7 @@ void cc_left_singles_terms(const char* G1, double e1, const char* G2, double e2,
   rsd_XaiYaj(Qoo, T1, Z1, No, Nv, 1.0, 0.0);
   rsd_XaiYbi(Qvv, T1, Z1, No, Nv, 1.0, 0.0);
   rsd_Xii(Qoo, &q, No);
-  const double q2 = 2.0 * q;
+  const double q2 = 2.0 * c2 * q;
   rsd_add_vvoo(G2, K, &q2, 0, 0, 1, e2, No, Nv, 0);
   rsd_XaiYbj(G2, Z1, Qvo, No, Nv, 1, 1.0, 1.0);
   rsd_XcbijYca(G2, K, Qvv, No, Nv, 1, -2.0, 1.0);

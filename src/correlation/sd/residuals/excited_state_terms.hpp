@@ -12,6 +12,12 @@ namespace qv::sd {
 // X Y with W.
 void cc_quadratic_terms(const char* R, const char* X, const char* Y, const char* W, double e, const char* Qoooo,
                         const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv);
+// The same with the trace term (the scalar from X and Y times W) weighted c:
+// c = 0 where that scalar is the energy's derivative along a trial vector,
+// a term the excited-state Jacobian does not have.
+void cc_quadratic_terms_traced(const char* R, const char* X, const char* Y, const char* W, double e, double c,
+                               const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, int No,
+                               int Nv);
 // The singles terms with two singles x, y (pair != 0: both orders) through
 // the oooo product with the pairs Z and the factor w through the pairs P,
 // added to G1 (vo, master).
@@ -23,6 +29,11 @@ void cc_two_singles_terms(const char* G1, const char* Z, const char* x, const ch
 void cc_left_singles_terms(const char* G1, double e1, const char* G2, double e2, const char* K, const char* A,
                            const char* Z1, const char* T1, const char* Qvo, const char* Qoo, const char* Qvv, int No,
                            int Nv);
+// The same with the trace terms weighted: c1 on <K|A> Z1 into G1, c2 on
+// <T1|Z1> K into G2.
+void cc_left_singles_terms_traced(const char* G1, double e1, double c1, const char* G2, double e2, double c2,
+                                  const char* K, const char* A, const char* Z1, const char* T1, const char* Qvo,
+                                  const char* Qoo, const char* Qvv, int No, int Nv);
 // The left doubles Z2 with the singles T1 through F and the one- and
 // three-virtual integrals Ro, Rv, added to G2.
 void cc_left_pair_singles_terms(const char* G2, const char* F, const char* Ro, const char* Rv, const char* Z2,
