@@ -31,7 +31,12 @@ CASES = [("ccsd", 1, "ccsd", "", ""),
          ("cid all electrons", 1, "cid", " core=0", ""),
          ("cid v4", 2, "cid", "", " v4=1"),
          ("ccd4s", 1, "ccd4s", "", ""),
-         ("ccd4s v4 all electrons", 2, "ccd4s", " core=0", " v4=1")]
+         ("ccd4s v4 all electrons", 2, "ccd4s", " core=0", " v4=1"),
+         ("ccd4st", 2, "ccd4st", "", ""),
+         ("ccsd4t", 1, "ccsd4t", "", ""),
+         ("ccsd4t v4 all electrons", 2, "ccsd4t", " core=0", " v4=1"),
+         ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
+         ("ccsd4t#2 v4", 1, "ccsd4t#2", "", " v4=1")]
 STEP = 5e-4
 TOL = 1e-6
 

@@ -1339,12 +1339,12 @@ TEST_P(UnrestrictedResiduals, TriplesAreTheSpinOrbitalSums) {
   usd_tpos(r.Kba, r.Kab, oa, ob, va, vb, 0.0, 1.0);
   double e[8] = {}, d[4] = {};
   usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba, r.eoa, r.eob,
-           r.eva, r.evb, &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
+           r.eva, r.evb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
   usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa,
-           r.evb, r.eva, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
-  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, &d[0], &d[1], oa,
+           r.evb, r.eva, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
+  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &d[0], &d[1], oa,
           ob, va, vb);
-  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, &d[2], &d[3], ob,
+  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &d[2], &d[3], ob,
           oa, vb, va);
   if (master) {
     EXPECT_NEAR(e[2] + e[3] + e[6] + e[7], et, 1e-13);
