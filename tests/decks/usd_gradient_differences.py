@@ -36,7 +36,9 @@ CASES = [("ccsd", 1, "ccsd", "", ""),
          ("ccsd4t", 1, "ccsd4t", "", ""),
          ("ccsd4t v4 all electrons", 2, "ccsd4t", " core=0", " v4=1"),
          ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
-         ("ccsd4t#2 v4", 1, "ccsd4t#2", "", " v4=1")]
+         ("ccsd4t#2 v4", 1, "ccsd4t#2", "", " v4=1"),
+         ("mp3", 2, "mp3", "", ""),
+         ("mp3 all electrons", 1, "mp3", " core=0", "")]
 STEP = 5e-4
 TOL = 1e-6
 

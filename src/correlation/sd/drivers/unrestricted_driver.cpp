@@ -343,7 +343,7 @@ void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const ch
 
 // The words whose unrestricted method leaves a density.
 bool leaves_density(const char* w) {
-  return any(w, {"CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
+  return any(w, {"MP3", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
 }
 
 // The triples words: their densities in group P.
@@ -529,7 +529,12 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
                      r.Yba};
   const int skip = stored ? 0 : 1;
   const double thr = conv[1];
-  if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
+  if (is(word, "MP3")) {
+    // The density over the integral records of its shape.
+    const char* const P[17] = {d.Dooa, d.Doob, d.Dvva, d.Dvvb, d.Waa, d.Wbb, d.Wab, d.Paa, d.Pbb,
+                               d.Pab,  d.Jaa,  d.Jbb,  d.Jba,  d.Jab, d.Vaa, d.Vbb, d.Vab};
+    u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb, density ? P : nullptr);
+  }
   if (is(word, "CID")) {
     u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
