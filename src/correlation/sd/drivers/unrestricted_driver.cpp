@@ -11,7 +11,7 @@
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
 // water with "restrict=0" against the restricted words, 1 and 2 processes,
-// the OH radical's CCSD gradient against psi4) and
+// the OH radical's CCSD, CCSD(T) and MP3 gradients against psi4) and
 // tests/decks/usd_gradient_differences.py (gradients against central
 // differences of the energy).
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
@@ -118,11 +118,12 @@ std::vector<Shape> record_list(bool stored, bool density, bool group_p, int N, i
   // The triples words keep their two-particle densities apart from the
   // integrals the multipliers still read.
   if (group_p)
-    for (const Shape& x :
-         {Shape{"Pvvoo", "aa", va, va, oa, oa}, Shape{"Pvvoo", "bb", vb, vb, ob, ob}, Shape{"Pvvoo", "ab", va, vb, oa, ob},
-          Shape{"Pvooo", "aa", va, oa, oa, oa}, Shape{"Pvooo", "bb", vb, ob, ob, ob}, Shape{"Pvooo", "ab", va, ob, oa, ob},
-          Shape{"Pvooo", "ba", vb, oa, ob, oa}, Shape{"Pvvvo", "aa", va, va, va, oa}, Shape{"Pvvvo", "bb", vb, vb, vb, ob},
-          Shape{"Pvvvo", "ab", va, vb, va, ob}, Shape{"Pvvvo", "ba", vb, va, vb, oa}})
+    for (const Shape& x : {Shape{"Pvvoo", "aa", va, va, oa, oa}, Shape{"Pvvoo", "bb", vb, vb, ob, ob},
+                           Shape{"Pvvoo", "ab", va, vb, oa, ob}, Shape{"Pvooo", "aa", va, oa, oa, oa},
+                           Shape{"Pvooo", "bb", vb, ob, ob, ob}, Shape{"Pvooo", "ab", va, ob, oa, ob},
+                           Shape{"Pvooo", "ba", vb, oa, ob, oa}, Shape{"Pvvvo", "aa", va, va, va, oa},
+                           Shape{"Pvvvo", "bb", vb, vb, vb, ob}, Shape{"Pvvvo", "ab", va, vb, va, ob},
+                           Shape{"Pvvvo", "ba", vb, va, vb, oa}})
       r.push_back(x);
   return r;
 }
@@ -144,16 +145,13 @@ TriplesOut triples_out() {
                     {n("do", "a"), n("do", "b"), n("dv", "a"), n("dv", "b")}};
 }
 
-void zero_triples_out(const TriplesOut& o, bool singles, int Noa, int Nob, int Nva, int Nvb) {
-  if (singles) {
-    rsd_add_vo(o.Yvo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nva);
-    rsd_add_vo(o.Yvo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nvb);
-  }
+void zero_triples_out(const TriplesOut& o, int Noa, int Nob, int Nva, int Nvb) {
+  rsd_add_vo(o.Yvo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nva);
+  rsd_add_vo(o.Yvo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nvb);
   usd_add_vvoo(o.Yvvoo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Nva);
   usd_add_vvoo(o.Yvvoo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nvb);
   usd_add_vvoo(o.Yvvoo[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Nva, Nvb);
   usd_add_vvoo(o.Yvvoo[3], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Noa, Nvb, Nva);
-  if (!singles) return;
   rsd_add_vo(o.d[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, 1);
   rsd_add_vo(o.d[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, 1);
   rsd_add_vo(o.d[2], nullptr, nullptr, 0, 0, 0, 0.0, Nva, 1);
@@ -236,7 +234,7 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, const 
     rsd_alloc(o->Yvvoo[2], Nva, Nvb, Noa, Nob, 1);
     rsd_alloc(o->Yvvoo[3], Nvb, Nva, Nob, Noa, 1);
     if (both) rsd_alloc(Pba, Nvb, Nva, Nob, Noa, 1);
-    zero_triples_out(*o, true, Noa, Nob, Nva, Nvb);
+    zero_triples_out(*o, Noa, Nob, Nva, Nvb);
     if (both) usd_add_vvoo(Pba, nullptr, nullptr, 0, 0, 0, 0.0, Nob, Noa, Nvb, Nva);
   }
   if (connected) {
@@ -616,8 +614,9 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     triples_correction(r, word, E, group_p ? &o : nullptr, aoZ, Noa, Nob, Nva, Nvb, niter, thr);
     if (group_p) {
       // The oooo, vovo (and vvvv) integrals become density records.
-      for (int k = 0; k < 3; ++k) usd_add_vvoo(R3[k], nullptr, nullptr, 0, 0, 0, 0.0, k == 1 ? Nob : Noa,
-                                               k == 0 ? Noa : Nob, k == 1 ? Nob : Noa, k == 0 ? Noa : Nob);
+      usd_add_vvoo(R3[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Noa, Noa);
+      usd_add_vvoo(R3[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nob, Nob);
+      usd_add_vvoo(R3[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Noa, Nob);
       usd_add_vvoo(r.Jaa, nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Nva);
       usd_add_vvoo(r.Jbb, nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nvb);
       usd_add_vvoo(r.Jab, nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nva, Nva);

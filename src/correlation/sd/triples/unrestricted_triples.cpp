@@ -1,13 +1,18 @@
 // The unrestricted triples drivers: pairs i > j of alpha occupied orbitals,
 // their slices broadcast by their owners; the third index k runs over this
 // process's slices, alpha (k < j, the aaa triples) and beta (every k, the
-// aab triples); the energies are summed onto the master.
+// aab triples); the energies are summed onto the master. The derivatives
+// of slices i and j gather in accumulators that are summed onto the
+// slices' owners once per pair; those of slice k go straight into the
+// owner's records.
 //
 // Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against the
-// spin-orbital sums with unequal alpha and beta counts, 1 to 3 processes);
-// the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
-// CCSD[T] of triplet CH2; water with "restrict=0" against the restricted
-// triples), 1 and 2 processes.
+// spin-orbital sums with unequal alpha and beta counts; the derivatives by
+// every input record against differences, 1 to 3 processes); the decks
+// tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and CCSD[T] of
+// triplet CH2; water with "restrict=0" against the restricted triples; the
+// OH radical's CCSD(T) gradient against psi4) and
+// tests/decks/usd_gradient_differences.py, 1 and 2 processes.
 #include "correlation/sd/triples/unrestricted_triples.hpp"
 
 #include <algorithm>
@@ -182,8 +187,8 @@ void triples(const Input& n, const Output& d, double* e, int Noa, int Nob, int N
         }
         if (!derivs) continue;
         uP32aab(V, S.i, Sba.j, Sba.i, Sab.k, R.j, R.i, Rba.j, Rba.i, Rab.k, T.j, T.i, Ub.j, Ub.i, U.k, S.di, Sba.dj,
-                Sba.di, Sab.dk, R.dj, R.di, Rba.dj, Rba.di, Rab.dk, T.dj, T.di, Ub.dj, Ub.di, U.dk, j, i, k, Noa, Nob, Nva,
-                Nvb);
+                Sba.di, Sab.dk, R.dj, R.di, Rba.dj, Rba.di, Rab.dk, T.dj, T.di, Ub.dj, Ub.di, U.dk, j, i, k, Noa, Nob,
+                Nva, Nvb);
         if (s1) uP31aab(V1, B.j, B.i, Bab.k, ta, tb, B.dj, B.di, Bab.dk, dta, dtb, j, i, k, Nva, Nvb);
         for (const Slices* x : {&U, &Bab, &Rab, &Sab}) x->write_own(k);
       }

@@ -12,7 +12,8 @@
 // (a, b) (hence 1/2).
 //
 // Tests: tests/correlation/sd/unrestricted_residuals_test.cpp (against the
-// spin-orbital sums with unequal alpha and beta counts, 1 to 3 processes);
+// spin-orbital sums with unequal alpha and beta counts, the derivative
+// kernels against differences of the energy, 1 to 3 processes);
 // the decks tests/decks/correlation/usd_*_ccsd_t* (psi4 CCSD(T) and
 // CCSD[T] of triplet CH2; water with "restrict=0" against the restricted
 // triples).
