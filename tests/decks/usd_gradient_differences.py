@@ -10,8 +10,10 @@ and occupations) off every axis in 6-31G, the smallest basis in which every dens
 the frozen-core response carry weight: CCSD, CCD and CID with the ladder through the AO
 integrals (the default) and over the stored four-virtual integrals ("$ci v4=1"), CISD, CCD with
 the fourth-order singles (CCD4S: its multipliers take the singles' feedback, its oo and vv
-blocks are completed from their diagonals), with all electrons correlated ("$scf core=0") or
-the O 1s frozen, on 1 or 2 processes. Energies converged to 1e-11;
+blocks are completed from their diagonals), CCD4ST and the three triples words after CCSD
+(CCSD4T, CCSD4T#1, CCSD4T#2: the triples' derivatives by the integrals, amplitudes and orbital
+energies, the latter again completed from diagonals), MP3, with all electrons correlated
+("$scf core=0") or the O 1s frozen, on 1 or 2 processes. Energies converged to 1e-11;
 truncation error of the differences at this step below 1e-7 (a fourth of it at half the step).
 
 Usage: usd_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
@@ -31,7 +33,14 @@ CASES = [("ccsd", 1, "ccsd", "", ""),
          ("cid all electrons", 1, "cid", " core=0", ""),
          ("cid v4", 2, "cid", "", " v4=1"),
          ("ccd4s", 1, "ccd4s", "", ""),
-         ("ccd4s v4 all electrons", 2, "ccd4s", " core=0", " v4=1")]
+         ("ccd4s v4 all electrons", 2, "ccd4s", " core=0", " v4=1"),
+         ("ccd4st", 2, "ccd4st", "", ""),
+         ("ccsd4t", 1, "ccsd4t", "", ""),
+         ("ccsd4t v4 all electrons", 2, "ccsd4t", " core=0", " v4=1"),
+         ("ccsd4t#1", 2, "ccsd4t#1", "", ""),
+         ("ccsd4t#2 v4", 1, "ccsd4t#2", "", " v4=1"),
+         ("mp3", 2, "mp3", "", ""),
+         ("mp3 all electrons", 1, "mp3", " core=0", "")]
 STEP = 5e-4
 TOL = 1e-6
 

@@ -1339,18 +1339,125 @@ TEST_P(UnrestrictedResiduals, TriplesAreTheSpinOrbitalSums) {
   usd_tpos(r.Kba, r.Kab, oa, ob, va, vb, 0.0, 1.0);
   double e[8] = {}, d[4] = {};
   usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba, r.eoa, r.eob,
-           r.eva, r.evb, &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
+           r.eva, r.evb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
   usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa,
-           r.evb, r.eva, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
-  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, &d[0], &d[1], oa,
-          ob, va, vb);
-  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, &d[2], &d[3], ob,
-          oa, vb, va);
+           r.evb, r.eva, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
+  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, nullptr, nullptr,
+          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &d[0],
+          &d[1], oa, ob, va, vb);
+  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, nullptr, nullptr,
+          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &d[2],
+          &d[3], ob, oa, vb, va);
   if (master) {
     EXPECT_NEAR(e[2] + e[3] + e[6] + e[7], et, 1e-13);
     EXPECT_NEAR(e[0] + e[1] + e[4] + e[5], est, 1e-13);
     EXPECT_NEAR(d[0] + d[1] + d[2] + d[3], et, 1e-13);
   }
+}
+
+// The derivatives of the triples (both parts, both directions) by every
+// input record against central differences along the record itself (each
+// block scaled by 1 + h): <out, X> w with w = 1/4 for the same-spin doubles
+// (their outputs hold 4 times the plain derivative), 4 for the mixed vvoo
+// blocks (a quarter), 1 elsewhere.
+TEST_P(UnrestrictedResiduals, TriplesDerivativesAreTheEnergyDerivatives) {
+  const System S(GetParam());
+  const UsdRecords r = records(S);
+  const int oa = S.No[0], ob = S.No[1], va = S.Nv[0], vb = S.Nv[1];
+  usd_tpos(r.Tba, r.Tab, oa, ob, va, vb, 0.0, 1.0);
+  usd_tpos(r.Kba, r.Kab, oa, ob, va, vb, 0.0, 1.0);
+  struct Block {
+    const char* in;
+    sd_rec::SdName out;
+    int d[4];  // record extents
+    double w;
+    int kind;  // 0 sliced, 1 singles, 2 orbital energies
+  };
+  std::vector<Block> b = {{r.Kaa, ci_name("Pvvoo", "aa"), {va, va, oa, oa}, 1.0, 0},
+                          {r.Kbb, ci_name("Pvvoo", "bb"), {vb, vb, ob, ob}, 1.0, 0},
+                          {r.Kab, ci_name("Pvvoo", "ab"), {va, vb, oa, ob}, 4.0, 0},
+                          {r.Kba, ci_name("Pvvoo", "ba"), {vb, va, ob, oa}, 4.0, 0},
+                          {r.Yaa, ci_name("Pvvvo", "aa"), {va, va, va, oa}, 1.0, 0},
+                          {r.Ybb, ci_name("Pvvvo", "bb"), {vb, vb, vb, ob}, 1.0, 0},
+                          {r.Yab, ci_name("Pvvvo", "ab"), {va, vb, va, ob}, 1.0, 0},
+                          {r.Yba, ci_name("Pvvvo", "ba"), {vb, va, vb, oa}, 1.0, 0},
+                          {r.Xaa, ci_name("Pvooo", "aa"), {va, oa, oa, oa}, 1.0, 0},
+                          {r.Xbb, ci_name("Pvooo", "bb"), {vb, ob, ob, ob}, 1.0, 0},
+                          {r.Xab, ci_name("Pvooo", "ab"), {va, ob, oa, ob}, 1.0, 0},
+                          {r.Xba, ci_name("Pvooo", "ba"), {vb, oa, ob, oa}, 1.0, 0},
+                          {r.Taa, ci_name("Yvvoo", "aa"), {va, va, oa, oa}, 0.25, 0},
+                          {r.Tbb, ci_name("Yvvoo", "bb"), {vb, vb, ob, ob}, 0.25, 0},
+                          {r.Tab, ci_name("Yvvoo", "ab"), {va, vb, oa, ob}, 1.0, 0},
+                          {r.Tba, ci_name("Yvvoo", "ba"), {vb, va, ob, oa}, 1.0, 0},
+                          {r.T1a, ci_name("Yvo", "a"), {va, oa, 0, 0}, 1.0, 1},
+                          {r.T1b, ci_name("Yvo", "b"), {vb, ob, 0, 0}, 1.0, 1},
+                          {r.eoa, ci_name("do", "a"), {1, oa, 0, 0}, 1.0, 2},
+                          {r.eob, ci_name("do", "b"), {1, ob, 0, 0}, 1.0, 2},
+                          {r.eva, ci_name("dv", "a"), {1, va, 0, 0}, 1.0, 2},
+                          {r.evb, ci_name("dv", "b"), {1, vb, 0, 0}, 1.0, 2}};
+  for (const Block& x : b) {
+    rsd_alloc(x.out, x.d[0], x.d[1], x.d[2], x.d[3], 1);
+    if (x.kind == 0) usd_add_vvoo(x.out, nullptr, nullptr, 0, 0, 0, 0.0, x.d[2], x.d[3], x.d[0], x.d[1]);
+    if (x.kind == 1) rsd_add_vo(x.out, nullptr, nullptr, 0, 0, 0, 0.0, x.d[1], x.d[0]);
+    if (x.kind == 2 && master) disk_write(x.out, 0, std::vector<double>(x.d[1], 0.0).data(), 8 * x.d[1]);
+  }
+  auto o = [&](int k) { return b[k].out.c_str(); };
+  auto energy = [&](bool derivs) {
+    double e[8] = {};
+    auto q = [derivs, &o](int k) -> const char* { return derivs ? o(k) : nullptr; };
+    usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, r.Taa, r.Tab, r.Tba, r.eoa, r.eob,
+             r.eva, r.evb, q(0), q(2), q(4), q(6), q(7), q(8), q(10), q(11), q(16), q(17), q(12), q(14), q(15), q(18),
+             q(19), q(20), q(21), &e[0], &e[1], &e[2], &e[3], oa, ob, va, vb);
+    usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa,
+             r.evb, r.eva, q(1), q(3), q(5), q(7), q(6), q(9), q(11), q(10), q(17), q(16), q(13), q(15), q(14), q(19),
+             q(18), q(21), q(20), &e[4], &e[5], &e[6], &e[7], ob, oa, vb, va);
+    double E = e[0] + e[1] + e[2] + e[3] + e[4] + e[5] + e[6] + e[7];
+    mpi_message(&E, 1, kMsgDouble, 0, 'b');
+    return E;
+  };
+  auto scale_by = [&](const Block& x, double f) {
+    if (x.kind == 0) usd_add_vvoo(x.in, nullptr, nullptr, 0, 0, 0, f, x.d[2], x.d[3], x.d[0], x.d[1]);
+    if (x.kind == 1) rsd_add_vo(x.in, nullptr, nullptr, 0, 0, 0, f, x.d[1], x.d[0]);
+    if (x.kind == 2 && master) {
+      std::vector<double> v(x.d[1]);
+      disk_read(x.in, 0, v.data(), 8 * x.d[1]);
+      for (double& y : v) y *= f;
+      disk_write(x.in, 0, v.data(), 8 * x.d[1]);
+    }
+  };
+  energy(true);
+  for (const Block& x : b) {
+    double want = 0.0;
+    if (x.kind == 0) usd_dot_vvoo(x.out, x.in, &want, 0, 0, 1, x.d[2], x.d[3], x.d[0], x.d[1]);
+    if (x.kind == 1) {
+      rsd_dot_vo(x.out, x.in, &want, 0, 0, 1, x.d[1], x.d[0]);
+      want *= 0.5;  // the dot counts both spins
+    }
+    if (x.kind == 2 && master) {
+      std::vector<double> u(x.d[1]), v(x.d[1]);
+      disk_read(x.in, 0, u.data(), 8 * x.d[1]);
+      disk_read(x.out, 0, v.data(), 8 * x.d[1]);
+      for (int k = 0; k < x.d[1]; ++k) want += u[k] * v[k];
+    }
+    want *= x.w;
+    const double h = 1e-4;
+    scale_by(x, 1.0 + h);
+    const double ep = energy(false);
+    scale_by(x, (1.0 - h) / (1.0 + h));
+    const double em = energy(false);
+    scale_by(x, 1.0 / (1.0 - h));
+    const double got = (ep - em) / (2.0 * h);
+    if (master) {
+      // With two occupied orbitals of each spin every block carries weight.
+      if (oa >= 2 && ob >= 2) {
+        EXPECT_GT(std::abs(want), 1e-7) << x.out.c_str();
+      }
+      EXPECT_NEAR(got, want, 1e-9) << x.out.c_str();
+    }
+  }
+  for (auto x = b.rbegin(); x != b.rend(); ++x) disk_free(x->out);
 }
 
 // More alpha than beta, and more beta than alpha (n orbitals of each spin).

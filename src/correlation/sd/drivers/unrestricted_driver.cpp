@@ -11,7 +11,7 @@
 //
 // Tests: the decks tests/decks/correlation/usd_* (triplet CH2 against psi4,
 // water with "restrict=0" against the restricted words, 1 and 2 processes,
-// the OH radical's CCSD gradient against psi4) and
+// the OH radical's CCSD, CCSD(T) and MP3 gradients against psi4) and
 // tests/decks/usd_gradient_differences.py (gradients against central
 // differences of the energy).
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
@@ -57,9 +57,9 @@ struct Shape {
 // The records of the call in creation order: group V (the four-virtual
 // integrals) when they are stored, else group L (the AO pair records of
 // the ladder; with a density those of the multipliers too); with a density
-// the multipliers, the density blocks and the work of the orbital response
-// last.
-std::vector<Shape> record_list(bool stored, bool density, int N, int Nc, int oa, int ob, int va, int vb) {
+// the multipliers, the density blocks and the work of the orbital response,
+// for the triples words group P last.
+std::vector<Shape> record_list(bool stored, bool density, bool group_p, int N, int Nc, int oa, int ob, int va, int vb) {
   std::vector<Shape> r = {
       {"Fno", "a", N, oa, 0, 0},       {"Fno", "b", N, ob, 0, 0},       {"Fnv", "a", N, va, 0, 0},
       {"Fnv", "b", N, vb, 0, 0},       {"Foo", "a", oa, oa, 0, 0},      {"Foo", "b", ob, ob, 0, 0},
@@ -115,16 +115,128 @@ std::vector<Shape> record_list(bool stored, bool density, int N, int Nc, int oa,
     r.push_back(x);
   for (const char* x : {"Wnn", "D0nn", "D1nn", "F1nn"})
     for (const char* spin : {"a", "b"}) r.push_back(Shape{x, spin, N, -1, 0, 0});
+  // The triples words keep their two-particle densities apart from the
+  // integrals the multipliers still read.
+  if (group_p)
+    for (const Shape& x : {Shape{"Pvvoo", "aa", va, va, oa, oa}, Shape{"Pvvoo", "bb", vb, vb, ob, ob},
+                           Shape{"Pvvoo", "ab", va, vb, oa, ob}, Shape{"Pvooo", "aa", va, oa, oa, oa},
+                           Shape{"Pvooo", "bb", vb, ob, ob, ob}, Shape{"Pvooo", "ab", va, ob, oa, ob},
+                           Shape{"Pvooo", "ba", vb, oa, ob, oa}, Shape{"Pvvvo", "aa", va, va, va, oa},
+                           Shape{"Pvvvo", "bb", vb, vb, vb, ob}, Shape{"Pvvvo", "ab", va, vb, va, ob},
+                           Shape{"Pvvvo", "ba", vb, va, vb, oa}})
+      r.push_back(x);
   return r;
+}
+
+// The records of the triples' derivatives: the P group (vvoo aa, bb, ab;
+// vooo and vvvo aa, bb, ab, ba), the multipliers' sources Y (vo a, b; vvoo
+// aa, bb, ab, ba), the orbital-energy diagonals.
+struct TriplesOut {
+  SdName Pvvoo[3], Pvooo[4], Pvvvo[4], Yvo[2], Yvvoo[4], d[4];
+};
+
+TriplesOut triples_out() {
+  auto n = [](const char* letters, const char* spin) { return ci_name(letters, spin); };
+  return TriplesOut{{n("Pvvoo", "aa"), n("Pvvoo", "bb"), n("Pvvoo", "ab")},
+                    {n("Pvooo", "aa"), n("Pvooo", "bb"), n("Pvooo", "ab"), n("Pvooo", "ba")},
+                    {n("Pvvvo", "aa"), n("Pvvvo", "bb"), n("Pvvvo", "ab"), n("Pvvvo", "ba")},
+                    {n("Yvo", "a"), n("Yvo", "b")},
+                    {n("Yvvoo", "aa"), n("Yvvoo", "bb"), n("Yvvoo", "ab"), n("Yvvoo", "ba")},
+                    {n("do", "a"), n("do", "b"), n("dv", "a"), n("dv", "b")}};
+}
+
+void zero_triples_out(const TriplesOut& o, int Noa, int Nob, int Nva, int Nvb) {
+  rsd_add_vo(o.Yvo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nva);
+  rsd_add_vo(o.Yvo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nvb);
+  usd_add_vvoo(o.Yvvoo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Nva);
+  usd_add_vvoo(o.Yvvoo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nvb);
+  usd_add_vvoo(o.Yvvoo[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Nva, Nvb);
+  usd_add_vvoo(o.Yvvoo[3], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Noa, Nvb, Nva);
+  rsd_add_vo(o.d[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, 1);
+  rsd_add_vo(o.d[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, 1);
+  rsd_add_vo(o.d[2], nullptr, nullptr, 0, 0, 0, 0.0, Nva, 1);
+  rsd_add_vo(o.d[3], nullptr, nullptr, 0, 0, 0, 0.0, Nvb, 1);
+  usd_add_vvoo(o.Pvvoo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Nva);
+  usd_add_vvoo(o.Pvvoo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nvb);
+  usd_add_vvoo(o.Pvvoo[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Nva, Nvb);
+  usd_add_vvoo(o.Pvooo[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Noa);
+  usd_add_vvoo(o.Pvooo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nob);
+  usd_add_vvoo(o.Pvooo[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Nva, Nob);
+  usd_add_vvoo(o.Pvooo[3], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Noa, Nvb, Noa);
+  usd_add_vvoo(o.Pvvvo[0], nullptr, nullptr, 0, 0, 0, 0.0, Nva, Noa, Nva, Nva);
+  usd_add_vvoo(o.Pvvvo[1], nullptr, nullptr, 0, 0, 0, 0.0, Nvb, Nob, Nvb, Nvb);
+  usd_add_vvoo(o.Pvvvo[2], nullptr, nullptr, 0, 0, 0, 0.0, Nva, Nob, Nva, Nvb);
+  usd_add_vvoo(o.Pvvvo[3], nullptr, nullptr, 0, 0, 0, 0.0, Nvb, Noa, Nvb, Nva);
+}
+
+// The doubles triples over X (aa, bb, ab, ba), both directions, added to
+// *E (master) with the printed parts; with o their derivatives.
+void doubles_triples(const UsdRecords& r, const TriplesOut* o, const char* const X[4], double* E, int Noa, int Nob,
+                     int Nva, int Nvb) {
+  auto w = [o](auto member, int k) -> const char* { return o != nullptr ? (o->*member)[k].c_str() : nullptr; };
+  timer("vvvvooo terms", '0');
+  double e[4] = {};
+  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, X[0], X[2], X[3], r.eoa, r.eob, r.eva, r.evb,
+          w(&TriplesOut::Pvvvo, 0), w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvvvo, 3),
+          w(&TriplesOut::Pvooo, 0), w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Pvooo, 3),
+          w(&TriplesOut::Yvvoo, 0), w(&TriplesOut::Yvvoo, 2), w(&TriplesOut::Yvvoo, 3),
+          w(&TriplesOut::d, 0), w(&TriplesOut::d, 1), w(&TriplesOut::d, 2), w(&TriplesOut::d, 3), &e[0],
+          &e[1], Noa, Nob, Nva, Nvb);
+  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, X[1], X[3], X[2], r.eob, r.eoa, r.evb, r.eva,
+          w(&TriplesOut::Pvvvo, 1), w(&TriplesOut::Pvvvo, 3), w(&TriplesOut::Pvvvo, 2),
+          w(&TriplesOut::Pvooo, 1), w(&TriplesOut::Pvooo, 3), w(&TriplesOut::Pvooo, 2),
+          w(&TriplesOut::Yvvoo, 1), w(&TriplesOut::Yvvoo, 3), w(&TriplesOut::Yvvoo, 2),
+          w(&TriplesOut::d, 1), w(&TriplesOut::d, 0), w(&TriplesOut::d, 3), w(&TriplesOut::d, 2), &e[2],
+          &e[3], Nob, Noa, Nvb, Nva);
+  if (master) {
+    const double e3 = e[0] + e[1] + e[2] + e[3];
+    *E += e3;
+    std::printf(" E(4)aaa = %15.10lf\n E(4)bbb = %15.10lf\n", e[0], e[2]);
+    std::printf(" E(4)aab = %15.10lf\n E(4)bba = %15.10lf\n", e[1], e[3]);
+    std::printf(" E(4)3   = %15.10lf\n E       = %15.10lf\n", e3, *E);
+    std::fflush(stdout);
+  }
+  timer("vvvvooo terms", 'r');
+}
+
+// The doubles derivative of the triples as the multipliers' source: the
+// "ba" part folded into "ab", the same-spin blocks antisymmetrised, the
+// integrals added.
+void doubles_source(const TriplesOut& o, int Noa, int Nob, int Nva, int Nvb) {
+  usd_tpos(o.Yvvoo[2], o.Yvvoo[3], Nob, Noa, Nvb, Nva, 1.0, 1.0);
+  usd_Xbaji(o.Yvvoo[0], Noa, Nva);
+  usd_Xbaji(o.Yvvoo[1], Nob, Nvb);
+}
+
+void add_integrals(const UsdRecords& r, const TriplesOut& o, int Noa, int Nob, int Nva, int Nvb) {
+  const double one = 1.0;
+  usd_add_vvoo(o.Yvvoo[0], r.Kaa, &one, 0, 0, 1, 1.0, Noa, Noa, Nva, Nva);
+  usd_add_vvoo(o.Yvvoo[1], r.Kbb, &one, 0, 0, 1, 1.0, Nob, Nob, Nvb, Nvb);
+  usd_add_vvoo(o.Yvvoo[2], r.Kab, &one, 0, 0, 1, 1.0, Noa, Nob, Nva, Nvb);
 }
 
 // The perturbative triples on the converged CCSD amplitudes, added to *E
 // (master): CCSD4T#1 the doubles part over the stored doubles T, CCSD4T#2
 // over the connected doubles A = T - t t, CCSD4T both parts over A. Each
-// energy is one call alpha-first and one beta-first.
-void triples_correction(const UsdRecords& r, const char* word, double* E, int Noa, int Nob, int Nva, int Nvb) {
+// energy is one call alpha-first and one beta-first. With o (a density
+// follows) their derivatives: the P group, the diagonals, and the sources
+// of the multipliers, which are then solved.
+void triples_correction(const UsdRecords& r, const char* word, double* E, const TriplesOut* o, const UsdLadder* aoZ,
+                        int Noa, int Nob, int Nva, int Nvb, int maxit, double thr) {
   const bool connected = !is(word, "CCSD4T#1"), both = is(word, "CCSD4T");
   usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  const SdName Pba = ci_name("Pvvoo", "ba");
+  if (o != nullptr) {
+    rsd_alloc(o->Yvo[0], Nva, Noa, 0, 0, 1);
+    rsd_alloc(o->Yvo[1], Nvb, Nob, 0, 0, 1);
+    rsd_alloc(o->Yvvoo[0], Nva, Nva, Noa, Noa, 1);
+    rsd_alloc(o->Yvvoo[1], Nvb, Nvb, Nob, Nob, 1);
+    rsd_alloc(o->Yvvoo[2], Nva, Nvb, Noa, Nob, 1);
+    rsd_alloc(o->Yvvoo[3], Nvb, Nva, Nob, Noa, 1);
+    if (both) rsd_alloc(Pba, Nvb, Nva, Nob, Noa, 1);
+    zero_triples_out(*o, Noa, Nob, Nva, Nvb);
+    if (both) usd_add_vvoo(Pba, nullptr, nullptr, 0, 0, 0, 0.0, Nob, Noa, Nvb, Nva);
+  }
   if (connected) {
     const double one = 1.0;
     rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
@@ -139,46 +251,79 @@ void triples_correction(const UsdRecords& r, const char* word, double* E, int No
     usd_XaiYbj(r.Aab, r.T1a, r.T1b, Noa, Nob, Nva, -1.0, 1.0, Nvb, 1);
     usd_tpos(r.Aba, r.Aab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
   }
-  const char* Xaa = connected ? r.Aaa : r.Taa;
-  const char* Xbb = connected ? r.Abb : r.Tbb;
-  const char* Xab = connected ? r.Aab : r.Tab;
-  const char* Xba = connected ? r.Aba : r.Tba;
-  timer("vvvvooo terms", '0');
-  double e[8] = {};  // aaa, aab, bbb, bba doubles; then their singles parts
+  const char* const X[4] = {connected ? r.Aaa : r.Taa, connected ? r.Abb : r.Tbb, connected ? r.Aab : r.Tab,
+                            connected ? r.Aba : r.Tba};
   if (both) {
+    timer("vvvvooo terms", '0');
+    double e[8] = {};  // aaa, aab, bbb, bba doubles; then their singles parts
+    auto w = [o](auto member, int k) -> const char* { return o != nullptr ? (o->*member)[k].c_str() : nullptr; };
+    const char* pba = o != nullptr ? Pba.c_str() : nullptr;
     usd_tpos(r.Kba, r.Kab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
-    usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, Xaa, Xab, Xba, r.eoa, r.eob, r.eva,
-             r.evb, &e[4], &e[5], &e[0], &e[1], Noa, Nob, Nva, Nvb);
-    usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, Xbb, Xba, Xab, r.eob, r.eoa, r.evb,
-             r.eva, &e[6], &e[7], &e[2], &e[3], Nob, Noa, Nvb, Nva);
+    usd_E321(r.Kaa, r.Kab, r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.T1a, r.T1b, X[0], X[2], X[3], r.eoa, r.eob,
+             r.eva, r.evb, w(&TriplesOut::Pvvoo, 0), w(&TriplesOut::Pvvoo, 2), w(&TriplesOut::Pvvvo, 0),
+             w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvvvo, 3), w(&TriplesOut::Pvooo, 0),
+             w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Pvooo, 3), w(&TriplesOut::Yvo, 0),
+             w(&TriplesOut::Yvo, 1), w(&TriplesOut::Yvvoo, 0), w(&TriplesOut::Yvvoo, 2),
+             w(&TriplesOut::Yvvoo, 3), w(&TriplesOut::d, 0), w(&TriplesOut::d, 1),
+             w(&TriplesOut::d, 2), w(&TriplesOut::d, 3), &e[4], &e[5], &e[0], &e[1], Noa, Nob, Nva, Nvb);
+    usd_E321(r.Kbb, r.Kba, r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.T1b, r.T1a, X[1], X[3], X[2], r.eob, r.eoa,
+             r.evb, r.eva, w(&TriplesOut::Pvvoo, 1), pba, w(&TriplesOut::Pvvvo, 1),
+             w(&TriplesOut::Pvvvo, 3), w(&TriplesOut::Pvvvo, 2), w(&TriplesOut::Pvooo, 1),
+             w(&TriplesOut::Pvooo, 3), w(&TriplesOut::Pvooo, 2), w(&TriplesOut::Yvo, 1),
+             w(&TriplesOut::Yvo, 0), w(&TriplesOut::Yvvoo, 1), w(&TriplesOut::Yvvoo, 3),
+             w(&TriplesOut::Yvvoo, 2), w(&TriplesOut::d, 1), w(&TriplesOut::d, 0),
+             w(&TriplesOut::d, 3), w(&TriplesOut::d, 2), &e[6], &e[7], &e[2], &e[3], Nob, Noa, Nvb, Nva);
+    if (master) {
+      const double e32 = e[0] + e[1] + e[2] + e[3], e31 = e[4] + e[5] + e[6] + e[7];
+      *E += e32 + e31;
+      std::printf(" E(4)aaa = %15.10lf\n E(4)bbb = %15.10lf\n", e[0] + e[4], e[2] + e[6]);
+      std::printf(" E(4)aab = %15.10lf\n E(4)bba = %15.10lf\n", e[1] + e[5], e[3] + e[7]);
+      std::printf(" E(4)32  = %15.10lf\n E(4)31  = %15.10lf\n", e32, e31);
+      std::printf(" E(4)3   = %15.10lf\n E       = %15.10lf\n", e32 + e31, *E);
+      std::fflush(stdout);
+    }
+    timer("vvvvooo terms", 'r');
   } else {
-    usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, Xaa, Xab, Xba, r.eoa, r.eob, r.eva, r.evb, &e[0], &e[1], Noa, Nob,
-            Nva, Nvb);
-    usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, Xbb, Xba, Xab, r.eob, r.eoa, r.evb, r.eva, &e[2], &e[3], Nob, Noa,
-            Nvb, Nva);
+    doubles_triples(r, o, X, E, Noa, Nob, Nva, Nvb);
   }
-  if (master) {
-    const double e32 = e[0] + e[1] + e[2] + e[3], e31 = e[4] + e[5] + e[6] + e[7];
-    *E += e32 + e31;
-    std::printf(" E(4)aaa = %15.10lf\n E(4)bbb = %15.10lf\n", e[0] + e[4], e[2] + e[6]);
-    std::printf(" E(4)aab = %15.10lf\n E(4)bba = %15.10lf\n", e[1] + e[5], e[3] + e[7]);
-    if (both) std::printf(" E(4)32  = %15.10lf\n E(4)31  = %15.10lf\n", e32, e31);
-    std::printf(" E(4)3   = %15.10lf\n E       = %15.10lf\n", e32 + e31, *E);
-    std::fflush(stdout);
-  }
-  timer("vvvvooo terms", 'r');
   if (connected)
     for (const char* x : {r.Aba, r.Aab, r.Abb, r.Aaa}) disk_free(x);
+  if (o == nullptr) return;
+  if (both) {
+    usd_tpos(o->Pvvoo[2], Pba, Nob, Noa, Nvb, Nva, 1.0, 1.0);
+    usd_Xbaji(o->Pvvoo[0], Noa, Nva);
+    usd_Xbaji(o->Pvvoo[1], Nob, Nvb);
+    disk_free(Pba);
+  }
+  doubles_source(*o, Noa, Nob, Nva, Nvb);
+  if (connected) {
+    // Through A = T - t t the doubles derivative reaches the singles.
+    const double e = both ? 1.0 : 0.0;
+    usd_XabijYbj(o->Yvvoo[0], r.T1a, o->Yvo[0], Noa, Noa, Nva, -1.0, e, Nva, 1);
+    usd_XabijYbj(o->Yvvoo[1], r.T1b, o->Yvo[1], Nob, Nob, Nvb, -1.0, e, Nvb, 1);
+    usd_XabijYbj(o->Yvvoo[2], r.T1b, o->Yvo[0], Noa, Nob, Nva, -1.0, 1.0, Nvb, 1);
+    usd_XabijYai(o->Yvvoo[2], r.T1a, o->Yvo[1], Noa, Nob, Nva, -1.0, 1.0, Nvb, 1);
+  }
+  add_integrals(r, *o, Noa, Nob, Nva, Nvb);
+  const char* const S[5] = {o->Yvo[0], o->Yvo[1], o->Yvvoo[0], o->Yvvoo[1], o->Yvvoo[2]};
+  u_E1_CCSD(r, aoZ, S, Noa, Nob, Nva, Nvb, maxit, thr);
+  for (int k = 3; k >= 0; --k) disk_free(o->Yvvoo[k]);
+  disk_free(o->Yvo[1]);
+  disk_free(o->Yvo[0]);
 }
 
 // The fourth-order singles (and for CCD4ST the doubles triples over the
 // CCD doubles) after CCD, added to *E (master); with Y the singles' doubles
-// feedback there (u_E_4S).
-void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, int Noa, int Nob, int Nva,
-                      int Nvb) {
+// feedback there (u_E_4S), with o (CCD4ST with a density) the triples'
+// derivatives added to it and to the P group and diagonals, which the
+// singles' density has written first.
+void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const char* const* Y, const TriplesOut* o,
+                      const UsdDensity* singles, int Noa, int Nob, int Nva, int Nvb) {
   double e41 = 0.0;
-  u_E_4S(r, &e41, Y, Noa, Nob, Nva, Nvb);
   const bool triples = is(word, "CCD4ST");
+  if (triples) usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  u_E_4S(r, &e41, Y, Noa, Nob, Nva, Nvb);
+  if (singles != nullptr) u_D_4S(*singles, r, Noa, Nob, Nva, Nvb, 0, 0);
   if (master) {
     *E += e41;
     if (triples)
@@ -188,25 +333,19 @@ void fourth_order_ccd(const UsdRecords& r, const char* word, double* E, const ch
     std::fflush(stdout);
   }
   if (!triples) return;
-  timer("vvvvooo terms", '0');
-  double e[4] = {};
-  usd_E32(r.Yaa, r.Yab, r.Yba, r.Xaa, r.Xab, r.Xba, r.Taa, r.Tab, r.Tba, r.eoa, r.eob, r.eva, r.evb, &e[0], &e[1], Noa,
-          Nob, Nva, Nvb);
-  usd_E32(r.Ybb, r.Yba, r.Yab, r.Xbb, r.Xba, r.Xab, r.Tbb, r.Tba, r.Tab, r.eob, r.eoa, r.evb, r.eva, &e[2], &e[3], Nob,
-          Noa, Nvb, Nva);
-  if (master) {
-    const double e3 = e[0] + e[1] + e[2] + e[3];
-    *E += e3;
-    std::printf(" E(4)aaa = %15.10lf\n E(4)bbb = %15.10lf\n", e[0], e[2]);
-    std::printf(" E(4)aab = %15.10lf\n E(4)bba = %15.10lf\n", e[1], e[3]);
-    std::printf(" E(4)3   = %15.10lf\n E       = %15.10lf\n", e3, *E);
-    std::fflush(stdout);
-  }
-  timer("vvvvooo terms", 'r');
+  if (o != nullptr) usd_add_vvoo(o->Yvvoo[3], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Noa, Nvb, Nva);
+  const char* const X[4] = {r.Taa, r.Tbb, r.Tab, r.Tba};
+  doubles_triples(r, o, X, E, Noa, Nob, Nva, Nvb);
+  if (o != nullptr) doubles_source(*o, Noa, Nob, Nva, Nvb);
 }
 
 // The words whose unrestricted method leaves a density.
-bool leaves_density(const char* w) { return any(w, {"CID", "CISD", "CCD", "CCD4S", "CCSD"}); }
+bool leaves_density(const char* w) {
+  return any(w, {"MP3", "CID", "CISD", "CCD", "CCD4S", "CCD4ST", "CCSD", "CCSD4T", "CCSD4T#1", "CCSD4T#2"});
+}
+
+// The triples words: their densities in group P.
+bool triples_word(const char* w) { return any(w, {"CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2"}); }
 
 // The two-particle densities back to the AO basis with the orbital
 // Lagrangians, the AO-ladder terms, the orbital response into the caller's
@@ -225,14 +364,22 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
                              R2[4],  R2[5],    R2[6],    R2[7],    R2[8],     R2[9],     R2[10],
                              R2[11], R2[12],   R2[13],   R2[14],   v(R2[15]), v(R2[16]), v(R2[17])};
   // The densities lie in the integral records of their shape.
-  const char* const P[21] = {R3[0],  R3[1],  R3[2],  R3[3],  R3[4],     R3[5],     R3[6],
-                             R3[7],  R3[8],  R3[9],  R3[10], R3[11],    R3[12],    R3[13],
-                             R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20])};
+  const char* P[21] = {R3[0],  R3[1],  R3[2],  R3[3],  R3[4],     R3[5],     R3[6],
+                       R3[7],  R3[8],  R3[9],  R3[10], R3[11],    R3[12],    R3[13],
+                       R3[14], R3[15], R3[16], R3[17], v(R3[18]), v(R3[19]), v(R3[20])};
+  // The triples words' group P in place of the vooo, vvoo and vvvo blocks.
+  const TriplesOut o = triples_out();
+  if (triples_word(word))
+    for (int k = 0; k < 4; ++k) {
+      P[3 + k] = o.Pvooo[k];
+      P[14 + k] = o.Pvvvo[k];
+      if (k < 3) P[7 + k] = o.Pvvoo[k];
+    }
   const unsigned uN = static_cast<unsigned>(N), uc = static_cast<unsigned>(Nc), uoa = static_cast<unsigned>(Noa),
                  uob = static_cast<unsigned>(Nob), uva = static_cast<unsigned>(Nva), uvb = static_cast<unsigned>(Nvb);
   // Only the singles words leave densities in the vooo and vvvo blocks; the
   // others keep integrals there.
-  const int singles = any(word, {"CISD", "CCSD", "CCD4S"}) ? 1 : 0;
+  const int singles = any(word, {"CISD", "CCSD", "CCD4S"}) || triples_word(word) ? 1 : 0;
   usd_Pnnno(ref.ints, ref.Ca, ref.Cb, Wnoa, Wnob, R, R, P, uN, uc, uoa, uob, uva, uvb, singles, stored ? 4 : 3);
   const SdName Tnn[3] = {n("Tnnoo", "aa"), n("Tnnoo", "bb"), n("Tnnoo", "ab")};
   const SdName Znn[3] = {n("Znnoo", "aa"), n("Znnoo", "bb"), n("Znnoo", "ab")};
@@ -255,8 +402,8 @@ void closing_phase(const UsdReference& ref, const char* word, bool stored, bool 
   const SdName Xvoa = n("Xvo", "a"), Xvob = n("Xvo", "b"), Wvoa = n("Wvo", "a"), Wvob = n("Wvo", "b");
   const SdName Wnna = n("Wnn", "a"), Wnnb = n("Wnn", "b"), D0a = n("D0nn", "a"), D0b = n("D0nn", "b");
   const SdName D1a = n("D1nn", "a"), D1b = n("D1nn", "b"), F1a = n("F1nn", "a"), F1b = n("F1nn", "b");
-  if (is(word, "CCD4S")) {
-    // The fourth-order singles leave the oo and vv diagonals only: the
+  if (is(word, "CCD4S") || triples_word(word)) {
+    // The fourth-order corrections leave the oo and vv diagonals only: the
     // response of the canonical orbitals inside each space completes them.
     const SdName doa = n("do", "a"), dob = n("do", "b"), dva = n("dv", "a"), dvb = n("dv", "b");
     rsd_Doo(Dooa, Wnoa, ref.Ca, doa, r.eoa, N, 0.5, ref.eemin, Noa, Nc);
@@ -305,7 +452,8 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
   // The AO ladder unless "v4" asks for the stored four-virtual integrals;
   // MP3 and CISD always store them.
   const bool stored = v4 != 0 || any(word, {"MP3", "CISD"});
-  const std::vector<Shape> shapes = record_list(stored, density, N, Nc, Noa, Nob, Nva, Nvb);
+  const bool group_p = density && triples_word(word);
+  const std::vector<Shape> shapes = record_list(stored, density, group_p, N, Nc, Noa, Nob, Nva, Nvb);
   std::vector<SdName> names;
   names.reserve(shapes.size());
   for (const Shape& s : shapes) {
@@ -379,7 +527,12 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
                      r.Yba};
   const int skip = stored ? 0 : 1;
   const double thr = conv[1];
-  if (is(word, "MP3")) u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb);
+  if (is(word, "MP3")) {
+    // The density over the integral records of its shape.
+    const char* const P[17] = {d.Dooa, d.Doob, d.Dvva, d.Dvvb, d.Waa, d.Wbb, d.Wab, d.Paa, d.Pbb,
+                               d.Pab,  d.Jaa,  d.Jbb,  d.Jba,  d.Jab, d.Vaa, d.Vbb, d.Vab};
+    u_E_MP3(r, eref, E, Noa, Nob, Nva, Nvb, density ? P : nullptr);
+  }
   if (is(word, "CID")) {
     u_E_cid(r, ao, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_cid(d, r, Noa, Nob, Nva, Nvb, skip);
@@ -400,7 +553,7 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     rsd_alloc(Y[1], Nvb, Nvb, Nob, Nob, 1);
     rsd_alloc(Y[2], Nva, Nvb, Noa, Nob, 1);
     const char* const X[3] = {Y[0], Y[1], Y[2]};
-    fourth_order_ccd(r, word, E, X, Noa, Nob, Nva, Nvb);
+    fourth_order_ccd(r, word, E, X, nullptr, nullptr, Noa, Nob, Nva, Nvb);
     const double one = 1.0;
     usd_add_vvoo(Y[0], r.Kaa, &one, 0, 0, 1, 1.0, Noa, Noa, Nva, Nva);
     usd_add_vvoo(Y[1], r.Kbb, &one, 0, 0, 1, 1.0, Nob, Nob, Nvb, Nvb);
@@ -416,7 +569,37 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     u_D_4S(diagonal, r, Noa, Nob, Nva, Nvb, 0, 0);
     u_D_CCD(diagonal, r, Noa, Nob, Nva, Nvb, 0, skip, 1);
   }
-  if (is(word, "CCD4ST")) fourth_order_ccd(r, word, E, nullptr, Noa, Nob, Nva, Nvb);
+  const TriplesOut o = triples_out();
+  // The diagonals and group P take the triples words' densities.
+  UsdDensity dp = d;
+  dp.Dooa = o.d[0];
+  dp.Doob = o.d[1];
+  dp.Dvva = o.d[2];
+  dp.Dvvb = o.d[3];
+  dp.Paa = o.Pvvoo[0];
+  dp.Pbb = o.Pvvoo[1];
+  dp.Pab = o.Pvvoo[2];
+  dp.Xaa = o.Pvooo[0];
+  dp.Xbb = o.Pvooo[1];
+  dp.Xab = o.Pvooo[2];
+  dp.Xba = o.Pvooo[3];
+  dp.Yaa = o.Pvvvo[0];
+  dp.Ybb = o.Pvvvo[1];
+  dp.Yab = o.Pvvvo[2];
+  dp.Yba = o.Pvvvo[3];
+  if (is(word, "CCD4ST") && !group_p) fourth_order_ccd(r, word, E, nullptr, nullptr, nullptr, Noa, Nob, Nva, Nvb);
+  if (is(word, "CCD4ST") && group_p) {
+    rsd_alloc(o.Yvvoo[0], Nva, Nva, Noa, Noa, 1);
+    rsd_alloc(o.Yvvoo[1], Nvb, Nvb, Nob, Nob, 1);
+    rsd_alloc(o.Yvvoo[2], Nva, Nvb, Noa, Nob, 1);
+    rsd_alloc(o.Yvvoo[3], Nvb, Nva, Nob, Noa, 1);
+    const char* const Y[3] = {o.Yvvoo[0], o.Yvvoo[1], o.Yvvoo[2]};
+    fourth_order_ccd(r, word, E, Y, &o, &dp, Noa, Nob, Nva, Nvb);
+    add_integrals(r, o, Noa, Nob, Nva, Nvb);
+    u_E1_CCD(r, aoZ, Y, Noa, Nob, Nva, Nvb, niter, thr);
+    for (int k = 3; k >= 0; --k) disk_free(o.Yvvoo[k]);
+    u_D_CCD(dp, r, Noa, Nob, Nva, Nvb, 0, skip, 1);
+  }
   if (is(word, "CISD")) {
     u_E_cisd(r, eref, E, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_cisd(d, r, Noa, Nob, Nva, Nvb);
@@ -427,7 +610,29 @@ void usd_Energy(const UsdReference& ref, const double* eref, double* E, const ch
     u_E1_CCSD(r, aoZ, X, Noa, Nob, Nva, Nvb, niter, thr);
     u_D_CCSD(d, r, Noa, Nob, Nva, Nvb, 1, 0);
   }
-  if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) triples_correction(r, word, E, Noa, Nob, Nva, Nvb);
+  if (any(word, {"CCSD4T", "CCSD4T#1", "CCSD4T#2"})) {
+    triples_correction(r, word, E, group_p ? &o : nullptr, aoZ, Noa, Nob, Nva, Nvb, niter, thr);
+    if (group_p) {
+      // The oooo, vovo (and vvvv) integrals become density records.
+      usd_add_vvoo(R3[0], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Noa, Noa);
+      usd_add_vvoo(R3[1], nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nob, Nob);
+      usd_add_vvoo(R3[2], nullptr, nullptr, 0, 0, 0, 0.0, Noa, Nob, Noa, Nob);
+      usd_add_vvoo(r.Jaa, nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nva, Nva);
+      usd_add_vvoo(r.Jbb, nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nvb, Nvb);
+      usd_add_vvoo(r.Jab, nullptr, nullptr, 0, 0, 0, 0.0, Nob, Nob, Nva, Nva);
+      usd_add_vvoo(r.Jba, nullptr, nullptr, 0, 0, 0, 0.0, Noa, Noa, Nvb, Nvb);
+      if (stored) {
+        usd_add_vvoo(r.Vaa, nullptr, nullptr, 0, 0, 0, 0.0, Nva, Nva, Nva, Nva);
+        usd_add_vvoo(r.Vbb, nullptr, nullptr, 0, 0, 0, 0.0, Nvb, Nvb, Nvb, Nvb);
+        usd_add_vvoo(r.Vab, nullptr, nullptr, 0, 0, 0, 0.0, Nva, Nvb, Nva, Nvb);
+      }
+      const double q = 0.25, e = is(word, "CCSD4T") ? 1.0 : 0.0;
+      usd_add_vvoo(o.Pvvoo[0], r.Taa, &q, 0, 0, 1, e, Noa, Noa, Nva, Nva);
+      usd_add_vvoo(o.Pvvoo[1], r.Tbb, &q, 0, 0, 1, e, Nob, Nob, Nvb, Nvb);
+      usd_add_vvoo(o.Pvvoo[2], r.Tab, &q, 0, 0, 1, e, Noa, Nob, Nva, Nvb);
+      u_D_CCSD(dp, r, Noa, Nob, Nva, Nvb, 0, 1);
+    }
+  }
   if (density)
     closing_phase(ref, word, stored, gradient != 0, R1, R2, R3, r, Nc, Noa, Nob, Nva, Nvb, N, niter, conv[0]);
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);

@@ -361,7 +361,58 @@ UsdRecords usd_records() {
                     n[70]};
 }
 
-void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb) {
+// The MP3 density: with the second-order doubles Z = -G/D the vvoo block
+// (T + Z) / 2 (in the records' weights), then Z + T/2 with T for the
+// one-particle blocks and T with T for the oooo, vovo, vvoo and vvvv ones.
+// P: Dooa, Doob, Dvva, Dvvb; oooo aa, bb, ab; vvoo aa, bb, ab; vovo aa, bb,
+// ba, ab; vvvv aa, bb, ab.
+void mp3_density(const UsdRecords& r, const std::vector<Block>& bs, const char* const* P, int Noa, int Nob, int Nva,
+                 int Nvb) {
+  usd_Xbaji(r.Gaa, Noa, Nva);
+  usd_Xbaji(r.Gbb, Nob, Nvb);
+  const char* const Z[3] = {r.Zaa, r.Zbb, r.Zab};
+  const double half = 0.5;
+  for (int k = 0; k < 3; ++k) {
+    const Block& b = bs[k];
+    usd_evvoo(Z[k], b.G, b.eoI, b.eoJ, b.evA, b.evB, 0.0, -1.0, b.NoI, b.NoJ, b.NvA, b.NvB, -1);
+  }
+  usd_tpos(r.Tba, r.Tab, Noa, Nob, Nva, Nvb, 0.0, 1.0);
+  for (int k = 0; k < 3; ++k) {
+    const Block& b = bs[k];
+    usd_add_vvoo(P[7 + k], b.T, &half, 0, 0, 1, 0.0, b.NoI, b.NoJ, b.NvA, b.NvB);
+    usd_add_vvoo(P[7 + k], Z[k], &half, 0, 0, 1, 1.0, b.NoI, b.NoJ, b.NvA, b.NvB);
+    usd_add_vvoo(Z[k], b.T, &half, 0, 0, 1, 1.0, b.NoI, b.NoJ, b.NvA, b.NvB);
+  }
+  usd_XabikYabjk(r.Zaa, r.Taa, P[0], Noa, Noa, Nva, -1.0, 0.0, Nva);
+  usd_XabikYabjk(r.Zab, r.Tab, P[0], Noa, Nob, Nva, -2.0, 1.0, Nvb);
+  usd_XabikYabjk(r.Zbb, r.Tbb, P[1], Nob, Nob, Nvb, -1.0, 0.0, Nvb);
+  usd_XabkiYabkj(r.Zab, r.Tab, P[1], Noa, Nob, Nva, -2.0, 1.0, Nvb);
+  usd_XacijYbcij(r.Zaa, r.Taa, P[2], Noa, Noa, Nva, 1.0, 0.0, Nva, 1);
+  usd_XacijYbcij(r.Zab, r.Tab, P[2], Noa, Nob, Nva, 2.0, 1.0, Nvb, 1);
+  usd_XacijYbcij(r.Zbb, r.Tbb, P[3], Nob, Nob, Nvb, 1.0, 0.0, Nvb, 1);
+  usd_XacijYbcij(r.Zab, r.Tab, P[3], Noa, Nob, Nvb, 2.0, 1.0, Nva, -1);
+  rsd_Xji(P[0], Noa);
+  rsd_Xji(P[1], Nob);
+  rsd_Xji(P[2], Nva);
+  rsd_Xji(P[3], Nvb);
+  usd_XabklYabij(P[4], r.Taa, r.Taa, Noa, Noa, Nva, 0.125, 0.0, Nva);
+  usd_XabklYabij(P[5], r.Tbb, r.Tbb, Nob, Nob, Nvb, 0.125, 0.0, Nvb);
+  usd_XabklYabij(P[6], r.Tab, r.Tab, Noa, Nob, Nva, 0.25, 0.0, Nvb);
+  usd_XacikYcbkj(P[10], r.Taa, r.Taa, Noa, Noa, Noa, -1.0, 0.0, Nva, Nva, Nva, 1, 1, -1);
+  usd_XacikYcbkj(P[10], r.Tab, r.Tba, Noa, Noa, Nob, -1.0, 1.0, Nva, Nva, Nvb, 1, 1, -1);
+  usd_XacikYcbkj(P[11], r.Tbb, r.Tbb, Nob, Nob, Nob, -1.0, 0.0, Nvb, Nvb, Nvb, 1, 1, -1);
+  usd_XcakiYcbkj(P[11], r.Tab, r.Tab, Nob, Nob, Noa, -1.0, 1.0, Nvb, Nvb, Nva, 1, 1, -1);
+  usd_XcakiYcbkj(P[13], r.Tab, r.Tab, Nob, Nob, Noa, -1.0, 0.0, Nva, Nva, Nvb, -1, -1, 1);
+  usd_XacikYcbkj(P[12], r.Tab, r.Tba, Noa, Noa, Nob, -1.0, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
+  usd_XacikYcbkj(P[9], r.Tab, r.Tbb, Noa, Nob, Nob, 0.5, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(P[9], r.Taa, r.Tab, Noa, Nob, Noa, 0.5, 1.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XabijYcdij(P[14], r.Taa, r.Taa, Noa, Noa, Nva, 0.125, 0.0, Nva);
+  usd_XabijYcdij(P[15], r.Tbb, r.Tbb, Nob, Nob, Nvb, 0.125, 0.0, Nvb);
+  usd_XabijYcdij(P[16], r.Tab, r.Tab, Noa, Nob, Nva, 0.25, 0.0, Nvb);
+}
+
+void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb,
+             const char* const* P) {
   header("MP3", Noa, Nob, Nva, Nvb);
   alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, false);
@@ -383,6 +434,7 @@ void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int No
     std::printf(" E(c)   = %15.10lf\n E      = %15.10lf\n", e2 + e3, *E);
     std::fflush(stdout);
   }
+  if (P != nullptr) mp3_density(r, bs, P, Noa, Nob, Nva, Nvb);
   free_reverse({r.Gaa, r.Gbb, r.Gab});
 }
 

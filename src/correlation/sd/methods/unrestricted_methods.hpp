@@ -29,7 +29,13 @@ UsdRecords usd_records();
 // CID, CCD and CCSD take the ladder through ao when it is given (else from
 // "ci.Rvvvv"); MP3 and CISD always from "ci.Rvvvv".
 // MP3: first-order doubles in T, E(2) and E(3).
-void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb);
+// With P (null for the energy alone) the density: 17 names, Dooa, Doob,
+// Dvva, Dvvb (whole), then the oooo (aa, bb, ab), vvoo (aa, bb, ab), vovo
+// (aa, bb, ba, ab) and vvvv (aa, bb, ab) blocks, which may be the integral
+// records (read for the last time before); "ci.Zvvoo{aa,bb,ab}" receive the
+// second-order doubles plus half the first-order ones.
+void u_E_MP3(const UsdRecords& r, const double* Eref, double* E, int Noa, int Nob, int Nva, int Nvb,
+             const char* const* P = nullptr);
 void u_E_cid(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,
              int Nvb, int maxit, double thr);
 void u_E_CCD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, double* E, int Noa, int Nob, int Nva,

@@ -9,8 +9,9 @@
 // kernels of one occupied triple
 #include "correlation/sd/triples/triples_kernels.hpp"
 // usd_E32, usd_E321: the unrestricted perturbative triples energies (aaa
-// and aab per call)
+// and aab per call) with their derivatives with respect to the records
 #include "correlation/sd/triples/unrestricted_triples.hpp"
 // uG32aaa, uG32aab, uG31aaa, uG31aab, uE32aaa, uE32aab, uE321aaa,
-// uE321aab: the kernels of one unrestricted occupied triple
+// uE321aab, uP32aaa, uP32aab, uP31aaa, uP31aab: the kernels of one
+// unrestricted occupied triple
 #include "correlation/sd/triples/unrestricted_triples_kernels.hpp"

@@ -35,4 +35,23 @@ void uE321aab(const double* W, const double* W1, double* V, double* V1, const do
               const double* eva, const double* evb, double* doa, double* dob, double* dva, double* dvb, double* E32,
               double* E31, int j, int i, int k, int Nva, int Nvb);
 
+// Add dE/d(slices) of the triple's energy from V (and V1), for the
+// symmetric inputs: integrals and mixed doubles their plain derivative,
+// same-spin doubles 4 times it, the mixed vvoo block a quarter of it.
+void uP32aaa(const double* V, const double* Sj, const double* Si, const double* Sk, const double* Rj, const double* Ri,
+             const double* Rk, const double* Tj, const double* Ti, const double* Tk, double* dSj, double* dSi,
+             double* dSk, double* dRj, double* dRi, double* dRk, double* dTj, double* dTi, double* dTk, int j, int i,
+             int k, int Noa, int Nva);
+void uP32aab(const double* V, const double* Si, const double* Sbaj, const double* Sbai, const double* Sabk,
+             const double* Rj, const double* Ri, const double* Rbaj, const double* Rbai, const double* Rabk,
+             const double* Tj, const double* Ti, const double* Ubaj, const double* Ubai, const double* Uk, double* dSi,
+             double* dSbaj, double* dSbai, double* dSabk, double* dRj, double* dRi, double* dRbaj, double* dRbai,
+             double* dRabk, double* dTj, double* dTi, double* dUbaj, double* dUbai, double* dUk, int j, int i, int k,
+             int Noa, int Nob, int Nva, int Nvb);
+void uP31aaa(const double* V1, const double* Bj, const double* Bi, const double* Bk, const double* ta, double* dBj,
+             double* dBi, double* dBk, double* dta, int j, int i, int k, int Nva);
+void uP31aab(const double* V1, const double* Bj, const double* Bi, const double* Babk, const double* ta,
+             const double* tb, double* dBj, double* dBi, double* dBabk, double* dta, double* dtb, int j, int i, int k,
+             int Nva, int Nvb);
+
 }  // namespace qv
