@@ -12,7 +12,6 @@ No(No+1)/2 rows. Each case on 1 and 2 processes: the "mbf>" lines agree to 2e-8.
 
 Usage: osdft_mbf_identities.py --binary PATH --data DIR [--mpiexec PATH]
 """
-import os
 import re
 import sys
 
@@ -31,11 +30,8 @@ NUMBER = r"[-+]?\d+\.\d+"
 
 
 def report(args, deck, np):
-    with ds.scratch(args.data, "qvosm.") as (work, env):
-        cmd = [os.path.abspath(args.binary)]
-        if np > 1:
-            cmd = [args.mpiexec, "-n", str(np)] + cmd
-        text = ds.run_in(cmd, work, env, deck, timeout=300)
+    args.np = np
+    text = ds.run(args, deck, "qvosm.")
     if "no convergence" in text or "not available" in text:
         sys.exit("the open-shell singlet SCF or its block did not run:\n" + text[-3000:])
     return text
