@@ -115,7 +115,7 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if ((level == -8 || level == -9) && hamiltonian != 0)
     stopf(" theory %s: the two-body valence model is non-relativistic (\"four\"=%d)\n", theory, hamiltonian);
   if (level == -8 || level == -9) return;
-  const bool mbf_theory = is(theory, "DFT") || is(theory, "RIDFT") || is(theory, "DFT_N4");
+  const bool mbf_theory = is(theory, "DFT") || is(theory, "RIDFT") || is(theory, "DFT_N4") || is(theory, "OSDFT");
   if (level < 0 && (mbf_block_hook == nullptr || !mbf_theory || hamiltonian > 1))
     not_available("the molecular-basis-function tasks of theory %s with \"four\"=%d (level %d)", theory, hamiltonian,
                   level);
@@ -257,6 +257,15 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     FittedScfRecords r;
     if (at<int32_t>(c.scf, o::kNecp) != 0) r.ecp = ks::kEcp;
     open_shell_singlet(r, c.scf, c.functional, c.save, print_keys, hamiltonian, level, c.grid_adapt);
+    if (level < 0) {
+      // The state's two spin sets are those of its determinant M, which the
+      // model left in "Ca" and "Cb".
+      unsigned char spins[o::kBytes];
+      std::memcpy(spins, c.scf, sizeof spins);
+      const int32_t separate = 0;
+      std::memcpy(spins + o::kRestricted, &separate, sizeof separate);
+      mbf_block_hook(spins, c.functional, hamiltonian, level, kNoFractional);
+    }
     return;
   }
   if (is(theory, "DFT_N4")) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -170,8 +171,8 @@ void FOSDFa(Singlet& t, int build, int new_weights) {
     for (int k = 0; k < 4; ++k) copy(t.D.data() + k * q, P.data(), q);
     const double* a = t.orb(t.nc);
     const double* b = t.orb(t.nc + 1);
-    add_outer(t.D.data(), a, n, 1.0);          // alpha M
-    add_outer(t.D.data() + q, a, n, 1.0);      // alpha T
+    add_outer(t.D.data(), a, n, 1.0);      // alpha M
+    add_outer(t.D.data() + q, a, n, 1.0);  // alpha T
     add_outer(t.D.data() + q, b, n, 1.0);
     add_outer(t.D.data() + 2 * q, b, n, 1.0);  // beta M; beta T is the core
     put(t.r.Da, t.D.data(), 2 * q);
@@ -364,7 +365,8 @@ void WOSDF(Singlet& t) {
   packed_vec(Fa.data(), t.orb(nc), R.data() + int64_t{nc} * n, n);
   packed_vec(Fb.data(), t.orb(nc + 1), R.data() + int64_t{nc + 1} * n, n);
   for (int i = 0; i < k; ++i)
-    for (int j = 0; j <= i; ++j) L[i + int64_t{j} * k] = L[j + int64_t{i} * k] = -dot(t.orb(i), R.data() + int64_t{j} * n, n);
+    for (int j = 0; j <= i; ++j)
+      L[i + int64_t{j} * k] = L[j + int64_t{i} * k] = -dot(t.orb(i), R.data() + int64_t{j} * n, n);
   std::vector<double> W(t.q, 0.0), CL(int64_t{n} * k, 0.0);
   for (int j = 0; j < k; ++j)
     for (int i = 0; i < k; ++i) add(CL.data() + int64_t{j} * n, t.orb(i), n, L[i + int64_t{j} * k]);
@@ -548,6 +550,21 @@ void ExOSDFa(const FittedScfRecords& r, const char* gradient, double cut, const 
   arena_free(mol);
 }
 
+namespace {
+
+// "Cb", "eb": "Ca", "ea" with orbitals a (index nc) and b exchanged. Master.
+void mixed_beta_orbitals(const FittedScfRecords& r, int nc, int n) {
+  std::vector<double> C(int64_t{n} * n), e(n);
+  disk_read(r.Ca, 0, C.data(), 8 * int64_t{n} * n);
+  disk_read(r.ea, 0, e.data(), 8 * int64_t{n});
+  std::swap_ranges(C.begin() + int64_t{nc} * n, C.begin() + int64_t{nc + 1} * n, C.begin() + int64_t{nc + 1} * n);
+  std::swap(e[nc], e[nc + 1]);
+  disk_write(r.Cb, 0, C.data(), 8 * int64_t{n} * n);
+  disk_write(r.eb, 0, e.data(), 8 * int64_t{n});
+}
+
+}  // namespace
+
 void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
            const char* save, const char* print_keys, int hamiltonian, int level, int grid_adapt) {
   namespace o = rec::scf_data;
@@ -583,6 +600,9 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
         for (int a = 0; a < mol->natom; ++a) dipole[c] += mol->charge[a] * mol->xyz[3 * a + c];
         dipole[c] -= trace(D.data(), Sxyz.data() + c * q, basis->nbf, kStorePacked, kStorePacked);
       }
+      // The dipole integrals as the other SCFs leave them (x, y, z packed),
+      // for the molecular-basis-function block.
+      disk_write(r.Sxyz, 0, Sxyz.data(), 8 * 3 * q);
     }
     arena_free(basis);
     arena_free(mol);
@@ -595,6 +615,10 @@ void OSDFT(const FittedScfRecords& r, const unsigned char* scf, const Functional
     disk_write(ks::kEx, 0, energy + 3, 8);
     disk_write(ks::kEc, 0, energy + 4, 8);
     saveCnn(save, r.Ca, r.Ca, r.ea, r.ea, n);
+    // The molecular-basis-function tasks read the state as its determinant
+    // M: alpha core + a, beta core + b (the state's total density), so the
+    // beta set is the alpha one with a and b exchanged.
+    if (level < 0) mixed_beta_orbitals(r, na - 1, n);
   }
   scfprint("OSDFT", print_keys);
   if (level >= 1) ExOSDFa(r, rec::kGradient, field_of<double>(scf, o::kCutoffs), functional);
