@@ -42,6 +42,7 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
+#include "correlation/sd/drivers/two_space_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -296,6 +297,18 @@ void Energy_HF2(const char* theory, int level) {
       stopf(" $ci ndiis=%d,%d: theory CCSDSD needs at least one DIIS vector of its state\n", c.ci_ndiis[0],
             c.ci_ndiis[1]);
   }
+  // CCD&MP2 splits the virtual space by the second basis: it needs one with
+  // room for virtual orbitals.
+  const bool two_space = closed && is(word, "CCD&MP2");
+  if (two_space) {
+    if (c.dual == 0 || c.nb1 <= d.na)
+      stopf(" theory CCD&MP2 needs a second basis (\"set = first&second\") of more than %d functions, not %d\n", d.na,
+            c.dual != 0 ? c.nb1 : 0);
+    if (c.nb1 > d.n) stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
+    if (level >= 1) stopf(" theory CCD&MP2 gives energies only so far: no gradient\n");
+    if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
+    if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
+  }
   // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
   // excited state); the transition density between two states has no
   // response path yet.
@@ -472,6 +485,18 @@ void Energy_HF2(const char* theory, int level) {
     if (master) {
       const double ec = e[at] - escf;
       disk_write(rec::kEnergy, 0, e + at, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (two_space) {
+    double eref[2] = {escf, 0.0};
+    const double conv[2] = {d.threshold, d.threshold};
+    rsd2p_Energy(integrals, hf::kH, hf::kS, hf::kProjSfp, hf::kProjSpp, hf::kFa, hf::kD, hf::kW, hf::kProjWfp,
+                 hf::kProjWpp, hf::kCa, hf::kEa, &enn, eref, e, word, d.nc, d.na - d.nc, d.n, c.nb1, nstates,
+                 c.state[0], level >= 1 ? 1 : 0, c.ci_niter, c.ci_ndiis[0], conv);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

@@ -7,3 +7,5 @@
 #include "correlation/sd/drivers/fitted_driver.hpp"
 // usd_Energy, usd_word_built: the unrestricted driver
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
+// rsd2p_Energy: CCD in the virtuals of a second basis with MP2 over the rest
+#include "correlation/sd/drivers/two_space_driver.hpp"

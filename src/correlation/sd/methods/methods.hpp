@@ -26,3 +26,5 @@
 #include "correlation/sd/methods/cis2_states.hpp"
 // r_E_CC0D: CCD in Brueckner orbitals
 #include "correlation/sd/methods/rotated_doubles.hpp"
+// r_E_CCD_MP2: CCD in an inner virtual space coupled with MP2 over all virtuals
+#include "correlation/sd/methods/two_space_ccd.hpp"
