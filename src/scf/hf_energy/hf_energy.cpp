@@ -41,6 +41,7 @@
 #include "correlation/mcscf/records.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
+#include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/two_space_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
@@ -309,6 +310,11 @@ void Energy_HF2(const char* theory, int level) {
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
   }
+  const bool local_word = closed && rsdl_word_built(word) != 0;
+  if (local_word) {
+    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+    if (d.iterations < 1) stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
+  }
   // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
   // excited state); the transition density between two states has no
   // response path yet.
@@ -485,6 +491,17 @@ void Energy_HF2(const char* theory, int level) {
     if (master) {
       const double ec = e[at] - escf;
       disk_write(rec::kEnergy, 0, e + at, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (local_word) {
+    const double conv[2] = {d.threshold, d.threshold};
+    rsdl_Energy(integrals, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, c.ci_ecut, nullptr, hf::kCa, hf::kEa, &escf, e,
+                word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], level >= 1 ? 1 : 0,
+                d.iterations, conv);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "control/runtime/process.hpp"
+#include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 
@@ -98,6 +99,7 @@ constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2",
 bool built(const char* method, const char* word) {
   if (method != nullptr && std::strcmp(method, "rsd_Energy") == 0) return rsd_word_built(word) != 0;
   if (method != nullptr && std::strcmp(method, "usd_Energy") == 0) return usd_word_built(word) != 0;
+  if (method != nullptr && std::strcmp(method, "rsdl_Energy") == 0) return rsdl_word_built(word) != 0;
   for (const char* m : kBuilt)
     if (method != nullptr && std::strcmp(method, m) == 0) return true;
   return false;

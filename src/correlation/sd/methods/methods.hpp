@@ -28,3 +28,5 @@
 #include "correlation/sd/methods/rotated_doubles.hpp"
 // r_E_CCD_MP2: CCD in an inner virtual space coupled with MP2 over all virtuals
 #include "correlation/sd/methods/two_space_ccd.hpp"
+// r_E_LMP2: local MP2 in localised orbitals inside pair domains
+#include "correlation/sd/methods/local_mp2.hpp"

@@ -1,0 +1,92 @@
+// rsdl_Energy: the correlated occupied and the virtual orbitals localised
+// apart by the centroid criterion (the core columns stay canonical), the
+// transformation into them (whose Fock blocks are no longer diagonal), the
+// domains from E_ai = (ai|ai)^2 / (e_a - e_i) and their pair unions, and
+// the local MP2 inside them. Records created in one block and freed in exact
+// reverse order (the store frees only its newest record).
+//
+// Tests: the decks tests/decks/correlation/lmp2_* (domains over every
+// orbital give the canonical MP2 energy, 1 and 3 processes).
+#include "correlation/sd/drivers/local_driver.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/local_mp2.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/restricted_transform.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr const char* kLocCno = "loc_Cno";  // N x N: core, localised occupied, localised virtual columns
+constexpr const char* kKvo = "ci.Kvo";      // orbital domains (32-bit, master)
+constexpr const char* kKvoo = "ci.Kvoo";    // pair domains (32-bit, master)
+
+struct Shape {
+  const char* name;
+  int rows, cols, m, Ns;
+};
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+}  // namespace
+
+int rsdl_word_built(const char* word) { return is(word, "LMP2_N5") ? 1 : 0; }
+
+void rsdl_Energy(const char* V, const char* /*S*/, const char* Sxyz, const char* F, const char* /*D*/,
+                 const char* /*W*/, double ecut, const char* /*Wxyz*/, const char* C, const char* /*e*/,
+                 const double* eref, double* E, const char* word, int /*natoms*/, int Nc, int No, int Nv, int N,
+                 int /*nstates*/, int /*state*/, int /*gradient*/, int maxit, const double* conv) {
+  if (master) {
+    std::printf("\n Nc=%2d No=%2d Nv=%3d N=%3d\n", Nc, No, Nv, N);
+    std::fflush(stdout);
+  }
+  const Shape shapes[] = {
+      {kLocCno, N, N, 0, 0},   {kFnc, N, Nc, 0, 0},     {kFno, N, No, 0, 0},       {kFnv, N, Nv, 0, 0},
+      {kFcc, Nc, Nc, 0, 0},    {kFoc, No, Nc, 0, 0},    {kFvc, Nv, Nc, 0, 0},      {kFoo, No, No, 0, 0},
+      {kFvo, Nv, No, 0, 0},    {kFvv, Nv, Nv, 0, 0},    {kEc, 1, Nc, 0, 0},        {kEo, 1, No, 0, 0},
+      {kEv, 1, Nv, 0, 0},      {kQvo, Nv, No, 0, 0},    {kRnnno, N, -1, N, No},    {kRnnoo, N, N, No, No},
+      {kRnono, N, -1, No, No}, {kRnooo, N, No, No, No}, {kRnvoo, N, Nv, No, No},   {kRnovo, N, Nv, No, No},
+      {kRoooo, No, No, No, No}, {kRvvoo, Nv, Nv, No, No}, {kRvovo, Nv, Nv, No, No}, {kTvvoo, Nv, Nv, No, No},
+      {kZvvoo, Nv, Nv, No, No},
+  };
+  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  const int64_t nkvo = No + int64_t{No} * Nv;
+  if (master) {
+    disk_alloc(kKvo, 4 * nkvo);
+    disk_alloc(kKvoo, 4 * No * nkvo);
+    // The core columns stay the canonical ones.
+    double* c = arena_alloc<double>(int64_t{N} * N);
+    disk_read(C, 0, c, 8 * int64_t{N} * N);
+    disk_write(kLocCno, 0, c, 8 * int64_t{N} * N);
+    arena_free(c);
+  }
+  localCno(kLocCno, nullptr, C, Sxyz, Nc, No, N);
+  localCno(kLocCno, nullptr, C, Sxyz, Nc + No, Nv, N);
+  rsd_Rnnnn(V, F, kLocCno, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno, nullptr,
+            kRnnoo, kRnono, nullptr, nullptr, kRnooo, kRnvoo, kRnovo, nullptr, nullptr, kRoooo, nullptr, kRvvoo,
+            kRvovo, nullptr, nullptr, N, Nc, No, Nv, 0, 2, 1);
+  rsd_Xaiai(kRvvoo, kQvo, No, Nv);
+  rsd_Kvo(kQvo, kEo, kEv, kKvo, No, Nv, ecut);
+  rsd_Kvoo(kKvoo, kKvo, No, Nv);
+  if (is(word, "LMP2_N5"))
+    r_E_LMP2(kFoo, kFvv, kEo, kEv, kRvvoo, kTvvoo, conv[1], kFoo, kFvv, kRvvoo, kKvoo, eref, E, No, Nv, maxit);
+  if (master) {
+    disk_free(kKvoo);
+    disk_free(kKvo);
+  }
+  for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
+}
+
+}  // namespace qv
