@@ -9,5 +9,5 @@
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 // rsd2p_Energy: CCD in the virtuals of a second basis with MP2 over the rest
 #include "correlation/sd/drivers/two_space_driver.hpp"
-// rsdl_Energy, rsdl_word_built: the local-orbital driver (LMP2_N5)
+// rsdl_Energy, rsdl_word_built: the local-orbital driver (LMP2_N5, LCCD)
 #include "correlation/sd/drivers/local_driver.hpp"

@@ -5,7 +5,7 @@
 
 namespace qv {
 
-// 1 for the words whose method runs here today ("LMP2_N5").
+// 1 for the words whose method runs here today ("LMP2_N5", "LCCD").
 int rsdl_word_built(const char* word);
 
 // Collective. V the AO integrals ("VNNNN"), Sxyz the packed dipole integrals
@@ -13,7 +13,7 @@ int rsdl_word_built(const char* word);
 // ("Ca"); ecut the domain threshold (Eh): virtual a joins the domain of i
 // when (ai|ai)^2 / (e_a - e_i) >= ecut; eref[0] the SCF energy, E[0]
 // receives the total energy (master, Eh); maxit and conv[1] the iteration
-// limit and threshold of the amplitude equations. Energies only so far: S,
+// limit (LMP2_N5; LCCD takes 64) and threshold of the amplitude equations. Energies only so far: S,
 // D, W, Wxyz, e, natoms, nstates, state, gradient and conv[0] are taken for
 // the caller's uniformity and not read.
 void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, const char* D, const char* W,

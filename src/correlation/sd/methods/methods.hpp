@@ -30,3 +30,5 @@
 #include "correlation/sd/methods/two_space_ccd.hpp"
 // r_E_LMP2: local MP2 in localised orbitals inside pair domains
 #include "correlation/sd/methods/local_mp2.hpp"
+// r_E_LCCD: CCD in localised orbitals and its multipliers
+#include "correlation/sd/methods/local_ccd.hpp"

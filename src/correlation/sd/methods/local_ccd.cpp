@@ -1,0 +1,108 @@
+// LCCD: CCD with the full Fock blocks in the residual (localised orbitals
+// leave them non-diagonal), iterated by the shared DIIS loop from the
+// first-order doubles of those blocks; then the multipliers Z of the same
+// Jacobian, G = (1 - <Z|T>) K + Z A(T) - Ec Z, from Z = T / (1 + <T|T>),
+// Jacobi with DIIS over the same ring. The energy is invariant under the
+// localisation: it is the canonical CCD energy.
+//
+// Tests: the decks tests/decks/correlation/lccd_*.
+#include "correlation/sd/methods/local_ccd.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/doubles_solver.hpp"
+#include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/doubles_residuals.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr const char* kTimed[] = {"vvoooo terms", "vvvooo terms", "vvvvoo terms"};
+constexpr int kSlots = 5;
+const double kOne[1] = {1.0};
+
+}  // namespace
+
+void r_E_LCCD(const char* Foo, const char* Fvv, const char* eo, const char* ev, const char* Roooo, const char* Rvvoo,
+              double thr, const char* Rvovo, const char* Rvvvv, const char* T, const char* Z, const char* G,
+              const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, const double* Eref, double* E,
+              int No, int Nv, int maxit) {
+  if (master) {
+    std::printf("\n\n CCD:\n No=%2d, Nv=%3d, Nvvoo=%9lld\n", No, Nv, static_cast<long long>(No) * Nv * No * Nv);
+    std::fflush(stdout);
+  }
+  for (const char* t : kTimed) timer(t, '0');
+  rsd_alloc(G, Nv, Nv, No, No, 1);
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qoooo, No, No, No, No, 1);
+  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
+  rsd_alloc(kT2K, Nv, Nv, No, No, kSlots);
+  rsd_alloc(kG2K, Nv, Nv, No, No, kSlots);
+  r_T2_it(Foo, Fvv, eo, ev, Rvvoo, T, thr, No, Nv);
+  double e2 = 0.0;
+  rsd_dot_vvoo(T, Rvvoo, &e2, 0, 0, 1, No, Nv);
+  if (master) {
+    std::printf("     E(2)  =%14.10lf\n", e2);
+    std::fflush(stdout);
+  }
+  const AmplitudeIteration run{eo,      ev,      nullptr, Rvvoo, nullptr, T,     nullptr, G,   nullptr,
+                               nullptr, kT2K,    kG2K,    No,    Nv,      maxit, kSlots,  thr,
+                               " it.%3d: E =%14.10lf, T =%12.8lf, G =%12.10lf\n"};
+  const IterationResult r = sd_iterate(
+      run, [&] { r_HT_CCD(Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv, T, G, Qoo, Qvv, Qoooo, Qvvoo, No, Nv, 1); }, Eref, E,
+      "CCD");
+  if (master) std::printf(" Total Energy = %15.8lf\n", *E);
+  rsd_print_vvoo(T, 0, No, Nv, 32, 0.1);
+  for (const char* t : kTimed) timer(t, 'r');
+  // The multipliers from the normalised amplitudes.
+  double f = 0.0;
+  if (master) f = 1.0 / (1.0 + r.TT2);
+  rsd_add_vvoo(Z, T, &f, 0, 0, 1, 0.0, No, Nv, 0);
+  double B[kSlots * (kSlots + 1) / 2] = {}, w[kSlots] = {};
+  bool converged = false;
+  for (int it = 0, s = 0, L = 0; it < maxit; ++it) {
+    rsd_add_vvoo(G, Rvvoo, kOne, 0, 0, 1, 0.0, No, Nv, 0);
+    r_TH_CCD(Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv, T, Z, G, Qoo, Qvv, Qoooo, Qvvoo, No, Nv, 1);
+    const double minus = -r.Ec;
+    rsd_add_vvoo(G, Z, &minus, 0, 0, 1, 1.0, No, Nv, 0);
+    double GG = 0.0;
+    rsd_dot_vvoo(G, G, &GG, 0, 0, 1, No, Nv);
+    int32_t flag = 0;
+    if (master) {
+      const double g = std::sqrt(GG);
+      std::printf(" it.%3d: G =%12.10lf\n", it, g);
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;  // a NaN norm is not converged
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged || it == maxit - 1) break;
+    rsd_add_vvoo(kT2K, Z, kOne, s, 0, 1, 0.0, No, Nv, 0);
+    rsd_add_vvoo(kG2K, G, kOne, s, 0, 1, 0.0, No, Nv, 0);
+    L = L + 1 < kSlots ? L + 1 : kSlots;
+    rsd_dot_vvoo(kG2K, kG2K, w, 0, s, L, No, Nv);
+    if (master) sd_diis_step(B, w, L, s);
+    rsd_add_vvoo(Z, kT2K, w, 0, 0, L, 0.0, No, Nv, 0);
+    rsd_add_vvoo(G, kG2K, w, 0, 0, L, 0.0, No, Nv, 0);
+    s = s + 1 == kSlots ? 0 : s + 1;
+    rsd_evvoo(Z, G, eo, ev, No, Nv, 1.0, -1.0, -1);
+  }
+  if (master && !converged) {
+    std::printf(" CCD multipliers did not converge in %d iterations; the last ones stand\n", maxit);
+    std::fflush(stdout);
+  }
+  for (const char* x : {kG2K, kT2K, Qvvoo, Qoooo, Qvv, Qoo, G}) disk_free(x);
+}
+
+}  // namespace qv
