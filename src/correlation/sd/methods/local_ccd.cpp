@@ -18,6 +18,7 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/doubles_solver.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/doubles_residuals.hpp"
 
@@ -88,15 +89,7 @@ void r_E_LCCD(const char* Foo, const char* Fvv, const char* eo, const char* ev, 
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it == maxit - 1) break;
-    rsd_add_vvoo(kT2K, Z, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    rsd_add_vvoo(kG2K, G, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    L = L + 1 < kSlots ? L + 1 : kSlots;
-    rsd_dot_vvoo(kG2K, kG2K, w, 0, s, L, No, Nv);
-    if (master) sd_diis_step(B, w, L, s);
-    rsd_add_vvoo(Z, kT2K, w, 0, 0, L, 0.0, No, Nv, 0);
-    rsd_add_vvoo(G, kG2K, w, 0, 0, L, 0.0, No, Nv, 0);
-    s = s + 1 == kSlots ? 0 : s + 1;
-    rsd_evvoo(Z, G, eo, ev, No, Nv, 1.0, -1.0, -1);
+    sd_ring_step(Z, G, kT2K, kG2K, eo, ev, B, w, kSlots, &s, &L, No, Nv);
   }
   if (master && !converged) {
     std::printf(" CCD multipliers did not converge in %d iterations; the last ones stand\n", maxit);

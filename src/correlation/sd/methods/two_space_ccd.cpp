@@ -20,7 +20,7 @@
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/doubles_solver.hpp"
-#include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/two_space_residuals.hpp"
 
@@ -32,7 +32,6 @@ using namespace sd_rec;
 
 constexpr const char* kTimed[] = {"vvoooo terms", "vvvooo terms", "vvvvoo terms"};
 constexpr const char* kGuuoo = "ci.Guuoo";  // the residual over all virtuals
-const double kOne[1] = {1.0};
 
 long long pairs(int No, int Nv) { return static_cast<long long>(No) * Nv * No * Nv; }
 
@@ -87,16 +86,7 @@ void r_E_CCD_MP2(const char* Foo, const char* Fuu, const char* eo, const char* e
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it == maxit - 1) break;
-    rsd_add_vvoo(kT2K, Tuuoo, kOne, s, 0, 1, 0.0, No, Nu, 0);
-    rsd_add_vvoo(kG2K, kGuuoo, kOne, s, 0, 1, 0.0, No, Nu, 0);
-    L = L + 1 < K ? L + 1 : K;
-    double* row = master ? r : nullptr;
-    rsd_dot_vvoo(kG2K, kG2K, row, 0, s, L, No, Nu);
-    if (master) sd_diis_step(B, r, L, s);
-    rsd_add_vvoo(Tuuoo, kT2K, row, 0, 0, L, 0.0, No, Nu, 0);
-    rsd_add_vvoo(kGuuoo, kG2K, row, 0, 0, L, 0.0, No, Nu, 0);
-    s = s + 1 == K ? 0 : s + 1;
-    rsd_evvoo(Tuuoo, kGuuoo, eo, eu, No, Nu, 1.0, -1.0, -1);
+    sd_ring_step(Tuuoo, kGuuoo, kT2K, kG2K, eo, eu, B, r, K, &s, &L, No, Nu);
   }
   if (master && !converged) {
     std::printf(" CCD+MP2 did not converge in %d iterations; the last amplitudes stand\n", maxit);
