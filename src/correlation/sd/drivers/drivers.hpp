@@ -11,3 +11,5 @@
 #include "correlation/sd/drivers/two_space_driver.hpp"
 // rsdl_Energy, rsdl_word_built: the local-orbital driver (LMP2_N5, LCCD)
 #include "correlation/sd/drivers/local_driver.hpp"
+// rsdl2_Energy: LCCD+MP2, CCD over a ranked inner space of localised orbitals
+#include "correlation/sd/drivers/local_two_space_driver.hpp"

@@ -17,3 +17,20 @@ void r_E_LCCD(const char* Foo, const char* Fvv, const char* eo, const char* ev, 
               int No, int Nv, int maxit);
 
 }  // namespace qv
+
+namespace qv {
+
+// CCD in an inner space of localised orbitals (the first No occupied and Nv
+// virtual ones) embedded in MP2 over the whole space (NO, NV) (theory
+// "LCCD+MP2"), then its multipliers ZVVOO. FOO, FVV, eo, ev, RVVOO of the
+// whole space; Roooo, Rvvoo, Rvovo, Rvvvv of the inner one; TVVOO, ZVVOO
+// caller's records; GVVOO, Tvvoo, Zvvoo, Gvvoo and the Q records are
+// created (GVVOO, Gvvoo, Q) or used as scratch (Tvvoo, Zvvoo, caller's).
+// *E = *Eref + <TVVOO|RVVOO> on the master. Collective.
+void r_E_LCCD_MP2(const char* FOO, const char* FVV, const char* eo, const char* ev, const char* RVVOO,
+                  const char* Roooo, double thr, const char* Rvvoo, const char* Rvovo, const char* Rvvvv,
+                  const char* TVVOO, const char* ZVVOO, const char* GVVOO, const char* Tvvoo, const char* Zvvoo,
+                  const char* Gvvoo, const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv,
+                  const double* Eref, double* E, int NO, int NV, int No, int Nv, int maxit);
+
+}  // namespace qv

@@ -18,3 +18,25 @@ void r_HT_CCD_MP2(const char* fo, const char* fu, const char* eo, const char* eu
                   int Nu);
 
 }  // namespace qv
+
+namespace qv {
+
+// The local embedding: the inner space is the first No occupied and first
+// Nv virtual orbitals of the outer one (NO, NV). Gb <- P[Kb + 2 fv Tb - 2 Tb
+// fo] over the outer space, with the inner block in addition carrying the
+// CCD terms of the inner amplitudes past the Fock ones and -E T (E = <K|T>,
+// printed "E(CCD)="). fo, fv "ci.FOO", "ci.FVV"; eo, ev their diagonals
+// (the inner ones lead); W, K, J, V the inner integrals; T, G inner scratch.
+void r_HT_LCCD_MP2(const char* fo, const char* fv, const char* eo, const char* ev, const char* Kb, const char* Tb,
+                   const char* Gb, const char* W, const char* K, const char* J, const char* V, const char* T,
+                   const char* G, const char* Qo, const char* Qv, const char* Q4, const char* Q2, int NO, int NV,
+                   int No, int Nv);
+// Its left-hand form for the multipliers Zb at amplitudes Tb: Gb <- P[Kb + 2
+// fv Zb - 2 Zb fo], the inner block in addition (1 - <Z|T>) K - K - E Z and
+// the bilinear CCD terms of the inner Z and T. Z is inner scratch too.
+void r_TH_LCCD_MP2(const char* fo, const char* fv, const char* eo, const char* ev, const char* Kb, const char* Tb,
+                   const char* Zb, const char* Gb, const char* W, const char* K, const char* J, const char* V,
+                   const char* T, const char* Z, const char* G, const char* Qo, const char* Qv, const char* Q4,
+                   const char* Q2, int NO, int NV, int No, int Nv);
+
+}  // namespace qv
