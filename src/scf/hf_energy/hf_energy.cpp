@@ -306,7 +306,8 @@ void Energy_HF2(const char* theory, int level) {
     if (c.dual == 0 || c.nb1 <= d.na)
       stopf(" theory CCD&MP2 needs a second basis (\"set = first&second\") of more than %d functions, not %d\n", d.na,
             c.dual != 0 ? c.nb1 : 0);
-    if (c.nb1 > d.n) stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
+    if (c.nb1 > d.n)
+      stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
     if (level >= 1) stopf(" theory CCD&MP2 gives energies only so far: no gradient\n");
     if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
     if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
@@ -323,8 +324,8 @@ void Energy_HF2(const char* theory, int level) {
   if (local_two_space) {
     if (level >= 1) stopf(" theory LCCD+MP2 gives energies only so far: no gradient\n");
     if (inner_o < 1 || inner_o > d.na - d.nc || inner_v < 1 || inner_v > d.n - d.na)
-      stopf(" theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 to "
-            "%d\n",
+      stopf(" theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 "
+            "to %d\n",
             inner_o, inner_v, d.na - d.nc, d.n - d.na);
   }
   // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
@@ -519,9 +520,9 @@ void Energy_HF2(const char* theory, int level) {
   }
   if (local_two_space) {
     const double conv[2] = {d.threshold, d.threshold};
-    rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, nullptr, hf::kCa, hf::kEa, nullptr, &escf,
-                 e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates, c.state[0],
-                 level >= 1 ? 1 : 0, d.iterations, conv);
+    rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, nullptr, hf::kCa, hf::kEa, nullptr,
+                 &escf, e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates,
+                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv);
     if (master) {
       const double ec = e[0] - escf;
       disk_write(rec::kEnergy, 0, e, sizeof(double));

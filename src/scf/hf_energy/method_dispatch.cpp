@@ -92,8 +92,9 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID", "ECISPT2",
-                                  "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param", "rsd2p_Energy", "rsdl2_Energy"};
+constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI",   "ECCDI", "ECISI",  "EOMP2",        "EOCID",
+                                  "ECISPT2", "ECISM", "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param",
+                                  "rsd2p_Energy", "rsdl2_Energy"};
 
 // rsd_Energy and usd_Energy run some of their words so far.
 bool built(const char* method, const char* word) {

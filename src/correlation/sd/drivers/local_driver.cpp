@@ -58,16 +58,16 @@ void rsdl_Energy(const char* V, const char* /*S*/, const char* Sxyz, const char*
   // LCCD adds the four-virtual blocks its ladder needs.
   const bool ccd = is(word, "LCCD");
   std::vector<Shape> shapes = {
-      {kLocCno, N, N, 0, 0},   {kFnc, N, Nc, 0, 0},     {kFno, N, No, 0, 0},       {kFnv, N, Nv, 0, 0},
-      {kFcc, Nc, Nc, 0, 0},    {kFoc, No, Nc, 0, 0},    {kFvc, Nv, Nc, 0, 0},      {kFoo, No, No, 0, 0},
-      {kFvo, Nv, No, 0, 0},    {kFvv, Nv, Nv, 0, 0},    {kEc, 1, Nc, 0, 0},        {kEo, 1, No, 0, 0},
-      {kEv, 1, Nv, 0, 0},      {kQvo, Nv, No, 0, 0},    {kRnnno, N, -1, N, No},    {kRnnoo, N, N, No, No},
-      {kRnono, N, -1, No, No}, {kRnooo, N, No, No, No}, {kRnvoo, N, Nv, No, No},   {kRnovo, N, Nv, No, No},
+      {kLocCno, N, N, 0, 0},    {kFnc, N, Nc, 0, 0},      {kFno, N, No, 0, 0},      {kFnv, N, Nv, 0, 0},
+      {kFcc, Nc, Nc, 0, 0},     {kFoc, No, Nc, 0, 0},     {kFvc, Nv, Nc, 0, 0},     {kFoo, No, No, 0, 0},
+      {kFvo, Nv, No, 0, 0},     {kFvv, Nv, Nv, 0, 0},     {kEc, 1, Nc, 0, 0},       {kEo, 1, No, 0, 0},
+      {kEv, 1, Nv, 0, 0},       {kQvo, Nv, No, 0, 0},     {kRnnno, N, -1, N, No},   {kRnnoo, N, N, No, No},
+      {kRnono, N, -1, No, No},  {kRnooo, N, No, No, No},  {kRnvoo, N, Nv, No, No},  {kRnovo, N, Nv, No, No},
       {kRoooo, No, No, No, No}, {kRvvoo, Nv, Nv, No, No}, {kRvovo, Nv, Nv, No, No},
   };
   if (ccd)
-    shapes.insert(shapes.end(), {{kRnnnv, N, -1, N, Nv}, {kRnvnv, N, -1, Nv, Nv}, {kRnvvv, N, Nv, Nv, Nv},
-                                 {kRvvvv, Nv, Nv, Nv, Nv}});
+    shapes.insert(shapes.end(),
+                  {{kRnnnv, N, -1, N, Nv}, {kRnvnv, N, -1, Nv, Nv}, {kRnvvv, N, Nv, Nv, Nv}, {kRvvvv, Nv, Nv, Nv, Nv}});
   shapes.insert(shapes.end(), {{kTvvoo, Nv, Nv, No, No}, {kZvvoo, Nv, Nv, No, No}});
   for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
   const int64_t nkvo = No + int64_t{No} * Nv;

@@ -46,25 +46,24 @@ struct Shape {
 
 }  // namespace
 
-void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F,
-                  const char* /*D*/, const char* /*W*/, const char* /*Wxyz*/, const char* C, const char* /*e*/,
-                  const char* /*X*/, const double* eref, double* E, const char* word, int natoms, int Nc, int NO,
-                  int NV, int N, int No, int Nv, int M, int /*K*/, int /*Y*/, int /*gradient*/, int /*Z*/,
-                  const double* conv) {
+void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F, const char* /*D*/,
+                  const char* /*W*/, const char* /*Wxyz*/, const char* C, const char* /*e*/, const char* /*X*/,
+                  const double* eref, double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No,
+                  int Nv, int M, int /*K*/, int /*Y*/, int /*gradient*/, int /*Z*/, const double* conv) {
   if (master) {
     std::printf(" Nc=%2d NO=%2d NV=%3d N=%3d\n", Nc, NO, NV, N);
     std::printf("       No=%2d Nv=%3d M=%3d\n", No, Nv, M);
     std::fflush(stdout);
   }
   const Shape shapes[] = {
-      {kCnoLoc, N, N, 0, 0},     {kCooLoc, NO, NO, 0, 0},   {kCvvLoc, NV, NV, 0, 0},   {kFnO, N, NO, 0, 0},
-      {kFnV, N, NV, 0, 0},       {kFOO, NO, NO, 0, 0},      {kFVV, NV, NV, 0, 0},      {kFoo, No, No, 0, 0},
-      {kFvv, Nv, Nv, 0, 0},      {kEo, 1, NO, 0, 0},        {kEv, 1, NV, 0, 0},        {kRnnnO, N, -1, N, NO},
-      {kRnnOO, N, N, NO, NO},    {kRnnoo, N, N, No, No},    {kRnono, N, -1, No, No},   {kRnvno, N, -1, Nv, No},
-      {kRnooo, N, No, No, No},   {kRnVOO, N, NV, NO, NO},   {kRnvoo, N, Nv, No, No},   {kRnovo, N, Nv, No, No},
-      {kRoooo, No, No, No, No},  {kRvooo, Nv, No, No, No},  {kRVVOO, NV, NV, NO, NO},  {kRvvoo, Nv, Nv, No, No},
-      {kRvovo, Nv, Nv, No, No},  {kRnnnv, N, -1, N, Nv},    {kRnvnv, N, -1, Nv, Nv},   {kRnvvv, N, Nv, Nv, Nv},
-      {kRvvvv, Nv, Nv, Nv, Nv},  {kTVVOO, NV, NV, NO, NO},  {kZVVOO, NV, NV, NO, NO},  {kTvvoo, Nv, Nv, No, No},
+      {kCnoLoc, N, N, 0, 0},    {kCooLoc, NO, NO, 0, 0},  {kCvvLoc, NV, NV, 0, 0},  {kFnO, N, NO, 0, 0},
+      {kFnV, N, NV, 0, 0},      {kFOO, NO, NO, 0, 0},     {kFVV, NV, NV, 0, 0},     {kFoo, No, No, 0, 0},
+      {kFvv, Nv, Nv, 0, 0},     {kEo, 1, NO, 0, 0},       {kEv, 1, NV, 0, 0},       {kRnnnO, N, -1, N, NO},
+      {kRnnOO, N, N, NO, NO},   {kRnnoo, N, N, No, No},   {kRnono, N, -1, No, No},  {kRnvno, N, -1, Nv, No},
+      {kRnooo, N, No, No, No},  {kRnVOO, N, NV, NO, NO},  {kRnvoo, N, Nv, No, No},  {kRnovo, N, Nv, No, No},
+      {kRoooo, No, No, No, No}, {kRvooo, Nv, No, No, No}, {kRVVOO, NV, NV, NO, NO}, {kRvvoo, Nv, Nv, No, No},
+      {kRvovo, Nv, Nv, No, No}, {kRnnnv, N, -1, N, Nv},   {kRnvnv, N, -1, Nv, Nv},  {kRnvvv, N, Nv, Nv, Nv},
+      {kRvvvv, Nv, Nv, Nv, Nv}, {kTVVOO, NV, NV, NO, NO}, {kZVVOO, NV, NV, NO, NO}, {kTvvoo, Nv, Nv, No, No},
       {kZvvoo, Nv, Nv, No, No},
   };
   for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
@@ -85,8 +84,8 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
              kRnono, kRnvno, kRnvnv, kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, kRvooo, kRvvoo,
              kRvovo, nullptr, kRvvvv, N, Nc, No, Nv, NO, NV, 0, 4);
   if (std::strcmp(word, "LCCD+MP2") == 0)
-    r_E_LCCD_MP2(kFOO, kFVV, kEo, kEv, kRVVOO, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kGVVOO,
-                 kTvvoo, kZvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, eref, E, NO, NV, No, Nv, kIterations);
+    r_E_LCCD_MP2(kFOO, kFVV, kEo, kEv, kRVVOO, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kGVVOO, kTvvoo,
+                 kZvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, eref, E, NO, NV, No, Nv, kIterations);
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
 }
 

@@ -47,23 +47,23 @@ void rsd2p_Energy(const char* ints, const char* /*hcore*/, const char* /*overlap
     std::fflush(stdout);
   }
   const Shape shapes[] = {
-      {kCno, N, N, 0, 0},         {kFno, N, No, 0, 0},        {kFnu, N, Nu, 0, 0},        {kFoo, No, No, 0, 0},
-      {kFuu, Nu, Nu, 0, 0},       {kEo, 1, No, 0, 0},         {kEu, 1, Nu, 0, 0},         {kRnnno, N, -1, N, No},
-      {kRnnoo, N, N, No, No},     {kRnono, N, -1, No, No},    {kRnvno, N, -1, Nv, No},    {kRnooo, N, No, No, No},
-      {kRnuoo, N, Nu, No, No},    {kRnovo, N, Nv, No, No},    {kRnvvo, N, Nv, Nv, No},    {kRoooo, No, No, No, No},
-      {kRvooo, Nv, No, No, No},   {kRvvoo, Nv, Nv, No, No},   {kRuuoo, Nu, Nu, No, No},   {kRvovo, Nv, Nv, No, No},
-      {kRvvvo, Nv, Nv, Nv, No},   {kRnnnv, N, -1, N, Nv},     {kRnvnv, N, -1, Nv, Nv},    {kRnvvv, N, Nv, Nv, Nv},
-      {kRvvvv, Nv, Nv, Nv, Nv},   {kTvvoo, Nv, Nv, No, No},   {kZvvoo, Nv, Nv, No, No},   {kTuuoo, Nu, Nu, No, No},
+      {kCno, N, N, 0, 0},       {kFno, N, No, 0, 0},      {kFnu, N, Nu, 0, 0},      {kFoo, No, No, 0, 0},
+      {kFuu, Nu, Nu, 0, 0},     {kEo, 1, No, 0, 0},       {kEu, 1, Nu, 0, 0},       {kRnnno, N, -1, N, No},
+      {kRnnoo, N, N, No, No},   {kRnono, N, -1, No, No},  {kRnvno, N, -1, Nv, No},  {kRnooo, N, No, No, No},
+      {kRnuoo, N, Nu, No, No},  {kRnovo, N, Nv, No, No},  {kRnvvo, N, Nv, Nv, No},  {kRoooo, No, No, No, No},
+      {kRvooo, Nv, No, No, No}, {kRvvoo, Nv, Nv, No, No}, {kRuuoo, Nu, Nu, No, No}, {kRvovo, Nv, Nv, No, No},
+      {kRvvvo, Nv, Nv, Nv, No}, {kRnnnv, N, -1, N, Nv},   {kRnvnv, N, -1, Nv, Nv},  {kRnvvv, N, Nv, Nv, Nv},
+      {kRvvvv, Nv, Nv, Nv, Nv}, {kTvvoo, Nv, Nv, No, No}, {kZvvoo, Nv, Nv, No, No}, {kTuuoo, Nu, Nu, No, No},
       {kZuuoo, Nu, Nu, No, No},
   };
   for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
   projCnv(kCno, cmo, fock, sfp, spp, Nc + No, N, N1);
   rsd2p_Rnnnn(ints, fock, kCno, kFno, kFnu, kFoo, kFuu, kEo, kEu, kRnnno, kRnnnv, kRnnoo, kRnono, kRnvno, kRnvnv,
-              kRnooo, kRnuoo, kRnovo, kRnvvo, kRnvvv, kRoooo, kRvooo, kRvvoo, kRuuoo, kRvovo, kRvvvo, kRvvvv, N, Nc,
-              No, Nv, Nu);
+              kRnooo, kRnuoo, kRnovo, kRnvvo, kRnvvv, kRoooo, kRvooo, kRvvoo, kRuuoo, kRvovo, kRvvvo, kRvvvv, N, Nc, No,
+              Nv, Nu);
   if (std::strcmp(word, "CCD&MP2") == 0)
-    r_E_CCD_MP2(kFoo, kFuu, kEo, kEu, kRuuoo, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTuuoo, kTvvoo, eref, E, No,
-                Nv, Nu, niter, ndiis);
+    r_E_CCD_MP2(kFoo, kFuu, kEo, kEu, kRuuoo, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTuuoo, kTvvoo, eref, E, No, Nv,
+                Nu, niter, ndiis);
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
 }
 

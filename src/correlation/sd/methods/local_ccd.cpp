@@ -77,8 +77,8 @@ void normalised(const char* Z, const char* T, double TT, int No, int Nv) {
   rsd_add_vvoo(Z, T, &f, 0, 0, 1, 0.0, No, Nv, 0);
 }
 
-void multipliers(const std::function<void()>& residual, const char* Z, const char* G, const char* eo,
-                 const char* ev, double thr, int No, int Nv, int maxit) {
+void multipliers(const std::function<void()>& residual, const char* Z, const char* G, const char* eo, const char* ev,
+                 double thr, int No, int Nv, int maxit) {
   doubles_loop(residual, nullptr, Z, G, eo, ev, thr, No, Nv, maxit, nullptr, nullptr, "CCD multipliers");
 }
 
@@ -107,9 +107,9 @@ void r_E_LCCD(const char* Foo, const char* Fvv, const char* eo, const char* ev, 
     std::printf("     E(2)  =%14.10lf\n", e2);
     std::fflush(stdout);
   }
-  const AmplitudeIteration run{eo,      ev,      nullptr, Rvvoo, nullptr, T,     nullptr, G,   nullptr,
-                               nullptr, kT2K,    kG2K,    No,    Nv,      maxit, kSlots,  thr,
-                               " it.%3d: E =%14.10lf, T =%12.8lf, G =%12.10lf\n"};
+  const AmplitudeIteration run{
+      eo,      ev,   nullptr, Rvvoo, nullptr, T,     nullptr, G,   nullptr,
+      nullptr, kT2K, kG2K,    No,    Nv,      maxit, kSlots,  thr, " it.%3d: E =%14.10lf, T =%12.8lf, G =%12.10lf\n"};
   const IterationResult r = sd_iterate(
       run, [&] { r_HT_CCD(Foo, Fvv, Roooo, Rvvoo, Rvovo, Rvvvv, T, G, Qoo, Qvv, Qoooo, Qvvoo, No, Nv, 1); }, Eref, E,
       "CCD");

@@ -37,10 +37,9 @@ long long pairs(int No, int Nv) { return static_cast<long long>(No) * Nv * No * 
 
 }  // namespace
 
-void r_E_CCD_MP2(const char* Foo, const char* Fuu, const char* eo, const char* eu, const char* Ruuoo,
-                 const char* Roooo, double thr, const char* Rvvoo, const char* Rvovo, const char* Rvvvv,
-                 const char* Tuuoo, const char* Tvvoo, const double* Eref, double* E, int No, int Nv, int Nu,
-                 int maxit, int K) {
+void r_E_CCD_MP2(const char* Foo, const char* Fuu, const char* eo, const char* eu, const char* Ruuoo, const char* Roooo,
+                 double thr, const char* Rvvoo, const char* Rvovo, const char* Rvvvv, const char* Tuuoo,
+                 const char* Tvvoo, const double* Eref, double* E, int No, int Nv, int Nu, int maxit, int K) {
   if (master) {
     std::printf("\n\n CCD+MP2: No=%d, Nv=%d,%d Nvvoo=%lld,%lld\n", No, Nv, Nu, pairs(No, Nv), pairs(No, Nu));
     std::fflush(stdout);
@@ -69,8 +68,8 @@ void r_E_CCD_MP2(const char* Foo, const char* Fuu, const char* eo, const char* e
   }
   bool converged = false;
   for (int it = 0, s = 0, L = 0; it < maxit; ++it) {
-    r_HT_CCD_MP2(Foo, Fuu, eo, eu, Ruuoo, Tuuoo, kGuuoo, Roooo, Rvvoo, Rvovo, Rvvvv, Tvvoo, kGvvoo, kQoo, kQvv,
-                 kQoooo, kQvvoo, No, Nv, Nu);
+    r_HT_CCD_MP2(Foo, Fuu, eo, eu, Ruuoo, Tuuoo, kGuuoo, Roooo, Rvvoo, Rvovo, Rvvvv, Tvvoo, kGvvoo, kQoo, kQvv, kQoooo,
+                 kQvvoo, No, Nv, Nu);
     double Ec = 0.0, TT = 0.0, GG = 0.0;
     rsd_dot_vvoo(Tuuoo, Ruuoo, &Ec, 0, 0, 1, No, Nu);
     rsd_dot_vvoo(Tuuoo, Tuuoo, &TT, 0, 0, 1, No, Nu);

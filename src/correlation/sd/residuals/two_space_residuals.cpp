@@ -71,7 +71,6 @@ void r_HT_CCD_MP2(const char* fo, const char* fu, const char* eo, const char* eu
   rsd_Xbaji(Gb, No, Nu, 0);
 }
 
-
 void r_HT_LCCD_MP2(const char* fo, const char* fv, const char* eo, const char* ev, const char* Kb, const char* Tb,
                    const char* Gb, const char* W, const char* K, const char* J, const char* V, const char* T,
                    const char* G, const char* Qo, const char* Qv, const char* Q4, const char* Q2, int NO, int NV,
