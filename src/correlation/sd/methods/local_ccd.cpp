@@ -33,39 +33,29 @@ using namespace sd_rec;
 constexpr const char* kTimed[] = {"vvoooo terms", "vvvooo terms", "vvvvoo terms"};
 constexpr int kSlots = 5;
 const double kOne[1] = {1.0};
+constexpr char kLine[] = " it.%3d: E =%14.10lf, T =%12.8lf, G =%12.10lf\n";
 
-// Doubles-only DIIS loop: residual() writes G for the current X; at most
-// maxit iterations; energy() (or null) gives the line's energy and *E.
-void doubles_loop(const std::function<void()>& residual, const std::function<double()>& energy, const char* X,
-                  const char* G, const char* eo, const char* ev, double thr, int No, int Nv, int maxit,
-                  const double* Eref, double* E, const char* what) {
-  double B[kSlots * (kSlots + 1) / 2] = {}, w[kSlots] = {};
-  bool converged = false;
-  for (int it = 0, s = 0, L = 0; it < maxit; ++it) {
-    residual();
-    const double e = energy ? energy() : 0.0;
-    double XX = 0.0, GG = 0.0;
-    if (energy) rsd_dot_vvoo(X, X, &XX, 0, 0, 1, No, Nv);
-    rsd_dot_vvoo(G, G, &GG, 0, 0, 1, No, Nv);
-    int32_t flag = 0;
-    if (master) {
-      const double g = std::sqrt(GG);
-      if (energy) {
-        *E = *Eref + e;
-        std::printf(" it.%3d: E =%14.10lf, T =%12.8lf, G =%12.10lf\n", it, e, std::sqrt(XX), g);
-      } else {
-        std::printf(" it.%3d: G =%12.10lf\n", it, g);
-      }
-      std::fflush(stdout);
-      flag = thr >= g ? 1 : 0;  // a NaN norm is not converged
-    }
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
-    if (converged || it == maxit - 1) break;
-    sd_ring_step(X, G, kT2K, kG2K, eo, ev, B, w, kSlots, &s, &L, No, Nv);
-  }
-  if (master && !converged) {
-    std::printf(" %s did not converge in %d iterations; the last ones stand\n", what, maxit);
+// The inner residual, the scratch and the ring records of one CCD run (the
+// ring over the whole space NO, NV).
+void work_records(const char* G, const char* Qoo, const char* Qvv, const char* Qoooo, const char* Qvvoo, int NO, int NV,
+                  int No, int Nv) {
+  rsd_alloc(G, Nv, Nv, No, No, 1);
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qoooo, No, No, No, No, 1);
+  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
+  rsd_alloc(kT2K, NV, NV, NO, NO, kSlots);
+  rsd_alloc(kG2K, NV, NV, NO, NO, kSlots);
+}
+
+// The first-order doubles of the Fock blocks and their energy line.
+void first_order(const char* Foo, const char* Fvv, const char* eo, const char* ev, const char* K, const char* T,
+                 double thr, int No, int Nv) {
+  r_T2_it(Foo, Fvv, eo, ev, K, T, thr, No, Nv);
+  double e2 = 0.0;
+  rsd_dot_vvoo(T, K, &e2, 0, 0, 1, No, Nv);
+  if (master) {
+    std::printf("     E(2)  =%14.10lf\n", e2);
     std::fflush(stdout);
   }
 }
@@ -79,7 +69,8 @@ void normalised(const char* Z, const char* T, double TT, int No, int Nv) {
 
 void multipliers(const std::function<void()>& residual, const char* Z, const char* G, const char* eo, const char* ev,
                  double thr, int No, int Nv, int maxit) {
-  doubles_loop(residual, nullptr, Z, G, eo, ev, thr, No, Nv, maxit, nullptr, nullptr, "CCD multipliers");
+  sd_doubles_loop(residual, nullptr, Z, G, kT2K, kG2K, eo, ev, thr, kSlots, No, Nv, maxit, nullptr, nullptr,
+                  " it.%3d: G =%12.10lf\n", "CCD multipliers");
 }
 
 }  // namespace
@@ -93,20 +84,8 @@ void r_E_LCCD(const char* Foo, const char* Fvv, const char* eo, const char* ev, 
     std::fflush(stdout);
   }
   for (const char* t : kTimed) timer(t, '0');
-  rsd_alloc(G, Nv, Nv, No, No, 1);
-  rsd_alloc(Qoo, No, No, 0, 0, 1);
-  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
-  rsd_alloc(Qoooo, No, No, No, No, 1);
-  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(kT2K, Nv, Nv, No, No, kSlots);
-  rsd_alloc(kG2K, Nv, Nv, No, No, kSlots);
-  r_T2_it(Foo, Fvv, eo, ev, Rvvoo, T, thr, No, Nv);
-  double e2 = 0.0;
-  rsd_dot_vvoo(T, Rvvoo, &e2, 0, 0, 1, No, Nv);
-  if (master) {
-    std::printf("     E(2)  =%14.10lf\n", e2);
-    std::fflush(stdout);
-  }
+  work_records(G, Qoo, Qvv, Qoooo, Qvvoo, No, Nv, No, Nv);
+  first_order(Foo, Fvv, eo, ev, Rvvoo, T, thr, No, Nv);
   const AmplitudeIteration run{
       eo,      ev,   nullptr, Rvvoo, nullptr, T,     nullptr, G,   nullptr,
       nullptr, kT2K, kG2K,    No,    Nv,      maxit, kSlots,  thr, " it.%3d: E =%14.10lf, T =%12.8lf, G =%12.10lf\n"};
@@ -139,22 +118,10 @@ void r_E_LCCD_MP2(const char* FOO, const char* FVV, const char* eo, const char* 
   }
   for (const char* t : kTimed) timer(t, '0');
   rsd_alloc(GVVOO, NV, NV, NO, NO, 1);
-  rsd_alloc(Gvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(Qoo, No, No, 0, 0, 1);
-  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
-  rsd_alloc(Qoooo, No, No, No, No, 1);
-  rsd_alloc(Qvvoo, Nv, Nv, No, No, 1);
-  rsd_alloc(kT2K, NV, NV, NO, NO, kSlots);
-  rsd_alloc(kG2K, NV, NV, NO, NO, kSlots);
-  r_T2_it(FOO, FVV, eo, ev, RVVOO, TVVOO, thr, NO, NV);
-  double e2 = 0.0;
-  rsd_dot_vvoo(TVVOO, RVVOO, &e2, 0, 0, 1, NO, NV);
-  if (master) {
-    std::printf("     E(2)  =%14.10lf\n", e2);
-    std::fflush(stdout);
-  }
+  work_records(Gvvoo, Qoo, Qvv, Qoooo, Qvvoo, NO, NV, No, Nv);
+  first_order(FOO, FVV, eo, ev, RVVOO, TVVOO, thr, NO, NV);
   double TK = 0.0;
-  doubles_loop(
+  sd_doubles_loop(
       [&] {
         r_HT_LCCD_MP2(FOO, FVV, eo, ev, RVVOO, TVVOO, GVVOO, Roooo, Rvvoo, Rvovo, Rvvvv, Tvvoo, Gvvoo, Qoo, Qvv, Qoooo,
                       Qvvoo, NO, NV, No, Nv);
@@ -163,7 +130,7 @@ void r_E_LCCD_MP2(const char* FOO, const char* FVV, const char* eo, const char* 
         rsd_dot_vvoo(TVVOO, RVVOO, &TK, 0, 0, 1, NO, NV);
         return TK;
       },
-      TVVOO, GVVOO, eo, ev, thr, NO, NV, maxit, Eref, E, "CCD+MP2");
+      TVVOO, GVVOO, kT2K, kG2K, eo, ev, thr, kSlots, NO, NV, maxit, Eref, E, kLine, "CCD+MP2");
   if (master) std::printf(" Total Energy = %15.8lf\n", *E);
   rsd_print_vvoo(TVVOO, 0, NO, NV, 32, 0.1);
   for (const char* t : kTimed) timer(t, 'r');

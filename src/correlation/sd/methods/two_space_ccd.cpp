@@ -53,12 +53,6 @@ void r_E_CCD_MP2(const char* Foo, const char* Fuu, const char* eo, const char* e
   rsd_alloc(kQvvoo, Nv, Nv, No, No, 1);
   rsd_alloc(kT2K, Nu, Nu, No, No, K);
   rsd_alloc(kG2K, Nu, Nu, No, No, K);
-  double* B = nullptr;
-  double* r = nullptr;
-  if (master) {
-    B = arena_alloc<double>(int64_t{K} * (K + 1) / 2 + K);
-    r = B + int64_t{K} * (K + 1) / 2;
-  }
   r_T2_it(Foo, Fuu, eo, eu, Ruuoo, Tuuoo, thr, No, Nu);
   double e2 = 0.0;
   rsd_dot_vvoo(Tuuoo, Ruuoo, &e2, 0, 0, 1, No, Nu);
@@ -66,32 +60,18 @@ void r_E_CCD_MP2(const char* Foo, const char* Fuu, const char* eo, const char* e
     std::printf("     E(2) =%14.10lf\n", e2);
     std::fflush(stdout);
   }
-  bool converged = false;
-  for (int it = 0, s = 0, L = 0; it < maxit; ++it) {
-    r_HT_CCD_MP2(Foo, Fuu, eo, eu, Ruuoo, Tuuoo, kGuuoo, Roooo, Rvvoo, Rvovo, Rvvvv, Tvvoo, kGvvoo, kQoo, kQvv, kQoooo,
-                 kQvvoo, No, Nv, Nu);
-    double Ec = 0.0, TT = 0.0, GG = 0.0;
-    rsd_dot_vvoo(Tuuoo, Ruuoo, &Ec, 0, 0, 1, No, Nu);
-    rsd_dot_vvoo(Tuuoo, Tuuoo, &TT, 0, 0, 1, No, Nu);
-    rsd_dot_vvoo(kGuuoo, kGuuoo, &GG, 0, 0, 1, No, Nu);
-    int32_t flag = 0;
-    if (master) {
-      *E = *Eref + Ec;
-      const double g = std::sqrt(GG);
-      std::printf(" it.%3d: E=%14.10lf, T=%12.8lf, G=%12.10lf\n", it, Ec, std::sqrt(TT), g);
-      std::fflush(stdout);
-      flag = thr >= g ? 1 : 0;  // a NaN norm is not converged
-    }
-    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
-    converged = flag != 0;
-    if (converged || it == maxit - 1) break;
-    sd_ring_step(Tuuoo, kGuuoo, kT2K, kG2K, eo, eu, B, r, K, &s, &L, No, Nu);
-  }
-  if (master && !converged) {
-    std::printf(" CCD+MP2 did not converge in %d iterations; the last amplitudes stand\n", maxit);
-    std::fflush(stdout);
-  }
-  if (master) arena_free(B);
+  double Ec = 0.0;
+  sd_doubles_loop(
+      [&] {
+        r_HT_CCD_MP2(Foo, Fuu, eo, eu, Ruuoo, Tuuoo, kGuuoo, Roooo, Rvvoo, Rvovo, Rvvvv, Tvvoo, kGvvoo, kQoo, kQvv,
+                     kQoooo, kQvvoo, No, Nv, Nu);
+      },
+      [&] {
+        rsd_dot_vvoo(Tuuoo, Ruuoo, &Ec, 0, 0, 1, No, Nu);
+        return Ec;
+      },
+      Tuuoo, kGuuoo, kT2K, kG2K, eo, eu, thr, K, No, Nu, maxit, Eref, E, " it.%3d: E=%14.10lf, T=%12.8lf, G=%12.10lf\n",
+      "CCD+MP2");
   for (const char* x : {kG2K, kT2K, kQvvoo, kQoooo, kQvv, kQoo, kGvvoo, kGuuoo}) disk_free(x);
   for (const char* t : kTimed) timer(t, 'r');
 }
