@@ -45,6 +45,18 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 }  // namespace
 
+void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* C, const char* Sxyz, int Nc, int No,
+                   int Nv, int N) {
+  if (master) {
+    double* c = arena_alloc<double>(int64_t{N} * N);
+    disk_read(C, 0, c, 8 * int64_t{N} * N);
+    disk_write(out, 0, c, 8 * int64_t{N} * N);
+    arena_free(c);
+  }
+  localCno(out, Uo, C, Sxyz, Nc, No, N);
+  localCno(out, Uv, C, Sxyz, Nc + No, Nv, N);
+}
+
 int rsdl_word_built(const char* word) { return is(word, "LMP2_N5") || is(word, "LCCD") ? 1 : 0; }
 
 void rsdl_Energy(const char* V, const char* /*S*/, const char* Sxyz, const char* F, const char* /*D*/,
@@ -74,14 +86,8 @@ void rsdl_Energy(const char* V, const char* /*S*/, const char* Sxyz, const char*
   if (master) {
     disk_alloc(kKvo, 4 * nkvo);
     disk_alloc(kKvoo, 4 * No * nkvo);
-    // The core columns stay the canonical ones.
-    double* c = arena_alloc<double>(int64_t{N} * N);
-    disk_read(C, 0, c, 8 * int64_t{N} * N);
-    disk_write(kLocCno, 0, c, 8 * int64_t{N} * N);
-    arena_free(c);
   }
-  localCno(kLocCno, nullptr, C, Sxyz, Nc, No, N);
-  localCno(kLocCno, nullptr, C, Sxyz, Nc + No, Nv, N);
+  rsdl_orbitals(kLocCno, nullptr, nullptr, C, Sxyz, Nc, No, Nv, N);
   const auto four = [&](const char* name) { return ccd ? name : nullptr; };
   rsd_Rnnnn(V, F, kLocCno, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno, four(kRnnnv),
             kRnnoo, kRnono, nullptr, four(kRnvnv), kRnooo, kRnvoo, kRnovo, nullptr, four(kRnvvv), kRoooo, nullptr,

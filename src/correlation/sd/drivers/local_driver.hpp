@@ -8,6 +8,13 @@ namespace qv {
 // 1 for the words whose method runs here today ("LMP2_N5", "LCCD").
 int rsdl_word_built(const char* word);
 
+// Collective: out <- the orbitals C with the No correlated occupied and the
+// Nv virtual ones (after Nc core ones) localised apart by the centroid
+// criterion over the dipole integrals Sxyz; their rotations to Uo, Uv when
+// named. The core columns stay canonical.
+void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* C, const char* Sxyz, int Nc, int No,
+                   int Nv, int N);
+
 // Collective. V the AO integrals ("VNNNN"), Sxyz the packed dipole integrals
 // (localisation), F the AO Fock matrix ("Fa"), C the canonical orbitals
 // ("Ca"); ecut the domain threshold (Eh): virtual a joins the domain of i

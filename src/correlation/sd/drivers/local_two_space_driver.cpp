@@ -14,16 +14,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/two_space_transform.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "scf/hartree_fock/atomic_populations.hpp"
-#include "scf/kernels/centroid_localisation.hpp"
 
 namespace qv {
 
@@ -67,15 +66,7 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
       {kZvvoo, Nv, Nv, No, No},
   };
   for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
-  if (master) {
-    // The core columns stay the canonical ones.
-    double* c = arena_alloc<double>(int64_t{N} * N);
-    disk_read(C, 0, c, 8 * int64_t{N} * N);
-    disk_write(kCnoLoc, 0, c, 8 * int64_t{N} * N);
-    arena_free(c);
-  }
-  localCno(kCnoLoc, kCooLoc, C, Sxyz, Nc, NO, N);
-  localCno(kCnoLoc, kCvvLoc, C, Sxyz, Nc + NO, NV, N);
+  rsdl_orbitals(kCnoLoc, kCooLoc, kCvvLoc, C, Sxyz, Nc, NO, NV, N);
   S_select(S, kCnoLoc, N, M, Nc, NO);
   S_select(S, kCnoLoc, N, M, Nc + NO, NV);
   Spop(S, kCnoLoc, basis_rec::kAtomFunctions, natoms, N, Nc, NO, 0);
