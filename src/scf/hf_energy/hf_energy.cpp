@@ -42,7 +42,10 @@
 #include "correlation/determinant_ci/string_space.hpp"
 #include "correlation/kernels/separable_density.hpp"
 #include "correlation/sd/drivers/determinant_ci_driver.hpp"
+#include "correlation/sd/drivers/local_driver.hpp"
+#include "correlation/sd/drivers/local_two_space_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
+#include "correlation/sd/drivers/two_space_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 #include "molecule/molecule_basis/records.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
@@ -297,6 +300,35 @@ void Energy_HF2(const char* theory, int level) {
       stopf(" $ci ndiis=%d,%d: theory CCSDSD needs at least one DIIS vector of its state\n", c.ci_ndiis[0],
             c.ci_ndiis[1]);
   }
+  // CCD&MP2 splits the virtual space by the second basis: it needs one with
+  // room for virtual orbitals.
+  const bool two_space = closed && is(word, "CCD&MP2");
+  if (two_space) {
+    if (c.dual == 0 || c.nb1 <= d.na)
+      stopf(" theory CCD&MP2 needs a second basis (\"set = first&second\") of more than %d functions, not %d\n", d.na,
+            c.dual != 0 ? c.nb1 : 0);
+    if (c.nb1 > d.n)
+      stopf(" theory CCD&MP2: the second basis has %d functions, more than the %d of the first\n", c.nb1, d.n);
+    if (level >= 1) stopf(" theory CCD&MP2 gives energies only so far: no gradient\n");
+    if (c.ci_niter < 1) stopf(" $ci iterations=%d: theory CCD&MP2 needs at least one iteration\n", c.ci_niter);
+    if (c.ci_ndiis[0] < 1) stopf(" $ci ndiis=%d: theory CCD&MP2 keeps at least one DIIS vector\n", c.ci_ndiis[0]);
+  }
+  const bool local_word = closed && rsdl_word_built(word) != 0;
+  if (local_word) {
+    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+    if (d.iterations < 1) stopf(" theory %s: the iteration limit %d must be at least 1\n", word, d.iterations);
+  }
+  // LCCD+MP2 takes its inner space from the first fragment: its occupied
+  // orbitals and the basis functions on its atoms.
+  const bool local_two_space = closed && is(word, "LCCD+MP2");
+  const int inner_o = c.na_lead - c.ncore_lead, inner_v = c.n_lead - c.na_lead;
+  if (local_two_space) {
+    if (level >= 1) stopf(" theory LCCD+MP2 gives energies only so far: no gradient\n");
+    if (inner_o < 1 || inner_o > d.na - d.nc || inner_v < 1 || inner_v > d.n - d.na)
+      stopf(" theory LCCD+MP2: the first fragment gives %d occupied and %d virtual inner orbitals, not 1 to %d and 1 "
+            "to %d\n",
+            inner_o, inner_v, d.na - d.nc, d.n - d.na);
+  }
   // CIS0, CIS2 and CIS2X give one state (CIS0: the reference 0 or an
   // excited state); the transition density between two states has no
   // response path yet.
@@ -502,6 +534,40 @@ void Energy_HF2(const char* theory, int level) {
     if (master) {
       const double ec = e[c.state[0]] - escf;
       disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (local_word) {
+    const double conv[2] = {d.threshold, d.threshold};
+    rsdl_Energy(integrals, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, c.ci_ecut, nullptr, hf::kCa, hf::kEa, &escf, e,
+                word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], level >= 1 ? 1 : 0,
+                d.iterations, conv);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (local_two_space) {
+    const double conv[2] = {d.threshold, d.threshold};
+    rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, nullptr, hf::kCa, hf::kEa, nullptr,
+                 &escf, e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates,
+                 c.state[0], level >= 1 ? 1 : 0, d.iterations, conv);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (two_space) {
+    double eref[2] = {escf, 0.0};
+    const double conv[2] = {d.threshold, d.threshold};
+    rsd2p_Energy(integrals, hf::kH, hf::kS, hf::kProjSfp, hf::kProjSpp, hf::kFa, hf::kD, hf::kW, hf::kProjWfp,
+                 hf::kProjWpp, hf::kCa, hf::kEa, &enn, eref, e, word, d.nc, d.na - d.nc, d.n, c.nb1, nstates,
+                 c.state[0], level >= 1 ? 1 : 0, c.ci_niter, c.ci_ndiis[0], conv);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "control/runtime/process.hpp"
+#include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 
@@ -92,13 +93,15 @@ const Row kRows[] = {
 };
 
 // The methods that run.
-constexpr const char* kBuilt[] = {"EMP2I",  "ECIDI", "ECCDI",  "ECISI", "EOMP2", "EOCID", "ECISPT2",
-                                  "ECISM",  "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param", "rCIn_Energy"};
+constexpr const char* kBuilt[] = {"EMP2I",   "ECIDI", "ECCDI",  "ECISI", "EOMP2",  "EOCID",        "ECISPT2",
+                                  "ECISM",   "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param", "rCIn_Energy",
+                                  "rsd2p_Energy", "rsdl2_Energy"};
 
 // rsd_Energy and usd_Energy run some of their words so far.
 bool built(const char* method, const char* word) {
   if (method != nullptr && std::strcmp(method, "rsd_Energy") == 0) return rsd_word_built(word) != 0;
   if (method != nullptr && std::strcmp(method, "usd_Energy") == 0) return usd_word_built(word) != 0;
+  if (method != nullptr && std::strcmp(method, "rsdl_Energy") == 0) return rsdl_word_built(word) != 0;
   for (const char* m : kBuilt)
     if (method != nullptr && std::strcmp(method, m) == 0) return true;
   return false;

@@ -12,8 +12,8 @@
 // dropped function shortens the inner space by one, and one line counts
 // them.
 //
-// projCno: Q = 1 - C C^T S removes the occupied part of every function;
-// S~ = S - (SC)(SC)^T and F~ = F - (SC)(FC)^T - (FC)(SC)^T + (SC)(C^T F C)(SC)^T.
+// The projected atomic orbitals of the occupied set (projCno) are those of
+// the local MP2 of scf/local, one routine for both.
 //
 // Tests: tests/correlation/sd/local_spaces_test.cpp.
 #include "correlation/sd/local/projected_spaces.hpp"
@@ -192,43 +192,6 @@ void projCnv_unstable(const char* out, const char* C, const char* F, const char*
     std::fflush(stdout);
   }
   for (double* b : {Z, V, M, Y, w, X, A, Cb}) arena_free(b);
-}
-
-void projCno(const char* S, const char* F, const char* occupied, const char* So, const char* Fo, const char* Qo, int N,
-             int nocc) {
-  const int64_t NN = int64_t{N} * N, no = int64_t{N} * nocc, npk = packed_size(N);
-  double* Sb = scratch(npk);
-  double* Fb = scratch(npk);
-  double* C = scratch(no);
-  double* SC = scratch(no);
-  double* FC = scratch(no);
-  double* Q = scratch(NN);
-  double* Foo = scratch(int64_t{nocc} * nocc);
-  double* St = scratch(npk);
-  if (master) {
-    disk_read(S, 0, Sb, 8 * npk);
-    disk_read(F, 0, Fb, 8 * npk);
-    disk_read(occupied, 0, C, 8 * no);
-  }
-  multiply(Sb, C, SC, N, N, nocc, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-  multiply(C, SC, Q, N, nocc, N, -1.0, 0.0, kStoreFull, kStoreTransposed, kStoreFull);
-  if (master) {
-    for (int64_t p = 0; p < N; ++p) Q[p + N * p] += 1.0;
-    std::copy(Sb, Sb + npk, St);
-  }
-  multiply(SC, SC, St, N, nocc, N, -1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
-  multiply(Fb, C, FC, N, N, nocc, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
-  multiply(C, FC, Foo, nocc, N, nocc, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
-  multiply(SC, FC, Fb, N, nocc, N, -1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
-  multiply(FC, SC, Fb, N, nocc, N, -1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
-  multiply(SC, Foo, FC, N, nocc, nocc, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);  // FC <- (SC) Foo
-  multiply(FC, SC, Fb, N, nocc, N, 1.0, 1.0, kStoreFull, kStoreTransposed, kStorePacked);
-  if (master) {
-    disk_write(Qo, 0, Q, 8 * NN);
-    disk_write(So, 0, St, 8 * npk);
-    disk_write(Fo, 0, Fb, 8 * npk);
-  }
-  for (double* b : {St, Foo, Q, FC, SC, C, Fb, Sb}) arena_free(b);
 }
 
 void S_select(const char* S, const char* C, int N, int M, int first, int K) {

@@ -1,11 +1,14 @@
 // Projected orbital spaces: virtual orbitals split by a projection basis
 // into an inner and an outer set, each canonical on its own (projCnv);
-// projected atomic orbitals with their overlap and Fock matrices (projCno);
+// projected atomic orbitals with their overlap and Fock matrices (projCno,
+// the routine of the local MP2, declared in scf/local/local_domains.hpp);
 // orbitals of a block ordered by their population on the first M basis
 // functions (S_select). Coefficient records: one column of N per orbital;
 // packed: (i, j), j <= i, at i(i+1)/2 + j. Collective; the master reads,
 // writes and prints.
 #pragma once
+
+#include "scf/local/local_domains.hpp"
 
 namespace qv {
 
@@ -22,10 +25,6 @@ void projCnv(const char* out, const char* C, const char* F, const char* Sfp, con
 // "Cnv:".
 void projCnv_unstable(const char* out, const char* C, const char* F, const char* Sfp, const char* Spp, int nocc, int N,
                       int f);
-// Qo <- 1 - C C^T S (full N x N), So <- S - S C C^T S, Fo <- Q^T F Q (packed),
-// C the first nocc columns of occupied.
-void projCno(const char* S, const char* F, const char* occupied, const char* So, const char* Fo, const char* Qo, int N,
-             int nocc);
 // Columns first .. first+K-1 of C reordered by decreasing population on the
 // first M basis functions; prints N, M and the populations.
 void S_select(const char* S, const char* C, int N, int M, int first, int K);

@@ -26,3 +26,9 @@
 #include "correlation/sd/methods/cis2_states.hpp"
 // r_E_CC0D: CCD in Brueckner orbitals
 #include "correlation/sd/methods/rotated_doubles.hpp"
+// r_E_CCD_MP2: CCD in an inner virtual space coupled with MP2 over all virtuals
+#include "correlation/sd/methods/two_space_ccd.hpp"
+// r_E_LMP2: local MP2 in localised orbitals inside pair domains
+#include "correlation/sd/methods/local_mp2.hpp"
+// r_E_LCCD: CCD in localised orbitals and its multipliers
+#include "correlation/sd/methods/local_ccd.hpp"

@@ -15,3 +15,5 @@
 #include "correlation/sd/residuals/ionised_residuals.hpp"
 // r_HT_CC0D: the orbital gradient and doubles residual of the rotated-orbital CCD
 #include "correlation/sd/residuals/orbital_rotated_residuals.hpp"
+// r_HT_CCD_MP2: CCD in an inner virtual space inside MP2 over all virtuals
+#include "correlation/sd/residuals/two_space_residuals.hpp"

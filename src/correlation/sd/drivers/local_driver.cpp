@@ -1,0 +1,111 @@
+// rsdl_Energy: the correlated occupied and the virtual orbitals localised
+// apart by the centroid criterion (the core columns stay canonical), the
+// transformation into them (whose Fock blocks are no longer diagonal), the
+// domains from E_ai = (ai|ai)^2 / (e_a - e_i) and their pair unions, and
+// the local MP2 inside them, or CCD over the whole space of the localised
+// orbitals. Records created in one block and freed in exact
+// reverse order (the store frees only its newest record).
+//
+// Tests: the decks tests/decks/correlation/lmp2_* (domains over every
+// orbital give the canonical MP2 energy, 1 and 3 processes).
+#include "correlation/sd/drivers/local_driver.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/local_ccd.hpp"
+#include "correlation/sd/methods/local_mp2.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/restricted_transform.hpp"
+#include "scf/kernels/centroid_localisation.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr const char* kLocCno = "loc_Cno";  // N x N: core, localised occupied, localised virtual columns
+constexpr const char* kKvo = "ci.Kvo";      // orbital domains (32-bit, master)
+constexpr const char* kKvoo = "ci.Kvoo";    // pair domains (32-bit, master)
+constexpr int kCcdIterations = 64;          // each of the amplitude and the multiplier loops
+
+struct Shape {
+  const char* name;
+  int rows, cols, m, Ns;
+};
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+}  // namespace
+
+void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* C, const char* Sxyz, int Nc, int No,
+                   int Nv, int N) {
+  if (master) {
+    double* c = arena_alloc<double>(int64_t{N} * N);
+    disk_read(C, 0, c, 8 * int64_t{N} * N);
+    disk_write(out, 0, c, 8 * int64_t{N} * N);
+    arena_free(c);
+  }
+  localCno(out, Uo, C, Sxyz, Nc, No, N);
+  localCno(out, Uv, C, Sxyz, Nc + No, Nv, N);
+}
+
+int rsdl_word_built(const char* word) { return is(word, "LMP2_N5") || is(word, "LCCD") ? 1 : 0; }
+
+void rsdl_Energy(const char* V, const char* /*S*/, const char* Sxyz, const char* F, const char* /*D*/,
+                 const char* /*W*/, double ecut, const char* /*Wxyz*/, const char* C, const char* /*e*/,
+                 const double* eref, double* E, const char* word, int /*natoms*/, int Nc, int No, int Nv, int N,
+                 int /*nstates*/, int /*state*/, int /*gradient*/, int maxit, const double* conv) {
+  if (master) {
+    std::printf("\n Nc=%2d No=%2d Nv=%3d N=%3d\n", Nc, No, Nv, N);
+    std::fflush(stdout);
+  }
+  // LCCD adds the four-virtual blocks its ladder needs.
+  const bool ccd = is(word, "LCCD");
+  std::vector<Shape> shapes = {
+      {kLocCno, N, N, 0, 0},    {kFnc, N, Nc, 0, 0},      {kFno, N, No, 0, 0},      {kFnv, N, Nv, 0, 0},
+      {kFcc, Nc, Nc, 0, 0},     {kFoc, No, Nc, 0, 0},     {kFvc, Nv, Nc, 0, 0},     {kFoo, No, No, 0, 0},
+      {kFvo, Nv, No, 0, 0},     {kFvv, Nv, Nv, 0, 0},     {kEc, 1, Nc, 0, 0},       {kEo, 1, No, 0, 0},
+      {kEv, 1, Nv, 0, 0},       {kQvo, Nv, No, 0, 0},     {kRnnno, N, -1, N, No},   {kRnnoo, N, N, No, No},
+      {kRnono, N, -1, No, No},  {kRnooo, N, No, No, No},  {kRnvoo, N, Nv, No, No},  {kRnovo, N, Nv, No, No},
+      {kRoooo, No, No, No, No}, {kRvvoo, Nv, Nv, No, No}, {kRvovo, Nv, Nv, No, No},
+  };
+  if (ccd)
+    shapes.insert(shapes.end(),
+                  {{kRnnnv, N, -1, N, Nv}, {kRnvnv, N, -1, Nv, Nv}, {kRnvvv, N, Nv, Nv, Nv}, {kRvvvv, Nv, Nv, Nv, Nv}});
+  shapes.insert(shapes.end(), {{kTvvoo, Nv, Nv, No, No}, {kZvvoo, Nv, Nv, No, No}});
+  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  const int64_t nkvo = No + int64_t{No} * Nv;
+  if (master) {
+    disk_alloc(kKvo, 4 * nkvo);
+    disk_alloc(kKvoo, 4 * No * nkvo);
+  }
+  rsdl_orbitals(kLocCno, nullptr, nullptr, C, Sxyz, Nc, No, Nv, N);
+  const auto four = [&](const char* name) { return ccd ? name : nullptr; };
+  rsd_Rnnnn(V, F, kLocCno, kFnc, kFno, kFnv, kFcc, kFoc, kFvc, kFoo, kFvo, kFvv, kEc, kEo, kEv, kRnnno, four(kRnnnv),
+            kRnnoo, kRnono, nullptr, four(kRnvnv), kRnooo, kRnvoo, kRnovo, nullptr, four(kRnvvv), kRoooo, nullptr,
+            kRvvoo, kRvovo, nullptr, four(kRvvvv), N, Nc, No, Nv, 0, ccd ? 4 : 2, 1);
+  rsd_Xaiai(kRvvoo, kQvo, No, Nv);
+  rsd_Kvo(kQvo, kEo, kEv, kKvo, No, Nv, ecut);
+  rsd_Kvoo(kKvoo, kKvo, No, Nv);
+  if (is(word, "LMP2_N5"))
+    r_E_LMP2(kFoo, kFvv, kEo, kEv, kRvvoo, kTvvoo, conv[1], kFoo, kFvv, kRvvoo, kKvoo, eref, E, No, Nv, maxit);
+  // The CCD equations of the localised orbitals take every pair whole.
+  if (ccd)
+    r_E_LCCD(kFoo, kFvv, kEo, kEv, kRoooo, kRvvoo, conv[1], kRvovo, kRvvvv, kTvvoo, kZvvoo, kGvvoo, kQoooo, kQvvoo,
+             kQoo, kQvv, eref, E, No, Nv, kCcdIterations);
+  if (master) {
+    disk_free(kKvoo);
+    disk_free(kKvo);
+  }
+  for (auto s = shapes.rbegin(); s != shapes.rend(); ++s) disk_free(s->name);
+}
+
+}  // namespace qv

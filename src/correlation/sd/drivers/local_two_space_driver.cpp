@@ -1,0 +1,83 @@
+// rsdl2_Energy: the correlated occupied and the virtual orbitals localised
+// apart, each block ranked by its Mulliken population on the first M basis
+// functions (S_select), so that the inner space (the leading No and Nv) is
+// the region those functions describe; the integrals over both spaces
+// (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2). Records created in one block and
+// freed in exact reverse order.
+//
+// Tests: the decks tests/decks/correlation/lccd_mp2_* (the inner space the
+// whole one gives CCD).
+#include "correlation/sd/drivers/local_two_space_driver.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/drivers/local_driver.hpp"
+#include "correlation/sd/local/projected_spaces.hpp"
+#include "correlation/sd/methods/local_ccd.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/transform/two_space_transform.hpp"
+#include "molecule/molecule_basis/records.hpp"
+#include "scf/hartree_fock/atomic_populations.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr const char* kCnoLoc = "ci.Cno_loc";  // N x N: core, ranked localised occupied, virtual columns
+constexpr const char* kCooLoc = "ci.Coo_loc";  // the rotations of the localisation
+constexpr const char* kCvvLoc = "ci.Cvv_loc";
+constexpr const char* kTVVOO = "ci.TVVOO";  // amplitudes and multipliers over the whole space
+constexpr const char* kZVVOO = "ci.ZVVOO";
+constexpr const char* kGVVOO = "ci.GVVOO";
+constexpr int kIterations = 64;  // each of the amplitude and the multiplier loops
+
+struct Shape {
+  const char* name;
+  int rows, cols, m, Ns;
+};
+
+}  // namespace
+
+void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F, const char* /*D*/,
+                  const char* /*W*/, const char* /*Wxyz*/, const char* C, const char* /*e*/, const char* /*X*/,
+                  const double* eref, double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No,
+                  int Nv, int M, int /*K*/, int /*Y*/, int /*gradient*/, int /*Z*/, const double* conv) {
+  if (master) {
+    std::printf(" Nc=%2d NO=%2d NV=%3d N=%3d\n", Nc, NO, NV, N);
+    std::printf("       No=%2d Nv=%3d M=%3d\n", No, Nv, M);
+    std::fflush(stdout);
+  }
+  const Shape shapes[] = {
+      {kCnoLoc, N, N, 0, 0},    {kCooLoc, NO, NO, 0, 0},  {kCvvLoc, NV, NV, 0, 0},  {kFnO, N, NO, 0, 0},
+      {kFnV, N, NV, 0, 0},      {kFOO, NO, NO, 0, 0},     {kFVV, NV, NV, 0, 0},     {kFoo, No, No, 0, 0},
+      {kFvv, Nv, Nv, 0, 0},     {kEo, 1, NO, 0, 0},       {kEv, 1, NV, 0, 0},       {kRnnnO, N, -1, N, NO},
+      {kRnnOO, N, N, NO, NO},   {kRnnoo, N, N, No, No},   {kRnono, N, -1, No, No},  {kRnvno, N, -1, Nv, No},
+      {kRnooo, N, No, No, No},  {kRnVOO, N, NV, NO, NO},  {kRnvoo, N, Nv, No, No},  {kRnovo, N, Nv, No, No},
+      {kRoooo, No, No, No, No}, {kRvooo, Nv, No, No, No}, {kRVVOO, NV, NV, NO, NO}, {kRvvoo, Nv, Nv, No, No},
+      {kRvovo, Nv, Nv, No, No}, {kRnnnv, N, -1, N, Nv},   {kRnvnv, N, -1, Nv, Nv},  {kRnvvv, N, Nv, Nv, Nv},
+      {kRvvvv, Nv, Nv, Nv, Nv}, {kTVVOO, NV, NV, NO, NO}, {kZVVOO, NV, NV, NO, NO}, {kTvvoo, Nv, Nv, No, No},
+      {kZvvoo, Nv, Nv, No, No},
+  };
+  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  rsdl_orbitals(kCnoLoc, kCooLoc, kCvvLoc, C, Sxyz, Nc, NO, NV, N);
+  S_select(S, kCnoLoc, N, M, Nc, NO);
+  S_select(S, kCnoLoc, N, M, Nc + NO, NV);
+  Spop(S, kCnoLoc, basis_rec::kAtomFunctions, natoms, N, Nc, NO, 0);
+  Spop(S, kCnoLoc, basis_rec::kAtomFunctions, natoms, N, Nc + NO, NV, 0);
+  rsd2_Rnnnn(V, F, kCnoLoc, kFnO, kFnV, kFOO, kFVV, kFoo, nullptr, kFvv, kEo, kEv, kRnnnO, kRnnnv, kRnnOO, kRnnoo,
+             kRnono, kRnvno, kRnvnv, kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, kRvooo, kRvvoo,
+             kRvovo, nullptr, kRvvvv, N, Nc, No, Nv, NO, NV, 0, 4);
+  if (std::strcmp(word, "LCCD+MP2") == 0)
+    r_E_LCCD_MP2(kFOO, kFVV, kEo, kEv, kRVVOO, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kGVVOO, kTvvoo,
+                 kZvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, eref, E, NO, NV, No, Nv, kIterations);
+  for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
+}
+
+}  // namespace qv

@@ -1,0 +1,78 @@
+// The doubles-only loops whose energy or residual is not that of the shared
+// iteration (amplitude_iteration.hpp): CCD with an MP2 outer space (the
+// plain energy <T|K>), CCD in an inner space of localised orbitals, and the
+// multipliers of localised CCD.
+//
+// Tests: the decks tests/decks/correlation/ccdmp2_*, lccd_*.
+#include "correlation/sd/methods/diis_ring.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/message.hpp"
+#include "control/runtime/process.hpp"
+#include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/records/records.hpp"
+
+namespace qv {
+
+namespace {
+
+const double kOne[1] = {1.0};
+
+}  // namespace
+
+void sd_ring_step(const char* T, const char* G, const char* T2K, const char* G2K, const char* eo, const char* ev,
+                  double* B, double* r, int slots, int* s, int* L, int No, int Nv) {
+  rsd_add_vvoo(T2K, T, kOne, *s, 0, 1, 0.0, No, Nv, 0);
+  rsd_add_vvoo(G2K, G, kOne, *s, 0, 1, 0.0, No, Nv, 0);
+  *L = *L + 1 < slots ? *L + 1 : slots;
+  rsd_dot_vvoo(G2K, G2K, r, 0, *s, *L, No, Nv);
+  if (master) sd_diis_step(B, r, *L, *s);
+  rsd_add_vvoo(T, T2K, r, 0, 0, *L, 0.0, No, Nv, 0);
+  rsd_add_vvoo(G, G2K, r, 0, 0, *L, 0.0, No, Nv, 0);
+  *s = *s + 1 == slots ? 0 : *s + 1;
+  rsd_evvoo(T, G, eo, ev, No, Nv, 1.0, -1.0, -1);
+}
+
+void sd_doubles_loop(const std::function<void()>& residual, const std::function<double()>& energy, const char* X,
+                     const char* G, const char* T2K, const char* G2K, const char* eo, const char* ev, double thr,
+                     int slots, int No, int Nv, int maxit, const double* Eref, double* E, const char* line,
+                     const char* what) {
+  // The packed DIIS matrix and the coefficient row, on the master.
+  double* B = master ? arena_alloc<double>(int64_t{slots} * (slots + 1) / 2 + slots) : nullptr;
+  double* r = master ? B + int64_t{slots} * (slots + 1) / 2 : nullptr;
+  bool converged = false;
+  for (int it = 0, s = 0, L = 0; it < maxit; ++it) {
+    residual();
+    const double e = energy ? energy() : 0.0;
+    double XX = 0.0, GG = 0.0;
+    if (energy) rsd_dot_vvoo(X, X, &XX, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(G, G, &GG, 0, 0, 1, No, Nv);
+    int32_t flag = 0;
+    if (master) {
+      const double g = std::sqrt(GG);
+      if (energy) {
+        *E = *Eref + e;
+        std::printf(line, it, e, std::sqrt(XX), g);
+      } else {
+        std::printf(line, it, g);
+      }
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;  // a NaN norm is not converged
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged || it == maxit - 1) break;
+    sd_ring_step(X, G, T2K, G2K, eo, ev, B, r, slots, &s, &L, No, Nv);
+  }
+  if (master && !converged) {
+    std::printf(" %s did not converge in %d iterations; the last values stand\n", what, maxit);
+    std::fflush(stdout);
+  }
+  if (master) arena_free(B);
+}
+
+}  // namespace qv

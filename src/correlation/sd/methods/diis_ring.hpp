@@ -1,0 +1,28 @@
+// The doubles-only iterations whose energy or residual is not that of the
+// shared iteration (amplitude_iteration.hpp): one DIIS step over a ring of
+// vvoo vectors with its Jacobi update, and the loop around it.
+#pragma once
+
+#include <functional>
+
+namespace qv {
+
+// T and G enter slot *s of the rings T2K, G2K (slots vectors each), *L
+// counts the filled slots; row *s of the packed DIIS matrix B (master,
+// slots (slots + 1) / 2 doubles) is renewed and r (master, slots doubles)
+// receives the coefficients; T and G become their extrapolations, *s
+// advances, and T -= G / D with the energies eo, ev. Collective.
+void sd_ring_step(const char* T, const char* G, const char* T2K, const char* G2K, const char* eo, const char* ev,
+                  double* B, double* r, int slots, int* s, int* L, int No, int Nv);
+
+// At most maxit iterations of: residual() writes G for the current X; the
+// master prints line with it, e, |X|, |G| (e = energy(), *E = *Eref + e), or
+// with it, |G| when energy is empty; converged when thr >= |G|; else the
+// ring step over T2K, G2K (slots vectors each, allocated by the caller). A
+// run that reaches maxit says so in one line naming what. Collective.
+void sd_doubles_loop(const std::function<void()>& residual, const std::function<double()>& energy, const char* X,
+                     const char* G, const char* T2K, const char* G2K, const char* eo, const char* ev, double thr,
+                     int slots, int No, int Nv, int maxit, const double* Eref, double* E, const char* line,
+                     const char* what);
+
+}  // namespace qv
