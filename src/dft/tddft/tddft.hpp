@@ -1,6 +1,7 @@
 // Kohn-Sham response and excited states: the entry points of the folder.
 #pragma once
 
+#include "dft/tddft/cis_dft.hpp"                 // EDFCIS, dfcisDnn, dfcisFnn: CIS-DFT state energies (hartree)
 #include "dft/tddft/configuration_energies.hpp"  // FroDFa: frozen-orbital energies of configuration densities (hartree)
 #include "dft/tddft/excited_gradient.hpp"     // ExTDDFa: gradient and dipole of the TDDFT state (hartree/bohr, au)
 #include "dft/tddft/excited_densities.hpp"    // tddfDoo, tddfF3, tddfF2, tddfF1, tddfDvo, tddfWoo, tddfWnn, tddfDnn: excited-state densities

@@ -9,13 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/runtime/arena.hpp"
-#include "control/runtime/record_store.hpp"
-#include "dft/grids/fitted_grid.hpp"
-#include "dft/grids/grid_support.hpp"
 #include "dft/ks/fitted_equations.hpp"
 #include "dft/tddft/configuration_energies.hpp"
-#include "integrals/two_electron/fit_metric.hpp"
+#include "dft/tddft/configuration_fixture.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
 
 namespace qv {
@@ -26,41 +22,18 @@ constexpr ConfigurationRecords kRecords{"Molecule", "Basis", "Basis2", "Grid", "
 class ConfigurationEnergies : public testing::Test {
  protected:
   void SetUp() override {
-    test::open_molecule(test::water(), 1e-6, 1e-4, -1);
-    MoleculeBlock* mol = rdmol(1, "Molecule");
-    BasisBlock* bas = rdbas(1, "Basis", mol);
-    BasisBlock* fit = rdbas(1, "Basis2", mol);
-    GridBlock* grid = rdgrid(1, "Grid");
-    nbf_ = bas->nbf;
-    nfit_ = fit->nbf;
+    test::ConfigurationSizes z = test::write_configuration_records(kRecords, -1.0, 0.3);
+    nbf_ = z.nbf;
+    nfit_ = z.nfit;
     t_ = packed_size(nbf_);
-    const std::vector<double> atd = test::promolecule(fit, mol);
-    testing::internal::CaptureStdout();
-    gridKa(mol, fit, grid, atd.data(), atd.data(), atd.data(), test::named_functional("S"), 0, 1);
-    testing::internal::GetCapturedStdout();
-    wrgrid("Grid", grid);
-    std::vector<double> W(grid->ngrid[0]);
-    gridWa(mol, fit, grid, W.data(), nullptr, atd.data(), 1);
-    put(kRecords.weights, W);
-    std::vector<double> H(t_);
-    for (int64_t k = 0; k < t_; ++k) H[k] = -1.0 + 0.3 * std::sin(0.7 * k);
-    put(kRecords.H0, H);
-    V_.assign(packed_size(nfit_), 0.0);
-    VbbNN(V_.data(), fit, 0, 0.0);
+    V_ = z.metric;
     // Two base densities: a positive one and a change.
     D_ = test::density_matrix(nbf_, 5, 11, 2.0);
     const std::vector<double> d1 = test::density_matrix(nbf_, 3, 7, 20.0);
     D_.insert(D_.end(), d1.begin(), d1.end());
-    arena_free(grid);
-    arena_free(fit);
-    arena_free(bas);
-    arena_free(mol);
   }
   void TearDown() override { disk_close(); }
-  static void put(const char* name, const std::vector<double>& v) {
-    if (!disk_inquire(name)) disk_alloc(name, 8 * static_cast<int64_t>(v.size()));
-    disk_write(name, 0, v.data(), 8 * static_cast<int64_t>(v.size()));
-  }
+  static void put(const char* name, const std::vector<double>& v) { test::put_record(name, v); }
   // The factorised metric of the mode (the record sized for the larger form).
   void metric(int mode) {
     std::vector<double> F(dfeqn_size(nfit_, 2));
