@@ -7,8 +7,9 @@ Richardson-extrapolated central differences (4 D(h) - D(2h)) / 3, h = 1e-3 bohr,
 (ground state plus excitation energy) printed at displaced structures, to 1e-6 Eh/bohr; each
 Cartesian direction must sum to zero over the atoms to 1e-6. The state is dissociative along the
 O-H bonds: the plain central difference at 1e-3 bohr is 1.3e-5 off (2e-3: 5.3e-5, 5e-4: 4.2e-6,
-the h^2 law), the extrapolated one 2e-7. (With PBE the extrapolated difference is 5.5e-6 off: the
-gradient of gradient-corrected functionals is refused until that is found.) Water bent out of its symmetry plane, STO-3G with
+the h^2 law), the extrapolated one 2e-7. (With PBE the extrapolated difference is 5.5e-6 off: each
+run builds its own adaptive grid; on one kept grid the PBE gradient is exact, tddft_kept_grid.py.)
+Water bent out of its symmetry plane, STO-3G with
 def2-universal-jkfit, VWN (local), a closed-shell and a separate-spin reference; the fine grid of the ground-state check (see
 ks_gradient_differences.py), the plain inverse of the metric; 1 and 2 processes (separate spins: 3.6e-7).
 

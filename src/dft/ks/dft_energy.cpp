@@ -164,10 +164,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (tddft == nullptr) not_available("theory TDDFT (ETDDFa)");
     if (hamiltonian > 1) not_available("the four-component TDDFT (\"four\"=%d)", hamiltonian);
     if (level > 0 && tddft_gradient == nullptr) not_available("the TDDFT excited-state gradient (ExTDDFa)");
-    // The gradient-corrected kernels' excited-state terms are not yet exact
-    // derivatives of the state energy (5e-6 Eh/bohr off for PBE water).
-    if (level > 0 && c.functional.level != 0)
-      not_available("the TDDFT excited-state gradient (ExTDDFa) of a gradient-corrected functional");
     if (at<int32_t>(c.scf, o::kRestricted) != 0 && at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
       stopf(" theory TDDFT: a restricted reference needs as many alpha as beta electrons (Na=%d, Nb=%d); use"
             " \"$scf restrict=0\"\n",

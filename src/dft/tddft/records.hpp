@@ -63,3 +63,18 @@ inline constexpr const char* kD1 = "pol.D1";    // 3 p: London overlap derivativ
 inline constexpr const char* kF1 = "pol.F1";    // 3 p: London Kohn-Sham derivatives, then response matrices
 
 }  // namespace qv::pol
+
+// Records of CIS-DFT (master; doubles; created by EDFCIS in this order and
+// freed in reverse). L = n v amplitudes of a state, element (i, a) at i v + a;
+// c states; t = N(N+1)/2.
+namespace qv::cis {
+
+inline constexpr const char* kA = "cis.A";    // L: orbital-energy differences
+inline constexpr const char* kT = "cis.T";    // c L: amplitudes
+inline constexpr const char* kG = "cis.G";    // c L: their gradients
+inline constexpr const char* kD = "cis.D";    // (2c + 1) t: base densities
+inline constexpr const char* kF = "cis.F";    // (2c + 1) t: derivatives of the state-energy sum
+inline constexpr const char* kTK = "cis.TK";  // 5 c L: amplitude history
+inline constexpr const char* kGK = "cis.GK";  // 5 c L: gradient history
+
+}  // namespace qv::cis
