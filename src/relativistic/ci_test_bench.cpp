@@ -252,6 +252,24 @@ void s4nci_Fij(double* out, const double* Fd, const double* Ad, const double* Bd
   }
 }
 
+void s4nci_Dij(const double* Ad, double* out, const double* Bd, const double* Cd, int na, int nb, int nk) {
+  cplx* X = z(out);
+  const cplx *A = z(Ad), *B = z(Bd), *C = z(Cd);
+  std::vector<cplx> AC(nk);
+  for (int i = 0; i < nb; ++i) {
+    for (int j = 0; j < nk; ++j) {
+      cplx s = 0.0;
+      for (int k = 0; k < nk; ++k) s += A[j + int64_t{nk} * k] * C[i + int64_t{nb} * k];
+      AC[j] = s;
+    }
+    for (int l = 0; l < na; ++l) {
+      cplx s = 0.0;
+      for (int j = 0; j < nk; ++j) s += std::conj(B[l + int64_t{na} * j]) * AC[j];
+      X[l + int64_t{na} * i] += s;
+    }
+  }
+}
+
 void s4nci_Rijkl(double* out, const double* Vd, const double* A1d, const double* A2d, const double* A3d,
                  const double* A4d, int N, int n1, int n2, int n3, int n4) {
   cplx* R = z(out);

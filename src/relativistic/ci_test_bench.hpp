@@ -31,6 +31,10 @@ void s4nci_FJnn(double* F, const double* D, const double* V, int N);
 void s4nci_FKnn(double* F, const double* D, const double* V, int N);
 // out = A^H F B (na x nb).
 void s4nci_Fij(double* out, const double* F, const double* A, const double* B, int N, int na, int nb);
+// out(l, i) += sum_j conj(B(l, j)) sum_k A(j, k) C(i, k): out na x nb, B
+// na x nk, A nk x nk, C nb x nk. A kernel of the bench's set that none of
+// its stages uses.
+void s4nci_Dij(const double* A, double* out, const double* B, const double* C, int na, int nb, int nk);
 // out(w, x, y, z) = sum_pqrs conj(A1(p, w)) conj(A2(r, x)) A3(q, y) A4(s, z)
 // [(pq|rs) - (rq|ps)].
 void s4nci_Rijkl(double* out, const double* V, const double* A1, const double* A2, const double* A3,

@@ -17,16 +17,15 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/record_store.hpp"
-#include "integrals/two_electron/spinor_four_index_integrals.hpp"
 #include "relativistic/mp2_energy.hpp"
 #include "relativistic/spinor_transformation.hpp"
+#include "spinor_record_fixture.hpp"
 #include "support/stop_expect.hpp"
 
 namespace qv {
 namespace {
 
 using cplx = std::complex<double>;
-namespace sbr = spinor_block_record;
 
 cplx entry(int k, int s) { return {std::sin(1.3 * k + 0.7 * s), std::cos(0.9 * k * k - 0.4 * s)}; }
 
@@ -43,53 +42,9 @@ class SpinorTransformation : public testing::Test {
 TEST_F(SpinorTransformation, SlicesEqualTheFourIndexSum) {
   const std::vector<int32_t> off = {0, 2, 8, 10, 16};  // s, p, s, p spinor shells
   const int S = 4, N = off[S];
-  auto at4 = [N](int p, int q, int r, int s) { return p + N * (q + N * (r + int64_t{N} * s)); };
-  // (pq|rs) = sum_m A_m(p, q) A_m(r, s) with Hermitian A_m.
-  std::vector<cplx> A(3 * N * N), R(int64_t{N} * N * N * N);
-  for (int m = 0; m < 3; ++m)
-    for (int p = 0; p < N; ++p)
-      for (int q = 0; q <= p; ++q) {
-        const cplx a(std::sin(1.3 * p + 0.7 * q + m), p == q ? 0.0 : std::cos(0.4 * p - 1.1 * q + 2 * m));
-        A[m * N * N + p + N * q] = a;
-        A[m * N * N + q + N * p] = std::conj(a);
-      }
-  for (int s = 0; s < N; ++s)
-    for (int r = 0; r < N; ++r)
-      for (int q = 0; q < N; ++q)
-        for (int p = 0; p < N; ++p) {
-          cplx v{};
-          for (int m = 0; m < 3; ++m) v += A[m * N * N + p + N * q] * A[m * N * N + r + N * s];
-          R[at4(p, q, r, s)] = v;
-        }
-  std::vector<cplx> body;
-  int64_t blocks = 0;
-  auto pair = [](int x, int y) { return y * (y + 1) / 2 + x; };
-  for (int L = 0; L < S; ++L)
-    for (int K = 0; K <= L; ++K)
-      for (int J = 0; J < S; ++J)
-        for (int I = 0; I <= J; ++I) {
-          if (pair(I, J) > pair(K, L)) continue;
-          const double w = (I == J ? 0.5 : 1.0) * (K == L ? 0.5 : 1.0) * (I == K && J == L ? 0.5 : 1.0);
-          cplx h;
-          const int32_t head[4] = {I, J, K, L};
-          std::memcpy(&h, head, sizeof head);
-          body.push_back(h);
-          for (int l = off[L]; l < off[L + 1]; ++l)
-            for (int k = off[K]; k < off[K + 1]; ++k)
-              for (int j = off[J]; j < off[J + 1]; ++j)
-                for (int i = off[I]; i < off[I + 1]; ++i) {
-                  body.push_back(w * R[at4(i, j, k, l)]);
-                  body.push_back(w * R[at4(j, i, k, l)]);
-                }
-          ++blocks;
-        }
-  const int64_t counts[2] = {blocks, static_cast<int64_t>(body.size()) - blocks};
-  const int32_t fixed[2] = {2 * 6 * 6 * 6 * 6, S};
-  disk_alloc("Vnnnn", sbr::header_bytes(S) + 16 * static_cast<int64_t>(body.size()));
-  disk_write("Vnnnn", 0, counts, sizeof counts);
-  disk_write("Vnnnn", sbr::kLargestAt, fixed, sizeof fixed);
-  disk_write("Vnnnn", sbr::kTableAt, off.data(), 4 * (S + 1));
-  disk_write("Vnnnn", sbr::header_bytes(S), body.data(), 16 * static_cast<int64_t>(body.size()));
+  auto at4 = [N](int p, int q, int r, int s) { return dense_at(N, p, q, r, s); };
+  std::vector<cplx> R;
+  write_spinor_record(off, R);
   std::vector<cplx> C(N * N);
   for (int k = 0; k < N * N; ++k) C[k] = entry(k, 1);
   disk_write("C", 0, C.data(), 16 * N * N);
