@@ -4,36 +4,74 @@ exchange over localised orbitals from sparse per-orbital blocks): central differ
 energies.
 
 For each case the gradient printed by task GRADIENT must equal central differences (step 1e-4
-bohr) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr, in two components per case
+bohr; 1e-3 with four=1) of the ENERGY printed at displaced structures, to 1e-6 Eh/bohr (2e-6), in two components per case
 (case k: components k and k + 5 modulo 9), and each Cartesian direction must sum to zero over the
 atoms. Water bent out of its symmetry plane (no component vanishes by symmetry) in cc-pVDZ with
 def2-universal-jfit (a well-conditioned metric, as in rihf_gradient_differences.py), the plain
 inverse of the metric, closed shell, on 1 to 3 processes; the default sparsity threshold and
-thresholds at 0 (the local transforms then drop nothing).
+thresholds at 0 (the local transforms then drop nothing); and the scalar four-component
+Hamiltonian (four=1, point nuclei) in the even-tempered sets of dft/four_ks.lib (small = large),
+whose derivatives the non-relativistic three-index ones would miss by 1e-5 to 5e-4.
 
 Usage: local_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
+import argparse
+import os
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True
 import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, theory, $integral keys
-CASES = [("rilhf closed", 1, "rilhf", ""),
-         ("rilhf closed, nothing cut", 2, "rilhf", " cutij=1e-10,0"),
-         ("rilhf closed, three processes", 3, "rilhf", "")]
+FOUR_SETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dft")
+# label, processes, theory, $integral keys, four
+CASES = [("rilhf closed", 1, "rilhf", "", 0),
+         ("rilhf closed, nothing cut", 2, "rilhf", " cutij=1e-10,0", 0),
+         ("rilhf closed, three processes", 3, "rilhf", "", 0),
+         ("rilhf four=1", 2, "rilhf", "", 1)]
+# The four=1 energies carry 1e-9 of screening noise between structures: step 1e-3 there, as in
+# four_ri_checks.py (the step's own error stays below 1e-7 on these sets).
+FOUR_STEP, FOUR_TOL = 1e-3, 2e-6
 
 
 def run(program, work, env, case, xyz, task):
-    _, _, theory, integral = case
-    lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
-             " units=b cartesian", " set = cc-pVDZ&def2-universal-jfit"]
+    _, _, theory, integral, four = case
+    if four:
+        control = "basis=four_ks.lib four=1 nucleus=point"
+        sets = "even-tempered&even-fit"
+        env = dict(env, basis=FOUR_SETS)
+    else:
+        control, sets = "basis=basis.lib", "cc-pVDZ&def2-universal-jfit"
+    lines = ["$control task=%s theory=%s %s $end" % (task, theory, control), "$molecule",
+             " units=b cartesian", " set = " + sets]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11 $end", "$integral invert=0%s $end" % integral]
     return ed.run(program, work, env, lines)
 
 
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    chosen = [c for c in CASES if not args.cases or c[0] in args.cases.split(",")]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvlocal.") as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        for case in chosen:
+            k = CASES.index(case)
+            program = ed.launcher(work, binary, args.mpiexec, case[1])
+            step, tol = (FOUR_STEP, FOUR_TOL) if case[4] else (1e-4, 1e-6)
+            failures += ed.check_gradient(case[0], lambda x, task: run(program, work, env, case, x, task), x0,
+                                          (k, (k + 5) % 9), step, tol, 1e-6)
+    sys.exit(1 if failures else 0)
+
+
 if __name__ == "__main__":
-    ed.gradient_main("qvlocal.", CASES, run, ATOMS, 1e-4, 1e-6)
+    main()

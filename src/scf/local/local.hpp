@@ -12,7 +12,7 @@
 #include "scf/local/local_pair_integrals.hpp"  // ri_Rvvoo, ri_Rnnoo, ri_Pnnoo: pair integrals and their back-contraction
 #include "scf/local/local_pair_kernels.hpp"  // local_add_vvoo, local_dot_vvoo, local_sym_vvoo, local_evvoo, local_TvvooFoo, local_FvvTvvoo
 #include "scf/local/pair_fit_blocks.hpp"  // le_CmnnDnn, le_VmmDm, le_CmnnDm, le_Cmon, le_Pmon, le_Ymon, le_DmDnn, le_VmmPmvo, riDmoo: pair-fit blocks
-#include "scf/local/pair_fit_energy.hpp"  // Energy_LE, pair_fit_word: the energy of LEHF_N3 and LE2HF_N3 (hartree)
+#include "scf/local/pair_fit_energy.hpp"  // Energy_LE, pair_fit_word: the energy of LEHF_N3, LEHF, LE2HF_N3, LEMP2_N3, LE2MP2_N3 (hartree)
 #include "scf/local/pair_fit_hf.hpp"      // le_EHF_n3, le2_EHF_n3, le_FKnn_n3, le2_FKnn_n3, le_FKnn2_n3, le_PKmoo, le2_PKmoo: pair-fit HF
 #include "scf/local/records.hpp"          // record names of the pair-fit methods
 #include "scf/local/sparse_orbital_transforms.hpp"  // le_RmnoCnv, le_RmnoCnn, le_RmnoYnv, le_RmnoYnn, le_PmvoCnv, le_Pmvo: to orbital sets and back

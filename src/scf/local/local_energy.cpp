@@ -63,7 +63,6 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
     not_available("theory %s: the nuclear gradient of an open shell", word);
   if (level > 1) stopf(" theory %s has no analytic second derivatives: use task=gradient\n", word);
   if (d.four != 0 && d.four != 1) not_available("theory %s with four=%d", word, d.four);
-  if (d.four != 0 && level == 1) not_available("theory %s: the nuclear gradient with four=%d", word, d.four);
   if (c.magnetic != 0) stopf(" theory %s has no magnetic response: remove it from $scf\n", word);
   if (c.esp_n != 0) not_available("theory %s with the electrostatic potential of the SCF", word);
   if (c.dual != 0) not_available("theory %s with the dual-basis overlap step", word);

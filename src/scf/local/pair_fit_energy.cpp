@@ -47,9 +47,16 @@ bool robust_word(const char* w) { return std::strncmp(w, "LE2", 3) == 0; }
 
 bool mp2_word(const char* w) { return is(w, "LEMP2_N3") || is(w, "LE2MP2_N3"); }
 
+bool gradient_word(const char* w) {
+  for (const char* g : {"LEHF_N3", "LEMP2_N3", "LE2HF_N3", "LE2MP2_N3"})
+    if (is(w, g)) return true;
+  return false;
+}
+
 // What this driver cannot give stops here, before any integral.
 void check_word(const char* word, int level, const ScfControl& c, const ScfData& d) {
   const int four = d.four;
+  if (level == 1 && !gradient_word(word)) stopf(" theory %s has no nuclear gradient: use task=energy\n", word);
   if (mp2_word(word) && !(d.restricted != 0 && d.na == d.nb))
     stopf(" theory %s needs a closed-shell reference (restrict=1 and no unpaired electrons)\n", word);
   if (robust_word(word) && c.direct != 0)
@@ -63,10 +70,11 @@ void check_word(const char* word, int level, const ScfControl& c, const ScfData&
 
 }  // namespace
 
+// The robust words other than these two take the local sparse driver; the
+// fitted-density Kohn-Sham words never come here.
 bool pair_fit_word(const char* theory) {
-  for (const char* w : {"LEHF_N3", "LEMP2_N3", "LE2HF_N3", "LE2MP2_N3"})
-    if (is(theory, w)) return true;
-  return false;
+  if (std::strncmp(theory, "LE", 2) != 0 || is(theory, "LEDFT") || is(theory, "LE1DFT")) return false;
+  return !robust_word(theory) || is(theory, "LE2HF_N3") || is(theory, "LE2MP2_N3");
 }
 
 void Energy_LE(const char* theory, int level) {

@@ -1,6 +1,7 @@
-// The energy of the pair-fit words over the fit basis "Basis2": LEHF_N3
-// (le_EHF_n3) and LE2HF_N3 (le2_EHF_n3), with the nuclear gradient at level
-// 1; hartree, hartree/bohr. The words whose method is not built yet stop
+// The energy of the pair-fit words over the fit basis "Basis2": LEHF_N3 and
+// the other plain words beginning "LE" (le_EHF_n3), LE2HF_N3 (le2_EHF_n3),
+// the MP2 of LEMP2_N3 and LE2MP2_N3; the nuclear gradient at level 1 for the
+// four "_N3" words; hartree, hartree/bohr. The words whose method is not built yet stop
 // before any integral with one line. Collective.
 #pragma once
 
