@@ -12,14 +12,16 @@ F + V_xc of the functional, virtual ones for F), each between runs of the progra
   E(2) = -K^2/d, E(3) = K^2 v/d^2, E(4) doubles = -K^2 v^2/d^3, the renormalisation K^4/d^3.
   K^2 and <D|H|D> - E_HF do not depend on the functional; the functional moves only e_g, so
   from the HF run and d of the functional's run the series predicts E(3) and E(4) of the
-  functional's run (5e-9; the shift of e_g, 0.117 Eh, moves E(3) by 5e-4 if the occupied Fock
-  departure were lost, by 2.6e-4 if halved).
+  functional's run (5e-9; the shift of e_g, 0.117 Eh, moves E(3) by 1e-3 if the occupied Fock
+  departure were lost, by 5e-4 if halved).
 - 3 processes give the same water energy (1e-10).
+- PT4SDQ and a PT4SDTQ gradient stop before the SCF with one line and a non-zero status.
 
 Usage: pt4_checks.py --binary PATH --data DIR [--mpiexec PATH]
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -76,6 +78,16 @@ def main():
         v = shift - d
         check("H2 closed form E(3)", piece(xc, "E(3)"), k2 * v / d ** 2, 5e-9)
         check("H2 closed form E(4)", piece(xc, "E(4)"), -k2 * v * v / d ** 3 + k2 * k2 / d ** 3, 5e-9)
+        for label, lines, text in [
+                ("PT4SDQ refused", deck("pt4sdq", VGGA), "theory PT4SDQ: fourth-order perturbation theory"),
+                ("PT4SDTQ gradient refused", [x.replace("task=energy", "task=gradient") for x in deck("pt4sdtq", VGGA)],
+                 "theory PT4SDTQ gives energies only so far: no gradient")]:
+            with open(os.path.join(work, "deck.in"), "w") as f:
+                f.write("\n".join(lines + [""]))
+            out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+            ok = out.returncode != 0 and text in out.stdout + out.stderr and "One-Electron" not in out.stdout
+            failures += 0 if ok else 1
+            print(f"{label}: status {out.returncode} {'ok' if ok else 'FAIL'}")
     sys.exit(1 if failures else 0)
 
 

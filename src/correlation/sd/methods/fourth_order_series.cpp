@@ -17,6 +17,7 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/excited_state_terms.hpp"
 #include "correlation/sd/triples/triples.hpp"
 
 namespace qv {
@@ -50,29 +51,6 @@ void doubles_product(const Series& s, const char* G, const char* X) {
   rsd_Xbaji(G, s.No, s.Nv, 0);
 }
 
-// G += the quadruples product Q(A, B; X) through the pair intermediates
-// (the MP4 form: the quadruples see no one-particle term).
-void quadruples_product(const char* G, const char* A, const char* B, const char* X, const char* Qoooo,
-                        const char* Qvvoo, const char* Qoo, const char* Qvv, int No, int Nv) {
-  rsd_XacikYcbkj(Qvvoo, A, B, No, Nv, 1, 0.5, 0.0, 1, 2);
-  rsd_XacikYcbkj(Qvvoo, A, B, No, Nv, 1, -0.5, 1.0, -1, 1);
-  rsd_XacikYcbkj(G, Qvvoo, X, No, Nv, 1, 2.0, 1.0, 1, 2);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 1.0, 0.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 1.0, 0.0);
-  rsd_XacikYcbkj(Qvvoo, A, B, No, Nv, 1, 0.5, 0.0, -1, -1);
-  rsd_XacikYcbkj(G, Qvvoo, X, No, Nv, 1, 2.0, 1.0, 1, 1);
-  rsd_XacikYcbkj(G, Qvvoo, X, No, Nv, -1, 2.0, 1.0, 1, -1);
-  rsd_Xaibi(Qvvoo, Qvv, No, Nv, -1, 2.0, 1.0);
-  rsd_Xaiaj(Qvvoo, Qoo, No, Nv, -1, 2.0, 1.0);
-  double x = 0.0;
-  rsd_Xii(Qoo, &x, No);
-  rsd_add_vvoo(G, X, &x, 0, 0, 1, 1.0, No, Nv, 0);
-  rsd_XcbijYca(G, X, Qvv, No, Nv, 1, -2.0, 1.0);
-  rsd_XabkjYki(G, X, Qoo, No, Nv, 1, -2.0, 1.0);
-  rsd_XabklYabij(Qoooo, A, B, No, Nv, 1, 1.0, 0.0);
-  rsd_XijklYabkl(G, Qoooo, X, No, Nv);
-}
-
 // kXoo = Foo - diag(eo) on the master.
 void occupied_departure(const char* Foo, const char* eo, int No) {
   rsd_alloc(kXoo, No, No, 0, 0, 1);
@@ -91,7 +69,7 @@ double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char*,
                    const char* do_, const char* dv, const char*, const char*, const char*, const char*, const char*,
                    const char*, const char*, const char*, const char* Tvo, const char* Tvvoo, const char* Zvvoo,
                    const char* Qoooo, const char* Qvvoo, const char* Qoo, const char* Qvv, const char* Tnnoo,
-                   const char* Znnoo, const char* Gnnoo, const char* Ynnoo, const char* ints, const char* cmo,
+                   const char*, const char* Gnnoo, const char*, const char* ints, const char* cmo,
                    const double* eref, double* E, int N, int Nc, int No, int Nv, int aoladder) {
   const long long nvvoo = static_cast<long long>(No) * No * Nv * Nv;
   if (master) {
@@ -127,7 +105,8 @@ double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char*,
   rsd_evvoo(kT22, G, eo, ev, No, Nv, 0.0, -1.0, -1);
   rsd_dot_vvoo(kT22, G, &e42, 0, 0, 1, No, Nv);
   zero(G, No, Nv);
-  quadruples_product(G, T, Rvvoo, T, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
+  // The quadruples see no one-particle term: the MP4 product Q(T, K; T).
+  sd::cc_quadratic_terms(G, T, Rvvoo, T, 1.0, Qoooo, Qvvoo, Qoo, Qvv, No, Nv);
   rsd_Xbaji(G, No, Nv, 0);
   rsd_dot_vvoo(T, G, &I, 0, 0, 1, No, Nv);
   rsd_dot_vvoo(T, T, &nrm, 0, 0, 1, No, Nv);
@@ -146,44 +125,7 @@ double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char*,
     std::fflush(stdout);
   }
   for (const char* x : {kT22, G, kGvo, Qvvoo, Qoooo, Qvv, Qoo, static_cast<const char*>(kXoo)}) disk_free(x);
-  (void)Znnoo;
-  (void)Ynnoo;
   return e2 + e3 + e4;
-}
-
-void test_D_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
-                    const char* Rvooo, const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
-                    const char* do_, const char* dv, const char* Doo, const char* Dvv, const char* Poooo,
-                    const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
-                    const char* Tvo, const char* Tvvoo, const char* Zvvoo, const char* Qoooo, const char* Qvvoo,
-                    const char* Qoo, const char* Qvv, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
-                    const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double*, int N,
-                    int Nc, int No, int Nv, int aoladder) {
-  if (No <= 0) return;
-  constexpr double kStep = 1.0e-4;
-  auto energy = [&](double* e) {
-    r_E_PT4SDTQ(eo, ev, Foo, Fvv, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, Rvvvv, do_, dv, Doo, Dvv, Poooo, Pvooo, Pvvoo,
-                Pvovo, Pvvvo, Pvvvv, Tvo, Tvvoo, Zvvoo, Qoooo, Qvvoo, Qoo, Qvv, Tnnoo, Znnoo, Gnnoo, Ynnoo, ints, cmo,
-                eref, e, N, Nc, No, Nv, aoladder);
-  };
-  auto put = [&](int i, int j, double v) {
-    if (!master) return;
-    disk_write(Foo, 8 * (static_cast<int64_t>(i) + static_cast<int64_t>(No) * j), &v, 8);
-    disk_write(Foo, 8 * (static_cast<int64_t>(j) + static_cast<int64_t>(No) * i), &v, 8);
-  };
-  for (int j = 0; j < No; ++j)
-    for (int i = 0; i <= j; ++i) {
-      double f = 0.0, ep = 0.0, em = 0.0;
-      if (master) disk_read(Foo, 8 * (static_cast<int64_t>(i) + static_cast<int64_t>(No) * j), &f, 8);
-      put(i, j, f + kStep);
-      energy(&ep);
-      put(i, j, f - kStep);
-      energy(&em);
-      put(i, j, f);
-      const double x = (ep - em) / (2.0 * kStep);
-      if (master) std::printf("Doo(%2d,%2d)=%14.11lf\n", i, j, i == j ? x : 0.5 * x);
-    }
-  if (master) std::fflush(stdout);
 }
 
 }  // namespace qv

@@ -22,17 +22,4 @@ double r_E_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* 
                    const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double* E, int N, int Nc,
                    int No, int Nv, int aoladder);
 
-// Check: prints "Doo(i,j)=" the central differences (step 1e-4) of the
-// energy above in the elements of Foo (the symmetric pair moved together,
-// halved off the diagonal), Foo restored after each. Same arguments; E
-// ignored. The density positions must not name the Fock or integral ones.
-void test_D_PT4SDTQ(const char* eo, const char* ev, const char* Foo, const char* Fvv, const char* Roooo,
-                    const char* Rvooo, const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* Rvvvv,
-                    const char* do_, const char* dv, const char* Doo, const char* Dvv, const char* Poooo,
-                    const char* Pvooo, const char* Pvvoo, const char* Pvovo, const char* Pvvvo, const char* Pvvvv,
-                    const char* Tvo, const char* Tvvoo, const char* Zvvoo, const char* Qoooo, const char* Qvvoo,
-                    const char* Qoo, const char* Qvv, const char* Tnnoo, const char* Znnoo, const char* Gnnoo,
-                    const char* Ynnoo, const char* ints, const char* cmo, const double* eref, double* E, int N,
-                    int Nc, int No, int Nv, int aoladder);
-
 }  // namespace qv
