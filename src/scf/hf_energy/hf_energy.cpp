@@ -44,6 +44,7 @@
 #include "correlation/sd/drivers/determinant_ci_driver.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
+#include "correlation/sd/drivers/perturbation_series_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/two_space_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
@@ -288,6 +289,8 @@ void Energy_HF2(const char* theory, int level) {
   // The closed-shell singles-doubles words that run: their settings of "$ci".
   const bool sd_word = closed && rsd_word_built(word) != 0;
   const bool usd_word = d.restricted == 0 && usd_word_built(word) != 0;
+  const bool pt_word = closed && rpt_word_built(word) != 0;
+  if (pt_word && level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
   if (usd_word && level >= 1 && usd_word_gradient(word) == 0)
     stopf(" theory %s with an unrestricted reference gives energies only so far: no gradient\n", word);
   if (sd_word || usd_word) {
@@ -524,6 +527,16 @@ void Energy_HF2(const char* theory, int level) {
     if (master) {
       const double ec = e[at] - escf;
       disk_write(rec::kEnergy, 0, e + at, sizeof(double));
+      disk_write(hf::kEc, 0, &ec, sizeof ec);
+    }
+  }
+  if (pt_word) {
+    const double eref[2] = {escf, 0.0};
+    rpt_Energy(rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW, integrals,
+               hf::kFa, hf::kCa, hf::kEa, eref, e, word, d.nc, d.na - d.nc, d.n - d.na, d.n, c.ci_v4);
+    if (master) {
+      const double ec = e[0] - escf;
+      disk_write(rec::kEnergy, 0, e, sizeof(double));
       disk_write(hf::kEc, 0, &ec, sizeof ec);
     }
   }

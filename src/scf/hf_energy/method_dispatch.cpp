@@ -11,6 +11,7 @@
 
 #include "control/runtime/process.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
+#include "correlation/sd/drivers/perturbation_series_driver.hpp"
 #include "correlation/sd/drivers/restricted_driver.hpp"
 #include "correlation/sd/drivers/unrestricted_driver.hpp"
 
@@ -44,7 +45,7 @@ const Row kRows[] = {
     {{"CCD_OLD"}, false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CCD_OLD"}, false, Guard::kAny, "ECCDI", "coupled-cluster doubles"},
     {{"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD", "CCSD4T",
-      "CCSD4T#1", "CCSD4T#2"},
+      "CCSD4T#1", "CCSD4T#2", "PT4SDQ", "PT4SDTQ"},
      false, Guard::kDirect, nullptr, "needs the stored integrals, not direct ones"},
     {{"CID", "CCD", "CC2", "CCD4S", "CCD4ST", "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CISD", "CCSD", "CCSDSD", "CC0D",
       "CISDI", "CCSDI", "CC02", "CIS0", "CIS2", "CIS2X", "MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"},
@@ -97,11 +98,12 @@ constexpr const char* kBuilt[] = {"EMP2I",   "ECIDI", "ECCDI",  "ECISI", "EOMP2"
                                   "ECISM",   "EMP2oo", "ELMP2", "EMP2DF", "EMP2DF_param", "rCIn_Energy",
                                   "rsd2p_Energy", "rsdl2_Energy"};
 
-// rsd_Energy and usd_Energy run some of their words so far.
+// rsd_Energy, usd_Energy and rpt_Energy run some of their words so far.
 bool built(const char* method, const char* word) {
   if (method != nullptr && std::strcmp(method, "rsd_Energy") == 0) return rsd_word_built(word) != 0;
   if (method != nullptr && std::strcmp(method, "usd_Energy") == 0) return usd_word_built(word) != 0;
   if (method != nullptr && std::strcmp(method, "rsdl_Energy") == 0) return rsdl_word_built(word) != 0;
+  if (method != nullptr && std::strcmp(method, "rpt_Energy") == 0) return rpt_word_built(word) != 0;
   for (const char* m : kBuilt)
     if (method != nullptr && std::strcmp(method, m) == 0) return true;
   return false;

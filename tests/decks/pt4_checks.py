@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Checks of PT4SDTQ, the fourth-order series on zeroth-order orbitals (occupied ones canonical for
+F + V_xc of the functional, virtual ones for F), each between runs of the program and closed forms.
+
+- Functional HF adds no potential, the zeroth-order orbitals are the canonical ones: PT4SDTQ is
+  MP4SDTQ (1e-10 Eh), with the ladder through the AO integrals and with the four-virtual
+  integrals, water in STO-3G of a geometry without symmetry.
+- Water with the parametrised functional: E(2) + the SCF energy equals the MP2DF energy, MP2 over
+  the same zeroth-order orbitals and energies (1e-9; the pieces are printed to 1e-10).
+- H2 in STO-3G is a two-level model (one occupied and one virtual orbital, singles and triples
+  absent by symmetry): with K the coupling <D|H|0>, d = 2(e_u - e_g) and v = <D|H|D> - E_HF - d,
+  E(2) = -K^2/d, E(3) = K^2 v/d^2, E(4) doubles = -K^2 v^2/d^3, the renormalisation K^4/d^3.
+  K^2 and <D|H|D> - E_HF do not depend on the functional; the functional moves only e_g, so
+  from the HF run and d of the functional's run the series predicts E(3) and E(4) of the
+  functional's run (5e-9; the shift of e_g, 0.117 Eh, moves E(3) by 1e-3 if the occupied Fock
+  departure were lost, by 5e-4 if halved).
+- 3 processes give the same water energy (1e-10).
+- PT4SDQ and a PT4SDTQ gradient stop before the SCF with one line and a non-zero status.
+
+Usage: pt4_checks.py --binary PATH --data DIR [--mpiexec PATH]
+"""
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+import deck_script  # noqa: E402
+
+WATER = [" 8  0.0 -0.143225816552 0.0", " 1  1.638036840407 1.136548822547 0.1",
+         " 1 -1.638036840407 1.136548822547 0.0"]
+H2 = [" 1  0.0 0.0 0.0", " 1  0.0 0.0 1.4"]
+VGGA = "vgga n=1 1 2 p=0.5 2.0 0.3 0.2"
+
+
+def deck(theory, functional, atoms=WATER, v4=0):
+    return ["$control task=energy theory=%s basis=basis.lib $end" % theory, "$molecule",
+            " units=b cartesian", " set = STO-3G"] + atoms + [
+            "$end", "$dft functional=%s $end" % functional, "$ci v4=%d $end" % v4,
+            "$scf convergence=1e-11 $end"]
+
+
+def piece(report, name):
+    return float(re.search(r" %s\s*=\s*(\S+)" % re.escape(name), report).group(1))
+
+
+def main():
+    args = deck_script.arguments()
+    binary = os.path.abspath(args.binary)
+    failures = 0
+
+    def check(label, a, b, tol):
+        nonlocal failures
+        ok = abs(a - b) <= tol
+        failures += 0 if ok else 1
+        print(f"{label}: {a: .12f} {b: .12f} differ by {abs(a - b):.2e} {'ok' if ok else 'FAIL'}")
+
+    with deck_script.scratch(args.data, "qvpt4.") as (work, env):
+        run = lambda lines, argv=(binary,), need=" E(4)": deck_script.run_in(list(argv), work, env, lines,
+                                                                               required=need)
+        energy = lambda lines, need=" E(4)": deck_script.energy(run(lines, need=need))
+        for v4 in (0, 1):
+            check("HF functional, v4=%d: PT4SDTQ against MP4SDTQ" % v4, energy(deck("pt4sdtq", "hf", v4=v4)),
+                  energy(deck("mp4sdtq", "hf", v4=v4)), 1e-10)
+        report = run(deck("pt4sdtq", VGGA))
+        e = deck_script.energy(report)
+        escf = e - piece(report, "E(c)")
+        check("water E(2) against MP2DF", escf + piece(report, "E(2)"), energy(deck("mp2df", VGGA), " E2"), 1e-9)
+        if args.mpiexec:
+            check("3 processes", deck_script.energy(run(deck("pt4sdtq", VGGA), argv=(args.mpiexec, "-n", "3",
+                                                                                        binary))), e, 1e-10)
+        hf, xc = run(deck("pt4sdtq", "hf", H2)), run(deck("pt4sdtq", VGGA, H2))
+        e2c, e3c, e2, = piece(hf, "E(2)"), piece(hf, "E(3)"), piece(xc, "E(2)")
+        dc = e2c ** 2 / piece(hf, "E(4)4")
+        k2 = -e2c * dc
+        shift = e3c * dc ** 2 / k2 + dc  # <D|H|D> - E_HF
+        d = -k2 / e2
+        v = shift - d
+        check("H2 closed form E(3)", piece(xc, "E(3)"), k2 * v / d ** 2, 5e-9)
+        check("H2 closed form E(4)", piece(xc, "E(4)"), -k2 * v * v / d ** 3 + k2 * k2 / d ** 3, 5e-9)
+        for label, lines, text in [
+                ("PT4SDQ refused", deck("pt4sdq", VGGA), "theory PT4SDQ: fourth-order perturbation theory"),
+                ("PT4SDTQ gradient refused", [x.replace("task=energy", "task=gradient") for x in deck("pt4sdtq", VGGA)],
+                 "theory PT4SDTQ gives energies only so far: no gradient")]:
+            with open(os.path.join(work, "deck.in"), "w") as f:
+                f.write("\n".join(lines + [""]))
+            out = subprocess.run([binary, "deck.in"], cwd=work, env=env, capture_output=True, text=True, timeout=60)
+            ok = out.returncode != 0 and text in out.stdout + out.stderr and "One-Electron" not in out.stdout
+            failures += 0 if ok else 1
+            print(f"{label}: status {out.returncode} {'ok' if ok else 'FAIL'}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
