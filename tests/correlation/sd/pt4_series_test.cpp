@@ -1,0 +1,236 @@
+// The fourth-order series on non-canonical occupied orbitals inside a
+// process group (ctest runs 1 and 3 processes) against a dense
+// Rayleigh-Schroedinger series over every four-electron Ms = 0 determinant
+// of a random model: (pq|rs) with the eightfold symmetry, a Fock matrix
+// whose occupied block is not diagonal (virtual block diagonal, vo block
+// zero), the one-electron operator that gives it, and H0 the sum of
+// orbital energies eo, ev that differ from the Fock diagonal. The dense
+// series knows nothing of singles, doubles, triples or quadruples: every
+// term of V = H - H0, the occupied Fock departure included, acts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "control/runtime/arena.hpp"
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "correlation/sd/methods/fourth_order_series.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "kernel_reference.hpp"
+
+namespace qv {
+namespace {
+
+namespace r = sd_rec;
+using test::Dense;
+
+constexpr int No = 2, Nv = 3, Nn = No + Nv;
+const double kEo[No] = {-1.2, -0.7};  // H0's, not the Fock diagonal
+const double kEv[Nv] = {0.35, 0.6, 1.05};
+const double kFoo[No * No] = {-1.1, 0.09, 0.09, -0.78};
+
+struct Model {
+  std::vector<double> g, F, h;
+  double eri(int p, int q, int r2, int s) const { return g[p + Nn * (q + Nn * (r2 + Nn * s))]; }
+  double Eref = 0.0;
+};
+
+Model make_model(bool canonical) {
+  Model m;
+  m.g.assign(Nn * Nn * Nn * Nn, 0.0);
+  auto val = [](int p, int q, int r2, int s) {
+    const int a = std::max(p, q), b = std::min(p, q), c = std::max(r2, s), d = std::min(r2, s);
+    int x = a * (a + 1) / 2 + b, y = c * (c + 1) / 2 + d;
+    if (x < y) std::swap(x, y);
+    const int t = x * (x + 1) / 2 + y;
+    return 0.12 * std::sin(1.7 * t + 0.3) + (p == q && r2 == s ? 0.15 : 0.0);
+  };
+  for (int p = 0; p < Nn; ++p)
+    for (int q = 0; q < Nn; ++q)
+      for (int r2 = 0; r2 < Nn; ++r2)
+        for (int s = 0; s < Nn; ++s) m.g[p + Nn * (q + Nn * (r2 + Nn * s))] = val(p, q, r2, s);
+  m.F.assign(Nn * Nn, 0.0);
+  for (int i = 0; i < No; ++i)
+    for (int j = 0; j < No; ++j) m.F[i + Nn * j] = canonical ? (i == j ? kEo[i] : 0.0) : kFoo[i + No * j];
+  for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
+  m.h = m.F;
+  for (int p = 0; p < Nn; ++p)
+    for (int q = 0; q < Nn; ++q)
+      for (int k = 0; k < No; ++k) m.h[p + Nn * q] -= 2.0 * m.eri(p, q, k, k) - m.eri(p, k, k, q);
+  for (int i = 0; i < No; ++i) m.Eref += m.h[i * (Nn + 1)] + m.F[i * (Nn + 1)];
+  return m;
+}
+
+// Spin orbital 2p + s (s = 0 alpha, 1 beta).
+bool annihilate(uint32_t& det, int q, double& sign) {
+  if (!(det >> q & 1u)) return false;
+  if (std::popcount(det & ((1u << q) - 1u)) & 1) sign = -sign;
+  det &= ~(1u << q);
+  return true;
+}
+bool create(uint32_t& det, int p, double& sign) {
+  if (det >> p & 1u) return false;
+  if (std::popcount(det & ((1u << p) - 1u)) & 1) sign = -sign;
+  det |= 1u << p;
+  return true;
+}
+
+// E(1) ... E(4) of the series with H0 = sum of orbital energies over the
+// determinants, R = Q / (E0 - H0): psi(n) = R (V psi(n-1) - sum_k E(k)
+// psi(n-k)), E(n+1) = <0|V|psi(n)>.
+std::vector<double> dense_series(const Model& m) {
+  const int ns = 2 * Nn;
+  std::vector<uint32_t> dets;
+  std::map<uint32_t, int> index;
+  const uint32_t ref = (1u << (2 * No)) - 1u, kAlpha = 0x155u;  // even bits
+  dets.push_back(ref);
+  index[ref] = 0;
+  for (uint32_t d = 0; d < (1u << ns); ++d) {
+    if (std::popcount(d) != 2 * No || std::popcount(d & kAlpha) != No || d == ref) continue;
+    index[d] = static_cast<int>(dets.size());
+    dets.push_back(d);
+  }
+  const int n = static_cast<int>(dets.size());
+  std::vector<double> H(static_cast<size_t>(n) * n, 0.0), h0(n, 0.0);
+  auto add = [&](uint32_t d, double v, int col) {
+    const auto it = index.find(d);
+    if (it != index.end()) H[it->second + static_cast<size_t>(n) * col] += v;
+  };
+  for (int c = 0; c < n; ++c) {
+    for (int p = 0; p < ns; ++p)
+      if (dets[c] >> p & 1u) h0[c] += p / 2 < No ? kEo[p / 2] : kEv[p / 2 - No];
+    for (int p = 0; p < ns; ++p)
+      for (int q = 0; q < ns; ++q) {
+        if (p % 2 != q % 2) continue;
+        uint32_t d = dets[c];
+        double s = 1.0;
+        if (annihilate(d, q, s) && create(d, p, s)) add(d, s * m.h[p / 2 + Nn * (q / 2)], c);
+      }
+    // 1/2 sum <pq|rs> a+p a+q a_s a_r, <pq|rs> = (pr|qs).
+    for (int p = 0; p < ns; ++p)
+      for (int q = 0; q < ns; ++q)
+        for (int r2 = 0; r2 < ns; ++r2)
+          for (int s2 = 0; s2 < ns; ++s2) {
+            if (p % 2 != r2 % 2 || q % 2 != s2 % 2) continue;
+            uint32_t d = dets[c];
+            double s = 1.0;
+            if (annihilate(d, r2, s) && annihilate(d, s2, s) && create(d, q, s) && create(d, p, s))
+              add(d, 0.5 * s * m.eri(p / 2, r2 / 2, q / 2, s2 / 2), c);
+          }
+  }
+  for (int c = 0; c < n; ++c) H[c + static_cast<size_t>(n) * c] -= h0[c];  // V = H - H0
+  std::vector<std::vector<double>> psi{std::vector<double>(n, 0.0)};
+  psi[0][0] = 1.0;
+  std::vector<double> E{h0[0], H[0]};
+  for (int order = 1; order <= 3; ++order) {
+    std::vector<double> x(n, 0.0);
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) x[k] += H[k + static_cast<size_t>(n) * l] * psi[order - 1][l];
+    for (int k = 1; k < order; ++k)
+      for (int l = 0; l < n; ++l) x[l] -= E[k] * psi[order - k][l];
+    x[0] = 0.0;
+    for (int k = 1; k < n; ++k) x[k] /= h0[0] - h0[k];
+    double e = 0.0;
+    for (int l = 0; l < n; ++l) e += H[static_cast<size_t>(n) * l] * x[l];
+    psi.push_back(x);
+    E.push_back(e);
+  }
+  return E;
+}
+
+double piece(const std::string& out, const std::string& name) {
+  std::smatch mt;
+  const std::regex re(" " + std::regex_replace(name, std::regex(R"([()])"), R"(\$&)") + R"(\s*=\s*(\S+))");
+  if (!std::regex_search(out, mt, re)) return NAN;
+  return std::stod(mt[1]);
+}
+
+// Writes the model's records (letters name (13|24)) and runs the series;
+// the printed E(2), E(3), E(4) and the returned sum, on the master.
+std::vector<double> routine_series(const Model& m) {
+  rsd_alloc(r::kEo, 1, No, 0, 0, 1);
+  rsd_alloc(r::kEv, 1, Nv, 0, 0, 1);
+  rsd_alloc(r::kFoo, No, No, 0, 0, 1);
+  rsd_alloc(r::kFvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(r::kDo, 1, No, 0, 0, 1);
+  rsd_alloc(r::kDv, 1, Nv, 0, 0, 1);
+  if (master) {
+    std::vector<double> foo(No * No), fvv(Nv * Nv);
+    for (int i = 0; i < No; ++i)
+      for (int j = 0; j < No; ++j) foo[i + No * j] = m.F[i + Nn * j];
+    for (int a = 0; a < Nv; ++a)
+      for (int b = 0; b < Nv; ++b) fvv[a + Nv * b] = m.F[No + a + Nn * (No + b)];
+    disk_write(r::kEo, 0, kEo, sizeof kEo);
+    disk_write(r::kEv, 0, kEv, sizeof kEv);
+    disk_write(r::kFoo, 0, foo.data(), 8 * No * No);
+    disk_write(r::kFvv, 0, fvv.data(), 8 * Nv * Nv);
+  }
+  auto ints = [&](int d0, int d1, int d2, int d3, int o0, int o1, int o2, int o3) {
+    Dense t{{d0, d1, d2, d3}, std::vector<double>(static_cast<size_t>(d0) * d1 * d2 * d3)};
+    for (int p = 0; p < d0; ++p)
+      for (int q = 0; q < d1; ++q)
+        for (int s = 0; s < d2; ++s)
+          for (int u = 0; u < d3; ++u) t.at(p, q, s, u) = m.eri(o0 + p, o2 + s, o1 + q, o3 + u);
+    return t;
+  };
+  test::put(r::kRoooo, ints(No, No, No, No, 0, 0, 0, 0));
+  test::put(r::kRvooo, ints(Nv, No, No, No, No, 0, 0, 0));
+  test::put(r::kRvvoo, ints(Nv, Nv, No, No, No, No, 0, 0));
+  Dense J{{Nv, Nv, No, No}, std::vector<double>(Nv * Nv * No * No)};
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b)
+      for (int i = 0; i < No; ++i)
+        for (int j = 0; j < No; ++j) J.at(a, b, i, j) = m.eri(No + a, No + b, i, j);
+  test::put(r::kRvovo, J);
+  test::put(r::kRvvvo, ints(Nv, Nv, Nv, No, No, No, No, 0));
+  test::put(r::kRvvvv, ints(Nv, Nv, Nv, Nv, No, No, No, No));
+  rsd_alloc(r::kTvo, Nv, No, 0, 0, 1);
+  for (const char* x : {r::kTvvoo, r::kZvvoo}) rsd_alloc(x, Nv, Nv, No, No, 1);
+  const double eref = m.Eref;
+  double E = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  const double ec = r_E_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
+                                r::kRvvvo, r::kRvvvv, r::kDo, r::kDv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo,
+                                r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo,
+                                r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                &eref, &E, Nn, 0, No, Nv, 0);
+  if (!master) return {};
+  const std::string out = testing::internal::GetCapturedStdout();
+  return {piece(out, "E(2)"), piece(out, "E(3)"), piece(out, "E(4)"), ec, E};
+}
+
+class FourthOrderSeries : public testing::Test {
+ protected:
+  void SetUp() override {
+    memm(nullptr, uint64_t{1} << 24, 0);
+    char path[] = "";
+    disk_open(path, -64);
+  }
+  void TearDown() override { disk_close(); }
+};
+
+// Non-canonical occupied orbitals, and the canonical ones (Foo = diag(eo))
+// where the series is MP4SDTQ's: E(2), E(3), E(4) to 1e-10. Losing the
+// occupied departure from the doubles product moves E(3) by ~2e-3.
+TEST_F(FourthOrderSeries, OrdersAreThoseOfTheDenseSeries) {
+  for (const bool canonical : {false, true}) {
+    const Model m = make_model(canonical);
+    const std::vector<double> want = dense_series(m), got = routine_series(m);
+    if (!master) continue;
+    SCOPED_TRACE(canonical ? "canonical" : "occupied block not diagonal");
+    ASSERT_NEAR(m.Eref, want[0] + want[1], 1e-12);  // <0|H|0> = E0 + E(1)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k + 2], 1e-10) << "E(" << k + 2 << ")";
+    EXPECT_NEAR(got[3], want[2] + want[3] + want[4], 1e-10);
+    EXPECT_NEAR(got[4], m.Eref + got[3], 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace qv
