@@ -29,6 +29,7 @@
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/ccsdi_residuals.hpp"
 #include "correlation/sd/residuals/ionised_residuals.hpp"
+#include "determinant_model.hpp"
 #include "kernel_reference.hpp"
 
 namespace qv {
@@ -49,29 +50,15 @@ struct Model {
 
 Model make_model(double s1, double s2) {
   Model m;
-  m.g.assign(Nn * Nn * Nn * Nn, 0.0);
-  auto val = [](int p, int q, int r2, int s) {
-    const int a = std::max(p, q), b = std::min(p, q), c = std::max(r2, s), d = std::min(r2, s);
-    int x = a * (a + 1) / 2 + b, y = c * (c + 1) / 2 + d;
-    if (x < y) std::swap(x, y);
-    const int t = x * (x + 1) / 2 + y;
-    return 0.12 * std::sin(1.7 * t + 0.3) + (p == q && r2 == s ? 0.15 : 0.0);
-  };
-  for (int p = 0; p < Nn; ++p)
-    for (int q = 0; q < Nn; ++q)
-      for (int r2 = 0; r2 < Nn; ++r2)
-        for (int s = 0; s < Nn; ++s) m.g[p + Nn * (q + Nn * (r2 + Nn * s))] = val(p, q, r2, s);
+  m.g = test::model_eri(Nn);
   m.F.assign(Nn * Nn, 0.0);
   for (int i = 0; i < No; ++i) m.F[i * (Nn + 1)] = kEo[i];
   for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
   for (int a = 0; a < Nv; ++a)
     for (int i = 0; i < No; ++i)
       m.F[(No + a) + Nn * i] = m.F[i + Nn * (No + a)] = 0.04 * std::cos(1.3 * a + 2.1 * i + 0.5);
-  m.h = m.F;
-  for (int p = 0; p < Nn; ++p)
-    for (int q = 0; q < Nn; ++q)
-      for (int k = 0; k < No; ++k) m.h[p + Nn * q] -= 2.0 * m.eri(p, q, k, k) - m.eri(p, k, k, q);
-  for (int i = 0; i < No; ++i) m.Eref += m.h[i * (Nn + 1)] + m.F[i * (Nn + 1)];
+  m.h = test::model_h(m.F, m.g, Nn, No);
+  m.Eref = test::model_eref(m.h, m.F, Nn, No);
   m.t1.assign(Nv * No, 0.0);
   for (int x = 0; x < Nv * No; ++x) m.t1[x] = s1 * std::sin(0.83 * x + 0.4);
   m.t2.assign(Nv * Nv * No * No, 0.0);
@@ -85,19 +72,8 @@ Model make_model(double s1, double s2) {
   return m;
 }
 
-// Spin orbital 2p + s (s = 0 alpha, 1 beta).
-bool annihilate(uint32_t& det, int q, double& sign) {
-  if (!(det >> q & 1u)) return false;
-  if (std::popcount(det & ((1u << q) - 1u)) & 1) sign = -sign;
-  det &= ~(1u << q);
-  return true;
-}
-bool create(uint32_t& det, int p, double& sign) {
-  if (det >> p & 1u) return false;
-  if (std::popcount(det & ((1u << p) - 1u)) & 1) sign = -sign;
-  det |= 1u << p;
-  return true;
-}
+using test::annihilate;
+using test::create;
 
 // One sector of the Fock space (na alpha, nb beta electrons) with H - E_ref
 // and T as dense matrices.
