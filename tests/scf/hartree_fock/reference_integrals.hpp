@@ -190,6 +190,14 @@ inline double eri(const Function& f, const Function& g, const Function& h, const
   const std::vector<Term> hf = harmonic(f.l, f.k), hg = harmonic(g.l, g.k), hh = harmonic(h.l, h.k),
                           hk = harmonic(k.l, k.k);
   const int L = f.l + g.l + h.l + k.l;
+  // The ket pairs' Hermite sets, made once for every bra pair.
+  std::vector<std::array<Hermite1, 3>> ket;
+  for (size_t p3 = 0; p3 < h.a.size(); ++p3)
+    for (size_t p4 = 0; p4 < k.a.size(); ++p4) {
+      const double c = h.a[p3], d = k.a[p4];
+      ket.push_back({Hermite1(h.l, k.l, c, d, h.R[0], k.R[0]), Hermite1(h.l, k.l, c, d, h.R[1], k.R[1]),
+                     Hermite1(h.l, k.l, c, d, h.R[2], k.R[2])});
+    }
   double sum = 0.0;
   for (size_t p1 = 0; p1 < f.a.size(); ++p1)
     for (size_t p2 = 0; p2 < g.a.size(); ++p2) {
@@ -201,8 +209,7 @@ inline double eri(const Function& f, const Function& g, const Function& h, const
       for (size_t p3 = 0; p3 < h.a.size(); ++p3)
         for (size_t p4 = 0; p4 < k.a.size(); ++p4) {
           const double c = h.a[p3], d = k.a[p4], q = c + d;
-          const Hermite1 fx(h.l, k.l, c, d, h.R[0], k.R[0]), fy(h.l, k.l, c, d, h.R[1], k.R[1]),
-              fz(h.l, k.l, c, d, h.R[2], k.R[2]);
+          const auto& [fx, fy, fz] = ket[p3 * k.a.size() + p4];
           const double Q[3] = {(c * h.R[0] + d * k.R[0]) / q, (c * h.R[1] + d * k.R[1]) / q,
                                (c * h.R[2] + d * k.R[2]) / q};
           const double alpha = p * q / (p + q);
