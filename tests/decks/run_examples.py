@@ -76,6 +76,27 @@ EXAMPLES = {
     "water_script": ({"energy": "./well.sh"}, False, 0, ""),
 }
 
+# Seconds of the longest examples under the sanitizers (one quiet run); the
+# others count one second. The shards take the examples longest first, each
+# to the shard with the least time so far, so that every deck runs in exactly
+# one shard and no shard waits on the others.
+SECONDS = {
+    "n4_hessian_water": 17.0, "ks_hessian_water": 11.9, "water_tddft": 8.5, "dirac_water": 7.5,
+    "water_dynamic_polarizability": 7.1, "n4_water": 4.8, "fractional_water": 4.2,
+    "water_cid_gradient": 3.3, "ridft_water": 3.2, "atomic_guess": 2.9, "water_ccd": 2.7, "ks_water": 2.5,
+}
+
+
+def shard_of(decks, shards):
+    """The shard of each deck: greedy longest first, ties by name."""
+    load = [0.0] * shards
+    where = {}
+    for name in sorted(decks, key=lambda d: (-SECONDS.get(d, 1.0), d)):
+        k = min(range(shards), key=lambda i: (load[i], i))
+        where[name] = k
+        load[k] += SECONDS.get(name, 1.0)
+    return where
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -83,13 +104,20 @@ def main():
     ap.add_argument("--examples", required=True)
     ap.add_argument("--data", required=True)
     ap.add_argument("--models", required=True)
+    ap.add_argument("--shards", type=int, default=1)
+    ap.add_argument("--shard", type=int, default=0)
     args = ap.parse_args()
+    if args.shards < 1 or not 0 <= args.shard < args.shards:
+        print(f"bad shard {args.shard} of {args.shards}")
+        return 2
     decks = sorted(f[:-3] for f in os.listdir(args.examples) if f.endswith(".in"))
     failures = []
     missing = [d for d in decks if d not in EXAMPLES]
-    if missing:
+    if missing and args.shard == 0:
         failures.append("no entry for the example(s): " + ", ".join(missing))
-    for name in decks:
+    where = shard_of(decks, args.shards)
+    mine = [d for d in decks if where[d] == args.shard]
+    for name in mine:
         if name not in EXAMPLES:
             continue
         env_add, from_top, status, text = EXAMPLES[name]
@@ -113,7 +141,8 @@ def main():
                 failures.append(f"{name}: the report lacks {text!r}:\n{out[-1500:]}")
     for f in failures:
         print(f)
-    print(f"{len(decks) - len(missing)} examples run, {len(failures)} failure(s)")
+    ran = sum(1 for d in mine if d in EXAMPLES)
+    print(f"{ran} examples run (shard {args.shard} of {args.shards}), {len(failures)} failure(s)")
     return 1 if failures else 0
 
 

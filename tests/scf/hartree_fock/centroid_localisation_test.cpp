@@ -80,8 +80,8 @@ Centroids centroids(const std::vector<double>& Sxyz, const double* C, int n, int
 
 TEST_F(HfRecords, LocalisedOrbitalsOnRecords) {
   load(water("cc-pVDZ"));
-  const double enn = prepare();
-  scf(enn, 5, 5, 1, 40, 1e-10);
+  const double enn = prepare(nullptr, false);
+  direct(enn, 5, 5, 1, 64, 1e-10);
   const int n = n_, m = 4;
   const auto C = record("Ca", int64_t{n} * n);
   const auto S = record("S", npk());

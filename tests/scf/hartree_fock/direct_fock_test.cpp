@@ -157,7 +157,7 @@ TEST_F(HfRecords, DirectSolverLimitsRunAtLeastOnePass) {
 
 TEST_F(HfRecords, DirectSolverOnCcPvdz) {
   load(water("cc-pVDZ"));
-  const double enn = prepare();
+  const double enn = prepare(nullptr, false);
   const Result r = direct(enn, 5, 5, 1, 64, 1e-8);
   EXPECT_NEAR(r.e, -75.989795819918, 1e-10);  // water_ccpvdz
 }

@@ -85,8 +85,9 @@ class HfRecords : public testing::Test {
   int64_t npk() const { return int64_t{n_} * (n_ + 1) / 2; }
 
   // One-electron records, overlap roots, the reference integrals (dealt over
-  // the processes) and the guess orbitals; returns the nuclear repulsion.
-  double prepare(std::vector<double>* nuclear = nullptr) {
+  // the processes; not for a case that only runs the direct solver, which
+  // forms its own) and the guess orbitals; returns the nuclear repulsion.
+  double prepare(std::vector<double>* nuclear = nullptr, bool stored = true) {
     double enn = 0.0, field[3] = {0, 0, 0}, mom[9] = {};
     if (master) testing::internal::CaptureStdout();
     intSTV(1e-15, "Molecule", nullptr, "Basis", "S", "H", "T", "Sxyz", nullptr, nullptr, nullptr, nullptr, &enn,
@@ -94,8 +95,10 @@ class HfRecords : public testing::Test {
     diagSnn("S", "S12", n_);
     if (master) testing::internal::GetCapturedStdout();
     if (nuclear != nullptr) nuclear->assign(mom, mom + 9);
-    integrals_ = reference::all_integrals(b_);
-    reference::write_record("VNNNN", integrals_, b_->fshell, b_->nshell, Nproc, Iproc);
+    if (stored) {
+      integrals_ = reference::all_integrals(b_);
+      reference::write_record("VNNNN", integrals_, b_->fshell, b_->nshell, Nproc, Iproc);
+    }
     guess();
     return enn;
   }

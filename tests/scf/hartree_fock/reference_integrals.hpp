@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -154,7 +155,10 @@ struct HermiteR {
   double at(int t, int u, int v) const { return r[(t * (L + 1) + u) * (L + 1) + v]; }
   HermiteR(int L_, double alpha, double X, double Y, double Z) : L(L_) {
     const int S = L + 1;
-    std::vector<double> F(L + 1), cur(static_cast<size_t>(S) * S * S * (L + 1), 0.0);
+    // Level n reads only what levels n + 1 and the Boys start wrote, so the
+    // scratch cube is left unset (clearing it was most of the time).
+    std::vector<double> F(L + 1);
+    const std::unique_ptr<double[]> cur(new double[static_cast<size_t>(S) * S * S * (L + 1)]);
     boys(alpha * (X * X + Y * Y + Z * Z), L, F.data());
     auto idx = [&](int n, int t, int u, int v) { return ((static_cast<size_t>(n) * S + t) * S + u) * S + v; };
     for (int n = 0; n <= L; ++n) cur[idx(n, 0, 0, 0)] = std::pow(-2.0 * alpha, n) * F[n];
@@ -179,31 +183,43 @@ struct HermiteR {
   }
 };
 
-// (fg|hk) over normalised functions.
+// (fg|hk) over normalised functions. Every Cartesian term of a real solid
+// harmonic of order l has degree l, so one set of Hermite coefficients per
+// primitive pair and one R per primitive quartet serve all the terms.
 inline double eri(const Function& f, const Function& g, const Function& h, const Function& k) {
+  const std::vector<Term> hf = harmonic(f.l, f.k), hg = harmonic(g.l, g.k), hh = harmonic(h.l, h.k),
+                          hk = harmonic(k.l, k.k);
+  const int L = f.l + g.l + h.l + k.l;
+  // The ket pairs' Hermite sets, made once for every bra pair.
+  std::vector<std::array<Hermite1, 3>> ket;
+  for (size_t p3 = 0; p3 < h.a.size(); ++p3)
+    for (size_t p4 = 0; p4 < k.a.size(); ++p4) {
+      const double c = h.a[p3], d = k.a[p4];
+      ket.push_back({Hermite1(h.l, k.l, c, d, h.R[0], k.R[0]), Hermite1(h.l, k.l, c, d, h.R[1], k.R[1]),
+                     Hermite1(h.l, k.l, c, d, h.R[2], k.R[2])});
+    }
   double sum = 0.0;
-  for (const Term& tf : harmonic(f.l, f.k))
-    for (const Term& tg : harmonic(g.l, g.k))
-      for (const Term& th : harmonic(h.l, h.k))
-        for (const Term& tk : harmonic(k.l, k.k))
-          for (size_t p1 = 0; p1 < f.a.size(); ++p1)
-            for (size_t p2 = 0; p2 < g.a.size(); ++p2) {
-              const double a = f.a[p1], b = g.a[p2], p = a + b;
-              const Hermite1 ex(tf.x, tg.x, a, b, f.R[0], g.R[0]), ey(tf.y, tg.y, a, b, f.R[1], g.R[1]),
-                  ez(tf.z, tg.z, a, b, f.R[2], g.R[2]);
-              const double P[3] = {(a * f.R[0] + b * g.R[0]) / p, (a * f.R[1] + b * g.R[1]) / p,
-                                   (a * f.R[2] + b * g.R[2]) / p};
-              for (size_t p3 = 0; p3 < h.a.size(); ++p3)
-                for (size_t p4 = 0; p4 < k.a.size(); ++p4) {
-                  const double c = h.a[p3], d = k.a[p4], q = c + d;
-                  const Hermite1 fx(th.x, tk.x, c, d, h.R[0], k.R[0]), fy(th.y, tk.y, c, d, h.R[1], k.R[1]),
-                      fz(th.z, tk.z, c, d, h.R[2], k.R[2]);
-                  const double Q[3] = {(c * h.R[0] + d * k.R[0]) / q, (c * h.R[1] + d * k.R[1]) / q,
-                                       (c * h.R[2] + d * k.R[2]) / q};
-                  const double alpha = p * q / (p + q);
-                  const int L = tf.x + tg.x + th.x + tk.x + tf.y + tg.y + th.y + tk.y + tf.z + tg.z + th.z + tk.z;
-                  const HermiteR R(L, alpha, P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]);
-                  double s = 0.0;
+  for (size_t p1 = 0; p1 < f.a.size(); ++p1)
+    for (size_t p2 = 0; p2 < g.a.size(); ++p2) {
+      const double a = f.a[p1], b = g.a[p2], p = a + b;
+      const Hermite1 ex(f.l, g.l, a, b, f.R[0], g.R[0]), ey(f.l, g.l, a, b, f.R[1], g.R[1]),
+          ez(f.l, g.l, a, b, f.R[2], g.R[2]);
+      const double P[3] = {(a * f.R[0] + b * g.R[0]) / p, (a * f.R[1] + b * g.R[1]) / p,
+                           (a * f.R[2] + b * g.R[2]) / p};
+      for (size_t p3 = 0; p3 < h.a.size(); ++p3)
+        for (size_t p4 = 0; p4 < k.a.size(); ++p4) {
+          const double c = h.a[p3], d = k.a[p4], q = c + d;
+          const auto& [fx, fy, fz] = ket[p3 * k.a.size() + p4];
+          const double Q[3] = {(c * h.R[0] + d * k.R[0]) / q, (c * h.R[1] + d * k.R[1]) / q,
+                               (c * h.R[2] + d * k.R[2]) / q};
+          const double alpha = p * q / (p + q);
+          const HermiteR R(L, alpha, P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]);
+          double s = 0.0;
+          for (const Term& tf : hf)
+            for (const Term& tg : hg)
+              for (const Term& th : hh)
+                for (const Term& tk : hk) {
+                  double st = 0.0;
                   for (int t = 0; t <= tf.x + tg.x; ++t)
                     for (int u = 0; u <= tf.y + tg.y; ++u)
                       for (int v = 0; v <= tf.z + tg.z; ++v) {
@@ -214,13 +230,15 @@ inline double eri(const Function& f, const Function& g, const Function& h, const
                             for (int phi = 0; phi <= th.z + tk.z; ++phi) {
                               const double e2 = fx.at(th.x, tk.x, tau) * fy.at(th.y, tk.y, nu) *
                                                 fz.at(th.z, tk.z, phi);
-                              s += e1 * e2 * ((tau + nu + phi) % 2 ? -1.0 : 1.0) * R.at(t + tau, u + nu, v + phi);
+                              st += e1 * e2 * ((tau + nu + phi) % 2 ? -1.0 : 1.0) * R.at(t + tau, u + nu, v + phi);
                             }
                       }
-                  sum += tf.c * tg.c * th.c * tk.c * f.c[p1] * g.c[p2] * h.c[p3] * k.c[p4] * s * 2.0 *
-                         std::pow(std::numbers::pi, 2.5) / (p * q * std::sqrt(p + q));
+                  s += tf.c * tg.c * th.c * tk.c * st;
                 }
-            }
+          sum += f.c[p1] * g.c[p2] * h.c[p3] * k.c[p4] * s * 2.0 * std::pow(std::numbers::pi, 2.5) /
+                 (p * q * std::sqrt(p + q));
+        }
+    }
   return sum * f.norm * g.norm * h.norm * k.norm;
 }
 
