@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -23,6 +22,7 @@
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/scf_field.hpp"
 #include "integrals/one_electron/four_component_derivatives.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
@@ -36,13 +36,6 @@ namespace {
 
 namespace o = rec::scf_data;
 
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
-
 void get(const char* name, int64_t offset, double* out, int64_t count) {
   disk_read(name, 8 * offset, out, 8 * count);
 }
@@ -53,9 +46,9 @@ void GDF4a(const unsigned char* scf, const FunctionalDescriptor& functional) {
   constexpr const char* kOne = "One-Electron Gradient";
   constexpr const char* kCoulomb = "Coulomb-type Gradient";
   constexpr const char* kXc = "Ex. - Corr.  Gradient";
-  const double cut = field<double>(scf, o::kCutoffs);
-  const bool closed =
-      field<int32_t>(scf, o::kRestricted) != 0 && field<int32_t>(scf, o::kNa) == field<int32_t>(scf, o::kNb);
+  const double cut = ks4::field<double>(scf, o::kCutoffs);
+  const bool closed = ks4::field<int32_t>(scf, o::kRestricted) != 0 &&
+                      ks4::field<int32_t>(scf, o::kNa) == ks4::field<int32_t>(scf, o::kNb);
   const int nspin = closed ? 1 : 2;
   MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
   BasisBlock* basis = rdbas(1, ks4::kBasis, mol);
