@@ -30,6 +30,7 @@
 #include "dft/ks/n4_two_body_energy.hpp"
 #include "dft/ks/ridft_energy.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/scalar_four_gradient.hpp"
 #include "dft/ks4/scalar_four_scf.hpp"
 #include "dft/ks4/scalar_four_start.hpp"
 #include "dft/ks4/spin_orbit_iterations.hpp"
@@ -128,8 +129,6 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
       stopf(" theory DFT: no gradient after the spin-orbit step (\"four\"=4); use \"four\"=2 or 3\n");
-    if (hamiltonian == 2 && level > 0)
-      not_available("the scalar four-component Kohn-Sham gradient (GDF4a; \"four\"=2); \"four\"=3 has one");
     if ((hamiltonian == 2 || hamiltonian == 4) && at<int32_t>(c.scf, o::kIterations) < 1)
       stopf(" theory DFT: \"$scf iterations\"=%d, at least 1 is needed (\"four\"=%d)\n",
             at<int32_t>(c.scf, o::kIterations), hamiltonian);
@@ -282,6 +281,7 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     scf4_start(c.scf, c.functional);
     scf4diis(c.scf, c.functional);
     if (hamiltonian == 4) DF4diag();
+    if (hamiltonian == 2 && level >= 1) GDF4a(c.scf, c.functional);
     return;
   }
   const bool closed = at<int32_t>(c.scf, o::kRestricted) != 0 && na == nb;

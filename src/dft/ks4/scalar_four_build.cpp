@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "control/runtime/arena.hpp"
@@ -25,6 +24,7 @@
 #include "dft/grids/fitted_xc.hpp"
 #include "dft/grids/grid_record.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/scf_field.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/nuclear_repulsion.hpp"
 #include "integrals/two_electron/fit_coulomb_matrices.hpp"
@@ -39,13 +39,6 @@ namespace qv {
 namespace {
 
 namespace o = rec::scf_data;
-
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
 
 void get(const char* name, double* out, int64_t count) { disk_read(name, 0, out, 8 * count); }
 void put(const char* name, const double* in, int64_t count) { disk_write(name, 0, in, 8 * count); }
@@ -83,7 +76,7 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   MoleculeBlock* mol = rdmol(1, ks4::kMolecule);
   BasisBlock* basis = rdbas(1, ks4::kBasis, mol);
   BasisBlock* fit = rdbas(1, ks4::kFitBasis, mol);
-  const double cut = field<double>(scf, o::kCutoffs);
+  const double cut = ks4::field<double>(scf, o::kCutoffs);
   if (pass < 0) {
     set_up(mol, basis, fit, cut);
     arena_free(fit);
@@ -93,7 +86,8 @@ void HDFs4a(const unsigned char* scf, const FunctionalDescriptor& functional, in
   }
   const int n = basis->nbf, nf = fit->nbf;
   const int64_t p = packed_size(n);
-  const bool closed = field<int32_t>(scf, o::kRestricted) != 0 && field<int32_t>(scf, o::kNa) == field<int32_t>(scf, o::kNb);
+  const bool closed = ks4::field<int32_t>(scf, o::kRestricted) != 0 &&
+                      ks4::field<int32_t>(scf, o::kNa) == ks4::field<int32_t>(scf, o::kNb);
   const int nd = closed ? 1 : 2;
   // 1-2: the fitted spin densities c_s = A^-1 v_s and the Coulomb energy.
   std::vector<double> D(2 * nd * p, 0.0), v(2 * int64_t{nf}, 0.0), cs(2 * int64_t{nf}, 0.0), ctot(nf, 0.0);

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "control/runtime/message.hpp"
@@ -21,6 +20,7 @@
 #include "control/runtime/records.hpp"
 #include "control/runtime/timer.hpp"
 #include "dft/ks4/records.hpp"
+#include "dft/ks4/scf_field.hpp"
 #include "dft/ks4/scalar_four_build.hpp"
 #include "numlib/numerics/diis.hpp"
 #include "numlib/numerics/eigen_solver.hpp"
@@ -31,13 +31,6 @@ namespace {
 
 namespace o = rec::scf_data;
 constexpr int kSlots = 4;
-
-template <class T>
-T field(const unsigned char* bytes, int offset) {
-  T v;
-  std::memcpy(&v, bytes + offset, sizeof v);
-  return v;
-}
 
 using Mat = std::vector<double>;  // column-major
 
@@ -114,11 +107,11 @@ void symorth(double* A, int m) {
 double scf4diis(const unsigned char* scf, const FunctionalDescriptor& functional) {
   timer("SCF Equations", '0');
   timer("SCF Equations", '-');
-  const int n = field<int32_t>(scf, o::kNbf);
-  const int na = field<int32_t>(scf, o::kNa), nb = field<int32_t>(scf, o::kNb);
-  const bool closed = field<int32_t>(scf, o::kRestricted) != 0 && na == nb;
-  const double convergence = field<double>(scf, o::kConvergence);
-  const int iterations = field<int32_t>(scf, o::kIterations);
+  const int n = ks4::field<int32_t>(scf, o::kNbf);
+  const int na = ks4::field<int32_t>(scf, o::kNa), nb = ks4::field<int32_t>(scf, o::kNb);
+  const bool closed = ks4::field<int32_t>(scf, o::kRestricted) != 0 && na == nb;
+  const double convergence = ks4::field<double>(scf, o::kConvergence);
+  const int iterations = ks4::field<int32_t>(scf, o::kIterations);
   const int64_t p = packed_size(n), nn = int64_t{n} * n;
   double c = 0.0;
   int adapt = 0, fine = 0;
