@@ -3,11 +3,15 @@
 // transformation into them (whose Fock blocks are no longer diagonal), the
 // domains from E_ai = (ai|ai)^2 / (e_a - e_i) and their pair unions, and
 // the local MP2 inside them, or CCD over the whole space of the localised
-// orbitals. Records created in one block and freed in exact
-// reverse order (the store frees only its newest record).
+// orbitals; then the relaxed density of either (the Lagrangian of the
+// localised orbitals through the localisation response, then the orbital
+// response). Records created in one block and freed in exact reverse order
+// (the store frees only its newest record).
 //
 // Tests: the decks tests/decks/correlation/lmp2_* (domains over every
-// orbital give the canonical MP2 energy, 1 and 3 processes).
+// orbital give the canonical MP2 energy, 1 and 3 processes) and
+// tests/decks/lmp2_dipole_differences.py (the relaxed dipole against field
+// differences of the energy, 1 and 3 processes).
 #include "correlation/sd/drivers/local_driver.hpp"
 
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "correlation/sd/ao/density_back_transform.hpp"
+#include "correlation/sd/densities/cc_densities.hpp"
 #include "correlation/sd/drivers/local_response.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/local/boys_response.hpp"
@@ -117,12 +122,17 @@ void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, 
   if (ccd)
     r_E_LCCD(kFoo, kFvv, kEo, kEv, kRoooo, kRvvoo, conv[1], kRvovo, kRvvvv, kTvvoo, kZvvoo, kGvvoo, kQoooo, kQvvoo,
              kQoo, kQvv, eref, E, No, Nv, kCcdIterations);
-  if (mp2) {
-    // The Lagrangian of the localised orbitals, turned into that of the
-    // canonical ones block by block, then the orbital response.
-    rsd_Pnnno(V, kLocCno, kWno, kFno, kFnv, kRnnno, nullptr, kRnnoo, kRnono, nullptr, nullptr, kRnooo, kRnvoo, kRnovo,
-              nullptr, nullptr, D, kFoo, kFvv, kRnnno, nullptr, kRnnoo, kRnono, nullptr, nullptr, kRnooo, kRnvoo,
-              kRnovo, nullptr, nullptr, kRoooo, nullptr, kRvvoo, kRvovo, nullptr, nullptr, N, Nc, No, Nv, 0, 2);
+  // Full one-particle blocks: the Fock blocks of localised orbitals are not diagonal.
+  if (ccd)
+    r_D_CCD(kFoo, kFvv, kRoooo, kRvvoo, kRvovo, kRvvvv, kTvvoo, kZvvoo, kAvvoo, kQoooo, kQvvoo, kQoo, kQvv, No, Nv, 1,
+            0);
+  // The Lagrangian of the localised orbitals, turned into that of the
+  // canonical ones block by block, then the orbital response.
+  if (mp2 || ccd) {
+    rsd_Pnnno(V, kLocCno, kWno, kFno, kFnv, kRnnno, four(kRnnnv), kRnnoo, kRnono, nullptr, four(kRnvnv), kRnooo,
+              kRnvoo, kRnovo, nullptr, four(kRnvvv), D, kFoo, kFvv, kRnnno, four(kRnnnv), kRnnoo, kRnono, nullptr,
+              four(kRnvnv), kRnooo, kRnvoo, kRnovo, nullptr, four(kRnvvv), kRoooo, nullptr, kRvvoo, kRvovo, nullptr,
+              four(kRvvvv), N, Nc, No, Nv, 0, ccd ? 4 : 2);
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc, No, N, 0);
     localC1no(Sxyz, C, kLocCno, S, kWno, kWno, weights, Nc + No, Nv, N, 1);
     r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + No, maxit);

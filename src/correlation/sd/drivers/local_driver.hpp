@@ -21,7 +21,7 @@ void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* 
 // when (ai|ai)^2 / (e_a - e_i) >= ecut; eref[0] the SCF energy, E[0]
 // receives the total energy (master, Eh); maxit and conv[1] the iteration
 // limit (LMP2_N5; LCCD takes 64) and threshold of the amplitude equations.
-// LMP2_N5 then leaves the relaxed AO density in D and the energy-weighted
+// Both words then leave the relaxed AO density in D and the energy-weighted
 // density in W (packed; conv[0] and maxit bound the response equations, the
 // Boys localisation's response over S included) and the localisation
 // weights in Wxyz (three packed matrices; not kept when null). natoms,
