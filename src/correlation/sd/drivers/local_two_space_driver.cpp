@@ -2,11 +2,15 @@
 // apart, each block ranked by its Mulliken population on the first M basis
 // functions (S_select), so that the inner space (the leading No and Nv) is
 // the region those functions describe; the integrals over both spaces
-// (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2). Records created in one block and
-// freed in exact reverse order.
+// (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2), then its relaxed density: the
+// densities back-transformed over both spaces, the Lagrangian of the ranked
+// localised orbitals turned into that of the canonical ones (localC1no), the
+// orbital response (r_D1nn_HF). Records created in one block and freed in
+// exact reverse order.
 //
 // Tests: the decks tests/decks/correlation/lccd_mp2_* (the inner space the
-// whole one gives CCD).
+// whole one gives CCD) and tests/decks/lmp2_lccd_mp2_dipole_differences.py
+// (the relaxed dipole against field differences, 1 and 3 processes).
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
 
 #include <cstdint>
