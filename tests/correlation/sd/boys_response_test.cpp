@@ -6,7 +6,8 @@
 // displaced P, found by Newton steps on differences of f alone: dE/dP =
 // -z . dg/dP, so the packed derivative is -W (diagonal) and -2 W (off
 // the diagonal). Edges: no pairs, a zero right-hand side (W = 0, no line),
-// a vanishing Hessian diagonal (one line naming the pair).
+// a vanishing Hessian diagonal without a right-hand side there (W = 0, no
+// line) and with one (one line naming the pair).
 #include "correlation/sd/local/boys_response.hpp"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,13 @@ TEST_F(Boys, Edges) {
   std::vector<double> flat(3 * n * (n + 1) / 2, 0.0);
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < n; ++i) flat[c * n * (n + 1) / 2 + i * (i + 1) / 2 + i] = 0.5 + c;
+  // A right-hand side below the tolerance there is none: z = 0, no iteration.
+  A[1 * 2 / 2 + 0] = 1e-14;
+  W.assign(P.size(), 9.0);
+  testing::internal::CaptureStdout();
+  local3oo1(flat.data(), W.data(), A.data(), n, 1e-12);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(std::all_of(W.begin(), W.end(), [](double v) { return v == 0.0; }));
   A[1 * 2 / 2 + 0] = 0.3;
   QV_EXPECT_STOP(local3oo1(flat.data(), W.data(), A.data(), n, 1e-12),
                  "local3oo1: the localisation Hessian vanishes for the orbital pair \\(1, 0\\)");

@@ -20,9 +20,13 @@ void rsdl_orbitals(const char* out, const char* Uo, const char* Uv, const char* 
 // ("Ca"); ecut the domain threshold (Eh): virtual a joins the domain of i
 // when (ai|ai)^2 / (e_a - e_i) >= ecut; eref[0] the SCF energy, E[0]
 // receives the total energy (master, Eh); maxit and conv[1] the iteration
-// limit (LMP2_N5; LCCD takes 64) and threshold of the amplitude equations. Energies only so far: S,
-// D, W, Wxyz, e, natoms, nstates, state, gradient and conv[0] are taken for
-// the caller's uniformity and not read.
+// limit (LMP2_N5; LCCD takes 64) and threshold of the amplitude equations.
+// Both words then leave the relaxed AO density in D and the energy-weighted
+// density in W (packed; conv[0] and maxit bound the response equations, the
+// Boys localisation's response over S included) and the localisation
+// weights in Wxyz (three packed matrices; not kept when null). natoms,
+// nstates, state and gradient are taken for the caller's uniformity and not
+// read.
 void rsdl_Energy(const char* V, const char* S, const char* Sxyz, const char* F, const char* D, const char* W,
                  double ecut, const char* Wxyz, const char* C, const char* e, const double* eref, double* E,
                  const char* word, int natoms, int Nc, int No, int Nv, int N, int nstates, int state, int gradient,

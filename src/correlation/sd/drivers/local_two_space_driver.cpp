@@ -2,11 +2,15 @@
 // apart, each block ranked by its Mulliken population on the first M basis
 // functions (S_select), so that the inner space (the leading No and Nv) is
 // the region those functions describe; the integrals over both spaces
-// (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2). Records created in one block and
-// freed in exact reverse order.
+// (rsd2_Rnnnn) and LCCD+MP2 (r_E_LCCD_MP2), then its relaxed density: the
+// densities back-transformed over both spaces, the Lagrangian of the ranked
+// localised orbitals turned into that of the canonical ones (localC1no), the
+// orbital response (r_D1nn_HF). Records created in one block and freed in
+// exact reverse order.
 //
 // Tests: the decks tests/decks/correlation/lccd_mp2_* (the inner space the
-// whole one gives CCD).
+// whole one gives CCD) and tests/decks/lmp2_lccd_mp2_dipole_differences.py
+// (the relaxed dipole against field differences, 1 and 3 processes).
 #include "correlation/sd/drivers/local_two_space_driver.hpp"
 
 #include <cstdint>
@@ -16,7 +20,11 @@
 
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
+#include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/drivers/local_driver.hpp"
+#include "correlation/sd/drivers/local_response.hpp"
+#include "correlation/sd/drivers/local_two_space_density.hpp"
+#include "correlation/sd/local/boys_response.hpp"
 #include "correlation/sd/local/projected_spaces.hpp"
 #include "correlation/sd/methods/local_ccd.hpp"
 #include "correlation/sd/records/records.hpp"
@@ -38,15 +46,18 @@ constexpr const char* kZVVOO = "ci.ZVVOO";
 constexpr const char* kGVVOO = "ci.GVVOO";
 constexpr int kIterations = 64;  // each of the amplitude and the multiplier loops
 
+constexpr const char* kLocWxyz = "loc_Wxyz";  // the localisation weights when the caller keeps none
+constexpr int kResponseIterations = 64;         // whatever the SCF settings
+
 struct Shape {
   const char* name;
-  int rows, cols, m, Ns;
+  int rows, cols, m, Ns, K = 1;
 };
 
 }  // namespace
 
-void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F, const char* /*D*/,
-                  const char* /*W*/, const char* /*Wxyz*/, const char* C, const char* /*e*/, const char* /*X*/,
+void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* Sxyz, const char* F, const char* D,
+                  const char* W, const char* Wxyz, const char* C, const char* e, const char* /*X*/,
                   const double* eref, double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No,
                   int Nv, int M, int /*K*/, int /*Y*/, int /*gradient*/, int /*Z*/, const double* conv) {
   if (master) {
@@ -63,9 +74,12 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
       {kRoooo, No, No, No, No}, {kRvooo, Nv, No, No, No}, {kRVVOO, NV, NV, NO, NO}, {kRvvoo, Nv, Nv, No, No},
       {kRvovo, Nv, Nv, No, No}, {kRnnnv, N, -1, N, Nv},   {kRnvnv, N, -1, Nv, Nv},  {kRnvvv, N, Nv, Nv, Nv},
       {kRvvvv, Nv, Nv, Nv, Nv}, {kTVVOO, NV, NV, NO, NO}, {kZVVOO, NV, NV, NO, NO}, {kTvvoo, Nv, Nv, No, No},
-      {kZvvoo, Nv, Nv, No, No},
+      {kZvvoo, Nv, Nv, No, No}, {kWno, N, N, 0, 0},       {kWvo, N, N, 0, 0, 3},    {kXvo, N, N, 0, 0, 2},
+      {kD0nn, N, N, 0, 0},      {kD1nn, N, N, 0, 0},      {kF1nn, N, N, 0, 0},      {kLocWxyz, 3 * (N * (N + 1) / 2), 1, 0, 0},
   };
-  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, 1);
+  // The scratch weights are made whether or not the caller keeps them.
+  const char* weights = Wxyz != nullptr ? Wxyz : kLocWxyz;
+  for (const Shape& s : shapes) rsd_alloc(s.name, s.rows, s.cols, s.m, s.Ns, s.K);
   rsdl_orbitals(kCnoLoc, kCooLoc, kCvvLoc, C, Sxyz, Nc, NO, NV, N);
   S_select(S, kCnoLoc, N, M, Nc, NO);
   S_select(S, kCnoLoc, N, M, Nc + NO, NV);
@@ -77,6 +91,17 @@ void rsdl2_Energy(const char* V, const char* /*H*/, const char* S, const char* S
   if (std::strcmp(word, "LCCD+MP2") == 0)
     r_E_LCCD_MP2(kFOO, kFVV, kEo, kEv, kRVVOO, kRoooo, conv[1], kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kGVVOO, kTvvoo,
                  kZvvoo, kGvvoo, kQoooo, kQvvoo, kQoo, kQvv, eref, E, NO, NV, No, Nv, kIterations);
+  if (std::strcmp(word, "LCCD+MP2") == 0) {
+    r_D_LCCD_MP2(kFOO, kFVV, kRVVOO, kRoooo, kRvvoo, kRvovo, kRvvvv, kTVVOO, kZVVOO, kTvvoo, kZvvoo, kAvvoo, kQoooo,
+                 kQvvoo, kQoo, kQvv, NO, NV, No, Nv);
+    rsd2_Pnnno(V, F, kCnoLoc, kWno, kFnO, kFnV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno, kRnvnv, kRnVOO,
+               kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, D, kFOO, kFVV, kRnnnO, kRnnnv, kRnnOO, kRnnoo, kRnono, kRnvno,
+               kRnvnv, kRnVOO, kRnooo, kRnvoo, kRnovo, nullptr, kRnvvv, kRVVOO, kRoooo, nullptr, kRvvoo, kRvovo,
+               nullptr, kRvvvv, N, Nc, No, Nv, NO, NV, 0, 4);
+    localC1no(Sxyz, C, kCnoLoc, S, kWno, kWno, weights, Nc, NO, N, 0);
+    localC1no(Sxyz, C, kCnoLoc, S, kWno, kWno, weights, Nc + NO, NV, N, 1);
+    r_D1nn_HF(D, W, kWno, C, e, kWvo, conv[0], kXvo, V, kD0nn, kD1nn, kF1nn, N, Nc + NO, kResponseIterations);
+  }
   for (int k = static_cast<int>(std::size(shapes)) - 1; k >= 0; --k) disk_free(shapes[k].name);
 }
 

@@ -11,8 +11,11 @@ namespace qv {
 // checks), M the leading basis functions on which the orbitals are ranked,
 // natoms and the record "n_basis" for the population print; eref[0] the SCF
 // energy, E[0] receives the total energy (master, Eh); conv[1] the amplitude
-// threshold. Energies only so far: H, D, W, Wxyz, e, X, K, Y, gradient, Z and
-// conv[0] are taken for the caller's uniformity and not read.
+// threshold. Then D and W receive the relaxed AO density and energy-weighted
+// density (packed; e "ea"; the response equations to conv[0], at most 64
+// iterations) and Wxyz the localisation weights (three packed matrices; not
+// kept when null). H, X, K, Y, gradient and Z are taken for the caller's
+// uniformity and not read.
 void rsdl2_Energy(const char* V, const char* H, const char* S, const char* Sxyz, const char* F, const char* D,
                   const char* W, const char* Wxyz, const char* C, const char* e, const char* X, const double* eref,
                   double* E, const char* word, int natoms, int Nc, int NO, int NV, int N, int No, int Nv, int M, int K,

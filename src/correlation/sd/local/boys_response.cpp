@@ -6,8 +6,10 @@
 // H_pq,pq = sum_c [(P_pp - P_qq)^2 - 4 P_pq^2].
 //
 // local3oo1 guards its divisions: an exactly zero right-hand side has the
-// solution z = 0 (no iteration); a Hessian diagonal element or a curvature
-// d.H.d that vanishes stops the run with one line naming it.
+// solution z = 0 (no iteration); a pair whose Hessian diagonal vanishes and
+// whose right-hand side does too is left out (z = 0 there: the pseudo-
+// inverse); one with a right-hand side, or a curvature d.H.d that vanishes,
+// stops the run with one line naming it.
 //
 // Tests: tests/correlation/sd/boys_response_test.cpp (the Hessian forms
 // against each other and against second differences of f, the weights
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
@@ -36,6 +39,9 @@ namespace {
 
 // A Hessian diagonal element below this fraction of the largest one counts as zero.
 constexpr double kVanishing = 1e-14;
+// The right-hand side of such a pair below this fraction of the largest one
+// (or below the solve's tolerance) counts as none.
+constexpr double kUnforced = 1e-8;
 
 int64_t pair_count(int n) { return int64_t{n} * (n - 1) / 2; }
 int64_t pair_index(int64_t i, int64_t j) { return i * (i - 1) / 2 + j; }  // i > j
@@ -186,18 +192,40 @@ void local3oo1(const double* P, double* W, const double* A, int n, double tolera
     return;
   }
   h_local3oo(h, P, n);
-  double hmax = 0.0;
-  for (int64_t p = 0; p < np; ++p) hmax = std::max(hmax, std::fabs(h[p]));
+  double hmax = 0.0, ymax = 0.0;
+  for (int64_t p = 0; p < np; ++p) {
+    hmax = std::max(hmax, std::fabs(h[p]));
+    ymax = std::max(ymax, std::fabs(y[p]));
+  }
+  // A pair whose Hessian diagonal vanishes has, at a minimum of f, a whole
+  // vanishing row: the rotation leaves f unchanged (orbitals of one atom
+  // share its centre). With no right-hand side it drops out (z = 0 there).
+  std::vector<char> null(static_cast<size_t>(np), 0);
   for (int64_t i = 1; i < n; ++i)
-    for (int64_t j = 0; j < i; ++j)
-      if (!(std::fabs(h[pair_index(i, j)]) > kVanishing * hmax))
+    for (int64_t j = 0; j < i; ++j) {
+      const int64_t p = pair_index(i, j);
+      if (std::fabs(h[p]) > kVanishing * hmax) continue;
+      if (!(std::fabs(y[p]) <= std::max(kUnforced * ymax, tolerance)))
         stopf("local3oo1: the localisation Hessian vanishes for the orbital pair (%d, %d)", static_cast<int>(i),
               static_cast<int>(j));
+      null[static_cast<size_t>(p)] = 1;
+      y[p] = 0.0;
+      h[p] = 1.0;
+    }
+  if (std::all_of(y, y + np, [](double v) { return v == 0.0; })) {
+    arena_free(y);
+    return;
+  }
+  const auto drop_null = [&](double* v) {
+    for (int64_t p = 0; p < np; ++p)
+      if (null[static_cast<size_t>(p)] != 0) v[p] = 0.0;
+  };
   std::fill(x, x + np, 0.0);
   std::copy(y, y + np, r);
   for (int64_t p = 0; p < np; ++p) d[p] = r[p] / h[p];
   for (int it = 0;;) {
     Hx_local3oo(t, d, P, n);
+    drop_null(t);
     const double kappa = dot(d, t, np);
     if (kappa == 0.0 || !std::isfinite(kappa))
       stopf("local3oo1: the curvature d.H.d of the search direction is %g at it=%d", kappa, it);
