@@ -312,7 +312,8 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     if (master) write_double(rec::kEnergy, energy[0] + w);
     if (level > 0)
       tddft_gradient(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian,
-                     at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs));
+                     at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs),
+                     at<int32_t>(c.scf, o::kInvert), at<double>(c.scf, o::kFitCutoff));
   }
   scfprint(theory, print_keys);
   // The stockholder charges of the fitted density the SCF left.

@@ -51,7 +51,7 @@ void set_ks_tddft(KsTddft run);
 // The gradient and dipole of the TDDFT state after a run with gradient != 0.
 using KsTddftGradient = void (*)(const FittedScfRecords& r, const char* gradient, const char* dipole,
                                  const double* field, const FunctionalDescriptor& functional, int hamiltonian,
-                                 int closed, double cut);
+                                 int closed, double cut, int invert, double shift);
 void set_ks_tddft_gradient(KsTddftGradient run);
 // Task POLARIZABILITY after a closed-shell non-relativistic SCF, registered
 // the same way (without, it refuses): wave the photon energies (hartree).
