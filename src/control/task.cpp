@@ -18,6 +18,7 @@
 #include "dft/ks_occupation/open_shell_singlet.hpp"
 #include "dft/tddft/excitation_energies.hpp"
 #include "dft/tddft/excited_gradient.hpp"
+#include "dft/tddft/nmr_shielding.hpp"
 #include "dft/tddft/polarizability.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
@@ -163,6 +164,7 @@ void Task() {
   set_ks_tddft(ETDDFa);
   set_ks_tddft_gradient(ExTDDFa);
   set_ks_polariz(Polariz);
+  set_ks_nmr(DFNMR);
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

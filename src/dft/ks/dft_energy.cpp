@@ -66,6 +66,7 @@ KsMbfBlock mbf_block_hook = nullptr;
 KsTddft tddft = nullptr;
 KsTddftGradient tddft_gradient = nullptr;
 KsPolariz polariz = nullptr;
+KsNmr nmr = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -318,7 +319,10 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
   scfprint(theory, print_keys);
   // The stockholder charges of the fitted density the SCF left.
   if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
-  if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
+  if (c.magnetic != 0 && hamiltonian == 0 && closed) {
+    if (nmr == nullptr) not_available("Kohn-Sham NMR shielding (DFNMR)");
+    nmr(r.molecule, r.basis, r.fit, r.Ca, r.ea, r.fa, c.scf);
+  }
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0 && polariz == nullptr)
     not_available("Kohn-Sham polarisabilities (Polariz)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0) {
@@ -353,5 +357,6 @@ void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
 void set_ks_tddft(KsTddft run) { tddft = run; }
 void set_ks_tddft_gradient(KsTddftGradient run) { tddft_gradient = run; }
 void set_ks_polariz(KsPolariz run) { polariz = run; }
+void set_ks_nmr(KsNmr run) { nmr = run; }
 
 }  // namespace qv

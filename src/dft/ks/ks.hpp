@@ -58,5 +58,10 @@ void set_ks_tddft_gradient(KsTddftGradient run);
 using KsPolariz = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
                            const double* wave, int nwave);
 void set_ks_polariz(KsPolariz run);
+// The NMR shieldings after a closed-shell non-relativistic SCF (task NMR),
+// registered the same way (without, they refuse).
+using KsNmr = void (*)(const char* molecule, const char* basis, const char* fit, const char* Ca, const char* ea,
+                       const char* fa, const unsigned char* scf);
+void set_ks_nmr(KsNmr run);
 
 }  // namespace qv
