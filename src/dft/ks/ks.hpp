@@ -63,5 +63,12 @@ void set_ks_polariz(KsPolariz run);
 using KsNmr = void (*)(const char* molecule, const char* basis, const char* fit, const char* Ca, const char* ea,
                        const char* fa, const unsigned char* scf);
 void set_ks_nmr(KsNmr run);
+// Theory DFCIS's states after a closed-shell SCF with the plain metric
+// inverse, registered the same way (without, it refuses): Enuc the nuclear
+// energy, Escf the ground-state energy, E (nstates, master) the state
+// energies; thr_ints the integral screening, thr the convergence.
+using KsDfcis = void (*)(const FittedScfRecords& r, const FunctionalDescriptor& functional, double Enuc, double Escf,
+                         double* E, double thr_ints, int nstates, int Na, int N, int iterations, double thr);
+void set_ks_dfcis(KsDfcis run);
 
 }  // namespace qv
