@@ -16,8 +16,10 @@
 #include "dft/ks_occupation/fractional_occupation.hpp"
 #include "dft/ks_occupation/mbf_block.hpp"
 #include "dft/ks_occupation/open_shell_singlet.hpp"
+#include "dft/tddft/cis_dft.hpp"
 #include "dft/tddft/excitation_energies.hpp"
 #include "dft/tddft/excited_gradient.hpp"
+#include "dft/tddft/nmr_shielding.hpp"
 #include "dft/tddft/polarizability.hpp"
 #include "correlation/in_memory/in_memory.hpp"
 #include "correlation/kernels/kernels.hpp"
@@ -163,6 +165,12 @@ void Task() {
   set_ks_tddft(ETDDFa);
   set_ks_tddft_gradient(ExTDDFa);
   set_ks_polariz(Polariz);
+  set_ks_nmr(DFNMR);
+  set_ks_dfcis([](const FittedScfRecords& r, const FunctionalDescriptor& functional, double Enuc, double Escf,
+                  double* E, double thr_ints, int nstates, int Na, int N, int iterations, double thr) {
+    const ConfigurationRecords cr{r.molecule, r.basis, r.fit, r.grid, r.H, r.invA, r.grid_w};
+    EDFCIS(cr, r.Ca, r.ea, functional, Enuc, Escf, E, thr_ints, nstates, Na, N, iterations, thr);
+  });
   Input0();
   char task[rec::kWordBytes] = {};
   if (master) disk_read(rec::kTask, 0, task, rec::kWordBytes);

@@ -17,7 +17,9 @@ differences over 2.5e-4 bohr miss the printed gradient by up to 2e-6 at accuracy
 1e-8) while over 1e-5 bohr they meet it to 4e-8, the rounding of the printed energies (1e-12 Eh
 over 2h). At 2e-5 that rounding is 2.5e-8 and the truncation below 1e-9; tolerance 1e-7. The SCF
 converges to 1e-13, since the excitation energy, unlike the ground-state energy, is not stationary
-in the orbitals. Two processes (the separate-spin case one).
+in the orbitals. Two processes (the separate-spin case one). The "invert=2" cases take the
+default shifted metric mode, whose fit M = (A+s)^-1 (A+2s) (A+s)^-1 is not A^-1 and moves the
+gradient by up to 1.5e-5 here; the ground-state one checks theory DFT's gradient.
 
 Usage: tddft_kept_grid.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -33,8 +35,10 @@ import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, $scf keys
-CASES = [("closed pbe", 2, ""), ("uks pbe", 1, " restrict=0")]
+# label, processes, theory, $scf keys, metric mode
+CASES = [("closed pbe", 2, "tddft", "", 0), ("uks pbe", 1, "tddft", " restrict=0", 0),
+         ("closed pbe invert=2", 2, "tddft", "", 2), ("ground pbe invert=2", 1, "dft", "", 2),
+         ("uks pbe invert=2", 1, "tddft", " restrict=0", 2), ("ground uks pbe invert=2", 1, "dft", " restrict=0", 2)]
 DEFAULT_CASES = "closed pbe"
 STEP = 2e-5
 TOL = 1e-7
@@ -42,11 +46,11 @@ ZERO_SUM = 1e-8
 
 
 def deck(case):
-    lines = ["$control task=hessian theory=tddft basis=basis.lib derivative=numeric $end", "$molecule",
+    lines = ["$control task=hessian theory=%s basis=basis.lib derivative=numeric $end" % case[2], "$molecule",
              " units=b cartesian", " set = STO-3G&def2-universal-jkfit"]
     lines += ed.atom_lines(ATOMS, [c for _, p in ATOMS for c in p])
     lines += ["$end", "$dft functional=pbe $end", "$grid accuracy=1e-8 nadd=-28 $end",
-              "$scf convergence=1e-13%s $end" % case[2], "$integral invert=0 $end",
+              "$scf convergence=1e-13%s $end" % case[3], "$integral invert=%d $end" % case[4],
               "$d2edr2 length=%g $end" % STEP]
     return lines
 

@@ -67,6 +67,8 @@ KsMbfBlock mbf_block_hook = nullptr;
 KsTddft tddft = nullptr;
 KsTddftGradient tddft_gradient = nullptr;
 KsPolariz polariz = nullptr;
+KsNmr nmr = nullptr;
+KsDfcis dfcis = nullptr;
 
 // The control records of the driver (broadcast ones on every process).
 struct Controls {
@@ -188,7 +190,17 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
       stopf(" theory RIDFT: \"$scf iterations\"=%d, at least 1 is needed\n", at<int32_t>(c.scf, o::kIterations));
     return;
   }
-  if (is(theory, "DFCIS")) not_available("theory DFCIS (EDFCIS)");
+  if (is(theory, "DFCIS")) {
+    if (dfcis == nullptr) not_available("theory DFCIS (EDFCIS)");
+    if (at<int32_t>(c.scf, o::kRestricted) == 0 || at<int32_t>(c.scf, o::kNa) != at<int32_t>(c.scf, o::kNb))
+      stopf(" theory DFCIS needs a closed-shell reference (restrict=1, Na=Nb; here Na=%d, Nb=%d)\n",
+            at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
+    if (hamiltonian != 0) stopf(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
+    if (level > 0) not_available("the DFCIS gradient");
+    // The input reads the fit basis, the grid settings and the free atoms'
+    // fitted densities for the fitted theories only, not yet for this one.
+    if (at<int32_t>(c.scf, o::kNfit) <= 0) not_available("theory DFCIS with a fit basis from the input (EDFCIS)");
+  }
 }
 
 // The four-spinor Kohn-Sham SCF starts from the Coulomb potential of the
@@ -311,6 +323,18 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     saveCnn(c.save, r.Ca, one_set ? r.Ca : r.Cb, r.ea, one_set ? r.ea : r.eb, n);
   }
   mpi_message(&gmax, 1, kMsgDouble, 0, 'b');
+  if (is(theory, "DFCIS")) {
+    // The configuration energies take the metric factor of the exact inverse;
+    // the orbitals are saved first.
+    if (at<int32_t>(c.scf, o::kInvert) != 0)
+      stopf(" theory DFCIS needs the plain metric inverse: \"$integral invert=0\" (here invert=%d)\n",
+            at<int32_t>(c.scf, o::kInvert));
+    scfprint(theory, print_keys);
+    std::vector<double> E(std::max(c.state[1], 1), 0.0);
+    dfcis(r, c.functional, energy[6], energy[0], E.data(), at<double>(c.scf, o::kCutoffs), c.state[1], na, n,
+          at<int32_t>(c.scf, o::kIterations), at<double>(c.scf, o::kConvergence));
+    return;
+  }
   const bool tddft_run = is(theory, "TDDFT");
   if (tddft_run) {
     if (level > 0 && master && gmax > 0.001) {
@@ -323,12 +347,16 @@ void df_Energy(const char* theory, const char* print_keys, int hamiltonian, int 
     if (master) write_double(rec::kEnergy, energy[0] + w);
     if (level > 0)
       tddft_gradient(r, rec::kGradient, rec::kDipole, c.field, c.functional, hamiltonian,
-                     at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs));
+                     at<int32_t>(c.scf, o::kRestricted) != 0 ? 1 : 0, at<double>(c.scf, o::kCutoffs),
+                     at<int32_t>(c.scf, o::kInvert), at<double>(c.scf, o::kFitCutoff));
   }
   scfprint(theory, print_keys);
   // The stockholder charges of the fitted density the SCF left.
   if (strkey(print_keys, "CHARGES") >= 1) Grid1q(r.atomic_d, r.da, r.db, 1);
-  if (c.magnetic != 0 && hamiltonian == 0 && closed) not_available("Kohn-Sham NMR shielding (DFNMR)");
+  if (c.magnetic != 0 && hamiltonian == 0 && closed) {
+    if (nmr == nullptr) not_available("Kohn-Sham NMR shielding (DFNMR)");
+    nmr(r.molecule, r.basis, r.fit, r.Ca, r.ea, r.fa, c.scf);
+  }
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0 && polariz == nullptr)
     not_available("Kohn-Sham polarisabilities (Polariz)");
   if (c.polariz != 0 && closed && hamiltonian == 0 && at<int32_t>(c.scf, o::kNecp) == 0) {
@@ -363,5 +391,7 @@ void set_ks_mbf_block(KsMbfBlock run) { mbf_block_hook = run; }
 void set_ks_tddft(KsTddft run) { tddft = run; }
 void set_ks_tddft_gradient(KsTddftGradient run) { tddft_gradient = run; }
 void set_ks_polariz(KsPolariz run) { polariz = run; }
+void set_ks_nmr(KsNmr run) { nmr = run; }
+void set_ks_dfcis(KsDfcis run) { dfcis = run; }
 
 }  // namespace qv

@@ -7,7 +7,8 @@
 // the alpha density twice: 2 Da with f_a, and 2 (d_a - f_a) against d_a.
 // With "four"=1 the fitted density is that of the large and small
 // components (V4abbNN), so its three-index term is V4abbxDDNN; the
-// metric and exchange-correlation terms are unchanged.
+// metric and exchange-correlation terms are unchanged. The default metric
+// mode is not A^-1 and adds its own metric term (DFExMetricMode).
 // Tests: tests/decks/ks_gradient_differences.py, tests/decks/four_ks_checks.py (central
 // differences of the energy).
 #include "dft/ks/fitted_gradient.hpp"
@@ -23,6 +24,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/ks/fitted_equations.hpp"
 #include "integrals/two_electron/fit_metric.hpp"
 #include "integrals/two_electron/fit_vectors.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
@@ -43,6 +45,25 @@ T at(const unsigned char* scf, int offset) {
 }
 
 }  // namespace
+
+void DFExMetricMode(double* G, const double* X, const double* E, const BasisBlock* fit, int count,
+                    const char* factor, int invert, double shift) {
+  if (invert != 2 || shift == 0.0 || count <= 0) return;
+  const int m = fit->nbf;
+  const int64_t cm = int64_t{count} * m;
+  std::vector<double> z(2 * cm, 0.0);
+  if (master) {
+    std::vector<double> A(dfeqn_size(m, invert));
+    disk_read(factor, 0, A.data(), 8 * dfeqn_size(m, invert));
+    copy(z.data(), X, cm);
+    copy(z.data() + cm, E, cm);
+    // Mode 1 with the doubled shift is (A+2s)^-1 on the same factor.
+    dfeqn(A.data(), z.data(), z.data(), m, 2 * count, 1, 2.0 * shift);
+    scale(z.data(), cm, shift);
+    scale(z.data() + cm, cm, -shift);
+  }
+  VbbxDDN(G, z.data(), z.data() + cm, fit, count, 0.0);
+}
 
 void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* scf,
           const FunctionalDescriptor& functional, const double* field, int hamiltonian) {
@@ -110,6 +131,7 @@ void DFEx(const FittedScfRecords& r, const char* gradient, const unsigned char* 
     }
   }
   VbbxDDN(G.data(), da, ta, fit, ns, 0.0);
+  DFExMetricMode(G.data(), da, ta, fit, ns, r.invA, at<int32_t>(scf, o::kInvert), at<double>(scf, o::kFitCutoff));
   timer("Coulomb-type Gradient", 'r');
   timer("Ex. - Corr.  Gradient", '0');
   gridEax(mol, fit, grid, da, db, atd, G.data(), functional, 1, closed ? 1 : 0);

@@ -51,12 +51,24 @@ void set_ks_tddft(KsTddft run);
 // The gradient and dipole of the TDDFT state after a run with gradient != 0.
 using KsTddftGradient = void (*)(const FittedScfRecords& r, const char* gradient, const char* dipole,
                                  const double* field, const FunctionalDescriptor& functional, int hamiltonian,
-                                 int closed, double cut);
+                                 int closed, double cut, int invert, double shift);
 void set_ks_tddft_gradient(KsTddftGradient run);
 // Task POLARIZABILITY after a closed-shell non-relativistic SCF, registered
 // the same way (without, it refuses): wave the photon energies (hartree).
 using KsPolariz = void (*)(const FittedScfRecords& r, const unsigned char* scf, const FunctionalDescriptor& functional,
                            const double* wave, int nwave);
 void set_ks_polariz(KsPolariz run);
+// The NMR shieldings after a closed-shell non-relativistic SCF (task NMR),
+// registered the same way (without, they refuse).
+using KsNmr = void (*)(const char* molecule, const char* basis, const char* fit, const char* Ca, const char* ea,
+                       const char* fa, const unsigned char* scf);
+void set_ks_nmr(KsNmr run);
+// Theory DFCIS's states after a closed-shell SCF with the plain metric
+// inverse, registered the same way (without, it refuses): Enuc the nuclear
+// energy, Escf the ground-state energy, E (nstates, master) the state
+// energies; thr_ints the integral screening, thr the convergence.
+using KsDfcis = void (*)(const FittedScfRecords& r, const FunctionalDescriptor& functional, double Enuc, double Escf,
+                         double* E, double thr_ints, int nstates, int Na, int N, int iterations, double thr);
+void set_ks_dfcis(KsDfcis run);
 
 }  // namespace qv

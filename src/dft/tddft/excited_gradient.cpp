@@ -5,7 +5,8 @@
 // ground-state density with that fit plus the response of the difference
 // density and a quarter of the term second order in the transition
 // density, and the transition density with half its own response; the
-// metric terms and the grid term follow the same pairing.
+// metric terms and the grid term follow the same pairing, the default
+// metric mode's own term included.
 // Tests: tests/decks/dft/tddft_gradient*.in, tests/decks/tddft_gradient_differences.py
 // (central differences of the state energy, the translational sum) and
 // tests/decks/tddft_kept_grid.py (the same on one kept grid, PBE).
@@ -22,6 +23,7 @@
 #include "control/runtime/timer.hpp"
 #include "dft/grids/fitted_xc_derivatives.hpp"
 #include "dft/grids/grid_record.hpp"
+#include "dft/ks/fitted_gradient.hpp"
 #include "dft/tddft/records.hpp"
 #include "integrals/one_electron/four_component_matrices.hpp"
 #include "integrals/one_electron/overlap_matrices.hpp"
@@ -35,7 +37,7 @@
 namespace qv {
 
 void ExTDDFa(const FittedScfRecords& r, const char* gradient, const char* dipole, const double* field,
-             const FunctionalDescriptor& functional, int four, int closed, double cut) {
+             const FunctionalDescriptor& functional, int four, int closed, double cut, int invert, double shift) {
   MoleculeBlock* mol = rdmol(1, r.molecule);
   BasisBlock* basis = rdbas(1, r.basis, mol);
   BasisBlock* fit = rdbas(1, r.fit, mol);
@@ -128,6 +130,7 @@ void ExTDDFa(const FittedScfRecords& r, const char* gradient, const char* dipole
     }
   }
   VbbxDDN(G.data(), x.data(), e.data(), fit, 3 * ns, 0.0);
+  DFExMetricMode(G.data(), x.data(), e.data(), fit, 3 * ns, r.invA, invert, shift);
   timer("Coulomb-type Gradient", 'r');
 
   timer("Ex. - Corr.  Gradient", '0');

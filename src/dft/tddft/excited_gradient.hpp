@@ -12,8 +12,8 @@ namespace qv {
 // dipole (au) to the named records, reads the three doubles of the field
 // (master), and frees the records ETDDFa left (td.gfb .. td.gDa).
 // four: the Hamiltonian code; closed: a restricted reference; cut: the
-// integral screening.
+// integral screening; invert, shift: the metric mode and its shift.
 void ExTDDFa(const FittedScfRecords& r, const char* gradient, const char* dipole, const double* field,
-             const FunctionalDescriptor& functional, int four, int closed, double cut);
+             const FunctionalDescriptor& functional, int four, int closed, double cut, int invert, double shift);
 
 }  // namespace qv
