@@ -127,6 +127,12 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
   if (level < -1 && is(theory, "DFT_N4"))
     stopf(" theory DFT_N4: the pair-density response of tasks MBF2, VXC, VC and ETEST needs a fitted density; use"
           " theory DFT or RIDFT (task MBF runs)\n");
+  // That response takes both spins as equal; the open-shell singlet's are not.
+  if (level < -1 && is(theory, "OSDFT")) {
+    const char* task = level == -2 ? "MBF2" : level == -4 ? "VXC" : level == -5 ? "VC" : "ETEST";
+    stopf(" theory OSDFT: task %s needs a pair-density response of equal spins, which the open-shell singlet state"
+          " does not have (task MBF runs)\n", task);
+  }
   if (is(theory, "DFT")) {
     if (hamiltonian > 4) stopf(" theory DFT: Hamiltonian selector \"four\"=%d is not one of 0 to 4\n", hamiltonian);
     if (hamiltonian == 4 && level > 0)
