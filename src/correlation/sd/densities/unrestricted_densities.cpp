@@ -55,30 +55,11 @@ void ci_doubles(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int 
   usd_XabijYcdij(d.Vab, r.Tab, r.Tab, Noa, Nob, Nva, f / 4.0, 0.0, Nvb);
 }
 
-// The six vovo ring intermediates Q2 = f Z B over the spin blocks of B
-// (aa, bb, ab, ba), overwritten.
-struct Doubles {
-  const char *aa, *bb, *ab, *ba;
-};
-
-void ring_Q2(const UsdRecords& r, const Doubles& B, double f, int oa, int ob, int va, int vb) {
-  usd_XacikYcbkj(r.Q2aaaa, r.Zaa, B.aa, oa, oa, oa, f, 0.0, va, va, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Zab, B.ba, oa, oa, ob, f, 1.0, va, va, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, r.Zbb, B.bb, ob, ob, ob, f, 0.0, vb, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, r.Zab, B.ab, ob, ob, oa, f, 1.0, vb, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zaa, B.ab, oa, ob, oa, f, 0.0, va, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zab, B.bb, oa, ob, ob, f, 1.0, va, vb, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, r.Zbb, B.ba, ob, oa, ob, f, 0.0, vb, va, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, r.Zab, B.aa, ob, oa, oa, f, 1.0, vb, va, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, r.Zab, B.ab, ob, ob, oa, f, 0.0, va, va, vb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, r.Zab, B.ba, oa, oa, ob, f, 0.0, vb, vb, va, -1, -1, 1);
-}
-
 // The quadratic doubles density through the ring intermediates Q2 = Z T / 2,
 // their oo and vv traces and the ladder intermediates Q4 = T Z / 2: A
 // overwritten with them; reads Tba as well as Tab.
 void ring_ladder_A(const UsdRecords& r, int oa, int ob, int va, int vb) {
-  ring_Q2(r, {r.Taa, r.Tbb, r.Tab, r.Tba}, 0.5, oa, ob, va, vb);
+  sd::u_ring_intermediates(r, {r.Zaa, r.Zbb, r.Zab, r.Zba}, {r.Taa, r.Tbb, r.Tab, r.Tba}, 0.5, oa, ob, va, vb);
   rsd_Xaiaj(r.Q2aaaa, r.Qoa, oa, va, 1, 1.0, 0.0);
   rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
   rsd_Xaiaj(r.Q2bbbb, r.Qob, ob, vb, 1, 1.0, 0.0);
@@ -464,7 +445,7 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_XajYik(d.Xbb, r.T1b, r.Qob, ob, ob, vb, 0.25, -1);
   usd_XajYik(d.Xab, r.T1a, r.Qob, oa, ob, va, -0.5, 1);
   usd_XajYik(d.Xba, r.T1b, r.Qoa, ob, oa, vb, -0.5, 1);
-  ring_Q2(r, {r.Aaa, r.Abb, r.Aab, r.Aba}, 1.0, oa, ob, va, vb);
+  sd::u_ring_intermediates(r, {r.Zaa, r.Zbb, r.Zab, r.Zba}, {r.Aaa, r.Abb, r.Aab, r.Aba}, 1.0, oa, ob, va, vb);
   rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
   rsd_Xaibi(r.Q2abab, r.Qva, ob, va, 1, 1.0, 1.0);
   rsd_Xaibi(r.Q2bbbb, r.Qvb, ob, vb, 1, 1.0, 0.0);

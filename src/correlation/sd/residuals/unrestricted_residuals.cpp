@@ -88,11 +88,7 @@ void mirrored(const Side& s, Row row) {
   row(mirror(s));
 }
 
-// One spin-blocked doubles operand: the same-spin blocks and the mixed one
-// in both index orders.
-struct Blocks {
-  const char *aa, *bb, *ab, *ba;
-};
+using Blocks = UsdBlocks;
 
 Blocks swapped(const Blocks& x) { return {x.bb, x.aa, x.ba, x.ab}; }
 
@@ -627,16 +623,7 @@ void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Bl
                        const Blocks& C) {
   const UsdRecords& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
-  usd_XacikYcbkj(r.Q2aaaa, A.aa, B.aa, Noa, Noa, Noa, 0.5, 0.0, Nva, Nva, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, A.ab, B.ba, Noa, Noa, Nob, 0.5, 1.0, Nva, Nva, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, A.bb, B.bb, Nob, Nob, Nob, 0.5, 0.0, Nvb, Nvb, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, A.ab, B.ab, Nob, Nob, Noa, 0.5, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, A.aa, B.ab, Noa, Nob, Noa, 0.5, 0.0, Nva, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, A.ab, B.bb, Noa, Nob, Nob, 0.5, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, A.bb, B.ba, Nob, Noa, Nob, 0.5, 0.0, Nvb, Nva, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, A.ab, B.aa, Nob, Noa, Noa, 0.5, 1.0, Nvb, Nva, Nva, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, A.ab, B.ab, Nob, Nob, Noa, 0.5, 0.0, Nva, Nva, Nvb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, A.ab, B.ba, Noa, Noa, Nob, 0.5, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
+  sd::u_ring_intermediates(r, A, B, 0.5, Noa, Nob, Nva, Nvb);
   rsd_Xaiaj(r.Q2aaaa, r.Qoa, Noa, Nva, 1, 1.0, 0.0);
   rsd_Xaibi(r.Q2aaaa, r.Qva, Noa, Nva, 1, 1.0, 0.0);
   rsd_Xaiaj(r.Q2bbbb, r.Qob, Nob, Nvb, 1, 1.0, 0.0);
@@ -684,6 +671,24 @@ void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Bl
 }
 
 }  // namespace
+
+namespace sd {
+
+void u_ring_intermediates(const UsdRecords& r, const UsdBlocks& A, const UsdBlocks& B, double f, int Noa, int Nob,
+                          int Nva, int Nvb) {
+  usd_XacikYcbkj(r.Q2aaaa, A.aa, B.aa, Noa, Noa, Noa, f, 0.0, Nva, Nva, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aaaa, A.ab, B.ba, Noa, Noa, Nob, f, 1.0, Nva, Nva, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbbb, A.bb, B.bb, Nob, Nob, Nob, f, 0.0, Nvb, Nvb, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbbb, A.ab, B.ab, Nob, Nob, Noa, f, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, A.aa, B.ab, Noa, Nob, Noa, f, 0.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, A.ab, B.bb, Noa, Nob, Nob, f, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbaa, A.bb, B.ba, Nob, Noa, Nob, f, 0.0, Nvb, Nva, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbaa, A.ab, B.aa, Nob, Noa, Noa, f, 1.0, Nvb, Nva, Nva, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2abab, A.ab, B.ab, Nob, Nob, Noa, f, 0.0, Nva, Nva, Nvb, -1, -1, 1);
+  usd_XacikYcbkj(r.Q2baba, A.ab, B.ba, Noa, Noa, Nob, f, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
+}
+
+}  // namespace sd
 
 void u_HT_cid(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
