@@ -55,6 +55,54 @@ void ci_doubles(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int 
   usd_XabijYcdij(d.Vab, r.Tab, r.Tab, Noa, Nob, Nva, f / 4.0, 0.0, Nvb);
 }
 
+// The quadratic doubles density through the ring intermediates Q2 = Z T / 2,
+// their oo and vv traces and the ladder intermediates Q4 = T Z / 2: A
+// overwritten with them; reads Tba as well as Tab.
+void ring_ladder_A(const UsdRecords& r, int oa, int ob, int va, int vb) {
+  sd::u_ring_intermediates(r, {r.Zaa, r.Zbb, r.Zab, r.Zba}, {r.Taa, r.Tbb, r.Tab, r.Tba}, 0.5, oa, ob, va, vb);
+  rsd_Xaiaj(r.Q2aaaa, r.Qoa, oa, va, 1, 1.0, 0.0);
+  rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
+  rsd_Xaiaj(r.Q2bbbb, r.Qob, ob, vb, 1, 1.0, 0.0);
+  rsd_Xaibi(r.Q2bbbb, r.Qvb, ob, vb, 1, 1.0, 0.0);
+  rsd_Xaiaj(r.Q2abab, r.Qob, ob, va, 1, 1.0, 1.0);
+  rsd_Xaibi(r.Q2abab, r.Qva, ob, va, 1, 1.0, 1.0);
+  rsd_Xaiaj(r.Q2baba, r.Qoa, oa, vb, 1, 1.0, 1.0);
+  rsd_Xaibi(r.Q2baba, r.Qvb, oa, vb, 1, 1.0, 1.0);
+  double qa = 0.0, qb = 0.0;
+  rsd_Xii(r.Qoa, &qa, oa);
+  rsd_Xii(r.Qob, &qb, ob);
+  const double qab[1] = {0.5 * (qa + qb)};
+  usd_add_vvoo(r.Aaa, r.Taa, qab, 0, 0, 1, 0.0, oa, oa, va, va);
+  usd_add_vvoo(r.Abb, r.Tbb, qab, 0, 0, 1, 0.0, ob, ob, vb, vb);
+  usd_add_vvoo(r.Aab, r.Tab, qab, 0, 0, 1, 0.0, oa, ob, va, vb);
+  usd_XcbijYca(r.Aaa, r.Taa, r.Qva, oa, oa, va, -2.0, va, 1);
+  usd_XcbijYca(r.Abb, r.Tbb, r.Qvb, ob, ob, vb, -2.0, vb, 1);
+  usd_XcbijYca(r.Aab, r.Tab, r.Qva, oa, ob, va, -1.0, vb, 1);
+  usd_XacijYcb(r.Aab, r.Tab, r.Qvb, oa, ob, va, -1.0, vb, 1);
+  usd_XabkjYki(r.Aaa, r.Taa, r.Qoa, oa, oa, va, -2.0, va);
+  usd_XabkjYki(r.Abb, r.Tbb, r.Qob, ob, ob, vb, -2.0, vb);
+  usd_XabkjYki(r.Aab, r.Tab, r.Qoa, oa, ob, va, -1.0, vb);
+  usd_XabikYkj(r.Aab, r.Tab, r.Qob, oa, ob, va, -1.0, vb);
+  usd_XcakiYcbkj(r.Aaa, r.Q2aaaa, r.Taa, oa, oa, oa, 4.0, 1.0, va, va, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Abb, r.Q2bbbb, r.Tbb, ob, ob, ob, 4.0, 1.0, vb, vb, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aaa, r.Q2bbaa, r.Tba, oa, oa, ob, 4.0, 1.0, va, va, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Abb, r.Q2aabb, r.Tab, ob, ob, oa, 4.0, 1.0, vb, vb, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Q2aaaa, r.Tab, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Taa, r.Q2aabb, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Q2bbaa, r.Tbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2bbbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
+  // A_abij += sum_ck Q2baba_cbki Tab_ackj and Tba_bcki Q2abab_cakj: the
+  // kernel's letters a, b exchanged and the result stored transposed.
+  usd_XcakiYcbkj(r.Aab, r.Q2baba, r.Tab, oa, ob, oa, 1.0, 1.0, vb, va, vb, 1, -1, -1);
+  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2abab, oa, ob, ob, 1.0, 1.0, vb, va, va, -1, 1, -1);
+  usd_XabklYabij(r.Q4aa, r.Taa, r.Zaa, oa, oa, va, 0.5, 0.0, va);
+  usd_XabklYabij(r.Q4bb, r.Tbb, r.Zbb, ob, ob, vb, 0.5, 0.0, vb);
+  usd_XabklYabij(r.Q4ab, r.Tab, r.Zab, oa, ob, va, 1.0, 0.0, vb);
+  usd_XijklYabkl(r.Aaa, r.Q4aa, r.Taa, oa, oa, va, 0.5, va);
+  usd_XijklYabkl(r.Abb, r.Q4bb, r.Tbb, ob, ob, vb, 0.5, vb);
+  usd_XijklYabkl(r.Aab, r.Q4ab, r.Tab, oa, ob, va, 1.0, vb);
+}
+
 }  // namespace
 
 void u_D_cid(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int skip) {
@@ -198,57 +246,7 @@ void u_D_CCD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nva
   rsd_alloc(r.Qob, ob, ob, 0, 0, 1);
   rsd_alloc(r.Qva, va, va, 0, 0, 1);
   rsd_alloc(r.Qvb, vb, vb, 0, 0, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Zaa, r.Taa, oa, oa, oa, 0.5, 0.0, va, va, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Zab, r.Tba, oa, oa, ob, 0.5, 1.0, va, va, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, r.Zbb, r.Tbb, ob, ob, ob, 0.5, 0.0, vb, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, r.Zab, r.Tab, ob, ob, oa, 0.5, 1.0, vb, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zaa, r.Tab, oa, ob, oa, 0.5, 0.0, va, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zab, r.Tbb, oa, ob, ob, 0.5, 1.0, va, vb, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, r.Zbb, r.Tba, ob, oa, ob, 0.5, 0.0, vb, va, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, r.Zab, r.Taa, ob, oa, oa, 0.5, 1.0, vb, va, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, r.Zab, r.Tab, ob, ob, oa, 0.5, 0.0, va, va, vb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, r.Zab, r.Tba, oa, oa, ob, 0.5, 0.0, vb, vb, va, -1, -1, 1);
-  rsd_Xaiaj(r.Q2aaaa, r.Qoa, oa, va, 1, 1.0, 0.0);
-  rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
-  rsd_Xaiaj(r.Q2bbbb, r.Qob, ob, vb, 1, 1.0, 0.0);
-  rsd_Xaibi(r.Q2bbbb, r.Qvb, ob, vb, 1, 1.0, 0.0);
-  rsd_Xaiaj(r.Q2abab, r.Qob, ob, va, 1, 1.0, 1.0);
-  rsd_Xaibi(r.Q2abab, r.Qva, ob, va, 1, 1.0, 1.0);
-  rsd_Xaiaj(r.Q2baba, r.Qoa, oa, vb, 1, 1.0, 1.0);
-  rsd_Xaibi(r.Q2baba, r.Qvb, oa, vb, 1, 1.0, 1.0);
-  double qa = 0.0, qb = 0.0;
-  rsd_Xii(r.Qoa, &qa, oa);
-  rsd_Xii(r.Qob, &qb, ob);
-  const double qab[1] = {0.5 * (qa + qb)};
-  usd_add_vvoo(r.Aaa, r.Taa, qab, 0, 0, 1, 0.0, oa, oa, va, va);
-  usd_add_vvoo(r.Abb, r.Tbb, qab, 0, 0, 1, 0.0, ob, ob, vb, vb);
-  usd_add_vvoo(r.Aab, r.Tab, qab, 0, 0, 1, 0.0, oa, ob, va, vb);
-  usd_XcbijYca(r.Aaa, r.Taa, r.Qva, oa, oa, va, -2.0, va, 1);
-  usd_XcbijYca(r.Abb, r.Tbb, r.Qvb, ob, ob, vb, -2.0, vb, 1);
-  usd_XcbijYca(r.Aab, r.Tab, r.Qva, oa, ob, va, -1.0, vb, 1);
-  usd_XacijYcb(r.Aab, r.Tab, r.Qvb, oa, ob, va, -1.0, vb, 1);
-  usd_XabkjYki(r.Aaa, r.Taa, r.Qoa, oa, oa, va, -2.0, va);
-  usd_XabkjYki(r.Abb, r.Tbb, r.Qob, ob, ob, vb, -2.0, vb);
-  usd_XabkjYki(r.Aab, r.Tab, r.Qoa, oa, ob, va, -1.0, vb);
-  usd_XabikYkj(r.Aab, r.Tab, r.Qob, oa, ob, va, -1.0, vb);
-  usd_XcakiYcbkj(r.Aaa, r.Q2aaaa, r.Taa, oa, oa, oa, 4.0, 1.0, va, va, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Abb, r.Q2bbbb, r.Tbb, ob, ob, ob, 4.0, 1.0, vb, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aaa, r.Q2bbaa, r.Tba, oa, oa, ob, 4.0, 1.0, va, va, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Abb, r.Q2aabb, r.Tab, ob, ob, oa, 4.0, 1.0, vb, vb, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Q2aaaa, r.Tab, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Taa, r.Q2aabb, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Q2bbaa, r.Tbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2bbbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
-  // A_abij += sum_ck Q2baba_cbki Tab_ackj and Tba_bcki Q2abab_cakj: the
-  // kernel's letters a, b exchanged and the result stored transposed.
-  usd_XcakiYcbkj(r.Aab, r.Q2baba, r.Tab, oa, ob, oa, 1.0, 1.0, vb, va, vb, 1, -1, -1);
-  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2abab, oa, ob, ob, 1.0, 1.0, vb, va, va, -1, 1, -1);
-  usd_XabklYabij(r.Q4aa, r.Taa, r.Zaa, oa, oa, va, 0.5, 0.0, va);
-  usd_XabklYabij(r.Q4bb, r.Tbb, r.Zbb, ob, ob, vb, 0.5, 0.0, vb);
-  usd_XabklYabij(r.Q4ab, r.Tab, r.Zab, oa, ob, va, 1.0, 0.0, vb);
-  usd_XijklYabkl(r.Aaa, r.Q4aa, r.Taa, oa, oa, va, 0.5, va);
-  usd_XijklYabkl(r.Abb, r.Q4bb, r.Tbb, ob, ob, vb, 0.5, vb);
-  usd_XijklYabkl(r.Aab, r.Q4ab, r.Tab, oa, ob, va, 1.0, vb);
+  ring_ladder_A(r, oa, ob, va, vb);
   usd_Xbaji(r.Aaa, oa, va);
   usd_Xbaji(r.Abb, ob, vb);
   usd_add_vvoo(d.Paa, r.Aaa, q, 0, 0, 1, 1.0, oa, oa, va, va);
@@ -447,16 +445,7 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   usd_XajYik(d.Xbb, r.T1b, r.Qob, ob, ob, vb, 0.25, -1);
   usd_XajYik(d.Xab, r.T1a, r.Qob, oa, ob, va, -0.5, 1);
   usd_XajYik(d.Xba, r.T1b, r.Qoa, ob, oa, vb, -0.5, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Zaa, r.Aaa, oa, oa, oa, 1.0, 0.0, va, va, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Zab, r.Aba, oa, oa, ob, 1.0, 1.0, va, va, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, r.Zbb, r.Abb, ob, ob, ob, 1.0, 0.0, vb, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, r.Zab, r.Aab, ob, ob, oa, 1.0, 1.0, vb, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zaa, r.Aab, oa, ob, oa, 1.0, 0.0, va, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zab, r.Abb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, r.Zbb, r.Aba, ob, oa, ob, 1.0, 0.0, vb, va, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, r.Zab, r.Aaa, ob, oa, oa, 1.0, 1.0, vb, va, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, r.Zab, r.Aab, ob, ob, oa, 1.0, 0.0, va, va, vb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, r.Zab, r.Aba, oa, oa, ob, 1.0, 0.0, vb, vb, va, -1, -1, 1);
+  sd::u_ring_intermediates(r, {r.Zaa, r.Zbb, r.Zab, r.Zba}, {r.Aaa, r.Abb, r.Aab, r.Aba}, 1.0, oa, ob, va, vb);
   rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
   rsd_Xaibi(r.Q2abab, r.Qva, ob, va, 1, 1.0, 1.0);
   rsd_Xaibi(r.Q2bbbb, r.Qvb, ob, vb, 1, 1.0, 0.0);
@@ -515,55 +504,7 @@ void u_D_CCSD(const UsdDensity& d, const UsdRecords& r, int Noa, int Nob, int Nv
   // The quadratic multiplier part of Pvvoo: A rebuilt from the ring
   // intermediates Q2 = Z T / 2, their traces, the ladder intermediates
   // Q4 = T Z / 2 and the cubic terms with two singles.
-  usd_XacikYcbkj(r.Q2aaaa, r.Zaa, r.Taa, oa, oa, oa, 0.5, 0.0, va, va, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, r.Zab, r.Tba, oa, oa, ob, 0.5, 1.0, va, va, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, r.Zbb, r.Tbb, ob, ob, ob, 0.5, 0.0, vb, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, r.Zab, r.Tab, ob, ob, oa, 0.5, 1.0, vb, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zaa, r.Tab, oa, ob, oa, 0.5, 0.0, va, vb, va, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, r.Zab, r.Tbb, oa, ob, ob, 0.5, 1.0, va, vb, vb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, r.Zbb, r.Tba, ob, oa, ob, 0.5, 0.0, vb, va, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, r.Zab, r.Taa, ob, oa, oa, 0.5, 1.0, vb, va, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, r.Zab, r.Tab, ob, ob, oa, 0.5, 0.0, va, va, vb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, r.Zab, r.Tba, oa, oa, ob, 0.5, 0.0, vb, vb, va, -1, -1, 1);
-  rsd_Xaiaj(r.Q2aaaa, r.Qoa, oa, va, 1, 1.0, 0.0);
-  rsd_Xaibi(r.Q2aaaa, r.Qva, oa, va, 1, 1.0, 0.0);
-  rsd_Xaiaj(r.Q2bbbb, r.Qob, ob, vb, 1, 1.0, 0.0);
-  rsd_Xaibi(r.Q2bbbb, r.Qvb, ob, vb, 1, 1.0, 0.0);
-  rsd_Xaiaj(r.Q2abab, r.Qob, ob, va, 1, 1.0, 1.0);
-  rsd_Xaibi(r.Q2abab, r.Qva, ob, va, 1, 1.0, 1.0);
-  rsd_Xaiaj(r.Q2baba, r.Qoa, oa, vb, 1, 1.0, 1.0);
-  rsd_Xaibi(r.Q2baba, r.Qvb, oa, vb, 1, 1.0, 1.0);
-  rsd_Xii(r.Qoa, &qa, oa);
-  rsd_Xii(r.Qob, &qb, ob);
-  const double qh[1] = {0.5 * (qa + qb)};
-  usd_add_vvoo(r.Aaa, r.Taa, qh, 0, 0, 1, 0.0, oa, oa, va, va);
-  usd_add_vvoo(r.Abb, r.Tbb, qh, 0, 0, 1, 0.0, ob, ob, vb, vb);
-  usd_add_vvoo(r.Aab, r.Tab, qh, 0, 0, 1, 0.0, oa, ob, va, vb);
-  usd_XcbijYca(r.Aaa, r.Taa, r.Qva, oa, oa, va, -2.0, va, 1);
-  usd_XcbijYca(r.Abb, r.Tbb, r.Qvb, ob, ob, vb, -2.0, vb, 1);
-  usd_XcbijYca(r.Aab, r.Tab, r.Qva, oa, ob, va, -1.0, vb, 1);
-  usd_XacijYcb(r.Aab, r.Tab, r.Qvb, oa, ob, va, -1.0, vb, 1);
-  usd_XabkjYki(r.Aaa, r.Taa, r.Qoa, oa, oa, va, -2.0, va);
-  usd_XabkjYki(r.Abb, r.Tbb, r.Qob, ob, ob, vb, -2.0, vb);
-  usd_XabkjYki(r.Aab, r.Tab, r.Qoa, oa, ob, va, -1.0, vb);
-  usd_XabikYkj(r.Aab, r.Tab, r.Qob, oa, ob, va, -1.0, vb);
-  usd_XcakiYcbkj(r.Aaa, r.Q2aaaa, r.Taa, oa, oa, oa, 4.0, 1.0, va, va, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Abb, r.Q2bbbb, r.Tbb, ob, ob, ob, 4.0, 1.0, vb, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aaa, r.Q2bbaa, r.Tba, oa, oa, ob, 4.0, 1.0, va, va, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Abb, r.Q2aabb, r.Tab, ob, ob, oa, 4.0, 1.0, vb, vb, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Q2aaaa, r.Tab, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Taa, r.Q2aabb, oa, ob, oa, 1.0, 1.0, va, vb, va, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Q2bbaa, r.Tbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2bbbb, oa, ob, ob, 1.0, 1.0, va, vb, vb, 1, 1, 1);
-  // The kernel's letters a, b exchanged and the result stored transposed.
-  usd_XcakiYcbkj(r.Aab, r.Q2baba, r.Tab, oa, ob, oa, 1.0, 1.0, vb, va, vb, 1, -1, -1);
-  usd_XcakiYcbkj(r.Aab, r.Tba, r.Q2abab, oa, ob, ob, 1.0, 1.0, vb, va, va, -1, 1, -1);
-  usd_XabklYabij(r.Q4aa, r.Taa, r.Zaa, oa, oa, va, 0.5, 0.0, va);
-  usd_XabklYabij(r.Q4bb, r.Tbb, r.Zbb, ob, ob, vb, 0.5, 0.0, vb);
-  usd_XabklYabij(r.Q4ab, r.Tab, r.Zab, oa, ob, va, 1.0, 0.0, vb);
-  usd_XijklYabkl(r.Aaa, r.Q4aa, r.Taa, oa, oa, va, 0.5, va);
-  usd_XijklYabkl(r.Abb, r.Q4bb, r.Tbb, ob, ob, vb, 0.5, vb);
-  usd_XijklYabkl(r.Aab, r.Q4ab, r.Tab, oa, ob, va, 1.0, vb);
+  ring_ladder_A(r, oa, ob, va, vb);
   usd_XaiYbjZabkl(r.Q4aa, r.Zaa, r.T1a, r.T1a, oa, oa, va, va);
   usd_XaiYbjZabkl(r.Q4bb, r.Zbb, r.T1b, r.T1b, ob, ob, vb, vb);
   usd_XaiYbjZabkl(r.Q4ab, r.Zab, r.T1a, r.T1b, oa, ob, va, vb);

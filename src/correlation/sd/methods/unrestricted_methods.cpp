@@ -317,6 +317,35 @@ std::vector<const char*> alloc_ccd_intermediates(const UsdRecords& r, int Noa, i
           r.Q2abab, r.Q2baba, r.Qoa,  r.Qob,    r.Qva,    r.Qvb};
 }
 
+// The CCSD work records (A, with U for the multiplier equations, the CCD
+// intermediates, Q3, Q1 and the residuals), in the order they are freed back.
+std::vector<const char*> alloc_ccsd_work(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, bool with_U) {
+  rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
+  rsd_alloc(r.Abb, Nvb, Nvb, Nob, Nob, 1);
+  rsd_alloc(r.Aab, Nva, Nvb, Noa, Nob, 1);
+  rsd_alloc(r.Aba, Nvb, Nva, Nob, Noa, 1);
+  std::vector<const char*> made = {r.Aaa, r.Abb, r.Aab, r.Aba};
+  if (with_U) {
+    rsd_alloc(r.Uaa, Nva, Nva, Noa, Noa, 1);
+    rsd_alloc(r.Ubb, Nvb, Nvb, Nob, Nob, 1);
+    rsd_alloc(r.Uab, Nva, Nvb, Noa, Nob, 1);
+    for (const char* x : {r.Uaa, r.Ubb, r.Uab}) made.push_back(x);
+  }
+  for (const char* x : alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb)) made.push_back(x);
+  rsd_alloc(r.Q3aa, Nva, Noa, Noa, Noa, 1);
+  rsd_alloc(r.Q3bb, Nvb, Nob, Nob, Nob, 1);
+  rsd_alloc(r.Q3ab, Nva, Nob, Noa, Nob, 1);
+  rsd_alloc(r.Q3ba, Nvb, Noa, Nob, Noa, 1);
+  rsd_alloc(r.Q1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.Q1b, Nvb, Nob, 0, 0, 1);
+  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
+  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
+  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
+  for (const char* x : {r.Q3aa, r.Q3bb, r.Q3ab, r.Q3ba, r.Q1a, r.Q1b, r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab})
+    made.push_back(x);
+  return made;
+}
+
 void free_reverse(const std::vector<const char*>& names) {
   for (auto x = names.rbegin(); x != names.rend(); ++x) disk_free(*x);
 }
@@ -493,23 +522,7 @@ void u_E_CCSD(const UsdRecords& r, const UsdLadder* ao, const double* Eref, doub
   header("CCSD", Noa, Nob, Nva, Nvb);
   timer("CCSD Energy", '0');
   timer("CCSD Energy", '-');
-  rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
-  rsd_alloc(r.Abb, Nvb, Nvb, Nob, Nob, 1);
-  rsd_alloc(r.Aab, Nva, Nvb, Noa, Nob, 1);
-  rsd_alloc(r.Aba, Nvb, Nva, Nob, Noa, 1);
-  std::vector<const char*> made = {r.Aaa, r.Abb, r.Aab, r.Aba};
-  for (const char* x : alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb)) made.push_back(x);
-  rsd_alloc(r.Q3aa, Nva, Noa, Noa, Noa, 1);
-  rsd_alloc(r.Q3bb, Nvb, Nob, Nob, Nob, 1);
-  rsd_alloc(r.Q3ab, Nva, Nob, Noa, Nob, 1);
-  rsd_alloc(r.Q3ba, Nvb, Noa, Nob, Noa, 1);
-  rsd_alloc(r.Q1a, Nva, Noa, 0, 0, 1);
-  rsd_alloc(r.Q1b, Nvb, Nob, 0, 0, 1);
-  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
-  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
-  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
-  for (const char* x : {r.Q3aa, r.Q3bb, r.Q3ab, r.Q3ba, r.Q1a, r.Q1b, r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab})
-    made.push_back(x);
+  const std::vector<const char*> made = alloc_ccsd_work(r, Noa, Nob, Nva, Nvb, false);
   const std::vector<Block> bs = blocks(r, Noa, Nob, Nva, Nvb, true);
   first_order(bs);
   second_order_lines(bs, kSinglesLabels, "    E(2)%-2s = %14.10lf\n");
@@ -601,26 +614,7 @@ void u_E1_CCSD(const UsdRecords& r, const UsdLadder* ao, const char* const X[5],
   header("E1(CCSD)", Noa, Nob, Nva, Nvb);
   timer("CCSD Response", '0');
   timer("CCSD Response", '-');
-  rsd_alloc(r.Aaa, Nva, Nva, Noa, Noa, 1);
-  rsd_alloc(r.Abb, Nvb, Nvb, Nob, Nob, 1);
-  rsd_alloc(r.Aab, Nva, Nvb, Noa, Nob, 1);
-  rsd_alloc(r.Aba, Nvb, Nva, Nob, Noa, 1);
-  rsd_alloc(r.Uaa, Nva, Nva, Noa, Noa, 1);
-  rsd_alloc(r.Ubb, Nvb, Nvb, Nob, Nob, 1);
-  rsd_alloc(r.Uab, Nva, Nvb, Noa, Nob, 1);
-  std::vector<const char*> made = {r.Aaa, r.Abb, r.Aab, r.Aba, r.Uaa, r.Ubb, r.Uab};
-  for (const char* x : alloc_ccd_intermediates(r, Noa, Nob, Nva, Nvb)) made.push_back(x);
-  rsd_alloc(r.Q3aa, Nva, Noa, Noa, Noa, 1);
-  rsd_alloc(r.Q3bb, Nvb, Nob, Nob, Nob, 1);
-  rsd_alloc(r.Q3ab, Nva, Nob, Noa, Nob, 1);
-  rsd_alloc(r.Q3ba, Nvb, Noa, Nob, Noa, 1);
-  rsd_alloc(r.Q1a, Nva, Noa, 0, 0, 1);
-  rsd_alloc(r.Q1b, Nvb, Nob, 0, 0, 1);
-  rsd_alloc(r.G1a, Nva, Noa, 0, 0, 1);
-  rsd_alloc(r.G1b, Nvb, Nob, 0, 0, 1);
-  alloc_doubles_residual(r, Noa, Nob, Nva, Nvb);
-  for (const char* x : {r.Q3aa, r.Q3bb, r.Q3ab, r.Q3ba, r.Q1a, r.Q1b, r.G1a, r.G1b, r.Gaa, r.Gbb, r.Gab})
-    made.push_back(x);
+  const std::vector<const char*> made = alloc_ccsd_work(r, Noa, Nob, Nva, Nvb, true);
   const std::vector<Block> amplitudes = blocks(r, Noa, Nob, Nva, Nvb, true);
   const double Ec = total(amplitudes, &Block::T, &Block::src);
   iterate_multipliers(

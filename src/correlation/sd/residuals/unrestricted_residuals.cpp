@@ -88,11 +88,7 @@ void mirrored(const Side& s, Row row) {
   row(mirror(s));
 }
 
-// One spin-blocked doubles operand: the same-spin blocks and the mixed one
-// in both index orders.
-struct Blocks {
-  const char *aa, *bb, *ab, *ba;
-};
+using Blocks = UsdBlocks;
 
 Blocks swapped(const Blocks& x) { return {x.bb, x.aa, x.ba, x.ab}; }
 
@@ -561,14 +557,20 @@ void left_singles_dressing(const Side& s) {
   usd_XabijYai(r.Uab, r.T1a, r.G1b, Noa, Nob, Nva, -2.0 / 3.0, 1, Nvb, 1);
 }
 
-// The multiplier terms quadratic and cubic in the singles: two passes of one
-// skeleton, the oooo intermediate T1 T1 Z2 acting on K and T1 T1 K on Z2.
-void left_singles_powers(const Side& s) {
+// One pass of the multiplier terms quadratic and cubic in the singles: the
+// oooo intermediate T1 T1 D acting on C.
+void singles_powers_pass(const Side& s, const Blocks& D, const Blocks& C) {
   const UsdRecords& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
+  auto row = [&s](const Blocks& b, auto f) {
+    f(s, b);
+    f(mirror(s), swapped(b));
+  };
   double sa = 0.0, sb = 0.0;
-  mirrored(s, [&](const Side& x) { usd_XaiYbjZabkl(x.r.Q4aa, x.r.Zaa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, x.Nva, x.Nva); });
-  usd_XaiYbjZabkl(r.Q4ab, r.Zab, r.T1a, r.T1b, Noa, Nob, Nva, Nvb);
+  row(D, [](const Side& x, const Blocks& t) {
+    usd_XaiYbjZabkl(x.r.Q4aa, t.aa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, x.Nva, x.Nva);
+  });
+  usd_XaiYbjZabkl(r.Q4ab, D.ab, r.T1a, r.T1b, Noa, Nob, Nva, Nvb);
   usd_Xilkl(r.Q4aa, r.Qoa, Noa, Noa, 1, 0);
   usd_Xilkl(r.Q4ab, r.Qoa, Noa, Nob, 1, 1);
   usd_Xilkl(r.Q4bb, r.Qob, Nob, Nob, 1, 0);
@@ -580,49 +582,32 @@ void left_singles_powers(const Side& s) {
   rsd_XjiYaj(r.Q1b, r.Qob, r.T1b, Nob, Nvb, -1, -2, 0);
   rsd_add_vo(r.Q1a, r.T1a, c7, 0, 0, 1, 1, Noa, Nva);
   rsd_add_vo(r.Q1b, r.T1b, c7, 0, 0, 1, 1, Nob, Nvb);
-  usd_XabijYbj(r.Kaa, r.Q1a, r.G1a, Noa, Noa, Nva, -1, 1, Nva, 1);
-  usd_XabijYbj(r.Kbb, r.Q1b, r.G1b, Nob, Nob, Nvb, -1, 1, Nvb, 1);
-  usd_XabijYbj(r.Kab, r.Q1b, r.G1a, Noa, Nob, Nva, -1, 1, Nvb, 1);
-  usd_XabijYai(r.Kab, r.Q1a, r.G1b, Noa, Nob, Nva, -1, 1, Nvb, 1);
-  usd_XabijYbj(r.Kaa, r.T1a, r.Q1a, Noa, Noa, Nva, 2, 0, Nva, 1);
-  usd_XabijYbj(r.Kbb, r.T1b, r.Q1b, Nob, Nob, Nvb, 2, 0, Nvb, 1);
-  usd_XabijYbj(r.Kab, r.T1b, r.Q1a, Noa, Nob, Nva, 2, 1, Nvb, 1);
-  usd_XabijYai(r.Kab, r.T1a, r.Q1b, Noa, Nob, Nva, 2, 1, Nvb, 1);
+  usd_XabijYbj(C.aa, r.Q1a, r.G1a, Noa, Noa, Nva, -1, 1, Nva, 1);
+  usd_XabijYbj(C.bb, r.Q1b, r.G1b, Nob, Nob, Nvb, -1, 1, Nvb, 1);
+  usd_XabijYbj(C.ab, r.Q1b, r.G1a, Noa, Nob, Nva, -1, 1, Nvb, 1);
+  usd_XabijYai(C.ab, r.Q1a, r.G1b, Noa, Nob, Nva, -1, 1, Nvb, 1);
+  usd_XabijYbj(C.aa, r.T1a, r.Q1a, Noa, Noa, Nva, 2, 0, Nva, 1);
+  usd_XabijYbj(C.bb, r.T1b, r.Q1b, Nob, Nob, Nvb, 2, 0, Nvb, 1);
+  usd_XabijYbj(C.ab, r.T1b, r.Q1a, Noa, Nob, Nva, 2, 1, Nvb, 1);
+  usd_XabijYai(C.ab, r.T1a, r.Q1b, Noa, Nob, Nva, 2, 1, Nvb, 1);
   rsd_XjiYaj(r.G1a, r.Qoa, r.Q1a, Noa, Nva, 1, 1, 1);
   rsd_XjiYaj(r.G1b, r.Qob, r.Q1b, Nob, Nvb, 1, 1, 1);
-  mirrored(s, [&](const Side& x) { usd_XabijYbk(x.r.Q3aa, x.r.Kaa, x.r.T1a, x.Noa, x.Noa, x.Nva, 1, 0, x.Nva); });
-  mirrored(s, [&](const Side& x) { usd_XabijYbk(x.r.Q3ab, x.r.Kab, x.r.T1b, x.Noa, x.Nob, x.Nva, 1, 0, x.Nvb); });
-  mirrored(s, [&](const Side& x) { usd_XajklYklij(x.r.Q3aa, x.r.Q4aa, x.r.G1a, x.Noa, x.Noa, x.Nva, -1, 1); });
+  row(C, [](const Side& x, const Blocks& c) {
+    usd_XabijYbk(x.r.Q3aa, c.aa, x.r.T1a, x.Noa, x.Noa, x.Nva, 1, 0, x.Nva);
+  });
+  row(C, [](const Side& x, const Blocks& c) {
+    usd_XabijYbk(x.r.Q3ab, c.ab, x.r.T1b, x.Noa, x.Nob, x.Nva, 1, 0, x.Nvb);
+  });
+  mirrored(s, [](const Side& x) { usd_XajklYklij(x.r.Q3aa, x.r.Q4aa, x.r.G1a, x.Noa, x.Noa, x.Nva, -1, 1); });
   usd_XajklYklij(r.Q3ab, r.Q4ab, r.G1a, Noa, Nob, Nva, -2, 1);
   usd_XajklYlkji(r.Q3ba, r.Q4ab, r.G1b, Nob, Noa, Nvb, -2, 1);
-  mirrored(s, [&](const Side& x) { usd_XaiYbjZabkl(x.r.Q4aa, x.r.Kaa, x.r.T1a, x.r.T1a, x.Noa, x.Noa, x.Nva, x.Nva); });
-  usd_XaiYbjZabkl(r.Q4ab, r.Kab, r.T1a, r.T1b, Noa, Nob, Nva, Nvb);
-  usd_Xilkl(r.Q4aa, r.Qoa, Noa, Noa, 1, 0);
-  usd_Xilkl(r.Q4ab, r.Qoa, Noa, Nob, 1, 1);
-  usd_Xilkl(r.Q4bb, r.Qob, Nob, Nob, 1, 0);
-  usd_Xlilk(r.Q4ab, r.Qob, Noa, Nob, 1, 1);
-  rsd_Xii(r.Qoa, &sa, Noa);
-  rsd_Xii(r.Qob, &sb, Nob);
-  const double c8[1] = {sa + sb};
-  rsd_XjiYaj(r.Q1a, r.Qoa, r.T1a, Noa, Nva, -1, -2, 0);
-  rsd_XjiYaj(r.Q1b, r.Qob, r.T1b, Nob, Nvb, -1, -2, 0);
-  rsd_add_vo(r.Q1a, r.T1a, c8, 0, 0, 1, 1, Noa, Nva);
-  rsd_add_vo(r.Q1b, r.T1b, c8, 0, 0, 1, 1, Nob, Nvb);
-  usd_XabijYbj(r.Zaa, r.Q1a, r.G1a, Noa, Noa, Nva, -1, 1, Nva, 1);
-  usd_XabijYbj(r.Zbb, r.Q1b, r.G1b, Nob, Nob, Nvb, -1, 1, Nvb, 1);
-  usd_XabijYbj(r.Zab, r.Q1b, r.G1a, Noa, Nob, Nva, -1, 1, Nvb, 1);
-  usd_XabijYai(r.Zab, r.Q1a, r.G1b, Noa, Nob, Nva, -1, 1, Nvb, 1);
-  usd_XabijYbj(r.Zaa, r.T1a, r.Q1a, Noa, Noa, Nva, 2, 0, Nva, 1);
-  usd_XabijYbj(r.Zbb, r.T1b, r.Q1b, Nob, Nob, Nvb, 2, 0, Nvb, 1);
-  usd_XabijYbj(r.Zab, r.T1b, r.Q1a, Noa, Nob, Nva, 2, 1, Nvb, 1);
-  usd_XabijYai(r.Zab, r.T1a, r.Q1b, Noa, Nob, Nva, 2, 1, Nvb, 1);
-  rsd_XjiYaj(r.G1a, r.Qoa, r.Q1a, Noa, Nva, 1, 1, 1);
-  rsd_XjiYaj(r.G1b, r.Qob, r.Q1b, Nob, Nvb, 1, 1, 1);
-  mirrored(s, [&](const Side& x) { usd_XabijYbk(x.r.Q3aa, x.r.Zaa, x.r.T1a, x.Noa, x.Noa, x.Nva, 1, 0, x.Nva); });
-  mirrored(s, [&](const Side& x) { usd_XabijYbk(x.r.Q3ab, x.r.Zab, x.r.T1b, x.Noa, x.Nob, x.Nva, 1, 0, x.Nvb); });
-  mirrored(s, [&](const Side& x) { usd_XajklYklij(x.r.Q3aa, x.r.Q4aa, x.r.G1a, x.Noa, x.Noa, x.Nva, -1, 1); });
-  usd_XajklYklij(r.Q3ab, r.Q4ab, r.G1a, Noa, Nob, Nva, -2, 1);
-  usd_XajklYlkji(r.Q3ba, r.Q4ab, r.G1b, Nob, Noa, Nvb, -2, 1);
+}
+
+// The multiplier terms quadratic and cubic in the singles: T1 T1 Z2 acting
+// on K, then T1 T1 K on Z2.
+void left_singles_powers(const Side& s, const Blocks& K, const Blocks& Z) {
+  singles_powers_pass(s, Z, K);
+  singles_powers_pass(s, K, Z);
 }
 
 void antisymmetrise(const Side& s) {
@@ -638,16 +623,7 @@ void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Bl
                        const Blocks& C) {
   const UsdRecords& r = s.r;
   const int Noa = s.Noa, Nob = s.Nob, Nva = s.Nva, Nvb = s.Nvb;
-  usd_XacikYcbkj(r.Q2aaaa, A.aa, B.aa, Noa, Noa, Noa, 0.5, 0.0, Nva, Nva, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aaaa, A.ab, B.ba, Noa, Noa, Nob, 0.5, 1.0, Nva, Nva, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbbb, A.bb, B.bb, Nob, Nob, Nob, 0.5, 0.0, Nvb, Nvb, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbbb, A.ab, B.ab, Nob, Nob, Noa, 0.5, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, A.aa, B.ab, Noa, Nob, Noa, 0.5, 0.0, Nva, Nvb, Nva, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2aabb, A.ab, B.bb, Noa, Nob, Nob, 0.5, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
-  usd_XacikYcbkj(r.Q2bbaa, A.bb, B.ba, Nob, Noa, Nob, 0.5, 0.0, Nvb, Nva, Nvb, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2bbaa, A.ab, B.aa, Nob, Noa, Noa, 0.5, 1.0, Nvb, Nva, Nva, 1, 1, 1);
-  usd_XcakiYcbkj(r.Q2abab, A.ab, B.ab, Nob, Nob, Noa, 0.5, 0.0, Nva, Nva, Nvb, -1, -1, 1);
-  usd_XacikYcbkj(r.Q2baba, A.ab, B.ba, Noa, Noa, Nob, 0.5, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
+  sd::u_ring_intermediates(r, A, B, 0.5, Noa, Nob, Nva, Nvb);
   rsd_Xaiaj(r.Q2aaaa, r.Qoa, Noa, Nva, 1, 1.0, 0.0);
   rsd_Xaibi(r.Q2aaaa, r.Qva, Noa, Nva, 1, 1.0, 0.0);
   rsd_Xaiaj(r.Q2bbbb, r.Qob, Nob, Nvb, 1, 1.0, 0.0);
@@ -695,6 +671,24 @@ void quadratic_doubles(const Side& s, const Blocks& A, const Blocks& B, const Bl
 }
 
 }  // namespace
+
+namespace sd {
+
+void u_ring_intermediates(const UsdRecords& r, const UsdBlocks& A, const UsdBlocks& B, double f, int Noa, int Nob,
+                          int Nva, int Nvb) {
+  usd_XacikYcbkj(r.Q2aaaa, A.aa, B.aa, Noa, Noa, Noa, f, 0.0, Nva, Nva, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aaaa, A.ab, B.ba, Noa, Noa, Nob, f, 1.0, Nva, Nva, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbbb, A.bb, B.bb, Nob, Nob, Nob, f, 0.0, Nvb, Nvb, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbbb, A.ab, B.ab, Nob, Nob, Noa, f, 1.0, Nvb, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, A.aa, B.ab, Noa, Nob, Noa, f, 0.0, Nva, Nvb, Nva, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2aabb, A.ab, B.bb, Noa, Nob, Nob, f, 1.0, Nva, Nvb, Nvb, 1, 1, 1);
+  usd_XacikYcbkj(r.Q2bbaa, A.bb, B.ba, Nob, Noa, Nob, f, 0.0, Nvb, Nva, Nvb, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2bbaa, A.ab, B.aa, Nob, Noa, Noa, f, 1.0, Nvb, Nva, Nva, 1, 1, 1);
+  usd_XcakiYcbkj(r.Q2abab, A.ab, B.ab, Nob, Nob, Noa, f, 0.0, Nva, Nva, Nvb, -1, -1, 1);
+  usd_XacikYcbkj(r.Q2baba, A.ab, B.ba, Noa, Noa, Nob, f, 0.0, Nvb, Nvb, Nva, -1, -1, 1);
+}
+
+}  // namespace sd
 
 void u_HT_cid(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder) {
   const Side s{r, Noa, Nob, Nva, Nvb};
@@ -781,7 +775,7 @@ void u_TH_ccsd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladd
   left_singles_dressing(s);
   quadratic_doubles(s, T, K, K, T, Z);
   quadratic_doubles(s, T, Z, Z, T, K);
-  left_singles_powers(s);
+  left_singles_powers(s, K, Z);
   antisymmetrise(s);
 }
 

@@ -44,6 +44,19 @@ struct UsdRecords {
   const char *Uaa, *Ubb, *Uab;
 };
 
+// One spin-blocked doubles operand: the same-spin blocks and the mixed one
+// in both index orders.
+struct UsdBlocks {
+  const char *aa, *bb, *ab, *ba;
+};
+
+namespace sd {
+// The six vovo ring intermediates Q2 = f sum_ck A_acik B_cbkj of the spin
+// blocks (Q2aaaa, Q2bbbb, Q2aabb, Q2bbaa, Q2abab, Q2baba), overwritten.
+void u_ring_intermediates(const UsdRecords& r, const UsdBlocks& A, const UsdBlocks& B, double f, int Noa, int Nob,
+                          int Nva, int Nvb);
+}  // namespace sd
+
 void u_HT_cid(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
 void u_HT_ccd(const UsdRecords& r, int Noa, int Nob, int Nva, int Nvb, int ladder);
 // The CCD multiplier residual at T for multipliers Z: adds to G (which the
