@@ -191,6 +191,15 @@ void spin_line(const ScfData& d) {
   }
 }
 
+// A correlated word's result on the master: its total energy *e as "Energy"
+// and *e - E(SCF) as "Ec".
+void store_correlated(const double* e, double escf) {
+  if (!master) return;
+  const double ec = *e - escf;
+  disk_write(rec::kEnergy, 0, e, sizeof(double));
+  disk_write(hf::kEc, 0, &ec, sizeof ec);
+}
+
 }  // namespace
 
 void Energy_HF2(const char* theory, int level) {
@@ -482,39 +491,23 @@ void Energy_HF2(const char* theory, int level) {
   if (klass == ScfClass::kTwoConfiguration) {
     double t1 = 0.0, t2 = 0.0;
     ETCSCFI(hf::kS, hf::kH, integrals, hf::kCa, hf::kEa, e, threshold, &t1, &t2, &enn, d.na - 1, d.n, d.iterations);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (is(word, "CID_OLD")) {
     ECIDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kDa, d.threshold, hf::kD, hf::kW, e, d.nc, d.na - d.nc,
           d.nb - d.nc, d.n, d.restricted, d.iterations);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (is(word, "OMP2") || is(word, "OCID")) {
     const auto optimised = is(word, "OMP2") ? EOMP2 : EOCID;
     optimised(integrals, hf::kFa, hf::kFb, hf::kCa, hf::kCb, hf::kEa, d.threshold, hf::kEb, hf::kDa, hf::kDb, hf::kD,
               hf::kW, e, d.nc, d.na - d.nc, d.nb - d.nc, nactive, d.n, d.restricted, d.iterations);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (is(word, "CCD_OLD")) {
     ECCDI(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, e, d.threshold, d.nc, d.na - d.nc, d.nb - d.nc, d.n,
           d.restricted, d.iterations);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (sd_word) {
     double eref[2] = {escf, 0.0};
@@ -524,53 +517,33 @@ void Energy_HF2(const char* theory, int level) {
                c.ci_ndiis[0], c.ci_ndiis[1], c.ci_v4, conv);
     // The CIS words leave the total energy of their state at e[state].
     const int at = cis_states ? c.state[0] : 0;
-    if (master) {
-      const double ec = e[at] - escf;
-      disk_write(rec::kEnergy, 0, e + at, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e + at, escf);
   }
   if (pt_word) {
     const double eref[2] = {escf, 0.0};
     rpt_Energy(rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW, integrals,
                hf::kFa, hf::kCa, hf::kEa, eref, e, word, d.nc, d.na - d.nc, d.n - d.na, d.n, c.ci_v4);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (ci_level >= 0) {
     const double conv[2] = {d.threshold, d.threshold};
     rCIn_Energy(integrals, hf::kH, hf::kD, hf::kCa, &enn, e, ci_level, d.nc, d.na - d.nc, d.nb - d.nc, d.n, nstates,
                 c.state[0], conv);
-    if (master) {
-      const double ec = e[c.state[0]] - escf;
-      disk_write(rec::kEnergy, 0, e + c.state[0], sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e + c.state[0], escf);
   }
   if (local_word) {
     const double conv[2] = {d.threshold, d.threshold};
     rsdl_Energy(integrals, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, c.ci_ecut, nullptr, hf::kCa, hf::kEa, &escf, e,
                 word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, nstates, c.state[0], level >= 1 ? 1 : 0,
                 d.iterations, conv);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (local_two_space) {
     const double conv[2] = {d.threshold, d.threshold};
     rsdl2_Energy(integrals, hf::kH, hf::kS, hf::kSxyz, hf::kFa, hf::kD, hf::kW, nullptr, hf::kCa, hf::kEa, nullptr,
                  &escf, e, word, d.natom, d.nc, d.na - d.nc, d.n - d.na, d.n, inner_o, inner_v, c.n_lead, nstates,
                  c.state[0], level >= 1 ? 1 : 0, d.iterations, conv);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (two_space) {
     double eref[2] = {escf, 0.0};
@@ -578,11 +551,7 @@ void Energy_HF2(const char* theory, int level) {
     rsd2p_Energy(integrals, hf::kH, hf::kS, hf::kProjSfp, hf::kProjSpp, hf::kFa, hf::kD, hf::kW, hf::kProjWfp,
                  hf::kProjWpp, hf::kCa, hf::kEa, &enn, eref, e, word, d.nc, d.na - d.nc, d.n, c.nb1, nstates,
                  c.state[0], level >= 1 ? 1 : 0, c.ci_niter, c.ci_ndiis[0], conv);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   if (usd_word) {
     const double eref[2] = {escf, 0.0};
@@ -591,21 +560,13 @@ void Energy_HF2(const char* theory, int level) {
                            hf::kDa,   hf::kDb, hf::kD,  hf::kW,  d.eemin};
     usd_Energy(ref, eref, e, word, d.nc, d.na - d.nc, d.nb - d.nc, d.n - d.na, d.n - d.nb, d.n, level >= 1 ? 1 : 0,
                c.ci_niter, c.ci_v4, conv);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
   const bool mp2 = is(word, "MP2") && c.direct == 0;
   if (mp2) {
     EMP2I(integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, threshold, hf::kFb, hf::kDa, hf::kDb, hf::kD, hf::kW,
           e, d.nc, d.na - d.nc, d.nb - d.nc, d.n, d.restricted, level >= 1 ? 1 : 0);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
 
   // MP2 over orbitals semicanonical with the functional's Fock matrix.
@@ -620,30 +581,18 @@ void Energy_HF2(const char* theory, int level) {
       EMP2DF_param(xc, rec::kMolecule, basis_rec::kBasis, kFunctionalRecord, rec::kGridRecord, rec::kGridW,
                    integrals, hf::kCa, hf::kCb, hf::kEa, hf::kEb, hf::kFa, hf::kFb, hf::kDa, hf::kDb, e, d.nc,
                    d.na - d.nc, d.nb - d.nc, d.n, d.restricted);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
 
   // Direct integrals: the closed-shell MP2 energy from half-transformed pairs.
   if (is(word, "MP2") && c.direct != 0 && closed) {
     EMP2oo(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
 
   if (is(word, "LMP2") && c.direct != 0) {
     ELMP2(rec::kMolecule, basis_rec::kBasis, hf::kEstimates, hf::kCa, hf::kEa, e, d.cut, d.nc, d.na - d.nc, d.n);
-    if (master) {
-      const double ec = e[0] - escf;
-      disk_write(rec::kEnergy, 0, e, sizeof(double));
-      disk_write(hf::kEc, 0, &ec, sizeof ec);
-    }
+    store_correlated(e, escf);
   }
 
   // CISPT2 prints its states; "Energy" stays the SCF energy. Its frozen core
