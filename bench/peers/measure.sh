@@ -12,6 +12,9 @@
 #       gradient_direct  caffeine_gradient_direct.in gradient (nwchem_gradient.nw)
 #       gradient_pk      psi4's conventional (pk) gradient alone (psi4_gradient_pk.in;
 #                        one thread takes about 20 minutes and 9 GB)
+#       ccsd_t           benzene_ccsd_t.in beside psi4 CCSD(T) of fnocc and of
+#                        ccenergy (psi4_ccsd_t_benzene_*.in) and NWChem TCE
+#                        ccsd(t) (nwchem_ccsd_t_benzene.nw)
 # NP    processes (ours), threads (psi4) or processes (NWChem)
 # CORES taskset list, default 0-(NP-1)
 #
@@ -58,7 +61,7 @@ ours() {  # deck
   else
     timed ours mpiexec.mpich -n "$np" taskset -c "$cores" "$top/build/quorvel" deck.in
   fi
-  grep -E 'time: (SCF Equations|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
+  grep -E 'time: (SCF Equations|CCSD Energy|CCSD Response|vvvvooo terms|Coulomb-type Integrals|Two-Electron (Integrals|Gradient)|Exchange Matrix|Transformation|RI-MP2|CPHF)' ours.out |
     awk '!seen[$0]++' | sed 's/^/  /'
 }
 
@@ -68,9 +71,9 @@ psi4_run() {  # input, label
   mv timer.dat "$2.timer" 2>/dev/null || true
 }
 
-nwchem_run() {
+nwchem_run() {  # input (default the gradient's)
   mkdir -p nwperm nwscr
-  cp "$top/bench/peers/nwchem_gradient.nw" nw.nw
+  cp "$top/bench/peers/${1:-nwchem_gradient.nw}" nw.nw
   [ -f nwperm/caffeine.movecs ] && cp nwperm/caffeine.movecs converged.movecs &&
     sed -i -e "s#^ direct# direct\n vectors input $work/converged.movecs#" nw.nw
   timed nwchem mpiexec.openmpi --allow-run-as-root -n "$np" --cpu-set "$cores" --bind-to none nwchem nw.nw
@@ -83,6 +86,10 @@ case $case_ in
   gradient) ours caffeine_gradient.in && nwchem_run ;;
   gradient_direct) ours caffeine_gradient_direct.in && nwchem_run ;;
   gradient_pk) psi4_run psi4_gradient_pk.in psi4 ;;
+  ccsd_t)
+    ours benzene_ccsd_t.in && psi4_run psi4_ccsd_t_benzene_fnocc.in fnocc &&
+      psi4_run psi4_ccsd_t_benzene_ccenergy.in ccenergy && nwchem_run nwchem_ccsd_t_benzene.nw
+    ;;
   *)
     echo "unknown case $case_" >&2
     exit 2

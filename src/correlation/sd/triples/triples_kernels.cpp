@@ -33,6 +33,7 @@
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/process.hpp"
+#include "numlib/numerics/mulmm.hpp"
 #include "numlib/numerics/vector.hpp"
 
 namespace qv {
@@ -41,25 +42,36 @@ void rG32vvv(double* W, const double* Sj, const double* Si, const double* Sk, co
              const double* Rk, const double* Tj, const double* Ti, const double* Tk, int j, int i, int k, int No,
              int Nv) {
   const int64_t v = Nv, o = No, vv = v * v, vo = v * o;
-  auto T = [&](const double* X, int64_t a, int64_t b, int64_t l) { return X[a + v * b + vv * l]; };
-  auto R = [&](const double* X, int64_t a, int64_t b, int64_t c) { return X[a + v * b + vv * c]; };
-  auto S = [&](const double* X, int64_t a, int64_t l, int64_t m) { return X[a + v * l + vo * m]; };
-  for (int64_t c = 0; c < v; ++c)
-    for (int64_t b = 0; b < v; ++b)
-      for (int64_t a = 0; a < v; ++a) {
-        double w = 0.0;
-        for (int64_t d = 0; d < v; ++d) {
-          w -= R(Rj, a, b, d) * T(Tk, d, c, i) + T(Tk, a, d, i) * R(Rj, c, b, d);
-          w += R(Ri, a, b, d) * T(Tk, d, c, j) + T(Tk, a, d, j) * R(Ri, c, b, d);
-          w += (T(Ti, a, d, j) - T(Ti, d, a, j)) * R(Rk, b, c, d);
-        }
-        for (int64_t l = 0; l < o; ++l) {
-          w -= (S(Si, a, l, j) - S(Sj, a, l, i)) * T(Tk, b, c, l);
-          w += T(Tj, a, b, l) * S(Si, c, l, k) + S(Sk, a, l, i) * T(Tj, c, b, l);
-          w -= T(Ti, a, b, l) * S(Sj, c, l, k) + S(Sk, a, l, j) * T(Ti, c, b, l);
-        }
-        W[a + v * b + vv * c] = w;
-      }
+  if (v <= 0) return;
+  // Every term is a matrix product. Those whose result runs W(ab, c) or
+  // W(a, bc) fill W whole; those that pair a with the third virtual of an
+  // integral slice, W(a, c) at fixed b, go one b at a time.
+  const int n = Nv, nn = Nv * Nv, m = No;
+  mulmm_ld(Rj, nn, 1, Tk + vv * i, n, 1, W, nn, nn, n, n, -1.0, 0.0);
+  mulmm_ld(Ri, nn, 1, Tk + vv * j, n, 1, W, nn, nn, n, n, 1.0, 1.0);
+  // X(a, d) = T_adji - T_daji; Y(a, l) = S_alji - S_alij.
+  double* X = arena_alloc<double>(vv + vo + 1);
+  double* Y = X + vv;
+  const double* Tij = Ti + vv * j;
+  for (int64_t d = 0; d < v; ++d)
+    for (int64_t a = 0; a < v; ++a) X[a + v * d] = Tij[a + v * d] - Tij[d + v * a];
+  mulmm_ld(X, n, 1, Rk, nn, -1, W, n, n, n, nn, 1.0, 1.0);
+  if (o > 0) {
+    for (int64_t l = 0; l < o; ++l)
+      for (int64_t a = 0; a < v; ++a) Y[a + v * l] = Si[a + v * l + vo * j] - Sj[a + v * l + vo * i];
+    mulmm_ld(Y, n, 1, Tk, nn, -1, W, n, n, m, nn, -1.0, 1.0);
+    mulmm_ld(Tj, nn, 1, Si + vo * k, n, -1, W, nn, nn, m, n, 1.0, 1.0);
+    mulmm_ld(Ti, nn, 1, Sj + vo * k, n, -1, W, nn, nn, m, n, -1.0, 1.0);
+  }
+  for (int64_t b = 0; b < v; ++b) {
+    double* Wb = W + v * b;
+    mulmm_ld(Tk + vv * i, n, 1, Rj + v * b, nn, -1, Wb, nn, n, n, n, -1.0, 1.0);
+    mulmm_ld(Tk + vv * j, n, 1, Ri + v * b, nn, -1, Wb, nn, n, n, n, 1.0, 1.0);
+    if (o == 0) continue;
+    mulmm_ld(Sk + vo * i, n, 1, Tj + v * b, nn, -1, Wb, nn, n, m, n, 1.0, 1.0);
+    mulmm_ld(Sk + vo * j, n, 1, Ti + v * b, nn, -1, Wb, nn, n, m, n, -1.0, 1.0);
+  }
+  arena_free(X);
   for (int64_t c = 0; c < v; ++c) {
     double* s = W + vv * c;
     for (int64_t b = 0; b < v; ++b) {
@@ -185,47 +197,63 @@ void rP32vvv(const double* V, const double* Sj, const double* Si, const double* 
   const int64_t v = Nv, o = No, vv = v * v, vo = v * o, nT = o * vv;
   if (v <= 0 || o <= 0) return;
   auto at3 = [&](int64_t a, int64_t b, int64_t c) { return a + v * b + vv * c; };
-  auto atS = [&](int64_t a, int64_t l, int64_t m) { return a + v * l + vo * m; };
   // Plain derivatives with respect to the three amplitude slices, mapped to
   // the contravariant form at the end.
   double* gj = arena_alloc<double>(3 * nT);
   double* gi = gj + nT;
   double* gk = gi + nT;
   clear(gj, 3 * nT, 0.0);
-  for (int64_t c = 0; c < v; ++c)
-    for (int64_t b = 0; b < v; ++b)
-      for (int64_t a = 0; a < v; ++a) {
-        // dE/dW0 = V - V(b,a,c) = 2 V, V being antisymmetric in (a, b).
-        const double u = 2.0 * V[at3(a, b, c)];
-        if (u == 0.0) continue;
-        for (int64_t d = 0; d < v; ++d) {
-          Pj[at3(a, b, d)] -= u * Tk[at3(d, c, i)];
-          gk[at3(d, c, i)] -= u * Rj[at3(a, b, d)];
-          Pj[at3(c, b, d)] -= u * Tk[at3(a, d, i)];
-          gk[at3(a, d, i)] -= u * Rj[at3(c, b, d)];
-          Pi[at3(a, b, d)] += u * Tk[at3(d, c, j)];
-          gk[at3(d, c, j)] += u * Ri[at3(a, b, d)];
-          Pi[at3(c, b, d)] += u * Tk[at3(a, d, j)];
-          gk[at3(a, d, j)] += u * Ri[at3(c, b, d)];
-          Pk[at3(b, c, d)] += u * (Ti[at3(a, d, j)] - Ti[at3(d, a, j)]);
-          gi[at3(a, d, j)] += u * Rk[at3(b, c, d)];
-          gi[at3(d, a, j)] -= u * Rk[at3(b, c, d)];
-        }
-        for (int64_t l = 0; l < o; ++l) {
-          const double tbc = Tk[at3(b, c, l)];
-          Qi[atS(a, l, j)] -= u * tbc;
-          Qj[atS(a, l, i)] += u * tbc;
-          gk[at3(b, c, l)] -= u * (Si[atS(a, l, j)] - Sj[atS(a, l, i)]);
-          Qi[atS(c, l, k)] += u * Tj[at3(a, b, l)];
-          gj[at3(a, b, l)] += u * Si[atS(c, l, k)];
-          Qk[atS(a, l, i)] += u * Tj[at3(c, b, l)];
-          gj[at3(c, b, l)] += u * Sk[atS(a, l, i)];
-          Qj[atS(c, l, k)] -= u * Ti[at3(a, b, l)];
-          gi[at3(a, b, l)] -= u * Sj[atS(c, l, k)];
-          Qk[atS(a, l, j)] -= u * Ti[at3(c, b, l)];
-          gi[at3(c, b, l)] -= u * Sk[atS(a, l, j)];
-        }
-      }
+  // The products of rG32vvv transposed, each factor's derivative in turn;
+  // dE/dW0 = V - V(b,a,c) = 2 V, V being antisymmetric in (a, b), so every
+  // product carries a factor 2.
+  const int n = Nv, nn = Nv * Nv, m = No;
+  mulmm_ld(V, nn, 1, Tk + vv * i, n, -1, Pj, nn, nn, n, n, -2.0, 1.0);
+  mulmm_ld(Rj, nn, -1, V, nn, 1, gk + vv * i, n, n, nn, n, -2.0, 1.0);
+  mulmm_ld(V, nn, 1, Tk + vv * j, n, -1, Pi, nn, nn, n, n, 2.0, 1.0);
+  mulmm_ld(Ri, nn, -1, V, nn, 1, gk + vv * j, n, n, nn, n, 2.0, 1.0);
+  // X(a, d) = T_adji - T_daji and Y(a, l) = S_alji - S_alij as in
+  // rG32vvv, with their derivatives dX, dY.
+  double* X = arena_alloc<double>(2 * (vv + vo) + 1);
+  double* dX = X + vv;
+  double* Y = dX + vv;
+  double* dY = Y + vo;
+  const double* Tij = Ti + vv * j;
+  for (int64_t d = 0; d < v; ++d)
+    for (int64_t a = 0; a < v; ++a) X[a + v * d] = Tij[a + v * d] - Tij[d + v * a];
+  mulmm_ld(V, n, -1, X, n, 1, Pk, nn, nn, n, n, 2.0, 1.0);
+  mulmm_ld(V, n, 1, Rk, nn, 1, dX, n, n, nn, n, 2.0, 0.0);
+  double* gij = gi + vv * j;
+  for (int64_t d = 0; d < v; ++d)
+    for (int64_t a = 0; a < v; ++a) {
+      gij[a + v * d] += dX[a + v * d];
+      gij[d + v * a] -= dX[a + v * d];
+    }
+  for (int64_t l = 0; l < o; ++l)
+    for (int64_t a = 0; a < v; ++a) Y[a + v * l] = Si[a + v * l + vo * j] - Sj[a + v * l + vo * i];
+  mulmm_ld(V, n, -1, Y, n, 1, gk, nn, nn, n, m, -2.0, 1.0);
+  mulmm_ld(V, n, 1, Tk, nn, 1, dY, n, n, nn, m, -2.0, 0.0);
+  for (int64_t l = 0; l < o; ++l)
+    for (int64_t a = 0; a < v; ++a) {
+      Qi[a + v * l + vo * j] += dY[a + v * l];
+      Qj[a + v * l + vo * i] -= dY[a + v * l];
+    }
+  mulmm_ld(V, nn, 1, Si + vo * k, n, 1, gj, nn, nn, n, m, 2.0, 1.0);
+  mulmm_ld(V, nn, -1, Tj, nn, 1, Qi + vo * k, n, n, nn, m, 2.0, 1.0);
+  mulmm_ld(V, nn, 1, Sj + vo * k, n, 1, gi, nn, nn, n, m, -2.0, 1.0);
+  mulmm_ld(V, nn, -1, Ti, nn, 1, Qj + vo * k, n, n, nn, m, -2.0, 1.0);
+  for (int64_t b = 0; b < v; ++b) {
+    const double* Vb = V + v * b;
+    const int64_t vb = v * b;
+    mulmm_ld(Vb, nn, 1, Rj + vb, nn, 1, gk + vv * i, n, n, n, n, -2.0, 1.0);
+    mulmm_ld(Vb, nn, -1, Tk + vv * i, n, 1, Pj + vb, nn, n, n, n, -2.0, 1.0);
+    mulmm_ld(Vb, nn, 1, Ri + vb, nn, 1, gk + vv * j, n, n, n, n, 2.0, 1.0);
+    mulmm_ld(Vb, nn, -1, Tk + vv * j, n, 1, Pi + vb, nn, n, n, n, 2.0, 1.0);
+    mulmm_ld(Vb, nn, 1, Tj + vb, nn, 1, Qk + vo * i, n, n, n, m, 2.0, 1.0);
+    mulmm_ld(Vb, nn, -1, Sk + vo * i, n, 1, gj + vb, nn, n, n, m, 2.0, 1.0);
+    mulmm_ld(Vb, nn, 1, Ti + vb, nn, 1, Qk + vo * j, n, n, n, m, -2.0, 1.0);
+    mulmm_ld(Vb, nn, -1, Sk + vo * j, n, 1, gi + vb, nn, n, n, m, -2.0, 1.0);
+  }
+  arena_free(X);
   // G += (2 g + g~)/3, g~ with the two virtual indices exchanged, so that
   // 2 G - G~ = g.
   const double* g[3] = {gj, gi, gk};
