@@ -9,13 +9,14 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kDft = {"DFT", "TDDFT", "DFT_CNO", "LEDFT", "LE1DFT", "RIDFT"};
-constexpr std::array<std::string_view, 10> kGrid = {"DFT",   "TDDFT",  "DFT_N4", "DFT_CNO",
+constexpr std::array<std::string_view, 7> kDft = {"DFT",    "TDDFT", "DFT_CNO", "LEDFT",
+                                                   "LE1DFT", "RIDFT", "DFCIS"};
+constexpr std::array<std::string_view, 11> kGrid = {"DFT",   "TDDFT",  "DFT_N4", "DFT_CNO",
                                                     "RIDFT", "LEDFT",  "LE1DFT", "RIHFDF",
-                                                    "RIMP2DF", "RIMP2DF_PARAM"};
-constexpr std::array<std::string_view, 14> kFit = {
+                                                    "RIMP2DF", "RIMP2DF_PARAM", "DFCIS"};
+constexpr std::array<std::string_view, 15> kFit = {
     "DFT",      "TDDFT",     "OSDFT",      "DFT_CNO",   "LEDFT",     "LE1DFT",    "LEHF",      "LE2HF",
-    "LEHF_N3",  "LEMP2_N3",  "LE2HF_N3",   "LE2MP2_N3", "TEST_VMNN", "TEST_VNNNN"};
+    "LEHF_N3",  "LEMP2_N3",  "LE2HF_N3",   "LE2MP2_N3", "TEST_VMNN", "TEST_VNNNN", "DFCIS"};
 constexpr std::array<std::string_view, 21> kCi = {
     "MP3",      "MP4D",     "MP4DQ",  "MP4SDQ", "MP4SDTQ", "PT3",    "PT4DQ",
     "PT4SDQ",   "PT4SDTQ",  "CID",    "CISD",   "CCD",     "CCD4S",  "CCD4ST",

@@ -16,7 +16,7 @@ TEST(TheoryWords, Predicates) {
       {"CCD&MP2", 0, 0, 0, 1, 1},   {"SN_CCD&MP2", 0, 0, 0, 0, 1}, {"CCSD", 0, 0, 0, 1, 0},
       {"HF", 0, 0, 0, 0, 0},        {"dft", 0, 0, 0, 0, 0},     {"TEST_VNNNN", 0, 0, 1, 0, 0},
       {"LCCD+MP2", 0, 0, 0, 1, 0},  {"RIDFT", 1, 1, 1, 0, 0},
-      {"RIMP2DF", 0, 1, 1, 0, 0},   {"RIMP2DF_PARAM", 0, 1, 1, 0, 0},
+      {"RIMP2DF", 0, 1, 1, 0, 0},   {"RIMP2DF_PARAM", 0, 1, 1, 0, 0}, {"DFCIS", 1, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qv::ntheory(c.theory, "DFT"), c.dft) << c.theory;

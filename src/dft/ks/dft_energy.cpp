@@ -203,9 +203,8 @@ void refuse(const char* theory, const Controls& c, int hamiltonian, int level) {
             at<int32_t>(c.scf, o::kNa), at<int32_t>(c.scf, o::kNb));
     if (hamiltonian != 0) stopf(" theory DFCIS: Hamiltonian selector \"four\"=%d, only 0 is served\n", hamiltonian);
     if (level > 0) not_available("the DFCIS gradient");
-    // The input reads the fit basis, the grid settings and the free atoms'
-    // fitted densities for the fitted theories only, not yet for this one.
-    if (at<int32_t>(c.scf, o::kNfit) <= 0) not_available("theory DFCIS with a fit basis from the input (EDFCIS)");
+    if (at<int32_t>(c.scf, o::kNfit) <= 0)
+      stopf(" theory DFCIS needs a fit basis: name one in $molecule as \"set = orbital&fit\"\n");
   }
 }
 

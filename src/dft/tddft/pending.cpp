@@ -1,6 +1,4 @@
-// Entry points of the Kohn-Sham response that the DFT driver does not reach
-// yet: the shieldings (DFNMR) and CIS-DFT (EDFCIS) are built, but the driver
-// still refuses task NMR and theory DFCIS (dft_energy.cpp).
+// Entry points of this folder that are not built yet: none is called today.
 #include "dft/tddft/tddft.hpp"
 
 namespace qv {}  // namespace qv
