@@ -52,7 +52,8 @@ TEST(MethodDispatch, WordsWithoutAMethodRunHartreeFock) {
 }
 
 TEST(MethodDispatch, SelectedMethodsStopNamingThemselves) {
-  QV_EXPECT_STOP(hf_method_check("CC2", kClosed), "theory CC2: the closed-shell singles-doubles method \\(rsd_Energy\\)");
+  QV_EXPECT_STOP(hf_method_check("PT4SDQ", kClosed),
+                 "theory PT4SDQ: fourth-order perturbation theory \\(rpt_Energy\\)");
   QV_EXPECT_STOP(hf_method_check("CCSD", (MethodCase{1, true, true})), "theory CCSD needs the stored integrals");
   for (const char* w : {"MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ"})
     QV_EXPECT_STOP(hf_method_check(w, kUhf), "runs on a closed-shell reference only, not an unrestricted one");

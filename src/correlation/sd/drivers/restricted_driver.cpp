@@ -27,6 +27,7 @@
 #include "correlation/sd/ao/density_back_transform.hpp"
 #include "correlation/sd/densities/densities.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/cc2_iterations.hpp"
 #include "correlation/sd/methods/ccsdi_states.hpp"
 #include "correlation/sd/methods/methods.hpp"
 #include "correlation/sd/records/records.hpp"
@@ -90,6 +91,9 @@ std::vector<Shape> record_list(const char* word, const SdMethodProfile& p, bool 
     if (p.aopairs >= 1 || !is(word, "MP3")) r.push_back({kZnnoo, N, N, No, No, 1});
     if (p.aopairs >= 1) r.push_back({kYnnoo, N, N, No, No, 1});
   }
+  // CC2's t1 t1 four-virtual term through the AO integrals.
+  if (is(word, "CC2"))
+    for (const char* x : {kTnnoo, kGnnoo}) r.push_back({x, N, N, No, No, 1});
   if (p.singles) r.push_back({kTvo, Nv, No, 0, 0, 1});
   r.push_back({kTvvoo, Nv, Nv, No, No, 1});
   if (p.singles) r.push_back({kZvo, Nv, No, 0, 0, 1});
@@ -373,7 +377,7 @@ int rsd_word_gradient(const char* w) { return leaves_density(w) || any(w, {"CCSD
 
 int rsd_word_built(const char* w) {
   return any(w, {"MP3", "MP4D", "MP4DQ", "MP4SDQ", "MP4SDTQ", "CID", "CCD", "CCD4S", "CCD4ST", "CISD", "CCSD",
-                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD", "CISDI",
+                 "CCSD4T", "CCSD4T#1", "CCSD4T#2", "CC2", "CIS0", "CIS2", "CIS2X", "CC0D", "CC02", "CCSDSD", "CISDI",
                  "CCSDI"})
              ? 1
              : 0;
@@ -497,6 +501,9 @@ void rsd_Energy(const char* ints, const char* hcore, const char* fock, const cha
             Doo, Dvv, kRoooo, p.pdensity != 0 ? kPvooo : kRvooo, p.pdensity != 0 ? kPvvoo : kRvvoo, kRvovo,
             p.pdensity != 0 ? kPvvvo : kRvvvo, R4, kTnnoo, kZnnoo, kGnnoo, kYnnoo, ints, cmo, eref, E, n, nc, no, nv,
             A);
+  } else if (is(word, "CC2")) {
+    r_E_CC2(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, kTvo, kTvvoo, kGvo, kGvvoo, kAvvoo, kQoo, kQvv,
+            kQvo, kZvo, kZvvoo, kTnnoo, kGnnoo, ints, cmo, eref, E, n, nc, no, nv, maxit);
   } else if (is(word, "CISD")) {
     r_E_CISD(kEo, kEv, kFvo, kRoooo, kRvooo, kRvvoo, thr, kRvovo, kRvvvo, R4, kTvo, kTvvoo, kZvvoo, kTnnoo, kZnnoo,
              kGnnoo, ints, cmo, eref, E, n, nc, no, nv, A, maxit);

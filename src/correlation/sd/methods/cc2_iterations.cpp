@@ -1,0 +1,128 @@
+// CC2: the singles equation is that of CCSD; the doubles equation keeps only
+// the T1-dressed integrals and the orbital-energy term,
+//   G2_abij = <ab_ij| exp(-T1) H exp(T1) |0> + D_abij t_abij.
+// The stored doubles are tau = t2 + t1 t1, as in CCSD, so the dressed
+// integrals are the CCSD doubles residual at t2 = 0 (tau = t1 t1); its
+// four-virtual part, sum_cd (ac|bd) t_ci t_dj, goes through the AO ladder.
+//
+// Tests: tests/decks/correlation/cc2_water*.
+#include "correlation/sd/methods/cc2_iterations.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "control/runtime/process.hpp"
+#include "control/runtime/record_store.hpp"
+#include "control/runtime/timer.hpp"
+#include "correlation/sd/ao/ao_ladder.hpp"
+#include "correlation/sd/kernels/kernels.hpp"
+#include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/records/records.hpp"
+#include "correlation/sd/residuals/residuals.hpp"
+
+namespace qv {
+
+namespace {
+
+using namespace sd_rec;
+
+constexpr int kSlots = 5;
+
+// G1, G2 the CC2 residuals at (T1, T2); Ec is taken by the iteration.
+void cc2_residual(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
+                  const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2,
+                  const char* G1, const char* G2, const char* A, const char* Qoo, const char* Qvv, const char* Qvo,
+                  const char* Z1, const char* Z2, const char* Tnnoo, const char* Gnnoo, const char* V, const char* C,
+                  int N, int Nc, int No, int Nv) {
+  // Both CCSD residuals are unlinked, H exp(T) projected: the linked form
+  // subtracts the projected energy of the amplitudes they were taken at,
+  // and from the doubles the singles residual times t1.
+  double tf = 0.0, tk = 0.0, zk = 0.0;
+  rsd_dot_vo(T1, Fvo, &tf, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(T2, Rvvoo, &tk, 0, 0, 1, No, Nv);
+  // The singles residual of CCSD at (T1, tau); its doubles part is dropped.
+  r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, nullptr, T1, T2, G1, Z2, Qoo, Qvv, Qvo, kQoooo, kQvooo,
+            kQvvoo, A, No, Nv);
+  // The dressed integrals: the doubles residual at tau = t1 t1.
+  rsd_XaiYbj(Z2, T1, T1, No, Nv, 1, 0.5, 0.0);
+  rsd_dot_vvoo(Z2, Rvvoo, &zk, 0, 0, 1, No, Nv);
+  r_HT_CCSD(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, nullptr, T1, Z2, Z1, G2, Qoo, Qvv, Qvo, kQoooo, kQvooo,
+            kQvvoo, A, No, Nv);
+  r_H22Tnn(V, C, Tnnoo, Gnnoo, Z2, G2, N, Nc, No, Nv);
+  double w1 = -(tf + tk), w2 = -(tf + zk);
+  rsd_add_vo(G1, T1, &w1, 0, 0, 1, 1.0, No, Nv);
+  rsd_add_vvoo(G2, Z2, &w2, 0, 0, 1, 1.0, No, Nv, 0);
+  // The unlinked doubles also hold t1 times the singles residual at t2 = 0.
+  rsd_add_vo(Z1, T1, &w2, 0, 0, 1, 1.0, No, Nv);
+  rsd_XaiYbj(G2, T1, Z1, No, Nv, 1, -1.0, 1.0);
+  // D t2 = D (tau - t1 t1).
+  rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
+  rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, -1.0, 1);
+  // The shared iteration takes an unlinked residual and subtracts its own
+  // energy quotient Ec T: c T with c = TF + TK + <T|G> gives Ec = c back.
+  double tg1 = 0.0, tg2 = 0.0;
+  rsd_dot_vo(T1, G1, &tg1, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(T2, G2, &tg2, 0, 0, 1, No, Nv);
+  double c = tf + tk + tg1 + tg2;
+  rsd_add_vo(G1, T1, &c, 0, 0, 1, 1.0, No, Nv);
+  rsd_add_vvoo(G2, T2, &c, 0, 0, 1, 1.0, No, Nv, 0);
+}
+
+}  // namespace
+
+void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo, const char* Rvvoo,
+             double thr, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2, const char* G1,
+             const char* G2, const char* A, const char* Qoo, const char* Qvv, const char* Qvo, const char* Z1,
+             const char* Z2, const char* Tnnoo, const char* Gnnoo, const char* V, const char* C, const double* Eref,
+             double* E, int N, int Nc, int No, int Nv, int maxit) {
+  if (master) {
+    std::printf("\n\n CC2:\n No=%2d, Nv=%3d, Nvo=%5d, Nvvoo=%9lld\n", No, Nv, No * Nv,
+                static_cast<long long>(No) * Nv * No * Nv);
+    std::fflush(stdout);
+  }
+  constexpr const char* kGroups[] = {"vvoo   terms", "voooo  terms", "vvooo  terms", "vvvoo  terms"};
+  for (const char* t : kGroups) timer(t, '0');
+  rsd_alloc(G1, Nv, No, 0, 0, 1);
+  rsd_alloc(G2, Nv, Nv, No, No, 1);
+  rsd_alloc(A, Nv, Nv, No, No, 1);
+  rsd_alloc(Qoo, No, No, 0, 0, 1);
+  rsd_alloc(Qvv, Nv, Nv, 0, 0, 1);
+  rsd_alloc(Qvo, Nv, No, 0, 0, 1);
+  rsd_alloc(kQoooo, No, No, No, No, 1);
+  rsd_alloc(kQvooo, Nv, No, No, No, 1);
+  rsd_alloc(kQvvoo, Nv, Nv, No, No, 1);
+  rsd_alloc(kT1K, Nv, No, 0, 0, kSlots);
+  rsd_alloc(kG1K, Nv, No, 0, 0, kSlots);
+  rsd_alloc(kT2K, Nv, Nv, No, No, kSlots);
+  rsd_alloc(kG2K, Nv, Nv, No, No, kSlots);
+  rsd_evo(T1, Fvo, eo, ev, No, Nv, 0.0, -1.0, -1);
+  rsd_evvoo(T2, Rvvoo, eo, ev, No, Nv, 0.0, -1.0, -1);
+  double tf = 0.0, tk = 0.0;
+  rsd_dot_vo(T1, Fvo, &tf, 0, 0, 1, No, Nv);
+  rsd_dot_vvoo(T2, Rvvoo, &tk, 0, 0, 1, No, Nv);
+  if (master) {
+    std::printf("     E(2)  = %14.10lf\n", tf + tk);
+    std::fflush(stdout);
+  }
+  const AmplitudeIteration p{eo, ev, Fvo,   Rvvoo,  T1,   T2,
+                             G1, G2, kT1K,  kG1K,   kT2K, kG2K,
+                             No, Nv, maxit, kSlots, thr,  " it.%3d: E = %14.10lf, T = %10.8lf, G = %12.10lf\n"};
+  const IterationResult r = sd_iterate(
+      p,
+      [&] {
+        cc2_residual(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, G2, A, Qoo, Qvv, Qvo, Z1, Z2, Tnnoo,
+                     Gnnoo, V, C, N, Nc, No, Nv);
+      },
+      Eref, E, "CC2");
+  if (master) {
+    std::printf(" E(CC2) = %17.10lf, E(corr)=%13.10lf\n", *E, r.Ec);
+    std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(r.TT1), std::sqrt(r.TT2));
+    std::fflush(stdout);
+  }
+  rsd_print_vo(T1, 0, No, Nv, 16, 0.1);
+  rsd_print_vvoo(T2, 0, No, Nv, 32, 0.1);
+  for (const char* x : {kG2K, kT2K, kG1K, kT1K, kQvvoo, kQvooo, kQoooo, Qvo, Qvv, Qoo, A, G2, G1}) disk_free(x);
+  for (const char* t : kGroups) timer(t, 'r');
+}
+
+}  // namespace qv
