@@ -9,8 +9,10 @@
 #include "correlation/sd/methods/cc2_iterations.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
+#include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
 #include "control/runtime/record_store.hpp"
 #include "control/runtime/timer.hpp"
@@ -19,6 +21,7 @@
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -27,8 +30,9 @@ namespace {
 using namespace sd_rec;
 
 constexpr int kSlots = 5;
+const double kOne[1] = {1.0};
 
-// G1, G2 the CC2 residuals at (T1, T2); Ec is taken by the iteration.
+// G1, G2 the linked CC2 residuals at (T1, T2).
 void cc2_residual(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
                   const char* Rvvoo, const char* Rvovo, const char* Rvvvo, const char* T1, const char* T2,
                   const char* G1, const char* G2, const char* A, const char* Qoo, const char* Qvv, const char* Qvo,
@@ -58,14 +62,6 @@ void cc2_residual(const char* eo, const char* ev, const char* Fvo, const char* R
   // D t2 = D (tau - t1 t1).
   rsd_evvoo(G2, T2, eo, ev, No, Nv, 1.0, 1.0, 1);
   rsd_evvoo(G2, Z2, eo, ev, No, Nv, 1.0, -1.0, 1);
-  // The shared iteration takes an unlinked residual and subtracts its own
-  // energy quotient Ec T: c T with c = TF + TK + <T|G> gives Ec = c back.
-  double tg1 = 0.0, tg2 = 0.0;
-  rsd_dot_vo(T1, G1, &tg1, 0, 0, 1, No, Nv);
-  rsd_dot_vvoo(T2, G2, &tg2, 0, 0, 1, No, Nv);
-  double c = tf + tk + tg1 + tg2;
-  rsd_add_vo(G1, T1, &c, 0, 0, 1, 1.0, No, Nv);
-  rsd_add_vvoo(G2, T2, &c, 0, 0, 1, 1.0, No, Nv, 0);
 }
 
 }  // namespace
@@ -104,19 +100,59 @@ void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo,
     std::printf("     E(2)  = %14.10lf\n", tf + tk);
     std::fflush(stdout);
   }
-  const AmplitudeIteration p{eo, ev, Fvo,   Rvvoo,  T1,   T2,
-                             G1, G2, kT1K,  kG1K,   kT2K, kG2K,
-                             No, Nv, maxit, kSlots, thr,  " it.%3d: E = %14.10lf, T = %10.8lf, G = %12.10lf\n"};
-  const IterationResult r = sd_iterate(
-      p,
-      [&] {
-        cc2_residual(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, G2, A, Qoo, Qvv, Qvo, Z1, Z2, Tnnoo,
-                     Gnnoo, V, C, N, Nc, No, Nv);
-      },
-      Eref, E, "CC2");
+  // The loop of the doubles methods on the pair (T1, T2), the residuals
+  // linked: no energy term is subtracted; the line shows TF + TK.
+  double B[kSlots * (kSlots + 1) / 2] = {}, r[kSlots] = {}, q[kSlots] = {};
+  double Ec = 0.0, TT1 = 0.0, TT2 = 0.0;
+  bool converged = false;
+  for (int it = 0, s = 0, L = 0;; ++it) {
+    double TF = 0.0, TK = 0.0, GG1 = 0.0, GG2 = 0.0;
+    rsd_dot_vo(T1, Fvo, &TF, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(T2, Rvvoo, &TK, 0, 0, 1, No, Nv);
+    cc2_residual(eo, ev, Fvo, Roooo, Rvooo, Rvvoo, Rvovo, Rvvvo, T1, T2, G1, G2, A, Qoo, Qvv, Qvo, Z1, Z2, Tnnoo, Gnnoo,
+                 V, C, N, Nc, No, Nv);
+    rsd_dot_vo(T1, T1, &TT1, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(T2, T2, &TT2, 0, 0, 1, No, Nv);
+    rsd_dot_vo(G1, G1, &GG1, 0, 0, 1, No, Nv);
+    rsd_dot_vvoo(G2, G2, &GG2, 0, 0, 1, No, Nv);
+    int32_t flag = 0;
+    if (master) {
+      Ec = TF + TK;
+      *E = *Eref + Ec;
+      const double g = std::sqrt(GG1 + GG2);
+      std::printf(" it.%3d: E = %14.10lf, T = %10.8lf, G = %12.10lf\n", it, Ec, std::sqrt(TT1 + TT2), g);
+      std::fflush(stdout);
+      flag = thr >= g ? 1 : 0;  // a NaN norm is not converged
+    }
+    mpi_message(&flag, 1, kMsgInt32, 0, 'b');
+    converged = flag != 0;
+    if (converged || it >= maxit - 1) break;
+    rsd_add_vo(kT1K, T1, kOne, s, 0, 1, 0.0, No, Nv);
+    rsd_add_vo(kG1K, G1, kOne, s, 0, 1, 0.0, No, Nv);
+    rsd_add_vvoo(kT2K, T2, kOne, s, 0, 1, 0.0, No, Nv, 0);
+    rsd_add_vvoo(kG2K, G2, kOne, s, 0, 1, 0.0, No, Nv, 0);
+    L = L + 1 < kSlots ? L + 1 : kSlots;
+    rsd_dot_vo(kG1K, kG1K, q, 0, s, L, No, Nv);
+    rsd_dot_vvoo(kG2K, kG2K, r, 0, s, L, No, Nv);
+    if (master) {
+      add(r, q, L, 1.0);
+      sd_diis_step(B, r, L, s);
+    }
+    rsd_add_vo(T1, kT1K, r, 0, 0, L, 0.0, No, Nv);
+    rsd_add_vo(G1, kG1K, r, 0, 0, L, 0.0, No, Nv);
+    rsd_add_vvoo(T2, kT2K, r, 0, 0, L, 0.0, No, Nv, 0);
+    rsd_add_vvoo(G2, kG2K, r, 0, 0, L, 0.0, No, Nv, 0);
+    rsd_evo(T1, G1, eo, ev, No, Nv, 1.0, -1.0, -1);
+    rsd_evvoo(T2, G2, eo, ev, No, Nv, 1.0, -1.0, -1);
+    s = s + 1 == kSlots ? 0 : s + 1;
+  }
+  if (master && !converged) {
+    std::printf(" CC2 did not converge in %d iterations; the last amplitudes stand\n", maxit);
+    std::fflush(stdout);
+  }
   if (master) {
-    std::printf(" E(CC2) = %17.10lf, E(corr)=%13.10lf\n", *E, r.Ec);
-    std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(r.TT1), std::sqrt(r.TT2));
+    std::printf(" E(CC2) = %17.10lf, E(corr)=%13.10lf\n", *E, Ec);
+    std::printf(" T1 = %10.7lf, T2 = %10.7lf\n", std::sqrt(TT1), std::sqrt(TT2));
     std::fflush(stdout);
   }
   rsd_print_vo(T1, 0, No, Nv, 16, 0.1);
