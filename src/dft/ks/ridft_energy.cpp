@@ -187,8 +187,12 @@ bool ridf_Energy(const unsigned char* scf, const FunctionalDescriptor& functiona
     riVxDmm(ks::kExchangeMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, 0, 0, inverse_range2);
   }
   riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0, 0.0);
+  riVxDmm_shift(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, fit::kInverseSlot, 0.0, invert,
+                vcut);
   if (c6) {
     riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, kOverlapSlot, 0, -1.0);
+    riVxDmm_shift(fit::kMetricDensity, rec::kGradient, rec::kMolecule, ks::kFitBasis, kOverlapSlot, -1.0, invert,
+                  vcut);
     timer(kV6Gradient, '0');
     timer(kV6Gradient, '-');
     for (int k = 2; k <= 4; ++k)

@@ -13,6 +13,7 @@
 #include "scf/ri/fitted_gradient.hpp"
 
 #include <cstdint>
+#include <vector>
 
 #include "control/runtime/arena.hpp"
 #include "control/runtime/message.hpp"
@@ -27,7 +28,11 @@
 #include "molecule/molecule_basis/basis_block.hpp"
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
+#include "numlib/numerics/eigen_solver.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/mulmm.hpp"
+#include "scf/ri/fit_metric.hpp"
+#include "scf/ri/records.hpp"
 
 namespace qv {
 
@@ -85,6 +90,36 @@ void riVxDmm(const char* density, const char* gradient, const char* molecule, co
   arena_free(g);
   arena_free(b);
   arena_free(mol);
+}
+
+void riVxDmm_shift(const char* density, const char* gradient, const char* molecule, const char* basis, int slot,
+                   double x, int method, double v) {
+  if (method < 2 || !(v > 0.0)) return;
+  MoleculeBlock* mol = rdmol(1, molecule);
+  BasisBlock* b = rdbas(1, basis, mol);
+  const int m = b->nbf;
+  const int64_t e = packed_size(m), mm = int64_t{m} * m;
+  arena_free(b);
+  arena_free(mol);
+  const char* term = fit::kShiftedMetricTerm;
+  if (master) disk_alloc(term, 8 * e);
+  riVmm(term, nullptr, nullptr, molecule, basis, 0, x, 0);
+  if (master) {
+    // In the eigenvectors of V the map is diagonal: Q_ij = -v^2 P_ij / ((l_i + 2v)(l_j + 2v)).
+    std::vector<double> V(e), U(mm), l(m), P(e), Y(mm), T(mm);
+    disk_read(term, 0, V.data(), 8 * e);
+    disk_read(density, 8 * slot * e, P.data(), 8 * e);
+    diagm(V.data(), U.data(), l.data(), m);
+    mulmm(P.data(), U.data(), Y.data(), m, m, m, 1.0, 0.0, kStorePacked, kStoreFull, kStoreFull);
+    mulmm(U.data(), Y.data(), T.data(), m, m, m, 1.0, 0.0, kStoreTransposed, kStoreFull, kStoreFull);
+    for (int64_t j = 0; j < m; ++j)
+      for (int64_t i = 0; i < m; ++i) T[i + m * j] *= -v * v / ((l[i] + 2.0 * v) * (l[j] + 2.0 * v));
+    mulmm(U.data(), T.data(), Y.data(), m, m, m, 1.0, 0.0, kStoreFull, kStoreFull, kStoreFull);
+    mulmm(Y.data(), U.data(), V.data(), m, m, m, 1.0, 0.0, kStoreFull, kStoreTransposed, kStorePacked);
+    disk_write(term, 0, V.data(), 8 * e);
+  }
+  riVxDmm(term, gradient, molecule, basis, 0, 0, x);
+  if (master) disk_free(term);
 }
 
 void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gradient, const char* molecule,

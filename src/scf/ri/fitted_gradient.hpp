@@ -9,6 +9,13 @@ namespace qv {
 // matrix riVmm builds with the same slot, kind and x (x < 0 the overlap).
 void riVxDmm(const char* density, const char* gradient, const char* molecule, const char* basis, int slot, int kind,
              double x);
+// What the shifted inverse (method >= 2 of riVinv, shift v > 0) adds to the
+// term of riVxDmm(density, ..., slot, 0, x) (x = 0 Coulomb, x < 0 overlap):
+// its fits use M = (V+v)^-1 (V+2v) (V+v)^-1, whose derivative is that of
+// an exact inverse plus sum Q dV, Q = -v^2 (V+2v)^-1 P (V+2v)^-1.
+// Nothing for the other methods.
+void riVxDmm_shift(const char* density, const char* gradient, const char* molecule, const char* basis, int slot,
+                   double x, int method, double v);
 // sum_s sum_f sum_pq d_s,f D_s,pq d(f|pq)/dR for the first k coefficient
 // vectors and density triangles of the two records.
 void riVxDmDnn_d(const char* coefficients, const char* densities, const char* gradient, const char* molecule,

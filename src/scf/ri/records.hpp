@@ -13,6 +13,7 @@ namespace qv::fit {
 
 inline constexpr const char* kMetric = "VMM";    // 3 m(m+1)/2: slot 0 inverse metric, slot 2 the metric
 inline constexpr const char* kMetricDensity = "PMM";  // m(m+1)/2: dE/dV of the last SCF
+inline constexpr const char* kShiftedMetricTerm = "PMMs";  // m(m+1)/2 (master): the shifted mode's term, within one call
 inline constexpr const char* kMoments = "s";     // 4 m: integral, x, y, z moments of every fit function (M)
 inline constexpr const char* kFitShells = "mm_b";  // nfs + 1 int32: first fit function of every fit shell
 inline constexpr const char* kIndex = "IMNN";    // per process: three-index index record

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""End-to-end check of the RIDFT gradient's term of the shifted metric inverse ("invert"=2).
+
+"invert"=2 fits with M = (V+s)^-1 (V+2s) (V+s)^-1 (s the default shift 2^-16), whose derivative
+differs from that of V^-1 by a term of its own. For each case the same deck runs with "invert"=2
+and with "invert"=0: the difference of the two printed gradients along a displacement d that
+moves every coordinate (energy_differences.direction) must equal the difference of the two
+central differences of the energy along d to 1e-6 Eh/bohr (they meet to 2e-7; without the term
+the printed difference misses by 2e-5). The two runs share every grid setting, so the
+quadrature's own error, which each difference by itself carries at about 1e-6, cancels, and so
+does most of the truncation error of the step, 5e-3 bohr (2e-2 for the last case): at 1e-3 the rounding of the shifted
+inverse (elements near 2/s) left up to 8e-6 in the differences on 2 processes. Water of the
+reference geometry A bent out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT: a hybrid
+closed shell on 1 process, a gradient-corrected closed shell and open shell (the cation) on 2, a
+long-range-corrected closed shell with the C6 term of the fitted density on 1.
+
+Usage: ridft_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
+"""
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+import energy_differences as ed  # noqa: E402
+
+ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
+         (1, [-1.638036840407, 1.236548822547, -0.1])]
+CATION = " charge=1\n multiplicity=2\n"
+# label, processes, charge lines, functional, $scf keys, step. The long-range-corrected functional
+# with the C6 term also fits with the inverse overlap metric, which gains the same term (2.8e-6
+# along d here); its exchange metric carries about 3e-8 hartree of rounding in each energy, which
+# the wider step keeps below 3e-7 in the differences (the two differences meet to 5e-8).
+CASES = [("closed pbe1", 1, "", "pbe1", "", 5e-3),
+         ("uks pbe", 2, CATION, "pbe", " restrict=0", 5e-3),
+         ("closed pbe", 2, "", "pbe", "", 5e-3),
+         ("closed lpbevv2a4", 1, "", "lpbevv2a4", "", 2e-2)]
+TOL = 1e-6
+GRID = "accuracy=1e-12 nadd=-28"
+
+
+def run(binary, work, env, case, invert, xyz, task):
+    _, _, charge, functional, scf, _ = case
+    lines = ["$control task=%s theory=ridft basis=basis.lib $end" % task, "$molecule",
+             charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
+    lines += ed.atom_lines(ATOMS, xyz)
+    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
+              "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf), "$integral invert=%d $end" % invert]
+    return ed.run(binary, work, env, ed.from_reference(lines, work, task))
+
+
+def along(run_at, x0, d, step):
+    """The printed gradient along d and the central difference of the energy along d."""
+    _, grad = run_at(x0, "gradient")
+    e = {s: run_at([x + s * step * dx for x, dx in zip(x0, d)], "energy")[0] for s in (-1, 1)}
+    return sum(g * dx for g, dx in zip(grad, d)), (e[1] - e[-1]) / (2 * step)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--mpiexec", default="")
+    ap.add_argument("--cases", default="")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
+    x0 = [c for _, p in ATOMS for c in p]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="qvrim.") as work:
+        env = dict(os.environ, basis=os.path.abspath(args.data), TMPDIR=work)
+        for k, case in enumerate(CASES):
+            if args.cases and case[0] not in args.cases.split(","):
+                continue
+            program = ed.launcher(work, binary, args.mpiexec, case[1])
+            d = ed.direction(len(ATOMS), k)
+            p = {}
+            f = {}
+            for invert in (0, 2):
+                p[invert], f[invert] = along(lambda x, task: run(program, work, env, case, invert, x, task), x0, d,
+                                             case[5])
+            printed, fd = p[2] - p[0], f[2] - f[0]
+            ok = abs(printed - fd) <= TOL
+            failures += 0 if ok else 1
+            print(f"{case[0]} invert=2 less invert=0 along d: printed {printed: .10e} differences {fd: .10e} "
+                  f"(each: printed {p[2]: .10e} {p[0]: .10e}, differences {f[2]: .10e} {f[0]: .10e}) "
+                  f"{'ok' if ok else 'FAIL'}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
