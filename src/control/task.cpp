@@ -12,6 +12,7 @@
 #include "control/startup.hpp"
 #include "dft/ks/ks.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
+#include "dft/ks/xc_expansion_checks.hpp"
 #include "dft/ks_hessian/hessian_frame.hpp"
 #include "dft/ks_occupation/fractional_occupation.hpp"
 #include "dft/ks_occupation/mbf_block.hpp"
@@ -158,6 +159,7 @@ constexpr WordAction kWithMolecule[] = {
 void Task() {
   set_energy_method(energy_dispatch);
   set_c6_prints(dfn4_c6_prints);
+  set_xc_expansion_checks(xc_expansion_checks);
   set_ks_second_derivatives(DFHessian);
   set_ks_open_shell_singlet(OSDFT);
   set_ks_fractional(FractionalOccupation);
