@@ -36,11 +36,7 @@ double dot(const double* a, const double* b, int n) {
 }
 
 struct FitCheck {
-  const MoleculeBlock* mol;
-  BasisBlock* b;
-  const GridBlock* g;
-  const double* W;
-  FunctionalDescriptor f;
+  XcCheckInputs in;
   int t;
   const double* r;
   const double* Xa;
@@ -62,13 +58,13 @@ void fragment_terms(const FitCheck& c, const int* atoms, int m, int F, int nterm
   double *ref = block, *pa = ref + n, *pb = pa + n, *va = pb + n, *vb = va + n, *ka = vb + n, *kb = ka + n;
   double *la = kb + n, *lb = la + n, *ee = lb + n;
   for (int f = 0; f < F; ++f) {
-    restrict_fit(ref + f * t, c.r, atoms + m * f, m, c.b);
-    restrict_fit(pa + f * t, c.Xa, atoms + m * f, m, c.b);
-    restrict_fit(pb + f * t, c.Xb, atoms + m * f, m, c.b);
+    restrict_fit(ref + f * t, c.r, atoms + m * f, m, c.in.b);
+    restrict_fit(pa + f * t, c.Xa, atoms + m * f, m, c.in.b);
+    restrict_fit(pb + f * t, c.Xb, atoms + m * f, m, c.in.b);
   }
-  gridVa(c.mol, c.b, c.g, c.W, ref, ref, va, vb, ee, c.f, F, 1, 1);
-  gridV1a(c.mol, c.b, c.g, c.W, ref, ref, pa, pb, ka, kb, c.f, F, 1, 0, 1);
-  if (nterm > 3) gridU1a(c.mol, c.b, c.g, c.W, ref, ref, pa, pb, la, lb, c.f, F, 1, 0, 1);
+  gridVa(c.in.mol, c.in.b, c.in.g, c.in.W, ref, ref, va, vb, ee, c.in.f, F, 1, 1);
+  gridV1a(c.in.mol, c.in.b, c.in.g, c.in.W, ref, ref, pa, pb, ka, kb, c.in.f, F, 1, 0, 1);
+  if (nterm > 3) gridU1a(c.in.mol, c.in.b, c.in.g, c.in.W, ref, ref, pa, pb, la, lb, c.in.f, F, 1, 0, 1);
   if (master)
     for (int f = 0; f < F; ++f) {
       const int64_t o = f * t;
@@ -93,18 +89,10 @@ void summary(const double* sum, const double* full, double E, int nterm) {
 
 void print_d2Exc(const char* molecule, const char* fitbasis, const char* grid, const char* weights,
                  const char* atomic, const char* alpha, const char* beta, const char* functional) {
-  MoleculeBlock* mol = rdmol(1, molecule);
-  BasisBlock* b = rdbas(1, fitbasis, mol);
-  GridBlock* g = rdgrid(1, grid);
+  const XcCheckInputs in = read_xc_check_inputs(molecule, fitbasis, grid, weights, functional);
+  BasisBlock* b = in.b;
   const int t = b->nbf, J = b->natom;
-  const int64_t nw = g->ngrid[0];
-  FitCheck c{mol, b, g, nullptr, {}, t, nullptr, nullptr, nullptr};
-  if (master) disk_read(functional, 0, &c.f, sizeof c.f);
-  mpi_message(&c.f, sizeof c.f, kMsgChar, 0, 'b');
-  double* W = arena_alloc<double>(nw + 1);
-  if (master) disk_read(weights, 0, W, 8 * nw);
-  mpi_message(W, nw, kMsgDouble, 0, 'b');
-  c.W = W;
+  FitCheck c{in, t, nullptr, nullptr, nullptr};
   double* v = arena_alloc<double>(9 * int64_t{t} + 1);
   double *r = v, *da = r + t, *db = da + t, *Xa = db + t, *Xb = Xa + t, *va = Xb + t, *vb = va + t;
   if (master) {
@@ -113,7 +101,7 @@ void print_d2Exc(const char* molecule, const char* fitbasis, const char* grid, c
     disk_read(beta, 0, db, 8 * int64_t{t});
   }
   double ee[3] = {};
-  gridVa(mol, b, g, W, da, db, va, vb, ee, c.f, 1, 0, 1);
+  gridVa(in.mol, b, in.g, in.W, da, db, va, vb, ee, in.f, 1, 0, 1);
   const double E = ee[0] + ee[1] + ee[2];
   if (master) {
     std::printf(" Ex=%12.8lf\n Ec=%12.8lf\n", ee[0], ee[1] + ee[2]);
@@ -181,7 +169,7 @@ void print_d2Exc(const char* molecule, const char* fitbasis, const char* grid, c
         }
       double eown = 0.0;
       gridV2aijkl(&eown, vown.data(), cc.data(), b->atoms[a[0]], b->atoms[a[1]], b->atoms[a[2]], nullptr,
-                  b->xyz + 3 * a[0], b->xyz + 3 * a[1], b->xyz + 3 * a[2], nullptr, &c.f);
+                  b->xyz + 3 * a[0], b->xyz + 3 * a[1], b->xyz + 3 * a[2], nullptr, &in.f);
       const double e1 = dot(vown.data(), xa.data(), len) + dot(vown.data(), xb.data(), len);
       std::printf(" e =%12.8lf %12.8lf\n", fragment_increment(eown, a, 3, inc, 4, 0),
                   fragment_increment(e1, a, 3, inc, 4, 1));
@@ -189,10 +177,7 @@ void print_d2Exc(const char* molecule, const char* fitbasis, const char* grid, c
     }
   }
   arena_free(v);
-  arena_free(W);
-  arena_free(g);
-  arena_free(b);
-  arena_free(mol);
+  free_xc_check_inputs(in);
 }
 
 }  // namespace qv

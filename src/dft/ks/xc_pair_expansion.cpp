@@ -4,6 +4,7 @@
 // fragment has its own density matrices and kernel calls. Also the fragment
 // numbering both checks share, and their hook.
 // Tests: tests/decks/dft/d2exc_*.in.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "molecule/molecule_basis/basis_input.hpp"
 #include "molecule/molecule_basis/molecule_record.hpp"
 #include "numlib/numerics/matrix_storage.hpp"
+#include "numlib/numerics/switching.hpp"
 #include "scf/kernels/records.hpp"
 
 namespace qv {
@@ -38,11 +40,7 @@ int choose(int n, int k) {
 }
 
 struct MatrixCheck {
-  const MoleculeBlock* mol;
-  BasisBlock* b;
-  const GridBlock* g;
-  const double* W;
-  FunctionalDescriptor f;
+  XcCheckInputs in;
   int n;
   const double* D0;
   const double* dDa;
@@ -56,7 +54,7 @@ void matrix_terms(const MatrixCheck& c, const int* atoms, int m, int nterm, doub
   const int64_t np = packed_size(c.n);
   double *R = work, *Xa = R + np, *Xb = Xa + np, *V = Xb + np, *Vb = V + np, *Ka = Vb + np, *Kb = Ka + np;
   if (master) {
-    std::vector<char> in(c.b->natom, 0);
+    std::vector<char> in(c.in.b->natom, 0);
     for (int a = 0; a < m; ++a) in[atoms[a]] = 1;
     for (int i = 0, ij = 0; i < c.n; ++i)
       for (int j = 0; j <= i; ++j, ++ij) {
@@ -67,22 +65,44 @@ void matrix_terms(const MatrixCheck& c, const int* atoms, int m, int nterm, doub
       }
   }
   double ex = 0.0, ec = 0.0;
-  gridU0bb(c.mol, c.b, c.g, c.W, R, R, V, Vb, &ex, &ec, c.f, 1, 1);
-  gridU1bb(c.mol, c.b, c.g, c.W, R, R, Xa, Xb, Ka, Kb, c.f, 1, 0, 1);
+  gridU0bb(c.in.mol, c.in.b, c.in.g, c.in.W, R, R, V, Vb, &ex, &ec, c.in.f, 1, 1);
+  gridU1bb(c.in.mol, c.in.b, c.in.g, c.in.W, R, R, Xa, Xb, Ka, Kb, c.in.f, 1, 0, 1);
   if (!master) {
-    if (nterm > 3) gridU2bb(c.mol, c.b, c.g, c.W, R, R, Xa, Xb, Ka, Kb, c.f, 1, 0, 1);
+    if (nterm > 3) gridU2bb(c.in.mol, c.in.b, c.in.g, c.in.W, R, R, Xa, Xb, Ka, Kb, c.in.f, 1, 0, 1);
     return;
   }
   t[0] = ex + ec;
   t[1] = trace(V, Xa, c.n, 0, 0) + trace(V, Xb, c.n, 0, 0);
   t[2] = 0.5 * (trace(Ka, Xa, c.n, 0, 0) + trace(Kb, Xb, c.n, 0, 0));
   if (nterm > 3) {
-    gridU2bb(c.mol, c.b, c.g, c.W, R, R, Xa, Xb, Ka, Kb, c.f, 1, 0, 1);
+    gridU2bb(c.in.mol, c.in.b, c.in.g, c.in.W, R, R, Xa, Xb, Ka, Kb, c.in.f, 1, 0, 1);
     t[3] = (trace(Ka, Xa, c.n, 0, 0) + trace(Kb, Xb, c.n, 0, 0)) / 6.0;
   }
 }
 
 }  // namespace
+
+XcCheckInputs read_xc_check_inputs(const char* molecule, const char* basis, const char* grid, const char* weights,
+                                   const char* functional) {
+  XcCheckInputs in{};
+  in.mol = rdmol(1, molecule);
+  in.b = rdbas(1, basis, in.mol);
+  in.g = rdgrid(1, grid);
+  if (master) disk_read(functional, 0, &in.f, sizeof in.f);
+  mpi_message(&in.f, sizeof in.f, kMsgChar, 0, 'b');
+  const int64_t nw = in.g->ngrid[0];
+  in.W = arena_alloc<double>(nw + 1);
+  if (master) disk_read(weights, 0, in.W, 8 * nw);
+  mpi_message(in.W, nw, kMsgDouble, 0, 'b');
+  return in;
+}
+
+void free_xc_check_inputs(const XcCheckInputs& in) {
+  arena_free(in.W);
+  arena_free(in.g);
+  arena_free(in.b);
+  arena_free(in.mol);
+}
 
 std::vector<int> atom_fragments(int J, int m) {
   std::vector<int> out;
@@ -119,20 +139,13 @@ double fragment_increment(double v, const int* atoms, int m, const std::vector<d
 
 void print_d2ExcNN(const char* molecule, const char* basis, const char* grid, const char* weights,
                    const char* alpha, const char* beta, const char* functional) {
-  MoleculeBlock* mol = rdmol(1, molecule);
-  BasisBlock* b = rdbas(1, basis, mol);
-  GridBlock* g = rdgrid(1, grid);
+  const XcCheckInputs in = read_xc_check_inputs(molecule, basis, grid, weights, functional);
+  BasisBlock* b = in.b;
   const int n = b->nbf, J = b->natom;
-  const int64_t nw = g->ngrid[0], np = packed_size(n);
-  MatrixCheck c{mol, b, g, nullptr, {}, n, nullptr, nullptr, nullptr, std::vector<int>(n)};
+  const int64_t np = packed_size(n);
+  MatrixCheck c{in, n, nullptr, nullptr, nullptr, std::vector<int>(n)};
   for (int a = 0; a < J; ++a)
     for (int mu = b->fatom[a]; mu < b->fatom[a + 1]; ++mu) c.atom_of[mu] = a;
-  if (master) disk_read(functional, 0, &c.f, sizeof c.f);
-  mpi_message(&c.f, sizeof c.f, kMsgChar, 0, 'b');
-  double* W = arena_alloc<double>(nw + 1);
-  if (master) disk_read(weights, 0, W, 8 * nw);
-  mpi_message(W, nw, kMsgDouble, 0, 'b');
-  c.W = W;
   double* block = arena_alloc<double>(12 * np + n + 1);
   double *Da = block, *Db = Da + np, *D0 = Db + np, *Fa = D0 + np, *Fb = Fa + np, *work = Fb + np;
   double* occ = work + 7 * np;
@@ -141,7 +154,7 @@ void print_d2ExcNN(const char* molecule, const char* basis, const char* grid, co
     disk_read(alpha, 0, Da, 8 * np);
     disk_read(beta, 0, Db, 8 * np);
   }
-  gridU0bb(mol, b, g, W, Da, Db, Fa, Fb, &ex, &ec, c.f, 0, 1);
+  gridU0bb(in.mol, b, in.g, in.W, Da, Db, Fa, Fb, &ex, &ec, in.f, 0, 1);
   const double E = ex + ec;
   if (master) {
     std::printf(" Ex=%12.8lf\n Ec=%12.8lf\n", ex, ec);
@@ -205,10 +218,18 @@ void print_d2ExcNN(const char* molecule, const char* basis, const char* grid, co
     std::fflush(stdout);
   }
   arena_free(block);
-  arena_free(W);
-  arena_free(g);
-  arena_free(b);
-  arena_free(mol);
+  free_xc_check_inputs(in);
+}
+
+void frmn(double* result, int n, int m, double r, double a) {
+  if (r <= 0.0) {
+    *result = 0.0;
+    return;
+  }
+  const double x = a * r * r, F = n >= 1 ? std::pow(r, -2.0 * n) : 1.0;
+  double f[2] = {};
+  exppn(f, nullptr, m, 1, x);
+  *result = F * (f[0] - x * f[1] / (n - 1.5));
 }
 
 void xc_expansion_checks(const char* print_keys, int closed) {
