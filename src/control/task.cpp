@@ -11,6 +11,7 @@
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
 #include "dft/ks/ks.hpp"
+#include "dft/ks/c6_grid_integral.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
 #include "dft/ks/xc_expansion_checks.hpp"
 #include "dft/ks_hessian/hessian_frame.hpp"
@@ -160,6 +161,7 @@ void Task() {
   set_energy_method(energy_dispatch);
   set_c6_prints(dfn4_c6_prints);
   set_xc_expansion_checks(xc_expansion_checks);
+  set_vdw_print(vdw_print);
   set_ks_second_derivatives(DFHessian);
   set_ks_open_shell_singlet(OSDFT);
   set_ks_fractional(FractionalOccupation);
