@@ -11,7 +11,9 @@
 #include "control/runtime/records.hpp"
 #include "control/startup.hpp"
 #include "dft/ks/ks.hpp"
+#include "dft/ks/c6_grid_integral.hpp"
 #include "dft/ks/n4_c6_prints.hpp"
+#include "dft/ks/xc_expansion_checks.hpp"
 #include "dft/ks_hessian/hessian_frame.hpp"
 #include "dft/ks_occupation/fractional_occupation.hpp"
 #include "dft/ks_occupation/mbf_block.hpp"
@@ -158,6 +160,8 @@ constexpr WordAction kWithMolecule[] = {
 void Task() {
   set_energy_method(energy_dispatch);
   set_c6_prints(dfn4_c6_prints);
+  set_xc_expansion_checks(xc_expansion_checks);
+  set_vdw_print(vdw_print);
   set_ks_second_derivatives(DFHessian);
   set_ks_open_shell_singlet(OSDFT);
   set_ks_fractional(FractionalOccupation);

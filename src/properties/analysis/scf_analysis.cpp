@@ -69,6 +69,8 @@ constexpr double kTableThreshold =
 
 // The C6 prints of the Kohn-Sham folder, once it has registered them.
 C6Prints c6_prints = nullptr;
+XcExpansionChecks xc_expansion_checks_hook = nullptr;
+VdwPrint vdw_print_hook = nullptr;
 
 // The keys whose analyses are not built yet, in the order they would run.
 void pending_keys(const char* keys, std::initializer_list<const char*> names) {
@@ -329,6 +331,8 @@ void mbf_projection(const char* keys, const unsigned char* scf, int na, int nb, 
 }  // namespace
 
 void set_c6_prints(C6Prints prints) { c6_prints = prints; }
+void set_xc_expansion_checks(XcExpansionChecks checks) { xc_expansion_checks_hook = checks; }
+void set_vdw_print(VdwPrint print) { vdw_print_hook = print; }
 
 void scfprint(const char* theory, const char* print_keys) {
   unsigned char scf[rec::scf_data::kBytes] = {};
@@ -385,7 +389,10 @@ void scfprint(const char* theory, const char* print_keys) {
   if (strkey(print_keys, "CHARGE_N") > 0) AtPartN(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "CHARGE_F") > 0) AtPart(rec::kMolecule, props::kBasis, props::kD);
   if (strkey(print_keys, "NEWCHARGE") > 0) NewCharge(rec::kMolecule, props::kBasis, props::kD);
-  pending_keys(print_keys, {"D2EXC", "D2EXCNN"});
+  if (xc_expansion_checks_hook != nullptr && fit > 0)
+    xc_expansion_checks_hook(print_keys, closed ? 1 : 0);
+  else
+    pending_keys(print_keys, {"D2EXC", "D2EXCNN"});
   if (strkey(print_keys, "DENSITY") > 0) {
     if (fit > 0)
       Density(rec::kMolecule, props::kBasis2, props::kFitDa, props::kFitDb, 1);
@@ -472,7 +479,13 @@ void scfprint(const char* theory, const char* print_keys) {
     c6_prints(print_keys, closed ? 1 : 0);
   else
     pending_keys(print_keys, {"C6D", "C6P"});
-  pending_keys(print_keys, {"TEST_VA", "TEST_V6", "TEST_DF6", "VDW"});
+  pending_keys(print_keys, {"TEST_VA", "TEST_V6", "TEST_DF6"});
+  if (strkey(print_keys, "VDW") > 0) {
+    if (vdw_print_hook != nullptr && fit > 0)
+      vdw_print_hook();
+    else
+      pending_keys(print_keys, {"VDW"});
+  }
   if (strkey(print_keys, "HFERROR") != 0)
     HFError(rec::kMolecule, props::kBasis, props::kCa, props::kCb, props::kEa, props::kEb, na, nb, closed ? 1 : 0);
   if (master) std::fflush(stdout);
