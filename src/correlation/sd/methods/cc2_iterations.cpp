@@ -19,9 +19,9 @@
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/kernels/kernels.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
-#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -30,7 +30,6 @@ namespace {
 using namespace sd_rec;
 
 constexpr int kSlots = 5;
-const double kOne[1] = {1.0};
 
 // G1, G2 the linked CC2 residuals at (T1, T2).
 void cc2_residual(const char* eo, const char* ev, const char* Fvo, const char* Roooo, const char* Rvooo,
@@ -127,24 +126,7 @@ void r_E_CC2(const char* eo, const char* ev, const char* Fvo, const char* Roooo,
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
-    rsd_add_vo(kT1K, T1, kOne, s, 0, 1, 0.0, No, Nv);
-    rsd_add_vo(kG1K, G1, kOne, s, 0, 1, 0.0, No, Nv);
-    rsd_add_vvoo(kT2K, T2, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    rsd_add_vvoo(kG2K, G2, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    L = L + 1 < kSlots ? L + 1 : kSlots;
-    rsd_dot_vo(kG1K, kG1K, q, 0, s, L, No, Nv);
-    rsd_dot_vvoo(kG2K, kG2K, r, 0, s, L, No, Nv);
-    if (master) {
-      add(r, q, L, 1.0);
-      sd_diis_step(B, r, L, s);
-    }
-    rsd_add_vo(T1, kT1K, r, 0, 0, L, 0.0, No, Nv);
-    rsd_add_vo(G1, kG1K, r, 0, 0, L, 0.0, No, Nv);
-    rsd_add_vvoo(T2, kT2K, r, 0, 0, L, 0.0, No, Nv, 0);
-    rsd_add_vvoo(G2, kG2K, r, 0, 0, L, 0.0, No, Nv, 0);
-    rsd_evo(T1, G1, eo, ev, No, Nv, 1.0, -1.0, -1);
-    rsd_evvoo(T2, G2, eo, ev, No, Nv, 1.0, -1.0, -1);
-    s = s + 1 == kSlots ? 0 : s + 1;
+    sd_ring_step(T1, G1, kT1K, kG1K, T2, G2, kT2K, kG2K, eo, ev, B, q, r, kSlots, &s, &L, No, Nv);
   }
   if (master && !converged) {
     std::printf(" CC2 did not converge in %d iterations; the last amplitudes stand\n", maxit);

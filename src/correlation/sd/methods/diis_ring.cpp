@@ -15,6 +15,7 @@
 #include "control/runtime/process.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
 #include "correlation/sd/records/records.hpp"
+#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -24,17 +25,37 @@ const double kOne[1] = {1.0};
 
 }  // namespace
 
+void sd_ring_step(const char* T1, const char* G1, const char* T1K, const char* G1K, const char* T2, const char* G2,
+                  const char* T2K, const char* G2K, const char* eo, const char* ev, double* B, double* q, double* r,
+                  int slots, int* s, int* L, int No, int Nv) {
+  const bool singles = T1 != nullptr;
+  if (singles) {
+    rsd_add_vo(T1K, T1, kOne, *s, 0, 1, 0.0, No, Nv);
+    rsd_add_vo(G1K, G1, kOne, *s, 0, 1, 0.0, No, Nv);
+  }
+  rsd_add_vvoo(T2K, T2, kOne, *s, 0, 1, 0.0, No, Nv, 0);
+  rsd_add_vvoo(G2K, G2, kOne, *s, 0, 1, 0.0, No, Nv, 0);
+  *L = *L + 1 < slots ? *L + 1 : slots;
+  if (singles) rsd_dot_vo(G1K, G1K, q, 0, *s, *L, No, Nv);
+  rsd_dot_vvoo(G2K, G2K, r, 0, *s, *L, No, Nv);
+  if (master) {
+    if (singles) add(r, q, *L, 1.0);
+    sd_diis_step(B, r, *L, *s);
+  }
+  if (singles) {
+    rsd_add_vo(T1, T1K, r, 0, 0, *L, 0.0, No, Nv);
+    rsd_add_vo(G1, G1K, r, 0, 0, *L, 0.0, No, Nv);
+  }
+  rsd_add_vvoo(T2, T2K, r, 0, 0, *L, 0.0, No, Nv, 0);
+  rsd_add_vvoo(G2, G2K, r, 0, 0, *L, 0.0, No, Nv, 0);
+  *s = *s + 1 == slots ? 0 : *s + 1;
+  if (singles) rsd_evo(T1, G1, eo, ev, No, Nv, 1.0, -1.0, -1);
+  rsd_evvoo(T2, G2, eo, ev, No, Nv, 1.0, -1.0, -1);
+}
+
 void sd_ring_step(const char* T, const char* G, const char* T2K, const char* G2K, const char* eo, const char* ev,
                   double* B, double* r, int slots, int* s, int* L, int No, int Nv) {
-  rsd_add_vvoo(T2K, T, kOne, *s, 0, 1, 0.0, No, Nv, 0);
-  rsd_add_vvoo(G2K, G, kOne, *s, 0, 1, 0.0, No, Nv, 0);
-  *L = *L + 1 < slots ? *L + 1 : slots;
-  rsd_dot_vvoo(G2K, G2K, r, 0, *s, *L, No, Nv);
-  if (master) sd_diis_step(B, r, *L, *s);
-  rsd_add_vvoo(T, T2K, r, 0, 0, *L, 0.0, No, Nv, 0);
-  rsd_add_vvoo(G, G2K, r, 0, 0, *L, 0.0, No, Nv, 0);
-  *s = *s + 1 == slots ? 0 : *s + 1;
-  rsd_evvoo(T, G, eo, ev, No, Nv, 1.0, -1.0, -1);
+  sd_ring_step(nullptr, nullptr, nullptr, nullptr, T, G, T2K, G2K, eo, ev, B, nullptr, r, slots, s, L, No, Nv);
 }
 
 void sd_doubles_loop(const std::function<void()>& residual, const std::function<double()>& energy, const char* X,

@@ -1,6 +1,6 @@
-// The doubles-only iterations whose energy or residual is not that of the
-// shared iteration (amplitude_iteration.hpp): one DIIS step over a ring of
-// vvoo vectors with its Jacobi update, and the loop around it.
+// The iterations whose energy or residual is not that of the shared
+// iteration (amplitude_iteration.hpp): one DIIS step over a ring of vvoo
+// (and vo) vectors with its Jacobi update, and the doubles loop around it.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,13 @@ namespace qv {
 // advances, and T -= G / D with the energies eo, ev. Collective.
 void sd_ring_step(const char* T, const char* G, const char* T2K, const char* G2K, const char* eo, const char* ev,
                   double* B, double* r, int slots, int* s, int* L, int No, int Nv);
+
+// The same over the pair (T1, T2) with the singles rings T1K, G1K beside
+// the doubles ones: one set of coefficients from the summed singles and
+// doubles overlaps (q, master, slots doubles of scratch). Collective.
+void sd_ring_step(const char* T1, const char* G1, const char* T1K, const char* G1K, const char* T2, const char* G2,
+                  const char* T2K, const char* G2K, const char* eo, const char* ev, double* B, double* q, double* r,
+                  int slots, int* s, int* L, int No, int Nv);
 
 // At most maxit iterations of: residual() writes G for the current X; the
 // master prints line with it, e, |X|, |G| (e = energy(), *E = *Eref + e), or

@@ -20,9 +20,9 @@
 #include "control/runtime/timer.hpp"
 #include "correlation/sd/ao/ao_ladder.hpp"
 #include "correlation/sd/methods/amplitude_iteration.hpp"
+#include "correlation/sd/methods/diis_ring.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/residuals/residuals.hpp"
-#include "numlib/numerics/vector.hpp"
 
 namespace qv {
 
@@ -79,17 +79,7 @@ void r_E1_CCD(const char* eo, const char* ev, const char* Roooo, const char* Rvv
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
-    rsd_add_vvoo(kT2K, Z, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    rsd_add_vvoo(kG2K, G, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    L = L + 1 < K ? L + 1 : K;
-    rsd_dot_vvoo(kG2K, kG2K, r, 0, s, L, No, Nv);
-    if (master) {
-      sd_diis_step(B, r, L, s);
-    }
-    rsd_add_vvoo(Z, kT2K, r, 0, 0, L, 0.0, No, Nv, 0);
-    rsd_add_vvoo(G, kG2K, r, 0, 0, L, 0.0, No, Nv, 0);
-    s = s + 1 == K ? 0 : s + 1;
-    rsd_evvoo(Z, G, eo, ev, No, Nv, 1.0, -1.0, -1);
+    sd_ring_step(Z, G, kT2K, kG2K, eo, ev, B, r, K, &s, &L, No, Nv);
   }
   if (master && !converged) {
     std::printf(" E1(CCD) did not converge in %d iterations; the last multipliers stand\n", maxit);
@@ -164,24 +154,7 @@ void r_E1_CCSD(const char* eo, const char* ev, const char* Fvo, const char* Rooo
     mpi_message(&flag, 1, kMsgInt32, 0, 'b');
     converged = flag != 0;
     if (converged || it >= maxit - 1) break;
-    rsd_add_vo(kT1K, Z1, kOne, s, 0, 1, 0.0, No, Nv);
-    rsd_add_vo(kG1K, G1, kOne, s, 0, 1, 0.0, No, Nv);
-    rsd_add_vvoo(kT2K, Z2, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    rsd_add_vvoo(kG2K, G2, kOne, s, 0, 1, 0.0, No, Nv, 0);
-    L = L + 1 < K ? L + 1 : K;
-    rsd_dot_vo(kG1K, kG1K, q, 0, s, L, No, Nv);
-    rsd_dot_vvoo(kG2K, kG2K, r, 0, s, L, No, Nv);
-    if (master) {
-      add(r, q, L, 1.0);
-      sd_diis_step(Bm, r, L, s);
-    }
-    rsd_add_vo(Z1, kT1K, r, 0, 0, L, 0.0, No, Nv);
-    rsd_add_vo(G1, kG1K, r, 0, 0, L, 0.0, No, Nv);
-    rsd_add_vvoo(Z2, kT2K, r, 0, 0, L, 0.0, No, Nv, 0);
-    rsd_add_vvoo(G2, kG2K, r, 0, 0, L, 0.0, No, Nv, 0);
-    s = s + 1 == K ? 0 : s + 1;
-    rsd_evo(Z1, G1, eo, ev, No, Nv, 1.0, -1.0, -1);
-    rsd_evvoo(Z2, G2, eo, ev, No, Nv, 1.0, -1.0, -1);
+    sd_ring_step(Z1, G1, kT1K, kG1K, Z2, G2, kT2K, kG2K, eo, ev, Bm, q, r, K, &s, &L, No, Nv);
   }
   if (master && maxit > 0 && !converged) {
     std::printf(" E1(CCSD) did not converge in %d iterations; the last multipliers stand\n", maxit);
