@@ -376,10 +376,12 @@ void Energy_HF2(const char* theory, int level) {
   }
 
   // The determinant CI over a frozen core: its level, its states, its
-  // vector length; energies only (a truncated CI needs the orbital response).
+  // vector length; the gradient's orbital response is of a closed shell.
   const int ci_level = d.restricted != 0 && c.direct == 0 ? rCIn_level(word) : -1;
   if (ci_level >= 0) {
-    if (level >= 1) stopf(" theory %s gives energies only so far: no gradient\n", word);
+    if (level >= 1 && d.na != d.nb) stopf(" theory %s: the gradient needs a closed-shell reference\n", word);
+    if (level >= 1 && c.ci_niter < 1)
+      stopf(" $ci iterations=%d: the gradient of theory %s needs at least one iteration\n", c.ci_niter, word);
     if (c.state[0] >= nstates)
       stopf(" $control state=%d: theory %s has %d states (0 to %d)\n", c.state[0], word, nstates, nstates - 1);
     int64_t nk = 0;
@@ -527,8 +529,8 @@ void Energy_HF2(const char* theory, int level) {
   }
   if (ci_level >= 0) {
     const double conv[2] = {d.threshold, d.threshold};
-    rCIn_Energy(integrals, hf::kH, hf::kD, hf::kCa, &enn, e, ci_level, d.nc, d.na - d.nc, d.nb - d.nc, d.n, nstates,
-                c.state[0], conv);
+    rCIn_Energy(integrals, hf::kH, hf::kD, hf::kW, hf::kCa, hf::kEa, &enn, e, ci_level, d.nc, d.na - d.nc,
+                d.nb - d.nc, d.n, nstates, c.state[0], level >= 1 ? 1 : 0, c.ci_niter, conv);
     store_correlated(e + c.state[0], escf);
   }
   if (local_word) {
@@ -672,8 +674,9 @@ void Energy_HF2(const char* theory, int level) {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, rec::kGradient, c.field, 0, closed ? 1 : 0);
   } else if (level == 1) {
     // After MP2 and CID the record holds the driver's two-particle density already.
-    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word) {
-      // ECASSCF, EMCSCFI, ECIDI, rsd_Energy and usd_Energy have written their two-particle density over the record.
+    if (klass == ScfClass::kActiveSpace || mcscf || is(word, "CID_OLD") || sd_word || usd_word || ci_level >= 0) {
+      // ECASSCF, EMCSCFI, ECIDI, rsd_Energy, usd_Energy and rCIn_Energy have written their two-particle density
+      // over the record.
     } else if (!mp2 && closed)
       DJKrI(integrals, hf::kDa, hf::kDa, d.n);
     else if (!mp2)

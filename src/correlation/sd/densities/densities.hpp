@@ -17,6 +17,8 @@
 // r_D_CCSDSD, r_Y_CCSDSD: the CCSD excited state's density and the source
 // of its multipliers
 #include "correlation/sd/densities/ccsd_excited_density.hpp"
+// r_D_CIn: a determinant-CI state's densities in the reference's partition
+#include "correlation/sd/densities/determinant_ci_density.hpp"
 // r_D_CISDI: the density blocks of a closed-shell CISD ionised state
 #include "correlation/sd/densities/ionised_density.hpp"
 // u_D_cid, u_D_cisd: the densities of unrestricted CID and CISD

@@ -3,18 +3,28 @@
 // core orbitals' C C^T); the active one-electron block and the (aa|aa)
 // integrals come from the restricted transformation's quarter steps over
 // the active columns, packed for the string CI (ECInI), whose state
-// energies include E0. The state's density goes back to the AO basis.
-// The gradient would also need the orbital response of a truncated CI:
-// the HF driver refuses it before the SCF.
+// energies include E0. For the energy alone the state's density goes back
+// to the AO basis as it is.
+//
+// A CI truncated below full, or over a frozen core of canonical orbitals,
+// changes with occupied-virtual and core-active rotations, so its gradient
+// takes the Hartree-Fock orbital response of the singles-doubles methods:
+// the state's densities in the reference's partition (r_D_CIn), the rest
+// back-transformed over the active integral blocks into dE/dC (the adjoint
+// chain of the forward transformation, then YnnnoI), r_D_HF for the relaxed
+// and energy-weighted densities, and the AO two-particle density over the
+// integral record (rsd_Pnnnn). The response is of a closed shell only.
 //
 // Tests: tests/decks/correlation/cin_* (CI(2) against psi4's CISD on 3
 // processes, the full CI of the active space against psi4's FCI on 1 and
-// 2, the refused gradient).
+// 2), tests/decks/ci_k_gradient_differences.py (gradients against central
+// differences and the CISD gradient).
 #include "correlation/sd/drivers/determinant_ci_driver.hpp"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "control/runtime/message.hpp"
 #include "control/runtime/process.hpp"
@@ -22,6 +32,10 @@
 #include "correlation/conventional/first_quarter.hpp"
 #include "correlation/determinant_ci/ci_drivers.hpp"
 #include "correlation/determinant_ci/string_space.hpp"
+#include "correlation/sd/ao/density_back_transform.hpp"
+#include "correlation/sd/ao/three_index_density.hpp"
+#include "correlation/sd/densities/determinant_ci_density.hpp"
+#include "correlation/sd/densities/orbital_response.hpp"
 #include "correlation/sd/drivers/records.hpp"
 #include "correlation/sd/records/records.hpp"
 #include "correlation/sd/transform/active_blocks.hpp"
@@ -48,8 +62,49 @@ int rCIn_level(const char* word) {
   return K;
 }
 
-void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const char* cmo, const double* enuc,
-                 double* E, int K, int Nc, int Na, int Nb, int N, int nstates, int state, const double* conv) {
+namespace {
+
+// The gradient's records, in creation order.
+struct GradientRecord {
+  const char* name;
+  int rows, cols, K;
+};
+
+std::vector<GradientRecord> gradient_records(int N, int No, int Nv) {
+  return {{kYno, N, N, 1},   {kDoo, No, No, 1}, {kDvv, Nv, Nv, 1}, {kDocc, N, -1, 1},
+          {kD1nn, N, -1, 1}, {kF1nn, N, -1, 1}, {kXvo, N, N, 2},   {kWvo, N, N, 3}};
+}
+
+// The state's relaxed AO density and energy-weighted density, and its AO
+// two-particle density over the integral record.
+void relaxed_gradient_densities(const char* ints, const char* dens, const char* wdens, const char* cmo,
+                                const char* orben, int Nc, int No, int N, int maxit, double thr) {
+  const int a = N - Nc, Nv = a - No;
+  if (master) {
+    r_D_CIn(kD, kP, kDoo, kDvv, No, a);
+    const std::vector<double> zero(int64_t{N} * N, 0.0);
+    disk_write(kYno, 0, zero.data(), 8 * int64_t{N} * N);
+  }
+  rsd_Pikjl(kP, kRoooo, a);
+  rsd_RmjklPijkl(kRoooo, kRnooo, kYno, N, Nc, a, a, a, a);
+  rsd_CmiPijkl(kRoooo, kRnooo, cmo, N, Nc, a, a, a, a, 0);
+  rsd_RnjmkPnijk(kRnooo, kRnnoo, kYno, N, Nc, a, a, a);
+  rsd_CmiPnjik(kRnooo, kRnnoo, cmo, N, Nc, a, a, a, 0);
+  rsd_RnmnjPnnij(kRnnoo, kRnnno, kYno, N, Nc, a, a);
+  rsd_CmiPninj(kRnnoo, kRnnno, cmo, N, Nc, a, a, 0);
+  YnnnoI(kRnnno, ints, kYno, N, Nc, a);
+  r_D_HF(dens, wdens, kDoo, kDvv, orben, kXvo, thr, kWvo, kYno, cmo, kDocc, kD1nn, kF1nn, ints, N, Nc, No, Nv, 1,
+         maxit);
+  const unsigned n = static_cast<unsigned>(N);
+  rsd_Pnnnn(ints, cmo, kDocc, kD1nn, kRnnno, nullptr, nullptr, nullptr, nullptr, nullptr, n, static_cast<unsigned>(Nc),
+            static_cast<unsigned>(a), 0, 3, 0, 0);
+}
+
+}  // namespace
+
+void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const char* wdens, const char* cmo,
+                 const char* orben, const double* enuc, double* E, int K, int Nc, int Na, int Nb, int N, int nstates,
+                 int state, int gradient, int maxit, const double* conv) {
   const int a = N - Nc;
   int64_t NK = 0;
   int32_t MT = 0;
@@ -74,6 +129,9 @@ void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const ch
   rsd_alloc(kRnnoo, N, N, a, a, 1);
   rsd_alloc(kRnooo, N, a, a, a, 1);
   rsd_alloc(kRoooo, a, a, a, a, 1);
+  const std::vector<GradientRecord> grad =
+      gradient != 0 ? gradient_records(N, Na, a - Na) : std::vector<GradientRecord>{};
+  for (const GradientRecord& r : grad) rsd_alloc(r.name, r.rows, r.cols, 0, 0, r.K);
 
   // The core: its density, field and energy.
   scfDnn(kCoreDensity, nullptr, cmo, N, Nc);
@@ -102,14 +160,17 @@ void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const ch
   ECInI(kH, kR, kDa, kDb, kD, kP, conv[1], kVectors, kEnergies, &E0, nullptr, Na, Nb, a, K, nstates, state, state, 0,
         1);
 
-  // The state's density: core (2 D0) and active parts in the AO basis.
-  if (master) {
-    disk_read(kEnergies, 0, E, 8 * int64_t{nstates});
+  if (master) disk_read(kEnergies, 0, E, 8 * int64_t{nstates});
+  if (gradient != 0) {
+    relaxed_gradient_densities(ints, dens, wdens, cmo, orben, Nc, Na, N, maxit, conv[0]);
+  } else if (master) {
+    // The state's density: core (2 D0) and active parts in the AO basis.
     rsd_Dij(kD, kHoo, a);
     rsd_CniDijCnj(dens, cmo, kHoo, N, Nc, Nc, 1.0, 0, a, a);
     add_Xn(dens, dens, kCoreDensity, 0, 0, 0, 1.0, 2.0, np);
   }
 
+  for (auto r = grad.rbegin(); r != grad.rend(); ++r) disk_free(r->name);
   for (const char* r : {kRoooo, kRnooo, kRnnoo, kRnnno, kHoo, kHno}) disk_free(r);
   if (master)
     for (const char* r : {kEnergies, kVectors, kP, kR, kD, kDb, kDa, kH, kCoreFock, kCoreDensity}) disk_free(r);

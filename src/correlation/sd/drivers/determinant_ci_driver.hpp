@@ -16,7 +16,12 @@ int rCIn_level(const char* word);
 // receives the state's AO density (core and active, packed), enuc the
 // nuclear repulsion; E[0 .. nstates-1] the total energies (master);
 // conv[1] the threshold of the CI residual. Energies in Eh.
-void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const char* cmo, const double* enuc,
-                 double* E, int K, int Nc, int Na, int Nb, int N, int nstates, int state, const double* conv);
+// With gradient != 0 (a closed shell, Na = Nb, canonical orbitals with
+// energies orben): dens and wdens receive the relaxed density and the
+// energy-weighted density of the state, the integral record its AO
+// two-particle density; conv[0] and maxit bound the orbital response.
+void rCIn_Energy(const char* ints, const char* hcore, const char* dens, const char* wdens, const char* cmo,
+                 const char* orben, const double* enuc, double* E, int K, int Nc, int Na, int Nb, int N, int nstates,
+                 int state, int gradient, int maxit, const double* conv);
 
 }  // namespace qv

@@ -23,5 +23,14 @@ inline constexpr const char* kRnnno = "ci_Rnnno";  // (nn|n a)
 inline constexpr const char* kRnnoo = "ci_Rnnoo";  // (nn|a a)
 inline constexpr const char* kRnooo = "ci_Rnooo";  // (n a|a a)
 inline constexpr const char* kRoooo = "ci_Roooo";  // (a a|a a)
+// The gradient's (whole on the master); o, v the active occupied and virtual.
+inline constexpr const char* kYno = "ci_Yno";    // N x N: dE/dC of the two-particle rest
+inline constexpr const char* kDoo = "ci_Doo";    // o x o: the state's density less the reference's
+inline constexpr const char* kDvv = "ci_Dvv";    // v x v
+inline constexpr const char* kDocc = "ci_Docc";  // packed: C C^T over the occupied orbitals
+inline constexpr const char* kD1nn = "ci_D1nn";  // packed: half the relaxed density
+inline constexpr const char* kF1nn = "ci_F1nn";  // packed: the response's Fock work matrix
+inline constexpr const char* kXvo = "ci_Xvo";    // 2 vo vectors of the response
+inline constexpr const char* kWvo = "ci_Wvo";    // 3 vo vectors
 
 }  // namespace qv::sd_rec::cin
