@@ -8,11 +8,11 @@ difference of the state's energy along it, (8 (E(h) - E(-h)) - (E(2h) - E(-2h)))
 Eh/bohr; each Cartesian direction must sum to zero over the atoms. Water of the reference
 geometry A bent out of its symmetry plane in STO-3G, energies converged to 1e-11, h = 1e-3 bohr
 along d (|d| about 2; the two-point difference is 2-3e-6 off by its truncation, the five-point
-one about 1e-9): CI(2) with the O 1s frozen on 1
-process (the occupied-virtual and core-occupied response both carry weight), the full CI of all
-ten electrons, CI(10) with core=0, on 2 processes (invariant to every rotation), CI(3) with the
-O 1s frozen on 3 processes. CI(2) is CISD over the same orbitals: its printed gradient must equal
-the program's CISD gradient component by component to 1e-9.
+one about 1e-9): CI(2) with the O 1s frozen on 1 process (the occupied-virtual and core-occupied
+response both carry weight), the full CI of all ten electrons, CI(10) with core=0, on 2
+processes (invariant to every rotation), CI(3) with the O 1s frozen on 3 processes and its second
+state on 2. CI(2) is CISD over the same orbitals: its printed gradient must equal the program's
+CISD gradient component by component to 1e-9.
 
 Usage: ci_k_gradient_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -26,18 +26,19 @@ import energy_differences as ed  # noqa: E402
 
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
-# label, processes, theory, $scf keys
-CASES = [("ci(2) frozen core", 1, "ci(2)", ""),
-         ("ci(10) all electrons", 2, "ci(10)", " core=0"),
-         ("ci(3) frozen core", 3, "ci(3)", "")]
+# label, processes, $control keys, $scf keys
+CASES = [("ci(2) frozen core", 1, "theory=ci(2)", ""),
+         ("ci(10) all electrons", 2, "theory=ci(10)", " core=0"),
+         ("ci(3) frozen core", 3, "theory=ci(3)", ""),
+         ("ci(3) state 1", 2, "theory=ci(3) state=1 2", "")]
 STEP = 1e-3
 TOL = 1e-6
 SAME = 1e-9
 
 
 def run(binary, work, env, case, xyz, task):
-    _, _, theory, scf = case
-    lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
+    _, _, keys, scf = case
+    lines = ["$control task=%s %s basis=basis.lib $end" % (task, keys), "$molecule",
              " units=b cartesian", " set = STO-3G"]
     lines += ed.atom_lines(ATOMS, xyz)
     lines += ["$end", "$scf convergence=1e-11%s $end" % scf]
@@ -65,7 +66,8 @@ def same_as_cisd(binary, data):
     x0 = [c for _, p in ATOMS for c in p]
     with tempfile.TemporaryDirectory(prefix="qvcikcisd.") as work:
         env = dict(os.environ, basis=os.path.abspath(data), TMPDIR=work)
-        g = {t: run(binary, work, env, ("", 1, t, ""), x0, "gradient")[1] for t in ("ci(2)", "cisd")}
+        g = {t: run(binary, work, env, ("", 1, "theory=" + t, ""), x0, "gradient")[1]
+             for t in ("ci(2)", "cisd")}
     worst = max(abs(a - b) for a, b in zip(g["ci(2)"], g["cisd"])) if g["cisd"] else float("inf")
     ok = len(g["ci(2)"]) == len(g["cisd"]) == 9 and worst <= SAME
     print(f"ci(2) against cisd: largest difference {worst:.3e} {'ok' if ok else 'FAIL'}")
