@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""End-to-end check of the RIDFT gradient's term of the shifted metric inverse ("invert"=2).
+"""End-to-end check of the fitted gradients' term of the shifted metric inverse ("invert"=2): RIDFT, RIHF, RIMP2.
 
 "invert"=2 fits with M = (V+s)^-1 (V+2s) (V+s)^-1 (s the default shift 2^-16), whose derivative
 differs from that of V^-1 by a term of its own. For each case the same deck runs with "invert"=2
@@ -12,7 +12,8 @@ does most of the truncation error of the step, 5e-3 bohr (2e-2 for the last case
 inverse (elements near 2/s) left up to 8e-6 in the differences on 2 processes. Water of the
 reference geometry A bent out of its symmetry plane in cc-pVDZ with cc-pVDZ-JKFIT: a hybrid
 closed shell on 1 process, a gradient-corrected closed shell and open shell (the cation) on 2, a
-long-range-corrected closed shell with the C6 term of the fitted density on 1.
+long-range-corrected closed shell with the C6 term of the fitted density on 1; theory RIHF
+closed shell on 1 and RIMP2 closed shell on 2, with the shift 2^-8 and the step 2.5e-3.
 
 Usage: ridft_metric_differences.py --binary PATH --data DIR [--mpiexec PATH] [--cases a,b]
 """
@@ -27,25 +28,33 @@ import energy_differences as ed  # noqa: E402
 ATOMS = [(8, [0.0, -0.143225816552, 0.05]), (1, [1.638036840407, 1.136548822547, 0.0]),
          (1, [-1.638036840407, 1.236548822547, -0.1])]
 CATION = " charge=1\n multiplicity=2\n"
-# label, processes, charge lines, functional, $scf keys, step. The long-range-corrected functional
-# with the C6 term also fits with the inverse overlap metric, which gains the same term (2.8e-6
-# along d here); its exchange metric carries about 3e-8 hartree of rounding in each energy, which
-# the wider step keeps below 3e-7 in the differences (the two differences meet to 5e-8).
-CASES = [("closed pbe1", 1, "", "pbe1", "", 5e-3),
-         ("uks pbe", 2, CATION, "pbe", " restrict=0", 5e-3),
-         ("closed pbe", 2, "", "pbe", "", 5e-3),
-         ("closed lpbevv2a4", 1, "", "lpbevv2a4", "", 2e-2)]
+# label, processes, charge lines, functional, $scf keys, step, theory, $integral keys. The
+# long-range-corrected functional with the C6 term also fits with the inverse overlap metric,
+# which gains the same term (2.8e-6 along d here); its exchange metric carries about 3e-8 hartree
+# of rounding in each energy, which the wider step keeps below 3e-7 in the differences (the two
+# differences meet to 5e-8). Theories RIHF and RIMP2 (no functional, no grid) fit through the same
+# metric; at the default shift their term is 9e-7 along d (RIHF), below the tolerance, so they
+# run with the shift 2^-8, where it is 2.8e-3 (RIHF) and the two differences meet to 2e-7.
+CASES = [("closed pbe1", 1, "", "pbe1", "", 5e-3, "ridft", ""),
+         ("uks pbe", 2, CATION, "pbe", " restrict=0", 5e-3, "ridft", ""),
+         ("closed pbe", 2, "", "pbe", "", 5e-3, "ridft", ""),
+         ("closed lpbevv2a4", 1, "", "lpbevv2a4", "", 2e-2, "ridft", ""),
+         ("closed rihf", 1, "", None, "", 2.5e-3, "rihf", " vcut=0.00390625"),
+         ("closed rimp2", 2, "", None, "", 2.5e-3, "rimp2", " vcut=0.00390625")]
 TOL = 1e-6
 GRID = "accuracy=1e-12 nadd=-28"
 
 
 def run(binary, work, env, case, invert, xyz, task):
-    _, _, charge, functional, scf, _ = case
-    lines = ["$control task=%s theory=ridft basis=basis.lib $end" % task, "$molecule",
+    _, _, charge, functional, scf, _, theory, integral = case
+    lines = ["$control task=%s theory=%s basis=basis.lib $end" % (task, theory), "$molecule",
              charge + " units=b cartesian", " set = cc-pVDZ&cc-pVDZ-JKFIT"]
     lines += ed.atom_lines(ATOMS, xyz)
-    lines += ["$end", "$dft functional=%s $end" % functional, "$grid %s $end" % GRID,
-              "$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf), "$integral invert=%d $end" % invert]
+    lines += ["$end"]
+    if functional:
+        lines += ["$dft functional=%s $end" % functional, "$grid %s $end" % GRID]
+    lines += ["$scf convergence=%s%s $end" % (ed.scf_threshold(task), scf),
+              "$integral invert=%d%s $end" % (invert, integral)]
     return ed.run(binary, work, env, ed.from_reference(lines, work, task))
 
 

@@ -31,6 +31,7 @@
 #include "dft/grids/grid_record.hpp"
 #include "dft/grids/grid_walk.hpp"
 #include "dft/grids/point_sets.hpp"
+#include "dft/ks/c6_kernel_tests.hpp"
 #include "dft/ks/n4_c6_matrices.hpp"
 #include "dft/ks/records.hpp"
 #include "dft/xc/functional_names.hpp"
@@ -219,6 +220,7 @@ void dfn4_c6_prints(const char* print_keys, int closed) {
     dfn4_C6_print(hf::kD, rec::kMolecule, ks::kBasis, rec::kGridRecord, rec::kGridW, closed);
   if (strkey(print_keys, "C6P") > 0)
     print_C6p(hf::kDa, hf::kDb, rec::kMolecule, ks::kBasis, rec::kGridRecord, rec::kGridW, closed);
+  c6_kernel_tests(print_keys);
 }
 
 }  // namespace qv

@@ -18,8 +18,9 @@ void print_C6p(const char* densityA, const char* densityB, const char* molecule,
 // gradient coefficient is sets[step k]; values and sets on the master.
 void dfn4_C6p(const char* densityA, const char* densityB, const char* molecule, const char* basis, const char* grid,
               const char* weights, double* values, const double* sets, int step, int n, int closed);
-// The two keys in their order ("C6D", then "C6P") on the SCF's records; the
-// post-SCF analysis calls it through its hook.
+// The two keys in their order ("C6D", then "C6P") on the SCF's records,
+// then the kernel checks that follow them ("TEST_VA", "TEST_V6",
+// "TEST_DF6"); the post-SCF analysis calls it through its hook.
 void dfn4_c6_prints(const char* print_keys, int closed);
 
 }  // namespace qv

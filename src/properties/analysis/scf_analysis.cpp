@@ -478,8 +478,7 @@ void scfprint(const char* theory, const char* print_keys) {
   if (c6_prints != nullptr)
     c6_prints(print_keys, closed ? 1 : 0);
   else
-    pending_keys(print_keys, {"C6D", "C6P"});
-  pending_keys(print_keys, {"TEST_VA", "TEST_V6", "TEST_DF6"});
+    pending_keys(print_keys, {"C6D", "C6P", "TEST_VA", "TEST_V6", "TEST_DF6"});
   if (strkey(print_keys, "VDW") > 0) {
     if (vdw_print_hook != nullptr && fit > 0)
       vdw_print_hook();

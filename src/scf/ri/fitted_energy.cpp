@@ -165,9 +165,11 @@ void check_word(const char* word, int level, const ScfControl& c, int procedure,
 // density; recomputed: k coefficient/density pairs and the half-transformed
 // density, freed here).
 void gradient_terms(const char* index, const char* values, double cut, const double* field, int ecp, int four,
-                    int restricted, int na, int nb, int k) {
+                    int restricted, int na, int nb, int k, int invert, double vcut) {
   ExSTV(rec::kMolecule, fit::kBasis, ecp != 0 ? fit::kEcp : nullptr, hf::kD, hf::kW, rec::kGradient, cut, field, 1, 1, four);
   riVxDmm(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0, 0.0);
+  riVxDmm_shift(fit::kMetricDensity, rec::kGradient, rec::kMolecule, fit::kFitBasis, fit::kInverseSlot, 0.0, invert,
+                vcut);
   if (values != nullptr) {
     riintVxD(rec::kMolecule, fit::kBasis, fit::kFitBasis, fit::kAtomProcesses, fit::kAtomPairProcesses, cut, 0.0, nullptr, nullptr, index, values,
              rec::kGradient, four);
@@ -379,7 +381,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
   scf_report(escf, e1, ej, ex, nuclear, n, 1);
   // The SCF gradient before the core-first order: the recomputed
   // half-transformed density is indexed by the orbitals as the SCF left them.
-  if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1);
+  if (gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 1, invert, vcut);
 
   char path[rec::kNameBytes] = {};
   if (master) {
@@ -467,7 +469,7 @@ void Energy_HF2RI(const char* theory, int level, const EspSteps* esp, const Fitt
 
   // The MP2 gradient: its densities are built on the sorted orbitals; the
   // recomputed Coulomb term has two coefficient/density pairs.
-  if (mp2_gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 2);
+  if (mp2_gradient != 0) gradient_terms(index, values, cut, c.field, necp, four, restricted, na, nb, 2, invert, vcut);
 
   // The three-index records go last, as they came last.
   if (magnetic_values != nullptr) disk_free(magnetic_values);
