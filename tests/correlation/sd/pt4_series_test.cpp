@@ -2,8 +2,8 @@
 // process group (ctest runs 1 and 3 processes) against a dense
 // Rayleigh-Schroedinger series over every four-electron Ms = 0 determinant
 // of a random model: (pq|rs) with the eightfold symmetry, a Fock matrix
-// whose occupied block is not diagonal (virtual block diagonal, vo block
-// zero), the one-electron operator that gives it, and H0 the sum of
+// whose occupied and virtual blocks are not diagonal (vo block zero), the
+// one-electron operator that gives it, and H0 the sum of
 // orbital energies eo, ev that differ from the Fock diagonal. The dense
 // series knows nothing of singles, doubles, triples or quadruples: every
 // term of V = H - H0, the occupied Fock departure included, acts.
@@ -36,6 +36,7 @@ constexpr int No = 2, Nv = 3, Nn = No + Nv;
 const double kEo[No] = {-1.2, -0.7};  // H0's, not the Fock diagonal
 const double kEv[Nv] = {0.35, 0.6, 1.05};
 const double kFoo[No * No] = {-1.1, 0.09, 0.09, -0.78};
+const double kFvv[Nv * Nv] = {0.41, -0.05, 0.07, -0.05, 0.66, 0.04, 0.07, 0.04, 1.0};
 
 struct Model {
   std::vector<double> g, F, h;
@@ -49,7 +50,9 @@ Model make_model(bool canonical) {
   m.F.assign(Nn * Nn, 0.0);
   for (int i = 0; i < No; ++i)
     for (int j = 0; j < No; ++j) m.F[i + Nn * j] = canonical ? (i == j ? kEo[i] : 0.0) : kFoo[i + No * j];
-  for (int a = 0; a < Nv; ++a) m.F[(No + a) * (Nn + 1)] = kEv[a];
+  for (int a = 0; a < Nv; ++a)
+    for (int b = 0; b < Nv; ++b)
+      m.F[No + a + Nn * (No + b)] = canonical ? (a == b ? kEv[a] : 0.0) : kFvv[a + Nv * b];
   m.h = test::model_h(m.F, m.g, Nn, No);
   m.Eref = test::model_eref(m.h, m.F, Nn, No);
   return m;
@@ -128,9 +131,8 @@ double piece(const std::string& out, const std::string& name) {
   return std::stod(mt[1]);
 }
 
-// Writes the model's records (letters name (13|24)) and runs the series;
-// the printed E(2), E(3), E(4) and the returned sum, on the master.
-std::vector<double> routine_series(const Model& m) {
+// Writes the model's records (letters name (13|24)).
+void put_model(const Model& m) {
   rsd_alloc(r::kEo, 1, No, 0, 0, 1);
   rsd_alloc(r::kEv, 1, Nv, 0, 0, 1);
   rsd_alloc(r::kFoo, No, No, 0, 0, 1);
@@ -169,17 +171,38 @@ std::vector<double> routine_series(const Model& m) {
   test::put(r::kRvvvv, ints(Nv, Nv, Nv, Nv, No, No, No, No));
   rsd_alloc(r::kTvo, Nv, No, 0, 0, 1);
   for (const char* x : {r::kTvvoo, r::kZvvoo}) rsd_alloc(x, Nv, Nv, No, No, 1);
+  rsd_alloc(r::kDoo, No, No, 0, 0, 1);
+  rsd_alloc(r::kDvv, Nv, Nv, 0, 0, 1);
+}
+
+// The series on the model's records; Doo, Dvv apart from the Fock blocks.
+double series(const Model& m, double* E, bool triples = true) {
   const double eref = m.Eref;
+  if (!triples)
+    return r_E_PT4SDQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo,
+                      r::kRvvvv, r::kDoo, r::kDvv, r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo,
+                      r::kQvv, nullptr, nullptr, nullptr, nullptr, &eref, E, Nn, 0, No, Nv, 0);
+  return r_E_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo,
+                     r::kRvvvv, r::kDo, r::kDv, r::kDoo, r::kDvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, &eref, E, Nn, 0, No, Nv, 0);
+}
+
+// The printed E(2), E(3), E(4) and the returned sum, on the master.
+std::vector<double> routine_series(const Model& m) {
+  put_model(m);
   double E = 0.0;
   if (master) testing::internal::CaptureStdout();
-  const double ec = r_E_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo,
-                                r::kRvvvo, r::kRvvvv, r::kDo, r::kDv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo,
-                                r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv, r::kTvo, r::kTvvoo, r::kZvvoo, r::kQoooo,
-                                r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                &eref, &E, Nn, 0, No, Nv, 0);
+  const double ec = series(m, &E);
   if (!master) return {};
   const std::string out = testing::internal::GetCapturedStdout();
   return {piece(out, "E(2)"), piece(out, "E(3)"), piece(out, "E(4)"), ec, E};
+}
+
+std::vector<double> read_block(const char* name, int n) {
+  std::vector<double> x(static_cast<size_t>(n) * n);
+  if (master) disk_read(name, 0, x.data(), 8 * n * n);
+  return x;
 }
 
 class FourthOrderSeries : public testing::Test {
@@ -192,9 +215,10 @@ class FourthOrderSeries : public testing::Test {
   void TearDown() override { disk_close(); }
 };
 
-// Non-canonical occupied orbitals, and the canonical ones (Foo = diag(eo))
-// where the series is MP4SDTQ's: E(2), E(3), E(4) to 1e-10. Losing the
-// occupied departure from the doubles product moves E(3) by ~2e-3.
+// Non-canonical orbitals, and the canonical ones (Foo = diag(eo), Fvv =
+// diag(ev)) where the series is MP4SDTQ's: E(2), E(3), E(4) to 1e-10.
+// Losing the occupied departure from the doubles product moves E(3) by
+// ~2e-3, losing the virtual one by ~1e-3.
 TEST_F(FourthOrderSeries, OrdersAreThoseOfTheDenseSeries) {
   for (const bool canonical : {false, true}) {
     const Model m = make_model(canonical);
@@ -206,6 +230,62 @@ TEST_F(FourthOrderSeries, OrdersAreThoseOfTheDenseSeries) {
     EXPECT_NEAR(got[3], want[2] + want[3] + want[4], 1e-10);
     EXPECT_NEAR(got[4], m.Eref + got[3], 1e-12);
   }
+}
+
+// The Fock-block densities against central differences: test_D_PT4SDTQ's
+// printed Doo lines for Foo, the same differences by hand for Fvv (step
+// 1e-4, error ~1e-9; dropping T22 from Z moves them by >1e-3). The check
+// leaves Foo as it was. PT4SDQ is PT4SDTQ less its printed E(4)3.
+TEST_F(FourthOrderSeries, FockBlockDensitiesAreDerivatives) {
+  const Model m = make_model(false);
+  put_model(m);
+  double E = 0.0, e = 0.0;
+  if (master) testing::internal::CaptureStdout();
+  series(m, &E);
+  const std::vector<double> doo = read_block(r::kDoo, No), dvv = read_block(r::kDvv, Nv),
+                            foo = read_block(r::kFoo, No);
+  const double eref = m.Eref;
+  test_D_PT4SDTQ(r::kEo, r::kEv, r::kFoo, r::kFvv, r::kRoooo, r::kRvooo, r::kRvvoo, r::kRvovo, r::kRvvvo, r::kRvvvv,
+                 r::kDo, r::kDv, r::kDoo, r::kDvv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, r::kTvo,
+                 r::kTvvoo, r::kZvvoo, r::kQoooo, r::kQvvoo, r::kQoo, r::kQvv, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, &eref, &e, Nn, 0, No, Nv, 0);
+  // Dvv by hand: F_ab and F_ba moved together.
+  std::vector<double> fd(Nv * Nv, 0.0);
+  for (int b = 0; b < Nv; ++b)
+    for (int a = 0; a <= b; ++a) {
+      double x[2] = {0.0, 0.0}, f = m.F[No + a + Nn * (No + b)];
+      for (int k = 0; k < 2; ++k) {
+        const double v = f + (k == 0 ? 1e-4 : -1e-4);
+        if (master) {
+          disk_write(r::kFvv, 8 * (a + Nv * b), &v, 8);
+          disk_write(r::kFvv, 8 * (b + Nv * a), &v, 8);
+        }
+        x[k] = series(m, &e);
+      }
+      if (master) {
+        disk_write(r::kFvv, 8 * (a + Nv * b), &f, 8);
+        disk_write(r::kFvv, 8 * (b + Nv * a), &f, 8);
+      }
+      fd[a + Nv * b] = (x[0] - x[1]) / 2e-4 * (a == b ? 1.0 : 0.5);
+    }
+  double sdq = 0.0;
+  series(m, &sdq, false);  // the total energy in sdq
+  if (!master) return;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NEAR(sdq, E - piece(out, "E(4)3"), 6e-11);  // E(4)3 printed to 1e-10
+  EXPECT_EQ(read_block(r::kFoo, No), foo);
+  int lines = 0;
+  const std::regex line(R"(Doo\(\s*(\d+),\s*(\d+)\)=\s*(\S+))");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it, ++lines) {
+    const int i = std::stoi((*it)[1]), j = std::stoi((*it)[2]);
+    EXPECT_NEAR(std::stod((*it)[3]), doo[i + No * j], 1e-8) << "Doo " << i << " " << j;
+  }
+  EXPECT_EQ(lines, No * (No + 1) / 2);
+  for (int b = 0; b < Nv; ++b)
+    for (int a = 0; a <= b; ++a) {
+      EXPECT_NEAR(fd[a + Nv * b], dvv[a + Nv * b], 1e-8) << "Dvv " << a << " " << b;
+      EXPECT_EQ(dvv[a + Nv * b], dvv[b + Nv * a]);
+    }
 }
 
 }  // namespace
